@@ -2,14 +2,11 @@
 
 #include "platform/mime_types.h"
 #include "text/codepage.h"
+#include "text/nocase.h"
 
 std::string GetContentTypeFromExtension(const std::u16string& extension)
 {
-    std::u16string key = extension;
-    for (char16_t& unit : key) {
-        if (unit >= u'A' && unit <= u'Z')
-            unit = static_cast<char16_t>(unit + 32);
-    }
+    std::u16string key = ToLowerW(extension);
     if (!key.empty() && key.front() == u'.')
         key.erase(0, 1);
     std::string type;

@@ -1,11 +1,11 @@
 #include "system/file_unlock.h"
 
-#include "platform/event_pump.h"
 #include "platform/native_path.h"
 #include "platform/wait_clock.h"
 #include "platform/win_error.h"
 #include "system/path_text.h"
 #include "system/waits.h"
+#include "text/file_block_hooks.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -97,7 +97,7 @@ bool WaitForFileUnlock(const std::u16string& path, uint32_t seconds)
         if (IsFileFree(path))
             return false;
         if (seconds > 0) {
-            PumpPendingEvents();
+            GetFileBlockHooks().pumpEvents();
             WaitableTimerSleep(ScaleWaitStep(100), 10);
             waited += 100;
         }

@@ -2,17 +2,13 @@
 
 #include "platform/native_path.h"
 #include "system/white_space.h"
+#include "text/nocase.h"
 
 #include <climits>
 #include <dlfcn.h>
 #include <unistd.h>
 
 namespace {
-
-char16_t FoldAscii(char16_t unit)
-{
-    return (unit >= u'A' && unit <= u'Z') ? static_cast<char16_t>(unit + 32) : unit;
-}
 
 std::u16string CutBeforeLastDot(const std::u16string& text)
 {
@@ -45,13 +41,7 @@ bool IsLocalPath(const std::u16string& path)
 
 bool BeginsWithNoCase(const std::u16string& text, const std::u16string& prefix)
 {
-    if (text.size() < prefix.size())
-        return false;
-    for (size_t i = 0; i < prefix.size(); ++i) {
-        if (FoldAscii(text[i]) != FoldAscii(prefix[i]))
-            return false;
-    }
-    return true;
+    return text.size() >= prefix.size() && CompareNoCaseW(text.substr(0, prefix.size()), prefix) == 0;
 }
 
 void GetModulePath(std::u16string& fullPath, std::u16string& folder)

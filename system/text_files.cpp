@@ -5,6 +5,7 @@
 #include "system/file_tests.h"
 #include "system/white_space.h"
 #include "text/codepage.h"
+#include "text/nocase.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -193,15 +194,6 @@ size_t NextPieceEnd(const std::string& bytes, size_t start, size_t limit)
     return end;
 }
 
-std::u16string LowerAscii(std::u16string text)
-{
-    for (char16_t& unit : text) {
-        if (unit >= u'A' && unit <= u'Z')
-            unit = static_cast<char16_t>(unit + 32);
-    }
-    return text;
-}
-
 } // namespace
 
 bool AppendTextToFile(const std::u16string& path, const std::u16string& text, const std::u16string& suffix,
@@ -378,7 +370,7 @@ void LoadTextFileLines(const std::u16string& path, std::vector<std::u16string>& 
             if (line.empty())
                 continue;
             if (lowerCase)
-                line = LowerAscii(std::move(line));
+                line = ToLowerW(line);
             if (skipDuplicates && !seen.insert(line).second)
                 continue;
             list.push_back(std::move(line));

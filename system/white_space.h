@@ -2,9 +2,11 @@
 // White space at the end of names and lines: tab, line feed, vertical tab, form feed,
 // carriage return and blank.
 
+#include "text/trim.h"
+
 #include <string>
 
-bool IsWhiteSpaceUnit(char16_t unit);
-
-// The text without its trailing white space.
-std::u16string TrimTrailingWhiteSpace(const std::u16string& text);
+inline std::u16string TrimTrailingWhiteSpace(const std::u16string& text)
+{
+    return TrimRightW(text, u" \t\n\v\f\r");
+}

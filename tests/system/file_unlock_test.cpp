@@ -1,8 +1,8 @@
 #include "system/file_unlock.h"
 
-#include "platform/event_pump.h"
 #include "platform/wait_clock.h"
 #include "support/scratch_folder.h"
+#include "text/file_block_hooks.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -57,12 +57,16 @@ protected:
     void SetUp() override
     {
         SetWaitStepDivisor(100);
-        SetEventPumpHook([this] { ++m_pumps; });
+        FileBlockHooks hooks;
+        hooks.pumpEvents = [this] { ++m_pumps; };
+        SetFileBlockHooks(hooks);
     }
     void TearDown() override
     {
         SetWaitStepDivisor(1);
-        SetEventPumpHook({});
+        FileBlockHooks hooks;
+        hooks.pumpEvents = [] {};
+        SetFileBlockHooks(hooks);
     }
     int m_pumps = 0;
 };

@@ -1,52 +1,11 @@
-#include "system/temp_folder.h"
+#include "system/exclusive_file.h"
 
 #include "platform/native_path.h"
 #include "platform/win_error.h"
 
 #include <cerrno>
-#include <cstdlib>
 #include <fcntl.h>
-#include <filesystem>
-#include <mutex>
-#include <sys/stat.h>
 #include <unistd.h>
-
-namespace {
-
-std::once_flag g_made;
-std::string g_folder;
-
-void RemoveFolder()
-{
-    if (g_folder.empty())
-        return;
-    std::error_code error;
-    std::filesystem::remove_all(g_folder, error);
-}
-
-void MakeFolder()
-{
-    const char* base = std::getenv("TMPDIR");
-    std::string parent = (base != nullptr && base[0] == '/') ? base : "/tmp";
-    while (parent.size() > 1 && parent.back() == '/')
-        parent.pop_back();
-    std::string pattern = parent + "/prvx-XXXXXX";
-    if (mkdtemp(pattern.data()) == nullptr) {
-        SetLastErrorFromErrno();
-        return;
-    }
-    chmod(pattern.c_str(), 0700);
-    g_folder = pattern;
-    std::atexit(RemoveFolder);
-}
-
-} // namespace
-
-std::u16string GetTempFolder()
-{
-    std::call_once(g_made, MakeFolder);
-    return FromNativePath(g_folder);
-}
 
 bool WriteNewFileExclusive(const std::u16string& path, const std::string& bytes)
 {

@@ -1,4 +1,5 @@
-#include "system/temp_folder.h"
+#include "system/exclusive_file.h"
+#include "system/procquery.h"
 
 #include "platform/native_path.h"
 #include "system/file_tests.h"
@@ -7,19 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-TEST(TempFolder, PrivateAndMadeOnce)
-{
-    const std::u16string folder = GetTempFolder();
-    ASSERT_FALSE(folder.empty());
-    EXPECT_NE(folder.back(), u'/');
-    EXPECT_EQ(GetTempFolder(), folder);
-    struct stat info {};
-    ASSERT_EQ(stat(ToNativePath(folder).c_str(), &info), 0);
-    EXPECT_TRUE(S_ISDIR(info.st_mode));
-    EXPECT_EQ(info.st_mode & 0777, 0700u);
-}
-
-TEST(TempFolder, FilesAreCreatedExclusivelyAndNeverThroughALink)
+TEST(ExclusiveFile, FilesAreCreatedExclusivelyAndNeverThroughALink)
 {
     const std::u16string folder = GetTempFolder();
     const std::u16string file = folder + u"/part.bin";
