@@ -9,7 +9,10 @@ namespace {
 constexpr uint16_t kOptionalHeader32 = 0x10b;
 constexpr uint16_t kOptionalHeader64 = 0x20b;
 
-uint32_t Read16(const unsigned char* bytes) { return bytes[0] | (bytes[1] << 8); }
+uint32_t Read16(const unsigned char* bytes)
+{
+    return bytes[0] | (bytes[1] << 8);
+}
 
 uint32_t Read32(const unsigned char* bytes)
 {

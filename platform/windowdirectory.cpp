@@ -14,7 +14,7 @@ struct OwnWindow
 
 class COwnWindowDirectory final : public IWindowDirectory
 {
-public:
+  public:
     uintptr_t FindTopLevelWindow(const std::u16string& className, const std::u16string* title) override
     {
         std::lock_guard<std::mutex> lock(m_mutex);
@@ -40,7 +40,8 @@ public:
         return true;
     }
 
-    uintptr_t Register(const std::u16string& className, const std::u16string& title, std::function<void()> onClose)
+    uintptr_t Register(const std::u16string& className, const std::u16string& title,
+                       std::function<void()> onClose)
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         uintptr_t handle = ++m_last;
@@ -54,7 +55,7 @@ public:
         m_windows.erase(window);
     }
 
-private:
+  private:
     std::mutex m_mutex;
     uintptr_t m_last = 0;
     std::map<uintptr_t, OwnWindow> m_windows;

@@ -10,7 +10,7 @@
 
 class IWindowDirectory
 {
-public:
+  public:
     virtual ~IWindowDirectory() = default;
     // The first top-level window of the class, and of the title when one is given; 0 when none.
     virtual uintptr_t FindTopLevelWindow(const std::u16string& className, const std::u16string* title) = 0;

@@ -1,10 +1,10 @@
 #include "store/mailstore.h"
 
+#include "platform/windowdirectory.h"
 #include "store/mailstoreservices.h"
 #include "system/path_text.h"
 #include "text/codepage.h"
 #include "text/nocase.h"
-#include "platform/windowdirectory.h"
 
 #include <algorithm>
 #include <cstring>
@@ -16,14 +16,18 @@ const char16_t kNoteClass[] = u"ATH_Note";
 const char16_t kClientExe[] = u"wlmail.exe";
 const char16_t kClientTail[] = u"/Windows Live/Mail/wlmail.exe";
 const char16_t kAppPaths[] = u"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Paths\\wlmail.exe";
-const char16_t kAppPathsWow[] = u"SOFTWARE\\Wow6432Node\\Microsoft\\Windows\\CurrentVersion\\App Paths\\wlmail.exe";
+const char16_t kAppPathsWow[] =
+    u"SOFTWARE\\Wow6432Node\\Microsoft\\Windows\\CurrentVersion\\App Paths\\wlmail.exe";
 const char16_t kDatabaseName[] = u"Mail.MSMessageStore";
 constexpr size_t kAppPathsBytes = 255;
 constexpr unsigned long kTextBufferBytes = 520;
 constexpr unsigned long kByteTextBufferBytes = 260;
 const char kColumnInfoFailed[] = "JET BLUE ERROR # JetGetTableColumnInfo";
 
-bool IsSeparator(char16_t c) { return c == u'/' || c == u'\\'; }
+bool IsSeparator(char16_t c)
+{
+    return c == u'/' || c == u'\\';
+}
 
 // Windows paths use "\": here every path is native.
 std::u16string NativeSeparators(std::u16string path)
@@ -93,7 +97,7 @@ const ErrorName kErrorNames[] = {
 // Reads the columns of one row; the actual-size output is shared by the row's columns.
 class CRowReader
 {
-public:
+  public:
     CRowReader(JET_SESID sesid, JET_TABLEID tableid) : m_sesid(sesid), m_tableid(tableid) {}
 
     // The column's id; false (with the engine's result) when its info cannot be read.
@@ -125,12 +129,12 @@ public:
     {
         unsigned char buffer[4] = {};
         Retrieve(id, buffer, sizeof buffer);
-        return static_cast<int32_t>(static_cast<uint32_t>(buffer[0]) | (static_cast<uint32_t>(buffer[1]) << 8) |
-                                    (static_cast<uint32_t>(buffer[2]) << 16) |
-                                    (static_cast<uint32_t>(buffer[3]) << 24));
+        return static_cast<int32_t>(
+            static_cast<uint32_t>(buffer[0]) | (static_cast<uint32_t>(buffer[1]) << 8) |
+            (static_cast<uint32_t>(buffer[2]) << 16) | (static_cast<uint32_t>(buffer[3]) << 24));
     }
 
-private:
+  private:
     void Retrieve(JET_COLUMNID id, void* buffer, unsigned long size)
     {
         GetJetApi().JetRetrieveColumn(m_sesid, m_tableid, id, buffer, size, &m_actual, 0, nullptr);
@@ -278,7 +282,8 @@ void CMailStore::ReadDatabase(int table)
     IJetApi& jet = GetJetApi();
     if (jet.JetSetSystemParameter(nullptr, JET_sesidNil, JET_paramRecovery, 0, "Off") != JET_errSuccess)
         return;
-    if (jet.JetSetSystemParameter(nullptr, JET_sesidNil, JET_paramDatabasePageSize, 8192, nullptr) != JET_errSuccess)
+    if (jet.JetSetSystemParameter(nullptr, JET_sesidNil, JET_paramDatabasePageSize, 8192, nullptr) !=
+        JET_errSuccess)
         return;
     JET_INSTANCE instance = 0;
     if (jet.JetCreateInstance(&instance, "JetDatabaseInstance") != JET_errSuccess)
@@ -308,8 +313,8 @@ void CMailStore::ReadDatabase(int table)
         return;
     }
     JET_TABLEID tableid = 0;
-    error = jet.JetOpenTable(sesid, dbid, table == 0 ? "Folders" : "Messages", nullptr, 0, JET_bitTableDenyWrite,
-                             &tableid);
+    error = jet.JetOpenTable(sesid, dbid, table == 0 ? "Folders" : "Messages", nullptr, 0,
+                             JET_bitTableDenyWrite, &tableid);
     if (error != JET_errSuccess) {
         Report("JET BLUE ERROR # JetOpenTable", error);
         jet.JetCloseDatabase(sesid, dbid, 0);

@@ -15,7 +15,7 @@ class IMailStoreServices;
 struct STR_STORE_FOLDER
 {
     int32_t folderId = 0;
-    uint8_t localStore = 0;      // 1 when the account id is "Local Store"
+    uint8_t localStore = 0; // 1 when the account id is "Local Store"
     std::u16string name;
     std::u16string directoryName; // last component of the directory path
     std::u16string directoryPath; // absolute, native separators, ending in one "/"
@@ -35,7 +35,7 @@ struct STR_STORE_MESSAGE
 
 class CMailStore
 {
-public:
+  public:
     // The services default to the process's; tests pass a fake.
     explicit CMailStore(IMailStoreServices* services = nullptr);
     ~CMailStore();
@@ -66,7 +66,7 @@ public:
     std::vector<STR_STORE_MESSAGE> m_messages;
     uint8_t m_initialised = 0;
 
-private:
+  private:
     void ReadFolderRow(JET_SESID sesid, JET_TABLEID tableid);
     void ReadMessageRow(JET_SESID sesid, JET_TABLEID tableid);
     void Report(const char* label, JET_ERR error);

@@ -12,14 +12,15 @@ namespace {
 
 class CMailStoreServices final : public IMailStoreServices
 {
-public:
+  public:
     bool FileExists(const std::u16string& path) override { return ::FileExists(path); }
 
     bool GetFolderPath(int /*csidl*/, std::u16string& /*folder*/) override { return false; }
 
     bool IsWow64() override { return ::IsWow64() != 0; }
 
-    bool ReadMachineDefaultValue(const std::u16string& /*key*/, std::string& /*bytes*/, size_t /*maxBytes*/) override
+    bool ReadMachineDefaultValue(const std::u16string& /*key*/, std::string& /*bytes*/,
+                                 size_t /*maxBytes*/) override
     {
         return false;
     }

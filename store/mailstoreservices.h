@@ -12,7 +12,7 @@ constexpr int CSIDL_PROGRAM_FILESX86 = 42;
 
 class IMailStoreServices
 {
-public:
+  public:
     virtual ~IMailStoreServices() = default;
     virtual bool FileExists(const std::u16string& path) = 0;
     // A known folder by its CSIDL number; false when there is none.

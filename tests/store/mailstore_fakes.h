@@ -16,7 +16,7 @@
 
 class FakeServices : public IMailStoreServices
 {
-public:
+  public:
     bool FileExists(const std::u16string& path) override { return files.count(path) > 0; }
 
     bool GetFolderPath(int csidl, std::u16string& folder) override
@@ -96,7 +96,7 @@ public:
 // Windows by class: each has a number of close requests it ignores before it closes.
 class FakeWindows : public IWindowDirectory
 {
-public:
+  public:
     uintptr_t FindTopLevelWindow(const std::u16string& className, const std::u16string* /*title*/) override
     {
         for (const auto& [handle, window] : windows)
@@ -135,7 +135,7 @@ public:
 // rows of named columns.
 class FakeJet : public IJetApi
 {
-public:
+  public:
     using Row = std::map<std::string, std::optional<std::string>>;
 
     JET_ERR JetSetSystemParameter(JET_INSTANCE*, JET_SESID sesid, unsigned long paramid, JET_API_PTR lParam,
@@ -168,8 +168,8 @@ public:
         *dbid = 33;
         return Call("JetOpenDatabase");
     }
-    JET_ERR JetOpenTable(JET_SESID, JET_DBID, const char* szTableName, const void*, unsigned long, JET_GRBIT grbit,
-                         JET_TABLEID* tableid) override
+    JET_ERR JetOpenTable(JET_SESID, JET_DBID, const char* szTableName, const void*, unsigned long,
+                         JET_GRBIT grbit, JET_TABLEID* tableid) override
     {
         tableName = szTableName;
         tableFlags = grbit;
@@ -195,8 +195,9 @@ public:
         std::memcpy(pvResult, &definition, sizeof definition);
         return JET_errSuccess;
     }
-    JET_ERR JetRetrieveColumn(JET_SESID, JET_TABLEID, JET_COLUMNID columnid, void* pvData, unsigned long cbData,
-                              unsigned long* pcbActual, JET_GRBIT, JET_RETINFO*) override
+    JET_ERR JetRetrieveColumn(JET_SESID, JET_TABLEID, JET_COLUMNID columnid, void* pvData,
+                              unsigned long cbData, unsigned long* pcbActual, JET_GRBIT,
+                              JET_RETINFO*) override
     {
         const std::string& name = columns.at(columnid - 1);
         const std::optional<std::string>& value = rows.at(current)[name];

@@ -12,7 +12,8 @@ namespace {
 namespace fs = std::filesystem;
 
 const std::u16string kAppPaths = u"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Paths\\wlmail.exe";
-const std::u16string kAppPathsWow = u"SOFTWARE\\Wow6432Node\\Microsoft\\Windows\\CurrentVersion\\App Paths\\wlmail.exe";
+const std::u16string kAppPathsWow =
+    u"SOFTWARE\\Wow6432Node\\Microsoft\\Windows\\CurrentVersion\\App Paths\\wlmail.exe";
 
 std::string Utf16Bytes(const std::u16string& text)
 {
@@ -24,11 +25,14 @@ std::string Utf16Bytes(const std::u16string& text)
     return bytes;
 }
 
-std::u16string U16(const std::string& text) { return std::u16string(text.begin(), text.end()); }
+std::u16string U16(const std::string& text)
+{
+    return std::u16string(text.begin(), text.end());
+}
 
 class MailStoreTest : public ::testing::Test
 {
-protected:
+  protected:
     void SetUp() override
     {
         m_windows = std::make_shared<FakeWindows>();
@@ -83,20 +87,43 @@ TEST_F(MailStoreTest, FindsTheClientExecutable)
         {"in Program Files", true, true, {programFiles}, {}, programFiles},
         {"in Program Files (x86)", true, true, {programFilesX86}, {}, programFilesX86},
         {"32-bit Windows has no x86 folder", true, false, {programFilesX86}, {}, programFiles},
-        {"App Paths", true, false, {u"/apps/wlmail.exe"}, {{kAppPaths, Utf16Bytes(u"/apps/wlmail.exe")}},
+        {"App Paths",
+         true,
+         false,
+         {u"/apps/wlmail.exe"},
+         {{kAppPaths, Utf16Bytes(u"/apps/wlmail.exe")}},
          u"/apps/wlmail.exe"},
-        {"App Paths in the Windows form", false, false, {u"C:/WLM/wlmail.exe"},
-         {{kAppPaths, Utf16Bytes(u"C:\\WLM\\wlmail.exe")}}, u"C:/WLM/wlmail.exe"},
-        {"Wow6432Node App Paths", true, false, {u"/wow/wlmail.exe"},
+        {"App Paths in the Windows form",
+         false,
+         false,
+         {u"C:/WLM/wlmail.exe"},
+         {{kAppPaths, Utf16Bytes(u"C:\\WLM\\wlmail.exe")}},
+         u"C:/WLM/wlmail.exe"},
+        {"Wow6432Node App Paths",
+         true,
+         false,
+         {u"/wow/wlmail.exe"},
          {{kAppPaths, Utf16Bytes(u"/gone/wlmail.exe")}, {kAppPathsWow, Utf16Bytes(u"/wow/wlmail.exe")}},
          u"/wow/wlmail.exe"},
-        {"failed Wow6432Node read keeps the first value", true, false, {},
-         {{kAppPaths, Utf16Bytes(u"/gone/wlmail.exe")}}, u"/gone/wlmail.exe"},
+        {"failed Wow6432Node read keeps the first value",
+         true,
+         false,
+         {},
+         {{kAppPaths, Utf16Bytes(u"/gone/wlmail.exe")}},
+         u"/gone/wlmail.exe"},
         {"nothing anywhere", false, false, {}, {}, u""},
-        {"value ends at its first NUL", false, false, {}, {{kAppPaths, Utf16Bytes(std::u16string(u"/a\0/b", 5))}},
+        {"value ends at its first NUL",
+         false,
+         false,
+         {},
+         {{kAppPaths, Utf16Bytes(std::u16string(u"/a\0/b", 5))}},
          u"/a"},
-        {"value without terminator fills the buffer", false, false, {},
-         {{kAppPaths, Utf16Bytes(std::u16string(200, u'x'))}}, std::u16string(127, u'x')},
+        {"value without terminator fills the buffer",
+         false,
+         false,
+         {},
+         {{kAppPaths, Utf16Bytes(std::u16string(200, u'x'))}},
+         std::u16string(127, u'x')},
     };
     for (const Case& c : cases) {
         FakeServices services;
@@ -209,21 +236,36 @@ TEST(MailStoreNamesTest, JetErrorNames)
         JET_ERR code;
         const char16_t* name;
     } cases[] = {
-        {1007, u"JET_wrnDatabaseAttached"},         {1327, u"JET_wrnTableInUseBySystem"},
-        {1314, u"JET_wrnFileOpenReadOnly"},         {-1916, u"JET_errOneDatabasePerSession"},
-        {-1811, u"JET_errFileNotFound"},            {-1805, u"JET_errTooManyAttachedDatabases"},
-        {-1093, u"JET_errColumnNotFound"},          {-1414, u"JET_errSecondaryIndexCorrupted"},
-        {-1413, u"JET_errPrimaryIndexCorrupted"},   {-1311, u"JET_errTooManyOpenTables"},
-        {-1305, u"JET_errObjectNotFound"},          {-1304, u"JET_errTableInUse"},
-        {-1302, u"JET_errTableLocked"},             {-1217, u"JET_errDatabaseInvalidPath"},
-        {-1215, u"JET_errDatabaseSharingViolation"}, {-1207, u"JET_errDatabaseLocked"},
-        {-1203, u"JET_errDatabaseNotFound"},        {-1202, u"JET_errDatabaseInUse"},
-        {-1032, u"JET_errFileAccessDenied"},        {-1028, u"JET_errInvalidDatabase"},
-        {-1009, u"JET_errOutOfCursors"},            {-1010, u"JET_errInvalidDatabaseId"},
-        {-1008, u"JET_errDatabaseFileReadOnly"},    {-1003, u"JET_errInvalidParameter"},
-        {-1002, u"JET_errInvalidName"},             {-1001, u"JET_errFeatureNotAvailable"},
-        {-505, u"JET_errBackupInProgress"},         {0, u"Unknown"},
-        {-550, u"Unknown"},                         {-1603, u"Unknown"},
+        {1007, u"JET_wrnDatabaseAttached"},
+        {1327, u"JET_wrnTableInUseBySystem"},
+        {1314, u"JET_wrnFileOpenReadOnly"},
+        {-1916, u"JET_errOneDatabasePerSession"},
+        {-1811, u"JET_errFileNotFound"},
+        {-1805, u"JET_errTooManyAttachedDatabases"},
+        {-1093, u"JET_errColumnNotFound"},
+        {-1414, u"JET_errSecondaryIndexCorrupted"},
+        {-1413, u"JET_errPrimaryIndexCorrupted"},
+        {-1311, u"JET_errTooManyOpenTables"},
+        {-1305, u"JET_errObjectNotFound"},
+        {-1304, u"JET_errTableInUse"},
+        {-1302, u"JET_errTableLocked"},
+        {-1217, u"JET_errDatabaseInvalidPath"},
+        {-1215, u"JET_errDatabaseSharingViolation"},
+        {-1207, u"JET_errDatabaseLocked"},
+        {-1203, u"JET_errDatabaseNotFound"},
+        {-1202, u"JET_errDatabaseInUse"},
+        {-1032, u"JET_errFileAccessDenied"},
+        {-1028, u"JET_errInvalidDatabase"},
+        {-1009, u"JET_errOutOfCursors"},
+        {-1010, u"JET_errInvalidDatabaseId"},
+        {-1008, u"JET_errDatabaseFileReadOnly"},
+        {-1003, u"JET_errInvalidParameter"},
+        {-1002, u"JET_errInvalidName"},
+        {-1001, u"JET_errFeatureNotAvailable"},
+        {-505, u"JET_errBackupInProgress"},
+        {0, u"Unknown"},
+        {-550, u"Unknown"},
+        {-1603, u"Unknown"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(CMailStore::JetErrorName(c.code), c.name) << c.code;

@@ -26,7 +26,8 @@ std::string LongBytes(int32_t value)
     return *EseLongValue(value);
 }
 
-const std::vector<std::string> kFolderColumns = {"FLDCOL_ID", "FLDCOL_NAMEW", "FLDCOL_PATH", "FLDCOL_ACCOUNTID"};
+const std::vector<std::string> kFolderColumns = {"FLDCOL_ID", "FLDCOL_NAMEW", "FLDCOL_PATH",
+                                                 "FLDCOL_ACCOUNTID"};
 
 FakeJet::Row FolderRow(int32_t id, const std::u16string& name, const std::u16string& path,
                        const std::u16string& account)
@@ -39,7 +40,7 @@ FakeJet::Row FolderRow(int32_t id, const std::u16string& name, const std::u16str
 
 class StoreFoldersTest : public ::testing::Test
 {
-protected:
+  protected:
     void SetUp() override
     {
         m_jet = std::make_shared<FakeJet>();
@@ -57,8 +58,9 @@ protected:
 
 using Calls = std::vector<std::string>;
 
-const Calls kOpening = {"JetSetSystemParameter1", "JetSetSystemParameter2", "JetCreateInstance", "JetInit",
-                        "JetBeginSession", "JetAttachDatabase", "JetOpenDatabase", "JetOpenTable"};
+const Calls kOpening = {
+    "JetSetSystemParameter1", "JetSetSystemParameter2", "JetCreateInstance", "JetInit",
+    "JetBeginSession",        "JetAttachDatabase",      "JetOpenDatabase",   "JetOpenTable"};
 
 Calls Upto(const std::string& last, const Calls& release)
 {
@@ -88,7 +90,8 @@ TEST_F(StoreFoldersTest, ReadsTheFolderRowsAndReleasesInReverseOrder)
     EXPECT_EQ(store.m_folders[1].directoryName, u"alt.test");
     EXPECT_EQ(store.m_folders[1].localStore, 0);
     Calls expected = kOpening;
-    expected.insert(expected.end(), {"JetCloseTable", "JetCloseDatabase", "JetDetachDatabase", "JetEndSession", "JetTerm"});
+    expected.insert(expected.end(),
+                    {"JetCloseTable", "JetCloseDatabase", "JetDetachDatabase", "JetEndSession", "JetTerm"});
     EXPECT_EQ(m_jet->calls, expected);
     EXPECT_EQ(m_jet->parameters, (Calls{"34=Off", "64=8192"}));
     EXPECT_EQ(m_jet->instanceName, "JetDatabaseInstance");
@@ -211,7 +214,8 @@ TEST_F(StoreFoldersTest, TextsFillAtMostTheirBuffers)
 
 TEST_F(StoreFoldersTest, AFailedMoveKeepsTheRowsReadSoFar)
 {
-    m_jet->rows = {FolderRow(1, u"A", u"A", u""), FolderRow(2, u"B", u"B", u""), FolderRow(3, u"C", u"C", u"")};
+    m_jet->rows = {FolderRow(1, u"A", u"A", u""), FolderRow(2, u"B", u"B", u""),
+                   FolderRow(3, u"C", u"C", u"")};
     m_jet->failMoveAt = 2;
     CMailStore store(&m_services);
     store.ReadDatabase(0);
@@ -221,8 +225,8 @@ TEST_F(StoreFoldersTest, AFailedMoveKeepsTheRowsReadSoFar)
 
 TEST_F(StoreFoldersTest, ReadsTheMessagesTableWhenAsked)
 {
-    m_jet->columns = {"MSGCOL_ID", "MSGCOL_FOLDERID", "MSGCOL_FLAGS", "MSGCOL_SIZE", "MSGCOL_SUBJECT",
-                      "MSGCOL_MESSAGEID"};
+    m_jet->columns = {"MSGCOL_ID",   "MSGCOL_FOLDERID", "MSGCOL_FLAGS",
+                      "MSGCOL_SIZE", "MSGCOL_SUBJECT",  "MSGCOL_MESSAGEID"};
     m_jet->rows = {{{"MSGCOL_ID", LongBytes(7)},
                     {"MSGCOL_FOLDERID", LongBytes(1)},
                     {"MSGCOL_FLAGS", LongBytes(0x20)},
@@ -254,7 +258,7 @@ TEST_F(StoreFoldersTest, ReadsTheMessagesTableWhenAsked)
 // The real engine over databases the writer makes.
 class StoreDatabaseTest : public ::testing::Test
 {
-protected:
+  protected:
     void SetUp() override
     {
         char pattern[] = "/tmp/prvx-storedb-XXXXXX";

@@ -29,8 +29,9 @@ std::string MakeStubExecutable(bool is64Bit)
     bytes.replace(peOffset, 4, std::string("PE\0\0", 4));
     Put16(bytes, peOffset + 4, is64Bit ? 0x8664 : 0x014c); // machine
     Put16(bytes, peOffset + 20, optionalSize);
-    Put16(bytes, peOffset + 22, is64Bit ? 0x0022 : 0x0102); // executable image (and large-address aware / 32-bit)
-    Put16(bytes, peOffset + 24, is64Bit ? 0x20b : 0x10b);   // optional header magic
+    Put16(bytes, peOffset + 22,
+          is64Bit ? 0x0022 : 0x0102); // executable image (and large-address aware / 32-bit)
+    Put16(bytes, peOffset + 24, is64Bit ? 0x20b : 0x10b); // optional header magic
     return bytes;
 }
 
