@@ -329,14 +329,7 @@ class CEsedbJetApi final : public IJetApi
         auto database = m_databases.find(dbid);
         if (database == m_databases.end() || database->second.sesid != sesid)
             return JET_errInvalidDatabaseId;
-        for (auto it = m_tables.begin(); it != m_tables.end();) {
-            if (it->second.dbid == dbid) {
-                FreeTable(it->second);
-                it = m_tables.erase(it);
-            } else {
-                ++it;
-            }
-        }
+        CloseTables([dbid](const Table& table) { return table.dbid == dbid; });
         m_databases.erase(database);
         return JET_errSuccess;
     }
@@ -412,17 +405,22 @@ class CEsedbJetApi final : public IJetApi
         return &table->second;
     }
 
-    // Ends a session: closes its tables and databases and detaches what it attached.
-    void EndSession(JET_SESID sesid)
+    template <typename Which> void CloseTables(Which which)
     {
         for (auto it = m_tables.begin(); it != m_tables.end();) {
-            if (it->second.sesid == sesid) {
+            if (which(it->second)) {
                 FreeTable(it->second);
                 it = m_tables.erase(it);
             } else {
                 ++it;
             }
         }
+    }
+
+    // Ends a session: closes its tables and databases and detaches what it attached.
+    void EndSession(JET_SESID sesid)
+    {
+        CloseTables([sesid](const Table& table) { return table.sesid == sesid; });
         for (auto it = m_databases.begin(); it != m_databases.end();)
             it = it->second.sesid == sesid ? m_databases.erase(it) : std::next(it);
         for (auto& [path, attached] : m_sessions[sesid].attached)

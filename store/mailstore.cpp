@@ -94,54 +94,65 @@ const ErrorName kErrorNames[] = {
     {JET_errBackupInProgress, u"JET_errBackupInProgress"},
 };
 
-// Reads the columns of one row; the actual-size output is shared by the row's columns.
+// Reads the columns of one row; the actual-size output is shared by the row's columns. A
+// column whose info cannot be read leaves its field as it was and, when asked, is reported.
 class CRowReader
 {
   public:
-    CRowReader(JET_SESID sesid, JET_TABLEID tableid) : m_sesid(sesid), m_tableid(tableid) {}
-
-    // The column's id; false (with the engine's result) when its info cannot be read.
-    bool Column(const char* name, JET_COLUMNID& id, JET_ERR& error)
+    CRowReader(JET_SESID sesid, JET_TABLEID tableid, IMailStoreServices& services)
+        : m_sesid(sesid), m_tableid(tableid), m_services(services)
     {
-        JET_COLUMNDEF definition;
-        error = GetJetApi().JetGetTableColumnInfo(m_sesid, m_tableid, name, &definition, sizeof definition,
-                                                  JET_ColInfo);
-        id = definition.columnid;
-        return error == JET_errSuccess;
     }
 
     // The retrieval's result is not looked at: a failed one leaves the zero-filled buffer.
-    std::u16string Text(JET_COLUMNID id)
+    bool ReadText(const char* name, std::u16string& text, bool reportFailure = true)
     {
         unsigned char buffer[kTextBufferBytes] = {};
-        Retrieve(id, buffer, sizeof buffer);
-        return TextFromBytes(buffer, sizeof buffer);
+        if (!Retrieve(name, buffer, sizeof buffer, reportFailure))
+            return false;
+        text = TextFromBytes(buffer, sizeof buffer);
+        return true;
     }
 
-    std::string Bytes(JET_COLUMNID id)
+    bool ReadBytes(const char* name, std::string& bytes)
     {
         char buffer[kByteTextBufferBytes] = {};
-        Retrieve(id, buffer, sizeof buffer);
-        return std::string(buffer, strnlen(buffer, sizeof buffer));
+        if (!Retrieve(name, buffer, sizeof buffer, true))
+            return false;
+        bytes.assign(buffer, strnlen(buffer, sizeof buffer));
+        return true;
     }
 
-    int32_t Long(JET_COLUMNID id)
+    bool ReadLong(const char* name, int32_t& value)
     {
         unsigned char buffer[4] = {};
-        Retrieve(id, buffer, sizeof buffer);
-        return static_cast<int32_t>(
+        if (!Retrieve(name, buffer, sizeof buffer, true))
+            return false;
+        value = static_cast<int32_t>(
             static_cast<uint32_t>(buffer[0]) | (static_cast<uint32_t>(buffer[1]) << 8) |
             (static_cast<uint32_t>(buffer[2]) << 16) | (static_cast<uint32_t>(buffer[3]) << 24));
+        return true;
     }
 
   private:
-    void Retrieve(JET_COLUMNID id, void* buffer, unsigned long size)
+    bool Retrieve(const char* name, void* buffer, unsigned long size, bool reportFailure)
     {
-        GetJetApi().JetRetrieveColumn(m_sesid, m_tableid, id, buffer, size, &m_actual, 0, nullptr);
+        JET_COLUMNDEF definition;
+        JET_ERR error = GetJetApi().JetGetTableColumnInfo(m_sesid, m_tableid, name, &definition,
+                                                          sizeof definition, JET_ColInfo);
+        if (error != JET_errSuccess) {
+            if (reportFailure)
+                m_services.WriteConsoleLog(kColumnInfoFailed, CMailStore::JetErrorName(error));
+            return false;
+        }
+        GetJetApi().JetRetrieveColumn(m_sesid, m_tableid, definition.columnid, buffer, size, &m_actual, 0,
+                                      nullptr);
+        return true;
     }
 
     JET_SESID m_sesid;
     JET_TABLEID m_tableid;
+    IMailStoreServices& m_services;
     unsigned long m_actual = 0;
 };
 
@@ -339,53 +350,30 @@ void CMailStore::ReadDatabase(int table)
 
 void CMailStore::ReadFolderRow(JET_SESID sesid, JET_TABLEID tableid)
 {
-    CRowReader row(sesid, tableid);
+    CRowReader row(sesid, tableid, *m_services);
     STR_STORE_FOLDER folder;
-    JET_COLUMNID id = 0;
-    JET_ERR error = 0;
-    if (row.Column("FLDCOL_NAMEW", id, error))
-        folder.name = row.Text(id);
-    else
-        Report(kColumnInfoFailed, error);
-    if (row.Column("FLDCOL_PATH", id, error)) {
-        folder.directoryPath = MakeStoreFolderPath(m_storeRoot, row.Text(id));
+    row.ReadText("FLDCOL_NAMEW", folder.name);
+    std::u16string text;
+    if (row.ReadText("FLDCOL_PATH", text)) {
+        folder.directoryPath = MakeStoreFolderPath(m_storeRoot, text);
         folder.directoryName = GetLastPathComponent(folder.directoryPath);
-    } else {
-        Report(kColumnInfoFailed, error);
     }
-    if (row.Column("FLDCOL_ACCOUNTID", id, error))
-        folder.localStore = CompareNoCaseW(row.Text(id), u"Local Store") == 0 ? 1 : 0;
-    if (row.Column("FLDCOL_ID", id, error))
-        folder.folderId = row.Long(id);
-    else
-        Report(kColumnInfoFailed, error);
+    if (row.ReadText("FLDCOL_ACCOUNTID", text, false))
+        folder.localStore = CompareNoCaseW(text, u"Local Store") == 0 ? 1 : 0;
+    row.ReadLong("FLDCOL_ID", folder.folderId);
     m_folders.push_back(folder);
 }
 
 void CMailStore::ReadMessageRow(JET_SESID sesid, JET_TABLEID tableid)
 {
-    CRowReader row(sesid, tableid);
+    CRowReader row(sesid, tableid, *m_services);
     STR_STORE_MESSAGE message;
-    JET_COLUMNID id = 0;
-    JET_ERR error = 0;
-    auto readLong = [&](const char* name, int32_t& field) {
-        if (row.Column(name, id, error))
-            field = row.Long(id);
-        else
-            Report(kColumnInfoFailed, error);
-    };
-    if (row.Column("MSGCOL_MESSAGEID", id, error))
-        message.internetMessageId = row.Bytes(id);
-    else
-        Report(kColumnInfoFailed, error);
-    readLong("MSGCOL_FLAGS", message.flags);
-    readLong("MSGCOL_PRIORITY", message.priority);
-    readLong("MSGCOL_ID", message.messageId);
-    readLong("MSGCOL_FOLDERID", message.folderId);
-    readLong("MSGCOL_SIZE", message.size);
-    if (row.Column("MSGCOL_SUBJECT", id, error))
-        message.subject = row.Text(id);
-    else
-        Report(kColumnInfoFailed, error);
+    row.ReadBytes("MSGCOL_MESSAGEID", message.internetMessageId);
+    row.ReadLong("MSGCOL_FLAGS", message.flags);
+    row.ReadLong("MSGCOL_PRIORITY", message.priority);
+    row.ReadLong("MSGCOL_ID", message.messageId);
+    row.ReadLong("MSGCOL_FOLDERID", message.folderId);
+    row.ReadLong("MSGCOL_SIZE", message.size);
+    row.ReadText("MSGCOL_SUBJECT", message.subject);
     m_messages.push_back(message);
 }

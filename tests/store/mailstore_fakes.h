@@ -5,6 +5,7 @@
 #include "platform/jet.h"
 #include "platform/windowdirectory.h"
 #include "store/mailstoreservices.h"
+#include "tools/esewriter/esewriter.h"
 
 #include <algorithm>
 #include <cstring>
@@ -13,6 +14,12 @@
 #include <set>
 #include <string>
 #include <vector>
+
+// A text as a UTF-16 column stores it.
+inline std::string Utf16Bytes(const std::u16string& text)
+{
+    return *EseUnicodeValue(text);
+}
 
 class FakeServices : public IMailStoreServices
 {

@@ -15,16 +15,6 @@ const std::u16string kAppPaths = u"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\
 const std::u16string kAppPathsWow =
     u"SOFTWARE\\Wow6432Node\\Microsoft\\Windows\\CurrentVersion\\App Paths\\wlmail.exe";
 
-std::string Utf16Bytes(const std::u16string& text)
-{
-    std::string bytes;
-    for (char16_t unit : text) {
-        bytes += static_cast<char>(unit & 0xff);
-        bytes += static_cast<char>(unit >> 8);
-    }
-    return bytes;
-}
-
 std::u16string U16(const std::string& text)
 {
     return std::u16string(text.begin(), text.end());

@@ -11,16 +11,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string Utf16Bytes(const std::u16string& text)
-{
-    std::string bytes;
-    for (char16_t unit : text) {
-        bytes += static_cast<char>(unit & 0xff);
-        bytes += static_cast<char>(unit >> 8);
-    }
-    return bytes;
-}
-
 std::string LongBytes(int32_t value)
 {
     return *EseLongValue(value);
