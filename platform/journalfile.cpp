@@ -14,6 +14,8 @@
 
 #include <xxhash.h>
 
+#include "platform/win_error.h"
+
 namespace {
 
 std::atomic<std::size_t> g_compactThreshold{1u << 20};
@@ -275,7 +277,7 @@ long CJournaledFile::Change(const std::function<long(const CJournaledDocument&, 
 {
     std::lock_guard guard(m_mutex);
     if (!LockFolder(true, true))
-        return 3; // the path was not found
+        return ERROR_PATH_NOT_FOUND;
     Sync();
     std::string change;
     long result = decide(*m_document, change);
@@ -285,14 +287,14 @@ long CJournaledFile::Change(const std::function<long(const CJournaledDocument&, 
     }
     if (change.find('\n') != std::string::npos) {
         UnlockFolder();
-        return 87;
+        return ERROR_INVALID_PARAMETER;
     }
     if (m_journalFd < 0) {
         m_journalFd = ::open(m_journalPath.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
         struct stat info {};
         if (m_journalFd < 0 || ::fstat(m_journalFd, &info) != 0) {
             UnlockFolder();
-            return 1013; // cannot write
+            return ERROR_CANTWRITE;
         }
         m_journalStamp.exists = true;
         m_journalStamp.device = info.st_dev;
@@ -315,7 +317,7 @@ long CJournaledFile::Change(const std::function<long(const CJournaledDocument&, 
         if (::ftruncate(m_journalFd, before.st_size) != 0)
             m_loaded = false;
         UnlockFolder();
-        return 1013;
+        return ERROR_CANTWRITE;
     }
     m_document->ApplyChange(change);
     m_consumed = before.st_size + static_cast<off_t>(record.size());

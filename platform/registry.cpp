@@ -243,7 +243,7 @@ long RegOpenKeyExW(HKEY key, const char16_t* subKey, std::uint32_t /*options*/, 
         else if (opened.access & kWriteRights)
             return ERROR_ACCESS_DENIED;
     }
-    status = ReadKey(opened, [](const RegistryNode&) { return ERROR_SUCCESS; });
+    status = ReadKey(opened, [](const RegistryNode&) -> long { return ERROR_SUCCESS; });
     if (status != ERROR_SUCCESS)
         return status == ERROR_KEY_DELETED ? ERROR_FILE_NOT_FOUND : status;
     *result = AddHandle(std::move(opened));
@@ -267,7 +267,7 @@ long RegCreateKeyExW(HKEY key, const char16_t* subKey, std::uint32_t /*options*/
     if (HiveReadOnly(created.hive))
         return ERROR_ACCESS_DENIED;
     bool isNew = false;
-    status = ChangeHive(created.hive, [&](const CRegistryHive& hive, std::string& change) {
+    status = ChangeHive(created.hive, [&](const CRegistryHive& hive, std::string& change) -> long {
         if (hive.Find(created.folded) != nullptr)
             return ERROR_SUCCESS;
         if (hive.Find(parent.folded) == nullptr)
@@ -312,7 +312,7 @@ long RegQueryValueExW(HKEY key, const char16_t* valueName, std::uint32_t* type, 
     if (data != nullptr && dataSize == nullptr)
         return ERROR_INVALID_PARAMETER;
     std::u16string folded = FoldName(valueName == nullptr ? u"" : valueName);
-    return ReadKey(opened, [&](const RegistryNode& node) {
+    return ReadKey(opened, [&](const RegistryNode& node) -> long {
         const RegistryValue* value = node.FindValue(folded);
         if (value == nullptr)
             return ERROR_FILE_NOT_FOUND;
@@ -336,7 +336,7 @@ long RegSetValueExW(HKEY key, const char16_t* valueName, std::uint32_t type, con
     std::u16string name = valueName == nullptr ? std::u16string() : std::u16string(valueName);
     std::u16string folded = FoldName(name);
     std::string_view bytes(reinterpret_cast<const char*>(data), data == nullptr ? 0 : dataSize);
-    return ChangeHive(opened.hive, [&](const CRegistryHive& hive, std::string& change) {
+    return ChangeHive(opened.hive, [&](const CRegistryHive& hive, std::string& change) -> long {
         const RegistryNode* node = hive.Find(opened.folded);
         if (node == nullptr)
             return ERROR_KEY_DELETED;
@@ -358,7 +358,7 @@ long RegDeleteValueW(HKEY key, const char16_t* valueName)
         return ERROR_ACCESS_DENIED;
     std::u16string name = valueName == nullptr ? std::u16string() : std::u16string(valueName);
     std::u16string folded = FoldName(name);
-    return ChangeHive(opened.hive, [&](const CRegistryHive& hive, std::string& change) {
+    return ChangeHive(opened.hive, [&](const CRegistryHive& hive, std::string& change) -> long {
         const RegistryNode* node = hive.Find(opened.folded);
         if (node == nullptr)
             return ERROR_KEY_DELETED;
@@ -381,7 +381,7 @@ long RegDeleteKeyW(HKEY key, const char16_t* subKey)
         return ERROR_FILE_NOT_FOUND;
     if (target.path.empty() || HiveReadOnly(target.hive))
         return ERROR_ACCESS_DENIED; // a hive's root is never deleted
-    return ChangeHive(target.hive, [&](const CRegistryHive& hive, std::string& change) {
+    return ChangeHive(target.hive, [&](const CRegistryHive& hive, std::string& change) -> long {
         const RegistryNode* node = hive.Find(target.folded);
         if (node == nullptr)
             return ERROR_FILE_NOT_FOUND;
@@ -402,7 +402,7 @@ long RegEnumKeyExW(HKEY key, std::uint32_t index, char16_t* name, std::uint32_t*
         return ERROR_ACCESS_DENIED;
     if (name == nullptr || nameChars == nullptr)
         return ERROR_INVALID_PARAMETER;
-    return ReadKey(opened, [&](const RegistryNode& node) {
+    return ReadKey(opened, [&](const RegistryNode& node) -> long {
         if (index >= node.children.size())
             return ERROR_NO_MORE_ITEMS;
         auto child = std::next(node.children.begin(), static_cast<std::ptrdiff_t>(index));
@@ -427,7 +427,7 @@ long RegEnumValueW(HKEY key, std::uint32_t index, char16_t* name, std::uint32_t*
         return ERROR_ACCESS_DENIED;
     if (name == nullptr || nameChars == nullptr || (data != nullptr && dataSize == nullptr))
         return ERROR_INVALID_PARAMETER;
-    return ReadKey(opened, [&](const RegistryNode& node) {
+    return ReadKey(opened, [&](const RegistryNode& node) -> long {
         if (index >= node.values.size())
             return ERROR_NO_MORE_ITEMS;
         const RegistryValue& value = node.values[index];
@@ -452,7 +452,7 @@ long RegQueryInfoKeyW(HKEY key, std::uint32_t* subKeys, std::uint32_t* maxSubKey
         return status;
     if (!(opened.access & KEY_QUERY_VALUE))
         return ERROR_ACCESS_DENIED;
-    return ReadKey(opened, [&](const RegistryNode& node) {
+    return ReadKey(opened, [&](const RegistryNode& node) -> long {
         std::size_t longestKey = 0, longestName = 0, longestData = 0;
         for (const auto& [folded, child] : node.children)
             longestKey = std::max(longestKey, child->name.size());

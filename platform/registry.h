@@ -15,7 +15,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/winerror.h"
+#include "platform/win_error.h"
 
 enum class HKEY : std::uint32_t {};
 

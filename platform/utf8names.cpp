@@ -1,34 +1,18 @@
 #include "platform/utf8names.h"
 
-#include <unicode/ustring.h>
+#include "text/codepage.h"
 
 std::string NameToUtf8(std::u16string_view text)
 {
-    if (text.empty())
-        return {};
-    std::string out(text.size() * 3, '\0');
-    int32_t length = 0;
-    UErrorCode status = U_ZERO_ERROR;
-    u_strToUTF8WithSub(out.data(), static_cast<int32_t>(out.size()), &length, text.data(),
-                       static_cast<int32_t>(text.size()), 0xFFFD, nullptr, &status);
-    if (U_FAILURE(status))
-        return {};
-    out.resize(static_cast<std::size_t>(length));
+    std::string out;
+    EncodeCodePage(kCodePageUtf8, text, out);
     return out;
 }
 
 std::u16string Utf8ToName(std::string_view text)
 {
-    if (text.empty())
-        return {};
-    std::u16string out(text.size(), u'\0');
-    int32_t length = 0;
-    UErrorCode status = U_ZERO_ERROR;
-    u_strFromUTF8WithSub(out.data(), static_cast<int32_t>(out.size()), &length, text.data(),
-                         static_cast<int32_t>(text.size()), 0xFFFD, nullptr, &status);
-    if (U_FAILURE(status))
-        return {};
-    out.resize(static_cast<std::size_t>(length));
+    std::u16string out;
+    DecodeCodePage(kCodePageUtf8, text, out);
     return out;
 }
 
