@@ -1,6 +1,7 @@
 #include "text/charsets.h"
 
 #include "text/codepage.h"
+#include "text/nocase.h"
 
 #include <unicode/ucsdet.h>
 
@@ -12,46 +13,46 @@
 namespace {
 
 struct CharsetName {
-    std::string_view name;
+    std::u16string_view name;
     int codePage;
 };
 
 constexpr CharsetName kCharsetNames[] = {
-    {"windows-874", 874},
-    {"windows-932", 932},
-    {"iso-2022-jp", 50220},
-    {"csISO2022JP", 50221},
-    {"windows-936", 936},
-    {"windows-949", 949},
-    {"iso-2022-kr", 50225},
-    {"windows-950", 950},
-    {"windows-1200", 1200},
-    {"windows-1250", 1250},
-    {"windows-1251", 1251},
-    {"windows-1252", 1252},
-    {"windows-1253", 1253},
-    {"windows-1254", 1254},
-    {"windows-1255", 1255},
-    {"windows-1256", 1256},
-    {"windows-1257", 1257},
-    {"cp1025", 21025},
-    {"koi8-r", 20866},
-    {"koi8", 20866},
-    {"koi8-u", 21866},
-    {"iso-8859-1", 28591},
-    {"iso-8859-2", 28592},
-    {"iso-8859-3", 28593},
-    {"iso-8859-4", 28594},
-    {"iso-8859-5", 28595},
-    {"iso-8859-6", 28596},
-    {"iso-8859-7", 28597},
-    {"iso-8859-8", 28598},
-    {"iso-8859-9", 28599},
-    {"iso-8859-13", 28603},
-    {"iso-8859-15", 28605},
-    {"utf-7", 65000},
-    {"utf-8", 65001},
-    {"us-ascii", 20127},
+    {u"windows-874", 874},
+    {u"windows-932", 932},
+    {u"iso-2022-jp", 50220},
+    {u"csISO2022JP", 50221},
+    {u"windows-936", 936},
+    {u"windows-949", 949},
+    {u"iso-2022-kr", 50225},
+    {u"windows-950", 950},
+    {u"windows-1200", 1200},
+    {u"windows-1250", 1250},
+    {u"windows-1251", 1251},
+    {u"windows-1252", 1252},
+    {u"windows-1253", 1253},
+    {u"windows-1254", 1254},
+    {u"windows-1255", 1255},
+    {u"windows-1256", 1256},
+    {u"windows-1257", 1257},
+    {u"cp1025", 21025},
+    {u"koi8-r", 20866},
+    {u"koi8", 20866},
+    {u"koi8-u", 21866},
+    {u"iso-8859-1", 28591},
+    {u"iso-8859-2", 28592},
+    {u"iso-8859-3", 28593},
+    {u"iso-8859-4", 28594},
+    {u"iso-8859-5", 28595},
+    {u"iso-8859-6", 28596},
+    {u"iso-8859-7", 28597},
+    {u"iso-8859-8", 28598},
+    {u"iso-8859-9", 28599},
+    {u"iso-8859-13", 28603},
+    {u"iso-8859-15", 28605},
+    {u"utf-7", 65000},
+    {u"utf-8", 65001},
+    {u"us-ascii", 20127},
 };
 
 struct CodePageDescription {
@@ -176,33 +177,13 @@ constexpr LanguageTag kLanguageTags[] = {
     {u"uk", u"windows-1251", u"Ukrainian"},
 };
 
-char16_t FoldAsciiLetter(char16_t c)
-{
-    return (c >= u'A' && c <= u'Z') ? static_cast<char16_t>(c - u'A' + u'a') : c;
-}
-
-// Whole texts equal when the letters A to Z are folded.
-template <typename Left, typename Right>
-bool EqualNoCase(const Left& left, const Right& right)
-{
-    if (left.size() != right.size()) {
-        return false;
-    }
-    for (std::size_t i = 0; i < left.size(); ++i) {
-        if (FoldAsciiLetter(static_cast<char16_t>(left[i])) != FoldAsciiLetter(static_cast<char16_t>(right[i]))) {
-            return false;
-        }
-    }
-    return true;
-}
-
 const LanguageTag* FindLanguageTag(const std::u16string& tag)
 {
     if (tag.size() < 2) {
         return nullptr;
     }
     for (const auto& row : kLanguageTags) {
-        if (EqualNoCase(tag, row.tag)) {
+        if (CompareNoCaseW(tag, std::u16string(row.tag)) == 0) {
             return &row;
         }
     }
@@ -316,7 +297,7 @@ int CharsetToCodePage(const std::u16string& name, int defaultCodePage)
         return defaultCodePage;
     }
     for (const auto& row : kCharsetNames) {
-        if (EqualNoCase(name, row.name)) {
+        if (CompareNoCaseW(name, std::u16string(row.name)) == 0) {
             return row.codePage;
         }
     }

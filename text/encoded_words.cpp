@@ -5,13 +5,12 @@
 #include "text/codepage.h"
 #include "text/escaping.h"
 #include "text/quoted_printable.h"
+#include "text/split.h"
 
 #include <string_view>
 #include <vector>
 
 namespace {
-
-constexpr std::string_view kFold = "\r\n\t";
 
 struct EncodedWord {
     std::size_t begin = 0; // position of "=?"
@@ -171,21 +170,14 @@ bool DecodeEncodedWord(const std::string& piece, std::u16string& output)
 
 void DecodeHeaderValue(const std::string& raw, std::u16string& output)
 {
-    std::size_t start = 0;
-    while (start <= raw.size()) {
-        std::size_t end = raw.find(kFold, start);
-        if (end == std::string::npos) {
-            end = raw.size();
+    std::vector<std::string> pieces;
+    SplitToVectorA(pieces, raw, "\r\n\t", false, false, "");
+    for (const auto& piece : pieces) {
+        std::u16string decoded;
+        if (DecodeEncodedWord(piece, decoded)) {
+            output += decoded;
+        } else {
+            output += NarrowToWide(piece, kCodePageUtf8, kCodePageUtf8);
         }
-        if (end > start) {
-            const std::string piece = raw.substr(start, end - start);
-            std::u16string decoded;
-            if (DecodeEncodedWord(piece, decoded)) {
-                output += decoded;
-            } else {
-                output += NarrowToWide(piece, kCodePageUtf8, kCodePageUtf8);
-            }
-        }
-        start = end + kFold.size();
     }
 }

@@ -1,6 +1,7 @@
 #include "text/header_values.h"
 
 #include "text/codepage.h"
+#include "text/nocase.h"
 
 #include <algorithm>
 #include <string_view>
@@ -10,24 +11,6 @@ namespace {
 bool IsFoldingSpace(char16_t c)
 {
     return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n';
-}
-
-char16_t FoldAsciiLetter(char16_t c)
-{
-    return (c >= u'A' && c <= u'Z') ? static_cast<char16_t>(c - u'A' + u'a') : c;
-}
-
-bool EqualNoCase(std::u16string_view left, std::u16string_view right)
-{
-    if (left.size() != right.size()) {
-        return false;
-    }
-    for (std::size_t i = 0; i < left.size(); ++i) {
-        if (FoldAsciiLetter(left[i]) != FoldAsciiLetter(right[i])) {
-            return false;
-        }
-    }
-    return true;
 }
 
 // The end of the quoted string that opens at position open (the position after its closing
@@ -119,7 +102,8 @@ std::u16string GetHeaderParameter(const std::u16string& value, const std::u16str
             start = i + 1;
             continue;
         }
-        const bool wanted = EqualNoCase(AttributeName(std::u16string_view(value).substr(start, equals - start)), name);
+        const bool wanted =
+            CompareNoCaseW(std::u16string(AttributeName(std::u16string_view(value).substr(start, equals - start))), name) == 0;
         std::size_t valueStart = equals + 1;
         while (valueStart < value.size() && IsFoldingSpace(value[valueStart])) {
             ++valueStart;

@@ -1,26 +1,9 @@
 #include "text/priority.h"
 
 #include "text/codepage.h"
+#include "text/nocase.h"
 
 #include <string_view>
-
-namespace {
-
-bool EqualNoCase(std::u16string_view text, std::u16string_view lowerCase)
-{
-    if (text.size() != lowerCase.size()) {
-        return false;
-    }
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char16_t c = (text[i] >= u'A' && text[i] <= u'Z') ? static_cast<char16_t>(text[i] + 32) : text[i];
-        if (c != lowerCase[i]) {
-            return false;
-        }
-    }
-    return true;
-}
-
-} // namespace
 
 std::string PriorityToTextA(std::int16_t priority, bool numeric)
 {
@@ -60,7 +43,7 @@ std::int16_t PriorityFromText(const std::u16string& text)
         {u"5 (lowest)", u"5", 5},
     };
     for (const auto& level : kLevels) {
-        if (EqualNoCase(text, level.named)) {
+        if (CompareNoCaseW(text, std::u16string(level.named)) == 0) {
             return level.priority;
         }
     }
