@@ -251,6 +251,15 @@ private:
         if (IsHeading(name) && !open_.empty() && IsHeading(open_.back()))
             open_.pop_back();
 
+        // The parser adds the table sections and rows that the markup leaves out.
+        if (name == "tr" || name == "td" || name == "th") {
+            const std::string top = open_.empty() ? std::string() : open_.back();
+            if (top == "table" && !Push("tbody"))
+                return false;
+            if ((name == "td" || name == "th") && (top == "table" || In(top, {"tbody", "thead", "tfoot"})) &&
+                !Push("tr"))
+                return false;
+        }
         if (IsVoid(name))
             return true;
         if (open_.size() >= HtmlParseLimits::kMaxDepth || tags_ >= HtmlParseLimits::kMaxTags)
@@ -268,6 +277,16 @@ private:
         ++tags_;
         if (!IsRawText(name))
             open_.push_back(name);
+        return true;
+    }
+
+    // An element the parser makes by itself; false when the limits do not allow it.
+    bool Push(const char* name)
+    {
+        if (open_.size() >= HtmlParseLimits::kMaxDepth || tags_ >= HtmlParseLimits::kMaxTags)
+            return false;
+        ++tags_;
+        open_.push_back(name);
         return true;
     }
 

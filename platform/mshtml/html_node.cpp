@@ -74,6 +74,9 @@ bool HtmlNode::CanAdopt(const HtmlNodePtr& child) const
         return false;
     if (kind_ == HtmlNodeKind::Text || kind_ == HtmlNodeKind::Comment)
         return false;
+    // A node without children can only contain itself.
+    if (child->children_.empty())
+        return child.get() != this;
     // The child must not be this node or one of its ancestors.
     for (const HtmlNode* n = this; n != nullptr;) {
         if (n == child.get())

@@ -12,7 +12,7 @@
 struct HtmlParseLimits {
     static constexpr size_t kMaxInputBytes = 64u << 20;   // UTF-8 bytes of one markup text
     static constexpr size_t kMaxDepth = 512;              // nesting of elements
-    static constexpr size_t kMaxOpenFormatting = 64;      // open B, I, FONT, ... at one time
+    static constexpr size_t kMaxOpenFormatting = 24;      // open B, I, FONT, ... at one time
     static constexpr size_t kMaxTags = 1u << 20;          // start tags of one markup text
 };
 

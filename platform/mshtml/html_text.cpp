@@ -34,20 +34,24 @@ bool IsCollapsible(char16_t c)
 
 class TextWriter {
 public:
+    // A line break before the next content, unless the line is empty; none at the end.
     void Break()
     {
         pendingSpace_ = false;
         if (!out_.empty() && !AtLineStart())
-            out_ += u"\r\n";
+            pendingBreak_ = true;
     }
     void HardBreak()
     {
+        FlushBreak();
         pendingSpace_ = false;
         out_ += u"\r\n";
     }
     void Text(const std::u16string& text, bool preformatted)
     {
         if (preformatted) {
+            if (!text.empty())
+                FlushBreak();
             FlushSpace();
             for (size_t i = 0; i < text.size(); ++i) {
                 const char16_t c = text[i];
@@ -67,6 +71,7 @@ public:
                     pendingSpace_ = true;
                 continue;
             }
+            FlushBreak();
             FlushSpace();
             out_ += c;
         }
@@ -82,8 +87,18 @@ private:
         pendingSpace_ = false;
     }
 
+    void FlushBreak()
+    {
+        if (pendingBreak_) {
+            out_ += u"\r\n";
+            pendingSpace_ = false;
+        }
+        pendingBreak_ = false;
+    }
+
     std::u16string out_;
     bool pendingSpace_ = false;
+    bool pendingBreak_ = false;
 };
 
 } // namespace
