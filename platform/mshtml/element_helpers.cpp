@@ -1,75 +1,28 @@
 #include "platform/mshtml/element_helpers.h"
 
+#include "text/escaping.h"
+#include "text/nocase.h"
+#include "text/numbers.h"
+#include "text/trim.h"
+
 #include <algorithm>
 #include <array>
 #include <limits>
 
 namespace {
 
-bool IsHtmlSpace(char16_t c)
-{
-    return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n' || c == u'\v' || c == u'\f';
-}
+const std::u16string kHtmlSpace = u" \t\r\n\v\f";
 
-bool StartsWithNoCaseAscii(const std::u16string& text, const std::u16string& prefix)
+bool StartsWithText(const std::u16string& text, const std::u16string& prefix)
 {
-    return text.size() >= prefix.size() && EqualsNoCaseAscii(text.substr(0, prefix.size()), prefix);
-}
-
-std::u16string AsciiLower(std::u16string text)
-{
-    for (char16_t& c : text) {
-        if (c >= u'A' && c <= u'Z')
-            c = static_cast<char16_t>(c - u'A' + u'a');
-    }
-    return text;
-}
-
-// Leading decimal number of an attribute text (blanks and a sign allowed), 0 when none.
-std::int32_t LeadingNumber(const std::u16string& text)
-{
-    size_t i = 0;
-    while (i < text.size() && IsHtmlSpace(text[i]))
-        ++i;
-    bool negative = false;
-    if (i < text.size() && (text[i] == u'-' || text[i] == u'+'))
-        negative = text[i++] == u'-';
-    long long value = 0;
-    for (; i < text.size() && text[i] >= u'0' && text[i] <= u'9'; ++i) {
-        value = value * 10 + (text[i] - u'0');
-        if (value > std::numeric_limits<std::int32_t>::max())
-            value = std::numeric_limits<std::int32_t>::max();
-    }
-    return static_cast<std::int32_t>(negative ? -value : value);
-}
-
-int HexValue(char16_t c)
-{
-    if (c >= u'0' && c <= u'9')
-        return c - u'0';
-    if (c >= u'a' && c <= u'f')
-        return c - u'a' + 10;
-    if (c >= u'A' && c <= u'F')
-        return c - u'A' + 10;
-    return -1;
-}
-
-void ReplaceAll(std::u16string& text, const std::u16string& from, const std::u16string& to)
-{
-    for (size_t at = text.find(from); at != std::u16string::npos; at = text.find(from, at + to.size()))
-        text.replace(at, from.size(), to);
+    return CompareNoCaseW(LeftW(text, prefix.size()), prefix) == 0;
 }
 
 } // namespace
 
 std::u16string TrimHtmlSpace(const std::u16string& text)
 {
-    size_t begin = 0, end = text.size();
-    while (begin < end && IsHtmlSpace(text[begin]))
-        ++begin;
-    while (end > begin && IsHtmlSpace(text[end - 1]))
-        --end;
-    return text.substr(begin, end - begin);
+    return TrimLeftW(TrimRightW(text, kHtmlSpace), kHtmlSpace);
 }
 
 std::u16string GetElementTagName(const HtmlElementPtr& element)
@@ -124,8 +77,8 @@ bool IsWrappedInTag(const std::u16string& html, const std::u16string& tag)
     const std::u16string text = TrimHtmlSpace(html);
     const std::u16string open = u"<" + tag;
     const std::u16string close = u"</" + tag + u">";
-    return StartsWithNoCaseAscii(text, open) && text.size() >= close.size() &&
-           EqualsNoCaseAscii(text.substr(text.size() - close.size()), close);
+    return StartsWithText(text, open) && text.size() >= close.size() &&
+           CompareNoCaseW(RightW(text, close.size()), close) == 0;
 }
 
 void ReadElementSummary(const HtmlElementPtr& element, STR_HTML_NODE& node)
@@ -178,8 +131,6 @@ void ReadBlockElement(const HtmlElementPtr& element, STR_HTML_BLOCK& block, cons
         block.noText = true;
 }
 
-std::u16string DecodePercentEscapes(const std::u16string& text);
-
 void ReadImageElement(const HtmlElementPtr& image, STR_HTML_IMAGE& record)
 {
     if (!image)
@@ -187,54 +138,40 @@ void ReadImageElement(const HtmlElementPtr& image, STR_HTML_IMAGE& record)
     record.element = image;
     std::u16string source;
     if (image->GetAttribute(u"src", source)) {
-        source = AsciiLower(std::move(source));
+        source = ToLowerW(source);
         source.erase(std::remove(source.begin(), source.end(), u'"'), source.end());
         record.source = source;
-        if (StartsWithNoCaseAscii(source, u"cid:")) {
+        if (StartsWithText(source, u"cid:")) {
             record.contentId = source.substr(4);
         } else {
             record.filePath = source;
-            if (StartsWithNoCaseAscii(source, u"file:")) {
-                std::u16string path = DecodePercentEscapes(source);
+            if (StartsWithText(source, u"file:")) {
+                std::u16string path = source;
+                DecodeUrlText(path);
                 path.erase(0, std::min<size_t>(5, path.size()));
                 path.erase(0, path.find_first_not_of(u'/') == std::u16string::npos ? path.size()
                                                                                     : path.find_first_not_of(u'/'));
-                ReplaceAll(path, u"\\\\", u"\\");
+                ReplaceAllW(path, u"\\\\", u"\\");
                 record.filePath = path;
             }
         }
     }
     image->GetAttribute(u"alt", record.altText);
-    record.border = LeadingNumber(GetElementAttribute(image, u"border"));
-    record.horizontalSpace = LeadingNumber(GetElementAttribute(image, u"hspace"));
-    record.verticalSpace = LeadingNumber(GetElementAttribute(image, u"vspace"));
+    record.border = TextToInt(GetElementAttribute(image, u"border"));
+    record.horizontalSpace = TextToInt(GetElementAttribute(image, u"hspace"));
+    record.verticalSpace = TextToInt(GetElementAttribute(image, u"vspace"));
     static const std::array<const char16_t*, 9> kAlignments = {
         u"left", u"right", u"textTop", u"absMiddle", u"baseline", u"absBottom", u"bottom", u"middle", u"top"};
     const std::u16string align = GetElementAttribute(image, u"align");
     record.alignment = 0;
     for (size_t i = 0; i < kAlignments.size(); ++i) {
-        if (EqualsNoCaseAscii(align, kAlignments[i]))
+        if (CompareNoCaseW(align, kAlignments[i]) == 0)
             record.alignment = static_cast<std::int32_t>(i + 1);
     }
     image->GetAttribute(u"name", record.name);
     HtmlElementPtr parent = image->ParentElement();
-    if (parent && EqualsNoCaseAscii(parent->TagName(), u"A"))
+    if (parent && CompareNoCaseW(parent->TagName(), u"A") == 0)
         parent->GetAttribute(u"href", record.linkHref);
-}
-
-// Each "%XX" becomes the byte XX; the bytes are read as UTF-8 where they form it.
-std::u16string DecodePercentEscapes(const std::u16string& text)
-{
-    std::u16string out;
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == u'%' && i + 2 < text.size() && HexValue(text[i + 1]) >= 0 && HexValue(text[i + 2]) >= 0) {
-            out += static_cast<char16_t>(HexValue(text[i + 1]) * 16 + HexValue(text[i + 2]));
-            i += 2;
-        } else {
-            out += text[i];
-        }
-    }
-    return out;
 }
 
 void ReleaseElementList(std::vector<STR_HTML_ELEMENT>& list)

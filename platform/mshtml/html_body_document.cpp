@@ -4,15 +4,7 @@
 #include "platform/mshtml/element_helpers.h"
 #include "platform/mshtml/meta_header.h"
 #include "platform/mshtml/scratch_document.h"
-
-namespace {
-
-bool ContainsNoCaseAscii(const std::u16string& text, const std::u16string& part)
-{
-    return AsciiUpper(text).find(AsciiUpper(part)) != std::u16string::npos;
-}
-
-} // namespace
+#include "text/nocase.h"
 
 CHtmlBodyDocument::CHtmlBodyDocument() : m_quoteStartTag(u"<BLOCKQUOTE>") {}
 
@@ -40,7 +32,7 @@ void CHtmlBodyDocument::Load(const std::u16string& html, const bool& initCom)
         std::vector<STR_HTML_NODE> nodes;
         CollectNodesByCode(m_document, HtmlTagMeta, nodes);
         for (size_t i = nodes.size(); i-- > 0;) {
-            if (!ContainsNoCaseAscii(nodes[i].outerHtml, u"GENERATOR")) {
+            if (FindNoCase(nodes[i].outerHtml, u"GENERATOR", 0) < 0) {
                 m_headMetaLine = nodes[i].outerHtml;
                 break;
             }

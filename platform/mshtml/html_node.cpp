@@ -4,6 +4,7 @@
 #include "platform/mshtml/html_serializer.h"
 #include "platform/mshtml/html_tags.h"
 #include "platform/mshtml/html_text.h"
+#include "text/nocase.h"
 
 #include <algorithm>
 
@@ -190,19 +191,19 @@ HtmlElementPtr HtmlElement::Create(const std::u16string& tagName)
 {
     if (tagName.empty() || !std::all_of(tagName.begin(), tagName.end(), IsNameUnit))
         return nullptr;
-    return std::make_shared<Constructible<HtmlElement>>(AsciiUpper(tagName));
+    return std::make_shared<Constructible<HtmlElement>>(UpperTagName(tagName));
 }
 
 std::vector<HtmlAttribute>::iterator HtmlElement::FindAttribute(const std::u16string& name)
 {
     return std::find_if(attributes_.begin(), attributes_.end(),
-                        [&](const HtmlAttribute& a) { return EqualsNoCaseAscii(a.name, name); });
+                        [&](const HtmlAttribute& a) { return CompareNoCaseW(a.name, name) == 0; });
 }
 
 std::vector<HtmlAttribute>::const_iterator HtmlElement::FindAttribute(const std::u16string& name) const
 {
     return std::find_if(attributes_.begin(), attributes_.end(),
-                        [&](const HtmlAttribute& a) { return EqualsNoCaseAscii(a.name, name); });
+                        [&](const HtmlAttribute& a) { return CompareNoCaseW(a.name, name) == 0; });
 }
 
 bool HtmlElement::GetAttribute(const std::u16string& name, std::u16string& value) const
@@ -281,7 +282,7 @@ HtmlElementCollection FilterByTagName(std::vector<HtmlElementPtr> all, const std
 {
     if (name == u"*")
         return HtmlElementCollection(std::move(all));
-    const std::u16string upper = AsciiUpper(name);
+    const std::u16string upper = UpperTagName(name);
     std::vector<HtmlElementPtr> items;
     for (auto& element : all) {
         if (element->TagName() == upper)
@@ -356,7 +357,7 @@ bool HtmlElement::PutOuterText(const std::u16string& text)
 
 HtmlElementPtr HtmlElement::Closest(const std::u16string& tagName) const
 {
-    const std::u16string upper = AsciiUpper(tagName);
+    const std::u16string upper = UpperTagName(tagName);
     for (HtmlElementPtr up = ParentElement(); up; up = up->ParentElement()) {
         if (up->TagName() == upper)
             return up;

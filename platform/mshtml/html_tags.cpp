@@ -1,5 +1,7 @@
 #include "platform/mshtml/html_tags.h"
 
+#include "text/nocase.h"
+
 #include <algorithm>
 #include <array>
 
@@ -34,42 +36,24 @@ std::u16string::size_type FindUnit(const std::u16string& text, char16_t unit)
 
 } // namespace
 
-std::u16string AsciiUpper(std::u16string text)
+std::u16string UpperTagName(std::u16string name)
 {
-    for (char16_t& c : text) {
-        if (c >= u'a' && c <= u'z')
-            c = static_cast<char16_t>(c - u'a' + u'A');
-    }
-    return text;
-}
-
-bool EqualsNoCaseAscii(const std::u16string& a, const std::u16string& b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        char16_t x = a[i], y = b[i];
-        if (x >= u'a' && x <= u'z')
-            x = static_cast<char16_t>(x - u'a' + u'A');
-        if (y >= u'a' && y <= u'z')
-            y = static_cast<char16_t>(y - u'a' + u'A');
-        if (x != y)
-            return false;
-    }
-    return true;
+    ChangeCase(name, 0);
+    return name;
 }
 
 HtmlTagCode TagNameToCode(const std::u16string& name)
 {
     if (name.empty())
         return HtmlTagOther;
-    const std::u16string upper = AsciiUpper(name);
-    if (upper == u"BODY" || upper == u"HTML" || upper == u"X-HTML")
-        return HtmlTagBody;
+    if (name.size() > 10)
+        return HtmlTagOther;   // longer than every name of the table
+    for (const char16_t* body : {u"BODY", u"HTML", u"X-HTML"}) {
+        if (CompareNoCaseW(name, body) == 0)
+            return HtmlTagBody;
+    }
     for (int code = 1; code <= 34; ++code) {
-        if (code == HtmlTagUnassigned)
-            continue;
-        if (upper == AsciiUpper(kTagRows[static_cast<size_t>(code)].name))
+        if (code != HtmlTagUnassigned && CompareNoCaseW(name, kTagRows[static_cast<size_t>(code)].name) == 0)
             return static_cast<HtmlTagCode>(code);
     }
     return HtmlTagOther;

@@ -76,7 +76,5 @@ bool IsVoidTagName(const std::u16string& upperName);
 bool IsRawTextTagName(const std::u16string& upperName);
 // Elements that start a new line in the text of an element (innerText).
 bool IsBlockTagName(const std::u16string& upperName);
-// Copy with the ASCII letters a to z made upper case; every other unit is kept.
-std::u16string AsciiUpper(std::u16string text);
-// Equality of two texts with the ASCII letters compared without case.
-bool EqualsNoCaseAscii(const std::u16string& a, const std::u16string& b);
+// Copy with the ASCII letters a to z made upper case (the form in which the layer keeps names).
+std::u16string UpperTagName(std::u16string name);

@@ -1,6 +1,7 @@
 #include "platform/mshtml/url_helpers.h"
 
-#include "platform/mshtml/html_tags.h"
+#include "text/nocase.h"
+#include "text/trim.h"
 
 #include <array>
 
@@ -23,10 +24,10 @@ bool LooksLikeMailAddress(const std::u16string& text)
 bool UrlMatchesPrefixList(const std::u16string& text, const std::vector<std::u16string>& prefixes)
 {
     std::u16string url = text;
-    if (url.size() >= 5 && EqualsNoCaseAscii(url.substr(0, 5), u"data:"))
+    if (CompareNoCaseW(LeftW(url, 5), u"data:") == 0)
         url.erase(0, 5);
     for (const auto& prefix : prefixes) {
-        if (url.size() >= prefix.size() && EqualsNoCaseAscii(url.substr(0, prefix.size()), prefix))
+        if (url.size() >= prefix.size() && CompareNoCaseW(LeftW(url, prefix.size()), prefix) == 0)
             return true;
     }
     return false;
