@@ -1,6 +1,7 @@
 #include "mailclient/character_references.h"
 
 #include "text/codepage.h"
+#include "text/hex_digit.h"
 
 #include <algorithm>
 #include <map>
@@ -80,14 +81,7 @@ bool IsAsciiLetter(char c)
 
 int DigitValue(char c, int base)
 {
-    int value = -1;
-    if (c >= '0' && c <= '9') {
-        value = c - '0';
-    } else if (c >= 'a' && c <= 'f') {
-        value = c - 'a' + 10;
-    } else if (c >= 'A' && c <= 'F') {
-        value = c - 'A' + 10;
-    }
+    const int value = HexDigitValue(c);
     return value < base ? value : -1;
 }
 

@@ -1,6 +1,7 @@
 #include "mailclient/private_escapes.h"
 
 #include "text/split.h"
+#include "text/hex_digit.h"
 #include "text/trim.h"
 
 #include <algorithm>
@@ -18,24 +19,6 @@ std::u16string Rot13(const std::u16string& text)
     }
     return out;
 }
-
-namespace {
-
-int HexValue(char16_t c)
-{
-    if (c >= u'0' && c <= u'9') {
-        return c - u'0';
-    }
-    if (c >= u'A' && c <= u'F') {
-        return c - u'A' + 10;
-    }
-    if (c >= u'a' && c <= u'f') {
-        return c - u'a' + 10;
-    }
-    return -1;
-}
-
-} // namespace
 
 std::u16string DecodeBangHex(const std::u16string& text)
 {
@@ -56,8 +39,8 @@ std::u16string DecodeBangHex(const std::u16string& text)
         // The code is read as far as the two characters are hex digits.
         int code = 0;
         int digits = 0;
-        while (digits < 2 && digits < static_cast<int>(piece.size()) && HexValue(piece[digits]) >= 0) {
-            code = code * 16 + HexValue(piece[digits]);
+        while (digits < 2 && digits < static_cast<int>(piece.size()) && HexDigitValue(piece[digits]) >= 0) {
+            code = code * 16 + HexDigitValue(piece[digits]);
             ++digits;
         }
         if (digits == 0) {

@@ -1,6 +1,7 @@
 #include "mailclient/quoted_printable_text.h"
 
 #include "text/codepage.h"
+#include "text/hex_digit.h"
 
 #include <array>
 #include <cstdint>
@@ -15,20 +16,6 @@ void AppendEscape(std::string& out, unsigned char byte)
     out += '=';
     out += kUpperHex[byte >> 4];
     out += kUpperHex[byte & 15];
-}
-
-int HexValue(char c)
-{
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    return -1;
 }
 
 // Bytes that the program's own encoder writes as they are: LF, CR, blank, "%" to "<", ">",
@@ -118,8 +105,8 @@ std::size_t QuotedPrintableDecodeBytes(const char* bytes, std::size_t count, std
             i += 3;
         } else if (i + 1 < count && bytes[i + 1] == '\n') {
             i += 2;
-        } else if (i + 2 < count && HexValue(bytes[i + 1]) >= 0 && HexValue(bytes[i + 2]) >= 0) {
-            out += static_cast<char>(HexValue(bytes[i + 1]) * 16 + HexValue(bytes[i + 2]));
+        } else if (i + 2 < count && HexDigitValue(bytes[i + 1]) >= 0 && HexDigitValue(bytes[i + 2]) >= 0) {
+            out += static_cast<char>(HexDigitValue(bytes[i + 1]) * 16 + HexDigitValue(bytes[i + 2]));
             i += 3;
         } else {
             out += bytes[i++];

@@ -1,6 +1,7 @@
 #include "mailclient/url_text.h"
 
 #include "text/codepage.h"
+#include "text/hex_digit.h"
 
 #include <string_view>
 
@@ -17,20 +18,6 @@ bool IsUrlSafeByte(unsigned char c)
 {
     constexpr std::string_view marks = "!'()*-./:_~";
     return IsAsciiLetterOrDigit(c) || marks.find(static_cast<char>(c)) != std::string_view::npos;
-}
-
-int HexValue(char c)
-{
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    return -1;
 }
 
 } // namespace
@@ -63,8 +50,8 @@ std::u16string UnescapeUrlUtf8(const std::u16string& text)
     for (std::size_t i = 0; i < chars.size();) {
         if (chars[i] != '%') {
             bytes += chars[i++];
-        } else if (i + 2 < chars.size() && HexValue(chars[i + 1]) >= 0 && HexValue(chars[i + 2]) >= 0) {
-            bytes += static_cast<char>(HexValue(chars[i + 1]) * 16 + HexValue(chars[i + 2]));
+        } else if (i + 2 < chars.size() && HexDigitValue(chars[i + 1]) >= 0 && HexDigitValue(chars[i + 2]) >= 0) {
+            bytes += static_cast<char>(HexDigitValue(chars[i + 1]) * 16 + HexDigitValue(chars[i + 2]));
             i += 3;
         } else {
             return {};
