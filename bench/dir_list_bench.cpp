@@ -87,26 +87,17 @@ void BM_SizeQuestionsOnly(benchmark::State& state)
 }
 BENCHMARK(BM_SizeQuestionsOnly)->Unit(benchmark::kMillisecond);
 
-void BM_FindFilesOnly(benchmark::State& state)
+// The two passes of a folder scan on their own: the message files (status of each read)
+// and the sub-folders (entries ruled out by their type alone).
+void BM_FindPass(benchmark::State& state, const char16_t* mask, FindKind kind)
 {
-    const BigFolder& folder = SharedFolder();
-    const std::u16string path = FromNativePath(folder.Path());
+    const std::u16string pattern = FromNativePath(SharedFolder().Path()) + u"/" + mask;
     for (auto _ : state) {
-        auto entries = FindFiles(path + u"/*.eml", FindKind::FilesOnly);
+        auto entries = FindFiles(pattern, kind);
         benchmark::DoNotOptimize(entries);
     }
 }
-BENCHMARK(BM_FindFilesOnly)->Unit(benchmark::kMillisecond)->Iterations(3);
-
-void BM_FolderPassOnly(benchmark::State& state)
-{
-    const BigFolder& folder = SharedFolder();
-    const std::u16string path = FromNativePath(folder.Path());
-    for (auto _ : state) {
-        auto entries = FindFiles(path + u"/*.*", FindKind::FoldersOnly);
-        benchmark::DoNotOptimize(entries);
-    }
-}
-BENCHMARK(BM_FolderPassOnly)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(BM_FindPass, files, u"*.eml", FindKind::FilesOnly)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(BM_FindPass, folders, u"*.*", FindKind::FoldersOnly)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
