@@ -31,23 +31,25 @@ int ToNumber(const std::string& s)
     return value;
 }
 
-// A month name in full or cut to at least three letters: 1 to 12, else 0.
+// A name in full or as its first three letters.
+bool IsNameOrAbbreviation(const std::string& word, const std::string& name)
+{
+    return word == name || (word.size() == 3 && name.compare(0, 3, word) == 0);
+}
+
+// A month name: 1 to 12, else 0.
 int MonthOfWord(const std::string& word)
 {
-    if (word.size() < 3)
-        return 0;
     for (int m = 0; m < 12; ++m)
-        if (std::string(kMonthNames[m]).compare(0, word.size(), word) == 0)
+        if (IsNameOrAbbreviation(word, kMonthNames[m]))
             return m + 1;
     return 0;
 }
 
 bool IsDayWord(const std::string& word)
 {
-    if (word.size() < 3)
-        return false;
     for (const char* day : kDayNames)
-        if (std::string(day).compare(0, word.size(), word) == 0)
+        if (IsNameOrAbbreviation(word, day))
             return true;
     return false;
 }
