@@ -123,6 +123,18 @@ int CompareFileTime(const FILETIME& first, const FILETIME& second)
     return a < b ? -1 : a > b ? 1 : 0;
 }
 
+std::tm MakeFields(int year, int month, int day, int hour, int minute, int second)
+{
+    std::tm fields{};
+    fields.tm_year = year - 1900;
+    fields.tm_mon = month - 1;
+    fields.tm_mday = day;
+    fields.tm_hour = hour;
+    fields.tm_min = minute;
+    fields.tm_sec = second;
+    return fields;
+}
+
 int64_t CalendarToTimeValue(std::tm& fields)
 {
     fields.tm_isdst = -1;
@@ -161,13 +173,7 @@ bool CTime::FromFields(int year, int month, int day, int hour, int minute, int s
     if (year <= 1899 || month < 1 || month > 12 || day < 1 || day > 31 || hour < 0 || hour > 23 || minute < 0 ||
         minute > 59 || second < 0 || second > 59)
         return false;
-    std::tm fields{};
-    fields.tm_year = year - 1900;
-    fields.tm_mon = month - 1;
-    fields.tm_mday = day;
-    fields.tm_hour = hour;
-    fields.tm_min = minute;
-    fields.tm_sec = second;
+    std::tm fields = MakeFields(year, month, day, hour, minute, second);
     const int64_t value = CalendarToTimeValue(fields);
     if (value == kTimeValueError)
         return false;

@@ -46,6 +46,9 @@ inline constexpr int32_t kSecondsError = INT32_MIN;
 // The latest time value the calendar conversion accepts: 3000-12-31 23:59:59 UTC.
 inline constexpr int64_t kLastTimeValue = 32535215999ll;
 
+// Broken-down fields of a date and time (month 1-12), not yet normalised.
+std::tm MakeFields(int year, int month, int day, int hour, int minute, int second);
+
 // The calendar conversion: local broken-down time to a time value, daylight saving left to the
 // library (tm_isdst is set to -1), out-of-range fields normalised and written back.
 // kTimeValueError before 1970-01-01 00:00 UTC or after kLastTimeValue.

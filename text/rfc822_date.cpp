@@ -2,6 +2,7 @@
 
 #include "text/codepage.h"
 #include "text/date_time.h"
+#include "text/trim.h"
 
 #include <cstdio>
 
@@ -9,17 +10,12 @@ namespace {
 
 const char* const kWeekdays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
 const char* const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-const char16_t kBlankSpace[] = u" \t\r\n\v\f";
+const std::u16string kBlankSpace = u" \t\r\n\v\f";
 
 std::u16string TrimBlankSpace(const std::u16string& text, bool left, bool right)
 {
-    size_t start = 0;
-    size_t end = text.size();
-    while (left && start < end && std::u16string_view(kBlankSpace).find(text[start]) != std::u16string_view::npos)
-        ++start;
-    while (right && end > start && std::u16string_view(kBlankSpace).find(text[end - 1]) != std::u16string_view::npos)
-        --end;
-    return text.substr(start, end - start);
+    const std::u16string start = left ? TrimLeftW(text, kBlankSpace) : text;
+    return right ? TrimRightW(start, kBlankSpace) : start;
 }
 
 void ReplaceAll(std::u16string& text, const std::u16string& what, const std::u16string& with)
@@ -55,13 +51,7 @@ bool DateOfText(const std::u16string& text, int mode, COleDateTime& date)
 
 std::string FormatRfc822Date(int year, int month, int day, int hour, int minute, int second)
 {
-    std::tm fields{};
-    fields.tm_year = year - 1900;
-    fields.tm_mon = month - 1;
-    fields.tm_mday = day;
-    fields.tm_hour = hour;
-    fields.tm_min = minute;
-    fields.tm_sec = second;
+    std::tm fields = MakeFields(year, month, day, hour, minute, second);
     const int64_t value = CalendarToTimeValue(fields);
     std::tm local{};
     std::tm utc{};

@@ -34,11 +34,6 @@ std::string Narrow(const std::u16string& text)
     return out;
 }
 
-std::string ZoneCaseName(const ::testing::TestParamInfo<ZoneCase>& param)
-{
-    return param.param.zone[0] == 'E' ? "Berlin" : "NewYork";
-}
-
 class DateTimeInZone : public ::testing::TestWithParam<ZoneCase> {
 protected:
     DateTimeInZone() : m_pinned(GetParam().zone, "en_US") {}

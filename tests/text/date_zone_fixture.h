@@ -1,6 +1,7 @@
 // Pins the time zone and the ICU locale for one test, and puts the old ones back afterwards.
 #pragma once
 
+#include <gtest/gtest.h>
 #include <unicode/locid.h>
 
 #include <cstdlib>
@@ -52,3 +53,8 @@ inline const ZoneCase kZoneCases[] = {
     {"Europe/Berlin", 3600, 7200, "+0100", "+0200"},
     {"America/New_York", -18000, -14400, "-0500", "-0400"},
 };
+
+inline std::string ZoneCaseName(const ::testing::TestParamInfo<ZoneCase>& param)
+{
+    return param.param.zone[0] == 'E' ? "Berlin" : "NewYork";
+}

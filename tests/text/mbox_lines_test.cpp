@@ -13,11 +13,6 @@
 
 namespace {
 
-std::string ZoneCaseName(const ::testing::TestParamInfo<ZoneCase>& param)
-{
-    return param.param.zone[0] == 'E' ? "Berlin" : "NewYork";
-}
-
 class MboxInZone : public ::testing::TestWithParam<ZoneCase> {
 protected:
     MboxInZone() : m_pinned(GetParam().zone, "en_US") {}
@@ -27,13 +22,7 @@ protected:
 // The local time value of fields, as the calendar conversion gives it.
 int32_t Local(int year, int month, int day, int hour, int minute, int second)
 {
-    std::tm fields{};
-    fields.tm_year = year - 1900;
-    fields.tm_mon = month - 1;
-    fields.tm_mday = day;
-    fields.tm_hour = hour;
-    fields.tm_min = minute;
-    fields.tm_sec = second;
+    std::tm fields = MakeFields(year, month, day, hour, minute, second);
     return static_cast<int32_t>(MakeTimeValue(fields));
 }
 

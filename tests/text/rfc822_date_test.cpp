@@ -14,11 +14,6 @@ namespace {
 std::string Narrow(const std::u16string& text) { return std::string(text.begin(), text.end()); }
 std::u16string Wide(const std::string& text) { return std::u16string(text.begin(), text.end()); }
 
-std::string ZoneCaseName(const ::testing::TestParamInfo<ZoneCase>& param)
-{
-    return param.param.zone[0] == 'E' ? "Berlin" : "NewYork";
-}
-
 class Rfc822InZone : public ::testing::TestWithParam<ZoneCase> {
 protected:
     Rfc822InZone() : m_pinned(GetParam().zone, "en_US") {}
