@@ -483,3 +483,25 @@ long RegFlushKey(HKEY key)
     CJournaledFile* file = HiveFile(opened.hive);
     return file != nullptr && file->Compact() ? ERROR_SUCCESS : ERROR_CANTWRITE;
 }
+
+std::string RegistryKeyText(HKEY hive, const char16_t* subKey)
+{
+    OpenKey key;
+    if (!IsRoot(hive) || Resolve(hive, key) != ERROR_SUCCESS || !Descend(key, subKey))
+        return {};
+    CJournaledFile* file = HiveFile(hive);
+    if (file == nullptr)
+        return {};
+    std::u16string fullPath = RegistryRootName(hive);
+    for (const std::u16string& part : key.path)
+        fullPath += u'\\' + part;
+    std::string text;
+    file->Read([&](const CJournaledDocument& document) {
+        const RegistryNode* node = HiveOf(document).Find(key.folded);
+        if (node == nullptr)
+            return;
+        text = "Windows Registry Editor Version 5.00\r\n";
+        CRegistryHive::WriteKeyText(*node, fullPath, text);
+    });
+    return text;
+}
