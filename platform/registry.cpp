@@ -209,10 +209,14 @@ HKEY RegistryRootFromName(std::u16string_view name)
 
 std::string RegistryHiveFile(HKEY hive)
 {
+    static const char* const kFileNames[] = {"HKEY_CLASSES_ROOT.reg",     "HKEY_CURRENT_USER.reg",
+                                             "HKEY_LOCAL_MACHINE.reg",    "HKEY_USERS.reg",
+                                             "HKEY_PERFORMANCE_DATA.reg", "HKEY_CURRENT_CONFIG.reg",
+                                             "HKEY_DYN_DATA.reg"};
     std::string root = GetPlatformRoot();
     if (root.empty() || !IsRoot(hive))
         return {};
-    return root + "/registry/" + NameToUtf8(RegistryRootName(hive)) + ".reg";
+    return root + "/registry/" + kFileNames[static_cast<std::uint32_t>(hive) - kFirstRoot];
 }
 
 void SetRegistryHiveWritable(HKEY hive, bool writable)
