@@ -18,28 +18,13 @@ std::u16string WithoutBlanks(std::u16string name)
     return name;
 }
 
-int HexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
-// One or two characters read as a hexadecimal number the way the C run time reads it:
-// digits up to the first other character, 0 without any.
+// One or two characters read as a hexadecimal number the way the C run time reads it: digits up
+// to the first other character, 0 without any.
 std::uint8_t HexPairValue(std::string_view pair)
 {
+    std::u16string wide(pair.begin(), pair.end());
     int value = 0;
-    for (char c : pair) {
-        int digit = HexDigit(c);
-        if (digit < 0)
-            break;
-        value = value * 16 + digit;
-    }
+    HexTextToInt(wide.c_str(), value);
     return static_cast<std::uint8_t>(value);
 }
 
