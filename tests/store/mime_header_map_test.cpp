@@ -1,0 +1,126 @@
+#include "store/mime_header_map.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+std::vector<std::string> Keys(const CMimeHeaderMap& map)
+{
+    std::vector<std::string> keys;
+    for (const auto& [key, field] : map)
+        keys.push_back(key);
+    return keys;
+}
+
+CMimeHeaderMap MapOf(const std::vector<std::string>& keys)
+{
+    CMimeHeaderMap map;
+    for (const auto& key : keys)
+        map.insert_or_assign(key, STR_MIME_HEADER{key, "v", 0});
+    return map;
+}
+
+TEST(HeaderKeyHash, SamplesEveryTenthByteAsSignedValue)
+{
+    EXPECT_EQ(HashHeaderKey(""), 2166136261u);
+    // One byte: (offset * prime) xor byte.
+    EXPECT_EQ(HashHeaderKey("a"), (2166136261u * 16777619u) ^ 0x61u);
+    // A byte above 0x7F is sign-extended before the exclusive-or.
+    EXPECT_EQ(HashHeaderKey("\xE9"), (2166136261u * 16777619u) ^ 0xFFFFFFE9u);
+    // From 10 bytes on, only every (n / 10 + 1)-th byte counts: bytes 0, 2, 4, ... of a 10-byte key.
+    EXPECT_EQ(HashHeaderKey("aXaXaXaXaX"), HashHeaderKey("aYaYaYaYaY"));
+    EXPECT_NE(HashHeaderKey("aXaXaXaXa"), HashHeaderKey("aYaYaYaYa"));
+}
+
+struct WalkCase
+{
+    std::vector<std::string> inserted;
+    std::size_t buckets;
+    std::vector<std::string> walk;
+};
+
+// Golden walks, computed with an independent model of the map.
+TEST(HeaderMapWalk, FollowsBucketPlacementAndGrowth)
+{
+    const std::vector<WalkCase> cases = {
+        {{"abc"}, 8, {"abc"}},
+        {{"subject", "date", "from"}, 8, {"subject", "from", "date"}},
+        {{"date", "from", "subject"}, 8, {"from", "date", "subject"}},
+        {{"received", "from", "to", "subject", "date", "message-id", "mime-version", "content-type"},
+         8,
+         {"received", "content-type", "date", "from", "to", "mime-version", "subject", "message-id"}},
+        {{"received", "from", "to", "subject", "date", "message-id", "mime-version", "content-type",
+          "content-transfer-encoding"},
+         64,
+         {"received", "from", "content-type", "date", "content-transfer-encoding", "to", "subject",
+          "mime-version", "message-id"}},
+    };
+    for (const auto& c : cases)
+    {
+        const CMimeHeaderMap map = MapOf(c.inserted);
+        EXPECT_EQ(map.bucket_count(), c.buckets);
+        EXPECT_EQ(Keys(map), c.walk);
+    }
+}
+
+TEST(HeaderMapWalk, ReplacingKeepsPlaceAndErasingKeepsOrder)
+{
+    CMimeHeaderMap map = MapOf({"received", "from", "to", "subject", "date"});
+    const auto before = Keys(map);
+    map.insert_or_assign("to", STR_MIME_HEADER{"TO", "new", 1});
+    EXPECT_EQ(Keys(map), before);
+    EXPECT_EQ(map.find("to")->second.value, "new");
+    EXPECT_EQ(map.size(), 5u);
+
+    map.erase("from");
+    auto expected = before;
+    std::erase(expected, "from");
+    EXPECT_EQ(Keys(map), expected);
+    EXPECT_EQ(map.find("from"), map.end());
+    EXPECT_EQ(map.erase("from"), 0u);
+    // A key of the same bucket still finds its place after an erase.
+    map.insert_or_assign("from", STR_MIME_HEADER{});
+    EXPECT_NE(map.find("from"), map.end());
+}
+
+TEST(HeaderMapWalk, CopiesKeepWalkAndLookups)
+{
+    std::vector<std::string> names;
+    for (int i = 0; i < 100; ++i)
+        names.push_back("x-field-" + std::to_string(i));
+    const CMimeHeaderMap map = MapOf(names);
+    EXPECT_EQ(map.bucket_count(), 512u);
+    CMimeHeaderMap copy = map;
+    EXPECT_EQ(Keys(copy), Keys(map));
+    for (const auto& name : names)
+        ASSERT_NE(copy.find(name), copy.end()) << name;
+    // The copy goes on growing like the original would.
+    CMimeHeaderMap original = map;
+    copy.insert_or_assign("late", STR_MIME_HEADER{});
+    original.insert_or_assign("late", STR_MIME_HEADER{});
+    EXPECT_EQ(Keys(copy), Keys(original));
+
+    CMimeHeaderMap moved = std::move(copy);
+    EXPECT_EQ(Keys(moved), Keys(original));
+    copy = moved;
+    EXPECT_EQ(Keys(copy), Keys(original));
+}
+
+TEST(HeaderMapWalk, ManyKeysStayFindable)
+{
+    CMimeHeaderMap map;
+    for (int i = 0; i < 20000; ++i)
+        map.insert_or_assign("k" + std::to_string(i), STR_MIME_HEADER{});
+    EXPECT_EQ(map.size(), 20000u);
+    EXPECT_EQ(map.bucket_count(), 32768u);
+    for (int i = 0; i < 20000; i += 97)
+        EXPECT_NE(map.find("k" + std::to_string(i)), map.end());
+    for (auto it = map.begin(); it != map.end();)
+        it = map.erase(it);
+    EXPECT_TRUE(map.empty());
+}
+
+} // namespace
