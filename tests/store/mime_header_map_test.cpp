@@ -57,6 +57,13 @@ TEST(HeaderMapWalk, FollowsBucketPlacementAndGrowth)
          64,
          {"received", "from", "content-type", "date", "content-transfer-encoding", "to", "subject",
           "mime-version", "message-id"}},
+        {{"return-path", "received", "received", "x-originating-ip", "from", "to", "cc", "subject", "date",
+          "message-id", "mime-version", "content-type", "x-priority", "x-mailer", "importance", "x-mimeole",
+          "references", "in-reply-to"},
+         64,
+         {"mime-version", "subject", "cc", "return-path", "received", "to", "x-originating-ip", "date",
+          "content-type", "from", "message-id", "x-priority", "x-mailer", "importance", "x-mimeole",
+          "references", "in-reply-to"}},
     };
     for (const auto& c : cases)
     {
