@@ -1,0 +1,28 @@
+// Starting other programs: the stand-in for ShellExecute, WinExec and Simple MAPI's hand-over
+// to the mail program. Programs are always started with an argument vector, never through a
+// shell, so no text handed over can change what runs.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+class IProcessLauncher
+{
+public:
+    virtual ~IProcessLauncher() = default;
+    // Starts argv[0] (looked up in PATH when it has no "/") with the given arguments.
+    // With wait set, waits for the program to end and gives true when it exited with 0;
+    // without, gives true when the program could be started.
+    virtual bool Launch(const std::vector<std::string>& argv, bool wait) = 0;
+};
+
+// The launcher of this process: the real one unless a test installed another.
+IProcessLauncher& GetProcessLauncher();
+
+// Installs a launcher (tests); null restores the real one. Returns the previous override.
+std::shared_ptr<IProcessLauncher> SetProcessLauncher(std::shared_ptr<IProcessLauncher> launcher);
+
+// Splits a command line the way Windows programs read theirs: blanks separate arguments,
+// double quotes group blanks into one argument, a quote inside is written as two quotes.
+std::vector<std::string> SplitCommandLine(const std::string& command);

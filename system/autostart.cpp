@@ -1,0 +1,176 @@
+#include "system/autostart.h"
+
+#include "text/codepage.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+const char kMarker[] = "X-Parvex-Autostart=true";
+
+std::string ConfigHome()
+{
+    if (const char* x = std::getenv("XDG_CONFIG_HOME"); x && *x == '/') return x;
+    if (const char* h = std::getenv("HOME"); h && *h) return std::string(h) + "/.config";
+    return {};
+}
+
+std::string SystemConfigDir()
+{
+    if (const char* x = std::getenv("XDG_CONFIG_DIRS"); x && *x == '/') {
+        std::string dirs = x;
+        return dirs.substr(0, dirs.find(':'));
+    }
+    return "/etc/xdg";
+}
+
+// Keeps letters, digits, "-" and "_" of a value name for the file name.
+std::string FileNamePart(const std::u16string& valueName)
+{
+    std::string out;
+    for (char16_t c : valueName) {
+        if ((c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'-' || c == u'_')
+            out += static_cast<char>(c);
+        else
+            out += '_';
+    }
+    return out;
+}
+
+bool IsOurEntry(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line == kMarker) return true;
+    }
+    return false;
+}
+
+// Writes the file next to its final name and renames it into place.
+int WriteFileAtomically(const std::string& path, const std::string& content)
+{
+    std::string temp = path + ".XXXXXX";
+    std::vector<char> buf(temp.begin(), temp.end());
+    buf.push_back('\0');
+    int fd = mkstemp(buf.data());
+    if (fd < 0) return errno;
+    size_t done = 0;
+    while (done < content.size()) {
+        ssize_t n = ::write(fd, content.data() + done, content.size() - done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            int err = errno;
+            ::close(fd);
+            ::unlink(buf.data());
+            return err;
+        }
+        done += static_cast<size_t>(n);
+    }
+    fchmod(fd, 0644);
+    if (::fsync(fd) != 0 || ::close(fd) != 0) {
+        int err = errno;
+        ::unlink(buf.data());
+        return err;
+    }
+    if (std::rename(buf.data(), path.c_str()) != 0) {
+        int err = errno;
+        ::unlink(buf.data());
+        return err;
+    }
+    return 0;
+}
+
+bool EndsWithNoCase(const std::string& text, const std::string& suffix)
+{
+    if (text.size() < suffix.size()) return false;
+    for (size_t i = 0; i < suffix.size(); ++i) {
+        char a = text[text.size() - suffix.size() + i], b = suffix[i];
+        if (a >= 'A' && a <= 'Z') a = static_cast<char>(a + 32);
+        if (b >= 'A' && b <= 'Z') b = static_cast<char>(b + 32);
+        if (a != b) return false;
+    }
+    return true;
+}
+
+} // namespace
+
+std::string GetAutostartFilePath(const std::u16string& valueName, int allUsers)
+{
+    std::string dir = allUsers == 1 ? SystemConfigDir() : ConfigHome();
+    if (dir.empty()) return {};
+    std::string name = valueName.empty() ? "parvex" : "parvex-" + FileNamePart(valueName);
+    return dir + "/autostart/" + name + ".desktop";
+}
+
+std::string BuildAutostartExecLine(const std::string& programPath, const std::string& arguments)
+{
+    // Quote the program path: inside quotes, '"', '`', '$' and '\' take a backslash; then the
+    // value's own escaping doubles every backslash, and '%' is written as "%%".
+    std::string quoted = "\"";
+    for (char c : programPath) {
+        if (c == '"' || c == '`' || c == '$' || c == '\\') quoted += '\\';
+        quoted += c;
+    }
+    quoted += '"';
+    std::string line;
+    std::string all = arguments.empty() ? quoted : quoted + " " + arguments;
+    for (char c : all) {
+        if (c == '\\')
+            line += "\\\\";
+        else if (c == '%')
+            line += "%%";
+        else if (c == '\n' || c == '\r')
+            line += ' ';
+        else
+            line += c;
+    }
+    return line;
+}
+
+int SetRunAtStartup(bool enable, const std::u16string& command, const std::u16string& valueName, int allUsers)
+{
+    std::string path = GetAutostartFilePath(valueName, allUsers);
+    if (path.empty()) return ENOENT;
+    std::string dir = path.substr(0, path.rfind('/'));
+
+    if (!enable) {
+        std::error_code ec;
+        if (!std::filesystem::exists(path, ec)) return 0;
+        if (!IsOurEntry(path)) return 0; // another program's file: leave it alone
+        if (::unlink(path.c_str()) != 0 && errno != ENOENT) return errno;
+        return 0;
+    }
+
+    std::error_code ec;
+    std::filesystem::create_directories(dir, ec);
+    if (ec) return ec.value();
+    if (std::filesystem::exists(path, ec) && !IsOurEntry(path)) return EEXIST;
+
+    std::string cmd = WideToNarrow(command, 65001, 65001);
+    std::string program = cmd, arguments;
+    const std::string flag = " /startup";
+    if (EndsWithNoCase(cmd, flag)) {
+        program = cmd.substr(0, cmd.size() - flag.size());
+        arguments = "/startup";
+    }
+    std::ostringstream out;
+    out << "[Desktop Entry]\n"
+        << "Type=Application\n"
+        << "Name=Parvex\n"
+        << "Comment=Finds and removes duplicate e-mail messages\n"
+        << "Exec=" << BuildAutostartExecLine(program, arguments) << "\n"
+        << "Terminal=false\n"
+        << kMarker << "\n";
+    return WriteFileAtomically(path, out.str());
+}

@@ -1,0 +1,38 @@
+// Where things are on this computer: running processes, the mail client's store root, the
+// temporary folder, the registered browser and mail programs.
+#pragma once
+
+#include <string>
+
+// True when a process with this executable name runs. The name is compared without case with
+// each process's executable base name and with the last path component of its first argument
+// (split at "/" and "\"), so that a Windows program run under an emulation layer is found too.
+// A name with a folder never matches.
+bool IsProcessRunning(const std::u16string& executableName);
+
+// The "Store Root" of the mail client (newer client: "Software\Microsoft\Windows Live Mail",
+// else "Software\Microsoft\Windows Mail", under HKEY_CURRENT_USER), with "%USERPROFILE%"
+// replaced by the user's profile folder when that exists. False only when the key is missing;
+// a missing value leaves the path as passed.
+bool GetMailStoreRoot(std::u16string& path, bool newerClient);
+bool GetOutlookExpressStoreRoot(std::u16string& path);
+
+// The program's private temporary folder (mode 0700, made once per process below $TMPDIR or
+// /tmp, removed with its files when the process ends), without a trailing "/"; empty when it
+// cannot be made.
+std::u16string GetTempFolder();
+
+std::u16string GetDefaultBrowserCommand();
+std::u16string GetInternetExplorerPath();
+// Starts the default mail program registered under HKEY_LOCAL_MACHINE "Software\Clients\Mail".
+// The registered command is split into an argument vector and started without a shell.
+bool StartDefaultMailClient();
+int GetInternetExplorerVersion();
+int GetMshtmlVersion();
+bool GetCurrentUserSidText(std::u16string& text);
+std::u16string GetWabDllPath();
+std::u16string GetMediaPlayerPath();
+std::u16string GetSystemFolder();
+std::u16string GetDefaultBrowserExe();
+bool SplitThunderbirdCommand(const std::u16string& command, std::u16string& executable, std::u16string& profile);
+bool IsRecycleBinPath(const std::u16string& path);

@@ -1,0 +1,137 @@
+#include "system/releasecheck.h"
+
+#include "system/procquery.h"
+#include "text/codepage.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <curl/curl.h>
+#include <pugixml.hpp>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+// Reads one dotted part as a number: blank space around it is ignored, anything that is not
+// a plain decimal number reads as 0.
+long long PartValue(const std::u16string& part)
+{
+    size_t b = part.find_first_not_of(u" \t\r\n");
+    size_t e = part.find_last_not_of(u" \t\r\n");
+    if (b == std::u16string::npos) return 0;
+    long long v = 0;
+    for (size_t i = b; i <= e; ++i) {
+        char16_t c = part[i];
+        if (c < u'0' || c > u'9') return v;
+        if (v < 1000000000000LL) v = v * 10 + (c - u'0');
+    }
+    return v;
+}
+
+std::vector<long long> VersionParts(const std::u16string& text)
+{
+    std::vector<long long> parts;
+    size_t start = 0;
+    while (true) {
+        size_t dot = text.find(u'.', start);
+        parts.push_back(PartValue(text.substr(start, dot == std::u16string::npos ? std::u16string::npos : dot - start)));
+        if (dot == std::u16string::npos) break;
+        start = dot + 1;
+    }
+    return parts;
+}
+
+size_t WriteToFile(char* data, size_t size, size_t count, void* user)
+{
+    return std::fwrite(data, size, count, static_cast<FILE*>(user)) * size;
+}
+
+// Downloads the address into a new private file; false (and no file left) on any failure.
+bool Download(const std::string& url, const std::string& target, long timeoutSeconds)
+{
+    FILE* file = std::fopen(target.c_str(), "wb");
+    if (!file) return false;
+    CURL* curl = curl_easy_init();
+    CURLcode rc = CURLE_FAILED_INIT;
+    if (curl) {
+        curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+        curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "https,http,file");
+        curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "https,http");
+        curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+        curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 5L);
+        curl_easy_setopt(curl, CURLOPT_FAILONERROR, 1L);
+        curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
+        curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+        curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, timeoutSeconds);
+        curl_easy_setopt(curl, CURLOPT_TIMEOUT, timeoutSeconds);
+        curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(4 * 1024 * 1024));
+        curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+        curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, WriteToFile);
+        curl_easy_setopt(curl, CURLOPT_WRITEDATA, file);
+        rc = curl_easy_perform(curl);
+        curl_easy_cleanup(curl);
+    }
+    bool closed = std::fclose(file) == 0;
+    return rc == CURLE_OK && closed;
+}
+
+} // namespace
+
+int CompareVersions(const std::u16string& ownVersion, const std::u16string& newestVersion)
+{
+    if (newestVersion.empty()) return -1;
+    std::vector<long long> own = VersionParts(ownVersion);
+    std::vector<long long> newest = VersionParts(newestVersion);
+    size_t n = std::max(own.size(), newest.size());
+    for (size_t i = 0; i < n; ++i) {
+        long long a = i < own.size() ? own[i] : 0;
+        long long b = i < newest.size() ? newest[i] : 0;
+        if (b != a) return b > a ? 1 : 0;
+    }
+    return 0;
+}
+
+void ReadUpdateDescription(const std::u16string& path, std::u16string& version, std::u16string& changeText)
+{
+    pugi::xml_document doc;
+    if (!doc.load_file(WideToNarrow(path, 65001, 65001).c_str())) return;
+    pugi::xml_node info = doc.child("XML_DIZ_INFO").child("Program_Info");
+    if (!info) return;
+    pugi::xml_node versionNode = info.child("Program_Version");
+    pugi::xml_node from = info.first_child();
+    if (versionNode) {
+        version = NarrowToWide(versionNode.text().get(), 65001, 65001);
+        from = versionNode.next_sibling();
+    }
+    for (pugi::xml_node n = from; n; n = n.next_sibling()) {
+        if (n.type() == pugi::node_element && std::string(n.name()) == "Program_Change_Info") {
+            changeText = NarrowToWide(n.text().get(), 65001, 65001);
+            break;
+        }
+    }
+}
+
+int16_t CheckForNewVersion(const std::u16string& address, const std::u16string& ownVersion,
+                           std::u16string& newestVersion, std::u16string& changeText, long timeoutSeconds)
+{
+    std::u16string folder = GetTempFolder();
+    if (folder.empty() || address.empty()) return -1;
+    std::string templ = WideToNarrow(folder, 65001, 65001) + "/release-XXXXXX";
+    std::vector<char> buf(templ.begin(), templ.end());
+    buf.push_back('\0');
+    int fd = mkstemp(buf.data());
+    if (fd < 0) return -1;
+    ::close(fd);
+    std::string target = buf.data();
+
+    int16_t result = -1;
+    if (Download(WideToNarrow(address, 65001, 65001), target, timeoutSeconds)) {
+        std::u16string version, change;
+        ReadUpdateDescription(NarrowToWide(target, 65001, 65001), version, change);
+        result = static_cast<int16_t>(CompareVersions(ownVersion, version));
+        if (!version.empty()) newestVersion = version;
+        if (!change.empty()) changeText = change;
+    }
+    ::unlink(target.c_str());
+    return result;
+}

@@ -1,0 +1,58 @@
+#include "system/mailsend.h"
+
+#include "platform/launcher.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class RecordingLauncher : public IProcessLauncher
+{
+public:
+    bool Launch(const std::vector<std::string>& argv, bool wait) override
+    {
+        calls.push_back(argv);
+        waited = wait;
+        return result;
+    }
+    std::vector<std::vector<std::string>> calls;
+    bool waited = false;
+    bool result = true;
+};
+
+} // namespace
+
+TEST(MailSend, HandsTheMailToTheMailProgramWithoutAShell)
+{
+    auto fake = std::make_shared<RecordingLauncher>();
+    SetProcessLauncher(fake);
+    EXPECT_TRUE(SendMailByMapi(u"", u"support@example.org", u"Bug report \u00e9", u"Line 1\r\nLine 2; rm -rf /"));
+    ASSERT_EQ(fake->calls.size(), 1u);
+    EXPECT_TRUE(fake->waited);
+    std::vector<std::string> expected = {"xdg-email", "--utf8", "--subject", "Bug report \xC3\xA9", "--body",
+                                         "Line 1\r\nLine 2; rm -rf /", "\"[]\" <support@example.org>"};
+    EXPECT_EQ(fake->calls[0], expected);
+
+    // A display name cannot smuggle in another recipient.
+    fake->result = false;
+    EXPECT_FALSE(SendMailByMapi(u"Eve\", x@evil <y", u"a@b.c", u"s", u"t"));
+    EXPECT_EQ(fake->calls[1].back(), "\"Eve\\\", x@evil <y\" <a@b.c>");
+    EXPECT_FALSE(DeleteMailByMapi(u"1"));
+    SetProcessLauncher(nullptr);
+}
+
+TEST(Launcher, SplitsCommandLinesLikeWindowsPrograms)
+{
+    EXPECT_EQ(SplitCommandLine("\"C:\\Program Files\\Mail\\mail.exe\" /mailurl:%1  x"),
+              (std::vector<std::string>{"C:\\Program Files\\Mail\\mail.exe", "/mailurl:%1", "x"}));
+    EXPECT_EQ(SplitCommandLine("a \"b \"\"c\"\"\" \"\""), (std::vector<std::string>{"a", "b \"c\"", ""}));
+    EXPECT_TRUE(SplitCommandLine("   ").empty());
+}
+
+TEST(Launcher, RealLauncherRunsAndReportsExitStatus)
+{
+    EXPECT_TRUE(GetProcessLauncher().Launch({"true"}, true));
+    EXPECT_FALSE(GetProcessLauncher().Launch({"false"}, true));
+    EXPECT_FALSE(GetProcessLauncher().Launch({"/nonexistent/program"}, true));
+    EXPECT_FALSE(GetProcessLauncher().Launch({}, true));
+}

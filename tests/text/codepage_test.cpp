@@ -1,0 +1,270 @@
+// Code pages and the conversions between bytes, UTF-8 and UTF-16.
+#include <gtest/gtest.h>
+
+#include "text/codepage.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+using namespace std::string_literals;
+
+TEST(CodePageModule, KnowsWindowsNumbersAndNothingElse)
+{
+    for (int cp : {65001, 65000, 1200, 1201, 12000, 12001, 20127, 1252, 1250, 1251, 874, 932, 936, 949, 950,
+                   20866, 21866, 28591, 28592, 28605, 50220, 50221, 50225, 21025, 437, 850, 54936})
+        EXPECT_TRUE(IsValidCodePage(cp)) << cp;
+    for (int cp : {0, -1, 1, 12345, 65002, 1259})
+        EXPECT_FALSE(IsValidCodePage(cp)) << cp;
+    EXPECT_EQ(GetACP(), 65001);
+    EXPECT_EQ(CodePageConverterName(0), nullptr);
+}
+
+TEST(CodePageModule, FindsCodePageByConverterName)
+{
+    EXPECT_EQ(CodePageFromConverterName("UTF-8"), 65001);
+    EXPECT_EQ(CodePageFromConverterName("utf8"), 65001);
+    EXPECT_EQ(CodePageFromConverterName("ISO-8859-2"), 28592);
+    EXPECT_EQ(CodePageFromConverterName("windows-1252"), 1252);
+    EXPECT_EQ(CodePageFromConverterName("GB18030"), 54936);
+    EXPECT_EQ(CodePageFromConverterName("EUC-KR"), 51949);
+    EXPECT_EQ(CodePageFromConverterName("no-such-charset"), 0);
+    EXPECT_EQ(CodePageFromConverterName(""), 0);
+}
+
+TEST(CodePageModule, DefaultCharacterIsQuestionMarkEvenWhereIcuUsesSub)
+{
+    // ICU's own substitution byte for several single-byte code pages is 0x1A.
+    for (int cp : {20127, 1252, 28591, 437, 20866, 932, 1250}) {
+        std::string bytes;
+        ASSERT_TRUE(EncodeCodePage(cp, u"a\u4E00\U0001F600b", bytes)) << cp;
+        EXPECT_EQ(bytes, cp == 932 ? "a\x88\xEA?b"s : "a??b"s) << cp;
+    }
+    std::string ebcdic;
+    ASSERT_TRUE(EncodeCodePage(37, u"\u4E00", ebcdic));
+    EXPECT_EQ(ebcdic, "\x6F"); // "?" of the EBCDIC code page
+}
+
+TEST(CodePageModule, UndecodableBytesBecomeReplacementCharacter)
+{
+    std::u16string text;
+    ASSERT_TRUE(DecodeCodePage(65001, "a\xFF" "b\xE2\x82", text));
+    EXPECT_EQ(text, u"a\uFFFDb\uFFFD");
+    ASSERT_TRUE(DecodeCodePage(20127, "a\x80", text));
+    EXPECT_EQ(text, u"a\uFFFD");
+    ASSERT_TRUE(DecodeCodePage(932, "\x82\xA0", text));
+    EXPECT_EQ(text, u"\u3042");
+    EXPECT_FALSE(DecodeCodePage(0, "abc", text));
+    EXPECT_TRUE(text.empty());
+}
+
+TEST(NarrowToWide, Table)
+{
+    struct Case
+    {
+        std::string bytes;
+        int codePage;
+        int fallback;
+        std::u16string expected;
+    };
+    const Case cases[] = {
+        {"", 0, 0, u""},                                  // empty: the code page is not examined
+        {"", 12345, 65001, u""},
+        {"caf\xC3\xA9", 0, 65001, u"caf\u00E9"},          // invalid code page: the fallback
+        {"caf\xC3\xA9", 12345, 65001, u"caf\u00E9"},
+        {"caf\xE9", 1252, 65001, u"caf\u00E9"},
+        {"\x80", 1252, 65001, u"\u20AC"},
+        {"ab\0cd"s, 65001, 65001, u"ab"},                 // a NUL ends the text
+        {"\0ab"s, 65001, 65001, u""},
+        {"a\0b\0"s, 1200, 65001, u"ab"},                  // UTF-16 is cut at a NUL character only
+        {"\0a\0b"s, 1201, 65001, u"ab"},
+        {"a\0\0\0"s, 12000, 65001, u"a"},
+        {"+AOk-", 65000, 65001, u"\u00E9"},
+        {"\xE2\x82\xAC", 65001, 65001, u"\u20AC"},
+        {"\xF0\x9F\x98\x80", 65001, 65001, u"\U0001F600"},
+        {"a\xFF", 65001, 65001, u"a\uFFFD"},
+        // Neither code page converts: the C locale's reading of the bytes.
+        {"ab\xE9", 0, 0, u"ab\u00E9"},
+        {"a\0\xE9"s, 0, 12345, u"a\0\uFFE9"s},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(NarrowToWide(c.bytes, c.codePage, c.fallback), c.expected)
+            << c.codePage << " " << c.bytes.size();
+}
+
+TEST(WideToNarrow, Table)
+{
+    struct Case
+    {
+        std::u16string text;
+        int codePage;
+        int fallback;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {u"", 0, 0, ""},
+        {u"\u00E9", 20127, 65001, "?"},                    // the default character, not a failure
+        {u"caf\u00E9", 1252, 65001, "caf\xE9"},
+        {u"\u20AC", 1252, 65001, "\x80"},
+        {u"caf\u00E9", 0, 65001, "caf\xC3\xA9"},
+        {u"ab\0cd"s, 65001, 65001, "ab"},
+        {u"ab\0cd"s, 1200, 65001, "a\0b\0"s},              // UTF-16 keeps its zero bytes
+        {u"\u00E9", 1201, 65001, "\0\xE9"s},
+        {u"a", 12001, 65001, "\0\0\0a"s},
+        {u"\xD800x", 65001, 65001, "\xEF\xBF\xBDx"},      // a lone surrogate
+        {u"\U0001F600", 65001, 65001, "\xF0\x9F\x98\x80"},
+        {u"\u3042", 932, 65001, "\x82\xA0"},
+        // Neither code page converts: the low byte of each unit, NULs included.
+        {u"a\u0141\0b"s, 0, 0, "aA\0b"s},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(WideToNarrow(c.text, c.codePage, c.fallback), c.expected) << c.codePage;
+}
+
+TEST(NarrowBufferToWide, Table)
+{
+    std::u16string out = u"untouched";
+    EXPECT_FALSE(NarrowBufferToWide("abc", 0, 65001, out));
+    EXPECT_EQ(out, u"untouched");
+    EXPECT_FALSE(NarrowBufferToWide("\0abc", 4, 65001, out));
+    EXPECT_EQ(out, u"untouched");
+    EXPECT_FALSE(NarrowBufferToWide(nullptr, 4, 65001, out));
+
+    EXPECT_TRUE(NarrowBufferToWide("caf\xC3\xA9", 5, 12345, out)); // invalid: 65001
+    EXPECT_EQ(out, u"caf\u00E9");
+    EXPECT_TRUE(NarrowBufferToWide("ab\0cd", 5, 1252, out));
+    EXPECT_EQ(out, u"ab");
+    EXPECT_TRUE(NarrowBufferToWide("abcdef", 3, 1252, out));
+    EXPECT_EQ(out, u"abc");
+}
+
+TEST(Utf8Buffers, FitOrFail)
+{
+    char bytes[5];
+    EXPECT_TRUE(WideToUtf8Buffer(u"a\u20AC", bytes, sizeof bytes));
+    EXPECT_STREQ(bytes, "a\xE2\x82\xAC");
+    EXPECT_FALSE(WideToUtf8Buffer(u"ab\u20AC", bytes, sizeof bytes));
+    EXPECT_FALSE(WideToUtf8Buffer(nullptr, bytes, sizeof bytes));
+
+    char16_t units[3];
+    EXPECT_TRUE(Utf8ToWideBuffer("a\xE2\x82\xAC", units, 3));
+    EXPECT_EQ(std::u16string(units), u"a\u20AC");
+    EXPECT_FALSE(Utf8ToWideBuffer("abc", units, 3));
+    EXPECT_FALSE(Utf8ToWideBuffer("a", nullptr, 3));
+
+    EXPECT_EQ(Utf8ByteCount(u""), 1);
+    EXPECT_EQ(Utf8ByteCount(u"a\u00E9\u20AC\U0001F600"), 1 + 2 + 3 + 4 + 1);
+    EXPECT_EQ(Utf8ByteCount(u"ab\0cd"s), 3);
+}
+
+TEST(CodePointToUtf8, Table)
+{
+    const std::pair<int, std::string> cases[] = {
+        {0x41, "\x41"},
+        {0x20AC, "\xE2\x82\xAC"},
+        {0x1F600, "\xF0\x9F\x98\x80"},
+        {0xE9, "\xC3\xA9"},
+        {0x7FF, "\xDF\xBF"},
+        {0x800, "\xE0\xA0\x80"},
+        {0xD800, "\xED\xA0\x80"},          // surrogates like any other value
+        {-1, "\xFF"},                      // negative: the low 8 bits
+        {0x0, "\0"s},
+        {0x3FFFFF, "\xF7\xBF\xBF\xBF"},    // bits above bit 20 dropped
+    };
+    for (const auto& [cp, bytes] : cases)
+        EXPECT_EQ(CodePointToUtf8(cp), bytes) << cp;
+}
+
+TEST(WideBufferToCString, ConvertsHalfTheByteLength)
+{
+    const char16_t units[] = u"0123456789abcdef";
+    std::u16string out = u"old";
+    WideBufferToCString(units, 20, out);
+    EXPECT_EQ(out, u"0123456789");
+    WideBufferToCString(units, 21, out);
+    EXPECT_EQ(out, u"0123456789");
+
+    const std::u16string fits(260, u'x');
+    WideBufferToCString(fits.c_str(), 520, out);
+    EXPECT_EQ(out, fits);
+    const std::u16string tooLong(87, u'\u20AC'); // 261 bytes of UTF-8
+    WideBufferToCString(tooLong.c_str(), 174, out);
+    EXPECT_TRUE(out.empty());
+    WideBufferToCString(nullptr, 10, out);
+    EXPECT_TRUE(out.empty());
+}
+
+TEST(AnsiForms, AnsiIsUtf8)
+{
+    EXPECT_EQ(RedecodeText(u"caf\u00E9", 0), u"caf\u00E9");
+    EXPECT_EQ(RedecodeText(u"caf\u00E9", 1252), u"caf\u00C3\u00A9");
+    EXPECT_EQ(RedecodeText(u"abc", 12345), u"");
+    EXPECT_EQ(ReencodeAsAnsiText(u"caf\u00E9", 65001), u"caf\u00E9");
+    EXPECT_EQ(ReencodeAsAnsiText(u"caf\u00E9", 1252), u"caf\uFFFD");
+
+    std::vector<std::uint8_t> array;
+    CStringToByteArray(u"a\u00E9b", array);
+    EXPECT_EQ(array, (std::vector<std::uint8_t>{'a', 0xC3, 0xA9}));
+    CStringToByteArray(u"", array);
+    EXPECT_TRUE(array.empty());
+
+    char* narrow = WideToRuntimeNarrow(u"ab\u00E9");
+    ASSERT_NE(narrow, nullptr);
+    EXPECT_STREQ(narrow, "ab\xE9");
+    std::free(narrow);
+    narrow = WideToRuntimeNarrow(u"a\u20AC");
+    ASSERT_NE(narrow, nullptr);
+    EXPECT_STREQ(narrow, "");
+    std::free(narrow);
+
+    const std::u16string text = u"xyz";
+    EXPECT_EQ(CStringToWidePointer(text), text.c_str());
+}
+
+TEST(ByteViews, AsciiAndReferences)
+{
+    std::u16string out = u"old";
+    BytesToAsciiWide("A\x7F\x80", out);
+    EXPECT_EQ(out, u"A??");
+    BytesToWideWithReferences("A\x7F\x80z", out);
+    EXPECT_EQ(out, u"A&#127;&#65533;z");
+    BytesToCStringForCodePage("A\xE9", 20127, out, true);
+    EXPECT_EQ(out, u"A&#65533;");
+    BytesToCStringForCodePage("A\xE9", 1252, out, true);
+    EXPECT_EQ(out, u"A\u00E9");
+    BytesToCStringForCodePage("A\xE9", 20127, out, false);
+    EXPECT_EQ(out, u"A\uFFFD");
+
+    std::u16string text = u"caf\u00E9 \u20AC";
+    RoundTripThroughCodePage(text, 28591, false);
+    EXPECT_EQ(text, u"caf\u00E9 ?");
+}
+
+TEST(DetectByteOrderMark, Table)
+{
+    struct Case
+    {
+        std::u16string text;
+        int codePage;
+        std::u16string rest;
+    };
+    const Case cases[] = {
+        {u"\xFF\xFE\0\0\x41"s, 12000, u"\x41"},
+        {u"\xFF\xFE\x41", 1200, u"\x41"},
+        {u"\xFE\xFF\x41", 1201, u"\x41"},
+        {u"\0\0\xFE\xFF\x41"s, 12001, u"\x41"},
+        {u"\xEF\xBB\xBFx", 65001, u"x"},
+        {u"\xEF\xBB\xBF", 65001, u""},
+        {u"\x2B\x2F\x76\x38\x2D\x61", 65000, u"\x61"},
+        {u"\x2B\x2F\x76\x39\x61", 65000, u"\x61"},
+        {u"\x2B\x2F\x76\x2B\x61", 65000, u"\x61"},
+        {u"\x2B\x2F\x76\x41", 0, u"\x2B\x2F\x76\x41"},
+        {u"\xFE\xFF", 0, u"\xFE\xFF"},       // too short
+        {u"abc", 0, u"abc"},
+    };
+    for (const auto& c : cases) {
+        std::u16string text = c.text;
+        EXPECT_EQ(DetectByteOrderMark(text), c.codePage);
+        EXPECT_EQ(text, c.rest);
+    }
+}

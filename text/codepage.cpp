@@ -1,0 +1,291 @@
+// The code-page module: Windows code-page numbers mapped to ICU converters.
+#include "text/codepage.h"
+
+#include <unicode/ucnv.h>
+#include <unicode/ucnv_cb.h>
+#include <unicode/ustring.h>
+
+#include <climits>
+#include <memory>
+#include <unordered_map>
+#include <utility>
+
+namespace {
+
+struct CodePageRow
+{
+    int codePage;
+    const char* converter;
+};
+
+// Where two code pages share a converter, the one a name look-up should give comes first.
+constexpr CodePageRow kCodePages[] = {
+    {65001, "UTF-8"},         {65000, "UTF-7"},
+    {1200, "UTF-16LE"},       {1201, "UTF-16BE"},
+    {12000, "UTF-32LE"},      {12001, "UTF-32BE"},
+    {20127, "US-ASCII"},      {1250, "windows-1250"},
+    {1251, "windows-1251"},   {1252, "windows-1252"},
+    {1253, "windows-1253"},   {1254, "windows-1254"},
+    {1255, "windows-1255"},   {1256, "windows-1256"},
+    {1257, "windows-1257"},   {1258, "windows-1258"},
+    {874, "windows-874"},     {932, "windows-932"},
+    {936, "windows-936"},     {949, "windows-949"},
+    {950, "windows-950"},     {54936, "GB18030"},
+    {28591, "ISO-8859-1"},    {28592, "ISO-8859-2"},
+    {28593, "ISO-8859-3"},    {28594, "ISO-8859-4"},
+    {28595, "ISO-8859-5"},    {28596, "ISO-8859-6"},
+    {28597, "ISO-8859-7"},    {28598, "ISO-8859-8"},
+    {28599, "ISO-8859-9"},    {28603, "ISO-8859-13"},
+    {28605, "ISO-8859-15"},   {38598, "ISO-8859-8"},
+    {708, "ISO-8859-6"},      {20866, "KOI8-R"},
+    {21866, "KOI8-U"},        {50220, "ISO-2022-JP"},
+    {50221, "ISO-2022-JP"},   {50222, "ISO-2022-JP"},
+    {50225, "ISO-2022-KR"},   {50227, "ISO-2022-CN"},
+    {51932, "EUC-JP"},        {20932, "EUC-JP"},
+    {51936, "GB2312"},        {20936, "GB2312"},
+    {51949, "EUC-KR"},        {52936, "HZ"},
+    {437, "ibm-437"},         {720, "ibm-720"},
+    {737, "ibm-737"},         {775, "ibm-775"},
+    {850, "ibm-850"},         {852, "ibm-852"},
+    {855, "ibm-855"},         {857, "ibm-857"},
+    {858, "ibm-858"},         {860, "ibm-860"},
+    {861, "ibm-861"},         {862, "ibm-862"},
+    {863, "ibm-863"},         {864, "ibm-864"},
+    {865, "ibm-865"},         {866, "ibm-866"},
+    {869, "ibm-869"},         {37, "ibm-37"},
+    {500, "ibm-500"},         {870, "ibm-870"},
+    {875, "ibm-875"},         {1026, "ibm-1026"},
+    {1047, "ibm-1047"},       {1140, "ibm-1140"},
+    {1141, "ibm-1141"},       {1142, "ibm-1142"},
+    {1143, "ibm-1143"},       {1144, "ibm-1144"},
+    {1145, "ibm-1145"},       {1146, "ibm-1146"},
+    {1147, "ibm-1147"},       {1148, "ibm-1148"},
+    {1149, "ibm-1149"},       {20273, "ibm-273"},
+    {20277, "ibm-277"},       {20278, "ibm-278"},
+    {20280, "ibm-280"},       {20284, "ibm-284"},
+    {20285, "ibm-285"},       {20290, "ibm-290"},
+    {20297, "ibm-297"},       {20420, "ibm-420"},
+    {20424, "ibm-424"},       {20871, "ibm-871"},
+    {21025, "ibm-1025"},      {10000, "macintosh"},
+    {10006, "x-mac-greek"},   {10007, "x-mac-cyrillic"},
+    {10029, "x-mac-centraleurroman"}, {10081, "x-mac-turkish"},
+};
+
+bool IsUnicodeCodePage(int codePage)
+{
+    switch (codePage) {
+    case kCodePageUtf7:
+    case kCodePageUtf8:
+    case kCodePageUtf16LE:
+    case kCodePageUtf16BE:
+    case kCodePageUtf32LE:
+    case kCodePageUtf32BE:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The converters that ICU can open, with ICU's own name of each, found once per process.
+struct ValidCodePages
+{
+    std::unordered_map<int, const char*> converter;
+    std::vector<std::pair<int, std::string>> internalNames; // in table order
+};
+
+const ValidCodePages& Valid()
+{
+    static const ValidCodePages valid = [] {
+        ValidCodePages v;
+        for (const auto& row : kCodePages) {
+            UErrorCode status = U_ZERO_ERROR;
+            UConverter* cnv = ucnv_open(row.converter, &status);
+            if (U_FAILURE(status) || cnv == nullptr)
+                continue;
+            const char* name = ucnv_getName(cnv, &status);
+            if (U_SUCCESS(status) && name != nullptr) {
+                v.converter.emplace(row.codePage, row.converter);
+                v.internalNames.emplace_back(row.codePage, name);
+            }
+            ucnv_close(cnv);
+        }
+        return v;
+    }();
+    return valid;
+}
+
+// Undecodable input becomes U+FFFD, also where ICU would write U+001A for a single-byte code page.
+void ToUnicodeReplacement(const void*, UConverterToUnicodeArgs* args, const char*, int32_t,
+                          UConverterCallbackReason reason, UErrorCode* status)
+{
+    if (reason == UCNV_UNASSIGNED || reason == UCNV_ILLEGAL || reason == UCNV_IRREGULAR) {
+        *status = U_ZERO_ERROR;
+        static const UChar replacement = 0xFFFD;
+        ucnv_cbToUWriteUChars(args, &replacement, 1, 0, status);
+    }
+}
+
+struct ConverterDeleter
+{
+    void operator()(UConverter* cnv) const { ucnv_close(cnv); }
+};
+using ConverterPtr = std::unique_ptr<UConverter, ConverterDeleter>;
+
+// Converters are kept per thread, reset before each use.
+UConverter* ConverterFor(int codePage)
+{
+    thread_local std::unordered_map<int, ConverterPtr> cache;
+    auto found = cache.find(codePage);
+    if (found != cache.end()) {
+        ucnv_reset(found->second.get());
+        return found->second.get();
+    }
+    const char* name = CodePageConverterName(codePage);
+    if (name == nullptr)
+        return nullptr;
+    UErrorCode status = U_ZERO_ERROR;
+    ConverterPtr cnv(ucnv_open(name, &status));
+    if (U_FAILURE(status) || !cnv)
+        return nullptr;
+    ucnv_setToUCallBack(cnv.get(), ToUnicodeReplacement, nullptr, nullptr, nullptr, &status);
+    const UChar substitute = IsUnicodeCodePage(codePage) ? 0xFFFD : u'?';
+    ucnv_setSubstString(cnv.get(), &substitute, 1, &status);
+    if (U_FAILURE(status))
+        return nullptr;
+    UConverter* raw = cnv.get();
+    cache.emplace(codePage, std::move(cnv));
+    return raw;
+}
+
+bool FitsInt32(std::size_t n)
+{
+    return n <= static_cast<std::size_t>(INT32_MAX / 4);
+}
+
+} // namespace
+
+bool IsValidCodePage(int codePage)
+{
+    return CodePageConverterName(codePage) != nullptr;
+}
+
+int GetACP()
+{
+    return kCodePageUtf8;
+}
+
+const char* CodePageConverterName(int codePage)
+{
+    const auto& map = Valid().converter;
+    auto found = map.find(codePage);
+    return found == map.end() ? nullptr : found->second;
+}
+
+int CodePageFromConverterName(std::string_view name)
+{
+    if (name.empty())
+        return 0;
+    std::string owned(name);
+    UErrorCode status = U_ZERO_ERROR;
+    UConverter* cnv = ucnv_open(owned.c_str(), &status);
+    if (U_FAILURE(status) || cnv == nullptr)
+        return 0;
+    std::string internal;
+    if (const char* n = ucnv_getName(cnv, &status); U_SUCCESS(status) && n != nullptr)
+        internal = n;
+    ucnv_close(cnv);
+    for (const auto& [codePage, known] : Valid().internalNames)
+        if (known == internal)
+            return codePage;
+    return 0;
+}
+
+bool DecodeCodePage(int codePage, std::string_view bytes, std::u16string& out)
+{
+    out.clear();
+    if (!IsValidCodePage(codePage) || !FitsInt32(bytes.size()))
+        return false;
+    if (bytes.empty())
+        return true;
+    const auto length = static_cast<int32_t>(bytes.size());
+    UErrorCode status = U_ZERO_ERROR;
+    if (codePage == kCodePageUtf8) {
+        // UTF-8 never needs more units than bytes.
+        out.resize(bytes.size());
+        int32_t produced = 0;
+        u_strFromUTF8WithSub(reinterpret_cast<UChar*>(out.data()), length, &produced, bytes.data(), length,
+                             0xFFFD, nullptr, &status);
+        if (U_FAILURE(status)) {
+            out.clear();
+            return false;
+        }
+        out.resize(static_cast<std::size_t>(produced));
+        return true;
+    }
+    UConverter* cnv = ConverterFor(codePage);
+    if (cnv == nullptr)
+        return false;
+    int32_t capacity = length * 2 + 2;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        out.resize(static_cast<std::size_t>(capacity));
+        status = U_ZERO_ERROR;
+        ucnv_reset(cnv);
+        int32_t produced = ucnv_toUChars(cnv, reinterpret_cast<UChar*>(out.data()), capacity, bytes.data(),
+                                         length, &status);
+        if (status == U_BUFFER_OVERFLOW_ERROR && produced > capacity) {
+            capacity = produced + 1;
+            continue;
+        }
+        if (U_FAILURE(status) || produced > capacity)
+            break;
+        out.resize(static_cast<std::size_t>(produced));
+        return true;
+    }
+    out.clear();
+    return false;
+}
+
+bool EncodeCodePage(int codePage, std::u16string_view text, std::string& out)
+{
+    out.clear();
+    if (!IsValidCodePage(codePage) || !FitsInt32(text.size()))
+        return false;
+    if (text.empty())
+        return true;
+    const auto length = static_cast<int32_t>(text.size());
+    UErrorCode status = U_ZERO_ERROR;
+    if (codePage == kCodePageUtf8) {
+        out.resize(text.size() * 3);
+        int32_t produced = 0;
+        u_strToUTF8WithSub(out.data(), length * 3, &produced, reinterpret_cast<const UChar*>(text.data()),
+                           length, 0xFFFD, nullptr, &status);
+        if (U_FAILURE(status)) {
+            out.clear();
+            return false;
+        }
+        out.resize(static_cast<std::size_t>(produced));
+        return true;
+    }
+    UConverter* cnv = ConverterFor(codePage);
+    if (cnv == nullptr)
+        return false;
+    int64_t estimate = static_cast<int64_t>(length) * ucnv_getMaxCharSize(cnv) + 16;
+    int32_t capacity = estimate > INT32_MAX ? INT32_MAX : static_cast<int32_t>(estimate);
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        out.resize(static_cast<std::size_t>(capacity));
+        status = U_ZERO_ERROR;
+        ucnv_reset(cnv);
+        int32_t produced = ucnv_fromUChars(cnv, out.data(), capacity,
+                                           reinterpret_cast<const UChar*>(text.data()), length, &status);
+        if (status == U_BUFFER_OVERFLOW_ERROR && produced > capacity) {
+            capacity = produced + 1;
+            continue;
+        }
+        if (U_FAILURE(status) || produced > capacity)
+            break;
+        out.resize(static_cast<std::size_t>(produced));
+        return true;
+    }
+    out.clear();
+    return false;
+}

@@ -1,0 +1,99 @@
+// Code pages and conversions between byte strings, UTF-8 and UTF-16.
+//
+// A code page is a Windows code-page number; the converters behind it are ICU's. Every conversion names its
+// code page, and most take a fallback code page that replaces an invalid one (callers pass 65001).
+// Text (the UTF-16 string of windows and COM) is std::u16string, bytes are std::string.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Code pages that the conversions name.
+constexpr int kCodePageUtf7 = 65000;
+constexpr int kCodePageUtf8 = 65001;
+constexpr int kCodePageUtf16LE = 1200;
+constexpr int kCodePageUtf16BE = 1201;
+constexpr int kCodePageUtf32LE = 12000;
+constexpr int kCodePageUtf32BE = 12001;
+constexpr int kCodePageUsAscii = 20127;
+
+// --- The code-page module ---------------------------------------------------------------------------
+
+// True when the code page has a converter here; 0 and unknown numbers are not valid.
+bool IsValidCodePage(int codePage);
+
+// The ANSI code page of the process: always 65001 (UTF-8).
+int GetACP();
+
+// The ICU converter name of a valid code page, null for an invalid one.
+const char* CodePageConverterName(int codePage);
+
+// The code page whose converter is the one ICU knows by this name or alias (e.g. "Shift_JIS",
+// "ISO-8859-2", "UTF-8"), 0 when no valid code page uses that converter.
+int CodePageFromConverterName(std::string_view name);
+
+// The system conversions. They convert every unit given, NULs included; bytes and characters that cannot
+// be converted become U+FFFD (decoding) or the code page's default character "?" (encoding; U+FFFD for the
+// Unicode code pages). False, with the output emptied, when the code page is not valid or ICU fails.
+bool DecodeCodePage(int codePage, std::string_view bytes, std::u16string& out);
+bool EncodeCodePage(int codePage, std::u16string_view text, std::string& out);
+
+// --- Main conversions -------------------------------------------------------------------------------
+
+// Bytes in a code page to UTF-16. An invalid code page is replaced by the fallback. The result ends at the
+// first NUL it holds. When neither code page converts, each byte becomes one unit of the same value, or,
+// when the bytes hold a NUL, of its signed value (0x80..0xFF become U+FF80..U+FFFF, NULs kept).
+std::u16string NarrowToWide(std::string_view bytes, int codePage, int fallbackCodePage);
+
+// UTF-16 to bytes in a code page; characters the code page lacks become its default character. The result
+// ends at the first NUL. When neither code page converts, each unit gives its low byte.
+std::string WideToNarrow(std::u16string_view text, int codePage, int fallbackCodePage);
+
+// Bytes to UTF-16, with 65001 in place of an invalid code page. False, with the text untouched, when the
+// count is zero or the first byte is NUL; false, with the run-time widening in the text, when the system
+// conversion fails.
+bool NarrowBufferToWide(const char* bytes, std::size_t byteCount, int codePage, std::u16string& out);
+
+// --- Fixed UTF-8 forms ------------------------------------------------------------------------------
+
+// NUL-terminated UTF-16 into a byte buffer of bufferSize bytes, NUL included; false when it does not fit.
+bool WideToUtf8Buffer(const char16_t* text, char* buffer, std::size_t bufferSize);
+// NUL-terminated UTF-8 into a UTF-16 buffer of bufferSize units, NUL included; false when it does not fit.
+bool Utf8ToWideBuffer(const char* text, char16_t* buffer, std::size_t bufferSize);
+// Bytes of the UTF-8 form of the text up to its first NUL, plus one for the terminator.
+int Utf8ByteCount(const std::u16string& text);
+// One code point as one to four UTF-8 bytes, without range checks (bits above bit 20 are dropped).
+std::string CodePointToUtf8(int codePoint);
+// byteLength / 2 UTF-16 units through UTF-8 into the text; empty when the UTF-8 form exceeds 260 bytes.
+void WideBufferToCString(const char16_t* units, int byteLength, std::u16string& out);
+
+// --- ANSI forms and re-reading ----------------------------------------------------------------------
+
+// The text as ANSI bytes, read again with the code page (0 means 65001); empty when that fails.
+std::u16string RedecodeText(const std::u16string& text, int codePage);
+// The text encoded in the code page (0 means 65001), read again as ANSI text.
+std::u16string ReencodeAsAnsiText(const std::u16string& text, int codePage);
+// As many bytes of the text's ANSI form as the text has characters.
+void CStringToByteArray(const std::u16string& text, std::vector<std::uint8_t>& out);
+// The C locale's narrow form (units up to U+00FF become their byte), allocated with malloc; the caller
+// frees it. A text with other characters gives an empty text; null only when allocation fails.
+char* WideToRuntimeNarrow(const char16_t* text);
+// The text's own NUL-terminated buffer.
+const char16_t* CStringToWidePointer(const std::u16string& text);
+
+// --- Byte-string views --------------------------------------------------------------------------------
+
+// One unit per byte: 0x00..0x7E as they are, 0x7F..0xFF as "?".
+void BytesToAsciiWide(std::string_view bytes, std::u16string& out);
+// One unit per byte 0x00..0x7E; bytes 0x7F..0xFF as "&#N;" of their own UTF-8 reading (127, or 65533).
+void BytesToWideWithReferences(std::string_view bytes, std::u16string& out);
+// With the reference flag and code page 20127 the references form, else NarrowToWide (fallback 65001).
+void BytesToCStringForCodePage(std::string_view bytes, int codePage, std::u16string& out, bool references);
+// Through the code page and back, so that characters it lacks become its default character.
+void RoundTripThroughCodePage(std::u16string& text, int codePage, bool references);
+// Removes a byte-order mark from a text whose characters are byte values and returns its code page,
+// 0 (text unchanged) when there is none.
+int DetectByteOrderMark(std::u16string& text);

@@ -1,0 +1,64 @@
+// The string hash: a big-endian base-256 number modulo 2^31 - 19.
+#include "text/stringhash.h"
+
+#include <cstdint>
+#include <cstring>
+#include <type_traits>
+
+namespace {
+
+constexpr std::uint64_t kModulus = 2147483629; // 0x7FFFFFED
+
+template <typename Char>
+std::size_t Length(const Char* text)
+{
+    if constexpr (sizeof(Char) == 1) {
+        return std::strlen(text);
+    } else {
+        std::size_t n = 0;
+        while (text[n] != 0)
+            ++n;
+        return n;
+    }
+}
+
+template <typename Char>
+std::uint32_t LowByte(Char c, bool foldCase)
+{
+    auto unit = static_cast<std::uint32_t>(static_cast<std::make_unsigned_t<Char>>(c));
+    if (foldCase && unit >= 'A' && unit <= 'Z')
+        unit += 'a' - 'A';
+    return unit & 0xFF;
+}
+
+// The remainder is below 2^31, so shifting it by four bytes and adding four more stays below 2^63: one
+// reduction per four characters gives the same value as one per bit.
+template <typename Char>
+int Hash(const Char* text, bool foldCase)
+{
+    if (text == nullptr)
+        return 1;
+    const std::size_t length = Length(text);
+    std::uint64_t n = 0;
+    std::size_t i = 0;
+    for (; i + 4 <= length; i += 4) {
+        const std::uint32_t chunk = LowByte(text[i], foldCase) << 24 | LowByte(text[i + 1], foldCase) << 16 |
+                                    LowByte(text[i + 2], foldCase) << 8 | LowByte(text[i + 3], foldCase);
+        n = ((n << 32) | chunk) % kModulus;
+    }
+    for (; i < length; ++i)
+        n = ((n << 8) | LowByte(text[i], foldCase)) % kModulus;
+    return static_cast<int>(n + 1);
+}
+
+} // namespace
+
+int HashStringA(const char* text, bool foldCase)
+{
+    return Hash(text, foldCase);
+}
+
+int HashStringW(const char16_t* text, bool foldCase)
+{
+    return Hash(text, foldCase);
+}
