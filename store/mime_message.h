@@ -135,6 +135,8 @@ private:
     bool SaveFilePart(CMimePart& part, const std::string& body, const std::u16string& tempFolder);
     bool SaveMessagePart(CMimePart& part, const std::string& body, const std::u16string& tempFolder);
     bool FinishLoad(bool result);
+    int ReadNamedFileList(const char* fieldName);
+    bool IsOwnSavedFile(const std::u16string& path) const;
 
     std::vector<char> lineBuffer_; // the line buffer of a file load, shared by the nested parts
     int depth_ = 0;                // nesting depth of the part being parsed

@@ -1,0 +1,93 @@
+#include "store/mime_message.h"
+
+#include "system/file_info.h"
+#include "text/codepage.h"
+#include "text/split.h"
+#include "text/trim.h"
+
+namespace {
+
+bool SkipsPostParse(MimeLoadMode mode)
+{
+    return mode == MimeLoadScan || mode == MimeLoadHeaders || mode == MimeLoadPathsOnly ||
+           mode == MimeLoadPathsOnlyToo || mode == MimeLoadFilesNoPostParse;
+}
+
+} // namespace
+
+void CMimeMessage::PostParse()
+{
+    if (SkipsPostParse(loadMode))
+        return;
+    ReadAttachmentList();
+    if (loadMode == MimeLoadMessageParts)
+        return;
+    if (htmlText.empty())
+    {
+        ReadEmbeddedList();
+        return;
+    }
+    if (loadMode == MimeLoadConvertHtml)
+        ConvertHtmlElements();
+    if (embedded.empty())
+        CollectEmbeddedImages();
+    ResolveEmbeddedImages();
+}
+
+// The files a stored message names in a header field. Only files that this load wrote
+// itself are taken: a message must not make the program describe or read other files.
+int CMimeMessage::ReadNamedFileList(const char* fieldName)
+{
+    std::u16string value;
+    if (!GetHeader(*this, fieldName, value, true, false))
+        return 0;
+    std::vector<std::u16string> items;
+    SplitToList(value, u";", items, false);
+    int added = 0;
+    for (std::u16string item : items)
+    {
+        TrimBoth(item);
+        if (item.empty() || !IsOwnSavedFile(item))
+            continue;
+        STR_FILE_INFO record;
+        FillFileInformation(record, item, loadMode == MimeLoadDisplay, false);
+        record.external = 1;
+        attachments.push_back(record);
+        ++added;
+    }
+    return added;
+}
+
+bool CMimeMessage::IsOwnSavedFile(const std::u16string& path) const
+{
+    for (const auto* list : {&attachments, &embedded})
+    {
+        for (const STR_FILE_INFO& record : *list)
+        {
+            if (record.external == 0 && record.path == path)
+                return true;
+        }
+    }
+    return false;
+}
+
+int CMimeMessage::ReadAttachmentList()
+{
+    return ReadNamedFileList("X-Attachments");
+}
+
+int CMimeMessage::ReadEmbeddedList()
+{
+    return ReadNamedFileList("X-Embedded");
+}
+
+void CMimeMessage::StoreBodyBytes(const std::u16string& text, bool html, std::int32_t codePage)
+{
+    (html ? htmlBytes : plainBytes) = WideToNarrow(text, codePage, 65001);
+}
+
+void CMimeMessage::MoveEmbeddedToAttachments()
+{
+    attachments.insert(attachments.end(), embedded.begin(), embedded.end());
+    embedded.clear();
+}
