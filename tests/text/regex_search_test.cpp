@@ -1,0 +1,121 @@
+// Regular-expression search: case flag, anchors, bad patterns, the HTML test's pattern, and
+// texts long enough to exhaust a recursing matcher's stack.
+#include "text/regex_search.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+
+namespace {
+
+std::u16string U16(const std::string& s) { return std::u16string(s.begin(), s.end()); }
+
+} // namespace
+
+TEST(RegexSearch, AnswersAsTheEcmaScriptSearchDoes)
+{
+    struct Case {
+        std::string text;
+        std::string pattern;
+        uint8_t caseFlag;
+        bool found;
+    } cases[] = {
+        {"xxABCxx", "abc", 0, true},
+        {"xxABCxx", "abc", 1, false},
+        {"xxABCxx", "abc", 2, true},  // only 1 means case-sensitive
+        {"ab", "^b", 0, false},
+        {"ab", "b", 0, true},
+        {"ab", "a$", 0, false},
+        {"a\nb", "^b", 0, false},    // no multi-line anchors
+        {"ab", "^a", 0, true},
+        {"", "", 0, true},
+        {"anything", "", 1, true},
+        {"", "a*", 1, true},
+        {"x foo y", "\\bfoo\\b", 1, true},
+        {"xfoo", "\\bfoo", 1, false},
+        {"aXb", "a.b|zz", 1, true},
+        {"zz", "a.b|zz", 1, true},
+        {"abcabc", "(abc)\\1", 1, true},  // back-references still work
+        {"abcabd", "(abc)\\1", 1, false},
+        {"Re: Re: offer", "^(re: )+offer", 0, true},
+        {"price 100 EUR", "\\d{3} eur$", 0, true},
+        {"a(", "a(", 0, false},     // malformed: no match, no exception
+        {"a)", "a)", 1, false},
+        {"ab", "a)(?:b", 1, false}, // cannot be balanced by the search's own wrapping
+        {"[", "[", 1, false},
+        {"x", "x\\", 1, false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(RegexSearchA(c.text, c.pattern, c.caseFlag), c.found) << c.text << " ~ " << c.pattern;
+        EXPECT_EQ(RegexSearch(U16(c.text), U16(c.pattern), c.caseFlag), c.found) << c.text << " ~ " << c.pattern;
+        EXPECT_EQ(RegexSearchW(U16(c.text), U16(c.pattern), c.caseFlag), c.found) << c.text << " ~ " << c.pattern;
+    }
+}
+
+TEST(RegexSearch, IgnoringCaseFoldsOnlyAsciiLetters)
+{
+    EXPECT_TRUE(RegexSearch(u"\u00c4RGER", u"\u00c4rger", 0));
+    EXPECT_FALSE(RegexSearch(u"\u00e4rger", u"\u00c4rger", 0));
+    EXPECT_FALSE(RegexSearch(u"\u212a", u"k", 0));     // Kelvin sign
+    EXPECT_FALSE(RegexSearch(u"\u0131", u"I", 0));     // dotless i
+    EXPECT_TRUE(RegexSearch(u"TITLE", u"[a-z]+", 0));
+    // Characters outside the basic plane are whole characters.
+    EXPECT_TRUE(RegexSearch(u"x\U0001F600y", u"x.y", 1));
+}
+
+TEST(RegexSearch, ValidationReportsTheFacilitysMessage)
+{
+    std::string message = "untouched";
+    EXPECT_TRUE(ValidateRegexA("a(b)c", message));
+    EXPECT_EQ(message, "untouched");
+    EXPECT_TRUE(ValidateRegexA("(a)\\1", message));
+    EXPECT_FALSE(ValidateRegexA("a(", message));
+    EXPECT_FALSE(message.empty());
+    message.clear();
+    EXPECT_FALSE(ValidateRegex(u"[z-a]", message));
+    EXPECT_FALSE(message.empty());
+    message.clear();
+    EXPECT_FALSE(ValidateRegexW(u"*", message));
+    EXPECT_FALSE(message.empty());
+}
+
+TEST(RegexSearch, HtmlTagTestAnswersAsItsPattern)
+{
+    const std::string pattern(kEndOrSelfClosedTagPattern);
+    const char* texts[] = {
+        "<p>text</p>", "<p>text", "<br/>", "<br />", "a <b> c", "</>", "</a>", "</ >", "<//>", "</a<b>",
+        "< />", "</a", "<a/ >", "x/>", "<a/", "<a/<>", "<a/\n>", "</\nx>", "</x\n>", "<a\n/>", "<</a>",
+        "<a><b/>", "</<a>", "<<//>>", "</>>", "<>/>", "<x/>>", "<!-- c -->", "", "no tags at all",
+        "a < b and c > d", "1 </ 2 > 3", "<</>>", "<a href=\"x/y\">", "<img src=x/>",
+    };
+    for (const char* text : texts) {
+        // The state-set search of the same pattern (not the short cut) is the reference.
+        const bool expected = RegexSearchA(text, "(?:" + pattern + ")", 0);
+        EXPECT_EQ(HasEndOrSelfClosedTagA(text), expected) << text;
+        EXPECT_EQ(RegexSearchA(text, pattern, 0), expected) << text;
+    }
+    EXPECT_TRUE(HasEndOrSelfClosedTagA("<p>text</p>"));
+    EXPECT_TRUE(HasEndOrSelfClosedTagA("line<br/>"));
+    EXPECT_FALSE(HasEndOrSelfClosedTagA("<p><b>only opening"));
+}
+
+TEST(RegexSearch, LongTextsNeitherCrashNorHang)
+{
+    // A text of megabytes after one "<" makes a recursing matcher go one level deeper per
+    // character of "[^<]+".
+    const std::string tagless = "<" + std::string(5'000'000, 'a');
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(RegexSearchA(tagless, std::string(kEndOrSelfClosedTagPattern), 0));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+    EXPECT_TRUE(RegexSearchA(tagless + "/>", std::string(kEndOrSelfClosedTagPattern), 0));
+
+    // Filter patterns over a long subject line.
+    const std::u16string subject = u"x" + std::u16string(300'000, u'a') + u"b";
+    EXPECT_TRUE(RegexSearch(subject, u"x.*b", 0));
+    EXPECT_TRUE(RegexSearch(subject, u"(a|b)+$", 0));
+    EXPECT_FALSE(RegexSearch(subject, u"x.*c", 0));
+    EXPECT_FALSE(RegexSearch(subject, u"^a+b", 1));
+    // Back-references get a stack that fits the text.
+    EXPECT_TRUE(RegexSearch(u"x" + std::u16string(20'000, u'a') + u"b", u"(a)\\1.*b", 1));
+}

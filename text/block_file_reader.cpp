@@ -1,0 +1,91 @@
+#include "text/block_file_reader.h"
+
+#include "text/codepage.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+uint32_t ErrorCodeOfOpen(int error)
+{
+    switch (error) {
+    case ENOENT:
+        return kErrorFileNotFound;
+    case ENOTDIR:
+        return kErrorPathNotFound;
+    case EACCES:
+    case EPERM:
+    case EISDIR:
+    case ELOOP:
+        return kErrorAccessDenied;
+    case EMFILE:
+    case ENFILE:
+        return kErrorTooManyOpenFiles;
+    case ENAMETOOLONG:
+        return kErrorFilenameTooLong;
+    case ENOMEM:
+        return kErrorNotEnoughMemory;
+    default:
+        return kErrorGenFailure;
+    }
+}
+
+class FileDescriptor {
+public:
+    explicit FileDescriptor(int fd) : m_fd(fd) {}
+    ~FileDescriptor()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    int Get() const { return m_fd; }
+
+private:
+    int m_fd;
+};
+
+} // namespace
+
+uint32_t ReadFileInBlocks(const std::u16string& path, size_t blockSize,
+                          const std::function<void(const uint8_t* data, size_t size)>& onBlock,
+                          const std::function<void()>& afterBlock)
+{
+    if (path.empty() || path.find(u'\0') != std::u16string::npos)
+        return kErrorFileNotFound;
+    const std::string nativePath = WideToNarrow(path, 65001, 65001);
+    if (nativePath.empty())
+        return kErrorFileNotFound;
+
+    // Non-blocking so that a named pipe cannot hold the open; only regular files are read.
+    FileDescriptor file(::open(nativePath.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+    if (file.Get() < 0)
+        return ErrorCodeOfOpen(errno);
+    struct stat info {};
+    if (::fstat(file.Get(), &info) != 0)
+        return ErrorCodeOfOpen(errno);
+    if (!S_ISREG(info.st_mode))
+        return kErrorAccessDenied;
+    ::posix_fadvise(file.Get(), 0, 0, POSIX_FADV_SEQUENTIAL);
+
+    if (blockSize == 0)
+        blockSize = 4096;
+    std::vector<uint8_t> block(blockSize);
+    for (;;) {
+        const ssize_t got = ::read(file.Get(), block.data(), block.size());
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            return kErrorReadFault;
+        }
+        if (got == 0)
+            return 0;
+        onBlock(block.data(), static_cast<size_t>(got));
+        afterBlock();
+    }
+}
