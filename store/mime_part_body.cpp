@@ -7,7 +7,7 @@
 #include "text/charsets.h"
 #include "text/codepage.h"
 #include "text/header_values.h"
-#include "text/html_tag_test.h"
+#include "text/regex_search.h"
 #include "text/line_endings.h"
 #include "text/nocase.h"
 #include "text/quoted_printable.h"
@@ -414,5 +414,5 @@ bool LooksLikeHtml(const std::string& text, bool alsoXHtml)
         return true;
     if (alsoXHtml && pair("<x-html", "</x-html>"))
         return true;
-    return ContainsHtmlTagPattern(text);
+    return HasEndOrSelfClosedTagA(text);
 }
