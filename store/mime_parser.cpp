@@ -2,6 +2,7 @@
 
 #include "system/file_wait.h"
 #include "text/codepage.h"
+#include "text/header_values.h"
 #include "text/nocase.h"
 
 #include <cstring>

@@ -3,6 +3,7 @@
 #include "store/html_body_images.h"
 #include "system/file_info.h"
 #include "system/path_text.h"
+#include "system/procquery.h"
 #include "text/base64.h"
 #include "text/charsets.h"
 #include "text/codepage.h"

@@ -7,6 +7,8 @@
 
 namespace {
 
+const std::u16string kWhiteSpace = u" \t\r\n\v\f";
+
 bool SkipsPostParse(MimeLoadMode mode)
 {
     return mode == MimeLoadScan || mode == MimeLoadHeaders || mode == MimeLoadPathsOnly ||
@@ -46,7 +48,7 @@ int CMimeMessage::ReadNamedFileList(const char* fieldName)
     int added = 0;
     for (std::u16string item : items)
     {
-        TrimBoth(item);
+        item = TrimRightW(TrimLeftW(item, kWhiteSpace), kWhiteSpace);
         if (item.empty() || !IsOwnSavedFile(item))
             continue;
         STR_FILE_INFO record;
