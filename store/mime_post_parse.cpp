@@ -5,6 +5,8 @@
 #include "text/split.h"
 #include "text/trim.h"
 
+#include <list>
+
 namespace {
 
 const std::u16string kWhiteSpace = u" \t\r\n\v\f";
@@ -43,7 +45,7 @@ int CMimeMessage::ReadNamedFileList(const char* fieldName)
     std::u16string value;
     if (!GetHeader(*this, fieldName, value, true, false))
         return 0;
-    std::vector<std::u16string> items;
+    std::list<std::u16string> items;
     SplitToList(value, u";", items, false);
     int added = 0;
     for (std::u16string item : items)
