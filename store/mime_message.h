@@ -2,7 +2,7 @@
 
 #include "store/mime_part.h"
 #include "system/file_info.h"
-#include "platform/mshtml/html_image.h"
+#include "platform/mshtml/html_records.h"
 
 #include <cstdint>
 #include <cstdio>

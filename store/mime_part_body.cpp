@@ -1,6 +1,6 @@
 #include "store/mime_message.h"
 
-#include "store/html_body_images.h"
+#include "platform/mshtml/html_body_document.h"
 #include "system/file_info.h"
 #include "system/path_text.h"
 #include "system/procquery.h"
@@ -267,8 +267,16 @@ bool CMimeMessage::IsContentIdInHtml(const std::string& id)
 
 void CMimeMessage::CollectHtmlImages()
 {
-    ListHtmlBodyImages(htmlText, htmlImages);
+    CHtmlBodyDocument document;
+    document.Load(htmlText, false);
+    document.RunOperation(CollectImagesOnly, WholeDocument);
+    for (STR_HTML_IMAGE image : document.m_images)
+    {
+        image.element.reset();
+        htmlImages.push_back(std::move(image));
+    }
     imagesCollected = true;
+    document.Close();
 }
 
 void CMimeMessage::HandleTextBody(CMimePart& part, std::string& body)

@@ -95,3 +95,19 @@ void CMimeMessage::MoveEmbeddedToAttachments()
     attachments.insert(attachments.end(), embedded.begin(), embedded.end());
     embedded.clear();
 }
+
+// The HTML body document cannot yet rewrite image references or add local images as parts;
+// until it can, these display steps leave the HTML text and the part lists as they are.
+int CMimeMessage::CollectEmbeddedImages()
+{
+    return static_cast<int>(embedded.size());
+}
+
+void CMimeMessage::ResolveEmbeddedImages() {}
+
+int CMimeMessage::CollectRemoteImages()
+{
+    return static_cast<int>(remoteImages.size());
+}
+
+void CMimeMessage::ConvertHtmlElements() {}
