@@ -1,0 +1,64 @@
+#pragma once
+// Folder enumeration in place of FindFirstFileW / FindNextFileW / FindClose. A pattern is a
+// folder, "/" and a name mask with the Windows wildcards "*" and "?" matched without case
+// ("*.*" also matches names without a dot, a mask ending in "." matches names without one).
+// Entries come sorted by name without regard to case, "." and ".." first. Links to folders
+// and links that lead nowhere are left out, and so are devices, pipes and sockets; a link
+// to a file is listed with the file's size and times.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+constexpr uint32_t FILE_ATTRIBUTE_READONLY = 0x1;
+constexpr uint32_t FILE_ATTRIBUTE_HIDDEN = 0x2;
+constexpr uint32_t FILE_ATTRIBUTE_DIRECTORY = 0x10;
+constexpr uint32_t FILE_ATTRIBUTE_ARCHIVE = 0x20;
+constexpr uint32_t FILE_ATTRIBUTE_NORMAL = 0x80;
+constexpr uint32_t FILE_ATTRIBUTE_REPARSE_POINT = 0x400;
+constexpr uint32_t INVALID_FILE_ATTRIBUTES = 0xFFFFFFFF;
+
+// 100 ns intervals since 1601-01-01 00:00 UTC, in two halves.
+struct FILETIME {
+    uint32_t dwLowDateTime = 0;
+    uint32_t dwHighDateTime = 0;
+};
+
+uint64_t FileTimeToUInt64(const FILETIME& time);
+FILETIME UInt64ToFileTime(uint64_t value);
+// The FILETIME of seconds and nanoseconds since 1970 (0 for moments before 1601).
+FILETIME UnixToFileTime(int64_t seconds, uint32_t nanoseconds);
+// The current time as a FILETIME (GetSystemTimeAsFileTime).
+FILETIME GetSystemTimeAsFileTime();
+
+struct WIN32_FIND_DATAW {
+    uint32_t dwFileAttributes = 0;
+    FILETIME ftCreationTime;
+    FILETIME ftLastAccessTime;
+    FILETIME ftLastWriteTime;
+    uint32_t nFileSizeHigh = 0;
+    uint32_t nFileSizeLow = 0;
+    std::u16string cFileName;
+};
+
+// Every entry that the pattern finds; empty when the folder is missing or unreadable, when
+// the mask is empty, or when the folder part holds a wildcard. A pattern without wildcards
+// finds the one entry of that path.
+std::vector<WIN32_FIND_DATAW> FindFiles(const std::u16string& pattern);
+
+// The first entry that the pattern finds (FindFirstFileW); false when none.
+bool FindFirstFile(const std::u16string& pattern, WIN32_FIND_DATAW& data);
+
+// The entry of one path, by its status: a link is followed to a file, never to a folder.
+// The name is the path's last part. False when the path is missing or not a file or folder.
+bool GetPathFindData(const std::u16string& path, WIN32_FIND_DATAW& data);
+
+// The file attributes of a path (GetFileAttributesW), following links; INVALID_FILE_ATTRIBUTES
+// when missing or neither a file nor a folder.
+uint32_t GetFileAttributes(const std::u16string& path);
+
+// Windows wildcard match of a name against a mask, without case (A-Z only).
+bool MatchWildcardNoCase(const std::u16string& name, const std::u16string& mask);
+
+// Order of names without regard to case (A-Z only), ties broken by the exact units.
+bool FileNameLessNoCase(const std::u16string& left, const std::u16string& right);

@@ -1,0 +1,43 @@
+#include "system/exclusive_file.h"
+
+#include "platform/native_path.h"
+#include "platform/win_error.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
+
+bool WriteNewFileExclusive(const std::u16string& path, const std::string& bytes)
+{
+    if (path.empty())
+        return false;
+    const std::string native = ToNativePath(path);
+    int fd = -1;
+    do {
+        fd = open(native.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) {
+        SetLastErrorFromErrno();
+        return false;
+    }
+    const char* data = bytes.data();
+    size_t left = bytes.size();
+    bool written = true;
+    while (left > 0) {
+        const ssize_t count = write(fd, data, left);
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count <= 0) {
+            SetLastErrorFromErrno();
+            written = false;
+            break;
+        }
+        data += count;
+        left -= static_cast<size_t>(count);
+    }
+    if (close(fd) != 0)
+        written = false;
+    if (!written)
+        unlink(native.c_str());
+    return written;
+}

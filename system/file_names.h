@@ -1,0 +1,31 @@
+#pragma once
+// File names made safe, unique file and folder paths, and folder chains.
+
+#include <string>
+
+// Removes \ / : * ? ! " ' < > | and trailing white space; cuts the result to the maximum;
+// an empty result becomes "No Name" when the flag is set.
+std::u16string SanitizeFileName(const std::u16string& name, int maximum, bool noName);
+
+// folder + "/" + the cleaned name + "." + the cleaned extension. With the unique flag the
+// name is numbered name_1, name_2, ... while that file exists. Unless path-only, the folder
+// chain and an empty file are created. The path is returned whether or not creation
+// succeeded. The name and extension can never lead out of the folder: separators are
+// removed from both, and "." or ".." become "No Name".
+std::u16string BuildFilePath(const std::u16string& folder, const std::u16string& name,
+                             const std::u16string& extension, bool unique, bool pathOnly, bool overwrite);
+
+// folder + "/" + name (+ "." + extension) + "/", numbered while such a folder exists when
+// unique; the folder is created unless told not to.
+std::u16string BuildFolderPath(const std::u16string& folder, const std::u16string& name,
+                               const std::u16string& extension, bool unique, bool doNotCreate);
+
+// Creates every missing folder of the path; true when the whole path is a folder afterwards.
+bool CreateFolderChain(const std::u16string& path);
+
+// Creates every prefix of the path that ends before a "/", then the path itself unless it
+// names a file; true when the (folder of the) path exists afterwards.
+bool CreateFolderChainSimple(const std::u16string& path, bool pathNamesFile);
+
+// True when the path is a writable file or folder, else whether it could be made a folder.
+bool EnsureFolder(const std::u16string& path);

@@ -1,0 +1,107 @@
+#include "system/file_unlock.h"
+
+#include "platform/native_path.h"
+#include "platform/wait_clock.h"
+#include "platform/win_error.h"
+#include "system/path_text.h"
+#include "system/waits.h"
+#include "text/file_block_hooks.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <mutex>
+#include <signal.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+namespace {
+
+// The signal that tells a lease holder of another open: ignored, because the lease is
+// given back at once (the default signal would end the process).
+int LeaseBreakSignal()
+{
+    static int chosen = 0;
+    static std::once_flag once;
+    std::call_once(once, [] {
+        const int candidate = SIGRTMIN + 8;
+        if (candidate > SIGRTMAX)
+            return;
+        struct sigaction current {};
+        if (sigaction(candidate, nullptr, &current) != 0)
+            return;
+        if (current.sa_handler == SIG_DFL) {
+            struct sigaction ignore {};
+            ignore.sa_handler = SIG_IGN;
+            sigemptyset(&ignore.sa_mask);
+            if (sigaction(candidate, &ignore, nullptr) != 0)
+                return;
+        } else if (current.sa_handler != SIG_IGN) {
+            return;
+        }
+        chosen = candidate;
+    });
+    return chosen;
+}
+
+// Whether another open file description holds a lock on the file.
+bool IsLockedByOthers(int fd)
+{
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0)
+        return true;
+    flock(fd, LOCK_UN);
+    struct flock range {};
+    range.l_type = F_WRLCK;
+    range.l_whence = SEEK_SET;
+    if (fcntl(fd, F_OFD_GETLK, &range) == 0 && range.l_type != F_UNLCK)
+        return true;
+    return false;
+}
+
+} // namespace
+
+bool IsFileFree(const std::u16string& path)
+{
+    if (path.empty())
+        return false;
+    const int fd = open(ToNativePath(path).c_str(), O_RDWR | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) {
+        SetLastErrorFromErrno();
+        return false;
+    }
+    bool free = false;
+    // A write lease is granted only while no other descriptor of the file is open anywhere:
+    // the same test as an open that shares nothing. Where leases are not available (another
+    // owner's file, a file system without them) the file's locks decide.
+    const int signal = LeaseBreakSignal();
+    if (signal != 0 && fcntl(fd, F_SETSIG, signal) == 0 && fcntl(fd, F_SETLEASE, F_WRLCK) == 0) {
+        fcntl(fd, F_SETLEASE, F_UNLCK);
+        free = true;
+    } else if (signal != 0 && (errno == EAGAIN || errno == EBUSY)) {
+        SetLastError(ERROR_SHARING_VIOLATION);
+    } else {
+        free = !IsLockedByOthers(fd);
+        if (!free)
+            SetLastError(ERROR_SHARING_VIOLATION);
+    }
+    close(fd);
+    return free;
+}
+
+bool WaitForFileUnlock(const std::u16string& path, uint32_t seconds)
+{
+    if (!IsLocalPath(path))
+        return false;
+    const uint64_t limit = static_cast<uint64_t>(seconds) * 1000u;
+    uint64_t waited = 0;
+    while (true) {
+        if (IsFileFree(path))
+            return false;
+        if (seconds > 0) {
+            GetFileBlockHooks().pumpEvents();
+            WaitableTimerSleep(ScaleWaitStep(100), 10);
+            waited += 100;
+        }
+        if (waited >= limit)
+            return true;
+    }
+}

@@ -1,0 +1,16 @@
+#pragma once
+// Waiting until a file can be opened for reading and writing with no other handle open on
+// it, as a message file must be before it is read.
+
+#include <cstdint>
+#include <string>
+
+// Tries to open the file alone every 100 ms (pending window messages are dispatched
+// between the attempts) for at most the seconds. True when it still could not be opened
+// when the wait ran out; false when it opened, or at once for a network path. A missing
+// file, a file that may not be written and a file that another process holds open all
+// count as locked. A wait of 0 makes exactly one attempt.
+bool WaitForFileUnlock(const std::u16string& path, uint32_t seconds);
+
+// Whether the file can be opened for reading and writing while nobody else has it open.
+bool IsFileFree(const std::u16string& path);

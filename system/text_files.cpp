@@ -1,0 +1,396 @@
+#include "system/text_files.h"
+
+#include "platform/native_path.h"
+#include "platform/win_error.h"
+#include "system/file_tests.h"
+#include "system/white_space.h"
+#include "text/codepage.h"
+#include "text/nocase.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <unordered_set>
+
+namespace {
+
+constexpr size_t kLinePieceBytes = 1023;
+
+class CFileDescriptor {
+public:
+    explicit CFileDescriptor(int fd) : m_fd(fd) {}
+    ~CFileDescriptor()
+    {
+        if (m_fd >= 0)
+            close(m_fd);
+    }
+    CFileDescriptor(const CFileDescriptor&) = delete;
+    CFileDescriptor& operator=(const CFileDescriptor&) = delete;
+    int Get() const { return m_fd; }
+    bool IsOpen() const { return m_fd >= 0; }
+    // Closes now; false when closing reported an error.
+    bool Close()
+    {
+        const int fd = m_fd;
+        m_fd = -1;
+        return fd < 0 || close(fd) == 0;
+    }
+
+private:
+    int m_fd;
+};
+
+int OpenPath(const std::u16string& path, int flags, mode_t mode = 0666)
+{
+    if (path.empty())
+        return -1;
+    int fd = -1;
+    do {
+        fd = open(ToNativePath(path).c_str(), flags | O_CLOEXEC, mode);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0)
+        SetLastErrorFromErrno();
+    return fd;
+}
+
+bool WriteAll(int fd, const char* data, size_t size)
+{
+    while (size > 0) {
+        const ssize_t written = write(fd, data, size);
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            SetLastErrorFromErrno();
+            return false;
+        }
+        if (written == 0)
+            return false;
+        data += written;
+        size -= static_cast<size_t>(written);
+    }
+    return true;
+}
+
+bool ReadAll(int fd, std::string& bytes)
+{
+    bytes.clear();
+    struct stat info {};
+    if (fstat(fd, &info) == 0 && info.st_size > 0)
+        bytes.reserve(static_cast<size_t>(info.st_size));
+    char buffer[65536];
+    while (true) {
+        const ssize_t count = read(fd, buffer, sizeof buffer);
+        if (count < 0) {
+            if (errno == EINTR)
+                continue;
+            SetLastErrorFromErrno();
+            return false;
+        }
+        if (count == 0)
+            return true;
+        bytes.append(buffer, static_cast<size_t>(count));
+    }
+}
+
+// Reads a whole file; false when it cannot be opened or read.
+bool ReadWholeFile(const std::u16string& path, std::string& bytes)
+{
+    try {
+        CFileDescriptor file(OpenPath(path, O_RDONLY));
+        return file.IsOpen() && ReadAll(file.Get(), bytes);
+    } catch (...) {
+        bytes.clear();
+        return false;
+    }
+}
+
+// Appends bytes at the end; a failed write cuts the file back to its former length.
+bool AppendWhole(const std::u16string& path, const std::string& bytes)
+{
+    CFileDescriptor file(OpenPath(path, O_WRONLY | O_APPEND | O_CREAT));
+    if (!file.IsOpen())
+        return false;
+    const off_t before = lseek(file.Get(), 0, SEEK_END);
+    if (!WriteAll(file.Get(), bytes.data(), bytes.size())) {
+        if (before >= 0 && ftruncate(file.Get(), before) != 0)
+            SetLastErrorFromErrno();
+        return false;
+    }
+    return file.Close();
+}
+
+// Writes the bytes into a new file beside the path and puts it in the path's place.
+bool ReplaceWhole(const std::u16string& path, const std::string& bytes)
+{
+    if (path.empty())
+        return false;
+    const std::string target = ToNativePath(path);
+    std::string temporary = target + ".XXXXXX";
+    const int fd = mkstemp(temporary.data());
+    if (fd < 0) {
+        SetLastErrorFromErrno();
+        return false;
+    }
+    CFileDescriptor file(fd);
+    if (!WriteAll(file.Get(), bytes.data(), bytes.size()) || !file.Close() ||
+        rename(temporary.c_str(), target.c_str()) != 0) {
+        SetLastErrorFromErrno();
+        unlink(temporary.c_str());
+        return false;
+    }
+    return true;
+}
+
+std::string ToUtf16LittleEndianBytes(const std::u16string& text)
+{
+    std::string bytes;
+    bytes.reserve(text.size() * 2);
+    for (char16_t unit : text) {
+        bytes += static_cast<char>(unit & 0xFF);
+        bytes += static_cast<char>(unit >> 8);
+    }
+    return bytes;
+}
+
+std::u16string FromUtf16LittleEndianBytes(const std::string& bytes, size_t offset)
+{
+    std::u16string text;
+    text.reserve((bytes.size() - offset) / 2);
+    for (size_t i = offset; i + 1 < bytes.size(); i += 2)
+        text += static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) |
+                                      (static_cast<unsigned char>(bytes[i + 1]) << 8));
+    return text;
+}
+
+// Text-mode reading: a CR directly before a LF is dropped.
+std::string WithoutCarriageReturnsBeforeLineFeeds(const std::string& bytes)
+{
+    std::string result;
+    result.reserve(bytes.size());
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        if (bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n')
+            continue;
+        result += bytes[i];
+    }
+    return result;
+}
+
+// The end of the next piece of at most the limit bytes, through its line feed; a piece cut
+// by the limit ends before a UTF-8 sequence that it would split.
+size_t NextPieceEnd(const std::string& bytes, size_t start, size_t limit)
+{
+    const size_t newline = bytes.find('\n', start);
+    if (newline != std::string::npos && newline - start < limit)
+        return newline + 1;
+    size_t end = std::min(bytes.size(), start + limit);
+    if (end < bytes.size()) {
+        size_t cut = end;
+        while (cut > start && cut + 3 >= end && (static_cast<unsigned char>(bytes[cut]) & 0xC0) == 0x80)
+            --cut;
+        if (cut > start && cut != end && (static_cast<unsigned char>(bytes[cut]) & 0xC0) == 0xC0)
+            end = cut;
+    }
+    return end;
+}
+
+} // namespace
+
+bool AppendTextToFile(const std::u16string& path, const std::u16string& text, const std::u16string& suffix,
+                      unsigned codePage)
+{
+    if (text.empty())
+        return true;
+    try {
+        const std::u16string whole = text + suffix;
+        const std::string bytes = WideToNarrow(whole, static_cast<int>(codePage), kCodePageUtf8);
+        if (bytes.empty())
+            return false;
+        return AppendWhole(path, bytes);
+    } catch (...) {
+        return false;
+    }
+}
+
+bool AppendBytesToFile(const std::u16string& path, const std::string& bytes, const std::string& suffix)
+{
+    if (bytes.empty())
+        return true;
+    try {
+        return AppendWhole(path, bytes + suffix);
+    } catch (...) {
+        return false;
+    }
+}
+
+bool WriteTextFile(const std::u16string& path, const std::u16string& text, bool utf8)
+{
+    if (path.empty())
+        return false;
+    try {
+        const std::string bytes = utf8 ? WideToNarrow(text, kCodePageUtf8, kCodePageUtf8) : ToUtf16LittleEndianBytes(text);
+        CFileDescriptor file(OpenPath(path, O_WRONLY | O_CREAT | O_TRUNC));
+        return file.IsOpen() && WriteAll(file.Get(), bytes.data(), bytes.size()) && file.Close();
+    } catch (...) {
+        return false;
+    }
+}
+
+bool TruncateFile(const std::u16string& path)
+{
+    if (!FileExists(path))
+        return false;
+    CFileDescriptor file(OpenPath(path, O_WRONLY | O_TRUNC));
+    return file.IsOpen();
+}
+
+bool CreateEmptyFile(const std::u16string& path, bool overwrite)
+{
+    if (!overwrite && FileExists(path))
+        return true;
+    CFileDescriptor file(OpenPath(path, O_WRONLY | O_CREAT | O_TRUNC));
+    return file.IsOpen();
+}
+
+std::u16string ReadTextFile(const std::u16string& path)
+{
+    if (!FileExists(path))
+        return {};
+    try {
+        std::string bytes;
+        if (!ReadWholeFile(path, bytes))
+            return {};
+        std::u16string text;
+        if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFF &&
+            static_cast<unsigned char>(bytes[1]) == 0xFE) {
+            text = FromUtf16LittleEndianBytes(bytes, 2);
+            const size_t zero = text.find(u'\0');
+            if (zero != std::u16string::npos)
+                text.erase(zero);
+        } else {
+            text = NarrowToWide(bytes, GetACP(), kCodePageUtf8);
+        }
+        if (static_cast<long long>(text.size()) < static_cast<long long>(bytes.size() / 2) - 20)
+            return {};
+        return text;
+    } catch (...) {
+        return {};
+    }
+}
+
+std::u16string ReadTextFileWithCodePage(const std::u16string& path, unsigned codePage)
+{
+    if (!FileExists(path))
+        return {};
+    try {
+        std::string bytes;
+        if (!ReadWholeFile(path, bytes) || bytes.empty())
+            return {};
+        const int page = IsValidCodePage(static_cast<int>(codePage)) ? static_cast<int>(codePage) : GetACP();
+        return NarrowToWide(bytes, page, kCodePageUtf8);
+    } catch (...) {
+        return {};
+    }
+}
+
+std::string ReadFileToString(const std::u16string& path)
+{
+    std::string bytes;
+    if (!ReadWholeFile(path, bytes))
+        return {};
+    return bytes;
+}
+
+std::unique_ptr<char[]> ReadFileToBuffer(const std::u16string& path, size_t& length)
+{
+    length = 0;
+    try {
+        std::string bytes;
+        if (!ReadWholeFile(path, bytes) || bytes.empty())
+            return nullptr;
+        auto buffer = std::make_unique<char[]>(bytes.size());
+        std::copy(bytes.begin(), bytes.end(), buffer.get());
+        length = bytes.size();
+        return buffer;
+    } catch (...) {
+        length = 0;
+        return nullptr;
+    }
+}
+
+std::u16string ReadUtf16TextFile(const std::u16string& path)
+{
+    try {
+        std::string bytes;
+        if (!ReadWholeFile(path, bytes))
+            return {};
+        return FromUtf16LittleEndianBytes(bytes, 0);
+    } catch (...) {
+        return {};
+    }
+}
+
+void ReadLinesToArray(const std::u16string& path, std::vector<std::u16string>& lines)
+{
+    try {
+        lines.clear();
+        std::string bytes;
+        if (!ReadWholeFile(path, bytes))
+            return;
+        bytes = WithoutCarriageReturnsBeforeLineFeeds(bytes);
+        size_t start = 0;
+        while (start < bytes.size()) {
+            const size_t newline = bytes.find('\n', start);
+            const size_t end = newline == std::string::npos ? bytes.size() : newline;
+            lines.push_back(NarrowToWide(std::string_view(bytes).substr(start, end - start), GetACP(), kCodePageUtf8));
+            start = end + 1;
+        }
+    } catch (...) {
+    }
+}
+
+void LoadTextFileLines(const std::u16string& path, std::vector<std::u16string>& list, bool skipDuplicates,
+                       bool lowerCase, int maximum)
+{
+    if (!FileExists(path))
+        return;
+    list.clear();
+    try {
+        std::string bytes;
+        if (!ReadWholeFile(path, bytes))
+            return;
+        bytes = WithoutCarriageReturnsBeforeLineFeeds(bytes);
+        std::unordered_set<std::u16string> seen;
+        size_t start = 0;
+        while (start < bytes.size()) {
+            const size_t end = NextPieceEnd(bytes, start, kLinePieceBytes);
+            const std::string_view piece = std::string_view(bytes).substr(start, end - start);
+            start = end;
+            std::u16string line = TrimTrailingWhiteSpace(NarrowToWide(piece, kCodePageUtf8, kCodePageUtf8));
+            if (line.empty())
+                continue;
+            if (lowerCase)
+                line = ToLowerW(line);
+            if (skipDuplicates && !seen.insert(line).second)
+                continue;
+            list.push_back(std::move(line));
+            if (maximum >= 0 && list.size() == static_cast<size_t>(maximum))
+                break;
+        }
+    } catch (...) {
+    }
+}
+
+bool SaveTextFileLines(const std::vector<std::u16string>& list, const std::u16string& path)
+{
+    try {
+        std::u16string text;
+        for (const std::u16string& entry : list) {
+            if (!entry.empty())
+                text += entry + u"\r\n";
+        }
+        return ReplaceWhole(path, WideToNarrow(text, kCodePageUtf8, kCodePageUtf8));
+    } catch (...) {
+        return false;
+    }
+}

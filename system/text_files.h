@@ -1,0 +1,61 @@
+#pragma once
+// The program's small text files: the error log, the name lists, the list of checked
+// folders, the feedback mail, account files and whole message files. Every function works
+// on a path and keeps nothing open between calls. Writers never write a byte-order mark.
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <vector>
+
+// Appends text + suffix converted with the code page. An empty text writes nothing (not even
+// the suffix) and gives true. False when the file cannot be opened or the text cannot be
+// converted, and when the bytes could not all be written (the file is then cut back to its
+// former length).
+bool AppendTextToFile(const std::u16string& path, const std::u16string& text, const std::u16string& suffix,
+                      unsigned codePage);
+
+// The byte twin of AppendTextToFile: the bytes are written unchanged.
+bool AppendBytesToFile(const std::u16string& path, const std::string& bytes, const std::string& suffix);
+
+// Replaces the file's content with the text in UTF-8, or without the flag in UTF-16
+// (low byte first). False for an empty path or when the file cannot be written.
+bool WriteTextFile(const std::u16string& path, const std::u16string& text, bool utf8);
+
+// Empties an existing file; false (and nothing created) when there is none.
+bool TruncateFile(const std::u16string& path);
+
+// Creates a file of length 0; an existing file is kept unless the flag is set.
+bool CreateEmptyFile(const std::u16string& path, bool overwrite);
+
+// UTF-16 with byte-order mark, else the ANSI code page, up to the first zero character;
+// empty for a missing or binary file.
+std::u16string ReadTextFile(const std::u16string& path);
+
+// The bytes converted with the code page (the ANSI code page, up to the first zero byte,
+// when it is not valid); empty for a missing or empty file.
+std::u16string ReadTextFileWithCodePage(const std::u16string& path, unsigned codePage);
+
+// The whole file unchanged; empty when it cannot be read.
+std::string ReadFileToString(const std::u16string& path);
+
+// The whole file in a new buffer and its length; null (length 0) when it cannot be read or
+// is empty.
+std::unique_ptr<char[]> ReadFileToBuffer(const std::u16string& path, size_t& length);
+
+// The whole file as UTF-16 little-endian units, without looking for a byte-order mark.
+std::u16string ReadUtf16TextFile(const std::u16string& path);
+
+// Each line of the file (CR LF or LF ends a line) in the ANSI code page, in order.
+void ReadLinesToArray(const std::u16string& path, std::vector<std::u16string>& lines);
+
+// Reads a name list: UTF-8 lines of at most 1023 bytes (a longer line continues as the next
+// entry, never in the middle of a character), trailing white space removed, empty lines
+// skipped; optionally lower-cased (A-Z) and without duplicates; stops when the list holds
+// the maximum (negative: no maximum). A missing file leaves the list as it was.
+void LoadTextFileLines(const std::u16string& path, std::vector<std::u16string>& list, bool skipDuplicates,
+                       bool lowerCase, int maximum);
+
+// Writes a name list: each non-empty entry and CR LF, in UTF-8. The file is replaced as a
+// whole, so a failure leaves the former file. False when it cannot be written.
+bool SaveTextFileLines(const std::vector<std::u16string>& list, const std::u16string& path);

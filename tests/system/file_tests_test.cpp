@@ -1,0 +1,50 @@
+#include "system/file_tests.h"
+
+#include "support/scratch_folder.h"
+
+#include <gtest/gtest.h>
+
+TEST(FileTests, FilesFoldersAndPatterns)
+{
+    ScratchFolder folder;
+    folder.Write("a.eml", "x");
+    folder.Write("sub/b.txt", "");
+    EXPECT_TRUE(FileExists(folder.Text("a.eml")));
+    EXPECT_FALSE(FileExists(folder.Text("sub")));
+    EXPECT_TRUE(FileExists(folder.Text("*.eml")));
+    EXPECT_FALSE(FileExists(folder.Text("*.msg")));
+    EXPECT_FALSE(FileExists(folder.Text("missing")));
+    EXPECT_FALSE(FileExists(u"/a"));
+    EXPECT_TRUE(IsFolder(folder.Text("sub")));
+    EXPECT_TRUE(IsFolder(folder.Text("sub/")));
+    EXPECT_FALSE(IsFolder(folder.Text("a.eml")));
+    EXPECT_FALSE(IsFolder(u"/"));
+    EXPECT_TRUE(PathExists(folder.Text("a.eml")));
+    EXPECT_TRUE(PathExists(folder.Text("sub")));
+    EXPECT_TRUE(DirectoryExists(folder.Text("sub//")));
+    EXPECT_FALSE(DirectoryExists(folder.Text("a.eml")));
+    EXPECT_TRUE(FileExistsWithAccess(folder.Text("a.eml"), true));
+    EXPECT_FALSE(FileExistsWithAccess(folder.Text("sub"), false));
+}
+
+TEST(FileTests, NamesAndLocalPaths)
+{
+    struct Case {
+        const char16_t* name;
+        bool valid;
+    };
+    const Case names[] = {
+        { u"Report 1.txt", true }, { u"", false },     { u"a/b", false }, { u"a\\b", false },
+        { u"a:b", false },         { u"a*", false },   { u"a?", false },  { u"\"a\"", false },
+        { u"<a>", false },         { u"a|b", false },  { u"a!b", true },
+    };
+    for (const Case& c : names)
+        EXPECT_EQ(IsValidFileName(c.name), c.valid);
+    EXPECT_TRUE(IsValidFileName(std::u16string(255, u'a')));
+    EXPECT_FALSE(IsValidFileName(std::u16string(256, u'a')));
+    EXPECT_TRUE(IsValidLocalPath(u"/tmp/file.txt"));
+    EXPECT_FALSE(IsValidLocalPath(u"/tm"));
+    EXPECT_FALSE(IsValidLocalPath(u"relative/file"));
+    EXPECT_FALSE(IsValidLocalPath(u"//server/share"));
+    EXPECT_FALSE(IsValidLocalPath(u"/tmp/a|b.txt"));
+}

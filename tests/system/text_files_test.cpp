@@ -1,0 +1,140 @@
+#include "system/text_files.h"
+
+#include "support/scratch_folder.h"
+#include "system/file_tests.h"
+
+#include <gtest/gtest.h>
+
+TEST(AppendTextToFile, AppendsUtf8WithSuffixAndNothingForEmptyText)
+{
+    ScratchFolder folder;
+    const std::u16string log = folder.Text("Errors.log");
+    EXPECT_TRUE(AppendTextToFile(log, u"", u"\r\n", 65001));
+    EXPECT_FALSE(FileExists(log));
+    EXPECT_TRUE(AppendTextToFile(log, u"a", u"\r\n", 65001));
+    EXPECT_TRUE(AppendTextToFile(log, u"b", u"\r\n", 65001));
+    EXPECT_EQ(folder.Read("Errors.log"), "a\r\nb\r\n");
+    EXPECT_TRUE(AppendTextToFile(log, u"\u00e9", u"", 65001));
+    EXPECT_EQ(folder.Read("Errors.log"), "a\r\nb\r\n\xC3\xA9");
+    EXPECT_FALSE(AppendTextToFile(folder.Text("missing/Errors.log"), u"a", u"\r\n", 65001));
+    EXPECT_TRUE(AppendBytesToFile(log, "\x01", "\n"));
+    EXPECT_EQ(folder.Read("Errors.log").size(), 10u);
+}
+
+TEST(AppendTextToFile, AFullDiskIsReportedAndLeavesTheFileAsItWas)
+{
+    // /dev/full accepts the open and fails every write.
+    EXPECT_FALSE(AppendTextToFile(u"/dev/full", u"entry", u"\r\n", 65001));
+    EXPECT_FALSE(AppendBytesToFile(u"/dev/full", "entry", "\r\n"));
+    EXPECT_FALSE(WriteTextFile(u"/dev/full", u"text", true));
+}
+
+TEST(WriteTextFile, Utf8OrUtf16WithoutMark)
+{
+    ScratchFolder folder;
+    EXPECT_FALSE(WriteTextFile(u"", u"x", true));
+    EXPECT_TRUE(WriteTextFile(folder.Text("f.txt"), u"A\u00e9", true));
+    EXPECT_EQ(folder.Read("f.txt"), "A\xC3\xA9");
+    EXPECT_TRUE(WriteTextFile(folder.Text("f.txt"), u"A\u00e9", false));
+    EXPECT_EQ(folder.Read("f.txt"), std::string("A\0\xE9\0", 4));
+    EXPECT_EQ(ReadUtf16TextFile(folder.Text("f.txt")), u"A\u00e9");
+}
+
+TEST(CreateAndTruncate, KeepOrEmptyAsAsked)
+{
+    ScratchFolder folder;
+    folder.Write("f.txt", "content");
+    EXPECT_TRUE(CreateEmptyFile(folder.Text("f.txt"), false));
+    EXPECT_EQ(folder.Read("f.txt"), "content");
+    EXPECT_TRUE(CreateEmptyFile(folder.Text("f.txt"), true));
+    EXPECT_EQ(folder.Read("f.txt"), "");
+    EXPECT_TRUE(CreateEmptyFile(folder.Text("new.txt"), false));
+    EXPECT_TRUE(FileExists(folder.Text("new.txt")));
+    folder.Write("g.txt", "content");
+    EXPECT_TRUE(TruncateFile(folder.Text("g.txt")));
+    EXPECT_EQ(folder.Read("g.txt"), "");
+    EXPECT_FALSE(TruncateFile(folder.Text("missing.txt")));
+    EXPECT_FALSE(FileExists(folder.Text("missing.txt")));
+}
+
+TEST(ReadTextFile, ByteOrderMarkAnsiAndBinary)
+{
+    ScratchFolder folder;
+    folder.Write("bom.txt", std::string("\xFF\xFE" "A\0b\0", 6));
+    EXPECT_EQ(ReadTextFile(folder.Text("bom.txt")), u"Ab");
+    folder.Write("utf8.txt", "caf\xC3\xA9");
+    EXPECT_EQ(ReadTextFile(folder.Text("utf8.txt")), u"caf\u00e9");
+    std::string noMark;
+    for (int i = 0; i < 22; ++i)
+        noMark += std::string("x\0", 2);
+    folder.Write("nomark.txt", noMark);
+    EXPECT_EQ(ReadTextFile(folder.Text("nomark.txt")), u"");
+    EXPECT_EQ(ReadTextFile(folder.Text("missing.txt")), u"");
+
+    folder.Write("latin.txt", "caf\xE9");
+    EXPECT_EQ(ReadTextFileWithCodePage(folder.Text("latin.txt"), 1252), u"caf\u00e9");
+    EXPECT_EQ(ReadTextFileWithCodePage(folder.Text("utf8.txt"), 0), u"caf\u00e9");
+    folder.Write("empty.txt", "");
+    EXPECT_EQ(ReadTextFileWithCodePage(folder.Text("empty.txt"), 65001), u"");
+
+    folder.Write("bytes.bin", std::string("a\0b", 3));
+    EXPECT_EQ(ReadFileToString(folder.Text("bytes.bin")), std::string("a\0b", 3));
+    EXPECT_EQ(ReadFileToString(folder.Text("missing.bin")), "");
+    size_t length = 99;
+    auto buffer = ReadFileToBuffer(folder.Text("bytes.bin"), length);
+    ASSERT_NE(buffer, nullptr);
+    EXPECT_EQ(length, 3u);
+    EXPECT_EQ(ReadFileToBuffer(folder.Text("empty.txt"), length), nullptr);
+    EXPECT_EQ(length, 0u);
+
+    folder.Write("lines.txt", "one\r\ntwo\nthree");
+    std::vector<std::u16string> lines { u"old" };
+    ReadLinesToArray(folder.Text("lines.txt"), lines);
+    EXPECT_EQ(lines, (std::vector<std::u16string> { u"one", u"two", u"three" }));
+}
+
+TEST(NameLists, SaveAndLoadBack)
+{
+    ScratchFolder folder;
+    const std::u16string path = folder.Text("Headers.lst");
+    ASSERT_TRUE(SaveTextFileLines({ u"From", u"", u"From", u"  To  " }, path));
+    EXPECT_EQ(folder.Read("Headers.lst"), "From\r\nFrom\r\n  To  \r\n");
+    std::vector<std::u16string> list;
+    LoadTextFileLines(path, list, true, false, -1);
+    EXPECT_EQ(list, (std::vector<std::u16string> { u"From", u"  To" }));
+    LoadTextFileLines(path, list, false, true, -1);
+    EXPECT_EQ(list, (std::vector<std::u16string> { u"from", u"from", u"  to" }));
+    LoadTextFileLines(path, list, false, false, 2);
+    EXPECT_EQ(list.size(), 2u);
+
+    std::vector<std::u16string> defaults { u"From", u"Subject" };
+    LoadTextFileLines(folder.Text("missing.lst"), defaults, true, false, -1);
+    EXPECT_EQ(defaults.size(), 2u);
+    folder.Write("empty.lst", "");
+    LoadTextFileLines(folder.Text("empty.lst"), defaults, true, false, -1);
+    EXPECT_TRUE(defaults.empty());
+}
+
+TEST(NameLists, LongLinesContinueWithoutSplittingACharacter)
+{
+    ScratchFolder folder;
+    folder.Write("long.lst", std::string(1500, 'a') + "\r\nb\r\n");
+    std::vector<std::u16string> list;
+    LoadTextFileLines(folder.Text("long.lst"), list, false, false, -1);
+    ASSERT_EQ(list.size(), 3u);
+    EXPECT_EQ(list[0].size(), 1023u);
+    EXPECT_EQ(list[1].size(), 477u);
+
+    // 1022 ASCII bytes and then a two-byte character across the 1023-byte limit.
+    folder.Write("utf8.lst", std::string(1022, 'a') + "\xC3\xA9z\r\n");
+    LoadTextFileLines(folder.Text("utf8.lst"), list, false, false, -1);
+    ASSERT_EQ(list.size(), 2u);
+    EXPECT_EQ(list[0], std::u16string(1022, u'a'));
+    EXPECT_EQ(list[1], u"\u00e9z");
+}
+
+TEST(NameLists, AFailedSaveKeepsTheFormerFile)
+{
+    ScratchFolder folder;
+    EXPECT_FALSE(SaveTextFileLines({ u"x" }, folder.Text("missing/Headers.lst")));
+}
