@@ -1,6 +1,7 @@
 #include "store/mime_message.h"
 
-#include "system/file_wait.h"
+#include "platform/native_path.h"
+#include "system/file_unlock.h"
 #include "text/codepage.h"
 #include "text/header_values.h"
 #include "text/nocase.h"
@@ -373,7 +374,7 @@ bool CMimeMessage::LoadFromFile(const std::u16string& path, const std::u16string
 {
     if (start == 0 && length == 0 && WaitForFileUnlock(path, kUnlockWaitSeconds))
         return false;
-    std::FILE* file = OpenFileForReading(path);
+    std::FILE* file = std::fopen(ToNativePath(path).c_str(), "rb");
     if (file == nullptr)
         return false;
     if (std::fseek(file, static_cast<long>(start), SEEK_SET) != 0)

@@ -1,7 +1,11 @@
 #include "store/mime_message.h"
 
 #include "platform/mshtml/html_body_document.h"
+#include "platform/native_path.h"
+#include "system/content_type.h"
+#include "system/exclusive_file.h"
 #include "system/file_info.h"
+#include "system/file_names.h"
 #include "system/path_text.h"
 #include "system/procquery.h"
 #include "text/base64.h"
@@ -66,7 +70,7 @@ std::string Quoted(const std::string& text)
 // Creates or truncates the file and writes the bytes; never follows a link at the path.
 bool WriteWholeFile(const std::u16string& path, const std::string& bytes)
 {
-    const std::string native = WideToNarrow(path, 65001, 65001);
+    const std::string native = ToNativePath(path);
     if (native.empty())
         return false;
     const int fd = ::open(native.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
@@ -328,7 +332,7 @@ bool CMimeMessage::SaveMessagePart(CMimePart& part, const std::string& body, con
     part.savedPath = BuildFilePath(tempFolder, u"Message", u"eml", true, true, false);
     bool written = true;
     if (!WritesNoFiles(loadMode))
-        written = IsDirectlyInside(part.savedPath, tempFolder) && WriteWholeFile(part.savedPath, body);
+        written = IsDirectlyInside(part.savedPath, tempFolder) && WriteNewFileExclusive(part.savedPath, body);
     STR_FILE_INFO record;
     record.external = 0;
     FillFileInformation(record, part.savedPath, loadMode == MimeLoadDisplay, false);
@@ -380,10 +384,10 @@ bool CMimeMessage::SaveFilePart(CMimePart& part, const std::string& body, const 
             std::string decoded;
             std::size_t count = body.size();
             Base64DecodeToString(body.data(), count, decoded);
-            written = WriteWholeFile(part.savedPath, decoded);
+            written = WriteNewFileExclusive(part.savedPath, decoded);
         }
         else if (written)
-            written = WriteWholeFile(part.savedPath, body);
+            written = WriteNewFileExclusive(part.savedPath, body);
     }
     if (IsAttachment(part))
     {
