@@ -39,11 +39,11 @@ public:
         return true;
     }
 
-    static std::string TextOf(std::string_view line)
+    static std::string_view TextOf(std::string_view line, std::string&)
     {
         if (line.size() >= 2 && line.substr(line.size() - 2) == "\r\n")
             line.remove_suffix(2);
-        return std::string(line);
+        return line;
     }
 
     static bool EndsHeaderBlock(std::string_view line) { return line == "\r\n"; }
@@ -74,19 +74,25 @@ public:
         return true;
     }
 
-    static std::string TextOf(std::string_view line)
+    static std::string_view TextOf(std::string_view line, std::string& scratch)
     {
-        std::string text;
-        text.reserve(line.size());
+        while (!line.empty() && (line.back() == '\r' || line.back() == '\n'))
+            line.remove_suffix(1);
+        if (line.find_first_of("\r\n") == std::string_view::npos)
+            return line;
+        scratch.clear();
         for (const char c : line)
         {
             if (c != '\r' && c != '\n')
-                text.push_back(c);
+                scratch.push_back(c);
         }
-        return text;
+        return scratch;
     }
 
-    static bool EndsHeaderBlock(std::string_view line) { return line.size() == 2 && TextOf(line).empty(); }
+    static bool EndsHeaderBlock(std::string_view line)
+    {
+        return line.size() == 2 && (line[0] == '\r' || line[0] == '\n') && (line[1] == '\r' || line[1] == '\n');
+    }
 
 private:
     const char* at_;
@@ -109,6 +115,8 @@ bool CMimeMessage::ReadPartLines(Reader& reader, std::uint32_t start, std::uint3
     std::string openText;
     std::string closeText;
     std::string_view line;
+    std::string scratch;
+    std::string headerText;
 
     while (reader.Read(line))
     {
@@ -119,17 +127,17 @@ bool CMimeMessage::ReadPartLines(Reader& reader, std::uint32_t start, std::uint3
         consumed += line.size();
         if (!headerDone)
             part.headerLength += static_cast<std::uint32_t>(line.size());
-        std::string text;
+        std::string_view text;
         if (consumed > length)
         {
             const std::uint64_t excess = consumed - length;
             position -= excess;
             consumed -= excess;
             line.remove_suffix(static_cast<std::size_t>(excess));
-            text.assign(line);
+            text = line;
         }
         else
-            text = Reader::TextOf(line);
+            text = Reader::TextOf(line, scratch);
 
         if (!headerDone)
         {
@@ -139,8 +147,9 @@ bool CMimeMessage::ReadPartLines(Reader& reader, std::uint32_t start, std::uint3
                     break;
                 continue;
             }
+            headerText.assign(text);
             STR_HEADER_LINE info;
-            ClassifyHeaderLine(text, part, info);
+            ClassifyHeaderLine(headerText, part, info);
             if (Reader::EndsHeaderBlock(line) || info.type == 3)
             {
                 AnalyzePartHeaders(part);
@@ -161,7 +170,7 @@ bool CMimeMessage::ReadPartLines(Reader& reader, std::uint32_t start, std::uint3
                 }
             }
             else
-                AddHeaderLine(text, part, info);
+                AddHeaderLine(headerText, part, info);
         }
         else if (IsMultipart(part))
         {
