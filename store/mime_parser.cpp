@@ -6,7 +6,9 @@
 #include "text/header_values.h"
 #include "text/nocase.h"
 
+#include <algorithm>
 #include <cstring>
+#include <exception>
 #include <string_view>
 
 namespace {
@@ -263,8 +265,17 @@ bool CMimeMessage::ParsePart(std::FILE* file, std::uint32_t start, std::uint32_t
         const std::uint32_t bodyLength = length - part.headerLength;
         if (std::fseek(file, static_cast<long>(start + part.headerLength), SEEK_SET) != 0)
             return false;
-        body.resize(bodyLength);
-        body.resize(std::fread(body.data(), 1, bodyLength, file));
+        // Read in blocks, so that a length beyond the file's end costs no more than the file.
+        std::uint32_t remaining = bodyLength;
+        char block[65536];
+        while (remaining > 0)
+        {
+            const std::size_t got = std::fread(block, 1, std::min<std::size_t>(remaining, sizeof(block)), file);
+            if (got == 0)
+                break;
+            body.append(block, got);
+            remaining -= static_cast<std::uint32_t>(got);
+        }
     }
     return FinishPart(part, body, ranges, tempFolder, [&](const STR_PART_RANGE& range, CMimePart& child) {
         ParsePart(file, range.start, range.length, child, tempFolder);
@@ -367,7 +378,15 @@ bool CMimeMessage::FinishLoad(bool result)
     parsed = result;
     if (!result)
         return false;
-    PostParse();
+    try
+    {
+        PostParse();
+    }
+    catch (const std::exception&)
+    {
+        parsed = false;
+        return false;
+    }
     // A part that could not be written fails the load, so that no caller takes its
     // record for the part's content; the files that were written stay listed for deletion.
     if (writeFailed_)
@@ -400,7 +419,15 @@ bool CMimeMessage::LoadFromFile(const std::u16string& path, const std::u16string
         const long size = std::ftell(file);
         length = size <= 0 ? 0 : size > static_cast<long>(UINT32_MAX) ? UINT32_MAX : static_cast<std::uint32_t>(size);
     }
-    const bool result = ParsePart(file, start, length, *this, tempFolder);
+    bool result = false;
+    try
+    {
+        result = ParsePart(file, start, length, *this, tempFolder);
+    }
+    catch (const std::exception&)
+    {
+        result = false;
+    }
     std::fclose(file);
     lineBuffer_.clear();
     lineBuffer_.shrink_to_fit();
@@ -416,5 +443,14 @@ bool CMimeMessage::LoadFromText(const char* text, const std::u16string& tempFold
     depth_ = 0;
     const std::size_t size = std::strlen(text);
     const auto length = static_cast<std::uint32_t>(size > UINT32_MAX ? UINT32_MAX : size);
-    return FinishLoad(ParsePartFromText(text, 0, length, *this, tempFolder));
+    bool result = false;
+    try
+    {
+        result = ParsePartFromText(text, 0, length, *this, tempFolder);
+    }
+    catch (const std::exception&)
+    {
+        result = false;
+    }
+    return FinishLoad(result);
 }
