@@ -37,6 +37,15 @@ endfunction()
 set(PRVX_COMMON_LIBS ICU::uc ICU::i18n ICU::data pugixml::pugixml CURL::libcurl
     PkgConfig::ESEDB PkgConfig::GUMBO PkgConfig::XXHASH PkgConfig::NETTLE Threads::Threads)
 
+# Shared reference files: beside the checkout (main), or one level further up (worktrees).
+if(NOT PRVX_SHARED_REFS_DIR)
+  if(EXISTS "${PROJECT_SOURCE_DIR}/../shared/refs")
+    set(PRVX_SHARED_REFS_DIR "${PROJECT_SOURCE_DIR}/../shared/refs")
+  else()
+    set(PRVX_SHARED_REFS_DIR "${PROJECT_SOURCE_DIR}/../../shared/refs")
+  endif()
+endif()
+
 # prvx_test(<name> SOURCES... [LIBS targets...] [QT])
 # One GoogleTest executable; QT tests run under Qt's offscreen platform with a QApplication.
 function(prvx_test name)
@@ -49,7 +58,7 @@ function(prvx_test name)
   target_compile_options(${name} PRIVATE ${PRVX_WARNINGS})
   target_compile_definitions(${name} PRIVATE
     PRVX_TEST_DATA_DIR="${PROJECT_SOURCE_DIR}/tests/data"
-    PRVX_SHARED_REFS_DIR="${PROJECT_SOURCE_DIR}/../shared/refs")
+    PRVX_SHARED_REFS_DIR="${PRVX_SHARED_REFS_DIR}")
   if(ARG_QT)
     set_target_properties(${name} PROPERTIES AUTOMOC ON)
     target_sources(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support/qt_gtest_main.cpp)

@@ -28,11 +28,11 @@ int AppendPieces(const std::u16string& text, const std::u16string& separator, st
 {
     if (text.empty() || separator.empty())
         return 0;
-    auto find = [&](std::size_t from) -> std::size_t {
-        if (!ignoreCase)
-            return text.find(separator, from);
-        const int at = FindNoCase(text, separator, static_cast<int>(from));
-        return at < 0 ? std::u16string::npos : static_cast<std::size_t>(at);
+    // Folding keeps every position, so the search runs in folded copies made once.
+    const std::u16string searched = ignoreCase ? ToLowerW(text) : std::u16string();
+    const std::u16string sought = ignoreCase ? ToLowerW(separator) : std::u16string();
+    auto find = [&](std::size_t from) {
+        return ignoreCase ? searched.find(sought, from) : text.find(separator, from);
     };
     ForEachPiece(text, separator.size(), keepEmpty, find,
                  [&](std::u16string piece) { list.push_back(std::move(piece)); });
