@@ -73,6 +73,23 @@ TEST(HeaderMapWalk, FollowsBucketPlacementAndGrowth)
     }
 }
 
+// 70 names, past 8 and 64 buckets. Names of 10 bytes are sampled at every second byte, so
+// "x-field-10" to "x-field-19" share one bucket: each growth reverses their order once.
+TEST(HeaderMapWalk, GrowsPastItsFirstSizes)
+{
+    std::vector<std::string> names;
+    for (int i = 0; i < 70; ++i)
+        names.push_back("x-field-" + std::to_string(i));
+    const CMimeHeaderMap map = MapOf(names);
+    EXPECT_EQ(map.bucket_count(), 512u);
+    std::string walk;
+    for (const auto& key : Keys(map))
+        walk += (walk.empty() ? "" : ",") + key.substr(8);
+    EXPECT_EQ(walk, "8,0,1,2,3,4,5,6,7,9,10,11,12,13,14,15,16,17,18,19,20,21,22,23,24,25,26,27,28,29,30,31,32,33,"
+                    "34,35,36,37,38,39,40,41,42,43,44,45,46,47,48,49,50,51,52,53,54,55,56,57,58,59,69,68,67,66,"
+                    "65,60,61,62,63,64");
+}
+
 TEST(HeaderMapWalk, ReplacingKeepsPlaceAndErasingKeepsOrder)
 {
     CMimeHeaderMap map = MapOf({"received", "from", "to", "subject", "date"});
