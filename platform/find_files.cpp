@@ -128,22 +128,28 @@ bool MatchWildcardNoCase(const std::u16string& name, const std::u16string& mask)
     return p == pattern.size();
 }
 
+int CompareFileNamesNoCase(const std::u16string& left, const std::u16string& right)
+{
+    const size_t common = std::min(left.size(), right.size());
+    for (size_t i = 0; i < common; ++i) {
+        const char16_t a = FoldAscii(left[i]);
+        const char16_t b = FoldAscii(right[i]);
+        if (a != b)
+            return a < b ? -1 : 1;
+    }
+    if (left.size() != right.size())
+        return left.size() < right.size() ? -1 : 1;
+    return 0;
+}
+
 bool FileNameLessNoCase(const std::u16string& left, const std::u16string& right)
 {
     const bool leftDot = IsDotName(left);
     const bool rightDot = IsDotName(right);
     if (leftDot != rightDot)
         return leftDot;
-    const size_t common = std::min(left.size(), right.size());
-    for (size_t i = 0; i < common; ++i) {
-        const char16_t a = FoldAscii(left[i]);
-        const char16_t b = FoldAscii(right[i]);
-        if (a != b)
-            return a < b;
-    }
-    if (left.size() != right.size())
-        return left.size() < right.size();
-    return left < right;
+    const int order = CompareFileNamesNoCase(left, right);
+    return order != 0 ? order < 0 : left < right;
 }
 
 bool GetPathFindData(const std::u16string& path, WIN32_FIND_DATAW& data)

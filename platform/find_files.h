@@ -60,5 +60,8 @@ uint32_t GetFileAttributes(const std::u16string& path);
 // Windows wildcard match of a name against a mask, without case (A-Z only).
 bool MatchWildcardNoCase(const std::u16string& name, const std::u16string& mask);
 
+// Compares names without regard to case (A-Z only): negative, zero or positive.
+int CompareFileNamesNoCase(const std::u16string& left, const std::u16string& right);
+
 // Order of names without regard to case (A-Z only), ties broken by the exact units.
 bool FileNameLessNoCase(const std::u16string& left, const std::u16string& right);

@@ -1,0 +1,76 @@
+#include "platform/fileversion.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include <sys/stat.h>
+
+#include "platform/peimage.h"
+#include "platform/programversion.h"
+#include "platform/utf8names.h"
+#include "platform/versionblock.h"
+
+namespace {
+
+bool IsOwnExecutable(const std::string& path)
+{
+    struct stat own {}, other {};
+    return ::stat("/proc/self/exe", &own) == 0 && ::stat(path.c_str(), &other) == 0 && own.st_dev == other.st_dev &&
+           own.st_ino == other.st_ino;
+}
+
+std::string BlockOf(const char16_t* fileName)
+{
+    if (fileName == nullptr || fileName[0] == u'\0')
+        return {};
+    std::string path = NameToUtf8(fileName);
+    if (IsOwnExecutable(path))
+        return ProgramVersionBlock();
+    return ReadPeVersionResource(path);
+}
+
+} // namespace
+
+const std::string& ProgramVersionBlock()
+{
+    static const std::string block = [] {
+        VersionBlockInfo info;
+        std::copy(std::begin(kProgramVersionParts), std::end(kProgramVersionParts), info.fileVersion);
+        std::copy(std::begin(kProgramVersionParts), std::end(kProgramVersionParts), info.productVersion);
+        info.language = 0x0409;
+        info.codePage = 1200;
+        info.strings = {{u"CompanyName", kProgramCompanyName},
+                        {u"FileDescription", kProgramDescription},
+                        {u"FileVersion", kProgramVersionText},
+                        {u"InternalName", u"PRVX"},
+                        {u"LegalCopyright", kProgramCopyright},
+                        {u"OriginalFilename", u"prvx"},
+                        {u"ProductName", kProgramProductName},
+                        {u"ProductVersion", kProgramVersionText}};
+        return BuildVersionBlock(info);
+    }();
+    return block;
+}
+
+std::uint32_t GetFileVersionInfoSizeW(const char16_t* fileName)
+{
+    return static_cast<std::uint32_t>(BlockOf(fileName).size());
+}
+
+bool GetFileVersionInfoW(const char16_t* fileName, std::uint32_t size, void* data)
+{
+    if (data == nullptr || size < 6)
+        return false;
+    std::string block = BlockOf(fileName);
+    if (block.empty())
+        return false;
+    std::size_t copied = std::min<std::size_t>(size, block.size());
+    std::memcpy(data, block.data(), copied);
+    if (copied < block.size()) {
+        // A cut block says so in its length, so that no lookup reads past the copy.
+        auto* bytes = static_cast<unsigned char*>(data);
+        bytes[0] = static_cast<unsigned char>(copied & 0xFF);
+        bytes[1] = static_cast<unsigned char>((copied >> 8) & 0xFF);
+    }
+    return true;
+}

@@ -1,0 +1,390 @@
+#include "platform/journalfile.h"
+
+#include <atomic>
+#include <cerrno>
+#include <charconv>
+#include <filesystem>
+#include <system_error>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <xxhash.h>
+
+#include "platform/win_error.h"
+
+namespace {
+
+std::atomic<std::size_t> g_compactThreshold{1u << 20};
+
+std::string Digest(std::string_view text)
+{
+    static constexpr char kDigits[] = "0123456789abcdef";
+    unsigned long long value = XXH64(text.data(), text.size(), 0);
+    std::string out(16, '0');
+    for (int i = 15; i >= 0; --i) {
+        out[static_cast<std::size_t>(i)] = kDigits[value & 15];
+        value >>= 4;
+    }
+    return out;
+}
+
+bool WriteAll(int fd, std::string_view text)
+{
+    while (!text.empty()) {
+        ssize_t written = ::write(fd, text.data(), text.size());
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return false;
+        text.remove_prefix(static_cast<std::size_t>(written));
+    }
+    return true;
+}
+
+bool ReadRange(int fd, off_t from, off_t to, std::string& out)
+{
+    out.resize(static_cast<std::size_t>(to - from));
+    std::size_t done = 0;
+    while (done < out.size()) {
+        ssize_t got = ::pread(fd, out.data() + done, out.size() - done, from + static_cast<off_t>(done));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            break;
+        done += static_cast<std::size_t>(got);
+    }
+    out.resize(done);
+    return done > 0;
+}
+
+bool ReadWholeFile(const std::string& path, std::string& out)
+{
+    out.clear();
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat info {};
+    if (::fstat(fd, &info) == 0 && info.st_size > 0)
+        ReadRange(fd, 0, info.st_size, out);
+    ::close(fd);
+    return true;
+}
+
+} // namespace
+
+void SetJournalCompactThreshold(std::size_t bytes)
+{
+    g_compactThreshold = bytes;
+}
+
+std::string JoinChangeFields(const std::vector<std::string_view>& fields)
+{
+    std::string out;
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        if (i > 0)
+            out += '\t';
+        for (char c : fields[i]) {
+            switch (c) {
+            case '\\': out += "\\\\"; break;
+            case '\t': out += "\\t"; break;
+            case '\n': out += "\\n"; break;
+            case '\r': out += "\\r"; break;
+            default: out += c;
+            }
+        }
+    }
+    return out;
+}
+
+std::vector<std::string> SplitChangeFields(std::string_view change)
+{
+    std::vector<std::string> fields(1);
+    for (std::size_t i = 0; i < change.size(); ++i) {
+        char c = change[i];
+        if (c == '\t') {
+            fields.emplace_back();
+        } else if (c == '\\' && i + 1 < change.size()) {
+            char next = change[++i];
+            fields.back() += next == 't' ? '\t' : next == 'n' ? '\n' : next == 'r' ? '\r' : next;
+        } else {
+            fields.back() += c;
+        }
+    }
+    return fields;
+}
+
+CJournaledFile::CJournaledFile(std::string path, std::unique_ptr<CJournaledDocument> document, bool createFolder)
+    : m_path(std::move(path)), m_journalPath(m_path + ".journal"), m_document(std::move(document)),
+      m_createFolder(createFolder)
+{
+    std::size_t slash = m_path.rfind('/');
+    if (slash == std::string::npos)
+        m_folder = ".";
+    else if (slash == 0)
+        m_folder = "/";
+    else
+        m_folder = m_path.substr(0, slash);
+}
+
+CJournaledFile::~CJournaledFile()
+{
+    std::lock_guard guard(m_mutex);
+    if (m_pid == ::getpid() && m_journalFd >= 0 && LockFolder(true, false)) {
+        Sync();
+        if (m_journalStamp.exists)
+            CompactLocked();
+        UnlockFolder();
+    }
+    if (m_pid == ::getpid()) {
+        if (m_journalFd >= 0)
+            ::close(m_journalFd);
+        if (m_folderFd >= 0)
+            ::close(m_folderFd);
+    }
+}
+
+CJournaledFile::FileStamp CJournaledFile::StampOf(const std::string& path)
+{
+    FileStamp stamp;
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0)
+        return stamp;
+    stamp.exists = true;
+    stamp.device = info.st_dev;
+    stamp.inode = info.st_ino;
+    stamp.size = info.st_size;
+    stamp.modified = static_cast<long long>(info.st_mtim.tv_sec) * 1000000000LL + info.st_mtim.tv_nsec;
+    return stamp;
+}
+
+bool CJournaledFile::LockFolder(bool exclusive, bool create)
+{
+    pid_t pid = ::getpid();
+    if (m_pid != pid) {
+        // Descriptors inherited through fork share their lock with the parent: open our own.
+        if (m_folderFd >= 0)
+            ::close(m_folderFd);
+        if (m_journalFd >= 0)
+            ::close(m_journalFd);
+        m_folderFd = -1;
+        m_journalFd = -1;
+        m_loaded = false;
+        m_pid = pid;
+    }
+    if (m_folderFd < 0) {
+        m_folderFd = ::open(m_folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (m_folderFd < 0 && create && m_createFolder) {
+            std::error_code error;
+            std::filesystem::create_directories(m_folder, error);
+            m_folderFd = ::open(m_folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        }
+        if (m_folderFd < 0)
+            return false;
+    }
+    while (::flock(m_folderFd, exclusive ? LOCK_EX : LOCK_SH) != 0) {
+        if (errno != EINTR)
+            return false;
+    }
+    return true;
+}
+
+void CJournaledFile::UnlockFolder()
+{
+    ::flock(m_folderFd, LOCK_UN);
+}
+
+void CJournaledFile::ReloadAll(const FileStamp& file, const FileStamp& journal)
+{
+    m_document->Clear();
+    std::string text;
+    if (file.exists && ReadWholeFile(m_path, text))
+        m_document->LoadText(text);
+    m_fileStamp = file;
+    m_journalStamp = journal;
+    m_consumed = 0;
+    m_journalEndsClean = true;
+    m_loaded = true;
+    if (m_journalFd >= 0) {
+        ::close(m_journalFd);
+        m_journalFd = -1;
+    }
+    if (journal.exists) {
+        m_journalFd = ::open(m_journalPath.c_str(), O_RDWR | O_APPEND | O_CLOEXEC);
+        struct stat info {};
+        if (m_journalFd >= 0 && ::fstat(m_journalFd, &info) == 0) {
+            m_journalStamp.device = info.st_dev;
+            m_journalStamp.inode = info.st_ino;
+        }
+    }
+}
+
+void CJournaledFile::ReadJournalTail(off_t size)
+{
+    if (m_journalFd < 0 || size <= m_consumed)
+        return;
+    std::string tail;
+    if (!ReadRange(m_journalFd, m_consumed, size, tail))
+        return;
+    std::size_t start = 0;
+    std::size_t end;
+    while ((end = tail.find('\n', start)) != std::string::npos) {
+        std::string_view line(tail.data() + start, end - start);
+        start = end + 1;
+        // "<16 hex digits> <change>"; anything else is the remains of a cut write.
+        if (line.size() < 17 || line[16] != ' ')
+            continue;
+        std::string_view change = line.substr(17);
+        if (line.substr(0, 16) == Digest(change))
+            m_document->ApplyChange(change);
+    }
+    m_consumed += static_cast<off_t>(start);
+    m_journalEndsClean = start == tail.size();
+}
+
+void CJournaledFile::Sync()
+{
+    FileStamp file = StampOf(m_path);
+    FileStamp journal = StampOf(m_journalPath);
+    bool journalSame = journal.exists == m_journalStamp.exists && journal.device == m_journalStamp.device &&
+                       journal.inode == m_journalStamp.inode && (!journal.exists || m_journalFd >= 0) &&
+                       journal.size >= m_consumed;
+    if (!m_loaded || !(file == m_fileStamp) || !journalSame)
+        ReloadAll(file, journal);
+    if (journal.exists)
+        ReadJournalTail(journal.size);
+}
+
+void CJournaledFile::Read(const std::function<void(const CJournaledDocument&)>& reader)
+{
+    std::lock_guard guard(m_mutex);
+    if (!LockFolder(false, false)) {
+        // No folder, so no file: read an empty document (without a lock, nothing to share).
+        m_document->Clear();
+        m_loaded = false;
+        reader(*m_document);
+        return;
+    }
+    Sync();
+    reader(*m_document);
+    UnlockFolder();
+}
+
+long CJournaledFile::Change(const std::function<long(const CJournaledDocument&, std::string& change)>& decide)
+{
+    std::lock_guard guard(m_mutex);
+    if (!LockFolder(true, true))
+        return ERROR_PATH_NOT_FOUND;
+    Sync();
+    std::string change;
+    long result = decide(*m_document, change);
+    if (result != 0 || change.empty()) {
+        UnlockFolder();
+        return result;
+    }
+    if (change.find('\n') != std::string::npos) {
+        UnlockFolder();
+        return ERROR_INVALID_PARAMETER;
+    }
+    if (m_journalFd < 0) {
+        m_journalFd = ::open(m_journalPath.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+        struct stat info {};
+        if (m_journalFd < 0 || ::fstat(m_journalFd, &info) != 0) {
+            UnlockFolder();
+            return ERROR_CANTWRITE;
+        }
+        m_journalStamp.exists = true;
+        m_journalStamp.device = info.st_dev;
+        m_journalStamp.inode = info.st_ino;
+        m_consumed = 0;
+        ReadJournalTail(info.st_size);
+    }
+    struct stat before {};
+    ::fstat(m_journalFd, &before);
+    std::string record;
+    record.reserve(change.size() + 20);
+    if (!m_journalEndsClean || before.st_size != m_consumed)
+        record += '\n'; // ends a line that a crashed writer left open
+    record += Digest(change);
+    record += ' ';
+    record += change;
+    record += '\n';
+    if (!WriteAll(m_journalFd, record)) {
+        // Take back what was written of the line; the document does not hold the change.
+        if (::ftruncate(m_journalFd, before.st_size) != 0)
+            m_loaded = false;
+        UnlockFolder();
+        return ERROR_CANTWRITE;
+    }
+    m_document->ApplyChange(change);
+    m_consumed = before.st_size + static_cast<off_t>(record.size());
+    m_journalEndsClean = true;
+    if (static_cast<std::size_t>(m_consumed) > g_compactThreshold.load())
+        CompactLocked();
+    UnlockFolder();
+    return 0;
+}
+
+bool CJournaledFile::CompactLocked()
+{
+    std::string text = m_document->SaveText();
+    std::string temporary = m_path + ".tmp";
+    mode_t mode = 0666;
+    struct stat info {};
+    if (::stat(m_path.c_str(), &info) == 0)
+        mode = info.st_mode & 07777;
+    int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, mode);
+    if (fd < 0)
+        return false;
+    bool written = WriteAll(fd, text) && ::fsync(fd) == 0;
+    written = ::close(fd) == 0 && written;
+    if (!written || ::rename(temporary.c_str(), m_path.c_str()) != 0) {
+        ::unlink(temporary.c_str());
+        return false;
+    }
+    ::fsync(m_folderFd);
+    // From here the file holds every change; a crash before the journal is gone only replays
+    // changes that the file already holds.
+    ::unlink(m_journalPath.c_str());
+    ::fsync(m_folderFd);
+    if (m_journalFd >= 0) {
+        ::close(m_journalFd);
+        m_journalFd = -1;
+    }
+    m_fileStamp = StampOf(m_path);
+    m_journalStamp = FileStamp{};
+    m_consumed = 0;
+    m_journalEndsClean = true;
+    return true;
+}
+
+bool CJournaledFile::Compact()
+{
+    std::lock_guard guard(m_mutex);
+    if (!LockFolder(true, false))
+        return false;
+    Sync();
+    bool done = !m_journalStamp.exists || CompactLocked();
+    UnlockFolder();
+    return done;
+}
+
+bool CJournaledFile::Remove()
+{
+    std::lock_guard guard(m_mutex);
+    if (!LockFolder(true, false))
+        return true; // no folder, no file
+    bool fileGone = ::unlink(m_path.c_str()) == 0 || errno == ENOENT;
+    bool journalGone = ::unlink(m_journalPath.c_str()) == 0 || errno == ENOENT;
+    if (m_journalFd >= 0) {
+        ::close(m_journalFd);
+        m_journalFd = -1;
+    }
+    m_loaded = false;
+    Sync();
+    UnlockFolder();
+    return fileGone && journalGone;
+}

@@ -1,0 +1,106 @@
+// A small text document kept in one file and changed through an append-only journal beside it.
+//
+// Every change is one line appended to "<file>.journal" with a single write, so it reaches the
+// operating system before the call returns and costs microseconds. The journal is folded into
+// the file by an atomic replace (write a temporary file, flush it to disk, rename it over the
+// file, then remove the journal) when it grows large, on Compact and when the process ends.
+// Journal lines carry a checksum; a line cut short by a crash is ignored, and replaying lines
+// that the file already holds changes nothing, so no crash leaves a half-written file or loses
+// an earlier change. Every access locks the folder that holds the file (flock), so processes and
+// threads see each other's changes at their next access.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <sys/types.h>
+
+// A change line made of fields: tab-separated, with backslash, tab, CR and LF escaped.
+std::string JoinChangeFields(const std::vector<std::string_view>& fields);
+std::vector<std::string> SplitChangeFields(std::string_view change);
+
+// The journal size above which a change folds a journal into its file, for every journaled file
+// of the process (1 MiB unless changed; tests make it small to exercise the folding).
+void SetJournalCompactThreshold(std::size_t bytes);
+
+// The document's model: what the file means, and how one journal line changes it.
+class CJournaledDocument {
+public:
+    virtual ~CJournaledDocument() = default;
+    // Forget everything (the file is missing or is about to be loaded again).
+    virtual void Clear() = 0;
+    // Load the whole file's text.
+    virtual void LoadText(std::string_view text) = 0;
+    // Apply one change as made by a writer (a line without line breaks). Applying a change to a
+    // document that already holds it, or holds later changes too, must give the same document
+    // as applying the changes once in order: every change sets or deletes, it never adds to.
+    virtual void ApplyChange(std::string_view change) = 0;
+    // The whole file's text.
+    virtual std::string SaveText() const = 0;
+};
+
+class CJournaledFile {
+public:
+    // createFolder: a writer creates the file's folder (with its parents) when it is missing.
+    CJournaledFile(std::string path, std::unique_ptr<CJournaledDocument> document, bool createFolder);
+    ~CJournaledFile();
+    CJournaledFile(const CJournaledFile&) = delete;
+    CJournaledFile& operator=(const CJournaledFile&) = delete;
+
+    const std::string& Path() const { return m_path; }
+
+    // Runs reader on the up-to-date document under a shared lock. A file that cannot be read
+    // reads as an empty document.
+    void Read(const std::function<void(const CJournaledDocument&)>& reader);
+
+    // Under an exclusive lock, brings the document up to date and asks decide for the change:
+    // it returns 0 and fills change to have it written, 0 with an empty change when there is
+    // nothing to write, or an error code, which is returned as is. Returns 0 once the change is
+    // in the journal and in the document, or an error code (the change is then not made).
+    long Change(const std::function<long(const CJournaledDocument&, std::string& change)>& decide);
+
+    // Folds the journal into the file. False when the file could not be replaced (nothing lost).
+    bool Compact();
+
+    // Deletes the file and its journal. True when neither exists afterwards.
+    bool Remove();
+
+private:
+    struct FileStamp {
+        bool exists = false;
+        dev_t device = 0;
+        ino_t inode = 0;
+        off_t size = 0;
+        long long modified = 0;
+        bool operator==(const FileStamp&) const = default;
+    };
+
+    bool LockFolder(bool exclusive, bool create);
+    void UnlockFolder();
+    void Sync();
+    void ReloadAll(const FileStamp& file, const FileStamp& journal);
+    void ReadJournalTail(off_t size);
+    bool CompactLocked();
+    static FileStamp StampOf(const std::string& path);
+
+    std::string m_path;
+    std::string m_journalPath;
+    std::string m_folder;
+    std::unique_ptr<CJournaledDocument> m_document;
+    bool m_createFolder;
+
+    std::mutex m_mutex;
+    pid_t m_pid = 0;            // process that opened the descriptors below
+    int m_folderFd = -1;
+    int m_journalFd = -1;
+    bool m_loaded = false;
+    FileStamp m_fileStamp;
+    FileStamp m_journalStamp;   // size unused: m_consumed is what was read
+    off_t m_consumed = 0;       // journal bytes applied to the document
+    bool m_journalEndsClean = true;
+};

@@ -1,0 +1,485 @@
+#include "platform/registry.h"
+
+#include <cstring>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/journalfile.h"
+#include "platform/namefold.h"
+#include "platform/platformroot.h"
+#include "platform/registryhive.h"
+#include "platform/utf8names.h"
+
+namespace {
+
+constexpr std::uint32_t kFirstRoot = 0x80000000u;
+constexpr std::uint32_t kLastRoot = 0x80000006u;
+constexpr std::uint32_t kWriteRights = KEY_SET_VALUE | KEY_CREATE_SUB_KEY | KEY_CREATE_LINK | KEY_DELETE |
+                                       0x00040000u /* WRITE_DAC */ | 0x00080000u /* WRITE_OWNER */;
+constexpr std::size_t kMaxKeyNameChars = 255;
+constexpr std::size_t kMaxValueNameChars = 16383;
+
+const char16_t* const kRootNames[] = {u"HKEY_CLASSES_ROOT",     u"HKEY_CURRENT_USER",   u"HKEY_LOCAL_MACHINE",
+                                      u"HKEY_USERS",            u"HKEY_PERFORMANCE_DATA", u"HKEY_CURRENT_CONFIG",
+                                      u"HKEY_DYN_DATA"};
+
+struct OpenKey {
+    HKEY hive{};
+    std::vector<std::u16string> path;
+    std::vector<std::u16string> folded;
+    std::uint32_t access = 0;
+};
+
+struct RegistryState {
+    std::mutex mutex;
+    std::unordered_map<std::uint32_t, OpenKey> handles;
+    std::uint32_t nextHandle = 1;
+    std::map<std::string, std::unique_ptr<CJournaledFile>> files;
+    std::set<HKEY> readOnlyHives;
+};
+
+RegistryState& State()
+{
+    static RegistryState state;
+    return state;
+}
+
+bool IsRoot(HKEY key)
+{
+    auto value = static_cast<std::uint32_t>(key);
+    return value >= kFirstRoot && value <= kLastRoot;
+}
+
+std::uint32_t ExpandAccess(std::uint32_t access)
+{
+    if (access & 0x80000000u) // GENERIC_READ
+        access |= KEY_READ;
+    if (access & 0x40000000u) // GENERIC_WRITE
+        access |= KEY_WRITE;
+    if (access & (0x10000000u | KEY_MAXIMUM_ALLOWED)) // GENERIC_ALL, MAXIMUM_ALLOWED
+        access |= KEY_ALL_ACCESS;
+    return access;
+}
+
+bool HiveReadOnly(HKEY hive)
+{
+    RegistryState& state = State();
+    std::lock_guard guard(state.mutex);
+    return state.readOnlyHives.count(hive) != 0;
+}
+
+CJournaledFile* HiveFile(HKEY hive)
+{
+    std::string path = RegistryHiveFile(hive);
+    if (path.empty())
+        return nullptr;
+    RegistryState& state = State();
+    std::lock_guard guard(state.mutex);
+    std::unique_ptr<CJournaledFile>& file = state.files[path];
+    if (!file)
+        file = std::make_unique<CJournaledFile>(path, std::make_unique<CRegistryHive>(RegistryRootName(hive)), true);
+    return file.get();
+}
+
+long Resolve(HKEY key, OpenKey& out)
+{
+    if (IsRoot(key)) {
+        out = OpenKey{key, {}, {}, KEY_ALL_ACCESS};
+        return ERROR_SUCCESS;
+    }
+    RegistryState& state = State();
+    std::lock_guard guard(state.mutex);
+    auto found = state.handles.find(static_cast<std::uint32_t>(key));
+    if (found == state.handles.end())
+        return ERROR_INVALID_HANDLE;
+    out = found->second;
+    return ERROR_SUCCESS;
+}
+
+// Appends the parts of subKey to the key's path; false for a name the registry cannot hold.
+bool Descend(OpenKey& key, const char16_t* subKey)
+{
+    if (subKey == nullptr)
+        return true;
+    for (std::u16string& part : SplitKeyPath(subKey)) {
+        if (part.size() > kMaxKeyNameChars || !IsWellFormedUtf16(part) ||
+            part.find_first_of(u"\r\n") != std::u16string::npos)
+            return false;
+        key.folded.push_back(FoldName(part));
+        key.path.push_back(std::move(part));
+    }
+    return true;
+}
+
+bool ValidValueName(const char16_t* name)
+{
+    if (name == nullptr)
+        return true;
+    std::u16string_view view(name);
+    return view.size() <= kMaxValueNameChars && IsWellFormedUtf16(view);
+}
+
+HKEY AddHandle(OpenKey key)
+{
+    RegistryState& state = State();
+    std::lock_guard guard(state.mutex);
+    while (state.nextHandle == 0 || state.nextHandle >= kFirstRoot || state.handles.count(state.nextHandle) != 0)
+        state.nextHandle = state.nextHandle >= kFirstRoot ? 1 : state.nextHandle + 1;
+    std::uint32_t id = state.nextHandle++;
+    state.handles.emplace(id, std::move(key));
+    return static_cast<HKEY>(id);
+}
+
+const CRegistryHive& HiveOf(const CJournaledDocument& document)
+{
+    return static_cast<const CRegistryHive&>(document);
+}
+
+// Reads a key's node under the hive's lock.
+template <typename Reader>
+long ReadKey(const OpenKey& key, Reader reader)
+{
+    CJournaledFile* file = HiveFile(key.hive);
+    if (file == nullptr)
+        return ERROR_FILE_NOT_FOUND;
+    long result = ERROR_SUCCESS;
+    file->Read([&](const CJournaledDocument& document) {
+        const RegistryNode* node = HiveOf(document).Find(key.folded);
+        result = node == nullptr ? ERROR_KEY_DELETED : reader(*node);
+    });
+    return result;
+}
+
+long ChangeHive(HKEY hive, const std::function<long(const CRegistryHive&, std::string&)>& decide)
+{
+    CJournaledFile* file = HiveFile(hive);
+    if (file == nullptr)
+        return ERROR_CANTWRITE;
+    long result = file->Change([&](const CJournaledDocument& document, std::string& change) {
+        return decide(HiveOf(document), change);
+    });
+    return result == ERROR_PATH_NOT_FOUND ? ERROR_CANTWRITE : result;
+}
+
+long CopyOut(std::string_view bytes, std::uint8_t* data, std::uint32_t* dataSize)
+{
+    if (dataSize == nullptr)
+        return data == nullptr ? ERROR_SUCCESS : ERROR_INVALID_PARAMETER;
+    auto size = static_cast<std::uint32_t>(bytes.size());
+    if (data != nullptr && *dataSize < size) {
+        *dataSize = size;
+        return ERROR_MORE_DATA;
+    }
+    if (data != nullptr && size > 0)
+        std::memcpy(data, bytes.data(), size);
+    *dataSize = size;
+    return ERROR_SUCCESS;
+}
+
+} // namespace
+
+std::u16string RegistryRootName(HKEY hive)
+{
+    if (!IsRoot(hive))
+        return {};
+    return kRootNames[static_cast<std::uint32_t>(hive) - kFirstRoot];
+}
+
+HKEY RegistryRootFromName(std::u16string_view name)
+{
+    for (std::uint32_t i = 0; i <= kLastRoot - kFirstRoot; ++i) {
+        if (NamesEqual(name, kRootNames[i]))
+            return static_cast<HKEY>(kFirstRoot + i);
+    }
+    static const std::pair<const char16_t*, HKEY> kShort[] = {{u"HKCR", HKEY_CLASSES_ROOT},
+                                                              {u"HKCU", HKEY_CURRENT_USER},
+                                                              {u"HKLM", HKEY_LOCAL_MACHINE},
+                                                              {u"HKU", HKEY_USERS},
+                                                              {u"HKCC", HKEY_CURRENT_CONFIG}};
+    for (const auto& [shortName, hive] : kShort) {
+        if (NamesEqual(name, shortName))
+            return hive;
+    }
+    return HKEY{};
+}
+
+std::string RegistryHiveFile(HKEY hive)
+{
+    std::string root = GetPlatformRoot();
+    if (root.empty() || !IsRoot(hive))
+        return {};
+    return root + "/registry/" + NameToUtf8(RegistryRootName(hive)) + ".reg";
+}
+
+void SetRegistryHiveWritable(HKEY hive, bool writable)
+{
+    RegistryState& state = State();
+    std::lock_guard guard(state.mutex);
+    if (writable)
+        state.readOnlyHives.erase(hive);
+    else
+        state.readOnlyHives.insert(hive);
+}
+
+long RegOpenKeyExW(HKEY key, const char16_t* subKey, std::uint32_t /*options*/, std::uint32_t access, HKEY* result)
+{
+    if (result == nullptr)
+        return ERROR_INVALID_PARAMETER;
+    *result = HKEY{};
+    OpenKey opened;
+    long status = Resolve(key, opened);
+    if (status != ERROR_SUCCESS)
+        return status;
+    if (!Descend(opened, subKey))
+        return ERROR_FILE_NOT_FOUND;
+    opened.access = ExpandAccess(access);
+    if (HiveReadOnly(opened.hive)) {
+        if (access & KEY_MAXIMUM_ALLOWED)
+            opened.access &= ~kWriteRights;
+        else if (opened.access & kWriteRights)
+            return ERROR_ACCESS_DENIED;
+    }
+    status = ReadKey(opened, [](const RegistryNode&) -> long { return ERROR_SUCCESS; });
+    if (status != ERROR_SUCCESS)
+        return status == ERROR_KEY_DELETED ? ERROR_FILE_NOT_FOUND : status;
+    *result = AddHandle(std::move(opened));
+    return ERROR_SUCCESS;
+}
+
+long RegCreateKeyExW(HKEY key, const char16_t* subKey, std::uint32_t /*options*/, std::uint32_t access, HKEY* result,
+                     std::uint32_t* disposition)
+{
+    if (result == nullptr)
+        return ERROR_INVALID_PARAMETER;
+    *result = HKEY{};
+    OpenKey parent;
+    long status = Resolve(key, parent);
+    if (status != ERROR_SUCCESS)
+        return status;
+    OpenKey created = parent;
+    if (!Descend(created, subKey))
+        return ERROR_INVALID_PARAMETER;
+    created.access = ExpandAccess(access);
+    if (HiveReadOnly(created.hive))
+        return ERROR_ACCESS_DENIED;
+    bool isNew = false;
+    status = ChangeHive(created.hive, [&](const CRegistryHive& hive, std::string& change) -> long {
+        if (hive.Find(created.folded) != nullptr)
+            return ERROR_SUCCESS;
+        if (hive.Find(parent.folded) == nullptr)
+            return ERROR_KEY_DELETED;
+        if (!(parent.access & KEY_CREATE_SUB_KEY))
+            return ERROR_ACCESS_DENIED;
+        isNew = true;
+        change = CRegistryHive::CreateKeyChange(created.path);
+        return ERROR_SUCCESS;
+    });
+    if (status != ERROR_SUCCESS)
+        return status;
+    if (disposition != nullptr)
+        *disposition = isNew ? REG_CREATED_NEW_KEY : REG_OPENED_EXISTING_KEY;
+    *result = AddHandle(std::move(created));
+    return ERROR_SUCCESS;
+}
+
+long RegCreateKeyW(HKEY key, const char16_t* subKey, HKEY* result)
+{
+    return RegCreateKeyExW(key, subKey, REG_OPTION_NON_VOLATILE, KEY_MAXIMUM_ALLOWED, result, nullptr);
+}
+
+long RegCloseKey(HKEY key)
+{
+    if (IsRoot(key))
+        return ERROR_SUCCESS;
+    RegistryState& state = State();
+    std::lock_guard guard(state.mutex);
+    return state.handles.erase(static_cast<std::uint32_t>(key)) != 0 ? ERROR_SUCCESS : ERROR_INVALID_HANDLE;
+}
+
+long RegQueryValueExW(HKEY key, const char16_t* valueName, std::uint32_t* type, std::uint8_t* data,
+                      std::uint32_t* dataSize)
+{
+    OpenKey opened;
+    long status = Resolve(key, opened);
+    if (status != ERROR_SUCCESS)
+        return status;
+    if (!(opened.access & KEY_QUERY_VALUE))
+        return ERROR_ACCESS_DENIED;
+    if (data != nullptr && dataSize == nullptr)
+        return ERROR_INVALID_PARAMETER;
+    std::u16string folded = FoldName(valueName == nullptr ? u"" : valueName);
+    return ReadKey(opened, [&](const RegistryNode& node) -> long {
+        const RegistryValue* value = node.FindValue(folded);
+        if (value == nullptr)
+            return ERROR_FILE_NOT_FOUND;
+        if (type != nullptr)
+            *type = value->type;
+        return CopyOut(value->data, data, dataSize);
+    });
+}
+
+long RegSetValueExW(HKEY key, const char16_t* valueName, std::uint32_t type, const std::uint8_t* data,
+                    std::uint32_t dataSize)
+{
+    OpenKey opened;
+    long status = Resolve(key, opened);
+    if (status != ERROR_SUCCESS)
+        return status;
+    if (!(opened.access & KEY_SET_VALUE) || HiveReadOnly(opened.hive))
+        return ERROR_ACCESS_DENIED;
+    if ((data == nullptr && dataSize > 0) || !ValidValueName(valueName))
+        return ERROR_INVALID_PARAMETER;
+    std::u16string name = valueName == nullptr ? std::u16string() : std::u16string(valueName);
+    std::u16string folded = FoldName(name);
+    std::string_view bytes(reinterpret_cast<const char*>(data), data == nullptr ? 0 : dataSize);
+    return ChangeHive(opened.hive, [&](const CRegistryHive& hive, std::string& change) -> long {
+        const RegistryNode* node = hive.Find(opened.folded);
+        if (node == nullptr)
+            return ERROR_KEY_DELETED;
+        const RegistryValue* old = node->FindValue(folded);
+        if (old != nullptr && old->type == type && old->data == bytes)
+            return ERROR_SUCCESS;
+        change = CRegistryHive::SetValueChange(opened.path, name, type, bytes);
+        return ERROR_SUCCESS;
+    });
+}
+
+long RegDeleteValueW(HKEY key, const char16_t* valueName)
+{
+    OpenKey opened;
+    long status = Resolve(key, opened);
+    if (status != ERROR_SUCCESS)
+        return status;
+    if (!(opened.access & KEY_SET_VALUE) || HiveReadOnly(opened.hive))
+        return ERROR_ACCESS_DENIED;
+    std::u16string name = valueName == nullptr ? std::u16string() : std::u16string(valueName);
+    std::u16string folded = FoldName(name);
+    return ChangeHive(opened.hive, [&](const CRegistryHive& hive, std::string& change) -> long {
+        const RegistryNode* node = hive.Find(opened.folded);
+        if (node == nullptr)
+            return ERROR_KEY_DELETED;
+        if (node->FindValue(folded) == nullptr)
+            return ERROR_FILE_NOT_FOUND;
+        change = CRegistryHive::DeleteValueChange(opened.path, name);
+        return ERROR_SUCCESS;
+    });
+}
+
+long RegDeleteKeyW(HKEY key, const char16_t* subKey)
+{
+    if (subKey == nullptr)
+        return ERROR_INVALID_PARAMETER;
+    OpenKey target;
+    long status = Resolve(key, target);
+    if (status != ERROR_SUCCESS)
+        return status;
+    if (!Descend(target, subKey))
+        return ERROR_FILE_NOT_FOUND;
+    if (target.path.empty() || HiveReadOnly(target.hive))
+        return ERROR_ACCESS_DENIED; // a hive's root is never deleted
+    return ChangeHive(target.hive, [&](const CRegistryHive& hive, std::string& change) -> long {
+        const RegistryNode* node = hive.Find(target.folded);
+        if (node == nullptr)
+            return ERROR_FILE_NOT_FOUND;
+        if (!node->children.empty())
+            return ERROR_ACCESS_DENIED;
+        change = CRegistryHive::DeleteKeyChange(target.path);
+        return ERROR_SUCCESS;
+    });
+}
+
+long RegEnumKeyExW(HKEY key, std::uint32_t index, char16_t* name, std::uint32_t* nameChars)
+{
+    OpenKey opened;
+    long status = Resolve(key, opened);
+    if (status != ERROR_SUCCESS)
+        return status;
+    if (!(opened.access & KEY_ENUMERATE_SUB_KEYS))
+        return ERROR_ACCESS_DENIED;
+    if (name == nullptr || nameChars == nullptr)
+        return ERROR_INVALID_PARAMETER;
+    return ReadKey(opened, [&](const RegistryNode& node) -> long {
+        if (index >= node.children.size())
+            return ERROR_NO_MORE_ITEMS;
+        auto child = std::next(node.children.begin(), static_cast<std::ptrdiff_t>(index));
+        const std::u16string& childName = child->second->name;
+        if (*nameChars < childName.size() + 1)
+            return ERROR_MORE_DATA;
+        std::copy(childName.begin(), childName.end(), name);
+        name[childName.size()] = u'\0';
+        *nameChars = static_cast<std::uint32_t>(childName.size());
+        return ERROR_SUCCESS;
+    });
+}
+
+long RegEnumValueW(HKEY key, std::uint32_t index, char16_t* name, std::uint32_t* nameChars, std::uint32_t* type,
+                   std::uint8_t* data, std::uint32_t* dataSize)
+{
+    OpenKey opened;
+    long status = Resolve(key, opened);
+    if (status != ERROR_SUCCESS)
+        return status;
+    if (!(opened.access & KEY_QUERY_VALUE))
+        return ERROR_ACCESS_DENIED;
+    if (name == nullptr || nameChars == nullptr || (data != nullptr && dataSize == nullptr))
+        return ERROR_INVALID_PARAMETER;
+    return ReadKey(opened, [&](const RegistryNode& node) -> long {
+        if (index >= node.values.size())
+            return ERROR_NO_MORE_ITEMS;
+        const RegistryValue& value = node.values[index];
+        if (*nameChars < value.name.size() + 1)
+            return ERROR_MORE_DATA;
+        long copied = CopyOut(value.data, data, dataSize);
+        std::copy(value.name.begin(), value.name.end(), name);
+        name[value.name.size()] = u'\0';
+        *nameChars = static_cast<std::uint32_t>(value.name.size());
+        if (type != nullptr)
+            *type = value.type;
+        return copied;
+    });
+}
+
+long RegQueryInfoKeyW(HKEY key, std::uint32_t* subKeys, std::uint32_t* maxSubKeyChars, std::uint32_t* values,
+                      std::uint32_t* maxValueNameChars, std::uint32_t* maxValueBytes)
+{
+    OpenKey opened;
+    long status = Resolve(key, opened);
+    if (status != ERROR_SUCCESS)
+        return status;
+    if (!(opened.access & KEY_QUERY_VALUE))
+        return ERROR_ACCESS_DENIED;
+    return ReadKey(opened, [&](const RegistryNode& node) -> long {
+        std::size_t longestKey = 0, longestName = 0, longestData = 0;
+        for (const auto& [folded, child] : node.children)
+            longestKey = std::max(longestKey, child->name.size());
+        for (const RegistryValue& value : node.values) {
+            longestName = std::max(longestName, value.name.size());
+            longestData = std::max(longestData, value.data.size());
+        }
+        if (subKeys != nullptr)
+            *subKeys = static_cast<std::uint32_t>(node.children.size());
+        if (maxSubKeyChars != nullptr)
+            *maxSubKeyChars = static_cast<std::uint32_t>(longestKey);
+        if (values != nullptr)
+            *values = static_cast<std::uint32_t>(node.values.size());
+        if (maxValueNameChars != nullptr)
+            *maxValueNameChars = static_cast<std::uint32_t>(longestName);
+        if (maxValueBytes != nullptr)
+            *maxValueBytes = static_cast<std::uint32_t>(longestData);
+        return ERROR_SUCCESS;
+    });
+}
+
+long RegFlushKey(HKEY key)
+{
+    OpenKey opened;
+    long status = Resolve(key, opened);
+    if (status != ERROR_SUCCESS)
+        return status;
+    CJournaledFile* file = HiveFile(opened.hive);
+    return file != nullptr && file->Compact() ? ERROR_SUCCESS : ERROR_CANTWRITE;
+}

@@ -1,0 +1,502 @@
+#include "platform/registryhive.h"
+
+#include <algorithm>
+#include <charconv>
+
+#include "platform/namefold.h"
+#include "platform/utf8names.h"
+
+namespace {
+
+constexpr std::uint32_t kTypeString = 1;
+constexpr std::uint32_t kTypeBinary = 3;
+constexpr std::uint32_t kTypeDword = 4;
+constexpr char kHexDigits[] = "0123456789abcdef";
+
+std::string JoinPath(const std::vector<std::u16string>& path)
+{
+    std::u16string joined;
+    for (std::size_t i = 0; i < path.size(); ++i) {
+        if (i > 0)
+            joined += u'\\';
+        joined += path[i];
+    }
+    return NameToUtf8(joined);
+}
+
+std::string ToHex(std::string_view data)
+{
+    std::string out;
+    out.reserve(data.size() * 2);
+    for (unsigned char byte : data) {
+        out += kHexDigits[byte >> 4];
+        out += kHexDigits[byte & 15];
+    }
+    return out;
+}
+
+int HexValue(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+bool FromHex(std::string_view text, std::string& out)
+{
+    if (text.size() % 2 != 0)
+        return false;
+    out.clear();
+    for (std::size_t i = 0; i < text.size(); i += 2) {
+        int high = HexValue(text[i]);
+        int low = HexValue(text[i + 1]);
+        if (high < 0 || low < 0)
+            return false;
+        out += static_cast<char>(high * 16 + low);
+    }
+    return true;
+}
+
+std::string_view TrimBlanks(std::string_view text)
+{
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
+        text.remove_prefix(1);
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r'))
+        text.remove_suffix(1);
+    return text;
+}
+
+bool StartsWithNoCase(std::string_view text, std::string_view prefix)
+{
+    if (text.size() < prefix.size())
+        return false;
+    for (std::size_t i = 0; i < prefix.size(); ++i) {
+        char a = text[i];
+        char b = prefix[i];
+        if (a >= 'A' && a <= 'Z')
+            a = static_cast<char>(a + 32);
+        if (a != b)
+            return false;
+    }
+    return true;
+}
+
+std::string QuoteText(std::string_view text)
+{
+    std::string out = "\"";
+    for (char c : text) {
+        if (c == '"' || c == '\\')
+            out += '\\';
+        out += c;
+    }
+    out += '"';
+    return out;
+}
+
+// Reads a quoted text starting at pos (at the opening quote); pos ends after the closing quote.
+bool ReadQuoted(std::string_view line, std::size_t& pos, std::string& out)
+{
+    out.clear();
+    if (pos >= line.size() || line[pos] != '"')
+        return false;
+    for (++pos; pos < line.size(); ++pos) {
+        char c = line[pos];
+        if (c == '"') {
+            ++pos;
+            return true;
+        }
+        if (c == '\\' && pos + 1 < line.size() && (line[pos + 1] == '"' || line[pos + 1] == '\\'))
+            c = line[++pos];
+        out += c;
+    }
+    return false;
+}
+
+bool ReadHexList(std::string_view text, std::string& out)
+{
+    out.clear();
+    text = TrimBlanks(text);
+    if (text.empty())
+        return true;
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        std::size_t comma = text.find(',', start);
+        std::string_view item = TrimBlanks(text.substr(start, comma == std::string_view::npos ? text.npos : comma - start));
+        if (item.empty() && comma == std::string_view::npos)
+            break; // a trailing comma
+        if (item.empty() || item.size() > 2)
+            return false;
+        int value = 0;
+        for (char c : item) {
+            int digit = HexValue(c);
+            if (digit < 0)
+                return false;
+            value = value * 16 + digit;
+        }
+        out += static_cast<char>(value);
+        if (comma == std::string_view::npos)
+            break;
+        start = comma + 1;
+    }
+    return true;
+}
+
+std::string WideBytes(std::u16string_view text, bool terminate)
+{
+    std::string out;
+    out.reserve((text.size() + 1) * 2);
+    for (char16_t unit : text) {
+        out += static_cast<char>(unit & 0xFF);
+        out += static_cast<char>(unit >> 8);
+    }
+    if (terminate)
+        out.append(2, '\0');
+    return out;
+}
+
+// The text of a REG_SZ value that can be written in quotes and read back unchanged, else false.
+bool CleanStringData(std::string_view data, std::u16string& text)
+{
+    if (data.size() < 2 || data.size() % 2 != 0)
+        return false;
+    std::size_t units = data.size() / 2;
+    text.clear();
+    for (std::size_t i = 0; i < units; ++i) {
+        char16_t unit = static_cast<char16_t>(static_cast<unsigned char>(data[2 * i]) |
+                                              (static_cast<unsigned char>(data[2 * i + 1]) << 8));
+        bool last = i + 1 == units;
+        if (last != (unit == 0))
+            return false;
+        if (unit == u'\r' || unit == u'\n')
+            return false;
+        if (!last)
+            text += unit;
+    }
+    return IsWellFormedUtf16(text);
+}
+
+void WriteHexList(std::string_view prefix, std::string_view data, std::string& out)
+{
+    out += prefix;
+    for (std::size_t i = 0; i < data.size(); ++i) {
+        unsigned char byte = static_cast<unsigned char>(data[i]);
+        out += kHexDigits[byte >> 4];
+        out += kHexDigits[byte & 15];
+        if (i + 1 < data.size()) {
+            out += ',';
+            if ((i + 1) % 25 == 0)
+                out += "\\\r\n  ";
+        }
+    }
+    out += "\r\n";
+}
+
+void WriteValueLine(const RegistryValue& value, std::string& out)
+{
+    if (value.name.empty())
+        out += '@';
+    else
+        out += QuoteText(NameToUtf8(value.name));
+    out += '=';
+    std::u16string text;
+    if (value.type == kTypeString && CleanStringData(value.data, text)) {
+        out += QuoteText(NameToUtf8(text));
+        out += "\r\n";
+    } else if (value.type == kTypeDword && value.data.size() == 4) {
+        std::uint32_t number = 0;
+        for (int i = 3; i >= 0; --i)
+            number = (number << 8) | static_cast<unsigned char>(value.data[static_cast<std::size_t>(i)]);
+        char digits[9];
+        for (int i = 7; i >= 0; --i) {
+            digits[i] = kHexDigits[number & 15];
+            number >>= 4;
+        }
+        digits[8] = '\0';
+        out += "dword:";
+        out += digits;
+        out += "\r\n";
+    } else if (value.type == kTypeBinary) {
+        WriteHexList("hex:", value.data, out);
+    } else {
+        char digits[16];
+        auto result = std::to_chars(digits, digits + sizeof digits, value.type, 16);
+        std::string prefix = "hex(" + std::string(digits, result.ptr) + "):";
+        WriteHexList(prefix, value.data, out);
+    }
+}
+
+} // namespace
+
+std::vector<std::u16string> SplitKeyPath(std::u16string_view path)
+{
+    std::vector<std::u16string> parts;
+    std::size_t start = 0;
+    while (start <= path.size()) {
+        std::size_t slash = path.find(u'\\', start);
+        std::u16string_view part = path.substr(start, slash == std::u16string_view::npos ? path.npos : slash - start);
+        if (!part.empty())
+            parts.emplace_back(part);
+        if (slash == std::u16string_view::npos)
+            break;
+        start = slash + 1;
+    }
+    return parts;
+}
+
+const RegistryValue* RegistryNode::FindValue(std::u16string_view foldedName) const
+{
+    for (const RegistryValue& value : values) {
+        if (value.folded == foldedName)
+            return &value;
+    }
+    return nullptr;
+}
+
+CRegistryHive::CRegistryHive(std::u16string rootName) : m_rootName(std::move(rootName))
+{
+    m_root.name = m_rootName;
+}
+
+const RegistryNode* CRegistryHive::Find(const std::vector<std::u16string>& foldedPath) const
+{
+    const RegistryNode* node = &m_root;
+    for (const std::u16string& part : foldedPath) {
+        auto found = node->children.find(part);
+        if (found == node->children.end())
+            return nullptr;
+        node = found->second.get();
+    }
+    return node;
+}
+
+RegistryNode* CRegistryHive::MakePath(const std::vector<std::u16string>& path)
+{
+    RegistryNode* node = &m_root;
+    for (const std::u16string& part : path) {
+        std::unique_ptr<RegistryNode>& child = node->children[FoldName(part)];
+        if (!child) {
+            child = std::make_unique<RegistryNode>();
+            child->name = part;
+        }
+        node = child.get();
+    }
+    return node;
+}
+
+void CRegistryHive::DeletePath(const std::vector<std::u16string>& path)
+{
+    if (path.empty())
+        return;
+    RegistryNode* node = &m_root;
+    for (std::size_t i = 0; i + 1 < path.size(); ++i) {
+        auto found = node->children.find(FoldName(path[i]));
+        if (found == node->children.end())
+            return;
+        node = found->second.get();
+    }
+    node->children.erase(FoldName(path.back()));
+}
+
+void CRegistryHive::SetValue(RegistryNode& node, std::u16string_view name, std::uint32_t type, std::string data)
+{
+    std::u16string folded = FoldName(name);
+    for (RegistryValue& value : node.values) {
+        if (value.folded == folded) {
+            value.type = type;
+            value.data = std::move(data);
+            return;
+        }
+    }
+    node.values.push_back(RegistryValue{std::u16string(name), std::move(folded), type, std::move(data)});
+}
+
+std::string CRegistryHive::CreateKeyChange(const std::vector<std::u16string>& path)
+{
+    std::string joined = JoinPath(path);
+    return JoinChangeFields({"K", joined});
+}
+
+std::string CRegistryHive::SetValueChange(const std::vector<std::u16string>& path, std::u16string_view name,
+                                          std::uint32_t type, std::string_view data)
+{
+    std::string joined = JoinPath(path);
+    std::string utf8Name = NameToUtf8(name);
+    std::string typeText = std::to_string(type);
+    std::string hex = ToHex(data);
+    return JoinChangeFields({"V", joined, utf8Name, typeText, hex});
+}
+
+std::string CRegistryHive::DeleteValueChange(const std::vector<std::u16string>& path, std::u16string_view name)
+{
+    std::string joined = JoinPath(path);
+    std::string utf8Name = NameToUtf8(name);
+    return JoinChangeFields({"D", joined, utf8Name});
+}
+
+std::string CRegistryHive::DeleteKeyChange(const std::vector<std::u16string>& path)
+{
+    std::string joined = JoinPath(path);
+    return JoinChangeFields({"X", joined});
+}
+
+void CRegistryHive::Clear()
+{
+    m_root.values.clear();
+    m_root.children.clear();
+}
+
+void CRegistryHive::ApplyChange(std::string_view change)
+{
+    std::vector<std::string> fields = SplitChangeFields(change);
+    std::vector<std::u16string> path = fields.size() > 1 ? SplitKeyPath(Utf8ToName(fields[1])) : std::vector<std::u16string>{};
+    const std::string& op = fields[0];
+    if (op == "K" && fields.size() == 2) {
+        MakePath(path);
+    } else if (op == "V" && fields.size() == 5) {
+        std::uint32_t type = 0;
+        std::string data;
+        auto parsed = std::from_chars(fields[3].data(), fields[3].data() + fields[3].size(), type);
+        if (parsed.ec != std::errc() || !FromHex(fields[4], data))
+            return;
+        SetValue(*MakePath(path), Utf8ToName(fields[2]), type, std::move(data));
+    } else if (op == "D" && fields.size() == 3) {
+        std::vector<std::u16string> folded;
+        for (const std::u16string& part : path)
+            folded.push_back(FoldName(part));
+        RegistryNode* node = const_cast<RegistryNode*>(Find(folded));
+        if (node != nullptr) {
+            std::u16string name = FoldName(Utf8ToName(fields[2]));
+            std::erase_if(node->values, [&](const RegistryValue& value) { return value.folded == name; });
+        }
+    } else if (op == "X" && fields.size() == 2) {
+        DeletePath(path);
+    }
+}
+
+void CRegistryHive::LoadText(std::string_view text)
+{
+    Clear();
+    std::string converted;
+    if (text.size() >= 2 && static_cast<unsigned char>(text[0]) == 0xFF && static_cast<unsigned char>(text[1]) == 0xFE) {
+        // Registration files saved by the Windows editor are UTF-16.
+        std::u16string wide;
+        for (std::size_t i = 2; i + 1 < text.size(); i += 2)
+            wide += static_cast<char16_t>(static_cast<unsigned char>(text[i]) | (static_cast<unsigned char>(text[i + 1]) << 8));
+        converted = NameToUtf8(wide);
+        text = converted;
+    } else if (text.size() >= 3 && text.substr(0, 3) == "\xEF\xBB\xBF") {
+        text.remove_prefix(3);
+    }
+
+    RegistryNode* current = nullptr;
+    std::string logical;
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        std::size_t end = text.find('\n', pos);
+        std::string_view raw = text.substr(pos, end == std::string_view::npos ? text.npos : end - pos);
+        pos = end == std::string_view::npos ? text.size() : end + 1;
+        std::string_view line = TrimBlanks(raw);
+        if (!logical.empty()) {
+            logical += line;
+        } else {
+            logical.assign(line);
+        }
+        if (!logical.empty() && logical.back() == '\\' && logical.front() != '[') {
+            logical.pop_back();
+            if (pos < text.size())
+                continue;
+        }
+        // Anything else than a key or a value line (the editor's header, comments) is skipped.
+        std::string_view entry = logical;
+        if (entry.empty() || entry.front() == ';') {
+            logical.clear();
+            continue;
+        }
+        if (entry.front() == '[') {
+            std::size_t close = entry.rfind(']');
+            std::string_view inner = entry.substr(1, close == std::string_view::npos ? entry.npos : close - 1);
+            bool remove = !inner.empty() && inner.front() == '-';
+            if (remove)
+                inner.remove_prefix(1);
+            std::vector<std::u16string> path = SplitKeyPath(Utf8ToName(inner));
+            current = nullptr;
+            if (!path.empty() && NamesEqual(path.front(), m_rootName)) {
+                path.erase(path.begin());
+                if (remove)
+                    DeletePath(path);
+                else
+                    current = MakePath(path);
+            }
+            logical.clear();
+            continue;
+        }
+        if (current != nullptr) {
+            std::size_t at = 0;
+            std::string name;
+            bool named = entry.front() == '"';
+            if (named ? ReadQuoted(entry, at, name) : entry.front() == '@') {
+                if (!named)
+                    at = 1;
+                std::string_view rest = TrimBlanks(entry.substr(at));
+                if (!rest.empty() && rest.front() == '=') {
+                    rest = TrimBlanks(rest.substr(1));
+                    std::u16string valueName = Utf8ToName(name);
+                    std::string data;
+                    std::size_t quoteAt = 0;
+                    std::string quoted;
+                    if (rest == "-") {
+                        std::u16string folded = FoldName(valueName);
+                        std::erase_if(current->values, [&](const RegistryValue& value) { return value.folded == folded; });
+                    } else if (!rest.empty() && rest.front() == '"' && ReadQuoted(rest, quoteAt, quoted)) {
+                        SetValue(*current, valueName, kTypeString, WideBytes(Utf8ToName(quoted), true));
+                    } else if (StartsWithNoCase(rest, "dword:")) {
+                        std::string_view digits = TrimBlanks(rest.substr(6));
+                        std::uint32_t number = 0;
+                        auto parsed = std::from_chars(digits.data(), digits.data() + digits.size(), number, 16);
+                        if (!digits.empty() && digits.size() <= 8 && parsed.ec == std::errc() &&
+                            parsed.ptr == digits.data() + digits.size()) {
+                            for (int i = 0; i < 4; ++i)
+                                data += static_cast<char>((number >> (8 * i)) & 0xFF);
+                            SetValue(*current, valueName, kTypeDword, std::move(data));
+                        }
+                    } else if (StartsWithNoCase(rest, "hex:")) {
+                        if (ReadHexList(rest.substr(4), data))
+                            SetValue(*current, valueName, kTypeBinary, std::move(data));
+                    } else if (StartsWithNoCase(rest, "hex(")) {
+                        std::size_t close = rest.find("):");
+                        std::uint32_t type = 0;
+                        if (close != std::string_view::npos) {
+                            auto parsed = std::from_chars(rest.data() + 4, rest.data() + close, type, 16);
+                            if (parsed.ec == std::errc() && parsed.ptr == rest.data() + close &&
+                                ReadHexList(rest.substr(close + 2), data))
+                                SetValue(*current, valueName, type, std::move(data));
+                        }
+                    }
+                }
+            }
+        }
+        logical.clear();
+    }
+}
+
+void CRegistryHive::WriteKeyText(const RegistryNode& node, const std::u16string& fullPath, std::string& out)
+{
+    out += "\r\n[";
+    out += NameToUtf8(fullPath);
+    out += "]\r\n";
+    for (const RegistryValue& value : node.values)
+        WriteValueLine(value, out);
+    for (const auto& [folded, child] : node.children)
+        WriteKeyText(*child, fullPath + u'\\' + child->name, out);
+}
+
+std::string CRegistryHive::SaveText() const
+{
+    std::string out = "Windows Registry Editor Version 5.00\r\n";
+    WriteKeyText(m_root, m_rootName, out);
+    return out;
+}

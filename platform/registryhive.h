@@ -1,0 +1,64 @@
+// One registry hive held in memory, loaded from and saved as a registration (.reg) text file,
+// and changed by the journal lines that the registry functions write.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/journalfile.h"
+
+struct RegistryValue {
+    std::u16string name;
+    std::u16string folded;
+    std::uint32_t type = 0;
+    std::string data;
+};
+
+struct RegistryNode {
+    std::u16string name;
+    std::vector<RegistryValue> values;                                // in the order written
+    std::map<std::u16string, std::unique_ptr<RegistryNode>> children; // by folded name
+
+    const RegistryValue* FindValue(std::u16string_view foldedName) const;
+};
+
+class CRegistryHive : public CJournaledDocument {
+public:
+    // rootName: the hive's full name, such as "HKEY_CURRENT_USER".
+    explicit CRegistryHive(std::u16string rootName);
+
+    // The key at a path of folded names below the hive's root; null when it does not exist.
+    const RegistryNode* Find(const std::vector<std::u16string>& foldedPath) const;
+    const RegistryNode& Root() const { return m_root; }
+
+    // Journal lines: make a key path, set a value, delete a value, delete a key with all below.
+    // Paths are the key names as given, without the hive's name.
+    static std::string CreateKeyChange(const std::vector<std::u16string>& path);
+    static std::string SetValueChange(const std::vector<std::u16string>& path, std::u16string_view name,
+                                      std::uint32_t type, std::string_view data);
+    static std::string DeleteValueChange(const std::vector<std::u16string>& path, std::u16string_view name);
+    static std::string DeleteKeyChange(const std::vector<std::u16string>& path);
+
+    // Registration text of one key and everything below it, under the given full path.
+    static void WriteKeyText(const RegistryNode& node, const std::u16string& fullPath, std::string& out);
+
+    void Clear() override;
+    void LoadText(std::string_view text) override;
+    void ApplyChange(std::string_view change) override;
+    std::string SaveText() const override;
+
+private:
+    RegistryNode* MakePath(const std::vector<std::u16string>& path);
+    void DeletePath(const std::vector<std::u16string>& path);
+    static void SetValue(RegistryNode& node, std::u16string_view name, std::uint32_t type, std::string data);
+
+    std::u16string m_rootName;
+    RegistryNode m_root;
+};
+
+// Splits a key path at "\" (empty parts are dropped).
+std::vector<std::u16string> SplitKeyPath(std::u16string_view path);

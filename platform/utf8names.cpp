@@ -1,0 +1,32 @@
+#include "platform/utf8names.h"
+
+#include "text/codepage.h"
+
+std::string NameToUtf8(std::u16string_view text)
+{
+    std::string out;
+    EncodeCodePage(kCodePageUtf8, text, out);
+    return out;
+}
+
+std::u16string Utf8ToName(std::string_view text)
+{
+    std::u16string out;
+    DecodeCodePage(kCodePageUtf8, text, out);
+    return out;
+}
+
+bool IsWellFormedUtf16(std::u16string_view text)
+{
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        char16_t unit = text[i];
+        if (unit >= 0xD800 && unit <= 0xDBFF) {
+            if (i + 1 >= text.size() || text[i + 1] < 0xDC00 || text[i + 1] > 0xDFFF)
+                return false;
+            ++i;
+        } else if (unit >= 0xDC00 && unit <= 0xDFFF) {
+            return false;
+        }
+    }
+    return true;
+}

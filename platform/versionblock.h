@@ -1,0 +1,26 @@
+// Version blocks (the binary version resource of an executable): building one and looking up
+// its values as the Windows version functions do.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+struct VersionBlockInfo {
+    std::uint16_t fileVersion[4] = {0, 0, 0, 0};    // most significant first
+    std::uint16_t productVersion[4] = {0, 0, 0, 0};
+    std::uint16_t language = 0x0409;
+    std::uint16_t codePage = 1200;
+    std::vector<std::pair<std::u16string, std::u16string>> strings; // name, text
+};
+
+// The block's bytes: "VS_VERSION_INFO" with the 52-byte fixed information, a string table named
+// by language and code page ("040904b0"), and "\VarFileInfo\Translation".
+std::string BuildVersionBlock(const VersionBlockInfo& info);
+
+// subBlock "\" gives the fixed information (52 bytes), "\VarFileInfo\Translation" the
+// language and code-page pairs (length in bytes), "\StringFileInfo\<table>\<name>" a NUL-ended
+// UTF-16 text (length in characters with the NUL). Names are compared without regard to case.
+// The value points into the block. False when the path is not in the block.
+bool VerQueryValueW(const void* block, const char16_t* subBlock, const void** value, std::uint32_t* length);

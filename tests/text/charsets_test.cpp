@@ -1,0 +1,131 @@
+#include "text/charsets.h"
+
+#include "text/codepage.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+TEST(CharsetToCodePage, AlongItsTable)
+{
+    struct Case {
+        std::u16string name;
+        int defaultCodePage;
+        int codePage;
+    };
+    const std::vector<Case> cases = {
+        {u"UTF-8", 1252, 65001},
+        {u"utf-8", 1252, 65001},
+        {u"KOI8", 65001, 20866},
+        {u"koi8-r", 65001, 20866},
+        {u"koi8-u", 65001, 21866},
+        {u"ISO-8859-2", 65001, 28592},
+        {u"iso-8859-15", 65001, 28605},
+        {u"csiso2022jp", 65001, 50221},
+        {u"iso-2022-jp", 65001, 50220},
+        {u"windows-1251", 65001, 1251},
+        {u"windows-874", 65001, 874},
+        {u"cp1025", 65001, 21025},
+        {u"us-ascii", 65001, 20127},
+        {u"utf-7", 65001, 65000},
+        {u"gb2312", 65001, 65001},     // no alias is known
+        {u"big5", 1252, 1252},
+        {u" utf-8", 1252, 1252},        // nothing is trimmed
+        {u"\"utf-8\"", 1252, 1252},     // nor unquoted
+        {u"windows-874 / iso-8859-11", 1252, 1252},
+        {u"", 1250, 1250},
+        {u"", 0, 65001},                // an invalid default becomes the ANSI code page
+        {u"unknown", 99999, 65001},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(CharsetToCodePage(c.name, c.defaultCodePage), c.codePage)
+            << std::string(c.name.begin(), c.name.end());
+    }
+    EXPECT_EQ(CharsetToCodePageA("ISO-8859-7", 0), 28597);
+    EXPECT_EQ(CharsetToCodePageA("utf-8\xC3\xA9", 1252), 1252);
+}
+
+TEST(DescribeCodePage, TableRowsAndTheAnsiMark)
+{
+    std::u16string name;
+    std::u16string description;
+    std::uint8_t gdi = 99;
+    DescribeCodePage(1252, name, description, gdi);
+    EXPECT_EQ(name, u"windows-1252");
+    EXPECT_EQ(description, u"Latin - Western European");
+    EXPECT_EQ(gdi, 0);
+    DescribeCodePage(874, name, description, gdi);
+    EXPECT_EQ(name, u"windows-874 / iso-8859-11");
+    EXPECT_EQ(description, u"Thai");
+    EXPECT_EQ(gdi, 222);
+    DescribeCodePage(65001, name, description, gdi); // the ANSI code page here
+    EXPECT_EQ(name, u"utf-8");
+    EXPECT_EQ(description, u"Unicode [ANSI Default]");
+    EXPECT_EQ(gdi, 1);
+    gdi = 7;
+    DescribeCodePage(12345, name, description, gdi);
+    EXPECT_EQ(name, u"");
+    EXPECT_EQ(description, u"");
+    EXPECT_EQ(gdi, 0);
+}
+
+TEST(DescribeCodePageA, LeavesTheCallersTextsForAnUnknownCodePage)
+{
+    std::string name = "keep";
+    std::string description = "this";
+    std::uint8_t gdi = 5;
+    DescribeCodePageA(12345, name, description, gdi);
+    EXPECT_EQ(name, "keep");
+    EXPECT_EQ(description, "this");
+    EXPECT_EQ(gdi, 0);
+    DescribeCodePageA(28605, name, description, gdi);
+    EXPECT_EQ(name, "iso-8859-15");
+    EXPECT_EQ(description, "Latin 9");
+    EXPECT_EQ(gdi, 238);
+}
+
+TEST(LanguageIdToCodePage, Table)
+{
+    EXPECT_EQ(LanguageIdToCodePage(1033), 1252);
+    EXPECT_EQ(LanguageIdToCodePage(1066), 1258);
+    EXPECT_EQ(LanguageIdToCodePage(1049), 1251);
+    EXPECT_EQ(LanguageIdToCodePage(1041), 932);
+    EXPECT_EQ(LanguageIdToCodePage(16394), 1252);
+    EXPECT_EQ(LanguageIdToCodePage(1065), 1256);
+    EXPECT_EQ(LanguageIdToCodePage(0), GetACP());
+}
+
+TEST(LanguageTags, CharsetsAndNames)
+{
+    EXPECT_EQ(LanguageTagToLanguageName(u"ZH-TW"), u"Chinese (Traditional)");
+    EXPECT_EQ(LanguageTagToCharset(u"zh-cn"), u"windows-936");
+    EXPECT_EQ(LanguageTagToCharset(u"EN"), u"windows-1252");
+    EXPECT_EQ(LanguageTagToLanguageName(u"uk"), u"Ukrainian");
+    EXPECT_EQ(LanguageTagToCharset(u"en-us"), u"");
+    EXPECT_EQ(LanguageTagToLanguageName(u"e"), u"");
+    EXPECT_EQ(LanguageTagToCharset(u""), u"");
+}
+
+TEST(DetectCodePage, GuessesFromTheBytes)
+{
+    EXPECT_EQ(DetectCodePage("", false), 0);
+    EXPECT_EQ(DetectCodePage("plain ASCII text", false), 65001);
+    EXPECT_EQ(DetectCodePage("Gr\xC3\xBC\xC3\x9F" "e aus K\xC3\xB6ln, sch\xC3\xB6ne Gr\xC3\xBC\xC3\x9F" "e.", true),
+              65001);
+    // Russian in KOI8-R and in windows-1251, long enough for the detector.
+    const std::u16string russian = u"\u041F\u0440\u0438\u0432\u0435\u0442, \u043A\u0430\u043A \u0434\u0435"
+                                   u"\u043B\u0430? \u042D\u0442\u043E \u043F\u0440\u043E\u0432\u0435\u0440"
+                                   u"\u043A\u0430 \u0442\u0435\u043A\u0441\u0442\u0430 \u043D\u0430 \u0440"
+                                   u"\u0443\u0441\u0441\u043A\u043E\u043C \u044F\u0437\u044B\u043A\u0435. ";
+    for (int codePage : {20866, 1251}) {
+        const std::string bytes = WideToNarrow(russian + russian + russian, codePage, 65001);
+        EXPECT_EQ(DetectCodePage(bytes, false), codePage);
+    }
+    // Japanese in Shift_JIS.
+    const std::u16string japanese = u"\u65E5\u672C\u8A9E\u306E\u30C6\u30AD\u30B9\u30C8\u3067\u3059\u3002"
+                                    u"\u3053\u308C\u306F\u6587\u5B57\u30B3\u30FC\u30C9\u306E\u691C\u51FA"
+                                    u"\u306E\u305F\u3081\u306E\u6587\u7AE0\u3067\u3059\u3002";
+    const std::string sjis = WideToNarrow(japanese + japanese, 932, 65001);
+    EXPECT_EQ(DetectCodePage(sjis, false), 932);
+}

@@ -1,0 +1,106 @@
+#include "text/encoded_words.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+std::u16string Decode(const std::string& raw)
+{
+    std::u16string out = u">";
+    DecodeHeaderValue(raw, out);
+    return out.substr(1);
+}
+
+struct Case {
+    std::string raw;
+    std::u16string text;
+};
+
+} // namespace
+
+TEST(DecodeHeaderValue, DecodesQAndBWords)
+{
+    const std::vector<Case> cases = {
+        // ISO-8859-2 and UTF-8, Q and B
+        {"=?ISO-8859-2?Q?=A3=F3d=BC?=", u"\u0141\u00F3d\u017A"},
+        {"=?iso-8859-2?B?o/NkvA==?=", u"\u0141\u00F3d\u017A"},
+        {"=?utf-8?Q?Gr=C3=BC=C3=9Fe_aus_K=C3=B6ln?=", u"Gr\u00FC\u00DFe aus K\u00F6ln"},
+        {"=?UTF-8?b?R3LDvMOfZQ==?=", u"Gr\u00FC\u00DFe"},
+        // text around a word is read in the word's code page
+        {"Re: =?utf-8?Q?caf=C3=A9?= \xC3\xA9t\xC3\xA9", u"Re: caf\u00E9 \u00E9t\u00E9"},
+        {"\xE9 =?iso-8859-1?Q?=E9?= \xE9", u"\u00E9 \u00E9 \u00E9"},
+        // unknown charset: the ANSI code page; empty charset: UTF-8
+        {"=?x-unknown?Q?caf=C3=A9?=", u"caf\u00E9"},
+        {"=??Q?caf=C3=A9?=", u"caf\u00E9"},
+        // underscores are blanks; other letters leave the text undecoded
+        {"=?utf-8?Q?a_b_c?=", u"a b c"},
+        {"=?utf-8?X?a_b=41?=", u"a_b=41"},
+        // Base64 that does not decode stays as it was
+        {"=?utf-8?B?***?=", u"***"},
+        // variation selectors go from UTF-8 words
+        {"=?utf-8?Q?=E2=9D=A4=EF=B8=8F?=", u"\u2764"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(Decode(c.raw), c.text) << c.raw;
+    }
+}
+
+TEST(DecodeHeaderValue, PlainTextAndFolds)
+{
+    const std::vector<Case> cases = {
+        {"Hello \xC3\xA9", u"Hello \u00E9"},
+        {"Hello\r\n\tWorld", u"HelloWorld"},           // a CR LF TAB fold vanishes
+        {"Hello\r\n World", u"Hello\r\n World"},        // a CR LF blank fold is no split point
+        {"\r\n\t\r\n\tA", u"A"},
+        {"", u""},
+        // lone delimiters make no word
+        {"what =? this", u"what =? this"},
+        {"this ?= that", u"this ?= that"},
+        {"a ?= b =? c", u"a ?= b =? c"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(Decode(c.raw), c.text) << c.raw;
+    }
+}
+
+TEST(DecodeHeaderValue, EachEncodedWordDecodesOnItsOwn)
+{
+    const std::vector<Case> cases = {
+        // blanks between adjacent words vanish, also across a CR LF blank fold
+        {"=?utf-8?Q?Hello?= =?utf-8?Q?_World?=", u"Hello World"},
+        {"=?utf-8?B?SGVsbG8=?=\r\n =?utf-8?B?IFdvcmxk?=", u"Hello World"},
+        {"=?utf-8?Q?a?=\r\n\t=?utf-8?Q?b?=", u"ab"},
+        // words in different charsets
+        {"=?iso-8859-2?Q?=A3?= =?utf-8?Q?=C3=A9?=", u"\u0141\u00E9"},
+        // text between words stays
+        {"=?utf-8?Q?a?= and =?utf-8?Q?b?=", u"a and b"},
+        // a character whose bytes were split between two words
+        {"=?utf-8?Q?caf=C3?= =?utf-8?Q?=A9?=", u"caf\u00E9"},
+        // a "?=" inside later text does not swallow it
+        {"=?utf-8?Q?a?= what?=", u"a what?="},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(Decode(c.raw), c.text) << c.raw;
+    }
+}
+
+TEST(DecodeEncodedWord, LooseDelimitersStillFormOneWord)
+{
+    std::u16string out = u"unchanged";
+    EXPECT_FALSE(DecodeEncodedWord("no word here", out));
+    EXPECT_EQ(out, u"unchanged");
+    EXPECT_FALSE(DecodeEncodedWord("=?utf-8 no end", out));
+    EXPECT_FALSE(DecodeEncodedWord("=?" "?=", out));
+    // no second "?": the rest is taken undecoded
+    EXPECT_TRUE(DecodeEncodedWord("x=?utf-8?abc?=y", out));
+    EXPECT_EQ(out, u"xabcy");
+    // an encoding name longer than one letter
+    EXPECT_TRUE(DecodeEncodedWord("=?utf-8?QQ?a_b?=", out));
+    EXPECT_EQ(out, u"a_b");
+    // a NUL byte ends the word's text
+    EXPECT_TRUE(DecodeEncodedWord("=?utf-8?Q?ab=00cd?=", out));
+    EXPECT_EQ(out, u"ab");
+}

@@ -1,0 +1,183 @@
+#include "text/encoded_words.h"
+
+#include "text/base64.h"
+#include "text/charsets.h"
+#include "text/codepage.h"
+#include "text/escaping.h"
+#include "text/quoted_printable.h"
+#include "text/split.h"
+
+#include <string_view>
+#include <vector>
+
+namespace {
+
+struct EncodedWord {
+    std::size_t begin = 0; // position of "=?"
+    std::size_t end = 0;   // position after "?="
+    int codePage = 0;
+    std::string bytes;     // the decoded bytes
+};
+
+bool IsLinearSpace(char c)
+{
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
+int WordCodePage(const std::string& charset)
+{
+    return charset.empty() ? 0 : CharsetToCodePageA(charset, 0);
+}
+
+// The bytes of an encoded text: "B" and "Q" (any case) decode, other letters leave the text
+// as it is, and so does Base64 that yields nothing.
+std::string DecodeWordText(std::string_view encoding, std::string text)
+{
+    if (encoding == "B" || encoding == "b") {
+        DecodeBase64String(text);
+    } else if (encoding == "Q" || encoding == "q") {
+        text.resize(DecodeQuotedPrintable(text, true));
+    }
+    return text;
+}
+
+std::u16string WordText(const std::string& bytes, int codePage)
+{
+    std::u16string text = NarrowToWide(bytes, codePage, kCodePageUtf8);
+    if (codePage == kCodePageUtf8) {
+        text = RemoveVariationSelectors(text);
+    }
+    return text;
+}
+
+// Reads a well-formed encoded word at position at ("=?", a charset, "?", one letter, "?", the
+// encoded text, "?=").
+bool ReadWordAt(const std::string& piece, std::size_t at, EncodedWord& word)
+{
+    const std::size_t charsetEnd = piece.find('?', at + 2);
+    if (charsetEnd == std::string::npos) {
+        return false;
+    }
+    const std::string charset = piece.substr(at + 2, charsetEnd - at - 2);
+    for (char c : charset) {
+        if (IsLinearSpace(c)) {
+            return false;
+        }
+    }
+    if (charsetEnd + 2 >= piece.size() || piece[charsetEnd + 2] != '?') {
+        return false;
+    }
+    const std::string_view encoding = std::string_view(piece).substr(charsetEnd + 1, 1);
+    const std::size_t textStart = charsetEnd + 3;
+    const std::size_t textEnd = piece.find("?=", textStart);
+    if (textEnd == std::string::npos || encoding[0] == '?' || IsLinearSpace(encoding[0])) {
+        return false;
+    }
+    word.begin = at;
+    word.end = textEnd + 2;
+    word.codePage = WordCodePage(charset);
+    word.bytes = DecodeWordText(encoding, piece.substr(textStart, textEnd - textStart));
+    return true;
+}
+
+std::vector<EncodedWord> FindWords(const std::string& piece)
+{
+    std::vector<EncodedWord> words;
+    std::size_t at = piece.find("=?");
+    while (at != std::string::npos) {
+        EncodedWord word;
+        if (ReadWordAt(piece, at, word)) {
+            at = word.end;
+            words.push_back(std::move(word));
+        } else {
+            at += 1;
+        }
+        at = piece.find("=?", at);
+    }
+    return words;
+}
+
+bool OnlyLinearSpace(std::string_view text)
+{
+    for (char c : text) {
+        if (!IsLinearSpace(c)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// A piece whose delimiters do not form a well-formed word: everything from the first "=?"
+// to the last "?=" is taken as one word.
+bool DecodeLooseWord(const std::string& piece, std::u16string& output)
+{
+    const std::size_t open = piece.find("=?");
+    const std::size_t close = piece.rfind("?=");
+    if (open == std::string::npos || close == std::string::npos || close < open + 2) {
+        return false;
+    }
+    const std::string inside = piece.substr(open + 2, close - open - 2);
+    const std::size_t charsetEnd = inside.find('?');
+    if (charsetEnd == std::string::npos) {
+        return false;
+    }
+    const int codePage = WordCodePage(inside.substr(0, charsetEnd));
+    const std::string rest = inside.substr(charsetEnd + 1);
+    const std::size_t encodingEnd = rest.find('?');
+    const std::string bytes = encodingEnd == std::string::npos
+                                  ? rest
+                                  : DecodeWordText(std::string_view(rest).substr(0, encodingEnd),
+                                                   rest.substr(encodingEnd + 1));
+    output = NarrowToWide(piece.substr(0, open), codePage, kCodePageUtf8);
+    output += WordText(bytes, codePage);
+    output += NarrowToWide(piece.substr(close + 2), codePage, kCodePageUtf8);
+    return true;
+}
+
+} // namespace
+
+bool DecodeEncodedWord(const std::string& piece, std::u16string& output)
+{
+    const std::vector<EncodedWord> words = FindWords(piece);
+    if (words.empty()) {
+        return DecodeLooseWord(piece, output);
+    }
+    std::u16string text = NarrowToWide(piece.substr(0, words.front().begin), words.front().codePage, kCodePageUtf8);
+    for (std::size_t i = 0; i < words.size();) {
+        // Adjacent words of one charset are joined before conversion, so that a character
+        // whose bytes a sender split between two words comes out whole.
+        std::string bytes = words[i].bytes;
+        const int codePage = words[i].codePage;
+        std::size_t next = i + 1;
+        while (next < words.size() && words[next].codePage == codePage &&
+               OnlyLinearSpace(std::string_view(piece).substr(words[next - 1].end,
+                                                              words[next].begin - words[next - 1].end))) {
+            bytes += words[next].bytes;
+            ++next;
+        }
+        text += WordText(bytes, codePage);
+        const std::size_t gapStart = words[next - 1].end;
+        const std::size_t gapEnd = next < words.size() ? words[next].begin : piece.size();
+        const std::string_view gap = std::string_view(piece).substr(gapStart, gapEnd - gapStart);
+        if (next == words.size() || !OnlyLinearSpace(gap)) {
+            text += NarrowToWide(gap, codePage, kCodePageUtf8);
+        }
+        i = next;
+    }
+    output = std::move(text);
+    return true;
+}
+
+void DecodeHeaderValue(const std::string& raw, std::u16string& output)
+{
+    std::vector<std::string> pieces;
+    SplitToVectorA(pieces, raw, "\r\n\t", false, false, "");
+    for (const auto& piece : pieces) {
+        std::u16string decoded;
+        if (DecodeEncodedWord(piece, decoded)) {
+            output += decoded;
+        } else {
+            output += NarrowToWide(piece, kCodePageUtf8, kCodePageUtf8);
+        }
+    }
+}

@@ -1,0 +1,14 @@
+// Decoding of RFC 2047 encoded words in raw header values into display text.
+#pragma once
+
+#include <string>
+
+// Splits a raw header value at its CR LF TAB folds (which vanish) and appends each piece to
+// output: decoded when it holds encoded words, otherwise read as UTF-8.
+void DecodeHeaderValue(const std::string& raw, std::u16string& output);
+
+// Decodes one piece of a header value. Every encoded word "=?charset?B|Q?text?=" decodes
+// in its own charset; blanks between two words vanish; the text around the words is read
+// in the code page of the word before it (the first word's for the text in front). Returns
+// false, leaving output alone, when the piece holds no encoded word.
+bool DecodeEncodedWord(const std::string& piece, std::u16string& output);
