@@ -11,6 +11,7 @@
 #include "text/base64.h"
 #include "text/charsets.h"
 #include "text/codepage.h"
+#include "text/encoded_words.h"
 #include "text/header_values.h"
 #include "text/regex_search.h"
 #include "text/line_endings.h"
@@ -294,8 +295,7 @@ void CMimeMessage::HandleTextBody(CMimePart& part, std::string& body)
     };
     if (part.transferEncoding == MimeEncodingQuotedPrintable)
     {
-        bool qWords = false;
-        if (DecodeQuotedPrintable(body, qWords) > 0)
+        if (DecodeQuotedPrintable(body, false) > 0)
         {
             RemoveNulCharsA(body);
             NormalizeLineEndingsA(body);
@@ -305,8 +305,7 @@ void CMimeMessage::HandleTextBody(CMimePart& part, std::string& body)
     else if (part.transferEncoding == MimeEncodingBase64)
     {
         std::string decoded;
-        std::size_t count = body.size();
-        if (Base64DecodeToString(body.data(), count, decoded) > 0)
+        if (Base64DecodeToString(body.data(), body.size(), decoded) > 0)
         {
             body.swap(decoded);
             RemoveNulCharsA(body);
@@ -382,8 +381,7 @@ bool CMimeMessage::SaveFilePart(CMimePart& part, const std::string& body, const 
         if (written && part.transferEncoding == MimeEncodingBase64)
         {
             std::string decoded;
-            std::size_t count = body.size();
-            Base64DecodeToString(body.data(), count, decoded);
+            Base64DecodeToString(body.data(), body.size(), decoded);
             written = WriteNewFileExclusive(part.savedPath, decoded);
         }
         else if (written)
