@@ -94,7 +94,7 @@ TEST(MimeModel, ResetEmptiesForReuse)
     CMimeMessage message = TreeMessage();
     AddLines(message, message, {"Subject: s"});
     message.headerLength = 12;
-    message.plainText = u"p";
+    message.plainText.assign(1, u'p');
     message.htmlBytes = "h";
     message.headerCodePage = 1252;
     message.parsed = true;
