@@ -121,6 +121,23 @@ private:
     // SetHeader without carrying the change into the tree: for the part being parsed, which is
     // not in the tree yet.
     void StoreHeader(CMimePart& part, const std::string& name, const std::string& value, bool append);
+public:
+    // The bytes of a message's range in a file, read as far as the parse has asked for them.
+    struct FileImage
+    {
+        int descriptor = -1;
+        std::uint64_t start = 0; // file offset of the first byte
+        std::uint64_t limit = 0; // bytes in the range
+        std::string bytes;
+        bool atEnd = false;
+        bool Ensure(std::uint64_t size);
+    };
+
+private:
+    bool ParseFileRange(int descriptor, std::uint32_t start, std::uint32_t length, CMimePart& part,
+                        const std::u16string& tempFolder);
+    bool ParseImagePart(FileImage& image, std::uint32_t start, std::uint32_t length, CMimePart& part,
+                        const std::u16string& tempFolder);
     template <typename Reader>
     bool ReadPartLines(Reader& reader, std::uint32_t start, std::uint32_t length, CMimePart& part,
                        std::string& body, std::vector<STR_PART_RANGE>& ranges);
@@ -135,7 +152,6 @@ private:
     int ReadNamedFileList(const char* fieldName);
     bool IsOwnSavedFile(const std::u16string& path) const;
 
-    std::vector<char> lineBuffer_; // the line buffer of a file load, shared by the nested parts
     int depth_ = 0;                // nesting depth of the part being parsed
     bool writeFailed_ = false;     // a part's file could not be written during the load
 };

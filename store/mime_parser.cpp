@@ -10,6 +10,9 @@
 #include <cstring>
 #include <exception>
 #include <string_view>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -23,21 +26,31 @@ bool IsSeparatorLine(std::string_view line)
     return line.size() == kSeparatorLineLength && line.substr(0, 7) == "From - ";
 }
 
-// Lines of a part in a file: what one read of a 50,000-byte line buffer gives, its length
-// counted up to its first NUL byte.
+// Lines of a part in a file, read from the bytes of the message's range as a 50,000-byte line
+// buffer would take them: at most 49,999 bytes up to and including the next LF, the line's
+// length counted up to its first NUL byte (the bytes after it are read all the same).
 class FileLineReader
 {
 public:
-    FileLineReader(std::FILE* file, std::vector<char>& buffer) : file_(file), buffer_(buffer)
+    FileLineReader(CMimeMessage::FileImage& image, std::uint64_t start)
+        : image_(image), at_(start >= image.start ? start - image.start : UINT64_MAX)
     {
-        buffer_.resize(kLineBufferSize);
     }
 
     bool Read(std::string_view& line)
     {
-        if (std::fgets(buffer_.data(), static_cast<int>(buffer_.size()), file_) == nullptr)
+        if (at_ == UINT64_MAX)
             return false;
-        line = std::string_view(buffer_.data(), std::strlen(buffer_.data()));
+        image_.Ensure(at_ + kLineBufferSize - 1);
+        if (at_ >= image_.bytes.size())
+            return false;
+        const char* begin = image_.bytes.data() + at_;
+        const std::size_t available = std::min<std::size_t>(image_.bytes.size() - at_, kLineBufferSize - 1);
+        const void* lf = std::memchr(begin, '\n', available);
+        const std::size_t taken = lf != nullptr ? static_cast<std::size_t>(static_cast<const char*>(lf) - begin) + 1 : available;
+        at_ += taken;
+        const void* nul = std::memchr(begin, '\0', taken);
+        line = std::string_view(begin, nul != nullptr ? static_cast<std::size_t>(static_cast<const char*>(nul) - begin) : taken);
         return true;
     }
 
@@ -51,8 +64,8 @@ public:
     static bool EndsHeaderBlock(std::string_view line) { return line == "\r\n"; }
 
 private:
-    std::FILE* file_;
-    std::vector<char>& buffer_;
+    CMimeMessage::FileImage& image_;
+    std::uint64_t at_;
 };
 
 // Lines of a part in a text: up to and including LF or up to the part's end; CR and LF
@@ -244,17 +257,55 @@ bool CMimeMessage::FinishPart(CMimePart& part, std::string& body, const std::vec
     return true;
 }
 
+// Reads more of the range, in blocks, until it holds `size` bytes or the range or the file ends.
+bool CMimeMessage::FileImage::Ensure(std::uint64_t size)
+{
+    size = std::min<std::uint64_t>(size, limit);
+    char block[65536];
+    while (bytes.size() < size && !atEnd)
+    {
+        const std::size_t count = static_cast<std::size_t>(std::min<std::uint64_t>(sizeof(block), limit - bytes.size()));
+        const ssize_t got = ::pread(descriptor, block, count, static_cast<off_t>(start + bytes.size()));
+        if (got <= 0)
+            atEnd = true;
+        else
+            bytes.append(block, static_cast<std::size_t>(got));
+    }
+    return bytes.size() >= size;
+}
+
 bool CMimeMessage::ParsePart(std::FILE* file, std::uint32_t start, std::uint32_t length, CMimePart& part,
                              const std::u16string& tempFolder)
 {
-    if (file == nullptr || length == 0)
+    if (file == nullptr)
         return false;
-    if (std::fseek(file, static_cast<long>(start), SEEK_SET) != 0)
+    return ParseFileRange(::fileno(file), start, length, part, tempFolder);
+}
+
+bool CMimeMessage::ParseFileRange(int descriptor, std::uint32_t start, std::uint32_t length, CMimePart& part,
+                                  const std::u16string& tempFolder)
+{
+    if (descriptor < 0 || length == 0)
+        return false;
+    // The range is read as the lines ask for it; the part's children are parsed from the
+    // same image.
+    FileImage image;
+    image.descriptor = descriptor;
+    image.start = start;
+    image.limit = length;
+    image.bytes.reserve(static_cast<std::size_t>(std::min<std::uint32_t>(length, 1u << 24)));
+    return ParseImagePart(image, start, length, part, tempFolder);
+}
+
+bool CMimeMessage::ParseImagePart(FileImage& image, std::uint32_t start, std::uint32_t length, CMimePart& part,
+                                  const std::u16string& tempFolder)
+{
+    if (length == 0 || start < image.start)
         return false;
 
     std::string body;
     std::vector<STR_PART_RANGE> ranges;
-    FileLineReader reader(file, lineBuffer_);
+    FileLineReader reader(image, start);
     if (!ReadPartLines(reader, start, length, part, body, ranges))
         return false;
 
@@ -262,23 +313,13 @@ bool CMimeMessage::ParsePart(std::FILE* file, std::uint32_t start, std::uint32_t
     {
         if (part.headerLength >= length)
             return true;
-        const std::uint32_t bodyLength = length - part.headerLength;
-        if (std::fseek(file, static_cast<long>(start + part.headerLength), SEEK_SET) != 0)
-            return false;
-        // Read in blocks, so that a length beyond the file's end costs no more than the file.
-        std::uint32_t remaining = bodyLength;
-        char block[65536];
-        while (remaining > 0)
-        {
-            const std::size_t got = std::fread(block, 1, std::min<std::size_t>(remaining, sizeof(block)), file);
-            if (got == 0)
-                break;
-            body.append(block, got);
-            remaining -= static_cast<std::uint32_t>(got);
-        }
+        const std::uint64_t from = static_cast<std::uint64_t>(start) + part.headerLength - image.start;
+        image.Ensure(from + (length - part.headerLength));
+        if (from < image.bytes.size())
+            body.assign(image.bytes, static_cast<std::size_t>(from), length - part.headerLength);
     }
     return FinishPart(part, body, ranges, tempFolder, [&](const STR_PART_RANGE& range, CMimePart& child) {
-        ParsePart(file, range.start, range.length, child, tempFolder);
+        ParseImagePart(image, range.start, range.length, child, tempFolder);
     });
 }
 
@@ -402,35 +443,30 @@ bool CMimeMessage::LoadFromFile(const std::u16string& path, const std::u16string
 {
     if (start == 0 && length == 0 && WaitForFileUnlock(path, kUnlockWaitSeconds))
         return false;
-    std::FILE* file = std::fopen(ToNativePath(path).c_str(), "rb");
-    if (file == nullptr)
+    const int descriptor = ::open(ToNativePath(path).c_str(), O_RDONLY | O_CLOEXEC);
+    if (descriptor < 0)
         return false;
-    if (std::fseek(file, static_cast<long>(start), SEEK_SET) != 0)
+    struct stat info = {};
+    if (::fstat(descriptor, &info) != 0 || S_ISDIR(info.st_mode))
     {
-        std::fclose(file);
+        ::close(descriptor);
         return false;
     }
     loadMode = mode;
     writeFailed_ = false;
     depth_ = 0;
     if (length == 0)
-    {
-        std::fseek(file, 0, SEEK_END);
-        const long size = std::ftell(file);
-        length = size <= 0 ? 0 : size > static_cast<long>(UINT32_MAX) ? UINT32_MAX : static_cast<std::uint32_t>(size);
-    }
+        length = static_cast<std::uint32_t>(std::min<std::uint64_t>(static_cast<std::uint64_t>(info.st_size), UINT32_MAX));
     bool result = false;
     try
     {
-        result = ParsePart(file, start, length, *this, tempFolder);
+        result = ParseFileRange(descriptor, start, length, *this, tempFolder);
     }
     catch (const std::exception&)
     {
         result = false;
     }
-    std::fclose(file);
-    lineBuffer_.clear();
-    lineBuffer_.shrink_to_fit();
+    ::close(descriptor);
     return FinishLoad(result);
 }
 
