@@ -103,7 +103,7 @@ struct JET_RETINFO
 
 class IJetApi
 {
-public:
+  public:
     virtual ~IJetApi() = default;
     virtual JET_ERR JetSetSystemParameter(JET_INSTANCE* instance, JET_SESID sesid, unsigned long paramid,
                                           JET_API_PTR lParam, const char* szParam) = 0;
@@ -112,16 +112,17 @@ public:
     virtual JET_ERR JetBeginSession(JET_INSTANCE instance, JET_SESID* sesid, const char* szUserName,
                                     const char* szPassword) = 0;
     virtual JET_ERR JetAttachDatabase(JET_SESID sesid, const char* szFilename, JET_GRBIT grbit) = 0;
-    virtual JET_ERR JetOpenDatabase(JET_SESID sesid, const char* szFilename, const char* szConnect, JET_DBID* dbid,
-                                    JET_GRBIT grbit) = 0;
-    virtual JET_ERR JetOpenTable(JET_SESID sesid, JET_DBID dbid, const char* szTableName, const void* pvParameters,
-                                 unsigned long cbParameters, JET_GRBIT grbit, JET_TABLEID* tableid) = 0;
+    virtual JET_ERR JetOpenDatabase(JET_SESID sesid, const char* szFilename, const char* szConnect,
+                                    JET_DBID* dbid, JET_GRBIT grbit) = 0;
+    virtual JET_ERR JetOpenTable(JET_SESID sesid, JET_DBID dbid, const char* szTableName,
+                                 const void* pvParameters, unsigned long cbParameters, JET_GRBIT grbit,
+                                 JET_TABLEID* tableid) = 0;
     virtual JET_ERR JetMove(JET_SESID sesid, JET_TABLEID tableid, long cRow, JET_GRBIT grbit) = 0;
     virtual JET_ERR JetGetTableColumnInfo(JET_SESID sesid, JET_TABLEID tableid, const char* szColumnName,
                                           void* pvResult, unsigned long cbMax, unsigned long InfoLevel) = 0;
-    virtual JET_ERR JetRetrieveColumn(JET_SESID sesid, JET_TABLEID tableid, JET_COLUMNID columnid, void* pvData,
-                                      unsigned long cbData, unsigned long* pcbActual, JET_GRBIT grbit,
-                                      JET_RETINFO* pretinfo) = 0;
+    virtual JET_ERR JetRetrieveColumn(JET_SESID sesid, JET_TABLEID tableid, JET_COLUMNID columnid,
+                                      void* pvData, unsigned long cbData, unsigned long* pcbActual,
+                                      JET_GRBIT grbit, JET_RETINFO* pretinfo) = 0;
     virtual JET_ERR JetCloseTable(JET_SESID sesid, JET_TABLEID tableid) = 0;
     virtual JET_ERR JetCloseDatabase(JET_SESID sesid, JET_DBID dbid, JET_GRBIT grbit) = 0;
     virtual JET_ERR JetDetachDatabase(JET_SESID sesid, const char* szFilename) = 0;

@@ -115,7 +115,7 @@ void FreeAttached(Attached& attached)
 
 class CEsedbJetApi final : public IJetApi
 {
-public:
+  public:
     ~CEsedbJetApi() override
     {
         for (auto& [id, table] : m_tables)
@@ -190,8 +190,8 @@ public:
         return (grbit & JET_bitDbReadOnly) ? JET_errSuccess : JET_wrnFileOpenReadOnly;
     }
 
-    JET_ERR JetOpenDatabase(JET_SESID sesid, const char* szFilename, const char* /*szConnect*/, JET_DBID* dbid,
-                            JET_GRBIT /*grbit*/) override
+    JET_ERR JetOpenDatabase(JET_SESID sesid, const char* szFilename, const char* /*szConnect*/,
+                            JET_DBID* dbid, JET_GRBIT /*grbit*/) override
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         auto session = m_sessions.find(sesid);
@@ -206,8 +206,9 @@ public:
         return JET_errSuccess;
     }
 
-    JET_ERR JetOpenTable(JET_SESID sesid, JET_DBID dbid, const char* szTableName, const void* /*pvParameters*/,
-                         unsigned long /*cbParameters*/, JET_GRBIT /*grbit*/, JET_TABLEID* tableid) override
+    JET_ERR JetOpenTable(JET_SESID sesid, JET_DBID dbid, const char* szTableName,
+                         const void* /*pvParameters*/, unsigned long /*cbParameters*/, JET_GRBIT /*grbit*/,
+                         JET_TABLEID* tableid) override
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         if (!m_sessions.count(sesid))
@@ -223,7 +224,8 @@ public:
         table.dbid = dbid;
         if (!FindTable(file, szTableName, table.table))
             return JET_errObjectNotFound;
-        if (!ReadColumns(table) || libesedb_table_get_number_of_records(table.table, &table.count, nullptr) != 1) {
+        if (!ReadColumns(table) ||
+            libesedb_table_get_number_of_records(table.table, &table.count, nullptr) != 1) {
             FreeTable(table);
             return JET_errDatabaseCorrupted;
         }
@@ -254,8 +256,8 @@ public:
         return JET_errSuccess;
     }
 
-    JET_ERR JetGetTableColumnInfo(JET_SESID sesid, JET_TABLEID tableid, const char* szColumnName, void* pvResult,
-                                  unsigned long cbMax, unsigned long InfoLevel) override
+    JET_ERR JetGetTableColumnInfo(JET_SESID sesid, JET_TABLEID tableid, const char* szColumnName,
+                                  void* pvResult, unsigned long cbMax, unsigned long InfoLevel) override
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         Table* table = FindOpenTable(sesid, tableid);
@@ -327,14 +329,7 @@ public:
         auto database = m_databases.find(dbid);
         if (database == m_databases.end() || database->second.sesid != sesid)
             return JET_errInvalidDatabaseId;
-        for (auto it = m_tables.begin(); it != m_tables.end();) {
-            if (it->second.dbid == dbid) {
-                FreeTable(it->second);
-                it = m_tables.erase(it);
-            } else {
-                ++it;
-            }
-        }
+        CloseTables([dbid](const Table& table) { return table.dbid == dbid; });
         m_databases.erase(database);
         return JET_errSuccess;
     }
@@ -401,7 +396,7 @@ public:
         return m_parameters;
     }
 
-private:
+  private:
     Table* FindOpenTable(JET_SESID sesid, JET_TABLEID tableid)
     {
         auto table = m_tables.find(tableid);
@@ -410,17 +405,22 @@ private:
         return &table->second;
     }
 
-    // Ends a session: closes its tables and databases and detaches what it attached.
-    void EndSession(JET_SESID sesid)
+    template <typename Which> void CloseTables(Which which)
     {
         for (auto it = m_tables.begin(); it != m_tables.end();) {
-            if (it->second.sesid == sesid) {
+            if (which(it->second)) {
                 FreeTable(it->second);
                 it = m_tables.erase(it);
             } else {
                 ++it;
             }
         }
+    }
+
+    // Ends a session: closes its tables and databases and detaches what it attached.
+    void EndSession(JET_SESID sesid)
+    {
+        CloseTables([sesid](const Table& table) { return table.sesid == sesid; });
         for (auto it = m_databases.begin(); it != m_databases.end();)
             it = it->second.sesid == sesid ? m_databases.erase(it) : std::next(it);
         for (auto& [path, attached] : m_sessions[sesid].attached)
@@ -455,7 +455,8 @@ private:
         if (libesedb_table_get_utf8_name_size(table, &size, nullptr) != 1 || size == 0)
             return false;
         std::string buffer(size, '\0');
-        if (libesedb_table_get_utf8_name(table, reinterpret_cast<uint8_t*>(buffer.data()), size, nullptr) != 1)
+        if (libesedb_table_get_utf8_name(table, reinterpret_cast<uint8_t*>(buffer.data()), size, nullptr) !=
+            1)
             return false;
         name.assign(buffer.c_str());
         return true;

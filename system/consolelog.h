@@ -1,6 +1,8 @@
-// A sink for developer diagnostics ("label: text"). Nothing reaches the user: the lines are
-// dropped unless PRVX_CONSOLE_LOG names a file, in which case they are appended to it.
+// A sink for developer diagnostics ("label: text", CR LF), meant for a console. In this program
+// the lines are dropped: nothing depends on them and none reaches the user.
 #pragma once
+
+#include "text/bstr.h"
 
 #include <string>
 
@@ -10,3 +12,4 @@ void WriteConsoleLogLong(const std::string& label, long value, const unsigned lo
 void WriteConsoleLogULong(const std::string& label, unsigned long value, const unsigned long* consoleProcessId);
 void WriteConsoleLogInt(const std::string& label, int value, const unsigned long* consoleProcessId);
 void WriteConsoleLogUtf8(const std::string& label, const std::string& value, const unsigned long* consoleProcessId);
+void WriteConsoleLogBstr(const std::string& label, BSTR value, const unsigned long* consoleProcessId);

@@ -1,6 +1,9 @@
 #include "system/sysinfo.h"
 
+#include "system/size_text.h"
 #include "text/codepage.h"
+#include "text/numbers.h"
+#include "text/trim.h"
 
 #include <climits>
 #include <cstdio>
@@ -41,14 +44,6 @@ int ReadDecimal(const char16_t* p, const char16_t* end)
         }
     }
     return static_cast<int>(negative ? -value : value);
-}
-
-std::u16string TrimBlanks(const std::u16string& s)
-{
-    size_t b = 0, e = s.size();
-    while (b < e && IsBlank(s[b])) ++b;
-    while (e > b && IsBlank(s[e - 1])) --e;
-    return s.substr(b, e - b);
 }
 
 std::string OsReleaseValue(const std::string& content, const std::string& key)
@@ -143,7 +138,8 @@ bool QueryOsInformationFrom(STR_OS_INFO& info, const std::string& osReleasePath,
         ss << in.rdbuf();
         std::string name = OsReleaseValue(ss.str(), "PRETTY_NAME");
         if (name.empty()) name = OsReleaseValue(ss.str(), "NAME");
-        info.caption = TrimBlanks(Utf8ToUtf16(name));
+        info.caption = Utf8ToUtf16(name);
+        TrimBlanks(info.caption);
     }
 
     if (kernelRelease.empty()) return false;
@@ -271,4 +267,25 @@ std::u16string CreateGuidText()
     std::snprintf(buf, sizeof buf, "%08X-%04X-%04x-%02X%02X-%02X%02X%02X%02X%02X%02X", g.data1, g.data2, g.data3,
                   g.data4[0], g.data4[1], g.data4[2], g.data4[3], g.data4[4], g.data4[5], g.data4[6], g.data4[7]);
     return Ascii(buf);
+}
+
+void GetMemoryStatusTexts(std::u16string& load, std::u16string& totalPhysical, std::u16string& availablePhysical,
+                          std::u16string& totalVirtual)
+{
+    long long total = 0, available = 0, swapTotal = 0;
+    std::ifstream in("/proc/meminfo", std::ios::binary);
+    std::string line;
+    while (std::getline(in, line)) {
+        auto value = [&](const char* key, long long& out) {
+            size_t len = std::char_traits<char>::length(key);
+            if (line.compare(0, len, key) == 0) out = TextToLongA(line.substr(len)) * 1024LL;
+        };
+        value("MemTotal:", total);
+        value("MemAvailable:", available);
+        value("SwapTotal:", swapTotal);
+    }
+    load = IntToText(GetMemoryLoad()) + u" Percent";
+    totalPhysical = FormatFileSize(static_cast<double>(total), false);
+    availablePhysical = FormatFileSize(static_cast<double>(available), false);
+    totalVirtual = FormatFileSize(static_cast<double>(total + swapTotal), false);
 }

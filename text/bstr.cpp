@@ -10,14 +10,6 @@ namespace {
 
 std::atomic<bool> allocationFails{false};
 
-std::size_t UnitsToNul(const char16_t* text)
-{
-    std::size_t n = 0;
-    while (text[n] != 0)
-        ++n;
-    return n;
-}
-
 } // namespace
 
 void SetBstrAllocationFailsForTesting(bool fail)
@@ -48,7 +40,7 @@ BSTR SysAllocString(const char16_t* text)
 {
     if (text == nullptr)
         return nullptr;
-    const std::size_t n = UnitsToNul(text);
+    const std::size_t n = std::char_traits<char16_t>::length(text);
     if (n > std::numeric_limits<unsigned int>::max())
         return nullptr;
     return SysAllocStringLen(text, static_cast<unsigned int>(n));

@@ -7,6 +7,8 @@
 
 #include <climits>
 #include <memory>
+#include <new>
+#include <stdexcept>
 #include <unordered_map>
 #include <utility>
 
@@ -157,6 +159,32 @@ UConverter* ConverterFor(int codePage)
     return raw;
 }
 
+// Runs convert(buffer, capacity, status), which returns the units it produced or needs, into out; grows
+// the buffer once when ICU asks for more room. False, with out emptied, on any failure.
+template <typename String, typename Convert>
+bool ConvertInto(String& out, int32_t capacity, Convert convert)
+{
+    try {
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            out.resize(static_cast<std::size_t>(capacity));
+            UErrorCode status = U_ZERO_ERROR;
+            const int32_t produced = convert(out.data(), capacity, status);
+            if (status == U_BUFFER_OVERFLOW_ERROR && produced > capacity) {
+                capacity = produced + 1;
+                continue;
+            }
+            if (U_FAILURE(status) || produced < 0 || produced > capacity)
+                break;
+            out.resize(static_cast<std::size_t>(produced));
+            return true;
+        }
+    } catch (const std::bad_alloc&) {
+    } catch (const std::length_error&) {
+    }
+    out.clear();
+    return false;
+}
+
 bool FitsInt32(std::size_t n)
 {
     return n <= static_cast<std::size_t>(INT32_MAX / 4);
@@ -208,41 +236,22 @@ bool DecodeCodePage(int codePage, std::string_view bytes, std::u16string& out)
     if (bytes.empty())
         return true;
     const auto length = static_cast<int32_t>(bytes.size());
-    UErrorCode status = U_ZERO_ERROR;
     if (codePage == kCodePageUtf8) {
         // UTF-8 never needs more units than bytes.
-        out.resize(bytes.size());
-        int32_t produced = 0;
-        u_strFromUTF8WithSub(reinterpret_cast<UChar*>(out.data()), length, &produced, bytes.data(), length,
-                             0xFFFD, nullptr, &status);
-        if (U_FAILURE(status)) {
-            out.clear();
-            return false;
-        }
-        out.resize(static_cast<std::size_t>(produced));
-        return true;
+        return ConvertInto(out, length, [&](char16_t* buffer, int32_t capacity, UErrorCode& status) {
+            int32_t produced = 0;
+            u_strFromUTF8WithSub(reinterpret_cast<UChar*>(buffer), capacity, &produced, bytes.data(), length,
+                                 0xFFFD, nullptr, &status);
+            return produced;
+        });
     }
     UConverter* cnv = ConverterFor(codePage);
     if (cnv == nullptr)
         return false;
-    int32_t capacity = length * 2 + 2;
-    for (int attempt = 0; attempt < 2; ++attempt) {
-        out.resize(static_cast<std::size_t>(capacity));
-        status = U_ZERO_ERROR;
+    return ConvertInto(out, length * 2 + 2, [&](char16_t* buffer, int32_t capacity, UErrorCode& status) {
         ucnv_reset(cnv);
-        int32_t produced = ucnv_toUChars(cnv, reinterpret_cast<UChar*>(out.data()), capacity, bytes.data(),
-                                         length, &status);
-        if (status == U_BUFFER_OVERFLOW_ERROR && produced > capacity) {
-            capacity = produced + 1;
-            continue;
-        }
-        if (U_FAILURE(status) || produced > capacity)
-            break;
-        out.resize(static_cast<std::size_t>(produced));
-        return true;
-    }
-    out.clear();
-    return false;
+        return ucnv_toUChars(cnv, reinterpret_cast<UChar*>(buffer), capacity, bytes.data(), length, &status);
+    });
 }
 
 bool EncodeCodePage(int codePage, std::u16string_view text, std::string& out)
@@ -253,39 +262,21 @@ bool EncodeCodePage(int codePage, std::u16string_view text, std::string& out)
     if (text.empty())
         return true;
     const auto length = static_cast<int32_t>(text.size());
-    UErrorCode status = U_ZERO_ERROR;
+    const auto* units = reinterpret_cast<const UChar*>(text.data());
     if (codePage == kCodePageUtf8) {
-        out.resize(text.size() * 3);
-        int32_t produced = 0;
-        u_strToUTF8WithSub(out.data(), length * 3, &produced, reinterpret_cast<const UChar*>(text.data()),
-                           length, 0xFFFD, nullptr, &status);
-        if (U_FAILURE(status)) {
-            out.clear();
-            return false;
-        }
-        out.resize(static_cast<std::size_t>(produced));
-        return true;
+        return ConvertInto(out, length * 3, [&](char* buffer, int32_t capacity, UErrorCode& status) {
+            int32_t produced = 0;
+            u_strToUTF8WithSub(buffer, capacity, &produced, units, length, 0xFFFD, nullptr, &status);
+            return produced;
+        });
     }
     UConverter* cnv = ConverterFor(codePage);
     if (cnv == nullptr)
         return false;
-    int64_t estimate = static_cast<int64_t>(length) * ucnv_getMaxCharSize(cnv) + 16;
-    int32_t capacity = estimate > INT32_MAX ? INT32_MAX : static_cast<int32_t>(estimate);
-    for (int attempt = 0; attempt < 2; ++attempt) {
-        out.resize(static_cast<std::size_t>(capacity));
-        status = U_ZERO_ERROR;
-        ucnv_reset(cnv);
-        int32_t produced = ucnv_fromUChars(cnv, out.data(), capacity,
-                                           reinterpret_cast<const UChar*>(text.data()), length, &status);
-        if (status == U_BUFFER_OVERFLOW_ERROR && produced > capacity) {
-            capacity = produced + 1;
-            continue;
-        }
-        if (U_FAILURE(status) || produced > capacity)
-            break;
-        out.resize(static_cast<std::size_t>(produced));
-        return true;
-    }
-    out.clear();
-    return false;
+    const int64_t estimate = static_cast<int64_t>(length) * ucnv_getMaxCharSize(cnv) + 16;
+    return ConvertInto(out, estimate > INT32_MAX ? INT32_MAX : static_cast<int32_t>(estimate),
+                       [&](char* buffer, int32_t capacity, UErrorCode& status) {
+                           ucnv_reset(cnv);
+                           return ucnv_fromUChars(cnv, buffer, capacity, units, length, &status);
+                       });
 }

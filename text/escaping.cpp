@@ -1,25 +1,12 @@
 #include "text/escaping.h"
 
 #include "text/codepage.h"
+#include "text/hex_digit.h"
 
 #include <algorithm>
 #include <string_view>
 
 namespace {
-
-int HexValue(char16_t c)
-{
-    if (c >= u'0' && c <= u'9') {
-        return c - u'0';
-    }
-    if (c >= u'A' && c <= u'F') {
-        return c - u'A' + 10;
-    }
-    if (c >= u'a' && c <= u'f') {
-        return c - u'a' + 10;
-    }
-    return -1;
-}
 
 // The value of a %XX escape at position i, -1 when there is none.
 int EscapeAt(const std::u16string& text, std::size_t i)
@@ -27,8 +14,8 @@ int EscapeAt(const std::u16string& text, std::size_t i)
     if (text[i] != u'%' || i + 2 >= text.size()) {
         return -1;
     }
-    const int high = HexValue(text[i + 1]);
-    const int low = HexValue(text[i + 2]);
+    const int high = HexDigitValue(text[i + 1]);
+    const int low = HexDigitValue(text[i + 2]);
     return (high < 0 || low < 0) ? -1 : high * 16 + low;
 }
 

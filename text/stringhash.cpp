@@ -2,25 +2,12 @@
 #include "text/stringhash.h"
 
 #include <cstdint>
-#include <cstring>
+#include <string>
 #include <type_traits>
 
 namespace {
 
 constexpr std::uint64_t kModulus = 2147483629; // 0x7FFFFFED
-
-template <typename Char>
-std::size_t Length(const Char* text)
-{
-    if constexpr (sizeof(Char) == 1) {
-        return std::strlen(text);
-    } else {
-        std::size_t n = 0;
-        while (text[n] != 0)
-            ++n;
-        return n;
-    }
-}
 
 template <typename Char>
 std::uint32_t LowByte(Char c, bool foldCase)
@@ -38,7 +25,7 @@ int Hash(const Char* text, bool foldCase)
 {
     if (text == nullptr)
         return 1;
-    const std::size_t length = Length(text);
+    const std::size_t length = std::char_traits<Char>::length(text);
     std::uint64_t n = 0;
     std::size_t i = 0;
     for (; i + 4 <= length; i += 4) {

@@ -3,25 +3,14 @@
 
 #include <algorithm>
 #include <cstring>
-
-namespace {
-
-std::size_t UnitsToNul(const char16_t* text)
-{
-    std::size_t n = 0;
-    while (text[n] != 0)
-        ++n;
-    return n;
-}
-
-} // namespace
+#include <string>
 
 bool WideToUtf8Buffer(const char16_t* text, char* buffer, std::size_t bufferSize)
 {
     if (text == nullptr || buffer == nullptr)
         return false;
     std::string bytes;
-    if (!EncodeCodePage(kCodePageUtf8, std::u16string_view(text, UnitsToNul(text)), bytes))
+    if (!EncodeCodePage(kCodePageUtf8, std::u16string_view(text, std::char_traits<char16_t>::length(text)), bytes))
         return false;
     if (bytes.size() + 1 > bufferSize)
         return false;
@@ -45,7 +34,7 @@ bool Utf8ToWideBuffer(const char* text, char16_t* buffer, std::size_t bufferSize
 int Utf8ByteCount(const std::u16string& text)
 {
     std::string bytes;
-    EncodeCodePage(kCodePageUtf8, std::u16string_view(text.c_str(), UnitsToNul(text.c_str())), bytes);
+    EncodeCodePage(kCodePageUtf8, std::u16string_view(text.c_str(), std::char_traits<char16_t>::length(text.c_str())), bytes);
     return static_cast<int>(bytes.size()) + 1;
 }
 

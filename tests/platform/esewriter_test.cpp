@@ -39,7 +39,8 @@ STR_ESE_TABLE MixedTable()
                      {"Note", EseText, kEseCodePageUnicode, false}};
     table.rows.push_back({EseShortValue(-2), EseAnsiValue("first"), EseLongLongValue(1LL << 40),
                           std::string("\0\1\2", 3), std::nullopt});
-    table.rows.push_back({std::nullopt, std::nullopt, EseLongLongValue(-1), std::nullopt, EseUnicodeValue(u"n\u00f6te")});
+    table.rows.push_back(
+        {std::nullopt, std::nullopt, EseLongLongValue(-1), std::nullopt, EseUnicodeValue(u"n\u00f6te")});
     return table;
 }
 
@@ -64,8 +65,8 @@ std::vector<std::string> ReadColumn(const std::string& path, const char* table, 
          result = api->JetMove(sesid, tableid, JET_MoveNext, 0)) {
         char buffer[600] = {};
         unsigned long actual = 0;
-        JET_ERR status = api->JetRetrieveColumn(sesid, tableid, definition.columnid, buffer, sizeof buffer, &actual, 0,
-                                                nullptr);
+        JET_ERR status = api->JetRetrieveColumn(sesid, tableid, definition.columnid, buffer, sizeof buffer,
+                                                &actual, 0, nullptr);
         values.push_back(status == JET_wrnColumnNull ? "NULL" : std::string(buffer, actual));
     }
     api->JetTerm(instance);
@@ -82,12 +83,15 @@ TEST(EseWriterTest, EveryKindOfColumnReadsBack)
     ASSERT_TRUE(WriteEseDatabase(path, database, &error)) << error;
 
     // libesedb does not tell a NULL fixed value from zeros.
-    EXPECT_EQ(ReadColumn(path, "Mixed", "Small"), (std::vector<std::string>{*EseShortValue(-2), std::string(2, '\0')}));
+    EXPECT_EQ(ReadColumn(path, "Mixed", "Small"),
+              (std::vector<std::string>{*EseShortValue(-2), std::string(2, '\0')}));
     EXPECT_EQ(ReadColumn(path, "Mixed", "Name"), (std::vector<std::string>{"first", "NULL"}));
     EXPECT_EQ(ReadColumn(path, "Mixed", "Big"),
               (std::vector<std::string>{*EseLongLongValue(1LL << 40), *EseLongLongValue(-1)}));
-    EXPECT_EQ(ReadColumn(path, "Mixed", "Blob"), (std::vector<std::string>{std::string("\0\1\2", 3), "NULL"}));
-    EXPECT_EQ(ReadColumn(path, "Mixed", "Note"), (std::vector<std::string>{"NULL", *EseUnicodeValue(u"n\u00f6te")}));
+    EXPECT_EQ(ReadColumn(path, "Mixed", "Blob"),
+              (std::vector<std::string>{std::string("\0\1\2", 3), "NULL"}));
+    EXPECT_EQ(ReadColumn(path, "Mixed", "Note"),
+              (std::vector<std::string>{"NULL", *EseUnicodeValue(u"n\u00f6te")}));
 }
 
 TEST(EseWriterTest, RejectsWhatItCannotStoreAndWritesNothing)
@@ -100,10 +104,12 @@ TEST(EseWriterTest, RejectsWhatItCannotStoreAndWritesNothing)
         {"wrong fixed size", [](STR_ESE_DATABASE& d) { d.tables[0].rows[0][0] = std::string("abc"); }},
         {"NULL in NOT NULL", [](STR_ESE_DATABASE& d) { d.tables[0].rows[0][2] = std::nullopt; }},
         {"too few values", [](STR_ESE_DATABASE& d) { d.tables[0].rows[0].pop_back(); }},
-        {"variable value too long", [](STR_ESE_DATABASE& d) { d.tables[0].rows[0][1] = std::string(256, 'x'); }},
+        {"variable value too long",
+         [](STR_ESE_DATABASE& d) { d.tables[0].rows[0][1] = std::string(256, 'x'); }},
         {"unknown type", [](STR_ESE_DATABASE& d) { d.tables[0].columns[0].type = 99; }},
         {"duplicate table", [](STR_ESE_DATABASE& d) { d.tables.push_back(d.tables[0]); }},
-        {"row larger than a page", [](STR_ESE_DATABASE& d) { d.tables[0].rows[0][3] = std::string(9000, 'x'); }},
+        {"row larger than a page",
+         [](STR_ESE_DATABASE& d) { d.tables[0].rows[0][3] = std::string(9000, 'x'); }},
         {"bad page size", [](STR_ESE_DATABASE& d) { d.pageSize = 1000; }},
     };
     TempFolder folder;

@@ -14,7 +14,7 @@ namespace fs = std::filesystem;
 
 class JetTest : public ::testing::Test
 {
-protected:
+  protected:
     void SetUp() override
     {
         char pattern[] = "/tmp/prvx-jet-XXXXXX";
@@ -63,14 +63,16 @@ protected:
         if (result == 0)
             result = m_api->JetOpenDatabase(m_sesid, path.c_str(), nullptr, &m_dbid, JET_bitDbReadOnly);
         if (result == 0)
-            result = m_api->JetOpenTable(m_sesid, m_dbid, table, nullptr, 0, JET_bitTableDenyWrite, &m_tableid);
+            result =
+                m_api->JetOpenTable(m_sesid, m_dbid, table, nullptr, 0, JET_bitTableDenyWrite, &m_tableid);
         return result;
     }
 
     JET_COLUMNID Column(const char* name)
     {
         JET_COLUMNDEF definition;
-        EXPECT_EQ(m_api->JetGetTableColumnInfo(m_sesid, m_tableid, name, &definition, sizeof definition, JET_ColInfo),
+        EXPECT_EQ(m_api->JetGetTableColumnInfo(m_sesid, m_tableid, name, &definition, sizeof definition,
+                                               JET_ColInfo),
                   0)
             << name;
         return definition.columnid;
@@ -126,13 +128,14 @@ TEST_F(JetTest, ReadsTheRowsTheWriterWrote)
     // A value longer than the buffer: the buffer is filled, the full size is reported.
     std::string buffer(520, '\0');
     unsigned long actual = 0;
-    EXPECT_EQ(m_api->JetRetrieveColumn(m_sesid, m_tableid, Column("FLDCOL_NAMEW"), buffer.data(), 520, &actual, 0,
-                                       nullptr),
+    EXPECT_EQ(m_api->JetRetrieveColumn(m_sesid, m_tableid, Column("FLDCOL_NAMEW"), buffer.data(), 520,
+                                       &actual, 0, nullptr),
               JET_wrnBufferTruncated);
     EXPECT_EQ(actual, 600u);
     EXPECT_EQ(buffer, Utf16(std::u16string(260, u'n')));
     EXPECT_EQ(m_api->JetMove(m_sesid, m_tableid, JET_MoveNext, 0), JET_errNoCurrentRecord);
-    EXPECT_EQ(m_api->JetRetrieveColumn(m_sesid, m_tableid, Column("FLDCOL_ID"), buffer.data(), 4, &actual, 0, nullptr),
+    EXPECT_EQ(m_api->JetRetrieveColumn(m_sesid, m_tableid, Column("FLDCOL_ID"), buffer.data(), 4, &actual, 0,
+                                       nullptr),
               JET_errNoCurrentRecord);
 }
 
@@ -196,10 +199,8 @@ TEST_F(JetTest, AttachRefusesWhatTheEngineWouldRefuse)
         std::string path;
         JET_ERR expected;
     } cases[] = {
-        {dirtyPath, JET_errDatabaseDirtyShutdown},
-        {Path("missing.edb"), JET_errFileNotFound},
-        {garbagePath, JET_errDatabaseCorrupted},
-        {truncatedPath, JET_errDatabaseCorrupted},
+        {dirtyPath, JET_errDatabaseDirtyShutdown}, {Path("missing.edb"), JET_errFileNotFound},
+        {garbagePath, JET_errDatabaseCorrupted},   {truncatedPath, JET_errDatabaseCorrupted},
         {"", JET_errDatabaseInvalidPath},
     };
     ASSERT_EQ(m_api->JetCreateInstance(&m_instance, "test"), 0);
@@ -215,12 +216,14 @@ TEST_F(JetTest, ReportsMissingObjectsAndBadHandles)
     EXPECT_EQ(Open(path, "NoSuchTable"), JET_errObjectNotFound);
     EXPECT_EQ(m_api->JetOpenTable(m_sesid, m_dbid, "folders", nullptr, 0, 0, &m_tableid), 0);
     JET_COLUMNDEF definition;
-    EXPECT_EQ(m_api->JetGetTableColumnInfo(m_sesid, m_tableid, "NOPE", &definition, sizeof definition, JET_ColInfo),
-              JET_errColumnNotFound);
+    EXPECT_EQ(
+        m_api->JetGetTableColumnInfo(m_sesid, m_tableid, "NOPE", &definition, sizeof definition, JET_ColInfo),
+        JET_errColumnNotFound);
     EXPECT_EQ(m_api->JetGetTableColumnInfo(m_sesid, m_tableid, "FLDCOL_ID", &definition, 4, JET_ColInfo),
               JET_errInvalidParameter);
     EXPECT_EQ(m_api->JetMove(m_sesid, m_tableid + 100, JET_MoveFirst, 0), JET_errInvalidTableId);
-    EXPECT_EQ(m_api->JetOpenDatabase(m_sesid, Path("other.edb").c_str(), nullptr, &m_dbid, 0), JET_errDatabaseNotFound);
+    EXPECT_EQ(m_api->JetOpenDatabase(m_sesid, Path("other.edb").c_str(), nullptr, &m_dbid, 0),
+              JET_errDatabaseNotFound);
     EXPECT_EQ(m_api->JetAttachDatabase(m_sesid, path.c_str(), JET_bitDbReadOnly), JET_wrnDatabaseAttached);
     EXPECT_EQ(m_api->JetBeginSession(m_instance + 1000, &m_sesid, nullptr, nullptr), JET_errInvalidInstance);
 }
@@ -237,7 +240,8 @@ TEST_F(JetTest, ReleasesEverythingInReverseOrder)
 {
     std::string path = WriteDatabase(FoldersDatabase());
     EXPECT_EQ(m_api->JetSetSystemParameter(nullptr, JET_sesidNil, JET_paramRecovery, 0, "Off"), 0);
-    EXPECT_EQ(m_api->JetSetSystemParameter(nullptr, JET_sesidNil, JET_paramDatabasePageSize, 8192, nullptr), 0);
+    EXPECT_EQ(m_api->JetSetSystemParameter(nullptr, JET_sesidNil, JET_paramDatabasePageSize, 8192, nullptr),
+              0);
     ASSERT_EQ(Open(path, "Folders"), 0);
     STR_JET_OPEN_COUNTS open = GetJetOpenCounts(*m_api);
     EXPECT_EQ(open.tables + open.databases + open.attached + open.sessions + open.instances, 5u);

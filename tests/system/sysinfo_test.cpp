@@ -92,3 +92,13 @@ TEST(SysInfo, RandomNumbersAndGuids)
         << narrow;
     EXPECT_NE(CreateGuidText(), guid);
 }
+
+TEST(SysInfo, MemoryStatusTexts)
+{
+    std::u16string load, total, available, virt;
+    GetMemoryStatusTexts(load, total, available, virt);
+    EXPECT_EQ(load.substr(load.size() - 8), u" Percent");
+    EXPECT_FALSE(total.empty());
+    EXPECT_FALSE(available.empty());
+    EXPECT_FALSE(virt.empty());
+}

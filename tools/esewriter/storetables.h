@@ -8,23 +8,25 @@
 #include <string>
 
 // One "Folders" row; a value left empty (std::nullopt) is stored as NULL.
-struct STR_ESE_FOLDER_ROW {
-  std::optional<int32_t> id;
-  std::optional<std::u16string> name;      // FLDCOL_NAMEW
-  std::optional<std::u16string> path;      // FLDCOL_PATH, as the client stores it ("\" separators)
-  std::optional<std::u16string> accountId; // FLDCOL_ACCOUNTID, "Local Store" for local folders
-  std::optional<int32_t> parentId;         // FLDCOL_PARENT
+struct STR_ESE_FOLDER_ROW
+{
+    std::optional<int32_t> id;
+    std::optional<std::u16string> name;      // FLDCOL_NAMEW
+    std::optional<std::u16string> path;      // FLDCOL_PATH, as the client stores it ("\" separators)
+    std::optional<std::u16string> accountId; // FLDCOL_ACCOUNTID, "Local Store" for local folders
+    std::optional<int32_t> parentId;         // FLDCOL_PARENT
 };
 
 // One "Messages" row.
-struct STR_ESE_MESSAGE_ROW {
-  std::optional<int32_t> id;
-  std::optional<int32_t> folderId;
-  std::optional<int32_t> flags;
-  std::optional<int32_t> priority;
-  std::optional<int32_t> size;
-  std::optional<std::u16string> subject;
-  std::optional<std::string> messageId; // byte text
+struct STR_ESE_MESSAGE_ROW
+{
+    std::optional<int32_t> id;
+    std::optional<int32_t> folderId;
+    std::optional<int32_t> flags;
+    std::optional<int32_t> priority;
+    std::optional<int32_t> size;
+    std::optional<std::u16string> subject;
+    std::optional<std::string> messageId; // byte text
 };
 
 // An empty "Folders" table with its columns; AddFolderRow appends rows to it.

@@ -1,0 +1,73 @@
+// prvx-storedump [PLATFORM_ROOT]: shows what start-up finds of the mail client and its store:
+// the client's path, the store root, the database, the client checks and the folder records.
+#include "store/mailstore.h"
+#include "store/mailstoreservices.h"
+#include "text/codepage.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+namespace {
+
+std::string Utf8(const std::u16string& text)
+{
+    return WideToNarrow(text, 65001, 65001);
+}
+
+const char* YesNo(bool value)
+{
+    return value ? "yes" : "no";
+}
+
+// Number of message files in a folder's directory, or -1 when it is no directory.
+long CountMessageFiles(const std::u16string& directory)
+{
+    std::error_code error;
+    std::filesystem::directory_iterator it(Utf8(directory), error), end;
+    if (error)
+        return -1;
+    long count = 0;
+    for (; it != end; it.increment(error)) {
+        if (error)
+            break;
+        std::string extension = it->path().extension().string();
+        if (extension == ".eml" || extension == ".rss")
+            ++count;
+    }
+    return count;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc > 2 || (argc == 2 && (std::string(argv[1]) == "-h" || std::string(argv[1]) == "--help"))) {
+        std::fprintf(stderr, "usage: prvx-storedump [PLATFORM_ROOT]\n");
+        return 2;
+    }
+    if (argc == 2)
+        setenv("PRVX_PLATFORM_ROOT", argv[1], 1);
+
+    CMailStore store;
+    store.Init();
+    IMailStoreServices& services = GetMailStoreServices();
+    bool installed = services.FileExists(store.m_clientExePath);
+    std::printf("Client executable: %s\n", Utf8(store.m_clientExePath).c_str());
+    std::printf("Store root: %s\n", Utf8(store.m_storeRoot).c_str());
+    std::printf("Database: %s\n", Utf8(store.m_databasePath).c_str());
+    std::printf("Client installed: %s\n", YesNo(installed));
+    std::printf("Client bitness suits this program: %s\n", YesNo(store.IsClientSameBitness()));
+    std::printf("Client running: %s\n", YesNo(store.IsClientRunning()));
+    store.ReadDatabase(0);
+    std::printf("Folder records: %zu%s\n", store.m_folders.size(),
+                store.m_folders.empty() ? " (the store counts as not shut down properly)" : "");
+    for (const STR_STORE_FOLDER& folder : store.m_folders) {
+        long files = CountMessageFiles(folder.directoryPath);
+        std::printf("  %d\t%s\t%s\t%s\t%s\n", folder.folderId, folder.localStore ? "local" : "account",
+                    Utf8(folder.name).c_str(), Utf8(folder.directoryPath).c_str(),
+                    files < 0 ? "no directory" : (std::to_string(files) + " messages").c_str());
+    }
+    return 0;
+}
