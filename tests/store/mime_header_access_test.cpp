@@ -1,4 +1,5 @@
 #include "store/mime_message.h"
+#include "tests/store/header_lines.h"
 
 #include <gtest/gtest.h>
 
@@ -6,16 +7,6 @@
 #include <vector>
 
 namespace {
-
-void AddLines(CMimeMessage& message, CMimePart& part, const std::vector<std::string>& lines)
-{
-    for (const auto& line : lines)
-    {
-        STR_HEADER_LINE info;
-        message.ClassifyHeaderLine(line, part, info);
-        message.AddHeaderLine(line, part, info);
-    }
-}
 
 std::vector<std::string> WalkNames(const CMimePart& part)
 {

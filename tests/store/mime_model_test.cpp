@@ -1,4 +1,5 @@
 #include "store/mime_message.h"
+#include "tests/store/header_lines.h"
 
 #include <gtest/gtest.h>
 
@@ -6,17 +7,6 @@
 #include <vector>
 
 namespace {
-
-// Adds header lines to a part the way the reader does.
-void AddLines(CMimeMessage& message, CMimePart& part, const std::vector<std::string>& lines)
-{
-    for (const auto& line : lines)
-    {
-        STR_HEADER_LINE info;
-        message.ClassifyHeaderLine(line, part, info);
-        message.AddHeaderLine(line, part, info);
-    }
-}
 
 CMimePart PartOfKind(MimePartKind kind, std::int32_t number)
 {
