@@ -1,10 +1,6 @@
 # Warnings for our own code.
 set(PRVX_WARNINGS -Wall -Wextra -Wpedantic -Wshadow=local -Wnon-virtual-dtor -Wcast-align
     -Woverloaded-virtual -Wimplicit-fallthrough)
-if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
-  # clang (the fuzz build) spells the local shadowing warning differently.
-  list(TRANSFORM PRVX_WARNINGS REPLACE "^-Wshadow=local$" "-Wshadow-uncaptured-local")
-endif()
 
 # prvx_library(<folder> [NAME <name>] [DEPS <targets>...])
 # One library per folder: every .cpp below the folder belongs to it, except the files of
