@@ -1,5 +1,6 @@
 #pragma once
 
+#include "store/mail_client_records.h"
 #include "store/mime_part.h"
 #include "system/file_info.h"
 #include "platform/mshtml/html_records.h"
@@ -114,6 +115,7 @@ public:
     void ConvertHtmlElements();
     void StoreBodyBytes(const std::u16string& text, bool html, std::int32_t codePage);
     void MoveEmbeddedToAttachments();
+    void MakePreviewLines(STR_MAIL_ITEM& item) const;
 
 private:
     bool IsRoot(const CMimePart& part) const { return &part == static_cast<const CMimePart*>(this); }

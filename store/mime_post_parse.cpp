@@ -1,10 +1,12 @@
 #include "store/mime_message.h"
 
+#include "platform/mshtml/scratch_document.h"
 #include "system/file_info.h"
 #include "text/codepage.h"
 #include "text/split.h"
 #include "text/trim.h"
 
+#include <algorithm>
 #include <list>
 
 namespace {
@@ -111,3 +113,38 @@ int CMimeMessage::CollectRemoteImages()
 }
 
 void CMimeMessage::ConvertHtmlElements() {}
+
+void CMimeMessage::MakePreviewLines(STR_MAIL_ITEM& item) const
+{
+    constexpr std::size_t kLine = 120;
+    std::u16string text = !plainText.empty() || htmlText.empty()
+                              ? plainText
+                              : ConvertHtmlThroughDocument(htmlText, true, false, false, false, false);
+    text = TrimRightW(TrimLeftW(text, kWhiteSpace), kWhiteSpace);
+    std::u16string escaped;
+    escaped.reserve(text.size());
+    for (const char16_t c : text)
+    {
+        if (c == u'<')
+            escaped += u"&lt;";
+        else if (c == u'>')
+            escaped += u"&gt;";
+        else
+            escaped.push_back(c);
+    }
+    std::u16string first = escaped;
+    std::u16string second;
+    if (escaped.size() > kLine)
+    {
+        const std::size_t n = std::min(escaped.size() - kLine, kLine);
+        second = escaped.substr(escaped.size() - n);
+        first = escaped.substr(0, kLine);
+    }
+    const auto copy = [](const std::u16string& line, char16_t (&field)[121]) {
+        const std::size_t n = std::min<std::size_t>(line.size(), 120);
+        line.copy(field, n);
+        field[n] = u'\0';
+    };
+    copy(first, item.previewFirst);
+    copy(second, item.previewSecond);
+}

@@ -493,3 +493,40 @@ TEST(MimeReader, HtmlTest)
 }
 
 } // namespace
+
+namespace {
+
+TEST(MimePostParse, PreviewLinesTakeBothEndsOfALongText)
+{
+    CMimeMessage message;
+    std::u16string text;
+    for (int i = 0; i < 300; ++i)
+        text.push_back(static_cast<char16_t>(u'a' + i % 26));
+    message.plainText = u"  " + text + u"\r\n";
+    STR_MAIL_ITEM item;
+    message.MakePreviewLines(item);
+    EXPECT_EQ(std::u16string(item.previewFirst), text.substr(0, 120));
+    EXPECT_EQ(std::u16string(item.previewSecond), text.substr(180));
+
+    CMimeMessage shortText;
+    shortText.plainText = u"a <b> c";
+    shortText.MakePreviewLines(item);
+    EXPECT_EQ(std::u16string(item.previewFirst), u"a &lt;b&gt; c");
+    EXPECT_EQ(std::u16string(item.previewSecond), u"");
+}
+
+TEST(MimePostParse, BodyBytesAndEmbeddedMoves)
+{
+    CMimeMessage message;
+    message.StoreBodyBytes(u"caf\u00E9", true, 28591);
+    EXPECT_EQ(message.htmlBytes, "caf\xE9");
+    message.StoreBodyBytes(u"x", false, 65001);
+    EXPECT_EQ(message.plainBytes, "x");
+    message.embedded.resize(2);
+    message.attachments.resize(1);
+    message.MoveEmbeddedToAttachments();
+    EXPECT_EQ(message.attachments.size(), 3u);
+    EXPECT_TRUE(message.embedded.empty());
+}
+
+} // namespace
