@@ -97,6 +97,8 @@ bool IsDirectlyInside(const std::u16string& path, const std::u16string& folder)
     std::u16string base = folder;
     while (base.size() > 1 && base.back() == u'/')
         base.pop_back();
+    if (base.empty())
+        return false;
     if (path.size() <= base.size() + 1 || path.compare(0, base.size(), base) != 0 || path[base.size()] != u'/')
         return false;
     const std::u16string rest = path.substr(base.size() + 1);

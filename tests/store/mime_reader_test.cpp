@@ -530,3 +530,15 @@ TEST(MimePostParse, BodyBytesAndEmbeddedMoves)
 }
 
 } // namespace
+
+namespace {
+
+TEST(MimeReader, NoFolderMeansNothingWritten)
+{
+    CMimeMessage message;
+    EXPECT_FALSE(message.LoadFromFile(Wide(FixturePath("same_names.eml")), u"", 0, 0, MimeLoadScan));
+    for (const auto& file : message.attachments)
+        EXPECT_EQ(file.exists, 0);
+}
+
+} // namespace
