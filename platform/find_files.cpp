@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <dirent.h>
+#include <thread>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <time.h>
@@ -27,16 +28,17 @@ FILETIME FromStatx(const struct statx_timestamp& stamp)
     return UnixToFileTime(stamp.tv_sec, stamp.tv_nsec);
 }
 
-// Fills the entry from the status of a native path; false for what is not listed.
-bool FillFromStatus(const std::string& nativePath, WIN32_FIND_DATAW& data)
+// Fills the entry from the status of a path (relative to the folder descriptor); false for
+// what is not listed.
+bool FillFromStatus(int folder, const char* nativePath, WIN32_FIND_DATAW& data)
 {
     struct statx info {};
     const unsigned mask = STATX_TYPE | STATX_MODE | STATX_SIZE | STATX_ATIME | STATX_MTIME | STATX_BTIME;
-    if (statx(AT_FDCWD, nativePath.c_str(), AT_SYMLINK_NOFOLLOW, mask, &info) != 0)
+    if (statx(folder, nativePath, AT_SYMLINK_NOFOLLOW, mask, &info) != 0)
         return false;
     uint32_t attributes = 0;
     if (S_ISLNK(info.stx_mode)) {
-        if (statx(AT_FDCWD, nativePath.c_str(), 0, mask, &info) != 0 || !S_ISREG(info.stx_mode))
+        if (statx(folder, nativePath, 0, mask, &info) != 0 || !S_ISREG(info.stx_mode))
             return false;
         attributes |= FILE_ATTRIBUTE_REPARSE_POINT;
     }
@@ -157,7 +159,7 @@ bool GetPathFindData(const std::u16string& path, WIN32_FIND_DATAW& data)
     if (path.empty())
         return false;
     WIN32_FIND_DATAW found;
-    if (!FillFromStatus(ToNativePath(path), found))
+    if (!FillFromStatus(AT_FDCWD, ToNativePath(path).c_str(), found))
         return false;
     std::u16string trimmed = path;
     while (trimmed.size() > 1 && trimmed.back() == u'/')
@@ -191,7 +193,64 @@ uint32_t GetFileAttributes(const std::u16string& path)
     return attributes;
 }
 
-std::vector<WIN32_FIND_DATAW> FindFiles(const std::u16string& pattern)
+// Whether the type that the folder reports rules the entry out without a look at its status.
+bool SkippedByType(unsigned char type, FindKind kind)
+{
+    if (type == DT_UNKNOWN || type == DT_LNK)
+        return false;
+    if (kind == FindKind::FoldersOnly)
+        return type != DT_DIR;
+    if (kind == FindKind::FilesOnly)
+        return type == DT_DIR;
+    return false;
+}
+
+bool WantedKind(const WIN32_FIND_DATAW& data, FindKind kind)
+{
+    const bool isFolder = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    return kind == FindKind::Any || (kind == FindKind::FoldersOnly) == isFolder;
+}
+
+// Reads the status of the entries [first, last) and marks those to keep.
+void ReadStatusRange(int folder, const std::vector<std::string>& names, std::vector<WIN32_FIND_DATAW>& entries,
+                     std::vector<char>& keep, FindKind kind, size_t first, size_t last)
+{
+    for (size_t i = first; i < last; ++i) {
+        std::u16string name = std::move(entries[i].cFileName);
+        keep[i] = FillFromStatus(folder, names[i].c_str(), entries[i]) && WantedKind(entries[i], kind) ? 1 : 0;
+        entries[i].cFileName = std::move(name);
+    }
+}
+
+void ReadStatusOfEntries(int folder, const std::vector<std::string>& names, std::vector<WIN32_FIND_DATAW>& entries,
+                         std::vector<char>& keep, FindKind kind)
+{
+    constexpr size_t kEntriesPerThread = 4096;
+    const size_t count = entries.size();
+    const size_t cores = std::max(1u, std::thread::hardware_concurrency());
+    const size_t threads = std::min<size_t>(std::min<size_t>(cores, 8), (count + kEntriesPerThread - 1) / kEntriesPerThread);
+    if (threads <= 1) {
+        ReadStatusRange(folder, names, entries, keep, kind, 0, count);
+        return;
+    }
+    const size_t chunk = (count + threads - 1) / threads;
+    std::vector<std::thread> workers;
+    size_t next = 0;
+    try {
+        for (size_t t = 1; t < threads; ++t, next += chunk) {
+            const size_t last = std::min(count, next + chunk);
+            workers.emplace_back(ReadStatusRange, folder, std::cref(names), std::ref(entries), std::ref(keep), kind,
+                                 next, last);
+        }
+    } catch (...) {
+        // Fewer threads than planned: the calling thread reads the rest.
+    }
+    ReadStatusRange(folder, names, entries, keep, kind, next, count);
+    for (std::thread& worker : workers)
+        worker.join();
+}
+
+std::vector<WIN32_FIND_DATAW> FindFiles(const std::u16string& pattern, FindKind kind)
 {
     std::vector<WIN32_FIND_DATAW> entries;
     const size_t slash = pattern.rfind(u'/');
@@ -201,7 +260,7 @@ std::vector<WIN32_FIND_DATAW> FindFiles(const std::u16string& pattern)
         return entries;
     if (!HasWildcard(mask)) {
         WIN32_FIND_DATAW data;
-        if (GetPathFindData(pattern, data))
+        if (GetPathFindData(pattern, data) && WantedKind(data, kind))
             entries.push_back(std::move(data));
         return entries;
     }
@@ -210,19 +269,32 @@ std::vector<WIN32_FIND_DATAW> FindFiles(const std::u16string& pattern)
     if (dir == nullptr)
         return entries;
     try {
-        const std::string prefix = nativeFolder == "/" ? nativeFolder : nativeFolder + "/";
+        // Names first, then their status: a large folder has its status read by several
+        // threads, since that is where the time goes.
+        std::vector<std::string> nativeNames;
         while (dirent* item = readdir(dir)) {
-            const std::string nativeName = item->d_name;
-            std::u16string name = FromNativePath(nativeName);
+            if (SkippedByType(item->d_type, kind))
+                continue;
+            std::u16string name = FromNativePath(item->d_name);
             if (!MatchWildcardNoCase(name, mask))
                 continue;
+            nativeNames.emplace_back(item->d_name);
             WIN32_FIND_DATAW data;
-            if (!FillFromStatus(prefix + nativeName, data))
-                continue;
             data.cFileName = std::move(name);
             entries.push_back(std::move(data));
         }
-        std::stable_sort(entries.begin(), entries.end(), [](const WIN32_FIND_DATAW& a, const WIN32_FIND_DATAW& b) {
+        std::vector<char> keep(entries.size(), 0);
+        ReadStatusOfEntries(dirfd(dir), nativeNames, entries, keep, kind);
+        size_t kept = 0;
+        for (size_t i = 0; i < entries.size(); ++i) {
+            if (keep[i] != 0) {
+                if (kept != i)
+                    entries[kept] = std::move(entries[i]);
+                ++kept;
+            }
+        }
+        entries.resize(kept);
+        std::sort(entries.begin(), entries.end(), [](const WIN32_FIND_DATAW& a, const WIN32_FIND_DATAW& b) {
             return FileNameLessNoCase(a.cFileName, b.cFileName);
         });
     } catch (...) {

@@ -41,10 +41,13 @@ struct WIN32_FIND_DATAW {
     std::u16string cFileName;
 };
 
-// Every entry that the pattern finds; empty when the folder is missing or unreadable, when
-// the mask is empty, or when the folder part holds a wildcard. A pattern without wildcards
-// finds the one entry of that path.
-std::vector<WIN32_FIND_DATAW> FindFiles(const std::u16string& pattern);
+// Which entries a search returns.
+enum class FindKind { Any, FoldersOnly, FilesOnly };
+
+// Every entry that the pattern finds (or only its folders or files); empty when the folder
+// is missing or unreadable, when the mask is empty, or when the folder part holds a
+// wildcard. A pattern without wildcards finds the one entry of that path.
+std::vector<WIN32_FIND_DATAW> FindFiles(const std::u16string& pattern, FindKind kind = FindKind::Any);
 
 // The first entry that the pattern finds (FindFirstFileW); false when none.
 bool FindFirstFile(const std::u16string& pattern, WIN32_FIND_DATAW& data);

@@ -58,15 +58,19 @@ bool GetNeighbourFile(const std::u16string& path, std::u16string& result, bool n
 
 } // namespace
 
-void FillDirItemFromFindData(STR_DIR_ITEM& item, const std::u16string& folder, const WIN32_FIND_DATAW& data)
+namespace {
+
+// Fills the entry from found data of a folder text that already ends in "/".
+void FillFromFindData(STR_DIR_ITEM& item, const std::u16string& folder, const WIN32_FIND_DATAW& data)
 {
-    item.folder = NormaliseFolder(folder);
-    if (item.folder.empty())
-        item.folder = u"/";
+    item.folder = folder;
     item.name = data.cFileName;
-    item.title = GetFileNameFromPath(item.name, false);
-    item.extension = GetFileExtension(item.name);
-    item.fullPath = item.folder + item.name;
+    const size_t dot = item.name.rfind(u'.');
+    item.title = dot == std::u16string::npos ? item.name : item.name.substr(0, dot);
+    item.extension = dot == std::u16string::npos ? std::u16string() : item.name.substr(dot + 1);
+    item.fullPath.reserve(folder.size() + item.name.size() + 1);
+    item.fullPath = folder;
+    item.fullPath += item.name;
     item.attributes = data.dwFileAttributes;
     if (IsFolderEntry(data)) {
         item.isFolder = 1;
@@ -77,6 +81,16 @@ void FillDirItemFromFindData(STR_DIR_ITEM& item, const std::u16string& folder, c
     item.lastWriteTime = data.ftLastWriteTime;
     item.lastAccessTime = data.ftLastAccessTime;
     item.filled = 1;
+}
+
+} // namespace
+
+void FillDirItemFromFindData(STR_DIR_ITEM& item, const std::u16string& folder, const WIN32_FIND_DATAW& data)
+{
+    std::u16string normalised = NormaliseFolder(folder);
+    if (normalised.empty())
+        normalised = u"/";
+    FillFromFindData(item, normalised, data);
 }
 
 void FillDirItemFromPath(STR_DIR_ITEM& item, const std::u16string& path)
@@ -117,12 +131,12 @@ int64_t CDirList::Scan(const std::u16string& folderText, bool addFolders, const 
     if (folder.empty())
         return -1;
     int64_t count = 0;
-    for (const WIN32_FIND_DATAW& data : FindFiles(folder + folderMask)) {
-        if (IsDotName(data.cFileName) || !IsFolderEntry(data))
+    for (const WIN32_FIND_DATAW& data : FindFiles(folder + folderMask, FindKind::FoldersOnly)) {
+        if (IsDotName(data.cFileName))
             continue;
         if (addFolders) {
             STR_DIR_ITEM item;
-            FillDirItemFromFindData(item, folder, data);
+            FillFromFindData(item, folder, data);
             Append(std::move(item));
             ++count;
         }
@@ -131,11 +145,9 @@ int64_t CDirList::Scan(const std::u16string& folderText, bool addFolders, const 
     }
     if (!listFiles)
         return count;
-    for (const WIN32_FIND_DATAW& data : FindFiles(folder + fileMask)) {
-        if (IsFolderEntry(data))
-            continue;
+    for (const WIN32_FIND_DATAW& data : FindFiles(folder + fileMask, FindKind::FilesOnly)) {
         STR_DIR_ITEM item;
-        FillDirItemFromFindData(item, folder, data);
+        FillFromFindData(item, folder, data);
         Append(std::move(item));
         ++count;
     }
@@ -215,8 +227,8 @@ int32_t CountSubfolders(const std::u16string& folderText, const std::u16string& 
     if (folder.empty())
         return -1;
     int32_t count = 0;
-    for (const WIN32_FIND_DATAW& data : FindFiles(folder + mask)) {
-        if (IsDotName(data.cFileName) || !IsFolderEntry(data))
+    for (const WIN32_FIND_DATAW& data : FindFiles(folder + mask, FindKind::FoldersOnly)) {
+        if (IsDotName(data.cFileName))
             continue;
         ++count;
         if (recurse)
@@ -232,15 +244,12 @@ int32_t CountFiles(const std::u16string& folderText, const std::u16string& mask,
         return -1;
     int32_t count = 0;
     if (recurse) {
-        for (const WIN32_FIND_DATAW& data : FindFiles(folder + u"*.*")) {
-            if (!IsDotName(data.cFileName) && IsFolderEntry(data))
+        for (const WIN32_FIND_DATAW& data : FindFiles(folder + u"*.*", FindKind::FoldersOnly)) {
+            if (!IsDotName(data.cFileName))
                 count += CountFiles(folder + data.cFileName + u"/", mask, recurse);
         }
     }
-    for (const WIN32_FIND_DATAW& data : FindFiles(folder + mask)) {
-        if (!IsFolderEntry(data))
-            ++count;
-    }
+    count += static_cast<int32_t>(FindFiles(folder + mask, FindKind::FilesOnly).size());
     return count;
 }
 

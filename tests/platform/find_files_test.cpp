@@ -84,3 +84,25 @@ TEST(FindFiles, TimesAreFileTimesSince1601)
     EXPECT_LE(written, now);
     EXPECT_GT(written + 600ull * 10000000ull, now);
 }
+
+TEST(FindFiles, ALargeFolderIsListedWholeAndInOrder)
+{
+    ScratchFolder folder;
+    constexpr int kFiles = 9000;
+    for (int i = 0; i < kFiles; ++i) {
+        const std::string name = (i % 2 == 0 ? "M" : "m") + std::to_string(kFiles - i) + (i % 3 == 0 ? ".eml" : ".txt");
+        folder.Write(name, std::string(static_cast<size_t>(i % 7), 'x'));
+    }
+    folder.Write("sub/inner.eml", "");
+    const auto files = FindFiles(folder.Text("*.*"), FindKind::FilesOnly);
+    ASSERT_EQ(files.size(), static_cast<size_t>(kFiles));
+    for (size_t i = 1; i < files.size(); ++i)
+        EXPECT_TRUE(FileNameLessNoCase(files[i - 1].cFileName, files[i].cFileName)) << i;
+    for (const auto& file : files) {
+        const int number = std::stoi(std::string(file.cFileName.begin() + 1, file.cFileName.end() - 4));
+        EXPECT_EQ(file.nFileSizeLow, static_cast<uint32_t>((kFiles - number) % 7));
+    }
+    const auto folders = FindFiles(folder.Text("*.*"), FindKind::FoldersOnly);
+    EXPECT_EQ(Names(folders), (std::vector<std::u16string> { u".", u"..", u"sub" }));
+    EXPECT_EQ(FindFiles(folder.Text("*.eml")).size(), static_cast<size_t>(kFiles / 3));
+}

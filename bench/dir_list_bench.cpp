@@ -1,0 +1,103 @@
+// Listing a mail folder of 100,000 message files and asking for each whether its size is
+// unique, as the scan does before it keys a message.
+#include "platform/native_path.h"
+#include "system/dir_list.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+class BigFolder {
+public:
+    explicit BigFolder(int files)
+    {
+        const char* base = std::getenv("TMPDIR");
+        std::string pattern = std::string(base != nullptr && base[0] == '/' ? base : "/tmp") + "/prvx-bench-XXXXXX";
+        if (mkdtemp(pattern.data()) == nullptr)
+            return;
+        m_path = pattern;
+        for (int i = 0; i < files; ++i) {
+            char name[64];
+            std::snprintf(name, sizeof name, "/%08X-%X.eml", i * 7919u, static_cast<unsigned>(i));
+            const int fd = open((m_path + name).c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+            if (fd < 0)
+                continue;
+            // Sizes repeat now and then, as copies of one message do.
+            if (ftruncate(fd, 1000 + (static_cast<long long>(i) * 7) % 60000) != 0) {
+            }
+            close(fd);
+        }
+    }
+    ~BigFolder()
+    {
+        std::error_code error;
+        if (!m_path.empty())
+            std::filesystem::remove_all(m_path, error);
+    }
+    const std::string& Path() const { return m_path; }
+
+private:
+    std::string m_path;
+};
+
+// One folder of 100,000 message files for every benchmark here.
+const BigFolder& SharedFolder()
+{
+    static BigFolder folder(100000);
+    return folder;
+}
+
+void BM_ListFolderAndAskSizes(benchmark::State& state)
+{
+    const BigFolder& folder = SharedFolder();
+    const std::u16string path = FromNativePath(folder.Path());
+    size_t unique = 0;
+    for (auto _ : state) {
+        CDirList list;
+        list.Clear(100000);
+        list.Scan(path, false, u"*.*", true, u"*.eml", false);
+        unique = 0;
+        for (const STR_DIR_ITEM& item : list)
+            unique += list.IsSizeUnique(item.fullPath, item.size) ? 1 : 0;
+        benchmark::DoNotOptimize(unique);
+        state.counters["entries"] = static_cast<double>(list.size());
+    }
+    state.counters["unique"] = static_cast<double>(unique);
+}
+BENCHMARK(BM_ListFolderAndAskSizes)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_SizeQuestionsOnly(benchmark::State& state)
+{
+    const BigFolder& folder = SharedFolder();
+    CDirList list;
+    list.Clear(100000);
+    list.Scan(FromNativePath(folder.Path()), false, u"*.*", true, u"*.eml", false);
+    for (auto _ : state) {
+        size_t unique = 0;
+        for (const STR_DIR_ITEM& item : list)
+            unique += list.IsSizeUnique(item.fullPath, item.size) ? 1 : 0;
+        benchmark::DoNotOptimize(unique);
+    }
+}
+BENCHMARK(BM_SizeQuestionsOnly)->Unit(benchmark::kMillisecond);
+
+// The two passes of a folder scan on their own: the message files (status of each read)
+// and the sub-folders (entries ruled out by their type alone).
+void BM_FindPass(benchmark::State& state, const char16_t* mask, FindKind kind)
+{
+    const std::u16string pattern = FromNativePath(SharedFolder().Path()) + u"/" + mask;
+    for (auto _ : state) {
+        auto entries = FindFiles(pattern, kind);
+        benchmark::DoNotOptimize(entries);
+    }
+}
+BENCHMARK_CAPTURE(BM_FindPass, files, u"*.eml", FindKind::FilesOnly)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(BM_FindPass, folders, u"*.*", FindKind::FoldersOnly)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+} // namespace

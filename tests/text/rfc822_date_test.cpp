@@ -1,0 +1,133 @@
+// Header date texts: building, splitting, reading and converting, under two zones.
+#include "text/rfc822_date.h"
+
+#include "text/date_time.h"
+
+#include "date_zone_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+std::string Narrow(const std::u16string& text) { return std::string(text.begin(), text.end()); }
+std::u16string Wide(const std::string& text) { return std::u16string(text.begin(), text.end()); }
+
+class Rfc822InZone : public ::testing::TestWithParam<ZoneCase> {
+protected:
+    Rfc822InZone() : m_pinned(GetParam().zone, "en_US") {}
+    PinnedZone m_pinned;
+};
+
+} // namespace
+
+INSTANTIATE_TEST_SUITE_P(Zones, Rfc822InZone, ::testing::ValuesIn(kZoneCases), ZoneCaseName);
+
+TEST_P(Rfc822InZone, FormatCarriesTheZoneOffsetOfThatMoment)
+{
+    const ZoneCase& zone = GetParam();
+    EXPECT_EQ(FormatRfc822Date(2009, 1, 5, 10, 20, 30), std::string("Mon, 5 Jan 2009 10:20:30 ") + zone.winterText);
+    EXPECT_EQ(FormatRfc822Date(2009, 7, 1, 9, 8, 7), std::string("Wed, 1 Jul 2009 09:08:07 ") + zone.summerText);
+    // Shortly after midnight on the first of a month the offset is still hours, not a month.
+    EXPECT_EQ(FormatRfc822Date(2009, 2, 1, 0, 30, 0), std::string("Sun, 1 Feb 2009 00:30:00 ") + zone.winterText);
+    // Fields out of range are normalised.
+    EXPECT_EQ(FormatRfc822Date(2009, 1, 32, 10, 0, 0), std::string("Sun, 1 Feb 2009 10:00:00 ") + zone.winterText);
+    EXPECT_EQ(FormatRfc822Date(1965, 6, 1, 12, 0, 0), "");
+    EXPECT_EQ(FormatRfc822Date(3001, 1, 2, 0, 0, 0), "");
+
+    const std::string withZone = GetRfc822NowA("+0930");
+    EXPECT_EQ(withZone.substr(withZone.size() - 6), " +0930");
+    EXPECT_EQ(withZone.size(), 31u);
+    const std::string plain = GetRfc822NowA("");
+    const int offset = GetTimeZoneOffsetSeconds();
+    EXPECT_EQ(plain.substr(plain.size() - 5), offset == zone.winterOffset ? zone.winterText : zone.summerText);
+}
+
+TEST(Rfc822Date, SplitZone)
+{
+    struct Case {
+        const char* text;
+        const char* zone;
+        const char* date;
+    } cases[] = {
+        {"Sun, 04 Jan 2009 10:20:30 +0100 (CET)", "+0100", "Sun, 04 Jan 2009 10:20:30"},
+        {"Sun, 04 Jan 2009 10:20:30 -0500", "-0500", "Sun, 04 Jan 2009 10:20:30"},
+        {"Sun, 04 Jan 2009 10:20:30 GMT", "GMT", "Sun, 04 Jan 2009 10:20:30"},
+        {"Sun, 04 Jan 2009 10:20:30 EST", "EST", "Sun, 04 Jan 2009 10:20:30"},
+        {"Sun, 04 Jan 2009 10:20:30", "+0000", "Sun, 04 Jan 2009 10:20:30"},
+        {"\"Sun, 04 Jan 2009 10:20:30\"+0100\"", "+0100", "\"Sun, 04 Jan 2009 10:20:30"},
+        // Quotes go before blanks, so a quote before a blank stays.
+        {"\"Sun, 04 Jan 2009 10:20:30\" \"+0100\"", "+0100", "\"Sun, 04 Jan 2009 10:20:30\""},
+        {"Sun, 04 Jan 2009 10:20:30 +0100<x>", "+0100", "Sun, 04 Jan 2009 10:20:30"},
+    };
+    for (const auto& c : cases) {
+        std::u16string date = u"untouched";
+        EXPECT_EQ(Narrow(SplitRfc822Zone(Wide(c.text), date)), c.zone) << c.text;
+        EXPECT_EQ(Narrow(date), c.date) << c.text;
+    }
+}
+
+TEST_P(Rfc822InZone, ParseReadsTheDateAndHandsOutTheZone)
+{
+    COleDateTime date;
+    std::u16string zone = u"untouched";
+    EXPECT_EQ(Narrow(ParseRfc822Date(u"Sun, 04 Jan 2009 10:20:30 +0100 (CET)", date, zone)), "01/04/2009 10:20:30");
+    EXPECT_EQ(zone, u"+0100");
+    EXPECT_EQ(date.GetHour(), 10);  // the zone is not applied
+
+    zone = u"untouched";
+    EXPECT_EQ(Narrow(ParseRfc822Date(u"4 Jan 2009 10:20:30", date, zone)), "01/04/2009 10:20:30");
+    EXPECT_EQ(zone, u"untouched");  // 24 characters or fewer: no zone split
+
+    const int thisYear = COleDateTime::GetCurrentTime().GetYear();
+    ParseRfc822Date(u"not a date at all, really not", date, zone);
+    EXPECT_EQ(date.GetYear(), thisYear);
+    EXPECT_EQ(ParseRfc822Date(u"", date, zone).size(), 19u);
+    EXPECT_EQ(date.GetYear(), thisYear);
+}
+
+TEST_P(Rfc822InZone, OtherDateTextsBecomeHeaderDates)
+{
+    struct Case {
+        const char16_t* text;
+        bool withZone;
+        const char* result;
+    } cases[] = {
+        {u"12/05/2010 12:30:00 PM", false, "Sun, 05 Dec 2010 12:30:00"},
+        {u"12/05/2010 12:30:00 AM", false, "Sun, 05 Dec 2010 00:30:00"},
+        {u"12/05/2010 01:30:00 PM", false, "Sun, 05 Dec 2010 13:30:00"},
+        {u"12/05/2010 01:30:00", true, "Sun, 05 Dec 2010 01:30:00 +0000"},
+        {u"12/05/2010 01:30:00 +0100", true, "Sun, 05 Dec 2010 01:30:00 +0100"},
+        {u"2010-12-05T09:08:07Z", true, "Sun, 05 Dec 2010 09:08:07 +0000"},
+        {u"2010-12-05T09:08:07-0500", true, "Sun, 05 Dec 2010 09:08:07 -0500"},
+        {u"2010-12-05T09:08:07.250+01:00", false, "Sun, 05 Dec 2010 09:08:07"},
+        {u"Tue, 07 Oct 2014 10:20:30", false, "Tue, 07 Oct 2014 10:20:30"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Narrow(DateTextToRfc822(c.text, c.withZone)), c.result) << Narrow(c.text);
+    const std::string fallback = Narrow(DateTextToRfc822(u"garbage", false));
+    EXPECT_EQ(fallback.size(), 25u);
+
+    EXPECT_EQ(Narrow(ReorderIsoDateText(u"2010-12-05T09:08:07", false)), "05/12/2010 09:08:07");
+    EXPECT_EQ(Narrow(ReorderIsoDateText(u"2010-12-05T09:08:07", true)), "Sun, 05 Dec 2010 09:08:07");
+    EXPECT_EQ(Narrow(ReorderIsoDateText(u"2010-12-05 09:08", true)), "2010-12-05 09:08");
+    EXPECT_EQ(Narrow(ReorderIsoDateText(u"2010-13-45T09:08:07", true)).size(), 25u);  // now
+}
+
+TEST_P(Rfc822InZone, DateTextsBecomeTimeValues)
+{
+    const ZoneCase& zone = GetParam();
+    const int64_t local = 1231064430 - zone.winterOffset;  // 2009-01-04 10:20:30 local
+    EXPECT_EQ(DateTextToUnixTime(u"", 1), 0);
+    EXPECT_EQ(DateTextToUnixTime(u"Sun, 04 Jan 2009 10:20:30 +0100", 1), local);
+    EXPECT_EQ(DateTextToUnixTime(u"01/04/2009 10:20:30", 0), local);
+    EXPECT_EQ(DateTextToUnixTime(u"garbage", 0), 0);
+    EXPECT_NEAR(static_cast<double>(DateTextToUnixTime(u"garbage that is long enough", 1)),
+                static_cast<double>(CurrentTimeValue()), 2.0);
+    EXPECT_EQ(DateTextToUnixTime(u"01/04/2009 10:20:30", 7), 0);  // 1899-12-30
+    EXPECT_EQ(DateTextToUnixTime(u"01/04/1950 10:20:30", 0), kTimeValueError);
+    EXPECT_NEAR(SecondsSinceDateText(u"01/04/2009 10:20:30", 0), static_cast<double>(CurrentTimeValue() - local), 2.0);
+    EXPECT_EQ(SecondsSinceDateText(u"01/04/1950 10:20:30", 0), kSecondsError);
+    EXPECT_EQ(SecondsSinceDateText(u"bad", 0), 0);
+}

@@ -1,0 +1,217 @@
+#include "text/rfc822_date.h"
+
+#include "text/codepage.h"
+#include "text/date_time.h"
+#include "text/trim.h"
+
+#include <cstdio>
+
+namespace {
+
+const char* const kWeekdays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+const char* const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+const std::u16string kBlankSpace = u" \t\r\n\v\f";
+
+std::u16string TrimBlankSpace(const std::u16string& text, bool left, bool right)
+{
+    const std::u16string start = left ? TrimLeftW(text, kBlankSpace) : text;
+    return right ? TrimRightW(start, kBlankSpace) : start;
+}
+
+void ReplaceAll(std::u16string& text, const std::u16string& what, const std::u16string& with)
+{
+    for (size_t at = text.find(what); at != std::u16string::npos; at = text.find(what, at + with.size()))
+        text.replace(at, what.size(), with);
+}
+
+bool ParseUsEnglish(const std::u16string& text, COleDateTime& date)
+{
+    COleDateTime parsed;
+    if (!parsed.ParseDateTime(text))
+        return false;
+    date = parsed;
+    return true;
+}
+
+// The value a date text names by mode, or false when mode 0 cannot read it.
+bool DateOfText(const std::u16string& text, int mode, COleDateTime& date)
+{
+    if (mode == 1) {
+        std::u16string zone;
+        ParseRfc822Date(text, date, zone);
+        return true;
+    }
+    if (mode == 0)
+        return ParseUsEnglish(text, date);
+    date = COleDateTime(0.0);
+    return true;
+}
+
+} // namespace
+
+std::string FormatRfc822Date(int year, int month, int day, int hour, int minute, int second)
+{
+    std::tm fields = MakeFields(year, month, day, hour, minute, second);
+    const int64_t value = CalendarToTimeValue(fields);
+    std::tm local{};
+    std::tm utc{};
+    if (value == kTimeValueError || !TimeValueToLocalFields(value, local) || !TimeValueToUtcFields(value, utc))
+        return {};
+    const int offsetMinutes = static_cast<int>(local.tm_gmtoff / 60) % (24 * 60);
+    const int absolute = offsetMinutes < 0 ? -offsetMinutes : offsetMinutes;
+    char buffer[64];
+    std::snprintf(buffer, sizeof(buffer), "%s, %d %s %d %02d:%02d:%02d %c%02d%02d", kWeekdays[local.tm_wday],
+                  local.tm_mday, kMonths[local.tm_mon], local.tm_year + 1900, local.tm_hour, local.tm_min, local.tm_sec,
+                  offsetMinutes < 0 ? '-' : '+', absolute / 60, absolute % 60);
+    return buffer;
+}
+
+std::string GetRfc822NowA(const std::string& zone)
+{
+    if (!zone.empty())
+        return WideToNarrow(COleDateTime::GetCurrentTime().Format(kRfc822DateFormat), kCodePageUtf8, kCodePageUtf8) +
+               " " + zone;
+    std::tm now{};
+    TimeValueToLocalFields(CurrentTimeValue(), now);
+    return FormatRfc822Date(now.tm_year + 1900, now.tm_mon + 1, now.tm_mday, now.tm_hour, now.tm_min, now.tm_sec);
+}
+
+std::u16string SplitRfc822Zone(const std::u16string& text, std::u16string& datePart)
+{
+    size_t start = text.find(u'+');
+    if (start == std::u16string::npos)
+        start = text.find(u'-');
+    if (start == std::u16string::npos) {
+        for (const char16_t* name : {u"UT", u"GMT", u"EST", u"EDT", u"CST", u"CDT", u"MST", u"MDT", u"PST", u"PDT"}) {
+            start = text.find(name);
+            if (start != std::u16string::npos)
+                break;
+        }
+    }
+    if (start == std::u16string::npos) {
+        datePart = text;
+        return u"+0000";
+    }
+    std::u16string date = text.substr(0, start);
+    while (!date.empty() && date.back() == u'"')
+        date.pop_back();
+    datePart = TrimBlankSpace(date, false, true);
+
+    std::u16string zone = text.substr(start);
+    const size_t cut = zone.find_first_of(u" \"<([");
+    if (cut != std::u16string::npos)
+        zone.erase(cut);
+    size_t quotes = 0;
+    while (quotes < zone.size() && zone[quotes] == u'"')
+        ++quotes;
+    return TrimBlankSpace(zone.substr(quotes), true, true);
+}
+
+std::u16string ParseRfc822Date(const std::u16string& text, COleDateTime& date, std::u16string& zone)
+{
+    date = COleDateTime::GetCurrentTime();
+    if (text.empty())
+        return date.Format(u"%m/%d/%Y %H:%M:%S");
+    std::u16string datePart;
+    if (text.size() > 24)
+        zone = SplitRfc822Zone(text, datePart);
+    if (datePart.empty())
+        datePart = text;
+    const size_t comma = datePart.find(u',');
+    if (comma != std::u16string::npos)
+        datePart = TrimBlankSpace(datePart.substr(comma + 1), true, false);
+    ParseUsEnglish(datePart, date);
+    return date.Format(u"%m/%d/%Y %H:%M:%S");
+}
+
+std::u16string DateTextToRfc822(const std::u16string& text, bool withZone)
+{
+    std::u16string work = text;
+    const bool pm = work.find(u" PM") != std::u16string::npos;
+    const bool am = work.find(u" AM") != std::u16string::npos;
+    ReplaceAll(work, u" AM", u"");
+    ReplaceAll(work, u" PM", u"");
+    // A "T" joins date and time only between digits; the T of a weekday or month name stays.
+    auto isDigit = [](char16_t c) { return c >= u'0' && c <= u'9'; };
+    for (size_t i = 1; i + 1 < work.size(); ++i)
+        if ((work[i] == u'T' || work[i] == u't') && isDigit(work[i - 1]) && isDigit(work[i + 1]))
+            work[i] = u' ';
+
+    // The zone (or a fraction of a second) can only follow the time, so that the dashes and
+    // dots of a date are never taken for it.
+    std::u16string zone;
+    size_t start = std::u16string::npos;
+    const size_t time = work.find(u':');
+    if (time != std::u16string::npos) {
+        for (char16_t mark : {u'.', u'+', u'-', u'Z'}) {
+            start = work.find(mark, time);
+            if (start != std::u16string::npos)
+                break;
+        }
+    }
+    if (start != std::u16string::npos) {
+        zone = TrimBlankSpace(work.substr(start), true, true);
+        work.erase(start);
+    }
+
+    COleDateTime date;
+    if (!ParseUsEnglish(work, date))
+        date = COleDateTime::GetCurrentTime();
+    // The parser has already read a plain hour; the 12-hour clock is applied here.
+    int hour = date.GetHour();
+    if (pm && hour >= 1 && hour <= 11)
+        hour += 12;
+    else if (!pm && am && hour == 12)
+        hour = 0;
+    date.SetDateTime(date.GetYear(), date.GetMonth(), date.GetDay(), hour, date.GetMinute(), date.GetSecond());
+
+    if (zone.size() != 5)
+        zone = u"+0000";
+    std::u16string result = date.Format(kRfc822DateFormat);
+    if (withZone)
+        result += u" " + zone;
+    return result;
+}
+
+std::u16string ReorderIsoDateText(const std::u16string& text, bool parse)
+{
+    if (text.size() <= 18)
+        return text;
+    const std::u16string year = text.substr(0, 4);
+    const std::u16string month = text.substr(5, 2);
+    const std::u16string day = text.substr(8, 2);
+    const std::u16string hour = text.substr(11, 2);
+    const std::u16string minute = text.substr(14, 2);
+    const std::u16string second = text.substr(17, 2);
+    if (!parse)
+        return day + u"/" + month + u"/" + year + u" " + hour + u":" + minute + u":" + second;
+    auto number = [](const std::u16string& digits) {
+        int value = 0;
+        for (char16_t c : digits) {
+            if (c < u'0' || c > u'9')
+                return -1;
+            value = value * 10 + (c - u'0');
+        }
+        return value;
+    };
+    COleDateTime date(number(year), number(month), number(day), number(hour), number(minute), number(second));
+    if (date.GetStatus() != COleDateTime::valid)
+        date = COleDateTime::GetCurrentTime();
+    return date.Format(kRfc822DateFormat);
+}
+
+int64_t DateTextToUnixTime(const std::u16string& text, int mode)
+{
+    COleDateTime date;
+    if (text.empty() || !DateOfText(text, mode, date))
+        return 0;
+    return OleDateTimeToUnixTime(date);
+}
+
+int32_t SecondsSinceDateText(const std::u16string& text, int mode)
+{
+    COleDateTime date;
+    if (text.empty() || !DateOfText(text, mode, date))
+        return 0;
+    return SecondsSinceOleDateTime(date);
+}
