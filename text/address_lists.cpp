@@ -242,7 +242,7 @@ void CollectStoreFolderPaths(const std::u16string& text, std::vector<std::u16str
         return;
     for (std::u16string piece : SplitToVector(work, u",", false)) {
         TrimWhiteSpace(piece);
-        if (piece.starts_with(u"\u0192\\") || (piece.size() >= 5 && CompareNoCaseW(piece.substr(0, 5), u"IMAP\\") == 0))
+        if (piece.starts_with(u"\u0192\\") || BeginsWithNoCaseW(piece, u"IMAP\\"))
             list.push_back(std::move(piece));
     }
 }

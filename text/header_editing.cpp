@@ -37,11 +37,6 @@ std::u16string Ending(const std::u16string& text)
     return {};
 }
 
-bool BeginsWithName(const std::u16string& line, const std::u16string& name)
-{
-    return line.size() >= name.size() && CompareNoCaseW(line.substr(0, name.size()), name) == 0;
-}
-
 bool HoldsFieldSeparator(const std::u16string& line)
 {
     return line.find(u": ") != std::u16string::npos;
@@ -55,7 +50,7 @@ std::u16string RemoveHeaderField(const std::u16string& header, const std::u16str
     std::u16string result;
     bool previousDropped = false;
     for (const std::u16string& line : FieldLines(header)) {
-        if (BeginsWithName(line, name) || (previousDropped && !HoldsFieldSeparator(line))) {
+        if (BeginsWithNoCaseW(line, name) || (previousDropped && !HoldsFieldSeparator(line))) {
             previousDropped = true;
             continue;
         }
@@ -71,7 +66,7 @@ void SetHeaderField(std::u16string& header, const std::u16string& name, const st
     std::u16string result;
     bool found = false;
     for (const std::u16string& line : FieldLines(header)) {
-        if (BeginsWithName(line, name)) {
+        if (BeginsWithNoCaseW(line, name)) {
             result += name + u": " + value + kLineEnd;
             found = true;
         } else {
@@ -89,7 +84,7 @@ void SetTextContentType(std::u16string& header, short html)
     static const std::u16string kField = u"Content-Type: ";
     std::u16string result;
     for (const std::u16string& line : FieldLines(header)) {
-        if (!BeginsWithName(line, kField)) {
+        if (!BeginsWithNoCaseW(line, kField)) {
             result += line + kLineEnd;
             continue;
         }

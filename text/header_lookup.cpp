@@ -15,16 +15,6 @@ namespace {
 const std::u16string kEndOfHeader = u"\r\n\r\n";
 const std::u16string kLineEnd = u"\r\n";
 
-bool BeginsWithName(const std::u16string& line, const std::u16string& name)
-{
-    return line.size() >= name.size() && CompareNoCaseW(line.substr(0, name.size()), name) == 0;
-}
-
-bool BeginsWithNameA(const std::string& line, const std::string& name)
-{
-    return line.size() >= name.size() && CompareNoCaseA(line.substr(0, name.size()), name) == 0;
-}
-
 std::u16string BeforeEndOfHeader(const std::u16string& text)
 {
     return text.substr(0, text.find(kEndOfHeader));
@@ -94,7 +84,7 @@ std::u16string GetHeaderFromBlock(std::u16string block, const std::u16string& na
     int lastUsed = -1;
     for (std::u16string& line : Lines(block)) {
         ++lineNumber;
-        if (BeginsWithName(line, name)) {
+        if (BeginsWithNoCaseW(line, name)) {
             value += line.substr(name.size());
             lastUsed = lineNumber;
         }
@@ -124,7 +114,7 @@ std::string GetHeaderFromBlockA(const std::string& block, const std::string& nam
 std::u16string GetHeaderLineValue(const std::u16string& text, const std::u16string& name)
 {
     for (const std::u16string& line : Lines(text)) {
-        if (BeginsWithName(line, name))
+        if (BeginsWithNoCaseW(line, name))
             return line.substr(name.size());
     }
     return {};
@@ -134,7 +124,7 @@ int CollectHeaderValues(const std::u16string& text, const std::u16string& name, 
 {
     int count = 0;
     for (const std::u16string& line : Lines(text)) {
-        if (BeginsWithName(line, name)) {
+        if (BeginsWithNoCaseW(line, name)) {
             ++count;
             list.push_front(line.substr(name.size()));
         }
@@ -184,7 +174,7 @@ std::string GetHeaderFromFileA(const std::u16string& path, const std::string& na
             if (!line.empty() && line.back() == '\r')
                 line.pop_back();
             ++lineNumber;
-            if (BeginsWithNameA(line, fieldName)) {
+            if (BeginsWithNoCaseA(line, fieldName)) {
                 value = line.substr(fieldName.size());
                 lastUsed = lineNumber;
             }

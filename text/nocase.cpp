@@ -300,3 +300,13 @@ void ChangeCase(std::u16string& text, int mode)
         break;
     }
 }
+
+bool BeginsWithNoCaseA(const std::string& text, const std::string& prefix)
+{
+    return text.size() >= prefix.size() && CompareNoCaseA(text.substr(0, prefix.size()), prefix) == 0;
+}
+
+bool BeginsWithNoCaseW(const std::u16string& text, const std::u16string& prefix)
+{
+    return text.size() >= prefix.size() && CompareNoCaseW(text.substr(0, prefix.size()), prefix) == 0;
+}

@@ -17,11 +17,6 @@ std::u16string FromAnsi(const std::string& bytes)
     return NarrowToWide(bytes, GetACP(), kCodePageUtf8);
 }
 
-bool BeginsWithNoCase(const std::u16string& text, const std::u16string& prefix)
-{
-    return text.size() >= prefix.size() && CompareNoCaseW(text.substr(0, prefix.size()), prefix) == 0;
-}
-
 // The text of a line that stands between its first blank and the character before "exists"; the
 // number is read by the caller.
 template <typename String>
@@ -153,25 +148,25 @@ int ParseStatusReply(std::u16string reply, std::u16string& text, const std::u16s
     }
     TrimWhiteSpace(reply);
     int result = -1;
-    if (BeginsWithNoCase(reply, u"+ok")) {
+    if (BeginsWithNoCaseW(reply, u"+ok")) {
         result = 1;
         text = reply.substr(3);
-    } else if (BeginsWithNoCase(reply, u"-err")) {
+    } else if (BeginsWithNoCaseW(reply, u"-err")) {
         result = 0;
         text = reply.substr(4);
     } else if (!tag.empty()) {
         if (reply.starts_with(u"+ ") || reply.starts_with(u"* ")) {
             result = 2;
             text = reply.substr(2);
-        } else if (BeginsWithNoCase(reply, tag) && reply.find(u' ') == tag.size()) {
+        } else if (BeginsWithNoCaseW(reply, tag) && reply.find(u' ') == tag.size()) {
             const std::u16string status = reply.substr(tag.size() + 1);
-            if (BeginsWithNoCase(status, u"ok")) {
+            if (BeginsWithNoCaseW(status, u"ok")) {
                 result = 1;
                 text = status.substr(2);
-            } else if (BeginsWithNoCase(status, u"no")) {
+            } else if (BeginsWithNoCaseW(status, u"no")) {
                 result = 0;
                 text = status.substr(2);
-            } else if (BeginsWithNoCase(status, u"bad")) {
+            } else if (BeginsWithNoCaseW(status, u"bad")) {
                 result = 0;
                 text = status.substr(3);
             }

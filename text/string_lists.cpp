@@ -27,10 +27,7 @@ std::u16string ValueAfterPrefixInList(const std::list<std::u16string>& list, con
     if (prefix.empty())
         return {};
     for (const auto& item : list) {
-        if (item.size() < prefix.size())
-            continue;
-        const std::u16string head = item.substr(0, prefix.size());
-        if (matchCase == 1 ? head == prefix : CompareNoCaseW(head, prefix) == 0)
+        if (matchCase == 1 ? item.starts_with(prefix) : BeginsWithNoCaseW(item, prefix))
             return item.substr(prefix.size());
     }
     return {};

@@ -9,11 +9,6 @@
 
 namespace {
 
-bool BeginsWithNoCase(const std::u16string& text, const std::u16string& prefix)
-{
-    return text.size() >= prefix.size() && CompareNoCaseW(text.substr(0, prefix.size()), prefix) == 0;
-}
-
 bool IsEither(char16_t c, char16_t upper)
 {
     return c == upper || c == upper + (u'a' - u'A');
@@ -26,10 +21,10 @@ std::u16string StripSubjectPrefixes(std::u16string subject)
     std::replace(subject.begin(), subject.end(), u'[', u' ');
     std::replace(subject.begin(), subject.end(), u']', u' ');
     TrimWhiteSpace(subject);
-    while (BeginsWithNoCase(subject, u"Re:") || BeginsWithNoCase(subject, u"Fw:"))
+    while (BeginsWithNoCaseW(subject, u"Re:") || BeginsWithNoCaseW(subject, u"Fw:"))
         subject.erase(0, 3);
     TrimWhiteSpace(subject);
-    while (BeginsWithNoCase(subject, u"Fwd:"))
+    while (BeginsWithNoCaseW(subject, u"Fwd:"))
         subject.erase(0, 4);
     return TrimWhiteSpace(subject);
 }
