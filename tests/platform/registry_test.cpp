@@ -4,6 +4,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -405,6 +406,38 @@ TEST(RegistryNames, RootNamesMapBothWays)
     EXPECT_EQ(RegistryRootFromName(u"HKCU"), HKEY_CURRENT_USER);
     EXPECT_EQ(RegistryRootFromName(u"HKEY_NOWHERE"), HKEY{});
     EXPECT_EQ(RegistryRootName(HKEY{}), u"");
+}
+
+} // namespace
+
+namespace {
+
+TEST(RegistryThreads, ThreadsWritingOneKeyLoseNothing)
+{
+    ScratchPlatformRoot root;
+    HKEY key{};
+    ASSERT_EQ(RegCreateKeyW(HKEY_CURRENT_USER, u"Software\\Threads", &key), ERROR_SUCCESS);
+    std::vector<std::thread> threads;
+    for (int writer = 0; writer < 4; ++writer) {
+        threads.emplace_back([writer] {
+            for (int i = 0; i < 200; ++i) {
+                HKEY own{};
+                if (RegOpenKeyExW(HKEY_CURRENT_USER, u"Software\\Threads", 0, KEY_SET_VALUE, &own) != ERROR_SUCCESS)
+                    continue;
+                std::string ascii = "T" + std::to_string(writer) + "-" + std::to_string(i);
+                std::u16string name(ascii.begin(), ascii.end());
+                std::uint32_t number = static_cast<std::uint32_t>(i);
+                RegSetValueExW(own, name.c_str(), REG_DWORD, reinterpret_cast<const std::uint8_t*>(&number), 4);
+                RegCloseKey(own);
+            }
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    std::uint32_t values = 0;
+    ASSERT_EQ(RegQueryInfoKeyW(key, nullptr, nullptr, &values, nullptr, nullptr), ERROR_SUCCESS);
+    EXPECT_EQ(values, 800u);
+    RegCloseKey(key);
 }
 
 } // namespace
