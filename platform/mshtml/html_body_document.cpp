@@ -126,13 +126,7 @@ void CHtmlBodyDocument::CollectNodesByCode(const HtmlDocumentPtr& document, cons
 
 void CHtmlBodyDocument::CollectImages(const HtmlDocumentPtr& document)
 {
-    for (const HtmlElementPtr& element : document->All()) {
-        if (element->TagName() != u"IMG")
-            continue;
-        STR_HTML_IMAGE record;
-        ReadImageElement(element, record);
-        m_images.push_back(std::move(record));
-    }
+    CollectDocumentImages(document, m_images);
 }
 
 void CHtmlBodyDocument::ReadBodyHtml(const HtmlDocumentPtr& document, const int& outputForm)

@@ -41,22 +41,26 @@ HtmlNode::~HtmlNode()
     }
 }
 
+namespace {
+
+// A text or comment node.
+template <HtmlNodeKind kind>
+struct LeafNode : HtmlNode {
+    LeafNode() : HtmlNode(kind) {}
+};
+
+} // namespace
+
 HtmlNodePtr HtmlNode::CreateText(std::u16string data)
 {
-    struct TextNode : HtmlNode {
-        TextNode() : HtmlNode(HtmlNodeKind::Text) {}
-    };
-    auto node = std::make_shared<TextNode>();
+    auto node = std::make_shared<LeafNode<HtmlNodeKind::Text>>();
     node->SetData(std::move(data));
     return node;
 }
 
 HtmlNodePtr HtmlNode::CreateComment(std::u16string data)
 {
-    struct CommentNode : HtmlNode {
-        CommentNode() : HtmlNode(HtmlNodeKind::Comment) {}
-    };
-    auto node = std::make_shared<CommentNode>();
+    auto node = std::make_shared<LeafNode<HtmlNodeKind::Comment>>();
     node->SetData(std::move(data));
     return node;
 }

@@ -35,6 +35,13 @@ void CollectImagesFromHtml(const std::u16string& html, std::vector<STR_HTML_IMAG
     (void)initCom;
     HtmlDocumentPtr document = HtmlDocument::Create();
     WriteHtmlToDocument(document, html);
+    CollectDocumentImages(document, images);
+}
+
+void CollectDocumentImages(const HtmlDocumentPtr& document, std::vector<STR_HTML_IMAGE>& images)
+{
+    if (!document)
+        return;
     for (const HtmlElementPtr& element : document->All()) {
         if (element->TagName() != u"IMG")
             continue;

@@ -19,5 +19,8 @@ HRESULT WriteHtmlToDocument(const HtmlDocumentPtr& document, const std::u16strin
 std::u16string ConvertHtmlThroughDocument(const std::u16string& html, const bool& bodyOuterText, bool bodyOuterHtml,
                                           bool documentInnerHtml, const bool& documentOuterHtml, const bool& initCom);
 
+// Appends one record per image element of the document, in document order.
+void CollectDocumentImages(const HtmlDocumentPtr& document, std::vector<STR_HTML_IMAGE>& images);
+
 // Appends one record per image element of the markup, in document order.
 void CollectImagesFromHtml(const std::u16string& html, std::vector<STR_HTML_IMAGE>& images, const bool& initCom);

@@ -19,6 +19,13 @@ struct STR_URL_PARTS {
     std::uint16_t port = 0;
 };
 
+// True when the text is a URL: a scheme of two or more letters, digits, "+", "-" or "."
+// (beginning with a letter) followed by ":" and at least one more character; "c:\x" is a path.
+bool PathIsUrl(const std::u16string& text);
+// Splits a URL into scheme code, server, object path and port; false (record untouched) for an
+// empty text or one that is not a URL. A URL without "//" after its scheme keeps the record's
+// scheme code and takes the whole text as server and object.
+bool ParseUrl(const std::u16string& text, STR_URL_PARTS& parts);
 // The prefix of the record's scheme code ("http://", ...; none for 14) followed by its server.
 std::u16string BuildUrlBase(const STR_URL_PARTS& parts);
 // True when the text holds an "@" and a "." anywhere.

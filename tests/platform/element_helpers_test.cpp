@@ -73,6 +73,26 @@ TEST(ElementHelpers, ImageRecordAttributesAndEnclosingLink)
     EXPECT_TRUE(list.empty());
 }
 
+TEST(ElementHelpers, ReleasersReleaseLongListsWhole)
+{
+    // More records than a 16-bit index reaches.
+    HtmlElementPtr element = HtmlElement::Create(u"IMG");
+    std::vector<STR_HTML_IMAGE> images(40000);
+    for (auto& image : images)
+        image.element = element;
+    ReleaseImageList(images);
+    EXPECT_TRUE(images.empty());
+    EXPECT_EQ(element.use_count(), 1);
+
+    std::vector<STR_HTML_NODE> nodes(40000);
+    for (auto& node : nodes) {
+        node.element = element;
+        node.ancestry.push_back({HtmlTagDiv, element, u"", 0, 0});
+    }
+    ReleaseNodeList(nodes);
+    EXPECT_EQ(element.use_count(), 1);
+}
+
 TEST(ElementHelpers, ElementTexts)
 {
     HtmlDocumentPtr document = Load(u"<div id=d>\r\n <b>x</b>\r\n</div>");

@@ -4,6 +4,7 @@
 #include "platform/mshtml/html_parser.h"
 #include "platform/mshtml/meta_header.h"
 #include "platform/mshtml/scratch_document.h"
+#include "text/nocase.h"
 
 #include <gtest/gtest.h>
 
@@ -97,6 +98,10 @@ TEST(HtmlBodyDocument, CollectImagesOnlyListsImagesInDocumentOrderUntilClose)
     EXPECT_EQ(document.m_images[3].filePath, u"c:/a b/c.png");
     for (const auto& image : document.m_images)
         EXPECT_TRUE(image.element);
+    // The reader matches a part's Content-ID against these without case.
+    EXPECT_EQ(CompareWithEncodedText(document.m_images[0].contentId, "LOGO@x", 65001, false), 0);
+    EXPECT_EQ(CompareWithEncodedText(document.m_images[1].contentId, "Two", 65001, false), 0);
+    EXPECT_NE(CompareWithEncodedText(document.m_images[1].contentId, "<Two>", 65001, false), 0);
     HtmlElementPtr first = document.m_images[0].element;
     document.Close();
     EXPECT_TRUE(document.m_images.empty());
