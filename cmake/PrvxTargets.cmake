@@ -1,5 +1,5 @@
 # Warnings for our own code.
-set(PRVX_WARNINGS -Wall -Wextra -Wpedantic -Wshadow=local -Wnon-virtual-dtor -Wcast-align
+set(PRVX_WARNINGS -Wall -Wextra -Wpedantic $<$<CXX_COMPILER_ID:GNU>:-Wshadow=local> -Wnon-virtual-dtor -Wcast-align
     -Woverloaded-virtual -Wimplicit-fallthrough)
 
 # prvx_library(<folder> [NAME <name>] [DEPS <targets>...])

@@ -11,8 +11,6 @@
 
 namespace {
 
-constexpr uint64_t kUnixEpochIn1601Seconds = 11644473600ull;
-
 char16_t FoldAscii(char16_t unit)
 {
     return (unit >= u'A' && unit <= u'Z') ? static_cast<char16_t>(unit + 32) : unit;
@@ -68,25 +66,12 @@ bool IsDotName(const std::u16string& name)
 
 } // namespace
 
-uint64_t FileTimeToUInt64(const FILETIME& time)
-{
-    return (static_cast<uint64_t>(time.dwHighDateTime) << 32) | time.dwLowDateTime;
-}
-
-FILETIME UInt64ToFileTime(uint64_t value)
-{
-    FILETIME time;
-    time.dwLowDateTime = static_cast<uint32_t>(value);
-    time.dwHighDateTime = static_cast<uint32_t>(value >> 32);
-    return time;
-}
-
 FILETIME UnixToFileTime(int64_t seconds, uint32_t nanoseconds)
 {
-    if (seconds < -static_cast<int64_t>(kUnixEpochIn1601Seconds))
+    if (seconds < -kFileTimeEpochSeconds)
         return {};
-    const uint64_t since1601 = static_cast<uint64_t>(seconds + static_cast<int64_t>(kUnixEpochIn1601Seconds));
-    return UInt64ToFileTime(since1601 * 10000000u + nanoseconds / 100u);
+    const uint64_t since1601 = static_cast<uint64_t>(seconds + kFileTimeEpochSeconds);
+    return CountToFileTime(since1601 * 10000000u + nanoseconds / 100u);
 }
 
 FILETIME GetSystemTimeAsFileTime()

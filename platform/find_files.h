@@ -6,6 +6,8 @@
 // and links that lead nowhere are left out, and so are devices, pipes and sockets; a link
 // to a file is listed with the file's size and times.
 
+#include "text/date_types.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -18,14 +20,6 @@ constexpr uint32_t FILE_ATTRIBUTE_NORMAL = 0x80;
 constexpr uint32_t FILE_ATTRIBUTE_REPARSE_POINT = 0x400;
 constexpr uint32_t INVALID_FILE_ATTRIBUTES = 0xFFFFFFFF;
 
-// 100 ns intervals since 1601-01-01 00:00 UTC, in two halves.
-struct FILETIME {
-    uint32_t dwLowDateTime = 0;
-    uint32_t dwHighDateTime = 0;
-};
-
-uint64_t FileTimeToUInt64(const FILETIME& time);
-FILETIME UInt64ToFileTime(uint64_t value);
 // The FILETIME of seconds and nanoseconds since 1970 (0 for moments before 1601).
 FILETIME UnixToFileTime(int64_t seconds, uint32_t nanoseconds);
 // The current time as a FILETIME (GetSystemTimeAsFileTime).

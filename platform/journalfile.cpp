@@ -1,6 +1,7 @@
 #include "platform/journalfile.h"
 
 #include <atomic>
+#include <cstring>
 #include <cerrno>
 #include <charconv>
 #include <filesystem>
@@ -8,7 +9,9 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -19,6 +22,28 @@
 namespace {
 
 std::atomic<std::size_t> g_compactThreshold{1u << 20};
+
+// The journal's first line: a mark, the 64-bit change counter, a line end.
+constexpr char kJournalMark[8] = {'P', 'R', 'V', 'X', 'J', 'R', 'N', 'L'};
+constexpr std::size_t kJournalHeader = 17;
+std::atomic<pid_t> g_pid{0};
+
+void ForgetPid()
+{
+    g_pid = 0;
+}
+
+// The process id, asked of the system once per process (and again in a forked child).
+pid_t CurrentPid()
+{
+    static const bool registered = [] { return ::pthread_atfork(nullptr, nullptr, ForgetPid) == 0; }();
+    pid_t pid = g_pid.load();
+    if (pid == 0 || !registered) {
+        pid = ::getpid();
+        g_pid = pid;
+    }
+    return pid;
+}
 
 std::string Digest(std::string_view text)
 {
@@ -128,30 +153,71 @@ CJournaledFile::CJournaledFile(std::string path, std::unique_ptr<CJournaledDocum
         m_folder = "/";
     else
         m_folder = m_path.substr(0, slash);
+    m_folderPrefix = slash == std::string::npos ? 0 : slash + 1;
 }
 
 CJournaledFile::~CJournaledFile()
 {
     std::lock_guard guard(m_mutex);
-    if (m_pid == ::getpid() && m_journalFd >= 0 && LockFolder(true, false)) {
+    if (m_pid == CurrentPid() && m_journalFd >= 0 && LockFolder(true, false)) {
         Sync();
         if (m_journalStamp.exists)
             CompactLocked();
         UnlockFolder();
     }
-    if (m_pid == ::getpid()) {
-        if (m_journalFd >= 0)
-            ::close(m_journalFd);
+    if (m_pid == CurrentPid()) {
+        CloseJournal();
         if (m_folderFd >= 0)
             ::close(m_folderFd);
     }
 }
 
-CJournaledFile::FileStamp CJournaledFile::StampOf(const std::string& path)
+void CJournaledFile::MapJournal()
+{
+    if (m_map != nullptr) {
+        ::munmap(m_map, kJournalHeader);
+        m_map = nullptr;
+        m_counter = nullptr;
+    }
+    struct stat info {};
+    if (m_journalFd < 0 || ::fstat(m_journalFd, &info) != 0 || info.st_size < static_cast<off_t>(kJournalHeader))
+        return;
+    void* map = ::mmap(nullptr, kJournalHeader, PROT_READ | PROT_WRITE, MAP_SHARED, m_journalFd, 0);
+    if (map == MAP_FAILED)
+        return;
+    if (std::memcmp(map, kJournalMark, sizeof kJournalMark) != 0) {
+        ::munmap(map, kJournalHeader);
+        return;
+    }
+    m_map = map;
+    m_counter = reinterpret_cast<std::uint64_t*>(static_cast<char*>(map) + sizeof kJournalMark);
+}
+
+void CJournaledFile::CloseJournal()
+{
+    if (m_map != nullptr)
+        ::munmap(m_map, kJournalHeader);
+    m_map = nullptr;
+    m_counter = nullptr;
+    if (m_journalFd >= 0)
+        ::close(m_journalFd);
+    m_journalFd = -1;
+}
+
+void CJournaledFile::Bump()
+{
+    if (m_counter != nullptr)
+        m_counterSeen = std::atomic_ref<std::uint64_t>(*m_counter).fetch_add(1) + 1;
+}
+
+CJournaledFile::FileStamp CJournaledFile::StampOf(const std::string& path) const
 {
     FileStamp stamp;
     struct stat info {};
-    if (::stat(path.c_str(), &info) != 0)
+    // Relative to the open folder when there is one: a shorter walk than the whole path.
+    int result = m_folderFd >= 0 ? ::fstatat(m_folderFd, path.c_str() + m_folderPrefix, &info, 0)
+                                 : ::stat(path.c_str(), &info);
+    if (result != 0)
         return stamp;
     stamp.exists = true;
     stamp.device = info.st_dev;
@@ -161,20 +227,43 @@ CJournaledFile::FileStamp CJournaledFile::StampOf(const std::string& path)
     return stamp;
 }
 
-bool CJournaledFile::LockFolder(bool exclusive, bool create)
+void CJournaledFile::CheckProcess()
 {
-    pid_t pid = ::getpid();
+    pid_t pid = CurrentPid();
     if (m_pid != pid) {
         // Descriptors inherited through fork share their lock with the parent: open our own.
         if (m_folderFd >= 0)
             ::close(m_folderFd);
-        if (m_journalFd >= 0)
-            ::close(m_journalFd);
         m_folderFd = -1;
-        m_journalFd = -1;
+        CloseJournal();
         m_loaded = false;
         m_pid = pid;
     }
+}
+
+bool CJournaledFile::SameJournal(const FileStamp& journal) const
+{
+    return m_loaded && journal.exists && m_journalStamp.exists && m_journalFd >= 0 &&
+           journal.device == m_journalStamp.device && journal.inode == m_journalStamp.inode &&
+           journal.size >= m_consumed;
+}
+
+bool CJournaledFile::IsCurrent()
+{
+    if (m_loaded && m_counter != nullptr && m_journalStamp.exists)
+        return std::atomic_ref<std::uint64_t>(*m_counter).load() == m_counterSeen;
+    // While the journal we read is in place, the file can only have been replaced by a fold of
+    // that same journal, which changes nothing the document holds; so the journal alone tells.
+    // Without a journal, the file itself is compared (an edit by hand is seen at once then).
+    FileStamp journal = StampOf(m_journalPath);
+    if (journal.exists)
+        return SameJournal(journal) && journal.size == m_journalSeen;
+    return m_loaded && !m_journalStamp.exists && StampOf(m_path) == m_fileStamp;
+}
+
+bool CJournaledFile::LockFolder(bool exclusive, bool create)
+{
+    CheckProcess();
     if (m_folderFd < 0) {
         m_folderFd = ::open(m_folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (m_folderFd < 0 && create && m_createFolder) {
@@ -206,12 +295,10 @@ void CJournaledFile::ReloadAll(const FileStamp& file, const FileStamp& journal)
     m_fileStamp = file;
     m_journalStamp = journal;
     m_consumed = 0;
+    m_journalSeen = 0;
     m_journalEndsClean = true;
     m_loaded = true;
-    if (m_journalFd >= 0) {
-        ::close(m_journalFd);
-        m_journalFd = -1;
-    }
+    CloseJournal();
     if (journal.exists) {
         m_journalFd = ::open(m_journalPath.c_str(), O_RDWR | O_APPEND | O_CLOEXEC);
         struct stat info {};
@@ -219,6 +306,7 @@ void CJournaledFile::ReloadAll(const FileStamp& file, const FileStamp& journal)
             m_journalStamp.device = info.st_dev;
             m_journalStamp.inode = info.st_ino;
         }
+        MapJournal();
     }
 }
 
@@ -247,20 +335,28 @@ void CJournaledFile::ReadJournalTail(off_t size)
 
 void CJournaledFile::Sync()
 {
-    FileStamp file = StampOf(m_path);
     FileStamp journal = StampOf(m_journalPath);
-    bool journalSame = journal.exists == m_journalStamp.exists && journal.device == m_journalStamp.device &&
-                       journal.inode == m_journalStamp.inode && (!journal.exists || m_journalFd >= 0) &&
-                       journal.size >= m_consumed;
-    if (!m_loaded || !(file == m_fileStamp) || !journalSame)
-        ReloadAll(file, journal);
+    if (!SameJournal(journal)) {
+        FileStamp file = StampOf(m_path);
+        if (!m_loaded || !(file == m_fileStamp) || journal.exists || m_journalStamp.exists)
+            ReloadAll(file, journal);
+    }
     if (journal.exists)
         ReadJournalTail(journal.size);
+    m_journalSeen = journal.exists ? journal.size : 0;
+    if (m_counter != nullptr)
+        m_counterSeen = std::atomic_ref<std::uint64_t>(*m_counter).load();
 }
 
 void CJournaledFile::Read(const std::function<void(const CJournaledDocument&)>& reader)
 {
     std::lock_guard guard(m_mutex);
+    CheckProcess();
+    // Unchanged files need no lock: the document is what they hold at this moment.
+    if (IsCurrent()) {
+        reader(*m_document);
+        return;
+    }
     if (!LockFolder(false, false)) {
         // No folder, so no file: read an empty document (without a lock, nothing to share).
         m_document->Clear();
@@ -296,17 +392,27 @@ long CJournaledFile::Change(const std::function<long(const CJournaledDocument&, 
             UnlockFolder();
             return ERROR_CANTWRITE;
         }
+        if (info.st_size == 0) {
+            char header[kJournalHeader] = {};
+            std::memcpy(header, kJournalMark, sizeof kJournalMark);
+            header[kJournalHeader - 1] = '\n';
+            if (WriteAll(m_journalFd, std::string_view(header, kJournalHeader)))
+                info.st_size = static_cast<off_t>(kJournalHeader);
+        }
         m_journalStamp.exists = true;
         m_journalStamp.device = info.st_dev;
         m_journalStamp.inode = info.st_ino;
         m_consumed = 0;
         ReadJournalTail(info.st_size);
+        m_journalSeen = info.st_size;
+        MapJournal();
+        if (m_counter != nullptr)
+            m_counterSeen = std::atomic_ref<std::uint64_t>(*m_counter).load();
     }
-    struct stat before {};
-    ::fstat(m_journalFd, &before);
+    off_t before = m_journalSeen; // read under this lock: the journal's size now
     std::string record;
     record.reserve(change.size() + 20);
-    if (!m_journalEndsClean || before.st_size != m_consumed)
+    if (!m_journalEndsClean || before != m_consumed)
         record += '\n'; // ends a line that a crashed writer left open
     record += Digest(change);
     record += ' ';
@@ -314,14 +420,16 @@ long CJournaledFile::Change(const std::function<long(const CJournaledDocument&, 
     record += '\n';
     if (!WriteAll(m_journalFd, record)) {
         // Take back what was written of the line; the document does not hold the change.
-        if (::ftruncate(m_journalFd, before.st_size) != 0)
+        if (::ftruncate(m_journalFd, before) != 0)
             m_loaded = false;
         UnlockFolder();
         return ERROR_CANTWRITE;
     }
     m_document->ApplyChange(change);
-    m_consumed = before.st_size + static_cast<off_t>(record.size());
+    m_consumed = before + static_cast<off_t>(record.size());
+    m_journalSeen = m_consumed;
     m_journalEndsClean = true;
+    Bump();
     if (static_cast<std::size_t>(m_consumed) > g_compactThreshold.load())
         CompactLocked();
     UnlockFolder();
@@ -341,7 +449,12 @@ bool CJournaledFile::CompactLocked()
         return false;
     bool written = WriteAll(fd, text) && ::fsync(fd) == 0;
     written = ::close(fd) == 0 && written;
-    if (!written || ::rename(temporary.c_str(), m_path.c_str()) != 0) {
+    if (!written) {
+        ::unlink(temporary.c_str());
+        return false;
+    }
+    Bump(); // readers holding this journal look again (and wait for the lock)
+    if (::rename(temporary.c_str(), m_path.c_str()) != 0) {
         ::unlink(temporary.c_str());
         return false;
     }
@@ -350,13 +463,11 @@ bool CJournaledFile::CompactLocked()
     // changes that the file already holds.
     ::unlink(m_journalPath.c_str());
     ::fsync(m_folderFd);
-    if (m_journalFd >= 0) {
-        ::close(m_journalFd);
-        m_journalFd = -1;
-    }
+    CloseJournal();
     m_fileStamp = StampOf(m_path);
     m_journalStamp = FileStamp{};
     m_consumed = 0;
+    m_journalSeen = 0;
     m_journalEndsClean = true;
     return true;
 }
@@ -377,12 +488,11 @@ bool CJournaledFile::Remove()
     std::lock_guard guard(m_mutex);
     if (!LockFolder(true, false))
         return true; // no folder, no file
+    Sync(); // the journal in place now is the one whose readers must look again
+    Bump();
     bool fileGone = ::unlink(m_path.c_str()) == 0 || errno == ENOENT;
     bool journalGone = ::unlink(m_journalPath.c_str()) == 0 || errno == ENOENT;
-    if (m_journalFd >= 0) {
-        ::close(m_journalFd);
-        m_journalFd = -1;
-    }
+    CloseJournal();
     m_loaded = false;
     Sync();
     UnlockFolder();

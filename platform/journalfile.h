@@ -6,11 +6,16 @@
 // file, then remove the journal) when it grows large, on Compact and when the process ends.
 // Journal lines carry a checksum; a line cut short by a crash is ignored, and replaying lines
 // that the file already holds changes nothing, so no crash leaves a half-written file or loses
-// an earlier change. Every access locks the folder that holds the file (flock), so processes and
-// threads see each other's changes at their next access.
+// an earlier change. Changes lock the folder that holds the file (flock), and so do reads that
+// find the journal or the file changed, so processes and threads see each other's changes at
+// their next access. An edit of the file by hand is seen at the next access when no journal is
+// pending, else once the journal has been folded in. The journal's first line holds a counter
+// of changes that every process maps and writers raise, so a read of unchanged data costs no
+// system call at all.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -80,17 +85,24 @@ private:
         bool operator==(const FileStamp&) const = default;
     };
 
+    void CheckProcess();
+    void MapJournal();
+    void CloseJournal();
+    void Bump();
+    bool SameJournal(const FileStamp& journal) const;
+    bool IsCurrent();
     bool LockFolder(bool exclusive, bool create);
     void UnlockFolder();
     void Sync();
     void ReloadAll(const FileStamp& file, const FileStamp& journal);
     void ReadJournalTail(off_t size);
     bool CompactLocked();
-    static FileStamp StampOf(const std::string& path);
+    FileStamp StampOf(const std::string& path) const;
 
     std::string m_path;
     std::string m_journalPath;
     std::string m_folder;
+    std::size_t m_folderPrefix = 0; // where the file names start in the paths
     std::unique_ptr<CJournaledDocument> m_document;
     bool m_createFolder;
 
@@ -102,5 +114,11 @@ private:
     FileStamp m_fileStamp;
     FileStamp m_journalStamp;   // size unused: m_consumed is what was read
     off_t m_consumed = 0;       // journal bytes applied to the document
+    off_t m_journalSeen = 0;    // the journal's size when it was last read
     bool m_journalEndsClean = true;
+    // The change counter in the journal's first line, shared by every process that maps it:
+    // each change and each fold adds one, so a read that finds it unchanged needs no system call.
+    void* m_map = nullptr;
+    std::uint64_t* m_counter = nullptr;
+    std::uint64_t m_counterSeen = 0;
 };

@@ -209,10 +209,14 @@ HKEY RegistryRootFromName(std::u16string_view name)
 
 std::string RegistryHiveFile(HKEY hive)
 {
+    static const char* const kFileNames[] = {"HKEY_CLASSES_ROOT.reg",     "HKEY_CURRENT_USER.reg",
+                                             "HKEY_LOCAL_MACHINE.reg",    "HKEY_USERS.reg",
+                                             "HKEY_PERFORMANCE_DATA.reg", "HKEY_CURRENT_CONFIG.reg",
+                                             "HKEY_DYN_DATA.reg"};
     std::string root = GetPlatformRoot();
     if (root.empty() || !IsRoot(hive))
         return {};
-    return root + "/registry/" + NameToUtf8(RegistryRootName(hive)) + ".reg";
+    return root + "/registry/" + kFileNames[static_cast<std::uint32_t>(hive) - kFirstRoot];
 }
 
 void SetRegistryHiveWritable(HKEY hive, bool writable)
@@ -482,4 +486,26 @@ long RegFlushKey(HKEY key)
         return status;
     CJournaledFile* file = HiveFile(opened.hive);
     return file != nullptr && file->Compact() ? ERROR_SUCCESS : ERROR_CANTWRITE;
+}
+
+std::string RegistryKeyText(HKEY hive, const char16_t* subKey)
+{
+    OpenKey key;
+    if (!IsRoot(hive) || Resolve(hive, key) != ERROR_SUCCESS || !Descend(key, subKey))
+        return {};
+    CJournaledFile* file = HiveFile(hive);
+    if (file == nullptr)
+        return {};
+    std::u16string fullPath = RegistryRootName(hive);
+    for (const std::u16string& part : key.path)
+        fullPath += u'\\' + part;
+    std::string text;
+    file->Read([&](const CJournaledDocument& document) {
+        const RegistryNode* node = HiveOf(document).Find(key.folded);
+        if (node == nullptr)
+            return;
+        text = "Windows Registry Editor Version 5.00\r\n";
+        CRegistryHive::WriteKeyText(*node, fullPath, text);
+    });
+    return text;
 }

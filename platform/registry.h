@@ -95,6 +95,10 @@ HKEY RegistryRootFromName(std::u16string_view name);
 // The file that holds a hive under the current platform root.
 std::string RegistryHiveFile(HKEY hive);
 
+// The registration text of a key and everything below it, after the line "Windows Registry
+// Editor Version 5.00"; empty when the key does not exist.
+std::string RegistryKeyText(HKEY hive, const char16_t* subKey);
+
 // For tests: refuses (ERROR_ACCESS_DENIED) every open with write rights and every change in a
 // hive, as for a user without the rights to HKEY_LOCAL_MACHINE. Only this process is affected.
 void SetRegistryHiveWritable(HKEY hive, bool writable);

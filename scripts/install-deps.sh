@@ -8,9 +8,10 @@ PACKAGES=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   libicu-dev libpugixml-dev libesedb-dev libbfio-dev libesedb-utils libgumbo-dev
   libcurl4-openssl-dev libxxhash-dev nettle-dev zlib1g-dev
+  clang libclang-rt-14-dev
   qt6-base-dev qt6-base-dev-tools qt6-webengine-dev qt6-webengine-dev-tools
   libgl-dev libxkbcommon-dev qt6-qpa-plugins
-  xdg-utils xvfb xauth fonts-dejavu-core
+  xdg-utils xvfb xauth fonts-dejavu-core locales
 )
 
 missing=()

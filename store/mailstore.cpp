@@ -1,5 +1,6 @@
 #include "store/mailstore.h"
 
+#include "platform/peimage.h"
 #include "platform/windowdirectory.h"
 #include "store/mailstoreservices.h"
 #include "system/path_text.h"
@@ -223,7 +224,7 @@ bool CMailStore::IsClientRunning()
 bool CMailStore::IsClientSameBitness()
 {
     uint32_t type = 0;
-    if (m_services->IsWow64() && m_services->GetBinaryType(m_clientExePath, type) && type == 6)
+    if (m_services->IsWow64() && m_services->GetBinaryType(m_clientExePath, type) && type == SCS_64BIT_BINARY)
         return false;
     return true;
 }

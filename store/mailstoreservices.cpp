@@ -1,12 +1,16 @@
 #include "store/mailstoreservices.h"
 
-#include "platform/binarytype.h"
+#include "platform/knownfolders.h"
 #include "platform/launcher.h"
 #include "platform/native_path.h"
+#include "platform/peimage.h"
+#include "platform/registry.h"
 #include "system/file_tests.h"
 #include "system/procquery.h"
 #include "system/sysinfo.h"
 #include "system/waits.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -15,14 +19,24 @@ class CMailStoreServices final : public IMailStoreServices
   public:
     bool FileExists(const std::u16string& path) override { return ::FileExists(path); }
 
-    bool GetFolderPath(int /*csidl*/, std::u16string& /*folder*/) override { return false; }
+    bool GetFolderPath(int csidl, std::u16string& folder) override { return SHGetFolderPathW(csidl, folder); }
 
     bool IsWow64() override { return ::IsWow64() != 0; }
 
-    bool ReadMachineDefaultValue(const std::u16string& /*key*/, std::string& /*bytes*/,
-                                 size_t /*maxBytes*/) override
+    bool ReadMachineDefaultValue(const std::u16string& key, std::string& bytes, size_t maxBytes) override
     {
-        return false;
+        HKEY handle{};
+        if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, key.c_str(), 0, KEY_QUERY_VALUE, &handle) != ERROR_SUCCESS)
+            return false;
+        std::string buffer(maxBytes, '\0');
+        uint32_t size = static_cast<uint32_t>(maxBytes), type = 0;
+        long result =
+            RegQueryValueExW(handle, nullptr, &type, reinterpret_cast<uint8_t*>(buffer.data()), &size);
+        RegCloseKey(handle);
+        if (result != ERROR_SUCCESS)
+            return false;
+        bytes.assign(buffer, 0, std::min<size_t>(size, maxBytes));
+        return true;
     }
 
     bool GetMailStoreRoot(std::u16string& /*path*/) override { return false; }
@@ -34,7 +48,7 @@ class CMailStoreServices final : public IMailStoreServices
 
     bool GetBinaryType(const std::u16string& path, uint32_t& binaryType) override
     {
-        return GetBinaryTypeW(path, &binaryType);
+        return GetBinaryTypeW(path.c_str(), &binaryType);
     }
 
     void Sleep(uint32_t milliseconds) override { WaitableTimerSleep(milliseconds, 10); }

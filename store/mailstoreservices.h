@@ -3,12 +3,11 @@
 // engine and the window directory have their own seams (platform/jet.h, platform/windowdirectory.h).
 #pragma once
 
+#include "platform/knownfolders.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
-
-constexpr int CSIDL_PROGRAM_FILES = 38;
-constexpr int CSIDL_PROGRAM_FILESX86 = 42;
 
 class IMailStoreServices
 {

@@ -82,7 +82,7 @@ uint16_t CCpuUsage::GetCpuUsage()
     if (((now - s.lastTick) & 0x7FFFFFFFu) <= 100u)
         return static_cast<uint16_t>(s.lastResult);
 
-    uint64_t systemTime = FileTimeToUInt64(GetSystemTimeAsFileTime());
+    uint64_t systemTime = FileTimeToCount(GetSystemTimeAsFileTime());
     if (systemTime == 0)
         systemTime = 1;
     uint64_t idle = 0;

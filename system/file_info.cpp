@@ -1,12 +1,11 @@
 #include "system/file_info.h"
 
-#include "platform/native_path.h"
 #include "system/file_tests.h"
 #include "system/file_times.h"
 #include "system/path_text.h"
 #include "system/size_text.h"
+#include "text/date_time.h"
 
-#include <ctime>
 
 namespace {
 
@@ -18,29 +17,16 @@ void FillIcons(STR_FILE_INFO& record, bool smallIcon, bool largeIcon)
         record.largeIcon = GetShellIcon(record.path, false);
 }
 
-std::u16string FormatWith(int64_t value, const std::u16string& format)
-{
-    if (format.empty())
-        return FormatLocalFileTimeText(value);
-    const std::time_t seconds = static_cast<std::time_t>(value);
-    std::tm local {};
-    if (localtime_r(&seconds, &local) == nullptr)
-        return {};
-    char buffer[512];
-    const size_t length = std::strftime(buffer, sizeof buffer, ToNativePath(format).c_str(), &local);
-    return FromNativePath(std::string(buffer, length));
-}
-
 void FillTimeFromEntry(const FILETIME& time, const std::u16string& format, std::u16string& text, int32_t& seconds,
                        int32_t& minutes, int32_t& age)
 {
-    int64_t value = FileTimeToUnixTime(time);
-    if (value < 0)
-        value = 0;
-    text = FormatWith(value, format);
-    seconds = static_cast<int32_t>(value);
-    minutes = static_cast<int32_t>(value / 60);
-    age = static_cast<int32_t>(static_cast<uint32_t>(std::time(nullptr)) - static_cast<uint32_t>(value)) / 60;
+    const COleDateTime date = FileTimeToLocalOleDateTime(time);
+    seconds = OleDateToUnixTime(date);
+    text = format.empty() ? FormatLocalFileTime(time) : date.Format(format);
+    const int64_t value = OleDateTimeToUnixTime(date);
+    const int32_t since = SecondsSinceOleDateTime(date);
+    minutes = value == kTimeValueError ? 0 : static_cast<int32_t>(value / 60);
+    age = (since == kSecondsError ? GetCurrentTimeValue() : since) / 60;
 }
 
 } // namespace

@@ -46,8 +46,8 @@ struct STR_FILE_INFO {
 // exists.
 STR_FILE_INFO& FillFileInformation(STR_FILE_INFO& record, const std::u16string& path, bool smallIcon, bool largeIcon);
 
-// Fills the record from a listing entry, once; the times are shown in the format given to
-// strftime, or as "MM/DD/YYYY HH:MM:SS" when it is empty.
+// Fills the record from a listing entry, once; the times are shown as local dates in the
+// format given (strftime-style), or as the short date and the time with seconds.
 STR_FILE_INFO& FillFileInformationFromEntry(STR_FILE_INFO& record, const STR_DIR_ITEM& entry, bool smallIcon,
                                             bool largeIcon, const std::u16string& format);
 

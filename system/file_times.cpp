@@ -2,8 +2,8 @@
 
 #include "platform/native_path.h"
 #include "system/file_tests.h"
+#include "text/date_time.h"
 
-#include <cstdio>
 #include <ctime>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -11,24 +11,60 @@
 
 namespace {
 
-int64_t Now()
+// The local broken-down time of a FILETIME (as SystemTimeToTzSpecificLocalTime gives it).
+bool FileTimeToLocalSystemTime(const FILETIME& fileTime, SYSTEMTIME& local)
 {
-    return static_cast<int64_t>(std::time(nullptr));
+    SYSTEMTIME utc;
+    std::tm fields {};
+    if (!FileTimeToSystemTime(fileTime, utc) || !TimeValueToLocalFields(FileTimeToUnixTime(fileTime), fields))
+        return false;
+    local.wYear = static_cast<uint16_t>(fields.tm_year + 1900);
+    local.wMonth = static_cast<uint16_t>(fields.tm_mon + 1);
+    local.wDayOfWeek = static_cast<uint16_t>(fields.tm_wday);
+    local.wDay = static_cast<uint16_t>(fields.tm_mday);
+    local.wHour = static_cast<uint16_t>(fields.tm_hour);
+    local.wMinute = static_cast<uint16_t>(fields.tm_min);
+    local.wSecond = static_cast<uint16_t>(fields.tm_sec);
+    local.wMilliseconds = utc.wMilliseconds;
+    return true;
 }
 
-// The time value of a file time, no earlier than 1970.
-int64_t TimeValueOf(const FILETIME& time)
+// The text of a local time: the short date, a blank and the time with seconds.
+std::u16string LocalTimeText(const SYSTEMTIME& local)
 {
-    const int64_t value = FileTimeToUnixTime(time);
-    return value < 0 ? 0 : value;
+    std::u16string text;
+    std::u16string time;
+    FormatLocaleDate(local, text, false);
+    if (FormatLocaleTime(local, time, true))
+        text += u" " + time;
+    return text;
+}
+
+// The text of a CTime where the FILETIME has no SYSTEMTIME.
+std::u16string FallbackTimeText(const CTime& moment)
+{
+    std::tm fields {};
+    char buffer[64] = {};
+    if (TimeValueToLocalFields(moment.GetTime(), fields))
+        std::strftime(buffer, sizeof buffer, "%m/%d/%Y %H:%M:%S", &fields);
+    return std::u16string(buffer, buffer + std::char_traits<char>::length(buffer));
 }
 
 void FillTime(const FILETIME& fileTime, std::u16string& text, int32_t& minutes, int32_t& age)
 {
-    const int64_t value = TimeValueOf(fileTime);
-    text = FormatLocalFileTimeText(value);
-    minutes = static_cast<int32_t>(value / 60);
-    age = static_cast<int32_t>(static_cast<uint32_t>(Now()) - static_cast<uint32_t>(value)) / 60;
+    SYSTEMTIME local;
+    if (FileTimeToLocalSystemTime(fileTime, local)) {
+        text = LocalTimeText(local);
+        const int64_t value = SystemTimeToUnixTime(local);
+        const int32_t since = SecondsSinceSystemTime(local);
+        minutes = value == kTimeValueError ? 0 : static_cast<int32_t>(value / 60);
+        age = (since == kSecondsError ? GetCurrentTimeValue() : since) / 60;
+        return;
+    }
+    const CTime moment(FileTimeToUnixTime(fileTime));
+    text = FallbackTimeText(moment);
+    minutes = static_cast<int32_t>(TimeToUnixTime(moment) / 60);
+    age = SecondsSinceTime(moment) / 60;
 }
 
 bool FindEntry(const std::u16string& path, WIN32_FIND_DATAW& data)
@@ -36,30 +72,25 @@ bool FindEntry(const std::u16string& path, WIN32_FIND_DATAW& data)
     return !path.empty() && FindFirstFile(path, data);
 }
 
-bool ReadStatus(const std::u16string& path, WIN32_FIND_DATAW& data)
-{
-    return GetPathFindData(path, data);
-}
-
 } // namespace
 
-int64_t FileTimeToUnixTime(const FILETIME& time)
+std::u16string FormatLocalFileTime(const FILETIME& time)
 {
-    return static_cast<int64_t>(FileTimeToUInt64(time) / 10000000u) - 11644473600ll;
+    SYSTEMTIME local;
+    if (FileTimeToLocalSystemTime(time, local))
+        return LocalTimeText(local);
+    return FallbackTimeText(CTime(FileTimeToUnixTime(time)));
 }
 
-std::u16string FormatLocalFileTimeText(int64_t time)
+COleDateTime FileTimeToLocalOleDateTime(const FILETIME& time)
 {
-    const std::time_t seconds = static_cast<std::time_t>(time);
-    std::tm local {};
-    if (localtime_r(&seconds, &local) == nullptr)
-        return {};
-    char buffer[64];
-    const int length = std::snprintf(buffer, sizeof buffer, "%02d/%02d/%04d %02d:%02d:%02d", local.tm_mon + 1,
-                                     local.tm_mday, local.tm_year + 1900, local.tm_hour, local.tm_min, local.tm_sec);
-    if (length <= 0 || static_cast<size_t>(length) >= sizeof buffer)
-        return {};
-    return std::u16string(buffer, buffer + length);
+    SYSTEMTIME local;
+    if (!FileTimeToLocalSystemTime(time, local)) {
+        COleDateTime invalid;
+        invalid.SetStatus(COleDateTime::invalid);
+        return invalid;
+    }
+    return COleDateTime(local.wYear, local.wMonth, local.wDay, local.wHour, local.wMinute, local.wSecond);
 }
 
 void GetFileTimesAndSize(const std::u16string& path, std::u16string& creationText, std::u16string& lastWriteText,
@@ -76,51 +107,53 @@ void GetFileTimesAndSize(const std::u16string& path, std::u16string& creationTex
     size = static_cast<int32_t>(data.nFileSizeLow);
 }
 
-void GetFileModifiedTime(const std::u16string& path, int64_t& time)
+void GetFileModifiedTime(const std::u16string& path, CTime& time)
 {
     WIN32_FIND_DATAW data;
     if (FindEntry(path, data))
-        time = FileTimeToUnixTime(data.ftLastWriteTime);
+        time = CTime(FileTimeToUnixTime(data.ftLastWriteTime));
 }
 
-void GetFileCreationTime(const std::u16string& path, int64_t& time)
+void GetFileCreationTime(const std::u16string& path, CTime& time)
 {
     WIN32_FIND_DATAW data;
     if (FindEntry(path, data))
-        time = FileTimeToUnixTime(data.ftCreationTime);
+        time = CTime(FileTimeToUnixTime(data.ftCreationTime));
 }
 
-int64_t GetFileLastWriteTimeByFind(const std::u16string& path)
+CTime GetFileLastWriteTimeByFind(const std::u16string& path)
 {
     WIN32_FIND_DATAW data;
-    return FindEntry(path, data) ? FileTimeToUnixTime(data.ftLastWriteTime) : 0;
+    return FindEntry(path, data) ? CTime(FileTimeToUnixTime(data.ftLastWriteTime)) : CTime(0);
 }
 
-bool IsFileNewerThan(const std::u16string& path, int64_t time)
+bool IsFileNewerThan(const std::u16string& path, const COleDateTime& date)
 {
     WIN32_FIND_DATAW data;
-    return FindEntry(path, data) && FileTimeToUnixTime(data.ftLastWriteTime) > time;
+    if (!FindEntry(path, data))
+        return false;
+    const COleDateTime written = FileTimeToLocalOleDateTime(data.ftLastWriteTime);
+    return written.GetStatus() == COleDateTime::valid && written.GetDate() > date.GetDate();
 }
 
 uint64_t GetFileLastWriteFileTime(const std::u16string& path)
 {
     WIN32_FIND_DATAW data;
-    return ReadStatus(path, data) ? FileTimeToUInt64(data.ftLastWriteTime) : FileTimeToUInt64(GetSystemTimeAsFileTime());
+    return GetPathFindData(path, data) ? FileTimeToCount(data.ftLastWriteTime) : FileTimeToCount(GetSystemTimeAsFileTime());
 }
 
 uint64_t GetFileCreationFileTime(const std::u16string& path)
 {
     WIN32_FIND_DATAW data;
-    return ReadStatus(path, data) ? FileTimeToUInt64(data.ftCreationTime) : FileTimeToUInt64(GetSystemTimeAsFileTime());
+    return GetPathFindData(path, data) ? FileTimeToCount(data.ftCreationTime) : FileTimeToCount(GetSystemTimeAsFileTime());
 }
 
 bool SetFileLastWriteFileTime(const std::u16string& path, const FILETIME& time)
 {
     if (path.empty())
         return false;
-    const uint64_t value = FileTimeToUInt64(time);
-    const uint64_t epoch = 116444736000000000ull;
-    const int64_t since1970 = static_cast<int64_t>(value) - static_cast<int64_t>(epoch);
+    const uint64_t value = FileTimeToCount(time);
+    const int64_t since1970 = static_cast<int64_t>(value) - static_cast<int64_t>(kFileTimeEpochOffset);
     timespec times[2] {};
     times[0].tv_nsec = UTIME_OMIT;
     const int64_t seconds = since1970 >= 0 ? since1970 / 10000000 : -((-since1970 + 9999999) / 10000000);
@@ -129,10 +162,22 @@ bool SetFileLastWriteFileTime(const std::u16string& path, const FILETIME& time)
     return utimensat(AT_FDCWD, ToNativePath(path).c_str(), times, 0) == 0;
 }
 
-bool SetFileCreationFileTime(const std::u16string& path, const FILETIME& time)
+bool SetFileCreationFileTime(const std::u16string&, const FILETIME&)
 {
-    (void)path;
-    (void)time;
+    return false;
+}
+
+bool SetFileLastWriteTime(const std::u16string& path, const COleDateTime& date)
+{
+    SYSTEMTIME local;
+    CTime moment;
+    if (!date.GetAsSystemTime(local) || !CTime::FromSystemTime(local, moment))
+        return false;
+    return SetFileLastWriteFileTime(path, UnixToFileTime(moment.GetTime(), 0));
+}
+
+bool SetFileCreationTime(const std::u16string&, const COleDateTime&)
+{
     return false;
 }
 

@@ -105,18 +105,17 @@ int64_t OleDateTimeToTimeValue(const COleDateTime& date)
     std::tm given{};
     if (!date.GetAsTm(given))
         return kTimeValueError;
+    // Now's fields, read once, serve both as the local time and as the current OLE date.
     std::tm now{};
     if (!TimeValueToLocalFields(CurrentTimeValue(), now))
         return kTimeValueError;
-    std::tm current{};
-    COleDateTime::GetCurrentTime().GetAsTm(current);
     std::tm moved = now;
-    moved.tm_year += given.tm_year - current.tm_year;
-    moved.tm_mon += given.tm_mon - current.tm_mon;
-    moved.tm_mday += given.tm_mday - current.tm_mday;
-    moved.tm_hour += given.tm_hour - current.tm_hour;
-    moved.tm_min += given.tm_min - current.tm_min;
-    moved.tm_sec += given.tm_sec - current.tm_sec;
+    moved.tm_year += given.tm_year - now.tm_year;
+    moved.tm_mon += given.tm_mon - now.tm_mon;
+    moved.tm_mday += given.tm_mday - now.tm_mday;
+    moved.tm_hour += given.tm_hour - now.tm_hour;
+    moved.tm_min += given.tm_min - now.tm_min;
+    moved.tm_sec += given.tm_sec - now.tm_sec;
     return CalendarToTimeValue(moved);
 }
 

@@ -73,14 +73,14 @@ TEST(FindFiles, ListsByMaskSortedWithoutCaseAndSkipsLinksToFolders)
 
 TEST(FindFiles, TimesAreFileTimesSince1601)
 {
-    EXPECT_EQ(FileTimeToUInt64(UnixToFileTime(0, 0)), 116444736000000000ull);
-    EXPECT_EQ(FileTimeToUInt64(UnixToFileTime(1, 500)), 116444736010000005ull);
+    EXPECT_EQ(FileTimeToCount(UnixToFileTime(0, 0)), 116444736000000000ull);
+    EXPECT_EQ(FileTimeToCount(UnixToFileTime(1, 500)), 116444736010000005ull);
     ScratchFolder folder;
     folder.Write("f.txt", "x");
     WIN32_FIND_DATAW data;
     ASSERT_TRUE(FindFirstFile(folder.Text("f.txt"), data));
-    const uint64_t now = FileTimeToUInt64(GetSystemTimeAsFileTime());
-    const uint64_t written = FileTimeToUInt64(data.ftLastWriteTime);
+    const uint64_t now = FileTimeToCount(GetSystemTimeAsFileTime());
+    const uint64_t written = FileTimeToCount(data.ftLastWriteTime);
     EXPECT_LE(written, now);
     EXPECT_GT(written + 600ull * 10000000ull, now);
 }

@@ -4,6 +4,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -405,6 +406,75 @@ TEST(RegistryNames, RootNamesMapBothWays)
     EXPECT_EQ(RegistryRootFromName(u"HKCU"), HKEY_CURRENT_USER);
     EXPECT_EQ(RegistryRootFromName(u"HKEY_NOWHERE"), HKEY{});
     EXPECT_EQ(RegistryRootName(HKEY{}), u"");
+}
+
+} // namespace
+
+namespace {
+
+TEST(RegistryThreads, ThreadsWritingOneKeyLoseNothing)
+{
+    ScratchPlatformRoot root;
+    HKEY key{};
+    ASSERT_EQ(RegCreateKeyW(HKEY_CURRENT_USER, u"Software\\Threads", &key), ERROR_SUCCESS);
+    std::vector<std::thread> threads;
+    for (int writer = 0; writer < 4; ++writer) {
+        threads.emplace_back([writer] {
+            for (int i = 0; i < 200; ++i) {
+                HKEY own{};
+                if (RegOpenKeyExW(HKEY_CURRENT_USER, u"Software\\Threads", 0, KEY_SET_VALUE, &own) != ERROR_SUCCESS)
+                    continue;
+                std::string ascii = "T" + std::to_string(writer) + "-" + std::to_string(i);
+                std::u16string name(ascii.begin(), ascii.end());
+                std::uint32_t number = static_cast<std::uint32_t>(i);
+                RegSetValueExW(own, name.c_str(), REG_DWORD, reinterpret_cast<const std::uint8_t*>(&number), 4);
+                RegCloseKey(own);
+            }
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    std::uint32_t values = 0;
+    ASSERT_EQ(RegQueryInfoKeyW(key, nullptr, nullptr, &values, nullptr, nullptr), ERROR_SUCCESS);
+    EXPECT_EQ(values, 800u);
+    RegCloseKey(key);
+}
+
+} // namespace
+
+namespace {
+
+TEST(RegistryProcesses, AnotherProcessesChangeIsSeenAtTheNextRead)
+{
+    ScratchPlatformRoot root;
+    HKEY key{};
+    ASSERT_EQ(RegCreateKeyW(HKEY_CURRENT_USER, u"Software\\Seen", &key), ERROR_SUCCESS);
+    std::uint32_t number = 1;
+    ASSERT_EQ(RegSetValueExW(key, u"A", REG_DWORD, reinterpret_cast<const std::uint8_t*>(&number), 4), ERROR_SUCCESS);
+    auto read = [&] {
+        std::uint32_t value = 0, size = 4;
+        RegQueryValueExW(key, u"A", nullptr, reinterpret_cast<std::uint8_t*>(&value), &size);
+        return value;
+    };
+    ASSERT_EQ(read(), 1u);
+    // A write left in the journal, then a write folded into the file: each is seen at once.
+    for (std::uint32_t next : {2u, 3u}) {
+        pid_t child = fork();
+        if (child == 0) {
+            HKEY own{};
+            bool ok = RegOpenKeyExW(HKEY_CURRENT_USER, u"Software\\Seen", 0, KEY_SET_VALUE, &own) == ERROR_SUCCESS &&
+                      RegSetValueExW(own, u"A", REG_DWORD, reinterpret_cast<const std::uint8_t*>(&next), 4) ==
+                          ERROR_SUCCESS &&
+                      (next == 2 || RegFlushKey(own) == ERROR_SUCCESS);
+            _exit(ok ? 0 : 1);
+        }
+        int status = 0;
+        waitpid(child, &status, 0);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        EXPECT_EQ(read(), next);
+    }
+    EXPECT_FALSE(std::filesystem::exists(RegistryHiveFile(HKEY_CURRENT_USER) + ".journal"));
+    RegCloseKey(key);
 }
 
 } // namespace

@@ -1,8 +1,8 @@
 // Fakes of the mail store object's services, window directory and database engine.
 #pragma once
 
-#include "platform/binarytype.h"
 #include "platform/jet.h"
+#include "platform/peimage.h"
 #include "platform/windowdirectory.h"
 #include "store/mailstoreservices.h"
 #include "tools/esewriter/esewriter.h"
@@ -69,7 +69,7 @@ class FakeServices : public IMailStoreServices
 
     bool GetBinaryType(const std::u16string& path, uint32_t& binaryType) override
     {
-        return GetBinaryTypeW(path, &binaryType);
+        return GetBinaryTypeW(path.c_str(), &binaryType);
     }
 
     void Sleep(uint32_t milliseconds) override { sleeps.push_back(milliseconds); }

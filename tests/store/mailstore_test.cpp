@@ -1,7 +1,7 @@
 #include "store/mailstore.h"
 
 #include "mailstore_fakes.h"
-#include "tools/stubexe/stubexe.h"
+#include "support/pefixture.h"
 
 #include <gtest/gtest.h>
 
@@ -156,8 +156,8 @@ TEST_F(MailStoreTest, BitnessComesFromTheExecutable)
     char pattern[] = "/tmp/prvx-mailstore-XXXXXX";
     ASSERT_NE(mkdtemp(pattern), nullptr);
     std::string folder = pattern;
-    ASSERT_TRUE(WriteStubExecutable(folder + "/client32.exe", false));
-    ASSERT_TRUE(WriteStubExecutable(folder + "/client64.exe", true));
+    WritePeImage(folder + "/client32.exe", "", false);
+    WritePeImage(folder + "/client64.exe", "", true);
     struct Case
     {
         const char* file;

@@ -73,7 +73,7 @@ TEST(DirListScan, EntriesCarryTheirParts)
     EXPECT_EQ(b.size, 3u);
     EXPECT_EQ(b.isFolder, 0);
     EXPECT_EQ(b.filled, 1);
-    EXPECT_NE(FileTimeToUInt64(b.lastWriteTime), 0u);
+    EXPECT_NE(FileTimeToCount(b.lastWriteTime), 0u);
 
     EXPECT_EQ(list.Scan(u"   ", true, u"*.*", true, u"*.*", true), -1);
     EXPECT_EQ(list.size(), 4u);

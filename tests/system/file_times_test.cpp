@@ -1,8 +1,9 @@
 #include "system/file_times.h"
 
 #include "support/scratch_folder.h"
+#include "text/date_time.h"
+#include "text/date_zone_fixture.h"
 
-#include <cstdlib>
 #include <ctime>
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -13,22 +14,6 @@ namespace {
 
 class FileTimesTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        const char* tz = std::getenv("TZ");
-        m_savedTz = tz != nullptr ? tz : "";
-        m_hadTz = tz != nullptr;
-        setenv("TZ", "UTC-2", 1);
-        tzset();
-    }
-    void TearDown() override
-    {
-        if (m_hadTz)
-            setenv("TZ", m_savedTz.c_str(), 1);
-        else
-            unsetenv("TZ");
-        tzset();
-    }
     // Sets the file's access and modification times to the time value.
     static void Touch(const std::string& path, int64_t time)
     {
@@ -37,8 +22,7 @@ protected:
         times[1].tv_sec = static_cast<time_t>(time);
         utimensat(AT_FDCWD, path.c_str(), times, 0);
     }
-    std::string m_savedTz;
-    bool m_hadTz = false;
+    PinnedZone m_zone { "Europe/Berlin", "en_US" };
 };
 
 } // namespace
@@ -47,13 +31,13 @@ TEST_F(FileTimesTest, TextsMinutesAgesAndSize)
 {
     ScratchFolder folder;
     folder.Write("f.txt", "12345");
-    // 2021-03-04 05:06:07 UTC is 07:06:07 two hours east.
+    // 2021-03-04 05:06:07 UTC is 06:06:07 in Berlin.
     Touch(folder.Native("f.txt"), 1614834367);
     std::u16string created, written, accessed;
     int32_t cm = 0, wm = 0, am = 0, ca = 0, wa = 0, aa = 0, size = 0;
     GetFileTimesAndSize(folder.Text("f.txt"), created, written, accessed, cm, wm, am, ca, wa, aa, size);
-    EXPECT_EQ(written, u"03/04/2021 07:06:07");
-    EXPECT_EQ(accessed, u"03/04/2021 07:06:07");
+    EXPECT_EQ(written, u"3/4/2021 6:06:07\u202fAM");
+    EXPECT_EQ(accessed, written);
     EXPECT_EQ(wm, 1614834367 / 60);
     EXPECT_EQ(size, 5);
     const int64_t expectedAge = (static_cast<int64_t>(std::time(nullptr)) - 1614834367) / 60;
@@ -73,31 +57,35 @@ TEST_F(FileTimesTest, ReadAndSetTimes)
     ScratchFolder folder;
     folder.Write("f.txt", "x");
     Touch(folder.Native("f.txt"), 1000000000);
-    int64_t time = 7;
+    CTime time(7);
     GetFileModifiedTime(folder.Text("f.txt"), time);
-    EXPECT_EQ(time, 1000000000);
-    time = 7;
+    EXPECT_EQ(time.GetTime(), 1000000000);
+    time = CTime(7);
     GetFileModifiedTime(folder.Text("missing.txt"), time);
-    EXPECT_EQ(time, 7);
-    EXPECT_EQ(GetFileLastWriteTimeByFind(folder.Text("*.txt")), 1000000000);
-    EXPECT_EQ(GetFileLastWriteTimeByFind(folder.Text("*.eml")), 0);
-    EXPECT_TRUE(IsFileNewerThan(folder.Text("f.txt"), 999999999));
-    EXPECT_FALSE(IsFileNewerThan(folder.Text("f.txt"), 1000000000));
-    EXPECT_FALSE(IsFileNewerThan(folder.Text("missing.txt"), 0));
+    EXPECT_EQ(time.GetTime(), 7);
+    EXPECT_EQ(GetFileLastWriteTimeByFind(folder.Text("*.txt")).GetTime(), 1000000000);
+    EXPECT_EQ(GetFileLastWriteTimeByFind(folder.Text("*.eml")).GetTime(), 0);
+    // 1000000000 is 2001-09-09 01:46:40 UTC, 03:46:40 in Berlin (summer time).
+    EXPECT_TRUE(IsFileNewerThan(folder.Text("f.txt"), COleDateTime(2001, 9, 9, 3, 46, 39)));
+    EXPECT_FALSE(IsFileNewerThan(folder.Text("f.txt"), COleDateTime(2001, 9, 9, 3, 46, 40)));
+    EXPECT_FALSE(IsFileNewerThan(folder.Text("missing.txt"), COleDateTime(1990, 1, 1, 0, 0, 0)));
 
     const uint64_t written = GetFileLastWriteFileTime(folder.Text("f.txt"));
     EXPECT_EQ(written, 116444736000000000ull + 1000000000ull * 10000000ull);
-    const uint64_t now = FileTimeToUInt64(GetSystemTimeAsFileTime());
+    const uint64_t now = FileTimeToCount(GetSystemTimeAsFileTime());
     const uint64_t missing = GetFileLastWriteFileTime(folder.Text("missing.txt"));
     EXPECT_LE(now, missing);
     EXPECT_LT(missing - now, 10000000ull);
     EXPECT_NE(GetFileLastWriteFileTime(folder.Text()), 0u);
 
     EXPECT_TRUE(SetFileLastWriteFileTime(folder.Text("f.txt"), UnixToFileTime(1234567890, 500)));
-    EXPECT_EQ(GetFileLastWriteFileTime(folder.Text("f.txt")), FileTimeToUInt64(UnixToFileTime(1234567890, 500)));
+    EXPECT_EQ(GetFileLastWriteFileTime(folder.Text("f.txt")), FileTimeToCount(UnixToFileTime(1234567890, 500)));
     EXPECT_FALSE(SetFileLastWriteFileTime(folder.Text("missing.txt"), UnixToFileTime(0, 0)));
     EXPECT_FALSE(SetFileCreationFileTime(folder.Text("f.txt"), UnixToFileTime(0, 0)));
-    EXPECT_EQ(FileTimeToUnixTime(UInt64ToFileTime(116444736000000000ull)), 0);
+    EXPECT_TRUE(SetFileLastWriteTime(folder.Text("f.txt"), COleDateTime(2001, 9, 9, 3, 46, 40)));
+    EXPECT_EQ(GetFileLastWriteTimeByFind(folder.Text("f.txt")).GetTime(), 1000000000);
+    EXPECT_FALSE(SetFileLastWriteTime(folder.Text("missing.txt"), COleDateTime(2001, 9, 9, 3, 46, 40)));
+    EXPECT_FALSE(SetFileCreationTime(folder.Text("f.txt"), COleDateTime(2001, 9, 9, 3, 46, 40)));
 }
 
 TEST_F(FileTimesTest, SizesAndLinks)

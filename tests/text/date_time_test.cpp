@@ -68,9 +68,10 @@ TEST_P(DateTimeInZone, LocalDatesBecomeTimeValues)
     };
     for (const auto& c : cases) {
         EXPECT_EQ(SystemTimeToUnixTime(c.st), c.value) << c.st.wYear << "-" << c.st.wMonth;
-        EXPECT_EQ(SecondsSinceSystemTime(c.st),
-                  c.value == kTimeValueError ? kSecondsError : static_cast<int32_t>(GetCurrentTimeValue()))
-            << c.st.wYear;
+        if (c.value == kTimeValueError)
+            EXPECT_EQ(SecondsSinceSystemTime(c.st), kSecondsError) << c.st.wYear;
+        else
+            EXPECT_NEAR(SecondsSinceSystemTime(c.st), GetCurrentTimeValue(), 2) << c.st.wYear;
     }
     EXPECT_EQ(OleDateTimeToUnixTime(COleDateTime(1965, 6, 1, 12, 0, 0)), kTimeValueError);
     EXPECT_EQ(SecondsSinceOleDateTime(COleDateTime(1965, 6, 1, 12, 0, 0)), kSecondsError);

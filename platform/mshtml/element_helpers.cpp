@@ -1,0 +1,207 @@
+#include "platform/mshtml/element_helpers.h"
+
+#include "text/escaping.h"
+#include "text/nocase.h"
+#include "text/numbers.h"
+#include "text/trim.h"
+
+#include <algorithm>
+#include <array>
+#include <limits>
+
+namespace {
+
+const std::u16string kHtmlSpace = u" \t\r\n\v\f";
+
+bool StartsWithText(const std::u16string& text, const std::u16string& prefix)
+{
+    return CompareNoCaseW(LeftW(text, prefix.size()), prefix) == 0;
+}
+
+} // namespace
+
+std::u16string TrimHtmlSpace(const std::u16string& text)
+{
+    return TrimLeftW(TrimRightW(text, kHtmlSpace), kHtmlSpace);
+}
+
+std::u16string GetElementTagName(const HtmlElementPtr& element)
+{
+    return element ? TrimHtmlSpace(element->TagName()) : std::u16string();
+}
+
+std::u16string GetElementHref(const HtmlElementPtr& element)
+{
+    std::u16string href;
+    if (element)
+        element->GetAttribute(u"href", href);
+    return href;
+}
+
+std::u16string GetElementInnerHtml(const HtmlElementPtr& element, const int& strip)
+{
+    if (!element)
+        return {};
+    std::u16string html = element->InnerHtml();
+    if (strip == 1)
+        html.erase(std::remove_if(html.begin(), html.end(), [](char16_t c) { return c == u'\r' || c == u'\n'; }),
+                   html.end());
+    return html;
+}
+
+std::u16string GetElementOuterHtml(const HtmlElementPtr& element)
+{
+    return element ? TrimHtmlSpace(element->OuterHtml()) : std::u16string();
+}
+
+std::u16string GetElementInnerText(const HtmlElementPtr& element)
+{
+    return element ? element->InnerText() : std::u16string();
+}
+
+std::u16string GetElementOuterText(const HtmlElementPtr& element)
+{
+    return element ? element->OuterText() : std::u16string();
+}
+
+std::u16string GetElementAttribute(const HtmlElementPtr& element, const std::u16string& name)
+{
+    std::u16string value;
+    if (element && !name.empty())
+        element->GetAttribute(name, value);
+    return value;
+}
+
+bool IsWrappedInTag(const std::u16string& html, const std::u16string& tag)
+{
+    const std::u16string text = TrimHtmlSpace(html);
+    const std::u16string open = u"<" + tag;
+    const std::u16string close = u"</" + tag + u">";
+    return StartsWithText(text, open) && text.size() >= close.size() &&
+           CompareNoCaseW(RightW(text, close.size()), close) == 0;
+}
+
+void ReadElementSummary(const HtmlElementPtr& element, STR_HTML_NODE& node)
+{
+    if (!element)
+        return;
+    if (node.kind == 1)
+        node.href = GetElementHref(element);
+    node.element = element;
+    node.outerHtml = GetElementOuterHtml(element);
+    node.innerHtml = GetElementInnerHtml(element, 1);
+    node.outerText = GetElementOuterText(element);
+    node.innerText = GetElementInnerText(element);
+}
+
+int CollectElementsByTag(const HtmlElementPtr& element, std::vector<STR_HTML_ELEMENT>& list, const HtmlTagCode& code)
+{
+    if (!element)
+        return 0;
+    int count = 0;
+    for (const HtmlElementPtr& item : element->All()) {
+        if (TagNameToCode(GetElementTagName(item)) != code)
+            continue;
+        STR_HTML_ELEMENT record;
+        record.code = code;
+        record.startTag = GetElementOuterHtml(item);
+        const auto gt = record.startTag.find(u'>');
+        if (gt != std::u16string::npos)
+            record.startTag.resize(gt + 1);
+        record.element = item;
+        list.push_back(std::move(record));
+        ++count;
+    }
+    return count;
+}
+
+void ReadBlockElement(const HtmlElementPtr& element, STR_HTML_BLOCK& block, const int& index)
+{
+    if (!element)
+        return;
+    block.offsetHeight = 0;   // no layout in this document layer
+    block.quotedBlockCount = CollectElementsByTag(element, block.quotedBlocks, HtmlTagBlockquote);
+    block.outerHtml = GetElementOuterHtml(element);
+    block.innerHtml = GetElementInnerHtml(element, 1);
+    block.outerText = GetElementOuterText(element);
+    block.innerText = GetElementInnerText(element);
+    block.element = element;
+    block.index = index;
+    if (block.outerText.empty())
+        block.noText = true;
+}
+
+void ReadImageElement(const HtmlElementPtr& image, STR_HTML_IMAGE& record)
+{
+    if (!image)
+        return;
+    record.element = image;
+    std::u16string source;
+    if (image->GetAttribute(u"src", source)) {
+        source = ToLowerW(source);
+        source.erase(std::remove(source.begin(), source.end(), u'"'), source.end());
+        record.source = source;
+        if (StartsWithText(source, u"cid:")) {
+            record.contentId = source.substr(4);
+        } else {
+            record.filePath = source;
+            if (StartsWithText(source, u"file:")) {
+                std::u16string path = source;
+                DecodeUrlText(path);
+                path.erase(0, std::min<size_t>(5, path.size()));
+                path.erase(0, path.find_first_not_of(u'/') == std::u16string::npos ? path.size()
+                                                                                    : path.find_first_not_of(u'/'));
+                ReplaceAllW(path, u"\\\\", u"\\");
+                record.filePath = path;
+            }
+        }
+    }
+    image->GetAttribute(u"alt", record.altText);
+    record.border = TextToInt(GetElementAttribute(image, u"border"));
+    record.horizontalSpace = TextToInt(GetElementAttribute(image, u"hspace"));
+    record.verticalSpace = TextToInt(GetElementAttribute(image, u"vspace"));
+    static const std::array<const char16_t*, 9> kAlignments = {
+        u"left", u"right", u"textTop", u"absMiddle", u"baseline", u"absBottom", u"bottom", u"middle", u"top"};
+    const std::u16string align = GetElementAttribute(image, u"align");
+    record.alignment = 0;
+    for (size_t i = 0; i < kAlignments.size(); ++i) {
+        if (CompareNoCaseW(align, kAlignments[i]) == 0)
+            record.alignment = static_cast<std::int32_t>(i + 1);
+    }
+    image->GetAttribute(u"name", record.name);
+    HtmlElementPtr parent = image->ParentElement();
+    if (parent && CompareNoCaseW(parent->TagName(), u"A") == 0)
+        parent->GetAttribute(u"href", record.linkHref);
+}
+
+void ReleaseElementList(std::vector<STR_HTML_ELEMENT>& list)
+{
+    for (auto& record : list)
+        record.element.reset();
+    list.clear();
+}
+
+void ReleaseNodeList(std::vector<STR_HTML_NODE>& list)
+{
+    for (auto& node : list) {
+        ReleaseElementList(node.ancestry);
+        node.element.reset();
+    }
+    list.clear();
+}
+
+void ReleaseImageList(std::vector<STR_HTML_IMAGE>& list)
+{
+    for (auto& image : list)
+        image.element.reset();
+    list.clear();
+}
+
+void ReleaseBlockList(std::vector<STR_HTML_BLOCK>& list)
+{
+    for (auto& block : list) {
+        ReleaseElementList(block.quotedBlocks);
+        block.element.reset();
+    }
+    list.clear();
+}

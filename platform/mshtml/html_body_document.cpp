@@ -1,0 +1,205 @@
+#include "platform/mshtml/html_body_document.h"
+
+#include "platform/mshtml/element_ancestry.h"
+#include "platform/mshtml/element_helpers.h"
+#include "platform/mshtml/meta_header.h"
+#include "platform/mshtml/scratch_document.h"
+#include "text/nocase.h"
+
+CHtmlBodyDocument::CHtmlBodyDocument() : m_quoteStartTag(u"<BLOCKQUOTE>") {}
+
+void CHtmlBodyDocument::Load(const std::u16string& html, const bool& initCom)
+{
+    m_htmlText = html;
+    m_comInitialised = initCom;
+    m_document = HtmlDocument::Create();
+    m_lastResult = WriteHtmlToDocument(m_document, m_htmlText);
+    if (m_lastResult == S_OK) {
+        if (HtmlElementPtr body = m_document->Body()) {
+            m_bodyStartTag = GetElementOuterHtml(body);
+            const auto gt = m_bodyStartTag.find(u'>');
+            if (gt == std::u16string::npos)
+                m_bodyStartTag.clear();
+            else
+                m_bodyStartTag.resize(gt + 1);
+            std::u16string color;
+            if (body->GetAttribute(u"bgcolor", color))
+                m_bodyBackgroundColor = color;
+        }
+        // A document that did not take the text is never written back over the caller's text.
+        m_loaded = true;
+
+        std::vector<STR_HTML_NODE> nodes;
+        CollectNodesByCode(m_document, HtmlTagMeta, nodes);
+        for (size_t i = nodes.size(); i-- > 0;) {
+            if (FindNoCase(nodes[i].outerHtml, u"GENERATOR", 0) < 0) {
+                m_headMetaLine = nodes[i].outerHtml;
+                break;
+            }
+        }
+        ReleaseNodeList(nodes);
+        CollectNodesByCode(m_document, HtmlTagStyle, nodes);
+        if (!nodes.empty())
+            m_styleText = nodes.back().innerHtml;
+        ReleaseNodeList(nodes);
+    }
+    if (m_headMetaLine.empty())
+        m_headMetaLine = BuildMetaHeader(65001, 6, false);
+    if (m_bodyStartTag.empty())
+        m_bodyStartTag = u"<BODY>";
+}
+
+int CHtmlBodyDocument::RunOperation(const int& operation, const int& outputForm)
+{
+    if (!m_loaded)
+        return -1;
+    const int result = 0;
+    if (!m_document)
+        return 0;
+    switch (operation) {
+    case RemoveActiveContent:
+    case SimplifyForEditor:
+    case NormalizeFontElements:
+    case FlattenSpans:
+        // The element simplification is not part of this document layer yet: the body is
+        // only written back.
+        break;
+    case Reserialize:
+        break;
+    case SummarizeDivs:
+        SummarizeDivList(outputForm);
+        return result;
+    default:
+        ReleaseImageList(m_images);
+        CollectImages(m_document);
+        if (operation != CollectImagesOnly)
+            ReleaseImageList(m_images);
+        break;
+    }
+    if (operation != CollectImagesOnly)
+        ReadBodyHtml(m_document, outputForm);
+    return result;
+}
+
+void CHtmlBodyDocument::Close()
+{
+    ReleaseImageList(m_images);
+    if (m_comInitialised)
+        m_document.reset();
+    m_comInitialised = false;
+    m_loaded = false;
+}
+
+void CHtmlBodyDocument::SetQuoteFormat(const std::u16string& quoteStartTag, const int& quoteMode,
+                                       const int& addedQuoteLevels, const bool& collectLines)
+{
+    m_quoteStartTag = quoteStartTag;
+    m_quoteMode = quoteMode;
+    m_addedQuoteLevels = addedQuoteLevels;
+    m_collectLines = collectLines;
+}
+
+void CHtmlBodyDocument::CollectNodesByCode(const HtmlDocumentPtr& document, const HtmlTagCode& code,
+                                           std::vector<STR_HTML_NODE>& list)
+{
+    if (!document)
+        return;
+    const std::u16string name = TagCodeToName(code);
+    const size_t first = list.size();
+    for (const HtmlElementPtr& element : document->GetElementsByTagName(name)) {
+        STR_HTML_NODE node;
+        node.kind = 0;
+        node.code = code;
+        node.tagName = name;
+        node.outerHtml = GetElementOuterHtml(element);
+        node.innerHtml = GetElementInnerHtml(element, 0);
+        node.element = element;
+        list.push_back(std::move(node));
+    }
+    if (code == HtmlTagMeta)
+        return;
+    for (size_t i = first; i < list.size(); ++i) {
+        if (HtmlElementPtr parent = list[i].element->ParentElement())
+            CollectElementAncestry(parent, list[i].ancestry);
+    }
+}
+
+void CHtmlBodyDocument::CollectImages(const HtmlDocumentPtr& document)
+{
+    CollectDocumentImages(document, m_images);
+}
+
+void CHtmlBodyDocument::ReadBodyHtml(const HtmlDocumentPtr& document, const int& outputForm)
+{
+    HtmlElementPtr body = document->Body();
+    if (!body)
+        return;
+    if (outputForm == BodyOuterText)
+        m_htmlText = GetElementOuterText(body);
+    else if (outputForm == BodyInnerHtml)
+        m_htmlText = GetElementInnerHtml(body, 0);
+    else
+        m_htmlText = GetElementOuterHtml(body);
+    AddHeadSection(outputForm);
+}
+
+void CHtmlBodyDocument::AddHeadSection(const int& outputForm)
+{
+    if (outputForm != HeadAndBody && outputForm != WholeDocument)
+        return;
+    m_htmlText = u"<HEAD>" + m_headMetaLine + u"</HEAD>\r\n" + m_htmlText;
+    if (outputForm == WholeDocument)
+        m_htmlText = u"<HTML>" + m_htmlText + u"</HTML>";
+}
+
+void CHtmlBodyDocument::ReadDocumentHtml(const int& outputForm)
+{
+    if (!m_document)
+        return;
+    HtmlElementPtr root = m_document->DocumentElement();
+    if (outputForm == BodyOuterText || outputForm == WholeDocument || outputForm == HeadAndBody) {
+        if (!root)
+            return;
+        if (outputForm == BodyOuterText)
+            m_htmlText = root->OuterText();
+        else if (outputForm == WholeDocument)
+            m_htmlText = root->OuterHtml();
+        else
+            m_htmlText = root->InnerHtml();
+        return;
+    }
+    HtmlElementPtr body = m_document->GetElementsByTagName(u"BODY").Item(0);
+    if (!body)
+        return;
+    if (outputForm == BodyOuterHtml)
+        m_htmlText = body->OuterHtml();
+    else if (outputForm == BodyInnerHtml)
+        m_htmlText = body->InnerHtml();
+}
+
+void CHtmlBodyDocument::SummarizeDivList(const int& outputForm)
+{
+    m_htmlText.clear();
+    std::vector<STR_HTML_NODE> nodes;
+    CollectNodesByCode(m_document, HtmlTagDiv, nodes);
+    for (const STR_HTML_NODE& node : nodes) {
+        std::u16string piece;
+        size_t limit = 120;
+        if (outputForm == BodyOuterHtml) {
+            piece = node.outerHtml;
+        } else if (outputForm == BodyInnerHtml) {
+            piece = node.innerHtml;
+        } else if (outputForm == BodyOuterText) {
+            piece = GetElementOuterText(node.element);
+            limit = 118;
+        } else {
+            break;
+        }
+        if (m_htmlText.size() + piece.size() > limit)
+            break;
+        m_htmlText += piece;
+        if (outputForm == BodyOuterText)
+            m_htmlText += u"\r\n";
+    }
+    ReleaseNodeList(nodes);
+}

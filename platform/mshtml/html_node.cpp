@@ -1,0 +1,446 @@
+#include "platform/mshtml/html_node.h"
+
+#include "platform/mshtml/html_parser.h"
+#include "platform/mshtml/html_serializer.h"
+#include "platform/mshtml/html_tags.h"
+#include "platform/mshtml/html_text.h"
+#include "text/nocase.h"
+
+#include <algorithm>
+
+namespace {
+
+// A node that exists only to be created through shared pointers.
+template <typename T>
+struct Constructible : T {
+    template <typename... Args>
+    explicit Constructible(Args&&... args) : T(std::forward<Args>(args)...) {}
+};
+
+bool IsNameUnit(char16_t c)
+{
+    return c > u' ' && c != u'<' && c != u'>' && c != u'/' && c != u'=' && c != u'"' && c != u'\'' &&
+           c != 0x7F;
+}
+
+} // namespace
+
+// Children are released without recursion: a child that nobody else holds gives its own
+// children to the work list before it goes.
+HtmlNode::~HtmlNode()
+{
+    std::vector<HtmlNodePtr> pending = std::move(children_);
+    while (!pending.empty()) {
+        HtmlNodePtr node = std::move(pending.back());
+        pending.pop_back();
+        if (node.use_count() == 1) {
+            for (auto& child : node->children_)
+                pending.push_back(std::move(child));
+            node->children_.clear();
+        }
+    }
+}
+
+namespace {
+
+// A text or comment node.
+template <HtmlNodeKind kind>
+struct LeafNode : HtmlNode {
+    LeafNode() : HtmlNode(kind) {}
+};
+
+} // namespace
+
+HtmlNodePtr HtmlNode::CreateText(std::u16string data)
+{
+    auto node = std::make_shared<LeafNode<HtmlNodeKind::Text>>();
+    node->SetData(std::move(data));
+    return node;
+}
+
+HtmlNodePtr HtmlNode::CreateComment(std::u16string data)
+{
+    auto node = std::make_shared<LeafNode<HtmlNodeKind::Comment>>();
+    node->SetData(std::move(data));
+    return node;
+}
+
+HtmlElementPtr HtmlNode::ParentElement() const
+{
+    HtmlNodePtr parent = Parent();
+    if (!parent || !parent->IsElement())
+        return nullptr;
+    return std::static_pointer_cast<HtmlElement>(parent);
+}
+
+bool HtmlNode::CanAdopt(const HtmlNodePtr& child) const
+{
+    if (!child || child->Kind() == HtmlNodeKind::Document)
+        return false;
+    if (kind_ == HtmlNodeKind::Text || kind_ == HtmlNodeKind::Comment)
+        return false;
+    // A node without children can only contain itself.
+    if (child->children_.empty())
+        return child.get() != this;
+    // The child must not be this node or one of its ancestors.
+    for (const HtmlNode* n = this; n != nullptr;) {
+        if (n == child.get())
+            return false;
+        HtmlNodePtr up = n->Parent();
+        n = up.get();
+    }
+    return true;
+}
+
+bool HtmlNode::AppendChild(const HtmlNodePtr& child)
+{
+    return InsertChild(children_.size(), child);
+}
+
+bool HtmlNode::InsertChild(size_t index, const HtmlNodePtr& child)
+{
+    return InsertChildren(index, {child});
+}
+
+bool HtmlNode::InsertChildren(size_t index, const std::vector<HtmlNodePtr>& nodes)
+{
+    for (const auto& node : nodes) {
+        if (!CanAdopt(node))
+            return false;
+    }
+    for (const auto& node : nodes) {
+        HtmlNodePtr keep = node;
+        HtmlNodePtr oldParent = node->Parent();
+        if (oldParent) {
+            const size_t at = node->IndexInParent();
+            if (oldParent.get() == this && at < index)
+                --index;
+            node->Detach();
+        }
+        index = std::min(index, children_.size());
+        children_.insert(children_.begin() + static_cast<std::ptrdiff_t>(index), keep);
+        keep->parent_ = weak_from_this();
+        ++index;
+    }
+    return true;
+}
+
+bool HtmlNode::RemoveChild(const HtmlNodePtr& child)
+{
+    auto it = std::find(children_.begin(), children_.end(), child);
+    if (it == children_.end())
+        return false;
+    HtmlNodePtr keep = *it;
+    children_.erase(it);
+    keep->parent_.reset();
+    return true;
+}
+
+void HtmlNode::RemoveAllChildren()
+{
+    for (auto& child : children_)
+        child->parent_.reset();
+    std::vector<HtmlNodePtr> gone = std::move(children_);
+    children_.clear();
+    // gone is released without recursion by the loop in the destructor of a holder node.
+    struct Holder : HtmlNode {
+        Holder() : HtmlNode(HtmlNodeKind::Document) {}
+    } holder;
+    holder.children_ = std::move(gone);
+}
+
+void HtmlNode::Detach()
+{
+    HtmlNodePtr parent = Parent();
+    if (parent)
+        parent->RemoveChild(shared_from_this());
+}
+
+size_t HtmlNode::IndexInParent() const
+{
+    HtmlNodePtr parent = Parent();
+    if (!parent)
+        return 0;
+    const auto& siblings = parent->children_;
+    for (size_t i = 0; i < siblings.size(); ++i) {
+        if (siblings[i].get() == this)
+            return i;
+    }
+    return siblings.size();
+}
+
+std::vector<HtmlElementPtr> HtmlNode::DescendantElements() const
+{
+    std::vector<HtmlElementPtr> result;
+    // Depth-first, in document order, with an explicit stack of (node, next child index).
+    std::vector<std::pair<const HtmlNode*, size_t>> stack;
+    stack.emplace_back(this, 0);
+    while (!stack.empty()) {
+        auto& [node, next] = stack.back();
+        if (next >= node->children_.size()) {
+            stack.pop_back();
+            continue;
+        }
+        const HtmlNodePtr& child = node->children_[next++];
+        if (child->IsElement()) {
+            result.push_back(std::static_pointer_cast<HtmlElement>(child));
+            if (!child->children_.empty())
+                stack.emplace_back(child.get(), 0);
+        }
+    }
+    return result;
+}
+
+HtmlElementPtr HtmlElement::Create(const std::u16string& tagName)
+{
+    if (tagName.empty() || !std::all_of(tagName.begin(), tagName.end(), IsNameUnit))
+        return nullptr;
+    return std::make_shared<Constructible<HtmlElement>>(UpperTagName(tagName));
+}
+
+std::vector<HtmlAttribute>::iterator HtmlElement::FindAttribute(const std::u16string& name)
+{
+    return std::find_if(attributes_.begin(), attributes_.end(),
+                        [&](const HtmlAttribute& a) { return CompareNoCaseW(a.name, name) == 0; });
+}
+
+std::vector<HtmlAttribute>::const_iterator HtmlElement::FindAttribute(const std::u16string& name) const
+{
+    return std::find_if(attributes_.begin(), attributes_.end(),
+                        [&](const HtmlAttribute& a) { return CompareNoCaseW(a.name, name) == 0; });
+}
+
+bool HtmlElement::GetAttribute(const std::u16string& name, std::u16string& value) const
+{
+    auto it = FindAttribute(name);
+    if (it == attributes_.end())
+        return false;
+    value = it->value;
+    return true;
+}
+
+bool HtmlElement::HasAttribute(const std::u16string& name) const
+{
+    return FindAttribute(name) != attributes_.end();
+}
+
+void HtmlElement::SetAttribute(const std::u16string& name, const std::u16string& value)
+{
+    if (name.empty() || !std::all_of(name.begin(), name.end(), IsNameUnit))
+        return;
+    auto it = FindAttribute(name);
+    if (it != attributes_.end()) {
+        it->value = value;
+        it->hasValue = true;
+        return;
+    }
+    attributes_.push_back({name, value, true});
+}
+
+bool HtmlElement::RemoveAttribute(const std::u16string& name)
+{
+    auto it = FindAttribute(name);
+    if (it == attributes_.end())
+        return false;
+    attributes_.erase(it);
+    return true;
+}
+
+void HtmlElement::AddParsedAttribute(HtmlAttribute attribute)
+{
+    attributes_.push_back(std::move(attribute));
+}
+
+std::u16string HtmlElement::Id() const
+{
+    std::u16string value;
+    GetAttribute(u"id", value);
+    return value;
+}
+
+std::u16string HtmlElement::ClassName() const
+{
+    std::u16string value;
+    GetAttribute(u"class", value);
+    return value;
+}
+
+HtmlElementCollection HtmlElement::Children() const
+{
+    std::vector<HtmlElementPtr> items;
+    for (const auto& child : ChildNodes()) {
+        if (child->IsElement())
+            items.push_back(std::static_pointer_cast<HtmlElement>(child));
+    }
+    return HtmlElementCollection(std::move(items));
+}
+
+HtmlElementCollection HtmlElement::All() const
+{
+    return HtmlElementCollection(DescendantElements());
+}
+
+namespace {
+
+HtmlElementCollection FilterByTagName(std::vector<HtmlElementPtr> all, const std::u16string& name)
+{
+    if (name == u"*")
+        return HtmlElementCollection(std::move(all));
+    const std::u16string upper = UpperTagName(name);
+    std::vector<HtmlElementPtr> items;
+    for (auto& element : all) {
+        if (element->TagName() == upper)
+            items.push_back(std::move(element));
+    }
+    return HtmlElementCollection(std::move(items));
+}
+
+} // namespace
+
+HtmlElementCollection HtmlElement::GetElementsByTagName(const std::u16string& name) const
+{
+    return FilterByTagName(DescendantElements(), name);
+}
+
+std::u16string HtmlElement::InnerHtml() const
+{
+    return SerializeChildren(*this);
+}
+
+std::u16string HtmlElement::OuterHtml() const
+{
+    return SerializeNode(*this);
+}
+
+std::u16string HtmlElement::InnerText() const
+{
+    return RenderText(*this);
+}
+
+bool HtmlElement::PutInnerHtml(const std::u16string& html)
+{
+    if (IsVoidTagName(tagName_))
+        return false;
+    std::vector<HtmlNodePtr> nodes;
+    if (!ParseHtmlFragment(html, tagName_, nodes))
+        return false;
+    RemoveAllChildren();
+    return InsertChildren(0, nodes);
+}
+
+bool HtmlElement::PutOuterHtml(const std::u16string& html)
+{
+    HtmlElementPtr parent = ParentElement();
+    if (!parent)
+        return false;
+    std::vector<HtmlNodePtr> nodes;
+    if (!ParseHtmlFragment(html, parent->TagName(), nodes))
+        return false;
+    const size_t at = IndexInParent();
+    Detach();
+    return parent->InsertChildren(at, nodes);
+}
+
+bool HtmlElement::PutInnerText(const std::u16string& text)
+{
+    if (IsVoidTagName(tagName_))
+        return false;
+    RemoveAllChildren();
+    return InsertChildren(0, TextToNodes(text));
+}
+
+bool HtmlElement::PutOuterText(const std::u16string& text)
+{
+    HtmlElementPtr parent = ParentElement();
+    if (!parent)
+        return false;
+    const size_t at = IndexInParent();
+    Detach();
+    return parent->InsertChildren(at, TextToNodes(text));
+}
+
+HtmlElementPtr HtmlElement::Closest(const std::u16string& tagName) const
+{
+    const std::u16string upper = UpperTagName(tagName);
+    for (HtmlElementPtr up = ParentElement(); up; up = up->ParentElement()) {
+        if (up->TagName() == upper)
+            return up;
+    }
+    return nullptr;
+}
+
+std::vector<HtmlNodePtr> TextToNodes(const std::u16string& text)
+{
+    std::vector<HtmlNodePtr> nodes;
+    std::u16string run;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i];
+        if (c == u'\r' || c == u'\n') {
+            if (c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n')
+                ++i;
+            if (!run.empty())
+                nodes.push_back(HtmlNode::CreateText(std::move(run)));
+            run.clear();
+            nodes.push_back(HtmlElement::Create(u"BR"));
+            continue;
+        }
+        run.push_back(c);
+    }
+    if (!run.empty())
+        nodes.push_back(HtmlNode::CreateText(std::move(run)));
+    return nodes;
+}
+
+HtmlDocumentPtr HtmlDocument::Create()
+{
+    auto document = std::make_shared<Constructible<HtmlDocument>>();
+    document->Write(u"");
+    return document;
+}
+
+bool HtmlDocument::Write(const std::u16string& html)
+{
+    RemoveAllChildren();
+    if (ParseHtmlDocument(html, *this))
+        return true;
+    RemoveAllChildren();
+    ParseHtmlDocument(u"", *this);
+    return false;
+}
+
+HtmlElementPtr HtmlDocument::DocumentElement() const
+{
+    for (const auto& child : ChildNodes()) {
+        if (child->IsElement())
+            return std::static_pointer_cast<HtmlElement>(child);
+    }
+    return nullptr;
+}
+
+HtmlElementPtr HtmlDocument::ChildOfRoot(const std::u16string& tagName) const
+{
+    HtmlElementPtr root = DocumentElement();
+    if (!root)
+        return nullptr;
+    for (const auto& child : root->ChildNodes()) {
+        if (child->IsElement() && std::static_pointer_cast<HtmlElement>(child)->TagName() == tagName)
+            return std::static_pointer_cast<HtmlElement>(child);
+    }
+    return nullptr;
+}
+
+HtmlElementPtr HtmlDocument::Head() const
+{
+    return ChildOfRoot(u"HEAD");
+}
+
+HtmlElementPtr HtmlDocument::Body() const
+{
+    HtmlElementPtr body = ChildOfRoot(u"BODY");
+    return body ? body : ChildOfRoot(u"FRAMESET");
+}
+
+HtmlElementCollection HtmlDocument::GetElementsByTagName(const std::u16string& name) const
+{
+    return FilterByTagName(DescendantElements(), name);
+}

@@ -1,0 +1,176 @@
+// The mutable document tree of the HTML document layer: a document holds elements, texts
+// and comments. Nodes are shared: whoever keeps an element (a record, a collection) keeps it
+// alive after it left the tree or after the document went away; a node that lost its parent
+// reports none. Nothing in the tree recurses per nesting level, also not its destruction.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <vector>
+
+class HtmlNode;
+class HtmlElement;
+class HtmlDocument;
+using HtmlNodePtr = std::shared_ptr<HtmlNode>;
+using HtmlElementPtr = std::shared_ptr<HtmlElement>;
+using HtmlDocumentPtr = std::shared_ptr<HtmlDocument>;
+
+enum class HtmlNodeKind { Document, Element, Text, Comment };
+
+// A snapshot list of elements: later changes of the tree do not change it.
+class HtmlElementCollection {
+public:
+    HtmlElementCollection() = default;
+    explicit HtmlElementCollection(std::vector<HtmlElementPtr> items) : items_(std::move(items)) {}
+    size_t Length() const { return items_.size(); }
+    // The element at the index, or null when the index is out of range.
+    HtmlElementPtr Item(size_t index) const { return index < items_.size() ? items_[index] : nullptr; }
+    const std::vector<HtmlElementPtr>& Items() const { return items_; }
+    auto begin() const { return items_.begin(); }
+    auto end() const { return items_.end(); }
+
+private:
+    std::vector<HtmlElementPtr> items_;
+};
+
+class HtmlNode : public std::enable_shared_from_this<HtmlNode> {
+public:
+    virtual ~HtmlNode();
+    HtmlNode(const HtmlNode&) = delete;
+    HtmlNode& operator=(const HtmlNode&) = delete;
+
+    // A free text or comment node.
+    static HtmlNodePtr CreateText(std::u16string data);
+    static HtmlNodePtr CreateComment(std::u16string data);
+
+    HtmlNodeKind Kind() const { return kind_; }
+    bool IsElement() const { return kind_ == HtmlNodeKind::Element; }
+    // The parent node, or null when the node is not in a tree.
+    HtmlNodePtr Parent() const { return parent_.lock(); }
+    // The parent when it is an element (the root element's parent is the document: null).
+    HtmlElementPtr ParentElement() const;
+    const std::vector<HtmlNodePtr>& ChildNodes() const { return children_; }
+
+    // The text of a text or comment node; empty for elements and documents.
+    const std::u16string& Data() const { return data_; }
+    void SetData(std::u16string data) { data_ = std::move(data); }
+
+    // Tree changes. A node joins at most one parent: it leaves its old one first. They fail
+    // (false, nothing changed) for a null node, a node that would contain itself, a document
+    // as child, or a child under a text or comment node.
+    bool AppendChild(const HtmlNodePtr& child);
+    bool InsertChild(size_t index, const HtmlNodePtr& child);
+    // Inserts the nodes in order at the index; they must all be insertable.
+    bool InsertChildren(size_t index, const std::vector<HtmlNodePtr>& nodes);
+    bool RemoveChild(const HtmlNodePtr& child);
+    void RemoveAllChildren();
+    // Takes the node out of its parent; nothing when it has none.
+    void Detach();
+    // Index among the parent's children; the parent's child count when it has no parent.
+    size_t IndexInParent() const;
+
+    // Descendant elements in document order (this node excluded).
+    std::vector<HtmlElementPtr> DescendantElements() const;
+
+protected:
+    explicit HtmlNode(HtmlNodeKind kind) : kind_(kind) {}
+
+private:
+    bool CanAdopt(const HtmlNodePtr& child) const;
+
+    HtmlNodeKind kind_;
+    std::weak_ptr<HtmlNode> parent_;
+    std::vector<HtmlNodePtr> children_;
+    std::u16string data_;
+};
+
+struct HtmlAttribute {
+    std::u16string name;
+    std::u16string value;
+    bool hasValue = true;   // false for an attribute written without "=" (<INPUT checked>)
+};
+
+class HtmlElement : public HtmlNode {
+public:
+    // An element with the tag name in upper case; null for an empty or unusable name.
+    static HtmlElementPtr Create(const std::u16string& tagName);
+
+    // Upper-case tag name ("DIV"; unknown tags keep their name).
+    const std::u16string& TagName() const { return tagName_; }
+
+    const std::vector<HtmlAttribute>& Attributes() const { return attributes_; }
+    // Attribute names compare without case. GetAttribute is false when absent.
+    bool GetAttribute(const std::u16string& name, std::u16string& value) const;
+    bool HasAttribute(const std::u16string& name) const;
+    // Replaces the value of an existing attribute or appends a new one.
+    void SetAttribute(const std::u16string& name, const std::u16string& value);
+    // False when the attribute was not there.
+    bool RemoveAttribute(const std::u16string& name);
+    // Appends without looking for an existing one (used by the parser).
+    void AddParsedAttribute(HtmlAttribute attribute);
+
+    std::u16string Id() const;
+    void SetId(const std::u16string& id) { SetAttribute(u"id", id); }
+    std::u16string ClassName() const;
+    void SetClassName(const std::u16string& name) { SetAttribute(u"class", name); }
+
+    HtmlElementCollection Children() const;
+    HtmlElementCollection All() const;
+    // "*" gives all; other names compare without case.
+    HtmlElementCollection GetElementsByTagName(const std::u16string& name) const;
+
+    // Markup in the document layer's serialised form (upper-case tag names, its quoting).
+    std::u16string InnerHtml() const;
+    std::u16string OuterHtml() const;
+    // Rendered text: blanks collapsed, line breaks for BR and blocks, scripts left out.
+    std::u16string InnerText() const;
+    std::u16string OuterText() const { return InnerText(); }
+
+    // Replace the content or the element itself by parsed markup or by text. They fail
+    // (false, nothing changed) for void elements, for markup over the parser's limits, and
+    // (the outer forms) for an element without a parent element.
+    bool PutInnerHtml(const std::u16string& html);
+    bool PutOuterHtml(const std::u16string& html);
+    bool PutInnerText(const std::u16string& text);
+    bool PutOuterText(const std::u16string& text);
+
+    // The nearest enclosing element with the tag name (compared without case), or null.
+    HtmlElementPtr Closest(const std::u16string& tagName) const;
+
+protected:
+    explicit HtmlElement(std::u16string tagName) : HtmlNode(HtmlNodeKind::Element), tagName_(std::move(tagName)) {}
+
+private:
+    std::vector<HtmlAttribute>::iterator FindAttribute(const std::u16string& name);
+    std::vector<HtmlAttribute>::const_iterator FindAttribute(const std::u16string& name) const;
+
+    std::u16string tagName_;
+    std::vector<HtmlAttribute> attributes_;
+};
+
+// Text nodes built from text with line breaks: text runs separated by BR elements.
+std::vector<HtmlNodePtr> TextToNodes(const std::u16string& text);
+
+class HtmlDocument : public HtmlNode {
+public:
+    // An empty document (HTML, HEAD and BODY).
+    static HtmlDocumentPtr Create();
+
+    // Replaces the whole content by the parsed markup; false (and an empty document) when
+    // the markup is over the parser's limits.
+    bool Write(const std::u16string& html);
+
+    HtmlElementPtr DocumentElement() const;
+    HtmlElementPtr Head() const;
+    HtmlElementPtr Body() const;
+    HtmlElementPtr CreateElement(const std::u16string& tagName) const { return HtmlElement::Create(tagName); }
+    HtmlElementCollection All() const { return HtmlElementCollection(DescendantElements()); }
+    HtmlElementCollection GetElementsByTagName(const std::u16string& name) const;
+
+protected:
+    HtmlDocument() : HtmlNode(HtmlNodeKind::Document) {}
+
+private:
+    HtmlElementPtr ChildOfRoot(const std::u16string& tagName) const;
+};

@@ -1,0 +1,138 @@
+#include "platform/mshtml/html_serializer.h"
+
+#include "platform/mshtml/html_tags.h"
+
+#include <utility>
+#include <vector>
+
+namespace {
+
+bool IsBareValueUnit(char16_t c)
+{
+    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'-' ||
+           c == u'_' || c == u'.' || c == u'#';
+}
+
+void AppendStartTag(const HtmlElement& element, std::u16string& out)
+{
+    out += u'<';
+    out += element.TagName();
+    for (const HtmlAttribute& attribute : element.Attributes()) {
+        out += u' ';
+        out += attribute.name;
+        if (attribute.hasValue) {
+            out += u'=';
+            out += FormatAttributeValue(attribute.value);
+        }
+    }
+    out += u'>';
+}
+
+void AppendLeaf(const HtmlNode& node, bool rawText, std::u16string& out)
+{
+    if (node.Kind() == HtmlNodeKind::Text) {
+        out += rawText ? node.Data() : EscapeHtmlText(node.Data());
+    } else if (node.Kind() == HtmlNodeKind::Comment) {
+        out += u"<!--";
+        out += node.Data();
+        out += u"-->";
+    }
+}
+
+// Writes the children of the node; with withSelf, the node's own tags around them.
+std::u16string Serialize(const HtmlNode& root, bool withSelf)
+{
+    std::u16string out;
+    struct Frame {
+        const HtmlNode* node;
+        size_t next;
+        bool rawText;
+        bool writeEnd;
+    };
+    std::vector<Frame> stack;
+    auto enter = [&](const HtmlNode& node, bool writeTags) {
+        if (!node.IsElement()) {
+            stack.push_back({&node, 0, false, false});
+            return;
+        }
+        const auto& element = static_cast<const HtmlElement&>(node);
+        const bool isVoid = IsVoidTagName(element.TagName());
+        if (writeTags)
+            AppendStartTag(element, out);
+        if (isVoid)
+            return;
+        stack.push_back({&node, 0, IsRawTextTagName(element.TagName()), writeTags});
+    };
+    if (!root.IsElement() && root.Kind() != HtmlNodeKind::Document) {
+        AppendLeaf(root, false, out);
+        return out;
+    }
+    enter(root, withSelf && root.IsElement());
+    while (!stack.empty()) {
+        Frame& frame = stack.back();
+        const auto& children = frame.node->ChildNodes();
+        if (frame.next >= children.size()) {
+            if (frame.writeEnd) {
+                out += u"</";
+                out += static_cast<const HtmlElement*>(frame.node)->TagName();
+                out += u'>';
+            }
+            stack.pop_back();
+            continue;
+        }
+        const HtmlNode& child = *children[frame.next++];
+        if (child.IsElement())
+            enter(child, true);
+        else
+            AppendLeaf(child, frame.rawText, out);
+    }
+    return out;
+}
+
+} // namespace
+
+std::u16string FormatAttributeValue(const std::u16string& value)
+{
+    bool bare = !value.empty();
+    for (char16_t c : value)
+        bare = bare && IsBareValueUnit(c);
+    if (bare)
+        return value;
+    std::u16string out = u"\"";
+    for (char16_t c : value) {
+        switch (c) {
+        case u'&': out += u"&amp;"; break;
+        case u'"': out += u"&quot;"; break;
+        case 0x00A0: out += u"&nbsp;"; break;
+        default: out += c; break;
+        }
+    }
+    out += u'"';
+    return out;
+}
+
+std::u16string EscapeHtmlText(const std::u16string& text)
+{
+    std::u16string out;
+    out.reserve(text.size());
+    for (char16_t c : text) {
+        switch (c) {
+        case u'&': out += u"&amp;"; break;
+        case u'<': out += u"&lt;"; break;
+        case u'>': out += u"&gt;"; break;
+        case 0x00A0: out += u"&nbsp;"; break;
+        default: out += c; break;
+        }
+    }
+    return out;
+}
+
+std::u16string SerializeNode(const HtmlNode& node)
+{
+    return Serialize(node, true);
+}
+
+std::u16string SerializeChildren(const HtmlNode& node)
+{
+    return Serialize(node, false);
+}

@@ -1,0 +1,169 @@
+// Readers of elements into records: texts, image records, blocks, ancestry and releasers.
+#include "platform/mshtml/element_ancestry.h"
+#include "platform/mshtml/element_helpers.h"
+#include "platform/mshtml/html_node.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+HtmlDocumentPtr Load(const std::u16string& body)
+{
+    HtmlDocumentPtr document = HtmlDocument::Create();
+    EXPECT_TRUE(document->Write(u"<body>" + body + u"</body>"));
+    return document;
+}
+
+STR_HTML_IMAGE ReadFirstImage(const std::u16string& body)
+{
+    HtmlDocumentPtr document = Load(body);
+    STR_HTML_IMAGE record;
+    ReadImageElement(document->GetElementsByTagName(u"IMG").Item(0), record);
+    return record;
+}
+
+} // namespace
+
+TEST(ElementHelpers, ImageRecordSourcesContentIdsAndPaths)
+{
+    struct Case {
+        const char16_t* body;
+        const char16_t* source;
+        const char16_t* contentId;
+        const char16_t* filePath;
+    };
+    const Case cases[] = {
+        {u"<img src=\"CID:Part1.ABC@Host\">", u"cid:part1.abc@host", u"part1.abc@host", u""},
+        {u"<img src='\"cid:quoted@x\"'>", u"cid:quoted@x", u"quoted@x", u""},
+        {u"<img src=\"&quot;Cid:Q2&quot;\">", u"cid:q2", u"q2", u""},
+        {u"<img src=\"http://Example.org/A.png\">", u"http://example.org/a.png", u"", u"http://example.org/a.png"},
+        {u"<img src=\"file:///C:/Mail%20Files/Pic.JPG\">", u"file:///c:/mail%20files/pic.jpg", u"",
+         u"c:/mail files/pic.jpg"},
+        {u"<img src=\"file://c:\\\\dir\\\\a.gif\">", u"file://c:\\\\dir\\\\a.gif", u"", u"c:\\dir\\a.gif"},
+        {u"<img>", u"", u"", u""},
+    };
+    for (const Case& c : cases) {
+        const STR_HTML_IMAGE image = ReadFirstImage(c.body);
+        EXPECT_TRUE(image.element);
+        EXPECT_EQ(image.source, c.source) << ::testing::PrintToString(std::u16string(c.body));
+        EXPECT_EQ(image.contentId, c.contentId) << ::testing::PrintToString(std::u16string(c.body));
+        EXPECT_EQ(image.filePath, c.filePath) << ::testing::PrintToString(std::u16string(c.body));
+    }
+}
+
+TEST(ElementHelpers, ImageRecordAttributesAndEnclosingLink)
+{
+    STR_HTML_IMAGE image =
+        ReadFirstImage(u"<a href=\"http://l/\"><img src=a alt=\"Alt T\" name=n1 border=\"2px\" hspace=3 vspace=-4 "
+                       u"align=ABSMIDDLE></a>");
+    EXPECT_EQ(image.linkHref, u"http://l/");
+    EXPECT_EQ(image.altText, u"Alt T");
+    EXPECT_EQ(image.name, u"n1");
+    EXPECT_EQ(image.border, 2);
+    EXPECT_EQ(image.horizontalSpace, 3);
+    EXPECT_EQ(image.verticalSpace, -4);
+    EXPECT_EQ(image.alignment, 4);
+    EXPECT_EQ(ReadFirstImage(u"<img align=top>").alignment, 9);
+    EXPECT_EQ(ReadFirstImage(u"<img align=sideways>").alignment, 0);
+    // only the direct parent counts
+    EXPECT_EQ(ReadFirstImage(u"<a href=x><span><img src=a></span></a>").linkHref, u"");
+
+    std::vector<STR_HTML_IMAGE> list(1, image);
+    ReleaseImageList(list);
+    EXPECT_TRUE(list.empty());
+}
+
+TEST(ElementHelpers, ReleasersReleaseLongListsWhole)
+{
+    // More records than a 16-bit index reaches.
+    HtmlElementPtr element = HtmlElement::Create(u"IMG");
+    std::vector<STR_HTML_IMAGE> images(40000);
+    for (auto& image : images)
+        image.element = element;
+    ReleaseImageList(images);
+    EXPECT_TRUE(images.empty());
+    EXPECT_EQ(element.use_count(), 1);
+
+    std::vector<STR_HTML_NODE> nodes(40000);
+    for (auto& node : nodes) {
+        node.element = element;
+        node.ancestry.push_back({HtmlTagDiv, element, u"", 0, 0});
+    }
+    ReleaseNodeList(nodes);
+    EXPECT_EQ(element.use_count(), 1);
+}
+
+TEST(ElementHelpers, ElementTexts)
+{
+    HtmlDocumentPtr document = Load(u"<div id=d>\r\n <b>x</b>\r\n</div>");
+    HtmlElementPtr div = document->GetElementsByTagName(u"DIV").Item(0);
+    EXPECT_EQ(GetElementTagName(div), u"DIV");
+    EXPECT_EQ(GetElementInnerHtml(div, 0), u"\n <B>x</B>\n");
+    EXPECT_EQ(GetElementInnerHtml(div, 1), u" <B>x</B>");
+    EXPECT_EQ(GetElementOuterHtml(div), u"<DIV id=d>\n <B>x</B>\n</DIV>");
+    EXPECT_EQ(GetElementInnerText(div), u"x");
+    EXPECT_EQ(GetElementAttribute(div, u"ID"), u"d");
+    EXPECT_EQ(GetElementAttribute(div, u""), u"");
+    EXPECT_EQ(GetElementHref(div), u"");
+    EXPECT_EQ(GetElementTagName(nullptr), u"");
+    EXPECT_EQ(GetElementOuterHtml(nullptr), u"");
+
+    EXPECT_TRUE(IsWrappedInTag(u"  <div class=x>t</DIV> ", u"DIV"));
+    EXPECT_TRUE(IsWrappedInTag(u"<divx>t</div>", u"div"));
+    EXPECT_FALSE(IsWrappedInTag(u"<div>t</span>", u"div"));
+    EXPECT_FALSE(IsWrappedInTag(u"</div>", u"div"));
+}
+
+TEST(ElementHelpers, NodesBlocksAndCollectedElements)
+{
+    HtmlDocumentPtr document = Load(
+        u"<div id=a><blockquote>q<blockquote>r</blockquote></blockquote></div><div id=b></div><a href=h>l</a>");
+    HtmlElementPtr first = document->GetElementsByTagName(u"DIV").Item(0);
+    STR_HTML_BLOCK block;
+    ReadBlockElement(first, block, 0);
+    EXPECT_EQ(block.quotedBlockCount, 2);
+    ASSERT_EQ(block.quotedBlocks.size(), 2u);
+    EXPECT_EQ(block.quotedBlocks[0].startTag, u"<BLOCKQUOTE>");
+    EXPECT_EQ(block.quotedBlocks[0].code, HtmlTagBlockquote);
+    EXPECT_FALSE(block.noText);
+    STR_HTML_BLOCK empty;
+    ReadBlockElement(document->GetElementsByTagName(u"DIV").Item(1), empty, 1);
+    EXPECT_TRUE(empty.noText);
+    EXPECT_EQ(empty.index, 1);
+
+    STR_HTML_NODE link;
+    link.kind = 1;
+    ReadElementSummary(document->GetElementsByTagName(u"A").Item(0), link);
+    EXPECT_EQ(link.href, u"h");
+    EXPECT_EQ(link.outerHtml, u"<A href=h>l</A>");
+    EXPECT_EQ(link.innerText, u"l");
+
+    std::vector<STR_HTML_BLOCK> blocks{block, empty};
+    ReleaseBlockList(blocks);
+    EXPECT_TRUE(blocks.empty());
+}
+
+TEST(ElementAncestry, InnermostFirstUpToTheBody)
+{
+    HtmlDocumentPtr document = Load(u"<div><p><span>x</span><x-tag><i>y</i></x-tag></p></div>");
+    std::vector<STR_HTML_ELEMENT> list;
+    CollectElementAncestry(document->GetElementsByTagName(u"SPAN").Item(0), list);
+    ASSERT_EQ(list.size(), 3u);
+    EXPECT_EQ(list[0].code, HtmlTagSpan);
+    EXPECT_EQ(list[1].code, HtmlTagP);
+    EXPECT_EQ(list[2].code, HtmlTagDiv);
+    STR_HTML_ELEMENT found;
+    EXPECT_TRUE(FindElementByCode(list, HtmlTagP, found));
+    EXPECT_EQ(found.element, list[1].element);
+    EXPECT_FALSE(FindElementByCode(list, HtmlTagTable, found));
+    EXPECT_EQ(CountElementsByCode(list, HtmlTagDiv), 1);
+    ReleaseElementList(list);
+    EXPECT_TRUE(list.empty());
+
+    CollectElementAncestry(document->Body(), list);
+    EXPECT_TRUE(list.empty());
+    CollectElementAncestry(document->GetElementsByTagName(u"I").Item(0), list);
+    ASSERT_EQ(list.size(), 4u);
+    EXPECT_EQ(list[1].code, HtmlTagOther);   // the custom tag, and the walk goes on above it
+    EXPECT_EQ(list[3].code, HtmlTagDiv);
+}

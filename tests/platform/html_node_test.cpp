@@ -1,0 +1,233 @@
+// Element access of the document layer: tree, attributes, collections, markup and text put
+// and get, element lifetime, and the bounds that keep untrusted markup cheap.
+#include "platform/mshtml/html_node.h"
+#include "platform/mshtml/html_parser.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+
+namespace {
+
+HtmlDocumentPtr Load(const std::u16string& body)
+{
+    HtmlDocumentPtr document = HtmlDocument::Create();
+    EXPECT_TRUE(document->Write(u"<body>" + body + u"</body>"));
+    return document;
+}
+
+std::u16string Repeat(const std::u16string& piece, size_t times)
+{
+    std::u16string text;
+    text.reserve(piece.size() * times);
+    for (size_t i = 0; i < times; ++i)
+        text += piece;
+    return text;
+}
+
+size_t MaxDepth(const HtmlNode& root)
+{
+    size_t deepest = 0;
+    std::vector<std::pair<const HtmlNode*, size_t>> stack{{&root, 0}};
+    while (!stack.empty()) {
+        auto [node, depth] = stack.back();
+        stack.pop_back();
+        deepest = std::max(deepest, depth);
+        for (const auto& child : node->ChildNodes())
+            stack.emplace_back(child.get(), depth + 1);
+    }
+    return deepest;
+}
+
+} // namespace
+
+TEST(HtmlNode, ElementAccessTagNamesAttributesAndRelatives)
+{
+    HtmlDocumentPtr document = Load(u"<div id=' a1 ' class='c  d' Title=T><p>x<span>y</span></p><p>z</p></div>");
+    HtmlElementPtr div = document->GetElementsByTagName(u"div").Item(0);
+    ASSERT_TRUE(div);
+    EXPECT_EQ(div->TagName(), u"DIV");
+    EXPECT_EQ(div->Id(), u" a1 ");
+    EXPECT_EQ(div->ClassName(), u"c  d");
+    std::u16string value;
+    EXPECT_TRUE(div->GetAttribute(u"TITLE", value));
+    EXPECT_EQ(value, u"T");
+    EXPECT_FALSE(div->GetAttribute(u"missing", value));
+
+    EXPECT_EQ(div->Children().Length(), 2u);
+    EXPECT_EQ(div->All().Length(), 3u);
+    EXPECT_EQ(div->All().Item(1)->TagName(), u"SPAN");   // document order
+    EXPECT_FALSE(div->All().Item(3));
+    EXPECT_EQ(div->ParentElement(), document->Body());
+    EXPECT_EQ(document->Body()->ParentElement(), document->DocumentElement());
+    EXPECT_FALSE(document->DocumentElement()->ParentElement());
+    EXPECT_EQ(document->GetElementsByTagName(u"P").Length(), 2u);
+    EXPECT_EQ(document->GetElementsByTagName(u"*").Length(), document->All().Length());
+    EXPECT_EQ(div->All().Item(1)->Closest(u"div"), div);
+
+    div->SetAttribute(u"title", u"new");
+    div->SetId(u"b2");
+    EXPECT_TRUE(div->RemoveAttribute(u"CLASS"));
+    EXPECT_FALSE(div->RemoveAttribute(u"class"));
+    EXPECT_EQ(div->OuterHtml(), u"<DIV id=b2 title=new><P>x<SPAN>y</SPAN></P><P>z</P></DIV>");
+}
+
+TEST(HtmlNode, CollectionsAreSnapshots)
+{
+    HtmlDocumentPtr document = Load(u"<b>1</b><b>2</b>");
+    HtmlElementCollection bolds = document->GetElementsByTagName(u"B");
+    document->Body()->PutInnerHtml(u"<i>gone</i>");
+    ASSERT_EQ(bolds.Length(), 2u);
+    EXPECT_EQ(bolds.Item(0)->InnerText(), u"1");
+    EXPECT_FALSE(bolds.Item(0)->Parent());
+}
+
+TEST(HtmlNode, ElementOutlivesItsDocument)
+{
+    HtmlElementPtr kept;
+    {
+        HtmlDocumentPtr document = Load(u"<div><img src=a.png></div>");
+        kept = document->GetElementsByTagName(u"IMG").Item(0);
+    }
+    ASSERT_TRUE(kept);
+    EXPECT_FALSE(kept->ParentElement());
+    EXPECT_EQ(kept->OuterHtml(), u"<IMG src=a.png>");
+}
+
+TEST(HtmlNode, MarkupAndTextPut)
+{
+    HtmlDocumentPtr document = Load(u"<div id=d><b>old</b></div><p id=p>t</p>");
+    HtmlElementPtr div = document->All().Item(3);
+    ASSERT_EQ(div->Id(), u"d");
+
+    EXPECT_TRUE(div->PutInnerHtml(u"<i>new</i> &amp; <u>more</u>"));
+    EXPECT_EQ(div->InnerHtml(), u"<I>new</I> &amp; <U>more</U>");
+    EXPECT_EQ(div->InnerText(), u"new & more");
+
+    HtmlElementPtr italic = div->GetElementsByTagName(u"I").Item(0);
+    EXPECT_TRUE(italic->PutOuterHtml(u"<s>a</s><s>b</s>"));
+    EXPECT_EQ(div->InnerHtml(), u"<S>a</S><S>b</S> &amp; <U>more</U>");
+    EXPECT_FALSE(italic->Parent());
+    EXPECT_FALSE(italic->PutOuterHtml(u"<b>x</b>"));   // detached: no parent to take it
+
+    EXPECT_TRUE(div->PutInnerText(u"1 < 2\r\nline"));
+    EXPECT_EQ(div->InnerHtml(), u"1 &lt; 2<BR>line");
+    HtmlElementPtr p = document->GetElementsByTagName(u"P").Item(0);
+    EXPECT_TRUE(p->PutOuterText(u"plain"));
+    EXPECT_EQ(document->Body()->InnerHtml(), u"<DIV id=d>1 &lt; 2<BR>line</DIV>plain");
+
+    HtmlElementPtr br = div->GetElementsByTagName(u"BR").Item(0);
+    EXPECT_FALSE(br->PutInnerHtml(u"x"));   // void elements hold nothing
+    EXPECT_FALSE(br->PutInnerText(u"x"));
+
+    HtmlElementPtr table = HtmlElement::Create(u"table");
+    ASSERT_TRUE(document->Body()->AppendChild(table));
+    EXPECT_TRUE(table->PutInnerHtml(u"<tr><td>c</td></tr>"));
+    EXPECT_EQ(table->InnerHtml(), u"<TBODY><TR><TD>c</TD></TR></TBODY>");
+}
+
+TEST(HtmlNode, TreeChangesRefuseCycles)
+{
+    HtmlElementPtr outer = HtmlElement::Create(u"DIV");
+    HtmlElementPtr inner = HtmlElement::Create(u"SPAN");
+    ASSERT_TRUE(outer->AppendChild(inner));
+    EXPECT_FALSE(inner->AppendChild(outer));
+    EXPECT_FALSE(outer->AppendChild(outer));
+    EXPECT_FALSE(outer->AppendChild(nullptr));
+    HtmlNodePtr text = HtmlNode::CreateText(u"t");
+    EXPECT_FALSE(text->AppendChild(HtmlElement::Create(u"B")));
+    EXPECT_FALSE(HtmlElement::Create(u""));
+    EXPECT_FALSE(HtmlElement::Create(u"a b"));
+    // moving a node takes it out of its old parent
+    HtmlElementPtr other = HtmlElement::Create(u"P");
+    ASSERT_TRUE(other->AppendChild(inner));
+    EXPECT_TRUE(outer->ChildNodes().empty());
+    EXPECT_EQ(inner->ParentElement(), other);
+}
+
+TEST(HtmlNode, InnerTextCollapsesBlanksAndBreaksLines)
+{
+    struct Case {
+        const char16_t* body;
+        const char16_t* text;
+    };
+    const Case cases[] = {
+        {u"  a \r\n b\t\tc  ", u"a b c"},
+        {u"<div>one</div><div>two</div>", u"one\r\ntwo"},
+        {u"a<br>b<br><br>c", u"a\r\nb\r\n\r\nc"},
+        {u"x<p>para</p>y", u"x\r\npara\r\ny"},
+        {u"<pre>  keep\n  this</pre>", u"  keep\r\n  this"},
+        {u"a<script>var s;</script><style>p{}</style>b", u"ab"},
+        {u"a&nbsp;&nbsp;b", u"a\u00A0\u00A0b"},
+        {u"<b>bo</b>ld <i> it </i> end", u"bold it end"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Load(c.body)->Body()->InnerText(), c.text) << ::testing::PrintToString(std::u16string(c.body));
+}
+
+TEST(HtmlNode, DeepNestingIsBoundedAndFast)
+{
+    const auto started = std::chrono::steady_clock::now();
+    for (const char16_t* tag : {u"<div>", u"<span>", u"<b>", u"<svg>", u"<table><tr><td>"}) {
+        HtmlDocumentPtr document = HtmlDocument::Create();
+        ASSERT_TRUE(document->Write(Repeat(tag, 30000) + u"deep"));
+        EXPECT_LE(MaxDepth(*document), HtmlParseLimits::kMaxDepth + HtmlParseLimits::kMaxOpenFormatting + 8) << ::testing::PrintToString(std::u16string(tag));
+        EXPECT_NE(document->Body()->InnerText().find(u"deep"), std::u16string::npos);
+        // serialising and text rendering walk the tree without recursion
+        EXPECT_FALSE(document->Body()->OuterHtml().empty());
+    }
+    // Formatting elements that the parser would re-open in every block.
+    HtmlDocumentPtr document = HtmlDocument::Create();
+    std::u16string reopen;
+    for (int i = 0; i < 5000; ++i)
+        reopen += u"<p><b id=" + std::u16string(1, static_cast<char16_t>(u'a' + i % 26)) + u"x" +
+                  std::u16string(1, static_cast<char16_t>(u'a' + (i / 26) % 26)) + u">t</p>";
+    ASSERT_TRUE(document->Write(reopen));
+    EXPECT_LT(document->All().Length(), 5000u * (HtmlParseLimits::kMaxOpenFormatting + 4));
+    // Generous: the unbounded parser needs minutes for these inputs.
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(60));
+}
+
+TEST(HtmlNode, DeepTreesBuiltInCodeAreReleasedWithoutRecursion)
+{
+    HtmlElementPtr root = HtmlElement::Create(u"DIV");
+    HtmlElementPtr current = root;
+    for (int i = 0; i < 1000000; ++i) {
+        HtmlElementPtr child = HtmlElement::Create(u"DIV");
+        current->AppendChild(child);
+        current = child;
+    }
+    current.reset();
+    root.reset();   // a recursive release would overflow the stack here
+    SUCCEED();
+}
+
+TEST(HtmlNode, NestingGuardLeavesOrdinaryMarkupAlone)
+{
+    std::string markup =
+        "<html><body><table><tr><td><p>a<p>b<ul><li>1<li>2</ul><font><b>x</b></font>"
+        "<script>if (a<b) document.write('<div><div>')</script><!-- <div> -->"
+        "<td>c</td></tr><tr><td>d</table><div title='>'>e</div></body></html>";
+    const std::string before = markup;
+    EXPECT_FALSE(BoundHtmlNesting(markup));
+    EXPECT_EQ(markup, before);
+
+    std::string deep;
+    for (int i = 0; i < 600; ++i)
+        deep += "<div>";
+    EXPECT_TRUE(BoundHtmlNesting(deep));
+    EXPECT_EQ(deep.size(), HtmlParseLimits::kMaxDepth * 5);
+}
+
+TEST(HtmlNode, MarkupOverTheSizeLimitLeavesAnEmptyDocument)
+{
+    HtmlDocumentPtr document = HtmlDocument::Create();
+    std::u16string huge(HtmlParseLimits::kMaxInputBytes + 1, u'a');
+    EXPECT_FALSE(document->Write(huge));
+    ASSERT_TRUE(document->Body());
+    EXPECT_TRUE(document->Body()->ChildNodes().empty());
+    std::vector<HtmlNodePtr> nodes;
+    EXPECT_FALSE(ParseHtmlFragment(huge, u"DIV", nodes));
+    EXPECT_TRUE(nodes.empty());
+}

@@ -1,0 +1,84 @@
+// The markup the document layer writes back, fixed by golden cases: what goes in as the body
+// of a document and what the body's inner markup reads afterwards.
+#include "platform/mshtml/html_node.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct GoldenCase {
+    const char16_t* input;
+    const char16_t* expected;
+};
+
+const GoldenCase kGoldenCases[] = {
+    // upper-case tag names, end tags written out
+    {u"<p>a</p>", u"<P>a</P>"},
+    {u"<div><span>x</span></div>", u"<DIV><SPAN>x</SPAN></DIV>"},
+    {u"<p>a<p>b", u"<P>a</P><P>b</P>"},
+    // void elements without end tags, also when written as "/>"
+    {u"a<br>b<br/>c", u"a<BR>b<BR>c"},
+    {u"<hr/><img src=a.png><input type=text>", u"<HR><IMG src=a.png><INPUT type=text>"},
+    // attribute quoting: bare for letters, digits, "-", "_", ".", "#"; quoted otherwise
+    {u"<font color=\"#ff0000\" size=\"2\" face=Arial>t</font>", u"<FONT color=#ff0000 size=2 face=Arial>t</FONT>"},
+    {u"<div class=\"x y\">t</div>", u"<DIV class=\"x y\">t</DIV>"},
+    {u"<span lang=\"EN-US\">t</span>", u"<SPAN lang=EN-US>t</SPAN>"},
+    {u"<a href=\"http://x.org/a?b=1&amp;c=2\">l</a>", u"<A href=\"http://x.org/a?b=1&amp;c=2\">l</A>"},
+    {u"<img src='cid:part1.abc@x' width=\"100%\">", u"<IMG src=\"cid:part1.abc@x\" width=\"100%\">"},
+    {u"<img alt=\"\">", u"<IMG alt=\"\">"},
+    {u"<a title='say \"hi\"'>q</a>", u"<A title=\"say &quot;hi&quot;\">q</A>"},
+    {u"<input type=checkbox checked>", u"<INPUT type=checkbox checked>"},
+    {u"<span title=\"a&nbsp;b\">t</span>", u"<SPAN title=\"a&nbsp;b\">t</SPAN>"},
+    // text entities: &, <, >, U+00A0; other characters as they are
+    {u"a &amp; b &lt; c &gt; d", u"a &amp; b &lt; c &gt; d"},
+    {u"x&nbsp;y\u00A0z", u"x&nbsp;y&nbsp;z"},
+    {u"caf\u00E9 &eacute; &#x20AC;", u"caf\u00E9 \u00E9 \u20AC"},
+    {u"a\"b'c", u"a\"b'c"},
+    // unknown tags keep their names
+    {u"<x-custom foo=bar>t</x-custom>", u"<X-CUSTOM foo=bar>t</X-CUSTOM>"},
+    {u"<o:p></o:p>", u"<O:P></O:P>"},
+    // comments, and raw text of scripts and styles
+    {u"<!-- note -->t", u"<!-- note -->t"},
+    {u"<script>if (a<b && c) x=\"&amp;\";</script>", u"<SCRIPT>if (a<b && c) x=\"&amp;\";</SCRIPT>"},
+    {u"<style>p > b { color: red }</style>", u"<STYLE>p > b { color: red }</STYLE>"},
+    // tables get their implied sections
+    {u"<table><tr><td>1</td></tr></table>", u"<TABLE><TBODY><TR><TD>1</TD></TR></TBODY></TABLE>"},
+    // line breaks in the source stay as text
+    {u"<div>a</div>\r\n<div>b</div>", u"<DIV>a</DIV>\n<DIV>b</DIV>"},
+};
+
+} // namespace
+
+TEST(HtmlSerializer, GoldenCases)
+{
+    for (const GoldenCase& c : kGoldenCases) {
+        HtmlDocumentPtr document = HtmlDocument::Create();
+        ASSERT_TRUE(document->Write(u"<html><body>" + std::u16string(c.input) + u"</body></html>"));
+        ASSERT_TRUE(document->Body());
+        EXPECT_EQ(document->Body()->InnerHtml(), c.expected) << "input: " << ::testing::PrintToString(std::u16string(c.input));
+    }
+}
+
+TEST(HtmlSerializer, WholeDocumentWithHeadAndBodyAttributes)
+{
+    HtmlDocumentPtr document = HtmlDocument::Create();
+    ASSERT_TRUE(document->Write(u"<!DOCTYPE html><title>T</title><body bgcolor=white>x"));
+    EXPECT_EQ(document->DocumentElement()->OuterHtml(),
+              u"<HTML><HEAD><TITLE>T</TITLE></HEAD><BODY bgcolor=white>x</BODY></HTML>");
+}
+
+TEST(HtmlSerializer, EmptyDocumentHasItsThreeElements)
+{
+    HtmlDocumentPtr document = HtmlDocument::Create();
+    EXPECT_EQ(document->DocumentElement()->OuterHtml(), u"<HTML><HEAD></HEAD><BODY></BODY></HTML>");
+}
+
+TEST(HtmlSerializer, ElementsAndAttributesMadeInCodeAreWrittenTheSameWay)
+{
+    HtmlElementPtr div = HtmlElement::Create(u"div");
+    div->SetAttribute(u"align", u"center");
+    div->SetAttribute(u"title", u"a<b");
+    div->AppendChild(HtmlNode::CreateText(u"1 < 2 & 3"));
+    div->AppendChild(HtmlElement::Create(u"br"));
+    EXPECT_EQ(div->OuterHtml(), u"<DIV align=center title=\"a<b\">1 &lt; 2 &amp; 3<BR></DIV>");
+}

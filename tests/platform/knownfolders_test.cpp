@@ -1,0 +1,76 @@
+#include "platform/knownfolders.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <optional>
+#include <string>
+
+namespace {
+
+// Sets an environment variable for the scope of one test and restores it afterwards.
+class ScopedVariable
+{
+  public:
+    ScopedVariable(const char* name, const char* value) : m_name(name)
+    {
+        if (const char* old = std::getenv(name))
+            m_old = old;
+        if (value)
+            setenv(name, value, 1);
+        else
+            unsetenv(name);
+    }
+    ~ScopedVariable()
+    {
+        if (m_old)
+            setenv(m_name, m_old->c_str(), 1);
+        else
+            unsetenv(m_name);
+    }
+
+  private:
+    const char* m_name;
+    std::optional<std::string> m_old;
+};
+
+TEST(KnownFoldersTest, FoldersLieUnderTheirBases)
+{
+    ScopedVariable root("PRVX_PLATFORM_ROOT", "/tmp/prvx-root/");
+    ScopedVariable data("XDG_DATA_HOME", "/tmp/prvx-data");
+    ScopedVariable home("HOME", "/home/someone");
+    struct Case
+    {
+        int csidl;
+        const char16_t* path;
+    } cases[] = {
+        {CSIDL_PROGRAM_FILES, u"/tmp/prvx-root/Program Files"},
+        {CSIDL_PROGRAM_FILESX86, u"/tmp/prvx-root/Program Files (x86)"},
+        {CSIDL_PROGRAM_FILES_COMMON, u"/tmp/prvx-root/Program Files/Common Files"},
+        {CSIDL_COMMON_APPDATA, u"/tmp/prvx-root/ProgramData"},
+        {CSIDL_APPDATA, u"/tmp/prvx-data"},
+        {CSIDL_LOCAL_APPDATA, u"/tmp/prvx-data"},
+        {CSIDL_PERSONAL, u"/home/someone"},
+    };
+    for (const Case& c : cases) {
+        std::u16string path;
+        EXPECT_TRUE(SHGetFolderPathW(c.csidl, path)) << c.csidl;
+        EXPECT_EQ(path, c.path) << c.csidl;
+    }
+    std::u16string path = u"unchanged";
+    EXPECT_FALSE(SHGetFolderPathW(9999, path));
+    EXPECT_EQ(path, u"unchanged");
+}
+
+TEST(KnownFoldersTest, UserDataFallsBackToTheHomeFolder)
+{
+    ScopedVariable data("XDG_DATA_HOME", "relative/path");
+    ScopedVariable home("HOME", "/home/someone");
+    std::u16string path;
+    EXPECT_TRUE(SHGetFolderPathW(CSIDL_APPDATA, path));
+    EXPECT_EQ(path, u"/home/someone/.local/share");
+    ScopedVariable noHome("HOME", nullptr);
+    EXPECT_FALSE(SHGetFolderPathW(CSIDL_PERSONAL, path));
+}
+
+} // namespace

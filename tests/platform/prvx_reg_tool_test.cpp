@@ -1,0 +1,89 @@
+// The registry tool, run as the tests and the demo run it to seed values.
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "platform/registry.h"
+#include "platform/win_error.h"
+#include "support/scratchroot.h"
+
+namespace {
+
+std::string ToolPath()
+{
+    std::error_code error;
+    std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
+    return (self.parent_path().parent_path() / "tools" / "prvx-reg").string();
+}
+
+// Runs the tool; its exit code, with what it wrote to standard output.
+int RunTool(const std::vector<std::string>& arguments, std::string& output)
+{
+    int pipeFds[2];
+    if (::pipe(pipeFds) != 0)
+        return -1;
+    pid_t child = ::fork();
+    if (child == 0) {
+        ::dup2(pipeFds[1], 1);
+        ::close(pipeFds[0]);
+        std::string tool = ToolPath();
+        std::vector<char*> argv{tool.data()};
+        for (const std::string& argument : arguments)
+            argv.push_back(const_cast<char*>(argument.c_str()));
+        argv.push_back(nullptr);
+        ::execv(tool.c_str(), argv.data());
+        ::_exit(127);
+    }
+    ::close(pipeFds[1]);
+    output.clear();
+    char buffer[4096];
+    ssize_t got;
+    while ((got = ::read(pipeFds[0], buffer, sizeof buffer)) > 0)
+        output.append(buffer, static_cast<std::size_t>(got));
+    ::close(pipeFds[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST(PrvxRegTool, SeedsDumpsAndDeletesValues)
+{
+    if (!std::filesystem::exists(ToolPath()))
+        GTEST_SKIP() << "prvx-reg is not built";
+    ScratchPlatformRoot root;
+    std::string out;
+    ASSERT_EQ(RunTool({"set", "HKCU\\Software\\Microsoft\\Windows Live Mail", "Store Root", "sz", "C:\\Store"}, out), 0);
+    ASSERT_EQ(RunTool({"set", "HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows\\CurrentVersion\\App Paths\\wlmail.exe",
+                       "@", "sz", "C:\\Mail\\wlmail.exe"}, out), 0);
+    ASSERT_EQ(RunTool({"set", "HKCU\\Software\\T", "Count", "dword", "0x2a"}, out), 0);
+    EXPECT_NE(RunTool({"set", "HKCU\\Software\\T", "Bad", "dword", "12z"}, out), 0);
+    EXPECT_NE(RunTool({"set", "HKNOWHERE\\Software", "x", "sz", "y"}, out), 0);
+
+    HKEY key{};
+    ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, u"software\\microsoft\\windows live mail", 0, KEY_READ, &key),
+              ERROR_SUCCESS);
+    std::uint8_t data[64];
+    std::uint32_t size = sizeof data, type = 0;
+    ASSERT_EQ(RegQueryValueExW(key, u"Store Root", &type, data, &size), ERROR_SUCCESS);
+    EXPECT_EQ(type, REG_SZ);
+    EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(data), size / 2 - 1), u"C:\\Store");
+    RegCloseKey(key);
+
+    ASSERT_EQ(RunTool({"dump", "HKCU\\Software\\T"}, out), 0);
+    EXPECT_EQ(out, "Windows Registry Editor Version 5.00\r\n\r\n[HKEY_CURRENT_USER\\Software\\T]\r\n\"Count\"=dword:0000002a\r\n");
+    ASSERT_EQ(RunTool({"dump"}, out), 0);
+    EXPECT_NE(out.find("@=\"C:\\\\Mail\\\\wlmail.exe\""), std::string::npos);
+    EXPECT_EQ(out.find("[HKEY_USERS]"), std::string::npos);
+
+    ASSERT_EQ(RunTool({"delete", "HKCU\\Software\\T", "Count"}, out), 0);
+    EXPECT_NE(RunTool({"delete", "HKCU\\Software\\T", "Count"}, out), 0);
+    ASSERT_EQ(RunTool({"delete", "HKCU\\Software"}, out), 0);
+    EXPECT_NE(RunTool({"dump", "HKCU\\Software"}, out), 0);
+}
+
+} // namespace

@@ -1,0 +1,130 @@
+#include "system/setting_access.h"
+
+#include <filesystem>
+#include <fstream>
+#include <limits>
+#include <sstream>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "platform/profile.h"
+#include "platform/registry.h"
+#include "platform/win_error.h"
+#include "support/scratchroot.h"
+
+namespace {
+
+std::u16string Wide(const std::string& ascii)
+{
+    return std::u16string(ascii.begin(), ascii.end());
+}
+
+std::string ReadFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+TEST(BootstrapFile, ReadsItsThreeValues)
+{
+    ScratchPlatformRoot root;
+    std::string path = root.Path() + "/PRVX.cfg";
+    std::u16string cfg = Wide(path);
+    for (const char16_t* name : {kBootstrapPortableMode, kBootstrapAllUsers, kBootstrapPortableConfigFiles})
+        EXPECT_EQ(ReadIniInt(kBootstrapSection, name, 0, cfg), 0);
+
+    std::ofstream(path) << "[Settings]\r\nPortableMode=1\r\nAllUsers=yes\r\nPortableConfigFiles= -3x\r\n";
+    EXPECT_EQ(ReadIniInt(kBootstrapSection, kBootstrapPortableMode, 0, cfg), 1);
+    EXPECT_EQ(ReadIniInt(kBootstrapSection, kBootstrapAllUsers, 0, cfg), 0);
+    EXPECT_EQ(ReadIniInt(kBootstrapSection, kBootstrapPortableConfigFiles, 0, cfg), -3);
+    EXPECT_EQ(ReadIniInt(kBootstrapSection, u"Missing", 7, cfg), 7);
+}
+
+TEST(BootstrapFile, WritingZeroCreatesTheFile)
+{
+    ScratchPlatformRoot root;
+    std::string path = root.Path() + "/PRVX.cfg";
+    EXPECT_TRUE(WriteIniInt(kBootstrapSection, kBootstrapPortableMode, 0, Wide(path)));
+    EXPECT_EQ(ReadIniInt(kBootstrapSection, kBootstrapPortableMode, 5, Wide(path)), 0);
+    WritePrivateProfileStringW(nullptr, nullptr, nullptr, Wide(path).c_str()); // fold the journal in
+    EXPECT_EQ(ReadFile(path), "[Settings]\r\nPortableMode=0\r\n");
+}
+
+class SettingSectionTest : public ::testing::TestWithParam<int> {
+protected:
+    std::u16string Ini() const { return Wide(root.Path() + "/lists.ini"); }
+    ScratchPlatformRoot root;
+};
+
+TEST_P(SettingSectionTest, WrittenLinesReadBack)
+{
+    int mode = GetParam();
+    WriteSettingSection(mode, u"PRVX", Ini(), u"Lists", u"Headers", u"a=1\r\nb=2\r\n", 0);
+    EXPECT_EQ(ReadSettingSection(mode, u"PRVX", Ini(), u"Lists", u"Headers", false, u"none", 0), u"a=1\r\nb=2\r\n");
+    EXPECT_EQ(ReadSettingSection(mode, u"PRVX", Ini(), u"Lists", u"Headers", true, u"none", 0), u"1\r\n2\r\n");
+    WriteSettingSection(mode, u"PRVX", Ini(), u"Lists", u"Headers", u"only", 0);
+    EXPECT_EQ(ReadSettingSection(mode, u"PRVX", Ini(), u"Lists", u"Headers", false, u"none", 0), u"only\r\n");
+
+    WriteSettingString(mode, u"PRVX", Ini(), u"Lists", u"Text", u"value", 0);
+    WriteSettingInt(mode, u"PRVX", Ini(), u"Lists", u"Number", -12, 0);
+    EXPECT_EQ(ReadSettingString(mode, u"PRVX", Ini(), u"Lists", u"Text", u"d", 0), u"value");
+    EXPECT_EQ(ReadSettingInt(mode, u"PRVX", Ini(), u"Lists", u"Number", 0, 0), -12);
+    EXPECT_EQ(ReadSettingInt(mode, u"PRVX", Ini(), u"Lists", u"Missing", 9, 0), 9);
+
+    DeleteSettingSection(mode, u"PRVX", Ini(), u"Lists", 0);
+    EXPECT_EQ(ReadSettingString(mode, u"PRVX", Ini(), u"Lists", u"Text", u"d", 0), u"d");
+    EXPECT_TRUE(DeleteAllSettings(mode, u"PRVX", Ini(), 0));
+}
+
+INSTANTIATE_TEST_SUITE_P(BothStores, SettingSectionTest, ::testing::Values(0, 1),
+                         [](const auto& test) { return test.param == 1 ? "Ini" : "Registry"; });
+
+TEST(SettingAccess, RegistrySectionWithSubkeysIsNotDeleted)
+{
+    ScratchPlatformRoot root;
+    WriteSettingInt(0, u"PRVX", u"", u"Outer\\Inner", u"x", 1, 0);
+    DeleteSettingSection(0, u"PRVX", u"", u"Outer", 0);
+    EXPECT_EQ(ReadSettingInt(0, u"PRVX", u"", u"Outer\\Inner", u"x", 0, 0), 1);
+    DeleteSettingSection(0, u"PRVX", u"", u"Outer\\Inner", 0);
+    EXPECT_EQ(ReadSettingInt(0, u"PRVX", u"", u"Outer\\Inner", u"x", 0, 0), 0);
+    // No section: the key of the program itself stays.
+    WriteSettingInt(0, u"PRVX", u"", u"", u"top", 5, 0);
+    DeleteSettingSection(0, u"PRVX", u"", u"", 0);
+    EXPECT_EQ(ReadSettingInt(0, u"PRVX", u"", u"", u"top", 0, 0), 5);
+    // All users: the machine's hive.
+    WriteSettingString(0, u"PRVX", u"", u"S", u"v", u"machine", 1);
+    EXPECT_EQ(ReadSettingString(0, u"PRVX", u"", u"S", u"v", u"d", 1), u"machine");
+    EXPECT_EQ(ReadSettingString(0, u"PRVX", u"", u"S", u"v", u"d", 0), u"d");
+}
+
+TEST(SettingAccess, RoundHalfUpTruncatesTowardZero)
+{
+    struct Case {
+        double value;
+        int expect;
+    } cases[] = {{2.5, 3},
+                 {2.4, 2},
+                 {-2.5, -2},
+                 {-2.6, -2},
+                 {0.0, 0},
+                 {1e300, std::numeric_limits<int>::max()},
+                 {-1e300, std::numeric_limits<int>::min()},
+                 {std::numeric_limits<double>::quiet_NaN(), 0}};
+    for (const Case& test : cases)
+        EXPECT_EQ(RoundHalfUp(test.value), test.expect) << test.value;
+}
+
+TEST(SettingAccess, NextListEntryWalksANulSeparatedList)
+{
+    const char16_t list[] = u"one\0two\0";
+    EXPECT_EQ(NextListEntry(list), u"one");
+    EXPECT_EQ(NextListEntry(nullptr), u"two");
+    EXPECT_EQ(NextListEntry(nullptr), u"");
+    EXPECT_EQ(NextListEntry(nullptr), u"");
+    EXPECT_EQ(NextListEntry(list), u"one");
+}
+
+} // namespace
