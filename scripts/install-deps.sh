@@ -11,7 +11,7 @@ PACKAGES=(
   clang libclang-rt-14-dev
   qt6-base-dev qt6-base-dev-tools qt6-webengine-dev qt6-webengine-dev-tools
   libgl-dev libxkbcommon-dev qt6-qpa-plugins
-  xdg-utils xvfb xauth fonts-dejavu-core
+  xdg-utils xvfb xauth fonts-dejavu-core locales
 )
 
 missing=()

@@ -1,6 +1,10 @@
 #include "system/procquery.h"
 
+#include "platform/launcher.h"
+#include "platform/registry.h"
 #include "text/codepage.h"
+#include "text/nocase.h"
+#include "text/numbers.h"
 
 #include <cstdlib>
 #include <dirent.h>
@@ -10,18 +14,12 @@
 #include <sstream>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
-char16_t FoldAZ(char16_t c) { return (c >= u'A' && c <= u'Z') ? char16_t(c + 32) : c; }
 
-bool EqualNoCase(const std::u16string& a, const std::u16string& b)
-{
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (FoldAZ(a[i]) != FoldAZ(b[i])) return false;
-    return true;
-}
+bool EqualNoCase(const std::u16string& a, const std::u16string& b) { return CompareNoCaseW(a, b) == 0; }
 
 std::u16string Latin(const std::string& s)
 {
@@ -135,7 +133,7 @@ std::u16string GetSystemFolder() { return u"/usr/bin"; }
 bool SplitThunderbirdCommand(const std::u16string& command, std::u16string& executable, std::u16string& profile)
 {
     std::u16string lower = command;
-    for (auto& c : lower) c = FoldAZ(c);
+    lower = ToLowerW(lower);
     const std::u16string exe = u"thunderbird.exe";
     size_t at = lower.find(exe);
     if (at == std::u16string::npos) return false;
@@ -182,4 +180,168 @@ bool IsRecycleBinPath(const std::u16string& path)
         if (p.compare(0, trash.size(), trash) == 0) return true;
     }
     return false;
+}
+
+namespace {
+
+enum class ReadResult { NoKey, NoValue, Read };
+
+// Reads a string value of at most maxBytes bytes (the value's data as UTF-16, cut at its NUL).
+ReadResult ReadRegistryText(HKEY hive, const char16_t* keyPath, const char16_t* valueName, uint32_t maxBytes,
+                            std::u16string& out)
+{
+    HKEY key{};
+    if (RegOpenKeyExW(hive, keyPath, 0, KEY_READ, &key) != ERROR_SUCCESS) return ReadResult::NoKey;
+    std::vector<uint8_t> data(maxBytes + 2, 0);
+    uint32_t size = maxBytes;
+    uint32_t type = 0;
+    long rc = RegQueryValueExW(key, valueName, &type, data.data(), &size);
+    RegCloseKey(key);
+    if (rc != ERROR_SUCCESS || (type != REG_SZ && type != REG_EXPAND_SZ)) return ReadResult::NoValue;
+    std::u16string text;
+    for (uint32_t i = 0; i + 1 < size + 1 && i + 1 < data.size(); i += 2) {
+        char16_t c = static_cast<char16_t>(data[i] | (data[i + 1] << 8));
+        if (c == 0) break;
+        text.push_back(c);
+    }
+    out = text;
+    return ReadResult::Read;
+}
+
+std::u16string EnvText(const char* name)
+{
+    const char* v = std::getenv(name);
+    return v ? NarrowToWide(v, 65001, 65001) : std::u16string();
+}
+
+bool IsExistingFolder(const std::u16string& path)
+{
+    if (path.empty()) return false;
+    struct stat st{};
+    return stat(WideToNarrow(path, 65001, 65001).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// Replaces "%USERPROFILE%" with the user's home folder when that exists. The rest of the path
+// keeps its case: the store's folders live on a file system that tells case apart.
+std::u16string ExpandUserProfile(const std::u16string& path)
+{
+    const std::u16string placeholder = u"%USERPROFILE%";
+    if (FindNoCaseW(path, placeholder) < 0) return path;
+    std::u16string profile = EnvText("USERPROFILE");
+    if (profile.empty()) profile = EnvText("HOME");
+    if (profile.size() > 255 || !IsExistingFolder(profile)) return path;
+    std::u16string expanded = path;
+    ReplaceNoCase(expanded, placeholder, profile);
+    return expanded;
+}
+
+} // namespace
+
+bool GetMailStoreRoot(std::u16string& path, bool newerClient)
+{
+    const char16_t* key = newerClient ? u"Software\\Microsoft\\Windows Live Mail" : u"Software\\Microsoft\\Windows Mail";
+    if (ReadRegistryText(HKEY_CURRENT_USER, key, u"Store Root", 510, path) == ReadResult::NoKey) return false;
+    path = ExpandUserProfile(path);
+    return true;
+}
+
+bool GetOutlookExpressStoreRoot(std::u16string& path)
+{
+    std::u16string sid;
+    if (!GetCurrentUserSidText(sid)) return false;
+    std::u16string id;
+    std::u16string identities = sid + u"\\Identities";
+    if (ReadRegistryText(HKEY_USERS, identities.c_str(), u"Default User ID", 510, id) != ReadResult::Read) return false;
+    std::u16string key = identities + u"\\" + id + u"\\Software\\Microsoft\\Outlook Express\\5.0";
+    std::u16string root;
+    if (ReadRegistryText(HKEY_USERS, key.c_str(), u"Store Root", 510, root) != ReadResult::Read) return false;
+    path = ExpandUserProfile(root);
+    return true;
+}
+
+std::u16string GetDefaultBrowserCommand()
+{
+    std::u16string text;
+    ReadRegistryText(HKEY_CLASSES_ROOT, u"http\\shell\\open\\command", nullptr, 255, text);
+    return text;
+}
+
+std::u16string GetInternetExplorerPath()
+{
+    std::u16string text;
+    ReadRegistryText(HKEY_LOCAL_MACHINE, u"Software\\Microsoft\\Windows\\CurrentVersion\\App Paths\\IEXPLORE.EXE",
+                     nullptr, 255, text);
+    return text;
+}
+
+bool StartDefaultMailClient()
+{
+    std::u16string name;
+    if (ReadRegistryText(HKEY_LOCAL_MACHINE, u"Software\\Clients\\Mail", nullptr, 255, name) != ReadResult::Read ||
+        name.empty())
+        return false;
+    std::u16string key = u"Software\\Clients\\Mail\\" + name + u"\\shell\\open\\command";
+    std::u16string command;
+    if (ReadRegistryText(HKEY_LOCAL_MACHINE, key.c_str(), nullptr, 255, command) != ReadResult::Read ||
+        command.empty())
+        return false;
+    // Never through a shell: the command is split into its program and arguments.
+    std::vector<std::string> argv = SplitCommandLine(WideToNarrow(command, 65001, 65001));
+    if (!argv.empty()) GetProcessLauncher().Launch(argv, false);
+    return true;
+}
+
+int GetInternetExplorerVersion()
+{
+    std::u16string version;
+    if (ReadRegistryText(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Microsoft\\Internet Explorer", u"Version", 510, version) !=
+        ReadResult::Read)
+        return 6;
+    size_t dot = version.find(u'.');
+    if (dot == std::u16string::npos) return 6;
+    return TextToInt(version.substr(0, dot));
+}
+
+std::u16string GetWabDllPath()
+{
+    std::u16string path;
+    ReadRegistryText(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Microsoft\\WAB\\DLLPath", nullptr, 510, path);
+    for (auto& c : path) c = ToUpperChar(c);
+    for (const char* var : {"COMMONPROGRAMFILES", "COMMONPROGRAMFILES(X86)"}) {
+        std::u16string placeholder = u"%" + NarrowToWide(var, 65001, 65001) + u"%";
+        if (path.find(placeholder) == std::u16string::npos) continue;
+        std::u16string value = EnvText(var);
+        if (IsExistingFolder(value)) ReplaceNoCase(path, placeholder, value);
+        break;
+    }
+    return path;
+}
+
+std::u16string GetMediaPlayerPath()
+{
+    std::u16string folder;
+    if (ReadRegistryText(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Microsoft\\MediaPlayer", u"Installation Directory", 510,
+                         folder) != ReadResult::Read)
+        return {};
+    std::u16string path = folder + u"\\wmplayer.exe";
+    for (auto& c : path) c = ToUpperChar(c);
+    std::u16string programFiles = EnvText("PROGRAMFILES");
+    if (!programFiles.empty()) {
+        for (auto& c : programFiles) c = ToUpperChar(c);
+        ReplaceNoCase(path, u"%PROGRAMFILES%", programFiles);
+    }
+    return path;
+}
+
+std::u16string GetDefaultBrowserExe()
+{
+    std::u16string command;
+    ReadRegistryText(HKEY_CLASSES_ROOT, u"http\\shell\\open\\command", nullptr, 255, command);
+    command = ToLowerW(command);
+    size_t exe = command.find(u".exe");
+    if (exe == std::u16string::npos) return u"iexplore.exe";
+    std::u16string result;
+    for (char16_t c : command.substr(0, exe + 4))
+        if (c != u'"') result.push_back(c);
+    return result;
 }

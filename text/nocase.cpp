@@ -2,6 +2,7 @@
 #include "text/nocase.h"
 
 #include "text/codepage.h"
+#include "text/trim.h"
 
 #include <algorithm>
 #include <array>
@@ -101,22 +102,6 @@ void EraseAll(String& text, const String& remove)
         text.erase(at, remove.size());
         at = text.find(remove, at >= remove.size() - 1 ? at - (remove.size() - 1) : 0);
     }
-}
-
-bool IsWhiteSpace(char16_t c)
-{
-    return c == u' ' || (c >= 0x09 && c <= 0x0D);
-}
-
-void TrimWhiteSpace(std::u16string& text)
-{
-    std::size_t end = text.size();
-    while (end > 0 && IsWhiteSpace(text[end - 1]))
-        --end;
-    std::size_t start = 0;
-    while (start < end && IsWhiteSpace(text[start]))
-        ++start;
-    text = text.substr(start, end - start);
 }
 
 } // namespace
@@ -314,4 +299,14 @@ void ChangeCase(std::u16string& text, int mode)
     default:
         break;
     }
+}
+
+bool BeginsWithNoCaseA(const std::string& text, const std::string& prefix)
+{
+    return text.size() >= prefix.size() && CompareNoCaseA(text.substr(0, prefix.size()), prefix) == 0;
+}
+
+bool BeginsWithNoCaseW(const std::u16string& text, const std::u16string& prefix)
+{
+    return text.size() >= prefix.size() && CompareNoCaseW(text.substr(0, prefix.size()), prefix) == 0;
 }

@@ -46,6 +46,9 @@ int CompareEncodedNoCase(const std::string& first, const std::string& second, in
 // The bytes read with the code page (fallback 65001, up to their first NUL) compared with the text:
 // exactly when matchCase, else ignoring case.
 int CompareWithEncodedText(const std::u16string& text, const std::string& bytes, int codePage, bool matchCase);
+// Whether the text's first characters equal the prefix ignoring case (true for an empty prefix).
+bool BeginsWithNoCaseA(const std::string& text, const std::string& prefix);
+bool BeginsWithNoCaseW(const std::u16string& text, const std::u16string& prefix);
 // Whether the text, trimmed of white space, begins (ends) with the trimmed prefix (suffix), ignoring
 // case; true for an affix that is empty after trimming.
 bool StartsWithNoCase(std::u16string text, std::u16string prefix);

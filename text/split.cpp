@@ -3,8 +3,10 @@
 
 #include "text/nocase.h"
 
+#include <algorithm>
 #include <new>
 #include <stdexcept>
+#include <string_view>
 
 namespace {
 
@@ -177,4 +179,20 @@ std::u16string RepeatText(const std::u16string& text, int n)
 std::string RepeatTextA(const std::string& text, int n)
 {
     return Repeat(text, n);
+}
+
+std::vector<std::u16string> TokenizeW(const std::u16string& text, const std::u16string& delimiters)
+{
+    std::vector<std::u16string> tokens;
+    const std::u16string_view view(text.data(), std::min(text.size(), text.find(u'\0')));
+    std::size_t at = 0;
+    while (at < view.size()) {
+        const std::size_t start = view.find_first_not_of(delimiters, at);
+        if (start == std::u16string_view::npos)
+            break;
+        const std::size_t end = std::min(view.size(), view.find_first_of(delimiters, start));
+        tokens.emplace_back(view.substr(start, end - start));
+        at = end;
+    }
+    return tokens;
 }

@@ -35,3 +35,7 @@ char16_t* NextToken(char16_t*& cursor, const char16_t* delimiters);
 // The text n times back to back; empty when n is below 1.
 std::u16string RepeatText(const std::u16string& text, int n);
 std::string RepeatTextA(const std::string& text, int n);
+
+// Tokens of the text between runs of delimiter characters (never empty), left to right; the text ends
+// at its first NUL. With no delimiters the whole text is one token.
+std::vector<std::u16string> TokenizeW(const std::u16string& text, const std::u16string& delimiters);

@@ -199,6 +199,65 @@ void TrimBlanksA(std::string& text)
     TrimChar(text, ' ');
 }
 
+namespace {
+
+template <typename String>
+String& TrimLeftSpace(String& text)
+{
+    std::size_t start = 0;
+    while (start < text.size() && IsWhiteSpace(text[start]))
+        ++start;
+    text.erase(0, start);
+    return text;
+}
+
+template <typename String>
+String& TrimRightSpace(String& text)
+{
+    std::size_t end = text.size();
+    while (end > 0 && IsWhiteSpace(text[end - 1]))
+        --end;
+    text.erase(end);
+    return text;
+}
+
+} // namespace
+
+std::u16string& TrimLeftWhiteSpace(std::u16string& text)
+{
+    return TrimLeftSpace(text);
+}
+
+std::u16string& TrimRightWhiteSpace(std::u16string& text)
+{
+    return TrimRightSpace(text);
+}
+
+std::u16string& TrimWhiteSpace(std::u16string& text)
+{
+    return TrimLeftSpace(TrimRightSpace(text));
+}
+
+std::string& TrimLeftWhiteSpaceA(std::string& text)
+{
+    return TrimLeftSpace(text);
+}
+
+std::string& TrimRightWhiteSpaceA(std::string& text)
+{
+    return TrimRightSpace(text);
+}
+
+std::string& TrimWhiteSpaceA(std::string& text)
+{
+    return TrimLeftSpace(TrimRightSpace(text));
+}
+
+bool IsWhiteSpaceChar(char16_t c)
+{
+    return IsWhiteSpace(c);
+}
+
 void TrimBlanksW(std::u16string& text)
 {
     TrimChar(text, u' ');

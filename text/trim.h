@@ -35,6 +35,17 @@ std::u16string& TrimBlanks(std::u16string& text);
 void TrimBlanksA(std::string& text);
 void TrimBlanksW(std::u16string& text);
 
+// Remove white space (tab, LF, VT, FF, CR and space) at the start, the end or both ends, in place;
+// each returns the text.
+std::u16string& TrimLeftWhiteSpace(std::u16string& text);
+std::u16string& TrimRightWhiteSpace(std::u16string& text);
+std::u16string& TrimWhiteSpace(std::u16string& text);
+std::string& TrimLeftWhiteSpaceA(std::string& text);
+std::string& TrimRightWhiteSpaceA(std::string& text);
+std::string& TrimWhiteSpaceA(std::string& text);
+// True for tab, LF, VT, FF, CR and space.
+bool IsWhiteSpaceChar(char16_t c);
+
 // Remove white space (tab, LF, VT, FF, CR and space) at both ends of a NUL-terminated buffer by moving
 // the rest to its start; returns the buffer (null stays null).
 char* TrimSpaceInPlaceA(char* text);

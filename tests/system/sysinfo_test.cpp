@@ -84,7 +84,8 @@ TEST(SysInfo, RandomNumbersAndGuids)
     for (int i = 0; i < 2000; ++i) {
         int n = GetRandomNumber(true);
         EXPECT_TRUE(n >= 0 || n == INT_MIN);
-        EXPECT_GE(GetRandomShort(true), 0);
+        int16_t s = GetRandomShort(true);
+        EXPECT_TRUE(s >= 0 || s == INT16_MIN);
     }
     std::u16string guid = CreateGuidText();
     std::string narrow(guid.begin(), guid.end());

@@ -203,3 +203,13 @@ TEST(CaseChanges, AsciiOnly)
         EXPECT_EQ(text, expected) << mode;
     }
 }
+
+TEST(BeginsWithNoCase, PrefixesWithoutTrimming)
+{
+    EXPECT_TRUE(BeginsWithNoCaseW(u"Subject: x", u"SUBJECT"));
+    EXPECT_TRUE(BeginsWithNoCaseW(u"abc", u""));
+    EXPECT_FALSE(BeginsWithNoCaseW(u"ab", u"abc"));
+    EXPECT_FALSE(BeginsWithNoCaseW(u" abc", u"abc"));
+    EXPECT_TRUE(BeginsWithNoCaseA("x-Mailer: y", "X-MAILER: "));
+    EXPECT_FALSE(BeginsWithNoCaseA("\xC3\xA9", "\xC3\x89"));
+}

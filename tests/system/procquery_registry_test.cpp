@@ -1,0 +1,115 @@
+#include "system/procquery.h"
+
+#include "platform/launcher.h"
+#include "platform/registry.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <unistd.h>
+
+namespace {
+
+class RecordingLauncher : public IProcessLauncher
+{
+public:
+    bool Launch(const std::vector<std::string>& argv, bool) override
+    {
+        calls.push_back(argv);
+        return true;
+    }
+    std::vector<std::vector<std::string>> calls;
+};
+
+class RegistryQueryTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        root = std::filesystem::temp_directory_path() /
+               ("prvx-regq-" + std::to_string(getpid()) + "-" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::create_directories(root / "home");
+        setenv("PRVX_PLATFORM_ROOT", root.c_str(), 1);
+        setenv("USERPROFILE", (root / "home").c_str(), 1);
+    }
+    void TearDown() override
+    {
+        SetProcessLauncher(nullptr);
+        std::filesystem::remove_all(root);
+    }
+    static void SetText(HKEY hive, const char16_t* key, const char16_t* name, const std::u16string& value)
+    {
+        HKEY k{};
+        ASSERT_EQ(RegCreateKeyW(hive, key, &k), ERROR_SUCCESS);
+        ASSERT_EQ(RegSetValueExW(k, name, REG_SZ, reinterpret_cast<const uint8_t*>(value.c_str()),
+                                 static_cast<uint32_t>((value.size() + 1) * 2)),
+                  ERROR_SUCCESS);
+        RegCloseKey(k);
+    }
+    std::u16string Home() const
+    {
+        std::string h = (root / "home").string();
+        return std::u16string(h.begin(), h.end());
+    }
+    std::filesystem::path root;
+};
+
+} // namespace
+
+TEST_F(RegistryQueryTest, StoreRootFromSeededRegistryKeepsCase)
+{
+    std::u16string path = u"unchanged";
+    EXPECT_FALSE(GetMailStoreRoot(path, true)); // no key at all
+    EXPECT_EQ(path, u"unchanged");
+
+    SetText(HKEY_CURRENT_USER, u"Software\\Microsoft\\Windows Live Mail", u"Other", u"x");
+    EXPECT_TRUE(GetMailStoreRoot(path, true)); // key without the value: path as passed
+    EXPECT_EQ(path, u"unchanged");
+
+    SetText(HKEY_CURRENT_USER, u"Software\\Microsoft\\Windows Live Mail", u"Store Root",
+            u"%UserProfile%/AppData/Local/Microsoft/Windows Live Mail");
+    EXPECT_TRUE(GetMailStoreRoot(path, true));
+    EXPECT_EQ(path, Home() + u"/AppData/Local/Microsoft/Windows Live Mail");
+
+    // A profile folder that does not exist leaves the placeholder.
+    setenv("USERPROFILE", (root / "nowhere").c_str(), 1);
+    EXPECT_TRUE(GetMailStoreRoot(path, true));
+    EXPECT_EQ(path, u"%UserProfile%/AppData/Local/Microsoft/Windows Live Mail");
+
+    EXPECT_FALSE(GetMailStoreRoot(path, false)); // the older client's key is not there
+}
+
+TEST_F(RegistryQueryTest, BrowserAndVersionValues)
+{
+    EXPECT_EQ(GetDefaultBrowserCommand(), u"");
+    EXPECT_EQ(GetDefaultBrowserExe(), u"iexplore.exe");
+    EXPECT_EQ(GetInternetExplorerVersion(), 6);
+    SetText(HKEY_CLASSES_ROOT, u"http\\shell\\open\\command", nullptr, u"\"C:\\Apps\\Browser.EXE\" -- \"%1\"");
+    EXPECT_EQ(GetDefaultBrowserCommand(), u"\"C:\\Apps\\Browser.EXE\" -- \"%1\"");
+    EXPECT_EQ(GetDefaultBrowserExe(), u"c:\\apps\\browser.exe");
+    SetText(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Microsoft\\Internet Explorer", u"Version", u"11");
+    EXPECT_EQ(GetInternetExplorerVersion(), 6);
+    SetText(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Microsoft\\Internet Explorer", u"Version", u"9.11.19041.0");
+    EXPECT_EQ(GetInternetExplorerVersion(), 9);
+    SetText(HKEY_LOCAL_MACHINE, u"Software\\Microsoft\\Windows\\CurrentVersion\\App Paths\\IEXPLORE.EXE", nullptr,
+            u"C:\\IE\\iexplore.exe");
+    EXPECT_EQ(GetInternetExplorerPath(), u"C:\\IE\\iexplore.exe");
+}
+
+TEST_F(RegistryQueryTest, DefaultMailClientStartsWithoutAShell)
+{
+    auto fake = std::make_shared<RecordingLauncher>();
+    SetProcessLauncher(fake);
+    EXPECT_FALSE(StartDefaultMailClient());
+    SetText(HKEY_LOCAL_MACHINE, u"Software\\Clients\\Mail", nullptr, u"");
+    EXPECT_FALSE(StartDefaultMailClient()); // empty name: nothing started
+    SetText(HKEY_LOCAL_MACHINE, u"Software\\Clients\\Mail", nullptr, u"Mailer");
+    EXPECT_FALSE(StartDefaultMailClient()); // no command
+    SetText(HKEY_LOCAL_MACHINE, u"Software\\Clients\\Mail\\Mailer\\shell\\open\\command", nullptr,
+            u"\"/opt/mail er/mailer\" --compose; touch /tmp/pwned");
+    EXPECT_TRUE(StartDefaultMailClient());
+    ASSERT_EQ(fake->calls.size(), 1u);
+    EXPECT_EQ(fake->calls[0], (std::vector<std::string>{"/opt/mail er/mailer", "--compose;", "touch", "/tmp/pwned"}));
+}

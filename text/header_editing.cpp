@@ -1,0 +1,167 @@
+// Editing header fields inside a raw header text.
+#include "text/header_editing.h"
+
+#include "text/nocase.h"
+#include "text/split.h"
+#include "text/stringhash.h"
+#include "text/trim.h"
+#include "text/wrapping.h"
+
+#include <algorithm>
+
+namespace {
+
+const std::u16string kLineEnd = u"\r\n";
+const std::u16string kFolding = u"\r\n\t";
+
+// The lines of the text split at CR LF (empty lines kept), each holding its TAB-folded continuation
+// lines with their foldings. Working on these instead of a placeholder keeps any text intact.
+std::vector<std::u16string> FieldLines(const std::u16string& text)
+{
+    std::vector<std::u16string> lines;
+    for (std::u16string& piece : SplitToVector(text, kLineEnd, true)) {
+        if (!lines.empty() && !piece.empty() && piece.front() == u'\t')
+            lines.back() += kLineEnd + piece;
+        else
+            lines.push_back(std::move(piece));
+    }
+    return lines;
+}
+
+std::u16string Ending(const std::u16string& text)
+{
+    if (text.ends_with(u"\r\n\r\n"))
+        return u"\r\n\r\n";
+    if (text.ends_with(kLineEnd))
+        return kLineEnd;
+    return {};
+}
+
+bool HoldsFieldSeparator(const std::u16string& line)
+{
+    return line.find(u": ") != std::u16string::npos;
+}
+
+} // namespace
+
+std::u16string RemoveHeaderField(const std::u16string& header, const std::u16string& name)
+{
+    const std::u16string ending = Ending(header);
+    std::u16string result;
+    bool previousDropped = false;
+    for (const std::u16string& line : FieldLines(header)) {
+        if (BeginsWithNoCaseW(line, name) || (previousDropped && !HoldsFieldSeparator(line))) {
+            previousDropped = true;
+            continue;
+        }
+        previousDropped = false;
+        result += line + kLineEnd;
+    }
+    return TrimRightWhiteSpace(result) + ending;
+}
+
+void SetHeaderField(std::u16string& header, const std::u16string& name, const std::u16string& value, bool add)
+{
+    const std::u16string ending = Ending(header);
+    std::u16string result;
+    bool found = false;
+    for (const std::u16string& line : FieldLines(header)) {
+        if (BeginsWithNoCaseW(line, name)) {
+            result += name + u": " + value + kLineEnd;
+            found = true;
+        } else {
+            result += line + kLineEnd;
+        }
+    }
+    TrimRightWhiteSpace(result);
+    if (!found && add)
+        result += kLineEnd + name + u": " + value;
+    header = result + ending;
+}
+
+void SetTextContentType(std::u16string& header, short html)
+{
+    static const std::u16string kField = u"Content-Type: ";
+    std::u16string result;
+    for (const std::u16string& line : FieldLines(header)) {
+        if (!BeginsWithNoCaseW(line, kField)) {
+            result += line + kLineEnd;
+            continue;
+        }
+        const std::u16string oldValue = line.substr(kField.size());
+        const auto semicolon = oldValue.find(u';');
+        const std::u16string parameters = semicolon == std::u16string::npos || semicolon + 2 > oldValue.size()
+                                              ? std::u16string()
+                                              : oldValue.substr(semicolon + 2);
+        std::u16string newValue = html == 1 ? u"text/html" : u"text/plain";
+        if (!parameters.empty())
+            newValue += u"; " + parameters;
+        result += kField + newValue + kLineEnd;
+    }
+    header = TrimRightWhiteSpace(result);
+}
+
+void SetHeaderParameterA(std::string& value, const std::string& name, const std::string& parameterValue)
+{
+    static const std::string kBlanks = " \r\n\t";
+    const std::string quoted = "\"" + parameterValue + "\"";
+    const std::vector<std::string> pieces = SplitTextA(value, ";", false);
+    value.clear();
+    bool found = false;
+    for (const std::string& rawPiece : pieces) {
+        const std::string piece = TrimRightA(TrimLeftA(rawPiece, kBlanks), kBlanks);
+        const auto equals = piece.find('=');
+        if (equals == std::string::npos) {
+            value += piece + "; ";
+            continue;
+        }
+        const std::string pieceName = piece.substr(0, equals);
+        std::string pieceValue = piece.substr(equals + 1);
+        if (CompareNoCaseA(pieceName, name) == 0) {
+            pieceValue = quoted;
+            found = true;
+        }
+        value += pieceName + "=" + pieceValue + "; ";
+    }
+    value = TrimRightA(value, "; ");
+    if (!found) {
+        if (!value.empty())
+            value += "; ";
+        value += name + "=" + quoted;
+    }
+}
+
+void FoldHeaderText(std::u16string& text)
+{
+    text = WrapWithPrefix(text, 78, u"");
+    std::replace(text.begin(), text.end(), u'\t', u' ');
+    ReplaceAllW(text, kLineEnd, kFolding);
+}
+
+void AddUniqueMessageId(std::u16string& ids, std::u16string id)
+{
+    if (id.empty())
+        return;
+    const std::vector<std::u16string> words = SplitToVector(ids, u" ", false);
+    TrimWhiteSpace(id);
+    if (!id.starts_with(u'<'))
+        id.insert(0, 1, u'<');
+    if (!id.ends_with(u'>'))
+        id.push_back(u'>');
+    const bool present =
+        std::any_of(words.begin(), words.end(), [&id](const std::u16string& word) { return CompareNoCaseW(word, id) == 0; });
+    TrimWhiteSpace(ids);
+    if (present || id.size() <= 2)
+        return;
+    if (!ids.empty())
+        ids.push_back(u' ');
+    ids += id;
+}
+
+void HashWords(const std::u16string& text, std::vector<int>& hashes)
+{
+    for (std::u16string word : SplitToVector(text, u" ", false)) {
+        if (!TrimWhiteSpace(word).empty())
+            hashes.push_back(HashStringW(word.c_str(), false));
+    }
+}

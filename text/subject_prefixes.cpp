@@ -1,0 +1,58 @@
+// Reply and forward prefixes at the start of a subject.
+#include "text/subject_prefixes.h"
+
+#include "text/char_classes.h"
+#include "text/nocase.h"
+#include "text/trim.h"
+
+#include <algorithm>
+
+namespace {
+
+bool IsEither(char16_t c, char16_t upper)
+{
+    return c == upper || c == upper + (u'a' - u'A');
+}
+
+} // namespace
+
+std::u16string StripSubjectPrefixes(std::u16string subject)
+{
+    std::replace(subject.begin(), subject.end(), u'[', u' ');
+    std::replace(subject.begin(), subject.end(), u']', u' ');
+    TrimWhiteSpace(subject);
+    while (BeginsWithNoCaseW(subject, u"Re:") || BeginsWithNoCaseW(subject, u"Fw:"))
+        subject.erase(0, 3);
+    TrimWhiteSpace(subject);
+    while (BeginsWithNoCaseW(subject, u"Fwd:"))
+        subject.erase(0, 4);
+    return TrimWhiteSpace(subject);
+}
+
+const char16_t* SkipSubjectPrefixes(const char16_t* subject)
+{
+    if (subject == nullptr)
+        return nullptr;
+    const char16_t* position = subject;
+    while (*position != 0) {
+        const char16_t* p = position;
+        if (IsEither(p[0], u'R') && IsEither(p[1], u'E')) {
+            p += 2;
+        } else if (IsEither(p[0], u'F') && IsEither(p[1], u'W')) {
+            p += 2;
+            if (IsEither(*p, u'D'))
+                ++p;
+        } else {
+            break;
+        }
+        while (*p != 0 && *p != u':' && !IsLetterChar(*p))
+            ++p;
+        if (*p != u':')
+            break;
+        ++p;
+        while (*p != 0 && IsWhiteSpaceChar(*p))
+            ++p;
+        position = p;
+    }
+    return position;
+}
