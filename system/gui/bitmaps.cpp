@@ -167,10 +167,30 @@ QRegion BitmapToRegion(const QImage& bitmap, COLORREF colour, bool collectMatchi
     const int stride = static_cast<int>(pixels.bytesPerLine() / 4);
     const std::vector<RECT> runs = CollectPixelRuns(reinterpret_cast<const uint32_t*>(pixels.constBits()),
                                                     pixels.width(), pixels.height(), stride, colour, !collectMatching);
+    // Rows with the same runs as the row above extend its band, the region's own form.
     QList<QRect> rects;
-    rects.reserve(static_cast<qsizetype>(runs.size()));
-    for (const RECT& run : runs)
-        rects.append(QRect(run.left, run.top, run.right - run.left, run.bottom - run.top));
+    qsizetype bandStart = 0;
+    for (size_t i = 0; i < runs.size();) {
+        size_t rowEnd = i;
+        while (rowEnd < runs.size() && runs[rowEnd].top == runs[i].top)
+            ++rowEnd;
+        const qsizetype bandSize = rects.size() - bandStart;
+        bool same = bandSize == static_cast<qsizetype>(rowEnd - i) && bandSize > 0 &&
+                    rects[bandStart].bottom() + 1 == runs[i].top;
+        for (qsizetype k = 0; same && k < bandSize; ++k) {
+            const RECT& run = runs[i + static_cast<size_t>(k)];
+            same = rects[bandStart + k].left() == run.left && rects[bandStart + k].right() + 1 == run.right;
+        }
+        if (same) {
+            for (qsizetype k = 0; k < bandSize; ++k)
+                rects[bandStart + k].setBottom(runs[i].top);
+        } else {
+            bandStart = rects.size();
+            for (size_t k = i; k < rowEnd; ++k)
+                rects.append(QRect(runs[k].left, runs[k].top, runs[k].right - runs[k].left, 1));
+        }
+        i = rowEnd;
+    }
     QRegion region;
     region.setRects(rects.constData(), static_cast<int>(rects.size()));
     if (!collectMatching)
