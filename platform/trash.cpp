@@ -1,5 +1,7 @@
 #include "platform/trash.h"
 
+#include "platform/fd_io.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -28,20 +30,6 @@ std::string PercentEncodePath(const std::string& path)
 }
 
 namespace {
-
-bool WriteAll(int fd, const std::string& bytes)
-{
-    size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += static_cast<size_t>(n);
-    }
-    return true;
-}
 
 // Moves across file systems: copies, then removes the source; a failed copy is undone.
 bool CopyThenRemove(const std::filesystem::path& from, const std::filesystem::path& to)

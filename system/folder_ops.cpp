@@ -1,5 +1,6 @@
 #include "system/folder_ops.h"
 
+#include "platform/fd_io.h"
 #include "platform/find_files.h"
 #include "platform/native_path.h"
 #include "platform/trash.h"
@@ -35,65 +36,11 @@ bool ListFolder(const std::u16string& folder, std::vector<WIN32_FIND_DATAW>& ent
     return !entries.empty();
 }
 
-class FileDescriptor
-{
-public:
-    explicit FileDescriptor(int fd) : m_fd(fd) {}
-    ~FileDescriptor()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    int Get() const { return m_fd; }
-    bool Close()
-    {
-        const int fd = m_fd;
-        m_fd = -1;
-        return fd < 0 || ::close(fd) == 0;
-    }
-
-private:
-    int m_fd;
-};
-
-// Reads as many bytes as fill the buffer or reach the end; -1 on a read error.
-ssize_t ReadFull(int fd, char* buffer, size_t size)
-{
-    size_t done = 0;
-    while (done < size) {
-        const ssize_t n = ::read(fd, buffer + done, size - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            return -1;
-        if (n == 0)
-            break;
-        done += static_cast<size_t>(n);
-    }
-    return static_cast<ssize_t>(done);
-}
-
-bool WriteFull(int fd, const char* buffer, size_t size)
-{
-    size_t done = 0;
-    while (done < size) {
-        const ssize_t n = ::write(fd, buffer + done, size - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += static_cast<size_t>(n);
-    }
-    return true;
-}
-
 // Copies a regular file in blocks of 4096 bytes; with exclusive set an existing target is
 // an error (ERROR_FILE_EXISTS). Returns 0 or the error code; the last error is set.
 uint32_t CopyFileContent(const std::u16string& source, const std::u16string& target, bool exclusive)
 {
-    FileDescriptor in(::open(ToNativePath(source).c_str(), O_RDONLY | O_CLOEXEC));
+    UniqueFd in(::open(ToNativePath(source).c_str(), O_RDONLY | O_CLOEXEC));
     struct stat status {};
     if (in.Get() < 0)
         return SetLastErrorFromErrno();
@@ -102,7 +49,7 @@ uint32_t CopyFileContent(const std::u16string& source, const std::u16string& tar
         return ERROR_ACCESS_DENIED;
     }
     const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (exclusive ? O_EXCL : O_TRUNC);
-    FileDescriptor out(::open(ToNativePath(target).c_str(), flags, 0644));
+    UniqueFd out(::open(ToNativePath(target).c_str(), flags, 0644));
     if (out.Get() < 0)
         return SetLastErrorFromErrno();
     char buffer[4096];
@@ -114,7 +61,7 @@ uint32_t CopyFileContent(const std::u16string& source, const std::u16string& tar
         }
         if (n == 0)
             break;
-        if (!WriteFull(out.Get(), buffer, static_cast<size_t>(n))) {
+        if (!WriteAll(out.Get(), std::string_view(buffer, static_cast<size_t>(n)))) {
             const uint32_t error = errno == ENOSPC ? ERROR_DISK_FULL : ERROR_CANTWRITE;
             SetLastError(error);
             return error;
@@ -130,8 +77,8 @@ uint32_t CopyFileContent(const std::u16string& source, const std::u16string& tar
 // Whether both files open and hold the same bytes, read in blocks of the given size.
 bool CompareFileContent(const std::u16string& first, const std::u16string& second, size_t blockSize)
 {
-    FileDescriptor a(::open(ToNativePath(first).c_str(), O_RDONLY | O_CLOEXEC));
-    FileDescriptor b(::open(ToNativePath(second).c_str(), O_RDONLY | O_CLOEXEC));
+    UniqueFd a(::open(ToNativePath(first).c_str(), O_RDONLY | O_CLOEXEC));
+    UniqueFd b(::open(ToNativePath(second).c_str(), O_RDONLY | O_CLOEXEC));
     if (a.Get() < 0 || b.Get() < 0)
         return false;
     std::vector<char> left(blockSize), right(blockSize);
