@@ -32,7 +32,7 @@ void ShowInExplorer(const std::u16string& path)
         return;
     const std::string native = AbsoluteNative(path);
     IProcessLauncher& launcher = GetProcessLauncher();
-    const bool shown = launcher.Launch({"dbus-send", "--session", "--print-reply", "--dest=org.freedesktop.FileManager1",
+    const bool shown = launcher.Launch({"dbus-send", "--session", "--print-reply", "--reply-timeout=5000", "--dest=org.freedesktop.FileManager1",
                                         "--type=method_call", "/org/freedesktop/FileManager1",
                                         "org.freedesktop.FileManager1.ShowItems",
                                         "array:string:" + FilePathToUrl(native), "string:"},
