@@ -14,7 +14,7 @@ ssize_t ReadFull(int fd, char* buffer, std::size_t size);
 
 class UniqueFd
 {
-public:
+  public:
     explicit UniqueFd(int fd) : m_fd(fd) {}
     ~UniqueFd();
     UniqueFd(const UniqueFd&) = delete;
@@ -23,6 +23,6 @@ public:
     // Closes the descriptor now; false when closing reported an error.
     bool Close();
 
-private:
+  private:
     int m_fd;
 };

@@ -16,8 +16,8 @@ std::string PercentEncodePath(const std::string& path)
     static const char digits[] = "0123456789ABCDEF";
     std::string out;
     for (unsigned char c : path) {
-        const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '/' ||
-                           c == '-' || c == '_' || c == '.' || c == '~';
+        const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+                           c == '/' || c == '-' || c == '_' || c == '.' || c == '~';
         if (plain) {
             out += static_cast<char>(c);
         } else {
@@ -35,9 +35,9 @@ namespace {
 bool CopyThenRemove(const std::filesystem::path& from, const std::filesystem::path& to)
 {
     std::error_code error;
-    std::filesystem::copy(from, to,
-                          std::filesystem::copy_options::recursive | std::filesystem::copy_options::copy_symlinks,
-                          error);
+    std::filesystem::copy(
+        from, to, std::filesystem::copy_options::recursive | std::filesystem::copy_options::copy_symlinks,
+        error);
     if (error) {
         std::filesystem::remove_all(to, error);
         return false;
@@ -62,17 +62,21 @@ std::string GetTrashFolder()
 std::string MakeTrashInfo(const std::string& absolutePath, long long deletionTime)
 {
     const time_t when = static_cast<time_t>(deletionTime);
-    struct tm local {};
+    struct tm local
+    {
+    };
     localtime_r(&when, &local);
     char stamp[64];
-    std::snprintf(stamp, sizeof stamp, "%04d-%02d-%02dT%02d:%02d:%02d", local.tm_year + 1900, local.tm_mon + 1,
-                  local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
+    std::snprintf(stamp, sizeof stamp, "%04d-%02d-%02dT%02d:%02d:%02d", local.tm_year + 1900,
+                  local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
     return "[Trash Info]\nPath=" + PercentEncodePath(absolutePath) + "\nDeletionDate=" + stamp + "\n";
 }
 
 bool MoveToTrash(const std::string& nativePath)
 {
-    struct stat status {};
+    struct stat status
+    {
+    };
     if (nativePath.empty() || ::lstat(nativePath.c_str(), &status) != 0)
         return false;
     const std::string trash = GetTrashFolder();
@@ -116,7 +120,9 @@ bool MoveToTrash(const std::string& nativePath)
         const bool written = WriteAll(fd, text);
         const bool closed = ::close(fd) == 0;
         const std::string target = files + "/" + name;
-        struct stat existing {};
+        struct stat existing
+        {
+        };
         bool moved = false;
         if (written && closed && ::lstat(target.c_str(), &existing) != 0) {
             if (::rename(absoluteText.c_str(), target.c_str()) == 0)

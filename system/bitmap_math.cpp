@@ -6,7 +6,8 @@ double FitSizeKeepingAspect(const SIZE& source, SIZE& box)
 {
     if (source.cx == 0 || source.cy == 0)
         return 0.0;
-    const double factor = std::min(static_cast<double>(box.cy) / source.cy, static_cast<double>(box.cx) / source.cx);
+    const double factor =
+        std::min(static_cast<double>(box.cy) / source.cy, static_cast<double>(box.cx) / source.cx);
     box.cx = static_cast<int32_t>(source.cx * factor);
     box.cy = static_cast<int32_t>(factor * source.cy);
     return factor;
@@ -21,7 +22,10 @@ void ScaleToLimit(int limit, short& value, short& second)
     second = static_cast<short>(static_cast<int32_t>(second) * 100 / percent);
 }
 
-bool IsByteValue(int32_t value) { return value >= 0 && value <= 255; }
+bool IsByteValue(int32_t value)
+{
+    return value >= 0 && value <= 255;
+}
 
 bool IsExactMultiple(int32_t a, int32_t b)
 {
@@ -112,7 +116,8 @@ BITMAPINFO MakeBitmapInfo(int width, int height, int planes, int bitsPerPixel)
         info.bmiHeader.biClrUsed = 1u << bits;
         info.bmiColors.assign(info.bmiHeader.biClrUsed, 0);
     }
-    info.bmiHeader.biSizeImage = BitmapRowBytes(bits, width) * static_cast<uint32_t>(height < 0 ? -height : height);
+    info.bmiHeader.biSizeImage =
+        BitmapRowBytes(bits, width) * static_cast<uint32_t>(height < 0 ? -height : height);
     return info;
 }
 

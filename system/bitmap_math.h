@@ -8,12 +8,14 @@
 #include <string>
 #include <vector>
 
-struct SIZE {
+struct SIZE
+{
     int32_t cx = 0;
     int32_t cy = 0;
 };
 
-struct RECT {
+struct RECT
+{
     int32_t left = 0;
     int32_t top = 0;
     int32_t right = 0;
@@ -34,8 +36,9 @@ bool IsExactMultiple(int32_t a, int32_t b);
 
 // The range of each channel that counts as the colour: black 0..16, white 239..255, any other
 // colour its channel ± 17 within 0..255.
-struct ColourRange {
-    int low[3];  // red, green, blue
+struct ColourRange
+{
+    int low[3]; // red, green, blue
     int high[3];
 };
 ColourRange GetColourRange(COLORREF colour);
@@ -48,7 +51,8 @@ std::vector<RECT> CollectPixelRuns(const uint32_t* pixels, int width, int height
                                    bool matching);
 
 // The header of a device-independent bitmap, field by field as in a BMP file.
-struct BITMAPINFOHEADER {
+struct BITMAPINFOHEADER
+{
     uint32_t biSize = 40;
     int32_t biWidth = 0;
     int32_t biHeight = 0;
@@ -63,7 +67,8 @@ struct BITMAPINFOHEADER {
 };
 
 // A header with its colour table (entries are blue, green, red, 0 from the low byte up).
-struct BITMAPINFO {
+struct BITMAPINFO
+{
     BITMAPINFOHEADER bmiHeader;
     std::vector<uint32_t> bmiColors;
 };

@@ -55,11 +55,22 @@ std::u16string GetClipboardFormatText(uint32_t format)
     std::u16string name = GetRegisteredClipboardFormatName(format);
     if (!name.empty())
         return name;
-    static const char16_t* const standard[] = {
-        u"Text", u"Bitmap Picture", u"Meta-File Picture", u"Microsoft Symbolic Link Data",
-        u"Software Arts Data Interchange Information", u"Tagged Image File Format Picture", u"Text (OEM)",
-        u"Device Independent Bitmap Picture", u"Colour Palette", u"Pen Data", u"RIFF Audio Data", u"Wave File",
-        u"Plain Text", u"Enhanced Meta-File Picture", u"File List", u"Text Locale Identifier"};
+    static const char16_t* const standard[] = {u"Text",
+                                               u"Bitmap Picture",
+                                               u"Meta-File Picture",
+                                               u"Microsoft Symbolic Link Data",
+                                               u"Software Arts Data Interchange Information",
+                                               u"Tagged Image File Format Picture",
+                                               u"Text (OEM)",
+                                               u"Device Independent Bitmap Picture",
+                                               u"Colour Palette",
+                                               u"Pen Data",
+                                               u"RIFF Audio Data",
+                                               u"Wave File",
+                                               u"Plain Text",
+                                               u"Enhanced Meta-File Picture",
+                                               u"File List",
+                                               u"Text Locale Identifier"};
     if (format >= 1 && format <= 16)
         return standard[format - 1];
     return u"Unknown";
@@ -70,7 +81,8 @@ HtmlClipboardHeader ParseHtmlClipboardHeader(const std::u16string& text)
     HtmlClipboardHeader header;
     std::list<std::u16string> lines;
     SplitToList(text, u"\r\n", lines, true);
-    struct Field {
+    struct Field
+    {
         const char16_t* prefix;
         long HtmlClipboardHeader::*number;
     };
@@ -113,7 +125,8 @@ std::u16string GetHtmlClipboardText(const std::string& data)
         const auto start = static_cast<unsigned long>(header.startFragment);
         const auto end = static_cast<unsigned long>(header.endFragment);
         if (start <= end && end <= bytes.size())
-            return NarrowToWide(std::string_view(bytes).substr(start, end - start), kCodePageUtf8, kCodePageUtf8);
+            return NarrowToWide(std::string_view(bytes).substr(start, end - start), kCodePageUtf8,
+                                kCodePageUtf8);
     }
     return text;
 }

@@ -23,7 +23,8 @@ std::u16string GetRegisteredClipboardFormatName(uint32_t format);
 std::u16string GetClipboardFormatText(uint32_t format);
 
 // The fields of an "HTML Format" header; numbers are -1 when missing.
-struct HtmlClipboardHeader {
+struct HtmlClipboardHeader
+{
     long startHtml = -1;
     long endHtml = -1;
     long startFragment = -1;
@@ -39,4 +40,3 @@ HtmlClipboardHeader ParseHtmlClipboardHeader(const std::u16string& text);
 // The text of "HTML Format" data: the fragment between the header's offsets when both are
 // given and lie within the data, else the whole data; UTF-8 decoded.
 std::u16string GetHtmlClipboardText(const std::string& data);
-

@@ -24,9 +24,15 @@ std::u16string WithoutTrailingSlashes(std::u16string path)
     return path;
 }
 
-bool IsDotName(const std::u16string& name) { return !name.empty() && name[0] == u'.'; }
+bool IsDotName(const std::u16string& name)
+{
+    return !name.empty() && name[0] == u'.';
+}
 
-bool IsFolderEntry(const WIN32_FIND_DATAW& entry) { return (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0; }
+bool IsFolderEntry(const WIN32_FIND_DATAW& entry)
+{
+    return (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
 
 // The entries of a folder, or false when it cannot be searched (an existing folder always
 // lists "." and "..").
@@ -41,7 +47,9 @@ bool ListFolder(const std::u16string& folder, std::vector<WIN32_FIND_DATAW>& ent
 uint32_t CopyFileContent(const std::u16string& source, const std::u16string& target, bool exclusive)
 {
     UniqueFd in(::open(ToNativePath(source).c_str(), O_RDONLY | O_CLOEXEC));
-    struct stat status {};
+    struct stat status
+    {
+    };
     if (in.Get() < 0)
         return SetLastErrorFromErrno();
     if (::fstat(in.Get(), &status) != 0 || !S_ISREG(status.st_mode)) {

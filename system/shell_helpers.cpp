@@ -13,7 +13,10 @@
 #include <filesystem>
 #include <fstream>
 
-std::string FilePathToUrl(const std::string& nativePath) { return "file://" + PercentEncodePath(nativePath); }
+std::string FilePathToUrl(const std::string& nativePath)
+{
+    return "file://" + PercentEncodePath(nativePath);
+}
 
 namespace {
 
@@ -32,11 +35,11 @@ void ShowInExplorer(const std::u16string& path)
         return;
     const std::string native = AbsoluteNative(path);
     IProcessLauncher& launcher = GetProcessLauncher();
-    const bool shown = launcher.Launch({"dbus-send", "--session", "--print-reply", "--reply-timeout=5000", "--dest=org.freedesktop.FileManager1",
-                                        "--type=method_call", "/org/freedesktop/FileManager1",
-                                        "org.freedesktop.FileManager1.ShowItems",
-                                        "array:string:" + FilePathToUrl(native), "string:"},
-                                       true);
+    const bool shown = launcher.Launch(
+        {"dbus-send", "--session", "--print-reply", "--reply-timeout=5000",
+         "--dest=org.freedesktop.FileManager1", "--type=method_call", "/org/freedesktop/FileManager1",
+         "org.freedesktop.FileManager1.ShowItems", "array:string:" + FilePathToUrl(native), "string:"},
+        true);
     if (!shown)
         launcher.Launch({"xdg-open", ToNativePath(GetParentFolder(FromNativePath(native), false))}, false);
 }
@@ -48,7 +51,10 @@ bool ShellOpenFile(const std::u16string& path, bool /*edit*/)
     return GetProcessLauncher().Launch({"xdg-open", ToNativePath(path)}, false);
 }
 
-bool ShowOpenWithDialog(const std::u16string& /*path*/) { return false; }
+bool ShowOpenWithDialog(const std::u16string& /*path*/)
+{
+    return false;
+}
 
 bool RegisterServerDll(const std::u16string& /*path*/, std::u16string& failure, bool /*useTool*/)
 {
@@ -70,8 +76,8 @@ std::u16string GetSpecialFolder(int csidl, bool /*initialiseCom*/)
     return path;
 }
 
-void CreateShortcut(int csidl, const std::u16string& name, const std::u16string& target, std::u16string& savedPath,
-                    const std::u16string& subfolder, bool initialiseCom)
+void CreateShortcut(int csidl, const std::u16string& name, const std::u16string& target,
+                    std::u16string& savedPath, const std::u16string& subfolder, bool initialiseCom)
 {
     if (name.empty() || target.empty())
         return;

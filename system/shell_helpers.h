@@ -26,8 +26,8 @@ std::u16string GetSpecialFolder(int csidl, bool initialiseCom);
 // Writes a desktop entry "<name>.desktop" that links to the target, in the special folder (and
 // its subfolder, made when missing); the saved path is given back. Nothing happens when the
 // name or the target is empty or the folder is unknown.
-void CreateShortcut(int csidl, const std::u16string& name, const std::u16string& target, std::u16string& savedPath,
-                    const std::u16string& subfolder, bool initialiseCom);
+void CreateShortcut(int csidl, const std::u16string& name, const std::u16string& target,
+                    std::u16string& savedPath, const std::u16string& subfolder, bool initialiseCom);
 
 // Opens the file; then, unless the class is empty or the seconds 0, waits up to that many
 // seconds (one at a time) for a top-level window of the class.

@@ -20,13 +20,20 @@ int ZoomToTextSizeLevel(int zoom, bool fromOne)
 int TextSizeLevelToZoom(short level)
 {
     switch (level) {
-    case 0: return 40;
-    case 1: return 60;
-    case 2: return 80;
-    case 4: return 120;
-    case 5: return 140;
-    case 6: return 160;
-    default: return 100;
+    case 0:
+        return 40;
+    case 1:
+        return 60;
+    case 2:
+        return 80;
+    case 4:
+        return 120;
+    case 5:
+        return 140;
+    case 6:
+        return 160;
+    default:
+        return 100;
     }
 }
 
@@ -103,8 +110,9 @@ COLORREF HtmlToColor(const std::u16string& text)
 int GetSystemLogPixels()
 {
     HKEY key{};
-    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"SYSTEM\\CurrentControlSet\\Hardware Profiles\\Current\\Software\\Fonts", 0,
-                      KEY_READ, &key) != ERROR_SUCCESS)
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE,
+                      u"SYSTEM\\CurrentControlSet\\Hardware Profiles\\Current\\Software\\Fonts", 0, KEY_READ,
+                      &key) != ERROR_SUCCESS)
         return 96;
     uint8_t data[4] = {};
     uint32_t size = sizeof data;

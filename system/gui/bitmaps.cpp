@@ -2,9 +2,15 @@
 
 #include <QPixmap>
 
-QColor ToQColor(COLORREF colour) { return QColor(GetRValue(colour), GetGValue(colour), GetBValue(colour)); }
+QColor ToQColor(COLORREF colour)
+{
+    return QColor(GetRValue(colour), GetGValue(colour), GetBValue(colour));
+}
 
-COLORREF FromQColor(const QColor& colour) { return RGB(colour.red(), colour.green(), colour.blue()); }
+COLORREF FromQColor(const QColor& colour)
+{
+    return RGB(colour.red(), colour.green(), colour.blue());
+}
 
 void DrawTransparentBitmap(QPainter& target, const QImage& bitmap, int& x, int& y, COLORREF transparent)
 {
@@ -48,12 +54,23 @@ QImage CreateDibSection(int& width, int& height, int& red, int& green, int& blue
         return {};
     QImage::Format format;
     switch (bitCount) {
-    case 1: format = QImage::Format_Mono; break;
-    case 8: format = QImage::Format_Indexed8; break;
-    case 16: format = QImage::Format_RGB555; break;
-    case 24: format = QImage::Format_BGR888; break;
-    case 32: format = QImage::Format_ARGB32; break;
-    default: return {};
+    case 1:
+        format = QImage::Format_Mono;
+        break;
+    case 8:
+        format = QImage::Format_Indexed8;
+        break;
+    case 16:
+        format = QImage::Format_RGB555;
+        break;
+    case 24:
+        format = QImage::Format_BGR888;
+        break;
+    case 32:
+        format = QImage::Format_ARGB32;
+        break;
+    default:
+        return {};
     }
     QImage section(width, height, format);
     if (section.isNull())
@@ -157,7 +174,10 @@ bool GetBitmapSize(const QImage& bitmap, unsigned short& width, unsigned short& 
     return true;
 }
 
-COLORREF GetBrushColour(const QBrush& brush) { return FromQColor(brush.color()); }
+COLORREF GetBrushColour(const QBrush& brush)
+{
+    return FromQColor(brush.color());
+}
 
 QRegion BitmapToRegion(const QImage& bitmap, COLORREF colour, bool collectMatching)
 {
@@ -165,8 +185,9 @@ QRegion BitmapToRegion(const QImage& bitmap, COLORREF colour, bool collectMatchi
         return {};
     const QImage pixels = bitmap.convertToFormat(QImage::Format_RGB32);
     const int stride = static_cast<int>(pixels.bytesPerLine() / 4);
-    const std::vector<RECT> runs = CollectPixelRuns(reinterpret_cast<const uint32_t*>(pixels.constBits()),
-                                                    pixels.width(), pixels.height(), stride, colour, !collectMatching);
+    const std::vector<RECT> runs =
+        CollectPixelRuns(reinterpret_cast<const uint32_t*>(pixels.constBits()), pixels.width(),
+                         pixels.height(), stride, colour, !collectMatching);
     // Rows with the same runs as the row above extend its band, the region's own form.
     QList<QRect> rects;
     qsizetype bandStart = 0;

@@ -18,7 +18,10 @@ const QString kHtmlFormatMime = QStringLiteral("application/x-prvx-html-format")
 const QString kRtfMime = QStringLiteral("text/rtf");
 const QString kRtfAltMime = QStringLiteral("application/rtf");
 
-QString ToQString(const std::u16string& text) { return QString::fromStdU16String(text); }
+QString ToQString(const std::u16string& text)
+{
+    return QString::fromStdU16String(text);
+}
 
 const QMimeData* CurrentData()
 {
@@ -36,8 +39,14 @@ void SetData(QMimeData* data)
     clipboard->setMimeData(data);
 }
 
-uint32_t HtmlFormatNumber() { return RegisterClipboardFormat(u"HTML Format"); }
-uint32_t RichTextFormatNumber() { return RegisterClipboardFormat(u"Rich Text Format"); }
+uint32_t HtmlFormatNumber()
+{
+    return RegisterClipboardFormat(u"HTML Format");
+}
+uint32_t RichTextFormatNumber()
+{
+    return RegisterClipboardFormat(u"Rich Text Format");
+}
 
 } // namespace
 
@@ -66,9 +75,11 @@ void PutClipboardBytes(const std::string& bytes, int kind)
             static_cast<unsigned long>(header.endHtml) <= text.size())
             html = text.substr(static_cast<size_t>(header.startHtml),
                                static_cast<size_t>(header.endHtml - header.startHtml));
-        data->setData(QStringLiteral("text/html"), QByteArray(html.data(), static_cast<qsizetype>(html.size())));
+        data->setData(QStringLiteral("text/html"),
+                      QByteArray(html.data(), static_cast<qsizetype>(html.size())));
     } else if (kind == ClipboardAnsiText) {
-        data->setText(QString::fromUtf8(raw.constData(), static_cast<qsizetype>(qstrnlen(raw.constData(), raw.size()))));
+        data->setText(QString::fromUtf8(raw.constData(),
+                                        static_cast<qsizetype>(qstrnlen(raw.constData(), raw.size()))));
     } else {
         delete data;
         return;
@@ -109,13 +120,15 @@ std::u16string GetClipboardText(uint32_t format, uint32_t htmlFormat)
         return data->hasText() ? data->text().toStdU16String() : std::u16string();
     QByteArray raw;
     if (htmlFormat != 0 && format == htmlFormat && format == HtmlFormatNumber()) {
-        raw = data->hasFormat(kHtmlFormatMime) ? data->data(kHtmlFormatMime) : data->data(QStringLiteral("text/html"));
+        raw = data->hasFormat(kHtmlFormatMime) ? data->data(kHtmlFormatMime)
+                                               : data->data(QStringLiteral("text/html"));
         return GetHtmlClipboardText(std::string(raw.constData(), static_cast<size_t>(raw.size())));
     }
     if (format == RichTextFormatNumber())
         raw = data->hasFormat(kRtfMime) ? data->data(kRtfMime) : data->data(kRtfAltMime);
     else if (format == HtmlFormatNumber())
-        raw = data->hasFormat(kHtmlFormatMime) ? data->data(kHtmlFormatMime) : data->data(QStringLiteral("text/html"));
+        raw = data->hasFormat(kHtmlFormatMime) ? data->data(kHtmlFormatMime)
+                                               : data->data(QStringLiteral("text/html"));
     else
         return {};
     const std::string bytes(raw.constData(), static_cast<size_t>(raw.size()));

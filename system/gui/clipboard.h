@@ -40,7 +40,8 @@ std::u16string GetClipboardText(uint32_t format, uint32_t htmlFormat);
 
 // Saves the clipboard's picture as "ImageFromClipboard.bmp" (numbered when taken) in the folder
 // and gives its size; the path, or empty when the clipboard holds no picture or it cannot be saved.
-std::u16string SaveClipboardImage(const std::u16string& folder, unsigned short& width, unsigned short& height);
+std::u16string SaveClipboardImage(const std::u16string& folder, unsigned short& width,
+                                  unsigned short& height);
 
 // Puts a list of paths, each followed by "|", on the clipboard as a file list.
 bool CopyFileListToClipboard(const std::u16string& list);

@@ -10,17 +10,26 @@
 
 namespace {
 
-QString ToQString(const std::u16string& text) { return QString::fromStdU16String(text); }
+QString ToQString(const std::u16string& text)
+{
+    return QString::fromStdU16String(text);
+}
 
 // The bitmap in a form whose memory rows hold the bit count as a BMP file stores it.
 QImage ToDibLayout(const QImage& bitmap, int bits)
 {
     switch (bits) {
-    case 1: return bitmap.convertToFormat(QImage::Format_Mono);
-    case 8: return bitmap.convertToFormat(QImage::Format_Indexed8);
-    case 16: return bitmap.convertToFormat(QImage::Format_RGB555);
-    case 24: return bitmap.convertToFormat(QImage::Format_BGR888);
-    default: return bitmap.format() == QImage::Format_RGB32 ? bitmap : bitmap.convertToFormat(QImage::Format_ARGB32);
+    case 1:
+        return bitmap.convertToFormat(QImage::Format_Mono);
+    case 8:
+        return bitmap.convertToFormat(QImage::Format_Indexed8);
+    case 16:
+        return bitmap.convertToFormat(QImage::Format_RGB555);
+    case 24:
+        return bitmap.convertToFormat(QImage::Format_BGR888);
+    default:
+        return bitmap.format() == QImage::Format_RGB32 ? bitmap
+                                                       : bitmap.convertToFormat(QImage::Format_ARGB32);
     }
 }
 
@@ -41,7 +50,10 @@ QImage LoadImageFile(const std::u16string& path)
     return image;
 }
 
-QImage LoadImageWithWic(const std::u16string& path) { return CreateDibFromWicSource(LoadImageFile(path)); }
+QImage LoadImageWithWic(const std::u16string& path)
+{
+    return CreateDibFromWicSource(LoadImageFile(path));
+}
 
 QImage CreateDibFromWicSource(const QImage& source)
 {
@@ -81,8 +93,8 @@ bool WriteBitmapFile(const std::u16string& path, const BITMAPINFO& info, const Q
     const size_t copied = std::min<size_t>(rowBytes, static_cast<size_t>(dib.bytesPerLine()));
     for (int row = 0; row < dib.height(); ++row) {
         // Rows go bottom-up.
-        std::memcpy(pixels.data() + static_cast<size_t>(dib.height() - 1 - row) * rowBytes, dib.constScanLine(row),
-                    copied);
+        std::memcpy(pixels.data() + static_cast<size_t>(dib.height() - 1 - row) * rowBytes,
+                    dib.constScanLine(row), copied);
     }
     const std::string bytes = BuildBitmapFile(filled, pixels);
     QSaveFile file(ToQString(path));
@@ -112,12 +124,16 @@ QImage CaptureWindow(QWindow* window, QRect& rect, bool clientOnly)
     }
     rect = window->frameGeometry();
     const QRect inside = window->geometry();
-    return screen->grabWindow(window->winId(), rect.x() - inside.x(), rect.y() - inside.y(), rect.width(),
-                              rect.height())
+    return screen
+        ->grabWindow(window->winId(), rect.x() - inside.x(), rect.y() - inside.y(), rect.width(),
+                     rect.height())
         .toImage();
 }
 
-QImage CaptureWindowByPrintMessage(QWindow* window, QRect& rect) { return CaptureWindow(window, rect, false); }
+QImage CaptureWindowByPrintMessage(QWindow* window, QRect& rect)
+{
+    return CaptureWindow(window, rect, false);
+}
 
 bool CopyBitmapToClipboard(const QImage& bitmap)
 {

@@ -46,11 +46,15 @@ TEST(BitmapMath, ByteValueAndMultiples)
 
 TEST(BitmapMath, ColourRanges)
 {
-    const struct {
+    const struct
+    {
         COLORREF colour;
         int low, high;
-    } cases[] = {{RGB(0, 0, 0), 0, 16}, {RGB(255, 255, 255), 239, 255}, {RGB(200, 200, 200), 183, 217},
-                 {RGB(10, 10, 10), 0, 27}, {RGB(250, 250, 250), 233, 255}};
+    } cases[] = {{RGB(0, 0, 0), 0, 16},
+                 {RGB(255, 255, 255), 239, 255},
+                 {RGB(200, 200, 200), 183, 217},
+                 {RGB(10, 10, 10), 0, 27},
+                 {RGB(250, 250, 250), 233, 255}};
     for (const auto& c : cases) {
         const ColourRange range = GetColourRange(c.colour);
         for (int i = 0; i < 3; ++i) {
@@ -94,9 +98,11 @@ TEST(BitmapMath, BitmapInfo)
     const BITMAPINFO mono = MakeBitmapInfo(3, 2, 1, 1);
     EXPECT_EQ(mono.bmiHeader.biClrUsed, 2u);
     EXPECT_EQ(mono.bmiHeader.biSizeImage, 8u);
-    const struct {
+    const struct
+    {
         int bits, rounded;
-    } rounding[] = {{0, 1}, {1, 1}, {2, 4}, {4, 4}, {5, 8}, {8, 8}, {9, 16}, {16, 16}, {17, 24}, {24, 24}, {25, 32}};
+    } rounding[] = {{0, 1},  {1, 1},   {2, 4},   {4, 4},   {5, 8},  {8, 8},
+                    {9, 16}, {16, 16}, {17, 24}, {24, 24}, {25, 32}};
     for (const auto& r : rounding)
         EXPECT_EQ(RoundBitmapBitCount(r.bits), r.rounded) << r.bits;
 }
@@ -104,7 +110,8 @@ TEST(BitmapMath, BitmapInfo)
 uint32_t Read32(const std::string& bytes, size_t at)
 {
     return static_cast<uint8_t>(bytes[at]) | static_cast<uint8_t>(bytes[at + 1]) << 8 |
-           static_cast<uint8_t>(bytes[at + 2]) << 16 | static_cast<uint32_t>(static_cast<uint8_t>(bytes[at + 3])) << 24;
+           static_cast<uint8_t>(bytes[at + 2]) << 16 |
+           static_cast<uint32_t>(static_cast<uint8_t>(bytes[at + 3])) << 24;
 }
 
 TEST(BitmapMath, BitmapFileHeader)

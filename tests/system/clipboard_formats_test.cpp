@@ -26,15 +26,17 @@ std::string HtmlData(const std::string& fragment, const char* startName = "Start
     const std::string after = "<!--EndFragment--></body></html>";
     auto make = [&](size_t startHtml, size_t startFragment, size_t endFragment, size_t endHtml) {
         char header[256];
-        std::snprintf(header, sizeof header,
-                      "Version:0.9\r\nStartHTML:%010zu\r\nEndHTML:%010zu\r\n%s%010zu\r\nEndFragment:%010zu\r\n",
-                      startHtml, endHtml, startName, startFragment, endFragment);
+        std::snprintf(
+            header, sizeof header,
+            "Version:0.9\r\nStartHTML:%010zu\r\nEndHTML:%010zu\r\n%s%010zu\r\nEndFragment:%010zu\r\n",
+            startHtml, endHtml, startName, startFragment, endFragment);
         return std::string(header);
     };
     const size_t headerSize = make(0, 0, 0, 0).size();
     const size_t startFragment = headerSize + before.size();
     const size_t endFragment = startFragment + fragment.size();
-    return make(headerSize, startFragment, endFragment, endFragment + after.size()) + before + fragment + after;
+    return make(headerSize, startFragment, endFragment, endFragment + after.size()) + before + fragment +
+           after;
 }
 
 TEST(ClipboardFormats, HtmlFragmentBetweenOffsets)

@@ -16,7 +16,7 @@ namespace {
 
 class TrashTest : public ::testing::Test
 {
-protected:
+  protected:
     void SetUp() override
     {
         const char* old = std::getenv("XDG_DATA_HOME");
@@ -46,7 +46,8 @@ TEST_F(TrashTest, RecycledFileLandsInTrashWithInfo)
     EXPECT_EQ(scratch.Read("data/Trash/files/a b.eml"), "message");
     const std::string info = scratch.Read("data/Trash/info/a b.eml.trashinfo");
     EXPECT_EQ(info.rfind("[Trash Info]\nPath=", 0), 0u) << info;
-    EXPECT_NE(info.find("Path=" + PercentEncodePath(scratch.Path()) + "/work/a%20b.eml\n"), std::string::npos) << info;
+    EXPECT_NE(info.find("Path=" + PercentEncodePath(scratch.Path()) + "/work/a%20b.eml\n"), std::string::npos)
+        << info;
     EXPECT_NE(info.find("\nDeletionDate=20"), std::string::npos) << info;
 }
 
@@ -160,7 +161,8 @@ TEST(FolderOps, CopyFolderTreeStopsAtExistingFile)
     EXPECT_FALSE(fs::exists(scratch.Native("dst/.skip")));
 
     scratch.Write("dst2/a.txt", "old");
-    EXPECT_EQ(CopyFolderTree(scratch.Text("src"), scratch.Text("dst2")), static_cast<long>(ERROR_FILE_EXISTS));
+    EXPECT_EQ(CopyFolderTree(scratch.Text("src"), scratch.Text("dst2")),
+              static_cast<long>(ERROR_FILE_EXISTS));
     EXPECT_EQ(scratch.Read("dst2/a.txt"), "old");
 }
 

@@ -13,7 +13,7 @@ namespace {
 
 class RecordingLauncher : public IProcessLauncher
 {
-public:
+  public:
     explicit RecordingLauncher(bool answer) : m_answer(answer) {}
     bool Launch(const std::vector<std::string>& argv, bool) override
     {
@@ -22,13 +22,13 @@ public:
     }
     std::vector<std::vector<std::string>> calls;
 
-private:
+  private:
     bool m_answer;
 };
 
 class ShellHelpersTest : public ::testing::Test
 {
-protected:
+  protected:
     void TearDown() override { SetProcessLauncher(nullptr); }
 };
 
@@ -105,6 +105,9 @@ TEST_F(ShellHelpersTest, ShortcutKeepsNonAsciiName)
     EXPECT_EQ(untouched, u"same");
 }
 
-TEST_F(ShellHelpersTest, SpecialFolderUnknownIsEmpty) { EXPECT_EQ(GetSpecialFolder(9999, false), u""); }
+TEST_F(ShellHelpersTest, SpecialFolderUnknownIsEmpty)
+{
+    EXPECT_EQ(GetSpecialFolder(9999, false), u"");
+}
 
 } // namespace

@@ -12,12 +12,14 @@ const std::vector<int> kAppSizes = {7, 9, 12, 13, 18, 24, 35};
 
 TEST(TextSize, ZoomToLevel)
 {
-    const struct {
+    const struct
+    {
         int zoom;
         bool fromOne;
         int level;
-    } cases[] = {{0, false, 0}, {50, false, 0}, {51, false, 1}, {70, false, 1}, {90, false, 2},  {110, false, 3},
-                 {130, false, 4}, {150, false, 5}, {151, false, 6}, {1000, false, 6}, {100, true, 4}, {-5, true, 1}};
+    } cases[] = {{0, false, 0},   {50, false, 0},   {51, false, 1},  {70, false, 1},
+                 {90, false, 2},  {110, false, 3},  {130, false, 4}, {150, false, 5},
+                 {151, false, 6}, {1000, false, 6}, {100, true, 4},  {-5, true, 1}};
     for (const auto& c : cases)
         EXPECT_EQ(ZoomToTextSizeLevel(c.zoom, c.fromOne), c.level) << c.zoom;
 }
@@ -44,7 +46,8 @@ TEST(TextSize, FontSizeForLevel)
 
 TEST(TextSize, FontSizeToLevel)
 {
-    const struct {
+    const struct
+    {
         int size;
         int level;
     } cases[] = {{1, 0}, {7, 0}, {8, 1}, {9, 1}, {10, 2}, {13, 3}, {14, 4}, {24, 5}, {35, 6}, {36, 3}};

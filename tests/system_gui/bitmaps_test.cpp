@@ -17,7 +17,7 @@ TEST(Bitmaps, TransparentDrawingKeepsKeyColourOut)
 {
     QImage source = Filled(4, 4, QColor(255, 0, 255));
     source.setPixelColor(1, 1, QColor(10, 20, 30));
-    source.setPixelColor(2, 3, QColor(254, 0, 255));  // near the key, so painted
+    source.setPixelColor(2, 3, QColor(254, 0, 255)); // near the key, so painted
     QImage target = Filled(10, 10, QColor(0, 128, 0));
     {
         QPainter painter(&target);
@@ -39,9 +39,9 @@ TEST(Bitmaps, RegionOfBitmap)
     }
     // Light grey 200 matches 183..217 in every channel.
     QImage mixed = Filled(6, 3, QColor(200, 200, 200));
-    mixed.setPixelColor(0, 0, QColor(183, 217, 190));  // matches: outside the region
-    mixed.setPixelColor(1, 0, QColor(182, 200, 200));  // does not match
-    mixed.setPixelColor(5, 2, QColor(200, 218, 200));  // does not match
+    mixed.setPixelColor(0, 0, QColor(183, 217, 190)); // matches: outside the region
+    mixed.setPixelColor(1, 0, QColor(182, 200, 200)); // does not match
+    mixed.setPixelColor(5, 2, QColor(200, 218, 200)); // does not match
     const QRegion cleared = BitmapToRegion(mixed, RGB(200, 200, 200), false);
     const QRegion collected = BitmapToRegion(mixed, RGB(200, 200, 200), true);
     EXPECT_EQ(cleared, collected);
@@ -127,12 +127,13 @@ TEST(Bitmaps, ColourReplacementAlphaAndSections)
     const QImage section = CreateDibSection(width, height, red, green, blue, bits, fill, alpha);
     ASSERT_EQ(section.size(), QSize(5, 2));
     const uchar* bytes = section.constBits();
-    EXPECT_EQ(bytes[0], 30);  // blue, green, red, alpha in memory
+    EXPECT_EQ(bytes[0], 30); // blue, green, red, alpha in memory
     EXPECT_EQ(bytes[1], 20);
     EXPECT_EQ(bytes[2], 10);
     EXPECT_EQ(bytes[3], 40);
     bits = 24;
-    EXPECT_EQ(CreateDibSection(width, height, red, green, blue, bits, fill, alpha).pixelColor(0, 0), QColor(0, 0, 0));
+    EXPECT_EQ(CreateDibSection(width, height, red, green, blue, bits, fill, alpha).pixelColor(0, 0),
+              QColor(0, 0, 0));
 
     EXPECT_EQ(StretchBitmapCopy(source, 30, 7).size(), QSize(30, 7));
     EXPECT_EQ(GetBrushColour(QBrush(QColor(1, 2, 3))), RGB(1, 2, 3));

@@ -4,10 +4,10 @@
 #include "system/gui/screen_units.h"
 
 #include <QClipboard>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QRasterWindow>
-#include <QElapsedTimer>
 
 #include <gtest/gtest.h>
 
@@ -16,7 +16,8 @@ namespace {
 uint32_t Read32(const std::string& bytes, size_t at)
 {
     return static_cast<uint8_t>(bytes[at]) | static_cast<uint8_t>(bytes[at + 1]) << 8 |
-           static_cast<uint8_t>(bytes[at + 2]) << 16 | static_cast<uint32_t>(static_cast<uint8_t>(bytes[at + 3])) << 24;
+           static_cast<uint8_t>(bytes[at + 2]) << 16 |
+           static_cast<uint32_t>(static_cast<uint8_t>(bytes[at + 3])) << 24;
 }
 
 TEST(ImageFiles, BitmapFileOf32BitBitmap)
@@ -24,7 +25,7 @@ TEST(ImageFiles, BitmapFileOf32BitBitmap)
     ScratchFolder scratch;
     QImage image(10, 10, QImage::Format_RGB32);
     image.fill(QColor(1, 2, 3));
-    image.setPixelColor(0, 0, QColor(200, 100, 50));  // top left: the last row in the file
+    image.setPixelColor(0, 0, QColor(200, 100, 50)); // top left: the last row in the file
     ASSERT_TRUE(SaveBitmapToFile(scratch.Text("a.bmp"), image));
     const std::string file = scratch.Read("a.bmp");
     ASSERT_EQ(file.size(), 454u);
@@ -34,7 +35,7 @@ TEST(ImageFiles, BitmapFileOf32BitBitmap)
     EXPECT_EQ(Read32(file, 14), 40u);
     EXPECT_EQ(Read32(file, 28) & 0xFFFF, 32u);
     EXPECT_EQ(Read32(file, 34), 400u);
-    EXPECT_EQ(static_cast<uint8_t>(file[54]), 3);  // first row written: the bottom one
+    EXPECT_EQ(static_cast<uint8_t>(file[54]), 3); // first row written: the bottom one
     const size_t topLeft = 54 + 9 * 40;
     EXPECT_EQ(static_cast<uint8_t>(file[topLeft]), 50);
     EXPECT_EQ(static_cast<uint8_t>(file[topLeft + 1]), 100);
@@ -112,7 +113,7 @@ TEST(ImageFiles, BitmapOnClipboardHas24Bits)
 TEST(ImageFiles, DotsPerInchOfDevice)
 {
     QImage image(1, 1, QImage::Format_RGB32);
-    image.setDotsPerMeterY(4724);  // 120 dots per inch
+    image.setDotsPerMeterY(4724); // 120 dots per inch
     EXPECT_EQ(GetDeviceLogPixelsY(&image), 120);
     EXPECT_EQ(GetDeviceLogPixelsY(nullptr), 96);
 }
@@ -123,7 +124,7 @@ namespace {
 
 class RedWindow : public QRasterWindow
 {
-protected:
+  protected:
     void paintEvent(QPaintEvent*) override
     {
         QPainter painter(this);
