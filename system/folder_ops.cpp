@@ -1,6 +1,7 @@
 #include "system/folder_ops.h"
 
 #include "platform/fd_io.h"
+#include "platform/file_operations.h"
 #include "platform/find_files.h"
 #include "platform/native_path.h"
 #include "platform/trash.h"
@@ -40,46 +41,6 @@ bool ListFolder(const std::u16string& folder, std::vector<WIN32_FIND_DATAW>& ent
 {
     entries = FindFiles(folder + u"/*.*");
     return !entries.empty();
-}
-
-// Copies a regular file in blocks of 4096 bytes; with exclusive set an existing target is
-// an error (ERROR_FILE_EXISTS). Returns 0 or the error code; the last error is set.
-uint32_t CopyFileContent(const std::u16string& source, const std::u16string& target, bool exclusive)
-{
-    UniqueFd in(::open(ToNativePath(source).c_str(), O_RDONLY | O_CLOEXEC));
-    struct stat status
-    {
-    };
-    if (in.Get() < 0)
-        return SetLastErrorFromErrno();
-    if (::fstat(in.Get(), &status) != 0 || !S_ISREG(status.st_mode)) {
-        SetLastError(ERROR_ACCESS_DENIED);
-        return ERROR_ACCESS_DENIED;
-    }
-    const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (exclusive ? O_EXCL : O_TRUNC);
-    UniqueFd out(::open(ToNativePath(target).c_str(), flags, 0644));
-    if (out.Get() < 0)
-        return SetLastErrorFromErrno();
-    char buffer[4096];
-    for (;;) {
-        const ssize_t n = ReadFull(in.Get(), buffer, sizeof buffer);
-        if (n < 0) {
-            SetLastError(ERROR_CANTREAD);
-            return ERROR_CANTREAD;
-        }
-        if (n == 0)
-            break;
-        if (!WriteAll(out.Get(), std::string_view(buffer, static_cast<size_t>(n)))) {
-            const uint32_t error = errno == ENOSPC ? ERROR_DISK_FULL : ERROR_CANTWRITE;
-            SetLastError(error);
-            return error;
-        }
-    }
-    if (!out.Close()) {
-        SetLastError(ERROR_CANTWRITE);
-        return ERROR_CANTWRITE;
-    }
-    return ERROR_SUCCESS;
 }
 
 // Whether both files open and hold the same bytes, read in blocks of the given size.
@@ -237,9 +198,8 @@ long CopyFolderTree(const std::u16string& source, const std::u16string& target)
             if (CopyFolderTree(sourcePath, targetPath) != 0)
                 return -1;
         } else {
-            const uint32_t result = CopyFileContent(sourcePath, targetPath, true);
-            if (result != ERROR_SUCCESS)
-                return static_cast<long>(result);
+            if (!CopyFileW(sourcePath, targetPath, true))
+                return static_cast<long>(GetLastError());
         }
     }
     return 0;
@@ -247,7 +207,7 @@ long CopyFolderTree(const std::u16string& source, const std::u16string& target)
 
 bool CopyFileByBlocks(const std::u16string& source, const std::u16string& target)
 {
-    return CopyFileContent(source, target, false) == ERROR_SUCCESS;
+    return CopyFileW(source, target, false);
 }
 
 bool CompareFilesByLines(const std::u16string& first, const std::u16string& second)

@@ -35,8 +35,8 @@ bool FolderStartsWithSubfolder(const std::u16string& pattern);
 // stops the copy with ERROR_FILE_EXISTS. 0, -1 when a sub-folder failed, or an error code.
 long CopyFolderTree(const std::u16string& source, const std::u16string& target);
 
-// Copies the file into the target (created or emptied); false when either file cannot be
-// opened or a read or write fails.
+// Copies the file into the target, replacing it only once the copy is complete; false when
+// either file cannot be opened or a read or write fails (the target then stays as it was).
 bool CopyFileByBlocks(const std::u16string& source, const std::u16string& target);
 
 // True when both files can be read and hold the same bytes.
