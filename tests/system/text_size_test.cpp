@@ -1,9 +1,11 @@
 #include "system/text_size.h"
 
 #include "platform/registry.h"
+#include "support/scratch_folder.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -84,8 +86,12 @@ TEST(TextSize, PointsAndPixels)
 
 TEST(TextSize, SystemLogPixelsFromRegistry)
 {
+    ScratchFolder root;
+    const char* old = std::getenv("PRVX_PLATFORM_ROOT");
+    const std::string saved = old != nullptr ? old : "";
+    setenv("PRVX_PLATFORM_ROOT", root.Path().c_str(), 1);
+    SetRegistryHiveWritable(HKEY_LOCAL_MACHINE, true);
     const char16_t* key = u"SYSTEM\\CurrentControlSet\\Hardware Profiles\\Current\\Software\\Fonts";
-    RegDeleteKeyW(HKEY_LOCAL_MACHINE, key);
     EXPECT_EQ(GetSystemLogPixels(), 96);
     HKEY handle{};
     ASSERT_EQ(RegCreateKeyW(HKEY_LOCAL_MACHINE, key, &handle), ERROR_SUCCESS);
@@ -95,7 +101,10 @@ TEST(TextSize, SystemLogPixelsFromRegistry)
     RegSetValueExW(handle, u"LogPixels", REG_DWORD, data, 4);
     RegCloseKey(handle);
     EXPECT_EQ(GetSystemLogPixels(), 120);
-    RegDeleteKeyW(HKEY_LOCAL_MACHINE, key);
+    if (old != nullptr)
+        setenv("PRVX_PLATFORM_ROOT", saved.c_str(), 1);
+    else
+        unsetenv("PRVX_PLATFORM_ROOT");
 }
 
 } // namespace
