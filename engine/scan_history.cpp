@@ -1,0 +1,216 @@
+#include "engine/scan_history.h"
+
+#include "system/size_text.h"
+#include "system/text_files.h"
+#include "system/xml_document.h"
+#include "text/codepage.h"
+#include "text/date_time.h"
+#include "text/numbers.h"
+
+#include <cmath>
+#include <cstdint>
+
+namespace {
+
+const char kHistoryRoot[] = "summaries";
+const char kHistoryContainer[] = "body";
+const char kSummaryElement[] = "summary";
+
+// Whole bytes, within the 64-bit range.
+int64_t SpaceToInteger(double bytes)
+{
+    if (!(bytes > 0))
+        return 0;
+    if (bytes >= 9.2e18)
+        return INT64_MAX;
+    return static_cast<int64_t>(bytes);
+}
+
+std::u16string FixedDateTimeText(const COleDateTime& date)
+{
+    return date.Format(u"%Y-%m-%d %H:%M:%S");
+}
+
+// "YYYY-MM-DD hh:mm:ss" exactly.
+bool ReadFixedDateTime(const std::u16string& text, COleDateTime& date)
+{
+    static const char kShape[] = "dddd-dd-dd dd:dd:dd";
+    if (text.size() != sizeof(kShape) - 1)
+        return false;
+    int fields[6] = {};
+    int field = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i];
+        if (kShape[i] == 'd') {
+            if (c < u'0' || c > u'9')
+                return false;
+            fields[field] = fields[field] * 10 + (c - u'0');
+        } else if (c != static_cast<char16_t>(kShape[i])) {
+            return false;
+        } else {
+            ++field;
+        }
+    }
+    COleDateTime read(fields[0], fields[1], fields[2], fields[3], fields[4], fields[5]);
+    if (read.GetStatus() != COleDateTime::valid)
+        return false;
+    date = read;
+    return true;
+}
+
+COleDateTime ReadDateTime(const std::u16string& text)
+{
+    COleDateTime date;
+    if (ReadFixedDateTime(text, date) || ParseLocaleDateTime(text, date))
+        return date;
+    COleDateTime english;
+    if (english.ParseDateTime(text) && english.GetStatus() == COleDateTime::valid)
+        return english;
+    return COleDateTime::GetCurrentTime();
+}
+
+void WriteSummary(CXmlElement container, const STR_SCAN_ITEM& scan)
+{
+    CXmlElement element = container.AddChild(kSummaryElement);
+    element.SetAttrib("ScanStarted", FixedDateTimeText(scan.ScanStarted));
+    element.SetAttrib("ScanEnded", FixedDateTimeText(scan.ScanEnded));
+    element.SetAttrib("PercentCompleted", scan.PercentCompleted);
+    element.SetAttrib("ComparisonMethod", scan.ComparisonMethod);
+    element.SetAttrib("Action", scan.Action);
+    element.SetAttrib("TotalDuplicates", scan.TotalDuplicates);
+    element.SetAttrib("DuplicatesHandled", scan.DuplicatesHandled);
+    element.SetAttrib("DuplicatesOpened", scan.DuplicatesOpened);
+    element.SetAttrib("DuplicatesMarked", scan.DuplicatesMarked);
+    element.SetAttrib("DuplicatesDeleted", scan.DuplicatesDeleted);
+    element.SetAttrib("DuplicatesDisplayed", scan.DuplicatesDisplayed);
+    element.SetAttrib("TotalOriginals", scan.TotalOriginals);
+    element.SetAttrib("SpaceByDuplicates", SpaceToInteger(scan.SpaceByDuplicates));
+    element.SetAttrib("SpaceByOriginals", SpaceToInteger(scan.SpaceByOriginals));
+    element.SetAttrib("TotalScanned", scan.TotalScanned);
+    element.SetAttrib("TotalInvalid", scan.TotalInvalid);
+    element.SetAttrib("TotalIgnored", scan.TotalIgnored);
+    element.SetAttrib("TotalFilteredOut", scan.TotalFilteredOut);
+    element.SetAttrib("MailfoldersScanned", scan.MailfoldersScanned);
+    element.SetAttrib("CFC", scan.CFC);
+}
+
+STR_SCAN_ITEM ReadSummary(const CXmlElement& element)
+{
+    STR_SCAN_ITEM scan;
+    scan.ScanStarted = ReadDateTime(element.GetAttrib("ScanStarted"));
+    scan.ScanEnded = ReadDateTime(element.GetAttrib("ScanEnded"));
+    scan.PercentCompleted = TextToInt(element.GetAttrib("PercentCompleted"));
+    scan.ComparisonMethod = TextToInt(element.GetAttrib("ComparisonMethod"));
+    scan.Action = TextToInt(element.GetAttrib("Action"));
+    scan.TotalDuplicates = TextToInt(element.GetAttrib("TotalDuplicates"));
+    scan.DuplicatesHandled = TextToInt(element.GetAttrib("DuplicatesHandled"));
+    scan.DuplicatesOpened = TextToInt(element.GetAttrib("DuplicatesOpened"));
+    scan.DuplicatesMarked = TextToInt(element.GetAttrib("DuplicatesMarked"));
+    scan.DuplicatesDeleted = TextToInt(element.GetAttrib("DuplicatesDeleted"));
+    scan.DuplicatesDisplayed = TextToInt(element.GetAttrib("DuplicatesDisplayed"));
+    scan.TotalOriginals = TextToInt(element.GetAttrib("TotalOriginals"));
+    scan.SpaceByDuplicates = static_cast<double>(TextToLong(element.GetAttrib("SpaceByDuplicates")));
+    scan.SpaceByOriginals = static_cast<double>(TextToLong(element.GetAttrib("SpaceByOriginals")));
+    scan.TotalScanned = TextToInt(element.GetAttrib("TotalScanned"));
+    scan.TotalInvalid = TextToInt(element.GetAttrib("TotalInvalid"));
+    scan.TotalIgnored = TextToInt(element.GetAttrib("TotalIgnored"));
+    scan.TotalFilteredOut = TextToInt(element.GetAttrib("TotalFilteredOut"));
+    scan.MailfoldersScanned = TextToInt(element.GetAttrib("MailfoldersScanned"));
+    scan.CFC = TextToInt(element.GetAttrib("CFC"));
+    return scan;
+}
+
+std::u16string YesNo(bool value)
+{
+    return value ? u"Yes" : u"No";
+}
+
+void AddLine(std::u16string& report, const std::u16string& line)
+{
+    report += line;
+    report += u"\r\n";
+}
+
+std::u16string TimeAndDate(const COleDateTime& date)
+{
+    std::u16string time;
+    std::u16string day;
+    OleDateTimeToTimeText(date, time, true);
+    OleDateTimeToDateText(date, day, false);
+    return time + u" [" + day + u"]";
+}
+
+} // namespace
+
+bool SaveScanHistory(const std::u16string& path, const std::vector<STR_SCAN_ITEM>& history)
+{
+    CXmlDocument document;
+    CXmlElement container = document.NewRecordFile(kHistoryRoot, u"Scanning History", kHistoryContainer);
+    for (const STR_SCAN_ITEM& scan : history)
+        WriteSummary(container, scan);
+    return document.Save(path);
+}
+
+void LoadScanHistory(const std::u16string& path, std::vector<STR_SCAN_ITEM>& history)
+{
+    CXmlDocument document;
+    document.LoadFile(path);
+    for (const CXmlElement& element :
+         document.FindRecordContainer(kHistoryRoot, kHistoryContainer).FindChildren(kSummaryElement))
+        history.push_back(ReadSummary(element));
+}
+
+void BuildScanHistoryReport(std::u16string& report, const std::vector<STR_SCAN_ITEM>& history,
+                            const STR_REPORT_FACTS& facts)
+{
+    report.clear();
+    AddLine(report, u"Scanning History ================");
+    const std::u16string count = IntToText(static_cast<int>(history.size()));
+    for (size_t i = 0; i < history.size(); ++i) {
+        const STR_SCAN_ITEM& scan = history[i];
+        AddLine(report, u"Scan Summary (" + IntToText(static_cast<int>(i + 1)) + u"/" + count + u")");
+        AddLine(report, u"Time: " + TimeAndDate(scan.ScanStarted) + u" - " + TimeAndDate(scan.ScanEnded));
+        AddLine(report, u"Completed: " + IntToText(scan.PercentCompleted) + u"%");
+        AddLine(report, std::u16string(u"Comparison Method: ") + (scan.ComparisonMethod == 1 ? u"Light" : u"Standard"));
+        AddLine(report, u"Duplicates Marked / Opened / Deleted / Displayed: " + IntToText(scan.DuplicatesMarked) +
+                            u" / " + IntToText(scan.DuplicatesOpened) + u" / " + IntToText(scan.DuplicatesDeleted) +
+                            u" / " + IntToText(scan.DuplicatesDisplayed));
+        AddLine(report, u"Duplicates Count / Occupied Space: " + IntToText(scan.TotalDuplicates) + u" / " +
+                            FormatFileSize(scan.SpaceByDuplicates, false));
+        AddLine(report, u"Originals Count / Occupied Space: " + IntToText(scan.TotalOriginals) + u" / " +
+                            FormatFileSize(scan.SpaceByOriginals, false));
+        AddLine(report, u"Messages Scanned / Ignored / Filtered Out: " + IntToText(scan.TotalScanned) + u" / " +
+                            IntToText(scan.TotalIgnored) + u" / " + IntToText(scan.TotalFilteredOut));
+        AddLine(report, u"Mailfolders Scanned: " + IntToText(scan.MailfoldersScanned) +
+                            u" [Cross-Folders Comparison: " + (scan.CFC == 1 ? u"On" : u"Off") + u"]");
+        AddLine(report, u"---------------------------------");
+    }
+    AddLine(report, u"");
+    AddLine(report, u"Filters =========================");
+    AddLine(report, u"Match All: " + YesNo(facts.FiltersMatchAll));
+    AddLine(report, u"Suspended: " + YesNo(facts.FiltersSuspended));
+    AddLine(report, u"");
+    AddLine(report, u"Programs Info ===================");
+    AddLine(report, u"Windows Live Mail: " + facts.ClientVersion);
+    AddLine(report, u"WLM Main Data Folder: " + facts.StoreFolder);
+    AddLine(report, facts.ProductName + u": " + facts.ProgramVersion + u" - 32-bit Edition");
+    AddLine(report, u"Windows: " + facts.OsCaption + u" " + facts.OsVersion + u" - " +
+                        (facts.Windows64 ? u"64-bit Edition" : u"32-bit Edition"));
+    AddLine(report, u"Stats: " + facts.Stats);
+    AddLine(report, u"Administrative privileges for the account: " + YesNo(facts.IsAdmin));
+    AddLine(report, u"Memory (KB): " + LongToText(facts.MemoryKB));
+    AddLine(report, u"RAM (%): " + IntToText(facts.MemoryLoad));
+    AddLine(report, u"");
+    AddLine(report, u"Errors ==========================");
+    if (!facts.LastScannedFolder.empty() || !facts.LastScannedMessage.empty()) {
+        AddLine(report, facts.LastScannedFolder);
+        AddLine(report, facts.LastScannedMessage);
+        AddLine(report, u"Error: Last scanned message.");
+        AddLine(report, std::u16string(30, u'-'));
+    }
+    if (facts.ShiftDown)
+        report += u"Attach Files: " + facts.ErrorsFile;
+    else if (!facts.ErrorsFile.empty())
+        report += ReadTextFileWithCodePage(facts.ErrorsFile, kCodePageUtf8);
+    report += u"\r\n\r\n";
+}
