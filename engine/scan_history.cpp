@@ -1,6 +1,10 @@
 #include "engine/scan_history.h"
 
+#include "platform/programversion.h"
+#include "system/app_settings.h"
+#include "system/settings_keys.h"
 #include "system/size_text.h"
+#include "system/sysinfo.h"
 #include "system/text_files.h"
 #include "system/xml_document.h"
 #include "text/codepage.h"
@@ -213,4 +217,16 @@ void BuildScanHistoryReport(std::u16string& report, const std::vector<STR_SCAN_I
     else if (!facts.ErrorsFile.empty())
         report += ReadTextFileWithCodePage(facts.ErrorsFile, kCodePageUtf8);
     report += u"\r\n\r\n";
+}
+
+void GatherReportFacts(STR_REPORT_FACTS& facts, const CAppSettings& settings)
+{
+    facts.ProductName = settings.m_productName.empty() ? kProgramProductName : settings.m_productName;
+    facts.ProgramVersion = settings.m_productVersion.empty() ? kProgramVersionText : settings.m_productVersion;
+    facts.Stats = settings.GetString(kSectionSettings, u"Stats", u"");
+    facts.LastScannedFolder = settings.GetString(kSectionDebug, u"LastScannedFolder", u"");
+    facts.LastScannedMessage = settings.GetString(kSectionDebug, u"LastScannedMessage", u"");
+    facts.IsAdmin = IsUserAdmin() != 0;
+    facts.MemoryKB = GetProcessMemoryKB(0);
+    facts.MemoryLoad = GetMemoryLoad();
 }

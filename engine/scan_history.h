@@ -38,6 +38,13 @@ struct STR_REPORT_FACTS {
     std::u16string ErrorsFile;          // the path of "Errors.log"
 };
 
+class CAppSettings;
+
+// Fills what the system and the settings store tell: the program's name and version, Settings/
+// Stats, Debug/LastScannedFolder and LastScannedMessage, the administrator check, the working
+// set and the memory load. The caller fills the rest.
+void GatherReportFacts(STR_REPORT_FACTS& facts, const CAppSettings& settings);
+
 // The history report: every summary, the filter switches, program and system information, the
 // last scanned message and the error log.
 void BuildScanHistoryReport(std::u16string& report, const std::vector<STR_SCAN_ITEM>& history,

@@ -1,6 +1,7 @@
 #include "engine/scan_history.h"
 
 #include "engine_temp_folder.h"
+#include "system/app_settings.h"
 #include "system/text_files.h"
 #include "text/date_zone_fixture.h"
 
@@ -161,4 +162,22 @@ TEST_F(ScanHistoryFileTest, ReportMatchesGoldenText)
     EXPECT_EQ(report.rfind(u"Scanning History ================\r\n\r\nFilters =========================\r\n", 0), 0u);
     EXPECT_NE(report.find(u"Errors ==========================\r\nAttach Files: " + errors + u"\r\n\r\n"),
               std::u16string::npos);
+}
+
+TEST(ReportFactsTest, GathersFromSettingsAndSystem)
+{
+    CAppSettings settings;
+    settings.m_productName = u"ParvexReportTest";
+    settings.SetString(u"Debug", u"LastScannedFolder", u"Inbox");
+    settings.SetString(u"Debug", u"LastScannedMessage", u"/mail/Inbox/1.eml");
+    STR_REPORT_FACTS facts;
+    GatherReportFacts(facts, settings);
+    EXPECT_EQ(facts.ProductName, u"ParvexReportTest");
+    EXPECT_FALSE(facts.ProgramVersion.empty());
+    EXPECT_EQ(facts.LastScannedFolder, u"Inbox");
+    EXPECT_EQ(facts.LastScannedMessage, u"/mail/Inbox/1.eml");
+    EXPECT_EQ(facts.Stats, u"");
+    EXPECT_GT(facts.MemoryKB, 0);
+    EXPECT_GE(facts.MemoryLoad, 0);
+    EXPECT_TRUE(settings.DeleteAll());
 }
