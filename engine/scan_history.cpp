@@ -73,54 +73,62 @@ COleDateTime ReadDateTime(const std::u16string& text)
     return COleDateTime::GetCurrentTime();
 }
 
+// The summary's attributes in file order: the two times, the counters and the two spaces.
+struct SummaryField {
+    const char* name;
+    COleDateTime STR_SCAN_ITEM::*time;
+    int32_t STR_SCAN_ITEM::*counter;
+    double STR_SCAN_ITEM::*space;
+};
+
+const SummaryField kSummaryFields[] = {
+    {"ScanStarted", &STR_SCAN_ITEM::ScanStarted, nullptr, nullptr},
+    {"ScanEnded", &STR_SCAN_ITEM::ScanEnded, nullptr, nullptr},
+    {"PercentCompleted", nullptr, &STR_SCAN_ITEM::PercentCompleted, nullptr},
+    {"ComparisonMethod", nullptr, &STR_SCAN_ITEM::ComparisonMethod, nullptr},
+    {"Action", nullptr, &STR_SCAN_ITEM::Action, nullptr},
+    {"TotalDuplicates", nullptr, &STR_SCAN_ITEM::TotalDuplicates, nullptr},
+    {"DuplicatesHandled", nullptr, &STR_SCAN_ITEM::DuplicatesHandled, nullptr},
+    {"DuplicatesOpened", nullptr, &STR_SCAN_ITEM::DuplicatesOpened, nullptr},
+    {"DuplicatesMarked", nullptr, &STR_SCAN_ITEM::DuplicatesMarked, nullptr},
+    {"DuplicatesDeleted", nullptr, &STR_SCAN_ITEM::DuplicatesDeleted, nullptr},
+    {"DuplicatesDisplayed", nullptr, &STR_SCAN_ITEM::DuplicatesDisplayed, nullptr},
+    {"TotalOriginals", nullptr, &STR_SCAN_ITEM::TotalOriginals, nullptr},
+    {"SpaceByDuplicates", nullptr, nullptr, &STR_SCAN_ITEM::SpaceByDuplicates},
+    {"SpaceByOriginals", nullptr, nullptr, &STR_SCAN_ITEM::SpaceByOriginals},
+    {"TotalScanned", nullptr, &STR_SCAN_ITEM::TotalScanned, nullptr},
+    {"TotalInvalid", nullptr, &STR_SCAN_ITEM::TotalInvalid, nullptr},
+    {"TotalIgnored", nullptr, &STR_SCAN_ITEM::TotalIgnored, nullptr},
+    {"TotalFilteredOut", nullptr, &STR_SCAN_ITEM::TotalFilteredOut, nullptr},
+    {"MailfoldersScanned", nullptr, &STR_SCAN_ITEM::MailfoldersScanned, nullptr},
+    {"CFC", nullptr, &STR_SCAN_ITEM::CFC, nullptr},
+};
+
 void WriteSummary(CXmlElement container, const STR_SCAN_ITEM& scan)
 {
     CXmlElement element = container.AddChild(kSummaryElement);
-    element.SetAttrib("ScanStarted", FixedDateTimeText(scan.ScanStarted));
-    element.SetAttrib("ScanEnded", FixedDateTimeText(scan.ScanEnded));
-    element.SetAttrib("PercentCompleted", scan.PercentCompleted);
-    element.SetAttrib("ComparisonMethod", scan.ComparisonMethod);
-    element.SetAttrib("Action", scan.Action);
-    element.SetAttrib("TotalDuplicates", scan.TotalDuplicates);
-    element.SetAttrib("DuplicatesHandled", scan.DuplicatesHandled);
-    element.SetAttrib("DuplicatesOpened", scan.DuplicatesOpened);
-    element.SetAttrib("DuplicatesMarked", scan.DuplicatesMarked);
-    element.SetAttrib("DuplicatesDeleted", scan.DuplicatesDeleted);
-    element.SetAttrib("DuplicatesDisplayed", scan.DuplicatesDisplayed);
-    element.SetAttrib("TotalOriginals", scan.TotalOriginals);
-    element.SetAttrib("SpaceByDuplicates", SpaceToInteger(scan.SpaceByDuplicates));
-    element.SetAttrib("SpaceByOriginals", SpaceToInteger(scan.SpaceByOriginals));
-    element.SetAttrib("TotalScanned", scan.TotalScanned);
-    element.SetAttrib("TotalInvalid", scan.TotalInvalid);
-    element.SetAttrib("TotalIgnored", scan.TotalIgnored);
-    element.SetAttrib("TotalFilteredOut", scan.TotalFilteredOut);
-    element.SetAttrib("MailfoldersScanned", scan.MailfoldersScanned);
-    element.SetAttrib("CFC", scan.CFC);
+    for (const SummaryField& field : kSummaryFields) {
+        if (field.time)
+            element.SetAttrib(field.name, FixedDateTimeText(scan.*field.time));
+        else if (field.counter)
+            element.SetAttrib(field.name, scan.*field.counter);
+        else
+            element.SetAttrib(field.name, SpaceToInteger(scan.*field.space));
+    }
 }
 
 STR_SCAN_ITEM ReadSummary(const CXmlElement& element)
 {
     STR_SCAN_ITEM scan;
-    scan.ScanStarted = ReadDateTime(element.GetAttrib("ScanStarted"));
-    scan.ScanEnded = ReadDateTime(element.GetAttrib("ScanEnded"));
-    scan.PercentCompleted = TextToInt(element.GetAttrib("PercentCompleted"));
-    scan.ComparisonMethod = TextToInt(element.GetAttrib("ComparisonMethod"));
-    scan.Action = TextToInt(element.GetAttrib("Action"));
-    scan.TotalDuplicates = TextToInt(element.GetAttrib("TotalDuplicates"));
-    scan.DuplicatesHandled = TextToInt(element.GetAttrib("DuplicatesHandled"));
-    scan.DuplicatesOpened = TextToInt(element.GetAttrib("DuplicatesOpened"));
-    scan.DuplicatesMarked = TextToInt(element.GetAttrib("DuplicatesMarked"));
-    scan.DuplicatesDeleted = TextToInt(element.GetAttrib("DuplicatesDeleted"));
-    scan.DuplicatesDisplayed = TextToInt(element.GetAttrib("DuplicatesDisplayed"));
-    scan.TotalOriginals = TextToInt(element.GetAttrib("TotalOriginals"));
-    scan.SpaceByDuplicates = static_cast<double>(TextToLong(element.GetAttrib("SpaceByDuplicates")));
-    scan.SpaceByOriginals = static_cast<double>(TextToLong(element.GetAttrib("SpaceByOriginals")));
-    scan.TotalScanned = TextToInt(element.GetAttrib("TotalScanned"));
-    scan.TotalInvalid = TextToInt(element.GetAttrib("TotalInvalid"));
-    scan.TotalIgnored = TextToInt(element.GetAttrib("TotalIgnored"));
-    scan.TotalFilteredOut = TextToInt(element.GetAttrib("TotalFilteredOut"));
-    scan.MailfoldersScanned = TextToInt(element.GetAttrib("MailfoldersScanned"));
-    scan.CFC = TextToInt(element.GetAttrib("CFC"));
+    for (const SummaryField& field : kSummaryFields) {
+        const std::u16string value = element.GetAttrib(field.name);
+        if (field.time)
+            scan.*field.time = ReadDateTime(value);
+        else if (field.counter)
+            scan.*field.counter = TextToInt(value);
+        else
+            scan.*field.space = static_cast<double>(TextToLong(value));
+    }
     return scan;
 }
 

@@ -1,6 +1,7 @@
 #include "engine/scan_history.h"
 
 #include "engine_temp_folder.h"
+#include "support/scratchroot.h"
 #include "system/app_settings.h"
 #include "system/text_files.h"
 #include "text/date_zone_fixture.h"
@@ -166,6 +167,7 @@ TEST_F(ScanHistoryFileTest, ReportMatchesGoldenText)
 
 TEST(ReportFactsTest, GathersFromSettingsAndSystem)
 {
+    ScratchPlatformRoot root;
     CAppSettings settings;
     settings.m_productName = u"ParvexReportTest";
     settings.SetString(u"Debug", u"LastScannedFolder", u"Inbox");

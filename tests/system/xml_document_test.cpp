@@ -1,5 +1,6 @@
 #include "system/xml_document.h"
 
+#include "support/scratch_folder.h"
 #include "system/text_files.h"
 
 #include <gtest/gtest.h>
@@ -12,16 +13,10 @@ namespace {
 
 class XmlDocumentFileTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        m_folder = std::filesystem::temp_directory_path() /
-                   ("prvx-xml-" + std::to_string(::getpid()) + "-" +
-                    ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::create_directories(m_folder);
-    }
-    void TearDown() override { std::filesystem::remove_all(m_folder); }
-    std::u16string PathOf(const char* name) const { return (m_folder / name).u16string(); }
-    std::filesystem::path m_folder;
+    std::u16string PathOf(const char* name) const { return m_scratch.Text(name); }
+
+    ScratchFolder m_scratch;
+    const std::filesystem::path m_folder{m_scratch.Path()};
 };
 
 const char kTwoRecords[] =
