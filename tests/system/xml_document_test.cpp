@@ -130,3 +130,28 @@ TEST_F(XmlDocumentFileTest, SaveReplacesWholeOrNothing)
     // A folder that does not exist: nothing is written, and the call says so.
     EXPECT_FALSE(document.Save(PathOf("none/things.xml")));
 }
+
+TEST(XmlDocumentTest, EveryCutKeepsAPrefixOfWholeRecords)
+{
+    CXmlDocument written;
+    CXmlElement body = written.NewRecordFile("things", u"Things", "body");
+    const std::u16string values[] = {u"a > b", u"x & \"y\"", u"", u"last one"};
+    for (int i = 0; i < 4; ++i) {
+        CXmlElement thing = body.AddChild("thing");
+        thing.SetAttrib("N", int32_t{i});
+        thing.SetAttrib("Text", values[i]);
+        thing.SetAttrib("Tail", u"end");
+    }
+    const std::string text = written.GetDoc();
+    for (size_t cut = 0; cut <= text.size(); ++cut) {
+        CXmlDocument document;
+        document.SetDoc(text.substr(0, cut));
+        const auto things = document.FindRecordContainer("things", "body").FindChildren("thing");
+        ASSERT_LE(things.size(), 4u);
+        for (size_t i = 0; i < things.size(); ++i) {
+            ASSERT_EQ(things[i].GetAttrib("N"), std::u16string(1, static_cast<char16_t>(u'0' + i))) << cut;
+            ASSERT_EQ(things[i].GetAttrib("Text"), values[i]) << cut;
+            ASSERT_EQ(things[i].GetAttrib("Tail"), u"end") << cut;
+        }
+    }
+}
