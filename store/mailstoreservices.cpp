@@ -39,7 +39,7 @@ class CMailStoreServices final : public IMailStoreServices
         return true;
     }
 
-    bool GetMailStoreRoot(std::u16string& /*path*/) override { return false; }
+    bool GetMailStoreRoot(std::u16string& path) override { return ::GetMailStoreRoot(path, true); }
 
     bool IsProcessRunning(const std::u16string& executableName) override
     {

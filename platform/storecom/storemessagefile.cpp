@@ -2,7 +2,6 @@
 
 #include "text/codepage.h"
 #include "text/encoded_words.h"
-#include "text/numbers.h"
 #include "text/priority.h"
 #include "text/rfc822_date.h"
 
@@ -164,9 +163,16 @@ bool MessageIdFromFileName(const std::string& fileName, uint32_t& messageId)
     std::size_t hyphen = title.find('-');
     if (hyphen == std::string::npos)
         return false;
-    std::u16string digits = u"0X" + NarrowToWide(title.substr(hyphen + 1), 65001, 65001);
-    int value = 0;
-    if (!HexTextToInt(digits.c_str(), value))
+    uint32_t value = 0;
+    std::size_t digits = 0;
+    for (std::size_t at = hyphen + 1; at < title.size(); ++at, ++digits) {
+        char c = title[at];
+        int digit = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+        if (digit < 0)
+            break;
+        value = (value << 4) | static_cast<uint32_t>(digit); // more than eight digits keep the low 32 bits
+    }
+    if (digits == 0)
         return false;
     messageId = static_cast<uint32_t>(value);
     return true;

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <memory>
 #include <new>
+#include <optional>
 #include <vector>
 
 const GUID CLSID_StoreNamespace = {0x8F7013B0, 0xCBF6, 0x4809, {0x8A, 0x9C, 0x7A, 0x40, 0x61, 0xBC, 0x09, 0xCB}};
@@ -59,10 +60,10 @@ bool IsMessageFileName(const std::string& name)
     return extension == ".eml" || extension == ".rss";
 }
 
-// The message files of a directory with their ids.
-std::vector<std::pair<uint32_t, std::string>> ListMessageFiles(const std::string& directory)
+// The message files of a directory with their ids; files whose name carries no id get none.
+std::vector<std::pair<std::optional<uint32_t>, std::string>> ListMessageFiles(const std::string& directory)
 {
-    std::vector<std::pair<uint32_t, std::string>> files;
+    std::vector<std::pair<std::optional<uint32_t>, std::string>> files;
     std::error_code error;
     fs::directory_iterator it(directory, error), end;
     for (; !error && it != end; it.increment(error)) {
@@ -70,9 +71,13 @@ std::vector<std::pair<uint32_t, std::string>> ListMessageFiles(const std::string
         if (!it->is_regular_file(typeError))
             continue;
         std::string name = it->path().filename().string();
+        if (!IsMessageFileName(name))
+            continue;
         uint32_t id = 0;
-        if (IsMessageFileName(name) && MessageIdFromFileName(name, id))
+        if (MessageIdFromFileName(name, id))
             files.emplace_back(id, it->path().string());
+        else
+            files.emplace_back(std::nullopt, it->path().string());
     }
     return files;
 }
@@ -135,7 +140,7 @@ HRESULT FillFolderProps(const CStoreData& data, const STR_STORECOM_FOLDER& folde
     props->cUnread = 0;
     for (const auto& [id, file] : ListMessageFiles(folder.directory)) {
         ++props->cMessage;
-        if (MessageState(data, folder.folderId, id) & MSG_UNREAD)
+        if (id && (MessageState(data, folder.folderId, *id) & MSG_UNREAD))
             ++props->cUnread;
     }
     std::memset(props->szName, 0, sizeof props->szName);
