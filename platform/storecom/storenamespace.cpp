@@ -153,23 +153,20 @@ bool IsValidList(const MESSAGEIDLIST* ids)
     return ids != nullptr && ids->cbSize == kMessageIdListSize && ids->cMsgs > 0 && ids->prgdwMsgId != nullptr;
 }
 
-class CStoreFolder final : public IStoreFolder
+// IUnknown of the stand-in's objects: one interface (and IUnknown), a reference count.
+template <typename Interface, const GUID& kInterfaceId>
+class CStoreObject : public Interface
 {
   public:
-    CStoreFolder(std::shared_ptr<CStoreData> data, STR_STORECOM_FOLDER folder)
-        : m_data(std::move(data)), m_folder(std::move(folder))
-    {
-    }
-
     HRESULT QueryInterface(const GUID& iid, void** object) override
     {
         if (object == nullptr)
             return E_POINTER;
         *object = nullptr;
-        if (!(iid == IID_IStoreFolder) && !(iid == IID_IUnknown))
+        if (!(iid == kInterfaceId) && !(iid == IID_IUnknown))
             return E_NOINTERFACE;
         AddRef();
-        *object = static_cast<IStoreFolder*>(this);
+        *object = static_cast<Interface*>(this);
         return S_OK;
     }
     uint32_t AddRef() override { return ++m_references; }
@@ -179,6 +176,21 @@ class CStoreFolder final : public IStoreFolder
         if (left == 0)
             delete this;
         return left;
+    }
+
+  protected:
+    virtual ~CStoreObject() = default;
+
+  private:
+    std::atomic<uint32_t> m_references {1};
+};
+
+class CStoreFolder final : public CStoreObject<IStoreFolder, IID_IStoreFolder>
+{
+  public:
+    CStoreFolder(std::shared_ptr<CStoreData> data, STR_STORECOM_FOLDER folder)
+        : m_data(std::move(data)), m_folder(std::move(folder))
+    {
     }
 
     HRESULT GetFolderProps(uint32_t, FOLDERPROPS* props) override { return FillFolderProps(*m_data, m_folder, props); }
@@ -285,37 +297,14 @@ class CStoreFolder final : public IStoreFolder
     }
 
   private:
-    ~CStoreFolder() = default;
-
     std::shared_ptr<CStoreData> m_data;
     STR_STORECOM_FOLDER m_folder;
-    std::atomic<uint32_t> m_references {1};
 };
 
-class CStoreNamespace final : public IStoreNamespace
+class CStoreNamespace final : public CStoreObject<IStoreNamespace, IID_IStoreNamespace>
 {
   public:
     explicit CStoreNamespace(std::shared_ptr<CStoreData> data) : m_data(std::move(data)) {}
-
-    HRESULT QueryInterface(const GUID& iid, void** object) override
-    {
-        if (object == nullptr)
-            return E_POINTER;
-        *object = nullptr;
-        if (!(iid == IID_IStoreNamespace) && !(iid == IID_IUnknown))
-            return E_NOINTERFACE;
-        AddRef();
-        *object = static_cast<IStoreNamespace*>(this);
-        return S_OK;
-    }
-    uint32_t AddRef() override { return ++m_references; }
-    uint32_t Release() override
-    {
-        uint32_t left = --m_references;
-        if (left == 0)
-            delete this;
-        return left;
-    }
 
     HRESULT Initialize(HWND, uint32_t) override
     {
@@ -374,10 +363,7 @@ class CStoreNamespace final : public IStoreNamespace
     }
 
   private:
-    ~CStoreNamespace() = default;
-
     std::shared_ptr<CStoreData> m_data;
-    std::atomic<uint32_t> m_references {1};
 };
 
 std::string ConfiguredStoreRoot()

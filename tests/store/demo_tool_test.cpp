@@ -2,6 +2,7 @@
 // store interface read, its messages are the same on every run, and it holds duplicates.
 #include "platform/storecom/storecom.h"
 #include "store/mailstore.h"
+#include "support/run_program.h"
 #include "support/scratch_folder.h"
 #include "support/scratchroot.h"
 
@@ -15,48 +16,10 @@
 #include <string>
 #include <vector>
 
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string ToolPath(const std::string& name)
-{
-    std::error_code error;
-    fs::path self = fs::read_symlink("/proc/self/exe", error);
-    return (self.parent_path().parent_path() / "tools" / name).string();
-}
-
-// Runs a program; its exit code, with what it wrote to standard output.
-int RunProgram(const std::string& program, const std::vector<std::string>& arguments, std::string& output)
-{
-    int pipeFds[2];
-    if (::pipe(pipeFds) != 0)
-        return -1;
-    pid_t child = ::fork();
-    if (child == 0) {
-        ::dup2(pipeFds[1], 1);
-        ::close(pipeFds[0]);
-        ::close(pipeFds[1]);
-        std::vector<char*> argv {const_cast<char*>(program.c_str())};
-        for (const std::string& argument : arguments)
-            argv.push_back(const_cast<char*>(argument.c_str()));
-        argv.push_back(nullptr);
-        ::execv(program.c_str(), argv.data());
-        ::_exit(127);
-    }
-    ::close(pipeFds[1]);
-    output.clear();
-    char buffer[4096];
-    for (ssize_t n; (n = ::read(pipeFds[0], buffer, sizeof buffer)) > 0;)
-        output.append(buffer, static_cast<std::size_t>(n));
-    ::close(pipeFds[0]);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
 
 std::string ReadFile(const fs::path& path)
 {
@@ -91,7 +54,7 @@ TEST(DemoToolTest, MakesAStoreThatStartUpAndTheStoreInterfaceRead)
 {
     ScratchPlatformRoot root;
     std::string output;
-    ASSERT_EQ(RunProgram(ToolPath("prvx-demo"), {root.Path()}, output), 0) << output;
+    ASSERT_EQ(RunProgram(BuiltToolPath("prvx-demo"), {root.Path()}, output), 0) << output;
 
     CMailStore mailStore;
     mailStore.ReadDatabase(0);
@@ -174,13 +137,13 @@ TEST(DemoToolTest, MakesAStoreThatStartUpAndTheStoreInterfaceRead)
     }
 
     // The developer's dump shows the folders and their counts.
-    ASSERT_EQ(RunProgram(ToolPath("prvx-storedump"), {root.Path()}, output), 0);
+    ASSERT_EQ(RunProgram(BuiltToolPath("prvx-storedump"), {root.Path()}, output), 0);
     EXPECT_NE(output.find("Folder records: 9\n"), std::string::npos) << output;
     EXPECT_NE(output.find("\tInbox\t"), std::string::npos) << output;
     EXPECT_NE(output.find("Demo News"), std::string::npos) << output;
 
     // A second run leaves the store alone.
-    EXPECT_EQ(RunProgram(ToolPath("prvx-demo"), {root.Path()}, output), 1);
+    EXPECT_EQ(RunProgram(BuiltToolPath("prvx-demo"), {root.Path()}, output), 1);
 }
 
 TEST(DemoToolTest, IsTheSameOnEveryRunAndImportsFoldersOfMessageFiles)
@@ -193,8 +156,8 @@ TEST(DemoToolTest, IsTheSameOnEveryRunAndImportsFoldersOfMessageFiles)
     std::ofstream(messages + "/skip.txt", std::ios::binary) << "not a message";
 
     std::string output;
-    ASSERT_EQ(RunProgram(ToolPath("prvx-demo"), {folder.Path() + "/first", "--import", "Mine=" + messages}, output), 0);
-    ASSERT_EQ(RunProgram(ToolPath("prvx-demo"), {folder.Path() + "/second"}, output), 0);
+    ASSERT_EQ(RunProgram(BuiltToolPath("prvx-demo"), {folder.Path() + "/first", "--import", "Mine=" + messages}, output), 0);
+    ASSERT_EQ(RunProgram(BuiltToolPath("prvx-demo"), {folder.Path() + "/second"}, output), 0);
     auto first = FilesBelow(folder.Path() + "/first/Windows Live Mail/Storage Folders/Inbox");
     auto second = FilesBelow(folder.Path() + "/second/Windows Live Mail/Storage Folders/Inbox");
     EXPECT_EQ(first, second);
@@ -219,11 +182,11 @@ TEST(DemoToolTest, IsTheSameOnEveryRunAndImportsFoldersOfMessageFiles)
               0);
     EXPECT_EQ(mine.name, u"Mine");
 
-    EXPECT_EQ(RunProgram(ToolPath("prvx-demo"), {folder.Path() + "/third", "--import", "../x=" + messages}, output), 1);
-    EXPECT_EQ(RunProgram(ToolPath("prvx-demo"), {folder.Path() + "/fourth", "--import", "Mine=" + folder.Path() + "/none"},
+    EXPECT_EQ(RunProgram(BuiltToolPath("prvx-demo"), {folder.Path() + "/third", "--import", "../x=" + messages}, output), 1);
+    EXPECT_EQ(RunProgram(BuiltToolPath("prvx-demo"), {folder.Path() + "/fourth", "--import", "Mine=" + folder.Path() + "/none"},
                   output),
               1);
-    EXPECT_EQ(RunProgram(ToolPath("prvx-demo"), {}, output), 2);
+    EXPECT_EQ(RunProgram(BuiltToolPath("prvx-demo"), {}, output), 2);
 }
 
 } // namespace
