@@ -1,171 +1,141 @@
 #include "platform/trash.h"
 
+#include "platform/fd_io.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
-#include <string_view>
-
 #include <fcntl.h>
+#include <filesystem>
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace {
-
-bool MakeFolders(const std::string& path)
+std::string PercentEncodePath(const std::string& path)
 {
-    if (path.empty())
-        return false;
-    for (std::size_t at = path.find('/', 1);; at = path.find('/', at + 1)) {
-        std::string part = path.substr(0, at);
-        if (::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST)
-            return false;
-        if (at == std::string::npos)
-            break;
-    }
-    struct stat info {};
-    return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-}
-
-std::string AbsolutePath(const std::string& path)
-{
-    if (!path.empty() && path[0] == '/')
-        return path;
-    char buffer[4096];
-    if (::getcwd(buffer, sizeof buffer) == nullptr)
-        return std::string();
-    return std::string(buffer) + "/" + path;
-}
-
-// "%"-escapes every byte outside the unreserved set and "/", as the info file's Path key asks.
-std::string EscapePath(std::string_view path)
-{
-    static const char kHex[] = "0123456789ABCDEF";
+    static const char digits[] = "0123456789ABCDEF";
     std::string out;
     for (unsigned char c : path) {
-        bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '/' ||
-                     c == '-' || c == '_' || c == '.' || c == '~';
+        const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+                           c == '/' || c == '-' || c == '_' || c == '.' || c == '~';
         if (plain) {
             out += static_cast<char>(c);
         } else {
             out += '%';
-            out += kHex[c >> 4];
-            out += kHex[c & 15];
+            out += digits[c >> 4];
+            out += digits[c & 15];
         }
     }
     return out;
 }
 
-std::string DeletionDate()
-{
-    std::time_t now = std::time(nullptr);
-    std::tm local {};
-    ::localtime_r(&now, &local);
-    char text[64];
-    std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d", local.tm_year + 1900, local.tm_mon + 1,
-                  local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
-    return text;
-}
+namespace {
 
-bool WriteAll(int fd, const std::string& bytes)
+// Moves across file systems: copies, then removes the source; a failed copy is undone.
+bool CopyThenRemove(const std::filesystem::path& from, const std::filesystem::path& to)
 {
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += static_cast<std::size_t>(n);
+    std::error_code error;
+    std::filesystem::copy(
+        from, to, std::filesystem::copy_options::recursive | std::filesystem::copy_options::copy_symlinks,
+        error);
+    if (error) {
+        std::filesystem::remove_all(to, error);
+        return false;
     }
-    return true;
-}
-
-enum class MoveResult { Moved, OtherDevice, Failed };
-
-MoveResult MoveInto(const std::string& source, const std::string& trash, std::string* trashedPath)
-{
-    if (!MakeFolders(trash + "/files") || !MakeFolders(trash + "/info"))
-        return MoveResult::Failed;
-    std::string base = source.substr(source.rfind('/') + 1);
-    std::string stem = base, extension;
-    std::size_t dot = base.rfind('.');
-    if (dot != std::string::npos && dot > 0) {
-        stem = base.substr(0, dot);
-        extension = base.substr(dot);
-    }
-    const std::string info = "[Trash Info]\nPath=" + EscapePath(source) + "\nDeletionDate=" + DeletionDate() + "\n";
-    for (int attempt = 1; attempt < 10000; ++attempt) {
-        std::string name = attempt == 1 ? base : stem + "." + std::to_string(attempt) + extension;
-        std::string infoPath = trash + "/info/" + name + ".trashinfo";
-        int fd = ::open(infoPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-        if (fd < 0) {
-            if (errno == EEXIST)
-                continue;
-            return MoveResult::Failed;
-        }
-        bool written = WriteAll(fd, info) && ::fsync(fd) == 0;
-        written = ::close(fd) == 0 && written;
-        std::string target = trash + "/files/" + name;
-        struct stat existing {};
-        if (written && ::lstat(target.c_str(), &existing) == 0) {
-            ::unlink(infoPath.c_str()); // a stray file without its info: take another name
-            continue;
-        }
-        if (written && ::rename(source.c_str(), target.c_str()) == 0) {
-            if (trashedPath)
-                *trashedPath = target;
-            return MoveResult::Moved;
-        }
-        int error = errno;
-        ::unlink(infoPath.c_str());
-        return written && error == EXDEV ? MoveResult::OtherDevice : MoveResult::Failed;
-    }
-    return MoveResult::Failed;
-}
-
-// The top folder of the file system that holds the path.
-std::string TopFolder(const std::string& path)
-{
-    struct stat info {};
-    if (::stat(path.c_str(), &info) != 0)
-        return std::string();
-    std::string top = path.substr(0, path.rfind('/'));
-    while (!top.empty()) {
-        std::string parent = top.substr(0, top.rfind('/'));
-        struct stat up {};
-        if (::stat(parent.empty() ? "/" : parent.c_str(), &up) != 0 || up.st_dev != info.st_dev)
-            break;
-        top = parent;
-    }
-    return top;
+    std::filesystem::remove_all(from, error);
+    return !error;
 }
 
 } // namespace
 
-std::string GetHomeTrashFolder()
+std::string GetTrashFolder()
 {
     const char* data = std::getenv("XDG_DATA_HOME");
     if (data != nullptr && data[0] == '/')
         return std::string(data) + "/Trash";
     const char* home = std::getenv("HOME");
-    if (home == nullptr || home[0] != '/')
-        return std::string();
-    return std::string(home) + "/.local/share/Trash";
+    if (home != nullptr && home[0] == '/')
+        return std::string(home) + "/.local/share/Trash";
+    return {};
 }
 
-bool MoveToTrash(const std::string& path, const std::string& trashFolder, std::string* trashedPath)
+std::string MakeTrashInfo(const std::string& absolutePath, long long deletionTime)
 {
-    std::string source = AbsolutePath(path);
-    struct stat info {};
-    if (source.empty() || ::lstat(source.c_str(), &info) != 0 || S_ISDIR(info.st_mode))
+    const time_t when = static_cast<time_t>(deletionTime);
+    struct tm local
+    {
+    };
+    localtime_r(&when, &local);
+    char stamp[64];
+    std::snprintf(stamp, sizeof stamp, "%04d-%02d-%02dT%02d:%02d:%02d", local.tm_year + 1900,
+                  local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
+    return "[Trash Info]\nPath=" + PercentEncodePath(absolutePath) + "\nDeletionDate=" + stamp + "\n";
+}
+
+bool MoveToTrash(const std::string& nativePath)
+{
+    struct stat status
+    {
+    };
+    if (nativePath.empty() || ::lstat(nativePath.c_str(), &status) != 0)
         return false;
-    std::string trash = trashFolder.empty() ? GetHomeTrashFolder() : trashFolder;
+    const std::string trash = GetTrashFolder();
     if (trash.empty())
         return false;
-    MoveResult result = MoveInto(source, trash, trashedPath);
-    if (result != MoveResult::OtherDevice)
-        return result == MoveResult::Moved;
-    std::string top = TopFolder(source);
-    return MoveInto(source, top + "/.Trash-" + std::to_string(::getuid()), trashedPath) == MoveResult::Moved;
+    std::error_code error;
+    std::filesystem::path absolute = std::filesystem::absolute(nativePath, error);
+    if (error)
+        return false;
+    absolute = absolute.lexically_normal();
+    std::string absoluteText = absolute.string();
+    while (absoluteText.size() > 1 && absoluteText.back() == '/')
+        absoluteText.pop_back();
+    const std::string base = std::filesystem::path(absoluteText).filename().string();
+    if (base.empty() || base == "." || base == "..")
+        return false;
+    const std::string files = trash + "/files";
+    const std::string info = trash + "/info";
+    std::filesystem::create_directories(files, error);
+    std::filesystem::create_directories(info, error);
+    ::chmod(trash.c_str(), 0700);
+
+    // The info file is made exclusively first: it reserves the name in the trash.
+    const std::string text = MakeTrashInfo(absoluteText, static_cast<long long>(std::time(nullptr)));
+    for (int number = 1; number < 10000; ++number) {
+        std::string name = base;
+        if (number > 1) {
+            const std::string::size_type dot = base.rfind('.');
+            if (dot != std::string::npos && dot > 0)
+                name = base.substr(0, dot) + "." + std::to_string(number) + base.substr(dot);
+            else
+                name = base + "." + std::to_string(number);
+        }
+        const std::string infoPath = info + "/" + name + ".trashinfo";
+        const int fd = ::open(infoPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (fd < 0) {
+            if (errno == EEXIST)
+                continue;
+            return false;
+        }
+        const bool written = WriteAll(fd, text);
+        const bool closed = ::close(fd) == 0;
+        const std::string target = files + "/" + name;
+        struct stat existing
+        {
+        };
+        bool moved = false;
+        if (written && closed && ::lstat(target.c_str(), &existing) != 0) {
+            if (::rename(absoluteText.c_str(), target.c_str()) == 0)
+                moved = true;
+            else if (errno == EXDEV)
+                moved = CopyThenRemove(absoluteText, target);
+        } else if (written && closed) {
+            ::unlink(infoPath.c_str());
+            continue;
+        }
+        if (!moved)
+            ::unlink(infoPath.c_str());
+        return moved;
+    }
+    return false;
 }

@@ -1,16 +1,21 @@
-// Moving files to the desktop's trash (the freedesktop.org trash layout) instead of deleting
-// them: the file goes to "<trash>/files/<name>" and "<trash>/info/<name>.trashinfo" records
-// where it came from and when, so a file manager can restore it. Nothing is ever unlinked.
+// The recycle bin: the user's freedesktop trash ($XDG_DATA_HOME/Trash, else
+// ~/.local/share/Trash). A trashed entry goes to "files/" under a unique name and its
+// original path and deletion time are written to "info/<name>.trashinfo".
 #pragma once
 
 #include <string>
 
-// The home trash: "$XDG_DATA_HOME/Trash", else "~/.local/share/Trash".
-std::string GetHomeTrashFolder();
+// The trash folder (without a trailing "/"); empty when neither XDG_DATA_HOME nor HOME is set.
+std::string GetTrashFolder();
 
-// Moves the file (a native path) into the trash folder given, or the home trash when empty;
-// when the home trash is on another file system the file system's own "<top>/.Trash-<uid>" is
-// used. On success the path of the file in the trash is stored in trashedPath when asked.
-// False, with the file left in place and no info file left behind, on any failure.
-bool MoveToTrash(const std::string& path, const std::string& trashFolder = std::string(),
-                 std::string* trashedPath = nullptr);
+// Moves a file or folder (given as a native path) into the trash; false when it does not
+// exist or cannot be moved, in which case nothing is left behind in the trash.
+bool MoveToTrash(const std::string& nativePath);
+
+// A path with every byte other than letters, digits, "/", "-", "_", "." and "~" written as
+// "%XX" (as in file URLs and trash info files).
+std::string PercentEncodePath(const std::string& path);
+
+// The ".trashinfo" text for an entry: its absolute path percent-encoded and the local time
+// given as seconds since 1970.
+std::string MakeTrashInfo(const std::string& absolutePath, long long deletionTime);

@@ -5,6 +5,7 @@
 #include "platform/native_path.h"
 #include "platform/peimage.h"
 #include "platform/registry.h"
+#include "system/consolelog.h"
 #include "system/file_tests.h"
 #include "system/procquery.h"
 #include "system/sysinfo.h"
@@ -58,7 +59,10 @@ class CMailStoreServices final : public IMailStoreServices
         return GetProcessLauncher().Launch({"xdg-open", ToNativePath(path)}, false);
     }
 
-    void WriteConsoleLog(const std::string& /*label*/, const std::u16string& /*text*/) override {}
+    void WriteConsoleLog(const std::string& label, const std::u16string& text) override
+    {
+        ::WriteConsoleLog(label, text, nullptr);
+    }
 };
 
 } // namespace

@@ -5,7 +5,8 @@
 // hexadecimal number after the first "-" of the file's title. Properties come from the file's
 // headers and size, and from the "Messages" table where the database has one. Read and flagged
 // states live in a state file beside the database ("Mail.StoreState"), replaced atomically.
-// DeleteMessages moves the message file to the trash and records it there; nothing is unlinked.
+// DeleteMessages moves the message file to the desktop's trash and records it in the state file;
+// nothing is unlinked.
 // Texts are byte strings in the ANSI code page (65001). Negative results are failures.
 #pragma once
 
@@ -163,9 +164,8 @@ class IStoreFolder : public IUnknown
 // REGDB_E_CLASSNOTREG when no store root is configured.
 HRESULT CreateStoreNamespace(IStoreNamespace** store);
 
-// The same over a store root given as a native path (tools and tests), trashing deleted
-// messages into the trash folder given (the desktop's trash when empty).
-HRESULT CreateStoreNamespaceAt(const std::string& storeRoot, const std::string& trashFolder, IStoreNamespace** store);
+// The same over a store root given as a native path (tools and tests).
+HRESULT CreateStoreNamespaceAt(const std::string& storeRoot, IStoreNamespace** store);
 
 // The name of the stand-in's state file beside the database.
 inline constexpr char kStoreStateFileName[] = "Mail.StoreState";

@@ -34,7 +34,6 @@ namespace fs = std::filesystem;
 struct CStoreData
 {
     std::string root; // ends in "/"
-    std::string trashFolder;
     bool initialised = false;
     STR_STORECOM_TABLES tables;
     CStoreStateFile state;
@@ -252,17 +251,17 @@ class CStoreFolder final : public CStoreObject<IStoreFolder, IID_IStoreFolder>
         HRESULT result = S_OK;
         bool changed = false;
         for (uint32_t i = 0; i < ids->cMsgs; ++i) {
-            std::string path, trashed;
+            std::string path;
             HRESULT found = FindMessageFile(m_folder, ids->prgdwMsgId[i], path);
             if (FAILED(found)) {
                 result = found;
                 continue;
             }
-            if (!MoveToTrash(path, m_data->trashFolder, &trashed)) {
+            if (!MoveToTrash(path)) {
                 result = E_FAIL;
                 continue;
             }
-            m_data->state.RecordDeleted(m_folder.folderId, ids->prgdwMsgId[i], trashed);
+            m_data->state.RecordDeleted(m_folder.folderId, ids->prgdwMsgId[i], path);
             changed = true;
         }
         // The file is in the trash already; a state file that cannot be written loses only the record.
@@ -383,7 +382,7 @@ std::string ConfiguredStoreRoot()
 
 } // namespace
 
-HRESULT CreateStoreNamespaceAt(const std::string& storeRoot, const std::string& trashFolder, IStoreNamespace** store)
+HRESULT CreateStoreNamespaceAt(const std::string& storeRoot, IStoreNamespace** store)
 {
     if (store == nullptr)
         return E_POINTER;
@@ -396,7 +395,6 @@ HRESULT CreateStoreNamespaceAt(const std::string& storeRoot, const std::string& 
         while (data->root.size() > 1 && data->root.back() == '/')
             data->root.pop_back();
         data->root += '/';
-        data->trashFolder = trashFolder;
         *store = new CStoreNamespace(std::move(data));
         return S_OK;
     } catch (const std::exception&) {
@@ -406,5 +404,5 @@ HRESULT CreateStoreNamespaceAt(const std::string& storeRoot, const std::string& 
 
 HRESULT CreateStoreNamespace(IStoreNamespace** store)
 {
-    return CreateStoreNamespaceAt(ConfiguredStoreRoot(), std::string(), store);
+    return CreateStoreNamespaceAt(ConfiguredStoreRoot(), store);
 }

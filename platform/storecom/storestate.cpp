@@ -55,7 +55,7 @@ bool CStoreStateFile::Load()
 bool CStoreStateFile::Save() const
 {
     std::ostringstream text;
-    text << "# Message states of the store (S folder message state; D folder message trashed file)\n";
+    text << "# Message states of the store (S folder message state; D folder message deleted file)\n";
     for (const auto& [key, state] : m_states)
         text << "S " << key.first << ' ' << key.second << ' ' << state << '\n';
     for (const auto& [key, path] : m_deleted)
@@ -104,10 +104,10 @@ void CStoreStateFile::SetState(uint32_t folderId, uint32_t messageId, uint32_t s
     m_states[{folderId, messageId}] = state;
 }
 
-void CStoreStateFile::RecordDeleted(uint32_t folderId, uint32_t messageId, const std::string& trashedPath)
+void CStoreStateFile::RecordDeleted(uint32_t folderId, uint32_t messageId, const std::string& formerPath)
 {
     m_states.erase({folderId, messageId});
-    m_deleted[{folderId, messageId}] = trashedPath;
+    m_deleted[{folderId, messageId}] = formerPath;
 }
 
 bool CStoreStateFile::IsDeleted(uint32_t folderId, uint32_t messageId) const

@@ -1,6 +1,6 @@
 // The store interface's own record of message states and deletions, kept in a text file beside
 // the store database and replaced atomically (temporary file, flushed, renamed) on every change.
-// Lines: "S folder message state" and "D folder message trashed-path" (numbers in decimal).
+// Lines: "S folder message state" and "D folder message path" (the deleted file's former path) (numbers in decimal).
 #pragma once
 
 #include <cstdint>
@@ -20,7 +20,7 @@ class CStoreStateFile
 
     bool FindState(uint32_t folderId, uint32_t messageId, uint32_t& state) const;
     void SetState(uint32_t folderId, uint32_t messageId, uint32_t state);
-    void RecordDeleted(uint32_t folderId, uint32_t messageId, const std::string& trashedPath);
+    void RecordDeleted(uint32_t folderId, uint32_t messageId, const std::string& formerPath);
     bool IsDeleted(uint32_t folderId, uint32_t messageId) const;
 
     const std::string& Path() const { return m_path; }

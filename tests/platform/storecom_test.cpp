@@ -10,7 +10,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -43,7 +45,10 @@ class StoreInterfaceTest : public ::testing::Test
     void SetUp() override
     {
         m_store = m_folder.Path() + "/store";
-        m_trash = m_folder.Path() + "/Trash";
+        m_trash = m_folder.Path() + "/data/Trash";
+        const char* old = std::getenv("XDG_DATA_HOME");
+        m_oldDataHome = old ? std::optional<std::string>(old) : std::nullopt;
+        ::setenv("XDG_DATA_HOME", (m_folder.Path() + "/data").c_str(), 1);
         fs::create_directories(m_store + "/Storage Folders/Inbox/Projects");
         fs::create_directories(m_store + "/Storage Folders/Empty");
         Write("Storage Folders/Inbox/msg-0000001A.eml", kFirstMessage);
@@ -67,6 +72,14 @@ class StoreInterfaceTest : public ::testing::Test
         ASSERT_TRUE(WriteEseDatabase(m_store + "/Mail.MSMessageStore", database, &error)) << error;
     }
 
+    void TearDown() override
+    {
+        if (m_oldDataHome)
+            ::setenv("XDG_DATA_HOME", m_oldDataHome->c_str(), 1);
+        else
+            ::unsetenv("XDG_DATA_HOME");
+    }
+
     void Write(const std::string& name, const std::string& bytes)
     {
         std::ofstream(m_store + "/" + name, std::ios::binary) << bytes;
@@ -75,7 +88,7 @@ class StoreInterfaceTest : public ::testing::Test
     IStoreNamespace* Open()
     {
         IStoreNamespace* store = nullptr;
-        EXPECT_EQ(CreateStoreNamespaceAt(m_store, m_trash, &store), S_OK);
+        EXPECT_EQ(CreateStoreNamespaceAt(m_store, &store), S_OK);
         EXPECT_EQ(store->Initialize(nullptr, 0), S_OK);
         return store;
     }
@@ -91,6 +104,7 @@ class StoreInterfaceTest : public ::testing::Test
     ScratchFolder m_folder;
     std::string m_store;
     std::string m_trash;
+    std::optional<std::string> m_oldDataHome;
 };
 
 MESSAGEIDLIST OneId(MESSAGEID& id)
@@ -105,7 +119,7 @@ MESSAGEIDLIST OneId(MESSAGEID& id)
 TEST_F(StoreInterfaceTest, CallsBeforeInitializeOrWithoutADatabaseFail)
 {
     IStoreNamespace* store = nullptr;
-    ASSERT_EQ(CreateStoreNamespaceAt(m_store, m_trash, &store), S_OK);
+    ASSERT_EQ(CreateStoreNamespaceAt(m_store, &store), S_OK);
     char path[260];
     EXPECT_EQ(store->GetDirectory(path, 260), STORE_E_NOTINITIALIZED);
     IStoreFolder* folder = reinterpret_cast<IStoreFolder*>(&path);
@@ -116,11 +130,11 @@ TEST_F(StoreInterfaceTest, CallsBeforeInitializeOrWithoutADatabaseFail)
     EXPECT_EQ(store->GetFolderProps(kInbox, 0, &props), STORE_E_NOTINITIALIZED);
     EXPECT_EQ(store->Release(), 0u);
 
-    ASSERT_EQ(CreateStoreNamespaceAt(m_folder.Path() + "/nowhere", m_trash, &store), S_OK);
+    ASSERT_EQ(CreateStoreNamespaceAt(m_folder.Path() + "/nowhere", &store), S_OK);
     EXPECT_TRUE(FAILED(store->Initialize(nullptr, 0)));
     store->Release();
 
-    EXPECT_EQ(CreateStoreNamespaceAt("", m_trash, &store), REGDB_E_CLASSNOTREG);
+    EXPECT_EQ(CreateStoreNamespaceAt("", &store), REGDB_E_CLASSNOTREG);
     EXPECT_EQ(store, nullptr);
 }
 
@@ -294,7 +308,7 @@ TEST_F(StoreInterfaceTest, DeletingMovesTheFileToTheTrashWithItsInfoFile)
     EXPECT_EQ(info.rfind("[Trash Info]\nPath=", 0), 0u) << info;
     EXPECT_NE(info.find("/Storage%20Folders/Inbox/msg-0000001A.eml\n"), std::string::npos) << info;
     EXPECT_NE(info.find("\nDeletionDate="), std::string::npos) << info;
-    EXPECT_NE(ReadFile(m_store + "/" + kStoreStateFileName).find("D 2 26 " + m_trash + "/files/msg-0000001A.eml"),
+    EXPECT_NE(ReadFile(m_store + "/" + kStoreStateFileName).find("D 2 26 " + source),
               std::string::npos);
 
     MESSAGEPROPS props;
