@@ -47,21 +47,27 @@ public:
     }
     void AddText(char tag, const std::u16string& text) { Add(tag, text.data(), text.size() * sizeof(char16_t)); }
 
-    // The bytes of a file, as one piece; false when the file cannot be read to its end.
+    // The bytes of a file, as one piece (streamed, its length after it); false when the file
+    // cannot be read to its end.
     bool AddFile(char tag, const std::u16string& path)
     {
+        if (!m_state)
+            return false;
         std::FILE* file = std::fopen(ToNativePath(path).c_str(), "rb");
         if (file == nullptr)
             return false;
-        std::string bytes;
+        XXH3_128bits_update(m_state.get(), &tag, 1);
         std::vector<char> block(65536);
+        uint64_t length = 0;
         size_t read = 0;
         while ((read = std::fread(block.data(), 1, block.size(), file)) > 0)
-            bytes.append(block.data(), read);
+        {
+            XXH3_128bits_update(m_state.get(), block.data(), read);
+            length += read;
+        }
         const bool ok = std::ferror(file) == 0;
         std::fclose(file);
-        if (ok)
-            Add(tag, bytes.data(), bytes.size());
+        XXH3_128bits_update(m_state.get(), &length, sizeof length);
         return ok;
     }
 
