@@ -1,6 +1,7 @@
 #include "platform/journalfile.h"
 
 #include <atomic>
+#include <cstring>
 #include <cerrno>
 #include <charconv>
 #include <filesystem>
@@ -10,6 +11,7 @@
 #include <fcntl.h>
 #include <pthread.h>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -20,6 +22,10 @@
 namespace {
 
 std::atomic<std::size_t> g_compactThreshold{1u << 20};
+
+// The journal's first line: a mark, the 64-bit change counter, a line end.
+constexpr char kJournalMark[8] = {'P', 'R', 'V', 'X', 'J', 'R', 'N', 'L'};
+constexpr std::size_t kJournalHeader = 17;
 std::atomic<pid_t> g_pid{0};
 
 void ForgetPid()
@@ -160,11 +166,48 @@ CJournaledFile::~CJournaledFile()
         UnlockFolder();
     }
     if (m_pid == CurrentPid()) {
-        if (m_journalFd >= 0)
-            ::close(m_journalFd);
+        CloseJournal();
         if (m_folderFd >= 0)
             ::close(m_folderFd);
     }
+}
+
+void CJournaledFile::MapJournal()
+{
+    if (m_map != nullptr) {
+        ::munmap(m_map, kJournalHeader);
+        m_map = nullptr;
+        m_counter = nullptr;
+    }
+    struct stat info {};
+    if (m_journalFd < 0 || ::fstat(m_journalFd, &info) != 0 || info.st_size < static_cast<off_t>(kJournalHeader))
+        return;
+    void* map = ::mmap(nullptr, kJournalHeader, PROT_READ | PROT_WRITE, MAP_SHARED, m_journalFd, 0);
+    if (map == MAP_FAILED)
+        return;
+    if (std::memcmp(map, kJournalMark, sizeof kJournalMark) != 0) {
+        ::munmap(map, kJournalHeader);
+        return;
+    }
+    m_map = map;
+    m_counter = reinterpret_cast<std::uint64_t*>(static_cast<char*>(map) + sizeof kJournalMark);
+}
+
+void CJournaledFile::CloseJournal()
+{
+    if (m_map != nullptr)
+        ::munmap(m_map, kJournalHeader);
+    m_map = nullptr;
+    m_counter = nullptr;
+    if (m_journalFd >= 0)
+        ::close(m_journalFd);
+    m_journalFd = -1;
+}
+
+void CJournaledFile::Bump()
+{
+    if (m_counter != nullptr)
+        m_counterSeen = std::atomic_ref<std::uint64_t>(*m_counter).fetch_add(1) + 1;
 }
 
 CJournaledFile::FileStamp CJournaledFile::StampOf(const std::string& path) const
@@ -191,10 +234,8 @@ void CJournaledFile::CheckProcess()
         // Descriptors inherited through fork share their lock with the parent: open our own.
         if (m_folderFd >= 0)
             ::close(m_folderFd);
-        if (m_journalFd >= 0)
-            ::close(m_journalFd);
         m_folderFd = -1;
-        m_journalFd = -1;
+        CloseJournal();
         m_loaded = false;
         m_pid = pid;
     }
@@ -209,6 +250,8 @@ bool CJournaledFile::SameJournal(const FileStamp& journal) const
 
 bool CJournaledFile::IsCurrent()
 {
+    if (m_loaded && m_counter != nullptr && m_journalStamp.exists)
+        return std::atomic_ref<std::uint64_t>(*m_counter).load() == m_counterSeen;
     // While the journal we read is in place, the file can only have been replaced by a fold of
     // that same journal, which changes nothing the document holds; so the journal alone tells.
     // Without a journal, the file itself is compared (an edit by hand is seen at once then).
@@ -255,10 +298,7 @@ void CJournaledFile::ReloadAll(const FileStamp& file, const FileStamp& journal)
     m_journalSeen = 0;
     m_journalEndsClean = true;
     m_loaded = true;
-    if (m_journalFd >= 0) {
-        ::close(m_journalFd);
-        m_journalFd = -1;
-    }
+    CloseJournal();
     if (journal.exists) {
         m_journalFd = ::open(m_journalPath.c_str(), O_RDWR | O_APPEND | O_CLOEXEC);
         struct stat info {};
@@ -266,6 +306,7 @@ void CJournaledFile::ReloadAll(const FileStamp& file, const FileStamp& journal)
             m_journalStamp.device = info.st_dev;
             m_journalStamp.inode = info.st_ino;
         }
+        MapJournal();
     }
 }
 
@@ -303,6 +344,8 @@ void CJournaledFile::Sync()
     if (journal.exists)
         ReadJournalTail(journal.size);
     m_journalSeen = journal.exists ? journal.size : 0;
+    if (m_counter != nullptr)
+        m_counterSeen = std::atomic_ref<std::uint64_t>(*m_counter).load();
 }
 
 void CJournaledFile::Read(const std::function<void(const CJournaledDocument&)>& reader)
@@ -349,12 +392,22 @@ long CJournaledFile::Change(const std::function<long(const CJournaledDocument&, 
             UnlockFolder();
             return ERROR_CANTWRITE;
         }
+        if (info.st_size == 0) {
+            char header[kJournalHeader] = {};
+            std::memcpy(header, kJournalMark, sizeof kJournalMark);
+            header[kJournalHeader - 1] = '\n';
+            if (WriteAll(m_journalFd, std::string_view(header, kJournalHeader)))
+                info.st_size = static_cast<off_t>(kJournalHeader);
+        }
         m_journalStamp.exists = true;
         m_journalStamp.device = info.st_dev;
         m_journalStamp.inode = info.st_ino;
         m_consumed = 0;
         ReadJournalTail(info.st_size);
         m_journalSeen = info.st_size;
+        MapJournal();
+        if (m_counter != nullptr)
+            m_counterSeen = std::atomic_ref<std::uint64_t>(*m_counter).load();
     }
     off_t before = m_journalSeen; // read under this lock: the journal's size now
     std::string record;
@@ -376,6 +429,7 @@ long CJournaledFile::Change(const std::function<long(const CJournaledDocument&, 
     m_consumed = before + static_cast<off_t>(record.size());
     m_journalSeen = m_consumed;
     m_journalEndsClean = true;
+    Bump();
     if (static_cast<std::size_t>(m_consumed) > g_compactThreshold.load())
         CompactLocked();
     UnlockFolder();
@@ -395,7 +449,12 @@ bool CJournaledFile::CompactLocked()
         return false;
     bool written = WriteAll(fd, text) && ::fsync(fd) == 0;
     written = ::close(fd) == 0 && written;
-    if (!written || ::rename(temporary.c_str(), m_path.c_str()) != 0) {
+    if (!written) {
+        ::unlink(temporary.c_str());
+        return false;
+    }
+    Bump(); // readers holding this journal look again (and wait for the lock)
+    if (::rename(temporary.c_str(), m_path.c_str()) != 0) {
         ::unlink(temporary.c_str());
         return false;
     }
@@ -404,10 +463,7 @@ bool CJournaledFile::CompactLocked()
     // changes that the file already holds.
     ::unlink(m_journalPath.c_str());
     ::fsync(m_folderFd);
-    if (m_journalFd >= 0) {
-        ::close(m_journalFd);
-        m_journalFd = -1;
-    }
+    CloseJournal();
     m_fileStamp = StampOf(m_path);
     m_journalStamp = FileStamp{};
     m_consumed = 0;
@@ -432,12 +488,11 @@ bool CJournaledFile::Remove()
     std::lock_guard guard(m_mutex);
     if (!LockFolder(true, false))
         return true; // no folder, no file
+    Sync(); // the journal in place now is the one whose readers must look again
+    Bump();
     bool fileGone = ::unlink(m_path.c_str()) == 0 || errno == ENOENT;
     bool journalGone = ::unlink(m_journalPath.c_str()) == 0 || errno == ENOENT;
-    if (m_journalFd >= 0) {
-        ::close(m_journalFd);
-        m_journalFd = -1;
-    }
+    CloseJournal();
     m_loaded = false;
     Sync();
     UnlockFolder();

@@ -9,10 +9,13 @@
 // an earlier change. Changes lock the folder that holds the file (flock), and so do reads that
 // find the journal or the file changed, so processes and threads see each other's changes at
 // their next access. An edit of the file by hand is seen at the next access when no journal is
-// pending, else once the journal has been folded in.
+// pending, else once the journal has been folded in. The journal's first line holds a counter
+// of changes that every process maps and writers raise, so a read of unchanged data costs no
+// system call at all.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -83,6 +86,9 @@ private:
     };
 
     void CheckProcess();
+    void MapJournal();
+    void CloseJournal();
+    void Bump();
     bool SameJournal(const FileStamp& journal) const;
     bool IsCurrent();
     bool LockFolder(bool exclusive, bool create);
@@ -110,4 +116,9 @@ private:
     off_t m_consumed = 0;       // journal bytes applied to the document
     off_t m_journalSeen = 0;    // the journal's size when it was last read
     bool m_journalEndsClean = true;
+    // The change counter in the journal's first line, shared by every process that maps it:
+    // each change and each fold adds one, so a read that finds it unchanged needs no system call.
+    void* m_map = nullptr;
+    std::uint64_t* m_counter = nullptr;
+    std::uint64_t m_counterSeen = 0;
 };

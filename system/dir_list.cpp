@@ -114,8 +114,12 @@ void FillDirItemFromPath(STR_DIR_ITEM& item, const std::u16string& path)
 void CDirList::Clear(size_t count)
 {
     m_items.clear();
-    m_items.reserve(count);
     m_indexValid = false;
+    try {
+        m_items.reserve(count);
+    } catch (const std::exception&) {
+        // Room is only a hint: the list grows as needed.
+    }
 }
 
 void CDirList::Append(STR_DIR_ITEM item)

@@ -27,7 +27,8 @@ struct STR_DIR_ITEM {
 
 class CDirList {
 public:
-    // Removes all entries and reserves room for the count.
+    // Removes all entries and reserves room for the count (a hint: a count too large to
+    // reserve is ignored).
     void Clear(size_t count);
 
     // Appends the sub-folders (by the folder mask, when asked) and, when asked, the files

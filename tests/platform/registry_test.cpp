@@ -441,3 +441,40 @@ TEST(RegistryThreads, ThreadsWritingOneKeyLoseNothing)
 }
 
 } // namespace
+
+namespace {
+
+TEST(RegistryProcesses, AnotherProcessesChangeIsSeenAtTheNextRead)
+{
+    ScratchPlatformRoot root;
+    HKEY key{};
+    ASSERT_EQ(RegCreateKeyW(HKEY_CURRENT_USER, u"Software\\Seen", &key), ERROR_SUCCESS);
+    std::uint32_t number = 1;
+    ASSERT_EQ(RegSetValueExW(key, u"A", REG_DWORD, reinterpret_cast<const std::uint8_t*>(&number), 4), ERROR_SUCCESS);
+    auto read = [&] {
+        std::uint32_t value = 0, size = 4;
+        RegQueryValueExW(key, u"A", nullptr, reinterpret_cast<std::uint8_t*>(&value), &size);
+        return value;
+    };
+    ASSERT_EQ(read(), 1u);
+    // A write left in the journal, then a write folded into the file: each is seen at once.
+    for (std::uint32_t next : {2u, 3u}) {
+        pid_t child = fork();
+        if (child == 0) {
+            HKEY own{};
+            bool ok = RegOpenKeyExW(HKEY_CURRENT_USER, u"Software\\Seen", 0, KEY_SET_VALUE, &own) == ERROR_SUCCESS &&
+                      RegSetValueExW(own, u"A", REG_DWORD, reinterpret_cast<const std::uint8_t*>(&next), 4) ==
+                          ERROR_SUCCESS &&
+                      (next == 2 || RegFlushKey(own) == ERROR_SUCCESS);
+            _exit(ok ? 0 : 1);
+        }
+        int status = 0;
+        waitpid(child, &status, 0);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        EXPECT_EQ(read(), next);
+    }
+    EXPECT_FALSE(std::filesystem::exists(RegistryHiveFile(HKEY_CURRENT_USER) + ".journal"));
+    RegCloseKey(key);
+}
+
+} // namespace

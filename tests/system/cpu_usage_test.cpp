@@ -140,3 +140,30 @@ TEST_F(CpuUsageTest, WithoutAnySourceTheLoadIsAlwaysZero)
         EXPECT_EQ(meter.GetCpuUsage(), 0);
     }
 }
+
+TEST_F(CpuUsageTest, ScriptedProcStatGivesTheLoads)
+{
+    // Each step adds 100 ticks, of which the load's share is busy (user, system, irq).
+    std::vector<std::string> script;
+    uint64_t user = 0, system = 0, irq = 0, idle = 0, iowait = 0;
+    auto add = [&](int load) {
+        user += static_cast<uint64_t>(load) / 2;
+        system += static_cast<uint64_t>(load) / 4;
+        irq += static_cast<uint64_t>(load) - static_cast<uint64_t>(load) / 2 - static_cast<uint64_t>(load) / 4;
+        idle += static_cast<uint64_t>(100 - load) / 2;
+        iowait += static_cast<uint64_t>(100 - load) - static_cast<uint64_t>(100 - load) / 2;
+        script.push_back("cpu  " + std::to_string(user) + " 0 " + std::to_string(system) + " " + std::to_string(idle) +
+                         " " + std::to_string(iowait) + " " + std::to_string(irq) + " 0 0 0 0\n");
+    };
+    add(0);
+    for (int load : { 10, 20, 30, 40, 50, 60 })
+        add(load);
+    size_t next = 0;
+    SetProcessorTimesSource(std::make_shared<CProcStatTimesSource>([&] { return script[std::min(next, script.size() - 1)]; }));
+    CCpuUsage meter;
+    const int expected[] = { 0, 10, 15, 20, 25, 30, 40 };
+    for (size_t i = 0; i < std::size(expected); ++i, ++next) {
+        m_tick += 101;
+        EXPECT_EQ(meter.GetCpuUsage(), expected[i]) << i;
+    }
+}
