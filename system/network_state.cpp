@@ -1,5 +1,7 @@
 #include "system/network_state.h"
 
+#include "system/small_files.h"
+
 #include "platform/platformroot.h"
 #include "platform/registry.h"
 #include "text/codepage.h"
@@ -36,21 +38,6 @@ bool StoreOffline(uint32_t offline)
                                        sizeof offline);
     RegCloseKey(key);
     return result == ERROR_SUCCESS;
-}
-
-std::string ReadSmallFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return {};
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
-std::string Trimmed(std::string text)
-{
-    while (!text.empty() && (text.back() == '\n' || text.back() == ' ' || text.back() == '\r')) text.pop_back();
-    return text;
 }
 
 using Clock = std::chrono::steady_clock;
@@ -215,9 +202,9 @@ uint64_t GetInternetInterfaceSpeedFrom(const std::string& routeFile, const std::
     }
     if (best.empty()) return 10;
     const std::string folder = interfaceFolder + "/" + best;
-    const std::string state = Trimmed(ReadSmallFile(folder + "/operstate"));
+    const std::string state = TrimLineEnd(ReadSmallFile(folder + "/operstate"));
     if (state != "up" && state != "unknown") return 0;
-    const std::string speed = Trimmed(ReadSmallFile(folder + "/speed"));
+    const std::string speed = TrimLineEnd(ReadSmallFile(folder + "/speed"));
     long long megabits = 0;
     auto [end, error] = std::from_chars(speed.data(), speed.data() + speed.size(), megabits);
     if (error != std::errc() || end != speed.data() + speed.size() || megabits <= 0) return 0;

@@ -1,5 +1,7 @@
 #include "system/process_list.h"
 
+#include "system/small_files.h"
+
 #include <algorithm>
 #include <dirent.h>
 #include <filesystem>
@@ -7,15 +9,6 @@
 #include <sstream>
 
 namespace {
-
-std::string ReadSmallFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return {};
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
 
 std::string LastComponent(const std::string& path)
 {
@@ -74,8 +67,7 @@ bool ListProcesses(std::vector<ProcessEntry>& processes)
             start = end + 1;
         }
         if (!entry.arguments.empty()) entry.argv0Name = LastComponent(entry.arguments.front());
-        entry.kernelName = ReadSmallFile(base + "/comm");
-        while (!entry.kernelName.empty() && entry.kernelName.back() == '\n') entry.kernelName.pop_back();
+        entry.kernelName = TrimLineEnd(ReadSmallFile(base + "/comm"));
         processes.push_back(std::move(entry));
     }
     return true;

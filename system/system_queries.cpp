@@ -1,5 +1,7 @@
 #include "system/system_queries.h"
 
+#include "system/small_files.h"
+
 #include "platform/launcher.h"
 #include "platform/registry.h"
 #include "platform/win_error.h"
@@ -18,21 +20,6 @@
 #include <unistd.h>
 
 namespace {
-
-std::string ReadSmallFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return {};
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
-std::string Trimmed(std::string text)
-{
-    while (!text.empty() && (text.back() == '\n' || text.back() == ' ' || text.back() == '\r')) text.pop_back();
-    return text;
-}
 
 std::u16string Latin(const std::string& text) { return NarrowToWide(text, kCodePageUtf8, kCodePageUtf8); }
 
@@ -56,7 +43,7 @@ std::string CpuInfoValue(const std::string& cpuinfo, const std::string& name)
         if (key != name) continue;
         std::string value = line.substr(colon + 1);
         while (!value.empty() && value.front() == ' ') value.erase(0, 1);
-        return Trimmed(value);
+        return TrimLineEnd(value);
     }
     return {};
 }
@@ -131,12 +118,12 @@ bool IsOnBatteryPowerIn(const std::string& powerSupplyFolder)
     bool mainsSeen = false, mainsOnline = false, discharging = false;
     for (const auto& entry : std::filesystem::directory_iterator(powerSupplyFolder, ec)) {
         const std::string folder = entry.path().string();
-        const std::string type = Trimmed(ReadSmallFile(folder + "/type"));
+        const std::string type = TrimLineEnd(ReadSmallFile(folder + "/type"));
         if (type == "Mains") {
             mainsSeen = true;
-            if (Trimmed(ReadSmallFile(folder + "/online")) == "1") mainsOnline = true;
+            if (TrimLineEnd(ReadSmallFile(folder + "/online")) == "1") mainsOnline = true;
         } else if (type == "Battery") {
-            if (Trimmed(ReadSmallFile(folder + "/status")) == "Discharging") discharging = true;
+            if (TrimLineEnd(ReadSmallFile(folder + "/status")) == "Discharging") discharging = true;
         }
     }
     return mainsSeen ? !mainsOnline : discharging;
@@ -179,7 +166,7 @@ void GetProcessorInfo(std::u16string& clock, std::u16string& vendor, std::u16str
     // The user address space of a 64-bit process ends one page below 2^47.
     highestAddress = Address(sizeof(void*) == 8 ? (uint64_t(1) << 47) - page - 1 : 0xBFFFFFFFu);
     uint64_t lowest = 0;
-    const std::string minimum = Trimmed(ReadSmallFile("/proc/sys/vm/mmap_min_addr"));
+    const std::string minimum = TrimLineEnd(ReadSmallFile("/proc/sys/vm/mmap_min_addr"));
     std::from_chars(minimum.data(), minimum.data() + minimum.size(), lowest);
     lowestAddress = Address(lowest > 0 ? lowest : page);
     cpu_set_t set;

@@ -1,6 +1,7 @@
 #include "system/process_control.h"
 
 #include "platform/launcher.h"
+#include "support/recording_launcher.h"
 #include "support/scratch_folder.h"
 #include "text/nocase.h"
 
@@ -130,24 +131,10 @@ TEST(ProcessControl, WhatIsNotAvailableSaysSo)
     EXPECT_EQ(status, u"Not available.");
 }
 
-namespace {
-class RecordingLauncher : public IProcessLauncher
-{
-public:
-    bool Launch(const std::vector<std::string>& argv, bool wait) override
-    {
-        calls.push_back(argv);
-        waited = wait;
-        return true;
-    }
-    std::vector<std::vector<std::string>> calls;
-    bool waited = true;
-};
-} // namespace
-
 TEST(ProcessControl, RunOnDefaultDesktopUsesArgumentVector)
 {
     auto launcher = std::make_shared<RecordingLauncher>();
+    launcher->waited = true;
     auto previous = SetProcessLauncher(launcher);
     RunOnDefaultDesktop(u"\"/opt/my tool/run\" --x \"a;b\"");
     RunOnDefaultDesktop(u"");
