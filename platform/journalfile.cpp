@@ -1,5 +1,7 @@
 #include "platform/journalfile.h"
 
+#include "platform/fd_io.h"
+
 #include <atomic>
 #include <cstring>
 #include <cerrno>
@@ -55,19 +57,6 @@ std::string Digest(std::string_view text)
         value >>= 4;
     }
     return out;
-}
-
-bool WriteAll(int fd, std::string_view text)
-{
-    while (!text.empty()) {
-        ssize_t written = ::write(fd, text.data(), text.size());
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0)
-            return false;
-        text.remove_prefix(static_cast<std::size_t>(written));
-    }
-    return true;
 }
 
 bool ReadRange(int fd, off_t from, off_t to, std::string& out)

@@ -5,6 +5,7 @@
 #include "platform/native_path.h"
 #include "platform/peimage.h"
 #include "platform/registry.h"
+#include "system/consolelog.h"
 #include "system/file_tests.h"
 #include "system/procquery.h"
 #include "system/sysinfo.h"
@@ -39,7 +40,7 @@ class CMailStoreServices final : public IMailStoreServices
         return true;
     }
 
-    bool GetMailStoreRoot(std::u16string& /*path*/) override { return false; }
+    bool GetMailStoreRoot(std::u16string& path) override { return ::GetMailStoreRoot(path, true); }
 
     bool IsProcessRunning(const std::u16string& executableName) override
     {
@@ -58,7 +59,10 @@ class CMailStoreServices final : public IMailStoreServices
         return GetProcessLauncher().Launch({"xdg-open", ToNativePath(path)}, false);
     }
 
-    void WriteConsoleLog(const std::string& /*label*/, const std::u16string& /*text*/) override {}
+    void WriteConsoleLog(const std::string& label, const std::u16string& text) override
+    {
+        ::WriteConsoleLog(label, text, nullptr);
+    }
 };
 
 } // namespace

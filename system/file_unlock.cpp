@@ -59,11 +59,16 @@ bool IsLockedByOthers(int fd)
 
 } // namespace
 
-bool IsFileFree(const std::u16string& path)
+namespace {
+
+// Opens the file with the flags and tells whether nobody else has it open; false with the
+// last error ERROR_SHARING_VIOLATION when another open holds it, false with the open's error
+// when it cannot be opened at all.
+bool OpensAlone(const std::u16string& path, int flags)
 {
     if (path.empty())
         return false;
-    const int fd = open(ToNativePath(path).c_str(), O_RDWR | O_CLOEXEC | O_NONBLOCK);
+    const int fd = open(ToNativePath(path).c_str(), flags | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
         SetLastErrorFromErrno();
         return false;
@@ -85,6 +90,18 @@ bool IsFileFree(const std::u16string& path)
     }
     close(fd);
     return free;
+}
+
+} // namespace
+
+bool IsFileFree(const std::u16string& path)
+{
+    return OpensAlone(path, O_RDWR);
+}
+
+bool IsFileHeldElsewhere(const std::u16string& path)
+{
+    return !OpensAlone(path, O_RDONLY) && GetLastError() == ERROR_SHARING_VIOLATION;
 }
 
 bool WaitForFileUnlock(const std::u16string& path, uint32_t seconds)

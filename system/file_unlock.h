@@ -14,3 +14,7 @@ bool WaitForFileUnlock(const std::u16string& path, uint32_t seconds);
 
 // Whether the file can be opened for reading and writing while nobody else has it open.
 bool IsFileFree(const std::u16string& path);
+
+// Whether another open of the file keeps it from being opened for reading with no other
+// handle open on it; false when it opens alone or cannot be opened at all.
+bool IsFileHeldElsewhere(const std::u16string& path);

@@ -1,11 +1,10 @@
 #include "system/releasecheck.h"
 
+#include "platform/url_transfer.h"
 #include "system/procquery.h"
 #include "text/codepage.h"
 
 #include <algorithm>
-#include <cstdio>
-#include <curl/curl.h>
 #include <pugixml.hpp>
 #include <unistd.h>
 #include <vector>
@@ -39,40 +38,6 @@ std::vector<long long> VersionParts(const std::u16string& text)
         start = dot + 1;
     }
     return parts;
-}
-
-size_t WriteToFile(char* data, size_t size, size_t count, void* user)
-{
-    return std::fwrite(data, size, count, static_cast<FILE*>(user)) * size;
-}
-
-// Downloads the address into a new private file; false (and no file left) on any failure.
-bool Download(const std::string& url, const std::string& target, long timeoutSeconds)
-{
-    FILE* file = std::fopen(target.c_str(), "wb");
-    if (!file) return false;
-    CURL* curl = curl_easy_init();
-    CURLcode rc = CURLE_FAILED_INIT;
-    if (curl) {
-        curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-        curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "https,http,file");
-        curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "https,http");
-        curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
-        curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 5L);
-        curl_easy_setopt(curl, CURLOPT_FAILONERROR, 1L);
-        curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
-        curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
-        curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, timeoutSeconds);
-        curl_easy_setopt(curl, CURLOPT_TIMEOUT, timeoutSeconds);
-        curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(4 * 1024 * 1024));
-        curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-        curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, WriteToFile);
-        curl_easy_setopt(curl, CURLOPT_WRITEDATA, file);
-        rc = curl_easy_perform(curl);
-        curl_easy_cleanup(curl);
-    }
-    bool closed = std::fclose(file) == 0;
-    return rc == CURLE_OK && closed;
 }
 
 } // namespace
@@ -125,7 +90,13 @@ int16_t CheckForNewVersion(const std::u16string& address, const std::u16string& 
     std::string target = buf.data();
 
     int16_t result = -1;
-    if (Download(WideToNarrow(address, 65001, 65001), target, timeoutSeconds)) {
+    UrlTransferOptions options;
+    options.connectSeconds = timeoutSeconds;
+    options.stallSeconds = timeoutSeconds;
+    options.totalSeconds = timeoutSeconds;
+    options.maximumBytes = 4 * 1024 * 1024;
+    std::string error;
+    if (TransferUrlToFile(WideToNarrow(address, 65001, 65001), target, options, error)) {
         std::u16string version, change;
         ReadUpdateDescription(NarrowToWide(target, 65001, 65001), version, change);
         result = static_cast<int16_t>(CompareVersions(ownVersion, version));

@@ -120,28 +120,6 @@ bool AppendWhole(const std::u16string& path, const std::string& bytes)
     return file.Close();
 }
 
-// Writes the bytes into a new file beside the path and puts it in the path's place.
-bool ReplaceWhole(const std::u16string& path, const std::string& bytes)
-{
-    if (path.empty())
-        return false;
-    const std::string target = ToNativePath(path);
-    std::string temporary = target + ".XXXXXX";
-    const int fd = mkstemp(temporary.data());
-    if (fd < 0) {
-        SetLastErrorFromErrno();
-        return false;
-    }
-    CFileDescriptor file(fd);
-    if (!WriteAll(file.Get(), bytes.data(), bytes.size()) || !file.Close() ||
-        rename(temporary.c_str(), target.c_str()) != 0) {
-        SetLastErrorFromErrno();
-        unlink(temporary.c_str());
-        return false;
-    }
-    return true;
-}
-
 std::string ToUtf16LittleEndianBytes(const std::u16string& text)
 {
     std::string bytes;
@@ -195,6 +173,27 @@ size_t NextPieceEnd(const std::string& bytes, size_t start, size_t limit)
 }
 
 } // namespace
+
+bool ReplaceFileBytes(const std::u16string& path, const std::string& bytes)
+{
+    if (path.empty())
+        return false;
+    const std::string target = ToNativePath(path);
+    std::string temporary = target + ".XXXXXX";
+    const int fd = mkstemp(temporary.data());
+    if (fd < 0) {
+        SetLastErrorFromErrno();
+        return false;
+    }
+    CFileDescriptor file(fd);
+    if (!WriteAll(file.Get(), bytes.data(), bytes.size()) || fsync(file.Get()) != 0 || !file.Close() ||
+        rename(temporary.c_str(), target.c_str()) != 0) {
+        SetLastErrorFromErrno();
+        unlink(temporary.c_str());
+        return false;
+    }
+    return true;
+}
 
 bool AppendTextToFile(const std::u16string& path, const std::u16string& text, const std::u16string& suffix,
                       unsigned codePage)
@@ -389,7 +388,7 @@ bool SaveTextFileLines(const std::vector<std::u16string>& list, const std::u16st
             if (!entry.empty())
                 text += entry + u"\r\n";
         }
-        return ReplaceWhole(path, WideToNarrow(text, kCodePageUtf8, kCodePageUtf8));
+        return ReplaceFileBytes(path, WideToNarrow(text, kCodePageUtf8, kCodePageUtf8));
     } catch (...) {
         return false;
     }

@@ -22,6 +22,11 @@ bool AppendBytesToFile(const std::u16string& path, const std::string& bytes, con
 // (low byte first). False for an empty path or when the file cannot be written.
 bool WriteTextFile(const std::u16string& path, const std::u16string& text, bool utf8);
 
+// Writes the bytes to a new file in the path's folder, flushes it and renames it over the path,
+// so that a reader sees either the former file or the whole new one. False (the former file
+// left as it was, the new one removed) when any step fails.
+bool ReplaceFileBytes(const std::u16string& path, const std::string& bytes);
+
 // Empties an existing file; false (and nothing created) when there is none.
 bool TruncateFile(const std::u16string& path);
 

@@ -97,7 +97,9 @@ struct ValidCodePages
 
 const ValidCodePages& Valid()
 {
-    static const ValidCodePages valid = [] {
+    // Never destroyed: objects destroyed at exit (the registry's hives write their files then)
+    // still convert texts.
+    static const ValidCodePages* valid = new ValidCodePages([] {
         ValidCodePages v;
         for (const auto& row : kCodePages) {
             UErrorCode status = U_ZERO_ERROR;
@@ -112,8 +114,8 @@ const ValidCodePages& Valid()
             ucnv_close(cnv);
         }
         return v;
-    }();
-    return valid;
+    }());
+    return *valid;
 }
 
 // Undecodable input becomes U+FFFD, also where ICU would write U+001A for a single-byte code page.

@@ -70,6 +70,11 @@ void OleDateTimeToDateText(const COleDateTime& date, std::u16string& text, bool 
 void OleDateTimeToTimeText(const COleDateTime& date, std::u16string& text, bool withSeconds);
 void OleDateTimeToDateTimeText(const COleDateTime& date, std::u16string& text, bool longDate, bool withSeconds);
 
+// Reads a text in the user's locale as OleDateTimeToDateText and OleDateTimeToDateTimeText write
+// it with the short date: the date alone, or the date, a blank and the time with or without
+// seconds. False, with the date untouched, for any other text.
+bool ParseLocaleDateTime(const std::u16string& text, COleDateTime& date);
+
 // The local time now as "%Y-%m-%d-%H-%M-%S", each "-" replaced by the separator.
 std::u16string GetTimeStamp(const std::u16string& separator);
 

@@ -77,3 +77,74 @@ bool FormatLocaleTime(const SYSTEMTIME& systemTime, std::u16string& text, bool w
 {
     return FormatFields(systemTime, withSeconds ? "jms" : "jm", text);
 }
+
+namespace {
+
+// Reads the whole text (blanks around it allowed) with the pattern of the skeletons.
+bool ParseWithSkeletons(const icu::UnicodeString& text, const icu::Locale& locale, const char* dateSkeleton,
+                        const char* timeSkeleton, COleDateTime& date)
+{
+    icu::UnicodeString pattern;
+    if (!BestPattern(locale, dateSkeleton, pattern))
+        return false;
+    if (timeSkeleton) {
+        icu::UnicodeString timePattern;
+        if (!BestPattern(locale, timeSkeleton, timePattern))
+            return false;
+        pattern += icu::UnicodeString(u' ');
+        pattern += timePattern;
+    }
+    UErrorCode status = U_ZERO_ERROR;
+    icu::SimpleDateFormat format(pattern, locale, status);
+    if (U_FAILURE(status))
+        return false;
+    format.adoptTimeZone(icu::TimeZone::getGMT()->clone());
+    std::unique_ptr<icu::Calendar> calendar(format.getCalendar()->clone());
+    if (!calendar)
+        return false;
+    calendar->clear();
+    calendar->setLenient(false);  // no 31 February rolled into March
+    icu::ParsePosition position(0);
+    format.parse(text, *calendar, position);
+    if (position.getErrorIndex() >= 0 || position.getIndex() != text.length())
+        return false;
+    status = U_ZERO_ERROR;
+    const int year = calendar->get(UCAL_EXTENDED_YEAR, status);
+    const int month = calendar->get(UCAL_MONTH, status) + 1;
+    const int day = calendar->get(UCAL_DATE, status);
+    const int hour = calendar->get(UCAL_HOUR_OF_DAY, status);
+    const int minute = calendar->get(UCAL_MINUTE, status);
+    const int second = calendar->get(UCAL_SECOND, status);
+    if (U_FAILURE(status))
+        return false;
+    COleDateTime parsed(year, month, day, hour, minute, second);
+    if (parsed.GetStatus() != COleDateTime::valid)
+        return false;
+    date = parsed;
+    return true;
+}
+
+} // namespace
+
+bool ParseLocaleDateTime(const std::u16string& text, COleDateTime& date)
+{
+    try {
+        size_t first = 0;
+        size_t last = text.size();
+        while (first < last && (text[first] == u' ' || text[first] == u'\t'))
+            ++first;
+        while (last > first && (text[last - 1] == u' ' || text[last - 1] == u'\t'))
+            --last;
+        if (first == last)
+            return false;
+        const icu::UnicodeString trimmed(text.data() + first, static_cast<int32_t>(last - first));
+        const icu::Locale locale = icu::Locale::getDefault();
+        for (const char* timeSkeleton : {"jms", "jm", static_cast<const char*>(nullptr)}) {
+            if (ParseWithSkeletons(trimmed, locale, "yMd", timeSkeleton, date))
+                return true;
+        }
+        return false;
+    } catch (const std::exception&) {
+        return false;
+    }
+}

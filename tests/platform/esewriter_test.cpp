@@ -1,4 +1,5 @@
 #include "platform/jet.h"
+#include "support/scratch_folder.h"
 #include "tools/esewriter/storetables.h"
 
 #include <gtest/gtest.h>
@@ -11,22 +12,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-struct TempFolder
-{
-    TempFolder()
-    {
-        char pattern[] = "/tmp/prvx-esewriter-XXXXXX";
-        if (mkdtemp(pattern))
-            path = pattern;
-    }
-    ~TempFolder()
-    {
-        std::error_code ignored;
-        fs::remove_all(path, ignored);
-    }
-    std::string path;
-};
 
 STR_ESE_TABLE MixedTable()
 {
@@ -75,10 +60,10 @@ std::vector<std::string> ReadColumn(const std::string& path, const char* table, 
 
 TEST(EseWriterTest, EveryKindOfColumnReadsBack)
 {
-    TempFolder folder;
+    ScratchFolder folder;
     STR_ESE_DATABASE database;
     database.tables.push_back(MixedTable());
-    std::string path = folder.path + "/mixed.edb";
+    std::string path = folder.Path() + "/mixed.edb";
     std::string error;
     ASSERT_TRUE(WriteEseDatabase(path, database, &error)) << error;
 
@@ -112,19 +97,19 @@ TEST(EseWriterTest, RejectsWhatItCannotStoreAndWritesNothing)
          [](STR_ESE_DATABASE& d) { d.tables[0].rows[0][3] = std::string(9000, 'x'); }},
         {"bad page size", [](STR_ESE_DATABASE& d) { d.pageSize = 1000; }},
     };
-    TempFolder folder;
+    ScratchFolder folder;
     for (const Case& c : cases) {
         STR_ESE_DATABASE database;
         database.tables.push_back(MixedTable());
         c.spoil(database);
-        std::string path = folder.path + "/bad.edb", error;
+        std::string path = folder.Path() + "/bad.edb", error;
         EXPECT_FALSE(WriteEseDatabase(path, database, &error)) << c.what;
         EXPECT_FALSE(error.empty()) << c.what;
         EXPECT_FALSE(fs::exists(path)) << c.what;
     }
-    EXPECT_TRUE(fs::is_empty(folder.path));
+    EXPECT_TRUE(fs::is_empty(folder.Path()));
     STR_ESE_DATABASE database;
-    EXPECT_FALSE(WriteEseDatabase(folder.path + "/no/such/folder/x.edb", database));
+    EXPECT_FALSE(WriteEseDatabase(folder.Path() + "/no/such/folder/x.edb", database));
 }
 
 // The sample databases' own tools read what the writer writes.
@@ -132,7 +117,7 @@ TEST(EseWriterTest, LibesedbToolsAcceptTheFile)
 {
     if (std::system("command -v esedbexport >/dev/null 2>&1 && command -v esedbinfo >/dev/null 2>&1") != 0)
         GTEST_SKIP() << "libesedb tools not installed";
-    TempFolder folder;
+    ScratchFolder folder;
     STR_ESE_DATABASE database;
     STR_ESE_TABLE folders = MakeFoldersTable();
     AddFolderRow(folders, {1, u"Inbox", u"\\Inbox", u"Local Store", 0});
@@ -142,18 +127,18 @@ TEST(EseWriterTest, LibesedbToolsAcceptTheFile)
     for (int i = 0; i < 400; ++i)
         AddMessageRow(messages, {i, 1, 0, 3, i * 10, u"Subject", "<m" + std::to_string(i) + "@x>"});
     database.tables.push_back(messages);
-    std::string path = folder.path + "/Mail.MSMessageStore";
+    std::string path = folder.Path() + "/Mail.MSMessageStore";
     ASSERT_TRUE(WriteEseDatabase(path, database));
     std::string quiet = " >/dev/null 2>&1";
     ASSERT_EQ(std::system(("esedbinfo -v '" + path + "'" + quiet).c_str()), 0);
-    ASSERT_EQ(std::system(("esedbexport -t '" + folder.path + "/out' '" + path + "'" + quiet).c_str()), 0);
-    std::ifstream exported(folder.path + "/out.export/Folders.2");
+    ASSERT_EQ(std::system(("esedbexport -t '" + folder.Path() + "/out' '" + path + "'" + quiet).c_str()), 0);
+    std::ifstream exported(folder.Path() + "/out.export/Folders.2");
     std::stringstream text;
     text << exported.rdbuf();
     EXPECT_EQ(text.str(), "FLDCOL_ID\tFLDCOL_PARENT\tFLDCOL_NAMEW\tFLDCOL_PATH\tFLDCOL_ACCOUNTID\n"
                           "1\t0\tInbox\t\\\\Inbox\tLocal Store\n"
                           "7\t0\tSent Items\t.\\\\Sent Items\tLocal Store\n");
-    std::ifstream exportedMessages(folder.path + "/out.export/Messages.3");
+    std::ifstream exportedMessages(folder.Path() + "/out.export/Messages.3");
     int lines = 0;
     for (std::string line; std::getline(exportedMessages, line);)
         ++lines;

@@ -1,4 +1,5 @@
 #include "platform/jet.h"
+#include "support/scratch_folder.h"
 #include "tools/esewriter/storetables.h"
 
 #include <gtest/gtest.h>
@@ -15,22 +16,9 @@ namespace fs = std::filesystem;
 class JetTest : public ::testing::Test
 {
   protected:
-    void SetUp() override
-    {
-        char pattern[] = "/tmp/prvx-jet-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        m_folder = pattern;
-        m_api = CreateEsedbJetApi();
-    }
+    void SetUp() override { m_api = CreateEsedbJetApi(); }
 
-    void TearDown() override
-    {
-        m_api.reset();
-        std::error_code ignored;
-        fs::remove_all(m_folder, ignored);
-    }
-
-    std::string Path(const std::string& name) const { return (fs::path(m_folder) / name).string(); }
+    std::string Path(const std::string& name) const { return m_scratch.Native(name); }
 
     std::string WriteDatabase(const STR_ESE_DATABASE& database, const std::string& name = "test.edb")
     {
@@ -90,7 +78,7 @@ class JetTest : public ::testing::Test
         return buffer;
     }
 
-    std::string m_folder;
+    ScratchFolder m_scratch;
     std::unique_ptr<IJetApi> m_api;
     JET_INSTANCE m_instance = 0;
     JET_SESID m_sesid = 0;

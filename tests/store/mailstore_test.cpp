@@ -2,6 +2,7 @@
 
 #include "mailstore_fakes.h"
 #include "support/pefixture.h"
+#include "support/scratch_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -153,9 +154,8 @@ TEST_F(MailStoreTest, ClientRunsWhileItsWindowOrProcessExists)
 
 TEST_F(MailStoreTest, BitnessComesFromTheExecutable)
 {
-    char pattern[] = "/tmp/prvx-mailstore-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    std::string folder = pattern;
+    ScratchFolder scratch;
+    const std::string& folder = scratch.Path();
     WritePeImage(folder + "/client32.exe", "", false);
     WritePeImage(folder + "/client64.exe", "", true);
     struct Case
@@ -175,7 +175,6 @@ TEST_F(MailStoreTest, BitnessComesFromTheExecutable)
         store.m_clientExePath = U16(folder + "/" + c.file);
         EXPECT_EQ(store.IsClientSameBitness(), c.same) << c.file << " " << c.wow64;
     }
-    fs::remove_all(folder);
 }
 
 TEST_F(MailStoreTest, ClosesMessageWindowsButGivesUpOnAStubbornOne)

@@ -4,6 +4,8 @@
 #include "platform/registry.h"
 #include "store/mailstoreservices.h"
 #include "support/pefixture.h"
+#include "support/scratchroot.h"
+#include "tools/esewriter/storetables.h"
 
 #include <gtest/gtest.h>
 
@@ -18,34 +20,25 @@ namespace fs = std::filesystem;
 class MailStoreServicesTest : public ::testing::Test
 {
   protected:
-    void SetUp() override
-    {
-        char pattern[] = "/tmp/prvx-storeservices-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        m_root = pattern;
-        if (const char* old = std::getenv("PRVX_PLATFORM_ROOT"))
-            m_oldRoot = old;
-        setenv("PRVX_PLATFORM_ROOT", m_root.c_str(), 1);
-    }
-    void TearDown() override
-    {
-        setenv("PRVX_PLATFORM_ROOT", m_oldRoot.c_str(), 1);
-        fs::remove_all(m_root);
-    }
-
     static void SetMachineDefault(const std::u16string& key, const std::u16string& value)
     {
+        SetText(HKEY_LOCAL_MACHINE, key, nullptr, value);
+    }
+
+    static void SetText(HKEY hive, const std::u16string& key, const char16_t* name,
+                        const std::u16string& value)
+    {
         HKEY handle{};
-        ASSERT_EQ(RegCreateKeyW(HKEY_LOCAL_MACHINE, key.c_str(), &handle), ERROR_SUCCESS);
+        ASSERT_EQ(RegCreateKeyW(hive, key.c_str(), &handle), ERROR_SUCCESS);
         std::u16string data = value + u'\0';
-        ASSERT_EQ(RegSetValueExW(handle, nullptr, REG_SZ, reinterpret_cast<const uint8_t*>(data.data()),
+        ASSERT_EQ(RegSetValueExW(handle, name, REG_SZ, reinterpret_cast<const uint8_t*>(data.data()),
                                  static_cast<uint32_t>(data.size() * 2)),
                   ERROR_SUCCESS);
         RegCloseKey(handle);
     }
 
-    std::string m_root;
-    std::string m_oldRoot;
+    ScratchPlatformRoot m_scratch;
+    const std::string& m_root = m_scratch.Path();
 };
 
 const std::u16string kAppPaths = u"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Paths\\wlmail.exe";
@@ -72,6 +65,29 @@ TEST_F(MailStoreServicesTest, FindsTheClientThroughKnownFoldersAndTheRegistry)
     // A value too long for the 255-byte buffer cannot be read: the candidate stays.
     SetMachineDefault(kAppPaths, std::u16string(200, u'x'));
     EXPECT_EQ(store.FindClientExe(), expected);
+}
+
+TEST_F(MailStoreServicesTest, ReadsTheFoldersOfTheStoreTheRegistryNames)
+{
+    std::string storeFolder = m_root + "/Users/someone/Mail";
+    fs::create_directories(storeFolder);
+    STR_ESE_DATABASE database;
+    STR_ESE_TABLE folders = MakeFoldersTable();
+    AddFolderRow(folders, {1, u"Inbox", u".\\Inbox", u"Local Store", 0});
+    AddFolderRow(folders, {2, u"Drafts", u"Drafts", u"Local Store", 0});
+    database.tables.push_back(folders);
+    ASSERT_TRUE(WriteEseDatabase(storeFolder + "/Mail.MSMessageStore", database));
+    SetText(HKEY_CURRENT_USER, u"Software\\Microsoft\\Windows Live Mail", u"Store Root",
+            fs::path(storeFolder).u16string() + u"\\");
+
+    CMailStore store;
+    store.ReadDatabase(0);
+    std::u16string root = fs::path(storeFolder).u16string() + u"/";
+    EXPECT_EQ(store.m_storeRoot, root);
+    EXPECT_EQ(store.m_databasePath, root + u"Mail.MSMessageStore");
+    ASSERT_EQ(store.m_folders.size(), 2u);
+    EXPECT_EQ(store.m_folders[0].directoryPath, root + u"Inbox/");
+    EXPECT_EQ(store.m_folders[1].name, u"Drafts");
 }
 
 } // namespace

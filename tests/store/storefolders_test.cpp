@@ -1,6 +1,7 @@
 #include "store/mailstore.h"
 
 #include "mailstore_fakes.h"
+#include "support/scratch_folder.h"
 #include "tools/esewriter/storetables.h"
 
 #include <gtest/gtest.h>
@@ -251,13 +252,9 @@ class StoreDatabaseTest : public ::testing::Test
   protected:
     void SetUp() override
     {
-        char pattern[] = "/tmp/prvx-storedb-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        m_root = pattern;
         m_services.storeRoot = std::u16string(m_root.begin(), m_root.end()) + u"\\";
         m_services.files = {std::u16string(m_root.begin(), m_root.end()) + u"/Mail.MSMessageStore"};
     }
-    void TearDown() override { fs::remove_all(m_root); }
 
     void Write(STR_ESE_DATABASE database)
     {
@@ -265,7 +262,8 @@ class StoreDatabaseTest : public ::testing::Test
         ASSERT_TRUE(WriteEseDatabase(m_root + "/Mail.MSMessageStore", database, &error)) << error;
     }
 
-    std::string m_root;
+    ScratchFolder m_scratch;
+    const std::string& m_root = m_scratch.Path();
     FakeServices m_services;
 };
 

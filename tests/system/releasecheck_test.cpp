@@ -1,17 +1,13 @@
 #include "system/releasecheck.h"
 
 #include "system/procquery.h"
+#include "support/loopback_http_server.h"
 
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -51,60 +47,6 @@ protected:
     }
     std::filesystem::path dir;
     int counter = 0;
-};
-
-// A one-connection HTTP server on loopback; with answer == false it accepts and stays silent.
-class LoopbackServer
-{
-public:
-    LoopbackServer(std::string body, bool answer) : m_body(std::move(body)), m_answer(answer)
-    {
-        m_fd = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        bind(m_fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-        socklen_t len = sizeof addr;
-        getsockname(m_fd, reinterpret_cast<sockaddr*>(&addr), &len);
-        m_port = ntohs(addr.sin_port);
-        listen(m_fd, 1);
-        m_thread = std::thread([this] { Serve(); });
-    }
-    ~LoopbackServer()
-    {
-        m_stop = true;
-        shutdown(m_fd, SHUT_RDWR);
-        close(m_fd);
-        m_thread.join();
-    }
-    std::u16string Url() const
-    {
-        std::string url = "http://127.0.0.1:" + std::to_string(m_port) + "/release.xml";
-        return std::u16string(url.begin(), url.end());
-    }
-
-private:
-    void Serve()
-    {
-        int client = accept(m_fd, nullptr, nullptr);
-        if (client < 0) return;
-        char buf[4096];
-        (void)recv(client, buf, sizeof buf, 0);
-        if (m_answer) {
-            std::string response = "HTTP/1.1 200 OK\r\nContent-Type: text/xml\r\nContent-Length: " +
-                                   std::to_string(m_body.size()) + "\r\nConnection: close\r\n\r\n" + m_body;
-            (void)send(client, response.data(), response.size(), MSG_NOSIGNAL);
-        } else {
-            while (!m_stop) std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        close(client);
-    }
-    std::string m_body;
-    bool m_answer;
-    int m_fd = -1;
-    int m_port = 0;
-    std::atomic<bool> m_stop{false};
-    std::thread m_thread;
 };
 
 } // namespace
@@ -169,7 +111,7 @@ TEST_F(ReleaseCheckTest, ResultsOverFileUrlsAndNoFileLeftBehind)
 
 TEST_F(ReleaseCheckTest, OverLoopbackHttp)
 {
-    LoopbackServer server(Describe("1.5"), true);
+    LoopbackHttpServer server(Describe("1.5"), true);
     std::u16string version, change;
     EXPECT_EQ(CheckForNewVersion(server.Url(), u"1.4.9", version, change, 10), 1);
     EXPECT_EQ(version, u"1.5");
@@ -178,7 +120,7 @@ TEST_F(ReleaseCheckTest, OverLoopbackHttp)
 
 TEST_F(ReleaseCheckTest, FailsFastWhenNothingAnswers)
 {
-    LoopbackServer server("", false);
+    LoopbackHttpServer server("", false);
     size_t before = TempFileCount();
     auto start = std::chrono::steady_clock::now();
     std::u16string version, change;

@@ -1,0 +1,295 @@
+#include "engine/filters.h"
+
+#include "system/xml_document.h"
+#include "text/date_time.h"
+#include "text/nocase.h"
+#include "text/numbers.h"
+#include "text/regex_search.h"
+
+#include <cmath>
+
+namespace {
+
+enum class Verdict { Pass, Fail, None };
+
+Verdict FromBool(bool passes)
+{
+    return passes ? Verdict::Pass : Verdict::Fail;
+}
+
+Verdict CompareNumbers(int64_t value, int64_t operand, int32_t condition)
+{
+    switch (condition) {
+    case 0:
+        return FromBool(value == operand);
+    case 1:
+        return FromBool(value != operand);
+    case 2:
+        return FromBool(value < operand);
+    case 3:
+        return FromBool(value > operand);
+    default:
+        return Verdict::None;
+    }
+}
+
+std::u16string ToUpper(std::u16string text)
+{
+    ChangeCase(text, 0);
+    return text;
+}
+
+bool EndsWith(const std::u16string& text, const std::u16string& suffix)
+{
+    return text.size() >= suffix.size() && text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
+
+Verdict CompareTexts(const std::u16string& messageText, const STR_FILTER_ITEM& filter)
+{
+    if (messageText.empty() || filter.TextField.empty())
+        return Verdict::None;
+    const bool matchCase = filter.MatchCase == 1;
+    if (filter.ConjunctionOption == 6) {
+        // The pattern goes to the search as written: upper-casing it would turn \d into \D.
+        return FromBool(RegexSearch(messageText, filter.TextField, matchCase ? 1 : 0));
+    }
+    const std::u16string text = matchCase ? messageText : ToUpper(messageText);
+    const std::u16string part = matchCase ? filter.TextField : ToUpper(filter.TextField);
+    switch (filter.ConjunctionOption) {
+    case 0:
+        return FromBool(text.find(part) != std::u16string::npos);
+    case 1:
+        return FromBool(text.find(part) == std::u16string::npos);
+    case 2:
+        return FromBool(text == part);
+    case 3:
+        return FromBool(text != part);
+    case 4:
+        return FromBool(text.compare(0, part.size(), part) == 0 && text.size() >= part.size());
+    case 5:
+        return FromBool(EndsWith(text, part));
+    default:
+        return Verdict::Fail;
+    }
+}
+
+// The day of a date text: the user's locale first, then the fixed and English forms.
+bool ReadDay(const std::u16string& text, double& day)
+{
+    COleDateTime date;
+    if (!ParseLocaleDateTime(text, date) && !date.ParseDateTime(text))
+        return false;
+    if (date.GetStatus() != COleDateTime::valid)
+        return false;
+    day = std::floor(date.GetDate());
+    return true;
+}
+
+Verdict CompareDates(const std::u16string& messageDate, const STR_FILTER_ITEM& filter)
+{
+    double messageDay = 0;
+    double filterDay = 0;
+    if (!ReadDay(messageDate, messageDay) || !ReadDay(filter.Date, filterDay))
+        return Verdict::None;
+    const bool equal = std::fabs(messageDay - filterDay) < 0.5 / 86400.0;
+    switch (filter.ConjunctionOption) {
+    case 0:
+        return FromBool(equal);
+    case 1:
+        return FromBool(!equal);
+    case 2:
+        return FromBool(!equal && messageDay < filterDay);
+    case 3:
+        return FromBool(!equal && messageDay > filterDay);
+    default:
+        return Verdict::Fail;
+    }
+}
+
+Verdict TestFilter(const STR_FILE_ITEM& file, const STR_FILTER_ITEM& filter)
+{
+    switch (filter.Criteria) {
+    case FilterFrom:
+        return CompareTexts(file.From, filter);
+    case FilterSubject:
+        return CompareTexts(file.Subject, filter);
+    case FilterTo:
+        return CompareTexts(file.To, filter);
+    case FilterDate:
+        return CompareDates(file.ReceivedDate, filter);
+    case FilterSize:
+        // Kilobytes rounded up, in 64 bits so that sizes near 4 GB do not wrap.
+        return CompareNumbers((static_cast<int64_t>(file.Size) + 1023) / 1024, filter.NumericField,
+                              filter.ConjunctionOption);
+    case FilterPriority:
+        return CompareNumbers(file.Priority, filter.NumericValue, filter.ConjunctionOption);
+    default:
+        return Verdict::None;
+    }
+}
+
+const char kFiltersRoot[] = "filters";
+const char kFiltersContainer[] = "body";
+const char kFilterElement[] = "filter";
+
+STR_FILTER_ITEM ReadFilter(const CXmlElement& element)
+{
+    STR_FILTER_ITEM filter;
+    filter.Criteria = TextToInt(element.GetAttrib("Criteria"));
+    filter.ConjunctionOption = TextToInt(element.GetAttrib("ConjunctionOption"));
+    filter.TextField = element.GetAttrib("TextField");
+    filter.MatchCase = TextToInt(element.GetAttrib("MatchCase"));
+    filter.NumericField = TextToInt(element.GetAttrib("NumericField"));
+    filter.Date = element.GetAttrib("Date");
+    filter.NumericValue = TextToInt(element.GetAttrib("NumericValue"));
+    return filter;
+}
+
+bool WriteFilter(CXmlElement container, const STR_FILTER_ITEM& filter)
+{
+    CXmlElement element = container.AddChild(kFilterElement);
+    return element && element.SetAttrib("Criteria", filter.Criteria) &&
+           element.SetAttrib("ConjunctionOption", filter.ConjunctionOption) &&
+           element.SetAttrib("TextField", filter.TextField) && element.SetAttrib("MatchCase", filter.MatchCase) &&
+           element.SetAttrib("NumericField", filter.NumericField) && element.SetAttrib("Date", filter.Date) &&
+           element.SetAttrib("NumericValue", filter.NumericValue);
+}
+
+const char16_t* const kTextConditions[] = {u"contains: ", u"does not contain: ", u"is: ", u"is not: ",
+                                           u"starts with: ", u"ends with: ", u"matches RegExp: "};
+const char16_t* const kNumberConditions[] = {u"is: ", u"is not: ", u"is less than: ", u"is greater than: "};
+const char16_t* const kDateConditions[] = {u"is: ", u"is not: ", u"is before: ", u"is after: "};
+const char16_t* const kCriteriaNames[] = {u"From ", u"Subject ", u"To ", u"Date ", u"Size ", u"Priority "};
+
+template <size_t N>
+const char16_t* Pick(const char16_t* const (&texts)[N], int32_t index)
+{
+    return index >= 0 && static_cast<size_t>(index) < N ? texts[index] : u"";
+}
+
+} // namespace
+
+bool ApplyFilters(const STR_FILE_ITEM& file, const std::vector<STR_FILTER_ITEM>& filters, bool matchAll,
+                  bool suspended)
+{
+    if (suspended || filters.empty())
+        return true;
+    if (file.Size == 0)
+        return false;
+    bool anyPassed = false;
+    bool allPassed = true;
+    for (const STR_FILTER_ITEM& filter : filters) {
+        const Verdict verdict = TestFilter(file, filter);
+        if (verdict == Verdict::Pass) {
+            anyPassed = true;
+            if (!matchAll)
+                break;
+        } else if (verdict == Verdict::Fail) {
+            allPassed = false;
+            if (matchAll)
+                break;
+        }
+    }
+    return matchAll ? allPassed : anyPassed;
+}
+
+int32_t FindFilter(const STR_FILTER_ITEM& filter, const std::vector<STR_FILTER_ITEM>& filters)
+{
+    for (size_t i = 0; i < filters.size(); ++i) {
+        const STR_FILTER_ITEM& other = filters[i];
+        if (other.Criteria != filter.Criteria || other.ConjunctionOption != filter.ConjunctionOption)
+            continue;
+        bool equal = false;
+        switch (filter.Criteria) {
+        case FilterPriority:
+            equal = other.NumericValue == filter.NumericValue;
+            break;
+        case FilterSize:
+            equal = other.NumericField == filter.NumericField;
+            break;
+        case FilterDate:
+            equal = CompareNoCaseW(other.Date, filter.Date) == 0;
+            break;
+        default:
+            equal = CompareNoCaseW(other.TextField, filter.TextField) == 0;
+            break;
+        }
+        if (equal)
+            return static_cast<int32_t>(i);
+    }
+    return -1;
+}
+
+void LoadFilters(const std::u16string& path, std::vector<STR_FILTER_ITEM>& filters, const bool& append)
+{
+    if (!append)
+        filters.clear();
+    CXmlDocument document;
+    document.LoadFile(path);
+    const CXmlElement container = document.FindRecordContainer(kFiltersRoot, kFiltersContainer);
+    for (const CXmlElement& element : container.FindChildren(kFilterElement)) {
+        const STR_FILTER_ITEM filter = ReadFilter(element);
+        if (FindFilter(filter, filters) < 0)
+            filters.push_back(filter);
+    }
+}
+
+bool SaveFilters(const std::u16string& path, const std::vector<STR_FILTER_ITEM>& filters)
+{
+    CXmlDocument document;
+    CXmlElement container;
+    if (document.LoadFile(path)) {
+        CXmlElement root = document.GetRoot(kFiltersRoot);
+        if (!root)
+            return false;
+        container = root.FindChild(kFiltersContainer);
+        if (!container)
+            container = root.AddChild(kFiltersContainer);
+    } else if (document.IsFileRead()) {
+        // A damaged file: what cannot be read would be lost by writing over it.
+        return false;
+    } else {
+        container = document.NewRecordFile(kFiltersRoot, u"Filters", kFiltersContainer);
+    }
+    for (const STR_FILTER_ITEM& filter : filters) {
+        if (!WriteFilter(container, filter))
+            return false;
+    }
+    return document.Save(path);
+}
+
+void DescribeFilters(std::u16string& text, const std::vector<STR_FILTER_ITEM>& filters, bool matchAll,
+                     bool suspended)
+{
+    if (suspended || filters.empty()) {
+        text = u"None";
+        return;
+    }
+    text.clear();
+    for (const STR_FILTER_ITEM& filter : filters) {
+        text += u"\r\n\t";
+        text += Pick(kCriteriaNames, filter.Criteria);
+        switch (filter.Criteria) {
+        case FilterSize:
+            text += Pick(kNumberConditions, filter.ConjunctionOption);
+            text += IntToText(filter.NumericField) + u" KB";
+            break;
+        case FilterPriority:
+            text += Pick(kNumberConditions, filter.ConjunctionOption);
+            text += filter.NumericValue == 2 ? u"High" : filter.NumericValue == 1 ? u"Normal" : u"Low";
+            break;
+        case FilterDate:
+            text += Pick(kDateConditions, filter.ConjunctionOption);
+            text += filter.Date;
+            break;
+        default:
+            text += Pick(kTextConditions, filter.ConjunctionOption);
+            text += u"'" + filter.TextField + u"'";
+            if (filter.MatchCase == 1)
+                text += u" (Case Sensitive)";
+            break;
+        }
+    }
+    text += u"\r\nMatch: ";
+    text += matchAll ? u"All filters" : u"Any filter";
+}

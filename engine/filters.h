@@ -1,0 +1,36 @@
+// Message filters: which messages a scan compares, the filter file "Filters.xml", and a
+// description of the filter list.
+#pragma once
+
+#include "engine/records.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// True when the message passes the filter list: always while the filters are suspended or
+// when there is none; never for a message of size 0; otherwise when every filter passes
+// (matchAll) or when one does. A filter that cannot decide (an empty text, a date that cannot
+// be read, an unknown condition) neither passes nor fails.
+bool ApplyFilters(const STR_FILE_ITEM& file, const std::vector<STR_FILTER_ITEM>& filters, bool matchAll,
+                  bool suspended);
+
+// The index of the first filter equal to the given one, or -1: the same criterion and
+// condition and the same operand of that criterion (texts and dates without regard to case).
+int32_t FindFilter(const STR_FILTER_ITEM& filter, const std::vector<STR_FILTER_ITEM>& filters);
+
+// Reads the filter file: without append the list is emptied first; then every filter of the
+// file that FindFilter does not find in the list is appended, in file order. A missing or
+// damaged file adds what it holds of complete filters, and is never written.
+void LoadFilters(const std::u16string& path, std::vector<STR_FILTER_ITEM>& filters, const bool& append);
+
+// Adds the filters after those already in the file, or creates the file with them. False when
+// the file cannot be written, or when an existing file is not a readable filter file (it is
+// then left as it was).
+bool SaveFilters(const std::u16string& path, const std::vector<STR_FILTER_ITEM>& filters);
+
+// "None" while suspended or without filters; else one line per filter and the match rule.
+void DescribeFilters(std::u16string& text, const std::vector<STR_FILTER_ITEM>& filters, bool matchAll,
+                     bool suspended);
+
+inline constexpr char16_t kFiltersFileName[] = u"Filters.xml";

@@ -1,0 +1,52 @@
+#include "engine/originals_folders.h"
+
+#include "system/xml_document.h"
+#include "text/nocase.h"
+
+namespace {
+
+const char kFoldersRoot[] = "folders";
+const char kFoldersContainer[] = "body";
+const char kFolderElement[] = "folder";
+
+} // namespace
+
+bool SaveOriginalsFolders(const std::u16string& path, const std::vector<STR_TREE_ITEM>& folders)
+{
+    CXmlDocument document;
+    CXmlElement container = document.NewRecordFile(kFoldersRoot, u"Folders", kFoldersContainer);
+    for (const STR_TREE_ITEM& folder : folders) {
+        CXmlElement element = container.AddChild(kFolderElement);
+        if (!element.SetAttrib("Name", folder.Name) || !element.SetAttrib("FullPath", folder.FullPath))
+            return false;
+    }
+    return document.Save(path);
+}
+
+void LoadOriginalsFolders(const std::u16string& path, std::vector<STR_TREE_ITEM>& folders)
+{
+    CXmlDocument document;
+    document.LoadFile(path);
+    for (const CXmlElement& element :
+         document.FindRecordContainer(kFoldersRoot, kFoldersContainer).FindChildren(kFolderElement)) {
+        STR_TREE_ITEM folder;
+        folder.Name = element.GetAttrib("Name");
+        folder.FullPath = element.GetAttrib("FullPath");
+        folder.FolderId = -1;
+        folder.SubfolderCount = -1;
+        folder.MessageCount = -1;
+        folder.IsScannable = 1;
+        folder.FolderKind = 0;
+        if (FindOriginalsFolder(folder, folders) < 0)
+            folders.push_back(folder);
+    }
+}
+
+int32_t FindOriginalsFolder(const STR_TREE_ITEM& folder, const std::vector<STR_TREE_ITEM>& folders)
+{
+    for (size_t i = 0; i < folders.size(); ++i) {
+        if (CompareNoCaseW(folders[i].FullPath, folder.FullPath) == 0)
+            return static_cast<int32_t>(i);
+    }
+    return -1;
+}

@@ -1,0 +1,28 @@
+#pragma once
+// Whole reads and writes on file descriptors, retried after signals, and a descriptor that
+// closes itself.
+
+#include <cstddef>
+#include <string_view>
+#include <sys/types.h>
+
+// Writes all the bytes; false when a write fails.
+bool WriteAll(int fd, std::string_view bytes);
+
+// Reads until the buffer is full or the file ends; the byte count, or -1 when a read fails.
+ssize_t ReadFull(int fd, char* buffer, std::size_t size);
+
+class UniqueFd
+{
+  public:
+    explicit UniqueFd(int fd) : m_fd(fd) {}
+    ~UniqueFd();
+    UniqueFd(const UniqueFd&) = delete;
+    UniqueFd& operator=(const UniqueFd&) = delete;
+    int Get() const { return m_fd; }
+    // Closes the descriptor now; false when closing reported an error.
+    bool Close();
+
+  private:
+    int m_fd;
+};

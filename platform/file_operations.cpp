@@ -1,0 +1,75 @@
+#include "platform/file_operations.h"
+
+#include "platform/native_path.h"
+#include "platform/replacement_file.h"
+#include "platform/win_error.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+bool MoveFileW(const std::u16string& from, const std::u16string& to)
+{
+    const std::string source = ToNativePath(from);
+    const std::string target = ToNativePath(to);
+    if (renameat2(AT_FDCWD, source.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno == EEXIST) {
+        SetLastError(ERROR_ALREADY_EXISTS);
+        return false;
+    }
+    if (errno != EINVAL && errno != ENOSYS) {
+        SetLastErrorFromErrno();
+        return false;
+    }
+    // A file system without the no-replace rename: link the new name, then drop the old one.
+    if (link(source.c_str(), target.c_str()) != 0) {
+        SetLastError(errno == EEXIST ? ERROR_ALREADY_EXISTS : WinErrorFromErrno(errno));
+        return false;
+    }
+    unlink(source.c_str());
+    return true;
+}
+
+bool CopyFileW(const std::u16string& from, const std::u16string& to, bool failIfExists)
+{
+    const std::string source = ToNativePath(from);
+    const std::string target = ToNativePath(to);
+    const int in = open(source.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0) {
+        SetLastErrorFromErrno();
+        return false;
+    }
+    struct stat info {};
+    if (fstat(in, &info) != 0 || S_ISDIR(info.st_mode)) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        close(in);
+        return false;
+    }
+    struct stat existing {};
+    if (failIfExists && lstat(target.c_str(), &existing) == 0) {
+        SetLastError(ERROR_FILE_EXISTS);
+        close(in);
+        return false;
+    }
+    CReplacementFile copy(target);
+    bool good = copy.IsOpen();
+    char buffer[65536];
+    while (good) {
+        const ssize_t count = read(in, buffer, sizeof buffer);
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count < 0) {
+            SetLastErrorFromErrno();
+            good = false;
+            break;
+        }
+        if (count == 0)
+            break;
+        good = copy.Write(std::string_view(buffer, static_cast<std::size_t>(count)));
+    }
+    close(in);
+    return good && copy.Commit();
+}

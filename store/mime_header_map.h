@@ -1,0 +1,107 @@
+#pragma once
+
+#include "store/mime_header.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <list>
+#include <string>
+#include <utility>
+#include <vector>
+
+// Hash of a lower-cased header name: every (n / 10 + 1)-th byte, read as a signed value.
+std::uint32_t HashHeaderKey(const std::string& key);
+
+// The header fields of a part by lower-cased name. Its walk order is part of the comparison
+// key, so it is fixed here rather than left to a library container:
+// - a new key whose bucket is empty goes to the end of the walk; a new key whose bucket
+//   already holds keys goes just before the first of them; replacing a value moves nothing;
+// - 8 buckets at first; when the map holds more keys than buckets, the bucket count grows
+//   eightfold and every key is placed again by the rule above, in walk order.
+class CMimeHeaderMap
+{
+public:
+    using value_type = std::pair<const std::string, STR_MIME_HEADER>;
+
+private:
+    struct Node
+    {
+        value_type entry;
+        std::uint32_t hash;
+    };
+    using NodeList = std::list<Node>;
+
+public:
+    template <typename NodeIt, typename Value>
+    class Iterator
+    {
+    public:
+        using iterator_category = std::bidirectional_iterator_tag;
+        using value_type = CMimeHeaderMap::value_type;
+        using difference_type = std::ptrdiff_t;
+        using pointer = Value*;
+        using reference = Value&;
+
+        Iterator() = default;
+        explicit Iterator(NodeIt it) : it_(it) {}
+        template <typename OtherIt, typename OtherValue>
+        Iterator(const Iterator<OtherIt, OtherValue>& other) : it_(other.it_) {}
+
+        reference operator*() const { return it_->entry; }
+        pointer operator->() const { return &it_->entry; }
+        Iterator& operator++() { ++it_; return *this; }
+        Iterator operator++(int) { Iterator old = *this; ++it_; return old; }
+        Iterator& operator--() { --it_; return *this; }
+        Iterator operator--(int) { Iterator old = *this; --it_; return old; }
+        friend bool operator==(const Iterator& a, const Iterator& b) { return a.it_ == b.it_; }
+
+    private:
+        friend class CMimeHeaderMap;
+        template <typename, typename> friend class Iterator;
+        NodeIt it_{};
+    };
+
+    using iterator = Iterator<NodeList::iterator, value_type>;
+    using const_iterator = Iterator<NodeList::const_iterator, const value_type>;
+
+    CMimeHeaderMap();
+    CMimeHeaderMap(const CMimeHeaderMap& other);
+    CMimeHeaderMap(CMimeHeaderMap&& other) noexcept;
+    CMimeHeaderMap& operator=(const CMimeHeaderMap& other);
+    CMimeHeaderMap& operator=(CMimeHeaderMap&& other) noexcept;
+    ~CMimeHeaderMap() = default;
+
+    iterator begin() { return iterator(nodes_.begin()); }
+    iterator end() { return iterator(nodes_.end()); }
+    const_iterator begin() const { return const_iterator(nodes_.cbegin()); }
+    const_iterator end() const { return const_iterator(nodes_.cend()); }
+
+    std::size_t size() const { return nodes_.size(); }
+    bool empty() const { return nodes_.empty(); }
+    std::size_t bucket_count() const { return buckets_.size(); }
+
+    iterator find(const std::string& key);
+    const_iterator find(const std::string& key) const;
+    bool contains(const std::string& key) const { return find(key) != end(); }
+
+    // Stores the field under the key: a present key keeps its place and takes the new field.
+    iterator insert_or_assign(const std::string& key, const STR_MIME_HEADER& field);
+    std::size_t erase(const std::string& key);
+    iterator erase(const_iterator pos);
+    void clear();
+
+private:
+    struct Bucket
+    {
+        NodeList::iterator first;
+        std::size_t count = 0;
+    };
+
+    NodeList::iterator Lookup(const std::string& key, std::uint32_t hash);
+    void Place(NodeList& into, NodeList& from, NodeList::iterator node);
+    void RebuildBuckets();
+    void Grow();
+
+    NodeList nodes_;
+    std::vector<Bucket> buckets_;
+};

@@ -1,0 +1,81 @@
+#include "store/mime_message.h"
+
+CMimeMessage::CMimeMessage()
+{
+    number = 1;
+}
+
+bool CMimeMessage::FindPartByKind(const CMimePart& part, MimePartKind kind, CMimePart& found)
+{
+    if (part.kind == kind)
+    {
+        found = part;
+        return true;
+    }
+    if (!IsMultipart(part))
+        return false;
+    for (const CMimePart& child : part.children)
+    {
+        if (FindPartByKind(child, kind, found))
+            return true;
+    }
+    return false;
+}
+
+bool CMimeMessage::ReplacePartByNumber(CMimePart& node, std::int32_t partNumber, const CMimePart& part)
+{
+    if (node.number == partNumber)
+    {
+        if (&node != &part)
+            node = part;
+        return true;
+    }
+    if (!IsMultipart(node))
+        return false;
+    for (CMimePart& child : node.children)
+    {
+        if (ReplacePartByNumber(child, partNumber, part))
+            return true;
+    }
+    return false;
+}
+
+void CMimeMessage::Reset(bool keepHeaders)
+{
+    kind = MimeKindNone;
+    codePage = 0;
+    disposition = MimeDispositionNone;
+    transferEncoding = MimeEncoding8Bit;
+    if (!keepHeaders)
+    {
+        headerMap.clear();
+        headerList.clear();
+        headerLength = 0;
+    }
+    children.clear();
+    contentType.clear();
+    boundary.clear();
+    contentId.clear();
+    description.clear();
+    name.clear();
+    fileName.clear();
+    extension.clear();
+    savedPath.clear();
+    plainText.clear();
+    htmlText.clear();
+    plainBytes.clear();
+    htmlBytes.clear();
+    notificationText.clear();
+    attachments.clear();
+    embedded.clear();
+    styleText.clear();
+    remoteImages.clear();
+    headerCodePage = 0;
+    parsed = false;
+}
+
+void CMimeMessage::CarryPartChange(CMimePart& part)
+{
+    if (!IsRoot(part))
+        ReplacePartByNumber(*this, part.number, part);
+}

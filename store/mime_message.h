@@ -1,0 +1,162 @@
+#pragma once
+
+#include "store/mail_client_records.h"
+#include "store/mime_part.h"
+#include "system/file_info.h"
+#include "platform/mshtml/html_records.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+// Classification of one line of a header block.
+struct STR_HEADER_LINE
+{
+    std::int32_t type = 0;   // 0 a new field, 1 a continuation, 2 an empty line, 3 not a header line
+    std::int32_t colon = -1; // positions of the first colon, blank and tab; -1 when absent
+    std::int32_t blank = -1;
+    std::int32_t tab = -1;
+};
+
+// One child part found in a multipart body.
+struct STR_PART_RANGE
+{
+    std::uint32_t start = 0;
+    std::uint32_t length = 0;
+    bool closed = false;
+};
+
+// One message file as a tree of parts; the message is itself the root part.
+class CMimeMessage : public CMimePart
+{
+public:
+    bool parsed = false;
+    std::u16string plainText;
+    std::u16string htmlText;
+    std::string plainBytes;
+    std::string htmlBytes;
+    std::string notificationText;
+    std::int32_t headerCodePage = 0;
+    std::int32_t defaultCodePage = 65001;
+    std::vector<STR_FILE_INFO> attachments;
+    std::vector<STR_FILE_INFO> embedded;
+    std::u16string styleText;
+    std::vector<std::u16string> remoteImages;
+    MimeLoadMode loadMode = MimeLoadDisplay;
+    bool imagesCollected = false;
+    std::vector<STR_HTML_IMAGE> htmlImages;
+    std::int32_t lastPartNumber = 1; // wider than 16 bits, like CMimePart::number
+
+    CMimeMessage();
+
+    // Model.
+    static bool FindPartByKind(const CMimePart& part, MimePartKind kind, CMimePart& found);
+    static bool ReplacePartByNumber(CMimePart& node, std::int32_t number, const CMimePart& part);
+    void Reset(bool keepHeaders);
+
+    // Loading.
+    bool LoadFromFile(const std::u16string& path, const std::u16string& tempFolder, std::uint32_t start,
+                      std::uint32_t length, MimeLoadMode mode);
+    bool LoadFromText(const char* text, const std::u16string& tempFolder, MimeLoadMode mode);
+    bool ParsePart(std::FILE* file, std::uint32_t start, std::uint32_t length, CMimePart& part,
+                   const std::u16string& tempFolder);
+    bool ParsePartFromText(const char* text, std::uint32_t start, std::uint32_t length, CMimePart& part,
+                           const std::u16string& tempFolder);
+    void ClassifyHeaderLine(const std::string& line, const CMimePart& part, STR_HEADER_LINE& info) const;
+    void AddHeaderLine(const std::string& line, CMimePart& part, const STR_HEADER_LINE& info);
+
+    // Part headers and bodies.
+    void AnalyzePartHeaders(CMimePart& part);
+    void NumberPart(CMimePart& part);
+    static bool IsMultipart(const CMimePart& part);
+    static bool IsTextBody(const CMimePart& part);
+    static bool IsAttachment(const CMimePart& part);
+    static bool IsEmbedded(const CMimePart& part);
+    static std::string BuildContentType(const CMimePart& part);
+    static std::string GetKindTypeName(const CMimePart& part);
+    bool IsContentIdInHtml(const std::string& contentId);
+    void CollectHtmlImages();
+    static void WriteBytesToFile(const std::u16string& path, const std::string& bytes);
+
+    // Header access.
+    bool FindHeaderValue(const CMimePart& part, const std::string& name, std::string& value, bool unfold) const;
+    bool GetHeader(const CMimePart& part, const std::string& name, std::u16string& text, bool unfold,
+                   bool decode) const;
+    std::uint16_t GetHeaderShort(const CMimePart& part, const std::string& name, std::uint16_t defaultValue) const;
+    std::int32_t GetHeaderLong(const CMimePart& part, const std::string& name, std::int32_t defaultValue) const;
+    bool GetHeaderBool(const CMimePart& part, const std::string& name, bool defaultValue) const;
+    void GetAllHeaders(const CMimePart& part, std::string& out, bool unfold) const;
+    void RemoveEmptyHeaders(CMimePart& part);
+    std::int32_t GetPartCodePage(const CMimePart& part) const;
+    std::u16string GetFrom() const;
+    std::u16string GetSubject() const;
+    std::u16string GetTo() const;
+    std::u16string GetCc() const;
+    std::u16string GetBcc() const;
+    std::u16string GetReplyTo() const;
+    void SetHeader(CMimePart& part, const std::string& name, const std::string& value, bool append);
+    void SetHeaderText(CMimePart& part, const std::string& name, const std::u16string& value, bool append);
+    void SetHeaderShort(CMimePart& part, const std::string& name, std::int16_t number, bool append);
+    void SetHeaderLong(CMimePart& part, const std::string& name, std::int32_t number, bool append);
+    void SetHeaderULong(CMimePart& part, const std::string& name, std::uint32_t number, bool append);
+    void SetHeaderByte(CMimePart& part, const std::string& name, std::uint8_t number);
+    void RemoveHeader(CMimePart& part, const std::string& name);
+    static bool IsAppendableField(const std::string& name);
+    static std::string GetAppendSeparator(const std::string& name);
+
+    // Post-parse steps.
+    void PostParse();
+    int ReadAttachmentList();
+    int ReadEmbeddedList();
+    int CollectEmbeddedImages();
+    void ResolveEmbeddedImages();
+    int CollectRemoteImages();
+    void ConvertHtmlElements();
+    void StoreBodyBytes(const std::u16string& text, bool html, std::int32_t codePage);
+    void MoveEmbeddedToAttachments();
+    void MakePreviewLines(STR_MAIL_ITEM& item) const;
+
+private:
+    bool IsRoot(const CMimePart& part) const { return &part == static_cast<const CMimePart*>(this); }
+    void CarryPartChange(CMimePart& part);
+    // SetHeader without carrying the change into the tree: for the part being parsed, which is
+    // not in the tree yet.
+    void StoreHeader(CMimePart& part, const std::string& name, const std::string& value, bool append);
+public:
+    // The bytes of a message's range in a file, read as far as the parse has asked for them.
+    struct FileImage
+    {
+        int descriptor = -1;
+        std::uint64_t start = 0; // file offset of the first byte
+        std::uint64_t limit = 0; // bytes in the range
+        std::string bytes;
+        bool atEnd = false;
+        bool Ensure(std::uint64_t size);
+    };
+
+private:
+    bool ParseFileRange(int descriptor, std::uint32_t start, std::uint32_t length, CMimePart& part,
+                        const std::u16string& tempFolder);
+    bool ParseImagePart(FileImage& image, std::uint32_t start, std::uint32_t length, CMimePart& part,
+                        const std::u16string& tempFolder);
+    template <typename Reader>
+    bool ReadPartLines(Reader& reader, std::uint32_t start, std::uint32_t length, CMimePart& part,
+                       std::string& body, std::vector<STR_PART_RANGE>& ranges);
+    template <typename ParseChild>
+    bool FinishPart(CMimePart& part, std::string& body, const std::vector<STR_PART_RANGE>& ranges,
+                    const std::u16string& tempFolder, ParseChild parseChild);
+    bool HandlePartBody(CMimePart& part, std::string& body, const std::u16string& tempFolder);
+    void HandleTextBody(CMimePart& part, std::string& body);
+    bool SaveFilePart(CMimePart& part, const std::string& body, const std::u16string& tempFolder);
+    bool SaveMessagePart(CMimePart& part, const std::string& body, const std::u16string& tempFolder);
+    bool FinishLoad(bool result);
+    int ReadNamedFileList(const char* fieldName);
+    bool IsOwnSavedFile(const std::u16string& path) const;
+
+    int depth_ = 0;                // nesting depth of the part being parsed
+    bool writeFailed_ = false;     // a part's file could not be written during the load
+};
+
+// Whether a body looks like HTML (closing tags, or paired html/head/body tags).
+bool LooksLikeHtml(const std::string& text, bool alsoXHtml);

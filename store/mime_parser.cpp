@@ -1,0 +1,492 @@
+#include "store/mime_message.h"
+
+#include "platform/native_path.h"
+#include "system/file_unlock.h"
+#include "text/codepage.h"
+#include "text/header_values.h"
+#include "text/nocase.h"
+
+#include <algorithm>
+#include <cstring>
+#include <exception>
+#include <string_view>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr std::size_t kLineBufferSize = 50000; // one read gives at most 49,999 bytes
+constexpr std::size_t kSeparatorLineLength = 33;
+constexpr int kMaxNestingDepth = 64;
+constexpr int kUnlockWaitSeconds = 10;
+
+bool IsSeparatorLine(std::string_view line)
+{
+    return line.size() == kSeparatorLineLength && line.substr(0, 7) == "From - ";
+}
+
+// Lines of a part in a file, read from the bytes of the message's range as a 50,000-byte line
+// buffer would take them: at most 49,999 bytes up to and including the next LF, the line's
+// length counted up to its first NUL byte (the bytes after it are read all the same).
+class FileLineReader
+{
+public:
+    FileLineReader(CMimeMessage::FileImage& image, std::uint64_t start)
+        : image_(image), at_(start >= image.start ? start - image.start : UINT64_MAX)
+    {
+    }
+
+    bool Read(std::string_view& line)
+    {
+        if (at_ == UINT64_MAX)
+            return false;
+        image_.Ensure(at_ + kLineBufferSize - 1);
+        if (at_ >= image_.bytes.size())
+            return false;
+        const char* begin = image_.bytes.data() + at_;
+        const std::size_t available = std::min<std::size_t>(image_.bytes.size() - at_, kLineBufferSize - 1);
+        const void* lf = std::memchr(begin, '\n', available);
+        const std::size_t taken = lf != nullptr ? static_cast<std::size_t>(static_cast<const char*>(lf) - begin) + 1 : available;
+        at_ += taken;
+        const void* nul = std::memchr(begin, '\0', taken);
+        line = std::string_view(begin, nul != nullptr ? static_cast<std::size_t>(static_cast<const char*>(nul) - begin) : taken);
+        return true;
+    }
+
+    static std::string_view TextOf(std::string_view line, std::string&)
+    {
+        if (line.size() >= 2 && line.substr(line.size() - 2) == "\r\n")
+            line.remove_suffix(2);
+        return line;
+    }
+
+    static bool EndsHeaderBlock(std::string_view line) { return line == "\r\n"; }
+
+private:
+    CMimeMessage::FileImage& image_;
+    std::uint64_t at_;
+};
+
+// Lines of a part in a text: up to and including LF or up to the part's end; CR and LF
+// bytes are left out of a line's text wherever they stand.
+class TextLineReader
+{
+public:
+    TextLineReader(const char* text, std::uint64_t start, std::uint64_t end)
+        : at_(text + start), end_(text + end)
+    {
+    }
+
+    bool Read(std::string_view& line)
+    {
+        if (at_ >= end_)
+            return false;
+        const void* lf = std::memchr(at_, '\n', static_cast<std::size_t>(end_ - at_));
+        const char* stop = lf != nullptr ? static_cast<const char*>(lf) + 1 : end_;
+        line = std::string_view(at_, static_cast<std::size_t>(stop - at_));
+        at_ = stop;
+        return true;
+    }
+
+    static std::string_view TextOf(std::string_view line, std::string& scratch)
+    {
+        while (!line.empty() && (line.back() == '\r' || line.back() == '\n'))
+            line.remove_suffix(1);
+        if (line.find_first_of("\r\n") == std::string_view::npos)
+            return line;
+        scratch.clear();
+        for (const char c : line)
+        {
+            if (c != '\r' && c != '\n')
+                scratch.push_back(c);
+        }
+        return scratch;
+    }
+
+    static bool EndsHeaderBlock(std::string_view line)
+    {
+        return line.size() == 2 && (line[0] == '\r' || line[0] == '\n') && (line[1] == '\r' || line[1] == '\n');
+    }
+
+private:
+    const char* at_;
+    const char* end_;
+};
+
+} // namespace
+
+// The line loop shared by the file and the text form. Returns false only for a root that
+// has fewer than 2 lines; the caller goes on with the body.
+template <typename Reader>
+bool CMimeMessage::ReadPartLines(Reader& reader, std::uint32_t start, std::uint32_t length, CMimePart& part, std::string& body,
+                                 std::vector<STR_PART_RANGE>& ranges)
+{
+    const bool root = IsRoot(part);
+    std::uint64_t position = 0; // relative to the part's start
+    std::uint64_t consumed = 0;
+    bool headerDone = false;
+    std::size_t lineCount = 0;
+    std::string openText;
+    std::string closeText;
+    std::string_view line;
+    std::string scratch;
+    std::string headerText;
+
+    while (reader.Read(line))
+    {
+        ++lineCount;
+        if (line.empty())
+            break;
+        position += line.size();
+        consumed += line.size();
+        if (!headerDone)
+            part.headerLength += static_cast<std::uint32_t>(line.size());
+        std::string_view text;
+        if (consumed > length)
+        {
+            const std::uint64_t excess = consumed - length;
+            position -= excess;
+            consumed -= excess;
+            line.remove_suffix(static_cast<std::size_t>(excess));
+            text = line;
+        }
+        else
+            text = Reader::TextOf(line, scratch);
+
+        if (!headerDone)
+        {
+            if (root && lineCount == 1 && IsSeparatorLine(line))
+            {
+                if (consumed >= length)
+                    break;
+                continue;
+            }
+            headerText.assign(text);
+            STR_HEADER_LINE info;
+            ClassifyHeaderLine(headerText, part, info);
+            if (Reader::EndsHeaderBlock(line) || info.type == 3)
+            {
+                AnalyzePartHeaders(part);
+                if (info.type == 3)
+                    part.headerLength -= static_cast<std::uint32_t>(line.size());
+                headerDone = true;
+                if (root && loadMode == MimeLoadHeaders)
+                    break;
+                if (IsMultipart(part))
+                {
+                    if (!part.boundary.empty())
+                    {
+                        openText = "--" + part.boundary;
+                        closeText = openText + "--";
+                    }
+                    else
+                        part.kind = MimeKindNone;
+                }
+            }
+            else
+                AddHeaderLine(headerText, part, info);
+        }
+        else if (IsMultipart(part))
+        {
+            if (!openText.empty() && text == openText)
+                ranges.push_back(STR_PART_RANGE{static_cast<std::uint32_t>(start + position), 0, false});
+            else if (!closeText.empty() && text == closeText)
+            {
+                if (!ranges.empty())
+                    ranges.back().closed = true;
+            }
+            else if (!ranges.empty() && !ranges.back().closed)
+                ranges.back().length += static_cast<std::uint32_t>(line.size());
+        }
+        else
+        {
+            if (part.transferEncoding != MimeEncodingBase64)
+                break;
+            body += text;
+        }
+        if (consumed >= length)
+            break;
+    }
+
+    if (root && lineCount < 2)
+        return false;
+    if (!headerDone)
+        AnalyzePartHeaders(part);
+    return true;
+}
+
+// Steps after the lines of a part have been read: the root's kind settled, the body handled
+// by the part's kind, the children parsed.
+template <typename ParseChild>
+bool CMimeMessage::FinishPart(CMimePart& part, std::string& body, const std::vector<STR_PART_RANGE>& ranges,
+                              const std::u16string& tempFolder, ParseChild parseChild)
+{
+    if (IsRoot(part) && part.kind == MimeKindNone)
+    {
+        if (loadMode == MimeLoadHeaders)
+            part.kind = MimeKindPlainText;
+        else
+            part.kind = LooksLikeHtml(body, false) ? MimeKindHtml : MimeKindPlainText;
+        if (part.codePage == 0)
+            part.codePage = defaultCodePage;
+        part.contentType = BuildContentType(part);
+        StoreHeader(part, "Content-Type", part.contentType, false);
+    }
+    if ((part.kind == MimeKindPlainText || part.kind == MimeKindHtml) &&
+        part.disposition == MimeDispositionAttachment)
+    {
+        part.kind = MimeKindFile;
+        part.name = GetHeaderParameterA(part.contentType, "name");
+    }
+    if (loadMode == MimeLoadHeaders)
+        return true;
+
+    if (!IsMultipart(part))
+        return HandlePartBody(part, body, tempFolder);
+    if (depth_ >= kMaxNestingDepth)
+        return true;
+    ++depth_;
+    for (const STR_PART_RANGE& range : ranges)
+    {
+        CMimePart child;
+        parseChild(range, child);
+        part.children.push_back(std::move(child));
+    }
+    --depth_;
+    return true;
+}
+
+// Reads more of the range, in blocks, until it holds `size` bytes or the range or the file ends.
+bool CMimeMessage::FileImage::Ensure(std::uint64_t size)
+{
+    size = std::min<std::uint64_t>(size, limit);
+    char block[65536];
+    while (bytes.size() < size && !atEnd)
+    {
+        const std::size_t count = static_cast<std::size_t>(std::min<std::uint64_t>(sizeof(block), limit - bytes.size()));
+        const ssize_t got = ::pread(descriptor, block, count, static_cast<off_t>(start + bytes.size()));
+        if (got <= 0)
+            atEnd = true;
+        else
+            bytes.append(block, static_cast<std::size_t>(got));
+    }
+    return bytes.size() >= size;
+}
+
+bool CMimeMessage::ParsePart(std::FILE* file, std::uint32_t start, std::uint32_t length, CMimePart& part,
+                             const std::u16string& tempFolder)
+{
+    if (file == nullptr)
+        return false;
+    return ParseFileRange(::fileno(file), start, length, part, tempFolder);
+}
+
+bool CMimeMessage::ParseFileRange(int descriptor, std::uint32_t start, std::uint32_t length, CMimePart& part,
+                                  const std::u16string& tempFolder)
+{
+    if (descriptor < 0 || length == 0)
+        return false;
+    // The range is read as the lines ask for it; the part's children are parsed from the
+    // same image.
+    FileImage image;
+    image.descriptor = descriptor;
+    image.start = start;
+    image.limit = length;
+    image.bytes.reserve(static_cast<std::size_t>(std::min<std::uint32_t>(length, 1u << 24)));
+    return ParseImagePart(image, start, length, part, tempFolder);
+}
+
+bool CMimeMessage::ParseImagePart(FileImage& image, std::uint32_t start, std::uint32_t length, CMimePart& part,
+                                  const std::u16string& tempFolder)
+{
+    if (length == 0 || start < image.start)
+        return false;
+
+    std::string body;
+    std::vector<STR_PART_RANGE> ranges;
+    FileLineReader reader(image, start);
+    if (!ReadPartLines(reader, start, length, part, body, ranges))
+        return false;
+
+    if (!IsMultipart(part) && part.transferEncoding != MimeEncodingBase64 && loadMode != MimeLoadHeaders)
+    {
+        if (part.headerLength >= length)
+            return true;
+        const std::uint64_t from = static_cast<std::uint64_t>(start) + part.headerLength - image.start;
+        image.Ensure(from + (length - part.headerLength));
+        if (from < image.bytes.size())
+            body.assign(image.bytes, static_cast<std::size_t>(from), length - part.headerLength);
+    }
+    return FinishPart(part, body, ranges, tempFolder, [&](const STR_PART_RANGE& range, CMimePart& child) {
+        ParseImagePart(image, range.start, range.length, child, tempFolder);
+    });
+}
+
+bool CMimeMessage::ParsePartFromText(const char* text, std::uint32_t start, std::uint32_t length,
+                                     CMimePart& part, const std::u16string& tempFolder)
+{
+    if (text == nullptr || length == 0)
+        return false;
+
+    std::string body;
+    std::vector<STR_PART_RANGE> ranges;
+    TextLineReader reader(text, start, static_cast<std::uint64_t>(start) + length);
+    if (!ReadPartLines(reader, start, length, part, body, ranges))
+        return false;
+
+    if (!IsMultipart(part) && part.transferEncoding != MimeEncodingBase64 && loadMode != MimeLoadHeaders)
+    {
+        if (part.headerLength >= length)
+            return true;
+        body.assign(text + start + part.headerLength, length - part.headerLength);
+    }
+    return FinishPart(part, body, ranges, tempFolder, [&](const STR_PART_RANGE& range, CMimePart& child) {
+        ParsePartFromText(text, range.start, range.length, child, tempFolder);
+    });
+}
+
+void CMimeMessage::ClassifyHeaderLine(const std::string& line, const CMimePart& part, STR_HEADER_LINE& info) const
+{
+    if (line.empty())
+    {
+        info.type = 2;
+        return;
+    }
+    const auto position = [&line](char c) {
+        const std::size_t at = line.find(c);
+        return at == std::string::npos ? -1 : static_cast<std::int32_t>(at);
+    };
+    info.colon = position(':');
+    info.blank = position(' ');
+    info.tab = position('\t');
+    if (info.colon >= 0)
+    {
+        const bool spaceFirst = (info.blank >= 0 && info.blank < info.colon) || (info.tab >= 0 && info.tab < info.colon);
+        info.type = spaceFirst ? 1 : 0;
+        return;
+    }
+    if (part.headerList.empty() && part.headerMap.empty())
+        info.type = 3;
+    else if (line[0] == ' ' || line[0] == '\t')
+        info.type = 1;
+}
+
+void CMimeMessage::AddHeaderLine(const std::string& line, CMimePart& part, const STR_HEADER_LINE& info)
+{
+    if (info.type == 0)
+    {
+        STR_MIME_HEADER field;
+        if (info.colon >= 0)
+        {
+            const auto colon = static_cast<std::size_t>(info.colon);
+            field.name = line.substr(0, colon);
+            std::size_t from = colon + 1;
+            if (from < line.size() && (line[from] == ' ' || line[from] == '\t'))
+                ++from;
+            field.value = line.substr(from);
+        }
+        else
+        {
+            field.name = line;
+            field.value = line;
+        }
+        part.headerList.push_back(field);
+        part.headerMap.insert_or_assign(ToLowerA(field.name), field);
+        return;
+    }
+    if (info.type != 1)
+        return;
+    if (part.headerList.empty())
+    {
+        STR_MIME_HEADER unknown;
+        unknown.name = "x-unknown";
+        part.headerList.push_back(unknown);
+        part.headerMap.insert_or_assign("x-unknown", unknown);
+    }
+    STR_MIME_HEADER& last = part.headerList.back();
+    if (!last.value.empty())
+        last.value += "\r\n\t";
+    if (line[0] == ' ' || line[0] == '\t')
+        last.value.append(line, 1, std::string::npos);
+    else
+        last.value += line;
+    part.headerMap.insert_or_assign(ToLowerA(last.name), last);
+}
+
+bool CMimeMessage::FinishLoad(bool result)
+{
+    parsed = result;
+    if (!result)
+        return false;
+    try
+    {
+        PostParse();
+    }
+    catch (const std::exception&)
+    {
+        parsed = false;
+        return false;
+    }
+    // A part that could not be written fails the load, so that no caller takes its
+    // record for the part's content; the files that were written stay listed for deletion.
+    if (writeFailed_)
+    {
+        parsed = false;
+        return false;
+    }
+    return true;
+}
+
+bool CMimeMessage::LoadFromFile(const std::u16string& path, const std::u16string& tempFolder, std::uint32_t start,
+                                std::uint32_t length, MimeLoadMode mode)
+{
+    if (start == 0 && length == 0 && WaitForFileUnlock(path, kUnlockWaitSeconds))
+        return false;
+    const int descriptor = ::open(ToNativePath(path).c_str(), O_RDONLY | O_CLOEXEC);
+    if (descriptor < 0)
+        return false;
+    struct stat info = {};
+    if (::fstat(descriptor, &info) != 0 || S_ISDIR(info.st_mode))
+    {
+        ::close(descriptor);
+        return false;
+    }
+    loadMode = mode;
+    writeFailed_ = false;
+    depth_ = 0;
+    if (length == 0)
+        length = static_cast<std::uint32_t>(std::min<std::uint64_t>(static_cast<std::uint64_t>(info.st_size), UINT32_MAX));
+    bool result = false;
+    try
+    {
+        result = ParseFileRange(descriptor, start, length, *this, tempFolder);
+    }
+    catch (const std::exception&)
+    {
+        result = false;
+    }
+    ::close(descriptor);
+    return FinishLoad(result);
+}
+
+bool CMimeMessage::LoadFromText(const char* text, const std::u16string& tempFolder, MimeLoadMode mode)
+{
+    if (text == nullptr)
+        return false;
+    loadMode = mode;
+    writeFailed_ = false;
+    depth_ = 0;
+    const std::size_t size = std::strlen(text);
+    const auto length = static_cast<std::uint32_t>(size > UINT32_MAX ? UINT32_MAX : size);
+    bool result = false;
+    try
+    {
+        result = ParsePartFromText(text, 0, length, *this, tempFolder);
+    }
+    catch (const std::exception&)
+    {
+        result = false;
+    }
+    return FinishLoad(result);
+}

@@ -1,0 +1,431 @@
+#include "store/mime_message.h"
+
+#include "platform/mshtml/html_body_document.h"
+#include "platform/native_path.h"
+#include "system/content_type.h"
+#include "system/exclusive_file.h"
+#include "system/file_info.h"
+#include "system/file_names.h"
+#include "system/path_text.h"
+#include "system/procquery.h"
+#include "text/base64.h"
+#include "text/charsets.h"
+#include "text/codepage.h"
+#include "text/encoded_words.h"
+#include "text/header_values.h"
+#include "text/regex_search.h"
+#include "text/line_endings.h"
+#include "text/nocase.h"
+#include "text/quoted_printable.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+struct KindName
+{
+    const char* type;
+    MimePartKind kind;
+};
+
+constexpr KindName kExactKinds[] = {
+    {"text/plain", MimeKindPlainText},        {"text/html", MimeKindHtml},
+    {"multipart/alternative", MimeKindAlternative}, {"multipart/mixed", MimeKindMixed},
+    {"multipart/related", MimeKindRelated},   {"multipart/report", MimeKindReport},
+};
+
+constexpr KindName kContainedKinds[] = {
+    {"multipart", MimeKindMultipart},
+    {"message/rfc822", MimeKindMessage},
+    {"message/disposition-notification", MimeKindNotification},
+    {"message/delivery-status", MimeKindPlainText},
+};
+
+MimePartKind KindOfType(const std::string& type)
+{
+    for (const KindName& entry : kExactKinds)
+    {
+        if (CompareNoCaseA(type, entry.type) == 0)
+            return entry.kind;
+    }
+    for (const KindName& entry : kContainedKinds)
+    {
+        if (FindNoCaseA(type, entry.type) >= 0)
+            return entry.kind;
+    }
+    return MimeKindFile;
+}
+
+bool WritesNoFiles(MimeLoadMode mode)
+{
+    return mode == MimeLoadConvertHtml || mode == MimeLoadPathsOnly || mode == MimeLoadPathsOnlyToo ||
+           mode == MimeLoadPathsPostParse;
+}
+
+std::string Quoted(const std::string& text)
+{
+    return "\"" + text + "\"";
+}
+
+// Creates or truncates the file and writes the bytes; never follows a link at the path.
+bool WriteWholeFile(const std::u16string& path, const std::string& bytes)
+{
+    const std::string native = ToNativePath(path);
+    if (native.empty())
+        return false;
+    const int fd = ::open(native.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return false;
+    std::size_t written = 0;
+    while (written < bytes.size())
+    {
+        const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
+        if (n <= 0)
+        {
+            ::close(fd);
+            return false;
+        }
+        written += static_cast<std::size_t>(n);
+    }
+    return ::close(fd) == 0;
+}
+
+// A saved part must stay directly inside the folder it was meant for.
+bool IsDirectlyInside(const std::u16string& path, const std::u16string& folder)
+{
+    std::u16string base = folder;
+    while (base.size() > 1 && base.back() == u'/')
+        base.pop_back();
+    if (base.empty())
+        return false;
+    if (path.size() <= base.size() + 1 || path.compare(0, base.size(), base) != 0 || path[base.size()] != u'/')
+        return false;
+    const std::u16string rest = path.substr(base.size() + 1);
+    return rest.find(u'/') == std::u16string::npos && rest != u"." && rest != u"..";
+}
+
+} // namespace
+
+void CMimeMessage::NumberPart(CMimePart& part)
+{
+    if (part.number == 1)
+        return;
+    if (lastPartNumber < INT32_MAX)
+        ++lastPartNumber;
+    part.number = lastPartNumber;
+}
+
+void CMimeMessage::AnalyzePartHeaders(CMimePart& part)
+{
+    if (part.number == 0)
+        NumberPart(part);
+
+    std::string value;
+    if (FindHeaderValue(part, "content-type", value, false))
+    {
+        part.contentType = value;
+        part.kind = KindOfType(GetHeaderMainValueA(value));
+        if (IsMultipart(part))
+            part.boundary = GetHeaderParameterA(value, "boundary");
+        else if (part.kind == MimeKindPlainText || part.kind == MimeKindHtml)
+        {
+            const std::string charset = GetHeaderParameterA(value, "charset");
+            if (!charset.empty())
+            {
+                part.codePage = CharsetToCodePageA(charset, defaultCodePage);
+                if (headerCodePage == 0)
+                    headerCodePage = part.codePage;
+            }
+        }
+        else if (part.kind == MimeKindFile)
+            part.name = GetHeaderParameterA(value, "name");
+        else if (part.kind == MimeKindMessage)
+            part.name = "message";
+    }
+    if (FindHeaderValue(part, "content-transfer-encoding", value, false))
+    {
+        const std::string encoding = GetHeaderMainValueA(value);
+        if (CompareNoCaseA(encoding, "8bit") == 0)
+            part.transferEncoding = MimeEncoding8Bit;
+        else if (CompareNoCaseA(encoding, "Quoted-Printable") == 0)
+            part.transferEncoding = MimeEncodingQuotedPrintable;
+        else if (CompareNoCaseA(encoding, "Base64") == 0)
+            part.transferEncoding = MimeEncodingBase64;
+        else
+            part.transferEncoding = MimeEncoding7Bit;
+    }
+    if (FindHeaderValue(part, "content-id", value, false))
+        part.contentId = value;
+    if (FindHeaderValue(part, "content-disposition", value, false))
+    {
+        const std::string type = GetHeaderMainValueA(value);
+        if (CompareNoCaseA(type, "attachment") == 0)
+            part.disposition = MimeDispositionAttachment;
+        else if (CompareNoCaseA(type, "inline") == 0)
+            part.disposition = MimeDispositionInline;
+        else
+            part.disposition = MimeDispositionNone;
+        part.fileName = GetHeaderParameterA(value, "filename");
+    }
+    if (FindHeaderValue(part, "content-description", value, false))
+        part.description = value;
+    if (part.headerMap.empty())
+        part.kind = MimeKindPlainText;
+}
+
+bool CMimeMessage::IsMultipart(const CMimePart& part)
+{
+    return part.kind >= MimeKindAlternative && part.kind <= MimeKindMultipart;
+}
+
+bool CMimeMessage::IsTextBody(const CMimePart& part)
+{
+    return (part.kind == MimeKindPlainText || part.kind == MimeKindHtml) &&
+           part.disposition != MimeDispositionAttachment;
+}
+
+bool CMimeMessage::IsAttachment(const CMimePart& part)
+{
+    if (part.kind != MimeKindFile)
+        return false;
+    switch (part.disposition)
+    {
+    case MimeDispositionAttachment:
+        return !part.name.empty() || !part.fileName.empty();
+    case MimeDispositionInline:
+        return false;
+    default:
+        return !part.name.empty();
+    }
+}
+
+bool CMimeMessage::IsEmbedded(const CMimePart& part)
+{
+    if (part.kind != MimeKindFile)
+        return false;
+    switch (part.disposition)
+    {
+    case MimeDispositionAttachment:
+        return false;
+    case MimeDispositionInline:
+        return !part.name.empty() || !part.fileName.empty();
+    default:
+        return !part.name.empty();
+    }
+}
+
+std::string CMimeMessage::GetKindTypeName(const CMimePart& part)
+{
+    switch (part.kind)
+    {
+    case MimeKindPlainText:
+        return "text/plain";
+    case MimeKindHtml:
+        return "text/html";
+    case MimeKindAlternative:
+        return "multipart/alternative";
+    case MimeKindMixed:
+        return "multipart/mixed";
+    case MimeKindRelated:
+        return "multipart/related";
+    case MimeKindReport:
+        return "multipart/report";
+    default:
+        return GetContentTypeFromExtension(part.extension);
+    }
+}
+
+std::string CMimeMessage::BuildContentType(const CMimePart& part)
+{
+    if (IsTextBody(part))
+    {
+        std::string charset;
+        std::string description;
+        std::uint8_t gdiCharset = 0;
+        DescribeCodePageA(part.codePage, charset, description, gdiCharset);
+        return GetKindTypeName(part) + "; charset=" + Quoted(charset);
+    }
+    if (IsMultipart(part))
+        return GetKindTypeName(part) + "; boundary=" + Quoted(part.boundary);
+    if (IsAttachment(part) || IsEmbedded(part))
+        return GetKindTypeName(part) + "; name=" + Quoted(part.name);
+    return {};
+}
+
+void CMimeMessage::WriteBytesToFile(const std::u16string& path, const std::string& bytes)
+{
+    WriteWholeFile(path, bytes);
+}
+
+bool CMimeMessage::IsContentIdInHtml(const std::string& id)
+{
+    if (id.empty() || htmlText.empty())
+        return false;
+    if (!imagesCollected)
+        CollectHtmlImages();
+    for (const STR_HTML_IMAGE& image : htmlImages)
+    {
+        if (CompareWithEncodedText(image.contentId, id, 65001, false) == 0)
+            return true;
+    }
+    return false;
+}
+
+void CMimeMessage::CollectHtmlImages()
+{
+    CHtmlBodyDocument document;
+    document.Load(htmlText, false);
+    document.RunOperation(CollectImagesOnly, WholeDocument);
+    for (STR_HTML_IMAGE image : document.m_images)
+    {
+        image.element.reset();
+        htmlImages.push_back(std::move(image));
+    }
+    imagesCollected = true;
+    document.Close();
+}
+
+void CMimeMessage::HandleTextBody(CMimePart& part, std::string& body)
+{
+    if (!IsValidCodePage(part.codePage))
+        part.codePage = part.transferEncoding == MimeEncodingBase64 ? defaultCodePage : DetectCodePage(body, false);
+
+    const auto settleEncoding = [this, &part]() {
+        part.transferEncoding = part.codePage == 20127 ? MimeEncoding7Bit : MimeEncoding8Bit;
+        StoreHeader(part, "Content-Transfer-Encoding", "8bit", false);
+    };
+    if (part.transferEncoding == MimeEncodingQuotedPrintable)
+    {
+        if (DecodeQuotedPrintable(body, false) > 0)
+        {
+            RemoveNulCharsA(body);
+            NormalizeLineEndingsA(body);
+        }
+        settleEncoding();
+    }
+    else if (part.transferEncoding == MimeEncodingBase64)
+    {
+        std::string decoded;
+        if (Base64DecodeToString(body.data(), body.size(), decoded) > 0)
+        {
+            body.swap(decoded);
+            RemoveNulCharsA(body);
+            NormalizeLineEndingsA(body);
+            settleEncoding();
+        }
+    }
+    if (part.kind == MimeKindHtml)
+    {
+        htmlBytes += body;
+        htmlText += NarrowToWide(body, part.codePage, 65001);
+    }
+    else
+    {
+        plainBytes += body;
+        plainText += NarrowToWide(body, part.codePage, 65001);
+    }
+}
+
+bool CMimeMessage::SaveMessagePart(CMimePart& part, const std::string& body, const std::u16string& tempFolder)
+{
+    part.extension = u"eml";
+    part.savedPath = BuildFilePath(tempFolder, u"Message", u"eml", true, true, false);
+    bool written = true;
+    if (!WritesNoFiles(loadMode))
+        written = IsDirectlyInside(part.savedPath, tempFolder) && WriteNewFileExclusive(part.savedPath, body);
+    STR_FILE_INFO record;
+    record.external = 0;
+    FillFileInformation(record, part.savedPath, loadMode == MimeLoadDisplay, false);
+    attachments.push_back(record);
+    return written;
+}
+
+bool CMimeMessage::SaveFilePart(CMimePart& part, const std::string& body, const std::u16string& tempFolder)
+{
+    if (loadMode == MimeLoadMessageParts)
+        return true;
+
+    const std::string& given = part.name.empty() ? part.fileName : part.name;
+    std::u16string displayName = NarrowToWide(given, headerCodePage, 65001);
+    if (!WritesNoFiles(loadMode) && part.transferEncoding == MimeEncodingBase64)
+    {
+        std::u16string decoded;
+        DecodeHeaderValue(given, decoded);
+        if (!decoded.empty())
+            displayName = decoded;
+    }
+    part.extension = GetFileExtension(displayName);
+
+    STR_FILE_INFO record;
+    record.external = 0;
+    record.partName = displayName;
+    displayName = GetFileNameFromPath(displayName, false);
+    if (!part.contentId.empty())
+    {
+        for (const char c : part.contentId)
+        {
+            if (c != '<' && c != '>')
+                record.contentId.push_back(c);
+        }
+    }
+    FindHeaderValue(part, "Content-Disposition", record.contentDisposition, false);
+
+    if (!htmlBytes.empty() && part.disposition != MimeDispositionAttachment)
+        part.disposition = IsContentIdInHtml(record.contentId) ? MimeDispositionInline : MimeDispositionAttachment;
+
+    const std::u16string folder = loadMode == MimeLoadDisplay ? GetTempFolder() : tempFolder;
+    part.savedPath = BuildFilePath(folder, displayName, part.extension, true, true, false);
+    bool written = true;
+    if (!WritesNoFiles(loadMode))
+    {
+        written = IsDirectlyInside(part.savedPath, folder);
+        if (written && part.transferEncoding == MimeEncodingBase64)
+        {
+            std::string decoded;
+            Base64DecodeToString(body.data(), body.size(), decoded);
+            written = WriteNewFileExclusive(part.savedPath, decoded);
+        }
+        else if (written)
+            written = WriteNewFileExclusive(part.savedPath, body);
+    }
+    if (IsAttachment(part))
+    {
+        FillFileInformation(record, part.savedPath, loadMode == MimeLoadDisplay, false);
+        attachments.push_back(record);
+    }
+    else if (IsEmbedded(part))
+    {
+        FillFileInformation(record, part.savedPath, false, false);
+        embedded.push_back(record);
+    }
+    return written;
+}
+
+bool CMimeMessage::HandlePartBody(CMimePart& part, std::string& body, const std::u16string& tempFolder)
+{
+    bool saved = true;
+    if (part.kind == MimeKindMessage)
+        saved = SaveMessagePart(part, body, tempFolder);
+    else if (part.kind == MimeKindNotification)
+        notificationText = body;
+    else if (IsTextBody(part))
+        HandleTextBody(part, body);
+    else if (part.kind == MimeKindFile && (IsAttachment(part) || IsEmbedded(part)))
+        saved = SaveFilePart(part, body, tempFolder);
+    if (!saved)
+        writeFailed_ = true;
+    return true;
+}
+
+bool LooksLikeHtml(const std::string& text, bool alsoXHtml)
+{
+    const auto pair = [&text](const char* open, const char* close) {
+        return FindNoCaseA(text, open) >= 0 && FindNoCaseA(text, close) >= 0;
+    };
+    if (pair("<html", "</html>") || pair("<head", "</head>") || pair("<body", "</body>"))
+        return true;
+    if (alsoXHtml && pair("<x-html", "</x-html>"))
+        return true;
+    return HasEndOrSelfClosedTagA(text);
+}

@@ -1,0 +1,50 @@
+#include "system/key_value_file.h"
+
+#include "platform/native_path.h"
+#include "platform/replacement_file.h"
+#include "system/file_tests.h"
+#include "system/text_files.h"
+#include "text/codepage.h"
+
+#include <vector>
+
+void LoadKeyValueFile(const std::u16string& path, std::map<std::u16string, std::u16string>& map,
+                      const std::u16string& separator, bool lowerCase)
+{
+    if (separator.size() != 1 || !FileExists(path))
+        return;
+    try {
+        std::vector<std::u16string> lines;
+        LoadTextFileLines(path, lines, false, lowerCase, -1);
+        for (const std::u16string& line : lines) {
+            std::size_t split = line.find(u'\t');
+            if (split == std::u16string::npos)
+                split = line.find(separator[0]);
+            if (split == std::u16string::npos)
+                continue;
+            map[line.substr(0, split)] = line.substr(split + 1);
+        }
+    } catch (...) {
+    }
+}
+
+bool SaveKeyValueFile(const std::u16string& path, const std::map<std::u16string, std::u16string>& map,
+                      const std::u16string& separator)
+{
+    if (separator.size() != 1 || path.empty())
+        return false;
+    try {
+        std::u16string text;
+        for (const auto& [key, value] : map) {
+            const bool useTab = key.find(separator[0]) != std::u16string::npos ||
+                                value.find(separator[0]) != std::u16string::npos;
+            text += key;
+            text += useTab ? u'\t' : separator[0];
+            text += value;
+            text += u"\r\n";
+        }
+        return ReplaceFileContent(ToNativePath(path), WideToNarrow(text, kCodePageUtf8, kCodePageUtf8));
+    } catch (...) {
+        return false;
+    }
+}

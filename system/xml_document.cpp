@@ -1,0 +1,300 @@
+#include "system/xml_document.h"
+
+#include "platform/native_path.h"
+#include "system/text_files.h"
+#include "text/codepage.h"
+
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+namespace {
+
+std::string ToUtf8(std::u16string_view text)
+{
+    return WideToNarrow(text, kCodePageUtf8, kCodePageUtf8);
+}
+
+std::u16string FromUtf8(const char* text)
+{
+    return NarrowToWide(text ? std::string_view(text) : std::string_view(), kCodePageUtf8, kCodePageUtf8);
+}
+
+bool IsBlank(char c)
+{
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
+// Whether the start tag that begins at start (its "<" or its name) is closed, by ">" or "/>",
+// before limit (one past the parser's error offset, which points at the last byte of a text
+// that ends too early). Attribute values are skipped whole, so a ">" inside one does not count.
+bool IsStartTagClosed(const std::string& bytes, size_t start, size_t limit)
+{
+    limit = std::min(limit, bytes.size());
+    size_t p = start;
+    if (p < limit && bytes[p] == '<')
+        ++p;
+    while (p < limit && !IsBlank(bytes[p]) && bytes[p] != '/' && bytes[p] != '>')
+        ++p;
+    for (;;) {
+        while (p < limit && IsBlank(bytes[p]))
+            ++p;
+        if (p >= limit)
+            return false;
+        if (bytes[p] == '>')
+            return true;
+        if (bytes[p] == '/')
+            return p + 1 < limit && bytes[p + 1] == '>';
+        while (p < limit && !IsBlank(bytes[p]) && bytes[p] != '=' && bytes[p] != '/' && bytes[p] != '>')
+            ++p;
+        while (p < limit && IsBlank(bytes[p]))
+            ++p;
+        if (p >= limit || bytes[p] != '=')
+            return false;
+        ++p;
+        while (p < limit && IsBlank(bytes[p]))
+            ++p;
+        if (p >= limit || (bytes[p] != '"' && bytes[p] != '\''))
+            return false;
+        const size_t close = bytes.find(bytes[p], p + 1);
+        if (close == std::string::npos || close >= limit)
+            return false;
+        p = close + 1;
+    }
+}
+
+// The last element in document order: the last element child, taken again and again.
+pugi::xml_node LastElement(const pugi::xml_document& document)
+{
+    pugi::xml_node last;
+    pugi::xml_node node = document;
+    for (;;) {
+        pugi::xml_node child = node.last_child();
+        while (child && child.type() != pugi::node_element)
+            child = child.previous_sibling();
+        if (!child)
+            return last;
+        last = child;
+        node = child;
+    }
+}
+
+// The file's bytes as UTF-8: a UTF-8 byte-order mark is dropped, UTF-16 with a byte-order
+// mark is converted.
+std::string AsUtf8(std::string_view bytes)
+{
+    if (bytes.size() >= 3 && bytes.substr(0, 3) == "\xEF\xBB\xBF")
+        return std::string(bytes.substr(3));
+    if (bytes.size() >= 2 && (bytes.substr(0, 2) == "\xFF\xFE" || bytes.substr(0, 2) == "\xFE\xFF")) {
+        const bool littleEndian = bytes[0] == '\xFF';
+        std::u16string text;
+        text.reserve(bytes.size() / 2);
+        for (size_t i = 2; i + 1 < bytes.size(); i += 2) {
+            const auto first = static_cast<unsigned char>(bytes[i]);
+            const auto second = static_cast<unsigned char>(bytes[i + 1]);
+            text += static_cast<char16_t>(littleEndian ? (first | second << 8) : (first << 8 | second));
+        }
+        return ToUtf8(text);
+    }
+    return std::string(bytes);
+}
+
+// Collects pugixml's output.
+class CStringWriter : public pugi::xml_writer {
+public:
+    void write(const void* data, size_t size) override { m_text.append(static_cast<const char*>(data), size); }
+    std::string m_text;
+};
+
+} // namespace
+
+// --- CXmlElement ---------------------------------------------------------------------------------
+
+std::string CXmlElement::GetName() const
+{
+    return m_node.name();
+}
+
+CXmlElement CXmlElement::FindChild(std::string_view name) const
+{
+    try {
+        return CXmlElement(m_node.child(std::string(name).c_str()));
+    } catch (...) {
+        return {};
+    }
+}
+
+std::vector<CXmlElement> CXmlElement::FindChildren(std::string_view name) const
+{
+    std::vector<CXmlElement> elements;
+    try {
+        const std::string key(name);
+        for (pugi::xml_node child = m_node.child(key.c_str()); child; child = child.next_sibling(key.c_str()))
+            elements.emplace_back(child);
+    } catch (...) {
+        elements.clear();
+    }
+    return elements;
+}
+
+std::u16string CXmlElement::GetText() const
+{
+    return FromUtf8(m_node.text().get());
+}
+
+std::u16string CXmlElement::GetAttrib(std::string_view name) const
+{
+    try {
+        return FromUtf8(m_node.attribute(std::string(name).c_str()).value());
+    } catch (...) {
+        return {};
+    }
+}
+
+bool CXmlElement::HasAttrib(std::string_view name) const
+{
+    try {
+        return static_cast<bool>(m_node.attribute(std::string(name).c_str()));
+    } catch (...) {
+        return false;
+    }
+}
+
+CXmlElement CXmlElement::AddChild(std::string_view name, std::u16string_view text)
+{
+    try {
+        pugi::xml_node child = m_node.append_child(std::string(name).c_str());
+        if (child && !text.empty())
+            child.text().set(ToUtf8(text).c_str());
+        return CXmlElement(child);
+    } catch (...) {
+        return {};
+    }
+}
+
+bool CXmlElement::SetAttrib(std::string_view name, std::u16string_view value)
+{
+    try {
+        const std::string key(name);
+        pugi::xml_attribute attribute = m_node.attribute(key.c_str());
+        if (!attribute)
+            attribute = m_node.append_attribute(key.c_str());
+        return attribute && attribute.set_value(ToUtf8(value).c_str());
+    } catch (...) {
+        return false;
+    }
+}
+
+bool CXmlElement::SetAttrib(std::string_view name, int32_t value)
+{
+    return SetAttrib(name, static_cast<int64_t>(value));
+}
+
+bool CXmlElement::SetAttrib(std::string_view name, int64_t value)
+{
+    const std::string digits = std::to_string(value);
+    return SetAttrib(name, std::u16string(digits.begin(), digits.end()));
+}
+
+// --- CXmlDocument --------------------------------------------------------------------------------
+
+bool CXmlDocument::LoadFile(const std::u16string& path)
+{
+    Reset();
+    try {
+        std::ifstream file(ToNativePath(path), std::ios::binary);
+        if (!file)
+            return false;
+        std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        if (file.bad())
+            return false;
+        m_fileRead = true;
+        return Parse(AsUtf8(bytes));
+    } catch (...) {
+        Reset();
+        return false;
+    }
+}
+
+bool CXmlDocument::SetDoc(std::string_view text)
+{
+    Reset();
+    try {
+        m_fileRead = true;
+        return Parse(AsUtf8(text));
+    } catch (...) {
+        Reset();
+        return false;
+    }
+}
+
+bool CXmlDocument::Parse(const std::string& bytes)
+{
+    const pugi::xml_parse_result result =
+        m_document.load_buffer(bytes.data(), bytes.size(), pugi::parse_default, pugi::encoding_utf8);
+    m_wellFormed = static_cast<bool>(result);
+    if (!m_wellFormed) {
+        // The element being read when the damage was met may have lost attributes: drop it
+        // unless its start tag was complete.
+        pugi::xml_node last = LastElement(m_document);
+        const ptrdiff_t start = last ? last.offset_debug() : -1;
+        if (last && (start < 0 || result.offset < 0 ||
+                     !IsStartTagClosed(bytes, static_cast<size_t>(start), static_cast<size_t>(result.offset) + 1)))
+            last.parent().remove_child(last);
+    }
+    return m_wellFormed;
+}
+
+void CXmlDocument::Reset()
+{
+    m_document.reset();
+    m_fileRead = false;
+    m_wellFormed = false;
+}
+
+CXmlElement CXmlDocument::GetRoot(std::string_view name) const
+{
+    const pugi::xml_node root = m_document.document_element();
+    if (!root || name != root.name())
+        return {};
+    return CXmlElement(root);
+}
+
+CXmlElement CXmlDocument::NewRecordFile(std::string_view root, std::u16string_view title, std::string_view container)
+{
+    Reset();
+    m_wellFormed = true;
+    CXmlElement rootElement(m_document.append_child(std::string(root).c_str()));
+    rootElement.AddChild("head").AddChild("title", title);
+    return rootElement.AddChild(container);
+}
+
+CXmlElement CXmlDocument::FindRecordContainer(std::string_view root, std::string_view container) const
+{
+    return GetRoot(root).FindChild(container);
+}
+
+std::string CXmlDocument::GetDoc() const
+{
+    try {
+        CStringWriter writer;
+        m_document.save(writer, "\t", pugi::format_indent | pugi::format_no_declaration, pugi::encoding_utf8);
+        std::string text(kXmlDeclaration);
+        text += "\r\n";
+        text.reserve(writer.m_text.size() * 21 / 20 + text.size());
+        for (char c : writer.m_text) {
+            if (c == '\n')
+                text += '\r';
+            text += c;
+        }
+        return text;
+    } catch (...) {
+        return {};
+    }
+}
+
+bool CXmlDocument::Save(const std::u16string& path) const
+{
+    const std::string text = GetDoc();
+    return !text.empty() && ReplaceFileBytes(path, text);
+}

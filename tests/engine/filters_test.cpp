@@ -1,0 +1,274 @@
+#include "engine/filters.h"
+
+#include "engine_temp_folder.h"
+#include "system/text_files.h"
+#include "system/xml_document.h"
+#include "text/date_zone_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+namespace {
+
+STR_FILTER_ITEM TextFilter(int32_t criteria, int32_t condition, std::u16string text, int32_t matchCase = 0)
+{
+    STR_FILTER_ITEM filter;
+    filter.Criteria = criteria;
+    filter.ConjunctionOption = condition;
+    filter.TextField = std::move(text);
+    filter.MatchCase = matchCase;
+    return filter;
+}
+
+STR_FILTER_ITEM NumberFilter(int32_t criteria, int32_t condition, int32_t operand)
+{
+    STR_FILTER_ITEM filter;
+    filter.Criteria = criteria;
+    filter.ConjunctionOption = condition;
+    (criteria == FilterSize ? filter.NumericField : filter.NumericValue) = operand;
+    return filter;
+}
+
+STR_FILTER_ITEM DateFilter(int32_t condition, std::u16string date)
+{
+    STR_FILTER_ITEM filter;
+    filter.Criteria = FilterDate;
+    filter.ConjunctionOption = condition;
+    filter.Date = std::move(date);
+    return filter;
+}
+
+STR_FILE_ITEM Message()
+{
+    STR_FILE_ITEM file;
+    file.From = u"John Smith";
+    file.Subject = u"Invoice 2024-17 paid";
+    file.To = u"ann@example.com";
+    file.ReceivedDate = u"1/4/2009 10:20:30 AM";
+    file.Size = 102401;  // 101 KB
+    file.Priority = 1;
+    return file;
+}
+
+struct FilterCase {
+    const char* name;
+    STR_FILTER_ITEM filter;
+    bool passesAll;  // alone under Match All
+    bool passesAny;  // alone under Match Any
+};
+
+} // namespace
+
+TEST(ApplyFiltersTest, EveryCriterionAndCondition)
+{
+    PinnedZone zone("UTC", "en_US");
+    const FilterCase cases[] = {
+        {"contains", TextFilter(FilterFrom, 0, u"SMITH"), true, true},
+        {"contains with case", TextFilter(FilterFrom, 0, u"SMITH", 1), false, false},
+        {"does not contain", TextFilter(FilterFrom, 1, u"smith"), false, false},
+        {"is", TextFilter(FilterTo, 2, u"ANN@example.com"), true, true},
+        {"is not", TextFilter(FilterTo, 3, u"ann@example.com"), false, false},
+        {"starts with", TextFilter(FilterFrom, 4, u"jo"), true, true},
+        {"starts with longer", TextFilter(FilterFrom, 4, u"John Smith Jr"), false, false},
+        {"ends with", TextFilter(FilterSubject, 5, u"PAID"), true, true},
+        {"ends with with case", TextFilter(FilterSubject, 5, u"PAID", 1), false, false},
+        {"regex digits no case", TextFilter(FilterSubject, 6, u"invoice \\d+-\\d+"), true, true},
+        {"regex digits with case", TextFilter(FilterSubject, 6, u"invoice \\d+", 1), false, false},
+        {"regex bad pattern", TextFilter(FilterSubject, 6, u"(unclosed"), false, false},
+        {"text condition unknown", TextFilter(FilterSubject, 9, u"x"), false, false},
+        {"empty text decides nothing", TextFilter(FilterFrom, 0, u""), true, false},
+        {"size is", NumberFilter(FilterSize, 0, 101), true, true},
+        {"size is not", NumberFilter(FilterSize, 1, 101), false, false},
+        {"size less", NumberFilter(FilterSize, 2, 101), false, false},
+        {"size greater than 100", NumberFilter(FilterSize, 3, 100), true, true},
+        {"size condition unknown", NumberFilter(FilterSize, 7, 100), true, false},
+        {"priority is normal", NumberFilter(FilterPriority, 0, 1), true, true},
+        {"priority less than high", NumberFilter(FilterPriority, 2, 2), true, true},
+        {"priority greater than normal", NumberFilter(FilterPriority, 3, 1), false, false},
+        {"date is", DateFilter(0, u"1/4/2009"), true, true},
+        {"date is not", DateFilter(1, u"1/4/2009"), false, false},
+        {"date before", DateFilter(2, u"1/5/2009"), true, true},
+        {"date after", DateFilter(3, u"1/5/2009"), false, false},
+        {"date unreadable", DateFilter(0, u"someday"), true, false},
+    };
+    const STR_FILE_ITEM file = Message();
+    for (const FilterCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(ApplyFilters(file, {c.filter}, true, false), c.passesAll);
+        EXPECT_EQ(ApplyFilters(file, {c.filter}, false, false), c.passesAny);
+    }
+}
+
+TEST(ApplyFiltersTest, ListRules)
+{
+    STR_FILE_ITEM file = Message();
+    const STR_FILTER_ITEM pass = TextFilter(FilterFrom, 0, u"john");
+    const STR_FILTER_ITEM fail = TextFilter(FilterFrom, 0, u"mary");
+    const STR_FILTER_ITEM nothing = TextFilter(FilterFrom, 0, u"");
+
+    EXPECT_TRUE(ApplyFilters(file, {}, true, false));
+    EXPECT_TRUE(ApplyFilters(file, {fail}, true, true));  // suspended
+    EXPECT_TRUE(ApplyFilters(file, {pass, nothing}, true, false));
+    EXPECT_FALSE(ApplyFilters(file, {pass, fail}, true, false));
+    EXPECT_TRUE(ApplyFilters(file, {fail, pass}, false, false));
+    EXPECT_FALSE(ApplyFilters(file, {fail, nothing}, false, false));
+
+    // A message of size 0 is filtered out by any active list, even one it would pass.
+    file.Size = 0;
+    EXPECT_FALSE(ApplyFilters(file, {pass}, true, false));
+    EXPECT_FALSE(ApplyFilters(file, {nothing}, true, false));
+    EXPECT_TRUE(ApplyFilters(file, {pass}, true, true));
+
+    // The kilobytes of sizes near 4 GB do not wrap.
+    file.Size = 0xFFFFFFFFu;
+    EXPECT_TRUE(ApplyFilters(file, {NumberFilter(FilterSize, 3, 4000000)}, true, false));
+    // 100 KB exactly is not greater than 100.
+    file.Size = 102400;
+    EXPECT_FALSE(ApplyFilters(file, {NumberFilter(FilterSize, 3, 100)}, true, false));
+}
+
+TEST(ApplyFiltersTest, DatesInOtherLocales)
+{
+    PinnedZone zone("UTC", "de_DE");
+    STR_FILE_ITEM file = Message();
+    file.ReceivedDate = u"04.01.2009 10:20:30";
+    EXPECT_TRUE(ApplyFilters(file, {DateFilter(0, u"04.01.2009")}, true, false));
+    EXPECT_TRUE(ApplyFilters(file, {DateFilter(3, u"03.01.2009")}, true, false));
+    EXPECT_TRUE(ApplyFilters(file, {DateFilter(0, u"2009-01-04")}, true, false));
+}
+
+TEST(FindFilterTest, ComparesTheCriterionsOperandOnly)
+{
+    std::vector<STR_FILTER_ITEM> filters = {TextFilter(FilterFrom, 0, u"John"), NumberFilter(FilterSize, 3, 100),
+                                            DateFilter(0, u"Jan 4 2009"), NumberFilter(FilterPriority, 0, 2)};
+    STR_FILTER_ITEM probe = TextFilter(FilterFrom, 0, u"JOHN", 1);
+    probe.NumericField = 55;
+    EXPECT_EQ(FindFilter(probe, filters), 0);
+    EXPECT_EQ(FindFilter(TextFilter(FilterFrom, 1, u"John"), filters), -1);
+    EXPECT_EQ(FindFilter(TextFilter(FilterSubject, 0, u"John"), filters), -1);
+    EXPECT_EQ(FindFilter(NumberFilter(FilterSize, 3, 100), filters), 1);
+    EXPECT_EQ(FindFilter(NumberFilter(FilterSize, 3, 101), filters), -1);
+    EXPECT_EQ(FindFilter(DateFilter(0, u"JAN 4 2009"), filters), 2);
+    EXPECT_EQ(FindFilter(NumberFilter(FilterPriority, 0, 2), filters), 3);
+    EXPECT_EQ(FindFilter(NumberFilter(FilterPriority, 0, 1), filters), -1);
+}
+
+TEST(DescribeFiltersTest, OneLinePerFilter)
+{
+    std::u16string text;
+    const std::vector<STR_FILTER_ITEM> filters = {
+        TextFilter(FilterFrom, 4, u"jo"), TextFilter(FilterSubject, 6, u"a.b", 1), NumberFilter(FilterSize, 3, 100),
+        NumberFilter(FilterPriority, 1, 0), DateFilter(2, u"1/4/2009")};
+    DescribeFilters(text, filters, false, false);
+    EXPECT_EQ(text, u"\r\n\tFrom starts with: 'jo'"
+                    u"\r\n\tSubject matches RegExp: 'a.b' (Case Sensitive)"
+                    u"\r\n\tSize is greater than: 100 KB"
+                    u"\r\n\tPriority is not: Low"
+                    u"\r\n\tDate is before: 1/4/2009"
+                    u"\r\nMatch: Any filter");
+    DescribeFilters(text, filters, true, true);
+    EXPECT_EQ(text, u"None");
+    DescribeFilters(text, {}, true, false);
+    EXPECT_EQ(text, u"None");
+}
+
+using FiltersFileTest = EngineTempFolder;
+
+TEST_F(FiltersFileTest, RoundTripAppendsAndFolds)
+{
+    const std::u16string path = PathOf("Filters.xml");
+    std::vector<STR_FILTER_ITEM> filters = {TextFilter(FilterFrom, 0, u"Tom & \"Jerry\" <t@x>"),
+                                            NumberFilter(FilterSize, 3, 100), DateFilter(2, u"1/4/2009")};
+    filters[0].MatchCase = 1;
+    ASSERT_TRUE(SaveFilters(path, filters));
+    EXPECT_EQ(ReadFileToString(path),
+              "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"
+              "<filters>\r\n"
+              "\t<head>\r\n"
+              "\t\t<title>Filters</title>\r\n"
+              "\t</head>\r\n"
+              "\t<body>\r\n"
+              "\t\t<filter Criteria=\"0\" ConjunctionOption=\"0\" TextField=\"Tom &amp; &quot;Jerry&quot; &lt;t@x>\" "
+              "MatchCase=\"1\" NumericField=\"0\" Date=\"\" NumericValue=\"0\" />\r\n"
+              "\t\t<filter Criteria=\"4\" ConjunctionOption=\"3\" TextField=\"\" MatchCase=\"0\" NumericField=\"100\" "
+              "Date=\"\" NumericValue=\"0\" />\r\n"
+              "\t\t<filter Criteria=\"3\" ConjunctionOption=\"2\" TextField=\"\" MatchCase=\"0\" NumericField=\"0\" "
+              "Date=\"1/4/2009\" NumericValue=\"0\" />\r\n"
+              "\t</body>\r\n"
+              "</filters>\r\n");
+
+    // Saving again appends; the next load folds the copies.
+    ASSERT_TRUE(SaveFilters(path, filters));
+    CXmlDocument document;
+    ASSERT_TRUE(document.LoadFile(path));
+    EXPECT_EQ(document.FindRecordContainer("filters", "body").FindChildren("filter").size(), 6u);
+
+    std::vector<STR_FILTER_ITEM> loaded = {NumberFilter(FilterPriority, 0, 2)};
+    LoadFilters(path, loaded, false);
+    ASSERT_EQ(loaded.size(), 3u);
+    EXPECT_EQ(loaded[0].TextField, filters[0].TextField);
+    EXPECT_EQ(loaded[0].MatchCase, 1);
+    EXPECT_EQ(loaded[1].NumericField, 100);
+    EXPECT_EQ(loaded[2].Date, u"1/4/2009");
+
+    loaded = {NumberFilter(FilterPriority, 0, 2), NumberFilter(FilterSize, 3, 100)};
+    LoadFilters(path, loaded, true);
+    ASSERT_EQ(loaded.size(), 4u);
+    EXPECT_EQ(loaded[2].Criteria, FilterFrom);
+    EXPECT_EQ(loaded[3].Criteria, FilterDate);
+}
+
+TEST_F(FiltersFileTest, ReadingIsLenient)
+{
+    const std::u16string path = PathOf("Filters.xml");
+    std::ofstream(m_folder / "Filters.xml", std::ios::binary)
+        << "<?xml version=\"1.0\"?><filters><body>"
+           "<filter Criteria=\"1\" TextField=\"Hello\" Extra=\"x\" MatchCase=\"one\"/>"
+           "<filter Criteria=\"1\" ConjunctionOption=\"0\" TextField=\"HELLO\"/>"
+           "<other Criteria=\"2\"/></body></filters>";
+    std::vector<STR_FILTER_ITEM> loaded;
+    LoadFilters(path, loaded, false);
+    ASSERT_EQ(loaded.size(), 1u);
+    EXPECT_EQ(loaded[0].Criteria, FilterSubject);
+    EXPECT_EQ(loaded[0].ConjunctionOption, 0);
+    EXPECT_EQ(loaded[0].MatchCase, 0);
+    EXPECT_EQ(loaded[0].Date, u"");
+
+    for (const char* text : {"<filter Criteria=\"1\"/>", "<folders><body><filter Criteria=\"1\"/></body></folders>",
+                             "<filters><filter Criteria=\"1\"/></filters>"}) {
+        std::ofstream(m_folder / "Filters.xml", std::ios::binary | std::ios::trunc) << text;
+        LoadFilters(path, loaded, false);
+        EXPECT_TRUE(loaded.empty()) << text;
+    }
+    LoadFilters(PathOf("missing.xml"), loaded, false);
+    EXPECT_TRUE(loaded.empty());
+}
+
+TEST_F(FiltersFileTest, TruncatedFileLoadsCompleteFiltersAndIsKept)
+{
+    const std::u16string path = PathOf("Filters.xml");
+    ASSERT_TRUE(SaveFilters(path, {TextFilter(FilterFrom, 0, u"one"), TextFilter(FilterFrom, 0, u"two"),
+                                   TextFilter(FilterFrom, 0, u"three")}));
+    std::string whole = ReadFileToString(path);
+    const std::string cut = whole.substr(0, whole.find("\"three\"") + 3);
+    std::ofstream(m_folder / "Filters.xml", std::ios::binary | std::ios::trunc) << cut;
+
+    std::vector<STR_FILTER_ITEM> loaded;
+    LoadFilters(path, loaded, false);
+    ASSERT_EQ(loaded.size(), 2u);
+    EXPECT_EQ(loaded[1].TextField, u"two");
+    EXPECT_EQ(ReadFileToString(path), cut);
+
+    // Appending into the damaged file is refused; the file stays as it was.
+    EXPECT_FALSE(SaveFilters(path, loaded));
+    EXPECT_EQ(ReadFileToString(path), cut);
+
+    // A file that is not a filter document is not overwritten either.
+    std::ofstream(m_folder / "Filters.xml", std::ios::binary | std::ios::trunc) << "<folders/>";
+    EXPECT_FALSE(SaveFilters(path, loaded));
+    EXPECT_EQ(ReadFileToString(path), "<folders/>");
+
+    // A folder that does not exist.
+    EXPECT_FALSE(SaveFilters(PathOf("none/Filters.xml"), loaded));
+}

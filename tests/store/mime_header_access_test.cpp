@@ -1,0 +1,208 @@
+#include "store/mime_message.h"
+#include "tests/store/header_lines.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+std::vector<std::string> WalkNames(const CMimePart& part)
+{
+    std::vector<std::string> names;
+    for (const auto& [key, field] : part.headerMap)
+        names.push_back(field.name);
+    return names;
+}
+
+TEST(MimeHeaderAccess, LookupIgnoresCaseAndUnfolds)
+{
+    CMimeMessage message;
+    AddLines(message, message, {"Message-ID: <a@b>", "Subject: first", "\tsecond", "To: x@y,", " z@w"});
+    std::u16string text;
+    ASSERT_TRUE(message.GetHeader(message, "message-id", text, false, false));
+    EXPECT_EQ(text, u"<a@b>");
+    ASSERT_TRUE(message.GetHeader(message, "Message-ID", text, false, false));
+    EXPECT_EQ(text, u"<a@b>");
+    EXPECT_FALSE(message.GetHeader(message, "", text, false, false));
+    EXPECT_FALSE(message.GetHeader(message, "Date", text, false, false));
+
+    std::string raw;
+    ASSERT_TRUE(message.FindHeaderValue(message, "Subject", raw, false));
+    EXPECT_EQ(raw, "first\r\n\tsecond");
+    ASSERT_TRUE(message.FindHeaderValue(message, "Subject", raw, true));
+    EXPECT_EQ(raw, "firstsecond");
+    ASSERT_TRUE(message.FindHeaderValue(message, "to", raw, false));
+    EXPECT_EQ(raw, "x@y,\r\n\tz@w");
+    raw = "stale";
+    EXPECT_FALSE(message.FindHeaderValue(message, "cc", raw, false));
+    EXPECT_TRUE(raw.empty());
+}
+
+TEST(MimeHeaderAccess, NamedFieldsDecodeAndUnfold)
+{
+    CMimeMessage message;
+    AddLines(message, message,
+             {"From: =?UTF-8?B?SsO8cmdlbg==?= <j@x>", "Subject: =?ISO-8859-1?Q?caf=E9?=", "\tau lait",
+              "To: a@x,", "\tb@x", "CC: c@x", "Reply-To: r@x"});
+    EXPECT_EQ(message.GetFrom(), u"J\u00FCrgen <j@x>");
+    EXPECT_EQ(message.GetSubject(), u"caf\u00E9au lait");
+    EXPECT_EQ(message.GetTo(), u"a@x,b@x");
+    EXPECT_EQ(message.GetCc(), u"c@x");
+    EXPECT_EQ(message.GetBcc(), u"");
+    EXPECT_EQ(message.GetReplyTo(), u"r@x");
+    std::u16string raw;
+    ASSERT_TRUE(message.GetHeader(message, "Subject", raw, false, false));
+    EXPECT_EQ(raw, u"=?ISO-8859-1?Q?caf=E9?=\r\n\tau lait");
+
+}
+
+TEST(MimeHeaderAccess, TypedReadings)
+{
+    struct Case
+    {
+        std::vector<std::string> lines;
+        std::uint16_t priority;
+    };
+    const std::vector<Case> cases = {
+        {{"X-Priority: 1 (Highest)"}, 1},
+        {{"X-Priority: 5"}, 5},
+        {{"Subject: none"}, 3},
+        {{"X-Priority:"}, 0},
+    };
+    for (const auto& c : cases)
+    {
+        CMimeMessage message;
+        AddLines(message, message, c.lines);
+        EXPECT_EQ(message.GetHeaderShort(message, "X-Priority", 3), c.priority) << c.lines[0];
+    }
+
+    CMimeMessage message;
+    AddLines(message, message, {"X-Count: -12", "X-Flag: 1", "X-Other: true"});
+    EXPECT_EQ(message.GetHeaderLong(message, "x-count", 7), -12);
+    EXPECT_EQ(message.GetHeaderLong(message, "x-missing", 7), 7);
+    EXPECT_TRUE(message.GetHeaderBool(message, "X-Flag", false));
+    EXPECT_FALSE(message.GetHeaderBool(message, "X-Other", true));
+    EXPECT_TRUE(message.GetHeaderBool(message, "X-Missing", true));
+}
+
+TEST(MimeHeaderAccess, AllHeadersFollowTheWalkAndEmptyOnesGo)
+{
+    CMimeMessage message;
+    AddLines(message, message, {"Subject: s", "\tmore", "Date: d", "From: f", "X-Empty:"});
+    EXPECT_EQ(WalkNames(message), (std::vector<std::string>{"Subject", "From", "Date", "X-Empty"}));
+    std::string all;
+    message.GetAllHeaders(message, all, false);
+    EXPECT_EQ(all, "Subject: s\r\n\tmore\r\nFrom: f\r\nDate: d\r\nX-Empty: \r\n");
+    all.clear();
+    message.GetAllHeaders(message, all, true);
+    EXPECT_EQ(all, "Subject: smore\r\nFrom: f\r\nDate: d\r\nX-Empty: \r\n");
+
+    message.RemoveEmptyHeaders(message);
+    EXPECT_EQ(WalkNames(message), (std::vector<std::string>{"Subject", "From", "Date"}));
+    EXPECT_EQ(message.headerList.size(), 4u);
+}
+
+TEST(MimeHeaderAccess, WalkDependsOnFieldOrderAndGrows)
+{
+    CMimeMessage first;
+    AddLines(first, first, {"Subject: s", "Date: d", "From: f"});
+    CMimeMessage second;
+    AddLines(second, second, {"Date: d", "From: f", "Subject: s"});
+    EXPECT_EQ(WalkNames(first), (std::vector<std::string>{"Subject", "From", "Date"}));
+    EXPECT_EQ(WalkNames(second), (std::vector<std::string>{"From", "Date", "Subject"}));
+
+    CMimeMessage nine;
+    AddLines(nine, nine,
+             {"Received: r", "From: f", "To: t", "Subject: s", "Date: d", "Message-ID: m", "MIME-Version: 1.0",
+              "Content-Type: text/plain"});
+    EXPECT_EQ(nine.headerMap.bucket_count(), 8u);
+    AddLines(nine, nine, {"Content-Transfer-Encoding: 8bit"});
+    EXPECT_EQ(nine.headerMap.bucket_count(), 64u);
+    EXPECT_EQ(WalkNames(nine),
+              (std::vector<std::string>{"Received", "From", "Content-Type", "Date", "Content-Transfer-Encoding",
+                                        "To", "Subject", "MIME-Version", "Message-ID"}));
+}
+
+TEST(MimeHeaderAccess, SetHeaderReplacesAppendsAndCounts)
+{
+    CMimeMessage message;
+    AddLines(message, message, {"Subject: one", "To: a@x", "X-Custom: v"});
+
+    message.SetHeader(message, "Content-Type", "text/plain", false);
+    ASSERT_NE(message.headerMap.find("content-type"), message.headerMap.end());
+    EXPECT_EQ(message.headerMap.find("content-type")->second.changes, 1);
+    EXPECT_EQ(message.headerList.size(), 3u);
+
+    message.SetHeader(message, "subject", "two", true);
+    message.SetHeader(message, "TO", "b@x", true);
+    message.SetHeader(message, "X-Custom", "w", true); // not appendable: replaced
+    message.SetHeader(message, "Subject", "", true);    // nothing
+    message.SetHeader(message, "", "x", false);         // nothing
+    std::string value;
+    message.FindHeaderValue(message, "Subject", value, false);
+    EXPECT_EQ(value, "one two");
+    EXPECT_EQ(message.headerMap.find("subject")->second.name, "Subject");
+    EXPECT_EQ(message.headerMap.find("subject")->second.changes, 1);
+    message.FindHeaderValue(message, "To", value, false);
+    EXPECT_EQ(value, "a@x, b@x");
+    message.FindHeaderValue(message, "X-Custom", value, false);
+    EXPECT_EQ(value, "w");
+    EXPECT_EQ(message.headerMap.size(), 4u);
+
+    message.SetHeaderShort(message, "X-Priority", -2, false);
+    EXPECT_EQ(message.GetHeaderLong(message, "X-Priority", 0), -2);
+    message.SetHeaderULong(message, "X-Size", 4000000000u, false);
+    message.FindHeaderValue(message, "X-Size", value, false);
+    EXPECT_EQ(value, "4000000000");
+    message.SetHeaderByte(message, "X-Byte", 200);
+    message.FindHeaderValue(message, "X-Byte", value, false);
+    EXPECT_EQ(value, "200");
+    message.SetHeaderText(message, "X-Text", u"\u00E9", false);
+    message.FindHeaderValue(message, "X-Text", value, false);
+    EXPECT_EQ(value, "\xC3\xA9");
+
+    EXPECT_EQ(CMimeMessage::GetAppendSeparator("subject"), " ");
+    EXPECT_EQ(CMimeMessage::GetAppendSeparator("Bcc"), ", ");
+    EXPECT_EQ(CMimeMessage::GetAppendSeparator("Keywords"), ";\r\n\t");
+    EXPECT_TRUE(CMimeMessage::IsAppendableField("cc"));
+    EXPECT_FALSE(CMimeMessage::IsAppendableField("From"));
+}
+
+TEST(MimeHeaderAccess, ChangesOnAPartCopyReachTheTree)
+{
+    CMimeMessage message;
+    message.kind = MimeKindMixed;
+    CMimePart child;
+    child.number = 2;
+    child.kind = MimeKindPlainText;
+    AddLines(message, child, {"Content-Type: text/plain", "Content-Description: d"});
+    message.children.push_back(child);
+
+    CMimePart copy = message.children[0];
+    message.SetHeader(copy, "Content-Transfer-Encoding", "8bit", false);
+    EXPECT_TRUE(message.children[0].headerMap.contains("content-transfer-encoding"));
+    message.RemoveHeader(copy, "Content-Description");
+    EXPECT_FALSE(message.children[0].headerMap.contains("content-description"));
+
+    // A part outside the tree changes nothing in it.
+    CMimePart stray;
+    stray.number = 9;
+    message.SetHeader(stray, "X-Stray", "1", false);
+    EXPECT_FALSE(message.children[0].headerMap.contains("x-stray"));
+    EXPECT_TRUE(stray.headerMap.contains("x-stray"));
+}
+
+TEST(MimeHeaderAccess, PartCodePageFollowsCharset)
+{
+    CMimeMessage message;
+    EXPECT_EQ(message.GetPartCodePage(message), 65001);
+    AddLines(message, message, {"Content-Type: text/plain; charset=\"iso-8859-1\""});
+    EXPECT_EQ(message.GetPartCodePage(message), 28591);
+    CMimeMessage noCharset;
+    AddLines(noCharset, noCharset, {"Content-Type: text/plain"});
+    EXPECT_EQ(noCharset.GetPartCodePage(noCharset), 65001);
+}
+
+} // namespace

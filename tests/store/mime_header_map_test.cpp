@@ -1,0 +1,150 @@
+#include "store/mime_header_map.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+std::vector<std::string> Keys(const CMimeHeaderMap& map)
+{
+    std::vector<std::string> keys;
+    for (const auto& [key, field] : map)
+        keys.push_back(key);
+    return keys;
+}
+
+CMimeHeaderMap MapOf(const std::vector<std::string>& keys)
+{
+    CMimeHeaderMap map;
+    for (const auto& key : keys)
+        map.insert_or_assign(key, STR_MIME_HEADER{key, "v", 0});
+    return map;
+}
+
+TEST(HeaderKeyHash, SamplesEveryTenthByteAsSignedValue)
+{
+    EXPECT_EQ(HashHeaderKey(""), 2166136261u);
+    // One byte: (offset * prime) xor byte.
+    EXPECT_EQ(HashHeaderKey("a"), (2166136261u * 16777619u) ^ 0x61u);
+    // A byte above 0x7F is sign-extended before the exclusive-or.
+    EXPECT_EQ(HashHeaderKey("\xE9"), (2166136261u * 16777619u) ^ 0xFFFFFFE9u);
+    // From 10 bytes on, only every (n / 10 + 1)-th byte counts: bytes 0, 2, 4, ... of a 10-byte key.
+    EXPECT_EQ(HashHeaderKey("aXaXaXaXaX"), HashHeaderKey("aYaYaYaYaY"));
+    EXPECT_NE(HashHeaderKey("aXaXaXaXa"), HashHeaderKey("aYaYaYaYa"));
+}
+
+struct WalkCase
+{
+    std::vector<std::string> inserted;
+    std::size_t buckets;
+    std::vector<std::string> walk;
+};
+
+// Golden walks, computed with an independent model of the map.
+TEST(HeaderMapWalk, FollowsBucketPlacementAndGrowth)
+{
+    const std::vector<WalkCase> cases = {
+        {{"abc"}, 8, {"abc"}},
+        {{"subject", "date", "from"}, 8, {"subject", "from", "date"}},
+        {{"date", "from", "subject"}, 8, {"from", "date", "subject"}},
+        {{"received", "from", "to", "subject", "date", "message-id", "mime-version", "content-type"},
+         8,
+         {"received", "content-type", "date", "from", "to", "mime-version", "subject", "message-id"}},
+        {{"received", "from", "to", "subject", "date", "message-id", "mime-version", "content-type",
+          "content-transfer-encoding"},
+         64,
+         {"received", "from", "content-type", "date", "content-transfer-encoding", "to", "subject",
+          "mime-version", "message-id"}},
+        {{"return-path", "received", "received", "x-originating-ip", "from", "to", "cc", "subject", "date",
+          "message-id", "mime-version", "content-type", "x-priority", "x-mailer", "importance", "x-mimeole",
+          "references", "in-reply-to"},
+         64,
+         {"mime-version", "subject", "cc", "return-path", "received", "to", "x-originating-ip", "date",
+          "content-type", "from", "message-id", "x-priority", "x-mailer", "importance", "x-mimeole",
+          "references", "in-reply-to"}},
+    };
+    for (const auto& c : cases)
+    {
+        const CMimeHeaderMap map = MapOf(c.inserted);
+        EXPECT_EQ(map.bucket_count(), c.buckets);
+        EXPECT_EQ(Keys(map), c.walk);
+    }
+}
+
+// 70 names, past 8 and 64 buckets. Names of 10 bytes are sampled at every second byte, so
+// "x-field-10" to "x-field-19" share one bucket: each growth reverses their order once.
+TEST(HeaderMapWalk, GrowsPastItsFirstSizes)
+{
+    std::vector<std::string> names;
+    for (int i = 0; i < 70; ++i)
+        names.push_back("x-field-" + std::to_string(i));
+    const CMimeHeaderMap map = MapOf(names);
+    EXPECT_EQ(map.bucket_count(), 512u);
+    std::string walk;
+    for (const auto& key : Keys(map))
+        walk += (walk.empty() ? "" : ",") + key.substr(8);
+    EXPECT_EQ(walk, "8,0,1,2,3,4,5,6,7,9,10,11,12,13,14,15,16,17,18,19,20,21,22,23,24,25,26,27,28,29,30,31,32,33,"
+                    "34,35,36,37,38,39,40,41,42,43,44,45,46,47,48,49,50,51,52,53,54,55,56,57,58,59,69,68,67,66,"
+                    "65,60,61,62,63,64");
+}
+
+TEST(HeaderMapWalk, ReplacingKeepsPlaceAndErasingKeepsOrder)
+{
+    CMimeHeaderMap map = MapOf({"received", "from", "to", "subject", "date"});
+    const auto before = Keys(map);
+    map.insert_or_assign("to", STR_MIME_HEADER{"TO", "new", 1});
+    EXPECT_EQ(Keys(map), before);
+    EXPECT_EQ(map.find("to")->second.value, "new");
+    EXPECT_EQ(map.size(), 5u);
+
+    map.erase("from");
+    auto expected = before;
+    std::erase(expected, "from");
+    EXPECT_EQ(Keys(map), expected);
+    EXPECT_EQ(map.find("from"), map.end());
+    EXPECT_EQ(map.erase("from"), 0u);
+    // A key of the same bucket still finds its place after an erase.
+    map.insert_or_assign("from", STR_MIME_HEADER{});
+    EXPECT_NE(map.find("from"), map.end());
+}
+
+TEST(HeaderMapWalk, CopiesKeepWalkAndLookups)
+{
+    std::vector<std::string> names;
+    for (int i = 0; i < 100; ++i)
+        names.push_back("x-field-" + std::to_string(i));
+    const CMimeHeaderMap map = MapOf(names);
+    EXPECT_EQ(map.bucket_count(), 512u);
+    CMimeHeaderMap copy = map;
+    EXPECT_EQ(Keys(copy), Keys(map));
+    for (const auto& name : names)
+        ASSERT_NE(copy.find(name), copy.end()) << name;
+    // The copy goes on growing like the original would.
+    CMimeHeaderMap original = map;
+    copy.insert_or_assign("late", STR_MIME_HEADER{});
+    original.insert_or_assign("late", STR_MIME_HEADER{});
+    EXPECT_EQ(Keys(copy), Keys(original));
+
+    CMimeHeaderMap moved = std::move(copy);
+    EXPECT_EQ(Keys(moved), Keys(original));
+    copy = moved;
+    EXPECT_EQ(Keys(copy), Keys(original));
+}
+
+TEST(HeaderMapWalk, ManyKeysStayFindable)
+{
+    CMimeHeaderMap map;
+    for (int i = 0; i < 20000; ++i)
+        map.insert_or_assign("k" + std::to_string(i), STR_MIME_HEADER{});
+    EXPECT_EQ(map.size(), 20000u);
+    EXPECT_EQ(map.bucket_count(), 32768u);
+    for (int i = 0; i < 20000; i += 97)
+        EXPECT_NE(map.find("k" + std::to_string(i)), map.end());
+    for (auto it = map.begin(); it != map.end();)
+        it = map.erase(it);
+    EXPECT_TRUE(map.empty());
+}
+
+} // namespace

@@ -1,0 +1,544 @@
+#include "store/mime_message.h"
+#include "text/codepage.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <system_error>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Utf8(const std::u16string& text)
+{
+    return WideToNarrow(text, 65001, 65001);
+}
+
+std::u16string Wide(const std::string& text)
+{
+    return NarrowToWide(text, 65001, 65001);
+}
+
+std::string FixturePath(const std::string& name)
+{
+    return std::string(PRVX_TEST_DATA_DIR) + "/store/" + name;
+}
+
+std::string ReadBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+class ScratchFolder
+{
+public:
+    ScratchFolder()
+    {
+        std::string pattern = (fs::temp_directory_path() / "prvx-mime-XXXXXX").string();
+        if (::mkdtemp(pattern.data()) != nullptr)
+            path_ = pattern;
+    }
+    ~ScratchFolder()
+    {
+        std::error_code ignored;
+        fs::remove_all(path_, ignored);
+    }
+    std::u16string Wide() const { return ::Wide(path_); }
+    std::vector<std::string> Files() const
+    {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(path_))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+    std::string Read(const std::string& name) const { return ReadBytes(path_ + "/" + name); }
+    const std::string& Path() const { return path_; }
+
+private:
+    std::string path_;
+};
+
+// kind(children...) of a part tree, e.g. "3(2(0,1),7)".
+std::string Shape(const CMimePart& part)
+{
+    std::string shape = std::to_string(static_cast<int>(part.kind));
+    if (!part.children.empty())
+    {
+        shape += "(";
+        for (std::size_t i = 0; i < part.children.size(); ++i)
+            shape += (i > 0 ? "," : "") + Shape(part.children[i]);
+        shape += ")";
+    }
+    return shape;
+}
+
+std::vector<std::string> PartNames(const std::vector<STR_FILE_INFO>& files)
+{
+    std::vector<std::string> names;
+    for (const auto& file : files)
+        names.push_back(Utf8(file.partName) + "=" + fs::path(Utf8(file.path)).filename().string());
+    return names;
+}
+
+std::vector<std::string> WalkKeys(const CMimePart& part)
+{
+    std::vector<std::string> keys;
+    for (const auto& [key, field] : part.headerMap)
+        keys.push_back(key);
+    return keys;
+}
+
+struct FixtureCase
+{
+    std::string file;
+    std::string shape;       // mode 12
+    std::string plain;
+    std::string html;
+    std::vector<std::string> attachments; // part name = saved file name
+    std::vector<std::string> embedded;
+    std::string headerShape; // mode 14: the root's kind only
+};
+
+const std::vector<FixtureCase>& FixtureCases()
+{
+    static const std::vector<FixtureCase> cases = {
+        {"alternative.eml", "2(0,1)", "Lunch at noon?\r\n", "<html><body><p>Lunch at noon?</p></body></html>\r\n", {}, {}, "2"},
+        {"related.eml", "4(1,7,7)", "", "<html><body><img src=\"cid:Logo@Example\"></body></html>\r\n",
+         {"spare.png=spare.png"}, {"logo.png=logo.png"}, "4"},
+        {"same_names.eml", "3(0,7,7)", "See both.\r\n", "", {"report.txt=report.txt", "report.txt=report_1.txt"}, {}, "3"},
+        {"encodings.eml", "3(0,1,7,7)", "Caf\xC3\xA9 cr\xC3\xA8me, a soft break.\r\n", "<p>Caf\xC3\xA9</p>\r\n",
+         {"notes.txt=notes.txt", "doc.pdf=doc.pdf"}, {}, "3"},
+        {"names.eml", "3(7,7,7,7)", "", "",
+         {"\xC3\xA9t\xC3\xA9.pdf=\xC3\xA9t\xC3\xA9.pdf", "=?UTF-8?B?w6l0w6kucGRm?==\x3DUTF-8Bw6l0w6kucGRm=",
+          "../../evil.sh=evil.sh"},
+         {}, "3"},
+        {"rfc822.eml", "3(0,8)", "Forwarded below.\r\n", "", {"Message.eml=Message.eml"}, {}, "3"},
+        {"missing_close.eml", "3(0,0)", "First.\r\nSecond, never closed.\r\n", "", {}, {}, "3"},
+        {"separator.eml", "0", "Body after a separator.\r\n", "", {}, {}, "0"},
+        {"html_no_type.eml", "1", "", "<p>Hello</p>\r\n", {}, {}, "0"},
+        {"lf_only.eml", "10", "", "", {}, {}, "0"},
+        {"nul_byte.eml", "0", "before", "", {}, {}, "0"},
+    };
+    return cases;
+}
+
+TEST(MimeReader, FixturesInFullLoad)
+{
+    for (const auto& c : FixtureCases())
+    {
+        SCOPED_TRACE(c.file);
+        ScratchFolder folder;
+        CMimeMessage message;
+        ASSERT_TRUE(message.LoadFromFile(Wide(FixturePath(c.file)), folder.Wide(), 0, 0, MimeLoadScan));
+        EXPECT_TRUE(message.parsed);
+        EXPECT_EQ(Shape(message), c.shape);
+        EXPECT_EQ(Utf8(message.plainText), c.plain);
+        EXPECT_EQ(Utf8(message.htmlText), c.html);
+        EXPECT_EQ(PartNames(message.attachments), c.attachments);
+        EXPECT_EQ(PartNames(message.embedded), c.embedded);
+        for (const auto* list : {&message.attachments, &message.embedded})
+        {
+            for (const auto& file : *list)
+            {
+                EXPECT_EQ(file.external, 0);
+                EXPECT_NE(file.exists, 0) << Utf8(file.path);
+                EXPECT_EQ(fs::path(Utf8(file.path)).parent_path(), fs::path(folder.Path()));
+            }
+        }
+        EXPECT_EQ(folder.Files().size(), c.attachments.size() + c.embedded.size());
+    }
+}
+
+TEST(MimeReader, FixturesInHeaderLoad)
+{
+    for (const auto& c : FixtureCases())
+    {
+        SCOPED_TRACE(c.file);
+        ScratchFolder folder;
+        CMimeMessage message;
+        ASSERT_TRUE(message.LoadFromFile(Wide(FixturePath(c.file)), folder.Wide(), 0, 0, MimeLoadHeaders));
+        EXPECT_EQ(Shape(message), c.headerShape);
+        EXPECT_TRUE(message.plainText.empty());
+        EXPECT_TRUE(message.htmlText.empty());
+        EXPECT_TRUE(message.attachments.empty());
+        EXPECT_TRUE(message.embedded.empty());
+        EXPECT_TRUE(folder.Files().empty());
+    }
+}
+
+// The text form reads a CR LF file the same way as the file form.
+TEST(MimeReader, TextLoadMatchesFileLoad)
+{
+    for (const auto& c : FixtureCases())
+    {
+        if (c.file == "lf_only.eml")
+            continue;
+        SCOPED_TRACE(c.file);
+        for (const MimeLoadMode mode : {MimeLoadScan, MimeLoadHeaders})
+        {
+            ScratchFolder fromFile;
+            ScratchFolder fromText;
+            CMimeMessage byFile;
+            CMimeMessage byText;
+            ASSERT_TRUE(byFile.LoadFromFile(Wide(FixturePath(c.file)), fromFile.Wide(), 0, 0, mode));
+            const std::string text = ReadBytes(FixturePath(c.file));
+            ASSERT_TRUE(byText.LoadFromText(text.c_str(), fromText.Wide(), mode));
+            EXPECT_EQ(Shape(byText), Shape(byFile));
+            EXPECT_EQ(WalkKeys(byText), WalkKeys(byFile));
+            EXPECT_EQ(byText.headerLength, byFile.headerLength);
+            EXPECT_EQ(byText.plainText, byFile.plainText);
+            EXPECT_EQ(byText.htmlText, byFile.htmlText);
+            EXPECT_EQ(PartNames(byText.attachments), PartNames(byFile.attachments));
+            EXPECT_EQ(fromText.Files(), fromFile.Files());
+            for (const auto& name : fromFile.Files())
+                EXPECT_EQ(fromText.Read(name), fromFile.Read(name)) << name;
+        }
+    }
+}
+
+TEST(MimeReader, SavedPartsHoldTheirContent)
+{
+    ScratchFolder folder;
+    CMimeMessage message;
+    ASSERT_TRUE(message.LoadFromFile(Wide(FixturePath("encodings.eml")), folder.Wide(), 0, 0, MimeLoadScan));
+    EXPECT_EQ(folder.Read("notes.txt"), "a=3Db\r\n"); // quoted-printable files are saved undecoded
+    EXPECT_EQ(folder.Read("doc.pdf"), "%PDF-1.4 tiny");
+    ASSERT_EQ(message.children.size(), 4u);
+    EXPECT_EQ(message.children[2].transferEncoding, MimeEncodingQuotedPrintable);
+    // Decoded text parts become 8bit, in the model and in their header field.
+    EXPECT_EQ(message.children[0].transferEncoding, MimeEncoding8Bit);
+    std::string value;
+    ASSERT_TRUE(message.FindHeaderValue(message.children[1], "Content-Transfer-Encoding", value, false));
+    EXPECT_EQ(value, "8bit");
+    EXPECT_EQ(message.headerCodePage, 28591);
+
+    ScratchFolder other;
+    CMimeMessage related;
+    ASSERT_TRUE(related.LoadFromFile(Wide(FixturePath("related.eml")), other.Wide(), 0, 0, MimeLoadScan));
+    EXPECT_EQ(other.Read("logo.png"), std::string("\x89PNG\r\n\x1a\nfakeimage"));
+    ASSERT_EQ(related.embedded.size(), 1u);
+    EXPECT_EQ(related.embedded[0].contentId, "logo@example");
+    EXPECT_EQ(related.children[1].disposition, MimeDispositionInline);
+    EXPECT_EQ(related.children[2].disposition, MimeDispositionAttachment);
+    EXPECT_TRUE(related.imagesCollected);
+
+    ScratchFolder third;
+    CMimeMessage forwarded;
+    ASSERT_TRUE(forwarded.LoadFromFile(Wide(FixturePath("rfc822.eml")), third.Wide(), 0, 0, MimeLoadScan));
+    EXPECT_EQ(third.Read("Message.eml"), "From: inner@example.org\r\nSubject: Inner\r\n\r\nInner body.\r\n");
+}
+
+TEST(MimeReader, PartNumbersRunDepthFirst)
+{
+    ScratchFolder folder;
+    CMimeMessage message;
+    ASSERT_TRUE(message.LoadFromFile(Wide(FixturePath("alternative.eml")), folder.Wide(), 0, 0, MimeLoadScan));
+    EXPECT_EQ(message.number, 1);
+    ASSERT_EQ(message.children.size(), 2u);
+    EXPECT_EQ(message.children[0].number, 2);
+    EXPECT_EQ(message.children[1].number, 3);
+    EXPECT_EQ(message.lastPartNumber, 3);
+    EXPECT_EQ(WalkKeys(message), (std::vector<std::string>{"content-type", "date", "from", "to", "mime-version",
+                                                            "subject", "message-id"}));
+}
+
+TEST(MimeReader, RootWithoutContentTypeGetsOneOnlyWhenSettled)
+{
+    ScratchFolder folder;
+    CMimeMessage html;
+    ASSERT_TRUE(html.LoadFromFile(Wide(FixturePath("html_no_type.eml")), folder.Wide(), 0, 0, MimeLoadScan));
+    EXPECT_EQ(html.kind, MimeKindHtml);
+    EXPECT_EQ(html.codePage, 65001);
+    ASSERT_TRUE(html.headerMap.contains("content-type"));
+    EXPECT_EQ(html.headerMap.find("content-type")->second.value, html.contentType);
+    EXPECT_EQ(html.contentType.rfind("text/html; charset=\"", 0), 0u) << html.contentType;
+    EXPECT_EQ(html.headerList.size(), 2u);
+    EXPECT_EQ(WalkKeys(html), (std::vector<std::string>{"content-type", "from", "subject"}));
+
+    // A root with a Content-Type keeps its own field.
+    CMimeMessage typed;
+    ASSERT_TRUE(typed.LoadFromFile(Wide(FixturePath("nul_byte.eml")), folder.Wide(), 0, 0, MimeLoadScan));
+    EXPECT_EQ(typed.headerMap.find("content-type")->second.value, "text/plain");
+
+    // Header lines only: the part ends before the root is settled.
+    CMimeMessage bare;
+    ASSERT_TRUE(bare.LoadFromText("From: a@x\r\nSubject: s\r\n", folder.Wide(), MimeLoadScan));
+    EXPECT_EQ(bare.kind, MimeKindNone);
+    EXPECT_FALSE(bare.headerMap.contains("content-type"));
+    EXPECT_EQ(bare.headerMap.size(), 2u);
+
+    // Headers only read: the root becomes plain text and gains the field.
+    CMimeMessage headers;
+    ASSERT_TRUE(headers.LoadFromFile(Wide(FixturePath("html_no_type.eml")), folder.Wide(), 0, 0, MimeLoadHeaders));
+    EXPECT_EQ(headers.kind, MimeKindPlainText);
+    EXPECT_TRUE(headers.headerMap.contains("content-type"));
+}
+
+TEST(MimeReader, SeparatorLineAndFirstLines)
+{
+    ScratchFolder folder;
+    CMimeMessage separated;
+    ASSERT_TRUE(separated.LoadFromFile(Wide(FixturePath("separator.eml")), folder.Wide(), 0, 0, MimeLoadScan));
+    EXPECT_EQ(separated.headerLength, 33u + 23u + 20u + 2u);
+    EXPECT_EQ(separated.headerList.size(), 2u);
+    EXPECT_EQ(separated.headerList[0].name, "From");
+
+    // "From - " at another length is a header line: the blank before the colon makes it a
+    // continuation, which starts a field named x-unknown.
+    CMimeMessage other;
+    ASSERT_TRUE(other.LoadFromText("From - Mon Dec 07 10:00:00 2026 x\r\nSubject: s\r\n\r\nbody\r\n", folder.Wide(),
+                                   MimeLoadScan));
+    ASSERT_FALSE(other.headerList.empty());
+    EXPECT_EQ(other.headerList[0].name, "x-unknown");
+    EXPECT_EQ(other.headerList[0].value, "From - Mon Dec 07 10:00:00 2026 x");
+
+    // One line fails; two header lines parse.
+    CMimeMessage one;
+    EXPECT_FALSE(one.LoadFromText("Subject: only\r\n", folder.Wide(), MimeLoadScan));
+    EXPECT_FALSE(one.parsed);
+    CMimeMessage two;
+    EXPECT_TRUE(two.LoadFromText("Subject: s\r\nFrom: f\r\n", folder.Wide(), MimeLoadScan));
+    EXPECT_EQ(two.headerList.size(), 2u);
+
+    // A first line without a colon: no header at all, the whole text is the body.
+    CMimeMessage plain;
+    ASSERT_TRUE(plain.LoadFromText("just text\r\nmore text\r\n", folder.Wide(), MimeLoadScan));
+    EXPECT_TRUE(plain.headerMap.empty());
+    EXPECT_EQ(plain.kind, MimeKindPlainText);
+    EXPECT_EQ(plain.headerLength, 0u);
+    EXPECT_EQ(Utf8(plain.plainText), "just text\r\nmore text\r\n");
+
+    CMimeMessage empty;
+    EXPECT_FALSE(empty.LoadFromText("", folder.Wide(), MimeLoadScan));
+    EXPECT_FALSE(empty.LoadFromText(nullptr, folder.Wide(), MimeLoadScan));
+    EXPECT_FALSE(empty.LoadFromFile(Wide(folder.Path() + "/missing.eml"), folder.Wide(), 0, 1, MimeLoadScan));
+}
+
+TEST(MimeReader, HeaderLinesFoldAndRepeat)
+{
+    ScratchFolder folder;
+    CMimeMessage message;
+    ASSERT_TRUE(message.LoadFromText("Subject: one\r\n two\r\nReceived: a\r\nreceived: b\r\nX-Odd: x\r\nodd y: z\r\n\r\nb\r\n",
+                                     folder.Wide(), MimeLoadHeaders));
+    std::string value;
+    message.FindHeaderValue(message, "subject", value, false);
+    EXPECT_EQ(value, "one\r\n\ttwo");
+    message.FindHeaderValue(message, "received", value, false);
+    EXPECT_EQ(value, "b");
+    message.FindHeaderValue(message, "x-odd", value, false);
+    EXPECT_EQ(value, "x\r\n\todd y: z"); // a blank before the colon makes a continuation, kept whole
+    EXPECT_EQ(message.headerList.size(), 4u);
+}
+
+TEST(MimeReader, LfOnlyFileIsReadAsHeaderLines)
+{
+    ScratchFolder folder;
+    CMimeMessage message;
+    ASSERT_TRUE(message.LoadFromFile(Wide(FixturePath("lf_only.eml")), folder.Wide(), 0, 0, MimeLoadScan));
+    // Without CR LF no line ends the header block: every line is a field, and no body is left.
+    EXPECT_EQ(message.kind, MimeKindNone);
+    EXPECT_EQ(message.headerLength, 55u);
+    std::string value;
+    ASSERT_TRUE(message.FindHeaderValue(message, "subject", value, false));
+    EXPECT_EQ(value, "Unix\n");
+    EXPECT_TRUE(message.plainText.empty());
+}
+
+TEST(MimeReader, NulByteEndsTheLineAndTheText)
+{
+    ScratchFolder folder;
+    CMimeMessage message;
+    ASSERT_TRUE(message.LoadFromFile(Wide(FixturePath("nul_byte.eml")), folder.Wide(), 0, 0, MimeLoadScan));
+    EXPECT_EQ(Utf8(message.plainText), "before");
+    EXPECT_EQ(message.plainBytes, std::string("before\0after\r\nnext line\r\n", 25));
+
+    // A NUL at the start of a header line stops the reading of the part there.
+    const std::string path = folder.Path() + "/nul_header.eml";
+    const char raw[] = "Subject: s\r\n\0X-After: 1\r\n\r\nbody\r\n";
+    std::ofstream(path, std::ios::binary) << std::string(raw, sizeof(raw) - 1);
+    CMimeMessage cut;
+    ASSERT_TRUE(cut.LoadFromFile(Wide(path), folder.Wide(), 0, 0, MimeLoadScan));
+    EXPECT_TRUE(cut.headerMap.contains("subject"));
+    EXPECT_FALSE(cut.headerMap.contains("x-after"));
+}
+
+TEST(MimeReader, LongLinesArriveInPieces)
+{
+    ScratchFolder folder;
+    const std::string path = folder.Path() + "/long.eml";
+    const std::string subject(60000, 's');
+    const std::string bodyLine(2 * 1024 * 1024, 'b');
+    std::ofstream(path, std::ios::binary) << "Subject: " << subject << "\r\nFrom: f\r\n\r\n" << bodyLine << "\r\n";
+
+    CMimeMessage message;
+    ASSERT_TRUE(message.LoadFromFile(Wide(path), folder.Wide(), 0, 0, MimeLoadScan));
+    std::string value;
+    ASSERT_TRUE(message.FindHeaderValue(message, "subject", value, false));
+    EXPECT_EQ(value.size(), 49999u - 9u);
+    // The rest of the line came as a line of its own: a field named by its whole text.
+    const std::string rest(60000 - (49999 - 9), 's');
+    EXPECT_TRUE(message.headerMap.contains(rest));
+    EXPECT_EQ(message.plainText.size(), bodyLine.size() + 2);
+
+    // The text form has no line limit.
+    const std::string text = ReadBytes(path);
+    CMimeMessage fromText;
+    ASSERT_TRUE(fromText.LoadFromText(text.c_str(), folder.Wide(), MimeLoadScan));
+    ASSERT_TRUE(fromText.FindHeaderValue(fromText, "subject", value, false));
+    EXPECT_EQ(value, subject);
+}
+
+TEST(MimeReader, MultipartWithoutBoundaryIsNotSplit)
+{
+    ScratchFolder folder;
+    CMimeMessage message;
+    ASSERT_TRUE(message.LoadFromText("Content-Type: multipart/mixed; charset=x\r\n\r\n--b\r\nContent-Type: text/plain\r\n\r\nx\r\n--b--\r\n",
+                                     folder.Wide(), MimeLoadScan));
+    EXPECT_TRUE(message.children.empty());
+    // The root was settled from its body, and its field rebuilt.
+    EXPECT_EQ(message.kind, MimeKindPlainText);
+}
+
+TEST(MimeReader, NestingIsBounded)
+{
+    std::string text;
+    const int depth = 5000;
+    for (int i = 0; i < depth; ++i)
+        text += "Content-Type: multipart/mixed; boundary=\"b" + std::to_string(i) + "\"\r\n\r\n--b" + std::to_string(i) + "\r\n";
+    text += "Content-Type: text/plain\r\n\r\ndeep\r\n";
+    ScratchFolder folder;
+    CMimeMessage message;
+    ASSERT_TRUE(message.LoadFromText(text.c_str(), folder.Wide(), MimeLoadScan));
+    int levels = 0;
+    for (const CMimePart* part = &message; !part->children.empty(); part = &part->children[0])
+        ++levels;
+    EXPECT_LT(levels, 100);
+    EXPECT_TRUE(message.plainText.empty());
+}
+
+TEST(MimeReader, MailboxEntryByOffsetAndLength)
+{
+    ScratchFolder folder;
+    const std::string first = "Subject: first\r\n\r\nbody one\r\n";
+    const std::string second = "Subject: second\r\n\r\nbody two\r\n";
+    const std::string path = folder.Path() + "/box.mbx";
+    std::ofstream(path, std::ios::binary) << first << second;
+    CMimeMessage message;
+    ASSERT_TRUE(message.LoadFromFile(Wide(path), folder.Wide(), static_cast<std::uint32_t>(first.size()),
+                                     static_cast<std::uint32_t>(second.size()), MimeLoadScan));
+    EXPECT_EQ(message.GetSubject(), u"second");
+    EXPECT_EQ(Utf8(message.plainText), "body two\r\n");
+}
+
+TEST(MimeReader, PartThatCannotBeSavedFailsTheLoad)
+{
+    ScratchFolder folder;
+    const std::u16string missing = Wide(folder.Path() + "/no/such/folder");
+    CMimeMessage message;
+    EXPECT_FALSE(message.LoadFromFile(Wide(FixturePath("same_names.eml")), missing, 0, 0, MimeLoadScan));
+    EXPECT_FALSE(message.parsed);
+    EXPECT_EQ(message.attachments.size(), 2u);
+    for (const auto& file : message.attachments)
+        EXPECT_EQ(file.exists, 0);
+}
+
+TEST(MimeReader, AttachmentListsAreNotReadInScanModes)
+{
+    ScratchFolder folder;
+    const std::string outside = folder.Path() + "/outside.txt";
+    std::ofstream(outside) << "secret";
+    const std::string text = "X-Attachments: " + outside + ";;" + outside + "\r\nX-Embedded: " + outside +
+                             "\r\nSubject: s\r\n\r\nbody\r\n";
+    for (const MimeLoadMode mode : {MimeLoadScan, MimeLoadHeaders})
+    {
+        CMimeMessage message;
+        ASSERT_TRUE(message.LoadFromText(text.c_str(), folder.Wide(), mode));
+        EXPECT_TRUE(message.attachments.empty());
+    }
+    // Display loads take only files that the load itself wrote, never other files.
+    CMimeMessage display;
+    ASSERT_TRUE(display.LoadFromText(text.c_str(), folder.Wide(), MimeLoadFilesNoPostParse));
+    EXPECT_EQ(display.ReadAttachmentList(), 0);
+    EXPECT_EQ(display.ReadEmbeddedList(), 0);
+    EXPECT_TRUE(display.attachments.empty());
+}
+
+TEST(MimeReader, HtmlTest)
+{
+    struct Case
+    {
+        const char* text;
+        bool html;
+    };
+    const Case cases[] = {
+        {"<HTML>x</html>", true},   {"<head></HEAD>", true}, {"<body>", false},   {"a </b> c", true},
+        {"<br/>", true},            {"</>", false},          {"plain text", false}, {"x < y > z", false},
+        {"<img src=x />", true},    {"</a<b>", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(LooksLikeHtml(c.text, false), c.html) << c.text;
+    EXPECT_TRUE(LooksLikeHtml("<x-html></x-html>", true));
+    EXPECT_FALSE(LooksLikeHtml("<x-html>", true));
+    EXPECT_FALSE(LooksLikeHtml(std::string(5 * 1024 * 1024, '<'), false));
+}
+
+} // namespace
+
+namespace {
+
+TEST(MimePostParse, PreviewLinesTakeBothEndsOfALongText)
+{
+    CMimeMessage message;
+    std::u16string text;
+    for (int i = 0; i < 300; ++i)
+        text.push_back(static_cast<char16_t>(u'a' + i % 26));
+    message.plainText = u"  " + text + u"\r\n";
+    STR_MAIL_ITEM item;
+    message.MakePreviewLines(item);
+    EXPECT_EQ(std::u16string(item.previewFirst), text.substr(0, 120));
+    EXPECT_EQ(std::u16string(item.previewSecond), text.substr(180));
+
+    CMimeMessage shortText;
+    shortText.plainText = u"a <b> c";
+    shortText.MakePreviewLines(item);
+    EXPECT_EQ(std::u16string(item.previewFirst), u"a &lt;b&gt; c");
+    EXPECT_EQ(std::u16string(item.previewSecond), u"");
+}
+
+TEST(MimePostParse, BodyBytesAndEmbeddedMoves)
+{
+    CMimeMessage message;
+    message.StoreBodyBytes(u"caf\u00E9", true, 28591);
+    EXPECT_EQ(message.htmlBytes, "caf\xE9");
+    message.StoreBodyBytes(u"x", false, 65001);
+    EXPECT_EQ(message.plainBytes, "x");
+    message.embedded.resize(2);
+    message.attachments.resize(1);
+    message.MoveEmbeddedToAttachments();
+    EXPECT_EQ(message.attachments.size(), 3u);
+    EXPECT_TRUE(message.embedded.empty());
+}
+
+} // namespace
+
+namespace {
+
+TEST(MimeReader, NoFolderMeansNothingWritten)
+{
+    CMimeMessage message;
+    EXPECT_FALSE(message.LoadFromFile(Wide(FixturePath("same_names.eml")), u"", 0, 0, MimeLoadScan));
+    for (const auto& file : message.attachments)
+        EXPECT_EQ(file.exists, 0);
+}
+
+} // namespace
