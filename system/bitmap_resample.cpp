@@ -7,14 +7,14 @@ namespace {
 // Each channel's sum holds weight × weight × value; two full weights make 2^24.
 uint8_t TopByte(uint32_t sum) { return static_cast<uint8_t>(sum >> 24); }
 
+uint32_t BitmapRowSize24(uint16_t width) { return BitmapRowBytes(24, width); }
+
 uint32_t Mul(int32_t a, int32_t b, uint8_t value)
 {
     return static_cast<uint32_t>(a) * static_cast<uint32_t>(b) * value;
 }
 
 } // namespace
-
-uint32_t BitmapRowSize24(uint16_t width) { return (static_cast<uint32_t>(width) * 3 + 3) & ~3u; }
 
 BITMAPINFOHEADER MakeBitmapInfo24(uint16_t width, uint16_t height)
 {
@@ -25,6 +25,10 @@ BITMAPINFOHEADER MakeBitmapInfo24(uint16_t width, uint16_t height)
     info.biPlanes = 1;
     info.biBitCount = 24;
     info.biCompression = 0;
+    info.biXPelsPerMeter = 0;
+    info.biYPelsPerMeter = 0;
+    info.biClrUsed = 0;
+    info.biClrImportant = 0;
     info.biSizeImage = BitmapRowSize24(width) * height;
     return info;
 }

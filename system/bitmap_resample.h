@@ -3,28 +3,11 @@
 // weighted by the part of it that falls inside; integer arithmetic only.
 #pragma once
 
+#include "system/bitmap_math.h"
+
 #include <cstdint>
 #include <utility>
 #include <vector>
-
-// The header of a device-independent bitmap, field for field.
-struct BITMAPINFOHEADER
-{
-    uint32_t biSize = 0;
-    int32_t biWidth = 0;
-    int32_t biHeight = 0;
-    uint16_t biPlanes = 0;
-    uint16_t biBitCount = 0;
-    uint32_t biCompression = 0;
-    uint32_t biSizeImage = 0;
-    int32_t biXPelsPerMeter = 0;
-    int32_t biYPelsPerMeter = 0;
-    uint32_t biClrUsed = 0;
-    uint32_t biClrImportant = 0;
-};
-
-// Bytes of one row of 24-bit pixels: w × 3 padded to a multiple of 4.
-uint32_t BitmapRowSize24(uint16_t width);
 
 // Size 40, the width and height, 1 plane, 24 bits, no compression, image size = row size × height.
 BITMAPINFOHEADER MakeBitmapInfo24(uint16_t width, uint16_t height);

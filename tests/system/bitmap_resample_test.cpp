@@ -8,25 +8,22 @@ namespace {
 template <class F>
 std::vector<uint8_t> MakeBits(uint16_t w, uint16_t h, F value)
 {
-    std::vector<uint8_t> bits(static_cast<size_t>(BitmapRowSize24(w)) * h, 0xEE);
+    std::vector<uint8_t> bits(static_cast<size_t>(BitmapRowBytes(24, w)) * h, 0xEE);
     for (uint16_t y = 0; y < h; ++y)
         for (uint16_t x = 0; x < w; ++x)
-            for (int k = 0; k < 3; ++k) bits[y * BitmapRowSize24(w) + x * 3 + k] = static_cast<uint8_t>(value(x, y, k));
+            for (int k = 0; k < 3; ++k) bits[y * BitmapRowBytes(24, w) + x * 3 + k] = static_cast<uint8_t>(value(x, y, k));
     return bits;
 }
 
 uint8_t At(const std::vector<uint8_t>& bits, uint16_t w, int x, int y, int k)
 {
-    return bits[y * BitmapRowSize24(w) + x * 3 + k];
+    return bits[y * BitmapRowBytes(24, w) + x * 3 + k];
 }
 
 } // namespace
 
 TEST(BitmapResample, HeaderAndRowSize)
 {
-    EXPECT_EQ(BitmapRowSize24(1), 4u);
-    EXPECT_EQ(BitmapRowSize24(4), 12u);
-    EXPECT_EQ(BitmapRowSize24(5), 16u);
     BITMAPINFOHEADER info = MakeBitmapInfo24(5, 3);
     EXPECT_EQ(info.biSize, 40u);
     EXPECT_EQ(info.biWidth, 5);
@@ -69,7 +66,7 @@ TEST(BitmapResample, HalvingAveragesRoundingDown)
     auto bits = MakeBits(4, 4, [](int x, int y, int k) { return (x * 37 + y * 91 + k * 13) % 256; });
     std::vector<uint8_t> out;
     ASSERT_TRUE(ResizeBitmapBits(bits, 4, 4, out, 2, 2));
-    ASSERT_EQ(out.size(), 2u * BitmapRowSize24(2));
+    ASSERT_EQ(out.size(), 2u * BitmapRowBytes(24, 2));
     for (int y = 0; y < 2; ++y)
         for (int x = 0; x < 2; ++x)
             for (int k = 0; k < 3; ++k) {
