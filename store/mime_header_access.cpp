@@ -1,5 +1,6 @@
 #include "store/mime_message.h"
 
+#include "text/address_lists.h"
 #include "text/codepage.h"
 #include "text/encoded_words.h"
 #include "text/header_values.h"
@@ -136,6 +137,26 @@ std::u16string CMimeMessage::GetTo() const { return ReadNamedField(*this, "To", 
 std::u16string CMimeMessage::GetCc() const { return ReadNamedField(*this, "CC", true); }
 std::u16string CMimeMessage::GetBcc() const { return ReadNamedField(*this, "BCC", true); }
 std::u16string CMimeMessage::GetReplyTo() const { return ReadNamedField(*this, "Reply-To", true); }
+
+void CMimeMessage::GetRecipients(std::vector<std::u16string>& list) const
+{
+    SplitAddressList(GetTo(), list);
+    SplitAddressList(GetCc(), list);
+    SplitAddressList(GetBcc(), list);
+}
+
+void CMimeMessage::GetSenders(std::vector<std::u16string>& list) const
+{
+    SplitAddressList(GetFrom(), list);
+}
+
+void CMimeMessage::GetAddresses(std::vector<std::u16string>& list, bool recipients) const
+{
+    if (recipients)
+        GetRecipients(list);
+    else
+        GetSenders(list);
+}
 
 bool CMimeMessage::IsAppendableField(const std::string& fieldName)
 {

@@ -95,6 +95,9 @@ public:
     std::u16string GetCc() const;
     std::u16string GetBcc() const;
     std::u16string GetReplyTo() const;
+    void GetRecipients(std::vector<std::u16string>& list) const;
+    void GetSenders(std::vector<std::u16string>& list) const;
+    void GetAddresses(std::vector<std::u16string>& list, bool recipients) const;
     void SetHeader(CMimePart& part, const std::string& name, const std::string& value, bool append);
     void SetHeaderText(CMimePart& part, const std::string& name, const std::u16string& value, bool append);
     void SetHeaderShort(CMimePart& part, const std::string& name, std::int16_t number, bool append);

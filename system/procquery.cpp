@@ -2,6 +2,7 @@
 
 #include "platform/launcher.h"
 #include "platform/registry.h"
+#include "system/file_tests.h"
 #include "system/small_files.h"
 #include "text/codepage.h"
 #include "text/nocase.h"
@@ -206,13 +207,6 @@ std::u16string EnvText(const char* name)
     return v ? NarrowToWide(v, 65001, 65001) : std::u16string();
 }
 
-bool IsExistingFolder(const std::u16string& path)
-{
-    if (path.empty()) return false;
-    struct stat st{};
-    return stat(WideToNarrow(path, 65001, 65001).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
 // Replaces "%USERPROFILE%" with the user's home folder when that exists. The rest of the path
 // keeps its case: the store's folders live on a file system that tells case apart.
 std::u16string ExpandUserProfile(const std::u16string& path)
@@ -221,7 +215,7 @@ std::u16string ExpandUserProfile(const std::u16string& path)
     if (FindNoCaseW(path, placeholder) < 0) return path;
     std::u16string profile = EnvText("USERPROFILE");
     if (profile.empty()) profile = EnvText("HOME");
-    if (profile.size() > 255 || !IsExistingFolder(profile)) return path;
+    if (profile.size() > 255 || !IsFolder(profile)) return path;
     std::u16string expanded = path;
     ReplaceNoCase(expanded, placeholder, profile);
     return expanded;
@@ -303,7 +297,7 @@ std::u16string GetWabDllPath()
         std::u16string placeholder = u"%" + NarrowToWide(var, 65001, 65001) + u"%";
         if (path.find(placeholder) == std::u16string::npos) continue;
         std::u16string value = EnvText(var);
-        if (IsExistingFolder(value)) ReplaceNoCase(path, placeholder, value);
+        if (IsFolder(value)) ReplaceNoCase(path, placeholder, value);
         break;
     }
     return path;

@@ -10,45 +10,20 @@
 
 #include "platform/registry.h"
 #include "platform/win_error.h"
+#include "support/run_program.h"
 #include "support/scratchroot.h"
 
 namespace {
 
 std::string ToolPath()
 {
-    std::error_code error;
-    std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
-    return (self.parent_path().parent_path() / "tools" / "prvx-reg").string();
+    return BuiltToolPath("prvx-reg");
 }
 
 // Runs the tool; its exit code, with what it wrote to standard output.
 int RunTool(const std::vector<std::string>& arguments, std::string& output)
 {
-    int pipeFds[2];
-    if (::pipe(pipeFds) != 0)
-        return -1;
-    pid_t child = ::fork();
-    if (child == 0) {
-        ::dup2(pipeFds[1], 1);
-        ::close(pipeFds[0]);
-        std::string tool = ToolPath();
-        std::vector<char*> argv{tool.data()};
-        for (const std::string& argument : arguments)
-            argv.push_back(const_cast<char*>(argument.c_str()));
-        argv.push_back(nullptr);
-        ::execv(tool.c_str(), argv.data());
-        ::_exit(127);
-    }
-    ::close(pipeFds[1]);
-    output.clear();
-    char buffer[4096];
-    ssize_t got;
-    while ((got = ::read(pipeFds[0], buffer, sizeof buffer)) > 0)
-        output.append(buffer, static_cast<std::size_t>(got));
-    ::close(pipeFds[0]);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return RunProgram(ToolPath(), arguments, output);
 }
 
 TEST(PrvxRegTool, SeedsDumpsAndDeletesValues)

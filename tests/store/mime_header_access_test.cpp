@@ -56,6 +56,13 @@ TEST(MimeHeaderAccess, NamedFieldsDecodeAndUnfold)
     ASSERT_TRUE(message.GetHeader(message, "Subject", raw, false, false));
     EXPECT_EQ(raw, u"=?ISO-8859-1?Q?caf=E9?=\r\n\tau lait");
 
+    std::vector<std::u16string> list;
+    message.GetAddresses(list, true);
+    EXPECT_EQ(list, (std::vector<std::u16string>{u"a@x", u"b@x", u"c@x"}));
+    list.clear();
+    message.GetAddresses(list, false);
+    EXPECT_EQ(list, (std::vector<std::u16string>{u"J\u00FCrgen <j@x>"}));
+
 }
 
 TEST(MimeHeaderAccess, TypedReadings)

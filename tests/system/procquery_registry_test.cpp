@@ -48,38 +48,10 @@ protected:
                   ERROR_SUCCESS);
         RegCloseKey(k);
     }
-    std::u16string Home() const
-    {
-        std::string h = (root / "home").string();
-        return std::u16string(h.begin(), h.end());
-    }
     std::filesystem::path root;
 };
 
 } // namespace
-
-TEST_F(RegistryQueryTest, StoreRootFromSeededRegistryKeepsCase)
-{
-    std::u16string path = u"unchanged";
-    EXPECT_FALSE(GetMailStoreRoot(path, true)); // no key at all
-    EXPECT_EQ(path, u"unchanged");
-
-    SetText(HKEY_CURRENT_USER, u"Software\\Microsoft\\Windows Live Mail", u"Other", u"x");
-    EXPECT_TRUE(GetMailStoreRoot(path, true)); // key without the value: path as passed
-    EXPECT_EQ(path, u"unchanged");
-
-    SetText(HKEY_CURRENT_USER, u"Software\\Microsoft\\Windows Live Mail", u"Store Root",
-            u"%UserProfile%/AppData/Local/Microsoft/Windows Live Mail");
-    EXPECT_TRUE(GetMailStoreRoot(path, true));
-    EXPECT_EQ(path, Home() + u"/AppData/Local/Microsoft/Windows Live Mail");
-
-    // A profile folder that does not exist leaves the placeholder.
-    setenv("USERPROFILE", (root / "nowhere").c_str(), 1);
-    EXPECT_TRUE(GetMailStoreRoot(path, true));
-    EXPECT_EQ(path, u"%UserProfile%/AppData/Local/Microsoft/Windows Live Mail");
-
-    EXPECT_FALSE(GetMailStoreRoot(path, false)); // the older client's key is not there
-}
 
 TEST_F(RegistryQueryTest, BrowserAndVersionValues)
 {

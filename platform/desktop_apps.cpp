@@ -1,0 +1,188 @@
+#include "platform/desktop_apps.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+std::string Variable(const char* name)
+{
+    const char* value = std::getenv(name);
+    return value != nullptr && value[0] == '/' ? std::string(value) : std::string();
+}
+
+std::vector<std::string> SplitAt(const std::string& text, char separator)
+{
+    std::vector<std::string> parts;
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        std::size_t end = text.find(separator, start);
+        if (end == std::string::npos)
+            end = text.size();
+        if (end > start)
+            parts.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    return parts;
+}
+
+std::string Home()
+{
+    return Variable("HOME");
+}
+
+// The XDG base folders of one kind: the user's own (the variable, else the default below the
+// home folder), then the system's (the list variable, else its default), each with the suffix.
+std::vector<std::string> BaseFolders(const char* homeVariable, const char* homeDefault, const char* listVariable,
+                                     const char* listDefault, const std::string& suffix)
+{
+    std::vector<std::string> folders;
+    std::string home = Variable(homeVariable);
+    if (home.empty() && !Home().empty())
+        home = Home() + homeDefault;
+    if (!home.empty())
+        folders.push_back(home + suffix);
+    const char* list = std::getenv(listVariable);
+    for (const std::string& dir : SplitAt(list != nullptr && list[0] != '\0' ? list : listDefault, ':')) {
+        if (dir[0] == '/')
+            folders.push_back(dir + suffix);
+    }
+    return folders;
+}
+
+std::vector<std::string> ConfigFolders()
+{
+    return BaseFolders("XDG_CONFIG_HOME", "/.config", "XDG_CONFIG_DIRS", "/etc/xdg", "");
+}
+
+std::vector<std::string> ApplicationFolders()
+{
+    return BaseFolders("XDG_DATA_HOME", "/.local/share", "XDG_DATA_DIRS", "/usr/local/share:/usr/share",
+                       "/applications");
+}
+
+std::string Trim(const std::string& text)
+{
+    const std::size_t begin = text.find_first_not_of(" \t\r");
+    if (begin == std::string::npos)
+        return {};
+    return text.substr(begin, text.find_last_not_of(" \t\r") - begin + 1);
+}
+
+// The value of a key in a section of a desktop-entry style file; false when absent.
+bool ReadKey(const std::string& path, const std::string& section, const std::string& key, std::string& value)
+{
+    std::ifstream file(path, std::ios::binary);
+    std::string line;
+    bool inSection = false;
+    while (std::getline(file, line)) {
+        line = Trim(line);
+        if (line.empty() || line[0] == '#')
+            continue;
+        if (line[0] == '[') {
+            inSection = line == "[" + section + "]";
+            continue;
+        }
+        const std::size_t equals = line.find('=');
+        if (inSection && equals != std::string::npos && Trim(line.substr(0, equals)) == key) {
+            value = Trim(line.substr(equals + 1));
+            return true;
+        }
+    }
+    return false;
+}
+
+bool IsExecutableFile(const std::string& path)
+{
+    struct stat info {};
+    return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && access(path.c_str(), X_OK) == 0;
+}
+
+// Reads the desktop entry of the id; false when it is not installed or hidden.
+bool LoadDesktopEntry(const std::string& id, DesktopApplication& application)
+{
+    if (id.find('/') != std::string::npos || id.find("..") != std::string::npos)
+        return false;
+    for (const std::string& folder : ApplicationFolders()) {
+        const std::string path = folder + "/" + id;
+        std::string exec;
+        if (!ReadKey(path, "Desktop Entry", "Exec", exec))
+            continue;
+        std::string hidden;
+        if (ReadKey(path, "Desktop Entry", "Hidden", hidden) && hidden == "true")
+            return false;
+        application.desktopId = id;
+        application.name.clear();
+        ReadKey(path, "Desktop Entry", "Name", application.name);
+        application.executable = ExecutableOfExecLine(exec);
+        return true;
+    }
+    return false;
+}
+
+bool FirstInstalled(const std::string& list, DesktopApplication& application)
+{
+    for (const std::string& id : SplitAt(list, ';')) {
+        if (LoadDesktopEntry(Trim(id), application))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+std::string ExecutableOfExecLine(const std::string& exec)
+{
+    std::string word;
+    std::size_t i = exec.find_first_not_of(" \t");
+    if (i == std::string::npos)
+        return {};
+    if (exec[i] == '"') {
+        for (++i; i < exec.size() && exec[i] != '"'; ++i) {
+            if (exec[i] == '\\' && i + 1 < exec.size())
+                ++i;
+            word += exec[i];
+        }
+    } else {
+        for (; i < exec.size() && exec[i] != ' ' && exec[i] != '\t'; ++i)
+            word += exec[i];
+    }
+    if (word.empty())
+        return {};
+    if (word.find('/') != std::string::npos)
+        return IsExecutableFile(word) ? word : std::string();
+    const char* path = std::getenv("PATH");
+    for (const std::string& folder : SplitAt(path != nullptr ? path : "/usr/local/bin:/usr/bin:/bin", ':')) {
+        if (IsExecutableFile(folder + "/" + word))
+            return folder + "/" + word;
+    }
+    return {};
+}
+
+bool FindDefaultApplication(const std::string& mimeType, DesktopApplication& application)
+{
+    if (mimeType.empty())
+        return false;
+    std::vector<std::string> lists;
+    for (const std::string& folder : ConfigFolders())
+        lists.push_back(folder + "/mimeapps.list");
+    const std::vector<std::string> applications = ApplicationFolders();
+    for (const std::string& folder : applications)
+        lists.push_back(folder + "/mimeapps.list");
+    for (const std::string& folder : applications)
+        lists.push_back(folder + "/defaults.list");
+    for (const std::string& list : lists) {
+        std::string ids;
+        if (ReadKey(list, "Default Applications", mimeType, ids) && FirstInstalled(ids, application))
+            return true;
+    }
+    for (const std::string& folder : applications) {
+        std::string ids;
+        if (ReadKey(folder + "/mimeinfo.cache", "MIME Cache", mimeType, ids) && FirstInstalled(ids, application))
+            return true;
+    }
+    return false;
+}

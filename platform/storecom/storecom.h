@@ -1,0 +1,171 @@
+// The mail client's in-process store interface: a namespace of folders and, per folder, its
+// messages' properties, deletion and read marks. The client is not installed here, so this
+// plays its role over the store folder: folders are the rows of the store database's "Folders"
+// table and their directories; messages are the folders' message files, whose id is the
+// hexadecimal number after the first "-" of the file's title. Properties come from the file's
+// headers and size, and from the "Messages" table where the database has one. Read and flagged
+// states live in a state file beside the database ("Mail.StoreState"), replaced atomically.
+// DeleteMessages moves the message file to the desktop's trash and records it in the state file;
+// nothing is unlinked.
+// Texts are byte strings in the ANSI code page (65001). Negative results are failures.
+#pragma once
+
+#include "text/bstr.h"
+#include "text/date_types.h"
+
+#include <cstdint>
+#include <string>
+
+using STOREFOLDERID = uint32_t;
+using MESSAGEID = uint32_t;
+
+inline constexpr HRESULT S_FALSE = 1;
+inline constexpr HRESULT E_NOTIMPL = static_cast<HRESULT>(0x80004001u);
+inline constexpr HRESULT E_NOINTERFACE = static_cast<HRESULT>(0x80004002u);
+inline constexpr HRESULT E_POINTER = static_cast<HRESULT>(0x80004003u);
+inline constexpr HRESULT E_FAIL = static_cast<HRESULT>(0x80004005u);
+inline constexpr HRESULT E_UNEXPECTED = static_cast<HRESULT>(0x8000FFFFu);
+inline constexpr HRESULT STG_E_FILENOTFOUND = static_cast<HRESULT>(0x80030002u);
+inline constexpr HRESULT REGDB_E_CLASSNOTREG = static_cast<HRESULT>(0x80040154u);
+inline constexpr HRESULT STORE_E_NOTINITIALIZED = static_cast<HRESULT>(0x800C0C01u);
+inline constexpr HRESULT STORE_E_AMBIGUOUSMESSAGE = static_cast<HRESULT>(0x800C0C02u);
+
+inline bool FAILED(HRESULT result) { return result < 0; }
+inline bool SUCCEEDED(HRESULT result) { return result >= 0; }
+
+struct GUID
+{
+    uint32_t Data1 = 0;
+    uint16_t Data2 = 0;
+    uint16_t Data3 = 0;
+    uint8_t Data4[8] = {};
+};
+bool operator==(const GUID& left, const GUID& right);
+
+// The client's class id and the interface ids of its namespace and folders.
+extern const GUID CLSID_StoreNamespace;
+extern const GUID IID_IStoreNamespace;
+extern const GUID IID_IStoreFolder;
+extern const GUID IID_IUnknown;
+
+// Message states (dwState).
+inline constexpr uint32_t MSG_DELETED = 0x1;
+inline constexpr uint32_t MSG_UNREAD = 0x2;
+inline constexpr uint32_t MSG_FLAGGED = 0x800;
+
+// Message priorities.
+enum IMSGPRIORITY : uint32_t { IMSG_PRI_LOW = 5, IMSG_PRI_NORMAL = 3, IMSG_PRI_HIGH = 1 };
+
+// Record sizes as the client's callers give them in cbSize (the 32-bit layouts).
+inline constexpr uint32_t kFolderPropsSize = 280;
+inline constexpr uint32_t kMessagePropsSize = 68;
+inline constexpr uint32_t kMessageIdListSize = 12;
+inline constexpr int CCHMAX_FOLDER_NAME = 256;
+
+// Folder kinds (sfType): the special folders of the client and ordinary ones.
+enum SPECIALFOLDER : uint32_t {
+    FOLDER_NOTSPECIAL = 0,
+    FOLDER_INBOX = 1,
+    FOLDER_OUTBOX = 2,
+    FOLDER_SENT = 3,
+    FOLDER_DELETED = 4,
+    FOLDER_DRAFT = 5,
+};
+
+struct FOLDERPROPS
+{
+    uint32_t cbSize = 0;
+    STOREFOLDERID dwFolderId = 0;
+    int32_t cSubFolders = 0;
+    uint32_t sfType = 0;
+    uint32_t cUnread = 0;
+    uint32_t cMessage = 0;
+    char szName[CCHMAX_FOLDER_NAME] = {};
+};
+
+// The texts are allocated by GetMessageProps and released by FreeMessageProps.
+struct MESSAGEPROPS
+{
+    uint32_t cbSize = 0;
+    uint32_t dwReserved = 0;
+    MESSAGEID dwMessageId = 0;
+    uint32_t dwLanguage = 0;
+    uint32_t dwState = 0;
+    uint32_t cbMessage = 0;
+    IMSGPRIORITY priority = IMSG_PRI_NORMAL;
+    FILETIME ftReceived;
+    FILETIME ftSent;
+    char* pszSubject = nullptr;
+    char* pszDisplayTo = nullptr;
+    char* pszDisplayFrom = nullptr;
+    char* pszNormalSubject = nullptr;
+    uint32_t dwFlags = 0;
+    void* pStream = nullptr;
+};
+
+struct MESSAGEIDLIST
+{
+    uint32_t cbSize = 0;
+    uint32_t cMsgs = 0;
+    MESSAGEID* prgdwMsgId = nullptr;
+};
+
+class IStoreFolder;
+class IProgressNotify;
+using HWND = void*;
+
+class IUnknown
+{
+  public:
+    virtual HRESULT QueryInterface(const GUID& iid, void** object) = 0; // slot 0
+    virtual uint32_t AddRef() = 0;                                      // slot 1
+    virtual uint32_t Release() = 0;                                     // slot 2
+
+  protected:
+    ~IUnknown() = default;
+};
+
+// The namespace; the slots the program calls are 3, 4, 6 and 11 (the others answer E_NOTIMPL).
+class IStoreNamespace : public IUnknown
+{
+  public:
+    virtual HRESULT Initialize(HWND owner, uint32_t reserved) = 0;                                   // 3
+    virtual HRESULT GetDirectory(char* path, uint32_t capacity) = 0;                                 // 4
+    virtual HRESULT OpenSpecialFolder(uint32_t specialFolder, uint32_t reserved, IStoreFolder** folder) = 0; // 5
+    virtual HRESULT OpenFolder(STOREFOLDERID folderId, uint32_t reserved, IStoreFolder** folder) = 0; // 6
+    virtual HRESULT CreateFolder(STOREFOLDERID parent, const char* name, uint32_t reserved,
+                                 STOREFOLDERID* folderId) = 0;                                        // 7
+    virtual HRESULT RenameFolder(STOREFOLDERID folderId, uint32_t reserved, const char* name) = 0;   // 8
+    virtual HRESULT MoveFolder(STOREFOLDERID folderId, STOREFOLDERID parent, uint32_t reserved) = 0; // 9
+    virtual HRESULT DeleteFolder(STOREFOLDERID folderId, uint32_t reserved) = 0;                     // 10
+    virtual HRESULT GetFolderProps(STOREFOLDERID folderId, uint32_t reserved, FOLDERPROPS* props) = 0; // 11
+
+  protected:
+    ~IStoreNamespace() = default;
+};
+
+// A folder; the slots the program calls are 4, 5, 6 and 8 (the others answer E_NOTIMPL).
+class IStoreFolder : public IUnknown
+{
+  public:
+    virtual HRESULT GetFolderProps(uint32_t reserved, FOLDERPROPS* props) = 0;                         // 3
+    virtual HRESULT GetMessageProps(MESSAGEID messageId, uint32_t flags, MESSAGEPROPS* props) = 0;     // 4
+    virtual HRESULT FreeMessageProps(MESSAGEPROPS* props) = 0;                                         // 5
+    virtual HRESULT DeleteMessages(MESSAGEIDLIST* ids, uint32_t reserved, IProgressNotify* progress) = 0; // 6
+    virtual HRESULT SetLanguage(uint32_t language, uint32_t reserved, MESSAGEIDLIST* ids) = 0;         // 7
+    virtual HRESULT MarkMessagesAsRead(int32_t read, uint32_t reserved, MESSAGEIDLIST* ids) = 0;       // 8
+
+  protected:
+    ~IStoreFolder() = default;
+};
+
+// In place of creating the client's class (CLSID_StoreNamespace) with IID_IStoreNamespace: a
+// namespace over the store root that the client's registry value "Store Root" names.
+// REGDB_E_CLASSNOTREG when no store root is configured.
+HRESULT CreateStoreNamespace(IStoreNamespace** store);
+
+// The same over a store root given as a native path (tools and tests).
+HRESULT CreateStoreNamespaceAt(const std::string& storeRoot, IStoreNamespace** store);
+
+// The name of the stand-in's state file beside the database.
+inline constexpr char kStoreStateFileName[] = "Mail.StoreState";

@@ -1,0 +1,358 @@
+// The mail client's store interface played over a store folder: a small store with a database,
+// a few message files (one id named by two files), a state file and a trash folder of its own.
+#include "platform/registry.h"
+#include "platform/storecom/storecom.h"
+#include "platform/storecom/storemessagefile.h"
+#include "support/scratch_folder.h"
+#include "support/scratchroot.h"
+#include "tools/esewriter/storetables.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr uint32_t kInbox = 2;
+constexpr uint32_t kProjects = 3;
+constexpr uint32_t kEmpty = 4;
+
+const char kFirstMessage[] =
+    "Received: from relay.example.net by mx.example.com;\r\n\tTue, 05 Jan 2010 10:00:30 +0000\r\n"
+    "From: =?utf-8?Q?Carla_D=C3=ADaz?= <carla@example.net>\r\n"
+    "To: \"Smith, Ann\" <ann@example.com>, bob@example.org\r\n"
+    "Subject: Re: Fw: Lunch plans\r\n"
+    "Date: Tue, 05 Jan 2010 10:00:00 +0000\r\n"
+    "X-Priority: 5 (Lowest)\r\n"
+    "\r\n"
+    "See you at noon.\r\n";
+
+const char kSecondMessage[] =
+    "From: bob@example.org\r\nTo: carla@example.net\r\nSubject: Minutes\r\n"
+    "Date: Wed, 06 Jan 2010 08:00:00 +0000\r\nImportance: high\r\n\r\nMinutes attached.\r\n";
+
+class StoreInterfaceTest : public ::testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        m_store = m_folder.Path() + "/store";
+        m_trash = m_folder.Path() + "/data/Trash";
+        const char* old = std::getenv("XDG_DATA_HOME");
+        m_oldDataHome = old ? std::optional<std::string>(old) : std::nullopt;
+        ::setenv("XDG_DATA_HOME", (m_folder.Path() + "/data").c_str(), 1);
+        fs::create_directories(m_store + "/Storage Folders/Inbox/Projects");
+        fs::create_directories(m_store + "/Storage Folders/Empty");
+        Write("Storage Folders/Inbox/msg-0000001A.eml", kFirstMessage);
+        Write("Storage Folders/Inbox/msg-1B.eml", kSecondMessage);
+        Write("Storage Folders/Inbox/a-30.eml", kSecondMessage); // two files name id 0x30
+        Write("Storage Folders/Inbox/b-00000030.eml", kSecondMessage);
+        Write("Storage Folders/Inbox/notes.txt", "not a message");
+        Write("Storage Folders/Inbox/nohyphen.eml", kSecondMessage);
+        Write("Storage Folders/Inbox/Projects/x-1A-2B.eml", kSecondMessage);
+
+        STR_ESE_TABLE folders = MakeFoldersTable();
+        AddFolderRow(folders, {1, u"Storage Folders", u"Storage Folders", u"Local Store", 0});
+        AddFolderRow(folders, {kInbox, u"Inbox", u".\\Storage Folders\\Inbox\\", u"Local Store", 1});
+        AddFolderRow(folders, {kProjects, u"Projects", u"Storage Folders\\Inbox\\Projects", u"Local Store", kInbox});
+        AddFolderRow(folders, {kEmpty, u"Empty", u"Storage Folders\\Empty", u"Local Store", 1});
+        STR_ESE_TABLE messages = MakeMessagesTable();
+        AddMessageRow(messages, {0x1B, kInbox, 0x2 | 0x800, 1, 100, u"Minutes", "<m@x>"});
+        STR_ESE_DATABASE database;
+        database.tables = {folders, messages};
+        std::string error;
+        ASSERT_TRUE(WriteEseDatabase(m_store + "/Mail.MSMessageStore", database, &error)) << error;
+    }
+
+    void TearDown() override
+    {
+        if (m_oldDataHome)
+            ::setenv("XDG_DATA_HOME", m_oldDataHome->c_str(), 1);
+        else
+            ::unsetenv("XDG_DATA_HOME");
+    }
+
+    void Write(const std::string& name, const std::string& bytes)
+    {
+        std::ofstream(m_store + "/" + name, std::ios::binary) << bytes;
+    }
+
+    IStoreNamespace* Open()
+    {
+        IStoreNamespace* store = nullptr;
+        EXPECT_EQ(CreateStoreNamespaceAt(m_store, &store), S_OK);
+        EXPECT_EQ(store->Initialize(nullptr, 0), S_OK);
+        return store;
+    }
+
+    static std::string ReadFile(const std::string& path)
+    {
+        std::ifstream file(path, std::ios::binary);
+        std::stringstream text;
+        text << file.rdbuf();
+        return text.str();
+    }
+
+    ScratchFolder m_folder;
+    std::string m_store;
+    std::string m_trash;
+    std::optional<std::string> m_oldDataHome;
+};
+
+MESSAGEIDLIST OneId(MESSAGEID& id)
+{
+    MESSAGEIDLIST list;
+    list.cbSize = kMessageIdListSize;
+    list.cMsgs = 1;
+    list.prgdwMsgId = &id;
+    return list;
+}
+
+TEST_F(StoreInterfaceTest, CallsBeforeInitializeOrWithoutADatabaseFail)
+{
+    IStoreNamespace* store = nullptr;
+    ASSERT_EQ(CreateStoreNamespaceAt(m_store, &store), S_OK);
+    char path[260];
+    EXPECT_EQ(store->GetDirectory(path, 260), STORE_E_NOTINITIALIZED);
+    IStoreFolder* folder = reinterpret_cast<IStoreFolder*>(&path);
+    EXPECT_EQ(store->OpenFolder(kInbox, 0, &folder), STORE_E_NOTINITIALIZED);
+    EXPECT_EQ(folder, nullptr);
+    FOLDERPROPS props;
+    props.cbSize = kFolderPropsSize;
+    EXPECT_EQ(store->GetFolderProps(kInbox, 0, &props), STORE_E_NOTINITIALIZED);
+    EXPECT_EQ(store->Release(), 0u);
+
+    ASSERT_EQ(CreateStoreNamespaceAt(m_folder.Path() + "/nowhere", &store), S_OK);
+    EXPECT_TRUE(FAILED(store->Initialize(nullptr, 0)));
+    store->Release();
+
+    EXPECT_EQ(CreateStoreNamespaceAt("", &store), REGDB_E_CLASSNOTREG);
+    EXPECT_EQ(store, nullptr);
+}
+
+TEST_F(StoreInterfaceTest, CreatingTheClassReadsTheStoreRootFromTheRegistry)
+{
+    ScratchPlatformRoot root;
+    IStoreNamespace* store = nullptr;
+    EXPECT_EQ(CreateStoreNamespace(&store), REGDB_E_CLASSNOTREG);
+
+    HKEY key {};
+    ASSERT_EQ(RegCreateKeyW(HKEY_CURRENT_USER, u"Software\\Microsoft\\Windows Live Mail", &key), 0);
+    std::u16string value = NarrowToWide(m_store + "/", 65001, 65001);
+    ASSERT_EQ(RegSetValueExW(key, u"Store Root", REG_SZ, reinterpret_cast<const uint8_t*>(value.c_str()),
+                             static_cast<uint32_t>((value.size() + 1) * 2)),
+              0);
+    RegCloseKey(key);
+    ASSERT_EQ(CreateStoreNamespace(&store), S_OK);
+    ASSERT_EQ(store->Initialize(nullptr, 0), S_OK);
+    char path[260] = {};
+    ASSERT_EQ(store->GetDirectory(path, 260), S_OK);
+    EXPECT_EQ(std::string(path), m_store);
+    store->Release();
+}
+
+TEST_F(StoreInterfaceTest, NamespaceGivesDirectoryFoldersAndInterfaces)
+{
+    IStoreNamespace* store = Open();
+    char path[260] = {};
+    ASSERT_EQ(store->GetDirectory(path, 260), S_OK);
+    EXPECT_EQ(std::string(path), m_store);
+    char tiny[4];
+    EXPECT_TRUE(FAILED(store->GetDirectory(tiny, sizeof tiny)));
+
+    FOLDERPROPS props;
+    props.cbSize = kFolderPropsSize;
+    ASSERT_EQ(store->GetFolderProps(kInbox, 0, &props), S_OK);
+    EXPECT_STREQ(props.szName, "Inbox");
+    EXPECT_EQ(props.dwFolderId, kInbox);
+    EXPECT_EQ(props.cMessage, 5u); // every ".eml" file; notes.txt is none
+    EXPECT_EQ(props.cUnread, 1u);  // the "Messages" row of 0x1B says unread
+    EXPECT_EQ(props.cSubFolders, 1);
+    ASSERT_EQ(store->GetFolderProps(kEmpty, 0, &props), S_OK);
+    EXPECT_EQ(props.cMessage, 0u);
+    EXPECT_STREQ(props.szName, "Empty");
+    props.cbSize = 284;
+    EXPECT_EQ(store->GetFolderProps(kInbox, 0, &props), E_INVALIDARG);
+    props.cbSize = kFolderPropsSize;
+    EXPECT_TRUE(FAILED(store->GetFolderProps(99, 0, &props)));
+
+    IStoreFolder* folder = nullptr;
+    EXPECT_TRUE(FAILED(store->OpenFolder(99, 0, &folder)));
+    EXPECT_EQ(folder, nullptr);
+    ASSERT_EQ(store->OpenFolder(kProjects, 0, &folder), S_OK);
+    ASSERT_EQ(folder->GetFolderProps(0, &props), S_OK);
+    EXPECT_STREQ(props.szName, "Projects");
+
+    void* other = nullptr;
+    EXPECT_EQ(folder->QueryInterface(IID_IStoreNamespace, &other), E_NOINTERFACE);
+    EXPECT_EQ(store->QueryInterface(IID_IStoreNamespace, &other), S_OK);
+    EXPECT_EQ(other, store);
+    EXPECT_EQ(store->Release(), 1u);
+    EXPECT_EQ(store->Release(), 0u);
+    // A folder outlives the namespace it came from.
+    MESSAGEPROPS message;
+    message.cbSize = kMessagePropsSize;
+    EXPECT_EQ(folder->GetMessageProps(0x1A, 0, &message), S_OK);
+    folder->FreeMessageProps(&message);
+    EXPECT_EQ(folder->Release(), 0u);
+}
+
+TEST_F(StoreInterfaceTest, MessagePropertiesComeFromTheFileAndTheMessagesTable)
+{
+    IStoreNamespace* store = Open();
+    IStoreFolder* folder = nullptr;
+    ASSERT_EQ(store->OpenFolder(kInbox, 0, &folder), S_OK);
+
+    MESSAGEPROPS props;
+    props.cbSize = kMessagePropsSize;
+    ASSERT_EQ(folder->GetMessageProps(0x1A, 0, &props), S_OK);
+    EXPECT_EQ(props.dwMessageId, 0x1Au);
+    EXPECT_EQ(props.dwState, 0u);
+    EXPECT_EQ(props.cbMessage, std::strlen(kFirstMessage));
+    EXPECT_EQ(props.priority, IMSG_PRI_LOW);
+    EXPECT_STREQ(props.pszDisplayFrom, "Carla D\xC3\xAD" "az");
+    EXPECT_STREQ(props.pszDisplayTo, "Smith, Ann; bob@example.org");
+    EXPECT_STREQ(props.pszSubject, "Re: Fw: Lunch plans");
+    EXPECT_STREQ(props.pszNormalSubject, "Lunch plans");
+    // 2010-01-05 10:00:00 UTC is 1262685600 s after 1970.
+    uint64_t sent = (uint64_t(props.ftSent.dwHighDateTime) << 32) | props.ftSent.dwLowDateTime;
+    uint64_t received = (uint64_t(props.ftReceived.dwHighDateTime) << 32) | props.ftReceived.dwLowDateTime;
+    EXPECT_EQ(sent, (1262685600ull + 11644473600ull) * 10000000ull);
+    EXPECT_EQ(received, sent + 30ull * 10000000ull);
+    EXPECT_EQ(folder->FreeMessageProps(&props), S_OK);
+    EXPECT_EQ(props.pszSubject, nullptr);
+    EXPECT_EQ(props.pszDisplayFrom, nullptr);
+
+    ASSERT_EQ(folder->GetMessageProps(0x1B, 0, &props), S_OK);
+    EXPECT_EQ(props.dwState, 0x2u | 0x800u); // from the "Messages" row
+    EXPECT_EQ(props.priority, IMSG_PRI_HIGH);
+    folder->FreeMessageProps(&props);
+
+    // An id naming no file, or two, is a failure and never another file.
+    EXPECT_EQ(folder->GetMessageProps(0x99, 0, &props), STG_E_FILENOTFOUND);
+    EXPECT_EQ(folder->GetMessageProps(0x30, 0, &props), STORE_E_AMBIGUOUSMESSAGE);
+    EXPECT_EQ(props.pszSubject, nullptr);
+    props.cbSize = 60;
+    EXPECT_EQ(folder->GetMessageProps(0x1A, 0, &props), E_INVALIDARG);
+    EXPECT_EQ(folder->GetMessageProps(0x1A, 0, nullptr), E_POINTER);
+
+    // The id is read after the first hyphen: x-1A-2B is 0x1A.
+    folder->Release();
+    ASSERT_EQ(store->OpenFolder(kProjects, 0, &folder), S_OK);
+    props.cbSize = kMessagePropsSize;
+    ASSERT_EQ(folder->GetMessageProps(0x1A, 0, &props), S_OK);
+    EXPECT_STREQ(props.pszNormalSubject, "Minutes");
+    folder->FreeMessageProps(&props);
+    folder->Release();
+    store->Release();
+}
+
+TEST_F(StoreInterfaceTest, MarkingAsReadIsKeptInTheStateFile)
+{
+    IStoreNamespace* store = Open();
+    IStoreFolder* folder = nullptr;
+    ASSERT_EQ(store->OpenFolder(kInbox, 0, &folder), S_OK);
+    MESSAGEID id = 0x1B;
+    MESSAGEIDLIST list = OneId(id);
+    ASSERT_EQ(folder->MarkMessagesAsRead(1, 0, &list), S_OK);
+    EXPECT_TRUE(fs::exists(m_store + "/" + kStoreStateFileName));
+    for (const auto& entry : fs::directory_iterator(m_store))
+        EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos) << entry.path();
+    folder->Release();
+    store->Release();
+
+    // Another namespace (another run) sees the mark; the flag stays.
+    store = Open();
+    ASSERT_EQ(store->OpenFolder(kInbox, 0, &folder), S_OK);
+    MESSAGEPROPS props;
+    props.cbSize = kMessagePropsSize;
+    ASSERT_EQ(folder->GetMessageProps(0x1B, 0, &props), S_OK);
+    EXPECT_EQ(props.dwState, 0x800u);
+    folder->FreeMessageProps(&props);
+
+    MESSAGEID missing = 0x77;
+    MESSAGEIDLIST missingList = OneId(missing);
+    EXPECT_TRUE(FAILED(folder->MarkMessagesAsRead(1, 0, &missingList)));
+    MESSAGEID ambiguous = 0x30;
+    MESSAGEIDLIST ambiguousList = OneId(ambiguous);
+    EXPECT_EQ(folder->MarkMessagesAsRead(1, 0, &ambiguousList), STORE_E_AMBIGUOUSMESSAGE);
+    MESSAGEIDLIST bad = list;
+    bad.cbSize = 16;
+    EXPECT_EQ(folder->MarkMessagesAsRead(1, 0, &bad), E_INVALIDARG);
+    EXPECT_EQ(folder->MarkMessagesAsRead(1, 0, nullptr), E_INVALIDARG);
+    folder->Release();
+    store->Release();
+}
+
+TEST_F(StoreInterfaceTest, DeletingMovesTheFileToTheTrashWithItsInfoFile)
+{
+    IStoreNamespace* store = Open();
+    IStoreFolder* folder = nullptr;
+    ASSERT_EQ(store->OpenFolder(kInbox, 0, &folder), S_OK);
+    MESSAGEID id = 0x1A;
+    MESSAGEIDLIST list = OneId(id);
+    ASSERT_EQ(folder->DeleteMessages(&list, 0, nullptr), S_OK);
+
+    const std::string source = m_store + "/Storage Folders/Inbox/msg-0000001A.eml";
+    EXPECT_FALSE(fs::exists(source));
+    EXPECT_EQ(ReadFile(m_trash + "/files/msg-0000001A.eml"), kFirstMessage);
+    std::string info = ReadFile(m_trash + "/info/msg-0000001A.eml.trashinfo");
+    EXPECT_EQ(info.rfind("[Trash Info]\nPath=", 0), 0u) << info;
+    EXPECT_NE(info.find("/Storage%20Folders/Inbox/msg-0000001A.eml\n"), std::string::npos) << info;
+    EXPECT_NE(info.find("\nDeletionDate="), std::string::npos) << info;
+    EXPECT_NE(ReadFile(m_store + "/" + kStoreStateFileName).find("D 2 26 " + source),
+              std::string::npos);
+
+    MESSAGEPROPS props;
+    props.cbSize = kMessagePropsSize;
+    EXPECT_EQ(folder->GetMessageProps(0x1A, 0, &props), STG_E_FILENOTFOUND);
+    EXPECT_EQ(folder->DeleteMessages(&list, 0, nullptr), STG_E_FILENOTFOUND);
+    FOLDERPROPS folderProps;
+    folderProps.cbSize = kFolderPropsSize;
+    ASSERT_EQ(folder->GetFolderProps(0, &folderProps), S_OK);
+    EXPECT_EQ(folderProps.cMessage, 4u);
+
+    // Two files for one id: neither is touched.
+    MESSAGEID ambiguous = 0x30;
+    MESSAGEIDLIST ambiguousList = OneId(ambiguous);
+    EXPECT_EQ(folder->DeleteMessages(&ambiguousList, 0, nullptr), STORE_E_AMBIGUOUSMESSAGE);
+    EXPECT_TRUE(fs::exists(m_store + "/Storage Folders/Inbox/a-30.eml"));
+    EXPECT_TRUE(fs::exists(m_store + "/Storage Folders/Inbox/b-00000030.eml"));
+    folder->Release();
+    store->Release();
+}
+
+TEST(StoreMessageFileTest, MessageIdsFromFileNames)
+{
+    struct Case
+    {
+        const char* name;
+        bool found;
+        uint32_t id;
+    } cases[] = {
+        {"msg-1A.eml", true, 26},  {"x-1A-2B.eml", true, 26}, {"notes.eml", false, 0},
+        {"msg-.eml", false, 0},    {"msg-zz.eml", false, 0},  {"item-000000FF.rss", true, 255},
+        {"a-1ffffffff.eml", true, 0xffffffffu},
+    };
+    for (const Case& c : cases) {
+        uint32_t id = 0;
+        EXPECT_EQ(MessageIdFromFileName(c.name, id), c.found) << c.name;
+        if (c.found) {
+            EXPECT_EQ(id, c.id) << c.name;
+        }
+    }
+    EXPECT_EQ(NormalSubject("  RE: fwd:FW: Plans "), "Plans");
+    EXPECT_EQ(DisplayAddresses("\"Doe, Jane\" <jane@x>; <bob@y>, carl@z"), "Doe, Jane; bob@y; carl@z");
+    STR_MESSAGE_FILE_PROPS props;
+    EXPECT_FALSE(ReadMessageFileProps("/nonexistent/file.eml", props));
+}
+
+} // namespace

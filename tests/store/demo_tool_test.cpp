@@ -1,0 +1,192 @@
+// The demo store tool, run as a user runs it: the environment it makes is what start-up and the
+// store interface read, its messages are the same on every run, and it holds duplicates.
+#include "platform/storecom/storecom.h"
+#include "store/mailstore.h"
+#include "support/run_program.h"
+#include "support/scratch_folder.h"
+#include "support/scratchroot.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ReadFile(const fs::path& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    std::stringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+std::map<std::string, std::string> FilesBelow(const fs::path& folder)
+{
+    std::map<std::string, std::string> files;
+    for (const auto& entry : fs::recursive_directory_iterator(folder))
+        if (entry.is_regular_file())
+            files[fs::relative(entry.path(), folder).string()] = ReadFile(entry.path());
+    return files;
+}
+
+std::string MessageIdField(const std::string& message)
+{
+    std::size_t at = message.find("\r\nMessage-ID: ");
+    return at == std::string::npos ? std::string() : message.substr(at + 14, message.find("\r\n", at + 14) - at - 14);
+}
+
+std::string WithoutReceived(const std::string& message)
+{
+    std::size_t from = message.find("From: ");
+    return from == std::string::npos ? message : message.substr(from);
+}
+
+TEST(DemoToolTest, MakesAStoreThatStartUpAndTheStoreInterfaceRead)
+{
+    ScratchPlatformRoot root;
+    std::string output;
+    ASSERT_EQ(RunProgram(BuiltToolPath("prvx-demo"), {root.Path()}, output), 0) << output;
+
+    CMailStore mailStore;
+    mailStore.ReadDatabase(0);
+    EXPECT_EQ(mailStore.m_storeRoot, NarrowToWide(root.Path() + "/Windows Live Mail/", 65001, 65001));
+    EXPECT_TRUE(fs::exists(WideToNarrow(mailStore.m_clientExePath, 65001, 65001)));
+    EXPECT_TRUE(mailStore.IsClientSameBitness());
+    std::set<std::u16string> names;
+    for (const STR_STORE_FOLDER& folder : mailStore.m_folders)
+        names.insert(folder.name);
+    for (const char16_t* name : {u"Inbox", u"Sent Items", u"Drafts", u"Deleted Items", u"Junk E-mail", u"Projects",
+                                 u"Your feeds", u"Demo News"})
+        EXPECT_EQ(names.count(name), 1u) << WideToNarrow(name, 65001, 65001);
+    EXPECT_EQ(names.count(u"Old Archive"), 0u); // a directory without a database row
+
+    // Every message file of every folder gives its properties through the store interface.
+    IStoreNamespace* store = nullptr;
+    ASSERT_EQ(CreateStoreNamespace(&store), S_OK);
+    ASSERT_EQ(store->Initialize(nullptr, 0), S_OK);
+    std::size_t total = 0, unread = 0, high = 0;
+    for (const STR_STORE_FOLDER& folder : mailStore.m_folders) {
+        IStoreFolder* storeFolder = nullptr;
+        ASSERT_EQ(store->OpenFolder(static_cast<STOREFOLDERID>(folder.folderId), 0, &storeFolder), S_OK);
+        for (const auto& entry : fs::directory_iterator(WideToNarrow(folder.directoryPath, 65001, 65001))) {
+            std::string name = entry.path().filename().string();
+            if (!entry.is_regular_file() || name.find('-') == std::string::npos)
+                continue;
+            MESSAGEID id = static_cast<MESSAGEID>(std::stoul(name.substr(name.find('-') + 1, 8), nullptr, 16));
+            MESSAGEPROPS props;
+            props.cbSize = kMessagePropsSize;
+            ASSERT_EQ(storeFolder->GetMessageProps(id, 0, &props), S_OK) << name;
+            EXPECT_NE(std::string(props.pszDisplayFrom), "") << name;
+            EXPECT_NE(std::string(props.pszNormalSubject), "") << name;
+            EXPECT_NE(props.ftSent.dwHighDateTime, 0u) << name;
+            ++total;
+            unread += (props.dwState & MSG_UNREAD) != 0;
+            high += props.priority == IMSG_PRI_HIGH;
+            storeFolder->FreeMessageProps(&props);
+        }
+        storeFolder->Release();
+    }
+    store->Release();
+    EXPECT_GT(total, 300u);
+    EXPECT_GT(unread, 20u);
+    EXPECT_GT(high, 5u);
+
+    // The duplicate groups: copies in one folder and across folders, copies that differ only in
+    // their Received fields, one Message-Id with two bodies, one body under two Message-Ids.
+    const fs::path storeRoot = root.Path() + "/Windows Live Mail";
+    std::map<std::string, std::vector<std::string>> byContent;
+    std::map<std::string, std::set<std::string>> tailsById, contentsByTail, idsByBody;
+    for (const auto& [path, bytes] : FilesBelow(storeRoot)) {
+        if (path.find(".eml") == std::string::npos)
+            continue;
+        byContent[bytes].push_back(path);
+        tailsById[MessageIdField(bytes)].insert(WithoutReceived(bytes));
+        contentsByTail[WithoutReceived(bytes)].insert(bytes);
+        idsByBody[bytes.substr(bytes.find("\r\n\r\n"))].insert(MessageIdField(bytes));
+    }
+    int sameFolder = 0, acrossFolders = 0;
+    for (const auto& [bytes, paths] : byContent)
+        for (std::size_t i = 1; i < paths.size(); ++i)
+            (fs::path(paths[i]).parent_path() == fs::path(paths[0]).parent_path() ? sameFolder : acrossFolders)++;
+    EXPECT_GE(sameFolder, 10);
+    EXPECT_GE(acrossFolders, 10);
+    auto groupsOfMany = [](const std::map<std::string, std::set<std::string>>& groups) {
+        int count = 0;
+        for (const auto& [key, members] : groups)
+            count += members.size() > 1;
+        return count;
+    };
+    EXPECT_GE(groupsOfMany(contentsByTail), 5); // only the Received fields differ
+    EXPECT_GE(groupsOfMany(tailsById), 5);      // one Message-Id, other bodies
+    EXPECT_GE(groupsOfMany(idsByBody), 5);      // one body, other Message-Ids
+
+    // esedbinfo, where installed, reads the database.
+    if (fs::exists("/usr/bin/esedbinfo")) {
+        EXPECT_EQ(RunProgram("/usr/bin/esedbinfo", {(storeRoot / "Mail.MSMessageStore").string()}, output), 0);
+        EXPECT_NE(output.find("Folders"), std::string::npos);
+        EXPECT_NE(output.find("Messages"), std::string::npos);
+    }
+
+    // The developer's dump shows the folders and their counts.
+    ASSERT_EQ(RunProgram(BuiltToolPath("prvx-storedump"), {root.Path()}, output), 0);
+    EXPECT_NE(output.find("Folder records: 9\n"), std::string::npos) << output;
+    EXPECT_NE(output.find("\tInbox\t"), std::string::npos) << output;
+    EXPECT_NE(output.find("Demo News"), std::string::npos) << output;
+
+    // A second run leaves the store alone.
+    EXPECT_EQ(RunProgram(BuiltToolPath("prvx-demo"), {root.Path()}, output), 1);
+}
+
+TEST(DemoToolTest, IsTheSameOnEveryRunAndImportsFoldersOfMessageFiles)
+{
+    ScratchFolder folder;
+    const std::string messages = folder.Path() + "/messages";
+    fs::create_directories(messages);
+    std::ofstream(messages + "/one.eml", std::ios::binary) << "From: a@x\r\nSubject: One\r\n\r\nBody\r\n";
+    std::ofstream(messages + "/Two.EML", std::ios::binary) << "From: b@x\r\nSubject: Two\r\n\r\nBody\r\n";
+    std::ofstream(messages + "/skip.txt", std::ios::binary) << "not a message";
+
+    std::string output;
+    ASSERT_EQ(RunProgram(BuiltToolPath("prvx-demo"), {folder.Path() + "/first", "--import", "Mine=" + messages}, output), 0);
+    ASSERT_EQ(RunProgram(BuiltToolPath("prvx-demo"), {folder.Path() + "/second"}, output), 0);
+    auto first = FilesBelow(folder.Path() + "/first/Windows Live Mail/Storage Folders/Inbox");
+    auto second = FilesBelow(folder.Path() + "/second/Windows Live Mail/Storage Folders/Inbox");
+    EXPECT_EQ(first, second);
+
+    auto imported = FilesBelow(folder.Path() + "/first/Windows Live Mail/Storage Folders/Mine");
+    ASSERT_EQ(imported.size(), 2u);
+    std::set<std::string> bodies;
+    for (const auto& [name, bytes] : imported) {
+        EXPECT_EQ(name.find("msg-"), 0u) << name;
+        bodies.insert(bytes);
+    }
+    EXPECT_EQ(bodies.count("From: a@x\r\nSubject: One\r\n\r\nBody\r\n"), 1u);
+
+    ScratchPlatformRoot root;
+    ::setenv("PRVX_PLATFORM_ROOT", (folder.Path() + "/first").c_str(), 1);
+    CMailStore mailStore;
+    mailStore.ReadDatabase(0);
+    STR_STORE_FOLDER mine;
+    EXPECT_NE(mailStore.FindFolderByPath(NarrowToWide(folder.Path() + "/first/Windows Live Mail/Storage Folders/Mine/",
+                                                      65001, 65001),
+                                         mine),
+              0);
+    EXPECT_EQ(mine.name, u"Mine");
+
+    EXPECT_EQ(RunProgram(BuiltToolPath("prvx-demo"), {folder.Path() + "/third", "--import", "../x=" + messages}, output), 1);
+    EXPECT_EQ(RunProgram(BuiltToolPath("prvx-demo"), {folder.Path() + "/fourth", "--import", "Mine=" + folder.Path() + "/none"},
+                  output),
+              1);
+    EXPECT_EQ(RunProgram(BuiltToolPath("prvx-demo"), {}, output), 2);
+}
+
+} // namespace
