@@ -1,0 +1,191 @@
+#include "engine/comparison_key.h"
+
+#include "engine_temp_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+
+namespace {
+
+std::u16string Fixture(const std::string& name)
+{
+    const std::string path = std::string(PRVX_TEST_DATA_DIR) + "/engine/key/" + name;
+    return std::u16string(path.begin(), path.end());
+}
+
+int32_t Wrapped(int64_t sum)
+{
+    return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(sum)));
+}
+
+struct KeyResult {
+    bool ok = false;
+    STR_FILE_ITEM item;
+    std::u16string error;
+    std::string headers;
+    std::u16string plain;
+};
+
+// One message keyed, or a pair of messages keyed and their keys compared.
+struct KeyCase {
+    const char* what;
+    std::function<void(STR_KEY_SETTINGS&)> setup;
+    const char* first;
+    int32_t firstFolder;
+    const char* second;      // nullptr: only the first is keyed
+    int32_t secondFolder;
+    bool equalKeys;          // for a pair: keys and fingerprints equal
+    bool equalDigests;       // for a pair: digests equal
+    std::function<void(const KeyResult&)> check;  // on the first message's result
+};
+
+void ExpectKeyed(const KeyResult& result)
+{
+    ASSERT_TRUE(result.ok) << std::string(result.error.begin(), result.error.end());
+    const STR_FILE_ITEM& item = result.item;
+    EXPECT_EQ(item.ComparisonKey, Wrapped(int64_t{item.HeadersFingerprint} + item.AttachmentsFingerprint +
+                                          item.TextFingerprint + item.FolderFingerprint));
+}
+
+class ComparisonKeyTest : public EngineTempFolder {
+protected:
+    KeyResult Key(const STR_KEY_SETTINGS& settings, const char* file, int32_t folder)
+    {
+        KeyResult result;
+        result.item.FilePath = Fixture(file);
+        result.item.FolderId = folder;
+        result.ok = BuildComparisonKey(settings, result.item, result.error, &result.headers, &result.plain);
+        return result;
+    }
+
+    STR_KEY_SETTINGS Defaults() const
+    {
+        STR_KEY_SETTINGS settings;
+        settings.m_strTempFolder = m_scratch.Text();
+        return settings;
+    }
+};
+
+} // namespace
+
+TEST_F(ComparisonKeyTest, CasesOverFixtures)
+{
+    const auto none = [](STR_KEY_SETTINGS&) {};
+    const auto allHeaders = [](STR_KEY_SETTINGS& s) { s.m_nHeadersCompare = 0; };
+    const auto light = [](STR_KEY_SETTINGS& s) { s.m_nMethod = 1; };
+    const auto lightAlternative = [](STR_KEY_SETTINGS& s) {
+        s.m_nMethod = 1;
+        s.m_nAlternativeCriteriaLight = 1;
+        s.m_nAttachmentsCompare = 3;
+    };
+    const KeyCase cases[] = {
+        {"copies in two folders match across folders", allHeaders, "plain.eml", 3, "plain.eml", 9, true, true, nullptr},
+        {"copies in two folders differ by the folder ids within folders",
+         [](STR_KEY_SETTINGS& s) { s.m_nHeadersCompare = 0; s.m_bCrossFoldersComparison = false; },
+         "plain.eml", 3, "plain.eml", 9, false, false,
+         [](const KeyResult& r) { EXPECT_EQ(r.item.FolderFingerprint, 3); }},
+        {"content only: equal values under other names match",
+         [](STR_KEY_SETTINGS& s) { s.m_nHeadersCompare = 0; s.m_nHeaderCriteria = 0; },
+         "plain.eml", 1, "plain_other_name.eml", 1, true, true,
+         [](const KeyResult& r) { EXPECT_EQ(r.headers.substr(0, 29), ": Ann <ann@example.org>\r\n: Bo"); }},
+        {"name and content: other names differ", allHeaders, "plain.eml", 1, "plain_other_name.eml", 1, false, false,
+         nullptr},
+        {"only listed headers with an empty list give fingerprint 1", none, "plain.eml", 1, "plain_other_text.eml", 1,
+         false, false,
+         [](const KeyResult& r) { EXPECT_EQ(r.item.HeadersFingerprint, 1); EXPECT_TRUE(r.headers.empty()); }},
+        {"a listed header name is found in another case",
+         [](STR_KEY_SETTINGS& s) { s.m_HeaderNames = {u"message-id"}; },
+         "plain.eml", 1, nullptr, 0, false, false,
+         [](const KeyResult& r) { EXPECT_EQ(r.headers, "Message-Id: <lunch-1@example.org>\r\n"); }},
+        {"no headers add nothing", [](STR_KEY_SETTINGS& s) { s.m_nHeadersCompare = 3; }, "plain.eml", 1, nullptr, 0,
+         false, false, [](const KeyResult& r) { EXPECT_EQ(r.item.HeadersFingerprint, 0); }},
+        {"trailing blank lines differ without the trim", allHeaders, "plain.eml", 1, "plain_trailing.eml", 1, false,
+         false, nullptr},
+        {"trailing blank lines match with the trim",
+         [](STR_KEY_SETTINGS& s) { s.m_nHeadersCompare = 0; s.m_bTrimTextTrailing = true; },
+         "plain.eml", 1, "plain_trailing.eml", 1, true, true,
+         [](const KeyResult& r) { EXPECT_EQ(r.plain, u"Hello\r\nWorld\r\n"); }},
+        {"Light with the same Message-Id ignores the texts", light, "plain.eml", 1, "plain_other_text.eml", 1, true,
+         true, nullptr},
+        {"Light without Message-Id fails", light, "no_message_id.eml", 1, nullptr, 0, false, false,
+         [](const KeyResult& r) { EXPECT_FALSE(r.ok); EXPECT_EQ(r.error, u"No message-id."); }},
+        {"Light alternative without Message-Id compares the reloaded bodies", lightAlternative,
+         "no_message_id.eml", 1, "no_message_id_other_text.eml", 1, false, false,
+         [](const KeyResult& r) { EXPECT_NE(r.item.TextFingerprint, 0); EXPECT_EQ(r.plain, u"Hello\r\nWorld\r\n"); }},
+        {"Light alternative keys equal bodies equally", lightAlternative, "no_message_id.eml", 1, "no_message_id.eml",
+         2, true, true, nullptr},
+        {"texts equal in their low bytes: equal fingerprints, other digests", allHeaders, "low_byte_a.eml", 1,
+         "low_byte_l.eml", 1, true, false, nullptr},
+        {"a key past 2^31 wraps",
+         [](STR_KEY_SETTINGS& s) { s.m_bCrossFoldersComparison = false; },
+         "plain.eml", 2147483647, "plain.eml", 2147483647, true, true,
+         [](const KeyResult& r) { EXPECT_LT(r.item.ComparisonKey, 0); }},
+        {"attachment content takes part", none, "attachment.eml", 1, "attachment_other_content.eml", 1, false, false,
+         [](const KeyResult& r) { EXPECT_NE(r.item.AttachmentsFingerprint, 0); }},
+        {"attachment names only", [](STR_KEY_SETTINGS& s) { s.m_nAttachmentCriteria = 1; }, "attachment.eml", 1,
+         "attachment_other_content.eml", 1, true, true, nullptr},
+        {"an attachment outside the list is skipped",
+         [](STR_KEY_SETTINGS& s) { s.m_nAttachmentsCompare = 2; s.m_AttachmentNames = {u"other.bin"}; },
+         "attachment.eml", 1, "attachment_other_content.eml", 1, true, true,
+         [](const KeyResult& r) { EXPECT_EQ(r.item.AttachmentsFingerprint, 0); }},
+        {"a listed attachment name is found in another case",
+         [](STR_KEY_SETTINGS& s) { s.m_nAttachmentsCompare = 1; s.m_AttachmentNames = {u"NOTE.TXT"}; },
+         "attachment.eml", 1, "attachment_other_content.eml", 1, true, true, nullptr},
+        {"a missing file fails the load", none, "missing.eml", 1, nullptr, 0, false, false,
+         [](const KeyResult& r) { EXPECT_FALSE(r.ok); EXPECT_EQ(r.error, u"Loading message into the buffer failed."); }},
+        {"an attachment that cannot be saved fails the key",
+         [](STR_KEY_SETTINGS& s) { s.m_strTempFolder += u"/absent"; }, "attachment.eml", 1, nullptr, 0, false, false,
+         [](const KeyResult& r) { EXPECT_FALSE(r.ok); EXPECT_FALSE(r.error.empty()); }},
+    };
+    for (const KeyCase& test : cases)
+    {
+        SCOPED_TRACE(test.what);
+        STR_KEY_SETTINGS settings = Defaults();
+        test.setup(settings);
+        const KeyResult first = Key(settings, test.first, test.firstFolder);
+        if (test.check)
+            test.check(first);
+        if (test.second != nullptr)
+        {
+            const KeyResult second = Key(settings, test.second, test.secondFolder);
+            ExpectKeyed(first);
+            ExpectKeyed(second);
+            const bool equal = first.item.ComparisonKey == second.item.ComparisonKey &&
+                               first.item.HeadersFingerprint == second.item.HeadersFingerprint &&
+                               first.item.AttachmentsFingerprint == second.item.AttachmentsFingerprint &&
+                               first.item.TextFingerprint == second.item.TextFingerprint &&
+                               first.item.FolderFingerprint == second.item.FolderFingerprint;
+            EXPECT_EQ(equal, test.equalKeys);
+            EXPECT_EQ(first.item.KeyDigest == second.item.KeyDigest, test.equalDigests);
+        }
+        else if (first.ok)
+            ExpectKeyed(first);
+        EXPECT_TRUE(std::filesystem::is_empty(m_folder)) << "saved parts left behind";
+    }
+}
+
+TEST_F(ComparisonKeyTest, FillsTheRecordsTextsOnlyWhereEmpty)
+{
+    STR_KEY_SETTINGS settings = Defaults();
+    STR_FILE_ITEM item;
+    item.FilePath = Fixture("plain.eml");
+    item.Subject = u"Kept";
+    std::u16string error = u"stale";
+    ASSERT_TRUE(BuildComparisonKey(settings, item, error));
+    EXPECT_TRUE(error.empty());
+    EXPECT_EQ(item.Subject, u"Kept");
+    EXPECT_EQ(item.To, u"Bob <bob@example.org>");
+    EXPECT_EQ(item.SentDate, u"Mon, 7 Dec 2026 10:00:00 +0000");
+    EXPECT_EQ(item.ReceivedDate, item.SentDate);
+    EXPECT_EQ(item.MessageIdHeader, u"<lunch-1@example.org>");
+    EXPECT_EQ(item.PriorityText, u"High");
+    EXPECT_NE(item.KeyDigest, STR_KEY_DIGEST{});
+
+    STR_FILE_ITEM plain;
+    plain.FilePath = Fixture("no_message_id.eml");
+    ASSERT_TRUE(BuildComparisonKey(settings, plain, error));
+    EXPECT_TRUE(plain.MessageIdHeader.empty());
+}
