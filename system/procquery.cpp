@@ -3,6 +3,7 @@
 #include "platform/launcher.h"
 #include "platform/registry.h"
 #include "system/file_tests.h"
+#include "system/small_files.h"
 #include "text/codepage.h"
 #include "text/nocase.h"
 #include "text/numbers.h"
@@ -27,15 +28,6 @@ std::u16string Latin(const std::string& s)
     std::u16string out;
     for (unsigned char c : s) out.push_back(char16_t(c));
     return out;
-}
-
-std::string ReadFileText(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return {};
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
 }
 
 // The last component of a path, split at "/" and "\".
@@ -70,12 +62,12 @@ bool IsProcessRunning(const std::u16string& executableName)
             break;
         }
         // The first argument, as a program started by an emulation layer shows it.
-        std::string cmdline = ReadFileText(base + "/cmdline");
+        std::string cmdline = ReadSmallFile(base + "/cmdline");
         std::string argv0 = cmdline.substr(0, cmdline.find('\0'));
         if (!argv0.empty() && EqualNoCase(Latin(LastComponent(argv0)), executableName)) found = true;
         // The name the kernel keeps (cut to 15 characters) when nothing else could be read.
         if (!found && ec && argv0.empty()) {
-            std::string comm = ReadFileText(base + "/comm");
+            std::string comm = ReadSmallFile(base + "/comm");
             while (!comm.empty() && comm.back() == '\n') comm.pop_back();
             if (!comm.empty() && EqualNoCase(Latin(comm), executableName)) found = true;
         }

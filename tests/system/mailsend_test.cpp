@@ -1,26 +1,9 @@
 #include "system/mailsend.h"
 
 #include "platform/launcher.h"
+#include "support/recording_launcher.h"
 
 #include <gtest/gtest.h>
-
-namespace {
-
-class RecordingLauncher : public IProcessLauncher
-{
-public:
-    bool Launch(const std::vector<std::string>& argv, bool wait) override
-    {
-        calls.push_back(argv);
-        waited = wait;
-        return result;
-    }
-    std::vector<std::vector<std::string>> calls;
-    bool waited = false;
-    bool result = true;
-};
-
-} // namespace
 
 TEST(MailSend, HandsTheMailToTheMailProgramWithoutAShell)
 {
