@@ -1,6 +1,7 @@
 // Deleting and marking one message through the store interface: results, the error log's
 // two-line entries, releases of the folder, and requests after the store was released.
 #include "engine/store_actions.h"
+#include "support/file_text.h"
 #include "support/scratch_folder.h"
 
 #include <gtest/gtest.h>
@@ -83,14 +84,6 @@ class CFakeStore final : public IStoreNamespace
     uint32_t openedId = 0;
     uint32_t openReserved = 99;
 };
-
-std::string ReadFile(const std::string& path)
-{
-    std::ifstream file(path, std::ios::binary);
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
 
 using Action = int (*)(IStoreNamespace*, uint32_t, uint32_t, const std::u16string&);
 

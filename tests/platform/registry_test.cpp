@@ -1,4 +1,5 @@
 #include "platform/registry.h"
+#include "support/file_text.h"
 
 #include <cstring>
 #include <fstream>
@@ -15,20 +16,6 @@
 #include "support/scratchroot.h"
 
 namespace {
-
-std::string ReadFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-void WriteFile(const std::string& path, const std::string& text)
-{
-    std::ofstream out(path, std::ios::binary);
-    out << text;
-}
 
 std::vector<std::uint8_t> Wide(std::u16string_view text)
 {

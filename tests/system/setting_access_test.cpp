@@ -1,4 +1,5 @@
 #include "system/setting_access.h"
+#include "support/file_text.h"
 
 #include <filesystem>
 #include <fstream>
@@ -18,14 +19,6 @@ namespace {
 std::u16string Wide(const std::string& ascii)
 {
     return std::u16string(ascii.begin(), ascii.end());
-}
-
-std::string ReadFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
 }
 
 TEST(BootstrapFile, ReadsItsThreeValues)
