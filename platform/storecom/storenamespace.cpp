@@ -13,6 +13,7 @@
 #include <memory>
 #include <new>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 const GUID CLSID_StoreNamespace = {0x8F7013B0, 0xCBF6, 0x4809, {0x8A, 0x9C, 0x7A, 0x40, 0x61, 0xBC, 0x09, 0xCB}};
@@ -94,6 +95,52 @@ HRESULT FindMessageFile(const STR_STORECOM_FOLDER& folder, MESSAGEID messageId, 
     }
     return found == 0 ? STG_E_FILENOTFOUND : found > 1 ? STORE_E_AMBIGUOUSMESSAGE : S_OK;
 }
+
+// The folder's message files by id, listed once and listed again when an answer may be stale,
+// so that reading the properties of a whole folder lists its directory once.
+class CMessageFileIndex
+{
+  public:
+    explicit CMessageFileIndex(std::string directory) : m_directory(std::move(directory)) {}
+
+    // As FindMessageFile. A unique entry whose file is still there is taken from the listing
+    // made earlier; anything else is looked up in a new listing.
+    HRESULT Find(MESSAGEID messageId, std::string& path)
+    {
+        if (m_listed) {
+            auto entry = m_files.find(messageId);
+            std::error_code error;
+            if (entry != m_files.end() && entry->second.size() == 1 && fs::is_regular_file(entry->second.front(), error)) {
+                path = entry->second.front();
+                return S_OK;
+            }
+        }
+        Relist();
+        auto entry = m_files.find(messageId);
+        if (entry == m_files.end())
+            return STG_E_FILENOTFOUND;
+        if (entry->second.size() > 1)
+            return STORE_E_AMBIGUOUSMESSAGE;
+        path = entry->second.front();
+        return S_OK;
+    }
+
+    void Forget() { m_listed = false; }
+
+  private:
+    void Relist()
+    {
+        m_files.clear();
+        for (auto& [id, file] : ListMessageFiles(m_directory))
+            if (id)
+                m_files[*id].push_back(std::move(file));
+        m_listed = true;
+    }
+
+    std::string m_directory;
+    bool m_listed = false;
+    std::unordered_map<MESSAGEID, std::vector<std::string>> m_files;
+};
 
 uint32_t MessageState(const CStoreData& data, STOREFOLDERID folderId, MESSAGEID messageId)
 {
@@ -188,7 +235,7 @@ class CStoreFolder final : public CStoreObject<IStoreFolder, IID_IStoreFolder>
 {
   public:
     CStoreFolder(std::shared_ptr<CStoreData> data, STR_STORECOM_FOLDER folder)
-        : m_data(std::move(data)), m_folder(std::move(folder))
+        : m_data(std::move(data)), m_folder(std::move(folder)), m_files(m_folder.directory)
     {
     }
 
@@ -201,7 +248,7 @@ class CStoreFolder final : public CStoreObject<IStoreFolder, IID_IStoreFolder>
         if (props->cbSize != kMessagePropsSize)
             return E_INVALIDARG;
         std::string path;
-        HRESULT found = FindMessageFile(m_folder, messageId, path);
+        HRESULT found = m_files.Find(messageId, path);
         if (FAILED(found))
             return found;
         STR_MESSAGE_FILE_PROPS file;
@@ -262,6 +309,7 @@ class CStoreFolder final : public CStoreObject<IStoreFolder, IID_IStoreFolder>
                 continue;
             }
             m_data->state.RecordDeleted(m_folder.folderId, ids->prgdwMsgId[i], path);
+            m_files.Forget();
             changed = true;
         }
         // The file is in the trash already; a state file that cannot be written loses only the record.
@@ -298,6 +346,7 @@ class CStoreFolder final : public CStoreObject<IStoreFolder, IID_IStoreFolder>
   private:
     std::shared_ptr<CStoreData> m_data;
     STR_STORECOM_FOLDER m_folder;
+    CMessageFileIndex m_files;
 };
 
 class CStoreNamespace final : public CStoreObject<IStoreNamespace, IID_IStoreNamespace>

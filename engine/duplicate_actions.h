@@ -1,0 +1,35 @@
+// What the results worker asks of the main window for the duplicates of a scan. Every method
+// runs on the main thread (the worker reaches it through IMainThreadCalls and waits for the
+// answer); the main window fills it in, tools and tests use one without windows.
+#pragma once
+
+#include "engine/records.h"
+
+#include <cstdint>
+#include <vector>
+
+// What the results window is given: its rows (the duplicates set aside, then their originals),
+// how many of each, and the summary of the scan that found them.
+struct STR_RESULTS_INPUT {
+    std::vector<STR_FILE_ITEM> Items;
+    int32_t DuplicatesCount = 0;
+    int32_t OriginalsCount = 0;
+    STR_SCAN_ITEM Scan;
+};
+
+class IDuplicateActions {
+public:
+    // Asks the user about the duplicate; the answer is a DuplicateAction (ActionPrompt: skip
+    // it), any other value when the prompt could not be shown.
+    virtual int32_t Prompt(const STR_FILE_ITEM& duplicate) = 0;
+    // Deletes the message from the store, or marks it read; 1 when the store did it.
+    virtual int32_t DeleteMessage(uint32_t folderId, uint32_t messageId) = 0;
+    virtual int32_t MarkMessage(uint32_t folderId, uint32_t messageId) = 0;
+    // The scan summary (mode 3 when the worker is done).
+    virtual void UpdateScanSummary(int32_t mode) = 0;
+    // Opens the results window over the rows.
+    virtual void OpenResults(const STR_RESULTS_INPUT& input) = 0;
+
+protected:
+    ~IDuplicateActions() = default;
+};

@@ -1,0 +1,97 @@
+#include "engine/results_worker.h"
+
+#include <exception>
+#include <system_error>
+#include <thread>
+#include <unordered_set>
+
+void CountHandledDuplicate(const STR_WORKER_COUNTERS& counters, int32_t action, bool storeDone, uint32_t size)
+{
+    if (STR_SCAN_ITEM* scan = counters.CurrentScan) {
+        if (action == ActionDelete && storeDone)
+            ++scan->DuplicatesDeleted;
+        else if (action == ActionMark && storeDone)
+            ++scan->DuplicatesMarked;
+        else if (action == ActionDisplay)
+            ++scan->DuplicatesDisplayed;
+        ++scan->DuplicatesHandled;
+    }
+    if (counters.SessionDuplicates)
+        ++*counters.SessionDuplicates;
+    if (counters.SessionDuplicateBytes)
+        *counters.SessionDuplicateBytes += size;
+}
+
+cwtResults::cwtResults(IMainThreadCalls& calls, IDuplicateActions& actions, const STR_WORKER_COUNTERS& counters,
+                       bool displayOriginals)
+    : m_calls(calls), m_actions(actions), m_counters(counters), m_bDisplayOriginals(displayOriginals)
+{
+}
+
+void cwtResults::PostJob()
+{
+    try {
+        std::thread([self = shared_from_this()] { self->OnProcessDuplicates(); }).detach();
+        return;
+    } catch (const std::exception&) {
+        // No thread (or no shared owner): the job runs here.
+    }
+    OnProcessDuplicates();
+}
+
+void cwtResults::HandleDuplicate(const STR_FILE_ITEM& duplicate)
+{
+    int32_t action = m_nAction;
+    if (action == ActionPrompt)
+        m_calls.Call([&] { action = m_actions.Prompt(duplicate); });
+    if (action == ActionDisplay) {
+        m_DisplayItems.push_back(duplicate);
+        m_OriginalPaths.push_back(duplicate.OriginalFilePath);
+    }
+    // The store action and the counting run together on the main thread.
+    m_calls.Call([&] {
+        bool done = false;
+        if (action == ActionDelete)
+            done = m_actions.DeleteMessage(static_cast<uint32_t>(duplicate.FolderId), duplicate.MessageId) == 1;
+        else if (action == ActionMark)
+            done = m_actions.MarkMessage(static_cast<uint32_t>(duplicate.FolderId), duplicate.MessageId) == 1;
+        CountHandledDuplicate(m_counters, action, done, duplicate.Size);
+    });
+}
+
+void cwtResults::OpenResults()
+{
+    STR_RESULTS_INPUT input;
+    input.Items = m_DisplayItems;
+    input.DuplicatesCount = static_cast<int32_t>(m_DisplayItems.size());
+    if (m_bDisplayOriginals) {
+        const std::unordered_set<std::u16string> originalPaths(m_OriginalPaths.begin(), m_OriginalPaths.end());
+        for (const auto& [key, item] : m_DuplicateMap) {
+            if (item.DuplicateCount != 0 && originalPaths.count(item.FilePath) != 0) {
+                input.Items.push_back(item);
+                ++input.OriginalsCount;
+            }
+        }
+    }
+    m_calls.Call([&] {
+        if (m_counters.CurrentScan)
+            input.Scan = *m_counters.CurrentScan;
+        m_actions.OpenResults(input);
+    });
+}
+
+void cwtResults::OnProcessDuplicates()
+{
+    try {
+        for (size_t i = 0; i < m_Duplicates.size(); ++i) {
+            const STR_FILE_ITEM duplicate = m_Duplicates[i];
+            HandleDuplicate(duplicate);
+        }
+        m_calls.Call([&] { m_actions.UpdateScanSummary(3); });
+        if (!m_DisplayItems.empty())
+            OpenResults();
+    } catch (const std::exception&) {
+        // Out of memory while copying rows: the worker ends with what it has done.
+    }
+    m_bFinished = true;
+}

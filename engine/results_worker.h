@@ -1,0 +1,62 @@
+// The results worker of one scan: the scan fills its map of keyed messages and its list of
+// duplicates, then hands it its one job, which it runs on its own thread: it applies the action
+// mode to each duplicate (asking the user, deleting, marking or setting it aside), lets the main
+// window redraw the summary and opens the results window over what it set aside. Everything it
+// asks of the main window, and every change of the scan's counters, runs on the main thread,
+// while the worker waits.
+#pragma once
+
+#include "engine/duplicate_actions.h"
+#include "engine/main_thread_calls.h"
+#include "engine/records.h"
+
+#include <atomic>
+#include <cstdint>
+#include <list>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+// The counters that the worker moves: the current scan's and the session's (main thread only).
+struct STR_WORKER_COUNTERS {
+    STR_SCAN_ITEM* CurrentScan = nullptr;
+    int32_t* SessionDuplicates = nullptr;
+    double* SessionDuplicateBytes = nullptr;
+};
+
+// Counts one handled duplicate: what was done with it (the action, and whether the store did
+// it) and its size.
+void CountHandledDuplicate(const STR_WORKER_COUNTERS& counters, int32_t action, bool storeDone, uint32_t size);
+
+class cwtResults : public std::enable_shared_from_this<cwtResults> {
+public:
+    // displayOriginals: the results window lists the originals of the duplicates set aside.
+    cwtResults(IMainThreadCalls& calls, IDuplicateActions& actions, const STR_WORKER_COUNTERS& counters,
+               bool displayOriginals);
+    cwtResults(const cwtResults&) = delete;
+    cwtResults& operator=(const cwtResults&) = delete;
+
+    // Hands the worker its job: it runs on a thread of its own, which holds the worker until the
+    // job is done. When no thread can be started the job runs at once on the calling thread.
+    void PostJob();
+    // The job itself.
+    void OnProcessDuplicates();
+    bool IsFinished() const { return m_bFinished.load(); }
+
+    int32_t m_nAction = ActionDisplay;
+    std::unordered_map<int32_t, STR_FILE_ITEM> m_DuplicateMap;
+    std::vector<STR_FILE_ITEM> m_Duplicates;
+    std::vector<STR_FILE_ITEM> m_DisplayItems;
+    std::list<std::u16string> m_OriginalPaths;
+
+private:
+    void HandleDuplicate(const STR_FILE_ITEM& duplicate);
+    void OpenResults();
+
+    IMainThreadCalls& m_calls;
+    IDuplicateActions& m_actions;
+    STR_WORKER_COUNTERS m_counters;
+    bool m_bDisplayOriginals;
+    std::atomic<bool> m_bFinished{false};
+};

@@ -1,0 +1,436 @@
+#include "engine/scan_driver.h"
+
+#include "engine/auto_stop.h"
+#include "engine/filters.h"
+#include "engine/prvx_app.h"
+#include "engine/store_dates.h"
+#include "system/dir_list.h"
+#include "system/file_tests.h"
+#include "system/text_files.h"
+#include "text/codepage.h"
+#include "text/nocase.h"
+#include "text/numbers.h"
+
+#include <chrono>
+#include <exception>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Adds the time since start to the counter and restarts the clock.
+void Lap(int64_t& counter, Clock::time_point& start)
+{
+    const Clock::time_point now = Clock::now();
+    counter += std::chrono::duration_cast<std::chrono::nanoseconds>(now - start).count();
+    start = now;
+}
+
+const std::u16string kDashes(30, u'-');
+
+std::u16string FromAnsi(const char* text)
+{
+    return text == nullptr ? std::u16string() : NarrowToWide(text, GetACP(), 65001);
+}
+
+std::u16string DecimalText(int64_t value)
+{
+    const std::string digits = std::to_string(value);
+    return std::u16string(digits.begin(), digits.end());
+}
+
+// The store's message id in a file's title: the hexadecimal number after its first "-".
+bool MessageIdFromTitle(const std::u16string& title, uint32_t& messageId)
+{
+    const size_t hyphen = title.find(u'-');
+    if (hyphen == std::u16string::npos)
+        return false;
+    const std::u16string text = u"0X" + title.substr(hyphen + 1);
+    int value = 0;
+    if (!HexTextToInt(text.c_str(), value))
+        return false;
+    messageId = static_cast<uint32_t>(value);
+    return true;
+}
+
+// The store's message state and priority in the record's terms.
+void FillFromProperties(STR_FILE_ITEM& record, const MESSAGEPROPS& props)
+{
+    record.From = FromAnsi(props.pszDisplayFrom);
+    record.Subject = FromAnsi(props.pszNormalSubject);
+    record.To = FromAnsi(props.pszDisplayTo);
+    record.Size = props.cbMessage;
+    record.SizeText = DecimalText((static_cast<int64_t>(props.cbMessage) + 1023) / 1024);
+    record.IsRead = (props.dwState & MSG_UNREAD) != 0 ? 0 : 1;
+    record.IsFlagged = (props.dwState & MSG_FLAGGED) != 0 ? 1 : 0;
+    record.Priority = props.priority == IMSG_PRI_HIGH ? 2 : props.priority == IMSG_PRI_LOW ? 0 : 1;
+}
+
+} // namespace
+
+int16_t GetOriginalScore(const STR_FILE_ITEM& item)
+{
+    int16_t score = 0;
+    if (theApp.m_bOriginalsUnreadStatus)
+        score = static_cast<int16_t>(score + item.IsRead);
+    if (theApp.m_bOriginalsFlagged)
+        score = static_cast<int16_t>(score - item.IsFlagged);
+    if (theApp.m_bOriginalsHigherPriority)
+        score = static_cast<int16_t>(score - item.Priority);
+    return score;
+}
+
+bool FingerprintsEqual(const STR_FILE_ITEM& first, const STR_FILE_ITEM& second)
+{
+    return first.HeadersFingerprint == second.HeadersFingerprint &&
+           first.AttachmentsFingerprint == second.AttachmentsFingerprint &&
+           first.TextFingerprint == second.TextFingerprint && first.FolderFingerprint == second.FolderFingerprint;
+}
+
+bool FindFolderById(int32_t folderId, STR_TREE_ITEM& folder)
+{
+    for (const STR_TREE_ITEM& entry : theApp.m_AllFolders) {
+        if (entry.FolderId == folderId) {
+            folder = entry;
+            return true;
+        }
+    }
+    return false;
+}
+
+void MoveOriginalsFoldersFirst(std::vector<STR_TREE_ITEM>& scanList, const std::vector<STR_TREE_ITEM>& originals)
+{
+    for (const STR_TREE_ITEM& original : originals) {
+        for (size_t i = 0; i < scanList.size(); ++i) {
+            if (CompareNoCaseW(scanList[i].FullPath, original.FullPath) == 0) {
+                STR_TREE_ITEM entry = std::move(scanList[i]);
+                scanList.erase(scanList.begin() + static_cast<std::ptrdiff_t>(i));
+                scanList.insert(scanList.begin(), std::move(entry));
+                break;
+            }
+        }
+    }
+}
+
+CScanDriver::CScanDriver(IScanHost& host, IMainThreadCalls& calls, IDuplicateActions& actions)
+    : m_host(host), m_calls(calls), m_actions(actions)
+{
+}
+
+bool CScanDriver::IsStopRequested()
+{
+    m_host.PumpMainWindowEvents();
+    return theApp.m_bStop;
+}
+
+bool CScanDriver::IsPauseRequested()
+{
+    m_host.PumpMainWindowEvents();
+    return theApp.m_bPause;
+}
+
+void CScanDriver::CheckAutoStop()
+{
+    STR_AUTO_STOP_RULES rules;
+    rules.m_nAutoStop = theApp.m_nAutoStop;
+    rules.m_bAutoStopCountDuplicates = theApp.m_bAutoStopCountDuplicates;
+    rules.m_nThresholdDuplicates = theApp.m_nThresholdDuplicates;
+    rules.m_bAutoStopCountScanned = theApp.m_bAutoStopCountScanned;
+    rules.m_nThresholdScanned = theApp.m_nThresholdScanned;
+    rules.m_bAutoStopTime = theApp.m_bAutoStopTime;
+    rules.m_AutoStopAt = theApp.m_AutoStopAt;
+    rules.m_nAutoStopAfterHours = theApp.m_nAutoStopAfterHours;
+    rules.m_nThresholdHours = theApp.m_nThresholdHours;
+    // The clock and the hour count are asked only for the rules that read them.
+    const COleDateTime now = rules.m_bAutoStopTime ? m_host.Now() : COleDateTime();
+    const int32_t hours = rules.m_nAutoStopAfterHours == 1 ? m_host.ElapsedHours() : 0;
+    if (FindAutoStopRule(rules, theApp.m_CurrentScan, now, hours, m_host.GetMemoryLoad()) == AutoStopNone)
+        return;
+    if (theApp.m_nAutoStop == 1) {
+        theApp.m_bStop = true;
+    } else {
+        theApp.m_bPause = true;
+        m_host.SetPauseButtonPressed(true);
+    }
+}
+
+void CScanDriver::Throttle()
+{
+    if (static_cast<int32_t>(m_host.GetCpuUsage()) <= theApp.m_nCpuThreshold)
+        return;
+    m_host.PumpAllEvents();
+    m_host.Sleep(static_cast<uint32_t>(theApp.m_nThrottlePause > 0 ? theApp.m_nThrottlePause : 0));
+}
+
+void CScanDriver::WaitWhilePaused()
+{
+    while (IsPauseRequested() && !IsStopRequested()) {
+        m_host.Sleep(50);
+        m_host.PumpAllEvents();
+    }
+}
+
+void CScanDriver::LogError(const std::u16string& folderName, const std::u16string& path, const std::u16string& lines)
+{
+    AppendTextToFile(theApp.m_strErrorsFile, folderName + u"\r\n" + path + u"\r\n" + lines + kDashes, u"\r\n", 65001);
+}
+
+void CScanDriver::StartScan()
+{
+    STR_SCAN_ITEM& scan = theApp.m_CurrentScan;
+    scan.TotalScanned = 0;
+    scan.TotalIgnored = 0;
+    scan.TotalInvalid = 0;
+    scan.TotalFilteredOut = 0;
+    scan.TotalDuplicates = 0;
+    scan.TotalOriginals = 0;
+    scan.DuplicatesHandled = 0;
+    scan.DuplicatesOpened = 0;
+    scan.DuplicatesMarked = 0;
+    scan.DuplicatesDeleted = 0;
+    scan.DuplicatesDisplayed = 0;
+    scan.SpaceByDuplicates = 0.0;
+    scan.SpaceByOriginals = 0.0;
+    scan.PercentCompleted = 0;
+    scan.ComparisonMethod = theApp.m_nMethod;
+    scan.Action = m_nAction;
+    scan.MailfoldersScanned = static_cast<int32_t>(m_ScanList.size());
+    scan.CFC = theApp.m_bCrossFoldersComparison ? 1 : 0;
+    scan.ScanStarted = m_host.Now();
+
+    STR_WORKER_COUNTERS counters;
+    counters.CurrentScan = &theApp.m_CurrentScan;
+    counters.SessionDuplicates = &theApp.m_nSessionDuplicates;
+    counters.SessionDuplicateBytes = &theApp.m_dSessionDuplicateBytes;
+    m_pResults = std::make_shared<cwtResults>(m_calls, m_actions, counters, theApp.m_bDisplayOriginals);
+    m_pResults->m_nAction = m_nAction;
+
+    m_KeySettings = theApp.GetKeySettings();
+    m_bSizeShortCut = theApp.m_nMethod == 0 && theApp.m_nHeadersCompare == 0 && theApp.m_nAttachmentsCompare == 0 &&
+                      !theApp.m_bTrimTextLeading && !theApp.m_bTrimTextTrailing;
+    m_nLastPercent = 0;
+    m_Profile = STR_SCAN_PROFILE();
+
+    m_host.SetProgress(0);
+    theApp.m_ScanHistory.push_back(scan);
+    m_nShownSummary = static_cast<int32_t>(theApp.m_ScanHistory.size());
+    m_host.UpdateScanSummary(1);
+}
+
+void CScanDriver::ScanFolders()
+{
+    const Clock::time_point started = Clock::now();
+    StartScan();
+    for (const STR_TREE_ITEM& folder : m_ScanList) {
+        try {
+            ScanFolder(folder);
+        } catch (const std::exception&) {
+            // A folder that fails in the middle is skipped like one that cannot be opened.
+        }
+        if (IsStopRequested())
+            break;
+    }
+    m_Profile.TotalNs = std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - started).count();
+    EndScan();
+}
+
+void CScanDriver::ScanFolder(const STR_TREE_ITEM& folder)
+{
+    Clock::time_point lap = Clock::now();
+    if (m_pStore == nullptr)
+        return;
+    FOLDERPROPS folderProps;
+    folderProps.cbSize = kFolderPropsSize;
+    if (FAILED(m_pStore->GetFolderProps(static_cast<STOREFOLDERID>(folder.FolderId), 0, &folderProps)))
+        return;
+    folderProps.szName[CCHMAX_FOLDER_NAME - 1] = '\0';
+    const std::u16string folderName = FromAnsi(folderProps.szName);
+    if (folderProps.cMessage == 0 || !IsFolder(folder.FullPath))
+        return;
+    IStoreFolder* storeFolder = nullptr;
+    if (FAILED(m_pStore->OpenFolder(static_cast<STOREFOLDERID>(folder.FolderId), 0, &storeFolder)) ||
+        storeFolder == nullptr)
+        return;
+    // The folder interface is released however the folder ends.
+    struct CRelease {
+        IStoreFolder* folder;
+        ~CRelease() { folder->Release(); }
+    } release{storeFolder};
+
+    CDirList listing;
+    listing.Clear(100000);
+    listing.Scan(folder.FullPath, false, u"*", true, folder.FolderKind == 2 ? u"*.rss" : u"*.eml", false);
+    Lap(m_Profile.ListingNs, lap);
+
+    bool stop = false;
+    for (size_t i = 0; i < listing.size() && !stop; ++i)
+        ScanFile(folder, folderName, *storeFolder, listing, i, stop);
+}
+
+void CScanDriver::ScanFile(const STR_TREE_ITEM& folder, const std::u16string& folderName, IStoreFolder& storeFolder,
+                           const CDirList& listing, size_t index, bool& stop)
+{
+    const STR_DIR_ITEM& file = listing[index];
+    Clock::time_point lap = Clock::now();
+    theApp.m_Settings.SetString(u"Debug", u"LastScannedFolder", folderName);
+    theApp.m_Settings.SetString(u"Debug", u"LastScannedMessage", file.fullPath);
+    Lap(m_Profile.SettingsNs, lap);
+
+    uint32_t messageId = 0;
+    if (!MessageIdFromTitle(file.title, messageId))
+        return;
+
+    MESSAGEPROPS props;
+    props.cbSize = kMessagePropsSize;
+    HRESULT result = E_FAIL;
+    try {
+        result = storeFolder.GetMessageProps(messageId, 0, &props);
+    } catch (const std::exception&) {
+        result = E_FAIL;
+    }
+    if (FAILED(result)) {
+        LogError(folderName, file.fullPath,
+                 u"Error: Message database entry incomplete.\r\n"
+                 u"Undertaken Action: This message will be excluded from comparison.\r\n"
+                 u"Possible Cause: Message was imported incorrectly.\r\n"
+                 u"Possible Resolution: Move this message to a brand new mailfolder by using Windows Live Mail "
+                 u"interface.\r\n");
+        return;
+    }
+    // The properties are freed however the message ends.
+    struct CFree {
+        IStoreFolder& folder;
+        MESSAGEPROPS& props;
+        ~CFree() { folder.FreeMessageProps(&props); }
+    } freeProps{storeFolder, props};
+
+    STR_FILE_ITEM record;
+    record.FolderId = folder.FolderId;
+    record.FolderName = folderName;
+    record.FilePath = file.fullPath;
+    record.OriginalFilePath = file.fullPath;
+    record.MessageId = messageId;
+    record.OriginalMessageId = messageId;
+    FillFromProperties(record, props);
+    // A message whose dates the calendar cannot convert is left out, not its folder.
+    if (!StoreTimeToRecordDate(props.ftSent, record.SentDate, record.SentMinutes) ||
+        !StoreTimeToRecordDate(props.ftReceived, record.ReceivedDate, record.ReceivedMinutes)) {
+        LogError(folderName, file.fullPath,
+                 u"Error: Message date is out of range.\r\n"
+                 u"Undertaken Action: This message will be excluded from comparison.\r\n");
+        return;
+    }
+    STR_SCAN_ITEM& scan = theApp.m_CurrentScan;
+    ++scan.TotalScanned;
+    ++theApp.m_nSessionScanned;
+    theApp.m_dSessionScannedBytes += record.Size;
+    Lap(m_Profile.PropertiesNs, lap);
+
+    const bool passes = ApplyFilters(record, theApp.m_Filters, theApp.m_bFiltersMatchAll, theApp.m_bFiltersSuspended);
+    Lap(m_Profile.FiltersNs, lap);
+    if (!passes) {
+        ++scan.TotalFilteredOut;
+    } else if (!(m_bSizeShortCut && listing.IsSizeUnique(file.fullPath, file.size))) {
+        std::u16string error;
+        const bool keyed = BuildComparisonKey(m_KeySettings, record, error);
+        ++m_Profile.Keyed;
+        Lap(m_Profile.KeyNs, lap);
+        if (!keyed)
+            LogError(folderName, file.fullPath, u"Error: " + error + u"\r\n");
+        else
+            MatchRecord(record);
+        Lap(m_Profile.MatchNs, lap);
+    }
+    stop = AfterMessage();
+    Lap(m_Profile.AfterNs, lap);
+}
+
+void CScanDriver::MatchRecord(STR_FILE_ITEM& record)
+{
+    std::unordered_map<int32_t, STR_FILE_ITEM>& map = m_pResults->m_DuplicateMap;
+    const auto found = map.find(record.ComparisonKey);
+    if (found == map.end()) {
+        record.IsDuplicate = 0;
+        const int32_t key = record.ComparisonKey;
+        map.emplace(key, std::move(record));
+        return;
+    }
+    STR_FILE_ITEM& entry = found->second;
+    // Equal fingerprints alone can join unrelated messages: the digests must be equal too.
+    const bool duplicate = FingerprintsEqual(entry, record) && entry.KeyDigest == record.KeyDigest &&
+                           CompareNoCaseW(entry.FilePath, record.FilePath) != 0;
+    if (!duplicate)
+        return; // the map keeps its entry
+
+    STR_SCAN_ITEM& scan = theApp.m_CurrentScan;
+    if (GetOriginalScore(record) < GetOriginalScore(entry)) {
+        STR_FILE_ITEM former = std::move(entry);
+        entry = std::move(record);
+        entry.IsDuplicate = 0;
+        entry.DuplicateCount = former.DuplicateCount;
+        record = std::move(former);
+        record.IsDuplicate = 1;
+        record.DuplicateCount = 0;
+    }
+    ++entry.DuplicateCount;
+    entry.OriginalMessageId = entry.MessageId;
+    entry.OriginalFilePath = entry.FilePath;
+    if (entry.DuplicateCount == 1) {
+        ++scan.TotalOriginals;
+        scan.SpaceByOriginals += entry.Size;
+    }
+    record.OriginalMessageId = entry.MessageId;
+    record.OriginalFilePath = entry.FilePath;
+    ++scan.TotalDuplicates;
+    scan.SpaceByDuplicates += record.Size;
+    record.IsDuplicate = 1;
+    m_pResults->m_Duplicates.push_back(std::move(record));
+}
+
+bool CScanDriver::AfterMessage()
+{
+    Throttle();
+
+    STR_SCAN_ITEM& scan = theApp.m_CurrentScan;
+    // With no message expected (feed folders only) the percentage stays where it is.
+    if (m_nTotalMessages > 0) {
+        scan.PercentCompleted =
+            static_cast<int32_t>(static_cast<int64_t>(scan.TotalScanned) * 100 / m_nTotalMessages);
+        if (scan.PercentCompleted > m_nLastPercent) {
+            m_nLastPercent = scan.PercentCompleted;
+            m_host.SetProgress(scan.PercentCompleted);
+            m_host.SetStatusText(u"Scanning folders for duplicates... " +
+                                     DecimalText(static_cast<int64_t>(m_pResults->m_Duplicates.size())) +
+                                     u" duplicates found so far.",
+                                 ScanStatusNone);
+        }
+    }
+    m_host.PostScanSummary(2);
+    CheckAutoStop();
+    WaitWhilePaused();
+    return IsStopRequested();
+}
+
+void CScanDriver::EndScan()
+{
+    m_pResults->PostJob();
+    theApp.m_bScanning = false;
+
+    STR_SCAN_ITEM& scan = theApp.m_CurrentScan;
+    std::u16string text;
+    ScanStatusIcon icon = ScanStatusCompleted;
+    if (IsStopRequested()) {
+        text = u"Scan stopped. ";
+        icon = ScanStatusStopped;
+    } else {
+        text = u"Scan completed. ";
+        scan.PercentCompleted = 100;
+        m_host.SetProgress(100);
+    }
+    scan.ScanEnded = m_host.Now();
+    text += DecimalText(scan.TotalDuplicates) + u" duplicates detected. " + u"Marked: " +
+            DecimalText(scan.DuplicatesMarked) + u". Deleted: " + DecimalText(scan.DuplicatesDeleted) +
+            u". Displayed: " + DecimalText(scan.DuplicatesDisplayed) + u".";
+    m_host.SetStatusText(text, icon);
+    m_host.UpdateScanSummary(3);
+}

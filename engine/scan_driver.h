@@ -1,0 +1,92 @@
+// One whole scan: the folders of the scan list, each folder's message files, each message's
+// store properties, the filters, the comparison key, the search among the messages seen so far
+// and the choice of the original; the duplicates go to the scan's results worker. It runs on the
+// main thread and reaches the main window through its host; the settings, the current-scan record,
+// the flags and the session counters are the application's (theApp).
+#pragma once
+
+#include "engine/comparison_key.h"
+#include "engine/duplicate_actions.h"
+#include "engine/main_thread_calls.h"
+#include "engine/records.h"
+#include "engine/results_worker.h"
+#include "engine/scan_host.h"
+#include "platform/storecom/storecom.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+class CDirList;
+
+// Where the time of a scan went, in nanoseconds, and how many messages were keyed.
+struct STR_SCAN_PROFILE {
+    int64_t ListingNs = 0;       // folder properties and directory listings
+    int64_t PropertiesNs = 0;    // the store's message properties and the record built from them
+    int64_t SettingsNs = 0;      // the last scanned folder and message written to the settings
+    int64_t FiltersNs = 0;
+    int64_t KeyNs = 0;           // comparison keys
+    int64_t MatchNs = 0;         // the search among the messages seen and the choice of the original
+    int64_t AfterNs = 0;         // throttle, progress, summary, auto-stop, pause and stop tests
+    int64_t TotalNs = 0;         // the whole scan loop
+    int32_t Keyed = 0;
+};
+
+// The copy with the lower score is the better original: the read state, the flag and the
+// priority count as far as the settings ask.
+int16_t GetOriginalScore(const STR_FILE_ITEM& item);
+
+// True when the four fingerprints are equal.
+bool FingerprintsEqual(const STR_FILE_ITEM& first, const STR_FILE_ITEM& second);
+
+// The first folder of theApp.m_AllFolders with the id, copied to folder; false (folder untouched)
+// when there is none.
+bool FindFolderById(int32_t folderId, STR_TREE_ITEM& folder);
+
+// Moves the scan list's entry of each originals folder, in the originals' order, to the head of
+// the list (compared by full path without regard to case), so that the last one is scanned first.
+void MoveOriginalsFoldersFirst(std::vector<STR_TREE_ITEM>& scanList, const std::vector<STR_TREE_ITEM>& originals);
+
+class CScanDriver {
+public:
+    CScanDriver(IScanHost& host, IMainThreadCalls& calls, IDuplicateActions& actions);
+
+    // The scan. Before it: the scan list, the expected total, the store and the action mode are
+    // set, theApp.m_bScanning is set and its stop and pause flags are clear.
+    void ScanFolders();
+
+    // Let the main window's waiting events through, then the flag.
+    bool IsStopRequested();
+    bool IsPauseRequested();
+    // Stops or pauses the scan when an auto-stop rule matches.
+    void CheckAutoStop();
+
+    std::vector<STR_TREE_ITEM> m_ScanList;
+    int32_t m_nTotalMessages = 0;            // messages the scan expects
+    IStoreNamespace* m_pStore = nullptr;
+    int32_t m_nAction = ActionDisplay;       // a DuplicateAction
+    int32_t m_nShownSummary = 0;             // 1-based number of the history entry on display
+    std::shared_ptr<cwtResults> m_pResults;  // the worker of the last scan
+    STR_SCAN_PROFILE m_Profile;
+
+private:
+    void StartScan();
+    void ScanFolder(const STR_TREE_ITEM& folder);
+    void ScanFile(const STR_TREE_ITEM& folder, const std::u16string& folderName, IStoreFolder& storeFolder,
+                  const CDirList& listing, size_t index, bool& stop);
+    void MatchRecord(STR_FILE_ITEM& record);
+    // The steps after a message; true when the scan is to stop.
+    bool AfterMessage();
+    void Throttle();
+    void WaitWhilePaused();
+    void EndScan();
+    void LogError(const std::u16string& folderName, const std::u16string& path, const std::u16string& lines);
+
+    IScanHost& m_host;
+    IMainThreadCalls& m_calls;
+    IDuplicateActions& m_actions;
+    STR_KEY_SETTINGS m_KeySettings;          // taken at the start of the scan
+    int32_t m_nLastPercent = 0;
+    bool m_bSizeShortCut = false;
+};

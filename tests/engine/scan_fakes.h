@@ -1,0 +1,113 @@
+// Scripted stand-ins for the main window of a scan: a host that records what the scan shows and
+// plays events at given points, and duplicate actions that answer as told and note the thread
+// they ran on.
+#pragma once
+
+#include "engine/duplicate_actions.h"
+#include "engine/scan_host.h"
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+class CScriptedActions final : public IDuplicateActions {
+public:
+    int32_t Prompt(const STR_FILE_ITEM& duplicate) override
+    {
+        Note("prompt " + std::to_string(duplicate.MessageId));
+        if (promptAnswers.empty())
+            return -1;
+        const int32_t answer = promptAnswers.front();
+        promptAnswers.pop_front();
+        return answer;
+    }
+    int32_t DeleteMessage(uint32_t folderId, uint32_t messageId) override
+    {
+        Note("delete " + std::to_string(folderId) + "/" + std::to_string(messageId));
+        return failing.count(messageId) != 0 ? 0 : 1;
+    }
+    int32_t MarkMessage(uint32_t folderId, uint32_t messageId) override
+    {
+        Note("mark " + std::to_string(folderId) + "/" + std::to_string(messageId));
+        return failing.count(messageId) != 0 ? 0 : 1;
+    }
+    void UpdateScanSummary(int32_t mode) override { Note("summary " + std::to_string(mode)); }
+    void OpenResults(const STR_RESULTS_INPUT& input) override
+    {
+        Note("results");
+        opened.push_back(input);
+    }
+
+    std::deque<int32_t> promptAnswers;   // answers of the prompt, in order
+    std::set<uint32_t> failing;          // message ids the store refuses
+    std::vector<std::string> calls;
+    std::set<std::thread::id> threads;   // threads the actions ran on
+    std::vector<STR_RESULTS_INPUT> opened;
+
+private:
+    void Note(const std::string& call)
+    {
+        calls.push_back(call);
+        threads.insert(std::this_thread::get_id());
+    }
+};
+
+// A host whose clock, loads and events are scripted. Events are keyed by the number of the
+// main-window pump at which they happen (the stop and pause tests pump once per call).
+class CScriptedHost final : public IScanHost {
+public:
+    void PumpMainWindowEvents() override
+    {
+        ++mainPumps;
+        const auto event = atMainPump.find(mainPumps);
+        if (event != atMainPump.end())
+            event->second();
+    }
+    void PumpAllEvents() override
+    {
+        ++allPumps;
+        if (onPumpAll)
+            onPumpAll();
+    }
+    void SetProgress(int32_t percent) override { progress.push_back(percent); }
+    void SetStatusText(const std::u16string& text, ScanStatusIcon icon) override
+    {
+        statusTexts.push_back(text);
+        statusIcon = icon;
+    }
+    void UpdateScanSummary(int32_t mode) override { summaries.push_back(mode); }
+    void PostScanSummary(int32_t mode) override { summaries.push_back(mode); }
+    void SetPauseButtonPressed(bool pressed) override { pauseButton.push_back(pressed); }
+    COleDateTime Now() override { return now; }
+    int32_t ElapsedHours() override { return elapsedHours; }
+    uint16_t GetCpuUsage() override { return cpuLoad; }
+    int32_t GetMemoryLoad() override { return memoryLoad; }
+    void Sleep(uint32_t milliseconds) override
+    {
+        sleeps.push_back(milliseconds);
+        if (onSleep)
+            onSleep();
+    }
+
+    COleDateTime now{2024, 5, 6, 9, 15, 0};
+    int32_t elapsedHours = 0;
+    uint16_t cpuLoad = 0;
+    int32_t memoryLoad = 20;
+    std::map<int, std::function<void()>> atMainPump;
+    std::function<void()> onPumpAll;
+    std::function<void()> onSleep;
+
+    int mainPumps = 0;
+    int allPumps = 0;
+    std::vector<int32_t> progress;
+    std::vector<std::u16string> statusTexts;
+    ScanStatusIcon statusIcon = ScanStatusNone;
+    std::vector<int32_t> summaries;
+    std::vector<bool> pauseButton;
+    std::vector<uint32_t> sleeps;
+};
