@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <new>
 #include <system_error>
+#include <type_traits>
 #include <variant>
 
 CPrvxApp theApp;
@@ -77,6 +78,16 @@ const std::vector<MirrorBinding>& MirrorBindings()
         {s, u"ScanInTheBackground", &A::m_bScanInTheBackground},
     };
     return bindings;
+}
+
+// Calls the action with each mirrored setting's catalogue entry (whose default it holds) and
+// its member.
+template <typename Action>
+void ForEachMirrorSetting(Action action)
+{
+    for (const MirrorBinding& binding : MirrorBindings())
+        if (const SettingKey* key = FindSettingKey(binding.section, binding.name))
+            action(*key, binding.member);
 }
 
 // Sets the member from a number of the store (sign-extended for 16-bit keys) or a text.
@@ -203,53 +214,41 @@ void CPrvxApp::InitDataPaths()
 
 void CPrvxApp::SetMirrorDefaults()
 {
-    for (const MirrorBinding& binding : MirrorBindings())
-    {
-        const SettingKey* key = FindSettingKey(binding.section, binding.name);
-        if (key == nullptr)
-            continue;
-        if (auto text = std::get_if<std::u16string CPrvxApp::*>(&binding.member))
-            this->**text = key->defaultText;
+    ForEachMirrorSetting([this](const SettingKey& key, const MirrorMember& member) {
+        if (auto text = std::get_if<std::u16string CPrvxApp::*>(&member))
+            this->**text = key.defaultText;
         else
-            std::visit(AssignNumber{*this, key->defaultNumber}, binding.member);
-    }
+            std::visit(AssignNumber{*this, key.defaultNumber}, member);
+    });
 }
 
 void CPrvxApp::ReadSettingsMirror()
 {
-    for (const MirrorBinding& binding : MirrorBindings())
-    {
-        const SettingKey* key = FindSettingKey(binding.section, binding.name);
-        if (key == nullptr)
-            continue;
-        if (auto text = std::get_if<std::u16string CPrvxApp::*>(&binding.member))
-            this->**text = ReadSettingText(m_Settings, *key);
-        else if (auto time = std::get_if<COleDateTime CPrvxApp::*>(&binding.member))
-            this->**time = TimeOfDayOrNow(ReadSettingText(m_Settings, *key));
+    ForEachMirrorSetting([this](const SettingKey& key, const MirrorMember& member) {
+        if (auto text = std::get_if<std::u16string CPrvxApp::*>(&member))
+            this->**text = ReadSettingText(m_Settings, key);
+        else if (auto time = std::get_if<COleDateTime CPrvxApp::*>(&member))
+            this->**time = TimeOfDayOrNow(ReadSettingText(m_Settings, key));
         else
-            std::visit(AssignNumber{*this, ReadSettingNumber(m_Settings, *key)}, binding.member);
-    }
+            std::visit(AssignNumber{*this, ReadSettingNumber(m_Settings, key)}, member);
+    });
 }
 
 void CPrvxApp::WriteSettingsMirror() const
 {
-    for (const MirrorBinding& binding : MirrorBindings())
-    {
-        const SettingKey* key = FindSettingKey(binding.section, binding.name);
-        if (key == nullptr)
-            continue;
+    ForEachMirrorSetting([this](const SettingKey& key, const MirrorMember& member) {
         std::visit(
-            [&](auto member) {
-                using Value = std::remove_cvref_t<decltype(this->*member)>;
+            [&](auto field) {
+                using Value = std::remove_cvref_t<decltype(this->*field)>;
                 if constexpr (std::is_same_v<Value, std::u16string>)
-                    WriteSettingText(m_Settings, *key, this->*member);
+                    WriteSettingText(m_Settings, key, this->*field);
                 else if constexpr (std::is_same_v<Value, COleDateTime>)
-                    WriteSettingText(m_Settings, *key, TimeOfDayText(this->*member));
+                    WriteSettingText(m_Settings, key, TimeOfDayText(this->*field));
                 else
-                    WriteSettingNumber(m_Settings, *key, static_cast<int>(this->*member));
+                    WriteSettingNumber(m_Settings, key, static_cast<int>(this->*field));
             },
-            binding.member);
-    }
+            member);
+    });
 }
 
 void CPrvxApp::LoadNameLists()

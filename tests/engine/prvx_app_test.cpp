@@ -1,10 +1,13 @@
 #include "engine/prvx_app.h"
 
+#include "platform/profile.h"
 #include "support/scratch_folder.h"
+#include "support/scoped_variable.h"
 #include "system/text_size.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
@@ -58,27 +61,6 @@ void ExpectNow(const COleDateTime& time, const COleDateTime& before, const COleD
     EXPECT_LE(time.GetDate(), after.GetDate());
 }
 
-// Sets an environment variable for the test's lifetime.
-class ScopedEnvironment {
-public:
-    ScopedEnvironment(const char* name, const std::string& value) : m_name(name)
-    {
-        if (const char* old = std::getenv(name))
-            m_old = old;
-        ::setenv(name, value.c_str(), 1);
-    }
-    ~ScopedEnvironment()
-    {
-        if (m_old)
-            ::setenv(m_name, m_old->c_str(), 1);
-        else
-            ::unsetenv(m_name);
-    }
-
-private:
-    const char* m_name;
-    std::optional<std::string> m_old;
-};
 
 class PrvxAppTest : public ::testing::Test {
 protected:
@@ -165,6 +147,10 @@ TEST_F(PrvxAppTest, WrittenMirrorReadsBackEqual)
     theApp.m_ScheduledTime.SetDateTime(2026, 12, 12, 7, 45, 0);
     theApp.m_AutoStopAt.SetDateTime(1899, 12, 30, 23, 5, 30);
     theApp.WriteSettingsMirror();
+    // Every mirrored key of both sections is written: 37 of "Settings", 4 of "Results".
+    WritePrivateProfileStringW(nullptr, nullptr, nullptr, theApp.m_Settings.m_iniPath.c_str());  // folds the journal
+    const std::string ini = m_scratch.Read("PRVX.ini");
+    EXPECT_EQ(std::count(ini.begin(), ini.end(), '='), 41);
 
     const std::u16string iniPath = theApp.m_Settings.m_iniPath;
     ResetAppState();
@@ -239,8 +225,8 @@ TEST_F(PrvxAppTest, BootstrapValuesAreReadOnlyForAnAdministrator)
 TEST_F(PrvxAppTest, DataFolderFollowsTheBootstrapValues)
 {
     // The user's application data ends in a slash, which must not double.
-    const ScopedEnvironment userData("XDG_DATA_HOME", m_scratch.Native("userdata/"));
-    const ScopedEnvironment platformRoot("PRVX_PLATFORM_ROOT", m_scratch.Native("root"));
+    const ScopedVariable userData("XDG_DATA_HOME", m_scratch.Native("userdata/"));
+    const ScopedVariable platformRoot("PRVX_PLATFORM_ROOT", m_scratch.Native("root"));
     const std::u16string program = m_scratch.Text("program/");
     struct Case {
         int allUsers;
