@@ -158,8 +158,10 @@ void CScanDriver::Throttle()
 {
     if (static_cast<int32_t>(m_host.GetCpuUsage()) <= theApp.m_nCpuThreshold)
         return;
+    Clock::time_point start = Clock::now();
     m_host.PumpAllEvents();
     m_host.Sleep(static_cast<uint32_t>(theApp.m_nThrottlePause > 0 ? theApp.m_nThrottlePause : 0));
+    Lap(m_Profile.ThrottleNs, start);
 }
 
 void CScanDriver::WaitWhilePaused()
@@ -272,7 +274,11 @@ void CScanDriver::ScanFile(const STR_TREE_ITEM& folder, const std::u16string& fo
 {
     const STR_DIR_ITEM& file = listing[index];
     Clock::time_point lap = Clock::now();
-    theApp.m_Settings.SetString(u"Debug", u"LastScannedFolder", folderName);
+    // The folder's name is written again only when it changes: the store holds it already.
+    if (index == 0 || m_strLastFolderWritten != folderName) {
+        theApp.m_Settings.SetString(u"Debug", u"LastScannedFolder", folderName);
+        m_strLastFolderWritten = folderName;
+    }
     theApp.m_Settings.SetString(u"Debug", u"LastScannedMessage", file.fullPath);
     Lap(m_Profile.SettingsNs, lap);
 

@@ -29,6 +29,7 @@ struct STR_SCAN_PROFILE {
     int64_t KeyNs = 0;           // comparison keys
     int64_t MatchNs = 0;         // the search among the messages seen and the choice of the original
     int64_t AfterNs = 0;         // throttle, progress, summary, auto-stop, pause and stop tests
+    int64_t ThrottleNs = 0;      // of which the throttle's waits
     int64_t TotalNs = 0;         // the whole scan loop
     int32_t Keyed = 0;
 };
@@ -88,5 +89,6 @@ private:
     IDuplicateActions& m_actions;
     STR_KEY_SETTINGS m_KeySettings;          // taken at the start of the scan
     int32_t m_nLastPercent = 0;
+    std::u16string m_strLastFolderWritten;  // Debug/LastScannedFolder as last written
     bool m_bSizeShortCut = false;
 };

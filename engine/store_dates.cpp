@@ -11,7 +11,8 @@ bool StoreTimeToRecordDate(const FILETIME& time, std::u16string& text, int32_t& 
         return false;
     const int32_t localMinutes = DateToMinutes(local);
     SYSTEMTIME fields;
-    if (localMinutes == kSecondsError || !local.GetAsSystemTime(fields))
+    CTime moment;
+    if (localMinutes == kSecondsError || !local.GetAsSystemTime(fields) || !CTime::FromSystemTime(fields, moment))
         return false;
     std::u16string date;
     if (!FormatLocaleDate(fields, date, false))

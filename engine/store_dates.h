@@ -8,6 +8,6 @@
 #include <string>
 
 // The short date, a blank and the time with seconds; the date alone at midnight. False (text and
-// minutes untouched) when the calendar cannot convert the time (before 1970 or after 3000 as
-// local time, or no date at all).
+// minutes untouched) when the calendar cannot convert the local time (from 1900 to 1969 and after
+// 3000; earlier years count as the start of 1970, as the class library's time type takes them).
 bool StoreTimeToRecordDate(const FILETIME& time, std::u16string& text, int32_t& minutes);

@@ -37,6 +37,27 @@ bool BestPattern(const icu::Locale& locale, const char* skeleton, icu::UnicodeSt
     return true;
 }
 
+// The formatter of a skeleton in a locale, made once per thread (a formatter is not shared
+// between threads), formatting in UTC.
+icu::SimpleDateFormat* CachedFormatter(const icu::Locale& locale, const char* skeleton)
+{
+    thread_local std::map<std::string, std::unique_ptr<icu::SimpleDateFormat>> formatters;
+    const std::string key = std::string(locale.getName()) + "|" + skeleton;
+    std::unique_ptr<icu::SimpleDateFormat>& format = formatters[key];
+    if (format)
+        return format.get();
+    icu::UnicodeString pattern;
+    if (!BestPattern(locale, skeleton, pattern))
+        return nullptr;
+    UErrorCode status = U_ZERO_ERROR;
+    auto made = std::make_unique<icu::SimpleDateFormat>(pattern, locale, status);
+    if (U_FAILURE(status))
+        return nullptr;
+    made->adoptTimeZone(icu::TimeZone::getGMT()->clone());
+    format = std::move(made);
+    return format.get();
+}
+
 // The SYSTEMTIME's fields as they stand, in the pattern the skeleton gives for the user's locale.
 bool FormatFields(const SYSTEMTIME& systemTime, const char* skeleton, std::u16string& text)
 {
@@ -44,21 +65,15 @@ bool FormatFields(const SYSTEMTIME& systemTime, const char* skeleton, std::u16st
     if (!SystemTimeToFileTime(systemTime, fileTime))
         return false;
     try {
-        const icu::Locale locale = icu::Locale::getDefault();
-        icu::UnicodeString pattern;
-        if (!BestPattern(locale, skeleton, pattern))
+        // The fields are shown as they are: they are formatted as a moment in UTC.
+        icu::SimpleDateFormat* format = CachedFormatter(icu::Locale::getDefault(), skeleton);
+        if (format == nullptr)
             return false;
-        UErrorCode status = U_ZERO_ERROR;
-        icu::SimpleDateFormat format(pattern, locale, status);
-        if (U_FAILURE(status))
-            return false;
-        // The fields are shown as they are: format them as a moment in UTC.
-        format.adoptTimeZone(icu::TimeZone::getGMT()->clone());
         const auto milliseconds =
             static_cast<double>((static_cast<int64_t>(FileTimeToCount(fileTime)) -
                                  static_cast<int64_t>(kFileTimeEpochOffset)) / 10000);
         icu::UnicodeString result;
-        format.format(milliseconds, result);
+        format->format(milliseconds, result);
         text.assign(reinterpret_cast<const char16_t*>(result.getBuffer()), static_cast<size_t>(result.length()));
         return true;
     } catch (const std::exception&) {

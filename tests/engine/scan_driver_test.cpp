@@ -1,0 +1,488 @@
+// Whole scans over small stores: which copy is the original (score rules, ties, swaps), folders
+// compared with each other or not and the originals folders scanned first, the size short-cut,
+// the error log's entries, auto-stop, pause, stop and throttle, the counters of the scan and of
+// the worker, and what the window is shown.
+#include "scan_store_fixture.h"
+
+#include "engine/auto_stop.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr int32_t kInbox = 2;
+constexpr int32_t kArchive = 3;
+constexpr int32_t kProjects = 4;
+
+const std::string kDashes(30, '-');
+
+class ScanDriverTest : public ScanStoreTest {
+protected:
+    void SetUp() override
+    {
+        ScanStoreTest::SetUp();
+        AddFolder(kInbox, u"Inbox", "Storage Folders/Inbox");
+        AddFolder(kArchive, u"Archive", "Storage Folders/Archive");
+        AddFolder(kProjects, u"Projects", "Storage Folders/Projects");
+    }
+};
+
+TEST_F(ScanDriverTest, TheBetterCopyIsTheOriginalAndTiesKeepTheFirst)
+{
+    const std::string copy = FixtureMessage("Lunch", "See you at noon.");
+    // Read, read, unread, read.
+    AddMessage(kInbox, 0x10, copy, 0);
+    AddMessage(kInbox, 0x11, copy, 0);
+    AddMessage(kInbox, 0x12, copy, 0x2);
+    AddMessage(kInbox, 0x13, copy, 0);
+    theApp.m_bOriginalsUnreadStatus = true;
+    Scan({kInbox});
+    // The unread copy took over as the original: the duplicate found before it keeps the old
+    // original, which became a duplicate of the new one.
+    using Pair = std::pair<std::u16string, std::u16string>;
+    EXPECT_EQ(Pairs(), (std::vector<Pair>{{PathOf(kInbox, 0x11), PathOf(kInbox, 0x10)},
+                                          {PathOf(kInbox, 0x10), PathOf(kInbox, 0x12)},
+                                          {PathOf(kInbox, 0x13), PathOf(kInbox, 0x12)}}));
+    ASSERT_EQ(m_driver.m_pResults->m_DuplicateMap.size(), 1u);
+    const STR_FILE_ITEM& original = m_driver.m_pResults->m_DuplicateMap.begin()->second;
+    EXPECT_EQ(original.FilePath, PathOf(kInbox, 0x12));
+    EXPECT_EQ(original.OriginalFilePath, PathOf(kInbox, 0x12));
+    EXPECT_EQ(original.DuplicateCount, 3);
+    EXPECT_EQ(original.IsDuplicate, 0);
+    EXPECT_EQ(m_driver.m_pResults->m_Duplicates[1].DuplicateCount, 0);
+    EXPECT_EQ(theApp.m_CurrentScan.TotalDuplicates, 3);
+    EXPECT_EQ(theApp.m_CurrentScan.TotalOriginals, 1);
+
+    // Without the rule the first copy stays the original.
+    theApp.m_bOriginalsUnreadStatus = false;
+    Scan({kInbox});
+    EXPECT_EQ(Pairs(), (std::vector<Pair>{{PathOf(kInbox, 0x11), PathOf(kInbox, 0x10)},
+                                          {PathOf(kInbox, 0x12), PathOf(kInbox, 0x10)},
+                                          {PathOf(kInbox, 0x13), PathOf(kInbox, 0x10)}}));
+}
+
+TEST_F(ScanDriverTest, ScoreRulesPreferUnreadFlaggedAndHighPriorityCopies)
+{
+    const std::string copy = FixtureMessage("Report", "Figures.");
+    AddMessage(kInbox, 0x20, copy, 0, 3);         // read, not flagged, normal
+    AddMessage(kInbox, 0x21, copy, 0x800, 3);     // flagged
+    AddMessage(kInbox, 0x22, copy, 0, 1);         // high priority
+    AddMessage(kInbox, 0x23, copy, 0x2, 5);       // unread, low priority
+    struct Case {
+        const char* name;
+        bool unread, flagged, priority;
+        uint32_t original;
+    } cases[] = {
+        {"no rule", false, false, false, 0x20},
+        {"unread", true, false, false, 0x23},
+        {"flagged", false, true, false, 0x21},
+        {"priority", false, false, true, 0x22},
+        {"flagged and priority tie", false, true, true, 0x21},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        theApp.m_bOriginalsUnreadStatus = test.unread;
+        theApp.m_bOriginalsFlagged = test.flagged;
+        theApp.m_bOriginalsHigherPriority = test.priority;
+        Scan({kInbox});
+        ASSERT_EQ(m_driver.m_pResults->m_DuplicateMap.size(), 1u);
+        EXPECT_EQ(m_driver.m_pResults->m_DuplicateMap.begin()->second.FilePath, PathOf(kInbox, test.original));
+        EXPECT_EQ(theApp.m_CurrentScan.TotalDuplicates, 3);
+        for (const STR_FILE_ITEM& duplicate : m_driver.m_pResults->m_Duplicates)
+            EXPECT_EQ(duplicate.IsDuplicate, 1);
+    }
+}
+
+TEST_F(ScanDriverTest, FoldersComparedWithEachOtherAndOriginalsFoldersFirst)
+{
+    const std::string copy = FixtureMessage("Minutes", "Of the meeting.");
+    AddMessage(kInbox, 0x30, copy);
+    AddMessage(kArchive, 0x31, copy);
+    AddMessage(kProjects, 0x32, copy);
+
+    // Each folder alone: no duplicates.
+    theApp.m_bCrossFoldersComparison = false;
+    Scan({kInbox, kArchive, kProjects});
+    EXPECT_TRUE(Pairs().empty());
+    EXPECT_EQ(theApp.m_CurrentScan.CFC, 0);
+
+    // Across folders: the first folder scanned holds the original.
+    theApp.m_bCrossFoldersComparison = true;
+    Scan({kInbox, kArchive, kProjects});
+    ASSERT_EQ(Pairs().size(), 2u);
+    EXPECT_EQ(Pairs()[0].second, PathOf(kInbox, 0x30));
+
+    // The originals folders go first, the last of them at the head.
+    std::vector<STR_TREE_ITEM> scanList = {TreeItem(kInbox), TreeItem(kArchive), TreeItem(kProjects)};
+    MoveOriginalsFoldersFirst(scanList, {TreeItem(kArchive), TreeItem(kProjects)});
+    ASSERT_EQ(scanList.size(), 3u);
+    EXPECT_EQ(scanList[0].FolderId, kProjects);
+    EXPECT_EQ(scanList[1].FolderId, kArchive);
+    EXPECT_EQ(scanList[2].FolderId, kInbox);
+    Scan({scanList[0].FolderId, scanList[1].FolderId, scanList[2].FolderId});
+    using Pair = std::pair<std::u16string, std::u16string>;
+    EXPECT_EQ(Pairs(), (std::vector<Pair>{{PathOf(kArchive, 0x31), PathOf(kProjects, 0x32)},
+                                          {PathOf(kInbox, 0x30), PathOf(kProjects, 0x32)}}));
+    EXPECT_EQ(theApp.m_CurrentScan.MailfoldersScanned, 3);
+    EXPECT_EQ(theApp.m_CurrentScan.CFC, 1);
+}
+
+TEST_F(ScanDriverTest, EqualFingerprintsWithoutEqualDigestsAreNoDuplicates)
+{
+    // "A" and U+0141 have the same low byte, which is all the text checksum reads.
+    AddMessage(kInbox, 0x40, FixtureMessage("Same", "A"));
+    AddMessage(kInbox, 0x41, FixtureMessage("Same", "\xC5\x81"));
+    AddMessage(kInbox, 0x42, FixtureMessage("Same", "A"));
+    Scan({kInbox});
+    const auto& map = m_driver.m_pResults->m_DuplicateMap;
+    ASSERT_EQ(map.size(), 1u);
+    // The second shares the first's key and fingerprints but is no copy of it; the third is.
+    using Pair = std::pair<std::u16string, std::u16string>;
+    EXPECT_EQ(Pairs(), (std::vector<Pair>{{PathOf(kInbox, 0x42), PathOf(kInbox, 0x40)}}));
+}
+
+TEST_F(ScanDriverTest, SizeShortCutSkipsMessagesOfUniqueSizeInTheirFolder)
+{
+    const std::string copy = FixtureMessage("Unique", "Only one of this size in each folder.");
+    AddMessage(kInbox, 0x60, copy);
+    AddMessage(kInbox, 0x61, FixtureMessage("Other", "A longer body than the copy has, so another size."));
+    AddMessage(kArchive, 0x62, copy);
+    AddMessage(kArchive, 0x63, copy);  // same size as 0x62 in its folder
+
+    theApp.m_nHeadersCompare = 0;       // all headers, all attachments, untrimmed: the short-cut is on
+    theApp.m_nAttachmentsCompare = 0;
+    Scan({kInbox, kArchive});
+    using Pair = std::pair<std::u16string, std::u16string>;
+    // 0x60 is alone of its size in the Inbox: never keyed, so the Archive's copies match only
+    // each other.
+    EXPECT_EQ(Pairs(), (std::vector<Pair>{{PathOf(kArchive, 0x63), PathOf(kArchive, 0x62)}}));
+    EXPECT_EQ(theApp.m_CurrentScan.TotalScanned, 4);
+    EXPECT_EQ(m_driver.m_Profile.Keyed, 2);
+
+    theApp.m_bTrimTextTrailing = true;  // the short-cut is off
+    Scan({kInbox, kArchive});
+    EXPECT_EQ(Pairs().size(), 2u);
+    EXPECT_EQ(m_driver.m_Profile.Keyed, 4);
+}
+
+TEST_F(ScanDriverTest, ErrorLogEntriesAndSkippedFiles)
+{
+    AddMessage(kInbox, 0x70, FixtureMessage("Fine", "Body."));
+    AddMessage(kInbox, 0x71, FixtureMessage("No id", "Body.", ""));
+    WriteFile(kInbox, "notes.eml", FixtureMessage("No hyphen", "Body."));  // no id: skipped silently
+    WriteFile(kInbox, "msg-zz.eml", FixtureMessage("No digits", "Body."));
+    WriteFile(kInbox, "a-72.eml", FixtureMessage("Ambiguous", "Body."));  // two files name id 0x72
+    WriteFile(kInbox, "b-00000072.eml", FixtureMessage("Ambiguous", "Body."));
+    theApp.m_nMethod = 1;  // Light: a message without Message-Id fails its key
+    Scan({kInbox});
+
+    const std::string inbox = WideToNarrow(TreeItem(kInbox).FullPath, 65001, 65001);
+    const std::string expected =
+        "Inbox\r\n" + inbox + "a-72.eml\r\n"
+        "Error: Message database entry incomplete.\r\n"
+        "Undertaken Action: This message will be excluded from comparison.\r\n"
+        "Possible Cause: Message was imported incorrectly.\r\n"
+        "Possible Resolution: Move this message to a brand new mailfolder by using Windows Live Mail interface.\r\n" +
+        kDashes + "\r\n"
+        "Inbox\r\n" + inbox + "b-00000072.eml\r\n"
+        "Error: Message database entry incomplete.\r\n"
+        "Undertaken Action: This message will be excluded from comparison.\r\n"
+        "Possible Cause: Message was imported incorrectly.\r\n"
+        "Possible Resolution: Move this message to a brand new mailfolder by using Windows Live Mail interface.\r\n" +
+        kDashes + "\r\n"
+        "Inbox\r\n" + inbox + "msg-00000071.eml\r\n"
+        "Error: No message-id.\r\n" + kDashes + "\r\n"
+        // "0X" and no digit reads as id 0, which the store does not know.
+        "Inbox\r\n" + inbox + "msg-zz.eml\r\n"
+        "Error: Message database entry incomplete.\r\n"
+        "Undertaken Action: This message will be excluded from comparison.\r\n"
+        "Possible Cause: Message was imported incorrectly.\r\n"
+        "Possible Resolution: Move this message to a brand new mailfolder by using Windows Live Mail interface.\r\n" +
+        kDashes + "\r\n";
+    EXPECT_EQ(ErrorsLog(), expected);
+    // Files without an id and files without properties move no counter; a key failure counts
+    // as scanned.
+    EXPECT_EQ(theApp.m_CurrentScan.TotalScanned, 2);
+    EXPECT_EQ(theApp.m_nSessionScanned, 2);
+    // The last scanned message is kept in the settings, also for a skipped file.
+    EXPECT_EQ(theApp.m_Settings.GetString(u"Debug", u"LastScannedFolder", u""), u"Inbox");
+    EXPECT_EQ(theApp.m_Settings.GetString(u"Debug", u"LastScannedMessage", u""), ScratchFolder::Utf16(inbox) + u"notes.eml");
+}
+
+// A store that gives one message a sent time in 1950, which the calendar rejects.
+class CUndatedFolder final : public IStoreFolder {
+public:
+    CUndatedFolder(IStoreFolder* inner, MESSAGEID undated) : m_inner(inner), m_undated(undated) {}
+    HRESULT QueryInterface(const GUID& iid, void** object) override { return m_inner->QueryInterface(iid, object); }
+    uint32_t AddRef() override { return m_inner->AddRef(); }
+    uint32_t Release() override
+    {
+        const uint32_t left = m_inner->Release();
+        delete this;
+        return left;
+    }
+    HRESULT GetFolderProps(uint32_t reserved, FOLDERPROPS* props) override { return m_inner->GetFolderProps(reserved, props); }
+    HRESULT GetMessageProps(MESSAGEID id, uint32_t flags, MESSAGEPROPS* props) override
+    {
+        const HRESULT result = m_inner->GetMessageProps(id, flags, props);
+        if (SUCCEEDED(result) && id == m_undated)
+            props->ftSent = CountToFileTime(static_cast<uint64_t>(kFileTimeEpochSeconds - 600000000) * 10000000u);
+        return result;
+    }
+    HRESULT FreeMessageProps(MESSAGEPROPS* props) override { return m_inner->FreeMessageProps(props); }
+    HRESULT DeleteMessages(MESSAGEIDLIST* ids, uint32_t reserved, IProgressNotify* progress) override
+    {
+        return m_inner->DeleteMessages(ids, reserved, progress);
+    }
+    HRESULT SetLanguage(uint32_t language, uint32_t reserved, MESSAGEIDLIST* ids) override
+    {
+        return m_inner->SetLanguage(language, reserved, ids);
+    }
+    HRESULT MarkMessagesAsRead(int32_t read, uint32_t reserved, MESSAGEIDLIST* ids) override
+    {
+        return m_inner->MarkMessagesAsRead(read, reserved, ids);
+    }
+
+private:
+    IStoreFolder* m_inner;
+    MESSAGEID m_undated;
+};
+
+class CUndatedStore final : public IStoreNamespace {
+public:
+    CUndatedStore(IStoreNamespace* inner, MESSAGEID undated) : m_inner(inner), m_undated(undated) {}
+    HRESULT QueryInterface(const GUID& iid, void** object) override { return m_inner->QueryInterface(iid, object); }
+    uint32_t AddRef() override { return 1; }
+    uint32_t Release() override { return 1; }
+    HRESULT Initialize(HWND owner, uint32_t reserved) override { return m_inner->Initialize(owner, reserved); }
+    HRESULT GetDirectory(char* path, uint32_t capacity) override { return m_inner->GetDirectory(path, capacity); }
+    HRESULT OpenSpecialFolder(uint32_t, uint32_t, IStoreFolder**) override { return E_NOTIMPL; }
+    HRESULT OpenFolder(STOREFOLDERID folderId, uint32_t reserved, IStoreFolder** folder) override
+    {
+        const HRESULT result = m_inner->OpenFolder(folderId, reserved, folder);
+        if (SUCCEEDED(result))
+            *folder = new CUndatedFolder(*folder, m_undated);
+        return result;
+    }
+    HRESULT CreateFolder(STOREFOLDERID, const char*, uint32_t, STOREFOLDERID*) override { return E_NOTIMPL; }
+    HRESULT RenameFolder(STOREFOLDERID, uint32_t, const char*) override { return E_NOTIMPL; }
+    HRESULT MoveFolder(STOREFOLDERID, STOREFOLDERID, uint32_t) override { return E_NOTIMPL; }
+    HRESULT DeleteFolder(STOREFOLDERID, uint32_t) override { return E_NOTIMPL; }
+    HRESULT GetFolderProps(STOREFOLDERID folderId, uint32_t reserved, FOLDERPROPS* props) override
+    {
+        return m_inner->GetFolderProps(folderId, reserved, props);
+    }
+
+private:
+    IStoreNamespace* m_inner;
+    MESSAGEID m_undated;
+};
+
+TEST_F(ScanDriverTest, AMessageWhoseDateTheCalendarRejectsIsLoggedAndSkippedNotItsFolder)
+{
+    AddMessage(kInbox, 0x80, FixtureMessage("Undated", "Body."));
+    AddMessage(kInbox, 0x81, FixtureMessage("Dated", "Body."));
+    AddMessage(kInbox, 0x82, FixtureMessage("Dated", "Body."));
+    OpenStore();
+    CUndatedStore undated(m_pStore, 0x80);
+    m_driver.m_ScanList = {TreeItem(kInbox)};
+    m_driver.m_nTotalMessages = 3;
+    m_driver.m_pStore = &undated;
+    theApp.m_bScanning = true;
+    m_driver.ScanFolders();
+    while (!m_driver.m_pResults->IsFinished())
+        m_queue.WaitAndPump(10);
+
+    const std::string inbox = WideToNarrow(TreeItem(kInbox).FullPath, 65001, 65001);
+    EXPECT_EQ(ErrorsLog(), "Inbox\r\n" + inbox + "msg-00000080.eml\r\nError: Message date is out of range.\r\n"
+                           "Undertaken Action: This message will be excluded from comparison.\r\n" + kDashes + "\r\n");
+    EXPECT_EQ(theApp.m_CurrentScan.TotalScanned, 2);
+    EXPECT_EQ(Pairs().size(), 1u);
+}
+
+TEST_F(ScanDriverTest, RecordsCarryTheStorePropertiesAndTheSummaryItsCounters)
+{
+    const std::string copy = FixtureMessage("Re: Quarterly", std::string(3000, 'x'));
+    AddMessage(kInbox, 0x90, copy, 0x2 | 0x800, 1);
+    AddMessage(kArchive, 0x91, copy, 0, 5);
+    theApp.m_nMethod = 0;
+    m_driver.m_nAction = ActionDelete;
+    Scan({kInbox, kArchive}, ActionDelete);
+    ASSERT_EQ(m_driver.m_pResults->m_Duplicates.size(), 1u);
+    const STR_FILE_ITEM& duplicate = m_driver.m_pResults->m_Duplicates[0];
+    EXPECT_EQ(duplicate.FolderId, kArchive);
+    EXPECT_EQ(duplicate.FolderName, u"Archive");
+    EXPECT_EQ(duplicate.MessageId, 0x91u);
+    EXPECT_EQ(duplicate.OriginalMessageId, 0x90u);
+    EXPECT_EQ(duplicate.Subject, u"Quarterly");
+    EXPECT_EQ(duplicate.From, u"Ann");
+    EXPECT_EQ(duplicate.Size, copy.size());
+    EXPECT_EQ(duplicate.SizeText, u"4");
+    EXPECT_EQ(duplicate.Priority, 0);
+    EXPECT_EQ(duplicate.IsRead, 1);
+    EXPECT_EQ(duplicate.IsFlagged, 0);
+    EXPECT_EQ(duplicate.SentMinutes, 1262685600 / 60);
+    EXPECT_FALSE(duplicate.SentDate.empty());
+    const STR_FILE_ITEM& original = m_driver.m_pResults->m_DuplicateMap.begin()->second;
+    EXPECT_EQ(original.Priority, 2);
+    EXPECT_EQ(original.IsRead, 0);
+    EXPECT_EQ(original.IsFlagged, 1);
+
+    const STR_SCAN_ITEM& scan = theApp.m_CurrentScan;
+    EXPECT_EQ(scan.Action, ActionDelete);
+    EXPECT_EQ(scan.TotalScanned, 2);
+    EXPECT_DOUBLE_EQ(scan.SpaceByDuplicates, static_cast<double>(copy.size()));
+    EXPECT_DOUBLE_EQ(scan.SpaceByOriginals, static_cast<double>(copy.size()));
+    EXPECT_EQ(scan.PercentCompleted, 100);
+    EXPECT_EQ(scan.DuplicatesDeleted, 1);
+    EXPECT_EQ(scan.DuplicatesHandled, 1);
+    EXPECT_DOUBLE_EQ(theApp.m_dSessionScannedBytes, 2.0 * static_cast<double>(copy.size()));
+    EXPECT_EQ(theApp.m_nSessionDuplicates, 1);
+    // The worker's counts come after the end of the scan: the status text shows none of them.
+    EXPECT_EQ(m_host.statusTexts.back(),
+              u"Scan completed. 1 duplicates detected. Marked: 0. Deleted: 0. Displayed: 0.");
+    EXPECT_EQ(m_host.statusIcon, ScanStatusCompleted);
+    EXPECT_EQ(m_host.progress, (std::vector<int32_t>{0, 50, 100, 100}));
+    EXPECT_EQ(m_host.summaries, (std::vector<int32_t>{1, 2, 2, 3}));
+    EXPECT_EQ(m_actions.calls, (std::vector<std::string>{"delete 3/145", "summary 3"}));
+    // The history holds the scan from its start.
+    ASSERT_EQ(theApp.m_ScanHistory.size(), 1u);
+    EXPECT_EQ(m_driver.m_nShownSummary, 1);
+}
+
+TEST_F(ScanDriverTest, WorkerCountsOnlyTheDeletionsTheStoreMade)
+{
+    const std::string copy = FixtureMessage("Thrice", "Body.");
+    for (uint32_t id = 0xA0; id < 0xA4; ++id)
+        AddMessage(kInbox, id, copy);
+    m_actions.failing = {0xA2};
+    Scan({kInbox}, ActionDelete);
+    EXPECT_EQ(theApp.m_CurrentScan.DuplicatesDeleted, 2);
+    EXPECT_EQ(theApp.m_CurrentScan.DuplicatesHandled, 3);
+    EXPECT_EQ(theApp.m_nSessionDuplicates, 3);
+    EXPECT_EQ(m_actions.threads, std::set<std::thread::id>{std::this_thread::get_id()});
+}
+
+TEST_F(ScanDriverTest, AutoStopStopsOrPausesAfterTheMessageThatMatched)
+{
+    const std::string copy = FixtureMessage("Copy", "Body.");
+    AddMessage(kInbox, 0xB0, copy);
+    AddMessage(kInbox, 0xB1, FixtureMessage("Other", "Body."));
+    AddMessage(kInbox, 0xB2, copy);
+    AddMessage(kInbox, 0xB3, copy);
+    AddMessage(kInbox, 0xB4, FixtureMessage("Last", "Body."));
+    theApp.m_bAutoStopCountDuplicates = true;
+    theApp.m_nThresholdDuplicates = 1;
+
+    theApp.m_nAutoStop = 1;
+    Scan({kInbox});
+    EXPECT_EQ(theApp.m_CurrentScan.TotalScanned, 3);
+    EXPECT_EQ(theApp.m_CurrentScan.TotalDuplicates, 1);
+    EXPECT_EQ(m_host.statusIcon, ScanStatusStopped);
+    EXPECT_EQ(m_host.statusTexts.back().rfind(u"Scan stopped. 1 duplicates detected. ", 0), 0u);
+    EXPECT_TRUE(m_host.pauseButton.empty());
+
+    // Pausing instead: each release lets one message through, after which the rule, still true,
+    // pauses the scan again; the pause wait sleeps 50 ms and lets every event through.
+    theApp.m_nAutoStop = 0;
+    int sleeps = 0;
+    m_host.onSleep = [&] {
+        if (++sleeps % 2 == 0)
+            theApp.m_bPause = false;  // the user releases the Pause button
+    };
+    Scan({kInbox});
+    EXPECT_EQ(theApp.m_CurrentScan.TotalScanned, 5);
+    EXPECT_EQ(m_host.pauseButton, (std::vector<bool>{true, true, true}));
+    EXPECT_EQ(sleeps, 6);
+    EXPECT_EQ(m_host.sleeps, std::vector<uint32_t>(6, 50));
+    EXPECT_EQ(m_host.statusIcon, ScanStatusCompleted);
+}
+
+TEST_F(ScanDriverTest, StopTakesEffectAfterTheMessageInHand)
+{
+    for (uint32_t id = 0xC0; id < 0xC6; ++id)
+        AddMessage(kInbox, id, FixtureMessage("Message " + std::to_string(id), "Body."));
+    AddMessage(kArchive, 0xC6, FixtureMessage("Elsewhere", "Body."));
+    // Each message pumps twice (pause test, stop test); the second message's stop test stops.
+    m_host.atMainPump[4] = [] { theApp.m_bStop = true; };
+    Scan({kInbox, kArchive});
+    EXPECT_EQ(theApp.m_CurrentScan.TotalScanned, 2);
+    EXPECT_EQ(m_host.statusIcon, ScanStatusStopped);
+    EXPECT_EQ(theApp.m_CurrentScan.PercentCompleted, 28);  // 2 of 7, not 100
+    EXPECT_FALSE(theApp.m_bScanning);
+
+    // A stop while paused ends the pause wait and the scan.
+    m_host = CScriptedHost();
+    theApp.m_bAutoStopCountScanned = true;
+    theApp.m_nThresholdScanned = 1;
+    m_host.onSleep = [] { theApp.m_bStop = true; };
+    Scan({kInbox, kArchive});
+    EXPECT_EQ(theApp.m_CurrentScan.TotalScanned, 1);
+    EXPECT_EQ(m_host.sleeps.size(), 1u);
+    EXPECT_EQ(m_host.statusTexts.back().rfind(u"Scan stopped. ", 0), 0u);
+}
+
+TEST_F(ScanDriverTest, ThrottleWaitsOnlyAboveTheSpeedThreshold)
+{
+    AddMessage(kInbox, 0xD0, FixtureMessage("One", "Body."));
+    AddMessage(kInbox, 0xD1, FixtureMessage("Two", "Body."));
+    theApp.m_nScanningSpeed = 4;  // 80 percent, 5 ms
+    theApp.ApplyScanningSpeed();
+    m_host.cpuLoad = 80;
+    Scan({kInbox});
+    EXPECT_TRUE(m_host.sleeps.empty());
+    EXPECT_EQ(m_host.allPumps, 0);
+
+    m_host = CScriptedHost();
+    m_host.cpuLoad = 81;
+    Scan({kInbox});
+    EXPECT_EQ(m_host.sleeps, (std::vector<uint32_t>{5, 5}));
+    EXPECT_EQ(m_host.allPumps, 2);
+}
+
+TEST_F(ScanDriverTest, MemoryShortageAlwaysStopsOrPauses)
+{
+    AddMessage(kInbox, 0xE0, FixtureMessage("One", "Body."));
+    AddMessage(kInbox, 0xE1, FixtureMessage("Two", "Body."));
+    m_host.memoryLoad = 91;
+    theApp.m_nAutoStop = 1;
+    Scan({kInbox});
+    EXPECT_EQ(theApp.m_CurrentScan.TotalScanned, 1);
+    EXPECT_EQ(m_host.statusIcon, ScanStatusStopped);
+}
+
+TEST_F(ScanDriverTest, FeedFoldersOnlyExpectNoMessagesAndStillComplete)
+{
+    AddFolder(20, u"Demo News", "Your feeds/Demo News", true);
+    const std::string item = FixtureMessage("Feed item", "News.");
+    AddMessage(20, 0xF0, item, 0, 3, "item");
+    AddMessage(20, 0xF1, item, 0, 3, "item");
+    Scan({20});
+    EXPECT_EQ(m_driver.m_nTotalMessages, 0);
+    EXPECT_EQ(theApp.m_CurrentScan.TotalScanned, 2);
+    EXPECT_EQ(Pairs().size(), 1u);
+    EXPECT_EQ(m_host.progress, (std::vector<int32_t>{0, 100}));
+    EXPECT_EQ(theApp.m_CurrentScan.PercentCompleted, 100);
+}
+
+TEST_F(ScanDriverTest, FoldersThatCannotBeScannedAreSkippedSilently)
+{
+    AddMessage(kInbox, 0x100, FixtureMessage("Kept", "Body."));
+    OpenStore();
+    STR_TREE_ITEM missing = TreeItem(kArchive);
+    std::filesystem::remove_all(m_store + "/Storage Folders/Archive");
+    STR_TREE_ITEM unknown = TreeItem(kInbox);
+    unknown.FolderId = 99;  // no such folder in the store
+    m_driver.m_ScanList = {missing, unknown, TreeItem(kInbox)};
+    m_driver.m_nTotalMessages = 1;
+    m_driver.m_pStore = m_pStore;
+    theApp.m_bScanning = true;
+    m_driver.ScanFolders();
+    while (!m_driver.m_pResults->IsFinished())
+        m_queue.WaitAndPump(10);
+    EXPECT_EQ(theApp.m_CurrentScan.TotalScanned, 1);
+    EXPECT_EQ(theApp.m_CurrentScan.MailfoldersScanned, 3);
+    EXPECT_EQ(ErrorsLog(), "");
+}
+
+} // namespace

@@ -1,0 +1,147 @@
+// The scan tool over the demo store, run as a reviewer runs it: the duplicates it lists for the
+// methods and for folders compared alone, settings changed for one run only, deletion, and the
+// error log in the data folder.
+#include "support/run_program.h"
+#include "support/scoped_variable.h"
+#include "support/scratch_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct STR_TOOL_SCAN {
+    int exitCode = -1;
+    std::vector<std::pair<std::string, std::string>> pairs;  // duplicate, original
+    std::string output;
+};
+
+std::string MessageIdField(const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(file)), {});
+    const size_t at = text.find("\r\nMessage-ID: ");
+    return at == std::string::npos ? std::string() : text.substr(at + 14, text.find("\r\n", at + 14) - at - 14);
+}
+
+class ScanToolTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_root = m_scratch.Native("root");
+        m_scratch.Write("import/undated-1.eml",
+                        "From: a@example.com\r\nSubject: No id\r\nDate: Tue, 05 Jan 2010 10:00:00 +0000\r\n\r\nBody.\r\n");
+        std::string output;
+        ASSERT_EQ(RunProgram(BuiltToolPath("prvx-demo"), {m_root, "--import", "Imported=" + m_scratch.Native("import")},
+                             output),
+                  0)
+            << output;
+    }
+
+    STR_TOOL_SCAN Scan(std::vector<std::string> arguments)
+    {
+        arguments.insert(arguments.begin(), {"--root", m_root});
+        STR_TOOL_SCAN scan;
+        scan.exitCode = RunProgram(BuiltToolPath("prvx-scan"), arguments, scan.output);
+        std::istringstream lines(scan.output);
+        for (std::string line; std::getline(lines, line) && !line.empty();) {
+            const size_t tab = line.find('\t');
+            if (tab != std::string::npos)
+                scan.pairs.emplace_back(line.substr(0, tab), line.substr(tab + 1));
+        }
+        return scan;
+    }
+
+    static std::string Counter(const STR_TOOL_SCAN& scan, const std::string& name)
+    {
+        const size_t at = scan.output.find("\n" + name + ": ");
+        return at == std::string::npos ? "?" : scan.output.substr(at + name.size() + 3,
+                                                                  scan.output.find('\n', at + 1) - at - name.size() - 3);
+    }
+
+    ScratchFolder m_scratch;
+    const ScopedVariable m_dataHome{"XDG_DATA_HOME", m_scratch.Native("data")};
+    std::string m_root;
+};
+
+TEST_F(ScanToolTest, ListsTheDemoStoresDuplicatesWithTheirOriginals)
+{
+    const STR_TOOL_SCAN scan = Scan({});
+    ASSERT_EQ(scan.exitCode, 0) << scan.output;
+    // Copies within folders (18), copies in other scanned folders (12) and copies that differ
+    // only in their Received fields (5); the rest of the demo's groups lie in an unscanned folder.
+    EXPECT_EQ(scan.pairs.size(), 35u);
+    EXPECT_EQ(Counter(scan, "Duplicates"), "35");
+    EXPECT_EQ(Counter(scan, "Displayed"), "35");
+    EXPECT_EQ(Counter(scan, "Completed"), "100");
+    std::set<std::string> duplicates;
+    for (const auto& [duplicate, original] : scan.pairs) {
+        EXPECT_NE(duplicate, original);
+        EXPECT_TRUE(fs::exists(duplicate)) << duplicate;
+        EXPECT_FALSE(MessageIdField(duplicate).empty());
+        EXPECT_EQ(MessageIdField(duplicate), MessageIdField(original)) << duplicate;
+        EXPECT_TRUE(duplicates.insert(duplicate).second) << duplicate;
+    }
+    EXPECT_NE(scan.output.find("Scan completed. 35 duplicates detected. "), std::string::npos);
+}
+
+TEST_F(ScanToolTest, SettingsChangedForOneRunOnly)
+{
+    // Light: the same Message-Id with other bodies counts too.
+    const STR_TOOL_SCAN light = Scan({"--set", "Settings/Method=1"});
+    ASSERT_EQ(light.exitCode, 0) << light.output;
+    EXPECT_EQ(light.pairs.size(), 40u);
+    // Folders alone: only the copies within one folder.
+    const STR_TOOL_SCAN alone = Scan({"--set", "Settings/CrossFoldersComparison=0"});
+    EXPECT_EQ(alone.pairs.size(), 23u);
+    for (const auto& [duplicate, original] : alone.pairs)
+        EXPECT_EQ(fs::path(duplicate).parent_path(), fs::path(original).parent_path());
+    EXPECT_EQ(Counter(alone, "Cross-folders comparison"), "0");
+    // The settings store kept its values.
+    EXPECT_EQ(Scan({}).pairs.size(), 35u);
+    EXPECT_EQ(Scan({"--set", "Settings/Method"}).exitCode, 2);
+    EXPECT_EQ(Scan({"--action", "prompt"}).exitCode, 2);
+}
+
+TEST_F(ScanToolTest, DeletesDuplicatesAndLogsErrorsInTheDataFolder)
+{
+    const STR_TOOL_SCAN deleted = Scan({"--action", "delete", "--set", "Settings/Method=1"});
+    ASSERT_EQ(deleted.exitCode, 0) << deleted.output;
+    EXPECT_EQ(Counter(deleted, "Deleted"), "40");
+    EXPECT_EQ(Counter(deleted, "Handled"), "40");
+    for (const auto& [duplicate, original] : deleted.pairs) {
+        EXPECT_FALSE(fs::exists(duplicate)) << duplicate;
+        EXPECT_TRUE(fs::exists(original)) << original;
+    }
+    EXPECT_TRUE(Scan({"--set", "Settings/Method=1"}).pairs.empty());
+
+    // The imported message without Message-Id cannot be keyed by the Light method.
+    const std::string log = m_scratch.Read("data/Parvex/Errors.log");
+    EXPECT_NE(log.find("Imported\r\n" + m_root + "/Windows Live Mail/Storage Folders/Imported/msg-"), std::string::npos)
+        << log;
+    EXPECT_NE(log.find(".eml\r\nError: No message-id.\r\n" + std::string(30, '-') + "\r\n"), std::string::npos) << log;
+}
+
+TEST_F(ScanToolTest, ScansOnlyTheNamedFolders)
+{
+    const STR_TOOL_SCAN scan = Scan({"--folder", "junk e-mail", "--folder", "Inbox"});
+    ASSERT_EQ(scan.exitCode, 0) << scan.output;
+    EXPECT_EQ(Counter(scan, "Mailfolders scanned"), "2");
+    for (const auto& [duplicate, original] : scan.pairs) {
+        for (const std::string& path : {duplicate, original}) {
+            const std::string folder = fs::path(path).parent_path().filename().string();
+            EXPECT_TRUE(folder == "Junk E-mail" || folder == "Inbox") << path;
+        }
+    }
+    EXPECT_EQ(Scan({"--folder", "No Such Folder"}).exitCode, 1);
+}
+
+} // namespace

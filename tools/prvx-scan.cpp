@@ -1,0 +1,332 @@
+// prvx-scan [--root DIR] [--folder NAME]... [--set Section/Key=value]... [--action display|mark|delete]
+//           [--profile]
+// Runs a scan with the engine as the program runs it, over the mail store of a platform root
+// ($PRVX_PLATFORM_ROOT, or DIR): every folder of the store, or the named ones. The settings come
+// from that root's settings store; --set changes one for this run only (the store is not
+// written). The action comes from the settings or --action. Prints one line per duplicate,
+// "duplicate path<TAB>original path", then the counters of the scan summary; errors go to
+// "Errors.log" in the data folder as the program writes them. --profile adds where the time went
+// (standard error). Ctrl+C stops the scan after the message in hand.
+#include "engine/filters.h"
+#include "engine/headless_main_window.h"
+#include "engine/originals_folders.h"
+#include "engine/prvx_app.h"
+#include "engine/scan_driver.h"
+#include "system/dir_list.h"
+#include "system/file_tests.h"
+#include "system/settings_keys.h"
+#include "system/sysinfo.h"
+#include "text/codepage.h"
+#include "text/nocase.h"
+
+#include <atomic>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+std::atomic<bool> g_interrupted{false};
+
+extern "C" void OnInterrupt(int)
+{
+    g_interrupted = true;
+}
+
+std::u16string Wide(const std::string& text)
+{
+    return NarrowToWide(text, 65001, 65001);
+}
+
+std::string Utf8(const std::u16string& text)
+{
+    return WideToNarrow(text, 65001, 65001);
+}
+
+struct STR_SCAN_OPTIONS {
+    std::string root;
+    std::vector<std::u16string> folders;
+    std::vector<std::pair<std::u16string, std::u16string>> overrides; // "Section/Key" and the value
+    int action = -1;
+    bool profile = false;
+};
+
+int Usage()
+{
+    std::fprintf(stderr,
+                 "usage: prvx-scan [--root DIR] [--folder NAME]... [--set Section/Key=value]...\n"
+                 "                 [--action display|mark|delete] [--profile]\n");
+    return 2;
+}
+
+bool ParseOptions(int argc, char** argv, STR_SCAN_OPTIONS& options)
+{
+    for (int i = 1; i < argc; ++i) {
+        const std::string argument = argv[i];
+        const bool hasValue = i + 1 < argc;
+        if (argument == "--profile") {
+            options.profile = true;
+        } else if (argument == "--root" && hasValue) {
+            options.root = argv[++i];
+        } else if (argument == "--folder" && hasValue) {
+            options.folders.push_back(Wide(argv[++i]));
+        } else if (argument == "--set" && hasValue) {
+            const std::string setting = argv[++i];
+            const size_t equals = setting.find('=');
+            if (equals == std::string::npos || setting.find('/') > equals)
+                return false;
+            options.overrides.emplace_back(Wide(setting.substr(0, equals)), Wide(setting.substr(equals + 1)));
+        } else if (argument == "--action" && hasValue) {
+            const std::string action = argv[++i];
+            options.action = action == "display" ? ActionDisplay
+                             : action == "mark"  ? ActionMark
+                             : action == "delete" ? ActionDelete
+                                                  : -1;
+            if (options.action < 0)
+                return false;
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
+// A catalogued setting read from the settings, or from the overlay when there is one.
+int ReadCatalogued(const CAppSettings& settings, const char16_t* section, const char16_t* name)
+{
+    const SettingKey* key = FindSettingKey(section, name);
+    return key == nullptr ? 0 : ReadSettingNumber(settings, *key);
+}
+
+// The settings of this run: the store's, with the overrides on top. The overrides go into a
+// private INI file that holds a copy of the mirrored settings; the store itself is not written.
+bool ReadSettings(const STR_SCAN_OPTIONS& options, int& action)
+{
+    theApp.ReadSettingsMirror();
+    action = ReadCatalogued(theApp.m_Settings, kSectionSettings, u"Action");
+    theApp.m_bFiltersMatchAll = ReadCatalogued(theApp.m_Settings, kSectionFilters, u"MatchAll") != 0;
+    theApp.m_bFiltersSuspended = ReadCatalogued(theApp.m_Settings, kSectionFilters, u"Suspended") != 0;
+    if (!options.overrides.empty()) {
+        const CAppSettings store = theApp.m_Settings;
+        CAppSettings overlay = store;
+        overlay.m_mode = 1;
+        overlay.m_iniPath = theApp.m_strTempFolder + u"/prvx-scan-settings.ini";
+        theApp.m_Settings = overlay;
+        theApp.WriteSettingsMirror();
+        overlay.SetInt(kSectionSettings, u"Action", action);
+        overlay.SetBool(kSectionFilters, u"MatchAll", theApp.m_bFiltersMatchAll);
+        overlay.SetBool(kSectionFilters, u"Suspended", theApp.m_bFiltersSuspended);
+        for (const auto& [name, value] : options.overrides) {
+            const size_t slash = name.find(u'/');
+            const std::u16string section = name.substr(0, slash);
+            const std::u16string key = name.substr(slash + 1);
+            if (FindSettingKey(section, key) == nullptr)
+                std::fprintf(stderr, "prvx-scan: %s is no setting the program reads\n", Utf8(name).c_str());
+            overlay.SetString(section, key, value);
+        }
+        theApp.ReadSettingsMirror();
+        action = ReadCatalogued(overlay, kSectionSettings, u"Action");
+        theApp.m_bFiltersMatchAll = ReadCatalogued(overlay, kSectionFilters, u"MatchAll") != 0;
+        theApp.m_bFiltersSuspended = ReadCatalogued(overlay, kSectionFilters, u"Suspended") != 0;
+        theApp.m_Settings = store;
+        std::error_code error;
+        std::filesystem::remove(Utf8(overlay.m_iniPath), error);
+    }
+    if (options.action >= 0)
+        action = options.action;
+    return true;
+}
+
+bool StartsWithNoCase(const std::u16string& text, const std::u16string& head)
+{
+    return text.size() >= head.size() && CompareNoCaseW(text.substr(0, head.size()), head) == 0;
+}
+
+// The store's folders as the folder tree holds them: the store directory's own sub-directories
+// are groups without messages; every other folder counts its ".eml" files; the folders of the
+// feeds directory hold ".rss" files.
+std::vector<STR_TREE_ITEM> StoreFolders()
+{
+    const CMailStore& store = theApp.m_MailStore;
+    const std::u16string feeds = store.m_storeRoot + u"Your feeds/";
+    std::vector<STR_TREE_ITEM> folders;
+    for (const STR_STORE_FOLDER& row : store.m_folders) {
+        STR_TREE_ITEM item;
+        item.FullPath = row.directoryPath;
+        item.Name = row.name;
+        item.FolderId = row.folderId;
+        const std::u16string relative = StartsWithNoCase(row.directoryPath, store.m_storeRoot)
+                                            ? row.directoryPath.substr(store.m_storeRoot.size())
+                                            : row.directoryPath;
+        const size_t separator = relative.find(u'/');
+        item.IsScannable = separator != std::u16string::npos && separator + 1 < relative.size() ? 1 : 0;
+        item.FolderKind = StartsWithNoCase(row.directoryPath, feeds) ? 2 : 0;
+        if (item.IsScannable == 1 && IsFolder(row.directoryPath)) {
+            item.SubfolderCount = CountSubfolders(row.directoryPath, u"*", false);
+            item.MessageCount = CountFiles(row.directoryPath, u"*.eml", false);
+        }
+        item.MessageCountText = Wide(std::to_string(item.MessageCount));
+        folders.push_back(std::move(item));
+    }
+    return folders;
+}
+
+bool Selected(const STR_TREE_ITEM& folder, const std::vector<std::u16string>& names)
+{
+    if (names.empty())
+        return true;
+    for (const std::u16string& name : names)
+        if (CompareNoCaseW(folder.Name, name) == 0)
+            return true;
+    return false;
+}
+
+void PrintCounters(const STR_SCAN_ITEM& scan, const CHeadlessScanHost& host)
+{
+    std::printf("\n%s\n", Utf8(host.m_strStatusText).c_str());
+    const std::pair<const char*, double> counters[] = {
+        {"Completed", scan.PercentCompleted},
+        {"Messages scanned", scan.TotalScanned},
+        {"Filtered out", scan.TotalFilteredOut},
+        {"Duplicates", scan.TotalDuplicates},
+        {"Space by duplicates", scan.SpaceByDuplicates},
+        {"Originals", scan.TotalOriginals},
+        {"Space by originals", scan.SpaceByOriginals},
+        {"Handled", scan.DuplicatesHandled},
+        {"Marked", scan.DuplicatesMarked},
+        {"Deleted", scan.DuplicatesDeleted},
+        {"Displayed", scan.DuplicatesDisplayed},
+        {"Mailfolders scanned", scan.MailfoldersScanned},
+        {"Cross-folders comparison", scan.CFC},
+    };
+    for (const auto& [name, value] : counters)
+        std::printf("%s: %lld\n", name, static_cast<long long>(value));
+}
+
+// The peak resident memory of this process in KB (VmHWM); -1 when it cannot be read.
+long PeakMemoryKB()
+{
+    std::FILE* status = std::fopen("/proc/self/status", "r");
+    if (status == nullptr)
+        return -1;
+    char line[256];
+    long peak = -1;
+    while (std::fgets(line, sizeof line, status) != nullptr)
+        if (std::strncmp(line, "VmHWM:", 6) == 0)
+            peak = std::strtol(line + 6, nullptr, 10);
+    std::fclose(status);
+    return peak;
+}
+
+void PrintProfile(const STR_SCAN_PROFILE& profile)
+{
+    auto ms = [](int64_t ns) { return static_cast<double>(ns) / 1e6; };
+    const int64_t measured = profile.ListingNs + profile.PropertiesNs + profile.SettingsNs + profile.FiltersNs +
+                             profile.KeyNs + profile.MatchNs + profile.AfterNs;
+    std::fprintf(stderr,
+                 "profile: total %.1f ms, keys %.1f ms (%d keyed), store properties %.1f ms, settings writes %.1f ms, "
+                 "listing %.1f ms, filters %.1f ms, matching %.1f ms, after-message steps %.1f ms (throttle waits "
+                 "%.1f ms), other %.1f ms, peak memory %ld KB\n",
+                 ms(profile.TotalNs), ms(profile.KeyNs), profile.Keyed, ms(profile.PropertiesNs),
+                 ms(profile.SettingsNs), ms(profile.ListingNs), ms(profile.FiltersNs), ms(profile.MatchNs),
+                 ms(profile.AfterNs), ms(profile.ThrottleNs), ms(profile.TotalNs - measured), PeakMemoryKB());
+}
+
+int Run(const STR_SCAN_OPTIONS& options)
+{
+    theApp.InitProgramPaths();
+    theApp.ReadBootstrapValues(IsUserAdmin() != 0);
+    theApp.InitDataPaths();
+    int action = ActionDisplay;
+    if (!ReadSettings(options, action))
+        return 1;
+    theApp.ApplyScanningSpeed();
+    theApp.LoadNameLists();
+    LoadFilters(theApp.m_strFiltersFile, theApp.m_Filters, false);
+    LoadOriginalsFolders(theApp.m_strFoldersFile, theApp.m_OriginalsFolders);
+
+    theApp.m_MailStore.ReadDatabase(0);
+    if (theApp.m_MailStore.m_folders.empty()) {
+        std::fprintf(stderr, "prvx-scan: no mail store with folders under the platform root\n");
+        return 1;
+    }
+    theApp.m_strStoreFolder = theApp.m_MailStore.m_storeRoot;
+    theApp.m_strFeedsFolder = theApp.m_strStoreFolder + u"Your feeds/";
+    IStoreNamespace* store = nullptr;
+    if (FAILED(CreateStoreNamespace(&store)) || FAILED(store->Initialize(nullptr, 0))) {
+        std::fprintf(stderr, "prvx-scan: the store interface cannot be opened\n");
+        if (store != nullptr)
+            store->Release();
+        return 1;
+    }
+
+    CMainThreadQueue queue;
+    CHeadlessScanHost host(queue, &g_interrupted);
+    host.m_OnPauseButton = [](bool pressed) {
+        if (pressed)
+            std::fprintf(stderr, "prvx-scan: an auto-stop rule paused the scan; Ctrl+C stops it\n");
+    };
+    CHeadlessDuplicateActions actions(store);
+    CScanDriver driver(host, queue, actions);
+    driver.m_pStore = store;
+    driver.m_nAction = action;
+    theApp.m_AllFolders = StoreFolders();
+    for (const STR_TREE_ITEM& folder : theApp.m_AllFolders) {
+        if (folder.IsScannable == 1 && Selected(folder, options.folders)) {
+            driver.m_ScanList.push_back(folder);
+            driver.m_nTotalMessages += folder.MessageCount;
+        }
+    }
+    if (driver.m_ScanList.empty()) {
+        std::fprintf(stderr, "prvx-scan: no folder to scan\n");
+        store->Release();
+        return 1;
+    }
+    if (theApp.m_bCrossFoldersComparison)
+        MoveOriginalsFoldersFirst(driver.m_ScanList, theApp.m_OriginalsFolders);
+
+    std::signal(SIGINT, OnInterrupt);
+    theApp.m_bScanning = true;
+    theApp.m_bStop = false;
+    theApp.m_bPause = false;
+    ++theApp.m_nSessionScans;
+    driver.ScanFolders();
+    // The worker's requests are served here until it is done.
+    while (!driver.m_pResults->IsFinished())
+        queue.WaitAndPump(20);
+    queue.PumpPending();
+    theApp.m_bStop = false;
+    theApp.m_bPause = false;
+
+    for (const STR_FILE_ITEM& duplicate : driver.m_pResults->m_Duplicates)
+        std::printf("%s\t%s\n", Utf8(duplicate.FilePath).c_str(), Utf8(duplicate.OriginalFilePath).c_str());
+    PrintCounters(theApp.m_CurrentScan, host);
+    if (options.profile)
+        PrintProfile(driver.m_Profile);
+    store->Release();
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    STR_SCAN_OPTIONS options;
+    if (!ParseOptions(argc, argv, options))
+        return Usage();
+    try {
+        if (!options.root.empty()) {
+            const std::filesystem::path root = std::filesystem::absolute(options.root);
+            setenv("PRVX_PLATFORM_ROOT", root.c_str(), 1);
+        }
+        return Run(options);
+    } catch (const std::exception& exception) {
+        std::fprintf(stderr, "prvx-scan: %s\n", exception.what());
+        return 1;
+    }
+}
