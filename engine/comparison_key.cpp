@@ -3,7 +3,10 @@
 #include "platform/native_path.h"
 #include "system/file_tests.h"
 #include "store/mime_message.h"
+#include "text/block_file_reader.h"
 #include "text/checksum.h"
+#include "text/crc32.h"
+#include "text/file_block_hooks.h"
 #include "text/codepage.h"
 #include "text/nocase.h"
 #include "text/priority.h"
@@ -12,6 +15,7 @@
 
 #include <xxhash.h>
 
+#include <climits>
 #include <cstdio>
 #include <exception>
 #include <memory>
@@ -47,29 +51,18 @@ public:
     }
     void AddText(char tag, const std::u16string& text) { Add(tag, text.data(), text.size() * sizeof(char16_t)); }
 
-    // The bytes of a file, as one piece (streamed, its length after it); false when the file
-    // cannot be read to its end.
-    bool AddFile(char tag, const std::u16string& path)
+    // A piece streamed in parts: its tag, its bytes, then its length.
+    void BeginStream(char tag)
     {
-        if (!m_state)
-            return false;
-        std::FILE* file = std::fopen(ToNativePath(path).c_str(), "rb");
-        if (file == nullptr)
-            return false;
-        XXH3_128bits_update(m_state.get(), &tag, 1);
-        std::vector<char> block(65536);
-        uint64_t length = 0;
-        size_t read = 0;
-        while ((read = std::fread(block.data(), 1, block.size(), file)) > 0)
-        {
-            XXH3_128bits_update(m_state.get(), block.data(), read);
-            length += read;
-        }
-        const bool ok = std::ferror(file) == 0;
-        std::fclose(file);
-        XXH3_128bits_update(m_state.get(), &length, sizeof length);
-        return ok;
+        if (m_state)
+            XXH3_128bits_update(m_state.get(), &tag, 1);
     }
+    void Stream(const void* data, size_t size)
+    {
+        if (m_state && size != 0)
+            XXH3_128bits_update(m_state.get(), data, size);
+    }
+    void EndStream(uint64_t length) { Stream(&length, sizeof length); }
 
     bool Valid() const { return m_state != nullptr; }
 
@@ -114,6 +107,32 @@ int32_t TextCrc(const std::u16string& text)
     return calculator.ComputeCrc32(true, 0, 100);
 }
 
+// The CRC-32 of a file in its non-negative form, and its bytes into the digest, from one read
+// in 4096-byte blocks (the thread's pending events are served after each block), so that the
+// fingerprint and the digest cover the same bytes. False when the file cannot be read whole.
+bool AddFileContent(const std::u16string& path, CKeyDigest& digest, int32_t& crc)
+{
+    const FileBlockHooks hooks = GetFileBlockHooks();
+    uint32_t running = 0xFFFFFFFFu;
+    uint64_t length = 0;
+    digest.BeginStream('c');
+    const uint32_t failure = ReadFileInBlocks(
+        path, 4096,
+        [&](const uint8_t* data, size_t size) {
+            CCrc32Static::UpdateCrcBlock(data, size, running);
+            digest.Stream(data, size);
+            length += size;
+        },
+        [&] { RunFileBlockStep(hooks, false, 0, 100); });
+    digest.EndStream(length);
+    if (failure != 0)
+        return false;
+    crc = static_cast<int32_t>(~running);
+    if (crc < 0 && crc != INT32_MIN)
+        crc = -crc;
+    return true;
+}
+
 // The header text of the root part's fields, as the settings select them.
 std::string BuildHeaderText(const STR_KEY_SETTINGS& settings, const CMimeMessage& message)
 {
@@ -152,17 +171,13 @@ bool AddAttachments(const STR_KEY_SETTINGS& settings, const CMimeMessage& messag
         }
         if (settings.m_nAttachmentCriteria == 0 || settings.m_nAttachmentCriteria == 2)
         {
-            if (file.path.empty() || !FileExists(file.path))
+            if (file.path.empty())
             {
                 error = u"Attachment \"" + name + u"\" was not saved.";
                 return false;
             }
-            CChecksumCalculator calculator;
-            calculator.SetSource(ChecksumSourceFile);
-            calculator.SetAlgorithm(ChecksumCrc32);
-            calculator.SetFilePath(file.path);
-            const int32_t crc = calculator.ComputeCrc32(true, 0, 100);
-            if (calculator.GetLastFileError() != 0 || !digest.AddFile('c', file.path))
+            int32_t crc = 0;
+            if (!AddFileContent(file.path, digest, crc))
             {
                 error = u"Attachment \"" + name + u"\" could not be read.";
                 return false;

@@ -1,6 +1,7 @@
 #include "engine/comparison_key.h"
 
 #include "engine_temp_folder.h"
+#include "text/file_block_hooks.h"
 
 #include <gtest/gtest.h>
 
@@ -188,4 +189,30 @@ TEST_F(ComparisonKeyTest, FillsTheRecordsTextsOnlyWhereEmpty)
     plain.FilePath = Fixture("no_message_id.eml");
     ASSERT_TRUE(BuildComparisonKey(settings, plain, error));
     EXPECT_TRUE(plain.MessageIdHeader.empty());
+}
+
+TEST_F(ComparisonKeyTest, AnAttachmentThatCannotBeReadFailsTheKey)
+{
+    STR_KEY_SETTINGS settings = Defaults();
+    STR_FILE_ITEM whole;
+    whole.FilePath = Fixture("two_attachments.eml");
+    std::u16string error;
+    ASSERT_TRUE(BuildComparisonKey(settings, whole, error)) << std::string(error.begin(), error.end());
+
+    // A window handler that runs while the first attachment is read removes the second one's
+    // saved file before it is read.
+    const std::filesystem::path second = m_folder / "second.txt";
+    bool removed = false;
+    FileBlockHooks hooks;
+    hooks.pumpEvents = [&] { removed = std::filesystem::remove(second) || removed; };
+    SetFileBlockHooks(hooks);
+    STR_FILE_ITEM item;
+    item.FilePath = whole.FilePath;
+    const bool keyed = BuildComparisonKey(settings, item, error);
+    SetFileBlockHooks(FileBlockHooks{});
+
+    ASSERT_TRUE(removed) << "the second attachment was not saved as expected";
+    EXPECT_FALSE(keyed);
+    EXPECT_EQ(error, u"Attachment \"second.txt\" could not be read.");
+    EXPECT_TRUE(std::filesystem::is_empty(m_folder)) << "saved parts left behind";
 }
