@@ -1,10 +1,8 @@
 #include "engine/comparison_key.h"
 
 #include "platform/native_path.h"
-#include "system/file_tests.h"
 #include "store/mime_message.h"
 #include "text/block_file_reader.h"
-#include "text/checksum.h"
 #include "text/crc32.h"
 #include "text/file_block_hooks.h"
 #include "text/codepage.h"
@@ -15,11 +13,14 @@
 
 #include <xxhash.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <exception>
 #include <memory>
 #include <vector>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -98,13 +99,17 @@ void DeleteSavedFiles(const CMimeMessage& message)
                 std::remove(ToNativePath(file.path).c_str());
 }
 
+// A fingerprint's CRC-32 in its non-negative form (-2147483648 has none and stays).
+int32_t NonNegative(uint32_t crc)
+{
+    const auto value = static_cast<int32_t>(crc);
+    return value < 0 && value != INT32_MIN ? -value : value;
+}
+
+// The CRC-32 of the low bytes of a text's units, in its non-negative form; 0 for an empty text.
 int32_t TextCrc(const std::u16string& text)
 {
-    CChecksumCalculator calculator;
-    calculator.SetSource(ChecksumSourceText);
-    calculator.SetAlgorithm(ChecksumCrc32);
-    calculator.SetText(text);
-    return calculator.ComputeCrc32(true, 0, 100);
+    return NonNegative(CCrc32Static::CrcOfLowBytes(text));
 }
 
 // The CRC-32 of a file in its non-negative form, and its bytes into the digest, from one read
@@ -127,9 +132,7 @@ bool AddFileContent(const std::u16string& path, CKeyDigest& digest, int32_t& crc
     digest.EndStream(length);
     if (failure != 0)
         return false;
-    crc = static_cast<int32_t>(~running);
-    if (crc < 0 && crc != INT32_MIN)
-        crc = -crc;
+    crc = NonNegative(~running);
     return true;
 }
 
@@ -191,27 +194,36 @@ bool AddAttachments(const STR_KEY_SETTINGS& settings, const CMimeMessage& messag
 void AddBodies(const STR_KEY_SETTINGS& settings, const CMimeMessage& message, STR_FILE_ITEM& item,
                CKeyDigest& digest)
 {
-    std::u16string plain = message.plainText;
-    std::u16string html = message.htmlText;
-    if (settings.m_bTrimTextLeading)
+    // The bodies are copied only when they are trimmed.
+    std::u16string trimmedPlain, trimmedHtml;
+    const std::u16string* plain = &message.plainText;
+    const std::u16string* html = &message.htmlText;
+    if (settings.m_bTrimTextLeading || settings.m_bTrimTextTrailing)
     {
-        TrimLeftWhiteSpace(plain);
-        TrimLeftWhiteSpace(html);
-    }
-    if (settings.m_bTrimTextTrailing)
-    {
-        TrimRightWhiteSpace(plain);
-        TrimRightWhiteSpace(html);
+        trimmedPlain = message.plainText;
+        trimmedHtml = message.htmlText;
+        if (settings.m_bTrimTextLeading)
+        {
+            TrimLeftWhiteSpace(trimmedPlain);
+            TrimLeftWhiteSpace(trimmedHtml);
+        }
+        if (settings.m_bTrimTextTrailing)
+        {
+            TrimRightWhiteSpace(trimmedPlain);
+            TrimRightWhiteSpace(trimmedHtml);
+        }
+        plain = &trimmedPlain;
+        html = &trimmedHtml;
     }
     if (settings.m_nTextPartsCompare == 0 || settings.m_nTextPartsCompare == 2)
     {
-        item.TextFingerprint = WrapAdd(item.TextFingerprint, TextCrc(plain));
-        digest.AddText('p', plain);
+        item.TextFingerprint = WrapAdd(item.TextFingerprint, TextCrc(*plain));
+        digest.AddText('p', *plain);
     }
     if (settings.m_nTextPartsCompare == 1 || settings.m_nTextPartsCompare == 2)
     {
-        item.TextFingerprint = WrapAdd(item.TextFingerprint, TextCrc(html));
-        digest.AddText('h', html);
+        item.TextFingerprint = WrapAdd(item.TextFingerprint, TextCrc(*html));
+        digest.AddText('h', *html);
     }
 }
 
@@ -220,7 +232,8 @@ bool LoadMessage(const STR_KEY_SETTINGS& settings, const std::u16string& path, M
 {
     message = std::make_unique<CMimeMessage>();
     // A file that is gone fails at once, without the reader's wait for a locked file.
-    if (!FileExists(path))
+    struct stat info {};
+    if (::stat(ToNativePath(path).c_str(), &info) != 0 || !S_ISREG(info.st_mode))
         return false;
     const bool loaded = message->LoadFromFile(path, settings.m_strTempFolder, 0, 0, mode);
     if (!loaded)
@@ -342,9 +355,15 @@ bool BuildComparisonKey(const STR_KEY_SETTINGS& settings, STR_FILE_ITEM& item, s
 
 bool IsHeaderInList(const std::vector<std::u16string>& headerNames, const std::string& name)
 {
-    const std::u16string wide = NarrowToWide(name, 65001, 65001);
+    // Header names are nearly always ASCII without NUL, which widens unit by unit exactly as
+    // the conversion from UTF-8 would.
+    const bool ascii = std::all_of(name.begin(), name.end(), [](char c) {
+        const auto unit = static_cast<unsigned char>(c);
+        return unit != 0 && unit < 0x80;
+    });
+    const std::u16string wide = ascii ? std::u16string(name.begin(), name.end()) : NarrowToWide(name, 65001, 65001);
     for (const std::u16string& entry : headerNames)
-        if (CompareNoCaseW(wide, entry) == 0)
+        if (EqualsNoCaseW(wide, entry))
             return true;
     return false;
 }
@@ -352,7 +371,7 @@ bool IsHeaderInList(const std::vector<std::u16string>& headerNames, const std::s
 bool IsAttachmentInList(const std::vector<std::u16string>& attachmentNames, const std::u16string& name)
 {
     for (const std::u16string& entry : attachmentNames)
-        if (CompareNoCaseW(name, entry) == 0)
+        if (EqualsNoCaseW(name, entry))
             return true;
     return false;
 }

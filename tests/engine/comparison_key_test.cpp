@@ -1,6 +1,7 @@
 #include "engine/comparison_key.h"
 
 #include "engine_temp_folder.h"
+#include "text/checksum.h"
 #include "text/file_block_hooks.h"
 
 #include <gtest/gtest.h>
@@ -189,6 +190,19 @@ TEST_F(ComparisonKeyTest, FillsTheRecordsTextsOnlyWhereEmpty)
     plain.FilePath = Fixture("no_message_id.eml");
     ASSERT_TRUE(BuildComparisonKey(settings, plain, error));
     EXPECT_TRUE(plain.MessageIdHeader.empty());
+
+    // The text fingerprint is the checksum calculator's CRC of the body, in its non-negative form.
+    settings.m_nTextPartsCompare = 0;
+    STR_FILE_ITEM body;
+    body.FilePath = Fixture("plain.eml");
+    std::u16string plainText;
+    ASSERT_TRUE(BuildComparisonKey(settings, body, error, nullptr, &plainText));
+    CChecksumCalculator calculator;
+    calculator.SetSource(ChecksumSourceText);
+    calculator.SetAlgorithm(ChecksumCrc32);
+    calculator.SetText(plainText);
+    EXPECT_EQ(body.TextFingerprint, calculator.ComputeCrc32(true, 0, 100));
+    EXPECT_NE(body.TextFingerprint, 0);
 }
 
 TEST_F(ComparisonKeyTest, AnAttachmentThatCannotBeReadFailsTheKey)
