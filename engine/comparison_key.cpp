@@ -120,9 +120,9 @@ std::string BuildHeaderText(const STR_KEY_SETTINGS& settings, const CMimeMessage
     std::string text;
     for (const STR_MIME_HEADER& field : message.headerList)
     {
-        if (settings.m_nHeadersCompare == 2 && !IsHeaderInList(settings, field.name))
+        if (settings.m_nHeadersCompare == 2 && !IsHeaderInList(settings.m_HeaderNames, field.name))
             continue;
-        if (settings.m_nHeadersCompare == 1 && IsHeaderInList(settings, field.name))
+        if (settings.m_nHeadersCompare == 1 && IsHeaderInList(settings.m_HeaderNames, field.name))
             continue;
         if (settings.m_nHeaderCriteria == 1 || settings.m_nHeaderCriteria == 2)
             text += field.name;
@@ -141,9 +141,9 @@ bool AddAttachments(const STR_KEY_SETTINGS& settings, const CMimeMessage& messag
     for (const STR_FILE_INFO& file : message.attachments)
     {
         const std::u16string& name = file.fileName;
-        if (settings.m_nAttachmentsCompare == 2 && !IsAttachmentInList(settings, name))
+        if (settings.m_nAttachmentsCompare == 2 && !IsAttachmentInList(settings.m_AttachmentNames, name))
             continue;
-        if (settings.m_nAttachmentsCompare == 1 && IsAttachmentInList(settings, name))
+        if (settings.m_nAttachmentsCompare == 1 && IsAttachmentInList(settings.m_AttachmentNames, name))
             continue;
         if (settings.m_nAttachmentCriteria == 1 || settings.m_nAttachmentCriteria == 2)
         {
@@ -325,18 +325,18 @@ bool BuildComparisonKey(const STR_KEY_SETTINGS& settings, STR_FILE_ITEM& item, s
     }
 }
 
-bool IsHeaderInList(const STR_KEY_SETTINGS& settings, const std::string& name)
+bool IsHeaderInList(const std::vector<std::u16string>& headerNames, const std::string& name)
 {
     const std::u16string wide = NarrowToWide(name, 65001, 65001);
-    for (const std::u16string& entry : settings.m_HeaderNames)
+    for (const std::u16string& entry : headerNames)
         if (CompareNoCaseW(wide, entry) == 0)
             return true;
     return false;
 }
 
-bool IsAttachmentInList(const STR_KEY_SETTINGS& settings, const std::u16string& name)
+bool IsAttachmentInList(const std::vector<std::u16string>& attachmentNames, const std::u16string& name)
 {
-    for (const std::u16string& entry : settings.m_AttachmentNames)
+    for (const std::u16string& entry : attachmentNames)
         if (CompareNoCaseW(name, entry) == 0)
             return true;
     return false;

@@ -5,8 +5,8 @@
 #include "engine/records.h"
 
 #include <cstdint>
-#include <list>
 #include <string>
+#include <vector>
 
 // The settings the key reads, named and defaulted as the application's settings mirror holds them.
 struct STR_KEY_SETTINGS {
@@ -14,14 +14,14 @@ struct STR_KEY_SETTINGS {
     bool m_bCrossFoldersComparison = true;     // false: the folder id joins the key
     int32_t m_nHeadersCompare = 2;             // 0 all, 1 all except listed, 2 only listed, 3 none
     int16_t m_nHeaderCriteria = 2;             // 0 content, 1 name, 2 both
-    std::list<std::u16string> m_HeaderNames;   // the lines of "Headers.lst"
+    std::vector<std::u16string> m_HeaderNames; // the lines of "Headers.lst"
     bool m_bTrimTextLeading = false;
     bool m_bTrimTextTrailing = false;
     int16_t m_nTextPartsCompare = 2;           // 0 plain text, 1 HTML, 2 both
     int16_t m_nAlternativeCriteriaLight = 0;   // 1: Light keys a message without Message-Id by its bodies
     int32_t m_nAttachmentsCompare = 0;         // 0 all, 1 all except listed, 2 only listed, 3 none
     int16_t m_nAttachmentCriteria = 2;         // 0 content, 1 name, 2 both
-    std::list<std::u16string> m_AttachmentNames; // the lines of "Attachments.lst"
+    std::vector<std::u16string> m_AttachmentNames; // the lines of "Attachments.lst"
     std::u16string m_strTempFolder;            // where the reader saves the message's parts
 };
 
@@ -35,7 +35,7 @@ bool BuildComparisonKey(const STR_KEY_SETTINGS& settings, STR_FILE_ITEM& item, s
                         std::u16string* htmlText = nullptr);
 
 // Whether a header name (UTF-8 bytes) is in the header-name list, without regard to case.
-bool IsHeaderInList(const STR_KEY_SETTINGS& settings, const std::string& name);
+bool IsHeaderInList(const std::vector<std::u16string>& headerNames, const std::string& name);
 
 // Whether an attachment name is in the attachment-name list, without regard to case.
-bool IsAttachmentInList(const STR_KEY_SETTINGS& settings, const std::u16string& name);
+bool IsAttachmentInList(const std::vector<std::u16string>& attachmentNames, const std::u16string& name);

@@ -100,6 +100,17 @@ long Resolve(HKEY key, OpenKey& out)
     return ERROR_SUCCESS;
 }
 
+// Resolves key and checks that it was opened with the right; a change also needs a writable hive.
+long ResolveWithRight(HKEY key, std::uint32_t right, OpenKey& out, bool change = false)
+{
+    long status = Resolve(key, out);
+    if (status != ERROR_SUCCESS)
+        return status;
+    if (!(out.access & right) || (change && HiveReadOnly(out.hive)))
+        return ERROR_ACCESS_DENIED;
+    return ERROR_SUCCESS;
+}
+
 // Appends the parts of subKey to the key's path; false for a name the registry cannot hold.
 bool Descend(OpenKey& key, const char16_t* subKey)
 {
@@ -163,6 +174,27 @@ long ChangeHive(HKEY hive, const std::function<long(const CRegistryHive&, std::s
         return decide(HiveOf(document), change);
     });
     return result == ERROR_PATH_NOT_FOUND ? ERROR_CANTWRITE : result;
+}
+
+// Changes an open key; decide sees the key's node, never null (a deleted key is ERROR_KEY_DELETED).
+template <typename Decide>
+long ChangeKey(const OpenKey& key, Decide decide)
+{
+    return ChangeHive(key.hive, [&](const CRegistryHive& hive, std::string& change) -> long {
+        const RegistryNode* node = hive.Find(key.folded);
+        return node == nullptr ? ERROR_KEY_DELETED : decide(node, change);
+    });
+}
+
+// Copies a name with its terminator into a caller's buffer of nameChars characters.
+long CopyName(const std::u16string& source, char16_t* name, std::uint32_t* nameChars)
+{
+    if (*nameChars < source.size() + 1)
+        return ERROR_MORE_DATA;
+    std::copy(source.begin(), source.end(), name);
+    name[source.size()] = u'\0';
+    *nameChars = static_cast<std::uint32_t>(source.size());
+    return ERROR_SUCCESS;
 }
 
 long CopyOut(std::string_view bytes, std::uint8_t* data, std::uint32_t* dataSize)
@@ -308,11 +340,9 @@ long RegQueryValueExW(HKEY key, const char16_t* valueName, std::uint32_t* type, 
                       std::uint32_t* dataSize)
 {
     OpenKey opened;
-    long status = Resolve(key, opened);
+    long status = ResolveWithRight(key, KEY_QUERY_VALUE, opened);
     if (status != ERROR_SUCCESS)
         return status;
-    if (!(opened.access & KEY_QUERY_VALUE))
-        return ERROR_ACCESS_DENIED;
     if (data != nullptr && dataSize == nullptr)
         return ERROR_INVALID_PARAMETER;
     std::u16string folded = FoldName(valueName == nullptr ? u"" : valueName);
@@ -330,20 +360,15 @@ long RegSetValueExW(HKEY key, const char16_t* valueName, std::uint32_t type, con
                     std::uint32_t dataSize)
 {
     OpenKey opened;
-    long status = Resolve(key, opened);
+    long status = ResolveWithRight(key, KEY_SET_VALUE, opened, true);
     if (status != ERROR_SUCCESS)
         return status;
-    if (!(opened.access & KEY_SET_VALUE) || HiveReadOnly(opened.hive))
-        return ERROR_ACCESS_DENIED;
     if ((data == nullptr && dataSize > 0) || !ValidValueName(valueName))
         return ERROR_INVALID_PARAMETER;
     std::u16string name = valueName == nullptr ? std::u16string() : std::u16string(valueName);
     std::u16string folded = FoldName(name);
     std::string_view bytes(reinterpret_cast<const char*>(data), data == nullptr ? 0 : dataSize);
-    return ChangeHive(opened.hive, [&](const CRegistryHive& hive, std::string& change) -> long {
-        const RegistryNode* node = hive.Find(opened.folded);
-        if (node == nullptr)
-            return ERROR_KEY_DELETED;
+    return ChangeKey(opened, [&](const RegistryNode* node, std::string& change) -> long {
         const RegistryValue* old = node->FindValue(folded);
         if (old != nullptr && old->type == type && old->data == bytes)
             return ERROR_SUCCESS;
@@ -355,17 +380,12 @@ long RegSetValueExW(HKEY key, const char16_t* valueName, std::uint32_t type, con
 long RegDeleteValueW(HKEY key, const char16_t* valueName)
 {
     OpenKey opened;
-    long status = Resolve(key, opened);
+    long status = ResolveWithRight(key, KEY_SET_VALUE, opened, true);
     if (status != ERROR_SUCCESS)
         return status;
-    if (!(opened.access & KEY_SET_VALUE) || HiveReadOnly(opened.hive))
-        return ERROR_ACCESS_DENIED;
     std::u16string name = valueName == nullptr ? std::u16string() : std::u16string(valueName);
     std::u16string folded = FoldName(name);
-    return ChangeHive(opened.hive, [&](const CRegistryHive& hive, std::string& change) -> long {
-        const RegistryNode* node = hive.Find(opened.folded);
-        if (node == nullptr)
-            return ERROR_KEY_DELETED;
+    return ChangeKey(opened, [&](const RegistryNode* node, std::string& change) -> long {
         if (node->FindValue(folded) == nullptr)
             return ERROR_FILE_NOT_FOUND;
         change = CRegistryHive::DeleteValueChange(opened.path, name);
@@ -399,24 +419,16 @@ long RegDeleteKeyW(HKEY key, const char16_t* subKey)
 long RegEnumKeyExW(HKEY key, std::uint32_t index, char16_t* name, std::uint32_t* nameChars)
 {
     OpenKey opened;
-    long status = Resolve(key, opened);
+    long status = ResolveWithRight(key, KEY_ENUMERATE_SUB_KEYS, opened);
     if (status != ERROR_SUCCESS)
         return status;
-    if (!(opened.access & KEY_ENUMERATE_SUB_KEYS))
-        return ERROR_ACCESS_DENIED;
     if (name == nullptr || nameChars == nullptr)
         return ERROR_INVALID_PARAMETER;
     return ReadKey(opened, [&](const RegistryNode& node) -> long {
         if (index >= node.children.size())
             return ERROR_NO_MORE_ITEMS;
         auto child = std::next(node.children.begin(), static_cast<std::ptrdiff_t>(index));
-        const std::u16string& childName = child->second->name;
-        if (*nameChars < childName.size() + 1)
-            return ERROR_MORE_DATA;
-        std::copy(childName.begin(), childName.end(), name);
-        name[childName.size()] = u'\0';
-        *nameChars = static_cast<std::uint32_t>(childName.size());
-        return ERROR_SUCCESS;
+        return CopyName(child->second->name, name, nameChars);
     });
 }
 
@@ -424,11 +436,9 @@ long RegEnumValueW(HKEY key, std::uint32_t index, char16_t* name, std::uint32_t*
                    std::uint8_t* data, std::uint32_t* dataSize)
 {
     OpenKey opened;
-    long status = Resolve(key, opened);
+    long status = ResolveWithRight(key, KEY_QUERY_VALUE, opened);
     if (status != ERROR_SUCCESS)
         return status;
-    if (!(opened.access & KEY_QUERY_VALUE))
-        return ERROR_ACCESS_DENIED;
     if (name == nullptr || nameChars == nullptr || (data != nullptr && dataSize == nullptr))
         return ERROR_INVALID_PARAMETER;
     return ReadKey(opened, [&](const RegistryNode& node) -> long {
@@ -438,9 +448,7 @@ long RegEnumValueW(HKEY key, std::uint32_t index, char16_t* name, std::uint32_t*
         if (*nameChars < value.name.size() + 1)
             return ERROR_MORE_DATA;
         long copied = CopyOut(value.data, data, dataSize);
-        std::copy(value.name.begin(), value.name.end(), name);
-        name[value.name.size()] = u'\0';
-        *nameChars = static_cast<std::uint32_t>(value.name.size());
+        CopyName(value.name, name, nameChars);
         if (type != nullptr)
             *type = value.type;
         return copied;
@@ -451,11 +459,9 @@ long RegQueryInfoKeyW(HKEY key, std::uint32_t* subKeys, std::uint32_t* maxSubKey
                       std::uint32_t* maxValueNameChars, std::uint32_t* maxValueBytes)
 {
     OpenKey opened;
-    long status = Resolve(key, opened);
+    long status = ResolveWithRight(key, KEY_QUERY_VALUE, opened);
     if (status != ERROR_SUCCESS)
         return status;
-    if (!(opened.access & KEY_QUERY_VALUE))
-        return ERROR_ACCESS_DENIED;
     return ReadKey(opened, [&](const RegistryNode& node) -> long {
         std::size_t longestKey = 0, longestName = 0, longestData = 0;
         for (const auto& [folded, child] : node.children)

@@ -1,4 +1,5 @@
 #include "platform/knownfolders.h"
+#include "support/scoped_variable.h"
 
 #include <gtest/gtest.h>
 
@@ -8,31 +9,6 @@
 
 namespace {
 
-// Sets an environment variable for the scope of one test and restores it afterwards.
-class ScopedVariable
-{
-  public:
-    ScopedVariable(const char* name, const char* value) : m_name(name)
-    {
-        if (const char* old = std::getenv(name))
-            m_old = old;
-        if (value)
-            setenv(name, value, 1);
-        else
-            unsetenv(name);
-    }
-    ~ScopedVariable()
-    {
-        if (m_old)
-            setenv(m_name, m_old->c_str(), 1);
-        else
-            unsetenv(m_name);
-    }
-
-  private:
-    const char* m_name;
-    std::optional<std::string> m_old;
-};
 
 TEST(KnownFoldersTest, FoldersLieUnderTheirBases)
 {
@@ -48,6 +24,7 @@ TEST(KnownFoldersTest, FoldersLieUnderTheirBases)
         {CSIDL_PROGRAM_FILESX86, u"/tmp/prvx-root/Program Files (x86)"},
         {CSIDL_PROGRAM_FILES_COMMON, u"/tmp/prvx-root/Program Files/Common Files"},
         {CSIDL_COMMON_APPDATA, u"/tmp/prvx-root/ProgramData"},
+        {CSIDL_INTERNET_CACHE, u"/tmp/prvx-root/Temporary Internet Files"},
         {CSIDL_APPDATA, u"/tmp/prvx-data"},
         {CSIDL_LOCAL_APPDATA, u"/tmp/prvx-data"},
         {CSIDL_PERSONAL, u"/home/someone"},

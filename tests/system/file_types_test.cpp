@@ -1,5 +1,6 @@
 #include "system/file_list_text.h"
 #include "system/file_types.h"
+#include "support/scoped_variable.h"
 
 #include "platform/launcher.h"
 #include "platform/mime_types.h"
@@ -26,30 +27,6 @@ public:
     bool waited = false;
 };
 
-// Sets an environment variable for the life of the object.
-class ScopedVariable {
-public:
-    ScopedVariable(const char* name, const std::string& value) : m_name(name)
-    {
-        const char* old = std::getenv(name);
-        m_had = old != nullptr;
-        if (m_had)
-            m_old = old;
-        setenv(name, value.c_str(), 1);
-    }
-    ~ScopedVariable()
-    {
-        if (m_had)
-            setenv(m_name, m_old.c_str(), 1);
-        else
-            unsetenv(m_name);
-    }
-
-private:
-    const char* m_name;
-    std::string m_old;
-    bool m_had = false;
-};
 
 class IconSource : public CShellIconSource {
 public:

@@ -1,0 +1,324 @@
+#include "engine/prvx_app.h"
+
+#include "platform/knownfolders.h"
+#include "system/file_tests.h"
+#include "system/path_text.h"
+#include "system/procquery.h"
+#include "system/setting_access.h"
+#include "system/settings_keys.h"
+#include "system/text_files.h"
+
+#include <filesystem>
+#include <new>
+#include <system_error>
+#include <type_traits>
+#include <variant>
+
+CPrvxApp theApp;
+
+namespace {
+
+// A mirrored setting: its key in the store and the member that mirrors it.
+using MirrorMember = std::variant<int16_t CPrvxApp::*, int32_t CPrvxApp::*, bool CPrvxApp::*,
+                                  std::u16string CPrvxApp::*, COleDateTime CPrvxApp::*>;
+
+struct MirrorBinding {
+    const char16_t* section;
+    const char16_t* name;
+    MirrorMember member;
+};
+
+// The mirrored settings in the order start-up reads them.
+const std::vector<MirrorBinding>& MirrorBindings()
+{
+    const char16_t* s = kSectionSettings;
+    const char16_t* r = kSectionResults;
+    using A = CPrvxApp;
+    static const std::vector<MirrorBinding> bindings = {
+        {s, u"HeadersCompare", &A::m_nHeadersCompare},
+        {s, u"HeaderCriteria", &A::m_nHeaderCriteria},
+        {s, u"TrimTextLeading", &A::m_bTrimTextLeading},
+        {s, u"TrimTextTrailing", &A::m_bTrimTextTrailing},
+        {s, u"TextPartsCompare", &A::m_nTextPartsCompare},
+        {s, u"AlternativeCriteriaLight", &A::m_nAlternativeCriteriaLight},
+        {s, u"AttachmentsCompare", &A::m_nAttachmentsCompare},
+        {s, u"AttachmentCriteria", &A::m_nAttachmentCriteria},
+        {s, u"OriginalsHigherPriority", &A::m_bOriginalsHigherPriority},
+        {s, u"OriginalsUnreadStatus", &A::m_bOriginalsUnreadStatus},
+        {s, u"OriginalsFlagged", &A::m_bOriginalsFlagged},
+        {s, u"AutoStop", &A::m_nAutoStop},
+        {s, u"AutoStopCountDuplicates", &A::m_bAutoStopCountDuplicates},
+        {s, u"ThresholdDuplicates", &A::m_nThresholdDuplicates},
+        {s, u"AutoStopCountScanned", &A::m_bAutoStopCountScanned},
+        {s, u"ThresholdScanned", &A::m_nThresholdScanned},
+        {s, u"AutoStopTime", &A::m_bAutoStopTime},
+        {s, u"AutoStopAt", &A::m_AutoStopAt},
+        {s, u"AutoStopAfterHours", &A::m_nAutoStopAfterHours},
+        {s, u"ThresholdHours", &A::m_nThresholdHours},
+        {s, u"Method", &A::m_nMethod},
+        {s, u"CrossFoldersComparison", &A::m_bCrossFoldersComparison},
+        {r, u"DisplayOriginals", &A::m_bDisplayOriginals},
+        {r, u"AllowMarkOriginals", &A::m_bAllowMarkOriginals},
+        {r, u"GroupByOriginals", &A::m_bGroupByOriginals},
+        {r, u"FontName", &A::m_strResultsFontName},
+        {s, u"ProcessPriority", &A::m_nProcessPriority},
+        {s, u"ThreadsPriority", &A::m_nThreadsPriority},
+        {s, u"ScanningSpeed", &A::m_nScanningSpeed},
+        {s, u"StartWithWindows", &A::m_bStartWithWindows},
+        {s, u"Monday", &A::m_bMonday},
+        {s, u"Tuesday", &A::m_bTuesday},
+        {s, u"Wednesday", &A::m_bWednesday},
+        {s, u"Thursday", &A::m_bThursday},
+        {s, u"Friday", &A::m_bFriday},
+        {s, u"Saturday", &A::m_bSaturday},
+        {s, u"Sunday", &A::m_bSunday},
+        {s, u"ScheduledTime", &A::m_ScheduledTime},
+        {s, u"StartupCheckUpdates", &A::m_bStartupCheckUpdates},
+        {s, u"DisplayExtraWarnings", &A::m_bDisplayExtraWarnings},
+        {s, u"ScanInTheBackground", &A::m_bScanInTheBackground},
+    };
+    return bindings;
+}
+
+// Calls the action with each mirrored setting's catalogue entry (whose default it holds) and
+// its member.
+template <typename Action>
+void ForEachMirrorSetting(Action action)
+{
+    for (const MirrorBinding& binding : MirrorBindings())
+        if (const SettingKey* key = FindSettingKey(binding.section, binding.name))
+            action(*key, binding.member);
+}
+
+// Sets the member from a number of the store (sign-extended for 16-bit keys) or a text.
+struct AssignNumber {
+    CPrvxApp& app;
+    int value;
+    void operator()(int16_t CPrvxApp::*member) const { app.*member = static_cast<int16_t>(value); }
+    void operator()(int32_t CPrvxApp::*member) const { app.*member = value; }
+    void operator()(bool CPrvxApp::*member) const { app.*member = value != 0; }
+    void operator()(std::u16string CPrvxApp::*) const {}
+    void operator()(COleDateTime CPrvxApp::*) const {}
+};
+
+// A time of day alone (on the zero date); the current date and time when the text is empty or
+// is no time.
+COleDateTime TimeOfDayOrNow(const std::u16string& text)
+{
+    COleDateTime parsed;
+    if (!text.empty() && parsed.ParseDateTime(text))
+    {
+        COleDateTime timeOnly;
+        if (timeOnly.SetDateTime(1899, 12, 30, parsed.GetHour(), parsed.GetMinute(), parsed.GetSecond()))
+            return timeOnly;
+    }
+    return COleDateTime::GetCurrentTime();
+}
+
+std::u16string TimeOfDayText(const COleDateTime& time)
+{
+    return time.Format(u"%H:%M:%S");
+}
+
+// One preset of the scanning speed.
+struct STR_SPEED_PRESET {
+    const char16_t* name;
+    int32_t cpuThreshold;  // percent
+    int32_t pause;         // milliseconds
+    COLORREF colour;
+};
+
+constexpr STR_SPEED_PRESET kSpeedPresets[] = {
+    {u"Relax to the Max (Very Slow)", 40, 25, RGB(255, 20, 147)},
+    {u"Slow", 50, 20, RGB(255, 0, 255)},
+    {u"Normal", 60, 15, RGB(0, 0, 255)},
+    {u"Fast", 70, 10, RGB(255, 0, 0)},
+    {u"Steroids (Very Fast)", 80, 5, RGB(0, 0, 0)},
+};
+
+// The preset of a stored speed; any value outside the table is "Normal".
+const STR_SPEED_PRESET& SpeedPreset(int16_t speed)
+{
+    if (speed < 0 || speed >= static_cast<int16_t>(std::size(kSpeedPresets)))
+        return kSpeedPresets[2];
+    return kSpeedPresets[speed];
+}
+
+std::u16string WithoutTrailingSlashes(std::u16string path)
+{
+    while (!path.empty() && path.back() == u'/')
+        path.pop_back();
+    return path;
+}
+
+} // namespace
+
+CPrvxApp::CPrvxApp()
+{
+    SetMirrorDefaults();
+    ApplyScanningSpeed();
+}
+
+void CPrvxApp::InitProgramPaths()
+{
+    GetModulePath(m_strModulePath, m_strProgramFolder);
+    m_strHelpFile = m_strProgramFolder + u"PRVX.chm";
+    m_strReadmeFile = m_strProgramFolder + u"PRVX.txt";
+    m_strConfigFile = m_strProgramFolder + kBootstrapFileName;
+    m_strTempFolder = GetTempFolder();
+    m_Settings.LoadVersionInfo(m_strModulePath);
+}
+
+void CPrvxApp::ReadBootstrapValues(bool userIsAdmin)
+{
+    if (!userIsAdmin)
+    {
+        m_Settings.m_mode = 0;
+        m_Settings.m_allUsers = 0;
+        m_nPortableConfigFiles = 0;
+        return;
+    }
+    m_Settings.m_mode = ReadIniInt(kBootstrapSection, kBootstrapPortableMode, 0, m_strConfigFile);
+    m_Settings.m_allUsers = ReadIniInt(kBootstrapSection, kBootstrapAllUsers, 0, m_strConfigFile);
+    m_nPortableConfigFiles = ReadIniInt(kBootstrapSection, kBootstrapPortableConfigFiles, 0, m_strConfigFile);
+}
+
+void CPrvxApp::InitDataPaths()
+{
+    if (m_Settings.m_allUsers == 1 && m_nPortableConfigFiles != 0)
+        m_strDataFolder = m_strProgramFolder;
+    else
+    {
+        std::u16string base;
+        SHGetFolderPathW(m_Settings.m_allUsers == 1 ? CSIDL_COMMON_APPDATA : CSIDL_APPDATA, base);
+        m_strDataFolder = WithoutTrailingSlashes(base) + u"/" + m_Settings.m_productName + u"/";
+    }
+    // The known folders of this platform need not exist yet, so the whole chain is made.
+    if (!IsFolder(m_strDataFolder))
+    {
+        std::error_code error;
+        std::filesystem::create_directories(std::filesystem::path(m_strDataFolder), error);
+    }
+    m_Settings.m_iniPath = m_strDataFolder + kSettingsIniFileName;
+    m_strLogFile = m_strDataFolder + u"Log.xml";
+    m_strErrorsFile = m_strDataFolder + u"Errors.log";
+    m_strCheckedFile = m_strDataFolder + u"Checked.lst";
+    m_strFiltersFile = m_strDataFolder + u"Filters.xml";
+    m_strFoldersFile = m_strDataFolder + u"Folders.xml";
+    m_strToolbarsFile = m_strDataFolder + u"Toolbars.xml";
+    m_strHeadersFile = m_strDataFolder + u"Headers.lst";
+    m_strAttachmentsFile = m_strDataFolder + u"Attachments.lst";
+    if (!IsFolder(m_strTempFolder))
+        m_strTempFolder = m_strDataFolder;
+}
+
+void CPrvxApp::SetMirrorDefaults()
+{
+    ForEachMirrorSetting([this](const SettingKey& key, const MirrorMember& member) {
+        if (auto text = std::get_if<std::u16string CPrvxApp::*>(&member))
+            this->**text = key.defaultText;
+        else
+            std::visit(AssignNumber{*this, key.defaultNumber}, member);
+    });
+}
+
+void CPrvxApp::ReadSettingsMirror()
+{
+    ForEachMirrorSetting([this](const SettingKey& key, const MirrorMember& member) {
+        if (auto text = std::get_if<std::u16string CPrvxApp::*>(&member))
+            this->**text = ReadSettingText(m_Settings, key);
+        else if (auto time = std::get_if<COleDateTime CPrvxApp::*>(&member))
+            this->**time = TimeOfDayOrNow(ReadSettingText(m_Settings, key));
+        else
+            std::visit(AssignNumber{*this, ReadSettingNumber(m_Settings, key)}, member);
+    });
+}
+
+void CPrvxApp::WriteSettingsMirror() const
+{
+    ForEachMirrorSetting([this](const SettingKey& key, const MirrorMember& member) {
+        std::visit(
+            [&](auto field) {
+                using Value = std::remove_cvref_t<decltype(this->*field)>;
+                if constexpr (std::is_same_v<Value, std::u16string>)
+                    WriteSettingText(m_Settings, key, this->*field);
+                else if constexpr (std::is_same_v<Value, COleDateTime>)
+                    WriteSettingText(m_Settings, key, TimeOfDayText(this->*field));
+                else
+                    WriteSettingNumber(m_Settings, key, static_cast<int>(this->*field));
+            },
+            member);
+    });
+}
+
+void CPrvxApp::LoadNameLists()
+{
+    m_HeaderNames.clear();
+    if (FileExists(m_strHeadersFile))
+        LoadTextFileLines(m_strHeadersFile, m_HeaderNames, true, false, -1);
+    else
+        m_HeaderNames = {u"From", u"Subject", u"To", u"Date", u"Message-Id"};
+    m_AttachmentNames.clear();
+    LoadTextFileLines(m_strAttachmentsFile, m_AttachmentNames, true, false, -1);
+}
+
+bool CPrvxApp::SaveNameLists() const
+{
+    const bool headers = SaveTextFileLines(m_HeaderNames, m_strHeadersFile);
+    const bool attachments = SaveTextFileLines(m_AttachmentNames, m_strAttachmentsFile);
+    return headers && attachments;
+}
+
+void CPrvxApp::ApplyScanningSpeed()
+{
+    const STR_SPEED_PRESET& preset = SpeedPreset(m_nScanningSpeed);
+    m_nCpuThreshold = preset.cpuThreshold;
+    m_nThrottlePause = preset.pause;
+    m_crProgressBar = preset.colour;
+}
+
+std::u16string CPrvxApp::GetScanningSpeedName() const
+{
+    return SpeedPreset(m_nScanningSpeed).name;
+}
+
+STR_KEY_SETTINGS CPrvxApp::GetKeySettings() const
+{
+    STR_KEY_SETTINGS settings;
+    settings.m_nMethod = m_nMethod;
+    settings.m_bCrossFoldersComparison = m_bCrossFoldersComparison;
+    settings.m_nHeadersCompare = m_nHeadersCompare;
+    settings.m_nHeaderCriteria = m_nHeaderCriteria;
+    settings.m_HeaderNames = m_HeaderNames;
+    settings.m_bTrimTextLeading = m_bTrimTextLeading;
+    settings.m_bTrimTextTrailing = m_bTrimTextTrailing;
+    settings.m_nTextPartsCompare = m_nTextPartsCompare;
+    settings.m_nAlternativeCriteriaLight = m_nAlternativeCriteriaLight;
+    settings.m_nAttachmentsCompare = m_nAttachmentsCompare;
+    settings.m_nAttachmentCriteria = m_nAttachmentCriteria;
+    settings.m_AttachmentNames = m_AttachmentNames;
+    settings.m_strTempFolder = m_strTempFolder;
+    return settings;
+}
+
+bool CPrvxApp::BuildComparisonKey(STR_FILE_ITEM& item, std::u16string& error, std::string* headerText,
+                                  std::u16string* plainText, std::u16string* htmlText) const
+{
+    return ::BuildComparisonKey(GetKeySettings(), item, error, headerText, plainText, htmlText);
+}
+
+bool CPrvxApp::IsHeaderInList(const std::string& name) const
+{
+    return ::IsHeaderInList(m_HeaderNames, name);
+}
+
+bool CPrvxApp::IsAttachmentInList(const std::u16string& name) const
+{
+    return ::IsAttachmentInList(m_AttachmentNames, name);
+}
+
+void ResetAppState()
+{
+    theApp.~CPrvxApp();
+    new (&theApp) CPrvxApp();
+}
