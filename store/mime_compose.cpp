@@ -183,15 +183,22 @@ std::string CMimeMessage::BuildContentDisposition(const CMimePart& part)
            part.fileName + "\"";
 }
 
-void CMimeMessage::ComposeSimple(STR_COMPOSE_OPTIONS& options)
+// The tree is rebuilt from the text forms, whose bytes follow the code page the new text
+// parts declare.
+void CMimeMessage::BeginRebuild(STR_COMPOSE_OPTIONS& options)
 {
-    if (kind == MimeKindReport)
-        return;
     children.clear();
     textSpans_.clear();
     headerCodePage = TextCodePage(options, defaultCodePage);
     StoreTextForms(*this, headerCodePage);
     ChooseBodyForms(options);
+}
+
+void CMimeMessage::ComposeSimple(STR_COMPOSE_OPTIONS& options)
+{
+    if (kind == MimeKindReport)
+        return;
+    BeginRebuild(options);
 
     CMimePart htmlPart;
     CMimePart plainPart;
@@ -236,11 +243,7 @@ void CMimeMessage::BuildFileParts(std::vector<STR_FILE_INFO>& records, MimeDispo
 
 void CMimeMessage::ComposeFull(STR_COMPOSE_OPTIONS& options)
 {
-    children.clear();
-    textSpans_.clear();
-    headerCodePage = TextCodePage(options, defaultCodePage);
-    StoreTextForms(*this, headerCodePage);
-    ChooseBodyForms(options);
+    BeginRebuild(options);
 
     CMimePart htmlPart;
     CMimePart relatedPart;

@@ -208,6 +208,7 @@ private:
     void WriteHeaderBlock(const CMimePart& part, CMessageOutput& output) const;
     void WriteTextBody(const CMimePart& part, CMessageOutput& output, WriteState& state) const;
     bool WriteTree(const CMimePart& part, CMessageOutput& output) const;
+    void BeginRebuild(STR_COMPOSE_OPTIONS& options);
     void BuildFileParts(std::vector<STR_FILE_INFO>& records, MimeDisposition disposition,
                         const STR_COMPOSE_OPTIONS& options, std::vector<CMimePart>& parts);
     void WriteFileListHeader(std::vector<STR_FILE_INFO>& records, const char* fieldName);

@@ -1,4 +1,6 @@
 #include "store/mime_message.h"
+#include "tests/store/message_fixtures.h"
+#include "tests/store/part_shape.h"
 #include "tests/support/file_text.h"
 #include "tests/support/scratch_folder.h"
 #include "text/codepage.h"
@@ -13,24 +15,6 @@
 #include <vector>
 
 namespace {
-
-std::string Utf8(const std::u16string& text)
-{
-    return WideToNarrow(text, 65001, 65001);
-}
-
-std::string Shape(const CMimePart& part)
-{
-    std::string shape = std::to_string(static_cast<int>(part.kind));
-    if (!part.children.empty())
-    {
-        shape += "(";
-        for (std::size_t i = 0; i < part.children.size(); ++i)
-            shape += (i > 0 ? "," : "") + Shape(part.children[i]);
-        shape += ")";
-    }
-    return shape;
-}
 
 std::string Field(const CMimeMessage& message, const CMimePart& part, const std::string& name)
 {

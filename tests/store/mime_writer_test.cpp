@@ -1,4 +1,6 @@
 #include "store/mime_message.h"
+#include "tests/store/message_fixtures.h"
+#include "tests/store/part_shape.h"
 #include "tests/support/file_text.h"
 #include "tests/support/scratch_folder.h"
 #include "text/codepage.h"
@@ -12,34 +14,6 @@
 #include <vector>
 
 namespace {
-
-std::string Utf8(const std::u16string& text)
-{
-    return WideToNarrow(text, 65001, 65001);
-}
-
-std::u16string Wide(const std::string& text)
-{
-    return NarrowToWide(text, 65001, 65001);
-}
-
-std::string FixturePath(const std::string& name)
-{
-    return std::string(PRVX_TEST_DATA_DIR) + "/store/" + name;
-}
-
-std::string Shape(const CMimePart& part)
-{
-    std::string shape = std::to_string(static_cast<int>(part.kind));
-    if (!part.children.empty())
-    {
-        shape += "(";
-        for (std::size_t i = 0; i < part.children.size(); ++i)
-            shape += (i > 0 ? "," : "") + Shape(part.children[i]);
-        shape += ")";
-    }
-    return shape;
-}
 
 std::vector<std::string> Contents(const std::vector<STR_FILE_INFO>& files)
 {
@@ -180,9 +154,28 @@ TEST(MimeWriter, ComposedMessageReadsBackInScanMode)
     EXPECT_EQ(read.GetSubject(), u"Caf\u00E9 plans");
     EXPECT_EQ(Contents(read.attachments), (std::vector<std::string>{Bytes(200), "line one\r\nline two\r\n"}));
     EXPECT_EQ(Contents(read.embedded), (std::vector<std::string>{"\x89PNG fake image bytes"}));
+    std::ostringstream lines;
+    ASSERT_TRUE(CMimeMessage::WriteFileBodyToStream(folder.Text("in/report.pdf"), MimeEncodingBase64, lines));
+    EXPECT_NE(ReadFile(saved).find("\r\n\r\n" + lines.str() + "--"), std::string::npos);
     ASSERT_EQ(read.attachments.size(), 2u);
     EXPECT_EQ(read.attachments[0].partName, u"report.pdf");
     EXPECT_EQ(read.attachments[1].partName, u"notes.txt");
+}
+
+// Each part is written in the transfer encoding its header names: a decoded text says
+// "8bit", a quoted-printable file part was saved undecoded and goes out as it came in.
+TEST(MimeWriter, PartsKeepEncodingsTheirHeadersName)
+{
+    ScratchFolder folder;
+    CMimeMessage message;
+    ASSERT_TRUE(message.LoadFromFile(Wide(FixturePath("encodings.eml")), folder.Text(), 0, 0, MimeLoadScan));
+    const std::string text = WriteToText(message);
+    EXPECT_NE(text.find("charset=iso-8859-1\r\nContent-Transfer-Encoding: 8bit\r\n\r\nCaf\xE9 cr\xE8me"),
+              std::string::npos);
+    EXPECT_NE(text.find("Content-Transfer-Encoding: 8bit\r\n\r\n<p>Caf\xC3\xA9</p>\r\n--enc"), std::string::npos);
+    EXPECT_NE(text.find("Content-Transfer-Encoding: quoted-printable\r\n\r\na=3Db\r\n--enc"), std::string::npos);
+    EXPECT_NE(text.find("Content-Transfer-Encoding: base64\r\n\r\nJVBERi0xLjQgdGlueQ==\r\n--enc--"),
+              std::string::npos);
 }
 
 TEST(MimeWriter, FileBodyLines)
