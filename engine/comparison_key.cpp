@@ -1,9 +1,10 @@
 #include "engine/comparison_key.h"
 
 #include "platform/native_path.h"
-#include "system/file_tests.h"
 #include "store/mime_message.h"
-#include "text/checksum.h"
+#include "text/block_file_reader.h"
+#include "text/crc32.h"
+#include "text/file_block_hooks.h"
 #include "text/codepage.h"
 #include "text/nocase.h"
 #include "text/priority.h"
@@ -12,10 +13,14 @@
 
 #include <xxhash.h>
 
+#include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <exception>
 #include <memory>
 #include <vector>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -47,29 +52,18 @@ public:
     }
     void AddText(char tag, const std::u16string& text) { Add(tag, text.data(), text.size() * sizeof(char16_t)); }
 
-    // The bytes of a file, as one piece (streamed, its length after it); false when the file
-    // cannot be read to its end.
-    bool AddFile(char tag, const std::u16string& path)
+    // A piece streamed in parts: its tag, its bytes, then its length.
+    void BeginStream(char tag)
     {
-        if (!m_state)
-            return false;
-        std::FILE* file = std::fopen(ToNativePath(path).c_str(), "rb");
-        if (file == nullptr)
-            return false;
-        XXH3_128bits_update(m_state.get(), &tag, 1);
-        std::vector<char> block(65536);
-        uint64_t length = 0;
-        size_t read = 0;
-        while ((read = std::fread(block.data(), 1, block.size(), file)) > 0)
-        {
-            XXH3_128bits_update(m_state.get(), block.data(), read);
-            length += read;
-        }
-        const bool ok = std::ferror(file) == 0;
-        std::fclose(file);
-        XXH3_128bits_update(m_state.get(), &length, sizeof length);
-        return ok;
+        if (m_state)
+            XXH3_128bits_update(m_state.get(), &tag, 1);
     }
+    void Stream(const void* data, size_t size)
+    {
+        if (m_state && size != 0)
+            XXH3_128bits_update(m_state.get(), data, size);
+    }
+    void EndStream(uint64_t length) { Stream(&length, sizeof length); }
 
     bool Valid() const { return m_state != nullptr; }
 
@@ -105,13 +99,41 @@ void DeleteSavedFiles(const CMimeMessage& message)
                 std::remove(ToNativePath(file.path).c_str());
 }
 
+// A fingerprint's CRC-32 in its non-negative form (-2147483648 has none and stays).
+int32_t NonNegative(uint32_t crc)
+{
+    const auto value = static_cast<int32_t>(crc);
+    return value < 0 && value != INT32_MIN ? -value : value;
+}
+
+// The CRC-32 of the low bytes of a text's units, in its non-negative form; 0 for an empty text.
 int32_t TextCrc(const std::u16string& text)
 {
-    CChecksumCalculator calculator;
-    calculator.SetSource(ChecksumSourceText);
-    calculator.SetAlgorithm(ChecksumCrc32);
-    calculator.SetText(text);
-    return calculator.ComputeCrc32(true, 0, 100);
+    return NonNegative(CCrc32Static::CrcOfLowBytes(text));
+}
+
+// The CRC-32 of a file in its non-negative form, and its bytes into the digest, from one read
+// in 4096-byte blocks (the thread's pending events are served after each block), so that the
+// fingerprint and the digest cover the same bytes. False when the file cannot be read whole.
+bool AddFileContent(const std::u16string& path, CKeyDigest& digest, int32_t& crc)
+{
+    const FileBlockHooks hooks = GetFileBlockHooks();
+    uint32_t running = 0xFFFFFFFFu;
+    uint64_t length = 0;
+    digest.BeginStream('c');
+    const uint32_t failure = ReadFileInBlocks(
+        path, 4096,
+        [&](const uint8_t* data, size_t size) {
+            CCrc32Static::UpdateCrcBlock(data, size, running);
+            digest.Stream(data, size);
+            length += size;
+        },
+        [&] { RunFileBlockStep(hooks, false, 0, 100); });
+    digest.EndStream(length);
+    if (failure != 0)
+        return false;
+    crc = NonNegative(~running);
+    return true;
 }
 
 // The header text of the root part's fields, as the settings select them.
@@ -152,17 +174,13 @@ bool AddAttachments(const STR_KEY_SETTINGS& settings, const CMimeMessage& messag
         }
         if (settings.m_nAttachmentCriteria == 0 || settings.m_nAttachmentCriteria == 2)
         {
-            if (file.path.empty() || !FileExists(file.path))
+            if (file.path.empty())
             {
                 error = u"Attachment \"" + name + u"\" was not saved.";
                 return false;
             }
-            CChecksumCalculator calculator;
-            calculator.SetSource(ChecksumSourceFile);
-            calculator.SetAlgorithm(ChecksumCrc32);
-            calculator.SetFilePath(file.path);
-            const int32_t crc = calculator.ComputeCrc32(true, 0, 100);
-            if (calculator.GetLastFileError() != 0 || !digest.AddFile('c', file.path))
+            int32_t crc = 0;
+            if (!AddFileContent(file.path, digest, crc))
             {
                 error = u"Attachment \"" + name + u"\" could not be read.";
                 return false;
@@ -176,27 +194,36 @@ bool AddAttachments(const STR_KEY_SETTINGS& settings, const CMimeMessage& messag
 void AddBodies(const STR_KEY_SETTINGS& settings, const CMimeMessage& message, STR_FILE_ITEM& item,
                CKeyDigest& digest)
 {
-    std::u16string plain = message.plainText;
-    std::u16string html = message.htmlText;
-    if (settings.m_bTrimTextLeading)
+    // The bodies are copied only when they are trimmed.
+    std::u16string trimmedPlain, trimmedHtml;
+    const std::u16string* plain = &message.plainText;
+    const std::u16string* html = &message.htmlText;
+    if (settings.m_bTrimTextLeading || settings.m_bTrimTextTrailing)
     {
-        TrimLeftWhiteSpace(plain);
-        TrimLeftWhiteSpace(html);
-    }
-    if (settings.m_bTrimTextTrailing)
-    {
-        TrimRightWhiteSpace(plain);
-        TrimRightWhiteSpace(html);
+        trimmedPlain = message.plainText;
+        trimmedHtml = message.htmlText;
+        if (settings.m_bTrimTextLeading)
+        {
+            TrimLeftWhiteSpace(trimmedPlain);
+            TrimLeftWhiteSpace(trimmedHtml);
+        }
+        if (settings.m_bTrimTextTrailing)
+        {
+            TrimRightWhiteSpace(trimmedPlain);
+            TrimRightWhiteSpace(trimmedHtml);
+        }
+        plain = &trimmedPlain;
+        html = &trimmedHtml;
     }
     if (settings.m_nTextPartsCompare == 0 || settings.m_nTextPartsCompare == 2)
     {
-        item.TextFingerprint = WrapAdd(item.TextFingerprint, TextCrc(plain));
-        digest.AddText('p', plain);
+        item.TextFingerprint = WrapAdd(item.TextFingerprint, TextCrc(*plain));
+        digest.AddText('p', *plain);
     }
     if (settings.m_nTextPartsCompare == 1 || settings.m_nTextPartsCompare == 2)
     {
-        item.TextFingerprint = WrapAdd(item.TextFingerprint, TextCrc(html));
-        digest.AddText('h', html);
+        item.TextFingerprint = WrapAdd(item.TextFingerprint, TextCrc(*html));
+        digest.AddText('h', *html);
     }
 }
 
@@ -205,7 +232,8 @@ bool LoadMessage(const STR_KEY_SETTINGS& settings, const std::u16string& path, M
 {
     message = std::make_unique<CMimeMessage>();
     // A file that is gone fails at once, without the reader's wait for a locked file.
-    if (!FileExists(path))
+    struct stat info {};
+    if (::stat(ToNativePath(path).c_str(), &info) != 0 || !S_ISREG(info.st_mode))
         return false;
     const bool loaded = message->LoadFromFile(path, settings.m_strTempFolder, 0, 0, mode);
     if (!loaded)
@@ -327,9 +355,15 @@ bool BuildComparisonKey(const STR_KEY_SETTINGS& settings, STR_FILE_ITEM& item, s
 
 bool IsHeaderInList(const std::vector<std::u16string>& headerNames, const std::string& name)
 {
-    const std::u16string wide = NarrowToWide(name, 65001, 65001);
+    // Header names are nearly always ASCII without NUL, which widens unit by unit exactly as
+    // the conversion from UTF-8 would.
+    const bool ascii = std::all_of(name.begin(), name.end(), [](char c) {
+        const auto unit = static_cast<unsigned char>(c);
+        return unit != 0 && unit < 0x80;
+    });
+    const std::u16string wide = ascii ? std::u16string(name.begin(), name.end()) : NarrowToWide(name, 65001, 65001);
     for (const std::u16string& entry : headerNames)
-        if (CompareNoCaseW(wide, entry) == 0)
+        if (EqualsNoCaseW(wide, entry))
             return true;
     return false;
 }
@@ -337,7 +371,7 @@ bool IsHeaderInList(const std::vector<std::u16string>& headerNames, const std::s
 bool IsAttachmentInList(const std::vector<std::u16string>& attachmentNames, const std::u16string& name)
 {
     for (const std::u16string& entry : attachmentNames)
-        if (CompareNoCaseW(name, entry) == 0)
+        if (EqualsNoCaseW(name, entry))
             return true;
     return false;
 }

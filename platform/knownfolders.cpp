@@ -50,6 +50,10 @@ bool SHGetFolderPathW(int csidl, std::u16string& path)
         base = GetPlatformRoot();
         tail = "/ProgramData";
         break;
+    case CSIDL_INTERNET_CACHE:
+        base = GetPlatformRoot();
+        tail = "/Temporary Internet Files";
+        break;
     case CSIDL_APPDATA:
     case CSIDL_LOCAL_APPDATA:
         base = UserDataFolder();

@@ -1,6 +1,6 @@
 // Known folders by CSIDL number (the stand-in for SHGetFolderPathW). Program and common
-// folders lie under the platform root; the user's application data under $XDG_DATA_HOME
-// (else ~/.local/share); the user's documents in $HOME.
+// folders and the Internet cache lie under the platform root; the user's application data
+// under $XDG_DATA_HOME (else ~/.local/share); the user's documents in $HOME.
 #pragma once
 
 #include <string>
@@ -8,6 +8,7 @@
 constexpr int CSIDL_PERSONAL = 5;
 constexpr int CSIDL_APPDATA = 26;
 constexpr int CSIDL_LOCAL_APPDATA = 28;
+constexpr int CSIDL_INTERNET_CACHE = 32;
 constexpr int CSIDL_COMMON_APPDATA = 35;
 constexpr int CSIDL_PROGRAM_FILES = 38;
 constexpr int CSIDL_PROGRAM_FILESX86 = 42;

@@ -72,6 +72,7 @@ void CMimeMessage::Reset(bool keepHeaders)
     remoteImages.clear();
     headerCodePage = 0;
     parsed = false;
+    textSpans_.clear();
 }
 
 void CMimeMessage::CarryPartChange(CMimePart& part)

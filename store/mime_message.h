@@ -7,8 +7,11 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <iosfwd>
 #include <string>
 #include <vector>
+
+class CMessageOutput;
 
 // Classification of one line of a header block.
 struct STR_HEADER_LINE
@@ -120,6 +123,39 @@ public:
     void MoveEmbeddedToAttachments();
     void MakePreviewLines(STR_MAIL_ITEM& item) const;
 
+    // Composing.
+    void Compose(STR_COMPOSE_OPTIONS& options);
+    void ComposeSimple(STR_COMPOSE_OPTIONS& options);
+    void ComposeFull(STR_COMPOSE_OPTIONS& options);
+    void ChooseBodyForms(STR_COMPOSE_OPTIONS& options) const;
+    void MakeTextPart(CMimePart& part, const STR_COMPOSE_OPTIONS& options);
+    void MakeMultipart(CMimePart& part, const STR_COMPOSE_OPTIONS& options);
+    void MakeFilePart(CMimePart& part, STR_FILE_INFO& record, const STR_COMPOSE_OPTIONS& options);
+    void TakeTextPart(const CMimePart& part);
+    void TakeMultipart(const CMimePart& part);
+    static std::string GetEncodingName(MimeTransferEncoding encoding);
+    static std::string BuildContentDisposition(const CMimePart& part);
+    static std::string NewBoundary(const STR_COMPOSE_OPTIONS& options);
+    static std::string NewBoundaryFromSeed(std::int32_t seed);
+    static std::string NewContentId(const STR_COMPOSE_OPTIONS& options);
+    void SetDateNow(const std::string& zone);
+    void SetCharset(CMimePart& part, std::int32_t codePage);
+    void SetSummaryHeaders(const STR_MAIL_ITEM& item);
+    void WriteAttachmentListHeader();
+    void WriteEmbeddedListHeader();
+    int EmbedLocalImages(const STR_COMPOSE_OPTIONS& options);
+    void FlattenForStorage(bool writeList);
+
+    // Writing message and mailbox files. Each is false when a read or a write failed.
+    bool SaveToFile(const std::u16string& path);
+    bool AppendToMailbox(const STR_MAIL_FOLDER& folder, STR_MAIL_ITEM& item, bool copyFile);
+    static bool ReadEntryBytes(const std::u16string& mailboxPath, const STR_MAIL_ITEM& item, std::string& bytes);
+    bool WritePartToFile(const CMimePart& part, std::FILE* file);
+    bool WritePartToStream(const CMimePart& part, std::ostream& stream);
+    static bool WriteFileBodyToFile(const std::u16string& path, MimeTransferEncoding encoding, std::FILE* file);
+    static bool WriteFileBodyToStream(const std::u16string& path, MimeTransferEncoding encoding,
+                                      std::ostream& stream);
+
 private:
     bool IsRoot(const CMimePart& part) const { return &part == static_cast<const CMimePart*>(this); }
     void CarryPartChange(CMimePart& part);
@@ -157,8 +193,29 @@ private:
     int ReadNamedFileList(const char* fieldName);
     bool IsOwnSavedFile(const std::u16string& path) const;
 
+    // Where each text part's decoded body lies in plainBytes or htmlBytes, so that a part
+    // written back carries its own text rather than the message's whole text.
+    struct TextSpan
+    {
+        std::int32_t number = 0;
+        bool html = false;
+        std::size_t offset = 0;
+        std::size_t length = 0;
+    };
+    struct WriteState;
+    void BeginWrite(const CMimePart& part, WriteState& state) const;
+    void WritePart(const CMimePart& part, CMessageOutput& output, WriteState& state) const;
+    void WriteHeaderBlock(const CMimePart& part, CMessageOutput& output) const;
+    void WriteTextBody(const CMimePart& part, CMessageOutput& output, WriteState& state) const;
+    bool WriteTree(const CMimePart& part, CMessageOutput& output) const;
+    void BeginRebuild(STR_COMPOSE_OPTIONS& options);
+    void BuildFileParts(std::vector<STR_FILE_INFO>& records, MimeDisposition disposition,
+                        const STR_COMPOSE_OPTIONS& options, std::vector<CMimePart>& parts);
+    void WriteFileListHeader(std::vector<STR_FILE_INFO>& records, const char* fieldName);
+
     int depth_ = 0;                // nesting depth of the part being parsed
     bool writeFailed_ = false;     // a part's file could not be written during the load
+    std::vector<TextSpan> textSpans_;
 };
 
 // Whether a body looks like HTML (closing tags, or paired html/head/body tags).

@@ -315,7 +315,9 @@ void CMimeMessage::HandleTextBody(CMimePart& part, std::string& body)
             settleEncoding();
         }
     }
-    if (part.kind == MimeKindHtml)
+    const bool html = part.kind == MimeKindHtml;
+    textSpans_.push_back(TextSpan{part.number, html, (html ? htmlBytes : plainBytes).size(), body.size()});
+    if (html)
     {
         htmlBytes += body;
         htmlText += NarrowToWide(body, part.codePage, 65001);

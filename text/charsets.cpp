@@ -297,7 +297,7 @@ int CharsetToCodePage(const std::u16string& name, int defaultCodePage)
         return defaultCodePage;
     }
     for (const auto& row : kCharsetNames) {
-        if (CompareNoCaseW(name, std::u16string(row.name)) == 0) {
+        if (EqualsNoCaseW(name, row.name)) {
             return row.codePage;
         }
     }

@@ -1,6 +1,8 @@
 // The code-page module: Windows code-page numbers mapped to ICU converters.
 #include "text/codepage.h"
 
+#include <algorithm>
+
 #include <unicode/ucnv.h>
 #include <unicode/ucnv_cb.h>
 #include <unicode/ustring.h>
@@ -239,6 +241,11 @@ bool DecodeCodePage(int codePage, std::string_view bytes, std::u16string& out)
         return true;
     const auto length = static_cast<int32_t>(bytes.size());
     if (codePage == kCodePageUtf8) {
+        // ASCII bytes are their own units: most message texts take this way, without the converter.
+        if (std::all_of(bytes.begin(), bytes.end(), [](char b) { return static_cast<unsigned char>(b) < 0x80; })) {
+            out.assign(bytes.begin(), bytes.end());
+            return true;
+        }
         // UTF-8 never needs more units than bytes.
         return ConvertInto(out, length, [&](char16_t* buffer, int32_t capacity, UErrorCode& status) {
             int32_t produced = 0;

@@ -3,9 +3,11 @@
 #include "text/block_file_reader.h"
 #include "text/file_block_hooks.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <exception>
+#include <string>
 #include <sys/stat.h>
 
 namespace {
@@ -78,23 +80,37 @@ uint32_t CCrc32Static::CrcOfBytes(const void* data, size_t size)
     return ~crc;
 }
 
+uint32_t CCrc32Static::CrcOfLowBytes(std::u16string_view text)
+{
+    // The low bytes are gathered in chunks so that the sliced step does the work; a chunk is
+    // gathered whole and tested for a zero unit in the same pass, which the compiler can do
+    // many units at a time.
+    uint32_t crc = 0xFFFFFFFFu;
+    uint8_t chunk[1024];
+    for (size_t done = 0; done < text.size();) {
+        size_t count = std::min(sizeof(chunk), text.size() - done);
+        bool zero = false;
+        for (size_t i = 0; i < count; ++i) {
+            chunk[i] = static_cast<uint8_t>(text[done + i] & 0xFFu);
+            zero |= text[done + i] == 0;
+        }
+        if (zero)
+            count = text.substr(done, count).find(char16_t{0});
+        UpdateCrcBlock(chunk, count, crc);
+        if (zero)
+            break;
+        done += count;
+    }
+    return ~crc;
+}
+
 uint32_t CCrc32Static::CrcOfWideText(const char16_t* text, uint32_t& crc) const
 {
     uint32_t result = 0;
     crc = 0xFFFFFFFFu;
     try {
         if (text != nullptr) {
-            // Gather the low bytes in chunks so that the sliced step does the work.
-            uint8_t chunk[1024];
-            size_t used = 0;
-            for (const char16_t* p = text; *p != 0; ++p) {
-                chunk[used++] = static_cast<uint8_t>(*p & 0xFFu);
-                if (used == sizeof(chunk)) {
-                    UpdateCrcBlock(chunk, used, crc);
-                    used = 0;
-                }
-            }
-            UpdateCrcBlock(chunk, used, crc);
+            crc = ~CrcOfLowBytes(std::u16string_view(text));
         }
     } catch (const std::exception&) {
         result = kErrorCrc;

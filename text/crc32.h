@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 class CCrc32Static {
 public:
@@ -16,6 +17,10 @@ public:
     // CRC of the low byte of every UTF-16 unit up to the first unit that is zero as a whole
     // (U+0100 feeds a zero byte and goes on). 0, or 23 when the text could not be read.
     uint32_t CrcOfWideText(const char16_t* text, uint32_t& crc) const;
+
+    // The same over a text of known length: the low byte of every unit up to the first zero
+    // unit or the end, started and complemented.
+    static uint32_t CrcOfLowBytes(std::u16string_view text);
 
     // CRC of a file read in 4096-byte blocks; after each block the installed file-block hooks
     // pump pending events and pause (capped at 10 s) while the load is above loadLimit and

@@ -57,7 +57,9 @@ std::u16string NarrowToWide(std::string_view bytes, int codePage, int fallbackCo
         codePage = fallbackCodePage;
     std::u16string out;
     if (DecodeCodePage(codePage, bytes, out) && !out.empty()) {
-        CutAtNul(out);
+        // From UTF-8 only a zero byte gives a zero unit, so bytes without one need no search.
+        if (codePage != kCodePageUtf8 || bytes.find('\0') != std::string_view::npos)
+            CutAtNul(out);
         return out;
     }
     return RuntimeWiden(bytes);

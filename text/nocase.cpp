@@ -62,6 +62,21 @@ int Ordinal(const String& first, const String& second)
     return first.size() == second.size() ? 0 : (first.size() < second.size() ? -1 : 1);
 }
 
+// Ordinal comparison of both texts folded to lower case, without copying them.
+template <typename View>
+int OrdinalNoCase(View first, View second)
+{
+    using Unit = std::make_unsigned_t<typename View::value_type>;
+    const std::size_t n = std::min(first.size(), second.size());
+    for (std::size_t i = 0; i < n; ++i) {
+        const auto a = static_cast<Unit>(Lower(first[i]));
+        const auto b = static_cast<Unit>(Lower(second[i]));
+        if (a != b)
+            return a < b ? -1 : 1;
+    }
+    return first.size() == second.size() ? 0 : (first.size() < second.size() ? -1 : 1);
+}
+
 template <typename String>
 int CountNonOverlapping(const String& text, const String& part)
 {
@@ -211,12 +226,17 @@ void EraseAllW(std::u16string& text, const std::u16string& remove)
 
 int CompareNoCaseA(const std::string& first, const std::string& second)
 {
-    return Ordinal(Lowered(first), Lowered(second));
+    return OrdinalNoCase(std::string_view(first), std::string_view(second));
 }
 
 int CompareNoCaseW(const std::u16string& first, const std::u16string& second)
 {
-    return Ordinal(Lowered(first), Lowered(second));
+    return OrdinalNoCase(std::u16string_view(first), std::u16string_view(second));
+}
+
+bool EqualsNoCaseW(std::u16string_view first, std::u16string_view second)
+{
+    return first.size() == second.size() && OrdinalNoCase(first, second) == 0;
 }
 
 int CompareEncodedNoCase(const std::string& first, const std::string& second, int codePage)

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 // Search and count.
 // The first occurrence of the part at or after start, ignoring case; -1 when start lies outside
@@ -41,6 +42,8 @@ void EraseAllW(std::u16string& text, const std::u16string& remove);
 // Compare.
 int CompareNoCaseA(const std::string& first, const std::string& second);
 int CompareNoCaseW(const std::u16string& first, const std::u16string& second);
+// Whether the texts are equal without regard to case (CompareNoCaseW gives 0), without copies.
+bool EqualsNoCaseW(std::u16string_view first, std::u16string_view second);
 // Both byte strings read with the code page (fallback 65001), then compared ignoring case.
 int CompareEncodedNoCase(const std::string& first, const std::string& second, int codePage);
 // The bytes read with the code page (fallback 65001, up to their first NUL) compared with the text:

@@ -1,6 +1,8 @@
 #include "engine/comparison_key.h"
 
 #include "engine_temp_folder.h"
+#include "text/checksum.h"
+#include "text/file_block_hooks.h"
 
 #include <gtest/gtest.h>
 
@@ -108,6 +110,12 @@ TEST_F(ComparisonKeyTest, CasesOverFixtures)
          [](STR_KEY_SETTINGS& s) { s.m_nHeadersCompare = 0; s.m_bTrimTextTrailing = true; },
          "plain.eml", 1, "plain_trailing.eml", 1, true, true,
          [](const KeyResult& r) { EXPECT_EQ(r.plain, u"Hello\r\nWorld\r\n"); }},
+        {"leading blank lines differ without the trim", allHeaders, "plain.eml", 1, "plain_leading.eml", 1, false,
+         false, nullptr},
+        {"leading blank lines match with the trim",
+         [](STR_KEY_SETTINGS& s) { s.m_nHeadersCompare = 0; s.m_bTrimTextLeading = true; },
+         "plain_leading.eml", 1, "plain.eml", 1, true, true,
+         [](const KeyResult& r) { EXPECT_EQ(r.plain, u"\r\n \t\r\nHello\r\nWorld\r\n"); }},
         {"Light with the same Message-Id ignores the texts", light, "plain.eml", 1, "plain_other_text.eml", 1, true,
          true, nullptr},
         {"Light without Message-Id fails", light, "no_message_id.eml", 1, nullptr, 0, false, false,
@@ -188,4 +196,43 @@ TEST_F(ComparisonKeyTest, FillsTheRecordsTextsOnlyWhereEmpty)
     plain.FilePath = Fixture("no_message_id.eml");
     ASSERT_TRUE(BuildComparisonKey(settings, plain, error));
     EXPECT_TRUE(plain.MessageIdHeader.empty());
+
+    // The text fingerprint is the checksum calculator's CRC of the body, in its non-negative form.
+    settings.m_nTextPartsCompare = 0;
+    STR_FILE_ITEM body;
+    body.FilePath = Fixture("plain.eml");
+    std::u16string plainText;
+    ASSERT_TRUE(BuildComparisonKey(settings, body, error, nullptr, &plainText));
+    CChecksumCalculator calculator;
+    calculator.SetSource(ChecksumSourceText);
+    calculator.SetAlgorithm(ChecksumCrc32);
+    calculator.SetText(plainText);
+    EXPECT_EQ(body.TextFingerprint, calculator.ComputeCrc32(true, 0, 100));
+    EXPECT_NE(body.TextFingerprint, 0);
+}
+
+TEST_F(ComparisonKeyTest, AnAttachmentThatCannotBeReadFailsTheKey)
+{
+    STR_KEY_SETTINGS settings = Defaults();
+    STR_FILE_ITEM whole;
+    whole.FilePath = Fixture("two_attachments.eml");
+    std::u16string error;
+    ASSERT_TRUE(BuildComparisonKey(settings, whole, error)) << std::string(error.begin(), error.end());
+
+    // A window handler that runs while the first attachment is read removes the second one's
+    // saved file before it is read.
+    const std::filesystem::path second = m_folder / "second.txt";
+    bool removed = false;
+    FileBlockHooks hooks;
+    hooks.pumpEvents = [&] { removed = std::filesystem::remove(second) || removed; };
+    SetFileBlockHooks(hooks);
+    STR_FILE_ITEM item;
+    item.FilePath = whole.FilePath;
+    const bool keyed = BuildComparisonKey(settings, item, error);
+    SetFileBlockHooks(FileBlockHooks{});
+
+    ASSERT_TRUE(removed) << "the second attachment was not saved as expected";
+    EXPECT_FALSE(keyed);
+    EXPECT_EQ(error, u"Attachment \"second.txt\" could not be read.");
+    EXPECT_TRUE(std::filesystem::is_empty(m_folder)) << "saved parts left behind";
 }

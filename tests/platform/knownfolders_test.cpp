@@ -24,6 +24,7 @@ TEST(KnownFoldersTest, FoldersLieUnderTheirBases)
         {CSIDL_PROGRAM_FILESX86, u"/tmp/prvx-root/Program Files (x86)"},
         {CSIDL_PROGRAM_FILES_COMMON, u"/tmp/prvx-root/Program Files/Common Files"},
         {CSIDL_COMMON_APPDATA, u"/tmp/prvx-root/ProgramData"},
+        {CSIDL_INTERNET_CACHE, u"/tmp/prvx-root/Temporary Internet Files"},
         {CSIDL_APPDATA, u"/tmp/prvx-data"},
         {CSIDL_LOCAL_APPDATA, u"/tmp/prvx-data"},
         {CSIDL_PERSONAL, u"/home/someone"},

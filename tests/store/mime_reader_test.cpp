@@ -1,4 +1,6 @@
 #include "store/mime_message.h"
+#include "tests/store/message_fixtures.h"
+#include "tests/store/part_shape.h"
 #include "text/codepage.h"
 
 #include <gtest/gtest.h>
@@ -14,21 +16,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string Utf8(const std::u16string& text)
-{
-    return WideToNarrow(text, 65001, 65001);
-}
-
-std::u16string Wide(const std::string& text)
-{
-    return NarrowToWide(text, 65001, 65001);
-}
-
-std::string FixturePath(const std::string& name)
-{
-    return std::string(PRVX_TEST_DATA_DIR) + "/store/" + name;
-}
 
 std::string ReadBytes(const std::string& path)
 {
@@ -67,20 +54,6 @@ public:
 private:
     std::string path_;
 };
-
-// kind(children...) of a part tree, e.g. "3(2(0,1),7)".
-std::string Shape(const CMimePart& part)
-{
-    std::string shape = std::to_string(static_cast<int>(part.kind));
-    if (!part.children.empty())
-    {
-        shape += "(";
-        for (std::size_t i = 0; i < part.children.size(); ++i)
-            shape += (i > 0 ? "," : "") + Shape(part.children[i]);
-        shape += ")";
-    }
-    return shape;
-}
 
 std::vector<std::string> PartNames(const std::vector<STR_FILE_INFO>& files)
 {

@@ -105,6 +105,30 @@ TEST(Crc32, WideTextTakesOnlyLowBytesUpToTheFirstZeroUnit)
     EXPECT_EQ(crc, 0u);
 }
 
+TEST(Crc32, LowBytesOfLongTextsStopAtTheFirstZeroUnit)
+{
+    std::mt19937 random(11);
+    std::u16string text(3000, u'\0');
+    for (auto& unit : text)
+        unit = static_cast<char16_t>(random() % 0xFFFF + 1);  // no zero unit
+    std::string low;
+    for (char16_t unit : text)
+        low.push_back(static_cast<char>(unit & 0xFF));
+    for (size_t length : {0, 1, 1023, 1024, 1025, 2048, 3000}) {
+        EXPECT_EQ(CCrc32Static::CrcOfLowBytes(std::u16string_view(text).substr(0, length)),
+                  ZlibCrc(low.substr(0, length)))
+            << length;
+    }
+    for (size_t zeroAt : {0, 5, 1023, 1024, 1500, 2999}) {
+        std::u16string cut = text;
+        cut[zeroAt] = 0;
+        uint32_t wide = 0;
+        CCrc32Static().CrcOfWideText(cut.c_str(), wide);
+        EXPECT_EQ(CCrc32Static::CrcOfLowBytes(cut), ZlibCrc(low.substr(0, zeroAt))) << zeroAt;
+        EXPECT_EQ(wide, ZlibCrc(low.substr(0, zeroAt))) << zeroAt;
+    }
+}
+
 TEST(Crc32, BuffersOfEveryLengthAgreeWithZlib)
 {
     std::mt19937 random(7);

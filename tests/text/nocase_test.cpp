@@ -145,6 +145,10 @@ TEST(Compare, OrdinalAfterFolding)
     EXPECT_EQ(CompareNoCaseW(u"FROM", u"from"), 0);
     EXPECT_NE(CompareNoCaseW(u"\u0130", u"i"), 0);
     EXPECT_LT(CompareNoCaseW(u"z", u"\u00E9"), 0);
+    EXPECT_TRUE(EqualsNoCaseW(u"Message-Id", u"MESSAGE-ID"));
+    EXPECT_FALSE(EqualsNoCaseW(u"Message-Id", u"Message-Ids"));
+    EXPECT_FALSE(EqualsNoCaseW(u"\u00C9", u"\u00E9"));  // only A-Z fold
+    EXPECT_TRUE(EqualsNoCaseW(u"", u""));
     // "[" lies between the upper- and lower-case letters: folding to lower case decides its order.
     EXPECT_LT(Sign(CompareNoCaseA("[", "a")), 0);
     EXPECT_LT(Sign(CompareNoCaseA("[", "A")), 0);
