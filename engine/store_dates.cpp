@@ -9,10 +9,15 @@ bool StoreTimeToRecordDate(const FILETIME& time, std::u16string& text, int32_t& 
     const COleDateTime local = FileTimeToLocalOleDateTime(time);
     if (local.GetStatus() != COleDateTime::valid)
         return false;
-    const int32_t localMinutes = DateToMinutes(local);
     SYSTEMTIME fields;
     CTime moment;
-    if (localMinutes == kSecondsError || !local.GetAsSystemTime(fields) || !CTime::FromSystemTime(fields, moment))
+    if (!local.GetAsSystemTime(fields) || !CTime::FromSystemTime(fields, moment))
+        return false;
+    // From 1970 on the time value is the moment DateToMinutes converts; earlier years are
+    // converted by it apart.
+    const int32_t localMinutes =
+        fields.wYear >= 1970 ? static_cast<int32_t>(moment.GetTime() / 60) : DateToMinutes(local);
+    if (localMinutes == kSecondsError)
         return false;
     std::u16string date;
     if (!FormatLocaleDate(fields, date, false))

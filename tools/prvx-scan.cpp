@@ -319,6 +319,9 @@ int main(int argc, char** argv)
     STR_SCAN_OPTIONS options;
     if (!ParseOptions(argc, argv, options))
         return Usage();
+    // The local time zone is read once: without TZ every local time conversion would look at
+    // the zone file again.
+    setenv("TZ", ":/etc/localtime", 0);
     try {
         if (!options.root.empty()) {
             const std::filesystem::path root = std::filesystem::absolute(options.root);

@@ -1,12 +1,16 @@
 #include "platform/storecom/storemessagefile.h"
 
+#include "platform/fd_io.h"
+
 #include "text/codepage.h"
 #include "text/encoded_words.h"
 #include "text/priority.h"
 #include "text/rfc822_date.h"
 
 #include <algorithm>
-#include <fstream>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -181,17 +185,13 @@ bool MessageIdFromFileName(const std::string& fileName, uint32_t& messageId)
 bool ReadMessageFileProps(const std::string& path, STR_MESSAGE_FILE_PROPS& props)
 {
     try {
-        std::ifstream file(path, std::ios::binary);
-        if (!file)
+        UniqueFd file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+        struct stat info {};
+        if (file.Get() < 0 || ::fstat(file.Get(), &info) != 0 || info.st_size < 0)
             return false;
-        file.seekg(0, std::ios::end);
-        std::streamoff size = file.tellg();
-        if (size < 0)
-            return false;
-        file.seekg(0);
-        std::string header(static_cast<std::size_t>(std::min<std::streamoff>(size, kHeaderReadLimit)), '\0');
-        file.read(header.data(), static_cast<std::streamsize>(header.size()));
-        if (!file)
+        const off_t size = info.st_size;
+        std::string header(static_cast<std::size_t>(std::min<off_t>(size, kHeaderReadLimit)), '\0');
+        if (ReadFull(file.Get(), header.data(), header.size()) != static_cast<ssize_t>(header.size()))
             return false;
         std::size_t end = header.find("\r\n\r\n");
         if (end == std::string::npos)

@@ -103,14 +103,13 @@ class CMessageFileIndex
   public:
     explicit CMessageFileIndex(std::string directory) : m_directory(std::move(directory)) {}
 
-    // As FindMessageFile. A unique entry whose file is still there is taken from the listing
-    // made earlier; anything else is looked up in a new listing.
-    HRESULT Find(MESSAGEID messageId, std::string& path)
+    // As FindMessageFile. A unique entry is taken from the listing made earlier unless relist is
+    // set (the caller found its file gone); anything else is looked up in a new listing.
+    HRESULT Find(MESSAGEID messageId, std::string& path, bool relist)
     {
-        if (m_listed) {
+        if (m_listed && !relist) {
             auto entry = m_files.find(messageId);
-            std::error_code error;
-            if (entry != m_files.end() && entry->second.size() == 1 && fs::is_regular_file(entry->second.front(), error)) {
+            if (entry != m_files.end() && entry->second.size() == 1) {
                 path = entry->second.front();
                 return S_OK;
             }
@@ -248,12 +247,18 @@ class CStoreFolder final : public CStoreObject<IStoreFolder, IID_IStoreFolder>
         if (props->cbSize != kMessagePropsSize)
             return E_INVALIDARG;
         std::string path;
-        HRESULT found = m_files.Find(messageId, path);
+        HRESULT found = m_files.Find(messageId, path, false);
         if (FAILED(found))
             return found;
         STR_MESSAGE_FILE_PROPS file;
-        if (!ReadMessageFileProps(path, file))
-            return E_FAIL;
+        if (!ReadMessageFileProps(path, file)) {
+            // The listing may be older than the folder: look again before giving up.
+            found = m_files.Find(messageId, path, true);
+            if (FAILED(found))
+                return found;
+            if (!ReadMessageFileProps(path, file))
+                return E_FAIL;
+        }
         uint32_t priority = file.priority;
         auto row = m_data->tables.messages.find({m_folder.folderId, messageId});
         if (row != m_data->tables.messages.end() &&
