@@ -90,6 +90,12 @@ int32_t CHeadlessDuplicateActions::MarkMessage(uint32_t folderId, uint32_t messa
     return OnMarkMessage(m_pStore, folderId, messageId, theApp.m_strErrorsFile);
 }
 
+void CHeadlessDuplicateActions::OpenResults(const STR_RESULTS_INPUT& input)
+{
+    ++m_nResultsOpened;
+    m_nResultRows += input.Items.size();
+}
+
 void CHeadlessDuplicateActions::UpdateScanSummary(int32_t mode)
 {
     if (mode == 3)

@@ -1,7 +1,7 @@
 // The main window's part in a scan for a program without windows (the scan tool, tests): a scan
 // host over a main-thread queue, the system's clock and loads, and duplicate actions that delete
-// and mark through the store interface, keep the summary in the history and keep the rows of
-// the results window instead of showing them.
+// and mark through the store interface, keep the summary in the history and count the results
+// windows instead of showing them.
 #pragma once
 
 #include "engine/duplicate_actions.h"
@@ -63,9 +63,11 @@ public:
     int32_t MarkMessage(uint32_t folderId, uint32_t messageId) override;
     // Mode 3 keeps the current scan's record as the last history entry.
     void UpdateScanSummary(int32_t mode) override;
-    void OpenResults(const STR_RESULTS_INPUT& input) override { m_Results.push_back(input); }
+    // Counts the windows and their rows.
+    void OpenResults(const STR_RESULTS_INPUT& input) override;
 
-    std::vector<STR_RESULTS_INPUT> m_Results;
+    int32_t m_nResultsOpened = 0;
+    size_t m_nResultRows = 0;
 
 private:
     IStoreNamespace* m_pStore;

@@ -61,9 +61,11 @@ void cwtResults::HandleDuplicate(const STR_FILE_ITEM& duplicate)
 
 void cwtResults::OpenResults()
 {
+    // The rows set aside are needed no more here: they move to the window.
     STR_RESULTS_INPUT input;
-    input.Items = m_DisplayItems;
     input.DuplicatesCount = static_cast<int32_t>(m_DisplayItems.size());
+    input.Items = std::move(m_DisplayItems);
+    m_DisplayItems.clear();
     if (m_bDisplayOriginals) {
         const std::unordered_set<std::u16string> originalPaths(m_OriginalPaths.begin(), m_OriginalPaths.end());
         for (const auto& [key, item] : m_DuplicateMap) {

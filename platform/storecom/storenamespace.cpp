@@ -110,7 +110,7 @@ class CMessageFileIndex
         if (m_listed && !relist) {
             auto entry = m_files.find(messageId);
             if (entry != m_files.end() && entry->second.size() == 1) {
-                path = entry->second.front();
+                path = m_directory + "/" + entry->second.front();
                 return S_OK;
             }
         }
@@ -120,7 +120,7 @@ class CMessageFileIndex
             return STG_E_FILENOTFOUND;
         if (entry->second.size() > 1)
             return STORE_E_AMBIGUOUSMESSAGE;
-        path = entry->second.front();
+        path = m_directory + "/" + entry->second.front();
         return S_OK;
     }
 
@@ -132,13 +132,13 @@ class CMessageFileIndex
         m_files.clear();
         for (auto& [id, file] : ListMessageFiles(m_directory))
             if (id)
-                m_files[*id].push_back(std::move(file));
+                m_files[*id].push_back(fs::path(file).filename().string());
         m_listed = true;
     }
 
     std::string m_directory;
     bool m_listed = false;
-    std::unordered_map<MESSAGEID, std::vector<std::string>> m_files;
+    std::unordered_map<MESSAGEID, std::vector<std::string>> m_files; // file names by id
 };
 
 uint32_t MessageState(const CStoreData& data, STOREFOLDERID folderId, MESSAGEID messageId)
