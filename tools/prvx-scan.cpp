@@ -3,7 +3,8 @@
 // Runs a scan with the engine as the program runs it, over the mail store of a platform root
 // ($PRVX_PLATFORM_ROOT, or DIR): every folder of the store, or the named ones. The settings come
 // from that root's settings store; --set changes one for this run only (the store is not
-// written). The action comes from the settings or --action. Prints one line per duplicate,
+// written). The action comes from the settings or --action; with the prompt (Settings/Action 1)
+// every duplicate is skipped, as nobody can be asked. Prints one line per duplicate,
 // "duplicate path<TAB>original path", then the counters of the scan summary; errors go to
 // "Errors.log" in the data folder as the program writes them. --profile adds where the time went
 // (standard error). Ctrl+C stops the scan after the message in hand.
