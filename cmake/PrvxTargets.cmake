@@ -1,6 +1,11 @@
 # Warnings for our own code.
 set(PRVX_WARNINGS -Wall -Wextra -Wpedantic $<$<CXX_COMPILER_ID:GNU>:-Wshadow=local> -Wnon-virtual-dtor -Wcast-align
     -Woverloaded-virtual -Wimplicit-fallthrough)
+# g++ 12 at -O3 reports -Wrestrict inside std::string's operator+ (GCC bug 105329), a false
+# alarm that fires in any string concatenation; later versions are fixed.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+    list(APPEND PRVX_WARNINGS -Wno-restrict)
+endif()
 
 # prvx_library(<folder> [NAME <name>] [DEPS <targets>...])
 # One library per folder: every .cpp below the folder belongs to it, except the files of
