@@ -16,6 +16,7 @@
 namespace {
 
 constexpr std::size_t kHeaderReadLimit = 1 << 20;
+constexpr std::size_t kHeaderReadBlock = 16384;
 
 char FoldAscii(char c)
 {
@@ -190,9 +191,19 @@ bool ReadMessageFileProps(const std::string& path, STR_MESSAGE_FILE_PROPS& props
         if (file.Get() < 0 || ::fstat(file.Get(), &info) != 0 || info.st_size < 0)
             return false;
         const off_t size = info.st_size;
-        std::string header(static_cast<std::size_t>(std::min<off_t>(size, kHeaderReadLimit)), '\0');
-        if (ReadFull(file.Get(), header.data(), header.size()) != static_cast<ssize_t>(header.size()))
-            return false;
+        // The header is read in blocks until its CR LF CR LF end has come (a large message is
+        // not read whole); without one, up to the limit.
+        const std::size_t wanted = static_cast<std::size_t>(std::min<off_t>(size, kHeaderReadLimit));
+        std::string header;
+        while (header.size() < wanted) {
+            const std::size_t before = header.size();
+            header.resize(std::min(wanted, before + kHeaderReadBlock));
+            const std::size_t block = header.size() - before;
+            if (ReadFull(file.Get(), header.data() + before, block) != static_cast<ssize_t>(block))
+                return false;
+            if (header.find("\r\n\r\n", before < 3 ? 0 : before - 3) != std::string::npos)
+                break;
+        }
         std::size_t end = header.find("\r\n\r\n");
         if (end == std::string::npos)
             end = header.find("\n\n");

@@ -355,4 +355,24 @@ TEST(StoreMessageFileTest, MessageIdsFromFileNames)
     EXPECT_FALSE(ReadMessageFileProps("/nonexistent/file.eml", props));
 }
 
+TEST(StoreMessageFileTest, LongHeadersAndLargeMessagesAreReadToTheirHeadersEnd)
+{
+    ScratchFolder folder;
+    // A header field that reaches past the first blocks read, then a body of two megabytes.
+    const std::string header = "X-Trace: " + std::string(40000, 'a') + "\r\nSubject: After the long field\r\n"
+                               "Date: Tue, 05 Jan 2010 10:00:00 +0000\r\n\r\n";
+    folder.Write("long.eml", header + std::string(2 << 20, 'b'));
+    STR_MESSAGE_FILE_PROPS props;
+    ASSERT_TRUE(ReadMessageFileProps(folder.Native("long.eml"), props));
+    EXPECT_EQ(props.subject, "After the long field");
+    EXPECT_EQ(props.sentTime, 1262685600);
+    EXPECT_EQ(props.size, header.size() + (2u << 20));
+    // A header whose blank line straddles the first block's end is found as well.
+    const std::string split = "Subject: Split\r\nX-Pad: " + std::string(16384 - 25, 'p') + "\r\n\r\nBody\r\n";
+    ASSERT_EQ(split.find("\r\n\r\n"), 16382u);
+    folder.Write("split.eml", split);
+    ASSERT_TRUE(ReadMessageFileProps(folder.Native("split.eml"), props));
+    EXPECT_EQ(props.subject, "Split");
+}
+
 } // namespace
