@@ -2,6 +2,7 @@
 
 #include "platform/native_path.h"
 #include "system/file_unlock.h"
+#include "system/path_text.h"
 #include "text/codepage.h"
 #include "text/header_values.h"
 #include "text/nocase.h"
@@ -441,13 +442,33 @@ bool CMimeMessage::FinishLoad(bool result)
 bool CMimeMessage::LoadFromFile(const std::u16string& path, const std::u16string& tempFolder, std::uint32_t start,
                                 std::uint32_t length, MimeLoadMode mode)
 {
-    if (start == 0 && length == 0 && WaitForFileUnlock(path, kUnlockWaitSeconds))
-        return false;
-    const int descriptor = ::open(ToNativePath(path).c_str(), O_RDONLY | O_CLOEXEC);
+    // A whole file is read only once nobody else has it open; the open that finds it free is
+    // the one read from. Any other kind of file is opened again for reading only, as a plain
+    // open would find it.
+    const bool whole = start == 0 && length == 0;
+    int descriptor = whole ? OpenWhenUnlocked(path, kUnlockWaitSeconds)
+                           : ::open(ToNativePath(path).c_str(), O_RDONLY | O_CLOEXEC);
     if (descriptor < 0)
         return false;
     struct stat info = {};
-    if (::fstat(descriptor, &info) != 0 || S_ISDIR(info.st_mode))
+    if (::fstat(descriptor, &info) != 0)
+    {
+        ::close(descriptor);
+        return false;
+    }
+    if (whole && !S_ISREG(info.st_mode) && IsLocalPath(path))
+    {
+        ::close(descriptor);
+        descriptor = ::open(ToNativePath(path).c_str(), O_RDONLY | O_CLOEXEC);
+        if (descriptor < 0)
+            return false;
+        if (::fstat(descriptor, &info) != 0)
+        {
+            ::close(descriptor);
+            return false;
+        }
+    }
+    if (S_ISDIR(info.st_mode))
     {
         ::close(descriptor);
         return false;

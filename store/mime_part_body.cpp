@@ -6,6 +6,8 @@
 #include "system/exclusive_file.h"
 #include "system/file_info.h"
 #include "system/file_names.h"
+#include "system/file_tests.h"
+#include "system/file_times.h"
 #include "system/path_text.h"
 #include "system/procquery.h"
 #include "text/base64.h"
@@ -329,21 +331,61 @@ void CMimeMessage::HandleTextBody(CMimePart& part, std::string& body)
     }
 }
 
-bool CMimeMessage::SaveMessagePart(CMimePart& part, const std::string& body, const std::u16string& tempFolder)
+// Writes a part's file; with keepSavedContents the bytes written are kept as well (taken
+// from bytes, which the caller no longer needs).
+bool CMimeMessage::WritePartFile(const std::u16string& path, std::string& bytes)
+{
+    if (!WriteNewFileExclusive(path, bytes))
+        return false;
+    if (keepSavedContents)
+        savedContents.push_back(SavedContent{path, std::move(bytes)});
+    return true;
+}
+
+void CMimeMessage::FillPartRecord(STR_FILE_INFO& record, const std::u16string& path, bool smallIcon) const
+{
+    if (!plainRecords)
+    {
+        FillFileInformation(record, path, smallIcon, false);
+        return;
+    }
+    if (record.filled != 0)
+        return;
+    if (!path.empty())
+    {
+        record.path = path;
+        record.fileName = GetFileNameFromPath(path, true);
+        if (record.partName.empty())
+            record.partName = record.fileName;
+        record.folder = GetParentFolder(path, true);
+        const std::string* bytes = FindSavedContent(path);
+        if (bytes != nullptr || FileExists(path))
+        {
+            record.exists = 1;
+            record.size = static_cast<std::int32_t>(
+                bytes != nullptr ? static_cast<std::uint32_t>(bytes->size()) : GetFileSizeLow(path));
+        }
+    }
+    record.flags[0] = 0;
+    record.flags[1] = 0;
+    record.filled = 1;
+}
+
+bool CMimeMessage::SaveMessagePart(CMimePart& part, std::string& body, const std::u16string& tempFolder)
 {
     part.extension = u"eml";
     part.savedPath = BuildFilePath(tempFolder, u"Message", u"eml", true, true, false);
     bool written = true;
     if (!WritesNoFiles(loadMode))
-        written = IsDirectlyInside(part.savedPath, tempFolder) && WriteNewFileExclusive(part.savedPath, body);
+        written = IsDirectlyInside(part.savedPath, tempFolder) && WritePartFile(part.savedPath, body);
     STR_FILE_INFO record;
     record.external = 0;
-    FillFileInformation(record, part.savedPath, loadMode == MimeLoadDisplay, false);
+    FillPartRecord(record, part.savedPath, loadMode == MimeLoadDisplay);
     attachments.push_back(record);
     return written;
 }
 
-bool CMimeMessage::SaveFilePart(CMimePart& part, const std::string& body, const std::u16string& tempFolder)
+bool CMimeMessage::SaveFilePart(CMimePart& part, std::string& body, const std::u16string& tempFolder)
 {
     if (loadMode == MimeLoadMessageParts)
         return true;
@@ -386,20 +428,20 @@ bool CMimeMessage::SaveFilePart(CMimePart& part, const std::string& body, const 
         {
             std::string decoded;
             Base64DecodeToString(body.data(), body.size(), decoded);
-            written = WriteNewFileExclusive(part.savedPath, decoded);
+            written = WritePartFile(part.savedPath, decoded);
         }
         else if (written)
-            written = WriteNewFileExclusive(part.savedPath, body);
+            written = WritePartFile(part.savedPath, body);
     }
     if (IsAttachment(part))
     {
-        FillFileInformation(record, part.savedPath, loadMode == MimeLoadDisplay, false);
-        attachments.push_back(record);
+        FillPartRecord(record, part.savedPath, loadMode == MimeLoadDisplay);
+        attachments.push_back(std::move(record));
     }
     else if (IsEmbedded(part))
     {
-        FillFileInformation(record, part.savedPath, false, false);
-        embedded.push_back(record);
+        FillPartRecord(record, part.savedPath, false);
+        embedded.push_back(std::move(record));
     }
     return written;
 }
