@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <iosfwd>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class CMessageOutput;
@@ -98,6 +99,8 @@ public:
     static void WriteBytesToFile(const std::u16string& path, const std::string& bytes);
 
     // Header access.
+    // The raw value of the part's field of that name (any case); null when it has none.
+    static const std::string* FindFieldValue(const CMimePart& part, std::string_view fieldName);
     bool FindHeaderValue(const CMimePart& part, const std::string& name, std::string& value, bool unfold) const;
     bool GetHeader(const CMimePart& part, const std::string& name, std::u16string& text, bool unfold,
                    bool decode) const;

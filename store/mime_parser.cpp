@@ -22,6 +22,19 @@ constexpr std::size_t kSeparatorLineLength = 33;
 constexpr int kMaxNestingDepth = 64;
 constexpr int kUnlockWaitSeconds = 10;
 
+// A header name folded as ToLowerA folds it (A-Z only), in a buffer reused by the thread.
+std::string_view FoldedName(const std::string& name)
+{
+    thread_local std::string folded;
+    folded.assign(name);
+    for (char& c : folded)
+    {
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c + ('a' - 'A'));
+    }
+    return folded;
+}
+
 bool IsSeparatorLine(std::string_view line)
 {
     return line.size() == kSeparatorLineLength && line.substr(0, 7) == "From - ";
@@ -381,19 +394,19 @@ void CMimeMessage::AddHeaderLine(const std::string& line, CMimePart& part, const
         if (info.colon >= 0)
         {
             const auto colon = static_cast<std::size_t>(info.colon);
-            field.name = line.substr(0, colon);
+            field.name.assign(line, 0, colon);
             std::size_t from = colon + 1;
             if (from < line.size() && (line[from] == ' ' || line[from] == '\t'))
                 ++from;
-            field.value = line.substr(from);
+            field.value.assign(line, std::min(from, line.size()), std::string::npos);
         }
         else
         {
             field.name = line;
             field.value = line;
         }
-        part.headerList.push_back(field);
         part.headerMap.insert_or_assign(ToLowerA(field.name), field);
+        part.headerList.push_back(std::move(field));
         return;
     }
     if (info.type != 1)
@@ -402,8 +415,8 @@ void CMimeMessage::AddHeaderLine(const std::string& line, CMimePart& part, const
     {
         STR_MIME_HEADER unknown;
         unknown.name = "x-unknown";
-        part.headerList.push_back(unknown);
         part.headerMap.insert_or_assign("x-unknown", unknown);
+        part.headerList.push_back(std::move(unknown));
     }
     STR_MIME_HEADER& last = part.headerList.back();
     if (!last.value.empty())
@@ -412,7 +425,12 @@ void CMimeMessage::AddHeaderLine(const std::string& line, CMimePart& part, const
         last.value.append(line, 1, std::string::npos);
     else
         last.value += line;
-    part.headerMap.insert_or_assign(ToLowerA(last.name), last);
+    // The map holds the last field of each name: the one just continued takes its new value.
+    const auto it = part.headerMap.find(FoldedName(last.name));
+    if (it != part.headerMap.end())
+        it->second = last;
+    else
+        part.headerMap.insert_or_assign(ToLowerA(last.name), last);
 }
 
 bool CMimeMessage::FinishLoad(bool result)

@@ -123,9 +123,9 @@ void CMimeMessage::AnalyzePartHeaders(CMimePart& part)
     if (part.number == 0)
         NumberPart(part);
 
-    std::string value;
-    if (FindHeaderValue(part, "content-type", value, false))
+    if (const std::string* found = FindFieldValue(part, "content-type"))
     {
+        const std::string& value = *found;
         part.contentType = value;
         part.kind = KindOfType(GetHeaderMainValueA(value));
         if (IsMultipart(part))
@@ -145,9 +145,9 @@ void CMimeMessage::AnalyzePartHeaders(CMimePart& part)
         else if (part.kind == MimeKindMessage)
             part.name = "message";
     }
-    if (FindHeaderValue(part, "content-transfer-encoding", value, false))
+    if (const std::string* found = FindFieldValue(part, "content-transfer-encoding"))
     {
-        const std::string encoding = GetHeaderMainValueA(value);
+        const std::string encoding = GetHeaderMainValueA(*found);
         if (CompareNoCaseA(encoding, "8bit") == 0)
             part.transferEncoding = MimeEncoding8Bit;
         else if (CompareNoCaseA(encoding, "Quoted-Printable") == 0)
@@ -157,21 +157,21 @@ void CMimeMessage::AnalyzePartHeaders(CMimePart& part)
         else
             part.transferEncoding = MimeEncoding7Bit;
     }
-    if (FindHeaderValue(part, "content-id", value, false))
-        part.contentId = value;
-    if (FindHeaderValue(part, "content-disposition", value, false))
+    if (const std::string* found = FindFieldValue(part, "content-id"))
+        part.contentId = *found;
+    if (const std::string* found = FindFieldValue(part, "content-disposition"))
     {
-        const std::string type = GetHeaderMainValueA(value);
+        const std::string type = GetHeaderMainValueA(*found);
         if (CompareNoCaseA(type, "attachment") == 0)
             part.disposition = MimeDispositionAttachment;
         else if (CompareNoCaseA(type, "inline") == 0)
             part.disposition = MimeDispositionInline;
         else
             part.disposition = MimeDispositionNone;
-        part.fileName = GetHeaderParameterA(value, "filename");
+        part.fileName = GetHeaderParameterA(*found, "filename");
     }
-    if (FindHeaderValue(part, "content-description", value, false))
-        part.description = value;
+    if (const std::string* found = FindFieldValue(part, "content-description"))
+        part.description = *found;
     if (part.headerMap.empty())
         part.kind = MimeKindPlainText;
 }
@@ -319,16 +319,19 @@ void CMimeMessage::HandleTextBody(CMimePart& part, std::string& body)
     }
     const bool html = part.kind == MimeKindHtml;
     textSpans_.push_back(TextSpan{part.number, html, (html ? htmlBytes : plainBytes).size(), body.size()});
-    if (html)
-    {
-        htmlBytes += body;
-        htmlText += NarrowToWide(body, part.codePage, 65001);
-    }
+    // The first text of a kind is moved in rather than appended to an empty string; the body
+    // is not needed after it.
+    std::u16string text = NarrowToWide(body, part.codePage, 65001);
+    std::string& bytes = html ? htmlBytes : plainBytes;
+    std::u16string& texts = html ? htmlText : plainText;
+    if (bytes.empty())
+        bytes.swap(body);
     else
-    {
-        plainBytes += body;
-        plainText += NarrowToWide(body, part.codePage, 65001);
-    }
+        bytes += body;
+    if (texts.empty())
+        texts.swap(text);
+    else
+        texts += text;
 }
 
 // Writes a part's file; with keepSavedContents the bytes written are kept as well (taken
