@@ -20,13 +20,16 @@ bool StoreTimeToRecordDate(const FILETIME& time, std::u16string& text, int32_t& 
     if (localMinutes == kSecondsError)
         return false;
     std::u16string date;
+    date.reserve(32);
     if (!FormatLocaleDate(fields, date, false))
         return false;
     if (fields.wHour != 0 || fields.wMinute != 0 || fields.wSecond != 0) {
-        std::u16string clock;
+        // The time is made in a buffer of the thread's own, so that it costs no allocation.
+        thread_local std::u16string clock;
         if (!FormatLocaleTime(fields, clock, true))
             return false;
-        date += u" " + clock;
+        date += u' ';
+        date += clock;
     }
     text = std::move(date);
     minutes = localMinutes;

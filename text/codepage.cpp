@@ -189,6 +189,32 @@ bool ConvertInto(String& out, int32_t capacity, Convert convert)
     return false;
 }
 
+// Widens ASCII bytes unit by unit into out; false when a byte is not ASCII (out then holds junk).
+bool WidenAscii(std::string_view bytes, std::u16string& out)
+{
+    out.resize(bytes.size());
+    char16_t* units = out.data();
+    const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
+    const std::size_t size = bytes.size();
+    constexpr std::size_t kBlock = 32;
+    std::size_t at = 0;
+    for (; at + kBlock <= size; at += kBlock) {
+        unsigned char high = 0;
+        for (std::size_t i = 0; i < kBlock; ++i) {
+            high |= data[at + i];
+            units[at + i] = data[at + i];
+        }
+        if (high >= 0x80)
+            return false;
+    }
+    unsigned char high = 0;
+    for (; at < size; ++at) {
+        high |= data[at];
+        units[at] = data[at];
+    }
+    return high < 0x80;
+}
+
 bool FitsInt32(std::size_t n)
 {
     return n <= static_cast<std::size_t>(INT32_MAX / 4);
@@ -206,11 +232,25 @@ int GetACP()
     return kCodePageUtf8;
 }
 
-const char* CodePageConverterName(int codePage)
+namespace {
+
+const char* LookUpConverterName(int codePage)
 {
     const auto& map = Valid().converter;
     auto found = map.find(codePage);
     return found == map.end() ? nullptr : found->second;
+}
+
+} // namespace
+
+const char* CodePageConverterName(int codePage)
+{
+    // UTF-8 is named on nearly every conversion: its answer is looked up once.
+    if (codePage == kCodePageUtf8) {
+        static const char* const utf8 = LookUpConverterName(kCodePageUtf8);
+        return utf8;
+    }
+    return LookUpConverterName(codePage);
 }
 
 int CodePageFromConverterName(std::string_view name)
@@ -242,10 +282,9 @@ bool DecodeCodePage(int codePage, std::string_view bytes, std::u16string& out)
     const auto length = static_cast<int32_t>(bytes.size());
     if (codePage == kCodePageUtf8) {
         // ASCII bytes are their own units: most message texts take this way, without the converter.
-        if (std::all_of(bytes.begin(), bytes.end(), [](char b) { return static_cast<unsigned char>(b) < 0x80; })) {
-            out.assign(bytes.begin(), bytes.end());
+        // The bytes are widened while they are checked; the first non-ASCII block sends them on.
+        if (WidenAscii(bytes, out))
             return true;
-        }
         // UTF-8 never needs more units than bytes.
         return ConvertInto(out, length, [&](char16_t* buffer, int32_t capacity, UErrorCode& status) {
             int32_t produced = 0;

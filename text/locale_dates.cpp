@@ -1,15 +1,19 @@
 // Date and time texts in the user's locale, through ICU.
 #include "text/date_time.h"
+#include "text/locale_dates.h"
 
+#include <unicode/dtfmtsym.h>
 #include <unicode/dtptngen.h>
 #include <unicode/locid.h>
 #include <unicode/smpdtfmt.h>
 #include <unicode/timezone.h>
 
+#include <cstring>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -37,45 +41,316 @@ bool BestPattern(const icu::Locale& locale, const char* skeleton, icu::UnicodeSt
     return true;
 }
 
-// The formatter of a skeleton in a locale, made once per thread (a formatter is not shared
-// between threads), formatting in UTC.
-icu::SimpleDateFormat* CachedFormatter(const icu::Locale& locale, const char* skeleton)
+// One field of a pattern that the direct formatter writes, or a run of literal text.
+struct PatternPart
 {
-    thread_local std::map<std::string, std::unique_ptr<icu::SimpleDateFormat>> formatters;
-    const std::string key = std::string(locale.getName()) + "|" + skeleton;
-    std::unique_ptr<icu::SimpleDateFormat>& format = formatters[key];
-    if (format)
-        return format.get();
+    char16_t field = 0; // 0 for literal text
+    int count = 0;
+    std::u16string literal;
+};
+
+// A skeleton's formatter in one locale, made once per thread (a formatter is not shared between
+// threads), formatting in UTC; with the direct formatter when the pattern is one it can write.
+struct LocaleFormat
+{
+    std::string localeName;
+    std::string skeleton;
+    std::unique_ptr<icu::SimpleDateFormat> icu;
+    bool direct = false;
+    std::vector<PatternPart> parts;
+    std::u16string am, pm;
+};
+
+bool IsPatternLetter(char16_t c)
+{
+    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
+}
+
+// The pattern's fields and literal texts as ICU's formatter reads them: letters are fields (a run
+// of one letter is one field), text between single quotes and every other character is literal,
+// and two single quotes are one. False for a field the direct formatter does not write.
+bool SplitPattern(const icu::UnicodeString& pattern, std::vector<PatternPart>& parts)
+{
+    parts.clear();
+    std::u16string literal;
+    bool quoted = false;
+    const int32_t length = pattern.length();
+    for (int32_t i = 0; i < length; ++i) {
+        const char16_t c = pattern.charAt(i);
+        if (c == u'\'') {
+            if (i + 1 < length && pattern.charAt(i + 1) == u'\'') {
+                literal += u'\'';
+                ++i;
+            } else {
+                quoted = !quoted;
+            }
+            continue;
+        }
+        if (quoted || !IsPatternLetter(c)) {
+            literal += c;
+            continue;
+        }
+        int count = 1;
+        while (i + count < length && pattern.charAt(i + count) == c)
+            ++count;
+        i += count - 1;
+        switch (c) {
+        case u'y':
+            if (count > 4)
+                return false;
+            break;
+        case u'M':
+        case u'L':
+        case u'd':
+        case u'H':
+        case u'h':
+        case u'k':
+        case u'K':
+        case u'm':
+        case u's':
+            if (count > 2)
+                return false;
+            break;
+        case u'a':
+            if (count > 3)
+                return false;
+            break;
+        default:
+            return false;
+        }
+        if (!literal.empty()) {
+            parts.push_back({0, 0, literal});
+            literal.clear();
+        }
+        parts.push_back({c, count, {}});
+    }
+    if (quoted)
+        return false;
+    if (!literal.empty())
+        parts.push_back({0, 0, literal});
+    return true;
+}
+
+void AppendNumber(std::u16string& text, int value, int minimumDigits)
+{
+    char16_t digits[12];
+    int count = 0;
+    do {
+        digits[count++] = static_cast<char16_t>(u'0' + value % 10);
+        value /= 10;
+    } while (value > 0);
+    for (int pad = count; pad < minimumDigits; ++pad)
+        text += u'0';
+    while (count > 0)
+        text += digits[--count];
+}
+
+// The direct formatter serves years 1601 to 9999 (fields already checked by the FILETIME
+// conversion): no era, no Julian dates, four digits at most.
+bool DirectServes(const LocaleFormat& format, const SYSTEMTIME& fields)
+{
+    return format.direct && fields.wYear >= 1601 && fields.wYear <= 9999;
+}
+
+void FormatDirectly(const LocaleFormat& format, const SYSTEMTIME& fields, std::u16string& text)
+{
+    text.clear();
+    for (const PatternPart& part : format.parts) {
+        const int hour = fields.wHour;
+        switch (part.field) {
+        case 0:
+            text += part.literal;
+            break;
+        case u'y':
+            AppendNumber(text, part.count == 2 ? fields.wYear % 100 : fields.wYear, part.count);
+            break;
+        case u'M':
+        case u'L':
+            AppendNumber(text, fields.wMonth, part.count);
+            break;
+        case u'd':
+            AppendNumber(text, fields.wDay, part.count);
+            break;
+        case u'H':
+            AppendNumber(text, hour, part.count);
+            break;
+        case u'k':
+            AppendNumber(text, hour == 0 ? 24 : hour, part.count);
+            break;
+        case u'K':
+            AppendNumber(text, hour % 12, part.count);
+            break;
+        case u'h':
+            AppendNumber(text, hour % 12 == 0 ? 12 : hour % 12, part.count);
+            break;
+        case u'm':
+            AppendNumber(text, fields.wMinute, part.count);
+            break;
+        case u's':
+            AppendNumber(text, fields.wSecond, part.count);
+            break;
+        case u'a':
+            text += hour < 12 ? format.am : format.pm;
+            break;
+        default:
+            break;
+        }
+    }
+}
+
+bool FormatThroughIcu(icu::SimpleDateFormat& format, const FILETIME& fileTime, std::u16string& text)
+{
+    // The fields are shown as they are: they are formatted as a moment in UTC.
+    const auto milliseconds = static_cast<double>(
+        (static_cast<int64_t>(FileTimeToCount(fileTime)) - static_cast<int64_t>(kFileTimeEpochOffset)) / 10000);
+    icu::UnicodeString result;
+    format.format(milliseconds, result);
+    text.assign(reinterpret_cast<const char16_t*>(result.getBuffer()), static_cast<size_t>(result.length()));
+    return true;
+}
+
+SYSTEMTIME MakeFields(int year, int month, int day, int hour, int minute, int second)
+{
+    SYSTEMTIME fields{};
+    fields.wYear = static_cast<uint16_t>(year);
+    fields.wMonth = static_cast<uint16_t>(month);
+    fields.wDay = static_cast<uint16_t>(day);
+    fields.wHour = static_cast<uint16_t>(hour);
+    fields.wMinute = static_cast<uint16_t>(minute);
+    fields.wSecond = static_cast<uint16_t>(second);
+    return fields;
+}
+
+// Field values on which the direct formatter must write what ICU writes before it is used: every
+// month, day, hour, minute and second, and years of every kind the direct formatter serves.
+const std::vector<SYSTEMTIME>& CheckFields()
+{
+    static const std::vector<SYSTEMTIME> fields = [] {
+        std::vector<SYSTEMTIME> all;
+        for (int year : {1601, 1700, 1899, 1900, 1969, 1970, 1971, 1999, 2000, 2001, 2009, 2010, 2019, 2024, 2038,
+                         2099, 2100, 2345, 2999, 3000, 5678, 9999})
+            for (int month = 1; month <= 12; ++month)
+                all.push_back(MakeFields(year, month, 1 + (year + month * 3) % 28, (year + month) % 24,
+                                         (year * 7 + month) % 60, (year + month * 11) % 60));
+        for (int day = 1; day <= 31; ++day) {
+            all.push_back(MakeFields(2000, 1, day, 0, 0, 0));
+            all.push_back(MakeFields(2021, 12, day, 12, 0, 0));
+        }
+        // 7 and 13 are prime to 60, so each minute and second comes once, beside every hour.
+        for (int i = 0; i < 60; ++i)
+            all.push_back(MakeFields(2010, 6, 15, i % 24, (i * 7) % 60, (i * 13 + 5) % 60));
+        for (int hour = 0; hour < 24; ++hour)
+            all.push_back(MakeFields(2010, 6, 16, hour, 59, 59));
+        return all;
+    }();
+    return fields;
+}
+
+// Sets up the direct formatter of a new format; it stays off unless it matches ICU on every
+// check value.
+void PrepareDirect(LocaleFormat& format)
+{
+    format.direct = false;
+    const icu::Calendar* calendar = format.icu->getCalendar();
+    if (calendar == nullptr || std::strcmp(calendar->getType(), "gregorian") != 0)
+        return;
+    icu::UnicodeString pattern;
+    format.icu->toPattern(pattern);
+    if (!SplitPattern(pattern, format.parts))
+        return;
+    if (const icu::DateFormatSymbols* symbols = format.icu->getDateFormatSymbols()) {
+        int32_t count = 0;
+        const icu::UnicodeString* strings = symbols->getAmPmStrings(count);
+        if (strings != nullptr && count >= 2) {
+            format.am.assign(reinterpret_cast<const char16_t*>(strings[0].getBuffer()),
+                             static_cast<size_t>(strings[0].length()));
+            format.pm.assign(reinterpret_cast<const char16_t*>(strings[1].getBuffer()),
+                             static_cast<size_t>(strings[1].length()));
+        }
+    }
+    format.direct = true;
+    std::u16string expected, written;
+    for (const SYSTEMTIME& fields : CheckFields()) {
+        FILETIME fileTime;
+        if (!SystemTimeToFileTime(fields, fileTime) || !FormatThroughIcu(*format.icu, fileTime, expected)) {
+            format.direct = false;
+            return;
+        }
+        FormatDirectly(format, fields, written);
+        if (written != expected) {
+            format.direct = false;
+            return;
+        }
+    }
+}
+
+LocaleFormat* CachedFormat(const icu::Locale& locale, const char* skeleton)
+{
+    thread_local std::vector<std::unique_ptr<LocaleFormat>> formats;
+    thread_local LocaleFormat* last = nullptr;
+    const char* localeName = locale.getName();
+    auto matches = [&](const LocaleFormat& format) {
+        return format.skeleton == skeleton && format.localeName == localeName;
+    };
+    if (last != nullptr && matches(*last))
+        return last;
+    for (const auto& format : formats) {
+        if (matches(*format)) {
+            last = format.get();
+            return last;
+        }
+    }
     icu::UnicodeString pattern;
     if (!BestPattern(locale, skeleton, pattern))
         return nullptr;
     UErrorCode status = U_ZERO_ERROR;
-    auto made = std::make_unique<icu::SimpleDateFormat>(pattern, locale, status);
+    auto made = std::make_unique<LocaleFormat>();
+    made->icu = std::make_unique<icu::SimpleDateFormat>(pattern, locale, status);
     if (U_FAILURE(status))
         return nullptr;
-    made->adoptTimeZone(icu::TimeZone::getGMT()->clone());
-    format = std::move(made);
-    return format.get();
+    made->icu->adoptTimeZone(icu::TimeZone::getGMT()->clone());
+    made->localeName = localeName;
+    made->skeleton = skeleton;
+    PrepareDirect(*made);
+    formats.push_back(std::move(made));
+    last = formats.back().get();
+    return last;
 }
 
+const char* SkeletonOf(LocaleDateForm form)
+{
+    switch (form) {
+    case LocaleDateForm::LongDate:
+        return "yMMMMEEEEd";
+    case LocaleDateForm::Time:
+        return "jm";
+    case LocaleDateForm::TimeWithSeconds:
+        return "jms";
+    case LocaleDateForm::ShortDate:
+    default:
+        return "yMd";
+    }
+}
+
+enum class Way { Either, IcuOnly, DirectOnly };
+
 // The SYSTEMTIME's fields as they stand, in the pattern the skeleton gives for the user's locale.
-bool FormatFields(const SYSTEMTIME& systemTime, const char* skeleton, std::u16string& text)
+bool FormatFields(const SYSTEMTIME& systemTime, const char* skeleton, std::u16string& text, Way way = Way::Either)
 {
     FILETIME fileTime;
     if (!SystemTimeToFileTime(systemTime, fileTime))
         return false;
     try {
-        // The fields are shown as they are: they are formatted as a moment in UTC.
-        icu::SimpleDateFormat* format = CachedFormatter(icu::Locale::getDefault(), skeleton);
+        LocaleFormat* format = CachedFormat(icu::Locale::getDefault(), skeleton);
         if (format == nullptr)
             return false;
-        const auto milliseconds =
-            static_cast<double>((static_cast<int64_t>(FileTimeToCount(fileTime)) -
-                                 static_cast<int64_t>(kFileTimeEpochOffset)) / 10000);
-        icu::UnicodeString result;
-        format->format(milliseconds, result);
-        text.assign(reinterpret_cast<const char16_t*>(result.getBuffer()), static_cast<size_t>(result.length()));
-        return true;
+        if (way != Way::IcuOnly && DirectServes(*format, systemTime)) {
+            FormatDirectly(*format, systemTime, text);
+            return true;
+        }
+        if (way == Way::DirectOnly)
+            return false;
+        return FormatThroughIcu(*format->icu, fileTime, text);
     } catch (const std::exception&) {
         return false;
     }
@@ -85,12 +360,23 @@ bool FormatFields(const SYSTEMTIME& systemTime, const char* skeleton, std::u16st
 
 bool FormatLocaleDate(const SYSTEMTIME& systemTime, std::u16string& text, bool longDate)
 {
-    return FormatFields(systemTime, longDate ? "yMMMMEEEEd" : "yMd", text);
+    return FormatFields(systemTime, SkeletonOf(longDate ? LocaleDateForm::LongDate : LocaleDateForm::ShortDate), text);
 }
 
 bool FormatLocaleTime(const SYSTEMTIME& systemTime, std::u16string& text, bool withSeconds)
 {
-    return FormatFields(systemTime, withSeconds ? "jms" : "jm", text);
+    return FormatFields(systemTime, SkeletonOf(withSeconds ? LocaleDateForm::TimeWithSeconds : LocaleDateForm::Time),
+                        text);
+}
+
+bool FormatLocaleFieldsThroughIcu(const SYSTEMTIME& systemTime, LocaleDateForm form, std::u16string& text)
+{
+    return FormatFields(systemTime, SkeletonOf(form), text, Way::IcuOnly);
+}
+
+bool FormatLocaleFieldsDirectly(const SYSTEMTIME& systemTime, LocaleDateForm form, std::u16string& text)
+{
+    return FormatFields(systemTime, SkeletonOf(form), text, Way::DirectOnly);
 }
 
 namespace {

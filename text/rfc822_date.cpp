@@ -33,12 +33,132 @@ bool ParseUsEnglish(const std::u16string& text, COleDateTime& date)
     return true;
 }
 
+// The value of a header date as ParseRfc822Date reads it, without the text it returns.
+void ReadRfc822Date(const std::u16string& text, COleDateTime& date, std::u16string& zone)
+{
+    date = COleDateTime::GetCurrentTime();
+    if (text.empty())
+        return;
+    std::u16string datePart;
+    if (text.size() > 24)
+        zone = SplitRfc822Zone(text, datePart);
+    if (datePart.empty())
+        datePart = text;
+    const size_t comma = datePart.find(u',');
+    if (comma != std::u16string::npos)
+        datePart = TrimBlankSpace(datePart.substr(comma + 1), true, false);
+    ParseUsEnglish(datePart, date);
+}
+
+bool IsAsciiDigit(char16_t c)
+{
+    return c >= u'0' && c <= u'9';
+}
+
+bool IsAsciiLetter(char16_t c)
+{
+    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
+}
+
+// One or two digits at the position, which moves past them.
+bool ReadSmallNumber(const std::u16string& text, size_t& at, int& value)
+{
+    if (at >= text.size() || !IsAsciiDigit(text[at]))
+        return false;
+    value = text[at++] - u'0';
+    if (at < text.size() && IsAsciiDigit(text[at]))
+        value = value * 10 + (text[at++] - u'0');
+    return true;
+}
+
+bool ReadChar(const std::u16string& text, size_t& at, char16_t c)
+{
+    if (at >= text.size() || text[at] != c)
+        return false;
+    ++at;
+    return true;
+}
+
+} // namespace
+
+bool ReadPlainRfc822Date(const std::u16string& text, COleDateTime& date)
+{
+    // Longer texts only: the general reader takes shorter ones whole, zone and all.
+    const size_t size = text.size();
+    if (size <= 24)
+        return false;
+    size_t at = 0;
+    if (size > 3 && text[3] == u',') {
+        if (!IsAsciiLetter(text[0]) || !IsAsciiLetter(text[1]) || !IsAsciiLetter(text[2]))
+            return false;
+        at = 4;
+        if (!ReadChar(text, at, u' '))
+            return false;
+    }
+    int day = 0;
+    if (!ReadSmallNumber(text, at, day) || !ReadChar(text, at, u' '))
+        return false;
+    if (at + 4 > size || !IsAsciiLetter(text[at]) || !IsAsciiLetter(text[at + 1]) || !IsAsciiLetter(text[at + 2]) ||
+        text[at + 3] != u' ')
+        return false;
+    int month = 0;
+    for (int m = 0; m < 12 && month == 0; ++m) {
+        const char* name = kMonths[m];
+        bool same = true;
+        for (int i = 0; i < 3; ++i) {
+            const char16_t c = text[at + static_cast<size_t>(i)];
+            const char16_t lower = c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c - u'A' + u'a') : c;
+            const char want = name[i] >= 'A' && name[i] <= 'Z' ? static_cast<char>(name[i] - 'A' + 'a') : name[i];
+            same = same && lower == static_cast<char16_t>(want);
+        }
+        if (same)
+            month = m + 1;
+    }
+    if (month == 0)
+        return false;
+    at += 4;
+    if (at + 5 > size)
+        return false;
+    int year = 0;
+    for (int i = 0; i < 4; ++i, ++at) {
+        if (!IsAsciiDigit(text[at]))
+            return false;
+        year = year * 10 + (text[at] - u'0');
+    }
+    int hour = 0;
+    int minute = 0;
+    int second = 0;
+    if (!ReadChar(text, at, u' ') || !ReadSmallNumber(text, at, hour) || !ReadChar(text, at, u':') ||
+        !ReadSmallNumber(text, at, minute))
+        return false;
+    if (ReadChar(text, at, u':') && !ReadSmallNumber(text, at, second))
+        return false;
+    // The zone: a sign and four digits, which the general reader cuts at as the first "+" (or,
+    // without one, the first "-") of the text.
+    if (!ReadChar(text, at, u' ') || at + 5 > size || (text[at] != u'+' && text[at] != u'-'))
+        return false;
+    for (size_t i = 1; i <= 4; ++i)
+        if (!IsAsciiDigit(text[at + i]))
+            return false;
+    if (text[at] == u'-' && text.find(u'+', at + 5) != std::u16string::npos)
+        return false;
+    COleDateTime parsed;
+    if (!parsed.SetDateTime(year, month, day, hour, minute, second))
+        return false;
+    date = parsed;
+    return true;
+}
+
+namespace {
+
 // The value a date text names by mode, or false when mode 0 cannot read it.
 bool DateOfText(const std::u16string& text, int mode, COleDateTime& date)
 {
     if (mode == 1) {
-        std::u16string zone;
-        ParseRfc822Date(text, date, zone);
+        if (!ReadPlainRfc822Date(text, date)) {
+            std::u16string zone;
+            ReadRfc822Date(text, date, zone);
+        }
         return true;
     }
     if (mode == 0)
@@ -109,18 +229,7 @@ std::u16string SplitRfc822Zone(const std::u16string& text, std::u16string& dateP
 
 std::u16string ParseRfc822Date(const std::u16string& text, COleDateTime& date, std::u16string& zone)
 {
-    date = COleDateTime::GetCurrentTime();
-    if (text.empty())
-        return date.Format(u"%m/%d/%Y %H:%M:%S");
-    std::u16string datePart;
-    if (text.size() > 24)
-        zone = SplitRfc822Zone(text, datePart);
-    if (datePart.empty())
-        datePart = text;
-    const size_t comma = datePart.find(u',');
-    if (comma != std::u16string::npos)
-        datePart = TrimBlankSpace(datePart.substr(comma + 1), true, false);
-    ParseUsEnglish(datePart, date);
+    ReadRfc822Date(text, date, zone);
     return date.Format(u"%m/%d/%Y %H:%M:%S");
 }
 

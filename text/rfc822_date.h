@@ -27,6 +27,11 @@ std::u16string SplitRfc822Zone(const std::u16string& text, std::u16string& dateP
 // output is touched only for texts longer than 24 characters.
 std::u16string ParseRfc822Date(const std::u16string& text, COleDateTime& date, std::u16string& zone);
 
+// The plain header date form ("Sun, 4 Jan 2009 10:20:30 +0100", weekday and seconds optional,
+// anything after the zone) read straight into the value ParseRfc822Date gives for it; false, with
+// the value untouched, for any other text or a date the calendar rejects.
+bool ReadPlainRfc822Date(const std::u16string& text, COleDateTime& date);
+
 // A US-style or ISO-like date text (AM and PM read) in the header format, with its zone when the
 // flag is set; the current time when it cannot be read.
 std::u16string DateTextToRfc822(const std::u16string& text, bool withZone);

@@ -58,6 +58,41 @@ TEST(CodePageModule, UndecodableBytesBecomeReplacementCharacter)
     EXPECT_TRUE(text.empty());
 }
 
+// UTF-8 texts are widened in blocks while they are checked for ASCII: a non-ASCII byte, a bad
+// byte or a NUL anywhere in a block or its tail must still be decoded as a whole.
+TEST(CodePageModule, Utf8DecodingAroundTheAsciiBlocks)
+{
+    for (std::size_t length : {1u, 31u, 32u, 33u, 63u, 64u, 65u, 100u}) {
+        std::string ascii;
+        for (std::size_t i = 0; i < length; ++i)
+            ascii += static_cast<char>(0x20 + (i * 7) % 0x5F);
+        const std::u16string wideAscii(ascii.begin(), ascii.end());
+        std::u16string text = u"old";
+        ASSERT_TRUE(DecodeCodePage(65001, ascii, text));
+        EXPECT_EQ(text, wideAscii) << length;
+        EXPECT_EQ(NarrowToWide(ascii, 65001, 65001), wideAscii) << length;
+        for (std::size_t at = 0; at < length; ++at) {
+            struct Insert {
+                std::string bytes;
+                std::u16string unit;
+            } inserts[] = {{"\xC3\xA9", u"\u00E9"}, {"\xFF", u"\uFFFD"}, {"\x7F", u"\x7F"}};
+            for (const auto& insert : inserts) {
+                std::string bytes = ascii;
+                bytes.replace(at, 1, insert.bytes);
+                std::u16string expected = wideAscii;
+                expected.replace(at, 1, insert.unit);
+                ASSERT_TRUE(DecodeCodePage(65001, bytes, text));
+                EXPECT_EQ(text, expected) << length << " at " << at;
+            }
+            std::string withNul = ascii;
+            withNul[at] = '\0';
+            ASSERT_TRUE(DecodeCodePage(65001, withNul, text));
+            EXPECT_EQ(text.size(), length);
+            EXPECT_EQ(NarrowToWide(withNul, 65001, 65001), wideAscii.substr(0, at)) << length << " at " << at;
+        }
+    }
+}
+
 TEST(NarrowToWide, Table)
 {
     struct Case

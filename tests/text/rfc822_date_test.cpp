@@ -131,3 +131,75 @@ TEST_P(Rfc822InZone, DateTextsBecomeTimeValues)
     EXPECT_EQ(SecondsSinceDateText(u"01/04/1950 10:20:30", 0), kSecondsError);
     EXPECT_EQ(SecondsSinceDateText(u"bad", 0), 0);
 }
+
+// The plain form is read straight into the value the general reader gives; every other text is
+// left to the general reader, which still decides its value (a date it cannot read is now).
+TEST_P(Rfc822InZone, PlainHeaderDatesReadAsTheGeneralReaderReadsThem)
+{
+    enum Outcome { Plain, General, Now };
+    struct Case {
+        std::u16string text;
+        Outcome outcome;
+    } cases[] = {
+        {u"Sun, 04 Jan 2009 10:20:30 +0100", Plain},
+        {u"Sat, 03 Apr 2010 17:39:04 +0000", Plain},
+        {u"4 Jan 2009 10:20:30 +0100", Plain},
+        {u"Sun, 4 JAN 2009 10:20:30 -0500 (EST)", Plain},
+        {u"sun, 4 jan 2009 10:20:30 +0100 (CET) + more", Plain},
+        {u"Mon, 29 Feb 2016 23:59:59 -0800", Plain},
+        {u"Thu, 01 Jan 1970 00:00:00 +0000", Plain},
+        {u"Wed, 31 Dec 1969 23:59:59 -0500", Plain},
+        {u"Mon, 1 Jan 1900 00:00:00 +0000", Plain},
+        {u"Fri, 31 Dec 9999 23:59:59 +1400", Plain},
+        {u"Sun, 04 Jan 2009 10:20 +0100", Plain},
+        {u"Sun, 04 Jan 2009 9:5:7 +0100", Plain},
+        {u"Xyz, 04 May 2009 12:00:00 +0100 \u00e9t\u00e9", Plain},
+        {u"Sun, 04 Jan 2009 10:20:30 +01", General},
+        {u"Sun, 04 Jan 09 10:20:30 +0100", General},
+        {u"Sun, 04 Jan 75 10:20:30 +0100", General},
+        {u"Sun, 04 January 2009 10:20:30 +0100", General},
+        {u"Sun,  04 Jan 2009 10:20:30 +0100", General},
+        {u"Sun, 04 Jan 2009  10:20:30 +0100", General},
+        {u"Sun,\t04 Jan 2009 10:20:30 +0100", General},
+        {u"Sunday, 04 Jan 2009 10:20:30 +0100", General},
+        {u"Sun, 04 Jan 2009 10:20:30 GMT", General},
+        {u"Sun, 04 Jan 2009 10:20:30 EST", General},
+        {u"Sun, 04 Jan 2009 10:20:30", General},
+        {u"Sun, 04 Jan 2009 10:20:30 PM +0100", General},
+        {u"Sun, 04 Jan 2009 10:20:30 \"+0100\"", General},
+        {u"Tue, 29 Feb 2015 10:00:00 +0000", Now},
+        {u"Sun, 00 Jan 2009 10:20:30 +0100", Now},
+        {u"Sun, 32 Jan 2009 10:20:30 +0100", Now},
+        {u"Sun, 04 Jan 2009 24:00:00 +0100", Now},
+        {u"Sun, 04 Jan 2009 10:60:00 +0100", Now},
+        {u"Sun, 04 Jan 0099 10:20:30 +0100", Now},
+        {u"Sun, 04 Foo 2009 10:20:30 +0100", Now},
+        {u"Sun, 04 Jan 2009 10:20:30:40 +0100", Now},
+        {u"Sun, 04 Jan 2009 100:20:30 +0100", Now},
+        {u"Sun, 04 Jan 2009 10:20:30 -0500 (a+b)", Now},
+        {u"Sun, 04-Jan-2009 10:20:30 -0500", Now},
+        {u"Sun, 04 J\u00e4n 2009 10:20:30 +0100", Now},
+        {u"04 Jan 2009 10:20 +0100", Now},
+    };
+    for (const auto& c : cases) {
+        const std::string label = Narrow(c.text);
+        COleDateTime general;
+        std::u16string zone;
+        ParseRfc822Date(c.text, general, zone);
+        COleDateTime plain(2001, 2, 3, 4, 5, 6);
+        const COleDateTime before = plain;
+        const bool read = ReadPlainRfc822Date(c.text, plain);
+        EXPECT_EQ(read, c.outcome == Plain) << label;
+        if (read) {
+            EXPECT_EQ(plain.GetStatus(), COleDateTime::valid) << label;
+            EXPECT_EQ(plain.GetDate(), general.GetDate()) << label;
+        } else {
+            EXPECT_EQ(plain.GetDate(), before.GetDate()) << label;
+        }
+        const int64_t value = DateTextToUnixTime(c.text, 1);
+        if (c.outcome == Now)
+            EXPECT_NEAR(static_cast<double>(value), static_cast<double>(CurrentTimeValue()), 2.0) << label;
+        else
+            EXPECT_EQ(value, OleDateTimeToUnixTime(general)) << label;
+    }
+}
