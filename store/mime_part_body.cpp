@@ -1,5 +1,7 @@
 #include "store/mime_message.h"
 
+#include "store/mime_base64.h"
+
 #include "platform/mshtml/html_body_document.h"
 #include "platform/native_path.h"
 #include "system/content_type.h"
@@ -10,7 +12,6 @@
 #include "system/file_times.h"
 #include "system/path_text.h"
 #include "system/procquery.h"
-#include "text/base64.h"
 #include "text/charsets.h"
 #include "text/codepage.h"
 #include "text/encoded_words.h"
@@ -309,7 +310,7 @@ void CMimeMessage::HandleTextBody(CMimePart& part, std::string& body)
     else if (part.transferEncoding == MimeEncodingBase64)
     {
         std::string decoded;
-        if (Base64DecodeToString(body.data(), body.size(), decoded) > 0)
+        if (DecodeBase64Body(body, decoded) > 0)
         {
             body.swap(decoded);
             RemoveNulCharsA(body);
@@ -430,7 +431,7 @@ bool CMimeMessage::SaveFilePart(CMimePart& part, std::string& body, const std::u
         if (written && part.transferEncoding == MimeEncodingBase64)
         {
             std::string decoded;
-            Base64DecodeToString(body.data(), body.size(), decoded);
+            DecodeBase64Body(body, decoded);
             written = WritePartFile(part.savedPath, decoded);
         }
         else if (written)
