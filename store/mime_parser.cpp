@@ -406,6 +406,8 @@ void CMimeMessage::AddHeaderLine(const std::string& line, CMimePart& part, const
             field.value = line;
         }
         part.headerMap.insert_or_assign(ToLowerA(field.name), field);
+        if (part.headerList.empty())
+            part.headerList.reserve(8);
         part.headerList.push_back(std::move(field));
         return;
     }

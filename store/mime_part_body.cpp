@@ -21,6 +21,7 @@
 #include "text/nocase.h"
 #include "text/quoted_printable.h"
 
+#include <algorithm>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -128,7 +129,7 @@ void CMimeMessage::AnalyzePartHeaders(CMimePart& part)
     {
         const std::string& value = *found;
         part.contentType = value;
-        part.kind = KindOfType(GetHeaderMainValueA(value));
+        part.kind = KindOfType(GetFieldMainValue(value));
         if (IsMultipart(part))
             part.boundary = GetHeaderParameterA(value, "boundary");
         else if (part.kind == MimeKindPlainText || part.kind == MimeKindHtml)
@@ -148,7 +149,7 @@ void CMimeMessage::AnalyzePartHeaders(CMimePart& part)
     }
     if (const std::string* found = FindFieldValue(part, "content-transfer-encoding"))
     {
-        const std::string encoding = GetHeaderMainValueA(*found);
+        const std::string encoding = GetFieldMainValue(*found);
         if (CompareNoCaseA(encoding, "8bit") == 0)
             part.transferEncoding = MimeEncoding8Bit;
         else if (CompareNoCaseA(encoding, "Quoted-Printable") == 0)
@@ -162,7 +163,7 @@ void CMimeMessage::AnalyzePartHeaders(CMimePart& part)
         part.contentId = *found;
     if (const std::string* found = FindFieldValue(part, "content-disposition"))
     {
-        const std::string type = GetHeaderMainValueA(*found);
+        const std::string type = GetFieldMainValue(*found);
         if (CompareNoCaseA(type, "attachment") == 0)
             part.disposition = MimeDispositionAttachment;
         else if (CompareNoCaseA(type, "inline") == 0)
@@ -464,6 +465,24 @@ bool CMimeMessage::HandlePartBody(CMimePart& part, std::string& body, const std:
     if (!saved)
         writeFailed_ = true;
     return true;
+}
+
+std::string GetFieldMainValue(const std::string& value)
+{
+    const bool plain = std::all_of(value.begin(), value.end(), [](char c) {
+        const auto unit = static_cast<unsigned char>(c);
+        return unit != 0 && unit < 0x80;
+    });
+    if (!plain)
+        return GetHeaderMainValueA(value);
+    // The separators are tried in this order, each over the whole value.
+    for (const char separator : {';', ' ', '\r', '\n'})
+    {
+        const std::size_t at = value.find(separator);
+        if (at != std::string::npos)
+            return value.substr(0, at);
+    }
+    return value;
 }
 
 bool LooksLikeHtml(const std::string& text, bool alsoXHtml)

@@ -1,6 +1,9 @@
+// Part bodies and field values taken a faster way than the general helpers, compared with them.
 #include "store/mime_base64.h"
+#include "store/mime_message.h"
 
 #include "text/base64.h"
+#include "text/header_values.h"
 
 #include <gtest/gtest.h>
 
@@ -94,6 +97,38 @@ TEST(MimeBase64Body, DecodesAsTheGeneralDecoderOverMixedBodies)
         EXPECT_EQ(decoded, bytes.substr(0, size));
         ExpectSameAsGeneral(encoded);
     }
+}
+
+} // namespace
+
+namespace {
+
+// The main value of a field against GetHeaderMainValueA over a table of values.
+TEST(MimeFieldValues, MainValueMatchesTheGeneralOne)
+{
+    const std::vector<std::string> values = {
+        "",
+        "text/plain",
+        "text/plain; charset=\"utf-8\"",
+        "multipart/mixed;\r\n\tboundary=\"b1\"",
+        "attachment; filename=\"a b.txt\"",
+        "base64 ",
+        " base64",
+        "quoted-printable\r\n",
+        "a\rb;c",
+        "a\nb c",
+        ";",
+        "x;y z\r\n",
+        "text/plain;",
+        "caf\xC3\xA9; x",      // non-ASCII values take the general way
+        "caf\xE9; x",          // not UTF-8
+        "\xC3\xA9 text",
+        std::string("text\0plain; x", 13),
+        std::string("\0", 1),
+        "inline",
+    };
+    for (const std::string& value : values)
+        EXPECT_EQ(GetFieldMainValue(value), GetHeaderMainValueA(value)) << testing::PrintToString(value);
 }
 
 } // namespace
