@@ -47,16 +47,19 @@ pid_t CurrentPid()
     return pid;
 }
 
-std::string Digest(std::string_view text)
+constexpr std::size_t kDigestChars = 16;
+// The room that Change keeps in its buffers between calls.
+constexpr std::size_t kKeptBufferBytes = 1u << 16;
+
+// The line checksum: 16 lower-case hex digits of the text's XXH64.
+void Digest(std::string_view text, char (&out)[kDigestChars])
 {
     static constexpr char kDigits[] = "0123456789abcdef";
     unsigned long long value = XXH64(text.data(), text.size(), 0);
-    std::string out(16, '0');
     for (int i = 15; i >= 0; --i) {
-        out[static_cast<std::size_t>(i)] = kDigits[value & 15];
+        out[i] = kDigits[value & 15];
         value >>= 4;
     }
-    return out;
 }
 
 bool ReadRange(int fd, off_t from, off_t to, std::string& out)
@@ -95,39 +98,77 @@ void SetJournalCompactThreshold(std::size_t bytes)
     g_compactThreshold = bytes;
 }
 
+void AppendChangeField(std::string& line, std::string_view field)
+{
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < field.size(); ++i) {
+        const char* escaped;
+        switch (field[i]) {
+        case '\\': escaped = "\\\\"; break;
+        case '\t': escaped = "\\t"; break;
+        case '\n': escaped = "\\n"; break;
+        case '\r': escaped = "\\r"; break;
+        default: continue;
+        }
+        line.append(field.data() + start, i - start);
+        line.append(escaped, 2);
+        start = i + 1;
+    }
+    line.append(field.data() + start, field.size() - start);
+}
+
 std::string JoinChangeFields(const std::vector<std::string_view>& fields)
 {
+    std::size_t size = fields.size();
+    for (std::string_view field : fields)
+        size += field.size();
     std::string out;
+    out.reserve(size + size / 8);
     for (std::size_t i = 0; i < fields.size(); ++i) {
         if (i > 0)
             out += '\t';
-        for (char c : fields[i]) {
-            switch (c) {
-            case '\\': out += "\\\\"; break;
-            case '\t': out += "\\t"; break;
-            case '\n': out += "\\n"; break;
-            case '\r': out += "\\r"; break;
-            default: out += c;
-            }
-        }
+        AppendChangeField(out, fields[i]);
     }
     return out;
 }
 
-std::vector<std::string> SplitChangeFields(std::string_view change)
+std::size_t SplitChangeFields(std::string_view change, std::string* fields, std::size_t capacity)
 {
-    std::vector<std::string> fields(1);
+    for (std::size_t i = 0; i < capacity; ++i)
+        fields[i].clear();
+    std::size_t count = 1;
+    std::string* current = capacity > 0 ? fields : nullptr;
+    std::size_t start = 0; // of the run not yet copied
+    auto copyRun = [&](std::size_t end) {
+        if (current != nullptr)
+            current->append(change.data() + start, end - start);
+    };
     for (std::size_t i = 0; i < change.size(); ++i) {
         char c = change[i];
         if (c == '\t') {
-            fields.emplace_back();
+            copyRun(i);
+            current = count < capacity ? fields + count : nullptr;
+            ++count;
+            start = i + 1;
         } else if (c == '\\' && i + 1 < change.size()) {
+            copyRun(i);
             char next = change[++i];
-            fields.back() += next == 't' ? '\t' : next == 'n' ? '\n' : next == 'r' ? '\r' : next;
-        } else {
-            fields.back() += c;
+            if (current != nullptr)
+                *current += next == 't' ? '\t' : next == 'n' ? '\n' : next == 'r' ? '\r' : next;
+            start = i + 1;
         }
     }
+    copyRun(change.size());
+    return count;
+}
+
+std::vector<std::string> SplitChangeFields(std::string_view change)
+{
+    std::size_t count = 1;
+    for (char c : change)
+        count += c == '\t';
+    std::vector<std::string> fields(count); // an upper bound: escaped tabs count too
+    fields.resize(SplitChangeFields(change, fields.data(), fields.size()));
     return fields;
 }
 
@@ -315,7 +356,9 @@ void CJournaledFile::ReadJournalTail(off_t size)
         if (line.size() < 17 || line[16] != ' ')
             continue;
         std::string_view change = line.substr(17);
-        if (line.substr(0, 16) == Digest(change))
+        char digest[kDigestChars];
+        Digest(change, digest);
+        if (line.substr(0, kDigestChars) == std::string_view(digest, kDigestChars))
             m_document->ApplyChange(change);
     }
     m_consumed += static_cast<off_t>(start);
@@ -337,7 +380,7 @@ void CJournaledFile::Sync()
         m_counterSeen = std::atomic_ref<std::uint64_t>(*m_counter).load();
 }
 
-void CJournaledFile::Read(const std::function<void(const CJournaledDocument&)>& reader)
+void CJournaledFile::Read(FunctionRef<void(const CJournaledDocument&)> reader)
 {
     std::lock_guard guard(m_mutex);
     CheckProcess();
@@ -358,13 +401,14 @@ void CJournaledFile::Read(const std::function<void(const CJournaledDocument&)>& 
     UnlockFolder();
 }
 
-long CJournaledFile::Change(const std::function<long(const CJournaledDocument&, std::string& change)>& decide)
+long CJournaledFile::Change(FunctionRef<long(const CJournaledDocument&, std::string& change)> decide)
 {
     std::lock_guard guard(m_mutex);
     if (!LockFolder(true, true))
         return ERROR_PATH_NOT_FOUND;
     Sync();
-    std::string change;
+    std::string& change = m_change;
+    change.clear();
     long result = decide(*m_document, change);
     if (result != 0 || change.empty()) {
         UnlockFolder();
@@ -399,11 +443,13 @@ long CJournaledFile::Change(const std::function<long(const CJournaledDocument&, 
             m_counterSeen = std::atomic_ref<std::uint64_t>(*m_counter).load();
     }
     off_t before = m_journalSeen; // read under this lock: the journal's size now
-    std::string record;
-    record.reserve(change.size() + 20);
+    std::string& record = m_record;
+    record.clear();
     if (!m_journalEndsClean || before != m_consumed)
         record += '\n'; // ends a line that a crashed writer left open
-    record += Digest(change);
+    char digest[kDigestChars];
+    Digest(change, digest);
+    record.append(digest, kDigestChars);
     record += ' ';
     record += change;
     record += '\n';
@@ -422,6 +468,10 @@ long CJournaledFile::Change(const std::function<long(const CJournaledDocument&, 
     if (static_cast<std::size_t>(m_consumed) > g_compactThreshold.load())
         CompactLocked();
     UnlockFolder();
+    if (record.capacity() > kKeptBufferBytes) {
+        record = std::string();
+        change = std::string();
+    }
     return 0;
 }
 

@@ -16,7 +16,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -25,9 +24,16 @@
 
 #include <sys/types.h>
 
+#include "platform/function_ref.h"
+
 // A change line made of fields: tab-separated, with backslash, tab, CR and LF escaped.
 std::string JoinChangeFields(const std::vector<std::string_view>& fields);
 std::vector<std::string> SplitChangeFields(std::string_view change);
+// Appends one field, escaped, to a change line (the tab before it is the caller's).
+void AppendChangeField(std::string& line, std::string_view field);
+// Splits a change line into the first `capacity` fields (the others are emptied) and returns how
+// many fields the line has: SplitChangeFields without an allocation once the fields have room.
+std::size_t SplitChangeFields(std::string_view change, std::string* fields, std::size_t capacity);
 
 // The journal size above which a change folds a journal into its file, for every journaled file
 // of the process (1 MiB unless changed; tests make it small to exercise the folding).
@@ -61,13 +67,13 @@ public:
 
     // Runs reader on the up-to-date document under a shared lock. A file that cannot be read
     // reads as an empty document.
-    void Read(const std::function<void(const CJournaledDocument&)>& reader);
+    void Read(FunctionRef<void(const CJournaledDocument&)> reader);
 
     // Under an exclusive lock, brings the document up to date and asks decide for the change:
     // it returns 0 and fills change to have it written, 0 with an empty change when there is
     // nothing to write, or an error code, which is returned as is. Returns 0 once the change is
     // in the journal and in the document, or an error code (the change is then not made).
-    long Change(const std::function<long(const CJournaledDocument&, std::string& change)>& decide);
+    long Change(FunctionRef<long(const CJournaledDocument&, std::string& change)> decide);
 
     // Folds the journal into the file. False when the file could not be replaced (nothing lost).
     bool Compact();
@@ -121,4 +127,7 @@ private:
     void* m_map = nullptr;
     std::uint64_t* m_counter = nullptr;
     std::uint64_t m_counterSeen = 0;
+    // Buffers of Change, kept for their room.
+    std::string m_change;
+    std::string m_record;
 };

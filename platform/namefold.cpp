@@ -24,6 +24,13 @@ std::u16string FoldName(std::u16string_view name)
     return folded;
 }
 
+void FoldNameInto(std::u16string_view name, std::u16string& out)
+{
+    out.assign(name);
+    for (char16_t& unit : out)
+        unit = FoldUnit(unit);
+}
+
 bool NamesEqual(std::u16string_view left, std::u16string_view right)
 {
     if (left.size() != right.size())

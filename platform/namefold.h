@@ -7,6 +7,8 @@
 #include <string_view>
 
 std::u16string FoldName(std::u16string_view name);
+// FoldName into out, which keeps its room.
+void FoldNameInto(std::u16string_view name, std::u16string& out);
 
 // True when the two names are equal without regard to case.
 bool NamesEqual(std::u16string_view left, std::u16string_view right);

@@ -1,10 +1,11 @@
 #include "platform/registry.h"
 
+#include <array>
+#include <atomic>
 #include <cstring>
 #include <map>
 #include <memory>
 #include <mutex>
-#include <set>
 #include <unordered_map>
 #include <vector>
 
@@ -27,19 +28,42 @@ const char16_t* const kRootNames[] = {u"HKEY_CLASSES_ROOT",     u"HKEY_CURRENT_U
                                       u"HKEY_USERS",            u"HKEY_PERFORMANCE_DATA", u"HKEY_CURRENT_CONFIG",
                                       u"HKEY_DYN_DATA"};
 
+constexpr std::size_t kHives = kLastRoot - kFirstRoot + 1;
+
+// A key's path below its hive; never changed once made, so open keys share it.
+struct KeyPath {
+    std::vector<std::u16string> path;   // the names as given
+    std::vector<std::u16string> folded; // the names folded, to look the key up
+};
+
+const std::shared_ptr<const KeyPath>& RootPath()
+{
+    static const std::shared_ptr<const KeyPath> root = std::make_shared<const KeyPath>();
+    return root;
+}
+
 struct OpenKey {
     HKEY hive{};
-    std::vector<std::u16string> path;
-    std::vector<std::u16string> folded;
+    std::shared_ptr<const KeyPath> key = RootPath();
     std::uint32_t access = 0;
+
+    const std::vector<std::u16string>& Path() const { return key->path; }
+    const std::vector<std::u16string>& Folded() const { return key->folded; }
+};
+
+// The hive file last used for a hive, and the platform root it is under.
+struct HiveSlot {
+    std::string root;
+    CJournaledFile* file = nullptr;
 };
 
 struct RegistryState {
     std::mutex mutex;
     std::unordered_map<std::uint32_t, OpenKey> handles;
     std::uint32_t nextHandle = 1;
-    std::map<std::string, std::unique_ptr<CJournaledFile>> files;
-    std::set<HKEY> readOnlyHives;
+    std::map<std::string, std::unique_ptr<CJournaledFile>> files; // never removed
+    std::array<HiveSlot, kHives> hiveSlots;
+    std::atomic<std::uint32_t> readOnlyHives{0}; // a bit for each hive
 };
 
 RegistryState& State()
@@ -52,6 +76,11 @@ bool IsRoot(HKEY key)
 {
     auto value = static_cast<std::uint32_t>(key);
     return value >= kFirstRoot && value <= kLastRoot;
+}
+
+std::uint32_t HiveBit(HKEY hive)
+{
+    return IsRoot(hive) ? 1u << (static_cast<std::uint32_t>(hive) - kFirstRoot) : 0;
 }
 
 std::uint32_t ExpandAccess(std::uint32_t access)
@@ -67,28 +96,38 @@ std::uint32_t ExpandAccess(std::uint32_t access)
 
 bool HiveReadOnly(HKEY hive)
 {
-    RegistryState& state = State();
-    std::lock_guard guard(state.mutex);
-    return state.readOnlyHives.count(hive) != 0;
+    return (State().readOnlyHives.load(std::memory_order_relaxed) & HiveBit(hive)) != 0;
 }
 
 CJournaledFile* HiveFile(HKEY hive)
 {
-    std::string path = RegistryHiveFile(hive);
-    if (path.empty())
+    if (!IsRoot(hive))
+        return nullptr;
+    // The platform root is looked up at every call (it may change); the file of a hive under the
+    // same root as the last time is taken without making its path again.
+    std::string root = GetPlatformRoot();
+    if (root.empty())
         return nullptr;
     RegistryState& state = State();
     std::lock_guard guard(state.mutex);
+    HiveSlot& slot = state.hiveSlots[static_cast<std::uint32_t>(hive) - kFirstRoot];
+    if (slot.file != nullptr && slot.root == root)
+        return slot.file;
+    std::string path = RegistryHiveFile(hive);
+    if (path.empty())
+        return nullptr;
     std::unique_ptr<CJournaledFile>& file = state.files[path];
     if (!file)
         file = std::make_unique<CJournaledFile>(path, std::make_unique<CRegistryHive>(RegistryRootName(hive)), true);
+    slot.root = std::move(root);
+    slot.file = file.get();
     return file.get();
 }
 
 long Resolve(HKEY key, OpenKey& out)
 {
     if (IsRoot(key)) {
-        out = OpenKey{key, {}, {}, KEY_ALL_ACCESS};
+        out = OpenKey{key, RootPath(), KEY_ALL_ACCESS};
         return ERROR_SUCCESS;
     }
     RegistryState& state = State();
@@ -116,13 +155,30 @@ bool Descend(OpenKey& key, const char16_t* subKey)
 {
     if (subKey == nullptr)
         return true;
-    for (std::u16string& part : SplitKeyPath(subKey)) {
+    std::u16string_view rest(subKey);
+    std::shared_ptr<KeyPath> longer;
+    while (!rest.empty()) {
+        std::size_t slash = rest.find(u'\\');
+        std::u16string_view part = rest.substr(0, slash);
+        rest = slash == std::u16string_view::npos ? std::u16string_view() : rest.substr(slash + 1);
+        if (part.empty())
+            continue;
         if (part.size() > kMaxKeyNameChars || !IsWellFormedUtf16(part) ||
-            part.find_first_of(u"\r\n") != std::u16string::npos)
+            part.find_first_of(u"\r\n") != std::u16string_view::npos)
             return false;
-        key.folded.push_back(FoldName(part));
-        key.path.push_back(std::move(part));
+        if (!longer) {
+            longer = std::make_shared<KeyPath>();
+            std::size_t size = key.Path().size() + 4;
+            longer->path.reserve(size);
+            longer->folded.reserve(size);
+            longer->path = key.Path();
+            longer->folded = key.Folded();
+        }
+        longer->path.emplace_back(part);
+        longer->folded.push_back(FoldName(part));
     }
+    if (longer)
+        key.key = std::move(longer);
     return true;
 }
 
@@ -132,6 +188,17 @@ bool ValidValueName(const char16_t* name)
         return true;
     std::u16string_view view(name);
     return view.size() <= kMaxValueNameChars && IsWellFormedUtf16(view);
+}
+
+// The value named so, compared without regard to case (as RegistryNode::FindValue with the
+// folded name, without folding it).
+const RegistryValue* FindValueNoCase(const RegistryNode& node, std::u16string_view name)
+{
+    for (const RegistryValue& value : node.values) {
+        if (NamesEqual(value.name, name))
+            return &value;
+    }
+    return nullptr;
 }
 
 HKEY AddHandle(OpenKey key)
@@ -159,13 +226,13 @@ long ReadKey(const OpenKey& key, Reader reader)
         return ERROR_FILE_NOT_FOUND;
     long result = ERROR_SUCCESS;
     file->Read([&](const CJournaledDocument& document) {
-        const RegistryNode* node = HiveOf(document).Find(key.folded);
+        const RegistryNode* node = HiveOf(document).Find(key.Folded());
         result = node == nullptr ? ERROR_KEY_DELETED : reader(*node);
     });
     return result;
 }
 
-long ChangeHive(HKEY hive, const std::function<long(const CRegistryHive&, std::string&)>& decide)
+long ChangeHive(HKEY hive, FunctionRef<long(const CRegistryHive&, std::string&)> decide)
 {
     CJournaledFile* file = HiveFile(hive);
     if (file == nullptr)
@@ -181,7 +248,7 @@ template <typename Decide>
 long ChangeKey(const OpenKey& key, Decide decide)
 {
     return ChangeHive(key.hive, [&](const CRegistryHive& hive, std::string& change) -> long {
-        const RegistryNode* node = hive.Find(key.folded);
+        const RegistryNode* node = hive.Find(key.Folded());
         return node == nullptr ? ERROR_KEY_DELETED : decide(node, change);
     });
 }
@@ -253,12 +320,10 @@ std::string RegistryHiveFile(HKEY hive)
 
 void SetRegistryHiveWritable(HKEY hive, bool writable)
 {
-    RegistryState& state = State();
-    std::lock_guard guard(state.mutex);
     if (writable)
-        state.readOnlyHives.erase(hive);
+        State().readOnlyHives.fetch_and(~HiveBit(hive));
     else
-        state.readOnlyHives.insert(hive);
+        State().readOnlyHives.fetch_or(HiveBit(hive));
 }
 
 long RegOpenKeyExW(HKEY key, const char16_t* subKey, std::uint32_t /*options*/, std::uint32_t access, HKEY* result)
@@ -304,14 +369,14 @@ long RegCreateKeyExW(HKEY key, const char16_t* subKey, std::uint32_t /*options*/
         return ERROR_ACCESS_DENIED;
     bool isNew = false;
     status = ChangeHive(created.hive, [&](const CRegistryHive& hive, std::string& change) -> long {
-        if (hive.Find(created.folded) != nullptr)
+        if (hive.Find(created.Folded()) != nullptr)
             return ERROR_SUCCESS;
-        if (hive.Find(parent.folded) == nullptr)
+        if (hive.Find(parent.Folded()) == nullptr)
             return ERROR_KEY_DELETED;
         if (!(parent.access & KEY_CREATE_SUB_KEY))
             return ERROR_ACCESS_DENIED;
         isNew = true;
-        change = CRegistryHive::CreateKeyChange(created.path);
+        change = CRegistryHive::CreateKeyChange(created.Path());
         return ERROR_SUCCESS;
     });
     if (status != ERROR_SUCCESS)
@@ -365,14 +430,13 @@ long RegSetValueExW(HKEY key, const char16_t* valueName, std::uint32_t type, con
         return status;
     if ((data == nullptr && dataSize > 0) || !ValidValueName(valueName))
         return ERROR_INVALID_PARAMETER;
-    std::u16string name = valueName == nullptr ? std::u16string() : std::u16string(valueName);
-    std::u16string folded = FoldName(name);
+    std::u16string_view name = valueName == nullptr ? std::u16string_view() : std::u16string_view(valueName);
     std::string_view bytes(reinterpret_cast<const char*>(data), data == nullptr ? 0 : dataSize);
     return ChangeKey(opened, [&](const RegistryNode* node, std::string& change) -> long {
-        const RegistryValue* old = node->FindValue(folded);
+        const RegistryValue* old = FindValueNoCase(*node, name);
         if (old != nullptr && old->type == type && old->data == bytes)
             return ERROR_SUCCESS;
-        change = CRegistryHive::SetValueChange(opened.path, name, type, bytes);
+        CRegistryHive::AppendSetValueChange(change, opened.Path(), name, type, bytes);
         return ERROR_SUCCESS;
     });
 }
@@ -388,7 +452,7 @@ long RegDeleteValueW(HKEY key, const char16_t* valueName)
     return ChangeKey(opened, [&](const RegistryNode* node, std::string& change) -> long {
         if (node->FindValue(folded) == nullptr)
             return ERROR_FILE_NOT_FOUND;
-        change = CRegistryHive::DeleteValueChange(opened.path, name);
+        change = CRegistryHive::DeleteValueChange(opened.Path(), name);
         return ERROR_SUCCESS;
     });
 }
@@ -403,15 +467,15 @@ long RegDeleteKeyW(HKEY key, const char16_t* subKey)
         return status;
     if (!Descend(target, subKey))
         return ERROR_FILE_NOT_FOUND;
-    if (target.path.empty() || HiveReadOnly(target.hive))
+    if (target.Path().empty() || HiveReadOnly(target.hive))
         return ERROR_ACCESS_DENIED; // a hive's root is never deleted
     return ChangeHive(target.hive, [&](const CRegistryHive& hive, std::string& change) -> long {
-        const RegistryNode* node = hive.Find(target.folded);
+        const RegistryNode* node = hive.Find(target.Folded());
         if (node == nullptr)
             return ERROR_FILE_NOT_FOUND;
         if (!node->children.empty())
             return ERROR_ACCESS_DENIED;
-        change = CRegistryHive::DeleteKeyChange(target.path);
+        change = CRegistryHive::DeleteKeyChange(target.Path());
         return ERROR_SUCCESS;
     });
 }
@@ -503,11 +567,11 @@ std::string RegistryKeyText(HKEY hive, const char16_t* subKey)
     if (file == nullptr)
         return {};
     std::u16string fullPath = RegistryRootName(hive);
-    for (const std::u16string& part : key.path)
+    for (const std::u16string& part : key.Path())
         fullPath += u'\\' + part;
     std::string text;
     file->Read([&](const CJournaledDocument& document) {
-        const RegistryNode* node = HiveOf(document).Find(key.folded);
+        const RegistryNode* node = HiveOf(document).Find(key.Folded());
         if (node == nullptr)
             return;
         text = "Windows Registry Editor Version 5.00\r\n";

@@ -13,26 +13,83 @@ constexpr std::uint32_t kTypeBinary = 3;
 constexpr std::uint32_t kTypeDword = 4;
 constexpr char kHexDigits[] = "0123456789abcdef";
 
-std::string JoinPath(const std::vector<std::u16string>& path)
+template <typename Unit>
+bool IsAscii(std::basic_string_view<Unit> text)
 {
-    std::u16string joined;
-    for (std::size_t i = 0; i < path.size(); ++i) {
-        if (i > 0)
-            joined += u'\\';
-        joined += path[i];
+    for (Unit unit : text) {
+        if (static_cast<std::make_unsigned_t<Unit>>(unit) >= 0x80)
+            return false;
     }
-    return NameToUtf8(joined);
+    return true;
 }
 
-std::string ToHex(std::string_view data)
+// A name in a change line: its UTF-8, escaped.
+void AppendNameField(std::string& line, std::u16string_view name)
 {
-    std::string out;
-    out.reserve(data.size() * 2);
-    for (unsigned char byte : data) {
-        out += kHexDigits[byte >> 4];
-        out += kHexDigits[byte & 15];
+    if (!IsAscii(name)) {
+        AppendChangeField(line, NameToUtf8(name));
+        return;
     }
-    return out;
+    std::size_t at = line.size();
+    line.resize(at + 2 * name.size());
+    char* out = line.data() + at;
+    for (char16_t unit : name) {
+        char c = static_cast<char>(unit);
+        char escaped = c == '\\' ? '\\' : c == '\t' ? 't' : c == '\n' ? 'n' : c == '\r' ? 'r' : '\0';
+        if (escaped != '\0') {
+            *out++ = '\\';
+            *out++ = escaped;
+        } else {
+            *out++ = c;
+        }
+    }
+    line.resize(static_cast<std::size_t>(out - line.data()));
+}
+
+// A key path in a change line: the names joined by "\" (escaped as every "\" is).
+void AppendPathField(std::string& line, const std::vector<std::u16string>& path)
+{
+    for (std::size_t i = 0; i < path.size(); ++i) {
+        if (i > 0)
+            line += "\\\\";
+        AppendNameField(line, path[i]);
+    }
+}
+
+void AppendHex(std::string& line, std::string_view data)
+{
+    std::size_t at = line.size();
+    line.resize(at + 2 * data.size());
+    char* out = line.data() + at;
+    for (unsigned char byte : data) {
+        *out++ = kHexDigits[byte >> 4];
+        *out++ = kHexDigits[byte & 15];
+    }
+}
+
+// UTF-16 of a name or path read from a change line, into out (which keeps its room).
+void DecodeName(std::string_view utf8, std::u16string& out)
+{
+    if (IsAscii(utf8))
+        out.assign(utf8.begin(), utf8.end());
+    else
+        out = Utf8ToName(utf8);
+}
+
+// Calls visit with each part of a key path, empty parts left out, while it returns true.
+template <typename Visit>
+void ForEachPart(std::u16string_view path, Visit visit)
+{
+    std::size_t start = 0;
+    while (start <= path.size()) {
+        std::size_t slash = path.find(u'\\', start);
+        std::size_t end = slash == std::u16string_view::npos ? path.size() : slash;
+        if (end > start && !visit(path.substr(start, end - start)))
+            return;
+        if (slash == std::u16string_view::npos)
+            break;
+        start = slash + 1;
+    }
 }
 
 int HexValue(char c)
@@ -46,17 +103,18 @@ int HexValue(char c)
     return -1;
 }
 
+// The bytes of an even number of hex digits, into out (which keeps its room).
 bool FromHex(std::string_view text, std::string& out)
 {
     if (text.size() % 2 != 0)
         return false;
-    out.clear();
-    for (std::size_t i = 0; i < text.size(); i += 2) {
-        int high = HexValue(text[i]);
-        int low = HexValue(text[i + 1]);
+    out.resize(text.size() / 2);
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        int high = HexValue(text[2 * i]);
+        int low = HexValue(text[2 * i + 1]);
         if (high < 0 || low < 0)
             return false;
-        out += static_cast<char>(high * 16 + low);
+        out[i] = static_cast<char>(high * 16 + low);
     }
     return true;
 }
@@ -301,46 +359,124 @@ void CRegistryHive::DeletePath(const std::vector<std::u16string>& path)
     node->children.erase(FoldName(path.back()));
 }
 
-void CRegistryHive::SetValue(RegistryNode& node, std::u16string_view name, std::uint32_t type, std::string data)
+RegistryNode* CRegistryHive::MakePath(std::string_view path)
 {
-    std::u16string folded = FoldName(name);
+    DecodeName(path, m_units);
+    RegistryNode* node = &m_root;
+    ForEachPart(m_units, [&](std::u16string_view part) {
+        FoldNameInto(part, m_folded);
+        auto found = node->children.find(m_folded);
+        if (found == node->children.end()) {
+            auto child = std::make_unique<RegistryNode>();
+            child->name = part;
+            found = node->children.emplace(m_folded, std::move(child)).first;
+        }
+        node = found->second.get();
+        return true;
+    });
+    return node;
+}
+
+RegistryNode* CRegistryHive::FindPath(std::string_view path)
+{
+    DecodeName(path, m_units);
+    RegistryNode* node = &m_root;
+    ForEachPart(m_units, [&](std::u16string_view part) {
+        FoldNameInto(part, m_folded);
+        auto found = node->children.find(m_folded);
+        node = found == node->children.end() ? nullptr : found->second.get();
+        return node != nullptr;
+    });
+    return node;
+}
+
+void CRegistryHive::DeletePath(std::string_view path)
+{
+    DecodeName(path, m_units);
+    std::u16string_view last;
+    RegistryNode* parent = &m_root;
+    RegistryNode* node = &m_root;
+    ForEachPart(m_units, [&](std::u16string_view part) {
+        // The part before holds this one; a missing key below the last part ends the walk.
+        if (!last.empty()) {
+            FoldNameInto(last, m_folded);
+            auto found = node->children.find(m_folded);
+            if (found == node->children.end()) {
+                parent = nullptr;
+                return false;
+            }
+            node = found->second.get();
+        }
+        parent = node;
+        last = part;
+        return true;
+    });
+    if (parent == nullptr || last.empty())
+        return;
+    FoldNameInto(last, m_folded);
+    auto found = parent->children.find(m_folded);
+    if (found != parent->children.end())
+        parent->children.erase(found);
+}
+
+void CRegistryHive::SetValue(RegistryNode& node, std::u16string_view name, std::uint32_t type, std::string_view data)
+{
+    FoldNameInto(name, m_folded);
     for (RegistryValue& value : node.values) {
-        if (value.folded == folded) {
+        if (value.folded == m_folded) {
             value.type = type;
-            value.data = std::move(data);
+            value.data.assign(data);
             return;
         }
     }
-    node.values.push_back(RegistryValue{std::u16string(name), std::move(folded), type, std::move(data)});
+    node.values.push_back(RegistryValue{std::u16string(name), m_folded, type, std::string(data)});
 }
 
 std::string CRegistryHive::CreateKeyChange(const std::vector<std::u16string>& path)
 {
-    std::string joined = JoinPath(path);
-    return JoinChangeFields({"K", joined});
+    std::string line = "K\t";
+    AppendPathField(line, path);
+    return line;
+}
+
+void CRegistryHive::AppendSetValueChange(std::string& line, const std::vector<std::u16string>& path,
+                                         std::u16string_view name, std::uint32_t type, std::string_view data)
+{
+    line.reserve(line.size() + 24 + 2 * data.size() + 2 * name.size() + 12 * path.size());
+    line += "V\t";
+    AppendPathField(line, path);
+    line += '\t';
+    AppendNameField(line, name);
+    line += '\t';
+    char digits[16];
+    auto printed = std::to_chars(digits, digits + sizeof digits, type);
+    line.append(digits, printed.ptr);
+    line += '\t';
+    AppendHex(line, data);
 }
 
 std::string CRegistryHive::SetValueChange(const std::vector<std::u16string>& path, std::u16string_view name,
                                           std::uint32_t type, std::string_view data)
 {
-    std::string joined = JoinPath(path);
-    std::string utf8Name = NameToUtf8(name);
-    std::string typeText = std::to_string(type);
-    std::string hex = ToHex(data);
-    return JoinChangeFields({"V", joined, utf8Name, typeText, hex});
+    std::string line;
+    AppendSetValueChange(line, path, name, type, data);
+    return line;
 }
 
 std::string CRegistryHive::DeleteValueChange(const std::vector<std::u16string>& path, std::u16string_view name)
 {
-    std::string joined = JoinPath(path);
-    std::string utf8Name = NameToUtf8(name);
-    return JoinChangeFields({"D", joined, utf8Name});
+    std::string line = "D\t";
+    AppendPathField(line, path);
+    line += '\t';
+    AppendNameField(line, name);
+    return line;
 }
 
 std::string CRegistryHive::DeleteKeyChange(const std::vector<std::u16string>& path)
 {
-    std::string joined = JoinPath(path);
-    return JoinChangeFields({"X", joined});
+    std::string line = "X\t";
+    AppendPathField(line, path);
+    return line;
 }
 
 void CRegistryHive::Clear()
@@ -351,29 +487,28 @@ void CRegistryHive::Clear()
 
 void CRegistryHive::ApplyChange(std::string_view change)
 {
-    std::vector<std::string> fields = SplitChangeFields(change);
-    std::vector<std::u16string> path = fields.size() > 1 ? SplitKeyPath(Utf8ToName(fields[1])) : std::vector<std::u16string>{};
-    const std::string& op = fields[0];
-    if (op == "K" && fields.size() == 2) {
-        MakePath(path);
-    } else if (op == "V" && fields.size() == 5) {
+    std::size_t count = SplitChangeFields(change, m_fields, kMostFields);
+    const std::string& op = m_fields[0];
+    if (op == "K" && count == 2) {
+        MakePath(m_fields[1]);
+    } else if (op == "V" && count == 5) {
         std::uint32_t type = 0;
-        std::string data;
-        auto parsed = std::from_chars(fields[3].data(), fields[3].data() + fields[3].size(), type);
-        if (parsed.ec != std::errc() || !FromHex(fields[4], data))
+        const std::string& typeText = m_fields[3];
+        auto parsed = std::from_chars(typeText.data(), typeText.data() + typeText.size(), type);
+        if (parsed.ec != std::errc() || !FromHex(m_fields[4], m_data))
             return;
-        SetValue(*MakePath(path), Utf8ToName(fields[2]), type, std::move(data));
-    } else if (op == "D" && fields.size() == 3) {
-        std::vector<std::u16string> folded;
-        for (const std::u16string& part : path)
-            folded.push_back(FoldName(part));
-        RegistryNode* node = const_cast<RegistryNode*>(Find(folded));
+        RegistryNode* node = MakePath(m_fields[1]);
+        DecodeName(m_fields[2], m_name);
+        SetValue(*node, m_name, type, m_data);
+    } else if (op == "D" && count == 3) {
+        RegistryNode* node = FindPath(m_fields[1]);
         if (node != nullptr) {
-            std::u16string name = FoldName(Utf8ToName(fields[2]));
-            std::erase_if(node->values, [&](const RegistryValue& value) { return value.folded == name; });
+            DecodeName(m_fields[2], m_name);
+            FoldNameInto(m_name, m_folded);
+            std::erase_if(node->values, [&](const RegistryValue& value) { return value.folded == m_folded; });
         }
-    } else if (op == "X" && fields.size() == 2) {
-        DeletePath(path);
+    } else if (op == "X" && count == 2) {
+        DeletePath(m_fields[1]);
     }
 }
 

@@ -2,7 +2,9 @@
 // and changed by the journal lines that the registry functions write.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -21,7 +23,7 @@ struct RegistryValue {
 struct RegistryNode {
     std::u16string name;
     std::vector<RegistryValue> values;                                // in the order written
-    std::map<std::u16string, std::unique_ptr<RegistryNode>> children; // by folded name
+    std::map<std::u16string, std::unique_ptr<RegistryNode>, std::less<>> children; // by folded name
 
     const RegistryValue* FindValue(std::u16string_view foldedName) const;
 };
@@ -40,6 +42,9 @@ public:
     static std::string CreateKeyChange(const std::vector<std::u16string>& path);
     static std::string SetValueChange(const std::vector<std::u16string>& path, std::u16string_view name,
                                       std::uint32_t type, std::string_view data);
+    // SetValueChange appended to line.
+    static void AppendSetValueChange(std::string& line, const std::vector<std::u16string>& path,
+                                     std::u16string_view name, std::uint32_t type, std::string_view data);
     static std::string DeleteValueChange(const std::vector<std::u16string>& path, std::u16string_view name);
     static std::string DeleteKeyChange(const std::vector<std::u16string>& path);
 
@@ -54,10 +59,22 @@ public:
 private:
     RegistryNode* MakePath(const std::vector<std::u16string>& path);
     void DeletePath(const std::vector<std::u16string>& path);
-    static void SetValue(RegistryNode& node, std::u16string_view name, std::uint32_t type, std::string data);
+    // The same for a path as a change line holds it (UTF-8, parts separated by "\").
+    RegistryNode* MakePath(std::string_view path);
+    RegistryNode* FindPath(std::string_view path);
+    void DeletePath(std::string_view path);
+    void SetValue(RegistryNode& node, std::u16string_view name, std::uint32_t type, std::string_view data);
 
     std::u16string m_rootName;
     RegistryNode m_root;
+
+    // Working room of ApplyChange, which is called for every change written or read.
+    static constexpr std::size_t kMostFields = 5;
+    std::string m_fields[kMostFields];
+    std::u16string m_units;
+    std::u16string m_name;
+    std::u16string m_folded;
+    std::string m_data;
 };
 
 // Splits a key path at "\" (empty parts are dropped).

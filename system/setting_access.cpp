@@ -71,8 +71,11 @@ bool OpenForWriting(const std::u16string& keyName, const std::u16string& section
 bool WriteRegistryValue(const std::u16string& keyName, const std::u16string& section, const std::u16string& name,
                         std::uint32_t type, const std::uint8_t* data, std::uint32_t size, int allUsers)
 {
+    // The keys are there for all but the first write: open the section's key at once, and make
+    // the keys only when that fails (an open that succeeds means that both exist).
     HKEY key{};
-    if (!OpenForWriting(keyName, section, allUsers, key))
+    if (RegOpenKeyExW(HiveOf(allUsers), SectionKey(keyName, section).c_str(), 0, KEY_SET_VALUE, &key) != ERROR_SUCCESS &&
+        !OpenForWriting(keyName, section, allUsers, key))
         return false;
     bool written = RegSetValueExW(key, name.c_str(), type, data, size) == ERROR_SUCCESS;
     RegCloseKey(key);
@@ -264,8 +267,9 @@ int ReadSettingInt(int mode, std::u16string keyName, std::u16string iniPath, std
     return ReadRegistryInt(keyName, section, name, defaultValue, allUsers);
 }
 
-void WriteSettingString(int mode, std::u16string keyName, std::u16string iniPath, std::u16string section,
-                        std::u16string name, std::u16string text, int allUsers)
+void WriteSettingString(int mode, const std::u16string& keyName, const std::u16string& iniPath,
+                        const std::u16string& section, const std::u16string& name, const std::u16string& text,
+                        int allUsers)
 {
     if (mode == 1)
         WriteIniString(section, name, text, iniPath);
@@ -273,8 +277,8 @@ void WriteSettingString(int mode, std::u16string keyName, std::u16string iniPath
         WriteRegistryString(keyName, section, name, text, allUsers);
 }
 
-void WriteSettingInt(int mode, std::u16string keyName, std::u16string iniPath, std::u16string section,
-                     std::u16string name, int value, int allUsers)
+void WriteSettingInt(int mode, const std::u16string& keyName, const std::u16string& iniPath,
+                     const std::u16string& section, const std::u16string& name, int value, int allUsers)
 {
     if (mode == 1)
         WriteIniInt(section, name, value, iniPath);

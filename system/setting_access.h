@@ -55,10 +55,11 @@ std::u16string ReadSettingString(int mode, std::u16string keyName, std::u16strin
                                  std::u16string name, std::u16string defaultText, int allUsers);
 int ReadSettingInt(int mode, std::u16string keyName, std::u16string iniPath, std::u16string section,
                    std::u16string name, int defaultValue, int allUsers);
-void WriteSettingString(int mode, std::u16string keyName, std::u16string iniPath, std::u16string section,
-                        std::u16string name, std::u16string text, int allUsers);
-void WriteSettingInt(int mode, std::u16string keyName, std::u16string iniPath, std::u16string section,
-                     std::u16string name, int value, int allUsers);
+void WriteSettingString(int mode, const std::u16string& keyName, const std::u16string& iniPath,
+                        const std::u16string& section, const std::u16string& name, const std::u16string& text,
+                        int allUsers);
+void WriteSettingInt(int mode, const std::u16string& keyName, const std::u16string& iniPath,
+                     const std::u16string& section, const std::u16string& name, int value, int allUsers);
 
 // The section's entries (INI: the whole section, the default ignored) or the value's strings
 // (registry: a REG_MULTI_SZ value, or the default when empty), one per line ended by CR LF. With

@@ -351,6 +351,104 @@ TEST_F(RegistryTest, JournalLineCutByACrashIsIgnored)
     RegCloseKey(key);
 }
 
+// The journal's change lines, without their checksums (the journal's first line is binary).
+std::vector<std::string> JournalChanges()
+{
+    std::string text = ReadFile(RegistryHiveFile(HKEY_CURRENT_USER) + ".journal");
+    std::vector<std::string> changes;
+    std::size_t start = 17;
+    std::size_t end;
+    while ((end = text.find('\n', start)) != std::string::npos) {
+        changes.push_back(text.substr(start + 17, end - start - 17));
+        start = end + 1;
+    }
+    return changes;
+}
+
+TEST_F(RegistryTest, JournalLinesKeepTheirFormatAndReplayInAnotherProcess)
+{
+    HKEY key{};
+    ASSERT_EQ(RegCreateKeyW(HKEY_CURRENT_USER, u"Software\\Tab\tKey\\\u00c9t\u00e9", &key), ERROR_SUCCESS);
+    struct Case {
+        const char16_t* name;
+        std::uint32_t type;
+        std::string data;
+        std::string change;
+    } cases[] = {
+        {u"a\\b\tc\r\nd", REG_SZ, std::string("x\0\0\0", 4),
+         "V\tSoftware\\\\Tab\\tKey\\\\\xc3\x89t\xc3\xa9\ta\\\\b\\tc\\r\\nd\t1\t78000000"},
+        {nullptr, REG_BINARY, std::string("\x00\xff\x10", 3),
+         "V\tSoftware\\\\Tab\\tKey\\\\\xc3\x89t\xc3\xa9\t\t3\t00ff10"},
+        {u"Smile \U0001F600", 0x12345678u, std::string(),
+         "V\tSoftware\\\\Tab\\tKey\\\\\xc3\x89t\xc3\xa9\tSmile \xf0\x9f\x98\x80\t305419896\t"},
+        {u"gone", REG_DWORD, std::string("\x01\x00\x00\x00", 4),
+         "V\tSoftware\\\\Tab\\tKey\\\\\xc3\x89t\xc3\xa9\tgone\t4\t01000000"},
+    };
+    std::vector<std::string> expected = {"K\tSoftware\\\\Tab\\tKey\\\\\xc3\x89t\xc3\xa9"};
+    for (const Case& test : cases) {
+        ASSERT_EQ(RegSetValueExW(key, test.name, test.type, reinterpret_cast<const std::uint8_t*>(test.data.data()),
+                                 static_cast<std::uint32_t>(test.data.size())),
+                  ERROR_SUCCESS);
+        expected.push_back(test.change);
+    }
+    // The same bytes again write nothing; a name in other case is the same value.
+    ASSERT_EQ(RegSetValueExW(key, u"GONE", REG_DWORD, reinterpret_cast<const std::uint8_t*>("\x01\0\0\0"), 4),
+              ERROR_SUCCESS);
+    ASSERT_EQ(RegDeleteValueW(key, u"GONE"), ERROR_SUCCESS);
+    expected.push_back("D\tSoftware\\\\Tab\\tKey\\\\\xc3\x89t\xc3\xa9\tGONE");
+    HKEY sub{};
+    ASSERT_EQ(RegCreateKeyW(key, u"Sub", &sub), ERROR_SUCCESS);
+    RegCloseKey(sub);
+    ASSERT_EQ(RegDeleteKeyW(key, u"sub"), ERROR_SUCCESS);
+    expected.push_back("K\tSoftware\\\\Tab\\tKey\\\\\xc3\x89t\xc3\xa9\\\\Sub");
+    expected.push_back("X\tSoftware\\\\Tab\\tKey\\\\\xc3\x89t\xc3\xa9\\\\sub");
+    EXPECT_EQ(JournalChanges(), expected);
+    RegCloseKey(key);
+
+    // A fresh process replays the lines into the same values.
+    pid_t child = fork();
+    if (child == 0) {
+        HKEY again{};
+        bool ok = RegOpenKeyExW(HKEY_CURRENT_USER, u"SOFTWARE\\tab\tkey\\\u00e9T\u00c9", 0, KEY_READ, &again) ==
+                  ERROR_SUCCESS;
+        for (const Case& test : cases) {
+            std::uint32_t type = 0;
+            bool gone = test.name != nullptr && std::u16string_view(test.name) == u"gone";
+            ok = ok && QueryRaw(again, test.name, &type) == (gone ? "<missing>" : test.data) &&
+                 (gone || type == test.type);
+        }
+        ok = ok && SubKeys(again).empty();
+        _exit(ok ? 0 : 1);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
+// Each platform root has its own hive files, also when the root changes between two calls.
+TEST_F(RegistryTest, APlatformRootChangeIsFollowedAtTheNextCall)
+{
+    HKEY key{};
+    ASSERT_EQ(RegCreateKeyW(HKEY_CURRENT_USER, u"Software\\Roots", &key), ERROR_SUCCESS);
+    ASSERT_EQ(SetDword(key, u"Where", 1), ERROR_SUCCESS);
+    std::string first = RegistryHiveFile(HKEY_CURRENT_USER);
+    {
+        ScratchPlatformRoot other;
+        ASSERT_NE(RegistryHiveFile(HKEY_CURRENT_USER), first);
+        EXPECT_EQ(QueryRaw(key, u"Where"), "<missing>");
+        EXPECT_EQ(SetDword(key, u"Where", 2), ERROR_KEY_DELETED);
+        HKEY there{};
+        ASSERT_EQ(RegCreateKeyW(HKEY_CURRENT_USER, u"Software\\Roots", &there), ERROR_SUCCESS);
+        ASSERT_EQ(SetDword(there, u"Where", 2), ERROR_SUCCESS);
+        EXPECT_EQ(QueryRaw(key, u"Where"), std::string("\x02\0\0\0", 4));
+        RegCloseKey(there);
+    }
+    EXPECT_EQ(QueryRaw(key, u"Where"), std::string("\x01\0\0\0", 4));
+    ASSERT_EQ(RegFlushKey(key), ERROR_SUCCESS);
+    EXPECT_NE(ReadFile(first).find("\"Where\"=dword:00000001"), std::string::npos);
+    RegCloseKey(key);
+}
+
 TEST_F(RegistryTest, TwoProcessesWritingOneHiveLoseNothing)
 {
     SetJournalCompactThreshold(4096); // fold the journal often while both write

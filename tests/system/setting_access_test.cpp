@@ -93,6 +93,30 @@ TEST(SettingAccess, RegistrySectionWithSubkeysIsNotDeleted)
     EXPECT_EQ(ReadSettingString(0, u"PRVX", u"", u"S", u"v", u"d", 0), u"d");
 }
 
+// A write opens the section's key when it is there and makes the keys only when it is not: keys
+// deleted since the last write are made again, and a hive without write rights gets nothing.
+TEST(SettingAccess, RegistryWritesRemakeDeletedKeysAndRespectTheRights)
+{
+    ScratchPlatformRoot root;
+    EXPECT_TRUE(WriteRegistryString(u"PRVX", u"Debug", u"Last", u"one", 0));
+    DeleteSettingSection(0, u"PRVX", u"", u"Debug", 0);
+    EXPECT_EQ(ReadRegistryString(u"PRVX", u"Debug", u"Last", u"d", 0), u"d");
+    EXPECT_TRUE(WriteRegistryString(u"PRVX", u"Debug", u"Last", u"two", 0));
+    EXPECT_EQ(ReadRegistryString(u"PRVX", u"Debug", u"Last", u"d", 0), u"two");
+    EXPECT_TRUE(DeleteAllSettings(0, u"PRVX", u"", 0));
+    EXPECT_TRUE(WriteRegistryInt(u"PRVX", u"Debug", u"Count", 3, 0));
+    EXPECT_EQ(ReadRegistryInt(u"PRVX", u"Debug", u"Count", 0, 0), 3);
+    EXPECT_EQ(ReadRegistryString(u"PRVX", u"Debug", u"Last", u"d", 0), u"d");
+
+    EXPECT_TRUE(WriteRegistryString(u"PRVX", u"Debug", u"Last", u"machine", 1));
+    SetRegistryHiveWritable(HKEY_LOCAL_MACHINE, false);
+    EXPECT_FALSE(WriteRegistryString(u"PRVX", u"Debug", u"Last", u"refused", 1));
+    EXPECT_FALSE(WriteRegistryString(u"PRVX", u"Other", u"Last", u"refused", 1));
+    SetRegistryHiveWritable(HKEY_LOCAL_MACHINE, true);
+    EXPECT_EQ(ReadRegistryString(u"PRVX", u"Debug", u"Last", u"d", 1), u"machine");
+    EXPECT_EQ(ReadRegistryString(u"PRVX", u"Other", u"Last", u"d", 1), u"d");
+}
+
 TEST(SettingAccess, RoundHalfUpTruncatesTowardZero)
 {
     struct Case {
