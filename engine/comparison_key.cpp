@@ -136,6 +136,31 @@ bool AddFileContent(const std::u16string& path, CKeyDigest& digest, int32_t& crc
     return true;
 }
 
+// The same from the bytes the reader kept of the file it wrote, when the file is still there
+// with that size (else the file is read): the same blocks, the same steps between them.
+bool AddSavedContent(const CMimeMessage& message, const std::u16string& path, CKeyDigest& digest, int32_t& crc)
+{
+    const std::string* bytes = message.FindSavedContent(path);
+    struct stat info {};
+    if (bytes == nullptr || ::stat(ToNativePath(path).c_str(), &info) != 0 || !S_ISREG(info.st_mode) ||
+        static_cast<uint64_t>(info.st_size) != bytes->size())
+        return AddFileContent(path, digest, crc);
+    const FileBlockHooks hooks = GetFileBlockHooks();
+    uint32_t running = 0xFFFFFFFFu;
+    digest.BeginStream('c');
+    constexpr size_t kBlock = 4096;
+    for (size_t done = 0; done < bytes->size(); done += kBlock)
+    {
+        const size_t size = std::min(kBlock, bytes->size() - done);
+        CCrc32Static::UpdateCrcBlock(bytes->data() + done, size, running);
+        digest.Stream(bytes->data() + done, size);
+        RunFileBlockStep(hooks, false, 0, 100);
+    }
+    digest.EndStream(bytes->size());
+    crc = NonNegative(~running);
+    return true;
+}
+
 // The header text of the root part's fields, as the settings select them.
 std::string BuildHeaderText(const STR_KEY_SETTINGS& settings, const CMimeMessage& message)
 {
@@ -149,7 +174,10 @@ std::string BuildHeaderText(const STR_KEY_SETTINGS& settings, const CMimeMessage
         if (settings.m_nHeaderCriteria == 1 || settings.m_nHeaderCriteria == 2)
             text += field.name;
         if (settings.m_nHeaderCriteria == 0 || settings.m_nHeaderCriteria == 2)
-            text += ": " + field.value;
+        {
+            text += ": ";
+            text += field.value;
+        }
         text += "\r\n";
     }
     return text;
@@ -180,7 +208,7 @@ bool AddAttachments(const STR_KEY_SETTINGS& settings, const CMimeMessage& messag
                 return false;
             }
             int32_t crc = 0;
-            if (!AddFileContent(file.path, digest, crc))
+            if (!AddSavedContent(message, file.path, digest, crc))
             {
                 error = u"Attachment \"" + name + u"\" could not be read.";
                 return false;
@@ -231,6 +259,11 @@ bool LoadMessage(const STR_KEY_SETTINGS& settings, const std::u16string& path, M
                  std::unique_ptr<CMimeMessage>& message)
 {
     message = std::make_unique<CMimeMessage>();
+    // The key reads only the saved parts' names and contents: the contents come from the
+    // bytes the reader wrote, and the records need no file times or icons.
+    message->plainRecords = true;
+    message->keepSavedContents = settings.m_nAttachmentsCompare != 3 &&
+                                 (settings.m_nAttachmentCriteria == 0 || settings.m_nAttachmentCriteria == 2);
     // A file that is gone fails at once, without the reader's wait for a locked file.
     struct stat info {};
     if (::stat(ToNativePath(path).c_str(), &info) != 0 || !S_ISREG(info.st_mode))
@@ -356,15 +389,33 @@ bool BuildComparisonKey(const STR_KEY_SETTINGS& settings, STR_FILE_ITEM& item, s
 bool IsHeaderInList(const std::vector<std::u16string>& headerNames, const std::string& name)
 {
     // Header names are nearly always ASCII without NUL, which widens unit by unit exactly as
-    // the conversion from UTF-8 would.
+    // the conversion from UTF-8 would: such a name is compared with the entries in place,
+    // folding A-Z on both sides as EqualsNoCaseW does.
     const bool ascii = std::all_of(name.begin(), name.end(), [](char c) {
         const auto unit = static_cast<unsigned char>(c);
         return unit != 0 && unit < 0x80;
     });
-    const std::u16string wide = ascii ? std::u16string(name.begin(), name.end()) : NarrowToWide(name, 65001, 65001);
+    if (!ascii)
+    {
+        const std::u16string wide = NarrowToWide(name, 65001, 65001);
+        for (const std::u16string& entry : headerNames)
+            if (EqualsNoCaseW(wide, entry))
+                return true;
+        return false;
+    }
+    const auto fold = [](char16_t unit) {
+        return unit >= u'A' && unit <= u'Z' ? static_cast<char16_t>(unit + (u'a' - u'A')) : unit;
+    };
     for (const std::u16string& entry : headerNames)
-        if (EqualsNoCaseW(wide, entry))
+    {
+        if (entry.size() != name.size())
+            continue;
+        std::size_t i = 0;
+        while (i < name.size() && fold(static_cast<unsigned char>(name[i])) == fold(entry[i]))
+            ++i;
+        if (i == name.size())
             return true;
+    }
     return false;
 }
 

@@ -33,16 +33,41 @@ void RemoveFolds(std::string& value)
 
 } // namespace
 
+const std::string* CMimeMessage::FindFieldValue(const CMimePart& part, std::string_view fieldName)
+{
+    if (fieldName.empty())
+        return nullptr;
+    // Names are folded (A-Z only, as ToLowerA does) on the stack; only a very long name is
+    // folded into a string of its own.
+    char folded[64];
+    std::string longName;
+    std::string_view key;
+    if (fieldName.size() <= sizeof folded)
+    {
+        for (std::size_t i = 0; i < fieldName.size(); ++i)
+        {
+            const char c = fieldName[i];
+            folded[i] = c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c;
+        }
+        key = std::string_view(folded, fieldName.size());
+    }
+    else
+    {
+        longName = ToLowerA(std::string(fieldName));
+        key = longName;
+    }
+    const auto it = part.headerMap.find(key);
+    return it == part.headerMap.end() ? nullptr : &it->second.value;
+}
+
 bool CMimeMessage::FindHeaderValue(const CMimePart& part, const std::string& fieldName, std::string& value,
                                    bool unfold) const
 {
     value.clear();
-    if (fieldName.empty())
+    const std::string* found = FindFieldValue(part, fieldName);
+    if (found == nullptr)
         return false;
-    const auto it = part.headerMap.find(ToLowerA(fieldName));
-    if (it == part.headerMap.end())
-        return false;
-    value = it->second.value;
+    value = *found;
     if (unfold)
         RemoveFolds(value);
     return true;

@@ -7,7 +7,7 @@ constexpr std::size_t kGrowthFactor = 8;
 
 } // namespace
 
-std::uint32_t HashHeaderKey(const std::string& key)
+std::uint32_t HashHeaderKey(std::string_view key)
 {
     const std::size_t n = key.size();
     const std::size_t step = n / 10 + 1;
@@ -76,7 +76,7 @@ void CMimeHeaderMap::RebuildBuckets()
     }
 }
 
-CMimeHeaderMap::NodeList::iterator CMimeHeaderMap::Lookup(const std::string& key, std::uint32_t hash)
+CMimeHeaderMap::NodeList::iterator CMimeHeaderMap::Lookup(std::string_view key, std::uint32_t hash)
 {
     if (buckets_.empty())
         return nodes_.end();
@@ -90,12 +90,12 @@ CMimeHeaderMap::NodeList::iterator CMimeHeaderMap::Lookup(const std::string& key
     return nodes_.end();
 }
 
-CMimeHeaderMap::iterator CMimeHeaderMap::find(const std::string& key)
+CMimeHeaderMap::iterator CMimeHeaderMap::find(std::string_view key)
 {
     return iterator(Lookup(key, HashHeaderKey(key)));
 }
 
-CMimeHeaderMap::const_iterator CMimeHeaderMap::find(const std::string& key) const
+CMimeHeaderMap::const_iterator CMimeHeaderMap::find(std::string_view key) const
 {
     return const_iterator(const_cast<CMimeHeaderMap*>(this)->Lookup(key, HashHeaderKey(key)));
 }

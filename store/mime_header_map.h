@@ -6,11 +6,12 @@
 #include <cstdint>
 #include <list>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 // Hash of a lower-cased header name: every (n / 10 + 1)-th byte, read as a signed value.
-std::uint32_t HashHeaderKey(const std::string& key);
+std::uint32_t HashHeaderKey(std::string_view key);
 
 // The header fields of a part by lower-cased name. Its walk order is part of the comparison
 // key, so it is fixed here rather than left to a library container:
@@ -80,9 +81,9 @@ public:
     bool empty() const { return nodes_.empty(); }
     std::size_t bucket_count() const { return buckets_.size(); }
 
-    iterator find(const std::string& key);
-    const_iterator find(const std::string& key) const;
-    bool contains(const std::string& key) const { return find(key) != end(); }
+    iterator find(std::string_view key);
+    const_iterator find(std::string_view key) const;
+    bool contains(std::string_view key) const { return find(key) != end(); }
 
     // Stores the field under the key: a present key keeps its place and takes the new field.
     iterator insert_or_assign(const std::string& key, const STR_MIME_HEADER& field);
@@ -97,7 +98,7 @@ private:
         std::size_t count = 0;
     };
 
-    NodeList::iterator Lookup(const std::string& key, std::uint32_t hash);
+    NodeList::iterator Lookup(std::string_view key, std::uint32_t hash);
     void Place(NodeList& into, NodeList& from, NodeList::iterator node);
     void RebuildBuckets();
     void Grow();

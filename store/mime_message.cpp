@@ -72,7 +72,18 @@ void CMimeMessage::Reset(bool keepHeaders)
     remoteImages.clear();
     headerCodePage = 0;
     parsed = false;
+    savedContents.clear();
     textSpans_.clear();
+}
+
+const std::string* CMimeMessage::FindSavedContent(const std::u16string& path) const
+{
+    for (const SavedContent& saved : savedContents)
+    {
+        if (saved.path == path)
+            return &saved.bytes;
+    }
+    return nullptr;
 }
 
 void CMimeMessage::CarryPartChange(CMimePart& part)

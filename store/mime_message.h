@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <iosfwd>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class CMessageOutput;
@@ -51,6 +52,21 @@ public:
     std::vector<STR_HTML_IMAGE> htmlImages;
     std::int32_t lastPartNumber = 1; // wider than 16 bits, like CMimePart::number
 
+    // For a caller that only reads the saved parts back, set before a load. plainRecords: the
+    // records of the parts a load saves carry path, names, folder, existence and size only (no
+    // file times, size texts or icons). keepSavedContents: the bytes of every part file the
+    // load writes are kept in savedContents as well, exactly as written.
+    bool plainRecords = false;
+    bool keepSavedContents = false;
+    struct SavedContent
+    {
+        std::u16string path;
+        std::string bytes;
+    };
+    std::vector<SavedContent> savedContents;
+    // The kept bytes of the file written at the path; null when none were kept for it.
+    const std::string* FindSavedContent(const std::u16string& path) const;
+
     CMimeMessage();
 
     // Model.
@@ -83,6 +99,8 @@ public:
     static void WriteBytesToFile(const std::u16string& path, const std::string& bytes);
 
     // Header access.
+    // The raw value of the part's field of that name (any case); null when it has none.
+    static const std::string* FindFieldValue(const CMimePart& part, std::string_view fieldName);
     bool FindHeaderValue(const CMimePart& part, const std::string& name, std::string& value, bool unfold) const;
     bool GetHeader(const CMimePart& part, const std::string& name, std::u16string& text, bool unfold,
                    bool decode) const;
@@ -187,8 +205,10 @@ private:
                     const std::u16string& tempFolder, ParseChild parseChild);
     bool HandlePartBody(CMimePart& part, std::string& body, const std::u16string& tempFolder);
     void HandleTextBody(CMimePart& part, std::string& body);
-    bool SaveFilePart(CMimePart& part, const std::string& body, const std::u16string& tempFolder);
-    bool SaveMessagePart(CMimePart& part, const std::string& body, const std::u16string& tempFolder);
+    bool SaveFilePart(CMimePart& part, std::string& body, const std::u16string& tempFolder);
+    bool SaveMessagePart(CMimePart& part, std::string& body, const std::u16string& tempFolder);
+    bool WritePartFile(const std::u16string& path, std::string& bytes);
+    void FillPartRecord(STR_FILE_INFO& record, const std::u16string& path, bool smallIcon) const;
     bool FinishLoad(bool result);
     int ReadNamedFileList(const char* fieldName);
     bool IsOwnSavedFile(const std::u16string& path) const;
@@ -220,3 +240,7 @@ private:
 
 // Whether a body looks like HTML (closing tags, or paired html/head/body tags).
 bool LooksLikeHtml(const std::string& text, bool alsoXHtml);
+
+// A field value's main value as GetHeaderMainValueA gives it; a value of ASCII characters
+// without NUL, which converts to UTF-16 and back unchanged, is cut without converting it.
+std::string GetFieldMainValue(const std::string& value);

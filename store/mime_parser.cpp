@@ -2,6 +2,7 @@
 
 #include "platform/native_path.h"
 #include "system/file_unlock.h"
+#include "system/path_text.h"
 #include "text/codepage.h"
 #include "text/header_values.h"
 #include "text/nocase.h"
@@ -20,6 +21,19 @@ constexpr std::size_t kLineBufferSize = 50000; // one read gives at most 49,999 
 constexpr std::size_t kSeparatorLineLength = 33;
 constexpr int kMaxNestingDepth = 64;
 constexpr int kUnlockWaitSeconds = 10;
+
+// A header name folded as ToLowerA folds it (A-Z only), in a buffer reused by the thread.
+std::string_view FoldedName(const std::string& name)
+{
+    thread_local std::string folded;
+    folded.assign(name);
+    for (char& c : folded)
+    {
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c + ('a' - 'A'));
+    }
+    return folded;
+}
 
 bool IsSeparatorLine(std::string_view line)
 {
@@ -380,19 +394,21 @@ void CMimeMessage::AddHeaderLine(const std::string& line, CMimePart& part, const
         if (info.colon >= 0)
         {
             const auto colon = static_cast<std::size_t>(info.colon);
-            field.name = line.substr(0, colon);
+            field.name.assign(line, 0, colon);
             std::size_t from = colon + 1;
             if (from < line.size() && (line[from] == ' ' || line[from] == '\t'))
                 ++from;
-            field.value = line.substr(from);
+            field.value.assign(line, std::min(from, line.size()), std::string::npos);
         }
         else
         {
             field.name = line;
             field.value = line;
         }
-        part.headerList.push_back(field);
         part.headerMap.insert_or_assign(ToLowerA(field.name), field);
+        if (part.headerList.empty())
+            part.headerList.reserve(8);
+        part.headerList.push_back(std::move(field));
         return;
     }
     if (info.type != 1)
@@ -401,8 +417,8 @@ void CMimeMessage::AddHeaderLine(const std::string& line, CMimePart& part, const
     {
         STR_MIME_HEADER unknown;
         unknown.name = "x-unknown";
-        part.headerList.push_back(unknown);
         part.headerMap.insert_or_assign("x-unknown", unknown);
+        part.headerList.push_back(std::move(unknown));
     }
     STR_MIME_HEADER& last = part.headerList.back();
     if (!last.value.empty())
@@ -411,7 +427,12 @@ void CMimeMessage::AddHeaderLine(const std::string& line, CMimePart& part, const
         last.value.append(line, 1, std::string::npos);
     else
         last.value += line;
-    part.headerMap.insert_or_assign(ToLowerA(last.name), last);
+    // The map holds the last field of each name: the one just continued takes its new value.
+    const auto it = part.headerMap.find(FoldedName(last.name));
+    if (it != part.headerMap.end())
+        it->second = last;
+    else
+        part.headerMap.insert_or_assign(ToLowerA(last.name), last);
 }
 
 bool CMimeMessage::FinishLoad(bool result)
@@ -441,13 +462,33 @@ bool CMimeMessage::FinishLoad(bool result)
 bool CMimeMessage::LoadFromFile(const std::u16string& path, const std::u16string& tempFolder, std::uint32_t start,
                                 std::uint32_t length, MimeLoadMode mode)
 {
-    if (start == 0 && length == 0 && WaitForFileUnlock(path, kUnlockWaitSeconds))
-        return false;
-    const int descriptor = ::open(ToNativePath(path).c_str(), O_RDONLY | O_CLOEXEC);
+    // A whole file is read only once nobody else has it open; the open that finds it free is
+    // the one read from. Any other kind of file is opened again for reading only, as a plain
+    // open would find it.
+    const bool whole = start == 0 && length == 0;
+    int descriptor = whole ? OpenWhenUnlocked(path, kUnlockWaitSeconds)
+                           : ::open(ToNativePath(path).c_str(), O_RDONLY | O_CLOEXEC);
     if (descriptor < 0)
         return false;
     struct stat info = {};
-    if (::fstat(descriptor, &info) != 0 || S_ISDIR(info.st_mode))
+    if (::fstat(descriptor, &info) != 0)
+    {
+        ::close(descriptor);
+        return false;
+    }
+    if (whole && !S_ISREG(info.st_mode) && IsLocalPath(path))
+    {
+        ::close(descriptor);
+        descriptor = ::open(ToNativePath(path).c_str(), O_RDONLY | O_CLOEXEC);
+        if (descriptor < 0)
+            return false;
+        if (::fstat(descriptor, &info) != 0)
+        {
+            ::close(descriptor);
+            return false;
+        }
+    }
+    if (S_ISDIR(info.st_mode))
     {
         ::close(descriptor);
         return false;

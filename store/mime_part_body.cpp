@@ -1,14 +1,17 @@
 #include "store/mime_message.h"
 
+#include "store/mime_base64.h"
+
 #include "platform/mshtml/html_body_document.h"
 #include "platform/native_path.h"
 #include "system/content_type.h"
 #include "system/exclusive_file.h"
 #include "system/file_info.h"
 #include "system/file_names.h"
+#include "system/file_tests.h"
+#include "system/file_times.h"
 #include "system/path_text.h"
 #include "system/procquery.h"
-#include "text/base64.h"
 #include "text/charsets.h"
 #include "text/codepage.h"
 #include "text/encoded_words.h"
@@ -18,6 +21,7 @@
 #include "text/nocase.h"
 #include "text/quoted_printable.h"
 
+#include <algorithm>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -121,11 +125,11 @@ void CMimeMessage::AnalyzePartHeaders(CMimePart& part)
     if (part.number == 0)
         NumberPart(part);
 
-    std::string value;
-    if (FindHeaderValue(part, "content-type", value, false))
+    if (const std::string* found = FindFieldValue(part, "content-type"))
     {
+        const std::string& value = *found;
         part.contentType = value;
-        part.kind = KindOfType(GetHeaderMainValueA(value));
+        part.kind = KindOfType(GetFieldMainValue(value));
         if (IsMultipart(part))
             part.boundary = GetHeaderParameterA(value, "boundary");
         else if (part.kind == MimeKindPlainText || part.kind == MimeKindHtml)
@@ -143,9 +147,9 @@ void CMimeMessage::AnalyzePartHeaders(CMimePart& part)
         else if (part.kind == MimeKindMessage)
             part.name = "message";
     }
-    if (FindHeaderValue(part, "content-transfer-encoding", value, false))
+    if (const std::string* found = FindFieldValue(part, "content-transfer-encoding"))
     {
-        const std::string encoding = GetHeaderMainValueA(value);
+        const std::string encoding = GetFieldMainValue(*found);
         if (CompareNoCaseA(encoding, "8bit") == 0)
             part.transferEncoding = MimeEncoding8Bit;
         else if (CompareNoCaseA(encoding, "Quoted-Printable") == 0)
@@ -155,21 +159,21 @@ void CMimeMessage::AnalyzePartHeaders(CMimePart& part)
         else
             part.transferEncoding = MimeEncoding7Bit;
     }
-    if (FindHeaderValue(part, "content-id", value, false))
-        part.contentId = value;
-    if (FindHeaderValue(part, "content-disposition", value, false))
+    if (const std::string* found = FindFieldValue(part, "content-id"))
+        part.contentId = *found;
+    if (const std::string* found = FindFieldValue(part, "content-disposition"))
     {
-        const std::string type = GetHeaderMainValueA(value);
+        const std::string type = GetFieldMainValue(*found);
         if (CompareNoCaseA(type, "attachment") == 0)
             part.disposition = MimeDispositionAttachment;
         else if (CompareNoCaseA(type, "inline") == 0)
             part.disposition = MimeDispositionInline;
         else
             part.disposition = MimeDispositionNone;
-        part.fileName = GetHeaderParameterA(value, "filename");
+        part.fileName = GetHeaderParameterA(*found, "filename");
     }
-    if (FindHeaderValue(part, "content-description", value, false))
-        part.description = value;
+    if (const std::string* found = FindFieldValue(part, "content-description"))
+        part.description = *found;
     if (part.headerMap.empty())
         part.kind = MimeKindPlainText;
 }
@@ -307,7 +311,7 @@ void CMimeMessage::HandleTextBody(CMimePart& part, std::string& body)
     else if (part.transferEncoding == MimeEncodingBase64)
     {
         std::string decoded;
-        if (Base64DecodeToString(body.data(), body.size(), decoded) > 0)
+        if (DecodeBase64Body(body, decoded) > 0)
         {
             body.swap(decoded);
             RemoveNulCharsA(body);
@@ -317,33 +321,76 @@ void CMimeMessage::HandleTextBody(CMimePart& part, std::string& body)
     }
     const bool html = part.kind == MimeKindHtml;
     textSpans_.push_back(TextSpan{part.number, html, (html ? htmlBytes : plainBytes).size(), body.size()});
-    if (html)
-    {
-        htmlBytes += body;
-        htmlText += NarrowToWide(body, part.codePage, 65001);
-    }
+    // The first text of a kind is moved in rather than appended to an empty string; the body
+    // is not needed after it.
+    std::u16string text = NarrowToWide(body, part.codePage, 65001);
+    std::string& bytes = html ? htmlBytes : plainBytes;
+    std::u16string& texts = html ? htmlText : plainText;
+    if (bytes.empty())
+        bytes.swap(body);
     else
-    {
-        plainBytes += body;
-        plainText += NarrowToWide(body, part.codePage, 65001);
-    }
+        bytes += body;
+    if (texts.empty())
+        texts.swap(text);
+    else
+        texts += text;
 }
 
-bool CMimeMessage::SaveMessagePart(CMimePart& part, const std::string& body, const std::u16string& tempFolder)
+// Writes a part's file; with keepSavedContents the bytes written are kept as well (taken
+// from bytes, which the caller no longer needs).
+bool CMimeMessage::WritePartFile(const std::u16string& path, std::string& bytes)
+{
+    if (!WriteNewFileExclusive(path, bytes))
+        return false;
+    if (keepSavedContents)
+        savedContents.push_back(SavedContent{path, std::move(bytes)});
+    return true;
+}
+
+void CMimeMessage::FillPartRecord(STR_FILE_INFO& record, const std::u16string& path, bool smallIcon) const
+{
+    if (!plainRecords)
+    {
+        FillFileInformation(record, path, smallIcon, false);
+        return;
+    }
+    if (record.filled != 0)
+        return;
+    if (!path.empty())
+    {
+        record.path = path;
+        record.fileName = GetFileNameFromPath(path, true);
+        if (record.partName.empty())
+            record.partName = record.fileName;
+        record.folder = GetParentFolder(path, true);
+        const std::string* bytes = FindSavedContent(path);
+        if (bytes != nullptr || FileExists(path))
+        {
+            record.exists = 1;
+            record.size = static_cast<std::int32_t>(
+                bytes != nullptr ? static_cast<std::uint32_t>(bytes->size()) : GetFileSizeLow(path));
+        }
+    }
+    record.flags[0] = 0;
+    record.flags[1] = 0;
+    record.filled = 1;
+}
+
+bool CMimeMessage::SaveMessagePart(CMimePart& part, std::string& body, const std::u16string& tempFolder)
 {
     part.extension = u"eml";
     part.savedPath = BuildFilePath(tempFolder, u"Message", u"eml", true, true, false);
     bool written = true;
     if (!WritesNoFiles(loadMode))
-        written = IsDirectlyInside(part.savedPath, tempFolder) && WriteNewFileExclusive(part.savedPath, body);
+        written = IsDirectlyInside(part.savedPath, tempFolder) && WritePartFile(part.savedPath, body);
     STR_FILE_INFO record;
     record.external = 0;
-    FillFileInformation(record, part.savedPath, loadMode == MimeLoadDisplay, false);
+    FillPartRecord(record, part.savedPath, loadMode == MimeLoadDisplay);
     attachments.push_back(record);
     return written;
 }
 
-bool CMimeMessage::SaveFilePart(CMimePart& part, const std::string& body, const std::u16string& tempFolder)
+bool CMimeMessage::SaveFilePart(CMimePart& part, std::string& body, const std::u16string& tempFolder)
 {
     if (loadMode == MimeLoadMessageParts)
         return true;
@@ -385,21 +432,21 @@ bool CMimeMessage::SaveFilePart(CMimePart& part, const std::string& body, const 
         if (written && part.transferEncoding == MimeEncodingBase64)
         {
             std::string decoded;
-            Base64DecodeToString(body.data(), body.size(), decoded);
-            written = WriteNewFileExclusive(part.savedPath, decoded);
+            DecodeBase64Body(body, decoded);
+            written = WritePartFile(part.savedPath, decoded);
         }
         else if (written)
-            written = WriteNewFileExclusive(part.savedPath, body);
+            written = WritePartFile(part.savedPath, body);
     }
     if (IsAttachment(part))
     {
-        FillFileInformation(record, part.savedPath, loadMode == MimeLoadDisplay, false);
-        attachments.push_back(record);
+        FillPartRecord(record, part.savedPath, loadMode == MimeLoadDisplay);
+        attachments.push_back(std::move(record));
     }
     else if (IsEmbedded(part))
     {
-        FillFileInformation(record, part.savedPath, false, false);
-        embedded.push_back(record);
+        FillPartRecord(record, part.savedPath, false);
+        embedded.push_back(std::move(record));
     }
     return written;
 }
@@ -418,6 +465,24 @@ bool CMimeMessage::HandlePartBody(CMimePart& part, std::string& body, const std:
     if (!saved)
         writeFailed_ = true;
     return true;
+}
+
+std::string GetFieldMainValue(const std::string& value)
+{
+    const bool plain = std::all_of(value.begin(), value.end(), [](char c) {
+        const auto unit = static_cast<unsigned char>(c);
+        return unit != 0 && unit < 0x80;
+    });
+    if (!plain)
+        return GetHeaderMainValueA(value);
+    // The separators are tried in this order, each over the whole value.
+    for (const char separator : {';', ' ', '\r', '\n'})
+    {
+        const std::size_t at = value.find(separator);
+        if (at != std::string::npos)
+            return value.substr(0, at);
+    }
+    return value;
 }
 
 bool LooksLikeHtml(const std::string& text, bool alsoXHtml)

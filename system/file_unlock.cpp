@@ -63,8 +63,9 @@ namespace {
 
 // Opens the file with the flags and tells whether nobody else has it open; false with the
 // last error ERROR_SHARING_VIOLATION when another open holds it, false with the open's error
-// when it cannot be opened at all.
-bool OpensAlone(const std::u16string& path, int flags)
+// when it cannot be opened at all. With keep set, a descriptor that opened alone is left open
+// there (non-blocking) instead of closed.
+bool OpensAlone(const std::u16string& path, int flags, int* keep = nullptr)
 {
     if (path.empty())
         return false;
@@ -88,8 +89,31 @@ bool OpensAlone(const std::u16string& path, int flags)
         if (!free)
             SetLastError(ERROR_SHARING_VIOLATION);
     }
-    close(fd);
+    if (free && keep != nullptr)
+        *keep = fd;
+    else
+        close(fd);
     return free;
+}
+
+// Repeats the attempt every 100 ms (pending events served in between) until it succeeds or
+// the seconds run out; true when it never succeeded. A wait of 0 makes exactly one attempt.
+template <typename Attempt>
+bool WaitUntil(uint32_t seconds, Attempt attempt)
+{
+    const uint64_t limit = static_cast<uint64_t>(seconds) * 1000u;
+    uint64_t waited = 0;
+    while (true) {
+        if (attempt())
+            return false;
+        if (seconds > 0) {
+            GetFileBlockHooks().pumpEvents();
+            WaitableTimerSleep(ScaleWaitStep(100), 10);
+            waited += 100;
+        }
+        if (waited >= limit)
+            return true;
+    }
 }
 
 } // namespace
@@ -108,17 +132,19 @@ bool WaitForFileUnlock(const std::u16string& path, uint32_t seconds)
 {
     if (!IsLocalPath(path))
         return false;
-    const uint64_t limit = static_cast<uint64_t>(seconds) * 1000u;
-    uint64_t waited = 0;
-    while (true) {
-        if (IsFileFree(path))
-            return false;
-        if (seconds > 0) {
-            GetFileBlockHooks().pumpEvents();
-            WaitableTimerSleep(ScaleWaitStep(100), 10);
-            waited += 100;
-        }
-        if (waited >= limit)
-            return true;
+    return WaitUntil(seconds, [&path] { return IsFileFree(path); });
+}
+
+int OpenWhenUnlocked(const std::u16string& path, uint32_t seconds)
+{
+    if (!IsLocalPath(path)) {
+        const int fd = open(ToNativePath(path).c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            SetLastErrorFromErrno();
+        return fd;
     }
+    int fd = -1;
+    if (WaitUntil(seconds, [&] { return OpensAlone(path, O_RDWR, &fd); }))
+        return -1;
+    return fd;
 }

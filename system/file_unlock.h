@@ -12,6 +12,12 @@
 // count as locked. A wait of 0 makes exactly one attempt.
 bool WaitForFileUnlock(const std::u16string& path, uint32_t seconds);
 
+// The same wait, keeping the open that found the file free: its descriptor (opened for
+// reading and writing, non-blocking, close-on-exec; the caller closes it), or -1 when the
+// file still could not be opened alone when the wait ran out. A network path is opened for
+// reading only, without the test, and gives -1 only when that open fails.
+int OpenWhenUnlocked(const std::u16string& path, uint32_t seconds);
+
 // Whether the file can be opened for reading and writing while nobody else has it open.
 bool IsFileFree(const std::u16string& path);
 

@@ -8,6 +8,7 @@
 #include "text/rfc822_date.h"
 
 #include <algorithm>
+#include <string_view>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -23,7 +24,7 @@ char FoldAscii(char c)
     return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
-bool EqualsNoCase(const std::string& left, const std::string& right)
+bool EqualsNoCase(std::string_view left, std::string_view right)
 {
     if (left.size() != right.size())
         return false;
@@ -38,7 +39,7 @@ bool IsBlank(char c)
     return c == ' ' || c == '\t' || c == '\r' || c == '\n';
 }
 
-std::string Trim(const std::string& text)
+std::string_view TrimView(std::string_view text)
 {
     std::size_t begin = 0, end = text.size();
     while (begin < end && IsBlank(text[begin]))
@@ -48,56 +49,78 @@ std::string Trim(const std::string& text)
     return text.substr(begin, end - begin);
 }
 
-struct Field
+std::string Trim(const std::string& text)
 {
-    std::string name;
-    std::string value; // unfolded
+    return std::string(TrimView(text));
+}
+
+// The header fields that the properties come from; of each name the first field counts.
+enum FieldSlot { kFrom, kTo, kSubject, kDate, kReceived, kPriority, kImportance, kSlotCount };
+constexpr std::string_view kSlotNames[kSlotCount] = {"From",     "To",         "Subject",   "Date",
+                                                     "Received", "X-Priority", "Importance"};
+
+struct HeaderFields
+{
+    bool found[kSlotCount] = {};
+    std::string value[kSlotCount]; // unfolded: the first line trimmed, continuation lines as they are
 };
 
-std::vector<Field> SplitFields(const std::string& header)
+// Reads the header's lines up to the first empty one: "Name: value" lines start fields (lines
+// without a colon are passed over), lines that start with a blank or tab continue the last field.
+void ReadHeaderFields(std::string_view header, HeaderFields& fields)
 {
-    std::vector<Field> fields;
+    bool anyField = false;
+    int last = -1; // the slot of the last field, -1 when it is not one of them
     std::size_t at = 0;
     while (at < header.size()) {
         std::size_t end = header.find('\n', at);
-        if (end == std::string::npos)
+        if (end == std::string_view::npos)
             end = header.size();
-        std::string line = header.substr(at, end - at);
+        std::string_view line = header.substr(at, end - at);
         if (!line.empty() && line.back() == '\r')
-            line.pop_back();
+            line.remove_suffix(1);
         at = end + 1;
         if (line.empty())
             break;
-        if ((line[0] == ' ' || line[0] == '\t') && !fields.empty()) {
-            fields.back().value += line;
+        if ((line[0] == ' ' || line[0] == '\t') && anyField) {
+            if (last >= 0)
+                fields.value[last].append(line);
             continue;
         }
-        std::size_t colon = line.find(':');
-        if (colon == std::string::npos)
+        const std::size_t colon = line.find(':');
+        if (colon == std::string_view::npos)
             continue;
-        fields.push_back({Trim(line.substr(0, colon)), Trim(line.substr(colon + 1))});
+        anyField = true;
+        last = -1;
+        const std::string_view name = TrimView(line.substr(0, colon));
+        for (int slot = 0; slot < kSlotCount; ++slot) {
+            if (!fields.found[slot] && EqualsNoCase(name, kSlotNames[slot])) {
+                fields.found[slot] = true;
+                fields.value[slot].assign(TrimView(line.substr(colon + 1)));
+                last = slot;
+                break;
+            }
+        }
     }
-    return fields;
-}
-
-const Field* FindField(const std::vector<Field>& fields, const char* name)
-{
-    for (const Field& field : fields)
-        if (EqualsNoCase(field.name, name))
-            return &field;
-    return nullptr;
 }
 
 std::string Decode(const std::string& raw)
 {
+    // ASCII without a NUL, a CR or an encoded word comes out of the decoding
+    // and the UTF-8 round trip as it went in.
+    bool plain = true;
+    for (const char c : raw)
+        plain = plain && c > 0 && c != '\r';
+    if (plain && raw.find("=?") == std::string::npos)
+        return raw;
     std::u16string text;
     DecodeHeaderValue(raw, text);
     return WideToNarrow(text, 65001, 65001);
 }
 
-int64_t HeaderTime(const std::string& text)
+int64_t HeaderTime(std::string_view text)
 {
-    int64_t value = DateTextToUnixTime(NarrowToWide(Trim(text), 65001, 65001), 1);
+    int64_t value = DateTextToUnixTime(NarrowToWide(TrimView(text), 65001, 65001), 1);
     return value > 0 ? value : 0;
 }
 
@@ -192,51 +215,68 @@ bool ReadMessageFileProps(const std::string& path, STR_MESSAGE_FILE_PROPS& props
             return false;
         const off_t size = info.st_size;
         // The header is read in blocks until its CR LF CR LF end has come (a large message is
-        // not read whole); without one, up to the limit.
+        // not read whole); without one, up to the limit. The buffer stays with the thread for the
+        // next message unless a long header made it large.
+        thread_local std::string buffer;
+        struct Release {
+            ~Release()
+            {
+                if (buffer.size() > 4 * kHeaderReadBlock)
+                    std::string().swap(buffer);
+            }
+        } release;
         const std::size_t wanted = static_cast<std::size_t>(std::min<off_t>(size, kHeaderReadLimit));
-        std::string header;
-        while (header.size() < wanted) {
-            const std::size_t before = header.size();
-            header.resize(std::min(wanted, before + kHeaderReadBlock));
-            const std::size_t block = header.size() - before;
-            if (ReadFull(file.Get(), header.data() + before, block) != static_cast<ssize_t>(block))
+        std::size_t filled = 0;
+        while (filled < wanted) {
+            const std::size_t before = filled;
+            const std::size_t next = std::min(wanted, before + kHeaderReadBlock);
+            if (buffer.size() < next)
+                buffer.resize(next);
+            const std::size_t block = next - before;
+            if (ReadFull(file.Get(), buffer.data() + before, block) != static_cast<ssize_t>(block))
                 return false;
-            if (header.find("\r\n\r\n", before < 3 ? 0 : before - 3) != std::string::npos)
+            filled = next;
+            if (std::string_view(buffer.data(), filled).find("\r\n\r\n", before < 3 ? 0 : before - 3) !=
+                std::string_view::npos)
                 break;
         }
+        std::string_view header(buffer.data(), filled);
         std::size_t end = header.find("\r\n\r\n");
-        if (end == std::string::npos)
+        if (end == std::string_view::npos)
             end = header.find("\n\n");
-        if (end != std::string::npos)
-            header.resize(end + 2);
+        if (end != std::string_view::npos)
+            header = header.substr(0, end + 2);
 
-        std::vector<Field> fields = SplitFields(header);
+        HeaderFields fields;
+        ReadHeaderFields(header, fields);
         STR_MESSAGE_FILE_PROPS result;
         result.size = static_cast<uint64_t>(size);
-        if (const Field* from = FindField(fields, "From"))
-            result.displayFrom = DisplayAddresses(Decode(from->value));
-        if (const Field* to = FindField(fields, "To"))
-            result.displayTo = DisplayAddresses(Decode(to->value));
-        if (const Field* subject = FindField(fields, "Subject"))
-            result.subject = Decode(subject->value);
+        if (fields.found[kFrom])
+            result.displayFrom = DisplayAddresses(Decode(fields.value[kFrom]));
+        if (fields.found[kTo])
+            result.displayTo = DisplayAddresses(Decode(fields.value[kTo]));
+        if (fields.found[kSubject])
+            result.subject = Decode(fields.value[kSubject]);
         result.normalSubject = NormalSubject(result.subject);
-        if (const Field* date = FindField(fields, "Date"))
-            result.sentTime = HeaderTime(date->value);
+        if (fields.found[kDate])
+            result.sentTime = HeaderTime(fields.value[kDate]);
         result.receivedTime = result.sentTime;
-        if (const Field* received = FindField(fields, "Received")) {
-            std::size_t semicolon = received->value.rfind(';');
-            if (semicolon != std::string::npos) {
-                int64_t when = HeaderTime(received->value.substr(semicolon + 1));
+        if (fields.found[kReceived]) {
+            const std::string_view received = fields.value[kReceived];
+            std::size_t semicolon = received.rfind(';');
+            if (semicolon != std::string_view::npos) {
+                int64_t when = HeaderTime(received.substr(semicolon + 1));
                 if (when > 0)
                     result.receivedTime = when;
             }
         }
         int level = 3;
-        if (const Field* priority = FindField(fields, "X-Priority"))
-            level = PriorityFromText(NarrowToWide(Trim(priority->value), 65001, 65001));
-        else if (const Field* importance = FindField(fields, "Importance"))
-            level = EqualsNoCase(Trim(importance->value), "high") ? 1
-                    : EqualsNoCase(Trim(importance->value), "low") ? 5 : 3;
+        if (fields.found[kPriority]) {
+            level = PriorityFromText(NarrowToWide(TrimView(fields.value[kPriority]), 65001, 65001));
+        } else if (fields.found[kImportance]) {
+            const std::string_view importance = TrimView(fields.value[kImportance]);
+            level = EqualsNoCase(importance, "high") ? 1 : EqualsNoCase(importance, "low") ? 5 : 3;
+        }
         result.priority = level < 3 ? 1u : level > 3 ? 5u : 3u;
         props = std::move(result);
         return true;

@@ -1,14 +1,19 @@
 #include "engine/comparison_key.h"
 
 #include "engine_temp_folder.h"
+#include "text/base64.h"
 #include "text/checksum.h"
+#include "text/codepage.h"
 #include "text/file_block_hooks.h"
+#include "text/nocase.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -235,4 +240,96 @@ TEST_F(ComparisonKeyTest, AnAttachmentThatCannotBeReadFailsTheKey)
     EXPECT_FALSE(keyed);
     EXPECT_EQ(error, u"Attachment \"second.txt\" could not be read.");
     EXPECT_TRUE(std::filesystem::is_empty(m_folder)) << "saved parts left behind";
+}
+
+// A saved part's content is keyed from the bytes the reader wrote while its file still has
+// their size, and from the file otherwise: over a table of contents, a message keyed the
+// first way and one whose saved file is rewritten to the same content before it is read
+// (so that the file is read) give the same fingerprints, key and digest.
+TEST_F(ComparisonKeyTest, KeptContentsKeyAsTheSavedFilesDo)
+{
+    std::string everyByte;
+    for (int i = 0; i < 9000; ++i)
+        everyByte.push_back(static_cast<char>((i * 7) & 0xFF));
+    const std::string contents[] = {
+        "", "x", "line one\r\nline two\r\n", std::string(4095, 'a'), std::string(4096, 'b'),
+        std::string(4097, 'c'), everyByte,
+    };
+    const auto message = [](const std::string& second) {
+        std::string text = "From: Ann <ann@example.org>\r\nSubject: Parts\r\nMessage-Id: <parts@example.org>\r\n"
+                           "MIME-Version: 1.0\r\nContent-Type: multipart/mixed; boundary=\"b1\"\r\n\r\n"
+                           "--b1\r\nContent-Type: text/plain; charset=utf-8\r\n\r\nTwo parts.\r\n";
+        for (const auto& [name, bytes] : {std::pair<std::string, std::string>{"a.bin", "first part"},
+                                          std::pair<std::string, std::string>{"b.bin", second}})
+        {
+            text += "--b1\r\nContent-Type: application/octet-stream; name=\"" + name +
+                    "\"\r\nContent-Transfer-Encoding: base64\r\nContent-Disposition: attachment\r\n\r\n" +
+                    Base64EncodeText(bytes, 0) + "\r\n";
+        }
+        return text + "--b1--\r\n";
+    };
+    ScratchFolder messages;
+    const STR_KEY_SETTINGS settings = Defaults();
+    for (const std::string& content : contents)
+    {
+        SCOPED_TRACE(content.size());
+        messages.Write("direct.eml", message(content));
+        messages.Write("changed.eml", message(content + "!"));
+        std::u16string error;
+        STR_FILE_ITEM direct;
+        direct.FilePath = messages.Text("direct.eml");
+        ASSERT_TRUE(BuildComparisonKey(settings, direct, error)) << std::string(error.begin(), error.end());
+
+        bool rewritten = false;
+        FileBlockHooks hooks;
+        hooks.pumpEvents = [&] {
+            if (!rewritten)
+                std::ofstream(m_folder / "b.bin", std::ios::binary | std::ios::trunc) << content;
+            rewritten = true;
+        };
+        SetFileBlockHooks(hooks);
+        STR_FILE_ITEM changed;
+        changed.FilePath = messages.Text("changed.eml");
+        const bool keyed = BuildComparisonKey(settings, changed, error);
+        SetFileBlockHooks(FileBlockHooks{});
+        ASSERT_TRUE(keyed) << std::string(error.begin(), error.end());
+        ASSERT_TRUE(rewritten);
+
+        EXPECT_NE(direct.AttachmentsFingerprint, 0);
+        EXPECT_EQ(direct.AttachmentsFingerprint, changed.AttachmentsFingerprint);
+        EXPECT_EQ(direct.ComparisonKey, changed.ComparisonKey);
+        EXPECT_EQ(direct.KeyDigest, changed.KeyDigest);
+        EXPECT_TRUE(std::filesystem::is_empty(m_folder)) << "saved parts left behind";
+    }
+}
+
+// The header-name list test against a comparison of the names widened from UTF-8, over a
+// table of names and lists (ASCII names are compared in place).
+TEST(HeaderNameList, MatchesTheWidenedComparison)
+{
+    const std::vector<std::vector<std::u16string>> lists = {
+        {},
+        {u"From", u"Subject", u"To", u"Date", u"Message-Id"},
+        {u"message-id"},
+        {u"X-@[`{"},
+        {u"x-\u00E9t\u00E9", u"X-\u0130D", u"\u0158eceived"},
+        {u""},
+    };
+    const std::vector<std::string> names = {
+        "", "From", "FROM", "from", "Fro", "Froma", "Message-ID", "MESSAGE-ID", "message_id", "x-@[`{", "X-@[`{",
+        "x-`{@[", "X-\xC3\xA9t\xC3\xA9", "x-\xC3\xA9t\xC3\xA9", "X-\xC3\x89T\xC3\x89", "x-\xC4\xB0" "d", "X-id",
+        "Received", "received", std::string("Fr\0m", 4), "Subject ", "\xFF",
+    };
+    for (const auto& list : lists)
+    {
+        for (const std::string& name : names)
+        {
+            const std::u16string wide = NarrowToWide(name, 65001, 65001);
+            bool expected = false;
+            for (const std::u16string& entry : list)
+                expected = expected || EqualsNoCaseW(wide, entry);
+            EXPECT_EQ(IsHeaderInList(list, name), expected) << testing::PrintToString(name) << " in a list of "
+                                                            << list.size();
+        }
+    }
 }

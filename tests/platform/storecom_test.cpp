@@ -5,6 +5,9 @@
 #include "platform/storecom/storemessagefile.h"
 #include "support/scratch_folder.h"
 #include "support/scratchroot.h"
+#include "text/codepage.h"
+#include "text/encoded_words.h"
+#include "text/rfc822_date.h"
 #include "tools/esewriter/storetables.h"
 
 #include <gtest/gtest.h>
@@ -373,6 +376,97 @@ TEST(StoreMessageFileTest, LongHeadersAndLargeMessagesAreReadToTheirHeadersEnd)
     folder.Write("split.eml", split);
     ASSERT_TRUE(ReadMessageFileProps(folder.Native("split.eml"), props));
     EXPECT_EQ(props.subject, "Split");
+}
+
+// How the header's lines make fields: the first field of a name counts, continuation lines
+// belong to the field before them (also across a line without a colon), the header ends at its
+// first empty line. The files are read one after another, so that nothing is carried over from a
+// longer header read before.
+TEST(StoreMessageFileTest, HeaderFieldsTable)
+{
+    const std::string date = "Tue, 05 Jan 2010 10:00:00 +0000";
+    const std::string later = "Wed, 06 Jan 2010 11:30:00 +0000";
+    const int64_t dateValue = DateTextToUnixTime(u"Tue, 05 Jan 2010 10:00:00 +0000", 1);
+    const int64_t laterValue = DateTextToUnixTime(u"Wed, 06 Jan 2010 11:30:00 +0000", 1);
+    struct Case {
+        std::string header;
+        std::string subject, from, to;
+        int64_t sent, received;
+        uint32_t priority;
+    } cases[] = {
+        {"From: Ann <ann@x>\r\nFrom: Bob <bob@y>\r\nSubject: First\r\nSubject: Second\r\n\r\n", "First", "Ann", "", 0,
+         0, 3},
+        {"X-Long: " + std::string(70000, 'x') + "\r\nSubject: After\r\n\r\n", "After", "", "", 0, 0, 3},
+        {"Subject: Part one\r\n\tpart two\r\n  part three\r\nTo: a@b,\r\n c@d\r\n\r\n",
+         "Part one\tpart two  part three", "", "a@b; c@d", 0, 0, 3},
+        {"Subject: Start\r\nno colon here\r\n continued\r\n\r\n", "Start continued", "", "", 0, 0, 3},
+        {"X-Other: a\r\n\tSubject: not this\r\nSubject: Real\r\n\r\n", "Real", "", "", 0, 0, 3},
+        {" Subject : Leading blank\r\n\r\n", "Leading blank", "", "", 0, 0, 3},
+        {"SUBJECT:NoSpace \r\nfrom: x@y\r\nDATE:  " + date + "  \r\n\r\n", "NoSpace", "x@y", "", dateValue,
+         dateValue, 3},
+        {"Subject: Unix\nDate: " + date + "\n\nSubject: Body\n", "Unix", "", "", dateValue, dateValue, 3},
+        {"Subject: Top\r\n\r\nSubject: Body\r\nImportance: high\r\n", "Top", "", "", 0, 0, 3},
+        {"Subject: No end", "No end", "", "", 0, 0, 3},
+        {"Received: by mx; " + later + "\r\nReceived: by relay; " + date + "\r\nDate: " + date + "\r\n\r\n", "", "",
+         "", dateValue, laterValue, 3},
+        {"Received: by mx\r\n\t(no date)\r\nDate: " + date + "\r\n\r\n", "", "", "", dateValue, dateValue, 3},
+        {"Received: by mx;\r\n\t" + later + "\r\n\r\n", "", "", "", 0, laterValue, 3},
+        {"Importance: low\r\nX-Priority: 1\r\n\r\n", "", "", "", 0, 0, 1},
+        {"Importance: LOW \r\n\r\n", "", "", "", 0, 0, 5},
+        {"importance: High\r\n\r\n", "", "", "", 0, 0, 1},
+        {"Importance: normal\r\n\r\n", "", "", "", 0, 0, 3},
+        {"X-Priority: 5\r\nImportance: high\r\n\r\n", "", "", "", 0, 0, 5},
+    };
+    ScratchFolder folder;
+    int index = 0;
+    for (const Case& c : cases) {
+        const std::string name = "case" + std::to_string(index++) + ".eml";
+        folder.Write(name, c.header);
+        STR_MESSAGE_FILE_PROPS props;
+        ASSERT_TRUE(ReadMessageFileProps(folder.Native(name), props)) << name;
+        EXPECT_EQ(props.subject, c.subject) << name;
+        EXPECT_EQ(props.displayFrom, c.from) << name;
+        EXPECT_EQ(props.displayTo, c.to) << name;
+        EXPECT_EQ(props.sentTime, c.sent) << name;
+        EXPECT_EQ(props.receivedTime, c.received) << name;
+        EXPECT_EQ(props.priority, c.priority) << name;
+        EXPECT_EQ(props.size, c.header.size()) << name;
+    }
+}
+
+// Plain ASCII values are taken as they stand; whatever they hold, the texts must be the header
+// decoder's.
+TEST(StoreMessageFileTest, ValuesComeOutAsTheHeaderDecoderMakesThem)
+{
+    const std::string values[] = {
+        "Plain subject",
+        "=?utf-8?Q?Caf=C3=A9?= time",
+        "=?iso-8859-1?B?Q2Fm6Q==?=",
+        "=?utf-8?B?w6k=?= =?utf-8?B?w6k=?=",
+        "Caf\xC3\xA9 in raw UTF-8",
+        "bad \xFF byte",
+        "loose =?utf-8?Q?x",
+        "a=?b",
+        "tab\tinside",
+        "cr\rinside",
+        std::string("nul\0inside", 10),
+        "\x01" "control",
+        "\x7F" "delete",
+        "? and = apart",
+    };
+    ScratchFolder folder;
+    for (const std::string& value : values) {
+        folder.Write("value.eml", "Subject: " + value + "\r\nFrom: " + value + " <x@y>\r\n\r\n");
+        STR_MESSAGE_FILE_PROPS props;
+        ASSERT_TRUE(ReadMessageFileProps(folder.Native("value.eml"), props));
+        std::u16string decoded;
+        DecodeHeaderValue(value, decoded);
+        const std::string expected = WideToNarrow(decoded, 65001, 65001);
+        EXPECT_EQ(props.subject, expected) << value;
+        std::u16string decodedFrom;
+        DecodeHeaderValue(value + " <x@y>", decodedFrom);
+        EXPECT_EQ(props.displayFrom, DisplayAddresses(WideToNarrow(decodedFrom, 65001, 65001))) << value;
+    }
 }
 
 } // namespace

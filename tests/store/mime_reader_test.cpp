@@ -132,6 +132,73 @@ TEST(MimeReader, FixturesInFullLoad)
     }
 }
 
+// Plain records and kept contents, as the comparison key asks for them, against the full
+// records of the same load: the same files, the same names, and the bytes the files hold.
+TEST(MimeReader, PlainRecordsAndKeptContentsMatchTheFullLoad)
+{
+    for (const auto& c : FixtureCases())
+    {
+        SCOPED_TRACE(c.file);
+        ScratchFolder fullFolder;
+        ScratchFolder plainFolder;
+        CMimeMessage full;
+        ASSERT_TRUE(full.LoadFromFile(Wide(FixturePath(c.file)), fullFolder.Wide(), 0, 0, MimeLoadScan));
+        CMimeMessage plain;
+        plain.plainRecords = true;
+        plain.keepSavedContents = true;
+        ASSERT_TRUE(plain.LoadFromFile(Wide(FixturePath(c.file)), plainFolder.Wide(), 0, 0, MimeLoadScan));
+        EXPECT_TRUE(full.savedContents.empty());
+        EXPECT_EQ(Shape(plain), Shape(full));
+        EXPECT_EQ(plain.plainText, full.plainText);
+        EXPECT_EQ(plain.htmlText, full.htmlText);
+        std::size_t files = 0;
+        for (const auto& lists : {std::make_pair(&plain.attachments, &full.attachments),
+                                 std::make_pair(&plain.embedded, &full.embedded)})
+        {
+            ASSERT_EQ(lists.first->size(), lists.second->size());
+            for (std::size_t i = 0; i < lists.first->size(); ++i)
+            {
+                const STR_FILE_INFO& mine = (*lists.first)[i];
+                const STR_FILE_INFO& theirs = (*lists.second)[i];
+                const std::string name = fs::path(Utf8(mine.path)).filename().string();
+                SCOPED_TRACE(name);
+                EXPECT_EQ(name, fs::path(Utf8(theirs.path)).filename().string());
+                EXPECT_EQ(Utf8(mine.folder), plainFolder.Path() + "/");
+                EXPECT_EQ(mine.fileName, theirs.fileName);
+                EXPECT_EQ(mine.partName, theirs.partName);
+                EXPECT_EQ(mine.contentId, theirs.contentId);
+                EXPECT_EQ(mine.contentDisposition, theirs.contentDisposition);
+                EXPECT_EQ(mine.external, theirs.external);
+                EXPECT_EQ(mine.exists, theirs.exists);
+                EXPECT_EQ(mine.size, theirs.size);
+                EXPECT_EQ(mine.filled, 1);
+                EXPECT_TRUE(mine.lastWriteText.empty());
+                const std::string* kept = plain.FindSavedContent(mine.path);
+                ASSERT_NE(kept, nullptr);
+                EXPECT_EQ(*kept, plainFolder.Read(name));
+                EXPECT_EQ(*kept, fullFolder.Read(name));
+                ++files;
+            }
+        }
+        EXPECT_EQ(plain.savedContents.size(), files);
+        EXPECT_EQ(plainFolder.Files(), fullFolder.Files());
+        plain.Reset(false);
+        EXPECT_TRUE(plain.savedContents.empty());
+    }
+
+    // A part that could not be written keeps no content.
+    ScratchFolder folder;
+    CMimeMessage failed;
+    failed.plainRecords = true;
+    failed.keepSavedContents = true;
+    EXPECT_FALSE(failed.LoadFromFile(Wide(FixturePath("same_names.eml")), Wide(folder.Path() + "/absent"), 0, 0,
+                                     MimeLoadScan));
+    EXPECT_EQ(failed.attachments.size(), 2u);
+    EXPECT_TRUE(failed.savedContents.empty());
+    for (const auto& file : failed.attachments)
+        EXPECT_EQ(file.exists, 0);
+}
+
 TEST(MimeReader, FixturesInHeaderLoad)
 {
     for (const auto& c : FixtureCases())
