@@ -416,6 +416,18 @@ void CJournaledFile::Read(FunctionRef<void(const CJournaledDocument&)> reader)
 
 long CJournaledFile::Change(FunctionRef<long(const CJournaledDocument&, std::string& change)> decide)
 {
+    return ChangeLocked(decide, nullptr);
+}
+
+long CJournaledFile::Change(FunctionRef<long(const CJournaledDocument&, std::string& change)> decide,
+                            FunctionRef<void(CJournaledDocument&)> apply)
+{
+    return ChangeLocked(decide, &apply);
+}
+
+long CJournaledFile::ChangeLocked(FunctionRef<long(const CJournaledDocument&, std::string& change)> decide,
+                                  const FunctionRef<void(CJournaledDocument&)>* apply)
+{
     std::lock_guard guard(m_mutex);
     if (!LockFolder(true, true))
         return ERROR_PATH_NOT_FOUND;
@@ -473,7 +485,10 @@ long CJournaledFile::Change(FunctionRef<long(const CJournaledDocument&, std::str
         UnlockFolder();
         return ERROR_CANTWRITE;
     }
-    m_document->ApplyChange(change);
+    if (apply != nullptr)
+        (*apply)(*m_document);
+    else
+        m_document->ApplyChange(change);
     m_consumed = before + static_cast<off_t>(record.size());
     m_journalSeen = m_consumed;
     m_journalEndsClean = true;

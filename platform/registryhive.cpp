@@ -348,14 +348,22 @@ RegistryNode* CRegistryHive::MakePath(const std::vector<std::u16string>& path)
 {
     RegistryNode* node = &m_root;
     for (const std::u16string& part : path) {
-        std::unique_ptr<RegistryNode>& child = node->children[FoldName(part)];
-        if (!child) {
-            child = std::make_unique<RegistryNode>();
+        FoldNameInto(part, m_folded);
+        auto found = node->children.find(m_folded);
+        if (found == node->children.end()) {
+            auto child = std::make_unique<RegistryNode>();
             child->name = part;
+            found = node->children.emplace(m_folded, std::move(child)).first;
         }
-        node = child.get();
+        node = found->second.get();
     }
     return node;
+}
+
+void CRegistryHive::ApplySetValue(const std::vector<std::u16string>& path, std::u16string_view name,
+                                  std::uint32_t type, std::string_view data)
+{
+    SetValue(*MakePath(path), name, type, data);
 }
 
 void CRegistryHive::DeletePath(const std::vector<std::u16string>& path)
