@@ -252,7 +252,7 @@ bool CMimeMessage::FinishPart(CMimePart& part, std::string& body, const std::vec
         part.disposition == MimeDispositionAttachment)
     {
         part.kind = MimeKindFile;
-        part.name = GetHeaderParameterA(part.contentType, "name");
+        part.name = GetFieldParameter(part.contentType, "name");
     }
     if (loadMode == MimeLoadHeaders)
         return true;
