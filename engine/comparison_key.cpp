@@ -174,7 +174,10 @@ std::string BuildHeaderText(const STR_KEY_SETTINGS& settings, const CMimeMessage
         if (settings.m_nHeaderCriteria == 1 || settings.m_nHeaderCriteria == 2)
             text += field.name;
         if (settings.m_nHeaderCriteria == 0 || settings.m_nHeaderCriteria == 2)
-            text += ": " + field.value;
+        {
+            text += ": ";
+            text += field.value;
+        }
         text += "\r\n";
     }
     return text;
@@ -386,15 +389,33 @@ bool BuildComparisonKey(const STR_KEY_SETTINGS& settings, STR_FILE_ITEM& item, s
 bool IsHeaderInList(const std::vector<std::u16string>& headerNames, const std::string& name)
 {
     // Header names are nearly always ASCII without NUL, which widens unit by unit exactly as
-    // the conversion from UTF-8 would.
+    // the conversion from UTF-8 would: such a name is compared with the entries in place,
+    // folding A-Z on both sides as EqualsNoCaseW does.
     const bool ascii = std::all_of(name.begin(), name.end(), [](char c) {
         const auto unit = static_cast<unsigned char>(c);
         return unit != 0 && unit < 0x80;
     });
-    const std::u16string wide = ascii ? std::u16string(name.begin(), name.end()) : NarrowToWide(name, 65001, 65001);
+    if (!ascii)
+    {
+        const std::u16string wide = NarrowToWide(name, 65001, 65001);
+        for (const std::u16string& entry : headerNames)
+            if (EqualsNoCaseW(wide, entry))
+                return true;
+        return false;
+    }
+    const auto fold = [](char16_t unit) {
+        return unit >= u'A' && unit <= u'Z' ? static_cast<char16_t>(unit + (u'a' - u'A')) : unit;
+    };
     for (const std::u16string& entry : headerNames)
-        if (EqualsNoCaseW(wide, entry))
+    {
+        if (entry.size() != name.size())
+            continue;
+        std::size_t i = 0;
+        while (i < name.size() && fold(static_cast<unsigned char>(name[i])) == fold(entry[i]))
+            ++i;
+        if (i == name.size())
             return true;
+    }
     return false;
 }
 

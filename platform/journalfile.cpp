@@ -136,29 +136,42 @@ std::size_t SplitChangeFields(std::string_view change, std::string* fields, std:
 {
     for (std::size_t i = 0; i < capacity; ++i)
         fields[i].clear();
+    const char* at = change.data(); // the start of the run not yet copied
+    const char* end = at + change.size();
+    auto next = [end](const char* from, char c) {
+        const void* found = std::memchr(from, c, static_cast<std::size_t>(end - from));
+        return found == nullptr ? end : static_cast<const char*>(found);
+    };
+    // Runs between tabs and backslashes are copied whole; the next of each is looked up again
+    // only once it has been passed.
+    const char* tab = next(at, '\t');
+    const char* escape = next(at, '\\');
     std::size_t count = 1;
     std::string* current = capacity > 0 ? fields : nullptr;
-    std::size_t start = 0; // of the run not yet copied
-    auto copyRun = [&](std::size_t end) {
+    for (;;) {
+        const char* stop = tab < escape ? tab : escape;
         if (current != nullptr)
-            current->append(change.data() + start, end - start);
-    };
-    for (std::size_t i = 0; i < change.size(); ++i) {
-        char c = change[i];
-        if (c == '\t') {
-            copyRun(i);
+            current->append(at, static_cast<std::size_t>(stop - at));
+        if (stop == end)
+            break;
+        if (stop == tab) {
             current = count < capacity ? fields + count : nullptr;
             ++count;
-            start = i + 1;
-        } else if (c == '\\' && i + 1 < change.size()) {
-            copyRun(i);
-            char next = change[++i];
+            at = stop + 1;
+            tab = next(at, '\t');
+        } else if (stop + 1 == end) {
+            at = stop; // a backslash that ends the line is kept as it is
+            escape = end;
+        } else {
+            char escaped = stop[1];
             if (current != nullptr)
-                *current += next == 't' ? '\t' : next == 'n' ? '\n' : next == 'r' ? '\r' : next;
-            start = i + 1;
+                *current += escaped == 't' ? '\t' : escaped == 'n' ? '\n' : escaped == 'r' ? '\r' : escaped;
+            at = stop + 2;
+            if (tab < at)
+                tab = next(at, '\t');
+            escape = next(at, '\\');
         }
     }
-    copyRun(change.size());
     return count;
 }
 
@@ -403,6 +416,18 @@ void CJournaledFile::Read(FunctionRef<void(const CJournaledDocument&)> reader)
 
 long CJournaledFile::Change(FunctionRef<long(const CJournaledDocument&, std::string& change)> decide)
 {
+    return ChangeLocked(decide, nullptr);
+}
+
+long CJournaledFile::Change(FunctionRef<long(const CJournaledDocument&, std::string& change)> decide,
+                            FunctionRef<void(CJournaledDocument&)> apply)
+{
+    return ChangeLocked(decide, &apply);
+}
+
+long CJournaledFile::ChangeLocked(FunctionRef<long(const CJournaledDocument&, std::string& change)> decide,
+                                  const FunctionRef<void(CJournaledDocument&)>* apply)
+{
     std::lock_guard guard(m_mutex);
     if (!LockFolder(true, true))
         return ERROR_PATH_NOT_FOUND;
@@ -460,7 +485,10 @@ long CJournaledFile::Change(FunctionRef<long(const CJournaledDocument&, std::str
         UnlockFolder();
         return ERROR_CANTWRITE;
     }
-    m_document->ApplyChange(change);
+    if (apply != nullptr)
+        (*apply)(*m_document);
+    else
+        m_document->ApplyChange(change);
     m_consumed = before + static_cast<off_t>(record.size());
     m_journalSeen = m_consumed;
     m_journalEndsClean = true;

@@ -74,6 +74,11 @@ public:
     // nothing to write, or an error code, which is returned as is. Returns 0 once the change is
     // in the journal and in the document, or an error code (the change is then not made).
     long Change(FunctionRef<long(const CJournaledDocument&, std::string& change)> decide);
+    // The same, with apply making the change in the document once it is in the journal, in place
+    // of ApplyChange: for a writer that knows what its change does without reading its line
+    // again. apply must change the document exactly as ApplyChange of the decided change would.
+    long Change(FunctionRef<long(const CJournaledDocument&, std::string& change)> decide,
+                FunctionRef<void(CJournaledDocument&)> apply);
 
     // Folds the journal into the file. False when the file could not be replaced (nothing lost).
     bool Compact();
@@ -102,6 +107,8 @@ private:
     void Sync();
     void ReloadAll(const FileStamp& file, const FileStamp& journal);
     void ReadJournalTail(off_t size);
+    long ChangeLocked(FunctionRef<long(const CJournaledDocument&, std::string& change)> decide,
+                      const FunctionRef<void(CJournaledDocument&)>* apply);
     bool CompactLocked();
     FileStamp StampOf(const std::string& path) const;
 

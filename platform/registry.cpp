@@ -432,13 +432,25 @@ long RegSetValueExW(HKEY key, const char16_t* valueName, std::uint32_t type, con
         return ERROR_INVALID_PARAMETER;
     std::u16string_view name = valueName == nullptr ? std::u16string_view() : std::u16string_view(valueName);
     std::string_view bytes(reinterpret_cast<const char*>(data), data == nullptr ? 0 : dataSize);
-    return ChangeKey(opened, [&](const RegistryNode* node, std::string& change) -> long {
-        const RegistryValue* old = FindValueNoCase(*node, name);
-        if (old != nullptr && old->type == type && old->data == bytes)
+    CJournaledFile* file = HiveFile(opened.hive);
+    if (file == nullptr)
+        return ERROR_CANTWRITE;
+    long result = file->Change(
+        [&](const CJournaledDocument& document, std::string& change) -> long {
+            const RegistryNode* node = HiveOf(document).Find(opened.Folded());
+            if (node == nullptr)
+                return ERROR_KEY_DELETED;
+            const RegistryValue* old = FindValueNoCase(*node, name);
+            if (old != nullptr && old->type == type && old->data == bytes)
+                return ERROR_SUCCESS;
+            CRegistryHive::AppendSetValueChange(change, opened.Path(), name, type, bytes);
             return ERROR_SUCCESS;
-        CRegistryHive::AppendSetValueChange(change, opened.Path(), name, type, bytes);
-        return ERROR_SUCCESS;
-    });
+        },
+        // The path and the name come through the line unchanged (Descend and ValidValueName).
+        [&](CJournaledDocument& document) {
+            static_cast<CRegistryHive&>(document).ApplySetValue(opened.Path(), name, type, bytes);
+        });
+    return result == ERROR_PATH_NOT_FOUND ? ERROR_CANTWRITE : result;
 }
 
 long RegDeleteValueW(HKEY key, const char16_t* valueName)

@@ -1,6 +1,7 @@
 #include "platform/registryhive.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 
 #include "platform/namefold.h"
@@ -70,10 +71,13 @@ void AppendHex(std::string& line, std::string_view data)
 // UTF-16 of a name or path read from a change line, into out (which keeps its room).
 void DecodeName(std::string_view utf8, std::u16string& out)
 {
-    if (IsAscii(utf8))
-        out.assign(utf8.begin(), utf8.end());
-    else
+    if (IsAscii(utf8)) {
+        out.resize(utf8.size());
+        for (std::size_t i = 0; i < utf8.size(); ++i)
+            out[i] = static_cast<char16_t>(utf8[i]);
+    } else {
         out = Utf8ToName(utf8);
+    }
 }
 
 // Calls visit with each part of a key path, empty parts left out, while it returns true.
@@ -92,7 +96,7 @@ void ForEachPart(std::u16string_view path, Visit visit)
     }
 }
 
-int HexValue(char c)
+constexpr int HexValue(char c)
 {
     if (c >= '0' && c <= '9')
         return c - '0';
@@ -103,20 +107,29 @@ int HexValue(char c)
     return -1;
 }
 
+// HexValue of every byte.
+constexpr std::array<signed char, 256> kHexValues = [] {
+    std::array<signed char, 256> values{};
+    for (int c = 0; c < 256; ++c)
+        values[static_cast<std::size_t>(c)] = static_cast<signed char>(HexValue(static_cast<char>(c)));
+    return values;
+}();
+
 // The bytes of an even number of hex digits, into out (which keeps its room).
 bool FromHex(std::string_view text, std::string& out)
 {
     if (text.size() % 2 != 0)
         return false;
     out.resize(text.size() / 2);
+    const auto* digits = reinterpret_cast<const unsigned char*>(text.data());
+    int bad = 0;
     for (std::size_t i = 0; i < out.size(); ++i) {
-        int high = HexValue(text[2 * i]);
-        int low = HexValue(text[2 * i + 1]);
-        if (high < 0 || low < 0)
-            return false;
+        int high = kHexValues[digits[2 * i]];
+        int low = kHexValues[digits[2 * i + 1]];
+        bad |= high | low; // negative once any is not a digit
         out[i] = static_cast<char>(high * 16 + low);
     }
-    return true;
+    return bad >= 0;
 }
 
 std::string_view TrimBlanks(std::string_view text)
@@ -335,14 +348,22 @@ RegistryNode* CRegistryHive::MakePath(const std::vector<std::u16string>& path)
 {
     RegistryNode* node = &m_root;
     for (const std::u16string& part : path) {
-        std::unique_ptr<RegistryNode>& child = node->children[FoldName(part)];
-        if (!child) {
-            child = std::make_unique<RegistryNode>();
+        FoldNameInto(part, m_folded);
+        auto found = node->children.find(m_folded);
+        if (found == node->children.end()) {
+            auto child = std::make_unique<RegistryNode>();
             child->name = part;
+            found = node->children.emplace(m_folded, std::move(child)).first;
         }
-        node = child.get();
+        node = found->second.get();
     }
     return node;
+}
+
+void CRegistryHive::ApplySetValue(const std::vector<std::u16string>& path, std::u16string_view name,
+                                  std::uint32_t type, std::string_view data)
+{
+    SetValue(*MakePath(path), name, type, data);
 }
 
 void CRegistryHive::DeletePath(const std::vector<std::u16string>& path)

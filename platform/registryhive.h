@@ -48,6 +48,12 @@ public:
     static std::string DeleteValueChange(const std::vector<std::u16string>& path, std::u16string_view name);
     static std::string DeleteKeyChange(const std::vector<std::u16string>& path);
 
+    // What ApplyChange of SetValueChange(path, name, type, data) does, without the line: for
+    // paths and names that the line carries unchanged (well-formed UTF-16, parts neither empty
+    // nor holding "\").
+    void ApplySetValue(const std::vector<std::u16string>& path, std::u16string_view name, std::uint32_t type,
+                       std::string_view data);
+
     // Registration text of one key and everything below it, under the given full path.
     static void WriteKeyText(const RegistryNode& node, const std::u16string& fullPath, std::string& out);
 

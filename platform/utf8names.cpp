@@ -18,7 +18,10 @@ std::u16string Utf8ToName(std::string_view text)
 
 bool IsWellFormedUtf16(std::u16string_view text)
 {
-    for (std::size_t i = 0; i < text.size(); ++i) {
+    std::size_t i = 0;
+    while (i < text.size() && (text[i] & 0xF800) != 0xD800)
+        ++i; // no surrogate so far
+    for (; i < text.size(); ++i) {
         char16_t unit = text[i];
         if (unit >= 0xD800 && unit <= 0xDBFF) {
             if (i + 1 >= text.size() || text[i + 1] < 0xDC00 || text[i + 1] > 0xDFFF)

@@ -1,7 +1,11 @@
 #include "system/setting_access.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <climits>
+#include <mutex>
+#include <string_view>
 
 #include "platform/profile.h"
 #include "platform/registry.h"
@@ -46,14 +50,11 @@ std::u16string TextOfBytes(const std::uint8_t* bytes, std::uint32_t size)
 
 std::vector<std::uint8_t> BytesOfText(const std::u16string& text)
 {
-    std::vector<std::uint8_t> bytes;
-    bytes.reserve((text.size() + 1) * 2);
-    for (char16_t unit : text) {
-        bytes.push_back(static_cast<std::uint8_t>(unit & 0xFF));
-        bytes.push_back(static_cast<std::uint8_t>(unit >> 8));
+    std::vector<std::uint8_t> bytes((text.size() + 1) * 2); // the NUL's two zero bytes at the end
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        bytes[2 * i] = static_cast<std::uint8_t>(text[i] & 0xFF);
+        bytes[2 * i + 1] = static_cast<std::uint8_t>(text[i] >> 8);
     }
-    bytes.push_back(0);
-    bytes.push_back(0);
     return bytes;
 }
 
@@ -68,17 +69,96 @@ bool OpenForWriting(const std::u16string& keyName, const std::u16string& section
            ERROR_SUCCESS;
 }
 
+// Section keys opened for setting values and kept open between writes: settings are written
+// one value at a time, again and again to the same few sections. A kept key stands for its path,
+// not for the key it found: a write through it finds the key at that path at that moment, as an
+// open would.
+class KeptWriteKeys {
+public:
+    HKEY Find(HKEY hive, std::u16string_view path)
+    {
+        std::lock_guard guard(m_mutex);
+        for (const Entry& entry : m_entries) {
+            if (entry.key != HKEY{} && entry.hive == hive && entry.path == path)
+                return entry.key;
+        }
+        return HKEY{};
+    }
+
+    void Keep(HKEY hive, const std::u16string& path, HKEY key)
+    {
+        HKEY closing{};
+        {
+            std::lock_guard guard(m_mutex);
+            Entry* slot = nullptr;
+            for (Entry& entry : m_entries) {
+                if (entry.key != HKEY{} && entry.hive == hive && entry.path == path)
+                    slot = &entry; // kept by another thread meanwhile: this one replaces it
+            }
+            if (slot == nullptr) {
+                slot = &m_entries[m_next];
+                m_next = (m_next + 1) % kEntries;
+            }
+            closing = slot->key;
+            *slot = Entry{hive, path, key};
+        }
+        if (closing != HKEY{})
+            RegCloseKey(closing);
+    }
+
+    // Closes a kept key that no longer leads to a key.
+    void Forget(HKEY key)
+    {
+        {
+            std::lock_guard guard(m_mutex);
+            auto found = std::find_if(m_entries.begin(), m_entries.end(),
+                                      [key](const Entry& entry) { return entry.key == key; });
+            if (found == m_entries.end())
+                return; // forgotten by another thread
+            *found = Entry{};
+        }
+        RegCloseKey(key);
+    }
+
+private:
+    static constexpr std::size_t kEntries = 8;
+    struct Entry {
+        HKEY hive{};
+        std::u16string path;
+        HKEY key{};
+    };
+    std::mutex m_mutex;
+    std::array<Entry, kEntries> m_entries;
+    std::size_t m_next = 0;
+};
+
+KeptWriteKeys& WriteKeys()
+{
+    static KeptWriteKeys keys;
+    return keys;
+}
+
 bool WriteRegistryValue(const std::u16string& keyName, const std::u16string& section, const std::u16string& name,
                         std::uint32_t type, const std::uint8_t* data, std::uint32_t size, int allUsers)
 {
-    // The keys are there for all but the first write: open the section's key at once, and make
-    // the keys only when that fails (an open that succeeds means that both exist).
-    HKEY key{};
-    if (RegOpenKeyExW(HiveOf(allUsers), SectionKey(keyName, section).c_str(), 0, KEY_SET_VALUE, &key) != ERROR_SUCCESS &&
+    HKEY hive = HiveOf(allUsers);
+    std::u16string path = SectionKey(keyName, section);
+    HKEY key = WriteKeys().Find(hive, path);
+    if (key != HKEY{}) {
+        long status = RegSetValueExW(key, name.c_str(), type, data, size);
+        // Any other answer is the one that the key opened anew would give.
+        if (status != ERROR_KEY_DELETED && status != ERROR_INVALID_HANDLE)
+            return status == ERROR_SUCCESS;
+        WriteKeys().Forget(key);
+        key = HKEY{};
+    }
+    // Open the section's key, and make the keys only when that fails (an open that succeeds means
+    // that both exist).
+    if (RegOpenKeyExW(hive, path.c_str(), 0, KEY_SET_VALUE, &key) != ERROR_SUCCESS &&
         !OpenForWriting(keyName, section, allUsers, key))
         return false;
     bool written = RegSetValueExW(key, name.c_str(), type, data, size) == ERROR_SUCCESS;
-    RegCloseKey(key);
+    WriteKeys().Keep(hive, path, key);
     return written;
 }
 

@@ -3,7 +3,9 @@
 #include "engine_temp_folder.h"
 #include "text/base64.h"
 #include "text/checksum.h"
+#include "text/codepage.h"
 #include "text/file_block_hooks.h"
+#include "text/nocase.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +13,7 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -297,5 +300,36 @@ TEST_F(ComparisonKeyTest, KeptContentsKeyAsTheSavedFilesDo)
         EXPECT_EQ(direct.ComparisonKey, changed.ComparisonKey);
         EXPECT_EQ(direct.KeyDigest, changed.KeyDigest);
         EXPECT_TRUE(std::filesystem::is_empty(m_folder)) << "saved parts left behind";
+    }
+}
+
+// The header-name list test against a comparison of the names widened from UTF-8, over a
+// table of names and lists (ASCII names are compared in place).
+TEST(HeaderNameList, MatchesTheWidenedComparison)
+{
+    const std::vector<std::vector<std::u16string>> lists = {
+        {},
+        {u"From", u"Subject", u"To", u"Date", u"Message-Id"},
+        {u"message-id"},
+        {u"X-@[`{"},
+        {u"x-\u00E9t\u00E9", u"X-\u0130D", u"\u0158eceived"},
+        {u""},
+    };
+    const std::vector<std::string> names = {
+        "", "From", "FROM", "from", "Fro", "Froma", "Message-ID", "MESSAGE-ID", "message_id", "x-@[`{", "X-@[`{",
+        "x-`{@[", "X-\xC3\xA9t\xC3\xA9", "x-\xC3\xA9t\xC3\xA9", "X-\xC3\x89T\xC3\x89", "x-\xC4\xB0" "d", "X-id",
+        "Received", "received", std::string("Fr\0m", 4), "Subject ", "\xFF",
+    };
+    for (const auto& list : lists)
+    {
+        for (const std::string& name : names)
+        {
+            const std::u16string wide = NarrowToWide(name, 65001, 65001);
+            bool expected = false;
+            for (const std::u16string& entry : list)
+                expected = expected || EqualsNoCaseW(wide, entry);
+            EXPECT_EQ(IsHeaderInList(list, name), expected) << testing::PrintToString(name) << " in a list of "
+                                                            << list.size();
+        }
     }
 }

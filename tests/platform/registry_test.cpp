@@ -405,7 +405,10 @@ TEST_F(RegistryTest, JournalLinesKeepTheirFormatAndReplayInAnotherProcess)
     EXPECT_EQ(JournalChanges(), expected);
     RegCloseKey(key);
 
-    // A fresh process replays the lines into the same values.
+    // A fresh process replays the lines into the same values, and into the same hive as this
+    // process holds after writing them.
+    std::string written = RegistryKeyText(HKEY_CURRENT_USER, u"Software");
+    ASSERT_NE(written.find("\"Smile \xf0\x9f\x98\x80\"=hex(12345678):"), std::string::npos) << written;
     pid_t child = fork();
     if (child == 0) {
         HKEY again{};
@@ -417,7 +420,7 @@ TEST_F(RegistryTest, JournalLinesKeepTheirFormatAndReplayInAnotherProcess)
             ok = ok && QueryRaw(again, test.name, &type) == (gone ? "<missing>" : test.data) &&
                  (gone || type == test.type);
         }
-        ok = ok && SubKeys(again).empty();
+        ok = ok && SubKeys(again).empty() && RegistryKeyText(HKEY_CURRENT_USER, u"Software") == written;
         _exit(ok ? 0 : 1);
     }
     int status = 0;

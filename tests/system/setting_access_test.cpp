@@ -1,11 +1,14 @@
 #include "system/setting_access.h"
 #include "support/file_text.h"
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <limits>
 #include <sstream>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -115,6 +118,48 @@ TEST(SettingAccess, RegistryWritesRemakeDeletedKeysAndRespectTheRights)
     SetRegistryHiveWritable(HKEY_LOCAL_MACHINE, true);
     EXPECT_EQ(ReadRegistryString(u"PRVX", u"Debug", u"Last", u"d", 1), u"machine");
     EXPECT_EQ(ReadRegistryString(u"PRVX", u"Other", u"Last", u"d", 1), u"d");
+}
+
+// Writes follow a change of the platform root, and threads writing to more sections than are
+// kept open at once (so that keys are closed while other threads use them) lose nothing.
+TEST(SettingAccess, RegistryWritesFollowTheRootAndThreadsLoseNothing)
+{
+    ScratchPlatformRoot root;
+    EXPECT_TRUE(WriteRegistryString(u"PRVX", u"Debug", u"Last", u"first", 0));
+    {
+        ScratchPlatformRoot other;
+        EXPECT_EQ(ReadRegistryString(u"PRVX", u"Debug", u"Last", u"d", 0), u"d");
+        EXPECT_TRUE(WriteRegistryString(u"PRVX", u"Debug", u"Last", u"other", 0));
+        EXPECT_EQ(ReadRegistryString(u"PRVX", u"Debug", u"Last", u"d", 0), u"other");
+    }
+    EXPECT_EQ(ReadRegistryString(u"PRVX", u"Debug", u"Last", u"d", 0), u"first");
+
+    constexpr int kThreads = 4;
+    constexpr int kSections = 13;
+    constexpr int kRounds = 50;
+    std::atomic<int> failed{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([t, &failed] {
+            std::u16string name = Wide("T" + std::to_string(t));
+            for (int round = 0; round < kRounds; ++round) {
+                for (int section = 0; section < kSections; ++section) {
+                    if (!WriteRegistryInt(u"PRVX", Wide("S" + std::to_string(section)), name, round, 0))
+                        ++failed;
+                }
+            }
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(failed.load(), 0);
+    for (int t = 0; t < kThreads; ++t) {
+        for (int section = 0; section < kSections; ++section) {
+            EXPECT_EQ(ReadRegistryInt(u"PRVX", Wide("S" + std::to_string(section)), Wide("T" + std::to_string(t)), -1, 0),
+                      kRounds - 1)
+                << t << " " << section;
+        }
+    }
 }
 
 TEST(SettingAccess, RoundHalfUpTruncatesTowardZero)

@@ -1,0 +1,185 @@
+// Part bodies and field values taken a faster way than the general helpers, compared with them.
+#include "store/mime_base64.h"
+#include "store/mime_message.h"
+
+#include "text/base64.h"
+#include "text/header_values.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace {
+
+// The body decoder against the general decoder: the same bytes and count for every input.
+void ExpectSameAsGeneral(const std::string& chars)
+{
+    std::string general = "stale";
+    const std::size_t generalCount = Base64DecodeToString(chars.data(), chars.size(), general);
+    std::string body = "stale";
+    const std::size_t bodyCount = DecodeBase64Body(chars, body);
+    EXPECT_EQ(bodyCount, generalCount);
+    EXPECT_EQ(body, general);
+}
+
+TEST(MimeBase64Body, DecodesAsTheGeneralDecoderOverATable)
+{
+    const std::vector<std::string> cases = {
+        "",
+        "QQ==",
+        "QUI=",
+        "QUJD",
+        "QUJDRA==",
+        "QUJDREVG",
+        "Q",            // one character: no byte
+        "QU",           // unfinished groups of two and three
+        "QUJ",
+        "QUJDR",
+        "QUJDREU",
+        "QU\r\nJD\r\n",  // breaks inside groups
+        "QUJD\r\nREVG\r\n",
+        " Q U J D ",
+        "QU=JD",        // padding inside a group is skipped
+        "QUJD====REVG",
+        "QU*JD!",       // characters outside the alphabet
+        "QUJD\xE9\xFFREVG",
+        std::string("QUJD\0REVG", 9),  // NUL where a group starts ends the input
+        std::string("QU\0JDREVG", 9),  // NUL inside a group is skipped
+        std::string("\0QUJD", 5),
+        "////++++AAAAzzzz0000",
+        "aGVsbG8gd29ybGQ=\r\n",
+    };
+    for (const std::string& chars : cases)
+    {
+        SCOPED_TRACE(testing::PrintToString(chars));
+        ExpectSameAsGeneral(chars);
+    }
+}
+
+TEST(MimeBase64Body, DecodesAsTheGeneralDecoderOverMixedBodies)
+{
+    // Bodies drawn from the alphabet with a few breaks, pads, blanks, strays and NULs mixed in,
+    // of every length up to a few groups and some long ones, so that runs of whole groups stop
+    // and start at every offset.
+    const std::string pool =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/"
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/"
+        "\r\n= -*\xC3";
+    std::uint32_t seed = 12345;
+    const auto next = [&seed] {
+        seed = seed * 1103515245u + 12345u;
+        return seed >> 16;
+    };
+    for (int round = 0; round < 400; ++round)
+    {
+        const std::size_t length = round < 200 ? static_cast<std::size_t>(round % 40) : 100 + next() % 3000;
+        std::string chars;
+        for (std::size_t i = 0; i < length; ++i)
+        {
+            const std::uint32_t pick = next();
+            chars.push_back(pick % 997 == 0 ? '\0' : pool[pick % pool.size()]);
+        }
+        SCOPED_TRACE(round);
+        ExpectSameAsGeneral(chars);
+    }
+
+    // Encoded bytes with line breaks, as message bodies carry them.
+    std::string bytes;
+    for (int i = 0; i < 5000; ++i)
+        bytes.push_back(static_cast<char>(next()));
+    for (const std::size_t size : {0u, 1u, 2u, 3u, 57u, 4096u, 5000u})
+    {
+        const std::string encoded = Base64EncodeText(bytes.substr(0, size), 0);
+        std::string decoded;
+        EXPECT_EQ(DecodeBase64Body(encoded, decoded), size);
+        EXPECT_EQ(decoded, bytes.substr(0, size));
+        ExpectSameAsGeneral(encoded);
+    }
+}
+
+} // namespace
+
+namespace {
+
+// The main value of a field against GetHeaderMainValueA over a table of values.
+TEST(MimeFieldValues, MainValueMatchesTheGeneralOne)
+{
+    const std::vector<std::string> values = {
+        "",
+        "text/plain",
+        "text/plain; charset=\"utf-8\"",
+        "multipart/mixed;\r\n\tboundary=\"b1\"",
+        "attachment; filename=\"a b.txt\"",
+        "base64 ",
+        " base64",
+        "quoted-printable\r\n",
+        "a\rb;c",
+        "a\nb c",
+        ";",
+        "x;y z\r\n",
+        "text/plain;",
+        "caf\xC3\xA9; x",      // non-ASCII values take the general way
+        "caf\xE9; x",          // not UTF-8
+        "\xC3\xA9 text",
+        std::string("text\0plain; x", 13),
+        std::string("\0", 1),
+        "inline",
+    };
+    for (const std::string& value : values)
+        EXPECT_EQ(GetFieldMainValue(value), GetHeaderMainValueA(value)) << testing::PrintToString(value);
+}
+
+} // namespace
+
+namespace {
+
+// A field parameter against GetHeaderParameterA over a table of values and names.
+TEST(MimeFieldValues, ParameterMatchesTheGeneralOne)
+{
+    const std::vector<std::string> values = {
+        "",
+        "text/plain; charset=utf-8",
+        "text/plain; Charset=utf-8",
+        "multipart/mixed;\r\n\tBOUNDARY=\"----=_Part_1\"",
+        "attachment; filename=\"report.pdf\"",
+        "application/pdf; filename=a.pdf; name=b.pdf",
+        "attachment; filename=\"a; name=b.txt\"; name=\"c.txt\"",
+        "attachment; filename=\"a; b.txt\"",
+        "attachment; filename=\"say \\\"hi\\\".txt\"",
+        "attachment; filename=\"C:\\dir\\file.txt\"",
+        "attachment; filename=\"end\\\\\"",
+        "attachment; filename=\"open\\",
+        "text/plain; charset=utf-8 ; format=flowed",
+        "text/plain; name=\"half.txt",
+        "text/plain; name=odd.txt\"",
+        "text/plain; name=\"\"\"",
+        "text/plain; name=\"",
+        "text/plain; name=",
+        "text/plain; charset = \"utf-8\"",
+        "text/plain charset=iso-8859-2",
+        "text/plain; charset=a; charset=b",
+        "text/plain",
+        "text/plain; xcharset=utf-8",
+        "x; =y; name=z",
+        "x; name\t=\r\n\t\"q\"",
+        "a=b=c; name=d",
+        ";;;name=e;;",
+        "text/plain; NAME=caf\xC3\xA9.txt",   // non-ASCII values take the general way
+        "text/plain; name=\"\xE9t\xE9\"",
+        std::string("text/plain; name=a\0b", 20),
+    };
+    const std::vector<std::string> names = {"charset", "CHARSET", "boundary", "name", "filename", "format", "",
+                                            "nam", "x", "caf\xC3\xA9"};
+    for (const std::string& value : values)
+    {
+        for (const std::string& name : names)
+        {
+            EXPECT_EQ(GetFieldParameter(value, name), GetHeaderParameterA(value, name))
+                << testing::PrintToString(value) << " " << name;
+        }
+    }
+}
+
+} // namespace
