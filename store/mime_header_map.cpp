@@ -120,7 +120,7 @@ void CMimeHeaderMap::Grow()
         Place(nodes_, old, old.begin());
 }
 
-CMimeHeaderMap::iterator CMimeHeaderMap::insert_or_assign(const std::string& key, const STR_MIME_HEADER& field)
+CMimeHeaderMap::iterator CMimeHeaderMap::insert_or_assign(std::string key, const STR_MIME_HEADER& field)
 {
     if (buckets_.empty())
         buckets_.resize(kFirstBucketCount);
@@ -132,7 +132,7 @@ CMimeHeaderMap::iterator CMimeHeaderMap::insert_or_assign(const std::string& key
         return iterator(it);
     }
     NodeList fresh;
-    fresh.push_back(Node{value_type(key, field), hash});
+    fresh.emplace_back(std::move(key), field, hash); // built in place: the key is not copied again
     auto node = fresh.begin();
     Place(nodes_, fresh, node);
     if (nodes_.size() > buckets_.size())

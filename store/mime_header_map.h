@@ -27,6 +27,10 @@ public:
 private:
     struct Node
     {
+        Node(std::string&& key, const STR_MIME_HEADER& field, std::uint32_t keyHash)
+            : entry(std::move(key), field), hash(keyHash)
+        {
+        }
         value_type entry;
         std::uint32_t hash;
     };
@@ -86,7 +90,7 @@ public:
     bool contains(std::string_view key) const { return find(key) != end(); }
 
     // Stores the field under the key: a present key keeps its place and takes the new field.
-    iterator insert_or_assign(const std::string& key, const STR_MIME_HEADER& field);
+    iterator insert_or_assign(std::string key, const STR_MIME_HEADER& field);
     std::size_t erase(const std::string& key);
     iterator erase(const_iterator pos);
     void clear();

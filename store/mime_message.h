@@ -244,3 +244,7 @@ bool LooksLikeHtml(const std::string& text, bool alsoXHtml);
 // A field value's main value as GetHeaderMainValueA gives it; a value of ASCII characters
 // without NUL, which converts to UTF-16 and back unchanged, is cut without converting it.
 std::string GetFieldMainValue(const std::string& value);
+
+// A parameter of a field value as GetHeaderParameterA gives it; a value and name of ASCII
+// characters without NUL are read as they are, without the conversions.
+std::string GetFieldParameter(const std::string& value, const std::string& name);

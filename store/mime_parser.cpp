@@ -21,6 +21,7 @@ constexpr std::size_t kLineBufferSize = 50000; // one read gives at most 49,999 
 constexpr std::size_t kSeparatorLineLength = 33;
 constexpr int kMaxNestingDepth = 64;
 constexpr int kUnlockWaitSeconds = 10;
+constexpr std::size_t kKeptImageBytes = std::size_t{1} << 20; // the largest image buffer a thread keeps
 
 // A header name folded as ToLowerA folds it (A-Z only), in a buffer reused by the thread.
 std::string_view FoldedName(const std::string& name)
@@ -251,7 +252,7 @@ bool CMimeMessage::FinishPart(CMimePart& part, std::string& body, const std::vec
         part.disposition == MimeDispositionAttachment)
     {
         part.kind = MimeKindFile;
-        part.name = GetHeaderParameterA(part.contentType, "name");
+        part.name = GetFieldParameter(part.contentType, "name");
     }
     if (loadMode == MimeLoadHeaders)
         return true;
@@ -302,8 +303,27 @@ bool CMimeMessage::ParseFileRange(int descriptor, std::uint32_t start, std::uint
     if (descriptor < 0 || length == 0)
         return false;
     // The range is read as the lines ask for it; the part's children are parsed from the
-    // same image.
-    FileImage image;
+    // same image. The image's buffer is kept by the thread from one load to the next (up to
+    // a size), so that a scan does not allocate a message-sized buffer for every message.
+    thread_local std::string spare;
+    struct ImageBuffer
+    {
+        FileImage image;
+        explicit ImageBuffer(std::string& from) : kept(from) { image.bytes.swap(kept); }
+        ~ImageBuffer()
+        {
+            if (image.bytes.capacity() <= kKeptImageBytes && image.bytes.capacity() > kept.capacity())
+            {
+                image.bytes.clear();
+                kept.swap(image.bytes);
+            }
+        }
+        ImageBuffer(const ImageBuffer&) = delete;
+        ImageBuffer& operator=(const ImageBuffer&) = delete;
+        std::string& kept;
+    } buffer(spare);
+    FileImage& image = buffer.image;
+    image.bytes.clear();
     image.descriptor = descriptor;
     image.start = start;
     image.limit = length;

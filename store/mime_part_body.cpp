@@ -131,10 +131,10 @@ void CMimeMessage::AnalyzePartHeaders(CMimePart& part)
         part.contentType = value;
         part.kind = KindOfType(GetFieldMainValue(value));
         if (IsMultipart(part))
-            part.boundary = GetHeaderParameterA(value, "boundary");
+            part.boundary = GetFieldParameter(value, "boundary");
         else if (part.kind == MimeKindPlainText || part.kind == MimeKindHtml)
         {
-            const std::string charset = GetHeaderParameterA(value, "charset");
+            const std::string charset = GetFieldParameter(value, "charset");
             if (!charset.empty())
             {
                 part.codePage = CharsetToCodePageA(charset, defaultCodePage);
@@ -143,7 +143,7 @@ void CMimeMessage::AnalyzePartHeaders(CMimePart& part)
             }
         }
         else if (part.kind == MimeKindFile)
-            part.name = GetHeaderParameterA(value, "name");
+            part.name = GetFieldParameter(value, "name");
         else if (part.kind == MimeKindMessage)
             part.name = "message";
     }
@@ -170,7 +170,7 @@ void CMimeMessage::AnalyzePartHeaders(CMimePart& part)
             part.disposition = MimeDispositionInline;
         else
             part.disposition = MimeDispositionNone;
-        part.fileName = GetHeaderParameterA(*found, "filename");
+        part.fileName = GetFieldParameter(*found, "filename");
     }
     if (const std::string* found = FindFieldValue(part, "content-description"))
         part.description = *found;
@@ -467,13 +467,136 @@ bool CMimeMessage::HandlePartBody(CMimePart& part, std::string& body, const std:
     return true;
 }
 
-std::string GetFieldMainValue(const std::string& value)
+namespace {
+
+// ASCII without NUL: what converts to UTF-16 and back unit for unit, unchanged.
+bool IsPlainAscii(std::string_view text)
 {
-    const bool plain = std::all_of(value.begin(), value.end(), [](char c) {
+    return std::all_of(text.begin(), text.end(), [](char c) {
         const auto unit = static_cast<unsigned char>(c);
         return unit != 0 && unit < 0x80;
     });
-    if (!plain)
+}
+
+bool IsFoldingSpace(char c)
+{
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
+// The end of the quoted string that opens at position open (after its closing quote, or the
+// end of the value when it is not closed); backslash pairs are skipped.
+std::size_t QuotedStringEnd(std::string_view value, std::size_t open)
+{
+    std::size_t i = open + 1;
+    while (i < value.size())
+    {
+        if (value[i] == '\\' && i + 1 < value.size())
+            i += 2;
+        else if (value[i] == '"')
+            return i + 1;
+        else
+            ++i;
+    }
+    return value.size();
+}
+
+// The content of a quoted string: the quotes go, and the pairs \" and \\ become their
+// second character.
+std::string QuotedStringContent(std::string_view value, std::size_t open, std::size_t end)
+{
+    std::string content;
+    std::size_t stop = end;
+    if (stop > open + 1 && value[stop - 1] == '"')
+        --stop;
+    for (std::size_t i = open + 1; i < stop; ++i)
+    {
+        if (value[i] == '\\' && i + 1 < stop && (value[i + 1] == '"' || value[i + 1] == '\\'))
+            ++i;
+        content += value[i];
+    }
+    return content;
+}
+
+// The attribute name of one parameter: the last word before its "=".
+std::string_view AttributeName(std::string_view before)
+{
+    std::size_t end = before.size();
+    while (end > 0 && IsFoldingSpace(before[end - 1]))
+        --end;
+    std::size_t start = end;
+    while (start > 0 && !IsFoldingSpace(before[start - 1]))
+        --start;
+    return before.substr(start, end - start);
+}
+
+bool EqualsFoldingAZ(std::string_view first, std::string_view second)
+{
+    if (first.size() != second.size())
+        return false;
+    const auto fold = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c; };
+    for (std::size_t i = 0; i < first.size(); ++i)
+    {
+        if (fold(first[i]) != fold(second[i]))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+std::string GetFieldParameter(const std::string& value, const std::string& name)
+{
+    if (!IsPlainAscii(value) || !IsPlainAscii(name))
+        return GetHeaderParameterA(value, name);
+    if (name.empty())
+        return {};
+    // The same walk as GetHeaderParameter's, over the bytes: ";"-separated segments, a ";"
+    // inside a quoted string separating nothing.
+    const std::string_view text(value);
+    std::size_t start = 0;
+    while (start < text.size())
+    {
+        std::size_t i = start;
+        while (i < text.size() && text[i] != ';' && text[i] != '=')
+            i = text[i] == '"' ? QuotedStringEnd(text, i) : i + 1;
+        if (i >= text.size() || text[i] != '=')
+        {
+            start = i + 1;
+            continue;
+        }
+        const std::size_t equals = i;
+        const bool wanted = EqualsFoldingAZ(AttributeName(text.substr(start, equals - start)), name);
+        std::size_t valueStart = equals + 1;
+        while (valueStart < text.size() && IsFoldingSpace(text[valueStart]))
+            ++valueStart;
+        std::size_t end = valueStart;
+        if (end < text.size() && text[end] == '"')
+        {
+            end = QuotedStringEnd(text, end);
+            if (wanted)
+                return QuotedStringContent(text, valueStart, end);
+        }
+        else
+        {
+            end = std::min(text.find(';', end), text.size());
+            if (wanted)
+            {
+                const std::string_view found = text.substr(valueStart, end - valueStart);
+                const std::size_t first = found.find_first_not_of('"');
+                if (first == std::string_view::npos)
+                    return {};
+                return std::string(found.substr(first, found.find_last_not_of('"') + 1 - first));
+            }
+        }
+        // Skip what follows the value up to the next separator.
+        start = std::min(text.find(';', end), text.size()) + 1;
+    }
+    return {};
+}
+
+std::string GetFieldMainValue(const std::string& value)
+{
+    if (!IsPlainAscii(value))
         return GetHeaderMainValueA(value);
     // The separators are tried in this order, each over the whole value.
     for (const char separator : {';', ' ', '\r', '\n'})

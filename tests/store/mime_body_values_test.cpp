@@ -132,3 +132,54 @@ TEST(MimeFieldValues, MainValueMatchesTheGeneralOne)
 }
 
 } // namespace
+
+namespace {
+
+// A field parameter against GetHeaderParameterA over a table of values and names.
+TEST(MimeFieldValues, ParameterMatchesTheGeneralOne)
+{
+    const std::vector<std::string> values = {
+        "",
+        "text/plain; charset=utf-8",
+        "text/plain; Charset=utf-8",
+        "multipart/mixed;\r\n\tBOUNDARY=\"----=_Part_1\"",
+        "attachment; filename=\"report.pdf\"",
+        "application/pdf; filename=a.pdf; name=b.pdf",
+        "attachment; filename=\"a; name=b.txt\"; name=\"c.txt\"",
+        "attachment; filename=\"a; b.txt\"",
+        "attachment; filename=\"say \\\"hi\\\".txt\"",
+        "attachment; filename=\"C:\\dir\\file.txt\"",
+        "attachment; filename=\"end\\\\\"",
+        "attachment; filename=\"open\\",
+        "text/plain; charset=utf-8 ; format=flowed",
+        "text/plain; name=\"half.txt",
+        "text/plain; name=odd.txt\"",
+        "text/plain; name=\"\"\"",
+        "text/plain; name=\"",
+        "text/plain; name=",
+        "text/plain; charset = \"utf-8\"",
+        "text/plain charset=iso-8859-2",
+        "text/plain; charset=a; charset=b",
+        "text/plain",
+        "text/plain; xcharset=utf-8",
+        "x; =y; name=z",
+        "x; name\t=\r\n\t\"q\"",
+        "a=b=c; name=d",
+        ";;;name=e;;",
+        "text/plain; NAME=caf\xC3\xA9.txt",   // non-ASCII values take the general way
+        "text/plain; name=\"\xE9t\xE9\"",
+        std::string("text/plain; name=a\0b", 20),
+    };
+    const std::vector<std::string> names = {"charset", "CHARSET", "boundary", "name", "filename", "format", "",
+                                            "nam", "x", "caf\xC3\xA9"};
+    for (const std::string& value : values)
+    {
+        for (const std::string& name : names)
+        {
+            EXPECT_EQ(GetFieldParameter(value, name), GetHeaderParameterA(value, name))
+                << testing::PrintToString(value) << " " << name;
+        }
+    }
+}
+
+} // namespace

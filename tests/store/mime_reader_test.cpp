@@ -582,3 +582,27 @@ TEST(MimeReader, NoFolderMeansNothingWritten)
 }
 
 } // namespace
+
+namespace {
+
+// Loads one after another on a thread, larger and smaller ones (and one past the size of
+// buffer a thread keeps), each reading only its own bytes.
+TEST(MimeReader, LoadsInTurnReadOnlyTheirOwnBytes)
+{
+    ScratchFolder folder;
+    const std::vector<std::size_t> sizes = {100000, 10, 2000000, 5000, 0, 70000, 3};
+    for (std::size_t i = 0; i < sizes.size(); ++i)
+    {
+        SCOPED_TRACE(sizes[i]);
+        const std::string body = std::string(sizes[i], static_cast<char>('a' + i)) + "\r\n";
+        const std::string path = folder.Path() + "/m" + std::to_string(i) + ".eml";
+        std::ofstream(path, std::ios::binary) << "Subject: n" << i << "\r\n\r\n" << body;
+        CMimeMessage message;
+        ASSERT_TRUE(message.LoadFromFile(Wide(path), folder.Wide(), 0, 0, MimeLoadScan));
+        EXPECT_EQ(message.GetSubject(), Wide("n" + std::to_string(i)));
+        EXPECT_EQ(message.plainText.size(), body.size());
+        EXPECT_EQ(Utf8(message.plainText), body);
+    }
+}
+
+} // namespace
