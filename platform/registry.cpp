@@ -34,6 +34,7 @@ constexpr std::size_t kHives = kLastRoot - kFirstRoot + 1;
 struct KeyPath {
     std::vector<std::u16string> path;   // the names as given
     std::vector<std::u16string> folded; // the names folded, to look the key up
+    std::string field;                  // the path as change lines hold it
 };
 
 const std::shared_ptr<const KeyPath>& RootPath()
@@ -177,8 +178,10 @@ bool Descend(OpenKey& key, const char16_t* subKey)
         longer->path.emplace_back(part);
         longer->folded.push_back(FoldName(part));
     }
-    if (longer)
+    if (longer) {
+        longer->field = CRegistryHive::KeyPathField(longer->path);
         key.key = std::move(longer);
+    }
     return true;
 }
 
@@ -435,20 +438,22 @@ long RegSetValueExW(HKEY key, const char16_t* valueName, std::uint32_t type, con
     CJournaledFile* file = HiveFile(opened.hive);
     if (file == nullptr)
         return ERROR_CANTWRITE;
+    const RegistryNode* target = nullptr;
     long result = file->Change(
         [&](const CJournaledDocument& document, std::string& change) -> long {
-            const RegistryNode* node = HiveOf(document).Find(opened.Folded());
-            if (node == nullptr)
+            target = HiveOf(document).Find(opened.Folded());
+            if (target == nullptr)
                 return ERROR_KEY_DELETED;
-            const RegistryValue* old = FindValueNoCase(*node, name);
+            const RegistryValue* old = FindValueNoCase(*target, name);
             if (old != nullptr && old->type == type && old->data == bytes)
                 return ERROR_SUCCESS;
-            CRegistryHive::AppendSetValueChange(change, opened.Path(), name, type, bytes);
+            CRegistryHive::AppendSetValueChange(change, opened.key->field, name, type, bytes);
             return ERROR_SUCCESS;
         },
-        // The path and the name come through the line unchanged (Descend and ValidValueName).
+        // The path and the name come through the line unchanged (Descend and ValidValueName), and
+        // the hive is as decide saw it: the line would set the value on the same key.
         [&](CJournaledDocument& document) {
-            static_cast<CRegistryHive&>(document).ApplySetValue(opened.Path(), name, type, bytes);
+            static_cast<CRegistryHive&>(document).ApplySetValue(*target, name, type, bytes);
         });
     return result == ERROR_PATH_NOT_FOUND ? ERROR_CANTWRITE : result;
 }

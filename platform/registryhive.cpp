@@ -366,6 +366,12 @@ void CRegistryHive::ApplySetValue(const std::vector<std::u16string>& path, std::
     SetValue(*MakePath(path), name, type, data);
 }
 
+void CRegistryHive::ApplySetValue(const RegistryNode& key, std::u16string_view name, std::uint32_t type,
+                                  std::string_view data)
+{
+    SetValue(const_cast<RegistryNode&>(key), name, type, data); // the hive's own node
+}
+
 void CRegistryHive::DeletePath(const std::vector<std::u16string>& path)
 {
     if (path.empty())
@@ -460,12 +466,19 @@ std::string CRegistryHive::CreateKeyChange(const std::vector<std::u16string>& pa
     return line;
 }
 
-void CRegistryHive::AppendSetValueChange(std::string& line, const std::vector<std::u16string>& path,
-                                         std::u16string_view name, std::uint32_t type, std::string_view data)
+std::string CRegistryHive::KeyPathField(const std::vector<std::u16string>& path)
 {
-    line.reserve(line.size() + 24 + 2 * data.size() + 2 * name.size() + 12 * path.size());
+    std::string field;
+    AppendPathField(field, path);
+    return field;
+}
+
+void CRegistryHive::AppendSetValueChange(std::string& line, std::string_view pathField, std::u16string_view name,
+                                         std::uint32_t type, std::string_view data)
+{
+    line.reserve(line.size() + 24 + 2 * data.size() + 2 * name.size() + pathField.size());
     line += "V\t";
-    AppendPathField(line, path);
+    line += pathField;
     line += '\t';
     AppendNameField(line, name);
     line += '\t';
@@ -480,7 +493,7 @@ std::string CRegistryHive::SetValueChange(const std::vector<std::u16string>& pat
                                           std::uint32_t type, std::string_view data)
 {
     std::string line;
-    AppendSetValueChange(line, path, name, type, data);
+    AppendSetValueChange(line, KeyPathField(path), name, type, data);
     return line;
 }
 

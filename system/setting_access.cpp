@@ -32,7 +32,15 @@ std::u16string ProductKey(const std::u16string& keyName)
 
 std::u16string SectionKey(const std::u16string& keyName, const std::u16string& section)
 {
-    return section.empty() ? ProductKey(keyName) : ProductKey(keyName) + u"\\" + section;
+    if (section.empty())
+        return ProductKey(keyName);
+    std::u16string path;
+    path.reserve(10 + keyName.size() + section.size());
+    path += u"Software\\";
+    path += keyName;
+    path += u'\\';
+    path += section;
+    return path;
 }
 
 // UTF-16 text of raw value bytes, up to the first NUL.

@@ -124,47 +124,51 @@ int64_t HeaderTime(std::string_view text)
     return value > 0 ? value : 0;
 }
 
-std::string DisplayName(std::string address)
+std::string_view DisplayName(std::string_view address)
 {
-    address = Trim(address);
+    address = TrimView(address);
     std::size_t open = address.find('<');
-    if (open == std::string::npos)
+    if (open == std::string_view::npos)
         return address;
-    std::string name = Trim(address.substr(0, open));
+    std::string_view name = TrimView(address.substr(0, open));
     if (name.size() >= 2 && name.front() == '"' && name.back() == '"')
         name = name.substr(1, name.size() - 2);
     if (!name.empty())
         return name;
     std::size_t close = address.find('>', open);
-    return Trim(address.substr(open + 1, close == std::string::npos ? std::string::npos : close - open - 1));
+    return TrimView(address.substr(open + 1, close == std::string_view::npos ? std::string_view::npos : close - open - 1));
 }
 
 } // namespace
 
 std::string DisplayAddresses(const std::string& decoded)
 {
-    std::string result, current;
+    std::string result;
     bool quoted = false;
     int angle = 0;
-    auto flush = [&] {
-        std::string name = DisplayName(current);
-        if (!name.empty())
-            result += (result.empty() ? "" : "; ") + name;
-        current.clear();
+    std::size_t start = 0; // of the current address: the text since the last separator
+    auto flush = [&](std::size_t end) {
+        const std::string_view name = DisplayName(std::string_view(decoded).substr(start, end - start));
+        if (!name.empty()) {
+            if (!result.empty())
+                result += "; ";
+            result += name;
+        }
     };
-    for (char c : decoded) {
+    for (std::size_t at = 0; at < decoded.size(); ++at) {
+        const char c = decoded[at];
         if (c == '"')
             quoted = !quoted;
         else if (c == '<' && !quoted)
             ++angle;
         else if (c == '>' && !quoted && angle > 0)
             --angle;
-        if ((c == ',' || c == ';') && !quoted && angle == 0)
-            flush();
-        else
-            current += c;
+        if ((c == ',' || c == ';') && !quoted && angle == 0) {
+            flush(at);
+            start = at + 1;
+        }
     }
-    flush();
+    flush(decoded.size());
     return result;
 }
 

@@ -110,7 +110,9 @@ class CMessageFileIndex
         if (m_listed && !relist) {
             auto entry = m_files.find(messageId);
             if (entry != m_files.end() && entry->second.size() == 1) {
-                path = m_directory + "/" + entry->second.front();
+                const std::string& name = entry->second.front();
+                path.reserve(m_directory.size() + 1 + name.size());
+                path.assign(m_directory).append(1, '/').append(name);
                 return S_OK;
             }
         }
@@ -261,13 +263,17 @@ class CStoreFolder final : public CStoreObject<IStoreFolder, IID_IStoreFolder>
         }
         uint32_t priority = file.priority;
         auto row = m_data->tables.messages.find({m_folder.folderId, messageId});
-        if (row != m_data->tables.messages.end() &&
-            (row->second.priority == 1 || row->second.priority == 3 || row->second.priority == 5))
+        const bool hasRow = row != m_data->tables.messages.end();
+        if (hasRow && (row->second.priority == 1 || row->second.priority == 3 || row->second.priority == 5))
             priority = row->second.priority;
         MESSAGEPROPS result;
         result.cbSize = kMessagePropsSize;
         result.dwMessageId = messageId;
-        result.dwState = MessageState(*m_data, m_folder.folderId, messageId);
+        // As MessageState, with the row already found.
+        uint32_t state = 0;
+        if (!m_data->state.FindState(m_folder.folderId, messageId, state))
+            state = hasRow ? row->second.flags : 0;
+        result.dwState = state;
         result.cbMessage = file.size > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(file.size);
         result.priority = static_cast<IMSGPRIORITY>(priority);
         result.ftSent = ToFileTime(file.sentTime);
