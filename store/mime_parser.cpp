@@ -198,6 +198,8 @@ bool CMimeMessage::ReadPartLines(Reader& reader, std::uint32_t start, std::uint3
                     else
                         part.kind = MimeKindNone;
                 }
+                else if (part.transferEncoding == MimeEncodingBase64 && length > part.headerLength)
+                    body.reserve(length - part.headerLength); // the lines are gathered without their breaks
             }
             else
                 AddHeaderLine(headerText, part, info);
