@@ -100,6 +100,16 @@ bool HiveReadOnly(HKEY hive)
     return (State().readOnlyHives.load(std::memory_order_relaxed) & HiveBit(hive)) != 0;
 }
 
+// The file of a hive (a root key) under a platform root.
+std::string HiveFileUnder(const std::string& root, HKEY hive)
+{
+    static const char* const kFileNames[] = {"HKEY_CLASSES_ROOT.reg",     "HKEY_CURRENT_USER.reg",
+                                             "HKEY_LOCAL_MACHINE.reg",    "HKEY_USERS.reg",
+                                             "HKEY_PERFORMANCE_DATA.reg", "HKEY_CURRENT_CONFIG.reg",
+                                             "HKEY_DYN_DATA.reg"};
+    return root + "/registry/" + kFileNames[static_cast<std::uint32_t>(hive) - kFirstRoot];
+}
+
 CJournaledFile* HiveFile(HKEY hive)
 {
     if (!IsRoot(hive))
@@ -114,9 +124,7 @@ CJournaledFile* HiveFile(HKEY hive)
     HiveSlot& slot = state.hiveSlots[static_cast<std::uint32_t>(hive) - kFirstRoot];
     if (slot.file != nullptr && slot.root == root)
         return slot.file;
-    std::string path = RegistryHiveFile(hive);
-    if (path.empty())
-        return nullptr;
+    std::string path = HiveFileUnder(root, hive);
     std::unique_ptr<CJournaledFile>& file = state.files[path];
     if (!file)
         file = std::make_unique<CJournaledFile>(path, std::make_unique<CRegistryHive>(RegistryRootName(hive)), true);
@@ -311,14 +319,10 @@ HKEY RegistryRootFromName(std::u16string_view name)
 
 std::string RegistryHiveFile(HKEY hive)
 {
-    static const char* const kFileNames[] = {"HKEY_CLASSES_ROOT.reg",     "HKEY_CURRENT_USER.reg",
-                                             "HKEY_LOCAL_MACHINE.reg",    "HKEY_USERS.reg",
-                                             "HKEY_PERFORMANCE_DATA.reg", "HKEY_CURRENT_CONFIG.reg",
-                                             "HKEY_DYN_DATA.reg"};
     std::string root = GetPlatformRoot();
     if (root.empty() || !IsRoot(hive))
         return {};
-    return root + "/registry/" + kFileNames[static_cast<std::uint32_t>(hive) - kFirstRoot];
+    return HiveFileUnder(root, hive);
 }
 
 void SetRegistryHiveWritable(HKEY hive, bool writable)

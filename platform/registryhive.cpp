@@ -13,6 +13,8 @@ constexpr std::uint32_t kTypeString = 1;
 constexpr std::uint32_t kTypeBinary = 3;
 constexpr std::uint32_t kTypeDword = 4;
 constexpr char kHexDigits[] = "0123456789abcdef";
+// The room that ApplyChange keeps in its buffers between calls.
+constexpr std::size_t kKeptBufferBytes = 1u << 16;
 
 template <typename Unit>
 bool IsAscii(std::basic_string_view<Unit> text)
@@ -452,7 +454,10 @@ void CRegistryHive::SetValue(RegistryNode& node, std::u16string_view name, std::
     for (RegistryValue& value : node.values) {
         if (value.folded == m_folded) {
             value.type = type;
-            value.data.assign(data);
+            if (value.data.capacity() > 2 * data.size() + 64)
+                value.data = std::string(data); // a much shorter value keeps no more room than it needs
+            else
+                value.data.assign(data);
             return;
         }
     }
@@ -543,6 +548,10 @@ void CRegistryHive::ApplyChange(std::string_view change)
         }
     } else if (op == "X" && count == 2) {
         DeletePath(m_fields[1]);
+    }
+    if (m_data.capacity() > kKeptBufferBytes || m_fields[kMostFields - 1].capacity() > kKeptBufferBytes) {
+        m_data = std::string(); // the room of an unusually large value is not kept
+        m_fields[kMostFields - 1] = std::string();
     }
 }
 
