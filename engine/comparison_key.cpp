@@ -84,10 +84,10 @@ private:
 
 std::u16string RawHeader(const CMimeMessage& message, const char* name)
 {
-    std::string value;
-    if (!message.FindHeaderValue(message, name, value, false))
+    const std::string* value = CMimeMessage::FindFieldValue(message, name);
+    if (value == nullptr)
         return {};
-    return NarrowToWide(value, 65001, 65001);
+    return NarrowToWide(*value, 65001, 65001);
 }
 
 // Deletes every file the reader saved for the message; a failed delete is not reported.

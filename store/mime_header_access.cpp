@@ -76,14 +76,22 @@ bool CMimeMessage::FindHeaderValue(const CMimePart& part, const std::string& fie
 bool CMimeMessage::GetHeader(const CMimePart& part, const std::string& fieldName, std::u16string& text,
                              bool unfold, bool decode) const
 {
-    std::string value;
-    if (!FindHeaderValue(part, fieldName, value, unfold))
+    const std::string* found = FindFieldValue(part, fieldName);
+    if (found == nullptr)
         return false;
+    // The value is copied only when its folds are taken out.
+    std::string unfolded;
+    if (unfold)
+    {
+        unfolded = *found;
+        RemoveFolds(unfolded);
+        found = &unfolded;
+    }
     text.clear();
     if (decode)
-        DecodeHeaderValue(value, text);
+        DecodeHeaderValue(*found, text);
     else
-        text = NarrowToWide(value, 65001, 65001);
+        text = NarrowToWide(*found, 65001, 65001);
     return true;
 }
 
