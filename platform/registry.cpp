@@ -34,6 +34,7 @@ constexpr std::size_t kHives = kLastRoot - kFirstRoot + 1;
 struct KeyPath {
     std::vector<std::u16string> path;   // the names as given
     std::vector<std::u16string> folded; // the names folded, to look the key up
+    std::string field;                  // the path as change lines hold it
 };
 
 const std::shared_ptr<const KeyPath>& RootPath()
@@ -99,6 +100,16 @@ bool HiveReadOnly(HKEY hive)
     return (State().readOnlyHives.load(std::memory_order_relaxed) & HiveBit(hive)) != 0;
 }
 
+// The file of a hive (a root key) under a platform root.
+std::string HiveFileUnder(const std::string& root, HKEY hive)
+{
+    static const char* const kFileNames[] = {"HKEY_CLASSES_ROOT.reg",     "HKEY_CURRENT_USER.reg",
+                                             "HKEY_LOCAL_MACHINE.reg",    "HKEY_USERS.reg",
+                                             "HKEY_PERFORMANCE_DATA.reg", "HKEY_CURRENT_CONFIG.reg",
+                                             "HKEY_DYN_DATA.reg"};
+    return root + "/registry/" + kFileNames[static_cast<std::uint32_t>(hive) - kFirstRoot];
+}
+
 CJournaledFile* HiveFile(HKEY hive)
 {
     if (!IsRoot(hive))
@@ -113,9 +124,7 @@ CJournaledFile* HiveFile(HKEY hive)
     HiveSlot& slot = state.hiveSlots[static_cast<std::uint32_t>(hive) - kFirstRoot];
     if (slot.file != nullptr && slot.root == root)
         return slot.file;
-    std::string path = RegistryHiveFile(hive);
-    if (path.empty())
-        return nullptr;
+    std::string path = HiveFileUnder(root, hive);
     std::unique_ptr<CJournaledFile>& file = state.files[path];
     if (!file)
         file = std::make_unique<CJournaledFile>(path, std::make_unique<CRegistryHive>(RegistryRootName(hive)), true);
@@ -177,8 +186,10 @@ bool Descend(OpenKey& key, const char16_t* subKey)
         longer->path.emplace_back(part);
         longer->folded.push_back(FoldName(part));
     }
-    if (longer)
+    if (longer) {
+        longer->field = CRegistryHive::KeyPathField(longer->path);
         key.key = std::move(longer);
+    }
     return true;
 }
 
@@ -308,14 +319,10 @@ HKEY RegistryRootFromName(std::u16string_view name)
 
 std::string RegistryHiveFile(HKEY hive)
 {
-    static const char* const kFileNames[] = {"HKEY_CLASSES_ROOT.reg",     "HKEY_CURRENT_USER.reg",
-                                             "HKEY_LOCAL_MACHINE.reg",    "HKEY_USERS.reg",
-                                             "HKEY_PERFORMANCE_DATA.reg", "HKEY_CURRENT_CONFIG.reg",
-                                             "HKEY_DYN_DATA.reg"};
     std::string root = GetPlatformRoot();
     if (root.empty() || !IsRoot(hive))
         return {};
-    return root + "/registry/" + kFileNames[static_cast<std::uint32_t>(hive) - kFirstRoot];
+    return HiveFileUnder(root, hive);
 }
 
 void SetRegistryHiveWritable(HKEY hive, bool writable)
@@ -435,20 +442,22 @@ long RegSetValueExW(HKEY key, const char16_t* valueName, std::uint32_t type, con
     CJournaledFile* file = HiveFile(opened.hive);
     if (file == nullptr)
         return ERROR_CANTWRITE;
+    const RegistryNode* target = nullptr;
     long result = file->Change(
         [&](const CJournaledDocument& document, std::string& change) -> long {
-            const RegistryNode* node = HiveOf(document).Find(opened.Folded());
-            if (node == nullptr)
+            target = HiveOf(document).Find(opened.Folded());
+            if (target == nullptr)
                 return ERROR_KEY_DELETED;
-            const RegistryValue* old = FindValueNoCase(*node, name);
+            const RegistryValue* old = FindValueNoCase(*target, name);
             if (old != nullptr && old->type == type && old->data == bytes)
                 return ERROR_SUCCESS;
-            CRegistryHive::AppendSetValueChange(change, opened.Path(), name, type, bytes);
+            CRegistryHive::AppendSetValueChange(change, opened.key->field, name, type, bytes);
             return ERROR_SUCCESS;
         },
-        // The path and the name come through the line unchanged (Descend and ValidValueName).
+        // The path and the name come through the line unchanged (Descend and ValidValueName), and
+        // the hive is as decide saw it: the line would set the value on the same key.
         [&](CJournaledDocument& document) {
-            static_cast<CRegistryHive&>(document).ApplySetValue(opened.Path(), name, type, bytes);
+            static_cast<CRegistryHive&>(document).ApplySetValue(*target, name, type, bytes);
         });
     return result == ERROR_PATH_NOT_FOUND ? ERROR_CANTWRITE : result;
 }

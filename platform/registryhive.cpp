@@ -13,6 +13,8 @@ constexpr std::uint32_t kTypeString = 1;
 constexpr std::uint32_t kTypeBinary = 3;
 constexpr std::uint32_t kTypeDword = 4;
 constexpr char kHexDigits[] = "0123456789abcdef";
+// The room that ApplyChange keeps in its buffers between calls.
+constexpr std::size_t kKeptBufferBytes = 1u << 16;
 
 template <typename Unit>
 bool IsAscii(std::basic_string_view<Unit> text)
@@ -366,6 +368,12 @@ void CRegistryHive::ApplySetValue(const std::vector<std::u16string>& path, std::
     SetValue(*MakePath(path), name, type, data);
 }
 
+void CRegistryHive::ApplySetValue(const RegistryNode& key, std::u16string_view name, std::uint32_t type,
+                                  std::string_view data)
+{
+    SetValue(const_cast<RegistryNode&>(key), name, type, data); // the hive's own node
+}
+
 void CRegistryHive::DeletePath(const std::vector<std::u16string>& path)
 {
     if (path.empty())
@@ -446,7 +454,10 @@ void CRegistryHive::SetValue(RegistryNode& node, std::u16string_view name, std::
     for (RegistryValue& value : node.values) {
         if (value.folded == m_folded) {
             value.type = type;
-            value.data.assign(data);
+            if (value.data.capacity() > 2 * data.size() + 64)
+                value.data = std::string(data); // a much shorter value keeps no more room than it needs
+            else
+                value.data.assign(data);
             return;
         }
     }
@@ -460,12 +471,19 @@ std::string CRegistryHive::CreateKeyChange(const std::vector<std::u16string>& pa
     return line;
 }
 
-void CRegistryHive::AppendSetValueChange(std::string& line, const std::vector<std::u16string>& path,
-                                         std::u16string_view name, std::uint32_t type, std::string_view data)
+std::string CRegistryHive::KeyPathField(const std::vector<std::u16string>& path)
 {
-    line.reserve(line.size() + 24 + 2 * data.size() + 2 * name.size() + 12 * path.size());
+    std::string field;
+    AppendPathField(field, path);
+    return field;
+}
+
+void CRegistryHive::AppendSetValueChange(std::string& line, std::string_view pathField, std::u16string_view name,
+                                         std::uint32_t type, std::string_view data)
+{
+    line.reserve(line.size() + 24 + 2 * data.size() + 2 * name.size() + pathField.size());
     line += "V\t";
-    AppendPathField(line, path);
+    line += pathField;
     line += '\t';
     AppendNameField(line, name);
     line += '\t';
@@ -480,7 +498,7 @@ std::string CRegistryHive::SetValueChange(const std::vector<std::u16string>& pat
                                           std::uint32_t type, std::string_view data)
 {
     std::string line;
-    AppendSetValueChange(line, path, name, type, data);
+    AppendSetValueChange(line, KeyPathField(path), name, type, data);
     return line;
 }
 
@@ -530,6 +548,10 @@ void CRegistryHive::ApplyChange(std::string_view change)
         }
     } else if (op == "X" && count == 2) {
         DeletePath(m_fields[1]);
+    }
+    if (m_data.capacity() > kKeptBufferBytes || m_fields[kMostFields - 1].capacity() > kKeptBufferBytes) {
+        m_data = std::string(); // the room of an unusually large value is not kept
+        m_fields[kMostFields - 1] = std::string();
     }
 }
 

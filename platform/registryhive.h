@@ -42,9 +42,11 @@ public:
     static std::string CreateKeyChange(const std::vector<std::u16string>& path);
     static std::string SetValueChange(const std::vector<std::u16string>& path, std::u16string_view name,
                                       std::uint32_t type, std::string_view data);
-    // SetValueChange appended to line.
-    static void AppendSetValueChange(std::string& line, const std::vector<std::u16string>& path,
-                                     std::u16string_view name, std::uint32_t type, std::string_view data);
+    // SetValueChange appended to line; pathField is the path as KeyPathField gives it.
+    static void AppendSetValueChange(std::string& line, std::string_view pathField, std::u16string_view name,
+                                     std::uint32_t type, std::string_view data);
+    // A key path as change lines hold it.
+    static std::string KeyPathField(const std::vector<std::u16string>& path);
     static std::string DeleteValueChange(const std::vector<std::u16string>& path, std::u16string_view name);
     static std::string DeleteKeyChange(const std::vector<std::u16string>& path);
 
@@ -53,6 +55,8 @@ public:
     // nor holding "\").
     void ApplySetValue(const std::vector<std::u16string>& path, std::u16string_view name, std::uint32_t type,
                        std::string_view data);
+    // The same for the key at the path, as Find gave it (a key of this hive, unchanged since).
+    void ApplySetValue(const RegistryNode& key, std::u16string_view name, std::uint32_t type, std::string_view data);
 
     // Registration text of one key and everything below it, under the given full path.
     static void WriteKeyText(const RegistryNode& node, const std::u16string& fullPath, std::string& out);

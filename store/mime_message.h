@@ -189,6 +189,7 @@ public:
         std::uint64_t limit = 0; // bytes in the range
         std::string bytes;
         bool atEnd = false;
+        bool hasNul = false; // whether the bytes read so far hold a NUL
         bool Ensure(std::uint64_t size);
     };
 

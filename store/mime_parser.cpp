@@ -64,7 +64,8 @@ public:
         const void* lf = std::memchr(begin, '\n', available);
         const std::size_t taken = lf != nullptr ? static_cast<std::size_t>(static_cast<const char*>(lf) - begin) + 1 : available;
         at_ += taken;
-        const void* nul = std::memchr(begin, '\0', taken);
+        // A line can hold a NUL only when the bytes read so far do.
+        const void* nul = image_.hasNul ? std::memchr(begin, '\0', taken) : nullptr;
         line = std::string_view(begin, nul != nullptr ? static_cast<std::size_t>(static_cast<const char*>(nul) - begin) : taken);
         return true;
     }
@@ -198,6 +199,8 @@ bool CMimeMessage::ReadPartLines(Reader& reader, std::uint32_t start, std::uint3
                     else
                         part.kind = MimeKindNone;
                 }
+                else if (part.transferEncoding == MimeEncodingBase64 && length > part.headerLength)
+                    body.reserve(length - part.headerLength); // the lines are gathered without their breaks
             }
             else
                 AddHeaderLine(headerText, part, info);
@@ -284,7 +287,10 @@ bool CMimeMessage::FileImage::Ensure(std::uint64_t size)
         if (got <= 0)
             atEnd = true;
         else
+        {
             bytes.append(block, static_cast<std::size_t>(got));
+            hasNul = hasNul || std::memchr(block, '\0', static_cast<std::size_t>(got)) != nullptr;
+        }
     }
     return bytes.size() >= size;
 }

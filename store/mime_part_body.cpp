@@ -23,6 +23,7 @@
 
 #include <algorithm>
 #include <fcntl.h>
+#include <string_view>
 #include <unistd.h>
 
 namespace {
@@ -46,6 +47,23 @@ constexpr KindName kContainedKinds[] = {
     {"message/delivery-status", MimeKindPlainText},
 };
 
+// Whether the text holds the part, folding A-Z on both sides as FindNoCaseA does, in place.
+bool ContainsNoCase(std::string_view text, std::string_view part)
+{
+    if (part.size() > text.size())
+        return false;
+    const auto fold = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c; };
+    for (std::size_t at = 0; at + part.size() <= text.size(); ++at)
+    {
+        std::size_t i = 0;
+        while (i < part.size() && fold(text[at + i]) == fold(part[i]))
+            ++i;
+        if (i == part.size())
+            return true;
+    }
+    return false;
+}
+
 MimePartKind KindOfType(const std::string& type)
 {
     for (const KindName& entry : kExactKinds)
@@ -55,7 +73,7 @@ MimePartKind KindOfType(const std::string& type)
     }
     for (const KindName& entry : kContainedKinds)
     {
-        if (FindNoCaseA(type, entry.type) >= 0)
+        if (ContainsNoCase(type, entry.type))
             return entry.kind;
     }
     return MimeKindFile;

@@ -86,13 +86,16 @@ int CAppSettings::GetLong(const std::u16string& section, const std::u16string& n
 void CAppSettings::SetString(const std::u16string& section, const std::u16string& name, const std::u16string& text,
                              const bool& escape) const
 {
+    std::u16string stripped;
+    const std::u16string& valueName =
+        name.find(u' ') == std::u16string::npos ? name : (stripped = WithoutBlanks(name));
     if (m_mode == 1 && escape) {
         std::u16string value = text;
         ReplaceAllW(value, u" ", m_spaceToken);
-        WriteSettingString(m_mode, m_productName, m_iniPath, section, WithoutBlanks(name), value, m_allUsers);
+        WriteSettingString(m_mode, m_productName, m_iniPath, section, valueName, value, m_allUsers);
         return;
     }
-    WriteSettingString(m_mode, m_productName, m_iniPath, section, WithoutBlanks(name), text, m_allUsers);
+    WriteSettingString(m_mode, m_productName, m_iniPath, section, valueName, text, m_allUsers);
 }
 
 void CAppSettings::SetBool(const std::u16string& section, const std::u16string& name, const bool& value) const

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <climits>
 #include <mutex>
@@ -32,7 +33,15 @@ std::u16string ProductKey(const std::u16string& keyName)
 
 std::u16string SectionKey(const std::u16string& keyName, const std::u16string& section)
 {
-    return section.empty() ? ProductKey(keyName) : ProductKey(keyName) + u"\\" + section;
+    if (section.empty())
+        return ProductKey(keyName);
+    std::u16string path;
+    path.reserve(10 + keyName.size() + section.size());
+    path += u"Software\\";
+    path += keyName;
+    path += u'\\';
+    path += section;
+    return path;
 }
 
 // UTF-16 text of raw value bytes, up to the first NUL.
@@ -75,11 +84,12 @@ bool OpenForWriting(const std::u16string& keyName, const std::u16string& section
 // open would.
 class KeptWriteKeys {
 public:
-    HKEY Find(HKEY hive, std::u16string_view path)
+    // The kept key of SectionKey(keyName, section).
+    HKEY Find(HKEY hive, std::u16string_view keyName, std::u16string_view section)
     {
         std::lock_guard guard(m_mutex);
         for (const Entry& entry : m_entries) {
-            if (entry.key != HKEY{} && entry.hive == hive && entry.path == path)
+            if (entry.key != HKEY{} && entry.hive == hive && IsSectionKey(entry.path, keyName, section))
                 return entry.key;
         }
         return HKEY{};
@@ -121,6 +131,21 @@ public:
     }
 
 private:
+    // path == SectionKey(keyName, section), without making the latter.
+    static bool IsSectionKey(std::u16string_view path, std::u16string_view keyName, std::u16string_view section)
+    {
+        constexpr std::u16string_view kSoftware = u"Software\\";
+        if (!path.starts_with(kSoftware))
+            return false;
+        path.remove_prefix(kSoftware.size());
+        if (!path.starts_with(keyName))
+            return false;
+        path.remove_prefix(keyName.size());
+        if (section.empty())
+            return path.empty();
+        return path.size() == section.size() + 1 && path.front() == u'\\' && path.substr(1) == section;
+    }
+
     static constexpr std::size_t kEntries = 8;
     struct Entry {
         HKEY hive{};
@@ -142,8 +167,7 @@ bool WriteRegistryValue(const std::u16string& keyName, const std::u16string& sec
                         std::uint32_t type, const std::uint8_t* data, std::uint32_t size, int allUsers)
 {
     HKEY hive = HiveOf(allUsers);
-    std::u16string path = SectionKey(keyName, section);
-    HKEY key = WriteKeys().Find(hive, path);
+    HKEY key = WriteKeys().Find(hive, keyName, section);
     if (key != HKEY{}) {
         long status = RegSetValueExW(key, name.c_str(), type, data, size);
         // Any other answer is the one that the key opened anew would give.
@@ -154,6 +178,7 @@ bool WriteRegistryValue(const std::u16string& keyName, const std::u16string& sec
     }
     // Open the section's key, and make the keys only when that fails (an open that succeeds means
     // that both exist).
+    std::u16string path = SectionKey(keyName, section);
     if (RegOpenKeyExW(hive, path.c_str(), 0, KEY_SET_VALUE, &key) != ERROR_SUCCESS &&
         !OpenForWriting(keyName, section, allUsers, key))
         return false;
@@ -283,9 +308,14 @@ int ReadRegistryInt(const std::u16string& keyName, const std::u16string& section
 bool WriteRegistryString(const std::u16string& keyName, const std::u16string& section, const std::u16string& name,
                          const std::u16string& text, int allUsers)
 {
+    auto size = static_cast<std::uint32_t>((text.size() + 1) * 2);
+    if constexpr (std::endian::native == std::endian::little) {
+        // The text with its NUL, as UTF-16LE, is the string's own memory.
+        return WriteRegistryValue(keyName, section, name, REG_SZ, reinterpret_cast<const std::uint8_t*>(text.c_str()),
+                                  size, allUsers);
+    }
     std::vector<std::uint8_t> bytes = BytesOfText(text);
-    return WriteRegistryValue(keyName, section, name, REG_SZ, bytes.data(), static_cast<std::uint32_t>(bytes.size()),
-                              allUsers);
+    return WriteRegistryValue(keyName, section, name, REG_SZ, bytes.data(), size, allUsers);
 }
 
 bool WriteRegistryInt(const std::u16string& keyName, const std::u16string& section, const std::u16string& name,

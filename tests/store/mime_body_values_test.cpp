@@ -183,3 +183,45 @@ TEST(MimeFieldValues, ParameterMatchesTheGeneralOne)
 }
 
 } // namespace
+
+namespace {
+
+// A part's kind from its Content-Type: whole types without regard to case, then types that
+// hold a known name anywhere (also without regard to case), else a file.
+TEST(MimeFieldValues, KindsFromContentTypes)
+{
+    struct Case
+    {
+        const char* type;
+        MimePartKind kind;
+    };
+    const Case cases[] = {
+        {"text/plain", MimeKindPlainText},
+        {"TEXT/HTML", MimeKindHtml},
+        {"Multipart/Alternative; boundary=b", MimeKindAlternative},
+        {"multipart/MIXED; boundary=b", MimeKindMixed},
+        {"multipart/related; boundary=b", MimeKindRelated},
+        {"multipart/report; boundary=b", MimeKindReport},
+        {"multipart/signed; boundary=b", MimeKindMultipart},
+        {"X-MULTIPART/whatever; boundary=b", MimeKindMultipart},
+        {"MESSAGE/RFC822", MimeKindMessage},
+        {"application/x-message/rfc822-copy", MimeKindMessage},
+        {"Message/Disposition-Notification", MimeKindNotification},
+        {"message/delivery-status", MimeKindPlainText},
+        {"message/delivery-statu", MimeKindFile},
+        {"message/rfc82", MimeKindFile},
+        {"multipar/mixed", MimeKindFile},
+        {"application/octet-stream; name=a.bin", MimeKindFile},
+        {"text/plainer", MimeKindFile},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.type);
+        CMimeMessage message;
+        const std::string text = std::string("Content-Type: ") + c.type + "\r\nSubject: s\r\n\r\nbody\r\n";
+        ASSERT_TRUE(message.LoadFromText(text.c_str(), u"", MimeLoadHeaders));
+        EXPECT_EQ(message.kind, c.kind);
+    }
+}
+
+} // namespace

@@ -606,3 +606,35 @@ TEST(MimeReader, LoadsInTurnReadOnlyTheirOwnBytes)
 }
 
 } // namespace
+
+namespace {
+
+// A NUL cuts a multipart body's line wherever in the file it stands: a boundary line with
+// a NUL after the boundary still opens a part, also past the first blocks of the file read.
+TEST(MimeReader, NulCutsBoundaryLinesInEveryBlock)
+{
+    ScratchFolder folder;
+    for (const std::size_t filler : {0u, 70000u, 140000u})
+    {
+        SCOPED_TRACE(filler);
+        std::string text = "Content-Type: multipart/mixed; boundary=\"b1\"\r\n\r\n--b1\r\n"
+                           "Content-Type: text/plain\r\n\r\nfirst\r\n";
+        for (std::size_t line = 0; line < filler / 50; ++line)
+            text += std::string(48, 'x') + "\r\n";
+        text += std::string("--b1\0 not part of the line\r\n", 28);
+        text += "Content-Type: text/plain\r\n\r\nsecond\r\n--b1--\r\n";
+        const std::string path = folder.Path() + "/nul" + std::to_string(filler) + ".eml";
+        std::ofstream(path, std::ios::binary) << text;
+        CMimeMessage message;
+        ASSERT_TRUE(message.LoadFromFile(Wide(path), folder.Wide(), 0, 0, MimeLoadScan));
+        // Counted to its NUL, the line matches the boundary: the second part is opened (its
+        // range is counted by the cut lengths as well), and the first part ends before it.
+        EXPECT_EQ(Shape(message), "3(0,0)");
+        std::string first = "first\r\n";
+        for (std::size_t line = 0; line < filler / 50; ++line)
+            first += std::string(48, 'x') + "\r\n";
+        EXPECT_EQ(Utf8(message.plainText), first);
+    }
+}
+
+} // namespace
