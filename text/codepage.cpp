@@ -8,6 +8,7 @@
 #include <unicode/ustring.h>
 
 #include <climits>
+#include <cstring>
 #include <memory>
 #include <new>
 #include <stdexcept>
@@ -199,13 +200,16 @@ bool WidenAscii(std::string_view bytes, std::u16string& out)
     constexpr std::size_t kBlock = 32;
     std::size_t at = 0;
     for (; at + kBlock <= size; at += kBlock) {
+        // A copy of the block that the stores cannot touch, so that the loops run in vector registers.
+        unsigned char block[kBlock];
+        std::memcpy(block, data + at, kBlock);
         unsigned char high = 0;
-        for (std::size_t i = 0; i < kBlock; ++i) {
-            high |= data[at + i];
-            units[at + i] = data[at + i];
-        }
+        for (std::size_t i = 0; i < kBlock; ++i)
+            high |= block[i];
         if (high >= 0x80)
             return false;
+        for (std::size_t i = 0; i < kBlock; ++i)
+            units[at + i] = block[i];
     }
     unsigned char high = 0;
     for (; at < size; ++at) {
