@@ -59,6 +59,30 @@ void cwtResults::HandleDuplicate(const STR_FILE_ITEM& duplicate)
     });
 }
 
+void cwtResults::SetAsideForDisplay()
+{
+    // Displaying changes nothing in the store: the rows are set aside here and counted on the
+    // main thread in one call, not in one round trip per duplicate.
+    size_t setAside = 0;
+    auto countSetAside = [&] {
+        m_calls.Call([&] {
+            for (size_t i = 0; i < setAside; ++i)
+                CountHandledDuplicate(m_counters, ActionDisplay, false, m_Duplicates[i].Size);
+        });
+    };
+    try {
+        m_DisplayItems.reserve(m_DisplayItems.size() + m_Duplicates.size());
+        for (; setAside < m_Duplicates.size(); ++setAside) {
+            m_DisplayItems.push_back(m_Duplicates[setAside]);
+            m_OriginalPaths.push_back(m_Duplicates[setAside].OriginalFilePath);
+        }
+    } catch (const std::exception&) {
+        countSetAside();
+        throw;
+    }
+    countSetAside();
+}
+
 void cwtResults::OpenResults()
 {
     // The rows set aside are needed no more here: they move to the window.
@@ -85,10 +109,13 @@ void cwtResults::OpenResults()
 void cwtResults::OnProcessDuplicates()
 {
     try {
-        for (size_t i = 0; i < m_Duplicates.size(); ++i) {
-            const STR_FILE_ITEM duplicate = m_Duplicates[i];
-            HandleDuplicate(duplicate);
-        }
+        if (m_nAction == ActionDisplay)
+            SetAsideForDisplay();
+        else
+            for (size_t i = 0; i < m_Duplicates.size(); ++i) {
+                const STR_FILE_ITEM duplicate = m_Duplicates[i];
+                HandleDuplicate(duplicate);
+            }
         m_calls.Call([&] { m_actions.UpdateScanSummary(3); });
         if (!m_DisplayItems.empty())
             OpenResults();

@@ -51,6 +51,7 @@ public:
     std::list<std::u16string> m_OriginalPaths;
 
 private:
+    void SetAsideForDisplay();
     void HandleDuplicate(const STR_FILE_ITEM& duplicate);
     void OpenResults();
 

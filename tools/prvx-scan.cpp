@@ -299,7 +299,7 @@ int Run(const STR_SCAN_OPTIONS& options)
     driver.ScanFolders();
     // The worker's requests are served here until it is done.
     while (!driver.m_pResults->IsFinished())
-        queue.WaitAndPump(20);
+        queue.WaitAndPump(2);
     queue.PumpPending();
     theApp.m_bStop = false;
     theApp.m_bPause = false;
