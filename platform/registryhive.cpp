@@ -346,18 +346,23 @@ const RegistryNode* CRegistryHive::Find(const std::vector<std::u16string>& folde
     return node;
 }
 
+RegistryNode* CRegistryHive::ChildOrNew(RegistryNode& node, std::u16string_view part)
+{
+    FoldNameInto(part, m_folded);
+    auto found = node.children.find(m_folded);
+    if (found == node.children.end()) {
+        auto child = std::make_unique<RegistryNode>();
+        child->name = part;
+        found = node.children.emplace(m_folded, std::move(child)).first;
+    }
+    return found->second.get();
+}
+
 RegistryNode* CRegistryHive::MakePath(const std::vector<std::u16string>& path)
 {
     RegistryNode* node = &m_root;
     for (const std::u16string& part : path) {
-        FoldNameInto(part, m_folded);
-        auto found = node->children.find(m_folded);
-        if (found == node->children.end()) {
-            auto child = std::make_unique<RegistryNode>();
-            child->name = part;
-            found = node->children.emplace(m_folded, std::move(child)).first;
-        }
-        node = found->second.get();
+        node = ChildOrNew(*node, part);
     }
     return node;
 }
@@ -393,14 +398,7 @@ RegistryNode* CRegistryHive::MakePath(std::string_view path)
     DecodeName(path, m_units);
     RegistryNode* node = &m_root;
     ForEachPart(m_units, [&](std::u16string_view part) {
-        FoldNameInto(part, m_folded);
-        auto found = node->children.find(m_folded);
-        if (found == node->children.end()) {
-            auto child = std::make_unique<RegistryNode>();
-            child->name = part;
-            found = node->children.emplace(m_folded, std::move(child)).first;
-        }
-        node = found->second.get();
+        node = ChildOrNew(*node, part);
         return true;
     });
     return node;

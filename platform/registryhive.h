@@ -67,6 +67,8 @@ public:
     std::string SaveText() const override;
 
 private:
+    // The named child of the node, made when it is missing.
+    RegistryNode* ChildOrNew(RegistryNode& node, std::u16string_view part);
     RegistryNode* MakePath(const std::vector<std::u16string>& path);
     void DeletePath(const std::vector<std::u16string>& path);
     // The same for a path as a change line holds it (UTF-8, parts separated by "\").

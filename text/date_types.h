@@ -19,6 +19,21 @@ struct SYSTEMTIME {
     uint16_t wMilliseconds = 0;
 };
 
+// The fields as given (the day of the week stays 0); no check of their ranges.
+inline SYSTEMTIME MakeSystemTime(int year, int month, int day, int hour, int minute, int second,
+                                 int milliseconds = 0)
+{
+    SYSTEMTIME fields;
+    fields.wYear = static_cast<uint16_t>(year);
+    fields.wMonth = static_cast<uint16_t>(month);
+    fields.wDay = static_cast<uint16_t>(day);
+    fields.wHour = static_cast<uint16_t>(hour);
+    fields.wMinute = static_cast<uint16_t>(minute);
+    fields.wSecond = static_cast<uint16_t>(second);
+    fields.wMilliseconds = static_cast<uint16_t>(milliseconds);
+    return fields;
+}
+
 struct FILETIME {
     uint32_t dwLowDateTime = 0;
     uint32_t dwHighDateTime = 0;

@@ -209,18 +209,6 @@ bool FormatThroughIcu(icu::SimpleDateFormat& format, const FILETIME& fileTime, s
     return true;
 }
 
-SYSTEMTIME MakeFields(int year, int month, int day, int hour, int minute, int second)
-{
-    SYSTEMTIME fields{};
-    fields.wYear = static_cast<uint16_t>(year);
-    fields.wMonth = static_cast<uint16_t>(month);
-    fields.wDay = static_cast<uint16_t>(day);
-    fields.wHour = static_cast<uint16_t>(hour);
-    fields.wMinute = static_cast<uint16_t>(minute);
-    fields.wSecond = static_cast<uint16_t>(second);
-    return fields;
-}
-
 // Field values on which the direct formatter must write what ICU writes before it is used: every
 // month, day, hour, minute and second, and years of every kind the direct formatter serves.
 const std::vector<SYSTEMTIME>& CheckFields()
@@ -230,17 +218,17 @@ const std::vector<SYSTEMTIME>& CheckFields()
         for (int year : {1601, 1700, 1899, 1900, 1969, 1970, 1971, 1999, 2000, 2001, 2009, 2010, 2019, 2024, 2038,
                          2099, 2100, 2345, 2999, 3000, 5678, 9999})
             for (int month = 1; month <= 12; ++month)
-                all.push_back(MakeFields(year, month, 1 + (year + month * 3) % 28, (year + month) % 24,
+                all.push_back(MakeSystemTime(year, month, 1 + (year + month * 3) % 28, (year + month) % 24,
                                          (year * 7 + month) % 60, (year + month * 11) % 60));
         for (int day = 1; day <= 31; ++day) {
-            all.push_back(MakeFields(2000, 1, day, 0, 0, 0));
-            all.push_back(MakeFields(2021, 12, day, 12, 0, 0));
+            all.push_back(MakeSystemTime(2000, 1, day, 0, 0, 0));
+            all.push_back(MakeSystemTime(2021, 12, day, 12, 0, 0));
         }
         // 7 and 13 are prime to 60, so each minute and second comes once, beside every hour.
         for (int i = 0; i < 60; ++i)
-            all.push_back(MakeFields(2010, 6, 15, i % 24, (i * 7) % 60, (i * 13 + 5) % 60));
+            all.push_back(MakeSystemTime(2010, 6, 15, i % 24, (i * 7) % 60, (i * 13 + 5) % 60));
         for (int hour = 0; hour < 24; ++hour)
-            all.push_back(MakeFields(2010, 6, 16, hour, 59, 59));
+            all.push_back(MakeSystemTime(2010, 6, 16, hour, 59, 59));
         return all;
     }();
     return fields;

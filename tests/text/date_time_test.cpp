@@ -14,18 +14,6 @@ namespace {
 constexpr int64_t kWinterUtc = 1231064430;
 constexpr int64_t kSummerUtc = 1246443630;
 
-SYSTEMTIME MakeSystemTime(int year, int month, int day, int hour, int minute, int second)
-{
-    SYSTEMTIME st;
-    st.wYear = static_cast<uint16_t>(year);
-    st.wMonth = static_cast<uint16_t>(month);
-    st.wDay = static_cast<uint16_t>(day);
-    st.wHour = static_cast<uint16_t>(hour);
-    st.wMinute = static_cast<uint16_t>(minute);
-    st.wSecond = static_cast<uint16_t>(second);
-    return st;
-}
-
 std::string Narrow(const std::u16string& text)
 {
     std::string out;

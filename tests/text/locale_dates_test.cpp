@@ -13,19 +13,6 @@
 
 namespace {
 
-SYSTEMTIME Fields(int year, int month, int day, int hour, int minute, int second, int milliseconds = 0)
-{
-    SYSTEMTIME st{};
-    st.wYear = static_cast<uint16_t>(year);
-    st.wMonth = static_cast<uint16_t>(month);
-    st.wDay = static_cast<uint16_t>(day);
-    st.wHour = static_cast<uint16_t>(hour);
-    st.wMinute = static_cast<uint16_t>(minute);
-    st.wSecond = static_cast<uint16_t>(second);
-    st.wMilliseconds = static_cast<uint16_t>(milliseconds);
-    return st;
-}
-
 std::string Describe(const SYSTEMTIME& st)
 {
     return std::to_string(st.wYear) + "-" + std::to_string(st.wMonth) + "-" + std::to_string(st.wDay) + " " +
@@ -36,13 +23,13 @@ std::string Describe(const SYSTEMTIME& st)
 std::vector<SYSTEMTIME> Moments()
 {
     std::vector<SYSTEMTIME> all = {
-        Fields(1601, 1, 1, 0, 0, 0),      Fields(1899, 12, 31, 23, 59, 59), Fields(1900, 2, 28, 12, 0, 0),
-        Fields(1969, 12, 31, 23, 59, 59), Fields(1970, 1, 1, 0, 0, 0),      Fields(1970, 1, 1, 0, 0, 1),
-        Fields(2000, 2, 29, 12, 30, 0),   Fields(2024, 2, 29, 0, 30, 5),    Fields(2100, 2, 28, 11, 59, 59),
-        Fields(2009, 1, 4, 10, 20, 30),   Fields(2009, 10, 14, 13, 5, 9),   Fields(2038, 1, 19, 3, 14, 8),
-        Fields(2010, 6, 15, 12, 0, 0),    Fields(2010, 6, 15, 0, 0, 0),     Fields(2010, 6, 15, 12, 59, 59),
-        Fields(2010, 6, 15, 23, 0, 0),    Fields(2099, 12, 31, 1, 1, 1),    Fields(9999, 12, 31, 23, 59, 59, 999),
-        Fields(10000, 1, 1, 0, 0, 0),     Fields(30827, 12, 31, 23, 59, 59), Fields(2011, 11, 11, 11, 11, 11, 500),
+        MakeSystemTime(1601, 1, 1, 0, 0, 0),      MakeSystemTime(1899, 12, 31, 23, 59, 59), MakeSystemTime(1900, 2, 28, 12, 0, 0),
+        MakeSystemTime(1969, 12, 31, 23, 59, 59), MakeSystemTime(1970, 1, 1, 0, 0, 0),      MakeSystemTime(1970, 1, 1, 0, 0, 1),
+        MakeSystemTime(2000, 2, 29, 12, 30, 0),   MakeSystemTime(2024, 2, 29, 0, 30, 5),    MakeSystemTime(2100, 2, 28, 11, 59, 59),
+        MakeSystemTime(2009, 1, 4, 10, 20, 30),   MakeSystemTime(2009, 10, 14, 13, 5, 9),   MakeSystemTime(2038, 1, 19, 3, 14, 8),
+        MakeSystemTime(2010, 6, 15, 12, 0, 0),    MakeSystemTime(2010, 6, 15, 0, 0, 0),     MakeSystemTime(2010, 6, 15, 12, 59, 59),
+        MakeSystemTime(2010, 6, 15, 23, 0, 0),    MakeSystemTime(2099, 12, 31, 1, 1, 1),    MakeSystemTime(9999, 12, 31, 23, 59, 59, 999),
+        MakeSystemTime(10000, 1, 1, 0, 0, 0),     MakeSystemTime(30827, 12, 31, 23, 59, 59), MakeSystemTime(2011, 11, 11, 11, 11, 11, 500),
     };
     uint32_t seed = 12345;
     auto next = [&seed](uint32_t range) {
@@ -52,7 +39,7 @@ std::vector<SYSTEMTIME> Moments()
     for (int i = 0; i < 400; ++i) {
         const int year = 1601 + static_cast<int>(next(8399));
         const int month = 1 + static_cast<int>(next(12));
-        all.push_back(Fields(year, month, 1 + static_cast<int>(next(28)), static_cast<int>(next(24)),
+        all.push_back(MakeSystemTime(year, month, 1 + static_cast<int>(next(28)), static_cast<int>(next(24)),
                              static_cast<int>(next(60)), static_cast<int>(next(60))));
     }
     return all;
@@ -107,7 +94,7 @@ TEST(LocaleDates, DirectTextsAreIcuTextsInEveryLocale)
 
 TEST(LocaleDates, DirectWayServesNumericPatternsOnly)
 {
-    const SYSTEMTIME st = Fields(2009, 1, 4, 10, 20, 30);
+    const SYSTEMTIME st = MakeSystemTime(2009, 1, 4, 10, 20, 30);
     struct Case {
         const char* locale;
         LocaleDateForm form;
@@ -137,9 +124,9 @@ TEST(LocaleDates, DirectWayServesNumericPatternsOnly)
 TEST(LocaleDates, FieldsOutOfRangeFailEitherWay)
 {
     PinnedZone pinned("Europe/Berlin", "en_US");
-    for (const SYSTEMTIME& st : {Fields(2009, 2, 30, 0, 0, 0), Fields(2009, 13, 1, 0, 0, 0), Fields(2009, 1, 1, 24, 0, 0),
-                                 Fields(2009, 1, 1, 0, 60, 0), Fields(1600, 12, 31, 0, 0, 0),
-                                 Fields(2009, 1, 1, 0, 0, 0, 1000)}) {
+    for (const SYSTEMTIME& st : {MakeSystemTime(2009, 2, 30, 0, 0, 0), MakeSystemTime(2009, 13, 1, 0, 0, 0), MakeSystemTime(2009, 1, 1, 24, 0, 0),
+                                 MakeSystemTime(2009, 1, 1, 0, 60, 0), MakeSystemTime(1600, 12, 31, 0, 0, 0),
+                                 MakeSystemTime(2009, 1, 1, 0, 0, 0, 1000)}) {
         for (const LocaleDateForm form : kForms) {
             std::u16string text = u"kept";
             EXPECT_FALSE(Format(st, form, text)) << Describe(st);
