@@ -206,6 +206,10 @@ void CScanDriver::StartScan()
     counters.SessionDuplicateBytes = &theApp.m_dSessionDuplicateBytes;
     m_pResults = std::make_shared<cwtResults>(m_calls, m_actions, counters, theApp.m_bDisplayOriginals);
     m_pResults->m_nAction = m_nAction;
+    // The map holds about one entry per message: made large enough once, it is not rehashed as
+    // it grows (every rehash walks all the entries kept so far).
+    if (m_nTotalMessages > 0)
+        m_pResults->m_DuplicateMap.reserve(static_cast<size_t>(m_nTotalMessages));
 
     m_KeySettings = theApp.GetKeySettings();
     m_bSizeShortCut = theApp.m_nMethod == 0 && theApp.m_nHeadersCompare == 0 && theApp.m_nAttachmentsCompare == 0 &&

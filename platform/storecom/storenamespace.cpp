@@ -132,7 +132,9 @@ class CMessageFileIndex
     void Relist()
     {
         m_files.clear();
-        for (auto& [id, file] : ListMessageFiles(m_directory))
+        const auto files = ListMessageFiles(m_directory);
+        m_files.reserve(files.size());
+        for (auto& [id, file] : files)
             if (id)
                 m_files[*id].push_back(fs::path(file).filename().string());
         m_listed = true;
