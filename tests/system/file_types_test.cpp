@@ -1,5 +1,6 @@
 #include "system/file_list_text.h"
 #include "system/file_types.h"
+#include "support/recording_launcher.h"
 #include "support/scoped_variable.h"
 
 #include "platform/launcher.h"
@@ -14,19 +15,6 @@
 #include <unistd.h>
 
 namespace {
-
-class RecordingLauncher : public IProcessLauncher {
-public:
-    bool Launch(const std::vector<std::string>& argv, bool wait) override
-    {
-        calls.push_back(argv);
-        waited = wait;
-        return true;
-    }
-    std::vector<std::vector<std::string>> calls;
-    bool waited = false;
-};
-
 
 class IconSource : public CShellIconSource {
 public:
