@@ -267,8 +267,13 @@ TEST_F(StoreInterfaceTest, MarkingAsReadIsKeptInTheStateFile)
     MESSAGEIDLIST list = OneId(id);
     ASSERT_EQ(folder->MarkMessagesAsRead(1, 0, &list), S_OK);
     EXPECT_TRUE(fs::exists(m_store + "/" + kStoreStateFileName));
-    for (const auto& entry : fs::directory_iterator(m_store))
-        EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos) << entry.path();
+    EXPECT_EQ(fs::status(m_store + "/" + kStoreStateFileName).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write);
+    // No temporary file of the replacement is left beside it.
+    for (const auto& entry : fs::directory_iterator(m_store)) {
+        const std::string name = entry.path().filename().string();
+        EXPECT_TRUE(name == kStoreStateFileName || name.rfind(kStoreStateFileName, 0) != 0) << name;
+    }
     folder->Release();
     store->Release();
 
