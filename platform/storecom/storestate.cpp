@@ -83,8 +83,3 @@ void CStoreStateFile::RecordDeleted(uint32_t folderId, uint32_t messageId, const
     m_states.erase({folderId, messageId});
     m_deleted[{folderId, messageId}] = formerPath;
 }
-
-bool CStoreStateFile::IsDeleted(uint32_t folderId, uint32_t messageId) const
-{
-    return m_deleted.count({folderId, messageId}) != 0;
-}
