@@ -3,6 +3,8 @@
 #include "platform/registry.h"
 #include "platform/storecom/storecom.h"
 #include "platform/storecom/storemessagefile.h"
+#include "support/file_text.h"
+#include "support/scoped_variable.h"
 #include "support/scratch_folder.h"
 #include "support/scratchroot.h"
 #include "text/codepage.h"
@@ -13,11 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <cstdlib>
 #include <filesystem>
-#include <optional>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 namespace {
@@ -49,9 +47,6 @@ class StoreInterfaceTest : public ::testing::Test
     {
         m_store = m_folder.Path() + "/store";
         m_trash = m_folder.Path() + "/data/Trash";
-        const char* old = std::getenv("XDG_DATA_HOME");
-        m_oldDataHome = old ? std::optional<std::string>(old) : std::nullopt;
-        ::setenv("XDG_DATA_HOME", (m_folder.Path() + "/data").c_str(), 1);
         fs::create_directories(m_store + "/Storage Folders/Inbox/Projects");
         fs::create_directories(m_store + "/Storage Folders/Empty");
         Write("Storage Folders/Inbox/msg-0000001A.eml", kFirstMessage);
@@ -75,18 +70,7 @@ class StoreInterfaceTest : public ::testing::Test
         ASSERT_TRUE(WriteEseDatabase(m_store + "/Mail.MSMessageStore", database, &error)) << error;
     }
 
-    void TearDown() override
-    {
-        if (m_oldDataHome)
-            ::setenv("XDG_DATA_HOME", m_oldDataHome->c_str(), 1);
-        else
-            ::unsetenv("XDG_DATA_HOME");
-    }
-
-    void Write(const std::string& name, const std::string& bytes)
-    {
-        std::ofstream(m_store + "/" + name, std::ios::binary) << bytes;
-    }
+    void Write(const std::string& name, const std::string& bytes) { WriteFile(m_store + "/" + name, bytes); }
 
     IStoreNamespace* Open()
     {
@@ -96,18 +80,10 @@ class StoreInterfaceTest : public ::testing::Test
         return store;
     }
 
-    static std::string ReadFile(const std::string& path)
-    {
-        std::ifstream file(path, std::ios::binary);
-        std::stringstream text;
-        text << file.rdbuf();
-        return text.str();
-    }
-
     ScratchFolder m_folder;
+    ScopedVariable m_dataHome {"XDG_DATA_HOME", m_folder.Path() + "/data"}; // the trash lies below it
     std::string m_store;
     std::string m_trash;
-    std::optional<std::string> m_oldDataHome;
 };
 
 MESSAGEIDLIST OneId(MESSAGEID& id)
