@@ -333,10 +333,51 @@ TEST(StoreMessageFileTest, MessageIdsFromFileNames)
             EXPECT_EQ(id, c.id) << c.name;
         }
     }
-    EXPECT_EQ(NormalSubject("  RE: fwd:FW: Plans "), "Plans");
-    EXPECT_EQ(DisplayAddresses("\"Doe, Jane\" <jane@x>; <bob@y>, carl@z"), "Doe, Jane; bob@y; carl@z");
     STR_MESSAGE_FILE_PROPS props;
     EXPECT_FALSE(ReadMessageFileProps("/nonexistent/file.eml", props));
+}
+
+// Reply and forward prefixes come off in any order and case, each only with its colon.
+TEST(StoreMessageFileTest, NormalSubjectsTable)
+{
+    struct Case {
+        const char* subject;
+        const char* normal;
+    } cases[] = {
+        {"  RE: fwd:FW: Plans ", "Plans"},
+        {"Re: Re:Re: Plans", "Plans"},
+        {"Fw: Re: Fwd: Plans", "Plans"},
+        {"Re:", ""},
+        {"", ""},
+        {"Reply: Plans", "Reply: Plans"},
+        {"Re Plans", "Re Plans"},
+        {"Fwd Plans", "Fwd Plans"},
+        {"Plans re: later", "Plans re: later"},
+        {"R\xC3\xA9: Plans", "R\xC3\xA9: Plans"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(NormalSubject(c.subject), c.normal) << c.subject;
+}
+
+// Addresses are split at "," and ";" outside quotes and angle brackets; each shows its name, or
+// its address when the name is missing or empty.
+TEST(StoreMessageFileTest, DisplayAddressesTable)
+{
+    struct Case {
+        const char* list;
+        const char* display;
+    } cases[] = {
+        {"\"Doe, Jane\" <jane@x>; <bob@y>, carl@z", "Doe, Jane; bob@y; carl@z"},
+        {"Ann <ann@x>", "Ann"},
+        {"\"\" <ann@x>", "ann@x"},
+        {"<odd,name@x>, b@y", "odd,name@x; b@y"},
+        {"a@x,, ;b@y", "a@x; b@y"},
+        {"", ""},
+        {" <ann@x", "ann@x"},
+        {"\"Semi; Colon\" <s@x>", "Semi; Colon"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(DisplayAddresses(c.list), c.display) << c.list;
 }
 
 TEST(StoreMessageFileTest, LongHeadersAndLargeMessagesAreReadToTheirHeadersEnd)
