@@ -112,10 +112,8 @@ void cwtResults::OnProcessDuplicates()
         if (m_nAction == ActionDisplay)
             SetAsideForDisplay();
         else
-            for (size_t i = 0; i < m_Duplicates.size(); ++i) {
-                const STR_FILE_ITEM duplicate = m_Duplicates[i];
+            for (const STR_FILE_ITEM& duplicate : m_Duplicates)
                 HandleDuplicate(duplicate);
-            }
         m_calls.Call([&] { m_actions.UpdateScanSummary(3); });
         if (!m_DisplayItems.empty())
             OpenResults();

@@ -33,12 +33,6 @@ std::u16string FromAnsi(const char* text)
     return text == nullptr ? std::u16string() : NarrowToWide(text, GetACP(), 65001);
 }
 
-std::u16string DecimalText(int64_t value)
-{
-    const std::string digits = std::to_string(value);
-    return std::u16string(digits.begin(), digits.end());
-}
-
 // The store's message id in a file's title: the hexadecimal number after its first "-".
 bool MessageIdFromTitle(const std::u16string& title, uint32_t& messageId)
 {
@@ -60,7 +54,7 @@ void FillFromProperties(STR_FILE_ITEM& record, const MESSAGEPROPS& props)
     record.Subject = FromAnsi(props.pszNormalSubject);
     record.To = FromAnsi(props.pszDisplayTo);
     record.Size = props.cbMessage;
-    record.SizeText = DecimalText((static_cast<int64_t>(props.cbMessage) + 1023) / 1024);
+    record.SizeText = LongToText((static_cast<long>(props.cbMessage) + 1023) / 1024);
     record.IsRead = (props.dwState & MSG_UNREAD) != 0 ? 0 : 1;
     record.IsFlagged = (props.dwState & MSG_FLAGGED) != 0 ? 1 : 0;
     record.Priority = props.priority == IMSG_PRI_HIGH ? 2 : props.priority == IMSG_PRI_LOW ? 0 : 1;
@@ -410,7 +404,7 @@ bool CScanDriver::AfterMessage()
             m_nLastPercent = scan.PercentCompleted;
             m_host.SetProgress(scan.PercentCompleted);
             m_host.SetStatusText(u"Scanning folders for duplicates... " +
-                                     DecimalText(static_cast<int64_t>(m_pResults->m_Duplicates.size())) +
+                                     ULongToText(m_pResults->m_Duplicates.size()) +
                                      u" duplicates found so far.",
                                  ScanStatusNone);
         }
@@ -438,9 +432,9 @@ void CScanDriver::EndScan()
         m_host.SetProgress(100);
     }
     scan.ScanEnded = m_host.Now();
-    text += DecimalText(scan.TotalDuplicates) + u" duplicates detected. " + u"Marked: " +
-            DecimalText(scan.DuplicatesMarked) + u". Deleted: " + DecimalText(scan.DuplicatesDeleted) +
-            u". Displayed: " + DecimalText(scan.DuplicatesDisplayed) + u".";
+    text += IntToText(scan.TotalDuplicates) + u" duplicates detected. " + u"Marked: " +
+            IntToText(scan.DuplicatesMarked) + u". Deleted: " + IntToText(scan.DuplicatesDeleted) +
+            u". Displayed: " + IntToText(scan.DuplicatesDisplayed) + u".";
     m_host.SetStatusText(text, icon);
     m_host.UpdateScanSummary(3);
 }

@@ -18,19 +18,7 @@ uint32_t Mul(int32_t a, int32_t b, uint8_t value)
 
 BITMAPINFOHEADER MakeBitmapInfo24(uint16_t width, uint16_t height)
 {
-    BITMAPINFOHEADER info;
-    info.biSize = 40;
-    info.biWidth = width;
-    info.biHeight = height;
-    info.biPlanes = 1;
-    info.biBitCount = 24;
-    info.biCompression = 0;
-    info.biXPelsPerMeter = 0;
-    info.biYPelsPerMeter = 0;
-    info.biClrUsed = 0;
-    info.biClrImportant = 0;
-    info.biSizeImage = BitmapRowSize24(width) * height;
-    return info;
+    return MakeBitmapInfo(width, height, 1, 24).bmiHeader;
 }
 
 ResampleWeights MakeResampleWeights(int32_t n, int32_t m, bool shrinking)

@@ -2,18 +2,13 @@
 
 #include "platform/native_path.h"
 #include "system/file_types.h"
+#include "system/shell_helpers.h"
 #include "text/hex_digit.h"
 #include "text/nocase.h"
 
 #include <filesystem>
 
 namespace {
-
-bool IsUnreserved(unsigned char c)
-{
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
-           c == '_' || c == '~' || c == '/';
-}
 
 // The percent-decoded bytes; false for a broken escape or an escaped zero byte.
 bool PercentDecode(const std::string& text, std::string& bytes)
@@ -44,18 +39,7 @@ std::string FileUri(const std::u16string& path)
         std::error_code error;
         native = std::filesystem::absolute(native, error).string();
     }
-    static const char kHex[] = "0123456789ABCDEF";
-    std::string uri = "file://";
-    for (unsigned char c : native) {
-        if (IsUnreserved(c)) {
-            uri += static_cast<char>(c);
-        } else {
-            uri += '%';
-            uri += kHex[c >> 4];
-            uri += kHex[c & 15];
-        }
-    }
-    return uri;
+    return FilePathToUrl(native);
 }
 
 std::string FileListToUriList(const std::u16string& list)

@@ -14,19 +14,11 @@
 
 namespace {
 
-std::string UpperA(const std::string& text)
-{
-    std::string out = text;
-    for (char& c : out)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return out;
-}
-
-// The name in upper case, or empty when its length is out of range.
+// The name folded as ProcessNameMatches compares it, or empty when its length is out of range.
 std::string CheckedName(const std::u16string& name)
 {
     if (name.empty() || name.size() > 260) return {};
-    return UpperA(WideToNarrow(name, kCodePageUtf8, kCodePageUtf8));
+    return ToLowerA(WideToNarrow(name, kCodePageUtf8, kCodePageUtf8));
 }
 
 } // namespace
@@ -38,7 +30,7 @@ int TerminateProcessByName(const std::u16string& executableName)
     std::vector<ProcessEntry> processes;
     if (!ListProcesses(processes)) return kTerminateListUnreadable;
     for (const ProcessEntry& entry : processes) {
-        if (!ProcessNameMatches(entry, name, UpperA)) continue;
+        if (!ProcessNameMatches(entry, name, ToLowerA)) continue;
         if (kill(entry.pid, SIGKILL) == 0) return kTerminateDone;
         return errno == EPERM ? kTerminateCannotOpen : kTerminateFailed;
     }
@@ -52,7 +44,7 @@ bool IsProcessRunningByModuleName(const std::u16string& executableName)
     std::vector<ProcessEntry> processes;
     if (!ListProcesses(processes)) return false;
     for (const ProcessEntry& entry : processes)
-        if (ProcessNameMatches(entry, name, UpperA)) return true;
+        if (ProcessNameMatches(entry, name, ToLowerA)) return true;
     return false;
 }
 

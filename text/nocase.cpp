@@ -47,34 +47,26 @@ int Position(typename String::size_type at)
     return at == String::npos ? -1 : static_cast<int>(at);
 }
 
-// Ordinal comparison: units compared unsigned, a proper prefix first.
-template <typename String>
-int Ordinal(const String& first, const String& second)
+// Ordinal comparison of the texts' units after the fold: units compared unsigned, a proper
+// prefix first. No copy of either text is made.
+template <typename View, typename Fold>
+int Ordinal(View first, View second, Fold fold)
 {
-    using Unit = std::make_unsigned_t<typename String::value_type>;
+    using Unit = std::make_unsigned_t<typename View::value_type>;
     const std::size_t n = std::min(first.size(), second.size());
     for (std::size_t i = 0; i < n; ++i) {
-        const auto a = static_cast<Unit>(first[i]);
-        const auto b = static_cast<Unit>(second[i]);
+        const auto a = static_cast<Unit>(fold(first[i]));
+        const auto b = static_cast<Unit>(fold(second[i]));
         if (a != b)
             return a < b ? -1 : 1;
     }
     return first.size() == second.size() ? 0 : (first.size() < second.size() ? -1 : 1);
 }
 
-// Ordinal comparison of both texts folded to lower case, without copying them.
 template <typename View>
 int OrdinalNoCase(View first, View second)
 {
-    using Unit = std::make_unsigned_t<typename View::value_type>;
-    const std::size_t n = std::min(first.size(), second.size());
-    for (std::size_t i = 0; i < n; ++i) {
-        const auto a = static_cast<Unit>(Lower(first[i]));
-        const auto b = static_cast<Unit>(Lower(second[i]));
-        if (a != b)
-            return a < b ? -1 : 1;
-    }
-    return first.size() == second.size() ? 0 : (first.size() < second.size() ? -1 : 1);
+    return Ordinal(first, second, [](auto c) { return Lower(c); });
 }
 
 template <typename String>
@@ -248,7 +240,8 @@ int CompareEncodedNoCase(const std::string& first, const std::string& second, in
 int CompareWithEncodedText(const std::u16string& text, const std::string& bytes, int codePage, bool matchCase)
 {
     const std::u16string other = NarrowToWide(bytes, codePage, kCodePageUtf8);
-    return matchCase ? Ordinal(text, other) : CompareNoCaseW(text, other);
+    return matchCase ? Ordinal(std::u16string_view(text), std::u16string_view(other), [](char16_t c) { return c; })
+                     : CompareNoCaseW(text, other);
 }
 
 bool StartsWithNoCase(std::u16string text, std::u16string prefix)

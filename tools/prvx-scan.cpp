@@ -19,6 +19,7 @@
 #include "system/sysinfo.h"
 #include "text/codepage.h"
 #include "text/nocase.h"
+#include "text/numbers.h"
 
 #include <atomic>
 #include <csignal>
@@ -143,11 +144,6 @@ bool ReadSettings(const STR_SCAN_OPTIONS& options, int& action)
     return true;
 }
 
-bool StartsWithNoCase(const std::u16string& text, const std::u16string& head)
-{
-    return text.size() >= head.size() && CompareNoCaseW(text.substr(0, head.size()), head) == 0;
-}
-
 // The store's folders as the folder tree holds them: the store directory's own sub-directories
 // are groups without messages; every other folder counts its ".eml" files; the folders of the
 // feeds directory hold ".rss" files.
@@ -161,17 +157,17 @@ std::vector<STR_TREE_ITEM> StoreFolders()
         item.FullPath = row.directoryPath;
         item.Name = row.name;
         item.FolderId = row.folderId;
-        const std::u16string relative = StartsWithNoCase(row.directoryPath, store.m_storeRoot)
+        const std::u16string relative = BeginsWithNoCaseW(row.directoryPath, store.m_storeRoot)
                                             ? row.directoryPath.substr(store.m_storeRoot.size())
                                             : row.directoryPath;
         const size_t separator = relative.find(u'/');
         item.IsScannable = separator != std::u16string::npos && separator + 1 < relative.size() ? 1 : 0;
-        item.FolderKind = StartsWithNoCase(row.directoryPath, feeds) ? 2 : 0;
+        item.FolderKind = BeginsWithNoCaseW(row.directoryPath, feeds) ? 2 : 0;
         if (item.IsScannable == 1 && IsFolder(row.directoryPath)) {
             item.SubfolderCount = CountSubfolders(row.directoryPath, u"*", false);
             item.MessageCount = CountFiles(row.directoryPath, u"*.eml", false);
         }
-        item.MessageCountText = Wide(std::to_string(item.MessageCount));
+        item.MessageCountText = IntToText(item.MessageCount);
         folders.push_back(std::move(item));
     }
     return folders;

@@ -27,8 +27,6 @@ QAction* FindCommand(QMenu* menu, int commandId)
     return nullptr;
 }
 
-std::u16string ToText(const QString& text) { return std::u16string(reinterpret_cast<const char16_t*>(text.utf16()), text.size()); }
-
 } // namespace
 
 int MenuCommandId(const QAction* action)
@@ -105,5 +103,5 @@ void GetMenuItemTexts(QMenu* menu, int commandId, std::u16string& label, std::u1
                       bool clear)
 {
     const QAction* action = FindCommand(menu, commandId);
-    MenuTextToLabels(action ? ToText(MenuText(action)) : std::u16string(), label, labelWithShortcut, clear);
+    MenuTextToLabels(action ? MenuText(action).toStdU16String() : std::u16string(), label, labelWithShortcut, clear);
 }

@@ -1,5 +1,6 @@
 #include "system/gui/resource_cursors.h"
 
+#include "platform/fd_io.h"
 #include "platform/resource_module.h"
 #include "system/procquery.h"
 #include "text/codepage.h"
@@ -7,7 +8,6 @@
 #include <QImageReader>
 #include <QPixmap>
 
-#include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
 #include <unistd.h>
@@ -20,18 +20,6 @@ std::optional<QCursor> CursorFromPixmap(const QPixmap& pixmap)
 {
     if (pixmap.isNull()) return std::nullopt;
     return QCursor(pixmap);
-}
-
-bool WriteAll(int fd, const char* data, size_t size)
-{
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, size);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        data += n;
-        size -= static_cast<size_t>(n);
-    }
-    return true;
 }
 
 } // namespace
@@ -54,9 +42,7 @@ std::optional<QCursor> LoadAnimatedCursorViaFile(uint16_t resourceId)
     std::string name = folder + "/_XXXXXX";
     const int fd = ::mkstemp(name.data()); // made exclusively, mode 0600
     if (fd < 0) return std::nullopt;
-    bool written = true;
-    for (size_t offset = 0; written && offset < bytes->size(); offset += 4096)
-        written = WriteAll(fd, bytes->data() + offset, std::min<size_t>(4096, bytes->size() - offset));
+    const bool written = WriteAll(fd, *bytes);
     ::close(fd);
     std::optional<QCursor> cursor;
     if (written) {

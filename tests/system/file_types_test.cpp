@@ -1,5 +1,6 @@
 #include "system/file_list_text.h"
 #include "system/file_types.h"
+#include "support/recording_launcher.h"
 #include "support/scoped_variable.h"
 
 #include "platform/launcher.h"
@@ -14,19 +15,6 @@
 #include <unistd.h>
 
 namespace {
-
-class RecordingLauncher : public IProcessLauncher {
-public:
-    bool Launch(const std::vector<std::string>& argv, bool wait) override
-    {
-        calls.push_back(argv);
-        waited = wait;
-        return true;
-    }
-    std::vector<std::vector<std::string>> calls;
-    bool waited = false;
-};
-
 
 class IconSource : public CShellIconSource {
 public:
@@ -165,6 +153,11 @@ TEST(FileListText, BothWays)
     EXPECT_EQ(FileListToUriList(u"/a.txt|/b c.txt|"), "file:///a.txt\r\nfile:///b%20c.txt\r\n");
     EXPECT_EQ(FileListToUriList(u"/a.txt|/b c.txt"), "file:///a.txt\r\nfile:///b%20c.txt\r\n");
     EXPECT_EQ(FileListToUriList(u"||/\u00e4|"), "file:///%C3%A4\r\n");
+    // Only letters, digits and "-._~/" stay as they are; "%" and "+" are escaped too.
+    EXPECT_EQ(FileListToUriList(u"/a~b_c-d+e%f#g?.txt"), "file:///a~b_c-d%2Be%25f%23g%3F.txt\r\n");
+    std::list<std::u16string> back;
+    EXPECT_EQ(UriListToFileList(FileListToUriList(u"/a~b_c-d+e%f#g?.txt|/\u00e4 b|"), back), 2);
+    EXPECT_EQ(back, (std::list<std::u16string>{ u"/a~b_c-d+e%f#g?.txt", u"/\u00e4 b" }));
     EXPECT_EQ(FileListToUriList(u""), "");
     char cwd[4096];
     ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);

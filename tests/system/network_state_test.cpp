@@ -1,5 +1,6 @@
 #include "system/network_state.h"
 
+#include "support/scoped_variable.h"
 #include "support/scratch_folder.h"
 
 #include <gtest/gtest.h>
@@ -20,23 +21,10 @@ namespace {
 class NamedPipeTest : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        const char* old = std::getenv("XDG_RUNTIME_DIR");
-        m_hadOld = old != nullptr;
-        if (old) m_old = old;
-        ::setenv("XDG_RUNTIME_DIR", m_folder.Path().c_str(), 1);
-    }
-    void TearDown() override
-    {
-        if (m_hadOld) ::setenv("XDG_RUNTIME_DIR", m_old.c_str(), 1);
-        else ::unsetenv("XDG_RUNTIME_DIR");
-    }
     ScratchFolder m_folder;
 
 private:
-    bool m_hadOld = false;
-    std::string m_old;
+    ScopedVariable m_runtime{"XDG_RUNTIME_DIR", m_folder.Path()};
 };
 
 std::string ReadAll(int fd)

@@ -2,6 +2,7 @@
 
 #include "platform/launcher.h"
 #include "platform/registry.h"
+#include "support/recording_launcher.h"
 
 #include <gtest/gtest.h>
 
@@ -10,17 +11,6 @@
 #include <unistd.h>
 
 namespace {
-
-class RecordingLauncher : public IProcessLauncher
-{
-public:
-    bool Launch(const std::vector<std::string>& argv, bool) override
-    {
-        calls.push_back(argv);
-        return true;
-    }
-    std::vector<std::vector<std::string>> calls;
-};
 
 class RegistryQueryTest : public ::testing::Test
 {

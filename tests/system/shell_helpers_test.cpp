@@ -2,6 +2,7 @@
 
 #include "platform/knownfolders.h"
 #include "platform/launcher.h"
+#include "support/recording_launcher.h"
 #include "support/scratch_folder.h"
 
 #include <gtest/gtest.h>
@@ -11,21 +12,6 @@
 
 namespace {
 
-class RecordingLauncher : public IProcessLauncher
-{
-  public:
-    explicit RecordingLauncher(bool answer) : m_answer(answer) {}
-    bool Launch(const std::vector<std::string>& argv, bool) override
-    {
-        calls.push_back(argv);
-        return m_answer;
-    }
-    std::vector<std::vector<std::string>> calls;
-
-  private:
-    bool m_answer;
-};
-
 class ShellHelpersTest : public ::testing::Test
 {
   protected:
@@ -34,7 +20,7 @@ class ShellHelpersTest : public ::testing::Test
 
 TEST_F(ShellHelpersTest, ShowInExplorerAsksFileManagerForTheFile)
 {
-    auto fake = std::make_shared<RecordingLauncher>(true);
+    auto fake = std::make_shared<RecordingLauncher>();
     SetProcessLauncher(fake);
     ShowInExplorer(u"/tmp/my mail/a\"b.eml");
     ASSERT_EQ(fake->calls.size(), 1u);
@@ -45,7 +31,8 @@ TEST_F(ShellHelpersTest, ShowInExplorerAsksFileManagerForTheFile)
 
 TEST_F(ShellHelpersTest, ShowInExplorerFallsBackToTheFolder)
 {
-    auto fake = std::make_shared<RecordingLauncher>(false);
+    auto fake = std::make_shared<RecordingLauncher>();
+    fake->result = false;
     SetProcessLauncher(fake);
     ShowInExplorer(u"/tmp/my mail/a.eml");
     ASSERT_EQ(fake->calls.size(), 2u);
@@ -54,7 +41,7 @@ TEST_F(ShellHelpersTest, ShowInExplorerFallsBackToTheFolder)
 
 TEST_F(ShellHelpersTest, OpenFileStartsOpenerWithoutShell)
 {
-    auto fake = std::make_shared<RecordingLauncher>(true);
+    auto fake = std::make_shared<RecordingLauncher>();
     SetProcessLauncher(fake);
     EXPECT_TRUE(ShellOpenFile(u"/tmp/a; rm -rf x.txt", true));
     EXPECT_EQ(fake->calls.at(0), (std::vector<std::string>{"xdg-open", "/tmp/a; rm -rf x.txt"}));
@@ -64,7 +51,7 @@ TEST_F(ShellHelpersTest, OpenFileStartsOpenerWithoutShell)
 
 TEST_F(ShellHelpersTest, ServerRegistrationIsNotDone)
 {
-    auto fake = std::make_shared<RecordingLauncher>(true);
+    auto fake = std::make_shared<RecordingLauncher>();
     SetProcessLauncher(fake);
     std::u16string failure;
     EXPECT_FALSE(RegisterServerDll(u"/tmp/x.dll", failure, true));
