@@ -367,12 +367,6 @@ RegistryNode* CRegistryHive::MakePath(const std::vector<std::u16string>& path)
     return node;
 }
 
-void CRegistryHive::ApplySetValue(const std::vector<std::u16string>& path, std::u16string_view name,
-                                  std::uint32_t type, std::string_view data)
-{
-    SetValue(*MakePath(path), name, type, data);
-}
-
 void CRegistryHive::ApplySetValue(const RegistryNode& key, std::u16string_view name, std::uint32_t type,
                                   std::string_view data)
 {

@@ -50,12 +50,9 @@ public:
     static std::string DeleteValueChange(const std::vector<std::u16string>& path, std::u16string_view name);
     static std::string DeleteKeyChange(const std::vector<std::u16string>& path);
 
-    // What ApplyChange of SetValueChange(path, name, type, data) does, without the line: for
-    // paths and names that the line carries unchanged (well-formed UTF-16, parts neither empty
-    // nor holding "\").
-    void ApplySetValue(const std::vector<std::u16string>& path, std::u16string_view name, std::uint32_t type,
-                       std::string_view data);
-    // The same for the key at the path, as Find gave it (a key of this hive, unchanged since).
+    // What ApplyChange of SetValueChange(path, name, type, data) does, without the line, for the
+    // key at the path as Find gave it (a key of this hive, unchanged since): for paths and names
+    // that the line carries unchanged (well-formed UTF-16, parts neither empty nor holding "\").
     void ApplySetValue(const RegistryNode& key, std::u16string_view name, std::uint32_t type, std::string_view data);
 
     // Registration text of one key and everything below it, under the given full path.

@@ -15,11 +15,11 @@ std::atomic<unsigned> g_counter{0};
 
 } // namespace
 
-CReplacementFile::CReplacementFile(const std::string& target) : m_target(target)
+CReplacementFile::CReplacementFile(const std::string& target, unsigned newFileMode) : m_target(target)
 {
     if (target.empty() || target.back() == '/')
         return;
-    mode_t mode = 0666;
+    mode_t mode = static_cast<mode_t>(newFileMode & 07777);
     struct stat info {};
     const bool exists = stat(target.c_str(), &info) == 0;
     if (exists)
@@ -100,8 +100,8 @@ void CReplacementFile::Discard()
     }
 }
 
-bool ReplaceFileContent(const std::string& target, std::string_view bytes)
+bool ReplaceFileContent(const std::string& target, std::string_view bytes, unsigned newFileMode)
 {
-    CReplacementFile file(target);
+    CReplacementFile file(target, newFileMode);
     return file.IsOpen() && file.Write(bytes) && file.Commit();
 }

@@ -10,8 +10,8 @@
 class CReplacementFile {
 public:
     // Creates the new file (exclusively, never through a link) in the target's folder, with
-    // the target's permissions when it exists.
-    explicit CReplacementFile(const std::string& target);
+    // the target's permissions when it exists, else with newFileMode (less the creation mask).
+    explicit CReplacementFile(const std::string& target, unsigned newFileMode = 0666);
     // Removes the new file unless it was committed.
     ~CReplacementFile();
     CReplacementFile(const CReplacementFile&) = delete;
@@ -37,5 +37,5 @@ private:
 };
 
 // Replaces the file's content with the bytes in one piece; false, the file untouched, when
-// that failed.
-bool ReplaceFileContent(const std::string& target, std::string_view bytes);
+// that failed. A file that did not exist is made with newFileMode (less the creation mask).
+bool ReplaceFileContent(const std::string& target, std::string_view bytes, unsigned newFileMode = 0666);

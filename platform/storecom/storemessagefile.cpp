@@ -177,10 +177,9 @@ std::string NormalSubject(const std::string& subject)
     std::string text = Trim(subject);
     for (bool cut = true; cut;) {
         cut = false;
-        for (const char* prefix : {"re:", "fw:", "fwd:"}) {
-            std::string head = text.substr(0, std::string(prefix).size());
-            if (EqualsNoCase(head, prefix)) {
-                text = Trim(text.substr(head.size()));
+        for (const std::string_view prefix : {"re:", "fw:", "fwd:"}) {
+            if (EqualsNoCase(std::string_view(text).substr(0, prefix.size()), prefix)) {
+                text = Trim(text.substr(prefix.size()));
                 cut = true;
             }
         }

@@ -82,20 +82,6 @@ std::vector<std::pair<std::optional<uint32_t>, std::string>> ListMessageFiles(co
     return files;
 }
 
-// The one file of the folder that carries the id: STG_E_FILENOTFOUND for none,
-// STORE_E_AMBIGUOUSMESSAGE for more than one.
-HRESULT FindMessageFile(const STR_STORECOM_FOLDER& folder, MESSAGEID messageId, std::string& path)
-{
-    int found = 0;
-    for (const auto& [id, file] : ListMessageFiles(folder.directory)) {
-        if (id == messageId) {
-            path = file;
-            ++found;
-        }
-    }
-    return found == 0 ? STG_E_FILENOTFOUND : found > 1 ? STORE_E_AMBIGUOUSMESSAGE : S_OK;
-}
-
 // The folder's message files by id, listed once and listed again when an answer may be stale,
 // so that reading the properties of a whole folder lists its directory once.
 class CMessageFileIndex
@@ -103,8 +89,10 @@ class CMessageFileIndex
   public:
     explicit CMessageFileIndex(std::string directory) : m_directory(std::move(directory)) {}
 
-    // As FindMessageFile. A unique entry is taken from the listing made earlier unless relist is
-    // set (the caller found its file gone); anything else is looked up in a new listing.
+    // The one file of the folder that carries the id: STG_E_FILENOTFOUND for none,
+    // STORE_E_AMBIGUOUSMESSAGE for more than one. A unique entry is taken from the listing made
+    // earlier unless relist is set (the caller needs the folder as it is now); anything else is
+    // looked up in a new listing.
     HRESULT Find(MESSAGEID messageId, std::string& path, bool relist)
     {
         if (m_listed && !relist) {
@@ -312,7 +300,7 @@ class CStoreFolder final : public CStoreObject<IStoreFolder, IID_IStoreFolder>
         bool changed = false;
         for (uint32_t i = 0; i < ids->cMsgs; ++i) {
             std::string path;
-            HRESULT found = FindMessageFile(m_folder, ids->prgdwMsgId[i], path);
+            HRESULT found = m_files.Find(ids->prgdwMsgId[i], path, true);
             if (FAILED(found)) {
                 result = found;
                 continue;
@@ -340,7 +328,7 @@ class CStoreFolder final : public CStoreObject<IStoreFolder, IID_IStoreFolder>
         m_data->state.Load();
         for (uint32_t i = 0; i < ids->cMsgs; ++i) {
             std::string path;
-            HRESULT found = FindMessageFile(m_folder, ids->prgdwMsgId[i], path);
+            HRESULT found = m_files.Find(ids->prgdwMsgId[i], path, true);
             if (FAILED(found)) {
                 m_data->state.Load(); // forget the marks made so far
                 return found;

@@ -1,11 +1,11 @@
 #include "platform/storecom/storestate.h"
 
-#include <cerrno>
+#include "platform/replacement_file.h"
+
 #include <charconv>
 #include <fstream>
 #include <sstream>
 
-#include <fcntl.h>
 #include <unistd.h>
 
 namespace {
@@ -60,34 +60,8 @@ bool CStoreStateFile::Save() const
         text << "S " << key.first << ' ' << key.second << ' ' << state << '\n';
     for (const auto& [key, path] : m_deleted)
         text << "D " << key.first << ' ' << key.second << ' ' << path << '\n';
-    const std::string bytes = text.str();
-
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        std::string temporary = m_path + ".tmp" + std::to_string(::getpid()) + "-" + std::to_string(attempt);
-        int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-        if (fd < 0) {
-            if (errno == EEXIST)
-                continue;
-            return false;
-        }
-        std::size_t done = 0;
-        bool ok = true;
-        while (ok && done < bytes.size()) {
-            ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-            if (n < 0 && errno == EINTR)
-                continue;
-            ok = n > 0;
-            if (ok)
-                done += static_cast<std::size_t>(n);
-        }
-        ok = ok && ::fsync(fd) == 0;
-        ok = ::close(fd) == 0 && ok;
-        ok = ok && ::rename(temporary.c_str(), m_path.c_str()) == 0;
-        if (!ok)
-            ::unlink(temporary.c_str());
-        return ok;
-    }
-    return false;
+    // A new state file is readable and writable by the user alone.
+    return ReplaceFileContent(m_path, text.str(), 0600);
 }
 
 bool CStoreStateFile::FindState(uint32_t folderId, uint32_t messageId, uint32_t& state) const
@@ -108,9 +82,4 @@ void CStoreStateFile::RecordDeleted(uint32_t folderId, uint32_t messageId, const
 {
     m_states.erase({folderId, messageId});
     m_deleted[{folderId, messageId}] = formerPath;
-}
-
-bool CStoreStateFile::IsDeleted(uint32_t folderId, uint32_t messageId) const
-{
-    return m_deleted.count({folderId, messageId}) != 0;
 }

@@ -21,9 +21,6 @@ class CStoreStateFile
     bool FindState(uint32_t folderId, uint32_t messageId, uint32_t& state) const;
     void SetState(uint32_t folderId, uint32_t messageId, uint32_t state);
     void RecordDeleted(uint32_t folderId, uint32_t messageId, const std::string& formerPath);
-    bool IsDeleted(uint32_t folderId, uint32_t messageId) const;
-
-    const std::string& Path() const { return m_path; }
 
   private:
     using Key = std::pair<uint32_t, uint32_t>;

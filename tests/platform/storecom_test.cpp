@@ -3,6 +3,8 @@
 #include "platform/registry.h"
 #include "platform/storecom/storecom.h"
 #include "platform/storecom/storemessagefile.h"
+#include "support/file_text.h"
+#include "support/scoped_variable.h"
 #include "support/scratch_folder.h"
 #include "support/scratchroot.h"
 #include "text/codepage.h"
@@ -13,11 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <cstdlib>
 #include <filesystem>
-#include <optional>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 namespace {
@@ -49,9 +47,6 @@ class StoreInterfaceTest : public ::testing::Test
     {
         m_store = m_folder.Path() + "/store";
         m_trash = m_folder.Path() + "/data/Trash";
-        const char* old = std::getenv("XDG_DATA_HOME");
-        m_oldDataHome = old ? std::optional<std::string>(old) : std::nullopt;
-        ::setenv("XDG_DATA_HOME", (m_folder.Path() + "/data").c_str(), 1);
         fs::create_directories(m_store + "/Storage Folders/Inbox/Projects");
         fs::create_directories(m_store + "/Storage Folders/Empty");
         Write("Storage Folders/Inbox/msg-0000001A.eml", kFirstMessage);
@@ -75,18 +70,7 @@ class StoreInterfaceTest : public ::testing::Test
         ASSERT_TRUE(WriteEseDatabase(m_store + "/Mail.MSMessageStore", database, &error)) << error;
     }
 
-    void TearDown() override
-    {
-        if (m_oldDataHome)
-            ::setenv("XDG_DATA_HOME", m_oldDataHome->c_str(), 1);
-        else
-            ::unsetenv("XDG_DATA_HOME");
-    }
-
-    void Write(const std::string& name, const std::string& bytes)
-    {
-        std::ofstream(m_store + "/" + name, std::ios::binary) << bytes;
-    }
+    void Write(const std::string& name, const std::string& bytes) { WriteFile(m_store + "/" + name, bytes); }
 
     IStoreNamespace* Open()
     {
@@ -96,18 +80,10 @@ class StoreInterfaceTest : public ::testing::Test
         return store;
     }
 
-    static std::string ReadFile(const std::string& path)
-    {
-        std::ifstream file(path, std::ios::binary);
-        std::stringstream text;
-        text << file.rdbuf();
-        return text.str();
-    }
-
     ScratchFolder m_folder;
+    ScopedVariable m_dataHome {"XDG_DATA_HOME", m_folder.Path() + "/data"}; // the trash lies below it
     std::string m_store;
     std::string m_trash;
-    std::optional<std::string> m_oldDataHome;
 };
 
 MESSAGEIDLIST OneId(MESSAGEID& id)
@@ -267,8 +243,13 @@ TEST_F(StoreInterfaceTest, MarkingAsReadIsKeptInTheStateFile)
     MESSAGEIDLIST list = OneId(id);
     ASSERT_EQ(folder->MarkMessagesAsRead(1, 0, &list), S_OK);
     EXPECT_TRUE(fs::exists(m_store + "/" + kStoreStateFileName));
-    for (const auto& entry : fs::directory_iterator(m_store))
-        EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos) << entry.path();
+    EXPECT_EQ(fs::status(m_store + "/" + kStoreStateFileName).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write);
+    // No temporary file of the replacement is left beside it.
+    for (const auto& entry : fs::directory_iterator(m_store)) {
+        const std::string name = entry.path().filename().string();
+        EXPECT_TRUE(name == kStoreStateFileName || name.rfind(kStoreStateFileName, 0) != 0) << name;
+    }
     folder->Release();
     store->Release();
 
@@ -352,10 +333,51 @@ TEST(StoreMessageFileTest, MessageIdsFromFileNames)
             EXPECT_EQ(id, c.id) << c.name;
         }
     }
-    EXPECT_EQ(NormalSubject("  RE: fwd:FW: Plans "), "Plans");
-    EXPECT_EQ(DisplayAddresses("\"Doe, Jane\" <jane@x>; <bob@y>, carl@z"), "Doe, Jane; bob@y; carl@z");
     STR_MESSAGE_FILE_PROPS props;
     EXPECT_FALSE(ReadMessageFileProps("/nonexistent/file.eml", props));
+}
+
+// Reply and forward prefixes come off in any order and case, each only with its colon.
+TEST(StoreMessageFileTest, NormalSubjectsTable)
+{
+    struct Case {
+        const char* subject;
+        const char* normal;
+    } cases[] = {
+        {"  RE: fwd:FW: Plans ", "Plans"},
+        {"Re: Re:Re: Plans", "Plans"},
+        {"Fw: Re: Fwd: Plans", "Plans"},
+        {"Re:", ""},
+        {"", ""},
+        {"Reply: Plans", "Reply: Plans"},
+        {"Re Plans", "Re Plans"},
+        {"Fwd Plans", "Fwd Plans"},
+        {"Plans re: later", "Plans re: later"},
+        {"R\xC3\xA9: Plans", "R\xC3\xA9: Plans"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(NormalSubject(c.subject), c.normal) << c.subject;
+}
+
+// Addresses are split at "," and ";" outside quotes and angle brackets; each shows its name, or
+// its address when the name is missing or empty.
+TEST(StoreMessageFileTest, DisplayAddressesTable)
+{
+    struct Case {
+        const char* list;
+        const char* display;
+    } cases[] = {
+        {"\"Doe, Jane\" <jane@x>; <bob@y>, carl@z", "Doe, Jane; bob@y; carl@z"},
+        {"Ann <ann@x>", "Ann"},
+        {"\"\" <ann@x>", "ann@x"},
+        {"<odd,name@x>, b@y", "odd,name@x; b@y"},
+        {"a@x,, ;b@y", "a@x; b@y"},
+        {"", ""},
+        {" <ann@x", "ann@x"},
+        {"\"Semi; Colon\" <s@x>", "Semi; Colon"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(DisplayAddresses(c.list), c.display) << c.list;
 }
 
 TEST(StoreMessageFileTest, LongHeadersAndLargeMessagesAreReadToTheirHeadersEnd)
