@@ -6,6 +6,8 @@
 // against the rest of the per-message work (store properties, settings writes, progress, ...).
 // The stores are made once per size in a temporary folder and removed at the end; each scan runs
 // once before it is timed, so the file cache is warm.
+#include "tests/support/run_program.h"
+
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -27,13 +29,6 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr int kFolderSize = 10000;  // messages per store folder
-
-std::string ToolPath(const std::string& name)
-{
-    std::error_code error;
-    const fs::path self = fs::read_symlink("/proc/self/exe", error);
-    return (self.parent_path().parent_path() / "tools" / name).string();
-}
 
 // One run of a program: exit code, standard output and error, wall time and peak memory.
 struct STR_CHILD_RUN {
@@ -58,12 +53,7 @@ STR_CHILD_RUN RunChild(const std::string& program, const std::vector<std::string
     if (child == 0) {
         ::dup2(outFd, 1);
         ::dup2(errFd, 2);
-        std::vector<char*> argv{const_cast<char*>(program.c_str())};
-        for (const std::string& argument : arguments)
-            argv.push_back(const_cast<char*>(argument.c_str()));
-        argv.push_back(nullptr);
-        ::execv(program.c_str(), argv.data());
-        ::_exit(127);
+        ExecProgram(program, arguments);
     }
     int status = 0;
     rusage usage{};
@@ -206,7 +196,7 @@ public:
                 made.push_back(directory / fileName);
             }
         }
-        const STR_CHILD_RUN demo = RunChild(ToolPath("prvx-demo"), arguments);
+        const STR_CHILD_RUN demo = RunChild(BuiltToolPath("prvx-demo"), arguments);
         m_ready = demo.exitCode == 0;
         std::error_code error;
         fs::remove_all(fs::path(m_folder) / "source", error);
@@ -272,12 +262,13 @@ void ScanStore(benchmark::State& state, const std::vector<std::string>& settings
     static long baselineKB = -1;
     if (baselineKB < 0)
         baselineKB = static_cast<long>(ProfileFigure(
-            RunChild(ToolPath("prvx-scan"), {"--root", store.m_folder + "/root", "--folder", "Drafts", "--profile"}).errors,
+            RunChild(BuiltToolPath("prvx-scan"), {"--root", store.m_folder + "/root", "--folder", "Drafts", "--profile"})
+                .errors,
             "memory"));
-    RunChild(ToolPath("prvx-scan"), arguments);  // warms the file cache
+    RunChild(BuiltToolPath("prvx-scan"), arguments);  // warms the file cache
     STR_CHILD_RUN run;
     for (auto _ : state) {
-        run = RunChild(ToolPath("prvx-scan"), arguments);
+        run = RunChild(BuiltToolPath("prvx-scan"), arguments);
         if (run.exitCode != 0) {
             state.SkipWithError(("prvx-scan failed: " + run.errors).c_str());
             return;

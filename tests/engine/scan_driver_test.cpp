@@ -342,6 +342,10 @@ TEST_F(ScanDriverTest, RecordsCarryTheStorePropertiesAndTheSummaryItsCounters)
     EXPECT_EQ(m_host.statusTexts.back(),
               u"Scan completed. 1 duplicates detected. Marked: 0. Deleted: 0. Displayed: 0.");
     EXPECT_EQ(m_host.statusIcon, ScanStatusCompleted);
+    // Each new percentage tells the duplicates found so far, before the message's own copy counts.
+    ASSERT_EQ(m_host.statusTexts.size(), 3u);
+    EXPECT_EQ(m_host.statusTexts[0], u"Scanning folders for duplicates... 0 duplicates found so far.");
+    EXPECT_EQ(m_host.statusTexts[1], u"Scanning folders for duplicates... 1 duplicates found so far.");
     EXPECT_EQ(m_host.progress, (std::vector<int32_t>{0, 50, 100, 100}));
     EXPECT_EQ(m_host.summaries, (std::vector<int32_t>{1, 2, 2, 3}));
     EXPECT_EQ(m_actions.calls, (std::vector<std::string>{"delete 3/145", "summary 3"}));

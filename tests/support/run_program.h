@@ -17,6 +17,18 @@ inline std::string BuiltToolPath(const std::string& name)
     return (self.parent_path().parent_path() / "tools" / name).string();
 }
 
+// In a child made by fork: the program with the arguments takes the child's place; exit code 127
+// when it cannot be started.
+[[noreturn]] inline void ExecProgram(const std::string& program, const std::vector<std::string>& arguments)
+{
+    std::vector<char*> argv{const_cast<char*>(program.c_str())};
+    for (const std::string& argument : arguments)
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    ::execv(program.c_str(), argv.data());
+    ::_exit(127);
+}
+
 // Runs the program with the arguments; its exit code (-1 when it did not exit normally), with
 // what it wrote to standard output.
 inline int RunProgram(const std::string& program, const std::vector<std::string>& arguments, std::string& output)
@@ -29,12 +41,7 @@ inline int RunProgram(const std::string& program, const std::vector<std::string>
         ::dup2(pipeFds[1], 1);
         ::close(pipeFds[0]);
         ::close(pipeFds[1]);
-        std::vector<char*> argv{const_cast<char*>(program.c_str())};
-        for (const std::string& argument : arguments)
-            argv.push_back(const_cast<char*>(argument.c_str()));
-        argv.push_back(nullptr);
-        ::execv(program.c_str(), argv.data());
-        ::_exit(127);
+        ExecProgram(program, arguments);
     }
     ::close(pipeFds[1]);
     output.clear();
