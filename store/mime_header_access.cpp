@@ -37,26 +37,7 @@ const std::string* CMimeMessage::FindFieldValue(const CMimePart& part, std::stri
 {
     if (fieldName.empty())
         return nullptr;
-    // Names are folded (A-Z only, as ToLowerA does) on the stack; only a very long name is
-    // folded into a string of its own.
-    char folded[64];
-    std::string longName;
-    std::string_view key;
-    if (fieldName.size() <= sizeof folded)
-    {
-        for (std::size_t i = 0; i < fieldName.size(); ++i)
-        {
-            const char c = fieldName[i];
-            folded[i] = c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c;
-        }
-        key = std::string_view(folded, fieldName.size());
-    }
-    else
-    {
-        longName = ToLowerA(std::string(fieldName));
-        key = longName;
-    }
-    const auto it = part.headerMap.find(key);
+    const auto it = part.headerMap.find_any_case(fieldName);
     return it == part.headerMap.end() ? nullptr : &it->second.value;
 }
 

@@ -100,6 +100,30 @@ CMimeHeaderMap::const_iterator CMimeHeaderMap::find(std::string_view key) const
     return const_iterator(const_cast<CMimeHeaderMap*>(this)->Lookup(key, HashHeaderKey(key)));
 }
 
+// Names are folded on the stack; only a very long name is folded into a string of its own.
+CMimeHeaderMap::iterator CMimeHeaderMap::find_any_case(std::string_view name)
+{
+    char folded[64];
+    std::string longName;
+    char* key = folded;
+    if (name.size() > sizeof folded)
+    {
+        longName.resize(name.size());
+        key = longName.data();
+    }
+    for (std::size_t i = 0; i < name.size(); ++i)
+    {
+        const char c = name[i];
+        key[i] = c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c;
+    }
+    return find(std::string_view(key, name.size()));
+}
+
+CMimeHeaderMap::const_iterator CMimeHeaderMap::find_any_case(std::string_view name) const
+{
+    return const_cast<CMimeHeaderMap*>(this)->find_any_case(name);
+}
+
 void CMimeHeaderMap::Place(NodeList& into, NodeList& from, NodeList::iterator node)
 {
     Bucket& bucket = buckets_[node->hash & (buckets_.size() - 1)];

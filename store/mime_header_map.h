@@ -87,6 +87,9 @@ public:
 
     iterator find(std::string_view key);
     const_iterator find(std::string_view key) const;
+    // The field of a name given in any case (A-Z folded, as ToLowerA folds it).
+    iterator find_any_case(std::string_view name);
+    const_iterator find_any_case(std::string_view name) const;
     bool contains(std::string_view key) const { return find(key) != end(); }
 
     // Stores the field under the key: a present key keeps its place and takes the new field.

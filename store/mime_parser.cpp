@@ -23,19 +23,6 @@ constexpr int kMaxNestingDepth = 64;
 constexpr int kUnlockWaitSeconds = 10;
 constexpr std::size_t kKeptImageBytes = std::size_t{1} << 20; // the largest image buffer a thread keeps
 
-// A header name folded as ToLowerA folds it (A-Z only), in a buffer reused by the thread.
-std::string_view FoldedName(const std::string& name)
-{
-    thread_local std::string folded;
-    folded.assign(name);
-    for (char& c : folded)
-    {
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c + ('a' - 'A'));
-    }
-    return folded;
-}
-
 bool IsSeparatorLine(std::string_view line)
 {
     return line.size() == kSeparatorLineLength && line.substr(0, 7) == "From - ";
@@ -454,7 +441,7 @@ void CMimeMessage::AddHeaderLine(const std::string& line, CMimePart& part, const
     else
         last.value += line;
     // The map holds the last field of each name: the one just continued takes its new value.
-    const auto it = part.headerMap.find(FoldedName(last.name));
+    const auto it = part.headerMap.find_any_case(last.name);
     if (it != part.headerMap.end())
         it->second = last;
     else

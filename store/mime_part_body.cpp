@@ -47,18 +47,25 @@ constexpr KindName kContainedKinds[] = {
     {"message/delivery-status", MimeKindPlainText},
 };
 
+bool EqualsFoldingAZ(std::string_view first, std::string_view second)
+{
+    if (first.size() != second.size())
+        return false;
+    const auto fold = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c; };
+    for (std::size_t i = 0; i < first.size(); ++i)
+    {
+        if (fold(first[i]) != fold(second[i]))
+            return false;
+    }
+    return true;
+}
+
 // Whether the text holds the part, folding A-Z on both sides as FindNoCaseA does, in place.
 bool ContainsNoCase(std::string_view text, std::string_view part)
 {
-    if (part.size() > text.size())
-        return false;
-    const auto fold = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c; };
     for (std::size_t at = 0; at + part.size() <= text.size(); ++at)
     {
-        std::size_t i = 0;
-        while (i < part.size() && fold(text[at + i]) == fold(part[i]))
-            ++i;
-        if (i == part.size())
+        if (EqualsFoldingAZ(text.substr(at, part.size()), part))
             return true;
     }
     return false;
@@ -545,19 +552,6 @@ std::string_view AttributeName(std::string_view before)
     while (start > 0 && !IsFoldingSpace(before[start - 1]))
         --start;
     return before.substr(start, end - start);
-}
-
-bool EqualsFoldingAZ(std::string_view first, std::string_view second)
-{
-    if (first.size() != second.size())
-        return false;
-    const auto fold = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c; };
-    for (std::size_t i = 0; i < first.size(); ++i)
-    {
-        if (fold(first[i]) != fold(second[i]))
-            return false;
-    }
-    return true;
 }
 
 } // namespace

@@ -10,12 +10,6 @@
 
 namespace {
 
-std::string LastComponent(const std::string& path)
-{
-    size_t cut = path.find_last_of("/\\");
-    return cut == std::string::npos ? path : path.substr(cut + 1);
-}
-
 bool IsZombie(const std::string& stat)
 {
     // "pid (name) S ...": the state follows the last ")".
@@ -24,6 +18,12 @@ bool IsZombie(const std::string& stat)
 }
 
 } // namespace
+
+std::string LastPathComponent(const std::string& path)
+{
+    size_t cut = path.find_last_of("/\\");
+    return cut == std::string::npos ? path : path.substr(cut + 1);
+}
 
 bool ListProcesses(std::vector<ProcessEntry>& processes)
 {
@@ -66,7 +66,7 @@ bool ListProcesses(std::vector<ProcessEntry>& processes)
             entry.arguments.push_back(cmdline.substr(start, end - start));
             start = end + 1;
         }
-        if (!entry.arguments.empty()) entry.argv0Name = LastComponent(entry.arguments.front());
+        if (!entry.arguments.empty()) entry.argv0Name = LastPathComponent(entry.arguments.front());
         entry.kernelName = TrimLineEnd(ReadSmallFile(base + "/comm"));
         processes.push_back(std::move(entry));
     }

@@ -13,6 +13,9 @@ struct ProcessEntry
     std::vector<std::string> arguments; // the command line, one entry per argument
 };
 
+// The last component of a path, split at "/" and "\".
+std::string LastPathComponent(const std::string& path);
+
 // Every live process (zombies left out), in ascending process id; the list has no fixed
 // limit. False when /proc cannot be read.
 bool ListProcesses(std::vector<ProcessEntry>& processes);

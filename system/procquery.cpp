@@ -3,6 +3,7 @@
 #include "platform/launcher.h"
 #include "platform/registry.h"
 #include "system/file_tests.h"
+#include "system/process_list.h"
 #include "system/small_files.h"
 #include "text/codepage.h"
 #include "text/nocase.h"
@@ -28,13 +29,6 @@ std::u16string Latin(const std::string& s)
     std::u16string out;
     for (unsigned char c : s) out.push_back(char16_t(c));
     return out;
-}
-
-// The last component of a path, split at "/" and "\".
-std::string LastComponent(const std::string& path)
-{
-    size_t cut = path.find_last_of("/\\");
-    return cut == std::string::npos ? path : path.substr(cut + 1);
 }
 
 } // namespace
@@ -64,7 +58,7 @@ bool IsProcessRunning(const std::u16string& executableName)
         // The first argument, as a program started by an emulation layer shows it.
         std::string cmdline = ReadSmallFile(base + "/cmdline");
         std::string argv0 = cmdline.substr(0, cmdline.find('\0'));
-        if (!argv0.empty() && EqualNoCase(Latin(LastComponent(argv0)), executableName)) found = true;
+        if (!argv0.empty() && EqualNoCase(Latin(LastPathComponent(argv0)), executableName)) found = true;
         // The name the kernel keeps (cut to 15 characters) when nothing else could be read.
         if (!found && ec && argv0.empty()) {
             std::string comm = ReadSmallFile(base + "/comm");

@@ -9,6 +9,7 @@
 #include "tests/support/pefixture.h"
 #include "text/base64.h"
 #include "text/codepage.h"
+#include "text/nocase.h"
 #include "tools/esewriter/storetables.h"
 
 #include <algorithm>
@@ -201,12 +202,8 @@ std::string HeaderText(const std::u16string& text, bool base64)
     if (IsAscii(text))
         return WideToNarrow(text, 20127, 65001);
     std::string bytes = WideToNarrow(text, 65001, 65001);
-    if (base64) {
-        std::string encoded = Base64(bytes);
-        encoded.erase(std::remove_if(encoded.begin(), encoded.end(), [](char c) { return c == '\r' || c == '\n'; }),
-                      encoded.end());
-        return "=?utf-8?B?" + encoded + "?=";
-    }
+    if (base64)
+        return "=?utf-8?B?" + Base64EncodeText(bytes, kBase64NoLineBreaks) + "?=";
     static const char kHex[] = "0123456789ABCDEF";
     std::string encoded;
     for (unsigned char c : bytes) {
@@ -506,14 +503,6 @@ bool SetRegistryText(HKEY hive, const char16_t* key, const char16_t* name, const
     return result == 0;
 }
 
-std::string Lower(std::string text)
-{
-    for (char& c : text)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    return text;
-}
-
 // A folder named NAME holding DIR's ".eml" files, read in name order.
 bool ImportFolder(const std::string& name, const std::string& directory, int32_t id, DemoFolder& folder)
 {
@@ -525,7 +514,7 @@ bool ImportFolder(const std::string& name, const std::string& directory, int32_t
     std::error_code error;
     for (fs::directory_iterator it(directory, error), end; !error && it != end; it.increment(error)) {
         std::error_code typeError;
-        if (it->is_regular_file(typeError) && Lower(it->path().extension().string()) == ".eml")
+        if (it->is_regular_file(typeError) && ToLowerA(it->path().extension().string()) == ".eml")
             files.push_back(it->path());
     }
     if (error) {

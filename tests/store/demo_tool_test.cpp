@@ -2,6 +2,7 @@
 // store interface read, its messages are the same on every run, and it holds duplicates.
 #include "platform/storecom/storecom.h"
 #include "store/mailstore.h"
+#include "support/file_text.h"
 #include "support/run_program.h"
 #include "support/scratch_folder.h"
 #include "support/scratchroot.h"
@@ -12,7 +13,6 @@
 #include <fstream>
 #include <map>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -21,20 +21,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string ReadFile(const fs::path& path)
-{
-    std::ifstream file(path, std::ios::binary);
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
-
 std::map<std::string, std::string> FilesBelow(const fs::path& folder)
 {
     std::map<std::string, std::string> files;
     for (const auto& entry : fs::recursive_directory_iterator(folder))
         if (entry.is_regular_file())
-            files[fs::relative(entry.path(), folder).string()] = ReadFile(entry.path());
+            files[fs::relative(entry.path(), folder).string()] = ReadFile(entry.path().string());
     return files;
 }
 

@@ -40,6 +40,45 @@ TEST(MimeHeaderAccess, LookupIgnoresCaseAndUnfolds)
     EXPECT_TRUE(raw.empty());
 }
 
+// Names of any length (short ones are folded on the stack, long ones apart) are found in any
+// case, also when their field is continued; only A-Z are folded.
+TEST(MimeHeaderAccess, LookupIgnoresCaseForNamesOfEveryLength)
+{
+    for (const std::size_t length : {1u, 63u, 64u, 65u, 300u})
+    {
+        SCOPED_TRACE(length);
+        std::string name = "X";
+        while (name.size() < length)
+            name += name.size() % 2 == 0 ? 'b' : 'Q';
+        std::string lower;
+        std::string upper;
+        for (const char c : name)
+        {
+            lower += static_cast<char>(c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c);
+            upper += static_cast<char>(c >= 'a' && c <= 'z' ? c - ('a' - 'A') : c);
+        }
+        CMimeMessage message;
+        AddLines(message, message, {name + ": one", "\ttwo", "Subject: s"});
+        std::string raw;
+        ASSERT_TRUE(message.FindHeaderValue(message, lower, raw, false));
+        EXPECT_EQ(raw, "one\r\n\ttwo");
+        ASSERT_TRUE(message.FindHeaderValue(message, upper, raw, false));
+        EXPECT_EQ(raw, "one\r\n\ttwo");
+        std::u16string text;
+        ASSERT_TRUE(message.GetHeader(message, upper, text, true, false));
+        EXPECT_EQ(text, u"onetwo");
+        EXPECT_EQ(message.headerMap.size(), 2u);
+        EXPECT_FALSE(message.FindHeaderValue(message, upper + "X", raw, false));
+    }
+
+    CMimeMessage message;
+    AddLines(message, message, {"X-\xC4Z: one", " two"});
+    std::string raw;
+    ASSERT_TRUE(message.FindHeaderValue(message, "x-\xC4z", raw, false));
+    EXPECT_EQ(raw, "one\r\n\ttwo");
+    EXPECT_FALSE(message.FindHeaderValue(message, "x-\xE4z", raw, false));
+}
+
 TEST(MimeHeaderAccess, NamedFieldsDecodeAndUnfold)
 {
     CMimeMessage message;

@@ -1,6 +1,7 @@
 #include "store/mime_message.h"
 #include "tests/store/message_fixtures.h"
 #include "tests/store/part_shape.h"
+#include "tests/support/file_text.h"
 #include "text/codepage.h"
 
 #include <gtest/gtest.h>
@@ -8,7 +9,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -16,14 +16,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string ReadBytes(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
 
 class ScratchFolder
 {
@@ -48,7 +40,7 @@ public:
         std::sort(names.begin(), names.end());
         return names;
     }
-    std::string Read(const std::string& name) const { return ReadBytes(path_ + "/" + name); }
+    std::string Read(const std::string& name) const { return ReadFile(path_ + "/" + name); }
     const std::string& Path() const { return path_; }
 
 private:
@@ -231,7 +223,7 @@ TEST(MimeReader, TextLoadMatchesFileLoad)
             CMimeMessage byFile;
             CMimeMessage byText;
             ASSERT_TRUE(byFile.LoadFromFile(Wide(FixturePath(c.file)), fromFile.Wide(), 0, 0, mode));
-            const std::string text = ReadBytes(FixturePath(c.file));
+            const std::string text = ReadFile(FixturePath(c.file));
             ASSERT_TRUE(byText.LoadFromText(text.c_str(), fromText.Wide(), mode));
             EXPECT_EQ(Shape(byText), Shape(byFile));
             EXPECT_EQ(WalkKeys(byText), WalkKeys(byFile));
@@ -431,7 +423,7 @@ TEST(MimeReader, LongLinesArriveInPieces)
     EXPECT_EQ(message.plainText.size(), bodyLine.size() + 2);
 
     // The text form has no line limit.
-    const std::string text = ReadBytes(path);
+    const std::string text = ReadFile(path);
     CMimeMessage fromText;
     ASSERT_TRUE(fromText.LoadFromText(text.c_str(), folder.Wide(), MimeLoadScan));
     ASSERT_TRUE(fromText.FindHeaderValue(fromText, "subject", value, false));

@@ -1,4 +1,5 @@
 #include "system/process_control.h"
+#include "system/process_list.h"
 
 #include "platform/launcher.h"
 #include "support/recording_launcher.h"
@@ -142,4 +143,14 @@ TEST(ProcessControl, RunOnDefaultDesktopUsesArgumentVector)
     ASSERT_EQ(launcher->calls.size(), 1u);
     EXPECT_EQ(launcher->calls[0], (std::vector<std::string>{"/opt/my tool/run", "--x", "a;b"}));
     EXPECT_FALSE(launcher->waited);
+}
+
+// A program started by an emulation layer shows a Windows path as its first argument.
+TEST(ProcessList, LastPathComponentSplitsAtEitherSeparator)
+{
+    struct Case { const char* path; const char* last; };
+    for (const Case& c : {Case{"/usr/bin/sleep", "sleep"}, Case{"C:\\Program Files\\Mail\\MAIL.EXE", "MAIL.EXE"},
+                          Case{"Z:/mixed\\dir/prog.exe", "prog.exe"}, Case{"plain", "plain"}, Case{"dir/", ""},
+                          Case{"", ""}})
+        EXPECT_EQ(LastPathComponent(c.path), c.last) << c.path;
 }

@@ -3,6 +3,7 @@
 #include "platform/registry.h"
 #include "platform/win_error.h"
 #include "support/scratch_folder.h"
+#include "support/scratchroot.h"
 
 #include <gtest/gtest.h>
 
@@ -22,6 +23,7 @@ void SetEnableLua(const uint32_t* value)
 
 TEST(SystemQueries, UacFromPolicyValue)
 {
+    ScratchPlatformRoot root;
     SetEnableLua(nullptr);
     EXPECT_FALSE(IsUacEnabled());
     const uint32_t on = 1, off = 0;
