@@ -1,5 +1,6 @@
 #include "system/resource_texts.h"
 
+#include "system/key_texts.h"
 #include "text/codepage.h"
 
 namespace {
@@ -104,6 +105,6 @@ char16_t GetMnemonicChar(const std::u16string& label)
 
 uint16_t RemapCode(uint16_t code)
 {
-    static constexpr uint16_t table[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-    return code < 8 ? table[code] : 0;
+    // The table is the swap of the first and third bits that hot-key modifiers go through.
+    return static_cast<uint16_t>(HotKeyToRegisterModifiers(code));
 }
