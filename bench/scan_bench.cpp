@@ -6,6 +6,7 @@
 // against the rest of the per-message work (store properties, settings writes, progress, ...).
 // The stores are made once per size in a temporary folder and removed at the end; each scan runs
 // once before it is timed, so the file cache is warm.
+#include "tests/support/file_text.h"
 #include "tests/support/run_program.h"
 
 #include <benchmark/benchmark.h>
@@ -14,7 +15,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <memory>
 #include <string>
@@ -61,12 +61,8 @@ STR_CHILD_RUN RunChild(const std::string& program, const std::vector<std::string
     run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     run.peakKB = usage.ru_maxrss;
-    auto slurp = [](const char* name) {
-        std::ifstream file(name, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(file), {});
-    };
-    run.output = slurp(outName);
-    run.errors = slurp(errName);
+    run.output = ReadFile(outName);
+    run.errors = ReadFile(errName);
     ::close(outFd);
     ::close(errFd);
     ::unlink(outName);
@@ -184,14 +180,13 @@ public:
                 // One in ten is a copy of an earlier message of this folder or of another.
                 std::string text;
                 if (number > 100 && random.Below(10) == 0) {
-                    std::ifstream copied(made[random.Below(static_cast<uint32_t>(made.size()))], std::ios::binary);
-                    text.assign(std::istreambuf_iterator<char>(copied), {});
+                    text = ReadFile(made[random.Below(static_cast<uint32_t>(made.size()))].string());
                 } else {
                     text = MakeMessage(random, number);
                 }
                 char fileName[32];
                 std::snprintf(fileName, sizeof fileName, "m%07d.eml", number);
-                std::ofstream(directory / fileName, std::ios::binary) << text;
+                WriteFile((directory / fileName).string(), text);
                 m_bytes += text.size();
                 made.push_back(directory / fileName);
             }

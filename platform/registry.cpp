@@ -243,25 +243,33 @@ long ReadKey(const OpenKey& key, Reader reader)
     return result;
 }
 
-long ChangeHive(HKEY hive, FunctionRef<long(const CRegistryHive&, std::string&)> decide)
+// Changes a hive as decide says. apply, when given, makes the decided change in the hive in place
+// of ApplyChange reading its line again (see CJournaledFile::Change).
+long ChangeHive(HKEY hive, FunctionRef<long(const CRegistryHive&, std::string&)> decide,
+                const FunctionRef<void(CRegistryHive&)>* apply = nullptr)
 {
     CJournaledFile* file = HiveFile(hive);
     if (file == nullptr)
         return ERROR_CANTWRITE;
-    long result = file->Change([&](const CJournaledDocument& document, std::string& change) {
+    auto decideHive = [&](const CJournaledDocument& document, std::string& change) {
         return decide(HiveOf(document), change);
-    });
+    };
+    auto applyHive = [&](CJournaledDocument& document) { (*apply)(static_cast<CRegistryHive&>(document)); };
+    long result = apply == nullptr ? file->Change(decideHive) : file->Change(decideHive, applyHive);
     return result == ERROR_PATH_NOT_FOUND ? ERROR_CANTWRITE : result;
 }
 
 // Changes an open key; decide sees the key's node, never null (a deleted key is ERROR_KEY_DELETED).
 template <typename Decide>
-long ChangeKey(const OpenKey& key, Decide decide)
+long ChangeKey(const OpenKey& key, Decide decide, const FunctionRef<void(CRegistryHive&)>* apply = nullptr)
 {
-    return ChangeHive(key.hive, [&](const CRegistryHive& hive, std::string& change) -> long {
-        const RegistryNode* node = hive.Find(key.Folded());
-        return node == nullptr ? ERROR_KEY_DELETED : decide(node, change);
-    });
+    return ChangeHive(
+        key.hive,
+        [&](const CRegistryHive& hive, std::string& change) -> long {
+            const RegistryNode* node = hive.Find(key.Folded());
+            return node == nullptr ? ERROR_KEY_DELETED : decide(node, change);
+        },
+        apply);
 }
 
 // Copies a name with its terminator into a caller's buffer of nameChars characters.
@@ -439,27 +447,22 @@ long RegSetValueExW(HKEY key, const char16_t* valueName, std::uint32_t type, con
         return ERROR_INVALID_PARAMETER;
     std::u16string_view name = valueName == nullptr ? std::u16string_view() : std::u16string_view(valueName);
     std::string_view bytes(reinterpret_cast<const char*>(data), data == nullptr ? 0 : dataSize);
-    CJournaledFile* file = HiveFile(opened.hive);
-    if (file == nullptr)
-        return ERROR_CANTWRITE;
     const RegistryNode* target = nullptr;
-    long result = file->Change(
-        [&](const CJournaledDocument& document, std::string& change) -> long {
-            target = HiveOf(document).Find(opened.Folded());
-            if (target == nullptr)
-                return ERROR_KEY_DELETED;
-            const RegistryValue* old = FindValueNoCase(*target, name);
+    // The path and the name come through the line unchanged (Descend and ValidValueName), and
+    // the hive is as decide saw it: the line would set the value on the same key.
+    auto setValue = [&](CRegistryHive& hive) { hive.ApplySetValue(*target, name, type, bytes); };
+    const FunctionRef<void(CRegistryHive&)> apply = setValue;
+    return ChangeKey(
+        opened,
+        [&](const RegistryNode* node, std::string& change) -> long {
+            target = node;
+            const RegistryValue* old = FindValueNoCase(*node, name);
             if (old != nullptr && old->type == type && old->data == bytes)
                 return ERROR_SUCCESS;
             CRegistryHive::AppendSetValueChange(change, opened.key->field, name, type, bytes);
             return ERROR_SUCCESS;
         },
-        // The path and the name come through the line unchanged (Descend and ValidValueName), and
-        // the hive is as decide saw it: the line would set the value on the same key.
-        [&](CJournaledDocument& document) {
-            static_cast<CRegistryHive&>(document).ApplySetValue(*target, name, type, bytes);
-        });
-    return result == ERROR_PATH_NOT_FOUND ? ERROR_CANTWRITE : result;
+        &apply);
 }
 
 long RegDeleteValueW(HKEY key, const char16_t* valueName)

@@ -1,6 +1,7 @@
 // The scan tool over the demo store, run as a reviewer runs it: the duplicates it lists for the
 // methods and for folders compared alone, settings changed for one run only, deletion, and the
 // error log in the data folder.
+#include "support/file_text.h"
 #include "support/run_program.h"
 #include "support/scoped_variable.h"
 #include "support/scratch_folder.h"
@@ -8,7 +9,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <set>
 #include <sstream>
 #include <string>
@@ -26,8 +26,7 @@ struct STR_TOOL_SCAN {
 
 std::string MessageIdField(const std::string& path)
 {
-    std::ifstream file(path, std::ios::binary);
-    const std::string text((std::istreambuf_iterator<char>(file)), {});
+    const std::string text = ReadFile(path);
     const size_t at = text.find("\r\nMessage-ID: ");
     return at == std::string::npos ? std::string() : text.substr(at + 14, text.find("\r\n", at + 14) - at - 14);
 }

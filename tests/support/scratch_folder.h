@@ -3,9 +3,9 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
 
+#include "support/file_text.h"
 #include "text/codepage.h"
 
 class ScratchFolder {
@@ -39,12 +39,11 @@ public:
     {
         const std::filesystem::path file = m_path + "/" + relative;
         std::filesystem::create_directories(file.parent_path());
-        std::ofstream(file, std::ios::binary) << bytes;
+        WriteFile(file.string(), bytes);
     }
     std::string Read(const std::string& relative) const
     {
-        std::ifstream file(m_path + "/" + relative, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(file), {});
+        return ReadFile(m_path + "/" + relative);
     }
 
     static std::u16string Utf16(const std::string& text) { return NarrowToWide(text, kCodePageUtf8, kCodePageUtf8); }
