@@ -87,6 +87,11 @@ TEST(BitmapResample, ThreeToTwoLosesOneStep)
     ASSERT_TRUE(ResizeBitmapBits(bits, 3, 1, out, 2, 1));
     for (int x = 0; x < 2; ++x)
         for (int k = 0; k < 3; ++k) EXPECT_EQ(At(out, 2, x, 0, k), 254);
+    // The same down a column: the straddled middle row goes half into each.
+    auto column = MakeBits(1, 3, [](int, int, int) { return 255; });
+    ASSERT_TRUE(ResizeBitmapBits(column, 1, 3, out, 1, 2));
+    for (int y = 0; y < 2; ++y)
+        for (int k = 0; k < 3; ++k) EXPECT_EQ(At(out, 1, 0, y, k), 254);
 }
 
 TEST(BitmapResample, EnlargingRepeatsAndBlends)
@@ -103,6 +108,21 @@ TEST(BitmapResample, EnlargingRepeatsAndBlends)
     EXPECT_EQ(At(out, 3, 0, 0, 0), 10);
     EXPECT_EQ(At(out, 3, 1, 0, 0), 105);
     EXPECT_EQ(At(out, 3, 2, 0, 0), 200);
+
+    // Rows are blended the same way, and a pixel between four sources takes a quarter of each.
+    auto rows = MakeBits(1, 2, [](int, int y, int) { return y == 0 ? 10 : 200; });
+    ASSERT_TRUE(ResizeBitmapBits(rows, 1, 2, out, 1, 3));
+    for (int k = 0; k < 3; ++k) {
+        EXPECT_EQ(At(out, 1, 0, 0, k), 10);
+        EXPECT_EQ(At(out, 1, 0, 1, k), 105);
+        EXPECT_EQ(At(out, 1, 0, 2, k), 200);
+    }
+    auto corners = MakeBits(2, 2, [](int x, int y, int) { return 40 * x + 80 * y; });
+    ASSERT_TRUE(ResizeBitmapBits(corners, 2, 2, out, 3, 3));
+    EXPECT_EQ(At(out, 3, 1, 1, 0), (0 + 40 + 80 + 120) / 4);
+    EXPECT_EQ(At(out, 3, 1, 0, 0), 20);
+    EXPECT_EQ(At(out, 3, 0, 1, 0), 40);
+    EXPECT_EQ(At(out, 3, 2, 2, 0), 120);
 
     // Both ways at once: each source pixel becomes a 2 × 2 block.
     auto square = MakeBits(2, 2, [](int x, int y, int) { return 50 * (x + 2 * y) + 1; });
