@@ -119,9 +119,9 @@ void CMimeMessage::MakeFilePart(CMimePart& part, STR_FILE_INFO& record, const ST
 
     // The record keeps the id as the reader gives it, without angle brackets; the field
     // always has them.
-    if (WithoutAngles(record.contentId).empty())
-        record.contentId = NewContentId(options);
     record.contentId = WithoutAngles(record.contentId);
+    if (record.contentId.empty())
+        record.contentId = WithoutAngles(NewContentId(options));
     part.contentId = "<" + record.contentId + ">";
     SetHeader(part, "Content-Id", part.contentId, false);
 

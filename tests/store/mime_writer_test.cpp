@@ -1,3 +1,4 @@
+#include "store/message_output.h"
 #include "store/mime_message.h"
 #include "tests/store/message_fixtures.h"
 #include "tests/store/part_shape.h"
@@ -10,7 +11,9 @@
 #include <cstdio>
 #include <filesystem>
 #include <sstream>
+#include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -424,6 +427,76 @@ TEST(MimeWriter, FailedWritesAreReported)
     message.Compose(options);
     EXPECT_TRUE(message.SaveToFile(folder.Text("keep.eml")));
     EXPECT_NE(ReadFile(folder.Native("keep.eml")).find("some text"), std::string::npos);
+}
+
+// The output remembers how the bytes written so far end, across writes of any size, and once
+// a write has failed it passes nothing more on.
+TEST(MimeWriter, OutputTracksItsLineEndAndItsFirstFailure)
+{
+    struct Case
+    {
+        std::vector<std::string> writes;
+        bool atLineStart;
+    };
+    const Case cases[] = {
+        {{}, true},
+        {{"a"}, false},
+        {{"a\r\n"}, true},
+        {{"\r", "\n"}, true},
+        {{"a\r", "\n"}, true},
+        {{"\r\n", ""}, true},
+        {{"\r\n", "x"}, false},
+        {{"\n"}, false},
+        {{"\r"}, false},
+        {{"\r\n", "\n"}, false},
+        {{"x\r\n", "\r"}, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::PrintToString(c.writes));
+        std::string written;
+        CMessageOutput output([&written](std::string_view bytes) {
+            written.append(bytes);
+            return true;
+        });
+        std::string expected;
+        for (const std::string& bytes : c.writes)
+        {
+            EXPECT_TRUE(output.Write(bytes));
+            expected += bytes;
+        }
+        EXPECT_EQ(output.AtLineStart(), c.atLineStart);
+        EXPECT_EQ(output.Size(), expected.size());
+        EXPECT_EQ(written, expected);
+        EXPECT_FALSE(output.Failed());
+    }
+
+    // A writer that refuses, throws or is missing fails the output; later bytes are not passed on
+    // and not counted.
+    int calls = 0;
+    CMessageOutput refusing([&calls](std::string_view bytes) { return ++calls == 1 && bytes.size() < 3; });
+    EXPECT_TRUE(refusing.Write("ab"));
+    EXPECT_FALSE(refusing.Write("cde"));
+    EXPECT_FALSE(refusing.Write("f"));
+    EXPECT_TRUE(refusing.Failed());
+    EXPECT_EQ(calls, 2);
+    EXPECT_EQ(refusing.Size(), 2u);
+
+    CMessageOutput throwing([](std::string_view) -> bool { throw std::runtime_error("full"); });
+    EXPECT_FALSE(throwing.Write("a"));
+    EXPECT_TRUE(throwing.Failed());
+    EXPECT_EQ(throwing.Size(), 0u);
+
+    CMessageOutput missing(nullptr);
+    EXPECT_FALSE(missing.Write("a"));
+    EXPECT_TRUE(missing.Failed());
+
+    calls = 0;
+    CMessageOutput stopped([&calls](std::string_view) { return ++calls > 0; });
+    stopped.Fail();
+    EXPECT_FALSE(stopped.Write("a"));
+    EXPECT_EQ(calls, 0);
+    EXPECT_EQ(stopped.Size(), 0u);
 }
 
 } // namespace

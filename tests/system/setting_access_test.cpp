@@ -162,6 +162,32 @@ TEST(SettingAccess, RegistryWritesFollowTheRootAndThreadsLoseNothing)
     }
 }
 
+// Keys kept open between writes are told apart by hive and whole path: product names that
+// begin alike, a section and no section, sections that begin alike, the same path in both
+// hives. The second round of writes goes through the kept keys.
+TEST(SettingAccess, KeptRegistryKeysOfLookAlikePathsStayApart)
+{
+    ScratchPlatformRoot root;
+    struct Place {
+        std::u16string keyName, section;
+        int allUsers;
+    };
+    const Place places[] = {
+        {u"PRVX", u"", 0}, {u"PRV", u"X", 0},      {u"PRVX", u"Debug", 0},
+        {u"PRVX", u"Debug2", 0}, {u"PRVXDebug", u"", 0}, {u"PRVX", u"Debug", 1},
+    };
+    for (int round = 0; round < 2; ++round) {
+        for (std::size_t i = 0; i < std::size(places); ++i) {
+            const Place& p = places[i];
+            EXPECT_TRUE(WriteRegistryInt(p.keyName, p.section, u"Which", static_cast<int>(i) + 10 * round, p.allUsers));
+        }
+    }
+    for (std::size_t i = 0; i < std::size(places); ++i) {
+        const Place& p = places[i];
+        EXPECT_EQ(ReadRegistryInt(p.keyName, p.section, u"Which", -1, p.allUsers), static_cast<int>(i) + 10) << i;
+    }
+}
+
 TEST(SettingAccess, RoundHalfUpTruncatesTowardZero)
 {
     struct Case {
