@@ -164,6 +164,10 @@ TEST_F(ResultsWorkerTest, DisplayModeListsDuplicatesInScanOrderThenTheirOriginal
         EXPECT_EQ(actions.calls.back(), "results");
     }
     EXPECT_EQ(scan.DuplicatesDisplayed, 6);
+    // The rows set aside are counted in one call, each with its own size.
+    EXPECT_EQ(scan.DuplicatesHandled, 6);
+    EXPECT_EQ(sessionDuplicates, 10);
+    EXPECT_DOUBLE_EQ(sessionBytes, 220.0);
 }
 
 TEST_F(ResultsWorkerTest, NoDuplicatesStillSendsTheEndOfTheScan)

@@ -107,6 +107,8 @@ TEST_F(ScanToolTest, SettingsChangedForOneRunOnly)
     // The settings store kept its values.
     EXPECT_EQ(Scan({}).pairs.size(), 35u);
     EXPECT_EQ(Scan({"--set", "Settings/Method"}).exitCode, 2);
+    EXPECT_EQ(Scan({"--set", "Method=1"}).exitCode, 2);
+    EXPECT_EQ(Scan({"--set", "Method=Settings/1"}).exitCode, 2);
     EXPECT_EQ(Scan({"--action", "prompt"}).exitCode, 2);
 }
 
