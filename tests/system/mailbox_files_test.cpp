@@ -100,6 +100,14 @@ TEST(MailboxFiles, ZeroBytes)
     std::fclose(stream);
     EXPECT_EQ(folder.Read("out.bin"), "headxy\nz");
     EXPECT_EQ(AppendFileToStream(folder.Text("src.bin"), nullptr), 0u);
+
+    // Zero bytes on both sides of a block's end.
+    folder.Write("big.bin", std::string(65535, 'x') + std::string("\0\0", 2) + "yz");
+    stream = std::fopen(folder.Native("big.out").c_str(), "wb+");
+    ASSERT_NE(stream, nullptr);
+    EXPECT_EQ(AppendFileToStream(folder.Text("big.bin"), stream), 65537u);
+    std::fclose(stream);
+    EXPECT_EQ(folder.Read("big.out"), std::string(65535, 'x') + "yz");
 }
 
 TEST(MailboxFiles, LastLineLength)
@@ -110,6 +118,9 @@ TEST(MailboxFiles, LastLineLength)
         size_t expected;
     } cases[] = {
         { "", 0 }, { "abc\n", 0 }, { "abc\r\n", 0 }, { "abc\ndefg", 4 }, { "ab\r\nc\rd", 2 }, { "single", 6 },
+        // Files are read in blocks of 64 KiB: lines that cross a block's end or fill blocks.
+        { std::string(65535, 'a') + "\nxy", 2 }, { std::string(65536, 'a') + "\n", 0 },
+        { "a\n" + std::string(140000, 'b'), 140000 },
     };
     for (const Case& c : cases) {
         folder.Write("l.txt", c.content);
