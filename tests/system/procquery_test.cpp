@@ -1,7 +1,9 @@
 #include "system/procquery.h"
+#include "text/nocase.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <filesystem>
@@ -43,33 +45,52 @@ bool WaitUntilRunning(const std::u16string& name, bool expected)
     return false;
 }
 
+// A client name of this test process alone: tests run side by side, and each must see only the
+// processes it started.
+std::string ClientName(const std::string& tag)
+{
+    return tag + std::to_string(getpid() % 100000) + ".exe";
+}
+
+std::u16string Wide(const std::string& text)
+{
+    return std::u16string(text.begin(), text.end());
+}
+
+std::u16string Upper(std::u16string text)
+{
+    std::transform(text.begin(), text.end(), text.begin(), ToUpperChar);
+    return text;
+}
+
 } // namespace
 
 TEST(ProcQuery, FindsRunningClientByNameWithoutCase)
 {
+    const std::string name = ClientName("mail");
     auto dir = std::filesystem::temp_directory_path() / ("prvx-proc-" + std::to_string(getpid()));
     std::filesystem::create_directories(dir);
-    auto exe = dir / "wlmail.exe";
+    auto exe = dir / name;
     std::filesystem::copy_file("/bin/sleep", exe, std::filesystem::copy_options::overwrite_existing);
 
-    EXPECT_FALSE(IsProcessRunning(u"wlmail.exe"));
+    EXPECT_FALSE(IsProcessRunning(Wide(name)));
     pid_t pid = Spawn(exe.string(), exe.string());
     ASSERT_GT(pid, 0);
-    EXPECT_TRUE(WaitUntilRunning(u"WLMAIL.EXE", true));
-    std::string full = exe.string();
-    EXPECT_FALSE(IsProcessRunning(std::u16string(full.begin(), full.end()))); // a path never matches
+    EXPECT_TRUE(WaitUntilRunning(Upper(Wide(name)), true));
+    EXPECT_FALSE(IsProcessRunning(Wide(exe.string()))); // a path never matches
     Stop(pid);
-    EXPECT_TRUE(WaitUntilRunning(u"wlmail.exe", false));
+    EXPECT_TRUE(WaitUntilRunning(Wide(name), false));
     std::filesystem::remove_all(dir);
 }
 
 TEST(ProcQuery, FindsProgramRunUnderAnEmulationLayerByItsFirstArgument)
 {
-    pid_t pid = Spawn("/bin/sleep", "C:\\Program Files\\Windows Live\\Mail\\wlmail.exe");
+    const std::string name = ClientName("emul");
+    pid_t pid = Spawn("/bin/sleep", "C:\\Program Files\\Windows Live\\Mail\\" + name);
     ASSERT_GT(pid, 0);
-    EXPECT_TRUE(WaitUntilRunning(u"wlmail.exe", true));
+    EXPECT_TRUE(WaitUntilRunning(Wide(name), true));
     Stop(pid);
-    EXPECT_TRUE(WaitUntilRunning(u"wlmail.exe", false));
+    EXPECT_TRUE(WaitUntilRunning(Wide(name), false));
 }
 
 TEST(ProcQuery, PrivateTemporaryFolder)
