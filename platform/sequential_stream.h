@@ -7,8 +7,6 @@
 #include <cstdint>
 #include <string>
 
-constexpr HRESULT S_FALSE = 1;
-constexpr HRESULT E_POINTER = static_cast<HRESULT>(0x80004003u);
 constexpr HRESULT STG_E_READFAULT = static_cast<HRESULT>(0x8003001Eu);
 
 class ISequentialStream {
