@@ -8,6 +8,7 @@
 // once before it is timed, so the file cache is warm.
 #include "tests/support/file_text.h"
 #include "tests/support/run_program.h"
+#include "tests/support/xorshift_random.h"
 
 #include <benchmark/benchmark.h>
 
@@ -70,27 +71,14 @@ STR_CHILD_RUN RunChild(const std::string& program, const std::vector<std::string
     return run;
 }
 
-// A small deterministic generator.
-class CBenchRandom {
-public:
-    uint32_t Next()
-    {
-        m_state ^= m_state << 13;
-        m_state ^= m_state >> 17;
-        m_state ^= m_state << 5;
-        return m_state;
-    }
-    uint32_t Below(uint32_t limit) { return Next() % limit; }
-
-private:
-    uint32_t m_state = 0x9E3779B9u;
-};
+// The generated stores are the same from run to run.
+constexpr uint32_t kBenchSeed = 0x9E3779B9u;
 
 const char* const kWords[] = {"report", "meeting", "figures", "project", "schedule", "review", "budget", "draft",
                               "invoice", "order", "delivery", "team", "holiday", "update", "minutes", "plan",
                               "release", "customer", "server", "backup", "question", "answer", "tomorrow", "week"};
 
-std::string Words(CBenchRandom& random, int count)
+std::string Words(CXorShiftRandom& random, int count)
 {
     std::string text;
     for (int i = 0; i < count; ++i) {
@@ -101,7 +89,7 @@ std::string Words(CBenchRandom& random, int count)
     return text;
 }
 
-std::string Base64Lines(CBenchRandom& random, int bytes)
+std::string Base64Lines(CXorShiftRandom& random, int bytes)
 {
     static const char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
     std::string text;
@@ -115,7 +103,7 @@ std::string Base64Lines(CBenchRandom& random, int bytes)
 
 // One message of about 2 to 6 KB: two relays, the usual headers, a plain or an alternative
 // body, and one message in five with an attachment.
-std::string MakeMessage(CBenchRandom& random, int number)
+std::string MakeMessage(CXorShiftRandom& random, int number)
 {
     const std::string date = "Mon, " + std::to_string(1 + number % 28) + " Mar 2021 " +
                              std::to_string(10 + number % 12) + ":" + std::to_string(10 + number % 50) + ":00 +0000";
@@ -164,7 +152,7 @@ public:
         if (::mkdtemp(pattern) == nullptr)
             return;
         m_folder = pattern;
-        CBenchRandom random;
+        CXorShiftRandom random(kBenchSeed);
         std::vector<fs::path> made;
         const int folders = (messages + kFolderSize - 1) / kFolderSize;
         std::vector<std::string> arguments{m_folder + "/root"};

@@ -7,6 +7,7 @@
 #include "platform/registry.h"
 #include "platform/versionblock.h"
 #include "tests/support/pefixture.h"
+#include "tests/support/xorshift_random.h"
 #include "text/base64.h"
 #include "text/codepage.h"
 #include "text/nocase.h"
@@ -29,24 +30,8 @@ namespace {
 constexpr uint32_t kUnread = 0x2;
 constexpr uint32_t kFlagged = 0x800;
 
-// A small deterministic generator, so that every demo store is the same.
-class CDemoRandom
-{
-  public:
-    uint32_t Next()
-    {
-        m_state ^= m_state << 13;
-        m_state ^= m_state >> 17;
-        m_state ^= m_state << 5;
-        return m_state;
-    }
-    uint32_t Below(uint32_t limit) { return limit == 0 ? 0 : Next() % limit; }
-    bool Chance(uint32_t percent) { return Below(100) < percent; }
-    template <typename T> const T& Pick(const std::vector<T>& items) { return items[Below(static_cast<uint32_t>(items.size()))]; }
-
-  private:
-    uint32_t m_state = 0x2545F491u;
-};
+// Every demo store is the same: its generator always starts from this seed.
+constexpr uint32_t kDemoSeed = 0x2545F491u;
 
 struct DemoPerson
 {
@@ -410,10 +395,10 @@ class CDemoBuilder
         return message;
     }
 
-    CDemoRandom& Random() { return m_random; }
+    CXorShiftRandom& Random() { return m_random; }
 
   private:
-    CDemoRandom m_random;
+    CXorShiftRandom m_random{kDemoSeed};
     std::time_t m_clock = 1262304000; // 2010-01-01
 };
 
@@ -439,7 +424,7 @@ std::vector<DemoFolder> MakeDemoFolders()
         for (int i = 0; i < count; ++i)
             folders[index].messages.push_back(builder.Make(builder.RandomSpec(index == 2 || index == 3)));
 
-    CDemoRandom& random = builder.Random();
+    CXorShiftRandom& random = builder.Random();
     auto copyOf = [&](const DemoMessage& message) {
         DemoMessage copy = message;
         copy.flags = random.Chance(50) ? kUnread : 0;
