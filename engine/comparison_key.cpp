@@ -375,9 +375,7 @@ bool LoadMessage(const STR_KEY_SETTINGS& settings, const std::u16string& path, M
     message->keepSavedContents = settings.m_nAttachmentsCompare != 3 &&
                                  (settings.m_nAttachmentCriteria == 0 || settings.m_nAttachmentCriteria == 2);
     // A file that is gone fails at once, without the reader's wait for a locked file.
-    struct stat info {};
-    if (::stat(ToNativePath(path).c_str(), &info) != 0 || !S_ISREG(info.st_mode))
-        return false;
+    message->regularFileOnly = true;
     const bool loaded = message->LoadFromFile(path, settings.m_strTempFolder, 0, 0, mode);
     if (!loaded)
         DeleteSavedFiles(*message);
