@@ -9,6 +9,7 @@
 #include "support/scratchroot.h"
 #include "text/codepage.h"
 #include "text/encoded_words.h"
+#include "text/priority.h"
 #include "text/rfc822_date.h"
 #include "tools/esewriter/storetables.h"
 
@@ -488,6 +489,36 @@ TEST(StoreMessageFileTest, ValuesComeOutAsTheHeaderDecoderMakesThem)
         std::u16string decodedFrom;
         DecodeHeaderValue(value + " <x@y>", decodedFrom);
         EXPECT_EQ(props.displayFrom, DisplayAddresses(WideToNarrow(decodedFrom, 65001, 65001))) << value;
+    }
+}
+
+// Dates and priorities are read from the values' UTF-16 forms, however the values are made:
+// what the props give is what the date and priority readers make of the converted values.
+TEST(StoreMessageFileTest, DatesAndPrioritiesAreReadFromTheConvertedValues)
+{
+    const std::string values[] = {
+        "Tue, 05 Jan 2010 10:00:00 +0000",
+        "Tue, 05 Jan 2010 10:00:00 +0000 (GMT)",
+        "Tue, 05 J\xC3\xA4n 2010 10:00:00 +0000",
+        "Tue, 05 Jan 2010 10:00:00 +0000 \xFF",
+        std::string("Tue, 05 Jan 2010\0 10:00:00 +0000", 33),
+        "\x01Tue, 05 Jan 2010 10:00:00 +0000",
+        "1",
+        "5 (Lowest)",
+        std::string("2\0", 2),
+        "\xC3\xA9",
+        "",
+    };
+    ScratchFolder folder;
+    for (const std::string& value : values) {
+        folder.Write("value.eml", "Date: " + value + "\r\nX-Priority: " + value + "\r\n\r\n");
+        STR_MESSAGE_FILE_PROPS props;
+        ASSERT_TRUE(ReadMessageFileProps(folder.Native("value.eml"), props));
+        const std::u16string wide = NarrowToWide(value, 65001, 65001);
+        const int64_t sent = DateTextToUnixTime(wide, 1);
+        EXPECT_EQ(props.sentTime, sent > 0 ? sent : 0) << value;
+        const int level = PriorityFromText(wide);
+        EXPECT_EQ(props.priority, level < 3 ? 1u : level > 3 ? 5u : 3u) << value;
     }
 }
 
