@@ -95,8 +95,11 @@ bool NamesLessNoCase(const char16_t* left, size_t leftSize, const char16_t* righ
 }
 
 // The order of FileNameLessNoCase on the entries' names, without moving the entries to and fro.
+// Names in one folder often share a long beginning ("msg-0000..."): the key holds the four
+// folded units that follow what all the names share, so that most comparisons end there.
 struct NameSortKey
 {
+    uint64_t folded;
     const char16_t* name;
     size_t size;
     size_t index;
@@ -107,16 +110,41 @@ void SortEntriesByName(std::vector<WIN32_FIND_DATAW>& entries)
 {
     if (entries.size() < 2)
         return;
+    // The length of the beginning that all names but "." and ".." share without regard to case.
+    const std::u16string* first = nullptr;
+    size_t shared = 0;
+    for (const WIN32_FIND_DATAW& entry : entries) {
+        const std::u16string& name = entry.cFileName;
+        if (IsDotName(name.data(), name.size()))
+            continue;
+        if (first == nullptr) {
+            first = &name;
+            shared = name.size();
+            continue;
+        }
+        const size_t limit = std::min(shared, name.size());
+        size_t i = 0;
+        while (i < limit && FoldAscii(name[i]) == FoldAscii((*first)[i]))
+            ++i;
+        shared = i;
+    }
     std::vector<NameSortKey> keys;
     keys.reserve(entries.size());
     for (size_t i = 0; i < entries.size(); ++i) {
         const std::u16string& name = entries[i].cFileName;
-        keys.push_back({name.data(), name.size(), i, IsDotName(name.data(), name.size())});
+        uint64_t folded = 0;
+        for (size_t at = shared; at < shared + 4; ++at)
+            folded = (folded << 16) | (at < name.size() ? FoldAscii(name[at]) : 0u);
+        keys.push_back({folded, name.data(), name.size(), i, IsDotName(name.data(), name.size())});
     }
-    // The same comparisons as a sort of the entries themselves, so the same order, ties included.
+    // The same answers as FileNameLessNoCase, so the same order as a sort of the entries
+    // themselves, equal names included. Names hold no zero unit: a name that ends before
+    // another that is equal so far is the lower one, in the key too.
     std::sort(keys.begin(), keys.end(), [](const NameSortKey& a, const NameSortKey& b) {
         if (a.dot != b.dot)
             return a.dot;
+        if (!a.dot && a.folded != b.folded)
+            return a.folded < b.folded;
         return NamesLessNoCase(a.name, a.size, b.name, b.size);
     });
     std::vector<WIN32_FIND_DATAW> sorted;

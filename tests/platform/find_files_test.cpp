@@ -3,6 +3,7 @@
 #include "support/scratch_folder.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <gtest/gtest.h>
 #include <random>
 #include <sys/stat.h>
@@ -137,26 +138,37 @@ TEST(FindFiles, NameOrderIsTheOrderOfFoldedUnitsThenExactUnits)
             EXPECT_EQ(FileNameLessNoCase(names[i], names[j]), ReferenceNameLess(names[i], names[j]))
                 << i << " " << j;
 
-    // The listing's sort gives the same sequence as sorting with the reference order.
-    ScratchFolder folder;
-    std::vector<std::string> files;
+    // The listing's sort gives the same sequence as sorting with the reference order: names of
+    // all kinds, and names that share a long beginning in different cases, some of them ending
+    // just after it.
+    std::vector<std::string> mixed;
     for (int i = 0; i < 400; ++i) {
         std::string name = std::to_string(i % 37) + (i % 2 ? "a" : "A") + (i % 3 ? "b" : "B");
         if (i % 5 == 0)
             name += "_";
         if (i % 7 == 0)
             name += "\xc3\x84";
-        files.push_back(name + std::to_string(i / 37) + (i % 4 ? ".eml" : ".EML"));
+        mixed.push_back(name + std::to_string(i / 37) + (i % 4 ? ".eml" : ".EML"));
     }
-    files.insert(files.end(), { "abc", "ABC", "aBc", "Abc", "a[c", "a_c", "a`c", "a{c", ".x", "X" });
-    std::shuffle(files.begin(), files.end(), std::mt19937(7));
-    for (const std::string& name : files)
-        folder.Write(name, "");
-    std::vector<std::u16string> expected = { u".", u".." };
-    for (const std::string& name : files)
-        expected.push_back(ScratchFolder::Utf16(name));
-    std::sort(expected.begin(), expected.end(), ReferenceNameLess);
-    EXPECT_EQ(Names(FindFiles(folder.Text("*"))), expected);
+    mixed.insert(mixed.end(), { "abc", "ABC", "aBc", "Abc", "a[c", "a_c", "a`c", "a{c", ".x", "X" });
+    std::vector<std::string> shared;
+    for (int i = 0; i < 300; ++i) {
+        char hex[16];
+        std::snprintf(hex, sizeof hex, i % 3 ? "%05x" : "%05X", i * 37 % 1000);
+        shared.push_back(std::string(i % 2 ? "msg-000" : "MSG-000") + hex + (i % 5 ? ".eml" : ".EML"));
+    }
+    shared.insert(shared.end(), { "msg-000", "MSG-000", "msg-0000", "msg-000a", "msg-000A", "msg-000_", "msg-000\xc3\x84" });
+    for (std::vector<std::string> files : { mixed, shared }) {
+        std::shuffle(files.begin(), files.end(), std::mt19937(7));
+        ScratchFolder folder;
+        for (const std::string& name : files)
+            folder.Write(name, "");
+        std::vector<std::u16string> expected = { u".", u".." };
+        for (const std::string& name : files)
+            expected.push_back(ScratchFolder::Utf16(name));
+        std::sort(expected.begin(), expected.end(), ReferenceNameLess);
+        EXPECT_EQ(Names(FindFiles(folder.Text("*"))), expected);
+    }
 }
 
 TEST(FindFiles, CountsAreTheSizesOfTheListings)
