@@ -161,10 +161,10 @@ bool AddSavedContent(const CMimeMessage& message, const std::u16string& path, CK
     return true;
 }
 
-// The header text of the root part's fields, as the settings select them.
-std::string BuildHeaderText(const STR_KEY_SETTINGS& settings, const CMimeMessage& message)
+// The header text of the root part's fields, as the settings select them, into text.
+void BuildHeaderText(const STR_KEY_SETTINGS& settings, const CMimeMessage& message, std::string& text)
 {
-    std::string text;
+    text.clear();
     for (const STR_MIME_HEADER& field : message.headerList)
     {
         if (settings.m_nHeadersCompare == 2 && !IsHeaderInList(settings.m_HeaderNames, field.name))
@@ -180,7 +180,6 @@ std::string BuildHeaderText(const STR_KEY_SETTINGS& settings, const CMimeMessage
         }
         text += "\r\n";
     }
-    return text;
 }
 
 // Adds the compared attachments to the fingerprint and the digest; false with the reason in
@@ -255,19 +254,128 @@ void AddBodies(const STR_KEY_SETTINGS& settings, const CMimeMessage& message, ST
     }
 }
 
-bool LoadMessage(const STR_KEY_SETTINGS& settings, const std::u16string& path, MimeLoadMode mode,
-                 std::unique_ptr<CMimeMessage>& message)
+// The storage of a loaded message's header fields (the list's capacity and the map's buckets)
+// goes back to the thread when the message is done with, and the next message of the thread
+// starts with it, empty: a scan does not allocate and grow that storage for every message.
+// A list or a bucket table that grew past the common size is let go instead.
+constexpr std::size_t kKeptHeaderFields = 64;
+constexpr std::size_t kKeptHeaderTextBytes = 65536;
+
+struct SpareHeaderStorage
 {
-    message = std::make_unique<CMimeMessage>();
+    std::vector<STR_MIME_HEADER> list;
+    CMimeHeaderMap map;
+};
+
+SpareHeaderStorage& ThreadSpareHeaders()
+{
+    thread_local SpareHeaderStorage spare;
+    return spare;
+}
+
+// A message loaded for the key; it gives its header storage back to the thread.
+class CLoadedMessage
+{
+public:
+    CLoadedMessage() = default;
+    CLoadedMessage(const CLoadedMessage&) = delete;
+    CLoadedMessage& operator=(const CLoadedMessage&) = delete;
+    ~CLoadedMessage() { Release(); }
+
+    // A new, empty message that has the thread's spare header storage.
+    CMimeMessage& Fresh()
+    {
+        Release();
+        m_message = std::make_unique<CMimeMessage>();
+        SpareHeaderStorage& spare = ThreadSpareHeaders();
+        m_message->headerList.swap(spare.list);
+        std::swap(m_message->headerMap, spare.map);
+        return *m_message;
+    }
+
+    CMimeMessage& operator*() const { return *m_message; }
+    CMimeMessage* operator->() const { return m_message.get(); }
+
+private:
+    void Release() noexcept
+    {
+        if (!m_message)
+            return;
+        SpareHeaderStorage& spare = ThreadSpareHeaders();
+        if (m_message->headerList.capacity() <= kKeptHeaderFields &&
+            m_message->headerList.capacity() > spare.list.capacity())
+        {
+            m_message->headerList.clear();
+            spare.list.swap(m_message->headerList);
+        }
+        if (m_message->headerMap.bucket_count() <= kKeptHeaderFields)
+        {
+            m_message->headerMap.clear();
+            std::swap(spare.map, m_message->headerMap);
+        }
+        m_message.reset();
+    }
+
+    std::unique_ptr<CMimeMessage> m_message;
+};
+
+// The buffer the compared header text is built in: the thread's own, kept from one key to the
+// next unless a long header made it large; a key built while another is under way on the thread
+// (from the events served between the blocks of an attachment) has one of its own.
+class CHeaderTextBuffer
+{
+public:
+    CHeaderTextBuffer()
+    {
+        Shared& shared = ThreadShared();
+        if (!shared.busy)
+        {
+            shared.busy = true;
+            m_text = &shared.text;
+        }
+        m_text->clear();
+    }
+    CHeaderTextBuffer(const CHeaderTextBuffer&) = delete;
+    CHeaderTextBuffer& operator=(const CHeaderTextBuffer&) = delete;
+    ~CHeaderTextBuffer()
+    {
+        Shared& shared = ThreadShared();
+        if (m_text != &shared.text)
+            return;
+        if (shared.text.capacity() > kKeptHeaderTextBytes)
+            std::string().swap(shared.text);
+        shared.busy = false;
+    }
+
+    std::string& Text() { return *m_text; }
+
+private:
+    struct Shared
+    {
+        std::string text;
+        bool busy = false;
+    };
+    static Shared& ThreadShared()
+    {
+        thread_local Shared shared;
+        return shared;
+    }
+
+    std::string m_own;
+    std::string* m_text = &m_own;
+};
+
+bool LoadMessage(const STR_KEY_SETTINGS& settings, const std::u16string& path, MimeLoadMode mode,
+                 CLoadedMessage& holder)
+{
+    CMimeMessage* message = &holder.Fresh();
     // The key reads only the saved parts' names and contents: the contents come from the
     // bytes the reader wrote, and the records need no file times or icons.
     message->plainRecords = true;
     message->keepSavedContents = settings.m_nAttachmentsCompare != 3 &&
                                  (settings.m_nAttachmentCriteria == 0 || settings.m_nAttachmentCriteria == 2);
     // A file that is gone fails at once, without the reader's wait for a locked file.
-    struct stat info {};
-    if (::stat(ToNativePath(path).c_str(), &info) != 0 || !S_ISREG(info.st_mode))
-        return false;
+    message->regularFileOnly = true;
     const bool loaded = message->LoadFromFile(path, settings.m_strTempFolder, 0, 0, mode);
     if (!loaded)
         DeleteSavedFiles(*message);
@@ -279,7 +387,7 @@ bool BuildKey(const STR_KEY_SETTINGS& settings, STR_FILE_ITEM& item, std::u16str
 {
     const bool light = settings.m_nMethod == 1;
     MimeLoadMode mode = light && settings.m_nAttachmentsCompare == 3 ? MimeLoadHeaders : MimeLoadScan;
-    std::unique_ptr<CMimeMessage> message;
+    CLoadedMessage message;
     if (!LoadMessage(settings, item.FilePath, mode, message))
     {
         error = u"Loading message into the buffer failed.";
@@ -304,10 +412,11 @@ bool BuildKey(const STR_KEY_SETTINGS& settings, STR_FILE_ITEM& item, std::u16str
         return false;
     }
 
-    std::string headers;
+    CHeaderTextBuffer headerBuffer;
+    std::string& headers = headerBuffer.Text();
     if (settings.m_nHeadersCompare != 3)
     {
-        headers = BuildHeaderText(settings, *message);
+        BuildHeaderText(settings, *message, headers);
         item.HeadersFingerprint = HashStringA(headers.c_str(), false);
         item.ComparisonKey = WrapAdd(item.ComparisonKey, item.HeadersFingerprint);
         digest.Add('H', headers.data(), headers.size());

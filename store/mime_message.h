@@ -58,6 +58,9 @@ public:
     // load writes are kept in savedContents as well, exactly as written.
     bool plainRecords = false;
     bool keepSavedContents = false;
+    // Set before a load of a whole file: a path that names nothing or no regular file fails the
+    // load at once instead of after the wait for a locked file.
+    bool regularFileOnly = false;
     struct SavedContent
     {
         std::u16string path;

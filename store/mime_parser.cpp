@@ -479,12 +479,14 @@ bool CMimeMessage::LoadFromFile(const std::u16string& path, const std::u16string
     // the one read from. Any other kind of file is opened again for reading only, as a plain
     // open would find it.
     const bool whole = start == 0 && length == 0;
-    int descriptor = whole ? OpenWhenUnlocked(path, kUnlockWaitSeconds)
-                           : ::open(ToNativePath(path).c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat info = {};
+    const bool looked = whole && regularFileOnly; // the open gives the file's status as well
+    int descriptor = looked  ? OpenRegularWhenUnlocked(path, kUnlockWaitSeconds, info)
+                     : whole ? OpenWhenUnlocked(path, kUnlockWaitSeconds)
+                             : ::open(ToNativePath(path).c_str(), O_RDONLY | O_CLOEXEC);
     if (descriptor < 0)
         return false;
-    struct stat info = {};
-    if (::fstat(descriptor, &info) != 0)
+    if (!looked && ::fstat(descriptor, &info) != 0)
     {
         ::close(descriptor);
         return false;

@@ -12,6 +12,7 @@
 #include <mutex>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -65,7 +66,13 @@ namespace {
 // last error ERROR_SHARING_VIOLATION when another open holds it, false with the open's error
 // when it cannot be opened at all. With keep set, a descriptor that opened alone is left open
 // there (non-blocking) instead of closed.
-bool OpensAlone(const std::u16string& path, int flags, int* keep = nullptr)
+bool OpensAlone(const std::u16string& path, int flags, int* keep = nullptr);
+
+// The test of OpensAlone on a descriptor it opened: closes it unless it opened alone and keep
+// asks for it.
+bool IsAloneOn(int fd, int* keep);
+
+bool OpensAlone(const std::u16string& path, int flags, int* keep)
 {
     if (path.empty())
         return false;
@@ -74,6 +81,11 @@ bool OpensAlone(const std::u16string& path, int flags, int* keep = nullptr)
         SetLastErrorFromErrno();
         return false;
     }
+    return IsAloneOn(fd, keep);
+}
+
+bool IsAloneOn(int fd, int* keep)
+{
     bool free = false;
     // A write lease is granted only while no other descriptor of the file is open anywhere:
     // the same test as an open that shares nothing. Where leases are not available (another
@@ -146,5 +158,57 @@ int OpenWhenUnlocked(const std::u16string& path, uint32_t seconds)
     int fd = -1;
     if (WaitUntil(seconds, [&] { return OpensAlone(path, O_RDWR, &fd); }))
         return -1;
+    return fd;
+}
+
+int OpenRegularWhenUnlocked(const std::u16string& path, uint32_t seconds, struct stat& info)
+{
+    if (path.empty())
+        return -1;
+    if (!IsLocalPath(path)) {
+        if (stat(ToNativePath(path).c_str(), &info) != 0 || !S_ISREG(info.st_mode))
+            return -1;
+        const int fd = OpenWhenUnlocked(path, seconds);
+        if (fd >= 0 && fstat(fd, &info) != 0) {
+            close(fd);
+            return -1;
+        }
+        return fd;
+    }
+    // The first attempt's open also shows what the path names: what is not a regular file
+    // fails at once, and so does a failed open where the path names nothing or no regular file.
+    int tries = 0;
+    bool refused = false;
+    int fd = -1;
+    const bool timedOut = WaitUntil(seconds, [&] {
+        if (++tries > 1)
+            return OpensAlone(path, O_RDWR, &fd);
+        const std::string native = ToNativePath(path);
+        const int opened = open(native.c_str(), O_RDWR | O_CLOEXEC | O_NONBLOCK);
+        if (opened < 0) {
+            const int error = errno;
+            struct stat named {};
+            if (stat(native.c_str(), &named) != 0 || !S_ISREG(named.st_mode)) {
+                refused = true;
+                return true;
+            }
+            errno = error;
+            SetLastErrorFromErrno();
+            return false;
+        }
+        if (fstat(opened, &info) != 0 || !S_ISREG(info.st_mode)) {
+            close(opened);
+            refused = true;
+            return true;
+        }
+        return IsAloneOn(opened, &fd);
+    });
+    if (timedOut || refused)
+        return -1;
+    // A later attempt's descriptor is looked at here; the first one's was before its test.
+    if (fd >= 0 && tries > 1 && fstat(fd, &info) != 0) {
+        close(fd);
+        return -1;
+    }
     return fd;
 }

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+struct stat;
+
 // Tries to open the file alone every 100 ms (pending window messages are dispatched
 // between the attempts) for at most the seconds. True when it still could not be opened
 // when the wait ran out; false when it opened, or at once for a network path. A missing
@@ -17,6 +19,13 @@ bool WaitForFileUnlock(const std::u16string& path, uint32_t seconds);
 // file still could not be opened alone when the wait ran out. A network path is opened for
 // reading only, without the test, and gives -1 only when that open fails.
 int OpenWhenUnlocked(const std::u16string& path, uint32_t seconds);
+
+// OpenWhenUnlocked for a path that must name a regular file, with the file's status in info
+// when it opened. A path that names nothing or no regular file gives -1 at once, without the
+// wait: the first attempt's open is looked at before its test, and when that open fails the
+// path is looked at. A network path is looked at first and then opened as OpenWhenUnlocked
+// opens it.
+int OpenRegularWhenUnlocked(const std::u16string& path, uint32_t seconds, struct stat& info);
 
 // Whether the file can be opened for reading and writing while nobody else has it open.
 bool IsFileFree(const std::u16string& path);

@@ -333,3 +333,145 @@ TEST(HeaderNameList, MatchesTheWidenedComparison)
         }
     }
 }
+
+namespace {
+
+// A message of header fields, each a name and its lines (the first after "Name: ", the others
+// folded), and the compared header text of all of them as the key builds it.
+struct FieldsMessage {
+    const char* name;
+    std::vector<std::pair<std::string, std::vector<std::string>>> fields;
+    std::string messageId; // the value of the last Message-Id field
+
+    std::string Text() const
+    {
+        std::string text;
+        for (const auto& [field, lines] : fields)
+        {
+            text += field + ": " + lines[0] + "\r\n";
+            for (std::size_t i = 1; i < lines.size(); ++i)
+                text += (i % 2 ? "\t" : " ") + lines[i] + "\r\n";
+        }
+        return text + "\r\nBody\r\n";
+    }
+
+    std::string Headers() const
+    {
+        std::string text;
+        for (const auto& [field, lines] : fields)
+        {
+            text += field + ": " + lines[0];
+            for (std::size_t i = 1; i < lines.size(); ++i)
+                text += "\r\n\t" + lines[i];
+            text += "\r\n";
+        }
+        return text;
+    }
+};
+
+FieldsMessage ManyFields(const char* name, int count)
+{
+    FieldsMessage message{name, {}, "<many-" + std::to_string(count) + "@example.org>"};
+    for (int i = 0; i < count; ++i)
+    {
+        const std::string field = i % 5 == 0 ? "Received" : i % 7 == 0 ? "Message-Id" : "X-Field-" + std::to_string(i % 23);
+        std::vector<std::string> lines = {std::string(static_cast<std::size_t>(i * 13 % 200), 'v') + std::to_string(i)};
+        for (int fold = 0; fold < i % 3; ++fold)
+            lines.push_back("folded " + std::to_string(fold));
+        message.fields.emplace_back(field, lines);
+    }
+    message.fields.push_back({"Message-Id", {message.messageId}});
+    return message;
+}
+
+} // namespace
+
+// Messages keyed one after another on a thread share no header field, text or key material:
+// over a sequence of messages with few and many fields (repeated names, folded lines), each
+// gives its own header text and last Message-Id, and a message keyed again gives the same key.
+TEST_F(ComparisonKeyTest, MessagesKeyedInTurnKeepNothingOfEachOther)
+{
+    const FieldsMessage messages[] = {
+        ManyFields("many.eml", 150),
+        {"small.eml", {{"From", {"Ann <ann@example.org>"}}, {"Message-Id", {"<small@example.org>"}}}, "<small@example.org>"},
+        ManyFields("twenty.eml", 20),
+        ManyFields("sixty.eml", 63),
+        {"folded.eml",
+         {{"Subject", {"Long", "subject", "text"}}, {"message-id", {"<first@example.org>"}},
+          {"MESSAGE-ID", {"<folded@example.org>", "tail"}}},
+         "<folded@example.org>\r\n\ttail"},
+    };
+    ScratchFolder folder;
+    for (const FieldsMessage& message : messages)
+        folder.Write(message.name, message.Text());
+    STR_KEY_SETTINGS settings = Defaults();
+    settings.m_nMethod = 1;
+    settings.m_nAttachmentsCompare = 3;
+    settings.m_nHeadersCompare = 0;
+    std::vector<STR_FILE_ITEM> first;
+    for (int round = 0; round < 2; ++round)
+    {
+        for (std::size_t i = 0; i < std::size(messages); ++i)
+        {
+            const FieldsMessage& message = messages[i];
+            SCOPED_TRACE(message.name);
+            STR_FILE_ITEM item;
+            item.FilePath = folder.Text(message.name);
+            std::u16string error;
+            std::string headers;
+            ASSERT_TRUE(BuildComparisonKey(settings, item, error, &headers)) << std::string(error.begin(), error.end());
+            EXPECT_EQ(headers, message.Headers());
+            EXPECT_EQ(item.MessageIdHeader, NarrowToWide(message.messageId, 65001, 65001));
+            if (round == 0)
+                first.push_back(item);
+            else
+            {
+                EXPECT_EQ(item.ComparisonKey, first[i].ComparisonKey);
+                EXPECT_EQ(item.KeyDigest, first[i].KeyDigest);
+            }
+        }
+    }
+}
+
+// A key built from the events served while another key reads an attachment leaves the other
+// key's header text and key as they are without it.
+TEST_F(ComparisonKeyTest, AKeyBuiltWhileAnotherReadsAnAttachmentLeavesItAlone)
+{
+    const FieldsMessage inner = ManyFields("inner.eml", 40);
+    ScratchFolder folder;
+    folder.Write(inner.name, inner.Text());
+    STR_KEY_SETTINGS settings = Defaults();
+    settings.m_nHeadersCompare = 0;
+    std::u16string error;
+    STR_FILE_ITEM alone;
+    alone.FilePath = Fixture("two_attachments.eml");
+    std::string aloneHeaders;
+    ASSERT_TRUE(BuildComparisonKey(settings, alone, error, &aloneHeaders)) << std::string(error.begin(), error.end());
+
+    bool nested = false;
+    std::string innerHeaders;
+    FileBlockHooks hooks;
+    hooks.pumpEvents = [&] {
+        if (nested)
+            return;
+        nested = true;
+        STR_FILE_ITEM item;
+        item.FilePath = folder.Text(inner.name);
+        std::u16string innerError;
+        EXPECT_TRUE(BuildComparisonKey(settings, item, innerError, &innerHeaders));
+    };
+    SetFileBlockHooks(hooks);
+    STR_FILE_ITEM item;
+    item.FilePath = alone.FilePath;
+    std::string headers;
+    const bool keyed = BuildComparisonKey(settings, item, error, &headers);
+    SetFileBlockHooks(FileBlockHooks{});
+
+    ASSERT_TRUE(nested);
+    ASSERT_TRUE(keyed) << std::string(error.begin(), error.end());
+    EXPECT_EQ(innerHeaders, inner.Headers());
+    EXPECT_EQ(headers, aloneHeaders);
+    EXPECT_EQ(item.ComparisonKey, alone.ComparisonKey);
+    EXPECT_EQ(item.KeyDigest, alone.KeyDigest);
+    EXPECT_TRUE(std::filesystem::is_empty(m_folder)) << "saved parts left behind";
+}

@@ -7,6 +7,8 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <memory>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -110,4 +112,67 @@ TEST_F(FileUnlockTest, OpenWhenUnlockedKeepsTheOpenThatFoundTheFileFree)
     m_pumps = 0;
     EXPECT_EQ(OpenWhenUnlocked(u"//server/share/m.eml", 10), -1);
     EXPECT_EQ(m_pumps, 0);
+}
+
+// OpenRegularWhenUnlocked over a table of paths: what names nothing or no regular file gives
+// -1 at once, without a wait; a held file is waited for as OpenWhenUnlocked waits; a file that
+// opens alone, at once or later in the wait, comes with its status.
+TEST_F(FileUnlockTest, OpenRegularWhenUnlockedLooksAtWhatThePathNames)
+{
+    ScratchFolder folder;
+    folder.Write("m.eml", "message bytes");
+    folder.Write("sub/n.eml", "x");
+    ASSERT_EQ(mkfifo(folder.Native("pipe.eml").c_str(), 0600), 0);
+    ASSERT_EQ(symlink(folder.Native("sub").c_str(), folder.Native("link.eml").c_str()), 0);
+    ASSERT_EQ(symlink(folder.Native("m.eml").c_str(), folder.Native("file-link.eml").c_str()), 0);
+    struct Case {
+        const char* what;
+        std::u16string path;
+        int holdFlags;     // -1: nobody else has the file open
+        int releaseAfter;  // pumps after which the holder lets go; 0: never
+        bool opens;
+        int pumps;
+    };
+    const Case cases[] = {
+        {"a free file", folder.Text("m.eml"), -1, 0, true, 0},
+        {"a link to a free file", folder.Text("file-link.eml"), -1, 0, true, 0},
+        {"a missing file", folder.Text("missing.eml"), -1, 0, false, 0},
+        {"below a missing folder", folder.Text("none/m.eml"), -1, 0, false, 0},
+        {"below a file", folder.Text("m.eml/x.eml"), -1, 0, false, 0},
+        {"a folder", folder.Text("sub"), -1, 0, false, 0},
+        {"a link to a folder", folder.Text("link.eml"), -1, 0, false, 0},
+        {"a pipe", folder.Text("pipe.eml"), -1, 0, false, 0},
+        {"an empty path", u"", -1, 0, false, 0},
+        {"a network path", u"//server/share/m.eml", -1, 0, false, 0},
+        {"a file held for reading", folder.Text("m.eml"), O_RDONLY, 0, false, 10},
+        {"a file held for writing", folder.Text("m.eml"), O_RDWR, 0, false, 10},
+        {"a file let go during the wait", folder.Text("m.eml"), O_RDONLY, 3, true, 3},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.what);
+        std::unique_ptr<HolderProcess> holder;
+        if (test.holdFlags >= 0) {
+            holder = std::make_unique<HolderProcess>(folder.Native("m.eml"), test.holdFlags);
+            ASSERT_TRUE(holder->Holding());
+        }
+        m_pumps = 0;
+        FileBlockHooks hooks;
+        hooks.pumpEvents = [&] {
+            if (++m_pumps == test.releaseAfter)
+                holder->Release();
+        };
+        SetFileBlockHooks(hooks);
+        struct stat info {};
+        const int fd = OpenRegularWhenUnlocked(test.path, 1, info);
+        EXPECT_EQ(fd >= 0, test.opens);
+        EXPECT_EQ(m_pumps, test.pumps);
+        if (fd >= 0) {
+            EXPECT_TRUE(S_ISREG(info.st_mode));
+            EXPECT_EQ(info.st_size, 13);
+            char buffer[32] = {};
+            EXPECT_EQ(pread(fd, buffer, sizeof buffer, 0), 13);
+            EXPECT_NE(fcntl(fd, F_GETFD) & FD_CLOEXEC, 0);
+            close(fd);
+        }
+    }
 }
