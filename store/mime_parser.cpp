@@ -117,6 +117,28 @@ private:
     const char* end_;
 };
 
+// A continuation line added to the value of the field it continues.
+void AppendContinuation(const std::string& line, STR_MIME_HEADER& last)
+{
+    if (!last.value.empty())
+        last.value += "\r\n\t";
+    if (line[0] == ' ' || line[0] == '\t')
+        last.value.append(line, 1, std::string::npos);
+    else
+        last.value += line;
+}
+
+// The map holds the last field of each name: the part's last field takes its value there.
+void StoreLastField(CMimePart& part)
+{
+    const STR_MIME_HEADER& last = part.headerList.back();
+    const auto it = part.headerMap.find_any_case(last.name);
+    if (it != part.headerMap.end())
+        it->second = last;
+    else
+        part.headerMap.insert_or_assign(ToLowerA(last.name), last);
+}
+
 } // namespace
 
 // The line loop shared by the file and the text form. Returns false only for a root that
@@ -135,6 +157,14 @@ bool CMimeMessage::ReadPartLines(Reader& reader, std::uint32_t start, std::uint3
     std::string_view line;
     std::string scratch;
     std::string headerText;
+    // The continuation lines of the last field go to the map once the field is complete: when
+    // the next field starts, and before the fields are analysed.
+    bool continued = false;
+    const auto storeContinued = [&part, &continued] {
+        if (continued)
+            StoreLastField(part);
+        continued = false;
+    };
 
     while (reader.Read(line))
     {
@@ -170,6 +200,7 @@ bool CMimeMessage::ReadPartLines(Reader& reader, std::uint32_t start, std::uint3
             ClassifyHeaderLine(headerText, part, info);
             if (Reader::EndsHeaderBlock(line) || info.type == 3)
             {
+                storeContinued();
                 AnalyzePartHeaders(part);
                 if (info.type == 3)
                     part.headerLength -= static_cast<std::uint32_t>(line.size());
@@ -189,8 +220,16 @@ bool CMimeMessage::ReadPartLines(Reader& reader, std::uint32_t start, std::uint3
                 else if (part.transferEncoding == MimeEncodingBase64 && length > part.headerLength)
                     body.reserve(length - part.headerLength); // the lines are gathered without their breaks
             }
+            else if (info.type == 1 && !part.headerList.empty())
+            {
+                AppendContinuation(headerText, part.headerList.back());
+                continued = true;
+            }
             else
+            {
+                storeContinued();
                 AddHeaderLine(headerText, part, info);
+            }
         }
         else if (IsMultipart(part))
         {
@@ -214,6 +253,7 @@ bool CMimeMessage::ReadPartLines(Reader& reader, std::uint32_t start, std::uint3
             break;
     }
 
+    storeContinued();
     if (root && lineCount < 2)
         return false;
     if (!headerDone)
@@ -433,19 +473,8 @@ void CMimeMessage::AddHeaderLine(const std::string& line, CMimePart& part, const
         part.headerMap.insert_or_assign("x-unknown", unknown);
         part.headerList.push_back(std::move(unknown));
     }
-    STR_MIME_HEADER& last = part.headerList.back();
-    if (!last.value.empty())
-        last.value += "\r\n\t";
-    if (line[0] == ' ' || line[0] == '\t')
-        last.value.append(line, 1, std::string::npos);
-    else
-        last.value += line;
-    // The map holds the last field of each name: the one just continued takes its new value.
-    const auto it = part.headerMap.find_any_case(last.name);
-    if (it != part.headerMap.end())
-        it->second = last;
-    else
-        part.headerMap.insert_or_assign(ToLowerA(last.name), last);
+    AppendContinuation(line, part.headerList.back());
+    StoreLastField(part);
 }
 
 bool CMimeMessage::FinishLoad(bool result)

@@ -1,4 +1,5 @@
 #include "store/mime_message.h"
+#include "tests/store/header_lines.h"
 #include "tests/store/message_fixtures.h"
 #include "tests/store/part_shape.h"
 #include "tests/support/file_text.h"
@@ -370,6 +371,68 @@ TEST(MimeReader, HeaderLinesFoldAndRepeat)
     message.FindHeaderValue(message, "x-odd", value, false);
     EXPECT_EQ(value, "x\r\n\todd y: z"); // a blank before the colon makes a continuation, kept whole
     EXPECT_EQ(message.headerList.size(), 4u);
+}
+
+// Over a table of header blocks with folded and repeated fields, a load leaves the root's field
+// list and map (walk, names, values) as the reader's line-by-line steps leave them, from a
+// file and from a text, reading the headers only and the whole message.
+TEST(MimeReader, FoldedFieldsReachTheMapAsTheLineStepsLeaveThem)
+{
+    std::string many;
+    for (int i = 0; i < 30; ++i)
+        many += "Received: from " + std::to_string(i) + "\r\n\tby relay\r\n  ; date " + std::to_string(i) + "\r\n";
+    const std::string blocks[] = {
+        "Received: a\r\n\tb\r\n c\r\nreceived: d\r\n\te\r\nContent-Type: text/plain\r\n\r\nbody\r\n",
+        "X-A: 1\r\n\t2\r\nX-A: 3\r\nContent-Type: text/plain\r\n\r\nbody\r\n",
+        "Content-Type: text/plain\r\nSubject: s\r\n\tt\r\n\r\nbody\r\n",
+        "Content-Type: text/plain\r\nX-Odd: x\r\n\tmore\r\nodd y: z\r\nX-Next: n\r\n\r\nbody\r\n",
+        "Content-Type: text/plain\r\nSubject: s\r\n\tt",
+        "Content-Type: text/plain\r\nSubject: s\r\n\tt\r\n",
+        " lead: x\r\n\tmore\r\nContent-Type: text/plain\r\n\r\nbody\r\n",
+        "Subject: a\r\n b\r\nSUBJECT: c\r\n d\r\nContent-Type: text/plain;\r\n charset=utf-8\r\n\r\nbody\r\n",
+        many + "Content-Type: text/plain\r\n\r\nbody\r\n",
+    };
+    const auto fields = [](const CMimePart& part) {
+        std::vector<std::string> texts;
+        for (const auto& [key, field] : part.headerMap)
+            texts.push_back(key + "=" + field.name + ":" + field.value + "/" + std::to_string(field.changes));
+        texts.push_back("--");
+        for (const STR_MIME_HEADER& field : part.headerList)
+            texts.push_back(field.name + ":" + field.value);
+        return texts;
+    };
+    ScratchFolder folder;
+    for (const std::string& block : blocks)
+    {
+        SCOPED_TRACE(block);
+        // The reference: the block's lines up to its empty line, each through the line steps.
+        CMimeMessage stepped;
+        std::vector<std::string> lines;
+        for (std::size_t at = 0; at < block.size();)
+        {
+            std::size_t end = block.find("\r\n", at);
+            if (end == std::string::npos)
+                end = block.size();
+            if (end == at)
+                break;
+            lines.push_back(block.substr(at, end - at));
+            at = end + 2;
+        }
+        AddLines(stepped, stepped, lines);
+        const std::vector<std::string> expected = fields(stepped);
+
+        const std::string path = folder.Path() + "/folded.eml";
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << block;
+        for (const MimeLoadMode mode : {MimeLoadHeaders, MimeLoadScan})
+        {
+            CMimeMessage fromFile;
+            ASSERT_TRUE(fromFile.LoadFromFile(Wide(path), folder.Wide(), 0, 0, mode));
+            EXPECT_EQ(fields(fromFile), expected) << "file, mode " << mode;
+            CMimeMessage fromText;
+            ASSERT_TRUE(fromText.LoadFromText(block.c_str(), folder.Wide(), mode));
+            EXPECT_EQ(fields(fromText), expected) << "text, mode " << mode;
+        }
+    }
 }
 
 TEST(MimeReader, LfOnlyFileIsReadAsHeaderLines)
