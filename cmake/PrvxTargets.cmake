@@ -41,6 +41,9 @@ endfunction()
 # Third-party libraries that every headless library may use.
 set(PRVX_COMMON_LIBS ICU::uc ICU::i18n ICU::data pugixml::pugixml CURL::libcurl
     PkgConfig::ESEDB PkgConfig::GUMBO PkgConfig::XXHASH PkgConfig::NETTLE Threads::Threads)
+if(NOT PRVX_SANITIZE AND NOT PRVX_FUZZ)
+  list(PREPEND PRVX_COMMON_LIBS mimalloc)
+endif()
 
 # Shared reference files: beside the checkout (main), or one level further up (worktrees).
 if(NOT PRVX_SHARED_REFS_DIR)
