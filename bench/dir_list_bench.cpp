@@ -100,4 +100,16 @@ void BM_FindPass(benchmark::State& state, const char16_t* mask, FindKind kind)
 BENCHMARK_CAPTURE(BM_FindPass, files, u"*.eml", FindKind::FilesOnly)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK_CAPTURE(BM_FindPass, folders, u"*.*", FindKind::FoldersOnly)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// Counting the message files, as the folder tree does for every folder when it is filled.
+void BM_CountFiles(benchmark::State& state)
+{
+    const std::u16string folder = FromNativePath(SharedFolder().Path());
+    for (auto _ : state) {
+        int32_t count = CountFiles(folder, u"*.eml", false);
+        benchmark::DoNotOptimize(count);
+        state.counters["entries"] = static_cast<double>(count);
+    }
+}
+BENCHMARK(BM_CountFiles)->Unit(benchmark::kMillisecond)->Iterations(5);
+
 } // namespace

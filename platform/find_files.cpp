@@ -3,9 +3,11 @@
 #include "platform/native_path.h"
 
 #include <algorithm>
+#include <cstring>
 #include <dirent.h>
-#include <thread>
 #include <fcntl.h>
+#include <optional>
+#include <thread>
 #include <sys/stat.h>
 #include <time.h>
 
@@ -62,6 +64,156 @@ bool FillFromStatus(int folder, const char* nativePath, WIN32_FIND_DATAW& data)
 bool IsDotName(const std::u16string& name)
 {
     return name == u"." || name == u"..";
+}
+
+bool IsDotName(const char16_t* name, size_t size)
+{
+    return (size == 1 || size == 2) && name[0] == u'.' && name[size - 1] == u'.';
+}
+
+// FileNameLessNoCase in one pass over the names: the first units that differ after folding
+// decide; names equal after folding are ordered by length, then by their first exact difference.
+bool NamesLessNoCase(const char16_t* left, size_t leftSize, const char16_t* right, size_t rightSize)
+{
+    const size_t common = std::min(leftSize, rightSize);
+    int exact = 0;
+    for (size_t i = 0; i < common; ++i) {
+        const char16_t a = left[i];
+        const char16_t b = right[i];
+        if (a == b)
+            continue;
+        const char16_t foldedA = FoldAscii(a);
+        const char16_t foldedB = FoldAscii(b);
+        if (foldedA != foldedB)
+            return foldedA < foldedB;
+        if (exact == 0)
+            exact = a < b ? -1 : 1;
+    }
+    if (leftSize != rightSize)
+        return leftSize < rightSize;
+    return exact < 0;
+}
+
+// The order of FileNameLessNoCase on the entries' names, without moving the entries to and fro.
+// Names in one folder often share a long beginning ("msg-0000..."): the key holds the four
+// folded units that follow what all the names share, so that most comparisons end there.
+struct NameSortKey
+{
+    uint64_t folded;
+    const char16_t* name;
+    size_t size;
+    size_t index;
+    bool dot;
+};
+
+void SortEntriesByName(std::vector<WIN32_FIND_DATAW>& entries)
+{
+    if (entries.size() < 2)
+        return;
+    // The length of the beginning that all names but "." and ".." share without regard to case.
+    const std::u16string* first = nullptr;
+    size_t shared = 0;
+    for (const WIN32_FIND_DATAW& entry : entries) {
+        const std::u16string& name = entry.cFileName;
+        if (IsDotName(name.data(), name.size()))
+            continue;
+        if (first == nullptr) {
+            first = &name;
+            shared = name.size();
+            continue;
+        }
+        const size_t limit = std::min(shared, name.size());
+        size_t i = 0;
+        while (i < limit && FoldAscii(name[i]) == FoldAscii((*first)[i]))
+            ++i;
+        shared = i;
+    }
+    std::vector<NameSortKey> keys;
+    keys.reserve(entries.size());
+    for (size_t i = 0; i < entries.size(); ++i) {
+        const std::u16string& name = entries[i].cFileName;
+        uint64_t folded = 0;
+        for (size_t at = shared; at < shared + 4; ++at)
+            folded = (folded << 16) | (at < name.size() ? FoldAscii(name[at]) : 0u);
+        keys.push_back({folded, name.data(), name.size(), i, IsDotName(name.data(), name.size())});
+    }
+    // The same answers as FileNameLessNoCase, so the same order as a sort of the entries
+    // themselves, equal names included. Names hold no zero unit: a name that ends before
+    // another that is equal so far is the lower one, in the key too.
+    std::sort(keys.begin(), keys.end(), [](const NameSortKey& a, const NameSortKey& b) {
+        if (a.dot != b.dot)
+            return a.dot;
+        if (!a.dot && a.folded != b.folded)
+            return a.folded < b.folded;
+        return NamesLessNoCase(a.name, a.size, b.name, b.size);
+    });
+    std::vector<WIN32_FIND_DATAW> sorted;
+    sorted.reserve(entries.size());
+    for (const NameSortKey& key : keys)
+        sorted.push_back(std::move(entries[key.index]));
+    entries.swap(sorted);
+}
+
+// What the status of an entry (relative to the folder descriptor) makes of it in a listing:
+// a link counts as the file it leads to, never as a folder.
+enum class EntryKind { None, File, Folder };
+
+EntryKind KindFromStatus(int folder, const char* nativeName)
+{
+    struct statx info {};
+    if (statx(folder, nativeName, AT_SYMLINK_NOFOLLOW, STATX_TYPE, &info) != 0)
+        return EntryKind::None;
+    if (S_ISLNK(info.stx_mode))
+        return statx(folder, nativeName, 0, STATX_TYPE, &info) == 0 && S_ISREG(info.stx_mode) ? EntryKind::File
+                                                                                                : EntryKind::None;
+    if (S_ISDIR(info.stx_mode))
+        return EntryKind::Folder;
+    return S_ISREG(info.stx_mode) ? EntryKind::File : EntryKind::None;
+}
+
+// The kind that the folder reports for an entry; nothing for a link or an unknown type.
+std::optional<EntryKind> KindFromType(unsigned char type)
+{
+    switch (type) {
+    case DT_UNKNOWN:
+    case DT_LNK:
+        return std::nullopt;
+    case DT_REG:
+        return EntryKind::File;
+    case DT_DIR:
+        return EntryKind::Folder;
+    default:
+        return EntryKind::None;
+    }
+}
+
+bool KindWanted(EntryKind found, FindKind kind)
+{
+    if (found == EntryKind::None)
+        return false;
+    return kind == FindKind::Any || (kind == FindKind::FoldersOnly) == (found == EntryKind::Folder);
+}
+
+// The UTF-16 name of a native one, widened into the buffer when it is plain ASCII.
+const std::u16string& WideName(const char* native, std::u16string& buffer)
+{
+    buffer.clear();
+    for (const char* at = native; *at != '\0'; ++at) {
+        if (static_cast<unsigned char>(*at) >= 0x80) {
+            buffer = FromNativePath(native);
+            return buffer;
+        }
+        buffer.push_back(static_cast<char16_t>(*at));
+    }
+    return buffer;
+}
+
+// The folder and the mask of a search pattern.
+void SplitPattern(const std::u16string& pattern, std::u16string& folder, std::u16string& mask)
+{
+    const size_t slash = pattern.rfind(u'/');
+    folder = slash == std::u16string::npos ? u"." : pattern.substr(0, slash == 0 ? 1 : slash);
+    mask = slash == std::u16string::npos ? pattern : pattern.substr(slash + 1);
 }
 
 } // namespace
@@ -135,8 +287,7 @@ bool FileNameLessNoCase(const std::u16string& left, const std::u16string& right)
     const bool rightDot = IsDotName(right);
     if (leftDot != rightDot)
         return leftDot;
-    const int order = CompareFileNamesNoCase(left, right);
-    return order != 0 ? order < 0 : left < right;
+    return NamesLessNoCase(left.data(), left.size(), right.data(), right.size());
 }
 
 bool GetPathFindData(const std::u16string& path, WIN32_FIND_DATAW& data)
@@ -196,18 +347,29 @@ bool WantedKind(const WIN32_FIND_DATAW& data, FindKind kind)
     return kind == FindKind::Any || (kind == FindKind::FoldersOnly) == isFolder;
 }
 
+// The native names of a listing, one after the other, each ended by a zero byte.
+struct NativeNames
+{
+    std::string text;
+    std::vector<size_t> starts;
+
+    void Add(const char* name)
+    {
+        starts.push_back(text.size());
+        text.append(name).push_back('\0');
+    }
+    const char* operator[](size_t i) const { return text.c_str() + starts[i]; }
+};
+
 // Reads the status of the entries [first, last) and marks those to keep.
-void ReadStatusRange(int folder, const std::vector<std::string>& names, std::vector<WIN32_FIND_DATAW>& entries,
+void ReadStatusRange(int folder, const NativeNames& names, std::vector<WIN32_FIND_DATAW>& entries,
                      std::vector<char>& keep, FindKind kind, size_t first, size_t last)
 {
-    for (size_t i = first; i < last; ++i) {
-        std::u16string name = std::move(entries[i].cFileName);
-        keep[i] = FillFromStatus(folder, names[i].c_str(), entries[i]) && WantedKind(entries[i], kind) ? 1 : 0;
-        entries[i].cFileName = std::move(name);
-    }
+    for (size_t i = first; i < last; ++i)
+        keep[i] = FillFromStatus(folder, names[i], entries[i]) && WantedKind(entries[i], kind) ? 1 : 0;
 }
 
-void ReadStatusOfEntries(int folder, const std::vector<std::string>& names, std::vector<WIN32_FIND_DATAW>& entries,
+void ReadStatusOfEntries(int folder, const NativeNames& names, std::vector<WIN32_FIND_DATAW>& entries,
                          std::vector<char>& keep, FindKind kind)
 {
     constexpr size_t kEntriesPerThread = 4096;
@@ -238,9 +400,9 @@ void ReadStatusOfEntries(int folder, const std::vector<std::string>& names, std:
 std::vector<WIN32_FIND_DATAW> FindFiles(const std::u16string& pattern, FindKind kind)
 {
     std::vector<WIN32_FIND_DATAW> entries;
-    const size_t slash = pattern.rfind(u'/');
-    const std::u16string folder = slash == std::u16string::npos ? u"." : pattern.substr(0, slash == 0 ? 1 : slash);
-    const std::u16string mask = slash == std::u16string::npos ? pattern : pattern.substr(slash + 1);
+    std::u16string folder;
+    std::u16string mask;
+    SplitPattern(pattern, folder, mask);
     if (mask.empty() || HasWildcard(folder))
         return entries;
     if (!HasWildcard(mask)) {
@@ -256,17 +418,16 @@ std::vector<WIN32_FIND_DATAW> FindFiles(const std::u16string& pattern, FindKind 
     try {
         // Names first, then their status: a large folder has its status read by several
         // threads, since that is where the time goes.
-        std::vector<std::string> nativeNames;
+        NativeNames nativeNames;
+        std::u16string buffer;
         while (dirent* item = readdir(dir)) {
             if (SkippedByType(item->d_type, kind))
                 continue;
-            std::u16string name = FromNativePath(item->d_name);
+            const std::u16string& name = WideName(item->d_name, buffer);
             if (!MatchWildcardNoCase(name, mask))
                 continue;
-            nativeNames.emplace_back(item->d_name);
-            WIN32_FIND_DATAW data;
-            data.cFileName = std::move(name);
-            entries.push_back(std::move(data));
+            nativeNames.Add(item->d_name);
+            entries.emplace_back().cFileName = name;
         }
         std::vector<char> keep(entries.size(), 0);
         ReadStatusOfEntries(dirfd(dir), nativeNames, entries, keep, kind);
@@ -279,14 +440,66 @@ std::vector<WIN32_FIND_DATAW> FindFiles(const std::u16string& pattern, FindKind 
             }
         }
         entries.resize(kept);
-        std::sort(entries.begin(), entries.end(), [](const WIN32_FIND_DATAW& a, const WIN32_FIND_DATAW& b) {
-            return FileNameLessNoCase(a.cFileName, b.cFileName);
-        });
+        SortEntriesByName(entries);
     } catch (...) {
         entries.clear();
     }
     closedir(dir);
     return entries;
+}
+
+size_t CountFindFiles(const std::u16string& pattern, FindKind kind, bool countDotNames)
+{
+    std::u16string folder;
+    std::u16string mask;
+    SplitPattern(pattern, folder, mask);
+    if (mask.empty() || HasWildcard(folder))
+        return 0;
+    if (!HasWildcard(mask)) {
+        WIN32_FIND_DATAW data;
+        return GetPathFindData(pattern, data) && WantedKind(data, kind) && (countDotNames || !IsDotName(data.cFileName))
+                   ? 1
+                   : 0;
+    }
+    const std::string nativeFolder = ToNativePath(folder);
+    DIR* dir = opendir(nativeFolder.c_str());
+    if (dir == nullptr)
+        return 0;
+    const bool matchesAll = mask == u"*" || mask == u"*.*";
+    size_t count = 0;
+    try {
+        std::u16string buffer;
+        // The type that the folder reports is trusted once the status of one such entry has
+        // agreed with it: a folder that can be read but not searched lists names whose status
+        // cannot be read, and those are not listed.
+        bool typesChecked = false;
+        bool typesTrusted = false;
+        while (dirent* item = readdir(dir)) {
+            if (SkippedByType(item->d_type, kind))
+                continue;
+            if (!countDotNames && (std::strcmp(item->d_name, ".") == 0 || std::strcmp(item->d_name, "..") == 0))
+                continue;
+            if (!matchesAll && !MatchWildcardNoCase(WideName(item->d_name, buffer), mask))
+                continue;
+            const std::optional<EntryKind> typed = KindFromType(item->d_type);
+            EntryKind found;
+            if (typed && typesTrusted) {
+                found = *typed;
+            } else {
+                found = KindFromStatus(dirfd(dir), item->d_name);
+                if (typed && !typesChecked) {
+                    typesChecked = true;
+                    typesTrusted = found == *typed;
+                }
+            }
+            if (KindWanted(found, kind))
+                ++count;
+        }
+    } catch (...) {
+        count = 0;
+    }
+    closedir(dir);
+    return count;
 }
 
 bool FindFirstFile(const std::u16string& pattern, WIN32_FIND_DATAW& data)

@@ -43,6 +43,10 @@ enum class FindKind { Any, FoldersOnly, FilesOnly };
 // wildcard. A pattern without wildcards finds the one entry of that path.
 std::vector<WIN32_FIND_DATAW> FindFiles(const std::u16string& pattern, FindKind kind = FindKind::Any);
 
+// How many entries FindFiles(pattern, kind) finds, without "." and ".." unless countDotNames.
+// The entries are neither sorted nor is their status read when the folder tells their type.
+size_t CountFindFiles(const std::u16string& pattern, FindKind kind = FindKind::Any, bool countDotNames = true);
+
 // The first entry that the pattern finds (FindFirstFileW); false when none.
 bool FindFirstFile(const std::u16string& pattern, WIN32_FIND_DATAW& data);
 

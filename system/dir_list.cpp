@@ -61,10 +61,10 @@ bool GetNeighbourFile(const std::u16string& path, std::u16string& result, bool n
 namespace {
 
 // Fills the entry from found data of a folder text that already ends in "/".
-void FillFromFindData(STR_DIR_ITEM& item, const std::u16string& folder, const WIN32_FIND_DATAW& data)
+void FillFromFindData(STR_DIR_ITEM& item, const std::u16string& folder, WIN32_FIND_DATAW&& data)
 {
     item.folder = folder;
-    item.name = data.cFileName;
+    item.name = std::move(data.cFileName);
     const size_t dot = item.name.rfind(u'.');
     item.title = dot == std::u16string::npos ? item.name : item.name.substr(0, dot);
     item.extension = dot == std::u16string::npos ? std::u16string() : item.name.substr(dot + 1);
@@ -81,6 +81,11 @@ void FillFromFindData(STR_DIR_ITEM& item, const std::u16string& folder, const WI
     item.lastWriteTime = data.ftLastWriteTime;
     item.lastAccessTime = data.ftLastAccessTime;
     item.filled = 1;
+}
+
+void FillFromFindData(STR_DIR_ITEM& item, const std::u16string& folder, const WIN32_FIND_DATAW& data)
+{
+    FillFromFindData(item, folder, WIN32_FIND_DATAW(data));
 }
 
 } // namespace
@@ -135,23 +140,26 @@ int64_t CDirList::Scan(const std::u16string& folderText, bool addFolders, const 
     if (folder.empty())
         return -1;
     int64_t count = 0;
-    for (const WIN32_FIND_DATAW& data : FindFiles(folder + folderMask, FindKind::FoldersOnly)) {
-        if (IsDotName(data.cFileName))
-            continue;
-        if (addFolders) {
-            STR_DIR_ITEM item;
-            FillFromFindData(item, folder, data);
-            Append(std::move(item));
-            ++count;
+    // The sub-folders are listed only when they are added or entered.
+    if (addFolders || recurse) {
+        for (const WIN32_FIND_DATAW& data : FindFiles(folder + folderMask, FindKind::FoldersOnly)) {
+            if (IsDotName(data.cFileName))
+                continue;
+            if (addFolders) {
+                STR_DIR_ITEM item;
+                FillFromFindData(item, folder, data);
+                Append(std::move(item));
+                ++count;
+            }
+            if (recurse)
+                count += Scan(folder + data.cFileName + u"/", addFolders, folderMask, listFiles, fileMask, recurse);
         }
-        if (recurse)
-            count += Scan(folder + data.cFileName + u"/", addFolders, folderMask, listFiles, fileMask, recurse);
     }
     if (!listFiles)
         return count;
-    for (const WIN32_FIND_DATAW& data : FindFiles(folder + fileMask, FindKind::FilesOnly)) {
+    for (WIN32_FIND_DATAW& data : FindFiles(folder + fileMask, FindKind::FilesOnly)) {
         STR_DIR_ITEM item;
-        FillFromFindData(item, folder, data);
+        FillFromFindData(item, folder, std::move(data));
         Append(std::move(item));
         ++count;
     }
@@ -230,6 +238,8 @@ int32_t CountSubfolders(const std::u16string& folderText, const std::u16string& 
     const std::u16string folder = NormaliseFolder(folderText);
     if (folder.empty())
         return -1;
+    if (!recurse)
+        return static_cast<int32_t>(CountFindFiles(folder + mask, FindKind::FoldersOnly, false));
     int32_t count = 0;
     for (const WIN32_FIND_DATAW& data : FindFiles(folder + mask, FindKind::FoldersOnly)) {
         if (IsDotName(data.cFileName))
@@ -253,7 +263,7 @@ int32_t CountFiles(const std::u16string& folderText, const std::u16string& mask,
                 count += CountFiles(folder + data.cFileName + u"/", mask, recurse);
         }
     }
-    count += static_cast<int32_t>(FindFiles(folder + mask, FindKind::FilesOnly).size());
+    count += static_cast<int32_t>(CountFindFiles(folder + mask, FindKind::FilesOnly));
     return count;
 }
 

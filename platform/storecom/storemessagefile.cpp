@@ -62,7 +62,19 @@ constexpr std::string_view kSlotNames[kSlotCount] = {"From",     "To",         "
 struct HeaderFields
 {
     bool found[kSlotCount] = {};
-    std::string value[kSlotCount]; // unfolded: the first line trimmed, continuation lines as they are
+    // Unfolded: the first line trimmed, continuation lines as they are. A value of one line is
+    // seen in the header where it stands; one with continuation lines is put together in joined.
+    std::string_view value[kSlotCount];
+    std::string joined[kSlotCount];
+
+    void Continue(int slot, std::string_view line)
+    {
+        std::string& text = joined[slot];
+        if (value[slot].data() != text.data())
+            text.assign(value[slot]);
+        text.append(line);
+        value[slot] = text;
+    }
 };
 
 // Reads the header's lines up to the first empty one: "Name: value" lines start fields (lines
@@ -84,7 +96,7 @@ void ReadHeaderFields(std::string_view header, HeaderFields& fields)
             break;
         if ((line[0] == ' ' || line[0] == '\t') && anyField) {
             if (last >= 0)
-                fields.value[last].append(line);
+                fields.Continue(last, line);
             continue;
         }
         const std::size_t colon = line.find(':');
@@ -96,7 +108,7 @@ void ReadHeaderFields(std::string_view header, HeaderFields& fields)
         for (int slot = 0; slot < kSlotCount; ++slot) {
             if (!fields.found[slot] && EqualsNoCase(name, kSlotNames[slot])) {
                 fields.found[slot] = true;
-                fields.value[slot].assign(TrimView(line.substr(colon + 1)));
+                fields.value[slot] = TrimView(line.substr(colon + 1));
                 last = slot;
                 break;
             }
@@ -104,23 +116,40 @@ void ReadHeaderFields(std::string_view header, HeaderFields& fields)
     }
 }
 
-std::string Decode(const std::string& raw)
+// Whether a value is ASCII without a NUL, a CR or an encoded word: such a value comes out of
+// the decoding and the UTF-8 round trip as it went in.
+bool IsPlain(std::string_view raw)
 {
-    // ASCII without a NUL, a CR or an encoded word comes out of the decoding
-    // and the UTF-8 round trip as it went in.
-    bool plain = true;
     for (const char c : raw)
-        plain = plain && c > 0 && c != '\r';
-    if (plain && raw.find("=?") == std::string::npos)
-        return raw;
+        if (c <= 0 || c == '\r')
+            return false;
+    return raw.find("=?") == std::string_view::npos;
+}
+
+std::string Decode(std::string_view raw)
+{
+    if (IsPlain(raw))
+        return std::string(raw);
     std::u16string text;
-    DecodeHeaderValue(raw, text);
+    DecodeHeaderValue(std::string(raw), text);
     return WideToNarrow(text, 65001, 65001);
+}
+
+// The UTF-16 form of a value for the date and priority readers, in a buffer the thread keeps:
+// ASCII without a NUL widens unit by unit, as the conversion from UTF-8 would widen it.
+const std::u16string& Widened(std::string_view text)
+{
+    thread_local std::u16string wide;
+    if (std::all_of(text.begin(), text.end(), [](char c) { return c > 0; }))
+        wide.assign(text.begin(), text.end());
+    else
+        wide = NarrowToWide(text, 65001, 65001);
+    return wide;
 }
 
 int64_t HeaderTime(std::string_view text)
 {
-    int64_t value = DateTextToUnixTime(NarrowToWide(TrimView(text), 65001, 65001), 1);
+    int64_t value = DateTextToUnixTime(Widened(TrimView(text)), 1);
     return value > 0 ? value : 0;
 }
 
@@ -139,16 +168,14 @@ std::string_view DisplayName(std::string_view address)
     return TrimView(address.substr(open + 1, close == std::string_view::npos ? std::string_view::npos : close - open - 1));
 }
 
-} // namespace
-
-std::string DisplayAddresses(const std::string& decoded)
+std::string DisplayAddressesOf(std::string_view decoded)
 {
     std::string result;
     bool quoted = false;
     int angle = 0;
     std::size_t start = 0; // of the current address: the text since the last separator
     auto flush = [&](std::size_t end) {
-        const std::string_view name = DisplayName(std::string_view(decoded).substr(start, end - start));
+        const std::string_view name = DisplayName(decoded.substr(start, end - start));
         if (!name.empty()) {
             if (!result.empty())
                 result += "; ";
@@ -170,6 +197,19 @@ std::string DisplayAddresses(const std::string& decoded)
     }
     flush(decoded.size());
     return result;
+}
+
+// The display form of a raw address list: a plain one is read where it stands.
+std::string DisplayRawAddresses(std::string_view raw)
+{
+    return IsPlain(raw) ? DisplayAddressesOf(raw) : DisplayAddressesOf(Decode(raw));
+}
+
+} // namespace
+
+std::string DisplayAddresses(const std::string& decoded)
+{
+    return DisplayAddressesOf(decoded);
 }
 
 std::string NormalSubject(const std::string& subject)
@@ -255,9 +295,9 @@ bool ReadMessageFileProps(const std::string& path, STR_MESSAGE_FILE_PROPS& props
         STR_MESSAGE_FILE_PROPS result;
         result.size = static_cast<uint64_t>(size);
         if (fields.found[kFrom])
-            result.displayFrom = DisplayAddresses(Decode(fields.value[kFrom]));
+            result.displayFrom = DisplayRawAddresses(fields.value[kFrom]);
         if (fields.found[kTo])
-            result.displayTo = DisplayAddresses(Decode(fields.value[kTo]));
+            result.displayTo = DisplayRawAddresses(fields.value[kTo]);
         if (fields.found[kSubject])
             result.subject = Decode(fields.value[kSubject]);
         result.normalSubject = NormalSubject(result.subject);
@@ -275,7 +315,7 @@ bool ReadMessageFileProps(const std::string& path, STR_MESSAGE_FILE_PROPS& props
         }
         int level = 3;
         if (fields.found[kPriority]) {
-            level = PriorityFromText(NarrowToWide(TrimView(fields.value[kPriority]), 65001, 65001));
+            level = PriorityFromText(Widened(TrimView(fields.value[kPriority])));
         } else if (fields.found[kImportance]) {
             const std::string_view importance = TrimView(fields.value[kImportance]);
             level = EqualsNoCase(importance, "high") ? 1 : EqualsNoCase(importance, "low") ? 5 : 3;

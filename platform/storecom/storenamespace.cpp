@@ -7,13 +7,16 @@
 #include "platform/trash.h"
 #include "text/codepage.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
-#include <filesystem>
+#include <dirent.h>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <optional>
-#include <unordered_map>
+#include <string_view>
+#include <sys/stat.h>
 #include <vector>
 
 const GUID CLSID_StoreNamespace = {0x8F7013B0, 0xCBF6, 0x4809, {0x8A, 0x9C, 0x7A, 0x40, 0x61, 0xBC, 0x09, 0xCB}};
@@ -28,8 +31,6 @@ bool operator==(const GUID& left, const GUID& right)
 }
 
 namespace {
-
-namespace fs = std::filesystem;
 
 // What a namespace and the folders opened from it share.
 struct CStoreData
@@ -48,38 +49,78 @@ struct CStoreData
     }
 };
 
-bool IsMessageFileName(const std::string& name)
+// Whether a file name ends in ".eml" or ".rss", in any case.
+bool IsMessageFileName(const char* name, std::size_t length)
 {
-    std::size_t dot = name.rfind('.');
-    if (dot == std::string::npos)
+    if (length < 4 || name[length - 4] != '.')
         return false;
-    std::string extension = name.substr(dot);
-    for (char& c : extension)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    return extension == ".eml" || extension == ".rss";
+    char extension[3];
+    for (int i = 0; i < 3; ++i) {
+        const char c = name[length - 3 + i];
+        extension[i] = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    }
+    return std::memcmp(extension, "eml", 3) == 0 || std::memcmp(extension, "rss", 3) == 0;
 }
 
-// The message files of a directory with their ids; files whose name carries no id get none.
-std::vector<std::pair<std::optional<uint32_t>, std::string>> ListMessageFiles(const std::string& directory)
+// The message files of a directory: the names of those that carry an id, in one buffer and
+// ordered by id, and the number of those that carry none.
+struct CMessageFileListing
 {
-    std::vector<std::pair<std::optional<uint32_t>, std::string>> files;
-    std::error_code error;
-    fs::directory_iterator it(directory, error), end;
-    for (; !error && it != end; it.increment(error)) {
-        std::error_code typeError;
-        if (!it->is_regular_file(typeError))
-            continue;
-        std::string name = it->path().filename().string();
-        if (!IsMessageFileName(name))
-            continue;
-        uint32_t id = 0;
-        if (MessageIdFromFileName(name, id))
-            files.emplace_back(id, it->path().string());
-        else
-            files.emplace_back(std::nullopt, it->path().string());
+    struct Entry
+    {
+        MESSAGEID id;
+        uint32_t length;
+        std::size_t offset;
+    };
+
+    std::string names;
+    std::vector<Entry> files;
+    uint32_t withoutId = 0;
+
+    uint32_t Count() const { return static_cast<uint32_t>(files.size()) + withoutId; }
+    std::string_view Name(const Entry& entry) const { return {names.data() + entry.offset, entry.length}; }
+
+    // The entries of one id.
+    std::pair<std::vector<Entry>::const_iterator, std::vector<Entry>::const_iterator> Range(MESSAGEID id) const
+    {
+        return std::equal_range(files.begin(), files.end(), Entry {id, 0, 0},
+                                [](const Entry& a, const Entry& b) { return a.id < b.id; });
     }
-    return files;
+};
+
+// Lists the regular files (or links to them) named as messages, in one pass over the directory:
+// the status of an entry is read only when the directory does not tell its type, or for a link.
+// A directory that cannot be read has none.
+CMessageFileListing ListMessageFiles(const std::string& directory)
+{
+    CMessageFileListing listing;
+    const std::unique_ptr<DIR, int (*)(DIR*)> dir(directory.empty() ? nullptr : opendir(directory.c_str()), closedir);
+    if (dir == nullptr)
+        return listing;
+    std::string name;
+    while (dirent* item = readdir(dir.get())) {
+        const std::size_t length = std::strlen(item->d_name);
+        if (!IsMessageFileName(item->d_name, length))
+            continue;
+        if (item->d_type != DT_REG) {
+            if (item->d_type != DT_LNK && item->d_type != DT_UNKNOWN)
+                continue;
+            struct stat info {};
+            if (fstatat(dirfd(dir.get()), item->d_name, &info, 0) != 0 || !S_ISREG(info.st_mode))
+                continue;
+        }
+        name.assign(item->d_name, length);
+        uint32_t id = 0;
+        if (!MessageIdFromFileName(name, id)) {
+            ++listing.withoutId;
+            continue;
+        }
+        listing.files.push_back({id, static_cast<uint32_t>(length), listing.names.size()});
+        listing.names += name;
+    }
+    std::sort(listing.files.begin(), listing.files.end(),
+              [](const CMessageFileListing::Entry& a, const CMessageFileListing::Entry& b) { return a.id < b.id; });
+    return listing;
 }
 
 // The folder's message files by id, listed once and listed again when an answer may be stale,
@@ -96,41 +137,38 @@ class CMessageFileIndex
     HRESULT Find(MESSAGEID messageId, std::string& path, bool relist)
     {
         if (m_listed && !relist) {
-            auto entry = m_files.find(messageId);
-            if (entry != m_files.end() && entry->second.size() == 1) {
-                const std::string& name = entry->second.front();
+            const auto [first, last] = m_files.Range(messageId);
+            if (last - first == 1) {
+                const std::string_view name = m_files.Name(*first);
                 path.reserve(m_directory.size() + 1 + name.size());
                 path.assign(m_directory).append(1, '/').append(name);
                 return S_OK;
             }
         }
-        Relist();
-        auto entry = m_files.find(messageId);
-        if (entry == m_files.end())
+        Adopt(ListMessageFiles(m_directory));
+        const auto [first, last] = m_files.Range(messageId);
+        if (first == last)
             return STG_E_FILENOTFOUND;
-        if (entry->second.size() > 1)
+        if (last - first > 1)
             return STORE_E_AMBIGUOUSMESSAGE;
-        path = m_directory + "/" + entry->second.front();
+        path = m_directory + "/";
+        path += m_files.Name(*first);
         return S_OK;
+    }
+
+    // Takes a listing of the folder made just now as its own.
+    void Adopt(CMessageFileListing listing)
+    {
+        m_files = std::move(listing);
+        m_listed = true;
     }
 
     void Forget() { m_listed = false; }
 
   private:
-    void Relist()
-    {
-        m_files.clear();
-        const auto files = ListMessageFiles(m_directory);
-        m_files.reserve(files.size());
-        for (auto& [id, file] : files)
-            if (id)
-                m_files[*id].push_back(fs::path(file).filename().string());
-        m_listed = true;
-    }
-
     std::string m_directory;
     bool m_listed = false;
-    std::unordered_map<MESSAGEID, std::vector<std::string>> m_files; // file names by id
+    CMessageFileListing m_files;
 };
 
 uint32_t MessageState(const CStoreData& data, STOREFOLDERID folderId, MESSAGEID messageId)
@@ -161,7 +199,10 @@ FILETIME ToFileTime(int64_t seconds)
     return time;
 }
 
-HRESULT FillFolderProps(const CStoreData& data, const STR_STORECOM_FOLDER& folder, FOLDERPROPS* props)
+// Fills the properties of a folder from a listing of its directory made now; the listing is
+// left in listing for the folder's index.
+HRESULT FillFolderProps(const CStoreData& data, const STR_STORECOM_FOLDER& folder, FOLDERPROPS* props,
+                        CMessageFileListing& listing)
 {
     if (props == nullptr)
         return E_POINTER;
@@ -173,13 +214,12 @@ HRESULT FillFolderProps(const CStoreData& data, const STR_STORECOM_FOLDER& folde
         if (other.parentId == folder.folderId && other.folderId != folder.folderId)
             ++props->cSubFolders;
     props->sfType = FOLDER_NOTSPECIAL;
-    props->cMessage = 0;
+    listing = ListMessageFiles(folder.directory);
+    props->cMessage = listing.Count();
     props->cUnread = 0;
-    for (const auto& [id, file] : ListMessageFiles(folder.directory)) {
-        ++props->cMessage;
-        if (id && (MessageState(data, folder.folderId, *id) & MSG_UNREAD))
+    for (const CMessageFileListing::Entry& file : listing.files)
+        if (MessageState(data, folder.folderId, file.id) & MSG_UNREAD)
             ++props->cUnread;
-    }
     std::memset(props->szName, 0, sizeof props->szName);
     std::strncpy(props->szName, folder.name.c_str(), sizeof props->szName - 1);
     return S_OK;
@@ -225,12 +265,21 @@ class CStoreObject : public Interface
 class CStoreFolder final : public CStoreObject<IStoreFolder, IID_IStoreFolder>
 {
   public:
-    CStoreFolder(std::shared_ptr<CStoreData> data, STR_STORECOM_FOLDER folder)
+    CStoreFolder(std::shared_ptr<CStoreData> data, STR_STORECOM_FOLDER folder, std::optional<CMessageFileListing> listing)
         : m_data(std::move(data)), m_folder(std::move(folder)), m_files(m_folder.directory)
     {
+        if (listing)
+            m_files.Adopt(std::move(*listing));
     }
 
-    HRESULT GetFolderProps(uint32_t, FOLDERPROPS* props) override { return FillFolderProps(*m_data, m_folder, props); }
+    HRESULT GetFolderProps(uint32_t, FOLDERPROPS* props) override
+    {
+        CMessageFileListing listing;
+        const HRESULT result = FillFolderProps(*m_data, m_folder, props, listing);
+        if (SUCCEEDED(result))
+            m_files.Adopt(std::move(listing));
+        return result;
+    }
 
     HRESULT GetMessageProps(MESSAGEID messageId, uint32_t, MESSAGEPROPS* props) override
     {
@@ -389,10 +438,11 @@ class CStoreNamespace final : public CStoreObject<IStoreNamespace, IID_IStoreNam
         *folder = nullptr;
         if (!m_data->initialised)
             return STORE_E_NOTINITIALIZED;
+        std::optional<CMessageFileListing> listing = TakeListing(folderId);
         const STR_STORECOM_FOLDER* found = m_data->FindFolder(folderId);
         if (found == nullptr)
             return E_INVALIDARG;
-        *folder = new (std::nothrow) CStoreFolder(m_data, *found);
+        *folder = new (std::nothrow) CStoreFolder(m_data, *found, std::move(listing));
         return *folder != nullptr ? S_OK : E_OUTOFMEMORY;
     }
 
@@ -408,11 +458,34 @@ class CStoreNamespace final : public CStoreObject<IStoreNamespace, IID_IStoreNam
         const STR_STORECOM_FOLDER* found = m_data->FindFolder(folderId);
         if (found == nullptr)
             return E_INVALIDARG;
-        return FillFolderProps(*m_data, *found, props);
+        CMessageFileListing listing;
+        const HRESULT result = FillFolderProps(*m_data, *found, props, listing);
+        if (SUCCEEDED(result)) {
+            // The folder is usually opened next: its files are not listed again.
+            std::lock_guard<std::mutex> lock(m_pendingLock);
+            m_pendingFolder = folderId;
+            m_pendingListing = std::move(listing);
+        }
+        return result;
     }
 
   private:
+    // The listing of the last GetFolderProps when it was of this folder; it is handed out once,
+    // and only to the call that comes next.
+    std::optional<CMessageFileListing> TakeListing(STOREFOLDERID folderId)
+    {
+        std::lock_guard<std::mutex> lock(m_pendingLock);
+        std::optional<CMessageFileListing> listing;
+        if (m_pendingListing && m_pendingFolder == folderId)
+            listing = std::move(m_pendingListing);
+        m_pendingListing.reset();
+        return listing;
+    }
+
     std::shared_ptr<CStoreData> m_data;
+    std::mutex m_pendingLock;
+    STOREFOLDERID m_pendingFolder = 0;
+    std::optional<CMessageFileListing> m_pendingListing;
 };
 
 std::string ConfiguredStoreRoot()

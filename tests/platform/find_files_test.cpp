@@ -2,7 +2,11 @@
 
 #include "support/scratch_folder.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <gtest/gtest.h>
+#include <random>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -13,6 +17,17 @@ std::vector<std::u16string> Names(const std::vector<WIN32_FIND_DATAW>& entries)
     for (const auto& entry : entries)
         names.push_back(entry.cFileName);
     return names;
+}
+
+// The order of names as the listing sorted them at first, kept here to hold the faster one to it.
+bool ReferenceNameLess(const std::u16string& left, const std::u16string& right)
+{
+    const bool leftDot = left == u"." || left == u"..";
+    const bool rightDot = right == u"." || right == u"..";
+    if (leftDot != rightDot)
+        return leftDot;
+    const int order = CompareFileNamesNoCase(left, right);
+    return order != 0 ? order < 0 : left < right;
 }
 
 } // namespace
@@ -105,4 +120,102 @@ TEST(FindFiles, ALargeFolderIsListedWholeAndInOrder)
     const auto folders = FindFiles(folder.Text("*.*"), FindKind::FoldersOnly);
     EXPECT_EQ(Names(folders), (std::vector<std::u16string> { u".", u"..", u"sub" }));
     EXPECT_EQ(FindFiles(folder.Text("*.eml")).size(), static_cast<size_t>(kFiles / 3));
+}
+
+TEST(FindFiles, NameOrderIsTheOrderOfFoldedUnitsThenExactUnits)
+{
+    // Names that differ only in case, in length, around the letters' neighbours ('@', '[', '_',
+    // '`', '{'), beyond ASCII, and the dot names.
+    const std::vector<std::u16string> names = {
+        u".", u"..", u"...", u".a", u"a", u"A", u"aa", u"aA", u"Aa", u"AA", u"a.", u"A.", u"ab", u"aB",
+        u"abc", u"ABC", u"abC", u"a@", u"a[", u"a_", u"a`", u"a{", u"@", u"[", u"_", u"`", u"{", u"Z", u"z",
+        u"\u00c4", u"\u00e4", u"\u00e4a", u"\u00c4A", u"\ufffd", u"\U0001F600", std::u16string(1, char16_t(0xD800)), u"\uff21", u"", u"msg-1a.eml",
+        u"msg-1A.eml", u"MSG-1a.EML", u"msg-1a.emlx", u"msg-1b.eml", u"msg-01a.eml", u"msg-1a", u"msg-1a.eml",
+        u"0", u"9", u"-", u".eml", u".EML", u"..a",
+    };
+    for (size_t i = 0; i < names.size(); ++i)
+        for (size_t j = 0; j < names.size(); ++j)
+            EXPECT_EQ(FileNameLessNoCase(names[i], names[j]), ReferenceNameLess(names[i], names[j]))
+                << i << " " << j;
+
+    // The listing's sort gives the same sequence as sorting with the reference order: names of
+    // all kinds, and names that share a long beginning in different cases, some of them ending
+    // just after it.
+    std::vector<std::string> mixed;
+    for (int i = 0; i < 400; ++i) {
+        std::string name = std::to_string(i % 37) + (i % 2 ? "a" : "A") + (i % 3 ? "b" : "B");
+        if (i % 5 == 0)
+            name += "_";
+        if (i % 7 == 0)
+            name += "\xc3\x84";
+        mixed.push_back(name + std::to_string(i / 37) + (i % 4 ? ".eml" : ".EML"));
+    }
+    mixed.insert(mixed.end(), { "abc", "ABC", "aBc", "Abc", "a[c", "a_c", "a`c", "a{c", ".x", "X" });
+    std::vector<std::string> shared;
+    for (int i = 0; i < 300; ++i) {
+        char hex[16];
+        std::snprintf(hex, sizeof hex, i % 3 ? "%05x" : "%05X", i * 37 % 1000);
+        shared.push_back(std::string(i % 2 ? "msg-000" : "MSG-000") + hex + (i % 5 ? ".eml" : ".EML"));
+    }
+    shared.insert(shared.end(), { "msg-000", "MSG-000", "msg-0000", "msg-000a", "msg-000A", "msg-000_", "msg-000\xc3\x84" });
+    for (std::vector<std::string> files : { mixed, shared }) {
+        std::shuffle(files.begin(), files.end(), std::mt19937(7));
+        ScratchFolder folder;
+        for (const std::string& name : files)
+            folder.Write(name, "");
+        std::vector<std::u16string> expected = { u".", u".." };
+        for (const std::string& name : files)
+            expected.push_back(ScratchFolder::Utf16(name));
+        std::sort(expected.begin(), expected.end(), ReferenceNameLess);
+        EXPECT_EQ(Names(FindFiles(folder.Text("*"))), expected);
+    }
+}
+
+TEST(FindFiles, CountsAreTheSizesOfTheListings)
+{
+    ScratchFolder folder;
+    for (const char* name : { "a.eml", "B.EML", "c.Eml", "noext", "README", ".hidden", ".hidden.eml", "x.emlx",
+                              "e.eml.txt", "\xff.eml", "dir/inner.eml", "dir.eml/inner.eml", ".dotdir/x" })
+        folder.Write(name, "x");
+    const std::pair<const char*, const char*> links[] = {
+        { "a.eml", "linkfile.eml" }, { "a.eml", "linkfile" },     { "dir", "linkdir.eml" },
+        { "dir", "linkdir" },        { "gone", "dangling.eml" },  { "gone", "dangling" },
+        { "linkfile.eml", "linklink.eml" }, { "pipe.eml", "linkpipe.eml" },
+    };
+    ASSERT_EQ(mkfifo(folder.Native("pipe.eml").c_str(), 0600), 0);
+    for (const auto& [target, name] : links)
+        ASSERT_EQ(symlink(folder.Native(target).c_str(), folder.Native(name).c_str()), 0) << name;
+
+    const char* masks[] = { "*", "*.*", "*.eml", "*.EML", "*.", "?", "??", ".*", "*.e?l", "*link*", "a.eml",
+                            "dir", "linkdir", "linkfile", "dangling.eml", "pipe.eml", "missing", "", ".", "..",
+                            "d*/x", "dir/*.*", "missing/*" };
+    for (const char* mask : masks) {
+        const std::u16string pattern = folder.Text(mask);
+        for (FindKind kind : { FindKind::Any, FindKind::FilesOnly, FindKind::FoldersOnly }) {
+            const auto found = FindFiles(pattern, kind);
+            const size_t withoutDots = static_cast<size_t>(std::count_if(found.begin(), found.end(), [](const auto& e) {
+                return e.cFileName != u"." && e.cFileName != u"..";
+            }));
+            EXPECT_EQ(CountFindFiles(pattern, kind), found.size()) << mask << " kind " << static_cast<int>(kind);
+            EXPECT_EQ(CountFindFiles(pattern, kind, false), withoutDots)
+                << mask << " kind " << static_cast<int>(kind);
+        }
+    }
+    // The table above has to reach what the counts tell apart.
+    EXPECT_EQ(CountFindFiles(folder.Text("*.eml"), FindKind::FilesOnly), 7u); // a B c .hidden linkfile linklink and the one not in UTF-8
+    EXPECT_EQ(CountFindFiles(folder.Text("*"), FindKind::FoldersOnly, false), 3u); // dir dir.eml .dotdir
+    EXPECT_EQ(CountFindFiles(folder.Text("*"), FindKind::FoldersOnly), 5u);
+}
+
+TEST(FindFiles, AFolderThatCannotBeSearchedListsAndCountsNothing)
+{
+    if (geteuid() == 0)
+        GTEST_SKIP() << "permissions do not hold for the super-user";
+    ScratchFolder folder;
+    folder.Write("locked/a.eml", "x");
+    folder.Write("locked/sub/b.eml", "x");
+    ASSERT_EQ(chmod(folder.Native("locked").c_str(), 0400), 0);
+    for (FindKind kind : { FindKind::Any, FindKind::FilesOnly, FindKind::FoldersOnly })
+        EXPECT_EQ(CountFindFiles(folder.Text("locked/*"), kind), FindFiles(folder.Text("locked/*"), kind).size());
+    chmod(folder.Native("locked").c_str(), 0700);
 }

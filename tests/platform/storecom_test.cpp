@@ -9,10 +9,12 @@
 #include "support/scratchroot.h"
 #include "text/codepage.h"
 #include "text/encoded_words.h"
+#include "text/priority.h"
 #include "text/rfc822_date.h"
 #include "tools/esewriter/storetables.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstring>
 #include <filesystem>
@@ -314,6 +316,104 @@ TEST_F(StoreInterfaceTest, DeletingMovesTheFileToTheTrashWithItsInfoFile)
     store->Release();
 }
 
+TEST_F(StoreInterfaceTest, MessageFilesAreFilesNamedAsMessagesOrLinksToThem)
+{
+    const std::string inbox = m_store + "/Storage Folders/Inbox/";
+    Write("Storage Folders/Inbox/c-40.EML", kSecondMessage);
+    Write("Storage Folders/Inbox/d-41.Rss", kSecondMessage);
+    Write("Storage Folders/Inbox/.eml", kSecondMessage); // a message file without an id
+    Write("Storage Folders/Inbox/e-42.emlx", kSecondMessage);
+    Write("Storage Folders/Inbox/f-43.eml.txt", kSecondMessage);
+    fs::create_directories(inbox + "g-44.eml");
+    fs::create_symlink(inbox + "msg-1B.eml", inbox + "h-45.eml");     // a link to a message counts
+    fs::create_symlink(inbox + "g-44.eml", inbox + "i-46.eml");       // a link to a folder does not
+    fs::create_symlink(inbox + "gone.eml", inbox + "j-47.eml");       // nor one that leads nowhere
+    fs::create_symlink(inbox + "h-45.eml", inbox + "k-48.eml");       // a link to a link to a message
+    ASSERT_EQ(mkfifo((inbox + "l-49.eml").c_str(), 0600), 0);
+
+    IStoreNamespace* store = Open();
+    FOLDERPROPS props;
+    props.cbSize = kFolderPropsSize;
+    ASSERT_EQ(store->GetFolderProps(kInbox, 0, &props), S_OK);
+    EXPECT_EQ(props.cMessage, 10u); // the five of the fixture, c, d, ".eml", h and k
+    IStoreFolder* folder = nullptr;
+    ASSERT_EQ(store->OpenFolder(kInbox, 0, &folder), S_OK);
+    MESSAGEPROPS message;
+    message.cbSize = kMessagePropsSize;
+    for (MESSAGEID id : {0x40u, 0x41u, 0x45u, 0x48u}) {
+        EXPECT_EQ(folder->GetMessageProps(id, 0, &message), S_OK) << id;
+        folder->FreeMessageProps(&message);
+    }
+    for (MESSAGEID id : {0x42u, 0x43u, 0x44u, 0x46u, 0x47u, 0x49u})
+        EXPECT_EQ(folder->GetMessageProps(id, 0, &message), STG_E_FILENOTFOUND) << id;
+    folder->Release();
+    store->Release();
+}
+
+TEST_F(StoreInterfaceTest, TheFolderOpenedAfterItsPropertiesUsesTheirListingUntilItIsWrong)
+{
+    const std::string inbox = m_store + "/Storage Folders/Inbox/";
+    IStoreNamespace* store = Open();
+    FOLDERPROPS props;
+    props.cbSize = kFolderPropsSize;
+    ASSERT_EQ(store->GetFolderProps(kInbox, 0, &props), S_OK);
+    ASSERT_EQ(props.cMessage, 5u);
+    // After the listing: one message is added, one removed, one of the two files of 0x30 removed,
+    // and a second file of 0x1B added.
+    Write("Storage Folders/Inbox/new-50.eml", kSecondMessage);
+    fs::remove(inbox + "msg-0000001A.eml");
+    fs::remove(inbox + "a-30.eml");
+    Write("Storage Folders/Inbox/copy-1B.eml", kSecondMessage);
+
+    IStoreFolder* folder = nullptr;
+    ASSERT_EQ(store->OpenFolder(kInbox, 0, &folder), S_OK);
+    MESSAGEPROPS message;
+    message.cbSize = kMessagePropsSize;
+    // 0x1B was one file when listed, and that file is still there: the listing answers.
+    EXPECT_EQ(folder->GetMessageProps(0x1B, 0, &message), S_OK);
+    folder->FreeMessageProps(&message);
+    // An id the listing lacks, a file gone, an id it found twice: the folder is listed again.
+    EXPECT_EQ(folder->GetMessageProps(0x1A, 0, &message), STG_E_FILENOTFOUND);
+    EXPECT_EQ(folder->GetMessageProps(0x50, 0, &message), S_OK);
+    folder->FreeMessageProps(&message);
+    EXPECT_EQ(folder->GetMessageProps(0x30, 0, &message), S_OK);
+    folder->FreeMessageProps(&message);
+    // Now listed anew, 0x1B names two files.
+    EXPECT_EQ(folder->GetMessageProps(0x1B, 0, &message), STORE_E_AMBIGUOUSMESSAGE);
+    folder->Release();
+
+    // The listing goes to the one folder opened next, and only when it is the folder listed.
+    fs::remove(inbox + "copy-1B.eml");
+    ASSERT_EQ(store->GetFolderProps(kInbox, 0, &props), S_OK);
+    EXPECT_EQ(props.cMessage, 4u); // msg-1B, b-00000030, nohyphen, new-50
+    Write("Storage Folders/Inbox/copy-1B.eml", kSecondMessage);
+    ASSERT_EQ(store->OpenFolder(kProjects, 0, &folder), S_OK);
+    folder->Release();
+    ASSERT_EQ(store->OpenFolder(kInbox, 0, &folder), S_OK);
+    EXPECT_EQ(folder->GetMessageProps(0x1B, 0, &message), STORE_E_AMBIGUOUSMESSAGE);
+    folder->Release();
+
+    fs::remove(inbox + "copy-1B.eml");
+    ASSERT_EQ(store->GetFolderProps(kInbox, 0, &props), S_OK);
+    Write("Storage Folders/Inbox/copy-1B.eml", kSecondMessage);
+    IStoreFolder* first = nullptr;
+    ASSERT_EQ(store->OpenFolder(kInbox, 0, &first), S_OK);
+    ASSERT_EQ(store->OpenFolder(kInbox, 0, &folder), S_OK);
+    EXPECT_EQ(folder->GetMessageProps(0x1B, 0, &message), STORE_E_AMBIGUOUSMESSAGE);
+    EXPECT_EQ(first->GetMessageProps(0x1B, 0, &message), S_OK);
+    first->FreeMessageProps(&message);
+    // Marking needs the folder as it is now.
+    MESSAGEID id = 0x1B;
+    MESSAGEIDLIST list = OneId(id);
+    EXPECT_EQ(first->MarkMessagesAsRead(1, 0, &list), STORE_E_AMBIGUOUSMESSAGE);
+    // The folder's own properties count the files there are now.
+    ASSERT_EQ(first->GetFolderProps(0, &props), S_OK);
+    EXPECT_EQ(props.cMessage, 5u);
+    first->Release();
+    folder->Release();
+    store->Release();
+}
+
 TEST(StoreMessageFileTest, MessageIdsFromFileNames)
 {
     struct Case
@@ -488,6 +588,36 @@ TEST(StoreMessageFileTest, ValuesComeOutAsTheHeaderDecoderMakesThem)
         std::u16string decodedFrom;
         DecodeHeaderValue(value + " <x@y>", decodedFrom);
         EXPECT_EQ(props.displayFrom, DisplayAddresses(WideToNarrow(decodedFrom, 65001, 65001))) << value;
+    }
+}
+
+// Dates and priorities are read from the values' UTF-16 forms, however the values are made:
+// what the props give is what the date and priority readers make of the converted values.
+TEST(StoreMessageFileTest, DatesAndPrioritiesAreReadFromTheConvertedValues)
+{
+    const std::string values[] = {
+        "Tue, 05 Jan 2010 10:00:00 +0000",
+        "Tue, 05 Jan 2010 10:00:00 +0000 (GMT)",
+        "Tue, 05 J\xC3\xA4n 2010 10:00:00 +0000",
+        "Tue, 05 Jan 2010 10:00:00 +0000 \xFF",
+        std::string("Tue, 05 Jan 2010\0 10:00:00 +0000", 33),
+        "\x01Tue, 05 Jan 2010 10:00:00 +0000",
+        "1",
+        "5 (Lowest)",
+        std::string("2\0", 2),
+        "\xC3\xA9",
+        "",
+    };
+    ScratchFolder folder;
+    for (const std::string& value : values) {
+        folder.Write("value.eml", "Date: " + value + "\r\nX-Priority: " + value + "\r\n\r\n");
+        STR_MESSAGE_FILE_PROPS props;
+        ASSERT_TRUE(ReadMessageFileProps(folder.Native("value.eml"), props));
+        const std::u16string wide = NarrowToWide(value, 65001, 65001);
+        const int64_t sent = DateTextToUnixTime(wide, 1);
+        EXPECT_EQ(props.sentTime, sent > 0 ? sent : 0) << value;
+        const int level = PriorityFromText(wide);
+        EXPECT_EQ(props.priority, level < 3 ? 1u : level > 3 ? 5u : 3u) << value;
     }
 }
 
