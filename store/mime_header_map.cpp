@@ -1,11 +1,91 @@
 #include "store/mime_header_map.h"
 
+#include <new>
+
 namespace {
 
 constexpr std::size_t kFirstBucketCount = 8;
 constexpr std::size_t kGrowthFactor = 8;
+constexpr std::size_t kKeptNodes = 256;
+
+// Under AddressSanitizer every node goes back to the allocator, so that a use after its
+// release is still found.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kKeepNodes = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kKeepNodes = false;
+#else
+constexpr bool kKeepNodes = true;
+#endif
+#else
+constexpr bool kKeepNodes = true;
+#endif
+
+// The nodes a thread keeps: a list through their first bytes, all of one size.
+struct KeptNodes
+{
+    struct Link
+    {
+        Link* next;
+    };
+    Link* first = nullptr;
+    std::size_t count = 0;
+    std::size_t size = 0;
+
+    ~KeptNodes();
+};
+
+// Set when the thread's kept nodes are gone (at its end): a node let go after that is freed.
+thread_local bool keptNodesGone = false;
+
+KeptNodes::~KeptNodes()
+{
+    while (first != nullptr)
+    {
+        Link* next = first->next;
+        ::operator delete(first);
+        first = next;
+    }
+    keptNodesGone = true;
+}
+
+KeptNodes* ThreadKeptNodes() noexcept
+{
+    if (!kKeepNodes || keptNodesGone)
+        return nullptr;
+    thread_local KeptNodes kept;
+    return &kept;
+}
 
 } // namespace
+
+void* mime_header_map_detail::TakeNodeMemory(std::size_t size)
+{
+    KeptNodes* kept = ThreadKeptNodes();
+    if (kept != nullptr && kept->first != nullptr && kept->size == size)
+    {
+        KeptNodes::Link* node = kept->first;
+        kept->first = node->next;
+        --kept->count;
+        return node;
+    }
+    return ::operator new(size);
+}
+
+void mime_header_map_detail::KeepNodeMemory(void* memory, std::size_t size) noexcept
+{
+    KeptNodes* kept = ThreadKeptNodes();
+    if (kept != nullptr && kept->count < kKeptNodes && (kept->count == 0 || kept->size == size) &&
+        size >= sizeof(KeptNodes::Link))
+    {
+        kept->first = ::new (memory) KeptNodes::Link{kept->first};
+        kept->size = size;
+        ++kept->count;
+        return;
+    }
+    ::operator delete(memory);
+}
 
 std::uint32_t HashHeaderKey(std::string_view key)
 {

@@ -7,8 +7,50 @@
 #include <list>
 #include <string>
 #include <string_view>
+#include <type_traits>
+#include <new>
 #include <utility>
 #include <vector>
+
+namespace mime_header_map_detail
+{
+// The memory of the map's nodes. A thread keeps the nodes its maps let go, up to a number, for
+// the next ones, so that a reader that builds a map for every message does not go to the
+// allocator for every field.
+void* TakeNodeMemory(std::size_t size);
+void KeepNodeMemory(void* memory, std::size_t size) noexcept;
+
+template <typename T>
+struct NodeAllocator
+{
+    using value_type = T;
+    using is_always_equal = std::true_type;
+
+    NodeAllocator() noexcept = default;
+    template <typename U>
+    NodeAllocator(const NodeAllocator<U>&) noexcept
+    {
+    }
+
+    T* allocate(std::size_t count)
+    {
+        return static_cast<T*>(count == 1 ? TakeNodeMemory(sizeof(T)) : ::operator new(count * sizeof(T)));
+    }
+    void deallocate(T* memory, std::size_t count) noexcept
+    {
+        if (count == 1)
+            KeepNodeMemory(memory, sizeof(T));
+        else
+            ::operator delete(memory);
+    }
+
+    template <typename U>
+    bool operator==(const NodeAllocator<U>&) const noexcept
+    {
+        return true;
+    }
+};
+} // namespace mime_header_map_detail
 
 // Hash of a lower-cased header name: every (n / 10 + 1)-th byte, read as a signed value.
 std::uint32_t HashHeaderKey(std::string_view key);
@@ -34,7 +76,7 @@ private:
         value_type entry;
         std::uint32_t hash;
     };
-    using NodeList = std::list<Node>;
+    using NodeList = std::list<Node, mime_header_map_detail::NodeAllocator<Node>>;
 
 public:
     template <typename NodeIt, typename Value>

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -145,6 +146,59 @@ TEST(HeaderMapWalk, ManyKeysStayFindable)
     for (auto it = map.begin(); it != map.end();)
         it = map.erase(it);
     EXPECT_TRUE(map.empty());
+}
+
+// Maps built one after another, and on other threads, take the memory of the nodes others let
+// go: each holds its own fields, in the walk a map built first has.
+TEST(HeaderMapWalk, MapsBuiltAfterOthersHoldTheirOwnFields)
+{
+    const auto fields = [](const std::string& prefix, int count) {
+        CMimeHeaderMap map;
+        for (int i = 0; i < count; ++i)
+            map.insert_or_assign(prefix + std::to_string(i),
+                                 STR_MIME_HEADER{prefix + "Name" + std::to_string(i),
+                                                 std::string(static_cast<std::size_t>(i % 50), 'v') + prefix,
+                                                 static_cast<std::int16_t>(i)});
+        return map;
+    };
+    const auto expectFields = [](const CMimeHeaderMap& map, const std::string& prefix, int count) {
+        ASSERT_EQ(map.size(), static_cast<std::size_t>(count));
+        for (int i = 0; i < count; ++i)
+        {
+            const auto it = map.find(prefix + std::to_string(i));
+            ASSERT_NE(it, map.end()) << prefix << i;
+            EXPECT_EQ(it->second.name, prefix + "Name" + std::to_string(i));
+            EXPECT_EQ(it->second.value, std::string(static_cast<std::size_t>(i % 50), 'v') + prefix);
+            EXPECT_EQ(it->second.changes, i);
+        }
+    };
+    const std::vector<std::string> firstWalk = Keys(fields("a-", 300));
+    for (int count : {300, 5, 256, 257, 40})
+    {
+        SCOPED_TRACE(count);
+        CMimeHeaderMap kept = fields("b-", count);
+        {
+            CMimeHeaderMap other = fields("c-", count);
+            expectFields(other, "c-", count);
+            other.clear();
+            EXPECT_TRUE(other.empty());
+        }
+        const CMimeHeaderMap again = fields("a-", 300);
+        EXPECT_EQ(Keys(again), firstWalk);
+        expectFields(again, "a-", 300);
+        expectFields(kept, "b-", count);
+
+        // A map let go on another thread, and one built there.
+        std::thread worker([&kept, count] {
+            CMimeHeaderMap taken = std::move(kept);
+            CMimeHeaderMap built;
+            for (int i = 0; i < count; ++i)
+                built.insert_or_assign("d-" + std::to_string(i), STR_MIME_HEADER{"D", "d", 0});
+            EXPECT_EQ(built.size(), static_cast<std::size_t>(count));
+        });
+        worker.join();
+        expectFields(fields("e-", count), "e-", count);
+    }
 }
 
 } // namespace
