@@ -41,6 +41,12 @@ endfunction()
 # Third-party libraries that every headless library may use.
 set(PRVX_COMMON_LIBS ICU::uc ICU::i18n ICU::data pugixml::pugixml CURL::libcurl
     PkgConfig::ESEDB PkgConfig::GUMBO PkgConfig::XXHASH PkgConfig::NETTLE Threads::Threads)
+if(NOT PRVX_SANITIZE AND NOT PRVX_FUZZ)
+  # Linked even where no symbol of its own is used: it stands in for malloc and free.
+  set(CMAKE_LINK_LIBRARY_USING_NO_AS_NEEDED "LINKER:--push-state,--no-as-needed" "<LINK_ITEM>" "LINKER:--pop-state")
+  set(CMAKE_LINK_LIBRARY_USING_NO_AS_NEEDED_SUPPORTED TRUE)
+  list(PREPEND PRVX_COMMON_LIBS "$<LINK_LIBRARY:NO_AS_NEEDED,mimalloc>")
+endif()
 
 # Shared reference files: beside the checkout (main), or one level further up (worktrees).
 if(NOT PRVX_SHARED_REFS_DIR)
