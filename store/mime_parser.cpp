@@ -156,7 +156,17 @@ bool CMimeMessage::ReadPartLines(Reader& reader, std::uint32_t start, std::uint3
     std::string closeText;
     std::string_view line;
     std::string scratch;
-    std::string headerText;
+    // The text of the current header line, in a buffer the thread keeps unless a long line
+    // made it large.
+    thread_local std::string headerText;
+    struct ReleaseHeaderText
+    {
+        ~ReleaseHeaderText()
+        {
+            if (headerText.capacity() > kLineBufferSize)
+                std::string().swap(headerText);
+        }
+    } releaseHeaderText;
     // The continuation lines of the last field go to the map once the field is complete: when
     // the next field starts, and before the fields are analysed.
     bool continued = false;

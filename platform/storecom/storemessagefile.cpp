@@ -18,6 +18,7 @@ namespace {
 
 constexpr std::size_t kHeaderReadLimit = 1 << 20;
 constexpr std::size_t kHeaderReadBlock = 16384;
+constexpr std::size_t kKeptValueBytes = 4096;
 
 char FoldAscii(char c)
 {
@@ -66,6 +67,16 @@ struct HeaderFields
     // seen in the header where it stands; one with continuation lines is put together in joined.
     std::string_view value[kSlotCount];
     std::string joined[kSlotCount];
+
+    void Clear()
+    {
+        for (int slot = 0; slot < kSlotCount; ++slot) {
+            found[slot] = false;
+            value[slot] = {};
+            if (joined[slot].capacity() > kKeptValueBytes)
+                std::string().swap(joined[slot]);
+        }
+    }
 
     void Continue(int slot, std::string_view line)
     {
@@ -290,7 +301,9 @@ bool ReadMessageFileProps(const std::string& path, STR_MESSAGE_FILE_PROPS& props
         if (end != std::string_view::npos)
             header = header.substr(0, end + 2);
 
-        HeaderFields fields;
+        // The fields (and the text of continued values) stay with the thread for the next message.
+        thread_local HeaderFields fields;
+        fields.Clear();
         ReadHeaderFields(header, fields);
         STR_MESSAGE_FILE_PROPS result;
         result.size = static_cast<uint64_t>(size);

@@ -475,3 +475,28 @@ TEST_F(ComparisonKeyTest, AKeyBuiltWhileAnotherReadsAnAttachmentLeavesItAlone)
     EXPECT_EQ(item.KeyDigest, alone.KeyDigest);
     EXPECT_TRUE(std::filesystem::is_empty(m_folder)) << "saved parts left behind";
 }
+
+// The Message-Id and Date texts of a key are the UTF-8 conversions of the raw values, whatever
+// bytes the values hold.
+TEST_F(ComparisonKeyTest, RawValuesAreTheirUtf8Conversions)
+{
+    const std::string values[] = {
+        "<plain@example.org>", "<caf\xC3\xA9@example.org>", "<bad\xFF@example.org>", "<\x01" "ctl@x>",
+        "<\x7F@x>", "=?utf-8?B?w6k=?=", "<a\tb@x>",
+    };
+    ScratchFolder folder;
+    STR_KEY_SETTINGS settings = Defaults();
+    settings.m_nMethod = 1;
+    settings.m_nAttachmentsCompare = 3;
+    for (const std::string& value : values)
+    {
+        SCOPED_TRACE(value);
+        folder.Write("value.eml", "Message-Id: " + value + "\r\nDate: " + value + "\r\n\r\nBody\r\n");
+        STR_FILE_ITEM item;
+        item.FilePath = folder.Text("value.eml");
+        std::u16string error;
+        ASSERT_TRUE(BuildComparisonKey(settings, item, error)) << std::string(error.begin(), error.end());
+        EXPECT_EQ(item.MessageIdHeader, NarrowToWide(value, 65001, 65001));
+        EXPECT_EQ(item.SentDate, NarrowToWide(value, 65001, 65001));
+    }
+}
