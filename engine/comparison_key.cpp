@@ -87,9 +87,6 @@ std::u16string RawHeader(const CMimeMessage& message, const char* name)
     const std::string* value = CMimeMessage::FindFieldValue(message, name);
     if (value == nullptr)
         return {};
-    // ASCII without a NUL widens unit by unit, exactly as the conversion from UTF-8 would.
-    if (std::all_of(value->begin(), value->end(), [](char c) { return c > 0; }))
-        return std::u16string(value->begin(), value->end());
     return NarrowToWide(*value, 65001, 65001);
 }
 

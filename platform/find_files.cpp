@@ -61,14 +61,14 @@ bool FillFromStatus(int folder, const char* nativePath, WIN32_FIND_DATAW& data)
     return true;
 }
 
-bool IsDotName(const std::u16string& name)
-{
-    return name == u"." || name == u"..";
-}
-
 bool IsDotName(const char16_t* name, size_t size)
 {
     return (size == 1 || size == 2) && name[0] == u'.' && name[size - 1] == u'.';
+}
+
+bool IsDotName(const std::u16string& name)
+{
+    return IsDotName(name.data(), name.size());
 }
 
 // FileNameLessNoCase in one pass over the names: the first units that differ after folding
@@ -218,6 +218,12 @@ void SplitPattern(const std::u16string& pattern, std::u16string& folder, std::u1
 
 } // namespace
 
+bool IsFileEntry(int folder, const dirent& entry)
+{
+    const std::optional<EntryKind> typed = KindFromType(entry.d_type);
+    return (typed ? *typed : KindFromStatus(folder, entry.d_name)) == EntryKind::File;
+}
+
 FILETIME UnixToFileTime(int64_t seconds, uint32_t nanoseconds)
 {
     if (seconds < -kFileTimeEpochSeconds)
@@ -343,8 +349,8 @@ bool SkippedByType(unsigned char type, FindKind kind)
 
 bool WantedKind(const WIN32_FIND_DATAW& data, FindKind kind)
 {
-    const bool isFolder = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-    return kind == FindKind::Any || (kind == FindKind::FoldersOnly) == isFolder;
+    return KindWanted((data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? EntryKind::Folder : EntryKind::File,
+                      kind);
 }
 
 // The native names of a listing, one after the other, each ended by a zero byte.

@@ -9,6 +9,7 @@
 #include "text/date_types.h"
 
 #include <cstdint>
+#include <dirent.h>
 #include <string>
 #include <vector>
 
@@ -46,6 +47,10 @@ std::vector<WIN32_FIND_DATAW> FindFiles(const std::u16string& pattern, FindKind 
 // How many entries FindFiles(pattern, kind) finds, without "." and ".." unless countDotNames.
 // The entries are neither sorted nor is their status read when the folder tells their type.
 size_t CountFindFiles(const std::u16string& pattern, FindKind kind = FindKind::Any, bool countDotNames = true);
+
+// Whether an entry that readdir gave for the open folder is a file or a link to one: by the type
+// the folder reports, or by the entry's status where it reports a link or no type.
+bool IsFileEntry(int folder, const dirent& entry);
 
 // The first entry that the pattern finds (FindFirstFileW); false when none.
 bool FindFirstFile(const std::u16string& pattern, WIN32_FIND_DATAW& data);

@@ -146,16 +146,10 @@ std::string Decode(std::string_view raw)
     return WideToNarrow(text, 65001, 65001);
 }
 
-// The UTF-16 form of a value for the date and priority readers, in a buffer the thread keeps:
-// ASCII without a NUL widens unit by unit, as the conversion from UTF-8 would widen it.
-const std::u16string& Widened(std::string_view text)
+// The UTF-16 form of a value for the date and priority readers.
+std::u16string Widened(std::string_view text)
 {
-    thread_local std::u16string wide;
-    if (std::all_of(text.begin(), text.end(), [](char c) { return c > 0; }))
-        wide.assign(text.begin(), text.end());
-    else
-        wide = NarrowToWide(text, 65001, 65001);
-    return wide;
+    return NarrowToWide(text, 65001, 65001);
 }
 
 int64_t HeaderTime(std::string_view text)

@@ -1,5 +1,6 @@
 #include "platform/storecom/storecom.h"
 
+#include "platform/find_files.h"
 #include "platform/registry.h"
 #include "platform/storecom/storemessagefile.h"
 #include "platform/storecom/storestate.h"
@@ -16,7 +17,6 @@
 #include <new>
 #include <optional>
 #include <string_view>
-#include <sys/stat.h>
 #include <vector>
 
 const GUID CLSID_StoreNamespace = {0x8F7013B0, 0xCBF6, 0x4809, {0x8A, 0x9C, 0x7A, 0x40, 0x61, 0xBC, 0x09, 0xCB}};
@@ -102,13 +102,8 @@ CMessageFileListing ListMessageFiles(const std::string& directory)
         const std::size_t length = std::strlen(item->d_name);
         if (!IsMessageFileName(item->d_name, length))
             continue;
-        if (item->d_type != DT_REG) {
-            if (item->d_type != DT_LNK && item->d_type != DT_UNKNOWN)
-                continue;
-            struct stat info {};
-            if (fstatat(dirfd(dir.get()), item->d_name, &info, 0) != 0 || !S_ISREG(info.st_mode))
-                continue;
-        }
+        if (!IsFileEntry(dirfd(dir.get()), *item))
+            continue;
         name.assign(item->d_name, length);
         uint32_t id = 0;
         if (!MessageIdFromFileName(name, id)) {
