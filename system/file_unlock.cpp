@@ -62,28 +62,8 @@ bool IsLockedByOthers(int fd)
 
 namespace {
 
-// Opens the file with the flags and tells whether nobody else has it open; false with the
-// last error ERROR_SHARING_VIOLATION when another open holds it, false with the open's error
-// when it cannot be opened at all. With keep set, a descriptor that opened alone is left open
-// there (non-blocking) instead of closed.
-bool OpensAlone(const std::u16string& path, int flags, int* keep = nullptr);
-
-// The test of OpensAlone on a descriptor it opened: closes it unless it opened alone and keep
-// asks for it.
-bool IsAloneOn(int fd, int* keep);
-
-bool OpensAlone(const std::u16string& path, int flags, int* keep)
-{
-    if (path.empty())
-        return false;
-    const int fd = open(ToNativePath(path).c_str(), flags | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) {
-        SetLastErrorFromErrno();
-        return false;
-    }
-    return IsAloneOn(fd, keep);
-}
-
+// Whether nobody else has open the file of a descriptor just opened; closes the descriptor
+// unless it opened alone and keep asks for it.
 bool IsAloneOn(int fd, int* keep)
 {
     bool free = false;
@@ -106,6 +86,22 @@ bool IsAloneOn(int fd, int* keep)
     else
         close(fd);
     return free;
+}
+
+// Opens the file with the flags and tells whether nobody else has it open; false with the
+// last error ERROR_SHARING_VIOLATION when another open holds it, false with the open's error
+// when it cannot be opened at all. With keep set, a descriptor that opened alone is left open
+// there (non-blocking) instead of closed.
+bool OpensAlone(const std::u16string& path, int flags, int* keep = nullptr)
+{
+    if (path.empty())
+        return false;
+    const int fd = open(ToNativePath(path).c_str(), flags | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) {
+        SetLastErrorFromErrno();
+        return false;
+    }
+    return IsAloneOn(fd, keep);
 }
 
 // Repeats the attempt every 100 ms (pending events served in between) until it succeeds or

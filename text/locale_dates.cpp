@@ -155,39 +155,40 @@ bool DirectServes(const LocaleFormat& format, const SYSTEMTIME& fields)
 void FormatDirectly(const LocaleFormat& format, const SYSTEMTIME& fields, std::u16string& text)
 {
     text.clear();
+    const int hour = fields.wHour;
     for (const PatternPart& part : format.parts) {
-        const int hour = fields.wHour;
+        int number = -1; // the field's number, for the fields that are numbers
         switch (part.field) {
         case 0:
             text += part.literal;
             break;
         case u'y':
-            AppendNumber(text, part.count == 2 ? fields.wYear % 100 : fields.wYear, part.count);
+            number = part.count == 2 ? fields.wYear % 100 : fields.wYear;
             break;
         case u'M':
         case u'L':
-            AppendNumber(text, fields.wMonth, part.count);
+            number = fields.wMonth;
             break;
         case u'd':
-            AppendNumber(text, fields.wDay, part.count);
+            number = fields.wDay;
             break;
         case u'H':
-            AppendNumber(text, hour, part.count);
+            number = hour;
             break;
         case u'k':
-            AppendNumber(text, hour == 0 ? 24 : hour, part.count);
+            number = hour == 0 ? 24 : hour;
             break;
         case u'K':
-            AppendNumber(text, hour % 12, part.count);
+            number = hour % 12;
             break;
         case u'h':
-            AppendNumber(text, hour % 12 == 0 ? 12 : hour % 12, part.count);
+            number = hour % 12 == 0 ? 12 : hour % 12;
             break;
         case u'm':
-            AppendNumber(text, fields.wMinute, part.count);
+            number = fields.wMinute;
             break;
         case u's':
-            AppendNumber(text, fields.wSecond, part.count);
+            number = fields.wSecond;
             break;
         case u'a':
             text += hour < 12 ? format.am : format.pm;
@@ -195,6 +196,8 @@ void FormatDirectly(const LocaleFormat& format, const SYSTEMTIME& fields, std::u
         default:
             break;
         }
+        if (number >= 0)
+            AppendNumber(text, number, part.count);
     }
 }
 
