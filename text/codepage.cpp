@@ -132,6 +132,20 @@ void ToUnicodeReplacement(const void*, UConverterToUnicodeArgs* args, const char
     }
 }
 
+// Undecodable input keeps its bytes: each becomes the unit U+DC00 + byte, a unit no decoded
+// character uses, so that texts differing in such bytes stay different.
+void ToUnicodeKeepingBytes(const void*, UConverterToUnicodeArgs* args, const char* codeUnits, int32_t length,
+                           UConverterCallbackReason reason, UErrorCode* status)
+{
+    if (reason == UCNV_UNASSIGNED || reason == UCNV_ILLEGAL || reason == UCNV_IRREGULAR) {
+        *status = U_ZERO_ERROR;
+        for (int32_t i = 0; i < length && U_SUCCESS(*status); ++i) {
+            const UChar unit = static_cast<UChar>(kKeptByteBase + static_cast<unsigned char>(codeUnits[i]));
+            ucnv_cbToUWriteUChars(args, &unit, 1, 0, status);
+        }
+    }
+}
+
 struct ConverterDeleter
 {
     void operator()(UConverter* cnv) const { ucnv_close(cnv); }
@@ -304,6 +318,48 @@ bool DecodeCodePage(int codePage, std::string_view bytes, std::u16string& out)
         ucnv_reset(cnv);
         return ucnv_toUChars(cnv, reinterpret_cast<UChar*>(buffer), capacity, bytes.data(), length, &status);
     });
+}
+
+bool DecodeCodePageKeepingBytes(int codePage, std::string_view bytes, std::u16string& out)
+{
+    out.clear();
+    if (!IsValidCodePage(codePage) || !FitsInt32(bytes.size()))
+        return false;
+    if (bytes.empty())
+        return true;
+    const auto length = static_cast<int32_t>(bytes.size());
+    if (codePage == kCodePageUtf8) {
+        if (WidenAscii(bytes, out))
+            return true;
+        // Valid UTF-8 takes the fast conversion; only bytes that do not decode send the text
+        // through the converter that keeps them.
+        int32_t substitutions = 0;
+        const bool converted = ConvertInto(out, length, [&](char16_t* buffer, int32_t capacity, UErrorCode& status) {
+            int32_t produced = 0;
+            u_strFromUTF8WithSub(reinterpret_cast<UChar*>(buffer), capacity, &produced, bytes.data(), length,
+                                 0xFFFD, &substitutions, &status);
+            return produced;
+        });
+        if (converted && substitutions == 0)
+            return true;
+    }
+    UConverter* cnv = ConverterFor(codePage);
+    if (cnv == nullptr)
+        return false;
+    UConverterToUCallback previous = nullptr;
+    const void* previousContext = nullptr;
+    UErrorCode status = U_ZERO_ERROR;
+    ucnv_setToUCallBack(cnv, ToUnicodeKeepingBytes, nullptr, &previous, &previousContext, &status);
+    if (U_FAILURE(status))
+        return false;
+    // Each byte gives at most two units (UTF-8's four-byte characters give two).
+    const bool converted = ConvertInto(out, length * 2 + 2, [&](char16_t* buffer, int32_t capacity, UErrorCode& code) {
+        ucnv_reset(cnv);
+        return ucnv_toUChars(cnv, reinterpret_cast<UChar*>(buffer), capacity, bytes.data(), length, &code);
+    });
+    status = U_ZERO_ERROR;
+    ucnv_setToUCallBack(cnv, previous, previousContext, nullptr, nullptr, &status);
+    return converted;
 }
 
 bool EncodeCodePage(int codePage, std::u16string_view text, std::string& out)
