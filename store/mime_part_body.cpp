@@ -667,7 +667,7 @@ std::string GetExtendedParameterUtf8(std::string_view text, std::string_view nam
         start = std::min(text.find(';', end), text.size()) + 1;
 
         // name*, name*N or name*N*
-        if (attribute.size() <= name.size() + 1 || !EqualsFoldingAZ(attribute.substr(0, name.size()), name) ||
+        if (attribute.size() < name.size() + 1 || !EqualsFoldingAZ(attribute.substr(0, name.size()), name) ||
             attribute[name.size()] != '*')
             continue;
         std::string_view rest = attribute.substr(name.size() + 1);

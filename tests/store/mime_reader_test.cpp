@@ -86,7 +86,7 @@ const std::vector<FixtureCase>& FixtureCases()
          {"notes.txt=notes.txt", "doc.pdf=doc.pdf"}, {}, "3"},
         {"names.eml", "3(7,7,7,7)", "", "",
          {"\xC3\xA9t\xC3\xA9.pdf=\xC3\xA9t\xC3\xA9.pdf", "=?UTF-8?B?w6l0w6kucGRm?==\x3DUTF-8Bw6l0w6kucGRm=",
-          "../../evil.sh=evil.sh"},
+          "\xC3\xA9t\xC3\xA9.txt=\xC3\xA9t\xC3\xA9.txt", "../../evil.sh=evil.sh"},
          {}, "3"},
         {"rfc822.eml", "3(0,8)", "Forwarded below.\r\n", "", {"Message.eml=Message.eml"}, {}, "3"},
         {"missing_close.eml", "3(0,0)", "First.\r\nSecond, never closed.\r\n", "", {}, {}, "3"},
@@ -755,6 +755,152 @@ TEST(MimeReader, NulEndsBoundaryLinesInEveryBlock)
         for (std::size_t line = 0; line < filler / 50; ++line)
             first += std::string(48, 'x') + "\r\n";
         EXPECT_EQ(Utf8(message.plainText), first + "second\r\n");
+    }
+}
+
+} // namespace
+
+namespace {
+
+std::string WriteMessage(const ScratchFolder& folder, const std::string& name, const std::string& text)
+{
+    const std::string path = folder.Path() + "/" + name;
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
+    return path;
+}
+
+// Bodies in charsets the table lacks decode through the converters' aliases; bytes that do
+// not decode stay apart (each its own character), so bodies that differ there differ; a
+// body in a table charset reads as before.
+TEST(MimeReader, BodyTextsKeepEveryByte)
+{
+    struct Case
+    {
+        std::string charset;
+        std::string body;
+        std::u16string text;
+    };
+    const Case cases[] = {
+        {"gb2312", "\xB0\xA1\xB0\xA2", u"\u554A\u963F"},
+        {"gb2312", "\xB0\xA3\xB0\xA4", u"\u57C3\u6328"},
+        {"big5", "\xA4\xA4\xA4\xE5", u"\u4E2D\u6587"},
+        {"shift_jis", "\x82\xA0", u"\u3042"},
+        {"us-ascii", "K\xF6rper", u"K\xDCF6rper"},
+        {"us-ascii", "K\xE4rper", u"K\xDCE4rper"},
+        {"utf-8", "caf\xC3\xA9", u"caf\u00E9"},
+        {"iso-8859-1", "caf\xE9", u"caf\u00E9"},
+    };
+    ScratchFolder folder;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.charset + " " + c.body);
+        const std::string type = c.charset.empty() ? "text/plain" : "text/plain; charset=" + c.charset;
+        const std::string path =
+            WriteMessage(folder, "charset.eml", "From: a@b.c\r\nSubject: s\r\nContent-Type: " + type + "\r\n\r\n" + c.body + "\r\n");
+        CMimeMessage message;
+        ASSERT_TRUE(message.LoadFromFile(Wide(path), folder.Wide(), 0, 0, MimeLoadScan));
+        EXPECT_EQ(message.plainText, c.text + u"\r\n");
+    }
+    // Encoded words in those charsets as well.
+    CMimeMessage subject;
+    ASSERT_TRUE(subject.LoadFromText("Subject: =?gb2312?B?xOO6ww==?=\r\n\r\nx\r\n", folder.Wide(), MimeLoadHeaders));
+    EXPECT_EQ(subject.GetSubject(), u"\u4F60\u597D");
+}
+
+// Parts named only by RFC 2231 parameters are saved under those names, with continuations,
+// charsets and languages; a plain parameter still wins over an extended one.
+TEST(MimeReader, Rfc2231NamesAreRead)
+{
+    struct Case
+    {
+        std::string fields;
+        std::string saved;
+    };
+    const Case cases[] = {
+        {"Content-Type: application/pdf\r\nContent-Disposition: attachment; filename*=utf-8''r%C3%A9sum%C3%A9.pdf",
+         "r\xC3\xA9sum\xC3\xA9.pdf"},
+        {"Content-Type: application/pdf; name*=iso-8859-1'fr'r%E9sum%E9.pdf", "r\xC3\xA9sum\xC3\xA9.pdf"},
+        {"Content-Type: application/octet-stream;\r\n name*0*=UTF-8''long%20;\r\n name*1=\"name \";\r\n name*2*=%C3%A9.txt",
+         "long name \xC3\xA9.txt"},
+        {"Content-Type: application/octet-stream; name=\"plain.txt\"; name*=utf-8''other.txt", "plain.txt"},
+        {"Content-Type: application/octet-stream\r\nContent-Disposition: attachment; filename*1=\"b.txt\"", ""},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.fields);
+        ScratchFolder folder;
+        const std::string path = WriteMessage(
+            folder, "m.eml",
+            "From: a@b.c\r\nContent-Type: multipart/mixed; boundary=\"B\"\r\n\r\n--B\r\nContent-Type: text/plain\r\n\r\n"
+            "see attached\r\n--B\r\n" + c.fields + "\r\nContent-Transfer-Encoding: base64\r\n\r\naGVsbG8=\r\n--B--\r\n");
+        ScratchFolder parts;
+        CMimeMessage message;
+        ASSERT_TRUE(message.LoadFromFile(Wide(path), parts.Wide(), 0, 0, MimeLoadScan));
+        if (c.saved.empty())
+        {
+            EXPECT_TRUE(message.attachments.empty());
+            continue;
+        }
+        ASSERT_EQ(message.attachments.size(), 1u);
+        EXPECT_EQ(Utf8(message.attachments[0].fileName), c.saved);
+        EXPECT_EQ(parts.Read(c.saved), "hello");
+    }
+}
+
+// Small faults of real files: a blank before ";" in a Content-Type, an extension too long
+// for a file name, a non-Base64 file part and the line break of its boundary.
+TEST(MimeReader, RealWorldHeaderShapes)
+{
+    ScratchFolder folder;
+    CMimeMessage html;
+    ASSERT_TRUE(html.LoadFromText("Content-Type: text/html ; charset=utf-8\r\n\r\n<p>Hi</p>\r\n", folder.Wide(), MimeLoadScan));
+    EXPECT_EQ(html.kind, MimeKindHtml);
+    EXPECT_EQ(Utf8(html.htmlText), "<p>Hi</p>\r\n");
+
+    const std::string longExtension = "y." + std::string(600, 'e');
+    const std::string path = WriteMessage(
+        folder, "long.eml",
+        "Content-Type: multipart/mixed; boundary=\"B\"\r\n\r\n--B\r\nContent-Type: application/octet-stream; name=\"" +
+            longExtension + "\"\r\n\r\nline one\r\nline two\r\n\r\n--B--\r\n");
+    ScratchFolder parts;
+    CMimeMessage message;
+    ASSERT_TRUE(message.LoadFromFile(Wide(path), parts.Wide(), 0, 0, MimeLoadScan));
+    ASSERT_EQ(parts.Files().size(), 1u);
+    const std::string saved = parts.Files()[0];
+    EXPECT_EQ(saved, "y." + std::string(64, 'e'));
+    EXPECT_EQ(parts.Read(saved), "line one\r\nline two\r\n");
+}
+
+// Thousands of parts of one name (and of message parts) are saved under distinct numbered
+// names, each file with its own content; the kept contents are found by path.
+TEST(MimeReader, ManySameNamedParts)
+{
+    constexpr int kParts = 3000;
+    std::string text = "From: a@b.c\r\nContent-Type: multipart/mixed; boundary=\"B\"\r\n\r\n";
+    for (int i = 0; i < kParts; ++i)
+    {
+        if (i % 2 == 0)
+            text += "--B\r\nContent-Type: application/octet-stream; name=\"a.txt\"\r\n\r\npart " + std::to_string(i) + "\r\n";
+        else
+            text += "--B\r\nContent-Type: message/rfc822\r\n\r\nSubject: m" + std::to_string(i) + "\r\n\r\nbody\r\n";
+    }
+    text += "--B--\r\n";
+    ScratchFolder folder;
+    const std::string path = WriteMessage(folder, "many.eml", text);
+    ScratchFolder parts;
+    CMimeMessage message;
+    ASSERT_TRUE(message.LoadFromFile(Wide(path), parts.Wide(), 0, 0, MimeLoadScan,
+                                     kMimeReadPlainRecords | kMimeReadKeepSavedContents));
+    ASSERT_EQ(message.attachments.size(), static_cast<std::size_t>(kParts));
+    EXPECT_EQ(parts.Files().size(), static_cast<std::size_t>(kParts));
+    EXPECT_EQ(Utf8(message.attachments[0].fileName), "a.txt");
+    EXPECT_EQ(Utf8(message.attachments[2].fileName), "a_1.txt");
+    EXPECT_EQ(Utf8(message.attachments[kParts - 1].fileName), "Message_" + std::to_string(kParts / 2 - 1) + ".eml");
+    for (int i : {0, 2, kParts - 2})
+    {
+        const std::string* kept = message.FindSavedContent(message.attachments[i].path);
+        ASSERT_NE(kept, nullptr);
+        EXPECT_EQ(*kept, "part " + std::to_string(i));
     }
 }
 
