@@ -272,6 +272,8 @@ private:
     // Whether a boundary line follows the range of the part being parsed (its last line
     // break belongs to that line).
     bool boundaryFollows_ = false;
+    // The plain lines after the Base64 data of the text part being parsed, as they stand.
+    std::string base64Footer_;
     // The content ids of the HTML's images, folded, for IsContentIdInHtml.
     std::unordered_set<std::u16string> htmlImageIds_;
     int depth_ = 0;                // nesting depth of the part being parsed

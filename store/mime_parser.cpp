@@ -129,6 +129,18 @@ private:
     const char* end_;
 };
 
+// Whether a line of a Base64 body holds Base64 only: alphabet characters and "=", with blanks
+// after them; an empty line is one too.
+bool IsBase64Line(std::string_view text)
+{
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r'))
+        text.remove_suffix(1);
+    return std::all_of(text.begin(), text.end(), [](char c) {
+        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '/' ||
+               c == '=';
+    });
+}
+
 // A continuation line added to the value of the field it continues.
 void AppendContinuation(const std::string& line, STR_MIME_HEADER& last)
 {
@@ -182,6 +194,11 @@ bool CMimeMessage::ReadPartLines(Reader& reader, std::uint32_t start, std::uint3
     // The continuation lines of the last field go to the map once the field is complete: when
     // the next field starts, and before the fields are analysed.
     bool continued = false;
+    // A text body in Base64 may be followed by plain lines (a mailing list's footer): from the
+    // first line after the data that is no Base64, the lines are kept as they are.
+    bool splitsFooter = false;
+    bool inFooter = false;
+    base64Footer_.clear();
     const auto storeContinued = [&part, &continued] {
         if (continued)
             StoreLastField(part);
@@ -239,8 +256,12 @@ bool CMimeMessage::ReadPartLines(Reader& reader, std::uint32_t start, std::uint3
                     else
                         part.kind = MimeKindNone;
                 }
-                else if (part.transferEncoding == MimeEncodingBase64 && length > part.headerLength)
-                    body.reserve(length - part.headerLength); // the lines are gathered without their breaks
+                else if (part.transferEncoding == MimeEncodingBase64)
+                {
+                    splitsFooter = IsTextBody(part);
+                    if (length > part.headerLength)
+                        body.reserve(length - part.headerLength); // the lines are gathered without their breaks
+                }
             }
             else if (info.type == 1 && !part.headerList.empty())
             {
@@ -269,7 +290,12 @@ bool CMimeMessage::ReadPartLines(Reader& reader, std::uint32_t start, std::uint3
         {
             if (part.transferEncoding != MimeEncodingBase64)
                 break;
-            body += text;
+            if (!inFooter && splitsFooter && !body.empty() && !IsBase64Line(text))
+                inFooter = true;
+            if (inFooter)
+                base64Footer_.append(line);
+            else
+                body += text;
         }
         if (consumed >= length)
             break;

@@ -384,10 +384,20 @@ void CMimeMessage::HandleTextBody(CMimePart& part, std::string& body)
         if (DecodeBase64Body(body, decoded) > 0)
         {
             body.swap(decoded);
+            // Plain lines after the data follow the decoded text.
+            if (!base64Footer_.empty())
+            {
+                EndLinesWithCrLf(base64Footer_);
+                if (!body.empty() && body.back() != '\n')
+                    body += "\r\n";
+                body += base64Footer_;
+            }
             RemoveNulCharsA(body);
             NormalizeLineEndingsA(body);
             settleEncoding();
         }
+        else
+            body += base64Footer_;
     }
     const bool html = part.kind == MimeKindHtml;
     textSpans_.push_back(TextSpan{part.number, html, (html ? htmlBytes : plainBytes).size(), body.size()});

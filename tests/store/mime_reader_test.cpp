@@ -857,6 +857,18 @@ TEST(MimeReader, RealWorldHeaderShapes)
     EXPECT_EQ(html.kind, MimeKindHtml);
     EXPECT_EQ(Utf8(html.htmlText), "<p>Hi</p>\r\n");
 
+    // A mailing list's plain footer after a Base64 text body stays text; Base64 lines in
+    // several padded pieces are decoded as before.
+    CMimeMessage footer;
+    ASSERT_TRUE(footer.LoadFromText("Content-Type: text/plain; charset=utf-8\r\nContent-Transfer-Encoding: base64\r\n\r\n"
+                                    "SGVsbG8gd29ybGQNCg==\r\n\r\n_______________\r\nList mailing list\r\nhttp://x.example/\r\n",
+                                    folder.Wide(), MimeLoadScan));
+    EXPECT_EQ(Utf8(footer.plainText), "Hello world\r\n_______________\r\nList mailing list\r\nhttp://x.example/\r\n");
+    CMimeMessage pieces;
+    ASSERT_TRUE(pieces.LoadFromText("Content-Type: text/plain\r\nContent-Transfer-Encoding: base64\r\n\r\nSGk=\r\nSGk=\r\n",
+                                    folder.Wide(), MimeLoadScan));
+    EXPECT_EQ(Utf8(pieces.plainText).substr(0, 2), "Hi");
+
     const std::string longExtension = "y." + std::string(600, 'e');
     const std::string path = WriteMessage(
         folder, "long.eml",
