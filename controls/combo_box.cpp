@@ -1,0 +1,54 @@
+#include "controls/combo_box.h"
+
+#include <QAbstractItemView>
+#include <QKeyEvent>
+
+CComboBoxCustom::CComboBoxCustom(QWidget* parent) : QComboBox(parent)
+{
+    // While the list is open its view has the keys.
+    view()->installEventFilter(this);
+}
+
+void CComboBoxCustom::showPopup()
+{
+    QComboBox::showPopup();
+    m_bListOpen = true;
+}
+
+void CComboBoxCustom::hidePopup()
+{
+    QComboBox::hidePopup();
+    m_bListOpen = false;
+}
+
+void CComboBoxCustom::keyPressEvent(QKeyEvent* event)
+{
+    if (m_bKeyboardOpen && hasFocus()) {
+        if (event->key() == Qt::Key_Down && (event->modifiers() & Qt::AltModifier) && !m_bListOpen) {
+            showPopup();
+            event->accept();
+            return; // the list is open: the box's own Alt+Down would open it a second time
+        }
+        if (event->key() == Qt::Key_Escape && m_bListOpen) {
+            hidePopup();
+            // The key goes on to the box, but a dialog is not cancelled by the Escape that
+            // closed a list.
+            QComboBox::keyPressEvent(event);
+            event->accept();
+            return;
+        }
+    }
+    QComboBox::keyPressEvent(event);
+}
+
+bool CComboBoxCustom::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == view() && event->type() == QEvent::KeyPress && m_bKeyboardOpen) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Escape && m_bListOpen) {
+            hidePopup();
+            return true;
+        }
+    }
+    return QComboBox::eventFilter(watched, event);
+}
