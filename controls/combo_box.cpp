@@ -23,12 +23,13 @@ void CComboBoxCustom::hidePopup()
 
 void CComboBoxCustom::keyPressEvent(QKeyEvent* event)
 {
-    if (m_bKeyboardOpen && hasFocus()) {
-        if (event->key() == Qt::Key_Down && (event->modifiers() & Qt::AltModifier) && !m_bListOpen) {
+    if (m_bKeyboardOpen) {
+        if (event->key() == Qt::Key_Down && (event->modifiers() & Qt::AltModifier) && !m_bListOpen && hasFocus()) {
             showPopup();
             event->accept();
             return; // the list is open: the box's own Alt+Down would open it a second time
         }
+        // The open list holds the focus that was the box's.
         if (event->key() == Qt::Key_Escape && m_bListOpen) {
             hidePopup();
             // The key goes on to the box, but a dialog is not cancelled by the Escape that

@@ -97,8 +97,9 @@ void CFileDialogEx::OnInitDialog()
         box = new QCheckBox(ToQ(text), this);
         box->setObjectName(QLatin1String(name));
         box->setChecked(state != 0);
-        connect(box, &QCheckBox::toggled, this, [&state](bool checked) { state = checked ? 1 : 0; });
+        connect(box, &QCheckBox::toggled, this, [target = &state](bool checked) { *target = checked ? 1 : 0; });
         if (grid) grid->addWidget(box, grid->rowCount(), 1);
+        box->show();
     };
     add(m_checkBox1, m_strCheckBox1Text, m_nCheckBox1, "checkBox1");
     add(m_checkBox2, m_strCheckBox2Text, m_nCheckBox2, "checkBox2");
@@ -181,6 +182,7 @@ void CSelectFolderDialog::OnInitDone()
     } else if (grid) {
         grid->addWidget(m_selectionBox, grid->rowCount(), 1);
     }
+    m_selectionBox->show();
     if (nameLabel) nameLabel->setBuddy(m_selectionBox);
     if (nameEdit) nameEdit->hide();
     if (auto* typeLabel = Part<QWidget>(this, "fileTypeLabel")) typeLabel->hide();
