@@ -47,6 +47,7 @@ TabCaptionPlace PlaceTabCaption(const QRect& tabRect, bool selected, int edge, c
 
 CTabCtrlEx::CTabCtrlEx(QWidget* parent) : QTabBar(parent), m_crBackground(FromQColor(palette().color(QPalette::Button)))
 {
+    setExpanding(false); // each tab as wide as its caption, not spread over the bar
 }
 
 void CTabCtrlEx::SetColors(COLORREF selectedText, COLORREF otherText, COLORREF background)
