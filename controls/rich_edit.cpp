@@ -308,9 +308,11 @@ int CRichEditCtrlEx::SetParagraphSpacing()
     format.setTextIndent(0);
     format.setTopMargin(0);
     format.setBottomMargin(0);
-    format.setLineHeight(100, QTextBlockFormat::SingleHeight);
+    format.setLineHeight(0, QTextBlockFormat::SingleHeight);
     selection.mergeBlockFormat(format);
-    return static_cast<int>(selection.blockFormat().lineHeight());
+    // The spacing read back: a fixed spacing in pixels, none for single lines.
+    const QTextBlockFormat applied = selection.blockFormat();
+    return applied.lineHeightType() == QTextBlockFormat::FixedHeight ? static_cast<int>(applied.lineHeight()) : 0;
 }
 
 void CRichEditCtrlEx::SetLineSpacing(int mode)

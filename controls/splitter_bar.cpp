@@ -1,5 +1,6 @@
 #include "controls/splitter_bar.h"
 
+#include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -185,7 +186,7 @@ void CSplitterBar::mousePressEvent(QMouseEvent* event)
     m_tracker = new QRubberBand(QRubberBand::Rectangle, m_dialog);
     m_tracker->setGeometry(bar);
     m_tracker->show();
-    grabKeyboard();
+    qApp->installEventFilter(this);
     event->accept();
 }
 
@@ -210,11 +211,21 @@ void CSplitterBar::mouseReleaseEvent(QMouseEvent* event)
     QWidget::mouseReleaseEvent(event);
 }
 
-void CSplitterBar::keyPressEvent(QKeyEvent* event)
+bool CSplitterBar::eventFilter(QObject* watched, QEvent* event)
 {
-    if (!m_tracker) return QWidget::keyPressEvent(event);
-    if (event->key() == Qt::Key_Escape) EndDrag(); // reports the distance so far
-    event->accept();                              // no other key does anything during a drag
+    // During a drag every key of the program comes here first, wherever the focus is.
+    if (m_tracker && event->type() == QEvent::KeyPress) {
+        if (static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) EndDrag(); // reports the distance so far
+        return true; // no other key does anything during a drag
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+bool CSplitterBar::event(QEvent* event)
+{
+    // Another window took the mouse, or the window went to the background: the drag ends there.
+    if (m_tracker && (event->type() == QEvent::UngrabMouse || event->type() == QEvent::WindowDeactivate)) EndDrag();
+    return QWidget::event(event);
 }
 
 void CSplitterBar::EndDrag()
@@ -223,7 +234,7 @@ void CSplitterBar::EndDrag()
     m_tracker->hide();
     m_tracker->deleteLater();
     m_tracker = nullptr;
-    releaseKeyboard();
+    qApp->removeEventFilter(this);
     const int distance = m_nDistance;
     m_nDistance = 0;
     if (distance == 0) return;

@@ -122,9 +122,17 @@ TEST(RichEdit, TabbingInSelectsNothingAndRightClickAsksTheOwner)
     f.SetText(u"some text");
     f.Select(2, 2);
     f.before->setFocus();
+    f.box->m_bFocusNotification = true;
+    QSignalSpy focused(f.box, &CRichEditCtrlEx::focusInfo);
     QTest::keyClick(f.before, Qt::Key_Tab);
     ASSERT_TRUE(f.box->hasFocus());
     EXPECT_FALSE(f.box->HasSelection());
+    EXPECT_EQ(focused.count(), 1);
+    f.before->setFocus();
+    f.box->m_bSelectAllOnDialogFocus = true;
+    QTest::keyClick(f.before, Qt::Key_Tab);
+    EXPECT_EQ(f.box->GetSelectedText(0), u"some text");
+    f.Select(2, 2);
 
     QSignalSpy asked(f.box, &CRichEditCtrlEx::contextMenuRequested);
     const QPoint at = f.box->cursorRect(QTextCursor(f.box->document())).center();

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QFrame>
+#include <QLineEdit>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -124,11 +125,15 @@ TEST(SplitterBar, ClickEscapeAndNoRoom)
     EXPECT_EQ(f.moved.count(), 0); // a click without a move sends nothing
     EXPECT_FALSE(f.bar->IsDragging());
 
+    // The keys reach the drag wherever the focus is.
+    auto* typing = new QLineEdit(f.left);
+    typing->setFocus();
     f.Press(2);
     f.MoveTo(2 - 40);
-    QTest::keyClick(f.bar, Qt::Key_A); // other keys do nothing
+    QTest::keyClick(typing, Qt::Key_A); // other keys do nothing
+    EXPECT_TRUE(typing->text().isEmpty());
     EXPECT_TRUE(f.bar->IsDragging());
-    QTest::keyClick(f.bar, Qt::Key_Escape);
+    QTest::keyClick(typing, Qt::Key_Escape);
     EXPECT_FALSE(f.bar->IsDragging());
     ASSERT_EQ(f.moved.count(), 1); // Escape reports the distance so far
     EXPECT_EQ(f.moved.back().at(0).toInt(), -40);
@@ -140,6 +145,9 @@ TEST(SplitterBar, ClickEscapeAndNoRoom)
     ASSERT_EQ(f.moved.count(), 2); // the right button ends it like a release
     EXPECT_EQ(f.moved.back().at(0).toInt(), 10);
     f.Release(12);
+
+    QTest::keyClick(typing, Qt::Key_B); // after the drag the keys go where they went
+    EXPECT_EQ(typing->text(), QStringLiteral("b"));
 
     f.bar->SetPaneMinimums(200, 200);
     f.Press(2);
