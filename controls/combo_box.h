@@ -11,10 +11,8 @@ class CComboBoxCustom final : public QComboBox
 public:
     explicit CComboBoxCustom(QWidget* parent = nullptr);
 
-    void showPopup() override;
-    void hidePopup() override;
     // The list is open.
-    bool IsListOpen() const { return m_bListOpen; }
+    bool IsListOpen() const;
 
     // Alt+Down and Escape work while this is on.
     bool m_bKeyboardOpen = true;
@@ -22,7 +20,4 @@ public:
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
-
-private:
-    bool m_bListOpen = false;
 };

@@ -55,6 +55,11 @@ TEST(RichEdit, TextKeepsCrLfThroughTheBox)
         EXPECT_EQ(f.box->GetTextTom(false), text);
         EXPECT_EQ(f.box->GetTextBstr(0, false), ToCrText(ToBoxText(text)));
     }
+    QApplication::clipboard()->setText(QStringLiteral("pasted\r\nlines\r\n"));
+    f.SetText(u"");
+    f.box->paste();
+    EXPECT_EQ(f.Text(), u"pasted\r\nlines\r\n");
+
     f.SetText(u"lf\nonly");
     EXPECT_EQ(f.Text(), u"lf\r\nonly");
     EXPECT_EQ(f.box->document()->blockCount(), 2);
