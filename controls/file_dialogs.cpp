@@ -12,15 +12,10 @@
 
 namespace {
 
-QString ToQ(const std::u16string& text)
-{
-    return QString::fromStdU16String(text);
-}
-
 QStringList NameFilters(const std::u16string& filter)
 {
     QStringList filters;
-    for (const std::u16string& entry : NameFiltersFromFilterText(filter)) filters << ToQ(entry);
+    for (const std::u16string& entry : NameFiltersFromFilterText(filter)) filters << QString::fromStdU16String(entry);
     return filters;
 }
 
@@ -47,10 +42,10 @@ CFileDialogEx::CFileDialogEx(bool openFileDialog, const std::u16string& defaultE
                                                    : QFileDialog::AnyFile);
     else
         setOption(QFileDialog::DontConfirmOverwrite, !(flags & OFN_OVERWRITEPROMPT));
-    if (!defaultExtension.empty()) setDefaultSuffix(ToQ(defaultExtension));
+    if (!defaultExtension.empty()) setDefaultSuffix(QString::fromStdU16String(defaultExtension));
     const QStringList filters = NameFilters(filter);
     if (!filters.isEmpty()) setNameFilters(filters);
-    if (!fileName.empty()) selectFile(ToQ(fileName));
+    if (!fileName.empty()) selectFile(QString::fromStdU16String(fileName));
 }
 
 int CFileDialogEx::DoModal()
@@ -89,12 +84,12 @@ void CFileDialogEx::showEvent(QShowEvent* event)
 void CFileDialogEx::OnInitDialog()
 {
     m_bInitialised = true;
-    if (!m_strOkCaption.empty()) setLabelText(QFileDialog::Accept, ToQ(m_strOkCaption));
-    if (!m_strCancelCaption.empty()) setLabelText(QFileDialog::Reject, ToQ(m_strCancelCaption));
+    if (!m_strOkCaption.empty()) setLabelText(QFileDialog::Accept, QString::fromStdU16String(m_strOkCaption));
+    if (!m_strCancelCaption.empty()) setLabelText(QFileDialog::Reject, QString::fromStdU16String(m_strCancelCaption));
     if (!m_bUseCheckBoxes) return;
     auto* grid = qobject_cast<QGridLayout*>(layout());
     auto add = [&](QCheckBox*& box, const std::u16string& text, int& state, const char* name) {
-        box = new QCheckBox(ToQ(text), this);
+        box = new QCheckBox(QString::fromStdU16String(text), this);
         box->setObjectName(QLatin1String(name));
         box->setChecked(state != 0);
         connect(box, &QCheckBox::toggled, this, [target = &state](bool checked) { *target = checked ? 1 : 0; });
@@ -121,7 +116,7 @@ CSelectFolderDialog::CSelectFolderDialog(bool showFiles, const std::u16string& /
         const QStringList filters = NameFilters(filter);
         setNameFilters(filters.isEmpty() ? QStringList{QStringLiteral("*")} : filters);
     }
-    setWindowTitle(ToQ(m_strTitle));
+    setWindowTitle(QString::fromStdU16String(m_strTitle));
     connect(this, &QFileDialog::directoryEntered, this, &CSelectFolderDialog::OnFolderChange);
     // The dialog enables its button by the file list's selection; the folder decides here.
     connect(this, &QFileDialog::currentChanged, this,
@@ -131,14 +126,14 @@ CSelectFolderDialog::CSelectFolderDialog(bool showFiles, const std::u16string& /
 void CSelectFolderDialog::SetTitle(const std::u16string& title)
 {
     m_strTitle = title;
-    setWindowTitle(ToQ(title));
+    setWindowTitle(QString::fromStdU16String(title));
 }
 
 void CSelectFolderDialog::SetInitialFolder(const std::u16string& folder)
 {
     if (folder.empty()) return;
     m_strInitialFolder = folder;
-    setDirectory(ToQ(folder));
+    setDirectory(QString::fromStdU16String(folder));
 }
 
 int CSelectFolderDialog::DoModal()
@@ -163,7 +158,7 @@ void CSelectFolderDialog::OnInitDone()
     m_bInitialised = true;
     setLabelText(QFileDialog::Accept, QStringLiteral("&Select"));
     setLabelText(QFileDialog::Reject, QStringLiteral("&Cancel"));
-    setWindowTitle(ToQ(m_strTitle));
+    setWindowTitle(QString::fromStdU16String(m_strTitle));
 
     auto* nameLabel = Part<QLabel>(this, "fileNameLabel");
     auto* nameEdit = Part<QWidget>(this, "fileNameEdit");
@@ -172,7 +167,7 @@ void CSelectFolderDialog::OnInitDone()
     m_selectionBox = new QLineEdit(this);
     m_selectionBox->setObjectName(QStringLiteral("currentSelection"));
     m_selectionBox->setReadOnly(true);
-    m_selectionBox->setText(ToQ(m_strInitialFolder));
+    m_selectionBox->setText(QString::fromStdU16String(m_strInitialFolder));
     auto* grid = qobject_cast<QGridLayout*>(layout());
     int row = 0, column = 0, rowSpan = 0, columnSpan = 0;
     const int index = grid && nameEdit ? grid->indexOf(nameEdit) : -1;
@@ -198,7 +193,7 @@ void CSelectFolderDialog::OnFolderChange(const QString& folder)
     m_bHasFolder = choice.has_value();
     if (choice) m_strSelectedFolder = *choice;
     if (m_selectionBox)
-        m_selectionBox->setText(choice ? ToQ(*choice) : QString::fromStdU16String(std::u16string(kNoFolderChoice)));
+        m_selectionBox->setText(choice ? QString::fromStdU16String(*choice) : QString::fromStdU16String(std::u16string(kNoFolderChoice)));
     ApplySelectState();
 }
 
