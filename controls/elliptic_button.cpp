@@ -23,7 +23,9 @@ bool SameImage(const QImage& a, const QImage& b)
     return a.cacheKey() == b.cacheKey();
 }
 
-// The picture in two tones: what is not white in grey text, the white in the face colour.
+// The picture in two tones: what is not white in grey text, the white in the face colour. The
+// pictures are drawn on the light button face, so every light pixel counts as white; only the
+// drawing itself turns grey.
 QImage TwoTone(const QImage& image, COLORREF face)
 {
     QImage tones = image.convertToFormat(QImage::Format_ARGB32);
@@ -32,7 +34,7 @@ QImage TwoTone(const QImage& image, COLORREF face)
     for (int y = 0; y < tones.height(); ++y) {
         auto* line = reinterpret_cast<QRgb*>(tones.scanLine(y));
         for (int x = 0; x < tones.width(); ++x) {
-            const bool white = qAlpha(line[x]) < 128 || (line[x] & 0xFFFFFF) == 0xFFFFFF;
+            const bool white = qAlpha(line[x]) < 128 || qGray(line[x]) >= 0xB0;
             line[x] = white ? faceRgb : grey;
         }
     }

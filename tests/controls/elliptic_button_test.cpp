@@ -163,7 +163,12 @@ TEST(EllipticButton, PressedPictureShiftsByOnePixelAndDisabledTurnsGrey)
     EXPECT_EQ(down.pixelColor(24, 24), QColor(200, 0, 0));
     f.Mouse(QEvent::MouseButtonRelease, QPoint(24, 24), Qt::NoButton);
 
+    // Disabled, the drawing turns grey and the light ground becomes the face.
+    QImage drawing = Solid(QColor(Qt::white));
+    drawing.setPixelColor(20, 20, QColor(0, 0, 200));
+    f.button->SetBitmaps(drawing, {}, {}, {}, {});
     f.button->setEnabled(false);
     const QImage greyed = f.button->grab().toImage();
     EXPECT_EQ(greyed.pixelColor(24, 24), ToQColor(GetSysColor(COLOR_GRAYTEXT)));
+    EXPECT_EQ(greyed.pixelColor(20, 20), ToQColor(GetSysColor(COLOR_BTNFACE)));
 }

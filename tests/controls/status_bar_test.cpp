@@ -287,3 +287,20 @@ TEST(StatusBar, GrabShowsTheColoursAndTheProgressFill)
     EXPECT_EQ(picture.pixelColor(f.bar->Pane(2)->itemRect.center()), QColor(255, 255, 0));
     EXPECT_EQ(picture.pixelColor(0, 0), QColor(200, 220, 240));
 }
+
+TEST(StatusBar, OneIconGivenToTwoPanesStaysWithTheOtherWhenOneIsReplaced)
+{
+    BarFixture f;
+    f.bar->AddPane(2, 0, 0, 60, false);
+    f.bar->AddPane(3, 0, 0, 60, true);
+    const QIcon shared = CreateSolidColourIcon(13, 13, 0, 160, 0);
+    f.bar->SetPaneIcon(0, shared);
+    f.bar->SetPaneIcon(1, shared);
+    f.bar->SetPaneIcon(0, CreateSolidColourIcon(13, 13, 160, 0, 0));
+    const QImage picture = f.bar->grab().toImage();
+    const QRect second = f.bar->Pane(1)->itemRect;
+    // The icon sits at (1, 1) inside the pane's 1-pixel border.
+    EXPECT_EQ(picture.pixelColor(second.left() + 1 + 1 + 6, second.top() + 1 + 1 + 6), QColor(0, 160, 0));
+    const QRect first = f.bar->Pane(0)->itemRect;
+    EXPECT_EQ(picture.pixelColor(first.left() + 1 + 1 + 6, first.top() + 1 + 1 + 6), QColor(160, 0, 0));
+}
