@@ -90,7 +90,9 @@ QSize CStatusBarEx::sizeHint() const
 
 void CStatusBarEx::AddPane(uint32_t id, uint32_t style, uint32_t flags, int16_t width, bool apply)
 {
-    if (FindPaneById(id) < 0) {
+    if (FindPaneById(id) >= 0)
+        return;
+    {
         STR_STATUS_PANE pane;
         pane.id = id;
         pane.style = style | SBPS_OWNERDRAW;
@@ -101,8 +103,6 @@ void CStatusBarEx::AddPane(uint32_t id, uint32_t style, uint32_t flags, int16_t 
             pane.displayText = *text;
         }
         m_panes.push_back(std::move(pane));
-    } else if (!apply) {
-        return;
     }
     if (!apply)
         return;

@@ -172,3 +172,23 @@ TEST(EllipticButton, PressedPictureShiftsByOnePixelAndDisabledTurnsGrey)
     EXPECT_EQ(greyed.pixelColor(24, 24), ToQColor(GetSysColor(COLOR_GRAYTEXT)));
     EXPECT_EQ(greyed.pixelColor(20, 20), ToQColor(GetSysColor(COLOR_BTNFACE)));
 }
+
+TEST(EllipticButton, DraggingAcrossTheEdgeShiftsThePictureOnlyWhileInside)
+{
+    ButtonFixture f;
+    QImage marked = Solid(QColor(200, 0, 0));
+    marked.setPixelColor(20, 20, QColor(Qt::black));
+    f.button->SetBitmaps(f.normal, f.hover, marked, {}, {});
+    f.Mouse(QEvent::MouseButtonPress, QPoint(24, 24), Qt::LeftButton);
+    f.Mouse(QEvent::MouseMove, QPoint(3, 3), Qt::LeftButton); // a corner: outside the ellipse
+    EXPECT_EQ(f.button->Pressed(), 0);
+    EXPECT_EQ(f.button->grab().toImage().pixelColor(24, 24), QColor(Qt::black)) << "not shifted";
+    f.Mouse(QEvent::MouseMove, QPoint(20, 20), Qt::LeftButton);
+    EXPECT_EQ(f.button->Pressed(), 1);
+    EXPECT_EQ(f.button->grab().toImage().pixelColor(25, 25), QColor(Qt::black));
+    f.Mouse(QEvent::MouseMove, QPoint(80, 80), Qt::LeftButton); // off the button
+    EXPECT_EQ(f.button->Pressed(), 0);
+    f.Mouse(QEvent::MouseButtonRelease, QPoint(80, 80), Qt::NoButton);
+    EXPECT_EQ(f.clicks, 0);
+    EXPECT_FALSE(f.button->isDown());
+}

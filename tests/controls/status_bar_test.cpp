@@ -304,3 +304,20 @@ TEST(StatusBar, OneIconGivenToTwoPanesStaysWithTheOtherWhenOneIsReplaced)
     const QRect first = f.bar->Pane(0)->itemRect;
     EXPECT_EQ(picture.pixelColor(first.left() + 1 + 1 + 6, first.top() + 1 + 1 + 6), QColor(160, 0, 0));
 }
+
+TEST(StatusBar, EachPaneShowsItsOwnCursor)
+{
+    BarFixture f;
+    f.bar->AddPane(2, 0, 0, 60, false);
+    f.bar->AddPane(3, 0, 0, 60, true);
+    f.bar->SetPaneCursorById(3, QCursor(Qt::PointingHandCursor));
+    auto move = [&f](QPoint at) {
+        QMouseEvent event(QEvent::MouseMove, QPointF(at), QPointF(f.bar->mapToGlobal(at)), Qt::NoButton, Qt::NoButton,
+                          Qt::NoModifier);
+        QApplication::sendEvent(f.bar, &event);
+    };
+    move(f.Centre(1));
+    EXPECT_EQ(f.bar->cursor().shape(), Qt::PointingHandCursor);
+    move(f.Centre(0));
+    EXPECT_EQ(f.bar->cursor().shape(), Qt::ArrowCursor);
+}
