@@ -1,47 +1,13 @@
 #include "controls/key_toggles.h"
 #include "controls/key_toggles_x11.h"
 
-#include <QCoreApplication>
-#include <QGuiApplication>
-#include <QKeyEvent>
-#include <QPointer>
+#include "system/gui/keyboard_input.h"
 
-#include <string>
+#include <QGuiApplication>
+
+#include <array>
 
 namespace {
-
-// Counts the presses of Insert that reach this program, once per event.
-class InsertTracker final : public QObject
-{
-public:
-    bool on = false;
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (event->type() == QEvent::KeyPress && event != m_last) {
-            m_last = event;
-            auto* key = static_cast<QKeyEvent*>(event);
-            if (key->key() == Qt::Key_Insert && !key->isAutoRepeat())
-                on = !on;
-        }
-        return QObject::eventFilter(watched, event);
-    }
-
-private:
-    const QEvent* m_last = nullptr;
-};
-
-InsertTracker* Tracker()
-{
-    static QPointer<InsertTracker> tracker;
-    if (!tracker && QCoreApplication::instance()) {
-        tracker = new InsertTracker;
-        tracker->setParent(QCoreApplication::instance());
-        QCoreApplication::instance()->installEventFilter(tracker);
-    }
-    return tracker;
-}
 
 KeyToggleReader& Reader()
 {
@@ -49,13 +15,12 @@ KeyToggleReader& Reader()
     return reader;
 }
 
-} // namespace
-
-static std::optional<bool> DefaultToggle(uint16_t virtualKey)
+std::optional<bool> DefaultToggle(uint16_t virtualKey)
 {
     if (virtualKey == VK_INSERT) {
-        InsertTracker* tracker = Tracker();
-        return tracker ? std::optional<bool>(tracker->on) : std::nullopt;
+        std::array<int, 258> states{};
+        GetAllKeyStates(states);
+        return states[VK_INSERT] == 2;
     }
     const char* name = virtualKey == VK_CAPITAL ? "Caps Lock"
                        : virtualKey == VK_NUMLOCK ? "Num Lock"
@@ -69,6 +34,8 @@ static std::optional<bool> DefaultToggle(uint16_t virtualKey)
 #endif
     return std::nullopt;
 }
+
+} // namespace
 
 std::optional<bool> ReadKeyToggle(uint16_t virtualKey)
 {

@@ -299,44 +299,37 @@ void CStatusBarEx::SetPaneBkColor(uint32_t id, int red, int green, int blue, boo
 
 void CStatusBarEx::SetPaneIconX(uint32_t id, int16_t x)
 {
-    if (STR_STATUS_PANE* pane = PaneById(id))
-        pane->iconX = x;
+    SetPaneField(id, &STR_STATUS_PANE::iconX, x);
 }
 
 void CStatusBarEx::SetPaneIconY(uint32_t id, int16_t y)
 {
-    if (STR_STATUS_PANE* pane = PaneById(id))
-        pane->iconY = y;
+    SetPaneField(id, &STR_STATUS_PANE::iconY, y);
 }
 
 void CStatusBarEx::SetPaneSecondIconX(uint32_t id, int16_t x)
 {
-    if (STR_STATUS_PANE* pane = PaneById(id))
-        pane->secondIconX = x;
+    SetPaneField(id, &STR_STATUS_PANE::secondIconX, x);
 }
 
 void CStatusBarEx::SetPaneSecondIconY(uint32_t id, int16_t y)
 {
-    if (STR_STATUS_PANE* pane = PaneById(id))
-        pane->secondIconY = y;
+    SetPaneField(id, &STR_STATUS_PANE::secondIconY, y);
 }
 
 void CStatusBarEx::SetPaneProgress(uint32_t id, int16_t percent)
 {
-    if (STR_STATUS_PANE* pane = PaneById(id))
-        pane->progress = percent;
+    SetPaneField(id, &STR_STATUS_PANE::progress, percent);
 }
 
 void CStatusBarEx::SetPaneProgressColor(uint32_t id, COLORREF colour)
 {
-    if (STR_STATUS_PANE* pane = PaneById(id))
-        pane->progressColour = colour;
+    SetPaneField(id, &STR_STATUS_PANE::progressColour, colour);
 }
 
 void CStatusBarEx::SetPaneTextHold(uint32_t id, int32_t ticks)
 {
-    if (STR_STATUS_PANE* pane = PaneById(id))
-        pane->textHold = ticks;
+    SetPaneField(id, &STR_STATUS_PANE::textHold, ticks);
 }
 
 void CStatusBarEx::SetPaneBlinkText(uint32_t id, bool on)
@@ -431,7 +424,13 @@ void CStatusBarEx::SetPaneIcon(int index, const QIcon& icon)
     pane.iconWidth = 0;
     pane.iconHeight = 0;
     GetIconSize(icon, pane.iconWidth, pane.iconHeight);
-    pane.displayedIcon = icon;
+    ShowImageChange(index);
+}
+
+void CStatusBarEx::ShowImageChange(int index)
+{
+    STR_STATUS_PANE& pane = m_panes[static_cast<size_t>(index)];
+    pane.displayedIcon = pane.icon;
     pane.blinkIcon = false;
     EnsureFont();
     RepaintPane(index, true);
@@ -456,12 +455,7 @@ void CStatusBarEx::SetPaneSecondIcon(uint32_t id, const QIcon& icon)
     pane.secondIconWidth = 0;
     pane.secondIconHeight = 0;
     GetIconSize(icon, pane.secondIconWidth, pane.secondIconHeight);
-    pane.displayedIcon = pane.icon;
-    pane.blinkIcon = false;
-    EnsureFont();
-    RepaintPane(index, true);
-    if (pane.flags & SBPF_FITTOTEXT)
-        FitPaneToText(index);
+    ShowImageChange(index);
 }
 
 void CStatusBarEx::SetPaneBitmap(int index, const QImage& bitmap)
@@ -475,12 +469,7 @@ void CStatusBarEx::SetPaneBitmap(int index, const QImage& bitmap)
     pane.iconWidth = 0;
     pane.iconHeight = 0;
     GetBitmapSize(bitmap, pane.iconWidth, pane.iconHeight);
-    pane.displayedIcon = pane.icon;
-    pane.blinkIcon = false;
-    EnsureFont();
-    RepaintPane(index, true);
-    if (pane.flags & SBPF_FITTOTEXT)
-        FitPaneToText(index);
+    ShowImageChange(index);
 }
 
 void CStatusBarEx::SetPaneWindow(uint32_t id, QWidget* child)

@@ -166,6 +166,14 @@ private:
     void DrawItem(QPainter& painter, int index, const QRect& rect);
     void StartKeyTimer();
     void StopAnimation(STR_STATUS_PANE& pane);
+    // After a new icon, second icon or bitmap: shown steadily, drawn at once, fitted when asked.
+    void ShowImageChange(int index);
+    template <typename T>
+    void SetPaneField(uint32_t id, T STR_STATUS_PANE::*field, T value)
+    {
+        if (STR_STATUS_PANE* pane = PaneById(id))
+            pane->*field = value;
+    }
 
     std::vector<STR_STATUS_PANE> m_panes;
     int m_shownPanes = 0; // panes known to the bar's layout (those applied)

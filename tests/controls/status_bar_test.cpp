@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QFontMetrics>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -320,4 +321,20 @@ TEST(StatusBar, EachPaneShowsItsOwnCursor)
     EXPECT_EQ(f.bar->cursor().shape(), Qt::PointingHandCursor);
     move(f.Centre(0));
     EXPECT_EQ(f.bar->cursor().shape(), Qt::ArrowCursor);
+}
+
+TEST(StatusBar, InsertPaneFollowsThePressesOfInsert)
+{
+    SetKeyToggleReader({});
+    BarFixture f;
+    f.bar->AddPane(2, kMainPaneStyle, 0, 0, false);
+    f.bar->AddPane(23, 0, PaneInsert, 30, true);
+    f.bar->TickKeyTimer();
+    const bool before = f.bar->Pane(1)->displayText == u"OVR";
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Insert, Qt::NoModifier);
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_Insert, Qt::NoModifier);
+    QApplication::sendEvent(&f.owner, &press);
+    QApplication::sendEvent(&f.owner, &release);
+    f.bar->TickKeyTimer();
+    EXPECT_EQ(f.bar->Pane(1)->displayText == u"OVR", !before);
 }
