@@ -77,11 +77,6 @@ const STR_STATUS_PANE* CStatusBarEx::PaneById(uint32_t id) const
     return Pane(FindPaneById(id));
 }
 
-int CStatusBarEx::IndexOf(const STR_STATUS_PANE* pane) const
-{
-    return pane ? static_cast<int>(pane - m_panes.data()) : -1;
-}
-
 QSize CStatusBarEx::sizeHint() const
 {
     const QFontMetrics metrics(m_font ? *m_font : font());
@@ -222,7 +217,9 @@ void CStatusBarEx::FitPaneToText(int index)
     if (!m_font || index < 0 || index >= PaneCount())
         return;
     STR_STATUS_PANE& pane = m_panes[static_cast<size_t>(index)];
-    if (pane.measureCount < 3) {
+    // After three measurements the extent of the last drawing is used; a hidden bar draws
+    // nothing, so there the text is always measured, or its width would stay that of an old text.
+    if (pane.measureCount < 3 || !isVisible()) {
         const QFontMetrics metrics(*m_font);
         const QString text = ToQString(pane.displayText);
         pane.extentCx = metrics.horizontalAdvance(text);

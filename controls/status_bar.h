@@ -154,9 +154,9 @@ protected:
     void timerEvent(QTimerEvent* event) override;
 
 private:
-    STR_STATUS_PANE* PaneById(uint32_t id); // by the shown panes first, then by the list
+    // The pane of the id in the pane list, shown or not; null when none.
+    STR_STATUS_PANE* PaneById(uint32_t id);
     const STR_STATUS_PANE* PaneById(uint32_t id) const;
-    int IndexOf(const STR_STATUS_PANE* pane) const;
     void EnsureFont();
     void LayoutPanes();
     void RepaintPane(int index, bool now);

@@ -203,6 +203,11 @@ TEST(StatusBar, FitToTextPanesTakeTheWidthOfTheirTextAndIcon)
     f.bar->SetPaneIcon(1, CreateSolidColourIcon(13, 13, 0, 128, 0));
     EXPECT_EQ(f.bar->Pane(1)->width, metrics.horizontalAdvance(QStringLiteral("1234 messages")) + 13 + 3);
     EXPECT_EQ(f.bar->Pane(1)->iconWidth, 13);
+
+    // Texts changed many times before the bar is ever shown still fit their pane.
+    for (const char16_t* text : {u"1", u"22", u"333", u"4444", u"a much longer text"})
+        f.bar->SetPaneText(1, text);
+    EXPECT_EQ(f.bar->Pane(1)->width, metrics.horizontalAdvance(QStringLiteral("a much longer text")) + 13 + 3);
 }
 
 TEST(StatusBar, KeyStatePanesFollowTheKeyboardEveryTick)
