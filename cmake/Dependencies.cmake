@@ -22,3 +22,8 @@ endif()
 if(PRVX_BUILD_BENCH AND NOT PRVX_SANITIZE)
   find_package(benchmark REQUIRED)
 endif()
+# The program's pictures are SVG; the lock-key panes of the status bar read the X keyboard.
+if(PRVX_WITH_QT)
+  find_package(Qt6 REQUIRED COMPONENTS Svg)
+  find_package(X11 REQUIRED)
+endif()
