@@ -56,9 +56,11 @@ constexpr MimeReadOptions kMimeReadDefault = 0;
 // what the file says, as far as the mode reads it: a header-only load fills the root's fields
 // and kind only. The saved files are the caller's to delete. A failed load leaves whatever it
 // had read so far, and its saved files listed.
-// After a post-parse step (the load's mode runs them, or a caller does): the lists of
-// attachments and embedded files, the image lists and the body bytes are what the step says;
-// the part tree and the header fields are unchanged unless the step names them.
+// After a post-parse step (PostParse runs them for the display modes; a caller may run one
+// alone): ReadAttachmentList and ReadEmbeddedList add the files the message names in its
+// fields (only files this load wrote) to attachments and embedded; StoreBodyBytes sets a body's
+// bytes from its text; MoveEmbeddedToAttachments moves the embedded records. The part tree,
+// the header fields and the texts stay as the load left them.
 // After a compose (Compose, ComposeSimple, ComposeFull, FlattenForStorage): the part tree
 // and the header fields are rebuilt from the texts, the file lists and the options, ready to
 // be written (SaveToFile, AppendToMailbox); header lengths and the kept saved contents belong
