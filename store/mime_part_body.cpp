@@ -631,19 +631,13 @@ std::string_view AttributeName(std::string_view before)
     return before.substr(start, end - start);
 }
 
-// The segments of an RFC 2231 parameter (name*, name*0*, name*1, ...), in the order of their
-// numbers; the extended ones (their attribute ends in "*") are percent-decoded, and the first
-// one's charset and language go. The bytes are read in that charset and given as UTF-8; empty
-// when the value has no such parameter.
-std::string GetExtendedParameterUtf8(std::string_view text, std::string_view name)
+// The walk of GetHeaderParameter, over the bytes: ";"-separated segments, a ";" inside a
+// quoted string separating nothing. For each "attribute=value" segment, visit(attribute, text,
+// valueStart, valueEnd, quoted) is called, the value's leading blanks skipped (a quoted value
+// ends after its closing quote, another at the next ";"); the walk stops when it returns true.
+template <typename Visit>
+void WalkParameters(std::string_view text, Visit visit)
 {
-    struct Segment
-    {
-        std::string value;
-        bool extended = false;
-    };
-    std::map<unsigned, Segment> segments;
-    constexpr unsigned kMaxSegments = 1000;
     std::size_t start = 0;
     while (start < text.size())
     {
@@ -659,27 +653,43 @@ std::string GetExtendedParameterUtf8(std::string_view text, std::string_view nam
         std::size_t valueStart = i + 1;
         while (valueStart < text.size() && IsFoldingSpace(text[valueStart]))
             ++valueStart;
-        std::size_t end = valueStart;
+        const bool quoted = valueStart < text.size() && text[valueStart] == '"';
+        const std::size_t end = quoted ? QuotedStringEnd(text, valueStart) : std::min(text.find(';', valueStart), text.size());
+        if (visit(attribute, valueStart, end, quoted))
+            return;
+        // Skip what follows the value up to the next separator.
+        start = std::min(text.find(';', end), text.size()) + 1;
+    }
+}
+
+// The segments of an RFC 2231 parameter (name*, name*0*, name*1, ...), in the order of their
+// numbers; the extended ones (their attribute ends in "*") are percent-decoded, and the first
+// one's charset and language go. The bytes are read in that charset and given as UTF-8; empty
+// when the value has no such parameter.
+std::string GetExtendedParameterUtf8(std::string_view text, std::string_view name)
+{
+    struct Segment
+    {
         std::string value;
-        if (end < text.size() && text[end] == '"')
-        {
-            end = QuotedStringEnd(text, end);
+        bool extended = false;
+    };
+    std::map<unsigned, Segment> segments;
+    constexpr unsigned kMaxSegments = 1000;
+    WalkParameters(text, [&](std::string_view attribute, std::size_t valueStart, std::size_t end, bool quoted) {
+        std::string value;
+        if (quoted)
             value = QuotedStringContent(text, valueStart, end);
-        }
         else
         {
-            end = std::min(text.find(';', end), text.size());
             std::string_view raw = text.substr(valueStart, end - valueStart);
             while (!raw.empty() && IsFoldingSpace(raw.back()))
                 raw.remove_suffix(1);
             value = raw;
         }
-        start = std::min(text.find(';', end), text.size()) + 1;
-
         // name*, name*N or name*N*
         if (attribute.size() < name.size() + 1 || !EqualsFoldingAZ(attribute.substr(0, name.size()), name) ||
             attribute[name.size()] != '*')
-            continue;
+            return false;
         std::string_view rest = attribute.substr(name.size() + 1);
         Segment segment;
         unsigned number = 0;
@@ -692,14 +702,15 @@ std::string GetExtendedParameterUtf8(std::string_view text, std::string_view nam
                 rest.remove_suffix(1);
             if (rest.empty() || rest.size() > 4 ||
                 !std::all_of(rest.begin(), rest.end(), [](char c) { return c >= '0' && c <= '9'; }))
-                continue;
+                return false;
             number = static_cast<unsigned>(std::stoul(std::string(rest)));
             if (number >= kMaxSegments)
-                continue;
+                return false;
         }
         segment.value = std::move(value);
         segments.try_emplace(number, std::move(segment));
-    }
+        return false;
+    });
     if (segments.empty() || segments.begin()->first != 0)
         return {};
 
@@ -750,48 +761,23 @@ std::string GetFieldParameter(const std::string& value, const std::string& name)
         return GetHeaderParameterA(value, name);
     if (name.empty())
         return {};
-    // The same walk as GetHeaderParameter's, over the bytes: ";"-separated segments, a ";"
-    // inside a quoted string separating nothing.
     const std::string_view text(value);
-    std::size_t start = 0;
-    while (start < text.size())
-    {
-        std::size_t i = start;
-        while (i < text.size() && text[i] != ';' && text[i] != '=')
-            i = text[i] == '"' ? QuotedStringEnd(text, i) : i + 1;
-        if (i >= text.size() || text[i] != '=')
-        {
-            start = i + 1;
-            continue;
-        }
-        const std::size_t equals = i;
-        const bool wanted = EqualsFoldingAZ(AttributeName(text.substr(start, equals - start)), name);
-        std::size_t valueStart = equals + 1;
-        while (valueStart < text.size() && IsFoldingSpace(text[valueStart]))
-            ++valueStart;
-        std::size_t end = valueStart;
-        if (end < text.size() && text[end] == '"')
-        {
-            end = QuotedStringEnd(text, end);
-            if (wanted)
-                return QuotedStringContent(text, valueStart, end);
-        }
+    std::string found;
+    WalkParameters(text, [&](std::string_view attribute, std::size_t valueStart, std::size_t end, bool quoted) {
+        if (!EqualsFoldingAZ(attribute, name))
+            return false;
+        if (quoted)
+            found = QuotedStringContent(text, valueStart, end);
         else
         {
-            end = std::min(text.find(';', end), text.size());
-            if (wanted)
-            {
-                const std::string_view found = text.substr(valueStart, end - valueStart);
-                const std::size_t first = found.find_first_not_of('"');
-                if (first == std::string_view::npos)
-                    return {};
-                return std::string(found.substr(first, found.find_last_not_of('"') + 1 - first));
-            }
+            const std::string_view raw = text.substr(valueStart, end - valueStart);
+            const std::size_t first = raw.find_first_not_of('"');
+            if (first != std::string_view::npos)
+                found = raw.substr(first, raw.find_last_not_of('"') + 1 - first);
         }
-        // Skip what follows the value up to the next separator.
-        start = std::min(text.find(';', end), text.size()) + 1;
-    }
-    return {};
+        return true;
+    });
+    return found;
 }
 
 std::string GetFieldMainValue(const std::string& value)

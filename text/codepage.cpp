@@ -290,7 +290,10 @@ int CodePageFromConverterName(std::string_view name)
     return 0;
 }
 
-bool DecodeCodePage(int codePage, std::string_view bytes, std::u16string& out)
+namespace {
+
+// DecodeCodePage, and with keepBytes its lossless form.
+bool DecodeBytes(int codePage, std::string_view bytes, std::u16string& out, bool keepBytes)
 {
     out.clear();
     if (!IsValidCodePage(codePage) || !FitsInt32(bytes.size()))
@@ -303,36 +306,8 @@ bool DecodeCodePage(int codePage, std::string_view bytes, std::u16string& out)
         // The bytes are widened while they are checked; the first non-ASCII block sends them on.
         if (WidenAscii(bytes, out))
             return true;
-        // UTF-8 never needs more units than bytes.
-        return ConvertInto(out, length, [&](char16_t* buffer, int32_t capacity, UErrorCode& status) {
-            int32_t produced = 0;
-            u_strFromUTF8WithSub(reinterpret_cast<UChar*>(buffer), capacity, &produced, bytes.data(), length,
-                                 0xFFFD, nullptr, &status);
-            return produced;
-        });
-    }
-    UConverter* cnv = ConverterFor(codePage);
-    if (cnv == nullptr)
-        return false;
-    return ConvertInto(out, length * 2 + 2, [&](char16_t* buffer, int32_t capacity, UErrorCode& status) {
-        ucnv_reset(cnv);
-        return ucnv_toUChars(cnv, reinterpret_cast<UChar*>(buffer), capacity, bytes.data(), length, &status);
-    });
-}
-
-bool DecodeCodePageKeepingBytes(int codePage, std::string_view bytes, std::u16string& out)
-{
-    out.clear();
-    if (!IsValidCodePage(codePage) || !FitsInt32(bytes.size()))
-        return false;
-    if (bytes.empty())
-        return true;
-    const auto length = static_cast<int32_t>(bytes.size());
-    if (codePage == kCodePageUtf8) {
-        if (WidenAscii(bytes, out))
-            return true;
-        // Valid UTF-8 takes the fast conversion; only bytes that do not decode send the text
-        // through the converter that keeps them.
+        // UTF-8 never needs more units than bytes. Bytes that do not decode send a lossless
+        // decoding on through the converter that keeps them.
         int32_t substitutions = 0;
         const bool converted = ConvertInto(out, length, [&](char16_t* buffer, int32_t capacity, UErrorCode& status) {
             int32_t produced = 0;
@@ -340,26 +315,41 @@ bool DecodeCodePageKeepingBytes(int codePage, std::string_view bytes, std::u16st
                                  0xFFFD, &substitutions, &status);
             return produced;
         });
-        if (converted && substitutions == 0)
-            return true;
+        if (!keepBytes || (converted && substitutions == 0))
+            return converted;
     }
     UConverter* cnv = ConverterFor(codePage);
     if (cnv == nullptr)
         return false;
     UConverterToUCallback previous = nullptr;
     const void* previousContext = nullptr;
-    UErrorCode status = U_ZERO_ERROR;
-    ucnv_setToUCallBack(cnv, ToUnicodeKeepingBytes, nullptr, &previous, &previousContext, &status);
-    if (U_FAILURE(status))
-        return false;
-    // Each byte gives at most two units (UTF-8's four-byte characters give two).
-    const bool converted = ConvertInto(out, length * 2 + 2, [&](char16_t* buffer, int32_t capacity, UErrorCode& code) {
+    if (keepBytes) {
+        UErrorCode status = U_ZERO_ERROR;
+        ucnv_setToUCallBack(cnv, ToUnicodeKeepingBytes, nullptr, &previous, &previousContext, &status);
+        if (U_FAILURE(status))
+            return false;
+    }
+    const bool converted = ConvertInto(out, length * 2 + 2, [&](char16_t* buffer, int32_t capacity, UErrorCode& status) {
         ucnv_reset(cnv);
-        return ucnv_toUChars(cnv, reinterpret_cast<UChar*>(buffer), capacity, bytes.data(), length, &code);
+        return ucnv_toUChars(cnv, reinterpret_cast<UChar*>(buffer), capacity, bytes.data(), length, &status);
     });
-    status = U_ZERO_ERROR;
-    ucnv_setToUCallBack(cnv, previous, previousContext, nullptr, nullptr, &status);
+    if (keepBytes) {
+        UErrorCode status = U_ZERO_ERROR;
+        ucnv_setToUCallBack(cnv, previous, previousContext, nullptr, nullptr, &status);
+    }
     return converted;
+}
+
+} // namespace
+
+bool DecodeCodePage(int codePage, std::string_view bytes, std::u16string& out)
+{
+    return DecodeBytes(codePage, bytes, out, false);
+}
+
+bool DecodeCodePageKeepingBytes(int codePage, std::string_view bytes, std::u16string& out)
+{
+    return DecodeBytes(codePage, bytes, out, true);
 }
 
 bool EncodeCodePage(int codePage, std::u16string_view text, std::string& out)
