@@ -77,7 +77,8 @@ bool ReadAt(int fd, std::string& buffer, uint64_t offset)
 {
     size_t done = 0;
     while (done < buffer.size()) {
-        ssize_t count = pread(fd, buffer.data() + done, buffer.size() - done, static_cast<off_t>(offset + done));
+        ssize_t count =
+            pread(fd, buffer.data() + done, buffer.size() - done, static_cast<off_t>(offset + done));
         if (count < 0 && errno == EINTR)
             continue;
         if (count <= 0)
@@ -217,7 +218,8 @@ JET_ERR CEseFile::ReadPage(uint32_t number, uint32_t objid, Page& page)
     page.headerSize = large ? kLargePageHeaderSize : kPageHeaderSize;
     page.largeTags = large;
     page.tagCount = Le16(page.bytes, 34) & kTagCountMask;
-    if (Le32(page.bytes, 24) != objid || page.headerSize + 4 * page.tagCount > m_pageSize || page.tagCount == 0)
+    if (Le32(page.bytes, 24) != objid || page.headerSize + 4 * page.tagCount > m_pageSize ||
+        page.tagCount == 0)
         return JET_errDatabaseCorrupted;
     // Tag 0, the page's key prefix or the root's header, is read by every reader of the page.
     std::string_view header;
@@ -271,41 +273,41 @@ JET_ERR CEseFile::ReadCatalog()
     m_tables.clear();
     std::map<uint32_t, std::map<uint32_t, uint32_t>> columns;
     std::map<uint32_t, std::pair<uint32_t, uint32_t>> longValues; // table -> objid, root
-    JET_ERR result = WalkTree(
-        kCatalogRootPage, kCatalogObjid,
-        [&](const Page&, uint32_t, const std::string&, std::string_view record) -> JET_ERR {
-            if (record.size() < 4)
-                return JET_errDatabaseCorrupted;
-            const unsigned lastFixed = static_cast<unsigned char>(record[0]);
-            const unsigned lastVariable = static_cast<unsigned char>(record[1]);
-            const size_t variableOffset = Le16(record, 2);
-            if (lastFixed < kCatalogFlagsColumn || record.size() < kCatalogFixedEnd)
-                return JET_errDatabaseCorrupted;
-            const uint32_t tableObjid = Le32(record, 4);
-            const uint32_t type = Le16(record, 8);
-            const uint32_t id = Le32(record, 10);
-            const uint32_t typeOrRoot = Le32(record, 14);
-            const uint32_t flags = Le32(record, 22);
-            if (type == kCatalogColumn) {
-                columns[tableObjid][id] = flags;
-            } else if (type == kCatalogLongValue) {
-                longValues[tableObjid] = {id, typeOrRoot};
-            } else if (type == kCatalogTable) {
-                // The name: the first variable column, its end offset first in the size array.
-                if (lastVariable < kFirstVariableColumn || variableOffset + 2 > record.size())
-                    return JET_errDatabaseCorrupted;
-                const size_t variables = lastVariable - kFirstVariableColumn + 1;
-                const size_t dataStart = variableOffset + 2 * variables;
-                const uint32_t end = Le16(record, variableOffset);
-                if (dataStart > record.size() || (end & 0x8000) || dataStart + end > record.size())
-                    return JET_errDatabaseCorrupted;
-                STR_ESE_TABLE_TREES& table = m_tables[id];
-                table.name.assign(record.substr(dataStart, end));
-                table.objid = id;
-                table.dataRoot = typeOrRoot;
-            }
-            return JET_errSuccess;
-        });
+    JET_ERR result =
+        WalkTree(kCatalogRootPage, kCatalogObjid,
+                 [&](const Page&, uint32_t, const std::string&, std::string_view record) -> JET_ERR {
+                     if (record.size() < 4)
+                         return JET_errDatabaseCorrupted;
+                     const unsigned lastFixed = static_cast<unsigned char>(record[0]);
+                     const unsigned lastVariable = static_cast<unsigned char>(record[1]);
+                     const size_t variableOffset = Le16(record, 2);
+                     if (lastFixed < kCatalogFlagsColumn || record.size() < kCatalogFixedEnd)
+                         return JET_errDatabaseCorrupted;
+                     const uint32_t tableObjid = Le32(record, 4);
+                     const uint32_t type = Le16(record, 8);
+                     const uint32_t id = Le32(record, 10);
+                     const uint32_t typeOrRoot = Le32(record, 14);
+                     const uint32_t flags = Le32(record, 22);
+                     if (type == kCatalogColumn) {
+                         columns[tableObjid][id] = flags;
+                     } else if (type == kCatalogLongValue) {
+                         longValues[tableObjid] = {id, typeOrRoot};
+                     } else if (type == kCatalogTable) {
+                         // The name: the first variable column, its end offset first in the size array.
+                         if (lastVariable < kFirstVariableColumn || variableOffset + 2 > record.size())
+                             return JET_errDatabaseCorrupted;
+                         const size_t variables = lastVariable - kFirstVariableColumn + 1;
+                         const size_t dataStart = variableOffset + 2 * variables;
+                         const uint32_t end = Le16(record, variableOffset);
+                         if (dataStart > record.size() || (end & 0x8000) || dataStart + end > record.size())
+                             return JET_errDatabaseCorrupted;
+                         STR_ESE_TABLE_TREES& table = m_tables[id];
+                         table.name.assign(record.substr(dataStart, end));
+                         table.objid = id;
+                         table.dataRoot = typeOrRoot;
+                     }
+                     return JET_errSuccess;
+                 });
     if (result != JET_errSuccess)
         return result;
     for (auto& [objid, table] : m_tables) {
@@ -365,7 +367,8 @@ JET_ERR CEseFile::ReadEntry(Location location, uint32_t objid, std::string_view&
     return m_cached->Entry(location.tag, key, data, tagFlags);
 }
 
-JET_ERR CEseFile::ReadLongValue(uint32_t objid, std::string_view identifier, bool compressed, std::string& value)
+JET_ERR CEseFile::ReadLongValue(uint32_t objid, std::string_view identifier, bool compressed,
+                                std::string& value)
 {
     value.clear();
     auto table = m_tables.find(objid);

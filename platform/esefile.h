@@ -27,7 +27,7 @@ struct STR_ESE_TABLE_TREES
     uint32_t objid = 0;
     uint32_t dataRoot = 0;
     uint32_t longValueObjid = 0;
-    uint32_t longValueRoot = 0; // 0: the table has no long-value tree
+    uint32_t longValueRoot = 0;               // 0: the table has no long-value tree
     std::map<uint32_t, uint32_t> columnFlags; // by column identifier
 };
 
@@ -78,7 +78,7 @@ class CEseFile
     uint32_t m_pageSize = 0;
     uint32_t m_revision = 0;
     uint32_t m_pageCount = 0;
-    std::map<uint32_t, STR_ESE_TABLE_TREES> m_tables; // by object identifier
+    std::map<uint32_t, STR_ESE_TABLE_TREES> m_tables;                 // by object identifier
     std::map<uint32_t, std::map<std::string, Location>> m_longValues; // by table, then page key
-    std::unique_ptr<Page> m_cached; // the page ReadEntry read last
+    std::unique_ptr<Page> m_cached;                                   // the page ReadEntry read last
 };

@@ -152,7 +152,7 @@ EseDecodeResult DecompressEseValue(std::string_view stored, std::string& plain)
         break;
     case kSchemeXpress:
         result = Byte(stored, 0) == (kSchemeXpress << 3) ? DecodeXpress(stored, plain)
-                                                          : EseDecodeResult::UnknownCompression;
+                                                         : EseDecodeResult::UnknownCompression;
         break;
     default:
         result = EseDecodeResult::UnknownCompression;
@@ -163,7 +163,8 @@ EseDecodeResult DecompressEseValue(std::string_view stored, std::string& plain)
     return result;
 }
 
-bool SplitEseMultiValue(std::string_view stored, EseMultiLayout layout, std::vector<STR_ESE_MULTI_ITEM>& items)
+bool SplitEseMultiValue(std::string_view stored, EseMultiLayout layout,
+                        std::vector<STR_ESE_MULTI_ITEM>& items)
 {
     items.clear();
     if (layout == EseMultiLayout::TwoValues) {

@@ -34,4 +34,5 @@ enum class EseMultiLayout {
 
 // Splits a multi-valued column's stored bytes into its values; false when the offsets do not
 // fit the bytes.
-bool SplitEseMultiValue(std::string_view stored, EseMultiLayout layout, std::vector<STR_ESE_MULTI_ITEM>& items);
+bool SplitEseMultiValue(std::string_view stored, EseMultiLayout layout,
+                        std::vector<STR_ESE_MULTI_ITEM>& items);

@@ -489,20 +489,21 @@ class CEsedbJetApi final : public IJetApi
             libesedb_record_get_value_data_size(table.record, column.index, &size, nullptr) != 1)
             return JET_errDatabaseCorrupted;
         std::string stored(size, '\0');
-        if (size && libesedb_record_get_value_data(table.record, column.index,
-                                                   reinterpret_cast<uint8_t*>(stored.data()), size, nullptr) != 1)
+        if (size &&
+            libesedb_record_get_value_data(table.record, column.index,
+                                           reinterpret_cast<uint8_t*>(stored.data()), size, nullptr) != 1)
             return JET_errDatabaseCorrupted;
         const bool compressed = (flags & LIBESEDB_VALUE_FLAG_COMPRESSED) != 0;
         if (!(flags & LIBESEDB_VALUE_FLAG_MULTI_VALUE)) {
             if (itagSequence > 1)
                 return JET_errSuccess;
-            return ReadStored(table, column, stored, (flags & LIBESEDB_VALUE_FLAG_LONG_VALUE) != 0, compressed,
-                              value);
+            return ReadStored(table, column, stored, (flags & LIBESEDB_VALUE_FLAG_LONG_VALUE) != 0,
+                              compressed, value);
         }
         std::vector<STR_ESE_MULTI_ITEM> items;
-        if (!SplitEseMultiValue(stored,
-                                (flags & kValueTwoValues) ? EseMultiLayout::TwoValues : EseMultiLayout::Offsets,
-                                items))
+        if (!SplitEseMultiValue(
+                stored, (flags & kValueTwoValues) ? EseMultiLayout::TwoValues : EseMultiLayout::Offsets,
+                items))
             return JET_errDatabaseCorrupted;
         if (itagSequence > items.size())
             return JET_errSuccess;
@@ -511,8 +512,8 @@ class CEsedbJetApi final : public IJetApi
         return ReadStored(table, column, item.bytes, item.separated, compressed && itagSequence == 1, value);
     }
 
-    static JET_ERR ReadStored(const Table& table, const Column& column, std::string_view stored, bool separated,
-                              bool compressed, std::string& value)
+    static JET_ERR ReadStored(const Table& table, const Column& column, std::string_view stored,
+                              bool separated, bool compressed, std::string& value)
     {
         if (separated)
             return table.pages->ReadLongValue(table.objid, stored, compressed || column.compressed, value);

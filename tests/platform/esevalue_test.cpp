@@ -20,7 +20,8 @@ std::string Bytes(std::initializer_list<int> values)
 // address sanitizer (a std::string may have room behind its last byte).
 struct ExactCopy
 {
-    explicit ExactCopy(const std::string& bytes) : size(bytes.size()), data(new char[bytes.size() ? bytes.size() : 1])
+    explicit ExactCopy(const std::string& bytes)
+        : size(bytes.size()), data(new char[bytes.size() ? bytes.size() : 1])
     {
         std::copy(bytes.begin(), bytes.end(), data.get());
     }
@@ -86,8 +87,8 @@ TEST(EseValueTest, XpressValueOfTheEngine)
 {
     // A long value's segment as the engine wrote it: 28 literals, then one match of 1023 bytes
     // at distance 1 whose length takes every continuation up to 16 bits.
-    const std::string stored = Bytes({0x18, 0x1b, 0x04, 0x0f, 0x00, 0x00, 0x00}) + "Long compressed ASCII text a" +
-                               Bytes({0x07, 0x00, 0x0f, 0xff, 0xfc, 0x03});
+    const std::string stored = Bytes({0x18, 0x1b, 0x04, 0x0f, 0x00, 0x00, 0x00}) +
+                               "Long compressed ASCII text a" + Bytes({0x07, 0x00, 0x0f, 0xff, 0xfc, 0x03});
     std::string plain;
     ASSERT_EQ(Decompress(stored, plain), EseDecodeResult::Ok);
     EXPECT_EQ(plain, "Long compressed ASCII text " + std::string(1024, 'a'));
@@ -105,13 +106,16 @@ TEST(EseValueTest, XpressMatchLengthsInEachForm)
         {"length in the match", Bytes({0x18, 12, 0, 0x00, 0x00, 0x00, 0x10}) + "abc" + Bytes({0x16, 0x00}),
          "abcabcabcabc"},
         {"two lengths sharing a half byte",
-         Bytes({0x18, 35, 0, 0x00, 0x00, 0x00, 0x60, 'a', 0x07, 0x00, 0xe0, 0x07, 0x00}), std::string(35, 'a')},
+         Bytes({0x18, 35, 0, 0x00, 0x00, 0x00, 0x60, 'a', 0x07, 0x00, 0xe0, 0x07, 0x00}),
+         std::string(35, 'a')},
         {"length in a byte", Bytes({0x18, 126, 0}) + flags1 + Bytes({'a', 0x07, 0x00, 0x0f, 100}),
          std::string(126, 'a')},
-        {"length in 16 bits", Bytes({0x18, 0xe9, 0x03}) + flags1 + Bytes({'a', 0x07, 0x00, 0x0f, 0xff, 0xe5, 0x03}),
+        {"length in 16 bits",
+         Bytes({0x18, 0xe9, 0x03}) + flags1 + Bytes({'a', 0x07, 0x00, 0x0f, 0xff, 0xe5, 0x03}),
          std::string(1001, 'a')},
         {"length in 32 bits",
-         Bytes({0x18, 0xd1, 0x07}) + flags1 + Bytes({'a', 0x07, 0x00, 0x0f, 0xff, 0x00, 0x00, 0xcd, 0x07, 0x00, 0x00}),
+         Bytes({0x18, 0xd1, 0x07}) + flags1 +
+             Bytes({'a', 0x07, 0x00, 0x0f, 0xff, 0x00, 0x00, 0xcd, 0x07, 0x00, 0x00}),
          std::string(2001, 'a')},
     };
     for (const Case& c : cases) {
@@ -145,12 +149,14 @@ TEST(EseValueTest, DamagedAndUnknownHeadersNeverReadPastTheValue)
          EseDecodeResult::Damaged},
         {"match longer than the declared size", Bytes({0x18, 0x05, 0x00}) + flags1 + Bytes({'a', 0x06, 0x00}),
          EseDecodeResult::Damaged},
-        {"match cut short", Bytes({0x18, 0x05, 0x00}) + flags1 + Bytes({'a', 0x00}), EseDecodeResult::Damaged},
+        {"match cut short", Bytes({0x18, 0x05, 0x00}) + flags1 + Bytes({'a', 0x00}),
+         EseDecodeResult::Damaged},
         {"half byte missing", Bytes({0x18, 0x20, 0x00}) + flags1 + Bytes({'a', 0x07, 0x00}),
          EseDecodeResult::Damaged},
         {"length byte missing", Bytes({0x18, 0x40, 0x00}) + flags1 + Bytes({'a', 0x07, 0x00, 0x0f}),
          EseDecodeResult::Damaged},
-        {"16-bit length cut short", Bytes({0x18, 0xe9, 0x03}) + flags1 + Bytes({'a', 0x07, 0x00, 0x0f, 0xff, 0xe5}),
+        {"16-bit length cut short",
+         Bytes({0x18, 0xe9, 0x03}) + flags1 + Bytes({'a', 0x07, 0x00, 0x0f, 0xff, 0xe5}),
          EseDecodeResult::Damaged},
         {"16-bit length below its minimum",
          Bytes({0x18, 0xe9, 0x03}) + flags1 + Bytes({'a', 0x07, 0x00, 0x0f, 0xff, 0x05, 0x00}),
@@ -159,7 +165,8 @@ TEST(EseValueTest, DamagedAndUnknownHeadersNeverReadPastTheValue)
          Bytes({0x18, 0xd1, 0x07}) + flags1 + Bytes({'a', 0x07, 0x00, 0x0f, 0xff, 0x00, 0x00, 0xcd, 0x07}),
          EseDecodeResult::Damaged},
         {"32-bit length beyond the declared size",
-         Bytes({0x18, 0xd1, 0x07}) + flags1 + Bytes({'a', 0x07, 0x00, 0x0f, 0xff, 0x00, 0x00, 0xff, 0xff, 0xff, 0x7f}),
+         Bytes({0x18, 0xd1, 0x07}) + flags1 +
+             Bytes({'a', 0x07, 0x00, 0x0f, 0xff, 0x00, 0x00, 0xff, 0xff, 0xff, 0x7f}),
          EseDecodeResult::Damaged},
         {"no compression", Bytes({0x00, 'a', 'b'}), EseDecodeResult::UnknownCompression},
         {"Xpress header with other low bits", Bytes({0x19, 0x01, 0x00, 0, 0, 0, 0, 'a'}),
@@ -220,12 +227,12 @@ TEST(EseValueTest, SplitsMultiValues)
     const std::pair<std::string, EseMultiLayout> damaged[] = {
         {"", EseMultiLayout::Offsets},
         {Bytes({6}), EseMultiLayout::Offsets},
-        {Bytes({5, 0, 8, 0, 9, 0}) + "abcdef", EseMultiLayout::Offsets}, // odd array size
-        {Bytes({0, 0}), EseMultiLayout::Offsets},                      // no values
-        {Bytes({6, 0, 9, 0, 8, 0}) + "abcdef", EseMultiLayout::Offsets}, // offsets going back
+        {Bytes({5, 0, 8, 0, 9, 0}) + "abcdef", EseMultiLayout::Offsets},  // odd array size
+        {Bytes({0, 0}), EseMultiLayout::Offsets},                         // no values
+        {Bytes({6, 0, 9, 0, 8, 0}) + "abcdef", EseMultiLayout::Offsets},  // offsets going back
         {Bytes({6, 0, 8, 0, 40, 0}) + "abcdef", EseMultiLayout::Offsets}, // offset past the end
         {Bytes({20, 0, 8, 0, 9, 0}) + "abcdef", EseMultiLayout::Offsets}, // array past the end
-        {Bytes({4, 0, 2, 0}) + "ab", EseMultiLayout::Offsets},           // offset inside the array
+        {Bytes({4, 0, 2, 0}) + "ab", EseMultiLayout::Offsets},            // offset inside the array
         {"", EseMultiLayout::TwoValues},
         {Bytes({5, 'a', 'b'}), EseMultiLayout::TwoValues},
     };

@@ -260,7 +260,8 @@ TEST_F(JetTest, CompressedColumnsReadLikeTheirUncompressedSiblings)
                     break;
                 ASSERT_EQ(result, 0);
                 for (const char* added : {"compressed ", "c "}) {
-                    std::string text = c.wide ? Utf16(std::u16string(added, added + std::strlen(added))) : added;
+                    std::string text =
+                        c.wide ? Utf16(std::u16string(added, added + std::strlen(added))) : added;
                     size_t at = value.find(text);
                     if (at != std::string::npos && (!c.wide || at % 2 == 0)) {
                         value.erase(at, text.size());
@@ -362,7 +363,8 @@ TEST_F(JetTest, ADamagedPageIsRefusedBeforeLibesedbReadsIt)
             EXPECT_EQ(attached, JET_errReadVerifyFailure);
         } else {
             ASSERT_EQ(attached, 0);
-            ASSERT_EQ(m_api->JetOpenDatabase(m_sesid, c.path.c_str(), nullptr, &m_dbid, JET_bitDbReadOnly), 0);
+            ASSERT_EQ(m_api->JetOpenDatabase(m_sesid, c.path.c_str(), nullptr, &m_dbid, JET_bitDbReadOnly),
+                      0);
             EXPECT_EQ(m_api->JetOpenTable(m_sesid, m_dbid, c.table, nullptr, 0, 0, &m_tableid),
                       JET_errReadVerifyFailure);
             EXPECT_EQ(GetJetOpenCounts(*m_api).tables, 0u);
@@ -385,11 +387,14 @@ TEST_F(JetTest, AByteChangedAnywhereIsRefusedOrHarmless)
         std::vector<const char*> columns;
         uint64_t pageSize;
     } cases[] = {
-        {WriteDatabase(FoldersDatabase(), "written.edb"), "Folders",
-         {"FLDCOL_ID", "FLDCOL_NAMEW", "FLDCOL_PATH", "FLDCOL_ACCOUNTID", "FLDCOL_PARENT"}, 8192},
-        {Sample("text.edb"), "text",
-         {"Id", "ASCII", "Unicode", "LongASCII", "LongUnicode", "LongCompressedASCII", "MaxLongCompressedASCII",
-          "MaxLongCompressedUnicode", "LongTinyCompressedUnicode"},
+        {WriteDatabase(FoldersDatabase(), "written.edb"),
+         "Folders",
+         {"FLDCOL_ID", "FLDCOL_NAMEW", "FLDCOL_PATH", "FLDCOL_ACCOUNTID", "FLDCOL_PARENT"},
+         8192},
+        {Sample("text.edb"),
+         "text",
+         {"Id", "ASCII", "Unicode", "LongASCII", "LongUnicode", "LongCompressedASCII",
+          "MaxLongCompressedASCII", "MaxLongCompressedUnicode", "LongTinyCompressedUnicode"},
          4096},
     };
     for (const Case& c : cases) {
