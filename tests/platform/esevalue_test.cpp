@@ -205,7 +205,8 @@ TEST(EseValueTest, EveryCutOfAValidValueFailsOrGivesAPrefix)
 TEST(EseValueTest, SplitsMultiValues)
 {
     std::vector<STR_ESE_MULTI_ITEM> items;
-    ASSERT_TRUE(SplitEseMultiValue(Bytes({6, 0, 8, 0, 9, 0}) + "abcdef", EseMultiLayout::Offsets, items));
+    const std::string three = Bytes({6, 0, 8, 0, 9, 0}) + "abcdef";
+    ASSERT_TRUE(SplitEseMultiValue(three, EseMultiLayout::Offsets, items));
     ASSERT_EQ(items.size(), 3u);
     EXPECT_EQ(items[0].bytes, "ab");
     EXPECT_EQ(items[1].bytes, "c");
@@ -213,13 +214,14 @@ TEST(EseValueTest, SplitsMultiValues)
     EXPECT_FALSE(items[0].separated);
 
     // Values kept in the long-value tree: their offsets carry the high bit.
-    ASSERT_TRUE(SplitEseMultiValue(Bytes({4, 0x80, 8, 0x80, 1, 0, 0, 0, 2, 0, 0, 0}), EseMultiLayout::Offsets,
-                                   items));
+    const std::string separated = Bytes({4, 0x80, 8, 0x80, 1, 0, 0, 0, 2, 0, 0, 0});
+    ASSERT_TRUE(SplitEseMultiValue(separated, EseMultiLayout::Offsets, items));
     ASSERT_EQ(items.size(), 2u);
     EXPECT_TRUE(items[0].separated && items[1].separated);
     EXPECT_EQ(items[1].bytes, Bytes({2, 0, 0, 0}));
 
-    ASSERT_TRUE(SplitEseMultiValue(Bytes({1, 0x00, 0xff}), EseMultiLayout::TwoValues, items));
+    const std::string two = Bytes({1, 0x00, 0xff});
+    ASSERT_TRUE(SplitEseMultiValue(two, EseMultiLayout::TwoValues, items));
     ASSERT_EQ(items.size(), 2u);
     EXPECT_EQ(items[0].bytes, Bytes({0x00}));
     EXPECT_EQ(items[1].bytes, Bytes({0xff}));

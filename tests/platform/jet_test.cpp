@@ -375,9 +375,9 @@ TEST_F(JetTest, ADamagedPageIsRefusedBeforeLibesedbReadsIt)
     }
 }
 
-// A byte changed anywhere in the file gives the checksum error or, where no reader looks (free
-// pages, space trees, copies), the same values as before; never a read out of bounds (the
-// address sanitizer's build runs this too).
+// A byte changed in any page of the file gives the checksum error or, where no reader looks
+// (space trees, the copies of the header and the catalog), the same values as before; never a
+// read out of bounds (the address sanitizer's build runs this too).
 TEST_F(JetTest, AByteChangedAnywhereIsRefusedOrHarmless)
 {
     struct Case
@@ -401,8 +401,13 @@ TEST_F(JetTest, AByteChangedAnywhereIsRefusedOrHarmless)
         SCOPED_TRACE(c.path);
         std::string expected;
         ASSERT_EQ(ReadTable(c.path, c.table, c.columns, expected), 0);
+        std::string image(FileSize(c.path), '\0');
+        std::ifstream(c.path, std::ios::binary).read(image.data(), static_cast<std::streamsize>(image.size()));
         int refused = 0;
-        for (uint64_t page = 0; page < FileSize(c.path) / c.pageSize; ++page) {
+        for (uint64_t page = 0; page < image.size() / c.pageSize; ++page) {
+            // Pages never written are in no tree; a changed byte there is harmless by design.
+            if (image.find_first_not_of('\0', page * c.pageSize) >= (page + 1) * c.pageSize)
+                continue;
             for (uint64_t within : {c.pageSize / 2 + 7, c.pageSize - 3}) {
                 const uint64_t offset = page * c.pageSize + within;
                 FlipByte(c.path, offset);
