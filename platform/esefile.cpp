@@ -31,6 +31,7 @@ constexpr size_t kPageHeaderSize = 40;
 constexpr size_t kLargePageHeaderSize = 80;
 constexpr uint32_t kLargePageRevision = 0x11;
 constexpr uint32_t kLargePage = 16384;
+constexpr uint32_t kPageRoot = 0x0001;
 constexpr uint32_t kPageLeaf = 0x0002;
 constexpr uint32_t kPageXorFromPageNumber = 0x2000; // the checksum is seeded with the page number
 constexpr uint32_t kTagCountMask = 0x0fff;
@@ -146,7 +147,7 @@ struct CEseFile::Page
         if (common) {
             std::string_view prefix;
             unsigned prefixFlags = 0;
-            if ((flags & 0x1) || Tag(0, prefix, prefixFlags) != JET_errSuccess || common > prefix.size())
+            if ((flags & kPageRoot) || Tag(0, prefix, prefixFlags) != JET_errSuccess || common > prefix.size())
                 return JET_errDatabaseCorrupted;
             key.assign(prefix.substr(0, common));
         }
