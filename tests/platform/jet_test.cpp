@@ -457,6 +457,53 @@ TEST_F(JetTest, APageWhoseTagsLeaveThePageIsRefused)
     EXPECT_EQ(m_api->JetAttachDatabase(m_sesid, path.c_str(), JET_bitDbReadOnly), JET_errDatabaseCorrupted);
 }
 
+// A value whose header names a compression we do not know is an error, never its raw bytes:
+// inline in the record and in a long value's segment.
+TEST_F(JetTest, AnUnknownCompressionIsAnError)
+{
+    struct Case
+    {
+        const char* column;
+        uint32_t page;
+        std::string stored; // the value's first stored bytes, its header first
+    } cases[] = {
+        {"MaxLongCompressedASCII", 33, "\x0b\xcd\x30\x1e\xc4\x7e"},
+        {"LongCompressedASCII", 43, "\x18\x1b\x04\x0f\x00"},
+    };
+    const uint64_t pageSize = 4096;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.column);
+        const std::string path = Sample("text.edb");
+        std::string page(pageSize, '\0');
+        std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
+        file.seekg(static_cast<std::streamoff>((c.page + 1) * pageSize));
+        file.read(page.data(), static_cast<std::streamsize>(pageSize));
+        size_t at = page.find(c.stored);
+        ASSERT_NE(at, std::string::npos);
+        page[at] = '\x28'; // a later compression scheme
+        // The page checksum of the engine's format: XOR of the words from offset 8, seeded with
+        // the page number.
+        uint32_t sum = c.page;
+        for (size_t offset = 8; offset < page.size(); offset += 4) {
+            uint32_t word = 0;
+            std::memcpy(&word, page.data() + offset, 4);
+            sum ^= word;
+        }
+        std::memcpy(page.data(), &sum, 4);
+        file.seekp(static_cast<std::streamoff>((c.page + 1) * pageSize));
+        file.write(page.data(), static_cast<std::streamsize>(pageSize));
+        file.close();
+
+        m_api = CreateEsedbJetApi();
+        ASSERT_EQ(Open(path, "text"), 0);
+        ASSERT_EQ(m_api->JetMove(m_sesid, m_tableid, JET_MoveFirst, 0), 0);
+        JET_ERR result = 0;
+        EXPECT_EQ(Retrieve(c.column, &result, 1 << 16), "");
+        EXPECT_EQ(result, JET_errDecompressionFailed);
+        EXPECT_EQ(Retrieve("LongASCII", &result, 1 << 16).size(), 1040u); // the rest still reads
+    }
+}
+
 TEST_F(JetTest, ReportsMissingObjectsAndBadHandles)
 {
     std::string path = WriteDatabase(FoldersDatabase());
