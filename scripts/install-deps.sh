@@ -12,6 +12,7 @@ PACKAGES=(
   qt6-base-dev qt6-base-dev-tools qt6-webengine-dev qt6-webengine-dev-tools
   libgl-dev libxkbcommon-dev qt6-qpa-plugins
   xdg-utils xvfb xauth fonts-dejavu-core locales
+  unzip dbus-bin
 )
 
 missing=()

@@ -23,9 +23,11 @@ bool UnregisterServerDll(const std::u16string& path, std::u16string& failure, bo
 // The path of a known folder by its CSIDL number; empty on failure. The COM flag has no effect.
 std::u16string GetSpecialFolder(int csidl, bool initialiseCom);
 
-// Writes a desktop entry "<name>.desktop" that links to the target, in the special folder (and
-// its subfolder, made when missing); the saved path is given back. Nothing happens when the
-// name or the target is empty or the folder is unknown.
+// Writes a desktop entry "<name>.desktop" for the target in the special folder (for the Start
+// menu, in its subfolder, made when missing); the saved path is given back. A program file gets
+// an application entry that starts it, any other target a link entry. The name is the entry's
+// Name, escaped; in the file name "/" and control characters become "_", so it stays in the
+// folder. Nothing happens when the name or the target is empty or the folder is unknown.
 void CreateShortcut(int csidl, const std::u16string& name, const std::u16string& target,
                     std::u16string& savedPath, const std::u16string& subfolder, bool initialiseCom);
 

@@ -31,7 +31,7 @@ class JetTest : public ::testing::Test
     // A sample database made by the engine itself, unpacked into the test's folder.
     std::string Sample(const std::string& name)
     {
-        std::string source = std::string(PRVX_SHARED_REFS_DIR) + "/ese-samples/" + name + ".gz";
+        std::string source = std::string(PRVX_TEST_DATA_DIR) + "/ese-samples/" + name + ".gz";
         std::string target = Path(name);
         std::string command = "gzip -dc '" + source + "' > '" + target + "'";
         EXPECT_EQ(std::system(command.c_str()), 0);
