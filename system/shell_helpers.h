@@ -13,7 +13,8 @@ void ShowInExplorer(const std::u16string& path);
 // edit verb here); true when the request could be started.
 bool ShellOpenFile(const std::u16string& path, bool edit);
 
-// There is no desktop-wide "open with" dialog to call: always false.
+// The desktop portal's application chooser needs the file as an open descriptor over D-Bus,
+// which no program started here can carry: always false.
 bool ShowOpenWithDialog(const std::u16string& path);
 
 // Running a library's registration code is not done here: false, and the failure text says so.
