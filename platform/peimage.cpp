@@ -206,7 +206,7 @@ std::string ReadPeIconResource(const std::string& path, std::uint32_t index)
         const std::size_t entry = 6 + 14 * i;
         std::uint32_t id = get16(entry + 12), target = 0;
         std::string picture;
-        if (!file.DirectoryEntry(base + (icons & 0x7FFFFFFFu), id, target) ||
+        if (id == 0 || !file.DirectoryEntry(base + (icons & 0x7FFFFFFFu), id, target) ||
             !file.ResourceData(base, target, kMaxIconBytes, picture) || picture.empty())
             return {};
         total += picture.size();
