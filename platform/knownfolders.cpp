@@ -20,22 +20,24 @@ std::string AbsoluteFolder(const char* variable)
     return folder;
 }
 
+// An XDG base folder: the variable's absolute folder, else the folder under the home folder.
+std::string BaseFolder(const char* variable, const char* underHome)
+{
+    std::string folder = AbsoluteFolder(variable);
+    if (!folder.empty())
+        return folder;
+    std::string home = AbsoluteFolder("HOME");
+    return home.empty() ? std::string() : home + underHome;
+}
+
 std::string UserDataFolder()
 {
-    std::string data = AbsoluteFolder("XDG_DATA_HOME");
-    if (!data.empty())
-        return data;
-    std::string home = AbsoluteFolder("HOME");
-    return home.empty() ? std::string() : home + "/.local/share";
+    return BaseFolder("XDG_DATA_HOME", "/.local/share");
 }
 
 std::string ConfigFolder()
 {
-    std::string config = AbsoluteFolder("XDG_CONFIG_HOME");
-    if (!config.empty())
-        return config;
-    std::string home = AbsoluteFolder("HOME");
-    return home.empty() ? std::string() : home + "/.config";
+    return BaseFolder("XDG_CONFIG_HOME", "/.config");
 }
 
 // The desktop folder as "user-dirs.dirs" names it: "$HOME/..." or an absolute path, in quotes.
