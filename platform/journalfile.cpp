@@ -297,6 +297,8 @@ bool CJournaledFile::SameJournal(const FileStamp& journal) const
 
 bool CJournaledFile::IsCurrent()
 {
+    if (m_unreadable)
+        return false; // tried again at every access, so that a file made readable is seen at once
     if (m_loaded && m_counter != nullptr && m_journalStamp.exists)
         return std::atomic_ref<std::uint64_t>(*m_counter).load() == m_counterSeen;
     // While the journal we read is in place, the file can only have been replaced by a fold of
@@ -387,9 +389,9 @@ void CJournaledFile::ReadJournalTail(off_t size)
 void CJournaledFile::Sync()
 {
     FileStamp journal = StampOf(m_journalPath);
-    if (!SameJournal(journal)) {
+    if (!SameJournal(journal) || m_unreadable) {
         FileStamp file = StampOf(m_path);
-        if (!m_loaded || !(file == m_fileStamp) || journal.exists || m_journalStamp.exists)
+        if (!m_loaded || m_unreadable || !(file == m_fileStamp) || journal.exists || m_journalStamp.exists)
             ReloadAll(file, journal);
     }
     if (journal.exists)
