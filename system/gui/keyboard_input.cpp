@@ -29,7 +29,7 @@ public:
         const uint16_t vk = QtKeyToVirtualKey(qtKey);
         if (vk == 0) return;
         if (press) {
-            if (vk == kVkCapital || vk == kVkNumLock || vk == kVkScroll) {
+            if (vk == kVkCapital || vk == kVkNumLock || vk == kVkScroll || vk == kVkInsert) {
                 if (!toggled.erase(vk)) toggled.insert(vk);
             }
             if (vk == kVkEscape) escapePressed = true;
