@@ -55,9 +55,17 @@ bool ShellOpenFile(const std::u16string& path, bool /*edit*/)
     return GetProcessLauncher().Launch({"xdg-open", ToNativePath(path)}, false);
 }
 
-bool ShowOpenWithDialog(const std::u16string& /*path*/)
+bool ShowOpenWithDialog(const std::u16string& path)
 {
-    return false;
+    if (path.empty())
+        return false;
+    // The desktop portal's chooser takes the file as an open descriptor: gdbus hands on handle 0,
+    // its standard input, which is the file opened for reading.
+    return GetProcessLauncher().LaunchWithInput(
+        {"gdbus", "call", "--session", "--dest", "org.freedesktop.portal.Desktop", "--object-path",
+         "/org/freedesktop/portal/desktop", "--method", "org.freedesktop.portal.OpenURI.OpenFile", "''", "@h 0",
+         "{'ask': <true>}"},
+        AbsoluteNative(path), true);
 }
 
 bool RegisterServerDll(const std::u16string& /*path*/, std::u16string& failure, bool /*useTool*/)

@@ -13,8 +13,9 @@ void ShowInExplorer(const std::u16string& path);
 // edit verb here); true when the request could be started.
 bool ShellOpenFile(const std::u16string& path, bool edit);
 
-// The desktop portal's application chooser needs the file as an open descriptor over D-Bus,
-// which no program started here can carry: always false.
+// Asks the desktop portal to let the user choose the program that opens the file
+// (org.freedesktop.portal.OpenURI.OpenFile with "ask", the file handed over open for reading,
+// through gdbus); true when the portal took the request.
 bool ShowOpenWithDialog(const std::u16string& path);
 
 // Running a library's registration code is not done here: false, and the failure text says so.

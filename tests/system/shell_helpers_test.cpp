@@ -49,7 +49,26 @@ TEST_F(ShellHelpersTest, OpenFileStartsOpenerWithoutShell)
     EXPECT_TRUE(ShellOpenFile(u"/tmp/a; rm -rf x.txt", true));
     EXPECT_EQ(fake->calls.at(0), (std::vector<std::string>{"xdg-open", "/tmp/a; rm -rf x.txt"}));
     EXPECT_FALSE(ShellOpenFile(u"", false));
+}
+
+// The desktop portal's chooser gets the file open for reading (gdbus's handle 0, its input).
+TEST_F(ShellHelpersTest, OpenWithAsksThePortalToChoose)
+{
+    auto fake = std::make_shared<RecordingLauncher>();
+    SetProcessLauncher(fake);
+    EXPECT_TRUE(ShowOpenWithDialog(u"/tmp/my mail/../a'b.txt"));
+    ASSERT_EQ(fake->calls.size(), 1u);
+    EXPECT_EQ(fake->inputs, std::vector<std::string>{"/tmp/a'b.txt"});
+    const std::vector<std::string> expected = {
+        "gdbus", "call", "--session", "--dest", "org.freedesktop.portal.Desktop", "--object-path",
+        "/org/freedesktop/portal/desktop", "--method", "org.freedesktop.portal.OpenURI.OpenFile", "''", "@h 0",
+        "{'ask': <true>}"};
+    EXPECT_EQ(fake->calls[0], expected);
+    EXPECT_TRUE(fake->waited);
+    fake->result = false;
     EXPECT_FALSE(ShowOpenWithDialog(u"/tmp/a.txt"));
+    EXPECT_FALSE(ShowOpenWithDialog(u""));
+    EXPECT_EQ(fake->calls.size(), 2u);
 }
 
 TEST_F(ShellHelpersTest, ServerRegistrationIsNotDone)
