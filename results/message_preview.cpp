@@ -67,6 +67,10 @@ void AddHeaderRow(std::u16string& html, const char16_t* label, const std::u16str
     html += u"<TR><TH>" + std::u16string(label) + u"</TH><TD>" + EscapeHtmlText(value) + u"</TD></TR>";
 }
 
+// Besides the view's own settings: no script, plugin or frame of a message runs, whatever it holds.
+const char16_t kPagePolicy[] =
+    u"<META http-equiv=Content-Security-Policy content=\"script-src 'none'; object-src 'none'; frame-src 'none'\">";
+
 const char16_t kPageStyle[] =
     u"<STYLE>body{margin:0;font-family:sans-serif;font-size:10pt}"
     u"#prvx-head{background:#eef1f5;border-bottom:1px solid #c8ccd2;padding:6px 10px;font-size:9pt}"
@@ -138,7 +142,7 @@ PreviewPage MakeMessagePreviewPage(const std::u16string& path, const std::u16str
         bodyHtml = u"<PRE>" + EscapeHtmlText(message.plainText) + u"</PRE>";
     }
 
-    std::u16string html = u"<HTML><HEAD><META charset=utf-8>" + std::u16string(kPageStyle) +
+    std::u16string html = u"<HTML><HEAD><META charset=utf-8>" + std::u16string(kPagePolicy) + kPageStyle +
                           u"</HEAD><BODY><DIV id=prvx-head><TABLE cellspacing=0 cellpadding=1>";
     std::u16string value;
     for (const auto& [label, name] : {std::pair{u"From:", "From"}, std::pair{u"To:", "To"},
