@@ -5,7 +5,8 @@
 #include "support/recording_launcher.h"
 #include "support/scratch_folder.h"
 
-#include <QCoreApplication>
+#include <QApplication>
+#include <QKeyEvent>
 #include <QElapsedTimer>
 #include <QWebEnginePage>
 #include <QWebEngineScript>
@@ -117,4 +118,32 @@ TEST(BrowserHost, TakesThePlaceOfItsPlaceholder)
     EXPECT_EQ(pane->geometry(), QRect(10, 20, 300, 200));
     EXPECT_EQ(dialog.findChildren<QWidget*>(QStringLiteral("preview")), QList<QWidget*>{pane});
     EXPECT_EQ(pane->GetReadyState(), 1);
+}
+
+TEST(BrowserHost, TabLeavesAViewWithoutLinksAndClickedLinksGoToTheDesktop)
+{
+    auto launcher = std::make_shared<RecordingLauncher>();
+    const auto previous = SetProcessLauncher(launcher);
+    QWidget dialog;
+    auto* pane = new cwbPreviewPaneClass(&dialog);
+    auto* next = new QWidget(&dialog);
+    next->setFocusPolicy(Qt::StrongFocus);
+    pane->setGeometry(0, 0, 300, 200);
+    next->setGeometry(0, 210, 100, 20);
+    dialog.show();
+    QApplication::setActiveWindow(&dialog);
+    ASSERT_TRUE(Show(*pane, [&] { pane->Navigate(u"about:blank"); }));
+    ASSERT_TRUE(WaitFor([&] { return pane->View()->focusProxy() != nullptr; }));
+    QWidget* input = pane->View()->focusProxy();
+    input->setFocus();
+    QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
+    QCoreApplication::sendEvent(input, &tab);
+    EXPECT_TRUE(next->hasFocus());
+
+    ASSERT_TRUE(Show(*pane, [&] { pane->SetBodyHtml(u"<a href=\"HTTP://Example.COM/A\">a</a>", 0); }));
+    pane->Core().OnLinkHovered(u"http://example.com/A");
+    EXPECT_FALSE(pane->Core().OnNavigationRequest(u"http://example.com/A", true, true));
+    ASSERT_EQ(launcher->calls.size(), 1u);
+    EXPECT_EQ(launcher->calls[0], (std::vector<std::string>{"xdg-open", "HTTP://Example.COM/A"}));
+    SetProcessLauncher(previous);
 }
