@@ -26,7 +26,7 @@
 #include <QListView>
 #include <QMenu>
 #include <QMenuBar>
-#include <QPushButton>
+#include <QToolButton>
 #include <QScreen>
 #include <QScrollBar>
 
@@ -70,6 +70,7 @@ FormCompareManually::FormCompareManually(QWidget* parent) : QMainWindow(parent)
     m_timer.setInterval(kModificationCheckMs);
     connect(&m_timer, &QTimer::timeout, this, &FormCompareManually::CheckFilesModified);
     m_timer.start();
+    m_lists[0]->setFocus();
 }
 
 FormCompareManually::~FormCompareManually() = default;
@@ -80,10 +81,11 @@ void FormCompareManually::BuildControls()
     setCentralWidget(m_client);
     m_client->installEventFilter(this);
 
-    const QFont buttonFont = MakeProgramFont(-12, 400, false, false, false, "Tahoma");
+    const QFont buttonFont = MakeProgramFont(-11, 400, false, false, false, "Tahoma");
     auto makeButton = [this, &buttonFont](const char* name, const QString& text, uint32_t iconId, const QString& tip,
                                           bool checkable) {
-        auto* button = new QPushButton(text, m_client);
+        auto* button = new QToolButton(m_client);
+        button->setText(text);
         button->setObjectName(name);
         button->setFont(buttonFont);
         button->setToolTip(tip);
@@ -92,6 +94,7 @@ void FormCompareManually::BuildControls()
         if (iconId != 0) {
             button->setIcon(LoadIconResource(iconId, 24, 24));
             button->setIconSize(QSize(24, 24));
+            button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
         }
         return button;
     };
@@ -105,17 +108,17 @@ void FormCompareManually::BuildControls()
     m_browseButtons[0] = makeButton("SelectFile1", "...", 0, "Select file #1 [Ctrl+1]", false);
     m_browseButtons[1] = makeButton("SelectFile2", "...", 0, "Select file #2 [Ctrl+2]", false);
 
-    connect(m_lineNumbersButton, &QPushButton::clicked, this, [this](bool on) { ShowLineNumbers(on); });
-    connect(m_scrollTogetherButton, &QPushButton::clicked, this, [this](bool on) { ScrollBothPanels(on); });
-    connect(m_markButton, &QPushButton::clicked, this, &FormCompareManually::MarkDifferentLines);
-    connect(m_previousButton, &QPushButton::clicked, this, &FormCompareManually::GoToPreviousDifference);
-    connect(m_nextButton, &QPushButton::clicked, this, &FormCompareManually::GoToNextDifference);
+    connect(m_lineNumbersButton, &QToolButton::clicked, this, [this](bool on) { ShowLineNumbers(on); });
+    connect(m_scrollTogetherButton, &QToolButton::clicked, this, [this](bool on) { ScrollBothPanels(on); });
+    connect(m_markButton, &QToolButton::clicked, this, &FormCompareManually::MarkDifferentLines);
+    connect(m_previousButton, &QToolButton::clicked, this, &FormCompareManually::GoToPreviousDifference);
+    connect(m_nextButton, &QToolButton::clicked, this, &FormCompareManually::GoToNextDifference);
 
     // "Courier New" 15 pixels high: one scroll step of the lists.
     const QFont listFont = MakeProgramFont(15, 400, false, false, false, "Courier New");
     for (ComparePanel panel : {ComparePanel::First, ComparePanel::Second}) {
         const std::size_t i = Index(panel);
-        connect(m_browseButtons[i], &QPushButton::clicked, this, [this, panel] { ChooseFile(panel); });
+        connect(m_browseButtons[i], &QToolButton::clicked, this, [this, panel] { ChooseFile(panel); });
 
         auto* pathBox = new QLineEdit(m_client);
         pathBox->setObjectName(i == 0 ? "Path1" : "Path2");

@@ -18,7 +18,7 @@ class QAction;
 class QLineEdit;
 class QListView;
 class QMenu;
-class QPushButton;
+class QToolButton;
 
 // Sections and keys of the window's settings.
 inline constexpr char16_t kCompareSection[] = u"CompareFiles";
@@ -98,12 +98,12 @@ private:
     std::array<QListView*, 2> m_lists{};
     std::array<CompareLineModel*, 2> m_models{};
     std::array<QLineEdit*, 2> m_pathBoxes{};
-    std::array<QPushButton*, 2> m_browseButtons{};
-    QPushButton* m_lineNumbersButton = nullptr;
-    QPushButton* m_scrollTogetherButton = nullptr;
-    QPushButton* m_markButton = nullptr;
-    QPushButton* m_previousButton = nullptr;
-    QPushButton* m_nextButton = nullptr;
+    std::array<QToolButton*, 2> m_browseButtons{};
+    QToolButton* m_lineNumbersButton = nullptr;
+    QToolButton* m_scrollTogetherButton = nullptr;
+    QToolButton* m_markButton = nullptr;
+    QToolButton* m_previousButton = nullptr;
+    QToolButton* m_nextButton = nullptr;
     CxSplitterWnd* m_splitter = nullptr;
     CStatusBarEx* m_statusBar = nullptr;
     QAction* m_lineNumbersAction = nullptr;
