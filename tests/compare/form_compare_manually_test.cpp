@@ -6,6 +6,8 @@
 #include "system/gui/folder_picker.h"
 
 #include <QApplication>
+#include <QClipboard>
+#include <QScrollBar>
 #include <QLineEdit>
 #include <QListView>
 #include <QPointer>
@@ -230,4 +232,57 @@ TEST_F(FormCompareTest, RecycleAndWipeEmptyThePanel)
     EXPECT_TRUE(window->Lines().Panel(ComparePanel::Second).lines.empty());
     EXPECT_TRUE(window->PathBox(ComparePanel::Second)->text().isEmpty());
     EXPECT_TRUE(std::filesystem::exists(m_scratch.Native("plans.eml")));
+}
+
+TEST_F(FormCompareTest, PanelsScrollTogetherOnlyWhenAsked)
+{
+    std::string longMessage = "Subject: Long\r\n\r\n";
+    for (int i = 0; i < 200; ++i)
+        longMessage += "line " + std::to_string(i) + "\r\n";
+    m_scratch.Write("long1.eml", longMessage);
+    m_scratch.Write("long2.eml", longMessage + "tail\r\n");
+    FormCompareManually* window = Open();
+    ASSERT_TRUE(window->SetPanelFile(ComparePanel::First, m_scratch.Text("long1.eml")));
+    ASSERT_TRUE(window->SetPanelFile(ComparePanel::Second, m_scratch.Text("long2.eml")));
+    QApplication::processEvents(); // the lists lay their rows out
+    QScrollBar* first = window->List(ComparePanel::First)->verticalScrollBar();
+    QScrollBar* second = window->List(ComparePanel::Second)->verticalScrollBar();
+    ASSERT_GT(first->maximum(), 50);
+
+    first->setValue(40);
+    EXPECT_EQ(second->value(), 40);
+    second->setValue(10);
+    EXPECT_EQ(first->value(), 10);
+    window->ScrollBoth(1);
+    EXPECT_EQ(first->value(), 11);
+    EXPECT_EQ(second->value(), 11);
+
+    window->ScrollBothPanels(false);
+    first->setValue(30);
+    EXPECT_EQ(second->value(), 11);
+
+    // A step to a difference brings its line into view in both lists.
+    window->MarkDifferentLines();
+    window->GoToNextDifference();
+    QApplication::processEvents();
+    const int current = window->Lines().CurrentDifference();
+    ASSERT_GT(current, 150);
+    for (ComparePanel panel : {ComparePanel::First, ComparePanel::Second}) {
+        QListView* list = window->List(panel);
+        const QModelIndex row = list->model()->index(current, 0);
+        EXPECT_TRUE(list->viewport()->rect().contains(list->visualRect(row))) << static_cast<int>(panel);
+    }
+}
+
+TEST_F(FormCompareTest, CopiesTheSelectedLinesWithoutNumbers)
+{
+    FormCompareManually* window = OpenWithBoth();
+    window->ShowLineNumbers(true);
+    QListView* list = window->List(ComparePanel::Second);
+    const auto& lines = window->Lines().Panel(ComparePanel::Second).lines;
+    const int last = static_cast<int>(lines.size()) - 2;
+    list->selectionModel()->select(list->model()->index(last, 0), QItemSelectionModel::Select);
+    list->selectionModel()->select(list->model()->index(last - 1, 0), QItemSelectionModel::Select);
+    window->CopySelectedLines(ComparePanel::Second);
+    EXPECT_EQ(QGuiApplication::clipboard()->text().toStdU16String(), u"Ann\r\nP.S. Call me.");
 }
