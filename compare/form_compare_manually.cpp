@@ -188,8 +188,9 @@ void FormCompareManually::BuildMenus()
     m_scrollTogetherAction->setCheckable(true);
     QMenu* versions = view->addMenu("Versions");
     auto* group = new QActionGroup(this);
-    m_plainTextAction = addAction(versions, "Plain Text", QKeySequence(Qt::CTRL | Qt::Key_P), 0, [this] { SetViewVersion(0); });
-    m_htmlAction = addAction(versions, "HTML", QKeySequence(Qt::CTRL | Qt::Key_H), 0, [this] { SetViewVersion(1); });
+    m_plainTextAction = addAction(versions, "Plain Text", QKeySequence(Qt::CTRL | Qt::Key_P), 291,
+                                 [this] { SetViewVersion(0); });
+    m_htmlAction = addAction(versions, "HTML", QKeySequence(Qt::CTRL | Qt::Key_H), 291, [this] { SetViewVersion(1); });
     for (QAction* action : {m_plainTextAction, m_htmlAction}) {
         action->setCheckable(true);
         group->addAction(action);
@@ -220,7 +221,7 @@ void FormCompareManually::BuildMenus()
         m_selectionMenus[Index(panel)] = selection;
     }
 
-    auto* stack = new QAction("S&tack", this);
+    auto* stack = new QAction(LoadIconResource(311, 32, 32), "S&tack", this);
     stack->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F6));
     connect(stack, &QAction::triggered, this, &FormCompareManually::Stack);
     QWidget::addAction(stack);
@@ -432,8 +433,11 @@ void FormCompareManually::MarkDifferentLines()
     SetStatus(text);
 }
 
-void FormCompareManually::ScrollToLine(int index)
+void FormCompareManually::ShowStep(int index)
 {
+    if (index < 0)
+        return;
+    RefreshBoth();
     for (ComparePanel panel : {ComparePanel::First, ComparePanel::Second}) {
         QListView* list = m_lists[Index(panel)];
         const QModelIndex row = list->model()->index(index, 0);
@@ -442,23 +446,9 @@ void FormCompareManually::ScrollToLine(int index)
     }
 }
 
-void FormCompareManually::GoToNextDifference()
-{
-    const int index = m_lines.GoToNextDifference();
-    if (index < 0)
-        return;
-    RefreshBoth();
-    ScrollToLine(index);
-}
+void FormCompareManually::GoToNextDifference() { ShowStep(m_lines.GoToNextDifference()); }
 
-void FormCompareManually::GoToPreviousDifference()
-{
-    const int index = m_lines.GoToPreviousDifference();
-    if (index < 0)
-        return;
-    RefreshBoth();
-    ScrollToLine(index);
-}
+void FormCompareManually::GoToPreviousDifference() { ShowStep(m_lines.GoToPreviousDifference()); }
 
 void FormCompareManually::ClearAllDifferenceMarks()
 {

@@ -83,7 +83,8 @@ private:
     void SetStatus(const std::u16string& text);
     void ShowContextMenu(ComparePanel panel, const QPoint& position);
     void FollowScroll(ComparePanel panel, int value);
-    void ScrollToLine(int index);
+    // Shows the line a step went to (nothing for -1): the lists repainted, the line in view.
+    void ShowStep(int index);
     bool RefuseWhileScanning();
 
     CCompareLines m_lines;
