@@ -37,6 +37,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QStyleFactory>
+#include <QStyleOptionMenuItem>
 #include <QToolButton>
 #include <QTreeWidget>
 
@@ -79,6 +80,19 @@ public:
         if (metric == PM_SmallIconSize && qobject_cast<const QMenu*>(widget) != nullptr)
             return kMainMenuIconSize;
         return QProxyStyle::pixelMetric(metric, option, widget);
+    }
+    // An item is as high as its picture and 4 pixels more.
+    QSize sizeFromContents(ContentsType type, const QStyleOption* option, const QSize& contents,
+                           const QWidget* widget) const override
+    {
+        QSize size = QProxyStyle::sizeFromContents(type, option, contents, widget);
+        const auto* item = qstyleoption_cast<const QStyleOptionMenuItem*>(option);
+        if (type == CT_MenuItem && item != nullptr && !item->icon.isNull() &&
+            item->menuItemType != QStyleOptionMenuItem::Separator) {
+            const QSize picture = item->icon.actualSize(QSize(kMainMenuIconSize, kMainMenuIconSize));
+            size.setHeight(std::max(size.height(), picture.height() + 4));
+        }
+        return size;
     }
 };
 
@@ -407,7 +421,8 @@ void FormPrvx::CreateControls()
         "QToolButton[optionButton=\"true\"] { border: 1px solid transparent; border-radius: 3px; background: transparent; }"
         "QToolButton[optionButton=\"true\"]:hover { color: #0000FF; border-color: #7DA2CE; }"
         "QToolButton[optionButton=\"true\"]:checked { background: #B9D1EA; border-color: #5A7EA8; }"
-        "QToolButton#scanButton { color: #FF0000; }"));
+        "QToolButton#scanButton { color: #FF0000; }"
+        "QCheckBox { spacing: 2px; }"));
 
     // The seven latching option buttons.
     for (uint32_t id : {ID_CROSS_FOLDERS, ID_STANDARD_METHOD, ID_LIGHT_METHOD, ID_ACTION_DELETE, ID_ACTION_MARK,
@@ -485,6 +500,7 @@ void FormPrvx::CreateControls()
         widget->setFont(smallFont);
     m_chkMatchCase = new QCheckBox(QStringLiteral("Match Case"), this);
     m_chkMatchCase->setToolTip(QStringLiteral("Match Case"));
+    m_chkMatchCase->setFont(MakeProgramFont(-10, 400, false, false, false, tahoma)); // fits its 70 pixels
     m_btnAddFilter = new QPushButton(QStringLiteral("Add"), this);
     m_btnAddFilter->setToolTip(QStringLiteral("Add New Filter"));
     m_btnAddFilter->setAutoDefault(false);
