@@ -215,7 +215,8 @@ void CFolderTree::Expand(STR_FOLDER_NODE* node)
 {
     if (node != nullptr && !node->expanded) {
         node->expanded = true;
-        Changed(node);
+        if (m_OnNodeExpanded)
+            m_OnNodeExpanded(node);
     }
 }
 

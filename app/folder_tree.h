@@ -81,8 +81,9 @@ public:
 
     int32_t m_nCheckedCount = 0;
     int32_t m_nUncheckedCount = 0;
-    // Told after a node's mark or expansion changed.
+    // Told after a node's mark changed, and after the tree expanded a node to show a folder.
     std::function<void(STR_FOLDER_NODE*)> m_OnNodeChanged;
+    std::function<void(STR_FOLDER_NODE*)> m_OnNodeExpanded;
 
 private:
     void LoadSubFolders(const STR_TREE_ITEM& parent, STR_FOLDER_NODE* parentNode,

@@ -31,7 +31,11 @@ CFolderTreeModel::CFolderTreeModel(CFolderTree& tree, int iconSize, QObject* par
         if (!index.isValid())
             return;
         emit dataChanged(index, index);
-        emit ExpansionChanged(index, node->expanded);
+    };
+    m_tree.m_OnNodeExpanded = [this](STR_FOLDER_NODE* node) {
+        const QModelIndex index = IndexOf(node);
+        if (index.isValid())
+            emit ExpansionChanged(index, node->expanded);
     };
 }
 
@@ -118,6 +122,16 @@ CFolderTreeView::CFolderTreeView(QWidget* parent) : QTreeView(parent)
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setExpandsOnDoubleClick(true);
     setDragEnabled(false);
+    // The nodes remember what the user opened and closed, so that the tree opens only the
+    // nodes it has to show.
+    connect(this, &QTreeView::expanded, this, [](const QModelIndex& index) {
+        if (STR_FOLDER_NODE* node = CFolderTreeModel::NodeOf(index))
+            node->expanded = true;
+    });
+    connect(this, &QTreeView::collapsed, this, [](const QModelIndex& index) {
+        if (STR_FOLDER_NODE* node = CFolderTreeModel::NodeOf(index))
+            node->expanded = false;
+    });
 }
 
 bool CFolderTreeView::IsOnCheckMark(const QPoint& viewportPoint) const

@@ -149,6 +149,7 @@ FormPrvx::FormPrvx(QWidget* parent) : QDialog(parent)
 FormPrvx::~FormPrvx()
 {
     m_tree.m_OnNodeChanged = nullptr;
+    m_tree.m_OnNodeExpanded = nullptr;
     if (m_pStore != nullptr) {
         m_pStore->Release();
         m_pStore = nullptr;

@@ -12,6 +12,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QMenu>
 #include <QMenuBar>
 #include <QToolButton>
@@ -204,6 +205,20 @@ TEST_F(FormPrvxTest, TreeChecksPropagateAndSurviveARestart)
         EXPECT_FALSE(model->data(local, Qt::DecorationRole).isNull());
         EXPECT_TRUE(dialog.FolderTreeView()->isExpanded(local));
 
+        // A folder the user opened stays open when its mark changes; checking a folder opens
+        // its parent again.
+        CFolderTreeView* view = dialog.FolderTreeView();
+        view->expand(IndexOf(dialog, 2));
+        emit view->ToggleRequested(IndexOf(dialog, 2));
+        EXPECT_TRUE(view->isExpanded(IndexOf(dialog, 2)));
+        emit view->ToggleRequested(IndexOf(dialog, 2));
+        view->collapse(IndexOf(dialog, 2));
+        view->collapse(local);
+        emit view->ToggleRequested(IndexOf(dialog, 4));
+        EXPECT_TRUE(view->isExpanded(local));
+        EXPECT_FALSE(view->isExpanded(IndexOf(dialog, 2)));
+        emit view->ToggleRequested(IndexOf(dialog, 4));
+
         // A click on the check box, Space on the selected node, and the menu commands.
         emit dialog.FolderTreeView()->ToggleRequested(IndexOf(dialog, 3));
         EXPECT_EQ(dialog.FolderTree().FindNode(1)->state, CheckPartly);
@@ -330,4 +345,44 @@ TEST_F(FormPrvxTest, RestoresTheStoredChoicesAndPlacement)
     qobject_cast<QToolButton*>(dialog.Control(ID_CROSS_FOLDERS))->click();
     EXPECT_TRUE(theApp.m_bCrossFoldersComparison);
     EXPECT_TRUE(dialog.Action(ID_CROSS_FOLDERS)->isChecked());
+}
+
+TEST_F(FormPrvxTest, TheMouseOnTheCheckBoxAndSpaceToggleEnterOpens)
+{
+    FormPrvx dialog;
+    dialog.show();
+    CFolderTreeView* view = dialog.FolderTreeView();
+    const QModelIndex sent = IndexOf(dialog, 4);
+    const QRect item = view->visualRect(sent);
+    auto click = [&](const QPoint& point) {
+        QMouseEvent press(QEvent::MouseButtonPress, point, view->viewport()->mapToGlobal(point), Qt::LeftButton,
+                          Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(view->viewport(), &press);
+        QMouseEvent release(QEvent::MouseButtonRelease, point, view->viewport()->mapToGlobal(point), Qt::LeftButton,
+                            Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(view->viewport(), &release);
+    };
+    click(QPoint(item.left() + 6, item.center().y()));
+    EXPECT_EQ(dialog.FolderTree().FindNode(4)->state, CheckSet);
+    click(QPoint(item.left() + 80, item.center().y())); // on the text: selects only
+    EXPECT_EQ(dialog.FolderTree().FindNode(4)->state, CheckSet);
+    EXPECT_EQ(view->currentIndex(), sent);
+
+    auto key = [&](int code) {
+        QKeyEvent press(QEvent::KeyPress, code, Qt::NoModifier);
+        QApplication::sendEvent(view, &press);
+    };
+    key(Qt::Key_Space);
+    EXPECT_EQ(dialog.FolderTree().FindNode(4)->state, CheckCleared);
+    const QModelIndex inbox = IndexOf(dialog, 2);
+    view->setCurrentIndex(inbox);
+    EXPECT_FALSE(view->isExpanded(inbox));
+    key(Qt::Key_Return);
+    EXPECT_TRUE(view->isExpanded(inbox));
+    key(Qt::Key_Return);
+    EXPECT_FALSE(view->isExpanded(inbox));
+    // Escape and Enter never close the dialog.
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(&dialog, &escape);
+    EXPECT_TRUE(dialog.isVisible());
 }
