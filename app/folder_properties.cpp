@@ -12,11 +12,6 @@
 
 namespace {
 
-QString ToQString(const std::u16string& text)
-{
-    return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
-}
-
 void SetUpBox(CRichEditCtrlEx* box)
 {
     box->setReadOnly(true);
@@ -37,7 +32,7 @@ FormPropertiesFolder::FormPropertiesFolder(const STR_TREE_ITEM& folder, QWidget*
     : QDialog(parent), m_folder(folder)
 {
     setObjectName(QStringLiteral("FolderProperties"));
-    setWindowTitle(ToQString(folder.Name) + QStringLiteral(" Properties"));
+    setWindowTitle(QString::fromStdU16String(folder.Name) + QStringLiteral(" Properties"));
     setFont(MakeProgramFont(-11, 400, false, false, false, QStringLiteral("Tahoma")));
     setFixedSize(380, 200);
 

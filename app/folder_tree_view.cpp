@@ -12,11 +12,6 @@ namespace {
 constexpr uint32_t kStateIconIds[4] = {227, 228, 229, 230};
 constexpr uint32_t kFolderIconIds[5] = {133, 132, 225, 226, 231};
 
-QString ToQString(const std::u16string& text)
-{
-    return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
-}
-
 } // namespace
 
 CFolderTreeModel::CFolderTreeModel(CFolderTree& tree, int iconSize, QObject* parent)
@@ -76,12 +71,10 @@ QVariant CFolderTreeModel::data(const QModelIndex& index, int role) const
     if (node == nullptr)
         return {};
     if (role == Qt::DisplayRole)
-        return ToQString(node->text);
+        return QString::fromStdU16String(node->text);
     if (role == Qt::DecorationRole) {
         // The check mark (none for state 0) and the folder's picture side by side.
-        const qreal scale = 1.0;
         QPixmap picture(m_iconSize * 2 + 2, m_iconSize);
-        picture.setDevicePixelRatio(scale);
         picture.fill(Qt::transparent);
         QPainter painter(&picture);
         if (node->state > CheckNone && node->state < static_cast<int>(m_stateIcons.size()))

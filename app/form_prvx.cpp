@@ -54,7 +54,7 @@ StoreNamespaceFactory& InstalledStoreFactory()
 
 QString ToQString(std::u16string_view text)
 {
-    return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
+    return QStringView(text).toString();
 }
 
 QColor ToQColor(COLORREF colour)
@@ -911,7 +911,6 @@ void FormPrvx::ShowFolderContextMenu(const QPoint& globalPos)
         return;
     m_treeView->setFocus();
     m_menuFolders->exec(globalPos);
-    m_bMenuByKeyboard = false;
 }
 
 void FormPrvx::OnFolderProperties()

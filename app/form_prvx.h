@@ -127,7 +127,6 @@ private:
 
     IStoreNamespace* m_pStore = nullptr;
     bool m_bSetUp = false;
-    bool m_bMenuByKeyboard = false;
     int32_t m_nWindowState = 0;
     bool m_bAlwaysOnTop = false;
 

@@ -11,23 +11,18 @@ MainDialogQuestion& InstalledQuestion()
     return question;
 }
 
-QString ToQString(const std::u16string& text)
-{
-    return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
-}
-
 int AskWithPlainBox(const STR_QUESTION& question)
 {
     QMessageBox box(question.parent);
-    box.setWindowTitle(ToQString(question.caption));
-    box.setText(ToQString(question.text));
-    box.setInformativeText(ToQString(question.details));
+    box.setWindowTitle(QString::fromStdU16String(question.caption));
+    box.setText(QString::fromStdU16String(question.text));
+    box.setInformativeText(QString::fromStdU16String(question.details));
     QPushButton* first =
-        box.addButton(question.button1.empty() ? QStringLiteral("&OK") : ToQString(question.button1),
+        box.addButton(question.button1.empty() ? QStringLiteral("&OK") : QString::fromStdU16String(question.button1),
                       QMessageBox::AcceptRole);
     QPushButton* second = nullptr;
     if (!question.button2.empty())
-        second = box.addButton(ToQString(question.button2), QMessageBox::RejectRole);
+        second = box.addButton(QString::fromStdU16String(question.button2), QMessageBox::RejectRole);
     box.setDefaultButton(first);
     box.setEscapeButton(second != nullptr ? static_cast<QAbstractButton*>(second) : first);
     box.exec();
