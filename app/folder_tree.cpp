@@ -79,6 +79,7 @@ int STR_FOLDER_NODE::Row() const
 void CFolderTree::Clear()
 {
     m_roots.clear();
+    m_folderMenu.clear();
     theApp.m_AllFolders.clear();
 }
 
@@ -131,7 +132,8 @@ void CFolderTree::Load(const std::u16string& storeFolder, const std::vector<STR_
         node->image = ImageAccount;
         node->state = CheckCleared;
         STR_FOLDER_NODE* top = InsertSorted(m_roots, std::move(node));
-        LoadSubFolders(record, top, rows, checkedPaths);
+        m_folderMenu.push_back({0, true, record.Name, 0, 0});
+        LoadSubFolders(record, top, rows, checkedPaths, 1);
         SetTopLevelFromDescendants(top);
         top->expanded = true;
     }
@@ -139,7 +141,7 @@ void CFolderTree::Load(const std::u16string& storeFolder, const std::vector<STR_
 
 void CFolderTree::LoadSubFolders(const STR_TREE_ITEM& parent, STR_FOLDER_NODE* parentNode,
                                  const std::vector<STR_STORE_FOLDER>& rows,
-                                 const std::vector<std::u16string>& checkedPaths)
+                                 const std::vector<std::u16string>& checkedPaths, int menuDepth)
 {
     CDirList directories;
     directories.Scan(parent.FullPath, true, u"*.*", false, u"", false);
@@ -177,8 +179,11 @@ void CFolderTree::LoadSubFolders(const STR_TREE_ITEM& parent, STR_FOLDER_NODE* p
             }
         }
         STR_FOLDER_NODE* inserted = InsertSorted(parentNode->children, std::move(node));
-        if (record.SubfolderCount > 0)
-            LoadSubFolders(record, inserted, rows, checkedPaths);
+        m_folderMenu.push_back({menuDepth, false, record.Name, ++theApp.m_nNextFolderMenuId, record.FolderId});
+        if (record.SubfolderCount > 0) {
+            m_folderMenu.push_back({menuDepth, true, record.Name, 0, 0});
+            LoadSubFolders(record, inserted, rows, checkedPaths, menuDepth + 1);
+        }
     }
 }
 

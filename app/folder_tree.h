@@ -40,6 +40,18 @@ struct STR_FOLDER_NODE {
     int Row() const;         // position among its siblings
 };
 
+// One line of the application's folder menu, which offers the store's folders for choosing
+// (the originals folders): a popup per account, in it a command per folder, and after a
+// folder that has sub-folders a popup of the same name holding them. Entries of a popup
+// follow it with a depth one greater.
+struct STR_FOLDER_MENU_ENTRY {
+    int depth = 0;
+    bool popup = false;
+    std::u16string text;      // the folder's name, without its count
+    int32_t commandId = 0;    // commands: the next theApp.m_nNextFolderMenuId
+    int32_t folderId = 0;     // commands: the folder's id
+};
+
 class CFolderTree {
 public:
     using NodeList = std::vector<std::unique_ptr<STR_FOLDER_NODE>>;
@@ -51,6 +63,8 @@ public:
     void Clear();
 
     const NodeList& Roots() const { return m_roots; }
+    // The folder menu of the last load; command ids go on from one load to the next.
+    const std::vector<STR_FOLDER_MENU_ENTRY>& FolderMenu() const { return m_folderMenu; }
     STR_FOLDER_NODE* FirstRoot() const { return m_roots.empty() ? nullptr : m_roots.front().get(); }
     // The node whose folder id is the id; null when none.
     STR_FOLDER_NODE* FindNode(int32_t folderId) const;
@@ -87,7 +101,8 @@ public:
 
 private:
     void LoadSubFolders(const STR_TREE_ITEM& parent, STR_FOLDER_NODE* parentNode,
-                        const std::vector<STR_STORE_FOLDER>& rows, const std::vector<std::u16string>& checkedPaths);
+                        const std::vector<STR_STORE_FOLDER>& rows, const std::vector<std::u16string>& checkedPaths,
+                        int menuDepth);
     STR_FOLDER_NODE* InsertSorted(NodeList& list, std::unique_ptr<STR_FOLDER_NODE> node);
     void SetTopLevelFromDescendants(STR_FOLDER_NODE* top);
     void SetSubtree(STR_FOLDER_NODE* node, bool thisOnly, int state);
@@ -96,6 +111,7 @@ private:
     void Changed(STR_FOLDER_NODE* node);
 
     NodeList m_roots;
+    std::vector<STR_FOLDER_MENU_ENTRY> m_folderMenu;
 };
 
 // The lines of "Checked.lst": each trimmed of blanks, empty and repeated lines dropped; case

@@ -176,3 +176,23 @@ TEST(FolderTreeText, StoreFolderFromTheStoreInterfacesAnswer)
     for (const auto& [bytes, expected] : cases)
         EXPECT_EQ(StoreFolderFromDirectory(bytes), expected) << bytes;
 }
+
+TEST_F(FolderTreeTest, FolderMenuOffersEveryFolderWithIdsThatGoOn)
+{
+    const int32_t first = theApp.m_nNextFolderMenuId;
+    Load();
+    std::vector<std::u16string> lines;
+    for (const STR_FOLDER_MENU_ENTRY& entry : m_tree.FolderMenu())
+        lines.push_back(std::u16string(static_cast<size_t>(entry.depth), u' ') + (entry.popup ? u">" : u"") +
+                        entry.text);
+    // In directory order (the listing's, without regard to case), sub-folders after their folder.
+    EXPECT_EQ(lines, (std::vector<std::u16string>{u">pop account", u" Inbox", u">Storage Folders", u" Inbox",
+                                                  u" >Inbox", u"  Projects", u" Sent Items", u">Your feeds",
+                                                  u" Demo News"}));
+    const STR_FOLDER_MENU_ENTRY& projects = m_tree.FolderMenu()[5];
+    EXPECT_EQ(projects.folderId, 3);
+    EXPECT_EQ(m_tree.FolderMenu()[1].commandId, first + 1);
+    EXPECT_EQ(theApp.m_nNextFolderMenuId, first + 5);
+    Load();
+    EXPECT_EQ(m_tree.FolderMenu()[1].commandId, first + 6) << "ids are never given twice";
+}
