@@ -42,10 +42,18 @@ protected:
         Folder(30, u"", "pop account", false);
         Folder(31, u"Inbox", "pop account/Inbox", false);
         Message("pop account/Inbox", 5);
-        m_scratch.Write("store/pop account/account{1}.oeaccount",
-                        "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<MessageAccount><Account_Name type=\"SZ\">"
-                        "Home Mail</Account_Name><POP3_Server type=\"SZ\">pop.example.com</POP3_Server>"
-                        "</MessageAccount>\r\n");
+        // The client writes its account files in UTF-16 with a byte-order mark.
+        const std::u16string pop = u"<?xml version=\"1.0\" encoding=\"UTF-16\"?>\r\n<MessageAccount>"
+                                   u"<Account_Name type=\"SZ\">Home Mail</Account_Name>"
+                                   u"<POP3_Server type=\"SZ\">pop.example.com</POP3_Server></MessageAccount>\r\n";
+        std::string bytes = "\xFF\xFE";
+        for (char16_t unit : pop) {
+            bytes.push_back(static_cast<char>(unit & 0xFF));
+            bytes.push_back(static_cast<char>(unit >> 8));
+        }
+        m_scratch.Write("store/pop account/account{1}.oeaccount", bytes);
+        // A broken account file: the local folders are shown all the same.
+        m_scratch.Write("store/Storage Folders/account{9}.oeaccount", "<MessageAccount><Account_Name>");
         Folder(40, u"imap", "imap account", false);
         Folder(41, u"Inbox", "imap account/Inbox", false);
         m_scratch.Write("store/imap account/account{2}.oeaccount",
