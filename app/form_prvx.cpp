@@ -32,6 +32,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPainter>
 #include <QProgressBar>
 #include <QProxyStyle>
 #include <QPushButton>
@@ -81,6 +82,28 @@ public:
             return kMainMenuIconSize;
         return QProxyStyle::pixelMetric(metric, option, widget);
     }
+    // A checked item's picture is framed by picture 292, a highlighted one's by 293 (not for
+    // an item that opens a submenu), each 2 pixels larger than the picture.
+    void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                     const QWidget* widget) const override
+    {
+        QProxyStyle::drawControl(element, option, painter, widget);
+        const auto* item = qstyleoption_cast<const QStyleOptionMenuItem*>(option);
+        if (element != CE_MenuItem || item == nullptr || item->icon.isNull() ||
+            item->menuItemType == QStyleOptionMenuItem::Separator)
+            return;
+        const bool checked = item->checkType != QStyleOptionMenuItem::NotCheckable && item->checked;
+        const bool highlighted = (item->state & State_Selected) != 0 && (item->state & State_Enabled) != 0 &&
+                                 item->menuItemType != QStyleOptionMenuItem::SubMenu;
+        if (!checked && !highlighted)
+            return;
+        const QSize picture = item->icon.actualSize(QSize(kMainMenuIconSize, kMainMenuIconSize));
+        const int column = std::max(item->maxIconWidth, 20);
+        QRect frame(QPoint(0, 0), picture + QSize(2, 2));
+        frame.moveCenter(QRect(item->rect.x() + 3, item->rect.y(), column, item->rect.height()).center());
+        LoadIconResource(checked ? 292 : 293, frame.width(), frame.height()).paint(painter, frame);
+    }
+
     // An item is as high as its picture and 4 pixels more.
     QSize sizeFromContents(ContentsType type, const QStyleOption* option, const QSize& contents,
                            const QWidget* widget) const override
