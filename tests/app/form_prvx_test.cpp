@@ -386,3 +386,41 @@ TEST_F(FormPrvxTest, TheMouseOnTheCheckBoxAndSpaceToggleEnterOpens)
     QApplication::sendEvent(&dialog, &escape);
     EXPECT_TRUE(dialog.isVisible());
 }
+
+TEST_F(FormPrvxTest, StatusPaneClicksAndClosingDuringAScan)
+{
+    FormPrvx dialog;
+    dialog.show();
+    CStatusBarEx* bar = dialog.StatusBar();
+    const uint32_t left = 2 | (0x201u << 16);
+    const uint32_t right = 2 | (0x204u << 16);
+    emit bar->PaneCommandSent(left);
+    ASSERT_EQ(m_questions.size(), 1u);
+    EXPECT_EQ(m_questions[0].caption, u"Statusbar Text");
+    EXPECT_EQ(m_questions[0].text, u"Ready. For Help, press F1.");
+
+    // While a scan runs the pane changes the scanning speed, between 0 and 4, and asks nothing.
+    theApp.m_bScanning = true;
+    theApp.m_nScanningSpeed = 2;
+    for (int i = 0; i < 4; ++i)
+        emit bar->PaneCommandSent(right);
+    EXPECT_EQ(theApp.m_nScanningSpeed, 4);
+    for (int i = 0; i < 6; ++i)
+        emit bar->PaneCommandSent(left);
+    EXPECT_EQ(theApp.m_nScanningSpeed, 0);
+    EXPECT_EQ(m_questions.size(), 1u);
+
+    // Closing asks first; any answer but the first button keeps the dialog and the scan.
+    SetMainDialogQuestion([this](const STR_QUESTION& question) {
+        m_questions.push_back(question);
+        return 0;
+    });
+    EXPECT_FALSE(dialog.close());
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_FALSE(theApp.m_bStop);
+    EXPECT_EQ(m_questions.back().text, u"Scan is currently in progress.");
+    SetMainDialogQuestion([](const STR_QUESTION&) { return 1; });
+    EXPECT_TRUE(dialog.close());
+    EXPECT_TRUE(theApp.m_bStop);
+    theApp.m_bScanning = false;
+}
