@@ -5,6 +5,7 @@
 #include "text/codepage.h"
 #include "text/nocase.h"
 
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 
@@ -97,7 +98,11 @@ PreviewPage MakeHtmlPreviewPage(const std::u16string& html)
 PreviewPage MakeMessagePreviewPage(const std::u16string& path, const std::u16string& tempFolder)
 {
     CMimeMessage message;
-    if (!message.LoadFromFile(path, tempFolder, 0, 0, MimeLoadDisplay, kMimeReadKeepSavedContents)) {
+    // Only a regular file is read (a missing one is not waited for, a pipe never blocks the view).
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(std::filesystem::path(path), error) ||
+        !message.LoadFromFile(path, tempFolder, 0, 0, MimeLoadDisplay,
+                              kMimeReadKeepSavedContents | kMimeReadRegularFileOnly)) {
         return MakeHtmlPreviewPage(u"<HTML><HEAD>" + std::u16string(kPageStyle) +
                                    u"</HEAD><BODY><DIV id=prvx-body>The message file " + EscapeHtmlText(path) +
                                    u" cannot be read.</DIV></BODY></HTML>");

@@ -5,6 +5,7 @@
 #include "support/scratch_folder.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -80,4 +81,15 @@ TEST(MessagePreview, UnreadableFileGivesAPageThatSaysSo)
     ASSERT_TRUE(page.document);
     EXPECT_NE(GetElementInnerText(page.document->Body()).find(u"cannot be read"), std::u16string::npos);
     EXPECT_TRUE(page.resources.empty());
+}
+
+TEST(MessagePreview, OnlyRegularFilesAreRead)
+{
+    ScratchFolder folder;
+    ASSERT_EQ(::mkfifo(folder.Native("pipe.eml").c_str(), 0600), 0);
+    folder.Write("sub/.keep", "");
+    for (const char* name : {"pipe.eml", "sub"}) {
+        const PreviewPage page = MakeMessagePreviewPage(folder.Text(name), folder.Text());
+        EXPECT_NE(GetElementInnerText(page.document->Body()).find(u"cannot be read"), std::u16string::npos) << name;
+    }
 }
