@@ -12,6 +12,7 @@
 #include <QMutex>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineSettings>
 #include <QWebEngineUrlRequestInfo>
@@ -20,7 +21,6 @@
 #include <QWebEngineUrlScheme>
 #include <QWebEngineUrlSchemeHandler>
 #include <QWebEngineView>
-#include <QWebEnginePage>
 #include <cstdlib>
 #include <map>
 #include <memory>
@@ -39,13 +39,15 @@ std::u16string FromQString(const QString& text)
 }
 
 // What the scheme serves for one host: its page's markup and the parts the page refers to.
-struct ServedPage {
+struct ServedPage
+{
     QByteArray markup;
     std::map<std::string, PreviewResource> resources;
 };
 
-class PreviewSchemeHandler final : public QWebEngineUrlSchemeHandler {
-public:
+class PreviewSchemeHandler final : public QWebEngineUrlSchemeHandler
+{
+  public:
     using QWebEngineUrlSchemeHandler::QWebEngineUrlSchemeHandler;
 
     void Publish(const QString& host, std::shared_ptr<const ServedPage> page)
@@ -85,10 +87,11 @@ public:
             job->fail(QWebEngineUrlRequestJob::UrlNotFound);
             return;
         }
-        Reply(job, QByteArray::fromStdString(part->second.mimeType), QByteArray::fromStdString(part->second.bytes));
+        Reply(job, QByteArray::fromStdString(part->second.mimeType),
+              QByteArray::fromStdString(part->second.bytes));
     }
 
-private:
+  private:
     static void Reply(QWebEngineUrlRequestJob* job, const QByteArray& mimeType, const QByteArray& bytes)
     {
         auto* buffer = new QBuffer(job);
@@ -102,8 +105,9 @@ private:
 };
 
 // The view never reaches the network or the disk: only the program's scheme and "data:".
-class PreviewRequestFilter final : public QWebEngineUrlRequestInterceptor {
-public:
+class PreviewRequestFilter final : public QWebEngineUrlRequestInterceptor
+{
+  public:
     using QWebEngineUrlRequestInterceptor::QWebEngineUrlRequestInterceptor;
     void interceptRequest(QWebEngineUrlRequestInfo& info) override
     {
@@ -114,17 +118,19 @@ public:
 
 PreviewSchemeHandler* g_schemeHandler = nullptr;
 
-class PreviewWebPage final : public QWebEnginePage {
-public:
+class PreviewWebPage final : public QWebEnginePage
+{
+  public:
     PreviewWebPage(QWebEngineProfile* profile, CBrowserHostCore& core, QObject* parent)
         : QWebEnginePage(profile, parent), m_core(core)
     {
     }
 
-protected:
+  protected:
     bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override
     {
-        return m_core.OnNavigationRequest(FromQString(url.toString()), type == NavigationTypeLinkClicked, isMainFrame);
+        return m_core.OnNavigationRequest(FromQString(url.toString()), type == NavigationTypeLinkClicked,
+                                          isMainFrame);
     }
     // No new windows, ever.
     QWebEnginePage* createWindow(WebWindowType) override { return nullptr; }
@@ -132,15 +138,17 @@ protected:
     void javaScriptAlert(const QUrl&, const QString&) override {}
     bool javaScriptConfirm(const QUrl&, const QString&) override { return false; }
     bool javaScriptPrompt(const QUrl&, const QString&, const QString&, QString*) override { return false; }
-    void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QString&, int, const QString&) override {}
+    void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QString&, int, const QString&) override
+    {
+    }
 
-private:
+  private:
     CBrowserHostCore& m_core;
 };
 
 const bool g_enginePrepared = (PreparePreviewEngine(), true);
 
-}  // namespace
+} // namespace
 
 void PreparePreviewEngine()
 {
@@ -162,7 +170,7 @@ QWebEngineProfile* PreviewProfile()
     static QWebEngineProfile* profile = nullptr;
     if (profile)
         return profile;
-    profile = new QWebEngineProfile(QCoreApplication::instance());   // off the record
+    profile = new QWebEngineProfile(QCoreApplication::instance()); // off the record
     profile->setHttpCacheType(QWebEngineProfile::NoCache);
     profile->setPersistentCookiesPolicy(QWebEngineProfile::NoPersistentCookies);
     profile->setSpellCheckEnabled(false);
@@ -258,7 +266,8 @@ void WebBrowserEx::ShowPage(const PreviewPage& page)
     PreviewProfile();
     g_schemeHandler->Publish(m_pageHost, std::move(served));
     // A new address for every page, so that the view never shows an older one from its cache.
-    const QUrl url(QStringLiteral("%1://%2-%3/").arg(QLatin1String(kPreviewScheme), m_pageHost).arg(++m_serial));
+    const QUrl url(
+        QStringLiteral("%1://%2-%3/").arg(QLatin1String(kPreviewScheme), m_pageHost).arg(++m_serial));
     // Not from inside the view's own navigation handling: the load starts once that returns.
     QTimer::singleShot(0, m_page, [page = m_page, url] { page->load(url); });
 }

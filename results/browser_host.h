@@ -23,11 +23,12 @@ void PreparePreviewEngine();
 // another scheme than it and "data:" refused, scripts and plugins off.
 QWebEngineProfile* PreviewProfile();
 
-class WebBrowserEx : public QWidget, private IBrowserBackEnd {
+class WebBrowserEx : public QWidget, private IBrowserBackEnd
+{
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(WebBrowserEx)
 
-public:
+  public:
     explicit WebBrowserEx(QWidget* parent = nullptr);
     ~WebBrowserEx() override;
 
@@ -47,16 +48,16 @@ public:
     CBrowserHostCore& Core() { return m_core; }
     QWebEngineView* View() const { return m_view; }
 
-signals:
+  signals:
     // A right click, the context-menu key or Shift+F10 in the view (the view shows no menu).
     void contextMenuRequested(const QPoint& globalPos, bool fromKeyboard);
     // A document has finished loading.
     void documentComplete();
 
-protected:
+  protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
-private:
+  private:
     void ShowPage(const PreviewPage& page) override;
     void LeaveKey(int key, Qt::KeyboardModifiers modifiers) override;
     void RequestContextMenu(bool fromKeyboard) override;
@@ -66,6 +67,6 @@ private:
     CBrowserHostCore m_core;
     QWebEngineView* m_view = nullptr;
     QWebEnginePage* m_page = nullptr;
-    QString m_pageHost;   // this host's address in the program's scheme
+    QString m_pageHost; // this host's address in the program's scheme
     unsigned m_serial = 0;
 };

@@ -13,10 +13,26 @@ namespace {
 bool IsEngineShortcutKey(int key)
 {
     switch (key) {
-    case Qt::Key_Space: case Qt::Key_A: case Qt::Key_B: case Qt::Key_C: case Qt::Key_F: case Qt::Key_I:
-    case Qt::Key_K: case Qt::Key_L: case Qt::Key_N: case Qt::Key_O: case Qt::Key_S: case Qt::Key_U:
-    case Qt::Key_V: case Qt::Key_X: case Qt::Key_Y: case Qt::Key_5: case Qt::Key_Plus: case Qt::Key_Minus:
-    case Qt::Key_Equal: case Qt::Key_Underscore:
+    case Qt::Key_Space:
+    case Qt::Key_A:
+    case Qt::Key_B:
+    case Qt::Key_C:
+    case Qt::Key_F:
+    case Qt::Key_I:
+    case Qt::Key_K:
+    case Qt::Key_L:
+    case Qt::Key_N:
+    case Qt::Key_O:
+    case Qt::Key_S:
+    case Qt::Key_U:
+    case Qt::Key_V:
+    case Qt::Key_X:
+    case Qt::Key_Y:
+    case Qt::Key_5:
+    case Qt::Key_Plus:
+    case Qt::Key_Minus:
+    case Qt::Key_Equal:
+    case Qt::Key_Underscore:
         return true;
     default:
         return false;
@@ -50,9 +66,12 @@ std::u16string LocalPathOfFileUrl(std::u16string url)
     return url;
 }
 
-bool SameText(const std::u16string& href, const std::u16string& url) { return href == url; }
+bool SameText(const std::u16string& href, const std::u16string& url)
+{
+    return href == url;
+}
 
-}  // namespace
+} // namespace
 
 BrowserKeyOutcome ClassifyBrowserKey(int key, Qt::KeyboardModifiers modifiers, bool hasLinksOrImages)
 {
@@ -103,7 +122,8 @@ CBrowserHostCore::CBrowserHostCore(IBrowserBackEnd& backEnd, std::u16string temp
 {
 }
 
-void CBrowserHostCore::SetLinkMatcher(std::function<bool(const std::u16string&, const std::u16string&)> matcher)
+void CBrowserHostCore::SetLinkMatcher(
+    std::function<bool(const std::u16string&, const std::u16string&)> matcher)
 {
     m_linkMatcher = matcher ? std::move(matcher) : SameText;
 }
@@ -116,7 +136,7 @@ void CBrowserHostCore::Navigate(const std::u16string& urlOrPath)
     else if (scheme.empty() && !urlOrPath.empty())
         ShowPage(MakeMessagePreviewPage(urlOrPath, m_tempFolder));
     else
-        ShowPage(MakeEmptyPreviewPage());   // "about:blank", and no remote address is ever loaded
+        ShowPage(MakeEmptyPreviewPage()); // "about:blank", and no remote address is ever loaded
 }
 
 int CBrowserHostCore::SetBodyHtml(const std::u16string& html, const int& resetModified)
@@ -170,7 +190,7 @@ bool CBrowserHostCore::OnNavigationRequest(const std::u16string& url, bool userC
 {
     const std::u16string scheme = SchemeOf(url);
     if (!userClick)
-        return mainFrame && scheme == u"prvx-preview";   // the pages this host made itself
+        return mainFrame && scheme == u"prvx-preview"; // the pages this host made itself
     if (!mainFrame)
         return false;
     if (scheme == u"file") {
@@ -192,7 +212,8 @@ bool CBrowserHostCore::HitTestLink(std::u16string& href, std::u16string& text) c
     if (m_hoveredUrl.empty())
         return false;
     return ::HitTestLink(
-        m_Links, [this](const std::u16string& linkHref) { return m_linkMatcher(linkHref, m_hoveredUrl); }, href, text);
+        m_Links, [this](const std::u16string& linkHref) { return m_linkMatcher(linkHref, m_hoveredUrl); },
+        href, text);
 }
 
 void CBrowserHostCore::ShowPage(PreviewPage page)

@@ -14,9 +14,9 @@
 
 // What becomes of a key pressed in the view.
 enum class BrowserKeyOutcome {
-    Pass,          // the view handles it
-    Leave,         // the view never sees it: it goes to the dialog (Tab moves the focus on)
-    ContextMenu,   // the owner is asked for its context menu; the view never sees it
+    Pass,        // the view handles it
+    Leave,       // the view never sees it: it goes to the dialog (Tab moves the focus on)
+    ContextMenu, // the owner is asked for its context menu; the view never sees it
 };
 
 // The key table of the viewer. hasLinksOrImages: the shown document lists a link or an image.
@@ -27,8 +27,9 @@ inline constexpr char kPreviewScheme[] = "prvx-preview";
 // Whether the view may load the address at all (the request filter's rule).
 bool IsPreviewLoadAllowed(const std::u16string& url);
 
-class IBrowserBackEnd {
-public:
+class IBrowserBackEnd
+{
+  public:
     virtual ~IBrowserBackEnd() = default;
     // Starts showing the page (replacing what is shown).
     virtual void ShowPage(const PreviewPage& page) = 0;
@@ -39,8 +40,9 @@ public:
     virtual void OpenOutside(const std::u16string& url) = 0;
 };
 
-class CBrowserHostCore {
-public:
+class CBrowserHostCore
+{
+  public:
     explicit CBrowserHostCore(IBrowserBackEnd& backEnd, std::u16string tempFolder = {});
     CBrowserHostCore(const CBrowserHostCore&) = delete;
     CBrowserHostCore& operator=(const CBrowserHostCore&) = delete;
@@ -84,7 +86,7 @@ public:
     std::vector<STR_HTML_IMAGE> m_Images;
     bool m_bModified = false;
 
-private:
+  private:
     void ShowPage(PreviewPage page);
     void ReadElementLists();
 

@@ -11,7 +11,7 @@ int CollectDivElements(const HtmlDocumentPtr& document, std::vector<STR_HTML_BLO
     for (const HtmlElementPtr& div : document->GetElementsByTagName(u"DIV")) {
         ++index;
         if (all != 1)
-            continue;   // without a selection range nothing overlaps
+            continue; // without a selection range nothing overlaps
         STR_HTML_BLOCK block;
         ReadBlockElement(div, block, index);
         list.push_back(std::move(block));
@@ -45,8 +45,9 @@ void CollectElementsOfKind(const HtmlDocumentPtr& document, std::vector<STR_HTML
     }
 }
 
-bool HitTestLink(const std::vector<STR_HTML_NODE>& links, const std::function<bool(const std::u16string&)>& isHovered,
-                 std::u16string& href, std::u16string& text)
+bool HitTestLink(const std::vector<STR_HTML_NODE>& links,
+                 const std::function<bool(const std::u16string&)>& isHovered, std::u16string& href,
+                 std::u16string& text)
 {
     if (!isHovered)
         return false;

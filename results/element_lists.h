@@ -12,11 +12,11 @@
 // Element kinds of CollectElementsOfKind.
 enum HtmlElementKind : int {
     ElementKindAll = 0,
-    ElementKindLink = 1,    // "A"
-    ElementKindBreak = 2,   // "BR"
-    ElementKindRule = 3,    // "HR"
-    ElementKindImage = 4,   // "IMG"
-    ElementKindSpan = 5,    // "SPAN"
+    ElementKindLink = 1,  // "A"
+    ElementKindBreak = 2, // "BR"
+    ElementKindRule = 3,  // "HR"
+    ElementKindImage = 4, // "IMG"
+    ElementKindSpan = 5,  // "SPAN"
 };
 
 // Appends a block record for every DIV of the document when all is 1 (each numbered by its
@@ -25,9 +25,11 @@ int CollectDivElements(const HtmlDocumentPtr& document, std::vector<STR_HTML_BLO
 // Appends an image record for every IMG element of the document.
 void CollectImageElements(const HtmlDocumentPtr& document, std::vector<STR_HTML_IMAGE>& list);
 // Appends a node record of the kind for every element of that kind; an unknown kind matches nothing.
-void CollectElementsOfKind(const HtmlDocumentPtr& document, std::vector<STR_HTML_NODE>& list, const int& kind);
+void CollectElementsOfKind(const HtmlDocumentPtr& document, std::vector<STR_HTML_NODE>& list,
+                           const int& kind);
 
 // The link among the listed ones that the view reports under the mouse: the first whose href
 // the test accepts gives its href and text. False when no link is hovered or none matches.
-bool HitTestLink(const std::vector<STR_HTML_NODE>& links, const std::function<bool(const std::u16string&)>& isHovered,
-                 std::u16string& href, std::u16string& text);
+bool HitTestLink(const std::vector<STR_HTML_NODE>& links,
+                 const std::function<bool(const std::u16string&)>& isHovered, std::u16string& href,
+                 std::u16string& text);

@@ -69,16 +69,18 @@ void AddHeaderRow(std::u16string& html, const char16_t* label, const std::u16str
 }
 
 // Besides the view's own settings: no script, plugin or frame of a message runs, whatever it holds.
-const char16_t kPagePolicy[] =
-    u"<META http-equiv=Content-Security-Policy content=\"script-src 'none'; object-src 'none'; frame-src 'none'\">";
+const char16_t kPagePolicy[] = u"<META http-equiv=Content-Security-Policy content=\"script-src 'none'; "
+                               u"object-src 'none'; frame-src 'none'\">";
 
 const char16_t kPageStyle[] =
     u"<STYLE>body{margin:0;font-family:sans-serif;font-size:10pt}"
     u"#prvx-head{background:#eef1f5;border-bottom:1px solid #c8ccd2;padding:6px 10px;font-size:9pt}"
-    u"#prvx-head table{font-size:inherit;font-family:inherit}#prvx-head th{text-align:right;color:#555;font-weight:normal;padding-right:8px;vertical-align:top}"
-    u"#prvx-body{padding:8px 10px}#prvx-body pre{white-space:pre-wrap;font-family:monospace;margin:0}</STYLE>";
+    u"#prvx-head table{font-size:inherit;font-family:inherit}#prvx-head "
+    u"th{text-align:right;color:#555;font-weight:normal;padding-right:8px;vertical-align:top}"
+    u"#prvx-body{padding:8px 10px}#prvx-body "
+    u"pre{white-space:pre-wrap;font-family:monospace;margin:0}</STYLE>";
 
-}  // namespace
+} // namespace
 
 PreviewPage MakeEmptyPreviewPage()
 {
@@ -104,8 +106,8 @@ PreviewPage MakeMessagePreviewPage(const std::u16string& path, const std::u16str
         !message.LoadFromFile(path, tempFolder, 0, 0, MimeLoadDisplay,
                               kMimeReadKeepSavedContents | kMimeReadRegularFileOnly)) {
         return MakeHtmlPreviewPage(u"<HTML><HEAD>" + std::u16string(kPageStyle) +
-                                   u"</HEAD><BODY><DIV id=prvx-body>The message file " + EscapeHtmlText(path) +
-                                   u" cannot be read.</DIV></BODY></HTML>");
+                                   u"</HEAD><BODY><DIV id=prvx-body>The message file " +
+                                   EscapeHtmlText(path) + u" cannot be read.</DIV></BODY></HTML>");
     }
 
     PreviewPage page = MakeEmptyPreviewPage();

@@ -10,13 +10,15 @@
 #include <map>
 #include <string>
 
-struct PreviewResource {
+struct PreviewResource
+{
     std::string mimeType;
     std::string bytes;
 };
 
-struct PreviewPage {
-    HtmlDocumentPtr document;   // never null once built
+struct PreviewPage
+{
+    HtmlDocumentPtr document; // never null once built
     // Parts the page refers to by relative address ("part/1", ...).
     std::map<std::string, PreviewResource> resources;
 };

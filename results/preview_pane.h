@@ -5,10 +5,11 @@
 
 #include "results/browser_host.h"
 
-class cwbPreviewPaneClass final : public WebBrowserEx {
+class cwbPreviewPaneClass final : public WebBrowserEx
+{
     Q_DISABLE_COPY_MOVE(cwbPreviewPaneClass)
 
-public:
+  public:
     explicit cwbPreviewPaneClass(QWidget* parent = nullptr) : WebBrowserEx(parent)
     {
         Core().SetOpenClickedLinks(true);

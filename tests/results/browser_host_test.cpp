@@ -6,8 +6,8 @@
 #include "support/scratch_folder.h"
 
 #include <QApplication>
-#include <QKeyEvent>
 #include <QElapsedTimer>
+#include <QKeyEvent>
 #include <QWebEnginePage>
 #include <QWebEngineScript>
 #include <QWebEngineView>
@@ -30,10 +30,11 @@ QVariant Evaluate(WebBrowserEx& host, const QString& expression)
 {
     QVariant result;
     bool done = false;
-    host.View()->page()->runJavaScript(expression, QWebEngineScript::ApplicationWorld, [&](const QVariant& value) {
-        result = value;
-        done = true;
-    });
+    host.View()->page()->runJavaScript(expression, QWebEngineScript::ApplicationWorld,
+                                       [&](const QVariant& value) {
+                                           result = value;
+                                           done = true;
+                                       });
     WaitFor([&] { return done; });
     return result;
 }
@@ -66,7 +67,7 @@ const char kCidMessage[] =
     "iVBORw0KGgoAAAANSUhEUgAAAAIAAAACCAIAAAD91JpzAAAAEElEQVR4nGP4z8AARAwQCgAf7gP9i18U1AAAAABJRU5ErkJggg==\r\n"
     "--b1--\r\n";
 
-}  // namespace
+} // namespace
 
 TEST(BrowserHost, RemoteContentDoesNotLoadAndScriptsDoNotRun)
 {
@@ -76,11 +77,12 @@ TEST(BrowserHost, RemoteContentDoesNotLoadAndScriptsDoNotRun)
     pane.resize(400, 300);
     pane.show();
     ASSERT_TRUE(Show(pane, [&] { pane.Navigate(u"about:blank"); }));
-    const QString body = QStringLiteral(
-        "<img id=remote src=\"%1\"><div style=\"background:url(%1?css)\">x</div>"
-        "<link rel=stylesheet href=\"%1?sheet\"><iframe src=\"%1?frame\"></iframe>"
-        "<script>document.title = 'script ran';</script>"
-        "<img src=\"nothing\" onerror=\"document.title = 'handler ran'\">").arg(remote);
+    const QString body =
+        QStringLiteral("<img id=remote src=\"%1\"><div style=\"background:url(%1?css)\">x</div>"
+                       "<link rel=stylesheet href=\"%1?sheet\"><iframe src=\"%1?frame\"></iframe>"
+                       "<script>document.title = 'script ran';</script>"
+                       "<img src=\"nothing\" onerror=\"document.title = 'handler ran'\">")
+            .arg(remote);
     ASSERT_TRUE(Show(pane, [&] { EXPECT_EQ(pane.SetBodyHtml(body.toStdU16String(), 1), 0); }));
     // Give anything that might still try its time.
     WaitFor([] { return false; }, 1500);
@@ -99,10 +101,16 @@ TEST(BrowserHost, EmbeddedImageOfAMessageIsShown)
     pane.resize(400, 300);
     pane.show();
     ASSERT_TRUE(Show(pane, [&] { pane.Navigate(folder.Text("m.eml")); }));
-    EXPECT_TRUE(WaitFor([&] {
-        return Evaluate(pane, QStringLiteral("document.getElementById('logo').naturalWidth")).toInt() == 2;
-    }, 5000));
-    EXPECT_NE(Evaluate(pane, QStringLiteral("document.body.innerText")).toString().indexOf(QStringLiteral("Picture")), -1);
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            return Evaluate(pane, QStringLiteral("document.getElementById('logo').naturalWidth")).toInt() ==
+                   2;
+        },
+        5000));
+    EXPECT_NE(Evaluate(pane, QStringLiteral("document.body.innerText"))
+                  .toString()
+                  .indexOf(QStringLiteral("Picture")),
+              -1);
 }
 
 TEST(BrowserHost, TakesThePlaceOfItsPlaceholder)

@@ -13,13 +13,14 @@ HtmlDocumentPtr Parse(const std::u16string& html)
     return document;
 }
 
-}  // namespace
+} // namespace
 
 TEST(ElementLists, DivBlocksAreNumberedInDocumentOrderWithTheirQuotedBlocks)
 {
-    const HtmlDocumentPtr document = Parse(
-        u"<body><div>one</div><div>two</div><div>three<blockquote>a<blockquote>b</blockquote></blockquote></div>"
-        u"<div></div><div>five</div></body>");
+    const HtmlDocumentPtr document =
+        Parse(u"<body><div>one</div><div>two</div><div>three<blockquote>a<blockquote>b</blockquote></"
+              u"blockquote></div>"
+              u"<div></div><div>five</div></body>");
     std::vector<STR_HTML_BLOCK> blocks;
     EXPECT_EQ(CollectDivElements(document, blocks, 1), 5);
     ASSERT_EQ(blocks.size(), 5u);
@@ -38,9 +39,9 @@ TEST(ElementLists, DivBlocksAreNumberedInDocumentOrderWithTheirQuotedBlocks)
 
 TEST(ElementLists, ImageInsideALinkIsListedWithTheHrefAndTheLinkToo)
 {
-    const HtmlDocumentPtr document =
-        Parse(u"<body><a href=\"http://example.com/Page\"><img src=\"CID:Pic@Host\"></a>"
-              u"<a href=\"mailto:a@example.com\">mail</a><a name=anchor>no href</a><img src=plain.png></body>");
+    const HtmlDocumentPtr document = Parse(
+        u"<body><a href=\"http://example.com/Page\"><img src=\"CID:Pic@Host\"></a>"
+        u"<a href=\"mailto:a@example.com\">mail</a><a name=anchor>no href</a><img src=plain.png></body>");
     std::vector<STR_HTML_IMAGE> images;
     CollectImageElements(document, images);
     ASSERT_EQ(images.size(), 2u);
@@ -60,11 +61,17 @@ TEST(ElementLists, KindsMatchTheirTagAndNothingElse)
 {
     const HtmlDocumentPtr document =
         Parse(u"<body><a href=x>l</a><br><hr><img src=y><span>s</span><SPAN>t</SPAN><p>p</p></body>");
-    const struct {
+    const struct
+    {
         int kind;
         size_t count;
-    } cases[] = {{ElementKindLink, 1}, {ElementKindBreak, 1}, {ElementKindRule, 1}, {ElementKindImage, 1},
-                 {ElementKindSpan, 2}, {6, 0}, {-1, 0}};
+    } cases[] = {{ElementKindLink, 1},
+                 {ElementKindBreak, 1},
+                 {ElementKindRule, 1},
+                 {ElementKindImage, 1},
+                 {ElementKindSpan, 2},
+                 {6, 0},
+                 {-1, 0}};
     for (const auto& c : cases) {
         std::vector<STR_HTML_NODE> list;
         CollectElementsOfKind(document, list, c.kind);
@@ -88,12 +95,14 @@ TEST(ElementLists, DocumentWithoutLinksOrImagesLeavesTheirListsEmpty)
 
 TEST(ElementLists, HitTestGivesTheHoveredLinksHrefAndText)
 {
-    const HtmlDocumentPtr document =
-        Parse(u"<body><a href=\"file:///tmp/a.eml\">first <b>file</b></a><a href=\"http://x.example/\">web</a></body>");
+    const HtmlDocumentPtr document = Parse(u"<body><a href=\"file:///tmp/a.eml\">first <b>file</b></a><a "
+                                           u"href=\"http://x.example/\">web</a></body>");
     std::vector<STR_HTML_NODE> links;
     CollectElementsOfKind(document, links, ElementKindLink);
     std::u16string href, text;
-    const auto hovered = [](std::u16string url) { return [url](const std::u16string& h) { return h == url; }; };
+    const auto hovered = [](std::u16string url) {
+        return [url](const std::u16string& h) { return h == url; };
+    };
 
     ASSERT_TRUE(HitTestLink(links, hovered(u"http://x.example/"), href, text));
     EXPECT_EQ(href, u"http://x.example/");

@@ -9,33 +9,31 @@
 
 namespace {
 
-const char kRelatedMessage[] =
-    "From: Alice <alice@example.com>\r\n"
-    "Subject: Figures\r\n"
-    "MIME-Version: 1.0\r\n"
-    "Content-Type: multipart/related; boundary=\"b1\"\r\n"
-    "\r\n"
-    "--b1\r\n"
-    "Content-Type: text/html; charset=utf-8\r\n"
-    "\r\n"
-    "<html><body><p>See <IMG src=\"CID:Logo1@Example.com\" alt=logo> and "
-    "<img src=\"cid:missing@example.com\"></p></body></html>\r\n"
-    "--b1\r\n"
-    "Content-Type: image/png; name=\"logo.png\"\r\n"
-    "Content-Transfer-Encoding: base64\r\n"
-    "Content-ID: <logo1@example.com>\r\n"
-    "Content-Disposition: inline; filename=\"logo.png\"\r\n"
-    "\r\n"
-    "iVBORw0KGgo=\r\n"
-    "--b1--\r\n";
+const char kRelatedMessage[] = "From: Alice <alice@example.com>\r\n"
+                               "Subject: Figures\r\n"
+                               "MIME-Version: 1.0\r\n"
+                               "Content-Type: multipart/related; boundary=\"b1\"\r\n"
+                               "\r\n"
+                               "--b1\r\n"
+                               "Content-Type: text/html; charset=utf-8\r\n"
+                               "\r\n"
+                               "<html><body><p>See <IMG src=\"CID:Logo1@Example.com\" alt=logo> and "
+                               "<img src=\"cid:missing@example.com\"></p></body></html>\r\n"
+                               "--b1\r\n"
+                               "Content-Type: image/png; name=\"logo.png\"\r\n"
+                               "Content-Transfer-Encoding: base64\r\n"
+                               "Content-ID: <logo1@example.com>\r\n"
+                               "Content-Disposition: inline; filename=\"logo.png\"\r\n"
+                               "\r\n"
+                               "iVBORw0KGgo=\r\n"
+                               "--b1--\r\n";
 
-const char kPlainMessage[] =
-    "From: Bob <bob@example.com>\r\n"
-    "Subject: Plain <b>not bold</b>\r\n"
-    "Content-Type: text/plain; charset=utf-8\r\n"
-    "\r\n"
-    "Line one <script>alert(1)</script>\r\n"
-    "Line & two\r\n";
+const char kPlainMessage[] = "From: Bob <bob@example.com>\r\n"
+                             "Subject: Plain <b>not bold</b>\r\n"
+                             "Content-Type: text/plain; charset=utf-8\r\n"
+                             "\r\n"
+                             "Line one <script>alert(1)</script>\r\n"
+                             "Line & two\r\n";
 
 std::vector<HtmlElementPtr> ElementsNamed(const PreviewPage& page, const char16_t* name)
 {
@@ -43,7 +41,7 @@ std::vector<HtmlElementPtr> ElementsNamed(const PreviewPage& page, const char16_
     return {found.begin(), found.end()};
 }
 
-}  // namespace
+} // namespace
 
 TEST(MessagePreview, CidImagesPointAtTheSavedPartsAndOthersStay)
 {
@@ -71,7 +69,7 @@ TEST(MessagePreview, PlainBodyIsEscapedInAPreBlock)
     ASSERT_EQ(pre.size(), 1u);
     EXPECT_NE(GetElementInnerText(pre[0]).find(u"Line one <script>alert(1)</script>"), std::u16string::npos);
     EXPECT_TRUE(ElementsNamed(page, u"SCRIPT").empty());
-    EXPECT_TRUE(ElementsNamed(page, u"B").empty());   // the subject is text, not markup
+    EXPECT_TRUE(ElementsNamed(page, u"B").empty()); // the subject is text, not markup
 }
 
 TEST(MessagePreview, UnreadableFileGivesAPageThatSaysSo)
@@ -90,6 +88,7 @@ TEST(MessagePreview, OnlyRegularFilesAreRead)
     folder.Write("sub/.keep", "");
     for (const char* name : {"pipe.eml", "sub"}) {
         const PreviewPage page = MakeMessagePreviewPage(folder.Text(name), folder.Text());
-        EXPECT_NE(GetElementInnerText(page.document->Body()).find(u"cannot be read"), std::u16string::npos) << name;
+        EXPECT_NE(GetElementInnerText(page.document->Body()).find(u"cannot be read"), std::u16string::npos)
+            << name;
     }
 }

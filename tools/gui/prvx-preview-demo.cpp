@@ -21,7 +21,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct Sample {
+struct Sample
+{
     QString label;
     std::u16string path;
 };
@@ -31,8 +32,8 @@ void FindSamples(const fs::path& folder, std::vector<Sample>& samples)
 {
     std::vector<fs::path> files;
     std::error_code error;
-    for (auto it = fs::recursive_directory_iterator(folder, error); !error && it != fs::recursive_directory_iterator();
-         it.increment(error)) {
+    for (auto it = fs::recursive_directory_iterator(folder, error);
+         !error && it != fs::recursive_directory_iterator(); it.increment(error)) {
         if (it->is_regular_file(error) && ToLowerA(it->path().extension().string()) == ".eml")
             files.push_back(it->path());
     }
@@ -44,10 +45,10 @@ void FindSamples(const fs::path& folder, std::vector<Sample>& samples)
         const std::u16string path = file.u16string();
         if (!message.LoadFromFile(path, GetTempFolder(), 0, 0, MimeLoadDisplay))
             continue;
-        int kind = !message.attachments.empty() ? 3
+        int kind = !message.attachments.empty()                             ? 3
                    : message.htmlText.find(u"cid:") != std::u16string::npos ? 2
-                   : !message.htmlText.empty() ? 1
-                                               : 0;
+                   : !message.htmlText.empty()                              ? 1
+                                                                            : 0;
         if (found[kind])
             continue;
         found[kind] = true;
@@ -59,7 +60,7 @@ void FindSamples(const fs::path& folder, std::vector<Sample>& samples)
     }
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -73,7 +74,8 @@ int main(int argc, char** argv)
         } else if (fs::is_directory(arg)) {
             FindSamples(arg, samples);
         } else {
-            samples.push_back({QString::fromStdString(fs::path(arg).filename().string()), fs::path(arg).u16string()});
+            samples.push_back(
+                {QString::fromStdString(fs::path(arg).filename().string()), fs::path(arg).u16string()});
         }
     }
     if (samples.empty()) {
