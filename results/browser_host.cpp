@@ -118,6 +118,31 @@ class PreviewRequestFilter final : public QWebEngineUrlRequestInterceptor
 
 PreviewSchemeHandler* g_schemeHandler = nullptr;
 
+// The page a link that asks for a new window would open in: it never shows anything, it only
+// hands the link's address to the host as the user's click it was, and goes.
+class NewWindowCatcher final : public QWebEnginePage
+{
+  public:
+    NewWindowCatcher(QWebEngineProfile* profile, CBrowserHostCore& core, QObject* parent)
+        : QWebEnginePage(profile, parent), m_core(core)
+    {
+    }
+
+  protected:
+    bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override
+    {
+        if (!m_used && isMainFrame && type != NavigationTypeFormSubmitted)
+            m_core.OnNavigationRequest(FromQString(url.toString()), true, true);
+        m_used = true;
+        deleteLater();
+        return false;
+    }
+
+  private:
+    CBrowserHostCore& m_core;
+    bool m_used = false;
+};
+
 class PreviewWebPage final : public QWebEnginePage
 {
   public:
@@ -126,14 +151,26 @@ class PreviewWebPage final : public QWebEnginePage
     {
     }
 
+    // The one address the view may load by itself next (the page the host just made).
+    void ExpectLoad(const QUrl& url) { m_expected = url; }
+
   protected:
     bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override
     {
-        return m_core.OnNavigationRequest(FromQString(url.toString()), type == NavigationTypeLinkClicked,
-                                          isMainFrame);
+        const bool click = type == NavigationTypeLinkClicked;
+        if (!click && isMainFrame) {
+            // Reloads and redirects a message asks for (a refresh line, say) are refused.
+            if (url != m_expected)
+                return false;
+            m_expected.clear();
+        }
+        return m_core.OnNavigationRequest(FromQString(url.toString()), click, isMainFrame);
     }
-    // No new windows, ever.
-    QWebEnginePage* createWindow(WebWindowType) override { return nullptr; }
+    // No new window ever opens; a user's click on a link meant for one is still handled.
+    QWebEnginePage* createWindow(WebWindowType) override
+    {
+        return new NewWindowCatcher(profile(), m_core, this);
+    }
     // Nothing of a message's scripts reaches the user (they do not run anyway).
     void javaScriptAlert(const QUrl&, const QString&) override {}
     bool javaScriptConfirm(const QUrl&, const QString&) override { return false; }
@@ -144,6 +181,7 @@ class PreviewWebPage final : public QWebEnginePage
 
   private:
     CBrowserHostCore& m_core;
+    QUrl m_expected;
 };
 
 const bool g_enginePrepared = (PreparePreviewEngine(), true);
@@ -269,7 +307,9 @@ void WebBrowserEx::ShowPage(const PreviewPage& page)
     const QUrl url(
         QStringLiteral("%1://%2-%3/").arg(QLatin1String(kPreviewScheme), m_pageHost).arg(++m_serial));
     // Not from inside the view's own navigation handling: the load starts once that returns.
-    QTimer::singleShot(0, m_page, [page = m_page, url] { page->load(url); });
+    auto* view = static_cast<PreviewWebPage*>(m_page);
+    view->ExpectLoad(url);
+    QTimer::singleShot(0, view, [view, url] { view->load(url); });
 }
 
 void WebBrowserEx::LeaveKey(int key, Qt::KeyboardModifiers modifiers)

@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QWebEnginePage>
 #include <QWebEngineScript>
 #include <QWebEngineView>
@@ -153,5 +154,63 @@ TEST(BrowserHost, TabLeavesAViewWithoutLinksAndClickedLinksGoToTheDesktop)
     EXPECT_FALSE(pane->Core().OnNavigationRequest(u"http://example.com/A", true, true));
     ASSERT_EQ(launcher->calls.size(), 1u);
     EXPECT_EQ(launcher->calls[0], (std::vector<std::string>{"xdg-open", "HTTP://Example.COM/A"}));
+    SetProcessLauncher(previous);
+}
+
+namespace {
+
+void ClickElement(cwbPreviewPaneClass& pane, const QString& id)
+{
+    const QVariantList box =
+        Evaluate(pane,
+                 QStringLiteral("(function(){var r=document.getElementById('%1').getBoundingClientRect();"
+                                "return [r.left + 5, r.top + 5];})()")
+                     .arg(id))
+            .toList();
+    ASSERT_EQ(box.size(), 2);
+    const QPoint at(box[0].toInt(), box[1].toInt());
+    QWidget* input = pane.View()->focusProxy();
+    QMouseEvent move(QEvent::MouseMove, at, pane.View()->mapToGlobal(at), Qt::NoButton, Qt::NoButton,
+                     Qt::NoModifier);
+    QCoreApplication::sendEvent(input, &move);
+    WaitFor([] { return false; }, 300);
+    QMouseEvent press(QEvent::MouseButtonPress, at, pane.View()->mapToGlobal(at), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(input, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, pane.View()->mapToGlobal(at), Qt::LeftButton,
+                        Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(input, &release);
+}
+
+} // namespace
+
+TEST(BrowserHost, ClickedLinksOpenOnTheDesktopAndNothingElseDoes)
+{
+    auto launcher = std::make_shared<RecordingLauncher>();
+    const auto previous = SetProcessLauncher(launcher);
+    cwbPreviewPaneClass pane;
+    pane.resize(400, 300);
+    pane.show();
+    ASSERT_TRUE(Show(pane, [&] { pane.Navigate(u"about:blank"); }));
+    const std::u16string body =
+        u"<meta http-equiv=refresh content=\"0;url=https://example.com/refresh\">"
+        u"<a id=same href=\"HTTP://Example.COM/Same\" style=\"display:block;height:30px\">same</a>"
+        u"<a id=blank target=_blank href=\"https://example.com/New\" "
+        u"style=\"display:block;height:30px\">new</a>";
+    ASSERT_TRUE(Show(pane, [&] { pane.SetBodyHtml(body, 0); }));
+    ASSERT_TRUE(WaitFor([&] { return pane.View()->focusProxy() != nullptr; }));
+    WaitFor([] { return false; }, 500);
+    EXPECT_TRUE(launcher->calls.empty()); // the refresh line opened nothing
+
+    ClickElement(pane, QStringLiteral("same"));
+    ASSERT_TRUE(WaitFor([&] { return launcher->calls.size() == 1; }, 5000));
+    EXPECT_EQ(launcher->calls[0], (std::vector<std::string>{"xdg-open", "HTTP://Example.COM/Same"}));
+
+    ClickElement(pane, QStringLiteral("blank"));
+    ASSERT_TRUE(WaitFor([&] { return launcher->calls.size() == 2; }, 5000));
+    EXPECT_EQ(launcher->calls[1], (std::vector<std::string>{"xdg-open", "https://example.com/New"}));
+    // The pane still shows the message.
+    EXPECT_EQ(Evaluate(pane, QStringLiteral("document.getElementById('same').textContent")).toString(),
+              QStringLiteral("same"));
     SetProcessLauncher(previous);
 }
