@@ -269,6 +269,10 @@ WebBrowserEx::WebBrowserEx(QWidget* parent) : QWidget(parent), m_core(*this, Get
 
 WebBrowserEx::~WebBrowserEx()
 {
+    // The view and its page go first: nothing they report may reach the logic once it is gone.
+    delete m_view;
+    m_view = nullptr;
+    m_page = nullptr;
     if (g_schemeHandler)
         g_schemeHandler->Withdraw(m_pageHost);
 }
