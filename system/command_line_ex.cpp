@@ -35,10 +35,12 @@ bool NamesFolder(const std::u16string& path)
     return ::stat(NameToUtf8(tested).c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
+// "/" alone or a path of more than one component ("/name" is a switch, even where a folder of
+// that name exists, and "/name/" the folder).
 bool IsPathArgument(const std::u16string& argument)
 {
     return !argument.empty() && argument[0] == u'/' &&
-           (argument.find(u'/', 1) != std::u16string::npos || NamesFolder(argument));
+           (argument.size() == 1 || argument.find(u'/', 1) != std::u16string::npos);
 }
 
 void PutUnit(std::string& bytes, size_t offset, uint16_t unit)

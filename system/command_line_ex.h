@@ -38,8 +38,8 @@ public:
     // is collected as given.
     void ParseParam(const std::u16string& param, bool flag, bool last);
     // Every argument after the program name. An argument beginning with "-" is a flag; one
-    // beginning with "/" is a flag unless it is a path: a further "/" in it, or an existing
-    // folder of that name.
+    // beginning with "/" is a flag unless it is a path: "/" alone or with a further "/" in it
+    // (so "/startup" is the switch, and "/srv/" or "/srv/mail" a folder).
     void ParseCommandLine(const std::vector<std::u16string>& arguments);
     // True when the option was given, with its value.
     bool GetOption(const std::u16string& name, std::u16string& value) const;
