@@ -3,6 +3,7 @@
 #include "engine/filters.h"
 #include "engine/originals_folders.h"
 #include "engine/scan_history.h"
+#include "engine/toolbars.h"
 #include "platform/native_path.h"
 #include "system/autostart.h"
 #include "system/file_tests.h"
@@ -86,6 +87,7 @@ void LoadSettingsAndLists(CPrvxApp& app)
     app.ApplyScanningSpeed();
     SetRunAtStartup(app.m_bStartWithWindows, app.m_strModulePath + u" /startup", app.m_Settings.m_autostartValueName,
                     app.m_Settings.m_allUsers);
+    LoadResultsToolbar(app.m_strToolbarsFile, app.m_ToolbarCommands, app.m_ToolbarButtons);
 }
 
 void ApplyProcessPriority(const CPrvxApp& app)

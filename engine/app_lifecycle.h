@@ -38,8 +38,8 @@ void InitApplicationPaths(CPrvxApp& app, bool userIsAdmin);
 bool CheckMailClient(CPrvxApp& app, CMailStore& store, const std::function<void()>& waitBetweenTries);
 
 // Filters, scan history, header names, the settings mirror, attachment names and the
-// originals folders, then the process priority, the scanning-speed preset and the autostart
-// entry; the session's start time is now.
+// originals folders, then the process priority, the scanning-speed preset, the autostart
+// entry and the results toolbar; the session's start time is now.
 void LoadSettingsAndLists(CPrvxApp& app);
 
 // Sets the priority of the program's process from m_nProcessPriority (1 high, 2 highest,
