@@ -1,6 +1,7 @@
 // The program's entry point: the application object's start-up, the main dialog inside it,
 // then the end of the process.
 #include "app/app_instance.h"
+#include "controls/resource_images.h"
 #include "engine/info_box.h"
 #include "results/form_info_box.h"
 
@@ -10,6 +11,7 @@ int main(int argc, char** argv)
 {
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Parvex"));
+    QApplication::setWindowIcon(LoadIconResource(kProgramIconId, 0, 0));
     SetInfoBoxRunner(RunFormInfoBox);
     CAppInstance instance(ArgumentsAsText(argc, argv));
     instance.InitInstance();

@@ -1,6 +1,7 @@
 #include "system/command_line_ex.h"
 
 #include "platform/utf8names.h"
+#include "text/nocase.h"
 
 #include <algorithm>
 #include <utility>
@@ -8,22 +9,6 @@
 #include <sys/stat.h>
 
 namespace {
-
-bool EqualsNoCaseAscii(std::u16string_view a, std::u16string_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        char16_t x = a[i], y = b[i];
-        if (x >= u'A' && x <= u'Z')
-            x = static_cast<char16_t>(x - u'A' + u'a');
-        if (y >= u'A' && y <= u'Z')
-            y = static_cast<char16_t>(y - u'A' + u'a');
-        if (x != y)
-            return false;
-    }
-    return true;
-}
 
 // True when the path, without its trailing "/" ("/" alone stays the root), names a folder.
 bool NamesFolder(const std::u16string& path)
@@ -101,9 +86,9 @@ void CCommandLineInfoEx::ParseParam(const std::u16string& param, bool flag, bool
             m_Folders.push_back(param);
         return;
     }
-    if (EqualsNoCaseAscii(param, u"startup"))
+    if (EqualsNoCaseW(param, u"startup"))
         m_nStartup = 1;
-    else if (EqualsNoCaseAscii(param, u"root"))
+    else if (EqualsNoCaseW(param, u"root"))
         m_nRoot = 1;
 }
 

@@ -1,5 +1,6 @@
 // The single-instance lock and the local socket of the hand-over.
 #include "platform/single_instance.h"
+#include "support/scoped_variable.h"
 #include "support/scratch_folder.h"
 
 #include <gtest/gtest.h>
@@ -32,7 +33,7 @@ TEST(SingleInstance, SecondLockSeesTheFirstUntilItIsReleased)
 TEST(SingleInstance, FolderIsTheUsersOwn)
 {
     ScratchFolder scratch;
-    setenv("PRVX_PLATFORM_ROOT", scratch.Native("root").c_str(), 1);
+    const ScopedVariable root("PRVX_PLATFORM_ROOT", scratch.Native("root"));
     const std::string folder = GetSingleInstanceFolder();
     ASSERT_EQ(folder, scratch.Native("root/instance-" + std::to_string(geteuid())));
     struct stat info {};
@@ -41,7 +42,6 @@ TEST(SingleInstance, FolderIsTheUsersOwn)
     // A folder others may enter is not used.
     chmod(folder.c_str(), 0755);
     EXPECT_TRUE(GetSingleInstanceFolder().empty());
-    unsetenv("PRVX_PLATFORM_ROOT");
 }
 
 // Waits until a connection is waiting, as the program's notifier does.
