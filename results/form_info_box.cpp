@@ -81,6 +81,9 @@ FormInfoBox::FormInfoBox(const STR_INFO_BOX& box, QWidget* parent)
     m_details->setFont(boxFont);
     m_details->setGeometry(ToQRect(layout.Details));
     m_details->setReadOnly(true);
+    m_details->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    m_details->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_details->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     m_details->setPlainText(ToQString(m_box.Details).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
     m_details->setVisible(!m_box.Details.empty());
 
