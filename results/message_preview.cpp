@@ -161,7 +161,8 @@ PreviewPage MakeMessagePreviewPage(const std::u16string& path, const std::u16str
     AddHeaderRow(html, u"Subject:", message.GetSubject());
     std::u16string attached;
     for (const STR_FILE_INFO& file : message.attachments)
-        attached += (attached.empty() ? u"" : u"; ") + file.fileName;
+        attached +=
+            (attached.empty() ? u"" : u"; ") + (file.partName.empty() ? file.fileName : file.partName);
     AddHeaderRow(html, u"Attachments:", attached);
     html += u"</TABLE></DIV><DIV id=prvx-body>" + bodyHtml + u"</DIV></BODY></HTML>";
     if (!page.document->Write(html))

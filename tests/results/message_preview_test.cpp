@@ -92,3 +92,29 @@ TEST(MessagePreview, OnlyRegularFilesAreRead)
             << name;
     }
 }
+
+TEST(MessagePreview, AttachmentsAreListedByTheNameTheMessageGives)
+{
+    const std::string attachment = "--b1\r\n"
+                                   "Content-Type: text/plain; name=\"list.txt\"\r\n"
+                                   "Content-Disposition: attachment; filename=\"list.txt\"\r\n"
+                                   "\r\n"
+                                   "one\r\n";
+    const std::string message = "From: Eve <eve@example.com>\r\n"
+                                "Subject: Files\r\n"
+                                "MIME-Version: 1.0\r\n"
+                                "Content-Type: multipart/mixed; boundary=\"b1\"\r\n"
+                                "\r\n"
+                                "--b1\r\n"
+                                "Content-Type: text/plain; charset=utf-8\r\n"
+                                "\r\n"
+                                "See the lists.\r\n" +
+                                attachment + attachment + "--b1--\r\n";
+    ScratchFolder folder;
+    folder.Write("m.eml", message);
+    // The second file is saved under another name; the message calls both "list.txt".
+    const PreviewPage page = MakeMessagePreviewPage(folder.Text("m.eml"), folder.Text());
+    const std::u16string text = GetElementInnerText(page.document->Body());
+    EXPECT_NE(text.find(u"list.txt; list.txt"), std::u16string::npos)
+        << std::string(text.begin(), text.end());
+}
