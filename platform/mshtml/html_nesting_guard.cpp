@@ -127,7 +127,7 @@ public:
                 // Comments and the like become nodes of their own: they count as tags.
                 i = next == '!' ? SkipMarkupDeclaration(lt) : SkipTo('>', lt + 2);
                 if (!CountTag())
-                    drops_.emplace_back(lt, i);
+                    Drop(lt, i);
             } else if (next == '/' && lt + 2 < n && IsAsciiLetter(text_[lt + 2])) {
                 size_t end = 0;
                 const std::string name = ReadName(lt + 2, end);
@@ -141,7 +141,7 @@ public:
                 i = rest.after;
                 if (!StartTag(name, rest.selfClosing)) {
                     attributeDrop_.reset();
-                    drops_.emplace_back(lt, rest.after);
+                    Drop(lt, rest.after);
                     continue;
                 }
                 KeepAttributes();
@@ -267,8 +267,17 @@ private:
     {
         attributes_ += pendingAttributes_;
         if (attributeDrop_)
-            drops_.push_back(*attributeDrop_);
+            Drop(attributeDrop_->first, attributeDrop_->second);
         attributeDrop_.reset();
+    }
+
+    // A range to remove; one that follows the last one directly extends it.
+    void Drop(size_t begin, size_t end)
+    {
+        if (!drops_.empty() && drops_.back().second == begin)
+            drops_.back().second = end;
+        else
+            drops_.emplace_back(begin, end);
     }
 
     size_t FindEndTag(const std::string& name, size_t from) const

@@ -238,13 +238,10 @@ bool ParseBounded(const std::u16string& html, GumboTag context, Take take)
     t_stats = HtmlParseStats{};
     if (html.size() > HtmlParseLimits::kMaxInputBytes)
         return false;
-    std::string source;
-    if (!EncodeCodePage(kCodePageUtf8, html, source))
-        return false;
-    if (source.size() > HtmlParseLimits::kMaxInputBytes)
-        return false;
     for (const bool strict : {false, true}) {
-        std::string utf8 = source;
+        std::string utf8;
+        if (!EncodeCodePage(kCodePageUtf8, html, utf8) || utf8.size() > HtmlParseLimits::kMaxInputBytes)
+            return false;
         BoundHtmlNesting(utf8, strict);
         t_stats.inputBytes = utf8.size();
         t_stats.strictRetry = strict;

@@ -16,7 +16,8 @@ struct HtmlParseLimits {
     static constexpr size_t kMaxInputBytes = 64u << 20;   // UTF-8 bytes of one markup text
     static constexpr size_t kMaxDepth = 512;              // nesting of elements
     static constexpr size_t kMaxOpenFormatting = 24;      // open B, I, FONT, ... at one time
-    static constexpr size_t kMaxTags = 1u << 20;          // tags and comments of one markup text
+    // Tags and comments of one markup text (elements cost gumbo and the tree about 400 bytes each).
+    static constexpr size_t kMaxTags = 1u << 18;
     static constexpr size_t kMaxAttributesPerTag = 64;
     static constexpr size_t kMaxAttributes = 1u << 18;    // attributes of one markup text
     // Depth of the built tree: the nesting above plus what the parser adds by itself (the
