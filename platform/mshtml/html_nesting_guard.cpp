@@ -9,6 +9,7 @@
 #include <initializer_list>
 #include <optional>
 #include <string_view>
+#include <unordered_set>
 #include <utility>
 
 namespace {
@@ -28,6 +29,8 @@ char Lower(char c)
     return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
+using NameSet = std::unordered_set<std::string_view>;
+
 bool In(std::string_view name, std::initializer_list<std::string_view> list)
 {
     return std::find(list.begin(), list.end(), name) != list.end();
@@ -35,73 +38,81 @@ bool In(std::string_view name, std::initializer_list<std::string_view> list)
 
 bool IsVoid(std::string_view n)
 {
-    return In(n, {"area", "base", "basefont", "bgsound", "br", "col", "embed", "frame", "hr", "img",
-                  "image", "input", "isindex", "keygen", "link", "meta", "param", "source", "track",
-                  "wbr"});
+    static const NameSet names{"area", "base", "basefont", "bgsound", "br", "col", "embed", "frame", "hr", "img",
+                               "image", "input", "isindex", "keygen", "link", "meta", "param", "source", "track",
+                               "wbr"};
+    return names.count(n) != 0;
 }
 
 bool IsFormatting(std::string_view n)
 {
-    return In(n, {"a", "b", "big", "code", "em", "font", "i", "nobr", "s", "small", "strike", "strong",
-                  "tt", "u"});
+    static const NameSet names{"a", "b", "big", "code", "em", "font", "i", "nobr", "s", "small", "strike", "strong",
+                               "tt", "u"};
+    return names.count(n) != 0;
 }
 
 bool IsMarker(std::string_view n)
 {
-    return In(n, {"td", "th", "caption", "applet", "object", "marquee", "template"});
+    static const NameSet names{"td", "th", "caption", "applet", "object", "marquee", "template"};
+    return names.count(n) != 0;
 }
 
 bool ClosesParagraph(std::string_view n)
 {
-    return In(n, {"address", "article", "aside", "blockquote", "center", "details", "dialog", "dir",
-                  "div", "dl", "fieldset", "figcaption", "figure", "footer", "form", "h1", "h2",
-                  "h3", "h4", "h5", "h6", "header", "hgroup", "hr", "main", "menu", "nav", "ol",
-                  "p", "pre", "section", "summary", "table", "ul", "li", "dd", "dt", "listing",
-                  "xmp", "plaintext"});
+    static const NameSet names{"address", "article", "aside", "blockquote", "center", "details", "dialog", "dir",
+                               "div", "dl", "fieldset", "figcaption", "figure", "footer", "form", "h1", "h2",
+                               "h3", "h4", "h5", "h6", "header", "hgroup", "hr", "main", "menu", "nav", "ol",
+                               "p", "pre", "section", "summary", "table", "ul", "li", "dd", "dt", "listing",
+                               "xmp", "plaintext"};
+    return names.count(n) != 0;
 }
 
 bool IsHeading(std::string_view n)
 {
-    return In(n, {"h1", "h2", "h3", "h4", "h5", "h6"});
+    static const NameSet names{"h1", "h2", "h3", "h4", "h5", "h6"};
+    return names.count(n) != 0;
 }
 
 // Text of these elements holds no tags; PLAINTEXT runs to the end. NOSCRIPT is not among
 // them: the parser reads its content as markup.
 bool IsRawText(std::string_view n)
 {
-    return In(n, {"script", "style", "xmp", "iframe", "noembed", "noframes", "textarea", "title"});
+    static const NameSet names{"script", "style", "xmp", "iframe", "noembed", "noframes", "textarea", "title"};
+    return names.count(n) != 0;
 }
 
 // Elements the parser closes without looking for them by name: end tags of other elements
 // and the implied closes of LI, DD and DT pass through these.
 bool IsPhrasing(std::string_view n)
 {
-    return IsFormatting(n) ||
-           In(n, {"abbr", "acronym", "bdi", "bdo", "blink", "cite", "data", "del", "dfn", "ins", "kbd",
-                  "label", "mark", "q", "rb", "rp", "rt", "rtc", "ruby", "samp", "span", "sub", "sup",
-                  "time", "var"});
+    static const NameSet names{"abbr", "acronym", "bdi", "bdo", "blink", "cite", "data", "del", "dfn", "ins", "kbd",
+                               "label", "mark", "q", "rb", "rp", "rt", "rtc", "ruby", "samp", "span", "sub", "sup",
+                               "time", "var"};
+    return IsFormatting(n) || names.count(n) != 0;
 }
 
 // Elements at which the parser stops looking for an open element of a name ("scope").
 bool IsScopeBoundary(std::string_view n)
 {
-    return In(n, {"applet", "caption", "html", "table", "td", "th", "marquee", "object", "template", "mi",
-                  "mo", "mn", "ms", "mtext", "annotation-xml", "foreignobject", "desc", "title"});
+    static const NameSet names{"applet", "caption", "html", "table", "td", "th", "marquee", "object", "template", "mi",
+                               "mo", "mn", "ms", "mtext", "annotation-xml", "foreignobject", "desc", "title"};
+    return names.count(n) != 0;
 }
 
 // Start tags that leave SVG or MathML content for HTML.
 bool LeavesForeignContent(std::string_view n)
 {
-    return IsHeading(n) ||
-           In(n, {"b", "big", "blockquote", "body", "br", "center", "code", "dd", "div", "dl", "dt", "em",
-                  "embed", "hr", "i", "img", "li", "listing", "menu", "meta", "nobr", "ol", "p", "pre",
-                  "ruby", "s", "small", "span", "strong", "strike", "sub", "sup", "table", "tt", "u", "ul",
-                  "var", "font"});
+    static const NameSet names{"b", "big", "blockquote", "body", "br", "center", "code", "dd", "div", "dl", "dt", "em",
+                               "embed", "hr", "i", "img", "li", "listing", "menu", "meta", "nobr", "ol", "p", "pre",
+                               "ruby", "s", "small", "span", "strong", "strike", "sub", "sup", "table", "tt", "u", "ul",
+                               "var", "font"};
+    return IsHeading(n) || names.count(n) != 0;
 }
 
 bool IsTablePart(std::string_view n)
 {
-    return In(n, {"tbody", "thead", "tfoot", "tr", "td", "th", "caption", "colgroup"});
+    static const NameSet names{"tbody", "thead", "tfoot", "tr", "td", "th", "caption", "colgroup"};
+    return names.count(n) != 0;
 }
 
 // Follows the nesting the parser builds, erring on the deep side: where the parser's rules
@@ -294,25 +305,20 @@ private:
 
     bool InForeign() const { return foreign_ > 0; }
 
-    // The nearest open element with the name, or npos.
-    size_t FindOpen(std::string_view name) const
-    {
-        for (size_t k = open_.size(); k-- > 0;) {
-            if (open_[k] == name)
-                return k;
-        }
-        return std::string::npos;
-    }
+    enum class Reach { Open, Blocked, Absent };
 
-    // True when no element above k is one that pred accepts.
-    template <class Pred>
-    bool NoneAbove(size_t k, Pred pred) const
+    // Walks down from the current element to the nearest open one with the name (its index
+    // in k); Blocked when an element that blocks comes first.
+    template <class Blocks>
+    Reach Find(std::string_view name, Blocks blocks, size_t& k) const
     {
-        for (size_t j = k + 1; j < open_.size(); ++j) {
-            if (pred(open_[j]))
-                return false;
+        for (k = open_.size(); k-- > 0;) {
+            if (open_[k] == name)
+                return Reach::Open;
+            if (blocks(open_[k]))
+                return Reach::Blocked;
         }
-        return true;
+        return Reach::Absent;
     }
 
     bool TableBelow(size_t k) const
@@ -402,20 +408,18 @@ private:
                 PopTop();
         } else if (name == "a" || name == "nobr") {
             // A misnested one is re-parented by the parser, which leaves the blocks inside it open.
-            const size_t k = FindOpen(name);
-            if (k != std::string::npos && NoneAbove(k, [](const std::string& e) { return !IsPhrasing(e); }))
+            size_t k = 0;
+            if (Find(name, [](const std::string& e) { return !IsPhrasing(e); }, k) == Reach::Open)
                 PopAbove(k);
         } else if (name == "button") {
-            const size_t k = FindOpen(name);
-            if (k != std::string::npos && NoneAbove(k, [](const std::string& e) { return IsScopeBoundary(e); }))
+            size_t k = 0;
+            if (Find(name, [](const std::string& e) { return IsScopeBoundary(e); }, k) == Reach::Open)
                 PopAbove(k);
         }
-        if (ClosesParagraph(name)) {
-            const size_t k = FindOpen("p");
-            if (k != std::string::npos &&
-                NoneAbove(k, [](const std::string& e) { return IsScopeBoundary(e) || e == "button"; }))
-                PopAbove(k);
-        }
+        size_t p = 0;
+        if (ClosesParagraph(name) &&
+            Find("p", [](const std::string& e) { return IsScopeBoundary(e) || e == "button"; }, p) == Reach::Open)
+            PopAbove(p);
         if (IsHeading(name) && !open_.empty() && IsHeading(open_.back()))
             PopTop();
     }
@@ -485,13 +489,16 @@ private:
 
     void EndTag(const std::string& name)
     {
-        if (strict_)
+        // The parser takes only the form out of the open elements; what was opened inside it
+        // stays open, and stays inside it in the tree.
+        if (strict_ || name == "form")
             return;
-        const size_t k = FindOpen(name);
+        size_t k = 0;
         if (IsFormatting(name)) {
             // With a block inside it, the parser moves the block out and leaves it open: the
             // element counts as still open, and so does its entry among the formatting ones.
-            if (k != std::string::npos && !NoneAbove(k, [](const std::string& e) { return !IsPhrasing(e); }))
+            const Reach reach = Find(name, [](const std::string& e) { return !IsPhrasing(e); }, k);
+            if (reach == Reach::Blocked)
                 return;
             for (size_t f = formatting_.size(); f-- > 0 && formatting_[f] != "|";) {
                 if (formatting_[f] == name) {
@@ -499,27 +506,24 @@ private:
                     break;
                 }
             }
-        }
-        if (k == std::string::npos)
-            return;
-        if (name == "form") {
-            // The parser takes only the form out of the open elements; what was opened inside
-            // it stays open, and stays inside it in the tree.
+            if (reach == Reach::Open)
+                PopAbove(k);
             return;
         }
-        bool closes = false;
+        Reach reach = Reach::Absent;
         if (IsTablePart(name) || name == "table") {
-            closes = (name == "table" || TableBelow(k)) &&
-                     NoneAbove(k, [](const std::string& e) { return In(e, {"table", "html", "template"}); });
+            reach = Find(name, [](const std::string& e) { return In(e, {"table", "html", "template"}); }, k);
+            if (reach == Reach::Open && name != "table" && !TableBelow(k))
+                reach = Reach::Blocked;
         } else if (IsPhrasing(name) || !ClosesByScope(name)) {
             // Any other end tag stops at an element the parser treats as special.
-            closes = NoneAbove(k, [](const std::string& e) { return !IsPhrasing(e); });
+            reach = Find(name, [](const std::string& e) { return !IsPhrasing(e); }, k);
         } else {
-            closes = NoneAbove(k, [&name](const std::string& e) {
+            reach = Find(name, [&name](const std::string& e) {
                 return IsScopeBoundary(e) || (name == "li" && In(e, {"ol", "ul"})) || (name == "p" && e == "button");
-            });
+            }, k);
         }
-        if (closes)
+        if (reach == Reach::Open)
             PopAbove(k);
     }
 
