@@ -15,8 +15,8 @@ namespace {
 // element), and after kWorkBase + kWorkPerUnit * (text length) steps of the matcher.
 constexpr size_t kSearchStack = size_t{256} << 20;
 constexpr size_t kSearchStackReserve = size_t{32} << 20;
-constexpr uint64_t kWorkBase = 1'000'000;
-constexpr uint64_t kWorkPerUnit = 200;
+constexpr uint64_t kWorkBase = 250'000;
+constexpr uint64_t kWorkPerUnit = 100;
 // Longer patterns are refused before they are compiled (the compiler recurses per element).
 constexpr size_t kMaxPatternUnits = 16'384;
 
