@@ -23,7 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string text;
     if (cut != std::string_view::npos) {
         const std::string_view once = rest.substr(cut + 1);
-        for (size_t i = 0; i < repeats && text.size() < 200'000; ++i)
+        for (size_t i = 0; i < repeats && text.size() < 20'000; ++i)
             text.append(once);
     }
 

@@ -10,15 +10,20 @@
 
 namespace {
 
-// The search runs on a thread of its own with this stack; it gives up when less than the
-// reserve is left (a backtracking search recurses about once per character and pattern
-// element), and after kWorkBase + kWorkPerUnit * (text length) steps of the matcher.
+// A search that needs more stack than the calling thread has (a backtracking search recurses
+// about once per character and pattern element) runs on a thread of its own with this stack;
+// it gives up when less than the reserve is left there, and everywhere after kWorkBase +
+// kWorkPerUnit * (text length) steps of the matcher.
 constexpr size_t kSearchStack = size_t{256} << 20;
 constexpr size_t kSearchStackReserve = size_t{32} << 20;
 constexpr uint64_t kWorkBase = 250'000;
 constexpr uint64_t kWorkPerUnit = 100;
 // Longer patterns are refused before they are compiled (the compiler recurses per element).
 constexpr size_t kMaxPatternUnits = 16'384;
+// Patterns up to this length are first compiled and searched on the calling thread, down to
+// the reserve of its stack (enough for the compiler and for the matcher between two steps).
+constexpr size_t kMaxPatternOnCaller = 1'000;
+constexpr size_t kCallerStackReserve = size_t{2} << 20;
 
 std::wstring ToRegexText(const std::u16string& text)
 {
@@ -57,6 +62,7 @@ struct SearchBudget {
     uint64_t steps = 0;
     uint64_t limit = 0;
     uintptr_t stackFloor = 0;   // the search gives up when its stack reaches below this address
+    bool stackShort = false;    // it gave up for want of stack
 };
 struct GaveUp {};
 
@@ -124,9 +130,12 @@ private:
     {
         if (budget_ == nullptr)
             return;
-        if (++budget_->steps > budget_->limit ||
-            reinterpret_cast<uintptr_t>(__builtin_frame_address(0)) < budget_->stackFloor)
+        if (++budget_->steps > budget_->limit)
             throw GaveUp{};
+        if (reinterpret_cast<uintptr_t>(__builtin_frame_address(0)) < budget_->stackFloor) {
+            budget_->stackShort = true;
+            throw GaveUp{};
+        }
     }
 
     const CharT* at_ = nullptr;
@@ -135,7 +144,7 @@ private:
 
 template <class CharT>
 RegexOutcome SearchOnThisThread(const std::basic_string<CharT>& text, const std::basic_string<CharT>& pattern,
-                                uint8_t caseFlag, uintptr_t stackFloor)
+                                uint8_t caseFlag, uintptr_t stackFloor, bool& stackShort)
 {
     namespace rc = std::regex_constants;
     const rc::syntax_option_type base = caseFlag == 1 ? rc::ECMAScript : rc::ECMAScript | rc::icase;
@@ -167,6 +176,7 @@ RegexOutcome SearchOnThisThread(const std::basic_string<CharT>& text, const std:
         std::match_results<BudgetedIterator<CharT>> match;
         return std::regex_search(first, last, match, expression, flags) ? RegexOutcome::Found : RegexOutcome::NotFound;
     } catch (const GaveUp&) {
+        stackShort = budget.stackShort;
         return RegexOutcome::GaveUp;
     } catch (const std::regex_error& error) {
         // The facility's own limits (too complex, stack) mean it gave up on the text.
@@ -201,16 +211,43 @@ bool RunOnSearchStack(Work& work)
     return started;
 }
 
+// The lowest address down to which a search may use the calling thread's stack (the rest is
+// the reserve); 0 when the stack is not known.
+uintptr_t CallerStackFloor()
+{
+    thread_local const uintptr_t floor = [] {
+        uintptr_t lowest = 0;
+        pthread_attr_t attributes;
+        if (pthread_getattr_np(pthread_self(), &attributes) != 0)
+            return lowest;
+        void* address = nullptr;
+        size_t size = 0;
+        if (pthread_attr_getstack(&attributes, &address, &size) == 0 && address != nullptr)
+            lowest = reinterpret_cast<uintptr_t>(address) + kCallerStackReserve;
+        pthread_attr_destroy(&attributes);
+        return lowest;
+    }();
+    return floor;
+}
+
+// Short patterns are searched on the calling thread first; one that runs short of stack there
+// (a long text for a backtracking search) is searched again on a thread of its own.
 template <class CharT>
 RegexOutcome SearchAnywhere(const std::basic_string<CharT>& text, const std::basic_string<CharT>& pattern,
                             uint8_t caseFlag)
 {
     if (pattern.size() > kMaxPatternUnits)
         return RegexOutcome::GaveUp;
+    bool stackShort = false;
+    if (pattern.size() <= kMaxPatternOnCaller && CallerStackFloor() != 0) {
+        const RegexOutcome outcome = SearchOnThisThread(text, pattern, caseFlag, CallerStackFloor(), stackShort);
+        if (!stackShort)
+            return outcome;
+    }
     RegexOutcome outcome = RegexOutcome::GaveUp;
     auto work = [&](uintptr_t stackFloor) {
         try {
-            outcome = SearchOnThisThread(text, pattern, caseFlag, stackFloor);
+            outcome = SearchOnThisThread(text, pattern, caseFlag, stackFloor, stackShort);
         } catch (const std::exception&) {
             outcome = RegexOutcome::GaveUp;
         }
@@ -236,7 +273,10 @@ bool ValidateAnywhere(const std::basic_string<CharT>& pattern, std::string& mess
             error = thrown.what();
         }
     };
-    RunOnSearchStack(work);
+    if (pattern.size() <= kMaxPatternOnCaller)
+        work(0);
+    else
+        RunOnSearchStack(work);
     if (!valid)
         message = error;
     return valid;

@@ -9,6 +9,7 @@
 #include <initializer_list>
 #include <optional>
 #include <string_view>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 
@@ -310,8 +311,11 @@ private:
     // Walks down from the current element to the nearest open one with the name (its index
     // in k); Blocked when an element that blocks comes first.
     template <class Blocks>
-    Reach Find(std::string_view name, Blocks blocks, size_t& k) const
+    Reach Find(const std::string& name, Blocks blocks, size_t& k) const
     {
+        const auto count = openCount_.find(name);
+        if (count == openCount_.end() || count->second == 0)
+            return Reach::Absent;
         for (k = open_.size(); k-- > 0;) {
             if (open_[k] == name)
                 return Reach::Open;
@@ -379,6 +383,7 @@ private:
         }
         if (top == "svg" || top == "math")
             --foreign_;
+        --openCount_[top];
         open_.pop_back();
     }
 
@@ -418,7 +423,7 @@ private:
         }
         size_t p = 0;
         if (ClosesParagraph(name) &&
-            Find("p", [](const std::string& e) { return IsScopeBoundary(e) || e == "button"; }, p) == Reach::Open)
+            Find(kParagraph, [](const std::string& e) { return IsScopeBoundary(e) || e == "button"; }, p) == Reach::Open)
             PopAbove(p);
         if (IsHeading(name) && !open_.empty() && IsHeading(open_.back()))
             PopTop();
@@ -465,6 +470,7 @@ private:
         ++tags_;
         if (foreign || !IsRawText(name)) {
             open_.push_back(name);
+            ++openCount_[name];
             if (name == "svg" || name == "math") {
                 ++foreign_;
                 seenForeign_ = true;
@@ -484,6 +490,7 @@ private:
             return false;
         ++tags_;
         open_.push_back(name);
+        ++openCount_[open_.back()];
         return true;
     }
 
@@ -537,6 +544,8 @@ private:
     const std::string& text_;
     const bool strict_;
     std::vector<std::string> open_;
+    std::unordered_map<std::string, size_t> openCount_;   // open elements by name
+    const std::string kParagraph = "p";
     std::vector<std::string> formatting_;   // open formatting elements; "|" marks a cell
     size_t foreign_ = 0;                     // open SVG and MATH elements
     bool seenForeign_ = false;

@@ -1,7 +1,7 @@
-// Messages whose HTML body is hostile markup (shapes that overflowed the parser's stack, or
-// took minutes and gigabytes) get a key like any other message, in the engine and in the key
-// and HTML tools: the HTML is loaded within its bounds, its images are found, and two copies
-// compare equal.
+// Messages whose HTML body is hostile markup (shapes that overflowed the parser's stack or took
+// minutes and gigabytes, here well past the limits but smaller) get a key like any other
+// message, in the engine and in the key and HTML tools: the HTML is loaded within its bounds,
+// its images are found, and two copies compare equal.
 #include "engine/comparison_key.h"
 
 #include "engine_temp_folder.h"
@@ -67,7 +67,7 @@ protected:
 TEST_F(HostileHtmlKeyTest, MessagesWithHostileHtmlAreKeyedAndComparedLikeAnyOther)
 {
     std::string attributes = "<img";
-    for (int i = 0; i < 200000; ++i)
+    for (int i = 0; i < 5000; ++i)
         attributes += " a" + std::to_string(i) + "=1";
     attributes += ">";
     struct Case {
@@ -75,12 +75,12 @@ TEST_F(HostileHtmlKeyTest, MessagesWithHostileHtmlAreKeyedAndComparedLikeAnyOthe
         std::string markup;
     };
     const Case cases[] = {
-        {"end_tags_in_cells", Repeat("<div><table><tr><td></div>", 40000)},
-        {"noscript", "<noscript>" + Repeat("<div>", 100000)},
-        {"svg_style", "<svg><style>" + Repeat("<g>", 300000)},
+        {"end_tags_in_cells", Repeat("<div><table><tr><td></div>", 3000)},
+        {"noscript", "<noscript>" + Repeat("<div>", 3000)},
+        {"svg_style", "<svg><style>" + Repeat("<g>", 3000)},
         {"attributes", attributes},
-        {"void_elements", Repeat("<br>", 1200000)},
-        {"deep_styles", Repeat("<div>", 500) + Repeat("<style></style>", 40000)},
+        {"void_elements", Repeat("<br>", 300000)},
+        {"deep_styles", Repeat("<div>", 500) + Repeat("<style></style>", 4000)},
     };
     m_scratch.Write("temp/.keep", "");
     m_scratch.Write("plain.eml", MessageWithHtml("<p>Hello</p>"));

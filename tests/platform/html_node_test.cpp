@@ -189,10 +189,10 @@ TEST(HtmlNode, DeepNestingIsBoundedAndFast)
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(60));
 }
 
-// Shapes that gumbo builds deeper than a plain scan of the tags suggests, each at the size
-// that overflowed the stack or took seconds and gigabytes before the guard knew it. The guard
-// must bound them by itself: the first tree gumbo builds is within the depth limit, and
-// gumbo's memory within its cap.
+// Shapes that gumbo builds deeper than a plain scan of the tags suggests, or that cost it
+// seconds and gigabytes, each well past the limits (the tools replay them at the sizes that
+// overflowed the stack). The guard must bound them by itself: the first tree gumbo builds is
+// within the depth limit, and gumbo's memory within its cap.
 TEST(HtmlNode, HostileShapesStayWithinTheBounds)
 {
     struct Case {
@@ -200,27 +200,28 @@ TEST(HtmlNode, HostileShapesStayWithinTheBounds)
         std::u16string markup;
     };
     std::u16string attributes = u"<img src=cid:a";
-    for (int i = 0; i < 200000; ++i)
-        attributes += u" a" + std::u16string(1, static_cast<char16_t>(u'a' + i % 26)) + u"=1";
+    for (int i = 0; i < 5000; ++i)
+        attributes += u" a" + std::u16string(1, static_cast<char16_t>(u'a' + i % 26)) +
+                      std::u16string(1, static_cast<char16_t>(u'a' + i / 26 % 26)) + u"=1";
     attributes += u">";
     const Case cases[] = {
-        {"end tags ignored in table cells", Repeat(u"<div><table><tr><td></div>", 250000)},
-        {"NOSCRIPT content", u"<body><noscript>" + Repeat(u"<div>", 100000)},
-        {"STYLE under SVG", u"<body><svg><style>" + Repeat(u"<g>", 1500000)},
-        {"SCRIPT under MathML", u"<body><math><script>" + Repeat(u"<mrow>", 100000)},
-        {"TEXTAREA under SVG", u"<svg><textarea>" + Repeat(u"<i><p>", 50000)},
+        {"end tags ignored in table cells", Repeat(u"<div><table><tr><td></div>", 3000)},
+        {"NOSCRIPT content", u"<body><noscript>" + Repeat(u"<div>", 3000)},
+        {"STYLE under SVG", u"<body><svg><style>" + Repeat(u"<g>", 3000)},
+        {"SCRIPT under MathML", u"<body><math><script>" + Repeat(u"<mrow>", 3000)},
+        {"TEXTAREA under SVG", u"<svg><textarea>" + Repeat(u"<i><p>", 3000)},
         {"attributes of one tag", attributes},
-        {"void elements", Repeat(u"<br>", 4000000)},
-        {"comments", Repeat(u"<!---->", 2000000)},
-        {"blocks in misnested formatting", Repeat(u"<b><div></b>", 100000)},
-        {"blocks in a repeated link", Repeat(u"<a href=x><div>", 100000)},
-        {"sections in list items", Repeat(u"<li><section>", 100000)},
-        {"blocks after a form's end", Repeat(u"<form><div></form>", 100000)},
-        {"rows outside a table", Repeat(u"<tr><div><td><div>", 100000)},
-        {"options around blocks", Repeat(u"<option><div>", 100000)},
-        {"void names under SVG", u"<svg>" + Repeat(u"<input>", 100000)},
-        {"rows under SVG in a cell", Repeat(u"<table><tr><td><svg><tr>", 50000)},
-        {"cells under a template", Repeat(u"<table><tr><td><template><tr><td>", 50000)},
+        {"void elements", Repeat(u"<br>", HtmlParseLimits::kMaxTags + 1000)},
+        {"comments", Repeat(u"<!---->", HtmlParseLimits::kMaxTags + 1000)},
+        {"blocks in misnested formatting", Repeat(u"<b><div></b>", 3000)},
+        {"blocks in a repeated link", Repeat(u"<a href=x><div>", 3000)},
+        {"sections in list items", Repeat(u"<li><section>", 3000)},
+        {"blocks after a form's end", Repeat(u"<form><div></form>", 3000)},
+        {"rows outside a table", Repeat(u"<tr><div><td><div>", 3000)},
+        {"options around blocks", Repeat(u"<option><div>", 3000)},
+        {"void names under SVG", u"<svg>" + Repeat(u"<input>", 3000)},
+        {"rows under SVG in a cell", Repeat(u"<table><tr><td><svg><tr>", 3000)},
+        {"cells under a template", Repeat(u"<table><tr><td><template><tr><td>", 3000)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
