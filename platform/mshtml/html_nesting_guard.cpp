@@ -375,6 +375,10 @@ private:
     void PopTop()
     {
         const std::string& top = open_.back();
+        if (IsFormatting(top) && openFormatting_.back() > 0)
+            --openFormatting_.back();
+        if (IsMarker(top) && openFormatting_.size() > 1)
+            openFormatting_.pop_back();
         if (IsMarker(top)) {
             while (!formatting_.empty() && formatting_.back() != "|")
                 formatting_.pop_back();
@@ -385,6 +389,15 @@ private:
             --foreign_;
         --openCount_[top];
         open_.pop_back();
+    }
+
+    // Formatting elements after the last cell marker.
+    size_t ActiveFormatting() const
+    {
+        size_t active = 0;
+        for (size_t k = formatting_.size(); k-- > 0 && formatting_[k] != "|";)
+            ++active;
+        return active;
     }
 
     bool CountTag()
@@ -455,22 +468,27 @@ private:
             stays = true;
         if (!stays)
             return CountTag();
-        if (open_.size() >= Depth() || tags_ >= HtmlParseLimits::kMaxTags)
+        // Inside the new element the parser opens again the formatting elements that are
+        // active but closed: they count as tags of their own.
+        const size_t active = ActiveFormatting();
+        const size_t reopened = active > openFormatting_.back() ? active - openFormatting_.back() : 0;
+        if (open_.size() >= Depth() || tags_ + reopened >= HtmlParseLimits::kMaxTags)
             return false;
         if (IsFormatting(name)) {
-            size_t active = 0;
-            for (size_t k = formatting_.size(); k-- > 0 && formatting_[k] != "|";)
-                ++active;
             if (active >= HtmlParseLimits::kMaxOpenFormatting)
                 return false;
             formatting_.push_back(name);
         }
         if (IsMarker(name))
             formatting_.push_back("|");
-        ++tags_;
+        tags_ += 1 + reopened;
         if (foreign || !IsRawText(name)) {
             open_.push_back(name);
             ++openCount_[name];
+            if (IsFormatting(name))
+                ++openFormatting_.back();
+            if (IsMarker(name))
+                openFormatting_.push_back(0);
             if (name == "svg" || name == "math") {
                 ++foreign_;
                 seenForeign_ = true;
@@ -547,6 +565,7 @@ private:
     std::unordered_map<std::string, size_t> openCount_;   // open elements by name
     const std::string kParagraph = "p";
     std::vector<std::string> formatting_;   // open formatting elements; "|" marks a cell
+    std::vector<size_t> openFormatting_{0};  // of them, open ones since each marker
     size_t foreign_ = 0;                     // open SVG and MATH elements
     bool seenForeign_ = false;
     size_t tags_ = 0;

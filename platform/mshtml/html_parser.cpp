@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <cstddef>
-
 #include <cstdlib>
 #include <exception>
 #include <memory>

@@ -23,9 +23,9 @@ struct HtmlParseLimits {
     // Depth of the built tree: the nesting above plus what the parser adds by itself (the
     // document's own elements, table sections, formatting elements opened again).
     static constexpr size_t kMaxBuiltDepth = kMaxDepth + kMaxOpenFormatting + 16;
-    // Memory gumbo may hold during one parse: a fixed part and a part per byte of markup
-    // (gumbo takes about 200 bytes for an element, which may be written in 3).
-    static constexpr size_t kParseMemoryBase = 32u << 20;
+    // Memory gumbo may hold during one parse: a fixed part (about what the tag limit allows)
+    // and a part per byte of markup (gumbo takes about 200 bytes for an element written in 3).
+    static constexpr size_t kParseMemoryBase = 96u << 20;
     static constexpr size_t kParseMemoryPerByte = 96;
 };
 

@@ -204,6 +204,10 @@ TEST(HtmlNode, HostileShapesStayWithinTheBounds)
         attributes += u" a" + std::u16string(1, static_cast<char16_t>(u'a' + i % 26)) +
                       std::u16string(1, static_cast<char16_t>(u'a' + i / 26 % 26)) + u"=1";
     attributes += u">";
+    std::u16string reopened = u"<div>";
+    for (int i = 0; i < 24; ++i)
+        reopened += u"<b id=b" + std::u16string(1, static_cast<char16_t>(u'a' + i)) + u">";
+    reopened += u"</div>";
     const Case cases[] = {
         {"end tags ignored in table cells", Repeat(u"<div><table><tr><td></div>", 3000)},
         {"NOSCRIPT content", u"<body><noscript>" + Repeat(u"<div>", 3000)},
@@ -222,6 +226,8 @@ TEST(HtmlNode, HostileShapesStayWithinTheBounds)
         {"void names under SVG", u"<svg>" + Repeat(u"<input>", 3000)},
         {"rows under SVG in a cell", Repeat(u"<table><tr><td><svg><tr>", 3000)},
         {"cells under a template", Repeat(u"<table><tr><td><template><tr><td>", 3000)},
+        // The parser opens the 24 formatting elements again in every paragraph.
+        {"formatting opened again", reopened + Repeat(u"<p>x", 30000)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
