@@ -446,6 +446,8 @@ private:
     {
         if (In(name, {"html", "body", "head"}))
             return true;
+        if (tags_ >= HtmlParseLimits::kMaxTags)
+            return false;
         const bool foreign = InForeign();
         if (!strict_ && !foreign)
             CloseForStartTag(name);
