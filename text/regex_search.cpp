@@ -144,7 +144,7 @@ private:
 
 template <class CharT>
 RegexOutcome SearchOnThisThread(const std::basic_string<CharT>& text, const std::basic_string<CharT>& pattern,
-                                uint8_t caseFlag, uintptr_t stackFloor, bool& stackShort)
+                                uint8_t caseFlag, SearchBudget& budget)
 {
     namespace rc = std::regex_constants;
     const rc::syntax_option_type base = caseFlag == 1 ? rc::ECMAScript : rc::ECMAScript | rc::icase;
@@ -167,16 +167,12 @@ RegexOutcome SearchOnThisThread(const std::basic_string<CharT>& text, const std:
     } catch (const std::regex_error&) {
         return RegexOutcome::BadPattern;
     }
-    SearchBudget budget;
-    budget.limit = kWorkBase + kWorkPerUnit * static_cast<uint64_t>(text.size());
-    budget.stackFloor = stackFloor;
     try {
         const BudgetedIterator<CharT> first(text.data(), &budget);
         const BudgetedIterator<CharT> last(text.data() + text.size(), &budget);
         std::match_results<BudgetedIterator<CharT>> match;
         return std::regex_search(first, last, match, expression, flags) ? RegexOutcome::Found : RegexOutcome::NotFound;
     } catch (const GaveUp&) {
-        stackShort = budget.stackShort;
         return RegexOutcome::GaveUp;
     } catch (const std::regex_error& error) {
         // The facility's own limits (too complex, stack) mean it gave up on the text.
@@ -238,16 +234,21 @@ RegexOutcome SearchAnywhere(const std::basic_string<CharT>& text, const std::bas
 {
     if (pattern.size() > kMaxPatternUnits)
         return RegexOutcome::GaveUp;
-    bool stackShort = false;
+    // One budget for both attempts: the second one only has what the first one left.
+    SearchBudget budget;
+    budget.limit = kWorkBase + kWorkPerUnit * static_cast<uint64_t>(text.size());
     if (pattern.size() <= kMaxPatternOnCaller && CallerStackFloor() != 0) {
-        const RegexOutcome outcome = SearchOnThisThread(text, pattern, caseFlag, CallerStackFloor(), stackShort);
-        if (!stackShort)
+        budget.stackFloor = CallerStackFloor();
+        const RegexOutcome outcome = SearchOnThisThread(text, pattern, caseFlag, budget);
+        if (!budget.stackShort)
             return outcome;
+        budget.stackShort = false;
     }
     RegexOutcome outcome = RegexOutcome::GaveUp;
     auto work = [&](uintptr_t stackFloor) {
+        budget.stackFloor = stackFloor;
         try {
-            outcome = SearchOnThisThread(text, pattern, caseFlag, stackFloor, stackShort);
+            outcome = SearchOnThisThread(text, pattern, caseFlag, budget);
         } catch (const std::exception&) {
             outcome = RegexOutcome::GaveUp;
         }

@@ -474,7 +474,8 @@ private:
         // active but closed: they count as tags of their own.
         const size_t active = ActiveFormatting();
         const size_t reopened = active > openFormatting_.back() ? active - openFormatting_.back() : 0;
-        if (open_.size() >= Depth() || tags_ + reopened >= HtmlParseLimits::kMaxTags)
+        if (open_.size() >= Depth() || tags_ + reopened >= HtmlParseLimits::kMaxTags ||
+            reopened_ + reopened > HtmlParseLimits::kMaxReopenedFormatting)
             return false;
         if (IsFormatting(name)) {
             if (active >= HtmlParseLimits::kMaxOpenFormatting)
@@ -484,6 +485,7 @@ private:
         if (IsMarker(name))
             formatting_.push_back("|");
         tags_ += 1 + reopened;
+        reopened_ += reopened;
         if (foreign || !IsRawText(name)) {
             open_.push_back(name);
             ++openCount_[name];
@@ -571,6 +573,7 @@ private:
     size_t foreign_ = 0;                     // open SVG and MATH elements
     bool seenForeign_ = false;
     size_t tags_ = 0;
+    size_t reopened_ = 0;                    // formatting elements the parser opens again
     size_t attributes_ = 0;                  // attributes kept so far
     size_t pendingAttributes_ = 0;           // of the tag just read
     std::optional<std::pair<size_t, size_t>> attributeDrop_;

@@ -18,6 +18,8 @@ struct HtmlParseLimits {
     static constexpr size_t kMaxOpenFormatting = 24;      // open B, I, FONT, ... at one time
     // Tags and comments of one markup text (elements cost gumbo and the tree about 400 bytes each).
     static constexpr size_t kMaxTags = 1u << 18;
+    // Formatting elements the parser opens again inside later elements (each one an element).
+    static constexpr size_t kMaxReopenedFormatting = 1u << 15;
     static constexpr size_t kMaxAttributesPerTag = 64;
     static constexpr size_t kMaxAttributes = 1u << 18;    // attributes of one markup text
     // Depth of the built tree: the nesting above plus what the parser adds by itself (the
