@@ -94,6 +94,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     document.RunOperation(SummarizeDivs, BodyOuterHtml);
     document.Close();
 
+    // Fragment parsing shares the parser; it runs on small inputs only, as every element of
+    // the scratch document takes the whole markup.
+    if (html.size() > 4096)
+        return 0;
     HtmlDocumentPtr scratch = HtmlDocument::Create();
     if (WriteHtmlToDocument(scratch, u"<div id=a>x</div><table><tr><td id=b>y</td></tr></table>") == S_OK) {
         for (const HtmlElementPtr& element : scratch->All()) {

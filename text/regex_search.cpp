@@ -14,8 +14,8 @@ namespace {
 // about once per character and pattern element) runs on a thread of its own with this stack;
 // it gives up when less than the reserve is left there, and everywhere after kWorkBase +
 // kWorkPerUnit * (text length) steps of the matcher.
-constexpr size_t kSearchStack = size_t{256} << 20;
-constexpr size_t kSearchStackReserve = size_t{32} << 20;
+constexpr size_t kSearchStack = size_t{64} << 20;
+constexpr size_t kSearchStackReserve = size_t{8} << 20;
 constexpr uint64_t kWorkBase = 250'000;
 constexpr uint64_t kWorkPerUnit = 100;
 // Longer patterns are refused before they are compiled (the compiler recurses per element).
