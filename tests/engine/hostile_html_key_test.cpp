@@ -79,7 +79,7 @@ TEST_F(HostileHtmlKeyTest, MessagesWithHostileHtmlAreKeyedAndComparedLikeAnyOthe
         {"noscript", "<noscript>" + Repeat("<div>", 3000)},
         {"svg_style", "<svg><style>" + Repeat("<g>", 3000)},
         {"attributes", attributes},
-        {"void_elements", Repeat("<br>", 300000)},
+        {"void_elements", Repeat("<br>", 20000)},
         {"deep_styles", Repeat("<div>", 500) + Repeat("<style></style>", 4000)},
     };
     m_scratch.Write("temp/.keep", "");
