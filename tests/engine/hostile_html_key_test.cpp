@@ -5,6 +5,7 @@
 #include "engine/comparison_key.h"
 
 #include "engine_temp_folder.h"
+#include "support/repeat_text.h"
 #include "support/run_program.h"
 
 #include <gtest/gtest.h>
@@ -12,15 +13,6 @@
 #include <string>
 
 namespace {
-
-std::string Repeat(const std::string& piece, size_t times)
-{
-    std::string text;
-    text.reserve(piece.size() * times);
-    for (size_t i = 0; i < times; ++i)
-        text += piece;
-    return text;
-}
 
 // A message with an HTML body that shows one embedded image, then the given markup.
 std::string MessageWithHtml(const std::string& markup)

@@ -2,6 +2,7 @@
 // and get, element lifetime, and the bounds that keep untrusted markup cheap.
 #include "platform/mshtml/html_node.h"
 #include "platform/mshtml/html_parser.h"
+#include "support/repeat_text.h"
 
 #include <gtest/gtest.h>
 
@@ -15,15 +16,6 @@ HtmlDocumentPtr Load(const std::u16string& body)
     HtmlDocumentPtr document = HtmlDocument::Create();
     EXPECT_TRUE(document->Write(u"<body>" + body + u"</body>"));
     return document;
-}
-
-std::u16string Repeat(const std::u16string& piece, size_t times)
-{
-    std::u16string text;
-    text.reserve(piece.size() * times);
-    for (size_t i = 0; i < times; ++i)
-        text += piece;
-    return text;
 }
 
 size_t MaxDepth(const HtmlNode& root)
