@@ -9,7 +9,9 @@
 // comparison keys against the rest of the per-message work (store properties, settings writes,
 // progress, ...). Where GMime is found at build time, the same run also times a reference: GMime
 // parsing the same files (open, parse, decode every part and the header values) in this process,
-// and reports the scan's time as a ratio to it. The benchmark runs on one processor (its children
+// and reports the scan's time as a ratio to it. The ratio is of processor time (user and system,
+// the scan's whole process against the reference's loop): on a busy machine the wall time holds
+// other programs' turns and the throttle's waits. The benchmark runs on one processor (its children
 // too): the one given in PRVX_BENCH_CPU, or the last one it may use.
 // The stores are made once per size in a temporary folder and removed at the end; each scan runs
 // once before it is timed, so the file cache is warm.
@@ -29,6 +31,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -53,6 +56,7 @@ struct STR_CHILD_RUN {
     std::string output;
     std::string errors;
     double seconds = 0;
+    double cpuSeconds = 0; // user and system time: what the run cost, without waits and other programs' turns
     long peakKB = 0;
 };
 
@@ -78,6 +82,8 @@ STR_CHILD_RUN RunChild(const std::string& program, const std::vector<std::string
     run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     run.peakKB = usage.ru_maxrss;
+    run.cpuSeconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                     static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
     run.output = ReadFile(outName);
     run.errors = ReadFile(errName);
     ::close(outFd);
@@ -311,7 +317,8 @@ double ReferenceParseSeconds(const std::vector<std::string>& files, std::size_t&
 {
     static const bool initialised = (g_mime_init(), true);
     (void)initialised;
-    const auto started = std::chrono::steady_clock::now();
+    timespec started{};
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &started);
     for (const std::string& path : files) {
         GError* error = nullptr;
         GMimeStream* stream = g_mime_stream_fs_open(path.c_str(), O_RDONLY, 0, &error);
@@ -337,7 +344,9 @@ double ReferenceParseSeconds(const std::vector<std::string>& files, std::size_t&
         g_object_unref(parser);
         g_object_unref(stream);
     }
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    timespec ended{};
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ended);
+    return static_cast<double>(ended.tv_sec - started.tv_sec) + static_cast<double>(ended.tv_nsec - started.tv_nsec) / 1e9;
 }
 #endif
 
@@ -434,9 +443,9 @@ void ScanStore(benchmark::State& state, const std::vector<std::string>& settings
     state.counters["largest_B"] = sizes.empty() ? 0.0 : static_cast<double>(sizes.back());
     const double reference = ReferenceSeconds(store);
     if (reference > 0) {
-        state.counters["gmime_ms"] = reference * 1000.0;
-        state.counters["ratio"] = run.seconds / reference;
-        state.counters["ratio_unthrottled"] = (run.seconds - waits) / reference;
+        state.counters["gmime_cpu_ms"] = reference * 1000.0;
+        state.counters["scan_cpu_ms"] = run.cpuSeconds * 1000.0;
+        state.counters["ratio"] = run.cpuSeconds / reference;
     }
 }
 
