@@ -6,6 +6,7 @@
 #pragma once
 
 #include "tests/support/xorshift_random.h"
+#include "text/base64.h"
 #include "text/codepage.h"
 
 #include <cmath>
@@ -63,27 +64,11 @@ inline std::u16string Sentence(CXorShiftRandom& random, const Language& language
     return text;
 }
 
+// Base64 lines of 76 characters, each with its CR LF.
 inline std::string Base64(const std::string& bytes)
 {
-    static const char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string out;
-    out.reserve(bytes.size() / 3 * 4 + bytes.size() / 38 + 8);
-    std::size_t column = 0;
-    for (std::size_t at = 0; at < bytes.size(); at += 3) {
-        const uint32_t b0 = static_cast<unsigned char>(bytes[at]);
-        const uint32_t b1 = at + 1 < bytes.size() ? static_cast<unsigned char>(bytes[at + 1]) : 0;
-        const uint32_t b2 = at + 2 < bytes.size() ? static_cast<unsigned char>(bytes[at + 2]) : 0;
-        const uint32_t triple = b0 << 16 | b1 << 8 | b2;
-        out += kAlphabet[triple >> 18 & 63];
-        out += kAlphabet[triple >> 12 & 63];
-        out += at + 1 < bytes.size() ? kAlphabet[triple >> 6 & 63] : '=';
-        out += at + 2 < bytes.size() ? kAlphabet[triple & 63] : '=';
-        if ((column += 4) == 76) {
-            out += "\r\n";
-            column = 0;
-        }
-    }
-    if (column != 0)
+    std::string out = Base64EncodeText(bytes, 0);
+    if (!out.empty() && out.back() != '\n')
         out += "\r\n";
     return out;
 }
@@ -132,10 +117,7 @@ inline std::string EncodedWords(const Language& language, const std::u16string& 
             out += "\r\n ";
         out += std::string("=?") + language.charset + (base64 ? "?B?" : "?Q?");
         if (base64) {
-            std::string encoded = Base64(piece);
-            while (!encoded.empty() && (encoded.back() == '\n' || encoded.back() == '\r'))
-                encoded.pop_back();
-            out += encoded;
+            out += Base64EncodeText(piece, kBase64NoLineBreaks);
         } else {
             static const char kHex[] = "0123456789ABCDEF";
             for (const char ch : piece) {
