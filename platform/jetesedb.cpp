@@ -1,6 +1,8 @@
 // The database engine's calls over libesedb, read-only.
 #include "platform/jet.h"
 
+#include "text/nocase.h"
+
 #include <libesedb.h>
 
 #include <algorithm>
@@ -20,23 +22,6 @@ uint32_t LittleEndian32(const unsigned char* bytes)
 {
     return static_cast<uint32_t>(bytes[0]) | (static_cast<uint32_t>(bytes[1]) << 8) |
            (static_cast<uint32_t>(bytes[2]) << 16) | (static_cast<uint32_t>(bytes[3]) << 24);
-}
-
-bool EqualNoCase(const std::string& a, const char* b)
-{
-    size_t length = std::strlen(b);
-    if (a.size() != length)
-        return false;
-    for (size_t i = 0; i < length; ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'A' && x <= 'Z')
-            x = static_cast<char>(x - 'A' + 'a');
-        if (y >= 'A' && y <= 'Z')
-            y = static_cast<char>(y - 'A' + 'a');
-        if (x != y)
-            return false;
-    }
-    return true;
 }
 
 // Checks the database header as attaching does: a database file, shut down cleanly.
@@ -266,7 +251,7 @@ class CEsedbJetApi final : public IJetApi
         if (InfoLevel != JET_ColInfo || !pvResult || cbMax < sizeof(JET_COLUMNDEF) || !szColumnName)
             return JET_errInvalidParameter;
         for (const Column& column : table->columns) {
-            if (!EqualNoCase(column.name, szColumnName))
+            if (!EqualsNoCaseA(column.name, szColumnName))
                 continue;
             JET_COLUMNDEF definition;
             definition.cbStruct = sizeof(JET_COLUMNDEF);
@@ -440,7 +425,7 @@ class CEsedbJetApi final : public IJetApi
             if (libesedb_file_get_table(file, i, &table, nullptr) != 1)
                 continue;
             std::string tableName;
-            if (ReadName(table, tableName) && EqualNoCase(tableName, name)) {
+            if (ReadName(table, tableName) && EqualsNoCaseA(tableName, name)) {
                 found = table;
                 return true;
             }
