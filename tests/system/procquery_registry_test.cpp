@@ -3,6 +3,7 @@
 #include "platform/launcher.h"
 #include "platform/registry.h"
 #include "support/recording_launcher.h"
+#include "support/scratch_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -17,9 +18,7 @@ class RegistryQueryTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        root = std::filesystem::temp_directory_path() /
-               ("prvx-regq-" + std::to_string(getpid()) + "-" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        root = m_scratch.Path();
         std::filesystem::create_directories(root / "home");
         setenv("PRVX_PLATFORM_ROOT", root.c_str(), 1);
         setenv("USERPROFILE", (root / "home").c_str(), 1);
@@ -27,7 +26,6 @@ protected:
     void TearDown() override
     {
         SetProcessLauncher(nullptr);
-        std::filesystem::remove_all(root);
     }
     static void SetText(HKEY hive, const char16_t* key, const char16_t* name, const std::u16string& value)
     {
@@ -38,6 +36,7 @@ protected:
                   ERROR_SUCCESS);
         RegCloseKey(k);
     }
+    ScratchFolder m_scratch;
     std::filesystem::path root;
 };
 
