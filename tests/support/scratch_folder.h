@@ -8,7 +8,7 @@
 #include <system_error>
 #include <vector>
 
-#include "support/file_text.h"
+#include "tests/support/file_text.h"
 #include "text/codepage.h"
 
 class ScratchFolder {

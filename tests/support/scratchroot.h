@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "support/scratch_folder.h"
+#include "tests/support/scratch_folder.h"
 
 class ScratchPlatformRoot {
 public:
