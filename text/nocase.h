@@ -55,7 +55,7 @@ void EraseAllW(std::u16string& text, const std::u16string& remove);
 // Compare.
 int CompareNoCaseA(const std::string& first, const std::string& second);
 int CompareNoCaseW(const std::u16string& first, const std::u16string& second);
-// Whether the texts are equal without regard to case (CompareNoCase... gives 0), without copies.
+// Whether the texts are equal without regard to case (CompareNoCaseA or W gives 0), without copies.
 bool EqualsNoCaseA(std::string_view first, std::string_view second);
 bool EqualsNoCaseW(std::u16string_view first, std::u16string_view second);
 // Both byte strings read with the code page (fallback 65001), then compared ignoring case.
