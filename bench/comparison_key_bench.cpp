@@ -14,7 +14,7 @@ namespace {
 
 void RunKeys(benchmark::State& state, bool withAttachments)
 {
-    GeneratedMessageFiles files("prvx-key-bench", withAttachments);
+    GeneratedMessageFiles files(withAttachments);
     STR_KEY_SETTINGS settings;
     settings.m_HeaderNames = {u"From", u"Subject", u"To", u"Date", u"Message-Id"};
     settings.m_strTempFolder = files.PartsFolder();

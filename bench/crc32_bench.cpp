@@ -2,6 +2,8 @@
 // bytes only) and a 64 MB file read in 4096-byte blocks.
 #include "text/crc32.h"
 
+#include "tests/support/scratch_folder.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -55,13 +57,9 @@ BENCHMARK(BM_Crc32WideText)->Unit(benchmark::kMillisecond);
 
 void BM_Crc32File(benchmark::State& state)
 {
-    const auto path = std::filesystem::temp_directory_path() / ("prvx-crc-bench-" + std::to_string(::getpid()));
-    {
-        const std::string bytes = RandomBytes(kSize);
-        std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    }
-    const std::string native = path.string();
-    const std::u16string widePath(native.begin(), native.end());
+    const ScratchFolder folder;
+    folder.Write("random", RandomBytes(kSize));
+    const std::u16string widePath = folder.Text("random");
     CCrc32Static crc32;
     for (auto _ : state) {
         uint32_t crc = 0;
@@ -69,7 +67,6 @@ void BM_Crc32File(benchmark::State& state)
         benchmark::DoNotOptimize(crc);
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(kSize));
-    std::filesystem::remove(path);
 }
 BENCHMARK(BM_Crc32File)->Unit(benchmark::kMillisecond);
 

@@ -2,6 +2,7 @@
 // unique, as the scan does before it keys a message.
 #include "platform/native_path.h"
 #include "system/dir_list.h"
+#include "tests/support/scratch_folder.h"
 
 #include <benchmark/benchmark.h>
 
@@ -17,15 +18,13 @@ class BigFolder {
 public:
     explicit BigFolder(int files)
     {
-        const char* base = std::getenv("TMPDIR");
-        std::string pattern = std::string(base != nullptr && base[0] == '/' ? base : "/tmp") + "/prvx-bench-XXXXXX";
-        if (mkdtemp(pattern.data()) == nullptr)
+        const std::string& path = m_scratch.Path();
+        if (path.empty())
             return;
-        m_path = pattern;
         for (int i = 0; i < files; ++i) {
             char name[64];
             std::snprintf(name, sizeof name, "/%08X-%X.eml", i * 7919u, static_cast<unsigned>(i));
-            const int fd = open((m_path + name).c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+            const int fd = open((path + name).c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
             if (fd < 0)
                 continue;
             // Sizes repeat now and then, as copies of one message do.
@@ -34,16 +33,10 @@ public:
             close(fd);
         }
     }
-    ~BigFolder()
-    {
-        std::error_code error;
-        if (!m_path.empty())
-            std::filesystem::remove_all(m_path, error);
-    }
-    const std::string& Path() const { return m_path; }
+    const std::string& Path() const { return m_scratch.Path(); }
 
 private:
-    std::string m_path;
+    ScratchFolder m_scratch;
 };
 
 // One folder of 100,000 message files for every benchmark here.

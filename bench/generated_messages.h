@@ -2,6 +2,7 @@
 // body, optionally with two Base64 attachments of 48 KB, removed with the object.
 #pragma once
 
+#include "tests/support/scratch_folder.h"
 #include "text/codepage.h"
 
 #include <cstddef>
@@ -66,25 +67,19 @@ inline std::string MakeMessage(int index, bool withAttachments)
 class GeneratedMessageFiles
 {
 public:
-    GeneratedMessageFiles(const std::string& name, bool withAttachments)
+    explicit GeneratedMessageFiles(bool withAttachments)
     {
-        m_folder = std::filesystem::temp_directory_path() /
-                   (name + "-" + std::to_string(::getpid()) + (withAttachments ? "-a" : "-t"));
-        std::filesystem::create_directories(m_folder / "parts");
+        const std::filesystem::path folder = m_scratch.Path();
+        std::filesystem::create_directories(folder / "parts");
         for (int i = 0; i < 64; ++i)
         {
             const std::string text = MakeMessage(i, withAttachments);
-            const auto path = m_folder / ("m" + std::to_string(i) + ".eml");
+            const auto path = folder / ("m" + std::to_string(i) + ".eml");
             std::ofstream(path, std::ios::binary) << text;
             m_paths.push_back(NarrowToWide(path.string(), 65001, 65001));
             m_bytes.push_back(text.size());
         }
-        m_parts = NarrowToWide((m_folder / "parts").string(), 65001, 65001);
-    }
-    ~GeneratedMessageFiles()
-    {
-        std::error_code ignored;
-        std::filesystem::remove_all(m_folder, ignored);
+        m_parts = NarrowToWide((folder / "parts").string(), 65001, 65001);
     }
     GeneratedMessageFiles(const GeneratedMessageFiles&) = delete;
     GeneratedMessageFiles& operator=(const GeneratedMessageFiles&) = delete;
@@ -94,7 +89,7 @@ public:
     const std::u16string& PartsFolder() const { return m_parts; }
 
 private:
-    std::filesystem::path m_folder;
+    ScratchFolder m_scratch;
     std::vector<std::u16string> m_paths;
     std::vector<std::size_t> m_bytes;
     std::u16string m_parts;

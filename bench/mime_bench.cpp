@@ -40,14 +40,14 @@ void RunLoads(benchmark::State& state, const GeneratedMessageFiles& files, MimeL
 
 void BM_LoadTextOnly(benchmark::State& state)
 {
-    GeneratedMessageFiles files("prvx-mime-bench", false);
+    GeneratedMessageFiles files(false);
     RunLoads(state, files, static_cast<MimeLoadMode>(state.range(0)));
 }
 BENCHMARK(BM_LoadTextOnly)->Arg(MimeLoadScan)->Arg(MimeLoadHeaders);
 
 void BM_LoadWithAttachments(benchmark::State& state)
 {
-    GeneratedMessageFiles files("prvx-mime-bench", true);
+    GeneratedMessageFiles files(true);
     RunLoads(state, files, static_cast<MimeLoadMode>(state.range(0)));
 }
 BENCHMARK(BM_LoadWithAttachments)->Arg(MimeLoadScan)->Arg(MimeLoadHeaders);

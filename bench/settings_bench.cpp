@@ -9,19 +9,14 @@
 #include <unistd.h>
 
 #include "system/app_settings.h"
+#include "tests/support/scratchroot.h"
 
 namespace {
 
 std::string ScratchRoot()
 {
-    static const std::string root = [] {
-        std::string pattern = (std::filesystem::temp_directory_path() / "prvx-bench-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr)
-            return std::string();
-        ::setenv("PRVX_PLATFORM_ROOT", pattern.c_str(), 1);
-        return pattern;
-    }();
-    return root;
+    static const ScratchPlatformRoot root;
+    return root.Path();
 }
 
 void WriteDebugValues(benchmark::State& state, int mode)

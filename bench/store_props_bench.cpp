@@ -7,6 +7,7 @@
 #include "text/codepage.h"
 #include "text/date_time.h"
 #include "text/rfc822_date.h"
+#include "tests/support/scratch_folder.h"
 
 #include <unicode/locid.h>
 
@@ -65,27 +66,23 @@ BENCHMARK(BM_NarrowToWideAscii)->Arg(40)->Arg(64 << 10);
 
 void BM_ReadMessageFileProps(benchmark::State& state)
 {
-    char folder[] = "/tmp/prvx-props-bench-XXXXXX";
-    if (mkdtemp(folder) == nullptr) {
+    const ScratchFolder folder;
+    if (folder.Path().empty()) {
         state.SkipWithError("no scratch folder");
         return;
     }
-    const std::string path = std::string(folder) + "/msg-000001FA.eml";
-    {
-        std::ofstream out(path, std::ios::binary);
-        out << "Received: from relay3.example.net (relay3.example.net [192.0.2.95])\r\n"
-               "\tby mx.example.com with ESMTP id 30680;\r\n\tSat, 03 Apr 2010 17:39:04 +0000\r\n"
-               "From: Alice Morgan <alice.morgan@example.com>\r\nTo: Demo User <demo.user@example.com>\r\n"
-               "Subject: Flight itinerary\r\nDate: Sat, 03 Apr 2010 17:38:59 +0000\r\n"
-               "Message-ID: <1270316339.4118443172@demo.example.com>\r\nMIME-Version: 1.0\r\n"
-               "Content-Type: text/plain; charset=\"utf-8\"\r\n\r\n"
-            << std::string(4000, 'b') << "\r\n";
-    }
+    const std::string path = folder.Write(
+        "msg-000001FA.eml",
+        "Received: from relay3.example.net (relay3.example.net [192.0.2.95])\r\n"
+        "\tby mx.example.com with ESMTP id 30680;\r\n\tSat, 03 Apr 2010 17:39:04 +0000\r\n"
+        "From: Alice Morgan <alice.morgan@example.com>\r\nTo: Demo User <demo.user@example.com>\r\n"
+        "Subject: Flight itinerary\r\nDate: Sat, 03 Apr 2010 17:38:59 +0000\r\n"
+        "Message-ID: <1270316339.4118443172@demo.example.com>\r\nMIME-Version: 1.0\r\n"
+        "Content-Type: text/plain; charset=\"utf-8\"\r\n\r\n" +
+            std::string(4000, 'b') + "\r\n");
     STR_MESSAGE_FILE_PROPS props;
     for (auto _ : state)
         benchmark::DoNotOptimize(ReadMessageFileProps(path, props));
-    std::remove(path.c_str());
-    ::rmdir(folder);
 }
 BENCHMARK(BM_ReadMessageFileProps);
 

@@ -7,11 +7,14 @@ if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_L
     list(APPEND PRVX_WARNINGS -Wno-restrict)
 endif()
 
-# prvx_library(<folder> [NAME <name>] [DEPS <targets>...])
+# prvx_library(<folder> [NAME <name>] [QT] [DEPS <targets>...] [PRIVATE_DEPS <targets>...])
 # One library per folder: every .cpp below the folder belongs to it, except the files of
 # a nested folder that is a library of its own (system/gui) and app/main.cpp.
+# DEPS are the libraries that the folder's headers expose to its users; PRIVATE_DEPS those that
+# only its sources use (a static library still hands them on to the link, not to the compile).
+# QT: a window library: Qt's moc, uic and rcc run on its headers, .ui forms and .qrc resources.
 function(prvx_library folder)
-  cmake_parse_arguments(ARG "" "NAME" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "QT" "NAME" "DEPS;PRIVATE_DEPS" ${ARGN})
   if(ARG_NAME)
     set(name ${ARG_NAME})
   else()
@@ -24,28 +27,34 @@ function(prvx_library folder)
   list(FILTER sources EXCLUDE REGEX "/app/main\\.cpp$")
   set(target prvx_${name})
   if(sources)
+    if(ARG_QT)
+      # Headers for moc (a Q_OBJECT header without a .cpp of its name too), forms and resources.
+      file(GLOB_RECURSE qt_inputs CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/${folder}/*.h
+           ${PROJECT_SOURCE_DIR}/${folder}/*.ui ${PROJECT_SOURCE_DIR}/${folder}/*.qrc)
+      list(APPEND sources ${qt_inputs})
+    endif()
     add_library(${target} STATIC ${sources})
     target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
     target_compile_options(${target} PRIVATE ${PRVX_WARNINGS})
-    target_link_libraries(${target} PUBLIC ${ARG_DEPS} ${PRVX_COMMON_LIBS})
-    if(name MATCHES "^(controls|app|results|settings|compare|system_gui)$")
-      set_target_properties(${target} PROPERTIES AUTOMOC ON)
+    target_link_libraries(${target} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
+    if(ARG_QT)
+      set_target_properties(${target} PROPERTIES AUTOMOC ON AUTOUIC ON AUTORCC ON)
     endif()
   else()
     add_library(${target} INTERFACE)
     target_include_directories(${target} INTERFACE ${PROJECT_SOURCE_DIR})
-    target_link_libraries(${target} INTERFACE ${ARG_DEPS} ${PRVX_COMMON_LIBS})
+    target_link_libraries(${target} INTERFACE ${ARG_DEPS})
   endif()
 endfunction()
 
-# Third-party libraries that every headless library may use.
-set(PRVX_COMMON_LIBS ICU::uc ICU::i18n ICU::data pugixml::pugixml CURL::libcurl
-    PkgConfig::ESEDB PkgConfig::GUMBO PkgConfig::XXHASH PkgConfig::NETTLE Threads::Threads)
+# The allocator of every executable (program, tools, tests, benchmarks): linked even where no
+# symbol of its own is used, as it stands in for malloc and free. Sanitizer and fuzzing builds
+# keep the C library's allocator, which they replace themselves.
+set(PRVX_EXECUTABLE_LIBS "")
 if(NOT PRVX_SANITIZE AND NOT PRVX_FUZZ)
-  # Linked even where no symbol of its own is used: it stands in for malloc and free.
   set(CMAKE_LINK_LIBRARY_USING_NO_AS_NEEDED "LINKER:--push-state,--no-as-needed" "<LINK_ITEM>" "LINKER:--pop-state")
   set(CMAKE_LINK_LIBRARY_USING_NO_AS_NEEDED_SUPPORTED TRUE)
-  list(PREPEND PRVX_COMMON_LIBS "$<LINK_LIBRARY:NO_AS_NEEDED,mimalloc>")
+  set(PRVX_EXECUTABLE_LIBS "$<LINK_LIBRARY:NO_AS_NEEDED,mimalloc>")
 endif()
 
 # prvx_test(<name> SOURCES... [LIBS targets...] [QT])
@@ -63,9 +72,9 @@ function(prvx_test name)
   if(ARG_QT)
     set_target_properties(${name} PROPERTIES AUTOMOC ON)
     target_sources(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support/qt_gtest_main.cpp)
-    target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock Qt6::Widgets)
+    target_link_libraries(${name} PRIVATE ${PRVX_EXECUTABLE_LIBS} ${ARG_LIBS} GTest::gtest GTest::gmock Qt6::Widgets)
   else()
-    target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+    target_link_libraries(${name} PRIVATE ${PRVX_EXECUTABLE_LIBS} ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
   endif()
   set(env "PRVX_PLATFORM_ROOT=${CMAKE_BINARY_DIR}/test-platform-root/${name}"
           "QT_QPA_PLATFORM=offscreen"

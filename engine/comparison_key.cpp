@@ -511,9 +511,7 @@ bool IsHeaderInList(const std::vector<std::u16string>& headerNames, const std::s
                 return true;
         return false;
     }
-    const auto fold = [](char16_t unit) {
-        return unit >= u'A' && unit <= u'Z' ? static_cast<char16_t>(unit + (u'a' - u'A')) : unit;
-    };
+    const auto fold = [](char16_t unit) { return LowerAscii(unit); };
     for (const std::u16string& entry : headerNames)
     {
         if (entry.size() != name.size())

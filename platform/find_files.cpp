@@ -1,6 +1,7 @@
 #include "platform/find_files.h"
 
 #include "platform/native_path.h"
+#include "text/nocase.h"
 
 #include <algorithm>
 #include <cstring>
@@ -12,11 +13,6 @@
 #include <time.h>
 
 namespace {
-
-char16_t FoldAscii(char16_t unit)
-{
-    return (unit >= u'A' && unit <= u'Z') ? static_cast<char16_t>(unit + 32) : unit;
-}
 
 bool HasWildcard(const std::u16string& text)
 {
@@ -82,8 +78,8 @@ bool NamesLessNoCase(const char16_t* left, size_t leftSize, const char16_t* righ
         const char16_t b = right[i];
         if (a == b)
             continue;
-        const char16_t foldedA = FoldAscii(a);
-        const char16_t foldedB = FoldAscii(b);
+        const char16_t foldedA = LowerAscii(a);
+        const char16_t foldedB = LowerAscii(b);
         if (foldedA != foldedB)
             return foldedA < foldedB;
         if (exact == 0)
@@ -124,7 +120,7 @@ void SortEntriesByName(std::vector<WIN32_FIND_DATAW>& entries)
         }
         const size_t limit = std::min(shared, name.size());
         size_t i = 0;
-        while (i < limit && FoldAscii(name[i]) == FoldAscii((*first)[i]))
+        while (i < limit && LowerAscii(name[i]) == LowerAscii((*first)[i]))
             ++i;
         shared = i;
     }
@@ -134,7 +130,7 @@ void SortEntriesByName(std::vector<WIN32_FIND_DATAW>& entries)
         const std::u16string& name = entries[i].cFileName;
         uint64_t folded = 0;
         for (size_t at = shared; at < shared + 4; ++at)
-            folded = (folded << 16) | (at < name.size() ? FoldAscii(name[at]) : 0u);
+            folded = (folded << 16) | (at < name.size() ? LowerAscii(name[at]) : 0u);
         keys.push_back({folded, name.data(), name.size(), i, IsDotName(name.data(), name.size())});
     }
     // The same answers as FileNameLessNoCase, so the same order as a sort of the entries
@@ -255,7 +251,7 @@ bool MatchWildcardNoCase(const std::u16string& name, const std::u16string& mask)
     size_t starP = std::u16string::npos;
     size_t starN = 0;
     while (n < name.size()) {
-        if (p < pattern.size() && (pattern[p] == u'?' || FoldAscii(pattern[p]) == FoldAscii(name[n]))) {
+        if (p < pattern.size() && (pattern[p] == u'?' || LowerAscii(pattern[p]) == LowerAscii(name[n]))) {
             ++n;
             ++p;
         } else if (p < pattern.size() && pattern[p] == u'*') {
@@ -277,8 +273,8 @@ int CompareFileNamesNoCase(const std::u16string& left, const std::u16string& rig
 {
     const size_t common = std::min(left.size(), right.size());
     for (size_t i = 0; i < common; ++i) {
-        const char16_t a = FoldAscii(left[i]);
-        const char16_t b = FoldAscii(right[i]);
+        const char16_t a = LowerAscii(left[i]);
+        const char16_t b = LowerAscii(right[i]);
         if (a != b)
             return a < b ? -1 : 1;
     }

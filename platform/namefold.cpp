@@ -1,5 +1,7 @@
 #include "platform/namefold.h"
 
+#include "text/nocase.h"
+
 #include <unicode/uchar.h>
 
 namespace {
@@ -7,7 +9,7 @@ namespace {
 char16_t FoldUnit(char16_t unit)
 {
     if (unit < 0x80)
-        return (unit >= u'a' && unit <= u'z') ? static_cast<char16_t>(unit - 32) : unit;
+        return UpperAscii(unit);
     if (unit >= 0xD800 && unit <= 0xDFFF)
         return unit;
     UChar32 upper = u_toupper(static_cast<UChar32>(unit));

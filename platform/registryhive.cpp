@@ -6,6 +6,7 @@
 
 #include "platform/namefold.h"
 #include "platform/utf8names.h"
+#include "text/nocase.h"
 
 namespace {
 
@@ -141,21 +142,6 @@ std::string_view TrimBlanks(std::string_view text)
     while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r'))
         text.remove_suffix(1);
     return text;
-}
-
-bool StartsWithNoCase(std::string_view text, std::string_view prefix)
-{
-    if (text.size() < prefix.size())
-        return false;
-    for (std::size_t i = 0; i < prefix.size(); ++i) {
-        char a = text[i];
-        char b = prefix[i];
-        if (a >= 'A' && a <= 'Z')
-            a = static_cast<char>(a + 32);
-        if (a != b)
-            return false;
-    }
-    return true;
 }
 
 std::string QuoteText(std::string_view text)
@@ -623,7 +609,7 @@ void CRegistryHive::LoadText(std::string_view text)
                         std::erase_if(current->values, [&](const RegistryValue& value) { return value.folded == folded; });
                     } else if (!rest.empty() && rest.front() == '"' && ReadQuoted(rest, quoteAt, quoted)) {
                         SetValue(*current, valueName, kTypeString, WideBytes(Utf8ToName(quoted), true));
-                    } else if (StartsWithNoCase(rest, "dword:")) {
+                    } else if (BeginsWithNoCaseA(rest, "dword:")) {
                         std::string_view digits = TrimBlanks(rest.substr(6));
                         std::uint32_t number = 0;
                         auto parsed = std::from_chars(digits.data(), digits.data() + digits.size(), number, 16);
@@ -633,10 +619,10 @@ void CRegistryHive::LoadText(std::string_view text)
                                 data += static_cast<char>((number >> (8 * i)) & 0xFF);
                             SetValue(*current, valueName, kTypeDword, std::move(data));
                         }
-                    } else if (StartsWithNoCase(rest, "hex:")) {
+                    } else if (BeginsWithNoCaseA(rest, "hex:")) {
                         if (ReadHexList(rest.substr(4), data))
                             SetValue(*current, valueName, kTypeBinary, std::move(data));
-                    } else if (StartsWithNoCase(rest, "hex(")) {
+                    } else if (BeginsWithNoCaseA(rest, "hex(")) {
                         std::size_t close = rest.find("):");
                         std::uint32_t type = 0;
                         if (close != std::string_view::npos) {

@@ -1,12 +1,14 @@
 #include "platform/resource_module.h"
 
+#include "text/nocase.h"
+
 namespace {
 
 std::u16string UpperType(const std::u16string& type)
 {
     std::u16string out = type;
     for (char16_t& c : out)
-        if (c >= u'a' && c <= u'z') c = static_cast<char16_t>(c - u'a' + u'A');
+        c = UpperAscii(c);
     return out;
 }
 

@@ -1,5 +1,7 @@
 #include "store/mime_header_map.h"
 
+#include "text/nocase.h"
+
 #include <new>
 
 namespace {
@@ -194,7 +196,7 @@ CMimeHeaderMap::iterator CMimeHeaderMap::find_any_case(std::string_view name)
     for (std::size_t i = 0; i < name.size(); ++i)
     {
         const char c = name[i];
-        key[i] = c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c;
+        key[i] = LowerAscii(c);
     }
     return find(std::string_view(key, name.size()));
 }

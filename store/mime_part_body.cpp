@@ -53,7 +53,7 @@ bool EqualsFoldingAZ(std::string_view first, std::string_view second)
 {
     if (first.size() != second.size())
         return false;
-    const auto fold = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c; };
+    const auto fold = [](char c) { return LowerAscii(c); };
     for (std::size_t i = 0; i < first.size(); ++i)
     {
         if (fold(first[i]) != fold(second[i]))

@@ -1,6 +1,7 @@
 #include "system/autostart.h"
 
 #include "text/codepage.h"
+#include "text/nocase.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -93,14 +94,8 @@ int WriteFileAtomically(const std::string& path, const std::string& content)
 
 bool EndsWithNoCase(const std::string& text, const std::string& suffix)
 {
-    if (text.size() < suffix.size()) return false;
-    for (size_t i = 0; i < suffix.size(); ++i) {
-        char a = text[text.size() - suffix.size() + i], b = suffix[i];
-        if (a >= 'A' && a <= 'Z') a = static_cast<char>(a + 32);
-        if (b >= 'A' && b <= 'Z') b = static_cast<char>(b + 32);
-        if (a != b) return false;
-    }
-    return true;
+    return text.size() >= suffix.size() &&
+           EqualsNoCaseA(std::string_view(text).substr(text.size() - suffix.size()), suffix);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "system/key_texts.h"
 #include "text/codepage.h"
+#include "text/nocase.h"
 
 namespace {
 
@@ -43,9 +44,7 @@ std::u16string LoadHtmlResource(uint16_t id)
         const char16_t* html = u"HTML";
         bool match = true;
         for (size_t i = 0; i < 4 && match; ++i) {
-            char16_t c = unit(i + 1);
-            if (c >= u'a' && c <= u'z') c = static_cast<char16_t>(c - u'a' + u'A');
-            match = c == html[i];
+            match = UpperAscii(unit(i + 1)) == html[i];
         }
         if (match) return utf16(0, units);
     }

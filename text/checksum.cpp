@@ -3,6 +3,7 @@
 #include "text/block_file_reader.h"
 #include "text/codepage.h"
 #include "text/crc32.h"
+#include "text/nocase.h"
 
 #include <nettle/nettle-meta.h>
 
@@ -164,7 +165,6 @@ std::u16string CChecksumCalculator::ComputeChecksumText(const uint32_t& pauseMs,
     }
     if (m_format == ChecksumFormatUpper || m_format == ChecksumFormatUpperPairs)
         for (auto& c : m_work)
-            if (c >= u'a' && c <= u'z')
-                c = static_cast<char16_t>(c - u'a' + u'A');
+            c = UpperAscii(c);
     return m_work;
 }

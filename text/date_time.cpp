@@ -1,5 +1,6 @@
 #include "text/date_time.h"
 
+#include "text/nocase.h"
 #include "text/split.h"
 
 #include <cmath>
@@ -264,7 +265,7 @@ bool IsMonthAbbreviation(const std::u16string& text)
     for (char16_t c : text) {
         if (c >= 0x80)
             return false;
-        lower += c >= u'A' && c <= u'Z' ? static_cast<char>(c - u'A' + u'a') : static_cast<char>(c);
+        lower += static_cast<char>(LowerAscii(c));
     }
     for (const char* month : kMonths)
         if (lower == month)

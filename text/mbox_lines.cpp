@@ -1,6 +1,7 @@
 #include "text/mbox_lines.h"
 
 #include "text/codepage.h"
+#include "text/nocase.h"
 
 #include <cstdio>
 #include <cstring>
@@ -10,7 +11,6 @@ namespace {
 const char* const kWeekdays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
 const char* const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
 
-char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 // The C library's white space.
 bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
@@ -19,7 +19,7 @@ bool IsBlankOrTab(char c) { return c == ' ' || c == '\t'; }
 bool EqualNoCase3(const char* a, const char* b)
 {
     for (int i = 0; i < 3; ++i)
-        if (a[i] == 0 || Lower(a[i]) != Lower(b[i]))
+        if (a[i] == 0 || LowerAscii(a[i]) != LowerAscii(b[i]))
             return false;
     return true;
 }

@@ -13,23 +13,11 @@
 
 namespace {
 
-template <typename Char>
-Char Lower(Char c)
-{
-    return (c >= 'A' && c <= 'Z') ? static_cast<Char>(c + ('a' - 'A')) : c;
-}
-
-template <typename Char>
-Char Upper(Char c)
-{
-    return (c >= 'a' && c <= 'z') ? static_cast<Char>(c - ('a' - 'A')) : c;
-}
-
 template <typename String>
 String Lowered(String text)
 {
     for (auto& c : text)
-        c = Lower(c);
+        c = LowerAscii(c);
     return text;
 }
 
@@ -37,7 +25,7 @@ template <typename String>
 String Uppered(String text)
 {
     for (auto& c : text)
-        c = Upper(c);
+        c = UpperAscii(c);
     return text;
 }
 
@@ -66,7 +54,7 @@ int Ordinal(View first, View second, Fold fold)
 template <typename View>
 int OrdinalNoCase(View first, View second)
 {
-    return Ordinal(first, second, [](auto c) { return Lower(c); });
+    return Ordinal(first, second, [](auto c) { return LowerAscii(c); });
 }
 
 template <typename String>
@@ -226,6 +214,11 @@ int CompareNoCaseW(const std::u16string& first, const std::u16string& second)
     return OrdinalNoCase(std::u16string_view(first), std::u16string_view(second));
 }
 
+bool EqualsNoCaseA(std::string_view first, std::string_view second)
+{
+    return first.size() == second.size() && OrdinalNoCase(first, second) == 0;
+}
+
 bool EqualsNoCaseW(std::u16string_view first, std::u16string_view second)
 {
     return first.size() == second.size() && OrdinalNoCase(first, second) == 0;
@@ -278,7 +271,7 @@ std::u16string ToLowerW(const std::u16string& text)
 
 char16_t ToUpperChar(char16_t c)
 {
-    return Upper(c);
+    return UpperAscii(c);
 }
 
 bool IsUpperCase(const std::u16string& text)
@@ -302,21 +295,21 @@ void ChangeCase(std::u16string& text, int mode)
         break;
     case 2:
         for (auto& c : text)
-            c = (c == Upper(c)) ? Lower(c) : Upper(c);
+            c = (c == UpperAscii(c)) ? LowerAscii(c) : UpperAscii(c);
         break;
     case 3:
         text = Lowered(text);
         if (!text.empty())
-            text[0] = Upper(text[0]);
+            text[0] = UpperAscii(text[0]);
         break;
     default:
         break;
     }
 }
 
-bool BeginsWithNoCaseA(const std::string& text, const std::string& prefix)
+bool BeginsWithNoCaseA(std::string_view text, std::string_view prefix)
 {
-    return text.size() >= prefix.size() && CompareNoCaseA(text.substr(0, prefix.size()), prefix) == 0;
+    return EqualsNoCaseA(text.substr(0, prefix.size()), prefix);
 }
 
 bool BeginsWithNoCaseW(const std::u16string& text, const std::u16string& prefix)

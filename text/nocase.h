@@ -8,6 +8,19 @@
 #include <string>
 #include <string_view>
 
+// One character: A-Z to a-z (LowerAscii) or a-z to A-Z (UpperAscii), every other unit as it is; for
+// bytes, UTF-16 units and wider codes alike. This is the fold of every function below.
+template <typename Char>
+constexpr Char LowerAscii(Char c)
+{
+    return c >= 'A' && c <= 'Z' ? static_cast<Char>(c + ('a' - 'A')) : c;
+}
+template <typename Char>
+constexpr Char UpperAscii(Char c)
+{
+    return c >= 'a' && c <= 'z' ? static_cast<Char>(c - ('a' - 'A')) : c;
+}
+
 // Search and count.
 // The first occurrence of the part at or after start, ignoring case; -1 when start lies outside
 // 0..length of the text.
@@ -42,7 +55,8 @@ void EraseAllW(std::u16string& text, const std::u16string& remove);
 // Compare.
 int CompareNoCaseA(const std::string& first, const std::string& second);
 int CompareNoCaseW(const std::u16string& first, const std::u16string& second);
-// Whether the texts are equal without regard to case (CompareNoCaseW gives 0), without copies.
+// Whether the texts are equal without regard to case (CompareNoCaseA or W gives 0), without copies.
+bool EqualsNoCaseA(std::string_view first, std::string_view second);
 bool EqualsNoCaseW(std::u16string_view first, std::u16string_view second);
 // Both byte strings read with the code page (fallback 65001), then compared ignoring case.
 int CompareEncodedNoCase(const std::string& first, const std::string& second, int codePage);
@@ -50,7 +64,7 @@ int CompareEncodedNoCase(const std::string& first, const std::string& second, in
 // exactly when matchCase, else ignoring case.
 int CompareWithEncodedText(const std::u16string& text, const std::string& bytes, int codePage, bool matchCase);
 // Whether the text's first characters equal the prefix ignoring case (true for an empty prefix).
-bool BeginsWithNoCaseA(const std::string& text, const std::string& prefix);
+bool BeginsWithNoCaseA(std::string_view text, std::string_view prefix);
 bool BeginsWithNoCaseW(const std::u16string& text, const std::u16string& prefix);
 // Whether the text, trimmed of white space, begins (ends) with the trimmed prefix (suffix), ignoring
 // case; true for an affix that is empty after trimming.

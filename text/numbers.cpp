@@ -1,6 +1,8 @@
 // Numbers as text, without the process locale.
 #include "text/numbers.h"
 
+#include "text/nocase.h"
+
 #include <charconv>
 #include <algorithm>
 #include <climits>
@@ -206,7 +208,7 @@ std::string SpellDigit(std::string text, bool spell, bool capitalise)
         return text;
     std::string name = kDigitNames[text[0] - '0'];
     if (capitalise)
-        name[0] = static_cast<char>(name[0] - ('a' - 'A'));
+        name[0] = UpperAscii(name[0]);
     return name;
 }
 
@@ -235,8 +237,7 @@ std::string UpperHex(std::uint32_t value)
     const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, 16);
     std::string text(buffer, result.ptr);
     for (char& c : text)
-        if (c >= 'a' && c <= 'f')
-            c = static_cast<char>(c - ('a' - 'A'));
+        c = UpperAscii(c);
     return text;
 }
 
@@ -320,8 +321,7 @@ int BinaryTextToInt(const std::string& text, std::string& hexText)
         value = (value << 1) | (c == '1' ? 1u : 0u);
     std::string digits = UpperHex(value);
     for (char& c : digits)
-        if (c >= 'A' && c <= 'F')
-            c = static_cast<char>(c + ('a' - 'A'));
+        c = LowerAscii(c);
     if (digits.size() < 4)
         digits.insert(0, 4 - digits.size(), '0');
     hexText = "0x" + digits;

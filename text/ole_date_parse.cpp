@@ -1,6 +1,8 @@
 // Reading date and time texts as US English into an OLE date.
 #include "text/date_types.h"
 
+#include "text/nocase.h"
+
 #include <string>
 #include <vector>
 
@@ -184,9 +186,7 @@ bool COleDateTime::ParseDateTime(std::u16string_view text)
             m_status = invalid;
             return false;
         }
-        char ch = static_cast<char>(c);
-        if (ch >= 'A' && ch <= 'Z')
-            ch = static_cast<char>(ch - 'A' + 'a');
+        const char ch = LowerAscii(static_cast<char>(c));
         lower += ch == ',' || ch == '\t' || ch == '\r' || ch == '\n' ? ' ' : ch;
     }
 

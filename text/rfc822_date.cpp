@@ -2,6 +2,7 @@
 
 #include "text/codepage.h"
 #include "text/date_time.h"
+#include "text/nocase.h"
 #include "text/trim.h"
 
 #include <cstdio>
@@ -107,9 +108,7 @@ bool ReadPlainRfc822Date(const std::u16string& text, COleDateTime& date)
         bool same = true;
         for (int i = 0; i < 3; ++i) {
             const char16_t c = text[at + static_cast<size_t>(i)];
-            const char16_t lower = c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c - u'A' + u'a') : c;
-            const char want = name[i] >= 'A' && name[i] <= 'Z' ? static_cast<char>(name[i] - 'A' + 'a') : name[i];
-            same = same && lower == static_cast<char16_t>(want);
+            same = same && LowerAscii(c) == static_cast<char16_t>(LowerAscii(name[i]));
         }
         if (same)
             month = m + 1;

@@ -1,6 +1,8 @@
 // The string hash: a big-endian base-256 number modulo 2^31 - 19.
 #include "text/stringhash.h"
 
+#include "text/nocase.h"
+
 #include <cstdint>
 #include <string>
 #include <type_traits>
@@ -13,8 +15,8 @@ template <typename Char>
 std::uint32_t LowByte(Char c, bool foldCase)
 {
     auto unit = static_cast<std::uint32_t>(static_cast<std::make_unsigned_t<Char>>(c));
-    if (foldCase && unit >= 'A' && unit <= 'Z')
-        unit += 'a' - 'A';
+    if (foldCase)
+        unit = LowerAscii(unit);
     return unit & 0xFF;
 }
 

@@ -11,7 +11,7 @@ namespace {
 
 bool IsEither(char16_t c, char16_t upper)
 {
-    return c == upper || c == upper + (u'a' - u'A');
+    return UpperAscii(c) == upper;
 }
 
 } // namespace

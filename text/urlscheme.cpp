@@ -1,5 +1,7 @@
 #include "text/urlscheme.h"
 
+#include "text/nocase.h"
+
 #include <array>
 #include <string_view>
 
@@ -13,10 +15,7 @@ bool HasUrlScheme(const std::u16string& text)
             continue;
         bool same = true;
         for (size_t i = 0; i < scheme.size() && same; ++i) {
-            char16_t c = text[i];
-            if (c >= u'A' && c <= u'Z')
-                c = static_cast<char16_t>(c - u'A' + u'a');
-            same = c == scheme[i];
+            same = LowerAscii(text[i]) == scheme[i];
         }
         if (same)
             return true;

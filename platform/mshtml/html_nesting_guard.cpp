@@ -5,6 +5,8 @@
 // attributes beyond the attribute limits are removed from the text before the parser runs.
 #include "platform/mshtml/html_parser.h"
 
+#include "text/nocase.h"
+
 #include <algorithm>
 #include <initializer_list>
 #include <optional>
@@ -23,11 +25,6 @@ bool IsAsciiLetter(char c)
 bool IsTagSpace(char c)
 {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f';
-}
-
-char Lower(char c)
-{
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
 using NameSet = std::unordered_set<std::string_view>;
@@ -208,7 +205,7 @@ private:
         size_t i = from;
         while (i < text_.size() && !IsTagSpace(text_[i]) && text_[i] != '/' && text_[i] != '>') {
             if (name.size() < 32)
-                name.push_back(Lower(text_[i]));
+                name.push_back(LowerAscii(text_[i]));
             ++i;
         }
         end = i;
@@ -296,7 +293,7 @@ private:
     {
         for (size_t at = text_.find("</", from); at != std::string::npos; at = text_.find("</", at + 2)) {
             size_t k = 0;
-            while (k < name.size() && at + 2 + k < text_.size() && Lower(text_[at + 2 + k]) == name[k])
+            while (k < name.size() && at + 2 + k < text_.size() && LowerAscii(text_[at + 2 + k]) == name[k])
                 ++k;
             if (k == name.size())
                 return at;

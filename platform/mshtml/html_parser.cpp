@@ -2,6 +2,7 @@
 
 #include "platform/mshtml/html_tags.h"
 #include "text/codepage.h"
+#include "text/nocase.h"
 
 #include <gumbo.h>
 
@@ -299,10 +300,8 @@ bool ParseHtmlFragment(const std::u16string& html, const std::u16string& context
         nodes.clear();
         std::string context;
         EncodeCodePage(kCodePageUtf8, contextTagName, context);
-        for (char& c : context) {
-            if (c >= 'A' && c <= 'Z')
-                c = static_cast<char>(c - 'A' + 'a');
-        }
+        for (char& c : context)
+            c = LowerAscii(c);
         GumboTag tag = gumbo_tag_enum(context.c_str());
         // Elements whose content is not markup, or that the parser cannot take as context,
         // read the fragment as a DIV would.

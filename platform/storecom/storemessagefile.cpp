@@ -4,6 +4,7 @@
 
 #include "text/codepage.h"
 #include "text/encoded_words.h"
+#include "text/nocase.h"
 #include "text/priority.h"
 #include "text/rfc822_date.h"
 
@@ -19,21 +20,6 @@ namespace {
 constexpr std::size_t kHeaderReadLimit = 1 << 20;
 constexpr std::size_t kHeaderReadBlock = 16384;
 constexpr std::size_t kKeptValueBytes = 4096;
-
-char FoldAscii(char c)
-{
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool EqualsNoCase(std::string_view left, std::string_view right)
-{
-    if (left.size() != right.size())
-        return false;
-    for (std::size_t i = 0; i < left.size(); ++i)
-        if (FoldAscii(left[i]) != FoldAscii(right[i]))
-            return false;
-    return true;
-}
 
 bool IsBlank(char c)
 {
@@ -117,7 +103,7 @@ void ReadHeaderFields(std::string_view header, HeaderFields& fields)
         last = -1;
         const std::string_view name = TrimView(line.substr(0, colon));
         for (int slot = 0; slot < kSlotCount; ++slot) {
-            if (!fields.found[slot] && EqualsNoCase(name, kSlotNames[slot])) {
+            if (!fields.found[slot] && EqualsNoCaseA(name, kSlotNames[slot])) {
                 fields.found[slot] = true;
                 fields.value[slot] = TrimView(line.substr(colon + 1));
                 last = slot;
@@ -223,7 +209,7 @@ std::string NormalSubject(const std::string& subject)
     for (bool cut = true; cut;) {
         cut = false;
         for (const std::string_view prefix : {"re:", "fw:", "fwd:"}) {
-            if (EqualsNoCase(std::string_view(text).substr(0, prefix.size()), prefix)) {
+            if (EqualsNoCaseA(std::string_view(text).substr(0, prefix.size()), prefix)) {
                 text = Trim(text.substr(prefix.size()));
                 cut = true;
             }
@@ -325,7 +311,7 @@ bool ReadMessageFileProps(const std::string& path, STR_MESSAGE_FILE_PROPS& props
             level = PriorityFromText(Widened(TrimView(fields.value[kPriority])));
         } else if (fields.found[kImportance]) {
             const std::string_view importance = TrimView(fields.value[kImportance]);
-            level = EqualsNoCase(importance, "high") ? 1 : EqualsNoCase(importance, "low") ? 5 : 3;
+            level = EqualsNoCaseA(importance, "high") ? 1 : EqualsNoCaseA(importance, "low") ? 5 : 3;
         }
         result.priority = level < 3 ? 1u : level > 3 ? 5u : 3u;
         props = std::move(result);

@@ -7,6 +7,7 @@
 #include "platform/storecom/storetables.h"
 #include "platform/trash.h"
 #include "text/codepage.h"
+#include "text/nocase.h"
 
 #include <algorithm>
 #include <atomic>
@@ -55,10 +56,8 @@ bool IsMessageFileName(const char* name, std::size_t length)
     if (length < 4 || name[length - 4] != '.')
         return false;
     char extension[3];
-    for (int i = 0; i < 3; ++i) {
-        const char c = name[length - 3 + i];
-        extension[i] = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-    }
+    for (int i = 0; i < 3; ++i)
+        extension[i] = LowerAscii(name[length - 3 + i]);
     return std::memcmp(extension, "eml", 3) == 0 || std::memcmp(extension, "rss", 3) == 0;
 }
 

@@ -1,5 +1,6 @@
 #include "store/mime_message.h"
 #include "tests/store/header_lines.h"
+#include "text/nocase.h"
 
 #include <gtest/gtest.h>
 
@@ -54,8 +55,8 @@ TEST(MimeHeaderAccess, LookupIgnoresCaseForNamesOfEveryLength)
         std::string upper;
         for (const char c : name)
         {
-            lower += static_cast<char>(c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c);
-            upper += static_cast<char>(c >= 'a' && c <= 'z' ? c - ('a' - 'A') : c);
+            lower += LowerAscii(c);
+            upper += UpperAscii(c);
         }
         CMimeMessage message;
         AddLines(message, message, {name + ": one", "\ttwo", "Subject: s"});

@@ -3,6 +3,7 @@
 #include "tests/store/message_fixtures.h"
 #include "tests/store/part_shape.h"
 #include "tests/support/file_text.h"
+#include "tests/support/scratch_folder.h"
 #include "text/codepage.h"
 
 #include <gtest/gtest.h>
@@ -17,36 +18,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-class ScratchFolder
-{
-public:
-    ScratchFolder()
-    {
-        std::string pattern = (fs::temp_directory_path() / "prvx-mime-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) != nullptr)
-            path_ = pattern;
-    }
-    ~ScratchFolder()
-    {
-        std::error_code ignored;
-        fs::remove_all(path_, ignored);
-    }
-    std::u16string Wide() const { return ::Wide(path_); }
-    std::vector<std::string> Files() const
-    {
-        std::vector<std::string> names;
-        for (const auto& entry : fs::directory_iterator(path_))
-            names.push_back(entry.path().filename().string());
-        std::sort(names.begin(), names.end());
-        return names;
-    }
-    std::string Read(const std::string& name) const { return ReadFile(path_ + "/" + name); }
-    const std::string& Path() const { return path_; }
-
-private:
-    std::string path_;
-};
 
 std::vector<std::string> PartNames(const std::vector<STR_FILE_INFO>& files)
 {
@@ -105,7 +76,7 @@ TEST(MimeReader, FixturesInFullLoad)
         SCOPED_TRACE(c.file);
         ScratchFolder folder;
         CMimeMessage message;
-        ASSERT_TRUE(message.LoadFromFile(Wide(FixturePath(c.file)), folder.Wide(), 0, 0, MimeLoadScan));
+        ASSERT_TRUE(message.LoadFromFile(Wide(FixturePath(c.file)), folder.Text(), 0, 0, MimeLoadScan));
         EXPECT_TRUE(message.parsed);
         EXPECT_EQ(Shape(message), c.shape);
         EXPECT_EQ(message.plainText, NarrowToWideKeepingBytes(c.plain, 65001, 65001));
@@ -135,9 +106,9 @@ TEST(MimeReader, PlainRecordsAndKeptContentsMatchTheFullLoad)
         ScratchFolder fullFolder;
         ScratchFolder plainFolder;
         CMimeMessage full;
-        ASSERT_TRUE(full.LoadFromFile(Wide(FixturePath(c.file)), fullFolder.Wide(), 0, 0, MimeLoadScan));
+        ASSERT_TRUE(full.LoadFromFile(Wide(FixturePath(c.file)), fullFolder.Text(), 0, 0, MimeLoadScan));
         CMimeMessage plain;
-        ASSERT_TRUE(plain.LoadFromFile(Wide(FixturePath(c.file)), plainFolder.Wide(), 0, 0, MimeLoadScan,
+        ASSERT_TRUE(plain.LoadFromFile(Wide(FixturePath(c.file)), plainFolder.Text(), 0, 0, MimeLoadScan,
                                        kMimeReadPlainRecords | kMimeReadKeepSavedContents));
         EXPECT_TRUE(full.savedContents.empty());
         EXPECT_EQ(Shape(plain), Shape(full));
@@ -196,7 +167,7 @@ TEST(MimeReader, FixturesInHeaderLoad)
         SCOPED_TRACE(c.file);
         ScratchFolder folder;
         CMimeMessage message;
-        ASSERT_TRUE(message.LoadFromFile(Wide(FixturePath(c.file)), folder.Wide(), 0, 0, MimeLoadHeaders));
+        ASSERT_TRUE(message.LoadFromFile(Wide(FixturePath(c.file)), folder.Text(), 0, 0, MimeLoadHeaders));
         EXPECT_EQ(Shape(message), c.headerShape);
         EXPECT_TRUE(message.plainText.empty());
         EXPECT_TRUE(message.htmlText.empty());
@@ -221,9 +192,9 @@ TEST(MimeReader, TextLoadMatchesFileLoad)
             ScratchFolder fromText;
             CMimeMessage byFile;
             CMimeMessage byText;
-            ASSERT_TRUE(byFile.LoadFromFile(Wide(FixturePath(c.file)), fromFile.Wide(), 0, 0, mode));
+            ASSERT_TRUE(byFile.LoadFromFile(Wide(FixturePath(c.file)), fromFile.Text(), 0, 0, mode));
             const std::string text = ReadFile(FixturePath(c.file));
-            ASSERT_TRUE(byText.LoadFromText(text.c_str(), fromText.Wide(), mode));
+            ASSERT_TRUE(byText.LoadFromText(text.c_str(), fromText.Text(), mode));
             EXPECT_EQ(Shape(byText), Shape(byFile));
             EXPECT_EQ(WalkKeys(byText), WalkKeys(byFile));
             EXPECT_EQ(byText.headerLength, byFile.headerLength);
@@ -241,7 +212,7 @@ TEST(MimeReader, SavedPartsHoldTheirContent)
 {
     ScratchFolder folder;
     CMimeMessage message;
-    ASSERT_TRUE(message.LoadFromFile(Wide(FixturePath("encodings.eml")), folder.Wide(), 0, 0, MimeLoadScan));
+    ASSERT_TRUE(message.LoadFromFile(Wide(FixturePath("encodings.eml")), folder.Text(), 0, 0, MimeLoadScan));
     // Quoted-printable files are saved undecoded, without the line break of the next boundary.
     EXPECT_EQ(folder.Read("notes.txt"), "a=3Db");
     EXPECT_EQ(folder.Read("doc.pdf"), "%PDF-1.4 tiny");
@@ -256,7 +227,7 @@ TEST(MimeReader, SavedPartsHoldTheirContent)
 
     ScratchFolder other;
     CMimeMessage related;
-    ASSERT_TRUE(related.LoadFromFile(Wide(FixturePath("related.eml")), other.Wide(), 0, 0, MimeLoadScan));
+    ASSERT_TRUE(related.LoadFromFile(Wide(FixturePath("related.eml")), other.Text(), 0, 0, MimeLoadScan));
     EXPECT_EQ(other.Read("logo.png"), std::string("\x89PNG\r\n\x1a\nfakeimage"));
     ASSERT_EQ(related.embedded.size(), 1u);
     EXPECT_EQ(related.embedded[0].contentId, "logo@example");
@@ -266,7 +237,7 @@ TEST(MimeReader, SavedPartsHoldTheirContent)
 
     ScratchFolder third;
     CMimeMessage forwarded;
-    ASSERT_TRUE(forwarded.LoadFromFile(Wide(FixturePath("rfc822.eml")), third.Wide(), 0, 0, MimeLoadScan));
+    ASSERT_TRUE(forwarded.LoadFromFile(Wide(FixturePath("rfc822.eml")), third.Text(), 0, 0, MimeLoadScan));
     EXPECT_EQ(third.Read("Message.eml"), "From: inner@example.org\r\nSubject: Inner\r\n\r\nInner body.\r\n");
 }
 
@@ -274,7 +245,7 @@ TEST(MimeReader, PartNumbersRunDepthFirst)
 {
     ScratchFolder folder;
     CMimeMessage message;
-    ASSERT_TRUE(message.LoadFromFile(Wide(FixturePath("alternative.eml")), folder.Wide(), 0, 0, MimeLoadScan));
+    ASSERT_TRUE(message.LoadFromFile(Wide(FixturePath("alternative.eml")), folder.Text(), 0, 0, MimeLoadScan));
     EXPECT_EQ(message.number, 1);
     ASSERT_EQ(message.children.size(), 2u);
     EXPECT_EQ(message.children[0].number, 2);
@@ -288,7 +259,7 @@ TEST(MimeReader, RootWithoutContentTypeGetsOneOnlyWhenSettled)
 {
     ScratchFolder folder;
     CMimeMessage html;
-    ASSERT_TRUE(html.LoadFromFile(Wide(FixturePath("html_no_type.eml")), folder.Wide(), 0, 0, MimeLoadScan));
+    ASSERT_TRUE(html.LoadFromFile(Wide(FixturePath("html_no_type.eml")), folder.Text(), 0, 0, MimeLoadScan));
     EXPECT_EQ(html.kind, MimeKindHtml);
     EXPECT_EQ(html.codePage, 65001);
     ASSERT_TRUE(html.headerMap.contains("content-type"));
@@ -299,19 +270,19 @@ TEST(MimeReader, RootWithoutContentTypeGetsOneOnlyWhenSettled)
 
     // A root with a Content-Type keeps its own field.
     CMimeMessage typed;
-    ASSERT_TRUE(typed.LoadFromFile(Wide(FixturePath("nul_byte.eml")), folder.Wide(), 0, 0, MimeLoadScan));
+    ASSERT_TRUE(typed.LoadFromFile(Wide(FixturePath("nul_byte.eml")), folder.Text(), 0, 0, MimeLoadScan));
     EXPECT_EQ(typed.headerMap.find("content-type")->second.value, "text/plain");
 
     // Header lines only: the part ends before the root is settled.
     CMimeMessage bare;
-    ASSERT_TRUE(bare.LoadFromText("From: a@x\r\nSubject: s\r\n", folder.Wide(), MimeLoadScan));
+    ASSERT_TRUE(bare.LoadFromText("From: a@x\r\nSubject: s\r\n", folder.Text(), MimeLoadScan));
     EXPECT_EQ(bare.kind, MimeKindNone);
     EXPECT_FALSE(bare.headerMap.contains("content-type"));
     EXPECT_EQ(bare.headerMap.size(), 2u);
 
     // Headers only read: the root becomes plain text and gains the field.
     CMimeMessage headers;
-    ASSERT_TRUE(headers.LoadFromFile(Wide(FixturePath("html_no_type.eml")), folder.Wide(), 0, 0, MimeLoadHeaders));
+    ASSERT_TRUE(headers.LoadFromFile(Wide(FixturePath("html_no_type.eml")), folder.Text(), 0, 0, MimeLoadHeaders));
     EXPECT_EQ(headers.kind, MimeKindPlainText);
     EXPECT_TRUE(headers.headerMap.contains("content-type"));
 }
@@ -320,7 +291,7 @@ TEST(MimeReader, SeparatorLineAndFirstLines)
 {
     ScratchFolder folder;
     CMimeMessage separated;
-    ASSERT_TRUE(separated.LoadFromFile(Wide(FixturePath("separator.eml")), folder.Wide(), 0, 0, MimeLoadScan));
+    ASSERT_TRUE(separated.LoadFromFile(Wide(FixturePath("separator.eml")), folder.Text(), 0, 0, MimeLoadScan));
     EXPECT_EQ(separated.headerLength, 33u + 23u + 20u + 2u);
     EXPECT_EQ(separated.headerList.size(), 2u);
     EXPECT_EQ(separated.headerList[0].name, "From");
@@ -328,7 +299,7 @@ TEST(MimeReader, SeparatorLineAndFirstLines)
     // "From - " at another length is a header line: the blank before the colon makes it a
     // continuation, which starts a field named x-unknown.
     CMimeMessage other;
-    ASSERT_TRUE(other.LoadFromText("From - Mon Dec 07 10:00:00 2026 x\r\nSubject: s\r\n\r\nbody\r\n", folder.Wide(),
+    ASSERT_TRUE(other.LoadFromText("From - Mon Dec 07 10:00:00 2026 x\r\nSubject: s\r\n\r\nbody\r\n", folder.Text(),
                                    MimeLoadScan));
     ASSERT_FALSE(other.headerList.empty());
     EXPECT_EQ(other.headerList[0].name, "x-unknown");
@@ -336,24 +307,24 @@ TEST(MimeReader, SeparatorLineAndFirstLines)
 
     // One line fails; two header lines parse.
     CMimeMessage one;
-    EXPECT_FALSE(one.LoadFromText("Subject: only\r\n", folder.Wide(), MimeLoadScan));
+    EXPECT_FALSE(one.LoadFromText("Subject: only\r\n", folder.Text(), MimeLoadScan));
     EXPECT_FALSE(one.parsed);
     CMimeMessage two;
-    EXPECT_TRUE(two.LoadFromText("Subject: s\r\nFrom: f\r\n", folder.Wide(), MimeLoadScan));
+    EXPECT_TRUE(two.LoadFromText("Subject: s\r\nFrom: f\r\n", folder.Text(), MimeLoadScan));
     EXPECT_EQ(two.headerList.size(), 2u);
 
     // A first line without a colon: no header at all, the whole text is the body.
     CMimeMessage plain;
-    ASSERT_TRUE(plain.LoadFromText("just text\r\nmore text\r\n", folder.Wide(), MimeLoadScan));
+    ASSERT_TRUE(plain.LoadFromText("just text\r\nmore text\r\n", folder.Text(), MimeLoadScan));
     EXPECT_TRUE(plain.headerMap.empty());
     EXPECT_EQ(plain.kind, MimeKindPlainText);
     EXPECT_EQ(plain.headerLength, 0u);
     EXPECT_EQ(Utf8(plain.plainText), "just text\r\nmore text\r\n");
 
     CMimeMessage empty;
-    EXPECT_FALSE(empty.LoadFromText("", folder.Wide(), MimeLoadScan));
-    EXPECT_FALSE(empty.LoadFromText(nullptr, folder.Wide(), MimeLoadScan));
-    EXPECT_FALSE(empty.LoadFromFile(Wide(folder.Path() + "/missing.eml"), folder.Wide(), 0, 1, MimeLoadScan));
+    EXPECT_FALSE(empty.LoadFromText("", folder.Text(), MimeLoadScan));
+    EXPECT_FALSE(empty.LoadFromText(nullptr, folder.Text(), MimeLoadScan));
+    EXPECT_FALSE(empty.LoadFromFile(Wide(folder.Path() + "/missing.eml"), folder.Text(), 0, 1, MimeLoadScan));
 }
 
 TEST(MimeReader, HeaderLinesFoldAndRepeat)
@@ -361,7 +332,7 @@ TEST(MimeReader, HeaderLinesFoldAndRepeat)
     ScratchFolder folder;
     CMimeMessage message;
     ASSERT_TRUE(message.LoadFromText("Subject: one\r\n two\r\nReceived: a\r\nreceived: b\r\nX-Odd: x\r\nodd y: z\r\n\r\nb\r\n",
-                                     folder.Wide(), MimeLoadHeaders));
+                                     folder.Text(), MimeLoadHeaders));
     std::string value;
     message.FindHeaderValue(message, "subject", value, false);
     EXPECT_EQ(value, "one\r\n\ttwo");
@@ -425,10 +396,10 @@ TEST(MimeReader, FoldedFieldsReachTheMapAsTheLineStepsLeaveThem)
         for (const MimeLoadMode mode : {MimeLoadHeaders, MimeLoadScan})
         {
             CMimeMessage fromFile;
-            ASSERT_TRUE(fromFile.LoadFromFile(Wide(path), folder.Wide(), 0, 0, mode));
+            ASSERT_TRUE(fromFile.LoadFromFile(Wide(path), folder.Text(), 0, 0, mode));
             EXPECT_EQ(fields(fromFile), expected) << "file, mode " << mode;
             CMimeMessage fromText;
-            ASSERT_TRUE(fromText.LoadFromText(block.c_str(), folder.Wide(), mode));
+            ASSERT_TRUE(fromText.LoadFromText(block.c_str(), folder.Text(), mode));
             EXPECT_EQ(fields(fromText), expected) << "text, mode " << mode;
         }
     }
@@ -438,7 +409,7 @@ TEST(MimeReader, LfOnlyFileEndsItsHeaderBlockAtTheEmptyLine)
 {
     ScratchFolder folder;
     CMimeMessage message;
-    ASSERT_TRUE(message.LoadFromFile(Wide(FixturePath("lf_only.eml")), folder.Wide(), 0, 0, MimeLoadScan));
+    ASSERT_TRUE(message.LoadFromFile(Wide(FixturePath("lf_only.eml")), folder.Text(), 0, 0, MimeLoadScan));
     EXPECT_EQ(message.kind, MimeKindPlainText);
     EXPECT_EQ(message.headerLength, 37u);
     std::string value;
@@ -470,7 +441,7 @@ TEST(MimeReader, LfAndCrLfFilesReadAlike)
         }
         ScratchFolder crlfParts;
         CMimeMessage reference;
-        ASSERT_TRUE(reference.LoadFromFile(Wide(FixturePath(c.file)), crlfParts.Wide(), 0, 0, MimeLoadScan));
+        ASSERT_TRUE(reference.LoadFromFile(Wide(FixturePath(c.file)), crlfParts.Text(), 0, 0, MimeLoadScan));
         for (const std::string* form : {&lf, &mixed})
         {
             SCOPED_TRACE(form == &lf ? "LF" : "mixed");
@@ -478,7 +449,7 @@ TEST(MimeReader, LfAndCrLfFilesReadAlike)
             std::ofstream(path, std::ios::binary | std::ios::trunc) << *form;
             ScratchFolder parts;
             CMimeMessage message;
-            ASSERT_TRUE(message.LoadFromFile(Wide(path), parts.Wide(), 0, 0, MimeLoadScan));
+            ASSERT_TRUE(message.LoadFromFile(Wide(path), parts.Text(), 0, 0, MimeLoadScan));
             EXPECT_EQ(Shape(message), Shape(reference));
             EXPECT_EQ(WalkKeys(message), WalkKeys(reference));
             EXPECT_EQ(message.plainText, reference.plainText);
@@ -495,7 +466,7 @@ TEST(MimeReader, NulIsOneByteOfItsLine)
 {
     ScratchFolder folder;
     CMimeMessage message;
-    ASSERT_TRUE(message.LoadFromFile(Wide(FixturePath("nul_byte.eml")), folder.Wide(), 0, 0, MimeLoadScan));
+    ASSERT_TRUE(message.LoadFromFile(Wide(FixturePath("nul_byte.eml")), folder.Text(), 0, 0, MimeLoadScan));
     EXPECT_EQ(message.plainText, std::u16string(u"before\0after\r\nnext line\r\n", 25));
     EXPECT_EQ(message.plainBytes, std::string("before\0after\r\nnext line\r\n", 25));
 
@@ -505,7 +476,7 @@ TEST(MimeReader, NulIsOneByteOfItsLine)
     const char raw[] = "Subject: s\r\n\0X-Hidden: 1\r\nX-After: 2\r\n\r\nbody\r\n";
     std::ofstream(path, std::ios::binary) << std::string(raw, sizeof(raw) - 1);
     CMimeMessage cut;
-    ASSERT_TRUE(cut.LoadFromFile(Wide(path), folder.Wide(), 0, 0, MimeLoadScan));
+    ASSERT_TRUE(cut.LoadFromFile(Wide(path), folder.Text(), 0, 0, MimeLoadScan));
     EXPECT_TRUE(cut.headerMap.contains("subject"));
     EXPECT_FALSE(cut.headerMap.contains("x-hidden"));
     EXPECT_TRUE(cut.headerMap.contains("x-after"));
@@ -525,7 +496,7 @@ TEST(MimeReader, NulIsOneByteOfItsLine)
         std::ofstream(file, std::ios::binary | std::ios::trunc) << text;
         ScratchFolder parts;
         CMimeMessage many;
-        ASSERT_TRUE(many.LoadFromFile(Wide(file), parts.Wide(), 0, 0, MimeLoadScan));
+        ASSERT_TRUE(many.LoadFromFile(Wide(file), parts.Text(), 0, 0, MimeLoadScan));
         ASSERT_EQ(many.children.size(), 3u);
         EXPECT_EQ(parts.Read("three.txt"), "hello");
         EXPECT_EQ(parts.Read("four.txt"), "hello");
@@ -542,7 +513,7 @@ TEST(MimeReader, LongLinesArriveInPieces)
     std::ofstream(path, std::ios::binary) << "Subject: " << subject << "\r\nFrom: f\r\n\r\n" << bodyLine << "\r\n";
 
     CMimeMessage message;
-    ASSERT_TRUE(message.LoadFromFile(Wide(path), folder.Wide(), 0, 0, MimeLoadScan));
+    ASSERT_TRUE(message.LoadFromFile(Wide(path), folder.Text(), 0, 0, MimeLoadScan));
     std::string value;
     ASSERT_TRUE(message.FindHeaderValue(message, "subject", value, false));
     EXPECT_EQ(value.size(), 49999u - 9u);
@@ -554,7 +525,7 @@ TEST(MimeReader, LongLinesArriveInPieces)
     // The text form has no line limit.
     const std::string text = ReadFile(path);
     CMimeMessage fromText;
-    ASSERT_TRUE(fromText.LoadFromText(text.c_str(), folder.Wide(), MimeLoadScan));
+    ASSERT_TRUE(fromText.LoadFromText(text.c_str(), folder.Text(), MimeLoadScan));
     ASSERT_TRUE(fromText.FindHeaderValue(fromText, "subject", value, false));
     EXPECT_EQ(value, subject);
 }
@@ -564,7 +535,7 @@ TEST(MimeReader, MultipartWithoutBoundaryIsNotSplit)
     ScratchFolder folder;
     CMimeMessage message;
     ASSERT_TRUE(message.LoadFromText("Content-Type: multipart/mixed; charset=x\r\n\r\n--b\r\nContent-Type: text/plain\r\n\r\nx\r\n--b--\r\n",
-                                     folder.Wide(), MimeLoadScan));
+                                     folder.Text(), MimeLoadScan));
     EXPECT_TRUE(message.children.empty());
     // The root was settled from its body, and its field rebuilt.
     EXPECT_EQ(message.kind, MimeKindPlainText);
@@ -579,7 +550,7 @@ TEST(MimeReader, NestingIsBounded)
     text += "Content-Type: text/plain\r\n\r\ndeep\r\n";
     ScratchFolder folder;
     CMimeMessage message;
-    ASSERT_TRUE(message.LoadFromText(text.c_str(), folder.Wide(), MimeLoadScan));
+    ASSERT_TRUE(message.LoadFromText(text.c_str(), folder.Text(), MimeLoadScan));
     int levels = 0;
     for (const CMimePart* part = &message; !part->children.empty(); part = &part->children[0])
         ++levels;
@@ -595,7 +566,7 @@ TEST(MimeReader, MailboxEntryByOffsetAndLength)
     const std::string path = folder.Path() + "/box.mbx";
     std::ofstream(path, std::ios::binary) << first << second;
     CMimeMessage message;
-    ASSERT_TRUE(message.LoadFromFile(Wide(path), folder.Wide(), static_cast<std::uint32_t>(first.size()),
+    ASSERT_TRUE(message.LoadFromFile(Wide(path), folder.Text(), static_cast<std::uint32_t>(first.size()),
                                      static_cast<std::uint32_t>(second.size()), MimeLoadScan));
     EXPECT_EQ(message.GetSubject(), u"second");
     EXPECT_EQ(Utf8(message.plainText), "body two\r\n");
@@ -623,12 +594,12 @@ TEST(MimeReader, AttachmentListsAreNotReadInScanModes)
     for (const MimeLoadMode mode : {MimeLoadScan, MimeLoadHeaders})
     {
         CMimeMessage message;
-        ASSERT_TRUE(message.LoadFromText(text.c_str(), folder.Wide(), mode));
+        ASSERT_TRUE(message.LoadFromText(text.c_str(), folder.Text(), mode));
         EXPECT_TRUE(message.attachments.empty());
     }
     // Display loads take only files that the load itself wrote, never other files.
     CMimeMessage display;
-    ASSERT_TRUE(display.LoadFromText(text.c_str(), folder.Wide(), MimeLoadFilesNoPostParse));
+    ASSERT_TRUE(display.LoadFromText(text.c_str(), folder.Text(), MimeLoadFilesNoPostParse));
     EXPECT_EQ(display.ReadAttachmentList(), 0);
     EXPECT_EQ(display.ReadEmbeddedList(), 0);
     EXPECT_TRUE(display.attachments.empty());
@@ -719,7 +690,7 @@ TEST(MimeReader, LoadsInTurnReadOnlyTheirOwnBytes)
         const std::string path = folder.Path() + "/m" + std::to_string(i) + ".eml";
         std::ofstream(path, std::ios::binary) << "Subject: n" << i << "\r\n\r\n" << body;
         CMimeMessage message;
-        ASSERT_TRUE(message.LoadFromFile(Wide(path), folder.Wide(), 0, 0, MimeLoadScan));
+        ASSERT_TRUE(message.LoadFromFile(Wide(path), folder.Text(), 0, 0, MimeLoadScan));
         EXPECT_EQ(message.GetSubject(), Wide("n" + std::to_string(i)));
         EXPECT_EQ(message.plainText.size(), body.size());
         EXPECT_EQ(Utf8(message.plainText), body);
@@ -747,7 +718,7 @@ TEST(MimeReader, NulEndsBoundaryLinesInEveryBlock)
         const std::string path = folder.Path() + "/nul" + std::to_string(filler) + ".eml";
         std::ofstream(path, std::ios::binary) << text;
         CMimeMessage message;
-        ASSERT_TRUE(message.LoadFromFile(Wide(path), folder.Wide(), 0, 0, MimeLoadScan));
+        ASSERT_TRUE(message.LoadFromFile(Wide(path), folder.Text(), 0, 0, MimeLoadScan));
         // Read to its NUL, the line matches the boundary: the second part is opened, its range
         // counted in whole lines, and the first part ends before it.
         EXPECT_EQ(Shape(message), "3(0,0)");
@@ -798,12 +769,12 @@ TEST(MimeReader, BodyTextsKeepEveryByte)
         const std::string path =
             WriteMessage(folder, "charset.eml", "From: a@b.c\r\nSubject: s\r\nContent-Type: " + type + "\r\n\r\n" + c.body + "\r\n");
         CMimeMessage message;
-        ASSERT_TRUE(message.LoadFromFile(Wide(path), folder.Wide(), 0, 0, MimeLoadScan));
+        ASSERT_TRUE(message.LoadFromFile(Wide(path), folder.Text(), 0, 0, MimeLoadScan));
         EXPECT_EQ(message.plainText, c.text + u"\r\n");
     }
     // Encoded words in those charsets as well.
     CMimeMessage subject;
-    ASSERT_TRUE(subject.LoadFromText("Subject: =?gb2312?B?xOO6ww==?=\r\n\r\nx\r\n", folder.Wide(), MimeLoadHeaders));
+    ASSERT_TRUE(subject.LoadFromText("Subject: =?gb2312?B?xOO6ww==?=\r\n\r\nx\r\n", folder.Text(), MimeLoadHeaders));
     EXPECT_EQ(subject.GetSubject(), u"\u4F60\u597D");
 }
 
@@ -835,7 +806,7 @@ TEST(MimeReader, Rfc2231NamesAreRead)
             "see attached\r\n--B\r\n" + c.fields + "\r\nContent-Transfer-Encoding: base64\r\n\r\naGVsbG8=\r\n--B--\r\n");
         ScratchFolder parts;
         CMimeMessage message;
-        ASSERT_TRUE(message.LoadFromFile(Wide(path), parts.Wide(), 0, 0, MimeLoadScan));
+        ASSERT_TRUE(message.LoadFromFile(Wide(path), parts.Text(), 0, 0, MimeLoadScan));
         if (c.saved.empty())
         {
             EXPECT_TRUE(message.attachments.empty());
@@ -853,7 +824,7 @@ TEST(MimeReader, RealWorldHeaderShapes)
 {
     ScratchFolder folder;
     CMimeMessage html;
-    ASSERT_TRUE(html.LoadFromText("Content-Type: text/html ; charset=utf-8\r\n\r\n<p>Hi</p>\r\n", folder.Wide(), MimeLoadScan));
+    ASSERT_TRUE(html.LoadFromText("Content-Type: text/html ; charset=utf-8\r\n\r\n<p>Hi</p>\r\n", folder.Text(), MimeLoadScan));
     EXPECT_EQ(html.kind, MimeKindHtml);
     EXPECT_EQ(Utf8(html.htmlText), "<p>Hi</p>\r\n");
 
@@ -862,11 +833,11 @@ TEST(MimeReader, RealWorldHeaderShapes)
     CMimeMessage footer;
     ASSERT_TRUE(footer.LoadFromText("Content-Type: text/plain; charset=utf-8\r\nContent-Transfer-Encoding: base64\r\n\r\n"
                                     "SGVsbG8gd29ybGQNCg==\r\n\r\n_______________\r\nList mailing list\r\nhttp://x.example/\r\n",
-                                    folder.Wide(), MimeLoadScan));
+                                    folder.Text(), MimeLoadScan));
     EXPECT_EQ(Utf8(footer.plainText), "Hello world\r\n_______________\r\nList mailing list\r\nhttp://x.example/\r\n");
     CMimeMessage pieces;
     ASSERT_TRUE(pieces.LoadFromText("Content-Type: text/plain\r\nContent-Transfer-Encoding: base64\r\n\r\nSGk=\r\nSGk=\r\n",
-                                    folder.Wide(), MimeLoadScan));
+                                    folder.Text(), MimeLoadScan));
     EXPECT_EQ(Utf8(pieces.plainText).substr(0, 2), "Hi");
 
     const std::string longExtension = "y." + std::string(600, 'e');
@@ -876,7 +847,7 @@ TEST(MimeReader, RealWorldHeaderShapes)
             longExtension + "\"\r\n\r\nline one\r\nline two\r\n\r\n--B--\r\n");
     ScratchFolder parts;
     CMimeMessage message;
-    ASSERT_TRUE(message.LoadFromFile(Wide(path), parts.Wide(), 0, 0, MimeLoadScan));
+    ASSERT_TRUE(message.LoadFromFile(Wide(path), parts.Text(), 0, 0, MimeLoadScan));
     ASSERT_EQ(parts.Files().size(), 1u);
     const std::string saved = parts.Files()[0];
     EXPECT_EQ(saved, "y." + std::string(64, 'e'));
@@ -901,7 +872,7 @@ TEST(MimeReader, ManySameNamedParts)
     const std::string path = WriteMessage(folder, "many.eml", text);
     ScratchFolder parts;
     CMimeMessage message;
-    ASSERT_TRUE(message.LoadFromFile(Wide(path), parts.Wide(), 0, 0, MimeLoadScan,
+    ASSERT_TRUE(message.LoadFromFile(Wide(path), parts.Text(), 0, 0, MimeLoadScan,
                                      kMimeReadPlainRecords | kMimeReadKeepSavedContents));
     ASSERT_EQ(message.attachments.size(), static_cast<std::size_t>(kParts));
     EXPECT_EQ(parts.Files().size(), static_cast<std::size_t>(kParts));

@@ -2,11 +2,9 @@
 #pragma once
 
 #include <cstdlib>
-#include <filesystem>
 #include <string>
-#include <system_error>
 
-#include <unistd.h>
+#include "tests/support/scratch_folder.h"
 
 class ScratchPlatformRoot {
 public:
@@ -16,10 +14,7 @@ public:
         m_hadOld = old != nullptr;
         if (m_hadOld)
             m_old = old;
-        std::string pattern = (std::filesystem::temp_directory_path() / "prvx-root-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) != nullptr)
-            m_path = pattern;
-        ::setenv("PRVX_PLATFORM_ROOT", m_path.c_str(), 1);
+        ::setenv("PRVX_PLATFORM_ROOT", m_folder.Path().c_str(), 1);
     }
     ~ScratchPlatformRoot()
     {
@@ -27,17 +22,14 @@ public:
             ::setenv("PRVX_PLATFORM_ROOT", m_old.c_str(), 1);
         else
             ::unsetenv("PRVX_PLATFORM_ROOT");
-        std::error_code error;
-        if (!m_path.empty())
-            std::filesystem::remove_all(m_path, error);
     }
     ScratchPlatformRoot(const ScratchPlatformRoot&) = delete;
     ScratchPlatformRoot& operator=(const ScratchPlatformRoot&) = delete;
 
-    const std::string& Path() const { return m_path; }
+    const std::string& Path() const { return m_folder.Path(); }
 
 private:
-    std::string m_path;
+    ScratchFolder m_folder;
     std::string m_old;
     bool m_hadOld = false;
 };

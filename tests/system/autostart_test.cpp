@@ -1,5 +1,7 @@
 #include "system/autostart.h"
 
+#include "support/scratch_folder.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -15,8 +17,7 @@ class AutostartTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        dir = std::filesystem::temp_directory_path() / ("prvx-autostart-" + std::to_string(getpid()));
-        std::filesystem::create_directories(dir);
+        dir = m_scratch.Path();
         setenv("XDG_CONFIG_HOME", (dir / "home").c_str(), 1);
         setenv("XDG_CONFIG_DIRS", (dir / "etc").c_str(), 1);
     }
@@ -24,7 +25,6 @@ protected:
     {
         unsetenv("XDG_CONFIG_HOME");
         unsetenv("XDG_CONFIG_DIRS");
-        std::filesystem::remove_all(dir);
     }
     static std::string Read(const std::string& path)
     {
@@ -33,6 +33,7 @@ protected:
         ss << in.rdbuf();
         return ss.str();
     }
+    ScratchFolder m_scratch;
     std::filesystem::path dir;
 };
 

@@ -7,6 +7,8 @@
 #include "system/cpu_usage.h"
 #include "text/checksum.h"
 
+#include "support/scratch_folder.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -44,8 +46,7 @@ protected:
         SetTickCountSource([this] { return m_tick; });
         SetProcessorTimesSource(std::make_shared<BusyTimes>());
         CCpuUsage::ResetSharedSamples();
-        m_file = std::filesystem::temp_directory_path() / ("prvx-meter-" + std::to_string(::getpid()));
-        std::ofstream(m_file, std::ios::binary) << std::string(5000, 'm');
+        m_file = m_scratch.Write("attachment", std::string(5000, 'm'));
     }
     void TearDown() override
     {
@@ -53,7 +54,6 @@ protected:
         SetTickCountSource({});
         SetProcessorTimesSource(nullptr);
         CCpuUsage::ResetSharedSamples();
-        std::filesystem::remove(m_file);
     }
     // A scan of messages 30 ms apart, each with an attachment checksummed as the engine does;
     // the scan's load after each message.
@@ -75,6 +75,7 @@ protected:
         return loads;
     }
     uint32_t m_tick = 1000;
+    ScratchFolder m_scratch;
     std::filesystem::path m_file;
 };
 

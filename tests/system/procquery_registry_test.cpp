@@ -5,6 +5,7 @@
 #include "support/pefixture.h"
 #include "support/recording_launcher.h"
 #include "support/scoped_variable.h"
+#include "support/scratch_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -21,9 +22,7 @@ class RegistryQueryTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        root = std::filesystem::temp_directory_path() /
-               ("prvx-regq-" + std::to_string(getpid()) + "-" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        root = m_scratch.Path();
         std::filesystem::create_directories(root / "home");
         setenv("PRVX_PLATFORM_ROOT", root.c_str(), 1);
         setenv("USERPROFILE", (root / "home").c_str(), 1);
@@ -36,7 +35,6 @@ protected:
     void TearDown() override
     {
         SetProcessLauncher(nullptr);
-        std::filesystem::remove_all(root);
     }
     static void SetText(HKEY hive, const char16_t* key, const char16_t* name, const std::u16string& value)
     {
@@ -61,6 +59,7 @@ protected:
             if (types.find(type) != std::string::npos) list += type + "=" + id + ";\n";
         Write(root / "config/mimeapps.list", list);
     }
+    ScratchFolder m_scratch;
     std::filesystem::path root;
     std::vector<std::unique_ptr<ScopedVariable>> xdg;
 };

@@ -1,6 +1,8 @@
 #include "system/procquery.h"
 #include "text/nocase.h"
 
+#include "support/scratch_folder.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -68,8 +70,8 @@ std::u16string Upper(std::u16string text)
 TEST(ProcQuery, FindsRunningClientByNameWithoutCase)
 {
     const std::string name = ClientName("mail");
-    auto dir = std::filesystem::temp_directory_path() / ("prvx-proc-" + std::to_string(getpid()));
-    std::filesystem::create_directories(dir);
+    const ScratchFolder scratch;
+    const std::filesystem::path dir = scratch.Path();
     auto exe = dir / name;
     std::filesystem::copy_file("/bin/sleep", exe, std::filesystem::copy_options::overwrite_existing);
 
@@ -80,7 +82,6 @@ TEST(ProcQuery, FindsRunningClientByNameWithoutCase)
     EXPECT_FALSE(IsProcessRunning(Wide(exe.string()))); // a path never matches
     Stop(pid);
     EXPECT_TRUE(WaitUntilRunning(Wide(name), false));
-    std::filesystem::remove_all(dir);
 }
 
 TEST(ProcQuery, FindsProgramRunUnderAnEmulationLayerByItsFirstArgument)

@@ -2,6 +2,7 @@
 
 #include "system/procquery.h"
 #include "support/loopback_http_server.h"
+#include "support/scratch_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -24,10 +25,8 @@ class ReleaseCheckTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        dir = std::filesystem::temp_directory_path() / ("prvx-release-" + std::to_string(getpid()));
-        std::filesystem::create_directories(dir);
+        dir = m_scratch.Path();
     }
-    void TearDown() override { std::filesystem::remove_all(dir); }
     std::u16string FileUrl(const std::string& content)
     {
         auto path = dir / ("d" + std::to_string(counter++) + ".xml");
@@ -45,6 +44,7 @@ protected:
         }
         return n;
     }
+    ScratchFolder m_scratch;
     std::filesystem::path dir;
     int counter = 0;
 };

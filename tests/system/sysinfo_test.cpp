@@ -1,5 +1,7 @@
 #include "system/sysinfo.h"
 
+#include "support/scratch_folder.h"
+
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -36,8 +38,8 @@ TEST(SysInfo, ParseVersionTable)
 
 TEST(SysInfo, OsInformationFromReleaseFileAndKernel)
 {
-    auto dir = std::filesystem::temp_directory_path() / ("prvx-os-" + std::to_string(getpid()));
-    std::filesystem::create_directories(dir);
+    const ScratchFolder scratch;
+    const std::filesystem::path dir = scratch.Path();
     auto file = dir / "os-release";
     std::ofstream(file) << "NAME=\"Debian GNU/Linux\"\nPRETTY_NAME=\"  Debian GNU/Linux 12 (bookworm) \"\n";
     STR_OS_INFO info;
@@ -51,7 +53,6 @@ TEST(SysInfo, OsInformationFromReleaseFileAndKernel)
     STR_OS_INFO none;
     EXPECT_FALSE(QueryOsInformationFrom(none, (dir / "missing").string(), ""));
     EXPECT_TRUE(none.caption.empty());
-    std::filesystem::remove_all(dir);
 
     STR_OS_INFO real;
     EXPECT_TRUE(QueryOsInformation(real, true));

@@ -3,30 +3,15 @@
 
 #include "text/block_file_reader.h"
 
+#include "support/scratch_folder.h"
+
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
 #include <string>
-
-#include <unistd.h>
 
 namespace {
 
-namespace fs = std::filesystem;
-
 std::u16string U16(const std::string& s) { return std::u16string(s.begin(), s.end()); }
-
-struct TempFile {
-    explicit TempFile(const std::string& content)
-    {
-        path = fs::temp_directory_path() / ("prvx-checksum-" + std::to_string(::getpid()) + "-" +
-                                            std::to_string(reinterpret_cast<uintptr_t>(this)));
-        std::ofstream(path, std::ios::binary).write(content.data(), static_cast<std::streamsize>(content.size()));
-    }
-    ~TempFile() { fs::remove(path); }
-    fs::path path;
-};
 
 CChecksumCalculator Calculator(int algorithm, int source, int format = 1)
 {
@@ -64,18 +49,18 @@ TEST(ChecksumCalculator, Crc32AsSignedIntegerWithAndWithoutTheNonNegativeFlag)
 
 TEST(ChecksumCalculator, Crc32OfFilesReportsWhatCouldNotBeRead)
 {
-    TempFile file("123456789");
+    ScratchFolder folder;
+    const std::string file = folder.Write("digits", "123456789");
     CChecksumCalculator calculator = Calculator(1, 2);
-    calculator.SetFilePath(U16(file.path.string()));
+    calculator.SetFilePath(U16(file));
     EXPECT_EQ(calculator.ComputeCrc32(true, 0, 100), 873187034);
     EXPECT_EQ(calculator.GetLastFileError(), 0u);
 
-    calculator.SetFilePath(U16(file.path.string() + ".missing"));
+    calculator.SetFilePath(U16(file + ".missing"));
     EXPECT_EQ(calculator.ComputeCrc32(true, 0, 100), 0);
     EXPECT_EQ(calculator.GetLastFileError(), kErrorFileNotFound);
 
-    TempFile empty("");
-    calculator.SetFilePath(U16(empty.path.string()));
+    calculator.SetFilePath(U16(folder.Write("empty", "")));
     EXPECT_EQ(calculator.ComputeCrc32(true, 0, 100), 0);
     EXPECT_EQ(calculator.GetLastFileError(), 0u);
 }
@@ -136,14 +121,15 @@ TEST(ChecksumCalculator, DigestsOfTextsMatchThePublishedValues)
 
 TEST(ChecksumCalculator, DigestsOfFiles)
 {
-    TempFile file(std::string(40000, 'a') + "abc");
-    TempFile empty("");
-    const std::u16string missing = U16(file.path.string() + ".missing");
+    ScratchFolder folder;
+    const std::string file = folder.Write("long", std::string(40000, 'a') + "abc");
+    const std::string empty = folder.Write("empty", "");
+    const std::u16string missing = U16(file + ".missing");
     // SHA-1 of the file, read in several blocks, equals the SHA-1 of the same text.
     CChecksumCalculator fromText = Calculator(6, 1);
     fromText.SetText(U16(std::string(40000, 'a') + "abc"));
     CChecksumCalculator fromFile = Calculator(6, 2);
-    fromFile.SetFilePath(U16(file.path.string()));
+    fromFile.SetFilePath(U16(file));
     EXPECT_EQ(fromFile.ComputeChecksumText(0, 100), fromText.ComputeChecksumText(0, 100));
 
     struct Case {
@@ -151,7 +137,7 @@ TEST(ChecksumCalculator, DigestsOfFiles)
         std::u16string path;
         std::string hex;
     } cases[] = {
-        {5, U16(empty.path.string()), ""},  // MD5 of no bytes read is an empty text
+        {5, U16(empty), ""},  // MD5 of no bytes read is an empty text
         {5, missing, ""},
         {6, missing, "da39a3ee5e6b4b0d3255bfef95601890afd80709"},  // the digest of no bytes
         {2, missing, "ce85b99cc46752fffee35cab9a7b0278abb4c2d2055cff685af4912c49490f8d"},

@@ -85,8 +85,9 @@ TEST(CodePageModule, UndecodableBytesKeptOneUnitEach)
         EXPECT_EQ(NarrowToWideKeepingBytes(c.bytes, c.codePage, 65001), c.text) << c.bytes;
         std::u16string lossy;
         ASSERT_TRUE(DecodeCodePage(c.codePage, c.bytes, lossy));
-        if (lossy.find(u'\uFFFD') == std::u16string::npos)
+        if (lossy.find(u'\uFFFD') == std::u16string::npos) {
             EXPECT_EQ(text, lossy) << "decodable text comes out as before: " << c.bytes;
+        }
     }
     // The converter keeps its usual replacement for the other conversions afterwards.
     std::u16string text;

@@ -4,6 +4,8 @@
 #include "text/block_file_reader.h"
 #include "text/file_block_hooks.h"
 
+#include "support/scratch_folder.h"
+
 #include <gtest/gtest.h>
 #include <zlib.h>
 
@@ -19,31 +21,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-class TempFolder {
-public:
-    TempFolder()
-    {
-        m_path = fs::temp_directory_path() / ("prvx-crc-" + std::to_string(::getpid()) + "-" +
-                                              std::to_string(reinterpret_cast<uintptr_t>(this)));
-        fs::create_directories(m_path);
-    }
-    ~TempFolder()
-    {
-        std::error_code ignored;
-        fs::remove_all(m_path, ignored);
-    }
-    fs::path File(const std::string& name, const std::string& content) const
-    {
-        fs::path file = m_path / name;
-        std::ofstream(file, std::ios::binary).write(content.data(), static_cast<std::streamsize>(content.size()));
-        return file;
-    }
-    const fs::path& Path() const { return m_path; }
-
-private:
-    fs::path m_path;
-};
 
 std::u16string U16(const fs::path& path)
 {
@@ -148,7 +125,7 @@ TEST(Crc32, BuffersOfEveryLengthAgreeWithZlib)
 
 TEST(Crc32, FilesAgreeWithZlibAndPumpAfterEveryBlock)
 {
-    TempFolder folder;
+    ScratchFolder folder;
     std::mt19937 random(11);
     struct Case {
         size_t size;
@@ -158,7 +135,7 @@ TEST(Crc32, FilesAgreeWithZlibAndPumpAfterEveryBlock)
         std::string bytes(c.size, '\0');
         for (auto& b : bytes)
             b = static_cast<char>(random());
-        const fs::path file = folder.File("f" + std::to_string(c.size), bytes);
+        const fs::path file = folder.Write("f" + std::to_string(c.size), bytes);
         CountingHooks hooks(0);
         uint32_t crc = 1;
         EXPECT_EQ(CCrc32Static().CrcOfFile(U16(file), crc, 0, 100), 0u);
@@ -171,8 +148,8 @@ TEST(Crc32, FilesAgreeWithZlibAndPumpAfterEveryBlock)
 
 TEST(Crc32, PausesOnlyAboveTheLoadLimitAndCapsThePause)
 {
-    TempFolder folder;
-    const fs::path file = folder.File("two-blocks", std::string(8000, 'x'));
+    ScratchFolder folder;
+    const fs::path file = folder.Write("two-blocks", std::string(8000, 'x'));
     struct Case {
         int load;
         uint32_t pause;
@@ -195,13 +172,13 @@ TEST(Crc32, PausesOnlyAboveTheLoadLimitAndCapsThePause)
 
 TEST(Crc32, FilesThatCannotBeReadGiveZeroAndSayWhy)
 {
-    TempFolder folder;
-    const fs::path plain = folder.File("plain", "abc");
+    ScratchFolder folder;
+    const fs::path plain = folder.Write("plain", "abc");
     struct Case {
         std::u16string path;
         uint32_t error;
     } cases[] = {
-        {U16(folder.Path() / "missing"), kErrorFileNotFound},
+        {U16(fs::path(folder.Path()) / "missing"), kErrorFileNotFound},
         {u"", kErrorFileNotFound},
         {U16(plain / "below-a-file"), kErrorPathNotFound},
         {U16(folder.Path()), kErrorAccessDenied},  // a folder is no file
@@ -215,7 +192,7 @@ TEST(Crc32, FilesThatCannotBeReadGiveZeroAndSayWhy)
         EXPECT_EQ(hooks.pumps, 0);
     }
     if (::geteuid() != 0) {
-        const fs::path locked = folder.File("locked", "abc");
+        const fs::path locked = folder.Write("locked", "abc");
         ::chmod(locked.c_str(), 0);
         uint32_t crc = 1;
         EXPECT_EQ(CCrc32Static().CrcOfFile(U16(locked), crc, 0, 100), kErrorAccessDenied);
@@ -225,8 +202,8 @@ TEST(Crc32, FilesThatCannotBeReadGiveZeroAndSayWhy)
 
 TEST(Crc32, NamedPipesAreRefusedWithoutBlocking)
 {
-    TempFolder folder;
-    const fs::path fifo = folder.Path() / "pipe";
+    ScratchFolder folder;
+    const fs::path fifo = fs::path(folder.Path()) / "pipe";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     uint32_t crc = 1;
     EXPECT_EQ(CCrc32Static().CrcOfFile(U16(fifo), crc, 0, 100), kErrorAccessDenied);
@@ -235,8 +212,8 @@ TEST(Crc32, NamedPipesAreRefusedWithoutBlocking)
 
 TEST(Crc32, QueryFileSize)
 {
-    TempFolder folder;
-    const fs::path file = folder.File("sized", std::string(1234, 'z'));
+    ScratchFolder folder;
+    const fs::path file = folder.Write("sized", std::string(1234, 'z'));
     FILE* stream = std::fopen(file.c_str(), "rb");
     ASSERT_NE(stream, nullptr);
     uint64_t size = 7;

@@ -13,6 +13,8 @@
 #include "text/stringhash.h"
 #include "text/trim.h"
 
+#include "support/scratch_folder.h"
+
 #include <clocale>
 #include <cstdlib>
 #include <filesystem>
@@ -94,14 +96,13 @@ TEST(Locale, ResultsDoNotDependOnTheProcessLocale)
     const std::string before = std::setlocale(LC_ALL, nullptr);
     const char* oldLocPath = std::getenv("LOCPATH");
     const std::string savedLocPath = oldLocPath != nullptr ? oldLocPath : "";
-    const auto folder = std::filesystem::temp_directory_path() / ("prvx-locales-" + std::to_string(getpid()));
-    std::filesystem::create_directories(folder);
+    const ScratchFolder folder;
 
     std::setlocale(LC_ALL, "C");
     const auto expected = Observations();
     int tried = 0;
     for (const std::string name : {"de_DE.UTF-8", "tr_TR.UTF-8", "C.UTF-8"}) {
-        if (!MakeLocale(name, folder))
+        if (!MakeLocale(name, folder.Path()))
             continue;
         ++tried;
         EXPECT_EQ(Observations(), expected) << name;
@@ -112,7 +113,6 @@ TEST(Locale, ResultsDoNotDependOnTheProcessLocale)
         setenv("LOCPATH", savedLocPath.c_str(), 1);
     else
         unsetenv("LOCPATH");
-    std::filesystem::remove_all(folder);
     if (tried == 0)
         GTEST_SKIP() << "no other locale could be made";
 }

@@ -2,6 +2,7 @@
 #include "text/mbox_lines.h"
 
 #include "date_zone_fixture.h"
+#include "support/scratch_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -103,14 +104,12 @@ TEST(MboxLines, ExtractRfc822Date)
 
 TEST(MboxLines, ReadHeaderBlock)
 {
-    namespace fs = std::filesystem;
-    const fs::path path = fs::temp_directory_path() / ("prvx-mbox-" + std::to_string(::getpid()));
+    ScratchFolder folder;
     const std::string first = "From - Sun Jan 04 2009 10:20:30\r\nSubject: one\r\nFrom: a@b\r\n\r\nbody\r\n";
     const std::string second = "From - Mon Jan 05 2009 10:20:30\r\nSubject: two\nTo: c@d\n\nbody two\n";
     const std::string third = "From - Tue Jan 06 2009 10:20:30\r\nSubject: cut";
-    std::ofstream(path, std::ios::binary) << first << second << third;
-    const std::string native = path.string();
-    const std::u16string mailbox(native.begin(), native.end());
+    folder.Write("mailbox", first + second + third);
+    const std::u16string mailbox = folder.Text("mailbox");
 
     EXPECT_EQ(ReadMboxHeaderBlockA(mailbox, 0), "Subject: one\r\nFrom: a@b\r\n\r\n");
     EXPECT_EQ(ReadMboxHeaderBlockA(mailbox, static_cast<int>(first.size())), "Subject: two\r\nTo: c@d\r\n\r\n");
@@ -119,5 +118,4 @@ TEST(MboxLines, ReadHeaderBlock)
     EXPECT_EQ(ReadMboxHeaderBlockA(mailbox, -1000), "");
     EXPECT_EQ(ReadMboxHeaderBlockA(mailbox, INT32_MAX), "");
     EXPECT_EQ(ReadMboxHeaderBlockA(mailbox + u".missing", 0), "");
-    fs::remove(path);
 }

@@ -3,6 +3,9 @@
 
 #include "text/nocase.h"
 
+#include <cstdint>
+#include <tuple>
+
 using namespace std::string_literals;
 
 namespace {
@@ -173,6 +176,33 @@ TEST(Affix, StartsAndEndsWithNoCase)
     EXPECT_TRUE(EndsWithNoCase(u"photo.JPG \t", u".jpg"));
     EXPECT_FALSE(EndsWithNoCase(u"jpg", u".jpg"));
     EXPECT_TRUE(EndsWithNoCase(u"", u""));
+}
+
+// The fold of one character, for every unit type the program folds: the neighbours of the two letter
+// ranges, bytes of UTF-8 sequences (negative as char) and wider units stay as they are.
+TEST(CaseChanges, OneCharacterFoldsOnlyAsciiLetters)
+{
+    const std::tuple<char, char, char> bytes[] = {
+        {'A', 'a', 'A'}, {'Z', 'z', 'Z'}, {'a', 'a', 'A'}, {'z', 'z', 'Z'}, {'@', '@', '@'}, {'[', '[', '['},
+        {'`', '`', '`'}, {'{', '{', '{'}, {'5', '5', '5'}, {'\xC3', '\xC3', '\xC3'}, {'\0', '\0', '\0'},
+    };
+    for (const auto& [c, lower, upper] : bytes) {
+        SCOPED_TRACE(static_cast<int>(c));
+        EXPECT_EQ(LowerAscii(c), lower);
+        EXPECT_EQ(UpperAscii(c), upper);
+    }
+    static_assert(LowerAscii(u'Q') == u'q' && UpperAscii(u'q') == u'Q');
+    EXPECT_EQ(LowerAscii(u'\u00C9'), u'\u00C9');
+    EXPECT_EQ(UpperAscii(u'\u00E9'), u'\u00E9');
+    EXPECT_EQ(UpperAscii(u'\u0131'), u'\u0131');
+    EXPECT_EQ(LowerAscii(std::uint32_t{0x10041}), std::uint32_t{0x10041}); // 'A' in the low byte only
+    EXPECT_EQ(LowerAscii(std::uint32_t{'M'}), std::uint32_t{'m'});
+
+    EXPECT_TRUE(EqualsNoCaseA("Content-TYPE", "content-type"));
+    EXPECT_TRUE(EqualsNoCaseA("", ""));
+    EXPECT_FALSE(EqualsNoCaseA("type", "types"));
+    EXPECT_FALSE(EqualsNoCaseA("@", "`"));
+    EXPECT_FALSE(EqualsNoCaseA("\xC3\x89", "\xC3\xA9"));
 }
 
 TEST(CaseChanges, AsciiOnly)

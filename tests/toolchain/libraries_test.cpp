@@ -1,6 +1,8 @@
 // Checks that each third-party library the program relies on is present and behaves as expected.
 #include <gtest/gtest.h>
 
+#include "support/scratch_folder.h"
+
 #include <curl/curl.h>
 #include <gumbo.h>
 #include <libesedb.h>
@@ -15,13 +17,6 @@
 #include <string>
 
 namespace {
-
-std::filesystem::path TempDir()
-{
-    auto dir = std::filesystem::temp_directory_path() / ("prvx-toolchain-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir);
-    return dir;
-}
 
 } // namespace
 
@@ -57,11 +52,8 @@ TEST(Toolchain, LibesedbReportsVersionAndRejectsNonEse)
     ASSERT_NE(libesedb_get_version(), nullptr);
     EXPECT_GT(std::string(libesedb_get_version()).size(), 0u);
 
-    auto path = TempDir() / "not-ese.edb";
-    {
-        std::ofstream f(path, std::ios::binary);
-        f << std::string(8192, 'x');
-    }
+    const ScratchFolder folder;
+    const std::string path = folder.Write("not-ese.edb", std::string(8192, 'x'));
     libesedb_error_t* error = nullptr;
     int result = libesedb_check_file_signature(path.c_str(), &error);
     if (error) libesedb_error_free(&error);
@@ -72,7 +64,6 @@ TEST(Toolchain, LibesedbReportsVersionAndRejectsNonEse)
     EXPECT_EQ(libesedb_file_open(file, path.c_str(), LIBESEDB_OPEN_READ, &error), -1);
     if (error) libesedb_error_free(&error);
     libesedb_file_free(&file, nullptr);
-    std::filesystem::remove_all(path.parent_path());
 }
 
 namespace {
@@ -119,15 +110,12 @@ size_t CollectBody(char* data, size_t size, size_t count, void* user)
 
 TEST(Toolchain, LibcurlDownloadsFileUrl)
 {
-    auto path = TempDir() / "release.xml";
-    {
-        std::ofstream f(path, std::ios::binary);
-        f << "<XML_DIZ_INFO/>";
-    }
+    const ScratchFolder folder;
+    const std::string path = folder.Write("release.xml", "<XML_DIZ_INFO/>");
     CURL* curl = curl_easy_init();
     ASSERT_NE(curl, nullptr);
     std::string body;
-    std::string url = "file://" + path.string();
+    std::string url = "file://" + path;
     curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, CollectBody);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &body);
@@ -135,5 +123,4 @@ TEST(Toolchain, LibcurlDownloadsFileUrl)
     curl_easy_cleanup(curl);
     EXPECT_EQ(rc, CURLE_OK);
     EXPECT_EQ(body, "<XML_DIZ_INFO/>");
-    std::filesystem::remove_all(path.parent_path());
 }
