@@ -15,7 +15,9 @@
 
 #include <cstdint>
 #include <memory>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 class CDirList;
@@ -91,4 +93,8 @@ private:
     int32_t m_nLastPercent = 0;
     std::u16string m_strLastFolderWritten;  // Debug/LastScannedFolder as last written
     bool m_bSizeShortCut = false;
+    // The files met in this scan, by device and inode.
+    std::set<std::pair<uint64_t, uint64_t>> m_SeenFiles;
+    int32_t m_nFilesSeenBefore = 0;          // in the folder in hand
+    bool m_bNothingComparedLogged = false;   // the scan's one entry for messages with nothing to compare
 };

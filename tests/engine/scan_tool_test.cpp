@@ -145,4 +145,25 @@ TEST_F(ScanToolTest, ScansOnlyTheNamedFolders)
     EXPECT_EQ(Scan({"--folder", "No Such Folder"}).exitCode, 1);
 }
 
+// A copy of a platform root still names the original store by its absolute path: both tools say
+// so, and the scan acts on the original.
+TEST_F(ScanToolTest, ACopiedRootThatNamesTheOriginalStoreIsWarnedAbout)
+{
+    const std::string copy = m_scratch.Native("copy");
+    fs::copy(m_root, copy, fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+    std::string output;
+    EXPECT_EQ(RunProgram(BuiltToolPath("prvx-scan"), {"--root", copy}, output, true), 0) << output;
+    EXPECT_NE(output.find("prvx-scan: warning: the store " + m_root + "/Windows Live Mail/ lies outside the platform root " +
+                          copy + " (a copied root?)"),
+              std::string::npos)
+        << output;
+    EXPECT_EQ(RunProgram(BuiltToolPath("prvx-demo"), {copy}, output, true), 1);
+    EXPECT_NE(output.find("prvx-demo: warning: this platform root names the store " + m_root + "/Windows Live Mail"),
+              std::string::npos)
+        << output;
+    // The original root gives no warning.
+    EXPECT_EQ(RunProgram(BuiltToolPath("prvx-scan"), {"--root", m_root}, output, true), 0);
+    EXPECT_EQ(output.find("warning"), std::string::npos) << output;
+}
+
 } // namespace
