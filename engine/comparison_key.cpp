@@ -163,7 +163,10 @@ bool AddSavedContent(const CMimeMessage& message, const std::u16string& path, CK
     return true;
 }
 
-// The header text of the root part's fields, as the settings select them, into text.
+// The header text of the root part's fields, as the settings select them, into text. Every field
+// takes part, in file order, repeated names (Received, Comments) included: two messages that
+// differ in any compared field line are not duplicates, even when the last field of each name
+// is the same in both.
 void BuildHeaderText(const STR_KEY_SETTINGS& settings, const CMimeMessage& message, std::string& text)
 {
     text.clear();
