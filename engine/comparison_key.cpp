@@ -22,7 +22,10 @@
 #include <stdexcept>
 #include <vector>
 
+#include <cerrno>
+
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -395,7 +398,18 @@ bool LoadMessage(const STR_KEY_SETTINGS& settings, const std::u16string& path, M
     return loaded;
 }
 
-const char16_t kLoadFailed[] = u"Loading message into the buffer failed.";
+// A failed load, told apart by what became of the file.
+STR_KEY_RESULT LoadFailure(const std::u16string& path)
+{
+    const char16_t text[] = u"Loading message into the buffer failed.";
+    const std::string native = ToNativePath(path);
+    struct stat info {};
+    if (::stat(native.c_str(), &info) != 0)
+        return Failure(errno == ENOENT || errno == ENOTDIR ? KeyFileMissing : KeyLoadFailed, text);
+    if (S_ISREG(info.st_mode) && ::access(native.c_str(), R_OK) != 0 && errno == EACCES)
+        return Failure(KeyFileUnreadable, text);
+    return Failure(KeyLoadFailed, text);
+}
 
 STR_KEY_RESULT BuildKey(const STR_KEY_SETTINGS& settings, STR_FILE_ITEM& item, std::string* headerText,
                         std::u16string* plainText, std::u16string* htmlText)
@@ -404,13 +418,13 @@ STR_KEY_RESULT BuildKey(const STR_KEY_SETTINGS& settings, STR_FILE_ITEM& item, s
     MimeLoadMode mode = light && settings.m_nAttachmentsCompare == 3 ? MimeLoadHeaders : MimeLoadScan;
     CLoadedMessage message;
     if (!LoadMessage(settings, item.FilePath, mode, message))
-        return Failure(KeyLoadFailed, kLoadFailed);
+        return LoadFailure(item.FilePath);
     // A Light key without Message-Id falls back to the bodies, which a headers-only load lacks.
     if (mode == MimeLoadHeaders && settings.m_nAlternativeCriteriaLight == 1 && RawHeader(*message, "Message-Id").empty())
     {
         mode = MimeLoadScan;
         if (!LoadMessage(settings, item.FilePath, mode, message))
-            return Failure(KeyLoadFailed, kLoadFailed);
+            return LoadFailure(item.FilePath);
     }
 
     CKeyDigest digest;

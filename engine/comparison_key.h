@@ -25,8 +25,9 @@ struct STR_KEY_SETTINGS {
     std::u16string m_strTempFolder;            // where the reader saves the message's parts
 };
 
-// Why a message has no usable key. The texts of KeyLoadFailed and KeyNoMessageId are those the
-// error log has always shown.
+// Why a message has no usable key. The load failures and KeyNoMessageId keep the texts the
+// error log has always shown; their codes tell a missing or unreadable file from one the reader
+// could not take.
 enum KeyStatus : int32_t {
     KeyOk = 0,
     KeyLoadFailed = 1,            // "Loading message into the buffer failed."
@@ -36,6 +37,8 @@ enum KeyStatus : int32_t {
     KeyAttachmentUnreadable = 5,  // a compared attachment's saved file cannot be read
     KeyOutOfMemory = 6,           // "Out of memory."
     KeyFailed = 7,                // any other failure while keying
+    KeyFileMissing = 8,           // "Loading message into the buffer failed.": the file is gone
+    KeyFileUnreadable = 9,        // "Loading message into the buffer failed.": no permission to read it
 };
 
 // The outcome of keying one message: true when keyed; otherwise the code and the text that the

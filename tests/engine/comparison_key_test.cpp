@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 namespace {
 
 std::u16string Fixture(const std::string& name)
@@ -159,7 +161,7 @@ TEST_F(ComparisonKeyTest, CasesOverFixtures)
          "attachment.eml", 1, "attachment_other_content.eml", 1, true, true, nullptr},
         {"a missing file fails the load", none, "missing.eml", 1, nullptr, 0, false, false,
          [](const KeyResult& r) {
-             EXPECT_EQ(r.status, KeyLoadFailed);
+             EXPECT_EQ(r.status, KeyFileMissing);
              EXPECT_EQ(r.error, u"Loading message into the buffer failed.");
          }},
         {"an attachment that cannot be saved fails the key",
@@ -531,4 +533,19 @@ TEST_F(ComparisonKeyTest, RawValuesAreTheirUtf8Conversions)
         EXPECT_EQ(item.MessageIdHeader, NarrowToWide(value, 65001, 65001));
         EXPECT_EQ(item.SentDate, NarrowToWide(value, 65001, 65001));
     }
+}
+
+// A file that is there but cannot be read fails with the load's text and a code of its own.
+TEST_F(ComparisonKeyTest, AnUnreadableFileIsToldFromAMissingOne)
+{
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "permissions do not hold for root";
+    ScratchFolder folder;
+    folder.Write("locked.eml", "Subject: Locked\r\n\r\nBody.\r\n");
+    std::filesystem::permissions(folder.Path() + "/locked.eml", std::filesystem::perms::none);
+    STR_FILE_ITEM item;
+    item.FilePath = folder.Text("locked.eml");
+    const STR_KEY_RESULT keyed = BuildComparisonKey(Defaults(), item);
+    EXPECT_EQ(keyed.Status, KeyFileUnreadable);
+    EXPECT_EQ(keyed.Description, u"Loading message into the buffer failed.");
 }
