@@ -203,10 +203,6 @@ TEST_F(ScanDriverTest, ErrorLogEntriesAndSkippedFiles)
     Scan({kInbox});
 
     const std::string inbox = WideToNarrow(TreeItem(kInbox).FullPath, 65001, 65001);
-    const std::string noId = "Error: Message id cannot be read from the file name.\r\n"
-                             "Undertaken Action: This message will be excluded from comparison.\r\n"
-                             "Possible Cause: The file was put into the mailfolder by hand, not by the mail client.\r\n" +
-                             kDashes + "\r\n";
     const std::string expected =
         "Inbox\r\n" + inbox + "a-72.eml\r\n"
         "Error: Message database entry incomplete.\r\n"
@@ -222,8 +218,8 @@ TEST_F(ScanDriverTest, ErrorLogEntriesAndSkippedFiles)
         kDashes + "\r\n"
         "Inbox\r\n" + inbox + "msg-00000071.eml\r\n"
         "Error: No message-id.\r\n" + kDashes + "\r\n"
-        "Inbox\r\n" + inbox + "msg-zz.eml\r\n" + noId +
-        "Inbox\r\n" + inbox + "notes.eml\r\n" + noId;
+        "Inbox\r\n" + inbox + "msg-zz.eml\r\n" + kNoIdLogLines +
+        "Inbox\r\n" + inbox + "notes.eml\r\n" + kNoIdLogLines;
     EXPECT_EQ(ErrorsLog(), expected);
     // Files without an id and files without properties move no counter; a key failure counts
     // as scanned.

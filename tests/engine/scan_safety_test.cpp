@@ -112,11 +112,8 @@ TEST_F(ScanSafetyTest, AFileWithoutAnIdIsLoggedAndNeverTakesAnotherFilesId)
                            {PathOf(kInbox, 0x11), PathOf(kInbox, 0x10)}}));
     EXPECT_EQ(theApp.m_CurrentScan.DuplicatesDeleted, 1);
     const std::string inbox = WideToNarrow(TreeItem(kInbox).FullPath, 65001, 65001);
-    const std::string noId = "Error: Message id cannot be read from the file name.\r\n"
-                             "Undertaken Action: This message will be excluded from comparison.\r\n"
-                             "Possible Cause: The file was put into the mailfolder by hand, not by the mail client.\r\n" +
-                             kDashes + "\r\n";
-    EXPECT_EQ(ErrorsLog(), "Inbox\r\n" + inbox + "c-zz.eml\r\n" + noId + "Inbox\r\n" + inbox + "notes.eml\r\n" + noId);
+    EXPECT_EQ(ErrorsLog(),
+              "Inbox\r\n" + inbox + "c-zz.eml\r\n" + kNoIdLogLines + "Inbox\r\n" + inbox + "notes.eml\r\n" + kNoIdLogLines);
     // Files without an id move no counter.
     EXPECT_EQ(theApp.m_CurrentScan.TotalScanned, 4);
 

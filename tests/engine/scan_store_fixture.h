@@ -32,6 +32,13 @@ inline std::string FixtureMessage(const std::string& subject, const std::string&
            "\r\n";
 }
 
+// The error log's lines for a message file whose name carries no id, after its folder and path.
+inline const std::string kNoIdLogLines = "Error: Message id cannot be read from the file name.\r\n"
+                                         "Undertaken Action: This message will be excluded from comparison.\r\n"
+                                         "Possible Cause: The file was put into the mailfolder by hand, not by the "
+                                         "mail client.\r\n" +
+                                         std::string(30, '-') + "\r\n";
+
 class ScanStoreTest : public ::testing::Test {
 protected:
     struct STR_FIXTURE_FOLDER {
