@@ -10,8 +10,8 @@ PACKAGES=(
   libcurl4-openssl-dev libxxhash-dev nettle-dev zlib1g-dev libmimalloc-dev
   clang libclang-rt-14-dev
   qt6-base-dev qt6-base-dev-tools qt6-webengine-dev qt6-webengine-dev-tools
-  libgl-dev libxkbcommon-dev qt6-qpa-plugins
-  xdg-utils xvfb xauth fonts-dejavu-core locales
+  libgl-dev libxkbcommon-dev qt6-qpa-plugins qt6-svg-dev libx11-dev
+  xdg-utils xvfb xauth fonts-dejavu-core fonts-wine fonts-liberation locales
 )
 
 missing=()

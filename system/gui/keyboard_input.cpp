@@ -34,7 +34,7 @@ protected:
                 const uint16_t vk = QtKeyToVirtualKey(key->key());
                 if (vk != 0) {
                     if (event->type() == QEvent::KeyPress) {
-                        if (vk == kVkCapital || vk == kVkNumLock || vk == kVkScroll) {
+                        if (vk == kVkCapital || vk == kVkNumLock || vk == kVkScroll || vk == kVkInsert) {
                             if (!toggled.erase(vk)) toggled.insert(vk);
                         }
                         if (vk == kVkEscape) escapePressed = true;

@@ -1,7 +1,7 @@
 // Synthetic key presses and clicks, the state of the keys, and a message pump that stops at
 // Escape. Synthetic input reaches only this program's own windows; the key states are those
 // this program has seen (its key events and the modifier and button state of the windowing
-// system), and the lock keys count as toggled by the presses this program has seen.
+// system), and the lock keys and Insert count as toggled by the presses this program has seen.
 #pragma once
 
 #include <QWidget>
@@ -14,8 +14,9 @@
 int SendMouseClick();
 // A press and release of the virtual key to the focused window.
 void SendKeyPress(uint16_t virtualKey);
-// 1 for each virtual key that is down; Caps Lock (20), Num Lock (144) and Scroll Lock (145) 2
-// when toggled on; entry 256 is 1 when no key is down, entry 257 when any is; returns the latter.
+// 1 for each virtual key that is down; Caps Lock (20), Num Lock (144), Scroll Lock (145) and
+// Insert (45) 2 when toggled on; entry 256 is 1 when no key is down, entry 257 when any is;
+// returns the latter.
 bool GetAllKeyStates(std::array<int, 258>& states);
 // A press and release of the lock key to the focused window: 2, or 0 when no window has the
 // focus.
