@@ -5,6 +5,7 @@
 #include "scan_store_fixture.h"
 
 #include "engine/headless_main_window.h"
+#include "support/trash_restore.h"
 
 #include <gtest/gtest.h>
 
@@ -21,20 +22,6 @@ constexpr int32_t kArchive = 3;
 
 const std::string kDashes(30, '-');
 
-std::string PercentDecode(const std::string& text)
-{
-    std::string decoded;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '%' && i + 2 < text.size()) {
-            decoded += static_cast<char>(std::stoi(text.substr(i + 1, 2), nullptr, 16));
-            i += 2;
-        } else {
-            decoded += text[i];
-        }
-    }
-    return decoded;
-}
-
 class ScanSafetyTest : public ScanStoreTest {
 protected:
     void SetUp() override
@@ -45,19 +32,7 @@ protected:
         m_trash = m_scratch.Path() + "/data/Trash";
     }
 
-    // Every file below the folders of the store (links as links), by path below the store.
-    std::map<std::string, std::string> Snapshot() const
-    {
-        std::map<std::string, std::string> files;
-        for (const auto& entry : fs::recursive_directory_iterator(m_store + "/Storage Folders")) {
-            const std::string relative = fs::relative(entry.path(), m_store).string();
-            if (entry.is_symlink())
-                files[relative] = "link to " + fs::read_symlink(entry.path()).string();
-            else if (entry.is_regular_file())
-                files[relative] = m_scratch.Read("store/" + relative);
-        }
-        return files;
-    }
+    std::map<std::string, std::string> Snapshot() const { return FolderSnapshot(m_store + "/Storage Folders"); }
 
     // A scan that deletes its duplicates through the store interface.
     void ScanAndDelete(const std::vector<int32_t>& folderIds)
@@ -70,25 +45,7 @@ protected:
         m_pairs = PairsOf(driver);
     }
 
-    // The names of the trashed files, and each moved back to where it was.
-    std::vector<std::string> RestoreTrash()
-    {
-        std::vector<std::string> names;
-        if (!fs::exists(m_trash + "/info"))
-            return names;
-        for (const auto& entry : fs::directory_iterator(m_trash + "/info")) {
-            const std::string info = m_scratch.Read(fs::relative(entry.path(), m_scratch.Path()).string());
-            const std::size_t at = info.find("\nPath=");
-            EXPECT_NE(at, std::string::npos) << info;
-            const std::string path = PercentDecode(info.substr(at + 6, info.find('\n', at + 6) - at - 6));
-            const std::string name = entry.path().stem().string();
-            fs::rename(m_trash + "/files/" + name, path);
-            fs::remove(entry.path());
-            names.push_back(fs::path(path).filename().string());
-        }
-        std::sort(names.begin(), names.end());
-        return names;
-    }
+    std::vector<std::string> RestoreTrash() const { return ::RestoreTrash(m_trash); }
 
     ScopedVariable m_dataHome{"XDG_DATA_HOME", m_scratch.Path() + "/data"};  // the trash lies below it
     std::string m_trash;

@@ -5,6 +5,7 @@
 #include "support/run_program.h"
 #include "support/scoped_variable.h"
 #include "support/scratch_folder.h"
+#include "support/trash_restore.h"
 
 #include <gtest/gtest.h>
 
@@ -114,6 +115,8 @@ TEST_F(ScanToolTest, SettingsChangedForOneRunOnly)
 
 TEST_F(ScanToolTest, DeletesDuplicatesAndLogsErrorsInTheDataFolder)
 {
+    const std::string folders = m_root + "/Windows Live Mail/Storage Folders";
+    const auto before = FolderSnapshot(folders);
     const STR_TOOL_SCAN deleted = Scan({"--action", "delete", "--set", "Settings/Method=1"});
     ASSERT_EQ(deleted.exitCode, 0) << deleted.output;
     EXPECT_EQ(Counter(deleted, "Deleted"), "40");
@@ -123,6 +126,9 @@ TEST_F(ScanToolTest, DeletesDuplicatesAndLogsErrorsInTheDataFolder)
         EXPECT_TRUE(fs::exists(original)) << original;
     }
     EXPECT_TRUE(Scan({"--set", "Settings/Method=1"}).pairs.empty());
+    // Every deleted file is in the trash and goes back byte for byte.
+    EXPECT_EQ(RestoreTrash(m_scratch.Native("data") + "/Trash").size(), 40u);
+    EXPECT_EQ(FolderSnapshot(folders), before);
 
     // The imported message without Message-Id cannot be keyed by the Light method.
     const std::string log = m_scratch.Read("data/Parvex/Errors.log");
