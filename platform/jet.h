@@ -1,7 +1,13 @@
 // A subset of the database engine's (Jet) calls, for reading the mail store's database. The
 // engine here reads database files with libesedb, read-only. Instance, session and parameter
 // calls only keep what they are given. Attaching refuses a database whose header does not say
-// it was shut down cleanly, as the engine does when recovery is off.
+// it was shut down cleanly, as the engine does when recovery is off, and one whose header or
+// catalog pages fail their checksums (JET_errReadVerifyFailure) or structure; opening a table
+// checks its pages the same way before libesedb reads them. Long values are read from the
+// table's long-value tree by our own reader (platform/esefile.h); compressed values are
+// decompressed, and a value whose compression is not known is an error
+// (JET_errDecompressionFailed), never raw bytes. A multi-valued column gives the value that
+// JET_RETINFO's itagSequence names (the first without one).
 #pragma once
 
 #include <cstdint>
@@ -57,6 +63,7 @@ constexpr JET_ERR JET_errInvalidParameter = -1003;
 constexpr JET_ERR JET_errDatabaseFileReadOnly = -1008;
 constexpr JET_ERR JET_errOutOfCursors = -1009;
 constexpr JET_ERR JET_errInvalidDatabaseId = -1010;
+constexpr JET_ERR JET_errReadVerifyFailure = -1018; // a page checksum does not hold
 constexpr JET_ERR JET_errInvalidDatabase = -1028;
 constexpr JET_ERR JET_errFileAccessDenied = -1032;
 constexpr JET_ERR JET_errColumnNotFound = -1093;
@@ -76,6 +83,7 @@ constexpr JET_ERR JET_errTooManyOpenTables = -1311;
 constexpr JET_ERR JET_errPrimaryIndexCorrupted = -1413;
 constexpr JET_ERR JET_errSecondaryIndexCorrupted = -1414;
 constexpr JET_ERR JET_errNoCurrentRecord = -1603;
+constexpr JET_ERR JET_errDecompressionFailed = -1620;
 constexpr JET_ERR JET_errTooManyAttachedDatabases = -1805;
 constexpr JET_ERR JET_errFileNotFound = -1811;
 constexpr JET_ERR JET_errOneDatabasePerSession = -1916;

@@ -1,73 +1,38 @@
 // The database engine's calls over libesedb, read-only.
 #include "platform/jet.h"
 
+#include "platform/esefile.h"
+#include "platform/esevalue.h"
+#include "text/nocase.h"
+
 #include <libesedb.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <mutex>
 #include <set>
 #include <vector>
 
 namespace {
 
-constexpr uint32_t kHeaderSignature = 0x89abcdef;
-constexpr uint32_t kStateCleanShutdown = 3;
-
-uint32_t LittleEndian32(const unsigned char* bytes)
-{
-    return static_cast<uint32_t>(bytes[0]) | (static_cast<uint32_t>(bytes[1]) << 8) |
-           (static_cast<uint32_t>(bytes[2]) << 16) | (static_cast<uint32_t>(bytes[3]) << 24);
-}
-
-bool EqualNoCase(const std::string& a, const char* b)
-{
-    size_t length = std::strlen(b);
-    if (a.size() != length)
-        return false;
-    for (size_t i = 0; i < length; ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'A' && x <= 'Z')
-            x = static_cast<char>(x - 'A' + 'a');
-        if (y >= 'A' && y <= 'Z')
-            y = static_cast<char>(y - 'A' + 'a');
-        if (x != y)
-            return false;
-    }
-    return true;
-}
-
-// Checks the database header as attaching does: a database file, shut down cleanly.
-JET_ERR CheckHeader(const std::string& path)
-{
-    std::ifstream file(path, std::ios::binary);
-    if (!file)
-        return JET_errFileNotFound;
-    unsigned char header[64] = {};
-    file.read(reinterpret_cast<char*>(header), sizeof header);
-    if (file.gcount() != static_cast<std::streamsize>(sizeof header))
-        return JET_errDatabaseCorrupted;
-    if (LittleEndian32(header + 4) != kHeaderSignature || LittleEndian32(header + 12) != 0)
-        return JET_errDatabaseCorrupted;
-    if (LittleEndian32(header + 52) != kStateCleanShutdown)
-        return JET_errDatabaseDirtyShutdown;
-    return JET_errSuccess;
-}
+// A tagged value's flag beside libesedb's: the multi-value holds exactly two values.
+constexpr uint8_t kValueTwoValues = 0x10;
 
 struct Column
 {
     std::string name;
     JET_COLUMNID id = 0;
     JET_COLTYP type = 0;
-    int index = 0; // place of the column in libesedb's record values
+    int index = 0;           // place of the column in libesedb's record values
+    bool compressed = false; // its long values may be stored compressed
 };
 
 struct Table
 {
     JET_SESID sesid = 0;
     JET_DBID dbid = 0;
+    std::shared_ptr<CEseFile> pages;
+    uint32_t objid = 0;
     libesedb_table_t* table = nullptr;
     libesedb_record_t* record = nullptr;
     std::vector<Column> columns;
@@ -78,6 +43,7 @@ struct Table
 struct Attached
 {
     libesedb_file_t* file = nullptr;
+    std::shared_ptr<CEseFile> pages; // our own reading of the same file: checks and long values
 };
 
 struct Database
@@ -175,10 +141,12 @@ class CEsedbJetApi final : public IJetApi
         std::string path(szFilename);
         if (session->second.attached.count(path))
             return JET_wrnDatabaseAttached;
-        JET_ERR result = CheckHeader(path);
+        // Every page libesedb reads on opening is checked first.
+        Attached attached;
+        attached.pages = std::make_shared<CEseFile>();
+        JET_ERR result = attached.pages->Open(path);
         if (result != JET_errSuccess)
             return result;
-        Attached attached;
         if (libesedb_file_initialize(&attached.file, nullptr) != 1)
             return JET_errOutOfCursors;
         if (libesedb_file_open(attached.file, szFilename, LIBESEDB_OPEN_READ, nullptr) != 1) {
@@ -218,13 +186,22 @@ class CEsedbJetApi final : public IJetApi
             return JET_errInvalidDatabaseId;
         if (!szTableName || !tableid)
             return JET_errInvalidParameter;
-        libesedb_file_t* file = m_sessions[sesid].attached[database->second.path].file;
+        const Attached& attached = m_sessions[sesid].attached[database->second.path];
+        const STR_ESE_TABLE_TREES* trees = attached.pages->FindTable(szTableName);
+        if (!trees)
+            return JET_errObjectNotFound;
+        // The table's pages are checked before libesedb reads its records.
+        JET_ERR checked = attached.pages->CheckTable(trees->objid);
+        if (checked != JET_errSuccess)
+            return checked;
         Table table;
         table.sesid = sesid;
         table.dbid = dbid;
-        if (!FindTable(file, szTableName, table.table))
+        table.pages = attached.pages;
+        table.objid = trees->objid;
+        if (!FindTable(attached.file, szTableName, table.table))
             return JET_errObjectNotFound;
-        if (!ReadColumns(table) ||
+        if (!ReadColumns(table, *trees) ||
             libesedb_table_get_number_of_records(table.table, &table.count, nullptr) != 1) {
             FreeTable(table);
             return JET_errDatabaseCorrupted;
@@ -266,7 +243,7 @@ class CEsedbJetApi final : public IJetApi
         if (InfoLevel != JET_ColInfo || !pvResult || cbMax < sizeof(JET_COLUMNDEF) || !szColumnName)
             return JET_errInvalidParameter;
         for (const Column& column : table->columns) {
-            if (!EqualNoCase(column.name, szColumnName))
+            if (CompareNoCaseA(column.name, szColumnName) != 0)
                 continue;
             JET_COLUMNDEF definition;
             definition.cbStruct = sizeof(JET_COLUMNDEF);
@@ -280,7 +257,7 @@ class CEsedbJetApi final : public IJetApi
 
     JET_ERR JetRetrieveColumn(JET_SESID sesid, JET_TABLEID tableid, JET_COLUMNID columnid, void* pvData,
                               unsigned long cbData, unsigned long* pcbActual, JET_GRBIT /*grbit*/,
-                              JET_RETINFO* /*pretinfo*/) override
+                              JET_RETINFO* pretinfo) override
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         Table* table = FindOpenTable(sesid, tableid);
@@ -300,8 +277,12 @@ class CEsedbJetApi final : public IJetApi
             return JET_errDatabaseCorrupted;
         }
         std::string value;
-        if (!ReadValue(table->record, column->index, value))
-            return JET_errDatabaseCorrupted;
+        const unsigned long itagSequence = pretinfo && pretinfo->itagSequence ? pretinfo->itagSequence : 1;
+        JET_ERR read = ReadValue(*table, *column, itagSequence, value);
+        if (read != JET_errSuccess)
+            return read;
+        if (pretinfo)
+            value.erase(0, std::min<size_t>(pretinfo->ibLongValue, value.size()));
         if (pcbActual)
             *pcbActual = static_cast<unsigned long>(value.size());
         if (value.empty())
@@ -440,7 +421,7 @@ class CEsedbJetApi final : public IJetApi
             if (libesedb_file_get_table(file, i, &table, nullptr) != 1)
                 continue;
             std::string tableName;
-            if (ReadName(table, tableName) && EqualNoCase(tableName, name)) {
+            if (ReadName(table, tableName) && CompareNoCaseA(tableName, name) == 0) {
                 found = table;
                 return true;
             }
@@ -462,7 +443,7 @@ class CEsedbJetApi final : public IJetApi
         return true;
     }
 
-    static bool ReadColumns(Table& table)
+    static bool ReadColumns(Table& table, const STR_ESE_TABLE_TREES& trees)
     {
         int count = 0;
         if (libesedb_table_get_number_of_columns(table.table, &count, 0, nullptr) != 1)
@@ -489,43 +470,66 @@ class CEsedbJetApi final : public IJetApi
                 return false;
             column.id = identifier;
             column.type = type;
+            auto flags = trees.columnFlags.find(identifier);
+            column.compressed = flags != trees.columnFlags.end() && (flags->second & kEseColumnCompressed);
             table.columns.push_back(column);
         }
         return true;
     }
 
-    // The stored bytes of a value; long values are read from their own tree.
-    static bool ReadValue(libesedb_record_t* record, int index, std::string& value)
+    // The value as the column holds it: the stored bytes, decompressed, or the long value
+    // they name; of a multi-valued column the one at itagSequence (from 1). No value: empty.
+    static JET_ERR ReadValue(const Table& table, const Column& column, unsigned long itagSequence,
+                             std::string& value)
     {
         value.clear();
         uint8_t flags = 0;
-        if (libesedb_record_get_value_data_flags(record, index, &flags, nullptr) != 1)
-            return false;
-        if (flags & LIBESEDB_VALUE_FLAG_LONG_VALUE) {
-            libesedb_long_value_t* longValue = nullptr;
-            int result = libesedb_record_get_long_value(record, index, &longValue, nullptr);
-            if (result == 0)
-                return true;
-            if (result != 1)
-                return false;
-            size64_t size = 0;
-            bool ok = libesedb_long_value_get_data_size(longValue, &size, nullptr) == 1 && size < (1u << 30);
-            if (ok && size) {
-                value.resize(static_cast<size_t>(size));
-                ok = libesedb_long_value_get_data(longValue, reinterpret_cast<uint8_t*>(value.data()),
-                                                  value.size(), nullptr) == 1;
-            }
-            libesedb_long_value_free(&longValue, nullptr);
-            return ok;
-        }
         size_t size = 0;
-        if (libesedb_record_get_value_data_size(record, index, &size, nullptr) != 1)
-            return false;
-        if (!size)
-            return true;
-        value.resize(size);
-        return libesedb_record_get_value_data(record, index, reinterpret_cast<uint8_t*>(value.data()), size,
-                                              nullptr) == 1;
+        if (libesedb_record_get_value_data_flags(table.record, column.index, &flags, nullptr) != 1 ||
+            libesedb_record_get_value_data_size(table.record, column.index, &size, nullptr) != 1)
+            return JET_errDatabaseCorrupted;
+        std::string stored(size, '\0');
+        if (size &&
+            libesedb_record_get_value_data(table.record, column.index,
+                                           reinterpret_cast<uint8_t*>(stored.data()), size, nullptr) != 1)
+            return JET_errDatabaseCorrupted;
+        const bool compressed = (flags & LIBESEDB_VALUE_FLAG_COMPRESSED) != 0;
+        if (!(flags & LIBESEDB_VALUE_FLAG_MULTI_VALUE)) {
+            if (itagSequence > 1)
+                return JET_errSuccess;
+            return ReadStored(table, column, stored, (flags & LIBESEDB_VALUE_FLAG_LONG_VALUE) != 0,
+                              compressed, value);
+        }
+        std::vector<STR_ESE_MULTI_ITEM> items;
+        if (!SplitEseMultiValue(
+                stored, (flags & kValueTwoValues) ? EseMultiLayout::TwoValues : EseMultiLayout::Offsets,
+                items))
+            return JET_errDatabaseCorrupted;
+        if (itagSequence > items.size())
+            return JET_errSuccess;
+        const STR_ESE_MULTI_ITEM& item = items[itagSequence - 1];
+        // Of a compressed multi-value only the first value is stored compressed.
+        return ReadStored(table, column, item.bytes, item.separated, compressed && itagSequence == 1, value);
+    }
+
+    static JET_ERR ReadStored(const Table& table, const Column& column, std::string_view stored,
+                              bool separated, bool compressed, std::string& value)
+    {
+        if (separated)
+            return table.pages->ReadLongValue(table.objid, stored, compressed || column.compressed, value);
+        if (!compressed) {
+            value.assign(stored);
+            return JET_errSuccess;
+        }
+        switch (DecompressEseValue(stored, value)) {
+        case EseDecodeResult::Ok:
+            return JET_errSuccess;
+        case EseDecodeResult::UnknownCompression:
+            return JET_errDecompressionFailed;
+        case EseDecodeResult::Damaged:
+            break;
+        }
+        return JET_errDatabaseCorrupted;
     }
 
     std::mutex m_mutex;

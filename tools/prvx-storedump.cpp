@@ -1,5 +1,6 @@
 // prvx-storedump [PLATFORM_ROOT]: shows what start-up finds of the mail client and its store:
 // the client's path, the store root, the database, the client checks and the folder records.
+#include "platform/jet.h"
 #include "store/mailstore.h"
 #include "store/mailstoreservices.h"
 #include "text/codepage.h"
@@ -39,6 +40,41 @@ long CountMessageFiles(const std::u16string& directory)
     return count;
 }
 
+// Why the database gives no folders: the engine's result of attaching it and opening the
+// folder table, for the results that start-up cannot tell apart.
+std::string DatabaseProblem(const std::string& path)
+{
+    IJetApi& jet = GetJetApi();
+    JET_INSTANCE instance = 0;
+    JET_SESID sesid = 0;
+    if (jet.JetCreateInstance(&instance, "prvx-storedump") != JET_errSuccess)
+        return "";
+    jet.JetBeginSession(instance, &sesid, nullptr, nullptr);
+    JET_ERR result = jet.JetAttachDatabase(sesid, path.c_str(), JET_bitDbReadOnly);
+    if (result == JET_errSuccess) {
+        JET_DBID dbid = 0;
+        JET_TABLEID tableid = 0;
+        result = jet.JetOpenDatabase(sesid, path.c_str(), nullptr, &dbid, JET_bitDbReadOnly);
+        if (result == JET_errSuccess)
+            result = jet.JetOpenTable(sesid, dbid, "Folders", nullptr, 0, JET_bitTableReadOnly, &tableid);
+    }
+    jet.JetTerm(instance);
+    switch (result) {
+    case JET_errSuccess:
+        return "";
+    case JET_errReadVerifyFailure:
+        return "damaged: a page checksum does not hold";
+    case JET_errDatabaseCorrupted:
+        return "damaged: a page's structure does not hold";
+    case JET_errDatabaseDirtyShutdown:
+        return "not shut down cleanly";
+    case JET_errFileNotFound:
+        return "missing";
+    default:
+        return "engine result " + std::to_string(result);
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -63,6 +99,11 @@ int main(int argc, char** argv)
     store.ReadDatabase(0);
     std::printf("Folder records: %zu%s\n", store.m_folders.size(),
                 store.m_folders.empty() ? " (the store counts as not shut down properly)" : "");
+    if (store.m_folders.empty()) {
+        std::string problem = DatabaseProblem(WideToNarrow(store.m_databasePath, 65001, 65001));
+        if (!problem.empty())
+            std::printf("Database: %s\n", problem.c_str());
+    }
     for (const STR_STORE_FOLDER& folder : store.m_folders) {
         long files = CountMessageFiles(folder.directoryPath);
         std::printf("  %d\t%s\t%s\t%s\t%s\n", folder.folderId, folder.localStore ? "local" : "account",

@@ -136,6 +136,19 @@ TEST(DemoToolTest, MakesAStoreThatStartUpAndTheStoreInterfaceRead)
 
     // A second run leaves the store alone.
     EXPECT_EQ(RunProgram(BuiltToolPath("prvx-demo"), {root.Path()}, output), 1);
+
+    // One changed byte in the catalog: no folders, and the dump says why.
+    {
+        std::fstream database(storeRoot / "Mail.MSMessageStore", std::ios::in | std::ios::out | std::ios::binary);
+        char byte = 0;
+        database.seekg(5 * 8192 + 100);
+        database.get(byte);
+        database.seekp(5 * 8192 + 100);
+        database.put(static_cast<char>(byte ^ 0x01));
+    }
+    ASSERT_EQ(RunProgram(BuiltToolPath("prvx-storedump"), {root.Path()}, output), 0);
+    EXPECT_NE(output.find("Folder records: 0"), std::string::npos) << output;
+    EXPECT_NE(output.find("Database: damaged: a page checksum does not hold"), std::string::npos) << output;
 }
 
 TEST(DemoToolTest, IsTheSameOnEveryRunAndImportsFoldersOfMessageFiles)
