@@ -9,6 +9,9 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <fstream>
+#include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -48,5 +51,44 @@ void BM_LoadWithAttachments(benchmark::State& state)
     RunLoads(state, files, static_cast<MimeLoadMode>(state.range(0)));
 }
 BENCHMARK(BM_LoadWithAttachments)->Arg(MimeLoadScan)->Arg(MimeLoadHeaders);
+
+// One message of n parts that all have the same name, half of them message/rfc822 parts: the
+// load saves every part under a name of its own, with the engine's read options. Time per
+// load should grow linearly with n.
+void BM_LoadManySameNamedParts(benchmark::State& state)
+{
+    const auto count = static_cast<int>(state.range(0));
+    std::string text = "From: a@b.c\r\nContent-Type: multipart/mixed; boundary=\"B\"\r\n\r\n";
+    for (int i = 0; i < count; ++i)
+    {
+        if (i % 2 == 0)
+            text += "--B\r\nContent-Type: application/octet-stream; name=\"a.txt\"\r\nContent-Transfer-Encoding: base64\r\n\r\n"
+                    "eDEyMzQ=\r\n";
+        else
+            text += "--B\r\nContent-Type: message/rfc822\r\n\r\nSubject: m\r\n\r\nbody\r\n";
+    }
+    text += "--B--\r\n";
+    const std::string folder = "/tmp/prvx-mime-bench-many-" + std::to_string(::getpid());
+    const std::string parts = folder + "/parts";
+    ::mkdir(folder.c_str(), 0700);
+    ::mkdir(parts.c_str(), 0700);
+    const std::string path = folder + "/many.eml";
+    std::ofstream(path, std::ios::binary) << text;
+    for (auto _ : state)
+    {
+        CMimeMessage message;
+        if (!message.LoadFromFile(NarrowToWide(path, 65001, 65001), NarrowToWide(parts, 65001, 65001), 0, 0, MimeLoadScan,
+                                  kMimeReadPlainRecords | kMimeReadKeepSavedContents))
+            state.SkipWithError("load failed");
+        for (const auto& file : message.attachments)
+            ::unlink(WideToNarrow(file.path, 65001, 65001).c_str());
+    }
+    ::unlink(path.c_str());
+    ::rmdir(parts.c_str());
+    ::rmdir(folder.c_str());
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+    state.SetComplexityN(count);
+}
+BENCHMARK(BM_LoadManySameNamedParts)->Arg(1000)->Arg(4000)->Unit(benchmark::kMillisecond)->Complexity();
 
 } // namespace

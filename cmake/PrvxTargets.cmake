@@ -48,15 +48,6 @@ if(NOT PRVX_SANITIZE AND NOT PRVX_FUZZ)
   list(PREPEND PRVX_COMMON_LIBS "$<LINK_LIBRARY:NO_AS_NEEDED,mimalloc>")
 endif()
 
-# Shared reference files: beside the checkout (main), or one level further up (worktrees).
-if(NOT PRVX_SHARED_REFS_DIR)
-  if(EXISTS "${PROJECT_SOURCE_DIR}/../shared/refs")
-    set(PRVX_SHARED_REFS_DIR "${PROJECT_SOURCE_DIR}/../shared/refs")
-  else()
-    set(PRVX_SHARED_REFS_DIR "${PROJECT_SOURCE_DIR}/../../shared/refs")
-  endif()
-endif()
-
 # prvx_test(<name> SOURCES... [LIBS targets...] [QT])
 # One GoogleTest executable; QT tests run under Qt's offscreen platform with a QApplication.
 function(prvx_test name)
@@ -68,8 +59,7 @@ function(prvx_test name)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
   target_compile_options(${name} PRIVATE ${PRVX_WARNINGS})
   target_compile_definitions(${name} PRIVATE
-    PRVX_TEST_DATA_DIR="${PROJECT_SOURCE_DIR}/tests/data"
-    PRVX_SHARED_REFS_DIR="${PRVX_SHARED_REFS_DIR}")
+    PRVX_TEST_DATA_DIR="${PROJECT_SOURCE_DIR}/tests/data")
   if(ARG_QT)
     set_target_properties(${name} PROPERTIES AUTOMOC ON)
     target_sources(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support/qt_gtest_main.cpp)

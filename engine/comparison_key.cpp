@@ -386,13 +386,12 @@ bool LoadMessage(const STR_KEY_SETTINGS& settings, const std::u16string& path, M
 {
     CMimeMessage* message = &holder.Fresh();
     // The key reads only the saved parts' names and contents: the contents come from the
-    // bytes the reader wrote, and the records need no file times or icons.
-    message->plainRecords = true;
-    message->keepSavedContents = settings.m_nAttachmentsCompare != 3 &&
-                                 (settings.m_nAttachmentCriteria == 0 || settings.m_nAttachmentCriteria == 2);
-    // A file that is gone fails at once, without the reader's wait for a locked file.
-    message->regularFileOnly = true;
-    const bool loaded = message->LoadFromFile(path, settings.m_strTempFolder, 0, 0, mode);
+    // bytes the reader wrote, and the records need no file times or icons. A file that is gone
+    // fails at once, without the reader's wait for a locked file.
+    MimeReadOptions options = kMimeReadPlainRecords | kMimeReadRegularFileOnly;
+    if (settings.m_nAttachmentsCompare != 3 && (settings.m_nAttachmentCriteria == 0 || settings.m_nAttachmentCriteria == 2))
+        options |= kMimeReadKeepSavedContents;
+    const bool loaded = message->LoadFromFile(path, settings.m_strTempFolder, 0, 0, mode, options);
     if (!loaded)
         DeleteSavedFiles(*message);
     return loaded;

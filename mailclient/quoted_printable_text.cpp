@@ -129,10 +129,9 @@ std::u16string EncodeQuotedPrintableUtf8(const std::u16string& text, int flags)
 std::u16string DecodeQuotedPrintableUtf8(const std::u16string& text)
 {
     const std::string bytes = WideToNarrow(text, GetACP(), kCodePageUtf8);
+    // A text can decode to nothing (soft line breaks only): an empty result is a result.
     std::string decoded;
-    if (QuotedPrintableDecodeBytes(bytes.data(), bytes.size(), decoded, 0) == 0 && !bytes.empty()) {
-        return text;
-    }
+    QuotedPrintableDecodeBytes(bytes.data(), bytes.size(), decoded, 0);
     return NarrowToWide(decoded, kCodePageUtf8, kCodePageUtf8);
 }
 

@@ -118,6 +118,7 @@ bool LoadDesktopEntry(const std::string& id, DesktopApplication& application)
         application.name.clear();
         ReadKey(path, "Desktop Entry", "Name", application.name);
         application.executable = ExecutableOfExecLine(exec);
+        application.exec = exec;
         return true;
     }
     return false;
@@ -134,22 +135,55 @@ bool FirstInstalled(const std::string& list, DesktopApplication& application)
 
 } // namespace
 
+std::vector<std::string> SplitExecLine(const std::string& exec)
+{
+    // The value's own escapes first.
+    std::string value;
+    for (std::size_t i = 0; i < exec.size(); ++i) {
+        if (exec[i] != '\\' || i + 1 == exec.size()) {
+            value += exec[i];
+            continue;
+        }
+        const char next = exec[++i];
+        value += next == 's' ? ' ' : next == 'n' ? '\n' : next == 't' ? '\t' : next == 'r' ? '\r' : next;
+    }
+    std::vector<std::string> words;
+    std::string word;
+    bool inWord = false;
+    bool quoted = false;
+    for (std::size_t i = 0; i < value.size(); ++i) {
+        const char c = value[i];
+        if (quoted) {
+            if (c == '"') {
+                quoted = false;
+            } else if (c == '\\' && i + 1 < value.size() &&
+                       (value[i + 1] == '"' || value[i + 1] == '`' || value[i + 1] == '$' || value[i + 1] == '\\')) {
+                word += value[++i];
+            } else {
+                word += c;
+            }
+        } else if (c == '"') {
+            quoted = true;
+            inWord = true;
+        } else if (c == ' ' || c == '\t' || c == '\n') {
+            if (inWord)
+                words.push_back(word);
+            word.clear();
+            inWord = false;
+        } else {
+            word += c;
+            inWord = true;
+        }
+    }
+    if (inWord)
+        words.push_back(word);
+    return words;
+}
+
 std::string ExecutableOfExecLine(const std::string& exec)
 {
-    std::string word;
-    std::size_t i = exec.find_first_not_of(" \t");
-    if (i == std::string::npos)
-        return {};
-    if (exec[i] == '"') {
-        for (++i; i < exec.size() && exec[i] != '"'; ++i) {
-            if (exec[i] == '\\' && i + 1 < exec.size())
-                ++i;
-            word += exec[i];
-        }
-    } else {
-        for (; i < exec.size() && exec[i] != ' ' && exec[i] != '\t'; ++i)
-            word += exec[i];
-    }
+    const std::vector<std::string> words = SplitExecLine(exec);
+    const std::string word = words.empty() ? std::string() : words.front();
     if (word.empty())
         return {};
     if (word.find('/') != std::string::npos)
@@ -160,6 +194,34 @@ std::string ExecutableOfExecLine(const std::string& exec)
             return folder + "/" + word;
     }
     return {};
+}
+
+std::vector<std::string> ExecLineArguments(const std::string& exec, const std::string& address)
+{
+    std::vector<std::string> arguments;
+    for (const std::string& word : SplitExecLine(exec)) {
+        std::string out;
+        bool onlyCode = true;
+        for (std::size_t i = 0; i < word.size(); ++i) {
+            if (word[i] != '%' || i + 1 == word.size()) {
+                out += word[i];
+                onlyCode = false;
+                continue;
+            }
+            const char code = word[++i];
+            if (code == '%') {
+                out += '%';
+                onlyCode = false;
+            } else if (code == 'f' || code == 'F' || code == 'u' || code == 'U') {
+                out += address;
+            }
+        }
+        if (!out.empty() || !onlyCode)
+            arguments.push_back(out);
+    }
+    if (!arguments.empty() && arguments.front().empty())
+        arguments.clear();
+    return arguments;
 }
 
 bool FindDefaultApplication(const std::string& mimeType, DesktopApplication& application)

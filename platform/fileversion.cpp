@@ -66,9 +66,11 @@ bool GetFileVersionInfoW(const char16_t* fileName, std::uint32_t size, void* dat
         return false;
     std::size_t copied = std::min<std::size_t>(size, block.size());
     std::memcpy(data, block.data(), copied);
-    if (copied < block.size()) {
-        // A cut block says so in its length, so that no lookup reads past the copy.
-        auto* bytes = static_cast<unsigned char*>(data);
+    // The root's length never reaches past the copy (a cut copy, or a file's block whose length
+    // says more than its bytes), so that no lookup reads beyond what is there.
+    auto* bytes = static_cast<unsigned char*>(data);
+    const std::size_t rootLength = bytes[0] | (std::size_t{bytes[1]} << 8);
+    if (rootLength > copied) {
         bytes[0] = static_cast<unsigned char>(copied & 0xFF);
         bytes[1] = static_cast<unsigned char>((copied >> 8) & 0xFF);
     }

@@ -409,7 +409,8 @@ std::vector<WIN32_FIND_DATAW> FindFiles(const std::u16string& pattern, FindKind 
     std::u16string folder;
     std::u16string mask;
     SplitPattern(pattern, folder, mask);
-    if (mask.empty() || HasWildcard(folder))
+    // Only the last part is a pattern: "*" and "?" are plain characters in a folder's name.
+    if (mask.empty())
         return entries;
     if (!HasWildcard(mask)) {
         WIN32_FIND_DATAW data;
@@ -459,7 +460,7 @@ size_t CountFindFiles(const std::u16string& pattern, FindKind kind, bool countDo
     std::u16string folder;
     std::u16string mask;
     SplitPattern(pattern, folder, mask);
-    if (mask.empty() || HasWildcard(folder))
+    if (mask.empty())
         return 0;
     if (!HasWildcard(mask)) {
         WIN32_FIND_DATAW data;

@@ -40,8 +40,9 @@ struct WIN32_FIND_DATAW {
 enum class FindKind { Any, FoldersOnly, FilesOnly };
 
 // Every entry that the pattern finds (or only its folders or files); empty when the folder
-// is missing or unreadable, when the mask is empty, or when the folder part holds a
-// wildcard. A pattern without wildcards finds the one entry of that path.
+// is missing or unreadable, or when the mask is empty. Only the mask is a pattern: "*" and "?"
+// in the folder part are characters of folder names. A pattern without wildcards finds the
+// one entry of that path.
 std::vector<WIN32_FIND_DATAW> FindFiles(const std::u16string& pattern, FindKind kind = FindKind::Any);
 
 // How many entries FindFiles(pattern, kind) finds, without "." and ".." unless countDotNames.

@@ -62,22 +62,26 @@ void Digest(std::string_view text, char (&out)[kDigestChars])
     }
 }
 
+// Reads the bytes from..to; false when a read failed (out then holds what came before).
 bool ReadRange(int fd, off_t from, off_t to, std::string& out)
 {
     out.resize(static_cast<std::size_t>(to - from));
     std::size_t done = 0;
+    bool failed = false;
     while (done < out.size()) {
         ssize_t got = ::pread(fd, out.data() + done, out.size() - done, from + static_cast<off_t>(done));
         if (got < 0 && errno == EINTR)
             continue;
+        failed = got < 0;
         if (got <= 0)
             break;
         done += static_cast<std::size_t>(got);
     }
     out.resize(done);
-    return done > 0;
+    return done > 0 && !failed;
 }
 
+// The whole file; false when it cannot be opened or read to the end of the size it had.
 bool ReadWholeFile(const std::string& path, std::string& out)
 {
     out.clear();
@@ -85,10 +89,10 @@ bool ReadWholeFile(const std::string& path, std::string& out)
     if (fd < 0)
         return false;
     struct stat info {};
-    if (::fstat(fd, &info) == 0 && info.st_size > 0)
-        ReadRange(fd, 0, info.st_size, out);
+    bool read = ::fstat(fd, &info) == 0 && (info.st_size == 0 || ReadRange(fd, 0, info.st_size, out)) &&
+                out.size() == static_cast<std::size_t>(info.st_size);
     ::close(fd);
-    return true;
+    return read;
 }
 
 } // namespace
@@ -293,6 +297,8 @@ bool CJournaledFile::SameJournal(const FileStamp& journal) const
 
 bool CJournaledFile::IsCurrent()
 {
+    if (m_unreadable)
+        return false; // tried again at every access, so that a file made readable is seen at once
     if (m_loaded && m_counter != nullptr && m_journalStamp.exists)
         return std::atomic_ref<std::uint64_t>(*m_counter).load() == m_counterSeen;
     // While the journal we read is in place, the file can only have been replaced by a fold of
@@ -333,7 +339,9 @@ void CJournaledFile::ReloadAll(const FileStamp& file, const FileStamp& journal)
 {
     m_document->Clear();
     std::string text;
-    if (file.exists && ReadWholeFile(m_path, text))
+    // A file that is there but cannot be read is never replaced: its settings would be lost.
+    m_unreadable = file.exists && !ReadWholeFile(m_path, text);
+    if (file.exists && !m_unreadable)
         m_document->LoadText(text);
     m_fileStamp = file;
     m_journalStamp = journal;
@@ -381,9 +389,9 @@ void CJournaledFile::ReadJournalTail(off_t size)
 void CJournaledFile::Sync()
 {
     FileStamp journal = StampOf(m_journalPath);
-    if (!SameJournal(journal)) {
+    if (!SameJournal(journal) || m_unreadable) {
         FileStamp file = StampOf(m_path);
-        if (!m_loaded || !(file == m_fileStamp) || journal.exists || m_journalStamp.exists)
+        if (!m_loaded || m_unreadable || !(file == m_fileStamp) || journal.exists || m_journalStamp.exists)
             ReloadAll(file, journal);
     }
     if (journal.exists)
@@ -406,6 +414,7 @@ void CJournaledFile::Read(FunctionRef<void(const CJournaledDocument&)> reader)
         // No folder, so no file: read an empty document (without a lock, nothing to share).
         m_document->Clear();
         m_loaded = false;
+        m_unreadable = false;
         reader(*m_document);
         return;
     }
@@ -432,6 +441,10 @@ long CJournaledFile::ChangeLocked(FunctionRef<long(const CJournaledDocument&, st
     if (!LockFolder(true, true))
         return ERROR_PATH_NOT_FOUND;
     Sync();
+    if (m_unreadable) {
+        UnlockFolder();
+        return ERROR_ACCESS_DENIED;
+    }
     std::string& change = m_change;
     change.clear();
     long result = decide(*m_document, change);
@@ -505,6 +518,8 @@ long CJournaledFile::ChangeLocked(FunctionRef<long(const CJournaledDocument&, st
 
 bool CJournaledFile::CompactLocked()
 {
+    if (m_unreadable)
+        return false;
     std::string text = m_document->SaveText();
     std::string temporary = m_path + ".tmp";
     mode_t mode = 0666;
@@ -548,6 +563,13 @@ bool CJournaledFile::Compact()
     bool done = !m_journalStamp.exists || CompactLocked();
     UnlockFolder();
     return done;
+}
+
+bool CJournaledFile::IsUnreadable()
+{
+    bool unreadable = false;
+    Read([&](const CJournaledDocument&) { unreadable = m_unreadable; });
+    return unreadable;
 }
 
 bool CJournaledFile::Remove()

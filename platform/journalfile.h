@@ -69,6 +69,11 @@ public:
     // reads as an empty document.
     void Read(FunctionRef<void(const CJournaledDocument&)> reader);
 
+    // True when the file exists but cannot be read whole. Such a file is never replaced: every
+    // change is then refused (ERROR_ACCESS_DENIED) and nothing is folded, so the settings it
+    // holds survive until it can be read again.
+    bool IsUnreadable();
+
     // Under an exclusive lock, brings the document up to date and asks decide for the change:
     // it returns 0 and fills change to have it written, 0 with an empty change when there is
     // nothing to write, or an error code, which is returned as is. Returns 0 once the change is
@@ -129,6 +134,7 @@ private:
     off_t m_consumed = 0;       // journal bytes applied to the document
     off_t m_journalSeen = 0;    // the journal's size when it was last read
     bool m_journalEndsClean = true;
+    bool m_unreadable = false;  // the file exists and could not be read at the last load
     // The change counter in the journal's first line, shared by every process that maps it:
     // each change and each fold adds one, so a read that finds it unchanged needs no system call.
     void* m_map = nullptr;

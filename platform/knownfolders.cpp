@@ -4,6 +4,7 @@
 #include "platform/platformroot.h"
 
 #include <cstdlib>
+#include <fstream>
 
 namespace {
 
@@ -19,13 +20,51 @@ std::string AbsoluteFolder(const char* variable)
     return folder;
 }
 
+// An XDG base folder: the variable's absolute folder, else the folder under the home folder.
+std::string BaseFolder(const char* variable, const char* underHome)
+{
+    std::string folder = AbsoluteFolder(variable);
+    if (!folder.empty())
+        return folder;
+    std::string home = AbsoluteFolder("HOME");
+    return home.empty() ? std::string() : home + underHome;
+}
+
 std::string UserDataFolder()
 {
-    std::string data = AbsoluteFolder("XDG_DATA_HOME");
-    if (!data.empty())
-        return data;
-    std::string home = AbsoluteFolder("HOME");
-    return home.empty() ? std::string() : home + "/.local/share";
+    return BaseFolder("XDG_DATA_HOME", "/.local/share");
+}
+
+std::string ConfigFolder()
+{
+    return BaseFolder("XDG_CONFIG_HOME", "/.config");
+}
+
+// The desktop folder as "user-dirs.dirs" names it: "$HOME/..." or an absolute path, in quotes.
+std::string DesktopFolder()
+{
+    const std::string home = AbsoluteFolder("HOME");
+    const std::string config = ConfigFolder();
+    if (!config.empty()) {
+        std::ifstream in(config + "/user-dirs.dirs");
+        std::string line;
+        while (std::getline(in, line)) {
+            const std::string key = "XDG_DESKTOP_DIR=";
+            if (line.compare(0, key.size(), key) != 0)
+                continue;
+            std::string value = line.substr(key.size());
+            if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
+                value = value.substr(1, value.size() - 2);
+            if (value.compare(0, 5, "$HOME") == 0 && (value.size() == 5 || value[5] == '/'))
+                value = home.empty() ? std::string() : home + value.substr(5);
+            while (value.size() > 1 && value.back() == '/')
+                value.pop_back();
+            if (!value.empty() && value.front() == '/' && value.find("/../") == std::string::npos)
+                return value;
+            break;
+        }
+    }
+    return home.empty() ? std::string() : home + "/Desktop";
 }
 
 } // namespace
@@ -60,6 +99,19 @@ bool SHGetFolderPathW(int csidl, std::u16string& path)
         break;
     case CSIDL_PERSONAL:
         base = AbsoluteFolder("HOME");
+        break;
+    case CSIDL_DESKTOP:
+    case CSIDL_DESKTOPDIRECTORY:
+        base = DesktopFolder();
+        break;
+    case CSIDL_PROGRAMS:
+    case CSIDL_STARTMENU:
+        base = UserDataFolder();
+        tail = base.empty() ? std::string() : "/applications";
+        break;
+    case CSIDL_STARTUP:
+        base = ConfigFolder();
+        tail = base.empty() ? std::string() : "/autostart";
         break;
     default:
         return false;

@@ -1,6 +1,7 @@
 #include "platform/launcher.h"
 
 #include <cerrno>
+#include <fcntl.h>
 #include <mutex>
 #include <thread>
 #include <spawn.h>
@@ -14,7 +15,15 @@ namespace {
 class PosixLauncher : public IProcessLauncher
 {
 public:
-    bool Launch(const std::vector<std::string>& argv, bool wait) override
+    bool Launch(const std::vector<std::string>& argv, bool wait) override { return Start(argv, nullptr, wait); }
+
+    bool LaunchWithInput(const std::vector<std::string>& argv, const std::string& inputFile, bool wait) override
+    {
+        return !inputFile.empty() && Start(argv, &inputFile, wait);
+    }
+
+private:
+    static bool Start(const std::vector<std::string>& argv, const std::string* inputFile, bool wait)
     {
         if (argv.empty() || argv[0].empty()) return false;
         std::vector<char*> args;
@@ -23,7 +32,15 @@ public:
         args.push_back(nullptr);
 
         pid_t pid = 0;
-        if (posix_spawnp(&pid, args[0], nullptr, nullptr, args.data(), environ) != 0) return false;
+        posix_spawn_file_actions_t actions;
+        if (posix_spawn_file_actions_init(&actions) != 0) return false;
+        const bool opened =
+            inputFile == nullptr ||
+            posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, inputFile->c_str(), O_RDONLY | O_NOCTTY, 0) == 0;
+        const bool started =
+            opened && posix_spawnp(&pid, args[0], inputFile ? &actions : nullptr, nullptr, args.data(), environ) == 0;
+        posix_spawn_file_actions_destroy(&actions);
+        if (!started) return false;
         if (!wait) {
             // Reap the child in the background so that it does not stay a zombie.
             std::thread([pid] {

@@ -15,6 +15,14 @@ public:
     // With wait set, waits for the program to end and gives true when it exited with 0;
     // without, gives true when the program could be started.
     virtual bool Launch(const std::vector<std::string>& argv, bool wait) = 0;
+    // The same, with the program's standard input read from the file (opened for reading in
+    // the program only): false as well when the file cannot be opened. A launcher that cannot
+    // hand over a file starts nothing and gives false.
+    virtual bool LaunchWithInput(const std::vector<std::string>& /*argv*/, const std::string& /*inputFile*/,
+                                 bool /*wait*/)
+    {
+        return false;
+    }
 };
 
 // The launcher of this process: the real one unless a test installed another.

@@ -7,8 +7,11 @@
 
 namespace {
 
+constexpr std::uint32_t kResourceIcon = 3;
+constexpr std::uint32_t kResourceGroupIcon = 14;
 constexpr std::uint32_t kResourceVersion = 16;
 constexpr std::size_t kMaxBlock = 0xFFFF;
+constexpr std::size_t kMaxIconBytes = std::size_t{16} << 20; // all pictures of one icon together
 
 class PeFile {
 public:
@@ -89,6 +92,33 @@ public:
         return false;
     }
 
+    // The entry at the position of a resource directory (named entries first, as stored); its
+    // offset as DirectoryEntry gives it.
+    bool DirectoryEntryAt(std::uint64_t directory, std::uint32_t position, std::uint32_t& target)
+    {
+        std::uint16_t named = 0, ids = 0;
+        return Read16(directory + 12, named) && Read16(directory + 14, ids) &&
+               position < std::uint32_t{named} + ids && Read32(directory + 20 + 8ull * position, target);
+    }
+
+    // The bytes of a resource: target is the name level's entry of it (a sub-directory of
+    // languages, whose first is taken); false when the layout is wrong or the data is larger than
+    // maxSize.
+    bool ResourceData(std::uint64_t base, std::uint32_t target, std::size_t maxSize, std::string& data)
+    {
+        std::uint32_t language = 0;
+        if (!(target & 0x80000000u) || !DirectoryEntry(base + (target & 0x7FFFFFFFu), 0, language) ||
+            (language & 0x80000000u))
+            return false;
+        std::uint32_t dataRva = 0, size = 0;
+        std::uint64_t dataOffset = 0;
+        if (!Read32(base + language, dataRva) || !Read32(base + language + 4, size) || size > maxSize ||
+            !FileOffset(dataRva, dataOffset))
+            return false;
+        data.assign(size, '\0');
+        return Read(dataOffset, data.data(), size);
+    }
+
     // The first entry of a resource directory (the one with the given id when id != 0); its
     // offset from the resource section's start, with the high bit telling a sub-directory.
     bool DirectoryEntry(std::uint64_t directory, std::uint32_t id, std::uint32_t& target)
@@ -135,24 +165,58 @@ std::string ReadPeVersionResource(const std::string& path)
     std::uint64_t base = 0;
     if (!file.ReadHeaders() || !file.ResourceDirectory(rva) || !file.FileOffset(rva, base))
         return {};
-    // Three levels: type (version), name (the first), language (the first).
-    std::uint32_t entry = 0;
-    std::uint64_t directory = base;
-    for (std::uint32_t level = 0; level < 3; ++level) {
-        if (!file.DirectoryEntry(directory, level == 0 ? kResourceVersion : 0, entry))
-            return {};
-        bool subDirectory = (entry & 0x80000000u) != 0;
-        if (subDirectory != (level < 2))
-            return {};
-        directory = base + (entry & 0x7FFFFFFFu);
-    }
-    std::uint32_t dataRva = 0, size = 0;
-    std::uint64_t dataOffset = 0;
-    if (!file.Read32(directory, dataRva) || !file.Read32(directory + 4, size) || size < 6 || size > kMaxBlock ||
-        !file.FileOffset(dataRva, dataOffset))
-        return {};
-    std::string block(size, '\0');
-    if (!file.Read(dataOffset, block.data(), size))
+    // Type (version), name (the first), language (the first).
+    std::uint32_t type = 0, name = 0;
+    std::string block;
+    if (!file.DirectoryEntry(base, kResourceVersion, type) || !(type & 0x80000000u) ||
+        !file.DirectoryEntry(base + (type & 0x7FFFFFFFu), 0, name) || !file.ResourceData(base, name, kMaxBlock, block) ||
+        block.size() < 6)
         return {};
     return block;
+}
+
+std::string ReadPeIconResource(const std::string& path, std::uint32_t index)
+{
+    PeFile file(path);
+    std::uint32_t rva = 0;
+    std::uint64_t base = 0;
+    if (!file.ReadHeaders() || !file.ResourceDirectory(rva) || !file.FileOffset(rva, base))
+        return {};
+    std::uint32_t groups = 0, icons = 0, name = 0;
+    std::string group;
+    if (!file.DirectoryEntry(base, kResourceGroupIcon, groups) || !(groups & 0x80000000u) ||
+        !file.DirectoryEntry(base, kResourceIcon, icons) || !(icons & 0x80000000u) ||
+        !file.DirectoryEntryAt(base + (groups & 0x7FFFFFFFu), index, name) ||
+        !file.ResourceData(base, name, kMaxBlock, group) || group.size() < 6)
+        return {};
+    auto get16 = [&](std::size_t at) {
+        return static_cast<std::uint16_t>(static_cast<unsigned char>(group[at]) |
+                                          (static_cast<unsigned char>(group[at + 1]) << 8));
+    };
+    // The group's header and entries (14 bytes each, the last two the icon's id) become an icon
+    // file's header and entries (16 bytes each, the last four the picture's offset in the file).
+    const std::size_t count = get16(4);
+    if (get16(2) != 1 || count == 0 || group.size() < 6 + 14 * count)
+        return {};
+    std::string header = group.substr(0, 6);
+    std::string pictures;
+    std::size_t total = 0;
+    const std::size_t start = 6 + 16 * count;
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::size_t entry = 6 + 14 * i;
+        std::uint32_t id = get16(entry + 12), target = 0;
+        std::string picture;
+        if (id == 0 || !file.DirectoryEntry(base + (icons & 0x7FFFFFFFu), id, target) ||
+            !file.ResourceData(base, target, kMaxIconBytes, picture) || picture.empty())
+            return {};
+        total += picture.size();
+        if (total > kMaxIconBytes)
+            return {};
+        header += group.substr(entry, 8);
+        for (std::uint64_t value : {std::uint64_t{picture.size()}, std::uint64_t{start + pictures.size()}})
+            for (int shift = 0; shift < 32; shift += 8)
+                header += static_cast<char>((value >> shift) & 0xFF);
+        pictures += picture;
+    }
+    return header + pictures;
 }

@@ -1,4 +1,4 @@
-// Reading of Windows executable (PE) files: their kind and their version resource.
+// Reading of Windows executable (PE) files: their kind, their version resource and their icons.
 #pragma once
 
 #include <cstdint>
@@ -14,3 +14,7 @@ bool GetBinaryTypeW(const char16_t* fileName, std::uint32_t* type);
 // The bytes of the first version resource of a PE file (path in UTF-8); empty when there is
 // none or the file is damaged.
 std::string ReadPeVersionResource(const std::string& path);
+
+// The icon at the position (0 the first) among a PE file's icon groups, as the bytes of an icon
+// (.ico) file holding all its pictures; empty when there is no such icon or the file is damaged.
+std::string ReadPeIconResource(const std::string& path, std::uint32_t index);

@@ -279,3 +279,9 @@ bool RemoveProfileFile(const char16_t* fileName)
     CJournaledFile* file = ProfileFile(fileName);
     return file != nullptr && file->Remove();
 }
+
+bool IsProfileFileUnreadable(const char16_t* fileName)
+{
+    CJournaledFile* file = ProfileFile(fileName);
+    return file != nullptr && file->IsUnreadable();
+}

@@ -45,3 +45,7 @@ bool WritePrivateProfileStructW(const char16_t* section, const char16_t* entry, 
 
 // Deletes a profile file with any changes still in its journal. True when it is gone.
 bool RemoveProfileFile(const char16_t* fileName);
+
+// True when the profile file exists but cannot be read. Its entries then read as missing and
+// every write to it is refused, so that the file is never replaced.
+bool IsProfileFileUnreadable(const char16_t* fileName);

@@ -198,7 +198,9 @@ bool ValidValueName(const char16_t* name)
     if (name == nullptr)
         return true;
     std::u16string_view view(name);
-    return view.size() <= kMaxValueNameChars && IsWellFormedUtf16(view);
+    // A line break would end the value's line in the hive's file and lose the value there.
+    return view.size() <= kMaxValueNameChars && IsWellFormedUtf16(view) &&
+           view.find_first_of(u"\r\n") == std::u16string_view::npos;
 }
 
 // The value named so, compared without regard to case (as RegistryNode::FindValue with the
@@ -331,6 +333,12 @@ std::string RegistryHiveFile(HKEY hive)
     if (root.empty() || !IsRoot(hive))
         return {};
     return HiveFileUnder(root, hive);
+}
+
+bool IsRegistryHiveUnreadable(HKEY hive)
+{
+    CJournaledFile* file = HiveFile(hive);
+    return file != nullptr && file->IsUnreadable();
 }
 
 void SetRegistryHiveWritable(HKEY hive, bool writable)

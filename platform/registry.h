@@ -94,6 +94,9 @@ std::u16string RegistryRootName(HKEY hive);
 HKEY RegistryRootFromName(std::u16string_view name);
 // The file that holds a hive under the current platform root.
 std::string RegistryHiveFile(HKEY hive);
+// True when the hive's file exists but cannot be read. Its keys then read as missing and every
+// change in the hive is refused (ERROR_ACCESS_DENIED), so that the file is never replaced.
+bool IsRegistryHiveUnreadable(HKEY hive);
 
 // The registration text of a key and everything below it, after the line "Windows Registry
 // Editor Version 5.00"; empty when the key does not exist.

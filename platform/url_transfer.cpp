@@ -3,15 +3,30 @@
 #include "platform/replacement_file.h"
 
 #include <curl/curl.h>
+#include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace {
 
+struct TransferTarget {
+    CReplacementFile* file;
+    std::int64_t maximumBytes; // 0: no limit
+    bool tooLarge = false;
+};
+
+// Counts what arrives as well: an answer that announces no length is held to the cap here
+// (returning less than given makes libcurl end the transfer).
 size_t WriteToReplacement(char* data, size_t size, size_t count, void* user)
 {
-    auto* file = static_cast<CReplacementFile*>(user);
+    auto* target = static_cast<TransferTarget*>(user);
     const size_t bytes = size * count;
-    return file->Write(std::string_view(data, bytes)) ? bytes : 0;
+    if (target->maximumBytes > 0 &&
+        target->file->Size() + bytes > static_cast<std::uint64_t>(target->maximumBytes)) {
+        target->tooLarge = true;
+        return 0;
+    }
+    return target->file->Write(std::string_view(data, bytes)) ? bytes : 0;
 }
 
 } // namespace
@@ -57,11 +72,15 @@ bool TransferUrlToFile(const std::string& url, const std::string& target, const 
     if (!options.agent.empty())
         curl_easy_setopt(curl, CURLOPT_USERAGENT, options.agent.c_str());
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, WriteToReplacement);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &file);
+    TransferTarget sink{&file, options.maximumBytes};
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &sink);
     const CURLcode result = curl_easy_perform(curl);
     curl_easy_cleanup(curl);
     if (result != CURLE_OK) {
-        error = message[0] != '\0' ? message : curl_easy_strerror(result);
+        if (sink.tooLarge)
+            error = "The answer is larger than " + std::to_string(options.maximumBytes) + " bytes.";
+        else
+            error = message[0] != '\0' ? message : curl_easy_strerror(result);
         file.Discard();
         return false;
     }

@@ -7,6 +7,26 @@
 #include <utility>
 #include <vector>
 
+// The fixed information at the head of a version block (what "\" gives), 52 bytes.
+struct VS_FIXEDFILEINFO {
+    std::uint32_t dwSignature;        // 0xFEEF04BD
+    std::uint32_t dwStrucVersion;
+    std::uint32_t dwFileVersionMS;    // the first two parts of the file version
+    std::uint32_t dwFileVersionLS;
+    std::uint32_t dwProductVersionMS;
+    std::uint32_t dwProductVersionLS;
+    std::uint32_t dwFileFlagsMask;
+    std::uint32_t dwFileFlags;
+    std::uint32_t dwFileOS;
+    std::uint32_t dwFileType;
+    std::uint32_t dwFileSubtype;
+    std::uint32_t dwFileDateMS;
+    std::uint32_t dwFileDateLS;
+};
+static_assert(sizeof(VS_FIXEDFILEINFO) == 52);
+
+inline constexpr std::uint32_t kFixedFileInfoSignature = 0xFEEF04BD;
+
 struct VersionBlockInfo {
     std::uint16_t fileVersion[4] = {0, 0, 0, 0};    // most significant first
     std::uint16_t productVersion[4] = {0, 0, 0, 0};

@@ -73,17 +73,17 @@ void CMimeMessage::Reset(bool keepHeaders)
     headerCodePage = 0;
     parsed = false;
     savedContents.clear();
+    savedIndex_.clear();
     textSpans_.clear();
 }
 
 const std::string* CMimeMessage::FindSavedContent(const std::u16string& path) const
 {
-    for (const SavedContent& saved : savedContents)
-    {
-        if (saved.path == path)
-            return &saved.bytes;
-    }
-    return nullptr;
+    const auto found = savedIndex_.find(path);
+    if (found == savedIndex_.end() || found->second >= savedContents.size() ||
+        savedContents[found->second].path != path)
+        return nullptr;
+    return &savedContents[found->second].bytes;
 }
 
 void CMimeMessage::CarryPartChange(CMimePart& part)

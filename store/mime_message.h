@@ -3,6 +3,7 @@
 #include "store/mail_client_records.h"
 #include "store/mime_part.h"
 #include "system/file_info.h"
+#include "system/file_names.h"
 #include "platform/mshtml/html_records.h"
 
 #include <cstdint>
@@ -10,6 +11,8 @@
 #include <iosfwd>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 class CMessageOutput;
@@ -31,7 +34,37 @@ struct STR_PART_RANGE
     bool closed = false;
 };
 
+// How a load reads a message beyond its mode: flags, combined with "|".
+using MimeReadOptions = std::uint32_t;
+// The records of the parts a load saves carry path, names, folder, existence and size only
+// (no file times, size texts or icons).
+constexpr MimeReadOptions kMimeReadPlainRecords = 0x1;
+// The bytes of every part file the load writes are kept in savedContents as well.
+constexpr MimeReadOptions kMimeReadKeepSavedContents = 0x2;
+// A whole-file load of a path that names nothing or no regular file fails at once instead of
+// after the wait for a locked file.
+constexpr MimeReadOptions kMimeReadRegularFileOnly = 0x4;
+// Full records, no kept contents, the wait for any path.
+constexpr MimeReadOptions kMimeReadDefault = 0;
+
 // One message file as a tree of parts; the message is itself the root part.
+//
+// After a load (LoadFromFile, LoadFromText): parsed tells whether it succeeded. The header
+// fields, the part tree (kinds, names, code pages, header lengths), the decoded texts
+// (plainText/htmlText, and their bytes plainBytes/htmlBytes), notificationText and the
+// records of the parts the load saved (attachments, embedded; savedPath of each part) hold
+// what the file says, as far as the mode reads it: a header-only load fills the root's fields
+// and kind only. The saved files are the caller's to delete. A failed load leaves whatever it
+// had read so far, and its saved files listed.
+// After a post-parse step (PostParse runs them for the display modes; a caller may run one
+// alone): ReadAttachmentList and ReadEmbeddedList add the files the message names in its
+// fields (only files this load wrote) to attachments and embedded; StoreBodyBytes sets a body's
+// bytes from its text; MoveEmbeddedToAttachments moves the embedded records. The part tree,
+// the header fields and the texts stay as the load left them.
+// After a compose (Compose, ComposeSimple, ComposeFull, FlattenForStorage): the part tree
+// and the header fields are rebuilt from the texts, the file lists and the options, ready to
+// be written (SaveToFile, AppendToMailbox); header lengths and the kept saved contents belong
+// to the last load and no longer describe the tree.
 class CMimeMessage : public CMimePart
 {
 public:
@@ -52,20 +85,12 @@ public:
     std::vector<STR_HTML_IMAGE> htmlImages;
     std::int32_t lastPartNumber = 1; // wider than 16 bits, like CMimePart::number
 
-    // For a caller that only reads the saved parts back, set before a load. plainRecords: the
-    // records of the parts a load saves carry path, names, folder, existence and size only (no
-    // file times, size texts or icons). keepSavedContents: the bytes of every part file the
-    // load writes are kept in savedContents as well, exactly as written.
-    bool plainRecords = false;
-    bool keepSavedContents = false;
-    // Set before a load of a whole file: a path that names nothing or no regular file fails the
-    // load at once instead of after the wait for a locked file.
-    bool regularFileOnly = false;
     struct SavedContent
     {
         std::u16string path;
         std::string bytes;
     };
+    // With kMimeReadKeepSavedContents: the bytes of every part file the load wrote, as written.
     std::vector<SavedContent> savedContents;
     // The kept bytes of the file written at the path; null when none were kept for it.
     const std::string* FindSavedContent(const std::u16string& path) const;
@@ -79,8 +104,9 @@ public:
 
     // Loading.
     bool LoadFromFile(const std::u16string& path, const std::u16string& tempFolder, std::uint32_t start,
-                      std::uint32_t length, MimeLoadMode mode);
-    bool LoadFromText(const char* text, const std::u16string& tempFolder, MimeLoadMode mode);
+                      std::uint32_t length, MimeLoadMode mode, MimeReadOptions options = kMimeReadDefault);
+    bool LoadFromText(const char* text, const std::u16string& tempFolder, MimeLoadMode mode,
+                      MimeReadOptions options = kMimeReadDefault);
     bool ParsePart(std::FILE* file, std::uint32_t start, std::uint32_t length, CMimePart& part,
                    const std::u16string& tempFolder);
     bool ParsePartFromText(const char* text, std::uint32_t start, std::uint32_t length, CMimePart& part,
@@ -212,7 +238,10 @@ private:
     bool SaveFilePart(CMimePart& part, std::string& body, const std::u16string& tempFolder);
     bool SaveMessagePart(CMimePart& part, std::string& body, const std::u16string& tempFolder);
     bool WritePartFile(const std::u16string& path, std::string& bytes);
+    std::u16string NewPartPath(const std::u16string& folder, const std::u16string& name, const std::u16string& extension);
     void FillPartRecord(STR_FILE_INFO& record, const std::u16string& path, bool smallIcon) const;
+    void BeginLoad(MimeLoadMode mode, MimeReadOptions options);
+    static void TakeExtendedPartNames(CMimePart& part);
     bool FinishLoad(bool result);
     int ReadNamedFileList(const char* fieldName);
     bool IsOwnSavedFile(const std::u16string& path) const;
@@ -237,6 +266,18 @@ private:
                         const STR_COMPOSE_OPTIONS& options, std::vector<CMimePart>& parts);
     void WriteFileListHeader(std::vector<STR_FILE_INFO>& records, const char* fieldName);
 
+    MimeReadOptions options_ = kMimeReadDefault; // the options of the last load
+    // Index of savedContents by path.
+    std::unordered_map<std::u16string, std::size_t> savedIndex_;
+    // The saved file names the load has given out: the next number to try for each plain name.
+    CUniqueFileNames partNames_;
+    // Whether a boundary line follows the range of the part being parsed (its last line
+    // break belongs to that line).
+    bool boundaryFollows_ = false;
+    // The plain lines after the Base64 data of the text part being parsed, as they stand.
+    std::string base64Footer_;
+    // The content ids of the HTML's images, folded, for IsContentIdInHtml.
+    std::unordered_set<std::u16string> htmlImageIds_;
     int depth_ = 0;                // nesting depth of the part being parsed
     bool writeFailed_ = false;     // a part's file could not be written during the load
     std::vector<TextSpan> textSpans_;

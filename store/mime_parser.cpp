@@ -23,14 +23,17 @@ constexpr int kMaxNestingDepth = 64;
 constexpr int kUnlockWaitSeconds = 10;
 constexpr std::size_t kKeptImageBytes = std::size_t{1} << 20; // the largest image buffer a thread keeps
 
+// A mailbox separator line, ended by CR LF (or the bytes in its place) or by a bare LF.
 bool IsSeparatorLine(std::string_view line)
 {
-    return line.size() == kSeparatorLineLength && line.substr(0, 7) == "From - ";
+    const bool bareLf = line.size() == kSeparatorLineLength - 1 && line.back() == '\n' && line[line.size() - 2] != '\r';
+    return (line.size() == kSeparatorLineLength || bareLf) && line.substr(0, 7) == "From - ";
 }
 
 // Lines of a part in a file, read from the bytes of the message's range as a 50,000-byte line
-// buffer would take them: at most 49,999 bytes up to and including the next LF, the line's
-// length counted up to its first NUL byte (the bytes after it are read all the same).
+// buffer would take them: at most 49,999 bytes up to and including the next LF. A line counts
+// all its bytes, NULs included; its text (what the line says) ends before its line break (CR
+// LF or a bare LF) or at its first NUL.
 class FileLineReader
 {
 public:
@@ -51,20 +54,28 @@ public:
         const void* lf = std::memchr(begin, '\n', available);
         const std::size_t taken = lf != nullptr ? static_cast<std::size_t>(static_cast<const char*>(lf) - begin) + 1 : available;
         at_ += taken;
-        // A line can hold a NUL only when the bytes read so far do.
-        const void* nul = image_.hasNul ? std::memchr(begin, '\0', taken) : nullptr;
-        line = std::string_view(begin, nul != nullptr ? static_cast<std::size_t>(static_cast<const char*>(nul) - begin) : taken);
+        line = std::string_view(begin, taken);
         return true;
     }
 
-    static std::string_view TextOf(std::string_view line, std::string&)
+    std::string_view TextOf(std::string_view line, std::string&) const
     {
-        if (line.size() >= 2 && line.substr(line.size() - 2) == "\r\n")
-            line.remove_suffix(2);
+        // A line can hold a NUL only when the bytes read so far do.
+        if (image_.hasNul)
+        {
+            if (const void* nul = std::memchr(line.data(), '\0', line.size()))
+                return line.substr(0, static_cast<std::size_t>(static_cast<const char*>(nul) - line.data()));
+        }
+        if (!line.empty() && line.back() == '\n')
+        {
+            line.remove_suffix(1);
+            if (!line.empty() && line.back() == '\r')
+                line.remove_suffix(1);
+        }
         return line;
     }
 
-    static bool EndsHeaderBlock(std::string_view line) { return line == "\r\n"; }
+    static bool EndsHeaderBlock(std::string_view line) { return line == "\r\n" || line == "\n"; }
 
 private:
     CMimeMessage::FileImage& image_;
@@ -92,7 +103,7 @@ public:
         return true;
     }
 
-    static std::string_view TextOf(std::string_view line, std::string& scratch)
+    std::string_view TextOf(std::string_view line, std::string& scratch) const
     {
         while (!line.empty() && (line.back() == '\r' || line.back() == '\n'))
             line.remove_suffix(1);
@@ -109,13 +120,26 @@ public:
 
     static bool EndsHeaderBlock(std::string_view line)
     {
-        return line.size() == 2 && (line[0] == '\r' || line[0] == '\n') && (line[1] == '\r' || line[1] == '\n');
+        return line == "\n" ||
+               (line.size() == 2 && (line[0] == '\r' || line[0] == '\n') && (line[1] == '\r' || line[1] == '\n'));
     }
 
 private:
     const char* at_;
     const char* end_;
 };
+
+// Whether a line of a Base64 body holds Base64 only: alphabet characters and "=", with blanks
+// after them; an empty line is one too.
+bool IsBase64Line(std::string_view text)
+{
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r'))
+        text.remove_suffix(1);
+    return std::all_of(text.begin(), text.end(), [](char c) {
+        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '/' ||
+               c == '=';
+    });
+}
 
 // A continuation line added to the value of the field it continues.
 void AppendContinuation(const std::string& line, STR_MIME_HEADER& last)
@@ -170,6 +194,11 @@ bool CMimeMessage::ReadPartLines(Reader& reader, std::uint32_t start, std::uint3
     // The continuation lines of the last field go to the map once the field is complete: when
     // the next field starts, and before the fields are analysed.
     bool continued = false;
+    // A text body in Base64 may be followed by plain lines (a mailing list's footer): from the
+    // first line after the data that is no Base64, the lines are kept as they are.
+    bool splitsFooter = false;
+    bool inFooter = false;
+    base64Footer_.clear();
     const auto storeContinued = [&part, &continued] {
         if (continued)
             StoreLastField(part);
@@ -195,7 +224,7 @@ bool CMimeMessage::ReadPartLines(Reader& reader, std::uint32_t start, std::uint3
             text = line;
         }
         else
-            text = Reader::TextOf(line, scratch);
+            text = reader.TextOf(line, scratch);
 
         if (!headerDone)
         {
@@ -227,8 +256,12 @@ bool CMimeMessage::ReadPartLines(Reader& reader, std::uint32_t start, std::uint3
                     else
                         part.kind = MimeKindNone;
                 }
-                else if (part.transferEncoding == MimeEncodingBase64 && length > part.headerLength)
-                    body.reserve(length - part.headerLength); // the lines are gathered without their breaks
+                else if (part.transferEncoding == MimeEncodingBase64)
+                {
+                    splitsFooter = IsTextBody(part);
+                    if (length > part.headerLength)
+                        body.reserve(length - part.headerLength); // the lines are gathered without their breaks
+                }
             }
             else if (info.type == 1 && !part.headerList.empty())
             {
@@ -257,7 +290,12 @@ bool CMimeMessage::ReadPartLines(Reader& reader, std::uint32_t start, std::uint3
         {
             if (part.transferEncoding != MimeEncodingBase64)
                 break;
-            body += text;
+            if (!inFooter && splitsFooter && !body.empty() && !IsBase64Line(text))
+                inFooter = true;
+            if (inFooter)
+                base64Footer_.append(line);
+            else
+                body += text;
         }
         if (consumed >= length)
             break;
@@ -293,6 +331,7 @@ bool CMimeMessage::FinishPart(CMimePart& part, std::string& body, const std::vec
     {
         part.kind = MimeKindFile;
         part.name = GetFieldParameter(part.contentType, "name");
+        TakeExtendedPartNames(part);
     }
     if (loadMode == MimeLoadHeaders)
         return true;
@@ -302,12 +341,16 @@ bool CMimeMessage::FinishPart(CMimePart& part, std::string& body, const std::vec
     if (depth_ >= kMaxNestingDepth)
         return true;
     ++depth_;
-    for (const STR_PART_RANGE& range : ranges)
+    for (std::size_t i = 0; i < ranges.size(); ++i)
     {
         CMimePart child;
-        parseChild(range, child);
+        // A range that the next boundary line (or the closing one) ends gives that line its
+        // last line break.
+        boundaryFollows_ = i + 1 < ranges.size() || ranges[i].closed;
+        parseChild(ranges[i], child);
         part.children.push_back(std::move(child));
     }
+    boundaryFollows_ = false;
     --depth_;
     return true;
 }
@@ -511,15 +554,25 @@ bool CMimeMessage::FinishLoad(bool result)
     return true;
 }
 
+void CMimeMessage::BeginLoad(MimeLoadMode mode, MimeReadOptions options)
+{
+    loadMode = mode;
+    options_ = options;
+    writeFailed_ = false;
+    boundaryFollows_ = false;
+    depth_ = 0;
+    partNames_.Clear();
+}
+
 bool CMimeMessage::LoadFromFile(const std::u16string& path, const std::u16string& tempFolder, std::uint32_t start,
-                                std::uint32_t length, MimeLoadMode mode)
+                                std::uint32_t length, MimeLoadMode mode, MimeReadOptions options)
 {
     // A whole file is read only once nobody else has it open; the open that finds it free is
     // the one read from. Any other kind of file is opened again for reading only, as a plain
     // open would find it.
     const bool whole = start == 0 && length == 0;
     struct stat info = {};
-    const bool looked = whole && regularFileOnly; // the open gives the file's status as well
+    const bool looked = whole && (options & kMimeReadRegularFileOnly) != 0; // the open gives the file's status as well
     int descriptor = looked  ? OpenRegularWhenUnlocked(path, kUnlockWaitSeconds, info)
                      : whole ? OpenWhenUnlocked(path, kUnlockWaitSeconds)
                              : ::open(ToNativePath(path).c_str(), O_RDONLY | O_CLOEXEC);
@@ -547,9 +600,7 @@ bool CMimeMessage::LoadFromFile(const std::u16string& path, const std::u16string
         ::close(descriptor);
         return false;
     }
-    loadMode = mode;
-    writeFailed_ = false;
-    depth_ = 0;
+    BeginLoad(mode, options);
     if (length == 0)
         length = static_cast<std::uint32_t>(std::min<std::uint64_t>(static_cast<std::uint64_t>(info.st_size), UINT32_MAX));
     bool result = false;
@@ -565,13 +616,12 @@ bool CMimeMessage::LoadFromFile(const std::u16string& path, const std::u16string
     return FinishLoad(result);
 }
 
-bool CMimeMessage::LoadFromText(const char* text, const std::u16string& tempFolder, MimeLoadMode mode)
+bool CMimeMessage::LoadFromText(const char* text, const std::u16string& tempFolder, MimeLoadMode mode,
+                                MimeReadOptions options)
 {
     if (text == nullptr)
         return false;
-    loadMode = mode;
-    writeFailed_ = false;
-    depth_ = 0;
+    BeginLoad(mode, options);
     const std::size_t size = std::strlen(text);
     const auto length = static_cast<std::uint32_t>(size > UINT32_MAX ? UINT32_MAX : size);
     bool result = false;

@@ -16,6 +16,7 @@
 #include "text/codepage.h"
 #include "text/encoded_words.h"
 #include "text/header_values.h"
+#include "text/hex_digit.h"
 #include "text/regex_search.h"
 #include "text/line_endings.h"
 #include "text/nocase.h"
@@ -23,6 +24,7 @@
 
 #include <algorithm>
 #include <fcntl.h>
+#include <map>
 #include <string_view>
 #include <unistd.h>
 
@@ -120,6 +122,36 @@ bool WriteWholeFile(const std::u16string& path, const std::string& bytes)
     return ::close(fd) == 0;
 }
 
+std::string GetExtendedParameterUtf8(std::string_view text, std::string_view name);
+
+// A field's main value without the blanks before its ";" ("text/html ;").
+std::string MainValue(const std::string& value)
+{
+    std::string main = GetFieldMainValue(value);
+    while (!main.empty() && (main.back() == ' ' || main.back() == '\t'))
+        main.pop_back();
+    return main;
+}
+
+// A file part named only by RFC 2231 parameters (name*=, filename*=, with continuations)
+// takes its names from them, as UTF-8; extendedName tells whether the name it is saved under
+// (name, else fileName) is one of those.
+void TakeExtendedNames(CMimePart& part, const std::string* disposition)
+{
+    part.extendedName = false;
+    if (part.kind == MimeKindFile && part.name.empty())
+    {
+        part.name = GetExtendedParameterUtf8(part.contentType, "name");
+        part.extendedName = !part.name.empty();
+    }
+    if (part.fileName.empty() && disposition != nullptr)
+    {
+        part.fileName = GetExtendedParameterUtf8(*disposition, "filename");
+        if (part.name.empty())
+            part.extendedName = !part.fileName.empty();
+    }
+}
+
 // A saved part must stay directly inside the folder it was meant for.
 bool IsDirectlyInside(const std::u16string& path, const std::u16string& folder)
 {
@@ -154,7 +186,7 @@ void CMimeMessage::AnalyzePartHeaders(CMimePart& part)
     {
         const std::string& value = *found;
         part.contentType = value;
-        part.kind = KindOfType(GetFieldMainValue(value));
+        part.kind = KindOfType(MainValue(value));
         if (IsMultipart(part))
             part.boundary = GetFieldParameter(value, "boundary");
         else if (part.kind == MimeKindPlainText || part.kind == MimeKindHtml)
@@ -174,7 +206,7 @@ void CMimeMessage::AnalyzePartHeaders(CMimePart& part)
     }
     if (const std::string* found = FindFieldValue(part, "content-transfer-encoding"))
     {
-        const std::string encoding = GetFieldMainValue(*found);
+        const std::string encoding = MainValue(*found);
         if (CompareNoCaseA(encoding, "8bit") == 0)
             part.transferEncoding = MimeEncoding8Bit;
         else if (CompareNoCaseA(encoding, "Quoted-Printable") == 0)
@@ -188,7 +220,7 @@ void CMimeMessage::AnalyzePartHeaders(CMimePart& part)
         part.contentId = *found;
     if (const std::string* found = FindFieldValue(part, "content-disposition"))
     {
-        const std::string type = GetFieldMainValue(*found);
+        const std::string type = MainValue(*found);
         if (CompareNoCaseA(type, "attachment") == 0)
             part.disposition = MimeDispositionAttachment;
         else if (CompareNoCaseA(type, "inline") == 0)
@@ -199,8 +231,15 @@ void CMimeMessage::AnalyzePartHeaders(CMimePart& part)
     }
     if (const std::string* found = FindFieldValue(part, "content-description"))
         part.description = *found;
+    if (part.name.empty() || part.fileName.empty())
+        TakeExtendedNames(part, FindFieldValue(part, "content-disposition"));
     if (part.headerMap.empty())
         part.kind = MimeKindPlainText;
+}
+
+void CMimeMessage::TakeExtendedPartNames(CMimePart& part)
+{
+    TakeExtendedNames(part, FindFieldValue(part, "content-disposition"));
 }
 
 bool CMimeMessage::IsMultipart(const CMimePart& part)
@@ -293,12 +332,14 @@ bool CMimeMessage::IsContentIdInHtml(const std::string& id)
         return false;
     if (!imagesCollected)
         CollectHtmlImages();
-    for (const STR_HTML_IMAGE& image : htmlImages)
+    // The ids are compared as CompareWithEncodedText compares them (read as UTF-8, A-Z folded),
+    // through a set of the images' ids made once.
+    if (htmlImageIds_.empty())
     {
-        if (CompareWithEncodedText(image.contentId, id, 65001, false) == 0)
-            return true;
+        for (const STR_HTML_IMAGE& image : htmlImages)
+            htmlImageIds_.insert(ToLowerW(image.contentId));
     }
-    return false;
+    return htmlImageIds_.contains(ToLowerW(NarrowToWide(id, 65001, 65001)));
 }
 
 void CMimeMessage::CollectHtmlImages()
@@ -306,6 +347,7 @@ void CMimeMessage::CollectHtmlImages()
     CHtmlBodyDocument document;
     document.Load(htmlText, false);
     document.RunOperation(CollectImagesOnly, WholeDocument);
+    htmlImageIds_.clear();
     for (STR_HTML_IMAGE image : document.m_images)
     {
         image.element.reset();
@@ -317,6 +359,9 @@ void CMimeMessage::CollectHtmlImages()
 
 void CMimeMessage::HandleTextBody(CMimePart& part, std::string& body)
 {
+    // Lines of a body that is not Base64 end in CR LF, however the file ended them.
+    if (part.transferEncoding != MimeEncodingBase64)
+        EndLinesWithCrLf(body);
     if (!IsValidCodePage(part.codePage))
         part.codePage = part.transferEncoding == MimeEncodingBase64 ? defaultCodePage : DetectCodePage(body, false);
 
@@ -339,16 +384,27 @@ void CMimeMessage::HandleTextBody(CMimePart& part, std::string& body)
         if (DecodeBase64Body(body, decoded) > 0)
         {
             body.swap(decoded);
+            // Plain lines after the data follow the decoded text.
+            if (!base64Footer_.empty())
+            {
+                EndLinesWithCrLf(base64Footer_);
+                if (!body.empty() && body.back() != '\n')
+                    body += "\r\n";
+                body += base64Footer_;
+            }
             RemoveNulCharsA(body);
             NormalizeLineEndingsA(body);
             settleEncoding();
         }
+        else
+            body += base64Footer_;
     }
     const bool html = part.kind == MimeKindHtml;
     textSpans_.push_back(TextSpan{part.number, html, (html ? htmlBytes : plainBytes).size(), body.size()});
     // The first text of a kind is moved in rather than appended to an empty string; the body
-    // is not needed after it.
-    std::u16string text = NarrowToWide(body, part.codePage, 65001);
+    // is not needed after it. No byte is lost on the way: a byte that does not decode in the
+    // part's code page is a character of its own, and so is a NUL.
+    std::u16string text = NarrowToWideKeepingBytes(body, part.codePage, 65001);
     std::string& bytes = html ? htmlBytes : plainBytes;
     std::u16string& texts = html ? htmlText : plainText;
     if (bytes.empty())
@@ -361,20 +417,32 @@ void CMimeMessage::HandleTextBody(CMimePart& part, std::string& body)
         texts += text;
 }
 
-// Writes a part's file; with keepSavedContents the bytes written are kept as well (taken
-// from bytes, which the caller no longer needs).
+// Writes a part's file; with kMimeReadKeepSavedContents the bytes written are kept as well
+// (taken from bytes, which the caller no longer needs).
 bool CMimeMessage::WritePartFile(const std::u16string& path, std::string& bytes)
 {
     if (!WriteNewFileExclusive(path, bytes))
         return false;
-    if (keepSavedContents)
+    if ((options_ & kMimeReadKeepSavedContents) != 0)
+    {
+        savedIndex_.insert_or_assign(path, savedContents.size());
         savedContents.push_back(SavedContent{path, std::move(bytes)});
+    }
     return true;
+}
+
+// A saved part's path: numbered past the names this load gave out when files are written.
+std::u16string CMimeMessage::NewPartPath(const std::u16string& folder, const std::u16string& name,
+                                         const std::u16string& extension)
+{
+    if (WritesNoFiles(loadMode))
+        return BuildFilePath(folder, name, extension, true, true, false);
+    return partNames_.Next(folder, name, extension);
 }
 
 void CMimeMessage::FillPartRecord(STR_FILE_INFO& record, const std::u16string& path, bool smallIcon) const
 {
-    if (!plainRecords)
+    if ((options_ & kMimeReadPlainRecords) == 0)
     {
         FillFileInformation(record, path, smallIcon, false);
         return;
@@ -404,10 +472,13 @@ void CMimeMessage::FillPartRecord(STR_FILE_INFO& record, const std::u16string& p
 bool CMimeMessage::SaveMessagePart(CMimePart& part, std::string& body, const std::u16string& tempFolder)
 {
     part.extension = u"eml";
-    part.savedPath = BuildFilePath(tempFolder, u"Message", u"eml", true, true, false);
+    part.savedPath = NewPartPath(tempFolder, u"Message", u"eml");
     bool written = true;
     if (!WritesNoFiles(loadMode))
+    {
+        EndLinesWithCrLf(body);
         written = IsDirectlyInside(part.savedPath, tempFolder) && WritePartFile(part.savedPath, body);
+    }
     STR_FILE_INFO record;
     record.external = 0;
     FillPartRecord(record, part.savedPath, loadMode == MimeLoadDisplay);
@@ -421,8 +492,8 @@ bool CMimeMessage::SaveFilePart(CMimePart& part, std::string& body, const std::u
         return true;
 
     const std::string& given = part.name.empty() ? part.fileName : part.name;
-    std::u16string displayName = NarrowToWide(given, headerCodePage, 65001);
-    if (!WritesNoFiles(loadMode) && part.transferEncoding == MimeEncodingBase64)
+    std::u16string displayName = NarrowToWide(given, part.extendedName ? 65001 : headerCodePage, 65001);
+    if (!part.extendedName && !WritesNoFiles(loadMode) && part.transferEncoding == MimeEncodingBase64)
     {
         std::u16string decoded;
         DecodeHeaderValue(given, decoded);
@@ -449,7 +520,7 @@ bool CMimeMessage::SaveFilePart(CMimePart& part, std::string& body, const std::u
         part.disposition = IsContentIdInHtml(record.contentId) ? MimeDispositionInline : MimeDispositionAttachment;
 
     const std::u16string folder = loadMode == MimeLoadDisplay ? GetTempFolder() : tempFolder;
-    part.savedPath = BuildFilePath(folder, displayName, part.extension, true, true, false);
+    part.savedPath = NewPartPath(folder, displayName, part.extension);
     bool written = true;
     if (!WritesNoFiles(loadMode))
     {
@@ -461,7 +532,13 @@ bool CMimeMessage::SaveFilePart(CMimePart& part, std::string& body, const std::u
             written = WritePartFile(part.savedPath, decoded);
         }
         else if (written)
+        {
+            EndLinesWithCrLf(body);
+            // The line break before a boundary line belongs to that line, not to the file.
+            if (boundaryFollows_ && body.ends_with("\r\n"))
+                body.resize(body.size() - 2);
             written = WritePartFile(part.savedPath, body);
+        }
     }
     if (IsAttachment(part))
     {
@@ -554,17 +631,13 @@ std::string_view AttributeName(std::string_view before)
     return before.substr(start, end - start);
 }
 
-} // namespace
-
-std::string GetFieldParameter(const std::string& value, const std::string& name)
+// The walk of GetHeaderParameter, over the bytes: ";"-separated segments, a ";" inside a
+// quoted string separating nothing. For each "attribute=value" segment, visit(attribute, text,
+// valueStart, valueEnd, quoted) is called, the value's leading blanks skipped (a quoted value
+// ends after its closing quote, another at the next ";"); the walk stops when it returns true.
+template <typename Visit>
+void WalkParameters(std::string_view text, Visit visit)
 {
-    if (!IsPlainAscii(value) || !IsPlainAscii(name))
-        return GetHeaderParameterA(value, name);
-    if (name.empty())
-        return {};
-    // The same walk as GetHeaderParameter's, over the bytes: ";"-separated segments, a ";"
-    // inside a quoted string separating nothing.
-    const std::string_view text(value);
     std::size_t start = 0;
     while (start < text.size())
     {
@@ -576,34 +649,135 @@ std::string GetFieldParameter(const std::string& value, const std::string& name)
             start = i + 1;
             continue;
         }
-        const std::size_t equals = i;
-        const bool wanted = EqualsFoldingAZ(AttributeName(text.substr(start, equals - start)), name);
-        std::size_t valueStart = equals + 1;
+        const std::string_view attribute = AttributeName(text.substr(start, i - start));
+        std::size_t valueStart = i + 1;
         while (valueStart < text.size() && IsFoldingSpace(text[valueStart]))
             ++valueStart;
-        std::size_t end = valueStart;
-        if (end < text.size() && text[end] == '"')
-        {
-            end = QuotedStringEnd(text, end);
-            if (wanted)
-                return QuotedStringContent(text, valueStart, end);
-        }
-        else
-        {
-            end = std::min(text.find(';', end), text.size());
-            if (wanted)
-            {
-                const std::string_view found = text.substr(valueStart, end - valueStart);
-                const std::size_t first = found.find_first_not_of('"');
-                if (first == std::string_view::npos)
-                    return {};
-                return std::string(found.substr(first, found.find_last_not_of('"') + 1 - first));
-            }
-        }
+        const bool quoted = valueStart < text.size() && text[valueStart] == '"';
+        const std::size_t end = quoted ? QuotedStringEnd(text, valueStart) : std::min(text.find(';', valueStart), text.size());
+        if (visit(attribute, valueStart, end, quoted))
+            return;
         // Skip what follows the value up to the next separator.
         start = std::min(text.find(';', end), text.size()) + 1;
     }
-    return {};
+}
+
+// The segments of an RFC 2231 parameter (name*, name*0*, name*1, ...), in the order of their
+// numbers; the extended ones (their attribute ends in "*") are percent-decoded, and the first
+// one's charset and language go. The bytes are read in that charset and given as UTF-8; empty
+// when the value has no such parameter.
+std::string GetExtendedParameterUtf8(std::string_view text, std::string_view name)
+{
+    struct Segment
+    {
+        std::string value;
+        bool extended = false;
+    };
+    std::map<unsigned, Segment> segments;
+    constexpr unsigned kMaxSegments = 1000;
+    WalkParameters(text, [&](std::string_view attribute, std::size_t valueStart, std::size_t end, bool quoted) {
+        std::string value;
+        if (quoted)
+            value = QuotedStringContent(text, valueStart, end);
+        else
+        {
+            std::string_view raw = text.substr(valueStart, end - valueStart);
+            while (!raw.empty() && IsFoldingSpace(raw.back()))
+                raw.remove_suffix(1);
+            value = raw;
+        }
+        // name*, name*N or name*N*
+        if (attribute.size() < name.size() + 1 || !EqualsFoldingAZ(attribute.substr(0, name.size()), name) ||
+            attribute[name.size()] != '*')
+            return false;
+        std::string_view rest = attribute.substr(name.size() + 1);
+        Segment segment;
+        unsigned number = 0;
+        if (rest.empty())
+            segment.extended = true;
+        else
+        {
+            segment.extended = rest.back() == '*';
+            if (segment.extended)
+                rest.remove_suffix(1);
+            if (rest.empty() || rest.size() > 4 ||
+                !std::all_of(rest.begin(), rest.end(), [](char c) { return c >= '0' && c <= '9'; }))
+                return false;
+            number = static_cast<unsigned>(std::stoul(std::string(rest)));
+            if (number >= kMaxSegments)
+                return false;
+        }
+        segment.value = std::move(value);
+        segments.try_emplace(number, std::move(segment));
+        return false;
+    });
+    if (segments.empty() || segments.begin()->first != 0)
+        return {};
+
+    std::string charset;
+    std::string bytes;
+    for (unsigned expected = 0; const auto& [number, segment] : segments)
+    {
+        if (number != expected++)
+            break; // a gap ends the value
+        std::string_view value = segment.value;
+        if (number == 0 && segment.extended)
+        {
+            // charset'language'text
+            const std::size_t first = value.find('\'');
+            const std::size_t second = first == std::string_view::npos ? first : value.find('\'', first + 1);
+            if (second != std::string_view::npos)
+            {
+                charset = value.substr(0, first);
+                value.remove_prefix(second + 1);
+            }
+        }
+        if (!segment.extended)
+        {
+            bytes += value;
+            continue;
+        }
+        for (std::size_t at = 0; at < value.size(); ++at)
+        {
+            if (value[at] == '%' && at + 2 < value.size() && HexDigitValue(value[at + 1]) >= 0 &&
+                HexDigitValue(value[at + 2]) >= 0)
+            {
+                bytes.push_back(static_cast<char>(HexDigitValue(value[at + 1]) * 16 + HexDigitValue(value[at + 2])));
+                at += 2;
+            }
+            else
+                bytes.push_back(value[at]);
+        }
+    }
+    const int codePage = charset.empty() ? 65001 : CharsetToCodePageA(charset, 65001);
+    return WideToNarrow(NarrowToWide(bytes, codePage, 65001), 65001, 65001);
+}
+
+} // namespace
+
+std::string GetFieldParameter(const std::string& value, const std::string& name)
+{
+    if (!IsPlainAscii(value) || !IsPlainAscii(name))
+        return GetHeaderParameterA(value, name);
+    if (name.empty())
+        return {};
+    const std::string_view text(value);
+    std::string found;
+    WalkParameters(text, [&](std::string_view attribute, std::size_t valueStart, std::size_t end, bool quoted) {
+        if (!EqualsFoldingAZ(attribute, name))
+            return false;
+        if (quoted)
+            found = QuotedStringContent(text, valueStart, end);
+        else
+        {
+            const std::string_view raw = text.substr(valueStart, end - valueStart);
+            const std::size_t first = raw.find_first_not_of('"');
+            if (first != std::string_view::npos)
+                found = raw.substr(first, raw.find_last_not_of('"') + 1 - first);
+        }
+        return true;
+    });
+    return found;
 }
 
 std::string GetFieldMainValue(const std::string& value)

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "platform/profile.h"
+#include "platform/registry.h"
 #include "platform/registryhive.h"
 #include "system/file_version_info.h"
 #include "system/setting_access.h"
@@ -111,6 +112,13 @@ void CAppSettings::SetInt(const std::u16string& section, const std::u16string& n
 void CAppSettings::SetLong(const std::u16string& section, const std::u16string& name, const int& value) const
 {
     SetInt(section, name, value);
+}
+
+bool CAppSettings::IsStoreUnreadable() const
+{
+    if (m_mode == 1)
+        return IsProfileFileUnreadable(m_iniPath.c_str());
+    return IsRegistryHiveUnreadable(m_allUsers == 1 ? HKEY_LOCAL_MACHINE : HKEY_CURRENT_USER);
 }
 
 bool CAppSettings::DeleteAll() const

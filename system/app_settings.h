@@ -47,6 +47,11 @@ public:
     // True when the store is gone afterwards (a missing file or key included).
     bool DeleteAll() const;
 
+    // True when the store's file (the INI file, or the registry hive) exists but cannot be
+    // read: every setting then reads as its default and every change is refused, so that the
+    // settings in the file are never replaced. Start-up asks this to tell the user.
+    bool IsStoreUnreadable() const;
+
     // INI file helpers; an empty path means the store's INI file.
     bool GetIniBool(const std::u16string& section, const std::u16string& name, const bool& defaultValue,
                     const std::u16string& iniPath = {}) const;

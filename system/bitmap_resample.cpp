@@ -1,6 +1,8 @@
 #include "system/bitmap_resample.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <new>
 
 namespace {
 
@@ -131,11 +133,22 @@ bool ResizeBitmapBits(const std::vector<uint8_t>& source, uint16_t width, uint16
     if (width == 0 || height == 0 || newWidth == 0 || newHeight == 0) return false;
     if ((newWidth < width && newHeight > height) || (newWidth > width && newHeight < height)) return false;
     if (source.size() < static_cast<size_t>(BitmapRowSize24(width)) * height) return false;
-    std::vector<uint8_t> out(static_cast<size_t>(BitmapRowSize24(newWidth)) * newHeight, 0);
-    const bool ok = (newWidth > width || newHeight > height)
-                        ? EnlargeBitmapBits(source.data(), width, height, out.data(), newWidth, newHeight)
-                        : ShrinkBitmapBits(source.data(), width, height, out.data(), newWidth, newHeight);
-    if (!ok) return false;
-    destination = std::move(out);
-    return true;
+    // Up to 12 GiB for the largest sizes: a request that memory cannot hold fails here. The
+    // memory is asked of malloc first, which says no where the program's allocator would end
+    // the process instead of throwing.
+    const size_t bytes = static_cast<size_t>(BitmapRowSize24(newWidth)) * newHeight;
+    void* probe = std::malloc(bytes);
+    if (probe == nullptr) return false;
+    std::free(probe);
+    try {
+        std::vector<uint8_t> out(bytes, 0);
+        const bool ok = (newWidth > width || newHeight > height)
+                            ? EnlargeBitmapBits(source.data(), width, height, out.data(), newWidth, newHeight)
+                            : ShrinkBitmapBits(source.data(), width, height, out.data(), newWidth, newHeight);
+        if (!ok) return false;
+        destination = std::move(out);
+        return true;
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
 }

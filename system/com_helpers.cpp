@@ -7,6 +7,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <vector>
+
+#include <stdlib.h>
 
 namespace fs = std::filesystem;
 
@@ -19,6 +22,66 @@ bool IsZipFile(const fs::path& path)
     std::ifstream in(path, std::ios::binary);
     char magic[4] = {};
     return in.read(magic, 4) && magic[0] == 'P' && magic[1] == 'K' && magic[2] == 3 && magic[3] == 4;
+}
+
+// Removes everything below the folder that is neither a plain file nor a folder (links above
+// all); false when the walk failed.
+bool KeepOnlyFilesAndFolders(const fs::path& folder)
+{
+    std::error_code ec;
+    std::vector<fs::path> others;
+    for (fs::recursive_directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const fs::file_status status = it->symlink_status(ec);
+        if (ec) return false;
+        if (!fs::is_regular_file(status) && !fs::is_directory(status)) others.push_back(it->path());
+    }
+    if (ec) return false;
+    for (const fs::path& path : others) {
+        if (!fs::remove(path, ec) || ec) return false;
+    }
+    return true;
+}
+
+// Moves the files and folders of from into to, replacing files of the same name; a folder
+// joins a folder of its name. False when an entry could not be moved (a file in the way of a
+// folder, or the other way round).
+bool MoveInto(const fs::path& from, const fs::path& to)
+{
+    std::error_code walk;
+    bool moved = true;
+    for (fs::directory_iterator it(from, walk), end; !walk && it != end; it.increment(walk)) {
+        std::error_code ec;
+        const fs::path source = it->path();
+        const fs::path target = to / source.filename();
+        const bool folder = fs::is_directory(fs::symlink_status(source, ec));
+        const fs::file_status there = fs::symlink_status(target, ec);
+        if (folder && fs::is_directory(there)) {
+            moved = MoveInto(source, target) && moved;
+        } else if (fs::is_directory(there) || (folder && fs::exists(there))) {
+            moved = false;
+        } else {
+            fs::rename(source, target, ec);
+            moved = !ec && moved;
+        }
+    }
+    return !walk && moved;
+}
+
+// Unpacks the archive into a new folder inside the destination, removes every entry there
+// that is not a plain file or folder, then moves the rest into the destination: whatever the
+// archive holds, nothing is written outside the destination, and no link from the archive
+// (which could point anywhere) is left behind. unzip itself drops absolute and ".." names.
+bool ExtractZip(const fs::path& archive, const fs::path& destination)
+{
+    std::string staging = (destination / ".unpacking-XXXXXX").string();
+    if (::mkdtemp(staging.data()) == nullptr) return false;
+    // What unzip wrote moves on even when it reported a problem (an entry it refused, a name
+    // it changed), as it would have stayed in the destination; the result still says so.
+    const bool unpacked = GetProcessLauncher().Launch({"unzip", "-o", "-qq", archive.string(), "-d", staging}, true);
+    const bool extracted = KeepOnlyFilesAndFolders(staging) && MoveInto(staging, destination) && unpacked;
+    std::error_code ec;
+    fs::remove_all(staging, ec);
+    return extracted;
 }
 
 } // namespace
@@ -51,8 +114,7 @@ bool ExtractWithShell(const std::u16string& source, const std::u16string& destin
         }
         if (ec) return false;
     } else if (fs::is_regular_file(from, ec) && IsZipFile(from)) {
-        // unzip keeps every entry inside the destination (it drops "../" and leading "/").
-        if (!GetProcessLauncher().Launch({"unzip", "-o", "-qq", from.string(), "-d", to.string()}, true)) return false;
+        if (!ExtractZip(from, to)) return false;
     } else {
         return false;
     }

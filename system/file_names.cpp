@@ -7,6 +7,7 @@
 #include "system/text_files.h"
 #include "system/white_space.h"
 
+#include <climits>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -16,6 +17,8 @@ namespace {
 constexpr size_t kMaxNameBytes = 255;
 // Room kept for "_" and a counter when a long name is cut to the file system's limit.
 constexpr size_t kCounterRoom = 11;
+// The longest extension kept whole; a longer one would leave too little room for the name.
+constexpr size_t kMaxExtensionBytes = 64;
 
 bool MakeDirectory(const std::u16string& path)
 {
@@ -67,6 +70,18 @@ std::u16string JoinFileName(const std::u16string& folder, const std::u16string& 
     return path;
 }
 
+// An extension too long for a file-system name beside a short name is cut like a name is:
+// to kMaxExtensionBytes bytes of UTF-8, whole characters only.
+std::u16string FitExtensionBytes(std::u16string extension)
+{
+    while (!extension.empty() && ToNativePath(extension).size() > kMaxExtensionBytes) {
+        extension.pop_back();
+        if (!extension.empty() && extension.back() >= 0xD800 && extension.back() <= 0xDBFF)
+            extension.pop_back();
+    }
+    return extension;
+}
+
 } // namespace
 
 std::u16string SanitizeFileName(const std::u16string& name, int maximum, bool noName)
@@ -86,36 +101,80 @@ std::u16string SanitizeFileName(const std::u16string& name, int maximum, bool no
     return result;
 }
 
-std::u16string BuildFilePath(const std::u16string& folderIn, const std::u16string& name,
-                             const std::u16string& extensionIn, bool unique, bool pathOnly, bool overwrite)
+namespace {
+
+// The folder without trailing slashes, and the cleaned name and extension of BuildFilePath.
+struct FilePathParts
 {
-    std::u16string folder = folderIn;
-    if (!folder.empty() && folder.back() == u'/')
-        folder = WithoutTrailingSlashes(folder);
+    std::u16string folder;
+    std::u16string base;
+    std::u16string extension;
+};
+
+FilePathParts CleanFilePathParts(const std::u16string& folderIn, const std::u16string& name,
+                                 const std::u16string& extensionIn)
+{
+    FilePathParts parts;
+    parts.folder = folderIn;
+    if (!parts.folder.empty() && parts.folder.back() == u'/')
+        parts.folder = WithoutTrailingSlashes(parts.folder);
 
     std::u16string extension = extensionIn;
     const size_t firstNonDot = extension.find_first_not_of(u'.');
     extension = firstNonDot == std::u16string::npos ? std::u16string() : extension.substr(firstNonDot);
-    extension = CleanPathPart(extension, -1, false);
+    parts.extension = FitExtensionBytes(CleanPathPart(extension, -1, false));
 
-    long maximum = 254 - static_cast<long>(folder.size()) - static_cast<long>(extension.size());
+    long maximum = 254 - static_cast<long>(parts.folder.size()) - static_cast<long>(parts.extension.size());
     if (maximum <= 12)
         maximum = 12;
-    std::u16string base = CleanPathPart(name, static_cast<int>(maximum), true);
-    if (base.empty() || base == u"." || base == u"..")
-        base = u"No Name";
-    base = FitNameBytes(base, extension);
+    parts.base = CleanPathPart(name, static_cast<int>(maximum), true);
+    if (parts.base.empty() || parts.base == u"." || parts.base == u"..")
+        parts.base = u"No Name";
+    parts.base = FitNameBytes(parts.base, parts.extension);
+    return parts;
+}
 
-    if (!pathOnly && !IsFolder(folder))
-        CreateFolderChain(folder);
+// The first path from the number on (0 is the plain name) that names no file; counter is left
+// at the number of the path given.
+std::u16string FirstFreePath(const FilePathParts& parts, unsigned& counter)
+{
+    std::u16string path = counter == 0 ? JoinFileName(parts.folder, parts.base, parts.extension)
+                                       : JoinFileName(parts.folder, parts.base + u"_" + FromNativePath(std::to_string(counter)),
+                                                      parts.extension);
+    while (FileExists(path) && counter != UINT_MAX) {
+        ++counter;
+        path = JoinFileName(parts.folder, parts.base + u"_" + FromNativePath(std::to_string(counter)), parts.extension);
+    }
+    return path;
+}
 
-    std::u16string path = JoinFileName(folder, base, extension);
+} // namespace
+
+std::u16string BuildFilePath(const std::u16string& folderIn, const std::u16string& name,
+                             const std::u16string& extensionIn, bool unique, bool pathOnly, bool overwrite)
+{
+    const FilePathParts parts = CleanFilePathParts(folderIn, name, extensionIn);
+    if (!pathOnly && !IsFolder(parts.folder))
+        CreateFolderChain(parts.folder);
+
+    std::u16string path = JoinFileName(parts.folder, parts.base, parts.extension);
     if (unique) {
-        for (unsigned counter = 1; FileExists(path) && counter != 0; ++counter)
-            path = JoinFileName(folder, base + u"_" + FromNativePath(std::to_string(counter)), extension);
+        unsigned counter = 0;
+        path = FirstFreePath(parts, counter);
     }
     if (!pathOnly)
         CreateEmptyFile(path, overwrite);
+    return path;
+}
+
+std::u16string CUniqueFileNames::Next(const std::u16string& folder, const std::u16string& name,
+                                      const std::u16string& extension)
+{
+    const FilePathParts parts = CleanFilePathParts(folder, name, extension);
+    unsigned& counter = next_[JoinFileName(parts.folder, parts.base, parts.extension)];
+    std::u16string path = FirstFreePath(parts, counter);
+    if (counter != UINT_MAX)
+        ++counter;
     return path;
 }
 

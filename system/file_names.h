@@ -2,6 +2,7 @@
 // File names made safe, unique file and folder paths, and folder chains.
 
 #include <string>
+#include <unordered_map>
 
 // Removes \ / : * ? ! " ' < > | and trailing white space; cuts the result to the maximum;
 // an empty result becomes "No Name" when the flag is set.
@@ -14,6 +15,19 @@ std::u16string SanitizeFileName(const std::u16string& name, int maximum, bool no
 // removed from both, and "." or ".." become "No Name".
 std::u16string BuildFilePath(const std::u16string& folder, const std::u16string& name,
                              const std::u16string& extension, bool unique, bool pathOnly, bool overwrite);
+
+// BuildFilePath's unique paths (path only) for a caller that makes many in one folder at once,
+// such as the parts of one message: each plain path remembers the number it reached, so that
+// the n-th file of one name probes the disk once instead of n times.
+class CUniqueFileNames
+{
+public:
+    std::u16string Next(const std::u16string& folder, const std::u16string& name, const std::u16string& extension);
+    void Clear() { next_.clear(); }
+
+private:
+    std::unordered_map<std::u16string, unsigned> next_; // plain path -> the next number to try
+};
 
 // folder + "/" + name (+ "." + extension) + "/", numbered while such a folder exists when
 // unique; the folder is created unless told not to.

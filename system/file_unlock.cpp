@@ -104,6 +104,31 @@ bool OpensAlone(const std::u16string& path, int flags, int* keep = nullptr)
     return IsAloneOn(fd, keep);
 }
 
+// Opens a file that is to be read, non-blocking: for reading and writing, as an open that
+// shares nothing asks, or at once for reading only where the file may not be written at all
+// (a read-only file system or mount, no write permission). -1 with errno when neither opens.
+int OpenToRead(const std::string& native)
+{
+    const int fd = open(native.c_str(), O_RDWR | O_CLOEXEC | O_NONBLOCK);
+    if (fd >= 0 || (errno != EROFS && errno != EACCES && errno != EPERM))
+        return fd;
+    return open(native.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+}
+
+// OpensAlone for a file that is to be read, opened by OpenToRead: the lease and lock tests
+// look for other holders on either kind of descriptor.
+bool OpensAloneToRead(const std::u16string& path, int* keep)
+{
+    if (path.empty())
+        return false;
+    const int fd = OpenToRead(ToNativePath(path));
+    if (fd < 0) {
+        SetLastErrorFromErrno();
+        return false;
+    }
+    return IsAloneOn(fd, keep);
+}
+
 // Repeats the attempt every 100 ms (pending events served in between) until it succeeds or
 // the seconds run out; true when it never succeeded. A wait of 0 makes exactly one attempt.
 template <typename Attempt>
@@ -152,7 +177,7 @@ int OpenWhenUnlocked(const std::u16string& path, uint32_t seconds)
         return fd;
     }
     int fd = -1;
-    if (WaitUntil(seconds, [&] { return OpensAlone(path, O_RDWR, &fd); }))
+    if (WaitUntil(seconds, [&] { return OpensAloneToRead(path, &fd); }))
         return -1;
     return fd;
 }
@@ -178,9 +203,9 @@ int OpenRegularWhenUnlocked(const std::u16string& path, uint32_t seconds, struct
     int fd = -1;
     const bool timedOut = WaitUntil(seconds, [&] {
         if (++tries > 1)
-            return OpensAlone(path, O_RDWR, &fd);
+            return OpensAloneToRead(path, &fd);
         const std::string native = ToNativePath(path);
-        const int opened = open(native.c_str(), O_RDWR | O_CLOEXEC | O_NONBLOCK);
+        const int opened = OpenToRead(native);
         if (opened < 0) {
             const int error = errno;
             struct stat named {};

@@ -16,7 +16,9 @@ bool WaitForFileUnlock(const std::u16string& path, uint32_t seconds);
 
 // The same wait, keeping the open that found the file free: its descriptor (opened for
 // reading and writing, non-blocking, close-on-exec; the caller closes it), or -1 when the
-// file still could not be opened alone when the wait ran out. A network path is opened for
+// file still could not be opened alone when the wait ran out. A file that may not be written
+// at all (a read-only file system or mount, no write permission) is opened for reading only
+// at once, and the same test for other holders decides. A network path is opened for
 // reading only, without the test, and gives -1 only when that open fails.
 int OpenWhenUnlocked(const std::u16string& path, uint32_t seconds);
 

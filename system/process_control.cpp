@@ -81,7 +81,17 @@ bool TrimWorkingSet(int processId)
     return true;
 }
 
-int ShutdownComputer() { return 0; }
+int ShutdownComputer()
+{
+    // logind powers off on request; it decides (through its authority) whether this user may, and
+    // asks the user when it must, so the reply may take as long as the question.
+    return GetProcessLauncher().Launch({"dbus-send", "--system", "--print-reply", "--reply-timeout=120000",
+                                        "--dest=org.freedesktop.login1", "/org/freedesktop/login1",
+                                        "org.freedesktop.login1.Manager.PowerOff", "boolean:true"},
+                                       true)
+               ? 1
+               : 0;
+}
 
 void RunOnDefaultDesktop(const std::u16string& commandLine)
 {
@@ -89,7 +99,17 @@ void RunOnDefaultDesktop(const std::u16string& commandLine)
     if (!argv.empty()) GetProcessLauncher().Launch(argv, false);
 }
 
-void RunAsShellUser(const std::u16string&, std::u16string& status) { status = u"Not available."; }
+void RunAsShellUser(const std::u16string& commandLine, std::u16string& status)
+{
+    // A program that is not the superuser already runs as the logged-on user: the command simply
+    // starts. The superuser's command is refused: it would run with the superuser's rights.
+    if (geteuid() == 0) {
+        status = u"Not available.";
+        return;
+    }
+    RunOnDefaultDesktop(commandLine);
+    status = u"Smooth operator.";
+}
 
 std::u16string GetProcessCommandLine(const std::u16string& text, bool)
 {

@@ -48,11 +48,14 @@ bool IsVistaOrOlder(const STR_OS_INFO& version);
 // Gives unused heap memory of this process back to the system (0 or the own id). Other
 // processes cannot be trimmed from here: false.
 bool TrimWorkingSet(int processId);
-// No power-off privilege here: always 0.
+// Asks logind to power the computer off (org.freedesktop.login1.Manager.PowerOff over the system
+// bus, interactive: logind asks the user for rights when it must). 1 when logind accepted, else 0.
 int ShutdownComputer();
 // Starts the command line (split into arguments, never through a shell).
 void RunOnDefaultDesktop(const std::u16string& commandLine);
-// No other user to run as: starts nothing, status "Not available.".
+// Starts the command line as the logged-on user: this program already is that user unless it runs
+// as the superuser. Status "Smooth operator." after the attempt; as the superuser nothing starts
+// and the status is "Not available.".
 void RunAsShellUser(const std::u16string& commandLine, std::u16string& status);
 
 // The first command line, arguments joined by blanks and lower-cased, that contains the text

@@ -1,8 +1,10 @@
 #include "system/procquery.h"
 
+#include "platform/desktop_apps.h"
 #include "platform/launcher.h"
 #include "platform/registry.h"
 #include "system/file_tests.h"
+#include "system/file_version_info.h"
 #include "system/process_list.h"
 #include "system/small_files.h"
 #include "text/codepage.h"
@@ -107,6 +109,20 @@ std::u16string GetTempFolder()
 }
 
 int GetMshtmlVersion() { return 6; }
+
+bool ReadFileVersion(const std::u16string& path, VS_FIXEDFILEINFO* fixed, std::u16string* productName)
+{
+    CFileVersionInfo info;
+    if (path.empty() || !info.Open(path)) return false;
+    VS_FIXEDFILEINFO record{};
+    const bool valid = info.GetFixedInfo(&record) == 1 && record.dwSignature == kFixedFileInfoSignature;
+    if (valid && fixed) *fixed = record;
+    if (productName) {
+        std::u16string name = info.GetProductName();
+        if (!name.empty()) *productName = std::move(name);
+    }
+    return valid;
+}
 
 bool GetCurrentUserSidText(std::u16string& text)
 {
@@ -239,11 +255,52 @@ bool GetOutlookExpressStoreRoot(std::u16string& path)
     return true;
 }
 
+namespace {
+
+// One argument of a Windows-style command line (as SplitCommandLine reads it back): quoted
+// when it holds a blank or a quote or is empty, a quote inside written twice.
+std::string CommandLineArgument(const std::string& argument)
+{
+    if (!argument.empty() && argument.find_first_of(" \t\"") == std::string::npos)
+        return argument;
+    std::string quoted = "\"";
+    for (char c : argument) {
+        quoted += c;
+        if (c == '"') quoted += '"';
+    }
+    return quoted + "\"";
+}
+
+// The command of the desktop's default web browser with "%1" in place of the address; empty
+// when the desktop names none.
+std::u16string DesktopBrowserCommand()
+{
+    DesktopApplication browser;
+    if (!FindDefaultApplication("x-scheme-handler/http", browser)) return {};
+    const std::string placeholder = "%1";
+    std::vector<std::string> arguments = ExecLineArguments(browser.exec, placeholder);
+    if (arguments.empty()) return {};
+    bool hasAddress = false;
+    for (const std::string& argument : arguments)
+        hasAddress = hasAddress || argument.find(placeholder) != std::string::npos;
+    if (!hasAddress) arguments.push_back(placeholder);
+    std::string command;
+    for (const std::string& argument : arguments) {
+        if (!command.empty()) command += ' ';
+        // The address always in quotes, as the registry's commands hold it.
+        command += argument == placeholder ? "\"%1\"" : CommandLineArgument(argument);
+    }
+    return NarrowToWide(command, 65001, 65001);
+}
+
+} // namespace
+
 std::u16string GetDefaultBrowserCommand()
 {
     std::u16string text;
-    ReadRegistryText(HKEY_CLASSES_ROOT, u"http\\shell\\open\\command", nullptr, 255, text);
-    return text;
+    if (ReadRegistryText(HKEY_CLASSES_ROOT, u"http\\shell\\open\\command", nullptr, 255, text) == ReadResult::Read)
+        return text;
+    return DesktopBrowserCommand();
 }
 
 std::u16string GetInternetExplorerPath()
@@ -257,8 +314,17 @@ std::u16string GetInternetExplorerPath()
 bool StartDefaultMailClient()
 {
     std::u16string name;
-    if (ReadRegistryText(HKEY_LOCAL_MACHINE, u"Software\\Clients\\Mail", nullptr, 255, name) != ReadResult::Read ||
-        name.empty())
+    const ReadResult client = ReadRegistryText(HKEY_LOCAL_MACHINE, u"Software\\Clients\\Mail", nullptr, 255, name);
+    if (client != ReadResult::Read) {
+        // No mail client registered: the desktop's program for mail addresses, started without one.
+        DesktopApplication mailer;
+        if (!FindDefaultApplication("x-scheme-handler/mailto", mailer)) return false;
+        const std::vector<std::string> argv = ExecLineArguments(mailer.exec, {});
+        if (argv.empty()) return false;
+        GetProcessLauncher().Launch(argv, false);
+        return true;
+    }
+    if (name.empty())
         return false;
     std::u16string key = u"Software\\Clients\\Mail\\" + name + u"\\shell\\open\\command";
     std::u16string command;
@@ -316,7 +382,11 @@ std::u16string GetMediaPlayerPath()
 std::u16string GetDefaultBrowserExe()
 {
     std::u16string command;
-    ReadRegistryText(HKEY_CLASSES_ROOT, u"http\\shell\\open\\command", nullptr, 255, command);
+    if (ReadRegistryText(HKEY_CLASSES_ROOT, u"http\\shell\\open\\command", nullptr, 255, command) != ReadResult::Read) {
+        DesktopApplication browser;
+        if (FindDefaultApplication("x-scheme-handler/http", browser) && !browser.executable.empty())
+            return NarrowToWide(browser.executable, 65001, 65001);
+    }
     command = ToLowerW(command);
     size_t exe = command.find(u".exe");
     if (exe == std::u16string::npos) return u"iexplore.exe";

@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "platform/versionblock.h"
+
 // True when a process with this executable name runs. The name is compared without case with
 // each process's executable base name and with the last path component of its first argument
 // (split at "/" and "\"), so that a Windows program run under an emulation layer is found too.
@@ -22,10 +24,15 @@ bool GetOutlookExpressStoreRoot(std::u16string& path);
 // cannot be made.
 std::u16string GetTempFolder();
 
+// The web browser's command with "%1" for the address: the registry's "http\shell\open\command"
+// of HKEY_CLASSES_ROOT, else the desktop's default application for http addresses (its Exec
+// line as a command line, the address quoted); empty when neither names one.
 std::u16string GetDefaultBrowserCommand();
 std::u16string GetInternetExplorerPath();
-// Starts the default mail program registered under HKEY_LOCAL_MACHINE "Software\Clients\Mail".
-// The registered command is split into an argument vector and started without a shell.
+// Starts the default mail program registered under HKEY_LOCAL_MACHINE "Software\Clients\Mail";
+// when nothing is registered there, the desktop's default application for mailto addresses. The
+// command is split into an argument vector and started without a shell. False when neither
+// names a program (or the registered name or command is empty).
 bool StartDefaultMailClient();
 int GetInternetExplorerVersion();
 int GetMshtmlVersion();
@@ -33,6 +40,13 @@ bool GetCurrentUserSidText(std::u16string& text);
 std::u16string GetWabDllPath();
 std::u16string GetMediaPlayerPath();
 std::u16string GetSystemFolder();
+// The browser's program: from the registry's browser command (up to ".exe", lower case), else
+// the desktop default browser's program path, else "iexplore.exe".
 std::u16string GetDefaultBrowserExe();
+// Reads the file's version block: the 52-byte fixed record (when asked, and only when the block
+// has a valid one) and the product name of its first translation (when asked and present).
+// True when the fixed record is valid; false for an empty path, a file without a block or a
+// block without a translation.
+bool ReadFileVersion(const std::u16string& path, VS_FIXEDFILEINFO* fixed, std::u16string* productName);
 bool SplitThunderbirdCommand(const std::u16string& command, std::u16string& executable, std::u16string& profile);
 bool IsRecycleBinPath(const std::u16string& path);

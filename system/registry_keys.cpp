@@ -31,16 +31,22 @@ bool DeleteRegistryTree(HKEY root, std::u16string& path)
     std::size_t end = path.size();
     char16_t name[261];
     std::uint32_t chars = 261;
+    std::u16string previous;
     while (RegEnumKeyExW(key, 0, name, &chars) == ERROR_SUCCESS) {
         std::u16string_view child(name, chars);
         if (end + child.size() + 1 > kRegistryTreePathChars)
             break; // deeper than the buffer reaches: left in place
+        // A child still there after its delete succeeded cannot be reached by its name (one the
+        // registry does not take in a path): it stays, and so does this key.
+        if (!previous.empty() && child == previous)
+            break;
         path.resize(end);
         path += child;
         bool deleted = DeleteRegistryTree(root, path);
         path.resize(end);
         if (!deleted)
             break;
+        previous.assign(child);
         chars = 261;
     }
     path.resize(end - 1);

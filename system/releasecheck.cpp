@@ -47,7 +47,9 @@ int CompareVersions(const std::u16string& ownVersion, const std::u16string& newe
     if (newestVersion.empty()) return -1;
     std::vector<long long> own = VersionParts(ownVersion);
     std::vector<long long> newest = VersionParts(newestVersion);
-    size_t n = std::max(own.size(), newest.size());
+    // Each part as a number (1.10 is after 1.9, 2.1 after 2.0.9), the first three parts only:
+    // a fourth (a build number) never makes a release newer.
+    const size_t n = std::min<size_t>(std::max(own.size(), newest.size()), 3);
     for (size_t i = 0; i < n; ++i) {
         long long a = i < own.size() ? own[i] : 0;
         long long b = i < newest.size() ? newest[i] : 0;

@@ -16,6 +16,7 @@ int16_t CheckForNewVersion(const std::u16string& address, const std::u16string& 
 // A file that does not load leaves both outputs unchanged.
 void ReadUpdateDescription(const std::u16string& path, std::u16string& version, std::u16string& changeText);
 
-// Compares dotted version numbers part by part (missing parts count as 0): 1 when newest is
-// greater than own, 0 when not, -1 when newest is empty.
+// Compares the first three parts of dotted version numbers, each as a number (missing parts
+// count as 0; a fourth part is not compared): 1 when newest is greater than own, 0 when not,
+// -1 when newest is empty.
 int CompareVersions(const std::u16string& ownVersion, const std::u16string& newestVersion);

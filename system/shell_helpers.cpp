@@ -3,15 +3,19 @@
 #include "platform/knownfolders.h"
 #include "platform/launcher.h"
 #include "platform/native_path.h"
+#include "platform/replacement_file.h"
 #include "platform/trash.h"
 #include "platform/windowdirectory.h"
+#include "system/autostart.h"
 #include "system/file_names.h"
 #include "system/path_text.h"
 #include "system/waits.h"
 #include "text/nocase.h"
 
 #include <filesystem>
-#include <fstream>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 std::string FilePathToUrl(const std::string& nativePath)
 {
@@ -51,9 +55,17 @@ bool ShellOpenFile(const std::u16string& path, bool /*edit*/)
     return GetProcessLauncher().Launch({"xdg-open", ToNativePath(path)}, false);
 }
 
-bool ShowOpenWithDialog(const std::u16string& /*path*/)
+bool ShowOpenWithDialog(const std::u16string& path)
 {
-    return false;
+    if (path.empty())
+        return false;
+    // The desktop portal's chooser takes the file as an open descriptor: gdbus hands on handle 0,
+    // its standard input, which is the file opened for reading.
+    return GetProcessLauncher().LaunchWithInput(
+        {"gdbus", "call", "--session", "--dest", "org.freedesktop.portal.Desktop", "--object-path",
+         "/org/freedesktop/portal/desktop", "--method", "org.freedesktop.portal.OpenURI.OpenFile", "''", "@h 0",
+         "{'ask': <true>}"},
+        AbsoluteNative(path), true);
 }
 
 bool RegisterServerDll(const std::u16string& /*path*/, std::u16string& failure, bool /*useTool*/)
@@ -76,6 +88,52 @@ std::u16string GetSpecialFolder(int csidl, bool /*initialiseCom*/)
     return path;
 }
 
+namespace {
+
+// A name as one file name: "/" and control characters (line breaks among them) become "_", so
+// the name can neither leave its folder nor break the entry.
+std::u16string ShortcutFileName(const std::u16string& name)
+{
+    std::u16string cleaned = name;
+    for (char16_t& c : cleaned) {
+        if (c == u'/' || c < 0x20 || c == 0x7F)
+            c = u'_';
+    }
+    if (cleaned == u"." || cleaned == u"..")
+        cleaned.assign(cleaned.size(), u'_');
+    return cleaned;
+}
+
+// A desktop entry's string value: backslashes and line breaks escaped, a leading blank kept.
+std::string DesktopEntryValue(const std::string& text)
+{
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '\\')
+            out += "\\\\";
+        else if (c == '\n')
+            out += "\\n";
+        else if (c == '\r')
+            out += "\\r";
+        else if (c == '\t')
+            out += "\\t";
+        else if (c == ' ' && i == 0)
+            out += "\\s";
+        else
+            out += c;
+    }
+    return out;
+}
+
+bool IsProgramFile(const std::string& path)
+{
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && ::access(path.c_str(), X_OK) == 0;
+}
+
+} // namespace
+
 void CreateShortcut(int csidl, const std::u16string& name, const std::u16string& target,
                     std::u16string& savedPath, const std::u16string& subfolder, bool initialiseCom)
 {
@@ -84,17 +142,21 @@ void CreateShortcut(int csidl, const std::u16string& name, const std::u16string&
     std::u16string folder = GetSpecialFolder(csidl, initialiseCom);
     if (folder.empty())
         return;
-    if (!subfolder.empty())
-        folder += u"/" + subfolder;
+    if (csidl == CSIDL_STARTMENU && !subfolder.empty())
+        folder += u"/" + ShortcutFileName(subfolder);
     if (!CreateFolderChain(folder))
         return;
-    const std::u16string path = folder + u"/" + name + u".desktop";
-    const std::string text = "[Desktop Entry]\nType=Link\nName=" + ToNativePath(name) +
-                             "\nURL=" + FilePathToUrl(AbsoluteNative(target)) + "\n";
-    std::ofstream file(ToNativePath(path), std::ios::binary | std::ios::trunc);
-    file << text;
-    file.close();
-    if (file)
+    const std::u16string path = folder + u"/" + ShortcutFileName(name) + u".desktop";
+    // A program is started by an application entry (a link entry to it would only show it); any
+    // other target is opened by a link entry with its address.
+    const std::string native = AbsoluteNative(target);
+    const bool program = IsProgramFile(native);
+    std::string text = "[Desktop Entry]\n";
+    text += program ? "Type=Application\n" : "Type=Link\n";
+    text += "Name=" + DesktopEntryValue(ToNativePath(name)) + "\n";
+    text += program ? "Exec=" + BuildAutostartExecLine(native, {}) + "\n" : "URL=" + FilePathToUrl(native) + "\n";
+    // Desktops start an application entry only when it may be run.
+    if (ReplaceFileContent(ToNativePath(path), text, program ? 0755 : 0666))
         savedPath = path;
 }
 

@@ -13,7 +13,9 @@ void ShowInExplorer(const std::u16string& path);
 // edit verb here); true when the request could be started.
 bool ShellOpenFile(const std::u16string& path, bool edit);
 
-// There is no desktop-wide "open with" dialog to call: always false.
+// Asks the desktop portal to let the user choose the program that opens the file
+// (org.freedesktop.portal.OpenURI.OpenFile with "ask", the file handed over open for reading,
+// through gdbus); true when the portal took the request.
 bool ShowOpenWithDialog(const std::u16string& path);
 
 // Running a library's registration code is not done here: false, and the failure text says so.
@@ -23,9 +25,11 @@ bool UnregisterServerDll(const std::u16string& path, std::u16string& failure, bo
 // The path of a known folder by its CSIDL number; empty on failure. The COM flag has no effect.
 std::u16string GetSpecialFolder(int csidl, bool initialiseCom);
 
-// Writes a desktop entry "<name>.desktop" that links to the target, in the special folder (and
-// its subfolder, made when missing); the saved path is given back. Nothing happens when the
-// name or the target is empty or the folder is unknown.
+// Writes a desktop entry "<name>.desktop" for the target in the special folder (for the Start
+// menu, in its subfolder, made when missing); the saved path is given back. A program file gets
+// an application entry that starts it, any other target a link entry. The name is the entry's
+// Name, escaped; in the file name "/" and control characters become "_", so it stays in the
+// folder. Nothing happens when the name or the target is empty or the folder is unknown.
 void CreateShortcut(int csidl, const std::u16string& name, const std::u16string& target,
                     std::u16string& savedPath, const std::u16string& subfolder, bool initialiseCom);
 

@@ -72,8 +72,13 @@ bool IsUacEnabled()
 
 int GetIntegrityLevel(std::u16string& name)
 {
-    name = u"Unknown";
-    return 0;
+    // As an elevated process is "High" and a normal user's "Medium".
+    if (geteuid() == 0) {
+        name = u"High";
+        return 4;
+    }
+    name = u"Medium";
+    return 3;
 }
 
 int GetServiceState(const std::u16string& serviceName, std::u16string& errorText)

@@ -11,7 +11,7 @@
 // is a number other than 0.
 bool IsUacEnabled();
 
-// No integrity levels here: 0 and "Unknown".
+// The process's integrity level by its rights: the superuser 4 "High", any other user 3 "Medium".
 int GetIntegrityLevel(std::u16string& name);
 
 // The state of a system service (systemd unit; ".service" is added to a name without a

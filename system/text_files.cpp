@@ -1,6 +1,7 @@
 #include "system/text_files.h"
 
 #include "platform/native_path.h"
+#include "platform/replacement_file.h"
 #include "platform/win_error.h"
 #include "system/file_tests.h"
 #include "system/white_space.h"
@@ -176,23 +177,7 @@ size_t NextPieceEnd(const std::string& bytes, size_t start, size_t limit)
 
 bool ReplaceFileBytes(const std::u16string& path, const std::string& bytes)
 {
-    if (path.empty())
-        return false;
-    const std::string target = ToNativePath(path);
-    std::string temporary = target + ".XXXXXX";
-    const int fd = mkstemp(temporary.data());
-    if (fd < 0) {
-        SetLastErrorFromErrno();
-        return false;
-    }
-    CFileDescriptor file(fd);
-    if (!WriteAll(file.Get(), bytes.data(), bytes.size()) || fsync(file.Get()) != 0 || !file.Close() ||
-        rename(temporary.c_str(), target.c_str()) != 0) {
-        SetLastErrorFromErrno();
-        unlink(temporary.c_str());
-        return false;
-    }
-    return true;
+    return !path.empty() && ReplaceFileContent(ToNativePath(path), bytes);
 }
 
 bool AppendTextToFile(const std::u16string& path, const std::u16string& text, const std::u16string& suffix,

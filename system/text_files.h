@@ -23,8 +23,9 @@ bool AppendBytesToFile(const std::u16string& path, const std::string& bytes, con
 bool WriteTextFile(const std::u16string& path, const std::u16string& text, bool utf8);
 
 // Writes the bytes to a new file in the path's folder, flushes it and renames it over the path,
-// so that a reader sees either the former file or the whole new one. False (the former file
-// left as it was, the new one removed) when any step fails.
+// so that a reader sees either the former file or the whole new one; the file keeps its mode
+// (a new one gets 0666 less the creation mask). False (the former file left as it was, the new
+// one removed) when any step fails.
 bool ReplaceFileBytes(const std::u16string& path, const std::string& bytes);
 
 // Empties an existing file; false (and nothing created) when there is none.

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -286,6 +287,35 @@ int DetectWithIcu(const std::string& text)
     return codePage;
 }
 
+// The code page of a charset name that the converters know (a name or an alias), 0 when none
+// does. Only names of letters, digits and "-_.:" are looked up (the converters read options
+// after other characters); the answers are kept per thread.
+int CodePageOfAlias(const std::u16string& name)
+{
+    constexpr std::size_t kMaxNameLength = 64;
+    constexpr std::size_t kMaxKeptNames = 256;
+    const auto allowed = [](char16_t c) {
+        return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'-' ||
+               c == u'_' || c == u'.' || c == u':';
+    };
+    if (name.size() > kMaxNameLength || !std::all_of(name.begin(), name.end(), allowed)) {
+        return 0;
+    }
+    std::string ascii;
+    for (const char16_t c : name) {
+        ascii.push_back(static_cast<char>(c >= u'A' && c <= u'Z' ? c + (u'a' - u'A') : c));
+    }
+    thread_local std::unordered_map<std::string, int> known;
+    if (const auto found = known.find(ascii); found != known.end()) {
+        return found->second;
+    }
+    const int codePage = CodePageFromConverterName(ascii);
+    if (known.size() < kMaxKeptNames) {
+        known.emplace(std::move(ascii), codePage);
+    }
+    return codePage;
+}
+
 } // namespace
 
 int CharsetToCodePage(const std::u16string& name, int defaultCodePage)
@@ -301,7 +331,10 @@ int CharsetToCodePage(const std::u16string& name, int defaultCodePage)
             return row.codePage;
         }
     }
-    return defaultCodePage;
+    // A name the table does not know ("gb2312", "big5", "shift_jis", ...) is looked up among
+    // the converters' own names and aliases before the default stands in for it.
+    const int codePage = CodePageOfAlias(name);
+    return codePage != 0 ? codePage : defaultCodePage;
 }
 
 int CharsetToCodePageA(const std::string& name, int defaultCodePage)

@@ -132,6 +132,20 @@ void ToUnicodeReplacement(const void*, UConverterToUnicodeArgs* args, const char
     }
 }
 
+// Undecodable input keeps its bytes: each becomes the unit U+DC00 + byte, a unit no decoded
+// character uses, so that texts differing in such bytes stay different.
+void ToUnicodeKeepingBytes(const void*, UConverterToUnicodeArgs* args, const char* codeUnits, int32_t length,
+                           UConverterCallbackReason reason, UErrorCode* status)
+{
+    if (reason == UCNV_UNASSIGNED || reason == UCNV_ILLEGAL || reason == UCNV_IRREGULAR) {
+        *status = U_ZERO_ERROR;
+        for (int32_t i = 0; i < length && U_SUCCESS(*status); ++i) {
+            const UChar unit = static_cast<UChar>(kKeptByteBase + static_cast<unsigned char>(codeUnits[i]));
+            ucnv_cbToUWriteUChars(args, &unit, 1, 0, status);
+        }
+    }
+}
+
 struct ConverterDeleter
 {
     void operator()(UConverter* cnv) const { ucnv_close(cnv); }
@@ -276,7 +290,10 @@ int CodePageFromConverterName(std::string_view name)
     return 0;
 }
 
-bool DecodeCodePage(int codePage, std::string_view bytes, std::u16string& out)
+namespace {
+
+// DecodeCodePage, and with keepBytes its lossless form.
+bool DecodeBytes(int codePage, std::string_view bytes, std::u16string& out, bool keepBytes)
 {
     out.clear();
     if (!IsValidCodePage(codePage) || !FitsInt32(bytes.size()))
@@ -289,21 +306,50 @@ bool DecodeCodePage(int codePage, std::string_view bytes, std::u16string& out)
         // The bytes are widened while they are checked; the first non-ASCII block sends them on.
         if (WidenAscii(bytes, out))
             return true;
-        // UTF-8 never needs more units than bytes.
-        return ConvertInto(out, length, [&](char16_t* buffer, int32_t capacity, UErrorCode& status) {
+        // UTF-8 never needs more units than bytes. Bytes that do not decode send a lossless
+        // decoding on through the converter that keeps them.
+        int32_t substitutions = 0;
+        const bool converted = ConvertInto(out, length, [&](char16_t* buffer, int32_t capacity, UErrorCode& status) {
             int32_t produced = 0;
             u_strFromUTF8WithSub(reinterpret_cast<UChar*>(buffer), capacity, &produced, bytes.data(), length,
-                                 0xFFFD, nullptr, &status);
+                                 0xFFFD, &substitutions, &status);
             return produced;
         });
+        if (!keepBytes || (converted && substitutions == 0))
+            return converted;
     }
     UConverter* cnv = ConverterFor(codePage);
     if (cnv == nullptr)
         return false;
-    return ConvertInto(out, length * 2 + 2, [&](char16_t* buffer, int32_t capacity, UErrorCode& status) {
+    UConverterToUCallback previous = nullptr;
+    const void* previousContext = nullptr;
+    if (keepBytes) {
+        UErrorCode status = U_ZERO_ERROR;
+        ucnv_setToUCallBack(cnv, ToUnicodeKeepingBytes, nullptr, &previous, &previousContext, &status);
+        if (U_FAILURE(status))
+            return false;
+    }
+    const bool converted = ConvertInto(out, length * 2 + 2, [&](char16_t* buffer, int32_t capacity, UErrorCode& status) {
         ucnv_reset(cnv);
         return ucnv_toUChars(cnv, reinterpret_cast<UChar*>(buffer), capacity, bytes.data(), length, &status);
     });
+    if (keepBytes) {
+        UErrorCode status = U_ZERO_ERROR;
+        ucnv_setToUCallBack(cnv, previous, previousContext, nullptr, nullptr, &status);
+    }
+    return converted;
+}
+
+} // namespace
+
+bool DecodeCodePage(int codePage, std::string_view bytes, std::u16string& out)
+{
+    return DecodeBytes(codePage, bytes, out, false);
+}
+
+bool DecodeCodePageKeepingBytes(int codePage, std::string_view bytes, std::u16string& out)
+{
+    return DecodeBytes(codePage, bytes, out, true);
 }
 
 bool EncodeCodePage(int codePage, std::u16string_view text, std::string& out)

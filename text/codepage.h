@@ -41,12 +41,26 @@ int CodePageFromConverterName(std::string_view name);
 bool DecodeCodePage(int codePage, std::string_view bytes, std::u16string& out);
 bool EncodeCodePage(int codePage, std::u16string_view text, std::string& out);
 
+// The first of the units that stand for bytes that do not decode: byte b becomes U+DC00 + b.
+// Lone low surrogates, so no decoded character is one of them.
+constexpr char16_t kKeptByteBase = 0xDC00;
+
+// DecodeCodePage without loss: a byte that does not decode in the code page becomes its own
+// unit kKeptByteBase + byte (never one shared replacement), so that different bytes give
+// different texts. Characters that decode come out as DecodeCodePage gives them.
+bool DecodeCodePageKeepingBytes(int codePage, std::string_view bytes, std::u16string& out);
+
 // --- Main conversions -------------------------------------------------------------------------------
 
 // Bytes in a code page to UTF-16. An invalid code page is replaced by the fallback. The result ends at the
 // first NUL it holds. When neither code page converts, each byte becomes one unit of the same value, or,
 // when the bytes hold a NUL, of its signed value (0x80..0xFF become U+FF80..U+FFFF, NULs kept).
 std::u16string NarrowToWide(std::string_view bytes, int codePage, int fallbackCodePage);
+
+// NarrowToWide through DecodeCodePageKeepingBytes: nothing is lost, NULs included (the result
+// is not cut at a NUL). When neither code page converts, bytes below 0x80 are their own units
+// and the others kKeptByteBase + byte.
+std::u16string NarrowToWideKeepingBytes(std::string_view bytes, int codePage, int fallbackCodePage);
 
 // UTF-16 to bytes in a code page; characters the code page lacks become its default character. The result
 // ends at the first NUL. When neither code page converts, each unit gives its low byte.

@@ -85,6 +85,24 @@ void RemoveNulCharsA(std::string& text)
     text.erase(std::remove(text.begin(), text.end(), '\0'), text.end());
 }
 
+void EndLinesWithCrLf(std::string& text)
+{
+    std::size_t at = text.find('\n');
+    while (at != std::string::npos && at > 0 && text[at - 1] == '\r')
+        at = text.find('\n', at + 1);
+    if (at == std::string::npos)
+        return;
+    std::string result;
+    result.reserve(text.size() + text.size() / 16);
+    result.append(text, 0, at);
+    for (; at < text.size(); ++at) {
+        if (text[at] == '\n' && (at == 0 || text[at - 1] != '\r'))
+            result.push_back('\r');
+        result.push_back(text[at]);
+    }
+    text.swap(result);
+}
+
 int CountLines(const std::u16string& text)
 {
     if (text.empty())

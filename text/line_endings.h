@@ -18,6 +18,10 @@ int CountLineEndings(const std::u16string& text);
 // Removes every NUL byte.
 void RemoveNulCharsA(std::string& text);
 
+// Every LF that no CR precedes becomes CR LF; nothing else changes (a text without such an LF
+// is left as it is).
+void EndLinesWithCrLf(std::string& text);
+
 // 0 for an empty text, else the number of CR LF plus one.
 int CountLines(const std::u16string& text);
 

@@ -65,6 +65,24 @@ std::u16string NarrowToWide(std::string_view bytes, int codePage, int fallbackCo
     return RuntimeWiden(bytes);
 }
 
+std::u16string NarrowToWideKeepingBytes(std::string_view bytes, int codePage, int fallbackCodePage)
+{
+    if (bytes.empty())
+        return {};
+    if (!IsValidCodePage(codePage))
+        codePage = fallbackCodePage;
+    std::u16string out;
+    if (DecodeCodePageKeepingBytes(codePage, bytes, out))
+        return out;
+    out.clear();
+    out.reserve(bytes.size());
+    for (char b : bytes) {
+        const auto byte = static_cast<unsigned char>(b);
+        out.push_back(byte < 0x80 ? static_cast<char16_t>(byte) : static_cast<char16_t>(kKeptByteBase + byte));
+    }
+    return out;
+}
+
 std::string WideToNarrow(std::u16string_view text, int codePage, int fallbackCodePage)
 {
     if (text.empty())

@@ -8,6 +8,7 @@
 
 #include <memory>
 #include <set>
+#include <vector>
 
 namespace {
 
@@ -22,6 +23,22 @@ public:
     std::set<uint16_t> toggled;
     bool escapePressed = false;
 
+    // Counts a press or release of the key.
+    void Record(bool press, int qtKey)
+    {
+        const uint16_t vk = QtKeyToVirtualKey(qtKey);
+        if (vk == 0) return;
+        if (press) {
+            if (vk == kVkCapital || vk == kVkNumLock || vk == kVkScroll || vk == kVkInsert) {
+                if (!toggled.erase(vk)) toggled.insert(vk);
+            }
+            if (vk == kVkEscape) escapePressed = true;
+            down.insert(vk);
+        } else {
+            down.erase(vk);
+        }
+    }
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
@@ -31,18 +48,7 @@ protected:
             if (!key->isAutoRepeat() && (m_last != event || m_lastType != event->type())) {
                 m_last = event;
                 m_lastType = event->type();
-                const uint16_t vk = QtKeyToVirtualKey(key->key());
-                if (vk != 0) {
-                    if (event->type() == QEvent::KeyPress) {
-                        if (vk == kVkCapital || vk == kVkNumLock || vk == kVkScroll || vk == kVkInsert) {
-                            if (!toggled.erase(vk)) toggled.insert(vk);
-                        }
-                        if (vk == kVkEscape) escapePressed = true;
-                        down.insert(vk);
-                    } else {
-                        down.erase(vk);
-                    }
-                }
+                Record(event->type() == QEvent::KeyPress, key->key());
             }
         }
         return QObject::eventFilter(watched, event);
@@ -82,21 +88,43 @@ int PostKeyPair(QObject* target, uint16_t virtualKey)
     return 2;
 }
 
-// Holds back the first Escape press while the pump delivers events, and drops later ones.
+// Ends the pump at the first Escape press: that press is held back (the character it carries is
+// what the pump stops at), and every key and button event after it in the same pump is held
+// back too, to be posted again in its order, so that nothing typed after the Escape is lost or
+// seen before it.
 class EscapeCatcher : public QObject
 {
 public:
+    struct Held {
+        QPointer<QObject> receiver;
+        std::unique_ptr<QEvent> event;
+    };
     QPointer<QObject> receiver;
     bool caught = false;
+    std::vector<Held> later;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
-            if (!caught) {
-                caught = true;
-                receiver = watched;
-            }
+        switch (event->type()) {
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::Wheel:
+            break;
+        default:
+            return false;
+        }
+        if (caught) {
+            later.push_back({watched, std::unique_ptr<QEvent>(event->clone())});
+            return true;
+        }
+        if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape &&
+            !static_cast<QKeyEvent*>(event)->isAutoRepeat()) {
+            caught = true;
+            receiver = watched;
             return true;
         }
         return false;
@@ -210,16 +238,23 @@ int PumpMessagesUntilEscape(bool repostEscape)
 {
     QCoreApplication* app = QCoreApplication::instance();
     if (!app) return 0;
-    Tracker();
+    KeyTracker* tracker = Tracker();
     EscapeCatcher catcher;
     app->installEventFilter(&catcher);
     QCoreApplication::sendPostedEvents();
     QCoreApplication::processEvents(QEventLoop::AllEvents);
     app->removeEventFilter(&catcher);
     if (!catcher.caught) return 0;
-    if (repostEscape && catcher.receiver)
+    if (repostEscape && catcher.receiver) {
+        // The press reaches its window at the next pump, ahead of what followed it.
         QCoreApplication::postEvent(catcher.receiver,
                                     new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier, QString(QChar(27))));
+    } else if (tracker) {
+        tracker->escapePressed = true; // typed, though no window saw it
+    }
+    for (EscapeCatcher::Held& held : catcher.later) {
+        if (held.receiver) QCoreApplication::postEvent(held.receiver, held.event.release());
+    }
     return 1;
 }
 

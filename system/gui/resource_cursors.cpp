@@ -1,10 +1,13 @@
 #include "system/gui/resource_cursors.h"
 
 #include "platform/fd_io.h"
+#include "platform/peimage.h"
 #include "platform/resource_module.h"
 #include "system/procquery.h"
 #include "text/codepage.h"
 
+#include <QBuffer>
+#include <QByteArray>
 #include <QImageReader>
 #include <QPixmap>
 
@@ -53,12 +56,44 @@ std::optional<QCursor> LoadAnimatedCursorViaFile(uint16_t resourceId)
     return cursor;
 }
 
+namespace {
+
+// The picture of an icon file's bytes closest to the size (the smallest at least as large, else
+// the largest); null when none can be read.
+QImage BestIconPicture(const std::string& bytes, int size)
+{
+    QByteArray data(bytes.data(), static_cast<qsizetype>(bytes.size()));
+    QBuffer buffer(&data);
+    QImageReader reader(&buffer, "ico");
+    QImage best;
+    for (int i = 0; i < reader.imageCount() && reader.jumpToImage(i); ++i) {
+        const QImage picture = reader.read();
+        if (picture.isNull()) continue;
+        const bool larger = picture.width() >= size;
+        const bool bestLarger = !best.isNull() && best.width() >= size;
+        if (best.isNull() || (larger && (!bestLarger || picture.width() < best.width())) ||
+            (!larger && !bestLarger && picture.width() > best.width()))
+            best = picture;
+    }
+    return best;
+}
+
+} // namespace
+
 bool ExtractIconFromFile(const std::u16string& path, int index, int size, QIcon& icon)
 {
     if (path.empty() || index < 0 || size <= 0) return false;
     QImageReader reader(QString::fromUtf16(path.data(), static_cast<qsizetype>(path.size())));
-    if (index > 0 && !reader.jumpToImage(index)) return false;
-    const QImage image = reader.read();
+    QImage image;
+    if (reader.canRead()) {
+        if (index > 0 && !reader.jumpToImage(index)) return false;
+        image = reader.read();
+    } else {
+        // A program's icons are resources inside it.
+        const std::string iconFile = ReadPeIconResource(WideToNarrow(path, kCodePageUtf8, kCodePageUtf8),
+                                                        static_cast<std::uint32_t>(index));
+        if (!iconFile.empty()) image = BestIconPicture(iconFile, size);
+    }
     if (image.isNull()) return false;
     icon = QIcon(QPixmap::fromImage(image.scaled(size, size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)));
     return true;

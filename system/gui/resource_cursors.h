@@ -15,6 +15,7 @@ std::optional<QCursor> LoadAnimatedCursor(uint16_t resourceId);
 // afterwards.
 std::optional<QCursor> LoadAnimatedCursorViaFile(uint16_t resourceId);
 
-// The picture at the index of an icon or image file, scaled to size × size; false when the
+// The picture at the index of an icon or image file, or the icon at the index among a Windows
+// program's icons (its picture closest to the size), scaled to size × size; false when the
 // file cannot be read or has no such picture.
 bool ExtractIconFromFile(const std::u16string& path, int index, int size, QIcon& icon);

@@ -549,3 +549,32 @@ TEST_F(ComparisonKeyTest, AnUnreadableFileIsToldFromAMissingOne)
     EXPECT_EQ(keyed.Status, KeyFileUnreadable);
     EXPECT_EQ(keyed.Description, u"Loading message into the buffer failed.");
 }
+
+// Under the default settings, messages that differ only in bytes their charset does not
+// decode, or in a charset the built-in table lacks, or whose bodies differ in a file with
+// bare LF line ends, are not duplicates; a message keys alike with CR LF and with LF.
+TEST_F(ComparisonKeyTest, DifferentBodiesNeverKeyEqual)
+{
+    const struct {
+        const char* first;
+        const char* second;
+        bool equal;
+    } pairs[] = {
+        {"undecodable_a.eml", "undecodable_b.eml", false},
+        {"gb2312_a.eml", "gb2312_b.eml", false},
+        {"report_lf.eml", "report_lf_other.eml", false},
+        {"report_crlf.eml", "report_lf.eml", true},
+    };
+    const STR_KEY_SETTINGS settings = Defaults();
+    for (const auto& pair : pairs) {
+        SCOPED_TRACE(std::string(pair.first) + " / " + pair.second);
+        const KeyResult first = Key(settings, pair.first, 1);
+        const KeyResult second = Key(settings, pair.second, 1);
+        ExpectKeyed(first);
+        ExpectKeyed(second);
+        EXPECT_FALSE(first.plain.empty());
+        EXPECT_EQ(first.item.TextFingerprint == second.item.TextFingerprint, pair.equal);
+        EXPECT_EQ(first.item.ComparisonKey == second.item.ComparisonKey, pair.equal);
+        EXPECT_EQ(first.item.KeyDigest == second.item.KeyDigest, pair.equal);
+    }
+}

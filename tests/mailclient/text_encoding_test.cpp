@@ -133,6 +133,10 @@ TEST(QuotedPrintableUtf8, RoundTrip)
     const std::u16string encoded = EncodeQuotedPrintableUtf8(text, 0);
     EXPECT_EQ(encoded.substr(0, 11), u"Gr=C3=BC=C3");
     EXPECT_EQ(DecodeQuotedPrintableUtf8(encoded), text);
+    // Soft line breaks alone decode to nothing.
+    EXPECT_EQ(DecodeQuotedPrintableUtf8(u"=\r\n"), u"");
+    EXPECT_EQ(DecodeQuotedPrintableUtf8(u"=\r\n=\n"), u"");
+    EXPECT_EQ(DecodeQuotedPrintableUtf8(u""), u"");
 }
 
 TEST(UrlText, EscapeAndUnescape)

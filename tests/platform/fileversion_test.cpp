@@ -121,4 +121,30 @@ TEST(FileVersion, ReadsTheProgramsOwnBlockAndWindowsExecutables)
     EXPECT_FALSE(GetBinaryTypeW(Wide(text).c_str(), &type));
 }
 
+// A file's block whose root length says more than its bytes: lookups stay inside the bytes.
+TEST(FileVersion, ABlockLongerThanItsBytesIsReadOnlyAsFarAsItGoes)
+{
+    ScratchPlatformRoot root;
+    VersionBlockInfo info;
+    info.strings = {{u"ProductName", u"Client"}};
+    for (std::size_t keep : {std::size_t{64}, BuildVersionBlock(info).size()}) {
+        std::string block = BuildVersionBlock(info).substr(0, keep);
+        block[0] = '\xFF';
+        block[1] = '\xFF';
+        const std::string path = root.Path() + "/long.exe";
+        WritePeImage(path, block, false);
+        std::string read = LoadBlock(Wide(path));
+        ASSERT_EQ(read.size(), block.size());
+        EXPECT_EQ(static_cast<unsigned char>(read[0]) | (static_cast<unsigned char>(read[1]) << 8),
+                  static_cast<int>(block.size()));
+        // Heap copies of exactly the block's size, so that a read past them is caught.
+        std::vector<char> copy(read.begin(), read.end());
+        const void* value = nullptr;
+        std::uint32_t length = 0;
+        bool found = VerQueryValueW(copy.data(), u"\\StringFileInfo\\040904b0\\ProductName", &value, &length);
+        EXPECT_EQ(found, keep != 64) << keep;
+        VerQueryValueW(copy.data(), u"\\VarFileInfo\\Translation", &value, &length);
+    }
+}
+
 } // namespace

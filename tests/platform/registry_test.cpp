@@ -149,6 +149,21 @@ TEST_F(RegistryTest, ValuesKeepTypeAndBytesAndFollowTheBufferRules)
     RegCloseKey(key);
 }
 
+// A value name with a line break could not be written to the hive's file: it is refused.
+TEST_F(RegistryTest, ValueNamesWithLineBreaksAreRefused)
+{
+    HKEY key{};
+    ASSERT_EQ(RegCreateKeyW(HKEY_CURRENT_USER, u"Software\\Parvex\\Settings", &key), ERROR_SUCCESS);
+    for (const char16_t* name : {u"a\nb", u"a\rb", u"\n"})
+        EXPECT_EQ(SetString(key, name, u"v"), ERROR_INVALID_PARAMETER);
+    ASSERT_EQ(SetString(key, u"other", u"w"), ERROR_SUCCESS);
+    RegCloseKey(key);
+    ASSERT_EQ(RegFlushKey(HKEY_CURRENT_USER), ERROR_SUCCESS);
+    const std::string text = ReadFile(RegistryHiveFile(HKEY_CURRENT_USER));
+    EXPECT_NE(text.find("\"other\"=\"w\""), std::string::npos) << text;
+    EXPECT_EQ(text.find("\"a"), std::string::npos) << text;
+}
+
 TEST_F(RegistryTest, DeletesOnlyKeysWithoutSubkeys)
 {
     HKEY key{};
@@ -375,8 +390,8 @@ TEST_F(RegistryTest, JournalLinesKeepTheirFormatAndReplayInAnotherProcess)
         std::string data;
         std::string change;
     } cases[] = {
-        {u"a\\b\tc\r\nd", REG_SZ, std::string("x\0\0\0", 4),
-         "V\tSoftware\\\\Tab\\tKey\\\\\xc3\x89t\xc3\xa9\ta\\\\b\\tc\\r\\nd\t1\t78000000"},
+        {u"a\\b\tc d", REG_SZ, std::string("x\0\0\0", 4),
+         "V\tSoftware\\\\Tab\\tKey\\\\\xc3\x89t\xc3\xa9\ta\\\\b\\tc d\t1\t78000000"},
         {nullptr, REG_BINARY, std::string("\x00\xff\x10", 3),
          "V\tSoftware\\\\Tab\\tKey\\\\\xc3\x89t\xc3\xa9\t\t3\t00ff10"},
         {u"Smile \U0001F600", 0x12345678u, std::string(),

@@ -86,14 +86,14 @@ const std::vector<FixtureCase>& FixtureCases()
          {"notes.txt=notes.txt", "doc.pdf=doc.pdf"}, {}, "3"},
         {"names.eml", "3(7,7,7,7)", "", "",
          {"\xC3\xA9t\xC3\xA9.pdf=\xC3\xA9t\xC3\xA9.pdf", "=?UTF-8?B?w6l0w6kucGRm?==\x3DUTF-8Bw6l0w6kucGRm=",
-          "../../evil.sh=evil.sh"},
+          "\xC3\xA9t\xC3\xA9.txt=\xC3\xA9t\xC3\xA9.txt", "../../evil.sh=evil.sh"},
          {}, "3"},
         {"rfc822.eml", "3(0,8)", "Forwarded below.\r\n", "", {"Message.eml=Message.eml"}, {}, "3"},
         {"missing_close.eml", "3(0,0)", "First.\r\nSecond, never closed.\r\n", "", {}, {}, "3"},
         {"separator.eml", "0", "Body after a separator.\r\n", "", {}, {}, "0"},
         {"html_no_type.eml", "1", "", "<p>Hello</p>\r\n", {}, {}, "0"},
-        {"lf_only.eml", "10", "", "", {}, {}, "0"},
-        {"nul_byte.eml", "0", "before", "", {}, {}, "0"},
+        {"lf_only.eml", "0", "Line one\r\nLine two\r\n", "", {}, {}, "0"},
+        {"nul_byte.eml", "0", std::string("before\0after\r\nnext line\r\n", 25), "", {}, {}, "0"},
     };
     return cases;
 }
@@ -108,7 +108,7 @@ TEST(MimeReader, FixturesInFullLoad)
         ASSERT_TRUE(message.LoadFromFile(Wide(FixturePath(c.file)), folder.Wide(), 0, 0, MimeLoadScan));
         EXPECT_TRUE(message.parsed);
         EXPECT_EQ(Shape(message), c.shape);
-        EXPECT_EQ(Utf8(message.plainText), c.plain);
+        EXPECT_EQ(message.plainText, NarrowToWideKeepingBytes(c.plain, 65001, 65001));
         EXPECT_EQ(Utf8(message.htmlText), c.html);
         EXPECT_EQ(PartNames(message.attachments), c.attachments);
         EXPECT_EQ(PartNames(message.embedded), c.embedded);
@@ -137,9 +137,8 @@ TEST(MimeReader, PlainRecordsAndKeptContentsMatchTheFullLoad)
         CMimeMessage full;
         ASSERT_TRUE(full.LoadFromFile(Wide(FixturePath(c.file)), fullFolder.Wide(), 0, 0, MimeLoadScan));
         CMimeMessage plain;
-        plain.plainRecords = true;
-        plain.keepSavedContents = true;
-        ASSERT_TRUE(plain.LoadFromFile(Wide(FixturePath(c.file)), plainFolder.Wide(), 0, 0, MimeLoadScan));
+        ASSERT_TRUE(plain.LoadFromFile(Wide(FixturePath(c.file)), plainFolder.Wide(), 0, 0, MimeLoadScan,
+                                       kMimeReadPlainRecords | kMimeReadKeepSavedContents));
         EXPECT_TRUE(full.savedContents.empty());
         EXPECT_EQ(Shape(plain), Shape(full));
         EXPECT_EQ(plain.plainText, full.plainText);
@@ -182,10 +181,8 @@ TEST(MimeReader, PlainRecordsAndKeptContentsMatchTheFullLoad)
     // A part that could not be written keeps no content.
     ScratchFolder folder;
     CMimeMessage failed;
-    failed.plainRecords = true;
-    failed.keepSavedContents = true;
     EXPECT_FALSE(failed.LoadFromFile(Wide(FixturePath("same_names.eml")), Wide(folder.Path() + "/absent"), 0, 0,
-                                     MimeLoadScan));
+                                     MimeLoadScan, kMimeReadPlainRecords | kMimeReadKeepSavedContents));
     EXPECT_EQ(failed.attachments.size(), 2u);
     EXPECT_TRUE(failed.savedContents.empty());
     for (const auto& file : failed.attachments)
@@ -209,12 +206,13 @@ TEST(MimeReader, FixturesInHeaderLoad)
     }
 }
 
-// The text form reads a CR LF file the same way as the file form.
+// The text form reads a file the same way as the file form (a file without NUL: the text
+// form ends at the first NUL).
 TEST(MimeReader, TextLoadMatchesFileLoad)
 {
     for (const auto& c : FixtureCases())
     {
-        if (c.file == "lf_only.eml")
+        if (c.file == "nul_byte.eml")
             continue;
         SCOPED_TRACE(c.file);
         for (const MimeLoadMode mode : {MimeLoadScan, MimeLoadHeaders})
@@ -244,7 +242,8 @@ TEST(MimeReader, SavedPartsHoldTheirContent)
     ScratchFolder folder;
     CMimeMessage message;
     ASSERT_TRUE(message.LoadFromFile(Wide(FixturePath("encodings.eml")), folder.Wide(), 0, 0, MimeLoadScan));
-    EXPECT_EQ(folder.Read("notes.txt"), "a=3Db\r\n"); // quoted-printable files are saved undecoded
+    // Quoted-printable files are saved undecoded, without the line break of the next boundary.
+    EXPECT_EQ(folder.Read("notes.txt"), "a=3Db");
     EXPECT_EQ(folder.Read("doc.pdf"), "%PDF-1.4 tiny");
     ASSERT_EQ(message.children.size(), 4u);
     EXPECT_EQ(message.children[2].transferEncoding, MimeEncodingQuotedPrintable);
@@ -435,36 +434,103 @@ TEST(MimeReader, FoldedFieldsReachTheMapAsTheLineStepsLeaveThem)
     }
 }
 
-TEST(MimeReader, LfOnlyFileIsReadAsHeaderLines)
+TEST(MimeReader, LfOnlyFileEndsItsHeaderBlockAtTheEmptyLine)
 {
     ScratchFolder folder;
     CMimeMessage message;
     ASSERT_TRUE(message.LoadFromFile(Wide(FixturePath("lf_only.eml")), folder.Wide(), 0, 0, MimeLoadScan));
-    // Without CR LF no line ends the header block: every line is a field, and no body is left.
-    EXPECT_EQ(message.kind, MimeKindNone);
-    EXPECT_EQ(message.headerLength, 55u);
+    EXPECT_EQ(message.kind, MimeKindPlainText);
+    EXPECT_EQ(message.headerLength, 37u);
     std::string value;
     ASSERT_TRUE(message.FindHeaderValue(message, "subject", value, false));
-    EXPECT_EQ(value, "Unix\n");
-    EXPECT_TRUE(message.plainText.empty());
+    EXPECT_EQ(value, "Unix");
+    EXPECT_FALSE(message.headerMap.contains("line one"));
 }
 
-TEST(MimeReader, NulByteEndsTheLineAndTheText)
+// Every fixture, written again with bare LF line ends (and once with the line ends mixed),
+// reads as the CR LF file does: the same parts, texts and saved contents.
+TEST(MimeReader, LfAndCrLfFilesReadAlike)
+{
+    ScratchFolder folder;
+    for (const auto& c : FixtureCases())
+    {
+        if (c.file == "lf_only.eml")
+            continue;
+        SCOPED_TRACE(c.file);
+        const std::string crlf = ReadFile(FixturePath(c.file));
+        std::string lf;
+        std::string mixed;
+        for (std::size_t i = 0; i < crlf.size(); ++i)
+        {
+            const bool lineEnd = crlf[i] == '\r' && i + 1 < crlf.size() && crlf[i + 1] == '\n';
+            if (!lineEnd)
+                lf.push_back(crlf[i]);
+            if (!lineEnd || (i / 7) % 2 == 0)
+                mixed.push_back(crlf[i]);
+        }
+        ScratchFolder crlfParts;
+        CMimeMessage reference;
+        ASSERT_TRUE(reference.LoadFromFile(Wide(FixturePath(c.file)), crlfParts.Wide(), 0, 0, MimeLoadScan));
+        for (const std::string* form : {&lf, &mixed})
+        {
+            SCOPED_TRACE(form == &lf ? "LF" : "mixed");
+            const std::string path = folder.Path() + "/form.eml";
+            std::ofstream(path, std::ios::binary | std::ios::trunc) << *form;
+            ScratchFolder parts;
+            CMimeMessage message;
+            ASSERT_TRUE(message.LoadFromFile(Wide(path), parts.Wide(), 0, 0, MimeLoadScan));
+            EXPECT_EQ(Shape(message), Shape(reference));
+            EXPECT_EQ(WalkKeys(message), WalkKeys(reference));
+            EXPECT_EQ(message.plainText, reference.plainText);
+            EXPECT_EQ(message.htmlText, reference.htmlText);
+            EXPECT_EQ(PartNames(message.attachments), PartNames(reference.attachments));
+            ASSERT_EQ(parts.Files(), crlfParts.Files());
+            for (const auto& name : parts.Files())
+                EXPECT_EQ(parts.Read(name), crlfParts.Read(name)) << name;
+        }
+    }
+}
+
+TEST(MimeReader, NulIsOneByteOfItsLine)
 {
     ScratchFolder folder;
     CMimeMessage message;
     ASSERT_TRUE(message.LoadFromFile(Wide(FixturePath("nul_byte.eml")), folder.Wide(), 0, 0, MimeLoadScan));
-    EXPECT_EQ(Utf8(message.plainText), "before");
+    EXPECT_EQ(message.plainText, std::u16string(u"before\0after\r\nnext line\r\n", 25));
     EXPECT_EQ(message.plainBytes, std::string("before\0after\r\nnext line\r\n", 25));
 
-    // A NUL at the start of a header line stops the reading of the part there.
+    // A NUL in a header line ends what the line says, not the part: the fields after it and
+    // the body are read.
     const std::string path = folder.Path() + "/nul_header.eml";
-    const char raw[] = "Subject: s\r\n\0X-After: 1\r\n\r\nbody\r\n";
+    const char raw[] = "Subject: s\r\n\0X-Hidden: 1\r\nX-After: 2\r\n\r\nbody\r\n";
     std::ofstream(path, std::ios::binary) << std::string(raw, sizeof(raw) - 1);
     CMimeMessage cut;
     ASSERT_TRUE(cut.LoadFromFile(Wide(path), folder.Wide(), 0, 0, MimeLoadScan));
     EXPECT_TRUE(cut.headerMap.contains("subject"));
-    EXPECT_FALSE(cut.headerMap.contains("x-after"));
+    EXPECT_FALSE(cut.headerMap.contains("x-hidden"));
+    EXPECT_TRUE(cut.headerMap.contains("x-after"));
+    EXPECT_EQ(Utf8(cut.plainText), "body\r\n");
+
+    // A NUL in one part's line (body or header parameter) loses none of the later parts.
+    for (const std::string& nulPart :
+         {std::string("Content-Type: text/plain\r\n\r\nhello \0 world\r\n", 43),
+          std::string("Content-Type: application/octet-stream; name=\"a\0b.txt\"\r\nContent-Transfer-Encoding: base64\r\n\r\naGk=\r\n", 99)})
+    {
+        std::string text = "From: a@b.c\r\nContent-Type: multipart/mixed; boundary=\"B\"\r\n\r\n--B\r\n" + nulPart;
+        for (const char* name : {"three.txt", "four.txt"})
+            text += std::string("--B\r\nContent-Type: application/octet-stream; name=\"") + name +
+                    "\"\r\nContent-Transfer-Encoding: base64\r\n\r\naGVsbG8=\r\n";
+        text += "--B--\r\n";
+        const std::string file = folder.Path() + "/nul_parts.eml";
+        std::ofstream(file, std::ios::binary | std::ios::trunc) << text;
+        ScratchFolder parts;
+        CMimeMessage many;
+        ASSERT_TRUE(many.LoadFromFile(Wide(file), parts.Wide(), 0, 0, MimeLoadScan));
+        ASSERT_EQ(many.children.size(), 3u);
+        EXPECT_EQ(parts.Read("three.txt"), "hello");
+        EXPECT_EQ(parts.Read("four.txt"), "hello");
+        EXPECT_EQ(many.plainText.find(u"--B"), std::u16string::npos);
+    }
 }
 
 TEST(MimeReader, LongLinesArriveInPieces)
@@ -664,9 +730,9 @@ TEST(MimeReader, LoadsInTurnReadOnlyTheirOwnBytes)
 
 namespace {
 
-// A NUL cuts a multipart body's line wherever in the file it stands: a boundary line with
-// a NUL after the boundary still opens a part, also past the first blocks of the file read.
-TEST(MimeReader, NulCutsBoundaryLinesInEveryBlock)
+// A NUL ends what a multipart body's line says wherever in the file it stands: a boundary
+// line with a NUL after the boundary still opens a part, also past the first blocks read.
+TEST(MimeReader, NulEndsBoundaryLinesInEveryBlock)
 {
     ScratchFolder folder;
     for (const std::size_t filler : {0u, 70000u, 140000u})
@@ -682,13 +748,171 @@ TEST(MimeReader, NulCutsBoundaryLinesInEveryBlock)
         std::ofstream(path, std::ios::binary) << text;
         CMimeMessage message;
         ASSERT_TRUE(message.LoadFromFile(Wide(path), folder.Wide(), 0, 0, MimeLoadScan));
-        // Counted to its NUL, the line matches the boundary: the second part is opened (its
-        // range is counted by the cut lengths as well), and the first part ends before it.
+        // Read to its NUL, the line matches the boundary: the second part is opened, its range
+        // counted in whole lines, and the first part ends before it.
         EXPECT_EQ(Shape(message), "3(0,0)");
         std::string first = "first\r\n";
         for (std::size_t line = 0; line < filler / 50; ++line)
             first += std::string(48, 'x') + "\r\n";
-        EXPECT_EQ(Utf8(message.plainText), first);
+        EXPECT_EQ(Utf8(message.plainText), first + "second\r\n");
+    }
+}
+
+} // namespace
+
+namespace {
+
+std::string WriteMessage(const ScratchFolder& folder, const std::string& name, const std::string& text)
+{
+    const std::string path = folder.Path() + "/" + name;
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
+    return path;
+}
+
+// Bodies in charsets the table lacks decode through the converters' aliases; bytes that do
+// not decode stay apart (each its own character), so bodies that differ there differ; a
+// body in a table charset reads as before.
+TEST(MimeReader, BodyTextsKeepEveryByte)
+{
+    struct Case
+    {
+        std::string charset;
+        std::string body;
+        std::u16string text;
+    };
+    const Case cases[] = {
+        {"gb2312", "\xB0\xA1\xB0\xA2", u"\u554A\u963F"},
+        {"gb2312", "\xB0\xA3\xB0\xA4", u"\u57C3\u6328"},
+        {"big5", "\xA4\xA4\xA4\xE5", u"\u4E2D\u6587"},
+        {"shift_jis", "\x82\xA0", u"\u3042"},
+        {"us-ascii", "K\xF6rper", u"K\xDCF6rper"},
+        {"us-ascii", "K\xE4rper", u"K\xDCE4rper"},
+        {"utf-8", "caf\xC3\xA9", u"caf\u00E9"},
+        {"iso-8859-1", "caf\xE9", u"caf\u00E9"},
+    };
+    ScratchFolder folder;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.charset + " " + c.body);
+        const std::string type = c.charset.empty() ? "text/plain" : "text/plain; charset=" + c.charset;
+        const std::string path =
+            WriteMessage(folder, "charset.eml", "From: a@b.c\r\nSubject: s\r\nContent-Type: " + type + "\r\n\r\n" + c.body + "\r\n");
+        CMimeMessage message;
+        ASSERT_TRUE(message.LoadFromFile(Wide(path), folder.Wide(), 0, 0, MimeLoadScan));
+        EXPECT_EQ(message.plainText, c.text + u"\r\n");
+    }
+    // Encoded words in those charsets as well.
+    CMimeMessage subject;
+    ASSERT_TRUE(subject.LoadFromText("Subject: =?gb2312?B?xOO6ww==?=\r\n\r\nx\r\n", folder.Wide(), MimeLoadHeaders));
+    EXPECT_EQ(subject.GetSubject(), u"\u4F60\u597D");
+}
+
+// Parts named only by RFC 2231 parameters are saved under those names, with continuations,
+// charsets and languages; a plain parameter still wins over an extended one.
+TEST(MimeReader, Rfc2231NamesAreRead)
+{
+    struct Case
+    {
+        std::string fields;
+        std::string saved;
+    };
+    const Case cases[] = {
+        {"Content-Type: application/pdf\r\nContent-Disposition: attachment; filename*=utf-8''r%C3%A9sum%C3%A9.pdf",
+         "r\xC3\xA9sum\xC3\xA9.pdf"},
+        {"Content-Type: application/pdf; name*=iso-8859-1'fr'r%E9sum%E9.pdf", "r\xC3\xA9sum\xC3\xA9.pdf"},
+        {"Content-Type: application/octet-stream;\r\n name*0*=UTF-8''long%20;\r\n name*1=\"name \";\r\n name*2*=%C3%A9.txt",
+         "long name \xC3\xA9.txt"},
+        {"Content-Type: application/octet-stream; name=\"plain.txt\"; name*=utf-8''other.txt", "plain.txt"},
+        {"Content-Type: application/octet-stream\r\nContent-Disposition: attachment; filename*1=\"b.txt\"", ""},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.fields);
+        ScratchFolder folder;
+        const std::string path = WriteMessage(
+            folder, "m.eml",
+            "From: a@b.c\r\nContent-Type: multipart/mixed; boundary=\"B\"\r\n\r\n--B\r\nContent-Type: text/plain\r\n\r\n"
+            "see attached\r\n--B\r\n" + c.fields + "\r\nContent-Transfer-Encoding: base64\r\n\r\naGVsbG8=\r\n--B--\r\n");
+        ScratchFolder parts;
+        CMimeMessage message;
+        ASSERT_TRUE(message.LoadFromFile(Wide(path), parts.Wide(), 0, 0, MimeLoadScan));
+        if (c.saved.empty())
+        {
+            EXPECT_TRUE(message.attachments.empty());
+            continue;
+        }
+        ASSERT_EQ(message.attachments.size(), 1u);
+        EXPECT_EQ(Utf8(message.attachments[0].fileName), c.saved);
+        EXPECT_EQ(parts.Read(c.saved), "hello");
+    }
+}
+
+// Small faults of real files: a blank before ";" in a Content-Type, an extension too long
+// for a file name, a non-Base64 file part and the line break of its boundary.
+TEST(MimeReader, RealWorldHeaderShapes)
+{
+    ScratchFolder folder;
+    CMimeMessage html;
+    ASSERT_TRUE(html.LoadFromText("Content-Type: text/html ; charset=utf-8\r\n\r\n<p>Hi</p>\r\n", folder.Wide(), MimeLoadScan));
+    EXPECT_EQ(html.kind, MimeKindHtml);
+    EXPECT_EQ(Utf8(html.htmlText), "<p>Hi</p>\r\n");
+
+    // A mailing list's plain footer after a Base64 text body stays text; Base64 lines in
+    // several padded pieces are decoded as before.
+    CMimeMessage footer;
+    ASSERT_TRUE(footer.LoadFromText("Content-Type: text/plain; charset=utf-8\r\nContent-Transfer-Encoding: base64\r\n\r\n"
+                                    "SGVsbG8gd29ybGQNCg==\r\n\r\n_______________\r\nList mailing list\r\nhttp://x.example/\r\n",
+                                    folder.Wide(), MimeLoadScan));
+    EXPECT_EQ(Utf8(footer.plainText), "Hello world\r\n_______________\r\nList mailing list\r\nhttp://x.example/\r\n");
+    CMimeMessage pieces;
+    ASSERT_TRUE(pieces.LoadFromText("Content-Type: text/plain\r\nContent-Transfer-Encoding: base64\r\n\r\nSGk=\r\nSGk=\r\n",
+                                    folder.Wide(), MimeLoadScan));
+    EXPECT_EQ(Utf8(pieces.plainText).substr(0, 2), "Hi");
+
+    const std::string longExtension = "y." + std::string(600, 'e');
+    const std::string path = WriteMessage(
+        folder, "long.eml",
+        "Content-Type: multipart/mixed; boundary=\"B\"\r\n\r\n--B\r\nContent-Type: application/octet-stream; name=\"" +
+            longExtension + "\"\r\n\r\nline one\r\nline two\r\n\r\n--B--\r\n");
+    ScratchFolder parts;
+    CMimeMessage message;
+    ASSERT_TRUE(message.LoadFromFile(Wide(path), parts.Wide(), 0, 0, MimeLoadScan));
+    ASSERT_EQ(parts.Files().size(), 1u);
+    const std::string saved = parts.Files()[0];
+    EXPECT_EQ(saved, "y." + std::string(64, 'e'));
+    EXPECT_EQ(parts.Read(saved), "line one\r\nline two\r\n");
+}
+
+// Thousands of parts of one name (and of message parts) are saved under distinct numbered
+// names, each file with its own content; the kept contents are found by path.
+TEST(MimeReader, ManySameNamedParts)
+{
+    constexpr int kParts = 3000;
+    std::string text = "From: a@b.c\r\nContent-Type: multipart/mixed; boundary=\"B\"\r\n\r\n";
+    for (int i = 0; i < kParts; ++i)
+    {
+        if (i % 2 == 0)
+            text += "--B\r\nContent-Type: application/octet-stream; name=\"a.txt\"\r\n\r\npart " + std::to_string(i) + "\r\n";
+        else
+            text += "--B\r\nContent-Type: message/rfc822\r\n\r\nSubject: m" + std::to_string(i) + "\r\n\r\nbody\r\n";
+    }
+    text += "--B--\r\n";
+    ScratchFolder folder;
+    const std::string path = WriteMessage(folder, "many.eml", text);
+    ScratchFolder parts;
+    CMimeMessage message;
+    ASSERT_TRUE(message.LoadFromFile(Wide(path), parts.Wide(), 0, 0, MimeLoadScan,
+                                     kMimeReadPlainRecords | kMimeReadKeepSavedContents));
+    ASSERT_EQ(message.attachments.size(), static_cast<std::size_t>(kParts));
+    EXPECT_EQ(parts.Files().size(), static_cast<std::size_t>(kParts));
+    EXPECT_EQ(Utf8(message.attachments[0].fileName), "a.txt");
+    EXPECT_EQ(Utf8(message.attachments[2].fileName), "a_1.txt");
+    EXPECT_EQ(Utf8(message.attachments[kParts - 1].fileName), "Message_" + std::to_string(kParts / 2 - 1) + ".eml");
+    for (int i : {0, 2, kParts - 2})
+    {
+        const std::string* kept = message.FindSavedContent(message.attachments[i].path);
+        ASSERT_NE(kept, nullptr);
+        EXPECT_EQ(*kept, "part " + std::to_string(i));
     }
 }
 

@@ -153,7 +153,14 @@ TEST(MimeWriter, ComposedMessageReadsBackInScanMode)
     ASSERT_TRUE(read.LoadFromFile(Wide(saved), readFolder.Text(), 0, 0, MimeLoadScan));
     EXPECT_EQ(Shape(read), "3(2(0,4(1,7)),7,7)");
     EXPECT_EQ(read.plainText, message.plainText);
-    EXPECT_EQ(read.htmlText, message.htmlText);
+    // The composed HTML has a bare LF: read back, that line ends in CR LF like the others.
+    std::u16string html = message.htmlText;
+    for (std::size_t at = html.find(u'\n'); at != std::u16string::npos; at = html.find(u'\n', at + 2))
+    {
+        if (at == 0 || html[at - 1] != u'\r')
+            html.insert(at++, 1, u'\r');
+    }
+    EXPECT_EQ(read.htmlText, html);
     EXPECT_EQ(read.GetSubject(), u"Caf\u00E9 plans");
     EXPECT_EQ(Contents(read.attachments), (std::vector<std::string>{Bytes(200), "line one\r\nline two\r\n"}));
     EXPECT_EQ(Contents(read.embedded), (std::vector<std::string>{"\x89PNG fake image bytes"}));

@@ -21,6 +21,8 @@ public:
         std::string headers;
         // The Content-Length announced; negative: the body's length.
         long long announcedLength = -1;
+        // Announce no length at all: the body ends where the connection does.
+        bool withoutLength = false;
         // Accept connections but never answer.
         bool silent = false;
     };
@@ -99,9 +101,11 @@ private:
                 const long long length = m_response.announcedLength >= 0
                                              ? m_response.announcedLength
                                              : static_cast<long long>(m_response.body.size());
+                const std::string lengthLine =
+                    m_response.withoutLength ? std::string() : "Content-Length: " + std::to_string(length) + "\r\n";
                 const std::string text = "HTTP/1.1 " + std::to_string(m_response.status) + " Status\r\n" +
-                                         "Content-Length: " + std::to_string(length) + "\r\n" + m_response.headers +
-                                         "Connection: close\r\n\r\n" + m_response.body;
+                                         lengthLine + m_response.headers + "Connection: close\r\n\r\n" +
+                                         m_response.body;
                 (void)send(client, text.data(), text.size(), MSG_NOSIGNAL);
             }
             close(client);

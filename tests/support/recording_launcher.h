@@ -15,7 +15,13 @@ public:
         waited = wait;
         return result;
     }
+    bool LaunchWithInput(const std::vector<std::string>& argv, const std::string& inputFile, bool wait) override
+    {
+        inputs.push_back(inputFile);
+        return Launch(argv, wait);
+    }
     std::vector<std::vector<std::string>> calls;
+    std::vector<std::string> inputs; // the input file of each LaunchWithInput
     bool waited = false;
     bool result = true;
 };

@@ -10,7 +10,10 @@
 #include "platform/win_error.h"
 #include "system/setting_access.h"
 #include "system/settings_keys.h"
+#include "platform/profile.h"
+#include "support/file_text.h"
 #include "support/scratchroot.h"
+#include "support/unprivileged.h"
 
 namespace {
 
@@ -135,6 +138,47 @@ TEST_P(AppSettingsTest, ValuesOutliveTheStoreObjectAndDefaultsComeFromTheCatalog
     EXPECT_EQ(ReadSettingText(nextRun, *stats), u"");
     EXPECT_EQ(ReadSettingText(nextRun, *FindSettingKey(kSectionResults, u"FontName")), u"Tahoma");
     EXPECT_EQ(FindSettingKey(kSectionWindows, u"MainHeight"), nullptr);
+}
+
+// A store file that exists but cannot be read gives defaults, refuses every change and is
+// never replaced, by a change or by a fold; the store says so, so that start-up can tell.
+TEST_P(AppSettingsTest, AnUnreadableStoreFileKeepsEverySetting)
+{
+    settings.SetInt(u"Settings", u"Method", 1);
+    settings.SetInt(u"Settings", u"ThresholdScanned", 20000);
+    ASSERT_TRUE(Registry() ? RegFlushKey(HKEY_CURRENT_USER) == ERROR_SUCCESS
+                           : WritePrivateProfileStringW(nullptr, nullptr, nullptr, settings.m_iniPath.c_str()));
+    const std::string file = Registry() ? RegistryHiveFile(HKEY_CURRENT_USER) : root.Path() + "/PRVX.ini";
+    const std::string before = ReadFile(file);
+    ASSERT_NE(before.find("ThresholdScanned"), std::string::npos) << before;
+    EXPECT_FALSE(settings.IsStoreUnreadable());
+
+    ASSERT_TRUE(OpenFolderToEveryone(root.Path()));
+    ASSERT_TRUE(OpenFolderToEveryone(std::filesystem::path(file).parent_path().string()));
+    ASSERT_TRUE(MakeUnreadableWithoutSuperuser(file));
+    const int failedStep = RunWithoutSuperuser([&] {
+        if (!settings.IsStoreUnreadable())
+            return 1;
+        if (settings.GetInt(u"Settings", u"ThresholdScanned", 50000) != 50000)
+            return 2;
+        settings.SetInt(u"Settings", u"LastCategory", 3);
+        settings.SetInt(u"Settings", u"Method", 2);
+        if (settings.GetInt(u"Settings", u"LastCategory", 0) != 0)
+            return 3; // the change was refused: nothing to read back
+        const bool folded = Registry() ? RegFlushKey(HKEY_CURRENT_USER) == ERROR_SUCCESS
+                                       : WritePrivateProfileStringW(nullptr, nullptr, nullptr,
+                                                                    settings.m_iniPath.c_str());
+        (void)folded;
+        return 0;
+    });
+    if (failedStep == kCannotDropRights)
+        GTEST_SKIP() << "cannot run as a user without superuser rights";
+    EXPECT_EQ(failedStep, 0);
+    ::chmod(file.c_str(), 0644);
+    EXPECT_EQ(ReadFile(file), before);
+    EXPECT_FALSE(std::filesystem::exists(file + ".journal"));
+    EXPECT_EQ(settings.GetInt(u"Settings", u"ThresholdScanned", 50000), 20000);
+    EXPECT_EQ(settings.GetInt(u"Settings", u"Method", 0), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(BothStores, AppSettingsTest, ::testing::Values(Store::Registry, Store::Ini),

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 namespace {
 
 // A 24-bit buffer whose every byte is given by the function of (x, y, channel).
@@ -142,4 +146,29 @@ TEST(BitmapResample, RefusedRequests)
     EXPECT_EQ(out, std::vector<uint8_t>{7});
     EXPECT_TRUE(ResizeBitmapBits(bits, 20, 20, out, 7, 13));
     EXPECT_TRUE(ResizeBitmapBits(bits, 20, 20, out, 20, 33));
+}
+
+// A size that memory cannot hold is a refused request, not the end of the process. Run in a
+// child process whose address space is capped (the sanitizers need theirs whole).
+TEST(BitmapResample, ASizeMemoryCannotHoldIsRefused)
+{
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the address space cannot be capped under a sanitizer";
+#else
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const rlimit cap{rlim_t{4} << 30, rlim_t{4} << 30};
+        if (setrlimit(RLIMIT_AS, &cap) != 0)
+            _exit(2);
+        const std::vector<uint8_t> pixel = {1, 2, 3, 0};
+        std::vector<uint8_t> out = {7};
+        const bool resized = ResizeBitmapBits(pixel, 1, 1, out, 65535, 65535);
+        _exit(!resized && out == std::vector<uint8_t>{7} ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+#endif
 }

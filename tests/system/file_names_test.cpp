@@ -4,6 +4,7 @@
 #include "support/scratch_folder.h"
 
 #include <filesystem>
+#include <vector>
 #include <gtest/gtest.h>
 
 TEST(SanitizeFileName, RemovesCharactersTrimsAndCuts)
@@ -73,6 +74,41 @@ TEST(BuildFilePath, LongNamesFitTheFileSystem)
     const std::u16string again = BuildFilePath(folder.Text(), name, u"txt", true, false, false);
     EXPECT_NE(again, path);
     EXPECT_TRUE(FileExists(again));
+
+    // An extension too long for a file name is cut as well (to 64 bytes, whole characters).
+    const struct {
+        std::u16string extension;
+        std::u16string kept;
+    } extensions[] = {
+        {std::u16string(600, u'e'), std::u16string(64, u'e')},
+        {std::u16string(200, u'\u00E9'), std::u16string(32, u'\u00E9')},
+        {u"x" + std::u16string(100, u'\u4e2d'), u"x" + std::u16string(21, u'\u4e2d')},
+    };
+    for (const auto& c : extensions) {
+        const std::u16string cut = BuildFilePath(folder.Text(), u"y", c.extension, true, false, false);
+        EXPECT_EQ(cut, folder.Text() + u"/y." + c.kept);
+        EXPECT_TRUE(FileExists(cut));
+    }
+}
+
+// Names given out in turn: numbered past the ones given before, and past files that exist.
+TEST(UniqueFileNames, NumbersEachNameOnFromWhereItStopped)
+{
+    ScratchFolder folder;
+    CUniqueFileNames names;
+    folder.Write("a_2.txt", "");
+    std::vector<std::u16string> given;
+    for (int i = 0; i < 4; ++i) {
+        given.push_back(names.Next(folder.Text(), u"a", u"txt"));
+        WriteFile(WideToNarrow(given.back(), kCodePageUtf8, kCodePageUtf8), "");
+    }
+    given.push_back(names.Next(folder.Text() + u"/", u"b?", u".txt"));
+    EXPECT_EQ(given, (std::vector<std::u16string>{folder.Text("a.txt"), folder.Text("a_1.txt"), folder.Text("a_3.txt"),
+                                                  folder.Text("a_4.txt"), folder.Text("b.txt")}));
+    // Each path is the one BuildFilePath gives at that moment.
+    EXPECT_EQ(names.Next(folder.Text(), u"a", u"txt"), BuildFilePath(folder.Text(), u"a", u"txt", true, true, false));
+    names.Clear();
+    EXPECT_EQ(names.Next(folder.Text(), u"b", u"txt"), folder.Text("b.txt"));
 }
 
 TEST(FolderChains, CreatesWhatIsMissingAndStopsAtAnInvalidPart)

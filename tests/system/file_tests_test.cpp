@@ -1,6 +1,10 @@
 #include "system/file_tests.h"
 
 #include "support/scratch_folder.h"
+#include "system/dir_list.h"
+#include "system/text_files.h"
+
+#include <filesystem>
 
 #include <gtest/gtest.h>
 
@@ -25,6 +29,25 @@ TEST(FileTests, FilesFoldersAndPatterns)
     EXPECT_FALSE(DirectoryExists(folder.Text("a.eml")));
     EXPECT_TRUE(FileExistsWithAccess(folder.Text("a.eml"), true));
     EXPECT_FALSE(FileExistsWithAccess(folder.Text("sub"), false));
+}
+
+// "*" and "?" are legal in folder names here: a folder part is never taken as a pattern, so
+// files in such folders exist, are kept and are listed.
+TEST(FileTests, WildcardsInAFolderNameAreItsCharacters)
+{
+    for (const char* name : {"what?", "all*", "*"}) {
+        ScratchFolder folder;
+        const std::string list = std::string(name) + "/Headers.lst";
+        folder.Write(list, "From\r\nTo\r\n");
+        folder.Write("whatX/other.txt", "");
+        EXPECT_TRUE(FileExists(folder.Text(list))) << name;
+        EXPECT_TRUE(FileExists(folder.Text(std::string(name) + "/*.lst"))) << name;
+        EXPECT_FALSE(FileExists(folder.Text(std::string(name) + "/other.txt"))) << name;
+        EXPECT_TRUE(CreateEmptyFile(folder.Text(list), false)) << name;
+        EXPECT_EQ(std::filesystem::file_size(folder.Native(list)), 10u) << name;
+        EXPECT_EQ(CountFiles(folder.Text(name), u"*.*", false), 1) << name;
+        EXPECT_FALSE(IsFolderEmpty(folder.Text(name))) << name;
+    }
 }
 
 TEST(FileTests, NamesAndLocalPaths)

@@ -6,8 +6,12 @@
 #include "text/file_block_hooks.h"
 
 #include <fcntl.h>
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
+#include <sched.h>
+#include <string>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -175,4 +179,78 @@ TEST_F(FileUnlockTest, OpenRegularWhenUnlockedLooksAtWhatThePathNames)
             close(fd);
         }
     }
+}
+
+namespace {
+
+constexpr int kNoMountNamespace = 77;
+
+// Runs the check in a child process that sees the folder's "src" through a read-only bind
+// mount at its "ro"; the check's answer is the child's exit status. kNoMountNamespace where
+// the system gives no mount namespace to this user.
+int CheckInReadOnlyMount(const ScratchFolder& folder, const std::function<bool()>& check)
+{
+    const std::string source = folder.Native("src");
+    const std::string target = folder.Native("ro");
+    if (mkdir(target.c_str(), 0700) != 0)
+        return kNoMountNamespace;
+    const uid_t uid = getuid();
+    const gid_t gid = getgid();
+    const pid_t child = fork();
+    if (child == 0) {
+        const bool root = geteuid() == 0;
+        if (unshare(CLONE_NEWNS | (root ? 0 : CLONE_NEWUSER)) != 0)
+            _exit(kNoMountNamespace);
+        if (!root) {
+            const auto writeText = [](const char* path, const std::string& text) {
+                const int fd = open(path, O_WRONLY | O_CLOEXEC);
+                const bool done = fd >= 0 && write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+                if (fd >= 0)
+                    close(fd);
+                return done;
+            };
+            if (!writeText("/proc/self/uid_map", "0 " + std::to_string(uid) + " 1") ||
+                !writeText("/proc/self/setgroups", "deny") ||
+                !writeText("/proc/self/gid_map", "0 " + std::to_string(gid) + " 1"))
+                _exit(kNoMountNamespace);
+        }
+        if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            mount(source.c_str(), target.c_str(), nullptr, MS_BIND, nullptr) != 0 ||
+            mount(nullptr, target.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) != 0)
+            _exit(kNoMountNamespace);
+        _exit(check() ? 0 : 1);
+    }
+    int status = 0;
+    if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status))
+        return -1;
+    return WEXITSTATUS(status);
+}
+
+} // namespace
+
+// A file on a read-only mount opens for reading at once, without the wait; a file that
+// another process holds open there still counts as held.
+TEST_F(FileUnlockTest, AReadOnlyFileOpensAtOnceUnlessHeld)
+{
+    ScratchFolder folder;
+    folder.Write("src/m.eml", "message bytes");
+    const std::u16string path = folder.Text("ro/m.eml");
+    const int result = CheckInReadOnlyMount(folder, [&] {
+        char buffer[16] = {};
+        const int plain = OpenWhenUnlocked(path, 10);
+        bool ok = plain >= 0 && pread(plain, buffer, sizeof buffer, 0) == 13;
+        if (plain >= 0)
+            close(plain);
+        struct stat info {};
+        const int regular = OpenRegularWhenUnlocked(path, 10, info);
+        ok = ok && regular >= 0 && S_ISREG(info.st_mode) && info.st_size == 13 && m_pumps == 0;
+        if (regular >= 0)
+            close(regular);
+        HolderProcess holder(folder.Native("ro/m.eml"), O_RDONLY);
+        ok = ok && holder.Holding() && OpenWhenUnlocked(path, 1) == -1 && m_pumps == 10;
+        return ok;
+    });
+    if (result == kNoMountNamespace)
+        GTEST_SKIP() << "no mount namespace for a read-only mount";
+    EXPECT_EQ(result, 0);
 }

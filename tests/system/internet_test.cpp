@@ -1,6 +1,7 @@
 #include "system/internet.h"
 
 #include "platform/network_interfaces.h"
+#include "platform/url_transfer.h"
 #include "support/loopback_http_server.h"
 #include "support/scratch_folder.h"
 
@@ -68,6 +69,32 @@ TEST(Internet, FailedDownloadsLeaveNoPartialFileAndKeepTheTarget)
         EXPECT_EQ(folder.Read("old.bin"), "previous content") << c.what;
         EXPECT_EQ(FilesIn(folder), std::vector<std::string>{ "old.bin" }) << c.what;
     }
+}
+
+// The size cap holds whether or not the server announces the length.
+TEST(Internet, TheSizeCapHoldsWithAndWithoutAnAnnouncedLength)
+{
+    ScratchFolder folder;
+    for (bool withoutLength : {false, true}) {
+        for (std::size_t size : {std::size_t{4096}, std::size_t{4097}, std::size_t{1} << 20}) {
+            LoopbackHttpServer::Response answer;
+            answer.body = std::string(size, 'z');
+            answer.withoutLength = withoutLength;
+            LoopbackHttpServer server(answer);
+            UrlTransferOptions options;
+            options.maximumBytes = 4096;
+            options.totalSeconds = 20;
+            std::string error;
+            const bool done = TransferUrlToFile(server.UrlText("/big"), folder.Native("big"), options, error);
+            EXPECT_EQ(done, size <= 4096) << size << (withoutLength ? " without length" : " with length");
+            EXPECT_EQ(std::filesystem::exists(folder.Native("big")), done) << size;
+            if (done) {
+                EXPECT_EQ(folder.Read("big").size(), size);
+            }
+            std::filesystem::remove(folder.Native("big"));
+        }
+    }
+    EXPECT_TRUE(FilesIn(folder).empty());
 }
 
 TEST(Internet, DownloadOverLoopbackHttpSendsTheAgent)

@@ -2,6 +2,7 @@
 
 #include "platform/launcher.h"
 #include "support/recording_launcher.h"
+#include "support/scratch_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -38,4 +39,18 @@ TEST(Launcher, RealLauncherRunsAndReportsExitStatus)
     EXPECT_FALSE(GetProcessLauncher().Launch({"false"}, true));
     EXPECT_FALSE(GetProcessLauncher().Launch({"/nonexistent/program"}, true));
     EXPECT_FALSE(GetProcessLauncher().Launch({}, true));
+}
+
+// The program reads the file as its standard input; a file that cannot be opened starts nothing.
+TEST(Launcher, RealLauncherHandsOverAFileAsInput)
+{
+    ScratchFolder folder;
+    folder.Write("in.txt", "the file's text\n");
+    folder.Write("same.txt", "the file's text\n");
+    folder.Write("other.txt", "another text\n");
+    IProcessLauncher& launcher = GetProcessLauncher();
+    EXPECT_TRUE(launcher.LaunchWithInput({"cmp", "-s", "-", folder.Native("same.txt")}, folder.Native("in.txt"), true));
+    EXPECT_FALSE(launcher.LaunchWithInput({"cmp", "-s", "-", folder.Native("other.txt")}, folder.Native("in.txt"), true));
+    EXPECT_FALSE(launcher.LaunchWithInput({"true"}, folder.Native("missing.txt"), true));
+    EXPECT_FALSE(launcher.LaunchWithInput({"true"}, "", true));
 }

@@ -4,10 +4,12 @@
 #include "platform/launcher.h"
 #include "support/recording_launcher.h"
 #include "support/scratch_folder.h"
+#include "support/unprivileged.h"
 #include "text/nocase.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
 #include <spawn.h>
@@ -126,10 +128,49 @@ TEST(ProcessControl, WhatIsNotAvailableSaysSo)
     EXPECT_TRUE(TrimWorkingSet(0));
     EXPECT_TRUE(TrimWorkingSet(getpid()));
     EXPECT_FALSE(TrimWorkingSet(1));
+}
+
+// logind is asked to power off over the system bus, and its answer is the result.
+TEST(ProcessControl, ShutdownAsksLogind)
+{
+    auto launcher = std::make_shared<RecordingLauncher>();
+    auto previous = SetProcessLauncher(launcher);
+    EXPECT_EQ(ShutdownComputer(), 1);
+    launcher->result = false;
     EXPECT_EQ(ShutdownComputer(), 0);
+    SetProcessLauncher(previous);
+    ASSERT_EQ(launcher->calls.size(), 2u);
+    const std::vector<std::string>& argv = launcher->calls[0];
+    EXPECT_EQ(argv.front(), "dbus-send");
+    EXPECT_NE(std::find(argv.begin(), argv.end(), "--system"), argv.end());
+    EXPECT_NE(std::find(argv.begin(), argv.end(), "--dest=org.freedesktop.login1"), argv.end());
+    EXPECT_NE(std::find(argv.begin(), argv.end(), "org.freedesktop.login1.Manager.PowerOff"), argv.end());
+    EXPECT_EQ(argv.back(), "boolean:true");
+    EXPECT_TRUE(launcher->waited);
+}
+
+// A user's program runs the command as that user; the superuser's is refused.
+TEST(ProcessControl, RunAsShellUserStartsTheCommandUnlessSuperuser)
+{
+    auto launcher = std::make_shared<RecordingLauncher>();
+    auto previous = SetProcessLauncher(launcher);
     std::u16string status;
-    RunAsShellUser(u"true", status);
-    EXPECT_EQ(status, u"Not available.");
+    if (geteuid() == 0) {
+        RunAsShellUser(u"\"/opt/my tool/run\" --x", status);
+        EXPECT_EQ(status, u"Not available.");
+        EXPECT_TRUE(launcher->calls.empty());
+    }
+    const int failed = RunWithoutSuperuser([&] {
+        std::u16string text;
+        RunAsShellUser(u"\"/opt/my tool/run\" --x \"a;b\"", text);
+        if (text != u"Smooth operator.")
+            return 1;
+        return launcher->calls == std::vector<std::vector<std::string>>{{"/opt/my tool/run", "--x", "a;b"}} ? 0 : 2;
+    });
+    SetProcessLauncher(previous);
+    if (failed == kCannotDropRights)
+        GTEST_SKIP() << "cannot run as a user without superuser rights";
+    EXPECT_EQ(failed, 0);
 }
 
 TEST(ProcessControl, RunOnDefaultDesktopUsesArgumentVector)

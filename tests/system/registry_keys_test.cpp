@@ -1,8 +1,11 @@
 #include "system/registry_keys.h"
 
+#include <filesystem>
+
 #include <gtest/gtest.h>
 
 #include "platform/win_error.h"
+#include "support/file_text.h"
 #include "support/scratchroot.h"
 
 namespace {
@@ -75,6 +78,25 @@ TEST(RegistryKeys, DeleteTreeFailsWhereTheHiveRefusesChanges)
     EXPECT_FALSE(DeleteRegistryTree(HKEY_LOCAL_MACHINE, path));
     SetRegistryHiveWritable(HKEY_LOCAL_MACHINE, true);
     EXPECT_TRUE(KeyExists(HKEY_LOCAL_MACHINE, u"Software\\PRVX\\Settings"));
+}
+
+// A hive file may hold a key name longer than a path may name (256 and more characters): the
+// delete ends, leaving that key (and its parent) in place, whatever the name's length.
+TEST(RegistryKeys, DeleteTreeEndsAtAKeyItCannotName)
+{
+    for (std::size_t length : {std::size_t{255}, std::size_t{256}, std::size_t{258}, std::size_t{260},
+                               std::size_t{300}}) {
+        ScratchPlatformRoot root;
+        const std::string file = RegistryHiveFile(HKEY_CURRENT_USER);
+        std::filesystem::create_directories(std::filesystem::path(file).parent_path());
+        WriteFile(file, "Windows Registry Editor Version 5.00\r\n\r\n"
+                        "[HKEY_CURRENT_USER\\Software\\PRVX\\" + std::string(length, 'x') + "]\r\n\r\n"
+                        "[HKEY_CURRENT_USER\\Software\\PRVX\\Settings]\r\n\"Method\"=dword:00000001\r\n");
+        std::u16string path = u"Software\\PRVX";
+        const bool deleted = DeleteRegistryTree(HKEY_CURRENT_USER, path);
+        EXPECT_EQ(deleted, length <= 255) << length;
+        EXPECT_EQ(KeyExists(HKEY_CURRENT_USER, u"Software\\PRVX"), length > 255) << length;
+    }
 }
 
 } // namespace

@@ -4,11 +4,14 @@
 #include "platform/launcher.h"
 #include "support/recording_launcher.h"
 #include "support/scratch_folder.h"
+#include "support/scoped_variable.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -46,7 +49,26 @@ TEST_F(ShellHelpersTest, OpenFileStartsOpenerWithoutShell)
     EXPECT_TRUE(ShellOpenFile(u"/tmp/a; rm -rf x.txt", true));
     EXPECT_EQ(fake->calls.at(0), (std::vector<std::string>{"xdg-open", "/tmp/a; rm -rf x.txt"}));
     EXPECT_FALSE(ShellOpenFile(u"", false));
+}
+
+// The desktop portal's chooser gets the file open for reading (gdbus's handle 0, its input).
+TEST_F(ShellHelpersTest, OpenWithAsksThePortalToChoose)
+{
+    auto fake = std::make_shared<RecordingLauncher>();
+    SetProcessLauncher(fake);
+    EXPECT_TRUE(ShowOpenWithDialog(u"/tmp/my mail/../a'b.txt"));
+    ASSERT_EQ(fake->calls.size(), 1u);
+    EXPECT_EQ(fake->inputs, std::vector<std::string>{"/tmp/a'b.txt"});
+    const std::vector<std::string> expected = {
+        "gdbus", "call", "--session", "--dest", "org.freedesktop.portal.Desktop", "--object-path",
+        "/org/freedesktop/portal/desktop", "--method", "org.freedesktop.portal.OpenURI.OpenFile", "''", "@h 0",
+        "{'ask': <true>}"};
+    EXPECT_EQ(fake->calls[0], expected);
+    EXPECT_TRUE(fake->waited);
+    fake->result = false;
     EXPECT_FALSE(ShowOpenWithDialog(u"/tmp/a.txt"));
+    EXPECT_FALSE(ShowOpenWithDialog(u""));
+    EXPECT_EQ(fake->calls.size(), 2u);
 }
 
 TEST_F(ShellHelpersTest, ServerRegistrationIsNotDone)
@@ -90,6 +112,67 @@ TEST_F(ShellHelpersTest, ShortcutKeepsNonAsciiName)
     std::u16string untouched = u"same";
     CreateShortcut(CSIDL_PERSONAL, u"", u"/x", untouched, u"", false);
     EXPECT_EQ(untouched, u"same");
+}
+
+TEST_F(ShellHelpersTest, DesktopStartMenuAndStartupFoldersAreTheUsers)
+{
+    ScratchFolder scratch;
+    ScopedVariable home("HOME", scratch.Path());
+    ScopedVariable data("XDG_DATA_HOME", scratch.Native("data"));
+    ScopedVariable config("XDG_CONFIG_HOME", scratch.Native("config"));
+    const std::u16string applications = scratch.Text("data/applications");
+    EXPECT_EQ(GetSpecialFolder(CSIDL_STARTMENU, false), applications);
+    EXPECT_EQ(GetSpecialFolder(CSIDL_PROGRAMS, false), applications);
+    EXPECT_EQ(GetSpecialFolder(CSIDL_STARTUP, false), scratch.Text("config/autostart"));
+    EXPECT_EQ(GetSpecialFolder(CSIDL_DESKTOP, false), scratch.Text("Desktop"));
+    scratch.Write("config/user-dirs.dirs", "# written by the desktop\nXDG_DESKTOP_DIR=\"$HOME/Schreibtisch\"\n");
+    EXPECT_EQ(GetSpecialFolder(CSIDL_DESKTOPDIRECTORY, false), scratch.Text("Schreibtisch"));
+    scratch.Write("config/user-dirs.dirs", "XDG_DESKTOP_DIR=\"/srv/desk/\"\n");
+    EXPECT_EQ(GetSpecialFolder(CSIDL_DESKTOP, false), u"/srv/desk");
+}
+
+// The Start-menu shortcut of the program starts it; a name cannot add lines to the entry or
+// put the file outside its folder.
+TEST_F(ShellHelpersTest, ShortcutsStartProgramsAndKeepTheirNameInside)
+{
+    ScratchFolder scratch;
+    ScopedVariable home("HOME", scratch.Path());
+    ScopedVariable data("XDG_DATA_HOME", scratch.Native("data"));
+    scratch.Write("opt/my prvx/prvx", "#!/bin/sh\n");
+    ASSERT_EQ(chmod(scratch.Native("opt/my prvx/prvx").c_str(), 0755), 0);
+    const std::u16string program = scratch.Text("opt/my prvx/prvx");
+    scratch.Write("notes.txt", "a document, not a program");
+
+    std::u16string saved;
+    CreateShortcut(CSIDL_STARTMENU, u"Parvex", program, saved, u"Parvex", false);
+    EXPECT_EQ(saved, scratch.Text("data/applications/Parvex/Parvex.desktop"));
+    const std::string entry = scratch.Read("data/applications/Parvex/Parvex.desktop");
+    EXPECT_EQ(entry, "[Desktop Entry]\nType=Application\nName=Parvex\nExec=\"" + scratch.Native("opt/my prvx/prvx") +
+                         "\"\n");
+
+    struct Case {
+        const char16_t* name;
+        const char* file;
+        const char* nameLine;
+    } cases[] = {
+        {u"x\nType=Application\nExec=sh -c id", "x_Type=Application_Exec=sh -c id.desktop",
+         "Name=x\\nType=Application\\nExec=sh -c id\n"},
+        {u"../outside", ".._outside.desktop", "Name=../outside\n"},
+        {u"..", "__.desktop", "Name=..\n"},
+        {u" a\\b\r", " a\\b_.desktop", "Name=\\sa\\\\b\\r\n"},
+    };
+    for (const Case& test : cases) {
+        saved.clear();
+        CreateShortcut(CSIDL_DESKTOP, test.name, scratch.Text("notes.txt"), saved, u"../ignored", false);
+        EXPECT_EQ(saved, scratch.Text(std::string("Desktop/") + test.file)) << test.file;
+        const std::string text = scratch.Read(std::string("Desktop/") + test.file);
+        EXPECT_NE(text.find(test.nameLine), std::string::npos) << text;
+        EXPECT_EQ(text.find("\nExec="), std::string::npos) << text;
+        EXPECT_EQ(text.find("\nType="), text.rfind("\nType=")) << text;
+        EXPECT_NE(text.find("\nType=Link\n"), std::string::npos) << text;
+    }
+    EXPECT_FALSE(std::filesystem::exists(scratch.Native("outside.desktop")));
+    EXPECT_FALSE(std::filesystem::exists(scratch.Native("ignored")));
 }
 
 TEST_F(ShellHelpersTest, SpecialFolderUnknownIsEmpty)

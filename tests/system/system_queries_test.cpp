@@ -4,6 +4,7 @@
 #include "platform/win_error.h"
 #include "support/scratch_folder.h"
 #include "support/scratchroot.h"
+#include "support/unprivileged.h"
 
 #include <gtest/gtest.h>
 
@@ -33,11 +34,25 @@ TEST(SystemQueries, UacFromPolicyValue)
     EXPECT_FALSE(IsUacEnabled());
 }
 
+// The superuser's process is "High", like an elevated one; any other user's "Medium".
+TEST(SystemQueries, IntegrityLevelFollowsTheUsersRights)
+{
+    std::u16string name;
+    if (geteuid() == 0) {
+        EXPECT_EQ(GetIntegrityLevel(name), 4);
+        EXPECT_EQ(name, u"High");
+    }
+    const int failed = RunWithoutSuperuser([] {
+        std::u16string level;
+        return GetIntegrityLevel(level) == 3 && level == u"Medium" ? 0 : 1;
+    });
+    if (failed == kCannotDropRights)
+        GTEST_SKIP() << "cannot run as a user without superuser rights";
+    EXPECT_EQ(failed, 0);
+}
+
 TEST(SystemQueries, NotAvailableAnswers)
 {
-    std::u16string name = u"x";
-    EXPECT_EQ(GetIntegrityLevel(name), 0);
-    EXPECT_EQ(name, u"Unknown");
     std::vector<std::u16string> list = {u"kept"};
     EXPECT_EQ(ListAntivirusProducts(list, true, true), -1);
     EXPECT_EQ(list, std::vector<std::u16string>{u"kept"});

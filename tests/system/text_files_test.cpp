@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 TEST(AppendTextToFile, AppendsUtf8WithSuffixAndNothingForEmptyText)
 {
     ScratchFolder folder;
@@ -131,6 +133,21 @@ TEST(NameLists, LongLinesContinueWithoutSplittingACharacter)
     ASSERT_EQ(list.size(), 2u);
     EXPECT_EQ(list[0], std::u16string(1022, u'a'));
     EXPECT_EQ(list[1], u"\u00e9z");
+}
+
+// A saved list keeps the mode the file had (the user's choice of who may read it).
+TEST(NameLists, SavingKeepsTheFilesMode)
+{
+    ScratchFolder folder;
+    for (mode_t mode : {mode_t{0644}, mode_t{0640}, mode_t{0604}}) {
+        folder.Write("Headers.lst", "From\r\n");
+        ASSERT_EQ(chmod(folder.Native("Headers.lst").c_str(), mode), 0);
+        ASSERT_TRUE(SaveTextFileLines({ u"To" }, folder.Text("Headers.lst")));
+        EXPECT_EQ(folder.Read("Headers.lst"), "To\r\n");
+        struct stat info {};
+        ASSERT_EQ(stat(folder.Native("Headers.lst").c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 07777, mode);
+    }
 }
 
 TEST(NameLists, AFailedSaveKeepsTheFormerFile)

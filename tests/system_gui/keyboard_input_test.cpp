@@ -50,6 +50,60 @@ TEST(KeyboardInput, PumpStopsAtEscapeAndCanRepostIt)
     EXPECT_EQ(window.presses, std::vector<int>{Qt::Key_A});
 }
 
+// A whole keystroke (press and release) of Escape, and keys typed after it in the same pump:
+// afterwards Escape is not held, the window sees each press before its release, and nothing
+// typed after the first Escape is lost or comes before it.
+TEST(KeyboardInput, PumpKeepsEveryKeystrokeWholeAndInOrder)
+{
+    class KeyLog : public QWidget
+    {
+    public:
+        std::vector<int> log; // +key for a press, -key for a release
+
+    protected:
+        void keyPressEvent(QKeyEvent* event) override { log.push_back(event->key()); }
+        void keyReleaseEvent(QKeyEvent* event) override { log.push_back(-event->key()); }
+    } window;
+    auto post = [&](QEvent::Type type, int key) {
+        const QString text = key == Qt::Key_Escape ? QString(QChar(27)) : QString(QChar(key)).toLower();
+        QCoreApplication::postEvent(&window, new QKeyEvent(type, key, Qt::NoModifier, text));
+    };
+    const int esc = Qt::Key_Escape;
+    IsEscapeKeyDown(false);
+
+    post(QEvent::KeyPress, Qt::Key_A);
+    post(QEvent::KeyRelease, Qt::Key_A);
+    for (int round = 0; round < 2; ++round) {
+        post(QEvent::KeyPress, esc);
+        post(QEvent::KeyRelease, esc);
+    }
+    post(QEvent::KeyPress, Qt::Key_B);
+    post(QEvent::KeyRelease, Qt::Key_B);
+    EXPECT_EQ(PumpMessagesUntilEscape(true), 1);
+    EXPECT_EQ(window.log, (std::vector<int>{Qt::Key_A, -Qt::Key_A}));
+    QApplication::processEvents();
+    EXPECT_EQ(window.log, (std::vector<int>{Qt::Key_A, -Qt::Key_A, esc, -esc, esc, -esc, Qt::Key_B, -Qt::Key_B}));
+    std::array<int, 258> states{};
+    GetAllKeyStates(states);
+    EXPECT_EQ(states[27], 0);
+    EXPECT_FALSE(IsEscapeKeyDown(true));
+    EXPECT_TRUE(IsEscapeKeyDown(false));
+
+    // Without the re-post the press is gone, yet counts as typed; what follows still arrives.
+    window.log.clear();
+    post(QEvent::KeyPress, esc);
+    post(QEvent::KeyRelease, esc);
+    post(QEvent::KeyPress, Qt::Key_C);
+    EXPECT_EQ(PumpMessagesUntilEscape(false), 1);
+    QApplication::processEvents();
+    EXPECT_EQ(window.log, (std::vector<int>{-esc, Qt::Key_C}));
+    EXPECT_FALSE(IsEscapeKeyDown(true));
+    EXPECT_TRUE(IsEscapeKeyDown(false));
+    EXPECT_FALSE(IsEscapeKeyDown(false));
+    QCoreApplication::postEvent(&window, new QKeyEvent(QEvent::KeyRelease, Qt::Key_C, Qt::NoModifier));
+    QApplication::processEvents();
+}
+
 TEST(KeyboardInput, SyntheticKeysReachFocusedWindow)
 {
     QWidget window;

@@ -1,6 +1,7 @@
 #include "system/gui/resource_cursors.h"
 
 #include "platform/resource_module.h"
+#include "support/pefixture.h"
 #include "support/scratch_folder.h"
 
 #include <QBuffer>
@@ -10,10 +11,10 @@
 
 namespace {
 
-std::string PngBytes(int size)
+std::string PngBytes(int size, Qt::GlobalColor colour = Qt::blue)
 {
     QImage image(size, size, QImage::Format_ARGB32);
-    image.fill(Qt::blue);
+    image.fill(colour);
     QByteArray data;
     QBuffer buffer(&data);
     buffer.open(QIODevice::WriteOnly);
@@ -21,7 +22,65 @@ std::string PngBytes(int size)
     return data.toStdString();
 }
 
+// An icon group resource: its pictures' sizes, 32 bits each, with their icon resource ids.
+std::string IconGroup(const std::vector<std::pair<int, std::uint16_t>>& pictures,
+                      const std::vector<std::string>& bytes)
+{
+    std::string group("\0\0\1\0", 4);
+    group += static_cast<char>(pictures.size());
+    group += '\0';
+    for (std::size_t i = 0; i < pictures.size(); ++i) {
+        const auto [size, id] = pictures[i];
+        const std::uint32_t length = static_cast<std::uint32_t>(bytes[i].size());
+        group += {static_cast<char>(size), static_cast<char>(size), 0, 0, 1, 0, 32, 0};
+        for (int shift = 0; shift < 32; shift += 8)
+            group += static_cast<char>((length >> shift) & 0xFF);
+        group += {static_cast<char>(id & 0xFF), static_cast<char>(id >> 8)};
+    }
+    return group;
+}
+
+QRgb IconColour(const QIcon& icon, int size)
+{
+    return icon.pixmap(size, size).toImage().pixel(size / 2, size / 2);
+}
+
 } // namespace
+
+// A program's icons are its icon groups: the one at the index, its picture closest to the size.
+TEST(ResourceCursors, IconsFromPrograms)
+{
+    ScratchFolder folder;
+    const std::string red16 = PngBytes(16, Qt::red), blue32 = PngBytes(32, Qt::blue), green16 = PngBytes(16, Qt::green);
+    const std::string image = BuildPeImageWithResources(
+        {{3, 1, red16}, {3, 2, blue32}, {3, 7, green16},
+         {14, 100, IconGroup({{16, 1}, {32, 2}}, {red16, blue32})}, {14, 101, IconGroup({{16, 7}}, {green16})}},
+        false);
+    folder.Write("tool.exe", image);
+    struct Case {
+        int index;
+        int size;
+        QRgb colour; // 0: no icon
+    } cases[] = {
+        {0, 32, qRgb(0, 0, 255)}, {0, 20, qRgb(0, 0, 255)}, {0, 64, qRgb(0, 0, 255)},
+        {0, 16, qRgb(255, 0, 0)}, {0, 8, qRgb(255, 0, 0)},  {1, 32, qRgb(0, 255, 0)}, {2, 16, 0},
+    };
+    for (const Case& test : cases) {
+        QIcon icon;
+        EXPECT_EQ(ExtractIconFromFile(folder.Text("tool.exe"), test.index, test.size, icon), test.colour != 0)
+            << test.index << " " << test.size;
+        if (test.colour != 0) {
+            EXPECT_EQ(icon.availableSizes().value(0), QSize(test.size, test.size));
+            EXPECT_EQ(IconColour(icon, test.size) & 0xFFFFFF, test.colour & 0xFFFFFF) << test.index << " " << test.size;
+        }
+    }
+    // A damaged program (cut inside its resources: the last group, or before it) gives no icon.
+    for (std::size_t cut : {image.size() - 10, image.size() / 2, std::size_t{0x250}}) {
+        folder.Write("cut.exe", image.substr(0, cut));
+        QIcon icon;
+        EXPECT_FALSE(ExtractIconFromFile(folder.Text("cut.exe"), 1, 16, icon)) << cut;
+    }
+}
 
 TEST(ResourceCursors, CursorsFromResources)
 {

@@ -51,8 +51,14 @@ TEST(CharsetToCodePage, AlongItsTable)
         {u"iso-8859-9", 65001, 28599},
         {u"iso-8859-13", 65001, 28603},
         {u"utf-7", 65001, 65000},
-        {u"gb2312", 65001, 65001},     // no alias is known
-        {u"big5", 1252, 1252},
+        // Names the table lacks are looked up among the converters' names and aliases.
+        {u"gb2312", 65001, 51936},
+        {u"big5", 1252, 950},
+        {u"Shift_JIS", 1252, 932},
+        {u"euc-kr", 1252, 51949},
+        {u"ks_c_5601-1987", 1252, 949},
+        {u"utf-8,swaplfnl", 1252, 1252}, // converter options are no name
+        {u"x-no-such-charset", 1252, 1252},
         {u" utf-8", 1252, 1252},        // nothing is trimmed
         {u"\"utf-8\"", 1252, 1252},     // nor unquoted
         {u"windows-874 / iso-8859-11", 1252, 1252},

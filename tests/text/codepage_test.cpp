@@ -58,6 +58,44 @@ TEST(CodePageModule, UndecodableBytesBecomeReplacementCharacter)
     EXPECT_TRUE(text.empty());
 }
 
+// The lossless form: what decodes comes out as DecodeCodePage gives it; every byte that does
+// not is a unit of its own (U+DC00 + byte), so texts that differ in such bytes differ.
+TEST(CodePageModule, UndecodableBytesKeptOneUnitEach)
+{
+    struct Case {
+        int codePage;
+        std::string bytes;
+        std::u16string text;
+    };
+    const Case cases[] = {
+        {65001, "plain ascii", u"plain ascii"},
+        {65001, "caf\xC3\xA9 \xF0\x9F\x98\x80", u"caf\u00E9 \U0001F600"},
+        {65001, "a\xFF" "b\xFE", u"a\xDCFF" u"b\xDCFE"},
+        {65001, "K\xF6rper", u"K\xDCF6rper"},
+        {65001, "K\xE4rper", u"K\xDCE4rper"},
+        {20127, "K\xF6rper", u"K\xDCF6rper"},
+        {28591, "K\xF6rper", u"K\u00F6rper"},
+        {51936, "\xB0\xA1\xB0\xA2", u"\u554A\u963F"},
+        {65001, "nul\0kept"s, u"nul\0kept"s},
+    };
+    for (const auto& c : cases) {
+        std::u16string text;
+        ASSERT_TRUE(DecodeCodePageKeepingBytes(c.codePage, c.bytes, text)) << c.bytes;
+        EXPECT_EQ(text, c.text) << c.codePage << " " << c.bytes;
+        EXPECT_EQ(NarrowToWideKeepingBytes(c.bytes, c.codePage, 65001), c.text) << c.bytes;
+        std::u16string lossy;
+        ASSERT_TRUE(DecodeCodePage(c.codePage, c.bytes, lossy));
+        if (lossy.find(u'\uFFFD') == std::u16string::npos)
+            EXPECT_EQ(text, lossy) << "decodable text comes out as before: " << c.bytes;
+    }
+    // The converter keeps its usual replacement for the other conversions afterwards.
+    std::u16string text;
+    ASSERT_TRUE(DecodeCodePage(20127, "a\x80", text));
+    EXPECT_EQ(text, u"a\uFFFD");
+    EXPECT_FALSE(DecodeCodePageKeepingBytes(0, "abc", text));
+    EXPECT_EQ(NarrowToWideKeepingBytes("a\x80", 0, 20127), u"a\xDC80");
+}
+
 // UTF-8 texts are widened in blocks while they are checked for ASCII: a non-ASCII byte, a bad
 // byte or a NUL anywhere in a block or its tail must still be decoded as a whole.
 TEST(CodePageModule, Utf8DecodingAroundTheAsciiBlocks)

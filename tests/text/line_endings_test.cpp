@@ -43,6 +43,27 @@ TEST(LineEndings, NormalizeMakesEveryLineEndCrLf)
     }
 }
 
+TEST(LineEndings, EndLinesWithCrLfTouchesOnlyBareLf)
+{
+    const struct {
+        std::string in;
+        std::string out;
+    } cases[] = {
+        {"", ""},
+        {"a\r\nb\r\n", "a\r\nb\r\n"},
+        {"a\nb\n", "a\r\nb\r\n"},
+        {"\n\n", "\r\n\r\n"},
+        {"a\r\nb\nc\rd\r\n", "a\r\nb\r\nc\rd\r\n"},
+        {"\r\r\n\n", "\r\r\n\r\n"},
+        {"x\0\ny"s, "x\0\r\ny"s},
+    };
+    for (const auto& c : cases) {
+        std::string text = c.in;
+        EndLinesWithCrLf(text);
+        EXPECT_EQ(text, c.out) << c.in;
+    }
+}
+
 TEST(LineEndings, CountLineEndingsTakesTheCensus)
 {
     struct Case {
