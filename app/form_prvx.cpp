@@ -1,0 +1,950 @@
+#include "app/form_prvx.h"
+
+#include "app/folder_properties.h"
+#include "app/folder_tree_view.h"
+#include "app/form_prvx_layout.h"
+#include "app/main_commands.h"
+#include "app/main_dialog_questions.h"
+#include "app/menu_icons.h"
+#include "controls/combo_box.h"
+#include "controls/dynamic_label.h"
+#include "controls/elliptic_button.h"
+#include "controls/program_fonts.h"
+#include "controls/resource_images.h"
+#include "controls/rich_edit.h"
+#include "controls/status_bar.h"
+#include "controls/system_colours.h"
+#include "controls/window_pos_batch.h"
+#include "engine/prvx_app.h"
+#include "engine/scan_driver.h"
+#include "system/settings_keys.h"
+#include "text/nocase.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QDateTimeEdit>
+#include <QFontDatabase>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPainter>
+#include <QProgressBar>
+#include <QProxyStyle>
+#include <QPushButton>
+#include <QScreen>
+#include <QStyleFactory>
+#include <QStyleOptionMenuItem>
+#include <QToolButton>
+#include <QTreeWidget>
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace {
+
+StoreNamespaceFactory& InstalledStoreFactory()
+{
+    static StoreNamespaceFactory factory;
+    return factory;
+}
+
+QString ToQString(std::u16string_view text)
+{
+    return QStringView(text).toString();
+}
+
+QColor ToQColor(COLORREF colour)
+{
+    return QColor(static_cast<int>(colour & 0xFF), static_cast<int>((colour >> 8) & 0xFF),
+                  static_cast<int>((colour >> 16) & 0xFF));
+}
+
+// The dialog's colour: the inactive caption's gradient colour of the desktop's visual style.
+constexpr COLORREF kDialogColour = GetSysColor(COLOR_GRADIENTINACTIVECAPTION);
+// Height the combo boxes show; their table rectangles include the opened list.
+constexpr int kComboVisibleHeight = 21;
+// The dialog template's size (490 x 366 dialog units of "Tahoma" 8) in pixels.
+constexpr int kTemplateWidth = 735;
+constexpr int kTemplateHeight = 595;
+
+// Menus of the main dialog draw their pictures at 32 x 32.
+class CMainMenuStyle final : public QProxyStyle {
+public:
+    CMainMenuStyle() : QProxyStyle(QStyleFactory::create(QApplication::style()->name())) {}
+    int pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const override
+    {
+        if (metric == PM_SmallIconSize && qobject_cast<const QMenu*>(widget) != nullptr)
+            return kMainMenuIconSize;
+        return QProxyStyle::pixelMetric(metric, option, widget);
+    }
+    // A checked item's picture is framed by picture 292, a highlighted one's by 293 (not for
+    // an item that opens a submenu), each 2 pixels larger than the picture.
+    void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                     const QWidget* widget) const override
+    {
+        QProxyStyle::drawControl(element, option, painter, widget);
+        const auto* item = qstyleoption_cast<const QStyleOptionMenuItem*>(option);
+        if (element != CE_MenuItem || item == nullptr || item->icon.isNull() ||
+            item->menuItemType == QStyleOptionMenuItem::Separator)
+            return;
+        const bool checked = item->checkType != QStyleOptionMenuItem::NotCheckable && item->checked;
+        const bool highlighted = (item->state & State_Selected) != 0 && (item->state & State_Enabled) != 0 &&
+                                 item->menuItemType != QStyleOptionMenuItem::SubMenu;
+        if (!checked && !highlighted)
+            return;
+        const QSize picture = item->icon.actualSize(QSize(kMainMenuIconSize, kMainMenuIconSize));
+        const int column = std::max(item->maxIconWidth, 20);
+        QRect frame(QPoint(0, 0), picture + QSize(2, 2));
+        frame.moveCenter(QRect(item->rect.x() + 3, item->rect.y(), column, item->rect.height()).center());
+        LoadIconResource(checked ? 292 : 293, frame.width(), frame.height()).paint(painter, frame);
+    }
+
+    // An item is as high as its picture and 4 pixels more.
+    QSize sizeFromContents(ContentsType type, const QStyleOption* option, const QSize& contents,
+                           const QWidget* widget) const override
+    {
+        QSize size = QProxyStyle::sizeFromContents(type, option, contents, widget);
+        const auto* item = qstyleoption_cast<const QStyleOptionMenuItem*>(option);
+        if (type == CT_MenuItem && item != nullptr && !item->icon.isNull() &&
+            item->menuItemType != QStyleOptionMenuItem::Separator) {
+            const QSize picture = item->icon.actualSize(QSize(kMainMenuIconSize, kMainMenuIconSize));
+            size.setHeight(std::max(size.height(), picture.height() + 4));
+        }
+        return size;
+    }
+};
+
+bool IsCheckableCommand(uint32_t id)
+{
+    switch (id) {
+    case ID_STANDARD_METHOD:
+    case ID_LIGHT_METHOD:
+    case ID_CROSS_FOLDERS:
+    case ID_ACTION_DISPLAY:
+    case ID_ACTION_PROMPT:
+    case ID_ACTION_MARK:
+    case ID_ACTION_DELETE:
+    case ID_ALWAYS_ON_TOP:
+    case ID_SUSPEND_FILTERS:
+    case ID_MATCH_ALL:
+    case ID_MATCH_ANY:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+void SetStoreNamespaceFactory(StoreNamespaceFactory factory)
+{
+    InstalledStoreFactory() = std::move(factory);
+}
+
+FormPrvx::FormPrvx(QWidget* parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("Parvex"));
+    setWindowTitle(QStringLiteral("Parvex"));
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint |
+                   Qt::WindowCloseButtonHint);
+    setSizeGripEnabled(false);
+    setAutoFillBackground(true);
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Window, ToQColor(kDialogColour));
+    setPalette(palette);
+    setFont(MakeProgramFont(-11, 400, false, false, false, QStringLiteral("Tahoma")));
+    setWindowIcon(LoadIconResource(129, 0, 0));
+    setMinimumSize(kMainDialogMinWidth, kMainDialogMinHeight);
+    setMaximumSize(kMainDialogMaxWidth, kMainDialogMaxHeight);
+    resize(kTemplateWidth, kTemplateHeight);
+
+    CreateMenus();
+    CreateControls();
+    m_bSetUp = InitDialog();
+    LayoutControls();
+}
+
+FormPrvx::~FormPrvx()
+{
+    m_tree.m_OnNodeChanged = nullptr;
+    m_tree.m_OnNodeExpanded = nullptr;
+    if (m_pStore != nullptr) {
+        m_pStore->Release();
+        m_pStore = nullptr;
+    }
+}
+
+// --- Menus and commands ----------------------------------------------------------------------
+
+void FormPrvx::CreateMenus()
+{
+    auto* menuStyle = new CMainMenuStyle;
+    menuStyle->setParent(this);
+
+    for (const STR_MAIN_COMMAND& command : MainCommands()) {
+        auto* action = new QAction(this);
+        action->setText(ToQString(command.menuText));
+        action->setCheckable(IsCheckableCommand(command.id));
+        action->setData(command.id);
+        QList<QKeySequence> keys;
+        for (int key : command.keys)
+            if (key != 0)
+                keys.append(QKeySequence(QKeyCombination::fromCombined(key)));
+        if (!keys.isEmpty()) {
+            action->setShortcuts(keys);
+            action->setShortcutContext(Qt::WindowShortcut);
+            addAction(action); // keys work whether or not a menu shows the command
+        }
+        int width = kMainMenuIconSize;
+        int height = kMainMenuIconSize;
+        action->setIcon(LoadMainMenuIcon(command.id, width, height, true));
+        const uint32_t id = command.id;
+        connect(action, &QAction::triggered, this, [this, id] { OnCommand(id); });
+        connect(action, &QAction::hovered, this, [this, id] { ShowMenuHelp(id); });
+        m_actions[id] = action;
+    }
+
+    m_menuBar = new QMenuBar(this);
+    m_menuBar->setNativeMenuBar(false);
+    std::vector<QMenu*> open; // the popup at each depth
+    std::vector<QMenu*> topLevel;
+    for (const STR_MENU_ENTRY& entry : MainMenuShape()) {
+        open.resize(static_cast<size_t>(entry.depth));
+        QMenu* owner = entry.depth > 0 ? open.back() : nullptr;
+        switch (entry.kind) {
+        case MenuEntryKind::Popup: {
+            auto* menu = new QMenu(ToQString(entry.text), this);
+            menu->setStyle(menuStyle);
+            if (owner != nullptr) {
+                owner->addMenu(menu);
+                menu->menuAction()->setIcon(LoadSubmenuIcon(18, 18));
+            } else {
+                m_menuBar->addMenu(menu);
+                topLevel.push_back(menu);
+            }
+            if (entry.text == u"Scan Summary")
+                m_menuSummary = menu;
+            else if (entry.text == u"Selected" && owner != nullptr && owner->title() == QStringLiteral("F&ilters"))
+                m_menuFilterSelection = menu;
+            open.push_back(menu);
+            break;
+        }
+        case MenuEntryKind::Command:
+            if (owner != nullptr && m_actions.count(entry.id) != 0)
+                owner->addAction(m_actions[entry.id]);
+            break;
+        case MenuEntryKind::Separator:
+            if (owner != nullptr)
+                owner->addSeparator();
+            break;
+        }
+    }
+    // S&ession, &View, &Folders, F&ilters, &Action, &Settings, &Help
+    if (topLevel.size() == 7) {
+        m_menuView = topLevel[1];
+        m_menuFolders = topLevel[2];
+        m_menuFilters = topLevel[3];
+        m_menuAction = topLevel[4];
+        m_menuSettings = topLevel[5];
+        m_menuHelp = topLevel[6];
+    }
+
+    // The main-menu button's popup: the menu bar's popups without "S&ession", then End.
+    m_menuPopup = new QMenu(this);
+    m_menuPopup->setStyle(menuStyle);
+    for (size_t i = 1; i < topLevel.size(); ++i)
+        m_menuPopup->addMenu(topLevel[i]);
+    auto* endSession = new QAction(QStringLiteral("&End Session\tCtrl+W"), this);
+    int width = kMainMenuIconSize;
+    int height = kMainMenuIconSize;
+    endSession->setIcon(LoadMainMenuIcon(ID_END_SESSION, width, height, true));
+    connect(endSession, &QAction::triggered, this, [this] { OnCommand(ID_END_SESSION); });
+    m_menuPopup->addAction(endSession);
+}
+
+QAction* FormPrvx::Action(uint32_t id) const
+{
+    const auto found = m_actions.find(id);
+    return found != m_actions.end() ? found->second : nullptr;
+}
+
+QWidget* FormPrvx::Control(uint32_t id) const
+{
+    const auto found = m_controls.find(id);
+    return found != m_controls.end() ? found->second.data() : nullptr;
+}
+
+void FormPrvx::ShowMenuHelp(uint32_t id)
+{
+    if (theApp.m_bScanning || m_statusBar == nullptr)
+        return;
+    const STR_MAIN_COMMAND* command = FindMainCommand(id);
+    std::u16string help = command != nullptr ? std::u16string(command->helpText) : std::u16string();
+    if (id == ID_CROSS_FOLDERS && theApp.m_bCrossFoldersComparison)
+        help = u"Uncheck to compare only messages from the same folder(s).";
+    if (help.empty()) {
+        m_statusBar->SetPaneIcon(0, QIcon());
+        m_statusBar->SetPaneText(0, std::u16string(kIdleStatusText));
+    } else {
+        m_statusBar->SetPaneIcon(0, LoadIconResource(218, 13, 13));
+        m_statusBar->SetPaneText(0, help);
+    }
+}
+
+void FormPrvx::OnCommand(uint32_t id)
+{
+    switch (id) {
+    case IDC_MAIN_MENU_BUTTON:
+        ShowMainMenu();
+        return;
+    case ID_START_SCAN:
+        emit StartScanRequested();
+        return;
+    case ID_STANDARD_METHOD:
+        SetMethod(0);
+        return;
+    case ID_LIGHT_METHOD:
+        SetMethod(1);
+        return;
+    case ID_CROSS_FOLDERS:
+        ToggleCrossFolders();
+        return;
+    case ID_ACTION_DISPLAY:
+        SetAction(ActionDisplay);
+        return;
+    case ID_ACTION_PROMPT:
+        SetAction(ActionPrompt);
+        return;
+    case ID_ACTION_MARK:
+        SetAction(ActionMark);
+        return;
+    case ID_ACTION_DELETE:
+        SetAction(ActionDelete);
+        return;
+    case ID_ALWAYS_ON_TOP:
+        ToggleAlwaysOnTop();
+        return;
+    case ID_STACK:
+        StackWindow();
+        return;
+    case ID_END_SESSION:
+        close();
+        return;
+    case ID_CHECK_SELECTED:
+    case ID_CLEAR_SELECTED:
+    case ID_CHECK_SUBFOLDERS:
+    case ID_CLEAR_SUBFOLDERS:
+    case ID_CHECK_ALL:
+    case ID_CLEAR_ALL:
+    case ID_REFRESH_FOLDERS:
+        OnTreeCommand(id);
+        return;
+    case ID_FOLDER_PROPERTIES:
+        OnFolderProperties();
+        return;
+    default:
+        emit CommandRequested(id);
+        return;
+    }
+}
+
+void FormPrvx::ShowMainMenu()
+{
+    if (theApp.m_bScanning || m_btnMainMenu == nullptr)
+        return;
+    m_btnMainMenu->setDown(true);
+    m_menuPopup->exec(m_btnMainMenu->mapToGlobal(QPoint(0, m_btnMainMenu->height())));
+    m_btnMainMenu->setDown(false);
+}
+
+void FormPrvx::SetMethod(int method)
+{
+    theApp.m_nMethod = static_cast<int16_t>(method == 1 ? 1 : 0);
+    const bool light = theApp.m_nMethod == 1;
+    Action(ID_STANDARD_METHOD)->setChecked(!light);
+    Action(ID_LIGHT_METHOD)->setChecked(light);
+    if (auto* button = qobject_cast<QToolButton*>(Control(ID_STANDARD_METHOD)))
+        button->setChecked(!light);
+    if (auto* button = qobject_cast<QToolButton*>(Control(ID_LIGHT_METHOD)))
+        button->setChecked(light);
+}
+
+void FormPrvx::SetAction(int32_t action)
+{
+    m_nAction = action;
+    const std::pair<uint32_t, int32_t> commands[] = {
+        {ID_ACTION_DISPLAY, ActionDisplay}, {ID_ACTION_PROMPT, ActionPrompt},
+        {ID_ACTION_MARK, ActionMark},       {ID_ACTION_DELETE, ActionDelete}};
+    for (const auto& [id, value] : commands) {
+        Action(id)->setChecked(value == action);
+        if (auto* button = qobject_cast<QToolButton*>(Control(id)))
+            button->setChecked(value == action);
+    }
+}
+
+void FormPrvx::ToggleCrossFolders()
+{
+    theApp.m_bCrossFoldersComparison = !theApp.m_bCrossFoldersComparison;
+    Action(ID_CROSS_FOLDERS)->setChecked(theApp.m_bCrossFoldersComparison);
+    if (auto* button = qobject_cast<QToolButton*>(Control(ID_CROSS_FOLDERS)))
+        button->setChecked(theApp.m_bCrossFoldersComparison);
+}
+
+void FormPrvx::ToggleAlwaysOnTop()
+{
+    m_bAlwaysOnTop = !m_bAlwaysOnTop;
+    const bool visible = isVisible();
+    setWindowFlag(Qt::WindowStaysOnTopHint, m_bAlwaysOnTop);
+    if (visible)
+        show(); // changing a window's flags hides it
+    Action(ID_ALWAYS_ON_TOP)->setChecked(m_bAlwaysOnTop);
+}
+
+void FormPrvx::StackWindow()
+{
+    showNormal();
+    if (const QScreen* screen = this->screen())
+        setGeometry(screen->availableGeometry());
+}
+
+// --- Controls ------------------------------------------------------------------------------
+
+QToolButton* FormPrvx::MakeOptionButton(uint32_t id)
+{
+    const STR_MAIN_COMMAND* command = FindMainCommand(id);
+    auto* button = new QToolButton(this);
+    button->setObjectName(QStringLiteral("option%1").arg(id));
+    button->setProperty("optionButton", true);
+    button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    button->setCheckable(true);
+    button->setAutoRaise(true);
+    button->setFocusPolicy(id == ID_CROSS_FOLDERS ? Qt::StrongFocus : Qt::NoFocus);
+    button->setFont(MakeProgramFont(-12, 400, false, false, false, QStringLiteral("Tahoma")));
+    if (command != nullptr) {
+        button->setText(ToQString(command->buttonCaption).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+        button->setToolTip(ToQString(command->buttonTip));
+    }
+    int width = 32;
+    int height = 32;
+    button->setIcon(LoadMainMenuIcon(id, width, height, false));
+    button->setIconSize(QSize(32, 32));
+    connect(button, &QToolButton::clicked, this, [this, id] { OnCommand(id); });
+    m_controls[id] = button;
+    return button;
+}
+
+void FormPrvx::CreateControls()
+{
+    const QString tahoma = QStringLiteral("Tahoma");
+    setStyleSheet(QStringLiteral(
+        "QToolButton[optionButton=\"true\"] { border: 1px solid transparent; border-radius: 3px; background: transparent; }"
+        "QToolButton[optionButton=\"true\"]:hover { color: #0000FF; border-color: #7DA2CE; }"
+        "QToolButton[optionButton=\"true\"]:checked { background: #B9D1EA; border-color: #5A7EA8; }"
+        "QToolButton#scanButton { color: #FF0000; }"
+        "QCheckBox { spacing: 2px; }"));
+
+    // The seven latching option buttons.
+    for (uint32_t id : {ID_CROSS_FOLDERS, ID_STANDARD_METHOD, ID_LIGHT_METHOD, ID_ACTION_DELETE, ID_ACTION_MARK,
+                        ID_ACTION_PROMPT, ID_ACTION_DISPLAY})
+        MakeOptionButton(id);
+
+    // The round picture buttons.
+    m_btnMainMenu = new CEllipticButton(this);
+    m_btnMainMenu->SetBitmaps(LoadBitmapResource(316), LoadBitmapResource(318), LoadBitmapResource(317), {}, {});
+    m_btnMainMenu->SetFirstColour(kDialogColour);
+    connect(m_btnMainMenu, &CEllipticButton::clicked, this, [this] { OnCommand(IDC_MAIN_MENU_BUTTON); });
+    m_controls[IDC_MAIN_MENU_BUTTON] = m_btnMainMenu;
+    m_btnCompare = new CEllipticButton(this);
+    m_btnCompare->SetBitmaps(LoadBitmapResource(288), LoadBitmapResource(289), LoadBitmapResource(290), {}, {});
+    m_btnCompare->SetFirstColour(kDialogColour);
+    connect(m_btnCompare, &CEllipticButton::clicked, this, [this] {
+        if (!theApp.m_bScanning)
+            emit CommandRequested(IDC_COMPARE_BUTTON);
+    });
+    m_controls[IDC_COMPARE_BUTTON] = m_btnCompare;
+
+    // Captions.
+    const QFont captionFont = MakeProgramFont(13, 700, false, false, false, tahoma);
+    auto makeCaption = [&](uint32_t id, const QString& text) {
+        auto* label = new QLabel(text, this);
+        label->setFont(captionFont);
+        label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+        label->setIndent(4);
+        label->setAutoFillBackground(true);
+        QPalette captionPalette = label->palette();
+        captionPalette.setColor(QPalette::Window, ToQColor(kDialogColour));
+        captionPalette.setColor(QPalette::WindowText, Qt::black);
+        label->setPalette(captionPalette);
+        m_controls[id] = label;
+        return label;
+    };
+    m_lblSummaryCaption = makeCaption(IDC_SUMMARY_CAPTION, QStringLiteral("Scan Summary"));
+    m_lblFolders = makeCaption(IDC_FOLDERS_CAPTION, QStringLiteral("Folders"));
+    m_lblFilters = makeCaption(IDC_FILTERS_CAPTION, QStringLiteral("Filters"));
+
+    // The folder tree.
+    theApp.m_nSmallIconSize = std::max(theApp.m_nSmallIconSize, 20);
+    m_treeView = new CFolderTreeView(this);
+    m_treeView->setObjectName(QStringLiteral("FolderTree"));
+    m_treeModel = new CFolderTreeModel(m_tree, theApp.m_nSmallIconSize, this);
+    m_treeView->setModel(m_treeModel);
+    m_treeView->setIconSize(QSize(theApp.m_nSmallIconSize * 2 + 2, theApp.m_nSmallIconSize));
+    connect(m_treeModel, &CFolderTreeModel::ExpansionChanged, m_treeView,
+            [this](const QModelIndex& index, bool expanded) { m_treeView->setExpanded(index, expanded); });
+    connect(m_treeView, &CFolderTreeView::ToggleRequested, this, [this](const QModelIndex& index) {
+        if (!theApp.m_bScanning)
+            m_tree.ToggleFolderCheck(CFolderTreeModel::NodeOf(index));
+    });
+    connect(m_treeView, &CFolderTreeView::ContextMenuRequested, this, &FormPrvx::ShowFolderContextMenu);
+    m_controls[IDC_FOLDER_TREE] = m_treeView;
+
+    // The filter editor.
+    const QFont smallFont = MakeProgramFont(13, 400, false, false, false, tahoma);
+    m_cboCriteria = new CComboBoxCustom(this);
+    m_cboCondition = new CComboBoxCustom(this);
+    m_cboValue = new CComboBoxCustom(this);
+    m_edtFilterText = new CRichEditCtrlEx(this);
+    m_edtFilterText->setAcceptRichText(false);
+    m_edtFilterText->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_edtFilterText->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_edtFilterSize = new QLineEdit(this);
+    m_edtFilterSize->setAlignment(Qt::AlignRight);
+    m_edtFilterSize->setValidator(nullptr);
+    m_edtFilterSize->setInputMask(QString());
+    m_dtpFilterDate = new QDateTimeEdit(QDate::currentDate(), this);
+    m_dtpFilterDate->setDisplayFormat(QLocale().dateFormat(QLocale::LongFormat));
+    m_dtpFilterDate->setAlignment(Qt::AlignRight);
+    for (QWidget* widget : std::initializer_list<QWidget*>{m_cboCriteria, m_cboCondition, m_cboValue, m_edtFilterText,
+                                                           m_edtFilterSize, m_dtpFilterDate})
+        widget->setFont(smallFont);
+    m_chkMatchCase = new QCheckBox(QStringLiteral("Match Case"), this);
+    m_chkMatchCase->setToolTip(QStringLiteral("Match Case"));
+    m_chkMatchCase->setFont(MakeProgramFont(-10, 400, false, false, false, tahoma)); // fits its 70 pixels
+    m_btnAddFilter = new QPushButton(QStringLiteral("Add"), this);
+    m_btnAddFilter->setToolTip(QStringLiteral("Add New Filter"));
+    m_btnAddFilter->setAutoDefault(false);
+    m_btnUpdateFilter = new QPushButton(QStringLiteral("Update"), this);
+    m_btnUpdateFilter->setToolTip(QStringLiteral("Update Selected Filter"));
+    m_btnUpdateFilter->setAutoDefault(false);
+    connect(m_btnAddFilter, &QPushButton::clicked, this, [this] { emit CommandRequested(IDC_ADD_FILTER); });
+    connect(m_btnUpdateFilter, &QPushButton::clicked, this, [this] { emit CommandRequested(IDC_UPDATE_FILTER); });
+    m_lstFilters = new QTreeWidget(this);
+    m_lstFilters->setObjectName(QStringLiteral("FilterList"));
+    m_lstFilters->setHeaderHidden(true);
+    m_lstFilters->setRootIsDecorated(false);
+    m_lstFilters->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    m_lstFilters->setAllColumnsShowFocus(true);
+    m_controls[IDC_FILTER_CRITERIA] = m_cboCriteria;
+    m_controls[IDC_FILTER_CONDITION] = m_cboCondition;
+    m_controls[IDC_FILTER_VALUE] = m_cboValue;
+    m_controls[IDC_FILTER_TEXT] = m_edtFilterText;
+    m_controls[IDC_FILTER_SIZE] = m_edtFilterSize;
+    m_controls[IDC_FILTER_DATE] = m_dtpFilterDate;
+    m_controls[IDC_MATCH_CASE] = m_chkMatchCase;
+    m_controls[IDC_ADD_FILTER] = m_btnAddFilter;
+    m_controls[IDC_UPDATE_FILTER] = m_btnUpdateFilter;
+    m_controls[IDC_FILTER_LIST] = m_lstFilters;
+    // The text value is the one shown first; the others take its place by criterion.
+    m_cboValue->hide();
+    m_edtFilterSize->hide();
+    m_dtpFilterDate->hide();
+
+    // The scan summary.
+    auto makeSummaryButton = [&](uint32_t id, uint32_t icon) {
+        const STR_MAIN_COMMAND* command = FindMainCommand(id);
+        auto* button = new QToolButton(this);
+        button->setAutoRaise(true);
+        button->setIcon(LoadIconResource(icon, 20, 20));
+        button->setIconSize(QSize(20, 20));
+        button->setFocusPolicy(Qt::NoFocus);
+        if (command != nullptr)
+            button->setToolTip(ToQString(command->buttonTip));
+        if (std::optional<QCursor> hand = LoadCursorResource(315))
+            button->setCursor(*hand);
+        connect(button, &QToolButton::clicked, this, [this, id] { OnCommand(id); });
+        m_controls[id] = button;
+    };
+    makeSummaryButton(ID_PREVIOUS_SUMMARY, 209);
+    makeSummaryButton(ID_NEXT_SUMMARY, 210);
+    m_lblSummary = new CDynamicLabel(this);
+    m_lblSummary->SetLabelFont(11, false, false, false, false, tahoma);
+    m_lblSummary->SetTextOffset(0, false);
+    m_lblSummary->SetBkColor(kDialogColour, false);
+    m_lblSummary->SetLabelText(u"scan summary", false);
+    m_controls[IDC_SUMMARY_TEXT] = m_lblSummary;
+
+    // Start, progress, pause.
+    const QFont scanFont = MakeProgramFont(-11, 400, false, false, false, tahoma);
+    m_btnStartScan = new QToolButton(this);
+    m_btnStartScan->setObjectName(QStringLiteral("scanButton"));
+    m_btnStartScan->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    m_btnStartScan->setLayoutDirection(Qt::RightToLeft); // the icon right of the caption
+    m_btnStartScan->setText(QStringLiteral("&Start the Scan"));
+    m_btnStartScan->setToolTip(QStringLiteral("Start/Stop the Scan"));
+    m_btnStartScan->setIcon(LoadIconResource(245, 16, 16));
+    m_btnStartScan->setFont(scanFont);
+    connect(m_btnStartScan, &QToolButton::clicked, this, [this] { OnCommand(ID_START_SCAN); });
+    m_controls[ID_START_SCAN] = m_btnStartScan;
+    m_btnPause = new QToolButton(this);
+    m_btnPause->setObjectName(QStringLiteral("scanButton"));
+    m_btnPause->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    m_btnPause->setCheckable(true);
+    m_btnPause->setText(QStringLiteral("&Pause"));
+    m_btnPause->setToolTip(QStringLiteral("Pause the Scan"));
+    m_btnPause->setIcon(LoadIconResource(244, 16, 16));
+    m_btnPause->setFont(scanFont);
+    m_btnPause->setEnabled(false);
+    connect(m_btnPause, &QToolButton::clicked, this, [this] { emit CommandRequested(ID_PAUSE_SCAN); });
+    m_controls[ID_PAUSE_SCAN] = m_btnPause;
+    m_progress = new QProgressBar(this);
+    m_progress->setTextVisible(false);
+    m_progress->setRange(0, 100);
+    m_progress->setValue(0);
+    m_controls[IDC_PROGRESS] = m_progress;
+
+    // The status bar with its one pane.
+    m_statusBar = new CStatusBarEx(this);
+    m_statusBar->AddPane(2, SBPS_STRETCH | SBPS_NOBORDERS, SBPF_DEFAULT | SBPF_RIGHTBUTTON, 0, true);
+    m_statusBar->SetTextFont(13, false, false, false, false, tahoma);
+    m_statusBar->SetPaneCursorById(2, LoadCursorResource(315));
+    m_statusBar->SetPaneTip(2, u"General Information");
+    m_statusBar->SetBkColor(kDialogColour, false);
+    m_statusBar->SetPaneText(0, std::u16string(kIdleStatusText));
+    connect(m_statusBar, &CStatusBarEx::PaneCommandSent, this, [this](uint32_t wParam) {
+        if ((wParam & 0xFFFF) != 2)
+            return;
+        const uint32_t mouse = wParam >> 16;
+        if (theApp.m_bScanning) {
+            if (mouse == 0x204)
+                theApp.m_nScanningSpeed = static_cast<int16_t>(std::min(4, theApp.m_nScanningSpeed + 1));
+            else if (mouse == 0x201)
+                theApp.m_nScanningSpeed = static_cast<int16_t>(std::max(0, theApp.m_nScanningSpeed - 1));
+            else
+                return;
+            theApp.ApplyScanningSpeed();
+            return;
+        }
+        if (mouse != 0x201)
+            return;
+        const STR_STATUS_PANE* pane = m_statusBar->Pane(0);
+        m_strStatusText = pane != nullptr ? pane->text : std::u16string();
+        STR_QUESTION question;
+        question.text = m_strStatusText;
+        question.details = u"Left-click on this pane while the scan is in progress to decrease the scanning speed."
+                           u"\r\n\r\n"
+                           u"Right-click on this pane while the scan is in progress to increase the scanning speed.";
+        question.caption = u"Statusbar Text";
+        question.parent = this;
+        AskMainDialogQuestion(question);
+    });
+    m_controls[IDC_STATUS_BAR] = m_statusBar;
+}
+
+bool FormPrvx::InitDialog()
+{
+    // What needs no store: the window's name and the buttons' states.
+    setWindowTitle(theApp.m_Settings.m_productName.empty() ? QStringLiteral("Parvex")
+                                                            : ToQString(theApp.m_Settings.m_productName));
+
+    IStoreNamespace* store = nullptr;
+    const StoreNamespaceFactory& factory = InstalledStoreFactory();
+    const HRESULT created = factory ? factory(&store) : CreateStoreNamespace(&store);
+    if (FAILED(created) || store == nullptr) {
+        if (store != nullptr)
+            store->Release();
+        return false;
+    }
+    if (FAILED(store->Initialize(nullptr, 0))) {
+        store->Release();
+        return false;
+    }
+    m_pStore = store;
+
+    LoadFolderTree();
+
+    // The filter list's columns and the criteria.
+    m_lstFilters->setColumnCount(3);
+    m_lstFilters->setHeaderLabels({QStringLiteral("criteria"), QStringLiteral("option"), QStringLiteral("value")});
+    m_lstFilters->setColumnWidth(0, 95);
+    m_lstFilters->setColumnWidth(1, 95);
+    m_lstFilters->setColumnWidth(2, 160);
+    for (const char16_t* criterion : {u"From", u"Subject", u"To", u"Date", u"Size (KB)", u"Priority"})
+        m_cboCriteria->addItem(ToQString(criterion));
+    m_cboCriteria->setCurrentIndex(0);
+
+    // Filter options, method, cross-folder comparison and action as last stored.
+    theApp.m_bFiltersSuspended = theApp.m_Settings.GetBool(kSectionFilters, u"Suspended", false);
+    Action(ID_SUSPEND_FILTERS)->setChecked(theApp.m_bFiltersSuspended);
+    if (theApp.m_bFiltersSuspended)
+        m_lblFilters->setText(QStringLiteral("Filters - Suspended"));
+    theApp.m_bFiltersMatchAll = theApp.m_Settings.GetInt(kSectionFilters, u"MatchAll", 0) == 1;
+    Action(ID_MATCH_ALL)->setChecked(theApp.m_bFiltersMatchAll);
+    Action(ID_MATCH_ANY)->setChecked(!theApp.m_bFiltersMatchAll);
+    SetMethod(theApp.m_nMethod == 1 ? 1 : 0);
+    Action(ID_CROSS_FOLDERS)->setChecked(theApp.m_bCrossFoldersComparison);
+    if (auto* button = qobject_cast<QToolButton*>(Control(ID_CROSS_FOLDERS)))
+        button->setChecked(theApp.m_bCrossFoldersComparison);
+    int action = theApp.m_Settings.GetInt(kSectionSettings, u"Action", 0);
+    if (action < 0)
+        action = 0;
+    // Any value that names no action shows and acts as "Display Results".
+    SetAction(action <= ActionDelete ? action : ActionDisplay);
+
+    // No summary yet: the summary pane is filled by the history commands.
+    m_lblSummaryCaption->setText(QStringLiteral("Scan Summary"));
+    m_lblSummary->SetLabelText(u"", false);
+
+    QPalette progressPalette = m_progress->palette();
+    progressPalette.setColor(QPalette::Highlight, ToQColor(theApp.m_crProgressBar));
+    m_progress->setPalette(progressPalette);
+
+    ConfigureTooltips();
+    RestorePlacement();
+    CollectFontNames();
+    return true;
+}
+
+void FormPrvx::ConfigureTooltips()
+{
+    m_btnMainMenu->setToolTip(QStringLiteral("Main Menu [Alt+M]"));
+    m_btnCompare->setToolTip(QStringLiteral("Compare Messages Manually"));
+    m_treeView->setToolTip(QStringLiteral("Storage Folders"));
+    m_cboCriteria->setToolTip(QStringLiteral("New/Edited Filter Criteria"));
+    m_cboCondition->setToolTip(QStringLiteral("New/Edited Filter Conjunction Option"));
+    m_edtFilterText->setToolTip(QStringLiteral("New/Edited Filter Value - Text"));
+    m_dtpFilterDate->setToolTip(QStringLiteral("New/Edited Filter Value - Date"));
+    m_lstFilters->setToolTip(QStringLiteral("Filters"));
+}
+
+void FormPrvx::RestorePlacement()
+{
+    const CAppSettings& settings = theApp.m_Settings;
+    const int left = std::abs(settings.GetInt(kSectionWindows, u"MainLeft", 10));
+    const int width = std::abs(settings.GetInt(kSectionWindows, u"MainWidth", 700));
+    const int top = std::abs(settings.GetInt(kSectionWindows, u"MainTop", 10));
+    const int height = std::abs(settings.GetInt(kSectionWindows, u"MainHight", 500));
+    move(left, top);
+    resize(width, height);
+    m_nWindowState = settings.GetInt(kSectionWindows, u"MainState", 0);
+    if (m_nWindowState == 2)
+        setWindowState(Qt::WindowMaximized);
+    else if (m_nWindowState == 1)
+        setWindowState(Qt::WindowMinimized);
+    if (settings.GetBool(kSectionWindows, u"MainAlwaysOnTop", false)) {
+        m_bAlwaysOnTop = true;
+        setWindowFlag(Qt::WindowStaysOnTopHint, true);
+        Action(ID_ALWAYS_ON_TOP)->setChecked(true);
+    }
+}
+
+void FormPrvx::CollectFontNames()
+{
+    for (const QString& family : QFontDatabase::families()) {
+        const std::u16string name(reinterpret_cast<const char16_t*>(family.utf16()),
+                                  static_cast<size_t>(family.size()));
+        theApp.m_FontNames.push_back(name);
+    }
+    std::stable_sort(theApp.m_FontNames.begin(), theApp.m_FontNames.end(),
+                     [](const std::u16string& a, const std::u16string& b) { return CompareNoCaseW(a, b) < 0; });
+}
+
+// --- Layout --------------------------------------------------------------------------------
+
+QRect FormPrvx::LayoutArea() const
+{
+    const int menuHeight = m_menuBar != nullptr ? m_menuBar->sizeHint().height() : 0;
+    return QRect(0, menuHeight, width(), std::max(0, height() - menuHeight));
+}
+
+void FormPrvx::LayoutControls()
+{
+    const std::vector<STR_LAYOUT_RECT> layout = ComputeMainDialogLayout(LayoutArea().width(), LayoutArea().height());
+    for (const STR_LAYOUT_RECT& rect : layout)
+        if (Control(rect.id) == nullptr)
+            return; // the set-up has not made every child yet
+    const QRect area = LayoutArea();
+    m_menuBar->setGeometry(0, 0, width(), area.top());
+    update();
+    CWindowPosBatch batch(60);
+    for (const STR_LAYOUT_RECT& rect : layout) {
+        int height = rect.Height();
+        if (rect.id == IDC_FILTER_CRITERIA || rect.id == IDC_FILTER_CONDITION || rect.id == IDC_FILTER_VALUE)
+            height = kComboVisibleHeight;
+        batch.MoveWindow(Control(rect.id), rect.left, rect.top + area.top(), rect.Width(), height, true);
+    }
+}
+
+void FormPrvx::resizeEvent(QResizeEvent* event)
+{
+    QDialog::resizeEvent(event);
+    if (!isMinimized())
+        LayoutControls();
+}
+
+void FormPrvx::keyPressEvent(QKeyEvent* event)
+{
+    // Escape does not close the dialog and Enter presses no default button: both stay with
+    // the focused control.
+    if (event->key() == Qt::Key_Escape || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void FormPrvx::closeEvent(QCloseEvent* event)
+{
+    if (theApp.m_bScanning) {
+        STR_QUESTION question;
+        question.text = u"Scan is currently in progress.";
+        question.details = u"Do you want to halt the scan and exit?";
+        question.caption = theApp.m_Settings.m_productName;
+        question.button1 = u"&Yes";
+        question.button2 = u"&No";
+        question.parent = this;
+        if (AskMainDialogQuestion(question) != 1) {
+            event->ignore();
+            return;
+        }
+        theApp.m_bStop = true;
+    }
+    SaveDialogState();
+    if (m_pStore != nullptr) {
+        m_pStore->Release();
+        m_pStore = nullptr;
+    }
+    event->accept();
+    QDialog::done(QDialog::Accepted);
+}
+
+void FormPrvx::SaveDialogState()
+{
+    if (!m_bSetUp)
+        return; // a reduced dialog read nothing, so it writes nothing back
+    SaveCheckedFolders();
+    const CAppSettings& settings = theApp.m_Settings;
+    settings.SetInt(kSectionSettings, u"Method", theApp.m_nMethod);
+    settings.SetBool(kSectionSettings, u"CrossFoldersComparison", theApp.m_bCrossFoldersComparison);
+    settings.SetInt(kSectionSettings, u"Action", m_nAction);
+    settings.SetBool(kSectionFilters, u"Suspended", theApp.m_bFiltersSuspended);
+    settings.SetBool(kSectionFilters, u"MatchAll", theApp.m_bFiltersMatchAll);
+    const int state = isMaximized() ? 2 : (isMinimized() ? 1 : 0);
+    const QRect placement = state == 0 ? frameGeometry() : QRect(normalGeometry().topLeft(), normalGeometry().size());
+    settings.SetInt(kSectionWindows, u"MainLeft", placement.left());
+    settings.SetInt(kSectionWindows, u"MainTop", placement.top());
+    settings.SetInt(kSectionWindows, u"MainWidth", state == 0 ? width() : normalGeometry().width());
+    settings.SetInt(kSectionWindows, u"MainHight", state == 0 ? height() : normalGeometry().height());
+    settings.SetInt(kSectionWindows, u"MainState", state);
+    settings.SetBool(kSectionWindows, u"MainAlwaysOnTop", m_bAlwaysOnTop);
+}
+
+// --- Folder tree ---------------------------------------------------------------------------
+
+void FormPrvx::LoadFolderTree()
+{
+    if (m_pStore == nullptr)
+        return;
+    char directory[261] = {};
+    std::u16string storeFolder;
+    if (SUCCEEDED(m_pStore->GetDirectory(directory, 260))) {
+        directory[260] = '\0';
+        storeFolder = StoreFolderFromDirectory(directory);
+    }
+    theApp.m_strStoreFolder = storeFolder;
+    theApp.m_strFeedsFolder = storeFolder.empty() ? std::u16string() : storeFolder + u"Your feeds/";
+    m_CheckedPaths = ReadCheckedList(theApp.m_strCheckedFile);
+    m_treeModel->BeginReload();
+    m_tree.Load(storeFolder, theApp.m_MailStore.m_folders, m_CheckedPaths);
+    m_treeModel->EndReload();
+    m_treeView->ApplyExpansion();
+    if (STR_FOLDER_NODE* first = m_tree.FirstRoot()) {
+        const QModelIndex index = m_treeModel->IndexOf(first);
+        m_treeView->setCurrentIndex(index);
+        m_treeView->scrollTo(index);
+    }
+}
+
+void FormPrvx::SaveCheckedFolders()
+{
+    if (m_pStore == nullptr)
+        return;
+    m_nTotalMessages = 0;
+    m_ScanList.clear();
+    m_tree.CollectCheckedFolders(m_tree.FirstRoot(), m_ScanList, m_nTotalMessages);
+    WriteCheckedList(theApp.m_strCheckedFile, m_ScanList);
+}
+
+STR_FOLDER_NODE* FormPrvx::SelectedNode() const
+{
+    return CFolderTreeModel::NodeOf(m_treeView->currentIndex());
+}
+
+void FormPrvx::OnTreeCommand(uint32_t id)
+{
+    if (theApp.m_bScanning)
+        return;
+    STR_FOLDER_NODE* selected = SelectedNode();
+    STR_TREE_ITEM folder;
+    switch (id) {
+    case ID_CHECK_SELECTED:
+    case ID_CLEAR_SELECTED: {
+        const int state = id == ID_CHECK_SELECTED ? CheckSet : CheckCleared;
+        if (selected == nullptr || !FindFolderById(selected->folderId, folder))
+            return;
+        m_tree.SetFolderCheckState(selected, state);
+        if (folder.IsScannable == 0) {
+            if (state == CheckSet)
+                m_tree.CheckSubtree(selected, true);
+            else
+                m_tree.UncheckSubtree(selected, true);
+        }
+        return;
+    }
+    case ID_CHECK_SUBFOLDERS:
+        m_tree.CheckSubtree(selected, true);
+        return;
+    case ID_CLEAR_SUBFOLDERS:
+        m_tree.UncheckSubtree(selected, true);
+        return;
+    case ID_CHECK_ALL:
+        m_tree.CheckSubtree(m_tree.FirstRoot(), false);
+        return;
+    case ID_CLEAR_ALL:
+        m_tree.UncheckSubtree(m_tree.FirstRoot(), false);
+        return;
+    case ID_REFRESH_FOLDERS:
+        if (m_pStore == nullptr)
+            return; // without a store there is no tree to keep or to build
+        SaveCheckedFolders();
+        LoadFolderTree();
+        return;
+    default:
+        return;
+    }
+}
+
+void FormPrvx::ShowFolderContextMenu(const QPoint& globalPos)
+{
+    if (theApp.m_bScanning || m_menuFolders == nullptr)
+        return;
+    m_treeView->setFocus();
+    m_menuFolders->exec(globalPos);
+}
+
+void FormPrvx::OnFolderProperties()
+{
+    STR_FOLDER_NODE* selected = SelectedNode();
+    STR_TREE_ITEM folder;
+    if (selected == nullptr || !FindFolderById(selected->folderId, folder))
+        return;
+    FormPropertiesFolder dialog(folder, this);
+    if (m_ShowFolderProperties)
+        m_ShowFolderProperties(dialog);
+    else
+        dialog.exec();
+}

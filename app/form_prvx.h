@@ -1,0 +1,174 @@
+// The main dialog: the folder tree on the left, the filter editor and the scan summary on the
+// right, the method and action buttons along the top, the scan button, progress bar and pause
+// button above the status bar. Its children are placed by LayoutControls from the layout
+// table (form_prvx_layout.h) on every resize; its menus, keys and button ids come from the
+// command table (main_commands.h).
+//
+// The set-up opens the mail client's store interface. When that fails the dialog still opens,
+// reduced to its menus, buttons and status bar: no folder tree, no restored settings, and
+// closing it writes nothing back.
+#pragma once
+
+#include "app/folder_tree.h"
+#include "platform/storecom/storecom.h"
+
+#include <QDialog>
+#include <QIcon>
+#include <QPointer>
+
+#include <functional>
+#include <map>
+#include <vector>
+
+class CDynamicLabel;
+class CEllipticButton;
+class CFolderTreeModel;
+class CFolderTreeView;
+class CRichEditCtrlEx;
+class CStatusBarEx;
+class CComboBoxCustom;
+class QAction;
+class QCheckBox;
+class QDateTimeEdit;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QMenuBar;
+class QProgressBar;
+class QPushButton;
+class QToolButton;
+class QTreeWidget;
+
+// How the dialog opens the store interface; tests install their own. An empty function
+// restores the client's (CreateStoreNamespace).
+using StoreNamespaceFactory = std::function<HRESULT(IStoreNamespace** store)>;
+void SetStoreNamespaceFactory(StoreNamespaceFactory factory);
+
+class FormPrvx final : public QDialog {
+    Q_OBJECT
+
+public:
+    explicit FormPrvx(QWidget* parent = nullptr);
+    ~FormPrvx() override;
+    Q_DISABLE_COPY_MOVE(FormPrvx)
+
+    // True after a full set-up; false when the store interface could not be opened.
+    bool IsSetUp() const { return m_bSetUp; }
+    IStoreNamespace* Store() const { return m_pStore; }
+
+    // Places every child from the layout table; nothing before all children exist.
+    void LayoutControls();
+    // The client area the layout table is applied to (below the menu bar).
+    QRect LayoutArea() const;
+    QWidget* Control(uint32_t id) const;
+    QAction* Action(uint32_t id) const;
+    QMenuBar* MenuBar() const { return m_menuBar; }
+    QMenu* MainMenuPopup() const { return m_menuPopup; }
+    QMenu* FoldersMenu() const { return m_menuFolders; }
+    CStatusBarEx* StatusBar() const { return m_statusBar; }
+
+    // Runs a command as its menu item, key or button does.
+    void OnCommand(uint32_t id);
+
+    // --- Folder tree -------------------------------------------------------------------
+    CFolderTree& FolderTree() { return m_tree; }
+    CFolderTreeView* FolderTreeView() const { return m_treeView; }
+    CFolderTreeModel* FolderTreeModel() const { return m_treeModel; }
+    // Rebuilds the tree from the store directory and "Checked.lst"; nothing without a store.
+    void LoadFolderTree();
+    // The checked folders into the scan list, then "Checked.lst" replaced; nothing without a
+    // store (a reduced dialog never read the list, so it must not empty it).
+    void SaveCheckedFolders();
+    // The folders of the next scan, in scan order, and their message count.
+    const std::vector<STR_TREE_ITEM>& ScanList() const { return m_ScanList; }
+    int32_t TotalMessages() const { return m_nTotalMessages; }
+    // The folder properties of the selected node; the dialog is shown by the hook when one
+    // is installed (tests), else modally.
+    void OnFolderProperties();
+    std::function<void(class FormPropertiesFolder&)> m_ShowFolderProperties;
+
+    // The action on duplicates (0 display, 1 prompt, 2 mark, 3 delete).
+    int32_t m_nAction = 0;
+
+    // Writes back what the dialog read at its set-up (window placement, method, action,
+    // filter options, "Checked.lst"); nothing for a reduced dialog.
+    void SaveDialogState();
+
+signals:
+    // "Start the Scan" (and "Stop the Scan" while one runs).
+    void StartScanRequested();
+    // A command the dialog does not carry out itself (application commands, the filter
+    // editor, the scan summary, the compare window, the tray...).
+    void CommandRequested(uint32_t id);
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void CreateMenus();
+    void CreateControls();
+    bool InitDialog();
+    void ConfigureTooltips();
+    void RestorePlacement();
+    void CollectFontNames();
+    QToolButton* MakeOptionButton(uint32_t id);
+    void ShowMainMenu();
+    void SetMethod(int method);
+    void SetAction(int32_t action);
+    void ToggleCrossFolders();
+    void ToggleAlwaysOnTop();
+    void StackWindow();
+    void OnTreeCommand(uint32_t id);
+    void ShowFolderContextMenu(const QPoint& globalPos);
+    void ShowMenuHelp(uint32_t id);
+    STR_FOLDER_NODE* SelectedNode() const;
+
+    IStoreNamespace* m_pStore = nullptr;
+    bool m_bSetUp = false;
+    int32_t m_nWindowState = 0;
+    bool m_bAlwaysOnTop = false;
+
+    QMenuBar* m_menuBar = nullptr;
+    QMenu* m_menuPopup = nullptr;
+    QMenu* m_menuView = nullptr;
+    QMenu* m_menuSummary = nullptr;
+    QMenu* m_menuFolders = nullptr;
+    QMenu* m_menuFilters = nullptr;
+    QMenu* m_menuFilterSelection = nullptr;
+    QMenu* m_menuAction = nullptr;
+    QMenu* m_menuSettings = nullptr;
+    QMenu* m_menuHelp = nullptr;
+    std::map<uint32_t, QAction*> m_actions;
+    std::map<uint32_t, QPointer<QWidget>> m_controls;
+
+    QLabel* m_lblFolders = nullptr;
+    QLabel* m_lblSummaryCaption = nullptr;
+    QLabel* m_lblFilters = nullptr;
+    CDynamicLabel* m_lblSummary = nullptr;
+    CEllipticButton* m_btnMainMenu = nullptr;
+    CEllipticButton* m_btnCompare = nullptr;
+    QToolButton* m_btnStartScan = nullptr;
+    QToolButton* m_btnPause = nullptr;
+    QProgressBar* m_progress = nullptr;
+    CStatusBarEx* m_statusBar = nullptr;
+    CComboBoxCustom* m_cboCriteria = nullptr;
+    CComboBoxCustom* m_cboCondition = nullptr;
+    CComboBoxCustom* m_cboValue = nullptr;
+    CRichEditCtrlEx* m_edtFilterText = nullptr;
+    QLineEdit* m_edtFilterSize = nullptr;
+    QDateTimeEdit* m_dtpFilterDate = nullptr;
+    QCheckBox* m_chkMatchCase = nullptr;
+    QPushButton* m_btnAddFilter = nullptr;
+    QPushButton* m_btnUpdateFilter = nullptr;
+    QTreeWidget* m_lstFilters = nullptr;
+
+    CFolderTree m_tree;
+    CFolderTreeView* m_treeView = nullptr;
+    CFolderTreeModel* m_treeModel = nullptr;
+    std::vector<std::u16string> m_CheckedPaths;
+    std::vector<STR_TREE_ITEM> m_ScanList;
+    int32_t m_nTotalMessages = 0;
+    std::u16string m_strStatusText;
+};

@@ -1,0 +1,198 @@
+#include "app/folder_tree.h"
+#include "engine/scan_driver.h"
+#include "folder_store_fixture.h"
+
+#include "text/codepage.h"
+
+#include <filesystem>
+
+namespace {
+
+std::string Utf8(const std::u16string& text)
+{
+    return WideToNarrow(text, 65001, 65001);
+}
+
+std::vector<std::u16string> Texts(const CFolderTree::NodeList& nodes)
+{
+    std::vector<std::u16string> texts;
+    for (const auto& node : nodes)
+        texts.push_back(node->text);
+    return texts;
+}
+
+class FolderTreeTest : public FolderStoreTest {
+protected:
+    void Load(const std::vector<std::u16string>& checked = {})
+    {
+        m_tree.Load(StoreFolder(), m_rows, checked);
+    }
+    STR_FOLDER_NODE* Node(int32_t id) { return m_tree.FindNode(id); }
+
+    CFolderTree m_tree;
+};
+
+} // namespace
+
+TEST_F(FolderTreeTest, ShowsTheScannedAccountsWithTheirFoldersAndCounts)
+{
+    Load();
+    // Sorted by text without regard to case; the IMAP account left out.
+    EXPECT_EQ(Texts(m_tree.Roots()),
+              (std::vector<std::u16string>{u"pop account", u"Storage Folders", u"Your feeds"}));
+    const STR_FOLDER_NODE* local = Node(1);
+    ASSERT_NE(local, nullptr);
+    // No "Recovered Items" below an account, no directory without a row; counts only of
+    // ".eml" files, none shown for an empty folder.
+    EXPECT_EQ(Texts(local->children), (std::vector<std::u16string>{u"Inbox [2]", u"Sent Items"}));
+    EXPECT_EQ(Texts(Node(2)->children), (std::vector<std::u16string>{u"Projects [1]"}));
+    EXPECT_EQ(Node(21)->text, u"Demo News");
+    EXPECT_EQ(Node(21)->image, ImageFeedFolder);
+    EXPECT_EQ(Node(2)->image, ImageMailFolder);
+    EXPECT_EQ(local->image, ImageAccount);
+    EXPECT_EQ(Node(41), nullptr);
+    EXPECT_EQ(Node(5), nullptr);
+    EXPECT_EQ(Node(30)->text, u"pop account") << "a row without a name shows the directory's name";
+
+    // Every node has its record, newest first; accounts are not scannable.
+    ASSERT_EQ(theApp.m_AllFolders.size(), 8u);
+    STR_TREE_ITEM inbox;
+    ASSERT_TRUE(FindFolderById(2, inbox));
+    EXPECT_EQ(inbox.FullPath, PathOf("Storage Folders/Inbox"));
+    EXPECT_EQ(inbox.MessageCount, 2);
+    EXPECT_EQ(inbox.MessageCountText, u"2");
+    EXPECT_EQ(inbox.SubfolderCount, 1);
+    EXPECT_EQ(inbox.IsScannable, 1);
+    STR_TREE_ITEM feeds;
+    ASSERT_TRUE(FindFolderById(20, feeds));
+    EXPECT_EQ(feeds.IsScannable, 0);
+    EXPECT_EQ(feeds.FolderKind, 2);
+    STR_TREE_ITEM news;
+    ASSERT_TRUE(FindFolderById(21, news));
+    EXPECT_EQ(news.FolderKind, 2);
+    EXPECT_EQ(news.MessageCount, 0);
+}
+
+TEST_F(FolderTreeTest, TopLevelMarksFollowTheirFolders)
+{
+    Load();
+    STR_FOLDER_NODE* local = Node(1);
+    EXPECT_EQ(local->state, CheckCleared);
+    m_tree.ToggleFolderCheck(Node(3));
+    EXPECT_EQ(Node(3)->state, CheckSet);
+    EXPECT_TRUE(Node(2)->expanded) << "checking a folder shows it";
+    EXPECT_EQ(local->state, CheckPartly);
+    m_tree.ToggleFolderCheck(Node(2));
+    m_tree.ToggleFolderCheck(Node(4));
+    EXPECT_EQ(local->state, CheckSet);
+    // A partly or wholly checked account clears its whole subtree.
+    m_tree.ToggleFolderCheck(Node(4));
+    EXPECT_EQ(local->state, CheckPartly);
+    m_tree.ToggleFolderCheck(local);
+    for (int32_t id : {1, 2, 3, 4})
+        EXPECT_EQ(Node(id)->state, CheckCleared) << id;
+    // An unchecked account checks everything below it; other accounts stay as they are.
+    m_tree.ToggleFolderCheck(local);
+    for (int32_t id : {1, 2, 3, 4})
+        EXPECT_EQ(Node(id)->state, CheckSet) << id;
+    EXPECT_EQ(Node(31)->state, CheckCleared);
+    m_tree.CheckSubtree(m_tree.FirstRoot(), false);
+    for (int32_t id : {1, 2, 3, 4, 20, 21, 30, 31})
+        EXPECT_EQ(Node(id)->state, CheckSet) << id;
+    m_tree.UncheckSubtree(Node(2), true);
+    EXPECT_EQ(Node(3)->state, CheckCleared);
+    EXPECT_EQ(Node(4)->state, CheckSet) << "the selected folder only, not its siblings";
+    EXPECT_EQ(local->state, CheckPartly);
+}
+
+TEST_F(FolderTreeTest, AFolderWhoseDirectoryIsGoneLosesItsCheckBoxForGood)
+{
+    Load();
+    std::filesystem::remove_all(m_scratch.Native("store/Storage Folders/Sent Items"));
+    m_tree.ToggleFolderCheck(Node(4));
+    EXPECT_EQ(Node(4)->state, CheckNone);
+    m_tree.SetFolderCheckState(Node(4), CheckSet);
+    EXPECT_EQ(Node(4)->state, CheckNone);
+    std::filesystem::create_directories(m_scratch.Native("store/Storage Folders/Sent Items"));
+    m_tree.SetFolderCheckState(Node(4), CheckSet);
+    EXPECT_EQ(Node(4)->state, CheckNone) << "a node without a check box never gets one";
+    m_tree.ToggleFolderCheck(nullptr);
+}
+
+TEST_F(FolderTreeTest, CheckedListRestoresTheChecksExactlyAsWritten)
+{
+    const std::u16string inbox = PathOf("Storage Folders/Inbox");
+    const std::u16string projects = PathOf("Storage Folders/Inbox/Projects");
+    std::u16string upperSent = PathOf("Storage Folders/SENT ITEMS");
+    m_scratch.Write("Checked.lst", Utf8(u"  " + inbox + u"\t\r\n\r\n" + inbox + u"\r\n" + upperSent +
+                                                       u"\r\n" + PathOf("Your feeds/Demo News") + u"\r\n"));
+    const std::vector<std::u16string> lines = ReadCheckedList(theApp.m_strCheckedFile);
+    EXPECT_EQ(lines.size(), 3u) << "blanks trimmed, repeated lines once";
+    Load(lines);
+    EXPECT_EQ(Node(2)->state, CheckSet);
+    EXPECT_EQ(Node(3)->state, CheckCleared);
+    EXPECT_EQ(Node(4)->state, CheckCleared) << "the path's case differs";
+    EXPECT_EQ(Node(21)->state, CheckSet);
+    EXPECT_EQ(Node(1)->state, CheckPartly);
+    EXPECT_EQ(Node(20)->state, CheckSet);
+
+    m_tree.ToggleFolderCheck(Node(3));
+    std::vector<STR_TREE_ITEM> scanList;
+    int32_t total = 0;
+    m_tree.CollectCheckedFolders(m_tree.FirstRoot(), scanList, total);
+    ASSERT_EQ(scanList.size(), 3u) << "accounts are never scanned";
+    EXPECT_EQ(total, 3);
+    // Children before their parents, the list built from its head.
+    EXPECT_EQ(scanList[0].FolderId, 21);
+    EXPECT_EQ(scanList[1].FolderId, 2);
+    EXPECT_EQ(scanList[2].FolderId, 3);
+    ASSERT_TRUE(WriteCheckedList(theApp.m_strCheckedFile, scanList));
+    EXPECT_EQ(m_scratch.Read("Checked.lst"),
+              Utf8(PathOf("Your feeds/Demo News") + u"\r\n" + inbox + u"\r\n" + projects + u"\r\n"));
+
+    CFolderTree again;
+    again.Load(StoreFolder(), m_rows, ReadCheckedList(theApp.m_strCheckedFile));
+    for (int32_t id : {2, 3, 21})
+        EXPECT_EQ(again.FindNode(id)->state, CheckSet) << id;
+    EXPECT_EQ(again.FindNode(4)->state, CheckCleared);
+
+    // Nothing checked: the list is emptied, not removed.
+    ASSERT_TRUE(WriteCheckedList(theApp.m_strCheckedFile, {}));
+    EXPECT_TRUE(std::filesystem::exists(m_scratch.Native("Checked.lst")));
+    EXPECT_EQ(m_scratch.Read("Checked.lst"), "");
+    // A list that cannot be written leaves the old file as it was.
+    EXPECT_FALSE(WriteCheckedList(m_scratch.Text("missing/Checked.lst"), scanList));
+}
+
+TEST(FolderTreeText, StoreFolderFromTheStoreInterfacesAnswer)
+{
+    const std::pair<std::string, std::u16string> cases[] = {
+        {"/data/store", u"/data/store/"},
+        {"  /data/store///  ", u"/data/store/"},
+        {std::string("/data/st\xC3\xB6re/\0junk", 17), u"/data/st\u00F6re/"},
+        {"", u""},
+        {"   ", u""},
+    };
+    for (const auto& [bytes, expected] : cases)
+        EXPECT_EQ(StoreFolderFromDirectory(bytes), expected) << bytes;
+}
+
+TEST_F(FolderTreeTest, FolderMenuOffersEveryFolderWithIdsThatGoOn)
+{
+    const int32_t first = theApp.m_nNextFolderMenuId;
+    Load();
+    std::vector<std::u16string> lines;
+    for (const STR_FOLDER_MENU_ENTRY& entry : m_tree.FolderMenu())
+        lines.push_back(std::u16string(static_cast<size_t>(entry.depth), u' ') + (entry.popup ? u">" : u"") +
+                        entry.text);
+    // In directory order (the listing's, without regard to case), sub-folders after their folder.
+    EXPECT_EQ(lines, (std::vector<std::u16string>{u">pop account", u" Inbox", u">Storage Folders", u" Inbox",
+                                                  u" >Inbox", u"  Projects", u" Sent Items", u">Your feeds",
+                                                  u" Demo News"}));
+    const STR_FOLDER_MENU_ENTRY& projects = m_tree.FolderMenu()[5];
+    EXPECT_EQ(projects.folderId, 3);
+    EXPECT_EQ(m_tree.FolderMenu()[1].commandId, first + 1);
+    EXPECT_EQ(theApp.m_nNextFolderMenuId, first + 5);
+    Load();
+    EXPECT_EQ(m_tree.FolderMenu()[1].commandId, first + 6) << "ids are never given twice";
+}

@@ -1,0 +1,426 @@
+#include "app/folder_properties.h"
+#include "app/folder_tree_view.h"
+#include "app/form_prvx.h"
+#include "app/form_prvx_layout.h"
+#include "app/main_commands.h"
+#include "app/main_dialog_questions.h"
+#include "controls/status_bar.h"
+#include "folder_store_fixture.h"
+#include "system/settings_keys.h"
+#include "text/codepage.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QMenu>
+#include <QMenuBar>
+#include <QToolButton>
+
+#include <cstring>
+#include <filesystem>
+
+namespace {
+
+// The store interface as far as the dialog uses it: its directory.
+class FakeStore final : public IStoreNamespace {
+public:
+    FakeStore(std::string directory, HRESULT initializeResult, int& released)
+        : m_directory(std::move(directory)), m_initializeResult(initializeResult), m_released(released)
+    {
+    }
+    HRESULT QueryInterface(const GUID&, void**) override { return E_NOINTERFACE; }
+    uint32_t AddRef() override { return 1; }
+    uint32_t Release() override
+    {
+        ++m_released;
+        delete this;
+        return 0;
+    }
+    HRESULT Initialize(HWND, uint32_t) override { return m_initializeResult; }
+    HRESULT GetDirectory(char* path, uint32_t capacity) override
+    {
+        if (capacity == 0)
+            return E_INVALIDARG;
+        std::strncpy(path, m_directory.c_str(), capacity - 1);
+        path[capacity - 1] = '\0';
+        return S_OK;
+    }
+    HRESULT OpenSpecialFolder(uint32_t, uint32_t, IStoreFolder**) override { return E_NOTIMPL; }
+    HRESULT OpenFolder(STOREFOLDERID, uint32_t, IStoreFolder**) override { return E_NOTIMPL; }
+    HRESULT CreateFolder(STOREFOLDERID, const char*, uint32_t, STOREFOLDERID*) override { return E_NOTIMPL; }
+    HRESULT RenameFolder(STOREFOLDERID, uint32_t, const char*) override { return E_NOTIMPL; }
+    HRESULT MoveFolder(STOREFOLDERID, STOREFOLDERID, uint32_t) override { return E_NOTIMPL; }
+    HRESULT DeleteFolder(STOREFOLDERID, uint32_t) override { return E_NOTIMPL; }
+    HRESULT GetFolderProps(STOREFOLDERID, uint32_t, FOLDERPROPS*) override { return E_NOTIMPL; }
+
+private:
+    std::string m_directory;
+    HRESULT m_initializeResult;
+    int& m_released;
+};
+
+class FormPrvxTest : public FolderStoreTest {
+protected:
+    void SetUp() override
+    {
+        FolderStoreTest::SetUp();
+        UseStore(S_OK, S_OK);
+        SetMainDialogQuestion([this](const STR_QUESTION& question) {
+            m_questions.push_back(question);
+            return 1;
+        });
+    }
+    void TearDown() override
+    {
+        SetStoreNamespaceFactory(nullptr);
+        SetMainDialogQuestion(nullptr);
+        FolderStoreTest::TearDown();
+    }
+
+    // The factory's result and, when it gives a store, that store's Initialize result.
+    void UseStore(HRESULT created, HRESULT initialized)
+    {
+        const std::string directory = m_scratch.Native("store") + "/";
+        SetStoreNamespaceFactory([this, created, initialized, directory](IStoreNamespace** store) {
+            *store = nullptr;
+            if (FAILED(created))
+                return created;
+            *store = new FakeStore(directory, initialized, m_released);
+            return S_OK;
+        });
+    }
+
+    QModelIndex IndexOf(FormPrvx& dialog, int32_t folderId)
+    {
+        return dialog.FolderTreeModel()->IndexOf(dialog.FolderTree().FindNode(folderId));
+    }
+
+    int m_released = 0;
+    std::vector<STR_QUESTION> m_questions;
+};
+
+QString MenuTitles(const QMenuBar* bar)
+{
+    QStringList titles;
+    for (const QAction* action : bar->actions())
+        titles << action->text();
+    return titles.join('|');
+}
+
+} // namespace
+
+TEST_F(FormPrvxTest, OpensWithItsMenusKeysButtonsAndTooltips)
+{
+    FormPrvx dialog;
+    ASSERT_TRUE(dialog.IsSetUp());
+    EXPECT_EQ(dialog.objectName(), QStringLiteral("Parvex"));
+    EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Parvex"));
+    EXPECT_EQ(MenuTitles(dialog.MenuBar()), QStringLiteral("S&ession|&View|&Folders|F&ilters|&Action|&Settings|&Help"));
+    // The main-menu button's popup: the menu bar without "S&ession", then End Session.
+    QStringList popup;
+    for (const QAction* action : dialog.MainMenuPopup()->actions())
+        popup << action->text();
+    EXPECT_EQ(popup.join('|'),
+              QStringLiteral("&View|&Folders|F&ilters|&Action|&Settings|&Help|&End Session\tCtrl+W"));
+
+    // Every command of the table reaches the dialog by its keys, keypad keys included.
+    const std::pair<uint32_t, QKeySequence> keys[] = {
+        {ID_CHECK_ALL, QKeySequence(QKeyCombination(Qt::ControlModifier | Qt::KeypadModifier, Qt::Key_Plus))},
+        {ID_CLEAR_ALL, QKeySequence(QKeyCombination(Qt::ControlModifier | Qt::KeypadModifier, Qt::Key_Minus))},
+        {ID_CHECK_SUBFOLDERS, QKeySequence(QKeyCombination(Qt::ControlModifier | Qt::ShiftModifier | Qt::KeypadModifier, Qt::Key_Plus))},
+        {ID_NEXT_SUMMARY, QKeySequence(QKeyCombination(Qt::ControlModifier | Qt::KeypadModifier, Qt::Key_6))},
+        {ID_END_SESSION, QKeySequence(Qt::CTRL | Qt::Key_W)},
+        {IDC_MAIN_MENU_BUTTON, QKeySequence(Qt::ALT | Qt::Key_M)},
+        {ID_ABOUT, QKeySequence(Qt::SHIFT | Qt::Key_F1)},
+        {ID_STACK, QKeySequence(Qt::CTRL | Qt::Key_F6)},
+    };
+    for (const auto& [id, key] : keys) {
+        QAction* action = dialog.Action(id);
+        ASSERT_NE(action, nullptr) << id;
+        EXPECT_TRUE(action->shortcuts().contains(key)) << id;
+        EXPECT_TRUE(dialog.actions().contains(action)) << id;
+    }
+    // Buttons carry their command ids; tooltips as the user reads them.
+    const std::pair<uint32_t, const char*> tips[] = {
+        {ID_CROSS_FOLDERS, "Cross-Folders Comparison"},
+        {ID_ACTION_DELETE, "Action on Duplicates: Delete"},
+        {ID_START_SCAN, "Start/Stop the Scan"},
+        {ID_PAUSE_SCAN, "Pause the Scan"},
+        {ID_PREVIOUS_SUMMARY, "View Previous Summary [Ctrl+Num 4]"},
+        {IDC_MAIN_MENU_BUTTON, "Main Menu [Alt+M]"},
+        {IDC_COMPARE_BUTTON, "Compare Messages Manually"},
+        {IDC_FOLDER_TREE, "Storage Folders"},
+        {IDC_FILTER_CRITERIA, "New/Edited Filter Criteria"},
+        {IDC_FILTER_LIST, "Filters"},
+    };
+    for (const auto& [id, tip] : tips) {
+        ASSERT_NE(dialog.Control(id), nullptr) << id;
+        EXPECT_EQ(dialog.Control(id)->toolTip(), QString::fromUtf8(tip)) << id;
+    }
+    EXPECT_FALSE(dialog.Control(ID_PAUSE_SCAN)->isEnabled());
+    // The stored choices: Standard method and "Display Results" by default.
+    EXPECT_TRUE(dialog.Action(ID_STANDARD_METHOD)->isChecked());
+    EXPECT_TRUE(qobject_cast<QToolButton*>(dialog.Control(ID_ACTION_DISPLAY))->isChecked());
+    EXPECT_EQ(dialog.StatusBar()->Pane(0)->text, u"Ready. For Help, press F1.");
+
+    // Start the Scan is only announced; the scan is not the dialog's.
+    int starts = 0;
+    QObject::connect(&dialog, &FormPrvx::StartScanRequested, [&] { ++starts; });
+    qobject_cast<QToolButton*>(dialog.Control(ID_START_SCAN))->click();
+    EXPECT_EQ(starts, 1);
+}
+
+TEST_F(FormPrvxTest, LaysOutItsChildrenByTheTable)
+{
+    FormPrvx dialog;
+    dialog.show(); // a hidden window hears of its new size only when it is shown
+    for (const QSize& client : {QSize(700, 500), QSize(1200, 900)}) {
+        const int menuHeight = dialog.LayoutArea().top();
+        dialog.resize(client.width(), client.height() + menuHeight);
+        ASSERT_EQ(dialog.LayoutArea().size(), client);
+        for (const STR_LAYOUT_RECT& rect : ComputeMainDialogLayout(client.width(), client.height())) {
+            const QWidget* control = dialog.Control(rect.id);
+            ASSERT_NE(control, nullptr) << rect.id;
+            const QRect geometry = control->geometry();
+            EXPECT_EQ(geometry.left(), rect.left) << rect.id;
+            EXPECT_EQ(geometry.top(), rect.top + menuHeight) << rect.id;
+            EXPECT_EQ(geometry.width(), rect.Width()) << rect.id;
+            const bool combo =
+                rect.id == IDC_FILTER_CRITERIA || rect.id == IDC_FILTER_CONDITION || rect.id == IDC_FILTER_VALUE;
+            EXPECT_EQ(geometry.height(), combo ? 21 : rect.Height()) << rect.id;
+        }
+    }
+}
+
+TEST_F(FormPrvxTest, TreeChecksPropagateAndSurviveARestart)
+{
+    {
+        FormPrvx dialog;
+        CFolderTreeModel* model = dialog.FolderTreeModel();
+        ASSERT_EQ(model->rowCount(), 3);
+        EXPECT_EQ(model->data(model->index(1, 0), Qt::DisplayRole).toString(), QStringLiteral("Storage Folders"));
+        const QModelIndex local = model->index(1, 0);
+        EXPECT_EQ(model->data(model->index(0, 0, local), Qt::DisplayRole).toString(), QStringLiteral("Inbox [2]"));
+        EXPECT_FALSE(model->data(local, Qt::DecorationRole).isNull());
+        EXPECT_TRUE(dialog.FolderTreeView()->isExpanded(local));
+
+        // A folder the user opened stays open when its mark changes; checking a folder opens
+        // its parent again.
+        CFolderTreeView* view = dialog.FolderTreeView();
+        view->expand(IndexOf(dialog, 2));
+        emit view->ToggleRequested(IndexOf(dialog, 2));
+        EXPECT_TRUE(view->isExpanded(IndexOf(dialog, 2)));
+        emit view->ToggleRequested(IndexOf(dialog, 2));
+        view->collapse(IndexOf(dialog, 2));
+        view->collapse(local);
+        emit view->ToggleRequested(IndexOf(dialog, 4));
+        EXPECT_TRUE(view->isExpanded(local));
+        EXPECT_FALSE(view->isExpanded(IndexOf(dialog, 2)));
+        emit view->ToggleRequested(IndexOf(dialog, 4));
+
+        // A click on the check box, Space on the selected node, and the menu commands.
+        emit dialog.FolderTreeView()->ToggleRequested(IndexOf(dialog, 3));
+        EXPECT_EQ(dialog.FolderTree().FindNode(1)->state, CheckPartly);
+        EXPECT_TRUE(dialog.FolderTreeView()->isExpanded(IndexOf(dialog, 2)));
+        dialog.FolderTreeView()->setCurrentIndex(IndexOf(dialog, 30));
+        dialog.OnCommand(ID_CHECK_SELECTED);
+        EXPECT_EQ(dialog.FolderTree().FindNode(31)->state, CheckSet) << "an account takes its folders along";
+        dialog.OnCommand(ID_CLEAR_ALL);
+        EXPECT_EQ(dialog.FolderTree().FindNode(31)->state, CheckCleared);
+        dialog.OnCommand(ID_CHECK_ALL);
+        dialog.FolderTreeView()->setCurrentIndex(IndexOf(dialog, 2));
+        dialog.OnCommand(ID_CLEAR_SUBFOLDERS); // the selected folder and everything below it
+        EXPECT_EQ(dialog.FolderTree().FindNode(2)->state, CheckCleared);
+        EXPECT_EQ(dialog.FolderTree().FindNode(3)->state, CheckCleared);
+        EXPECT_EQ(dialog.FolderTree().FindNode(4)->state, CheckSet);
+        // Refresh keeps the marks: it writes the list before it reloads.
+        dialog.OnCommand(ID_REFRESH_FOLDERS);
+        EXPECT_EQ(dialog.FolderTree().FindNode(3)->state, CheckCleared);
+        EXPECT_EQ(dialog.FolderTree().FindNode(4)->state, CheckSet);
+        dialog.OnCommand(ID_ACTION_MARK);
+        dialog.close();
+    }
+    EXPECT_EQ(m_released, 1);
+    EXPECT_EQ(theApp.m_Settings.GetInt(kSectionSettings, u"Action", -1), 2);
+    FormPrvx again;
+    for (int32_t id : {4, 21, 31})
+        EXPECT_EQ(again.FolderTree().FindNode(id)->state, CheckSet) << id;
+    for (int32_t id : {2, 3})
+        EXPECT_EQ(again.FolderTree().FindNode(id)->state, CheckCleared) << id;
+    EXPECT_EQ(again.FolderTree().FindNode(1)->state, CheckPartly);
+    EXPECT_EQ(again.m_nAction, 2);
+    EXPECT_TRUE(again.Action(ID_ACTION_MARK)->isChecked());
+    EXPECT_FALSE(again.Action(ID_ACTION_DISPLAY)->isChecked());
+}
+
+TEST_F(FormPrvxTest, PropertiesShowTheFolderPathOrUnknown)
+{
+    FormPrvx dialog;
+    std::vector<std::pair<QString, QString>> shown;
+    dialog.m_ShowFolderProperties = [&](FormPropertiesFolder& properties) {
+        shown.emplace_back(properties.windowTitle(), properties.PathText());
+        EXPECT_EQ(properties.NameText(), properties.windowTitle().chopped(11));
+        // Neither the close box nor Escape closes it.
+        properties.show();
+        EXPECT_FALSE(properties.close());
+        QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QApplication::sendEvent(&properties, &escape);
+        EXPECT_TRUE(properties.isVisible());
+        EXPECT_EQ(properties.result(), 0);
+        properties.hide();
+    };
+    dialog.OnCommand(ID_FOLDER_PROPERTIES); // the first account is selected
+    dialog.FolderTreeView()->setCurrentIndex(IndexOf(dialog, 4));
+    std::filesystem::remove_all(m_scratch.Native("store/Storage Folders/Sent Items"));
+    dialog.OnCommand(ID_FOLDER_PROPERTIES);
+    dialog.FolderTreeView()->setCurrentIndex(QModelIndex());
+    dialog.OnCommand(ID_FOLDER_PROPERTIES);
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_EQ(shown[0].first, QStringLiteral("pop account Properties"));
+    EXPECT_EQ(shown[0].second, QString::fromStdU16String(PathOf("pop account")));
+    EXPECT_EQ(shown[1].first, QStringLiteral("Sent Items Properties"));
+    EXPECT_EQ(shown[1].second, QStringLiteral("<Unknown>"));
+}
+
+TEST_F(FormPrvxTest, AFailedStoreLeavesAReducedDialogThatWritesNothingBack)
+{
+    m_scratch.Write("Checked.lst", "kept\r\n");
+    theApp.m_Settings.SetInt(kSectionSettings, u"Action", 3);
+    theApp.m_Settings.SetInt(kSectionWindows, u"MainLeft", 123);
+    for (const auto& [created, initialized] : {std::pair{REGDB_E_CLASSNOTREG, S_OK}, std::pair{S_OK, E_FAIL}}) {
+        UseStore(created, initialized);
+        m_released = 0;
+        {
+            FormPrvx dialog;
+            EXPECT_FALSE(dialog.IsSetUp());
+            EXPECT_EQ(dialog.Store(), nullptr);
+            EXPECT_EQ(m_released, SUCCEEDED(created) ? 1 : 0) << "a store that fails to start is released";
+            EXPECT_EQ(dialog.FolderTreeModel()->rowCount(), 0);
+            EXPECT_EQ(MenuTitles(dialog.MenuBar()).count('|'), 6);
+            EXPECT_TRUE(dialog.Control(IDC_FOLDER_TREE)->toolTip().isEmpty());
+            // Commands that use the store or the tree do nothing and do not crash.
+            for (uint32_t id : std::initializer_list<uint32_t>{ID_REFRESH_FOLDERS, ID_CHECK_ALL, ID_CLEAR_ALL, ID_CHECK_SELECTED,
+                                ID_CHECK_SUBFOLDERS, ID_FOLDER_PROPERTIES, ID_ACTION_DELETE})
+                dialog.OnCommand(id);
+            dialog.resize(800, 600);
+            dialog.close();
+        }
+        EXPECT_EQ(m_scratch.Read("Checked.lst"), "kept\r\n");
+        EXPECT_EQ(theApp.m_Settings.GetInt(kSectionSettings, u"Action", -1), 3);
+        EXPECT_EQ(theApp.m_Settings.GetInt(kSectionWindows, u"MainLeft", -1), 123);
+    }
+}
+
+TEST_F(FormPrvxTest, RestoresTheStoredChoicesAndPlacement)
+{
+    const CAppSettings& settings = theApp.m_Settings;
+    settings.SetInt(kSectionWindows, u"MainLeft", -50);
+    settings.SetInt(kSectionWindows, u"MainTop", -20);
+    settings.SetInt(kSectionWindows, u"MainWidth", -900);
+    settings.SetInt(kSectionWindows, u"MainHight", 640);
+    settings.SetInt(kSectionSettings, u"Action", 7);
+    settings.SetInt(kSectionFilters, u"Suspended", 1);
+    settings.SetInt(kSectionFilters, u"MatchAll", 1);
+    theApp.m_nMethod = 1;
+    theApp.m_bCrossFoldersComparison = true;
+    FormPrvx dialog;
+    EXPECT_EQ(dialog.pos(), QPoint(50, 20));
+    EXPECT_EQ(dialog.size(), QSize(900, 640));
+    EXPECT_EQ(dialog.m_nAction, 0) << "an unknown action is Display Results";
+    EXPECT_TRUE(dialog.Action(ID_ACTION_DISPLAY)->isChecked());
+    EXPECT_TRUE(dialog.Action(ID_SUSPEND_FILTERS)->isChecked());
+    EXPECT_TRUE(dialog.Action(ID_MATCH_ALL)->isChecked());
+    EXPECT_FALSE(dialog.Action(ID_MATCH_ANY)->isChecked());
+    EXPECT_TRUE(dialog.Action(ID_LIGHT_METHOD)->isChecked());
+    EXPECT_TRUE(qobject_cast<QToolButton*>(dialog.Control(ID_LIGHT_METHOD))->isChecked());
+    EXPECT_FALSE(qobject_cast<QToolButton*>(dialog.Control(ID_STANDARD_METHOD))->isChecked());
+    EXPECT_TRUE(qobject_cast<QToolButton*>(dialog.Control(ID_CROSS_FOLDERS))->isChecked());
+    // Clicking the pressed Light button keeps Light; two cross-folder clicks change nothing.
+    qobject_cast<QToolButton*>(dialog.Control(ID_LIGHT_METHOD))->click();
+    EXPECT_TRUE(qobject_cast<QToolButton*>(dialog.Control(ID_LIGHT_METHOD))->isChecked());
+    EXPECT_EQ(theApp.m_nMethod, 1);
+    qobject_cast<QToolButton*>(dialog.Control(ID_CROSS_FOLDERS))->click();
+    EXPECT_FALSE(theApp.m_bCrossFoldersComparison);
+    qobject_cast<QToolButton*>(dialog.Control(ID_CROSS_FOLDERS))->click();
+    EXPECT_TRUE(theApp.m_bCrossFoldersComparison);
+    EXPECT_TRUE(dialog.Action(ID_CROSS_FOLDERS)->isChecked());
+}
+
+TEST_F(FormPrvxTest, TheMouseOnTheCheckBoxAndSpaceToggleEnterOpens)
+{
+    FormPrvx dialog;
+    dialog.show();
+    CFolderTreeView* view = dialog.FolderTreeView();
+    const QModelIndex sent = IndexOf(dialog, 4);
+    const QRect item = view->visualRect(sent);
+    auto click = [&](const QPoint& point) {
+        QMouseEvent press(QEvent::MouseButtonPress, point, view->viewport()->mapToGlobal(point), Qt::LeftButton,
+                          Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(view->viewport(), &press);
+        QMouseEvent release(QEvent::MouseButtonRelease, point, view->viewport()->mapToGlobal(point), Qt::LeftButton,
+                            Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(view->viewport(), &release);
+    };
+    click(QPoint(item.left() + 6, item.center().y()));
+    EXPECT_EQ(dialog.FolderTree().FindNode(4)->state, CheckSet);
+    click(QPoint(item.left() + 80, item.center().y())); // on the text: selects only
+    EXPECT_EQ(dialog.FolderTree().FindNode(4)->state, CheckSet);
+    EXPECT_EQ(view->currentIndex(), sent);
+
+    auto key = [&](int code) {
+        QKeyEvent press(QEvent::KeyPress, code, Qt::NoModifier);
+        QApplication::sendEvent(view, &press);
+    };
+    key(Qt::Key_Space);
+    EXPECT_EQ(dialog.FolderTree().FindNode(4)->state, CheckCleared);
+    const QModelIndex inbox = IndexOf(dialog, 2);
+    view->setCurrentIndex(inbox);
+    EXPECT_FALSE(view->isExpanded(inbox));
+    key(Qt::Key_Return);
+    EXPECT_TRUE(view->isExpanded(inbox));
+    key(Qt::Key_Return);
+    EXPECT_FALSE(view->isExpanded(inbox));
+    // Escape and Enter never close the dialog.
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(&dialog, &escape);
+    EXPECT_TRUE(dialog.isVisible());
+}
+
+TEST_F(FormPrvxTest, StatusPaneClicksAndClosingDuringAScan)
+{
+    FormPrvx dialog;
+    dialog.show();
+    CStatusBarEx* bar = dialog.StatusBar();
+    const uint32_t left = 2 | (0x201u << 16);
+    const uint32_t right = 2 | (0x204u << 16);
+    emit bar->PaneCommandSent(left);
+    ASSERT_EQ(m_questions.size(), 1u);
+    EXPECT_EQ(m_questions[0].caption, u"Statusbar Text");
+    EXPECT_EQ(m_questions[0].text, u"Ready. For Help, press F1.");
+
+    // While a scan runs the pane changes the scanning speed, between 0 and 4, and asks nothing.
+    theApp.m_bScanning = true;
+    theApp.m_nScanningSpeed = 2;
+    for (int i = 0; i < 4; ++i)
+        emit bar->PaneCommandSent(right);
+    EXPECT_EQ(theApp.m_nScanningSpeed, 4);
+    for (int i = 0; i < 6; ++i)
+        emit bar->PaneCommandSent(left);
+    EXPECT_EQ(theApp.m_nScanningSpeed, 0);
+    EXPECT_EQ(m_questions.size(), 1u);
+
+    // Closing asks first; any answer but the first button keeps the dialog and the scan.
+    SetMainDialogQuestion([this](const STR_QUESTION& question) {
+        m_questions.push_back(question);
+        return 0;
+    });
+    EXPECT_FALSE(dialog.close());
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_FALSE(theApp.m_bStop);
+    EXPECT_EQ(m_questions.back().text, u"Scan is currently in progress.");
+    SetMainDialogQuestion([](const STR_QUESTION&) { return 1; });
+    EXPECT_TRUE(dialog.close());
+    EXPECT_TRUE(theApp.m_bStop);
+    theApp.m_bScanning = false;
+}

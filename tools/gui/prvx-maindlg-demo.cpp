@@ -1,0 +1,120 @@
+// Opens the main dialog over the store of a platform root, as the program would, for a look at
+// it (prvx-demo makes a root with a demo store).
+//
+//   prvx-maindlg-demo [--root DIR] [--size WxH] [--check-all] [--reduced]
+//                     [--grab FILE.png] [--grab-menu FILE.png [--menu N]] [--grab-properties FILE.png]
+//
+// --root sets the platform root ($PRVX_PLATFORM_ROOT otherwise); --size gives the dialog's
+// client size; --check-all checks every folder first; --reduced opens the dialog as it is when
+// the store interface cannot be created. With one of the --grab options the dialog (its main
+// menu bar's popup N, 0 "S&ession" to 6 "&Help", by default 2 "&Folders", or the properties of the selected folder) is drawn into the picture
+// file and the program ends; nothing is written back then.
+#include "app/folder_properties.h"
+#include "app/folder_tree_view.h"
+#include "app/form_prvx.h"
+#include "app/main_commands.h"
+#include "controls/program_fonts.h"
+#include "engine/prvx_app.h"
+#include "system/sysinfo.h"
+
+#include <QApplication>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTimer>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+int main(int argc, char** argv)
+{
+    std::string root, grab, grabMenu, grabProperties;
+    int width = 0, height = 0;
+    int menuIndex = 2; // "&Folders"
+    bool checkAll = false, reduced = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        const bool hasValue = i + 1 < argc;
+        if (arg == "--root" && hasValue)
+            root = argv[++i];
+        else if (arg == "--grab" && hasValue)
+            grab = argv[++i];
+        else if (arg == "--grab-menu" && hasValue)
+            grabMenu = argv[++i];
+        else if (arg == "--menu" && hasValue)
+            menuIndex = std::atoi(argv[++i]);
+        else if (arg == "--grab-properties" && hasValue)
+            grabProperties = argv[++i];
+        else if (arg == "--size" && hasValue) {
+            if (std::sscanf(argv[++i], "%dx%d", &width, &height) != 2) {
+                std::fprintf(stderr, "prvx-maindlg-demo: --size wants WxH\n");
+                return 2;
+            }
+        } else if (arg == "--check-all")
+            checkAll = true;
+        else if (arg == "--reduced")
+            reduced = true;
+        else {
+            std::fprintf(stderr,
+                         "usage: prvx-maindlg-demo [--root DIR] [--size WxH] [--check-all] [--reduced] "
+                         "[--grab FILE.png] [--grab-menu FILE.png [--menu N]] [--grab-properties FILE.png]\n");
+            return 2;
+        }
+    }
+    if (!root.empty())
+        setenv("PRVX_PLATFORM_ROOT", root.c_str(), 1);
+
+    QApplication app(argc, argv);
+    LoadProgramFonts();
+    theApp.InitProgramPaths();
+    theApp.ReadBootstrapValues(IsUserAdmin() != 0);
+    theApp.InitDataPaths();
+    theApp.ReadSettingsMirror();
+    theApp.ApplyScanningSpeed();
+    theApp.m_MailStore.ReadDatabase(0);
+    if (theApp.m_MailStore.m_folders.empty())
+        std::fprintf(stderr, "prvx-maindlg-demo: no mail store with folders under the platform root\n");
+    if (reduced)
+        SetStoreNamespaceFactory([](IStoreNamespace** store) {
+            *store = nullptr;
+            return REGDB_E_CLASSNOTREG;
+        });
+
+    FormPrvx dialog;
+    if (checkAll)
+        dialog.OnCommand(ID_CHECK_ALL);
+    dialog.show();
+    if (width > 0 && height > 0)
+        dialog.resize(width, height + dialog.LayoutArea().top());
+    const bool grabbing = !grab.empty() || !grabMenu.empty() || !grabProperties.empty();
+    if (!grabbing)
+        return QApplication::exec();
+
+    int result = 0;
+    QTimer::singleShot(200, [&] {
+        if (!grab.empty() && !dialog.grab().save(QString::fromStdString(grab)))
+            result = 1;
+        const QList<QAction*> popups = dialog.MenuBar()->actions();
+        if (!grabMenu.empty() && menuIndex >= 0 && menuIndex < popups.size() && popups[menuIndex]->menu() != nullptr) {
+            QMenu* menu = popups[menuIndex]->menu();
+            menu->popup(dialog.mapToGlobal(QPoint(40, 20)));
+            QApplication::processEvents();
+            if (!menu->grab().save(QString::fromStdString(grabMenu)))
+                result = 1;
+            menu->hide();
+        }
+        if (!grabProperties.empty()) {
+            dialog.m_ShowFolderProperties = [&](FormPropertiesFolder& properties) {
+                properties.show();
+                QApplication::processEvents();
+                if (!properties.grab().save(QString::fromStdString(grabProperties)))
+                    result = 1;
+            };
+            dialog.OnCommand(ID_FOLDER_PROPERTIES);
+        }
+        QApplication::exit(result);
+    });
+    QApplication::exec();
+    return result; // a look only: the dialog is never closed, so nothing is written back
+}
