@@ -1,12 +1,9 @@
 #include "app/main_dialog_entry.h"
 
-#include <QDialog>
+#include "app/form_prvx.h"
 
 int RunMainDialog()
 {
-    QDialog dialog;
-    dialog.setObjectName(QStringLiteral("Parvex"));
-    dialog.setWindowTitle(QStringLiteral("Parvex"));
-    dialog.resize(800, 560);
+    FormPrvx dialog;
     return dialog.exec();
 }

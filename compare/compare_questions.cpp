@@ -2,7 +2,10 @@
 
 #include "controls/file_dialogs.h"
 
-#include <QMessageBox>
+#include "engine/info_box.h"
+#include "engine/prvx_app.h"
+
+#include <QWidget>
 #include <QString>
 
 namespace {
@@ -29,9 +32,12 @@ int AskCompareQuestion(const std::u16string& text, const std::u16string& caption
 {
     if (InstalledQuestion())
         return InstalledQuestion()(text, caption, owner);
-    const auto answer = QMessageBox::question(owner, ToQString(caption), ToQString(text),
-                                              QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
-    return answer == QMessageBox::Yes ? kAnswerYes : 0;
+    STR_INFO_BOX box;
+    box.Text = text;
+    box.Caption = caption;
+    box.Kind = 1;  // "&Yes" and "&No"
+    box.Parent = owner != nullptr ? static_cast<uintptr_t>(owner->winId()) : 0;
+    return theApp.ShowInfoBox(box) == 1 ? kAnswerYes : 0;
 }
 
 void SetCompareFileChooser(CompareFileChooser chooser) { InstalledChooser() = std::move(chooser); }
