@@ -85,6 +85,8 @@ private:
     void WaitWhilePaused();
     void EndScan();
     void LogError(const std::u16string& folderName, const std::u16string& path, const std::u16string& lines);
+    // Logs, once per scan, that a filter's regular-expression search gave up on a message.
+    void LogFilterGaveUp(size_t index, const std::u16string& folderName, const std::u16string& path);
 
     IScanHost& m_host;
     IMainThreadCalls& m_calls;
@@ -97,4 +99,5 @@ private:
     std::set<std::pair<uint64_t, uint64_t>> m_SeenFiles;
     int32_t m_nFilesSeenBefore = 0;          // in the folder in hand
     bool m_bNothingComparedLogged = false;   // the scan's one entry for messages with nothing to compare
+    std::set<size_t> m_FiltersLoggedGivingUp;   // filter indexes whose giving up is logged
 };
