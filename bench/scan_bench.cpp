@@ -1,28 +1,47 @@
-// The whole scan, as prvx-scan runs it, over stores of 10,000 and 100,000 generated messages
-// (about one in ten a copy of another, in the same folder or another), for the Standard method
-// with default settings and for the Light method without attachments. Each run is a child
-// process; reported: messages and megabytes per second, the child's peak memory and that memory
-// per message kept for comparison, and the share of the scan time spent on comparison keys
-// against the rest of the per-message work (store properties, settings writes, progress, ...).
+// The whole scan, as prvx-scan runs it, over stores of generated messages, for the Standard
+// method with default settings and for the Light method without attachments. Two corpora: small
+// messages of 2 to 6 KB (about one in ten a copy of another, in the same folder or another), at
+// 10,000 and 100,000 messages; and mail as a real store holds it (realistic_messages.h: a long
+// tail of sizes, attachments, charsets, three kinds of copies), at 10,000 messages.
+// PRVX_BENCH_SIZES=n,n,... runs the given sizes of both corpora instead.
+// Each run is a child process; reported: messages and megabytes per second, the child's peak
+// memory and that memory per message kept for comparison, and the share of the scan time spent on
+// comparison keys against the rest of the per-message work (store properties, settings writes,
+// progress, ...). Where GMime is found at build time, the same run also times a reference: GMime
+// parsing the same files (open, parse, decode every part and the header values) in this process,
+// and reports the scan's time as a ratio to it. The ratio is of processor time (user and system,
+// the scan's whole process against the reference's loop): on a busy machine the wall time holds
+// other programs' turns and the throttle's waits. The benchmark runs on one processor (its children
+// too): the one given in PRVX_BENCH_CPU, or the last one it may use.
 // The stores are made once per size in a temporary folder and removed at the end; each scan runs
 // once before it is timed, so the file cache is warm.
+#include "bench/realistic_messages.h"
 #include "tests/support/file_text.h"
 #include "tests/support/run_program.h"
 #include "tests/support/xorshift_random.h"
 
 #include <benchmark/benchmark.h>
 
+#ifdef PRVX_HAVE_GMIME
+#include <gmime/gmime.h>
+#endif
+
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include <sched.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace {
@@ -37,6 +56,7 @@ struct STR_CHILD_RUN {
     std::string output;
     std::string errors;
     double seconds = 0;
+    double cpuSeconds = 0; // user and system time: what the run cost, without waits and other programs' turns
     long peakKB = 0;
 };
 
@@ -62,6 +82,8 @@ STR_CHILD_RUN RunChild(const std::string& program, const std::vector<std::string
     run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     run.peakKB = usage.ru_maxrss;
+    run.cpuSeconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                     static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
     run.output = ReadFile(outName);
     run.errors = ReadFile(errName);
     ::close(outFd);
@@ -143,10 +165,27 @@ std::string MakeMessage(CXorShiftRandom& random, int number)
     return text;
 }
 
+enum BenchCorpus { kSmallMessages = 0, kRealisticMail = 1 };
+
+// A message of the realistic corpus: about one in ten an exact copy of an earlier one, one in ten
+// a copy with one more Received line, one in ten a near copy.
+std::string RealisticMessage(CXorShiftRandom& random, int number, const std::vector<fs::path>& made)
+{
+    const uint32_t roll = random.Below(10);
+    if (number > 100 && roll < 3) {
+        const std::string original = ReadFile(made[random.Below(static_cast<uint32_t>(made.size()))].string());
+        const realistic_mail::CopyKind kind = roll == 0   ? realistic_mail::CopyKind::Exact
+                                              : roll == 1 ? realistic_mail::CopyKind::ExtraReceived
+                                                          : realistic_mail::CopyKind::Near;
+        return realistic_mail::MakeCopy(random, original, kind, number);
+    }
+    return realistic_mail::MakeRealisticMessage(random, number);
+}
+
 // A store of the given number of messages under a platform root in a temporary folder.
 class CBenchStore {
 public:
-    explicit CBenchStore(int messages) : m_messages(messages)
+    CBenchStore(int messages, int corpus) : m_messages(messages)
     {
         char pattern[] = "/tmp/prvx-scan-bench-XXXXXX";
         if (::mkdtemp(pattern) == nullptr)
@@ -167,7 +206,9 @@ public:
                 const int number = f * kFolderSize + i;
                 // One in ten is a copy of an earlier message of this folder or of another.
                 std::string text;
-                if (number > 100 && random.Below(10) == 0) {
+                if (corpus == kRealisticMail) {
+                    text = RealisticMessage(random, number, made);
+                } else if (number > 100 && random.Below(10) == 0) {
                     text = ReadFile(made[random.Below(static_cast<uint32_t>(made.size()))].string());
                 } else {
                     text = MakeMessage(random, number);
@@ -176,12 +217,19 @@ public:
                 std::snprintf(fileName, sizeof fileName, "m%07d.eml", number);
                 WriteFile((directory / fileName).string(), text);
                 m_bytes += text.size();
+                m_sizes.push_back(text.size());
                 made.push_back(directory / fileName);
             }
         }
         const STR_CHILD_RUN demo = RunChild(BuiltToolPath("prvx-demo"), arguments);
-        m_ready = demo.exitCode == 0;
         std::error_code error;
+        m_ready = demo.exitCode == 0;
+        // The store's copies of the files, for the reference parse.
+        for (fs::recursive_directory_iterator it(fs::path(m_folder) / "root", error), end; !error && it != end;
+             it.increment(error))
+            if (it->path().extension() == ".eml" && it->path().parent_path().filename().string().rfind("Bench", 0) == 0)
+                m_files.push_back(it->path().string());
+        std::sort(m_files.begin(), m_files.end());
         fs::remove_all(fs::path(m_folder) / "source", error);
     }
     ~CBenchStore()
@@ -199,17 +247,123 @@ public:
     bool m_ready = false;
     int m_messages;
     uint64_t m_bytes = 0;
+    std::vector<std::size_t> m_sizes;
+    std::vector<std::string> m_files;
+    double m_referenceSeconds = -1; // GMime's parse of m_files; 0 without GMime
     std::string m_folder;
     std::vector<std::string> m_folderNames;
 };
 
-CBenchStore& Store(int messages)
+CBenchStore& Store(int messages, int corpus)
 {
-    static std::map<int, std::unique_ptr<CBenchStore>> stores;
-    std::unique_ptr<CBenchStore>& store = stores[messages];
+    static std::map<std::pair<int, int>, std::unique_ptr<CBenchStore>> stores;
+    std::unique_ptr<CBenchStore>& store = stores[{messages, corpus}];
     if (!store)
-        store = std::make_unique<CBenchStore>(messages);
+        store = std::make_unique<CBenchStore>(messages, corpus);
     return *store;
+}
+
+// This process and its children on one processor: PRVX_BENCH_CPU, or the last one allowed.
+void PinToOneProcessor()
+{
+    static bool pinned = false;
+    if (pinned)
+        return;
+    pinned = true;
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (::sched_getaffinity(0, sizeof allowed, &allowed) != 0)
+        return;
+    int cpu = -1;
+    if (const char* chosen = std::getenv("PRVX_BENCH_CPU"))
+        cpu = std::atoi(chosen);
+    else
+        for (int i = 0; i < CPU_SETSIZE; ++i)
+            if (CPU_ISSET(i, &allowed))
+                cpu = i;
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(cpu, &one);
+    if (cpu < 0 || ::sched_setaffinity(0, sizeof one, &one) != 0)
+        std::fprintf(stderr, "scan_bench: cannot run on processor %d alone\n", cpu);
+}
+
+#ifdef PRVX_HAVE_GMIME
+// Every leaf part decoded: text parts to UTF-8 text, the others' content through their transfer
+// decoding.
+void DecodePart(GMimeObject*, GMimeObject* part, gpointer bytes)
+{
+    if (GMIME_IS_TEXT_PART(part)) {
+        char* text = g_mime_text_part_get_text(GMIME_TEXT_PART(part));
+        *static_cast<std::size_t*>(bytes) += text != nullptr ? std::strlen(text) : 0;
+        g_free(text);
+    } else if (GMIME_IS_PART(part)) {
+        GMimeDataWrapper* content = g_mime_part_get_content(GMIME_PART(part));
+        if (content != nullptr) {
+            GMimeStream* sink = g_mime_stream_null_new();
+            g_mime_data_wrapper_write_to_stream(content, sink);
+            *static_cast<std::size_t*>(bytes) += GMIME_STREAM_NULL(sink)->written;
+            g_object_unref(sink);
+        }
+    } else if (GMIME_IS_MESSAGE_PART(part)) {
+        GMimeMessage* inner = g_mime_message_part_get_message(GMIME_MESSAGE_PART(part));
+        if (inner != nullptr)
+            g_mime_message_foreach(inner, DecodePart, bytes);
+    }
+}
+
+// GMime's parse of every file: open, parse, decode the header values the scan reads and every part.
+double ReferenceParseSeconds(const std::vector<std::string>& files, std::size_t& decoded)
+{
+    static const bool initialised = (g_mime_init(), true);
+    (void)initialised;
+    timespec started{};
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &started);
+    for (const std::string& path : files) {
+        GError* error = nullptr;
+        GMimeStream* stream = g_mime_stream_fs_open(path.c_str(), O_RDONLY, 0, &error);
+        if (stream == nullptr) {
+            g_clear_error(&error);
+            continue;
+        }
+        GMimeParser* parser = g_mime_parser_new_with_stream(stream);
+        GMimeMessage* message = g_mime_parser_construct_message(parser, nullptr);
+        if (message != nullptr) {
+            const char* subject = g_mime_message_get_subject(message);
+            decoded += subject != nullptr ? std::strlen(subject) : 0;
+            for (InternetAddressList* list : {g_mime_message_get_from(message), g_mime_message_get_to(message)}) {
+                char* text = list != nullptr ? internet_address_list_to_string(list, nullptr, FALSE) : nullptr;
+                decoded += text != nullptr ? std::strlen(text) : 0;
+                g_free(text);
+            }
+            GDateTime* date = g_mime_message_get_date(message);
+            decoded += date != nullptr ? 1 : 0;
+            g_mime_message_foreach(message, DecodePart, &decoded);
+            g_object_unref(message);
+        }
+        g_object_unref(parser);
+        g_object_unref(stream);
+    }
+    timespec ended{};
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ended);
+    return static_cast<double>(ended.tv_sec - started.tv_sec) + static_cast<double>(ended.tv_nsec - started.tv_nsec) / 1e9;
+}
+#endif
+
+// The reference time of the store's files, measured once (after a run that warms the cache).
+double ReferenceSeconds(CBenchStore& store)
+{
+#ifdef PRVX_HAVE_GMIME
+    if (store.m_referenceSeconds < 0) {
+        std::size_t decoded = 0;
+        ReferenceParseSeconds(store.m_files, decoded);
+        store.m_referenceSeconds = ReferenceParseSeconds(store.m_files, decoded);
+    }
+    return store.m_referenceSeconds;
+#else
+    (void)store;
+    return 0;
+#endif
 }
 
 // A number after "name " up to the next blank, in milliseconds or a count.
@@ -227,7 +381,8 @@ double SummaryFigure(const std::string& text, const std::string& name)
 
 void ScanStore(benchmark::State& state, const std::vector<std::string>& settings)
 {
-    CBenchStore& store = Store(static_cast<int>(state.range(0)));
+    PinToOneProcessor();
+    CBenchStore& store = Store(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
     if (!store.m_ready) {
         state.SkipWithError("the store could not be made");
         return;
@@ -282,6 +437,16 @@ void ScanStore(benchmark::State& state, const std::vector<std::string>& settings
     state.counters["props_ms"] = ProfileFigure(run.errors, "properties");
     state.counters["settings_ms"] = ProfileFigure(run.errors, "writes");
     state.counters["after_ms"] = ProfileFigure(run.errors, "steps");
+    std::vector<std::size_t> sizes = store.m_sizes;
+    std::sort(sizes.begin(), sizes.end());
+    state.counters["median_B"] = sizes.empty() ? 0.0 : static_cast<double>(sizes[sizes.size() / 2]);
+    state.counters["largest_B"] = sizes.empty() ? 0.0 : static_cast<double>(sizes.back());
+    const double reference = ReferenceSeconds(store);
+    if (reference > 0) {
+        state.counters["gmime_cpu_ms"] = reference * 1000.0;
+        state.counters["scan_cpu_ms"] = run.cpuSeconds * 1000.0;
+        state.counters["ratio"] = run.cpuSeconds / reference;
+    }
 }
 
 void BM_ScanStandardDefaults(benchmark::State& state)
@@ -294,7 +459,28 @@ void BM_ScanLightHeadersOnly(benchmark::State& state)
     ScanStore(state, {"Settings/Method=1", "Settings/AttachmentsCompare=3"});
 }
 
-BENCHMARK(BM_ScanStandardDefaults)->Arg(10000)->Arg(100000)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ScanLightHeadersOnly)->Arg(10000)->Arg(100000)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+// Sizes and corpora (the store of each is made once, for both methods).
+void Sizes(benchmark::internal::Benchmark* benchmark)
+{
+    std::vector<std::pair<long, long>> runs{{10000, kRealisticMail}, {10000, kSmallMessages}, {100000, kSmallMessages}};
+    if (const char* sizes = std::getenv("PRVX_BENCH_SIZES")) {
+        runs.clear();
+        for (const char* at = sizes; *at != 0;) {
+            const long size = std::strtol(at, const_cast<char**>(&at), 10);
+            if (size > 0) {
+                runs.emplace_back(size, kRealisticMail);
+                runs.emplace_back(size, kSmallMessages);
+            }
+            while (*at != 0 && (*at < '0' || *at > '9'))
+                ++at;
+        }
+    }
+    benchmark->ArgNames({"messages", "realistic"});
+    for (const auto& [size, corpus] : runs)
+        benchmark->Args({size, corpus});
+}
+
+BENCHMARK(BM_ScanStandardDefaults)->Apply(Sizes)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScanLightHeadersOnly)->Apply(Sizes)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -8,6 +8,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   libicu-dev libpugixml-dev libesedb-dev libbfio-dev libesedb-utils libgumbo-dev
   libcurl4-openssl-dev libxxhash-dev nettle-dev zlib1g-dev libmimalloc-dev
+  libgmime-3.0-dev
   clang libclang-rt-14-dev
   qt6-base-dev qt6-base-dev-tools qt6-webengine-dev qt6-webengine-dev-tools
   libgl-dev libxkbcommon-dev qt6-qpa-plugins qt6-svg-dev libx11-dev
