@@ -20,14 +20,13 @@ void RunKeys(benchmark::State& state, bool withAttachments)
     settings.m_strTempFolder = files.PartsFolder();
     std::size_t bytes = 0;
     std::size_t keys = 0;
-    std::u16string error;
     for (auto _ : state)
     {
         for (std::size_t i = 0; i < files.Paths().size(); ++i)
         {
             STR_FILE_ITEM item;
             item.FilePath = files.Paths()[i];
-            if (!BuildComparisonKey(settings, item, error))
+            if (!BuildComparisonKey(settings, item))
                 state.SkipWithError("key failed");
             benchmark::DoNotOptimize(item.ComparisonKey);
             bytes += files.Bytes()[i];

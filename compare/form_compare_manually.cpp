@@ -374,11 +374,11 @@ void FormCompareManually::LoadPanel(ComparePanel panel)
 
     STR_FILE_ITEM item;
     item.FilePath = own.strPath;
-    std::u16string error;
     std::string headerText;
     std::u16string plainText;
     std::u16string htmlText;
-    const bool keyed = theApp.BuildComparisonKey(item, error, &headerText, &plainText, &htmlText);
+    const STR_KEY_RESULT keyed = theApp.BuildComparisonKey(item, &headerText, &plainText, &htmlText);
+    std::u16string error = keyed.Description;
     CTime lastWrite = own.lastWrite;
     GetFileModifiedTime(own.strPath, lastWrite);
     // A key that is not to be used still shows what was read; nothing read at all is a failure.

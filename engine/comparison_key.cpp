@@ -18,9 +18,14 @@
 #include <cstdio>
 #include <exception>
 #include <memory>
+#include <new>
+#include <stdexcept>
 #include <vector>
 
+#include <cerrno>
+
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -161,7 +166,10 @@ bool AddSavedContent(const CMimeMessage& message, const std::u16string& path, CK
     return true;
 }
 
-// The header text of the root part's fields, as the settings select them, into text.
+// The header text of the root part's fields, as the settings select them, into text. Every field
+// takes part, in file order, repeated names (Received, Comments) included: two messages that
+// differ in any compared field line are not duplicates, even when the last field of each name
+// is the same in both.
 void BuildHeaderText(const STR_KEY_SETTINGS& settings, const CMimeMessage& message, std::string& text)
 {
     text.clear();
@@ -182,10 +190,18 @@ void BuildHeaderText(const STR_KEY_SETTINGS& settings, const CMimeMessage& messa
     }
 }
 
-// Adds the compared attachments to the fingerprint and the digest; false with the reason in
-// error when a compared attachment was not saved or cannot be read.
-bool AddAttachments(const STR_KEY_SETTINGS& settings, const CMimeMessage& message, STR_FILE_ITEM& item,
-                    CKeyDigest& digest, std::u16string& error)
+STR_KEY_RESULT Failure(KeyStatus status, std::u16string description)
+{
+    STR_KEY_RESULT result;
+    result.Status = status;
+    result.Description = std::move(description);
+    return result;
+}
+
+// Adds the compared attachments to the fingerprint and the digest, and counts them in compared;
+// a failure when a compared attachment was not saved or cannot be read.
+STR_KEY_RESULT AddAttachments(const STR_KEY_SETTINGS& settings, const CMimeMessage& message, STR_FILE_ITEM& item,
+                              CKeyDigest& digest, size_t& compared)
 {
     for (const STR_FILE_INFO& file : message.attachments)
     {
@@ -194,6 +210,7 @@ bool AddAttachments(const STR_KEY_SETTINGS& settings, const CMimeMessage& messag
             continue;
         if (settings.m_nAttachmentsCompare == 1 && IsAttachmentInList(settings.m_AttachmentNames, name))
             continue;
+        ++compared;
         if (settings.m_nAttachmentCriteria == 1 || settings.m_nAttachmentCriteria == 2)
         {
             item.AttachmentsFingerprint = WrapAdd(item.AttachmentsFingerprint, HashStringW(name.c_str(), false));
@@ -202,23 +219,18 @@ bool AddAttachments(const STR_KEY_SETTINGS& settings, const CMimeMessage& messag
         if (settings.m_nAttachmentCriteria == 0 || settings.m_nAttachmentCriteria == 2)
         {
             if (file.path.empty())
-            {
-                error = u"Attachment \"" + name + u"\" was not saved.";
-                return false;
-            }
+                return Failure(KeyAttachmentNotSaved, u"Attachment \"" + name + u"\" was not saved.");
             int32_t crc = 0;
             if (!AddSavedContent(message, file.path, digest, crc))
-            {
-                error = u"Attachment \"" + name + u"\" could not be read.";
-                return false;
-            }
+                return Failure(KeyAttachmentUnreadable, u"Attachment \"" + name + u"\" could not be read.");
             item.AttachmentsFingerprint = WrapAdd(item.AttachmentsFingerprint, crc);
         }
     }
-    return true;
+    return {};
 }
 
-void AddBodies(const STR_KEY_SETTINGS& settings, const CMimeMessage& message, STR_FILE_ITEM& item,
+// Adds the compared bodies; true when one of them has text.
+bool AddBodies(const STR_KEY_SETTINGS& settings, const CMimeMessage& message, STR_FILE_ITEM& item,
                CKeyDigest& digest)
 {
     // The bodies are copied only when they are trimmed.
@@ -242,16 +254,20 @@ void AddBodies(const STR_KEY_SETTINGS& settings, const CMimeMessage& message, ST
         plain = &trimmedPlain;
         html = &trimmedHtml;
     }
+    bool text = false;
     if (settings.m_nTextPartsCompare == 0 || settings.m_nTextPartsCompare == 2)
     {
         item.TextFingerprint = WrapAdd(item.TextFingerprint, TextCrc(*plain));
         digest.AddText('p', *plain);
+        text = text || !plain->empty();
     }
     if (settings.m_nTextPartsCompare == 1 || settings.m_nTextPartsCompare == 2)
     {
         item.TextFingerprint = WrapAdd(item.TextFingerprint, TextCrc(*html));
         digest.AddText('h', *html);
+        text = text || !html->empty();
     }
+    return text;
 }
 
 // The storage of a loaded message's header fields (the list's capacity and the map's buckets)
@@ -381,41 +397,51 @@ bool LoadMessage(const STR_KEY_SETTINGS& settings, const std::u16string& path, M
     return loaded;
 }
 
-bool BuildKey(const STR_KEY_SETTINGS& settings, STR_FILE_ITEM& item, std::u16string& error, std::string* headerText,
-              std::u16string* plainText, std::u16string* htmlText)
+// A failed load, told apart by what became of the file.
+STR_KEY_RESULT LoadFailure(const std::u16string& path)
+{
+    const char16_t text[] = u"Loading message into the buffer failed.";
+    const std::string native = ToNativePath(path);
+    struct stat info {};
+    if (::stat(native.c_str(), &info) != 0)
+        return Failure(errno == ENOENT || errno == ENOTDIR ? KeyFileMissing : KeyLoadFailed, text);
+    if (S_ISREG(info.st_mode) && ::access(native.c_str(), R_OK) != 0 && errno == EACCES)
+        return Failure(KeyFileUnreadable, text);
+    return Failure(KeyLoadFailed, text);
+}
+
+STR_KEY_RESULT BuildKey(const STR_KEY_SETTINGS& settings, STR_FILE_ITEM& item, std::string* headerText,
+                        std::u16string* plainText, std::u16string* htmlText)
 {
     const bool light = settings.m_nMethod == 1;
     MimeLoadMode mode = light && settings.m_nAttachmentsCompare == 3 ? MimeLoadHeaders : MimeLoadScan;
     CLoadedMessage message;
     if (!LoadMessage(settings, item.FilePath, mode, message))
-    {
-        error = u"Loading message into the buffer failed.";
-        return false;
-    }
+        return LoadFailure(item.FilePath);
     // A Light key without Message-Id falls back to the bodies, which a headers-only load lacks.
     if (mode == MimeLoadHeaders && settings.m_nAlternativeCriteriaLight == 1 && RawHeader(*message, "Message-Id").empty())
     {
         mode = MimeLoadScan;
         if (!LoadMessage(settings, item.FilePath, mode, message))
-        {
-            error = u"Loading message into the buffer failed.";
-            return false;
-        }
+            return LoadFailure(item.FilePath);
     }
 
     CKeyDigest digest;
     if (!digest.Valid())
     {
         DeleteSavedFiles(*message);
-        error = u"Out of memory.";
-        return false;
+        return Failure(KeyOutOfMemory, u"Out of memory.");
     }
+    // Whether anything of the message takes part: a message with nothing compared would equal
+    // every other such message.
+    bool compared = false;
 
     CHeaderTextBuffer headerBuffer;
     std::string& headers = headerBuffer.Text();
     if (settings.m_nHeadersCompare != 3)
     {
         BuildHeaderText(settings, *message, headers);
+        compared = !headers.empty();
         item.HeadersFingerprint = HashStringA(headers.c_str(), false);
         item.ComparisonKey = WrapAdd(item.ComparisonKey, item.HeadersFingerprint);
         digest.Add('H', headers.data(), headers.size());
@@ -434,15 +460,17 @@ bool BuildKey(const STR_KEY_SETTINGS& settings, STR_FILE_ITEM& item, std::u16str
     item.MessageIdHeader = RawHeader(*message, "Message-Id");
     item.PriorityText = PriorityToText(static_cast<int16_t>(message->GetHeaderShort(*message, "X-Priority", 3)), false);
 
-    bool attachmentsOk = true;
+    STR_KEY_RESULT attachments;
     if (settings.m_nAttachmentsCompare != 3)
     {
-        attachmentsOk = AddAttachments(settings, *message, item, digest, error);
+        size_t comparedAttachments = 0;
+        attachments = AddAttachments(settings, *message, item, digest, comparedAttachments);
+        compared = compared || comparedAttachments != 0;
         item.ComparisonKey = WrapAdd(item.ComparisonKey, item.AttachmentsFingerprint);
     }
     DeleteSavedFiles(*message);
-    if (!attachmentsOk)
-        return false;
+    if (!attachments)
+        return attachments;
 
     if (headerText)
         *headerText = headers;
@@ -451,20 +479,16 @@ bool BuildKey(const STR_KEY_SETTINGS& settings, STR_FILE_ITEM& item, std::u16str
     if (htmlText)
         *htmlText = message->htmlText;
 
-    if (!light)
-        AddBodies(settings, *message, item, digest);
+    if (!light || (item.MessageIdHeader.empty() && settings.m_nAlternativeCriteriaLight == 1))
+        compared = AddBodies(settings, *message, item, digest) || compared;
     else if (!item.MessageIdHeader.empty())
     {
         item.TextFingerprint = WrapAdd(item.TextFingerprint, HashStringW(item.MessageIdHeader.c_str(), false));
         digest.AddText('m', item.MessageIdHeader);
+        compared = true;
     }
-    else if (settings.m_nAlternativeCriteriaLight == 1)
-        AddBodies(settings, *message, item, digest);
     else
-    {
-        error = u"No message-id.";
-        return false;
-    }
+        return Failure(KeyNoMessageId, u"No message-id.");
     item.ComparisonKey = WrapAdd(item.ComparisonKey, item.TextFingerprint);
 
     if (!settings.m_bCrossFoldersComparison)
@@ -474,23 +498,32 @@ bool BuildKey(const STR_KEY_SETTINGS& settings, STR_FILE_ITEM& item, std::u16str
         digest.Add('f', &item.FolderId, sizeof item.FolderId);
     }
     item.KeyDigest = digest.Result();
-    return true;
+    if (!compared)
+        return Failure(KeyNothingCompared, u"Nothing to compare: the message has no header line, attachment or body "
+                                           u"text of the kinds the settings compare.");
+    return {};
 }
 
 } // namespace
 
-bool BuildComparisonKey(const STR_KEY_SETTINGS& settings, STR_FILE_ITEM& item, std::u16string& error,
-                        std::string* headerText, std::u16string* plainText, std::u16string* htmlText)
+STR_KEY_RESULT BuildComparisonKey(const STR_KEY_SETTINGS& settings, STR_FILE_ITEM& item, std::string* headerText,
+                                  std::u16string* plainText, std::u16string* htmlText)
 {
-    error.clear();
     try
     {
-        return BuildKey(settings, item, error, headerText, plainText, htmlText);
+        return BuildKey(settings, item, headerText, plainText, htmlText);
     }
-    catch (const std::exception&)
+    catch (const std::bad_alloc&)
     {
-        error = u"Out of memory.";
-        return false;
+        return Failure(KeyOutOfMemory, u"Out of memory.");
+    }
+    catch (const std::length_error&)
+    {
+        return Failure(KeyOutOfMemory, u"Out of memory.");
+    }
+    catch (const std::exception& exception)
+    {
+        return Failure(KeyFailed, u"Keying the message failed: " + NarrowToWide(exception.what(), 65001, 65001));
     }
 }
 

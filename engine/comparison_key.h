@@ -25,14 +25,42 @@ struct STR_KEY_SETTINGS {
     std::u16string m_strTempFolder;            // where the reader saves the message's parts
 };
 
+// Why a message has no usable key. The load failures and KeyNoMessageId keep the texts the
+// error log has always shown; their codes tell a missing or unreadable file from one the reader
+// could not take.
+enum KeyStatus : int32_t {
+    KeyOk = 0,
+    KeyLoadFailed = 1,            // "Loading message into the buffer failed."
+    KeyNoMessageId = 2,           // "No message-id." (Light method without the alternative)
+    KeyNothingCompared = 3,       // the settings leave nothing of this message to compare
+    KeyAttachmentNotSaved = 4,    // a compared attachment was not saved by the reader
+    KeyAttachmentUnreadable = 5,  // a compared attachment's saved file cannot be read
+    KeyOutOfMemory = 6,           // "Out of memory."
+    KeyFailed = 7,                // any other failure while keying
+    KeyFileMissing = 8,           // "Loading message into the buffer failed.": the file is gone
+    KeyFileUnreadable = 9,        // "Loading message into the buffer failed.": no permission to read it
+};
+
+// The outcome of keying one message: true when keyed; otherwise the code and the text that the
+// error log shows after "Error: ".
+struct STR_KEY_RESULT {
+    KeyStatus Status = KeyOk;
+    std::u16string Description;
+
+    explicit operator bool() const { return Status == KeyOk; }
+};
+
 // Keys the message file at item.FilePath (item.FolderId is used when folders are not compared
 // with each other). Fills the fingerprints, the key, the digest, MessageIdHeader and PriorityText,
-// and From, Subject, To, SentDate and ReceivedDate where they are empty. False with the reason in
-// error when the key is not to be used. The optional outputs receive the compared header text and
-// the untrimmed plain-text and HTML bodies. Every file the reader saved is deleted again.
-bool BuildComparisonKey(const STR_KEY_SETTINGS& settings, STR_FILE_ITEM& item, std::u16string& error,
-                        std::string* headerText = nullptr, std::u16string* plainText = nullptr,
-                        std::u16string* htmlText = nullptr);
+// and From, Subject, To, SentDate and ReceivedDate where they are empty. A result that is not
+// KeyOk says why the key is not to be used. A message of which the settings compare nothing (no
+// header line, no attachment and no body text of the compared kind, or no Message-Id in the
+// Light method with its bodies empty) gives KeyNothingCompared: such messages would all be
+// equal to each other. The optional outputs receive the compared header text and the untrimmed
+// plain-text and HTML bodies. Every file the reader saved is deleted again.
+STR_KEY_RESULT BuildComparisonKey(const STR_KEY_SETTINGS& settings, STR_FILE_ITEM& item,
+                                  std::string* headerText = nullptr, std::u16string* plainText = nullptr,
+                                  std::u16string* htmlText = nullptr);
 
 // Whether a header name (UTF-8 bytes) is in the header-name list, without regard to case.
 bool IsHeaderInList(const std::vector<std::u16string>& headerNames, const std::string& name);

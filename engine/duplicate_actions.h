@@ -22,9 +22,11 @@ public:
     // Asks the user about the duplicate; the answer is a DuplicateAction (ActionPrompt: skip
     // it), any other value when the prompt could not be shown.
     virtual int32_t Prompt(const STR_FILE_ITEM& duplicate) = 0;
-    // Deletes the message from the store, or marks it read; 1 when the store did it.
-    virtual int32_t DeleteMessage(uint32_t folderId, uint32_t messageId) = 0;
-    virtual int32_t MarkMessage(uint32_t folderId, uint32_t messageId) = 0;
+    // Deletes the message from the store, or marks it read; 1 when the store did it. The item
+    // names the store's folder and message id, and the file the scan compared, which the store's
+    // id must still name.
+    virtual int32_t DeleteMessage(const STR_FILE_ITEM& item) = 0;
+    virtual int32_t MarkMessage(const STR_FILE_ITEM& item) = 0;
     // The scan summary (mode 3 when the worker is done).
     virtual void UpdateScanSummary(int32_t mode) = 0;
     // Opens the results window over the rows.

@@ -80,14 +80,14 @@ int32_t CHeadlessDuplicateActions::Prompt(const STR_FILE_ITEM&)
     return ActionPrompt;
 }
 
-int32_t CHeadlessDuplicateActions::DeleteMessage(uint32_t folderId, uint32_t messageId)
+int32_t CHeadlessDuplicateActions::DeleteMessage(const STR_FILE_ITEM& item)
 {
-    return OnDeleteMessage(m_pStore, folderId, messageId, theApp.m_strErrorsFile);
+    return OnDeleteMessage(m_pStore, item, theApp.m_strErrorsFile);
 }
 
-int32_t CHeadlessDuplicateActions::MarkMessage(uint32_t folderId, uint32_t messageId)
+int32_t CHeadlessDuplicateActions::MarkMessage(const STR_FILE_ITEM& item)
 {
-    return OnMarkMessage(m_pStore, folderId, messageId, theApp.m_strErrorsFile);
+    return OnMarkMessage(m_pStore, item, theApp.m_strErrorsFile);
 }
 
 void CHeadlessDuplicateActions::OpenResults(const STR_RESULTS_INPUT& input)

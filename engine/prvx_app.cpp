@@ -349,10 +349,10 @@ STR_KEY_SETTINGS CPrvxApp::GetKeySettings() const
     return settings;
 }
 
-bool CPrvxApp::BuildComparisonKey(STR_FILE_ITEM& item, std::u16string& error, std::string* headerText,
-                                  std::u16string* plainText, std::u16string* htmlText) const
+STR_KEY_RESULT CPrvxApp::BuildComparisonKey(STR_FILE_ITEM& item, std::string* headerText, std::u16string* plainText,
+                                            std::u16string* htmlText) const
 {
-    return ::BuildComparisonKey(GetKeySettings(), item, error, headerText, plainText, htmlText);
+    return ::BuildComparisonKey(GetKeySettings(), item, headerText, plainText, htmlText);
 }
 
 bool CPrvxApp::IsHeaderInList(const std::string& name) const

@@ -77,8 +77,8 @@ public:
     // The settings the comparison key reads, taken from the mirror.
     STR_KEY_SETTINGS GetKeySettings() const;
     // Keys one message file under the mirror's settings (see the free BuildComparisonKey).
-    bool BuildComparisonKey(STR_FILE_ITEM& item, std::u16string& error, std::string* headerText = nullptr,
-                            std::u16string* plainText = nullptr, std::u16string* htmlText = nullptr) const;
+    STR_KEY_RESULT BuildComparisonKey(STR_FILE_ITEM& item, std::string* headerText = nullptr,
+                                      std::u16string* plainText = nullptr, std::u16string* htmlText = nullptr) const;
     bool IsHeaderInList(const std::string& name) const;
     bool IsAttachmentInList(const std::u16string& name) const;
 

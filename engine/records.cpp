@@ -1,6 +1,9 @@
 #include "engine/records.h"
 
+#include "platform/native_path.h"
 #include "text/date_time.h"
+
+#include <sys/stat.h>
 
 int32_t DateToMinutes(const COleDateTime& date)
 {
@@ -8,4 +11,18 @@ int32_t DateToMinutes(const COleDateTime& date)
     if (seconds == kTimeValueError)
         return kSecondsError;
     return static_cast<int32_t>(seconds / 60);
+}
+
+bool TakeFileStamp(const std::u16string& path, STR_FILE_STAMP& stamp)
+{
+    stamp = STR_FILE_STAMP();
+    struct stat info {};
+    if (::stat(ToNativePath(path).c_str(), &info) != 0 || !S_ISREG(info.st_mode))
+        return false;
+    stamp.Device = static_cast<uint64_t>(info.st_dev);
+    stamp.Inode = static_cast<uint64_t>(info.st_ino);
+    stamp.Size = static_cast<uint64_t>(info.st_size);
+    stamp.ModifiedNs = static_cast<int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
+    stamp.Valid = true;
+    return true;
 }

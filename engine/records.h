@@ -19,6 +19,23 @@ struct STR_KEY_DIGEST {
     bool operator==(const STR_KEY_DIGEST&) const = default;
 };
 
+// What a message file was when the scan keyed it: the file itself (device and inode, so that a
+// second path to it is known), its size and its last change. Before a message is deleted or
+// marked, its file must still be this one.
+struct STR_FILE_STAMP {
+    uint64_t Device = 0;
+    uint64_t Inode = 0;
+    uint64_t Size = 0;
+    int64_t ModifiedNs = 0;               // nanoseconds since 1970
+    bool Valid = false;                   // false: not taken (the file could not be examined)
+
+    bool SameFile(const STR_FILE_STAMP& other) const
+    {
+        return Valid && other.Valid && Device == other.Device && Inode == other.Inode;
+    }
+    bool operator==(const STR_FILE_STAMP&) const = default;
+};
+
 // One scanned message.
 struct STR_FILE_ITEM {
     int32_t FolderId = 0;
@@ -53,6 +70,7 @@ struct STR_FILE_ITEM {
     bool IsExpanded = true;               // results window: the original's group is open
     bool IsVisible = true;                // results window: the row is shown
     STR_KEY_DIGEST KeyDigest;             // digest of the key material, beside the fingerprints
+    STR_FILE_STAMP FileStamp;             // the file at FilePath as the scan found it
 };
 
 // What happens to a duplicate: the action mode of a scan, and the prompt's answer.
@@ -138,3 +156,7 @@ struct STR_TOOLBAR_BUTTON {
 // The moment, taken as local time, in minutes since 1970-01-01 00:00 UTC (seconds divided by 60,
 // truncated toward zero); kSecondsError when it has no time value.
 int32_t DateToMinutes(const COleDateTime& date);
+
+// The stamp of the regular file at the path (a link is followed to its file); false, and an
+// empty stamp, when there is none.
+bool TakeFileStamp(const std::u16string& path, STR_FILE_STAMP& stamp);

@@ -52,9 +52,9 @@ void cwtResults::HandleDuplicate(const STR_FILE_ITEM& duplicate)
     m_calls.Call([&] {
         bool done = false;
         if (action == ActionDelete)
-            done = m_actions.DeleteMessage(static_cast<uint32_t>(duplicate.FolderId), duplicate.MessageId) == 1;
+            done = m_actions.DeleteMessage(duplicate) == 1;
         else if (action == ActionMark)
-            done = m_actions.MarkMessage(static_cast<uint32_t>(duplicate.FolderId), duplicate.MessageId) == 1;
+            done = m_actions.MarkMessage(duplicate) == 1;
         CountHandledDuplicate(m_counters, action, done, duplicate.Size);
     });
 }

@@ -4,6 +4,7 @@
 #include "engine/filters.h"
 #include "engine/prvx_app.h"
 #include "engine/store_dates.h"
+#include "platform/native_path.h"
 #include "system/dir_list.h"
 #include "system/file_tests.h"
 #include "system/text_files.h"
@@ -13,6 +14,8 @@
 
 #include <chrono>
 #include <exception>
+
+#include <dirent.h>
 
 namespace {
 
@@ -33,17 +36,13 @@ std::u16string FromAnsi(const char* text)
     return text == nullptr ? std::u16string() : NarrowToWide(text, GetACP(), 65001);
 }
 
-// The store's message id in a file's title: the hexadecimal number after its first "-".
-bool MessageIdFromTitle(const std::u16string& title, uint32_t& messageId)
+// Whether the directory can be opened for listing.
+bool CanListFolder(const std::u16string& folder)
 {
-    const size_t hyphen = title.find(u'-');
-    if (hyphen == std::u16string::npos)
+    DIR* directory = ::opendir(ToNativePath(folder).c_str());
+    if (directory == nullptr)
         return false;
-    const std::u16string text = u"0X" + title.substr(hyphen + 1);
-    int value = 0;
-    if (!HexTextToInt(text.c_str(), value))
-        return false;
-    messageId = static_cast<uint32_t>(value);
+    ::closedir(directory);
     return true;
 }
 
@@ -219,8 +218,15 @@ void CScanDriver::StartScan()
         m_pResults->m_DuplicateMap.reserve(static_cast<size_t>(m_nTotalMessages));
 
     m_KeySettings = theApp.GetKeySettings();
-    m_bSizeShortCut = theApp.m_nMethod == 0 && theApp.m_nHeadersCompare == 0 && theApp.m_nAttachmentsCompare == 0 &&
-                      !theApp.m_bTrimTextLeading && !theApp.m_bTrimTextTrailing;
+    // Skipping a message whose size is unique within its folder is sound only where equal
+    // material implies equal files: all headers and all attachments by name and content, both
+    // texts untrimmed, and only copies within one folder.
+    m_bSizeShortCut = theApp.m_nMethod == 0 && theApp.m_nHeadersCompare == 0 && theApp.m_nHeaderCriteria == 2 &&
+                      theApp.m_nAttachmentsCompare == 0 && theApp.m_nAttachmentCriteria == 2 &&
+                      theApp.m_nTextPartsCompare == 2 && !theApp.m_bTrimTextLeading && !theApp.m_bTrimTextTrailing &&
+                      !theApp.m_bCrossFoldersComparison;
+    m_SeenFiles.clear();
+    m_bNothingComparedLogged = false;
     m_nLastPercent = 0;
     m_Profile = STR_SCAN_PROFILE();
 
@@ -258,7 +264,17 @@ void CScanDriver::ScanFolder(const STR_TREE_ITEM& folder)
         return;
     folderProps.szName[CCHMAX_FOLDER_NAME - 1] = '\0';
     const std::u16string folderName = FromAnsi(folderProps.szName);
-    if (folderProps.cMessage == 0 || !IsFolder(folder.FullPath))
+    if (!IsFolder(folder.FullPath))
+        return;
+    // A directory that is there but cannot be listed would look empty: it is named in the log.
+    if (!CanListFolder(folder.FullPath)) {
+        LogError(folderName, folder.FullPath,
+                 u"Error: Mailfolder cannot be read.\r\n"
+                 u"Undertaken Action: This mailfolder will be excluded from comparison.\r\n"
+                 u"Possible Cause: The folder's permissions do not let this program list its files.\r\n");
+        return;
+    }
+    if (folderProps.cMessage == 0)
         return;
     IStoreFolder* storeFolder = nullptr;
     if (FAILED(m_pStore->OpenFolder(static_cast<STOREFOLDERID>(folder.FolderId), 0, &storeFolder)) ||
@@ -276,8 +292,15 @@ void CScanDriver::ScanFolder(const STR_TREE_ITEM& folder)
     Lap(m_Profile.ListingNs, lap);
 
     bool stop = false;
+    m_nFilesSeenBefore = 0;
     for (size_t i = 0; i < listing.size() && !stop; ++i)
         ScanFile(folder, folderName, *storeFolder, listing, i, stop);
+    if (m_nFilesSeenBefore > 0)
+        LogError(folderName, folder.FullPath,
+                 u"Error: " + IntToText(m_nFilesSeenBefore) +
+                     u" message files of this mailfolder are files already scanned through another path (a linked "
+                     u"folder or file).\r\n"
+                     u"Undertaken Action: Each file is compared once, under the path met first.\r\n");
 }
 
 void CScanDriver::ScanFile(const STR_TREE_ITEM& folder, const std::u16string& folderName, IStoreFolder& storeFolder,
@@ -293,9 +316,22 @@ void CScanDriver::ScanFile(const STR_TREE_ITEM& folder, const std::u16string& fo
     theApp.m_Settings.SetString(u"Debug", u"LastScannedMessage", file.fullPath);
     Lap(m_Profile.SettingsNs, lap);
 
-    uint32_t messageId = 0;
-    if (!MessageIdFromTitle(file.title, messageId))
+    // A file whose title carries no id is never given one: another file may carry any id it
+    // could be given, and an action on that id would reach that other file.
+    MESSAGEID messageId = 0;
+    if (!MessageIdFromTitle(std::u16string_view(file.title), messageId)) {
+        LogError(folderName, file.fullPath,
+                 u"Error: Message id cannot be read from the file name.\r\n"
+                 u"Undertaken Action: This message will be excluded from comparison.\r\n"
+                 u"Possible Cause: The file was put into the mailfolder by hand, not by the mail client.\r\n");
         return;
+    }
+    // One file reached by two paths (a linked folder or message file) is scanned once.
+    STR_FILE_STAMP stamp;
+    if (TakeFileStamp(file.fullPath, stamp) && !m_SeenFiles.insert({stamp.Device, stamp.Inode}).second) {
+        ++m_nFilesSeenBefore;
+        return;
+    }
 
     MESSAGEPROPS props;
     props.cbSize = kMessagePropsSize;
@@ -328,6 +364,7 @@ void CScanDriver::ScanFile(const STR_TREE_ITEM& folder, const std::u16string& fo
     record.OriginalFilePath = file.fullPath;
     record.MessageId = messageId;
     record.OriginalMessageId = messageId;
+    record.FileStamp = stamp;
     FillFromProperties(record, props);
     // A message whose dates the calendar cannot convert is left out, not its folder.
     if (!StoreTimeToRecordDate(props.ftSent, record.SentDate, record.SentMinutes) ||
@@ -352,14 +389,22 @@ void CScanDriver::ScanFile(const STR_TREE_ITEM& folder, const std::u16string& fo
     if (!passes) {
         ++scan.TotalFilteredOut;
     } else if (!(m_bSizeShortCut && listing.IsSizeUnique(file.fullPath, file.size))) {
-        std::u16string error;
-        const bool keyed = BuildComparisonKey(m_KeySettings, record, error);
+        const STR_KEY_RESULT keyed = BuildComparisonKey(m_KeySettings, record);
         ++m_Profile.Keyed;
         Lap(m_Profile.KeyNs, lap);
-        if (!keyed)
-            LogError(folderName, file.fullPath, u"Error: " + error + u"\r\n");
-        else
+        if (keyed)
             MatchRecord(record);
+        else if (keyed.Status != KeyNothingCompared)
+            LogError(folderName, file.fullPath, u"Error: " + keyed.Description + u"\r\n");
+        else if (!m_bNothingComparedLogged) {
+            // Under these settings many messages may have nothing compared: one entry tells.
+            m_bNothingComparedLogged = true;
+            LogError(folderName, file.fullPath,
+                     u"Error: " + keyed.Description + u"\r\n"
+                     u"Undertaken Action: This message, and every other message of this scan with nothing to "
+                     u"compare, will be excluded from comparison.\r\n"
+                     u"Possible Resolution: Compare more of the messages (headers, attachments or both texts).\r\n");
+        }
         Lap(m_Profile.MatchNs, lap);
     }
     stop = AfterMessage();
@@ -378,8 +423,10 @@ void CScanDriver::MatchRecord(STR_FILE_ITEM& record)
     }
     STR_FILE_ITEM& entry = found->second;
     // Equal fingerprints alone can join unrelated messages: the digests must be equal too.
+    // Nor is a file its own duplicate, under another path or another spelling of its path.
     const bool duplicate = FingerprintsEqual(entry, record) && entry.KeyDigest == record.KeyDigest &&
-                           CompareNoCaseW(entry.FilePath, record.FilePath) != 0;
+                           CompareNoCaseW(entry.FilePath, record.FilePath) != 0 &&
+                           !entry.FileStamp.SameFile(record.FileStamp);
     if (!duplicate)
         return; // the map keeps its entry
 

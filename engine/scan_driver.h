@@ -17,6 +17,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 class CDirList;
@@ -94,5 +95,9 @@ private:
     int32_t m_nLastPercent = 0;
     std::u16string m_strLastFolderWritten;  // Debug/LastScannedFolder as last written
     bool m_bSizeShortCut = false;
+    // The files met in this scan, by device and inode.
+    std::set<std::pair<uint64_t, uint64_t>> m_SeenFiles;
+    int32_t m_nFilesSeenBefore = 0;          // in the folder in hand
+    bool m_bNothingComparedLogged = false;   // the scan's one entry for messages with nothing to compare
     std::set<size_t> m_FiltersLoggedGivingUp;   // filter indexes whose giving up is logged
 };

@@ -2,13 +2,20 @@
 // read, through the mail client's store interface. Each returns 1 when the store carried the
 // action out and 0 otherwise; a refusal by the store appends a two-line entry to the error log.
 // A null store (released by End Session or closing) gives 0 without touching anything.
+//
+// Before either action the message's file is checked: the file the store's id names now must be
+// the file the scan compared (the same path, and the same file with the same size and time of
+// last change as when it was keyed). Otherwise nothing is done, the entry "Error: Message file
+// ..." with the folder and the file is appended to the error log, and the result is 0. A file
+// the store no longer finds is left to the store, whose refusal is logged as above.
 #pragma once
 
+#include "engine/records.h"
 #include "platform/storecom/storecom.h"
 
 #include <cstdint>
 #include <string>
 
-// folderId and messageId are the store folder id and message id of the message's file item.
-int OnDeleteMessage(IStoreNamespace* store, uint32_t folderId, uint32_t messageId, const std::u16string& errorsFile);
-int OnMarkMessage(IStoreNamespace* store, uint32_t folderId, uint32_t messageId, const std::u16string& errorsFile);
+// item: the message's file item (its folder id, message id, path and file stamp).
+int OnDeleteMessage(IStoreNamespace* store, const STR_FILE_ITEM& item, const std::u16string& errorsFile);
+int OnMarkMessage(IStoreNamespace* store, const STR_FILE_ITEM& item, const std::u16string& errorsFile);

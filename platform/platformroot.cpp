@@ -1,6 +1,8 @@
 #include "platform/platformroot.h"
 
 #include <cstdlib>
+#include <filesystem>
+#include <system_error>
 
 namespace {
 
@@ -34,4 +36,23 @@ std::string GetPlatformRoot()
         data = home + "/.local/share";
     }
     return data + "/parvex/platform";
+}
+
+bool IsInsidePlatformRoot(const std::string& path, const std::string& platformRoot)
+{
+    if (path.empty() || platformRoot.empty())
+        return false;
+    std::error_code error;
+    const auto resolved = [&error](const std::string& text) {
+        const std::filesystem::path absolute = std::filesystem::absolute(text, error);
+        return error ? std::filesystem::path() : std::filesystem::weakly_canonical(absolute, error);
+    };
+    const std::filesystem::path root = resolved(platformRoot);
+    if (error)
+        return false;
+    const std::filesystem::path inner = resolved(path);
+    if (error)
+        return false;
+    const std::filesystem::path relative = inner.lexically_relative(root);
+    return !relative.empty() && *relative.begin() != "..";
 }

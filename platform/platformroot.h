@@ -7,3 +7,8 @@
 // $HOME/.local/share/parvex/platform. The folder is not created here. Empty when none of the
 // variables gives a usable absolute path.
 std::string GetPlatformRoot();
+
+// Whether the path lies inside the platform root (or is it), with both made absolute and their
+// links resolved as far as they exist. A copy of a platform root whose settings still name a
+// folder of the original by its absolute path gives false for that folder.
+bool IsInsidePlatformRoot(const std::string& path, const std::string& platformRoot);

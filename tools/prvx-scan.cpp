@@ -13,6 +13,7 @@
 #include "engine/originals_folders.h"
 #include "engine/prvx_app.h"
 #include "engine/scan_driver.h"
+#include "platform/platformroot.h"
 #include "system/dir_list.h"
 #include "system/file_tests.h"
 #include "system/settings_keys.h"
@@ -253,6 +254,13 @@ int Run(const STR_SCAN_OPTIONS& options)
         return 1;
     }
     theApp.m_strStoreFolder = theApp.m_MailStore.m_storeRoot;
+    // A copied platform root still names the original's store by its absolute path: what this
+    // scan deletes or marks, it deletes or marks there.
+    if (!IsInsidePlatformRoot(Utf8(theApp.m_strStoreFolder), GetPlatformRoot()))
+        std::fprintf(stderr,
+                     "prvx-scan: warning: the store %s lies outside the platform root %s (a copied root?); "
+                     "deletions and marks act on that store\n",
+                     Utf8(theApp.m_strStoreFolder).c_str(), GetPlatformRoot().c_str());
     theApp.m_strFeedsFolder = theApp.m_strStoreFolder + u"Your feeds/";
     IStoreNamespace* store = nullptr;
     if (FAILED(CreateStoreNamespace(&store)) || FAILED(store->Initialize(nullptr, 0))) {

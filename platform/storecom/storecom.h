@@ -6,7 +6,9 @@
 // headers and size, and from the "Messages" table where the database has one. Read and flagged
 // states live in a state file beside the database ("Mail.StoreState"), replaced atomically.
 // DeleteMessages moves the message file to the desktop's trash and records it in the state file;
-// nothing is unlinked.
+// nothing is unlinked. A state file that is there but cannot be read is never written over:
+// deletes and marks then fail. A folder also answers IStoreMessageFile, which names the file
+// of a message id.
 // Texts are byte strings in the ANSI code page (65001). Negative results are failures.
 #pragma once
 
@@ -15,11 +17,13 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 using STOREFOLDERID = uint32_t;
 using MESSAGEID = uint32_t;
 
 inline constexpr HRESULT STG_E_FILENOTFOUND = static_cast<HRESULT>(0x80030002u);
+inline constexpr HRESULT STG_E_ACCESSDENIED = static_cast<HRESULT>(0x80030005u);
 inline constexpr HRESULT REGDB_E_CLASSNOTREG = static_cast<HRESULT>(0x80040154u);
 inline constexpr HRESULT STORE_E_NOTINITIALIZED = static_cast<HRESULT>(0x800C0C01u);
 inline constexpr HRESULT STORE_E_AMBIGUOUSMESSAGE = static_cast<HRESULT>(0x800C0C02u);
@@ -152,6 +156,50 @@ class IStoreFolder : public IUnknown
   protected:
     ~IStoreFolder() = default;
 };
+
+// The stand-in's own addition, asked of a folder with QueryInterface: which file a message id of
+// the folder names now, so that a caller can make sure a delete or mark acts on the file it
+// examined and on no other.
+extern const GUID IID_IStoreMessageFile;
+
+class IStoreMessageFile : public IUnknown
+{
+  public:
+    // The native path of the one file of the folder that carries the id, from a listing made
+    // now: STG_E_FILENOTFOUND for none, STORE_E_AMBIGUOUSMESSAGE for more than one,
+    // E_INVALIDARG when the path does not fit the capacity (with its NUL).
+    virtual HRESULT GetMessageFilePath(MESSAGEID messageId, char* path, uint32_t capacity) = 0;
+
+  protected:
+    ~IStoreMessageFile() = default;
+};
+
+// The message id that a message file's title (its name without the extension) carries: the
+// hexadecimal digits right after its first "-", the rest ignored (more than eight digits keep the
+// low 32 bits). False when the title has no "-" or no digit follows it: such a file has no id.
+template <typename Char>
+bool MessageIdFromTitle(std::basic_string_view<Char> title, MESSAGEID& messageId)
+{
+    const std::size_t hyphen = title.find(Char('-'));
+    if (hyphen == std::basic_string_view<Char>::npos)
+        return false;
+    uint32_t value = 0;
+    std::size_t at = hyphen + 1;
+    for (; at < title.size(); ++at) {
+        const Char c = title[at];
+        const int digit = c >= Char('0') && c <= Char('9')   ? static_cast<int>(c - Char('0'))
+                          : c >= Char('a') && c <= Char('f') ? static_cast<int>(c - Char('a')) + 10
+                          : c >= Char('A') && c <= Char('F') ? static_cast<int>(c - Char('A')) + 10
+                                                             : -1;
+        if (digit < 0)
+            break;
+        value = (value << 4) | static_cast<uint32_t>(digit);
+    }
+    if (at == hyphen + 1)
+        return false;
+    messageId = value;
+    return true;
+}
 
 // In place of creating the client's class (CLSID_StoreNamespace) with IID_IStoreNamespace: a
 // namespace over the store root that the client's registry value "Store Root" names.

@@ -1,6 +1,7 @@
 #include "platform/storecom/storemessagefile.h"
 
 #include "platform/fd_io.h"
+#include "platform/storecom/storecom.h"
 
 #include "text/codepage.h"
 #include "text/encoded_words.h"
@@ -220,24 +221,8 @@ std::string NormalSubject(const std::string& subject)
 
 bool MessageIdFromFileName(const std::string& fileName, uint32_t& messageId)
 {
-    std::size_t dot = fileName.rfind('.');
-    std::string title = dot == std::string::npos ? fileName : fileName.substr(0, dot);
-    std::size_t hyphen = title.find('-');
-    if (hyphen == std::string::npos)
-        return false;
-    uint32_t value = 0;
-    std::size_t digits = 0;
-    for (std::size_t at = hyphen + 1; at < title.size(); ++at, ++digits) {
-        char c = title[at];
-        int digit = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
-        if (digit < 0)
-            break;
-        value = (value << 4) | static_cast<uint32_t>(digit); // more than eight digits keep the low 32 bits
-    }
-    if (digits == 0)
-        return false;
-    messageId = static_cast<uint32_t>(value);
-    return true;
+    const std::string_view name(fileName);
+    return MessageIdFromTitle(name.substr(0, std::min(name.rfind('.'), name.size())), messageId);
 }
 
 bool ReadMessageFileProps(const std::string& path, STR_MESSAGE_FILE_PROPS& props)

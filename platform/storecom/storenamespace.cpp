@@ -23,6 +23,7 @@
 const GUID CLSID_StoreNamespace = {0x8F7013B0, 0xCBF6, 0x4809, {0x8A, 0x9C, 0x7A, 0x40, 0x61, 0xBC, 0x09, 0xCB}};
 const GUID IID_IStoreNamespace = {0x024577C6, 0x1377, 0x4325, {0x96, 0x06, 0xE5, 0xB4, 0xC1, 0xA1, 0x49, 0x26}};
 const GUID IID_IStoreFolder = {0xE70C92AC, 0x4BFD, 0x11D1, {0x8A, 0x95, 0x00, 0xC0, 0x4F, 0xB9, 0x51, 0xF3}};
+const GUID IID_IStoreMessageFile = {0x6D1C2F40, 0x5E0B, 0x4C1A, {0x9B, 0x3E, 0x27, 0x51, 0xA0, 0x8C, 0x44, 0x19}};
 const GUID IID_IUnknown = {0x00000000, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
 
 bool operator==(const GUID& left, const GUID& right)
@@ -256,7 +257,7 @@ class CStoreObject : public Interface
     std::atomic<uint32_t> m_references {1};
 };
 
-class CStoreFolder final : public CStoreObject<IStoreFolder, IID_IStoreFolder>
+class CStoreFolder final : public CStoreObject<IStoreFolder, IID_IStoreFolder>, public IStoreMessageFile
 {
   public:
     CStoreFolder(std::shared_ptr<CStoreData> data, STR_STORECOM_FOLDER folder, std::optional<CMessageFileListing> listing)
@@ -264,6 +265,33 @@ class CStoreFolder final : public CStoreObject<IStoreFolder, IID_IStoreFolder>
     {
         if (listing)
             m_files.Adopt(std::move(*listing));
+    }
+
+    // The folder also answers for its message files.
+    HRESULT QueryInterface(const GUID& iid, void** object) override
+    {
+        if (object != nullptr && iid == IID_IStoreMessageFile) {
+            AddRef();
+            *object = static_cast<IStoreMessageFile*>(this);
+            return S_OK;
+        }
+        return CStoreObject::QueryInterface(iid, object);
+    }
+    uint32_t AddRef() override { return CStoreObject::AddRef(); }
+    uint32_t Release() override { return CStoreObject::Release(); }
+
+    HRESULT GetMessageFilePath(MESSAGEID messageId, char* path, uint32_t capacity) override
+    {
+        if (path == nullptr || capacity == 0)
+            return E_INVALIDARG;
+        std::string found;
+        const HRESULT result = m_files.Find(messageId, found, true);
+        if (FAILED(result))
+            return result;
+        if (found.size() + 1 > capacity)
+            return E_INVALIDARG;
+        std::memcpy(path, found.c_str(), found.size() + 1);
+        return S_OK;
     }
 
     HRESULT GetFolderProps(uint32_t, FOLDERPROPS* props) override
@@ -338,7 +366,10 @@ class CStoreFolder final : public CStoreObject<IStoreFolder, IID_IStoreFolder>
     {
         if (!IsValidList(ids))
             return E_INVALIDARG;
-        m_data->state.Load();
+        // A state file that exists but cannot be read is kept as it is: nothing is deleted, since
+        // the deletion could not be recorded without losing every state the file holds.
+        if (!m_data->state.Load())
+            return STG_E_ACCESSDENIED;
         HRESULT result = S_OK;
         bool changed = false;
         for (uint32_t i = 0; i < ids->cMsgs; ++i) {
@@ -368,7 +399,8 @@ class CStoreFolder final : public CStoreObject<IStoreFolder, IID_IStoreFolder>
     {
         if (!IsValidList(ids))
             return E_INVALIDARG;
-        m_data->state.Load();
+        if (!m_data->state.Load())
+            return STG_E_ACCESSDENIED;
         for (uint32_t i = 0; i < ids->cMsgs; ++i) {
             std::string path;
             HRESULT found = m_files.Find(ids->prgdwMsgId[i], path, true);
@@ -376,6 +408,8 @@ class CStoreFolder final : public CStoreObject<IStoreFolder, IID_IStoreFolder>
                 m_data->state.Load(); // forget the marks made so far
                 return found;
             }
+            // The id names a file again (brought back from the trash): it is no longer deleted.
+            m_data->state.ForgetDeleted(m_folder.folderId, ids->prgdwMsgId[i]);
             uint32_t state = MessageState(*m_data, m_folder.folderId, ids->prgdwMsgId[i]);
             state = read ? (state & ~MSG_UNREAD) : (state | MSG_UNREAD);
             m_data->state.SetState(m_folder.folderId, ids->prgdwMsgId[i], state);

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -27,9 +28,18 @@ bool CStoreStateFile::Load()
 {
     m_states.clear();
     m_deleted.clear();
+    m_unreadable = false;
+    // Anything but a regular file (or a link to one) in its place cannot be the state file.
+    struct stat info {};
+    if (::stat(m_path.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
+        m_unreadable = true;
+        return false;
+    }
     std::ifstream file(m_path, std::ios::binary);
-    if (!file)
-        return ::access(m_path.c_str(), F_OK) != 0;
+    if (!file) {
+        m_unreadable = ::access(m_path.c_str(), F_OK) == 0;
+        return !m_unreadable;
+    }
     std::string line;
     while (std::getline(file, line)) {
         if (!line.empty() && line.back() == '\r')
@@ -42,18 +52,25 @@ bool CStoreStateFile::Load()
             continue;
         if (line[0] == 'D') {
             m_deleted[{folder, message}] = at < line.size() ? line.substr(at + 1) : std::string();
-            m_states.erase({folder, message});
             continue;
         }
         uint32_t state = 0;
         if (ReadNumber(line, at, state))
             m_states[{folder, message}] = state;
     }
-    return !file.bad();
+    if (file.bad()) {
+        m_states.clear();
+        m_deleted.clear();
+        m_unreadable = true;
+        return false;
+    }
+    return true;
 }
 
 bool CStoreStateFile::Save() const
 {
+    if (m_unreadable)
+        return false;
     std::ostringstream text;
     text << "# Message states of the store (S folder message state; D folder message deleted file)\n";
     for (const auto& [key, state] : m_states)
@@ -80,6 +97,10 @@ void CStoreStateFile::SetState(uint32_t folderId, uint32_t messageId, uint32_t s
 
 void CStoreStateFile::RecordDeleted(uint32_t folderId, uint32_t messageId, const std::string& formerPath)
 {
-    m_states.erase({folderId, messageId});
     m_deleted[{folderId, messageId}] = formerPath;
+}
+
+bool CStoreStateFile::ForgetDeleted(uint32_t folderId, uint32_t messageId)
+{
+    return m_deleted.erase({folderId, messageId}) != 0;
 }

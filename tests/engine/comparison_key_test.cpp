@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 namespace {
 
 std::u16string Fixture(const std::string& name)
@@ -28,8 +30,15 @@ int32_t Wrapped(int64_t sum)
     return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(sum)));
 }
 
+// The reason of a failed key, for the test's messages.
+std::string Why(const STR_KEY_RESULT& result)
+{
+    return std::to_string(result.Status) + " " + WideToNarrow(result.Description, 65001, 65001);
+}
+
 struct KeyResult {
     bool ok = false;
+    KeyStatus status = KeyOk;
     STR_FILE_ITEM item;
     std::u16string error;
     std::string headers;
@@ -64,7 +73,10 @@ protected:
         KeyResult result;
         result.item.FilePath = Fixture(file);
         result.item.FolderId = folder;
-        result.ok = BuildComparisonKey(settings, result.item, result.error, &result.headers, &result.plain);
+        const STR_KEY_RESULT keyed = BuildComparisonKey(settings, result.item, &result.headers, &result.plain);
+        result.ok = static_cast<bool>(keyed);
+        result.status = keyed.Status;
+        result.error = keyed.Description;
         return result;
     }
 
@@ -124,7 +136,7 @@ TEST_F(ComparisonKeyTest, CasesOverFixtures)
         {"Light with the same Message-Id ignores the texts", light, "plain.eml", 1, "plain_other_text.eml", 1, true,
          true, nullptr},
         {"Light without Message-Id fails", light, "no_message_id.eml", 1, nullptr, 0, false, false,
-         [](const KeyResult& r) { EXPECT_FALSE(r.ok); EXPECT_EQ(r.error, u"No message-id."); }},
+         [](const KeyResult& r) { EXPECT_EQ(r.status, KeyNoMessageId); EXPECT_EQ(r.error, u"No message-id."); }},
         {"Light alternative without Message-Id compares the reloaded bodies", lightAlternative,
          "no_message_id.eml", 1, "no_message_id_other_text.eml", 1, false, false,
          [](const KeyResult& r) { EXPECT_NE(r.item.TextFingerprint, 0); EXPECT_EQ(r.plain, u"Hello\r\nWorld\r\n"); }},
@@ -148,10 +160,32 @@ TEST_F(ComparisonKeyTest, CasesOverFixtures)
          [](STR_KEY_SETTINGS& s) { s.m_nAttachmentsCompare = 1; s.m_AttachmentNames = {u"NOTE.TXT"}; },
          "attachment.eml", 1, "attachment_other_content.eml", 1, true, true, nullptr},
         {"a missing file fails the load", none, "missing.eml", 1, nullptr, 0, false, false,
-         [](const KeyResult& r) { EXPECT_FALSE(r.ok); EXPECT_EQ(r.error, u"Loading message into the buffer failed."); }},
+         [](const KeyResult& r) {
+             EXPECT_EQ(r.status, KeyFileMissing);
+             EXPECT_EQ(r.error, u"Loading message into the buffer failed.");
+         }},
         {"an attachment that cannot be saved fails the key",
          [](STR_KEY_SETTINGS& s) { s.m_strTempFolder += u"/absent"; }, "attachment.eml", 1, nullptr, 0, false, false,
-         [](const KeyResult& r) { EXPECT_FALSE(r.ok); EXPECT_FALSE(r.error.empty()); }},
+         [](const KeyResult& r) { EXPECT_EQ(r.status, KeyLoadFailed); }},
+        // Messages of which nothing is compared would all be equal: they get no key.
+        {"no headers and only HTML of a plain-text message compare nothing",
+         [](STR_KEY_SETTINGS& s) { s.m_nHeadersCompare = 3; s.m_nTextPartsCompare = 1; }, "plain.eml", 1, nullptr, 0,
+         false, false, [](const KeyResult& r) { EXPECT_EQ(r.status, KeyNothingCompared); }},
+        {"an empty header list and only the HTML of a plain-text message compare nothing",
+         [](STR_KEY_SETTINGS& s) { s.m_nTextPartsCompare = 1; s.m_nAttachmentsCompare = 3; }, "plain.eml", 1,
+         nullptr, 0, false, false, [](const KeyResult& r) { EXPECT_EQ(r.status, KeyNothingCompared); }},
+        {"a compared attachment is enough",
+         [](STR_KEY_SETTINGS& s) { s.m_nHeadersCompare = 3; s.m_nTextPartsCompare = 1; }, "attachment.eml", 1,
+         nullptr, 0, false, false, [](const KeyResult& r) { EXPECT_TRUE(r.ok); }},
+        {"Light alternative without Message-Id and without bodies compares nothing",
+         [](STR_KEY_SETTINGS& s) {
+             s.m_nMethod = 1;
+             s.m_nAlternativeCriteriaLight = 1;
+             s.m_nHeadersCompare = 3;
+             s.m_nTextPartsCompare = 1;
+         },
+         "no_message_id.eml", 1, nullptr, 0, false, false,
+         [](const KeyResult& r) { EXPECT_EQ(r.status, KeyNothingCompared); }},
     };
     for (const KeyCase& test : cases)
     {
@@ -186,9 +220,10 @@ TEST_F(ComparisonKeyTest, FillsTheRecordsTextsOnlyWhereEmpty)
     STR_FILE_ITEM item;
     item.FilePath = Fixture("plain.eml");
     item.Subject = u"Kept";
-    std::u16string error = u"stale";
-    ASSERT_TRUE(BuildComparisonKey(settings, item, error));
-    EXPECT_TRUE(error.empty());
+    const STR_KEY_RESULT keyed = BuildComparisonKey(settings, item);
+    ASSERT_TRUE(keyed);
+    EXPECT_EQ(keyed.Status, KeyOk);
+    EXPECT_TRUE(keyed.Description.empty());
     EXPECT_EQ(item.Subject, u"Kept");
     EXPECT_EQ(item.To, u"Bob <bob@example.org>");
     EXPECT_EQ(item.SentDate, u"Mon, 7 Dec 2026 10:00:00 +0000");
@@ -199,7 +234,7 @@ TEST_F(ComparisonKeyTest, FillsTheRecordsTextsOnlyWhereEmpty)
 
     STR_FILE_ITEM plain;
     plain.FilePath = Fixture("no_message_id.eml");
-    ASSERT_TRUE(BuildComparisonKey(settings, plain, error));
+    ASSERT_TRUE(BuildComparisonKey(settings, plain));
     EXPECT_TRUE(plain.MessageIdHeader.empty());
 
     // The text fingerprint is the checksum calculator's CRC of the body, in its non-negative form.
@@ -207,7 +242,7 @@ TEST_F(ComparisonKeyTest, FillsTheRecordsTextsOnlyWhereEmpty)
     STR_FILE_ITEM body;
     body.FilePath = Fixture("plain.eml");
     std::u16string plainText;
-    ASSERT_TRUE(BuildComparisonKey(settings, body, error, nullptr, &plainText));
+    ASSERT_TRUE(BuildComparisonKey(settings, body, nullptr, &plainText));
     CChecksumCalculator calculator;
     calculator.SetSource(ChecksumSourceText);
     calculator.SetAlgorithm(ChecksumCrc32);
@@ -221,8 +256,8 @@ TEST_F(ComparisonKeyTest, AnAttachmentThatCannotBeReadFailsTheKey)
     STR_KEY_SETTINGS settings = Defaults();
     STR_FILE_ITEM whole;
     whole.FilePath = Fixture("two_attachments.eml");
-    std::u16string error;
-    ASSERT_TRUE(BuildComparisonKey(settings, whole, error)) << std::string(error.begin(), error.end());
+    const STR_KEY_RESULT wholeKeyed = BuildComparisonKey(settings, whole);
+    ASSERT_TRUE(wholeKeyed) << Why(wholeKeyed);
 
     // A window handler that runs while the first attachment is read removes the second one's
     // saved file before it is read.
@@ -233,12 +268,12 @@ TEST_F(ComparisonKeyTest, AnAttachmentThatCannotBeReadFailsTheKey)
     SetFileBlockHooks(hooks);
     STR_FILE_ITEM item;
     item.FilePath = whole.FilePath;
-    const bool keyed = BuildComparisonKey(settings, item, error);
+    const STR_KEY_RESULT keyed = BuildComparisonKey(settings, item);
     SetFileBlockHooks(FileBlockHooks{});
 
     ASSERT_TRUE(removed) << "the second attachment was not saved as expected";
-    EXPECT_FALSE(keyed);
-    EXPECT_EQ(error, u"Attachment \"second.txt\" could not be read.");
+    EXPECT_EQ(keyed.Status, KeyAttachmentUnreadable);
+    EXPECT_EQ(keyed.Description, u"Attachment \"second.txt\" could not be read.");
     EXPECT_TRUE(std::filesystem::is_empty(m_folder)) << "saved parts left behind";
 }
 
@@ -275,10 +310,10 @@ TEST_F(ComparisonKeyTest, KeptContentsKeyAsTheSavedFilesDo)
         SCOPED_TRACE(content.size());
         messages.Write("direct.eml", message(content));
         messages.Write("changed.eml", message(content + "!"));
-        std::u16string error;
         STR_FILE_ITEM direct;
         direct.FilePath = messages.Text("direct.eml");
-        ASSERT_TRUE(BuildComparisonKey(settings, direct, error)) << std::string(error.begin(), error.end());
+        const STR_KEY_RESULT directKeyed = BuildComparisonKey(settings, direct);
+        ASSERT_TRUE(directKeyed) << Why(directKeyed);
 
         bool rewritten = false;
         FileBlockHooks hooks;
@@ -290,9 +325,9 @@ TEST_F(ComparisonKeyTest, KeptContentsKeyAsTheSavedFilesDo)
         SetFileBlockHooks(hooks);
         STR_FILE_ITEM changed;
         changed.FilePath = messages.Text("changed.eml");
-        const bool keyed = BuildComparisonKey(settings, changed, error);
+        const STR_KEY_RESULT keyed = BuildComparisonKey(settings, changed);
         SetFileBlockHooks(FileBlockHooks{});
-        ASSERT_TRUE(keyed) << std::string(error.begin(), error.end());
+        ASSERT_TRUE(keyed) << Why(keyed);
         ASSERT_TRUE(rewritten);
 
         EXPECT_NE(direct.AttachmentsFingerprint, 0);
@@ -417,9 +452,9 @@ TEST_F(ComparisonKeyTest, MessagesKeyedInTurnKeepNothingOfEachOther)
             SCOPED_TRACE(message.name);
             STR_FILE_ITEM item;
             item.FilePath = folder.Text(message.name);
-            std::u16string error;
             std::string headers;
-            ASSERT_TRUE(BuildComparisonKey(settings, item, error, &headers)) << std::string(error.begin(), error.end());
+            const STR_KEY_RESULT keyed = BuildComparisonKey(settings, item, &headers);
+            ASSERT_TRUE(keyed) << Why(keyed);
             EXPECT_EQ(headers, message.Headers());
             EXPECT_EQ(item.MessageIdHeader, NarrowToWide(message.messageId, 65001, 65001));
             if (round == 0)
@@ -442,11 +477,11 @@ TEST_F(ComparisonKeyTest, AKeyBuiltWhileAnotherReadsAnAttachmentLeavesItAlone)
     folder.Write(inner.name, inner.Text());
     STR_KEY_SETTINGS settings = Defaults();
     settings.m_nHeadersCompare = 0;
-    std::u16string error;
     STR_FILE_ITEM alone;
     alone.FilePath = Fixture("two_attachments.eml");
     std::string aloneHeaders;
-    ASSERT_TRUE(BuildComparisonKey(settings, alone, error, &aloneHeaders)) << std::string(error.begin(), error.end());
+    const STR_KEY_RESULT aloneKeyed = BuildComparisonKey(settings, alone, &aloneHeaders);
+    ASSERT_TRUE(aloneKeyed) << Why(aloneKeyed);
 
     bool nested = false;
     std::string innerHeaders;
@@ -457,18 +492,17 @@ TEST_F(ComparisonKeyTest, AKeyBuiltWhileAnotherReadsAnAttachmentLeavesItAlone)
         nested = true;
         STR_FILE_ITEM item;
         item.FilePath = folder.Text(inner.name);
-        std::u16string innerError;
-        EXPECT_TRUE(BuildComparisonKey(settings, item, innerError, &innerHeaders));
+        EXPECT_TRUE(BuildComparisonKey(settings, item, &innerHeaders));
     };
     SetFileBlockHooks(hooks);
     STR_FILE_ITEM item;
     item.FilePath = alone.FilePath;
     std::string headers;
-    const bool keyed = BuildComparisonKey(settings, item, error, &headers);
+    const STR_KEY_RESULT keyed = BuildComparisonKey(settings, item, &headers);
     SetFileBlockHooks(FileBlockHooks{});
 
     ASSERT_TRUE(nested);
-    ASSERT_TRUE(keyed) << std::string(error.begin(), error.end());
+    ASSERT_TRUE(keyed) << Why(keyed);
     EXPECT_EQ(innerHeaders, inner.Headers());
     EXPECT_EQ(headers, aloneHeaders);
     EXPECT_EQ(item.ComparisonKey, alone.ComparisonKey);
@@ -494,11 +528,26 @@ TEST_F(ComparisonKeyTest, RawValuesAreTheirUtf8Conversions)
         folder.Write("value.eml", "Message-Id: " + value + "\r\nDate: " + value + "\r\n\r\nBody\r\n");
         STR_FILE_ITEM item;
         item.FilePath = folder.Text("value.eml");
-        std::u16string error;
-        ASSERT_TRUE(BuildComparisonKey(settings, item, error)) << std::string(error.begin(), error.end());
+        const STR_KEY_RESULT keyed = BuildComparisonKey(settings, item);
+        ASSERT_TRUE(keyed) << Why(keyed);
         EXPECT_EQ(item.MessageIdHeader, NarrowToWide(value, 65001, 65001));
         EXPECT_EQ(item.SentDate, NarrowToWide(value, 65001, 65001));
     }
+}
+
+// A file that is there but cannot be read fails with the load's text and a code of its own.
+TEST_F(ComparisonKeyTest, AnUnreadableFileIsToldFromAMissingOne)
+{
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "permissions do not hold for root";
+    ScratchFolder folder;
+    folder.Write("locked.eml", "Subject: Locked\r\n\r\nBody.\r\n");
+    std::filesystem::permissions(folder.Path() + "/locked.eml", std::filesystem::perms::none);
+    STR_FILE_ITEM item;
+    item.FilePath = folder.Text("locked.eml");
+    const STR_KEY_RESULT keyed = BuildComparisonKey(Defaults(), item);
+    EXPECT_EQ(keyed.Status, KeyFileUnreadable);
+    EXPECT_EQ(keyed.Description, u"Loading message into the buffer failed.");
 }
 
 // Under the default settings, messages that differ only in bytes their charset does not

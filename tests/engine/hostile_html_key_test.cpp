@@ -48,8 +48,8 @@ protected:
         settings.m_strTempFolder = m_scratch.Text("temp");
         STR_FILE_ITEM item;
         item.FilePath = m_scratch.Text(name);
-        std::u16string error;
-        EXPECT_TRUE(BuildComparisonKey(settings, item, error)) << name << ": " << std::string(error.begin(), error.end());
+        const STR_KEY_RESULT keyed = BuildComparisonKey(settings, item);
+        EXPECT_TRUE(keyed) << name << ": " << std::string(keyed.Description.begin(), keyed.Description.end());
         return item;
     }
 };

@@ -319,15 +319,14 @@ TEST_F(PrvxAppTest, KeyIsBuiltUnderTheMirror)
     STR_FILE_ITEM item;
     item.FilePath = ScratchFolder::Utf16(std::string(PRVX_TEST_DATA_DIR) + "/engine/key/plain.eml");
     item.FolderId = 17;
-    std::u16string error;
-    ASSERT_TRUE(theApp.BuildComparisonKey(item, error));
+    ASSERT_TRUE(theApp.BuildComparisonKey(item));
     EXPECT_EQ(item.FolderFingerprint, 17);
 
     theApp.m_bCrossFoldersComparison = true;
     STR_FILE_ITEM across;
     across.FilePath = item.FilePath;
     across.FolderId = 17;
-    ASSERT_TRUE(theApp.BuildComparisonKey(across, error));
+    ASSERT_TRUE(theApp.BuildComparisonKey(across));
     EXPECT_EQ(across.FolderFingerprint, 0);
     EXPECT_EQ(across.HeadersFingerprint, item.HeadersFingerprint);
 }

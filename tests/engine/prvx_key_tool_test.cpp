@@ -37,8 +37,7 @@ STR_FILE_ITEM KeyInProcess(const STR_KEY_SETTINGS& settings, const std::string& 
 {
     STR_FILE_ITEM item;
     item.FilePath = ScratchFolder::Utf16(path);
-    std::u16string error;
-    EXPECT_TRUE(BuildComparisonKey(settings, item, error));
+    EXPECT_TRUE(BuildComparisonKey(settings, item));
     return item;
 }
 

@@ -141,7 +141,7 @@ TEST_F(ScanDriverTest, EqualFingerprintsWithoutEqualDigestsAreNoDuplicates)
     EXPECT_EQ(Pairs(), (std::vector<Pair>{{PathOf(kInbox, 0x42), PathOf(kInbox, 0x40)}}));
 }
 
-TEST_F(ScanDriverTest, SizeShortCutSkipsMessagesOfUniqueSizeInTheirFolder)
+TEST_F(ScanDriverTest, SizeShortCutSkipsMessagesOfUniqueSizeOnlyWhereCopiesHaveEqualSizes)
 {
     const std::string copy = FixtureMessage("Unique", "Only one of this size in each folder.");
     AddMessage(kInbox, 0x60, copy);
@@ -149,27 +149,53 @@ TEST_F(ScanDriverTest, SizeShortCutSkipsMessagesOfUniqueSizeInTheirFolder)
     AddMessage(kArchive, 0x62, copy);
     AddMessage(kArchive, 0x63, copy);  // same size as 0x62 in its folder
 
-    theApp.m_nHeadersCompare = 0;       // all headers, all attachments, untrimmed: the short-cut is on
-    theApp.m_nAttachmentsCompare = 0;
+    // Everything compared by name and content, untrimmed, each folder alone: the short-cut is on.
+    const auto shortCutSettings = [] {
+        theApp.m_nHeadersCompare = 0;
+        theApp.m_nHeaderCriteria = 2;
+        theApp.m_nAttachmentsCompare = 0;
+        theApp.m_nAttachmentCriteria = 2;
+        theApp.m_nTextPartsCompare = 2;
+        theApp.m_bTrimTextLeading = false;
+        theApp.m_bTrimTextTrailing = false;
+        theApp.m_bCrossFoldersComparison = false;
+    };
+    shortCutSettings();
     Scan({kInbox, kArchive});
     using Pair = std::pair<std::u16string, std::u16string>;
-    // 0x60 is alone of its size in the Inbox: never keyed, so the Archive's copies match only
-    // each other.
+    // The Inbox's two messages are alone of their sizes there: never keyed.
     EXPECT_EQ(Pairs(), (std::vector<Pair>{{PathOf(kArchive, 0x63), PathOf(kArchive, 0x62)}}));
     EXPECT_EQ(theApp.m_CurrentScan.TotalScanned, 4);
     EXPECT_EQ(m_driver.m_Profile.Keyed, 2);
 
-    theApp.m_bTrimTextTrailing = true;  // the short-cut is off
-    Scan({kInbox, kArchive});
-    EXPECT_EQ(Pairs().size(), 2u);
-    EXPECT_EQ(m_driver.m_Profile.Keyed, 4);
+    // Any setting under which copies may differ in size, or lie in other folders, turns it off.
+    const struct {
+        const char* name;
+        void (*change)();
+        size_t pairs;
+    } cases[] = {
+        {"folders compared with each other", [] { theApp.m_bCrossFoldersComparison = true; }, 2},
+        {"header contents only", [] { theApp.m_nHeaderCriteria = 0; }, 1},
+        {"attachment names only", [] { theApp.m_nAttachmentCriteria = 1; }, 1},
+        {"the plain text only", [] { theApp.m_nTextPartsCompare = 0; }, 1},
+        {"trailing white space trimmed", [] { theApp.m_bTrimTextTrailing = true; }, 1},
+        {"leading white space trimmed", [] { theApp.m_bTrimTextLeading = true; }, 1},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        shortCutSettings();
+        test.change();
+        Scan({kInbox, kArchive});
+        EXPECT_EQ(Pairs().size(), test.pairs);
+        EXPECT_EQ(m_driver.m_Profile.Keyed, 4);
+    }
 }
 
 TEST_F(ScanDriverTest, ErrorLogEntriesAndSkippedFiles)
 {
     AddMessage(kInbox, 0x70, FixtureMessage("Fine", "Body."));
     AddMessage(kInbox, 0x71, FixtureMessage("No id", "Body.", ""));
-    WriteFile(kInbox, "notes.eml", FixtureMessage("No hyphen", "Body."));  // no id: skipped silently
+    WriteFile(kInbox, "notes.eml", FixtureMessage("No hyphen", "Body."));  // no id: logged and skipped
     WriteFile(kInbox, "msg-zz.eml", FixtureMessage("No digits", "Body."));
     WriteFile(kInbox, "a-72.eml", FixtureMessage("Ambiguous", "Body."));  // two files name id 0x72
     WriteFile(kInbox, "b-00000072.eml", FixtureMessage("Ambiguous", "Body."));
@@ -192,13 +218,8 @@ TEST_F(ScanDriverTest, ErrorLogEntriesAndSkippedFiles)
         kDashes + "\r\n"
         "Inbox\r\n" + inbox + "msg-00000071.eml\r\n"
         "Error: No message-id.\r\n" + kDashes + "\r\n"
-        // "0X" and no digit reads as id 0, which the store does not know.
-        "Inbox\r\n" + inbox + "msg-zz.eml\r\n"
-        "Error: Message database entry incomplete.\r\n"
-        "Undertaken Action: This message will be excluded from comparison.\r\n"
-        "Possible Cause: Message was imported incorrectly.\r\n"
-        "Possible Resolution: Move this message to a brand new mailfolder by using Windows Live Mail interface.\r\n" +
-        kDashes + "\r\n";
+        "Inbox\r\n" + inbox + "msg-zz.eml\r\n" + kNoIdLogLines +
+        "Inbox\r\n" + inbox + "notes.eml\r\n" + kNoIdLogLines;
     EXPECT_EQ(ErrorsLog(), expected);
     // Files without an id and files without properties move no counter; a key failure counts
     // as scanned.

@@ -26,15 +26,15 @@ public:
         promptAnswers.pop_front();
         return answer;
     }
-    int32_t DeleteMessage(uint32_t folderId, uint32_t messageId) override
+    int32_t DeleteMessage(const STR_FILE_ITEM& item) override
     {
-        Note("delete " + std::to_string(folderId) + "/" + std::to_string(messageId));
-        return failing.count(messageId) != 0 ? 0 : 1;
+        Note("delete " + std::to_string(item.FolderId) + "/" + std::to_string(item.MessageId));
+        return failing.count(item.MessageId) != 0 ? 0 : 1;
     }
-    int32_t MarkMessage(uint32_t folderId, uint32_t messageId) override
+    int32_t MarkMessage(const STR_FILE_ITEM& item) override
     {
-        Note("mark " + std::to_string(folderId) + "/" + std::to_string(messageId));
-        return failing.count(messageId) != 0 ? 0 : 1;
+        Note("mark " + std::to_string(item.FolderId) + "/" + std::to_string(item.MessageId));
+        return failing.count(item.MessageId) != 0 ? 0 : 1;
     }
     void UpdateScanSummary(int32_t mode) override { Note("summary " + std::to_string(mode)); }
     void OpenResults(const STR_RESULTS_INPUT& input) override

@@ -32,6 +32,13 @@ inline std::string FixtureMessage(const std::string& subject, const std::string&
            "\r\n";
 }
 
+// The error log's lines for a message file whose name carries no id, after its folder and path.
+inline const std::string kNoIdLogLines = "Error: Message id cannot be read from the file name.\r\n"
+                                         "Undertaken Action: This message will be excluded from comparison.\r\n"
+                                         "Possible Cause: The file was put into the mailfolder by hand, not by the "
+                                         "mail client.\r\n" +
+                                         std::string(30, '-') + "\r\n";
+
 class ScanStoreTest : public ::testing::Test {
 protected:
     struct STR_FIXTURE_FOLDER {
@@ -143,32 +150,40 @@ protected:
     // One scan of the folders, in this order; the worker is served until it is done.
     void Scan(const std::vector<int32_t>& folderIds, int32_t action = ActionDisplay)
     {
+        ScanWith(m_driver, folderIds, action);
+    }
+
+    // The same with a driver of the test's own (other duplicate actions).
+    void ScanWith(CScanDriver& driver, const std::vector<int32_t>& folderIds, int32_t action)
+    {
         if (m_pStore == nullptr)
             OpenStore();
-        m_driver.m_ScanList.clear();
-        m_driver.m_nTotalMessages = 0;
+        driver.m_ScanList.clear();
+        driver.m_nTotalMessages = 0;
         for (int32_t id : folderIds) {
-            m_driver.m_ScanList.push_back(TreeItem(id));
-            m_driver.m_nTotalMessages += m_driver.m_ScanList.back().MessageCount;
+            driver.m_ScanList.push_back(TreeItem(id));
+            driver.m_nTotalMessages += driver.m_ScanList.back().MessageCount;
         }
-        m_driver.m_pStore = m_pStore;
-        m_driver.m_nAction = action;
+        driver.m_pStore = m_pStore;
+        driver.m_nAction = action;
         theApp.m_bScanning = true;
         theApp.m_bStop = false;
         theApp.m_bPause = false;
-        m_driver.ScanFolders();
+        driver.ScanFolders();
         const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        while (!m_driver.m_pResults->IsFinished() && std::chrono::steady_clock::now() < limit)
+        while (!driver.m_pResults->IsFinished() && std::chrono::steady_clock::now() < limit)
             m_queue.WaitAndPump(10);
-        ASSERT_TRUE(m_driver.m_pResults->IsFinished());
+        ASSERT_TRUE(driver.m_pResults->IsFinished());
         m_queue.PumpPending();
     }
 
     // "duplicate -> original" of each duplicate, in the order found.
-    std::vector<std::pair<std::u16string, std::u16string>> Pairs() const
+    std::vector<std::pair<std::u16string, std::u16string>> Pairs() const { return PairsOf(m_driver); }
+
+    static std::vector<std::pair<std::u16string, std::u16string>> PairsOf(const CScanDriver& driver)
     {
         std::vector<std::pair<std::u16string, std::u16string>> pairs;
-        for (const STR_FILE_ITEM& item : m_driver.m_pResults->m_Duplicates)
+        for (const STR_FILE_ITEM& item : driver.m_pResults->m_Duplicates)
             pairs.emplace_back(item.FilePath, item.OriginalFilePath);
         return pairs;
     }

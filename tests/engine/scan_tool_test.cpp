@@ -5,6 +5,7 @@
 #include "support/run_program.h"
 #include "support/scoped_variable.h"
 #include "support/scratch_folder.h"
+#include "support/trash_restore.h"
 
 #include <gtest/gtest.h>
 
@@ -114,6 +115,8 @@ TEST_F(ScanToolTest, SettingsChangedForOneRunOnly)
 
 TEST_F(ScanToolTest, DeletesDuplicatesAndLogsErrorsInTheDataFolder)
 {
+    const std::string folders = m_root + "/Windows Live Mail/Storage Folders";
+    const auto before = FolderSnapshot(folders);
     const STR_TOOL_SCAN deleted = Scan({"--action", "delete", "--set", "Settings/Method=1"});
     ASSERT_EQ(deleted.exitCode, 0) << deleted.output;
     EXPECT_EQ(Counter(deleted, "Deleted"), "40");
@@ -123,6 +126,9 @@ TEST_F(ScanToolTest, DeletesDuplicatesAndLogsErrorsInTheDataFolder)
         EXPECT_TRUE(fs::exists(original)) << original;
     }
     EXPECT_TRUE(Scan({"--set", "Settings/Method=1"}).pairs.empty());
+    // Every deleted file is in the trash and goes back byte for byte.
+    EXPECT_EQ(RestoreTrash(m_scratch.Native("data") + "/Trash").size(), 40u);
+    EXPECT_EQ(FolderSnapshot(folders), before);
 
     // The imported message without Message-Id cannot be keyed by the Light method.
     const std::string log = m_scratch.Read("data/Parvex/Errors.log");
@@ -143,6 +149,27 @@ TEST_F(ScanToolTest, ScansOnlyTheNamedFolders)
         }
     }
     EXPECT_EQ(Scan({"--folder", "No Such Folder"}).exitCode, 1);
+}
+
+// A copy of a platform root still names the original store by its absolute path: both tools say
+// so, and the scan acts on the original.
+TEST_F(ScanToolTest, ACopiedRootThatNamesTheOriginalStoreIsWarnedAbout)
+{
+    const std::string copy = m_scratch.Native("copy");
+    fs::copy(m_root, copy, fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+    std::string output;
+    EXPECT_EQ(RunProgram(BuiltToolPath("prvx-scan"), {"--root", copy}, output, true), 0) << output;
+    EXPECT_NE(output.find("prvx-scan: warning: the store " + m_root + "/Windows Live Mail/ lies outside the platform root " +
+                          copy + " (a copied root?)"),
+              std::string::npos)
+        << output;
+    EXPECT_EQ(RunProgram(BuiltToolPath("prvx-demo"), {copy}, output, true), 1);
+    EXPECT_NE(output.find("prvx-demo: warning: this platform root names the store " + m_root + "/Windows Live Mail"),
+              std::string::npos)
+        << output;
+    // The original root gives no warning.
+    EXPECT_EQ(RunProgram(BuiltToolPath("prvx-scan"), {"--root", m_root}, output, true), 0);
+    EXPECT_EQ(output.find("warning"), std::string::npos) << output;
 }
 
 } // namespace

@@ -1,24 +1,43 @@
 // Deleting and marking one message through the store interface: results, the error log's
-// two-line entries, releases of the folder, and requests after the store was released.
+// two-line entries, releases of the folder, requests after the store was released, and the
+// check that the store's id still names the file that was compared.
 #include "engine/store_actions.h"
 #include "support/file_text.h"
 #include "support/scratch_folder.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 
 namespace {
 
-// A store that records the calls and answers as told.
-class CFakeFolder final : public IStoreFolder
+// A store that records the calls and answers as told; its message ids all name one file.
+class CFakeFolder final : public IStoreFolder, public IStoreMessageFile
 {
   public:
-    HRESULT QueryInterface(const GUID&, void**) override { return E_NOINTERFACE; }
+    HRESULT QueryInterface(const GUID& iid, void** object) override
+    {
+        if (!(iid == IID_IStoreMessageFile) || !tellsFiles)
+            return E_NOINTERFACE;
+        ++references;
+        *object = static_cast<IStoreMessageFile*>(this);
+        return S_OK;
+    }
     uint32_t AddRef() override { return ++references; }
     uint32_t Release() override { return --references; }
+    HRESULT GetMessageFilePath(MESSAGEID, char* path, uint32_t capacity) override
+    {
+        if (FAILED(fileAnswer))
+            return fileAnswer;
+        if (filePath.size() + 1 > capacity)
+            return E_INVALIDARG;
+        std::memcpy(path, filePath.c_str(), filePath.size() + 1);
+        return S_OK;
+    }
     HRESULT GetFolderProps(uint32_t, FOLDERPROPS*) override { return E_NOTIMPL; }
     HRESULT GetMessageProps(MESSAGEID, uint32_t, MESSAGEPROPS*) override { return E_NOTIMPL; }
     HRESULT FreeMessageProps(MESSAGEPROPS*) override { return E_NOTIMPL; }
@@ -46,6 +65,9 @@ class CFakeFolder final : public IStoreFolder
     }
 
     HRESULT answer = S_OK;
+    bool tellsFiles = true;
+    HRESULT fileAnswer = S_OK;
+    std::string filePath;
     uint32_t references = 0;
     int calls = 0;
     uint32_t listSize = 0, listCount = 0, messageId = 0, reservedValue = 99;
@@ -85,7 +107,7 @@ class CFakeStore final : public IStoreNamespace
     uint32_t openReserved = 99;
 };
 
-using Action = int (*)(IStoreNamespace*, uint32_t, uint32_t, const std::u16string&);
+using Action = int (*)(IStoreNamespace*, const STR_FILE_ITEM&, const std::u16string&);
 
 struct ActionCase
 {
@@ -99,13 +121,28 @@ const ActionCase kActions[] = {
     {"mark", OnMarkMessage, "Error: Message marking failed."},
 };
 
+// A message file in the scratch folder, the store's answer for every id, and the item of the
+// message in folder 7 as the scan keyed it.
+STR_FILE_ITEM KeyedMessage(ScratchFolder& scratch, CFakeStore& store, uint32_t messageId, const char* name = "msg-1.eml")
+{
+    scratch.Write(name, "Subject: Kept\r\n\r\nBody.\r\n");
+    store.folder.filePath = scratch.Path() + "/" + name;
+    STR_FILE_ITEM item;
+    item.FolderId = 7;
+    item.FolderName = u"Inbox";
+    item.MessageId = messageId;
+    item.FilePath = NarrowToWide(store.folder.filePath, 65001, 65001);
+    EXPECT_TRUE(TakeFileStamp(item.FilePath, item.FileStamp));
+    return item;
+}
+
 TEST(StoreActionsTest, DoneActionsGiveOneAndReleaseTheFolder)
 {
     for (const ActionCase& c : kActions) {
         ScratchFolder folder;
         const std::u16string log = NarrowToWide(folder.Path() + "/Errors.log", 65001, 65001);
         CFakeStore store;
-        EXPECT_EQ(c.action(&store, 7, 0x1A2B, log), 1) << c.name;
+        EXPECT_EQ(c.action(&store, KeyedMessage(folder, store, 0x1A2B), log), 1) << c.name;
         EXPECT_EQ(store.openReserved, 0u);
         EXPECT_EQ(store.folder.calls, 1);
         EXPECT_EQ(store.folder.listSize, 12u);
@@ -115,10 +152,12 @@ TEST(StoreActionsTest, DoneActionsGiveOneAndReleaseTheFolder)
         EXPECT_EQ(store.folder.references, 0u) << c.name;
         EXPECT_FALSE(std::filesystem::exists(folder.Path() + "/Errors.log"));
     }
+    ScratchFolder folder;
     CFakeStore store;
-    OnMarkMessage(&store, 7, 1, u"");
+    const STR_FILE_ITEM item = KeyedMessage(folder, store, 1);
+    OnMarkMessage(&store, item, u"");
     EXPECT_EQ(store.folder.markedRead, 1);
-    OnDeleteMessage(&store, 7, 1, u"");
+    OnDeleteMessage(&store, item, u"");
     EXPECT_FALSE(store.folder.deleteHadProgress);
 }
 
@@ -129,9 +168,10 @@ TEST(StoreActionsTest, RefusalsWriteTheTwoLineEntryAndGiveZero)
         const std::string logPath = folder.Path() + "/Errors.log";
         const std::u16string log = NarrowToWide(logPath, 65001, 65001);
         CFakeStore store;
+        const STR_FILE_ITEM item = KeyedMessage(folder, store, 5);
         store.folder.answer = E_FAIL;
-        EXPECT_EQ(c.action(&store, 7, 5, log), 0) << c.name;
-        EXPECT_EQ(c.action(&store, 7, 5, log), 0) << c.name; // asked again, answered by the store again
+        EXPECT_EQ(c.action(&store, item, log), 0) << c.name;
+        EXPECT_EQ(c.action(&store, item, log), 0) << c.name; // asked again, answered by the store again
         EXPECT_EQ(store.folder.calls, 2);
         EXPECT_EQ(store.folder.references, 0u);
         const std::string entry = std::string(c.failureLine) + "\r\n" + std::string(30, '-') + "\r\n";
@@ -139,10 +179,14 @@ TEST(StoreActionsTest, RefusalsWriteTheTwoLineEntryAndGiveZero)
 
         // A warning is no failure.
         store.folder.answer = S_FALSE;
-        EXPECT_EQ(c.action(&store, 7, 5, log), 1);
+        EXPECT_EQ(c.action(&store, item, log), 1);
         // A log that cannot be written loses the entry, the result stays 0.
         store.folder.answer = E_FAIL;
-        EXPECT_EQ(c.action(&store, 7, 5, u"/nonexistent/folder/Errors.log"), 0);
+        EXPECT_EQ(c.action(&store, item, u"/nonexistent/folder/Errors.log"), 0);
+        // A file the store no longer finds is the store's to refuse.
+        store.folder.fileAnswer = STG_E_FILENOTFOUND;
+        EXPECT_EQ(c.action(&store, item, log), 0);
+        EXPECT_EQ(store.folder.calls, 5);
     }
 }
 
@@ -152,11 +196,59 @@ TEST(StoreActionsTest, UnknownFoldersAndAReleasedStoreGiveZeroWithoutALogEntry)
         ScratchFolder folder;
         const std::u16string log = NarrowToWide(folder.Path() + "/Errors.log", 65001, 65001);
         CFakeStore store;
-        EXPECT_EQ(c.action(&store, 8, 5, log), 0) << c.name;
+        STR_FILE_ITEM item = KeyedMessage(folder, store, 5);
+        item.FolderId = 8;
+        EXPECT_EQ(c.action(&store, item, log), 0) << c.name;
         EXPECT_EQ(store.openedId, 8u);
         EXPECT_EQ(store.folder.calls, 0);
-        EXPECT_EQ(c.action(nullptr, 7, 5, log), 0) << c.name;
+        item.FolderId = 7;
+        EXPECT_EQ(c.action(nullptr, item, log), 0) << c.name;
         EXPECT_FALSE(std::filesystem::exists(folder.Path() + "/Errors.log"));
+    }
+}
+
+TEST(StoreActionsTest, AFileThatIsNotTheComparedOneIsLeftAloneAndLogged)
+{
+    const struct {
+        const char* name;
+        const char* errorLine;
+        void (*change)(ScratchFolder& scratch, CFakeStore& store, STR_FILE_ITEM& item);
+    } cases[] = {
+        {"changed after keying", "Error: Message file has changed since it was compared.",
+         [](ScratchFolder& scratch, CFakeStore&, STR_FILE_ITEM&) {
+             scratch.Write("msg-1.eml", "Subject: Edited since\r\n\r\nAnother body.\r\n");
+         }},
+        {"the id names another file", "Error: Message file in the store is not the one that was compared.",
+         [](ScratchFolder& scratch, CFakeStore& store, STR_FILE_ITEM&) {
+             scratch.Write("b-0.eml", "Subject: The only copy\r\n\r\nBody.\r\n");
+             store.folder.filePath = scratch.Path() + "/b-0.eml";
+         }},
+        {"the same file reached by another path", "Error: Message file in the store is not the one that was compared.",
+         [](ScratchFolder& scratch, CFakeStore& store, STR_FILE_ITEM&) {
+             std::filesystem::create_symlink(scratch.Path() + "/msg-1.eml", scratch.Path() + "/link-1.eml");
+             store.folder.filePath = scratch.Path() + "/link-1.eml";
+         }},
+        {"never examined", "Error: Message file cannot be checked against the one that was compared.",
+         [](ScratchFolder&, CFakeStore&, STR_FILE_ITEM& item) { item.FileStamp = STR_FILE_STAMP(); }},
+        {"a store that cannot tell its files", "Error: Message file cannot be checked against the one that was compared.",
+         [](ScratchFolder&, CFakeStore& store, STR_FILE_ITEM&) { store.folder.tellsFiles = false; }},
+    };
+    for (const auto& test : cases) {
+        for (const ActionCase& c : kActions) {
+            SCOPED_TRACE(std::string(test.name) + ", " + c.name);
+            ScratchFolder scratch;
+            const std::string logPath = scratch.Path() + "/Errors.log";
+            CFakeStore store;
+            STR_FILE_ITEM item = KeyedMessage(scratch, store, 0);
+            test.change(scratch, store, item);
+            EXPECT_EQ(c.action(&store, item, NarrowToWide(logPath, 65001, 65001)), 0);
+            EXPECT_EQ(store.folder.calls, 0);
+            EXPECT_EQ(store.folder.references, 0u);
+            const std::string undertaken = std::string(c.action == OnDeleteMessage ? "This message was not deleted."
+                                                                                  : "This message was not marked as read.");
+            EXPECT_EQ(ReadFile(logPath), "Inbox\r\n" + WideToNarrow(item.FilePath, 65001, 65001) + "\r\n" + test.errorLine +
+                                             "\r\nUndertaken Action: " + undertaken + "\r\n" + std::string(30, '-') + "\r\n");
+        }
     }
 }
 

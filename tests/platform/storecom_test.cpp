@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <filesystem>
@@ -316,6 +317,150 @@ TEST_F(StoreInterfaceTest, DeletingMovesTheFileToTheTrashWithItsInfoFile)
     store->Release();
 }
 
+// The state file across a delete and a return from the trash: the state from before the delete
+// comes back, marks made afterwards are kept, and the deletion record goes.
+TEST_F(StoreInterfaceTest, AMessageBackFromTheTrashKeepsItsStateAndItsNewMarks)
+{
+    const std::string source = m_store + "/Storage Folders/Inbox/msg-1B.eml";
+    const std::string stateFile = m_store + "/" + kStoreStateFileName;
+    const auto state = [&](uint32_t id) {
+        IStoreNamespace* store = Open(); // another run each time: the state comes from the file
+        IStoreFolder* folder = nullptr;
+        EXPECT_EQ(store->OpenFolder(kInbox, 0, &folder), S_OK);
+        MESSAGEPROPS props;
+        props.cbSize = kMessagePropsSize;
+        uint32_t found = 0xFFFFFFFF;
+        if (SUCCEEDED(folder->GetMessageProps(id, 0, &props))) {
+            found = props.dwState;
+            folder->FreeMessageProps(&props);
+        }
+        folder->Release();
+        store->Release();
+        return found;
+    };
+    const auto act = [&](bool remove, int32_t read) {
+        IStoreNamespace* store = Open();
+        IStoreFolder* folder = nullptr;
+        EXPECT_EQ(store->OpenFolder(kInbox, 0, &folder), S_OK);
+        MESSAGEID id = 0x1B;
+        MESSAGEIDLIST list = OneId(id);
+        const HRESULT result = remove ? folder->DeleteMessages(&list, 0, nullptr) : folder->MarkMessagesAsRead(read, 0, &list);
+        folder->Release();
+        store->Release();
+        return result;
+    };
+    // The database says unread and flagged; marked read, then deleted.
+    ASSERT_EQ(act(false, 1), S_OK);
+    ASSERT_EQ(act(true, 0), S_OK);
+    EXPECT_EQ(state(0x1B), 0xFFFFFFFFu);
+    EXPECT_NE(ReadFile(stateFile).find("D 2 27 "), std::string::npos);
+
+    // Back from the trash: read and flagged as it was, not as the database says.
+    fs::rename(m_trash + "/files/msg-1B.eml", source);
+    EXPECT_EQ(state(0x1B), 0x800u);
+    // Marks after the return are kept, and the deletion record is gone.
+    ASSERT_EQ(act(false, 0), S_OK);
+    EXPECT_EQ(state(0x1B), 0x802u);
+    ASSERT_EQ(act(false, 1), S_OK);
+    EXPECT_EQ(state(0x1B), 0x800u);
+    EXPECT_EQ(ReadFile(stateFile).find("D 2 27 "), std::string::npos) << ReadFile(stateFile);
+    EXPECT_EQ(ReadFile(source), kSecondMessage);
+}
+
+// A state file that is there but cannot be read is never written over: deletes and marks fail
+// and change nothing, the file keeps every byte and its mode.
+TEST_F(StoreInterfaceTest, AnUnreadableStateFileIsKeptAndActionsFail)
+{
+    const std::string stateFile = m_store + "/" + kStoreStateFileName;
+    const std::string message = m_store + "/Storage Folders/Inbox/msg-0000001A.eml";
+    const std::string recorded = "S 2 27 2050\nS 2 26 2\n";
+    struct Case {
+        const char* name;
+        bool needsUser;  // permissions do not hold for root
+        void (*make)(const std::string& path, const std::string& text);
+        void (*undo)(const std::string& path);
+    } cases[] = {
+        {"no read permission", true,
+         [](const std::string& path, const std::string& text) {
+             WriteFile(path, text);
+             fs::permissions(path, fs::perms::none);
+         },
+         [](const std::string& path) { fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write); }},
+        {"a folder in its place", false,
+         [](const std::string& path, const std::string&) { fs::create_directory(path); },
+         [](const std::string& path) { fs::remove(path); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.needsUser && ::geteuid() == 0)
+            continue;
+        c.make(stateFile, recorded);
+        const auto status = fs::status(stateFile);
+        IStoreNamespace* store = Open();
+        IStoreFolder* folder = nullptr;
+        ASSERT_EQ(store->OpenFolder(kInbox, 0, &folder), S_OK);
+        MESSAGEID id = 0x1A;
+        MESSAGEIDLIST list = OneId(id);
+        EXPECT_TRUE(FAILED(folder->DeleteMessages(&list, 0, nullptr)));
+        EXPECT_TRUE(FAILED(folder->MarkMessagesAsRead(1, 0, &list)));
+        folder->Release();
+        store->Release();
+        EXPECT_EQ(ReadFile(message), kFirstMessage);
+        EXPECT_FALSE(fs::exists(m_trash + "/files/msg-0000001A.eml"));
+        EXPECT_EQ(fs::status(stateFile).type(), status.type());
+        EXPECT_EQ(fs::status(stateFile).permissions(), status.permissions());
+        c.undo(stateFile);
+        if (fs::is_regular_file(stateFile)) {
+            EXPECT_EQ(ReadFile(stateFile), recorded);
+        }
+        fs::remove(stateFile);
+    }
+}
+
+// The state file is replaced whole: when its replacement cannot be made, the mark fails and the
+// file keeps what it had.
+TEST_F(StoreInterfaceTest, AStateFileThatCannotBeReplacedKeepsItsContent)
+{
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "permissions do not hold for root";
+    const std::string stateFile = m_store + "/" + kStoreStateFileName;
+    WriteFile(stateFile, "S 2 26 2\n");
+    IStoreNamespace* store = Open();
+    IStoreFolder* folder = nullptr;
+    ASSERT_EQ(store->OpenFolder(kInbox, 0, &folder), S_OK);
+    fs::permissions(m_store, fs::perms::owner_read | fs::perms::owner_exec);
+    MESSAGEID id = 0x1A;
+    MESSAGEIDLIST list = OneId(id);
+    EXPECT_EQ(folder->MarkMessagesAsRead(1, 0, &list), E_FAIL);
+    fs::permissions(m_store, fs::perms::owner_all);
+    EXPECT_EQ(ReadFile(stateFile), "S 2 26 2\n");
+    folder->Release();
+    store->Release();
+}
+
+// The folder tells which file an id names now, for callers that must act on one file only.
+TEST_F(StoreInterfaceTest, TheFolderNamesTheFileOfAnId)
+{
+    IStoreNamespace* store = Open();
+    IStoreFolder* folder = nullptr;
+    ASSERT_EQ(store->OpenFolder(kInbox, 0, &folder), S_OK);
+    IStoreMessageFile* files = nullptr;
+    ASSERT_EQ(folder->QueryInterface(IID_IStoreMessageFile, reinterpret_cast<void**>(&files)), S_OK);
+    char path[4096];
+    ASSERT_EQ(files->GetMessageFilePath(0x1A, path, sizeof path), S_OK);
+    EXPECT_EQ(std::string(path), m_store + "/Storage Folders/Inbox/msg-0000001A.eml");
+    EXPECT_EQ(files->GetMessageFilePath(0x30, path, sizeof path), STORE_E_AMBIGUOUSMESSAGE);
+    EXPECT_EQ(files->GetMessageFilePath(0x77, path, sizeof path), STG_E_FILENOTFOUND);
+    EXPECT_EQ(files->GetMessageFilePath(0x1A, path, 10), E_INVALIDARG);
+    // A file added since the folder was listed is found.
+    Write("Storage Folders/Inbox/new-5.eml", kSecondMessage);
+    EXPECT_EQ(files->GetMessageFilePath(5, path, sizeof path), S_OK);
+    // The extension holds the folder like the folder interface does.
+    EXPECT_EQ(folder->Release(), 1u);
+    EXPECT_EQ(files->Release(), 0u);
+    store->Release();
+}
+
 TEST_F(StoreInterfaceTest, MessageFilesAreFilesNamedAsMessagesOrLinksToThem)
 {
     const std::string inbox = m_store + "/Storage Folders/Inbox/";
@@ -424,7 +569,8 @@ TEST(StoreMessageFileTest, MessageIdsFromFileNames)
     } cases[] = {
         {"msg-1A.eml", true, 26},  {"x-1A-2B.eml", true, 26}, {"notes.eml", false, 0},
         {"msg-.eml", false, 0},    {"msg-zz.eml", false, 0},  {"item-000000FF.rss", true, 255},
-        {"a-1ffffffff.eml", true, 0xffffffffu},
+        {"a-1ffffffff.eml", true, 0xffffffffu}, {"msg- 1A.eml", false, 0}, {"msg-0x1A.eml", true, 0},
+        {"c-zz.eml", false, 0},    {"b-0.eml", true, 0},      {"x.y-2.eml", true, 2},
     };
     for (const Case& c : cases) {
         uint32_t id = 0;
@@ -433,6 +579,11 @@ TEST(StoreMessageFileTest, MessageIdsFromFileNames)
             EXPECT_EQ(id, c.id) << c.name;
         }
     }
+    // Titles as the scan reads them give the same ids.
+    MESSAGEID id = 0;
+    EXPECT_TRUE(MessageIdFromTitle(std::u16string_view(u"x-1A-2B"), id));
+    EXPECT_EQ(id, 26u);
+    EXPECT_FALSE(MessageIdFromTitle(std::u16string_view(u"c-zz"), id));
     STR_MESSAGE_FILE_PROPS props;
     EXPECT_FALSE(ReadMessageFileProps("/nonexistent/file.eml", props));
 }

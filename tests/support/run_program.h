@@ -30,8 +30,9 @@ inline std::string BuiltToolPath(const std::string& name)
 }
 
 // Runs the program with the arguments; its exit code (-1 when it did not exit normally), with
-// what it wrote to standard output.
-inline int RunProgram(const std::string& program, const std::vector<std::string>& arguments, std::string& output)
+// what it wrote to standard output (and to standard error, when withErrors is set).
+inline int RunProgram(const std::string& program, const std::vector<std::string>& arguments, std::string& output,
+                      bool withErrors = false)
 {
     int pipeFds[2];
     if (::pipe(pipeFds) != 0)
@@ -39,6 +40,8 @@ inline int RunProgram(const std::string& program, const std::vector<std::string>
     pid_t child = ::fork();
     if (child == 0) {
         ::dup2(pipeFds[1], 1);
+        if (withErrors)
+            ::dup2(pipeFds[1], 2);
         ::close(pipeFds[0]);
         ::close(pipeFds[1]);
         ExecProgram(program, arguments);
