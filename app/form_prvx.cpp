@@ -5,6 +5,7 @@
 #include "app/form_prvx_layout.h"
 #include "app/main_commands.h"
 #include "app/main_dialog_questions.h"
+#include "app/main_scan.h"
 #include "app/menu_icons.h"
 #include "controls/combo_box.h"
 #include "controls/dynamic_label.h"
@@ -165,12 +166,17 @@ FormPrvx::FormPrvx(QWidget* parent) : QDialog(parent)
 
     CreateMenus();
     CreateControls();
+    m_pScan = std::make_unique<CMainScan>(*this);
     m_bSetUp = InitDialog();
+    if (m_bSetUp)
+        m_pScan->OnLastSummary(); // the newest stored summary, or the empty pane
     LayoutControls();
 }
 
 FormPrvx::~FormPrvx()
 {
+    // The results worker is stopped and waited for while the dialog and its store still exist.
+    m_pScan.reset();
     m_tree.m_OnNodeChanged = nullptr;
     m_tree.m_OnNodeExpanded = nullptr;
     if (m_pStore != nullptr) {
@@ -298,12 +304,26 @@ void FormPrvx::ShowMenuHelp(uint32_t id)
 
 void FormPrvx::OnCommand(uint32_t id)
 {
+    // The scan lets events through while it runs: keys and buttons that reach here then do
+    // nothing, apart from those that stop, pause or end it.
+    if (theApp.m_bScanning && !IsCommandAllowedDuringScan(id))
+        return;
     switch (id) {
     case IDC_MAIN_MENU_BUTTON:
         ShowMainMenu();
         return;
     case ID_START_SCAN:
         emit StartScanRequested();
+        m_pScan->OnStartScan();
+        return;
+    case ID_PAUSE_SCAN:
+    case ID_PREVIOUS_SUMMARY:
+    case ID_NEXT_SUMMARY:
+    case ID_FIRST_SUMMARY:
+    case ID_LAST_SUMMARY:
+    case ID_CLEAR_SCAN_HISTORY:
+    case ID_SESSION_INFORMATION:
+        m_pScan->OnCommand(id);
         return;
     case ID_STANDARD_METHOD:
         SetMethod(0);
@@ -599,7 +619,7 @@ void FormPrvx::CreateControls()
     m_btnPause->setIcon(LoadIconResource(244, 16, 16));
     m_btnPause->setFont(scanFont);
     m_btnPause->setEnabled(false);
-    connect(m_btnPause, &QToolButton::clicked, this, [this] { emit CommandRequested(ID_PAUSE_SCAN); });
+    connect(m_btnPause, &QToolButton::clicked, this, [this] { OnCommand(ID_PAUSE_SCAN); });
     m_controls[ID_PAUSE_SCAN] = m_btnPause;
     m_progress = new QProgressBar(this);
     m_progress->setTextVisible(false);
@@ -801,8 +821,8 @@ void FormPrvx::closeEvent(QCloseEvent* event)
 {
     if (theApp.m_bScanning) {
         STR_QUESTION question;
-        question.text = u"Scan is currently in progress.";
-        question.details = u"Do you want to halt the scan and exit?";
+        question.text = u"Scan is currently in progress.\r\n\r\nDo you want to halt the scan and exit?";
+        question.icon1 = 129;
         question.caption = theApp.m_Settings.m_productName;
         question.button1 = u"&Yes";
         question.button2 = u"&No";
@@ -811,8 +831,14 @@ void FormPrvx::closeEvent(QCloseEvent* event)
             event->ignore();
             return;
         }
+        // The scan stops at its next test and the dialog ends once it has: its frames still
+        // use the store, which is released only then.
         theApp.m_bStop = true;
+        m_bEndAfterScan = true;
+        event->ignore();
+        return;
     }
+    m_pScan->EndSession();
     SaveDialogState();
     if (m_pStore != nullptr) {
         m_pStore->Release();
@@ -947,4 +973,29 @@ void FormPrvx::OnFolderProperties()
         m_ShowFolderProperties(dialog);
     else
         dialog.exec();
+}
+
+// --- Filter commands -----------------------------------------------------------------------
+
+void FormPrvx::UpdateFilterCommands()
+{
+    int first = -1;
+    int last = -1;
+    const int count = m_lstFilters->topLevelItemCount();
+    for (int row = 0; row < count; ++row) {
+        if (!m_lstFilters->topLevelItem(row)->isSelected())
+            continue;
+        if (first < 0)
+            first = row;
+        last = row;
+    }
+    const bool selected = first >= 0;
+    const std::pair<uint32_t, bool> commands[] = {{ID_FILTER_EDIT, selected},
+                                                  {ID_FILTER_REMOVE, selected},
+                                                  {ID_FILTER_MOVE_UP, selected && first != 0},
+                                                  {ID_FILTER_MOVE_DOWN, selected && last != count - 1}};
+    for (const auto& [id, enabled] : commands)
+        if (QAction* action = Action(id))
+            action->setEnabled(enabled);
+    m_btnUpdateFilter->setEnabled(selected);
 }

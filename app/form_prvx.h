@@ -18,9 +18,11 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <vector>
 
 class CDynamicLabel;
+class CMainScan;
 class CEllipticButton;
 class CFolderTreeModel;
 class CFolderTreeView;
@@ -89,6 +91,15 @@ public:
 
     // The action on duplicates (0 display, 1 prompt, 2 mark, 3 delete).
     int32_t m_nAction = 0;
+    // The scan was started by the weekly schedule (no settings overview is shown).
+    bool m_bScheduledStart = false;
+    // The user ended the session during a scan: the dialog ends when the scan has stopped.
+    bool m_bEndAfterScan = false;
+
+    // The scan, its summary pane and its results worker.
+    CMainScan& Scan() { return *m_pScan; }
+    // Enables the filter commands that need a selected filter.
+    void UpdateFilterCommands();
 
     // Writes back what the dialog read at its set-up (window placement, method, action,
     // filter options, "Checked.lst"); nothing for a reduced dialog.
@@ -171,4 +182,5 @@ private:
     std::vector<STR_TREE_ITEM> m_ScanList;
     int32_t m_nTotalMessages = 0;
     std::u16string m_strStatusText;
+    std::unique_ptr<CMainScan> m_pScan;
 };

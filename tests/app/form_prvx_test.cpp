@@ -418,9 +418,13 @@ TEST_F(FormPrvxTest, StatusPaneClicksAndClosingDuringAScan)
     EXPECT_FALSE(dialog.close());
     EXPECT_TRUE(dialog.isVisible());
     EXPECT_FALSE(theApp.m_bStop);
-    EXPECT_EQ(m_questions.back().text, u"Scan is currently in progress.");
+    EXPECT_EQ(m_questions.back().text, u"Scan is currently in progress.\r\n\r\nDo you want to halt the scan and exit?");
+    // "Yes" stops the scan; the dialog ends only after the scan has returned, so the store its
+    // frames use is still held.
     SetMainDialogQuestion([](const STR_QUESTION&) { return 1; });
-    EXPECT_TRUE(dialog.close());
+    EXPECT_FALSE(dialog.close());
     EXPECT_TRUE(theApp.m_bStop);
+    EXPECT_TRUE(dialog.m_bEndAfterScan);
+    EXPECT_EQ(m_released, 0);
     theApp.m_bScanning = false;
 }
