@@ -306,8 +306,10 @@ void FormPrvx::OnCommand(uint32_t id)
 {
     // The scan lets events through while it runs: keys and buttons that reach here then do
     // nothing, apart from those that stop, pause or end it.
-    if (theApp.m_bScanning && !IsCommandAllowedDuringScan(id))
+    if (theApp.m_bScanning && !IsCommandAllowedDuringScan(id)) {
+        RefreshChoiceChecks(); // a checkable menu item turned its own check over
         return;
+    }
     switch (id) {
     case IDC_MAIN_MENU_BUTTON:
         ShowMainMenu();
@@ -348,6 +350,9 @@ void FormPrvx::OnCommand(uint32_t id)
         return;
     case ID_ALWAYS_ON_TOP:
         ToggleAlwaysOnTop();
+        return;
+    case ID_CLOSE_OPEN_MESSAGES:
+        theApp.m_MailStore.CloseMessageWindows();
         return;
     case ID_STACK:
         StackWindow();
@@ -405,6 +410,18 @@ void FormPrvx::SetAction(int32_t action)
         if (auto* button = qobject_cast<QToolButton*>(Control(id)))
             button->setChecked(value == action);
     }
+}
+
+void FormPrvx::RefreshChoiceChecks()
+{
+    SetMethod(theApp.m_nMethod);
+    SetAction(m_nAction);
+    Action(ID_CROSS_FOLDERS)->setChecked(theApp.m_bCrossFoldersComparison);
+    if (auto* button = qobject_cast<QToolButton*>(Control(ID_CROSS_FOLDERS)))
+        button->setChecked(theApp.m_bCrossFoldersComparison);
+    Action(ID_SUSPEND_FILTERS)->setChecked(theApp.m_bFiltersSuspended);
+    Action(ID_MATCH_ALL)->setChecked(theApp.m_bFiltersMatchAll);
+    Action(ID_MATCH_ANY)->setChecked(!theApp.m_bFiltersMatchAll);
 }
 
 void FormPrvx::ToggleCrossFolders()

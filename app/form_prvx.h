@@ -129,6 +129,8 @@ private:
     void SetMethod(int method);
     void SetAction(int32_t action);
     void ToggleCrossFolders();
+    // The check marks and pressed buttons of the choices set again from the choices.
+    void RefreshChoiceChecks();
     void ToggleAlwaysOnTop();
     void StackWindow();
     void OnTreeCommand(uint32_t id);

@@ -204,6 +204,7 @@ void CMainScan::OnStartScan()
     if (theApp.m_bDisplayExtraWarnings && !m_dialog.m_bScheduledStart && !ConfirmSettings())
         return;
 
+    theApp.m_MailStore.CloseMessageWindows();
     theApp.m_bScanning = true;
     theApp.m_bStop = false;
     theApp.m_bPause = false;

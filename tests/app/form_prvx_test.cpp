@@ -347,6 +347,50 @@ TEST_F(FormPrvxTest, RestoresTheStoredChoicesAndPlacement)
     EXPECT_TRUE(dialog.Action(ID_CROSS_FOLDERS)->isChecked());
 }
 
+TEST_F(FormPrvxTest, MenuChecksAlwaysMatchTheButtons)
+{
+    FormPrvx dialog;
+    const uint32_t actions[] = {ID_ACTION_DISPLAY, ID_ACTION_PROMPT, ID_ACTION_MARK, ID_ACTION_DELETE};
+    const uint32_t methods[] = {ID_STANDARD_METHOD, ID_LIGHT_METHOD};
+    auto expectAgreement = [&](uint32_t action, uint32_t method) {
+        for (uint32_t id : actions) {
+            EXPECT_EQ(dialog.Action(id)->isChecked(), id == action) << id;
+            EXPECT_EQ(qobject_cast<QToolButton*>(dialog.Control(id))->isChecked(), id == action) << id;
+        }
+        for (uint32_t id : methods) {
+            EXPECT_EQ(dialog.Action(id)->isChecked(), id == method) << id;
+            EXPECT_EQ(qobject_cast<QToolButton*>(dialog.Control(id))->isChecked(), id == method) << id;
+        }
+        EXPECT_EQ(dialog.Action(ID_CROSS_FOLDERS)->isChecked(), theApp.m_bCrossFoldersComparison);
+        EXPECT_EQ(qobject_cast<QToolButton*>(dialog.Control(ID_CROSS_FOLDERS))->isChecked(),
+                  theApp.m_bCrossFoldersComparison);
+    };
+    // By menu item, by button, and the pressed button clicked again.
+    dialog.Action(ID_ACTION_DELETE)->trigger();
+    expectAgreement(ID_ACTION_DELETE, ID_STANDARD_METHOD);
+    qobject_cast<QToolButton*>(dialog.Control(ID_ACTION_MARK))->click();
+    expectAgreement(ID_ACTION_MARK, ID_STANDARD_METHOD);
+    EXPECT_EQ(dialog.m_nAction, ActionMark);
+    qobject_cast<QToolButton*>(dialog.Control(ID_ACTION_MARK))->click();
+    expectAgreement(ID_ACTION_MARK, ID_STANDARD_METHOD);
+    const bool crossFolders = theApp.m_bCrossFoldersComparison;
+    dialog.Action(ID_LIGHT_METHOD)->trigger();
+    dialog.Action(ID_CROSS_FOLDERS)->trigger();
+    expectAgreement(ID_ACTION_MARK, ID_LIGHT_METHOD);
+    EXPECT_NE(theApp.m_bCrossFoldersComparison, crossFolders);
+    qobject_cast<QToolButton*>(dialog.Control(ID_STANDARD_METHOD))->click();
+    dialog.Action(ID_ACTION_PROMPT)->trigger();
+    expectAgreement(ID_ACTION_PROMPT, ID_STANDARD_METHOD);
+    // While a scan runs the choices cannot change, not even by key.
+    theApp.m_bScanning = true;
+    dialog.Action(ID_ACTION_DELETE)->trigger();
+    dialog.OnCommand(ID_LIGHT_METHOD);
+    theApp.m_bScanning = false;
+    expectAgreement(ID_ACTION_PROMPT, ID_STANDARD_METHOD);
+    // No message window is open: closing them returns at once.
+    dialog.OnCommand(ID_CLOSE_OPEN_MESSAGES);
+}
+
 TEST_F(FormPrvxTest, TheMouseOnTheCheckBoxAndSpaceToggleEnterOpens)
 {
     FormPrvx dialog;
