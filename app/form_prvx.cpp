@@ -168,8 +168,10 @@ FormPrvx::FormPrvx(QWidget* parent) : QDialog(parent)
     CreateControls();
     m_pScan = std::make_unique<CMainScan>(*this);
     m_bSetUp = InitDialog();
-    if (m_bSetUp)
+    if (m_bSetUp) {
+        OnUpdateFiltersList();    // the filters start-up loaded
         m_pScan->OnLastSummary(); // the newest stored summary, or the empty pane
+    }
     LayoutControls();
 }
 
@@ -373,6 +375,8 @@ void FormPrvx::OnCommand(uint32_t id)
         OnFolderProperties();
         return;
     default:
+        if (OnFilterCommand(id))
+            return;
         emit CommandRequested(id);
         return;
     }
@@ -568,8 +572,8 @@ void FormPrvx::CreateControls()
     m_btnUpdateFilter = new QPushButton(QStringLiteral("Update"), this);
     m_btnUpdateFilter->setToolTip(QStringLiteral("Update Selected Filter"));
     m_btnUpdateFilter->setAutoDefault(false);
-    connect(m_btnAddFilter, &QPushButton::clicked, this, [this] { emit CommandRequested(IDC_ADD_FILTER); });
-    connect(m_btnUpdateFilter, &QPushButton::clicked, this, [this] { emit CommandRequested(IDC_UPDATE_FILTER); });
+    connect(m_btnAddFilter, &QPushButton::clicked, this, [this] { OnCommand(IDC_ADD_FILTER); });
+    connect(m_btnUpdateFilter, &QPushButton::clicked, this, [this] { OnCommand(IDC_UPDATE_FILTER); });
     m_lstFilters = new QTreeWidget(this);
     m_lstFilters->setObjectName(QStringLiteral("FilterList"));
     m_lstFilters->setHeaderHidden(true);
@@ -713,6 +717,10 @@ bool FormPrvx::InitDialog()
     for (const char16_t* criterion : {u"From", u"Subject", u"To", u"Date", u"Size (KB)", u"Priority"})
         m_cboCriteria->addItem(ToQString(criterion));
     m_cboCriteria->setCurrentIndex(0);
+    connect(m_cboCriteria, &QComboBox::activated, this, [this] { OnCriteriaChanged(); });
+    connect(m_lstFilters, &QTreeWidget::itemSelectionChanged, this, [this] { UpdateFilterCommands(); });
+    connect(m_lstFilters, &QTreeWidget::itemDoubleClicked, this, [this] { OnCommand(ID_FILTER_EDIT); });
+    OnCriteriaChanged();
 
     // Filter options, method, cross-folder comparison and action as last stored.
     theApp.m_bFiltersSuspended = theApp.m_Settings.GetBool(kSectionFilters, u"Suspended", false);

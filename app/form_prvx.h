@@ -46,6 +46,9 @@ class QTreeWidget;
 using StoreNamespaceFactory = std::function<HRESULT(IStoreNamespace** store)>;
 void SetStoreNamespaceFactory(StoreNamespaceFactory factory);
 
+// The text of a filter list row's column (0 criteria, 1 option, 2 value).
+std::u16string FilterRowText(const STR_FILTER_ITEM& filter, int column);
+
 class FormPrvx final : public QDialog {
     Q_OBJECT
 
@@ -101,6 +104,22 @@ public:
     // Enables the filter commands that need a selected filter.
     void UpdateFilterCommands();
 
+    // --- Filter editor -------------------------------------------------------------------
+    void OnCriteriaChanged();
+    // The filter the editor row describes; false for an empty text.
+    bool ReadFilterEditor(STR_FILTER_ITEM& filter);
+    void OnAddFilter();
+    void OnUpdateFilter();
+    void OnEditFilter();
+    void MoveFilters(bool up);
+    void RemoveFilters();
+    // The list shown again from theApp.m_Filters (its selection kept by position); 1.
+    int OnUpdateFiltersList();
+    QTreeWidget* FilterList() const { return m_lstFilters; }
+    // Chooses the filter file (save or open dialog with the title); empty when cancelled.
+    // Tests install their own.
+    std::function<std::u16string(bool save, const std::u16string& title)> m_ChooseFilterFile;
+
     // Writes back what the dialog read at its set-up (window placement, method, action,
     // filter options, "Checked.lst"); nothing for a reduced dialog.
     void SaveDialogState();
@@ -137,6 +156,11 @@ private:
     void ShowFolderContextMenu(const QPoint& globalPos);
     void ShowMenuHelp(uint32_t id);
     STR_FOLDER_NODE* SelectedNode() const;
+    bool OnFilterCommand(uint32_t id);
+    std::vector<int> SelectedFilterRows() const;
+    void SelectFilterRow(int row, bool only);
+    void UpdateFiltersCaption();
+    std::u16string ChooseFilterFile(bool save, const std::u16string& title);
 
     IStoreNamespace* m_pStore = nullptr;
     bool m_bSetUp = false;

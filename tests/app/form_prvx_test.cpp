@@ -9,7 +9,15 @@
 #include "system/settings_keys.h"
 #include "text/codepage.h"
 
+#include "controls/rich_edit.h"
+#include "engine/filters.h"
+
 #include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QTreeWidget>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -389,6 +397,193 @@ TEST_F(FormPrvxTest, MenuChecksAlwaysMatchTheButtons)
     expectAgreement(ID_ACTION_PROMPT, ID_STANDARD_METHOD);
     // No message window is open: closing them returns at once.
     dialog.OnCommand(ID_CLOSE_OPEN_MESSAGES);
+}
+
+STR_FILTER_ITEM TextFilter(int32_t criteria, int32_t option, const std::u16string& text, int32_t matchCase = 0)
+{
+    STR_FILTER_ITEM filter;
+    filter.Criteria = criteria;
+    filter.ConjunctionOption = option;
+    filter.TextField = text;
+    filter.MatchCase = matchCase;
+    return filter;
+}
+
+std::vector<int> SelectedRows(FormPrvx& dialog)
+{
+    std::vector<int> rows;
+    QTreeWidget* list = dialog.FilterList();
+    for (int row = 0; row < list->topLevelItemCount(); ++row)
+        if (list->topLevelItem(row)->isSelected())
+            rows.push_back(row);
+    return rows;
+}
+
+void SelectOnly(FormPrvx& dialog, std::initializer_list<int> rows)
+{
+    dialog.FilterList()->clearSelection();
+    for (int row : rows)
+        dialog.FilterList()->topLevelItem(row)->setSelected(true);
+}
+
+TEST_F(FormPrvxTest, FilterEditorAddsUpdatesEditsMovesAndRemoves)
+{
+    theApp.m_Filters = {TextFilter(0, 0, u"alice"), TextFilter(1, 2, u"News", 1), TextFilter(2, 4, u"bob"),
+                        TextFilter(0, 1, u"spam")};
+    FormPrvx dialog;
+    QTreeWidget* list = dialog.FilterList();
+    ASSERT_EQ(list->topLevelItemCount(), 4);
+    EXPECT_EQ(list->topLevelItem(1)->text(0), QStringLiteral("Subject"));
+    EXPECT_EQ(list->topLevelItem(1)->text(1), QStringLiteral("is"));
+    EXPECT_EQ(list->topLevelItem(1)->text(2), QStringLiteral("News"));
+    EXPECT_EQ(list->topLevelItem(1)->background(0).color(), QColor(0xFF, 0xFF, 0x00));
+    EXPECT_FALSE(dialog.Action(ID_FILTER_EDIT)->isEnabled());
+
+    // Adding a filter equal to an existing one (texts without regard to case) selects its row.
+    auto* criteria = qobject_cast<QComboBox*>(dialog.Control(IDC_FILTER_CRITERIA));
+    auto* condition = qobject_cast<QComboBox*>(dialog.Control(IDC_FILTER_CONDITION));
+    auto* text = qobject_cast<CRichEditCtrlEx*>(dialog.Control(IDC_FILTER_TEXT));
+    auto* matchCase = qobject_cast<QCheckBox*>(dialog.Control(IDC_MATCH_CASE));
+    criteria->setCurrentIndex(2);
+    dialog.OnCriteriaChanged();
+    condition->setCurrentIndex(4);
+    text->SetText(u"BOB", 0, true, 11);
+    SelectOnly(dialog, {0});
+    qobject_cast<QPushButton*>(dialog.Control(IDC_ADD_FILTER))->click();
+    EXPECT_EQ(theApp.m_Filters.size(), 4u);
+    EXPECT_EQ(SelectedRows(dialog), (std::vector<int>{0, 2}));
+    // An empty text adds nothing; a new filter is appended.
+    text->SetText(u"", 0, true, 11);
+    dialog.OnCommand(IDC_ADD_FILTER);
+    EXPECT_EQ(theApp.m_Filters.size(), 4u);
+    text->SetText(u"carol", 0, true, 11);
+    dialog.OnCommand(IDC_ADD_FILTER);
+    ASSERT_EQ(theApp.m_Filters.size(), 5u);
+    EXPECT_EQ(list->topLevelItemCount(), 5);
+    EXPECT_EQ(list->topLevelItem(4)->text(2), QStringLiteral("carol"));
+
+    // "Update" with a filter equal to another one selects that row and changes nothing.
+    SelectOnly(dialog, {3});
+    text->SetText(u"alice", 0, true, 11);
+    criteria->setCurrentIndex(0);
+    dialog.OnCriteriaChanged();
+    dialog.OnCommand(IDC_UPDATE_FILTER);
+    EXPECT_EQ(theApp.m_Filters[3].TextField, u"spam");
+    EXPECT_EQ(SelectedRows(dialog), (std::vector<int>{0, 3}));
+
+    // "Edit" of a Match Case filter leaves the unchecked box unchecked; "Update" then stores 0.
+    SelectOnly(dialog, {1});
+    matchCase->setChecked(false);
+    dialog.OnCommand(ID_FILTER_EDIT);
+    EXPECT_EQ(criteria->currentIndex(), 1);
+    EXPECT_EQ(condition->currentIndex(), 2);
+    EXPECT_EQ(text->GetText(0, false), u"News");
+    EXPECT_FALSE(matchCase->isChecked());
+    text->SetText(u"Newsletter", 0, true, 11);
+    dialog.OnCommand(IDC_UPDATE_FILTER);
+    EXPECT_EQ(theApp.m_Filters[1].TextField, u"Newsletter");
+    EXPECT_EQ(theApp.m_Filters[1].MatchCase, 0);
+
+    // Rows 0 and 1 selected: "Move Up" is disabled. Rows 2 and 3: both move up and stay selected.
+    SelectOnly(dialog, {0, 1});
+    EXPECT_FALSE(dialog.Action(ID_FILTER_MOVE_UP)->isEnabled());
+    EXPECT_TRUE(dialog.Action(ID_FILTER_MOVE_DOWN)->isEnabled());
+    SelectOnly(dialog, {2, 3});
+    EXPECT_TRUE(dialog.Action(ID_FILTER_MOVE_UP)->isEnabled());
+    dialog.OnCommand(ID_FILTER_MOVE_UP);
+    EXPECT_EQ(theApp.m_Filters[1].TextField, u"bob");
+    EXPECT_EQ(theApp.m_Filters[2].TextField, u"spam");
+    EXPECT_EQ(theApp.m_Filters[3].TextField, u"Newsletter");
+    EXPECT_EQ(SelectedRows(dialog), (std::vector<int>{1, 2}));
+    SelectOnly(dialog, {4});
+    EXPECT_FALSE(dialog.Action(ID_FILTER_MOVE_DOWN)->isEnabled());
+    dialog.OnCommand(ID_FILTER_MOVE_DOWN);  // the last row does not move
+    EXPECT_EQ(theApp.m_Filters[4].TextField, u"carol");
+    SelectOnly(dialog, {0});
+    dialog.OnCommand(ID_FILTER_MOVE_DOWN);
+    EXPECT_EQ(theApp.m_Filters[1].TextField, u"alice");
+    EXPECT_EQ(SelectedRows(dialog), std::vector<int>{1});
+
+    // Remove takes every selected row.
+    SelectOnly(dialog, {0, 2, 4});
+    dialog.OnCommand(ID_FILTER_REMOVE);
+    ASSERT_EQ(theApp.m_Filters.size(), 2u);
+    EXPECT_EQ(theApp.m_Filters[0].TextField, u"alice");
+    EXPECT_EQ(theApp.m_Filters[1].TextField, u"Newsletter");
+    EXPECT_TRUE(SelectedRows(dialog).empty());
+    EXPECT_FALSE(dialog.Action(ID_FILTER_REMOVE)->isEnabled());
+    EXPECT_FALSE(dialog.Control(IDC_UPDATE_FILTER)->isEnabled());
+
+    // Suspending greys every row and names the mode; "All" while suspended keeps that caption.
+    auto* caption = qobject_cast<QLabel*>(dialog.Control(IDC_FILTERS_CAPTION));
+    dialog.OnCommand(ID_MATCH_ANY);
+    EXPECT_EQ(caption->text(), QStringLiteral("Filters - Match Any"));
+    dialog.Action(ID_SUSPEND_FILTERS)->trigger();
+    EXPECT_TRUE(theApp.m_bFiltersSuspended);
+    EXPECT_EQ(caption->text(), QStringLiteral("Filters - Suspended"));
+    for (int row = 0; row < list->topLevelItemCount(); ++row)
+        EXPECT_EQ(list->topLevelItem(row)->foreground(0).color(), QColor(0xC0, 0xC0, 0xC0));
+    dialog.Action(ID_MATCH_ALL)->trigger();
+    EXPECT_TRUE(theApp.m_bFiltersMatchAll);
+    EXPECT_TRUE(dialog.Action(ID_MATCH_ALL)->isChecked());
+    EXPECT_FALSE(dialog.Action(ID_MATCH_ANY)->isChecked());
+    EXPECT_EQ(caption->text(), QStringLiteral("Filters - Suspended"));
+    dialog.Action(ID_SUSPEND_FILTERS)->trigger();
+    EXPECT_EQ(caption->text(), QStringLiteral("Filters - Match All"));
+    EXPECT_EQ(list->topLevelItem(0)->foreground(0).color(), QColor(Qt::black));
+}
+
+TEST_F(FormPrvxTest, FilterFilesRoundTrip)
+{
+    STR_FILTER_ITEM size;
+    size.Criteria = 4;
+    size.ConjunctionOption = 3;
+    size.NumericField = 250;
+    STR_FILTER_ITEM priority;
+    priority.Criteria = 5;
+    priority.NumericValue = 2;
+    theApp.m_Filters = {TextFilter(0, 0, u"alice"), size, priority};
+    FormPrvx dialog;
+    EXPECT_EQ(dialog.FilterList()->topLevelItem(1)->text(2), QStringLiteral("250 KB"));
+    EXPECT_EQ(dialog.FilterList()->topLevelItem(2)->text(2), QStringLiteral("High"));
+    std::vector<std::u16string> titles;
+    std::u16string chosen;
+    dialog.m_ChooseFilterFile = [&](bool, const std::u16string& title) {
+        titles.push_back(title);
+        return chosen;
+    };
+    // ".xml" is added to a name without it; a name ending in ".XML" is kept.
+    chosen = m_scratch.Text("saved");
+    dialog.OnCommand(ID_SAVE_FILTERS);
+    EXPECT_TRUE(std::filesystem::exists(m_scratch.Native("saved.xml")));
+    chosen = m_scratch.Text("Upper.XML");
+    dialog.OnCommand(ID_SAVE_FILTERS);
+    EXPECT_TRUE(std::filesystem::exists(m_scratch.Native("Upper.XML")));
+    EXPECT_FALSE(std::filesystem::exists(m_scratch.Native("Upper.XML.xml")));
+    // Saving again replaces the file; appending adds to it.
+    chosen = m_scratch.Text("saved.xml");
+    dialog.OnCommand(ID_SAVE_FILTERS);
+    dialog.OnCommand(ID_CLEAR_FILTERS);
+    EXPECT_EQ(dialog.FilterList()->topLevelItemCount(), 0);
+    dialog.OnCommand(ID_LOAD_FILTERS);
+    ASSERT_EQ(theApp.m_Filters.size(), 3u);
+    EXPECT_EQ(theApp.m_Filters[1].NumericField, 250);
+    EXPECT_EQ(theApp.m_Filters[2].NumericValue, 2);
+    EXPECT_EQ(dialog.FilterList()->topLevelItemCount(), 3);
+    theApp.m_Filters = {TextFilter(1, 5, u"report")};
+    dialog.OnCommand(ID_APPEND_FILTERS_TO_FILE);
+    theApp.m_Filters = {TextFilter(0, 0, u"alice")};
+    dialog.OnCommand(ID_APPEND_FILTERS_FROM_FILE);  // adds only what the list does not hold
+    ASSERT_EQ(theApp.m_Filters.size(), 4u);
+    EXPECT_EQ(theApp.m_Filters[3].TextField, u"report");
+    // A cancelled dialog changes nothing.
+    chosen.clear();
+    dialog.OnCommand(ID_LOAD_FILTERS);
+    EXPECT_EQ(theApp.m_Filters.size(), 4u);
+    EXPECT_EQ(titles, (std::vector<std::u16string>{u"Save Filters to File", u"Save Filters to File",
+                                                   u"Save Filters to File", u"Load Filters from File",
+                                                   u"Append Filters to File", u"Append Filters from File",
+                                                   u"Load Filters from File"}));
 }
 
 TEST_F(FormPrvxTest, TheMouseOnTheCheckBoxAndSpaceToggleEnterOpens)
