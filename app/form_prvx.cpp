@@ -41,6 +41,7 @@
 #include <QStyleFactory>
 #include <QStyleOptionMenuItem>
 #include <QToolButton>
+#include <QTimer>
 #include <QTreeWidget>
 
 #include <algorithm>
@@ -352,6 +353,9 @@ void FormPrvx::OnCommand(uint32_t id)
         return;
     case ID_ALWAYS_ON_TOP:
         ToggleAlwaysOnTop();
+        return;
+    case ID_RESET:
+        OnReset();
         return;
     case ID_CLOSE_OPEN_MESSAGES:
         theApp.m_MailStore.CloseMessageWindows();
@@ -864,13 +868,53 @@ void FormPrvx::closeEvent(QCloseEvent* event)
         return;
     }
     m_pScan->EndSession();
+    ReleaseStore();
     SaveDialogState();
+    event->accept();
+    QDialog::done(QDialog::Accepted);
+}
+
+void FormPrvx::ReleaseStore()
+{
     if (m_pStore != nullptr) {
         m_pStore->Release();
         m_pStore = nullptr;
     }
-    event->accept();
-    QDialog::done(QDialog::Accepted);
+}
+
+void FormPrvx::OnReset()
+{
+    if (theApp.m_bScanning || theApp.m_bReset)
+        return;
+    STR_QUESTION question;
+    question.text = theApp.m_Settings.m_productName +
+                    u" will now restart and reset all settings to default values.\r\n\r\n"
+                    u"Do you want to go ahead with this?";
+    question.caption = u"Reset Settings?";
+    question.button1 = u"&Yes";
+    question.button2 = u"&No";
+    question.icon1 = 129;
+    question.parent = this;
+    if (AskMainDialogQuestion(question) != 1)
+        return;
+    theApp.m_bReset = true;
+    m_pScan->DisableControlsForScan();
+    for (uint32_t id : {ID_START_SCAN, ID_PAUSE_SCAN})
+        if (QWidget* control = Control(id))
+            control->setEnabled(false);
+    m_statusBar->SetPaneText(0, u"Restarting in progress, please wait.");
+    ReleaseStore();
+    // The program restarts once the mail client has ended.
+    auto* timer = new QTimer(this);
+    timer->setObjectName(QStringLiteral("resetTimer"));
+    connect(timer, &QTimer::timeout, this, [this, timer] {
+        if (theApp.m_MailStore.IsClientRunning())
+            return;
+        timer->stop();
+        theApp.m_bRestart = true;
+        close();
+    });
+    timer->start(100);
 }
 
 void FormPrvx::SaveDialogState()
@@ -922,7 +966,7 @@ void FormPrvx::LoadFolderTree()
 
 void FormPrvx::SaveCheckedFolders()
 {
-    if (m_pStore == nullptr)
+    if (!m_bSetUp)
         return;
     m_nTotalMessages = 0;
     m_ScanList.clear();

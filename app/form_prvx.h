@@ -81,8 +81,8 @@ public:
     CFolderTreeModel* FolderTreeModel() const { return m_treeModel; }
     // Rebuilds the tree from the store directory and "Checked.lst"; nothing without a store.
     void LoadFolderTree();
-    // The checked folders into the scan list, then "Checked.lst" replaced; nothing without a
-    // store (a reduced dialog never read the list, so it must not empty it).
+    // The checked folders into the scan list, then "Checked.lst" replaced; nothing for a
+    // reduced dialog (it never read the list, so it must not empty it).
     void SaveCheckedFolders();
     // The folders of the next scan, in scan order, and their message count.
     const std::vector<STR_TREE_ITEM>& ScanList() const { return m_ScanList; }
@@ -103,6 +103,13 @@ public:
     CMainScan& Scan() { return *m_pScan; }
     // Enables the filter commands that need a selected filter.
     void UpdateFilterCommands();
+
+    // "Reset...": after the user agrees, the store is given back and the dialog waits for the
+    // mail client to end, then ends with theApp.m_bRestart and m_bReset set; start-up then
+    // wipes the settings and starts the program again.
+    void OnReset();
+    // Gives the store interface back; a second call releases nothing.
+    void ReleaseStore();
 
     // --- Filter editor -------------------------------------------------------------------
     void OnCriteriaChanged();

@@ -25,6 +25,7 @@
 #include <QMenuBar>
 #include <QToolButton>
 
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 
@@ -584,6 +585,50 @@ TEST_F(FormPrvxTest, FilterFilesRoundTrip)
                                                    u"Save Filters to File", u"Load Filters from File",
                                                    u"Append Filters to File", u"Append Filters from File",
                                                    u"Load Filters from File"}));
+}
+
+TEST_F(FormPrvxTest, ResetAsksThenWaitsForTheClientAndEndsWithTheRestartFlags)
+{
+    FormPrvx dialog;
+    dialog.show();
+    // Refused during a scan; "No" changes nothing.
+    theApp.m_bScanning = true;
+    dialog.OnCommand(ID_RESET);
+    theApp.m_bScanning = false;
+    EXPECT_TRUE(m_questions.empty());
+    SetMainDialogQuestion([this](const STR_QUESTION& question) {
+        m_questions.push_back(question);
+        return 0;
+    });
+    dialog.OnCommand(ID_RESET);
+    ASSERT_EQ(m_questions.size(), 1u);
+    EXPECT_EQ(m_questions[0].caption, u"Reset Settings?");
+    EXPECT_EQ(m_questions[0].text, u"Parvex will now restart and reset all settings to default values.\r\n\r\n"
+                                   u"Do you want to go ahead with this?");
+    EXPECT_FALSE(theApp.m_bReset);
+    EXPECT_NE(dialog.Store(), nullptr);
+
+    // "Yes": every control a scan disables, and Start and Pause too, until the dialog ends.
+    SetMainDialogQuestion([](const STR_QUESTION&) { return 1; });
+    dialog.OnCommand(ID_RESET);
+    EXPECT_TRUE(theApp.m_bReset);
+    EXPECT_FALSE(theApp.m_bRestart);
+    for (uint32_t id : {ID_START_SCAN, ID_PAUSE_SCAN, ID_ACTION_DELETE, ID_STANDARD_METHOD, IDC_FOLDER_TREE,
+                        IDC_FILTER_LIST, IDC_ADD_FILTER})
+        EXPECT_FALSE(dialog.Control(id)->isEnabled()) << id;
+    EXPECT_FALSE(dialog.MenuBar()->actions().front()->isEnabled());
+    EXPECT_EQ(dialog.StatusBar()->Pane(0)->text, u"Restarting in progress, please wait.");
+    EXPECT_EQ(dialog.Store(), nullptr);
+    EXPECT_EQ(m_released, 1);
+    // No mail client runs here: the dialog ends at the timer's first look.
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (dialog.isVisible() && std::chrono::steady_clock::now() < limit)
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_TRUE(theApp.m_bRestart);
+    EXPECT_EQ(m_released, 1);
+    // The checked folders were still written though the store was already given back.
+    EXPECT_TRUE(std::filesystem::exists(m_scratch.Native("Checked.lst")));
 }
 
 TEST_F(FormPrvxTest, TheMouseOnTheCheckBoxAndSpaceToggleEnterOpens)
