@@ -1,14 +1,19 @@
-// The program's entry point.
+// The program's entry point: the application object's start-up, the main dialog inside it,
+// then the end of the process.
+#include "app/app_instance.h"
+#include "controls/resource_images.h"
+#include "engine/info_box.h"
+#include "results/form_info_box.h"
+
 #include <QApplication>
-#include <QMainWindow>
 
 int main(int argc, char** argv)
 {
-    QApplication app(argc, argv);
-    QApplication::setApplicationName("Parvex");
-    QMainWindow window;
-    window.setWindowTitle("Parvex");
-    window.resize(800, 560);
-    window.show();
-    return QApplication::exec();
+    QApplication application(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Parvex"));
+    QApplication::setWindowIcon(LoadIconResource(kProgramIconId, 0, 0));
+    SetInfoBoxRunner(RunFormInfoBox);
+    CAppInstance instance(ArgumentsAsText(argc, argv));
+    instance.InitInstance();
+    return instance.ExitInstance();
 }

@@ -1,7 +1,9 @@
 #include "app/main_dialog_questions.h"
 
-#include <QMessageBox>
-#include <QPushButton>
+#include "engine/info_box.h"
+#include "engine/prvx_app.h"
+
+#include <QWidget>
 
 namespace {
 
@@ -11,22 +13,20 @@ MainDialogQuestion& InstalledQuestion()
     return question;
 }
 
-int AskWithPlainBox(const STR_QUESTION& question)
+// The program's own message box: one button, or two when the question names a second.
+int AskWithProgramBox(const STR_QUESTION& question)
 {
-    QMessageBox box(question.parent);
-    box.setWindowTitle(QString::fromStdU16String(question.caption));
-    box.setText(QString::fromStdU16String(question.text));
-    box.setInformativeText(QString::fromStdU16String(question.details));
-    QPushButton* first =
-        box.addButton(question.button1.empty() ? QStringLiteral("&OK") : QString::fromStdU16String(question.button1),
-                      QMessageBox::AcceptRole);
-    QPushButton* second = nullptr;
-    if (!question.button2.empty())
-        second = box.addButton(QString::fromStdU16String(question.button2), QMessageBox::RejectRole);
-    box.setDefaultButton(first);
-    box.setEscapeButton(second != nullptr ? static_cast<QAbstractButton*>(second) : first);
-    box.exec();
-    return box.clickedButton() == first ? 1 : 0;
+    STR_INFO_BOX box;
+    box.Text = question.text;
+    box.Details = question.details;
+    box.Caption = question.caption;
+    box.Button1 = question.button1;
+    box.Button2 = question.button2;
+    box.Icon1 = question.icon1;
+    box.Icon2 = question.icon2;
+    box.Parent = question.parent != nullptr ? static_cast<uintptr_t>(question.parent->winId()) : 0;
+    box.Kind = question.button2.empty() ? 0 : 1;
+    return theApp.ShowInfoBox(box) == 1 ? 1 : 0;
 }
 
 } // namespace
@@ -40,5 +40,5 @@ int AskMainDialogQuestion(const STR_QUESTION& question)
 {
     if (InstalledQuestion())
         return InstalledQuestion()(question);
-    return AskWithPlainBox(question);
+    return AskWithProgramBox(question);
 }

@@ -1,6 +1,5 @@
 // How the main dialog asks the user a question or tells them something: through a function
-// that the program points at its own message box at start-up. Until then (and in tests) a
-// plain box of the toolkit answers; tests install a scripted one.
+// that tests replace with a scripted one; by default the program's own message box answers.
 #pragma once
 
 #include <QString>
@@ -23,6 +22,6 @@ struct STR_QUESTION {
 
 // 1 for the first button (or Enter), 0 for the second (or Escape).
 using MainDialogQuestion = std::function<int(const STR_QUESTION& question)>;
-// An empty function restores the plain box.
+// An empty function restores the program's message box.
 void SetMainDialogQuestion(MainDialogQuestion question);
 int AskMainDialogQuestion(const STR_QUESTION& question);

@@ -12,6 +12,7 @@
 #include <new>
 #include <system_error>
 #include <type_traits>
+#include <utility>
 #include <variant>
 
 CPrvxApp theApp;
@@ -280,6 +281,53 @@ void CPrvxApp::ApplyScanningSpeed()
 std::u16string CPrvxApp::GetScanningSpeedName() const
 {
     return SpeedPreset(m_nScanningSpeed).name;
+}
+
+int CPrvxApp::ShowInfoBox(const std::u16string& text, const std::u16string& details, const std::u16string& caption,
+                          const std::u16string& button1, const std::u16string& button2, uint32_t icon1,
+                          uint32_t icon2, const std::u16string& link1, const std::u16string& link2, uintptr_t parent,
+                          int16_t kind, int32_t countdown) const
+{
+    STR_INFO_BOX box;
+    box.Text = text;
+    box.Details = details;
+    box.Caption = caption;
+    box.Button1 = button1;
+    box.Button2 = button2;
+    box.Icon1 = icon1;
+    box.Icon2 = icon2;
+    box.Link1 = link1;
+    box.Link2 = link2;
+    box.Parent = parent;
+    box.Kind = kind;
+    box.Countdown = countdown;
+    return ShowInfoBox(std::move(box));
+}
+
+int CPrvxApp::ShowInfoBox(STR_INFO_BOX box) const
+{
+    if (box.Kind == -1)
+        return -1;
+    if (box.Kind != 1)
+        box.Kind = 0;
+    if (box.Icon1 == 0)
+        box.Icon1 = kProgramIconId;
+    if (box.Countdown < 0)
+        box.Countdown = 0;
+    return RunInfoBox(box);
+}
+
+int CPrvxApp::ShowStartupBox(const std::u16string& text, const std::u16string& details,
+                             const std::u16string& button1, int32_t countdown, bool closeCancels) const
+{
+    STR_INFO_BOX box;
+    box.Text = text;
+    box.Details = details;
+    box.Caption = m_Settings.m_productName;
+    box.Button1 = button1;
+    box.Countdown = countdown;
+    box.CloseCancels = closeCancels;
+    return ShowInfoBox(std::move(box));
 }
 
 STR_KEY_SETTINGS CPrvxApp::GetKeySettings() const

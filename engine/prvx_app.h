@@ -6,6 +6,7 @@
 #pragma once
 
 #include "engine/comparison_key.h"
+#include "engine/info_box.h"
 #include "engine/records.h"
 #include "store/mailstore.h"
 #include "system/app_settings.h"
@@ -57,6 +58,19 @@ public:
     void ApplyScanningSpeed();
     // The preset's name of m_nScanningSpeed.
     std::u16string GetScanningSpeedName() const;
+
+    // --- Message box ------------------------------------------------------------------------
+
+    // The program's message box: -1 without showing anything when the kind is -1, else 1 for
+    // button 1 (or Enter) and 0 for button 2 (or Escape). Icon 1 at 0 is the program's icon.
+    int ShowInfoBox(const std::u16string& text, const std::u16string& details, const std::u16string& caption,
+                    const std::u16string& button1, const std::u16string& button2, uint32_t icon1, uint32_t icon2,
+                    const std::u16string& link1, const std::u16string& link2, uintptr_t parent, int16_t kind,
+                    int32_t countdown) const;
+    int ShowInfoBox(STR_INFO_BOX box) const;
+    // A box of start-up: one button, the product name as caption, the program's icon.
+    int ShowStartupBox(const std::u16string& text, const std::u16string& details = {},
+                       const std::u16string& button1 = {}, int32_t countdown = 0, bool closeCancels = false) const;
 
     // --- Comparison key ---------------------------------------------------------------------
 

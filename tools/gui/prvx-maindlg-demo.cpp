@@ -14,7 +14,9 @@
 #include "app/form_prvx.h"
 #include "app/main_commands.h"
 #include "controls/program_fonts.h"
+#include "engine/info_box.h"
 #include "engine/prvx_app.h"
+#include "results/form_info_box.h"
 #include "system/sysinfo.h"
 
 #include <QApplication>
@@ -67,6 +69,7 @@ int main(int argc, char** argv)
 
     QApplication app(argc, argv);
     LoadProgramFonts();
+    SetInfoBoxRunner(RunFormInfoBox);
     theApp.InitProgramPaths();
     theApp.ReadBootstrapValues(IsUserAdmin() != 0);
     theApp.InitDataPaths();

@@ -1,0 +1,170 @@
+#include "app/app_instance.h"
+
+#include "app/main_dialog_entry.h"
+#include "controls/program_fonts.h"
+#include "engine/app_lifecycle.h"
+#include "engine/prvx_app.h"
+#include "platform/launcher.h"
+#include "platform/native_path.h"
+#include "platform/utf8names.h"
+#include "system/sysinfo.h"
+
+#include <QApplication>
+#include <QEventLoop>
+#include <QSocketNotifier>
+#include <QStyle>
+#include <QTimer>
+#include <QWidget>
+
+#include <cstdio>
+#include <mutex>
+#include <utility>
+
+namespace {
+
+std::mutex g_receiverLock;
+
+HandoverReceiver& InstalledReceiver()
+{
+    static HandoverReceiver receiver;
+    return receiver;
+}
+
+// Lets the windows work for half a second.
+void WaitHalfSecond()
+{
+    QEventLoop loop;
+    QTimer::singleShot(500, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+int Clamped(int value, int low, int high, int fallback)
+{
+    return value < low || value > high ? fallback : value;
+}
+
+// The running main dialog comes to the front.
+void BringMainWindowForward()
+{
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (widget->objectName() != QStringLiteral("Parvex") || !widget->isVisible())
+            continue;
+        if (widget->isMinimized())
+            widget->showNormal();
+        widget->show();
+        widget->raise();
+        widget->activateWindow();
+        return;
+    }
+}
+
+} // namespace
+
+HandoverReceiver SetHandoverReceiver(HandoverReceiver receiver)
+{
+    std::lock_guard<std::mutex> lock(g_receiverLock);
+    return std::exchange(InstalledReceiver(), std::move(receiver));
+}
+
+CAppInstance::CAppInstance(std::vector<std::u16string> arguments, STR_APP_HOOKS hooks)
+    : m_arguments(std::move(arguments)), m_hooks(std::move(hooks))
+{
+    // The lock is taken first of all, so that a start while this one runs counts as a second
+    // instance even before this one has a window.
+    m_folder = m_hooks.InstanceFolder.empty() ? GetSingleInstanceFolder() : m_hooks.InstanceFolder;
+    if (!m_folder.empty())
+        m_mutex.Create(m_folder);
+}
+
+CAppInstance::~CAppInstance()
+{
+    m_notifier.reset();
+    m_server.Close();
+    m_mutex.Release();
+}
+
+bool CAppInstance::InitInstance()
+{
+    LoadProgramFonts();
+    InitApplicationPaths(theApp, IsUserAdmin() != 0);
+
+    if (QStyle* style = QApplication::style()) {
+        theApp.m_nScrollBarWidth = style->pixelMetric(QStyle::PM_ScrollBarExtent);
+        theApp.m_nSmallIconSize = Clamped(style->pixelMetric(QStyle::PM_SmallIconSize), 16, 26, 16);
+        theApp.m_nLargeIconSize = Clamped(style->pixelMetric(QStyle::PM_LargeIconSize), 32, 64, 32);
+    }
+    theApp.m_strFontName = u"Tahoma";
+    theApp.m_FontSizes = {7, 9, 12, 13, 18, 24, 35};
+
+    CMailStore& store = m_hooks.MailStore ? *m_hooks.MailStore : theApp.m_MailStore;
+    const std::function<void()> wait = m_hooks.WaitForClient ? m_hooks.WaitForClient : WaitHalfSecond;
+    if (!CheckMailClient(theApp, store, wait))
+        return false;
+
+    if (m_mutex.IsAlreadyRunning()) {
+        HandOverCommandLine();
+        m_handedOver = true;
+        return false;
+    }
+    ListenForHandovers();
+
+    LoadSettingsAndLists(theApp);
+
+    m_ranMainDialog = true;
+    if (m_hooks.RunMainDialog)
+        m_hooks.RunMainDialog();
+    else
+        RunMainDialog();
+
+    SaveListsAtExit(theApp);
+    return false;
+}
+
+int CAppInstance::ExitInstance()
+{
+    // The new instance must find the lock free and the socket gone.
+    m_notifier.reset();
+    m_server.Close();
+    m_mutex.Release();
+    if (theApp.m_bRestart) {
+        if (theApp.m_bReset)
+            ResetSettings(theApp);
+        GetProcessLauncher().Launch({ToNativePath(theApp.m_strModulePath)}, false);
+    }
+    return 0;
+}
+
+bool CAppInstance::HandOverCommandLine() const
+{
+    CCommandLineInfoEx commandLine;
+    commandLine.ParseCommandLine(m_arguments);
+    return !m_folder.empty() &&
+           SendHandoverRecord(HandoverSocketPath(m_folder), SerializeHandover(commandLine.BuildHandover()));
+}
+
+void CAppInstance::ListenForHandovers()
+{
+    if (m_folder.empty() || !m_mutex.IsHeld() || !m_server.Listen(HandoverSocketPath(m_folder)))
+        return;
+    m_notifier = std::make_unique<QSocketNotifier>(m_server.Fd(), QSocketNotifier::Read);
+    QObject::connect(m_notifier.get(), &QSocketNotifier::activated, [this] { OnHandoverWaiting(); });
+}
+
+void CAppInstance::OnHandoverWaiting()
+{
+    std::string bytes;
+    COMMANDLINE_HANDOVER record;
+    if (!m_server.Receive(bytes, kHandoverRecordSize) || !ParseHandover(bytes, record))
+        return;
+    BringMainWindowForward();
+    HandoverReceiver receiver;
+    {
+        std::lock_guard<std::mutex> lock(g_receiverLock);
+        receiver = InstalledReceiver();
+    }
+    if (receiver)
+        receiver(record);
+    else
+        std::fprintf(stderr, "prvx: command line handed over: startup=%d root=%d folders=\"%s\"\n", record.Startup,
+                     record.Root, NameToUtf8(record.Text).c_str());
+}

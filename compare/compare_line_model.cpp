@@ -1,0 +1,44 @@
+#include "compare/compare_line_model.h"
+
+#include <QBrush>
+#include <QColor>
+
+CompareLineModel::CompareLineModel(const std::vector<STR_LINE>& lines, const bool& showNumbers, QObject* parent)
+    : QAbstractListModel(parent), m_lines(lines), m_showNumbers(showNumbers)
+{
+}
+
+int CompareLineModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : m_nRows;
+}
+
+QVariant CompareLineModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || index.row() < 0 || index.row() >= m_nRows ||
+        static_cast<std::size_t>(index.row()) >= m_lines.size())
+        return {};
+    const STR_LINE& line = m_lines[static_cast<std::size_t>(index.row())];
+    switch (role) {
+    case Qt::DisplayRole:
+        return QString::fromStdU16String(LineDisplayText(line, m_showNumbers));
+    case Qt::ForegroundRole:
+        return QBrush(line.nDifferent == 1 ? QColor(255, 0, 0) : QColor(0, 0, 0));
+    case Qt::BackgroundRole:
+        return QBrush(line.nCurrent == 1 ? QColor(255, 255, 0) : QColor(255, 255, 255));
+    default:
+        return {};
+    }
+}
+
+void CompareLineModel::Refresh()
+{
+    const int rows = static_cast<int>(m_lines.size());
+    if (rows != m_nRows) {
+        beginResetModel();
+        m_nRows = rows;
+        endResetModel();
+    } else if (rows > 0) {
+        emit dataChanged(index(0), index(rows - 1));
+    }
+}

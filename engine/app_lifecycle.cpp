@@ -1,0 +1,136 @@
+#include "engine/app_lifecycle.h"
+
+#include "engine/filters.h"
+#include "engine/originals_folders.h"
+#include "engine/scan_history.h"
+#include "engine/toolbars.h"
+#include "platform/native_path.h"
+#include "system/autostart.h"
+#include "system/file_tests.h"
+#include "system/file_version_info.h"
+#include "system/setting_access.h"
+#include "system/sysinfo.h"
+
+#include <cstdio>
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+namespace {
+
+void RemoveFileQuietly(const std::u16string& path)
+{
+    if (!path.empty())
+        ::unlink(ToNativePath(path).c_str());
+}
+
+std::u16string DecimalText(int number)
+{
+    const std::string digits = std::to_string(number);
+    return std::u16string(digits.begin(), digits.end());
+}
+
+} // namespace
+
+void InitApplicationPaths(CPrvxApp& app, bool userIsAdmin)
+{
+    app.InitProgramPaths();
+    app.ReadBootstrapValues(userIsAdmin);
+    QueryOsInformation(app.m_OsInfo, false);
+    if (app.m_OsInfo.major < 1 && QueryOsVersionByNetApi(app.m_OsInfo.major, app.m_OsInfo.minor))
+        app.m_OsInfo.version = DecimalText(app.m_OsInfo.major) + u"." + DecimalText(app.m_OsInfo.minor);
+    app.m_bWindows64 = IsWow64() != 0;
+    app.InitDataPaths();
+}
+
+bool CheckMailClient(CPrvxApp& app, CMailStore& store, const std::function<void()>& waitBetweenTries)
+{
+    store.Init();
+    if (!FileExists(store.m_clientExePath)) {
+        app.ShowStartupBox(kClientMissingText);
+        return false;
+    }
+    if (!store.IsClientSameBitness()) {
+        app.ShowStartupBox(kEditionsText, kEditionsDetails);
+        return false;
+    }
+    while (store.IsClientRunning()) {
+        if (app.ShowStartupBox(kClientRunningText, kClientRunningDetails, kTryAgainButton, kTryAgainCountdown,
+                               true) != 1)
+            return false;
+        if (waitBetweenTries)
+            waitBetweenTries();
+    }
+    store.ReadDatabase(0);
+    if (store.m_folders.empty()) {
+        app.ShowStartupBox(kNotShutDownText);
+        return false;
+    }
+    CFileVersionInfo version;
+    app.m_strClientVersion.clear();
+    if (version.Open(store.m_clientExePath))
+        app.m_strClientVersion = version.GetProductVersion();
+    return true;
+}
+
+void LoadSettingsAndLists(CPrvxApp& app)
+{
+    app.m_SessionStart = COleDateTime::GetCurrentTime();
+    LoadFilters(app.m_strFiltersFile, app.m_Filters, false);
+    app.m_ScanHistory.clear();
+    LoadScanHistory(app.m_strLogFile, app.m_ScanHistory);
+    app.LoadNameLists();
+    app.ReadSettingsMirror();
+    app.m_OriginalsFolders.clear();
+    LoadOriginalsFolders(app.m_strFoldersFile, app.m_OriginalsFolders);
+    ApplyProcessPriority(app);
+    app.ApplyScanningSpeed();
+    SetRunAtStartup(app.m_bStartWithWindows, app.m_strModulePath + u" /startup", app.m_Settings.m_autostartValueName,
+                    app.m_Settings.m_allUsers);
+    LoadResultsToolbar(app.m_strToolbarsFile, app.m_ToolbarCommands, app.m_ToolbarButtons);
+}
+
+void ApplyProcessPriority(const CPrvxApp& app)
+{
+    const int nice = app.m_nProcessPriority == 2 ? -15 : app.m_nProcessPriority == 1 ? -5 : 0;
+    if (::getpriority(PRIO_PROCESS, 0) != nice)
+        ::setpriority(PRIO_PROCESS, 0, nice); // refused without the right to raise it: kept
+}
+
+bool ReplaceFiltersFile(const std::u16string& path, const std::vector<STR_FILTER_ITEM>& filters)
+{
+    // The writer adds to an existing file, so the new list goes into a file of its own first.
+    const std::u16string fresh = path + u".new";
+    RemoveFileQuietly(fresh);
+    if (!SaveFilters(fresh, filters)) {
+        RemoveFileQuietly(fresh);
+        return false;
+    }
+    if (::rename(ToNativePath(fresh).c_str(), ToNativePath(path).c_str()) != 0) {
+        RemoveFileQuietly(fresh);
+        return false;
+    }
+    return true;
+}
+
+void SaveListsAtExit(const CPrvxApp& app)
+{
+    ReplaceFiltersFile(app.m_strFiltersFile, app.m_Filters);
+    SaveScanHistory(app.m_strLogFile, app.m_ScanHistory);
+    app.SaveNameLists();
+    SaveOriginalsFolders(app.m_strFoldersFile, app.m_OriginalsFolders);
+}
+
+void ResetSettings(CPrvxApp& app)
+{
+    app.m_Settings.DeleteAll();
+    app.m_Settings.m_mode = 0;
+    WriteIniInt(kBootstrapSection, kBootstrapPortableMode, 0, app.m_strConfigFile);
+    app.m_Settings.m_allUsers = 0;
+    WriteIniInt(kBootstrapSection, kBootstrapAllUsers, 0, app.m_strConfigFile);
+    app.m_nPortableConfigFiles = 0;
+    WriteIniInt(kBootstrapSection, kBootstrapPortableConfigFiles, 0, app.m_strConfigFile);
+    RemoveFileQuietly(app.m_strHeadersFile);
+    RemoveFileQuietly(app.m_strAttachmentsFile);
+    app.InitDataPaths();
+}

@@ -1,0 +1,59 @@
+// The program's start-up and end without its windows: the paths and bootstrap values, the
+// checks of the mail client and its store, the loading of every setting and list, the
+// writing of the lists at the end, and the wipe of a reset.
+#pragma once
+
+#include "engine/prvx_app.h"
+
+#include <cstdint>
+#include <functional>
+
+// The texts of start-up's boxes.
+inline constexpr char16_t kClientMissingText[] = u"Windows Live Mail is not installed on this machine.";
+inline constexpr char16_t kEditionsText[] = u"Program editions are not compatible.";
+inline constexpr char16_t kEditionsDetails[] =
+    u"Please use InstallPRVX64.exe for 64-bit edition of Windows Live Mail, "
+    u"and InstallPRVX32.exe for 32-bit edition of Windows Live Mail.";
+inline constexpr char16_t kClientRunningText[] = u"Please save your work and close Windows Live Mail first.";
+inline constexpr char16_t kTryAgainButton[] = u"Try &Again";
+inline constexpr int32_t kTryAgainCountdown = 15;
+inline constexpr char16_t kClientRunningDetails[] =
+    u"If the exception was raised and/or session was terminated during the previous scan:\r\n"
+    u"1. Start Windows Task Manager and locate wlmail.exe. Select the item and hit End Process.\r\n"
+    u"2. Start Windows Live Mail from Windows Start Menu/Desktop.\r\n"
+    u"3. Close Windows Live Mail, allow it few minutes to compact mail-folders.\r\n"
+    u"4. Hit Try Again.";
+inline constexpr char16_t kNotShutDownText[] =
+    u"Windows Live Mail was not shut down properly.\r\n\r\nPlease restart Windows Live Mail and try again.";
+
+// The program's paths, the settings store's product name, the bootstrap values (read only for
+// an administrator), the system's version and bitness, the data folder and the data files'
+// paths.
+void InitApplicationPaths(CPrvxApp& app, bool userIsAdmin);
+
+// Checks the mail client through the store object and reads its folder table. Shows the box
+// of the first check that fails and gives false (the program ends). While the client runs,
+// its box is shown again after each answer and a wait (the wait lets the windows work);
+// answering it with button 2, Escape or closing it gives false as well.
+bool CheckMailClient(CPrvxApp& app, CMailStore& store, const std::function<void()>& waitBetweenTries);
+
+// Filters, scan history, header names, the settings mirror, attachment names and the
+// originals folders, then the process priority, the scanning-speed preset, the autostart
+// entry and the results toolbar; the session's start time is now.
+void LoadSettingsAndLists(CPrvxApp& app);
+
+// Sets the priority of the program's process from m_nProcessPriority (1 high, 2 highest,
+// anything else normal); a priority the user may not take is left as it is.
+void ApplyProcessPriority(const CPrvxApp& app);
+
+// Writes the filters, the scan history, both name lists and the originals folders. The filters
+// are written to a new file that replaces "Filters.xml" only when it was written whole.
+void SaveListsAtExit(const CPrvxApp& app);
+
+// Writes the filters into a new file that then replaces the file at path; false (the old file
+// kept as it was) when writing failed.
+bool ReplaceFiltersFile(const std::u16string& path, const std::vector<STR_FILTER_ITEM>& filters);
+
+// The reset before a restart: the settings store wiped in its mode, the three bootstrap values
+// written as 0, "Headers.lst" and "Attachments.lst" deleted, the paths computed again.
+void ResetSettings(CPrvxApp& app);

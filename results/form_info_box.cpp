@@ -1,0 +1,186 @@
+#include "results/form_info_box.h"
+
+#include "controls/program_fonts.h"
+#include "controls/resource_images.h"
+#include "system/shell_helpers.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTimerEvent>
+
+namespace {
+
+QString ToQString(const std::u16string& text)
+{
+    return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+QRect ToQRect(const STR_BOX_RECT& rect)
+{
+    return QRect(rect.left, rect.top, rect.Width(), rect.Height());
+}
+
+QPushButton* MakeButton(QWidget* parent, const QString& toolTip)
+{
+    auto* button = new QPushButton(parent);
+    button->setFont(MakeProgramFont(-12, 400, false, false, false, QStringLiteral("Tahoma")));
+    button->setToolTip(toolTip);
+    button->setAutoDefault(false);
+    // Red text while the mouse is over the button or it is pressed.
+    button->setStyleSheet(QStringLiteral("QPushButton:hover, QPushButton:pressed { color: #FF0000; }"));
+    return button;
+}
+
+void OpenLink(const std::u16string& link)
+{
+    if (!link.empty())
+        ShellOpenFile(link, false);
+}
+
+} // namespace
+
+FormInfoBox::FormInfoBox(const STR_INFO_BOX& box, QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
+      m_box(box),
+      m_countdown(box.Countdown, InfoBoxButton1Text(box.Button1, box.Kind))
+{
+    setObjectName(QStringLiteral("FormInfoBox"));
+    setModal(true);
+    setWindowIcon(LoadIconResource(kProgramIconId, 0, 0));
+    setFixedSize(kInfoBoxWidth, kInfoBoxHeight);
+    const STR_BOX_RECT client{0, 0, kInfoBoxWidth, kInfoBoxHeight};
+    const STR_INFO_BOX_LAYOUT layout = LayOutInfoBox(client, m_box.Kind, m_box.Text);
+    const QFont boxFont = MakeProgramFont(15, 400, false, false, false, QStringLiteral("Tahoma"));
+
+    m_button1 = MakeButton(this, QStringLiteral("[Enter]"));
+    m_button1->setGeometry(ToQRect(layout.Button1));
+    m_button1->setText(ToQString(m_countdown.ButtonText()));
+    connect(m_button1, &QPushButton::clicked, this, &FormInfoBox::accept);
+    m_button2 = MakeButton(this, QStringLiteral("[Esc]"));
+    m_button2->setGeometry(ToQRect(layout.Button2));
+    m_button2->setText(ToQString(InfoBoxButton2Text(m_box.Button2)));
+    connect(m_button2, &QPushButton::clicked, this, &FormInfoBox::reject);
+    if (m_box.Kind != 1) {
+        m_button2->hide();
+        m_button2->setEnabled(false);
+    }
+
+    m_text = new QLabel(this);
+    m_text->setFont(boxFont);
+    m_text->setGeometry(ToQRect(layout.Text));
+    m_text->setWordWrap(true);
+    m_text->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    m_text->setTextFormat(Qt::PlainText);
+    m_text->setText(ToQString(m_box.Text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+
+    m_details = new QPlainTextEdit(this);
+    m_details->setFont(boxFont);
+    m_details->setGeometry(ToQRect(layout.Details));
+    m_details->setReadOnly(true);
+    m_details->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    m_details->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_details->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    m_details->setPlainText(ToQString(m_box.Details).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+    m_details->setVisible(!m_box.Details.empty());
+
+    setWindowTitle(m_box.Caption.empty() ? QStringLiteral("Info-Box") : ToQString(m_box.Caption));
+
+    m_icon1 = new QLabel(this);
+    m_icon1->setGeometry(ToQRect(layout.Icon1));
+    m_icon2 = new QLabel(this);
+    m_icon2->setGeometry(ToQRect(layout.Icon2));
+    const std::pair<QLabel*, uint32_t> icons[] = {{m_icon1, m_box.Icon1}, {m_icon2, m_box.Icon2}};
+    for (const auto& [label, id] : icons) {
+        const QIcon icon = id != 0 ? LoadIconResource(id, 32, 32) : QIcon();
+        if (icon.isNull())
+            label->hide();
+        else
+            label->setPixmap(icon.pixmap(32, 32));
+    }
+
+    if (m_countdown.IsRunning()) {
+        m_button1->setEnabled(false);
+        m_timerId = startTimer(1000);
+    }
+}
+
+FormInfoBox::~FormInfoBox() = default;
+
+void FormInfoBox::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    if (m_button1->isEnabled())
+        m_button1->setFocus();
+}
+
+void FormInfoBox::OnCountdownTick()
+{
+    const bool ended = m_countdown.Tick();
+    m_button1->setText(ToQString(m_countdown.ButtonText()));
+    if (ended) {
+        if (m_timerId != 0)
+            killTimer(m_timerId);
+        m_timerId = 0;
+        m_button1->setEnabled(true);
+        m_button1->setFocus();
+    }
+}
+
+void FormInfoBox::timerEvent(QTimerEvent* event)
+{
+    if (event->timerId() == m_timerId)
+        OnCountdownTick();
+    QDialog::timerEvent(event);
+}
+
+void FormInfoBox::accept()
+{
+    // Enter does nothing while the countdown keeps button 1 disabled.
+    if (!m_button1->isEnabled())
+        return;
+    OpenLink(m_box.Link1);
+    done(1);
+}
+
+void FormInfoBox::reject()
+{
+    OpenLink(m_box.Link2);
+    done(0);
+}
+
+void FormInfoBox::keyPressEvent(QKeyEvent* event)
+{
+    switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        accept();
+        return;
+    case Qt::Key_Escape:
+        reject();
+        return;
+    default:
+        QDialog::keyPressEvent(event);
+    }
+}
+
+void FormInfoBox::closeEvent(QCloseEvent* event)
+{
+    event->ignore();
+    if (m_box.CloseCancels)
+        reject();
+}
+
+int RunFormInfoBox(const STR_INFO_BOX& box)
+{
+    QWidget* parent = nullptr;
+    if (box.Parent != 0)
+        parent = QWidget::find(static_cast<WId>(box.Parent));
+    if (parent == nullptr)
+        parent = QApplication::activeWindow();
+    FormInfoBox dialog(box, parent);
+    return dialog.exec();
+}

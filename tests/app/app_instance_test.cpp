@@ -1,0 +1,250 @@
+// The program's start-up on a demo store, its single instance with the hand-over of the
+// command line, and the restart after a reset.
+#include "app/app_instance.h"
+#include "engine/app_lifecycle.h"
+#include "platform/launcher.h"
+#include "support/info_box_recorder.h"
+#include "support/run_program.h"
+#include "support/scoped_variable.h"
+#include "support/scratch_folder.h"
+#include "system/setting_access.h"
+#include "tools/esewriter/esewriter.h"
+#include "tools/esewriter/storetables.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+#include <fcntl.h>
+#include <sys/stat.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Lets the event loop run until the condition holds or a few seconds have passed.
+template <typename Condition>
+bool ProcessEventsUntil(Condition condition)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!condition() && timer.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    return condition();
+}
+
+class AppInstanceTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ResetAppState();
+        std::string output;
+        ASSERT_EQ(RunProgram(BuiltToolPath("prvx-demo"), {m_scratch.Native("root")}, output), 0) << output;
+        fs::create_directories(m_scratch.Native("instance"));
+        fs::permissions(m_scratch.Native("instance"), fs::perms::owner_all);
+    }
+    void TearDown() override { ResetAppState(); }
+
+    // The demo store's file of the name.
+    fs::path DemoFile(const std::string& name) const
+    {
+        for (const auto& entry : fs::recursive_directory_iterator(m_scratch.Native("root")))
+            if (entry.path().filename() == name)
+                return entry.path();
+        return {};
+    }
+
+    STR_APP_HOOKS Hooks(std::function<int()> mainDialog)
+    {
+        STR_APP_HOOKS hooks;
+        hooks.RunMainDialog = std::move(mainDialog);
+        hooks.WaitForClient = [] {};
+        hooks.InstanceFolder = m_scratch.Native("instance");
+        return hooks;
+    }
+
+    // Start-up shows one box with the text and ends before the main dialog, writing nothing.
+    void ExpectBoxAndEnd(const std::u16string& text)
+    {
+        int dialogs = 0;
+        CAppInstance instance({}, Hooks([&] { return ++dialogs; }));
+        EXPECT_FALSE(instance.InitInstance());
+        EXPECT_EQ(dialogs, 0);
+        ASSERT_EQ(m_boxes.boxes.size(), 1u);
+        EXPECT_EQ(m_boxes.boxes[0].Text, text);
+        EXPECT_EQ(m_boxes.boxes[0].Caption, u"Parvex");
+        EXPECT_FALSE(fs::exists(m_scratch.Native("userdata/Parvex/Headers.lst")));
+        EXPECT_EQ(instance.ExitInstance(), 0);
+    }
+
+    ScratchFolder m_scratch;
+    ScopedVariable m_root{"PRVX_PLATFORM_ROOT", m_scratch.Native("root")};
+    ScopedVariable m_data{"XDG_DATA_HOME", m_scratch.Native("userdata")};
+    ScopedVariable m_config{"XDG_CONFIG_HOME", m_scratch.Native("config")};
+    InfoBoxRecorder m_boxes{0};
+};
+
+TEST_F(AppInstanceTest, DemoStoreStartsToTheMainDialogAndWritesTheListsAfterIt)
+{
+    int dialogs = 0;
+    CAppInstance instance({}, Hooks([&] {
+        ++dialogs;
+        EXPECT_EQ(theApp.m_HeaderNames.size(), 5u);
+        EXPECT_FALSE(theApp.m_MailStore.m_folders.empty());
+        return 0;
+    }));
+    EXPECT_FALSE(instance.InitInstance());
+    EXPECT_EQ(dialogs, 1);
+    EXPECT_TRUE(m_boxes.boxes.empty());
+    EXPECT_FALSE(theApp.m_strClientVersion.empty());
+    EXPECT_TRUE(fs::exists(m_scratch.Native("userdata/Parvex/Headers.lst")));
+    EXPECT_TRUE(fs::exists(m_scratch.Native("userdata/Parvex/Filters.xml")));
+    EXPECT_EQ(instance.ExitInstance(), 0);
+}
+
+TEST_F(AppInstanceTest, MissingClientShowsItsBoxAndEnds)
+{
+    ASSERT_TRUE(fs::remove(DemoFile("wlmail.exe")));
+    ExpectBoxAndEnd(kClientMissingText);
+}
+
+TEST_F(AppInstanceTest, EmptyFolderTableShowsItsBoxAndEnds)
+{
+    STR_ESE_DATABASE database;
+    database.tables = {MakeFoldersTable(), MakeMessagesTable()};
+    ASSERT_TRUE(WriteEseDatabase(DemoFile("Mail.MSMessageStore").string(), database));
+    ExpectBoxAndEnd(kNotShutDownText);
+}
+
+TEST_F(AppInstanceTest, SecondStartHandsItsCommandLineToTheFirst)
+{
+    fs::create_directories(m_scratch.Native("mail/box"));
+    std::vector<COMMANDLINE_HANDOVER> received;
+    SetHandoverReceiver([&received](const COMMANDLINE_HANDOVER& record) { received.push_back(record); });
+    bool secondHandedOver = false;
+    int secondDialogs = 0;
+    CAppInstance first({}, Hooks([&] {
+        CAppInstance second({u"/startup", m_scratch.Text("mail/box")}, Hooks([&] { return ++secondDialogs; }));
+        second.InitInstance();
+        secondHandedOver = second.HandedOver();
+        second.ExitInstance();
+        ProcessEventsUntil([&] { return !received.empty(); });
+        return 0;
+    }));
+    first.InitInstance();
+    first.ExitInstance();
+    SetHandoverReceiver({});
+    EXPECT_TRUE(secondHandedOver);
+    EXPECT_EQ(secondDialogs, 0);
+    ASSERT_EQ(received.size(), 1u);
+    EXPECT_EQ(received[0].Startup, 1);
+    EXPECT_EQ(received[0].Root, 0);
+    EXPECT_EQ(received[0].Text, m_scratch.Text("mail/box") + u"\r\n");
+}
+
+// Records the start of a program and whether the single instance was free at that moment.
+class RecordingLauncher : public IProcessLauncher {
+public:
+    explicit RecordingLauncher(std::string folder) : m_folder(std::move(folder)) {}
+    bool Launch(const std::vector<std::string>& argv, bool wait) override
+    {
+        CSingleInstanceMutex probe;
+        lockFree = probe.Create(m_folder);
+        socketGone = !fs::exists(HandoverSocketPath(m_folder));
+        launches.push_back(argv);
+        waited = wait;
+        return true;
+    }
+    std::vector<std::vector<std::string>> launches;
+    bool lockFree = false;
+    bool socketGone = false;
+    bool waited = true;
+
+private:
+    std::string m_folder;
+};
+
+TEST_F(AppInstanceTest, ResetRestartsWithDefaultsAfterReleasingTheInstance)
+{
+    auto launcher = std::make_shared<RecordingLauncher>(m_scratch.Native("instance"));
+    auto previous = SetProcessLauncher(launcher);
+    const std::u16string config = m_scratch.Text("program/PRVX.cfg");
+    fs::create_directories(m_scratch.Native("program"));
+    m_scratch.Write("program/PRVX.cfg", "[Settings]\r\nPortableMode=1\r\nAllUsers=2\r\n");
+    CAppInstance instance({}, Hooks([&] {
+        EXPECT_TRUE(fs::exists(HandoverSocketPath(m_scratch.Native("instance"))));
+        theApp.m_strConfigFile = config; // not the test program's folder
+        theApp.m_HeaderNames = {u"Subject"};
+        theApp.m_AttachmentNames = {u"a.txt"};
+        theApp.m_bRestart = true;
+        theApp.m_bReset = true;
+        return 0;
+    }));
+    instance.InitInstance();
+    ASSERT_TRUE(fs::exists(m_scratch.Native("userdata/Parvex/Headers.lst")));
+    instance.ExitInstance();
+    SetProcessLauncher(previous);
+
+    ASSERT_EQ(launcher->launches.size(), 1u);
+    EXPECT_EQ(launcher->launches[0], std::vector<std::string>{fs::read_symlink("/proc/self/exe").string()});
+    EXPECT_FALSE(launcher->waited);
+    EXPECT_TRUE(launcher->lockFree);
+    EXPECT_TRUE(launcher->socketGone);
+    EXPECT_FALSE(fs::exists(m_scratch.Native("userdata/Parvex/Headers.lst")));
+    EXPECT_FALSE(fs::exists(m_scratch.Native("userdata/Parvex/Attachments.lst")));
+    for (const char16_t* key : {kBootstrapPortableMode, kBootstrapAllUsers, kBootstrapPortableConfigFiles})
+        EXPECT_EQ(ReadIniInt(kBootstrapSection, key, -1, config), 0);
+}
+
+TEST_F(AppInstanceTest, RestartWithoutResetKeepsTheSettings)
+{
+    auto launcher = std::make_shared<RecordingLauncher>(m_scratch.Native("instance"));
+    auto previous = SetProcessLauncher(launcher);
+    CAppInstance instance({}, Hooks([&] {
+        theApp.m_bRestart = true;
+        return 0;
+    }));
+    instance.InitInstance();
+    instance.ExitInstance();
+    SetProcessLauncher(previous);
+    EXPECT_EQ(launcher->launches.size(), 1u);
+    EXPECT_TRUE(fs::exists(m_scratch.Native("userdata/Parvex/Headers.lst")));
+}
+
+// The program itself: a second start with "/startup" ends at once, and the first one
+// receives the record.
+TEST_F(AppInstanceTest, SecondProgramEndsAndTheFirstReceivesTheRecord)
+{
+    const std::string program = (fs::read_symlink("/proc/self/exe").parent_path().parent_path() / "prvx").string();
+    ASSERT_TRUE(fs::exists(program));
+    const std::string errors = m_scratch.Native("first.err");
+    const pid_t first = fork();
+    if (first == 0) {
+        const int fd = ::open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ::dup2(fd, 2);
+        ExecProgram(program, {});
+    }
+    const std::string socket = m_scratch.Native("root/instance-" + std::to_string(geteuid()) + "/prvx.sock");
+    QElapsedTimer timer;
+    timer.start();
+    while (!fs::exists(socket) && timer.elapsed() < 20000)
+        usleep(50000);
+    ASSERT_TRUE(fs::exists(socket));
+    std::string output;
+    timer.restart();
+    EXPECT_EQ(RunProgram(program, {"/startup"}, output), 0);
+    EXPECT_LT(timer.elapsed(), 10000);
+    timer.restart();
+    while (m_scratch.Read("first.err").find("startup=1") == std::string::npos && timer.elapsed() < 10000)
+        usleep(50000);
+    kill(first, SIGTERM);
+    int status = 0;
+    waitpid(first, &status, 0);
+    EXPECT_NE(m_scratch.Read("first.err").find("command line handed over: startup=1 root=0"), std::string::npos)
+        << m_scratch.Read("first.err");
+}
+
+} // namespace

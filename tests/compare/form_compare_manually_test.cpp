@@ -1,0 +1,288 @@
+#include "compare/compare_file_actions.h"
+#include "compare/compare_questions.h"
+#include "compare/form_compare_manually.h"
+#include "engine/prvx_app.h"
+#include "support/scratch_folder.h"
+#include "system/gui/folder_picker.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QScrollBar>
+#include <QLineEdit>
+#include <QListView>
+#include <QPointer>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+const std::string kData = PRVX_TEST_DATA_DIR "/compare/";
+
+struct Question {
+    std::u16string text;
+    std::u16string caption;
+};
+
+class FormCompareTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ResetAppState();
+        theApp.m_Settings.m_mode = 1;
+        theApp.m_Settings.m_iniPath = m_scratch.Text("PRVX.ini");
+        theApp.m_strTempFolder = m_scratch.Text("temp");
+        std::filesystem::create_directories(m_scratch.Native("temp"));
+        std::filesystem::copy_file(kData + "plans.eml", m_scratch.Native("plans.eml"));
+        std::filesystem::copy_file(kData + "plans_changed.eml", m_scratch.Native("plans_changed.eml"));
+        SetCompareQuestion([this](const std::u16string& text, const std::u16string& caption, QWidget*) {
+            m_questions.push_back({text, caption});
+            return m_answer;
+        });
+    }
+    void TearDown() override
+    {
+        delete m_window.data();
+        SetCompareQuestion({});
+        SetFolderPicker({});
+        ResetAppState();
+    }
+
+    FormCompareManually* Open()
+    {
+        m_window = new FormCompareManually();
+        m_window->show();
+        QApplication::processEvents();
+        return m_window.data();
+    }
+    FormCompareManually* OpenWithBoth()
+    {
+        FormCompareManually* window = Open();
+        EXPECT_TRUE(window->SetPanelFile(ComparePanel::First, m_scratch.Text("plans.eml")));
+        EXPECT_TRUE(window->SetPanelFile(ComparePanel::Second, m_scratch.Text("plans_changed.eml")));
+        return window;
+    }
+    void Touch(const std::string& name)
+    {
+        const auto path = m_scratch.Native(name);
+        std::filesystem::last_write_time(path, std::filesystem::last_write_time(path) + std::chrono::seconds(5));
+    }
+
+    ScratchFolder m_scratch;
+    QPointer<FormCompareManually> m_window;
+    std::vector<Question> m_questions;
+    int m_answer = 0;
+};
+
+} // namespace
+
+TEST_F(FormCompareTest, OpensWithTheDefaultsAndMarksTheFixtureDifferences)
+{
+    FormCompareManually* window = Open();
+    EXPECT_EQ(window->size(), QSize(800, 400));
+    EXPECT_EQ(window->pos(), QPoint(10, 10));
+    EXPECT_TRUE(window->testAttribute(Qt::WA_DeleteOnClose));
+    EXPECT_EQ(window->List(ComparePanel::First)->geometry().right() + 1, 400);
+    EXPECT_EQ(window->StatusText(), u"Ready.");
+
+    ASSERT_TRUE(window->SetPanelFile(ComparePanel::First, m_scratch.Text("plans.eml")));
+    ASSERT_TRUE(window->SetPanelFile(ComparePanel::Second, m_scratch.Text("plans_changed.eml")));
+    EXPECT_EQ(window->PathBox(ComparePanel::Second)->text().toStdU16String(), m_scratch.Text("plans_changed.eml"));
+    window->MarkDifferentLines();
+    // Two changed lines (a change of case alone is none), "P.S." against the first message's
+    // last, empty line, and the second message's own last, empty line.
+    EXPECT_EQ(window->StatusText(), u"Four different lines marked.");
+    const auto& second = window->Lines().Panel(ComparePanel::Second).lines;
+    ASSERT_GE(second.size(), 2U);
+    EXPECT_EQ(second[second.size() - 2].strText, u"P.S. Call me.");
+    EXPECT_EQ(second.back().nDifferent, 1);
+
+    // The list shows the lines, numbered when asked.
+    QListView* list = window->List(ComparePanel::Second);
+    ASSERT_EQ(list->model()->rowCount(), static_cast<int>(second.size()));
+    window->ShowLineNumbers(true);
+    const QString last = list->model()->index(list->model()->rowCount() - 2, 0).data().toString();
+    EXPECT_TRUE(last.endsWith(": P.S. Call me.")) << last.toStdString();
+
+    window->GoToNextDifference();
+    EXPECT_GT(window->Lines().CurrentDifference(), 0);
+}
+
+TEST_F(FormCompareTest, TheSameFileTwiceAMissingFileAndARunningScanLoadNothing)
+{
+    FormCompareManually* window = Open();
+    ASSERT_TRUE(window->SetPanelFile(ComparePanel::First, m_scratch.Text("plans.eml")));
+    EXPECT_FALSE(window->SetPanelFile(ComparePanel::Second, m_scratch.Text("PLANS.eml")));
+    EXPECT_TRUE(window->Lines().Panel(ComparePanel::Second).lines.empty());
+
+    // A file that cannot be read is a failure, not three empty lines.
+    window->SetPanelFile(ComparePanel::Second, m_scratch.Text("missing.eml"));
+    EXPECT_TRUE(window->Lines().Panel(ComparePanel::Second).lines.empty());
+    EXPECT_NE(window->StatusText().find(u"could not be read"), std::u16string::npos);
+
+    theApp.m_bScanning = true;
+    EXPECT_FALSE(window->SetPanelFile(ComparePanel::Second, m_scratch.Text("plans_changed.eml")));
+    EXPECT_EQ(window->StatusText(), u"Files cannot be loaded while a scan is running.");
+    EXPECT_TRUE(window->Lines().Panel(ComparePanel::Second).lines.empty());
+}
+
+TEST_F(FormCompareTest, AChangedFileRaisesTheReloadQuestionUntilReloaded)
+{
+    FormCompareManually* window = OpenWithBoth();
+    window->MarkDifferentLines();
+    window->CheckFilesModified();
+    EXPECT_TRUE(m_questions.empty());
+
+    Touch("plans.eml");
+    window->CheckFilesModified();
+    ASSERT_EQ(m_questions.size(), 1U);
+    EXPECT_EQ(m_questions[0].text, u"First file was modified. Reload?");
+    EXPECT_EQ(m_questions[0].caption, u"Compare Text Files");
+    EXPECT_TRUE(window->ModificationTimer().isActive());
+
+    // No: asked again at the next check; Yes: reloaded, and the other panel's marks are gone.
+    window->CheckFilesModified();
+    EXPECT_EQ(m_questions.size(), 2U);
+    m_answer = kAnswerYes;
+    window->CheckFilesModified();
+    EXPECT_EQ(m_questions.size(), 3U);
+    for (const STR_LINE& line : window->Lines().Panel(ComparePanel::Second).lines)
+        EXPECT_EQ(line.nDifferent, 0);
+    window->CheckFilesModified();
+    EXPECT_EQ(m_questions.size(), 3U);
+
+    Touch("plans_changed.eml");
+    window->CheckFilesModified();
+    ASSERT_EQ(m_questions.size(), 4U);
+    EXPECT_EQ(m_questions[3].text, u"Second file was modified. Reload?");
+
+    // A file that disappears empties its panel.
+    std::filesystem::remove(m_scratch.Native("plans.eml"));
+    window->CheckFilesModified();
+    EXPECT_TRUE(window->Lines().Panel(ComparePanel::First).lines.empty());
+    EXPECT_TRUE(window->PathBox(ComparePanel::First)->text().isEmpty());
+    EXPECT_FALSE(window->Lines().Panel(ComparePanel::First).bLoaded);
+}
+
+TEST_F(FormCompareTest, ClosingSavesTheSettingsUnderTheirKeys)
+{
+    FormCompareManually* window = Open();
+    window->ShowLineNumbers(true);
+    window->ScrollBothPanels(false);
+    window->resize(640, 480);
+    window->move(30, 40);
+    const int top = window->y();
+    window->close();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(m_window.isNull()) << "a closed window deletes itself";
+    EXPECT_EQ(theApp.m_Settings.GetInt(kCompareSection, u"ShowLineNumbers", -1), 1);
+    EXPECT_EQ(theApp.m_Settings.GetInt(kCompareSection, u"ScrollBothPanels", -1), 0);
+    EXPECT_EQ(theApp.m_Settings.GetInt(kCompareSection, u"ViewVersion", -1), 0);
+    EXPECT_EQ(theApp.m_Settings.GetInt(kWindowsSection, u"CompareFilesState", -1), 0);
+    EXPECT_EQ(theApp.m_Settings.GetInt(kWindowsSection, u"CompareFilesWidth", -1), 640);
+    EXPECT_EQ(theApp.m_Settings.GetInt(kWindowsSection, u"CompareFilesHeight", -1), 480);
+    // The top is kept under its key as it has always been spelt.
+    EXPECT_EQ(theApp.m_Settings.GetInt(kWindowsSection, u"CompareFiesTop", -1), top);
+    EXPECT_EQ(theApp.m_Settings.GetInt(kWindowsSection, u"CompareFilesTop", -1), -1);
+
+    // Reopened as it was left; closing maximized keeps the stored rectangle.
+    window = Open();
+    EXPECT_EQ(window->size(), QSize(640, 480));
+    window->showMaximized();
+    QApplication::processEvents();
+    window->close();
+    QApplication::processEvents();
+    EXPECT_EQ(theApp.m_Settings.GetInt(kWindowsSection, u"CompareFilesState", -1), 2);
+    EXPECT_EQ(theApp.m_Settings.GetInt(kWindowsSection, u"CompareFilesWidth", -1), 640);
+}
+
+TEST_F(FormCompareTest, MoveDeletesTheSourceOnlyAfterACheckedCopy)
+{
+    FormCompareManually* window = OpenWithBoth();
+    std::filesystem::create_directories(m_scratch.Native("target"));
+    m_scratch.Write("target/plans.msg", "taken");
+    const auto written = std::filesystem::last_write_time(m_scratch.Native("plans.eml"));
+    SetFolderPicker([this](const std::u16string&, const std::u16string&, QWidget*) {
+        return std::optional<std::u16string>(m_scratch.Text("target/"));
+    });
+    window->MoveFile(ComparePanel::First);
+    EXPECT_FALSE(std::filesystem::exists(m_scratch.Native("plans.eml")));
+    EXPECT_EQ(ReadFile(m_scratch.Native("target/plans_1.msg")), ReadFile(kData + "plans.eml"));
+    EXPECT_EQ(std::filesystem::last_write_time(m_scratch.Native("target/plans_1.msg")), written);
+    EXPECT_EQ(window->PathBox(ComparePanel::First)->text().toStdU16String(), m_scratch.Text("target/plans_1.msg"));
+    window->CheckFilesModified();
+    EXPECT_TRUE(m_questions.empty());
+    EXPECT_FALSE(window->Lines().Panel(ComparePanel::First).lines.empty());
+
+    // A folder that cannot take the copy leaves the source where it was.
+    EXPECT_TRUE(MoveMessageFile(m_scratch.Text("plans_changed.eml"), m_scratch.Text("no/such/folder")).empty());
+    EXPECT_TRUE(std::filesystem::exists(m_scratch.Native("plans_changed.eml")));
+    EXPECT_TRUE(MoveMessageFile(m_scratch.Text("gone.eml"), m_scratch.Text("target")).empty());
+}
+
+TEST_F(FormCompareTest, RecycleAndWipeEmptyThePanel)
+{
+    FormCompareManually* window = OpenWithBoth();
+    window->WipeFile(ComparePanel::Second);
+    EXPECT_FALSE(std::filesystem::exists(m_scratch.Native("plans_changed.eml")));
+    EXPECT_TRUE(window->Lines().Panel(ComparePanel::Second).lines.empty());
+    EXPECT_TRUE(window->PathBox(ComparePanel::Second)->text().isEmpty());
+    EXPECT_TRUE(std::filesystem::exists(m_scratch.Native("plans.eml")));
+}
+
+TEST_F(FormCompareTest, PanelsScrollTogetherOnlyWhenAsked)
+{
+    std::string longMessage = "Subject: Long\r\n\r\n";
+    for (int i = 0; i < 200; ++i)
+        longMessage += "line " + std::to_string(i) + "\r\n";
+    m_scratch.Write("long1.eml", longMessage);
+    m_scratch.Write("long2.eml", longMessage + "tail\r\n");
+    FormCompareManually* window = Open();
+    ASSERT_TRUE(window->SetPanelFile(ComparePanel::First, m_scratch.Text("long1.eml")));
+    ASSERT_TRUE(window->SetPanelFile(ComparePanel::Second, m_scratch.Text("long2.eml")));
+    QApplication::processEvents(); // the lists lay their rows out
+    QScrollBar* first = window->List(ComparePanel::First)->verticalScrollBar();
+    QScrollBar* second = window->List(ComparePanel::Second)->verticalScrollBar();
+    ASSERT_GT(first->maximum(), 50);
+
+    first->setValue(40);
+    EXPECT_EQ(second->value(), 40);
+    second->setValue(10);
+    EXPECT_EQ(first->value(), 10);
+    window->ScrollBoth(1);
+    EXPECT_EQ(first->value(), 11);
+    EXPECT_EQ(second->value(), 11);
+
+    window->ScrollBothPanels(false);
+    first->setValue(30);
+    EXPECT_EQ(second->value(), 11);
+
+    // A step to a difference brings its line into view in both lists.
+    window->MarkDifferentLines();
+    window->GoToNextDifference();
+    QApplication::processEvents();
+    const int current = window->Lines().CurrentDifference();
+    ASSERT_GT(current, 150);
+    for (ComparePanel panel : {ComparePanel::First, ComparePanel::Second}) {
+        QListView* list = window->List(panel);
+        const QModelIndex row = list->model()->index(current, 0);
+        EXPECT_TRUE(list->viewport()->rect().contains(list->visualRect(row))) << static_cast<int>(panel);
+    }
+}
+
+TEST_F(FormCompareTest, CopiesTheSelectedLinesWithoutNumbers)
+{
+    FormCompareManually* window = OpenWithBoth();
+    window->ShowLineNumbers(true);
+    QListView* list = window->List(ComparePanel::Second);
+    const auto& lines = window->Lines().Panel(ComparePanel::Second).lines;
+    const int last = static_cast<int>(lines.size()) - 2;
+    list->selectionModel()->select(list->model()->index(last, 0), QItemSelectionModel::Select);
+    list->selectionModel()->select(list->model()->index(last - 1, 0), QItemSelectionModel::Select);
+    window->CopySelectedLines(ComparePanel::Second);
+    EXPECT_EQ(QGuiApplication::clipboard()->text().toStdU16String(), u"Ann\r\nP.S. Call me.");
+}

@@ -1,0 +1,214 @@
+// Start-up's checks of the mail client, the lists it loads and writes, and the reset.
+#include "engine/app_lifecycle.h"
+#include "engine/filters.h"
+#include "store/mailstore_fakes.h"
+#include "support/info_box_recorder.h"
+#include "support/pefixture.h"
+#include "support/scoped_variable.h"
+#include "support/scratch_folder.h"
+#include "system/setting_access.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace {
+
+class ClientCheckTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ResetAppState();
+        theApp.m_Settings.m_productName = u"Parvex";
+        m_services.folders[CSIDL_PROGRAM_FILES] = m_scratch.Text("pf");
+        m_services.storeRoot = m_scratch.Text("store");
+        m_clientPath = m_scratch.Text("pf/Windows Live/Mail/wlmail.exe");
+    }
+
+    // The client executable, 64-bit or not, present for the store object and on disk.
+    void InstallClient(bool sixtyFourBit)
+    {
+        std::filesystem::create_directories(m_scratch.Native("pf/Windows Live/Mail"));
+        WritePeImage(m_scratch.Native("pf/Windows Live/Mail/wlmail.exe"), "", sixtyFourBit);
+        m_services.files.insert(m_clientPath);
+    }
+
+    bool Check()
+    {
+        return CheckMailClient(theApp, m_store, [this] { ++m_waits; });
+    }
+
+    ScratchFolder m_scratch;
+    FakeServices m_services;
+    CMailStore m_store{&m_services};
+    std::u16string m_clientPath;
+    InfoBoxRecorder m_boxes;
+    int m_waits = 0;
+};
+
+TEST_F(ClientCheckTest, MissingClientShowsItsBoxAndEnds)
+{
+    EXPECT_FALSE(Check());
+    ASSERT_EQ(m_boxes.boxes.size(), 1u);
+    EXPECT_EQ(m_boxes.boxes[0].Text, kClientMissingText);
+    EXPECT_EQ(m_boxes.boxes[0].Caption, u"Parvex");
+    EXPECT_EQ(m_boxes.boxes[0].Kind, 0);
+    EXPECT_EQ(m_boxes.boxes[0].Icon1, kProgramIconId);
+    EXPECT_TRUE(m_boxes.boxes[0].Details.empty());
+}
+
+TEST_F(ClientCheckTest, BitnessOfTheClientDecidesOnThe32BitCheck)
+{
+    struct Case {
+        bool wow64;
+        bool client64;
+        bool editionsBox;
+    } cases[] = {{true, true, true}, {true, false, false}, {false, true, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "wow64 " << c.wow64 << " client64 " << c.client64);
+        FakeServices services = m_services;
+        services.wow64 = c.wow64;
+        CMailStore store(&services);
+        InstallClient(c.client64);
+        services.files.insert(m_clientPath);
+        m_boxes.boxes.clear();
+        EXPECT_FALSE(CheckMailClient(theApp, store, {}));
+        ASSERT_EQ(m_boxes.boxes.size(), 1u);
+        if (c.editionsBox) {
+            EXPECT_EQ(m_boxes.boxes[0].Text, kEditionsText);
+            EXPECT_EQ(m_boxes.boxes[0].Details, kEditionsDetails);
+        } else {
+            // Past the bitness, the store without a database ends the checks.
+            EXPECT_EQ(m_boxes.boxes[0].Text, kNotShutDownText);
+        }
+    }
+}
+
+TEST_F(ClientCheckTest, RunningClientIsAskedAboutUntilItEnds)
+{
+    InstallClient(false);
+    m_services.runningChecksLeft = 3;
+    EXPECT_FALSE(Check()); // no folder table in the end
+    ASSERT_EQ(m_boxes.boxes.size(), 4u);
+    for (int i = 0; i < 3; ++i) {
+        const STR_INFO_BOX& box = m_boxes.boxes[i];
+        EXPECT_EQ(box.Text, kClientRunningText);
+        EXPECT_EQ(box.Button1, kTryAgainButton);
+        EXPECT_EQ(box.Countdown, 15);
+        EXPECT_TRUE(box.CloseCancels);
+        EXPECT_NE(box.Details.find(u"\r\n4. Hit Try Again."), std::u16string::npos);
+    }
+    EXPECT_EQ(m_waits, 3);
+    EXPECT_EQ(m_boxes.boxes[3].Text, kNotShutDownText);
+    EXPECT_EQ(m_boxes.boxes[3].Text,
+              u"Windows Live Mail was not shut down properly.\r\n\r\nPlease restart Windows Live Mail and try again.");
+}
+
+TEST_F(ClientCheckTest, RunningClientBoxCancelledEndsTheProgram)
+{
+    InstallClient(false);
+    m_services.running.insert(u"wlmail.exe");
+    m_boxes.answers = {1, 1, 0};
+    EXPECT_FALSE(Check());
+    EXPECT_EQ(m_boxes.boxes.size(), 3u);
+    EXPECT_EQ(m_waits, 2);
+}
+
+TEST(InfoBoxOfTheApplication, KindAndDefaults)
+{
+    InfoBoxRecorder boxes(1);
+    EXPECT_EQ(theApp.ShowInfoBox(u"t", u"", u"", u"", u"", 0, 0, u"", u"", 0, -1, 0), -1);
+    EXPECT_TRUE(boxes.boxes.empty());
+    EXPECT_EQ(theApp.ShowInfoBox(u"t", u"d", u"c", u"", u"", 0, 218, u"", u"", 0, 1, -4), 1);
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_EQ(boxes.boxes[0].Icon1, kProgramIconId);
+    EXPECT_EQ(boxes.boxes[0].Icon2, 218u);
+    EXPECT_EQ(boxes.boxes[0].Countdown, 0);
+    EXPECT_EQ(boxes.boxes[0].Kind, 1);
+}
+
+class ListsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ResetAppState();
+        theApp.m_Settings.m_productName = u"Parvex";
+        theApp.m_strProgramFolder = m_scratch.Text("program/");
+        theApp.m_strConfigFile = m_scratch.Text("program/PRVX.cfg");
+        theApp.m_strTempFolder = m_scratch.Text("temp");
+        std::filesystem::create_directories(m_scratch.Native("program"));
+        std::filesystem::create_directories(m_scratch.Native("temp"));
+    }
+
+    ScratchFolder m_scratch;
+    ScopedVariable m_data{"XDG_DATA_HOME", m_scratch.Native("userdata")};
+    ScopedVariable m_config{"XDG_CONFIG_HOME", m_scratch.Native("config")};
+};
+
+STR_FILTER_ITEM SubjectFilter(const std::u16string& text)
+{
+    STR_FILTER_ITEM filter;
+    filter.Criteria = FilterSubject;
+    filter.TextField = text;
+    return filter;
+}
+
+TEST_F(ListsTest, FiltersFileIsReplacedWholeOrKept)
+{
+    const std::u16string path = m_scratch.Text("Filters.xml");
+    ASSERT_TRUE(ReplaceFiltersFile(path, {SubjectFilter(u"old")}));
+    ASSERT_TRUE(ReplaceFiltersFile(path, {SubjectFilter(u"new")}));
+    std::vector<STR_FILTER_ITEM> read;
+    LoadFilters(path, read, false);
+    ASSERT_EQ(read.size(), 1u);
+    EXPECT_EQ(read[0].TextField, u"new");
+
+    // The new file cannot be made: the old one stays as it was.
+    const std::string before = m_scratch.Read("Filters.xml");
+    std::filesystem::create_directories(m_scratch.Native("Filters.xml.new/x"));
+    EXPECT_FALSE(ReplaceFiltersFile(path, {SubjectFilter(u"lost")}));
+    EXPECT_EQ(m_scratch.Read("Filters.xml"), before);
+}
+
+TEST_F(ListsTest, MissingHeaderNamesGetTheDefaultsAndAreWrittenAtTheEnd)
+{
+    theApp.InitDataPaths();
+    LoadSettingsAndLists(theApp);
+    EXPECT_EQ(theApp.m_HeaderNames,
+              (std::vector<std::u16string>{u"From", u"Subject", u"To", u"Date", u"Message-Id"}));
+    EXPECT_TRUE(theApp.m_AttachmentNames.empty());
+    SaveListsAtExit(theApp);
+    EXPECT_EQ(m_scratch.Read("userdata/Parvex/Headers.lst"), "From\r\nSubject\r\nTo\r\nDate\r\nMessage-Id\r\n");
+    EXPECT_TRUE(std::filesystem::exists(m_scratch.Native("userdata/Parvex/Filters.xml")));
+    EXPECT_FALSE(std::filesystem::exists(m_scratch.Native("userdata/Parvex/Filters.xml.new")));
+}
+
+TEST_F(ListsTest, ResetWipesTheSettingsAndTheBootstrapValues)
+{
+    m_scratch.Write("program/PRVX.cfg", "[Settings]\r\nPortableMode=1\r\nAllUsers=1\r\nPortableConfigFiles=1\r\n");
+    theApp.ReadBootstrapValues(true);
+    theApp.InitDataPaths();
+    ASSERT_EQ(theApp.m_strDataFolder, m_scratch.Text("program/"));
+    ASSERT_EQ(theApp.m_Settings.m_mode, 1);
+    theApp.m_Settings.SetInt(u"Settings", u"Method", 2);
+    m_scratch.Write("program/Headers.lst", "Subject\r\n");
+    m_scratch.Write("program/Attachments.lst", "a.txt\r\n");
+    m_scratch.Write("program/Log.xml", "kept");
+    const CAppSettings before = theApp.m_Settings;
+    ASSERT_EQ(before.GetInt(u"Settings", u"Method", 0), 2);
+
+    ResetSettings(theApp);
+
+    EXPECT_EQ(before.GetInt(u"Settings", u"Method", 0), 0); // the old INI file is gone
+    for (const auto& entry : std::filesystem::directory_iterator(m_scratch.Native("program")))
+        EXPECT_EQ(entry.path().filename().string().find("PRVX.ini"), std::string::npos) << entry.path();
+    EXPECT_FALSE(std::filesystem::exists(m_scratch.Native("program/Headers.lst")));
+    EXPECT_FALSE(std::filesystem::exists(m_scratch.Native("program/Attachments.lst")));
+    EXPECT_TRUE(std::filesystem::exists(m_scratch.Native("program/Log.xml")));
+    for (const char16_t* key : {kBootstrapPortableMode, kBootstrapAllUsers, kBootstrapPortableConfigFiles})
+        EXPECT_EQ(ReadIniInt(kBootstrapSection, key, -1, theApp.m_strConfigFile), 0);
+    EXPECT_EQ(theApp.m_strDataFolder, m_scratch.Text("userdata/Parvex/"));
+    EXPECT_EQ(theApp.m_strHeadersFile, m_scratch.Text("userdata/Parvex/Headers.lst"));
+}
+
+} // namespace

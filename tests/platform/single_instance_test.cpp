@@ -1,0 +1,119 @@
+// The single-instance lock and the local socket of the hand-over.
+#include "platform/single_instance.h"
+#include "support/scoped_variable.h"
+#include "support/scratch_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <thread>
+
+namespace {
+
+TEST(SingleInstance, SecondLockSeesTheFirstUntilItIsReleased)
+{
+    ScratchFolder scratch;
+    CSingleInstanceMutex first;
+    ASSERT_TRUE(first.Create(scratch.Path()));
+    EXPECT_FALSE(first.IsAlreadyRunning());
+    CSingleInstanceMutex second;
+    EXPECT_FALSE(second.Create(scratch.Path()));
+    EXPECT_TRUE(second.IsAlreadyRunning());
+    first.Release();
+    EXPECT_TRUE(second.Create(scratch.Path()));
+    EXPECT_FALSE(second.IsAlreadyRunning());
+}
+
+TEST(SingleInstance, FolderIsTheUsersOwn)
+{
+    ScratchFolder scratch;
+    const ScopedVariable root("PRVX_PLATFORM_ROOT", scratch.Native("root"));
+    const std::string folder = GetSingleInstanceFolder();
+    ASSERT_EQ(folder, scratch.Native("root/instance-" + std::to_string(geteuid())));
+    struct stat info {};
+    ASSERT_EQ(stat(folder.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0700u);
+    // A folder others may enter is not used.
+    chmod(folder.c_str(), 0755);
+    EXPECT_TRUE(GetSingleInstanceFolder().empty());
+}
+
+// Waits until a connection is waiting, as the program's notifier does.
+bool WaitForPeer(const CHandoverServer& server)
+{
+    pollfd entry{server.Fd(), POLLIN, 0};
+    return poll(&entry, 1, 2000) == 1;
+}
+
+// Sends the bytes from another thread and receives them on this one.
+bool RoundTrip(CHandoverServer& server, const std::string& path, const std::string& bytes, std::string& received)
+{
+    std::thread sender([&] { SendHandoverRecord(path, bytes); });
+    const bool got = WaitForPeer(server) && server.Receive(received, 10004, 2000);
+    sender.join();
+    return got;
+}
+
+TEST(HandoverSocket, OnlyWholeRecordsArrive)
+{
+    ScratchFolder scratch;
+    const std::string path = HandoverSocketPath(scratch.Path());
+    CHandoverServer server;
+    ASSERT_TRUE(server.Listen(path));
+    std::string received;
+    const std::string record(10004, '\x07');
+    EXPECT_TRUE(RoundTrip(server, path, record, received));
+    EXPECT_EQ(received, record);
+    EXPECT_FALSE(RoundTrip(server, path, record.substr(1), received));
+    EXPECT_TRUE(received.empty());
+    EXPECT_FALSE(RoundTrip(server, path, record + record, received));
+    EXPECT_FALSE(server.Receive(received, 10004, 100)); // nobody waiting
+    server.Close();
+    EXPECT_FALSE(SendHandoverRecord(path, record)); // nobody listening
+}
+
+TEST(HandoverSocket, PeerOfAnotherUserIsRefused)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs to run a peer under another user id";
+    ScratchFolder scratch;
+    chmod(scratch.Path().c_str(), 0777);
+    const std::string path = HandoverSocketPath(scratch.Path());
+    CHandoverServer server;
+    ASSERT_TRUE(server.Listen(path));
+    chmod(path.c_str(), 0777);
+    const pid_t child = fork();
+    if (child == 0) {
+        if (setresgid(65534, 65534, 65534) != 0 || setresuid(65534, 65534, 65534) != 0)
+            _exit(2);
+        // A peer that sends a well-formed record without any check of its own.
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        path.copy(address.sun_path, sizeof address.sun_path - 1);
+        const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+        if (connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0)
+            _exit(3);
+        const std::string record(10004, 'x');
+        // The receiver may have refused the peer already: the send's result does not matter.
+        send(fd, record.data(), record.size(), MSG_NOSIGNAL);
+        close(fd);
+        _exit(0);
+    }
+    std::string received;
+    ASSERT_TRUE(WaitForPeer(server));
+    const bool got = server.Receive(received, 10004, 2000);
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_FALSE(got);
+    EXPECT_TRUE(received.empty());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+} // namespace
