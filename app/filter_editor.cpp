@@ -134,16 +134,24 @@ void FormPrvx::SelectFilterRow(int row, bool only)
     m_lstFilters->scrollToItem(item);
 }
 
-void FormPrvx::OnAddFilter()
+bool FormPrvx::ReadNewFilter(STR_FILTER_ITEM& filter)
 {
-    STR_FILTER_ITEM filter;
     if (theApp.m_bScanning || !ReadFilterEditor(filter))
-        return;
+        return false;
+    // An equal filter is not added twice: its row is selected (others stay) instead.
     const int32_t found = FindFilter(filter, theApp.m_Filters);
     if (found >= 0) {
         SelectFilterRow(found, false);
-        return;
+        return false;
     }
+    return true;
+}
+
+void FormPrvx::OnAddFilter()
+{
+    STR_FILTER_ITEM filter;
+    if (!ReadNewFilter(filter))
+        return;
     theApp.m_Filters.push_back(filter);
     OnUpdateFiltersList();
 }
@@ -151,13 +159,8 @@ void FormPrvx::OnAddFilter()
 void FormPrvx::OnUpdateFilter()
 {
     STR_FILTER_ITEM filter;
-    if (theApp.m_bScanning || !ReadFilterEditor(filter))
+    if (!ReadNewFilter(filter))
         return;
-    const int32_t found = FindFilter(filter, theApp.m_Filters);
-    if (found >= 0) {
-        SelectFilterRow(found, false);
-        return;
-    }
     const std::vector<int> selected = SelectedFilterRows();
     if (selected.empty())
         return;

@@ -164,6 +164,8 @@ private:
     void ShowMenuHelp(uint32_t id);
     STR_FOLDER_NODE* SelectedNode() const;
     bool OnFilterCommand(uint32_t id);
+    // The editor's filter when it is not empty and not in the list yet.
+    bool ReadNewFilter(STR_FILTER_ITEM& filter);
     std::vector<int> SelectedFilterRows() const;
     void SelectFilterRow(int row, bool only);
     void UpdateFiltersCaption();

@@ -253,18 +253,7 @@ void CMainScan::OnPause()
 
 void CMainScan::DisableControlsForScan()
 {
-    for (uint32_t id : kOptionButtons)
-        if (QWidget* control = m_dialog.Control(id))
-            control->setEnabled(false);
-    for (uint32_t id : {ID_PREVIOUS_SUMMARY, ID_NEXT_SUMMARY})
-        if (QWidget* control = m_dialog.Control(id))
-            control->setEnabled(false);
-    if (QMenuBar* menuBar = m_dialog.MenuBar())
-        for (QAction* menu : menuBar->actions())
-            menu->setEnabled(false);
-    for (uint32_t id : kFilterEditor)
-        if (QWidget* control = m_dialog.Control(id))
-            control->setEnabled(false);
+    EnableControls(false);
     for (uint32_t id : kFilterSelectionCommands)
         if (QAction* action = m_dialog.Action(id))
             action->setEnabled(false);
@@ -274,21 +263,26 @@ void CMainScan::DisableControlsForScan()
 
 void CMainScan::EnableControlsAfterScan()
 {
-    for (uint32_t id : kOptionButtons)
-        if (QWidget* control = m_dialog.Control(id))
-            control->setEnabled(true);
-    for (uint32_t id : {ID_PREVIOUS_SUMMARY, ID_NEXT_SUMMARY})
-        if (QWidget* control = m_dialog.Control(id))
-            control->setEnabled(true);
-    if (QMenuBar* menuBar = m_dialog.MenuBar())
-        for (QAction* menu : menuBar->actions())
-            menu->setEnabled(true);
-    for (uint32_t id : kFilterEditor)
-        if (QWidget* control = m_dialog.Control(id))
-            control->setEnabled(true);
+    EnableControls(true);
     m_dialog.UpdateFilterCommands();
     if (QWidget* pause = m_dialog.Control(ID_PAUSE_SCAN))
         pause->setEnabled(false);
+}
+
+void CMainScan::EnableControls(bool enable)
+{
+    for (uint32_t id : kOptionButtons)
+        if (QWidget* control = m_dialog.Control(id))
+            control->setEnabled(enable);
+    for (uint32_t id : {ID_PREVIOUS_SUMMARY, ID_NEXT_SUMMARY})
+        if (QWidget* control = m_dialog.Control(id))
+            control->setEnabled(enable);
+    if (QMenuBar* menuBar = m_dialog.MenuBar())
+        for (QAction* menu : menuBar->actions())
+            menu->setEnabled(enable);
+    for (uint32_t id : kFilterEditor)
+        if (QWidget* control = m_dialog.Control(id))
+            control->setEnabled(enable);
 }
 
 // --- Scan host -----------------------------------------------------------------------------

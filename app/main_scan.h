@@ -94,6 +94,8 @@ private:
     void RenderSummary(const STR_SCAN_ITEM& scan);
     bool ConfirmSettings();
     void SetScanButton(bool scanning);
+    // The option buttons, the paging buttons, the menu bar, the tree and the filter editor.
+    void EnableControls(bool enable);
 
     FormPrvx& m_dialog;
     CMainThreadQueue m_queue;

@@ -24,8 +24,11 @@ std::u16string LocalTimeText(const COleDateTime& time)
 {
     if (time.GetStatus() != COleDateTime::valid || time.GetHour() < 0)
         return {};
-    return FromQString(QLocale().toString(QTime(time.GetHour(), time.GetMinute(), time.GetSecond()),
-                                          QLocale::LongFormat));
+    // The locale's time with seconds, without a time-zone name.
+    QString format = QLocale().timeFormat(QLocale::LongFormat);
+    format.remove(QLatin1Char('t'));
+    return FromQString(
+        QLocale().toString(QTime(time.GetHour(), time.GetMinute(), time.GetSecond()), format.trimmed()));
 }
 
 std::u16string LocalDateText(const COleDateTime& time)
