@@ -206,8 +206,9 @@ TEST_F(ResultsWorkerTest, ReleasedAfterItsJobWithoutAnyoneWaiting)
     worker->PostJob();
     while (!reported)
         queue.WaitAndPump(10);  // the report arrives queued: nothing polls the worker's flag
-    EXPECT_TRUE(worker->IsFinished());
     EXPECT_EQ(scan.DuplicatesMarked, 1);
+    // The report is the worker's last call; its thread may still be ending: releasing the worker
+    // joins it.
     worker.reset();
 }
 
