@@ -44,14 +44,17 @@ bool EndsWith(const std::u16string& text, const std::u16string& suffix)
     return text.size() >= suffix.size() && text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
 }
 
-Verdict CompareTexts(const std::u16string& messageText, const STR_FILTER_ITEM& filter)
+Verdict CompareTexts(const std::u16string& messageText, const STR_FILTER_ITEM& filter, bool& gaveUp)
 {
     if (messageText.empty() || filter.TextField.empty())
         return Verdict::None;
     const bool matchCase = filter.MatchCase == 1;
     if (filter.ConjunctionOption == 6) {
         // The pattern goes to the search as written: upper-casing it would turn \d into \D.
-        return FromBool(RegexSearch(messageText, filter.TextField, matchCase ? 1 : 0));
+        // A search that gives up (the pattern too complex for the text) does not match.
+        const RegexOutcome outcome = RegexSearchOutcome(messageText, filter.TextField, matchCase ? 1 : 0);
+        gaveUp = outcome == RegexOutcome::GaveUp;
+        return FromBool(outcome == RegexOutcome::Found);
     }
     const std::u16string text = matchCase ? messageText : ToUpper(messageText);
     const std::u16string part = matchCase ? filter.TextField : ToUpper(filter.TextField);
@@ -106,15 +109,15 @@ Verdict CompareDates(const std::u16string& messageDate, const STR_FILTER_ITEM& f
     }
 }
 
-Verdict TestFilter(const STR_FILE_ITEM& file, const STR_FILTER_ITEM& filter)
+Verdict TestFilter(const STR_FILE_ITEM& file, const STR_FILTER_ITEM& filter, bool& gaveUp)
 {
     switch (filter.Criteria) {
     case FilterFrom:
-        return CompareTexts(file.From, filter);
+        return CompareTexts(file.From, filter, gaveUp);
     case FilterSubject:
-        return CompareTexts(file.Subject, filter);
+        return CompareTexts(file.Subject, filter, gaveUp);
     case FilterTo:
-        return CompareTexts(file.To, filter);
+        return CompareTexts(file.To, filter, gaveUp);
     case FilterDate:
         return CompareDates(file.ReceivedDate, filter);
     case FilterSize:
@@ -170,7 +173,7 @@ const char16_t* Pick(const char16_t* const (&texts)[N], int32_t index)
 } // namespace
 
 bool ApplyFilters(const STR_FILE_ITEM& file, const std::vector<STR_FILTER_ITEM>& filters, bool matchAll,
-                  bool suspended)
+                  bool suspended, std::vector<size_t>* gaveUp)
 {
     if (suspended || filters.empty())
         return true;
@@ -178,8 +181,11 @@ bool ApplyFilters(const STR_FILE_ITEM& file, const std::vector<STR_FILTER_ITEM>&
         return false;
     bool anyPassed = false;
     bool allPassed = true;
-    for (const STR_FILTER_ITEM& filter : filters) {
-        const Verdict verdict = TestFilter(file, filter);
+    for (size_t i = 0; i < filters.size(); ++i) {
+        bool searchGaveUp = false;
+        const Verdict verdict = TestFilter(file, filters[i], searchGaveUp);
+        if (searchGaveUp && gaveUp != nullptr)
+            gaveUp->push_back(i);
         if (verdict == Verdict::Pass) {
             anyPassed = true;
             if (!matchAll)
@@ -258,6 +264,32 @@ bool SaveFilters(const std::u16string& path, const std::vector<STR_FILTER_ITEM>&
     return document.Save(path);
 }
 
+std::u16string DescribeFilter(const STR_FILTER_ITEM& filter)
+{
+    std::u16string text = Pick(kCriteriaNames, filter.Criteria);
+    switch (filter.Criteria) {
+    case FilterSize:
+        text += Pick(kNumberConditions, filter.ConjunctionOption);
+        text += IntToText(filter.NumericField) + u" KB";
+        break;
+    case FilterPriority:
+        text += Pick(kNumberConditions, filter.ConjunctionOption);
+        text += filter.NumericValue == 2 ? u"High" : filter.NumericValue == 1 ? u"Normal" : u"Low";
+        break;
+    case FilterDate:
+        text += Pick(kDateConditions, filter.ConjunctionOption);
+        text += filter.Date;
+        break;
+    default:
+        text += Pick(kTextConditions, filter.ConjunctionOption);
+        text += u"'" + filter.TextField + u"'";
+        if (filter.MatchCase == 1)
+            text += u" (Case Sensitive)";
+        break;
+    }
+    return text;
+}
+
 void DescribeFilters(std::u16string& text, const std::vector<STR_FILTER_ITEM>& filters, bool matchAll,
                      bool suspended)
 {
@@ -268,27 +300,7 @@ void DescribeFilters(std::u16string& text, const std::vector<STR_FILTER_ITEM>& f
     text.clear();
     for (const STR_FILTER_ITEM& filter : filters) {
         text += u"\r\n\t";
-        text += Pick(kCriteriaNames, filter.Criteria);
-        switch (filter.Criteria) {
-        case FilterSize:
-            text += Pick(kNumberConditions, filter.ConjunctionOption);
-            text += IntToText(filter.NumericField) + u" KB";
-            break;
-        case FilterPriority:
-            text += Pick(kNumberConditions, filter.ConjunctionOption);
-            text += filter.NumericValue == 2 ? u"High" : filter.NumericValue == 1 ? u"Normal" : u"Low";
-            break;
-        case FilterDate:
-            text += Pick(kDateConditions, filter.ConjunctionOption);
-            text += filter.Date;
-            break;
-        default:
-            text += Pick(kTextConditions, filter.ConjunctionOption);
-            text += u"'" + filter.TextField + u"'";
-            if (filter.MatchCase == 1)
-                text += u" (Case Sensitive)";
-            break;
-        }
+        text += DescribeFilter(filter);
     }
     text += u"\r\nMatch: ";
     text += matchAll ? u"All filters" : u"Any filter";

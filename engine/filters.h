@@ -11,9 +11,10 @@
 // True when the message passes the filter list: always while the filters are suspended or
 // when there is none; never for a message of size 0; otherwise when every filter passes
 // (matchAll) or when one does. A filter that cannot decide (an empty text, a date that cannot
-// be read, an unknown condition) neither passes nor fails.
+// be read, an unknown condition) neither passes nor fails. A regular-expression filter whose
+// search gives up on the message's text does not match; its index goes to gaveUp.
 bool ApplyFilters(const STR_FILE_ITEM& file, const std::vector<STR_FILTER_ITEM>& filters, bool matchAll,
-                  bool suspended);
+                  bool suspended, std::vector<size_t>* gaveUp = nullptr);
 
 // The index of the first filter equal to the given one, or -1: the same criterion and
 // condition and the same operand of that criterion (texts and dates without regard to case).
@@ -28,6 +29,9 @@ void LoadFilters(const std::u16string& path, std::vector<STR_FILTER_ITEM>& filte
 // the file cannot be written, or when an existing file is not a readable filter file (it is
 // then left as it was).
 bool SaveFilters(const std::u16string& path, const std::vector<STR_FILTER_ITEM>& filters);
+
+// One filter as the filter list shows it: "Subject matches RegExp: 'x+'".
+std::u16string DescribeFilter(const STR_FILTER_ITEM& filter);
 
 // "None" while suspended or without filters; else one line per filter and the match rule.
 void DescribeFilters(std::u16string& text, const std::vector<STR_FILTER_ITEM>& filters, bool matchAll,

@@ -171,6 +171,18 @@ void CScanDriver::LogError(const std::u16string& folderName, const std::u16strin
     AppendTextToFile(theApp.m_strErrorsFile, folderName + u"\r\n" + path + u"\r\n" + lines + kDashes, u"\r\n", 65001);
 }
 
+void CScanDriver::LogFilterGaveUp(size_t index, const std::u16string& folderName, const std::u16string& path)
+{
+    if (index >= theApp.m_Filters.size() || m_FiltersLoggedGivingUp.count(index) != 0)
+        return;
+    m_FiltersLoggedGivingUp.insert(index);
+    LogError(folderName, path,
+             u"Error: The regular expression of the filter " + DescribeFilter(theApp.m_Filters[index]) +
+                 u" is too complex for the text of this message.\r\n"
+                 u"Undertaken Action: The filter does not match this message, nor any other message it is too "
+                 u"complex for in this scan (logged once).\r\n");
+}
+
 void CScanDriver::StartScan()
 {
     // One worker at a time: the previous scan's worker may still count into the current-scan
@@ -183,6 +195,7 @@ void CScanDriver::StartScan()
         });
     }
 
+    m_FiltersLoggedGivingUp.clear();
     STR_SCAN_ITEM& scan = theApp.m_CurrentScan;
     scan.TotalScanned = 0;
     scan.TotalIgnored = 0;
@@ -341,7 +354,11 @@ void CScanDriver::ScanFile(const STR_TREE_ITEM& folder, const std::u16string& fo
     theApp.m_dSessionScannedBytes += record.Size;
     Lap(m_Profile.PropertiesNs, lap);
 
-    const bool passes = ApplyFilters(record, theApp.m_Filters, theApp.m_bFiltersMatchAll, theApp.m_bFiltersSuspended);
+    std::vector<size_t> gaveUp;
+    const bool passes =
+        ApplyFilters(record, theApp.m_Filters, theApp.m_bFiltersMatchAll, theApp.m_bFiltersSuspended, &gaveUp);
+    for (size_t filter : gaveUp)
+        LogFilterGaveUp(filter, folderName, file.fullPath);
     Lap(m_Profile.FiltersNs, lap);
     if (!passes) {
         ++scan.TotalFilteredOut;

@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -86,6 +87,8 @@ private:
     void WaitWhilePaused();
     void EndScan();
     void LogError(const std::u16string& folderName, const std::u16string& path, const std::u16string& lines);
+    // Logs, once per scan, that a filter's regular-expression search gave up on a message.
+    void LogFilterGaveUp(size_t index, const std::u16string& folderName, const std::u16string& path);
 
     IScanHost& m_host;
     IMainThreadCalls& m_calls;
@@ -94,4 +97,5 @@ private:
     int32_t m_nLastPercent = 0;
     std::u16string m_strLastFolderWritten;  // Debug/LastScannedFolder as last written
     bool m_bSizeShortCut = false;
+    std::set<size_t> m_FiltersLoggedGivingUp;   // filter indexes whose giving up is logged
 };

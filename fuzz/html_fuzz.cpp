@@ -1,13 +1,62 @@
 // libFuzzer target over the HTML document layer: parse, serialise, render text, put markup
-// through fragment parsing, and list images the way the MIME reader does.
+// through fragment parsing, and list images the way the MIME reader does. It also checks the
+// parse against its bounds: the nesting guard must keep gumbo's tree within the depth limit
+// by itself (a deeper tree means the guard missed a shape), gumbo's memory must stay within its
+// cap (a small multiple of the markup), and what is written out must not parse back into more
+// elements (text must stay text).
 #include "platform/mshtml/element_helpers.h"
 #include "platform/mshtml/html_body_document.h"
+#include "platform/mshtml/html_parser.h"
 #include "platform/mshtml/scratch_document.h"
 #include "text/codepage.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+// Depth of the deepest element and the number of nodes of each kind.
+struct TreeShape {
+    size_t depth = 0;
+    size_t elements = 0;
+    size_t texts = 0;
+    bool operator==(const TreeShape&) const = default;
+};
+
+TreeShape ShapeOf(const HtmlNode& root)
+{
+    TreeShape shape;
+    std::vector<std::pair<const HtmlNode*, size_t>> pending{{&root, 0}};
+    while (!pending.empty()) {
+        const auto [node, depth] = pending.back();
+        pending.pop_back();
+        shape.depth = std::max(shape.depth, depth);
+        for (const HtmlNodePtr& child : node->ChildNodes()) {
+            if (child->IsElement())
+                ++shape.elements;
+            else if (child->Kind() == HtmlNodeKind::Text)
+                ++shape.texts;
+            pending.emplace_back(child.get(), depth + 1);
+        }
+    }
+    return shape;
+}
+
+// What the first parse's bounds allow: the tree gumbo built and the memory it held.
+void CheckParseBounds()
+{
+    const HtmlParseStats& stats = LastHtmlParseStats();
+    if (stats.builtDepth > HtmlParseLimits::kMaxBuiltDepth)
+        __builtin_trap();
+    if (stats.overCap)
+        __builtin_trap();
+}
+
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
@@ -25,6 +74,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     CHtmlBodyDocument document;
     document.Load(html, false);
+    CheckParseBounds();
+    if (document.m_document) {
+        // Written out and read again, elements stay elements and text stays text (text
+        // inside NOSCRIPT, or inside STYLE under SVG, must not come back as markup).
+        const HtmlElementPtr root = document.m_document->DocumentElement();
+        HtmlDocumentPtr again = HtmlDocument::Create();
+        if (root && again->Write(root->OuterHtml())) {
+            const TreeShape first = ShapeOf(*document.m_document);
+            const TreeShape second = ShapeOf(*again);
+            if (second.elements > first.elements)
+                __builtin_trap();
+        }
+    }
     document.RunOperation(CollectImagesOnly, WholeDocument);
     for (const STR_HTML_IMAGE& image : document.m_images)
         (void)image.contentId.size();
@@ -32,6 +94,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     document.RunOperation(SummarizeDivs, BodyOuterHtml);
     document.Close();
 
+    // Fragment parsing shares the parser; it runs on small inputs only, as every element of
+    // the scratch document takes the whole markup.
+    if (html.size() > 4096)
+        return 0;
     HtmlDocumentPtr scratch = HtmlDocument::Create();
     if (WriteHtmlToDocument(scratch, u"<div id=a>x</div><table><tr><td id=b>y</td></tr></table>") == S_OK) {
         for (const HtmlElementPtr& element : scratch->All()) {

@@ -1,19 +1,29 @@
 #include "text/regex_search.h"
 
+#include <cstddef>
 #include <exception>
+#include <iterator>
 #include <locale>
 #include <regex>
-#include <thread>
 
 #include <pthread.h>
 
 namespace {
 
-// Stack for the backtracking search that patterns with back-references need: it recurses
-// about once per character, so it gets a thread of its own with a stack that fits the text.
-constexpr size_t kBacktrackStackPerUnit = 2048;
-constexpr size_t kBacktrackStackBase = size_t{8} << 20;
-constexpr size_t kBacktrackStackMax = size_t{512} << 20;
+// A search that needs more stack than the calling thread has (a backtracking search recurses
+// about once per character and pattern element) runs on a thread of its own with this stack;
+// it gives up when less than the reserve is left there, and everywhere after kWorkBase +
+// kWorkPerUnit * (text length) steps of the matcher.
+constexpr size_t kSearchStack = size_t{64} << 20;
+constexpr size_t kSearchStackReserve = size_t{8} << 20;
+constexpr uint64_t kWorkBase = 250'000;
+constexpr uint64_t kWorkPerUnit = 100;
+// Longer patterns are refused before they are compiled (the compiler recurses per element).
+constexpr size_t kMaxPatternUnits = 16'384;
+// Patterns up to this length are first compiled and searched on the calling thread, down to
+// the reserve of its stack (enough for the compiler and for the matcher between two steps).
+constexpr size_t kMaxPatternOnCaller = 1'000;
+constexpr size_t kCallerStackReserve = size_t{2} << 20;
 
 std::wstring ToRegexText(const std::u16string& text)
 {
@@ -47,94 +57,242 @@ std::basic_string<CharT> Widen(std::string_view ascii)
     return std::basic_string<CharT>(ascii.begin(), ascii.end());
 }
 
-struct BacktrackJob {
-    const void* text;
-    const void* expression;
-    bool (*run)(const void* text, const void* expression);
-    bool found;
-    bool failed;
+// What one search may still spend; thrown past its end.
+struct SearchBudget {
+    uint64_t steps = 0;
+    uint64_t limit = 0;
+    uintptr_t stackFloor = 0;   // the search gives up when its stack reaches below this address
+    bool stackShort = false;    // it gave up for want of stack
+};
+struct GaveUp {};
+
+// A text position that charges every move, read, comparison and copy to the budget: the
+// matcher cannot do any work, nor grow its stack or its saved positions, without one.
+template <class CharT>
+class BudgetedIterator {
+public:
+    using iterator_category = std::bidirectional_iterator_tag;
+    using value_type = CharT;
+    using difference_type = std::ptrdiff_t;
+    using pointer = const CharT*;
+    using reference = const CharT&;
+
+    BudgetedIterator() = default;
+    BudgetedIterator(const CharT* at, SearchBudget* budget) : at_(at), budget_(budget) {}
+    BudgetedIterator(const BudgetedIterator& other) : at_(other.at_), budget_(other.budget_) { Charge(); }
+    BudgetedIterator& operator=(const BudgetedIterator& other)
+    {
+        at_ = other.at_;
+        budget_ = other.budget_;
+        Charge();
+        return *this;
+    }
+    ~BudgetedIterator() = default;
+
+    reference operator*() const
+    {
+        Charge();
+        return *at_;
+    }
+    BudgetedIterator& operator++()
+    {
+        ++at_;
+        Charge();
+        return *this;
+    }
+    BudgetedIterator operator++(int)
+    {
+        BudgetedIterator before(*this);
+        ++*this;
+        return before;
+    }
+    BudgetedIterator& operator--()
+    {
+        --at_;
+        Charge();
+        return *this;
+    }
+    BudgetedIterator operator--(int)
+    {
+        BudgetedIterator before(*this);
+        --*this;
+        return before;
+    }
+    bool operator==(const BudgetedIterator& other) const
+    {
+        Charge();
+        return at_ == other.at_;
+    }
+    bool operator!=(const BudgetedIterator& other) const { return !(*this == other); }
+
+private:
+    void Charge() const
+    {
+        if (budget_ == nullptr)
+            return;
+        if (++budget_->steps > budget_->limit)
+            throw GaveUp{};
+        if (reinterpret_cast<uintptr_t>(__builtin_frame_address(0)) < budget_->stackFloor) {
+            budget_->stackShort = true;
+            throw GaveUp{};
+        }
+    }
+
+    const CharT* at_ = nullptr;
+    SearchBudget* budget_ = nullptr;
 };
 
 template <class CharT>
-bool RunBacktrack(const void* text, const void* expression)
-{
-    return std::regex_search(*static_cast<const std::basic_string<CharT>*>(text),
-                             *static_cast<const std::basic_regex<CharT>*>(expression));
-}
-
-void* BacktrackThread(void* argument)
-{
-    auto* job = static_cast<BacktrackJob*>(argument);
-    try {
-        job->found = job->run(job->text, job->expression);
-    } catch (const std::exception&) {
-        job->failed = true;
-    }
-    return nullptr;
-}
-
-// The backtracking search on a thread whose stack is sized for the text; false when no such
-// stack can be had, as when the facility gives up on a text too long for the expression.
-template <class CharT>
-bool BacktrackSearch(const std::basic_string<CharT>& text, const std::basic_regex<CharT>& expression)
-{
-    if (text.size() > (kBacktrackStackMax - kBacktrackStackBase) / kBacktrackStackPerUnit)
-        return false;
-    BacktrackJob job{&text, &expression, &RunBacktrack<CharT>, false, false};
-    pthread_attr_t attributes;
-    if (pthread_attr_init(&attributes) != 0)
-        return false;
-    bool started = pthread_attr_setstacksize(&attributes, kBacktrackStackBase + text.size() * kBacktrackStackPerUnit) == 0;
-    pthread_t thread{};
-    started = started && pthread_create(&thread, &attributes, &BacktrackThread, &job) == 0;
-    pthread_attr_destroy(&attributes);
-    if (!started)
-        return false;
-    pthread_join(thread, nullptr);
-    return job.found && !job.failed;
-}
-
-template <class CharT>
-bool SearchAnywhere(const std::basic_string<CharT>& text, const std::basic_string<CharT>& pattern, uint8_t caseFlag)
+RegexOutcome SearchOnThisThread(const std::basic_string<CharT>& text, const std::basic_string<CharT>& pattern,
+                                uint8_t caseFlag, SearchBudget& budget)
 {
     namespace rc = std::regex_constants;
     const rc::syntax_option_type base = caseFlag == 1 ? rc::ECMAScript : rc::ECMAScript | rc::icase;
+    std::basic_regex<CharT> expression;
+    rc::match_flag_type flags = rc::match_default;
     try {
         // A malformed pattern fails here, before it is wrapped (so that the wrapping cannot
         // balance it).
-        std::basic_regex<CharT> plain = Compile(pattern, base);
-        std::basic_regex<CharT> linear;
+        expression = Compile(pattern, base);
         try {
             // The state-set executor walks the text once, its recursion bounded by the
             // pattern; the lazy lead-in makes one walk find a match that starts anywhere.
-            linear = Compile(Widen<CharT>("[\\s\\S]*?(?:") + pattern + Widen<CharT>(")"), base | rc::__polynomial);
+            expression = Compile(Widen<CharT>("[\\s\\S]*?(?:") + pattern + Widen<CharT>(")"), base | rc::__polynomial);
+            flags = rc::match_continuous;
         } catch (const std::regex_error& error) {
+            // Back-references need the backtracking executor.
             if (error.code() != rc::error_complexity)
                 throw;
-            // Back-references need the backtracking executor.
-            return BacktrackSearch(text, plain);
         }
-        return std::regex_search(text, linear, rc::match_continuous);
-    } catch (const std::exception&) {
-        return false;
+    } catch (const std::regex_error&) {
+        return RegexOutcome::BadPattern;
     }
+    try {
+        const BudgetedIterator<CharT> first(text.data(), &budget);
+        const BudgetedIterator<CharT> last(text.data() + text.size(), &budget);
+        std::match_results<BudgetedIterator<CharT>> match;
+        return std::regex_search(first, last, match, expression, flags) ? RegexOutcome::Found : RegexOutcome::NotFound;
+    } catch (const GaveUp&) {
+        return RegexOutcome::GaveUp;
+    } catch (const std::regex_error& error) {
+        // The facility's own limits (too complex, stack) mean it gave up on the text.
+        return error.code() == rc::error_complexity || error.code() == rc::error_stack ? RegexOutcome::GaveUp
+                                                                                         : RegexOutcome::BadPattern;
+    }
+}
+
+// Runs the work on a thread with a stack of kSearchStack and hands it the floor below which
+// it is to give up; false when no such thread can be had.
+template <class Work>
+bool RunOnSearchStack(Work& work)
+{
+    struct Trampoline {
+        static void* Run(void* argument)
+        {
+            // The stack grows down from about here; what lies below the floor is the reserve.
+            const auto top = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
+            (*static_cast<Work*>(argument))(top - (kSearchStack - kSearchStackReserve));
+            return nullptr;
+        }
+    };
+    pthread_attr_t attributes;
+    if (pthread_attr_init(&attributes) != 0)
+        return false;
+    bool started = pthread_attr_setstacksize(&attributes, kSearchStack) == 0;
+    pthread_t thread{};
+    started = started && pthread_create(&thread, &attributes, &Trampoline::Run, &work) == 0;
+    pthread_attr_destroy(&attributes);
+    if (started)
+        pthread_join(thread, nullptr);
+    return started;
+}
+
+// The lowest address down to which a search may use the calling thread's stack (the rest is
+// the reserve); 0 when the stack is not known.
+uintptr_t CallerStackFloor()
+{
+    thread_local const uintptr_t floor = [] {
+        uintptr_t lowest = 0;
+        pthread_attr_t attributes;
+        if (pthread_getattr_np(pthread_self(), &attributes) != 0)
+            return lowest;
+        void* address = nullptr;
+        size_t size = 0;
+        if (pthread_attr_getstack(&attributes, &address, &size) == 0 && address != nullptr)
+            lowest = reinterpret_cast<uintptr_t>(address) + kCallerStackReserve;
+        pthread_attr_destroy(&attributes);
+        return lowest;
+    }();
+    return floor;
+}
+
+// Short patterns are searched on the calling thread first; one that runs short of stack there
+// (a long text for a backtracking search) is searched again on a thread of its own.
+template <class CharT>
+RegexOutcome SearchAnywhere(const std::basic_string<CharT>& text, const std::basic_string<CharT>& pattern,
+                            uint8_t caseFlag)
+{
+    if (pattern.size() > kMaxPatternUnits)
+        return RegexOutcome::GaveUp;
+    // One budget for both attempts: the second one only has what the first one left.
+    SearchBudget budget;
+    budget.limit = kWorkBase + kWorkPerUnit * static_cast<uint64_t>(text.size());
+    if (pattern.size() <= kMaxPatternOnCaller && CallerStackFloor() != 0) {
+        budget.stackFloor = CallerStackFloor();
+        const RegexOutcome outcome = SearchOnThisThread(text, pattern, caseFlag, budget);
+        if (!budget.stackShort)
+            return outcome;
+        budget.stackShort = false;
+    }
+    RegexOutcome outcome = RegexOutcome::GaveUp;
+    auto work = [&](uintptr_t stackFloor) {
+        budget.stackFloor = stackFloor;
+        try {
+            outcome = SearchOnThisThread(text, pattern, caseFlag, budget);
+        } catch (const std::exception&) {
+            outcome = RegexOutcome::GaveUp;
+        }
+    };
+    RunOnSearchStack(work);
+    return outcome;
 }
 
 template <class CharT>
 bool ValidateAnywhere(const std::basic_string<CharT>& pattern, std::string& message)
 {
-    try {
-        Compile(pattern, std::regex_constants::ECMAScript);
-        return true;
-    } catch (const std::regex_error& error) {
-        message = error.what();
-    } catch (const std::exception& error) {
-        message = error.what();
+    if (pattern.size() > kMaxPatternUnits) {
+        message = "The expression is too long.";
+        return false;
     }
-    return false;
+    bool valid = false;
+    std::string error = "The expression is too complex.";
+    auto work = [&](uintptr_t) {
+        try {
+            Compile(pattern, std::regex_constants::ECMAScript);
+            valid = true;
+        } catch (const std::exception& thrown) {
+            error = thrown.what();
+        }
+    };
+    if (pattern.size() <= kMaxPatternOnCaller)
+        work(0);
+    else
+        RunOnSearchStack(work);
+    if (!valid)
+        message = error;
+    return valid;
 }
 
 } // namespace
+
+RegexOutcome RegexSearchOutcome(const std::u16string& text, const std::u16string& pattern, uint8_t caseFlag)
+{
+    try {
+        return SearchAnywhere(ToRegexText(text), ToRegexText(pattern), caseFlag);
+    } catch (const std::exception&) {
+        return RegexOutcome::GaveUp;
+    }
+}
 
 bool RegexSearch(const std::u16string& text, const std::u16string& pattern, uint8_t caseFlag)
 {
@@ -143,18 +301,18 @@ bool RegexSearch(const std::u16string& text, const std::u16string& pattern, uint
 
 bool RegexSearchW(const std::u16string& text, const std::u16string& pattern, uint8_t caseFlag)
 {
-    try {
-        return SearchAnywhere(ToRegexText(text), ToRegexText(pattern), caseFlag);
-    } catch (const std::exception&) {
-        return false;
-    }
+    return RegexSearchOutcome(text, pattern, caseFlag) == RegexOutcome::Found;
 }
 
 bool RegexSearchA(const std::string& text, const std::string& pattern, uint8_t caseFlag)
 {
     if (pattern == kEndOrSelfClosedTagPattern)
         return HasEndOrSelfClosedTagA(text);
-    return SearchAnywhere(text, pattern, caseFlag);
+    try {
+        return SearchAnywhere(text, pattern, caseFlag) == RegexOutcome::Found;
+    } catch (const std::exception&) {
+        return false;
+    }
 }
 
 bool ValidateRegex(const std::u16string& pattern, std::string& message)

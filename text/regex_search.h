@@ -1,12 +1,18 @@
 // Regular-expression search: does an ECMAScript pattern match anywhere in a text?
-// A pattern is compiled for every call. The search never recurses once per character of
-// the text, so no text, however long, can exhaust the stack; a pattern that does not
-// compile simply does not match.
+// A pattern is compiled for every call. The search has a work bound: it gives up (and does
+// not match) after 250,000 + 100 x (text length) steps of the matcher, when its stack runs
+// short, or for a pattern over 16,384 units, so no pattern and text can crash or stall it.
+// A pattern that does not compile simply does not match.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <string_view>
+
+enum class RegexOutcome { Found, NotFound, BadPattern, GaveUp };
+
+// The search with how it ended: GaveUp when the pattern was too complex for the text.
+RegexOutcome RegexSearchOutcome(const std::u16string& text, const std::u16string& pattern, uint8_t caseFlag);
 
 // The case flag: 1 compiles the pattern case-sensitive, any other value ignores the case of
 // the letters A to Z.

@@ -38,10 +38,11 @@ void CHtmlBodyDocument::Load(const std::u16string& html, const bool& initCom)
             }
         }
         ReleaseNodeList(nodes);
-        CollectNodesByCode(m_document, HtmlTagStyle, nodes);
-        if (!nodes.empty())
-            m_styleText = nodes.back().innerHtml;
-        ReleaseNodeList(nodes);
+        // Only the last STYLE's text is kept: its records (markup and ancestry of every STYLE)
+        // would grow with their number times the nesting depth.
+        const HtmlElementCollection styles = m_document->GetElementsByTagName(TagCodeToName(HtmlTagStyle));
+        if (styles.Length() > 0)
+            m_styleText = GetElementInnerHtml(styles.Item(styles.Length() - 1), 0);
     }
     if (m_headMetaLine.empty())
         m_headMetaLine = BuildMetaHeader(65001, 6, false);
@@ -180,17 +181,19 @@ void CHtmlBodyDocument::ReadDocumentHtml(const int& outputForm)
 void CHtmlBodyDocument::SummarizeDivList(const int& outputForm)
 {
     m_htmlText.clear();
-    std::vector<STR_HTML_NODE> nodes;
-    CollectNodesByCode(m_document, HtmlTagDiv, nodes);
-    for (const STR_HTML_NODE& node : nodes) {
+    if (!m_document)
+        return;
+    // Each DIV's piece is made only when it is next: the pieces of all DIVs of a deep tree
+    // would grow with their number times the nesting depth.
+    for (const HtmlElementPtr& element : m_document->GetElementsByTagName(TagCodeToName(HtmlTagDiv))) {
         std::u16string piece;
         size_t limit = 120;
         if (outputForm == BodyOuterHtml) {
-            piece = node.outerHtml;
+            piece = GetElementOuterHtml(element);
         } else if (outputForm == BodyInnerHtml) {
-            piece = node.innerHtml;
+            piece = GetElementInnerHtml(element, 0);
         } else if (outputForm == BodyOuterText) {
-            piece = GetElementOuterText(node.element);
+            piece = GetElementOuterText(element);
             limit = 118;
         } else {
             break;
@@ -201,5 +204,4 @@ void CHtmlBodyDocument::SummarizeDivList(const int& outputForm)
         if (outputForm == BodyOuterText)
             m_htmlText += u"\r\n";
     }
-    ReleaseNodeList(nodes);
 }

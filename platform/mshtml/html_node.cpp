@@ -198,6 +198,16 @@ HtmlElementPtr HtmlElement::Create(const std::u16string& tagName)
     return std::make_shared<Constructible<HtmlElement>>(UpperTagName(tagName));
 }
 
+bool HtmlElement::HoldsRawText() const
+{
+    return namespace_ == HtmlNamespace::Html && IsRawTextTagName(tagName_);
+}
+
+bool HtmlElement::IsVoid() const
+{
+    return namespace_ == HtmlNamespace::Html && IsVoidTagName(tagName_);
+}
+
 std::vector<HtmlAttribute>::iterator HtmlElement::FindAttribute(const std::u16string& name)
 {
     return std::find_if(attributes_.begin(), attributes_.end(),
@@ -319,7 +329,7 @@ std::u16string HtmlElement::InnerText() const
 
 bool HtmlElement::PutInnerHtml(const std::u16string& html)
 {
-    if (IsVoidTagName(tagName_))
+    if (IsVoid())
         return false;
     std::vector<HtmlNodePtr> nodes;
     if (!ParseHtmlFragment(html, tagName_, nodes))
@@ -343,7 +353,7 @@ bool HtmlElement::PutOuterHtml(const std::u16string& html)
 
 bool HtmlElement::PutInnerText(const std::u16string& text)
 {
-    if (IsVoidTagName(tagName_))
+    if (IsVoid())
         return false;
     RemoveAllChildren();
     return InsertChildren(0, TextToNodes(text));

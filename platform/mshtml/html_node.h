@@ -18,6 +18,10 @@ using HtmlDocumentPtr = std::shared_ptr<HtmlDocument>;
 
 enum class HtmlNodeKind { Document, Element, Text, Comment };
 
+// The vocabulary an element belongs to: the parser reads SVG and MathML content by other
+// rules (no raw-text or void elements there), and the serialiser writes it accordingly.
+enum class HtmlNamespace { Html, Svg, MathMl };
+
 // A snapshot list of elements: later changes of the tree do not change it.
 class HtmlElementCollection {
 public:
@@ -98,6 +102,12 @@ public:
 
     // Upper-case tag name ("DIV"; unknown tags keep their name).
     const std::u16string& TagName() const { return tagName_; }
+    HtmlNamespace Namespace() const { return namespace_; }
+    void SetNamespace(HtmlNamespace value) { namespace_ = value; }
+    // An HTML element whose text is not markup (SCRIPT, STYLE, ...), or one without content
+    // (BR, IMG, ...); never for SVG or MathML elements.
+    bool HoldsRawText() const;
+    bool IsVoid() const;
 
     const std::vector<HtmlAttribute>& Attributes() const { return attributes_; }
     // Attribute names compare without case. GetAttribute is false when absent.
@@ -146,6 +156,7 @@ private:
     std::vector<HtmlAttribute>::const_iterator FindAttribute(const std::u16string& name) const;
 
     std::u16string tagName_;
+    HtmlNamespace namespace_ = HtmlNamespace::Html;
     std::vector<HtmlAttribute> attributes_;
 };
 

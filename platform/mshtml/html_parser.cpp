@@ -5,21 +5,90 @@
 
 #include <gumbo.h>
 
+#include <algorithm>
+#include <cstddef>
+#include <cstdlib>
 #include <exception>
 #include <memory>
+#include <new>
 #include <utility>
 
 namespace {
 
-struct GumboOutputDeleter {
-    GumboOptions options;
-    void operator()(GumboOutput* output) const
+thread_local HtmlParseStats t_stats;
+
+// Every block gumbo allocates during one parse, in a list: the whole output goes at once when
+// the arena does (gumbo's own release recurses once per nesting level), and the memory gumbo
+// holds is known at every moment. Past the cap, the allocation throws and the parse ends.
+class GumboArena {
+public:
+    explicit GumboArena(size_t cap) : cap_(cap) {}
+    GumboArena(const GumboArena&) = delete;
+    GumboArena& operator=(const GumboArena&) = delete;
+    ~GumboArena()
     {
-        if (output != nullptr)
-            gumbo_destroy_output(&options, output);
+        while (head_ != nullptr) {
+            Block* next = head_->next;
+            std::free(head_);
+            head_ = next;
+        }
     }
+
+    void Options(GumboOptions& options)
+    {
+        options.allocator = &Allocate;
+        options.deallocator = &Release;
+        options.userdata = this;
+    }
+
+    size_t Peak() const { return peak_; }
+
+private:
+    struct alignas(std::max_align_t) Block {
+        Block* prev;
+        Block* next;
+        size_t size;
+    };
+
+    struct OverCap {};
+
+    static void* Allocate(void* userdata, size_t size)
+    {
+        auto* arena = static_cast<GumboArena*>(userdata);
+        if (size > arena->cap_ || arena->live_ > arena->cap_ - size)
+            throw OverCap{};
+        auto* block = static_cast<Block*>(std::malloc(sizeof(Block) + size));
+        if (block == nullptr)
+            throw std::bad_alloc();
+        block->prev = nullptr;
+        block->next = arena->head_;
+        block->size = size;
+        if (arena->head_ != nullptr)
+            arena->head_->prev = block;
+        arena->head_ = block;
+        arena->live_ += size;
+        arena->peak_ = std::max(arena->peak_, arena->live_);
+        return block + 1;
+    }
+
+    static void Release(void* userdata, void* pointer)
+    {
+        if (pointer == nullptr)
+            return;
+        auto* arena = static_cast<GumboArena*>(userdata);
+        Block* block = static_cast<Block*>(pointer) - 1;
+        (block->prev != nullptr ? block->prev->next : arena->head_) = block->next;
+        if (block->next != nullptr)
+            block->next->prev = block->prev;
+        arena->live_ -= block->size;
+        std::free(block);
+    }
+
+    size_t cap_;
+    size_t live_ = 0;
+    size_t peak_ = 0;
+    Block* head_ = nullptr;
 };
-using GumboOutputPtr = std::unique_ptr<GumboOutput, GumboOutputDeleter>;
 
 std::u16string FromUtf8(const char* data, size_t length)
 {
@@ -66,6 +135,10 @@ HtmlNodePtr MakeNode(const GumboNode& node)
     case GUMBO_NODE_ELEMENT:
     case GUMBO_NODE_TEMPLATE: {
         HtmlElementPtr element = HtmlElement::Create(ElementName(node.v.element));
+        if (node.v.element.tag_namespace == GUMBO_NAMESPACE_SVG)
+            element->SetNamespace(HtmlNamespace::Svg);
+        else if (node.v.element.tag_namespace == GUMBO_NAMESPACE_MATHML)
+            element->SetNamespace(HtmlNamespace::MathMl);
         const GumboVector& attributes = node.v.element.attributes;
         for (unsigned i = 0; i < attributes.length; ++i) {
             const auto* attribute = static_cast<const GumboAttribute*>(attributes.data[i]);
@@ -134,43 +207,85 @@ void CopyChildren(const GumboNode& source, const HtmlNodePtr& target)
     }
 }
 
-// Markup as UTF-8 bounded for gumbo; false when it is over the size limit.
-bool PrepareMarkup(const std::u16string& html, std::string& utf8)
+// The depth of the deepest element below the node, walked without recursion.
+size_t TreeDepth(const GumboNode& root)
 {
-    if (html.size() > HtmlParseLimits::kMaxInputBytes)
-        return false;
-    if (!EncodeCodePage(kCodePageUtf8, html, utf8))
-        return false;
-    if (utf8.size() > HtmlParseLimits::kMaxInputBytes)
-        return false;
-    BoundHtmlNesting(utf8);
-    return true;
+    size_t deepest = 0;
+    std::vector<std::pair<const GumboNode*, size_t>> pending{{&root, 0}};
+    while (!pending.empty()) {
+        const auto [node, depth] = pending.back();
+        pending.pop_back();
+        deepest = std::max(deepest, depth);
+        const GumboVector* children = ChildrenOf(*node);
+        if (children == nullptr)
+            continue;
+        for (unsigned i = 0; i < children->length; ++i) {
+            const auto* child = static_cast<const GumboNode*>(children->data[i]);
+            if (ChildrenOf(*child) != nullptr)
+                pending.emplace_back(child, depth + 1);
+        }
+    }
+    return deepest;
 }
 
-GumboOutputPtr Parse(const std::string& utf8, GumboTag context)
+// Parses the markup (UTF-8, over the size limit: false) and hands the parser's root node to
+// take. The markup is bounded first; a tree deeper than the limit is parsed again from the
+// markup bounded in strict mode, and refused when even that one is too deep.
+template <class Take>
+bool ParseBounded(const std::u16string& html, GumboTag context, Take take)
 {
-    GumboOptions options = kGumboDefaultOptions;
-    options.max_errors = 0;
-    options.fragment_context = context;
-    options.fragment_namespace = GUMBO_NAMESPACE_HTML;
-    return GumboOutputPtr(gumbo_parse_with_options(&options, utf8.data(), utf8.size()),
-                          GumboOutputDeleter{options});
+    t_stats = HtmlParseStats{};
+    if (html.size() > HtmlParseLimits::kMaxInputBytes)
+        return false;
+    for (const bool strict : {false, true}) {
+        std::string utf8;
+        if (!EncodeCodePage(kCodePageUtf8, html, utf8) || utf8.size() > HtmlParseLimits::kMaxInputBytes)
+            return false;
+        BoundHtmlNesting(utf8, strict);
+        t_stats.inputBytes = utf8.size();
+        t_stats.strictRetry = strict;
+        GumboArena arena(HtmlParseLimits::kParseMemoryBase + utf8.size() * HtmlParseLimits::kParseMemoryPerByte);
+        GumboOptions options = kGumboDefaultOptions;
+        arena.Options(options);
+        options.max_errors = 0;
+        options.fragment_context = context;
+        options.fragment_namespace = GUMBO_NAMESPACE_HTML;
+        GumboOutput* output = nullptr;
+        try {
+            output = gumbo_parse_with_options(&options, utf8.data(), utf8.size());
+        } catch (...) {
+            // Over the memory cap: the arena takes what gumbo held.
+            t_stats.peakBytes = std::max(t_stats.peakBytes, arena.Peak());
+            t_stats.overCap = true;
+            return false;
+        }
+        t_stats.peakBytes = std::max(t_stats.peakBytes, arena.Peak());
+        if (output == nullptr || output->document == nullptr)
+            return false;
+        const size_t depth = TreeDepth(*output->document);
+        if (!strict)
+            t_stats.builtDepth = depth;
+        if (depth <= HtmlParseLimits::kMaxBuiltDepth)
+            return take(*output);
+    }
+    return false;
 }
 
 } // namespace
 
+const HtmlParseStats& LastHtmlParseStats()
+{
+    return t_stats;
+}
+
 bool ParseHtmlDocument(const std::u16string& html, HtmlDocument& document)
 {
     try {
-        std::string utf8;
-        if (!PrepareMarkup(html, utf8))
-            return false;
-        GumboOutputPtr output = Parse(utf8, GUMBO_TAG_LAST);
-        if (!output || output->document == nullptr)
-            return false;
-        document.RemoveAllChildren();
-        CopyChildren(*output->document, document.shared_from_this());
-        return true;
+        return ParseBounded(html, GUMBO_TAG_LAST, [&document](const GumboOutput& output) {
+            document.RemoveAllChildren();
+            CopyChildren(*output.document, document.shared_from_this());
+            return true;
+        });
     } catch (const std::exception&) {
         document.RemoveAllChildren();
         return false;
@@ -182,9 +297,6 @@ bool ParseHtmlFragment(const std::u16string& html, const std::u16string& context
 {
     try {
         nodes.clear();
-        std::string utf8;
-        if (!PrepareMarkup(html, utf8))
-            return false;
         std::string context;
         EncodeCodePage(kCodePageUtf8, contextTagName, context);
         for (char& c : context) {
@@ -201,18 +313,19 @@ bool ParseHtmlFragment(const std::u16string& html, const std::u16string& context
             tag == GUMBO_TAG_NOSCRIPT || tag == GUMBO_TAG_PLAINTEXT || tag == GUMBO_TAG_TEMPLATE ||
             tag == GUMBO_TAG_FRAMESET || tag == GUMBO_TAG_SELECT)
             tag = GUMBO_TAG_DIV;
-        GumboOutputPtr output = Parse(utf8, tag);
-        if (!output || output->root == nullptr)
-            return false;
-        // The fragment's nodes are the children of the parser's root element.
-        struct Holder : HtmlNode {
-            Holder() : HtmlNode(HtmlNodeKind::Document) {}
-        };
-        auto holder = std::make_shared<Holder>();
-        CopyChildren(*output->root, holder);
-        nodes = holder->ChildNodes();
-        holder->RemoveAllChildren();
-        return true;
+        return ParseBounded(html, tag, [&nodes](const GumboOutput& output) {
+            if (output.root == nullptr)
+                return false;
+            // The fragment's nodes are the children of the parser's root element.
+            struct Holder : HtmlNode {
+                Holder() : HtmlNode(HtmlNodeKind::Document) {}
+            };
+            auto holder = std::make_shared<Holder>();
+            CopyChildren(*output.root, holder);
+            nodes = holder->ChildNodes();
+            holder->RemoveAllChildren();
+            return true;
+        });
     } catch (const std::exception&) {
         nodes.clear();
         return false;

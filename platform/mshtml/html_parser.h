@@ -1,6 +1,9 @@
 // Builds the document layer's tree from markup with gumbo. Message HTML is untrusted: the
 // markup is bounded before gumbo sees it (size, nesting depth, open formatting elements,
-// number of tags), so that parsing stays fast and nothing recurses per nesting level.
+// number of tags, attributes), so that parsing stays fast and nothing recurses per nesting
+// level. The tree gumbo built is measured before it is used: deeper than kMaxBuiltDepth, the
+// markup is parsed again with every start tag counted as staying open; gumbo's memory is
+// capped and released in one go, never through its own recursive release.
 #pragma once
 
 #include "platform/mshtml/html_node.h"
@@ -13,8 +16,30 @@ struct HtmlParseLimits {
     static constexpr size_t kMaxInputBytes = 64u << 20;   // UTF-8 bytes of one markup text
     static constexpr size_t kMaxDepth = 512;              // nesting of elements
     static constexpr size_t kMaxOpenFormatting = 24;      // open B, I, FONT, ... at one time
-    static constexpr size_t kMaxTags = 1u << 20;          // start tags of one markup text
+    // Tags and comments of one markup text (elements cost gumbo and the tree about 400 bytes each).
+    static constexpr size_t kMaxTags = 1u << 18;
+    // Formatting elements the parser opens again inside later elements (each one an element).
+    static constexpr size_t kMaxReopenedFormatting = 1u << 15;
+    static constexpr size_t kMaxAttributesPerTag = 64;
+    static constexpr size_t kMaxAttributes = 1u << 18;    // attributes of one markup text
+    // Depth of the built tree: the nesting above plus what the parser adds by itself (the
+    // document's own elements, table sections, formatting elements opened again).
+    static constexpr size_t kMaxBuiltDepth = kMaxDepth + kMaxOpenFormatting + 16;
+    // Memory gumbo may hold during one parse: a fixed part (about what the tag limit allows)
+    // and a part per byte of markup (gumbo takes about 200 bytes for an element written in 3).
+    static constexpr size_t kParseMemoryBase = 96u << 20;
+    static constexpr size_t kParseMemoryPerByte = 96;
 };
+
+// What the last parse on this thread measured (for the fuzz target and the tests).
+struct HtmlParseStats {
+    size_t inputBytes = 0;     // UTF-8 bytes gumbo was given (the last attempt)
+    size_t builtDepth = 0;     // deepest element of gumbo's tree in the first attempt
+    size_t peakBytes = 0;      // most memory gumbo held at once, in any attempt
+    bool strictRetry = false;  // the first tree was too deep: parsed again in strict mode
+    bool overCap = false;      // gumbo needed more memory than the cap: the parse failed
+};
+const HtmlParseStats& LastHtmlParseStats();
 
 // Replaces the content of the document by the parsed markup; false when the markup is
 // larger than the limit or cannot be parsed (the document is then left empty).
@@ -27,4 +52,5 @@ bool ParseHtmlFragment(const std::u16string& html, const std::u16string& context
 
 // The nesting guard on its own: start tags that would open an element deeper than the
 // limits allow are taken out of the UTF-8 markup; their content stays. True when it changed.
-bool BoundHtmlNesting(std::string& utf8);
+// In strict mode no element is taken as closed, so the limit holds whatever the parser builds.
+bool BoundHtmlNesting(std::string& utf8, bool strict = false);

@@ -28,10 +28,36 @@ void AppendStartTag(const HtmlElement& element, std::u16string& out)
     out += u'>';
 }
 
-void AppendLeaf(const HtmlNode& node, bool rawText, std::u16string& out)
+char16_t LowerUnit(char16_t c)
+{
+    return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c - u'A' + u'a') : c;
+}
+
+// Text of a raw-text element as written: an end tag of the element inside it (put there by
+// code, the parser never leaves one) is broken up, so that it cannot end the element early.
+void AppendRawText(const std::u16string& text, const std::u16string& tagName, std::u16string& out)
+{
+    size_t from = 0;
+    for (size_t at = text.find(u"</"); at != std::u16string::npos; at = text.find(u"</", at + 2)) {
+        size_t k = 0;
+        while (k < tagName.size() && at + 2 + k < text.size() && LowerUnit(text[at + 2 + k]) == LowerUnit(tagName[k]))
+            ++k;
+        if (k < tagName.size())
+            continue;
+        out.append(text, from, at + 1 - from);
+        out += u'\\';
+        from = at + 1;
+    }
+    out.append(text, from, std::u16string::npos);
+}
+
+void AppendLeaf(const HtmlNode& node, const HtmlElement* rawTextParent, std::u16string& out)
 {
     if (node.Kind() == HtmlNodeKind::Text) {
-        out += rawText ? node.Data() : EscapeHtmlText(node.Data());
+        if (rawTextParent != nullptr)
+            AppendRawText(node.Data(), rawTextParent->TagName(), out);
+        else
+            out += EscapeHtmlText(node.Data());
     } else if (node.Kind() == HtmlNodeKind::Comment) {
         out += u"<!--";
         out += node.Data();
@@ -46,25 +72,24 @@ std::u16string Serialize(const HtmlNode& root, bool withSelf)
     struct Frame {
         const HtmlNode* node;
         size_t next;
-        bool rawText;
+        const HtmlElement* rawTextParent;   // the node itself, when it holds raw text
         bool writeEnd;
     };
     std::vector<Frame> stack;
     auto enter = [&](const HtmlNode& node, bool writeTags) {
         if (!node.IsElement()) {
-            stack.push_back({&node, 0, false, false});
+            stack.push_back({&node, 0, nullptr, false});
             return;
         }
         const auto& element = static_cast<const HtmlElement&>(node);
-        const bool isVoid = IsVoidTagName(element.TagName());
         if (writeTags)
             AppendStartTag(element, out);
-        if (isVoid)
+        if (element.IsVoid())
             return;
-        stack.push_back({&node, 0, IsRawTextTagName(element.TagName()), writeTags});
+        stack.push_back({&node, 0, element.HoldsRawText() ? &element : nullptr, writeTags});
     };
     if (!root.IsElement() && root.Kind() != HtmlNodeKind::Document) {
-        AppendLeaf(root, false, out);
+        AppendLeaf(root, nullptr, out);
         return out;
     }
     enter(root, withSelf && root.IsElement());
@@ -84,7 +109,7 @@ std::u16string Serialize(const HtmlNode& root, bool withSelf)
         if (child.IsElement())
             enter(child, true);
         else
-            AppendLeaf(child, frame.rawText, out);
+            AppendLeaf(child, frame.rawTextParent, out);
     }
     return out;
 }

@@ -156,8 +156,9 @@ bool IsVoidTagName(const std::u16string& upperName)
 
 bool IsRawTextTagName(const std::u16string& upperName)
 {
+    // NOSCRIPT is not among them: the parser reads its content as markup.
     return InList(upperName, {u"SCRIPT", u"STYLE", u"XMP", u"IFRAME", u"NOEMBED", u"NOFRAMES",
-                              u"PLAINTEXT", u"NOSCRIPT"});
+                              u"PLAINTEXT"});
 }
 
 bool IsBlockTagName(const std::u16string& upperName)

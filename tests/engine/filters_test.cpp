@@ -100,6 +100,25 @@ TEST(ApplyFiltersTest, EveryCriterionAndCondition)
     }
 }
 
+TEST(ApplyFiltersTest, ASearchThatGivesUpDoesNotMatchAndIsReported)
+{
+    STR_FILE_ITEM file = Message();
+    file.Subject = std::u16string(30000, u'x') + u" end";
+    const STR_FILTER_ITEM plain = TextFilter(FilterSubject, 0, u"END");
+    const STR_FILTER_ITEM repeated = TextFilter(FilterSubject, 6, u"(\\w+)\\s+\\1");
+    std::vector<size_t> gaveUp;
+    EXPECT_FALSE(ApplyFilters(file, {plain, repeated}, true, false, &gaveUp));
+    EXPECT_EQ(gaveUp, std::vector<size_t>{1});
+    gaveUp.clear();
+    EXPECT_TRUE(ApplyFilters(file, {repeated, plain}, false, false, &gaveUp));
+    EXPECT_EQ(gaveUp, std::vector<size_t>{0});
+    // A search that ends in time reports nothing.
+    gaveUp.clear();
+    file.Subject = u"aa bb bb";
+    EXPECT_TRUE(ApplyFilters(file, {repeated}, true, false, &gaveUp));
+    EXPECT_TRUE(gaveUp.empty());
+}
+
 TEST(ApplyFiltersTest, ListRules)
 {
     STR_FILE_ITEM file = Message();

@@ -530,3 +530,33 @@ TEST_F(ScanDriverTest, FoldersThatCannotBeScannedAreSkippedSilently)
 }
 
 } // namespace
+
+TEST_F(ScanDriverTest, AFilterWhoseSearchGivesUpFailsAndIsLoggedOncePerScan)
+{
+    // Subjects on which the filter's pattern is too complex to search.
+    const std::string subject(30000, 'x');
+    for (uint32_t id : {0x90u, 0x91u}) {
+        const std::string content = FixtureMessage(subject, "Body " + std::to_string(id));
+        char name[32];
+        std::snprintf(name, sizeof name, "msg-%08X.eml", id);
+        WriteFile(kInbox, name, content);
+        AddMessageRow(m_messages, {static_cast<int32_t>(id), kInbox, 0, 3, static_cast<int32_t>(content.size()), u"", ""});
+    }
+    STR_FILTER_ITEM filter;
+    filter.Criteria = FilterSubject;
+    filter.ConjunctionOption = 6;
+    filter.TextField = u"(\\w+)\\s+\\1";
+    theApp.m_Filters = {filter};
+    for (int scan = 0; scan < 2; ++scan) {
+        Scan({kInbox});
+        EXPECT_EQ(theApp.m_CurrentScan.TotalFilteredOut, 2);
+    }
+    const std::string inbox = WideToNarrow(TreeItem(kInbox).FullPath, 65001, 65001);
+    const std::string entry = "Inbox\r\n" + inbox + "msg-00000090.eml\r\n"
+                              "Error: The regular expression of the filter Subject matches RegExp: '(\\w+)\\s+\\1' is "
+                              "too complex for the text of this message.\r\n"
+                              "Undertaken Action: The filter does not match this message, nor any other message it is "
+                              "too complex for in this scan (logged once).\r\n" +
+                              kDashes + "\r\n";
+    EXPECT_EQ(ErrorsLog(), entry + entry);   // once in each scan
+}

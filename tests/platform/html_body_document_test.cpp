@@ -44,6 +44,25 @@ TEST(HtmlBodyDocument, LoadKeepsMetaStyleAndBodyStartTag)
     EXPECT_EQ(document.m_bodyStartTag, u"<BODY bgcolor=#FFFFEE style=\"margin:0\">");
 }
 
+TEST(HtmlBodyDocument, ManyDeepStylesKeepOnlyTheLastText)
+{
+    // Records of every STYLE with its ancestry took gigabytes for this (600 KB of markup).
+    std::u16string markup = u"<body>";
+    for (int i = 0; i < 500; ++i)
+        markup += u"<div>";
+    for (int i = 0; i < 40000; ++i)
+        markup += u"<style></style>";
+    markup += u"<style>p{}</style><p>x</p>";
+    CHtmlBodyDocument document;
+    document.Load(markup, false);
+    ASSERT_TRUE(document.m_loaded);
+    EXPECT_EQ(document.m_styleText, u"p{}");
+    EXPECT_EQ(document.RunOperation(SummarizeDivs, BodyOuterText), 0);
+    // Each of the nested DIVs reads "x"; the summary stops before 120 characters.
+    EXPECT_EQ(document.m_htmlText.substr(0, 3), u"x\r\n");
+    EXPECT_LE(document.m_htmlText.size(), 120u);
+}
+
 TEST(HtmlBodyDocument, DefaultsWithoutMetaOrWithOnlyAGeneratorMeta)
 {
     for (const char16_t* html : {u"<p>plain</p>", u"<meta name=GeNeRaToR content=x><p>y</p>"}) {

@@ -2,6 +2,7 @@
 // and get, element lifetime, and the bounds that keep untrusted markup cheap.
 #include "platform/mshtml/html_node.h"
 #include "platform/mshtml/html_parser.h"
+#include "support/repeat_text.h"
 
 #include <gtest/gtest.h>
 
@@ -15,15 +16,6 @@ HtmlDocumentPtr Load(const std::u16string& body)
     HtmlDocumentPtr document = HtmlDocument::Create();
     EXPECT_TRUE(document->Write(u"<body>" + body + u"</body>"));
     return document;
-}
-
-std::u16string Repeat(const std::u16string& piece, size_t times)
-{
-    std::u16string text;
-    text.reserve(piece.size() * times);
-    for (size_t i = 0; i < times; ++i)
-        text += piece;
-    return text;
 }
 
 size_t MaxDepth(const HtmlNode& root)
@@ -189,6 +181,96 @@ TEST(HtmlNode, DeepNestingIsBoundedAndFast)
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(60));
 }
 
+// Shapes that gumbo builds deeper than a plain scan of the tags suggests, or that cost it
+// seconds and gigabytes, each well past the limits (the tools replay them at the sizes that
+// overflowed the stack). The guard must bound them by itself: the first tree gumbo builds is
+// within the depth limit, and gumbo's memory within its cap.
+TEST(HtmlNode, HostileShapesStayWithinTheBounds)
+{
+    struct Case {
+        const char* name;
+        std::u16string markup;
+    };
+    std::u16string attributes = u"<img src=cid:a";
+    for (int i = 0; i < 5000; ++i)
+        attributes += u" a" + std::u16string(1, static_cast<char16_t>(u'a' + i % 26)) +
+                      std::u16string(1, static_cast<char16_t>(u'a' + i / 26 % 26)) + u"=1";
+    attributes += u">";
+    std::u16string reopened = u"<div>";
+    for (int i = 0; i < 24; ++i)
+        reopened += u"<b id=b" + std::u16string(1, static_cast<char16_t>(u'a' + i)) + u">";
+    reopened += u"</div>";
+    const Case cases[] = {
+        {"end tags ignored in table cells", Repeat(u"<div><table><tr><td></div>", 3000)},
+        {"NOSCRIPT content", u"<body><noscript>" + Repeat(u"<div>", 3000)},
+        {"STYLE under SVG", u"<body><svg><style>" + Repeat(u"<g>", 3000)},
+        {"SCRIPT under MathML", u"<body><math><script>" + Repeat(u"<mrow>", 3000)},
+        {"TEXTAREA under SVG", u"<svg><textarea>" + Repeat(u"<i><p>", 3000)},
+        {"attributes of one tag", attributes},
+        {"void elements", Repeat(u"<br>", HtmlParseLimits::kMaxTags + 1000)},
+        {"comments", Repeat(u"<!---->", HtmlParseLimits::kMaxTags + 1000)},
+        {"blocks in misnested formatting", Repeat(u"<b><div></b>", 3000)},
+        {"blocks in a repeated link", Repeat(u"<a href=x><div>", 3000)},
+        {"sections in list items", Repeat(u"<li><section>", 3000)},
+        {"blocks after a form's end", Repeat(u"<form><div></form>", 3000)},
+        {"rows outside a table", Repeat(u"<tr><div><td><div>", 3000)},
+        {"options around blocks", Repeat(u"<option><div>", 3000)},
+        {"void names under SVG", u"<svg>" + Repeat(u"<input>", 3000)},
+        {"rows under SVG in a cell", Repeat(u"<table><tr><td><svg><tr>", 3000)},
+        {"cells under a template", Repeat(u"<table><tr><td><template><tr><td>", 3000)},
+        // The parser opens the 24 formatting elements again in every paragraph.
+        {"formatting opened again", reopened + Repeat(u"<p>x", 30000)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HtmlDocumentPtr document = HtmlDocument::Create();
+        ASSERT_TRUE(document->Write(c.markup + u"end"));
+        const HtmlParseStats stats = LastHtmlParseStats();
+        EXPECT_LE(stats.builtDepth, HtmlParseLimits::kMaxBuiltDepth);
+        EXPECT_FALSE(stats.strictRetry);
+        EXPECT_FALSE(stats.overCap);
+        EXPECT_LE(MaxDepth(*document), HtmlParseLimits::kMaxBuiltDepth + 1);
+        // Text after the markup is kept (inside NOSCRIPT or STYLE it is no rendered text).
+        EXPECT_NE(document->Body()->OuterHtml().find(u"end"), std::u16string::npos);
+    }
+}
+
+TEST(HtmlNode, AttributesAndTagsBeyondTheLimitsAreLeftOut)
+{
+    std::string markup = "<img src=cid:a";
+    for (size_t i = 0; i < HtmlParseLimits::kMaxAttributesPerTag + 10; ++i)
+        markup += " a" + std::to_string(i) + "='>'";
+    markup += " last><p>after</p>";
+    EXPECT_TRUE(BoundHtmlNesting(markup));
+    HtmlDocumentPtr document = HtmlDocument::Create();
+    ASSERT_TRUE(document->Write(std::u16string(markup.begin(), markup.end())));
+    const HtmlElementPtr image = document->GetElementsByTagName(u"IMG").Item(0);
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->Attributes().size(), HtmlParseLimits::kMaxAttributesPerTag);
+    EXPECT_FALSE(image->HasAttribute(u"last"));
+    EXPECT_EQ(document->Body()->InnerText(), u"after");
+
+    // Void elements count as tags.
+    std::string breaks;
+    for (size_t i = 0; i < HtmlParseLimits::kMaxTags + 5; ++i)
+        breaks += "<br>";
+    EXPECT_TRUE(BoundHtmlNesting(breaks));
+    EXPECT_EQ(breaks.size(), HtmlParseLimits::kMaxTags * 4);
+}
+
+TEST(HtmlNode, StrictModeBoundsTheDepthWithoutClosingAnything)
+{
+    // Closed elements count as open in strict mode: a tree too deep for the ordinary guard
+    // is parsed again with this one.
+    std::string closed;
+    for (int i = 0; i < 600; ++i)
+        closed += "<span></span>";
+    std::string ordinary = closed;
+    EXPECT_FALSE(BoundHtmlNesting(ordinary));
+    EXPECT_TRUE(BoundHtmlNesting(closed, true));
+    EXPECT_EQ(closed.size(), 600 * 13 - (600 - HtmlParseLimits::kMaxDepth / 2) * 6);
+}
+
 TEST(HtmlNode, DeepTreesBuiltInCodeAreReleasedWithoutRecursion)
 {
     HtmlElementPtr root = HtmlElement::Create(u"DIV");
@@ -212,6 +294,14 @@ TEST(HtmlNode, NestingGuardLeavesOrdinaryMarkupAlone)
     const std::string before = markup;
     EXPECT_FALSE(BoundHtmlNesting(markup));
     EXPECT_EQ(markup, before);
+    // SVG drawings, closed lists and links around inline text keep all their tags.
+    std::string drawing = "<svg viewBox='0 0 10 10'>";
+    for (int i = 0; i < 2000; ++i)
+        drawing += "<g><path d='M0 0'/><rect/></g><text x=1>t</text>";
+    drawing += "</svg>";
+    for (int i = 0; i < 2000; ++i)
+        drawing += "<a href=x><span>t</span></a><ul><li>x</li></ul><p>a<b>b</b>";
+    EXPECT_FALSE(BoundHtmlNesting(drawing));
 
     std::string deep;
     for (int i = 0; i < 600; ++i)

@@ -41,6 +41,14 @@ const GoldenCase kGoldenCases[] = {
     {u"<!-- note -->t", u"<!-- note -->t"},
     {u"<script>if (a<b && c) x=\"&amp;\";</script>", u"<SCRIPT>if (a<b && c) x=\"&amp;\";</SCRIPT>"},
     {u"<style>p > b { color: red }</style>", u"<STYLE>p > b { color: red }</STYLE>"},
+    // NOSCRIPT content is markup to the parser, so its text is escaped like any other
+    {u"<noscript>&lt;img src=x onerror=y&gt;<b>t</b></noscript>", u"<NOSCRIPT>&lt;img src=x onerror=y&gt;<B>t</B></NOSCRIPT>"},
+    // STYLE and SCRIPT under SVG or MathML are no raw-text elements; SVG has no void elements
+    {u"<svg><style>&lt;img src=x&gt;</style></svg>", u"<SVG><STYLE>&lt;img src=x&gt;</STYLE></SVG>"},
+    {u"<math><script>a &lt; b</script></math>", u"<MATH><SCRIPT>a &lt; b</SCRIPT></MATH>"},
+    {u"<svg><input>t</input></svg>", u"<SVG><INPUT>t</INPUT></SVG>"},
+    {u"<svg><foreignObject><style>a<b</style></foreignObject></svg>",
+     u"<SVG><FOREIGNOBJECT><STYLE>a<b</STYLE></FOREIGNOBJECT></SVG>"},
     // tables get their implied sections
     {u"<table><tr><td>1</td></tr></table>", u"<TABLE><TBODY><TR><TD>1</TD></TR></TBODY></TABLE>"},
     // line breaks in the source stay as text
@@ -81,4 +89,39 @@ TEST(HtmlSerializer, ElementsAndAttributesMadeInCodeAreWrittenTheSameWay)
     div->AppendChild(HtmlNode::CreateText(u"1 < 2 & 3"));
     div->AppendChild(HtmlElement::Create(u"br"));
     EXPECT_EQ(div->OuterHtml(), u"<DIV align=center title=\"a<b\">1 &lt; 2 &amp; 3<BR></DIV>");
+}
+
+TEST(HtmlSerializer, TextStaysTextWhenWrittenAndReadAgain)
+{
+    // Text that reads like markup, in every place where the parser takes text by other rules.
+    const std::u16string payload = u"&lt;img src=x onerror=alert(1)&gt;";
+    for (const std::u16string& wrapper :
+         {u"<noscript>" + payload + u"</noscript>", u"<svg><style>" + payload + u"</style></svg>",
+          u"<svg><script>" + payload + u"</script></svg>", u"<math><style>" + payload + u"</style></math>",
+          u"<math><mi><style>x</style></mi><script>" + payload + u"</script></math>"}) {
+        HtmlDocumentPtr document = HtmlDocument::Create();
+        ASSERT_TRUE(document->Write(u"<body>" + wrapper + u"</body>"));
+        std::u16string written = document->Body()->InnerHtml();
+        for (int round = 0; round < 2; ++round) {
+            HtmlDocumentPtr again = HtmlDocument::Create();
+            ASSERT_TRUE(again->Write(u"<body>" + written + u"</body>"));
+            EXPECT_EQ(again->GetElementsByTagName(u"IMG").Length(), 0u) << ::testing::PrintToString(written);
+            EXPECT_EQ(again->Body()->InnerHtml(), written);
+            written = again->Body()->InnerHtml();
+        }
+    }
+}
+
+TEST(HtmlSerializer, RawTextPutByCodeCannotEndItsElement)
+{
+    HtmlDocumentPtr document = HtmlDocument::Create();
+    ASSERT_TRUE(document->Write(u"<body><style>p{}</style></body>"));
+    HtmlElementPtr style = document->GetElementsByTagName(u"STYLE").Item(0);
+    ASSERT_TRUE(style);
+    ASSERT_TRUE(style->PutInnerText(u"p{}</STYLE><img src=x>"));
+    const std::u16string written = document->Body()->InnerHtml();
+    EXPECT_EQ(written, u"<STYLE>p{}<\\/STYLE><img src=x></STYLE>");
+    HtmlDocumentPtr again = HtmlDocument::Create();
+    ASSERT_TRUE(again->Write(u"<body>" + written + u"</body>"));
+    EXPECT_EQ(again->GetElementsByTagName(u"IMG").Length(), 0u);
 }

@@ -119,3 +119,51 @@ TEST(RegexSearch, LongTextsNeitherCrashNorHang)
     // Back-references get a stack that fits the text.
     EXPECT_TRUE(RegexSearch(u"x" + std::u16string(20'000, u'a') + u"b", u"(a)\\1.*b", 1));
 }
+
+TEST(RegexSearch, NestedGroupsWithABackReferenceOverALongTextReturn)
+{
+    // The backtracking matcher recursed per character and per group here, past its stack.
+    const std::u16string subject = u"aa" + std::u16string(10'000, u'x') + u"b";
+    const RegexOutcome outcome = RegexSearchOutcome(subject, u"(a)\\1((((((((((x))))))))))*b", 1);
+    EXPECT_TRUE(outcome == RegexOutcome::Found || outcome == RegexOutcome::GaveUp);
+    const std::u16string longer = u"aa" + std::u16string(200'000, u'x') + u"b";
+    EXPECT_NE(RegexSearchOutcome(longer, u"(a)\\1((((((((((x))))))))))*b", 1), RegexOutcome::BadPattern);
+}
+
+TEST(RegexSearch, PatternsTooComplexForTheTextGiveUp)
+{
+    struct Case {
+        const char16_t* pattern;
+        std::u16string text;
+    };
+    const Case cases[] = {
+        {u"(\\w+)\\s+\\1", std::u16string(30'000, u'x')},
+        {u"(x+)\\1z", std::u16string(4'000, u'x')},
+        {u"(a|aa)+\\1c", std::u16string(60, u'a')},
+        {u"(?=a*c)", std::u16string(8'000, u'a')},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(std::u16string(c.pattern)));
+        EXPECT_EQ(RegexSearchOutcome(c.text, c.pattern, 0), RegexOutcome::GaveUp);
+        EXPECT_FALSE(RegexSearch(c.text, c.pattern, 0));
+    }
+    // The same patterns on short texts still answer.
+    EXPECT_EQ(RegexSearchOutcome(u"re: ab ab", u"(\\w+)\\s+\\1", 0), RegexOutcome::Found);
+    EXPECT_EQ(RegexSearchOutcome(u"aaaac", u"(a|aa)+\\1c", 0), RegexOutcome::Found);
+    EXPECT_EQ(RegexSearchOutcome(u"abc", u"(?=a*c)", 0), RegexOutcome::Found);
+    EXPECT_EQ(RegexSearchOutcome(u"abc", u"a(", 0), RegexOutcome::BadPattern);
+    EXPECT_EQ(RegexSearchOutcome(u"abc", u"x", 0), RegexOutcome::NotFound);
+}
+
+TEST(RegexSearch, PatternsBeyondTheLengthLimitAreRefused)
+{
+    const std::u16string pattern(20'000, u'a');
+    EXPECT_EQ(RegexSearchOutcome(pattern, pattern, 1), RegexOutcome::GaveUp);
+    std::string message;
+    EXPECT_FALSE(ValidateRegex(pattern, message));
+    EXPECT_FALSE(message.empty());
+    // Deeply nested groups within the limit compile without exhausting the stack.
+    const std::u16string nested = std::u16string(8'000, u'(') + u"a" + std::u16string(8'000, u')');
+    EXPECT_TRUE(ValidateRegex(nested, message));
+    EXPECT_NE(RegexSearchOutcome(u"a", nested, 1), RegexOutcome::BadPattern);
+}

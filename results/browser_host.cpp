@@ -1,0 +1,361 @@
+#include "results/browser_host.h"
+
+#include "platform/launcher.h"
+#include "system/procquery.h"
+
+#include <QBuffer>
+#include <QCoreApplication>
+#include <QCursor>
+#include <QEvent>
+#include <QKeyEvent>
+#include <QLayout>
+#include <QMutex>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QWebEnginePage>
+#include <QWebEngineProfile>
+#include <QWebEngineSettings>
+#include <QWebEngineUrlRequestInfo>
+#include <QWebEngineUrlRequestInterceptor>
+#include <QWebEngineUrlRequestJob>
+#include <QWebEngineUrlScheme>
+#include <QWebEngineUrlSchemeHandler>
+#include <QWebEngineView>
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <unistd.h>
+
+namespace {
+
+QString ToQString(const std::u16string& text)
+{
+    return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+std::u16string FromQString(const QString& text)
+{
+    return text.toStdU16String();
+}
+
+// What the scheme serves for one host: its page's markup and the parts the page refers to.
+struct ServedPage
+{
+    QByteArray markup;
+    std::map<std::string, PreviewResource> resources;
+};
+
+class PreviewSchemeHandler final : public QWebEngineUrlSchemeHandler
+{
+  public:
+    using QWebEngineUrlSchemeHandler::QWebEngineUrlSchemeHandler;
+
+    void Publish(const QString& host, std::shared_ptr<const ServedPage> page)
+    {
+        QMutexLocker lock(&m_mutex);
+        m_pages[host] = std::move(page);
+    }
+    void Withdraw(const QString& host)
+    {
+        QMutexLocker lock(&m_mutex);
+        m_pages.erase(host);
+    }
+
+    void requestStarted(QWebEngineUrlRequestJob* job) override
+    {
+        const QUrl url = job->requestUrl();
+        std::shared_ptr<const ServedPage> page;
+        {
+            QMutexLocker lock(&m_mutex);
+            // Each host name is one page of one host window: "<window>-<serial>".
+            const QString host = url.host().section(QLatin1Char('-'), 0, 0);
+            const auto found = m_pages.find(host);
+            if (found != m_pages.end())
+                page = found->second;
+        }
+        if (!page) {
+            job->fail(QWebEngineUrlRequestJob::UrlNotFound);
+            return;
+        }
+        const QString path = url.path();
+        if (path.isEmpty() || path == QLatin1String("/")) {
+            Reply(job, "text/html; charset=utf-8", page->markup);
+            return;
+        }
+        const auto part = page->resources.find(path.mid(1).toStdString());
+        if (part == page->resources.end()) {
+            job->fail(QWebEngineUrlRequestJob::UrlNotFound);
+            return;
+        }
+        Reply(job, QByteArray::fromStdString(part->second.mimeType),
+              QByteArray::fromStdString(part->second.bytes));
+    }
+
+  private:
+    static void Reply(QWebEngineUrlRequestJob* job, const QByteArray& mimeType, const QByteArray& bytes)
+    {
+        auto* buffer = new QBuffer(job);
+        buffer->setData(bytes);
+        buffer->open(QIODevice::ReadOnly);
+        job->reply(mimeType, buffer);
+    }
+
+    QMutex m_mutex;
+    std::map<QString, std::shared_ptr<const ServedPage>> m_pages;
+};
+
+// The view never reaches the network or the disk: only the program's scheme and "data:".
+class PreviewRequestFilter final : public QWebEngineUrlRequestInterceptor
+{
+  public:
+    using QWebEngineUrlRequestInterceptor::QWebEngineUrlRequestInterceptor;
+    void interceptRequest(QWebEngineUrlRequestInfo& info) override
+    {
+        if (!IsPreviewLoadAllowed(FromQString(info.requestUrl().toString())))
+            info.block(true);
+    }
+};
+
+PreviewSchemeHandler* g_schemeHandler = nullptr;
+
+// The page a link that asks for a new window would open in: it never shows anything, it only
+// hands the link's address to the host as the user's click it was, and goes.
+class NewWindowCatcher final : public QWebEnginePage
+{
+  public:
+    NewWindowCatcher(QWebEngineProfile* profile, CBrowserHostCore& core, QObject* parent)
+        : QWebEnginePage(profile, parent), m_core(core)
+    {
+    }
+
+  protected:
+    bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override
+    {
+        if (!m_used && isMainFrame && type != NavigationTypeFormSubmitted)
+            m_core.OnNavigationRequest(FromQString(url.toString()), true, true);
+        m_used = true;
+        deleteLater();
+        return false;
+    }
+
+  private:
+    CBrowserHostCore& m_core;
+    bool m_used = false;
+};
+
+class PreviewWebPage final : public QWebEnginePage
+{
+  public:
+    PreviewWebPage(QWebEngineProfile* profile, CBrowserHostCore& core, QObject* parent)
+        : QWebEnginePage(profile, parent), m_core(core)
+    {
+    }
+
+    // The one address the view may load by itself next (the page the host just made).
+    void ExpectLoad(const QUrl& url) { m_expected = url; }
+
+  protected:
+    bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override
+    {
+        const bool click = type == NavigationTypeLinkClicked;
+        if (!click && isMainFrame) {
+            // Reloads and redirects a message asks for (a refresh line, say) are refused.
+            if (url != m_expected)
+                return false;
+            m_expected.clear();
+        }
+        return m_core.OnNavigationRequest(FromQString(url.toString()), click, isMainFrame);
+    }
+    // No new window ever opens; a user's click on a link meant for one is still handled.
+    QWebEnginePage* createWindow(WebWindowType) override
+    {
+        return new NewWindowCatcher(profile(), m_core, this);
+    }
+    // Nothing of a message's scripts reaches the user (they do not run anyway).
+    void javaScriptAlert(const QUrl&, const QString&) override {}
+    bool javaScriptConfirm(const QUrl&, const QString&) override { return false; }
+    bool javaScriptPrompt(const QUrl&, const QString&, const QString&, QString*) override { return false; }
+    void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QString&, int, const QString&) override
+    {
+    }
+
+  private:
+    CBrowserHostCore& m_core;
+    QUrl m_expected;
+};
+
+const bool g_enginePrepared = (PreparePreviewEngine(), true);
+
+} // namespace
+
+void PreparePreviewEngine()
+{
+    static bool done = false;
+    if (done)
+        return;
+    done = true;
+    // The engine's sandbox cannot run as root; everyone else keeps it.
+    if (::geteuid() == 0)
+        ::setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 1);
+    QWebEngineUrlScheme scheme(kPreviewScheme);
+    scheme.setSyntax(QWebEngineUrlScheme::Syntax::Host);
+    scheme.setFlags(QWebEngineUrlScheme::SecureScheme);
+    QWebEngineUrlScheme::registerScheme(scheme);
+}
+
+QWebEngineProfile* PreviewProfile()
+{
+    static QWebEngineProfile* profile = nullptr;
+    if (profile)
+        return profile;
+    profile = new QWebEngineProfile(QCoreApplication::instance()); // off the record
+    profile->setHttpCacheType(QWebEngineProfile::NoCache);
+    profile->setPersistentCookiesPolicy(QWebEngineProfile::NoPersistentCookies);
+    profile->setSpellCheckEnabled(false);
+    g_schemeHandler = new PreviewSchemeHandler(profile);
+    profile->installUrlSchemeHandler(kPreviewScheme, g_schemeHandler);
+    profile->setUrlRequestInterceptor(new PreviewRequestFilter(profile));
+    QWebEngineSettings* settings = profile->settings();
+    settings->setAttribute(QWebEngineSettings::JavascriptEnabled, false);
+    settings->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
+    settings->setAttribute(QWebEngineSettings::JavascriptCanAccessClipboard, false);
+    settings->setAttribute(QWebEngineSettings::PluginsEnabled, false);
+    settings->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
+    settings->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
+    settings->setAttribute(QWebEngineSettings::AutoLoadImages, true);
+    settings->setAttribute(QWebEngineSettings::ErrorPageEnabled, false);
+    settings->setAttribute(QWebEngineSettings::FocusOnNavigationEnabled, false);
+    settings->setAttribute(QWebEngineSettings::PdfViewerEnabled, false);
+    settings->setAttribute(QWebEngineSettings::NavigateOnDropEnabled, false);
+    settings->setAttribute(QWebEngineSettings::DnsPrefetchEnabled, false);
+    settings->setAttribute(QWebEngineSettings::WebGLEnabled, false);
+    settings->setAttribute(QWebEngineSettings::PlaybackRequiresUserGesture, true);
+    return profile;
+}
+
+WebBrowserEx::WebBrowserEx(QWidget* parent) : QWidget(parent), m_core(*this, GetTempFolder())
+{
+    static unsigned nextHost = 0;
+    m_pageHost = QStringLiteral("h%1").arg(++nextHost);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_view = new QWebEngineView(this);
+    m_page = new PreviewWebPage(PreviewProfile(), m_core, m_view);
+    m_view->setPage(m_page);
+    m_view->setAcceptDrops(false);
+    m_view->setContextMenuPolicy(Qt::CustomContextMenu);
+    layout->addWidget(m_view);
+    setFocusProxy(m_view);
+
+    connect(m_view, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint&) { RequestContextMenu(false); });
+    connect(m_page, &QWebEnginePage::linkHovered, this,
+            [this](const QString& url) { m_core.OnLinkHovered(FromQString(url)); });
+    connect(m_page, &QWebEnginePage::loadStarted, this, [this] { m_core.OnLoadStarted(); });
+    connect(m_page, &QWebEnginePage::loadFinished, this, [this](bool) {
+        m_core.OnLoadFinished();
+        if (m_core.IsNavigationComplete())
+            emit documentComplete();
+    });
+    m_core.SetLinkMatcher([this](const std::u16string& href, const std::u16string& url) {
+        const QUrl link = m_view->url().resolved(QUrl(ToQString(href).trimmed()));
+        return link.isValid() && link == QUrl(ToQString(url));
+    });
+    // Keys reach the engine through the view's input widget, made when the view first shows.
+    m_view->installEventFilter(this);
+    for (QObject* child : m_view->children())
+        WatchChild(child);
+}
+
+WebBrowserEx::~WebBrowserEx()
+{
+    // The view and its page go first: nothing they report may reach the logic once it is gone.
+    delete m_view;
+    m_view = nullptr;
+    m_page = nullptr;
+    if (g_schemeHandler)
+        g_schemeHandler->Withdraw(m_pageHost);
+}
+
+bool WebBrowserEx::CreateFromPlaceholder(QWidget* placeholder)
+{
+    if (!placeholder || !placeholder->parentWidget())
+        return false;
+    QWidget* parent = placeholder->parentWidget();
+    setParent(parent);
+    setObjectName(placeholder->objectName());
+    setGeometry(placeholder->geometry());
+    if (QLayout* layout = parent->layout()) {
+        if (QLayoutItem* item = layout->replaceWidget(placeholder, this))
+            delete item;
+    }
+    delete placeholder;
+    show();
+    Navigate(u"about:blank");
+    return true;
+}
+
+void WebBrowserEx::SetOpticalZoom(int value)
+{
+    m_view->setZoomFactor(value > 0 ? value / 100.0 : 1.0);
+}
+
+void WebBrowserEx::ShowPage(const PreviewPage& page)
+{
+    auto served = std::make_shared<ServedPage>();
+    served->markup = ToQString(PreviewPageMarkup(page)).toUtf8();
+    served->resources = page.resources;
+    PreviewProfile();
+    g_schemeHandler->Publish(m_pageHost, std::move(served));
+    // A new address for every page, so that the view never shows an older one from its cache.
+    const QUrl url(
+        QStringLiteral("%1://%2-%3/").arg(QLatin1String(kPreviewScheme), m_pageHost).arg(++m_serial));
+    // Not from inside the view's own navigation handling: the load starts once that returns.
+    auto* view = static_cast<PreviewWebPage*>(m_page);
+    view->ExpectLoad(url);
+    QTimer::singleShot(0, view, [view, url] { view->load(url); });
+}
+
+void WebBrowserEx::LeaveKey(int key, Qt::KeyboardModifiers modifiers)
+{
+    if (key == Qt::Key_Tab || key == Qt::Key_Backtab) {
+        const bool back = key == Qt::Key_Backtab || (modifiers & Qt::ShiftModifier);
+        focusNextPrevChild(!back);
+        return;
+    }
+    if (QWidget* owner = parentWidget()) {
+        QKeyEvent copy(QEvent::KeyPress, key, modifiers);
+        QCoreApplication::sendEvent(owner, &copy);
+    }
+}
+
+void WebBrowserEx::RequestContextMenu(bool fromKeyboard)
+{
+    emit contextMenuRequested(fromKeyboard ? mapToGlobal(QPoint(0, 0)) : QCursor::pos(), fromKeyboard);
+}
+
+void WebBrowserEx::OpenOutside(const std::u16string& url)
+{
+    GetProcessLauncher().Launch({"xdg-open", ToQString(url).toStdString()}, false);
+}
+
+void WebBrowserEx::WatchChild(QObject* child)
+{
+    if (child && child->isWidgetType())
+        child->installEventFilter(this);
+}
+
+bool WebBrowserEx::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_view) {
+        if (event->type() == QEvent::ChildAdded)
+            WatchChild(static_cast<QChildEvent*>(event)->child());
+        return QWidget::eventFilter(watched, event);
+    }
+    if (event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (m_core.OnKeyPress(key->key(), key->modifiers()))
+            return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}

@@ -1,0 +1,236 @@
+#include "results/browser_host_core.h"
+
+#include "results/element_lists.h"
+#include "text/escaping.h"
+#include "text/nocase.h"
+
+#include <utility>
+
+namespace {
+
+// Ctrl with these keys would run the engine's own commands (select all, copy, find, new
+// window, open, save, text size, ...): they go to the dialog instead.
+bool IsEngineShortcutKey(int key)
+{
+    switch (key) {
+    case Qt::Key_Space:
+    case Qt::Key_A:
+    case Qt::Key_B:
+    case Qt::Key_C:
+    case Qt::Key_F:
+    case Qt::Key_I:
+    case Qt::Key_K:
+    case Qt::Key_L:
+    case Qt::Key_N:
+    case Qt::Key_O:
+    case Qt::Key_S:
+    case Qt::Key_U:
+    case Qt::Key_V:
+    case Qt::Key_X:
+    case Qt::Key_Y:
+    case Qt::Key_5:
+    case Qt::Key_Plus:
+    case Qt::Key_Minus:
+    case Qt::Key_Equal:
+    case Qt::Key_Underscore:
+        return true;
+    default:
+        return false;
+    }
+}
+
+std::u16string SchemeOf(const std::u16string& url)
+{
+    const size_t colon = url.find(u':');
+    if (colon == std::u16string::npos || colon == 0)
+        return {};
+    for (size_t i = 0; i < colon; ++i) {
+        const char16_t c = url[i];
+        const bool ok = (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') ||
+                        (i > 0 && ((c >= u'0' && c <= u'9') || c == u'+' || c == u'-' || c == u'.'));
+        if (!ok)
+            return {};
+    }
+    return ToLowerW(url.substr(0, colon));
+}
+
+// The local path of a "file:" address: percent escapes decoded, the scheme and any host part cut.
+std::u16string LocalPathOfFileUrl(std::u16string url)
+{
+    url = url.substr(5);
+    if (url.rfind(u"//", 0) == 0) {
+        const size_t slash = url.find(u'/', 2);
+        url = slash == std::u16string::npos ? std::u16string() : url.substr(slash);
+    }
+    DecodeUrlText(url);
+    return url;
+}
+
+bool SameText(const std::u16string& href, const std::u16string& url)
+{
+    return href == url;
+}
+
+} // namespace
+
+BrowserKeyOutcome ClassifyBrowserKey(int key, Qt::KeyboardModifiers modifiers, bool hasLinksOrImages)
+{
+    const bool shift = modifiers & Qt::ShiftModifier;
+    const bool ctrl = modifiers & Qt::ControlModifier;
+    const bool alt = modifiers & Qt::AltModifier;
+    switch (key) {
+    case Qt::Key_Tab:
+        if (shift || ctrl)
+            return BrowserKeyOutcome::Leave;
+        // With nothing to step through in the view, Tab moves on to the dialog's next control.
+        return hasLinksOrImages ? BrowserKeyOutcome::Pass : BrowserKeyOutcome::Leave;
+    case Qt::Key_Backtab:
+        return BrowserKeyOutcome::Leave;
+    case Qt::Key_Insert:
+        return shift || ctrl ? BrowserKeyOutcome::Leave : BrowserKeyOutcome::Pass;
+    case Qt::Key_Delete:
+        return BrowserKeyOutcome::Leave;
+    case Qt::Key_Z:
+        return ctrl ? BrowserKeyOutcome::Leave : BrowserKeyOutcome::Pass;
+    case Qt::Key_Menu:
+        return BrowserKeyOutcome::ContextMenu;
+    case Qt::Key_F10:
+        return shift ? BrowserKeyOutcome::ContextMenu : BrowserKeyOutcome::Pass;
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+        // Alt+Left and Alt+Right are back and forward.
+        return alt ? BrowserKeyOutcome::Leave : BrowserKeyOutcome::Pass;
+    default:
+        break;
+    }
+    if (key >= Qt::Key_F1 && key <= Qt::Key_F12)
+        return BrowserKeyOutcome::Leave;
+    if (ctrl && IsEngineShortcutKey(key))
+        return BrowserKeyOutcome::Leave;
+    return BrowserKeyOutcome::Pass;
+}
+
+bool IsPreviewLoadAllowed(const std::u16string& url)
+{
+    const std::u16string scheme = SchemeOf(url);
+    return scheme == u"prvx-preview" || scheme == u"data";
+}
+
+CBrowserHostCore::CBrowserHostCore(IBrowserBackEnd& backEnd, std::u16string tempFolder)
+    : m_backEnd(backEnd), m_tempFolder(std::move(tempFolder)), m_page(MakeEmptyPreviewPage()),
+      m_linkMatcher(SameText)
+{
+}
+
+void CBrowserHostCore::SetLinkMatcher(
+    std::function<bool(const std::u16string&, const std::u16string&)> matcher)
+{
+    m_linkMatcher = matcher ? std::move(matcher) : SameText;
+}
+
+void CBrowserHostCore::Navigate(const std::u16string& urlOrPath)
+{
+    const std::u16string scheme = SchemeOf(urlOrPath);
+    if (scheme == u"file")
+        ShowPage(MakeMessagePreviewPage(LocalPathOfFileUrl(urlOrPath), m_tempFolder));
+    else if (scheme.empty() && !urlOrPath.empty())
+        ShowPage(MakeMessagePreviewPage(urlOrPath, m_tempFolder));
+    else
+        ShowPage(MakeEmptyPreviewPage()); // "about:blank", and no remote address is ever loaded
+}
+
+int CBrowserHostCore::SetBodyHtml(const std::u16string& html, const int& resetModified)
+{
+    if (resetModified == 1)
+        m_bModified = false;
+    if (m_nReadyState == 0) {
+        m_pendingBody = html;
+        return 0;
+    }
+    const HtmlElementPtr body = m_page.document ? m_page.document->Body() : nullptr;
+    if (!body || !body->PutInnerHtml(html))
+        return 1;
+    // The document is ours: it changes at once, and the view shows it again.
+    ShowPage(std::move(m_page));
+    return 0;
+}
+
+void CBrowserHostCore::OnLoadStarted()
+{
+    if (m_nReadyState == 4)
+        m_nReadyState = 1;
+}
+
+void CBrowserHostCore::OnLoadFinished()
+{
+    m_nReadyState = 4;
+    if (m_pendingBody) {
+        const std::u16string body = std::move(*m_pendingBody);
+        m_pendingBody.reset();
+        SetBodyHtml(body, 0);
+    }
+}
+
+bool CBrowserHostCore::OnKeyPress(int key, Qt::KeyboardModifiers modifiers)
+{
+    switch (ClassifyBrowserKey(key, modifiers, !m_Links.empty() || !m_Images.empty())) {
+    case BrowserKeyOutcome::Pass:
+        return false;
+    case BrowserKeyOutcome::Leave:
+        m_backEnd.LeaveKey(key, modifiers);
+        return true;
+    case BrowserKeyOutcome::ContextMenu:
+        m_backEnd.RequestContextMenu(true);
+        return true;
+    }
+    return false;
+}
+
+bool CBrowserHostCore::OnNavigationRequest(const std::u16string& url, bool userClick, bool mainFrame)
+{
+    const std::u16string scheme = SchemeOf(url);
+    if (!userClick)
+        return mainFrame && scheme == u"prvx-preview"; // the pages this host made itself
+    if (!mainFrame)
+        return false;
+    if (scheme == u"file") {
+        // A local file is previewed, whatever its path holds ("http" in a folder name included).
+        Navigate(url);
+        return false;
+    }
+    if (m_bOpenClickedLinks && (scheme == u"http" || scheme == u"https" || scheme == u"mailto")) {
+        // The link as the message wrote it, when it is the one under the mouse.
+        std::u16string href, text;
+        const bool hovered = HitTestLink(href, text) && m_linkMatcher(href, url);
+        m_backEnd.OpenOutside(hovered ? href : url);
+    }
+    return false;
+}
+
+bool CBrowserHostCore::HitTestLink(std::u16string& href, std::u16string& text) const
+{
+    if (m_hoveredUrl.empty())
+        return false;
+    return ::HitTestLink(
+        m_Links, [this](const std::u16string& linkHref) { return m_linkMatcher(linkHref, m_hoveredUrl); },
+        href, text);
+}
+
+void CBrowserHostCore::ShowPage(PreviewPage page)
+{
+    m_page = std::move(page);
+    m_hoveredUrl.clear();
+    ReadElementLists();
+    m_nReadyState = 1;
+    m_backEnd.ShowPage(m_page);
+}
+
+void CBrowserHostCore::ReadElementLists()
+{
+    m_DivBlocks.clear();
+    m_Links.clear();
+    m_Images.clear();
+    CollectDivElements(m_page.document, m_DivBlocks, 1);
+    CollectElementsOfKind(m_page.document, m_Links, ElementKindLink);
+    CollectImageElements(m_page.document, m_Images);
+}

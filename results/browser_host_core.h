@@ -1,0 +1,101 @@
+// The browser host's logic, apart from any web view: which document is shown, its element
+// lists, the key table, and what becomes of a navigation. The window (browser_host.h) feeds it
+// the view's events and does what it asks through IBrowserBackEnd; tests use a fake back end.
+#pragma once
+
+#include "platform/mshtml/html_records.h"
+#include "results/message_preview.h"
+
+#include <QtCore/qnamespace.h>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+// What becomes of a key pressed in the view.
+enum class BrowserKeyOutcome {
+    Pass,        // the view handles it
+    Leave,       // the view never sees it: it goes to the dialog (Tab moves the focus on)
+    ContextMenu, // the owner is asked for its context menu; the view never sees it
+};
+
+// The key table of the viewer. hasLinksOrImages: the shown document lists a link or an image.
+BrowserKeyOutcome ClassifyBrowserKey(int key, Qt::KeyboardModifiers modifiers, bool hasLinksOrImages);
+
+// The scheme of the addresses the view is given; it and "data:" are the only ones it may load.
+inline constexpr char kPreviewScheme[] = "prvx-preview";
+// Whether the view may load the address at all (the request filter's rule).
+bool IsPreviewLoadAllowed(const std::u16string& url);
+
+class IBrowserBackEnd
+{
+  public:
+    virtual ~IBrowserBackEnd() = default;
+    // Starts showing the page (replacing what is shown).
+    virtual void ShowPage(const PreviewPage& page) = 0;
+    // A key the view must not see goes to the dialog.
+    virtual void LeaveKey(int key, Qt::KeyboardModifiers modifiers) = 0;
+    virtual void RequestContextMenu(bool fromKeyboard) = 0;
+    // Opens the address outside the program (the user's browser or mail program).
+    virtual void OpenOutside(const std::u16string& url) = 0;
+};
+
+class CBrowserHostCore
+{
+  public:
+    explicit CBrowserHostCore(IBrowserBackEnd& backEnd, std::u16string tempFolder = {});
+    CBrowserHostCore(const CBrowserHostCore&) = delete;
+    CBrowserHostCore& operator=(const CBrowserHostCore&) = delete;
+
+    // "about:blank" shows an empty page; a message file (a path or a "file:" address) is
+    // shown as its preview page; any other address shows an empty page, it is never loaded.
+    void Navigate(const std::u16string& urlOrPath);
+    // Replaces the body of the shown document and reads the element lists again. Before any
+    // document exists the body is kept and shown once the first document has loaded. 0 when
+    // the body was replaced or kept, 1 when the markup could not be used.
+    int SetBodyHtml(const std::u16string& html, const int& resetModified);
+    // 0 nothing shown yet, 1 loading, 4 complete.
+    int GetReadyState() const { return m_nReadyState; }
+    bool IsNavigationComplete() const { return m_nReadyState == 4; }
+
+    // Events of the view.
+    void OnLoadStarted();
+    void OnLoadFinished();
+    void OnLinkHovered(const std::u16string& url) { m_hoveredUrl = url; }
+    // True when the key must not reach the view (it was handed to the back end instead).
+    bool OnKeyPress(int key, Qt::KeyboardModifiers modifiers);
+    // A navigation the view is about to make; true lets it go on. Only a user's click can
+    // take anything out of the pane: an http, https or mailto link is opened outside (when
+    // the host opens clicked links, as the preview pane does) exactly as the message wrote
+    // it; a "file:" link is previewed in the pane. Every other navigation is refused.
+    bool OnNavigationRequest(const std::u16string& url, bool userClick, bool mainFrame);
+
+    // The link under the mouse among the listed links.
+    bool HitTestLink(std::u16string& href, std::u16string& text) const;
+
+    // How a link's href is compared with an address reported by the view (the window resolves
+    // relative hrefs); exact equality until set.
+    void SetLinkMatcher(std::function<bool(const std::u16string& href, const std::u16string& url)> matcher);
+    void SetOpenClickedLinks(bool open) { m_bOpenClickedLinks = open; }
+
+    const HtmlDocumentPtr& Document() const { return m_page.document; }
+    const PreviewPage& Page() const { return m_page; }
+
+    std::vector<STR_HTML_BLOCK> m_DivBlocks;
+    std::vector<STR_HTML_NODE> m_Links;
+    std::vector<STR_HTML_IMAGE> m_Images;
+    bool m_bModified = false;
+
+  private:
+    void ShowPage(PreviewPage page);
+    void ReadElementLists();
+
+    IBrowserBackEnd& m_backEnd;
+    std::u16string m_tempFolder;
+    PreviewPage m_page;
+    int m_nReadyState = 0;
+    std::optional<std::u16string> m_pendingBody;
+    std::u16string m_hoveredUrl;
+    std::function<bool(const std::u16string&, const std::u16string&)> m_linkMatcher;
+    bool m_bOpenClickedLinks = false;
+};

@@ -1,0 +1,176 @@
+#include "results/message_preview.h"
+
+#include "platform/mshtml/html_serializer.h"
+#include "store/mime_message.h"
+#include "text/codepage.h"
+#include "text/nocase.h"
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+namespace {
+
+std::u16string Utf16(const std::string& utf8)
+{
+    return NarrowToWide(utf8, kCodePageUtf8, kCodePageUtf8);
+}
+
+std::string Utf8(const std::u16string& text)
+{
+    return WideToNarrow(text, kCodePageUtf8, kCodePageUtf8);
+}
+
+// The content id without its angle brackets and surrounding blanks.
+std::string BareContentId(std::string id)
+{
+    while (!id.empty() && (id.front() == ' ' || id.front() == '\t' || id.front() == '<'))
+        id.erase(id.begin());
+    while (!id.empty() && (id.back() == ' ' || id.back() == '\t' || id.back() == '>'))
+        id.pop_back();
+    return id;
+}
+
+std::string MimeTypeOf(const CMimePart& part)
+{
+    std::string type = part.contentType.substr(0, part.contentType.find(';'));
+    while (!type.empty() && (type.back() == ' ' || type.back() == '\t'))
+        type.pop_back();
+    return type.empty() ? std::string("application/octet-stream") : ToLowerA(type);
+}
+
+bool ReadSavedPart(const CMimeMessage& message, const std::u16string& path, std::string& bytes)
+{
+    if (const std::string* kept = message.FindSavedContent(path)) {
+        bytes = *kept;
+        return true;
+    }
+    std::ifstream in(Utf8(path), std::ios::binary);
+    if (!in)
+        return false;
+    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return true;
+}
+
+// Content id (lower case, bare) -> the part that was saved for it.
+void CollectSavedParts(const CMimePart& part, std::map<std::string, const CMimePart*>& byContentId)
+{
+    if (!part.contentId.empty() && !part.savedPath.empty())
+        byContentId.emplace(ToLowerA(BareContentId(part.contentId)), &part);
+    for (const CMimePart& child : part.children)
+        CollectSavedParts(child, byContentId);
+}
+
+void AddHeaderRow(std::u16string& html, const char16_t* label, const std::u16string& value)
+{
+    if (value.empty())
+        return;
+    html += u"<TR><TH>" + std::u16string(label) + u"</TH><TD>" + EscapeHtmlText(value) + u"</TD></TR>";
+}
+
+// Besides the view's own settings: no script, plugin or frame of a message runs, whatever it holds.
+const char16_t kPagePolicy[] = u"<META http-equiv=Content-Security-Policy content=\"script-src 'none'; "
+                               u"object-src 'none'; frame-src 'none'\">";
+
+const char16_t kPageStyle[] =
+    u"<STYLE>body{margin:0;font-family:sans-serif;font-size:10pt}"
+    u"#prvx-head{background:#eef1f5;border-bottom:1px solid #c8ccd2;padding:6px 10px;font-size:9pt}"
+    u"#prvx-head table{font-size:inherit;font-family:inherit}#prvx-head "
+    u"th{text-align:right;color:#555;font-weight:normal;padding-right:8px;vertical-align:top}"
+    u"#prvx-body{padding:8px 10px}#prvx-body "
+    u"pre{white-space:pre-wrap;font-family:monospace;margin:0}</STYLE>";
+
+} // namespace
+
+PreviewPage MakeEmptyPreviewPage()
+{
+    PreviewPage page;
+    page.document = HtmlDocument::Create();
+    return page;
+}
+
+PreviewPage MakeHtmlPreviewPage(const std::u16string& html)
+{
+    PreviewPage page = MakeEmptyPreviewPage();
+    if (!page.document->Write(html))
+        page.document = HtmlDocument::Create();
+    return page;
+}
+
+PreviewPage MakeMessagePreviewPage(const std::u16string& path, const std::u16string& tempFolder)
+{
+    CMimeMessage message;
+    // Only a regular file is read (a missing one is not waited for, a pipe never blocks the view).
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(std::filesystem::path(path), error) ||
+        !message.LoadFromFile(path, tempFolder, 0, 0, MimeLoadDisplay,
+                              kMimeReadKeepSavedContents | kMimeReadRegularFileOnly)) {
+        return MakeHtmlPreviewPage(u"<HTML><HEAD>" + std::u16string(kPageStyle) +
+                                   u"</HEAD><BODY><DIV id=prvx-body>The message file " +
+                                   EscapeHtmlText(path) + u" cannot be read.</DIV></BODY></HTML>");
+    }
+
+    PreviewPage page = MakeEmptyPreviewPage();
+    std::u16string bodyHtml;
+    if (!message.htmlText.empty()) {
+        // The message's own document: its body is what the pane shows below the header block.
+        HtmlDocumentPtr own = HtmlDocument::Create();
+        if (own->Write(message.htmlText)) {
+            std::map<std::string, const CMimePart*> parts;
+            CollectSavedParts(message, parts);
+            int next = 1;
+            std::map<const CMimePart*, std::string> addresses;
+            for (const HtmlElementPtr& image : own->GetElementsByTagName(u"IMG")) {
+                std::u16string source;
+                if (!image->GetAttribute(u"src", source) || !BeginsWithNoCaseW(source, u"cid:"))
+                    continue;
+                const auto found = parts.find(ToLowerA(BareContentId(Utf8(source.substr(4)))));
+                if (found == parts.end())
+                    continue;
+                std::string& address = addresses[found->second];
+                if (address.empty()) {
+                    PreviewResource resource;
+                    if (!ReadSavedPart(message, found->second->savedPath, resource.bytes))
+                        continue;
+                    resource.mimeType = MimeTypeOf(*found->second);
+                    address = "part/" + std::to_string(next++);
+                    page.resources.emplace(address, std::move(resource));
+                }
+                image->SetAttribute(u"src", Utf16(address));
+            }
+            if (const HtmlElementPtr body = own->Body())
+                bodyHtml = SerializeChildren(*body);
+            // Styles of the message's head go along with its body.
+            if (const HtmlElementPtr head = own->Head())
+                for (const HtmlElementPtr& style : head->GetElementsByTagName(u"STYLE"))
+                    bodyHtml = style->OuterHtml() + bodyHtml;
+        }
+    } else {
+        bodyHtml = u"<PRE>" + EscapeHtmlText(message.plainText) + u"</PRE>";
+    }
+
+    std::u16string html = u"<HTML><HEAD><META charset=utf-8>" + std::u16string(kPagePolicy) + kPageStyle +
+                          u"</HEAD><BODY><DIV id=prvx-head><TABLE cellspacing=0 cellpadding=1>";
+    std::u16string value;
+    for (const auto& [label, name] : {std::pair{u"From:", "From"}, std::pair{u"To:", "To"},
+                                      std::pair{u"Cc:", "Cc"}, std::pair{u"Date:", "Date"}}) {
+        value.clear();
+        if (message.GetHeader(message, name, value, true, true))
+            AddHeaderRow(html, label, value);
+    }
+    AddHeaderRow(html, u"Subject:", message.GetSubject());
+    std::u16string attached;
+    for (const STR_FILE_INFO& file : message.attachments)
+        attached +=
+            (attached.empty() ? u"" : u"; ") + (file.partName.empty() ? file.fileName : file.partName);
+    AddHeaderRow(html, u"Attachments:", attached);
+    html += u"</TABLE></DIV><DIV id=prvx-body>" + bodyHtml + u"</DIV></BODY></HTML>";
+    if (!page.document->Write(html))
+        page.document = HtmlDocument::Create();
+    return page;
+}
+
+std::u16string PreviewPageMarkup(const PreviewPage& page)
+{
+    return page.document ? SerializeNode(*page.document) : std::u16string();
+}

@@ -1,0 +1,206 @@
+// The browser host's logic through a fake back end: the key table, what becomes of each
+// navigation, and which document the element lists describe.
+#include "results/browser_host_core.h"
+#include "support/scratch_folder.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class FakeBackEnd final : public IBrowserBackEnd
+{
+  public:
+    void ShowPage(const PreviewPage& page) override { shown.push_back(PreviewPageMarkup(page)); }
+    void LeaveKey(int key, Qt::KeyboardModifiers) override { left.push_back(key); }
+    void RequestContextMenu(bool fromKeyboard) override { menus.push_back(fromKeyboard); }
+    void OpenOutside(const std::u16string& url) override { opened.push_back(url); }
+
+    std::vector<std::u16string> shown;
+    std::vector<int> left;
+    std::vector<bool> menus;
+    std::vector<std::u16string> opened;
+};
+
+const char kLinkMessage[] = "From: Alice <alice@example.com>\r\n"
+                            "Subject: Links\r\n"
+                            "Content-Type: text/html; charset=utf-8\r\n"
+                            "\r\n"
+                            "<html><body><a href=\"HTTPS://Example.COM/Path?Q=A\">site</a></body></html>\r\n";
+
+// A host showing a complete body.
+struct LoadedHost
+{
+    explicit LoadedHost(const std::u16string& body)
+    {
+        core.Navigate(u"about:blank");
+        core.OnLoadFinished();
+        EXPECT_EQ(core.SetBodyHtml(body, 1), 0);
+        core.OnLoadFinished();
+    }
+    FakeBackEnd backEnd;
+    CBrowserHostCore core{backEnd};
+};
+
+} // namespace
+
+TEST(BrowserHostCore, KeyTable)
+{
+    const Qt::KeyboardModifiers none = Qt::NoModifier, ctrl = Qt::ControlModifier, shift = Qt::ShiftModifier,
+                                alt = Qt::AltModifier;
+    using O = BrowserKeyOutcome;
+    const struct
+    {
+        int key;
+        Qt::KeyboardModifiers modifiers;
+        bool links;
+        BrowserKeyOutcome outcome;
+    } cases[] = {
+        {Qt::Key_Tab, none, true, O::Pass},         {Qt::Key_Tab, none, false, O::Leave},
+        {Qt::Key_Tab, shift, true, O::Leave},       {Qt::Key_Tab, ctrl, true, O::Leave},
+        {Qt::Key_Backtab, shift, true, O::Leave},   {Qt::Key_Return, none, false, O::Pass},
+        {Qt::Key_A, ctrl, true, O::Leave},          {Qt::Key_A, none, true, O::Pass},
+        {Qt::Key_C, ctrl, true, O::Leave},          {Qt::Key_F, ctrl, true, O::Leave},
+        {Qt::Key_N, ctrl, true, O::Leave},          {Qt::Key_O, ctrl, true, O::Leave},
+        {Qt::Key_S, ctrl, true, O::Leave},          {Qt::Key_Plus, ctrl, true, O::Leave},
+        {Qt::Key_Minus, ctrl, true, O::Leave},      {Qt::Key_Space, ctrl, true, O::Leave},
+        {Qt::Key_Space, none, true, O::Pass},       {Qt::Key_D, ctrl, true, O::Pass},
+        {Qt::Key_Z, ctrl, true, O::Leave},          {Qt::Key_Z, ctrl | shift, true, O::Leave},
+        {Qt::Key_Z, none, true, O::Pass},           {Qt::Key_Insert, ctrl, true, O::Leave},
+        {Qt::Key_Insert, shift, true, O::Leave},    {Qt::Key_Insert, none, true, O::Pass},
+        {Qt::Key_Delete, none, true, O::Leave},     {Qt::Key_F1, none, true, O::Leave},
+        {Qt::Key_F5, none, true, O::Leave},         {Qt::Key_F12, none, true, O::Leave},
+        {Qt::Key_F10, none, true, O::Pass},         {Qt::Key_F10, shift, true, O::ContextMenu},
+        {Qt::Key_Menu, none, true, O::ContextMenu}, {Qt::Key_Left, alt, true, O::Leave},
+        {Qt::Key_Right, alt, true, O::Leave},       {Qt::Key_Left, none, true, O::Pass},
+        {Qt::Key_PageDown, none, true, O::Pass},    {Qt::Key_Escape, none, true, O::Pass},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(ClassifyBrowserKey(c.key, c.modifiers, c.links), c.outcome)
+            << "key " << std::hex << c.key << " modifiers " << c.modifiers.toInt() << " links " << c.links;
+    }
+}
+
+TEST(BrowserHostCore, KeysReachTheBackEndByOutcome)
+{
+    LoadedHost withLink(u"<a href=\"http://example.com/\">x</a>");
+    EXPECT_FALSE(withLink.core.OnKeyPress(Qt::Key_Tab, Qt::NoModifier)); // stays in the view
+    EXPECT_TRUE(withLink.core.OnKeyPress(Qt::Key_A, Qt::ControlModifier));
+    EXPECT_TRUE(withLink.core.OnKeyPress(Qt::Key_Menu, Qt::NoModifier));
+    EXPECT_EQ(withLink.backEnd.left, std::vector<int>{Qt::Key_A});
+    EXPECT_EQ(withLink.backEnd.menus, std::vector<bool>{true});
+
+    // Tab leaves once the body no longer holds a link or an image.
+    EXPECT_EQ(withLink.core.SetBodyHtml(u"<p>plain</p>", 0), 0);
+    EXPECT_TRUE(withLink.core.OnKeyPress(Qt::Key_Tab, Qt::NoModifier));
+    EXPECT_EQ(withLink.backEnd.left.back(), Qt::Key_Tab);
+}
+
+TEST(BrowserHostCore, OnlyAUsersClickOnAWebOrMailLinkOpensItAsWritten)
+{
+    LoadedHost host(
+        u"<a href=\"HTTPS://Example.COM/Path?Q=A\">site</a><a href=\"mailto:Bob@Example.com\">bob</a>");
+    host.core.SetOpenClickedLinks(true);
+    // The view reports addresses normalised; the link is still the one the message wrote.
+    host.core.SetLinkMatcher([](const std::u16string& href, const std::u16string& url) {
+        return href.size() == url.size() &&
+               std::equal(href.begin(), href.end(), url.begin(),
+                          [](char16_t a, char16_t b) { return (a | 0x20) == (b | 0x20); });
+    });
+    host.core.OnLinkHovered(u"https://example.com/Path?Q=A");
+    EXPECT_FALSE(host.core.OnNavigationRequest(u"https://example.com/Path?Q=A", true, true));
+    host.core.OnLinkHovered(u"mailto:bob@example.com");
+    EXPECT_FALSE(host.core.OnNavigationRequest(u"mailto:bob@example.com", true, true));
+    EXPECT_EQ(host.backEnd.opened,
+              (std::vector<std::u16string>{u"HTTPS://Example.COM/Path?Q=A", u"mailto:Bob@Example.com"}));
+
+    // Navigations nobody clicked, frames, other schemes: refused, nothing opened.
+    host.backEnd.opened.clear();
+    const struct
+    {
+        const char16_t* url;
+        bool click;
+        bool mainFrame;
+    } refused[] = {{u"http://example.com/", false, true},   {u"https://example.com/", true, false},
+                   {u"javascript:alert(1)", true, true},    {u"ftp://example.com/x", true, true},
+                   {u"data:text/html,x", true, true},       {u"data:text/html,x", false, true},
+                   {u"prvx-preview://h1-1/", false, false}, {u"about:blank", false, true}};
+    for (const auto& r : refused)
+        EXPECT_FALSE(host.core.OnNavigationRequest(r.url, r.click, r.mainFrame))
+            << std::string(r.url, r.url + 20);
+    EXPECT_TRUE(host.backEnd.opened.empty());
+    EXPECT_TRUE(host.core.OnNavigationRequest(u"prvx-preview://h1-2/", false, true));
+
+    // A host that does not open clicked links (the plain browser host) opens nothing.
+    LoadedHost plain(u"<a href=\"http://example.com/\">x</a>");
+    plain.core.OnLinkHovered(u"http://example.com/");
+    EXPECT_FALSE(plain.core.OnNavigationRequest(u"http://example.com/", true, true));
+    EXPECT_TRUE(plain.backEnd.opened.empty());
+}
+
+TEST(BrowserHostCore, ClickedFileLinkIsPreviewedEvenWithHttpInItsPath)
+{
+    ScratchFolder folder;
+    folder.Write("http stuff/m.eml", kLinkMessage);
+    LoadedHost host(u"<a href=\"x\">x</a>");
+    host.core.SetOpenClickedLinks(true);
+    const size_t before = host.backEnd.shown.size();
+    const std::string url = "file://" + folder.Native("http%20stuff/m.eml");
+    EXPECT_FALSE(host.core.OnNavigationRequest(ScratchFolder::Utf16(url), true, true));
+    EXPECT_TRUE(host.backEnd.opened.empty());
+    ASSERT_EQ(host.backEnd.shown.size(), before + 1);
+    EXPECT_NE(host.backEnd.shown.back().find(u"Example.COM"), std::u16string::npos);
+    // The lists now describe the message: its one link.
+    ASSERT_EQ(host.core.m_Links.size(), 1u);
+    EXPECT_EQ(host.core.m_Links[0].href, u"HTTPS://Example.COM/Path?Q=A");
+}
+
+TEST(BrowserHostCore, BodySetBeforeTheFirstDocumentIsShownWhenItHasLoaded)
+{
+    FakeBackEnd backEnd;
+    CBrowserHostCore core(backEnd);
+    EXPECT_EQ(core.GetReadyState(), 0);
+    EXPECT_EQ(core.SetBodyHtml(u"<img src=\"cid:a@b\">", 0), 0);
+    EXPECT_TRUE(backEnd.shown.empty());
+    core.Navigate(u"about:blank");
+    EXPECT_EQ(core.GetReadyState(), 1);
+    EXPECT_TRUE(core.m_Images.empty());
+    core.OnLoadFinished();
+    ASSERT_EQ(backEnd.shown.size(), 2u);
+    EXPECT_NE(backEnd.shown.back().find(u"cid:a@b"), std::u16string::npos);
+    EXPECT_EQ(core.m_Images.size(), 1u);
+    EXPECT_EQ(core.GetReadyState(), 1); // the new body is loading
+    core.OnLoadFinished();
+    EXPECT_TRUE(core.IsNavigationComplete());
+}
+
+TEST(BrowserHostCore, BodySetWhileLoadingReplacesTheLoadingDocument)
+{
+    ScratchFolder folder;
+    folder.Write("m.eml", kLinkMessage);
+    FakeBackEnd backEnd;
+    CBrowserHostCore core(backEnd);
+    core.Navigate(folder.Text("m.eml"));
+    EXPECT_EQ(core.m_Links.size(), 1u); // the lists describe the message at once
+    EXPECT_EQ(core.SetBodyHtml(u"<div>new</div><div>body</div>", 0), 0);
+    EXPECT_TRUE(core.m_Links.empty());
+    EXPECT_EQ(core.m_DivBlocks.size(), 2u);
+    EXPECT_NE(backEnd.shown.back().find(u"new"), std::u16string::npos);
+    EXPECT_EQ(backEnd.shown.back().find(u"Example.COM"), std::u16string::npos);
+}
+
+TEST(BrowserHostCore, RemoteAddressesAreNeverLoaded)
+{
+    for (const char16_t* url :
+         {u"http://example.com/a.png", u"https://example.com/", u"file:///etc/passwd", u"ftp://example.com/",
+          u"javascript:alert(1)", u"about:blank", u"blob:x", u""})
+        EXPECT_FALSE(IsPreviewLoadAllowed(url)) << std::string(url, url + 12);
+    EXPECT_TRUE(IsPreviewLoadAllowed(u"prvx-preview://h1-1/part/1"));
+    EXPECT_TRUE(IsPreviewLoadAllowed(u"PRVX-PREVIEW://h1-1/"));
+    EXPECT_TRUE(IsPreviewLoadAllowed(u"data:image/png;base64,AAAA"));
+
+    FakeBackEnd backEnd;
+    CBrowserHostCore core(backEnd);
+    core.Navigate(u"http://example.com/");
+    ASSERT_EQ(backEnd.shown.size(), 1u);
+    EXPECT_EQ(backEnd.shown[0].find(u"example"), std::u16string::npos);
+}

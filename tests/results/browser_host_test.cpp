@@ -1,0 +1,216 @@
+// The browser host with the real web view: what a message brings along never reaches the
+// network and never runs; embedded images are shown.
+#include "results/preview_pane.h"
+#include "support/loopback_http_server.h"
+#include "support/recording_launcher.h"
+#include "support/scratch_folder.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QWebEnginePage>
+#include <QWebEngineScript>
+#include <QWebEngineView>
+#include <gtest/gtest.h>
+
+namespace {
+
+// Runs the event loop until the condition holds or the time is up.
+bool WaitFor(const std::function<bool()>& condition, int milliseconds = 20000)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!condition() && timer.elapsed() < milliseconds)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    return condition();
+}
+
+// What the shown page answers to the expression, read outside the page's own scripts.
+QVariant Evaluate(WebBrowserEx& host, const QString& expression)
+{
+    QVariant result;
+    bool done = false;
+    host.View()->page()->runJavaScript(expression, QWebEngineScript::ApplicationWorld,
+                                       [&](const QVariant& value) {
+                                           result = value;
+                                           done = true;
+                                       });
+    WaitFor([&] { return done; });
+    return result;
+}
+
+bool Show(WebBrowserEx& host, const std::function<void()>& action)
+{
+    int completed = 0;
+    const auto connection = QObject::connect(&host, &WebBrowserEx::documentComplete, [&] { ++completed; });
+    action();
+    const bool ok = WaitFor([&] { return completed > 0 && host.IsNavigationComplete(); });
+    QObject::disconnect(connection);
+    return ok;
+}
+
+const char kCidMessage[] =
+    "From: Alice <alice@example.com>\r\n"
+    "Subject: Picture\r\n"
+    "MIME-Version: 1.0\r\n"
+    "Content-Type: multipart/related; boundary=\"b1\"\r\n"
+    "\r\n"
+    "--b1\r\n"
+    "Content-Type: text/html; charset=utf-8\r\n"
+    "\r\n"
+    "<html><body><p>Logo: <img id=logo src=\"cid:logo@example.com\"></p></body></html>\r\n"
+    "--b1\r\n"
+    "Content-Type: image/png; name=\"logo.png\"\r\n"
+    "Content-Transfer-Encoding: base64\r\n"
+    "Content-ID: <logo@example.com>\r\n"
+    "\r\n"
+    "iVBORw0KGgoAAAANSUhEUgAAAAIAAAACCAIAAAD91JpzAAAAEElEQVR4nGP4z8AARAwQCgAf7gP9i18U1AAAAABJRU5ErkJggg==\r\n"
+    "--b1--\r\n";
+
+} // namespace
+
+TEST(BrowserHost, RemoteContentDoesNotLoadAndScriptsDoNotRun)
+{
+    LoopbackHttpServer server("GIF89a", true);
+    const QString remote = QString::fromStdString(server.UrlText("/pixel.gif"));
+    cwbPreviewPaneClass pane;
+    pane.resize(400, 300);
+    pane.show();
+    ASSERT_TRUE(Show(pane, [&] { pane.Navigate(u"about:blank"); }));
+    const QString body =
+        QStringLiteral("<img id=remote src=\"%1\"><div style=\"background:url(%1?css)\">x</div>"
+                       "<link rel=stylesheet href=\"%1?sheet\"><iframe src=\"%1?frame\"></iframe>"
+                       "<script>document.title = 'script ran';</script>"
+                       "<img src=\"nothing\" onerror=\"document.title = 'handler ran'\">")
+            .arg(remote);
+    ASSERT_TRUE(Show(pane, [&] { EXPECT_EQ(pane.SetBodyHtml(body.toStdU16String(), 1), 0); }));
+    // Give anything that might still try its time.
+    WaitFor([] { return false; }, 1500);
+    EXPECT_EQ(server.LastRequest(), "");
+    EXPECT_EQ(Evaluate(pane, QStringLiteral("document.title")).toString(), QString());
+    EXPECT_EQ(Evaluate(pane, QStringLiteral("document.getElementById('remote').naturalWidth")).toInt(), 0);
+    // The lists describe the body that was set.
+    EXPECT_EQ(pane.Core().m_Images.size(), 2u);
+}
+
+TEST(BrowserHost, EmbeddedImageOfAMessageIsShown)
+{
+    ScratchFolder folder;
+    folder.Write("m.eml", kCidMessage);
+    cwbPreviewPaneClass pane;
+    pane.resize(400, 300);
+    pane.show();
+    ASSERT_TRUE(Show(pane, [&] { pane.Navigate(folder.Text("m.eml")); }));
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            return Evaluate(pane, QStringLiteral("document.getElementById('logo').naturalWidth")).toInt() ==
+                   2;
+        },
+        5000));
+    EXPECT_NE(Evaluate(pane, QStringLiteral("document.body.innerText"))
+                  .toString()
+                  .indexOf(QStringLiteral("Picture")),
+              -1);
+}
+
+TEST(BrowserHost, TakesThePlaceOfItsPlaceholder)
+{
+    QWidget dialog;
+    auto* placeholder = new QWidget(&dialog);
+    placeholder->setObjectName(QStringLiteral("preview"));
+    placeholder->setGeometry(10, 20, 300, 200);
+    auto* pane = new cwbPreviewPaneClass;
+    EXPECT_FALSE(pane->CreateFromPlaceholder(nullptr));
+    ASSERT_TRUE(pane->CreateFromPlaceholder(placeholder));
+    EXPECT_EQ(pane->parentWidget(), &dialog);
+    EXPECT_EQ(pane->geometry(), QRect(10, 20, 300, 200));
+    EXPECT_EQ(dialog.findChildren<QWidget*>(QStringLiteral("preview")), QList<QWidget*>{pane});
+    EXPECT_EQ(pane->GetReadyState(), 1);
+}
+
+TEST(BrowserHost, TabLeavesAViewWithoutLinksAndClickedLinksGoToTheDesktop)
+{
+    auto launcher = std::make_shared<RecordingLauncher>();
+    const auto previous = SetProcessLauncher(launcher);
+    QWidget dialog;
+    auto* pane = new cwbPreviewPaneClass(&dialog);
+    auto* next = new QWidget(&dialog);
+    next->setFocusPolicy(Qt::StrongFocus);
+    pane->setGeometry(0, 0, 300, 200);
+    next->setGeometry(0, 210, 100, 20);
+    dialog.show();
+    QApplication::setActiveWindow(&dialog);
+    ASSERT_TRUE(Show(*pane, [&] { pane->Navigate(u"about:blank"); }));
+    ASSERT_TRUE(WaitFor([&] { return pane->View()->focusProxy() != nullptr; }));
+    QWidget* input = pane->View()->focusProxy();
+    input->setFocus();
+    QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
+    QCoreApplication::sendEvent(input, &tab);
+    EXPECT_TRUE(next->hasFocus());
+
+    ASSERT_TRUE(Show(*pane, [&] { pane->SetBodyHtml(u"<a href=\"HTTP://Example.COM/A\">a</a>", 0); }));
+    pane->Core().OnLinkHovered(u"http://example.com/A");
+    EXPECT_FALSE(pane->Core().OnNavigationRequest(u"http://example.com/A", true, true));
+    ASSERT_EQ(launcher->calls.size(), 1u);
+    EXPECT_EQ(launcher->calls[0], (std::vector<std::string>{"xdg-open", "HTTP://Example.COM/A"}));
+    SetProcessLauncher(previous);
+}
+
+namespace {
+
+void ClickElement(cwbPreviewPaneClass& pane, const QString& id)
+{
+    const QVariantList box =
+        Evaluate(pane,
+                 QStringLiteral("(function(){var r=document.getElementById('%1').getBoundingClientRect();"
+                                "return [r.left + 5, r.top + 5];})()")
+                     .arg(id))
+            .toList();
+    ASSERT_EQ(box.size(), 2);
+    const QPoint at(box[0].toInt(), box[1].toInt());
+    QWidget* input = pane.View()->focusProxy();
+    QMouseEvent move(QEvent::MouseMove, at, pane.View()->mapToGlobal(at), Qt::NoButton, Qt::NoButton,
+                     Qt::NoModifier);
+    QCoreApplication::sendEvent(input, &move);
+    WaitFor([] { return false; }, 300);
+    QMouseEvent press(QEvent::MouseButtonPress, at, pane.View()->mapToGlobal(at), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(input, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, pane.View()->mapToGlobal(at), Qt::LeftButton,
+                        Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(input, &release);
+}
+
+} // namespace
+
+TEST(BrowserHost, ClickedLinksOpenOnTheDesktopAndNothingElseDoes)
+{
+    auto launcher = std::make_shared<RecordingLauncher>();
+    const auto previous = SetProcessLauncher(launcher);
+    cwbPreviewPaneClass pane;
+    pane.resize(400, 300);
+    pane.show();
+    ASSERT_TRUE(Show(pane, [&] { pane.Navigate(u"about:blank"); }));
+    const std::u16string body =
+        u"<meta http-equiv=refresh content=\"0;url=https://example.com/refresh\">"
+        u"<a id=same href=\"HTTP://Example.COM/Same\" style=\"display:block;height:30px\">same</a>"
+        u"<a id=blank target=_blank href=\"https://example.com/New\" "
+        u"style=\"display:block;height:30px\">new</a>";
+    ASSERT_TRUE(Show(pane, [&] { pane.SetBodyHtml(body, 0); }));
+    ASSERT_TRUE(WaitFor([&] { return pane.View()->focusProxy() != nullptr; }));
+    WaitFor([] { return false; }, 500);
+    EXPECT_TRUE(launcher->calls.empty()); // the refresh line opened nothing
+
+    ClickElement(pane, QStringLiteral("same"));
+    ASSERT_TRUE(WaitFor([&] { return launcher->calls.size() == 1; }, 5000));
+    EXPECT_EQ(launcher->calls[0], (std::vector<std::string>{"xdg-open", "HTTP://Example.COM/Same"}));
+
+    ClickElement(pane, QStringLiteral("blank"));
+    ASSERT_TRUE(WaitFor([&] { return launcher->calls.size() == 2; }, 5000));
+    EXPECT_EQ(launcher->calls[1], (std::vector<std::string>{"xdg-open", "https://example.com/New"}));
+    // The pane still shows the message.
+    EXPECT_EQ(Evaluate(pane, QStringLiteral("document.getElementById('same').textContent")).toString(),
+              QStringLiteral("same"));
+    SetProcessLauncher(previous);
+}
