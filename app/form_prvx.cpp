@@ -5,6 +5,7 @@
 #include "app/form_prvx_layout.h"
 #include "app/main_commands.h"
 #include "app/main_dialog_questions.h"
+#include "app/main_scan.h"
 #include "app/menu_icons.h"
 #include "controls/combo_box.h"
 #include "controls/dynamic_label.h"
@@ -40,6 +41,7 @@
 #include <QStyleFactory>
 #include <QStyleOptionMenuItem>
 #include <QToolButton>
+#include <QTimer>
 #include <QTreeWidget>
 
 #include <algorithm>
@@ -165,12 +167,19 @@ FormPrvx::FormPrvx(QWidget* parent) : QDialog(parent)
 
     CreateMenus();
     CreateControls();
+    m_pScan = std::make_unique<CMainScan>(*this);
     m_bSetUp = InitDialog();
+    if (m_bSetUp) {
+        OnUpdateFiltersList();    // the filters start-up loaded
+        m_pScan->OnLastSummary(); // the newest stored summary, or the empty pane
+    }
     LayoutControls();
 }
 
 FormPrvx::~FormPrvx()
 {
+    // The results worker is stopped and waited for while the dialog and its store still exist.
+    m_pScan.reset();
     m_tree.m_OnNodeChanged = nullptr;
     m_tree.m_OnNodeExpanded = nullptr;
     if (m_pStore != nullptr) {
@@ -298,12 +307,28 @@ void FormPrvx::ShowMenuHelp(uint32_t id)
 
 void FormPrvx::OnCommand(uint32_t id)
 {
+    // The scan lets events through while it runs: keys and buttons that reach here then do
+    // nothing, apart from those that stop, pause or end it.
+    if (theApp.m_bScanning && !IsCommandAllowedDuringScan(id)) {
+        RefreshChoiceChecks(); // a checkable menu item turned its own check over
+        return;
+    }
     switch (id) {
     case IDC_MAIN_MENU_BUTTON:
         ShowMainMenu();
         return;
     case ID_START_SCAN:
         emit StartScanRequested();
+        m_pScan->OnStartScan();
+        return;
+    case ID_PAUSE_SCAN:
+    case ID_PREVIOUS_SUMMARY:
+    case ID_NEXT_SUMMARY:
+    case ID_FIRST_SUMMARY:
+    case ID_LAST_SUMMARY:
+    case ID_CLEAR_SCAN_HISTORY:
+    case ID_SESSION_INFORMATION:
+        m_pScan->OnCommand(id);
         return;
     case ID_STANDARD_METHOD:
         SetMethod(0);
@@ -329,6 +354,12 @@ void FormPrvx::OnCommand(uint32_t id)
     case ID_ALWAYS_ON_TOP:
         ToggleAlwaysOnTop();
         return;
+    case ID_RESET:
+        OnReset();
+        return;
+    case ID_CLOSE_OPEN_MESSAGES:
+        theApp.m_MailStore.CloseMessageWindows();
+        return;
     case ID_STACK:
         StackWindow();
         return;
@@ -348,6 +379,8 @@ void FormPrvx::OnCommand(uint32_t id)
         OnFolderProperties();
         return;
     default:
+        if (OnFilterCommand(id))
+            return;
         emit CommandRequested(id);
         return;
     }
@@ -385,6 +418,18 @@ void FormPrvx::SetAction(int32_t action)
         if (auto* button = qobject_cast<QToolButton*>(Control(id)))
             button->setChecked(value == action);
     }
+}
+
+void FormPrvx::RefreshChoiceChecks()
+{
+    SetMethod(theApp.m_nMethod);
+    SetAction(m_nAction);
+    Action(ID_CROSS_FOLDERS)->setChecked(theApp.m_bCrossFoldersComparison);
+    if (auto* button = qobject_cast<QToolButton*>(Control(ID_CROSS_FOLDERS)))
+        button->setChecked(theApp.m_bCrossFoldersComparison);
+    Action(ID_SUSPEND_FILTERS)->setChecked(theApp.m_bFiltersSuspended);
+    Action(ID_MATCH_ALL)->setChecked(theApp.m_bFiltersMatchAll);
+    Action(ID_MATCH_ANY)->setChecked(!theApp.m_bFiltersMatchAll);
 }
 
 void FormPrvx::ToggleCrossFolders()
@@ -531,8 +576,8 @@ void FormPrvx::CreateControls()
     m_btnUpdateFilter = new QPushButton(QStringLiteral("Update"), this);
     m_btnUpdateFilter->setToolTip(QStringLiteral("Update Selected Filter"));
     m_btnUpdateFilter->setAutoDefault(false);
-    connect(m_btnAddFilter, &QPushButton::clicked, this, [this] { emit CommandRequested(IDC_ADD_FILTER); });
-    connect(m_btnUpdateFilter, &QPushButton::clicked, this, [this] { emit CommandRequested(IDC_UPDATE_FILTER); });
+    connect(m_btnAddFilter, &QPushButton::clicked, this, [this] { OnCommand(IDC_ADD_FILTER); });
+    connect(m_btnUpdateFilter, &QPushButton::clicked, this, [this] { OnCommand(IDC_UPDATE_FILTER); });
     m_lstFilters = new QTreeWidget(this);
     m_lstFilters->setObjectName(QStringLiteral("FilterList"));
     m_lstFilters->setHeaderHidden(true);
@@ -599,7 +644,7 @@ void FormPrvx::CreateControls()
     m_btnPause->setIcon(LoadIconResource(244, 16, 16));
     m_btnPause->setFont(scanFont);
     m_btnPause->setEnabled(false);
-    connect(m_btnPause, &QToolButton::clicked, this, [this] { emit CommandRequested(ID_PAUSE_SCAN); });
+    connect(m_btnPause, &QToolButton::clicked, this, [this] { OnCommand(ID_PAUSE_SCAN); });
     m_controls[ID_PAUSE_SCAN] = m_btnPause;
     m_progress = new QProgressBar(this);
     m_progress->setTextVisible(false);
@@ -676,6 +721,10 @@ bool FormPrvx::InitDialog()
     for (const char16_t* criterion : {u"From", u"Subject", u"To", u"Date", u"Size (KB)", u"Priority"})
         m_cboCriteria->addItem(ToQString(criterion));
     m_cboCriteria->setCurrentIndex(0);
+    connect(m_cboCriteria, &QComboBox::activated, this, [this] { OnCriteriaChanged(); });
+    connect(m_lstFilters, &QTreeWidget::itemSelectionChanged, this, [this] { UpdateFilterCommands(); });
+    connect(m_lstFilters, &QTreeWidget::itemDoubleClicked, this, [this] { OnCommand(ID_FILTER_EDIT); });
+    OnCriteriaChanged();
 
     // Filter options, method, cross-folder comparison and action as last stored.
     theApp.m_bFiltersSuspended = theApp.m_Settings.GetBool(kSectionFilters, u"Suspended", false);
@@ -801,8 +850,8 @@ void FormPrvx::closeEvent(QCloseEvent* event)
 {
     if (theApp.m_bScanning) {
         STR_QUESTION question;
-        question.text = u"Scan is currently in progress.";
-        question.details = u"Do you want to halt the scan and exit?";
+        question.text = u"Scan is currently in progress.\r\n\r\nDo you want to halt the scan and exit?";
+        question.icon1 = 129;
         question.caption = theApp.m_Settings.m_productName;
         question.button1 = u"&Yes";
         question.button2 = u"&No";
@@ -811,15 +860,61 @@ void FormPrvx::closeEvent(QCloseEvent* event)
             event->ignore();
             return;
         }
+        // The scan stops at its next test and the dialog ends once it has: its frames still
+        // use the store, which is released only then.
         theApp.m_bStop = true;
+        m_bEndAfterScan = true;
+        event->ignore();
+        return;
     }
+    m_pScan->EndSession();
+    ReleaseStore();
     SaveDialogState();
+    event->accept();
+    QDialog::done(QDialog::Accepted);
+}
+
+void FormPrvx::ReleaseStore()
+{
     if (m_pStore != nullptr) {
         m_pStore->Release();
         m_pStore = nullptr;
     }
-    event->accept();
-    QDialog::done(QDialog::Accepted);
+}
+
+void FormPrvx::OnReset()
+{
+    if (theApp.m_bScanning || theApp.m_bReset)
+        return;
+    STR_QUESTION question;
+    question.text = theApp.m_Settings.m_productName +
+                    u" will now restart and reset all settings to default values.\r\n\r\n"
+                    u"Do you want to go ahead with this?";
+    question.caption = u"Reset Settings?";
+    question.button1 = u"&Yes";
+    question.button2 = u"&No";
+    question.icon1 = 129;
+    question.parent = this;
+    if (AskMainDialogQuestion(question) != 1)
+        return;
+    theApp.m_bReset = true;
+    m_pScan->DisableControlsForScan();
+    for (uint32_t id : {ID_START_SCAN, ID_PAUSE_SCAN})
+        if (QWidget* control = Control(id))
+            control->setEnabled(false);
+    m_statusBar->SetPaneText(0, u"Restarting in progress, please wait.");
+    ReleaseStore();
+    // The program restarts once the mail client has ended.
+    auto* timer = new QTimer(this);
+    timer->setObjectName(QStringLiteral("resetTimer"));
+    connect(timer, &QTimer::timeout, this, [this, timer] {
+        if (theApp.m_MailStore.IsClientRunning())
+            return;
+        timer->stop();
+        theApp.m_bRestart = true;
+        close();
+    });
+    timer->start(100);
 }
 
 void FormPrvx::SaveDialogState()
@@ -871,7 +966,7 @@ void FormPrvx::LoadFolderTree()
 
 void FormPrvx::SaveCheckedFolders()
 {
-    if (m_pStore == nullptr)
+    if (!m_bSetUp)
         return;
     m_nTotalMessages = 0;
     m_ScanList.clear();
@@ -947,4 +1042,29 @@ void FormPrvx::OnFolderProperties()
         m_ShowFolderProperties(dialog);
     else
         dialog.exec();
+}
+
+// --- Filter commands -----------------------------------------------------------------------
+
+void FormPrvx::UpdateFilterCommands()
+{
+    int first = -1;
+    int last = -1;
+    const int count = m_lstFilters->topLevelItemCount();
+    for (int row = 0; row < count; ++row) {
+        if (!m_lstFilters->topLevelItem(row)->isSelected())
+            continue;
+        if (first < 0)
+            first = row;
+        last = row;
+    }
+    const bool selected = first >= 0;
+    const std::pair<uint32_t, bool> commands[] = {{ID_FILTER_EDIT, selected},
+                                                  {ID_FILTER_REMOVE, selected},
+                                                  {ID_FILTER_MOVE_UP, selected && first != 0},
+                                                  {ID_FILTER_MOVE_DOWN, selected && last != count - 1}};
+    for (const auto& [id, enabled] : commands)
+        if (QAction* action = Action(id))
+            action->setEnabled(enabled);
+    m_btnUpdateFilter->setEnabled(selected);
 }

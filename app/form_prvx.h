@@ -18,9 +18,11 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <vector>
 
 class CDynamicLabel;
+class CMainScan;
 class CEllipticButton;
 class CFolderTreeModel;
 class CFolderTreeView;
@@ -43,6 +45,9 @@ class QTreeWidget;
 // restores the client's (CreateStoreNamespace).
 using StoreNamespaceFactory = std::function<HRESULT(IStoreNamespace** store)>;
 void SetStoreNamespaceFactory(StoreNamespaceFactory factory);
+
+// The text of a filter list row's column (0 criteria, 1 option, 2 value).
+std::u16string FilterRowText(const STR_FILTER_ITEM& filter, int column);
 
 class FormPrvx final : public QDialog {
     Q_OBJECT
@@ -76,8 +81,8 @@ public:
     CFolderTreeModel* FolderTreeModel() const { return m_treeModel; }
     // Rebuilds the tree from the store directory and "Checked.lst"; nothing without a store.
     void LoadFolderTree();
-    // The checked folders into the scan list, then "Checked.lst" replaced; nothing without a
-    // store (a reduced dialog never read the list, so it must not empty it).
+    // The checked folders into the scan list, then "Checked.lst" replaced; nothing for a
+    // reduced dialog (it never read the list, so it must not empty it).
     void SaveCheckedFolders();
     // The folders of the next scan, in scan order, and their message count.
     const std::vector<STR_TREE_ITEM>& ScanList() const { return m_ScanList; }
@@ -89,6 +94,38 @@ public:
 
     // The action on duplicates (0 display, 1 prompt, 2 mark, 3 delete).
     int32_t m_nAction = 0;
+    // The scan was started by the weekly schedule (no settings overview is shown).
+    bool m_bScheduledStart = false;
+    // The user ended the session during a scan: the dialog ends when the scan has stopped.
+    bool m_bEndAfterScan = false;
+
+    // The scan, its summary pane and its results worker.
+    CMainScan& Scan() { return *m_pScan; }
+    // Enables the filter commands that need a selected filter.
+    void UpdateFilterCommands();
+
+    // "Reset...": after the user agrees, the store is given back and the dialog waits for the
+    // mail client to end, then ends with theApp.m_bRestart and m_bReset set; start-up then
+    // wipes the settings and starts the program again.
+    void OnReset();
+    // Gives the store interface back; a second call releases nothing.
+    void ReleaseStore();
+
+    // --- Filter editor -------------------------------------------------------------------
+    void OnCriteriaChanged();
+    // The filter the editor row describes; false for an empty text.
+    bool ReadFilterEditor(STR_FILTER_ITEM& filter);
+    void OnAddFilter();
+    void OnUpdateFilter();
+    void OnEditFilter();
+    void MoveFilters(bool up);
+    void RemoveFilters();
+    // The list shown again from theApp.m_Filters (its selection kept by position); 1.
+    int OnUpdateFiltersList();
+    QTreeWidget* FilterList() const { return m_lstFilters; }
+    // Chooses the filter file (save or open dialog with the title); empty when cancelled.
+    // Tests install their own.
+    std::function<std::u16string(bool save, const std::u16string& title)> m_ChooseFilterFile;
 
     // Writes back what the dialog read at its set-up (window placement, method, action,
     // filter options, "Checked.lst"); nothing for a reduced dialog.
@@ -118,12 +155,21 @@ private:
     void SetMethod(int method);
     void SetAction(int32_t action);
     void ToggleCrossFolders();
+    // The check marks and pressed buttons of the choices set again from the choices.
+    void RefreshChoiceChecks();
     void ToggleAlwaysOnTop();
     void StackWindow();
     void OnTreeCommand(uint32_t id);
     void ShowFolderContextMenu(const QPoint& globalPos);
     void ShowMenuHelp(uint32_t id);
     STR_FOLDER_NODE* SelectedNode() const;
+    bool OnFilterCommand(uint32_t id);
+    // The editor's filter when it is not empty and not in the list yet.
+    bool ReadNewFilter(STR_FILTER_ITEM& filter);
+    std::vector<int> SelectedFilterRows() const;
+    void SelectFilterRow(int row, bool only);
+    void UpdateFiltersCaption();
+    std::u16string ChooseFilterFile(bool save, const std::u16string& title);
 
     IStoreNamespace* m_pStore = nullptr;
     bool m_bSetUp = false;
@@ -171,4 +217,5 @@ private:
     std::vector<STR_TREE_ITEM> m_ScanList;
     int32_t m_nTotalMessages = 0;
     std::u16string m_strStatusText;
+    std::unique_ptr<CMainScan> m_pScan;
 };

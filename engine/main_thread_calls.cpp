@@ -11,17 +11,26 @@ void CMainThreadQueue::Call(const std::function<void()>& work)
         return;
     }
     auto done = std::make_shared<bool>(false);
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_work.push_back({work, done});
+        m_queued.notify_all();
+    }
+    if (m_WakeUp)
+        m_WakeUp();
     std::unique_lock<std::mutex> lock(m_mutex);
-    m_work.push_back({work, done});
-    m_queued.notify_all();
     m_finished.wait(lock, [&] { return *done; });
 }
 
 void CMainThreadQueue::Post(std::function<void()> work)
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    m_work.push_back({std::move(work), nullptr});
-    m_queued.notify_all();
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_work.push_back({std::move(work), nullptr});
+        m_queued.notify_all();
+    }
+    if (m_WakeUp)
+        m_WakeUp();
 }
 
 bool CMainThreadQueue::PumpOne()

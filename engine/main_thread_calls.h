@@ -43,6 +43,9 @@ public:
     size_t WaitAndPump(unsigned milliseconds);
     bool HasPending() const;
     bool IsMainThread() const { return std::this_thread::get_id() == m_mainThread; }
+    // Told, on the queueing thread, each time work is queued: a window system wakes its main
+    // thread with it, so that the work runs without anyone polling. Set before any worker runs.
+    void SetWakeUp(std::function<void()> wakeUp) { m_WakeUp = std::move(wakeUp); }
 
 private:
     struct STR_QUEUED_WORK {
@@ -55,4 +58,5 @@ private:
     std::condition_variable m_queued;
     std::condition_variable m_finished;
     std::deque<STR_QUEUED_WORK> m_work;
+    std::function<void()> m_WakeUp;
 };

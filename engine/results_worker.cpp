@@ -28,22 +28,46 @@ cwtResults::cwtResults(IMainThreadCalls& calls, IDuplicateActions& actions, cons
 {
 }
 
+cwtResults::~cwtResults()
+{
+    m_bStop = true;
+    if (m_thread.joinable()) {
+        if (m_thread.get_id() == std::this_thread::get_id())
+            m_thread.detach(); // cannot happen while the owner joins first; never terminate
+        else
+            m_thread.join();
+    }
+}
+
 void cwtResults::PostJob()
 {
+    if (m_thread.joinable())
+        return; // one job per worker
     try {
-        std::thread([self = shared_from_this()] { self->OnProcessDuplicates(); }).detach();
+        m_thread = std::thread([this] { OnProcessDuplicates(); });
         return;
-    } catch (const std::exception&) {
-        // No thread (or no shared owner): the job runs here.
+    } catch (const std::system_error&) {
+        // No thread: the job runs here.
     }
     OnProcessDuplicates();
+}
+
+void cwtResults::WaitUntilDone(const std::function<void()>& pump)
+{
+    while (!IsFinished())
+        pump();
+    if (m_thread.joinable() && m_thread.get_id() != std::this_thread::get_id())
+        m_thread.join();
 }
 
 void cwtResults::HandleDuplicate(const STR_FILE_ITEM& duplicate)
 {
     int32_t action = m_nAction;
-    if (action == ActionPrompt)
+    if (action == ActionPrompt) {
         m_calls.Call([&] { action = m_actions.Prompt(duplicate); });
+        if (m_bStop)
+            return; // the session ends: an open prompt counts as cancelled
+    }
     if (action == ActionDisplay) {
         m_DisplayItems.push_back(duplicate);
         m_OriginalPaths.push_back(duplicate.OriginalFilePath);
@@ -112,13 +136,19 @@ void cwtResults::OnProcessDuplicates()
         if (m_nAction == ActionDisplay)
             SetAsideForDisplay();
         else
-            for (const STR_FILE_ITEM& duplicate : m_Duplicates)
+            for (const STR_FILE_ITEM& duplicate : m_Duplicates) {
+                if (m_bStop)
+                    break;
                 HandleDuplicate(duplicate);
+            }
         m_calls.Call([&] { m_actions.UpdateScanSummary(3); });
-        if (!m_DisplayItems.empty())
+        if (!m_DisplayItems.empty() && !m_bStop)
             OpenResults();
     } catch (const std::exception&) {
         // Out of memory while copying rows: the worker ends with what it has done.
     }
+    if (m_OnFinished)
+        m_calls.Post(m_OnFinished);
+    // The last thing the worker does with itself: its owner may join and release it now.
     m_bFinished = true;
 }

@@ -12,9 +12,11 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <list>
 #include <memory>
 #include <string>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -29,20 +31,34 @@ struct STR_WORKER_COUNTERS {
 // it) and its size.
 void CountHandledDuplicate(const STR_WORKER_COUNTERS& counters, int32_t action, bool storeDone, uint32_t size);
 
-class cwtResults : public std::enable_shared_from_this<cwtResults> {
+class cwtResults {
 public:
     // displayOriginals: the results window lists the originals of the duplicates set aside.
     cwtResults(IMainThreadCalls& calls, IDuplicateActions& actions, const STR_WORKER_COUNTERS& counters,
                bool displayOriginals);
     cwtResults(const cwtResults&) = delete;
     cwtResults& operator=(const cwtResults&) = delete;
+    // Stops the job and joins its thread. The main thread must have let the worker finish first
+    // (WaitUntilDone): a worker waiting for a main-thread call is never joined from there.
+    ~cwtResults();
 
-    // Hands the worker its job: it runs on a thread of its own, which holds the worker until the
-    // job is done. When no thread can be started the job runs at once on the calling thread.
+    // Hands the worker its job: it runs on the worker's own thread, which the worker owns and
+    // joins. When no thread can be started the job runs at once on the calling thread.
     void PostJob();
     // The job itself.
     void OnProcessDuplicates();
     bool IsFinished() const { return m_bFinished.load(); }
+
+    // Asks the job to end early: the duplicates not yet handled are left alone and no results
+    // window opens; the summary is still stored.
+    void Stop() { m_bStop = true; }
+    bool IsStopRequested() const { return m_bStop.load(); }
+    // Main thread: until the job is done, runs pump (which serves the worker's calls and may
+    // wait a little for them), then joins the thread.
+    void WaitUntilDone(const std::function<void()>& pump);
+
+    // Posted to the main thread when the job is done (the worker's last call).
+    std::function<void()> m_OnFinished;
 
     int32_t m_nAction = ActionDisplay;
     std::unordered_map<int32_t, STR_FILE_ITEM> m_DuplicateMap;
@@ -60,4 +76,6 @@ private:
     STR_WORKER_COUNTERS m_counters;
     bool m_bDisplayOriginals;
     std::atomic<bool> m_bFinished{false};
+    std::atomic<bool> m_bStop{false};
+    std::thread m_thread;
 };

@@ -184,6 +184,16 @@ void CScanDriver::LogFilterGaveUp(size_t index, const std::u16string& folderName
 
 void CScanDriver::StartScan()
 {
+    // One worker at a time: the previous scan's worker may still count into the current-scan
+    // record and store it as the last history entry, so it finishes before the record is reset.
+    if (m_pResults) {
+        m_pResults->WaitUntilDone([this] {
+            m_host.PumpAllEvents();
+            if (!m_pResults->IsFinished())
+                m_host.Sleep(5);
+        });
+    }
+
     m_FiltersLoggedGivingUp.clear();
     STR_SCAN_ITEM& scan = theApp.m_CurrentScan;
     scan.TotalScanned = 0;
@@ -212,6 +222,7 @@ void CScanDriver::StartScan()
     counters.SessionDuplicateBytes = &theApp.m_dSessionDuplicateBytes;
     m_pResults = std::make_shared<cwtResults>(m_calls, m_actions, counters, theApp.m_bDisplayOriginals);
     m_pResults->m_nAction = m_nAction;
+    m_pResults->m_OnFinished = m_OnWorkerFinished;
     // The map holds about one entry per message: made large enough once, it is not rehashed as
     // it grows (every rehash walks all the entries kept so far).
     if (m_nTotalMessages > 0)

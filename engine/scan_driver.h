@@ -14,6 +14,7 @@
 #include "platform/storecom/storecom.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -71,6 +72,8 @@ public:
     int32_t m_nAction = ActionDisplay;       // a DuplicateAction
     int32_t m_nShownSummary = 0;             // 1-based number of the history entry on display
     std::shared_ptr<cwtResults> m_pResults;  // the worker of the last scan
+    // Given to each scan's worker: posted to the main thread when that worker is done.
+    std::function<void()> m_OnWorkerFinished;
     STR_SCAN_PROFILE m_Profile;
 
 private:

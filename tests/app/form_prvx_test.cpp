@@ -9,7 +9,15 @@
 #include "system/settings_keys.h"
 #include "text/codepage.h"
 
+#include "controls/rich_edit.h"
+#include "engine/filters.h"
+
 #include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QTreeWidget>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -17,6 +25,7 @@
 #include <QMenuBar>
 #include <QToolButton>
 
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 
@@ -347,6 +356,281 @@ TEST_F(FormPrvxTest, RestoresTheStoredChoicesAndPlacement)
     EXPECT_TRUE(dialog.Action(ID_CROSS_FOLDERS)->isChecked());
 }
 
+TEST_F(FormPrvxTest, MenuChecksAlwaysMatchTheButtons)
+{
+    FormPrvx dialog;
+    const uint32_t actions[] = {ID_ACTION_DISPLAY, ID_ACTION_PROMPT, ID_ACTION_MARK, ID_ACTION_DELETE};
+    const uint32_t methods[] = {ID_STANDARD_METHOD, ID_LIGHT_METHOD};
+    auto expectAgreement = [&](uint32_t action, uint32_t method) {
+        for (uint32_t id : actions) {
+            EXPECT_EQ(dialog.Action(id)->isChecked(), id == action) << id;
+            EXPECT_EQ(qobject_cast<QToolButton*>(dialog.Control(id))->isChecked(), id == action) << id;
+        }
+        for (uint32_t id : methods) {
+            EXPECT_EQ(dialog.Action(id)->isChecked(), id == method) << id;
+            EXPECT_EQ(qobject_cast<QToolButton*>(dialog.Control(id))->isChecked(), id == method) << id;
+        }
+        EXPECT_EQ(dialog.Action(ID_CROSS_FOLDERS)->isChecked(), theApp.m_bCrossFoldersComparison);
+        EXPECT_EQ(qobject_cast<QToolButton*>(dialog.Control(ID_CROSS_FOLDERS))->isChecked(),
+                  theApp.m_bCrossFoldersComparison);
+    };
+    // By menu item, by button, and the pressed button clicked again.
+    dialog.Action(ID_ACTION_DELETE)->trigger();
+    expectAgreement(ID_ACTION_DELETE, ID_STANDARD_METHOD);
+    qobject_cast<QToolButton*>(dialog.Control(ID_ACTION_MARK))->click();
+    expectAgreement(ID_ACTION_MARK, ID_STANDARD_METHOD);
+    EXPECT_EQ(dialog.m_nAction, ActionMark);
+    qobject_cast<QToolButton*>(dialog.Control(ID_ACTION_MARK))->click();
+    expectAgreement(ID_ACTION_MARK, ID_STANDARD_METHOD);
+    const bool crossFolders = theApp.m_bCrossFoldersComparison;
+    dialog.Action(ID_LIGHT_METHOD)->trigger();
+    dialog.Action(ID_CROSS_FOLDERS)->trigger();
+    expectAgreement(ID_ACTION_MARK, ID_LIGHT_METHOD);
+    EXPECT_NE(theApp.m_bCrossFoldersComparison, crossFolders);
+    qobject_cast<QToolButton*>(dialog.Control(ID_STANDARD_METHOD))->click();
+    dialog.Action(ID_ACTION_PROMPT)->trigger();
+    expectAgreement(ID_ACTION_PROMPT, ID_STANDARD_METHOD);
+    // While a scan runs the choices cannot change, not even by key.
+    theApp.m_bScanning = true;
+    dialog.Action(ID_ACTION_DELETE)->trigger();
+    dialog.OnCommand(ID_LIGHT_METHOD);
+    theApp.m_bScanning = false;
+    expectAgreement(ID_ACTION_PROMPT, ID_STANDARD_METHOD);
+    // No message window is open: closing them returns at once.
+    dialog.OnCommand(ID_CLOSE_OPEN_MESSAGES);
+}
+
+STR_FILTER_ITEM TextFilter(int32_t criteria, int32_t option, const std::u16string& text, int32_t matchCase = 0)
+{
+    STR_FILTER_ITEM filter;
+    filter.Criteria = criteria;
+    filter.ConjunctionOption = option;
+    filter.TextField = text;
+    filter.MatchCase = matchCase;
+    return filter;
+}
+
+std::vector<int> SelectedRows(FormPrvx& dialog)
+{
+    std::vector<int> rows;
+    QTreeWidget* list = dialog.FilterList();
+    for (int row = 0; row < list->topLevelItemCount(); ++row)
+        if (list->topLevelItem(row)->isSelected())
+            rows.push_back(row);
+    return rows;
+}
+
+void SelectOnly(FormPrvx& dialog, std::initializer_list<int> rows)
+{
+    dialog.FilterList()->clearSelection();
+    for (int row : rows)
+        dialog.FilterList()->topLevelItem(row)->setSelected(true);
+}
+
+TEST_F(FormPrvxTest, FilterEditorAddsUpdatesEditsMovesAndRemoves)
+{
+    theApp.m_Filters = {TextFilter(0, 0, u"alice"), TextFilter(1, 2, u"News", 1), TextFilter(2, 4, u"bob"),
+                        TextFilter(0, 1, u"spam")};
+    FormPrvx dialog;
+    QTreeWidget* list = dialog.FilterList();
+    ASSERT_EQ(list->topLevelItemCount(), 4);
+    EXPECT_EQ(list->topLevelItem(1)->text(0), QStringLiteral("Subject"));
+    EXPECT_EQ(list->topLevelItem(1)->text(1), QStringLiteral("is"));
+    EXPECT_EQ(list->topLevelItem(1)->text(2), QStringLiteral("News"));
+    EXPECT_EQ(list->topLevelItem(1)->background(0).color(), QColor(0xFF, 0xFF, 0x00));
+    EXPECT_FALSE(dialog.Action(ID_FILTER_EDIT)->isEnabled());
+
+    // Adding a filter equal to an existing one (texts without regard to case) selects its row.
+    auto* criteria = qobject_cast<QComboBox*>(dialog.Control(IDC_FILTER_CRITERIA));
+    auto* condition = qobject_cast<QComboBox*>(dialog.Control(IDC_FILTER_CONDITION));
+    auto* text = qobject_cast<CRichEditCtrlEx*>(dialog.Control(IDC_FILTER_TEXT));
+    auto* matchCase = qobject_cast<QCheckBox*>(dialog.Control(IDC_MATCH_CASE));
+    criteria->setCurrentIndex(2);
+    dialog.OnCriteriaChanged();
+    condition->setCurrentIndex(4);
+    text->SetText(u"BOB", 0, true, 11);
+    SelectOnly(dialog, {0});
+    qobject_cast<QPushButton*>(dialog.Control(IDC_ADD_FILTER))->click();
+    EXPECT_EQ(theApp.m_Filters.size(), 4u);
+    EXPECT_EQ(SelectedRows(dialog), (std::vector<int>{0, 2}));
+    // An empty text adds nothing; a new filter is appended.
+    text->SetText(u"", 0, true, 11);
+    dialog.OnCommand(IDC_ADD_FILTER);
+    EXPECT_EQ(theApp.m_Filters.size(), 4u);
+    text->SetText(u"carol", 0, true, 11);
+    dialog.OnCommand(IDC_ADD_FILTER);
+    ASSERT_EQ(theApp.m_Filters.size(), 5u);
+    EXPECT_EQ(list->topLevelItemCount(), 5);
+    EXPECT_EQ(list->topLevelItem(4)->text(2), QStringLiteral("carol"));
+
+    // "Update" with a filter equal to another one selects that row and changes nothing.
+    SelectOnly(dialog, {3});
+    text->SetText(u"alice", 0, true, 11);
+    criteria->setCurrentIndex(0);
+    dialog.OnCriteriaChanged();
+    dialog.OnCommand(IDC_UPDATE_FILTER);
+    EXPECT_EQ(theApp.m_Filters[3].TextField, u"spam");
+    EXPECT_EQ(SelectedRows(dialog), (std::vector<int>{0, 3}));
+
+    // "Edit" of a Match Case filter leaves the unchecked box unchecked; "Update" then stores 0.
+    SelectOnly(dialog, {1});
+    matchCase->setChecked(false);
+    dialog.OnCommand(ID_FILTER_EDIT);
+    EXPECT_EQ(criteria->currentIndex(), 1);
+    EXPECT_EQ(condition->currentIndex(), 2);
+    EXPECT_EQ(text->GetText(0, false), u"News");
+    EXPECT_FALSE(matchCase->isChecked());
+    text->SetText(u"Newsletter", 0, true, 11);
+    dialog.OnCommand(IDC_UPDATE_FILTER);
+    EXPECT_EQ(theApp.m_Filters[1].TextField, u"Newsletter");
+    EXPECT_EQ(theApp.m_Filters[1].MatchCase, 0);
+
+    // Rows 0 and 1 selected: "Move Up" is disabled. Rows 2 and 3: both move up and stay selected.
+    SelectOnly(dialog, {0, 1});
+    EXPECT_FALSE(dialog.Action(ID_FILTER_MOVE_UP)->isEnabled());
+    EXPECT_TRUE(dialog.Action(ID_FILTER_MOVE_DOWN)->isEnabled());
+    SelectOnly(dialog, {2, 3});
+    EXPECT_TRUE(dialog.Action(ID_FILTER_MOVE_UP)->isEnabled());
+    dialog.OnCommand(ID_FILTER_MOVE_UP);
+    EXPECT_EQ(theApp.m_Filters[1].TextField, u"bob");
+    EXPECT_EQ(theApp.m_Filters[2].TextField, u"spam");
+    EXPECT_EQ(theApp.m_Filters[3].TextField, u"Newsletter");
+    EXPECT_EQ(SelectedRows(dialog), (std::vector<int>{1, 2}));
+    SelectOnly(dialog, {4});
+    EXPECT_FALSE(dialog.Action(ID_FILTER_MOVE_DOWN)->isEnabled());
+    dialog.OnCommand(ID_FILTER_MOVE_DOWN);  // the last row does not move
+    EXPECT_EQ(theApp.m_Filters[4].TextField, u"carol");
+    SelectOnly(dialog, {0});
+    dialog.OnCommand(ID_FILTER_MOVE_DOWN);
+    EXPECT_EQ(theApp.m_Filters[1].TextField, u"alice");
+    EXPECT_EQ(SelectedRows(dialog), std::vector<int>{1});
+
+    // Remove takes every selected row.
+    SelectOnly(dialog, {0, 2, 4});
+    dialog.OnCommand(ID_FILTER_REMOVE);
+    ASSERT_EQ(theApp.m_Filters.size(), 2u);
+    EXPECT_EQ(theApp.m_Filters[0].TextField, u"alice");
+    EXPECT_EQ(theApp.m_Filters[1].TextField, u"Newsletter");
+    EXPECT_TRUE(SelectedRows(dialog).empty());
+    EXPECT_FALSE(dialog.Action(ID_FILTER_REMOVE)->isEnabled());
+    EXPECT_FALSE(dialog.Control(IDC_UPDATE_FILTER)->isEnabled());
+
+    // Suspending greys every row and names the mode; "All" while suspended keeps that caption.
+    auto* caption = qobject_cast<QLabel*>(dialog.Control(IDC_FILTERS_CAPTION));
+    dialog.OnCommand(ID_MATCH_ANY);
+    EXPECT_EQ(caption->text(), QStringLiteral("Filters - Match Any"));
+    dialog.Action(ID_SUSPEND_FILTERS)->trigger();
+    EXPECT_TRUE(theApp.m_bFiltersSuspended);
+    EXPECT_EQ(caption->text(), QStringLiteral("Filters - Suspended"));
+    for (int row = 0; row < list->topLevelItemCount(); ++row)
+        EXPECT_EQ(list->topLevelItem(row)->foreground(0).color(), QColor(0xC0, 0xC0, 0xC0));
+    dialog.Action(ID_MATCH_ALL)->trigger();
+    EXPECT_TRUE(theApp.m_bFiltersMatchAll);
+    EXPECT_TRUE(dialog.Action(ID_MATCH_ALL)->isChecked());
+    EXPECT_FALSE(dialog.Action(ID_MATCH_ANY)->isChecked());
+    EXPECT_EQ(caption->text(), QStringLiteral("Filters - Suspended"));
+    dialog.Action(ID_SUSPEND_FILTERS)->trigger();
+    EXPECT_EQ(caption->text(), QStringLiteral("Filters - Match All"));
+    EXPECT_EQ(list->topLevelItem(0)->foreground(0).color(), QColor(Qt::black));
+}
+
+TEST_F(FormPrvxTest, FilterFilesRoundTrip)
+{
+    STR_FILTER_ITEM size;
+    size.Criteria = 4;
+    size.ConjunctionOption = 3;
+    size.NumericField = 250;
+    STR_FILTER_ITEM priority;
+    priority.Criteria = 5;
+    priority.NumericValue = 2;
+    theApp.m_Filters = {TextFilter(0, 0, u"alice"), size, priority};
+    FormPrvx dialog;
+    EXPECT_EQ(dialog.FilterList()->topLevelItem(1)->text(2), QStringLiteral("250 KB"));
+    EXPECT_EQ(dialog.FilterList()->topLevelItem(2)->text(2), QStringLiteral("High"));
+    std::vector<std::u16string> titles;
+    std::u16string chosen;
+    dialog.m_ChooseFilterFile = [&](bool, const std::u16string& title) {
+        titles.push_back(title);
+        return chosen;
+    };
+    // ".xml" is added to a name without it; a name ending in ".XML" is kept.
+    chosen = m_scratch.Text("saved");
+    dialog.OnCommand(ID_SAVE_FILTERS);
+    EXPECT_TRUE(std::filesystem::exists(m_scratch.Native("saved.xml")));
+    chosen = m_scratch.Text("Upper.XML");
+    dialog.OnCommand(ID_SAVE_FILTERS);
+    EXPECT_TRUE(std::filesystem::exists(m_scratch.Native("Upper.XML")));
+    EXPECT_FALSE(std::filesystem::exists(m_scratch.Native("Upper.XML.xml")));
+    // Saving again replaces the file; appending adds to it.
+    chosen = m_scratch.Text("saved.xml");
+    dialog.OnCommand(ID_SAVE_FILTERS);
+    dialog.OnCommand(ID_CLEAR_FILTERS);
+    EXPECT_EQ(dialog.FilterList()->topLevelItemCount(), 0);
+    dialog.OnCommand(ID_LOAD_FILTERS);
+    ASSERT_EQ(theApp.m_Filters.size(), 3u);
+    EXPECT_EQ(theApp.m_Filters[1].NumericField, 250);
+    EXPECT_EQ(theApp.m_Filters[2].NumericValue, 2);
+    EXPECT_EQ(dialog.FilterList()->topLevelItemCount(), 3);
+    theApp.m_Filters = {TextFilter(1, 5, u"report")};
+    dialog.OnCommand(ID_APPEND_FILTERS_TO_FILE);
+    theApp.m_Filters = {TextFilter(0, 0, u"alice")};
+    dialog.OnCommand(ID_APPEND_FILTERS_FROM_FILE);  // adds only what the list does not hold
+    ASSERT_EQ(theApp.m_Filters.size(), 4u);
+    EXPECT_EQ(theApp.m_Filters[3].TextField, u"report");
+    // A cancelled dialog changes nothing.
+    chosen.clear();
+    dialog.OnCommand(ID_LOAD_FILTERS);
+    EXPECT_EQ(theApp.m_Filters.size(), 4u);
+    EXPECT_EQ(titles, (std::vector<std::u16string>{u"Save Filters to File", u"Save Filters to File",
+                                                   u"Save Filters to File", u"Load Filters from File",
+                                                   u"Append Filters to File", u"Append Filters from File",
+                                                   u"Load Filters from File"}));
+}
+
+TEST_F(FormPrvxTest, ResetAsksThenWaitsForTheClientAndEndsWithTheRestartFlags)
+{
+    FormPrvx dialog;
+    dialog.show();
+    // Refused during a scan; "No" changes nothing.
+    theApp.m_bScanning = true;
+    dialog.OnCommand(ID_RESET);
+    theApp.m_bScanning = false;
+    EXPECT_TRUE(m_questions.empty());
+    SetMainDialogQuestion([this](const STR_QUESTION& question) {
+        m_questions.push_back(question);
+        return 0;
+    });
+    dialog.OnCommand(ID_RESET);
+    ASSERT_EQ(m_questions.size(), 1u);
+    EXPECT_EQ(m_questions[0].caption, u"Reset Settings?");
+    EXPECT_EQ(m_questions[0].text, u"Parvex will now restart and reset all settings to default values.\r\n\r\n"
+                                   u"Do you want to go ahead with this?");
+    EXPECT_FALSE(theApp.m_bReset);
+    EXPECT_NE(dialog.Store(), nullptr);
+
+    // "Yes": every control a scan disables, and Start and Pause too, until the dialog ends.
+    SetMainDialogQuestion([](const STR_QUESTION&) { return 1; });
+    dialog.OnCommand(ID_RESET);
+    EXPECT_TRUE(theApp.m_bReset);
+    EXPECT_FALSE(theApp.m_bRestart);
+    for (uint32_t id : {ID_START_SCAN, ID_PAUSE_SCAN, ID_ACTION_DELETE, ID_STANDARD_METHOD, IDC_FOLDER_TREE,
+                        IDC_FILTER_LIST, IDC_ADD_FILTER})
+        EXPECT_FALSE(dialog.Control(id)->isEnabled()) << id;
+    EXPECT_FALSE(dialog.MenuBar()->actions().front()->isEnabled());
+    EXPECT_EQ(dialog.StatusBar()->Pane(0)->text, u"Restarting in progress, please wait.");
+    EXPECT_EQ(dialog.Store(), nullptr);
+    EXPECT_EQ(m_released, 1);
+    // No mail client runs here: the dialog ends at the timer's first look.
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (dialog.isVisible() && std::chrono::steady_clock::now() < limit)
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_TRUE(theApp.m_bRestart);
+    EXPECT_EQ(m_released, 1);
+    // The checked folders were still written though the store was already given back.
+    EXPECT_TRUE(std::filesystem::exists(m_scratch.Native("Checked.lst")));
+}
+
 TEST_F(FormPrvxTest, TheMouseOnTheCheckBoxAndSpaceToggleEnterOpens)
 {
     FormPrvx dialog;
@@ -418,9 +702,13 @@ TEST_F(FormPrvxTest, StatusPaneClicksAndClosingDuringAScan)
     EXPECT_FALSE(dialog.close());
     EXPECT_TRUE(dialog.isVisible());
     EXPECT_FALSE(theApp.m_bStop);
-    EXPECT_EQ(m_questions.back().text, u"Scan is currently in progress.");
+    EXPECT_EQ(m_questions.back().text, u"Scan is currently in progress.\r\n\r\nDo you want to halt the scan and exit?");
+    // "Yes" stops the scan; the dialog ends only after the scan has returned, so the store its
+    // frames use is still held.
     SetMainDialogQuestion([](const STR_QUESTION&) { return 1; });
-    EXPECT_TRUE(dialog.close());
+    EXPECT_FALSE(dialog.close());
     EXPECT_TRUE(theApp.m_bStop);
+    EXPECT_TRUE(dialog.m_bEndAfterScan);
+    EXPECT_EQ(m_released, 0);
     theApp.m_bScanning = false;
 }

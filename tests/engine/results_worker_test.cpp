@@ -170,6 +170,48 @@ TEST_F(ResultsWorkerTest, DisplayModeListsDuplicatesInScanOrderThenTheirOriginal
     EXPECT_DOUBLE_EQ(sessionBytes, 220.0);
 }
 
+TEST_F(ResultsWorkerTest, StoppedDuringAPromptActsOnNothingMoreAndIsJoined)
+{
+    // The session ends while the first prompt is open: the prompt counts as cancelled, the
+    // remaining duplicates are left alone, the summary is still stored, no results window opens,
+    // and the owner waits for the thread and releases the worker (AddressSanitizer checks that
+    // nothing runs on after it).
+    auto worker = MakeWorker(ActionPrompt, false);
+    worker->m_Duplicates = {Duplicate(1, u"/o1", 10), Duplicate(2, u"/o1", 20), Duplicate(3, u"/o2", 30)};
+    actions.promptAnswers = {ActionDelete, ActionDelete, ActionDisplay};
+    actions.onCall = [&](const std::string& call) {
+        if (call == "prompt 1")
+            worker->Stop();
+    };
+    std::vector<std::thread::id> finishedOn;
+    worker->m_OnFinished = [&] { finishedOn.push_back(std::this_thread::get_id()); };
+    worker->PostJob();
+    worker->WaitUntilDone([&] { queue.WaitAndPump(10); });
+    queue.PumpPending();
+    EXPECT_EQ(actions.calls, (std::vector<std::string>{"prompt 1", "summary 3"}));
+    EXPECT_EQ(scan.DuplicatesHandled, 0);
+    EXPECT_TRUE(actions.opened.empty());
+    EXPECT_EQ(finishedOn, std::vector<std::thread::id>{std::this_thread::get_id()});
+    worker.reset();
+}
+
+TEST_F(ResultsWorkerTest, ReleasedAfterItsJobWithoutAnyoneWaiting)
+{
+    // The owner that releases a finished worker joins its thread; one still waiting for a call
+    // is served first.
+    auto worker = MakeWorker(ActionMark, false);
+    worker->m_Duplicates = {Duplicate(1, u"/o1", 10)};
+    bool reported = false;
+    worker->m_OnFinished = [&] { reported = true; };
+    worker->PostJob();
+    while (!reported)
+        queue.WaitAndPump(10);  // the report arrives queued: nothing polls the worker's flag
+    EXPECT_EQ(scan.DuplicatesMarked, 1);
+    // The report is the worker's last call; its thread may still be ending: releasing the worker
+    // joins it.
+    worker.reset();
+}
+
 TEST_F(ResultsWorkerTest, NoDuplicatesStillSendsTheEndOfTheScan)
 {
     auto worker = MakeWorker(ActionDelete, true);

@@ -388,6 +388,46 @@ TEST_F(ScanDriverTest, WorkerCountsOnlyTheDeletionsTheStoreMade)
     EXPECT_EQ(m_actions.threads, std::set<std::thread::id>{std::this_thread::get_id()});
 }
 
+TEST_F(ScanDriverTest, ANewScanWaitsForThePreviousWorkerBeforeResettingItsRecord)
+{
+    const std::string copy = FixtureMessage("Thrice", "Body.");
+    for (uint32_t id = 0xA0; id < 0xA3; ++id)
+        AddMessage(kInbox, id, copy);
+    OpenStore();
+    // The first scan's worker is left running: nobody serves its deletions yet.
+    m_driver.m_ScanList = {TreeItem(kInbox)};
+    m_driver.m_nTotalMessages = 3;
+    m_driver.m_pStore = m_pStore;
+    m_driver.m_nAction = ActionDelete;
+    int finishedReports = 0;
+    m_driver.m_OnWorkerFinished = [&] { ++finishedReports; };
+    theApp.m_bScanning = true;
+    m_driver.ScanFolders();
+    const cwtResults* first = m_driver.m_pResults.get();
+    // What the worker's record holds when it stores its summary, and the new scan's pumps serve it.
+    std::vector<int32_t> deletedAtSummary;
+    m_actions.onCall = [&](const std::string& call) {
+        if (call == "summary 3")
+            deletedAtSummary.push_back(theApp.m_CurrentScan.DuplicatesDeleted);
+    };
+    m_host.onPumpAll = [&] { m_queue.WaitAndPump(5); };
+
+    theApp.m_bScanning = true;
+    m_driver.m_nAction = ActionDisplay;
+    m_driver.ScanFolders();
+    EXPECT_NE(m_driver.m_pResults.get(), first);
+    // The first worker finished (two deletions counted into its record) before the second scan
+    // reset the record; the second scan counts afresh.
+    ASSERT_FALSE(deletedAtSummary.empty());
+    EXPECT_EQ(deletedAtSummary.front(), 2);
+    while (!m_driver.m_pResults->IsFinished())
+        m_queue.WaitAndPump(10);
+    m_queue.PumpPending();
+    EXPECT_EQ(theApp.m_CurrentScan.DuplicatesDeleted, 0);
+    EXPECT_EQ(theApp.m_CurrentScan.DuplicatesDisplayed, 2);
+    EXPECT_EQ(finishedReports, 2);
+}
+
 TEST_F(ScanDriverTest, AutoStopStopsOrPausesAfterTheMessageThatMatched)
 {
     const std::string copy = FixtureMessage("Copy", "Body.");

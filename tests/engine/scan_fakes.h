@@ -48,12 +48,15 @@ public:
     std::vector<std::string> calls;
     std::set<std::thread::id> threads;   // threads the actions ran on
     std::vector<STR_RESULTS_INPUT> opened;
+    std::function<void(const std::string&)> onCall;  // told after each call is noted
 
 private:
     void Note(const std::string& call)
     {
         calls.push_back(call);
         threads.insert(std::this_thread::get_id());
+        if (onCall)
+            onCall(call);
     }
 };
 

@@ -3,16 +3,22 @@
 //
 //   prvx-maindlg-demo [--root DIR] [--size WxH] [--check-all] [--reduced]
 //                     [--grab FILE.png] [--grab-menu FILE.png [--menu N]] [--grab-properties FILE.png]
+//                     [--scan [--grab-during FILE.png]]
 //
 // --root sets the platform root ($PRVX_PLATFORM_ROOT otherwise); --size gives the dialog's
 // client size; --check-all checks every folder first; --reduced opens the dialog as it is when
 // the store interface cannot be created. With one of the --grab options the dialog (its main
 // menu bar's popup N, 0 "S&ession" to 6 "&Help", by default 2 "&Folders", or the properties of the selected folder) is drawn into the picture
-// file and the program ends; nothing is written back then.
+// file and the program ends; nothing is written back then. --scan runs a scan of the checked
+// folders first, every question answered with its first button (--grab-during draws the dialog
+// while the scan runs), and waits for its results worker before the grabs.
 #include "app/folder_properties.h"
 #include "app/folder_tree_view.h"
 #include "app/form_prvx.h"
+#include "app/form_prvx_layout.h"
 #include "app/main_commands.h"
+#include "app/main_dialog_questions.h"
+#include "app/main_scan.h"
 #include "controls/program_fonts.h"
 #include "engine/info_box.h"
 #include "engine/prvx_app.h"
@@ -34,7 +40,8 @@ int main(int argc, char** argv)
     std::string root, grab, grabMenu, grabProperties;
     int width = 0, height = 0;
     int menuIndex = 2; // "&Folders"
-    bool checkAll = false, reduced = false;
+    bool checkAll = false, reduced = false, scan = false;
+    std::string grabDuring;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         const bool hasValue = i + 1 < argc;
@@ -53,14 +60,19 @@ int main(int argc, char** argv)
                 std::fprintf(stderr, "prvx-maindlg-demo: --size wants WxH\n");
                 return 2;
             }
-        } else if (arg == "--check-all")
+        } else if (arg == "--scan")
+            scan = true;
+        else if (arg == "--grab-during" && hasValue)
+            grabDuring = argv[++i];
+        else if (arg == "--check-all")
             checkAll = true;
         else if (arg == "--reduced")
             reduced = true;
         else {
             std::fprintf(stderr,
                          "usage: prvx-maindlg-demo [--root DIR] [--size WxH] [--check-all] [--reduced] "
-                         "[--grab FILE.png] [--grab-menu FILE.png [--menu N]] [--grab-properties FILE.png]\n");
+                         "[--grab FILE.png] [--grab-menu FILE.png [--menu N]] [--grab-properties FILE.png] "
+                         "[--scan [--grab-during FILE.png]]\n");
             return 2;
         }
     }
@@ -90,12 +102,24 @@ int main(int argc, char** argv)
     dialog.show();
     if (width > 0 && height > 0)
         dialog.resize(width, height + dialog.LayoutArea().top());
-    const bool grabbing = !grab.empty() || !grabMenu.empty() || !grabProperties.empty();
+    const bool grabbing = !grab.empty() || !grabMenu.empty() || !grabProperties.empty() || !grabDuring.empty();
     if (!grabbing)
         return QApplication::exec();
 
     int result = 0;
     QTimer::singleShot(200, [&] {
+        if (scan) {
+            SetMainDialogQuestion([](const STR_QUESTION&) { return 1; });
+            if (!grabDuring.empty())
+                QTimer::singleShot(0, &dialog, [&] {
+                    if (!dialog.grab().save(QString::fromStdString(grabDuring)))
+                        result = 1;
+                });
+            dialog.OnCommand(ID_START_SCAN);
+            while (dialog.Scan().IsWorkerRunning())
+                QApplication::processEvents(QEventLoop::AllEvents, 20);
+            QApplication::processEvents();
+        }
         if (!grab.empty() && !dialog.grab().save(QString::fromStdString(grab)))
             result = 1;
         const QList<QAction*> popups = dialog.MenuBar()->actions();

@@ -1,0 +1,343 @@
+// The main dialog's filter editor: the editor row, the filter list, the "F&ilters" menu and the
+// filter file commands. The filters themselves are theApp.m_Filters.
+#include "app/form_prvx.h"
+#include "app/form_prvx_layout.h"
+#include "app/main_commands.h"
+#include "controls/combo_box.h"
+#include "controls/rich_edit.h"
+#include "engine/filters.h"
+#include "engine/prvx_app.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QDateTimeEdit>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QPushButton>
+#include <QTreeWidget>
+
+#include <algorithm>
+#include <filesystem>
+
+namespace {
+
+QString ToQString(std::u16string_view text)
+{
+    return QStringView(text).toString();
+}
+
+const char16_t* const kTextConditions[] = {u"contains", u"does not contain", u"is", u"is not",
+                                           u"starts with", u"ends with", u"matches RegExp"};
+const char16_t* const kDateConditions[] = {u"is", u"is not", u"is before", u"is after"};
+const char16_t* const kNumberConditions[] = {u"is", u"is not", u"is less than", u"is greater than"};
+const char16_t* const kPriorities[] = {u"Low", u"Normal", u"High"};
+
+std::u16string ConditionText(int32_t criteria, int32_t option)
+{
+    if (criteria >= FilterFrom && criteria <= 2)
+        return option >= 0 && option < 7 ? kTextConditions[option] : u"";
+    if (criteria == 3)
+        return option >= 0 && option < 4 ? kDateConditions[option] : u"";
+    if (criteria == 4 || criteria == 5)
+        return option >= 0 && option < 4 ? kNumberConditions[option] : u"";
+    return {};
+}
+
+} // namespace
+
+std::u16string FilterRowText(const STR_FILTER_ITEM& filter, int column)
+{
+    static const char16_t* const criteria[] = {u"From", u"Subject", u"To", u"Date", u"Size", u"Priority"};
+    switch (column) {
+    case 0:
+        return filter.Criteria >= 0 && filter.Criteria < 6 ? criteria[filter.Criteria] : u"";
+    case 1:
+        return ConditionText(filter.Criteria, filter.ConjunctionOption);
+    default:
+        if (filter.Criteria == 5)
+            return filter.NumericValue >= 0 && filter.NumericValue < 3 ? kPriorities[filter.NumericValue] : u"";
+        if (filter.Criteria == 4)
+            return QString::number(filter.NumericField).toStdU16String() + u" KB";
+        if (filter.Criteria == 3)
+            return filter.Date;
+        return filter.TextField;
+    }
+}
+
+void FormPrvx::OnCriteriaChanged()
+{
+    const int criteria = m_cboCriteria->currentIndex();
+    m_cboCondition->clear();
+    m_cboValue->clear();
+    const bool text = criteria < 3;
+    const bool date = criteria == 3;
+    const bool priority = criteria == 5;
+    if (text)
+        for (const char16_t* condition : kTextConditions)
+            m_cboCondition->addItem(ToQString(condition));
+    else
+        for (const char16_t* condition : date ? kDateConditions : kNumberConditions)
+            m_cboCondition->addItem(ToQString(condition));
+    if (priority)
+        for (const char16_t* value : kPriorities)
+            m_cboValue->addItem(ToQString(value));
+    m_edtFilterText->setVisible(text);
+    m_chkMatchCase->setVisible(text);
+    m_dtpFilterDate->setVisible(date);
+    m_edtFilterSize->setVisible(criteria == 4);
+    m_cboValue->setVisible(priority);
+    m_cboCondition->setCurrentIndex(0);
+    m_cboValue->setCurrentIndex(priority ? 0 : -1);
+}
+
+bool FormPrvx::ReadFilterEditor(STR_FILTER_ITEM& filter)
+{
+    filter = STR_FILTER_ITEM();
+    filter.Criteria = m_cboCriteria->currentIndex();
+    filter.ConjunctionOption = m_cboCondition->currentIndex();
+    if (filter.Criteria == 5) {
+        filter.NumericValue = std::max(0, m_cboValue->currentIndex());
+    } else if (filter.Criteria == 4) {
+        bool ok = false;
+        const uint32_t size = m_edtFilterSize->text().trimmed().toUInt(&ok);
+        filter.NumericField = ok ? static_cast<int32_t>(std::min<uint32_t>(size, INT32_MAX)) : 0;
+    } else if (filter.Criteria == 3) {
+        filter.Date = QLocale().toString(m_dtpFilterDate->date(), QLocale::ShortFormat).toStdU16String();
+    } else {
+        filter.TextField = m_edtFilterText->GetText(0, false);
+        if (filter.TextField.empty())
+            return false;
+    }
+    filter.MatchCase = filter.Criteria < 3 && m_chkMatchCase->isChecked() ? 1 : 0;
+    return true;
+}
+
+std::vector<int> FormPrvx::SelectedFilterRows() const
+{
+    std::vector<int> rows;
+    for (int row = 0; row < m_lstFilters->topLevelItemCount(); ++row)
+        if (m_lstFilters->topLevelItem(row)->isSelected())
+            rows.push_back(row);
+    return rows;
+}
+
+void FormPrvx::SelectFilterRow(int row, bool only)
+{
+    if (row < 0 || row >= m_lstFilters->topLevelItemCount())
+        return;
+    if (only)
+        m_lstFilters->clearSelection();
+    QTreeWidgetItem* item = m_lstFilters->topLevelItem(row);
+    item->setSelected(true);
+    m_lstFilters->scrollToItem(item);
+}
+
+bool FormPrvx::ReadNewFilter(STR_FILTER_ITEM& filter)
+{
+    if (theApp.m_bScanning || !ReadFilterEditor(filter))
+        return false;
+    // An equal filter is not added twice: its row is selected (others stay) instead.
+    const int32_t found = FindFilter(filter, theApp.m_Filters);
+    if (found >= 0) {
+        SelectFilterRow(found, false);
+        return false;
+    }
+    return true;
+}
+
+void FormPrvx::OnAddFilter()
+{
+    STR_FILTER_ITEM filter;
+    if (!ReadNewFilter(filter))
+        return;
+    theApp.m_Filters.push_back(filter);
+    OnUpdateFiltersList();
+}
+
+void FormPrvx::OnUpdateFilter()
+{
+    STR_FILTER_ITEM filter;
+    if (!ReadNewFilter(filter))
+        return;
+    const std::vector<int> selected = SelectedFilterRows();
+    if (selected.empty())
+        return;
+    theApp.m_Filters[static_cast<size_t>(selected.front())] = filter;
+    OnUpdateFiltersList();
+}
+
+void FormPrvx::OnEditFilter()
+{
+    const std::vector<int> selected = SelectedFilterRows();
+    if (theApp.m_bScanning || selected.empty())
+        return;
+    const STR_FILTER_ITEM filter = theApp.m_Filters[static_cast<size_t>(selected.front())];
+    m_cboCriteria->setCurrentIndex(filter.Criteria);
+    OnCriteriaChanged();
+    m_cboCondition->setCurrentIndex(filter.ConjunctionOption);
+    if (filter.Criteria == 5)
+        m_cboValue->setCurrentIndex(filter.NumericValue);
+    else if (filter.Criteria == 4)
+        m_edtFilterSize->setText(QString::number(static_cast<uint32_t>(filter.NumericField)));
+    else if (filter.Criteria == 3) {
+        const QDate date = QLocale().toDate(ToQString(filter.Date), QLocale::ShortFormat);
+        if (date.isValid())
+            m_dtpFilterDate->setDate(date);
+    } else
+        m_edtFilterText->SetText(filter.TextField, 0, true, 11);
+    // "Match Case" keeps its state.
+}
+
+void FormPrvx::MoveFilters(bool up)
+{
+    std::vector<int> selected = SelectedFilterRows();
+    const int count = static_cast<int>(theApp.m_Filters.size());
+    if (theApp.m_bScanning || selected.empty())
+        return;
+    // A block at the edge does not move.
+    if ((up && selected.front() == 0) || (!up && selected.back() == count - 1))
+        return;
+    if (up)
+        for (int row : selected)
+            std::swap(theApp.m_Filters[static_cast<size_t>(row - 1)], theApp.m_Filters[static_cast<size_t>(row)]);
+    else
+        for (auto row = selected.rbegin(); row != selected.rend(); ++row)
+            std::swap(theApp.m_Filters[static_cast<size_t>(*row)], theApp.m_Filters[static_cast<size_t>(*row + 1)]);
+    for (int& row : selected)
+        row += up ? -1 : 1;
+    OnUpdateFiltersList();
+    m_lstFilters->clearSelection();
+    for (int row : selected)
+        m_lstFilters->topLevelItem(row)->setSelected(true);
+    const int shown = up ? selected.front() : selected.back();
+    m_lstFilters->setCurrentItem(m_lstFilters->topLevelItem(shown), 0, QItemSelectionModel::NoUpdate);
+    m_lstFilters->scrollToItem(m_lstFilters->topLevelItem(shown));
+    UpdateFilterCommands();
+}
+
+void FormPrvx::RemoveFilters()
+{
+    const std::vector<int> selected = SelectedFilterRows();
+    if (theApp.m_bScanning)
+        return;
+    for (auto row = selected.rbegin(); row != selected.rend(); ++row)
+        theApp.m_Filters.erase(theApp.m_Filters.begin() + *row);
+    m_lstFilters->clearSelection();
+    OnUpdateFiltersList();
+}
+
+int FormPrvx::OnUpdateFiltersList()
+{
+    const std::vector<int> selected = SelectedFilterRows();
+    m_lstFilters->clear();
+    const QColor textColour = theApp.m_bFiltersSuspended ? QColor(0xC0, 0xC0, 0xC0) : QColor(Qt::black);
+    for (const STR_FILTER_ITEM& filter : theApp.m_Filters) {
+        auto* item = new QTreeWidgetItem(m_lstFilters);
+        for (int column = 0; column < 3; ++column) {
+            item->setText(column, ToQString(FilterRowText(filter, column)));
+            item->setForeground(column, textColour);
+            if (filter.MatchCase == 1)
+                item->setBackground(column, QColor(0xFF, 0xFF, 0x00));
+        }
+        item->setSizeHint(0, QSize(0, 20));
+    }
+    // The list keeps its selection by position, as a list over the filters does.
+    for (int row : selected)
+        if (row < m_lstFilters->topLevelItemCount())
+            m_lstFilters->topLevelItem(row)->setSelected(true);
+    UpdateFiltersCaption();
+    UpdateFilterCommands();
+    return 1;
+}
+
+void FormPrvx::UpdateFiltersCaption()
+{
+    m_lblFilters->setText(theApp.m_bFiltersSuspended ? QStringLiteral("Filters - Suspended")
+                          : theApp.m_bFiltersMatchAll ? QStringLiteral("Filters - Match All")
+                                                      : QStringLiteral("Filters - Match Any"));
+}
+
+std::u16string FormPrvx::ChooseFilterFile(bool save, const std::u16string& title)
+{
+    if (m_ChooseFilterFile)
+        return m_ChooseFilterFile(save, title);
+    const QString folder = ToQString(theApp.m_strProgramFolder);
+    const QString filter = QStringLiteral("XML Files (*.xml)");
+    const QString chosen = save ? QFileDialog::getSaveFileName(this, ToQString(title), folder, filter)
+                                : QFileDialog::getOpenFileName(this, ToQString(title), folder, filter);
+    return chosen.toStdU16String();
+}
+
+bool FormPrvx::OnFilterCommand(uint32_t id)
+{
+    switch (id) {
+    case IDC_ADD_FILTER:
+        OnAddFilter();
+        return true;
+    case IDC_UPDATE_FILTER:
+        OnUpdateFilter();
+        return true;
+    case ID_FILTER_EDIT:
+        OnEditFilter();
+        return true;
+    case ID_FILTER_MOVE_UP:
+        MoveFilters(true);
+        return true;
+    case ID_FILTER_MOVE_DOWN:
+        MoveFilters(false);
+        return true;
+    case ID_FILTER_REMOVE:
+        RemoveFilters();
+        return true;
+    case ID_MATCH_ALL:
+    case ID_MATCH_ANY:
+        theApp.m_bFiltersMatchAll = id == ID_MATCH_ALL;
+        Action(ID_MATCH_ALL)->setChecked(theApp.m_bFiltersMatchAll);
+        Action(ID_MATCH_ANY)->setChecked(!theApp.m_bFiltersMatchAll);
+        UpdateFiltersCaption();
+        return true;
+    case ID_SUSPEND_FILTERS:
+        theApp.m_bFiltersSuspended = !theApp.m_bFiltersSuspended;
+        Action(ID_SUSPEND_FILTERS)->setChecked(theApp.m_bFiltersSuspended);
+        OnUpdateFiltersList();
+        return true;
+    case ID_CLEAR_FILTERS:
+        theApp.m_Filters.clear();
+        OnUpdateFiltersList();
+        return true;
+    case ID_SAVE_FILTERS:
+    case ID_APPEND_FILTERS_TO_FILE: {
+        const bool append = id == ID_APPEND_FILTERS_TO_FILE;
+        std::u16string path = ChooseFilterFile(true, append ? u"Append Filters to File" : u"Save Filters to File");
+        if (path.empty())
+            return true;
+        const std::filesystem::path native(path);
+        std::u16string extension = native.extension().u16string();
+        std::transform(extension.begin(), extension.end(), extension.begin(),
+                       [](char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c; });
+        if (extension != u".xml")
+            path += u".xml";
+        if (!append) {
+            std::error_code error;
+            std::filesystem::remove(std::filesystem::path(path), error);
+        }
+        SaveFilters(path, theApp.m_Filters);
+        return true;
+    }
+    case ID_LOAD_FILTERS:
+    case ID_APPEND_FILTERS_FROM_FILE: {
+        const bool append = id == ID_APPEND_FILTERS_FROM_FILE;
+        const std::u16string path =
+            ChooseFilterFile(false, append ? u"Append Filters from File" : u"Load Filters from File");
+        if (path.empty())
+            return true;
+        LoadFilters(path, theApp.m_Filters, append);
+        OnUpdateFiltersList();
+        return true;
+    }
+    default:
+        return false;
+    }
+}

@@ -1,0 +1,481 @@
+#include "app/main_scan.h"
+
+#include "app/form_prvx.h"
+#include "app/form_prvx_layout.h"
+#include "app/main_commands.h"
+#include "app/main_dialog_questions.h"
+#include "app/scan_summary.h"
+#include "controls/dynamic_label.h"
+#include "controls/resource_images.h"
+#include "controls/status_bar.h"
+#include "engine/prvx_app.h"
+#include "engine/store_actions.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QCoreApplication>
+#include <QLabel>
+#include <QMenuBar>
+#include <QProgressBar>
+#include <QTreeWidget>
+
+namespace {
+
+QString ToQString(std::u16string_view text)
+{
+    return QStringView(text).toString();
+}
+
+// Commands the dialog still carries out while a scan runs.
+bool AllowedDuringScan(uint32_t id)
+{
+    switch (id) {
+    case ID_START_SCAN:
+    case ID_PAUSE_SCAN:
+    case ID_END_SESSION:
+    case ID_ALWAYS_ON_TOP:
+    case ID_CLEAR_SCAN_HISTORY:
+        return true;
+    default:
+        return false;
+    }
+}
+
+constexpr uint32_t kOptionButtons[] = {ID_CROSS_FOLDERS, ID_STANDARD_METHOD, ID_LIGHT_METHOD, ID_ACTION_DELETE,
+                                       ID_ACTION_MARK,   ID_ACTION_PROMPT,   ID_ACTION_DISPLAY};
+constexpr uint32_t kFilterEditor[] = {IDC_FOLDER_TREE,  IDC_FILTER_CRITERIA, IDC_FILTER_CONDITION, IDC_FILTER_VALUE,
+                                      IDC_FILTER_LIST,  IDC_MATCH_CASE,      IDC_FILTER_TEXT,      IDC_FILTER_SIZE,
+                                      IDC_FILTER_DATE,  IDC_ADD_FILTER,      IDC_UPDATE_FILTER};
+constexpr uint32_t kFilterSelectionCommands[] = {ID_FILTER_EDIT, ID_FILTER_REMOVE, ID_FILTER_MOVE_UP,
+                                                 ID_FILTER_MOVE_DOWN};
+
+} // namespace
+
+bool IsCommandAllowedDuringScan(uint32_t id)
+{
+    return AllowedDuringScan(id);
+}
+
+CMainScan::CMainScan(FormPrvx& dialog) : m_dialog(dialog)
+{
+    // The worker's requests wake the event loop; they run whenever the GUI thread handles events.
+    m_queue.SetWakeUp([this] {
+        QMetaObject::invokeMethod(this, [this] { m_queue.PumpPending(); }, Qt::QueuedConnection);
+    });
+    m_driver.m_OnWorkerFinished = [this] { OnWorkerFinished(); };
+}
+
+CMainScan::~CMainScan()
+{
+    EndSession();
+    WaitForWorker();
+}
+
+bool CMainScan::IsWorkerRunning() const
+{
+    return m_driver.m_pResults && !m_driver.m_pResults->IsFinished();
+}
+
+void CMainScan::EndSession()
+{
+    m_bEnding = true;
+    if (m_driver.m_pResults)
+        m_driver.m_pResults->Stop();
+}
+
+void CMainScan::WaitForWorker()
+{
+    if (m_driver.m_pResults)
+        m_driver.m_pResults->WaitUntilDone([this] { m_queue.WaitAndPump(10); });
+}
+
+void CMainScan::OnWorkerFinished()
+{
+    // The worker's deletions are all carried out now: the tree shows the new message counts.
+    if (!m_bEnding && !theApp.m_bScanning && theApp.m_CurrentScan.DuplicatesDeleted > 0)
+        m_dialog.OnCommand(ID_REFRESH_FOLDERS);
+    emit WorkerFinished();
+}
+
+bool CMainScan::OnCommand(uint32_t id)
+{
+    switch (id) {
+    case ID_START_SCAN:
+        OnStartScan();
+        return true;
+    case ID_PAUSE_SCAN:
+        OnPause();
+        return true;
+    case ID_PREVIOUS_SUMMARY:
+        OnPreviousSummary();
+        return true;
+    case ID_NEXT_SUMMARY:
+        OnNextSummary();
+        return true;
+    case ID_FIRST_SUMMARY:
+        OnFirstSummary();
+        return true;
+    case ID_LAST_SUMMARY:
+        OnLastSummary();
+        return true;
+    case ID_CLEAR_SCAN_HISTORY:
+        OnClearScanHistory();
+        return true;
+    case ID_SESSION_INFORMATION:
+        OnSessionInformation();
+        return true;
+    default:
+        return false;
+    }
+}
+
+// --- Start the Scan ------------------------------------------------------------------------
+
+bool CMainScan::ConfirmSettings()
+{
+    const auto yesNo = [](bool value) { return std::u16string(value ? u"Yes" : u"No"); };
+    std::u16string action;
+    switch (m_dialog.m_nAction) {
+    case ActionDelete:
+        action = u"Delete";
+        break;
+    case ActionMark:
+        action = u"Mark (As specified via settings category: 'Duplicates Marking')";
+        break;
+    case ActionPrompt:
+        action = u"Prompt";
+        break;
+    default:
+        action = u"Display Results (Manual action)";
+        break;
+    }
+    const bool autoStop = theApp.m_bAutoStopCountDuplicates || theApp.m_bAutoStopCountScanned ||
+                          theApp.m_bAutoStopTime || theApp.m_nAutoStopAfterHours != 0;
+    STR_QUESTION question;
+    question.text = u"Settings Overview:";
+    question.details =
+        u"Scanning Method: " + std::u16string(theApp.m_nMethod == 1 ? u"\t\t\tLight" : u"\t\t\tStandard") + u"\r\n" +
+        u"Number of checked folders: \t\t" + QString::number(m_driver.m_ScanList.size()).toStdU16String() +
+        u"\r\n" + u"Cross-Folders Comparison: \t\t" +
+        yesNo(theApp.m_bCrossFoldersComparison) + u"\r\n" + u"Filters Suspended: \t\t\t" +
+        yesNo(theApp.m_bFiltersSuspended) + u"\r\n" + u"Action to Perform on Duplicates: \t" + action + u"\r\n" +
+        u"Auto-Stop Scanning: \t\t" + (autoStop ? u"On" : u"Off") + u"\r\n" + u"Scanning Speed: \t\t\t" +
+        theApp.GetScanningSpeedName() + u"\r\n\r\n" + u"Start the scan now?";
+    question.caption = theApp.m_Settings.m_productName;
+    question.button1 = u"&Start";
+    question.button2 = u"&Cancel";
+    question.icon1 = 129;
+    question.icon2 = theApp.m_nMethod == 1 ? 204 : 203;
+    question.parent = &m_dialog;
+    return AskMainDialogQuestion(question) != 0;
+}
+
+void CMainScan::SetScanButton(bool scanning)
+{
+    if (auto* button = qobject_cast<QAbstractButton*>(m_dialog.Control(ID_START_SCAN))) {
+        button->setText(scanning ? QStringLiteral("&Stop the Scan") : QStringLiteral("&Start the Scan"));
+        button->setIcon(LoadIconResource(scanning ? 246 : 245, 16, 16));
+    }
+}
+
+void CMainScan::OnStartScan()
+{
+    if (theApp.m_bScanning) {
+        theApp.m_bStop = true;
+        return;
+    }
+    if (m_bEnding)
+        return;
+    m_driver.m_ScanList.clear();
+    m_driver.m_nTotalMessages = 0;
+    CFolderTree& tree = m_dialog.FolderTree();
+    tree.CollectCheckedFolders(tree.FirstRoot(), m_driver.m_ScanList, m_driver.m_nTotalMessages);
+    if (theApp.m_bCrossFoldersComparison)
+        MoveOriginalsFoldersFirst(m_driver.m_ScanList, theApp.m_OriginalsFolders);
+    if (m_driver.m_ScanList.empty()) {
+        STR_QUESTION question;
+        question.text = u"Please check at least one mailfolder.";
+        question.caption = theApp.m_Settings.m_productName;
+        question.icon1 = 129;
+        question.parent = &m_dialog;
+        AskMainDialogQuestion(question);
+        return;
+    }
+    if (theApp.m_bDisplayExtraWarnings && !m_dialog.m_bScheduledStart && !ConfirmSettings())
+        return;
+
+    theApp.m_MailStore.CloseMessageWindows();
+    theApp.m_bScanning = true;
+    theApp.m_bStop = false;
+    theApp.m_bPause = false;
+    ++theApp.m_nSessionScans;
+    DisableControlsForScan();
+    SetScanButton(true);
+    if (auto* progress = qobject_cast<QProgressBar*>(m_dialog.Control(IDC_PROGRESS))) {
+        QPalette palette = progress->palette();
+        const COLORREF colour = theApp.m_crProgressBar;
+        palette.setColor(QPalette::Highlight, QColor(static_cast<int>(colour & 0xFF),
+                                                     static_cast<int>((colour >> 8) & 0xFF),
+                                                     static_cast<int>((colour >> 16) & 0xFF)));
+        progress->setPalette(palette);
+    }
+
+    m_driver.m_pStore = m_dialog.Store();
+    m_driver.m_nAction = m_dialog.m_nAction;
+    m_driver.ScanFolders();
+    theApp.m_bScanning = false;
+
+    theApp.m_bStop = false;
+    theApp.m_bPause = false;
+    m_dialog.m_bScheduledStart = false;
+    EnableControlsAfterScan();
+    SetScanButton(false);
+    if (auto* pause = qobject_cast<QAbstractButton*>(m_dialog.Control(ID_PAUSE_SCAN)))
+        pause->setChecked(false);
+    // The tree is reloaded when the worker is done with its deletions (OnWorkerFinished), not
+    // here: the worker has only just been handed its duplicates.
+    if (m_dialog.m_bEndAfterScan)
+        QMetaObject::invokeMethod(&m_dialog, [dialog = &m_dialog] { dialog->close(); }, Qt::QueuedConnection);
+}
+
+void CMainScan::OnPause()
+{
+    auto* pause = qobject_cast<QAbstractButton*>(m_dialog.Control(ID_PAUSE_SCAN));
+    if (!theApp.m_bScanning) {
+        if (pause != nullptr)
+            pause->setChecked(false);
+        return;
+    }
+    theApp.m_bPause = !theApp.m_bPause;
+    if (pause != nullptr)
+        pause->setChecked(theApp.m_bPause);
+}
+
+void CMainScan::DisableControlsForScan()
+{
+    EnableControls(false);
+    for (uint32_t id : kFilterSelectionCommands)
+        if (QAction* action = m_dialog.Action(id))
+            action->setEnabled(false);
+    if (QWidget* pause = m_dialog.Control(ID_PAUSE_SCAN))
+        pause->setEnabled(true);
+}
+
+void CMainScan::EnableControlsAfterScan()
+{
+    EnableControls(true);
+    m_dialog.UpdateFilterCommands();
+    if (QWidget* pause = m_dialog.Control(ID_PAUSE_SCAN))
+        pause->setEnabled(false);
+}
+
+void CMainScan::EnableControls(bool enable)
+{
+    for (uint32_t id : kOptionButtons)
+        if (QWidget* control = m_dialog.Control(id))
+            control->setEnabled(enable);
+    for (uint32_t id : {ID_PREVIOUS_SUMMARY, ID_NEXT_SUMMARY})
+        if (QWidget* control = m_dialog.Control(id))
+            control->setEnabled(enable);
+    if (QMenuBar* menuBar = m_dialog.MenuBar())
+        for (QAction* menu : menuBar->actions())
+            menu->setEnabled(enable);
+    for (uint32_t id : kFilterEditor)
+        if (QWidget* control = m_dialog.Control(id))
+            control->setEnabled(enable);
+}
+
+// --- Scan host -----------------------------------------------------------------------------
+
+void CMainScan::PumpMainWindowEvents()
+{
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+void CMainScan::PumpAllEvents()
+{
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+void CMainScan::SetProgress(int32_t percent)
+{
+    if (auto* progress = qobject_cast<QProgressBar*>(m_dialog.Control(IDC_PROGRESS)))
+        progress->setValue(percent);
+}
+
+void CMainScan::SetStatusText(const std::u16string& text, ScanStatusIcon icon)
+{
+    CStatusBarEx* statusBar = m_dialog.StatusBar();
+    if (statusBar == nullptr)
+        return;
+    if (icon != ScanStatusNone)
+        statusBar->SetPaneIcon(0, LoadIconResource(static_cast<uint32_t>(icon), 13, 13));
+    statusBar->SetPaneText(0, text);
+}
+
+void CMainScan::UpdateScanSummary(int32_t mode)
+{
+    m_clock.UpdateScanSummary(mode == 3 ? 0 : mode); // the scan's start for the hour count
+    OnUpdateScanSummary(mode);
+}
+
+void CMainScan::PostScanSummary(int32_t mode)
+{
+    QMetaObject::invokeMethod(this, [this, mode] { OnUpdateScanSummary(mode); }, Qt::QueuedConnection);
+}
+
+void CMainScan::SetPauseButtonPressed(bool pressed)
+{
+    if (auto* pause = qobject_cast<QAbstractButton*>(m_dialog.Control(ID_PAUSE_SCAN)))
+        pause->setChecked(pressed);
+}
+
+// --- Worker's requests ---------------------------------------------------------------------
+
+int32_t CMainScan::Prompt(const STR_FILE_ITEM& duplicate)
+{
+    if (m_bEnding || !m_Prompt)
+        return ActionPrompt; // skipped
+    return m_Prompt(duplicate);
+}
+
+int32_t CMainScan::DeleteMessage(uint32_t folderId, uint32_t messageId)
+{
+    if (m_bEnding)
+        return 0;
+    return OnDeleteMessage(m_dialog.Store(), folderId, messageId, theApp.m_strErrorsFile);
+}
+
+int32_t CMainScan::MarkMessage(uint32_t folderId, uint32_t messageId)
+{
+    if (m_bEnding)
+        return 0;
+    return OnMarkMessage(m_dialog.Store(), folderId, messageId, theApp.m_strErrorsFile);
+}
+
+void CMainScan::OpenResults(const STR_RESULTS_INPUT& input)
+{
+    if (m_bEnding)
+        return;
+    ++m_nResultsOpened;
+    if (m_OpenResults)
+        m_OpenResults(input);
+}
+
+// --- Summary -------------------------------------------------------------------------------
+
+void CMainScan::RenderSummary(const STR_SCAN_ITEM& scan)
+{
+    if (auto* caption = qobject_cast<QLabel*>(m_dialog.Control(IDC_SUMMARY_CAPTION)))
+        caption->setText(ToQString(ScanSummaryCaption(m_driver.m_nShownSummary, theApp.m_ScanHistory.size())));
+    if (auto* text = qobject_cast<CDynamicLabel*>(m_dialog.Control(IDC_SUMMARY_TEXT)))
+        text->SetLabelText(ScanSummaryText(scan), true);
+}
+
+void CMainScan::OnUpdateScanSummary(int32_t mode)
+{
+    if (mode == 3)
+        StoreFinishedScanSummary();
+    if (m_bEnding)
+        return;
+    // A stored summary paged to stays on display, from its own copy, when the last scan's worker
+    // reports; the last entry is the current record's.
+    const int32_t shown = m_driver.m_nShownSummary;
+    if (shown >= 1 && shown < static_cast<int32_t>(theApp.m_ScanHistory.size()))
+        RenderSummary(theApp.m_ScanHistory[static_cast<size_t>(shown - 1)]);
+    else
+        RenderSummary(theApp.m_CurrentScan);
+}
+
+void CMainScan::ShowStoredSummary(int32_t number)
+{
+    m_driver.m_nShownSummary = number;
+    const size_t stored = theApp.m_ScanHistory.size();
+    // The last entry belongs to the last scan, whose worker may still count into the current
+    // record: it is shown from that record. Any other entry is shown from its own copy and never
+    // reaches the record.
+    if (number == static_cast<int32_t>(stored) && IsWorkerRunning())
+        RenderSummary(theApp.m_CurrentScan);
+    else
+        RenderSummary(theApp.m_ScanHistory[static_cast<size_t>(number - 1)]);
+}
+
+void CMainScan::OnPreviousSummary()
+{
+    if (theApp.m_bScanning || theApp.m_ScanHistory.empty())
+        return;
+    const int32_t stored = static_cast<int32_t>(theApp.m_ScanHistory.size());
+    int32_t number = m_driver.m_nShownSummary - 1;
+    if (number < 1 || m_driver.m_nShownSummary > stored)
+        number = 1;
+    ShowStoredSummary(number);
+}
+
+void CMainScan::OnNextSummary()
+{
+    if (theApp.m_bScanning || theApp.m_ScanHistory.empty())
+        return;
+    const int32_t stored = static_cast<int32_t>(theApp.m_ScanHistory.size());
+    int32_t number = m_driver.m_nShownSummary + 1;
+    if (number > stored || m_driver.m_nShownSummary < 1)
+        number = stored;
+    ShowStoredSummary(number);
+}
+
+void CMainScan::OnFirstSummary()
+{
+    if (theApp.m_bScanning)
+        return;
+    if (theApp.m_ScanHistory.empty()) {
+        m_driver.m_nShownSummary = 0;
+        ShowEmptySummary();
+        return;
+    }
+    ShowStoredSummary(1);
+}
+
+void CMainScan::OnLastSummary()
+{
+    if (theApp.m_bScanning)
+        return;
+    if (theApp.m_ScanHistory.empty()) {
+        m_driver.m_nShownSummary = 0;
+        ShowEmptySummary();
+        return;
+    }
+    ShowStoredSummary(static_cast<int32_t>(theApp.m_ScanHistory.size()));
+}
+
+void CMainScan::OnClearScanHistory()
+{
+    m_driver.m_nShownSummary = 0;
+    theApp.m_ScanHistory.clear();
+    ShowEmptySummary();
+}
+
+void CMainScan::ShowEmptySummary()
+{
+    if (auto* caption = qobject_cast<QLabel*>(m_dialog.Control(IDC_SUMMARY_CAPTION)))
+        caption->setText(QStringLiteral("Scan Summary"));
+    if (auto* text = qobject_cast<CDynamicLabel*>(m_dialog.Control(IDC_SUMMARY_TEXT)))
+        text->SetLabelText(u"", true);
+}
+
+void CMainScan::OnSessionInformation()
+{
+    STR_SESSION_COUNTERS session;
+    session.started = theApp.m_SessionStart;
+    session.scans = theApp.m_nSessionScans;
+    session.scanned = theApp.m_nSessionScanned;
+    session.scannedBytes = theApp.m_dSessionScannedBytes;
+    session.duplicates = theApp.m_nSessionDuplicates;
+    session.duplicateBytes = theApp.m_dSessionDuplicateBytes;
+    STR_QUESTION question;
+    question.text = u"Session Information:";
+    question.details = SessionInformationText(session);
+    question.caption = theApp.m_Settings.m_productName;
+    question.button1 = u"&OK";
+    question.icon1 = 129;
+    question.parent = &m_dialog;
+    AskMainDialogQuestion(question);
+}

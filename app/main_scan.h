@@ -1,0 +1,105 @@
+// The main dialog's scan: "Start the Scan" (and "Stop the Scan"), Pause, the summary pane and its
+// paging, and the results worker's requests. The scan runs on the GUI thread and lets events
+// through while it runs; every dialog handler that can run then tests theApp.m_bScanning. The
+// worker reaches the GUI thread through a queue that wakes the event loop, and the dialog owns
+// the worker: ending the session stops it, and destroying this object waits for it.
+#pragma once
+
+#include "engine/duplicate_actions.h"
+#include "engine/headless_main_window.h"
+#include "engine/main_thread_calls.h"
+#include "engine/scan_driver.h"
+#include "engine/scan_host.h"
+
+#include <QObject>
+
+#include <functional>
+
+class FormPrvx;
+
+// The dialog's commands that stay usable while a scan runs (stop, pause, end, ...).
+bool IsCommandAllowedDuringScan(uint32_t id);
+
+class CMainScan final : public QObject, public IScanHost, public IDuplicateActions {
+    Q_OBJECT
+
+public:
+    // Hooks itself to the dialog's scan commands.
+    explicit CMainScan(FormPrvx& dialog);
+    ~CMainScan() override;
+    Q_DISABLE_COPY_MOVE(CMainScan)
+
+    // "Start the Scan"; while a scan runs, a request to stop it.
+    void OnStartScan();
+    // The latching Pause button.
+    void OnPause();
+    // A command the dialog handed on; true when it was one of the scan's.
+    bool OnCommand(uint32_t id);
+
+    // The summary pane. Modes 1 to 3 render the current scan (3 also stores it as the last
+    // history entry); 0 renders what is on display.
+    void OnUpdateScanSummary(int32_t mode);
+    void OnPreviousSummary();
+    void OnNextSummary();
+    void OnFirstSummary();
+    void OnLastSummary();
+    void OnClearScanHistory();
+    void ShowEmptySummary();
+    void OnSessionInformation();
+    int32_t ShownSummary() const { return m_driver.m_nShownSummary; }
+
+    // The dialog ends: the worker is asked to stop, an open prompt counts as cancelled, and its
+    // further requests are refused without touching a window or the store.
+    void EndSession();
+    // Serves the worker until it is done and joins it.
+    void WaitForWorker();
+    bool IsWorkerRunning() const;
+
+    void DisableControlsForScan();
+    void EnableControlsAfterScan();
+
+    // Answers the worker's prompt and opens the results window; without them every duplicate
+    // to ask about is skipped and the results window is only counted.
+    std::function<int32_t(const STR_FILE_ITEM&)> m_Prompt;
+    std::function<void(const STR_RESULTS_INPUT&)> m_OpenResults;
+    int32_t m_nResultsOpened = 0;
+
+    // IScanHost
+    void PumpMainWindowEvents() override;
+    void PumpAllEvents() override;
+    void SetProgress(int32_t percent) override;
+    void SetStatusText(const std::u16string& text, ScanStatusIcon icon) override;
+    void UpdateScanSummary(int32_t mode) override;
+    void PostScanSummary(int32_t mode) override;
+    void SetPauseButtonPressed(bool pressed) override;
+    COleDateTime Now() override { return m_clock.Now(); }
+    int32_t ElapsedHours() override { return m_clock.ElapsedHours(); }
+    uint16_t GetCpuUsage() override { return m_clock.GetCpuUsage(); }
+    int32_t GetMemoryLoad() override { return m_clock.GetMemoryLoad(); }
+    void Sleep(uint32_t milliseconds) override { m_clock.Sleep(milliseconds); }
+
+    // IDuplicateActions (GUI thread)
+    int32_t Prompt(const STR_FILE_ITEM& duplicate) override;
+    int32_t DeleteMessage(uint32_t folderId, uint32_t messageId) override;
+    int32_t MarkMessage(uint32_t folderId, uint32_t messageId) override;
+    void OpenResults(const STR_RESULTS_INPUT& input) override;
+
+signals:
+    // The worker of the last scan is done (its deletions carried out); queued to the GUI thread.
+    void WorkerFinished();
+
+private:
+    void OnWorkerFinished();
+    void ShowStoredSummary(int32_t number);
+    void RenderSummary(const STR_SCAN_ITEM& scan);
+    bool ConfirmSettings();
+    void SetScanButton(bool scanning);
+    // The option buttons, the paging buttons, the menu bar, the tree and the filter editor.
+    void EnableControls(bool enable);
+
+    FormPrvx& m_dialog;
+    CMainThreadQueue m_queue;
+    CHeadlessScanHost m_clock{m_queue};  // the clock, the loads and the sleep
+    CScanDriver m_driver{*this, m_queue, *this};
+    bool m_bEnding = false;
+};

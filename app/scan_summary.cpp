@@ -1,0 +1,73 @@
+#include "app/scan_summary.h"
+
+#include "system/size_text.h"
+
+#include <QDate>
+#include <QLocale>
+#include <QTime>
+
+namespace {
+
+std::u16string FromQString(const QString& text)
+{
+    return std::u16string(reinterpret_cast<const char16_t*>(text.utf16()), static_cast<size_t>(text.size()));
+}
+
+std::u16string Number(int64_t value)
+{
+    return FromQString(QString::number(value));
+}
+
+} // namespace
+
+std::u16string LocalTimeText(const COleDateTime& time)
+{
+    if (time.GetStatus() != COleDateTime::valid || time.GetHour() < 0)
+        return {};
+    // The locale's time with seconds, without a time-zone name.
+    QString format = QLocale().timeFormat(QLocale::LongFormat);
+    format.remove(QLatin1Char('t'));
+    return FromQString(
+        QLocale().toString(QTime(time.GetHour(), time.GetMinute(), time.GetSecond()), format.trimmed()));
+}
+
+std::u16string LocalDateText(const COleDateTime& time)
+{
+    if (time.GetStatus() != COleDateTime::valid || time.GetYear() < 0)
+        return {};
+    return FromQString(QLocale().toString(QDate(time.GetYear(), time.GetMonth(), time.GetDay()), QLocale::ShortFormat));
+}
+
+std::u16string ScanSummaryCaption(int32_t shown, size_t stored)
+{
+    return u"Scan Summary (" + Number(shown) + u"/" + Number(static_cast<int64_t>(stored)) + u")";
+}
+
+std::u16string ScanSummaryText(const STR_SCAN_ITEM& scan)
+{
+    std::u16string text = u"Time: " + LocalTimeText(scan.ScanStarted) + u" [" + LocalDateText(scan.ScanStarted) +
+                          u"] - " + LocalTimeText(scan.ScanEnded) + u" [" + LocalDateText(scan.ScanEnded) + u"]\r\n\r\n";
+    text += u"Completed: " + Number(scan.PercentCompleted) + u"%\r\n\r\n";
+    text += u"Comparison Method: " + std::u16string(scan.ComparisonMethod == 1 ? u"Light" : u"Standard") + u"\r\n\r\n";
+    text += u"Duplicates Marked / Deleted / Displayed: " + Number(scan.DuplicatesMarked) + u" / " +
+            Number(scan.DuplicatesDeleted) + u" / " + Number(scan.DuplicatesDisplayed) + u"\r\n\r\n";
+    text += u"Duplicates Count / Occupied Space: " + Number(scan.TotalDuplicates) + u" / " +
+            FormatFileSize(scan.SpaceByDuplicates, false) + u"\r\n\r\n";
+    text += u"Originals Count / Occupied Space: " + Number(scan.TotalOriginals) + u" / " +
+            FormatFileSize(scan.SpaceByOriginals, false) + u"\r\n\r\n";
+    text += u"Messages Scanned / Ignored / Filtered Out: " + Number(scan.TotalScanned) + u" / " +
+            Number(scan.TotalIgnored) + u" / " + Number(scan.TotalFilteredOut) + u"\r\n\r\n";
+    text += u"Mailfolders Scanned: " + Number(scan.MailfoldersScanned) + u" [Cross-Folders Comparison: " +
+            std::u16string(scan.CFC == 1 ? u"On" : u"Off") + u"]";
+    return text;
+}
+
+std::u16string SessionInformationText(const STR_SESSION_COUNTERS& session)
+{
+    return u"Session started at: " + LocalTimeText(session.started) + u"\r\n" +
+           u"Number of scans: " + Number(session.scans) + u"\r\n" +
+           u"Total number of messages scanned: " + Number(session.scanned) + u" [" +
+           FormatFileSize(session.scannedBytes, false) + u"]\r\n" +
+           u"Total number of duplicates found: " + Number(session.duplicates) + u" [" +
+           FormatFileSize(session.duplicateBytes, false) + u"]";
+}

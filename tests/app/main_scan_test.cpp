@@ -1,0 +1,304 @@
+// The main dialog's scan over a demo store: Start scans the checked folders with a live summary
+// and status text, Pause holds it, a second Start stops it, ending the session during a scan asks
+// first and ends the dialog only after the scan has returned; the summary's texts and paging.
+#include "app/form_prvx.h"
+#include "app/form_prvx_layout.h"
+#include "app/main_commands.h"
+#include "app/main_dialog_questions.h"
+#include "app/main_scan.h"
+#include "app/scan_summary.h"
+#include "controls/dynamic_label.h"
+#include "controls/status_bar.h"
+#include "engine/prvx_app.h"
+#include "support/run_program.h"
+#include "support/scoped_variable.h"
+#include "support/scratch_folder.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QLocale>
+#include <QMenuBar>
+#include <QProgressBar>
+#include <QTimer>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+namespace {
+
+std::u16string Text(const QString& text)
+{
+    return text.toStdU16String();
+}
+
+class MainScanTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ResetAppState();
+        std::string output;
+        ASSERT_EQ(RunProgram(BuiltToolPath("prvx-demo"), {m_scratch.Native("root")}, output), 0) << output;
+        theApp.InitProgramPaths();
+        theApp.ReadBootstrapValues(false);
+        theApp.InitDataPaths();
+        theApp.ReadSettingsMirror();
+        theApp.ApplyScanningSpeed();
+        theApp.m_MailStore.ReadDatabase(0);
+        ASSERT_FALSE(theApp.m_MailStore.m_folders.empty());
+        SetMainDialogQuestion([this](const STR_QUESTION& question) {
+            m_questions.push_back(question);
+            return m_answer;
+        });
+    }
+    void TearDown() override
+    {
+        SetMainDialogQuestion(nullptr);
+        ResetAppState();
+    }
+
+    static std::u16string SummaryText(FormPrvx& dialog)
+    {
+        return qobject_cast<CDynamicLabel*>(dialog.Control(IDC_SUMMARY_TEXT))->LabelText();
+    }
+    static std::u16string Caption(FormPrvx& dialog)
+    {
+        return Text(qobject_cast<QLabel*>(dialog.Control(IDC_SUMMARY_CAPTION))->text());
+    }
+    static std::u16string Status(FormPrvx& dialog) { return dialog.StatusBar()->Pane(0)->text; }
+
+    // Lets the worker of the last scan finish.
+    static void WaitForWorker(FormPrvx& dialog)
+    {
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (dialog.Scan().IsWorkerRunning() && std::chrono::steady_clock::now() < limit)
+            QApplication::processEvents(QEventLoop::AllEvents, 10);
+        QApplication::processEvents();
+        ASSERT_FALSE(dialog.Scan().IsWorkerRunning());
+    }
+
+    ScratchFolder m_scratch;
+    const ScopedVariable m_root{"PRVX_PLATFORM_ROOT", m_scratch.Native("root")};
+    const ScopedVariable m_dataHome{"XDG_DATA_HOME", m_scratch.Native("data")};
+    std::vector<STR_QUESTION> m_questions;
+    int m_answer = 1;
+};
+
+TEST_F(MainScanTest, StartScansTheCheckedFoldersWithALiveSummary)
+{
+    FormPrvx dialog;
+    ASSERT_TRUE(dialog.IsSetUp());
+    dialog.show();
+    // Nothing checked: the user is told and nothing is scanned.
+    dialog.OnCommand(ID_CLEAR_ALL);
+    dialog.OnCommand(ID_START_SCAN);
+    ASSERT_EQ(m_questions.size(), 1u);
+    EXPECT_EQ(m_questions[0].text, u"Please check at least one mailfolder.");
+    EXPECT_TRUE(theApp.m_ScanHistory.empty());
+    EXPECT_EQ(Caption(dialog), u"Scan Summary");
+
+    dialog.OnCommand(ID_CHECK_ALL);
+    // What the dialog shows while the scan runs, seen from inside its event pumping.
+    bool seen = false;
+    std::u16string liveCaption, liveButton, liveSummary;
+    bool optionsEnabled = true, menuEnabled = true, pauseEnabled = false;
+    QTimer::singleShot(0, &dialog, [&] {
+        seen = theApp.m_bScanning;
+        liveCaption = Caption(dialog);
+        liveSummary = SummaryText(dialog);
+        liveButton = Text(qobject_cast<QToolButton*>(dialog.Control(ID_START_SCAN))->text());
+        optionsEnabled = dialog.Control(ID_ACTION_DELETE)->isEnabled();
+        menuEnabled = dialog.MenuBar()->actions().front()->isEnabled();
+        pauseEnabled = dialog.Control(ID_PAUSE_SCAN)->isEnabled();
+        // Commands a scan must not be disturbed by do nothing while it runs.
+        dialog.OnCommand(ID_ACTION_DELETE);
+        dialog.OnCommand(ID_PREVIOUS_SUMMARY);
+    });
+    dialog.OnCommand(ID_START_SCAN);
+    ASSERT_TRUE(seen);
+    EXPECT_EQ(liveCaption, u"Scan Summary (1/1)");
+    EXPECT_NE(liveSummary.find(u"Mailfolders Scanned: "), std::u16string::npos);
+    EXPECT_EQ(liveButton, u"&Stop the Scan");
+    EXPECT_FALSE(optionsEnabled);
+    EXPECT_FALSE(menuEnabled);
+    EXPECT_TRUE(pauseEnabled);
+    EXPECT_EQ(dialog.m_nAction, ActionDisplay);
+    // The settings overview was asked first (extra warnings are on by default).
+    ASSERT_EQ(m_questions.size(), 2u);
+    EXPECT_EQ(m_questions[1].text, u"Settings Overview:");
+    EXPECT_EQ(m_questions[1].details.substr(0, 36), u"Scanning Method: \t\t\tStandard\r\nNumber");
+    EXPECT_NE(m_questions[1].details.find(u"Action to Perform on Duplicates: \tDisplay Results (Manual action)\r\n"),
+              std::u16string::npos);
+    EXPECT_EQ(m_questions[1].details.substr(m_questions[1].details.size() - 23), u"\r\n\r\nStart the scan now?");
+
+    // After it: the controls are back, the status tells the result, the summary is complete.
+    EXPECT_FALSE(theApp.m_bScanning);
+    EXPECT_TRUE(dialog.Control(ID_ACTION_DELETE)->isEnabled());
+    EXPECT_FALSE(dialog.Control(ID_PAUSE_SCAN)->isEnabled());
+    EXPECT_EQ(Text(qobject_cast<QToolButton*>(dialog.Control(ID_START_SCAN))->text()), u"&Start the Scan");
+    EXPECT_EQ(qobject_cast<QProgressBar*>(dialog.Control(IDC_PROGRESS))->value(), 100);
+    const STR_SCAN_ITEM& scan = theApp.m_CurrentScan;
+    EXPECT_GT(scan.TotalScanned, 0);
+    EXPECT_GT(scan.TotalDuplicates, 0);
+    EXPECT_EQ(Status(dialog).rfind(u"Scan completed. " + QString::number(scan.TotalDuplicates).toStdU16String() +
+                                       u" duplicates detected.",
+                                   0),
+              0u)
+        << QString::fromStdU16String(Status(dialog)).toStdString();
+    WaitForWorker(dialog);
+    EXPECT_EQ(dialog.Scan().m_nResultsOpened, 1);
+    EXPECT_EQ(theApp.m_ScanHistory.size(), 1u);
+    EXPECT_EQ(theApp.m_ScanHistory.back().DuplicatesDisplayed, scan.TotalDuplicates);
+    EXPECT_EQ(SummaryText(dialog), ScanSummaryText(scan));
+    EXPECT_NE(SummaryText(dialog).find(u"Completed: 100%\r\n\r\n"), std::u16string::npos);
+}
+
+TEST_F(MainScanTest, PauseHoldsTheScanAndASecondStartStopsIt)
+{
+    FormPrvx dialog;
+    dialog.show();
+    dialog.OnCommand(ID_CHECK_ALL);
+    int32_t scannedAtPause = -1, scannedLater = -1;
+    bool pausePressed = false;
+    QTimer::singleShot(0, &dialog, [&] {
+        dialog.OnCommand(ID_PAUSE_SCAN);
+        pausePressed = qobject_cast<QToolButton*>(dialog.Control(ID_PAUSE_SCAN))->isChecked();
+        QTimer::singleShot(60, &dialog, [&] {
+            scannedAtPause = theApp.m_CurrentScan.TotalScanned;
+            QTimer::singleShot(200, &dialog, [&] {
+                scannedLater = theApp.m_CurrentScan.TotalScanned;
+                dialog.OnCommand(ID_START_SCAN);  // "Stop the Scan"
+                dialog.OnCommand(ID_START_SCAN);  // twice: the scan still ends once
+            });
+        });
+    });
+    dialog.OnCommand(ID_START_SCAN);
+    EXPECT_TRUE(pausePressed);
+    EXPECT_GE(scannedAtPause, 1);
+    EXPECT_EQ(scannedLater, scannedAtPause);
+    EXPECT_EQ(theApp.m_CurrentScan.TotalScanned, scannedAtPause);
+    EXPECT_EQ(Status(dialog).rfind(u"Scan stopped. ", 0), 0u);
+    EXPECT_FALSE(qobject_cast<QToolButton*>(dialog.Control(ID_PAUSE_SCAN))->isChecked());
+    EXPECT_FALSE(theApp.m_bStop);
+    EXPECT_FALSE(theApp.m_bPause);
+    WaitForWorker(dialog);
+    EXPECT_EQ(theApp.m_ScanHistory.size(), 1u);
+}
+
+TEST_F(MainScanTest, EndingDuringAScanAsksAndEndsOnlyAfterTheScanReturned)
+{
+    FormPrvx dialog;
+    dialog.show();
+    dialog.OnCommand(ID_CHECK_ALL);
+    bool stillOpen = false;
+    QTimer::singleShot(0, &dialog, [&] {
+        m_answer = 0;
+        dialog.OnCommand(ID_END_SESSION);  // "No": the scan goes on
+        m_answer = 1;
+        dialog.OnCommand(ID_END_SESSION);  // "Yes": it stops
+        stillOpen = dialog.isVisible() && dialog.Store() != nullptr;
+    });
+    dialog.OnCommand(ID_START_SCAN);
+    // The settings overview (extra warnings are on by default), then the question twice.
+    ASSERT_EQ(m_questions.size(), 3u);
+    EXPECT_EQ(m_questions[0].text, u"Settings Overview:");
+    EXPECT_EQ(m_questions[1].text, u"Scan is currently in progress.\r\n\r\nDo you want to halt the scan and exit?");
+    EXPECT_EQ(m_questions[2].text, m_questions[1].text);
+    EXPECT_TRUE(stillOpen);
+    EXPECT_EQ(Status(dialog).rfind(u"Scan stopped. ", 0), 0u);
+    // The dialog ends once the scan has returned, then the store is given back.
+    QApplication::processEvents();
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_EQ(dialog.Store(), nullptr);
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+}
+
+TEST_F(MainScanTest, PagingShowsStoredSummariesFromTheirCopies)
+{
+    STR_SCAN_ITEM first, second, third;
+    first.TotalScanned = 11;
+    second.TotalScanned = 22;
+    second.ComparisonMethod = 1;
+    third.TotalScanned = 33;
+    third.ComparisonMethod = 7;
+    theApp.m_ScanHistory = {first, second, third};
+    FormPrvx dialog;
+    // The newest stored summary is on display at the start.
+    EXPECT_EQ(dialog.Scan().ShownSummary(), 3);
+    EXPECT_EQ(Caption(dialog), u"Scan Summary (3/3)");
+    EXPECT_NE(SummaryText(dialog).find(u"Comparison Method: Standard\r\n"), std::u16string::npos);
+    dialog.OnCommand(ID_NEXT_SUMMARY);  // the last stays the last
+    EXPECT_EQ(Caption(dialog), u"Scan Summary (3/3)");
+    dialog.OnCommand(ID_PREVIOUS_SUMMARY);
+    EXPECT_EQ(Caption(dialog), u"Scan Summary (2/3)");
+    EXPECT_EQ(SummaryText(dialog), ScanSummaryText(second));
+    // Paging never writes into the current record (a worker may still count into it).
+    EXPECT_EQ(theApp.m_CurrentScan.TotalScanned, 0);
+    dialog.OnCommand(ID_FIRST_SUMMARY);
+    dialog.OnCommand(ID_PREVIOUS_SUMMARY);  // the first stays the first
+    EXPECT_EQ(Caption(dialog), u"Scan Summary (1/3)");
+    // A worker that reports its end meanwhile stores its record as the last entry and leaves
+    // the page on display.
+    theApp.m_CurrentScan.TotalScanned = 44;
+    dialog.Scan().OnUpdateScanSummary(3);
+    EXPECT_EQ(theApp.m_ScanHistory.back().TotalScanned, 44);
+    EXPECT_EQ(theApp.m_ScanHistory.front().TotalScanned, 11);
+    EXPECT_EQ(SummaryText(dialog), ScanSummaryText(first));
+    // Refused while a scan runs; Clear is not.
+    theApp.m_bScanning = true;
+    dialog.Scan().OnLastSummary();
+    EXPECT_EQ(Caption(dialog), u"Scan Summary (1/3)");
+    dialog.Scan().OnClearScanHistory();
+    theApp.m_bScanning = false;
+    EXPECT_TRUE(theApp.m_ScanHistory.empty());
+    EXPECT_EQ(Caption(dialog), u"Scan Summary");
+    EXPECT_EQ(SummaryText(dialog), u"");
+    dialog.OnCommand(ID_NEXT_SUMMARY);
+    EXPECT_EQ(Caption(dialog), u"Scan Summary");
+}
+
+TEST(ScanSummaryText, LinesAndSizes)
+{
+    STR_SCAN_ITEM scan;
+    scan.PercentCompleted = 42;
+    scan.DuplicatesMarked = 1;
+    scan.DuplicatesDeleted = 2;
+    scan.DuplicatesDisplayed = 3;
+    scan.TotalDuplicates = 4;
+    scan.SpaceByDuplicates = 1536;
+    scan.TotalOriginals = 5;
+    scan.SpaceByOriginals = 0;
+    scan.TotalScanned = 6;
+    scan.TotalIgnored = 7;
+    scan.TotalFilteredOut = 8;
+    scan.MailfoldersScanned = 9;
+    scan.CFC = 1;
+    const std::u16string text = ScanSummaryText(scan);
+    const std::u16string tail = u"Completed: 42%\r\n\r\n"
+                                u"Comparison Method: Standard\r\n\r\n"
+                                u"Duplicates Marked / Deleted / Displayed: 1 / 2 / 3\r\n\r\n"
+                                u"Duplicates Count / Occupied Space: 4 / 1.5 KB [1536 bytes]\r\n\r\n"
+                                u"Originals Count / Occupied Space: 5 / Zero bytes\r\n\r\n"
+                                u"Messages Scanned / Ignored / Filtered Out: 6 / 7 / 8\r\n\r\n"
+                                u"Mailfolders Scanned: 9 [Cross-Folders Comparison: On]";
+    ASSERT_GE(text.size(), tail.size());
+    EXPECT_EQ(text.substr(text.size() - tail.size()), tail);
+    EXPECT_EQ(text.rfind(u"Time: ", 0), 0u);
+    EXPECT_EQ(ScanSummaryCaption(2, 3), u"Scan Summary (2/3)");
+
+    STR_SESSION_COUNTERS session;
+    session.scans = 2;
+    session.scanned = 10;
+    session.scannedBytes = 2048;
+    session.duplicates = 1;
+    session.duplicateBytes = 1024;
+    const std::u16string info = SessionInformationText(session);
+    EXPECT_NE(info.find(u"\r\nNumber of scans: 2\r\nTotal number of messages scanned: 10 [2 KB [2048 bytes]]\r\n"
+                        u"Total number of duplicates found: 1 [1024 bytes]"),
+              std::u16string::npos)
+        << QString::fromStdU16String(info).toStdString();
+}
+
+} // namespace
