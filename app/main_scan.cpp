@@ -339,18 +339,18 @@ int32_t CMainScan::Prompt(const STR_FILE_ITEM& duplicate)
     return m_Prompt(duplicate);
 }
 
-int32_t CMainScan::DeleteMessage(uint32_t folderId, uint32_t messageId)
+int32_t CMainScan::DeleteMessage(const STR_FILE_ITEM& item)
 {
     if (m_bEnding)
         return 0;
-    return OnDeleteMessage(m_dialog.Store(), folderId, messageId, theApp.m_strErrorsFile);
+    return OnDeleteMessage(m_dialog.Store(), item, theApp.m_strErrorsFile);
 }
 
-int32_t CMainScan::MarkMessage(uint32_t folderId, uint32_t messageId)
+int32_t CMainScan::MarkMessage(const STR_FILE_ITEM& item)
 {
     if (m_bEnding)
         return 0;
-    return OnMarkMessage(m_dialog.Store(), folderId, messageId, theApp.m_strErrorsFile);
+    return OnMarkMessage(m_dialog.Store(), item, theApp.m_strErrorsFile);
 }
 
 void CMainScan::OpenResults(const STR_RESULTS_INPUT& input)

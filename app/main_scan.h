@@ -80,8 +80,8 @@ public:
 
     // IDuplicateActions (GUI thread)
     int32_t Prompt(const STR_FILE_ITEM& duplicate) override;
-    int32_t DeleteMessage(uint32_t folderId, uint32_t messageId) override;
-    int32_t MarkMessage(uint32_t folderId, uint32_t messageId) override;
+    int32_t DeleteMessage(const STR_FILE_ITEM& item) override;
+    int32_t MarkMessage(const STR_FILE_ITEM& item) override;
     void OpenResults(const STR_RESULTS_INPUT& input) override;
 
 signals:
