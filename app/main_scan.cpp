@@ -424,17 +424,15 @@ void CMainScan::OnNextSummary()
 
 void CMainScan::OnFirstSummary()
 {
-    if (theApp.m_bScanning)
-        return;
-    if (theApp.m_ScanHistory.empty()) {
-        m_driver.m_nShownSummary = 0;
-        ShowEmptySummary();
-        return;
-    }
-    ShowStoredSummary(1);
+    ShowSummaryAtEnd(false);
 }
 
 void CMainScan::OnLastSummary()
+{
+    ShowSummaryAtEnd(true);
+}
+
+void CMainScan::ShowSummaryAtEnd(bool last)
 {
     if (theApp.m_bScanning)
         return;
@@ -443,7 +441,7 @@ void CMainScan::OnLastSummary()
         ShowEmptySummary();
         return;
     }
-    ShowStoredSummary(static_cast<int32_t>(theApp.m_ScanHistory.size()));
+    ShowStoredSummary(last ? static_cast<int32_t>(theApp.m_ScanHistory.size()) : 1);
 }
 
 void CMainScan::OnClearScanHistory()

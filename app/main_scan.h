@@ -91,6 +91,8 @@ signals:
 private:
     void OnWorkerFinished();
     void ShowStoredSummary(int32_t number);
+    // The oldest (false) or newest (true) stored summary; none while a scan runs.
+    void ShowSummaryAtEnd(bool last);
     void RenderSummary(const STR_SCAN_ITEM& scan);
     bool ConfirmSettings();
     void SetScanButton(bool scanning);
