@@ -81,6 +81,8 @@ void LoadSettingsAndLists(CPrvxApp& app)
     LoadScanHistory(app.m_strLogFile, app.m_ScanHistory);
     app.LoadNameLists();
     app.ReadSettingsMirror();
+    if (app.m_Settings.IsStoreUnreadable())
+        app.ShowStartupBox(kSettingsUnreadableText, kSettingsUnreadableDetails);
     app.m_OriginalsFolders.clear();
     LoadOriginalsFolders(app.m_strFoldersFile, app.m_OriginalsFolders);
     ApplyProcessPriority(app);

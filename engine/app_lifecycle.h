@@ -25,6 +25,13 @@ inline constexpr char16_t kClientRunningDetails[] =
     u"4. Hit Try Again.";
 inline constexpr char16_t kNotShutDownText[] =
     u"Windows Live Mail was not shut down properly.\r\n\r\nPlease restart Windows Live Mail and try again.";
+// Shown at start-up when the settings exist but cannot be read: they are left untouched.
+inline constexpr char16_t kSettingsUnreadableText[] =
+    u"The program's settings cannot be read.\r\n\r\nThis session runs with the default settings, and no "
+    u"change is saved, so that the settings are kept as they are.";
+inline constexpr char16_t kSettingsUnreadableDetails[] =
+    u"Check that the settings file (or the registry file in the platform folder) can be read by you, "
+    u"then start the program again.";
 
 // The program's paths, the settings store's product name, the bootstrap values (read only for
 // an administrator), the system's version and bitness, the data folder and the data files'

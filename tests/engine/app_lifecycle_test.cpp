@@ -183,6 +183,24 @@ TEST_F(ListsTest, MissingHeaderNamesGetTheDefaultsAndAreWrittenAtTheEnd)
     EXPECT_FALSE(std::filesystem::exists(m_scratch.Native("userdata/Parvex/Filters.xml.new")));
 }
 
+TEST_F(ListsTest, SettingsThatCannotBeReadAreReportedAndKept)
+{
+    InfoBoxRecorder boxes;
+    m_scratch.Write("program/PRVX.cfg", "[Settings]\r\nPortableMode=1\r\nAllUsers=1\r\nPortableConfigFiles=1\r\n");
+    theApp.ReadBootstrapValues(true);
+    theApp.InitDataPaths();
+    ASSERT_EQ(theApp.m_Settings.m_mode, 1);
+    LoadSettingsAndLists(theApp);
+    EXPECT_TRUE(boxes.boxes.empty());
+
+    // Something that cannot be read as a file stands where the settings file is.
+    std::filesystem::create_directories(m_scratch.Native("program/PRVX.ini/x"));
+    LoadSettingsAndLists(theApp);
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_EQ(boxes.boxes[0].Text, kSettingsUnreadableText);
+    EXPECT_TRUE(std::filesystem::is_directory(m_scratch.Native("program/PRVX.ini/x")));
+}
+
 TEST_F(ListsTest, ResetWipesTheSettingsAndTheBootstrapValues)
 {
     m_scratch.Write("program/PRVX.cfg", "[Settings]\r\nPortableMode=1\r\nAllUsers=1\r\nPortableConfigFiles=1\r\n");
