@@ -24,23 +24,37 @@ struct TreeShape {
     size_t depth = 0;
     size_t elements = 0;
     size_t texts = 0;
+    // An A element inside another: the parser builds such trees from misnested links, and no
+    // markup says them again, so a write and re-read may give more elements there.
+    bool nestedLinks = false;
     bool operator==(const TreeShape&) const = default;
 };
 
 TreeShape ShapeOf(const HtmlNode& root)
 {
     TreeShape shape;
-    std::vector<std::pair<const HtmlNode*, size_t>> pending{{&root, 0}};
+    struct Pending {
+        const HtmlNode* node;
+        size_t depth;
+        bool inLink;
+    };
+    std::vector<Pending> pending{{&root, 0, false}};
     while (!pending.empty()) {
-        const auto [node, depth] = pending.back();
+        const Pending at = pending.back();
         pending.pop_back();
-        shape.depth = std::max(shape.depth, depth);
-        for (const HtmlNodePtr& child : node->ChildNodes()) {
-            if (child->IsElement())
+        shape.depth = std::max(shape.depth, at.depth);
+        for (const HtmlNodePtr& child : at.node->ChildNodes()) {
+            bool inLink = at.inLink;
+            if (child->IsElement()) {
                 ++shape.elements;
-            else if (child->Kind() == HtmlNodeKind::Text)
+                if (static_cast<const HtmlElement&>(*child).TagName() == u"A") {
+                    shape.nestedLinks = shape.nestedLinks || inLink;
+                    inLink = true;
+                }
+            } else if (child->Kind() == HtmlNodeKind::Text) {
                 ++shape.texts;
-            pending.emplace_back(child.get(), depth + 1);
+            }
+            pending.push_back({child.get(), at.depth + 1, inLink});
         }
     }
     return shape;
@@ -83,7 +97,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (root && again->Write(root->OuterHtml())) {
             const TreeShape first = ShapeOf(*document.m_document);
             const TreeShape second = ShapeOf(*again);
-            if (second.elements > first.elements)
+            if (second.elements > first.elements && !first.nestedLinks)
                 __builtin_trap();
         }
     }
