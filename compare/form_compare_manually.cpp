@@ -3,6 +3,7 @@
 #include "compare/compare_file_actions.h"
 #include "compare/compare_line_model.h"
 #include "compare/compare_questions.h"
+#include "controls/open_windows.h"
 #include "controls/program_fonts.h"
 #include "controls/resource_images.h"
 #include "controls/splitter_bar.h"
@@ -67,6 +68,7 @@ FormCompareManually::FormCompareManually(QWidget* parent) : QMainWindow(parent)
     BuildMenus();
     ReadSettings();
 
+    AddOpenWindow(this);
     m_timer.setInterval(kModificationCheckMs);
     connect(&m_timer, &QTimer::timeout, this, &FormCompareManually::CheckFilesModified);
     m_timer.start();
@@ -273,6 +275,7 @@ void FormCompareManually::closeEvent(QCloseEvent* event)
 {
     m_timer.stop();
     WriteSettings();
+    RemoveOpenWindow(this);
     event->accept();
 }
 
