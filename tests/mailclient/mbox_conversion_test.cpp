@@ -1,0 +1,105 @@
+#include "mailclient/mail_client_host.h"
+
+#include "tests/support/scratch_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <string>
+
+namespace {
+
+struct Case {
+    const char* name;
+    std::string source;
+    std::string expected;
+};
+
+std::string Convert(void (*convert)(const std::u16string&, const std::u16string&), const std::string& source)
+{
+    ScratchFolder folder;
+    folder.Write("source.mbx", source);
+    convert(folder.Text("source.mbx"), folder.Text("target.mbx"));
+    return folder.Read("target.mbx");
+}
+
+} // namespace
+
+TEST(MboxConversion, SeparatorsLoseTheirSenderAndLinesGetCrLf)
+{
+    const Case cases[] = {
+        {"separator", "From someone@example.com Sun Jan 04 10:20:30 2009\nSubject: a\n\nbody\n",
+         "From - Sun Jan 04 10:20:30 2009\r\nSubject: a\r\n\r\nbody\r\n"},
+        {"crlf source", "From a@b Sun Jan 04 10:20:30 2009\r\n\r\nx\r\n", "From - Sun Jan 04 10:20:30 2009\r\n\r\nx\r\n"},
+        {"no date", "From someone@example.com yesterday\n", "From someone@example.com yesterday\r\n"},
+        {"blank-padded day", "From a@b Sun Jan  4 10:20:30 2009\n", "From a@b Sun Jan  4 10:20:30 2009\r\n"},
+        {"exactly 24 bytes", "From Jan 04 10:20:30 200\n", "From Jan 04 10:20:30 200\r\n"},
+        {"unended last line", "From a@b Sun Jan 04 10:20:30 2009", "From - Sun Jan 04 10:20:30 2009\r\n"},
+        {"second message",
+         "From a@b Sun Jan 04 10:20:30 2009\n\nbody\n\nFrom c@d Mon Jan 05 10:20:30 2009\n\nmore\n",
+         "From - Sun Jan 04 10:20:30 2009\r\n\r\nbody\r\n\r\nFrom - Mon Jan 05 10:20:30 2009\r\n\r\nmore\r\n"},
+        // A body line that begins with "From " and ends in a date, right after another body
+        // line, is the message's text.
+        {"body line", "From a@b Sun Jan 04 10:20:30 2009\n\nQuote:\nFrom the diary Sun Jan 04 10:20:30 2009\n",
+         "From - Sun Jan 04 10:20:30 2009\r\n\r\nQuote:\r\nFrom the diary Sun Jan 04 10:20:30 2009\r\n"},
+        {"empty", "", ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Convert(&CMailClientHost::ConvertMboxSeparators, c.source), c.expected) << c.name;
+}
+
+TEST(MboxConversion, PlaceholderSeparatorsAndContentTypesOfTheirHeaders)
+{
+    const Case cases[] = {
+        {"separator and multipart type",
+         "From ???@??? Sun Jan 04 10:20:30 2009\r\nContent-Type: multipart/mixed;\r\n\tboundary=\"b\"\r\n\r\n"
+         "Content-Type: application/pdf\r\n",
+         "From - Sun Jan 04 10:20:30 2009\r\nContent-Type: text/html\r\n\tboundary=\"b\"\r\n\r\n"
+         "Content-Type: application/pdf\r\n"},
+        {"text types stay",
+         "From ???@??? Sun Jan 04 10:20:30 2009\r\ncontent-type: TEXT/PLAIN; charset=utf-8\r\n\r\n",
+         "From - Sun Jan 04 10:20:30 2009\r\ncontent-type: TEXT/PLAIN; charset=utf-8\r\n\r\n"},
+        {"glued separator", "last line of the previous messageFrom ???@??? Mon Jan 05 10:20:30 2009\n",
+         "last line of the previous message\r\nFrom - Mon Jan 05 10:20:30 2009\r\n"},
+        // With LF line ends the empty line still ends the header block, so a content type in
+        // the body is left alone.
+        {"lf body",
+         "From ???@??? Sun Jan 04 10:20:30 2009\nContent-Type: image/png\n\nContent-Type: image/gif\n",
+         "From - Sun Jan 04 10:20:30 2009\nContent-Type: text/html\n\nContent-Type: image/gif\n"},
+        {"not a separator", "He wrote From ???@??? to hide.\nFrom ???@??? no date here\n",
+         "He wrote From ???@??? to hide.\r\nFrom ???@??? no date here\r\n"},
+        {"before any separator", "Content-Type: image/png\n", "Content-Type: image/png\r\n"},
+        {"unended last line", "From ???@??? Sun Jan 04 10:20:30 2009", "From - Sun Jan 04 10:20:30 2009\r\n"},
+    };
+    for (const Case& c : cases) {
+        std::string expected = c.expected;
+        // Every line of the target ends with CR LF.
+        std::string withCrLf;
+        for (size_t i = 0; i < expected.size(); ++i) {
+            if (expected[i] == '\n' && (i == 0 || expected[i - 1] != '\r'))
+                withCrLf += '\r';
+            withCrLf += expected[i];
+        }
+        EXPECT_EQ(Convert(&CMailClientHost::ConvertPlaceholderSenderMbox, c.source), withCrLf) << c.name;
+    }
+}
+
+TEST(MboxConversion, AnUnreadableSourceLeavesTheTargetAsItWas)
+{
+    ScratchFolder folder;
+    folder.Write("target.mbx", "precious\r\n");
+    folder.Write("locked.mbx", "From a@b Sun Jan 04 10:20:30 2009\n");
+    ::chmod(folder.Native("locked.mbx").c_str(), 0);
+    for (auto convert : {&CMailClientHost::ConvertMboxSeparators, &CMailClientHost::ConvertPlaceholderSenderMbox}) {
+        convert(folder.Text("missing.mbx"), folder.Text("target.mbx"));
+        EXPECT_EQ(folder.Read("target.mbx"), "precious\r\n");
+        if (::geteuid() != 0) { // the superuser reads any file
+            convert(folder.Text("locked.mbx"), folder.Text("target.mbx"));
+            EXPECT_EQ(folder.Read("target.mbx"), "precious\r\n");
+        }
+        // A folder opens but cannot be read.
+        convert(folder.Text(""), folder.Text("target.mbx"));
+        EXPECT_EQ(folder.Read("target.mbx"), "precious\r\n");
+    }
+}
