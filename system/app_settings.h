@@ -81,6 +81,7 @@ public:
     std::u16string m_iniPath;            // the data folder and "PRVX.ini"
     std::u16string m_productName;        // names the registry key
     std::u16string m_productVersion;
+    std::u16string m_description;        // what the mail-client registration shows; empty unless set
     std::u16string m_autostartValueName; // stays empty: the Run key's default value
     std::u16string m_legalCopyright;
     std::u16string m_spaceToken;         // "%SPACE%"
