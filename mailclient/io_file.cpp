@@ -94,6 +94,16 @@ std::u16string WithoutTrailingDots(const std::u16string& path)
     return result;
 }
 
+// One read, repeated when a signal interrupts it.
+ssize_t ReadOnce(int fd, void* memory, size_t count)
+{
+    ssize_t got;
+    do
+        got = ::read(fd, memory, count);
+    while (got < 0 && errno == EINTR);
+    return got;
+}
+
 bool Exists(const std::u16string& path)
 {
     struct stat status {};
@@ -274,10 +284,7 @@ HRESULT ioFile::Rewind()
 
 HRESULT ioFile::Refill(int limit)
 {
-    ssize_t got;
-    do
-        got = ::read(m_fd, m_buffer, static_cast<size_t>(std::max(limit, 1)));
-    while (got < 0 && errno == EINTR);
+    const ssize_t got = ReadOnce(m_fd, m_buffer, static_cast<size_t>(std::max(limit, 1)));
     if (got < 0)
         return Fail(IOF_E_READ);
     if (got == 0)
@@ -329,10 +336,7 @@ HRESULT ioFile::ReadRaw(void* memory, int count, int* read)
 {
     if (!memory || count < 1)
         return E_INVALIDARG;
-    ssize_t got;
-    do
-        got = ::read(m_fd, memory, static_cast<size_t>(count));
-    while (got < 0 && errno == EINTR);
+    const ssize_t got = ReadOnce(m_fd, memory, static_cast<size_t>(count));
     if (got < 0)
         return Fail(IOF_E_READ);
     if (read)
@@ -344,10 +348,7 @@ HRESULT ioFile::FillBuffer(int* count)
 {
     if (!count)
         return E_INVALIDARG;
-    ssize_t got;
-    do
-        got = ::read(m_fd, m_buffer, static_cast<size_t>(m_bufferSize));
-    while (got < 0 && errno == EINTR);
+    const ssize_t got = ReadOnce(m_fd, m_buffer, static_cast<size_t>(m_bufferSize));
     if (got < 0)
         return Fail(IOF_E_READ);
     *count = static_cast<int>(got);
@@ -570,10 +571,7 @@ HRESULT ioFile::CopyTo(int64_t offset, int64_t count, ioFile& target)
     HRESULT result = S_OK;
     while (count > 0 && result == S_OK) {
         const int want = static_cast<int>(std::min<int64_t>(count, m_bufferSize));
-        ssize_t got;
-        do
-            got = ::read(m_fd, m_buffer, static_cast<size_t>(want));
-        while (got < 0 && errno == EINTR);
+        const ssize_t got = ReadOnce(m_fd, m_buffer, static_cast<size_t>(want));
         if (got < 0) {
             result = Fail(IOF_E_READ);
             break;

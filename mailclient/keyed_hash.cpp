@@ -25,6 +25,18 @@ const uint8_t* Bytes(std::string_view text)
     return reinterpret_cast<const uint8_t*>(text.data());
 }
 
+template <typename Context, size_t DigestSize>
+std::u16string Hmac(void (*setKey)(Context*, size_t, const uint8_t*), void (*update)(Context*, size_t, const uint8_t*),
+                    void (*digest)(Context*, size_t, uint8_t*), std::string_view text, std::string_view key)
+{
+    Context context;
+    setKey(&context, key.size(), Bytes(key));
+    update(&context, text.size(), Bytes(text));
+    uint8_t result[DigestSize];
+    digest(&context, DigestSize, result);
+    return ToHex(result, DigestSize);
+}
+
 char16_t KeyValue(const std::u16string& key)
 {
     uint32_t sum = 0;
@@ -43,22 +55,12 @@ std::u16string ComputeKeyedHashHex(const std::u16string& text, const std::u16str
 
 std::u16string ComputeKeyedHashHexBytes(std::string_view textBytes, std::string_view keyBytes, uint32_t algorithm)
 {
-    if (algorithm == CALG_MD5) {
-        hmac_md5_ctx context;
-        hmac_md5_set_key(&context, keyBytes.size(), Bytes(keyBytes));
-        hmac_md5_update(&context, textBytes.size(), Bytes(textBytes));
-        uint8_t digest[MD5_DIGEST_SIZE];
-        hmac_md5_digest(&context, sizeof digest, digest);
-        return ToHex(digest, sizeof digest);
-    }
-    if (algorithm == CALG_SHA1) {
-        hmac_sha1_ctx context;
-        hmac_sha1_set_key(&context, keyBytes.size(), Bytes(keyBytes));
-        hmac_sha1_update(&context, textBytes.size(), Bytes(textBytes));
-        uint8_t digest[SHA1_DIGEST_SIZE];
-        hmac_sha1_digest(&context, sizeof digest, digest);
-        return ToHex(digest, sizeof digest);
-    }
+    if (algorithm == CALG_MD5)
+        return Hmac<hmac_md5_ctx, MD5_DIGEST_SIZE>(hmac_md5_set_key, hmac_md5_update, hmac_md5_digest, textBytes,
+                                                   keyBytes);
+    if (algorithm == CALG_SHA1)
+        return Hmac<hmac_sha1_ctx, SHA1_DIGEST_SIZE>(hmac_sha1_set_key, hmac_sha1_update, hmac_sha1_digest, textBytes,
+                                                     keyBytes);
     return {};
 }
 
