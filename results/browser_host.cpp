@@ -271,6 +271,8 @@ WebBrowserEx::WebBrowserEx(QWidget* parent)
 
     connect(m_view, &QWidget::customContextMenuRequested, this,
             [this](const QPoint&) { RequestContextMenu(false); });
+    connect(m_page, &QWebEnginePage::selectionChanged, this,
+            [this] { m_core.OnSelectionChanged(FromQString(m_page->selectedText())); });
     connect(m_page, &QWebEnginePage::linkHovered, this,
             [this](const QString& url) { m_core.OnLinkHovered(FromQString(url)); });
     connect(m_page, &QWebEnginePage::loadStarted, this, [this] { m_core.OnLoadStarted(); });
