@@ -221,6 +221,13 @@ TEST_F(PromptTest, ShowsTheDuplicateItsHeadersAndBothPreviews)
     EXPECT_EQ(prompt.pos(), QPoint(100, 100));
     EXPECT_EQ(prompt.Button(0)->geometry(), QRect(36, 439, 45, 60));
     EXPECT_EQ(prompt.DuplicatePreview()->geometry(), QRect(277, 0, 323, 230));
+    // Never smaller than 400 x 400; the left column keeps its width as the previews grow.
+    prompt.resize(300, 200);
+    EXPECT_EQ(prompt.size(), QSize(400, 400));
+    prompt.resize(900, 600);
+    EXPECT_EQ(prompt.TextLabel()->geometry(), QRect(2, 2, 271, 170));
+    EXPECT_EQ(prompt.OriginalPreview()->geometry().right(), 900 - 5 - 1);
+    prompt.resize(600, 500);
     EXPECT_TRUE(WaitFor([&] { return prompt.Button(0)->hasFocus(); }, 2000));
     const QString buttonTexts[] = {QStringLiteral("&Delete"), QStringLiteral("&Mark"), QStringLiteral("&Skip"),
                                    QStringLiteral("Add to &Results")};
