@@ -18,6 +18,7 @@
 #include "controls/window_pos_batch.h"
 #include "engine/prvx_app.h"
 #include "engine/scan_driver.h"
+#include "settings/settings_entry.h"
 #include "system/settings_keys.h"
 #include "text/nocase.h"
 
@@ -379,7 +380,7 @@ void FormPrvx::OnCommand(uint32_t id)
         OnFolderProperties();
         return;
     default:
-        if (OnFilterCommand(id))
+        if (OnFilterCommand(id) || RunSettingsCommand(id, this))
             return;
         emit CommandRequested(id);
         return;
