@@ -32,6 +32,7 @@
 #include <QVBoxLayout>
 
 #include <array>
+#include <functional>
 #include <map>
 
 namespace {
@@ -324,13 +325,12 @@ private:
 
 // --- Originals detection rules --------------------------------------------------------------
 
-// The store's folders as a menu: an account is a submenu, a folder an item that carries its
-// folder id, and a folder with sub-folders is followed by a submenu of them. Items carry the
-// folder id itself, so the menu needs no range of command ids however often the folder tree
-// is rebuilt.
+} // namespace
+
 void FillFolderMenu(QMenu* menu, const std::vector<STR_TREE_ITEM>& folders)
 {
-    // Children by their parent's path; the folder list holds children before parents.
+    // Children by their parent's path, in the order the folder tree read them (the list holds
+    // the folder read last first).
     std::map<std::u16string, std::vector<const STR_TREE_ITEM*>> children;
     std::vector<const STR_TREE_ITEM*> accounts;
     auto parentOf = [](std::u16string path) {
@@ -365,6 +365,8 @@ void FillFolderMenu(QMenu* menu, const std::vector<STR_TREE_ITEM>& folders)
     for (const STR_TREE_ITEM* account : accounts)
         addChildren(menu->addMenu(ToQString(account->Name)), key(account->FullPath));
 }
+
+namespace {
 
 class COriginalsRulesPage final : public CSettingsPage {
 public:
@@ -448,12 +450,21 @@ protected:
     void resizeEvent(QResizeEvent* event) override
     {
         CSettingsPage::resizeEvent(event);
-        const int third = m_list->viewport()->width() / 3;
-        m_list->setColumnWidth(0, std::max(40, third));
+        SizeColumns();
+    }
+    void showEvent(QShowEvent* event) override
+    {
+        CSettingsPage::showEvent(event);
+        SizeColumns();
     }
 
 private:
     COriginalsRulesPageLogic& Rules() { return static_cast<COriginalsRulesPageLogic&>(Logic()); }
+    // "Folder Name" a third of the list, "Relative Path" the rest.
+    void SizeColumns()
+    {
+        m_list->setColumnWidth(0, std::max(60, m_list->viewport()->width() / 3));
+    }
     int SelectedRow() const
     {
         const QList<QTreeWidgetItem*> selected = m_list->selectedItems();

@@ -14,6 +14,7 @@
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
@@ -236,9 +237,54 @@ TEST_F(FormSettingsTest, ResetShowsTheDefaultsOfTheShownPageOnly)
     EXPECT_EQ(window->Page(SettingsPageId::Results)->Logic().Changed(), 0);
 }
 
-TEST(SettingsCommands, OtherCommandsOpenNoWindow)
+TEST_F(FormSettingsTest, SettingsMenuCommandsOpenTheirCategoryModally)
 {
-    EXPECT_FALSE(RunSettingsCommand(32875));
+    const std::pair<uint32_t, int16_t> commands[] = {{32899, CategoryAttachments}, {32955, CategoryResults}};
+    for (const auto& [command, category] : commands) {
+        int16_t shown = -2;
+        QTimer::singleShot(0, [&shown] {
+            if (auto* window = qobject_cast<FormSettings*>(QApplication::activeModalWidget())) {
+                shown = window->CurrentCategory();
+                window->done(0);
+            }
+        });
+        EXPECT_TRUE(RunSettingsCommand(command));
+        EXPECT_EQ(shown, category) << command;
+    }
+    EXPECT_FALSE(RunSettingsCommand(32875)) << "not a settings command";
+}
+
+} // namespace
+
+namespace {
+
+TEST(FolderMenu, AccountsHoldTheirFoldersAndItemsCarryTheFolderIds)
+{
+    auto folder = [](int32_t id, const char16_t* path, const char16_t* name, int32_t scannable) {
+        STR_TREE_ITEM item;
+        item.FolderId = id;
+        item.FullPath = path;
+        item.Name = name;
+        item.IsScannable = scannable;
+        return item;
+    };
+    // As the folder tree lists them: the folder read last first.
+    const std::vector<STR_TREE_ITEM> folders = {folder(90013, u"/s/Local/Sent", u"Sent", 1),
+                                                folder(90012, u"/s/Local/Inbox/Old", u"Old", 1),
+                                                folder(90011, u"/s/Local/Inbox", u"Inbox", 1),
+                                                folder(90010, u"/s/Local", u"Local Folders", 0)};
+    QMenu menu;
+    FillFolderMenu(&menu, folders);
+    ASSERT_EQ(menu.actions().size(), 1);
+    QMenu* account = menu.actions()[0]->menu();
+    ASSERT_NE(account, nullptr);
+    EXPECT_EQ(menu.actions()[0]->text(), QStringLiteral("Local Folders"));
+    const QList<QAction*> items = account->actions();
+    ASSERT_EQ(items.size(), 3); // Inbox, its submenu, Sent
+    EXPECT_EQ(items[0]->data().toInt(), 90011);
+    ASSERT_NE(items[1]->menu(), nullptr);
+    EXPECT_EQ(items[1]->menu()->actions()[0]->data().toInt(), 90012);
+    EXPECT_EQ(items[2]->data().toInt(), 90013);
 }
 
 } // namespace
