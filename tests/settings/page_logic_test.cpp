@@ -343,6 +343,22 @@ TEST(ThresholdText, DigitsOnlyAndNeverNegative)
         EXPECT_EQ(ReadThresholdText(text), value) << Utf8(text);
 }
 
+using AutoStopTest = SettingsTestBase;
+
+TEST_F(AutoStopTest, StoredTimesReadBackAtTheNextStart)
+{
+    CAutoStopPageLogic page(theApp);
+    page.Load();
+    page.m_At = {21, 45, 30};
+    page.MarkChanged();
+    ASSERT_TRUE(page.Apply());
+    theApp.m_AutoStopAt = COleDateTime();
+    theApp.ReadSettingsMirror();
+    EXPECT_EQ(theApp.m_AutoStopAt.GetHour(), 21);
+    EXPECT_EQ(theApp.m_AutoStopAt.GetMinute(), 45);
+    EXPECT_EQ(theApp.m_AutoStopAt.GetSecond(), 30);
+}
+
 using UnderTheHoodTest = SettingsTestBase;
 
 TEST_F(UnderTheHoodTest, ProcessPriorityIsWrittenAndSetOnlyWhenItChanges)
