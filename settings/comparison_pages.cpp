@@ -79,6 +79,11 @@ bool CNameListPageLogic::Update(int row, std::u16string_view text)
     return true;
 }
 
+int CNameListPageLogic::FindRow(std::u16string_view text) const
+{
+    return FindName(m_Names, TrimBlanks(text), -1);
+}
+
 bool CNameListPageLogic::Remove(int row)
 {
     if (!IsRow(row, m_Names.size()))

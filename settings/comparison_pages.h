@@ -31,6 +31,8 @@ public:
     // name that another row already holds without regard to case.
     bool Update(int row, std::u16string_view text);
     bool Remove(int row);
+    // The row holding the trimmed text without regard to case; -1 when none does.
+    int FindRow(std::u16string_view text) const;
     // Whether the name list takes part for the compare choice ("All" and "None" ignore it).
     static bool ListEnabled(int32_t compare) { return compare == CompareAllExcept || compare == CompareOnlyListed; }
 

@@ -182,9 +182,12 @@ public:
         connect(m_compare, &QButtonGroup::idToggled, this, [this] { UpdateListEnabled(); });
         connect(m_list, &QListWidget::itemSelectionChanged, this, [this] { UpdateButtons(); });
         connect(m_add, &QPushButton::clicked, this, [this] {
-            if (Names().Add(FromQString(m_name->text()))) {
+            const std::u16string text = FromQString(m_name->text());
+            if (Names().Add(text)) {
                 Touched();
                 RefreshList(static_cast<int>(Names().m_Names.size()) - 1);
+            } else {
+                SelectRow(m_list, Names().FindRow(text)); // the name is there already
             }
         });
         connect(m_update, &QPushButton::clicked, this, [this] {

@@ -249,6 +249,7 @@ TEST_F(NameListTest, AddTrimsAndRefusesANameTheListHoldsInAnyCase)
     EXPECT_EQ(page.m_Names, theApp.m_HeaderNames);
     EXPECT_FALSE(page.Add(u"From"));
     EXPECT_FALSE(page.Add(u"  from \t"));
+    EXPECT_EQ(page.FindRow(u"  from \t"), 0);
     EXPECT_FALSE(page.Add(u"   "));
     EXPECT_TRUE(page.Add(u"  X-Mailer  "));
     EXPECT_EQ(page.m_Names.back(), u"X-Mailer");
