@@ -179,6 +179,8 @@ TEST_F(PageProtocolTest, ApplyStoresAChangedPageAndResetShowsTheDefaultsUntilApp
 {
     for (const PageCase& pageCase : PageCases()) {
         SCOPED_TRACE(pageCase.page);
+        // Each page starts from an empty settings file of its own.
+        theApp.m_Settings.m_iniPath = m_scratch.Text(std::string("PRVX-") + pageCase.page + ".ini");
         Logic page = pageCase.make();
         std::vector<uint16_t> posted;
         page->m_UpdateApplyButton = [&posted](uint16_t changed) { posted.push_back(changed); };
@@ -212,9 +214,6 @@ TEST_F(PageProtocolTest, ApplyStoresAChangedPageAndResetShowsTheDefaultsUntilApp
             EXPECT_EQ(Stored(key.section, key.name), key.reset) << "rebuilt " << Utf8(key.name);
 
         EXPECT_EQ(posted, (std::vector<uint16_t>{1, 0, 1, 0}));
-        for (const KeyExpectation& key : pageCase.keys)
-            theApp.m_Settings.SetString(key.section, key.name, u"");
-        std::filesystem::remove(std::filesystem::path(theApp.m_Settings.m_iniPath));
     }
 }
 
