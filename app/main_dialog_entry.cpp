@@ -1,5 +1,6 @@
 #include "app/main_dialog_entry.h"
 
+#include "app/app_commands.h"
 #include "app/form_prvx.h"
 #include "app/form_prvx_layout.h"
 #include "compare/form_compare_manually.h"
@@ -8,6 +9,7 @@
 int RunMainDialog()
 {
     FormPrvx dialog;
+    CAppCommands commands(&dialog);
     // The round compare button opens a compare window of its own each time; the window
     // deletes itself when it closes.
     QObject::connect(&dialog, &FormPrvx::CommandRequested, &dialog, [](uint32_t id) {
