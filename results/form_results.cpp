@@ -25,6 +25,9 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QStyleOption>
+#include <QStyleOptionToolButton>
 #include <QProxyStyle>
 #include <QScreen>
 #include <QScrollBar>
@@ -82,7 +85,8 @@ QKeySequence KeyOf(const STR_RESULTS_KEY& key)
     return QKeySequence(QKeyCombination(modifiers, plain[0].key()));
 }
 
-// The results menus show their pictures at 32 x 32.
+// The results menus show their pictures at 32 x 32; a checked item's picture is framed by
+// picture 292, a highlighted one's by 293 (not for an item that opens a submenu).
 class CResultsMenuStyle final : public QProxyStyle
 {
   public:
@@ -93,6 +97,96 @@ class CResultsMenuStyle final : public QProxyStyle
             return kMenuIconSize;
         return QProxyStyle::pixelMetric(metric, option, widget);
     }
+    void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                     const QWidget* widget) const override
+    {
+        QProxyStyle::drawControl(element, option, painter, widget);
+        const auto* item = qstyleoption_cast<const QStyleOptionMenuItem*>(option);
+        if (element != CE_MenuItem || item == nullptr || item->icon.isNull() ||
+            item->menuItemType == QStyleOptionMenuItem::Separator)
+            return;
+        const bool checked = item->checkType != QStyleOptionMenuItem::NotCheckable && item->checked;
+        const bool highlighted = (item->state & State_Selected) != 0 && (item->state & State_Enabled) != 0 &&
+                                 item->menuItemType != QStyleOptionMenuItem::SubMenu;
+        if (!checked && !highlighted)
+            return;
+        const QSize picture = item->icon.actualSize(QSize(kMenuIconSize, kMenuIconSize));
+        const int column = std::max(item->maxIconWidth, 20);
+        QRect frame(QPoint(0, 0), picture + QSize(2, 2));
+        frame.moveCenter(QRect(item->rect.x() + 3, item->rect.y(), column, item->rect.height()).center());
+        LoadIconResource(checked ? 292 : 293, frame.width(), frame.height()).paint(painter, frame);
+    }
+    // An item is as high as its picture and 4 pixels more.
+    QSize sizeFromContents(ContentsType type, const QStyleOption* option, const QSize& contents,
+                           const QWidget* widget) const override
+    {
+        QSize size = QProxyStyle::sizeFromContents(type, option, contents, widget);
+        const auto* item = qstyleoption_cast<const QStyleOptionMenuItem*>(option);
+        if (type == CT_MenuItem && item != nullptr && !item->icon.isNull() &&
+            item->menuItemType != QStyleOptionMenuItem::Separator) {
+            const QSize picture = item->icon.actualSize(QSize(kMenuIconSize, kMenuIconSize));
+            size.setHeight(std::max(size.height(), picture.height() + 4));
+        }
+        return size;
+    }
+};
+
+// A toolbar button: its caption with the picture at its right, both centred with some room on
+// either side, so that a caption and its picture read as one button; flat until the mouse is
+// over it or it is pressed.
+class CToolbarButton final : public QToolButton
+{
+  public:
+    using QToolButton::QToolButton;
+
+    QSize sizeHint() const override
+    {
+        const QSize picture = iconSize();
+        if (text().isEmpty())
+            return {picture.width() + 2 * kPadding, kToolbarHeight};
+        const QSize caption = fontMetrics().size(0, text());
+        return {caption.width() + kGap + picture.width() + 2 * kPadding, kToolbarHeight};
+    }
+
+  protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        QStyleOptionToolButton option;
+        initStyleOption(&option);
+        const bool raised = isEnabled() && (underMouse() || isDown() || isChecked());
+        if (raised || !autoRaise()) {
+            option.state |= QStyle::State_AutoRaise;
+            if (underMouse())
+                option.state |= QStyle::State_MouseOver;
+            style()->drawPrimitive(QStyle::PE_PanelButtonTool, &option, &painter, this);
+        }
+        if (!isEnabled() && isChecked()) { // a separator: a pressed, inactive bar
+            style()->drawPrimitive(QStyle::PE_FrameButtonTool, &option, &painter, this);
+            return;
+        }
+        const QSize picture = iconSize();
+        const QSize caption = text().isEmpty() ? QSize() : fontMetrics().size(0, text());
+        const int contentWidth = caption.width() + (text().isEmpty() ? 0 : kGap) + picture.width();
+        int x = (width() - contentWidth) / 2;
+        if (!text().isEmpty()) {
+            painter.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::ButtonText));
+            painter.drawText(QRect(x, 0, caption.width(), height()), Qt::AlignVCenter | Qt::AlignLeft, text());
+            x += caption.width() + kGap;
+        }
+        icon().paint(&painter, QRect(x, (height() - picture.height()) / 2, picture.width(), picture.height()),
+                     Qt::AlignCenter, isEnabled() ? QIcon::Normal : QIcon::Disabled);
+        if (hasFocus()) {
+            QStyleOptionFocusRect focus;
+            focus.initFrom(this);
+            focus.rect = rect().adjusted(2, 2, -2, -2);
+            style()->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, &painter, this);
+        }
+    }
+
+  private:
+    static constexpr int kPadding = 6;
+    static constexpr int kGap = 4;
 };
 
 QRect ToQRect(const STR_RECT& rect)
@@ -358,6 +452,8 @@ void FormResults::ShowRows()
 
 void FormResults::PushSelectionToView()
 {
+    // Selecting rows never scrolls the list; moving to a row scrolls it into view by itself.
+    const int scroll = m_view->verticalScrollBar()->value();
     m_bSelecting = true;
     QItemSelection selection;
     const int last = m_model->columnCount() - 1;
@@ -367,6 +463,7 @@ void FormResults::PushSelectionToView()
     const int32_t focus = m_list.FocusRow();
     if (focus >= 0)
         m_view->selectionModel()->setCurrentIndex(m_model->index(focus, 0), QItemSelectionModel::NoUpdate);
+    m_view->verticalScrollBar()->setValue(scroll);
     m_bSelecting = false;
 }
 
@@ -671,7 +768,7 @@ void FormResults::OnUpdateToolbar(bool rebuild)
     const QFont font = MakeProgramFont(-12, 400, false, false, false, QStringLiteral("Tahoma"));
     bool first = true;
     for (const STR_TOOLBAR_BUTTON& entry : theApp.m_ToolbarButtons) {
-        auto* button = new QToolButton(m_client);
+        auto* button = new CToolbarButton(m_client);
         if (entry.CommandId == -1) {
             button->setObjectName(QStringLiteral("separator"));
             button->setCheckable(true);
@@ -688,7 +785,6 @@ void FormResults::OnUpdateToolbar(bool rebuild)
             if (entry.ShowText != 0) {
                 button->setText(caption);
                 button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-                button->setLayoutDirection(Qt::RightToLeft); // the picture right of the caption
             } else {
                 button->setToolButtonStyle(Qt::ToolButtonIconOnly);
             }

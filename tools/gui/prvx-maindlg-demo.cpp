@@ -13,7 +13,8 @@
 // folders first, every question answered with its first button (--grab-during draws the dialog
 // while the scan runs), and waits for its results worker before the grabs; --grab-results scans in
 // the display mode and draws the results window the scan opened; --stay keeps the program
-// running after the grabs (for a screenshot of the whole screen).
+// running after the grabs (for a screenshot of the whole screen); --results-command ID runs a
+// command of the results window first (repeatable), --results-menu N opens its menu N.
 #include "app/folder_properties.h"
 #include "app/folder_tree_view.h"
 #include "app/form_prvx.h"
@@ -40,6 +41,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 int main(int argc, char** argv)
 {
@@ -48,6 +50,8 @@ int main(int argc, char** argv)
     int menuIndex = 2; // "&Folders"
     bool checkAll = false, reduced = false, scan = false, stay = false;
     std::string grabDuring, grabResults;
+    std::vector<int> resultsCommands;
+    int resultsMenu = -1;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         const bool hasValue = i + 1 < argc;
@@ -74,6 +78,10 @@ int main(int argc, char** argv)
             grabResults = argv[++i];
             scan = true;
         }
+        else if (arg == "--results-command" && hasValue)
+            resultsCommands.push_back(std::atoi(argv[++i]));
+        else if (arg == "--results-menu" && hasValue)
+            resultsMenu = std::atoi(argv[++i]);
         else if (arg == "--stay")
             stay = true;
         else if (arg == "--check-all")
@@ -147,9 +155,19 @@ int main(int argc, char** argv)
                 std::fprintf(stderr, "prvx-maindlg-demo: the scan opened no results window\n");
                 result = 1;
             } else {
+                for (const int command : resultsCommands)
+                    shown->RunCommand(command);
                 // The preview needs a moment to draw its page.
                 for (int i = 0; i < 150; ++i)
                     QApplication::processEvents(QEventLoop::AllEvents, 20);
+                const QList<QAction*> menus = shown->menuBar()->actions();
+                if (resultsMenu >= 0 && resultsMenu < menus.size() && menus[resultsMenu]->menu() != nullptr) {
+                    QMenu* menu = menus[resultsMenu]->menu();
+                    menu->popup(shown->mapToGlobal(QPoint(10, 0)));
+                    QApplication::processEvents();
+                    if (!menu->grab().save(QString::fromStdString(grabResults + "-menu.png")))
+                        result = 1;
+                }
                 if (!shown->grab().save(QString::fromStdString(grabResults)))
                     result = 1;
             }
