@@ -3,6 +3,7 @@
 #include "app/app_commands.h"
 #include "app/form_prvx.h"
 #include "app/form_prvx_layout.h"
+#include "app/results_hookup.h"
 #include "compare/form_compare_manually.h"
 #include "engine/prvx_app.h"
 
@@ -16,5 +17,8 @@ int RunMainDialog()
         if (id == IDC_COMPARE_BUTTON && !theApp.m_bScanning)
             (new FormCompareManually())->show();
     });
-    return dialog.exec();
+    HookResultsWindows(dialog);
+    const int result = dialog.exec();
+    CloseResultsWindows();
+    return result;
 }
