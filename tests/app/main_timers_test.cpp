@@ -28,6 +28,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QProgressBar>
+#include <QScreen>
 #include <QTimer>
 #include <QTreeWidget>
 
@@ -460,6 +461,30 @@ TEST_F(MainTimersTest, EndSessionClosesTheOtherWindowsAndKeepsAMaximisedWindowsP
     EXPECT_EQ(settings.GetInt(kSectionWindows, u"MainTop", -1), 30);
     EXPECT_EQ(settings.GetInt(kSectionWindows, u"MainWidth", -1), 800);
     EXPECT_EQ(settings.GetInt(kSectionWindows, u"MainHight", -1), 600);
+}
+
+TEST_F(MainTimersTest, AlwaysOnTopAndStackWorkOnTheWindowAndTheFlagIsStored)
+{
+    FormPrvx dialog;
+    dialog.show();
+    dialog.OnCommand(ID_ALWAYS_ON_TOP);
+    EXPECT_TRUE(dialog.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    EXPECT_TRUE(dialog.Action(ID_ALWAYS_ON_TOP)->isChecked());
+    EXPECT_TRUE(dialog.isVisible()) << "changing the flag keeps the window on the screen";
+
+    dialog.showMaximized();
+    dialog.OnCommand(ID_STACK);
+    EXPECT_FALSE(dialog.isMaximized());
+    const QRect work = dialog.screen()->availableGeometry();
+    EXPECT_EQ(dialog.geometry().size(), work.size().boundedTo(dialog.maximumSize()).expandedTo(dialog.minimumSize()));
+
+    EXPECT_TRUE(dialog.close());
+    EXPECT_TRUE(theApp.m_Settings.GetBool(kSectionWindows, u"MainAlwaysOnTop", false));
+    FormPrvx again;
+    EXPECT_TRUE(again.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    again.OnCommand(ID_ALWAYS_ON_TOP);
+    EXPECT_FALSE(again.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    EXPECT_FALSE(again.Action(ID_ALWAYS_ON_TOP)->isChecked());
 }
 
 TEST_F(MainTimersTest, StatusPaneClicksChangeTheSpeedAndTheProgressColour)
