@@ -7,6 +7,7 @@
 #include "app/form_prvx_layout.h"
 #include "app/handover.h"
 #include "app/main_commands.h"
+#include "app/main_dialog_entry.h"
 #include "app/main_dialog_questions.h"
 #include "app/main_scan.h"
 #include "app/main_timers.h"
@@ -346,6 +347,33 @@ TEST_F(MainTimersTest, TrayIconHidesShowsAndAnimatesWithTheStatusText)
     EXPECT_TRUE(dialog.isVisible());
     EXPECT_FALSE(tray.IsAdded());
     EXPECT_FALSE(dialog.Timers().IsTimerActive(TimerTrayAnimation));
+}
+
+TEST_F(MainTimersTest, TheMainDialogRunsOnWhileHiddenAndEndsWhenClosed)
+{
+    const auto mainDialog = [] {
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (auto* dialog = qobject_cast<FormPrvx*>(widget))
+                return dialog;
+        return static_cast<FormPrvx*>(nullptr);
+    };
+    bool hid = false, ranOnHidden = false;
+    QTimer::singleShot(100, [&] {
+        if (FormPrvx* dialog = mainDialog()) {
+            dialog->HideToTray();
+            hid = dialog->isHidden();
+        }
+    });
+    QTimer::singleShot(400, [&] {
+        if (FormPrvx* dialog = mainDialog()) {
+            ranOnHidden = dialog->isHidden();
+            dialog->ShowFromTray();
+            dialog->close();
+        }
+    });
+    EXPECT_EQ(RunMainDialog(), QDialog::Accepted);
+    EXPECT_TRUE(hid);
+    EXPECT_TRUE(ranOnHidden) << "hiding to the notification area does not end the dialog";
 }
 
 TEST_F(MainTimersTest, HandOverRecordsHideOnlyForStartupWithoutAScan)
