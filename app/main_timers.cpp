@@ -10,6 +10,7 @@
 #include "engine/prvx_app.h"
 #include "platform/windowdirectory.h"
 
+#include <QApplication>
 #include <QTimer>
 
 #include <mutex>
@@ -165,7 +166,11 @@ void CMainTimers::AnimateTray()
 
 void CMainTimers::CheckSchedule()
 {
-    if (!m_schedule.ShouldStartScan(ReadWeeklySchedule(theApp), m_Now(), theApp.m_bScanning))
+    // A tick that comes while a question or another modal window is open (the settings
+    // overview of a start by hand, the settings dialog) would start a scan inside it; the
+    // window counts as a running scan.
+    const bool busy = theApp.m_bScanning || QApplication::activeModalWidget() != nullptr;
+    if (!m_schedule.ShouldStartScan(ReadWeeklySchedule(theApp), m_Now(), busy))
         return;
     m_dialog.m_bScheduledStart = true;
     m_dialog.OnCommand(ID_START_SCAN);

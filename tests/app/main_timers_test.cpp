@@ -25,6 +25,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QDialog>
 #include <QElapsedTimer>
 #include <QMenu>
 #include <QMenuBar>
@@ -249,6 +250,29 @@ TEST_F(MainTimersTest, AFakeClockStartsOneScanPerScheduledMinuteAndNoneOtherwise
     tick(COleDateTime(2026, 12, 22, hour, minute, 0));
     tick(COleDateTime(2026, 12, 23, hour, minute, 30));
     EXPECT_EQ(starts, 2);
+}
+
+TEST_F(MainTimersTest, AModalWindowOpenInTheScheduledMinuteTakesItsPlace)
+{
+    theApp.m_Settings.SetString(kSectionSettings, u"ScheduledTime", u"14:30");
+    theApp.m_bMonday = true;
+    FormPrvx dialog;
+    dialog.show();
+    dialog.OnCommand(ID_CHECK_ALL);
+    int starts = 0;
+    QObject::connect(&dialog, &FormPrvx::StartScanRequested, &dialog, [&] { ++starts; });
+    COleDateTime now = At(14, 14, 30, 0);
+    dialog.Timers().m_Now = [&now] { return now; };
+    {
+        QDialog question(&dialog);
+        question.setModal(true);
+        question.show();
+        ASSERT_NE(QApplication::activeModalWidget(), nullptr);
+        dialog.Timers().OnTimer(TimerSchedule);
+    }
+    now = At(14, 14, 30, 50);
+    dialog.Timers().OnTimer(TimerSchedule);
+    EXPECT_EQ(starts, 0);
 }
 
 TEST_F(MainTimersTest, NoFolderCheckedLeavesNoScheduledFlagBehind)
