@@ -7,6 +7,9 @@
 #include "compare/form_compare_manually.h"
 #include "engine/prvx_app.h"
 
+#include <QApplication>
+#include <QEventLoop>
+
 int RunMainDialog()
 {
     FormPrvx dialog;
@@ -18,7 +21,14 @@ int RunMainDialog()
             (new FormCompareManually())->show();
     });
     HookResultsWindows(dialog);
-    const int result = dialog.exec();
+    // The dialog runs modeless until it is done: hidden to the notification area it goes on
+    // (a modal run would end when it hides), the compare and results windows take input beside
+    // it, and closing the last of those while the dialog is hidden does not end the program.
+    QApplication::setQuitOnLastWindowClosed(false);
+    QEventLoop loop;
+    QObject::connect(&dialog, &QDialog::finished, &loop, &QEventLoop::quit);
+    dialog.show();
+    loop.exec();
     CloseResultsWindows();
-    return result;
+    return dialog.result();
 }
