@@ -3,8 +3,12 @@
 #include "app/app_commands.h"
 #include "app/form_prvx.h"
 #include "app/form_prvx_layout.h"
+#include "app/results_hookup.h"
 #include "compare/form_compare_manually.h"
 #include "engine/prvx_app.h"
+
+#include <QApplication>
+#include <QEventLoop>
 
 int RunMainDialog()
 {
@@ -16,5 +20,15 @@ int RunMainDialog()
         if (id == IDC_COMPARE_BUTTON && !theApp.m_bScanning)
             (new FormCompareManually())->show();
     });
-    return dialog.exec();
+    HookResultsWindows(dialog);
+    // The dialog runs modeless until it is done: hidden to the notification area it goes on
+    // (a modal run would end when it hides), the compare and results windows take input beside
+    // it, and closing the last of those while the dialog is hidden does not end the program.
+    QApplication::setQuitOnLastWindowClosed(false);
+    QEventLoop loop;
+    QObject::connect(&dialog, &QDialog::finished, &loop, &QEventLoop::quit);
+    dialog.show();
+    loop.exec();
+    CloseResultsWindows();
+    return dialog.result();
 }

@@ -273,12 +273,14 @@ ICONS[250] = ("align_columns", f'<rect x="3" y="6" width="26" height="20" fill="
 ICONS[251] = ("column_size", f'<rect x="3" y="9" width="26" height="14" fill="{LIGHT}" stroke="{DARK}"/>' + text("KB", 16, 20, 10, DARK))
 ICONS[252] = ("column_priority", circle(16, 16, 13, RED) + text("!", 16, 24, 20, PAPER))
 ICONS[253] = ("column_status", envelope(3, 8, 20, 14) + flag(22, 8))
-ICONS[254] = ("sort_by", text("A", 9, 14, 12, BLUE) + text("Z", 9, 28, 12, BLUE) + arrow("down", 23, 16, 10, DARK, 3))
-SORTS = {255: ("sort_mailfolder", folder()), 256: ("sort_from", person()), 257: ("sort_subject", document(lines=3) + text("S", 16, 28, 10, BLUE)),
-         258: ("sort_to", person(12) + arrow("right", 24, 24, 5, GREEN, 2.5)), 259: ("sort_date", calendar()),
-         260: ("sort_size", f'<rect x="3" y="9" width="26" height="14" fill="{LIGHT}" stroke="{DARK}"/>' + text("KB", 16, 20, 10, DARK)),
-         261: ("sort_priority", circle(16, 16, 13, RED) + text("!", 16, 24, 20, PAPER)), 262: ("sort_status", flag()),
-         263: ("sort_ascending", "".join(f'<rect x="4" y="{22 - i * 6}" width="{6 + i * 5}" height="4" fill="{BLUE}"/>' for i in range(4)) + arrow("up", 25, 16, 10, DARK, 3))}
+# The sort commands: a column's picture each (Mailfolder 254 to Status 261), then the two
+# directions: A above Z with a downward arrow, Z above A with an upward one.
+SORTS = {254: ("sort_mailfolder", folder()), 255: ("sort_from", person()), 256: ("sort_subject", document(lines=3) + text("S", 16, 28, 10, BLUE)),
+         257: ("sort_to", person(12) + arrow("right", 24, 24, 5, GREEN, 2.5)), 258: ("sort_date", calendar()),
+         259: ("sort_size", f'<rect x="3" y="9" width="26" height="14" fill="{LIGHT}" stroke="{DARK}"/>' + text("KB", 16, 20, 10, DARK)),
+         260: ("sort_priority", circle(16, 16, 13, RED) + text("!", 16, 24, 20, PAPER)), 261: ("sort_status", flag()),
+         262: ("sort_ascending", text("A", 9, 14, 12, BLUE) + text("Z", 9, 28, 12, BLUE) + arrow("down", 23, 16, 10, DARK, 3)),
+         263: ("sort_descending", text("Z", 9, 14, 12, BLUE) + text("A", 9, 28, 12, BLUE) + arrow("up", 23, 16, 10, DARK, 3))}
 ICONS.update(SORTS)
 ICONS[264] = ("previous_highlighted", star(12, 16, 10) + arrow("up", 25, 16, 9, BLUE, 3))
 ICONS[265] = ("next_highlighted", star(12, 16, 10) + arrow("down", 25, 16, 9, BLUE, 3))
