@@ -4,8 +4,12 @@
 #include "app/feedback_mail.h"
 #include "app/form_prvx.h"
 #include "app/main_commands.h"
+#include "app/main_timers.h"
 #include "controls/open_windows.h"
+#include "controls/status_bar.h"
 #include "engine/prvx_app.h"
+
+#include <QTimer>
 
 namespace {
 
@@ -21,6 +25,9 @@ constexpr STR_WINDOWS_COMMAND kWindowsCommands[] = {
 
 CAppCommands* g_appCommands = nullptr;
 
+constexpr char16_t kCheckingText[] = u"Checking for updates now...";
+constexpr char16_t kReadyText[] = u"Ready.";
+
 } // namespace
 
 CAppCommands* AppCommands()
@@ -30,15 +37,40 @@ CAppCommands* AppCommands()
 
 CAppCommands::CAppCommands(FormPrvx* dialog, QObject* parent) : QObject(parent)
 {
-    if (dialog != nullptr)
+    if (dialog != nullptr) {
+        m_dialog = dialog;
         connect(dialog, &FormPrvx::CommandRequested, this, [this](uint32_t id) { OnCmdMsg(id); });
+        SetStartupReleaseCheck([this] { CheckForUpdatesAtStartup(); });
+    }
+    connect(&m_releaseCheck, &CReleaseCheck::Finished, this, &CAppCommands::OnReleaseCheckFinished);
     g_appCommands = this;
 }
 
 CAppCommands::~CAppCommands()
 {
+    if (m_dialog != nullptr)
+        SetStartupReleaseCheck(nullptr);
     if (g_appCommands == this)
         g_appCommands = nullptr;
+}
+
+void CAppCommands::CheckForUpdatesAtStartup()
+{
+    m_releaseCheck.CheckForUpdates(false);
+    QTimer::singleShot(0, this, [this] {
+        CStatusBarEx* bar = m_dialog != nullptr ? m_dialog->StatusBar() : nullptr;
+        if (bar != nullptr && m_releaseCheck.IsRunning() && bar->Pane(0) != nullptr &&
+            bar->Pane(0)->text == kReadyText)
+            bar->SetPaneText(0, kCheckingText);
+    });
+}
+
+void CAppCommands::OnReleaseCheckFinished()
+{
+    // Only the check's own text gives way; whatever came meanwhile (a scan, a menu's help) stays.
+    CStatusBarEx* bar = m_dialog != nullptr ? m_dialog->StatusBar() : nullptr;
+    if (bar != nullptr && bar->Pane(0) != nullptr && bar->Pane(0)->text == kCheckingText)
+        bar->SetPaneText(0, kReadyText);
 }
 
 bool CAppCommands::OnCmdMsg(uint32_t id)
