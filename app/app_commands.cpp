@@ -8,6 +8,7 @@
 #include "controls/open_windows.h"
 #include "controls/status_bar.h"
 #include "engine/prvx_app.h"
+#include "settings/form_settings.h"
 
 #include <QTimer>
 
@@ -39,8 +40,11 @@ CAppCommands::CAppCommands(FormPrvx* dialog, QObject* parent) : QObject(parent)
 {
     if (dialog != nullptr) {
         m_dialog = dialog;
+        m_bHooked = true;
         connect(dialog, &FormPrvx::CommandRequested, this, [this](uint32_t id) { OnCmdMsg(id); });
         SetStartupReleaseCheck([this] { CheckForUpdatesAtStartup(); });
+        // The settings window's Help button opens the same help as F1.
+        FormSettings::SetHelpHandler([](const std::u16string& topic) { theApp.ShowHelp(topic); });
     }
     connect(&m_releaseCheck, &CReleaseCheck::Finished, this, &CAppCommands::OnReleaseCheckFinished);
     g_appCommands = this;
@@ -48,8 +52,10 @@ CAppCommands::CAppCommands(FormPrvx* dialog, QObject* parent) : QObject(parent)
 
 CAppCommands::~CAppCommands()
 {
-    if (m_dialog != nullptr)
+    if (m_bHooked) {
         SetStartupReleaseCheck(nullptr);
+        FormSettings::SetHelpHandler(nullptr);
+    }
     if (g_appCommands == this)
         g_appCommands = nullptr;
 }

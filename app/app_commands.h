@@ -64,6 +64,7 @@ private:
     void OnReleaseCheckFinished();
 
     QPointer<FormPrvx> m_dialog;
+    bool m_bHooked = false; // the timer's check and the settings window's Help are ours
     CReleaseCheck m_releaseCheck;
 };
 

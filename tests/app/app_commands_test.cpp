@@ -7,6 +7,7 @@
 #include "controls/status_bar.h"
 #include "controls/open_windows.h"
 #include "engine/key_state.h"
+#include "settings/form_settings.h"
 #include "engine/prvx_app.h"
 #include "platform/programversion.h"
 #include "support/info_box_recorder.h"
@@ -113,6 +114,17 @@ TEST_F(AppCommandsTest, F1OpensHelpOrSaysItIsMissingAndShiftF1ShowsTheAboutBox)
     QTest::keyClick(&dialog, Qt::Key_F1, Qt::ShiftModifier);
     EXPECT_EQ(abouts, 1);
     EXPECT_EQ(boxes.boxes.size(), before + 1);
+    // The settings window's Help button opens the same help.
+    {
+        FormSettings settings(0);
+        QPushButton* help = nullptr;
+        for (QPushButton* button : settings.findChildren<QPushButton*>())
+            if (button->objectName() == QStringLiteral("helpButton"))
+                help = button;
+        ASSERT_NE(help, nullptr);
+        help->click();
+        EXPECT_EQ(m_launcher->WaitForCalls(3).back(), (Argv{"xdg-open", page}));
+    }
     // The settings window's commands are not handled here.
     EXPECT_FALSE(commands.OnCmdMsg(32807));
     EXPECT_FALSE(commands.OnCmdMsg(32955));
