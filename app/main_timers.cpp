@@ -11,6 +11,7 @@
 #include "platform/windowdirectory.h"
 
 #include <QApplication>
+#include <QPointer>
 #include <QTimer>
 
 #include <mutex>
@@ -20,9 +21,9 @@ namespace {
 
 std::mutex g_releaseCheckLock;
 
-std::function<void()>& InstalledReleaseCheck()
+StartupReleaseCheck& InstalledReleaseCheck()
 {
-    static std::function<void()> check;
+    static StartupReleaseCheck check;
     return check;
 }
 
@@ -62,7 +63,7 @@ int MainTimerInterval(int id)
     }
 }
 
-void SetStartupReleaseCheck(std::function<void()> check)
+void SetStartupReleaseCheck(StartupReleaseCheck check)
 {
     std::lock_guard<std::mutex> lock(g_releaseCheckLock);
     InstalledReleaseCheck() = std::move(check);
@@ -200,19 +201,21 @@ void CMainTimers::HideClientWindow()
 void CMainTimers::CheckForUpdatesAtStartup()
 {
     KillTimer(TimerStartupReleaseCheck);
-    std::function<void()> check;
+    StartupReleaseCheck check;
     {
         std::lock_guard<std::mutex> lock(g_releaseCheckLock);
         check = InstalledReleaseCheck();
     }
     if (!check)
         return;
-    CStatusBarEx* bar = m_dialog.StatusBar();
+    QPointer<CStatusBarEx> bar = m_dialog.StatusBar();
     if (bar != nullptr)
         bar->SetPaneText(0, u"Checking for updates now...");
-    check();
-    if (bar != nullptr)
-        bar->SetPaneText(0, u"Ready.");
+    // The dialog may have ended before a late answer.
+    check([bar] {
+        if (bar != nullptr)
+            bar->SetPaneText(0, u"Ready.");
+    });
 }
 
 void CMainTimers::OnScanStarting()

@@ -300,10 +300,13 @@ TEST_F(MainTimersTest, TimersStartAfterTheSetUpAndTheReleaseCheckRunsOnce)
     theApp.m_bStartupCheckUpdates = true;
     FormPrvx dialog;
     ASSERT_TRUE(dialog.Timers().IsTimerActive(TimerStartupReleaseCheck));
-    std::u16string during;
-    SetStartupReleaseCheck([&] { during = Status(dialog); });
+    // The check answers later; the status bar says so until then.
+    std::function<void()> finish;
+    SetStartupReleaseCheck([&](std::function<void()> finished) { finish = std::move(finished); });
     dialog.Timers().OnTimer(TimerStartupReleaseCheck);
-    EXPECT_EQ(during, u"Checking for updates now...");
+    EXPECT_EQ(Status(dialog), u"Checking for updates now...");
+    ASSERT_TRUE(finish);
+    finish();
     EXPECT_EQ(Status(dialog), u"Ready.");
     EXPECT_FALSE(dialog.Timers().IsTimerActive(TimerStartupReleaseCheck));
 }
