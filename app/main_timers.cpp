@@ -85,8 +85,9 @@ void CMainTimers::SetTimer(int id)
     if (timer == nullptr) {
         timer = new QTimer(this);
         timer->setObjectName(QStringLiteral("mainTimer%1").arg(id));
-        // The schedule must not tick early into the minute it started a scan in.
-        timer->setTimerType(Qt::PreciseTimer);
+        // The schedule's ticks stay a full minute apart; a coarse timer may fire 3 s early.
+        if (id == TimerSchedule)
+            timer->setTimerType(Qt::PreciseTimer);
         connect(timer, &QTimer::timeout, this, [this, id] { OnTimer(id); });
     }
     timer->start(interval);
