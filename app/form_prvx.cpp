@@ -23,6 +23,7 @@
 #include "controls/window_pos_batch.h"
 #include "engine/prvx_app.h"
 #include "engine/scan_driver.h"
+#include "settings/settings_entry.h"
 #include "platform/windowdirectory.h"
 #include "system/settings_keys.h"
 #include "text/nocase.h"
@@ -395,7 +396,7 @@ void FormPrvx::OnCommand(uint32_t id)
         OnFolderProperties();
         return;
     default:
-        if (OnFilterCommand(id))
+        if (OnFilterCommand(id) || RunSettingsCommand(id, this))
             return;
         emit CommandRequested(id);
         return;
