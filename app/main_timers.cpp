@@ -1,5 +1,6 @@
 #include "app/main_timers.h"
 
+#include "app/app_commands.h"
 #include "app/form_prvx.h"
 #include "app/form_prvx_layout.h"
 #include "app/handover.h"
@@ -14,6 +15,7 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <memory>
 #include <mutex>
 #include <utility>
 
@@ -37,6 +39,26 @@ std::u16string StatusText(const FormPrvx& dialog)
     const CStatusBarEx* bar = dialog.StatusBar();
     const STR_STATUS_PANE* pane = bar != nullptr ? bar->Pane(0) : nullptr;
     return pane != nullptr ? pane->text : std::u16string();
+}
+
+// The release check of the application's commands, when they are there.
+StartupReleaseCheck ApplicationReleaseCheck()
+{
+    if (AppCommands() == nullptr)
+        return {};
+    return [](std::function<void()> finished) {
+        CAppCommands* commands = AppCommands();
+        if (commands == nullptr)
+            return finished();
+        CReleaseCheck& check = commands->ReleaseCheck();
+        // Once, for this check; the connection goes with it.
+        auto connection = std::make_shared<QMetaObject::Connection>();
+        *connection = QObject::connect(&check, &CReleaseCheck::Finished, &check, [connection, finished] {
+            QObject::disconnect(*connection);
+            finished();
+        });
+        check.CheckForUpdates(false);
+    };
 }
 
 } // namespace
@@ -207,6 +229,8 @@ void CMainTimers::CheckForUpdatesAtStartup()
         std::lock_guard<std::mutex> lock(g_releaseCheckLock);
         check = InstalledReleaseCheck();
     }
+    if (!check)
+        check = ApplicationReleaseCheck();
     if (!check)
         return;
     QPointer<CStatusBarEx> bar = m_dialog.StatusBar();

@@ -36,8 +36,9 @@ int MainTimerInterval(int id);
 
 // The release check of start-up: only a newer release says something. It may answer later
 // (its download runs off the GUI thread) and calls finished, on the GUI thread, when it has
-// ended; the status bar says "Checking for updates now..." until then. Installed by the
-// application's commands; without one, timer 5 does nothing.
+// ended; the status bar says "Checking for updates now..." until then. Tests install their
+// own; without one, timer 5 runs the check of the application's commands (AppCommands()),
+// and does nothing when there are none.
 using StartupReleaseCheck = std::function<void(std::function<void()> finished)>;
 void SetStartupReleaseCheck(StartupReleaseCheck check);
 

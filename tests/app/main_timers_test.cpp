@@ -3,6 +3,7 @@
 // scans in the background), the mail client's window, the hour counter; and the rest of the
 // dialog's handlers: status-bar speed clicks, menu help texts, the filter list's and the
 // summary caption's context menus, and what End Session closes and writes.
+#include "app/app_commands.h"
 #include "app/form_prvx.h"
 #include "app/form_prvx_layout.h"
 #include "app/handover.h"
@@ -39,6 +40,11 @@
 #include <map>
 
 namespace {
+
+std::u16string Text(const std::string& utf8)
+{
+    return QString::fromStdString(utf8).toStdU16String();
+}
 
 // 2026-12-14 is a Monday.
 COleDateTime At(int day, int hour, int minute, int second)
@@ -309,6 +315,22 @@ TEST_F(MainTimersTest, TimersStartAfterTheSetUpAndTheReleaseCheckRunsOnce)
     finish();
     EXPECT_EQ(Status(dialog), u"Ready.");
     EXPECT_FALSE(dialog.Timers().IsTimerActive(TimerStartupReleaseCheck));
+}
+
+TEST_F(MainTimersTest, TheStartUpCheckGoesThroughTheApplicationsReleaseCheck)
+{
+    FormPrvx dialog;
+    CAppCommands commands(&dialog);
+    // No description to be had: at start-up that says nothing, and the status comes back.
+    commands.ReleaseCheck().m_strDescriptionAddress = u"file://" + Text(m_scratch.Native("none/PRVX.xml"));
+    dialog.Timers().OnTimer(TimerStartupReleaseCheck);
+    EXPECT_EQ(Status(dialog), u"Checking for updates now...");
+    QElapsedTimer timer;
+    timer.start();
+    while (Status(dialog) != u"Ready." && timer.elapsed() < 10000)
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_EQ(Status(dialog), u"Ready.");
+    EXPECT_TRUE(m_questions.empty());
 }
 
 TEST_F(MainTimersTest, BusyPictureOnlyWhileScanningAndPauseShowsThePausePicture)
