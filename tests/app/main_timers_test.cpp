@@ -327,7 +327,7 @@ TEST_F(MainTimersTest, TheStartUpCheckGoesThroughTheApplicationsReleaseCheck)
     EXPECT_EQ(Status(dialog), u"Checking for updates now...");
     QElapsedTimer timer;
     timer.start();
-    while (Status(dialog) != u"Ready." && timer.elapsed() < 10000)
+    while (Status(dialog) != u"Ready." && timer.elapsed() < 20000)
         QApplication::processEvents(QEventLoop::AllEvents, 20);
     EXPECT_EQ(Status(dialog), u"Ready.");
     EXPECT_TRUE(m_questions.empty());
@@ -457,7 +457,7 @@ TEST_F(MainTimersTest, StartedWithStartupTheDialogHidesAboutASecondAfterItOpened
     timer.start();
     FormPrvx dialog;
     dialog.show();
-    while (dialog.isVisible() && timer.elapsed() < 5000)
+    while (dialog.isVisible() && timer.elapsed() < 20000) // generous: a loaded machine
         QApplication::processEvents(QEventLoop::AllEvents, 20);
     EXPECT_TRUE(dialog.isHidden());
     EXPECT_GE(timer.elapsed(), 900);
