@@ -422,13 +422,9 @@ HRESULT HtmlStyle::PutCssText(const std::u16string& text)
 {
     if (!element_)
         return E_POINTER;
-    std::vector<CssDeclaration> declarations = ParseCssDeclarations(text);
-    // Only what the style objects know is kept, as the engine drops what it cannot read.
-    HtmlStyleValueKind kind;
-    declarations.erase(std::remove_if(declarations.begin(), declarations.end(),
-                                      [&](const CssDeclaration& d) { return !FindStyleProperty(d.name, kind); }),
-                       declarations.end());
-    Store(declarations);
+    // Declarations of properties the style objects do not know are kept as they are, as they
+    // are when the markup is parsed: a style written back loses nothing.
+    Store(ParseCssDeclarations(text));
     return S_OK;
 }
 

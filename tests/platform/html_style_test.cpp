@@ -49,6 +49,8 @@ TEST(HtmlStyle, CssTextIsWrittenInTheEngineFormAndRoundTrips)
         {u"color: red; font-family: 'x; width: 1", u"COLOR: red; FONT-FAMILY: 'x; width: 1'"},
         {u"background: url(a; color: b", u"BACKGROUND: url(a; color: b)"},
         {u"color: {red}; width: 2px", u"WIDTH: 2px"},
+        // properties the style objects do not know are kept
+        {u"mso-line-height-rule: exactly; color: red", u"MSO-LINE-HEIGHT-RULE: exactly; COLOR: red"},
         {u"", u""},
     };
     for (const Case& c : cases) {
