@@ -146,7 +146,7 @@ struct STR_TOOLBAR_BUTTON {
     int32_t CommandId = -1;               // -1: separator
     std::u16string ToolTip;
     std::u16string Caption;
-    HICON Icon = 0;                       // copied with the record, never duplicated
+    HICON Icon = 0;                       // the picture's resource number (0 none); drawn by its user
     int32_t IconWidth = 32;
     int32_t IconHeight = 32;
     int32_t IsToggle = 0;

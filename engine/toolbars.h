@@ -3,6 +3,7 @@
 #pragma once
 
 #include "engine/records.h"
+#include "engine/results_commands.h"
 
 #include <cstdint>
 #include <string>
@@ -20,9 +21,25 @@ int32_t FindToolbarCommand(int32_t commandId, const std::vector<STR_TOOLBAR_BUTT
 void LoadToolbarsXml(const std::u16string& path, const std::vector<STR_TOOLBAR_BUTTON>& commands,
                      std::vector<STR_TOOLBAR_BUTTON>& buttons);
 
+// The caption, tooltip and toggle flag of a command that can be a toolbar button; false for any
+// other command (Close, Select None, Toggle Highlight, Refresh, the group commands, ...). A
+// command whose caption or tooltip comes from its menu text leaves that text as it came in; the
+// toggle flag is set to 1 where the command toggles and never set to 0.
+bool GetToolbarCommandCaption(const int32_t& commandId, std::u16string& caption, std::u16string& toolTip,
+                              int32_t& isToggle);
+
+// The tooltip a menu text gives: without "&", a tab turned into " [" with "]" at the end
+// ("Delete\tCtrl+D" gives "Delete [Ctrl+D]"); at most 63 characters of the menu text are read.
+std::u16string ToolbarTooltipFromMenuText(const std::u16string& menuText);
+
+// Appends every command of the menu (submenus included, in menu order) that can be a toolbar
+// button and has a picture, with its caption, tooltip, toggle flag and picture size.
+void BuildToolbarCommandList(const std::vector<STR_RESULTS_MENU_ENTRY>& menu, std::vector<STR_TOOLBAR_BUTTON>& commands);
+
 // Writes the buttons as the file's "Results" toolbar, keeping everything else the file holds;
 // a new file is made when there is none. False when the file could not be written, or when it
-// exists but cannot be read whole (it is then left as it was).
+// exists but cannot be read whole or lacks its "toolbars" element: such a file is left as it
+// was, and the buttons are not stored.
 bool SaveToolbarsXml(const std::u16string& path, const std::vector<STR_TOOLBAR_BUTTON>& buttons);
 
 // The default toolbar: Delete, Mark, a separator, Previous Message, Previous Original, Next
@@ -30,8 +47,13 @@ bool SaveToolbarsXml(const std::u16string& path, const std::vector<STR_TOOLBAR_B
 // are not available are left out, separators never.
 void SetDefaultToolbarButtons(const std::vector<STR_TOOLBAR_BUTTON>& commands, std::vector<STR_TOOLBAR_BUTTON>& list);
 
-// The toolbar at start-up: the buttons of the toolbar file; the defaults when the file does
-// not exist (a file that holds no button keeps the toolbar empty). The available commands
-// begin with the separator entry.
+// The settings page's Apply: the buttons become the program's toolbar and are written to the
+// file; true when the file holds them. The open results windows are then told to rebuild.
+bool ApplyToolbarButtons(const std::u16string& toolbarsFile, const std::vector<STR_TOOLBAR_BUTTON>& buttons,
+                         std::vector<STR_TOOLBAR_BUTTON>& programButtons);
+
+// The toolbar at start-up: the available commands (the separator entry, then the commands of
+// the results menu that can be buttons), and the buttons of the toolbar file; the defaults when
+// the file does not exist (a file that holds no button keeps the toolbar empty).
 void LoadResultsToolbar(const std::u16string& toolbarsFile, std::vector<STR_TOOLBAR_BUTTON>& commands,
                         std::vector<STR_TOOLBAR_BUTTON>& buttons);

@@ -273,12 +273,14 @@ ICONS[250] = ("align_columns", f'<rect x="3" y="6" width="26" height="20" fill="
 ICONS[251] = ("column_size", f'<rect x="3" y="9" width="26" height="14" fill="{LIGHT}" stroke="{DARK}"/>' + text("KB", 16, 20, 10, DARK))
 ICONS[252] = ("column_priority", circle(16, 16, 13, RED) + text("!", 16, 24, 20, PAPER))
 ICONS[253] = ("column_status", envelope(3, 8, 20, 14) + flag(22, 8))
-ICONS[254] = ("sort_by", text("A", 9, 14, 12, BLUE) + text("Z", 9, 28, 12, BLUE) + arrow("down", 23, 16, 10, DARK, 3))
-SORTS = {255: ("sort_mailfolder", folder()), 256: ("sort_from", person()), 257: ("sort_subject", document(lines=3) + text("S", 16, 28, 10, BLUE)),
-         258: ("sort_to", person(12) + arrow("right", 24, 24, 5, GREEN, 2.5)), 259: ("sort_date", calendar()),
-         260: ("sort_size", f'<rect x="3" y="9" width="26" height="14" fill="{LIGHT}" stroke="{DARK}"/>' + text("KB", 16, 20, 10, DARK)),
-         261: ("sort_priority", circle(16, 16, 13, RED) + text("!", 16, 24, 20, PAPER)), 262: ("sort_status", flag()),
-         263: ("sort_ascending", "".join(f'<rect x="4" y="{22 - i * 6}" width="{6 + i * 5}" height="4" fill="{BLUE}"/>' for i in range(4)) + arrow("up", 25, 16, 10, DARK, 3))}
+# The sort commands: a column's picture each (Mailfolder 254 to Status 261), then the two
+# directions: A above Z with a downward arrow, Z above A with an upward one.
+SORTS = {254: ("sort_mailfolder", folder()), 255: ("sort_from", person()), 256: ("sort_subject", document(lines=3) + text("S", 16, 28, 10, BLUE)),
+         257: ("sort_to", person(12) + arrow("right", 24, 24, 5, GREEN, 2.5)), 258: ("sort_date", calendar()),
+         259: ("sort_size", f'<rect x="3" y="9" width="26" height="14" fill="{LIGHT}" stroke="{DARK}"/>' + text("KB", 16, 20, 10, DARK)),
+         260: ("sort_priority", circle(16, 16, 13, RED) + text("!", 16, 24, 20, PAPER)), 261: ("sort_status", flag()),
+         262: ("sort_ascending", text("A", 9, 14, 12, BLUE) + text("Z", 9, 28, 12, BLUE) + arrow("down", 23, 16, 10, DARK, 3)),
+         263: ("sort_descending", text("Z", 9, 14, 12, BLUE) + text("A", 9, 28, 12, BLUE) + arrow("up", 23, 16, 10, DARK, 3))}
 ICONS.update(SORTS)
 ICONS[264] = ("previous_highlighted", star(12, 16, 10) + arrow("up", 25, 16, 9, BLUE, 3))
 ICONS[265] = ("next_highlighted", star(12, 16, 10) + arrow("down", 25, 16, 9, BLUE, 3))
@@ -346,14 +348,15 @@ BITMAPS = {
     317: ("menu_button_pressed", (round_button(MENU_GLYPH, "pressed"), 40, 40)),
     318: ("menu_button_hover", (round_button(MENU_GLYPH, "hover"), 40, 40)),
 }
+# The About box's face: as large as the box (500 x 270), so that it fills it.
 ABOUT = ('<defs><linearGradient id="sky" x1="0" y1="0" x2="0" y2="1"><stop offset="0" stop-color="#ffffff"/>'
          '<stop offset="1" stop-color="#d4e3ff"/></linearGradient></defs>'
-         '<rect width="400" height="250" fill="url(#sky)"/>'
-         '<path d="M0 190 C90 160 170 215 260 185 C320 165 360 175 400 160 V250 H0 Z" fill="#bcd3f7"/>'
-         '<path d="M0 215 C110 190 200 240 300 210 C350 196 380 200 400 192 V250 H0 Z" fill="#a4c2f0"/>'
+         '<rect width="500" height="270" fill="url(#sky)"/>'
+         '<path d="M0 200 C110 168 210 228 325 196 C400 175 450 186 500 170 V270 H0 Z" fill="#bcd3f7"/>'
+         '<path d="M0 228 C135 200 250 256 375 222 C435 206 470 212 500 203 V270 H0 Z" fill="#a4c2f0"/>'
          + "".join(f'<g opacity="0.13" transform="translate({x} {y}) rotate({r})">{envelope(0, 0, 44, 30, PAPER, DARK)}</g>'
-                   for x, y, r in ((300, 30, -12), (335, 95, 8), (250, 110, -4), (355, 20, 14))))
-BITMAPS[321] = ("about_background", (ABOUT, 400, 250))
+                   for x, y, r in ((380, 34, -12), (425, 100, 8), (345, 118, -4), (440, 22, 14), (40, 110, 6))))
+BITMAPS[321] = ("about_background", (ABOUT, 500, 270))
 
 HAND = ('<path d="M11 2.5 C12.4 2.5 13 3.4 13 4.6 V12 C13.4 11 15.9 11 16.2 12.6 C16.8 11.6 19.2 11.7 19.4 13.4 '
         'C20 12.6 22.4 12.8 22.5 14.6 V21 C22.5 25 20.3 28.5 16.5 28.5 H14 C11.6 28.5 10.3 27.4 9 25.6 L4.4 19.2 '

@@ -79,15 +79,64 @@ TEST(Toolbars, StartUpTakesTheDefaultsOnlyWithoutAToolbarFile)
     const std::u16string path = scratch.Text("Toolbars.xml");
     std::vector<STR_TOOLBAR_BUTTON> commands, buttons;
     LoadResultsToolbar(path, commands, buttons);
-    ASSERT_EQ(commands.size(), 1u);
+    ASSERT_FALSE(commands.empty());
     EXPECT_EQ(commands[0].CommandId, -1);
     EXPECT_EQ(commands[0].ShowText, 1);
-    EXPECT_EQ(Ids(buttons), (std::vector<int32_t>{-1, -1})); // no command is available yet
+    // The default toolbar's nine items.
+    EXPECT_EQ(Ids(buttons), (std::vector<int32_t>{32875, 32829, -1, 32878, 32877, 32883, 32881, -1, 32834}));
+    EXPECT_EQ(buttons.back().ShowText, 0);
 
     // A toolbar file that holds no button keeps the toolbar empty.
     ASSERT_TRUE(SaveToolbarsXml(path, {}));
     LoadResultsToolbar(path, commands, buttons);
     EXPECT_TRUE(buttons.empty());
+}
+
+TEST(Toolbars, FileWithoutItsRootIsNotWrittenOver)
+{
+    ScratchFolder scratch;
+    const std::string other = "<?xml version=\"1.0\"?><menus><Results/></menus>";
+    scratch.Write("Toolbars.xml", other);
+    EXPECT_FALSE(SaveToolbarsXml(scratch.Text("Toolbars.xml"), Commands()));
+    EXPECT_EQ(scratch.Read("Toolbars.xml"), other);
+
+    // Apply tells whether the buttons were stored; the program's toolbar takes them either way.
+    std::vector<STR_TOOLBAR_BUTTON> program;
+    EXPECT_FALSE(ApplyToolbarButtons(scratch.Text("Toolbars.xml"), Commands(), program));
+    EXPECT_EQ(program.size(), Commands().size());
+    EXPECT_TRUE(ApplyToolbarButtons(scratch.Text("Fresh.xml"), Commands(), program));
+}
+
+TEST(Toolbars, CommandListFromTheResultsMenu)
+{
+    std::vector<STR_TOOLBAR_BUTTON> commands;
+    BuildToolbarCommandList(ResultsMenu(), commands);
+    STR_TOOLBAR_BUTTON found;
+    // Not offered: Close, Select None, Toggle Highlight, Refresh, the group commands.
+    for (const int32_t id : {32786, 32885, 32808, 32812, 32866, 32867, 32868, 32869})
+        EXPECT_EQ(FindToolbarCommand(id, commands, found), -1) << id;
+    EXPECT_EQ(commands.size(), 37u);
+
+    ASSERT_GE(FindToolbarCommand(32959, commands, found), 0);
+    EXPECT_EQ(found.ToolTip, u"Increase [Ctrl+[Num 8]]");
+    EXPECT_EQ(found.Caption, u"Increase\r\nText Size");
+    EXPECT_EQ(found.IsToggle, 0);
+    ASSERT_GE(FindToolbarCommand(32799, commands, found), 0);
+    EXPECT_EQ(found.Caption, u"Grid-Lines");
+    EXPECT_EQ(found.ToolTip, u"Toggle Grid-Lines");
+    EXPECT_EQ(found.IsToggle, 1);
+    ASSERT_GE(FindToolbarCommand(32809, commands, found), 0);
+    EXPECT_EQ(found.ToolTip, u"");
+    ASSERT_GE(FindToolbarCommand(32875, commands, found), 0);
+    EXPECT_EQ(found.Caption, u"Delete");
+    EXPECT_EQ(found.ToolTip, u"Delete Selected Message(s) [Ctrl+D]");
+    ASSERT_GE(FindToolbarCommand(32957, commands, found), 0);
+    EXPECT_EQ(found.IconWidth, 48);
+    EXPECT_EQ(found.ToolTip, u"Medium [Ctrl+[Num 5]]");
+    EXPECT_EQ(found.IsToggle, 1);
+
+    EXPECT_EQ(ToolbarTooltipFromMenuText(u"Toggle &Highlight\tCtrl+F2"), u"Toggle Highlight [Ctrl+F2]");
+    EXPECT_EQ(ToolbarTooltipFromMenuText(u"Grid-Lines"), u"Grid-Lines");
 }
 
 } // namespace

@@ -3,7 +3,7 @@
 //
 //   prvx-maindlg-demo [--root DIR] [--size WxH] [--check-all] [--reduced]
 //                     [--grab FILE.png] [--grab-menu FILE.png [--menu N]] [--grab-properties FILE.png]
-//                     [--scan [--grab-during FILE.png]]
+//                     [--scan [--grab-during FILE.png] [--grab-results FILE.png]]
 //
 // --root sets the platform root ($PRVX_PLATFORM_ROOT otherwise); --size gives the dialog's
 // client size; --check-all checks every folder first; --reduced opens the dialog as it is when
@@ -11,7 +11,10 @@
 // menu bar's popup N, 0 "S&ession" to 6 "&Help", by default 2 "&Folders", or the properties of the selected folder) is drawn into the picture
 // file and the program ends; nothing is written back then. --scan runs a scan of the checked
 // folders first, every question answered with its first button (--grab-during draws the dialog
-// while the scan runs), and waits for its results worker before the grabs.
+// while the scan runs), and waits for its results worker before the grabs; --grab-results scans in
+// the display mode and draws the results window the scan opened; --stay keeps the program
+// running after the grabs (for a screenshot of the whole screen); --results-command ID runs a
+// command of the results window first (repeatable), --results-menu N opens its menu N.
 #include "app/folder_properties.h"
 #include "app/folder_tree_view.h"
 #include "app/form_prvx.h"
@@ -19,10 +22,14 @@
 #include "app/main_commands.h"
 #include "app/main_dialog_questions.h"
 #include "app/main_scan.h"
+#include "app/results_hookup.h"
+#include "controls/open_windows.h"
 #include "controls/program_fonts.h"
 #include "engine/info_box.h"
 #include "engine/prvx_app.h"
+#include "engine/toolbars.h"
 #include "results/form_info_box.h"
+#include "results/form_results.h"
 #include "system/sysinfo.h"
 
 #include <QApplication>
@@ -34,14 +41,17 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 int main(int argc, char** argv)
 {
     std::string root, grab, grabMenu, grabProperties;
     int width = 0, height = 0;
     int menuIndex = 2; // "&Folders"
-    bool checkAll = false, reduced = false, scan = false;
-    std::string grabDuring;
+    bool checkAll = false, reduced = false, scan = false, stay = false;
+    std::string grabDuring, grabResults;
+    std::vector<int> resultsCommands;
+    int resultsMenu = -1;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         const bool hasValue = i + 1 < argc;
@@ -64,6 +74,16 @@ int main(int argc, char** argv)
             scan = true;
         else if (arg == "--grab-during" && hasValue)
             grabDuring = argv[++i];
+        else if (arg == "--grab-results" && hasValue) {
+            grabResults = argv[++i];
+            scan = true;
+        }
+        else if (arg == "--results-command" && hasValue)
+            resultsCommands.push_back(std::atoi(argv[++i]));
+        else if (arg == "--results-menu" && hasValue)
+            resultsMenu = std::atoi(argv[++i]);
+        else if (arg == "--stay")
+            stay = true;
         else if (arg == "--check-all")
             checkAll = true;
         else if (arg == "--reduced")
@@ -72,7 +92,7 @@ int main(int argc, char** argv)
             std::fprintf(stderr,
                          "usage: prvx-maindlg-demo [--root DIR] [--size WxH] [--check-all] [--reduced] "
                          "[--grab FILE.png] [--grab-menu FILE.png [--menu N]] [--grab-properties FILE.png] "
-                         "[--scan [--grab-during FILE.png]]\n");
+                         "[--scan [--grab-during FILE.png] [--grab-results FILE.png]]\n");
             return 2;
         }
     }
@@ -87,6 +107,7 @@ int main(int argc, char** argv)
     theApp.InitDataPaths();
     theApp.ReadSettingsMirror();
     theApp.ApplyScanningSpeed();
+    LoadResultsToolbar(theApp.m_strToolbarsFile, theApp.m_ToolbarCommands, theApp.m_ToolbarButtons);
     theApp.m_MailStore.ReadDatabase(0);
     if (theApp.m_MailStore.m_folders.empty())
         std::fprintf(stderr, "prvx-maindlg-demo: no mail store with folders under the platform root\n");
@@ -97,12 +118,14 @@ int main(int argc, char** argv)
         });
 
     FormPrvx dialog;
+    HookResultsWindows(dialog);
     if (checkAll)
         dialog.OnCommand(ID_CHECK_ALL);
     dialog.show();
     if (width > 0 && height > 0)
         dialog.resize(width, height + dialog.LayoutArea().top());
-    const bool grabbing = !grab.empty() || !grabMenu.empty() || !grabProperties.empty() || !grabDuring.empty();
+    const bool grabbing = !grab.empty() || !grabMenu.empty() || !grabProperties.empty() || !grabDuring.empty() ||
+                          !grabResults.empty();
     if (!grabbing)
         return QApplication::exec();
 
@@ -115,6 +138,8 @@ int main(int argc, char** argv)
                     if (!dialog.grab().save(QString::fromStdString(grabDuring)))
                         result = 1;
                 });
+            if (!grabResults.empty())
+                dialog.OnCommand(ID_ACTION_DISPLAY);
             dialog.OnCommand(ID_START_SCAN);
             while (dialog.Scan().IsWorkerRunning())
                 QApplication::processEvents(QEventLoop::AllEvents, 20);
@@ -122,6 +147,31 @@ int main(int argc, char** argv)
         }
         if (!grab.empty() && !dialog.grab().save(QString::fromStdString(grab)))
             result = 1;
+        if (!grabResults.empty()) {
+            FormResults* shown = nullptr;
+            for (QWidget* window : OpenWindows())
+                shown = qobject_cast<FormResults*>(window) != nullptr ? qobject_cast<FormResults*>(window) : shown;
+            if (shown == nullptr) {
+                std::fprintf(stderr, "prvx-maindlg-demo: the scan opened no results window\n");
+                result = 1;
+            } else {
+                for (const int command : resultsCommands)
+                    shown->RunCommand(command);
+                // The preview needs a moment to draw its page.
+                for (int i = 0; i < 150; ++i)
+                    QApplication::processEvents(QEventLoop::AllEvents, 20);
+                const QList<QAction*> menus = shown->menuBar()->actions();
+                if (resultsMenu >= 0 && resultsMenu < menus.size() && menus[resultsMenu]->menu() != nullptr) {
+                    QMenu* menu = menus[resultsMenu]->menu();
+                    menu->popup(shown->mapToGlobal(QPoint(10, 0)));
+                    QApplication::processEvents();
+                    if (!menu->grab().save(QString::fromStdString(grabResults + "-menu.png")))
+                        result = 1;
+                }
+                if (!shown->grab().save(QString::fromStdString(grabResults)))
+                    result = 1;
+            }
+        }
         const QList<QAction*> popups = dialog.MenuBar()->actions();
         if (!grabMenu.empty() && menuIndex >= 0 && menuIndex < popups.size() && popups[menuIndex]->menu() != nullptr) {
             QMenu* menu = popups[menuIndex]->menu();
@@ -140,7 +190,8 @@ int main(int argc, char** argv)
             };
             dialog.OnCommand(ID_FOLDER_PROPERTIES);
         }
-        QApplication::exit(result);
+        if (!stay)
+            QApplication::exit(result);
     });
     QApplication::exec();
     return result; // a look only: the dialog is never closed, so nothing is written back

@@ -1,0 +1,508 @@
+#include "results/results_list.h"
+
+#include "engine/results_commands.h"
+#include "text/nocase.h"
+
+#include <algorithm>
+
+namespace {
+
+int32_t Sign(int64_t value)
+{
+    return value < 0 ? -1 : value > 0 ? 1 : 0;
+}
+
+int32_t CompareText(const std::u16string& first, const std::u16string& second)
+{
+    const int result = first.compare(second);
+    return result < 0 ? -1 : result > 0 ? 1 : 0;
+}
+
+constexpr char16_t kIndent[] = u"    ";
+
+} // namespace
+
+std::u16string RefusalText(const STR_FILE_ITEM& item, bool marking)
+{
+    return u"From: " + item.From + u"\r\nSubject: " + item.Subject + u"\r\nTo: " + item.To + u"\r\nDate: " +
+           item.SentDate + u"\r\n\r\n" +
+           (marking ? u"Marking of originals is disabled." : u"Deletion of originals is disabled.");
+}
+
+int32_t CompareResultsRows(const STR_FILE_ITEM& first, const STR_FILE_ITEM& second, int32_t columnNumber)
+{
+    switch (columnNumber) {
+    case ColumnMailfolder: return CompareText(first.FolderName, second.FolderName);
+    case ColumnFrom: return CompareText(first.From, second.From);
+    case ColumnSubject: return CompareText(first.Subject, second.Subject);
+    case ColumnTo: return CompareText(first.To, second.To);
+    case ColumnDate:
+        return Sign(static_cast<int64_t>(static_cast<uint32_t>(first.SentMinutes)) -
+                    static_cast<int64_t>(static_cast<uint32_t>(second.SentMinutes)));
+    case ColumnSize: return Sign(static_cast<int64_t>(first.Size) - static_cast<int64_t>(second.Size));
+    case ColumnPriority: return Sign(static_cast<int64_t>(first.Priority) - second.Priority);
+    case ColumnStatus: return Sign(static_cast<int64_t>(first.IsDuplicate) - second.IsDuplicate);
+    default: return 0;
+    }
+}
+
+CResultsList::CResultsList(const STR_RESULTS_INPUT& input, bool grouped)
+    : m_nDuplicates(input.DuplicatesCount), m_nOriginals(input.OriginalsCount), m_Scan(input.Scan),
+      m_bGrouped(grouped)
+{
+    m_Rows.reserve(input.Items.size());
+    int32_t id = 0;
+    for (const STR_FILE_ITEM& item : input.Items) {
+        STR_RESULTS_ROW row;
+        static_cast<STR_FILE_ITEM&>(row) = item;
+        row.RowId = id++;
+        m_Rows.push_back(std::move(row));
+    }
+    ComputeColumnIndices();
+}
+
+// --- Columns ---------------------------------------------------------------------------------
+
+void CResultsList::SetShownColumns(bool size, bool priority, bool status)
+{
+    m_bShowColumnSize = size;
+    m_bShowColumnPriority = priority;
+    m_bShowColumnStatus = status;
+    ComputeColumnIndices();
+}
+
+void CResultsList::ComputeColumnIndices()
+{
+    int32_t next = ColumnSize;
+    m_nSizeColumn = m_bShowColumnSize ? next++ : kHiddenColumn;
+    m_nPriorityColumn = m_bShowColumnPriority ? next++ : kHiddenColumn;
+    m_nStatusColumn = m_bShowColumnStatus ? next++ : kHiddenColumn;
+}
+
+int32_t CResultsList::ColumnCount() const
+{
+    return ColumnSize + (m_bShowColumnSize ? 1 : 0) + (m_bShowColumnPriority ? 1 : 0) + (m_bShowColumnStatus ? 1 : 0);
+}
+
+int32_t CResultsList::ColumnNumberAt(int32_t index) const
+{
+    if (index < 0)
+        return -1;
+    if (index < ColumnSize)
+        return index;
+    if (index == m_nSizeColumn)
+        return ColumnSize;
+    if (index == m_nPriorityColumn)
+        return ColumnPriority;
+    if (index == m_nStatusColumn)
+        return ColumnStatus;
+    return -1;
+}
+
+int32_t CResultsList::ColumnIndexOf(int32_t number) const
+{
+    switch (number) {
+    case ColumnSize: return m_nSizeColumn;
+    case ColumnPriority: return m_nPriorityColumn;
+    case ColumnStatus: return m_nStatusColumn;
+    default: return number >= 0 && number < ColumnSize ? number : kHiddenColumn;
+    }
+}
+
+std::u16string CResultsList::CellText(int32_t row, int32_t index) const
+{
+    if (row < 0 || row >= static_cast<int32_t>(m_Rows.size()))
+        return {};
+    const STR_RESULTS_ROW& item = m_Rows[static_cast<size_t>(row)];
+    switch (ColumnNumberAt(index)) {
+    case ColumnMailfolder: return m_bGrouped ? kIndent + item.FolderName : item.FolderName;
+    case ColumnFrom: return item.From;
+    case ColumnSubject: return kIndent + item.Subject;
+    case ColumnTo: return item.To;
+    case ColumnDate: return item.SentDate;
+    case ColumnSize: return item.SizeText + u" KB";
+    case ColumnPriority: return item.PriorityText;
+    case ColumnStatus: {
+        if (item.IsDuplicate == 1)
+            return u"Duplicate";
+        const std::string count = std::to_string(item.DuplicateCount);
+        return u"Original [" + std::u16string(count.begin(), count.end()) + u"]";
+    }
+    default: return {};
+    }
+}
+
+bool CResultsList::HideColumn(int32_t number)
+{
+    const int32_t index = ColumnIndexOf(number);
+    if (number < ColumnSize || index == kHiddenColumn)
+        return false;
+    bool sortDue = false;
+    if (m_nSortKey >= index) {
+        m_nSortKey = ColumnMailfolder;
+        sortDue = true;
+    }
+    (number == ColumnSize ? m_bShowColumnSize : number == ColumnPriority ? m_bShowColumnPriority : m_bShowColumnStatus) =
+        false;
+    ComputeColumnIndices();
+    return sortDue;
+}
+
+void CResultsList::ShowColumn(int32_t number)
+{
+    if (number < ColumnSize || number >= kColumnNumbers || IsColumnShown(number))
+        return;
+    (number == ColumnSize ? m_bShowColumnSize : number == ColumnPriority ? m_bShowColumnPriority : m_bShowColumnStatus) =
+        true;
+    ComputeColumnIndices();
+    if (m_nSortKey >= ColumnIndexOf(number))
+        ++m_nSortKey;
+}
+
+// --- Sorting and groups ----------------------------------------------------------------------
+
+int32_t CResultsList::SortColumnNumber() const
+{
+    if (m_nSortKey == m_nStatusColumn)
+        return ColumnStatus;
+    if (m_nSortKey == m_nPriorityColumn)
+        return ColumnPriority;
+    if (m_nSortKey == m_nSizeColumn)
+        return ColumnSize;
+    if (m_nSortKey >= ColumnMailfolder && m_nSortKey <= ColumnDate)
+        return m_nSortKey;
+    return -1;
+}
+
+void CResultsList::SortRows()
+{
+    if (m_Rows.empty())
+        return;
+    const int32_t number = SortColumnNumber();
+    const bool descending = m_nSortOrder == 1;
+    const auto before = [number, descending](const STR_RESULTS_ROW& a, const STR_RESULTS_ROW& b) {
+        const int32_t result = CompareResultsRows(a, b, number);
+        return descending ? result > 0 : result < 0;
+    };
+    if (!m_bGrouped) {
+        if (number >= 0)
+            std::stable_sort(m_Rows.begin(), m_Rows.end(), before);
+        return;
+    }
+    std::stable_sort(m_Rows.begin(), m_Rows.end(), [](const STR_RESULTS_ROW& a, const STR_RESULTS_ROW& b) {
+        return a.OriginalFilePath < b.OriginalFilePath;
+    });
+    auto first = m_Rows.begin();
+    while (first != m_Rows.end()) {
+        auto end = first + 1;
+        while (end != m_Rows.end() && EqualsNoCaseW((end - 1)->OriginalFilePath, end->OriginalFilePath))
+            ++end;
+        // The original first, its duplicates below it in the order of the sort column.
+        std::stable_partition(first, end, [](const STR_RESULTS_ROW& row) { return row.IsDuplicate == 0; });
+        auto duplicates = std::find_if(first, end, [](const STR_RESULTS_ROW& row) { return row.IsDuplicate != 0; });
+        if (number >= 0)
+            std::stable_sort(duplicates, end, before);
+        first = end;
+    }
+}
+
+void CResultsList::ClickColumn(int32_t index)
+{
+    if (index == m_nSortKey)
+        m_nSortOrder = m_nSortOrder == 0 ? 1 : 0;
+    m_nSortKey = index;
+    SortRows();
+}
+
+void CResultsList::ExpandGroup(int32_t row)
+{
+    if (!m_bGrouped || row < 0 || row >= static_cast<int32_t>(m_Rows.size()))
+        return;
+    STR_RESULTS_ROW& original = m_Rows[static_cast<size_t>(row)];
+    if (original.IsDuplicate != 0)
+        return;
+    original.IsExpanded = true;
+    ShowGroupRows(original.FilePath, row);
+}
+
+void CResultsList::ShowGroupRows(const std::u16string& originalPath, int32_t row)
+{
+    size_t insertAt = static_cast<size_t>(row) + 1;
+    std::vector<STR_RESULTS_ROW> back;
+    for (size_t i = m_HiddenRows.size(); i-- > 0;) {
+        if (!EqualsNoCaseW(m_HiddenRows[i].OriginalFilePath, originalPath))
+            continue;
+        STR_RESULTS_ROW duplicate = std::move(m_HiddenRows[i]);
+        m_HiddenRows.erase(m_HiddenRows.begin() + static_cast<std::ptrdiff_t>(i));
+        duplicate.IsVisible = true;
+        m_Rows.insert(m_Rows.begin() + static_cast<std::ptrdiff_t>(insertAt), std::move(duplicate));
+        ++insertAt;
+    }
+}
+
+void CResultsList::CollapseGroup(int32_t row)
+{
+    if (!m_bGrouped || row < 0 || row >= static_cast<int32_t>(m_Rows.size()))
+        return;
+    STR_RESULTS_ROW& original = m_Rows[static_cast<size_t>(row)];
+    if (original.IsDuplicate != 0)
+        return;
+    original.IsExpanded = false;
+    for (size_t i = static_cast<size_t>(row) + 1; i < m_Rows.size() && m_Rows[i].IsDuplicate != 0; ++i)
+        m_Rows[i].IsVisible = false;
+    HideGroupRows(original.FilePath);
+}
+
+void CResultsList::HideGroupRows(const std::u16string& originalPath)
+{
+    for (size_t i = m_Rows.size(); i-- > 0;) {
+        STR_RESULTS_ROW& row = m_Rows[i];
+        if (row.IsDuplicate == 0 || row.IsVisible || !EqualsNoCaseW(row.OriginalFilePath, originalPath))
+            continue;
+        // A row the user cannot see is no longer selected.
+        m_Selected.erase(row.RowId);
+        if (m_nFocusId == row.RowId)
+            m_nFocusId = -1;
+        m_HiddenRows.push_back(std::move(row));
+        m_Rows.erase(m_Rows.begin() + static_cast<std::ptrdiff_t>(i));
+    }
+}
+
+void CResultsList::ToggleGroup(int32_t row)
+{
+    if (row < 0 || row >= static_cast<int32_t>(m_Rows.size()) || m_Rows[static_cast<size_t>(row)].IsDuplicate != 0)
+        return;
+    if (m_Rows[static_cast<size_t>(row)].IsExpanded)
+        CollapseGroup(row);
+    else
+        ExpandGroup(row);
+}
+
+void CResultsList::ExpandAll()
+{
+    if (!m_bGrouped)
+        return;
+    for (size_t i = 0; i < m_Rows.size(); ++i) {
+        if (m_Rows[i].IsDuplicate == 0 && !m_Rows[i].IsExpanded)
+            ExpandGroup(static_cast<int32_t>(i));
+    }
+}
+
+void CResultsList::CollapseAll()
+{
+    if (!m_bGrouped)
+        return;
+    for (size_t i = 0; i < m_Rows.size(); ++i) {
+        if (m_Rows[i].IsDuplicate == 0 && m_Rows[i].IsExpanded)
+            CollapseGroup(static_cast<int32_t>(i));
+    }
+}
+
+// --- Selection -------------------------------------------------------------------------------
+
+int32_t CResultsList::RowOfId(int32_t id) const
+{
+    for (size_t i = 0; i < m_Rows.size(); ++i) {
+        if (m_Rows[i].RowId == id)
+            return static_cast<int32_t>(i);
+    }
+    return -1;
+}
+
+bool CResultsList::IsSelected(int32_t row) const
+{
+    return row >= 0 && row < static_cast<int32_t>(m_Rows.size()) &&
+           m_Selected.count(m_Rows[static_cast<size_t>(row)].RowId) != 0;
+}
+
+std::vector<int32_t> CResultsList::SelectedRows() const
+{
+    std::vector<int32_t> rows;
+    for (size_t i = 0; i < m_Rows.size(); ++i) {
+        if (m_Selected.count(m_Rows[i].RowId) != 0)
+            rows.push_back(static_cast<int32_t>(i));
+    }
+    return rows;
+}
+
+int32_t CResultsList::SelectedCount() const
+{
+    return static_cast<int32_t>(SelectedRows().size());
+}
+
+int32_t CResultsList::GetFirstSelectedRow() const
+{
+    for (size_t i = 0; i < m_Rows.size(); ++i) {
+        if (m_Selected.count(m_Rows[i].RowId) != 0)
+            return static_cast<int32_t>(i);
+    }
+    return -1;
+}
+
+void CResultsList::SetSelectedRows(const std::vector<int32_t>& rows)
+{
+    m_Selected.clear();
+    for (const int32_t row : rows) {
+        if (row >= 0 && row < static_cast<int32_t>(m_Rows.size()))
+            m_Selected.insert(m_Rows[static_cast<size_t>(row)].RowId);
+    }
+}
+
+void CResultsList::SelectByKind(SelectKind kind)
+{
+    m_Selected.clear();
+    int32_t focus = -1;
+    for (const STR_RESULTS_ROW& row : m_Rows) {
+        bool select = false;
+        switch (kind) {
+        case SelectKind::None: break;
+        case SelectKind::All: select = true; break;
+        case SelectKind::Highlighted: select = row.IsHighlighted; break;
+        case SelectKind::Duplicates: select = row.IsDuplicate == 1; break;
+        case SelectKind::Originals: select = row.IsDuplicate == 0; break;
+        }
+        if (select) {
+            m_Selected.insert(row.RowId);
+            focus = row.RowId;
+        }
+    }
+    if (focus >= 0)
+        m_nFocusId = focus;
+}
+
+int32_t CResultsList::FocusRow() const
+{
+    return m_nFocusId < 0 ? -1 : RowOfId(m_nFocusId);
+}
+
+void CResultsList::SetFocusRow(int32_t row)
+{
+    m_nFocusId = row >= 0 && row < static_cast<int32_t>(m_Rows.size()) ? m_Rows[static_cast<size_t>(row)].RowId : -1;
+}
+
+bool CResultsList::MoveTo(int32_t command)
+{
+    using namespace ResultsCmd;
+    const int32_t count = static_cast<int32_t>(m_Rows.size());
+    const int32_t start = GetFirstSelectedRow();
+    const auto matches = [this, command](int32_t row) {
+        const STR_RESULTS_ROW& item = m_Rows[static_cast<size_t>(row)];
+        switch (command) {
+        case PreviousDuplicate:
+        case NextDuplicate: return item.IsDuplicate == 1;
+        case PreviousOriginal:
+        case NextOriginal: return item.IsDuplicate == 0;
+        case PreviousHighlighted:
+        case NextHighlighted: return item.IsHighlighted;
+        default: return true;
+        }
+    };
+    int32_t found = -1;
+    switch (command) {
+    case PreviousDuplicate:
+    case PreviousOriginal:
+    case PreviousHighlighted:
+        for (int32_t row = start - 1; start >= 0 && row >= 0 && found < 0; --row) {
+            if (matches(row))
+                found = row;
+        }
+        break;
+    case PreviousMessage:
+        if (start > 0)
+            found = start - 1;
+        break;
+    case NextDuplicate:
+    case NextOriginal:
+    case NextHighlighted:
+        for (int32_t row = start + 1; row < count && found < 0; ++row) {
+            if (matches(row))
+                found = row;
+        }
+        break;
+    case NextMessage:
+        if (start + 1 < count)
+            found = start + 1;
+        break;
+    default: break;
+    }
+    if (found < 0)
+        return false;
+    m_Selected.clear();
+    m_Selected.insert(m_Rows[static_cast<size_t>(found)].RowId);
+    m_nFocusId = m_Rows[static_cast<size_t>(found)].RowId;
+    return true;
+}
+
+// --- Actions ---------------------------------------------------------------------------------
+
+void CResultsList::ApplyToSelection(int32_t command, IResultsActions& actions, bool allowMarkOriginals)
+{
+    const bool marking = command == ResultsCmd::Mark;
+    const bool deleting = command == ResultsCmd::Delete;
+    if (!marking && !deleting && command != ResultsCmd::ToggleHighlight)
+        return;
+    if (marking || deleting)
+        actions.CloseMessageWindows();
+    // What the user selected, by identity and in row order: rows an expanded group brings in are
+    // not part of it, and a row is found again after every answer (a box or the store may take
+    // a while, and the window lives on meanwhile).
+    std::vector<int32_t> chosen;
+    for (const STR_RESULTS_ROW& row : m_Rows) {
+        if (m_Selected.count(row.RowId) != 0)
+            chosen.push_back(row.RowId);
+    }
+    for (const int32_t id : chosen) {
+        const int32_t position = RowOfId(id);
+        if (position < 0)
+            continue;
+        if (m_bGrouped && m_Rows[static_cast<size_t>(position)].IsDuplicate == 0 &&
+            !m_Rows[static_cast<size_t>(position)].IsExpanded)
+            ExpandGroup(position);
+        STR_RESULTS_ROW& row = m_Rows[static_cast<size_t>(position)];
+        if (!marking && !deleting) {
+            row.IsHighlighted = !row.IsHighlighted;
+            continue;
+        }
+        if (row.IsDeleted)
+            continue;
+        const STR_FILE_ITEM item = row;
+        if (row.IsDuplicate == 0 && !allowMarkOriginals) {
+            actions.RefuseOriginal(item, marking);
+            continue;
+        }
+        const int32_t answer = marking ? actions.MarkMessage(item) : actions.DeleteMessage(item);
+        const int32_t now = RowOfId(id);
+        if (answer != 1 || now < 0)
+            continue;
+        if (marking)
+            m_Rows[static_cast<size_t>(now)].IsRead = 1;
+        else
+            m_Rows[static_cast<size_t>(now)].IsDeleted = true;
+    }
+}
+
+std::vector<int32_t> CResultsList::RecheckFiles(const std::function<bool(const std::u16string&)>& fileExists)
+{
+    std::vector<int32_t> changed;
+    for (size_t i = 0; i < m_Rows.size(); ++i) {
+        STR_RESULTS_ROW& row = m_Rows[i];
+        const bool exists = fileExists(row.FilePath);
+        if (row.IsDeleted == !exists)
+            continue;
+        row.IsDeleted = !exists;
+        changed.push_back(static_cast<int32_t>(i));
+    }
+    return changed;
+}
+
+// --- Texts -----------------------------------------------------------------------------------
+
+std::u16string CResultsList::StatusText() const
+{
+    const auto number = [](int32_t value) {
+        const std::string text = std::to_string(value);
+        return std::u16string(text.begin(), text.end());
+    };
+    return u"Duplicates: " + number(m_nDuplicates) + u". Originals: " + number(m_nOriginals) + u". Selected: " +
+           number(SelectedCount()) + u".";
+}

@@ -1,0 +1,75 @@
+// The results list on screen: a table model over CResultsList, the delegate that draws a row's
+// colours, strike-out, read-state and flag pictures and the group mark, and the header that
+// shows the columns' pictures and the sort mark.
+#pragma once
+
+#include "results/results_list.h"
+
+#include <QAbstractTableModel>
+#include <QFont>
+#include <QHeaderView>
+#include <QIcon>
+#include <QStyledItemDelegate>
+
+inline constexpr QRgb kOriginalTextColour = 0x929292;
+inline constexpr int kGroupMarkSize = 12;
+
+class CResultsModel final : public QAbstractTableModel
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(CResultsModel)
+
+  public:
+    CResultsModel(CResultsList& list, QObject* parent);
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+
+    // The rows or columns changed: everything is read again.
+    void Reset();
+    // The rows' flags changed: everything is drawn again.
+    void Redraw();
+    void SetFonts(const QFont& font, const QFont& strikeOut);
+
+  private:
+    CResultsList& m_list;
+    QFont m_font;
+    QFont m_strikeOut;
+};
+
+class CResultsDelegate final : public QStyledItemDelegate
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(CResultsDelegate)
+
+  public:
+    CResultsDelegate(const CResultsList& list, QObject* parent);
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+
+  private:
+    const CResultsList& m_list;
+    QIcon m_read, m_unread, m_flag, m_collapsed, m_expanded;
+};
+
+// The header: each column's picture (72 x 16, with the sort mark on the sort column), no text.
+class CResultsHeader final : public QHeaderView
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(CResultsHeader)
+
+  public:
+    CResultsHeader(const CResultsList& list, QWidget* parent);
+
+  protected:
+    void paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const override;
+    QSize sectionSizeFromContents(int logicalIndex) const override;
+
+  private:
+    const CResultsList& m_list;
+};
+
+// The picture number of a header: 3c for column number c, 3c + 1 ascending, 3c + 2 descending.
+uint32_t HeaderImageResource(int32_t columnNumber, int32_t mark);

@@ -1,0 +1,109 @@
+// The results window's decisions that need no display: its settings, the scan summary page, what
+// the preview shows, which commands are enabled and checked, the text-size levels and the
+// arithmetic of its layout and placement.
+#pragma once
+
+#include "engine/records.h"
+#include "results/results_list.h"
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+class CAppSettings;
+
+inline constexpr char16_t kResultsSection[] = u"Results";
+
+// The window's settings (section "Results").
+struct STR_RESULTS_SETTINGS {
+    int32_t SortOrder = 0;
+    int32_t SortKey = ColumnDate;
+    int32_t ViewGridLines = 1;
+    int32_t ColumnWidths[kColumnNumbers] = {200, 100, 100, 100, 80, 70, 80, 80};
+    int32_t ShowColumnSize = 0;
+    int32_t ShowColumnPriority = 0;
+    int32_t ShowColumnStatus = 1;
+    int32_t SplitterTop = 160;
+    int32_t ShowPreviewPane = 1;
+    int32_t TextSize = 2;
+    int32_t WindowLeft = 10;
+    int32_t WindowWidth = 810;
+    int32_t WindowTop = 10;
+    int32_t WindowHeight = 610;
+    int32_t WindowState = 0; // 0 normal, 1 minimized, 2 maximized
+};
+// Reads every key (missing ones give the defaults; positions, sizes and SplitterTop as their
+// absolute values).
+STR_RESULTS_SETTINGS ReadResultsSettings(const CAppSettings& settings);
+// Writes what the window writes when it closes (not SplitterTop and ShowPreviewPane, which are
+// written when they change; a hidden column's width is written when it is hidden).
+void WriteResultsSettingsOnClose(const CAppSettings& settings, const STR_RESULTS_SETTINGS& values);
+// The key of a column's width.
+std::u16string ColumnWidthKey(int32_t number);
+
+// The window's title: "Results #n [time]".
+std::u16string ResultsTitle(int32_t number, const std::u16string& openedTime);
+
+// The scan summary page that the preview shows when not exactly one row is selected; time and
+// date format a moment as a time or a date only, in the user's locale.
+std::u16string BuildSummaryHtml(const STR_SCAN_ITEM& scan, const std::function<std::u16string(const COleDateTime&)>& time,
+                                const std::function<std::u16string(const COleDateTime&)>& date);
+
+// What the preview pane shows after a change of the selection.
+inline constexpr char16_t kPreviewPlaceholderHtml[] = u"<HTML><BODY>Preview Pane</BODY></HTML>";
+struct STR_PREVIEW_DECISION {
+    enum class Kind { Nothing, File, Blank, Summary } kind = Kind::Nothing;
+    std::u16string path; // Kind::File
+};
+STR_PREVIEW_DECISION DecidePreview(const CResultsList& list, bool previewShown);
+
+// The state of the window's switches that decide the commands' checks.
+struct STR_RESULTS_VIEW_STATE {
+    bool gridLines = true;
+    bool previewShown = true;
+    int32_t textSize = 2;
+};
+struct STR_COMMAND_STATE {
+    int32_t id = 0;
+    bool enabled = true;
+    bool checked = false;
+};
+// Every command of the menu with its enabled and checked state.
+std::vector<STR_COMMAND_STATE> ResultsCommandStates(const CResultsList& list, const STR_RESULTS_VIEW_STATE& view);
+// The help text of the status line for a command in the current state; empty: "Ready.".
+std::u16string ResultsMenuHelp(int32_t id, const CResultsList& list, const STR_RESULTS_VIEW_STATE& view);
+
+// Text size: the level a size command gives from the current one (-1: no size command), and the
+// command checked for a level (0 for none).
+int32_t TextSizeLevelFor(int32_t command, int32_t current);
+int32_t TextSizeCommandFor(int32_t level);
+
+// A rectangle of the layout: left, top, right, bottom.
+struct STR_RECT {
+    int32_t left = 0;
+    int32_t top = 0;
+    int32_t right = 0;
+    int32_t bottom = 0;
+    int32_t Width() const { return right - left; }
+    int32_t Height() const { return bottom - top; }
+    bool operator==(const STR_RECT&) const = default;
+};
+inline constexpr int32_t kToolbarHeight = 40;
+inline constexpr int32_t kStatusLineHeight = 20;
+inline constexpr int32_t kSplitterHeight = 4;
+inline constexpr int32_t kPaneMinimum = 80;
+inline constexpr int32_t kToolbarSeparatorWidth = 3;
+
+struct STR_RESULTS_LAYOUT {
+    std::vector<STR_RECT> buttons;
+    STR_RECT status, bar, list, preview;
+};
+// The layout of a client area: buttonWidths in toolbar order, -1 for a separator; splitterTop
+// is clamped and written back.
+STR_RESULTS_LAYOUT LayoutResults(int32_t width, int32_t height, int32_t toolbarHeight,
+                                 const std::vector<int32_t>& buttonWidths, int32_t& splitterTop, bool previewShown);
+
+// Where a window stored at the rectangle is placed on a screen's work area: never off the
+// screen, never smaller than the minimum, never larger than the area.
+STR_RECT PlaceOnScreen(const STR_RECT& stored, const STR_RECT& workArea, int32_t minimumWidth, int32_t minimumHeight);

@@ -1,0 +1,276 @@
+// The results window offscreen: its titles and registration, the list and its selection, the
+// preview switch, the splitter, the toolbar and its rebuild, Mark and Delete through the host,
+// the refusal box for originals and the file check.
+#include "controls/open_windows.h"
+#include "controls/status_bar.h"
+#include "engine/prvx_app.h"
+#include "engine/results_commands.h"
+#include "engine/toolbars.h"
+#include "platform/mshtml/element_helpers.h"
+#include "results/form_results.h"
+#include "results/preview_pane.h"
+#include "support/info_box_recorder.h"
+#include "support/scratch_folder.h"
+#include "support/scratchroot.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTableView>
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+bool WaitFor(const std::function<bool()>& condition, int milliseconds = 10000)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!condition() && timer.elapsed() < milliseconds)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    return condition();
+}
+
+std::u16string PreviewText(FormResults& window)
+{
+    const auto& document = window.Preview()->Core().Document();
+    return document && document->Body() ? GetElementInnerText(document->Body()) : u"";
+}
+
+class FormResultsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ResetAppState();
+        theApp.m_Settings.m_productName = u"ParvexResultsWindowTest";
+        theApp.m_bDisplayOriginals = true;
+        theApp.m_bGroupByOriginals = true;
+        theApp.m_FontSizes = {7, 9, 12, 13, 18, 24, 35};
+        theApp.m_strResultsFontName = u"Tahoma";
+        LoadResultsToolbar(m_scratch.Text("Toolbars.xml"), theApp.m_ToolbarCommands, theApp.m_ToolbarButtons);
+        // Two messages that exist, a duplicate and its original.
+        m_duplicate = m_scratch.Write("d.eml", "From: a@example.com\r\nSubject: The duplicate\r\n\r\nBody\r\n");
+        m_original = m_scratch.Write("o.eml", "From: a@example.com\r\nSubject: The original\r\n\r\nBody\r\n");
+    }
+    void TearDown() override
+    {
+        for (QWidget* window : OpenWindows())
+            window->close();
+        QCoreApplication::processEvents();
+        theApp.m_Settings.DeleteAll();
+    }
+
+    STR_RESULTS_INPUT Input() const
+    {
+        STR_RESULTS_INPUT input;
+        for (int i = 0; i < 2; ++i) {
+            STR_FILE_ITEM item;
+            item.FilePath = m_scratch.Text(i == 0 ? "d.eml" : "o.eml");
+            item.OriginalFilePath = m_scratch.Text("o.eml");
+            item.IsDuplicate = i == 0 ? 1 : 0;
+            item.DuplicateCount = i == 0 ? 0 : 1;
+            item.Subject = i == 0 ? u"The duplicate" : u"The original";
+            item.From = u"a@example.com";
+            item.FolderName = u"Inbox";
+            item.MessageId = 10 + static_cast<uint32_t>(i);
+            input.Items.push_back(item);
+        }
+        input.DuplicatesCount = 1;
+        input.OriginalsCount = 1;
+        input.Scan.TotalDuplicates = 1;
+        return input;
+    }
+
+    FormResults* Open(STR_RESULTS_HOST host = {})
+    {
+        FormResults* window = OpenResultsWindow(Input(), std::move(host));
+        QCoreApplication::processEvents();
+        return window;
+    }
+
+    ScratchPlatformRoot m_root;
+    ScratchFolder m_scratch;
+    std::string m_duplicate, m_original;
+};
+
+TEST_F(FormResultsTest, WindowsAreNumberedAndRegistered)
+{
+    FormResults* first = Open();
+    FormResults* second = Open();
+    EXPECT_TRUE(first->windowTitle().startsWith(QStringLiteral("Results #1 [")));
+    EXPECT_TRUE(second->windowTitle().startsWith(QStringLiteral("Results #2 [")));
+    EXPECT_EQ(OpenWindows().size(), 2u);
+    first->close();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(OpenWindows().size(), 1u);
+    // The number counts windows since the start, not open ones.
+    EXPECT_TRUE(Open()->windowTitle().startsWith(QStringLiteral("Results #3 [")));
+}
+
+TEST_F(FormResultsTest, RowsGroupedUnderTheirOriginalWithTheFirstRowSelected)
+{
+    FormResults* window = Open();
+    QTableView* view = window->View();
+    ASSERT_EQ(view->model()->rowCount(), 2);
+    EXPECT_EQ(view->model()->index(0, 2).data().toString(), QStringLiteral("    The original"));
+    EXPECT_EQ(view->model()->index(1, 2).data().toString(), QStringLiteral("    The duplicate"));
+    EXPECT_EQ(window->List().SelectedRows(), std::vector<int32_t>{0});
+    EXPECT_EQ(window->StatusLine()->Pane(1)->text, u"Duplicates: 1. Originals: 1. Selected: 1.");
+    EXPECT_TRUE(window->Action(ResultsCmd::CollapseAll)->isEnabled());
+}
+
+TEST_F(FormResultsTest, PreviewFollowsOneTwoOrNoSelectedRows)
+{
+    FormResults* window = Open();
+    EXPECT_TRUE(WaitFor([&] { return PreviewText(*window).find(u"The original") != std::u16string::npos; }));
+    window->SelectRowsForTest({0, 1});
+    EXPECT_TRUE(WaitFor([&] { return PreviewText(*window).find(u"Scan Summary") != std::u16string::npos; }));
+    window->SelectRowsForTest({1});
+    EXPECT_TRUE(WaitFor([&] { return PreviewText(*window).find(u"The duplicate") != std::u16string::npos; }));
+    window->SelectRowsForTest({});
+    EXPECT_TRUE(WaitFor([&] { return PreviewText(*window).find(u"Scan Summary") != std::u16string::npos; }));
+    EXPECT_FALSE(window->Action(ResultsCmd::Delete)->isEnabled());
+}
+
+TEST_F(FormResultsTest, PreviewSwitchAndSplitterAreStoredAtOnce)
+{
+    FormResults* window = Open();
+    window->resize(800, 600);
+    QCoreApplication::processEvents();
+    const int top = window->SplitterTop();
+    window->OnSplitterMoved(-30, 1085);
+    EXPECT_EQ(theApp.m_Settings.GetInt(u"Results", u"SplitterTop", 0), top - 30);
+    window->OnSplitterMoved(50, 99); // another bar: nothing
+    EXPECT_EQ(theApp.m_Settings.GetInt(u"Results", u"SplitterTop", 0), top - 30);
+
+    const int listHeight = window->View()->height();
+    window->RunCommand(ResultsCmd::PreviewPane);
+    EXPECT_FALSE(window->IsPreviewShown());
+    EXPECT_FALSE(window->Action(ResultsCmd::PreviewPane)->isChecked());
+    EXPECT_EQ(theApp.m_Settings.GetInt(u"Results", u"ShowPreviewPane", 1), 0);
+    EXPECT_GT(window->View()->height(), listHeight);
+    window->ShowMenuHelp(ResultsCmd::PreviewPane);
+    EXPECT_EQ(window->StatusLine()->Pane(0)->text, u"Check to turn on the Preview Pane.");
+    window->ShowMenuHelp(ResultsCmd::TextLarge);
+    EXPECT_EQ(window->StatusLine()->Pane(0)->text, u"Ready.");
+
+    // The next window opens without the preview.
+    FormResults* next = Open();
+    EXPECT_FALSE(next->IsPreviewShown());
+    next->RunCommand(ResultsCmd::PreviewPane);
+    EXPECT_EQ(theApp.m_Settings.GetInt(u"Results", u"ShowPreviewPane", 0), 1);
+}
+
+TEST_F(FormResultsTest, DefaultToolbarAndItsRebuild)
+{
+    FormResults* window = Open();
+    const auto& buttons = window->ToolbarButtons();
+    ASSERT_EQ(buttons.size(), 9u);
+    EXPECT_EQ(buttons[0]->toolTip(), QStringLiteral("Delete Selected Message(s) [Ctrl+D]"));
+    EXPECT_EQ(buttons[0]->text(), QStringLiteral("Delete"));
+    EXPECT_FALSE(buttons[2]->isEnabled()); // a separator
+    EXPECT_TRUE(buttons[8]->text().isEmpty()); // the Preview Pane without its caption
+    EXPECT_TRUE(buttons[8]->isChecked());
+    EXPECT_TRUE(buttons[0]->isEnabled()); // row 0 is selected
+
+    // The settings page applies a new toolbar: the rebuilt buttons show the window's state.
+    std::vector<STR_TOOLBAR_BUTTON> chosen;
+    STR_TOOLBAR_BUTTON button;
+    for (const int32_t id : {32799, 32829, 32959}) {
+        ASSERT_GE(FindToolbarCommand(id, theApp.m_ToolbarCommands, button), 0);
+        chosen.push_back(button);
+    }
+    window->SelectRowsForTest({});
+    EXPECT_TRUE(ApplyToolbarButtons(m_scratch.Text("Toolbars.xml"), chosen, theApp.m_ToolbarButtons));
+    PostToOpenWindows(UiUpdateToolbarEvent());
+    QCoreApplication::processEvents();
+    const auto& rebuilt = window->ToolbarButtons();
+    ASSERT_EQ(rebuilt.size(), 3u);
+    EXPECT_TRUE(rebuilt[0]->isChecked());  // grid lines are on
+    EXPECT_FALSE(rebuilt[1]->isEnabled()); // Mark: nothing selected
+    EXPECT_EQ(rebuilt[2]->toolTip(), QStringLiteral("Increase [Ctrl+[Num 8]]"));
+    EXPECT_EQ(rebuilt[0]->geometry().left(), 0);
+    EXPECT_EQ(rebuilt[1]->geometry().left(), rebuilt[0]->geometry().right() + 1);
+
+    // No buttons: the list starts at the top.
+    theApp.m_ToolbarButtons.clear();
+    window->OnUpdateToolbar(true);
+    EXPECT_EQ(window->View()->geometry().top(), 0);
+}
+
+TEST_F(FormResultsTest, DeleteActsOnTheSelectedRowsThroughTheHost)
+{
+    std::vector<uint32_t> deleted;
+    int closed = 0;
+    STR_RESULTS_HOST host;
+    host.DeleteMessage = [&](const STR_FILE_ITEM& item) {
+        deleted.push_back(item.MessageId);
+        return 1;
+    };
+    host.CloseMessageWindows = [&] { ++closed; };
+    theApp.m_bAllowMarkOriginals = true;
+    FormResults* window = Open(host);
+    window->RunCommand(ResultsCmd::SelectAll);
+    EXPECT_EQ(window->List().SelectedCount(), 2);
+    window->RunCommand(ResultsCmd::Delete);
+    EXPECT_EQ(deleted, (std::vector<uint32_t>{11, 10}));
+    EXPECT_EQ(closed, 1);
+    EXPECT_TRUE(window->View()->model()->index(0, 0).data(Qt::FontRole).value<QFont>().strikeOut());
+    // Two Deletes send two requests each time.
+    window->RunCommand(ResultsCmd::Delete);
+    EXPECT_EQ(deleted.size(), 2u); // deleted rows are skipped
+}
+
+TEST_F(FormResultsTest, OriginalsGetTheRefusalBox)
+{
+    InfoBoxRecorder boxes;
+    int marks = 0;
+    STR_RESULTS_HOST host;
+    host.MarkMessage = [&](const STR_FILE_ITEM&) { return ++marks, 1; };
+    theApp.m_bAllowMarkOriginals = false;
+    FormResults* window = Open(host);
+    window->RunCommand(ResultsCmd::Mark); // row 0, the original
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_EQ(boxes.boxes[0].Caption, u"Warning");
+    EXPECT_NE(boxes.boxes[0].Text.find(u"Marking of originals is disabled."), std::u16string::npos);
+    EXPECT_EQ(marks, 0);
+    window->RunCommand(ResultsCmd::NextDuplicate);
+    window->RunCommand(ResultsCmd::Mark);
+    EXPECT_EQ(marks, 1);
+    EXPECT_EQ(window->List().m_Rows[1].IsRead, 1);
+}
+
+TEST_F(FormResultsTest, CollapsedGroupsAndTheFileCheck)
+{
+    FormResults* window = Open();
+    window->RunCommand(ResultsCmd::CollapseAll);
+    EXPECT_EQ(window->View()->model()->rowCount(), 1);
+    window->RunCommand(ResultsCmd::ExpandAll);
+    EXPECT_EQ(window->View()->model()->rowCount(), 2);
+    std::remove(m_duplicate.c_str());
+    window->RecheckFiles();
+    EXPECT_TRUE(window->List().m_Rows[1].IsDeleted);
+    EXPECT_FALSE(window->List().m_Rows[0].IsDeleted);
+}
+
+TEST_F(FormResultsTest, ClosingStoresTheWindowsSettings)
+{
+    FormResults* window = Open();
+    window->RunCommand(ResultsCmd::SortFrom);
+    window->RunCommand(ResultsCmd::SortDescending);
+    window->RunCommand(ResultsCmd::GridLines);
+    window->RunCommand(ResultsCmd::TextLarge);
+    EXPECT_TRUE(window->Action(ResultsCmd::TextLarge)->isChecked());
+    EXPECT_FALSE(window->Action(ResultsCmd::TextMedium)->isChecked());
+    window->close();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(theApp.m_Settings.GetInt(u"Results", u"SortKey", 0), 1);
+    EXPECT_EQ(theApp.m_Settings.GetInt(u"Results", u"SortOrder", 0), 1);
+    EXPECT_EQ(theApp.m_Settings.GetInt(u"Results", u"ViewGridLines", 1), 0);
+    EXPECT_EQ(theApp.m_Settings.GetInt(u"Results", u"TextSize", 0), 3);
+}
+
+} // namespace

@@ -1,0 +1,361 @@
+// The results list without a display: columns and texts, sorting and grouping, groups, the
+// selection by row identity, moving between rows, Mark, Delete and Toggle Highlight, the file
+// check and the status line.
+#include "engine/results_commands.h"
+#include "results/results_list.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+namespace {
+
+STR_FILE_ITEM Row(const std::u16string& path, const std::u16string& original, bool duplicate,
+                  const std::u16string& from = u"", uint32_t size = 0, int32_t minutes = 0)
+{
+    STR_FILE_ITEM item;
+    item.FilePath = path;
+    item.OriginalFilePath = original;
+    item.IsDuplicate = duplicate ? 1 : 0;
+    item.From = from;
+    item.Subject = u"Subject of " + path;
+    item.FolderName = u"Inbox";
+    item.Size = size;
+    item.SentMinutes = minutes;
+    item.MessageId = static_cast<uint32_t>(path.size());
+    return item;
+}
+
+// Two groups: original /B/o with duplicates /B/d1 (from "b") and /B/d2 (from "Z"), original /A/o
+// with duplicate /A/d1; duplicates first, as the worker hands them over.
+STR_RESULTS_INPUT GroupedInput()
+{
+    STR_RESULTS_INPUT input;
+    input.Items = {Row(u"/B/d1", u"/B/o", true, u"b", 10, 300), Row(u"/B/d2", u"/B/o", true, u"Z", 20, 100),
+                   Row(u"/A/d1", u"/A/o", true, u"a", 30, 200), Row(u"/B/o", u"/B/o", false, u"o", 40, 50),
+                   Row(u"/A/o", u"/A/o", false, u"o", 50, 60)};
+    input.DuplicatesCount = 3;
+    input.OriginalsCount = 2;
+    return input;
+}
+
+std::vector<std::u16string> Paths(const CResultsList& list)
+{
+    std::vector<std::u16string> paths;
+    for (const STR_RESULTS_ROW& row : list.m_Rows)
+        paths.push_back(row.FilePath);
+    return paths;
+}
+
+// Records what Mark and Delete ask of the program; the store answers per path (1 by default).
+struct RecordingActions final : IResultsActions {
+    void CloseMessageWindows() override { calls.push_back(u"close"); }
+    int32_t MarkMessage(const STR_FILE_ITEM& item) override { return Answer(u"mark ", item); }
+    int32_t DeleteMessage(const STR_FILE_ITEM& item) override { return Answer(u"delete ", item); }
+    void RefuseOriginal(const STR_FILE_ITEM& item, bool marking) override
+    {
+        calls.push_back((marking ? u"refuse mark " : u"refuse delete ") + item.FilePath);
+    }
+    int32_t Answer(const std::u16string& what, const STR_FILE_ITEM& item)
+    {
+        calls.push_back(what + item.FilePath);
+        const auto found = answers.find(item.FilePath);
+        return found == answers.end() ? 1 : found->second;
+    }
+    std::vector<std::u16string> calls;
+    std::map<std::u16string, int32_t> answers;
+};
+
+TEST(ResultsList, OptionalColumnsTakeTheNextFreeIndices)
+{
+    CResultsList list(GroupedInput(), false);
+    list.SetShownColumns(true, true, true);
+    EXPECT_EQ(list.m_nSizeColumn, 5);
+    EXPECT_EQ(list.m_nPriorityColumn, 6);
+    EXPECT_EQ(list.m_nStatusColumn, 7);
+    EXPECT_EQ(list.ColumnCount(), 8);
+    list.SetShownColumns(false, false, true);
+    EXPECT_EQ(list.m_nSizeColumn, kHiddenColumn);
+    EXPECT_EQ(list.m_nPriorityColumn, kHiddenColumn);
+    EXPECT_EQ(list.m_nStatusColumn, 5);
+    EXPECT_EQ(list.ColumnNumberAt(5), ColumnStatus);
+    EXPECT_EQ(list.ColumnCount(), 6);
+}
+
+TEST(ResultsList, CellTexts)
+{
+    STR_RESULTS_INPUT input = GroupedInput();
+    input.Items[3].DuplicateCount = 2;
+    input.Items[0].SizeText = u"3";
+    input.Items[0].PriorityText = u"High";
+    for (const bool grouped : {false, true}) {
+        SCOPED_TRACE(grouped);
+        CResultsList list(input, grouped);
+        list.SetShownColumns(true, true, true);
+        EXPECT_EQ(list.CellText(0, 0), grouped ? u"    Inbox" : u"Inbox");
+        EXPECT_EQ(list.CellText(0, 2), u"    Subject of /B/d1"); // room for the read-state picture
+        EXPECT_EQ(list.CellText(0, 5), u"3 KB");
+        EXPECT_EQ(list.CellText(0, 6), u"High");
+        EXPECT_EQ(list.CellText(0, 7), u"Duplicate");
+        EXPECT_EQ(list.CellText(3, 7), u"Original [2]");
+        EXPECT_EQ(list.CellText(99, 0), u"");
+    }
+}
+
+TEST(ResultsList, SortTablesUngrouped)
+{
+    STR_RESULTS_INPUT input;
+    input.Items = {Row(u"/1", u"/o", true, u"apple", 5, -1), Row(u"/2", u"/o", true, u"Zebra", 4000000000u, 10),
+                   Row(u"/3", u"/o", false, u"mango", 7, 20)};
+    input.Items[0].Priority = 2;
+    input.Items[1].Priority = 0;
+    struct Case {
+        int32_t key;
+        int32_t order;
+        std::vector<std::u16string> expected;
+    };
+    const Case cases[] = {
+        {ColumnFrom, 0, {u"/2", u"/1", u"/3"}},  // upper case before lower case
+        {ColumnFrom, 1, {u"/3", u"/1", u"/2"}},
+        {ColumnDate, 0, {u"/2", u"/3", u"/1"}},  // -1 minutes is the largest unsigned value
+        {ColumnSize, 0, {u"/1", u"/3", u"/2"}},  // 4,000,000,000 bytes is no negative number
+        {ColumnPriority, 0, {u"/2", u"/3", u"/1"}},
+        {ColumnStatus, 0, {u"/3", u"/1", u"/2"}}, // originals first
+        {ColumnStatus, 1, {u"/1", u"/2", u"/3"}},
+        {42, 0, {u"/1", u"/2", u"/3"}},          // no such column: unsorted
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key * 10 + c.order);
+        CResultsList list(input, false);
+        list.SetShownColumns(true, true, true);
+        list.m_nSortKey = c.key;
+        list.m_nSortOrder = c.order;
+        list.SortRows();
+        EXPECT_EQ(Paths(list), c.expected);
+    }
+}
+
+TEST(ResultsList, GroupedOrderKeepsGroupsAndSortsInside)
+{
+    CResultsList list(GroupedInput(), true);
+    list.m_nSortKey = ColumnFrom;
+    list.SortRows();
+    EXPECT_EQ(Paths(list), (std::vector<std::u16string>{u"/A/o", u"/A/d1", u"/B/o", u"/B/d2", u"/B/d1"}));
+    list.m_nSortOrder = 1;
+    list.SortRows();
+    EXPECT_EQ(Paths(list), (std::vector<std::u16string>{u"/A/o", u"/A/d1", u"/B/o", u"/B/d1", u"/B/d2"}));
+    list.m_nSortKey = ColumnDate;
+    list.m_nSortOrder = 0;
+    list.SortRows();
+    EXPECT_EQ(Paths(list), (std::vector<std::u16string>{u"/A/o", u"/A/d1", u"/B/o", u"/B/d2", u"/B/d1"}));
+}
+
+TEST(ResultsList, HeaderClicksFlipOnlyTheSameColumn)
+{
+    CResultsList list(GroupedInput(), false);
+    list.ClickColumn(ColumnFrom);
+    EXPECT_EQ(list.m_nSortOrder, 0);
+    list.ClickColumn(ColumnFrom);
+    EXPECT_EQ(list.m_nSortOrder, 1);
+    list.ClickColumn(ColumnFrom);
+    EXPECT_EQ(list.m_nSortOrder, 0);
+    list.ClickColumn(ColumnFrom);
+    list.ClickColumn(ColumnTo);
+    EXPECT_EQ(list.m_nSortKey, ColumnTo);
+    EXPECT_EQ(list.m_nSortOrder, 1);
+}
+
+TEST(ResultsList, HidingAndShowingColumnsKeepTheSortKeyOnItsColumn)
+{
+    CResultsList list(GroupedInput(), false);
+    list.SetShownColumns(true, false, true); // Size 5, Status 6
+    list.m_nSortKey = 6;
+    list.ShowColumn(ColumnPriority);         // Priority 6, Status 7
+    EXPECT_EQ(list.m_nSortKey, 7);
+    EXPECT_EQ(list.SortColumnNumber(), ColumnStatus);
+    EXPECT_TRUE(list.HideColumn(ColumnSize)); // at or before the key: back to Mailfolder
+    EXPECT_EQ(list.m_nSortKey, ColumnMailfolder);
+    list.m_nSortKey = ColumnDate;
+    EXPECT_FALSE(list.HideColumn(ColumnStatus));
+    EXPECT_EQ(list.m_nSortKey, ColumnDate);
+}
+
+TEST(ResultsList, CollapseAndExpandRestoreTheOrder)
+{
+    CResultsList list(GroupedInput(), true);
+    list.m_nSortKey = ColumnFrom;
+    list.SortRows();
+    const auto expanded = Paths(list);
+    list.CollapseGroup(2); // /B/o
+    EXPECT_EQ(Paths(list), (std::vector<std::u16string>{u"/A/o", u"/A/d1", u"/B/o"}));
+    EXPECT_FALSE(list.m_Rows[2].IsExpanded);
+    list.m_nSortOrder = 1;
+    list.SortRows(); // sorting does not bring the hidden duplicates back
+    EXPECT_EQ(list.m_Rows.size(), 3u);
+    list.m_nSortOrder = 0;
+    list.SortRows();
+    list.ExpandGroup(2);
+    EXPECT_EQ(Paths(list), expanded);
+    EXPECT_TRUE(list.m_HiddenRows.empty());
+    // A duplicate's row changes nothing.
+    list.CollapseGroup(1);
+    list.ToggleGroup(1);
+    EXPECT_EQ(Paths(list), expanded);
+    list.CollapseAll();
+    EXPECT_EQ(Paths(list), (std::vector<std::u16string>{u"/A/o", u"/B/o"}));
+    list.ExpandAll();
+    EXPECT_EQ(Paths(list), expanded);
+}
+
+TEST(ResultsList, GroupCommandsDoNothingUngrouped)
+{
+    CResultsList list(GroupedInput(), false);
+    const auto before = Paths(list);
+    list.CollapseAll();
+    list.CollapseGroup(3);
+    EXPECT_EQ(Paths(list), before);
+}
+
+TEST(ResultsList, SelectionFollowsRowsAcrossSortsAndGroups)
+{
+    CResultsList list(GroupedInput(), true);
+    list.m_nSortKey = ColumnFrom;
+    list.SortRows();                 // /A/o /A/d1 /B/o /B/d2 /B/d1
+    list.SetSelectedRows({3});       // /B/d2
+    list.m_nSortOrder = 1;
+    list.SortRows();                 // /A/o /A/d1 /B/o /B/d1 /B/d2
+    EXPECT_EQ(list.SelectedRows(), std::vector<int32_t>{4});
+    list.CollapseGroup(0);           // the /A group: positions move up
+    EXPECT_EQ(list.SelectedRows(), std::vector<int32_t>{3});
+    // A duplicate that a collapse hides is no longer selected.
+    list.CollapseGroup(1);
+    EXPECT_EQ(list.SelectedCount(), 0);
+}
+
+TEST(ResultsList, SelectByKind)
+{
+    CResultsList list(GroupedInput(), false);
+    list.m_Rows[1].IsHighlighted = true;
+    list.SelectByKind(SelectKind::Duplicates);
+    EXPECT_EQ(list.SelectedRows(), (std::vector<int32_t>{0, 1, 2}));
+    list.SelectByKind(SelectKind::Originals);
+    EXPECT_EQ(list.SelectedRows(), (std::vector<int32_t>{3, 4}));
+    list.SelectByKind(SelectKind::Highlighted);
+    EXPECT_EQ(list.SelectedRows(), std::vector<int32_t>{1});
+    list.SelectByKind(SelectKind::All);
+    EXPECT_EQ(list.SelectedCount(), 5);
+    list.SelectByKind(SelectKind::None);
+    EXPECT_EQ(list.GetFirstSelectedRow(), -1);
+}
+
+TEST(ResultsList, Navigation)
+{
+    using namespace ResultsCmd;
+    CResultsList list(GroupedInput(), false); // d d d o o
+    list.m_Rows[0].IsHighlighted = true;
+    EXPECT_FALSE(list.MoveTo(PreviousMessage)); // nothing selected: nothing
+    EXPECT_TRUE(list.MoveTo(NextMessage));      // nothing selected: row 0
+    EXPECT_EQ(list.SelectedRows(), std::vector<int32_t>{0});
+    EXPECT_FALSE(list.MoveTo(PreviousMessage));
+    EXPECT_TRUE(list.MoveTo(NextOriginal));
+    EXPECT_EQ(list.SelectedRows(), std::vector<int32_t>{3});
+    EXPECT_EQ(list.FocusRow(), 3);
+    EXPECT_TRUE(list.MoveTo(PreviousDuplicate));
+    EXPECT_EQ(list.SelectedRows(), std::vector<int32_t>{2});
+    EXPECT_TRUE(list.MoveTo(PreviousHighlighted));
+    EXPECT_EQ(list.SelectedRows(), std::vector<int32_t>{0});
+    EXPECT_FALSE(list.MoveTo(NextHighlighted)); // none after: the selection stays
+    EXPECT_EQ(list.SelectedRows(), std::vector<int32_t>{0});
+    list.SetSelectedRows({4});
+    EXPECT_FALSE(list.MoveTo(NextMessage));
+    EXPECT_FALSE(list.MoveTo(NextDuplicate));
+    EXPECT_EQ(list.SelectedRows(), std::vector<int32_t>{4});
+}
+
+TEST(ResultsList, DeleteSendsOneRequestPerSelectedRowInRowOrder)
+{
+    CResultsList list(GroupedInput(), false);
+    RecordingActions actions;
+    list.SetSelectedRows({2, 0});
+    list.ApplyToSelection(ResultsCmd::Delete, actions, false);
+    EXPECT_EQ(actions.calls, (std::vector<std::u16string>{u"close", u"delete /B/d1", u"delete /A/d1"}));
+    EXPECT_TRUE(list.m_Rows[0].IsDeleted);
+    EXPECT_TRUE(list.m_Rows[2].IsDeleted);
+    EXPECT_EQ(list.m_Rows.size(), 5u); // the rows stay, struck through
+    EXPECT_EQ(list.StatusText(), u"Duplicates: 3. Originals: 2. Selected: 2.");
+    // A deleted row is skipped without a request.
+    actions.calls.clear();
+    list.ApplyToSelection(ResultsCmd::Mark, actions, false);
+    EXPECT_EQ(actions.calls, std::vector<std::u16string>{u"close"});
+}
+
+TEST(ResultsList, StoreRefusalLeavesTheRow)
+{
+    CResultsList list(GroupedInput(), false);
+    RecordingActions actions;
+    actions.answers[u"/B/d1"] = 0;
+    list.SetSelectedRows({0, 1});
+    list.ApplyToSelection(ResultsCmd::Mark, actions, false);
+    EXPECT_EQ(list.m_Rows[0].IsRead, 0);
+    EXPECT_EQ(list.m_Rows[1].IsRead, 1);
+    // Marking a read message sends the request again.
+    actions.calls.clear();
+    list.ApplyToSelection(ResultsCmd::Mark, actions, false);
+    EXPECT_EQ(actions.calls.size(), 3u);
+}
+
+TEST(ResultsList, OriginalsAreRefusedUnlessAllowed)
+{
+    CResultsList list(GroupedInput(), false);
+    RecordingActions actions;
+    list.SetSelectedRows({3, 4});
+    list.ApplyToSelection(ResultsCmd::Mark, actions, false);
+    EXPECT_EQ(actions.calls, (std::vector<std::u16string>{u"close", u"refuse mark /B/o", u"refuse mark /A/o"}));
+    EXPECT_EQ(list.m_Rows[3].IsRead, 0);
+    actions.calls.clear();
+    list.ApplyToSelection(ResultsCmd::Delete, actions, true);
+    EXPECT_EQ(actions.calls, (std::vector<std::u16string>{u"close", u"delete /B/o", u"delete /A/o"}));
+
+    STR_FILE_ITEM item = GroupedInput().Items[3];
+    item.To = u"t";
+    item.SentDate = u"d";
+    EXPECT_EQ(RefusalText(item, true),
+              u"From: o\r\nSubject: Subject of /B/o\r\nTo: t\r\nDate: d\r\n\r\nMarking of originals is disabled.");
+    EXPECT_NE(RefusalText(item, false).find(u"Deletion of originals is disabled."), std::u16string::npos);
+}
+
+TEST(ResultsList, OnlySelectedRowsAreActedOnAcrossCollapsedGroups)
+{
+    CResultsList list(GroupedInput(), true);
+    list.m_nSortKey = ColumnFrom;
+    list.SortRows();             // /A/o /A/d1 /B/o /B/d2 /B/d1
+    list.CollapseGroup(0);       // /A/o /B/o /B/d2 /B/d1
+    list.SetSelectedRows({0, 3}); // /A/o and /B/d1
+    RecordingActions actions;
+    list.ApplyToSelection(ResultsCmd::Delete, actions, true);
+    // /A/o's group opens; /A/d1, which the user did not select, is left alone.
+    EXPECT_EQ(actions.calls, (std::vector<std::u16string>{u"close", u"delete /A/o", u"delete /B/d1"}));
+    EXPECT_EQ(Paths(list), (std::vector<std::u16string>{u"/A/o", u"/A/d1", u"/B/o", u"/B/d2", u"/B/d1"}));
+    EXPECT_FALSE(list.m_Rows[1].IsDeleted);
+    EXPECT_TRUE(list.m_Rows[4].IsDeleted);
+
+    // Toggle Highlight does not close the client's windows.
+    actions.calls.clear();
+    list.ApplyToSelection(ResultsCmd::ToggleHighlight, actions, true);
+    EXPECT_TRUE(actions.calls.empty());
+    EXPECT_TRUE(list.m_Rows[0].IsHighlighted);
+    EXPECT_FALSE(list.m_Rows[1].IsHighlighted);
+}
+
+TEST(ResultsList, FileCheckMarksVanishedFilesAndClearsReturnedOnes)
+{
+    CResultsList list(GroupedInput(), false);
+    list.m_Rows[1].IsDeleted = true;
+    const auto changed = list.RecheckFiles([](const std::u16string& path) { return path != u"/B/d1"; });
+    EXPECT_EQ(changed, (std::vector<int32_t>{0, 1}));
+    EXPECT_TRUE(list.m_Rows[0].IsDeleted);
+    EXPECT_FALSE(list.m_Rows[1].IsDeleted);
+    EXPECT_TRUE(list.RecheckFiles([](const std::u16string& path) { return path != u"/B/d1"; }).empty());
+}
+
+} // namespace

@@ -1,0 +1,208 @@
+// The results window's decisions without a display: settings, summary page, preview, command
+// states and help texts, text sizes, layout and placement.
+#include "engine/results_commands.h"
+#include "results/results_window_logic.h"
+#include "support/scratchroot.h"
+#include "system/app_settings.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+STR_RESULTS_INPUT TwoRows()
+{
+    STR_RESULTS_INPUT input;
+    input.Items.resize(2);
+    input.Items[0].FilePath = u"/d.eml";
+    input.Items[0].OriginalFilePath = u"/o.eml";
+    input.Items[0].IsDuplicate = 1;
+    input.Items[1].FilePath = u"/o.eml";
+    input.Items[1].OriginalFilePath = u"/o.eml";
+    input.DuplicatesCount = 12;
+    input.OriginalsCount = 5;
+    return input;
+}
+
+const STR_COMMAND_STATE& StateOf(const std::vector<STR_COMMAND_STATE>& states, int32_t id)
+{
+    for (const STR_COMMAND_STATE& state : states) {
+        if (state.id == id)
+            return state;
+    }
+    static const STR_COMMAND_STATE none{-1, false, false};
+    return none;
+}
+
+TEST(ResultsSettings, DefaultsAbsoluteValuesAndWhatCloseWrites)
+{
+    ScratchPlatformRoot root;
+    CAppSettings settings;
+    settings.m_productName = u"ParvexResultsTest";
+    STR_RESULTS_SETTINGS values = ReadResultsSettings(settings);
+    EXPECT_EQ(values.SortKey, 4);
+    EXPECT_EQ(values.ColumnWidths[ColumnMailfolder], 200);
+    EXPECT_EQ(values.WindowWidth, 810);
+    EXPECT_EQ(values.ShowColumnStatus, 1);
+
+    settings.SetLong(kResultsSection, u"WindowLeft", -300);
+    settings.SetInt(kResultsSection, u"SplitterTop", -200);
+    values = ReadResultsSettings(settings);
+    EXPECT_EQ(values.WindowLeft, 300);
+    EXPECT_EQ(values.SplitterTop, 200);
+
+    values.SortKey = 1;
+    values.ColumnWidths[ColumnSize] = 33;     // hidden: not written on close
+    values.ColumnWidths[ColumnStatus] = 44;   // shown
+    values.SplitterTop = 999;                 // written when it changes, not on close
+    WriteResultsSettingsOnClose(settings, values);
+    const STR_RESULTS_SETTINGS again = ReadResultsSettings(settings);
+    EXPECT_EQ(again.SortKey, 1);
+    EXPECT_EQ(again.ColumnWidths[ColumnSize], 70);
+    EXPECT_EQ(again.ColumnWidths[ColumnStatus], 44);
+    EXPECT_EQ(again.SplitterTop, 200);
+    EXPECT_TRUE(settings.DeleteAll());
+}
+
+TEST(ResultsWindow, TitleAndSummaryPage)
+{
+    EXPECT_EQ(ResultsTitle(2, u"10:11:12"), u"Results #2 [10:11:12]");
+    STR_SCAN_ITEM scan;
+    scan.PercentCompleted = 100;
+    scan.ComparisonMethod = 1;
+    scan.TotalDuplicates = 3;
+    scan.TotalScanned = 40;
+    scan.TotalIgnored = 2;
+    scan.TotalFilteredOut = 1;
+    scan.MailfoldersScanned = 4;
+    scan.CFC = 1;
+    const std::u16string html =
+        BuildSummaryHtml(scan, [](const COleDateTime&) { return u"T"; }, [](const COleDateTime&) { return u"D"; });
+    EXPECT_EQ(html.rfind(u"<html><font size=\"-2\" face=\"Tahoma\"><center><b><u>Scan Summary</u></b>\r\n<br><br>"
+                         u"<b>Time:</b> T [D] - T [D]\r\n<br><b>Completed:</b> 100\r\n<br><b>Comparison Method:</b> "
+                         u"Light\r\n<br><b>Duplicates Count:</b> 3\r\n<br>",
+                         0),
+              0u);
+    EXPECT_NE(html.find(u"<b>Messages Scanned / Ignored / Filtered Out:</b> 40 / 2 / 1\r\n<br>"
+                        u"<b>Mailfolders Scanned:</b> 4 [Cross-Folders Comparison: On]</center></font></html>"),
+              std::u16string::npos);
+}
+
+TEST(ResultsWindow, PreviewFollowsTheSelection)
+{
+    CResultsList list(TwoRows(), false);
+    using Kind = STR_PREVIEW_DECISION::Kind;
+    EXPECT_EQ(DecidePreview(list, true).kind, Kind::Summary); // none selected
+    list.SetSelectedRows({0});
+    EXPECT_EQ(DecidePreview(list, true).kind, Kind::File);
+    EXPECT_EQ(DecidePreview(list, true).path, u"/d.eml");
+    list.SetSelectedRows({0, 1});
+    EXPECT_EQ(DecidePreview(list, true).kind, Kind::Summary);
+    list.SetSelectedRows({1});
+    list.m_Rows[1].IsDeleted = true;
+    EXPECT_EQ(DecidePreview(list, true).kind, Kind::Blank);
+    EXPECT_EQ(DecidePreview(list, false).kind, Kind::Nothing);
+}
+
+TEST(ResultsWindow, CommandStates)
+{
+    using namespace ResultsCmd;
+    CResultsList list(TwoRows(), false);
+    STR_RESULTS_VIEW_STATE view;
+    auto states = ResultsCommandStates(list, view);
+    EXPECT_FALSE(StateOf(states, Delete).enabled);
+    EXPECT_FALSE(StateOf(states, Mark).enabled);
+    EXPECT_FALSE(StateOf(states, ToggleHighlight).enabled);
+    EXPECT_FALSE(StateOf(states, ExpandAll).enabled); // not grouped
+    EXPECT_FALSE(StateOf(states, SortSize).enabled);  // column hidden
+    EXPECT_TRUE(StateOf(states, SortStatus).enabled);
+    EXPECT_TRUE(StateOf(states, SortDate).checked);
+    EXPECT_TRUE(StateOf(states, SortAscending).checked);
+    EXPECT_FALSE(StateOf(states, SortDescending).checked);
+    EXPECT_TRUE(StateOf(states, TextMedium).checked);
+    EXPECT_TRUE(StateOf(states, GridLines).checked);
+    EXPECT_TRUE(StateOf(states, PreviewPane).checked);
+    EXPECT_TRUE(StateOf(states, ShowStatus).checked);
+    EXPECT_EQ(StateOf(states, Close).id, Close);
+
+    list.SetSelectedRows({0});
+    list.m_nSortOrder = 1;
+    view.textSize = 7; // outside the levels: no size checked
+    view.previewShown = false;
+    states = ResultsCommandStates(list, view);
+    EXPECT_TRUE(StateOf(states, Delete).enabled);
+    EXPECT_TRUE(StateOf(states, SortDescending).checked);
+    EXPECT_FALSE(StateOf(states, PreviewPane).checked);
+    for (const int32_t id : {TextVerySmall, TextSmall, TextMedium, TextLarge, TextVeryLarge})
+        EXPECT_FALSE(StateOf(states, id).checked);
+
+    CResultsList grouped(TwoRows(), true);
+    EXPECT_TRUE(StateOf(ResultsCommandStates(grouped, view), CollapseAll).enabled);
+}
+
+TEST(ResultsWindow, MenuHelpFollowsTheState)
+{
+    using namespace ResultsCmd;
+    CResultsList list(TwoRows(), false);
+    STR_RESULTS_VIEW_STATE view;
+    EXPECT_EQ(ResultsMenuHelp(GridLines, list, view), u"Do not paint the grid-lines.");
+    view.gridLines = false;
+    EXPECT_EQ(ResultsMenuHelp(GridLines, list, view), u"Paint the grid-lines.");
+    EXPECT_EQ(ResultsMenuHelp(ShowStatus, list, view), u"Hide the Status column.");
+    EXPECT_EQ(ResultsMenuHelp(ShowSize, list, view), u"Show the Size column.");
+    EXPECT_EQ(ResultsMenuHelp(TextLarge, list, view), u"");
+    EXPECT_EQ(ResultsMenuHelp(ExpandAll, list, view),
+              u"Expand all groups. [Applies when messages are grouped by the original.]");
+    view.previewShown = false;
+    EXPECT_EQ(ResultsMenuHelp(PreviewPane, list, view), u"Check to turn on the Preview Pane.");
+}
+
+TEST(ResultsWindow, TextSizeLevels)
+{
+    using namespace ResultsCmd;
+    EXPECT_EQ(TextSizeLevelFor(TextIncrease, 4), 4);
+    EXPECT_EQ(TextSizeLevelFor(TextIncrease, 2), 3);
+    EXPECT_EQ(TextSizeLevelFor(TextDecrease, 0), 0);
+    EXPECT_EQ(TextSizeLevelFor(TextVerySmall, 3), 0);
+    EXPECT_EQ(TextSizeLevelFor(Delete, 3), -1);
+    EXPECT_EQ(TextSizeCommandFor(4), TextVeryLarge);
+    EXPECT_EQ(TextSizeCommandFor(5), 0);
+}
+
+TEST(ResultsWindow, Layout)
+{
+    int32_t splitter = 160;
+    STR_RESULTS_LAYOUT layout = LayoutResults(800, 600, 40, {50, 60, -1, 70}, splitter, true);
+    ASSERT_EQ(layout.buttons.size(), 4u);
+    EXPECT_EQ(layout.buttons[1], (STR_RECT{50, 0, 110, 40}));
+    EXPECT_EQ(layout.buttons[2], (STR_RECT{110, 3, 113, 37}));
+    EXPECT_EQ(layout.buttons[3], (STR_RECT{113, 0, 183, 40}));
+    EXPECT_EQ(layout.status, (STR_RECT{0, 580, 800, 600}));
+    EXPECT_EQ(layout.bar, (STR_RECT{0, 160, 800, 164}));
+    EXPECT_EQ(layout.list, (STR_RECT{0, 40, 800, 160}));
+    EXPECT_EQ(layout.preview, (STR_RECT{0, 164, 800, 580}));
+
+    // Preview off: the list runs down to the status line; without buttons it starts at the top.
+    layout = LayoutResults(800, 600, 0, {}, splitter, false);
+    EXPECT_EQ(layout.list, (STR_RECT{0, 0, 800, 580}));
+    EXPECT_EQ(layout.preview.Height(), 0);
+
+    // A bar too close to the toolbar moves down to 80 below it; a window too low keeps it.
+    splitter = 50;
+    LayoutResults(800, 600, 40, {}, splitter, true);
+    EXPECT_EQ(splitter, 120);
+    splitter = 100;
+    LayoutResults(800, 200, 40, {}, splitter, true);
+    EXPECT_EQ(splitter, 100);
+}
+
+TEST(ResultsWindow, PlacementNeverOffScreen)
+{
+    const STR_RECT screen{0, 0, 1280, 900};
+    EXPECT_EQ(PlaceOnScreen({10, 10, 820, 620}, screen, 300, 400), (STR_RECT{10, 10, 820, 620}));
+    // A stored minimised position (far off) and a too small size.
+    EXPECT_EQ(PlaceOnScreen({32000, 32000, 32100, 32050}, screen, 300, 400), (STR_RECT{980, 500, 1280, 900}));
+    // Larger than the screen.
+    EXPECT_EQ(PlaceOnScreen({0, 0, 3000, 3000}, screen, 300, 400), screen);
+}
+
+} // namespace
