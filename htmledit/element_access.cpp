@@ -71,6 +71,11 @@ HtmlRect GetElementBoundingRect(const HtmlElementPtr& element)
     return {box.left, box.top, box.right, box.bottom};
 }
 
+bool SetElementInflateBlock(const HtmlElementPtr& element)
+{
+    return element != nullptr;
+}
+
 HtmlElementPtr FindAncestorElement(const HtmlElementPtr& element, const std::u16string& tagName)
 {
     if (!element)

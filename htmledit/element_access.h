@@ -39,6 +39,10 @@ bool SetElementAlign(const HtmlElementPtr& element, const int& code);
 // rectangle for a null element, one outside a document's BODY or one that takes no space.
 HtmlRect GetElementBoundingRect(const HtmlElementPtr& element);
 
+// Lets an empty block keep the height of a line. The pseudo-layout gives every empty block a
+// line already, so this only reports whether there is an element.
+bool SetElementInflateBlock(const HtmlElementPtr& element);
+
 // The nearest proper ancestor with the tag name (without case), never passing BODY (BODY itself
 // may be the result); null when there is none or the element is null.
 HtmlElementPtr FindAncestorElement(const HtmlElementPtr& element, const std::u16string& tagName);

@@ -65,6 +65,10 @@ TEST(ElementAccess, BoundingRectComesFromThePseudoLayout)
     EXPECT_EQ(GetElementBoundingRect(doc[u"b"]), (HtmlRect{0, 16, 800, 32}));
     EXPECT_EQ(GetElementBoundingRect(doc[u"i"]), (HtmlRect{16, 16, 32, 32}));
     EXPECT_EQ(GetElementBoundingRect(HtmlElement::Create(u"p")), HtmlRect());
+    HtmlFixture empty(u"<div id=e></div><div id=f>y</div>");
+    EXPECT_TRUE(SetElementInflateBlock(empty[u"e"]));
+    EXPECT_EQ(GetElementBoundingRect(empty[u"f"]), (HtmlRect{0, 16, 800, 32}));
+    EXPECT_FALSE(SetElementInflateBlock(nullptr));
 }
 
 TEST(ElementAccess, ClearImageRecord)
