@@ -220,7 +220,8 @@ FormResults::FormResults(const STR_RESULTS_INPUT& input, STR_RESULTS_HOST host, 
     OnUpdateToolbar(false);
     ApplyGridLines();
     ApplyTextSize();
-    OnUpdateResultsList(true);
+    m_list.SortRows();
+    ShowRows();
     if (!m_list.m_Rows.empty()) {
         m_list.SetSelectedRows({0});
         m_list.SetFocusRow(0);
@@ -343,8 +344,13 @@ void FormResults::CreateControls()
         if (!m_bSelecting)
             m_list.SetFocusRow(current.isValid() ? current.row() : -1);
     });
+    // The widths follow the user's changes of the columns (a drag, Align Columns).
+    connect(m_header, &QHeaderView::sectionResized, this, [this](int index, int, int size) {
+        const int32_t number = m_list.ColumnNumberAt(index);
+        if (!m_bResetting && number >= 0)
+            m_settings.ColumnWidths[number] = size;
+    });
     connect(m_header, &QHeaderView::sectionClicked, this, [this](int index) {
-        SaveColumnWidths();
         m_list.ClickColumn(index);
         OnUpdateResultsList(false);
     });
@@ -418,22 +424,16 @@ void FormResults::ApplyGridLines()
     RefreshCommandStates();
 }
 
-void FormResults::SaveColumnWidths()
-{
-    for (int index = 0; index < m_model->columnCount(); ++index) {
-        const int32_t number = m_list.ColumnNumberAt(index);
-        if (number >= 0 && index < m_header->count())
-            m_settings.ColumnWidths[number] = m_header->sectionSize(index);
-    }
-}
-
 void FormResults::ApplyColumnWidths()
 {
+    const bool resetting = m_bResetting;
+    m_bResetting = true;
     for (int index = 0; index < m_model->columnCount(); ++index) {
         const int32_t number = m_list.ColumnNumberAt(index);
         if (number >= 0)
             m_header->resizeSection(index, std::max(0, m_settings.ColumnWidths[number]));
     }
+    m_bResetting = resetting;
 }
 
 // --- Rows and selection ------------------------------------------------------------------------
@@ -442,7 +442,9 @@ void FormResults::ShowRows()
 {
     const int scroll = m_view->verticalScrollBar() != nullptr ? m_view->verticalScrollBar()->value() : 0;
     m_bSelecting = true;
+    m_bResetting = true;
     m_model->Reset();
+    m_bResetting = false;
     ApplyColumnWidths();
     m_bSelecting = false;
     PushSelectionToView();
@@ -537,7 +539,6 @@ void FormResults::OnUpdateResultsList(bool sortAgain)
 {
     if (sortAgain)
         m_list.SortRows();
-    SaveColumnWidths();
     ShowRows();
     UpdateSelectionState();
 }
@@ -551,7 +552,6 @@ void FormResults::RunCommand(int32_t id)
         if (key == kHiddenColumn)
             return;
         m_list.m_nSortKey = key;
-        SaveColumnWidths();
         OnUpdateResultsList(true);
     };
     const int32_t level = TextSizeLevelFor(id, m_settings.TextSize);
@@ -655,7 +655,6 @@ void FormResults::RunCommand(int32_t id)
 
 void FormResults::ToggleColumn(int32_t number)
 {
-    SaveColumnWidths();
     if (m_list.IsColumnShown(number)) {
         theApp.m_Settings.SetInt(kResultsSection, ColumnWidthKey(number), m_settings.ColumnWidths[number]);
         const bool sortDue = m_list.HideColumn(number);
@@ -901,7 +900,6 @@ void FormResults::closeEvent(QCloseEvent* event)
 {
     if (!m_bClosed) {
         m_bClosed = true;
-        SaveColumnWidths();
         m_settings.SortOrder = m_list.m_nSortOrder;
         m_settings.SortKey = m_list.m_nSortKey;
         m_settings.ShowColumnSize = m_list.m_bShowColumnSize ? 1 : 0;

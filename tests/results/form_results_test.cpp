@@ -17,6 +17,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QHeaderView>
 #include <QTableView>
 #include <gtest/gtest.h>
 
@@ -258,7 +259,14 @@ TEST_F(FormResultsTest, CollapsedGroupsAndTheFileCheck)
 
 TEST_F(FormResultsTest, ClosingStoresTheWindowsSettings)
 {
+    theApp.m_Settings.SetInt(u"Results", u"ColumnWidthStatus", 90);
     FormResults* window = Open();
+    EXPECT_EQ(window->View()->horizontalHeader()->sectionSize(0), 200);
+    window->View()->horizontalHeader()->resizeSection(1, 123); // the user drags From wider
+    window->RunCommand(ResultsCmd::ShowSize);                  // Size 5, Status 6
+    window->RunCommand(ResultsCmd::ShowSize);                  // hidden again: its width is written
+    EXPECT_EQ(theApp.m_Settings.GetInt(u"Results", u"ColumnWidthSize", 0), 70);
+    EXPECT_EQ(window->View()->horizontalHeader()->sectionSize(5), 90);
     window->RunCommand(ResultsCmd::SortFrom);
     window->RunCommand(ResultsCmd::SortDescending);
     window->RunCommand(ResultsCmd::GridLines);
@@ -271,6 +279,9 @@ TEST_F(FormResultsTest, ClosingStoresTheWindowsSettings)
     EXPECT_EQ(theApp.m_Settings.GetInt(u"Results", u"SortOrder", 0), 1);
     EXPECT_EQ(theApp.m_Settings.GetInt(u"Results", u"ViewGridLines", 1), 0);
     EXPECT_EQ(theApp.m_Settings.GetInt(u"Results", u"TextSize", 0), 3);
+    EXPECT_EQ(theApp.m_Settings.GetInt(u"Results", u"ColumnWidthMailfolder", 0), 200);
+    EXPECT_EQ(theApp.m_Settings.GetInt(u"Results", u"ColumnWidthFrom", 0), 123);
+    EXPECT_EQ(theApp.m_Settings.GetInt(u"Results", u"ColumnWidthStatus", 0), 90);
 }
 
 } // namespace
