@@ -1,5 +1,6 @@
 #include "app/app_instance.h"
 
+#include "app/handover.h"
 #include "app/main_dialog_entry.h"
 #include "controls/program_fonts.h"
 #include "engine/app_lifecycle.h"
@@ -109,6 +110,7 @@ bool CAppInstance::InitInstance()
     ListenForHandovers();
 
     LoadSettingsAndLists(theApp);
+    SetOwnCommandLine(m_arguments); // the main dialog hands it to itself
 
     m_ranMainDialog = true;
     if (m_hooks.RunMainDialog)
@@ -164,7 +166,4 @@ void CAppInstance::OnHandoverWaiting()
     }
     if (receiver)
         receiver(record);
-    else
-        std::fprintf(stderr, "prvx: command line handed over: startup=%d root=%d folders=\"%s\"\n", record.Startup,
-                     record.Root, NameToUtf8(record.Text).c_str());
 }

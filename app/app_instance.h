@@ -15,7 +15,7 @@ class CMailStore;
 class QSocketNotifier;
 
 // Receives the command line of a later start (installed by the main dialog); null: the record
-// is only logged.
+// is dropped (the window was only brought forward).
 using HandoverReceiver = std::function<void(const COMMANDLINE_HANDOVER&)>;
 HandoverReceiver SetHandoverReceiver(HandoverReceiver receiver);
 

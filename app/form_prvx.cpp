@@ -1,15 +1,20 @@
 #include "app/form_prvx.h"
 
+#include "app/app_instance.h"
+#include "app/context_menu_watch.h"
 #include "app/folder_properties.h"
 #include "app/folder_tree_view.h"
 #include "app/form_prvx_layout.h"
 #include "app/main_commands.h"
 #include "app/main_dialog_questions.h"
 #include "app/main_scan.h"
+#include "app/main_timers.h"
+#include "app/main_tray.h"
 #include "app/menu_icons.h"
 #include "controls/combo_box.h"
 #include "controls/dynamic_label.h"
 #include "controls/elliptic_button.h"
+#include "controls/open_windows.h"
 #include "controls/program_fonts.h"
 #include "controls/resource_images.h"
 #include "controls/rich_edit.h"
@@ -18,6 +23,8 @@
 #include "controls/window_pos_batch.h"
 #include "engine/prvx_app.h"
 #include "engine/scan_driver.h"
+#include "settings/settings_entry.h"
+#include "platform/windowdirectory.h"
 #include "system/settings_keys.h"
 #include "text/nocase.h"
 
@@ -167,17 +174,23 @@ FormPrvx::FormPrvx(QWidget* parent) : QDialog(parent)
 
     CreateMenus();
     CreateControls();
+    m_pTray = new CMainTray(this);
+    connect(m_pTray, &CMainTray::Clicked, this, &FormPrvx::ShowFromTray);
+    m_pTimers = new CMainTimers(*this);
     m_pScan = std::make_unique<CMainScan>(*this);
     m_bSetUp = InitDialog();
     if (m_bSetUp) {
         OnUpdateFiltersList();    // the filters start-up loaded
         m_pScan->OnLastSummary(); // the newest stored summary, or the empty pane
+        m_pTimers->StartAfterSetUp();
     }
     LayoutControls();
+    SetHandoverReceiver([this](const COMMANDLINE_HANDOVER& record) { OnCopyData(&record); });
 }
 
 FormPrvx::~FormPrvx()
 {
+    SetHandoverReceiver(nullptr);
     // The results worker is stopped and waited for while the dialog and its store still exist.
     m_pScan.reset();
     m_tree.m_OnNodeChanged = nullptr;
@@ -273,6 +286,7 @@ void FormPrvx::CreateMenus()
     int height = kMainMenuIconSize;
     endSession->setIcon(LoadMainMenuIcon(ID_END_SESSION, width, height, true));
     connect(endSession, &QAction::triggered, this, [this] { OnCommand(ID_END_SESSION); });
+    connect(endSession, &QAction::hovered, this, [this] { ShowMenuHelp(ID_END_SESSION); });
     m_menuPopup->addAction(endSession);
 }
 
@@ -363,6 +377,9 @@ void FormPrvx::OnCommand(uint32_t id)
     case ID_STACK:
         StackWindow();
         return;
+    case ID_CONTINUE_IN_BACKGROUND:
+        HideToTray();
+        return;
     case ID_END_SESSION:
         close();
         return;
@@ -379,7 +396,7 @@ void FormPrvx::OnCommand(uint32_t id)
         OnFolderProperties();
         return;
     default:
-        if (OnFilterCommand(id))
+        if (OnFilterCommand(id) || RunSettingsCommand(id, this))
             return;
         emit CommandRequested(id);
         return;
@@ -594,6 +611,9 @@ void FormPrvx::CreateControls()
     m_controls[IDC_ADD_FILTER] = m_btnAddFilter;
     m_controls[IDC_UPDATE_FILTER] = m_btnUpdateFilter;
     m_controls[IDC_FILTER_LIST] = m_lstFilters;
+    CContextMenuWatch::Watch(m_lstFilters, [this](const QPoint& pos, bool keyboard) { ShowFilterContextMenu(pos, keyboard); });
+    CContextMenuWatch::Watch(m_lblSummaryCaption,
+                             [this](const QPoint& pos, bool keyboard) { ShowSummaryContextMenu(pos, keyboard); });
     // The text value is the one shown first; the others take its place by criterion.
     m_cboValue->hide();
     m_edtFilterSize->hide();
@@ -672,6 +692,9 @@ void FormPrvx::CreateControls()
             else
                 return;
             theApp.ApplyScanningSpeed();
+            QPalette progressPalette = m_progress->palette();
+            progressPalette.setColor(QPalette::Highlight, ToQColor(theApp.m_crProgressBar));
+            m_progress->setPalette(progressPalette);
             return;
         }
         if (mouse != 0x201)
@@ -868,6 +891,8 @@ void FormPrvx::closeEvent(QCloseEvent* event)
         return;
     }
     m_pScan->EndSession();
+    ApplyToWindows(0); // the results and compare windows close
+    m_pTimers->KillTimer(TimerStatusAnimation);
     ReleaseStore();
     SaveDialogState();
     event->accept();
@@ -876,6 +901,11 @@ void FormPrvx::closeEvent(QCloseEvent* event)
 
 void FormPrvx::ReleaseStore()
 {
+    // The mail client's main window, kept hidden while the store was held, shows again.
+    m_pTimers->KillTimer(TimerClientWindow);
+    IWindowDirectory& windows = GetWindowDirectory();
+    if (const uintptr_t client = windows.FindTopLevelWindow(kClientBrowserClass, nullptr))
+        windows.ShowTopLevelWindow(client, true);
     if (m_pStore != nullptr) {
         m_pStore->Release();
         m_pStore = nullptr;
@@ -929,11 +959,15 @@ void FormPrvx::SaveDialogState()
     settings.SetBool(kSectionFilters, u"Suspended", theApp.m_bFiltersSuspended);
     settings.SetBool(kSectionFilters, u"MatchAll", theApp.m_bFiltersMatchAll);
     const int state = isMaximized() ? 2 : (isMinimized() ? 1 : 0);
-    const QRect placement = state == 0 ? frameGeometry() : QRect(normalGeometry().topLeft(), normalGeometry().size());
-    settings.SetInt(kSectionWindows, u"MainLeft", placement.left());
-    settings.SetInt(kSectionWindows, u"MainTop", placement.top());
-    settings.SetInt(kSectionWindows, u"MainWidth", state == 0 ? width() : normalGeometry().width());
-    settings.SetInt(kSectionWindows, u"MainHight", state == 0 ? height() : normalGeometry().height());
+    // A maximised or minimised window keeps the position stored before: its normal geometry
+    // is the client area's, and storing it would move the window by its frame at every start.
+    if (state == 0) {
+        const QRect placement = frameGeometry();
+        settings.SetInt(kSectionWindows, u"MainLeft", placement.left());
+        settings.SetInt(kSectionWindows, u"MainTop", placement.top());
+        settings.SetInt(kSectionWindows, u"MainWidth", width());
+        settings.SetInt(kSectionWindows, u"MainHight", height());
+    }
     settings.SetInt(kSectionWindows, u"MainState", state);
     settings.SetBool(kSectionWindows, u"MainAlwaysOnTop", m_bAlwaysOnTop);
 }

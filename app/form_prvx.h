@@ -23,6 +23,9 @@
 
 class CDynamicLabel;
 class CMainScan;
+class CMainTimers;
+class CMainTray;
+struct COMMANDLINE_HANDOVER;
 class CEllipticButton;
 class CFolderTreeModel;
 class CFolderTreeView;
@@ -91,6 +94,8 @@ public:
     // is installed (tests), else modally.
     void OnFolderProperties();
     std::function<void(class FormPropertiesFolder&)> m_ShowFolderProperties;
+    // Opens a context menu at a screen position (modally); tests install their own.
+    std::function<void(QMenu* menu, const QPoint& globalPos)> m_OpenPopup;
 
     // The action on duplicates (0 display, 1 prompt, 2 mark, 3 delete).
     int32_t m_nAction = 0;
@@ -127,6 +132,17 @@ public:
     // Tests install their own.
     std::function<std::u16string(bool save, const std::u16string& title)> m_ChooseFilterFile;
 
+    // --- Timers, tray and hand-over (main_timers.cpp, handover.cpp) ------------------------
+    CMainTimers& Timers() { return *m_pTimers; }
+    CMainTray& Tray() { return *m_pTray; }
+    // The background: the icon in the notification area and the dialog hidden, or back.
+    void HideToTray();
+    void ShowFromTray();
+    // The hand-over of a later start, or of the program's own command line: "startup" hides
+    // the dialog to the notification area unless a scan runs; true when it did. Null stands
+    // for a message without data.
+    bool OnCopyData(const COMMANDLINE_HANDOVER* record);
+
     // Writes back what the dialog read at its set-up (window placement, method, action,
     // filter options, "Checked.lst"); nothing for a reduced dialog.
     void SaveDialogState();
@@ -161,6 +177,11 @@ private:
     void StackWindow();
     void OnTreeCommand(uint32_t id);
     void ShowFolderContextMenu(const QPoint& globalPos);
+    // The filter list's "Selected" popup and the summary caption's "Scan Summary" popup
+    // (context_menu_watch.cpp).
+    void ShowFilterContextMenu(const QPoint& globalPos, bool byKeyboard);
+    void ShowSummaryContextMenu(const QPoint& globalPos, bool byKeyboard);
+    void OpenPopup(QMenu* menu, const QPoint& globalPos);
     void ShowMenuHelp(uint32_t id);
     STR_FOLDER_NODE* SelectedNode() const;
     bool OnFilterCommand(uint32_t id);
@@ -218,4 +239,6 @@ private:
     int32_t m_nTotalMessages = 0;
     std::u16string m_strStatusText;
     std::unique_ptr<CMainScan> m_pScan;
+    CMainTimers* m_pTimers = nullptr;
+    CMainTray* m_pTray = nullptr;
 };

@@ -3,6 +3,7 @@
 #include "app/app_instance.h"
 #include "controls/resource_images.h"
 #include "engine/info_box.h"
+#include "engine/key_state.h"
 #include "results/form_info_box.h"
 
 #include <QApplication>
@@ -13,6 +14,7 @@ int main(int argc, char** argv)
     QApplication::setApplicationName(QStringLiteral("Parvex"));
     QApplication::setWindowIcon(LoadIconResource(kProgramIconId, 0, 0));
     SetInfoBoxRunner(RunFormInfoBox);
+    SetShiftKeyQuery([] { return QGuiApplication::queryKeyboardModifiers().testFlag(Qt::ShiftModifier); });
     CAppInstance instance(ArgumentsAsText(argc, argv));
     instance.InitInstance();
     return instance.ExitInstance();

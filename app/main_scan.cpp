@@ -4,6 +4,7 @@
 #include "app/form_prvx_layout.h"
 #include "app/main_commands.h"
 #include "app/main_dialog_questions.h"
+#include "app/main_timers.h"
 #include "app/scan_summary.h"
 #include "controls/dynamic_label.h"
 #include "controls/resource_images.h"
@@ -35,6 +36,7 @@ bool AllowedDuringScan(uint32_t id)
     case ID_END_SESSION:
     case ID_ALWAYS_ON_TOP:
     case ID_CLEAR_SCAN_HISTORY:
+    case ID_CONTINUE_IN_BACKGROUND:
         return true;
     default:
         return false;
@@ -204,6 +206,7 @@ void CMainScan::OnStartScan()
     if (theApp.m_bDisplayExtraWarnings && !m_dialog.m_bScheduledStart && !ConfirmSettings())
         return;
 
+    m_dialog.Timers().OnScanStarting();
     theApp.m_MailStore.CloseMessageWindows();
     theApp.m_bScanning = true;
     theApp.m_bStop = false;
@@ -220,10 +223,17 @@ void CMainScan::OnStartScan()
         progress->setPalette(palette);
     }
 
+    if (theApp.m_bScanInTheBackground)
+        m_dialog.HideToTray();
+
     m_driver.m_pStore = m_dialog.Store();
     m_driver.m_nAction = m_dialog.m_nAction;
     m_driver.ScanFolders();
     theApp.m_bScanning = false;
+
+    if (theApp.m_bScanInTheBackground)
+        m_dialog.ShowFromTray();
+    m_dialog.Timers().OnScanEnded();
 
     theApp.m_bStop = false;
     theApp.m_bPause = false;
@@ -249,6 +259,7 @@ void CMainScan::OnPause()
     theApp.m_bPause = !theApp.m_bPause;
     if (pause != nullptr)
         pause->setChecked(theApp.m_bPause);
+    m_dialog.Timers().OnPauseChanged(theApp.m_bPause);
 }
 
 void CMainScan::DisableControlsForScan()
@@ -322,6 +333,11 @@ void CMainScan::UpdateScanSummary(int32_t mode)
 void CMainScan::PostScanSummary(int32_t mode)
 {
     QMetaObject::invokeMethod(this, [this, mode] { OnUpdateScanSummary(mode); }, Qt::QueuedConnection);
+}
+
+int32_t CMainScan::ElapsedHours()
+{
+    return m_dialog.Timers().m_nElapsedHours;
 }
 
 void CMainScan::SetPauseButtonPressed(bool pressed)

@@ -73,7 +73,8 @@ public:
     void PostScanSummary(int32_t mode) override;
     void SetPauseButtonPressed(bool pressed) override;
     COleDateTime Now() override { return m_clock.Now(); }
-    int32_t ElapsedHours() override { return m_clock.ElapsedHours(); }
+    // Counted by the dialog's hour timer.
+    int32_t ElapsedHours() override;
     uint16_t GetCpuUsage() override { return m_clock.GetCpuUsage(); }
     int32_t GetMemoryLoad() override { return m_clock.GetMemoryLoad(); }
     void Sleep(uint32_t milliseconds) override { m_clock.Sleep(milliseconds); }

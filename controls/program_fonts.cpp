@@ -8,7 +8,9 @@
 
 namespace {
 
-constexpr const char* kTahomaFiles[] = {"/usr/share/wine/fonts/tahoma.ttf", "/usr/share/wine/fonts/tahomabd.ttf"};
+// Only the regular face: the package's bold face draws no heavier than the regular one, while
+// the bold that Qt makes from the regular face is plainly bold.
+constexpr const char* kTahomaFiles[] = {"/usr/share/wine/fonts/tahoma.ttf"};
 
 bool FamilyListed(const QString& family)
 {

@@ -163,7 +163,7 @@ CPrvxApp::CPrvxApp()
 void CPrvxApp::InitProgramPaths()
 {
     GetModulePath(m_strModulePath, m_strProgramFolder);
-    m_strHelpFile = m_strProgramFolder + u"PRVX.chm";
+    m_strHelpFile = m_strProgramFolder + u"help";
     m_strReadmeFile = m_strProgramFolder + u"PRVX.txt";
     m_strConfigFile = m_strProgramFolder + kBootstrapFileName;
     m_strTempFolder = GetTempFolder();

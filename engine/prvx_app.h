@@ -72,6 +72,18 @@ public:
     int ShowStartupBox(const std::u16string& text, const std::u16string& details = {},
                        const std::u16string& button1 = {}, int32_t countdown = 0, bool closeCancels = false) const;
 
+    // --- Launching other programs (engine/program_launcher.cpp) ------------------------------
+
+    // Opens the help folder's page of the topic ("Index.htm" for an empty topic) with the
+    // desktop's program for it, or with Shift held in the web browser; when the page is missing,
+    // says "Help file is missing." and starts nothing.
+    void ShowHelp(const std::u16string& topic) const;
+    // Opens the address with the desktop's program for it, or with Shift held with the web
+    // browser's command.
+    void OpenUrl(const std::u16string& address) const;
+    // Opens an existing file with the desktop's program for it; nothing when it does not exist.
+    void ShellOpenFile(const std::u16string& path) const;
+
     // --- Comparison key ---------------------------------------------------------------------
 
     // The settings the comparison key reads, taken from the mirror.
@@ -90,7 +102,7 @@ public:
     std::u16string m_strModulePath;          // the program file
     std::u16string m_strConfigFile;          // program folder + "PRVX.cfg"
     std::u16string m_strToolbarsFile;        // data folder + "Toolbars.xml"
-    std::u16string m_strHelpFile;            // program folder + "PRVX.chm"
+    std::u16string m_strHelpFile;            // program folder + "help": the folder of help pages
     std::u16string m_strReadmeFile;          // program folder + "PRVX.txt"
     std::u16string m_strLogFile;             // data folder + "Log.xml"
     std::u16string m_strErrorsFile;          // data folder + "Errors.log"

@@ -29,6 +29,14 @@ size_t WriteToReplacement(char* data, size_t size, size_t count, void* user)
     return target->file->Write(std::string_view(data, bytes)) ? bytes : 0;
 }
 
+// libcurl asks this at least once a second while it connects and transfers; an answer other
+// than 0 ends the transfer.
+int CancelWhenAsked(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+{
+    const auto* cancel = static_cast<const std::atomic<bool>*>(user);
+    return cancel->load() ? 1 : 0;
+}
+
 } // namespace
 
 bool TransferUrlToFile(const std::string& url, const std::string& target, const UrlTransferOptions& options,
@@ -71,13 +79,20 @@ bool TransferUrlToFile(const std::string& url, const std::string& target, const 
         curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(options.maximumBytes));
     if (!options.agent.empty())
         curl_easy_setopt(curl, CURLOPT_USERAGENT, options.agent.c_str());
+    if (options.cancel != nullptr) {
+        curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, CancelWhenAsked);
+        curl_easy_setopt(curl, CURLOPT_XFERINFODATA, const_cast<std::atomic<bool>*>(options.cancel));
+        curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+    }
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, WriteToReplacement);
     TransferTarget sink{&file, options.maximumBytes};
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &sink);
     const CURLcode result = curl_easy_perform(curl);
     curl_easy_cleanup(curl);
     if (result != CURLE_OK) {
-        if (sink.tooLarge)
+        if (result == CURLE_ABORTED_BY_CALLBACK)
+            error = "The transfer was cancelled.";
+        else if (sink.tooLarge)
             error = "The answer is larger than " + std::to_string(options.maximumBytes) + " bytes.";
         else
             error = message[0] != '\0' ? message : curl_easy_strerror(result);

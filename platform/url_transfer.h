@@ -4,6 +4,7 @@
 // redirects are followed to https and http addresses only, and every transfer has time
 // limits, so that no download hangs.
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 
@@ -18,6 +19,9 @@ struct UrlTransferOptions {
     std::int64_t maximumBytes = 0;
     // The User-Agent sent over http; empty: none.
     std::string agent;
+    // When given: the transfer is given up (a failure) soon after the flag is set, from any
+    // thread, so that a window that closes need not wait for the time limits.
+    const std::atomic<bool>* cancel = nullptr;
 };
 
 // Downloads the address into the target file (a native path). The bytes are written beside

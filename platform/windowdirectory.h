@@ -17,6 +17,14 @@ class IWindowDirectory
     // Asks the window to close and returns once the request has been handled; false when
     // there is no such window.
     virtual bool SendCloseMessage(uintptr_t window) = 0;
+    // Hides or shows the window (ShowWindow with SW_HIDE or SW_SHOW); false when there is no
+    // such window. This program's own windows are never hidden through the directory.
+    virtual bool ShowTopLevelWindow(uintptr_t window, bool show)
+    {
+        (void)window;
+        (void)show;
+        return false;
+    }
 };
 
 // The directory of this process: its own windows unless a test installed another.

@@ -14,11 +14,14 @@ struct StringResource
     const char16_t* text;
 };
 
-// The first texts of the status bars' panes, by pane id.
+// The first texts of the status bars' panes, by pane id; the release season and the edition
+// mark of the About box (3, 6).
 constexpr StringResource kStrings[] = {
     {2, u"Ready. For Help, press F1."},
+    {3, u"Summer 2019"},
     {4, u"Ready."},
     {5, u" "},
+    {6, u"*"},
     {7, u"Ready."},
 };
 

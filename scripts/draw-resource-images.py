@@ -348,14 +348,15 @@ BITMAPS = {
     317: ("menu_button_pressed", (round_button(MENU_GLYPH, "pressed"), 40, 40)),
     318: ("menu_button_hover", (round_button(MENU_GLYPH, "hover"), 40, 40)),
 }
+# The About box's face: as large as the box (500 x 270), so that it fills it.
 ABOUT = ('<defs><linearGradient id="sky" x1="0" y1="0" x2="0" y2="1"><stop offset="0" stop-color="#ffffff"/>'
          '<stop offset="1" stop-color="#d4e3ff"/></linearGradient></defs>'
-         '<rect width="400" height="250" fill="url(#sky)"/>'
-         '<path d="M0 190 C90 160 170 215 260 185 C320 165 360 175 400 160 V250 H0 Z" fill="#bcd3f7"/>'
-         '<path d="M0 215 C110 190 200 240 300 210 C350 196 380 200 400 192 V250 H0 Z" fill="#a4c2f0"/>'
+         '<rect width="500" height="270" fill="url(#sky)"/>'
+         '<path d="M0 200 C110 168 210 228 325 196 C400 175 450 186 500 170 V270 H0 Z" fill="#bcd3f7"/>'
+         '<path d="M0 228 C135 200 250 256 375 222 C435 206 470 212 500 203 V270 H0 Z" fill="#a4c2f0"/>'
          + "".join(f'<g opacity="0.13" transform="translate({x} {y}) rotate({r})">{envelope(0, 0, 44, 30, PAPER, DARK)}</g>'
-                   for x, y, r in ((300, 30, -12), (335, 95, 8), (250, 110, -4), (355, 20, 14))))
-BITMAPS[321] = ("about_background", (ABOUT, 400, 250))
+                   for x, y, r in ((380, 34, -12), (425, 100, 8), (345, 118, -4), (440, 22, 14), (40, 110, 6))))
+BITMAPS[321] = ("about_background", (ABOUT, 500, 270))
 
 HAND = ('<path d="M11 2.5 C12.4 2.5 13 3.4 13 4.6 V12 C13.4 11 15.9 11 16.2 12.6 C16.8 11.6 19.2 11.7 19.4 13.4 '
         'C20 12.6 22.4 12.8 22.5 14.6 V21 C22.5 25 20.3 28.5 16.5 28.5 H14 C11.6 28.5 10.3 27.4 9 25.6 L4.4 19.2 '

@@ -79,7 +79,8 @@ void ReadUpdateDescription(const std::u16string& path, std::u16string& version, 
 }
 
 int16_t CheckForNewVersion(const std::u16string& address, const std::u16string& ownVersion,
-                           std::u16string& newestVersion, std::u16string& changeText, long timeoutSeconds)
+                           std::u16string& newestVersion, std::u16string& changeText, long timeoutSeconds,
+                           const std::atomic<bool>* cancel)
 {
     std::u16string folder = GetTempFolder();
     if (folder.empty() || address.empty()) return -1;
@@ -97,6 +98,7 @@ int16_t CheckForNewVersion(const std::u16string& address, const std::u16string& 
     options.stallSeconds = timeoutSeconds;
     options.totalSeconds = timeoutSeconds;
     options.maximumBytes = 4 * 1024 * 1024;
+    options.cancel = cancel;
     std::string error;
     if (TransferUrlToFile(WideToNarrow(address, 65001, 65001), target, options, error)) {
         std::u16string version, change;

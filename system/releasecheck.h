@@ -2,15 +2,18 @@
 // document) is downloaded, its newest version compared with the program's own.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 
 // -1: no information (nothing downloaded, or no version in the description); 0: the program is
 // current; 1: a newer release exists. newestVersion and changeText are set only when the
 // description holds them. The downloaded copy is always deleted. The address may be https,
-// http or file; a download that takes longer than timeoutSeconds fails.
+// http or file; a download that takes longer than timeoutSeconds fails, and so does one whose
+// cancel flag (when given) is set meanwhile.
 int16_t CheckForNewVersion(const std::u16string& address, const std::u16string& ownVersion,
-                           std::u16string& newestVersion, std::u16string& changeText, long timeoutSeconds = 20);
+                           std::u16string& newestVersion, std::u16string& changeText, long timeoutSeconds = 20,
+                           const std::atomic<bool>* cancel = nullptr);
 
 // Reads "XML_DIZ_INFO/Program_Info/Program_Version" and the "Program_Change_Info" after it.
 // A file that does not load leaves both outputs unchanged.

@@ -1,7 +1,12 @@
 // Developer tool for the HTML document layer.
 //   prvx-html imgs FILE       each IMG of the file's HTML: source, content id, local path (tab-separated)
 //   prvx-html serialize FILE  the document's markup as the document layer writes it
-// The file is read as UTF-8.
+//   prvx-html build [--mode br|div|p|pre] [--quote PREFIX] [--quote-tag TAG] [--face FACE]
+//                   [--size POINTS] [--version N] [--doctype] [--body-only] [FILE]
+//                             an editor document made from plain text (FILE or standard input):
+//                             the whole document with the editor's style sheet, or its body only
+// Files are read as UTF-8.
+#include "htmledit/document_builder.h"
 #include "platform/mshtml/html_body_document.h"
 #include "text/codepage.h"
 
@@ -15,7 +20,9 @@ namespace {
 
 int Usage()
 {
-    std::cerr << "usage: prvx-html imgs FILE\n       prvx-html serialize FILE\n";
+    std::cerr << "usage: prvx-html imgs FILE\n       prvx-html serialize FILE\n"
+                 "       prvx-html build [--mode br|div|p|pre] [--quote PREFIX] [--quote-tag TAG] [--face FACE]\n"
+                 "                       [--size POINTS] [--version N] [--doctype] [--body-only] [FILE]\n";
     return 2;
 }
 
@@ -36,10 +43,110 @@ std::string Utf8(const std::u16string& text)
     return bytes;
 }
 
+bool ParseNumber(const std::string& text, int& value)
+{
+    if (text.empty() || text.size() > 6 || text.find_first_not_of("0123456789") != std::string::npos)
+        return false;
+    value = std::stoi(text);
+    return true;
+}
+
+// Plain text with its line ends made CR LF, as the editor's text arrives.
+std::u16string WithCrLf(const std::u16string& text)
+{
+    std::u16string out;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n')
+            continue;
+        if (text[i] == u'\n' || text[i] == u'\r')
+            out += u"\r\n";
+        else
+            out += text[i];
+    }
+    return out;
+}
+
+int Build(int argc, char** argv)
+{
+    STR_HTML_DOC_OPTIONS options;
+    options.wholeDocument = true;
+    options.quoteStartTag = u"<BLOCKQUOTE class=cite>";
+    options.fontFace = u"Arial";
+    int sizeIndex = 2;
+    const char* file = nullptr;
+    for (int i = 2; i < argc; ++i) {
+        const std::string arg = argv[i];
+        const bool hasValue = i + 1 < argc;
+        std::u16string value;
+        if (arg == "--mode" && hasValue) {
+            const std::string mode = argv[++i];
+            if (mode == "br")
+                options.lineMode = LinesJoinedByBr;
+            else if (mode == "div")
+                options.lineMode = LinePerDiv;
+            else if (mode == "p")
+                options.lineMode = LinePerP;
+            else if (mode == "pre")
+                options.lineMode = LinePerPre;
+            else
+                return Usage();
+        } else if ((arg == "--quote" || arg == "--quote-tag" || arg == "--face") && hasValue) {
+            if (!DecodeCodePage(kCodePageUtf8, argv[++i], value))
+                return Usage();
+            if (arg == "--quote") {
+                options.quotePrefix = value;
+                options.quoting = true;
+            } else if (arg == "--quote-tag") {
+                options.quoteStartTag = value;
+            } else {
+                options.fontFace = value;
+            }
+        } else if (arg == "--size" && hasValue) {
+            if (!ParseNumber(argv[++i], options.fontSize))
+                return Usage();
+        } else if (arg == "--version" && hasValue) {
+            if (!ParseNumber(argv[++i], options.browserVersion))
+                return Usage();
+        } else if (arg == "--doctype") {
+            options.doctype = true;
+        } else if (arg == "--body-only") {
+            options.wholeDocument = false;
+        } else if (arg.rfind("--", 0) != 0 && file == nullptr) {
+            file = argv[i];
+        } else {
+            return Usage();
+        }
+    }
+    std::u16string text;
+    if (file != nullptr) {
+        if (!ReadFile(file, text)) {
+            std::cerr << "prvx-html: cannot read " << file << "\n";
+            return 1;
+        }
+    } else {
+        std::ostringstream bytes;
+        bytes << std::cin.rdbuf();
+        if (!DecodeCodePage(kCodePageUtf8, bytes.str(), text)) {
+            std::cerr << "prvx-html: the input is not UTF-8\n";
+            return 1;
+        }
+    }
+    text = WithCrLf(text);
+    // A last line end closes the last line; it opens no empty line of its own.
+    if (text.size() >= 2 && text.compare(text.size() - 2, 2, u"\r\n") == 0)
+        text.resize(text.size() - 2);
+    options.text = text;
+    options.styleSheetText = BuildEditorStyleSheet(options.fontFace, sizeIndex, options.browserVersion);
+    std::cout << Utf8(BuildHtmlDocument(options));
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
+    if (argc >= 2 && std::string(argv[1]) == "build")
+        return Build(argc, argv);
     if (argc != 3)
         return Usage();
     const std::string command = argv[1];

@@ -148,6 +148,10 @@ public:
     // The nearest enclosing element with the tag name (compared without case), or null.
     HtmlElementPtr Closest(const std::u16string& tagName) const;
 
+    // Declarations of the run-time style (see html_style.h): shown, never written as markup.
+    const std::u16string& RuntimeCssText() const { return runtimeCssText_; }
+    void SetRuntimeCssText(std::u16string text) { runtimeCssText_ = std::move(text); }
+
 protected:
     explicit HtmlElement(std::u16string tagName) : HtmlNode(HtmlNodeKind::Element), tagName_(std::move(tagName)) {}
 
@@ -158,6 +162,7 @@ private:
     std::u16string tagName_;
     HtmlNamespace namespace_ = HtmlNamespace::Html;
     std::vector<HtmlAttribute> attributes_;
+    std::u16string runtimeCssText_;
 };
 
 // Text nodes built from text with line breaks: text runs separated by BR elements.

@@ -13,8 +13,23 @@ bool IsBareValueUnit(char16_t c)
            c == u'_' || c == u'.' || c == u'#';
 }
 
+// The engine starts a line before the start tag of a block: the markup before it ends with
+// CR LF, unless nothing was written yet. A line feed of the text there becomes that CR LF
+// (the parser reads CR LF as a line feed), so that markup written this way parses into the
+// same tree and is written again unchanged.
+void AppendLineBeforeBlock(const HtmlElement& element, std::u16string& out)
+{
+    if (element.Namespace() != HtmlNamespace::Html || out.empty() || !IsBlockTagName(element.TagName()))
+        return;
+    if (out.back() != u'\n')
+        out += u"\r\n";
+    else if (out.size() < 2 || out[out.size() - 2] != u'\r')
+        out.insert(out.size() - 1, 1, u'\r');
+}
+
 void AppendStartTag(const HtmlElement& element, std::u16string& out)
 {
+    AppendLineBeforeBlock(element, out);
     out += u'<';
     out += element.TagName();
     for (const HtmlAttribute& attribute : element.Attributes()) {

@@ -1,6 +1,8 @@
 // Markup of the document layer's tree in the form the mail client's HTML engine writes:
 // upper-case tag names, attribute values quoted only when they need it, void elements
-// without end tags, "&nbsp;" for U+00A0, raw text of SCRIPT and STYLE as it stands.
+// without end tags, "&nbsp;" for U+00A0, raw text of SCRIPT and STYLE as it stands, and CR LF
+// before the start tag of a block element (P, DIV, BLOCKQUOTE, TABLE, TR, TD, LI, ...) unless
+// it is the first thing written or follows a line feed.
 #pragma once
 
 #include "platform/mshtml/html_node.h"

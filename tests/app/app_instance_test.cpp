@@ -1,6 +1,8 @@
 // The program's start-up on a demo store, its single instance with the hand-over of the
 // command line, and the restart after a reset.
 #include "app/app_instance.h"
+#include "app/form_prvx.h"
+#include "app/main_tray.h"
 #include "engine/app_lifecycle.h"
 #include "platform/launcher.h"
 #include "support/info_box_recorder.h"
@@ -16,9 +18,7 @@
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <filesystem>
-#include <fcntl.h>
 #include <sys/stat.h>
 
 namespace {
@@ -214,37 +214,33 @@ TEST_F(AppInstanceTest, RestartWithoutResetKeepsTheSettings)
     EXPECT_TRUE(fs::exists(m_scratch.Native("userdata/Parvex/Headers.lst")));
 }
 
-// The program itself: a second start with "/startup" ends at once, and the first one
-// receives the record.
-TEST_F(AppInstanceTest, SecondProgramEndsAndTheFirstReceivesTheRecord)
+// The program itself, started a second time with "/startup", ends at once; the running dialog
+// receives the record and goes to the background.
+TEST_F(AppInstanceTest, SecondProgramEndsAndTheRunningDialogGoesToTheBackground)
 {
     const std::string program = (fs::read_symlink("/proc/self/exe").parent_path().parent_path() / "prvx").string();
     ASSERT_TRUE(fs::exists(program));
-    const std::string errors = m_scratch.Native("first.err");
-    const pid_t first = fork();
-    if (first == 0) {
-        const int fd = ::open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        ::dup2(fd, 2);
-        ExecProgram(program, {});
-    }
-    const std::string socket = m_scratch.Native("root/instance-" + std::to_string(geteuid()) + "/prvx.sock");
-    QElapsedTimer timer;
-    timer.start();
-    while (!fs::exists(socket) && timer.elapsed() < 20000)
-        usleep(50000);
-    ASSERT_TRUE(fs::exists(socket));
-    std::string output;
-    timer.restart();
-    EXPECT_EQ(RunProgram(program, {"/startup"}, output), 0);
-    EXPECT_LT(timer.elapsed(), 10000);
-    timer.restart();
-    while (m_scratch.Read("first.err").find("startup=1") == std::string::npos && timer.elapsed() < 10000)
-        usleep(50000);
-    kill(first, SIGTERM);
-    int status = 0;
-    waitpid(first, &status, 0);
-    EXPECT_NE(m_scratch.Read("first.err").find("command line handed over: startup=1 root=0"), std::string::npos)
-        << m_scratch.Read("first.err");
+    bool hidden = false;
+    bool trayIcon = false;
+    STR_APP_HOOKS hooks = Hooks([&] {
+        FormPrvx dialog;
+        dialog.show();
+        std::string output;
+        QElapsedTimer timer;
+        timer.start();
+        EXPECT_EQ(RunProgram(program, {"/startup"}, output), 0) << output;
+        EXPECT_LT(timer.elapsed(), 10000);
+        hidden = ProcessEventsUntil([&] { return dialog.isHidden(); });
+        trayIcon = dialog.Tray().IsAdded();
+        dialog.close();
+        return 0;
+    });
+    hooks.InstanceFolder.clear(); // the program's own, where the second start looks
+    CAppInstance instance({}, hooks);
+    instance.InitInstance();
+    instance.ExitInstance();
+    EXPECT_TRUE(hidden);
+    EXPECT_TRUE(trayIcon);
 }
 
 } // namespace

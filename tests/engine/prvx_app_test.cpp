@@ -278,7 +278,7 @@ TEST_F(PrvxAppTest, ProgramPathsComeFromTheProgramFile)
     ASSERT_FALSE(theApp.m_strProgramFolder.empty());
     EXPECT_EQ(theApp.m_strProgramFolder.back(), u'/');
     EXPECT_EQ(theApp.m_strConfigFile, theApp.m_strProgramFolder + u"PRVX.cfg");
-    EXPECT_EQ(theApp.m_strHelpFile, theApp.m_strProgramFolder + u"PRVX.chm");
+    EXPECT_EQ(theApp.m_strHelpFile, theApp.m_strProgramFolder + u"help");
     EXPECT_EQ(theApp.m_strReadmeFile, theApp.m_strProgramFolder + u"PRVX.txt");
     EXPECT_TRUE(std::filesystem::is_directory(std::filesystem::path(theApp.m_strTempFolder)));
     EXPECT_EQ(theApp.m_Settings.m_productName, u"Parvex");

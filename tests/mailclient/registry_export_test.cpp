@@ -154,6 +154,26 @@ TEST(RegistryExport, DeepTreesHaveNoDepthLimit)
     EXPECT_EQ(keys, 121u);
 }
 
+TEST(RegistryExport, NamesWithLineBreaksNeverReachTheExportedText)
+{
+    // No escape keeps such a name on one line: written, it could start a key line of its own. The
+    // registry refuses to store one, and the export leaves out any it is handed.
+    ScratchPlatformRoot root;
+    SetValue(HKEY_CURRENT_USER, u"Software\\Prvx", u"Plain", REG_DWORD, std::string(4, '\0'));
+    HKEY key{};
+    ASSERT_EQ(RegCreateKeyW(HKEY_CURRENT_USER, u"Software\\Prvx", &key), ERROR_SUCCESS);
+    const uint8_t zero[4] = {};
+    EXPECT_NE(RegSetValueExW(key, u"v\r\n[HKEY_LOCAL_MACHINE\\Software\\Evil1]", REG_DWORD, zero, 4), ERROR_SUCCESS);
+    HKEY child{};
+    EXPECT_NE(RegCreateKeyW(key, u"k\n[HKEY_LOCAL_MACHINE\\Software\\Evil2]", &child), ERROR_SUCCESS);
+    RegCloseKey(key);
+    const std::string output = root.Path() + "/names.reg";
+    ASSERT_TRUE(ExportToRegFile(Settings(0), ScratchFolder::Utf16(output)));
+    const std::string text = ReadFile(output);
+    EXPECT_NE(text.find("\"Plain\" = dword:00000000\r\n"), std::string::npos);
+    EXPECT_EQ(text.find("Evil"), std::string::npos);
+}
+
 TEST(RegistryImport, ExportedSettingsComeBackAndCannotInjectKeys)
 {
     ScratchPlatformRoot root;

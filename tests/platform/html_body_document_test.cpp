@@ -86,10 +86,10 @@ TEST(HtmlBodyDocument, WriteBackForms)
     const std::pair<int, std::u16string> cases[] = {
         {BodyOuterText, u"a\u00A0b"},
         {BodyInnerHtml, u"<P>a&nbsp;<B>b</B></P>"},
-        {BodyOuterHtml, u"<BODY bgcolor=white><P>a&nbsp;<B>b</B></P></BODY>"},
-        {HeadAndBody, u"<HEAD>" + kDefaultMeta + u"</HEAD>\r\n<BODY bgcolor=white><P>a&nbsp;<B>b</B></P></BODY>"},
+        {BodyOuterHtml, u"<BODY bgcolor=white>\r\n<P>a&nbsp;<B>b</B></P></BODY>"},
+        {HeadAndBody, u"<HEAD>" + kDefaultMeta + u"</HEAD>\r\n<BODY bgcolor=white>\r\n<P>a&nbsp;<B>b</B></P></BODY>"},
         {WholeDocument,
-         u"<HTML><HEAD>" + kDefaultMeta + u"</HEAD>\r\n<BODY bgcolor=white><P>a&nbsp;<B>b</B></P></BODY></HTML>"},
+         u"<HTML><HEAD>" + kDefaultMeta + u"</HEAD>\r\n<BODY bgcolor=white>\r\n<P>a&nbsp;<B>b</B></P></BODY></HTML>"},
     };
     for (const auto& [form, expected] : cases) {
         CHtmlBodyDocument document;
@@ -174,9 +174,9 @@ TEST(HtmlBodyDocument, ReadDocumentHtmlForms)
     CHtmlBodyDocument document;
     document.Load(u"<title>t</title><p>x</p>", false);
     document.ReadDocumentHtml(WholeDocument);
-    EXPECT_EQ(document.m_htmlText, u"<HTML><HEAD><TITLE>t</TITLE></HEAD><BODY><P>x</P></BODY></HTML>");
+    EXPECT_EQ(document.m_htmlText, u"<HTML><HEAD><TITLE>t</TITLE></HEAD>\r\n<BODY>\r\n<P>x</P></BODY></HTML>");
     document.ReadDocumentHtml(HeadAndBody);
-    EXPECT_EQ(document.m_htmlText, u"<HEAD><TITLE>t</TITLE></HEAD><BODY><P>x</P></BODY>");
+    EXPECT_EQ(document.m_htmlText, u"<HEAD><TITLE>t</TITLE></HEAD>\r\n<BODY>\r\n<P>x</P></BODY>");
     document.ReadDocumentHtml(BodyInnerHtml);
     EXPECT_EQ(document.m_htmlText, u"<P>x</P>");
     document.ReadDocumentHtml(7);
@@ -189,9 +189,9 @@ TEST(ScratchDocument, ConvertHtmlThroughDocumentTakesTheFirstFlagThatIsSet)
     EXPECT_EQ(ConvertHtmlThroughDocument(html, false, false, false, false, false), u" a &amp; <B>b</B> ");
     EXPECT_EQ(ConvertHtmlThroughDocument(html, true, false, false, true, false), u"a & b");
     EXPECT_EQ(ConvertHtmlThroughDocument(html, false, true, true, true, false),
-              u"<HTML><HEAD><TITLE>t</TITLE></HEAD><BODY> a &amp; <B>b</B> </BODY></HTML>");
+              u"<HTML><HEAD><TITLE>t</TITLE></HEAD>\r\n<BODY> a &amp; <B>b</B> </BODY></HTML>");
     EXPECT_EQ(ConvertHtmlThroughDocument(html, false, true, true, false, false),
-              u"<HEAD><TITLE>t</TITLE></HEAD><BODY> a &amp; <B>b</B> </BODY>");
+              u"<HEAD><TITLE>t</TITLE></HEAD>\r\n<BODY> a &amp; <B>b</B> </BODY>");
     EXPECT_EQ(ConvertHtmlThroughDocument(html, false, true, false, false, false), u"<BODY> a &amp; <B>b</B> </BODY>");
 
     std::vector<STR_HTML_IMAGE> images;

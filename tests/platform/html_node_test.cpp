@@ -62,7 +62,7 @@ TEST(HtmlNode, ElementAccessTagNamesAttributesAndRelatives)
     div->SetId(u"b2");
     EXPECT_TRUE(div->RemoveAttribute(u"CLASS"));
     EXPECT_FALSE(div->RemoveAttribute(u"class"));
-    EXPECT_EQ(div->OuterHtml(), u"<DIV id=b2 title=new><P>x<SPAN>y</SPAN></P><P>z</P></DIV>");
+    EXPECT_EQ(div->OuterHtml(), u"<DIV id=b2 title=new>\r\n<P>x<SPAN>y</SPAN></P>\r\n<P>z</P></DIV>");
 }
 
 TEST(HtmlNode, CollectionsAreSnapshots)
@@ -116,7 +116,7 @@ TEST(HtmlNode, MarkupAndTextPut)
     HtmlElementPtr table = HtmlElement::Create(u"table");
     ASSERT_TRUE(document->Body()->AppendChild(table));
     EXPECT_TRUE(table->PutInnerHtml(u"<tr><td>c</td></tr>"));
-    EXPECT_EQ(table->InnerHtml(), u"<TBODY><TR><TD>c</TD></TR></TBODY>");
+    EXPECT_EQ(table->InnerHtml(), u"<TBODY>\r\n<TR>\r\n<TD>c</TD></TR></TBODY>");
 }
 
 TEST(HtmlNode, TreeChangesRefuseCycles)

@@ -15,7 +15,7 @@ const GoldenCase kGoldenCases[] = {
     // upper-case tag names, end tags written out
     {u"<p>a</p>", u"<P>a</P>"},
     {u"<div><span>x</span></div>", u"<DIV><SPAN>x</SPAN></DIV>"},
-    {u"<p>a<p>b", u"<P>a</P><P>b</P>"},
+    {u"<p>a<p>b", u"<P>a</P>\r\n<P>b</P>"},
     // void elements without end tags, also when written as "/>"
     {u"a<br>b<br/>c", u"a<BR>b<BR>c"},
     {u"<hr/><img src=a.png><input type=text>", u"<HR><IMG src=a.png><INPUT type=text>"},
@@ -50,9 +50,9 @@ const GoldenCase kGoldenCases[] = {
     {u"<svg><foreignObject><style>a<b</style></foreignObject></svg>",
      u"<SVG><FOREIGNOBJECT><STYLE>a<b</STYLE></FOREIGNOBJECT></SVG>"},
     // tables get their implied sections
-    {u"<table><tr><td>1</td></tr></table>", u"<TABLE><TBODY><TR><TD>1</TD></TR></TBODY></TABLE>"},
+    {u"<table><tr><td>1</td></tr></table>", u"<TABLE>\r\n<TBODY>\r\n<TR>\r\n<TD>1</TD></TR></TBODY></TABLE>"},
     // line breaks in the source stay as text
-    {u"<div>a</div>\r\n<div>b</div>", u"<DIV>a</DIV>\n<DIV>b</DIV>"},
+    {u"<div>a</div>\r\n<div>b</div>", u"<DIV>a</DIV>\r\n<DIV>b</DIV>"},
 };
 
 } // namespace
@@ -72,13 +72,13 @@ TEST(HtmlSerializer, WholeDocumentWithHeadAndBodyAttributes)
     HtmlDocumentPtr document = HtmlDocument::Create();
     ASSERT_TRUE(document->Write(u"<!DOCTYPE html><title>T</title><body bgcolor=white>x"));
     EXPECT_EQ(document->DocumentElement()->OuterHtml(),
-              u"<HTML><HEAD><TITLE>T</TITLE></HEAD><BODY bgcolor=white>x</BODY></HTML>");
+              u"<HTML><HEAD><TITLE>T</TITLE></HEAD>\r\n<BODY bgcolor=white>x</BODY></HTML>");
 }
 
 TEST(HtmlSerializer, EmptyDocumentHasItsThreeElements)
 {
     HtmlDocumentPtr document = HtmlDocument::Create();
-    EXPECT_EQ(document->DocumentElement()->OuterHtml(), u"<HTML><HEAD></HEAD><BODY></BODY></HTML>");
+    EXPECT_EQ(document->DocumentElement()->OuterHtml(), u"<HTML><HEAD></HEAD>\r\n<BODY></BODY></HTML>");
 }
 
 TEST(HtmlSerializer, ElementsAndAttributesMadeInCodeAreWrittenTheSameWay)

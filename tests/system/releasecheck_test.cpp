@@ -6,9 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -128,4 +130,20 @@ TEST_F(ReleaseCheckTest, FailsFastWhenNothingAnswers)
     EXPECT_EQ(CheckForNewVersion(server.Url(), u"1.0", version, change, 1), -1);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
     EXPECT_EQ(TempFileCount(), before);
+}
+
+TEST_F(ReleaseCheckTest, CancelEndsACheckLongBeforeItsTimeLimit)
+{
+    LoopbackHttpServer server("", false);
+    std::atomic<bool> cancel{false};
+    std::thread canceller([&cancel] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        cancel = true;
+    });
+    const auto start = std::chrono::steady_clock::now();
+    std::u16string version, change;
+    EXPECT_EQ(CheckForNewVersion(server.Url(), u"1.0", version, change, 60, &cancel), -1);
+    canceller.join();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+    EXPECT_TRUE(version.empty());
 }

@@ -1,0 +1,127 @@
+#include "app/feedback_mail.h"
+
+#include "engine/key_state.h"
+#include "engine/prvx_app.h"
+#include "engine/program_launcher.h"
+#include "engine/scan_history.h"
+#include "platform/programversion.h"
+#include "platform/utf8names.h"
+#include "system/gui/clipboard.h"
+#include "system/mailsend.h"
+#include "system/text_files.h"
+
+#include <system_error>
+#include <thread>
+
+namespace {
+
+constexpr char16_t kCrLf[] = u"\r\n";
+
+std::u16string ProductName()
+{
+    return theApp.m_Settings.m_productName.empty() ? std::u16string(kProgramProductName)
+                                                    : theApp.m_Settings.m_productName;
+}
+
+std::u16string ProgramVersion()
+{
+    return theApp.m_Settings.m_productVersion.empty() ? std::u16string(kProgramVersionText)
+                                                       : theApp.m_Settings.m_productVersion;
+}
+
+} // namespace
+
+std::u16string FeedbackSubject(FeedbackKind kind, const std::u16string& productName, const std::u16string& version)
+{
+    std::u16string word;
+    switch (kind) {
+    case FeedbackKind::NewIdeas:
+        word = u"New Ideas [";
+        break;
+    case FeedbackKind::BugReport:
+        word = u"Bug Report [";
+        break;
+    case FeedbackKind::Testimonial:
+        word = u"Testimonial [";
+        break;
+    }
+    return word + productName + u"/" + version + u"]";
+}
+
+std::u16string FeedbackBody(FeedbackKind kind, const std::u16string& report)
+{
+    if (kind != FeedbackKind::BugReport)
+        return kCrLf;
+    return u"Please describe the problem:\r\n\r\n\r\n"
+           u"Can you consistently duplicate the problem? If so, please list the exact steps to reproduce the "
+           u"problem:\r\n\r\n\r\n" +
+           report;
+}
+
+std::u16string FeedbackMailText(const std::u16string& subject, const std::u16string& recipient,
+                                const std::u16string& body)
+{
+    std::u16string text;
+    text += u"From: \r\n";
+    text += u"Subject: " + subject + kCrLf;
+    text += u"To: " + recipient + kCrLf;
+    text += u"Content-Type: text/plain\r\n";
+    text += u"MIME-Version: 1.0\r\n";
+    text += u"Date: \r\n";
+    text += u"X-Unsent: 1\r\n";
+    text += kCrLf;
+    return text + body;
+}
+
+void SendFeedbackMail(const std::u16string& subject, const std::u16string& recipient, const std::u16string& body)
+{
+    if (IsShiftKeyDown()) {
+        // The compose window may take a while to come up; the windows do not wait for it.
+        try {
+            std::thread([recipient, subject, body] {
+                SendMailByMapi(kSupportName, recipient, subject, body);
+            }).detach();
+        } catch (const std::system_error&) {
+        }
+        return;
+    }
+    const std::u16string path = theApp.m_strDataFolder + kFeedbackFileName;
+    if (theApp.m_strDataFolder.empty() ||
+        !ReplaceFileBytes(path, NameToUtf8(FeedbackMailText(subject, recipient, body))))
+        return;
+    theApp.ShellOpenFile(path);
+}
+
+std::u16string BuildBugReportText()
+{
+    STR_REPORT_FACTS facts;
+    GatherReportFacts(facts, theApp.m_Settings);
+    facts.FiltersMatchAll = theApp.m_bFiltersMatchAll;
+    facts.FiltersSuspended = theApp.m_bFiltersSuspended;
+    facts.ClientVersion = theApp.m_strClientVersion;
+    facts.StoreFolder = theApp.m_strStoreFolder;
+    facts.OsCaption = theApp.m_OsInfo.caption;
+    facts.OsVersion = theApp.m_OsInfo.version;
+    facts.Windows64 = theApp.m_bWindows64;
+    facts.ShiftDown = IsShiftKeyDown();
+    facts.ErrorsFile = theApp.m_strErrorsFile;
+    std::u16string report;
+    ::BuildScanHistoryReport(report, theApp.m_ScanHistory, facts);
+    return report;
+}
+
+void SendFeedback(FeedbackKind kind)
+{
+    std::u16string body;
+    if (kind == FeedbackKind::BugReport) {
+        const std::u16string report = BuildBugReportText();
+        if (IsShiftKeyDown()) {
+            CopyTextToClipboard(report);
+            return;
+        }
+        body = FeedbackBody(kind, report);
+    } else {
+        body = FeedbackBody(kind, {});
+    }
+    SendFeedbackMail(FeedbackSubject(kind, ProductName(), ProgramVersion()), kSupportAddress, body);
+}

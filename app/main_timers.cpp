@@ -1,0 +1,257 @@
+#include "app/main_timers.h"
+
+#include "app/form_prvx.h"
+#include "app/form_prvx_layout.h"
+#include "app/handover.h"
+#include "app/main_commands.h"
+#include "app/main_tray.h"
+#include "controls/resource_images.h"
+#include "controls/status_bar.h"
+#include "engine/prvx_app.h"
+#include "platform/windowdirectory.h"
+
+#include <QApplication>
+#include <QTimer>
+
+#include <mutex>
+#include <utility>
+
+namespace {
+
+std::mutex g_releaseCheckLock;
+
+std::function<void()>& InstalledReleaseCheck()
+{
+    static std::function<void()> check;
+    return check;
+}
+
+// The status bar's busy pictures, one per step 1 to 4.
+constexpr uint32_t kFirstBusyIcon = 174;
+constexpr uint32_t kPauseIcon = 247;
+constexpr int kStatusIconSize = 13;
+
+std::u16string StatusText(const FormPrvx& dialog)
+{
+    const CStatusBarEx* bar = dialog.StatusBar();
+    const STR_STATUS_PANE* pane = bar != nullptr ? bar->Pane(0) : nullptr;
+    return pane != nullptr ? pane->text : std::u16string();
+}
+
+} // namespace
+
+int MainTimerInterval(int id)
+{
+    switch (id) {
+    case TimerStatusAnimation:
+        return 250;
+    case TimerTrayAnimation:
+        return 150;
+    case TimerSchedule:
+        return 60000;
+    case TimerOwnCommandLine:
+        return 1000;
+    case TimerClientWindow:
+        return 3000;
+    case TimerStartupReleaseCheck:
+        return 2000;
+    case TimerElapsedHours:
+        return 3600000;
+    default:
+        return 0;
+    }
+}
+
+void SetStartupReleaseCheck(std::function<void()> check)
+{
+    std::lock_guard<std::mutex> lock(g_releaseCheckLock);
+    InstalledReleaseCheck() = std::move(check);
+}
+
+CMainTimers::CMainTimers(FormPrvx& dialog) : QObject(&dialog), m_dialog(dialog)
+{
+    m_Now = [] { return COleDateTime::GetCurrentTime(); };
+}
+
+CMainTimers::~CMainTimers() = default;
+
+void CMainTimers::SetTimer(int id)
+{
+    const int interval = MainTimerInterval(id);
+    if (interval <= 0)
+        return;
+    QTimer*& timer = m_timers[id];
+    if (timer == nullptr) {
+        timer = new QTimer(this);
+        timer->setObjectName(QStringLiteral("mainTimer%1").arg(id));
+        // The schedule must not tick early into the minute it started a scan in.
+        timer->setTimerType(Qt::PreciseTimer);
+        connect(timer, &QTimer::timeout, this, [this, id] { OnTimer(id); });
+    }
+    timer->start(interval);
+}
+
+void CMainTimers::KillTimer(int id)
+{
+    const auto found = m_timers.find(id);
+    if (found != m_timers.end())
+        found->second->stop();
+}
+
+bool CMainTimers::IsTimerActive(int id) const
+{
+    const auto found = m_timers.find(id);
+    return found != m_timers.end() && found->second->isActive();
+}
+
+void CMainTimers::StartAfterSetUp()
+{
+    if (m_dialog.Store() != nullptr)
+        SetTimer(TimerClientWindow);
+    SetTimer(TimerStatusAnimation);
+    SetTimer(TimerSchedule);
+    SetTimer(TimerOwnCommandLine);
+    if (theApp.m_bStartupCheckUpdates)
+        SetTimer(TimerStartupReleaseCheck);
+}
+
+void CMainTimers::OnTimer(int id)
+{
+    switch (id) {
+    case TimerStatusAnimation:
+        AnimateStatusBar();
+        return;
+    case TimerTrayAnimation:
+        AnimateTray();
+        return;
+    case TimerSchedule:
+        CheckSchedule();
+        return;
+    case TimerOwnCommandLine:
+        HandOverOwnCommandLine();
+        return;
+    case TimerClientWindow:
+        HideClientWindow();
+        return;
+    case TimerStartupReleaseCheck:
+        CheckForUpdatesAtStartup();
+        return;
+    case TimerElapsedHours:
+        ++m_nElapsedHours;
+        return;
+    default:
+        return;
+    }
+}
+
+void CMainTimers::AnimateStatusBar()
+{
+    if (!theApp.m_bScanning)
+        return;
+    if (++m_nAnimFrame >= 5)
+        m_nAnimFrame = 1;
+    if (CStatusBarEx* bar = m_dialog.StatusBar())
+        bar->SetPaneIcon(0, LoadIconResource(kFirstBusyIcon + static_cast<uint32_t>(m_nAnimFrame - 1),
+                                             kStatusIconSize, kStatusIconSize));
+}
+
+void CMainTimers::AnimateTray()
+{
+    if (!theApp.m_bScanning)
+        return;
+    CMainTray& tray = m_dialog.Tray();
+    tray.m_nTrayIcon = NextTrayBusyIcon(tray.m_nTrayIcon);
+    tray.UpdateTrayIcon(StatusText(m_dialog));
+}
+
+void CMainTimers::CheckSchedule()
+{
+    // A tick that comes while a question or another modal window is open (the settings
+    // overview of a start by hand, the settings dialog) would start a scan inside it; the
+    // window counts as a running scan.
+    const bool busy = theApp.m_bScanning || QApplication::activeModalWidget() != nullptr;
+    if (!m_schedule.ShouldStartScan(ReadWeeklySchedule(theApp), m_Now(), busy))
+        return;
+    m_dialog.m_bScheduledStart = true;
+    m_dialog.OnCommand(ID_START_SCAN);
+    // Also when the command returned without a scan (no folder checked): a later start by hand
+    // shows its settings overview again.
+    m_dialog.m_bScheduledStart = false;
+}
+
+void CMainTimers::HandOverOwnCommandLine()
+{
+    KillTimer(TimerOwnCommandLine);
+    const COMMANDLINE_HANDOVER record = OwnCommandLineHandover();
+    m_dialog.OnCopyData(&record);
+    if (m_dialog.isVisible()) {
+        m_dialog.raise();
+        m_dialog.activateWindow();
+    }
+}
+
+void CMainTimers::HideClientWindow()
+{
+    IWindowDirectory& windows = GetWindowDirectory();
+    if (const uintptr_t window = windows.FindTopLevelWindow(kClientBrowserClass, nullptr))
+        windows.ShowTopLevelWindow(window, false);
+}
+
+void CMainTimers::CheckForUpdatesAtStartup()
+{
+    KillTimer(TimerStartupReleaseCheck);
+    std::function<void()> check;
+    {
+        std::lock_guard<std::mutex> lock(g_releaseCheckLock);
+        check = InstalledReleaseCheck();
+    }
+    if (!check)
+        return;
+    CStatusBarEx* bar = m_dialog.StatusBar();
+    if (bar != nullptr)
+        bar->SetPaneText(0, u"Checking for updates now...");
+    check();
+    if (bar != nullptr)
+        bar->SetPaneText(0, u"Ready.");
+}
+
+void CMainTimers::OnScanStarting()
+{
+    m_nElapsedHours = 0;
+    if (theApp.m_nAutoStopAfterHours == 1)
+        SetTimer(TimerElapsedHours);
+}
+
+void CMainTimers::OnScanEnded()
+{
+    KillTimer(TimerElapsedHours);
+}
+
+void CMainTimers::OnPauseChanged(bool paused)
+{
+    if (!paused) {
+        SetTimer(TimerStatusAnimation);
+        return;
+    }
+    KillTimer(TimerStatusAnimation);
+    if (CStatusBarEx* bar = m_dialog.StatusBar())
+        bar->SetPaneIcon(0, LoadIconResource(kPauseIcon, kStatusIconSize, kStatusIconSize));
+}
+
+// --- The dialog's background mode ----------------------------------------------------------
+
+void FormPrvx::HideToTray()
+{
+    m_pTray->AddTrayIcon(theApp.m_Settings.m_productName);
+    m_pTimers->SetTimer(TimerTrayAnimation);
+    hide();
+}
+
+void FormPrvx::ShowFromTray()
+{
+    m_pTimers->KillTimer(TimerTrayAnimation);
+    m_pTray->RemoveTrayIcon();
+    show();
+    raise();
+    activateWindow();
+}

@@ -1,0 +1,139 @@
+#include "engine/program_launcher.h"
+
+#include "engine/key_state.h"
+#include "engine/prvx_app.h"
+#include "platform/launcher.h"
+#include "platform/utf8names.h"
+#include "system/file_tests.h"
+#include "system/procquery.h"
+#include "system/shell_helpers.h"
+
+#include <system_error>
+#include <thread>
+
+namespace {
+
+constexpr char16_t kDefaultHelpTopic[] = u"Index.htm";
+
+void AppendSplit(std::vector<std::string>& argv, const std::u16string& text, bool whole)
+{
+    if (text.empty())
+        return;
+    if (whole) {
+        argv.push_back(NameToUtf8(text));
+        return;
+    }
+    for (std::string& argument : SplitCommandLine(NameToUtf8(text)))
+        argv.push_back(std::move(argument));
+}
+
+// Starts the argument vector without waiting for the program; nothing for an empty one.
+void LaunchNow(const std::vector<std::string>& argv)
+{
+    if (!argv.empty())
+        GetProcessLauncher().Launch(argv, false);
+}
+
+// The launcher thread: it owns its copy of the arguments, so the caller may forget them at once.
+void LaunchOnThread(std::vector<std::string> argv)
+{
+    if (argv.empty())
+        return;
+    try {
+        std::thread([argv = std::move(argv)] { LaunchNow(argv); }).detach();
+    } catch (const std::system_error&) {
+        // No thread to be had: nothing is started, as with a program that cannot be started.
+    }
+}
+
+} // namespace
+
+std::vector<std::string> BuildLaunchArguments(const STR_START_PROGRAM& start)
+{
+    std::vector<std::string> argv;
+    if (start.UseShell) {
+        std::u16string document = start.Program;
+        if (!start.Arguments.empty()) {
+            if (!document.empty())
+                document += u' ';
+            document += start.Arguments;
+        }
+        if (!document.empty())
+            argv = {"xdg-open", NameToUtf8(document)};
+        return argv;
+    }
+    AppendSplit(argv, start.Program, start.QuoteProgram);
+    AppendSplit(argv, start.Arguments, start.QuoteArguments);
+    return argv;
+}
+
+void StartProgram(const STR_START_PROGRAM& start)
+{
+    LaunchOnThread(BuildLaunchArguments(start));
+}
+
+std::vector<std::string> BrowserCommandForAddress(const std::u16string& command, const std::u16string& address)
+{
+    std::vector<std::string> argv = SplitCommandLine(NameToUtf8(command));
+    const std::string url = NameToUtf8(address);
+    for (std::string& argument : argv) {
+        for (size_t at = argument.find("%1"); at != std::string::npos; at = argument.find("%1", at + url.size()))
+            argument.replace(at, 2, url);
+    }
+    return argv;
+}
+
+std::u16string HelpTopicPath(const std::u16string& helpFolder, const std::u16string& topic)
+{
+    std::u16string path = helpFolder;
+    if (!path.empty() && path.back() != u'/')
+        path += u'/';
+    return path + (topic.empty() ? std::u16string(kDefaultHelpTopic) : topic);
+}
+
+void CPrvxApp::ShowHelp(const std::u16string& topic) const
+{
+    const std::u16string page = HelpTopicPath(m_strHelpFile, topic);
+    if (m_strHelpFile.empty() || !IsFolder(m_strHelpFile) || !FileExists(page)) {
+        STR_INFO_BOX box;
+        box.Text = u"Help file is missing.\r\n\r\nPlease reinstall the program.";
+        box.Caption = m_Settings.m_productName;
+        box.Icon1 = kProgramIconId;
+        ShowInfoBox(box);
+        return;
+    }
+    if (IsShiftKeyDown()) {
+        // The page in the web browser instead of the desktop's program for help pages.
+        LaunchOnThread(BrowserCommandForAddress(GetDefaultBrowserCommand(), Utf8ToName(FilePathToUrl(NameToUtf8(page)))));
+        return;
+    }
+    STR_START_PROGRAM start;
+    start.UseShell = true;
+    start.Arguments = page;
+    start.QuoteArguments = true;
+    StartProgram(start);
+}
+
+void CPrvxApp::OpenUrl(const std::u16string& address) const
+{
+    if (address.empty())
+        return;
+    if (IsShiftKeyDown()) {
+        LaunchOnThread(BrowserCommandForAddress(GetDefaultBrowserCommand(), address));
+        return;
+    }
+    // The desktop's program for the address, started from this thread: starting it does not
+    // wait for it.
+    LaunchNow({"xdg-open", NameToUtf8(address)});
+}
+
+void CPrvxApp::ShellOpenFile(const std::u16string& path) const
+{
+    if (!FileExists(path))
+        return;
+    STR_START_PROGRAM start;
+    start.UseShell = true;
+    start.Arguments = path;
+    start.QuoteArguments = true;
+    StartProgram(start);
+}

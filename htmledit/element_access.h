@@ -1,0 +1,46 @@
+// Identity, attributes and ancestry of elements of the HTML document layer. A null element
+// makes a getter give its empty result and a setter do nothing (and report failure).
+#pragma once
+
+#include "platform/mshtml/element_helpers.h"
+#include "platform/mshtml/html_records.h"
+
+#include <cstdint>
+#include <string>
+
+// Alignment codes of blocks.
+enum HtmlAlignCode : int { AlignNone = 0, AlignLeft = 1, AlignCenter = 2, AlignRight = 3, AlignJustify = 4 };
+
+// A rectangle in client pixels: left, top, right, bottom.
+struct HtmlRect {
+    std::int32_t left = 0;
+    std::int32_t top = 0;
+    std::int32_t right = 0;
+    std::int32_t bottom = 0;
+    bool operator==(const HtmlRect&) const = default;
+};
+
+// The id, blanks trimmed at both ends.
+std::u16string GetElementId(const HtmlElementPtr& element);
+// The class name, untrimmed.
+std::u16string GetElementClassName(const HtmlElementPtr& element);
+// The title, untrimmed.
+std::u16string GetElementTitle(const HtmlElementPtr& element);
+// The "name" attribute, blanks trimmed at both ends.
+std::u16string GetElementNameAttribute(const HtmlElementPtr& element);
+// False (nothing changed) for a null element.
+bool SetElementId(const HtmlElementPtr& element, const std::u16string& id);
+bool SetElementClassName(const HtmlElementPtr& element, const std::u16string& name);
+// Code 1 "left", 2 "center", 3 "right", 4 "justify" set "align"; another non-zero code sets it
+// to the empty text; 0 removes it. False for a null element.
+bool SetElementAlign(const HtmlElementPtr& element, const int& code);
+
+// The document layer has no layout: every element's box is the empty rectangle.
+HtmlRect GetElementBoundingRect(const HtmlElementPtr& element);
+
+// The nearest proper ancestor with the tag name (without case), never passing BODY (BODY itself
+// may be the result); null when there is none or the element is null.
+HtmlElementPtr FindAncestorElement(const HtmlElementPtr& element, const std::u16string& tagName);
+
+// Drops the element pointer and empties the texts and numbers of the record.
+void ClearImageRecord(STR_HTML_IMAGE& record);

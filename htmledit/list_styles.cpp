@@ -1,0 +1,96 @@
+#include "htmledit/list_styles.h"
+
+#include "platform/mshtml/html_style.h"
+#include "platform/mshtml/html_tags.h"
+#include "text/nocase.h"
+#include "text/numbers.h"
+#include "text/trim.h"
+
+namespace {
+
+constexpr const char16_t* kNumberings[] = {u"decimal",     u"decimal-leading-zero", u"upper-roman",
+                                           u"lower-roman", u"upper-alpha",          u"lower-alpha",
+                                           u"lower-greek", u"armenian",             u"georgian"};
+
+std::u16string Decimal(int value)
+{
+    const std::string digits = std::to_string(value);
+    return std::u16string(digits.begin(), digits.end());
+}
+
+} // namespace
+
+int ReadListStyle(const HtmlElementPtr& element, STR_LIST_BULLET& bullet, STR_LIST_NUMBERING& numbering,
+                  std::uint16_t& customIndent)
+{
+    HtmlStylePtr style = InlineStyleOf(element);
+    std::u16string display;
+    if (!style || style->GetText(u"display", display) != S_OK)
+        return 0;
+    if (CompareNoCaseW(TrimWhiteSpace(display), u"list-item") != 0)
+        return 0;
+    HtmlVariant margin;
+    style->GetVariant(u"margin-left", margin);
+    std::u16string indentText = margin.TextMember();
+    while (!indentText.empty() && (indentText.back() == u'p' || indentText.back() == u'x'))
+        indentText.pop_back();
+    const std::uint16_t indent = indentText.empty() ? 0 : TextToUShort(indentText, true);
+    std::u16string type;
+    style->GetText(u"list-style-type", type);
+    if (CompareNoCaseW(type, u"square") == 0 || CompareNoCaseW(type, u"circle") == 0 ||
+        CompareNoCaseW(type, u"disc") == 0) {
+        bullet.marker = CompareNoCaseW(type, u"square") == 0 ? 2 : CompareNoCaseW(type, u"circle") == 0 ? 1 : 0;
+        bullet.indent = indent;
+        return HtmlTagUl;
+    }
+    if (CompareNoCaseW(type, u"none") == 0) {
+        customIndent = indent;
+        return HtmlTagDl;
+    }
+    for (int i = 0; i < 9; ++i) {
+        if (CompareNoCaseW(type, kNumberings[i]) == 0)
+            numbering.numbering = i;
+    }
+    numbering.indent = indent;
+    return HtmlTagOl;
+}
+
+bool ApplyListStyle(const HtmlElementPtr& element, const STR_LIST_BULLET* bullet, const STR_LIST_NUMBERING* numbering,
+                    const STR_LIST_CUSTOM* custom)
+{
+    HtmlStylePtr style = InlineStyleOf(element);
+    if (!style || (!bullet && !numbering && !custom))
+        return false;
+    std::u16string type;
+    int indent = 0;
+    if (bullet) {
+        type = bullet->marker == 2 ? u"square" : bullet->marker == 1 ? u"circle" : u"disc";
+        indent = bullet->indent;
+    } else if (custom) {
+        type = u"none";
+        indent = custom->indent;
+        if (!custom->className.empty())
+            element->SetClassName(custom->className);
+    } else {
+        type = numbering->numbering >= 0 && numbering->numbering <= 8 ? kNumberings[numbering->numbering] : u"";
+        indent = numbering->indent;
+    }
+    style->PutText(u"display", u"list-item");
+    style->PutText(u"list-style-position", u"outside");
+    style->PutText(u"list-style-type", type);
+    style->PutVariant(u"margin-left", HtmlVariant::Text(Decimal(indent) + u"px"));
+    return true;
+}
+
+bool ClearListStyle(const HtmlElementPtr& element)
+{
+    HtmlStylePtr style = InlineStyleOf(element);
+    if (!style)
+        return false;
+    style->PutText(u"display", u"");
+    style->PutText(u"list-style-position", u"");
+    style->PutText(u"list-style-type", u"");
+    style->PutVariant(u"margin-left", HtmlVariant::Null());
+    element->RemoveAttribute(u"class");
+    return true;
+}

@@ -1,0 +1,239 @@
+#include "htmledit/markup_text.h"
+
+#include "platform/mshtml/html_tags.h"
+#include "text/nocase.h"
+#include "text/regex_search.h"
+#include "text/trim.h"
+
+namespace {
+
+bool BeginsNoCase(const std::u16string& text, const std::u16string& prefix)
+{
+    return text.size() >= prefix.size() && CompareNoCaseW(text.substr(0, prefix.size()), prefix) == 0;
+}
+
+bool EndsNoCase(const std::u16string& text, const std::u16string& suffix)
+{
+    return text.size() >= suffix.size() && CompareNoCaseW(text.substr(text.size() - suffix.size()), suffix) == 0;
+}
+
+std::u16string Trimmed(std::u16string text)
+{
+    return TrimWhiteSpace(text);
+}
+
+int Find(const std::u16string& text, const std::u16string& part, int from = 0)
+{
+    return FindNoCase(text, part, from);
+}
+
+int FindChar(const std::u16string& text, char16_t c, int from)
+{
+    const size_t at = text.find(c, static_cast<size_t>(from));
+    return at == std::u16string::npos ? -1 : static_cast<int>(at);
+}
+
+} // namespace
+
+bool StartsWithTag(std::u16string html, const std::u16string& tag)
+{
+    html = Trimmed(html);
+    return BeginsNoCase(html, u"<" + tag + u" ") && !html.empty() && html.back() == u'>';
+}
+
+bool CloseTagIfOpen(std::u16string& html, const std::u16string& tag)
+{
+    html = Trimmed(html);
+    const std::u16string end = MakeEndTag(tag);
+    if (BeginsNoCase(html, u"<" + tag) && !EndsNoCase(html, end)) {
+        html += end;
+        return true;
+    }
+    return false;
+}
+
+std::u16string StripOuterTag(const std::u16string& html, const std::u16string& tag)
+{
+    std::u16string text = Trimmed(html);
+    const std::u16string open = u"<" + tag;
+    if (BeginsNoCase(text, open)) {
+        text.erase(0, open.size());
+        const size_t gt = text.find(u'>');
+        text.erase(0, gt == std::u16string::npos ? text.size() : gt + 1);
+        const std::u16string end = MakeEndTag(tag);
+        if (EndsNoCase(text, end))
+            text.resize(text.size() - end.size());
+    }
+    return text;
+}
+
+std::u16string StripOuterTagRepeatedly(const std::u16string& html, const std::u16string& tag)
+{
+    std::u16string text = StripOuterTag(html, tag);
+    const std::u16string end = MakeEndTag(tag);
+    // Each round removes at least the end tag, so the loop ends.
+    while (EndsNoCase(text, end)) {
+        const std::u16string next = StripOuterTag(text, tag);
+        if (next.size() >= text.size())
+            break;
+        text = next;
+    }
+    return text;
+}
+
+std::u16string GetMarkupContent(const std::u16string& markup)
+{
+    std::u16string text = markup;
+    const size_t gt = text.find(u'>');
+    if (gt != std::u16string::npos)
+        text.erase(0, gt + 1);
+    const size_t lt = text.rfind(u'<');
+    if (lt != std::u16string::npos)
+        text.resize(lt);
+    return text;
+}
+
+bool LooksLikeHtmlText(const std::u16string& text, const bool& withXHtml)
+{
+    auto both = [&](const char16_t* open, const char16_t* close) {
+        return Find(text, open) >= 0 && Find(text, close) >= 0;
+    };
+    if (both(u"<html", u"</html>") || both(u"<head", u"</head>") || both(u"<body", u"</body>"))
+        return true;
+    if (withXHtml && both(u"<x-html", u"</x-html>"))
+        return true;
+    return RegexSearch(text, u"(?:</[^<]+>)|(?:<[^<]+/>)", 0);
+}
+
+void LocateBlockBoundaries(const STR_HTML_BLOCK& block, int& contentStart, int& contentEnd)
+{
+    const std::u16string& inner = block.innerHtml;
+    contentStart = 0;
+    for (const STR_HTML_ELEMENT& child : block.quotedBlocks)
+        contentStart += static_cast<int>(child.startTag.size());
+    contentEnd = Find(inner, u"</BLOCKQUOTE>");
+    if (contentEnd < 0)
+        contentEnd = static_cast<int>(inner.size());
+    for (const char16_t* open : {u"<P", u"<PRE", u"<CODE"}) {
+        const int at = Find(inner, open);
+        if (at < 0)
+            continue;
+        const int gt = FindChar(inner, u'>', at);
+        if (gt > contentStart)
+            contentStart = gt + 1;
+    }
+    for (const char16_t* close : {u"</P>", u"</PRE>", u"</CODE>"}) {
+        const int at = Find(inner, close);
+        if (at >= 0 && at < contentEnd)
+            contentEnd = at;
+    }
+}
+
+void RemoveTagsCollectStartTags(std::u16string& html, const std::u16string& tag, std::vector<std::u16string>& startTags)
+{
+    const std::u16string open = u"<" + tag;
+    bool collected = false;
+    for (int at = Find(html, open); at >= 0; at = Find(html, open)) {
+        const int gt = FindChar(html, u'>', at);
+        if (gt < 0) {
+            html.erase(static_cast<size_t>(at), open.size());
+            continue;
+        }
+        startTags.push_back(html.substr(static_cast<size_t>(at), static_cast<size_t>(gt - at + 1)));
+        html.erase(static_cast<size_t>(at), static_cast<size_t>(gt - at + 1));
+        collected = true;
+    }
+    if (collected)
+        ReplaceNoCase(html, MakeEndTag(tag), u"");
+}
+
+int RemoveBareTags(std::u16string& html, const std::u16string& tag, const bool& endTag)
+{
+    const std::u16string pattern = endTag ? MakeEndTag(tag) : u"<" + tag + u">";
+    int count = 0;
+    for (int at = Find(html, pattern); at >= 0; at = Find(html, pattern)) {
+        html.erase(static_cast<size_t>(at), pattern.size());
+        ++count;
+    }
+    return count;
+}
+
+int CountTagOccurrences(const std::u16string& html, const std::u16string& tag)
+{
+    const std::u16string open = u"<" + tag;
+    int count = 0;
+    int from = 0;
+    for (int at = Find(html, open, from); at >= 0; at = Find(html, open, from)) {
+        ++count;
+        const int gt = FindChar(html, u'>', at + static_cast<int>(open.size()));
+        if (gt < 0)
+            break;
+        from = gt + 1;
+    }
+    return count;
+}
+
+int RemoveStartTags(std::u16string& html, const std::u16string& tag)
+{
+    const std::u16string open = u"<" + tag;
+    int count = 0;
+    for (int at = Find(html, open); at >= 0; at = Find(html, open)) {
+        const int gt = FindChar(html, u'>', at);
+        if (gt < 0)
+            break;
+        html.erase(static_cast<size_t>(at), static_cast<size_t>(gt - at + 1));
+        ++count;
+    }
+    return count;
+}
+
+int RemoveEndTags(std::u16string& html, const std::u16string& tag)
+{
+    return RemoveBareTags(html, tag, true);
+}
+
+void RemoveElementsByTag(std::u16string& html, const std::u16string& tag)
+{
+    const std::u16string open = u"<" + tag;
+    const std::u16string end = MakeEndTag(tag);
+    for (;;) {
+        const int start = Find(html, open);
+        const int stop = Find(html, end);
+        if (start < 0 || stop < 0 || stop < start)
+            return;
+        html.erase(static_cast<size_t>(start), static_cast<size_t>(stop) + end.size() - static_cast<size_t>(start));
+    }
+}
+
+bool ExtractElementHtml(const std::u16string& html, const std::u16string& tag, std::u16string& element)
+{
+    const std::u16string end = MakeEndTag(tag);
+    const int start = Find(html, u"<" + tag);
+    const int stop = Find(html, end);
+    if (start < 0 || stop < 0)
+        return false;
+    element = (stop > start ? html.substr(static_cast<size_t>(start), static_cast<size_t>(stop - start))
+                            : std::u16string()) +
+              end;
+    return true;
+}
+
+bool ExtractStartTag(std::u16string& html, const std::u16string& tag, std::u16string& startTag, const bool& remove,
+                     const bool& cutAtLastEndTag)
+{
+    const int at = Find(html, u"<" + tag);
+    if (at < 0)
+        return false;
+    const int gt = FindChar(html, u'>', at);
+    if (gt < 0)
+        return false;
+    startTag = html.substr(static_cast<size_t>(at), static_cast<size_t>(gt - at + 1));
+    if (remove)
+        html.erase(static_cast<size_t>(at), static_cast<size_t>(gt - at + 1));
+    if (cutAtLastEndTag) {
+        const int last = ReverseFindNoCase(html, MakeEndTag(tag));
+        if (last >= 0)
+            html.resize(static_cast<size_t>(last));
+    }
+    return true;
+}

@@ -1,0 +1,440 @@
+#include "platform/mshtml/html_style.h"
+
+#include "text/nocase.h"
+
+#include <algorithm>
+#include <array>
+#include <string_view>
+
+namespace {
+
+using Kind = HtmlStyleValueKind;
+
+struct PropertyRow {
+    std::u16string_view name;
+    Kind kind;
+    // Longhands that a write of this shorthand replaces (up to four, separated by blanks in one
+    // text to keep the table small).
+    std::u16string_view longhands;
+};
+
+constexpr PropertyRow kProperties[] = {
+    {u"font", Kind::Text, u"font-family font-size font-weight font-style font-variant line-height"},
+    {u"font-family", Kind::Text, u""},
+    {u"font-size", Kind::Variant, u""},
+    {u"font-weight", Kind::Text, u""},
+    {u"font-style", Kind::Text, u""},
+    {u"font-variant", Kind::Text, u""},
+    {u"color", Kind::Variant, u""},
+    {u"background", Kind::Text, u"background-color background-image"},
+    {u"background-color", Kind::Variant, u""},
+    {u"background-image", Kind::Text, u""},
+    {u"border", Kind::Text,
+     u"border-width border-style border-color border-left border-right border-top border-bottom "
+     u"border-left-width border-right-width border-top-width border-bottom-width "
+     u"border-left-style border-right-style border-top-style border-bottom-style "
+     u"border-left-color border-right-color border-top-color border-bottom-color"},
+    {u"border-width", Kind::Text, u"border-left-width border-right-width border-top-width border-bottom-width"},
+    {u"border-style", Kind::Text, u"border-left-style border-right-style border-top-style border-bottom-style"},
+    {u"border-color", Kind::Variant, u"border-left-color border-right-color border-top-color border-bottom-color"},
+    {u"border-left", Kind::Text, u"border-left-width border-left-style border-left-color"},
+    {u"border-right", Kind::Text, u"border-right-width border-right-style border-right-color"},
+    {u"border-top", Kind::Text, u"border-top-width border-top-style border-top-color"},
+    {u"border-bottom", Kind::Text, u"border-bottom-width border-bottom-style border-bottom-color"},
+    {u"border-left-width", Kind::Variant, u""},
+    {u"border-right-width", Kind::Variant, u""},
+    {u"border-top-width", Kind::Variant, u""},
+    {u"border-bottom-width", Kind::Variant, u""},
+    {u"border-left-style", Kind::Text, u""},
+    {u"border-right-style", Kind::Text, u""},
+    {u"border-top-style", Kind::Text, u""},
+    {u"border-bottom-style", Kind::Text, u""},
+    {u"border-left-color", Kind::Variant, u""},
+    {u"border-right-color", Kind::Variant, u""},
+    {u"border-top-color", Kind::Variant, u""},
+    {u"border-bottom-color", Kind::Variant, u""},
+    {u"margin", Kind::Text, u"margin-left margin-right margin-top margin-bottom"},
+    {u"margin-left", Kind::Variant, u""},
+    {u"margin-right", Kind::Variant, u""},
+    {u"margin-top", Kind::Variant, u""},
+    {u"margin-bottom", Kind::Variant, u""},
+    {u"padding", Kind::Text, u"padding-left padding-right padding-top padding-bottom"},
+    {u"padding-left", Kind::Variant, u""},
+    {u"padding-right", Kind::Variant, u""},
+    {u"padding-top", Kind::Variant, u""},
+    {u"padding-bottom", Kind::Variant, u""},
+    {u"text-align", Kind::Text, u""},
+    {u"text-indent", Kind::Variant, u""},
+    {u"text-justify", Kind::Text, u""},
+    {u"text-align-last", Kind::Text, u""},
+    {u"text-decoration", Kind::Text, u""},
+    {u"display", Kind::Text, u""},
+    {u"white-space", Kind::Text, u""},
+    {u"height", Kind::Variant, u""},
+    {u"width", Kind::Variant, u""},
+    {u"line-height", Kind::Variant, u""},
+    {u"list-style-type", Kind::Text, u""},
+    {u"list-style-position", Kind::Text, u""},
+    {u"outline", Kind::Text, u""},
+};
+
+const PropertyRow* FindRow(const std::u16string& name)
+{
+    for (const PropertyRow& row : kProperties) {
+        if (EqualsNoCaseW(row.name, name))
+            return &row;
+    }
+    return nullptr;
+}
+
+bool IsSpace(char16_t c)
+{
+    return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n' || c == u'\f' || c == u'\v';
+}
+
+std::u16string Trim(std::u16string_view text)
+{
+    size_t b = 0;
+    size_t e = text.size();
+    while (b < e && IsSpace(text[b]))
+        ++b;
+    while (e > b && IsSpace(text[e - 1]))
+        --e;
+    return std::u16string(text.substr(b, e - b));
+}
+
+std::vector<std::u16string> SplitWords(const std::u16string& text)
+{
+    std::vector<std::u16string> words;
+    std::u16string word;
+    for (char16_t c : text + u" ") {
+        if (IsSpace(c)) {
+            if (!word.empty())
+                words.push_back(std::move(word));
+            word.clear();
+        } else {
+            word += c;
+        }
+    }
+    return words;
+}
+
+bool IsNameText(const std::u16string& name)
+{
+    return !name.empty() && std::all_of(name.begin(), name.end(), [](char16_t c) {
+        return (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9') || c == u'-';
+    });
+}
+
+// A value as it may be stored: no ";" outside quotes or parentheses would survive a parse,
+// so such text is cut there; line breaks become blanks.
+std::u16string CleanValue(const std::u16string& value)
+{
+    std::u16string out;
+    char16_t quote = 0;
+    int depth = 0;
+    for (char16_t c : value) {
+        if (quote != 0) {
+            if (c == quote)
+                quote = 0;
+        } else if (c == u'"' || c == u'\'') {
+            quote = c;
+        } else if (c == u'(') {
+            ++depth;
+        } else if (c == u')') {
+            depth = std::max(0, depth - 1);
+        } else if (c == u';' && depth == 0) {
+            break;
+        }
+        out += (c == u'\r' || c == u'\n') ? u' ' : c;
+    }
+    return Trim(out);
+}
+
+bool IsWholeNumber(const std::u16string& text, std::int32_t& number)
+{
+    size_t i = (!text.empty() && (text[0] == u'-' || text[0] == u'+')) ? 1 : 0;
+    if (i >= text.size() || text.size() - i > 9)
+        return false;
+    std::int32_t value = 0;
+    for (size_t k = i; k < text.size(); ++k) {
+        if (text[k] < u'0' || text[k] > u'9')
+            return false;
+        value = value * 10 + (text[k] - u'0');
+    }
+    number = text[0] == u'-' ? -value : value;
+    return true;
+}
+
+} // namespace
+
+HtmlVariant HtmlVariant::Text(std::u16string value)
+{
+    HtmlVariant v;
+    v.type = Type::Text;
+    v.text = std::move(value);
+    return v;
+}
+
+HtmlVariant HtmlVariant::NullText()
+{
+    HtmlVariant v;
+    v.type = Type::Text;
+    v.nullText = true;
+    return v;
+}
+
+HtmlVariant HtmlVariant::Null()
+{
+    HtmlVariant v;
+    v.type = Type::Null;
+    return v;
+}
+
+HtmlVariant HtmlVariant::Number(std::int32_t value)
+{
+    HtmlVariant v;
+    v.type = Type::Number;
+    v.number = value;
+    return v;
+}
+
+std::vector<CssDeclaration> ParseCssDeclarations(const std::u16string& text)
+{
+    std::vector<CssDeclaration> result;
+    // Split at ";" outside quotes and parentheses.
+    std::vector<std::u16string> parts(1);
+    char16_t quote = 0;
+    int depth = 0;
+    for (char16_t c : text) {
+        if (quote != 0) {
+            if (c == quote)
+                quote = 0;
+        } else if (c == u'"' || c == u'\'') {
+            quote = c;
+        } else if (c == u'(') {
+            ++depth;
+        } else if (c == u')') {
+            depth = std::max(0, depth - 1);
+        } else if (c == u';' && depth == 0) {
+            parts.emplace_back();
+            continue;
+        }
+        parts.back() += c;
+    }
+    for (const std::u16string& part : parts) {
+        const size_t colon = part.find(u':');
+        if (colon == std::u16string::npos)
+            continue;
+        std::u16string name = ToLowerW(Trim(std::u16string_view(part).substr(0, colon)));
+        std::u16string value = Trim(std::u16string_view(part).substr(colon + 1));
+        for (char16_t& c : value) {
+            if (c == u'\r' || c == u'\n')
+                c = u' ';
+        }
+        if (!IsNameText(name) || value.empty())
+            continue;
+        auto it = std::find_if(result.begin(), result.end(), [&](const CssDeclaration& d) { return d.name == name; });
+        if (it != result.end())
+            it->value = std::move(value);
+        else
+            result.push_back({std::move(name), std::move(value)});
+    }
+    return result;
+}
+
+std::u16string FormatCssText(const std::vector<CssDeclaration>& declarations)
+{
+    std::u16string out;
+    for (const CssDeclaration& d : declarations) {
+        if (!out.empty())
+            out += u"; ";
+        for (char16_t c : d.name)
+            out += UpperAscii(c);
+        out += u": ";
+        out += d.value;
+    }
+    return out;
+}
+
+bool FindStyleProperty(const std::u16string& name, HtmlStyleValueKind& kind)
+{
+    const PropertyRow* row = FindRow(name);
+    if (row == nullptr)
+        return false;
+    kind = row->kind;
+    return true;
+}
+
+std::vector<CssDeclaration> HtmlStyle::Declarations() const
+{
+    if (!element_)
+        return {};
+    if (kind_ == HtmlStyleKind::Runtime)
+        return ParseCssDeclarations(element_->RuntimeCssText());
+    std::u16string text;
+    element_->GetAttribute(u"style", text);
+    return ParseCssDeclarations(text);
+}
+
+void HtmlStyle::Store(const std::vector<CssDeclaration>& declarations)
+{
+    const std::u16string text = FormatCssText(declarations);
+    if (kind_ == HtmlStyleKind::Runtime) {
+        element_->SetRuntimeCssText(text);
+    } else if (text.empty()) {
+        element_->RemoveAttribute(u"style");
+    } else {
+        element_->SetAttribute(u"style", text);
+    }
+}
+
+HRESULT HtmlStyle::Set(const std::u16string& property, const std::u16string& value)
+{
+    const PropertyRow* row = FindRow(property);
+    if (row == nullptr)
+        return E_INVALIDARG;
+    if (!element_)
+        return E_POINTER;
+    std::vector<CssDeclaration> declarations = Declarations();
+    const std::u16string name(row->name);
+    std::vector<std::u16string> removed;
+    if (!row->longhands.empty()) {
+        std::u16string_view rest = row->longhands;
+        while (!rest.empty()) {
+            const size_t blank = rest.find(u' ');
+            removed.emplace_back(rest.substr(0, blank));
+            rest = blank == std::u16string_view::npos ? std::u16string_view() : rest.substr(blank + 1);
+        }
+    }
+    const std::u16string cleaned = CleanValue(value);
+    auto it = std::find_if(declarations.begin(), declarations.end(), [&](const CssDeclaration& d) { return d.name == name; });
+    if (cleaned.empty()) {
+        if (it != declarations.end())
+            declarations.erase(it);
+    } else if (it != declarations.end()) {
+        it->value = cleaned;
+    } else {
+        declarations.push_back({name, cleaned});
+    }
+    declarations.erase(std::remove_if(declarations.begin(), declarations.end(),
+                                      [&](const CssDeclaration& d) {
+                                          return std::find(removed.begin(), removed.end(), d.name) != removed.end();
+                                      }),
+                       declarations.end());
+    Store(declarations);
+    return S_OK;
+}
+
+HRESULT HtmlStyle::GetText(const std::u16string& property, std::u16string& value) const
+{
+    const PropertyRow* row = FindRow(property);
+    if (row == nullptr)
+        return E_INVALIDARG;
+    if (!element_)
+        return E_POINTER;
+    value.clear();
+    for (const CssDeclaration& d : Declarations()) {
+        if (d.name == row->name)
+            value = d.value;
+    }
+    return S_OK;
+}
+
+HRESULT HtmlStyle::PutText(const std::u16string& property, const std::u16string& value)
+{
+    return Set(property, value);
+}
+
+HRESULT HtmlStyle::GetVariant(const std::u16string& property, HtmlVariant& value) const
+{
+    std::u16string text;
+    const HRESULT hr = GetText(property, text);
+    if (hr != S_OK)
+        return hr;
+    std::int32_t number = 0;
+    if (text.empty())
+        value = HtmlVariant::NullText();
+    else if (IsWholeNumber(text, number))
+        value = HtmlVariant::Number(number);
+    else
+        value = HtmlVariant::Text(text);
+    return S_OK;
+}
+
+HRESULT HtmlStyle::PutVariant(const std::u16string& property, const HtmlVariant& value)
+{
+    switch (value.type) {
+    case HtmlVariant::Type::Text:
+        return Set(property, value.nullText ? std::u16string() : value.text);
+    case HtmlVariant::Type::Number: {
+        const std::string digits = std::to_string(value.number);
+        return Set(property, std::u16string(digits.begin(), digits.end()));
+    }
+    case HtmlVariant::Type::Empty:
+    case HtmlVariant::Type::Null:
+        break;
+    }
+    return Set(property, std::u16string());
+}
+
+HRESULT HtmlStyle::GetCssText(std::u16string& text) const
+{
+    if (!element_)
+        return E_POINTER;
+    text = FormatCssText(Declarations());
+    return S_OK;
+}
+
+HRESULT HtmlStyle::PutCssText(const std::u16string& text)
+{
+    if (!element_)
+        return E_POINTER;
+    std::vector<CssDeclaration> declarations = ParseCssDeclarations(text);
+    // Only what the style objects know is kept, as the engine drops what it cannot read.
+    HtmlStyleValueKind kind;
+    declarations.erase(std::remove_if(declarations.begin(), declarations.end(),
+                                      [&](const CssDeclaration& d) { return !FindStyleProperty(d.name, kind); }),
+                       declarations.end());
+    Store(declarations);
+    return S_OK;
+}
+
+HRESULT HtmlStyle::GetDecoration(const std::u16string& word, bool& value) const
+{
+    std::u16string text;
+    const HRESULT hr = GetText(u"text-decoration", text);
+    if (hr != S_OK)
+        return hr;
+    value = false;
+    for (const std::u16string& part : SplitWords(text))
+        value = value || EqualsNoCaseW(part, word);
+    return S_OK;
+}
+
+HRESULT HtmlStyle::PutDecoration(const std::u16string& word, bool value)
+{
+    std::u16string text;
+    const HRESULT hr = GetText(u"text-decoration", text);
+    if (hr != S_OK)
+        return hr;
+    std::u16string result;
+    for (const std::u16string& part : SplitWords(text)) {
+        if (EqualsNoCaseW(part, word) || EqualsNoCaseW(part, u"none"))
+            continue;
+        result += (result.empty() ? u"" : u" ") + part;
+    }
+    if (value)
+        result += (result.empty() ? u"" : u" ") + word;
+    return Set(u"text-decoration", result.empty() && !text.empty() ? u"none" : result);
+}
+
+HtmlStylePtr InlineStyleOf(const HtmlElementPtr& element)
+{
+    return element ? std::make_shared<HtmlStyle>(element, HtmlStyleKind::Inline) : nullptr;
+}
+
+HtmlStylePtr RuntimeStyleOf(const HtmlElementPtr& element)
+{
+    return element ? std::make_shared<HtmlStyle>(element, HtmlStyleKind::Runtime) : nullptr;
+}

@@ -1,0 +1,147 @@
+#include "engine/program_launcher.h"
+
+#include "engine/key_state.h"
+#include "engine/prvx_app.h"
+#include "platform/registry.h"
+#include "support/info_box_recorder.h"
+#include "support/scratch_folder.h"
+#include "support/scratchroot.h"
+#include "support/waiting_launcher.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+
+namespace {
+
+using Argv = std::vector<std::string>;
+
+class ProgramLauncherTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ResetAppState();
+        theApp.m_Settings.m_productName = u"Parvex";
+        SetProcessLauncher(m_launcher);
+    }
+    void TearDown() override
+    {
+        SetProcessLauncher(nullptr);
+        SetShiftKeyQuery(nullptr);
+        ResetAppState();
+    }
+    static void SetBrowserCommand(const std::u16string& command)
+    {
+        HKEY key{};
+        ASSERT_EQ(RegCreateKeyW(HKEY_CLASSES_ROOT, u"http\\shell\\open\\command", &key), ERROR_SUCCESS);
+        ASSERT_EQ(RegSetValueExW(key, nullptr, REG_SZ, reinterpret_cast<const uint8_t*>(command.c_str()),
+                                 static_cast<uint32_t>((command.size() + 1) * 2)),
+                  ERROR_SUCCESS);
+        RegCloseKey(key);
+    }
+
+    ScratchPlatformRoot m_root;
+    ScratchFolder m_scratch;
+    std::shared_ptr<WaitingLauncher> m_launcher = std::make_shared<WaitingLauncher>();
+};
+
+} // namespace
+
+TEST(LaunchArgumentsTest, ShellDocumentsAndCommandLinesBecomeArgumentVectors)
+{
+    struct Case {
+        const char* name;
+        STR_START_PROGRAM start;
+        Argv expected;
+    };
+    const Case cases[] = {
+        {"a document with blanks stays one argument of xdg-open",
+         {true, u"", false, u"/data/My Help/Index.htm", true},
+         {"xdg-open", "/data/My Help/Index.htm"}},
+        {"program and arguments of a shell launch are joined",
+         {true, u"/p/a b", false, u"x", false},
+         {"xdg-open", "/p/a b x"}},
+        {"a command line is read as Windows programs read theirs",
+         {false, u"viewer --page \"two words\" \"say \"\"hi\"\"\"", false, u"", false},
+         {"viewer", "--page", "two words", "say \"hi\""}},
+        {"a quoted program is one argument; unquoted arguments are split",
+         {false, u"/opt/my viewer", true, u"-a  -b", false},
+         {"/opt/my viewer", "-a", "-b"}},
+        {"quoted arguments are one argument",
+         {false, u"viewer", false, u"a \"b\" c", true},
+         {"viewer", "a \"b\" c"}},
+        {"nothing to start", {false, u"", true, u"", true}, {}},
+        {"nothing to open", {true, u"", false, u"", false}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(BuildLaunchArguments(c.start), c.expected);
+    }
+}
+
+TEST(LaunchArgumentsTest, AnAddressGoesIntoTheBrowserCommandAsOneArgument)
+{
+    EXPECT_EQ(BrowserCommandForAddress(u"\"/usr/bin/web browser\" --new \"%1\"", u"https://a.example/x?y=1&z=2"),
+              (Argv{"/usr/bin/web browser", "--new", "https://a.example/x?y=1&z=2"}));
+    // Blanks and quotes of the address cannot add arguments.
+    EXPECT_EQ(BrowserCommandForAddress(u"web %1", u"https://a.example/\" --evil \"x"),
+              (Argv{"web", "https://a.example/\" --evil \"x"}));
+    // Every "%1", also inside an argument; an address holding "%1" is not replaced again.
+    EXPECT_EQ(BrowserCommandForAddress(u"web --url=%1 %1", u"h%1"), (Argv{"web", "--url=h%1", "h%1"}));
+    // A command without "%1" is started unchanged, without the address.
+    EXPECT_EQ(BrowserCommandForAddress(u"web --home", u"https://a.example/"), (Argv{"web", "--home"}));
+    EXPECT_TRUE(BrowserCommandForAddress(u"", u"https://a.example/").empty());
+}
+
+TEST_F(ProgramLauncherTest, HelpOpensTheTopicPageOrSaysTheHelpIsMissing)
+{
+    InfoBoxRecorder boxes;
+    theApp.m_strHelpFile = m_scratch.Text("help");
+    theApp.ShowHelp(u"Index.htm");
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_EQ(boxes.boxes[0].Text, u"Help file is missing.\r\n\r\nPlease reinstall the program.");
+    EXPECT_EQ(boxes.boxes[0].Caption, u"Parvex");
+    EXPECT_EQ(boxes.boxes[0].Kind, 0);
+    EXPECT_EQ(boxes.boxes[0].Icon1, kProgramIconId);
+
+    // The folder is there, but not the page of the topic.
+    m_scratch.Write("help/Index.htm", "<html></html>");
+    theApp.ShowHelp(u"PRVX.txt");
+    EXPECT_EQ(boxes.boxes.size(), 2u);
+    EXPECT_TRUE(m_launcher->CallsAfterAWhile().empty());
+
+    // An empty topic is the index.
+    theApp.ShowHelp(u"");
+    EXPECT_EQ(boxes.boxes.size(), 2u);
+    EXPECT_EQ(m_launcher->WaitForCalls(1), (std::vector<Argv>{{"xdg-open", m_scratch.Native("help/Index.htm")}}));
+}
+
+TEST_F(ProgramLauncherTest, WithShiftHelpAndAddressesGoToTheWebBrowser)
+{
+    m_scratch.Write("help/Index.htm", "<html></html>");
+    theApp.m_strHelpFile = m_scratch.Text("help") + u"/";
+    SetBrowserCommand(u"\"/opt/web/browser\" -- \"%1\"");
+    SetShiftKeyQuery([] { return true; });
+    theApp.ShowHelp(u"Index.htm");
+    theApp.OpenUrl(u"https://parvex.example/download/");
+    auto calls = m_launcher->WaitForCalls(2);
+    ASSERT_EQ(calls.size(), 2u);
+    std::sort(calls.begin(), calls.end());
+    EXPECT_EQ(calls[0], (Argv{"/opt/web/browser", "--", "file://" + m_scratch.Native("help/Index.htm")}));
+    EXPECT_EQ(calls[1], (Argv{"/opt/web/browser", "--", "https://parvex.example/download/"}));
+}
+
+TEST_F(ProgramLauncherTest, AddressesAndFilesOpenWithTheDesktopsProgram)
+{
+    theApp.OpenUrl(u"https://parvex.example/download/");
+    EXPECT_EQ(m_launcher->WaitForCalls(1), (std::vector<Argv>{{"xdg-open", "https://parvex.example/download/"}}));
+
+    theApp.ShellOpenFile(m_scratch.Text("missing.eml"));
+    const std::string file = m_scratch.Write("a b.eml", "Subject: x\r\n\r\n");
+    theApp.ShellOpenFile(m_scratch.Text("a b.eml"));
+    const auto calls = m_launcher->WaitForCalls(2);
+    ASSERT_EQ(calls.size(), 2u);
+    EXPECT_EQ(calls[1], (Argv{"xdg-open", file}));
+    EXPECT_EQ(m_launcher->CallsAfterAWhile().size(), 2u);
+}

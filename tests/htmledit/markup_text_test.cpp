@@ -1,0 +1,115 @@
+#include "htmledit/markup_text.h"
+
+#include <gtest/gtest.h>
+
+TEST(MarkupText, TestsAndCuts)
+{
+    EXPECT_TRUE(StartsWithTag(u" <DIV class=a>x</DIV> ", u"div"));
+    EXPECT_FALSE(StartsWithTag(u"<DIV>x</DIV>", u"DIV"));
+    EXPECT_FALSE(StartsWithTag(u"<DIV class=a>x", u"DIV"));
+    std::u16string html = u"  <B>x ";
+    EXPECT_TRUE(CloseTagIfOpen(html, u"B"));
+    EXPECT_EQ(html, u"<B>x</B>");
+    EXPECT_FALSE(CloseTagIfOpen(html, u"B"));
+    html = u" <I>x</I> ";
+    EXPECT_FALSE(CloseTagIfOpen(html, u"B"));
+    EXPECT_EQ(html, u"<I>x</I>");
+    EXPECT_EQ(StripOuterTag(u"<DIV a=1><DIV>x</DIV></DIV>", u"DIV"), u"<DIV>x</DIV>");
+    EXPECT_EQ(StripOuterTagRepeatedly(u"<DIV a=1><DIV>x</DIV></DIV>", u"DIV"), u"x");
+    EXPECT_EQ(StripOuterTagRepeatedly(u"x</DIV></div>", u"DIV"), u"x</DIV></div>");
+    EXPECT_EQ(StripOuterTag(u"<DIV", u"DIV"), u"");
+    EXPECT_EQ(GetMarkupContent(u"<B>bold</B>"), u"bold");
+    EXPECT_EQ(GetMarkupContent(u"plain"), u"plain");
+}
+
+TEST(MarkupText, FindRemoveCount)
+{
+    std::u16string html = u"<B>a</B><b>c</b><B class=x>d</B>";
+    EXPECT_EQ(RemoveBareTags(html, u"B", false), 2);
+    EXPECT_EQ(html, u"a</B>c</b><B class=x>d</B>");
+    EXPECT_EQ(RemoveEndTags(html, u"b"), 3);
+    EXPECT_EQ(html, u"ac<B class=x>d");
+    html = u"<B>a<BR>b<BODY x=1>c</B>";
+    EXPECT_EQ(RemoveStartTags(html, u"B"), 3);
+    EXPECT_EQ(html, u"abc</B>");
+    html = u"<B>a<B";
+    EXPECT_EQ(RemoveStartTags(html, u"B"), 1);
+    EXPECT_EQ(html, u"a<B");
+    EXPECT_EQ(CountTagOccurrences(u"<P>a<P", u"P"), 2);
+    EXPECT_EQ(CountTagOccurrences(u"<P a<P>b", u"P"), 1);
+    EXPECT_EQ(CountTagOccurrences(u"none", u"P"), 0);
+
+    std::vector<std::u16string> tags;
+    html = u"<FONT a=1>x<font b=2>y</FONT></font><FONT";
+    RemoveTagsCollectStartTags(html, u"FONT", tags);
+    EXPECT_EQ(html, u"xy");
+    EXPECT_EQ(tags, std::vector<std::u16string>({u"<FONT a=1>", u"<font b=2>"}));
+    html = u"x</FONT>";
+    tags.clear();
+    RemoveTagsCollectStartTags(html, u"FONT", tags);
+    EXPECT_EQ(html, u"x</FONT>");
+}
+
+TEST(MarkupText, ElementsAndStartTags)
+{
+    struct Case {
+        std::u16string html;
+        std::u16string result;
+    };
+    const Case removals[] = {
+        {u"a<S>x</S>b<s>y</s>c", u"abc"},
+        {u"</S>x<S>y", u"</S>x<S>y"},           // the end tag comes first: nothing to remove
+        {u"a<S>x</S>b</S>c<S>d", u"ab</S>c<S>d"},
+        {u"<S>x", u"<S>x"},
+    };
+    for (const Case& c : removals) {
+        std::u16string html = c.html;
+        RemoveElementsByTag(html, u"S");
+        EXPECT_EQ(html, c.result) << ::testing::PrintToString(c.html);
+    }
+    std::u16string element;
+    EXPECT_TRUE(ExtractElementHtml(u"</B>x<B>y", u"B", element));
+    EXPECT_EQ(element, u"</B>");
+    EXPECT_TRUE(ExtractElementHtml(u"a<B c=1>y</b>z", u"B", element));
+    EXPECT_EQ(element, u"<B c=1>y</B>");
+    EXPECT_FALSE(ExtractElementHtml(u"<B>y", u"B", element));
+
+    std::u16string html = u"<DIV a=1><DIV>x</DIV></DIV>";
+    std::u16string tag;
+    EXPECT_TRUE(ExtractStartTag(html, u"DIV", tag, true, true));
+    EXPECT_EQ(tag, u"<DIV a=1>");
+    EXPECT_EQ(html, u"<DIV>x</DIV>");
+    html = u"<DIV a=1>x";
+    EXPECT_TRUE(ExtractStartTag(html, u"div", tag, false, false));
+    EXPECT_EQ(html, u"<DIV a=1>x");
+    html = u"<DIV a=1";
+    EXPECT_FALSE(ExtractStartTag(html, u"DIV", tag, true, true));
+    EXPECT_EQ(html, u"<DIV a=1");
+}
+
+TEST(MarkupText, LooksLikeHtml)
+{
+    EXPECT_TRUE(LooksLikeHtmlText(u"a<br/>b", false));
+    EXPECT_TRUE(LooksLikeHtmlText(u"<x-html>t</x-html>", false));
+    EXPECT_TRUE(LooksLikeHtmlText(u"<x-html>t</x-html>", true));
+    EXPECT_TRUE(LooksLikeHtmlText(u"<HTML>t</HTML>", false));
+    EXPECT_FALSE(LooksLikeHtmlText(u"a < b > c", true));
+    EXPECT_FALSE(LooksLikeHtmlText(u"<b>", true));
+}
+
+TEST(MarkupText, BlockBoundaries)
+{
+    STR_HTML_BLOCK block;
+    block.innerHtml = u"plain";
+    int start = -1;
+    int end = -1;
+    LocateBlockBoundaries(block, start, end);
+    EXPECT_EQ(start, 0);
+    EXPECT_EQ(end, 5);
+    block.innerHtml = u"<BLOCKQUOTE class=q><P>text</P></BLOCKQUOTE>";
+    STR_HTML_ELEMENT quote;
+    quote.startTag = u"<BLOCKQUOTE class=q>";
+    block.quotedBlocks.push_back(quote);
+    LocateBlockBoundaries(block, start, end);
+    EXPECT_EQ(block.innerHtml.substr(start, end - start), u"text");
+}
