@@ -752,6 +752,8 @@ void FormResults::RefuseOriginal(const STR_FILE_ITEM& item, bool marking)
     box.Parent = static_cast<uintptr_t>(winId());
     box.Kind = 0;
     theApp.ShowInfoBox(box);
+    // The keys go on to this window, even where nothing hands the activation back after the box.
+    activateWindow();
 }
 
 // --- Toolbar -------------------------------------------------------------------------------------

@@ -157,6 +157,13 @@ int main(int argc, char** argv)
             } else {
                 for (const int command : resultsCommands)
                     shown->RunCommand(command);
+                int deleted = 0, read = 0;
+                for (const STR_RESULTS_ROW& row : shown->List().m_Rows) {
+                    deleted += row.IsDeleted ? 1 : 0;
+                    read += row.IsRead == 1 ? 1 : 0;
+                }
+                std::fprintf(stderr, "prvx-maindlg-demo: results window: %zu rows, %d deleted, %d read\n",
+                             shown->List().m_Rows.size(), deleted, read);
                 // The preview needs a moment to draw its page.
                 for (int i = 0; i < 150; ++i)
                     QApplication::processEvents(QEventLoop::AllEvents, 20);
