@@ -295,7 +295,11 @@ void FormResults::CreateMenus()
             }
             action->setCheckable(true); // the state decides whether a check is shown
             const int32_t id = entry.id;
-            connect(action, &QAction::triggered, this, [this, id] { RunCommand(id); });
+            connect(action, &QAction::triggered, this, [this, id] {
+                RunCommand(id);
+                // A click toggles a checkable item by itself: the window's state decides.
+                RefreshCommandStates();
+            });
             connect(action, &QAction::hovered, this, [this, id] { ShowMenuHelp(id); });
             open.back()->addAction(action);
             addAction(action); // the key works while the menu is closed
@@ -796,7 +800,11 @@ void FormResults::OnUpdateToolbar(bool rebuild)
             button->setFocusPolicy(first ? Qt::StrongFocus : Qt::NoFocus);
             first = false;
             const int32_t id = entry.CommandId;
-            connect(button, &QToolButton::clicked, this, [this, id] { RunCommand(id); });
+            connect(button, &QToolButton::clicked, this, [this, id] {
+                RunCommand(id);
+                // A click toggles a checkable item by itself: the window's state decides.
+                RefreshCommandStates();
+            });
         }
         button->show();
         m_buttons.push_back(button);

@@ -305,6 +305,11 @@ TEST_F(FormResultsTest, KeysHeaderClicksAndTheGroupMark)
     for (const Case& c : keys)
         EXPECT_EQ(window->Action(c.id)->shortcut(), c.key) << c.id;
     EXPECT_EQ(window->Action(ResultsCmd::GridLines)->shortcut(), QKeySequence());
+    // A menu item that has no state shows no check after it ran.
+    window->Action(ResultsCmd::AlignColumns)->trigger();
+    EXPECT_FALSE(window->Action(ResultsCmd::AlignColumns)->isChecked());
+    window->Action(ResultsCmd::GridLines)->trigger();
+    EXPECT_FALSE(window->Action(ResultsCmd::GridLines)->isChecked());
 
     // A header click sorts by that column; a second click on it flips the direction.
     auto* header = window->View()->horizontalHeader();
