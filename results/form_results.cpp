@@ -461,11 +461,25 @@ void FormResults::PushSelectionToView()
     // Selecting rows never scrolls the list; moving to a row scrolls it into view by itself.
     const int scroll = m_view->verticalScrollBar()->value();
     m_bSelecting = true;
+    // Runs of neighbouring rows make one range each, so that a large selection stays quick.
     QItemSelection selection;
-    const int last = m_model->columnCount() - 1;
-    for (const int32_t row : m_list.SelectedRows())
-        selection.select(m_model->index(row, 0), m_model->index(row, std::max(0, last)));
-    m_view->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
+    const int last = std::max(0, m_model->columnCount() - 1);
+    const std::vector<int32_t> rows = m_list.SelectedRows();
+    for (size_t i = 0; i < rows.size();) {
+        size_t end = i + 1;
+        while (end < rows.size() && rows[end] == rows[end - 1] + 1)
+            ++end;
+        selection.select(m_model->index(rows[i], 0), m_model->index(rows[end - 1], last));
+        i = end;
+    }
+    // The view reads the selection when it paints; told range by range it would work out the
+    // region of each, which takes long for a large selection.
+    m_view->selectionModel()->blockSignals(true);
+    // Cleared first: the model compares the old selection with the new one range by range.
+    m_view->selectionModel()->clearSelection();
+    m_view->selectionModel()->select(selection, QItemSelectionModel::Select);
+    m_view->selectionModel()->blockSignals(false);
+    m_view->viewport()->update();
     const int32_t focus = m_list.FocusRow();
     if (focus >= 0)
         m_view->selectionModel()->setCurrentIndex(m_model->index(focus, 0), QItemSelectionModel::NoUpdate);
