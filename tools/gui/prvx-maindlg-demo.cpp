@@ -201,5 +201,6 @@ int main(int argc, char** argv)
             QApplication::exit(result);
     });
     QApplication::exec();
+    CloseResultsWindows();
     return result; // a look only: the dialog is never closed, so nothing is written back
 }
