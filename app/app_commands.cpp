@@ -5,7 +5,11 @@
 #include "app/form_prvx.h"
 #include "app/main_commands.h"
 #include "controls/open_windows.h"
+#include "controls/status_bar.h"
 #include "engine/prvx_app.h"
+#include "settings/form_settings.h"
+
+#include <QTimer>
 
 namespace {
 
@@ -21,6 +25,7 @@ constexpr STR_WINDOWS_COMMAND kWindowsCommands[] = {
 
 CAppCommands* g_appCommands = nullptr;
 
+
 } // namespace
 
 CAppCommands* AppCommands()
@@ -30,13 +35,21 @@ CAppCommands* AppCommands()
 
 CAppCommands::CAppCommands(FormPrvx* dialog, QObject* parent) : QObject(parent)
 {
-    if (dialog != nullptr)
+    if (dialog != nullptr) {
+        m_dialog = dialog;
+        m_bHooked = true;
         connect(dialog, &FormPrvx::CommandRequested, this, [this](uint32_t id) { OnCmdMsg(id); });
+        // The settings window's Help button opens the same help as F1.
+        FormSettings::SetHelpHandler([](const std::u16string& topic) { theApp.ShowHelp(topic); });
+    }
     g_appCommands = this;
 }
 
 CAppCommands::~CAppCommands()
 {
+    if (m_bHooked) {
+        FormSettings::SetHelpHandler(nullptr);
+    }
     if (g_appCommands == this)
         g_appCommands = nullptr;
 }

@@ -7,6 +7,7 @@
 #include "app/release_check.h"
 
 #include <QObject>
+#include <QPointer>
 
 #include <cstdint>
 #include <functional>
@@ -37,7 +38,8 @@ class CAppCommands final : public QObject {
     Q_OBJECT
 
 public:
-    // Listens to the dialog's commands when one is given.
+    // Listens to the dialog's commands when one is given, and is the check of its start-up
+    // release-check timer.
     explicit CAppCommands(FormPrvx* dialog = nullptr, QObject* parent = nullptr);
     ~CAppCommands() override;
     Q_DISABLE_COPY_MOVE(CAppCommands)
@@ -55,7 +57,12 @@ public:
 
 private:
     void ShowAbout();
+    // The check after start-up. The timer shows "Checking for updates now..." and "Ready." around
+    // the call, which returns as soon as the download has started: the text is shown again while
+    // it runs and "Ready." comes back when it has ended.
 
+    QPointer<FormPrvx> m_dialog;
+    bool m_bHooked = false; // the timer's check and the settings window's Help are ours
     CReleaseCheck m_releaseCheck;
 };
 

@@ -611,7 +611,8 @@ void FormPrvx::CreateControls()
     m_controls[IDC_ADD_FILTER] = m_btnAddFilter;
     m_controls[IDC_UPDATE_FILTER] = m_btnUpdateFilter;
     m_controls[IDC_FILTER_LIST] = m_lstFilters;
-    CContextMenuWatch::Watch(m_lstFilters, [this](const QPoint& pos, bool keyboard) { ShowFilterContextMenu(pos, keyboard); });
+    CContextMenuWatch::Watch(m_lstFilters,
+                             [this](const QPoint& pos, bool keyboard) { ShowFilterContextMenu(pos, keyboard); });
     CContextMenuWatch::Watch(m_lblSummaryCaption,
                              [this](const QPoint& pos, bool keyboard) { ShowSummaryContextMenu(pos, keyboard); });
     // The text value is the one shown first; the others take its place by criterion.

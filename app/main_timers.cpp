@@ -1,5 +1,6 @@
 #include "app/main_timers.h"
 
+#include "app/app_commands.h"
 #include "app/form_prvx.h"
 #include "app/form_prvx_layout.h"
 #include "app/handover.h"
@@ -11,8 +12,10 @@
 #include "platform/windowdirectory.h"
 
 #include <QApplication>
+#include <QPointer>
 #include <QTimer>
 
+#include <memory>
 #include <mutex>
 #include <utility>
 
@@ -20,9 +23,9 @@ namespace {
 
 std::mutex g_releaseCheckLock;
 
-std::function<void()>& InstalledReleaseCheck()
+StartupReleaseCheck& InstalledReleaseCheck()
 {
-    static std::function<void()> check;
+    static StartupReleaseCheck check;
     return check;
 }
 
@@ -36,6 +39,26 @@ std::u16string StatusText(const FormPrvx& dialog)
     const CStatusBarEx* bar = dialog.StatusBar();
     const STR_STATUS_PANE* pane = bar != nullptr ? bar->Pane(0) : nullptr;
     return pane != nullptr ? pane->text : std::u16string();
+}
+
+// The release check of the application's commands, when they are there.
+StartupReleaseCheck ApplicationReleaseCheck()
+{
+    if (AppCommands() == nullptr)
+        return {};
+    return [](std::function<void()> finished) {
+        CAppCommands* commands = AppCommands();
+        if (commands == nullptr)
+            return finished();
+        CReleaseCheck& check = commands->ReleaseCheck();
+        // Once, for this check; the connection goes with it.
+        auto connection = std::make_shared<QMetaObject::Connection>();
+        *connection = QObject::connect(&check, &CReleaseCheck::Finished, &check, [connection, finished] {
+            QObject::disconnect(*connection);
+            finished();
+        });
+        check.CheckForUpdates(false);
+    };
 }
 
 } // namespace
@@ -62,7 +85,7 @@ int MainTimerInterval(int id)
     }
 }
 
-void SetStartupReleaseCheck(std::function<void()> check)
+void SetStartupReleaseCheck(StartupReleaseCheck check)
 {
     std::lock_guard<std::mutex> lock(g_releaseCheckLock);
     InstalledReleaseCheck() = std::move(check);
@@ -84,8 +107,9 @@ void CMainTimers::SetTimer(int id)
     if (timer == nullptr) {
         timer = new QTimer(this);
         timer->setObjectName(QStringLiteral("mainTimer%1").arg(id));
-        // The schedule must not tick early into the minute it started a scan in.
-        timer->setTimerType(Qt::PreciseTimer);
+        // The schedule's ticks stay a full minute apart; a coarse timer may fire 3 s early.
+        if (id == TimerSchedule)
+            timer->setTimerType(Qt::PreciseTimer);
         connect(timer, &QTimer::timeout, this, [this, id] { OnTimer(id); });
     }
     timer->start(interval);
@@ -200,19 +224,25 @@ void CMainTimers::HideClientWindow()
 void CMainTimers::CheckForUpdatesAtStartup()
 {
     KillTimer(TimerStartupReleaseCheck);
-    std::function<void()> check;
+    StartupReleaseCheck check;
     {
         std::lock_guard<std::mutex> lock(g_releaseCheckLock);
         check = InstalledReleaseCheck();
     }
     if (!check)
+        check = ApplicationReleaseCheck();
+    if (!check)
         return;
-    CStatusBarEx* bar = m_dialog.StatusBar();
+    static constexpr char16_t kCheckingText[] = u"Checking for updates now...";
+    QPointer<CStatusBarEx> bar = m_dialog.StatusBar();
     if (bar != nullptr)
-        bar->SetPaneText(0, u"Checking for updates now...");
-    check();
-    if (bar != nullptr)
-        bar->SetPaneText(0, u"Ready.");
+        bar->SetPaneText(0, kCheckingText);
+    // The dialog may have ended before a late answer; and only the check's own text gives way,
+    // whatever came meanwhile (a scan, a menu's help) stays.
+    check([bar] {
+        if (bar != nullptr && bar->Pane(0) != nullptr && bar->Pane(0)->text == kCheckingText)
+            bar->SetPaneText(0, u"Ready.");
+    });
 }
 
 void CMainTimers::OnScanStarting()

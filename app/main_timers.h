@@ -34,9 +34,13 @@ enum MainTimer : int {
 // The interval of a timer in milliseconds; 0 for an id that is none of the above.
 int MainTimerInterval(int id);
 
-// The release check of start-up: only a newer release says something. Installed by the
-// application's commands; without one, timer 5 does nothing.
-void SetStartupReleaseCheck(std::function<void()> check);
+// The release check of start-up: only a newer release says something. It may answer later
+// (its download runs off the GUI thread) and calls finished, on the GUI thread, when it has
+// ended; the status bar says "Checking for updates now..." until then. Tests install their
+// own; without one, timer 5 runs the check of the application's commands (AppCommands()),
+// and does nothing when there are none.
+using StartupReleaseCheck = std::function<void(std::function<void()> finished)>;
+void SetStartupReleaseCheck(StartupReleaseCheck check);
 
 // The mail client's main window, which the dialog keeps hidden while it holds the store.
 inline constexpr char16_t kClientBrowserClass[] = u"Outlook Express Browser Class";

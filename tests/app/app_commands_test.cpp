@@ -3,8 +3,11 @@
 #include "app/feedback_mail.h"
 #include "app/form_prvx.h"
 #include "app/main_commands.h"
+#include "app/main_timers.h"
+#include "controls/status_bar.h"
 #include "controls/open_windows.h"
 #include "engine/key_state.h"
+#include "settings/form_settings.h"
 #include "engine/prvx_app.h"
 #include "platform/programversion.h"
 #include "support/info_box_recorder.h"
@@ -111,6 +114,17 @@ TEST_F(AppCommandsTest, F1OpensHelpOrSaysItIsMissingAndShiftF1ShowsTheAboutBox)
     QTest::keyClick(&dialog, Qt::Key_F1, Qt::ShiftModifier);
     EXPECT_EQ(abouts, 1);
     EXPECT_EQ(boxes.boxes.size(), before + 1);
+    // The settings window's Help button opens the same help.
+    {
+        FormSettings settings(0);
+        QPushButton* help = nullptr;
+        for (QPushButton* button : settings.findChildren<QPushButton*>())
+            if (button->objectName() == QStringLiteral("helpButton"))
+                help = button;
+        ASSERT_NE(help, nullptr);
+        help->click();
+        EXPECT_EQ(m_launcher->WaitForCalls(3).back(), (Argv{"xdg-open", page}));
+    }
     // The settings window's commands are not handled here.
     EXPECT_FALSE(commands.OnCmdMsg(32807));
     EXPECT_FALSE(commands.OnCmdMsg(32955));
@@ -204,6 +218,42 @@ TEST_F(AppCommandsTest, ReleaseCheckNeverHoldsTheWindow)
     EXPECT_EQ(finished.count(), 1);
     ASSERT_EQ(boxes.boxes.size(), 1u);
     EXPECT_EQ(boxes.boxes[0].Icon1, kUpdateIconId);
+}
+
+TEST_F(AppCommandsTest, TheStartUpCheckShowsItsStatusTextUntilItHasEnded)
+{
+    SetStoreNamespaceFactory([](IStoreNamespace** store) {
+        *store = nullptr;
+        return REGDB_E_CLASSNOTREG;
+    });
+    InfoBoxRecorder boxes(0);
+    FormPrvx dialog;
+    auto commands = std::make_unique<CAppCommands>(&dialog);
+    const auto status = [&dialog] { return dialog.StatusBar()->Pane(0)->text; };
+
+    LoopbackHttpServer::Response missing;
+    missing.status = 404;
+    LoopbackHttpServer notFound(missing);
+    commands->ReleaseCheck().m_strDescriptionAddress = notFound.Url();
+    QSignalSpy finished(&commands->ReleaseCheck(), &CReleaseCheck::Finished);
+    dialog.Timers().OnTimer(TimerStartupReleaseCheck);
+    EXPECT_TRUE(commands->ReleaseCheck().IsRunning());
+    ASSERT_TRUE(finished.wait(15000));
+    EXPECT_EQ(status(), u"Ready.");
+    EXPECT_TRUE(boxes.boxes.empty());
+
+    // While the server keeps silent, the text stays.
+    LoopbackHttpServer silent("", false);
+    commands->ReleaseCheck().m_strDescriptionAddress = silent.Url();
+    dialog.Timers().OnTimer(TimerStartupReleaseCheck);
+    QTest::qWait(100);
+    EXPECT_EQ(status(), u"Checking for updates now...");
+    // The commands gone, the timer checks nothing.
+    commands.reset();
+    dialog.StatusBar()->SetPaneText(0, u"Ready.");
+    dialog.Timers().OnTimer(TimerStartupReleaseCheck);
+    QTest::qWait(50);
+    EXPECT_EQ(status(), u"Ready.");
 }
 
 // --- Feedback mails -------------------------------------------------------------------------

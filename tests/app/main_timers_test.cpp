@@ -3,6 +3,7 @@
 // scans in the background), the mail client's window, the hour counter; and the rest of the
 // dialog's handlers: status-bar speed clicks, menu help texts, the filter list's and the
 // summary caption's context menus, and what End Session closes and writes.
+#include "app/app_commands.h"
 #include "app/form_prvx.h"
 #include "app/form_prvx_layout.h"
 #include "app/handover.h"
@@ -39,6 +40,11 @@
 #include <map>
 
 namespace {
+
+std::u16string Text(const std::string& utf8)
+{
+    return QString::fromStdString(utf8).toStdU16String();
+}
 
 // 2026-12-14 is a Monday.
 COleDateTime At(int day, int hour, int minute, int second)
@@ -300,12 +306,31 @@ TEST_F(MainTimersTest, TimersStartAfterTheSetUpAndTheReleaseCheckRunsOnce)
     theApp.m_bStartupCheckUpdates = true;
     FormPrvx dialog;
     ASSERT_TRUE(dialog.Timers().IsTimerActive(TimerStartupReleaseCheck));
-    std::u16string during;
-    SetStartupReleaseCheck([&] { during = Status(dialog); });
+    // The check answers later; the status bar says so until then.
+    std::function<void()> finish;
+    SetStartupReleaseCheck([&](std::function<void()> finished) { finish = std::move(finished); });
     dialog.Timers().OnTimer(TimerStartupReleaseCheck);
-    EXPECT_EQ(during, u"Checking for updates now...");
+    EXPECT_EQ(Status(dialog), u"Checking for updates now...");
+    ASSERT_TRUE(finish);
+    finish();
     EXPECT_EQ(Status(dialog), u"Ready.");
     EXPECT_FALSE(dialog.Timers().IsTimerActive(TimerStartupReleaseCheck));
+}
+
+TEST_F(MainTimersTest, TheStartUpCheckGoesThroughTheApplicationsReleaseCheck)
+{
+    FormPrvx dialog;
+    CAppCommands commands(&dialog);
+    // No description to be had: at start-up that says nothing, and the status comes back.
+    commands.ReleaseCheck().m_strDescriptionAddress = u"file://" + Text(m_scratch.Native("none/PRVX.xml"));
+    dialog.Timers().OnTimer(TimerStartupReleaseCheck);
+    EXPECT_EQ(Status(dialog), u"Checking for updates now...");
+    QElapsedTimer timer;
+    timer.start();
+    while (Status(dialog) != u"Ready." && timer.elapsed() < 20000)
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_EQ(Status(dialog), u"Ready.");
+    EXPECT_TRUE(m_questions.empty());
 }
 
 TEST_F(MainTimersTest, BusyPictureOnlyWhileScanningAndPauseShowsThePausePicture)
@@ -432,7 +457,7 @@ TEST_F(MainTimersTest, StartedWithStartupTheDialogHidesAboutASecondAfterItOpened
     timer.start();
     FormPrvx dialog;
     dialog.show();
-    while (dialog.isVisible() && timer.elapsed() < 5000)
+    while (dialog.isVisible() && timer.elapsed() < 20000) // generous: a loaded machine
         QApplication::processEvents(QEventLoop::AllEvents, 20);
     EXPECT_TRUE(dialog.isHidden());
     EXPECT_GE(timer.elapsed(), 900);

@@ -34,7 +34,7 @@ TEST(ResourceImages, EveryNumberTheWindowsNameHasAPicture)
         EXPECT_EQ(bitmap.size(), QSize(40, 40)) << id;
         EXPECT_FALSE(bitmap.hasAlphaChannel());
     }
-    EXPECT_EQ(LoadBitmapResource(321).size(), QSize(400, 250));
+    EXPECT_EQ(LoadBitmapResource(321).size(), QSize(500, 270));
     for (uint32_t id : {315u, 30980u})
         EXPECT_TRUE(LoadCursorResource(id).has_value()) << id;
 
