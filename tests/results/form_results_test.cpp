@@ -18,6 +18,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QMouseEvent>
 #include <QTableView>
 #include <gtest/gtest.h>
@@ -217,6 +218,7 @@ TEST_F(FormResultsTest, DeleteActsOnTheSelectedRowsThroughTheHost)
     FormResults* window = Open(host);
     window->RunCommand(ResultsCmd::SelectAll);
     EXPECT_EQ(window->List().SelectedCount(), 2);
+    EXPECT_EQ(window->View()->selectionModel()->selectedRows().size(), 2); // the view shows it
     window->RunCommand(ResultsCmd::Delete);
     EXPECT_EQ(deleted, (std::vector<uint32_t>{11, 10}));
     EXPECT_EQ(closed, 1);
@@ -240,6 +242,9 @@ TEST_F(FormResultsTest, OriginalsGetTheRefusalBox)
     EXPECT_NE(boxes.boxes[0].Text.find(u"Marking of originals is disabled."), std::u16string::npos);
     EXPECT_EQ(marks, 0);
     window->RunCommand(ResultsCmd::NextDuplicate);
+    ASSERT_EQ(window->View()->selectionModel()->selectedRows().size(), 1);
+    EXPECT_EQ(window->View()->selectionModel()->selectedRows()[0].row(), 1);
+    EXPECT_EQ(window->View()->currentIndex().row(), 1);
     window->RunCommand(ResultsCmd::Mark);
     EXPECT_EQ(marks, 1);
     EXPECT_EQ(window->List().m_Rows[1].IsRead, 1);
