@@ -44,6 +44,11 @@ constexpr MimeReadOptions kMimeReadKeepSavedContents = 0x2;
 // A whole-file load of a path that names nothing or no regular file fails at once instead of
 // after the wait for a locked file.
 constexpr MimeReadOptions kMimeReadRegularFileOnly = 0x4;
+// The part files are not written: the bytes each would hold are kept in savedContents under the
+// path it would have been written to (numbered past the paths this load gave out, as if each
+// were there), and the records tell of them as of written files. For a caller that only reads
+// the parts' contents; there is nothing to delete afterwards.
+constexpr MimeReadOptions kMimeReadPartsInMemory = 0x8;
 // Full records, no kept contents, the wait for any path.
 constexpr MimeReadOptions kMimeReadDefault = 0;
 
@@ -90,10 +95,13 @@ public:
         std::u16string path;
         std::string bytes;
     };
-    // With kMimeReadKeepSavedContents: the bytes of every part file the load wrote, as written.
+    // With kMimeReadKeepSavedContents: the bytes of every part file the load wrote, as written;
+    // with kMimeReadPartsInMemory: the bytes of every part file it would have written.
     std::vector<SavedContent> savedContents;
     // The kept bytes of the file written at the path; null when none were kept for it.
     const std::string* FindSavedContent(const std::u16string& path) const;
+    // Whether the last load kept its part files in memory instead of writing them.
+    bool KeptPartsInMemory() const { return (options_ & kMimeReadPartsInMemory) != 0; }
 
     CMimeMessage();
 
@@ -223,8 +231,9 @@ public:
     };
 
 private:
+    // head: bytes already read from the range's start (they are not read again).
     bool ParseFileRange(int descriptor, std::uint32_t start, std::uint32_t length, CMimePart& part,
-                        const std::u16string& tempFolder);
+                        const std::u16string& tempFolder, std::string_view head = {});
     bool ParseImagePart(FileImage& image, std::uint32_t start, std::uint32_t length, CMimePart& part,
                         const std::u16string& tempFolder);
     template <typename Reader>

@@ -1,5 +1,6 @@
 #include "store/mime_message.h"
 
+#include "platform/held_message_file.h"
 #include "platform/native_path.h"
 #include "system/file_unlock.h"
 #include "system/path_text.h"
@@ -355,22 +356,24 @@ bool CMimeMessage::FinishPart(CMimePart& part, std::string& body, const std::vec
     return true;
 }
 
-// Reads more of the range, in blocks, until it holds `size` bytes or the range or the file ends.
+// Reads more of the range, in blocks of at least 64 KB straight into the image, until it holds
+// `size` bytes or the range or the file ends.
 bool CMimeMessage::FileImage::Ensure(std::uint64_t size)
 {
+    constexpr std::uint64_t kBlock = 65536;
     size = std::min<std::uint64_t>(size, limit);
-    char block[65536];
     while (bytes.size() < size && !atEnd)
     {
-        const std::size_t count = static_cast<std::size_t>(std::min<std::uint64_t>(sizeof(block), limit - bytes.size()));
-        const ssize_t got = ::pread(descriptor, block, count, static_cast<off_t>(start + bytes.size()));
-        if (got <= 0)
+        const std::size_t had = bytes.size();
+        const auto count = static_cast<std::size_t>(std::min<std::uint64_t>(std::max(kBlock, size - had), limit - had));
+        bytes.resize(had + count);
+        const ssize_t got = ::pread(descriptor, bytes.data() + had, count, static_cast<off_t>(start + had));
+        const std::size_t taken = got > 0 ? static_cast<std::size_t>(got) : 0;
+        bytes.resize(had + taken);
+        if (taken == 0)
             atEnd = true;
         else
-        {
-            bytes.append(block, static_cast<std::size_t>(got));
-            hasNul = hasNul || std::memchr(block, '\0', static_cast<std::size_t>(got)) != nullptr;
-        }
+            hasNul = hasNul || std::memchr(bytes.data() + had, '\0', taken) != nullptr;
     }
     return bytes.size() >= size;
 }
@@ -384,7 +387,7 @@ bool CMimeMessage::ParsePart(std::FILE* file, std::uint32_t start, std::uint32_t
 }
 
 bool CMimeMessage::ParseFileRange(int descriptor, std::uint32_t start, std::uint32_t length, CMimePart& part,
-                                  const std::u16string& tempFolder)
+                                  const std::u16string& tempFolder, std::string_view head)
 {
     if (descriptor < 0 || length == 0)
         return false;
@@ -414,6 +417,12 @@ bool CMimeMessage::ParseFileRange(int descriptor, std::uint32_t start, std::uint
     image.start = start;
     image.limit = length;
     image.bytes.reserve(static_cast<std::size_t>(std::min<std::uint32_t>(length, 1u << 24)));
+    // The bytes already read from the range's start begin the image; the rest is read as asked.
+    if (!head.empty())
+    {
+        image.bytes.assign(head.substr(0, length));
+        image.hasNul = image.bytes.find('\0') != std::string::npos;
+    }
     return ParseImagePart(image, start, length, part, tempFolder);
 }
 
@@ -571,6 +580,24 @@ bool CMimeMessage::LoadFromFile(const std::u16string& path, const std::u16string
     // the one read from. Any other kind of file is opened again for reading only, as a plain
     // open would find it.
     const bool whole = start == 0 && length == 0;
+    // The file the scan holds for this message was opened after the same test and has its
+    // start read: it is read from, not opened again.
+    if (const CHeldMessageFile* held = whole ? CHeldMessageFile::Find(ToNativePath(path)) : nullptr)
+    {
+        BeginLoad(mode, options);
+        const auto size = static_cast<std::uint64_t>(held->Info().st_size);
+        bool result = false;
+        try
+        {
+            result = ParseFileRange(held->Descriptor(), 0, static_cast<std::uint32_t>(std::min<std::uint64_t>(size, UINT32_MAX)),
+                                    *this, tempFolder, held->Head());
+        }
+        catch (const std::exception&)
+        {
+            result = false;
+        }
+        return FinishLoad(result);
+    }
     struct stat info = {};
     const bool looked = whole && (options & kMimeReadRegularFileOnly) != 0; // the open gives the file's status as well
     int descriptor = looked  ? OpenRegularWhenUnlocked(path, kUnlockWaitSeconds, info)
