@@ -390,6 +390,10 @@ void ScanStore(benchmark::State& state, const std::vector<std::string>& settings
         return;
     }
     std::vector<std::string> arguments{"--root", store.m_folder + "/root", "--action", "display", "--profile"};
+    // PRVX_BENCH_UNTHROTTLED: no pauses for the machine's load (a million messages on a busy
+    // machine would otherwise wait for hours); the processor time is the same either way.
+    if (std::getenv("PRVX_BENCH_UNTHROTTLED") != nullptr)
+        arguments.push_back("--unthrottled");
     for (const std::string& name : store.m_folderNames) {
         arguments.push_back("--folder");
         arguments.push_back(name);

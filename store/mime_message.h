@@ -231,6 +231,9 @@ public:
     };
 
 private:
+    // Whether a Base64 part's body is decoded where it stands in the file's image (a file part).
+    static bool LeavesBase64Body(const CMimePart& part);
+    static void GatherLineTexts(FileImage& image, std::uint64_t start, std::uint64_t length, std::string& body);
     // head: bytes already read from the range's start (they are not read again).
     bool ParseFileRange(int descriptor, std::uint32_t start, std::uint32_t length, CMimePart& part,
                         const std::u16string& tempFolder, std::string_view head = {});
@@ -285,6 +288,9 @@ private:
     bool boundaryFollows_ = false;
     // The plain lines after the Base64 data of the text part being parsed, as they stand.
     std::string base64Footer_;
+    // The Base64 body of the file part being parsed, where it stands in the file's image; empty
+    // when the body was gathered into the body text.
+    std::string_view base64Body_;
     // The content ids of the HTML's images, folded, for IsContentIdInHtml.
     std::unordered_set<std::u16string> htmlImageIds_;
     int depth_ = 0;                // nesting depth of the part being parsed

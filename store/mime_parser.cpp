@@ -78,6 +78,10 @@ public:
 
     static bool EndsHeaderBlock(std::string_view line) { return line == "\r\n" || line == "\n"; }
 
+    // The Base64 body of a file part is decoded from the image where it stands (see
+    // ParseImagePart), not gathered line by line.
+    static constexpr bool kLeavesBase64FileBodies = true;
+
 private:
     CMimeMessage::FileImage& image_;
     std::uint64_t at_;
@@ -124,6 +128,8 @@ public:
         return line == "\n" ||
                (line.size() == 2 && (line[0] == '\r' || line[0] == '\n') && (line[1] == '\r' || line[1] == '\n'));
     }
+
+    static constexpr bool kLeavesBase64FileBodies = false;
 
 private:
     const char* at_;
@@ -199,6 +205,8 @@ bool CMimeMessage::ReadPartLines(Reader& reader, std::uint32_t start, std::uint3
     // first line after the data that is no Base64, the lines are kept as they are.
     bool splitsFooter = false;
     bool inFooter = false;
+    // A Base64 file part's body is left to the caller (Reader::kLeavesBase64FileBodies).
+    bool leavesBody = false;
     base64Footer_.clear();
     const auto storeContinued = [&part, &continued] {
         if (continued)
@@ -260,7 +268,8 @@ bool CMimeMessage::ReadPartLines(Reader& reader, std::uint32_t start, std::uint3
                 else if (part.transferEncoding == MimeEncodingBase64)
                 {
                     splitsFooter = IsTextBody(part);
-                    if (length > part.headerLength)
+                    leavesBody = Reader::kLeavesBase64FileBodies && LeavesBase64Body(part);
+                    if (!leavesBody && length > part.headerLength)
                         body.reserve(length - part.headerLength); // the lines are gathered without their breaks
                 }
             }
@@ -289,7 +298,7 @@ bool CMimeMessage::ReadPartLines(Reader& reader, std::uint32_t start, std::uint3
         }
         else
         {
-            if (part.transferEncoding != MimeEncodingBase64)
+            if (part.transferEncoding != MimeEncodingBase64 || leavesBody)
                 break;
             if (!inFooter && splitsFooter && !body.empty() && !IsBase64Line(text))
                 inFooter = true;
@@ -378,6 +387,34 @@ bool CMimeMessage::FileImage::Ensure(std::uint64_t size)
     return bytes.size() >= size;
 }
 
+bool CMimeMessage::LeavesBase64Body(const CMimePart& part)
+{
+    return part.kind == MimeKindFile && !IsTextBody(part);
+}
+
+// The texts of the lines of a body range joined, as the line loop gathers a Base64 body: each
+// line's text, and of a line that runs past the range the bytes inside it.
+void CMimeMessage::GatherLineTexts(FileImage& image, std::uint64_t start, std::uint64_t length, std::string& body)
+{
+    FileLineReader reader(image, start);
+    body.clear();
+    body.reserve(static_cast<std::size_t>(length));
+    std::uint64_t consumed = 0;
+    std::string scratch;
+    std::string_view line;
+    while (consumed < length && reader.Read(line) && !line.empty())
+    {
+        consumed += line.size();
+        if (consumed > length)
+        {
+            line.remove_suffix(static_cast<std::size_t>(consumed - length));
+            body += line;
+        }
+        else
+            body += reader.TextOf(line, scratch);
+    }
+}
+
 bool CMimeMessage::ParsePart(std::FILE* file, std::uint32_t start, std::uint32_t length, CMimePart& part,
                              const std::u16string& tempFolder)
 {
@@ -446,6 +483,28 @@ bool CMimeMessage::ParseImagePart(FileImage& image, std::uint32_t start, std::ui
         image.Ensure(from + (length - part.headerLength));
         if (from < image.bytes.size())
             body.assign(image.bytes, static_cast<std::size_t>(from), length - part.headerLength);
+    }
+    // A Base64 file part's body, left where it stands: the decoder passes over line breaks as
+    // the gathered lines leave them out. A NUL ends a line's text, so with a NUL in the body the
+    // lines' texts are gathered after all.
+    struct ClearBase64Body
+    {
+        std::string_view& view;
+        ~ClearBase64Body() { view = {}; }
+    } clearBase64Body{base64Body_};
+    if (!IsMultipart(part) && part.transferEncoding == MimeEncodingBase64 && loadMode != MimeLoadHeaders &&
+        LeavesBase64Body(part) && part.headerLength < length)
+    {
+        const std::uint64_t from = static_cast<std::uint64_t>(start) + part.headerLength - image.start;
+        const std::uint64_t size = length - part.headerLength;
+        image.Ensure(from + size);
+        const std::size_t begin = static_cast<std::size_t>(std::min<std::uint64_t>(from, image.bytes.size()));
+        const std::size_t count = static_cast<std::size_t>(std::min<std::uint64_t>(size, image.bytes.size() - begin));
+        const std::string_view raw(image.bytes.data() + begin, count);
+        if (raw.find('\0') == std::string_view::npos)
+            base64Body_ = raw;
+        else
+            GatherLineTexts(image, start + part.headerLength, size, body);
     }
     return FinishPart(part, body, ranges, tempFolder, [&](const STR_PART_RANGE& range, CMimePart& child) {
         ParseImagePart(image, range.start, range.length, child, tempFolder);

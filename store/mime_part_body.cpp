@@ -530,7 +530,7 @@ bool CMimeMessage::SaveFilePart(CMimePart& part, std::string& body, const std::u
         if (written && part.transferEncoding == MimeEncodingBase64)
         {
             std::string decoded;
-            DecodeBase64Body(body, decoded);
+            DecodeBase64Body(base64Body_.empty() ? std::string_view(body) : base64Body_, decoded);
             written = WritePartFile(part.savedPath, decoded);
         }
         else if (written)

@@ -1,4 +1,5 @@
 #include "platform/held_message_file.h"
+#include "store/mime_base64.h"
 #include "store/mime_message.h"
 #include "tests/store/header_lines.h"
 #include "tests/store/message_fixtures.h"
@@ -977,4 +978,45 @@ TEST(MimeReader, AHeldFileLoadsAsTheFileDoes)
     CMimeMessage message;
     ASSERT_TRUE(message.LoadFromFile(Wide(path), big.Text(), 0, 0, MimeLoadScan, options));
     EXPECT_EQ(message.plainText, u"Held body.\r\n");
+}
+
+// A Base64 file part is decoded from the file where it stands: the same bytes as the decoding
+// of its lines' texts (line breaks left out, a line's text ending at a NUL), over bodies with
+// CR inside lines, a line longer than the reader's line buffer, bare LF ends, a NUL inside a
+// line, padding in the middle and a last line without its break.
+TEST(MimeReader, Base64FilePartsDecodeAsTheirLinesDo)
+{
+    const std::string longLine(60001, 'Q');
+    struct Case {
+        const char* what;
+        std::string body;     // between the part's header block and the closing boundary
+        std::string joined;   // the lines' texts joined
+    } cases[] = {
+        {"CR LF lines", "QUJD\r\nREVG\r\n", "QUJDREVG"},
+        {"bare LF and a CR inside a line", "QU\rJD\nREVG\n", "QU\rJDREVG"},
+        {"a line longer than the line buffer", longLine + "\r\n", longLine},
+        {"a NUL inside a line", std::string("QUJD\0REVG\r\nR0hJ\r\n", 17), "QUJDR0hJ"},
+        {"padding in the middle", "QQ==\r\nQkM=\r\n", "QQ==QkM="},
+        {"no break before the boundary", "QUJD", "QUJD"},
+    };
+    ScratchFolder folder;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        const std::string text = "Subject: Parts\r\nContent-Type: multipart/mixed; boundary=\"b\"\r\n\r\n"
+                                 "--b\r\nContent-Type: text/plain\r\n\r\nText.\r\n"
+                                 "--b\r\nContent-Type: application/octet-stream; name=\"x.bin\"\r\n"
+                                 "Content-Transfer-Encoding: base64\r\n\r\n" +
+                                 c.body + "\r\n--b--\r\n";
+        folder.Write("m.eml", text);
+        std::string expected;
+        DecodeBase64Body(c.joined, expected);
+        ScratchFolder parts;
+        CMimeMessage message;
+        ASSERT_TRUE(message.LoadFromFile(Wide(folder.Path() + "/m.eml"), parts.Text(), 0, 0, MimeLoadScan,
+                                         kMimeReadPlainRecords | kMimeReadPartsInMemory));
+        ASSERT_EQ(message.savedContents.size(), 1u);
+        EXPECT_EQ(message.savedContents[0].bytes, expected);
+        EXPECT_FALSE(expected.empty());
+    }
 }
