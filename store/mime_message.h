@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <iosfwd>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -218,13 +219,35 @@ private:
     // not in the tree yet.
     void StoreHeader(CMimePart& part, const std::string& name, const std::string& value, bool append);
 public:
+    // Bytes read from a file: the room for more is not cleared before the read fills it.
+    class ReadBuffer
+    {
+    public:
+        const char* data() const { return data_.get(); }
+        std::size_t size() const { return size_; }
+        std::size_t capacity() const { return capacity_; }
+        std::string_view view() const { return {data_.get(), size_}; }
+        void clear() { size_ = 0; }
+        void reserve(std::size_t count);
+        // Room for count more bytes after the bytes held; Commit adds those of them that were filled.
+        char* Extend(std::size_t count);
+        void Commit(std::size_t count) { size_ += count; }
+        void assign(std::string_view bytes);
+        void swap(ReadBuffer& other) noexcept;
+
+    private:
+        std::unique_ptr<char[]> data_;
+        std::size_t size_ = 0;
+        std::size_t capacity_ = 0;
+    };
+
     // The bytes of a message's range in a file, read as far as the parse has asked for them.
     struct FileImage
     {
         int descriptor = -1;
         std::uint64_t start = 0; // file offset of the first byte
         std::uint64_t limit = 0; // bytes in the range
-        std::string bytes;
+        ReadBuffer bytes;
         bool atEnd = false;
         bool hasNul = false; // whether the bytes read so far hold a NUL
         bool Ensure(std::uint64_t size);

@@ -375,16 +375,50 @@ bool CMimeMessage::FileImage::Ensure(std::uint64_t size)
     {
         const std::size_t had = bytes.size();
         const auto count = static_cast<std::size_t>(std::min<std::uint64_t>(std::max(kBlock, size - had), limit - had));
-        bytes.resize(had + count);
-        const ssize_t got = ::pread(descriptor, bytes.data() + had, count, static_cast<off_t>(start + had));
+        char* room = bytes.Extend(count);
+        const ssize_t got = ::pread(descriptor, room, count, static_cast<off_t>(start + had));
         const std::size_t taken = got > 0 ? static_cast<std::size_t>(got) : 0;
-        bytes.resize(had + taken);
+        bytes.Commit(taken);
         if (taken == 0)
             atEnd = true;
         else
-            hasNul = hasNul || std::memchr(bytes.data() + had, '\0', taken) != nullptr;
+            hasNul = hasNul || std::memchr(room, '\0', taken) != nullptr;
     }
     return bytes.size() >= size;
+}
+
+void CMimeMessage::ReadBuffer::reserve(std::size_t count)
+{
+    if (count <= capacity_)
+        return;
+    std::unique_ptr<char[]> larger = std::make_unique_for_overwrite<char[]>(count);
+    if (size_ != 0)
+        std::memcpy(larger.get(), data_.get(), size_);
+    data_ = std::move(larger);
+    capacity_ = count;
+}
+
+char* CMimeMessage::ReadBuffer::Extend(std::size_t count)
+{
+    if (count > capacity_ - size_)
+        reserve(std::max(size_ + count, capacity_ + capacity_ / 2));
+    return data_.get() + size_;
+}
+
+void CMimeMessage::ReadBuffer::assign(std::string_view bytes)
+{
+    size_ = 0;
+    reserve(bytes.size());
+    if (!bytes.empty())
+        std::memcpy(data_.get(), bytes.data(), bytes.size());
+    size_ = bytes.size();
+}
+
+void CMimeMessage::ReadBuffer::swap(ReadBuffer& other) noexcept
+{
+    data_.swap(other.data_);
+    std::swap(size_, other.size_);
+    std::swap(capacity_, other.capacity_);
 }
 
 bool CMimeMessage::LeavesBase64Body(const CMimePart& part)
@@ -431,11 +465,11 @@ bool CMimeMessage::ParseFileRange(int descriptor, std::uint32_t start, std::uint
     // The range is read as the lines ask for it; the part's children are parsed from the
     // same image. The image's buffer is kept by the thread from one load to the next (up to
     // a size), so that a scan does not allocate a message-sized buffer for every message.
-    thread_local std::string spare;
+    thread_local ReadBuffer spare;
     struct ImageBuffer
     {
         FileImage image;
-        explicit ImageBuffer(std::string& from) : kept(from) { image.bytes.swap(kept); }
+        explicit ImageBuffer(ReadBuffer& from) : kept(from) { image.bytes.swap(kept); }
         ~ImageBuffer()
         {
             if (image.bytes.capacity() <= kKeptImageBytes && image.bytes.capacity() > kept.capacity())
@@ -446,7 +480,7 @@ bool CMimeMessage::ParseFileRange(int descriptor, std::uint32_t start, std::uint
         }
         ImageBuffer(const ImageBuffer&) = delete;
         ImageBuffer& operator=(const ImageBuffer&) = delete;
-        std::string& kept;
+        ReadBuffer& kept;
     } buffer(spare);
     FileImage& image = buffer.image;
     image.bytes.clear();
@@ -458,7 +492,7 @@ bool CMimeMessage::ParseFileRange(int descriptor, std::uint32_t start, std::uint
     if (!head.empty())
     {
         image.bytes.assign(head.substr(0, length));
-        image.hasNul = image.bytes.find('\0') != std::string::npos;
+        image.hasNul = image.bytes.view().find('\0') != std::string_view::npos;
     }
     return ParseImagePart(image, start, length, part, tempFolder);
 }
@@ -482,7 +516,7 @@ bool CMimeMessage::ParseImagePart(FileImage& image, std::uint32_t start, std::ui
         const std::uint64_t from = static_cast<std::uint64_t>(start) + part.headerLength - image.start;
         image.Ensure(from + (length - part.headerLength));
         if (from < image.bytes.size())
-            body.assign(image.bytes, static_cast<std::size_t>(from), length - part.headerLength);
+            body.assign(image.bytes.view().substr(static_cast<std::size_t>(from), length - part.headerLength));
     }
     // A Base64 file part's body, left where it stands: the decoder passes over line breaks as
     // the gathered lines leave them out. A NUL ends a line's text, so with a NUL in the body the
@@ -501,7 +535,7 @@ bool CMimeMessage::ParseImagePart(FileImage& image, std::uint32_t start, std::ui
         const std::size_t begin = static_cast<std::size_t>(std::min<std::uint64_t>(from, image.bytes.size()));
         const std::size_t count = static_cast<std::size_t>(std::min<std::uint64_t>(size, image.bytes.size() - begin));
         const std::string_view raw(image.bytes.data() + begin, count);
-        if (raw.find('\0') == std::string_view::npos)
+        if (!image.hasNul || raw.find('\0') == std::string_view::npos)
             base64Body_ = raw;
         else
             GatherLineTexts(image, start + part.headerLength, size, body);
