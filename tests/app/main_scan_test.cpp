@@ -338,8 +338,14 @@ TEST_F(MainScanTest, EndingWithAPromptOpenLetsTheWorkerGo)
         dialog.OnCommand(ID_ACTION_PROMPT);
         dialog.OnCommand(ID_CHECK_ALL);
         dialog.OnCommand(ID_START_SCAN);
-        ASSERT_NE(WaitForPrompt(dialog), nullptr);
-        // The dialog goes: its worker stops waiting for the answer and is joined.
+        FormPrompt* prompt = WaitForPrompt(dialog);
+        ASSERT_NE(prompt, nullptr);
+        // Hidden to the notification area, the dialog still asks.
+        dialog.hide();
+        EXPECT_TRUE(prompt->isVisible());
+        // The session ends: the prompt goes, and the worker stops waiting for its answer.
+        dialog.Scan().EndSession();
+        EXPECT_FALSE(prompt->isVisible());
     }
     EXPECT_EQ(theApp.m_ScanHistory.size(), 1u);
     EXPECT_EQ(theApp.m_CurrentScan.DuplicatesHandled, 0);
