@@ -348,11 +348,19 @@ void CMainScan::SetPauseButtonPressed(bool pressed)
 
 // --- Worker's requests ---------------------------------------------------------------------
 
-int32_t CMainScan::Prompt(const STR_FILE_ITEM& duplicate)
+int32_t CMainScan::Prompt(const STR_FILE_ITEM&)
 {
-    if (m_bEnding || !m_Prompt)
-        return ActionPrompt; // skipped
-    return m_Prompt(duplicate);
+    // The dialog never waits for the user here: its prompt answers through BeginPrompt.
+    return ActionPrompt; // skipped
+}
+
+void CMainScan::BeginPrompt(const STR_FILE_ITEM& duplicate, const std::function<void(int32_t)>& answer)
+{
+    if (m_bEnding || !m_Prompt) {
+        answer(ActionPrompt); // skipped
+        return;
+    }
+    m_Prompt(duplicate, answer);
 }
 
 int32_t CMainScan::DeleteMessage(const STR_FILE_ITEM& item)

@@ -58,9 +58,11 @@ public:
     void DisableControlsForScan();
     void EnableControlsAfterScan();
 
-    // Answers the worker's prompt and opens the results window; without them every duplicate
-    // to ask about is skipped and the results window is only counted.
-    std::function<int32_t(const STR_FILE_ITEM&)> m_Prompt;
+    // Opens the prompt for a duplicate and returns at once (the GUI thread runs no event loop of
+    // its own while the user decides); the prompt hands the user's DuplicateAction to answer.
+    // m_OpenResults opens the results window. Without them every duplicate to ask about is
+    // skipped and the results window is only counted.
+    std::function<void(const STR_FILE_ITEM&, const std::function<void(int32_t)>&)> m_Prompt;
     std::function<void(const STR_RESULTS_INPUT&)> m_OpenResults;
     int32_t m_nResultsOpened = 0;
 
@@ -81,6 +83,7 @@ public:
 
     // IDuplicateActions (GUI thread)
     int32_t Prompt(const STR_FILE_ITEM& duplicate) override;
+    void BeginPrompt(const STR_FILE_ITEM& duplicate, const std::function<void(int32_t)>& answer) override;
     int32_t DeleteMessage(const STR_FILE_ITEM& item) override;
     int32_t MarkMessage(const STR_FILE_ITEM& item) override;
     void OpenResults(const STR_RESULTS_INPUT& input) override;

@@ -6,6 +6,9 @@
 // elements (text must stay text).
 #include "platform/mshtml/element_helpers.h"
 #include "platform/mshtml/html_body_document.h"
+#include "platform/mshtml/html_computed_style.h"
+#include "platform/mshtml/html_style.h"
+#include "platform/mshtml/html_style_sheet.h"
 #include "platform/mshtml/html_parser.h"
 #include "platform/mshtml/scratch_document.h"
 #include "text/codepage.h"
@@ -98,6 +101,38 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             const TreeShape first = ShapeOf(*document.m_document);
             const TreeShape second = ShapeOf(*again);
             if (second.elements > first.elements && !first.nestedLinks)
+                __builtin_trap();
+        }
+    }
+    if (document.m_document) {
+        // Styles of hostile markup: cssText reads back as it was written, a sheet's text too,
+        // and the cascade answers for every element.
+        size_t visited = 0;
+        const HtmlElementCollection all = document.m_document->All();
+        const std::vector<HtmlStyleRule> rules = DocumentStyleRules(all.Item(0));
+        for (const HtmlElementPtr& element : all) {
+            if (++visited > 32)
+                break;
+            HtmlStylePtr style = InlineStyleOf(element);
+            std::u16string css;
+            std::u16string again;
+            style->GetCssText(css);
+            style->PutCssText(css);
+            style->GetCssText(again);
+            if (again != css && !css.empty()) {
+                HtmlStyle copy(element, HtmlStyleKind::Runtime);
+                copy.PutCssText(again);
+                std::u16string third;
+                copy.GetCssText(third);
+                if (third != again)
+                    __builtin_trap();
+            }
+            (void)ComputedStyleValueWithRules(element, u"font-weight", rules);
+            (void)ComputedStyleValueWithRules(element, u"display", rules);
+        }
+        for (const HtmlStyleSheetPtr& sheet : StyleSheetsOf(document.m_document)) {
+            const std::u16string text = sheet->CssText();
+            if (FormatStyleSheet(ParseStyleSheet(text)) != text)
                 __builtin_trap();
         }
     }

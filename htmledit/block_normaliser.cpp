@@ -79,9 +79,30 @@ int Replace(const HtmlElementPtr& element, const std::u16string& markup, bool di
     return 1;
 }
 
-int Disarm(const HtmlElementPtr& element, const std::u16string& tag, const std::u16string& outer)
+// The element becomes a SPAN with its attributes (OriginalTag first) and its content. It is
+// built as nodes, not as markup: the text of a SCRIPT or IFRAME stays text and can never turn
+// into elements, and an attribute value holding ">" cannot end the start tag early.
+int Disarm(const HtmlElementPtr& element, const std::u16string& tag)
 {
-    return Replace(element, u"<SPAN OriginalTag=" + tag + WithoutTagName(outer, tag) + u"</SPAN>", true);
+    HtmlNodePtr parent = element->Parent();
+    HtmlElementPtr span = HtmlElement::Create(u"SPAN");
+    if (!parent || !span)
+        return 1;
+    span->SetAttribute(u"OriginalTag", tag);
+    for (const HtmlAttribute& attribute : element->Attributes()) {
+        if (attribute.hasValue)
+            span->SetAttribute(attribute.name, attribute.value);
+        else
+            span->AddParsedAttribute(attribute);
+    }
+    const size_t index = element->IndexInParent();
+    const std::vector<HtmlNodePtr> children = element->ChildNodes();
+    element->RemoveAllChildren();
+    span->InsertChildren(0, children);
+    parent->RemoveChild(element);
+    parent->InsertChild(index, span);
+    RemoveActiveAttributes(span);
+    return 1;
 }
 
 int WrapIn(const HtmlElementPtr& element, const std::u16string& startTag, const std::u16string& outer)
@@ -111,7 +132,7 @@ int NormalizeParagraphGroup(const HtmlElementPtr& element, const std::vector<STR
     }
     if (tag == u"IFRAME" || tag == u"SCRIPT" || tag == u"APPLET" || tag == u"MAP" || tag == u"OBJECT" ||
         tag == u"EMBED")
-        return Disarm(element, tag, outer);
+        return Disarm(element, tag);
     if (tag == u"FORM")
         return Replace(element, inner, true);
     if (tag == u"INPUT")

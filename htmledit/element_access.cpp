@@ -1,5 +1,6 @@
 #include "htmledit/element_access.h"
 
+#include "platform/mshtml/html_layout.h"
 #include "text/nocase.h"
 
 namespace {
@@ -64,8 +65,15 @@ bool SetElementAlign(const HtmlElementPtr& element, const int& code)
 
 HtmlRect GetElementBoundingRect(const HtmlElementPtr& element)
 {
-    (void)element;
-    return {};
+    HtmlLayoutBox box;
+    if (!LayoutBoxOf(element, box))
+        return {};
+    return {box.left, box.top, box.right, box.bottom};
+}
+
+bool SetElementInflateBlock(const HtmlElementPtr& element)
+{
+    return element != nullptr;
 }
 
 HtmlElementPtr FindAncestorElement(const HtmlElementPtr& element, const std::u16string& tagName)

@@ -35,8 +35,13 @@ bool SetElementClassName(const HtmlElementPtr& element, const std::u16string& na
 // to the empty text; 0 removes it. False for a null element.
 bool SetElementAlign(const HtmlElementPtr& element, const int& code);
 
-// The document layer has no layout: every element's box is the empty rectangle.
+// The element's box in the document layer's pseudo-layout (html_layout.h); the empty
+// rectangle for a null element, one outside a document's BODY or one that takes no space.
 HtmlRect GetElementBoundingRect(const HtmlElementPtr& element);
+
+// Lets an empty block keep the height of a line. The pseudo-layout gives every empty block a
+// line already, so this only reports whether there is an element.
+bool SetElementInflateBlock(const HtmlElementPtr& element);
 
 // The nearest proper ancestor with the tag name (without case), never passing BODY (BODY itself
 // may be the result); null when there is none or the element is null.

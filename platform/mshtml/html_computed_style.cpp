@@ -268,7 +268,31 @@ std::u16string WeightNumber(const std::u16string& value, const std::u16string& p
 
 } // namespace
 
+std::vector<HtmlStyleRule> DocumentStyleRules(const HtmlElementPtr& element)
+{
+    std::vector<HtmlStyleRule> rules;
+    HtmlElementPtr top = element;
+    while (top && top->ParentElement())
+        top = top->ParentElement();
+    HtmlNodePtr root = top ? top->Parent() : nullptr;
+    if (root && root->Kind() == HtmlNodeKind::Document) {
+        for (const HtmlStyleSheetPtr& sheet : StyleSheetsOf(std::static_pointer_cast<HtmlDocument>(root))) {
+            for (HtmlStyleRule& rule : sheet->Rules())
+                rules.push_back(std::move(rule));
+        }
+    }
+    return rules;
+}
+
 std::u16string ComputedStyleValue(const HtmlElementPtr& element, const std::u16string& property)
+{
+    if (!element || Initial(property).empty())
+        return {};
+    return ComputedStyleValueWithRules(element, property, DocumentStyleRules(element));
+}
+
+std::u16string ComputedStyleValueWithRules(const HtmlElementPtr& element, const std::u16string& property,
+                                           const std::vector<HtmlStyleRule>& rules)
 {
     if (!element || Initial(property).empty())
         return {};
@@ -277,14 +301,6 @@ std::u16string ComputedStyleValue(const HtmlElementPtr& element, const std::u16s
     for (HtmlElementPtr at = element; at; at = at->ParentElement())
         chain.push_back(at);
     std::reverse(chain.begin(), chain.end());
-    std::vector<HtmlStyleRule> rules;
-    HtmlNodePtr root = chain.front()->Parent();
-    if (root && root->Kind() == HtmlNodeKind::Document) {
-        for (const HtmlStyleSheetPtr& sheet : StyleSheetsOf(std::static_pointer_cast<HtmlDocument>(root))) {
-            for (HtmlStyleRule& rule : sheet->Rules())
-                rules.push_back(std::move(rule));
-        }
-    }
     const bool inherited = IsInherited(property);
     std::u16string value = Initial(property);
     for (size_t i = inherited ? 0 : chain.size() - 1; i < chain.size(); ++i) {

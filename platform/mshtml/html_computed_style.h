@@ -9,9 +9,19 @@
 #pragma once
 
 #include "platform/mshtml/html_node.h"
+#include "platform/mshtml/html_style_sheet.h"
 
 #include <string>
+#include <vector>
 
 // "display", "white-space", "font-weight", "font-style", "text-decoration", "font-family",
 // "font-size", "color" (lower case). Empty for a null element or another property.
 std::u16string ComputedStyleValue(const HtmlElementPtr& element, const std::u16string& property);
+
+// The same with the rules of the document's style sheets already read (in sheet order), for
+// callers that ask about many elements of one document.
+std::u16string ComputedStyleValueWithRules(const HtmlElementPtr& element, const std::u16string& property,
+                                           const std::vector<HtmlStyleRule>& rules);
+// The rules of every style sheet of the element's document, in order; none when the element
+// is not in a document.
+std::vector<HtmlStyleRule> DocumentStyleRules(const HtmlElementPtr& element);

@@ -3,7 +3,6 @@
 #include "text/nocase.h"
 
 #include <algorithm>
-#include <array>
 #include <string_view>
 
 namespace {
@@ -126,6 +125,36 @@ bool IsNameText(const std::u16string& name)
     });
 }
 
+// The value with an open quote or parenthesis closed, so that nothing after it in a style text
+// can be read as part of it.
+std::u16string Balance(std::u16string value)
+{
+    char16_t quote = 0;
+    int depth = 0;
+    for (char16_t c : value) {
+        if (quote != 0) {
+            if (c == quote)
+                quote = 0;
+        } else if (c == u'"' || c == u'\'') {
+            quote = c;
+        } else if (c == u'(') {
+            ++depth;
+        } else if (c == u')') {
+            depth = std::max(0, depth - 1);
+        }
+    }
+    if (quote != 0)
+        value += quote;
+    value.append(static_cast<size_t>(depth), u')');
+    return value;
+}
+
+// Braces end a rule of a style sheet: a value that holds one is no value.
+bool HasBrace(const std::u16string& value)
+{
+    return value.find_first_of(u"{}") != std::u16string::npos;
+}
+
 // A value as it may be stored: no ";" outside quotes or parentheses would survive a parse,
 // so such text is cut there; line breaks become blanks.
 std::u16string CleanValue(const std::u16string& value)
@@ -148,7 +177,8 @@ std::u16string CleanValue(const std::u16string& value)
         }
         out += (c == u'\r' || c == u'\n') ? u' ' : c;
     }
-    return Trim(out);
+    out = Trim(out);
+    return HasBrace(out) ? std::u16string() : Balance(out);
 }
 
 bool IsWholeNumber(const std::u16string& text, std::int32_t& number)
@@ -232,8 +262,9 @@ std::vector<CssDeclaration> ParseCssDeclarations(const std::u16string& text)
             if (c == u'\r' || c == u'\n')
                 c = u' ';
         }
-        if (!IsNameText(name) || value.empty())
+        if (!IsNameText(name) || value.empty() || HasBrace(value))
             continue;
+        value = Balance(std::move(value));
         auto it = std::find_if(result.begin(), result.end(), [&](const CssDeclaration& d) { return d.name == name; });
         if (it != result.end())
             it->value = std::move(value);
@@ -390,13 +421,9 @@ HRESULT HtmlStyle::PutCssText(const std::u16string& text)
 {
     if (!element_)
         return E_POINTER;
-    std::vector<CssDeclaration> declarations = ParseCssDeclarations(text);
-    // Only what the style objects know is kept, as the engine drops what it cannot read.
-    HtmlStyleValueKind kind;
-    declarations.erase(std::remove_if(declarations.begin(), declarations.end(),
-                                      [&](const CssDeclaration& d) { return !FindStyleProperty(d.name, kind); }),
-                       declarations.end());
-    Store(declarations);
+    // Declarations of properties the style objects do not know are kept as they are, as they
+    // are when the markup is parsed: a style written back loses nothing.
+    Store(ParseCssDeclarations(text));
     return S_OK;
 }
 

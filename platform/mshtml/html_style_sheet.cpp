@@ -62,7 +62,7 @@ size_t SkipBlock(const std::u16string& css, size_t open)
 
 bool IsUsableSelector(const std::u16string& selector)
 {
-    return !selector.empty() && selector.find_first_of(u"{},;<>") == std::u16string::npos;
+    return !selector.empty() && selector[0] != u'@' && selector.find_first_of(u"{},;<>") == std::u16string::npos;
 }
 
 } // namespace

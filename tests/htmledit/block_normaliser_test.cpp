@@ -26,13 +26,18 @@ TEST(BlockNormaliser, RulesTable)
         {u"<CENTER id=x>a</CENTER>", 2, 1, u"a"},
         {u"<FORM id=x action=y>a<B onclick=z>b</B></FORM>", 2, 1, u"a<B>b</B>"},
         {u"a<INPUT id=x>b", 2, 1, u"ab"},
-        {u"<IFRAME id=x src=y onload=z></IFRAME>", 2, 1, u"<SPAN originaltag=IFRAME id=x src=y></SPAN>"},
-        {u"t<SCRIPT id=x>alert(1)</SCRIPT>", 2, 1, u"t<SPAN originaltag=SCRIPT id=x>alert(1)</SPAN>"},
-        {u"<EMBED id=x src=\"javascript:a()\" onError=y>", 2, 1, u"<SPAN originaltag=EMBED id=x></SPAN>"},
+        {u"<IFRAME id=x src=y onload=z></IFRAME>", 2, 1, u"<SPAN OriginalTag=IFRAME id=x src=y></SPAN>"},
+        {u"t<SCRIPT id=x>alert(1)</SCRIPT>", 2, 1, u"t<SPAN OriginalTag=SCRIPT id=x>alert(1)</SPAN>"},
+        {u"<EMBED id=x src=\"javascript:a()\" onError=y>", 2, 1, u"<SPAN OriginalTag=EMBED id=x></SPAN>"},
         {u"<OBJECT id=x data=d><IMG src=a onerror=b></OBJECT>", 2, 1,
-         u"<SPAN originaltag=OBJECT id=x data=d><IMG src=a></SPAN>"},
-        {u"<MAP id=x name=m><AREA href=\" JaVaScript:x\"></MAP>", 2, 1, u"<SPAN originaltag=MAP id=x name=m><AREA></SPAN>"},
+         u"<SPAN OriginalTag=OBJECT id=x data=d><IMG src=a></SPAN>"},
+        {u"<MAP id=x name=m><AREA href=\" JaVaScript:x\"></MAP>", 2, 1, u"<SPAN OriginalTag=MAP id=x name=m><AREA></SPAN>"},
         {u"<SPAN id=x>a</SPAN>", 2, 0, u"<SPAN id=x>a</SPAN>"},
+        // the text of a script or frame stays text in the SPAN
+        {u"t<SCRIPT id=x>document.write('<img src=y onerror=z>')</SCRIPT>", 2, 1,
+         u"t<SPAN OriginalTag=SCRIPT id=x>document.write('&lt;img src=y onerror=z&gt;')</SPAN>"},
+        {u"<IFRAME id=x title=\"a>b\"><script>s()</script></IFRAME>", 2, 1,
+         u"<SPAN OriginalTag=IFRAME id=x title=\"a>b\">&lt;script&gt;s()&lt;/script&gt;</SPAN>"},
         {u"<DIV>a<BR id=x>b</DIV>", 17, 1, u"<DIV>a<BR id=OBSOLETE>b</DIV>"},
         {u"<UL><LI>a<BR id=x>b</LI></UL>", 17, 0, u"<UL><LI>a<BR id=x>b</LI></UL>"},
         {u"<UL id=x><LI>a</LI></UL>", 12, 1, u"<DIV><UL id=x><LI>a</LI></UL></DIV>"},
@@ -53,6 +58,25 @@ TEST(BlockNormaliser, RulesTable)
         EXPECT_EQ(result, c.result);
     }
     EXPECT_EQ(NormalizeElementForEditing(nullptr, 2), 0);
+}
+
+TEST(BlockNormaliser, TablePartsMadeByCodeOutsideATable)
+{
+    // The parser never leaves a TR or TD outside a table; code can put one there.
+    HtmlFixture doc(u"<div id=d>x</div>");
+    HtmlElementPtr td = HtmlElement::Create(u"td");
+    td->AppendChild(HtmlNode::CreateText(u"cell"));
+    ASSERT_TRUE(doc[u"d"]->AppendChild(td));
+    EXPECT_EQ(NormalizeElementForEditing(td, 2), 1);
+    EXPECT_FALSE(td->Parent());
+    HtmlElementPtr tr = HtmlElement::Create(u"tr");
+    ASSERT_TRUE(doc[u"d"]->AppendChild(tr));
+    EXPECT_EQ(NormalizeElementForEditing(tr, 2), 1);
+    HtmlElementPtr cell = HtmlElement::Create(u"th");
+    HtmlElementPtr row = HtmlElement::Create(u"tr");
+    row->AppendChild(cell);
+    ASSERT_TRUE(doc[u"d"]->AppendChild(row));
+    EXPECT_EQ(NormalizeElementForEditing(cell, 2), 0);   // inside a TR
 }
 
 TEST(BlockNormaliser, PeelBlockquotes)

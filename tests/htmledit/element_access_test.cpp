@@ -59,6 +59,18 @@ TEST(ElementAccess, FindAncestorStopsAtBody)
     EXPECT_EQ(FindAncestorElement(doc[u"b"], u"HTML"), nullptr);
 }
 
+TEST(ElementAccess, BoundingRectComesFromThePseudoLayout)
+{
+    HtmlFixture doc(u"<div id=a>x</div><div id=b>ab<i id=i>cd</i></div>");
+    EXPECT_EQ(GetElementBoundingRect(doc[u"b"]), (HtmlRect{0, 16, 800, 32}));
+    EXPECT_EQ(GetElementBoundingRect(doc[u"i"]), (HtmlRect{16, 16, 32, 32}));
+    EXPECT_EQ(GetElementBoundingRect(HtmlElement::Create(u"p")), HtmlRect());
+    HtmlFixture empty(u"<div id=e></div><div id=f>y</div>");
+    EXPECT_TRUE(SetElementInflateBlock(empty[u"e"]));
+    EXPECT_EQ(GetElementBoundingRect(empty[u"f"]), (HtmlRect{0, 16, 800, 32}));
+    EXPECT_FALSE(SetElementInflateBlock(nullptr));
+}
+
 TEST(ElementAccess, ClearImageRecord)
 {
     HtmlFixture doc(u"<img id=i src=a.png alt=x border=2>");

@@ -45,6 +45,12 @@ TEST(HtmlStyle, CssTextIsWrittenInTheEngineFormAndRoundTrips)
         {u"font-family: 'a; b', serif; x", u"FONT-FAMILY: 'a; b', serif"},
         {u"background: url(a;b.png) no-repeat", u"BACKGROUND: url(a;b.png) no-repeat"},
         {u"COLOR: Red; ; :x; bad name: 1", u"COLOR: Red"},
+        // open quotes and parentheses are closed, so that later declarations stay their own
+        {u"color: red; font-family: 'x; width: 1", u"COLOR: red; FONT-FAMILY: 'x; width: 1'"},
+        {u"background: url(a; color: b", u"BACKGROUND: url(a; color: b)"},
+        {u"color: {red}; width: 2px", u"WIDTH: 2px"},
+        // properties the style objects do not know are kept
+        {u"mso-line-height-rule: exactly; color: red", u"MSO-LINE-HEIGHT-RULE: exactly; COLOR: red"},
         {u"", u""},
     };
     for (const Case& c : cases) {
@@ -119,6 +125,13 @@ TEST(HtmlStyle, ShorthandReplacesItsLonghandsAndValuesCannotEscape)
     std::u16string family;
     style->GetText(u"font-family", family);
     EXPECT_EQ(family, u"Arial");
+    ASSERT_EQ(style->PutText(u"font-family", u"'Open"), S_OK);
+    ASSERT_EQ(style->PutText(u"color", u"red"), S_OK);
+    style->GetText(u"font-family", family);
+    EXPECT_EQ(family, u"'Open'");
+    ASSERT_EQ(style->PutText(u"font-family", u"a}b"), S_OK);
+    style->GetText(u"font-family", family);
+    EXPECT_EQ(family, u"");
 }
 
 TEST(HtmlStyle, TextDecorationFlags)
@@ -254,4 +267,19 @@ TEST(HtmlComputedStyle, InheritedPropertiesAndTagDefaults)
         SCOPED_TRACE(::testing::PrintToString(std::u16string(row.id) + u" " + row.property));
         EXPECT_EQ(ComputedStyleValue(ById(document, row.id), row.property), row.value);
     }
+}
+
+TEST(HtmlStyleSheet, OddSheetsAreReadTheSameOnceWritten)
+{
+    const char16_t* sheets[] = {
+        u"a, @b {x:y}", u"p{color:'}'} q{a:b}", u"@media{", u"}}} p {a:b", u"p{", u"/* open", u"p{a:b;;;c:}",
+        u"@import 'x';p{}", u"p\r\n  div {a:b}", u"{a:b} p{c:d}", u"p{font-family:\"a;b\"}",
+    };
+    for (const char16_t* css : sheets) {
+        SCOPED_TRACE(::testing::PrintToString(std::u16string(css)));
+        const std::u16string once = FormatStyleSheet(ParseStyleSheet(css));
+        EXPECT_EQ(FormatStyleSheet(ParseStyleSheet(once)), once);
+    }
+    EXPECT_EQ(FormatStyleSheet(ParseStyleSheet(u"a, @b {x:y}")), u"a {\r\n\tX: y\r\n}\r\n");
+    EXPECT_EQ(FormatStyleSheet(ParseStyleSheet(u"p\r\n  div {a:b}")), u"p div {\r\n\tA: b\r\n}\r\n");
 }
