@@ -180,7 +180,7 @@ FormPrvx::FormPrvx(QWidget* parent) : QDialog(parent)
     m_pTimers = new CMainTimers(*this);
     m_pScan = std::make_unique<CMainScan>(*this);
     m_pScan->m_Prompt = [this](const STR_FILE_ITEM& duplicate, const std::function<void(int32_t)>& answer) {
-        OpenFormPrompt(duplicate, this, answer);
+        return OpenFormPrompt(duplicate, this, answer);
     };
     m_bSetUp = InitDialog();
     if (m_bSetUp) {

@@ -325,24 +325,18 @@ TEST_F(MainScanTest, PromptModeAsksAboutEachDuplicateAndEachButtonMovesItsCounte
     EXPECT_GT(theApp.m_ScanHistory.back().TotalScanned, 0);
     // One results window for the duplicate added to the results.
     EXPECT_EQ(dialog.Scan().m_nResultsOpened, 1);
-    // The new scan's prompts go with the session.
+    // The new scan asks too, also while the dialog is hidden to the notification area; ending
+    // the session closes the open prompt, and the worker stops waiting for its answer.
+    FormPrompt* prompt = WaitForPrompt(dialog);
+    ASSERT_NE(prompt, nullptr);
+    dialog.hide();
+    EXPECT_TRUE(prompt->isVisible());
+    const STR_SCAN_ITEM second = theApp.m_CurrentScan;
     dialog.Scan().EndSession();
+    EXPECT_FALSE(prompt->isVisible());
     dialog.Scan().WaitForWorker();
-}
-
-TEST_F(MainScanTest, EndingWithAPromptOpenLetsTheWorkerGo)
-{
-    {
-        FormPrvx dialog;
-        dialog.show();
-        dialog.OnCommand(ID_ACTION_PROMPT);
-        dialog.OnCommand(ID_CHECK_ALL);
-        dialog.OnCommand(ID_START_SCAN);
-        ASSERT_NE(WaitForPrompt(dialog), nullptr);
-        // The dialog goes: its worker stops waiting for the answer and is joined.
-    }
-    EXPECT_EQ(theApp.m_ScanHistory.size(), 1u);
-    EXPECT_EQ(theApp.m_CurrentScan.DuplicatesHandled, 0);
+    EXPECT_FALSE(dialog.Scan().IsWorkerRunning());
+    EXPECT_EQ(theApp.m_CurrentScan.DuplicatesHandled, second.DuplicatesHandled);
 }
 
 TEST_F(MainScanTest, PagingShowsStoredSummariesFromTheirCopies)
