@@ -4,7 +4,6 @@
 #include "app/feedback_mail.h"
 #include "app/form_prvx.h"
 #include "app/main_commands.h"
-#include "app/main_timers.h"
 #include "controls/open_windows.h"
 #include "controls/status_bar.h"
 #include "engine/prvx_app.h"
@@ -26,8 +25,6 @@ constexpr STR_WINDOWS_COMMAND kWindowsCommands[] = {
 
 CAppCommands* g_appCommands = nullptr;
 
-constexpr char16_t kCheckingText[] = u"Checking for updates now...";
-constexpr char16_t kReadyText[] = u"Ready.";
 
 } // namespace
 
@@ -42,41 +39,19 @@ CAppCommands::CAppCommands(FormPrvx* dialog, QObject* parent) : QObject(parent)
         m_dialog = dialog;
         m_bHooked = true;
         connect(dialog, &FormPrvx::CommandRequested, this, [this](uint32_t id) { OnCmdMsg(id); });
-        SetStartupReleaseCheck([this] { CheckForUpdatesAtStartup(); });
         // The settings window's Help button opens the same help as F1.
         FormSettings::SetHelpHandler([](const std::u16string& topic) { theApp.ShowHelp(topic); });
     }
-    connect(&m_releaseCheck, &CReleaseCheck::Finished, this, &CAppCommands::OnReleaseCheckFinished);
     g_appCommands = this;
 }
 
 CAppCommands::~CAppCommands()
 {
     if (m_bHooked) {
-        SetStartupReleaseCheck(nullptr);
         FormSettings::SetHelpHandler(nullptr);
     }
     if (g_appCommands == this)
         g_appCommands = nullptr;
-}
-
-void CAppCommands::CheckForUpdatesAtStartup()
-{
-    m_releaseCheck.CheckForUpdates(false);
-    QTimer::singleShot(0, this, [this] {
-        CStatusBarEx* bar = m_dialog != nullptr ? m_dialog->StatusBar() : nullptr;
-        if (bar != nullptr && m_releaseCheck.IsRunning() && bar->Pane(0) != nullptr &&
-            bar->Pane(0)->text == kReadyText)
-            bar->SetPaneText(0, kCheckingText);
-    });
-}
-
-void CAppCommands::OnReleaseCheckFinished()
-{
-    // Only the check's own text gives way; whatever came meanwhile (a scan, a menu's help) stays.
-    CStatusBarEx* bar = m_dialog != nullptr ? m_dialog->StatusBar() : nullptr;
-    if (bar != nullptr && bar->Pane(0) != nullptr && bar->Pane(0)->text == kCheckingText)
-        bar->SetPaneText(0, kReadyText);
 }
 
 bool CAppCommands::OnCmdMsg(uint32_t id)

@@ -60,8 +60,6 @@ private:
     // The check after start-up. The timer shows "Checking for updates now..." and "Ready." around
     // the call, which returns as soon as the download has started: the text is shown again while
     // it runs and "Ready." comes back when it has ended.
-    void CheckForUpdatesAtStartup();
-    void OnReleaseCheckFinished();
 
     QPointer<FormPrvx> m_dialog;
     bool m_bHooked = false; // the timer's check and the settings window's Help are ours

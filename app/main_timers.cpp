@@ -233,12 +233,14 @@ void CMainTimers::CheckForUpdatesAtStartup()
         check = ApplicationReleaseCheck();
     if (!check)
         return;
+    static constexpr char16_t kCheckingText[] = u"Checking for updates now...";
     QPointer<CStatusBarEx> bar = m_dialog.StatusBar();
     if (bar != nullptr)
-        bar->SetPaneText(0, u"Checking for updates now...");
-    // The dialog may have ended before a late answer.
+        bar->SetPaneText(0, kCheckingText);
+    // The dialog may have ended before a late answer; and only the check's own text gives way,
+    // whatever came meanwhile (a scan, a menu's help) stays.
     check([bar] {
-        if (bar != nullptr)
+        if (bar != nullptr && bar->Pane(0) != nullptr && bar->Pane(0)->text == kCheckingText)
             bar->SetPaneText(0, u"Ready.");
     });
 }

@@ -4,9 +4,7 @@
 #include "controls/resource_images.h"
 #include "controls/tab_control.h"
 #include "engine/prvx_app.h"
-#include "system/file_tests.h"
 #include "system/settings_keys.h"
-#include "system/shell_helpers.h"
 
 #include <QCloseEvent>
 #include <QGridLayout>
@@ -26,21 +24,6 @@ constexpr char16_t kHelpTopic[] = u"Index.htm";
 QString ToQString(std::u16string_view text)
 {
     return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-void OpenHelp(const std::u16string& topic)
-{
-    // The help is a folder of pages beside the program.
-    const std::u16string page = theApp.m_strHelpFile + u"/" + (topic.empty() ? std::u16string(kHelpTopic) : topic);
-    if (FileExists(page)) {
-        ShellOpenFile(page, false);
-        return;
-    }
-    STR_INFO_BOX box;
-    box.Text = u"Help file is missing.";
-    box.Details = u"Please reinstall the program.";
-    box.Caption = theApp.m_Settings.m_productName;
-    theApp.ShowInfoBox(std::move(box));
 }
 
 std::function<void(const std::u16string&)>& HelpHandler()
@@ -242,7 +225,7 @@ void FormSettings::OnHelp()
     if (HelpHandler())
         HelpHandler()(kHelpTopic);
     else
-        OpenHelp(kHelpTopic);
+        theApp.ShowHelp(kHelpTopic);
 }
 
 bool FormSettings::ApplyAllCategories()

@@ -46,7 +46,8 @@ public:
     // Applies every page in order; always true.
     bool ApplyAllCategories();
 
-    // What the Help button does; the default opens the program's help on "Index.htm".
+    // What the Help button does (tests install their own); the default is the program's help
+    // on "Index.htm".
     static void SetHelpHandler(std::function<void(const std::u16string& topic)> handler);
 
 public slots:

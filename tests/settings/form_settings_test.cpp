@@ -237,6 +237,19 @@ TEST_F(FormSettingsTest, ResetShowsTheDefaultsOfTheShownPageOnly)
     EXPECT_EQ(window->Page(SettingsPageId::Results)->Logic().Changed(), 0);
 }
 
+TEST_F(FormSettingsTest, HelpOpensTheSameTopicForEveryCategory)
+{
+    std::vector<std::u16string> topics;
+    FormSettings::SetHelpHandler([&topics](const std::u16string& topic) { topics.push_back(topic); });
+    auto window = Open(CategoryHeaders);
+    for (int16_t category : {CategoryHeaders, CategoryResults, CategoryMiscellaneous}) {
+        window->SelectCategory(category);
+        QTest::mouseClick(Child<QPushButton>(window.get(), "helpButton"), Qt::LeftButton);
+    }
+    FormSettings::SetHelpHandler({});
+    EXPECT_EQ(topics, (std::vector<std::u16string>(3, u"Index.htm")));
+}
+
 TEST_F(FormSettingsTest, SettingsMenuCommandsOpenTheirCategoryModally)
 {
     const std::pair<uint32_t, int16_t> commands[] = {{32899, CategoryAttachments}, {32955, CategoryResults}};

@@ -1,4 +1,4 @@
-// Shows the settings window on a category, with a few sample folders and toolbar commands.
+// Shows the settings window on a category, with a few sample folders and the results toolbar.
 //
 //   prvx-settings-demo [CATEGORY] [--toolbar] [--grab OUT.png]
 //
@@ -6,6 +6,7 @@
 // "Toolbar" tab of the Results category. The settings go to a scratch settings file, never to
 // the user's. With --grab the window is drawn once into the picture file and the program ends.
 #include "engine/prvx_app.h"
+#include "engine/toolbars.h"
 #include "platform/native_path.h"
 #include "settings/form_settings.h"
 #include "controls/program_fonts.h"
@@ -31,15 +32,6 @@ STR_TREE_ITEM Folder(int32_t id, const std::string& path, const char16_t* name, 
     folder.Name = name;
     folder.IsScannable = scannable;
     return folder;
-}
-
-STR_TOOLBAR_BUTTON Command(int32_t id, const char16_t* caption, int32_t showText)
-{
-    STR_TOOLBAR_BUTTON button;
-    button.CommandId = id;
-    button.Caption = caption;
-    button.ShowText = showText;
-    return button;
 }
 
 } // namespace
@@ -84,11 +76,7 @@ int main(int argc, char** argv)
                            Folder(13, store + "Storage Folders/Sent Items", u"Sent Items", 1),
                            Folder(10, store + "Storage Folders", u"Storage Folders", 0)};
     theApp.m_OriginalsFolders = {theApp.m_AllFolders[1], theApp.m_AllFolders[0]};
-    theApp.m_ToolbarCommands = {STR_TOOLBAR_BUTTON{}, Command(32875, u"Delete", 1), Command(32829, u"Mark", 1),
-                                Command(32878, u"Previous\r\nMessage", 1), Command(32881, u"Next\r\nMessage", 1),
-                                Command(32834, u"Preview\r\nPane", 0)};
-    theApp.m_ToolbarButtons = {theApp.m_ToolbarCommands[1], theApp.m_ToolbarCommands[2], STR_TOOLBAR_BUTTON{},
-                               theApp.m_ToolbarCommands[5]};
+    LoadResultsToolbar(theApp.m_strToolbarsFile, theApp.m_ToolbarCommands, theApp.m_ToolbarButtons);
 
     auto* window = new FormSettings(static_cast<int16_t>(category));
     window->setAttribute(Qt::WA_DeleteOnClose);
