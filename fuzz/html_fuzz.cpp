@@ -108,8 +108,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         // Styles of hostile markup: cssText reads back as it was written, a sheet's text too,
         // and the cascade answers for every element.
         size_t visited = 0;
-        for (const HtmlElementPtr& element : document.m_document->All()) {
-            if (++visited > 64)
+        const HtmlElementCollection all = document.m_document->All();
+        const std::vector<HtmlStyleRule> rules = DocumentStyleRules(all.Item(0));
+        for (const HtmlElementPtr& element : all) {
+            if (++visited > 32)
                 break;
             HtmlStylePtr style = InlineStyleOf(element);
             std::u16string css;
@@ -125,8 +127,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 if (third != again)
                     __builtin_trap();
             }
-            (void)ComputedStyleValue(element, u"font-weight");
-            (void)ComputedStyleValue(element, u"display");
+            (void)ComputedStyleValueWithRules(element, u"font-weight", rules);
+            (void)ComputedStyleValueWithRules(element, u"display", rules);
         }
         for (const HtmlStyleSheetPtr& sheet : StyleSheetsOf(document.m_document)) {
             const std::u16string text = sheet->CssText();

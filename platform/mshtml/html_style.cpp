@@ -3,7 +3,6 @@
 #include "text/nocase.h"
 
 #include <algorithm>
-#include <array>
 #include <string_view>
 
 namespace {

@@ -60,6 +60,25 @@ TEST(BlockNormaliser, RulesTable)
     EXPECT_EQ(NormalizeElementForEditing(nullptr, 2), 0);
 }
 
+TEST(BlockNormaliser, TablePartsMadeByCodeOutsideATable)
+{
+    // The parser never leaves a TR or TD outside a table; code can put one there.
+    HtmlFixture doc(u"<div id=d>x</div>");
+    HtmlElementPtr td = HtmlElement::Create(u"td");
+    td->AppendChild(HtmlNode::CreateText(u"cell"));
+    ASSERT_TRUE(doc[u"d"]->AppendChild(td));
+    EXPECT_EQ(NormalizeElementForEditing(td, 2), 1);
+    EXPECT_FALSE(td->Parent());
+    HtmlElementPtr tr = HtmlElement::Create(u"tr");
+    ASSERT_TRUE(doc[u"d"]->AppendChild(tr));
+    EXPECT_EQ(NormalizeElementForEditing(tr, 2), 1);
+    HtmlElementPtr cell = HtmlElement::Create(u"th");
+    HtmlElementPtr row = HtmlElement::Create(u"tr");
+    row->AppendChild(cell);
+    ASSERT_TRUE(doc[u"d"]->AppendChild(row));
+    EXPECT_EQ(NormalizeElementForEditing(cell, 2), 0);   // inside a TR
+}
+
 TEST(BlockNormaliser, PeelBlockquotes)
 {
     std::u16string text = u"<br><BLOCKQUOTE style=x><BLOCKQUOTE>hi</BLOCKQUOTE></BLOCKQUOTE>";
