@@ -7,10 +7,13 @@
 #include "htmledit/font_sizes.h"
 #include "htmledit/inline_style.h"
 #include "htmledit/paragraph_format.h"
+#include "htmledit/markup_text.h"
 #include "htmledit/scratch_html.h"
+#include "htmledit/style_text.h"
 #include "platform/mshtml/element_ancestry.h"
 #include "platform/mshtml/element_helpers.h"
 #include "platform/mshtml/html_markup.h"
+#include "platform/mshtml/html_style.h"
 #include "system/file_tests.h"
 #include "system/sysinfo.h"
 #include "system/text_size.h"
@@ -516,4 +519,236 @@ void CHtmlBodyOperations::RunImageOperation(int operation)
         break;
     }
     ReleaseImageList(images);
+}
+
+namespace {
+
+void RemoveAll(std::u16string& text, const std::u16string& part)
+{
+    for (size_t at = text.find(part); at != std::u16string::npos; at = text.find(part, at))
+        text.erase(at, part.size());
+}
+
+bool ContainsNoCase(const std::u16string& text, const std::u16string& part)
+{
+    return FindNoCase(text, part, 0) >= 0;
+}
+
+// The first element with the tag name of a markup text parsed on its own.
+HtmlElementPtr ParseFirstElement(const std::u16string& html, HtmlDocumentPtr& holder)
+{
+    holder = HtmlMarkupServices::ParseString(html);
+    if (!holder)
+        return nullptr;
+    return holder->GetElementsByTagName(GetFirstTagName(html)).Item(0);
+}
+
+} // namespace
+
+void CHtmlBodyOperations::ParseLineFormat(const std::u16string& html, LineFormat& format)
+{
+    format.tagName = GetFirstTagName(html);
+    const size_t gt = html.find(u'>');
+    const size_t blank = html.find(u' ');
+    if (gt == std::u16string::npos || blank == std::u16string::npos || blank > gt)
+        return;
+    HtmlDocumentPtr holder;
+    HtmlElementPtr element = ParseFirstElement(html, holder);
+    if (!element)
+        return;
+    HtmlStyle style(element, HtmlStyleKind::Inline);
+    auto read = [&style](const std::u16string& property, std::u16string& field) {
+        style.GetText(property, field);
+        for (char16_t& c : field) {
+            if (c == u'"')
+                c = u'\'';
+        }
+    };
+    read(u"font", format.font);
+    read(u"text-align", format.textAlign);
+    read(u"color", format.color);
+    read(u"background", format.background);
+    read(u"font-size", format.fontSize);
+    read(u"font-style", format.fontStyle);
+    read(u"font-weight", format.fontWeight);
+    read(u"font-family", format.fontFamily);
+    style.GetCssText(format.style);
+    for (char16_t& c : format.style) {
+        if (c == u'"')
+            c = u'\'';
+    }
+    format.className = element->ClassName();
+    format.id = element->Id();
+    format.href = GetElementHref(element);
+    element->GetAttribute(u"title", format.title);
+}
+
+int CHtmlBodyOperations::BuildFontStyle(std::u16string& style, const LineFormat& format)
+{
+    int count = 0;
+    auto set = [&](const std::u16string& name, const std::u16string& value) {
+        if (value.empty())
+            return;
+        SetStyleDeclaration(style, name, value);
+        ++count;
+    };
+    set(u"font", format.font);
+    set(u"font-family", format.fontFamily);
+    set(u"font-style", format.fontStyle);
+    if (!format.fontSize.empty() && format.fontSize[0] != u'0')
+        set(u"font-size", format.fontSize);
+    set(u"font-weight", format.fontWeight);
+    style.erase(0, std::min(style.find_first_not_of(u';'), style.size()));
+    return count;
+}
+
+void CHtmlBodyOperations::ReadLineTexts(STR_HTML_BLOCK& record)
+{
+    if (!m_body.m_loaded)
+        return;
+    HtmlDocumentPtr holder;
+    if (HtmlElementPtr element = ParseFirstElement(record.outerHtml, holder)) {
+        record.innerText = GetElementInnerText(element);
+        record.outerText = GetElementOuterText(element);
+    }
+}
+
+void CHtmlBodyOperations::RebuildLines()
+{
+    const std::u16string copy = std::move(m_body.m_htmlText);
+    m_body.m_htmlText.clear();
+    std::u16string openFont;
+    const std::u16string& quoteTag = m_body.m_quoteStartTag;
+    const int added = std::max(0, m_body.m_addedQuoteLevels);
+    size_t from = 0;
+    while (from <= copy.size()) {
+        size_t marker = copy.find(kHtmlBlockMarker, from);
+        if (marker == std::u16string::npos)
+            marker = copy.size();
+        std::u16string line = copy.substr(from, marker - from);
+        from = marker + 1;
+        RemoveAll(line, u"\r\n");
+        if (line.empty())
+            continue;
+
+        LineFormat format;
+        std::u16string startTag;
+        if (ExtractStartTag(line, u"DIV", startTag, true, false)) {
+            ParseLineFormat(startTag + u"BOGUS</DIV>", format);
+        } else {
+            startTag = u"<DIV>";
+            format.tagName = u"DIV";
+        }
+        RemoveBareTags(line, u"DIV", true);
+
+        std::vector<std::u16string> quotes;
+        RemoveTagsCollectStartTags(line, u"BLOCKQUOTE", quotes);
+        std::u16string ruby;
+        if (ExtractElementHtml(line, u"RUBY", ruby)) {
+            RemoveBareTags(line, u"BR", false);
+            LineFormat rubyFormat;
+            ParseLineFormat(ruby, rubyFormat);
+            std::u16string style = format.style;
+            if (BuildFontStyle(style, rubyFormat) > 0) {
+                format.style = style;
+                startTag = BuildStartTag(format);
+            }
+            quotes.assign(static_cast<size_t>(std::max(0, TextToInt(StripOuterTag(ruby, u"RUBY")))), quoteTag);
+            RemoveElementsByTag(line, u"RUBY");
+            // The depth comes from the RUBY: end tags of quotes opened on earlier lines would
+            // leave the line's markup unbalanced.
+            RemoveEndTags(line, u"BLOCKQUOTE");
+        } else {
+            const int ends = RemoveEndTags(line, u"BLOCKQUOTE");
+            if (ends > 0)
+                quotes.assign(static_cast<size_t>(ends), quoteTag);
+        }
+        RemoveStartTags(line, u"SPAN");
+        RemoveEndTags(line, u"SPAN");
+
+        const bool fontStart = ContainsNoCase(line, u"<FONT");
+        const bool fontEnd = ContainsNoCase(line, u"</FONT>");
+        if (fontStart && !fontEnd) {
+            std::u16string tag;
+            std::u16string probe = line;
+            if (ExtractStartTag(probe, u"FONT", tag, false, false)) {
+                openFont = tag;
+                line += u"</FONT>";
+            } else {
+                openFont.clear();
+                RemoveStartTags(line, u"FONT");
+            }
+        } else if (fontEnd && !fontStart) {
+            if (!openFont.empty()) {
+                line.insert(0, openFont);
+                openFont.clear();
+            } else {
+                RemoveEndTags(line, u"FONT");
+            }
+        } else if (!fontStart && !fontEnd && !openFont.empty() && !line.empty()) {
+            line = openFont + line + u"</FONT>";
+        }
+
+        if (!ContainsNoCase(line, u"</PRE>") && !ContainsNoCase(line, u"</CODE>")) {
+            RemoveAll(line, u"\r");
+            RemoveAll(line, u"\n");
+            std::u16string spaced;
+            for (char16_t c : line) {
+                if (c == u'\t')
+                    spaced += u"&nbsp;&nbsp;&nbsp;&nbsp;";
+                else
+                    spaced += c;
+            }
+            line = std::move(spaced);
+        }
+        RemoveAll(line, u"&#13;");
+        RemoveAll(line, u"&#10;");
+        for (const char16_t* tag : {u"o:p", u"x-html"}) {
+            RemoveStartTags(line, tag);
+            RemoveEndTags(line, tag);
+        }
+        if (added > 0)
+            SetLrmIfEmpty(line);
+        else
+            FillBlankContent(line, u"&nbsp;");
+        if (m_body.m_quoteMode == 1)
+            quotes.clear();
+
+        std::u16string out = startTag;
+        for (int i = 0; i < added; ++i)
+            out += quoteTag;
+        for (const std::u16string& quote : quotes)
+            out += quote;
+        out += line;
+        for (size_t i = 0; i < quotes.size() + static_cast<size_t>(added); ++i)
+            out += u"</BLOCKQUOTE>";
+        out += u"</DIV>\r\n";
+        m_body.m_htmlText += out;
+
+        if (m_body.m_collectLines) {
+            STR_HTML_BLOCK record;
+            record.innerHtml = line;
+            for (const std::u16string& quote : quotes)
+                record.quotedBlocks.push_back({HtmlTagBlockquote, nullptr, quote, 0, 0});
+            for (int i = 0; i < added; ++i)
+                record.quotedBlocks.push_back({HtmlTagBlockquote, nullptr, quoteTag, 0, 0});
+            record.outerHtml = startTag + line + u"</DIV>";
+            ReadLineTexts(record);
+            m_body.m_lines.push_back(std::move(record));
+        }
+    }
+}
+
+void CHtmlBodyOperations::ConvertToEditorHtml(const int& outputForm)
+{
+    if (RunOperation(SimplifyForEditor, BodyInnerHtml) < 0)
+        return;
+    RebuildLines();
+    if (outputForm == BodyOuterHtml || outputForm == HeadAndBody || outputForm == WholeDocument)
+        m_body.m_htmlText = m_body.m_bodyStartTag + m_body.m_htmlText + u"</BODY>";
+    if (outputForm == HeadAndBody || outputForm == WholeDocument) {
+        m_body.m_htmlText = u"<HEAD>" + m_body.m_headMetaLine + u"</HEAD>\r\n" + m_body.m_htmlText;
+        if (outputForm == WholeDocument)
+            m_body.m_htmlText = u"<HTML>" + m_body.m_htmlText + u"</HTML>";
+    }
 }

@@ -5,6 +5,7 @@
 // stay with the body document; these run them where they need to.
 #pragma once
 
+#include "htmledit/link_markup.h"
 #include "platform/mshtml/html_body_document.h"
 #include "system/file_info.h"
 
@@ -26,11 +27,30 @@ public:
     // suffix, else four numbers joined by "-" and "@localhost".
     void NewContentId(std::u16string& id);
 
+    // The body in the editor's line format: one DIV per line carrying its quote levels,
+    // style and font (operation 1, then RebuildLines); forms 2 to 4 add the body start tag
+    // and end tag, 3 and 4 the head section. With the body's collect-lines flag set, each
+    // line also gets a record in the body's line records.
+    void ConvertToEditorHtml(const int& outputForm);
+    // Cuts the text of operation 1 at its block markers and rebuilds each line as text.
+    void RebuildLines();
+
     // The message's saved parts, copied in and out by the caller.
     std::vector<STR_FILE_INFO> m_parts;
     // The folder that holds the message's own files: a local image becomes a part
     // (AddLocalImageParts) only when its file lies inside it; none when empty.
     std::u16string m_partsFolder;
+
+    // The start tag and font of a line or of the RUBY element after a line break.
+    struct LineFormat : STR_LINE_FORMAT {
+        std::u16string href, font, fontStyle, fontWeight, fontFamily, textAlign, color, background;
+    };
+    // The format of the first element of the markup; only the tag name for a start tag
+    // without attributes.
+    void ParseLineFormat(const std::u16string& html, LineFormat& format);
+    // Sets the format's font declarations in the style text; the number set.
+    int BuildFontStyle(std::u16string& style, const LineFormat& format);
+    void ReadLineTexts(STR_HTML_BLOCK& record);
 
 private:
     int SimplifyElementsByCode(const HtmlTagCode& code);

@@ -2,7 +2,8 @@
 //   prvx-html imgs FILE       each IMG of the file's HTML: source, content id, local path (tab-separated)
 //   prvx-html serialize FILE  the document's markup as the document layer writes it
 //   prvx-html bodyop OP FORM FILE
-//                             runs one body operation (number 0-15 or name, e.g. FlattenSpans)
+//                             runs one body operation (number 0-15 or name, e.g. FlattenSpans;
+//                             16 or ConvertToEditorHtml: the editor's lines, each also listed)
 //                             and prints the result count, the text in the output form (number
 //                             0-4 or name) and what the operation collected
 //   prvx-html build [--mode br|div|p|pre] [--quote PREFIX] [--quote-tag TAG] [--face FACE]
@@ -166,7 +167,7 @@ int BodyOperation(char** argv)
         argv[2], {"RemoveActiveContent", "SimplifyForEditor", "NormalizeFontElements", "FlattenSpans", "CidToFile",
                   "FileToCid", "AddLocalImageParts", "CollectRemoteImageUrls", "BlockRemoteImages",
                   "UnblockRemoteImages", "MapOriginalLocations", "SetPartContentIds", "MarkInlineParts",
-                  "CollectImagesOnly", "Reserialize", "SummarizeDivs"});
+                  "CollectImagesOnly", "Reserialize", "SummarizeDivs", "ConvertToEditorHtml"});
     const int form = ParseChoice(argv[3], {"BodyOuterText", "BodyInnerHtml", "BodyOuterHtml", "HeadAndBody",
                                            "WholeDocument"});
     if (operation < 0 || form < 0)
@@ -183,7 +184,13 @@ int BodyOperation(char** argv)
         return 1;
     }
     CHtmlBodyOperations operations(document);
-    const int result = operations.RunOperation(operation, form);
+    int result = 0;
+    if (operation == 16) {
+        document.SetQuoteFormat(u"<BLOCKQUOTE>", 0, 0, true);
+        operations.ConvertToEditorHtml(form);
+    } else {
+        result = operations.RunOperation(operation, form);
+    }
     std::cout << "result\t" << result << "\n" << Utf8(document.m_htmlText) << "\n";
     for (const STR_HTML_IMAGE& image : document.m_images)
         std::cout << "image\t" << Utf8(image.source) << '\t' << Utf8(image.contentId) << '\t' << Utf8(image.filePath)

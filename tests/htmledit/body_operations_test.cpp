@@ -174,3 +174,55 @@ TEST(HtmlBodyOperations, RemoteImagesBlockedUnblockedAndCollected)
     EXPECT_EQ(collected.body.m_remoteImageUrls[0].server, u"e.com");
     EXPECT_EQ(collected.body.m_remoteImageUrls[1].server, u"ok.example");
 }
+
+TEST(HtmlBodyOperations, EditorLinesTable)
+{
+    struct Case {
+        const char16_t* body;
+        int quoteMode;
+        int addedLevels;
+        const char16_t* result;
+    };
+    const std::vector<Case> cases = {
+        // Plain text and a paragraph: lines with the start tag <DIV>.
+        {u"one<p>two</p>", 0, 0, u"<DIV>one</DIV>\r\n<DIV>two</DIV>\r\n"},
+        // A quoted line break carries its depth into the next line, which runs on to the next
+        // block; the quote's own end tag does not unbalance it.
+        {u"<blockquote>a<br>b</blockquote>c", 0, 0,
+         u"<DIV><BLOCKQUOTE>a</BLOCKQUOTE></DIV>\r\n<DIV><BLOCKQUOTE>bc</BLOCKQUOTE></DIV>\r\n"},
+        // Quote mode 1 drops the body's own quotes; added levels quote every line.
+        {u"<blockquote>a</blockquote>", 1, 0, u"<DIV>a</DIV>\r\n"},
+        {u"x<p></p>", 0, 1,
+         u"<DIV><BLOCKQUOTE>x</BLOCKQUOTE></DIV>\r\n<DIV><BLOCKQUOTE>&nbsp;</BLOCKQUOTE></DIV>\r\n"},
+        // A line's style stays in its start tag; a FONT open at a line's end is closed there
+        // and opened again on the next line.
+        {u"<div style=\"color:red\">r</div><font face=A>f<p>g</p></font>", 0, 0,
+         u"<DIV style=\"COLOR: red\">r<FONT face=A>f</FONT></DIV>\r\n<DIV><FONT face=A>g</FONT></DIV>\r\n"},
+        // Tabs become blanks; the message's own marker character stays text.
+        {u"a\tb \u0192", 0, 0, u"<DIV>a&nbsp;&nbsp;&nbsp;&nbsp;b &#402;</DIV>\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(Narrow(c.body));
+        CHtmlBodyDocument body;
+        body.Load(u"<body>" + std::u16string(c.body) + u"</body>", false);
+        body.SetQuoteFormat(u"<BLOCKQUOTE>", c.quoteMode, c.addedLevels, true);
+        CHtmlBodyOperations operations(body);
+        operations.ConvertToEditorHtml(BodyInnerHtml);
+        EXPECT_EQ(body.m_htmlText, c.result);
+    }
+
+    // Line records: texts, quote levels, and the outer forms.
+    CHtmlBodyDocument body;
+    body.Load(u"<body bgcolor=white><blockquote>q<br>r</blockquote></body>", false);
+    body.SetQuoteFormat(u"<BLOCKQUOTE>", 0, 1, true);
+    CHtmlBodyOperations operations(body);
+    operations.ConvertToEditorHtml(WholeDocument);
+    ASSERT_EQ(body.m_lines.size(), 2u);
+    EXPECT_EQ(body.m_lines[1].innerHtml, u"r");
+    EXPECT_EQ(body.m_lines[1].outerHtml, u"<DIV>r</DIV>");
+    EXPECT_EQ(body.m_lines[1].innerText, u"r");
+    EXPECT_EQ(body.m_lines[1].quotedBlocks.size(), 2u);   // its own level and the added one
+    EXPECT_EQ(body.m_htmlText.substr(0, 12), u"<HTML><HEAD>");
+    EXPECT_NE(body.m_htmlText.find(u"</HEAD>\r\n<BODY bgcolor=white><DIV><BLOCKQUOTE><BLOCKQUOTE>q"), std::u16string::npos);
+    EXPECT_EQ(body.m_htmlText.substr(body.m_htmlText.size() - 16), u"\r\n</BODY></HTML>");
+}
