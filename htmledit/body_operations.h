@@ -43,7 +43,7 @@ public:
 
     // The start tag and font of a line or of the RUBY element after a line break.
     struct LineFormat : STR_LINE_FORMAT {
-        std::u16string href, font, fontStyle, fontWeight, fontFamily, textAlign, color, background;
+        std::u16string font, fontStyle, fontWeight, fontFamily, textAlign, color, background;
     };
     // The format of the first element of the markup; only the tag name for a start tag
     // without attributes.
