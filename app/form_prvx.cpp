@@ -23,6 +23,7 @@
 #include "controls/window_pos_batch.h"
 #include "engine/prvx_app.h"
 #include "engine/scan_driver.h"
+#include "results/form_prompt.h"
 #include "settings/settings_entry.h"
 #include "platform/windowdirectory.h"
 #include "system/settings_keys.h"
@@ -178,6 +179,9 @@ FormPrvx::FormPrvx(QWidget* parent) : QDialog(parent)
     connect(m_pTray, &CMainTray::Clicked, this, &FormPrvx::ShowFromTray);
     m_pTimers = new CMainTimers(*this);
     m_pScan = std::make_unique<CMainScan>(*this);
+    m_pScan->m_Prompt = [this](const STR_FILE_ITEM& duplicate, const std::function<void(int32_t)>& answer) {
+        return OpenFormPrompt(duplicate, this, answer);
+    };
     m_bSetUp = InitDialog();
     if (m_bSetUp) {
         OnUpdateFiltersList();    // the filters start-up loaded

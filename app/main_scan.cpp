@@ -83,6 +83,14 @@ void CMainScan::EndSession()
     m_bEnding = true;
     if (m_driver.m_pResults)
         m_driver.m_pResults->Stop();
+    // An open prompt counts as cancelled: it goes with the session.
+    for (const QPointer<QWidget>& prompt : m_openPrompts) {
+        if (prompt) {
+            prompt->hide();
+            prompt->deleteLater();
+        }
+    }
+    m_openPrompts.clear();
 }
 
 void CMainScan::WaitForWorker()
@@ -348,11 +356,22 @@ void CMainScan::SetPauseButtonPressed(bool pressed)
 
 // --- Worker's requests ---------------------------------------------------------------------
 
-int32_t CMainScan::Prompt(const STR_FILE_ITEM& duplicate)
+int32_t CMainScan::Prompt(const STR_FILE_ITEM&)
 {
-    if (m_bEnding || !m_Prompt)
-        return ActionPrompt; // skipped
-    return m_Prompt(duplicate);
+    // The dialog never waits for the user here: its prompt answers through BeginPrompt.
+    return ActionPrompt; // skipped
+}
+
+void CMainScan::BeginPrompt(const STR_FILE_ITEM& duplicate, const std::function<void(int32_t)>& answer)
+{
+    if (m_bEnding || !m_Prompt) {
+        answer(ActionPrompt); // skipped
+        return;
+    }
+    // Only the prompts still open are kept.
+    std::erase_if(m_openPrompts, [](const QPointer<QWidget>& prompt) { return prompt.isNull(); });
+    if (QWidget* prompt = m_Prompt(duplicate, answer))
+        m_openPrompts.emplace_back(prompt);
 }
 
 int32_t CMainScan::DeleteMessage(const STR_FILE_ITEM& item)

@@ -12,8 +12,11 @@
 #include "engine/scan_host.h"
 
 #include <QObject>
+#include <QPointer>
+#include <QWidget>
 
 #include <functional>
+#include <vector>
 
 class FormPrvx;
 
@@ -58,9 +61,11 @@ public:
     void DisableControlsForScan();
     void EnableControlsAfterScan();
 
-    // Answers the worker's prompt and opens the results window; without them every duplicate
-    // to ask about is skipped and the results window is only counted.
-    std::function<int32_t(const STR_FILE_ITEM&)> m_Prompt;
+    // Opens the prompt for a duplicate and returns it at once (the GUI thread runs no event loop
+    // of its own while the user decides); the prompt hands the user's DuplicateAction to answer.
+    // Ending the session closes the prompts still open. m_OpenResults opens the results window.
+    // Without them every duplicate to ask about is skipped and the results window is only counted.
+    std::function<QWidget*(const STR_FILE_ITEM&, const std::function<void(int32_t)>&)> m_Prompt;
     std::function<void(const STR_RESULTS_INPUT&)> m_OpenResults;
     int32_t m_nResultsOpened = 0;
 
@@ -81,6 +86,7 @@ public:
 
     // IDuplicateActions (GUI thread)
     int32_t Prompt(const STR_FILE_ITEM& duplicate) override;
+    void BeginPrompt(const STR_FILE_ITEM& duplicate, const std::function<void(int32_t)>& answer) override;
     int32_t DeleteMessage(const STR_FILE_ITEM& item) override;
     int32_t MarkMessage(const STR_FILE_ITEM& item) override;
     void OpenResults(const STR_RESULTS_INPUT& input) override;
@@ -101,6 +107,7 @@ private:
     void EnableControls(bool enable);
 
     FormPrvx& m_dialog;
+    std::vector<QPointer<QWidget>> m_openPrompts;
     CMainThreadQueue m_queue;
     CHeadlessScanHost m_clock{m_queue};  // the clock, the loads and the sleep
     CScanDriver m_driver{*this, m_queue, *this};

@@ -207,7 +207,11 @@ void CMainTimers::HandOverOwnCommandLine()
 {
     KillTimer(TimerOwnCommandLine);
     const COMMANDLINE_HANDOVER record = OwnCommandLineHandover();
-    m_dialog.OnCopyData(&record);
+    // The program's own command line is no later start: when a later "/startup" start has
+    // already sent the dialog to the background, a plain own command line leaves it there
+    // instead of bringing it back.
+    if (record.Startup == 1 || !m_dialog.isHidden())
+        m_dialog.OnCopyData(&record);
     if (m_dialog.isVisible()) {
         m_dialog.raise();
         m_dialog.activateWindow();

@@ -6,6 +6,7 @@
 #include "engine/prvx_app.h"
 #include "results/form_results.h"
 
+#include <QCoreApplication>
 #include <QPointer>
 
 void HookResultsWindows(FormPrvx& dialog)
@@ -29,4 +30,6 @@ void CloseResultsWindows()
         if (qobject_cast<FormResults*>(window) != nullptr)
             window->close();
     }
+    // The windows go now, with their previews, before the program's web profile does.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }

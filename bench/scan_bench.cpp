@@ -3,7 +3,9 @@
 // messages of 2 to 6 KB (about one in ten a copy of another, in the same folder or another), at
 // 10,000 and 100,000 messages; and mail as a real store holds it (realistic_messages.h: a long
 // tail of sizes, attachments, charsets, three kinds of copies), at 10,000 messages.
-// PRVX_BENCH_SIZES=n,n,... runs the given sizes of both corpora instead.
+// PRVX_BENCH_SIZES=n,n,... runs the given sizes of both corpora instead; PRVX_BENCH_CORPUS=small or
+// realistic keeps one of them (for the growth from 10,000 to 1,000,000 messages: the time per
+// message, scan_cpu_us/msg, stays flat, and B/kept_msg tells the memory per kept message).
 // Each run is a child process; reported: messages and megabytes per second, the child's peak
 // memory and that memory per message kept for comparison, and the share of the scan time spent on
 // comparison keys against the rest of the per-message work (store properties, settings writes,
@@ -388,6 +390,10 @@ void ScanStore(benchmark::State& state, const std::vector<std::string>& settings
         return;
     }
     std::vector<std::string> arguments{"--root", store.m_folder + "/root", "--action", "display", "--profile"};
+    // PRVX_BENCH_UNTHROTTLED: no pauses for the machine's load (a million messages on a busy
+    // machine would otherwise wait for hours); the processor time is the same either way.
+    if (std::getenv("PRVX_BENCH_UNTHROTTLED") != nullptr)
+        arguments.push_back("--unthrottled");
     for (const std::string& name : store.m_folderNames) {
         arguments.push_back("--folder");
         arguments.push_back(name);
@@ -403,7 +409,9 @@ void ScanStore(benchmark::State& state, const std::vector<std::string>& settings
             RunChild(BuiltToolPath("prvx-scan"), {"--root", store.m_folder + "/root", "--folder", "Drafts", "--profile"})
                 .errors,
             "memory"));
-    RunChild(BuiltToolPath("prvx-scan"), arguments);  // warms the file cache
+    // Warms the file cache; a store of a million messages was just written and is warm already.
+    if (store.m_messages < 500000)
+        RunChild(BuiltToolPath("prvx-scan"), arguments);
     STR_CHILD_RUN run;
     for (auto _ : state) {
         run = RunChild(BuiltToolPath("prvx-scan"), arguments);
@@ -447,6 +455,7 @@ void ScanStore(benchmark::State& state, const std::vector<std::string>& settings
         state.counters["scan_cpu_ms"] = run.cpuSeconds * 1000.0;
         state.counters["ratio"] = run.cpuSeconds / reference;
     }
+    state.counters["scan_cpu_us/msg"] = scanned > 0 ? run.cpuSeconds * 1e6 / scanned : 0.0;
 }
 
 void BM_ScanStandardDefaults(benchmark::State& state)
@@ -474,6 +483,10 @@ void Sizes(benchmark::internal::Benchmark* benchmark)
             while (*at != 0 && (*at < '0' || *at > '9'))
                 ++at;
         }
+    }
+    if (const char* corpus = std::getenv("PRVX_BENCH_CORPUS")) {
+        const long kept = std::strcmp(corpus, "small") == 0 ? kSmallMessages : kRealisticMail;
+        std::erase_if(runs, [kept](const std::pair<long, long>& run) { return run.second != kept; });
     }
     benchmark->ArgNames({"messages", "realistic"});
     for (const auto& [size, corpus] : runs)

@@ -98,6 +98,8 @@ std::u16string RawHeader(const CMimeMessage& message, const char* name)
 // Deletes every file the reader saved for the message; a failed delete is not reported.
 void DeleteSavedFiles(const CMimeMessage& message)
 {
+    if (message.KeptPartsInMemory())
+        return;
     for (const std::vector<STR_FILE_INFO>* list : {&message.attachments, &message.embedded})
         for (const STR_FILE_INFO& file : *list)
             if (!file.path.empty())
@@ -141,14 +143,19 @@ bool AddFileContent(const std::u16string& path, CKeyDigest& digest, int32_t& crc
     return true;
 }
 
-// The same from the bytes the reader kept of the file it wrote, when the file is still there
-// with that size (else the file is read): the same blocks, the same steps between them.
+// The same from the bytes the reader kept of the part: those it held in memory in place of the
+// file, or those of the file it wrote when that file is still there with that size (else the
+// file is read): the same blocks, the same steps between them.
 bool AddSavedContent(const CMimeMessage& message, const std::u16string& path, CKeyDigest& digest, int32_t& crc)
 {
     const std::string* bytes = message.FindSavedContent(path);
+    if (bytes == nullptr && message.KeptPartsInMemory())
+        return false;
     struct stat info {};
-    if (bytes == nullptr || ::stat(ToNativePath(path).c_str(), &info) != 0 || !S_ISREG(info.st_mode) ||
-        static_cast<uint64_t>(info.st_size) != bytes->size())
+    if (bytes == nullptr ||
+        (!message.KeptPartsInMemory() &&
+         (::stat(ToNativePath(path).c_str(), &info) != 0 || !S_ISREG(info.st_mode) ||
+          static_cast<uint64_t>(info.st_size) != bytes->size())))
         return AddFileContent(path, digest, crc);
     const FileBlockHooks hooks = GetFileBlockHooks();
     uint32_t running = 0xFFFFFFFFu;
@@ -385,12 +392,10 @@ bool LoadMessage(const STR_KEY_SETTINGS& settings, const std::u16string& path, M
                  CLoadedMessage& holder)
 {
     CMimeMessage* message = &holder.Fresh();
-    // The key reads only the saved parts' names and contents: the contents come from the
-    // bytes the reader wrote, and the records need no file times or icons. A file that is gone
-    // fails at once, without the reader's wait for a locked file.
-    MimeReadOptions options = kMimeReadPlainRecords | kMimeReadRegularFileOnly;
-    if (settings.m_nAttachmentsCompare != 3 && (settings.m_nAttachmentCriteria == 0 || settings.m_nAttachmentCriteria == 2))
-        options |= kMimeReadKeepSavedContents;
+    // The key reads only the parts' names and contents: the reader keeps the contents in
+    // memory and writes no files, and the records need no file times or icons. A file that is
+    // gone fails at once, without the reader's wait for a locked file.
+    const MimeReadOptions options = kMimeReadPlainRecords | kMimeReadRegularFileOnly | kMimeReadPartsInMemory;
     const bool loaded = message->LoadFromFile(path, settings.m_strTempFolder, 0, 0, mode, options);
     if (!loaded)
         DeleteSavedFiles(*message);

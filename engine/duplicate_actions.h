@@ -6,6 +6,7 @@
 #include "engine/records.h"
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 // What the results window is given: its rows (the duplicates set aside, then their originals),
@@ -22,6 +23,14 @@ public:
     // Asks the user about the duplicate; the answer is a DuplicateAction (ActionPrompt: skip
     // it), any other value when the prompt could not be shown.
     virtual int32_t Prompt(const STR_FILE_ITEM& duplicate) = 0;
+    // Asks the same without waiting for the answer: answer is called once, on the main thread,
+    // with what Prompt would return (or never, when the question is dropped because the session
+    // ends). A window shows its prompt and returns at once, so that the main thread runs no
+    // event loop of its own while the user decides. Without a window the answer is Prompt's.
+    virtual void BeginPrompt(const STR_FILE_ITEM& duplicate, const std::function<void(int32_t)>& answer)
+    {
+        answer(Prompt(duplicate));
+    }
     // Deletes the message from the store, or marks it read; 1 when the store did it. The item
     // names the store's folder and message id, and the file the scan compared, which the store's
     // id must still name.

@@ -32,7 +32,7 @@ public:
     void SetPauseButtonPressed(bool pressed) override;
     COleDateTime Now() override;
     int32_t ElapsedHours() override;
-    uint16_t GetCpuUsage() override { return m_CpuUsage.GetCpuUsage(); }
+    uint16_t GetCpuUsage() override { return m_bIdleProcessors ? 0 : m_CpuUsage.GetCpuUsage(); }
     // Measured at most every 100 ms, like the processor load.
     int32_t GetMemoryLoad() override;
     void Sleep(uint32_t milliseconds) override;
@@ -42,6 +42,7 @@ public:
     ScanStatusIcon m_StatusIcon = ScanStatusNone;
     bool m_bPausePressed = false;
     std::function<void(bool)> m_OnPauseButton;  // told when the Pause button changes
+    bool m_bIdleProcessors = false;              // the processor load reads 0 (a timing tool's scan)
 
 private:
     CMainThreadQueue& m_queue;

@@ -17,7 +17,15 @@ bool TakeFileStamp(const std::u16string& path, STR_FILE_STAMP& stamp)
 {
     stamp = STR_FILE_STAMP();
     struct stat info {};
-    if (::stat(ToNativePath(path).c_str(), &info) != 0 || !S_ISREG(info.st_mode))
+    if (::stat(ToNativePath(path).c_str(), &info) != 0)
+        return false;
+    return FileStampOf(info, stamp);
+}
+
+bool FileStampOf(const struct stat& info, STR_FILE_STAMP& stamp)
+{
+    stamp = STR_FILE_STAMP();
+    if (!S_ISREG(info.st_mode))
         return false;
     stamp.Device = static_cast<uint64_t>(info.st_dev);
     stamp.Inode = static_cast<uint64_t>(info.st_ino);

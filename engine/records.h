@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <string>
 
+struct stat;
+
 // The strong digest of the material a message's four fingerprints were computed from
 // (XXH3-128). Two messages count as duplicates only when their digests are equal too.
 struct STR_KEY_DIGEST {
@@ -160,3 +162,5 @@ int32_t DateToMinutes(const COleDateTime& date);
 // The stamp of the regular file at the path (a link is followed to its file); false, and an
 // empty stamp, when there is none.
 bool TakeFileStamp(const std::u16string& path, STR_FILE_STAMP& stamp);
+// The same from a status already taken (of a path or of an open descriptor).
+bool FileStampOf(const struct stat& info, STR_FILE_STAMP& stamp);

@@ -1,6 +1,10 @@
 #include "engine/results_worker.h"
 
+#include <chrono>
+#include <condition_variable>
 #include <exception>
+#include <mutex>
+#include <optional>
 #include <system_error>
 #include <thread>
 #include <unordered_set>
@@ -60,13 +64,50 @@ void cwtResults::WaitUntilDone(const std::function<void()>& pump)
         m_thread.join();
 }
 
+namespace {
+
+// The user's answer to one prompt, handed from the main thread to the waiting worker. Shared, as
+// a prompt may still answer after the worker has stopped waiting.
+struct CPromptAnswer {
+    std::mutex mutex;
+    std::condition_variable answered;
+    std::optional<int32_t> action;
+};
+
+// How often a worker waiting for an answer looks whether it is asked to stop.
+constexpr std::chrono::milliseconds kStopCheckInterval{20};
+
+} // namespace
+
+std::optional<int32_t> cwtResults::AskUser(const STR_FILE_ITEM& duplicate)
+{
+    auto answer = std::make_shared<CPromptAnswer>();
+    m_calls.Call([&] {
+        m_actions.BeginPrompt(duplicate, [answer](int32_t action) {
+            std::lock_guard<std::mutex> lock(answer->mutex);
+            if (!answer->action)
+                answer->action = action;
+            answer->answered.notify_all();
+        });
+    });
+    std::unique_lock<std::mutex> lock(answer->mutex);
+    while (!answer->action) {
+        if (m_bStop)
+            return std::nullopt;
+        answer->answered.wait_for(lock, kStopCheckInterval);
+    }
+    return answer->action;
+}
+
 void cwtResults::HandleDuplicate(const STR_FILE_ITEM& duplicate)
 {
     int32_t action = m_nAction;
     if (action == ActionPrompt) {
-        m_calls.Call([&] { action = m_actions.Prompt(duplicate); });
-        if (m_bStop)
+        // The main thread only shows the prompt; the worker waits here for the user's answer.
+        const std::optional<int32_t> answer = AskUser(duplicate);
+        if (!answer || m_bStop)
             return; // the session ends: an open prompt counts as cancelled
+        action = *answer;
     }
     if (action == ActionDisplay) {
         m_DisplayItems.push_back(duplicate);

@@ -15,6 +15,7 @@
 #include <functional>
 #include <list>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <unordered_map>
@@ -69,6 +70,9 @@ public:
 private:
     void SetAsideForDisplay();
     void HandleDuplicate(const STR_FILE_ITEM& duplicate);
+    // Has the main thread show the prompt and waits for the answer; nothing when the job is
+    // asked to stop first.
+    std::optional<int32_t> AskUser(const STR_FILE_ITEM& duplicate);
     void OpenResults();
 
     IMainThreadCalls& m_calls;

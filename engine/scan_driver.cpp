@@ -4,9 +4,11 @@
 #include "engine/filters.h"
 #include "engine/prvx_app.h"
 #include "engine/store_dates.h"
+#include "platform/held_message_file.h"
 #include "platform/native_path.h"
 #include "system/dir_list.h"
 #include "system/file_tests.h"
+#include "system/file_unlock.h"
 #include "system/text_files.h"
 #include "text/codepage.h"
 #include "text/nocase.h"
@@ -16,6 +18,7 @@
 #include <exception>
 
 #include <dirent.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -337,9 +340,22 @@ void CScanDriver::ScanFile(const STR_TREE_ITEM& folder, const std::u16string& fo
                  u"Possible Cause: The file was put into the mailfolder by hand, not by the mail client.\r\n");
         return;
     }
-    // One file reached by two paths (a linked folder or message file) is scanned once.
+    // The file is opened once, when nobody else holds it (one attempt, no wait), and its start
+    // read once: the store's properties and the key read it from there. A file another program
+    // holds is not held here: the store reads it on its own, and the key waits for it as ever.
+    CHeldMessageFile held;
     STR_FILE_STAMP stamp;
-    if (TakeFileStamp(file.fullPath, stamp) && !m_SeenFiles.insert({stamp.Device, stamp.Inode}).second) {
+    bool stamped = false;
+    {
+        struct stat info {};
+        const int descriptor = OpenRegularWhenUnlocked(file.fullPath, 0, info);
+        if (descriptor >= 0 && held.Hold(ToNativePath(file.fullPath), descriptor, info))
+            stamped = FileStampOf(info, stamp);
+        else
+            stamped = TakeFileStamp(file.fullPath, stamp);
+    }
+    // One file reached by two paths (a linked folder or message file) is scanned once.
+    if (stamped && !m_SeenFiles.insert({stamp.Device, stamp.Inode}).second) {
         ++m_nFilesSeenBefore;
         return;
     }

@@ -1,6 +1,7 @@
 #include "results/browser_host.h"
 
 #include "platform/launcher.h"
+#include "results/control_site.h"
 #include "system/procquery.h"
 
 #include <QBuffer>
@@ -146,8 +147,8 @@ class NewWindowCatcher final : public QWebEnginePage
 class PreviewWebPage final : public QWebEnginePage
 {
   public:
-    PreviewWebPage(QWebEngineProfile* profile, CBrowserHostCore& core, QObject* parent)
-        : QWebEnginePage(profile, parent), m_core(core)
+    PreviewWebPage(QWebEngineProfile* profile, CBrowserHostCore& core, IDocHostShowUI& site, QObject* parent)
+        : QWebEnginePage(profile, parent), m_core(core), m_site(site)
     {
     }
 
@@ -171,16 +172,36 @@ class PreviewWebPage final : public QWebEnginePage
     {
         return new NewWindowCatcher(profile(), m_core, this);
     }
-    // Nothing of a message's scripts reaches the user (they do not run anyway).
-    void javaScriptAlert(const QUrl&, const QString&) override {}
-    bool javaScriptConfirm(const QUrl&, const QString&) override { return false; }
-    bool javaScriptPrompt(const QUrl&, const QString&, const QString&, QString*) override { return false; }
+    // Nothing of a message's scripts reaches the user (they do not run anyway): the site takes
+    // every message box the page asks for.
+    void javaScriptAlert(const QUrl& url, const QString& text) override
+    {
+        if (!AskSite(text))
+            QWebEnginePage::javaScriptAlert(url, text);
+    }
+    bool javaScriptConfirm(const QUrl& url, const QString& text) override
+    {
+        return AskSite(text) ? false : QWebEnginePage::javaScriptConfirm(url, text);
+    }
+    bool javaScriptPrompt(const QUrl& url, const QString& text, const QString& value, QString* result) override
+    {
+        return AskSite(text) ? false : QWebEnginePage::javaScriptPrompt(url, text, value, result);
+    }
     void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QString&, int, const QString&) override
     {
     }
 
   private:
+    // True when the site shows the message itself (it shows none).
+    bool AskSite(const QString& text)
+    {
+        std::int32_t answer = 0;
+        return m_site.ShowMessage(nullptr, reinterpret_cast<const char16_t*>(text.utf16()), u"", 0, nullptr, 0,
+                                  &answer) == S_OK;
+    }
+
     CBrowserHostCore& m_core;
+    IDocHostShowUI& m_site;
     QUrl m_expected;
 };
 
@@ -233,14 +254,15 @@ QWebEngineProfile* PreviewProfile()
     return profile;
 }
 
-WebBrowserEx::WebBrowserEx(QWidget* parent) : QWidget(parent), m_core(*this, GetTempFolder())
+WebBrowserEx::WebBrowserEx(QWidget* parent)
+    : QWidget(parent), m_core(*this, GetTempFolder()), m_site(GetOccManager().CreateSite())
 {
     static unsigned nextHost = 0;
     m_pageHost = QStringLiteral("h%1").arg(++nextHost);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     m_view = new QWebEngineView(this);
-    m_page = new PreviewWebPage(PreviewProfile(), m_core, m_view);
+    m_page = new PreviewWebPage(PreviewProfile(), m_core, *m_site, m_view);
     m_view->setPage(m_page);
     m_view->setAcceptDrops(false);
     m_view->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -249,6 +271,8 @@ WebBrowserEx::WebBrowserEx(QWidget* parent) : QWidget(parent), m_core(*this, Get
 
     connect(m_view, &QWidget::customContextMenuRequested, this,
             [this](const QPoint&) { RequestContextMenu(false); });
+    connect(m_page, &QWebEnginePage::selectionChanged, this,
+            [this] { m_core.OnSelectionChanged(FromQString(m_page->selectedText())); });
     connect(m_page, &QWebEnginePage::linkHovered, this,
             [this](const QString& url) { m_core.OnLinkHovered(FromQString(url)); });
     connect(m_page, &QWebEnginePage::loadStarted, this, [this] { m_core.OnLoadStarted(); });

@@ -6,9 +6,12 @@
 #pragma once
 
 #include "results/browser_host_core.h"
+#include "results/control_site.h"
 
 #include <QPoint>
 #include <QWidget>
+
+#include <memory>
 
 class QWebEngineView;
 class QWebEnginePage;
@@ -65,6 +68,8 @@ class WebBrowserEx : public QWidget, private IBrowserBackEnd
     void WatchChild(QObject* child);
 
     CBrowserHostCore m_core;
+    // The container's answers to the view (its menus, message boxes, external object).
+    std::unique_ptr<CCustomControlSite> m_site;
     QWebEngineView* m_view = nullptr;
     QWebEnginePage* m_page = nullptr;
     QString m_pageHost; // this host's address in the program's scheme

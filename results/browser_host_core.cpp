@@ -173,6 +173,8 @@ void CBrowserHostCore::OnLoadFinished()
 
 bool CBrowserHostCore::OnKeyPress(int key, Qt::KeyboardModifiers modifiers)
 {
+    if (key == Qt::Key_Return || key == Qt::Key_Enter)
+        RemoveHighlightInSelection(nullptr); // nothing to remove in the viewer
     switch (ClassifyBrowserKey(key, modifiers, !m_Links.empty() || !m_Images.empty())) {
     case BrowserKeyOutcome::Pass:
         return false;
@@ -220,6 +222,11 @@ void CBrowserHostCore::ShowPage(PreviewPage page)
 {
     m_page = std::move(page);
     m_hoveredUrl.clear();
+    // Nothing of the last document's selection applies to the new one.
+    m_Selection.Clear();
+    m_nSelectionKind = 0;
+    m_pTextRange.reset();
+    m_pControlRange.reset();
     ReadElementLists();
     m_nReadyState = 1;
     m_backEnd.ShowPage(m_page);
@@ -233,4 +240,86 @@ void CBrowserHostCore::ReadElementLists()
     CollectDivElements(m_page.document, m_DivBlocks, 1);
     CollectElementsOfKind(m_page.document, m_Links, ElementKindLink);
     CollectImageElements(m_page.document, m_Images);
+}
+
+// --- Selection -------------------------------------------------------------------------------
+
+void CBrowserHostCore::OnSelectionChanged(const std::u16string& selectedText)
+{
+    const HtmlDocumentPtr& document = m_page.document;
+    if (selectedText.empty() || !document) {
+        m_Selection.Clear();
+        return;
+    }
+    auto range = std::make_shared<CHtmlTextRange>(document);
+    range->MoveToElementText(document->Body());
+    range->Collapse(true);
+    for (const HtmlElementPtr& element : document->All()) {
+        for (const HtmlNodePtr& child : element->ChildNodes()) {
+            if (child->Kind() != HtmlNodeKind::Text)
+                continue;
+            const size_t at = child->Data().find(selectedText);
+            if (at == std::u16string::npos)
+                continue;
+            range->m_start.MoveToContainer(child, at);
+            range->m_end.MoveToContainer(child, at + selectedText.size());
+            m_Selection.SelectText(std::move(range));
+            return;
+        }
+    }
+    m_Selection.SelectText(std::move(range));
+}
+
+void CBrowserHostCore::RefreshSelectionRange()
+{
+    if (!m_page.document)
+        return;
+    const std::u16string type = m_Selection.GetType();
+    const STR_SELECTION_RANGE range = m_Selection.CreateRange();
+    if (!range.text && !range.control)
+        return;
+    if (EqualsNoCaseW(type, u"Control")) {
+        m_nSelectionKind = 2;
+        m_pControlRange = range.control;
+    } else {
+        m_nSelectionKind = EqualsNoCaseW(type, u"Text") ? 1 : 0;
+        m_pTextRange = range.text;
+    }
+}
+
+int CBrowserHostCore::FindEnclosingDiv(const CHtmlTextRange* range, CMarkupPointer& start, CMarkupPointer& end)
+{
+    std::shared_ptr<CHtmlTextRange> selection;
+    if (range == nullptr) {
+        RefreshSelectionRange();
+        if (!m_pTextRange)
+            return 0;
+        selection = m_pTextRange->Duplicate();
+        range = selection.get();
+    }
+    return ::FindEnclosingDiv(m_pMarkupServices ? *m_pMarkupServices : CMarkupServices(), *range, start, end);
+}
+
+int CBrowserHostCore::RemoveHighlightInSelection(const CHtmlTextRange* range)
+{
+    std::shared_ptr<CHtmlTextRange> selection;
+    if (range == nullptr) {
+        RefreshSelectionRange();
+        if (!m_pTextRange || m_nSelectionKind == 2)
+            return 0;
+        selection = m_pTextRange->Duplicate();
+        range = selection.get();
+    }
+    if (!m_pMarkupServices)
+        return 0;
+    CMarkupPointer start, end;
+    FindEnclosingDiv(range, start, end);
+    CHtmlTextRange inside(range->Document());
+    m_pMarkupServices->MoveRangeToPointers(start, end, inside);
+    return RemoveHighlightSegments(start, end);
+}
+
+int CBrowserHostCore::RemoveHighlightSegments(const CMarkupPointer& start, const CMarkupPointer& end)
+{
+    return ::RemoveHighlightSegments(m_pHighlightServices.get(), m_HighlightSegments, start, end);
 }

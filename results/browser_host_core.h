@@ -4,10 +4,12 @@
 #pragma once
 
 #include "platform/mshtml/html_records.h"
+#include "platform/mshtml/markup_pointer.h"
 #include "results/message_preview.h"
 
 #include <QtCore/qnamespace.h>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -78,6 +80,21 @@ class CBrowserHostCore
     void SetLinkMatcher(std::function<bool(const std::u16string& href, const std::u16string& url)> matcher);
     void SetOpenClickedLinks(bool open) { m_bOpenClickedLinks = open; }
 
+    // The view's selection changed: empty text for none. The view tells only the selected
+    // text; the selection's range is that text where one text of the document holds it, else
+    // an empty range at the start of the body.
+    void OnSelectionChanged(const std::u16string& selectedText);
+    // Reads the document's selection: its kind (0 none, 1 text, 2 control) and its range.
+    void RefreshSelectionRange();
+    // FindEnclosingDiv over the range, or over a copy of the selection's range without one; 0
+    // when there is neither.
+    int FindEnclosingDiv(const CHtmlTextRange* range, CMarkupPointer& start, CMarkupPointer& end);
+    // Removes the highlight segments inside the DIV that encloses the range (or the selection);
+    // the number removed. Needs the editing side's markup services: 0 in the viewer, with
+    // nothing changed.
+    int RemoveHighlightInSelection(const CHtmlTextRange* range);
+    int RemoveHighlightSegments(const CMarkupPointer& start, const CMarkupPointer& end);
+
     const HtmlDocumentPtr& Document() const { return m_page.document; }
     const PreviewPage& Page() const { return m_page; }
 
@@ -85,6 +102,17 @@ class CBrowserHostCore
     std::vector<STR_HTML_NODE> m_Links;
     std::vector<STR_HTML_IMAGE> m_Images;
     bool m_bModified = false;
+
+    // The selection as RefreshSelectionRange read it last.
+    int m_nSelectionKind = 0;
+    std::shared_ptr<CHtmlTextRange> m_pTextRange;
+    std::shared_ptr<CHtmlControlRange> m_pControlRange;
+    // The editing side's services and highlights; the viewer never obtains them.
+    std::shared_ptr<CMarkupServices> m_pMarkupServices;
+    std::shared_ptr<CHighlightRenderingServices> m_pHighlightServices;
+    std::vector<HighlightSegmentPtr> m_HighlightSegments;
+    // The shown document's selection.
+    CHtmlSelection m_Selection;
 
   private:
     void ShowPage(PreviewPage page);

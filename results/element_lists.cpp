@@ -3,20 +3,93 @@
 #include "platform/mshtml/element_helpers.h"
 #include "text/nocase.h"
 
-int CollectDivElements(const HtmlDocumentPtr& document, std::vector<STR_HTML_BLOCK>& list, const int& all)
+int CollectDivElements(const HtmlDocumentPtr& document, std::vector<STR_HTML_BLOCK>& list, const int& all,
+                       const CHtmlTextRange* range, const CMarkupServices* services)
 {
     if (!document)
         return static_cast<int>(list.size());
     int index = -1;
     for (const HtmlElementPtr& div : document->GetElementsByTagName(u"DIV")) {
         ++index;
-        if (all != 1)
-            continue; // without a selection range nothing overlaps
+        const bool overlaps = range != nullptr && ElementOverlaps(services, div, range);
+        if (all != 1 && !overlaps)
+            continue;
         STR_HTML_BLOCK block;
+        block.overlaps = overlaps;
         ReadBlockElement(div, block, index);
         list.push_back(std::move(block));
     }
     return static_cast<int>(list.size());
+}
+
+bool ElementOverlaps(const CMarkupServices* services, const HtmlElementPtr& element, const CHtmlTextRange* range)
+{
+    if (services == nullptr || !element || range == nullptr)
+        return false;
+    const std::shared_ptr<CHtmlTextRange> copy = range->Duplicate();
+    CMarkupPointer r1, r2, e1, e2;
+    if (!services->MovePointersToRange(*copy, r1, r2) || !e1.MoveAdjacentToElement(element, ELEM_ADJ_AfterBegin) ||
+        !e2.MoveAdjacentToElement(element, ELEM_ADJ_BeforeEnd))
+        return false;
+    if (r1.IsEqualTo(e1) || r2.IsEqualTo(e1) || r1.IsEqualTo(e2) || r2.IsEqualTo(e2))
+        return true;
+    if (r1.IsRightOfOrEqualTo(e1) && r1.IsLeftOfOrEqualTo(e2))
+        return true; // starts inside
+    if (r2.IsRightOfOrEqualTo(e1) && r2.IsLeftOfOrEqualTo(e2))
+        return true; // ends inside
+    return r1.IsLeftOfOrEqualTo(e1) && r2.IsRightOfOrEqualTo(e2); // covers it
+}
+
+int FindEnclosingDiv(const CMarkupServices& services, const CHtmlTextRange& range, CMarkupPointer& start,
+                     CMarkupPointer& end)
+{
+    if (!services.MovePointersToRange(range, start, end))
+        return 0;
+    int quoteLevels = 0;
+    HtmlElementPtr div;
+    MARKUP_CONTEXT_TYPE context = CONTEXT_TYPE_None;
+    HtmlElementPtr passed;
+    while (!div && start.Left(true, &context, &passed, nullptr, 1)) {
+        if (context == CONTEXT_TYPE_EnterScope && passed) {
+            // An element before the start encloses nothing of it: stepped over whole.
+            start.MoveAdjacentToElement(passed, ELEM_ADJ_BeforeBegin);
+            continue;
+        }
+        if (context != CONTEXT_TYPE_ExitScope || !passed)
+            continue;
+        if (EqualsNoCaseW(passed->TagName(), u"DIV"))
+            div = passed;
+        else if (EqualsNoCaseW(passed->TagName(), u"BLOCKQUOTE"))
+            ++quoteLevels;
+    }
+    if (div) {
+        start.MoveAdjacentToElement(div, ELEM_ADJ_AfterBegin);
+        end.MoveAdjacentToElement(div, ELEM_ADJ_BeforeEnd);
+    }
+    return quoteLevels;
+}
+
+int RemoveHighlightSegments(CHighlightRenderingServices* rendering, std::vector<HighlightSegmentPtr>& segments,
+                            const CMarkupPointer& start, const CMarkupPointer& end)
+{
+    int removed = 0;
+    for (size_t i = segments.size(); i-- > 0;) {
+        const HighlightSegmentPtr segment = segments[i];
+        if (!segment) {
+            segments.erase(segments.begin() + static_cast<std::ptrdiff_t>(i));
+            continue;
+        }
+        CMarkupPointer segmentStart, segmentEnd;
+        if (!segment->GetPointers(segmentStart, segmentEnd))
+            continue;
+        if (segmentStart.IsRightOfOrEqualTo(start) && segmentEnd.IsLeftOfOrEqualTo(end)) {
+            if (rendering != nullptr)
+                rendering->RemoveSegment(segment);
+            segments.erase(segments.begin() + static_cast<std::ptrdiff_t>(i));
+            ++removed;
+        }
+    }
+    return removed;
 }
 
 void CollectImageElements(const HtmlDocumentPtr& document, std::vector<STR_HTML_IMAGE>& list)

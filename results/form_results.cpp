@@ -220,7 +220,8 @@ FormResults::FormResults(const STR_RESULTS_INPUT& input, STR_RESULTS_HOST host, 
     OnUpdateToolbar(false);
     ApplyGridLines();
     ApplyTextSize();
-    OnUpdateResultsList(true);
+    m_list.SortRows();
+    ShowRows();
     if (!m_list.m_Rows.empty()) {
         m_list.SetSelectedRows({0});
         m_list.SetFocusRow(0);
@@ -294,7 +295,11 @@ void FormResults::CreateMenus()
             }
             action->setCheckable(true); // the state decides whether a check is shown
             const int32_t id = entry.id;
-            connect(action, &QAction::triggered, this, [this, id] { RunCommand(id); });
+            connect(action, &QAction::triggered, this, [this, id] {
+                RunCommand(id);
+                // A click toggles a checkable item by itself: the window's state decides.
+                RefreshCommandStates();
+            });
             connect(action, &QAction::hovered, this, [this, id] { ShowMenuHelp(id); });
             open.back()->addAction(action);
             addAction(action); // the key works while the menu is closed
@@ -343,8 +348,13 @@ void FormResults::CreateControls()
         if (!m_bSelecting)
             m_list.SetFocusRow(current.isValid() ? current.row() : -1);
     });
+    // The widths follow the user's changes of the columns (a drag, Align Columns).
+    connect(m_header, &QHeaderView::sectionResized, this, [this](int index, int, int size) {
+        const int32_t number = m_list.ColumnNumberAt(index);
+        if (!m_bResetting && number >= 0)
+            m_settings.ColumnWidths[number] = size;
+    });
     connect(m_header, &QHeaderView::sectionClicked, this, [this](int index) {
-        SaveColumnWidths();
         m_list.ClickColumn(index);
         OnUpdateResultsList(false);
     });
@@ -418,22 +428,16 @@ void FormResults::ApplyGridLines()
     RefreshCommandStates();
 }
 
-void FormResults::SaveColumnWidths()
-{
-    for (int index = 0; index < m_model->columnCount(); ++index) {
-        const int32_t number = m_list.ColumnNumberAt(index);
-        if (number >= 0 && index < m_header->count())
-            m_settings.ColumnWidths[number] = m_header->sectionSize(index);
-    }
-}
-
 void FormResults::ApplyColumnWidths()
 {
+    const bool resetting = m_bResetting;
+    m_bResetting = true;
     for (int index = 0; index < m_model->columnCount(); ++index) {
         const int32_t number = m_list.ColumnNumberAt(index);
         if (number >= 0)
             m_header->resizeSection(index, std::max(0, m_settings.ColumnWidths[number]));
     }
+    m_bResetting = resetting;
 }
 
 // --- Rows and selection ------------------------------------------------------------------------
@@ -442,7 +446,9 @@ void FormResults::ShowRows()
 {
     const int scroll = m_view->verticalScrollBar() != nullptr ? m_view->verticalScrollBar()->value() : 0;
     m_bSelecting = true;
+    m_bResetting = true;
     m_model->Reset();
+    m_bResetting = false;
     ApplyColumnWidths();
     m_bSelecting = false;
     PushSelectionToView();
@@ -455,11 +461,25 @@ void FormResults::PushSelectionToView()
     // Selecting rows never scrolls the list; moving to a row scrolls it into view by itself.
     const int scroll = m_view->verticalScrollBar()->value();
     m_bSelecting = true;
+    // Runs of neighbouring rows make one range each, so that a large selection stays quick.
     QItemSelection selection;
-    const int last = m_model->columnCount() - 1;
-    for (const int32_t row : m_list.SelectedRows())
-        selection.select(m_model->index(row, 0), m_model->index(row, std::max(0, last)));
-    m_view->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
+    const int last = std::max(0, m_model->columnCount() - 1);
+    const std::vector<int32_t> rows = m_list.SelectedRows();
+    for (size_t i = 0; i < rows.size();) {
+        size_t end = i + 1;
+        while (end < rows.size() && rows[end] == rows[end - 1] + 1)
+            ++end;
+        selection.select(m_model->index(rows[i], 0), m_model->index(rows[end - 1], last));
+        i = end;
+    }
+    // The view reads the selection when it paints; told range by range it would work out the
+    // region of each, which takes long for a large selection.
+    m_view->selectionModel()->blockSignals(true);
+    // Cleared first: the model compares the old selection with the new one range by range.
+    m_view->selectionModel()->clearSelection();
+    m_view->selectionModel()->select(selection, QItemSelectionModel::Select);
+    m_view->selectionModel()->blockSignals(false);
+    m_view->viewport()->update();
     const int32_t focus = m_list.FocusRow();
     if (focus >= 0)
         m_view->selectionModel()->setCurrentIndex(m_model->index(focus, 0), QItemSelectionModel::NoUpdate);
@@ -537,7 +557,6 @@ void FormResults::OnUpdateResultsList(bool sortAgain)
 {
     if (sortAgain)
         m_list.SortRows();
-    SaveColumnWidths();
     ShowRows();
     UpdateSelectionState();
 }
@@ -551,7 +570,6 @@ void FormResults::RunCommand(int32_t id)
         if (key == kHiddenColumn)
             return;
         m_list.m_nSortKey = key;
-        SaveColumnWidths();
         OnUpdateResultsList(true);
     };
     const int32_t level = TextSizeLevelFor(id, m_settings.TextSize);
@@ -655,7 +673,6 @@ void FormResults::RunCommand(int32_t id)
 
 void FormResults::ToggleColumn(int32_t number)
 {
-    SaveColumnWidths();
     if (m_list.IsColumnShown(number)) {
         theApp.m_Settings.SetInt(kResultsSection, ColumnWidthKey(number), m_settings.ColumnWidths[number]);
         const bool sortDue = m_list.HideColumn(number);
@@ -753,6 +770,8 @@ void FormResults::RefuseOriginal(const STR_FILE_ITEM& item, bool marking)
     box.Parent = static_cast<uintptr_t>(winId());
     box.Kind = 0;
     theApp.ShowInfoBox(box);
+    // The keys go on to this window, even where nothing hands the activation back after the box.
+    activateWindow();
 }
 
 // --- Toolbar -------------------------------------------------------------------------------------
@@ -795,7 +814,11 @@ void FormResults::OnUpdateToolbar(bool rebuild)
             button->setFocusPolicy(first ? Qt::StrongFocus : Qt::NoFocus);
             first = false;
             const int32_t id = entry.CommandId;
-            connect(button, &QToolButton::clicked, this, [this, id] { RunCommand(id); });
+            connect(button, &QToolButton::clicked, this, [this, id] {
+                RunCommand(id);
+                // A click toggles a checkable item by itself: the window's state decides.
+                RefreshCommandStates();
+            });
         }
         button->show();
         m_buttons.push_back(button);
@@ -901,7 +924,6 @@ void FormResults::closeEvent(QCloseEvent* event)
 {
     if (!m_bClosed) {
         m_bClosed = true;
-        SaveColumnWidths();
         m_settings.SortOrder = m_list.m_nSortOrder;
         m_settings.SortKey = m_list.m_nSortKey;
         m_settings.ShowColumnSize = m_list.m_bShowColumnSize ? 1 : 0;

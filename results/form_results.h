@@ -91,7 +91,6 @@ class FormResults final : public QMainWindow, private IResultsActions
     void CreateControls();
     void ApplyTextSize();
     void ApplyGridLines();
-    void SaveColumnWidths();
     void ApplyColumnWidths();
     // The model shows the list again and the view takes the list's selection.
     void ShowRows();
@@ -116,6 +115,7 @@ class FormResults final : public QMainWindow, private IResultsActions
     std::u16string m_strSummaryHtml;
     bool m_bSelecting = false;
     bool m_bClosed = false;
+    bool m_bResetting = false; // the columns are being rebuilt: their widths are not the user's
     int32_t m_nToolbarHeight = kToolbarHeight;
 
     QWidget* m_client = nullptr;

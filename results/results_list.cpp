@@ -4,6 +4,7 @@
 #include "text/nocase.h"
 
 #include <algorithm>
+#include <map>
 
 namespace {
 
@@ -278,24 +279,93 @@ void CResultsList::ToggleGroup(int32_t row)
         ExpandGroup(row);
 }
 
+// Expand All and Collapse All work in one pass over the rows each, with the same result as
+// expanding or collapsing every group in turn (which would take time in the square of the rows).
+namespace {
+
+std::u16string FoldedPath(const std::u16string& path)
+{
+    std::u16string folded = path;
+    for (char16_t& unit : folded)
+        unit = LowerAscii(unit);
+    return folded;
+}
+
+} // namespace
+
 void CResultsList::ExpandAll()
 {
     if (!m_bGrouped)
         return;
-    for (size_t i = 0; i < m_Rows.size(); ++i) {
-        if (m_Rows[i].IsDuplicate == 0 && !m_Rows[i].IsExpanded)
-            ExpandGroup(static_cast<int32_t>(i));
+    // The hidden duplicates of each original, in the order in which they return below it.
+    std::map<std::u16string, std::vector<STR_RESULTS_ROW>> waiting;
+    std::set<std::u16string> collapsed;
+    for (const STR_RESULTS_ROW& row : m_Rows) {
+        if (row.IsDuplicate == 0 && !row.IsExpanded)
+            collapsed.insert(FoldedPath(row.FilePath));
     }
+    if (collapsed.empty())
+        return;
+    std::vector<STR_RESULTS_ROW> stillHidden;
+    for (size_t i = m_HiddenRows.size(); i-- > 0;) {
+        std::u16string key = FoldedPath(m_HiddenRows[i].OriginalFilePath);
+        if (collapsed.count(key) != 0)
+            waiting[key].push_back(std::move(m_HiddenRows[i]));
+        else
+            stillHidden.push_back(std::move(m_HiddenRows[i]));
+    }
+    std::reverse(stillHidden.begin(), stillHidden.end());
+    std::vector<STR_RESULTS_ROW> rows;
+    rows.reserve(m_Rows.size() + m_HiddenRows.size());
+    std::set<std::u16string> expanded;
+    for (STR_RESULTS_ROW& row : m_Rows) {
+        const bool expand = row.IsDuplicate == 0 && !row.IsExpanded;
+        std::u16string key = expand ? FoldedPath(row.FilePath) : std::u16string();
+        if (expand)
+            row.IsExpanded = true;
+        rows.push_back(std::move(row));
+        // A second collapsed original of the same path finds its duplicates gone with the first.
+        if (!expand || !expanded.insert(key).second)
+            continue;
+        for (STR_RESULTS_ROW& duplicate : waiting[key]) {
+            duplicate.IsVisible = true;
+            rows.push_back(std::move(duplicate));
+        }
+    }
+    m_Rows = std::move(rows);
+    m_HiddenRows = std::move(stillHidden);
 }
 
 void CResultsList::CollapseAll()
 {
     if (!m_bGrouped)
         return;
+    std::set<std::u16string> collapsed;
     for (size_t i = 0; i < m_Rows.size(); ++i) {
-        if (m_Rows[i].IsDuplicate == 0 && m_Rows[i].IsExpanded)
-            CollapseGroup(static_cast<int32_t>(i));
+        if (m_Rows[i].IsDuplicate != 0 || !m_Rows[i].IsExpanded)
+            continue;
+        m_Rows[i].IsExpanded = false;
+        collapsed.insert(FoldedPath(m_Rows[i].FilePath));
+        for (size_t j = i + 1; j < m_Rows.size() && m_Rows[j].IsDuplicate != 0; ++j)
+            m_Rows[j].IsVisible = false;
     }
+    if (collapsed.empty())
+        return;
+    std::vector<STR_RESULTS_ROW> rows;
+    rows.reserve(m_Rows.size());
+    for (size_t i = m_Rows.size(); i-- > 0;) {
+        STR_RESULTS_ROW& row = m_Rows[i];
+        if (row.IsDuplicate != 0 && !row.IsVisible && collapsed.count(FoldedPath(row.OriginalFilePath)) != 0) {
+            m_Selected.erase(row.RowId);
+            if (m_nFocusId == row.RowId)
+                m_nFocusId = -1;
+            m_HiddenRows.push_back(std::move(row));
+        } else {
+            rows.push_back(std::move(row));
+        }
+    }
+    std::reverse(rows.begin(), rows.end());
+    m_Rows = std::move(rows);
 }
 
 // --- Selection -------------------------------------------------------------------------------
@@ -451,10 +521,21 @@ void CResultsList::ApplyToSelection(int32_t command, IResultsActions& actions, b
         if (m_Selected.count(row.RowId) != 0)
             chosen.push_back(row.RowId);
     }
+    // Rows only move down while the walk runs (an expanded group inserts its duplicates), so each
+    // is sought from where the previous one was.
+    int32_t hint = 0;
+    const auto locate = [this, &hint](int32_t id) {
+        for (int32_t i = std::max(0, hint); i < static_cast<int32_t>(m_Rows.size()); ++i) {
+            if (m_Rows[static_cast<size_t>(i)].RowId == id)
+                return i;
+        }
+        return RowOfId(id);
+    };
     for (const int32_t id : chosen) {
-        const int32_t position = RowOfId(id);
+        const int32_t position = locate(id);
         if (position < 0)
             continue;
+        hint = position;
         if (m_bGrouped && m_Rows[static_cast<size_t>(position)].IsDuplicate == 0 &&
             !m_Rows[static_cast<size_t>(position)].IsExpanded)
             ExpandGroup(position);
@@ -471,7 +552,7 @@ void CResultsList::ApplyToSelection(int32_t command, IResultsActions& actions, b
             continue;
         }
         const int32_t answer = marking ? actions.MarkMessage(item) : actions.DeleteMessage(item);
-        const int32_t now = RowOfId(id);
+        const int32_t now = locate(id);
         if (answer != 1 || now < 0)
             continue;
         if (marking)

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <iosfwd>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -44,6 +45,11 @@ constexpr MimeReadOptions kMimeReadKeepSavedContents = 0x2;
 // A whole-file load of a path that names nothing or no regular file fails at once instead of
 // after the wait for a locked file.
 constexpr MimeReadOptions kMimeReadRegularFileOnly = 0x4;
+// The part files are not written: the bytes each would hold are kept in savedContents under the
+// path it would have been written to (numbered past the paths this load gave out, as if each
+// were there), and the records tell of them as of written files. For a caller that only reads
+// the parts' contents; there is nothing to delete afterwards.
+constexpr MimeReadOptions kMimeReadPartsInMemory = 0x8;
 // Full records, no kept contents, the wait for any path.
 constexpr MimeReadOptions kMimeReadDefault = 0;
 
@@ -90,10 +96,13 @@ public:
         std::u16string path;
         std::string bytes;
     };
-    // With kMimeReadKeepSavedContents: the bytes of every part file the load wrote, as written.
+    // With kMimeReadKeepSavedContents: the bytes of every part file the load wrote, as written;
+    // with kMimeReadPartsInMemory: the bytes of every part file it would have written.
     std::vector<SavedContent> savedContents;
     // The kept bytes of the file written at the path; null when none were kept for it.
     const std::string* FindSavedContent(const std::u16string& path) const;
+    // Whether the last load kept its part files in memory instead of writing them.
+    bool KeptPartsInMemory() const { return (options_ & kMimeReadPartsInMemory) != 0; }
 
     CMimeMessage();
 
@@ -210,21 +219,47 @@ private:
     // not in the tree yet.
     void StoreHeader(CMimePart& part, const std::string& name, const std::string& value, bool append);
 public:
+    // Bytes read from a file: the room for more is not cleared before the read fills it.
+    class ReadBuffer
+    {
+    public:
+        const char* data() const { return data_.get(); }
+        std::size_t size() const { return size_; }
+        std::size_t capacity() const { return capacity_; }
+        std::string_view view() const { return {data_.get(), size_}; }
+        void clear() { size_ = 0; }
+        void reserve(std::size_t count);
+        // Room for count more bytes after the bytes held; Commit adds those of them that were filled.
+        char* Extend(std::size_t count);
+        void Commit(std::size_t count) { size_ += count; }
+        void assign(std::string_view bytes);
+        void swap(ReadBuffer& other) noexcept;
+
+    private:
+        std::unique_ptr<char[]> data_;
+        std::size_t size_ = 0;
+        std::size_t capacity_ = 0;
+    };
+
     // The bytes of a message's range in a file, read as far as the parse has asked for them.
     struct FileImage
     {
         int descriptor = -1;
         std::uint64_t start = 0; // file offset of the first byte
         std::uint64_t limit = 0; // bytes in the range
-        std::string bytes;
+        ReadBuffer bytes;
         bool atEnd = false;
         bool hasNul = false; // whether the bytes read so far hold a NUL
         bool Ensure(std::uint64_t size);
     };
 
 private:
+    // Whether a Base64 part's body is decoded where it stands in the file's image (a file part).
+    static bool LeavesBase64Body(const CMimePart& part);
+    static void GatherLineTexts(FileImage& image, std::uint64_t start, std::uint64_t length, std::string& body);
+    // head: bytes already read from the range's start (they are not read again).
     bool ParseFileRange(int descriptor, std::uint32_t start, std::uint32_t length, CMimePart& part,
-                        const std::u16string& tempFolder);
+                        const std::u16string& tempFolder, std::string_view head = {});
     bool ParseImagePart(FileImage& image, std::uint32_t start, std::uint32_t length, CMimePart& part,
                         const std::u16string& tempFolder);
     template <typename Reader>
@@ -276,6 +311,9 @@ private:
     bool boundaryFollows_ = false;
     // The plain lines after the Base64 data of the text part being parsed, as they stand.
     std::string base64Footer_;
+    // The Base64 body of the file part being parsed, where it stands in the file's image; empty
+    // when the body was gathered into the body text.
+    std::string_view base64Body_;
     // The content ids of the HTML's images, folded, for IsContentIdInHtml.
     std::unordered_set<std::u16string> htmlImageIds_;
     int depth_ = 0;                // nesting depth of the part being parsed

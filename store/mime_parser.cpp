@@ -1,5 +1,6 @@
 #include "store/mime_message.h"
 
+#include "platform/held_message_file.h"
 #include "platform/native_path.h"
 #include "system/file_unlock.h"
 #include "system/path_text.h"
@@ -77,6 +78,10 @@ public:
 
     static bool EndsHeaderBlock(std::string_view line) { return line == "\r\n" || line == "\n"; }
 
+    // The Base64 body of a file part is decoded from the image where it stands (see
+    // ParseImagePart), not gathered line by line.
+    static constexpr bool kLeavesBase64FileBodies = true;
+
 private:
     CMimeMessage::FileImage& image_;
     std::uint64_t at_;
@@ -123,6 +128,8 @@ public:
         return line == "\n" ||
                (line.size() == 2 && (line[0] == '\r' || line[0] == '\n') && (line[1] == '\r' || line[1] == '\n'));
     }
+
+    static constexpr bool kLeavesBase64FileBodies = false;
 
 private:
     const char* at_;
@@ -198,6 +205,8 @@ bool CMimeMessage::ReadPartLines(Reader& reader, std::uint32_t start, std::uint3
     // first line after the data that is no Base64, the lines are kept as they are.
     bool splitsFooter = false;
     bool inFooter = false;
+    // A Base64 file part's body is left to the caller (Reader::kLeavesBase64FileBodies).
+    bool leavesBody = false;
     base64Footer_.clear();
     const auto storeContinued = [&part, &continued] {
         if (continued)
@@ -259,7 +268,8 @@ bool CMimeMessage::ReadPartLines(Reader& reader, std::uint32_t start, std::uint3
                 else if (part.transferEncoding == MimeEncodingBase64)
                 {
                     splitsFooter = IsTextBody(part);
-                    if (length > part.headerLength)
+                    leavesBody = Reader::kLeavesBase64FileBodies && LeavesBase64Body(part);
+                    if (!leavesBody && length > part.headerLength)
                         body.reserve(length - part.headerLength); // the lines are gathered without their breaks
                 }
             }
@@ -288,7 +298,7 @@ bool CMimeMessage::ReadPartLines(Reader& reader, std::uint32_t start, std::uint3
         }
         else
         {
-            if (part.transferEncoding != MimeEncodingBase64)
+            if (part.transferEncoding != MimeEncodingBase64 || leavesBody)
                 break;
             if (!inFooter && splitsFooter && !body.empty() && !IsBase64Line(text))
                 inFooter = true;
@@ -355,24 +365,88 @@ bool CMimeMessage::FinishPart(CMimePart& part, std::string& body, const std::vec
     return true;
 }
 
-// Reads more of the range, in blocks, until it holds `size` bytes or the range or the file ends.
+// Reads more of the range, in blocks of at least 64 KB straight into the image, until it holds
+// `size` bytes or the range or the file ends.
 bool CMimeMessage::FileImage::Ensure(std::uint64_t size)
 {
+    constexpr std::uint64_t kBlock = 65536;
     size = std::min<std::uint64_t>(size, limit);
-    char block[65536];
     while (bytes.size() < size && !atEnd)
     {
-        const std::size_t count = static_cast<std::size_t>(std::min<std::uint64_t>(sizeof(block), limit - bytes.size()));
-        const ssize_t got = ::pread(descriptor, block, count, static_cast<off_t>(start + bytes.size()));
-        if (got <= 0)
+        const std::size_t had = bytes.size();
+        const auto count = static_cast<std::size_t>(std::min<std::uint64_t>(std::max(kBlock, size - had), limit - had));
+        char* room = bytes.Extend(count);
+        const ssize_t got = ::pread(descriptor, room, count, static_cast<off_t>(start + had));
+        const std::size_t taken = got > 0 ? static_cast<std::size_t>(got) : 0;
+        bytes.Commit(taken);
+        if (taken == 0)
             atEnd = true;
         else
-        {
-            bytes.append(block, static_cast<std::size_t>(got));
-            hasNul = hasNul || std::memchr(block, '\0', static_cast<std::size_t>(got)) != nullptr;
-        }
+            hasNul = hasNul || std::memchr(room, '\0', taken) != nullptr;
     }
     return bytes.size() >= size;
+}
+
+void CMimeMessage::ReadBuffer::reserve(std::size_t count)
+{
+    if (count <= capacity_)
+        return;
+    std::unique_ptr<char[]> larger = std::make_unique_for_overwrite<char[]>(count);
+    if (size_ != 0)
+        std::memcpy(larger.get(), data_.get(), size_);
+    data_ = std::move(larger);
+    capacity_ = count;
+}
+
+char* CMimeMessage::ReadBuffer::Extend(std::size_t count)
+{
+    if (count > capacity_ - size_)
+        reserve(std::max(size_ + count, capacity_ + capacity_ / 2));
+    return data_.get() + size_;
+}
+
+void CMimeMessage::ReadBuffer::assign(std::string_view bytes)
+{
+    size_ = 0;
+    reserve(bytes.size());
+    if (!bytes.empty())
+        std::memcpy(data_.get(), bytes.data(), bytes.size());
+    size_ = bytes.size();
+}
+
+void CMimeMessage::ReadBuffer::swap(ReadBuffer& other) noexcept
+{
+    data_.swap(other.data_);
+    std::swap(size_, other.size_);
+    std::swap(capacity_, other.capacity_);
+}
+
+bool CMimeMessage::LeavesBase64Body(const CMimePart& part)
+{
+    return part.kind == MimeKindFile && !IsTextBody(part);
+}
+
+// The texts of the lines of a body range joined, as the line loop gathers a Base64 body: each
+// line's text, and of a line that runs past the range the bytes inside it.
+void CMimeMessage::GatherLineTexts(FileImage& image, std::uint64_t start, std::uint64_t length, std::string& body)
+{
+    FileLineReader reader(image, start);
+    body.clear();
+    body.reserve(static_cast<std::size_t>(length));
+    std::uint64_t consumed = 0;
+    std::string scratch;
+    std::string_view line;
+    while (consumed < length && reader.Read(line) && !line.empty())
+    {
+        consumed += line.size();
+        if (consumed > length)
+        {
+            line.remove_suffix(static_cast<std::size_t>(consumed - length));
+            body += line;
+        }
+        else
+            body += reader.TextOf(line, scratch);
+    }
 }
 
 bool CMimeMessage::ParsePart(std::FILE* file, std::uint32_t start, std::uint32_t length, CMimePart& part,
@@ -384,18 +458,18 @@ bool CMimeMessage::ParsePart(std::FILE* file, std::uint32_t start, std::uint32_t
 }
 
 bool CMimeMessage::ParseFileRange(int descriptor, std::uint32_t start, std::uint32_t length, CMimePart& part,
-                                  const std::u16string& tempFolder)
+                                  const std::u16string& tempFolder, std::string_view head)
 {
     if (descriptor < 0 || length == 0)
         return false;
     // The range is read as the lines ask for it; the part's children are parsed from the
     // same image. The image's buffer is kept by the thread from one load to the next (up to
     // a size), so that a scan does not allocate a message-sized buffer for every message.
-    thread_local std::string spare;
+    thread_local ReadBuffer spare;
     struct ImageBuffer
     {
         FileImage image;
-        explicit ImageBuffer(std::string& from) : kept(from) { image.bytes.swap(kept); }
+        explicit ImageBuffer(ReadBuffer& from) : kept(from) { image.bytes.swap(kept); }
         ~ImageBuffer()
         {
             if (image.bytes.capacity() <= kKeptImageBytes && image.bytes.capacity() > kept.capacity())
@@ -406,7 +480,7 @@ bool CMimeMessage::ParseFileRange(int descriptor, std::uint32_t start, std::uint
         }
         ImageBuffer(const ImageBuffer&) = delete;
         ImageBuffer& operator=(const ImageBuffer&) = delete;
-        std::string& kept;
+        ReadBuffer& kept;
     } buffer(spare);
     FileImage& image = buffer.image;
     image.bytes.clear();
@@ -414,6 +488,12 @@ bool CMimeMessage::ParseFileRange(int descriptor, std::uint32_t start, std::uint
     image.start = start;
     image.limit = length;
     image.bytes.reserve(static_cast<std::size_t>(std::min<std::uint32_t>(length, 1u << 24)));
+    // The bytes already read from the range's start begin the image; the rest is read as asked.
+    if (!head.empty())
+    {
+        image.bytes.assign(head.substr(0, length));
+        image.hasNul = image.bytes.view().find('\0') != std::string_view::npos;
+    }
     return ParseImagePart(image, start, length, part, tempFolder);
 }
 
@@ -436,7 +516,29 @@ bool CMimeMessage::ParseImagePart(FileImage& image, std::uint32_t start, std::ui
         const std::uint64_t from = static_cast<std::uint64_t>(start) + part.headerLength - image.start;
         image.Ensure(from + (length - part.headerLength));
         if (from < image.bytes.size())
-            body.assign(image.bytes, static_cast<std::size_t>(from), length - part.headerLength);
+            body.assign(image.bytes.view().substr(static_cast<std::size_t>(from), length - part.headerLength));
+    }
+    // A Base64 file part's body, left where it stands: the decoder passes over line breaks as
+    // the gathered lines leave them out. A NUL ends a line's text, so with a NUL in the body the
+    // lines' texts are gathered after all.
+    struct ClearBase64Body
+    {
+        std::string_view& view;
+        ~ClearBase64Body() { view = {}; }
+    } clearBase64Body{base64Body_};
+    if (!IsMultipart(part) && part.transferEncoding == MimeEncodingBase64 && loadMode != MimeLoadHeaders &&
+        LeavesBase64Body(part) && part.headerLength < length)
+    {
+        const std::uint64_t from = static_cast<std::uint64_t>(start) + part.headerLength - image.start;
+        const std::uint64_t size = length - part.headerLength;
+        image.Ensure(from + size);
+        const std::size_t begin = static_cast<std::size_t>(std::min<std::uint64_t>(from, image.bytes.size()));
+        const std::size_t count = static_cast<std::size_t>(std::min<std::uint64_t>(size, image.bytes.size() - begin));
+        const std::string_view raw(image.bytes.data() + begin, count);
+        if (!image.hasNul || raw.find('\0') == std::string_view::npos)
+            base64Body_ = raw;
+        else
+            GatherLineTexts(image, start + part.headerLength, size, body);
     }
     return FinishPart(part, body, ranges, tempFolder, [&](const STR_PART_RANGE& range, CMimePart& child) {
         ParseImagePart(image, range.start, range.length, child, tempFolder);
@@ -571,6 +673,24 @@ bool CMimeMessage::LoadFromFile(const std::u16string& path, const std::u16string
     // the one read from. Any other kind of file is opened again for reading only, as a plain
     // open would find it.
     const bool whole = start == 0 && length == 0;
+    // The file the scan holds for this message was opened after the same test and has its
+    // start read: it is read from, not opened again.
+    if (const CHeldMessageFile* held = whole ? CHeldMessageFile::Find(ToNativePath(path)) : nullptr)
+    {
+        BeginLoad(mode, options);
+        const auto size = static_cast<std::uint64_t>(held->Info().st_size);
+        bool result = false;
+        try
+        {
+            result = ParseFileRange(held->Descriptor(), 0, static_cast<std::uint32_t>(std::min<std::uint64_t>(size, UINT32_MAX)),
+                                    *this, tempFolder, held->Head());
+        }
+        catch (const std::exception&)
+        {
+            result = false;
+        }
+        return FinishLoad(result);
+    }
     struct stat info = {};
     const bool looked = whole && (options & kMimeReadRegularFileOnly) != 0; // the open gives the file's status as well
     int descriptor = looked  ? OpenRegularWhenUnlocked(path, kUnlockWaitSeconds, info)

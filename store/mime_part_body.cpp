@@ -418,12 +418,14 @@ void CMimeMessage::HandleTextBody(CMimePart& part, std::string& body)
 }
 
 // Writes a part's file; with kMimeReadKeepSavedContents the bytes written are kept as well
-// (taken from bytes, which the caller no longer needs).
+// (taken from bytes, which the caller no longer needs); with kMimeReadPartsInMemory they are
+// only kept.
 bool CMimeMessage::WritePartFile(const std::u16string& path, std::string& bytes)
 {
-    if (!WriteNewFileExclusive(path, bytes))
+    const bool inMemory = (options_ & kMimeReadPartsInMemory) != 0;
+    if (!inMemory && !WriteNewFileExclusive(path, bytes))
         return false;
-    if ((options_ & kMimeReadKeepSavedContents) != 0)
+    if (inMemory || (options_ & kMimeReadKeepSavedContents) != 0)
     {
         savedIndex_.insert_or_assign(path, savedContents.size());
         savedContents.push_back(SavedContent{path, std::move(bytes)});
@@ -528,7 +530,7 @@ bool CMimeMessage::SaveFilePart(CMimePart& part, std::string& body, const std::u
         if (written && part.transferEncoding == MimeEncodingBase64)
         {
             std::string decoded;
-            DecodeBase64Body(body, decoded);
+            DecodeBase64Body(base64Body_.empty() ? std::string_view(body) : base64Body_, decoded);
             written = WritePartFile(part.savedPath, decoded);
         }
         else if (written)

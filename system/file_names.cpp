@@ -134,14 +134,15 @@ FilePathParts CleanFilePathParts(const std::u16string& folderIn, const std::u16s
     return parts;
 }
 
-// The first path from the number on (0 is the plain name) that names no file; counter is left
-// at the number of the path given.
-std::u16string FirstFreePath(const FilePathParts& parts, unsigned& counter)
+// The first path from the number on (0 is the plain name) that names no file and is not
+// taken; counter is left at the number of the path given.
+template <typename Taken>
+std::u16string FirstFreePath(const FilePathParts& parts, unsigned& counter, Taken taken)
 {
     std::u16string path = counter == 0 ? JoinFileName(parts.folder, parts.base, parts.extension)
                                        : JoinFileName(parts.folder, parts.base + u"_" + FromNativePath(std::to_string(counter)),
                                                       parts.extension);
-    while (FileExists(path) && counter != UINT_MAX) {
+    while ((taken(path) || FileExists(path)) && counter != UINT_MAX) {
         ++counter;
         path = JoinFileName(parts.folder, parts.base + u"_" + FromNativePath(std::to_string(counter)), parts.extension);
     }
@@ -160,7 +161,7 @@ std::u16string BuildFilePath(const std::u16string& folderIn, const std::u16strin
     std::u16string path = JoinFileName(parts.folder, parts.base, parts.extension);
     if (unique) {
         unsigned counter = 0;
-        path = FirstFreePath(parts, counter);
+        path = FirstFreePath(parts, counter, [](const std::u16string&) { return false; });
     }
     if (!pathOnly)
         CreateEmptyFile(path, overwrite);
@@ -172,9 +173,11 @@ std::u16string CUniqueFileNames::Next(const std::u16string& folder, const std::u
 {
     const FilePathParts parts = CleanFilePathParts(folder, name, extension);
     unsigned& counter = next_[JoinFileName(parts.folder, parts.base, parts.extension)];
-    std::u16string path = FirstFreePath(parts, counter);
+    std::u16string path =
+        FirstFreePath(parts, counter, [this](const std::u16string& candidate) { return given_.count(candidate) != 0; });
     if (counter != UINT_MAX)
         ++counter;
+    given_.insert(path);
     return path;
 }
 

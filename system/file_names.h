@@ -3,6 +3,7 @@
 
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 
 // Removes \ / : * ? ! " ' < > | and trailing white space; cuts the result to the maximum;
 // an empty result becomes "No Name" when the flag is set.
@@ -18,15 +19,22 @@ std::u16string BuildFilePath(const std::u16string& folder, const std::u16string&
 
 // BuildFilePath's unique paths (path only) for a caller that makes many in one folder at once,
 // such as the parts of one message: each plain path remembers the number it reached, so that
-// the n-th file of one name probes the disk once instead of n times.
+// the n-th file of one name probes the disk once instead of n times. A path given out counts
+// as taken whether or not its file was made, so a caller that keeps the contents in memory
+// gets the paths a caller writing each file would get.
 class CUniqueFileNames
 {
 public:
     std::u16string Next(const std::u16string& folder, const std::u16string& name, const std::u16string& extension);
-    void Clear() { next_.clear(); }
+    void Clear()
+    {
+        next_.clear();
+        given_.clear();
+    }
 
 private:
     std::unordered_map<std::u16string, unsigned> next_; // plain path -> the next number to try
+    std::unordered_set<std::u16string> given_;          // every path given out
 };
 
 // folder + "/" + name (+ "." + extension) + "/", numbered while such a folder exists when

@@ -1,5 +1,5 @@
 // prvx-scan [--root DIR] [--folder NAME]... [--set Section/Key=value]... [--action display|mark|delete]
-//           [--profile]
+//           [--profile] [--unthrottled]
 // Runs a scan with the engine as the program runs it, over the mail store of a platform root
 // ($PRVX_PLATFORM_ROOT, or DIR): every folder of the store, or the named ones. The settings come
 // from that root's settings store; --set changes one for this run only (the store is not
@@ -7,7 +7,9 @@
 // every duplicate is skipped, as nobody can be asked. Prints one line per duplicate,
 // "duplicate path<TAB>original path", then the counters of the scan summary; errors go to
 // "Errors.log" in the data folder as the program writes them. --profile adds where the time went
-// (standard error). Ctrl+C stops the scan after the message in hand.
+// (standard error). --unthrottled scans as if the processors were idle: the scanning speed's
+// pauses under load are left out (for timing the scan on a busy machine). Ctrl+C stops the scan
+// after the message in hand.
 #include "engine/filters.h"
 #include "engine/headless_main_window.h"
 #include "engine/originals_folders.h"
@@ -57,13 +59,14 @@ struct STR_SCAN_OPTIONS {
     std::vector<std::pair<std::u16string, std::u16string>> overrides; // "Section/Key" and the value
     int action = -1;
     bool profile = false;
+    bool unthrottled = false;
 };
 
 int Usage()
 {
     std::fprintf(stderr,
                  "usage: prvx-scan [--root DIR] [--folder NAME]... [--set Section/Key=value]...\n"
-                 "                 [--action display|mark|delete] [--profile]\n");
+                 "                 [--action display|mark|delete] [--profile] [--unthrottled]\n");
     return 2;
 }
 
@@ -74,6 +77,8 @@ bool ParseOptions(int argc, char** argv, STR_SCAN_OPTIONS& options)
         const bool hasValue = i + 1 < argc;
         if (argument == "--profile") {
             options.profile = true;
+        } else if (argument == "--unthrottled") {
+            options.unthrottled = true;
         } else if (argument == "--root" && hasValue) {
             options.root = argv[++i];
         } else if (argument == "--folder" && hasValue) {
@@ -272,6 +277,7 @@ int Run(const STR_SCAN_OPTIONS& options)
 
     CMainThreadQueue queue;
     CHeadlessScanHost host(queue, &g_interrupted);
+    host.m_bIdleProcessors = options.unthrottled;
     host.m_OnPauseButton = [](bool pressed) {
         if (pressed)
             std::fprintf(stderr, "prvx-scan: an auto-stop rule paused the scan; Ctrl+C stops it\n");

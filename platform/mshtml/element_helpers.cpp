@@ -1,4 +1,5 @@
 #include "platform/mshtml/element_helpers.h"
+#include "platform/mshtml/html_layout.h"
 
 #include "text/escaping.h"
 #include "text/nocase.h"
@@ -119,7 +120,8 @@ void ReadBlockElement(const HtmlElementPtr& element, STR_HTML_BLOCK& block, cons
 {
     if (!element)
         return;
-    block.offsetHeight = 0;   // no layout in this document layer
+    HtmlLayoutBox box;
+    block.offsetHeight = LayoutBoxOf(element, box) ? box.bottom - box.top : 0;   // the pseudo-layout's height
     block.quotedBlockCount = CollectElementsByTag(element, block.quotedBlocks, HtmlTagBlockquote);
     block.outerHtml = GetElementOuterHtml(element);
     block.innerHtml = GetElementInnerHtml(element, 1);

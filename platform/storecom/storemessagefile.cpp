@@ -1,6 +1,7 @@
 #include "platform/storecom/storemessagefile.h"
 
 #include "platform/fd_io.h"
+#include "platform/held_message_file.h"
 #include "platform/storecom/storecom.h"
 
 #include "text/codepage.h"
@@ -225,9 +226,69 @@ bool MessageIdFromFileName(const std::string& fileName, uint32_t& messageId)
     return MessageIdFromTitle(name.substr(0, std::min(name.rfind('.'), name.size())), messageId);
 }
 
+namespace {
+
+// The properties from the bytes read of the file's start: the header block up to its empty line
+// (CR LF CR LF, or LF LF when there is none), or all of them when there is neither.
+void PropsFromStart(std::string_view header, uint64_t size, STR_MESSAGE_FILE_PROPS& props)
+{
+    std::size_t end = header.find("\r\n\r\n");
+    if (end == std::string_view::npos)
+        end = header.find("\n\n");
+    if (end != std::string_view::npos)
+        header = header.substr(0, end + 2);
+
+    // The fields (and the text of continued values) stay with the thread for the next message.
+    thread_local HeaderFields fields;
+    fields.Clear();
+    ReadHeaderFields(header, fields);
+    STR_MESSAGE_FILE_PROPS result;
+    result.size = size;
+    if (fields.found[kFrom])
+        result.displayFrom = DisplayRawAddresses(fields.value[kFrom]);
+    if (fields.found[kTo])
+        result.displayTo = DisplayRawAddresses(fields.value[kTo]);
+    if (fields.found[kSubject])
+        result.subject = Decode(fields.value[kSubject]);
+    result.normalSubject = NormalSubject(result.subject);
+    if (fields.found[kDate])
+        result.sentTime = HeaderTime(fields.value[kDate]);
+    result.receivedTime = result.sentTime;
+    if (fields.found[kReceived]) {
+        const std::string_view received = fields.value[kReceived];
+        std::size_t semicolon = received.rfind(';');
+        if (semicolon != std::string_view::npos) {
+            int64_t when = HeaderTime(received.substr(semicolon + 1));
+            if (when > 0)
+                result.receivedTime = when;
+        }
+    }
+    int level = 3;
+    if (fields.found[kPriority]) {
+        level = PriorityFromText(Widened(TrimView(fields.value[kPriority])));
+    } else if (fields.found[kImportance]) {
+        const std::string_view importance = TrimView(fields.value[kImportance]);
+        level = EqualsNoCaseA(importance, "high") ? 1 : EqualsNoCaseA(importance, "low") ? 5 : 3;
+    }
+    result.priority = level < 3 ? 1u : level > 3 ? 5u : 3u;
+    props = std::move(result);
+}
+
+} // namespace
+
 bool ReadMessageFileProps(const std::string& path, STR_MESSAGE_FILE_PROPS& props)
 {
     try {
+        // The file the scan holds for this message has its start read already: it answers when
+        // that start holds what the reading below would find (the CR LF CR LF end, or the whole
+        // file, which is then no larger than the read limit).
+        if (const CHeldMessageFile* held = CHeldMessageFile::Find(path)) {
+            const std::string_view head = held->Head();
+            if (held->HeadIsWhole() || head.find("\r\n\r\n") != std::string_view::npos) {
+                PropsFromStart(head, static_cast<uint64_t>(held->Info().st_size), props);
+                return true;
+            }
+        }
         UniqueFd file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
         struct stat info {};
         if (file.Get() < 0 || ::fstat(file.Get(), &info) != 0 || info.st_size < 0)
@@ -259,47 +320,7 @@ bool ReadMessageFileProps(const std::string& path, STR_MESSAGE_FILE_PROPS& props
                 std::string_view::npos)
                 break;
         }
-        std::string_view header(buffer.data(), filled);
-        std::size_t end = header.find("\r\n\r\n");
-        if (end == std::string_view::npos)
-            end = header.find("\n\n");
-        if (end != std::string_view::npos)
-            header = header.substr(0, end + 2);
-
-        // The fields (and the text of continued values) stay with the thread for the next message.
-        thread_local HeaderFields fields;
-        fields.Clear();
-        ReadHeaderFields(header, fields);
-        STR_MESSAGE_FILE_PROPS result;
-        result.size = static_cast<uint64_t>(size);
-        if (fields.found[kFrom])
-            result.displayFrom = DisplayRawAddresses(fields.value[kFrom]);
-        if (fields.found[kTo])
-            result.displayTo = DisplayRawAddresses(fields.value[kTo]);
-        if (fields.found[kSubject])
-            result.subject = Decode(fields.value[kSubject]);
-        result.normalSubject = NormalSubject(result.subject);
-        if (fields.found[kDate])
-            result.sentTime = HeaderTime(fields.value[kDate]);
-        result.receivedTime = result.sentTime;
-        if (fields.found[kReceived]) {
-            const std::string_view received = fields.value[kReceived];
-            std::size_t semicolon = received.rfind(';');
-            if (semicolon != std::string_view::npos) {
-                int64_t when = HeaderTime(received.substr(semicolon + 1));
-                if (when > 0)
-                    result.receivedTime = when;
-            }
-        }
-        int level = 3;
-        if (fields.found[kPriority]) {
-            level = PriorityFromText(Widened(TrimView(fields.value[kPriority])));
-        } else if (fields.found[kImportance]) {
-            const std::string_view importance = TrimView(fields.value[kImportance]);
-            level = EqualsNoCaseA(importance, "high") ? 1 : EqualsNoCaseA(importance, "low") ? 5 : 3;
-        }
-        result.priority = level < 3 ? 1u : level > 3 ? 5u : 3u;
-        props = std::move(result);
+        PropsFromStart(std::string_view(buffer.data(), filled), static_cast<uint64_t>(size), props);
         return true;
     } catch (const std::exception&) {
         return false;

@@ -5,6 +5,7 @@
 
 #include "engine/prvx_app.h"
 #include "store/mailstore.h"
+#include "support/scoped_variable.h"
 #include "support/scratch_folder.h"
 
 #include <gtest/gtest.h>
@@ -88,5 +89,9 @@ protected:
     }
 
     ScratchFolder m_scratch;
+    // The emulated system and the user's folders of the test, never the user's real ones.
+    const ScopedVariable m_root{"PRVX_PLATFORM_ROOT", m_scratch.Native("root")};
+    const ScopedVariable m_dataHome{"XDG_DATA_HOME", m_scratch.Native("data")};
+    const ScopedVariable m_configHome{"XDG_CONFIG_HOME", m_scratch.Native("config")};
     std::vector<STR_STORE_FOLDER> m_rows;
 };

@@ -10,6 +10,8 @@
 #include "controls/dynamic_label.h"
 #include "controls/status_bar.h"
 #include "engine/prvx_app.h"
+#include "results/form_prompt.h"
+#include "results/preview_pane.h"
 #include "support/run_program.h"
 #include "support/scoped_variable.h"
 #include "support/scratch_folder.h"
@@ -21,6 +23,7 @@
 #include <QProgressBar>
 #include <QTimer>
 #include <QToolButton>
+#include <QElapsedTimer>
 
 #include <gtest/gtest.h>
 
@@ -213,6 +216,127 @@ TEST_F(MainScanTest, EndingDuringAScanAsksAndEndsOnlyAfterTheScanReturned)
     EXPECT_FALSE(dialog.isVisible());
     EXPECT_EQ(dialog.Store(), nullptr);
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
+}
+
+// The dialog's prompt that waits for an answer; null when none does.
+FormPrompt* OpenPrompt(FormPrvx& dialog)
+{
+    for (FormPrompt* prompt : dialog.findChildren<FormPrompt*>())
+        if (prompt->isVisible() && prompt->Answer() < 0)
+            return prompt;
+    return nullptr;
+}
+
+FormPrompt* WaitForPrompt(FormPrvx& dialog)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (OpenPrompt(dialog) == nullptr && dialog.Scan().IsWorkerRunning() && timer.elapsed() < 20000) {
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+        // Answered prompts delete themselves when the event loop is back; the test has none.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    return OpenPrompt(dialog);
+}
+
+bool ShowsMessage(cwbPreviewPaneClass* pane, const std::u16string& path)
+{
+    return pane->IsNavigationComplete() &&
+           PreviewPageMarkup(pane->Core().Page()) ==
+               PreviewPageMarkup(MakeMessagePreviewPage(path, theApp.m_strTempFolder));
+}
+
+TEST_F(MainScanTest, PromptModeAsksAboutEachDuplicateAndEachButtonMovesItsCounter)
+{
+    FormPrvx dialog;
+    dialog.show();
+    dialog.OnCommand(ID_ACTION_PROMPT);
+    ASSERT_EQ(dialog.m_nAction, ActionPrompt);
+    dialog.OnCommand(ID_CHECK_ALL);
+    dialog.OnCommand(ID_START_SCAN);
+    const STR_SCAN_ITEM& scan = theApp.m_CurrentScan;
+    const int32_t total = scan.TotalDuplicates;
+    ASSERT_GE(total, 5);
+
+    struct Step {
+        size_t button;
+        int32_t STR_SCAN_ITEM::*counter; // the counter the answer moves besides the handled count
+    } steps[] = {
+        {0, &STR_SCAN_ITEM::DuplicatesDeleted},
+        {1, &STR_SCAN_ITEM::DuplicatesMarked},
+        {2, nullptr},
+        {3, &STR_SCAN_ITEM::DuplicatesDisplayed},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.button);
+        FormPrompt* prompt = WaitForPrompt(dialog);
+        ASSERT_NE(prompt, nullptr);
+        // Modal to the main dialog, which goes on with its own event loop meanwhile.
+        EXPECT_EQ(prompt->parentWidget(), &dialog);
+        EXPECT_EQ(prompt->windowModality(), Qt::WindowModal);
+        EXPECT_TRUE(dialog.isVisible());
+        const std::u16string duplicatePath = prompt->Record().FilePath;
+        const std::u16string originalPath = prompt->Record().OriginalFilePath;
+        EXPECT_NE(duplicatePath, originalPath);
+        QElapsedTimer timer;
+        timer.start();
+        while (!(ShowsMessage(prompt->DuplicatePreview(), duplicatePath) &&
+                 ShowsMessage(prompt->OriginalPreview(), originalPath)) &&
+               timer.elapsed() < 20000)
+            QApplication::processEvents(QEventLoop::AllEvents, 10);
+        EXPECT_TRUE(ShowsMessage(prompt->DuplicatePreview(), duplicatePath));
+        EXPECT_TRUE(ShowsMessage(prompt->OriginalPreview(), originalPath));
+
+        const STR_SCAN_ITEM before = scan;
+        prompt->Button(step.button)->click();
+        timer.restart();
+        while (scan.DuplicatesHandled == before.DuplicatesHandled && timer.elapsed() < 20000)
+            QApplication::processEvents(QEventLoop::AllEvents, 10);
+        EXPECT_EQ(scan.DuplicatesHandled, before.DuplicatesHandled + 1);
+        for (int32_t STR_SCAN_ITEM::*counter : {&STR_SCAN_ITEM::DuplicatesDeleted, &STR_SCAN_ITEM::DuplicatesMarked,
+                                                &STR_SCAN_ITEM::DuplicatesDisplayed})
+            EXPECT_EQ(scan.*counter, before.*counter + (counter == step.counter ? 1 : 0));
+    }
+
+    // A scan started while a prompt is open (as the weekly schedule starts one) waits for the
+    // last scan's prompts, which stay usable meanwhile: the user skips the rest, and then the new
+    // scan runs.
+    ASSERT_NE(WaitForPrompt(dialog), nullptr);
+    int32_t skipped = 0;
+    QTimer skipper;
+    QObject::connect(&skipper, &QTimer::timeout, &dialog, [&] {
+        FormPrompt* prompt = OpenPrompt(dialog);
+        if (prompt != nullptr && skipped < total - 4) {
+            prompt->Button(2)->click();
+            ++skipped;
+        }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    });
+    skipper.start(5);
+    dialog.OnCommand(ID_START_SCAN);
+    skipper.stop();
+    EXPECT_EQ(skipped, total - 4);
+    ASSERT_EQ(theApp.m_ScanHistory.size(), 2u);
+    const STR_SCAN_ITEM& first = theApp.m_ScanHistory.front();
+    EXPECT_EQ(first.DuplicatesHandled, total);
+    EXPECT_EQ(first.DuplicatesDeleted, 1);
+    EXPECT_EQ(first.DuplicatesMarked, 1);
+    EXPECT_EQ(first.DuplicatesDisplayed, 1);
+    EXPECT_GT(theApp.m_ScanHistory.back().TotalScanned, 0);
+    // One results window for the duplicate added to the results.
+    EXPECT_EQ(dialog.Scan().m_nResultsOpened, 1);
+    // The new scan asks too, also while the dialog is hidden to the notification area; ending
+    // the session closes the open prompt, and the worker stops waiting for its answer.
+    FormPrompt* prompt = WaitForPrompt(dialog);
+    ASSERT_NE(prompt, nullptr);
+    dialog.hide();
+    EXPECT_TRUE(prompt->isVisible());
+    const STR_SCAN_ITEM second = theApp.m_CurrentScan;
+    dialog.Scan().EndSession();
+    EXPECT_FALSE(prompt->isVisible());
+    dialog.Scan().WaitForWorker();
+    EXPECT_FALSE(dialog.Scan().IsWorkerRunning());
+    EXPECT_EQ(theApp.m_CurrentScan.DuplicatesHandled, second.DuplicatesHandled);
 }
 
 TEST_F(MainScanTest, PagingShowsStoredSummariesFromTheirCopies)

@@ -450,6 +450,23 @@ TEST_F(MainTimersTest, HandOverRecordsHideOnlyForStartupWithoutAScan)
     EXPECT_TRUE(dialog.isVisible());
 }
 
+// A later "/startup" start that arrives before the dialog's own command line (the program was
+// started by hand a moment earlier): the own command line does not bring the dialog back.
+TEST_F(MainTimersTest, AnEarlierStartupHandOverKeepsTheDialogHiddenAfterItsOwnCommandLine)
+{
+    SetOwnCommandLine({});
+    FormPrvx dialog;
+    dialog.show();
+    COMMANDLINE_HANDOVER startup;
+    startup.Startup = 1;
+    ASSERT_TRUE(dialog.OnCopyData(&startup));
+    ASSERT_TRUE(dialog.isHidden());
+    dialog.Timers().OnTimer(TimerOwnCommandLine);
+    EXPECT_TRUE(dialog.isHidden());
+    EXPECT_TRUE(dialog.Tray().IsAdded());
+    EXPECT_FALSE(dialog.Timers().IsTimerActive(TimerOwnCommandLine));
+}
+
 TEST_F(MainTimersTest, StartedWithStartupTheDialogHidesAboutASecondAfterItOpened)
 {
     SetOwnCommandLine({u"/startup"});

@@ -4,8 +4,10 @@
 #include "text/base64.h"
 #include "text/checksum.h"
 #include "text/codepage.h"
+#include "text/crc32.h"
 #include "text/file_block_hooks.h"
 #include "text/nocase.h"
+#include "text/stringhash.h"
 
 #include <gtest/gtest.h>
 
@@ -164,9 +166,10 @@ TEST_F(ComparisonKeyTest, CasesOverFixtures)
              EXPECT_EQ(r.status, KeyFileMissing);
              EXPECT_EQ(r.error, u"Loading message into the buffer failed.");
          }},
-        {"an attachment that cannot be saved fails the key",
-         [](STR_KEY_SETTINGS& s) { s.m_strTempFolder += u"/absent"; }, "attachment.eml", 1, nullptr, 0, false, false,
-         [](const KeyResult& r) { EXPECT_EQ(r.status, KeyLoadFailed); }},
+        // The key keeps the parts in memory: it needs no temporary folder to write them to.
+        {"a temporary folder that is not there keys as the real one does",
+         [](STR_KEY_SETTINGS& s) { s.m_strTempFolder += u"/absent"; }, "attachment.eml", 1, "attachment.eml", 1, true,
+         true, [](const KeyResult& r) { EXPECT_NE(r.item.AttachmentsFingerprint, 0); }},
         // Messages of which nothing is compared would all be equal: they get no key.
         {"no headers and only HTML of a plain-text message compare nothing",
          [](STR_KEY_SETTINGS& s) { s.m_nHeadersCompare = 3; s.m_nTextPartsCompare = 1; }, "plain.eml", 1, nullptr, 0,
@@ -251,37 +254,34 @@ TEST_F(ComparisonKeyTest, FillsTheRecordsTextsOnlyWhereEmpty)
     EXPECT_NE(body.TextFingerprint, 0);
 }
 
-TEST_F(ComparisonKeyTest, AnAttachmentThatCannotBeReadFailsTheKey)
+// The key writes no part file: while it reads the parts (the window handler runs between
+// their blocks) and after it, the temporary folder stays empty.
+TEST_F(ComparisonKeyTest, WritesNoPartFiles)
 {
     STR_KEY_SETTINGS settings = Defaults();
-    STR_FILE_ITEM whole;
-    whole.FilePath = Fixture("two_attachments.eml");
-    const STR_KEY_RESULT wholeKeyed = BuildComparisonKey(settings, whole);
-    ASSERT_TRUE(wholeKeyed) << Why(wholeKeyed);
-
-    // A window handler that runs while the first attachment is read removes the second one's
-    // saved file before it is read.
-    const std::filesystem::path second = m_folder / "second.txt";
-    bool removed = false;
+    bool anyFile = false;
+    int steps = 0;
     FileBlockHooks hooks;
-    hooks.pumpEvents = [&] { removed = std::filesystem::remove(second) || removed; };
+    hooks.pumpEvents = [&] {
+        ++steps;
+        anyFile = anyFile || !std::filesystem::is_empty(m_folder);
+    };
     SetFileBlockHooks(hooks);
     STR_FILE_ITEM item;
-    item.FilePath = whole.FilePath;
+    item.FilePath = Fixture("two_attachments.eml");
     const STR_KEY_RESULT keyed = BuildComparisonKey(settings, item);
     SetFileBlockHooks(FileBlockHooks{});
-
-    ASSERT_TRUE(removed) << "the second attachment was not saved as expected";
-    EXPECT_EQ(keyed.Status, KeyAttachmentUnreadable);
-    EXPECT_EQ(keyed.Description, u"Attachment \"second.txt\" could not be read.");
-    EXPECT_TRUE(std::filesystem::is_empty(m_folder)) << "saved parts left behind";
+    ASSERT_TRUE(keyed) << Why(keyed);
+    EXPECT_GT(steps, 0) << "the parts' blocks were not read";
+    EXPECT_FALSE(anyFile);
+    EXPECT_TRUE(std::filesystem::is_empty(m_folder));
 }
 
-// A saved part's content is keyed from the bytes the reader wrote while its file still has
-// their size, and from the file otherwise: over a table of contents, a message keyed the
-// first way and one whose saved file is rewritten to the same content before it is read
-// (so that the file is read) give the same fingerprints, key and digest.
-TEST_F(ComparisonKeyTest, KeptContentsKeyAsTheSavedFilesDo)
+// Each compared attachment adds the CRC-32 of its decoded bytes (non-negative form) and, by
+// default, the string hash of its name: over a table of contents (empty, one byte, around the
+// 4096-byte block, every byte value), with two attachments of one name (the second is named
+// with "_1", as the saved files would be) and one whose own name is that numbered name.
+TEST_F(ComparisonKeyTest, AttachmentFingerprintIsTheCrcOfTheDecodedBytesAndTheName)
 {
     std::string everyByte;
     for (int i = 0; i < 9000; ++i)
@@ -290,51 +290,42 @@ TEST_F(ComparisonKeyTest, KeptContentsKeyAsTheSavedFilesDo)
         "", "x", "line one\r\nline two\r\n", std::string(4095, 'a'), std::string(4096, 'b'),
         std::string(4097, 'c'), everyByte,
     };
-    const auto message = [](const std::string& second) {
+    const auto crcOf = [](const std::string& bytes) {
+        const auto value = static_cast<int32_t>(CCrc32Static::CrcOfBytes(bytes.data(), bytes.size()));
+        return value < 0 && value != INT32_MIN ? -value : value;
+    };
+    ScratchFolder messages;
+    for (const std::string& content : contents)
+    {
+        SCOPED_TRACE(content.size());
         std::string text = "From: Ann <ann@example.org>\r\nSubject: Parts\r\nMessage-Id: <parts@example.org>\r\n"
                            "MIME-Version: 1.0\r\nContent-Type: multipart/mixed; boundary=\"b1\"\r\n\r\n"
-                           "--b1\r\nContent-Type: text/plain; charset=utf-8\r\n\r\nTwo parts.\r\n";
-        for (const auto& [name, bytes] : {std::pair<std::string, std::string>{"a.bin", "first part"},
-                                          std::pair<std::string, std::string>{"b.bin", second}})
+                           "--b1\r\nContent-Type: text/plain; charset=utf-8\r\n\r\nThree parts.\r\n";
+        const std::pair<std::string, std::string> parts[] = {{"a.bin", "first part"}, {"a_1.bin", "x"}, {"a.bin", content}};
+        for (const auto& [name, bytes] : parts)
         {
             text += "--b1\r\nContent-Type: application/octet-stream; name=\"" + name +
                     "\"\r\nContent-Transfer-Encoding: base64\r\nContent-Disposition: attachment\r\n\r\n" +
                     Base64EncodeText(bytes, 0) + "\r\n";
         }
-        return text + "--b1--\r\n";
-    };
-    ScratchFolder messages;
-    const STR_KEY_SETTINGS settings = Defaults();
-    for (const std::string& content : contents)
-    {
-        SCOPED_TRACE(content.size());
-        messages.Write("direct.eml", message(content));
-        messages.Write("changed.eml", message(content + "!"));
-        STR_FILE_ITEM direct;
-        direct.FilePath = messages.Text("direct.eml");
-        const STR_KEY_RESULT directKeyed = BuildComparisonKey(settings, direct);
-        ASSERT_TRUE(directKeyed) << Why(directKeyed);
+        messages.Write("parts.eml", text + "--b1--\r\n");
 
-        bool rewritten = false;
-        FileBlockHooks hooks;
-        hooks.pumpEvents = [&] {
-            if (!rewritten)
-                std::ofstream(m_folder / "b.bin", std::ios::binary | std::ios::trunc) << content;
-            rewritten = true;
-        };
-        SetFileBlockHooks(hooks);
-        STR_FILE_ITEM changed;
-        changed.FilePath = messages.Text("changed.eml");
-        const STR_KEY_RESULT keyed = BuildComparisonKey(settings, changed);
-        SetFileBlockHooks(FileBlockHooks{});
-        ASSERT_TRUE(keyed) << Why(keyed);
-        ASSERT_TRUE(rewritten);
+        STR_KEY_SETTINGS settings = Defaults();
+        settings.m_nAttachmentCriteria = 0; // content only
+        STR_FILE_ITEM byContent;
+        byContent.FilePath = messages.Text("parts.eml");
+        ASSERT_TRUE(BuildComparisonKey(settings, byContent));
+        EXPECT_EQ(byContent.AttachmentsFingerprint,
+                  Wrapped(int64_t{crcOf("first part")} + crcOf("x") + crcOf(content)));
 
-        EXPECT_NE(direct.AttachmentsFingerprint, 0);
-        EXPECT_EQ(direct.AttachmentsFingerprint, changed.AttachmentsFingerprint);
-        EXPECT_EQ(direct.ComparisonKey, changed.ComparisonKey);
-        EXPECT_EQ(direct.KeyDigest, changed.KeyDigest);
-        EXPECT_TRUE(std::filesystem::is_empty(m_folder)) << "saved parts left behind";
+        settings.m_nAttachmentCriteria = 1; // names only
+        STR_FILE_ITEM byName;
+        byName.FilePath = byContent.FilePath;
+        ASSERT_TRUE(BuildComparisonKey(settings, byName));
+        EXPECT_EQ(byName.AttachmentsFingerprint,
+                  Wrapped(int64_t{HashStringW(u"a.bin", false)} + HashStringW(u"a_1.bin", false) +
+                          HashStringW(u"a_2.bin", false)));
+        EXPECT_TRUE(std::filesystem::is_empty(m_folder));
     }
 }
 

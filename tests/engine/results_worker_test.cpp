@@ -195,6 +195,62 @@ TEST_F(ResultsWorkerTest, StoppedDuringAPromptActsOnNothingMoreAndIsJoined)
     worker.reset();
 }
 
+TEST_F(ResultsWorkerTest, OpenPromptLeavesTheMainThreadFreeUntilTheUserAnswers)
+{
+    // The main thread only opens each prompt; while it is open the main thread goes on serving
+    // other work, and the worker acts on the answer when it comes.
+    auto worker = MakeWorker(ActionPrompt, false);
+    worker->m_Duplicates = {Duplicate(1, u"/o1", 10), Duplicate(2, u"/o1", 20), Duplicate(3, u"/o2", 30)};
+    actions.deferPrompts = true;
+    worker->PostJob();
+    const auto waitForPrompts = [&](size_t count) {
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (actions.openPrompts.size() < count && std::chrono::steady_clock::now() < limit)
+            queue.WaitAndPump(10);
+        ASSERT_EQ(actions.openPrompts.size(), count);
+    };
+    const int32_t answers[] = {ActionMark, ActionPrompt, ActionDelete};
+    for (size_t i = 0; i < 3; ++i) {
+        waitForPrompts(i + 1);
+        // Other work of the main thread runs while the prompt is open; the worker waits.
+        bool otherWorkRan = false;
+        queue.Post([&] { otherWorkRan = true; });
+        queue.WaitAndPump(30);
+        EXPECT_TRUE(otherWorkRan);
+        EXPECT_EQ(scan.DuplicatesHandled, static_cast<int32_t>(i));
+        EXPECT_FALSE(worker->IsFinished());
+        actions.openPrompts[i](answers[i]);
+        actions.openPrompts[i](ActionDelete);  // a second answer of the same prompt changes nothing
+    }
+    worker->WaitUntilDone([&] { queue.WaitAndPump(10); });
+    queue.PumpPending();
+    EXPECT_EQ(actions.calls, (std::vector<std::string>{"prompt open 1", "mark 7/1", "prompt open 2", "prompt open 3",
+                                                       "delete 7/3", "summary 3"}));
+    EXPECT_EQ(scan.DuplicatesMarked, 1);
+    EXPECT_EQ(scan.DuplicatesDeleted, 1);
+    EXPECT_EQ(scan.DuplicatesHandled, 3);
+}
+
+TEST_F(ResultsWorkerTest, StoppedWhileAPromptWaitsForItsAnswer)
+{
+    // No answer ever comes (the prompt went with the ending session): the worker ends on the stop
+    // alone, and a late answer after it has gone touches nothing.
+    auto worker = MakeWorker(ActionPrompt, false);
+    worker->m_Duplicates = {Duplicate(1, u"/o1", 10), Duplicate(2, u"/o1", 20)};
+    actions.deferPrompts = true;
+    worker->PostJob();
+    while (actions.openPrompts.empty())
+        queue.WaitAndPump(10);
+    worker->Stop();
+    worker->WaitUntilDone([&] { queue.WaitAndPump(10); });
+    queue.PumpPending();
+    worker.reset();
+    actions.openPrompts[0](ActionDelete);
+    queue.PumpPending();
+    EXPECT_EQ(actions.calls, (std::vector<std::string>{"prompt open 1", "summary 3"}));
+    EXPECT_EQ(scan.DuplicatesHandled, 0);
+}
+
 TEST_F(ResultsWorkerTest, ReleasedAfterItsJobWithoutAnyoneWaiting)
 {
     // The owner that releases a finished worker joins its thread; one still waiting for a call

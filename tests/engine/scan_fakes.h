@@ -26,6 +26,17 @@ public:
         promptAnswers.pop_front();
         return answer;
     }
+    // With deferPrompts the prompt stays open: its answer is kept in openPrompts for the test to
+    // give later, as a window does when the user clicks.
+    void BeginPrompt(const STR_FILE_ITEM& duplicate, const std::function<void(int32_t)>& answer) override
+    {
+        if (!deferPrompts) {
+            IDuplicateActions::BeginPrompt(duplicate, answer);
+            return;
+        }
+        Note("prompt open " + std::to_string(duplicate.MessageId));
+        openPrompts.push_back(answer);
+    }
     int32_t DeleteMessage(const STR_FILE_ITEM& item) override
     {
         Note("delete " + std::to_string(item.FolderId) + "/" + std::to_string(item.MessageId));
@@ -44,6 +55,8 @@ public:
     }
 
     std::deque<int32_t> promptAnswers;   // answers of the prompt, in order
+    bool deferPrompts = false;
+    std::vector<std::function<void(int32_t)>> openPrompts;
     std::set<uint32_t> failing;          // message ids the store refuses
     std::vector<std::string> calls;
     std::set<std::thread::id> threads;   // threads the actions ran on

@@ -1,6 +1,7 @@
 // Readers of elements into records: texts, image records, blocks, ancestry and releasers.
 #include "platform/mshtml/element_ancestry.h"
 #include "platform/mshtml/element_helpers.h"
+#include "platform/mshtml/html_layout.h"
 #include "platform/mshtml/html_node.h"
 
 #include <gtest/gtest.h>
@@ -130,6 +131,9 @@ TEST(ElementHelpers, NodesBlocksAndCollectedElements)
     ReadBlockElement(document->GetElementsByTagName(u"DIV").Item(1), empty, 1);
     EXPECT_TRUE(empty.noText);
     EXPECT_EQ(empty.index, 1);
+    // Heights from the document layer's pseudo-layout: two quoted lines, and one empty line.
+    EXPECT_EQ(block.offsetHeight, 2 * kLineHeight);
+    EXPECT_EQ(empty.offsetHeight, kLineHeight);
 
     STR_HTML_NODE link;
     link.kind = 1;

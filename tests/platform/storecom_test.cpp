@@ -1,5 +1,6 @@
 // The mail client's store interface played over a store folder: a small store with a database,
 // a few message files (one id named by two files), a state file and a trash folder of its own.
+#include "platform/held_message_file.h"
 #include "platform/registry.h"
 #include "platform/storecom/storecom.h"
 #include "platform/storecom/storemessagefile.h"
@@ -14,6 +15,7 @@
 #include "tools/esewriter/storetables.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -773,3 +775,69 @@ TEST(StoreMessageFileTest, DatesAndPrioritiesAreReadFromTheConvertedValues)
 }
 
 } // namespace
+
+// A message file the scan holds answers from the start it read: the same properties as a read of
+// the file, over headers that end in the start, end past it (read again from the file), use LF
+// only, or have no end; and it is the held file that answers, not what the path names later.
+TEST(StoreMessageFileTest, AHeldFileAnswersAsTheFileDoes)
+{
+    ScratchFolder folder;
+    const std::string date = "Date: Tue, 05 Jan 2010 10:00:00 +0000\r\n";
+    const std::string headers[] = {
+        "From: Ann <ann@x>\r\nTo: b@y\r\nSubject: Short\r\n" + date + "\r\nBody\r\n",
+        "Subject: Unix\nDate: Tue, 05 Jan 2010 10:00:00 +0000\n\nSubject: Body\n",
+        "Subject: No end\r\n" + date,
+        "X-Long: " + std::string(70000, 'x') + "\r\nSubject: Past the start\r\n\r\n" + std::string(1000, 'b'),
+        "Subject: Big body\r\n" + date + "\r\n" + std::string(200000, 'b'),
+        "Subject: LF end in a big file\n\n" + std::string(100000, 'b') + "\r\n\r\n",
+    };
+    int n = 0;
+    for (const std::string& text : headers) {
+        const std::string name = "m" + std::to_string(n++) + ".eml";
+        SCOPED_TRACE(name);
+        folder.Write(name, text);
+        const std::string path = folder.Native(name);
+        STR_MESSAGE_FILE_PROPS read;
+        ASSERT_TRUE(ReadMessageFileProps(path, read));
+        STR_MESSAGE_FILE_PROPS answered;
+        {
+            CHeldMessageFile held;
+            const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+            struct stat info {};
+            ASSERT_EQ(::fstat(fd, &info), 0);
+            ASSERT_TRUE(held.Hold(path, fd, info));
+            EXPECT_EQ(CHeldMessageFile::Find(path), &held);
+            EXPECT_EQ(held.Head(), std::string_view(text).substr(0, CHeldMessageFile::kHeadBytes));
+            EXPECT_EQ(held.HeadIsWhole(), text.size() <= CHeldMessageFile::kHeadBytes);
+            ASSERT_TRUE(ReadMessageFileProps(path, answered));
+        }
+        EXPECT_EQ(CHeldMessageFile::Find(path), nullptr);
+        EXPECT_EQ(answered.subject, read.subject);
+        EXPECT_EQ(answered.displayFrom, read.displayFrom);
+        EXPECT_EQ(answered.displayTo, read.displayTo);
+        EXPECT_EQ(answered.sentTime, read.sentTime);
+        EXPECT_EQ(answered.receivedTime, read.receivedTime);
+        EXPECT_EQ(answered.priority, read.priority);
+        EXPECT_EQ(answered.size, read.size);
+    }
+
+    // The path names another file once the held one is open: the held start answers.
+    folder.Write("kept.eml", "Subject: Held\r\n\r\nBody\r\n");
+    const std::string path = folder.Native("kept.eml");
+    CHeldMessageFile held;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat info {};
+    ASSERT_EQ(::fstat(fd, &info), 0);
+    ASSERT_TRUE(held.Hold(path, fd, info));
+    CHeldMessageFile second;
+    struct stat secondInfo {};
+    const int secondFd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_EQ(::fstat(secondFd, &secondInfo), 0);
+    EXPECT_FALSE(second.Hold(path, secondFd, secondInfo)) << "a thread holds one file at a time";
+    folder.Write("other.eml", "Subject: Replaced\r\n\r\n");
+    ASSERT_EQ(::rename(folder.Native("other.eml").c_str(), path.c_str()), 0);
+    STR_MESSAGE_FILE_PROPS props;
+    ASSERT_TRUE(ReadMessageFileProps(path, props));
+    EXPECT_EQ(props.subject, "Held");
+    EXPECT_EQ(CHeldMessageFile::Find(folder.Native("other.eml")), nullptr);
+}

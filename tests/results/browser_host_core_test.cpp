@@ -204,3 +204,40 @@ TEST(BrowserHostCore, RemoteAddressesAreNeverLoaded)
     ASSERT_EQ(backEnd.shown.size(), 1u);
     EXPECT_EQ(backEnd.shown[0].find(u"example"), std::u16string::npos);
 }
+
+TEST(BrowserHostCore, SelectionIsReadFromTheViewAndEnterChangesNothing)
+{
+    LoadedHost host(u"<div>first line</div><div>second <b>bold</b> line</div>");
+    CBrowserHostCore& core = host.core;
+    core.RefreshSelectionRange();
+    EXPECT_EQ(core.m_nSelectionKind, 0);
+    EXPECT_FALSE(core.m_pTextRange);
+
+    core.OnSelectionChanged(u"second");
+    core.RefreshSelectionRange();
+    EXPECT_EQ(core.m_nSelectionKind, 1);
+    ASSERT_TRUE(core.m_pTextRange);
+    EXPECT_EQ(core.m_pTextRange->Text(), u"second");
+    // Text the document holds in no single text gives an empty range at the body's start.
+    core.OnSelectionChanged(u"line second");
+    core.RefreshSelectionRange();
+    EXPECT_EQ(core.m_nSelectionKind, 1);
+    EXPECT_EQ(core.m_pTextRange->Text(), u"");
+
+    // Enter in the viewer removes no highlight and leaves the selection and the document alone.
+    core.OnSelectionChanged(u"first");
+    const std::u16string markup = PreviewPageMarkup(core.Page());
+    EXPECT_FALSE(core.OnKeyPress(Qt::Key_Return, Qt::NoModifier));
+    EXPECT_EQ(core.RemoveHighlightInSelection(nullptr), 0);
+    EXPECT_EQ(core.m_Selection.CreateRange().text->Text(), u"first");
+    EXPECT_EQ(PreviewPageMarkup(core.Page()), markup);
+    CMarkupPointer start, end;
+    EXPECT_EQ(core.FindEnclosingDiv(nullptr, start, end), 0);
+    EXPECT_EQ(core.m_pTextRange->Text(), u"first");
+
+    // A new document starts without a selection.
+    core.SetBodyHtml(u"<p>other</p>", 1);
+    core.RefreshSelectionRange();
+    EXPECT_EQ(core.m_nSelectionKind, 0);
+    EXPECT_FALSE(core.m_pTextRange);
+}

@@ -115,3 +115,113 @@ TEST(ElementLists, HitTestGivesTheHoveredLinksHrefAndText)
     EXPECT_FALSE(HitTestLink(links, nullptr, href, text));
     EXPECT_TRUE(href.empty());
 }
+
+namespace {
+
+HtmlElementPtr ById(const HtmlDocumentPtr& document, const std::u16string& id)
+{
+    for (const HtmlElementPtr& element : document->All())
+        if (element->Id() == id)
+            return element;
+    return nullptr;
+}
+
+// A range from inside the text of one element to inside the text of another (offsets within
+// their first texts).
+CHtmlTextRange Range(const HtmlDocumentPtr& document, const std::u16string& from, size_t fromOffset,
+                     const std::u16string& to, size_t toOffset)
+{
+    CHtmlTextRange range(document);
+    range.m_start.MoveToContainer(ById(document, from)->ChildNodes()[0], fromOffset);
+    range.m_end.MoveToContainer(ById(document, to)->ChildNodes()[0], toOffset);
+    return range;
+}
+
+} // namespace
+
+TEST(ElementLists, BlocksOverlappingARangeAreCollectedWithTheirFlag)
+{
+    const HtmlDocumentPtr document = Parse(u"<body><div id=a>one</div><div id=b>two</div><div id=c>three</div>"
+                                           u"<div id=d>four</div></body>");
+    const CMarkupServices services;
+    struct Case {
+        const char* name;
+        std::u16string from;
+        size_t fromOffset;
+        std::u16string to;
+        size_t toOffset;
+        std::vector<int32_t> indexes;
+    } cases[] = {
+        {"inside one block", u"b", 1, u"b", 2, {1}},
+        {"from one block into the next", u"b", 1, u"c", 2, {1, 2}},
+        {"covering two blocks", u"a", 1, u"d", 2, {0, 1, 2, 3}},
+        {"a caret at a block's end", u"c", 5, u"c", 5, {2}},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        const CHtmlTextRange range = Range(document, test.from, test.fromOffset, test.to, test.toOffset);
+        std::vector<STR_HTML_BLOCK> blocks;
+        EXPECT_EQ(CollectDivElements(document, blocks, 0, &range, &services), static_cast<int>(test.indexes.size()));
+        std::vector<int32_t> indexes;
+        for (const STR_HTML_BLOCK& block : blocks) {
+            indexes.push_back(block.index);
+            EXPECT_TRUE(block.overlaps);
+        }
+        EXPECT_EQ(indexes, test.indexes);
+        // With the all flag every block comes, overlapping or not.
+        blocks.clear();
+        EXPECT_EQ(CollectDivElements(document, blocks, 1, &range, &services), 4);
+        EXPECT_EQ(blocks[0].overlaps, test.indexes.front() == 0);
+    }
+    // Without the services or a range nothing overlaps.
+    const CHtmlTextRange range = Range(document, u"a", 0, u"d", 1);
+    EXPECT_FALSE(ElementOverlaps(nullptr, ById(document, u"a"), &range));
+    EXPECT_FALSE(ElementOverlaps(&services, ById(document, u"a"), nullptr));
+    EXPECT_FALSE(ElementOverlaps(&services, nullptr, &range));
+}
+
+TEST(ElementLists, EnclosingDivCountsTheQuoteLevelsOnTheWay)
+{
+    const HtmlDocumentPtr document =
+        Parse(u"<body><div id=outer>top<blockquote><blockquote><p id=p>quoted text</p></blockquote></blockquote>"
+              u"</div><blockquote>before</blockquote><p id=free>no div</p></body>");
+    const CMarkupServices services;
+    CMarkupPointer start, end;
+    const CHtmlTextRange range = Range(document, u"p", 3, u"p", 6);
+    EXPECT_EQ(FindEnclosingDiv(services, range, start, end), 2);
+    CMarkupPointer inside;
+    inside.MoveAdjacentToElement(ById(document, u"outer"), ELEM_ADJ_AfterBegin);
+    EXPECT_TRUE(start.IsEqualTo(inside));
+    inside.MoveAdjacentToElement(ById(document, u"outer"), ELEM_ADJ_BeforeEnd);
+    EXPECT_TRUE(end.IsEqualTo(inside));
+    // A DIV before the start does not enclose it: without an enclosing DIV the end stays at the
+    // range's end, and quotes before the start are not counted.
+    const CHtmlTextRange outside = Range(document, u"free", 2, u"free", 4);
+    EXPECT_EQ(FindEnclosingDiv(services, outside, start, end), 0);
+    EXPECT_TRUE(end.IsEqualTo(outside.m_end));
+}
+
+TEST(ElementLists, HighlightSegmentsInsideTheStretchAreRemoved)
+{
+    const HtmlDocumentPtr document = Parse(u"<body><div id=a>one two three</div><div id=b>four</div></body>");
+    CHighlightRenderingServices rendering;
+    const auto pointer = [&](const std::u16string& id, size_t offset) {
+        CMarkupPointer place;
+        place.MoveToContainer(ById(document, id)->ChildNodes()[0], offset);
+        return place;
+    };
+    std::vector<HighlightSegmentPtr> segments = {
+        rendering.AddSegment(pointer(u"a", 0), pointer(u"a", 3)),  // "one"
+        nullptr,                                                   // dropped on the way
+        rendering.AddSegment(pointer(u"a", 4), pointer(u"a", 7)),  // "two"
+        rendering.AddSegment(pointer(u"b", 0), pointer(u"b", 4)),  // "four", outside
+        rendering.AddSegment(pointer(u"a", 6), pointer(u"b", 2)),  // reaches out
+    };
+    CMarkupPointer start, end;
+    start.MoveAdjacentToElement(ById(document, u"a"), ELEM_ADJ_AfterBegin);
+    end.MoveAdjacentToElement(ById(document, u"a"), ELEM_ADJ_BeforeEnd);
+    EXPECT_EQ(RemoveHighlightSegments(&rendering, segments, start, end), 2);
+    ASSERT_EQ(segments.size(), 2u);
+    EXPECT_EQ(rendering.Segments(), segments);
+    EXPECT_EQ(RemoveHighlightSegments(&rendering, segments, start, end), 0);
+}

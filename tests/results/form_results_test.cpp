@@ -17,6 +17,9 @@
 #include <QAction>
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QMouseEvent>
 #include <QTableView>
 #include <gtest/gtest.h>
 
@@ -215,6 +218,7 @@ TEST_F(FormResultsTest, DeleteActsOnTheSelectedRowsThroughTheHost)
     FormResults* window = Open(host);
     window->RunCommand(ResultsCmd::SelectAll);
     EXPECT_EQ(window->List().SelectedCount(), 2);
+    EXPECT_EQ(window->View()->selectionModel()->selectedRows().size(), 2); // the view shows it
     window->RunCommand(ResultsCmd::Delete);
     EXPECT_EQ(deleted, (std::vector<uint32_t>{11, 10}));
     EXPECT_EQ(closed, 1);
@@ -238,6 +242,9 @@ TEST_F(FormResultsTest, OriginalsGetTheRefusalBox)
     EXPECT_NE(boxes.boxes[0].Text.find(u"Marking of originals is disabled."), std::u16string::npos);
     EXPECT_EQ(marks, 0);
     window->RunCommand(ResultsCmd::NextDuplicate);
+    ASSERT_EQ(window->View()->selectionModel()->selectedRows().size(), 1);
+    EXPECT_EQ(window->View()->selectionModel()->selectedRows()[0].row(), 1);
+    EXPECT_EQ(window->View()->currentIndex().row(), 1);
     window->RunCommand(ResultsCmd::Mark);
     EXPECT_EQ(marks, 1);
     EXPECT_EQ(window->List().m_Rows[1].IsRead, 1);
@@ -258,7 +265,14 @@ TEST_F(FormResultsTest, CollapsedGroupsAndTheFileCheck)
 
 TEST_F(FormResultsTest, ClosingStoresTheWindowsSettings)
 {
+    theApp.m_Settings.SetInt(u"Results", u"ColumnWidthStatus", 90);
     FormResults* window = Open();
+    EXPECT_EQ(window->View()->horizontalHeader()->sectionSize(0), 200);
+    window->View()->horizontalHeader()->resizeSection(1, 123); // the user drags From wider
+    window->RunCommand(ResultsCmd::ShowSize);                  // Size 5, Status 6
+    window->RunCommand(ResultsCmd::ShowSize);                  // hidden again: its width is written
+    EXPECT_EQ(theApp.m_Settings.GetInt(u"Results", u"ColumnWidthSize", 0), 70);
+    EXPECT_EQ(window->View()->horizontalHeader()->sectionSize(5), 90);
     window->RunCommand(ResultsCmd::SortFrom);
     window->RunCommand(ResultsCmd::SortDescending);
     window->RunCommand(ResultsCmd::GridLines);
@@ -271,6 +285,84 @@ TEST_F(FormResultsTest, ClosingStoresTheWindowsSettings)
     EXPECT_EQ(theApp.m_Settings.GetInt(u"Results", u"SortOrder", 0), 1);
     EXPECT_EQ(theApp.m_Settings.GetInt(u"Results", u"ViewGridLines", 1), 0);
     EXPECT_EQ(theApp.m_Settings.GetInt(u"Results", u"TextSize", 0), 3);
+    EXPECT_EQ(theApp.m_Settings.GetInt(u"Results", u"ColumnWidthMailfolder", 0), 200);
+    EXPECT_EQ(theApp.m_Settings.GetInt(u"Results", u"ColumnWidthFrom", 0), 123);
+    EXPECT_EQ(theApp.m_Settings.GetInt(u"Results", u"ColumnWidthStatus", 0), 90);
+}
+
+TEST_F(FormResultsTest, KeysHeaderClicksAndTheGroupMark)
+{
+    FormResults* window = Open();
+    struct Case {
+        int32_t id;
+        QKeySequence key;
+    };
+    const Case keys[] = {
+        {ResultsCmd::ExpandAll, QKeySequence(QKeyCombination(Qt::ControlModifier | Qt::KeypadModifier, Qt::Key_Plus))},
+        {ResultsCmd::CollapseSelected, QKeySequence(QKeyCombination(Qt::KeypadModifier, Qt::Key_Minus))},
+        {ResultsCmd::PreviousMessage, QKeySequence(QKeyCombination(Qt::ControlModifier | Qt::KeypadModifier, Qt::Key_4))},
+        {ResultsCmd::NextOriginal, QKeySequence(Qt::CTRL | Qt::Key_Right)},
+        {ResultsCmd::Close, QKeySequence(Qt::CTRL | Qt::Key_W)},
+        {ResultsCmd::PreviewPane, QKeySequence(Qt::Key_F7)},
+        {ResultsCmd::ToggleHighlight, QKeySequence(Qt::CTRL | Qt::Key_F2)},
+        {ResultsCmd::Stack, QKeySequence(Qt::CTRL | Qt::Key_F6)},
+    };
+    for (const Case& c : keys)
+        EXPECT_EQ(window->Action(c.id)->shortcut(), c.key) << c.id;
+    EXPECT_EQ(window->Action(ResultsCmd::GridLines)->shortcut(), QKeySequence());
+    // A menu item that has no state shows no check after it ran.
+    window->Action(ResultsCmd::AlignColumns)->trigger();
+    EXPECT_FALSE(window->Action(ResultsCmd::AlignColumns)->isChecked());
+    window->Action(ResultsCmd::GridLines)->trigger();
+    EXPECT_FALSE(window->Action(ResultsCmd::GridLines)->isChecked());
+
+    // A header click sorts by that column; a second click on it flips the direction.
+    auto* header = window->View()->horizontalHeader();
+    emit header->sectionClicked(1);
+    EXPECT_EQ(window->List().m_nSortKey, ColumnFrom);
+    EXPECT_EQ(window->List().m_nSortOrder, 0);
+    EXPECT_TRUE(window->Action(ResultsCmd::SortFrom)->isChecked());
+    emit header->sectionClicked(1);
+    EXPECT_EQ(window->List().m_nSortOrder, 1);
+    EXPECT_TRUE(window->Action(ResultsCmd::SortDescending)->isChecked());
+
+    // A click on the original's group mark collapses its group; beside the mark it does nothing.
+    window->resize(800, 600);
+    QCoreApplication::processEvents();
+    QWidget* viewport = window->View()->viewport();
+    const QRect cell = window->View()->visualRect(window->View()->model()->index(0, 0));
+    const auto click = [&](int x) {
+        QMouseEvent press(QEvent::MouseButtonPress, QPointF(x, cell.center().y()), viewport->mapToGlobal(QPointF(x, cell.center().y())),
+                          Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        QMouseEvent release(QEvent::MouseButtonRelease, QPointF(x, cell.center().y()),
+                            viewport->mapToGlobal(QPointF(x, cell.center().y())), Qt::LeftButton, Qt::NoButton,
+                            Qt::NoModifier);
+        QApplication::sendEvent(viewport, &press);
+        QApplication::sendEvent(viewport, &release);
+    };
+    click(cell.left() + 60);
+    EXPECT_EQ(window->View()->model()->rowCount(), 2);
+    click(cell.left() + 6);
+    EXPECT_EQ(window->View()->model()->rowCount(), 1);
+    click(cell.left() + 6);
+    EXPECT_EQ(window->View()->model()->rowCount(), 2);
+}
+
+TEST_F(FormResultsTest, RefreshFromTheWindowListRedisplaysWithoutSorting)
+{
+    theApp.m_bGroupByOriginals = false;
+    FormResults* window = Open();
+    ASSERT_EQ(window->List().m_Rows[0].IsDuplicate, 1); // the worker's order, equal dates
+    window->List().m_Rows[0].IsHighlighted = true;
+    window->List().m_nSortKey = ColumnSubject; // a sort by subject, descending, would swap the rows
+    window->List().m_nSortOrder = 1;
+    ApplyToWindows(11);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(window->View()->model()->index(0, 2).data().toString(), QStringLiteral("    The duplicate"));
+    EXPECT_EQ(window->View()->model()->index(0, 0).data(Qt::BackgroundRole).value<QColor>(), QColor(Qt::yellow));
+    EXPECT_EQ(window->View()->model()->index(0, 0).data().toString(), QStringLiteral("Inbox")); // not grouped
+    window->RunCommand(ResultsCmd::SortDescending);
+    EXPECT_EQ(window->View()->model()->index(0, 2).data().toString(), QStringLiteral("    The original"));
 }
 
 } // namespace

@@ -205,6 +205,14 @@ TEST(ResultsList, CollapseAndExpandRestoreTheOrder)
     EXPECT_EQ(Paths(list), (std::vector<std::u16string>{u"/A/o", u"/B/o"}));
     list.ExpandAll();
     EXPECT_EQ(Paths(list), expanded);
+    // All at once and one by one mix: each group comes back in its own order.
+    list.CollapseGroup(2);
+    list.CollapseAll();
+    list.ExpandGroup(1);
+    EXPECT_EQ(Paths(list), (std::vector<std::u16string>{u"/A/o", u"/B/o", u"/B/d2", u"/B/d1"}));
+    list.ExpandAll();
+    EXPECT_EQ(Paths(list), expanded);
+    EXPECT_TRUE(list.m_HiddenRows.empty());
 }
 
 TEST(ResultsList, GroupCommandsDoNothingUngrouped)

@@ -1,3 +1,5 @@
+#include "platform/held_message_file.h"
+#include "store/mime_base64.h"
 #include "store/mime_message.h"
 #include "tests/store/header_lines.h"
 #include "tests/store/message_fixtures.h"
@@ -14,6 +16,10 @@
 #include <string>
 #include <system_error>
 #include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -96,8 +102,9 @@ TEST(MimeReader, FixturesInFullLoad)
     }
 }
 
-// Plain records and kept contents, as the comparison key asks for them, against the full
-// records of the same load: the same files, the same names, and the bytes the files hold.
+// Plain records and kept contents, and parts kept in memory only, as the comparison key asks
+// for them, against the full records of the same load: the same files, the same names, and the
+// bytes the files hold; in memory, no file at all.
 TEST(MimeReader, PlainRecordsAndKeptContentsMatchTheFullLoad)
 {
     for (const auto& c : FixtureCases())
@@ -105,11 +112,43 @@ TEST(MimeReader, PlainRecordsAndKeptContentsMatchTheFullLoad)
         SCOPED_TRACE(c.file);
         ScratchFolder fullFolder;
         ScratchFolder plainFolder;
+        ScratchFolder memoryFolder;
         CMimeMessage full;
         ASSERT_TRUE(full.LoadFromFile(Wide(FixturePath(c.file)), fullFolder.Text(), 0, 0, MimeLoadScan));
         CMimeMessage plain;
         ASSERT_TRUE(plain.LoadFromFile(Wide(FixturePath(c.file)), plainFolder.Text(), 0, 0, MimeLoadScan,
                                        kMimeReadPlainRecords | kMimeReadKeepSavedContents));
+        CMimeMessage memory;
+        ASSERT_TRUE(memory.LoadFromFile(Wide(FixturePath(c.file)), memoryFolder.Text(), 0, 0, MimeLoadScan,
+                                        kMimeReadPlainRecords | kMimeReadPartsInMemory));
+        EXPECT_TRUE(memory.KeptPartsInMemory());
+        EXPECT_FALSE(plain.KeptPartsInMemory());
+        EXPECT_TRUE(memoryFolder.Files().empty());
+        EXPECT_EQ(Shape(memory), Shape(full));
+        EXPECT_EQ(memory.plainText, full.plainText);
+        EXPECT_EQ(memory.htmlText, full.htmlText);
+        EXPECT_EQ(memory.savedContents.size(), plain.savedContents.size());
+        for (const auto& lists : {std::make_pair(&memory.attachments, &plain.attachments),
+                                 std::make_pair(&memory.embedded, &plain.embedded)})
+        {
+            ASSERT_EQ(lists.first->size(), lists.second->size());
+            for (std::size_t i = 0; i < lists.first->size(); ++i)
+            {
+                const STR_FILE_INFO& mine = (*lists.first)[i];
+                const STR_FILE_INFO& theirs = (*lists.second)[i];
+                const std::string name = fs::path(Utf8(mine.path)).filename().string();
+                SCOPED_TRACE(name);
+                EXPECT_EQ(name, fs::path(Utf8(theirs.path)).filename().string());
+                EXPECT_EQ(mine.fileName, theirs.fileName);
+                EXPECT_EQ(mine.exists, theirs.exists);
+                EXPECT_EQ(mine.size, theirs.size);
+                const std::string* kept = memory.FindSavedContent(mine.path);
+                ASSERT_NE(kept, nullptr);
+                const std::string* written = plain.FindSavedContent(theirs.path);
+                ASSERT_NE(written, nullptr);
+                EXPECT_EQ(*kept, *written);
+            }
+        }
         EXPECT_TRUE(full.savedContents.empty());
         EXPECT_EQ(Shape(plain), Shape(full));
         EXPECT_EQ(plain.plainText, full.plainText);
@@ -888,3 +927,96 @@ TEST(MimeReader, ManySameNamedParts)
 }
 
 } // namespace
+
+// A file the scan holds loads from its descriptor and the start already read, as the file loads
+// by path: over every fixture and one larger than the start read at once; and it is the held file
+// that loads, not what the path names later.
+TEST(MimeReader, AHeldFileLoadsAsTheFileDoes)
+{
+    ScratchFolder big;
+    std::string large = "From: a@b\r\nSubject: Large\r\nContent-Type: multipart/mixed; boundary=\"b\"\r\n\r\n"
+                        "--b\r\nContent-Type: text/plain\r\n\r\nText.\r\n--b\r\nContent-Type: application/octet-stream;"
+                        " name=\"x.bin\"\r\nContent-Transfer-Encoding: base64\r\n\r\n";
+    for (int i = 0; i < 3000; ++i)
+        large += "QUJDREVGR0hJSktMTU5PUFFSU1RVVldYWVphYmNkZWZnaGlqa2xtbm9wcXJzdHV2d3h5ejAxMjM0\r\n";
+    large += "--b--\r\n";
+    big.Write("large.eml", large);
+    std::vector<std::string> paths{big.Path() + "/large.eml"};
+    for (const auto& c : FixtureCases())
+        paths.push_back(FixturePath(c.file));
+    const MimeReadOptions options = kMimeReadPlainRecords | kMimeReadRegularFileOnly | kMimeReadPartsInMemory;
+    for (const std::string& path : paths)
+    {
+        SCOPED_TRACE(path);
+        ScratchFolder folder;
+        CMimeMessage byPath;
+        ASSERT_TRUE(byPath.LoadFromFile(Wide(path), folder.Text(), 0, 0, MimeLoadScan, options));
+        CHeldMessageFile held;
+        struct stat info {};
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        ASSERT_EQ(::fstat(fd, &info), 0);
+        ASSERT_TRUE(held.Hold(path, fd, info));
+        CMimeMessage byHeld;
+        ASSERT_TRUE(byHeld.LoadFromFile(Wide(path), folder.Text(), 0, 0, MimeLoadScan, options));
+        EXPECT_EQ(Shape(byHeld), Shape(byPath));
+        EXPECT_EQ(byHeld.plainText, byPath.plainText);
+        EXPECT_EQ(byHeld.htmlText, byPath.htmlText);
+        ASSERT_EQ(byHeld.savedContents.size(), byPath.savedContents.size());
+        for (std::size_t i = 0; i < byHeld.savedContents.size(); ++i)
+            EXPECT_EQ(byHeld.savedContents[i].bytes, byPath.savedContents[i].bytes);
+    }
+    EXPECT_GT(large.size(), CHeldMessageFile::kHeadBytes);
+
+    big.Write("held.eml", "Subject: Held\r\n\r\nHeld body.\r\n");
+    const std::string path = big.Path() + "/held.eml";
+    CHeldMessageFile held;
+    struct stat info {};
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_EQ(::fstat(fd, &info), 0);
+    ASSERT_TRUE(held.Hold(path, fd, info));
+    ASSERT_EQ(::unlink(path.c_str()), 0);
+    CMimeMessage message;
+    ASSERT_TRUE(message.LoadFromFile(Wide(path), big.Text(), 0, 0, MimeLoadScan, options));
+    EXPECT_EQ(message.plainText, u"Held body.\r\n");
+}
+
+// A Base64 file part is decoded from the file where it stands: the same bytes as the decoding
+// of its lines' texts (line breaks left out, a line's text ending at a NUL), over bodies with
+// CR inside lines, a line longer than the reader's line buffer, bare LF ends, a NUL inside a
+// line, padding in the middle and a last line without its break.
+TEST(MimeReader, Base64FilePartsDecodeAsTheirLinesDo)
+{
+    const std::string longLine(60001, 'Q');
+    struct Case {
+        const char* what;
+        std::string body;     // between the part's header block and the closing boundary
+        std::string joined;   // the lines' texts joined
+    } cases[] = {
+        {"CR LF lines", "QUJD\r\nREVG\r\n", "QUJDREVG"},
+        {"bare LF and a CR inside a line", "QU\rJD\nREVG\n", "QU\rJDREVG"},
+        {"a line longer than the line buffer", longLine + "\r\n", longLine},
+        {"a NUL inside a line", std::string("QUJD\0REVG\r\nR0hJ\r\n", 17), "QUJDR0hJ"},
+        {"padding in the middle", "QQ==\r\nQkM=\r\n", "QQ==QkM="},
+        {"no break before the boundary", "QUJD", "QUJD"},
+    };
+    ScratchFolder folder;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        const std::string text = "Subject: Parts\r\nContent-Type: multipart/mixed; boundary=\"b\"\r\n\r\n"
+                                 "--b\r\nContent-Type: text/plain\r\n\r\nText.\r\n"
+                                 "--b\r\nContent-Type: application/octet-stream; name=\"x.bin\"\r\n"
+                                 "Content-Transfer-Encoding: base64\r\n\r\n" +
+                                 c.body + "\r\n--b--\r\n";
+        folder.Write("m.eml", text);
+        std::string expected;
+        DecodeBase64Body(c.joined, expected);
+        ScratchFolder parts;
+        CMimeMessage message;
+        ASSERT_TRUE(message.LoadFromFile(Wide(folder.Path() + "/m.eml"), parts.Text(), 0, 0, MimeLoadScan,
+                                         kMimeReadPlainRecords | kMimeReadPartsInMemory));
+        ASSERT_EQ(message.savedContents.size(), 1u);
+        EXPECT_EQ(message.savedContents[0].bytes, expected);
+        EXPECT_FALSE(expected.empty());
+    }
+}

@@ -14,7 +14,8 @@
 // while the scan runs), and waits for its results worker before the grabs; --grab-results scans in
 // the display mode and draws the results window the scan opened; --stay keeps the program
 // running after the grabs (for a screenshot of the whole screen); --results-command ID runs a
-// command of the results window first (repeatable), --results-menu N opens its menu N.
+// command of the results window first (repeatable), --results-menu N[.M] opens its menu N (or
+// the submenu at item M of it).
 #include "app/folder_properties.h"
 #include "app/folder_tree_view.h"
 #include "app/form_prvx.h"
@@ -51,7 +52,7 @@ int main(int argc, char** argv)
     bool checkAll = false, reduced = false, scan = false, stay = false;
     std::string grabDuring, grabResults;
     std::vector<int> resultsCommands;
-    int resultsMenu = -1;
+    int resultsMenu = -1, resultsSubmenu = -1;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         const bool hasValue = i + 1 < argc;
@@ -81,7 +82,13 @@ int main(int argc, char** argv)
         else if (arg == "--results-command" && hasValue)
             resultsCommands.push_back(std::atoi(argv[++i]));
         else if (arg == "--results-menu" && hasValue)
-            resultsMenu = std::atoi(argv[++i]);
+        {
+            // N, or N.M for the M-th item of menu N (counting separators), a submenu.
+            const std::string value = argv[++i];
+            resultsMenu = std::atoi(value.c_str());
+            if (value.find('.') != std::string::npos)
+                resultsSubmenu = std::atoi(value.c_str() + value.find('.') + 1);
+        }
         else if (arg == "--stay")
             stay = true;
         else if (arg == "--check-all")
@@ -157,12 +164,22 @@ int main(int argc, char** argv)
             } else {
                 for (const int command : resultsCommands)
                     shown->RunCommand(command);
+                int deleted = 0, read = 0;
+                for (const STR_RESULTS_ROW& row : shown->List().m_Rows) {
+                    deleted += row.IsDeleted ? 1 : 0;
+                    read += row.IsRead == 1 ? 1 : 0;
+                }
+                std::fprintf(stderr, "prvx-maindlg-demo: results window: %zu rows, %d deleted, %d read\n",
+                             shown->List().m_Rows.size(), deleted, read);
                 // The preview needs a moment to draw its page.
                 for (int i = 0; i < 150; ++i)
                     QApplication::processEvents(QEventLoop::AllEvents, 20);
                 const QList<QAction*> menus = shown->menuBar()->actions();
                 if (resultsMenu >= 0 && resultsMenu < menus.size() && menus[resultsMenu]->menu() != nullptr) {
                     QMenu* menu = menus[resultsMenu]->menu();
+                    const QList<QAction*> items = menu->actions();
+                    if (resultsSubmenu >= 0 && resultsSubmenu < items.size() && items[resultsSubmenu]->menu() != nullptr)
+                        menu = items[resultsSubmenu]->menu();
                     menu->popup(shown->mapToGlobal(QPoint(10, 0)));
                     QApplication::processEvents();
                     if (!menu->grab().save(QString::fromStdString(grabResults + "-menu.png")))
@@ -194,5 +211,6 @@ int main(int argc, char** argv)
             QApplication::exit(result);
     });
     QApplication::exec();
+    CloseResultsWindows();
     return result; // a look only: the dialog is never closed, so nothing is written back
 }

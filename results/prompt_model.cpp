@@ -1,0 +1,136 @@
+#include "results/prompt_model.h"
+
+#include "engine/comparison_key.h"
+#include "store/mime_message.h"
+#include "system/app_settings.h"
+#include "text/codepage.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <limits>
+
+namespace {
+
+constexpr size_t kShownFieldLength = 30;
+constexpr size_t kShortenedFieldLength = 27;
+
+// The absolute value; the most negative value, which has none, becomes the largest.
+int32_t AbsoluteValue(int value)
+{
+    if (value == std::numeric_limits<int>::min())
+        return std::numeric_limits<int32_t>::max();
+    return static_cast<int32_t>(std::abs(value));
+}
+
+} // namespace
+
+int32_t PromptActionOfCommand(uint32_t commandId)
+{
+    for (const STR_PROMPT_BUTTON& button : kPromptButtons)
+        if (button.CommandId == commandId)
+            return button.Action;
+    return -1;
+}
+
+std::u16string ShortenPromptField(const std::u16string& text)
+{
+    if (text.size() <= kShownFieldLength)
+        return text;
+    return text.substr(0, kShortenedFieldLength) + u"...";
+}
+
+std::u16string BuildPromptLabelText(const STR_FILE_ITEM& duplicate, int32_t headersCompare)
+{
+    std::u16string text = u"What would you like to do with this duplicate?\r\n\r\n";
+    text += u"From: " + duplicate.From + u"\r\n";
+    text += u"Subject: " + ShortenPromptField(duplicate.Subject) + u"\r\n";
+    text += u"To: " + ShortenPromptField(duplicate.To) + u"\r\n";
+    text += u"Date: " + duplicate.SentDate + u"\r\n";
+    text += u"Priority: " + duplicate.PriorityText + u"\r\n";
+    text += u"Size: " + duplicate.SizeText + u" KB\r\n";
+    text += std::u16string(u"Flagged: ") + (duplicate.IsFlagged == 1 ? u"Yes" : u"No") + u"\r\n";
+    text += std::u16string(u"Read Status: ") + (duplicate.IsRead == 1 ? u"Read" : u"Unread") + u"\r\n";
+    text += u"Mailfolder: " + duplicate.FolderName + u"\r\n";
+    text += u"Compared Headers: ";
+    if (headersCompare == 3)
+        text += u"None";
+    return text;
+}
+
+std::u16string BuildComparedHeadersText(const std::u16string& path, const STR_PROMPT_HEADER_SETTINGS& settings)
+{
+    CMimeMessage message;
+    // A file that cannot be read leaves no fields; the box stays empty.
+    message.LoadFromFile(path, settings.TempFolder, 0, 0, MimeLoadHeaders, kMimeReadRegularFileOnly);
+    std::string lines;
+    for (const STR_MIME_HEADER& field : message.headerList) {
+        if (settings.HeadersCompare == 2 && !IsHeaderInList(settings.HeaderNames, field.name))
+            continue;
+        if (settings.HeadersCompare == 1 && IsHeaderInList(settings.HeaderNames, field.name))
+            continue;
+        if (settings.HeaderCriteria == 1 || settings.HeaderCriteria == 2)
+            lines += field.name;
+        if (settings.HeaderCriteria == 0 || settings.HeaderCriteria == 2) {
+            lines += ": ";
+            lines += field.value;
+        }
+        lines += "\r\n";
+    }
+    return NarrowToWide(lines, kCodePageUtf8, kCodePageUtf8);
+}
+
+STR_PROMPT_LAYOUT LayOutPrompt(const STR_BOX_RECT& c)
+{
+    STR_PROMPT_LAYOUT layout;
+    layout.Icon = {c.left + 2, c.bottom - 48, c.left + 2 + 32, c.bottom - 48 + 32};
+    const int32_t widths[] = {45, 45, 45, 90};
+    int32_t left = layout.Icon.right + 2;
+    for (size_t i = 0; i < layout.Buttons.size(); ++i) {
+        layout.Buttons[i] = {left, c.bottom - 61, left + widths[i], c.bottom - 1};
+        left = layout.Buttons[i].right + 4;
+    }
+    layout.Label = {c.left + 2, c.top + 2, layout.Buttons[3].right, c.top + 2 + 170};
+    layout.Headers = {layout.Label.left, layout.Label.bottom, layout.Label.right, c.bottom - 65};
+    layout.Preview = {layout.Label.right + 4, c.top, c.right, c.top + c.Height() / 2 - 20};
+    layout.Caption = {layout.Preview.left, layout.Preview.bottom + 5, layout.Preview.right,
+                      layout.Preview.bottom + 5 + 18};
+    layout.OriginalPreview = {layout.Caption.left + 5, layout.Caption.bottom, layout.Caption.right - 5,
+                              c.bottom - 1};
+    return layout;
+}
+
+STR_PROMPT_GEOMETRY ReadPromptGeometry(const CAppSettings& settings)
+{
+    const STR_PROMPT_GEOMETRY defaults;
+    STR_PROMPT_GEOMETRY geometry;
+    geometry.Left = AbsoluteValue(settings.GetLong(kPromptSection, u"WindowLeft", defaults.Left));
+    geometry.Width = AbsoluteValue(settings.GetInt(kPromptSection, u"WindowWidth", defaults.Width));
+    geometry.Top = AbsoluteValue(settings.GetLong(kPromptSection, u"WindowTop", defaults.Top));
+    geometry.Height = AbsoluteValue(settings.GetInt(kPromptSection, u"WindowHeight", defaults.Height));
+    return geometry;
+}
+
+void WritePromptGeometry(const CAppSettings& settings, const STR_PROMPT_GEOMETRY& geometry)
+{
+    settings.SetLong(kPromptSection, u"WindowLeft", geometry.Left);
+    settings.SetLong(kPromptSection, u"WindowTop", geometry.Top);
+    settings.SetInt(kPromptSection, u"WindowWidth", geometry.Width);
+    settings.SetInt(kPromptSection, u"WindowHeight", geometry.Height);
+}
+
+STR_PROMPT_GEOMETRY KeepPromptOnScreen(STR_PROMPT_GEOMETRY geometry, const STR_BOX_RECT& screen)
+{
+    geometry.Width = std::clamp(geometry.Width, kPromptMinimumSize, kPromptMaximumSize);
+    geometry.Height = std::clamp(geometry.Height, kPromptMinimumSize, kPromptMaximumSize);
+    if (screen.Width() <= 0 || screen.Height() <= 0)
+        return geometry;
+    // A window larger than the screen keeps its size and shows its top left corner.
+    const auto place = [](int32_t start, int32_t size, int32_t areaStart, int32_t areaEnd) {
+        if (static_cast<int64_t>(start) + size > areaEnd)
+            start = static_cast<int32_t>(std::max<int64_t>(areaStart, static_cast<int64_t>(areaEnd) - size));
+        return std::max(start, areaStart);
+    };
+    geometry.Left = place(geometry.Left, geometry.Width, screen.left, screen.right);
+    geometry.Top = place(geometry.Top, geometry.Height, screen.top, screen.bottom);
+    return geometry;
+}
