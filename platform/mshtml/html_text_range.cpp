@@ -1,0 +1,731 @@
+#include "platform/mshtml/html_text_range.h"
+
+#include "platform/mshtml/html_serializer.h"
+#include "platform/mshtml/html_tags.h"
+#include "text/nocase.h"
+
+#include <algorithm>
+#include <initializer_list>
+#include <string_view>
+
+namespace {
+
+bool In(const std::u16string& name, std::initializer_list<std::u16string_view> list)
+{
+    return std::find(list.begin(), list.end(), std::u16string_view(name)) != list.end();
+}
+
+bool IsHiddenTag(const std::u16string& tag)
+{
+    return In(tag, {u"SCRIPT", u"STYLE", u"HEAD", u"TITLE", u"NOSCRIPT", u"TEMPLATE", u"NOEMBED", u"NOFRAMES"});
+}
+
+bool IsPreformattedTag(const std::u16string& tag)
+{
+    return In(tag, {u"PRE", u"XMP", u"LISTING", u"PLAINTEXT", u"TEXTAREA"});
+}
+
+bool IsCollapsible(char16_t c)
+{
+    return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n' || c == u'\f';
+}
+
+// Collects rendered units the way RenderText writes its text, with markup positions.
+class UnitWriter {
+public:
+    explicit UnitWriter(std::vector<HtmlRenderedUnit>& units) : units_(units) {}
+
+    void Break(long at)
+    {
+        pendingSpace_ = false;
+        if (!units_.empty() && !AtLineStart() && !pendingBreak_) {
+            pendingBreak_ = true;
+            breakAt_ = at;
+        }
+    }
+    void HardBreak(long start, long end)
+    {
+        FlushBreak();
+        pendingSpace_ = false;
+        units_.push_back({u"\r\n", start, end, nullptr});
+    }
+    void Image(const HtmlElementPtr& image, long start, long end)
+    {
+        FlushBreak();
+        FlushSpace();
+        units_.push_back({std::u16string(), start, end, image});
+    }
+    void Character(char16_t c, long start, bool preformatted)
+    {
+        if (preformatted) {
+            FlushBreak();
+            FlushSpace();
+            if (c == u'\n' && lastCr_ && !units_.empty() && units_.back().end == start) {
+                units_.back().end = start + 1;   // CR LF of the source is one break
+                lastCr_ = false;
+                return;
+            }
+            lastCr_ = c == u'\r';
+            units_.push_back({(c == u'\r' || c == u'\n') ? u"\r\n" : std::u16string(1, c), start, start + 1, nullptr});
+            return;
+        }
+        lastCr_ = false;
+        if (IsCollapsible(c)) {
+            if (!units_.empty() && !AtLineStart() && !pendingSpace_) {
+                pendingSpace_ = true;
+                spaceAt_ = start;
+            }
+            return;
+        }
+        FlushBreak();
+        FlushSpace();
+        units_.push_back({std::u16string(1, c), start, start + 1, nullptr});
+    }
+
+private:
+    bool AtLineStart() const { return !units_.empty() && units_.back().text == u"\r\n"; }
+    void FlushSpace()
+    {
+        if (pendingSpace_)
+            units_.push_back({u" ", spaceAt_, spaceAt_ + 1, nullptr});
+        pendingSpace_ = false;
+    }
+    void FlushBreak()
+    {
+        if (pendingBreak_) {
+            units_.push_back({u"\r\n", breakAt_, breakAt_ + 1, nullptr});
+            pendingSpace_ = false;
+        }
+        pendingBreak_ = false;
+    }
+
+    std::vector<HtmlRenderedUnit>& units_;
+    bool pendingSpace_ = false;
+    bool pendingBreak_ = false;
+    bool lastCr_ = false;
+    long spaceAt_ = 0;
+    long breakAt_ = 0;
+};
+
+bool IsWordCharacter(const std::u16string& unit)
+{
+    if (unit.size() != 1)
+        return false;
+    const char16_t c = unit[0];
+    if (c >= 0x80)
+        return c != 0xA0 && !(c >= 0x2000 && c <= 0x206F) && c != 0x3000;
+    return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || c == u'_' ||
+           c == u'\'';
+}
+
+bool IsBlankUnit(const std::u16string& unit)
+{
+    return unit == u" " || unit == u"\u00A0" || unit == u"\t";
+}
+
+bool IsSentenceEnd(const std::u16string& unit)
+{
+    return unit == u"." || unit == u"!" || unit == u"?";
+}
+
+// The unit index where the word after (or holding) index ends and the next begins: a word's
+// characters and the blanks after it; any other unit is a word of its own.
+long NextWordBoundary(const std::vector<HtmlRenderedUnit>& units, long index)
+{
+    const long size = static_cast<long>(units.size());
+    if (index >= size)
+        return size;
+    if (IsWordCharacter(units[index].text)) {
+        while (index < size && IsWordCharacter(units[index].text))
+            ++index;
+    } else if (!IsBlankUnit(units[index].text)) {
+        ++index;
+    }
+    while (index < size && IsBlankUnit(units[index].text))
+        ++index;
+    return index;
+}
+
+long PreviousWordBoundary(const std::vector<HtmlRenderedUnit>& units, long index)
+{
+    if (index <= 0)
+        return 0;
+    --index;
+    while (index > 0 && IsBlankUnit(units[index].text))
+        --index;
+    if (IsWordCharacter(units[index].text)) {
+        while (index > 0 && IsWordCharacter(units[index - 1].text))
+            --index;
+    }
+    return index;
+}
+
+// Sentences end after ".", "!" or "?" and the blanks after them, or after a line break.
+long NextSentenceBoundary(const std::vector<HtmlRenderedUnit>& units, long index)
+{
+    const long size = static_cast<long>(units.size());
+    while (index < size) {
+        const std::u16string& text = units[index].text;
+        ++index;
+        if (text == u"\r\n")
+            return index;
+        if (IsSentenceEnd(text) && (index >= size || IsBlankUnit(units[index].text) || units[index].text == u"\r\n")) {
+            while (index < size && IsBlankUnit(units[index].text))
+                ++index;
+            return index;
+        }
+    }
+    return size;
+}
+
+long PreviousSentenceBoundary(const std::vector<HtmlRenderedUnit>& units, long index)
+{
+    if (index <= 0)
+        return 0;
+    long at = index - 1;
+    while (at > 0) {
+        if (NextSentenceBoundary(units, at - 1) == at && at < index)
+            return at;
+        --at;
+    }
+    return 0;
+}
+
+std::u16string StartTag(const HtmlElement& element)
+{
+    HtmlElementPtr shallow = HtmlElement::Create(element.TagName());
+    if (!shallow)
+        return {};
+    for (const auto& attribute : element.Attributes())
+        shallow->AddParsedAttribute(attribute);
+    std::u16string markup = SerializeNode(*shallow);
+    if (!element.IsVoid()) {
+        const size_t close = markup.rfind(u"</");
+        if (close != std::u16string::npos)
+            markup.erase(close);
+    }
+    return markup;
+}
+
+// CR LF before a block's start tag that follows other markup, as the serialiser writes it.
+std::u16string BlockSeparator(const std::u16string& markup, const HtmlElement& element)
+{
+    if (markup.empty() || markup.back() == u'\n' || !IsBlockTagName(element.TagName()))
+        return {};
+    return u"\r\n";
+}
+
+std::u16string EndTag(const HtmlElement& element)
+{
+    return element.IsVoid() ? std::u16string() : u"</" + element.TagName() + u">";
+}
+
+bool InBody(const HtmlDocumentPtr& document, const HtmlMarkupPointer& pointer)
+{
+    if (!document || !pointer.IsPositioned() || pointer.Container() != document)
+        return false;
+    const HtmlElementPtr body = document->Body();
+    if (!body)
+        return false;
+    auto first = HtmlMarkupPointer::Create();
+    auto last = HtmlMarkupPointer::Create();
+    return first->MoveToContent(body, true) && last->MoveToContent(body, false) &&
+           pointer.IsRightOfOrEqualTo(*first) && pointer.IsLeftOfOrEqualTo(*last);
+}
+
+} // namespace
+
+std::vector<HtmlRenderedUnit> RenderedUnits(const HtmlElementPtr& root)
+{
+    std::vector<HtmlRenderedUnit> units;
+    auto walker = HtmlMarkupPointer::Create();
+    auto stop = HtmlMarkupPointer::Create();
+    if (!root || !walker->MoveToContent(root, true) || !stop->MoveToContent(root, false))
+        return units;
+    UnitWriter writer(units);
+    long position = walker->MarkupPosition();
+    const long end = stop->MarkupPosition();
+    std::vector<HtmlElementPtr> open;
+    int preformatted = 0;
+    for (HtmlElementPtr scope = root; scope; scope = scope->ParentElement()) {
+        if (IsPreformattedTag(scope->TagName()))
+            ++preformatted;
+    }
+    while (position < end) {
+        const HtmlMarkupStep step = walker->Right(true, 1);
+        switch (step.context) {
+        case HtmlMarkupContext::Text:
+            writer.Character(step.text.empty() ? u' ' : step.text[0], position, preformatted > 0);
+            position += static_cast<long>(step.characters);
+            break;
+        case HtmlMarkupContext::EnterScope: {
+            const std::u16string& tag = step.element->TagName();
+            if (IsHiddenTag(tag)) {
+                walker->MoveAdjacentToElement(step.element, HtmlAdjacency::AfterEnd);
+                position = walker->MarkupPosition();
+                break;
+            }
+            if (IsBlockTagName(tag))
+                writer.Break(position);
+            if (IsPreformattedTag(tag))
+                ++preformatted;
+            ++position;
+            break;
+        }
+        case HtmlMarkupContext::ExitScope: {
+            const std::u16string& tag = step.element->TagName();
+            if (IsPreformattedTag(tag))
+                --preformatted;
+            if (IsBlockTagName(tag))
+                writer.Break(position);
+            ++position;
+            break;
+        }
+        case HtmlMarkupContext::NoScope:
+            if (step.element && step.element->TagName() == u"BR")
+                writer.HardBreak(position, position + 2);
+            else if (step.element && step.element->TagName() == u"IMG")
+                writer.Image(step.element, position, position + 2);
+            position += 2;
+            break;
+        case HtmlMarkupContext::None:
+            position = end;
+            break;
+        }
+    }
+    return units;
+}
+
+HtmlTextRange::HtmlTextRange(HtmlDocumentPtr document)
+    : document_(std::move(document)), start_(HtmlMarkupPointer::Create()), end_(HtmlMarkupPointer::Create())
+{
+    end_->SetGravity(HtmlGravity::Right);
+}
+
+HtmlTextRangePtr HtmlTextRange::Create(const HtmlDocumentPtr& document)
+{
+    if (!document || !document->Body())
+        return nullptr;
+    HtmlTextRangePtr range(new HtmlTextRange(document));
+    range->MoveToElementText(document->Body());
+    return range;
+}
+
+HtmlTextRangePtr HtmlTextRange::Duplicate() const
+{
+    HtmlTextRangePtr copy(new HtmlTextRange(document_));
+    copy->start_->MoveToPointer(*start_);
+    copy->end_->MoveToPointer(*end_);
+    return copy;
+}
+
+bool HtmlTextRange::MoveToElementText(const HtmlElementPtr& element)
+{
+    auto start = HtmlMarkupPointer::Create();
+    auto end = HtmlMarkupPointer::Create();
+    if (!element || !start->MoveToContent(element, true) || !end->MoveToContent(element, false))
+        return false;
+    if (element->IsVoid() && (!start->MoveAdjacentToElement(element, HtmlAdjacency::BeforeBegin) ||
+                              !end->MoveAdjacentToElement(element, HtmlAdjacency::AfterEnd)))
+        return false;
+    return MoveToPointers(*start, *end);
+}
+
+bool HtmlTextRange::MoveToPointers(const HtmlMarkupPointer& start, const HtmlMarkupPointer& end)
+{
+    if (!InBody(document_, start) || !InBody(document_, end))
+        return false;
+    const bool swap = start.IsRightOf(end);
+    start_->MoveToPointer(swap ? end : start);
+    end_->MoveToPointer(swap ? start : end);
+    return true;
+}
+
+bool HtmlTextRange::Inside(const HtmlMarkupPointer& pointer) const
+{
+    return InBody(document_, pointer);
+}
+
+void HtmlTextRange::Collapse(bool toStart)
+{
+    if (toStart)
+        end_->MoveToPointer(*start_);
+    else
+        start_->MoveToPointer(*end_);
+}
+
+long HtmlTextRange::OffsetOf(const HtmlMarkupPointer& pointer) const
+{
+    const auto units = RenderedUnits(document_->Body());
+    const long position = pointer.MarkupPosition();
+    long offset = 0;
+    for (const auto& unit : units) {
+        if (unit.end > position)
+            break;
+        ++offset;
+    }
+    return offset;
+}
+
+long HtmlTextRange::StartOffset() const
+{
+    return OffsetOf(*start_);
+}
+
+long HtmlTextRange::EndOffset() const
+{
+    return OffsetOf(*end_);
+}
+
+bool HtmlTextRange::MoveToOffset(HtmlMarkupPointer& pointer, long offset, bool atNext) const
+{
+    const auto units = RenderedUnits(document_->Body());
+    const long size = static_cast<long>(units.size());
+    // A start goes before the next unit (into its element), an end after the previous one.
+    if (atNext && offset < size)
+        return pointer.MoveToMarkupPosition(document_, units[static_cast<size_t>(std::max(0L, offset))].start);
+    if (offset <= 0 || units.empty())
+        return pointer.MoveToContent(document_->Body(), true);
+    if (offset >= size && !atNext)
+        return pointer.MoveToMarkupPosition(document_, units.back().end);
+    if (offset >= size)
+        return pointer.MoveToContent(document_->Body(), false);
+    return pointer.MoveToMarkupPosition(document_, units[static_cast<size_t>(offset - 1)].end);
+}
+
+long HtmlTextRange::MoveEndPoint(HtmlMarkupPointer& pointer, HtmlTextUnit unit, long count, bool atNext) const
+{
+    const auto units = RenderedUnits(document_->Body());
+    const long size = static_cast<long>(units.size());
+    const long from = OffsetOf(pointer);
+    long at = from;
+    long moved = 0;
+    if (unit == HtmlTextUnit::TextEdit) {
+        if (count > 0 && at < size) {
+            at = size;
+            moved = 1;
+        } else if (count < 0 && at > 0) {
+            at = 0;
+            moved = -1;
+        }
+    } else {
+        while (moved != count) {
+            const bool forward = count > 0;
+            long next = at;
+            if (unit == HtmlTextUnit::Character)
+                next = forward ? std::min(size, at + 1) : std::max(0L, at - 1);
+            else if (unit == HtmlTextUnit::Word)
+                next = forward ? NextWordBoundary(units, at) : PreviousWordBoundary(units, at);
+            else
+                next = forward ? NextSentenceBoundary(units, at) : PreviousSentenceBoundary(units, at);
+            if (next == at)
+                break;
+            at = next;
+            moved += forward ? 1 : -1;
+        }
+    }
+    if (at != from && !MoveToOffset(pointer, at, atNext))
+        return 0;
+    return moved;
+}
+
+long HtmlTextRange::Move(HtmlTextUnit unit, long count)
+{
+    Collapse(count <= 0);
+    const long moved = MoveEndPoint(*start_, unit, count, true);
+    end_->MoveToPointer(*start_);
+    return moved;
+}
+
+long HtmlTextRange::MoveStart(HtmlTextUnit unit, long count)
+{
+    const long moved = MoveEndPoint(*start_, unit, count, true);
+    if (start_->IsRightOf(*end_))
+        end_->MoveToPointer(*start_);
+    return moved;
+}
+
+long HtmlTextRange::MoveEnd(HtmlTextUnit unit, long count)
+{
+    const long moved = MoveEndPoint(*end_, unit, count, false);
+    if (end_->IsLeftOf(*start_))
+        start_->MoveToPointer(*end_);
+    return moved;
+}
+
+namespace {
+
+bool ParseHow(const std::u16string& how, bool& thisStart, bool& otherStart)
+{
+    if (EqualsNoCaseW(how, u"StartToStart"))
+        thisStart = otherStart = true;
+    else if (EqualsNoCaseW(how, u"StartToEnd"))
+        thisStart = true, otherStart = false;
+    else if (EqualsNoCaseW(how, u"EndToStart"))
+        thisStart = false, otherStart = true;
+    else if (EqualsNoCaseW(how, u"EndToEnd"))
+        thisStart = otherStart = false;
+    else
+        return false;
+    return true;
+}
+
+} // namespace
+
+bool HtmlTextRange::SetEndPoint(const std::u16string& how, const HtmlTextRange& other)
+{
+    bool thisStart = true, otherStart = true;
+    if (!ParseHow(how, thisStart, otherStart) || other.document_ != document_)
+        return false;
+    const HtmlMarkupPointer& source = otherStart ? *other.start_ : *other.end_;
+    if (thisStart) {
+        start_->MoveToPointer(source);
+        if (start_->IsRightOf(*end_))
+            end_->MoveToPointer(*start_);
+    } else {
+        end_->MoveToPointer(source);
+        if (end_->IsLeftOf(*start_))
+            start_->MoveToPointer(*end_);
+    }
+    return true;
+}
+
+int HtmlTextRange::CompareEndPoints(const std::u16string& how, const HtmlTextRange& other, bool* ok) const
+{
+    bool thisStart = true, otherStart = true;
+    bool valid = ParseHow(how, thisStart, otherStart) && other.document_ == document_;
+    int result = 0;
+    if (valid)
+        result = (thisStart ? *start_ : *end_).Compare(otherStart ? *other.start_ : *other.end_, &valid);
+    if (ok)
+        *ok = valid;
+    return valid ? (result < 0 ? -1 : result > 0 ? 1 : 0) : 0;
+}
+
+bool HtmlTextRange::IsEqual(const HtmlTextRange& other) const
+{
+    return other.document_ == document_ && start_->IsEqualTo(*other.start_) && end_->IsEqualTo(*other.end_);
+}
+
+bool HtmlTextRange::InRange(const HtmlTextRange& other) const
+{
+    return other.document_ == document_ && start_->IsLeftOfOrEqualTo(*other.start_) &&
+           end_->IsRightOfOrEqualTo(*other.end_);
+}
+
+std::u16string HtmlTextRange::Text() const
+{
+    const long first = start_->MarkupPosition();
+    const long last = end_->MarkupPosition();
+    std::u16string text;
+    for (const auto& unit : RenderedUnits(document_->Body())) {
+        if (unit.start >= first && unit.end <= last)
+            text += unit.text;
+    }
+    return text;
+}
+
+std::u16string HtmlTextRange::HtmlText() const
+{
+    auto walker = HtmlMarkupPointer::Create();
+    walker->MoveToPointer(*start_);
+    std::u16string before;   // start tags of elements open at the start, outermost first
+    std::u16string markup;
+    bool beforeOpensBlock = false;
+    std::vector<HtmlElementPtr> entered;
+    while (walker->IsLeftOf(*end_)) {
+        const HtmlMarkupStep step = walker->Right(true, 1);
+        switch (step.context) {
+        case HtmlMarkupContext::Text:
+            markup += EscapeHtmlText(step.text);
+            break;
+        case HtmlMarkupContext::EnterScope:
+            markup += BlockSeparator(markup, *step.element) + StartTag(*step.element);
+            entered.push_back(step.element);
+            break;
+        case HtmlMarkupContext::ExitScope:
+            if (!entered.empty() && entered.back() == step.element) {
+                entered.pop_back();
+            } else {
+                before = StartTag(*step.element) + (beforeOpensBlock ? u"\r\n" : u"") + before;
+                beforeOpensBlock = IsBlockTagName(step.element->TagName());
+            }
+            markup += EndTag(*step.element);
+            break;
+        case HtmlMarkupContext::NoScope:
+            if (step.element)
+                markup += SerializeNode(*step.element);
+            break;
+        case HtmlMarkupContext::None:
+            return before + markup;
+        }
+    }
+    // Elements cut by the end close here; inline elements holding the whole range come around it.
+    for (auto it = entered.rbegin(); it != entered.rend(); ++it)
+        markup += EndTag(**it);
+    const HtmlElementPtr body = document_->Body();
+    for (HtmlElementPtr scope = ParentElement(); scope && scope != body && !IsBlockTagName(scope->TagName());
+         scope = scope->ParentElement()) {
+        before = StartTag(*scope) + (beforeOpensBlock ? u"\r\n" : u"") + before;
+        beforeOpensBlock = false;
+        markup += EndTag(*scope);
+    }
+    return before + markup;
+}
+
+bool HtmlTextRange::PutText(const std::u16string& text)
+{
+    std::u16string html;
+    for (const auto& node : TextToNodes(text))
+        html += SerializeNode(*node);
+    return PasteHtml(html);
+}
+
+bool HtmlTextRange::PasteHtml(const std::u16string& html)
+{
+    auto parsedStart = HtmlMarkupPointer::Create();
+    HtmlDocumentPtr parsed = HtmlMarkupServices::ParseString(html, parsedStart.get());
+    if (!parsed || !parsed->Body())
+        return false;
+    HtmlChangeBatch batch(document_.get(), u"Paste");
+    if (!IsEmpty() && !HtmlMarkupServices::Remove(*start_, *end_))
+        return false;
+    end_->MoveToPointer(*start_);
+    HtmlNodePtr parent = start_->Node();
+    size_t index = start_->Offset();
+    if (parent && parent->Kind() == HtmlNodeKind::Text) {
+        HtmlNodePtr text = parent;
+        parent = text->Parent();
+        index = text->IndexInParent();
+        if (start_->Offset() >= text->Data().size()) {
+            ++index;
+        } else if (start_->Offset() > 0) {
+            HtmlMutation::SplitText(text, start_->Offset());
+            ++index;
+        }
+    }
+    if (!parent || !parent->IsElement())
+        return false;
+    const std::vector<HtmlNodePtr> nodes = parsed->Body()->ChildNodes();
+    for (const auto& node : nodes) {
+        if (!HtmlMutation::Insert(parent, index, node))
+            return false;
+        ++index;
+    }
+    start_->MoveTo(parent, index);
+    end_->MoveTo(parent, index);
+    return true;
+}
+
+HtmlElementPtr HtmlTextRange::ParentElement() const
+{
+    HtmlElementPtr scope = start_->CurrentScope();
+    while (scope) {
+        auto last = HtmlMarkupPointer::Create();
+        if (last->MoveToContent(scope, false) && end_->IsLeftOfOrEqualTo(*last))
+            return scope;
+        scope = scope->ParentElement();
+    }
+    return document_->Body();
+}
+
+bool HtmlTextRange::FindText(const std::u16string& text, long count, int flags)
+{
+    if (text.empty())
+        return false;
+    const auto units = RenderedUnits(document_->Body());
+    // The flat text with each character's unit.
+    std::u16string flat;
+    std::vector<long> unitOf;
+    for (size_t i = 0; i < units.size(); ++i) {
+        const std::u16string& unitText = units[i].text.empty() ? std::u16string(1, u'\uFFFC') : units[i].text;
+        flat += unitText;
+        unitOf.insert(unitOf.end(), unitText.size(), static_cast<long>(i));
+    }
+    unitOf.push_back(static_cast<long>(units.size()));
+    const bool matchCase = (flags & FindMatchCase) != 0;
+    const bool wholeWord = (flags & FindWholeWord) != 0;
+    const long first = StartOffset();
+    const long last = IsEmpty() ? static_cast<long>(units.size()) : EndOffset();
+    auto same = [&](char16_t a, char16_t b) { return matchCase ? a == b : LowerAscii(a) == LowerAscii(b); };
+    auto matchesAt = [&](size_t at) {
+        if (at + text.size() > flat.size())
+            return false;
+        for (size_t i = 0; i < text.size(); ++i) {
+            if (!same(flat[at + i], text[i]))
+                return false;
+        }
+        if (wholeWord) {
+            auto word = [&](size_t i) { return IsWordCharacter(std::u16string(1, flat[i])); };
+            if ((at > 0 && word(at - 1)) || (at + text.size() < flat.size() && word(at + text.size())))
+                return false;
+        }
+        return true;
+    };
+    std::vector<size_t> candidates;
+    for (size_t at = 0; at + text.size() <= flat.size(); ++at) {
+        const long unitStart = unitOf[at];
+        const long unitEnd = unitOf[at + text.size() - 1] + 1;
+        if (count < 0 && IsEmpty()) {
+            if (unitEnd > first)
+                break;
+        } else if (unitStart < (count < 0 ? 0 : first) || unitEnd > last) {
+            continue;
+        }
+        if (count < 0 && !IsEmpty() && (unitStart < first || unitEnd > last))
+            continue;
+        if (matchesAt(at))
+            candidates.push_back(at);
+    }
+    if (candidates.empty())
+        return false;
+    const size_t at = count < 0 ? candidates.back() : candidates.front();
+    const long unitStart = unitOf[at];
+    const long unitEnd = unitOf[at + text.size() - 1] + 1;
+    if (!start_->MoveToMarkupPosition(document_, units[static_cast<size_t>(unitStart)].start) ||
+        !end_->MoveToMarkupPosition(document_, units[static_cast<size_t>(unitEnd - 1)].end))
+        return false;
+    return true;
+}
+
+void HtmlSelection::Empty()
+{
+    kind_ = Kind::None;
+    text_.reset();
+    controls_.clear();
+}
+
+void HtmlSelection::SelectText(const HtmlTextRange& range)
+{
+    Empty();
+    kind_ = Kind::Text;
+    text_ = range.Duplicate();
+}
+
+void HtmlSelection::SelectControls(std::vector<HtmlElementPtr> elements)
+{
+    Empty();
+    std::erase(elements, nullptr);
+    if (elements.empty())
+        return;
+    kind_ = Kind::Control;
+    controls_ = std::move(elements);
+}
+
+std::u16string HtmlSelection::TypeName() const
+{
+    switch (kind_) {
+    case Kind::Text:
+        return u"Text";
+    case Kind::Control:
+        return u"Control";
+    case Kind::None:
+        break;
+    }
+    return u"None";
+}
+
+HtmlTextRangePtr HtmlSelection::CreateRange() const
+{
+    return kind_ == Kind::Text && text_ ? text_->Duplicate() : nullptr;
+}

@@ -1,0 +1,114 @@
+// Text ranges over live markup pointers and the document's selection. A range sees the
+// document as its rendered text: blanks collapsed outside preformatted text, a line break
+// (CR LF) at block edges and for BR, an image as one position without a character. Offsets
+// and moves count in that text; the range's ends are markup pointers, so they follow every
+// change of the tree.
+#pragma once
+
+#include "platform/mshtml/html_markup.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+// One rendered character (or CR LF, or an image's empty position) with the markup positions
+// it spans.
+struct HtmlRenderedUnit {
+    std::u16string text;
+    long start = 0;
+    long end = 0;
+    HtmlElementPtr image;   // the image for an image's position
+};
+
+// The rendered units of an element's content in order.
+std::vector<HtmlRenderedUnit> RenderedUnits(const HtmlElementPtr& root);
+
+enum class HtmlTextUnit { Character, Word, Sentence, TextEdit };
+
+class HtmlTextRange;
+using HtmlTextRangePtr = std::shared_ptr<HtmlTextRange>;
+
+class HtmlTextRange {
+public:
+    // A range over the document's body content; null without a body.
+    static HtmlTextRangePtr Create(const HtmlDocumentPtr& document);
+    HtmlTextRangePtr Duplicate() const;
+
+    const HtmlDocumentPtr& Document() const { return document_; }
+    HtmlMarkupPointer& Start() { return *start_; }
+    HtmlMarkupPointer& End() { return *end_; }
+    const HtmlMarkupPointer& Start() const { return *start_; }
+    const HtmlMarkupPointer& End() const { return *end_; }
+
+    // False for an element outside this document's body.
+    bool MoveToElementText(const HtmlElementPtr& element);
+    // Both ends to the pointers (swapped when out of order); false when either is not in this
+    // document's body.
+    bool MoveToPointers(const HtmlMarkupPointer& start, const HtmlMarkupPointer& end);
+    void Collapse(bool toStart);
+    bool IsEmpty() const { return start_->IsEqualTo(*end_); }
+
+    // Rendered offsets of the ends from the start of the body's text.
+    long StartOffset() const;
+    long EndOffset() const;
+
+    // Moves by count units (negative: back); the number actually moved. Move collapses the
+    // range to its start (count > 0: to its end) first and moves the collapsed range;
+    // MoveStart and MoveEnd move one end, the other follows when they would cross.
+    long Move(HtmlTextUnit unit, long count);
+    long MoveStart(HtmlTextUnit unit, long count);
+    long MoveEnd(HtmlTextUnit unit, long count);
+    // "StartToStart", "StartToEnd", "EndToStart", "EndToEnd": this range's first-named end goes
+    // to the other range's second-named end. False for another name or document.
+    bool SetEndPoint(const std::u16string& how, const HtmlTextRange& other);
+    // -1, 0 or 1; 0 with ok false for a bad name or another document.
+    int CompareEndPoints(const std::u16string& how, const HtmlTextRange& other, bool* ok = nullptr) const;
+    bool IsEqual(const HtmlTextRange& other) const;
+    bool InRange(const HtmlTextRange& other) const;
+
+    std::u16string Text() const;
+    // Replaces the range's content by the text (line breaks as BR); the range collapses after it.
+    bool PutText(const std::u16string& text);
+    // The range's markup; elements cut by the range come with their tags.
+    std::u16string HtmlText() const;
+    // Replaces the range's content by the parsed markup; the range collapses after it.
+    bool PasteHtml(const std::u16string& html);
+    // The nearest element holding the whole range.
+    HtmlElementPtr ParentElement() const;
+    // Searches the text (count >= 0 forward from the start, else back from the end) within the
+    // range, or to the document's edge when the range is empty; on a match the range covers it.
+    // flags: HtmlFindFlags.
+    bool FindText(const std::u16string& text, long count = 1, int flags = 0);
+
+private:
+    explicit HtmlTextRange(HtmlDocumentPtr document);
+    long OffsetOf(const HtmlMarkupPointer& pointer) const;
+    bool MoveToOffset(HtmlMarkupPointer& pointer, long offset, bool atNext) const;
+    long MoveEndPoint(HtmlMarkupPointer& pointer, HtmlTextUnit unit, long count, bool atNext) const;
+    bool Inside(const HtmlMarkupPointer& pointer) const;
+
+    HtmlDocumentPtr document_;
+    HtmlMarkupPointerPtr start_;
+    HtmlMarkupPointerPtr end_;
+};
+
+// The document's selection: none, a text range, or a control range of whole elements.
+class HtmlSelection {
+public:
+    enum class Kind { None, Text, Control };
+
+    void Empty();
+    void SelectText(const HtmlTextRange& range);
+    void SelectControls(std::vector<HtmlElementPtr> elements);
+    Kind Type() const { return kind_; }
+    // "None", "Text" or "Control".
+    std::u16string TypeName() const;
+    // A copy of the selected text range (a caret is an empty one), or null.
+    HtmlTextRangePtr CreateRange() const;
+    const std::vector<HtmlElementPtr>& Controls() const { return controls_; }
+
+private:
+    Kind kind_ = Kind::None;
+    HtmlTextRangePtr text_;
+    std::vector<HtmlElementPtr> controls_;
+};

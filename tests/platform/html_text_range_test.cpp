@@ -1,0 +1,257 @@
+// Text ranges of the document layer: the rendered text model, offsets and moves by unit across
+// blocks, findText, htmlText of partial selections, pasting, end points and the selection.
+#include "platform/mshtml/html_text_range.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+HtmlDocumentPtr Load(const std::u16string& body)
+{
+    HtmlDocumentPtr document = HtmlDocument::Create();
+    EXPECT_TRUE(document->Write(u"<body>" + body + u"</body>"));
+    return document;
+}
+
+HtmlElementPtr First(const HtmlDocumentPtr& document, const std::u16string& tag, size_t index = 0)
+{
+    return document->GetElementsByTagName(tag).Item(index);
+}
+
+// A range over rendered offsets [from, to) of the body.
+HtmlTextRangePtr Span(const HtmlDocumentPtr& document, long from, long to)
+{
+    HtmlTextRangePtr range = HtmlTextRange::Create(document);
+    range->Collapse(true);
+    range->MoveEnd(HtmlTextUnit::Character, to);
+    // A moved start goes into the element of the text after it.
+    range->MoveStart(HtmlTextUnit::Character, from + 1);
+    range->MoveStart(HtmlTextUnit::Character, -1);
+    return range;
+}
+
+const char16_t* kThreeBlocks = u"<p>One  two.\n Three</p><div>Four <b>five</b> six</div><pre>a  b\nc</pre>";
+
+} // namespace
+
+TEST(HtmlTextRange, RenderedTextCollapsesBlanksKeepsPreAndBreaksAtBlocks)
+{
+    struct Case {
+        const char16_t* body;
+        const char16_t* text;
+    };
+    const std::vector<Case> cases = {
+        {kThreeBlocks, u"One two. Three\r\nFour five six\r\na  b\r\nc"},
+        {u"a<br>b", u"a\r\nb"},
+        {u"  lead <i> in </i> trail  ", u"lead in trail"},
+        {u"x<script>hidden</script><style>p{}</style>y", u"xy"},
+        {u"<p>a</p><p></p><p>b</p>", u"a\r\nb"},
+    };
+    for (const auto& test : cases) {
+        HtmlDocumentPtr document = Load(test.body);
+        HtmlTextRangePtr range = HtmlTextRange::Create(document);
+        ASSERT_TRUE(range);
+        EXPECT_EQ(range->Text(), test.text);
+        EXPECT_EQ(range->Text(), document->Body()->InnerText());
+    }
+}
+
+TEST(HtmlTextRange, ImageIsOnePositionWithoutCharacter)
+{
+    HtmlDocumentPtr document = Load(u"ab<img src=x.png>cd");
+    const auto units = RenderedUnits(document->Body());
+    ASSERT_EQ(units.size(), 5u);
+    EXPECT_EQ(units[2].image, First(document, u"IMG"));
+    HtmlTextRangePtr range = Span(document, 1, 4);
+    EXPECT_EQ(range->Text(), u"bc");
+    EXPECT_EQ(range->HtmlText(), u"b<IMG src=x.png>c");
+}
+
+TEST(HtmlTextRange, OffsetsAndMovesAcrossBlocks)
+{
+    HtmlDocumentPtr document = Load(kThreeBlocks);
+    HtmlTextRangePtr range = HtmlTextRange::Create(document);
+    range->Collapse(true);
+    EXPECT_EQ(range->StartOffset(), 0);
+
+    // Characters: the break between blocks counts as one.
+    EXPECT_EQ(range->MoveEnd(HtmlTextUnit::Character, 16), 16);
+    EXPECT_EQ(range->Text(), u"One two. Three\r\nF");
+    EXPECT_EQ(range->EndOffset(), 16);
+
+    // Words: a word and its blanks; punctuation stands alone.
+    range->Collapse(true);
+    EXPECT_EQ(range->MoveEnd(HtmlTextUnit::Word, 1), 1);
+    EXPECT_EQ(range->Text(), u"One ");
+    EXPECT_EQ(range->MoveEnd(HtmlTextUnit::Word, 2), 2);
+    EXPECT_EQ(range->Text(), u"One two. ");
+    // A line break is a word of its own.
+    EXPECT_EQ(range->Move(HtmlTextUnit::Word, 2), 2);
+    EXPECT_EQ(range->StartOffset(), 15);
+    EXPECT_EQ(range->MoveEnd(HtmlTextUnit::Word, 1), 1);
+    EXPECT_EQ(range->Text(), u"Four ");
+    EXPECT_EQ(range->MoveStart(HtmlTextUnit::Word, -2), -2);
+    EXPECT_EQ(range->Text(), u"Three\r\nFour ");
+
+    // Sentences end after a full stop and its blanks, or at a line break.
+    range->Collapse(true);
+    range->Move(HtmlTextUnit::TextEdit, -1);
+    EXPECT_EQ(range->StartOffset(), 0);
+    EXPECT_EQ(range->MoveEnd(HtmlTextUnit::Sentence, 2), 2);
+    EXPECT_EQ(range->Text(), u"One two. Three\r\n");
+
+    // TextEdit goes to the ends; moves stop there and report what they did.
+    EXPECT_EQ(range->MoveEnd(HtmlTextUnit::TextEdit, 1), 1);
+    EXPECT_EQ(range->Text(), document->Body()->InnerText());
+    EXPECT_EQ(range->MoveEnd(HtmlTextUnit::Character, 5), 0);
+    EXPECT_EQ(range->Move(HtmlTextUnit::TextEdit, 1), 0);   // collapsed at the end already
+    EXPECT_EQ(range->Move(HtmlTextUnit::Character, -1000), -static_cast<long>(RenderedUnits(document->Body()).size()));
+    EXPECT_TRUE(range->IsEmpty());
+}
+
+TEST(HtmlTextRange, EndsAreLiveAndFollowEdits)
+{
+    HtmlDocumentPtr document = Load(u"<p>alpha beta</p>");
+    HtmlTextRangePtr range = HtmlTextRange::Create(document);
+    ASSERT_TRUE(range->FindText(u"beta"));
+    First(document, u"P")->ChildNodes().at(0)->SetData(u"alpha beta");   // same text: no shift
+    HtmlTextRangePtr front = HtmlTextRange::Create(document);
+    front->MoveToElementText(First(document, u"P"));
+    front->Collapse(true);
+    ASSERT_TRUE(front->PutText(u"new "));
+    EXPECT_EQ(range->Text(), u"beta");
+    EXPECT_EQ(document->Body()->InnerText(), u"new alpha beta");
+}
+
+TEST(HtmlTextRange, MoveToElementTextAndParentElement)
+{
+    HtmlDocumentPtr document = Load(kThreeBlocks);
+    HtmlTextRangePtr range = HtmlTextRange::Create(document);
+    ASSERT_TRUE(range->MoveToElementText(First(document, u"B")));
+    EXPECT_EQ(range->Text(), u"five");
+    EXPECT_EQ(range->ParentElement(), First(document, u"B"));
+    EXPECT_EQ(range->HtmlText(), u"<B>five</B>");
+
+    range = Span(document, 3, 18);
+    EXPECT_EQ(range->ParentElement(), document->Body());
+    range = Span(document, 15, 20);
+    EXPECT_EQ(range->ParentElement(), First(document, u"DIV"));
+
+    HtmlDocumentPtr other = Load(u"x");
+    EXPECT_FALSE(range->MoveToElementText(First(other, u"BODY")));
+    EXPECT_FALSE(range->MoveToElementText(nullptr));
+    EXPECT_EQ(range->Text(), u"Four ");
+}
+
+TEST(HtmlTextRange, HtmlTextOfPartialSelections)
+{
+    HtmlDocumentPtr document = Load(u"<p>ab<b>cd</b></p><p class=x>ef<i>gh</i></p>");
+    struct Case {
+        long from, to;
+        const char16_t* html;
+    };
+    const std::vector<Case> cases = {
+        {3, 4, u"<B>d</B>"},
+        {1, 3, u"b<B>c</B>"},
+        {3, 7, u"<P><B>d</B></P>\r\n<P class=x>ef</P>"},
+        {0, 10, u"<P>ab<B>cd</B></P>\r\n<P class=x>ef<I>gh</I></P>"},
+    };
+    for (const auto& test : cases) {
+        HtmlTextRangePtr range = Span(document, test.from, test.to);
+        EXPECT_EQ(range->HtmlText(), test.html) << test.from << ".." << test.to;
+    }
+}
+
+TEST(HtmlTextRange, FindTextForwardBackwardWithinAndAcrossBlocks)
+{
+    HtmlDocumentPtr document = Load(u"<p>The cat</p><div>cat<b>alog</b> Cat</div>");
+    HtmlTextRangePtr range = HtmlTextRange::Create(document);
+    range->Collapse(true);
+    ASSERT_TRUE(range->FindText(u"cat"));
+    EXPECT_EQ(range->StartOffset(), 4);
+    range->Collapse(false);
+    ASSERT_TRUE(range->FindText(u"catalog"));   // tags do not break a match
+    EXPECT_EQ(range->Text(), u"catalog");
+    EXPECT_EQ(range->HtmlText(), u"cat<B>alog</B>");
+    range->Collapse(false);
+    ASSERT_TRUE(range->FindText(u"cat", 1, FindMatchCase | FindWholeWord) == false);
+    ASSERT_TRUE(range->FindText(u"Cat", 1, FindMatchCase));
+    EXPECT_EQ(range->StartOffset(), 16);
+
+    range->Collapse(true);
+    ASSERT_TRUE(range->FindText(u"cat", -1, FindWholeWord));   // back from the caret
+    EXPECT_EQ(range->StartOffset(), 4);
+    EXPECT_FALSE(range->FindText(u"cat\r\ncat"));               // not within the found range
+    range->Collapse(true);
+    ASSERT_TRUE(range->FindText(u"cat\r\ncat"));               // across the blocks
+    EXPECT_EQ(range->HtmlText(), u"<P>cat</P>\r\n<DIV>cat</DIV>");
+    EXPECT_FALSE(Span(document, 0, 3)->FindText(u"cat"));      // a range limits the search
+    EXPECT_FALSE(range->FindText(u""));
+}
+
+TEST(HtmlTextRange, PasteHtmlReplacesTheSelection)
+{
+    HtmlDocumentPtr document = Load(u"<p>one two three</p>");
+    HtmlTextRangePtr range = Span(document, 4, 7);
+    ASSERT_TRUE(range->PasteHtml(u"<b>2</b><i>x</i>"));
+    EXPECT_EQ(document->Body()->InnerHtml(), u"<P>one <B>2</B><I>x</I> three</P>");
+    EXPECT_TRUE(range->IsEmpty());
+    ASSERT_TRUE(range->PasteHtml(u"!"));
+    EXPECT_EQ(document->Body()->InnerText(), u"one 2x! three");
+
+    document->Watch().UndoLog().Enable(true);
+    range = Span(document, 0, 3);
+    ASSERT_TRUE(range->PasteHtml(u"<u>1</u>"));
+    EXPECT_EQ(document->Body()->InnerText(), u"1 2x! three");
+    ASSERT_TRUE(document->Watch().UndoLog().UndoTo());
+    EXPECT_EQ(document->Body()->InnerText(), u"one 2x! three");
+}
+
+TEST(HtmlTextRange, EndPointsCompareAndSet)
+{
+    HtmlDocumentPtr document = Load(kThreeBlocks);
+    HtmlTextRangePtr a = Span(document, 2, 6);
+    HtmlTextRangePtr b = Span(document, 4, 10);
+    EXPECT_EQ(a->CompareEndPoints(u"StartToStart", *b), -1);
+    EXPECT_EQ(a->CompareEndPoints(u"EndToStart", *b), 1);
+    EXPECT_EQ(a->CompareEndPoints(u"EndToEnd", *a), 0);
+    bool ok = true;
+    EXPECT_EQ(a->CompareEndPoints(u"Middle", *b, &ok), 0);
+    EXPECT_FALSE(ok);
+
+    ASSERT_TRUE(a->SetEndPoint(u"EndToEnd", *b));
+    EXPECT_EQ(a->Text(), u"e two. T");
+    EXPECT_TRUE(a->InRange(*b));
+    EXPECT_FALSE(b->InRange(*a));
+    ASSERT_TRUE(a->SetEndPoint(u"StartToEnd", *b));   // crossing the end takes it along
+    EXPECT_TRUE(a->IsEmpty());
+    EXPECT_EQ(a->StartOffset(), 10);
+    EXPECT_FALSE(a->SetEndPoint(u"sideways", *b));
+    EXPECT_FALSE(a->SetEndPoint(u"StartToStart", *HtmlTextRange::Create(Load(u"x"))));
+}
+
+TEST(HtmlSelection, NoneTextAndControl)
+{
+    HtmlDocumentPtr document = Load(u"ab<img>");
+    HtmlSelection selection;
+    EXPECT_EQ(selection.TypeName(), u"None");
+    EXPECT_FALSE(selection.CreateRange());
+
+    HtmlTextRangePtr range = Span(document, 0, 1);
+    selection.SelectText(*range);
+    EXPECT_EQ(selection.TypeName(), u"Text");
+    HtmlTextRangePtr copy = selection.CreateRange();
+    ASSERT_TRUE(copy);
+    copy->MoveEnd(HtmlTextUnit::Character, 1);   // a copy: the selection stays
+    EXPECT_EQ(selection.CreateRange()->Text(), u"a");
+
+    selection.SelectControls({First(document, u"IMG"), nullptr});
+    EXPECT_EQ(selection.TypeName(), u"Control");
+    EXPECT_EQ(selection.Controls().size(), 1u);
+    EXPECT_FALSE(selection.CreateRange());
+    selection.SelectControls({});
+    EXPECT_EQ(selection.Type(), HtmlSelection::Kind::None);
+}
