@@ -286,6 +286,10 @@ std::vector<HtmlRenderedUnit> RenderedUnits(const HtmlElementPtr& root)
                 writer.HardBreak(position, position + 2);
             else if (step.element && step.element->TagName() == u"IMG")
                 writer.Image(step.element, position, position + 2);
+            else if (step.element && IsBlockTagName(step.element->TagName()) && !IsHiddenTag(step.element->TagName())) {
+                writer.Break(position);
+                writer.Break(position + 1);
+            }
             position += 2;
             break;
         case HtmlMarkupContext::None:

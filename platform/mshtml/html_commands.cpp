@@ -1,0 +1,510 @@
+#include "platform/mshtml/html_commands.h"
+
+#include "platform/mshtml/html_tags.h"
+#include "text/nocase.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+struct FormatCommand {
+    const char16_t* name;
+    const char16_t* tag;       // element written
+    const char16_t* also[3];   // other elements that give the same format
+};
+
+constexpr FormatCommand kFormats[] = {
+    {u"Bold", u"STRONG", {u"B", nullptr, nullptr}},
+    {u"Italic", u"EM", {u"I", nullptr, nullptr}},
+    {u"Underline", u"U", {u"INS", nullptr, nullptr}},
+    {u"StrikeThrough", u"STRIKE", {u"S", u"DEL", nullptr}},
+    {u"Subscript", u"SUB", {nullptr, nullptr, nullptr}},
+    {u"Superscript", u"SUP", {nullptr, nullptr, nullptr}},
+};
+
+struct FontCommand {
+    const char16_t* name;
+    const char16_t* attribute;   // on FONT; BackColor is a style declaration
+};
+
+constexpr FontCommand kFonts[] = {
+    {u"FontName", u"face"}, {u"FontSize", u"size"}, {u"ForeColor", u"color"}, {u"BackColor", u"style"}};
+
+constexpr const char16_t* kOtherCommands[] = {u"RemoveFormat", u"Delete", u"Paste", u"InsertHorizontalRule",
+                                              u"FormatBlock"};
+
+constexpr const char16_t* kInlineFormats[] = {u"B",   u"STRONG", u"I", u"EM",  u"U",   u"INS",
+                                              u"S",   u"STRIKE", u"DEL", u"SUB", u"SUP", u"FONT"};
+
+const FormatCommand* FindFormat(const std::u16string& name)
+{
+    for (const auto& format : kFormats) {
+        if (EqualsNoCaseW(name, format.name))
+            return &format;
+    }
+    return nullptr;
+}
+
+const FontCommand* FindFont(const std::u16string& name)
+{
+    for (const auto& font : kFonts) {
+        if (EqualsNoCaseW(name, font.name))
+            return &font;
+    }
+    return nullptr;
+}
+
+bool IsCommand(const std::u16string& name, const char16_t* command)
+{
+    return EqualsNoCaseW(name, command);
+}
+
+bool HasFormat(const FormatCommand& format, const std::u16string& tag)
+{
+    if (tag == format.tag)
+        return true;
+    for (const char16_t* other : format.also) {
+        if (other && tag == other)
+            return true;
+    }
+    return false;
+}
+
+bool IsInlineFormat(const std::u16string& tag)
+{
+    return std::any_of(std::begin(kInlineFormats), std::end(kInlineFormats),
+                       [&](const char16_t* name) { return tag == name; });
+}
+
+// The nearest ancestor of the node up to its block for which the test holds, or null.
+template <class Test>
+HtmlElementPtr InlineAncestor(const HtmlNodePtr& node, Test test)
+{
+    for (HtmlElementPtr element = node ? node->ParentElement() : nullptr; element;
+         element = element->ParentElement()) {
+        if (IsBlockTagName(element->TagName()) || element->TagName() == u"BODY")
+            return nullptr;
+        if (test(*element))
+            return element;
+    }
+    return nullptr;
+}
+
+HtmlElementPtr ShallowCopy(const HtmlElement& element)
+{
+    HtmlElementPtr copy = HtmlElement::Create(element.TagName());
+    for (const auto& attribute : element.Attributes())
+        copy->AddParsedAttribute(attribute);
+    return copy;
+}
+
+std::u16string FontValue(const HtmlElement& font, const FontCommand& command)
+{
+    std::u16string value;
+    font.GetAttribute(command.attribute, value);
+    if (std::u16string(command.attribute) == u"style") {
+        const std::u16string prefix = u"BACKGROUND-COLOR: ";
+        return value.rfind(prefix, 0) == 0 ? value.substr(prefix.size()) : std::u16string();
+    }
+    return value;
+}
+
+void SetFontValue(HtmlElement& font, const FontCommand& command, const std::u16string& value)
+{
+    std::vector<HtmlAttribute> attributes = font.Attributes();
+    const std::u16string name = command.attribute;
+    const std::u16string written = name == u"style" ? u"BACKGROUND-COLOR: " + value : value;
+    auto it = std::find_if(attributes.begin(), attributes.end(),
+                           [&](const HtmlAttribute& a) { return EqualsNoCaseW(a.name, name); });
+    if (it != attributes.end())
+        it->value = written;
+    else
+        attributes.push_back({name, written, true});
+    HtmlMutation::SetAttributes(std::static_pointer_cast<HtmlElement>(font.shared_from_this()),
+                                std::move(attributes));
+}
+
+// Splits the text nodes cut by the range's ends and gives the text nodes and images inside
+// it, in order.
+std::vector<HtmlNodePtr> CoveredNodes(HtmlTextRange& range, bool split)
+{
+    if (split) {
+        for (HtmlMarkupPointer* end : {&range.End(), &range.Start()}) {
+            const HtmlNodePtr node = end->Node();
+            if (node && node->Kind() == HtmlNodeKind::Text && end->Offset() > 0 &&
+                end->Offset() < node->Data().size())
+                HtmlMutation::SplitText(node, end->Offset());
+        }
+    }
+    std::vector<HtmlNodePtr> nodes;
+    const HtmlElementPtr body = range.Document()->Body();
+    std::vector<HtmlNodePtr> pending{body};
+    auto before = HtmlMarkupPointer::Create();
+    auto after = HtmlMarkupPointer::Create();
+    while (!pending.empty()) {
+        HtmlNodePtr node = pending.back();
+        pending.pop_back();
+        const bool image = node->IsElement() && static_cast<HtmlElement&>(*node).TagName() == u"IMG";
+        if (node->Kind() == HtmlNodeKind::Text || image) {
+            const bool placed = image ? before->MoveAdjacentToElement(std::static_pointer_cast<HtmlElement>(node),
+                                                                      HtmlAdjacency::BeforeBegin) &&
+                                            after->MoveAdjacentToElement(
+                                                std::static_pointer_cast<HtmlElement>(node), HtmlAdjacency::AfterEnd)
+                                      : before->MoveTo(node, 0) && after->MoveTo(node, node->Data().size());
+            // After the split, the nodes meeting the range lie wholly inside it.
+            const bool meets = range.IsEmpty() ? false
+                                               : after->IsRightOf(range.Start()) && before->IsLeftOf(range.End());
+            if (placed && (image || !node->Data().empty()) && meets)
+                nodes.push_back(node);
+            continue;
+        }
+        const auto& children = node->ChildNodes();
+        for (auto it = children.rbegin(); it != children.rend(); ++it)
+            pending.push_back(*it);
+    }
+    return nodes;
+}
+
+// Takes the node out of the ancestor (levels up from it), splitting every element between so
+// that the rest of their content keeps its formats, and drops the ancestor around it.
+bool Unwrap(const HtmlNodePtr& node, const HtmlElementPtr& ancestor)
+{
+    HtmlNodePtr child = node;
+    while (true) {
+        HtmlNodePtr parent = child->Parent();
+        if (!parent || !parent->IsElement())
+            return false;
+        const auto& element = static_cast<const HtmlElement&>(*parent);
+        HtmlNodePtr grand = parent->Parent();
+        if (!grand)
+            return false;
+        const size_t index = child->IndexInParent();
+        const size_t count = parent->ChildNodes().size();
+        if (index + 1 < count) {
+            HtmlElementPtr rest = ShallowCopy(element);
+            HtmlMutation::Insert(grand, parent->IndexInParent() + 1, rest);
+            while (parent->ChildNodes().size() > index + 1)
+                HtmlMutation::Insert(rest, rest->ChildNodes().size(), parent->ChildNodes()[index + 1]);
+        }
+        HtmlNodePtr holder = parent;
+        if (index > 0) {
+            HtmlElementPtr alone = ShallowCopy(element);
+            HtmlMutation::Insert(grand, parent->IndexInParent() + 1, alone);
+            HtmlMutation::Insert(alone, 0, child);
+            holder = alone;
+        }
+        if (parent == ancestor) {
+            HtmlMutation::Insert(grand, holder->IndexInParent(), child);
+            HtmlMutation::Remove(holder);
+            return true;
+        }
+        child = holder;
+    }
+}
+
+// Wraps the node in a new element, joining an element just made before it.
+void Wrap(const HtmlNodePtr& node, const HtmlElementPtr& made, HtmlElementPtr& last)
+{
+    HtmlNodePtr parent = node->Parent();
+    const size_t index = node->IndexInParent();
+    if (last && last->Parent() == parent && index > 0 && parent->ChildNodes()[index - 1] == last) {
+        HtmlMutation::Insert(last, last->ChildNodes().size(), node);
+        return;
+    }
+    HtmlMutation::Insert(parent, index, made);
+    HtmlMutation::Insert(made, 0, node);
+    last = made;
+}
+
+bool SameDocument(const HtmlDocumentPtr& document, const HtmlTextRange& range)
+{
+    return document && range.Document() == document && range.Start().IsPositioned() && range.End().IsPositioned();
+}
+
+HtmlElementPtr BlockOf(const HtmlNodePtr& node)
+{
+    for (HtmlElementPtr element = node ? (node->IsElement() ? std::static_pointer_cast<HtmlElement>(node)
+                                                            : node->ParentElement())
+                                       : nullptr;
+         element && element->TagName() != u"BODY"; element = element->ParentElement()) {
+        if (IsBlockTagName(element->TagName()))
+            return element;
+    }
+    return nullptr;
+}
+
+// "<H1>" or "H1" to "H1"; "Normal" is a paragraph; only block formats.
+std::u16string BlockTag(const std::u16string& value)
+{
+    std::u16string tag = value;
+    if (tag.size() >= 2 && tag.front() == u'<' && tag.back() == u'>')
+        tag = tag.substr(1, tag.size() - 2);
+    for (auto& c : tag)
+        c = UpperAscii(c);
+    if (tag == u"NORMAL")
+        return u"P";
+    for (const char16_t* allowed : {u"P", u"H1", u"H2", u"H3", u"H4", u"H5", u"H6", u"PRE", u"ADDRESS", u"DIV"}) {
+        if (tag == allowed)
+            return tag;
+    }
+    return {};
+}
+
+} // namespace
+
+bool HtmlCommands::QuerySupported(const std::u16string& command) const
+{
+    return FindFormat(command) || FindFont(command) ||
+           std::any_of(std::begin(kOtherCommands), std::end(kOtherCommands),
+                       [&](const char16_t* name) { return IsCommand(command, name); });
+}
+
+bool HtmlCommands::QueryEnabled(const HtmlTextRange& range, const std::u16string& command) const
+{
+    return QuerySupported(command) && SameDocument(document_, range);
+}
+
+std::u16string HtmlCommands::PendingValue(const HtmlTextRange& range, const std::u16string& command,
+                                          bool& has) const
+{
+    has = false;
+    if (!pendingAt_ || !range.IsEmpty() || !pendingAt_->IsEqual(range))
+        return {};
+    for (const auto& [name, value] : pending_) {
+        if (EqualsNoCaseW(name, command)) {
+            has = true;
+            return value;
+        }
+    }
+    return {};
+}
+
+bool HtmlCommands::QueryState(const HtmlTextRange& range, const std::u16string& command) const
+{
+    const FormatCommand* format = FindFormat(command);
+    if (!format || !SameDocument(document_, range))
+        return false;
+    bool has = false;
+    const std::u16string pending = PendingValue(range, command, has);
+    if (has)
+        return pending == u"on";
+    auto formatted = [&](const HtmlNodePtr& node) {
+        return InlineAncestor(node, [&](const HtmlElement& e) { return HasFormat(*format, e.TagName()); }) != nullptr;
+    };
+    if (range.IsEmpty()) {
+        HtmlNodePtr node = range.Start().Node();
+        if (node && node->IsElement()) {
+            const HtmlElementPtr scope = range.Start().CurrentScope();
+            return scope && (HasFormat(*format, scope->TagName()) || formatted(scope));
+        }
+        return formatted(node);
+    }
+    HtmlTextRange& mutableRange = const_cast<HtmlTextRange&>(range);
+    const auto nodes = CoveredNodes(mutableRange, false);
+    bool any = false;
+    for (const auto& node : nodes) {
+        if (node->Kind() == HtmlNodeKind::Text) {
+            if (!formatted(node))
+                return false;
+            any = true;
+        }
+    }
+    return any;
+}
+
+std::u16string HtmlCommands::QueryValue(const HtmlTextRange& range, const std::u16string& command) const
+{
+    if (!SameDocument(document_, range))
+        return {};
+    if (IsCommand(command, u"FormatBlock")) {
+        const HtmlElementPtr first = BlockOf(range.Start().Node());
+        const HtmlElementPtr last = BlockOf(range.End().Node());
+        return first && first == last ? first->TagName() : std::u16string();
+    }
+    const FontCommand* font = FindFont(command);
+    if (!font)
+        return {};
+    bool has = false;
+    const std::u16string pending = PendingValue(range, command, has);
+    if (has)
+        return pending;
+    auto valueAt = [&](const HtmlNodePtr& node) {
+        const HtmlElementPtr element = InlineAncestor(node, [&](const HtmlElement& e) {
+            return e.TagName() == u"FONT" && !FontValue(e, *font).empty();
+        });
+        return element ? FontValue(*element, *font) : std::u16string();
+    };
+    if (range.IsEmpty()) {
+        HtmlNodePtr node = range.Start().Node();
+        if (node && node->IsElement() && range.Start().CurrentScope()) {
+            const HtmlElementPtr scope = range.Start().CurrentScope();
+            if (scope->TagName() == u"FONT" && !FontValue(*scope, *font).empty())
+                return FontValue(*scope, *font);
+            return valueAt(scope);
+        }
+        return valueAt(node);
+    }
+    const auto nodes = CoveredNodes(const_cast<HtmlTextRange&>(range), false);
+    std::u16string shared;
+    bool first = true;
+    for (const auto& node : nodes) {
+        if (node->Kind() != HtmlNodeKind::Text)
+            continue;
+        const std::u16string value = valueAt(node);
+        if (!first && value != shared)
+            return {};
+        shared = value;
+        first = false;
+    }
+    return shared;
+}
+
+bool HtmlCommands::Exec(HtmlTextRange& range, const std::u16string& command, const std::u16string& value)
+{
+    if (!QueryEnabled(range, command))
+        return false;
+    const FormatCommand* format = FindFormat(command);
+    const FontCommand* font = FindFont(command);
+    if (font && value.empty())
+        return false;
+    if ((format || font) && range.IsEmpty()) {
+        // A format given at a caret waits for the text typed there.
+        if (!pendingAt_ || !pendingAt_->IsEqual(range)) {
+            pending_.clear();
+            pendingAt_ = range.Duplicate();
+        }
+        pending_[format ? format->name : font->name] =
+            format ? (QueryState(range, command) ? u"off" : u"on") : value;
+        return true;
+    }
+    HtmlChangeBatch batch(document_.get(), command);
+    if (format) {
+        const bool remove = QueryState(range, command);
+        const auto nodes = CoveredNodes(range, true);
+        HtmlElementPtr last;
+        for (const auto& node : nodes) {
+            if (remove) {
+                while (HtmlElementPtr ancestor = InlineAncestor(
+                           node, [&](const HtmlElement& e) { return HasFormat(*format, e.TagName()); })) {
+                    if (!Unwrap(node, ancestor))
+                        break;
+                }
+            } else if (!InlineAncestor(node, [&](const HtmlElement& e) { return HasFormat(*format, e.TagName()); })) {
+                Wrap(node, HtmlElement::Create(format->tag), last);
+            }
+        }
+        return true;
+    }
+    if (font) {
+        const auto nodes = CoveredNodes(range, true);
+        HtmlElementPtr last;
+        for (const auto& node : nodes) {
+            HtmlNodePtr parent = node->Parent();
+            if (parent && parent->IsElement() && static_cast<HtmlElement&>(*parent).TagName() == u"FONT" &&
+                parent->ChildNodes().size() == 1) {
+                SetFontValue(static_cast<HtmlElement&>(*parent), *font, value);
+                continue;
+            }
+            HtmlElementPtr made = HtmlElement::Create(u"FONT");
+            if (last && last->Parent() == parent && node->IndexInParent() > 0 &&
+                parent->ChildNodes()[node->IndexInParent() - 1] == last) {
+                Wrap(node, made, last);
+                continue;
+            }
+            SetFontValue(*made, *font, value);
+            Wrap(node, made, last);
+        }
+        return true;
+    }
+    if (IsCommand(command, u"RemoveFormat")) {
+        for (const auto& node : CoveredNodes(range, true)) {
+            while (HtmlElementPtr ancestor =
+                       InlineAncestor(node, [](const HtmlElement& e) { return IsInlineFormat(e.TagName()); })) {
+                if (!Unwrap(node, ancestor))
+                    break;
+            }
+        }
+        return true;
+    }
+    if (IsCommand(command, u"Delete")) {
+        if (range.IsEmpty() && range.MoveEnd(HtmlTextUnit::Character, 1) == 0)
+            return false;
+        const bool removed = HtmlMarkupServices::Remove(range.Start(), range.End());
+        range.Collapse(true);
+        return removed;
+    }
+    if (IsCommand(command, u"Paste"))
+        return range.PasteHtml(value);
+    if (IsCommand(command, u"InsertHorizontalRule"))
+        return range.PasteHtml(u"<HR>");
+    if (IsCommand(command, u"FormatBlock")) {
+        const std::u16string tag = BlockTag(value);
+        if (tag.empty())
+            return false;
+        std::vector<HtmlElementPtr> blocks;
+        for (const auto& node : CoveredNodes(range, false)) {
+            HtmlElementPtr block = BlockOf(node);
+            if (block && std::find(blocks.begin(), blocks.end(), block) == blocks.end())
+                blocks.push_back(block);
+        }
+        if (blocks.empty()) {
+            if (HtmlElementPtr block = BlockOf(range.Start().Node()))
+                blocks.push_back(block);
+        }
+        // The range keeps its text across the replaced blocks.
+        const long startOffset = range.StartOffset();
+        const long endOffset = range.EndOffset();
+        for (const auto& block : blocks) {
+            if (block->TagName() == tag)
+                continue;
+            HtmlElementPtr replacement = HtmlElement::Create(tag);
+            HtmlNodePtr parent = block->Parent();
+            HtmlMutation::Insert(parent, block->IndexInParent(), replacement);
+            while (!block->ChildNodes().empty())
+                HtmlMutation::Insert(replacement, replacement->ChildNodes().size(), block->ChildNodes().front());
+            HtmlMutation::Remove(block);
+        }
+        range.Collapse(true);
+        range.Move(HtmlTextUnit::TextEdit, -1);
+        range.MoveEnd(HtmlTextUnit::Character, endOffset);
+        range.MoveStart(HtmlTextUnit::Character, startOffset + 1);
+        range.MoveStart(HtmlTextUnit::Character, -1);
+        if (startOffset == endOffset)
+            range.Collapse(true);
+        return !blocks.empty();
+    }
+    return false;
+}
+
+bool HtmlCommands::InsertText(HtmlTextRange& range, const std::u16string& text)
+{
+    if (!SameDocument(document_, range) || text.empty())
+        return false;
+    std::map<std::u16string, std::u16string> formats;
+    if (pendingAt_ && pendingAt_->IsEqual(range))
+        formats = pending_;
+    pending_.clear();
+    pendingAt_.reset();
+    HtmlChangeBatch batch(document_.get(), u"Typing");
+    if (!range.IsEmpty() && !HtmlMarkupServices::Remove(range.Start(), range.End()))
+        return false;
+    range.Collapse(true);
+    auto start = HtmlMarkupPointer::Create();
+    start->MoveToPointer(range.Start());
+    start->SetGravity(HtmlGravity::Left);
+    range.End().SetGravity(HtmlGravity::Right);
+    if (!HtmlMarkupServices::InsertText(text, range.End()))
+        return false;
+    range.Start().MoveToPointer(*start);
+    for (const auto& [name, value] : formats) {
+        if (FindFormat(name)) {
+            if ((value == u"on") != QueryState(range, name))
+                Exec(range, name);
+        } else {
+            Exec(range, name, value);
+        }
+    }
+    range.Collapse(false);
+    return true;
+}

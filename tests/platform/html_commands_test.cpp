@@ -1,0 +1,165 @@
+// Editing commands over text ranges: character formats written as elements and read back as
+// states, toggling off, font values, a pending format at a caret, and the block commands.
+#include "platform/mshtml/html_commands.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+HtmlDocumentPtr Load(const std::u16string& body)
+{
+    HtmlDocumentPtr document = HtmlDocument::Create();
+    EXPECT_TRUE(document->Write(u"<body>" + body + u"</body>"));
+    return document;
+}
+
+HtmlTextRangePtr Span(const HtmlDocumentPtr& document, long from, long to)
+{
+    HtmlTextRangePtr range = HtmlTextRange::Create(document);
+    range->Collapse(true);
+    range->MoveEnd(HtmlTextUnit::Character, to);
+    range->MoveStart(HtmlTextUnit::Character, from + 1);
+    range->MoveStart(HtmlTextUnit::Character, -1);
+    return range;
+}
+
+std::u16string Body(const HtmlDocumentPtr& document)
+{
+    return document->Body()->InnerHtml();
+}
+
+} // namespace
+
+TEST(HtmlCommands, CharacterFormatsWriteTheirElements)
+{
+    struct Case {
+        const char16_t* command;
+        const char16_t* html;
+    };
+    const std::vector<Case> cases = {
+        {u"Bold", u"<P>a<STRONG>bc</STRONG>d</P>"},     {u"Italic", u"<P>a<EM>bc</EM>d</P>"},
+        {u"Underline", u"<P>a<U>bc</U>d</P>"},          {u"StrikeThrough", u"<P>a<STRIKE>bc</STRIKE>d</P>"},
+        {u"Subscript", u"<P>a<SUB>bc</SUB>d</P>"},       {u"Superscript", u"<P>a<SUP>bc</SUP>d</P>"},
+    };
+    for (const auto& test : cases) {
+        HtmlDocumentPtr document = Load(u"<p>abcd</p>");
+        HtmlCommands commands(document);
+        HtmlTextRangePtr range = Span(document, 1, 3);
+        EXPECT_FALSE(commands.QueryState(*range, test.command));
+        ASSERT_TRUE(commands.Exec(*range, test.command)) << std::u16string(test.command).size();
+        EXPECT_EQ(Body(document), test.html);
+        EXPECT_EQ(range->Text(), u"bc");
+        EXPECT_TRUE(commands.QueryState(*range, test.command));
+    }
+}
+
+TEST(HtmlCommands, BoldAcrossBlocksAndToggledOffKeepsTheRest)
+{
+    HtmlDocumentPtr document = Load(u"<p>one two</p><p>three <i>four</i></p>");
+    HtmlCommands commands(document);
+    HtmlTextRangePtr range = Span(document, 4, 19);   // "two\r\nthree four"
+    ASSERT_TRUE(commands.Exec(*range, u"Bold"));
+    EXPECT_EQ(Body(document),
+              u"<P>one <STRONG>two</STRONG></P>\r\n<P><STRONG>three </STRONG><I><STRONG>four</STRONG></I></P>");
+    EXPECT_TRUE(commands.QueryState(*range, u"Bold"));
+    EXPECT_FALSE(commands.QueryState(*Span(document, 2, 6), u"Bold"));   // partly bold
+
+    // Off for the middle of a bold run: the outside keeps its bold.
+    HtmlDocumentPtr bold = Load(u"<p><b>abcde</b></p>");
+    HtmlCommands boldCommands(bold);
+    HtmlTextRangePtr middle = Span(bold, 1, 4);
+    ASSERT_TRUE(boldCommands.QueryState(*middle, u"Bold"));
+    ASSERT_TRUE(boldCommands.Exec(*middle, u"Bold"));
+    EXPECT_EQ(Body(bold), u"<P><B>a</B>bcd<B>e</B></P>");
+    EXPECT_FALSE(boldCommands.QueryState(*middle, u"Bold"));
+    EXPECT_EQ(middle->Text(), u"bcd");
+}
+
+TEST(HtmlCommands, FontCommandsWriteFontAndReportValues)
+{
+    HtmlDocumentPtr document = Load(u"<p>abcd</p>");
+    HtmlCommands commands(document);
+    HtmlTextRangePtr range = Span(document, 1, 3);
+    EXPECT_FALSE(commands.Exec(*range, u"FontSize"));   // needs a value
+    ASSERT_TRUE(commands.Exec(*range, u"FontSize", u"5"));
+    EXPECT_EQ(Body(document), u"<P>a<FONT size=5>bc</FONT>d</P>");
+    EXPECT_EQ(commands.QueryValue(*range, u"FontSize"), u"5");
+    ASSERT_TRUE(commands.Exec(*range, u"ForeColor", u"#ff0000"));
+    ASSERT_TRUE(commands.Exec(*range, u"FontName", u"Courier New"));
+    EXPECT_EQ(Body(document), u"<P>a<FONT size=5 color=#ff0000 face=\"Courier New\">bc</FONT>d</P>");
+    EXPECT_EQ(commands.QueryValue(*range, u"FontName"), u"Courier New");
+    EXPECT_EQ(commands.QueryValue(*Span(document, 0, 3), u"FontSize"), u"");   // mixed
+    ASSERT_TRUE(commands.Exec(*range, u"RemoveFormat"));
+    EXPECT_EQ(document->Body()->InnerText(), u"abcd");
+    EXPECT_EQ(Body(document).find(u"FONT"), std::u16string::npos);
+}
+
+TEST(HtmlCommands, PendingFormatAtACaretAppliesToTypedText)
+{
+    HtmlDocumentPtr document = Load(u"<p>ab</p>");
+    HtmlCommands commands(document);
+    HtmlTextRangePtr caret = Span(document, 1, 1);
+    caret->Collapse(true);
+    ASSERT_TRUE(commands.Exec(*caret, u"Bold"));
+    EXPECT_EQ(Body(document), u"<P>ab</P>");   // nothing yet
+    EXPECT_TRUE(commands.QueryState(*caret, u"Bold"));
+    ASSERT_TRUE(commands.Exec(*caret, u"FontSize", u"2"));
+    EXPECT_EQ(commands.QueryValue(*caret, u"FontSize"), u"2");
+    ASSERT_TRUE(commands.InsertText(*caret, u"XY"));
+    EXPECT_EQ(document->Body()->InnerText(), u"aXYb");
+    EXPECT_NE(Body(document).find(u"<STRONG>"), std::u16string::npos);
+    EXPECT_NE(Body(document).find(u"<FONT size=2>"), std::u16string::npos);
+    EXPECT_TRUE(commands.QueryState(*Span(document, 1, 3), u"Bold"));
+    EXPECT_FALSE(commands.QueryState(*Span(document, 3, 4), u"Bold"));
+
+    // Moving away drops the pending format.
+    HtmlTextRangePtr elsewhere = Span(document, 0, 0);
+    elsewhere->Collapse(true);
+    ASSERT_TRUE(commands.Exec(*elsewhere, u"Italic"));
+    HtmlTextRangePtr other = Span(document, 4, 4);
+    other->Collapse(true);
+    ASSERT_TRUE(commands.InsertText(*other, u"z"));
+    EXPECT_EQ(Body(document).find(u"<EM>"), std::u16string::npos);
+}
+
+TEST(HtmlCommands, DeletePasteRuleAndBlockFormat)
+{
+    HtmlDocumentPtr document = Load(u"<p>abcd</p><div>ef</div>");
+    HtmlCommands commands(document);
+    HtmlTextRangePtr range = Span(document, 1, 2);
+    ASSERT_TRUE(commands.Exec(*range, u"Delete"));
+    EXPECT_EQ(document->Body()->InnerText(), u"acd\r\nef");
+    ASSERT_TRUE(commands.Exec(*range, u"Delete"));   // at a caret: the next character
+    EXPECT_EQ(document->Body()->InnerText(), u"ad\r\nef");
+    ASSERT_TRUE(commands.Exec(*range, u"Paste", u"<i>P</i>"));
+    EXPECT_EQ(Body(document), u"<P>a<I>P</I>d</P>\r\n<DIV>ef</DIV>");
+    ASSERT_TRUE(commands.Exec(*range, u"InsertHorizontalRule"));
+    EXPECT_NE(Body(document).find(u"<HR>"), std::u16string::npos);
+
+    HtmlTextRangePtr all = HtmlTextRange::Create(document);
+    EXPECT_FALSE(commands.Exec(*all, u"FormatBlock", u"<script>"));
+    EXPECT_EQ(document->Body()->InnerText(), u"aP\r\nd\r\nef");
+    HtmlTextRangePtr found = HtmlTextRange::Create(document);
+    ASSERT_TRUE(found->FindText(u"ef"));
+    ASSERT_TRUE(commands.Exec(*found, u"FormatBlock", u"<H2>"));
+    EXPECT_EQ(commands.QueryValue(*found, u"FormatBlock"), u"H2");
+    EXPECT_NE(Body(document).find(u"<H2>ef</H2>"), std::u16string::npos);
+
+    EXPECT_FALSE(commands.Exec(*all, u"NoSuchCommand"));
+    EXPECT_FALSE(commands.QuerySupported(u"NoSuchCommand"));
+    EXPECT_TRUE(commands.QuerySupported(u"bold"));
+    EXPECT_FALSE(commands.QueryEnabled(*HtmlTextRange::Create(Load(u"x")), u"Bold"));
+}
+
+TEST(HtmlCommands, OneUndoUnitPerCommand)
+{
+    HtmlDocumentPtr document = Load(u"<p>abcd</p>");
+    document->Watch().UndoLog().Enable(true);
+    HtmlCommands commands(document);
+    ASSERT_TRUE(commands.Exec(*Span(document, 0, 4), u"Bold"));
+    ASSERT_TRUE(document->Watch().UndoLog().UndoTo());
+    EXPECT_EQ(Body(document), u"<P>abcd</P>");
+}
