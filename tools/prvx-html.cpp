@@ -14,6 +14,7 @@
 #include "htmledit/body_operations.h"
 #include "htmledit/document_builder.h"
 #include "platform/mshtml/html_body_document.h"
+#include "platform/mshtml/html_parser.h"
 #include "text/codepage.h"
 
 #include <fstream>
@@ -33,14 +34,23 @@ int Usage()
     return 2;
 }
 
-bool ReadFile(const char* path, std::u16string& text)
+bool ReadBytes(const char* path, std::string& bytes)
 {
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
     if (!in)
         return false;
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return DecodeCodePage(kCodePageUtf8, bytes.str(), text);
+    const std::streamoff size = in.tellg();
+    if (size < 0)
+        return false;
+    bytes.resize(static_cast<size_t>(size));
+    in.seekg(0);
+    return static_cast<bool>(in.read(bytes.data(), size));
+}
+
+bool ReadFile(const char* path, std::u16string& text)
+{
+    std::string bytes;
+    return ReadBytes(path, bytes) && DecodeCodePage(kCodePageUtf8, bytes, text);
 }
 
 std::string Utf8(const std::u16string& text)
@@ -216,11 +226,22 @@ int main(int argc, char** argv)
     const std::string command = argv[1];
     if (command != "imgs" && command != "serialize")
         return Usage();
+    std::string bytes;
     std::u16string html;
-    if (!ReadFile(argv[2], html)) {
+    if (!ReadBytes(argv[2], bytes)) {
         std::cerr << "prvx-html: cannot read " << argv[2] << "\n";
         return 1;
     }
+    // Markup the document layer would refuse is refused before it is converted.
+    if (IsHtmlMarkupOverLimits(bytes)) {
+        std::cerr << "prvx-html: the markup is over the document's limits\n";
+        return 1;
+    }
+    if (!DecodeCodePage(kCodePageUtf8, bytes, html)) {
+        std::cerr << "prvx-html: cannot read " << argv[2] << "\n";
+        return 1;
+    }
+    std::string().swap(bytes);
     CHtmlBodyDocument document;
     document.Load(html, false);
     if (!document.m_loaded) {

@@ -232,11 +232,30 @@ size_t TreeDepth(const GumboNode& root)
 // Parses the markup (UTF-8, over the size limit: false) and hands the parser's root node to
 // take. The markup is bounded first; a tree deeper than the limit is parsed again from the
 // markup bounded in strict mode, and refused when even that one is too deep.
+template <class Char>
+bool MarkupOverLimits(std::basic_string_view<Char> markup)
+{
+    if (markup.size() > HtmlParseLimits::kMaxInputBytes)
+        return true;
+    size_t tags = 0;
+    for (size_t at = 0; at + 1 < markup.size(); ++at) {
+        if (markup[at] != Char('<'))
+            continue;
+        const Char next = markup[at + 1];
+        if ((next >= Char('a') && next <= Char('z')) || (next >= Char('A') && next <= Char('Z')) || next == Char('/') ||
+            next == Char('!') || next == Char('?')) {
+            if (++tags > HtmlParseLimits::kMaxMarkupTags)
+                return true;
+        }
+    }
+    return false;
+}
+
 template <class Take>
 bool ParseBounded(const std::u16string& html, GumboTag context, Take take)
 {
     t_stats = HtmlParseStats{};
-    if (html.size() > HtmlParseLimits::kMaxInputBytes)
+    if (MarkupOverLimits(std::u16string_view(html)))
         return false;
     for (const bool strict : {false, true}) {
         std::string utf8;
@@ -273,6 +292,16 @@ bool ParseBounded(const std::u16string& html, GumboTag context, Take take)
 }
 
 } // namespace
+
+bool IsHtmlMarkupOverLimits(std::string_view utf8)
+{
+    return MarkupOverLimits(utf8);
+}
+
+bool IsHtmlMarkupOverLimits(std::u16string_view html)
+{
+    return MarkupOverLimits(html);
+}
 
 const HtmlParseStats& LastHtmlParseStats()
 {

@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 #include <vector>
 
 struct HtmlParseLimits {
@@ -22,6 +23,10 @@ struct HtmlParseLimits {
     static constexpr size_t kMaxReopenedFormatting = 1u << 15;
     static constexpr size_t kMaxAttributesPerTag = 64;
     static constexpr size_t kMaxAttributes = 1u << 18;    // attributes of one markup text
+    // Markup with more tags than this is refused before it is converted or parsed: the guard
+    // would leave out three quarters of them and more, and converting and bounding tens of
+    // megabytes of such markup alone took seconds and hundreds of megabytes.
+    static constexpr size_t kMaxMarkupTags = 4 * kMaxTags;
     // Depth of the built tree: the nesting above plus what the parser adds by itself (the
     // document's own elements, table sections, formatting elements opened again).
     static constexpr size_t kMaxBuiltDepth = kMaxDepth + kMaxOpenFormatting + 16;
@@ -40,6 +45,12 @@ struct HtmlParseStats {
     bool overCap = false;      // gumbo needed more memory than the cap: the parse failed
 };
 const HtmlParseStats& LastHtmlParseStats();
+
+// Whether markup is over the limits the parser refuses at once, before any conversion: more
+// UTF-8 bytes (or UTF-16 units) than kMaxInputBytes, or more tags ("<" before a letter, "/",
+// "!" or "?") than kMaxMarkupTags.
+bool IsHtmlMarkupOverLimits(std::string_view utf8);
+bool IsHtmlMarkupOverLimits(std::u16string_view html);
 
 // Replaces the content of the document by the parsed markup; false when the markup is
 // larger than the limit or cannot be parsed (the document is then left empty).

@@ -321,3 +321,20 @@ TEST(HtmlNode, MarkupOverTheSizeLimitLeavesAnEmptyDocument)
     EXPECT_FALSE(ParseHtmlFragment(huge, u"DIV", nodes));
     EXPECT_TRUE(nodes.empty());
 }
+
+// Markup with more tags than the parser would ever keep a quarter of is refused before it is
+// converted: counted are "<" before a letter, "/", "!" or "?", not a "<" in text.
+TEST(HtmlNode, MarkupFarOverTheTagLimitIsRefusedBeforeParsing)
+{
+    std::string breaks;
+    for (size_t i = 0; i < HtmlParseLimits::kMaxMarkupTags; ++i)
+        breaks += i % 4 == 0 ? "<br>" : i % 4 == 1 ? "</p>" : i % 4 == 2 ? "<!---->" : "<?x>";
+    EXPECT_FALSE(IsHtmlMarkupOverLimits(breaks));
+    EXPECT_FALSE(IsHtmlMarkupOverLimits(breaks + "a < b <1 <>"));
+    EXPECT_TRUE(IsHtmlMarkupOverLimits(breaks + "<b>"));
+    const std::u16string wide = std::u16string(breaks.begin(), breaks.end()) + u"<B>";
+    EXPECT_TRUE(IsHtmlMarkupOverLimits(wide));
+    HtmlDocumentPtr document = HtmlDocument::Create();
+    EXPECT_FALSE(document->Write(wide));
+    EXPECT_EQ(LastHtmlParseStats().inputBytes, 0u) << "the markup was converted and parsed";
+}
