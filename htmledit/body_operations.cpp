@@ -613,6 +613,23 @@ void CHtmlBodyOperations::ReadLineTexts(STR_HTML_BLOCK& record)
     }
 }
 
+void CHtmlBodyOperations::SetMarkupAttribute(std::u16string& html, const int& what, const std::u16string& value)
+{
+    if (html.find(u'>') == std::u16string::npos)
+        return;
+    HtmlDocumentPtr holder;
+    HtmlElementPtr element = ParseFirstElement(html, holder);
+    if (!element)
+        return;
+    if (what == 1)
+        SetElementClassName(element, value);
+    else if (what == 2)
+        SetElementId(element, value);
+    else if (what == 3)
+        SetElementStyleText(element, value);
+    html = GetElementOuterHtml(element);
+}
+
 void CHtmlBodyOperations::RebuildLines()
 {
     const std::u16string copy = std::move(m_body.m_htmlText);

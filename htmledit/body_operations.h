@@ -51,6 +51,9 @@ public:
     // Sets the format's font declarations in the style text; the number set.
     int BuildFontStyle(std::u16string& style, const LineFormat& format);
     void ReadLineTexts(STR_HTML_BLOCK& record);
+    // Sets the class (1), id (2) or style text (3) of the first element of a markup text
+    // holding ">" and makes the text that element's outer markup.
+    void SetMarkupAttribute(std::u16string& html, const int& what, const std::u16string& value);
 
 private:
     int SimplifyElementsByCode(const HtmlTagCode& code);

@@ -226,3 +226,25 @@ TEST(HtmlBodyOperations, EditorLinesTable)
     EXPECT_NE(body.m_htmlText.find(u"</HEAD>\r\n<BODY bgcolor=white><DIV><BLOCKQUOTE><BLOCKQUOTE>q"), std::u16string::npos);
     EXPECT_EQ(body.m_htmlText.substr(body.m_htmlText.size() - 16), u"\r\n</BODY></HTML>");
 }
+
+TEST(HtmlBodyOperations, EncodedLoadLinksAndMarkupAttributes)
+{
+    CHtmlBodyDocument body;
+    body.LoadEncoded("<body><a href=\"mailto:x@y\">m</a><a href=\"http://s/p\">\xE9</a><a href=\"http://t/\">t</a></body>",
+                     1252);
+    ASSERT_TRUE(body.m_loaded);
+    EXPECT_NE(body.m_htmlText.find(u"\u00E9"), std::u16string::npos);
+    std::vector<STR_URL_PARTS> links;
+    body.CollectLinksByScheme(1, links);
+    ASSERT_EQ(links.size(), 2u);
+    EXPECT_EQ(links[0].server, u"s");
+    EXPECT_EQ(links[1].server, u"t");
+
+    CHtmlBodyOperations operations(body);
+    std::u16string html = u"<div class=a>x</div>rest";
+    operations.SetMarkupAttribute(html, 2, u"n");
+    EXPECT_EQ(html, u"<DIV class=a id=n>x</DIV>");
+    std::u16string plain = u"no markup";
+    operations.SetMarkupAttribute(plain, 1, u"c");
+    EXPECT_EQ(plain, u"no markup");
+}
