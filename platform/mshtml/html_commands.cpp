@@ -138,30 +138,44 @@ std::vector<HtmlNodePtr> CoveredNodes(HtmlTextRange& range, bool split)
         }
     }
     std::vector<HtmlNodePtr> nodes;
+    if (range.IsEmpty())
+        return nodes;
     const HtmlElementPtr body = range.Document()->Body();
-    std::vector<HtmlNodePtr> pending{body};
-    auto before = HtmlMarkupPointer::Create();
-    auto after = HtmlMarkupPointer::Create();
-    while (!pending.empty()) {
-        HtmlNodePtr node = pending.back();
-        pending.pop_back();
-        const bool image = node->IsElement() && static_cast<HtmlElement&>(*node).TagName() == u"IMG";
-        if (node->Kind() == HtmlNodeKind::Text || image) {
-            const bool placed = image ? before->MoveAdjacentToElement(std::static_pointer_cast<HtmlElement>(node),
-                                                                      HtmlAdjacency::BeforeBegin) &&
-                                            after->MoveAdjacentToElement(
-                                                std::static_pointer_cast<HtmlElement>(node), HtmlAdjacency::AfterEnd)
-                                      : before->MoveTo(node, 0) && after->MoveTo(node, node->Data().size());
-            // After the split, the nodes meeting the range lie wholly inside it.
-            const bool meets = range.IsEmpty() ? false
-                                               : after->IsRightOf(range.Start()) && before->IsLeftOf(range.End());
-            if (placed && (image || !node->Data().empty()) && meets)
-                nodes.push_back(node);
+    auto at = HtmlMarkupPointer::Create();
+    if (!at->MoveToContent(body, true))
+        return nodes;
+    // Markup positions counted along the walk (each tag one, each character one), so that
+    // every node is placed without a walk of its own.
+    const long first = range.Start().MarkupPosition();
+    const long last = range.End().MarkupPosition();
+    long position = at->MarkupPosition();
+    struct Frame {
+        const HtmlNode* node;
+        size_t next;
+    };
+    std::vector<Frame> stack{{body.get(), 0}};
+    while (!stack.empty() && position < last) {
+        Frame& frame = stack.back();
+        const auto& children = frame.node->ChildNodes();
+        if (frame.next >= children.size()) {
+            stack.pop_back();
+            if (!stack.empty())
+                ++position;   // the end tag
             continue;
         }
-        const auto& children = node->ChildNodes();
-        for (auto it = children.rbegin(); it != children.rend(); ++it)
-            pending.push_back(*it);
+        const HtmlNodePtr& node = children[frame.next++];
+        if (node->Kind() == HtmlNodeKind::Text) {
+            const long end = position + static_cast<long>(node->Data().size());
+            if (!node->Data().empty() && end > first && position < last)
+                nodes.push_back(node);
+            position = end;
+            continue;
+        }
+        const bool image = node->IsElement() && static_cast<HtmlElement&>(*node).TagName() == u"IMG";
+        if (image && position + 2 > first && position < last)
+            nodes.push_back(node);
+        ++position;   // the start tag
+        stack.push_back({node.get(), 0});
     }
     return nodes;
 }
