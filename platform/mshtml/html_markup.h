@@ -169,7 +169,7 @@ private:
 // The live state of one document: its positioned pointers and its undo log.
 class HtmlDocumentWatch {
 public:
-    explicit HtmlDocumentWatch(HtmlDocument& document) : document_(document), undo_(*this) {}
+    explicit HtmlDocumentWatch(HtmlDocument& /*document*/) : undo_(*this) {}
     ~HtmlDocumentWatch();
     HtmlDocumentWatch(const HtmlDocumentWatch&) = delete;
     HtmlDocumentWatch& operator=(const HtmlDocumentWatch&) = delete;
@@ -202,7 +202,6 @@ private:
     void Register(HtmlMarkupPointer* pointer);
     void Unregister(HtmlMarkupPointer* pointer);
 
-    HtmlDocument& document_;
     std::vector<HtmlMarkupPointer*> pointers_;
     HtmlUndoLog undo_;
     bool suspended_ = false;
