@@ -14,6 +14,7 @@
 #include "controls/combo_box.h"
 #include "controls/dynamic_label.h"
 #include "controls/elliptic_button.h"
+#include "controls/menu_picture_style.h"
 #include "controls/open_windows.h"
 #include "controls/program_fonts.h"
 #include "controls/resource_images.h"
@@ -82,52 +83,6 @@ constexpr int kComboVisibleHeight = 21;
 constexpr int kTemplateWidth = 735;
 constexpr int kTemplateHeight = 595;
 
-// Menus of the main dialog draw their pictures at 32 x 32.
-class CMainMenuStyle final : public QProxyStyle {
-public:
-    CMainMenuStyle() : QProxyStyle(QStyleFactory::create(QApplication::style()->name())) {}
-    int pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const override
-    {
-        if (metric == PM_SmallIconSize && qobject_cast<const QMenu*>(widget) != nullptr)
-            return kMainMenuIconSize;
-        return QProxyStyle::pixelMetric(metric, option, widget);
-    }
-    // A checked item's picture is framed by picture 292, a highlighted one's by 293 (not for
-    // an item that opens a submenu), each 2 pixels larger than the picture.
-    void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
-                     const QWidget* widget) const override
-    {
-        QProxyStyle::drawControl(element, option, painter, widget);
-        const auto* item = qstyleoption_cast<const QStyleOptionMenuItem*>(option);
-        if (element != CE_MenuItem || item == nullptr || item->icon.isNull() ||
-            item->menuItemType == QStyleOptionMenuItem::Separator)
-            return;
-        const bool checked = item->checkType != QStyleOptionMenuItem::NotCheckable && item->checked;
-        const bool highlighted = (item->state & State_Selected) != 0 && (item->state & State_Enabled) != 0 &&
-                                 item->menuItemType != QStyleOptionMenuItem::SubMenu;
-        if (!checked && !highlighted)
-            return;
-        const QSize picture = item->icon.actualSize(QSize(kMainMenuIconSize, kMainMenuIconSize));
-        const int column = std::max(item->maxIconWidth, 20);
-        QRect frame(QPoint(0, 0), picture + QSize(2, 2));
-        frame.moveCenter(QRect(item->rect.x() + 3, item->rect.y(), column, item->rect.height()).center());
-        LoadIconResource(checked ? 292 : 293, frame.width(), frame.height()).paint(painter, frame);
-    }
-
-    // An item is as high as its picture and 4 pixels more.
-    QSize sizeFromContents(ContentsType type, const QStyleOption* option, const QSize& contents,
-                           const QWidget* widget) const override
-    {
-        QSize size = QProxyStyle::sizeFromContents(type, option, contents, widget);
-        const auto* item = qstyleoption_cast<const QStyleOptionMenuItem*>(option);
-        if (type == CT_MenuItem && item != nullptr && !item->icon.isNull() &&
-            item->menuItemType != QStyleOptionMenuItem::Separator) {
-            const QSize picture = item->icon.actualSize(QSize(kMainMenuIconSize, kMainMenuIconSize));
-            size.setHeight(std::max(size.height(), picture.height() + 4));
-        }
-        return size;
-    }
-};
 
 bool IsCheckableCommand(uint32_t id)
 {
@@ -209,7 +164,7 @@ FormPrvx::~FormPrvx()
 
 void FormPrvx::CreateMenus()
 {
-    auto* menuStyle = new CMainMenuStyle;
+    auto* menuStyle = new CMenuPictureStyle(kMainMenuIconSize);
     menuStyle->setParent(this);
 
     for (const STR_MAIN_COMMAND& command : MainCommands()) {

@@ -17,6 +17,7 @@ struct STR_LINE_FORMAT {
     std::u16string fontFace;
     std::u16string fontSize;
     std::u16string fontColour;
+    std::u16string href;
 };
 
 // Link modes of MakeFileLink and MakeImageTag.

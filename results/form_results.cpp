@@ -1,5 +1,6 @@
 #include "results/form_results.h"
 
+#include "controls/menu_picture_style.h"
 #include "controls/open_windows.h"
 #include "controls/program_fonts.h"
 #include "controls/resource_images.h"
@@ -85,51 +86,6 @@ QKeySequence KeyOf(const STR_RESULTS_KEY& key)
     return QKeySequence(QKeyCombination(modifiers, plain[0].key()));
 }
 
-// The results menus show their pictures at 32 x 32; a checked item's picture is framed by
-// picture 292, a highlighted one's by 293 (not for an item that opens a submenu).
-class CResultsMenuStyle final : public QProxyStyle
-{
-  public:
-    CResultsMenuStyle() : QProxyStyle(QStyleFactory::create(QApplication::style()->name())) {}
-    int pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const override
-    {
-        if (metric == PM_SmallIconSize && qobject_cast<const QMenu*>(widget) != nullptr)
-            return kMenuIconSize;
-        return QProxyStyle::pixelMetric(metric, option, widget);
-    }
-    void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
-                     const QWidget* widget) const override
-    {
-        QProxyStyle::drawControl(element, option, painter, widget);
-        const auto* item = qstyleoption_cast<const QStyleOptionMenuItem*>(option);
-        if (element != CE_MenuItem || item == nullptr || item->icon.isNull() ||
-            item->menuItemType == QStyleOptionMenuItem::Separator)
-            return;
-        const bool checked = item->checkType != QStyleOptionMenuItem::NotCheckable && item->checked;
-        const bool highlighted = (item->state & State_Selected) != 0 && (item->state & State_Enabled) != 0 &&
-                                 item->menuItemType != QStyleOptionMenuItem::SubMenu;
-        if (!checked && !highlighted)
-            return;
-        const QSize picture = item->icon.actualSize(QSize(kMenuIconSize, kMenuIconSize));
-        const int column = std::max(item->maxIconWidth, 20);
-        QRect frame(QPoint(0, 0), picture + QSize(2, 2));
-        frame.moveCenter(QRect(item->rect.x() + 3, item->rect.y(), column, item->rect.height()).center());
-        LoadIconResource(checked ? 292 : 293, frame.width(), frame.height()).paint(painter, frame);
-    }
-    // An item is as high as its picture and 4 pixels more.
-    QSize sizeFromContents(ContentsType type, const QStyleOption* option, const QSize& contents,
-                           const QWidget* widget) const override
-    {
-        QSize size = QProxyStyle::sizeFromContents(type, option, contents, widget);
-        const auto* item = qstyleoption_cast<const QStyleOptionMenuItem*>(option);
-        if (type == CT_MenuItem && item != nullptr && !item->icon.isNull() &&
-            item->menuItemType != QStyleOptionMenuItem::Separator) {
-            const QSize picture = item->icon.actualSize(QSize(kMenuIconSize, kMenuIconSize));
-            size.setHeight(std::max(size.height(), picture.height() + 4));
-        }
-        return size;
-    }
-};
 
 // A toolbar button: its caption with the picture at its right, both centred with some room on
 // either side, so that a caption and its picture read as one button; flat until the mouse is
@@ -257,7 +213,7 @@ QAction* FormResults::Action(int32_t id) const
 
 void FormResults::CreateMenus()
 {
-    auto* style = new CResultsMenuStyle;
+    auto* style = new CMenuPictureStyle(kMenuIconSize);
     style->setParent(this);
     std::vector<QMenu*> open;
     int popupCount = 0;

@@ -53,12 +53,18 @@ bool ReadSavedPart(const CMimeMessage& message, const std::u16string& path, std:
 }
 
 // Content id (lower case, bare) -> the part that was saved for it.
-void CollectSavedParts(const CMimePart& part, std::map<std::string, const CMimePart*>& byContentId)
+// The saved parts by Content-ID and by the path they were saved to: a display load points a
+// message's embedded images at their saved files, and the view must get them from us instead.
+void CollectSavedParts(const CMimePart& part, std::map<std::string, const CMimePart*>& byContentId,
+                       std::map<std::u16string, const CMimePart*>& byPath)
 {
-    if (!part.contentId.empty() && !part.savedPath.empty())
-        byContentId.emplace(ToLowerA(BareContentId(part.contentId)), &part);
+    if (!part.savedPath.empty()) {
+        if (!part.contentId.empty())
+            byContentId.emplace(ToLowerA(BareContentId(part.contentId)), &part);
+        byPath.emplace(part.savedPath, &part);
+    }
     for (const CMimePart& child : part.children)
-        CollectSavedParts(child, byContentId);
+        CollectSavedParts(child, byContentId, byPath);
 }
 
 void AddHeaderRow(std::u16string& html, const char16_t* label, const std::u16string& value)
@@ -117,22 +123,33 @@ PreviewPage MakeMessagePreviewPage(const std::u16string& path, const std::u16str
         HtmlDocumentPtr own = HtmlDocument::Create();
         if (own->Write(message.htmlText)) {
             std::map<std::string, const CMimePart*> parts;
-            CollectSavedParts(message, parts);
+            std::map<std::u16string, const CMimePart*> partsByPath;
+            CollectSavedParts(message, parts, partsByPath);
             int next = 1;
             std::map<const CMimePart*, std::string> addresses;
             for (const HtmlElementPtr& image : own->GetElementsByTagName(u"IMG")) {
                 std::u16string source;
-                if (!image->GetAttribute(u"src", source) || !BeginsWithNoCaseW(source, u"cid:"))
+                if (!image->GetAttribute(u"src", source))
                     continue;
-                const auto found = parts.find(ToLowerA(BareContentId(Utf8(source.substr(4)))));
-                if (found == parts.end())
+                const CMimePart* part = nullptr;
+                if (BeginsWithNoCaseW(source, u"cid:")) {
+                    const auto found = parts.find(ToLowerA(BareContentId(Utf8(source.substr(4)))));
+                    part = found != parts.end() ? found->second : nullptr;
+                } else {
+                    const std::u16string_view file = BeginsWithNoCaseW(source, u"file://")
+                                                         ? std::u16string_view(source).substr(7)
+                                                         : std::u16string_view(source);
+                    const auto found = partsByPath.find(std::u16string(file));
+                    part = found != partsByPath.end() ? found->second : nullptr;
+                }
+                if (part == nullptr)
                     continue;
-                std::string& address = addresses[found->second];
+                std::string& address = addresses[part];
                 if (address.empty()) {
                     PreviewResource resource;
-                    if (!ReadSavedPart(message, found->second->savedPath, resource.bytes))
+                    if (!ReadSavedPart(message, part->savedPath, resource.bytes))
                         continue;
-                    resource.mimeType = MimeTypeOf(*found->second);
+                    resource.mimeType = MimeTypeOf(*part);
                     address = "part/" + std::to_string(next++);
                     page.resources.emplace(address, std::move(resource));
                 }

@@ -279,6 +279,9 @@ private:
     static void TakeExtendedPartNames(CMimePart& part);
     bool FinishLoad(bool result);
     int ReadNamedFileList(const char* fieldName);
+    std::u16string OwnPartsFolder() const;
+    template <class Before, class After>
+    void RunBodyOperation(int operation, Before before, After after);
     bool IsOwnSavedFile(const std::u16string& path) const;
 
     // Where each text part's decoded body lies in plainBytes or htmlBytes, so that a part

@@ -1,5 +1,6 @@
 #include "store/mime_message.h"
 
+#include "htmledit/body_operations.h"
 #include "platform/mshtml/scratch_document.h"
 #include "system/file_info.h"
 #include "text/codepage.h"
@@ -98,21 +99,97 @@ void CMimeMessage::MoveEmbeddedToAttachments()
     embedded.clear();
 }
 
-// The HTML body document cannot yet rewrite image references or add local images as parts;
-// until it can, these display steps leave the HTML text and the part lists as they are.
+// The folder of the parts this load saved itself; empty when it saved none.
+std::u16string CMimeMessage::OwnPartsFolder() const
+{
+    for (const auto* list : {&attachments, &embedded})
+    {
+        for (const STR_FILE_INFO& record : *list)
+        {
+            if (record.external == 0 && !record.path.empty())
+            {
+                const size_t slash = record.path.find_last_of(u"/\\");
+                if (slash != std::u16string::npos)
+                    return record.path.substr(0, slash + 1);
+            }
+        }
+    }
+    return {};
+}
+
+// Loads the HTML text into a body document, runs the operation with the whole-document form
+// and takes the style text when the message has none yet.
+template <class Before, class After>
+void CMimeMessage::RunBodyOperation(int operation, Before before, After after)
+{
+    CHtmlBodyDocument document;
+    document.Load(htmlText, false);
+    CHtmlBodyOperations operations(document);
+    before(operations);
+    operations.RunOperation(operation, WholeDocument);
+    if (styleText.empty() && !document.m_styleText.empty())
+        styleText = document.m_styleText;
+    after(document, operations);
+    document.Close();
+}
+
 int CMimeMessage::CollectEmbeddedImages()
 {
+    if (htmlText.empty())
+        return 0;
+    // A local image becomes a part only from the folder of this load's own files: a message
+    // must not make other files of this machine parts of itself.
+    const std::u16string folder = OwnPartsFolder();
+    embedded.clear();
+    RunBodyOperation(
+        AddLocalImageParts, [&folder](CHtmlBodyOperations& operations) { operations.m_partsFolder = folder; },
+        [this](CHtmlBodyDocument&, CHtmlBodyOperations& operations) { embedded = operations.m_parts; });
+    for (STR_FILE_INFO& record : embedded)
+        FillFileInformation(record, record.path, false, false);
     return static_cast<int>(embedded.size());
 }
 
-void CMimeMessage::ResolveEmbeddedImages() {}
+// Without embedded files there is nothing to resolve: the HTML text then stays as the
+// message wrote it rather than as the document layer would write it again.
+void CMimeMessage::ResolveEmbeddedImages()
+{
+    if (htmlText.empty() || embedded.empty())
+        return;
+    RunBodyOperation(
+        CidToFile, [this](CHtmlBodyOperations& operations) { operations.m_parts = embedded; },
+        [this](CHtmlBodyDocument& document, CHtmlBodyOperations&) {
+            if (document.m_loaded)
+                htmlText = document.m_htmlText;
+        });
+    StoreBodyBytes(htmlText, true, headerCodePage);
+}
 
 int CMimeMessage::CollectRemoteImages()
 {
+    if (htmlText.empty())
+        return 0;
+    remoteImages.clear();
+    RunBodyOperation(
+        CollectRemoteImageUrls, [](CHtmlBodyOperations&) {},
+        [this](CHtmlBodyDocument& document, CHtmlBodyOperations&) {
+            for (const STR_URL_PARTS& url : document.m_remoteImageUrls)
+                remoteImages.push_back(url.url);
+        });
     return static_cast<int>(remoteImages.size());
 }
 
-void CMimeMessage::ConvertHtmlElements() {}
+void CMimeMessage::ConvertHtmlElements()
+{
+    if (htmlText.empty())
+        return;
+    RunBodyOperation(
+        FlattenSpans, [](CHtmlBodyOperations&) {},
+        [this](CHtmlBodyDocument& document, CHtmlBodyOperations&) {
+            if (document.m_loaded)
+                htmlText = document.m_htmlText;
+        });
+    StoreBodyBytes(htmlText, true, headerCodePage);
+}
 
 void CMimeMessage::MakePreviewLines(STR_MAIL_ITEM& item) const
 {

@@ -36,6 +36,7 @@ struct STR_FILE_INFO {
     std::string contentDisposition;
     std::u16string partName; // the name the message gives the part
     std::u16string secondText;
+    std::u16string originalLocation; // the address a downloaded file came from; empty unless set
     uint8_t filled = 0;
     uint8_t exists = 0;
     uint8_t flags[4] = {};

@@ -1,11 +1,17 @@
 // Developer tool for the HTML document layer.
 //   prvx-html imgs FILE       each IMG of the file's HTML: source, content id, local path (tab-separated)
 //   prvx-html serialize FILE  the document's markup as the document layer writes it
+//   prvx-html bodyop OP FORM FILE
+//                             runs one body operation (number 0-15 or name, e.g. FlattenSpans;
+//                             16 or ConvertToEditorHtml: the editor's lines, each also listed)
+//                             and prints the result count, the text in the output form (number
+//                             0-4 or name) and what the operation collected
 //   prvx-html build [--mode br|div|p|pre] [--quote PREFIX] [--quote-tag TAG] [--face FACE]
 //                   [--size POINTS] [--version N] [--doctype] [--body-only] [FILE]
 //                             an editor document made from plain text (FILE or standard input):
 //                             the whole document with the editor's style sheet, or its body only
 // Files are read as UTF-8.
+#include "htmledit/body_operations.h"
 #include "htmledit/document_builder.h"
 #include "platform/mshtml/html_body_document.h"
 #include "platform/mshtml/html_parser.h"
@@ -16,12 +22,13 @@
 #include <iterator>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
 int Usage()
 {
-    std::cerr << "usage: prvx-html imgs FILE\n       prvx-html serialize FILE\n"
+    std::cerr << "usage: prvx-html imgs FILE\n       prvx-html serialize FILE\n       prvx-html bodyop OP FORM FILE\n"
                  "       prvx-html build [--mode br|div|p|pre] [--quote PREFIX] [--quote-tag TAG] [--face FACE]\n"
                  "                       [--size POINTS] [--version N] [--doctype] [--body-only] [FILE]\n";
     return 2;
@@ -151,12 +158,69 @@ int Build(int argc, char** argv)
     return 0;
 }
 
+// A number in the range or one of the names (compared exactly); -1 when neither.
+int ParseChoice(const std::string& text, const std::vector<std::string>& names)
+{
+    int value = 0;
+    if (ParseNumber(text, value))
+        return value < static_cast<int>(names.size()) ? value : -1;
+    for (size_t i = 0; i < names.size(); ++i) {
+        if (names[i] == text)
+            return static_cast<int>(i);
+    }
+    return -1;
+}
+
+int BodyOperation(char** argv)
+{
+    const int operation = ParseChoice(
+        argv[2], {"RemoveActiveContent", "SimplifyForEditor", "NormalizeFontElements", "FlattenSpans", "CidToFile",
+                  "FileToCid", "AddLocalImageParts", "CollectRemoteImageUrls", "BlockRemoteImages",
+                  "UnblockRemoteImages", "MapOriginalLocations", "SetPartContentIds", "MarkInlineParts",
+                  "CollectImagesOnly", "Reserialize", "SummarizeDivs", "ConvertToEditorHtml"});
+    const int form = ParseChoice(argv[3], {"BodyOuterText", "BodyInnerHtml", "BodyOuterHtml", "HeadAndBody",
+                                           "WholeDocument"});
+    if (operation < 0 || form < 0)
+        return Usage();
+    std::u16string html;
+    if (!ReadFile(argv[4], html)) {
+        std::cerr << "prvx-html: cannot read " << argv[4] << "\n";
+        return 1;
+    }
+    CHtmlBodyDocument document;
+    document.Load(html, false);
+    if (!document.m_loaded) {
+        std::cerr << "prvx-html: the markup is over the document's limits\n";
+        return 1;
+    }
+    CHtmlBodyOperations operations(document);
+    int result = 0;
+    if (operation == 16) {
+        document.SetQuoteFormat(u"<BLOCKQUOTE>", 0, 0, true);
+        operations.ConvertToEditorHtml(form);
+    } else {
+        result = operations.RunOperation(operation, form);
+    }
+    std::cout << "result\t" << result << "\n" << Utf8(document.m_htmlText) << "\n";
+    for (const STR_HTML_IMAGE& image : document.m_images)
+        std::cout << "image\t" << Utf8(image.source) << '\t' << Utf8(image.contentId) << '\t' << Utf8(image.filePath)
+                  << '\n';
+    for (const STR_URL_PARTS& url : document.m_remoteImageUrls)
+        std::cout << "remote\t" << url.schemeCode << '\t' << Utf8(url.server) << '\t' << Utf8(url.objectPath) << '\n';
+    for (const STR_HTML_BLOCK& line : document.m_lines)
+        std::cout << "line\t" << Utf8(line.outerHtml) << '\n';
+    document.Close();
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     if (argc >= 2 && std::string(argv[1]) == "build")
         return Build(argc, argv);
+    if (argc == 5 && std::string(argv[1]) == "bodyop")
+        return BodyOperation(argv);
     if (argc != 3)
         return Usage();
     const std::string command = argv[1];

@@ -4,6 +4,7 @@
 #include "platform/mshtml/element_helpers.h"
 #include "platform/mshtml/meta_header.h"
 #include "platform/mshtml/scratch_document.h"
+#include "text/codepage.h"
 #include "text/nocase.h"
 
 CHtmlBodyDocument::CHtmlBodyDocument() : m_quoteStartTag(u"<BLOCKQUOTE>") {}
@@ -48,6 +49,24 @@ void CHtmlBodyDocument::Load(const std::u16string& html, const bool& initCom)
         m_headMetaLine = BuildMetaHeader(65001, 6, false);
     if (m_bodyStartTag.empty())
         m_bodyStartTag = u"<BODY>";
+}
+
+void CHtmlBodyDocument::LoadEncoded(const std::string& bytes, const int& codePage, const int&)
+{
+    Load(NarrowToWide(bytes, codePage, kCodePageUtf8), m_comInitialised);
+}
+
+void CHtmlBodyDocument::CollectLinksByScheme(const int& schemeCode, std::vector<STR_URL_PARTS>& links)
+{
+    std::vector<STR_HTML_NODE> nodes;
+    CollectNodesByCode(m_document, HtmlTagA, nodes);
+    for (STR_HTML_NODE& node : nodes) {
+        node.href = GetElementHref(node.element);
+        STR_URL_PARTS parts;
+        if (ParseUrl(node.href, parts) && parts.schemeCode == schemeCode)
+            links.push_back(std::move(parts));
+    }
+    ReleaseNodeList(nodes);
 }
 
 int CHtmlBodyDocument::RunOperation(const int& operation, const int& outputForm)

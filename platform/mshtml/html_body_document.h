@@ -49,6 +49,9 @@ public:
     // last META line that does not name a GENERATOR, and the text of the last STYLE element.
     // Markup over the document layer's limits leaves the object not loaded.
     void Load(const std::u16string& html, const bool& initCom);
+    // Load of the bytes read with the code page (fallback 65001), keeping the COM-initialised
+    // flag; the third argument is not used.
+    void LoadEncoded(const std::string& bytes, const int& codePage, const int& unused = 0);
     // -1 when not loaded; else the number of counted rewrites (0 for the image and summary
     // operations). Every operation but 13 and 15 writes the body back by the output form.
     int RunOperation(const int& operation, const int& outputForm);
@@ -56,6 +59,9 @@ public:
     void Close();
     void SetQuoteFormat(const std::u16string& quoteStartTag, const int& quoteMode, const int& addedQuoteLevels,
                         const bool& collectLines);
+
+    // Appends the parsed href of every A element whose scheme code is the one given.
+    void CollectLinksByScheme(const int& schemeCode, std::vector<STR_URL_PARTS>& links);
 
     // The body markup (or the whole document markup) by the output form, from the document's root.
     void ReadDocumentHtml(const int& outputForm);

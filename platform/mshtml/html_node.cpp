@@ -1,5 +1,6 @@
 #include "platform/mshtml/html_node.h"
 
+#include "platform/mshtml/html_markup.h"
 #include "platform/mshtml/html_parser.h"
 #include "platform/mshtml/html_serializer.h"
 #include "platform/mshtml/html_tags.h"
@@ -108,18 +109,14 @@ bool HtmlNode::InsertChildren(size_t index, const std::vector<HtmlNodePtr>& node
         if (!CanAdopt(node))
             return false;
     }
+    HtmlChangeBatch batch(this);
+    const HtmlNodePtr self = shared_from_this();
     for (const auto& node : nodes) {
         HtmlNodePtr keep = node;
         HtmlNodePtr oldParent = node->Parent();
-        if (oldParent) {
-            const size_t at = node->IndexInParent();
-            if (oldParent.get() == this && at < index)
-                --index;
-            node->Detach();
-        }
-        index = std::min(index, children_.size());
-        children_.insert(children_.begin() + static_cast<std::ptrdiff_t>(index), keep);
-        keep->parent_ = weak_from_this();
+        if (oldParent && oldParent.get() == this && node->IndexInParent() < index)
+            --index;
+        HtmlMutation::Insert(self, index, keep);
         ++index;
     }
     return true;
@@ -130,14 +127,17 @@ bool HtmlNode::RemoveChild(const HtmlNodePtr& child)
     auto it = std::find(children_.begin(), children_.end(), child);
     if (it == children_.end())
         return false;
-    HtmlNodePtr keep = *it;
-    children_.erase(it);
-    keep->parent_.reset();
-    return true;
+    return HtmlMutation::Remove(*it);
 }
 
 void HtmlNode::RemoveAllChildren()
 {
+    if (HtmlMutation::WatchingDocument(this) != nullptr) {
+        HtmlChangeBatch batch(this);
+        while (!children_.empty())
+            HtmlMutation::Remove(children_.back());
+        return;
+    }
     for (auto& child : children_)
         child->parent_.reset();
     std::vector<HtmlNodePtr> gone = std::move(children_);
@@ -154,6 +154,38 @@ void HtmlNode::Detach()
     HtmlNodePtr parent = Parent();
     if (parent)
         parent->RemoveChild(shared_from_this());
+}
+
+void HtmlNode::SetData(std::u16string data)
+{
+    if (kind_ != HtmlNodeKind::Text && kind_ != HtmlNodeKind::Comment) {
+        data_ = std::move(data);
+        return;
+    }
+    HtmlMutation::SetData(shared_from_this(), std::move(data));
+}
+
+void HtmlNode::AppendParsedChild(const HtmlNodePtr& child)
+{
+    if (!child || child->Parent())
+        return;
+    children_.push_back(child);
+    child->parent_ = weak_from_this();
+}
+
+HtmlDocumentPtr HtmlNode::OwnerDocument() const
+{
+    const HtmlNode* node = this;
+    HtmlNodePtr up;
+    for (HtmlNodePtr next = node->Parent(); next; next = next->Parent())
+        up = next;
+    const HtmlNode* root = up ? up.get() : this;
+    if (root->kind_ != HtmlNodeKind::Document)
+        return nullptr;
+    auto* document = dynamic_cast<const HtmlDocument*>(root);
+    if (document == nullptr)
+        return nullptr;
+    return std::static_pointer_cast<HtmlDocument>(std::const_pointer_cast<HtmlNode>(document->shared_from_this()));
 }
 
 size_t HtmlNode::IndexInParent() const
@@ -238,13 +270,16 @@ void HtmlElement::SetAttribute(const std::u16string& name, const std::u16string&
 {
     if (name.empty() || !std::all_of(name.begin(), name.end(), IsNameUnit))
         return;
-    auto it = FindAttribute(name);
-    if (it != attributes_.end()) {
+    std::vector<HtmlAttribute> attributes = attributes_;
+    auto it = std::find_if(attributes.begin(), attributes.end(),
+                           [&](const HtmlAttribute& a) { return CompareNoCaseW(a.name, name) == 0; });
+    if (it != attributes.end()) {
         it->value = value;
         it->hasValue = true;
-        return;
+    } else {
+        attributes.push_back({name, value, true});
     }
-    attributes_.push_back({name, value, true});
+    HtmlMutation::SetAttributes(std::static_pointer_cast<HtmlElement>(shared_from_this()), std::move(attributes));
 }
 
 bool HtmlElement::RemoveAttribute(const std::u16string& name)
@@ -252,7 +287,9 @@ bool HtmlElement::RemoveAttribute(const std::u16string& name)
     auto it = FindAttribute(name);
     if (it == attributes_.end())
         return false;
-    attributes_.erase(it);
+    std::vector<HtmlAttribute> attributes = attributes_;
+    attributes.erase(attributes.begin() + (it - attributes_.begin()));
+    HtmlMutation::SetAttributes(std::static_pointer_cast<HtmlElement>(shared_from_this()), std::move(attributes));
     return true;
 }
 
@@ -329,6 +366,7 @@ std::u16string HtmlElement::InnerText() const
 
 bool HtmlElement::PutInnerHtml(const std::u16string& html)
 {
+    HtmlChangeBatch batch(this);
     if (IsVoid())
         return false;
     std::vector<HtmlNodePtr> nodes;
@@ -346,6 +384,7 @@ bool HtmlElement::PutOuterHtml(const std::u16string& html)
     std::vector<HtmlNodePtr> nodes;
     if (!ParseHtmlFragment(html, parent->TagName(), nodes))
         return false;
+    HtmlChangeBatch batch(this);
     const size_t at = IndexInParent();
     Detach();
     return parent->InsertChildren(at, nodes);
@@ -353,6 +392,7 @@ bool HtmlElement::PutOuterHtml(const std::u16string& html)
 
 bool HtmlElement::PutInnerText(const std::u16string& text)
 {
+    HtmlChangeBatch batch(this);
     if (IsVoid())
         return false;
     RemoveAllChildren();
@@ -364,6 +404,7 @@ bool HtmlElement::PutOuterText(const std::u16string& text)
     HtmlElementPtr parent = ParentElement();
     if (!parent)
         return false;
+    HtmlChangeBatch batch(this);
     const size_t at = IndexInParent();
     Detach();
     return parent->InsertChildren(at, TextToNodes(text));
@@ -401,6 +442,17 @@ std::vector<HtmlNodePtr> TextToNodes(const std::u16string& text)
     return nodes;
 }
 
+HtmlDocument::HtmlDocument() : HtmlNode(HtmlNodeKind::Document) {}
+
+HtmlDocument::~HtmlDocument() = default;
+
+HtmlDocumentWatch& HtmlDocument::Watch()
+{
+    if (!watch_)
+        watch_ = std::make_unique<HtmlDocumentWatch>(*this);
+    return *watch_;
+}
+
 HtmlDocumentPtr HtmlDocument::Create()
 {
     auto document = std::make_shared<Constructible<HtmlDocument>>();
@@ -410,12 +462,19 @@ HtmlDocumentPtr HtmlDocument::Create()
 
 bool HtmlDocument::Write(const std::u16string& html)
 {
+    if (watch_) {
+        watch_->Reset();
+        watch_->Suspend(true);
+    }
     RemoveAllChildren();
-    if (ParseHtmlDocument(html, *this))
-        return true;
-    RemoveAllChildren();
-    ParseHtmlDocument(u"", *this);
-    return false;
+    bool ok = ParseHtmlDocument(html, *this);
+    if (!ok) {
+        RemoveAllChildren();
+        ParseHtmlDocument(u"", *this);
+    }
+    if (watch_)
+        watch_->Suspend(false);
+    return ok;
 }
 
 HtmlElementPtr HtmlDocument::DocumentElement() const

@@ -2,6 +2,9 @@
 // and comments. Nodes are shared: whoever keeps an element (a record, a collection) keeps it
 // alive after it left the tree or after the document went away; a node that lost its parent
 // reports none. Nothing in the tree recurses per nesting level, also not its destruction.
+// Every change of a tree that belongs to a document goes through that document (see
+// html_markup.h): its live markup pointers follow the change and its undo log records the
+// change's inverse. The parser builds through the unrecorded AppendParsedChild.
 #pragma once
 
 #include <cstddef>
@@ -12,6 +15,8 @@
 class HtmlNode;
 class HtmlElement;
 class HtmlDocument;
+class HtmlDocumentWatch;
+class HtmlMutation;
 using HtmlNodePtr = std::shared_ptr<HtmlNode>;
 using HtmlElementPtr = std::shared_ptr<HtmlElement>;
 using HtmlDocumentPtr = std::shared_ptr<HtmlDocument>;
@@ -58,7 +63,7 @@ public:
 
     // The text of a text or comment node; empty for elements and documents.
     const std::u16string& Data() const { return data_; }
-    void SetData(std::u16string data) { data_ = std::move(data); }
+    void SetData(std::u16string data);
 
     // Tree changes. A node joins at most one parent: it leaves its old one first. They fail
     // (false, nothing changed) for a null node, a node that would contain itself, a document
@@ -73,6 +78,10 @@ public:
     void Detach();
     // Index among the parent's children; the parent's child count when it has no parent.
     size_t IndexInParent() const;
+    // Appends a node that has no parent, telling nobody (used while a tree is built).
+    void AppendParsedChild(const HtmlNodePtr& child);
+    // The document whose tree holds the node (the node itself for a document), or null.
+    HtmlDocumentPtr OwnerDocument() const;
 
     // Descendant elements in document order (this node excluded).
     std::vector<HtmlElementPtr> DescendantElements() const;
@@ -81,6 +90,7 @@ protected:
     explicit HtmlNode(HtmlNodeKind kind) : kind_(kind) {}
 
 private:
+    friend class HtmlMutation;
     bool CanAdopt(const HtmlNodePtr& child) const;
 
     HtmlNodeKind kind_;
@@ -156,6 +166,7 @@ protected:
     explicit HtmlElement(std::u16string tagName) : HtmlNode(HtmlNodeKind::Element), tagName_(std::move(tagName)) {}
 
 private:
+    friend class HtmlMutation;
     std::vector<HtmlAttribute>::iterator FindAttribute(const std::u16string& name);
     std::vector<HtmlAttribute>::const_iterator FindAttribute(const std::u16string& name) const;
 
@@ -170,11 +181,13 @@ std::vector<HtmlNodePtr> TextToNodes(const std::u16string& text);
 
 class HtmlDocument : public HtmlNode {
 public:
+    ~HtmlDocument() override;
     // An empty document (HTML, HEAD and BODY).
     static HtmlDocumentPtr Create();
 
     // Replaces the whole content by the parsed markup; false (and an empty document) when
-    // the markup is over the parser's limits.
+    // the markup is over the parser's limits. Live pointers lose their place and the undo
+    // log is emptied.
     bool Write(const std::u16string& html);
 
     HtmlElementPtr DocumentElement() const;
@@ -184,9 +197,15 @@ public:
     HtmlElementCollection All() const { return HtmlElementCollection(DescendantElements()); }
     HtmlElementCollection GetElementsByTagName(const std::u16string& name) const;
 
+    // The pointers and the undo log of this document (html_markup.h); made on first use.
+    HtmlDocumentWatch& Watch();
+    HtmlDocumentWatch* WatchIfAny() const { return watch_.get(); }
+
 protected:
-    HtmlDocument() : HtmlNode(HtmlNodeKind::Document) {}
+    HtmlDocument();
 
 private:
     HtmlElementPtr ChildOfRoot(const std::u16string& tagName) const;
+
+    std::unique_ptr<HtmlDocumentWatch> watch_;
 };

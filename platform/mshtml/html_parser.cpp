@@ -201,7 +201,7 @@ void CopyChildren(const GumboNode& source, const HtmlNodePtr& target)
             HtmlNodePtr copy = MakeNode(*child);
             if (!copy)
                 continue;
-            to->AppendChild(copy);
+            to->AppendParsedChild(copy);
             if (ChildrenOf(*child) != nullptr)
                 pending.emplace_back(child, copy);
         }

@@ -155,14 +155,14 @@ bool HasBrace(const std::u16string& value)
     return value.find_first_of(u"{}") != std::u16string::npos;
 }
 
-// A value as it may be stored: no ";" outside quotes or parentheses would survive a parse,
-// so such text is cut there; line breaks become blanks.
-std::u16string CleanValue(const std::u16string& value)
+// Where the first ";" outside quotes and parentheses stands at or after FROM; the text's
+// length when there is none.
+size_t TopLevelSemicolon(const std::u16string& text, size_t from)
 {
-    std::u16string out;
     char16_t quote = 0;
     int depth = 0;
-    for (char16_t c : value) {
+    for (size_t i = from; i < text.size(); ++i) {
+        const char16_t c = text[i];
         if (quote != 0) {
             if (c == quote)
                 quote = 0;
@@ -173,9 +173,20 @@ std::u16string CleanValue(const std::u16string& value)
         } else if (c == u')') {
             depth = std::max(0, depth - 1);
         } else if (c == u';' && depth == 0) {
-            break;
+            return i;
         }
-        out += (c == u'\r' || c == u'\n') ? u' ' : c;
+    }
+    return text.size();
+}
+
+// A value as it may be stored: no ";" outside quotes or parentheses would survive a parse,
+// so such text is cut there; line breaks become blanks.
+std::u16string CleanValue(const std::u16string& value)
+{
+    std::u16string out = value.substr(0, TopLevelSemicolon(value, 0));
+    for (char16_t& c : out) {
+        if (c == u'\r' || c == u'\n')
+            c = u' ';
     }
     out = Trim(out);
     return HasBrace(out) ? std::u16string() : Balance(out);
@@ -233,24 +244,13 @@ std::vector<CssDeclaration> ParseCssDeclarations(const std::u16string& text)
 {
     std::vector<CssDeclaration> result;
     // Split at ";" outside quotes and parentheses.
-    std::vector<std::u16string> parts(1);
-    char16_t quote = 0;
-    int depth = 0;
-    for (char16_t c : text) {
-        if (quote != 0) {
-            if (c == quote)
-                quote = 0;
-        } else if (c == u'"' || c == u'\'') {
-            quote = c;
-        } else if (c == u'(') {
-            ++depth;
-        } else if (c == u')') {
-            depth = std::max(0, depth - 1);
-        } else if (c == u';' && depth == 0) {
-            parts.emplace_back();
-            continue;
-        }
-        parts.back() += c;
+    std::vector<std::u16string> parts;
+    for (size_t start = 0;;) {
+        const size_t end = TopLevelSemicolon(text, start);
+        parts.push_back(text.substr(start, end - start));
+        if (end == text.size())
+            break;
+        start = end + 1;
     }
     for (const std::u16string& part : parts) {
         const size_t colon = part.find(u':');

@@ -18,6 +18,7 @@
 #include "controls/status_bar.h"
 #include "engine/prvx_app.h"
 #include "platform/windowdirectory.h"
+#include "tests/app/demo_app_start.h"
 #include "support/run_program.h"
 #include "support/scoped_variable.h"
 #include "support/scratch_folder.h"
@@ -146,16 +147,7 @@ class MainTimersTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ResetAppState();
-        std::string output;
-        ASSERT_EQ(RunProgram(BuiltToolPath("prvx-demo"), {m_scratch.Native("root")}, output), 0) << output;
-        theApp.InitProgramPaths();
-        theApp.ReadBootstrapValues(false);
-        theApp.InitDataPaths();
-        theApp.ReadSettingsMirror();
-        theApp.ApplyScanningSpeed();
-        theApp.m_MailStore.ReadDatabase(0);
-        ASSERT_FALSE(theApp.m_MailStore.m_folders.empty());
+        ASSERT_NO_FATAL_FAILURE(StartAppOnDemoStore(m_scratch.Native("root")));
         SetMainDialogQuestion([this](const STR_QUESTION& question) {
             m_questions.push_back(question);
             return 1;

@@ -10,6 +10,7 @@
 #include "engine/prvx_app.h"
 #include "engine/results_commands.h"
 #include "results/form_results.h"
+#include "tests/app/demo_app_start.h"
 #include "support/run_program.h"
 #include "support/scoped_variable.h"
 #include "support/scratch_folder.h"
@@ -28,16 +29,7 @@ class ResultsHookupTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ResetAppState();
-        std::string output;
-        ASSERT_EQ(RunProgram(BuiltToolPath("prvx-demo"), {m_scratch.Native("root")}, output), 0) << output;
-        theApp.InitProgramPaths();
-        theApp.ReadBootstrapValues(false);
-        theApp.InitDataPaths();
-        theApp.ReadSettingsMirror();
-        theApp.ApplyScanningSpeed();
-        theApp.m_MailStore.ReadDatabase(0);
-        ASSERT_FALSE(theApp.m_MailStore.m_folders.empty());
+        ASSERT_NO_FATAL_FAILURE(StartAppOnDemoStore(m_scratch.Native("root")));
         SetMainDialogQuestion([](const STR_QUESTION&) { return 1; });
     }
     void TearDown() override

@@ -1,0 +1,771 @@
+#include "htmledit/body_operations.h"
+
+#include "htmledit/ancestry_styles.h"
+#include "htmledit/element_access.h"
+#include "htmledit/fillers.h"
+#include "htmledit/font_info.h"
+#include "htmledit/font_sizes.h"
+#include "htmledit/inline_style.h"
+#include "htmledit/paragraph_format.h"
+#include "htmledit/markup_text.h"
+#include "htmledit/scratch_html.h"
+#include "htmledit/style_text.h"
+#include "platform/mshtml/element_ancestry.h"
+#include "platform/mshtml/element_helpers.h"
+#include "platform/mshtml/html_markup.h"
+#include "platform/mshtml/html_style.h"
+#include "system/file_tests.h"
+#include "system/sysinfo.h"
+#include "system/text_size.h"
+#include "text/codepage.h"
+#include "text/escaping.h"
+#include "text/nocase.h"
+#include "text/numbers.h"
+
+#include <cstdlib>
+#include <random>
+
+namespace {
+
+// While operation 1 runs, a U+0192 of the message's own text is held as this escape unit
+// followed by "f" (and the escape unit itself as two of them), so that only the markers the
+// operation writes are markers; it is written back as a character reference.
+constexpr char16_t kEscape = u'\uE192';
+
+bool HasAncestor(const STR_HTML_NODE& node, HtmlTagCode code)
+{
+    STR_HTML_ELEMENT found;
+    return FindElementByCode(node.ancestry, code, found);
+}
+
+HtmlElementPtr NearestAncestor(const STR_HTML_NODE& node, HtmlTagCode code)
+{
+    STR_HTML_ELEMENT found;
+    return FindElementByCode(node.ancestry, code, found) ? found.element : nullptr;
+}
+
+std::u16string Marker()
+{
+    return std::u16string(1, kHtmlBlockMarker);
+}
+
+// Replaces the node's element by the text; stores the text as the node's outer HTML first.
+bool Replace(STR_HTML_NODE& node, const std::u16string& html)
+{
+    node.outerHtml = html;
+    return node.element && node.element->PutOuterHtml(html);
+}
+
+// Puts the element into a new DIV with a block marker in front, keeping the element itself
+// (and so the elements inside it, which later passes still hold) in the document.
+bool WrapOuterInDiv(STR_HTML_NODE& node)
+{
+    auto before = HtmlMarkupServices::CreateMarkupPointer();
+    auto after = HtmlMarkupServices::CreateMarkupPointer();
+    HtmlElementPtr div = HtmlElement::Create(u"DIV");
+    if (!node.element || !before->MoveAdjacentToElement(node.element, HtmlAdjacency::BeforeBegin) ||
+        !after->MoveAdjacentToElement(node.element, HtmlAdjacency::AfterEnd) ||
+        !HtmlMarkupServices::InsertElement(div, *before, *after) ||
+        !before->MoveAdjacentToElement(div, HtmlAdjacency::BeforeBegin) ||
+        !HtmlMarkupServices::InsertText(std::u16string(1, kHtmlBlockMarker), *before))
+        return false;
+    node.outerHtml = std::u16string(1, kHtmlBlockMarker) + GetElementOuterHtml(div);
+    return true;
+}
+
+// The local file an image names: for a "file:" source the decoded path (a path without a
+// drive letter is taken from the root), else the image's file path as read.
+std::u16string LocalPathOf(const STR_HTML_IMAGE& image)
+{
+    std::u16string source;
+    if (!image.element || !image.element->GetAttribute(u"src", source) || !BeginsWithNoCaseW(source, u"file:"))
+        return image.filePath;
+    std::u16string path = source.substr(5);
+    DecodeUrlText(path);
+    const size_t first = path.find_first_not_of(u'/');
+    path.erase(0, first == std::u16string::npos ? path.size() : first);
+    if (path.size() < 2 || path[1] != u':')
+        path.insert(0, 1, u'/');
+    return path;
+}
+
+void CollectNodes(const HtmlDocumentPtr& document, HtmlTagCode code, std::vector<STR_HTML_NODE>& list)
+{
+    const std::u16string name = TagCodeToName(code);
+    for (const HtmlElementPtr& element : document->GetElementsByTagName(name)) {
+        STR_HTML_NODE node;
+        node.code = code;
+        node.tagName = name;
+        node.outerHtml = GetElementOuterHtml(element);
+        node.innerHtml = GetElementInnerHtml(element, 0);
+        node.element = element;
+        if (HtmlElementPtr parent = element->ParentElement())
+            CollectElementAncestry(parent, node.ancestry);
+        list.push_back(std::move(node));
+    }
+}
+
+// Texts of the tree below the node, each changed by the function.
+template <class Change>
+void ChangeTexts(const HtmlNodePtr& root, Change change)
+{
+    std::vector<HtmlNodePtr> pending{root};
+    while (!pending.empty()) {
+        HtmlNodePtr node = std::move(pending.back());
+        pending.pop_back();
+        if (node->Kind() == HtmlNodeKind::Text) {
+            std::u16string data = node->Data();
+            if (change(data))
+                node->SetData(std::move(data));
+        }
+        for (const HtmlNodePtr& child : node->ChildNodes())
+            pending.push_back(child);
+    }
+}
+
+std::string BracketedId(const std::u16string& contentId)
+{
+    return "<" + WideToNarrow(contentId, kCodePageUtf8, kCodePageUtf8) + ">";
+}
+
+// A source that loads from another machine: a URL other than file:, or a protocol-relative
+// ("//server/...") or UNC ("\\server\...") path, which a browser fetches as well.
+bool IsRemoteSource(const std::u16string& source)
+{
+    // Files, and the message's own parts and data.
+    for (const char16_t* local : {u"file://", u"cid:", u"mid:", u"data:"}) {
+        if (BeginsWithNoCaseW(source, local))
+            return false;
+    }
+    if (source.size() > 2 && ((source[0] == u'/' && source[1] == u'/') || (source[0] == u'\\' && source[1] == u'\\')))
+        return true;
+    return PathIsUrl(source);
+}
+
+// Whether the path names a file inside the folder (compared without case, either slash).
+bool IsInsideFolder(const std::u16string& path, const std::u16string& folder)
+{
+    if (folder.empty() || path.empty())
+        return false;
+    auto norm = [](std::u16string text) {
+        for (char16_t& c : text) {
+            if (c == u'\\')
+                c = u'/';
+        }
+        return text;
+    };
+    std::u16string base = norm(folder);
+    if (base.back() != u'/')
+        base += u'/';
+    const std::u16string file = norm(path);
+    if (file.size() <= base.size() || !BeginsWithNoCaseW(file, base))
+        return false;
+    // No way back out of the folder.
+    const std::u16string rest = u"/" + file.substr(base.size()) + u"/";
+    return rest.find(u"/../") == std::u16string::npos && rest.find(u"/./") == std::u16string::npos;
+}
+
+} // namespace
+
+int CHtmlBodyOperations::RunOperation(const int& operation, const int& outputForm)
+{
+    if (!m_body.m_loaded)
+        return -1;
+    if (!m_body.m_document)
+        return 0;
+    int result = 0;
+    switch (operation) {
+    case RemoveActiveContent:
+        for (HtmlTagCode code : {HtmlTagScript, HtmlTagIframe, HtmlTagApplet, HtmlTagInput, HtmlTagMap,
+                                 HtmlTagObject, HtmlTagForm, HtmlTagEmbed})
+            result += SimplifyElementsByCode(code);
+        break;
+    case SimplifyForEditor: {
+        ChangeTexts(m_body.m_document, [](std::u16string& text) {
+            if (text.find_first_of(u"\u0192\uE192") == std::u16string::npos)
+                return false;
+            std::u16string escaped;
+            for (char16_t c : text) {
+                if (c == kEscape)
+                    escaped += {kEscape, kEscape};
+                else if (c == kHtmlBlockMarker)
+                    escaped += {kEscape, u'f'};
+                else
+                    escaped += c;
+            }
+            text = std::move(escaped);
+            return true;
+        });
+        result += SimplifyElementsByCode(HtmlTagTable);
+        DivPass();
+        for (HtmlTagCode code : {HtmlTagP, HtmlTagPre, HtmlTagCodeElement, HtmlTagBlockquote, HtmlTagDl, HtmlTagOl,
+                                 HtmlTagUl, HtmlTagHr, HtmlTagBr, HtmlTagFont, HtmlTagStrong, HtmlTagEm, HtmlTagSpan})
+            result += SimplifyElementsByCode(code);
+        break;
+    }
+    case NormalizeFontElements:
+        for (HtmlTagCode code : {HtmlTagFont, HtmlTagStrong, HtmlTagEm})
+            result += SimplifyElementsByCode(code);
+        break;
+    case FlattenSpans:
+        result += SimplifyElementsByCode(HtmlTagSpan);
+        break;
+    case Reserialize:
+    case SummarizeDivs:
+    case CollectImagesOnly:
+        return m_body.RunOperation(operation, outputForm) < 0 ? -1 : 0;
+    default:
+        RunImageOperation(operation);
+        break;
+    }
+    m_body.RunOperation(Reserialize, outputForm);
+    if (operation == SimplifyForEditor) {
+        const std::u16string& text = m_body.m_htmlText;
+        std::u16string written;
+        for (size_t i = 0; i < text.size(); ++i) {
+            if (text[i] != kEscape || i + 1 >= text.size()) {
+                written += text[i];
+                continue;
+            }
+            ++i;
+            if (text[i] == u'f')
+                written += u"&#402;";
+            else
+                written += text[i];
+        }
+        m_body.m_htmlText = std::move(written);
+    }
+    return result;
+}
+
+int CHtmlBodyOperations::SimplifyElementsByCode(const HtmlTagCode& code)
+{
+    std::vector<STR_HTML_NODE> nodes;
+    CollectNodes(m_body.m_document, code, nodes);
+    int result = 0;
+    for (STR_HTML_NODE& node : nodes)
+        result += SimplifyElement(node, code);
+    ReleaseNodeList(nodes);
+    return result;
+}
+
+void CHtmlBodyOperations::DivPass()
+{
+    std::vector<STR_HTML_NODE> nodes;
+    CollectNodes(m_body.m_document, HtmlTagDiv, nodes);
+    auto before = HtmlMarkupServices::CreateMarkupPointer();
+    auto after = HtmlMarkupServices::CreateMarkupPointer();
+    for (STR_HTML_NODE& node : nodes) {
+        if (before->MoveAdjacentToElement(node.element, HtmlAdjacency::BeforeBegin) &&
+            after->MoveAdjacentToElement(node.element, HtmlAdjacency::AfterEnd))
+            HtmlMarkupServices::InsertText(Marker(), *before);
+        SimplifyElement(node, HtmlTagDiv);
+    }
+    ReleaseNodeList(nodes);
+}
+
+int CHtmlBodyOperations::SimplifyElement(STR_HTML_NODE& node, const HtmlTagCode& code)
+{
+    const HtmlElementPtr& element = node.element;
+    if (!element)
+        return 0;
+    const std::u16string& inner = node.innerHtml;
+    switch (code) {
+    case HtmlTagDiv: {
+        std::u16string style = GetElementStyleText(element);
+        InheritAncestorStyles(node.ancestry, HtmlTagDiv, element, style);
+        if (!style.empty())
+            SetElementStyleText(element, style);
+        std::u16string content = inner;
+        if (FillBlankContent(content, u"&nbsp;"))
+            element->PutInnerHtml(content);
+        std::u16string lang;
+        if (element->GetAttribute(u"lang", lang) && !lang.empty())
+            element->RemoveAttribute(u"lang");
+        const int align = GetElementTextAlignCode(element, true);
+        if (align != 0)
+            SetElementAlign(element, align);
+        return 0;
+    }
+    case HtmlTagP: {
+        if (HasAncestor(node, HtmlTagTable))
+            return 0;
+        std::u16string style = GetElementStyleText(element);
+        InheritAncestorStyles(node.ancestry, HtmlTagDiv, element, style);
+        const std::u16string start = style.empty() ? Marker() + u"<DIV>" : Marker() + u"<DIV style=\"" + style + u"\">";
+        return Replace(node, WrapInEndTag(inner, start)) ? 1 : 0;
+    }
+    case HtmlTagBlockquote: {
+        int result = 0;
+        if (!HasAncestor(node, HtmlTagDiv) && !HasAncestor(node, HtmlTagBlockquote) && WrapOuterInDiv(node))
+            ++result;
+        std::u16string type;
+        if (element->ClassName().empty() && element->GetAttribute(u"type", type) && EqualsNoCaseW(type, u"cite")) {
+            element->SetAttribute(u"class", u"cite");
+            ++result;
+        }
+        return result;
+    }
+    case HtmlTagPre:
+        Replace(node, WrapInEndTag(inner, Marker() + u"<DIV class=pre>"));
+        return 0;
+    case HtmlTagCodeElement:
+        Replace(node, WrapInEndTag(inner, Marker() + u"<DIV class=code>"));
+        return 0;
+    case HtmlTagTable:
+        if (FindNoCase(inner, u"</TR>", 0) < 0)
+            return Replace(node, inner) ? 1 : 0;
+        if (HasAncestor(node, HtmlTagDiv))
+            return 0;
+        return WrapOuterInDiv(node) ? 1 : 0;
+    case HtmlTagOl:
+    case HtmlTagUl:
+    case HtmlTagDl:
+    case HtmlTagHr:
+        if (!HasAncestor(node, HtmlTagDiv))
+            WrapOuterInDiv(node);
+        return 0;
+    case HtmlTagDd: {
+        const std::u16string& outer = node.outerHtml;
+        if (outer.size() < 5 || !EqualsNoCaseW(outer.substr(outer.size() - 5), u"</DD>"))
+            Replace(node, outer + u"</DD>");
+        return 0;
+    }
+    case HtmlTagBr: {
+        if (HasAncestor(node, HtmlTagTable))
+            return 0;
+        std::u16string style;
+        FindElementStyleByCode(node.ancestry, HtmlTagDiv, style);
+        const std::u16string ruby = style.empty() ? u"<RUBY>" : u"<RUBY style=\"" + style + u"\">";
+        const int depth = CountElementsByCode(node.ancestry, HtmlTagBlockquote);
+        return Replace(node, Marker() + u"<BR>" + ruby + IntToText(depth) + u"</RUBY>") ? 1 : 0;
+    }
+    case HtmlTagSpan: {
+        if (HtmlElementPtr div = NearestAncestor(node, HtmlTagDiv))
+            CopyElementFontStyle(element, div);
+        Replace(node, inner.empty() ? u"&nbsp;" : inner);
+        return 0;
+    }
+    case HtmlTagScript:
+    case HtmlTagIframe:
+    case HtmlTagApplet:
+    case HtmlTagInput:
+    case HtmlTagMap:
+    case HtmlTagObject:
+    case HtmlTagEmbed:
+        Replace(node, u"");
+        return 0;
+    case HtmlTagForm:
+        Replace(node, inner);
+        return 0;
+    case HtmlTagFont:
+    case HtmlTagStrong:
+    case HtmlTagEm: {
+        if (inner.empty()) {
+            Replace(node, u"");
+            return 0;
+        }
+        if (code != HtmlTagFont)
+            return 0;
+        const std::u16string size = GetElementAttribute(element, u"SIZE");
+        if (size.empty())
+            return 0;
+        if (m_body.m_pointSizes.empty())
+            InitFontSizePoints(m_body.m_pointSizes);
+        const int number = FontSizeAttributeToNumber(size, false);
+        const int points = GetFontSizeForLevel(number, m_body.m_pointSizes);
+        element->RemoveAttribute(u"SIZE");
+        SetElementFontSizeValue(element, points, 1);
+        return 0;
+    }
+    default:
+        return 0;
+    }
+}
+
+void CHtmlBodyOperations::NewContentId(std::u16string& id)
+{
+    if (!m_body.m_contentIdSuffix.empty()) {
+        id = IntToText(GetRandomNumber(true)) + u"." + m_body.m_contentIdSuffix;
+        return;
+    }
+    std::random_device device;
+    std::uniform_int_distribution<int> number(0, 0x7FFFFFFF);
+    id = IntToText(number(device)) + u"-" + IntToText(number(device) & 0xFFFF) + u"-" +
+         IntToText(number(device) & 0xFFFF) + u"-" + IntToText(number(device)) + u"@localhost";
+}
+
+void CHtmlBodyOperations::RunImageOperation(int operation)
+{
+    // The body document collects the images and keeps them (operation 13).
+    m_body.RunOperation(CollectImagesOnly, BodyInnerHtml);
+    std::vector<STR_HTML_IMAGE>& images = m_body.m_images;
+    auto setSource = [](STR_HTML_IMAGE& image, const std::u16string& source) {
+        if (image.element)
+            image.element->SetAttribute(u"src", source);
+    };
+    auto currentSource = [](const STR_HTML_IMAGE& image) {
+        std::u16string source;
+        if (image.element)
+            image.element->GetAttribute(u"src", source);
+        return source;
+    };
+    switch (operation) {
+    case CidToFile:
+        for (STR_HTML_IMAGE& image : images) {
+            if (!image.contentId.empty()) {
+                for (const STR_FILE_INFO& part : m_parts) {
+                    if (CompareWithEncodedText(image.contentId, part.contentId, kCodePageUtf8, false) == 0) {
+                        image.filePath = part.path;
+                        break;
+                    }
+                }
+            }
+            if (image.filePath.empty())
+                continue;
+            if (BeginsWithNoCaseW(image.source, u"file:"))
+                image.filePath = LocalPathOf(image);
+            std::u16string source;
+            for (char16_t c : image.filePath) {
+                source += c;
+                if (c == u'\\')
+                    source += c;
+            }
+            setSource(image, source);
+        }
+        break;
+    case FileToCid:
+        for (STR_HTML_IMAGE& image : images) {
+            const std::u16string path = LocalPathOf(image);
+            if (image.contentId.empty())
+                NewContentId(image.contentId);
+            setSource(image, u"cid:" + image.contentId);
+            for (STR_FILE_INFO& part : m_parts) {
+                if (!path.empty() && EqualsNoCaseW(part.path, path)) {
+                    part.contentId = BracketedId(image.contentId);
+                    break;
+                }
+            }
+        }
+        break;
+    case AddLocalImageParts:
+        // A file the message's markup names is taken only from the message's own folder: a
+        // received message must not make a file of this machine part of an outgoing one.
+        for (const STR_HTML_IMAGE& image : images) {
+            const std::u16string path = LocalPathOf(image);
+            if (IsValidLocalPath(path) && IsInsideFolder(path, m_partsFolder)) {
+                STR_FILE_INFO part;
+                part.path = path;
+                part.external = 1;
+                m_parts.push_back(std::move(part));
+            }
+        }
+        break;
+    case CollectRemoteImageUrls:
+        m_body.m_remoteImageUrls.clear();
+        for (const STR_HTML_IMAGE& image : images) {
+            const std::u16string source = currentSource(image);
+            STR_URL_PARTS parts;
+            if (IsRemoteSource(source) && ParseUrl(source, parts) && parts.schemeCode != 4)
+                m_body.m_remoteImageUrls.push_back(std::move(parts));
+        }
+        break;
+    case BlockRemoteImages:
+        for (STR_HTML_IMAGE& image : images) {
+            const std::u16string source = currentSource(image);
+            if (IsRemoteSource(source) && !UrlMatchesPrefixList(source, m_body.m_allowedUrlPrefixes))
+                RestoreDataUrlPrefix(image.element);
+        }
+        break;
+    case UnblockRemoteImages:
+        for (STR_HTML_IMAGE& image : images) {
+            if (!BeginsWithNoCaseW(currentSource(image), u"file://"))
+                StripDataUrlPrefix(image.element);
+        }
+        break;
+    case MapOriginalLocations:
+        for (STR_HTML_IMAGE& image : images) {
+            const std::u16string source = currentSource(image);
+            if (!BeginsWithNoCaseW(source, u"file://"))
+                continue;
+            for (const STR_FILE_INFO& part : m_parts) {
+                if (!part.originalLocation.empty() && EqualsNoCaseW(part.originalLocation, source)) {
+                    setSource(image, u"file://" + part.path);
+                    break;
+                }
+            }
+        }
+        break;
+    case SetPartContentIds:
+        for (size_t i = 0; i < images.size() && i < m_parts.size(); ++i) {
+            if (!images[i].contentId.empty())
+                m_parts[i].contentId = BracketedId(images[i].contentId);
+        }
+        break;
+    case MarkInlineParts:
+        for (const STR_HTML_IMAGE& image : images) {
+            if (image.contentId.empty())
+                continue;
+            const std::string id = BracketedId(image.contentId);
+            for (STR_FILE_INFO& part : m_parts) {
+                if (CompareNoCaseA(part.contentId, id) == 0) {
+                    part.contentDisposition = "inline";
+                    break;
+                }
+            }
+        }
+        break;
+    default:
+        break;
+    }
+    ReleaseImageList(images);
+}
+
+namespace {
+
+void RemoveAll(std::u16string& text, const std::u16string& part)
+{
+    for (size_t at = text.find(part); at != std::u16string::npos; at = text.find(part, at))
+        text.erase(at, part.size());
+}
+
+bool ContainsNoCase(const std::u16string& text, const std::u16string& part)
+{
+    return FindNoCase(text, part, 0) >= 0;
+}
+
+// The first element with the tag name of a markup text parsed on its own.
+HtmlElementPtr ParseFirstElement(const std::u16string& html, HtmlDocumentPtr& holder)
+{
+    holder = HtmlMarkupServices::ParseString(html);
+    if (!holder)
+        return nullptr;
+    return holder->GetElementsByTagName(GetFirstTagName(html)).Item(0);
+}
+
+} // namespace
+
+void CHtmlBodyOperations::ParseLineFormat(const std::u16string& html, LineFormat& format)
+{
+    format.tagName = GetFirstTagName(html);
+    const size_t gt = html.find(u'>');
+    const size_t blank = html.find(u' ');
+    if (gt == std::u16string::npos || blank == std::u16string::npos || blank > gt)
+        return;
+    HtmlDocumentPtr holder;
+    HtmlElementPtr element = ParseFirstElement(html, holder);
+    if (!element)
+        return;
+    HtmlStyle style(element, HtmlStyleKind::Inline);
+    auto read = [&style](const std::u16string& property, std::u16string& field) {
+        style.GetText(property, field);
+        for (char16_t& c : field) {
+            if (c == u'"')
+                c = u'\'';
+        }
+    };
+    read(u"font", format.font);
+    read(u"text-align", format.textAlign);
+    read(u"color", format.color);
+    read(u"background", format.background);
+    read(u"font-size", format.fontSize);
+    read(u"font-style", format.fontStyle);
+    read(u"font-weight", format.fontWeight);
+    read(u"font-family", format.fontFamily);
+    style.GetCssText(format.style);
+    for (char16_t& c : format.style) {
+        if (c == u'"')
+            c = u'\'';
+    }
+    format.className = element->ClassName();
+    format.id = element->Id();
+    format.href = GetElementHref(element);
+    element->GetAttribute(u"title", format.title);
+}
+
+int CHtmlBodyOperations::BuildFontStyle(std::u16string& style, const LineFormat& format)
+{
+    int count = 0;
+    auto set = [&](const std::u16string& name, const std::u16string& value) {
+        if (value.empty())
+            return;
+        SetStyleDeclaration(style, name, value);
+        ++count;
+    };
+    set(u"font", format.font);
+    set(u"font-family", format.fontFamily);
+    set(u"font-style", format.fontStyle);
+    if (!format.fontSize.empty() && format.fontSize[0] != u'0')
+        set(u"font-size", format.fontSize);
+    set(u"font-weight", format.fontWeight);
+    style.erase(0, std::min(style.find_first_not_of(u';'), style.size()));
+    return count;
+}
+
+void CHtmlBodyOperations::ReadLineTexts(STR_HTML_BLOCK& record)
+{
+    if (!m_body.m_loaded)
+        return;
+    HtmlDocumentPtr holder;
+    if (HtmlElementPtr element = ParseFirstElement(record.outerHtml, holder)) {
+        record.innerText = GetElementInnerText(element);
+        record.outerText = GetElementOuterText(element);
+    }
+}
+
+void CHtmlBodyOperations::SetMarkupAttribute(std::u16string& html, const int& what, const std::u16string& value)
+{
+    if (html.find(u'>') == std::u16string::npos)
+        return;
+    HtmlDocumentPtr holder;
+    HtmlElementPtr element = ParseFirstElement(html, holder);
+    if (!element)
+        return;
+    if (what == 1)
+        SetElementClassName(element, value);
+    else if (what == 2)
+        SetElementId(element, value);
+    else if (what == 3)
+        SetElementStyleText(element, value);
+    html = GetElementOuterHtml(element);
+}
+
+void CHtmlBodyOperations::RebuildLines()
+{
+    const std::u16string copy = std::move(m_body.m_htmlText);
+    m_body.m_htmlText.clear();
+    std::u16string openFont;
+    const std::u16string& quoteTag = m_body.m_quoteStartTag;
+    const int added = std::max(0, m_body.m_addedQuoteLevels);
+    size_t from = 0;
+    while (from <= copy.size()) {
+        size_t marker = copy.find(kHtmlBlockMarker, from);
+        if (marker == std::u16string::npos)
+            marker = copy.size();
+        std::u16string line = copy.substr(from, marker - from);
+        from = marker + 1;
+        RemoveAll(line, u"\r\n");
+        if (line.empty())
+            continue;
+
+        LineFormat format;
+        std::u16string startTag;
+        if (ExtractStartTag(line, u"DIV", startTag, true, false)) {
+            ParseLineFormat(startTag + u"BOGUS</DIV>", format);
+        } else {
+            startTag = u"<DIV>";
+            format.tagName = u"DIV";
+        }
+        RemoveBareTags(line, u"DIV", true);
+
+        std::vector<std::u16string> quotes;
+        RemoveTagsCollectStartTags(line, u"BLOCKQUOTE", quotes);
+        std::u16string ruby;
+        if (ExtractElementHtml(line, u"RUBY", ruby)) {
+            RemoveBareTags(line, u"BR", false);
+            LineFormat rubyFormat;
+            ParseLineFormat(ruby, rubyFormat);
+            std::u16string style = format.style;
+            if (BuildFontStyle(style, rubyFormat) > 0) {
+                format.style = style;
+                startTag = BuildStartTag(format);
+            }
+            quotes.assign(static_cast<size_t>(std::max(0, TextToInt(StripOuterTag(ruby, u"RUBY")))), quoteTag);
+            RemoveElementsByTag(line, u"RUBY");
+            // The depth comes from the RUBY: end tags of quotes opened on earlier lines would
+            // leave the line's markup unbalanced.
+            RemoveEndTags(line, u"BLOCKQUOTE");
+        } else {
+            const int ends = RemoveEndTags(line, u"BLOCKQUOTE");
+            if (ends > 0)
+                quotes.assign(static_cast<size_t>(ends), quoteTag);
+        }
+        RemoveStartTags(line, u"SPAN");
+        RemoveEndTags(line, u"SPAN");
+
+        const bool fontStart = ContainsNoCase(line, u"<FONT");
+        const bool fontEnd = ContainsNoCase(line, u"</FONT>");
+        if (fontStart && !fontEnd) {
+            std::u16string tag;
+            std::u16string probe = line;
+            if (ExtractStartTag(probe, u"FONT", tag, false, false)) {
+                openFont = tag;
+                line += u"</FONT>";
+            } else {
+                openFont.clear();
+                RemoveStartTags(line, u"FONT");
+            }
+        } else if (fontEnd && !fontStart) {
+            if (!openFont.empty()) {
+                line.insert(0, openFont);
+                openFont.clear();
+            } else {
+                RemoveEndTags(line, u"FONT");
+            }
+        } else if (!fontStart && !fontEnd && !openFont.empty() && !line.empty()) {
+            line = openFont + line + u"</FONT>";
+        }
+
+        if (!ContainsNoCase(line, u"</PRE>") && !ContainsNoCase(line, u"</CODE>")) {
+            RemoveAll(line, u"\r");
+            RemoveAll(line, u"\n");
+            std::u16string spaced;
+            for (char16_t c : line) {
+                if (c == u'\t')
+                    spaced += u"&nbsp;&nbsp;&nbsp;&nbsp;";
+                else
+                    spaced += c;
+            }
+            line = std::move(spaced);
+        }
+        RemoveAll(line, u"&#13;");
+        RemoveAll(line, u"&#10;");
+        for (const char16_t* tag : {u"o:p", u"x-html"}) {
+            RemoveStartTags(line, tag);
+            RemoveEndTags(line, tag);
+        }
+        if (added > 0)
+            SetLrmIfEmpty(line);
+        else
+            FillBlankContent(line, u"&nbsp;");
+        if (m_body.m_quoteMode == 1)
+            quotes.clear();
+
+        std::u16string out = startTag;
+        for (int i = 0; i < added; ++i)
+            out += quoteTag;
+        for (const std::u16string& quote : quotes)
+            out += quote;
+        out += line;
+        for (size_t i = 0; i < quotes.size() + static_cast<size_t>(added); ++i)
+            out += u"</BLOCKQUOTE>";
+        out += u"</DIV>\r\n";
+        m_body.m_htmlText += out;
+
+        if (m_body.m_collectLines) {
+            STR_HTML_BLOCK record;
+            record.innerHtml = line;
+            for (const std::u16string& quote : quotes)
+                record.quotedBlocks.push_back({HtmlTagBlockquote, nullptr, quote, 0, 0});
+            for (int i = 0; i < added; ++i)
+                record.quotedBlocks.push_back({HtmlTagBlockquote, nullptr, quoteTag, 0, 0});
+            record.outerHtml = startTag + line + u"</DIV>";
+            ReadLineTexts(record);
+            m_body.m_lines.push_back(std::move(record));
+        }
+    }
+}
+
+void CHtmlBodyOperations::ConvertToEditorHtml(const int& outputForm)
+{
+    if (RunOperation(SimplifyForEditor, BodyInnerHtml) < 0)
+        return;
+    RebuildLines();
+    if (outputForm == BodyOuterHtml || outputForm == HeadAndBody || outputForm == WholeDocument)
+        m_body.m_htmlText = m_body.m_bodyStartTag + m_body.m_htmlText + u"</BODY>";
+    if (outputForm == HeadAndBody || outputForm == WholeDocument) {
+        m_body.m_htmlText = u"<HEAD>" + m_body.m_headMetaLine + u"</HEAD>\r\n" + m_body.m_htmlText;
+        if (outputForm == WholeDocument)
+            m_body.m_htmlText = u"<HTML>" + m_body.m_htmlText + u"</HTML>";
+    }
+}

@@ -1,0 +1,1215 @@
+#include "platform/mshtml/html_markup.h"
+
+#include "platform/mshtml/html_parser.h"
+#include "text/nocase.h"
+
+#include <algorithm>
+#include <atomic>
+#include <unordered_set>
+
+namespace {
+
+// Documents that want to hear of changes; while there are none, a change does not look for
+// its document.
+std::atomic<int> g_watchedDocuments{0};
+
+bool IsText(const HtmlNode& node)
+{
+    return node.Kind() == HtmlNodeKind::Text;
+}
+
+// A comment, or an element without content that cannot have any.
+bool IsNoScope(const HtmlNode& node)
+{
+    if (node.Kind() == HtmlNodeKind::Comment)
+        return true;
+    return node.IsElement() && static_cast<const HtmlElement&>(node).IsVoid() && node.ChildNodes().empty();
+}
+
+bool CanHoldPointer(const HtmlNode& node)
+{
+    return !IsNoScope(node);
+}
+
+HtmlElementPtr AsElement(const HtmlNodePtr& node)
+{
+    return node && node->IsElement() ? std::static_pointer_cast<HtmlElement>(node) : nullptr;
+}
+
+// Units of markup a node takes: characters of a text, two for an element's start and end.
+size_t MarkupSize(const HtmlNode& root)
+{
+    size_t size = 0;
+    std::vector<const HtmlNode*> pending{&root};
+    while (!pending.empty()) {
+        const HtmlNode* node = pending.back();
+        pending.pop_back();
+        if (IsText(*node)) {
+            size += node->Data().size();
+            continue;
+        }
+        if (node->Kind() != HtmlNodeKind::Document)
+            size += 2;
+        for (const auto& child : node->ChildNodes())
+            pending.push_back(child.get());
+    }
+    return size;
+}
+
+// Position of the start of a container's content (or of a text's first character).
+size_t ContentStart(const HtmlNode& container)
+{
+    size_t position = container.IsElement() ? 1 : 0;
+    const HtmlNode* node = &container;
+    for (HtmlNodePtr parent = node->Parent(); parent; parent = node->Parent()) {
+        for (const auto& sibling : parent->ChildNodes()) {
+            if (sibling.get() == node)
+                break;
+            position += MarkupSize(*sibling);
+        }
+        if (parent->IsElement())
+            position += 1;
+        node = parent.get();
+    }
+    return position;
+}
+
+size_t PlacePosition(const HtmlNode& node, size_t offset)
+{
+    size_t position = ContentStart(node);
+    if (IsText(node))
+        return position + std::min(offset, node.Data().size());
+    const auto& children = node.ChildNodes();
+    for (size_t i = 0; i < offset && i < children.size(); ++i)
+        position += MarkupSize(*children[i]);
+    return position;
+}
+
+bool IsInclusiveAncestor(const HtmlNode* ancestor, const HtmlNode* node)
+{
+    for (HtmlNodePtr up; node != nullptr; node = up.get()) {
+        if (node == ancestor)
+            return true;
+        up = node->Parent();
+    }
+    return false;
+}
+
+struct Place {
+    HtmlNodePtr node;
+    size_t offset = 0;
+};
+
+// A text boundary seen from the side of the step stands as the place in the text's parent.
+void LeaveTextEdge(Place& place, bool right)
+{
+    if (!place.node || !IsText(*place.node))
+        return;
+    HtmlNodePtr parent = place.node->Parent();
+    if (!parent)
+        return;
+    if (right && place.offset >= place.node->Data().size())
+        place = {parent, place.node->IndexInParent() + 1};
+    else if (!right && place.offset == 0)
+        place = {parent, place.node->IndexInParent()};
+}
+
+HtmlMarkupStep StepPlace(Place& place, bool right, long maxCharacters)
+{
+    HtmlMarkupStep step;
+    LeaveTextEdge(place, right);
+    while (true) {
+        HtmlNode& node = *place.node;
+        if (IsText(node)) {
+            const std::u16string& data = node.Data();
+            size_t count = right ? data.size() - place.offset : place.offset;
+            if (maxCharacters >= 0)
+                count = std::min(count, static_cast<size_t>(maxCharacters));
+            step.context = HtmlMarkupContext::Text;
+            step.characters = count;
+            if (right) {
+                step.text = data.substr(place.offset, count);
+                place.offset += count;
+            } else {
+                step.text = data.substr(place.offset - count, count);
+                place.offset -= count;
+            }
+            return step;
+        }
+        const auto& children = node.ChildNodes();
+        const size_t index = std::min(place.offset, children.size());
+        if (right ? index < children.size() : index > 0) {
+            const HtmlNodePtr& child = children[right ? index : index - 1];
+            if (IsText(*child)) {
+                if (child->Data().empty()) {
+                    place.offset = right ? index + 1 : index - 1;
+                    continue;
+                }
+                place = {child, right ? 0 : child->Data().size()};
+                continue;
+            }
+            step.element = AsElement(child);
+            if (IsNoScope(*child)) {
+                step.context = HtmlMarkupContext::NoScope;
+                place.offset = right ? index + 1 : index - 1;
+            } else {
+                step.context = HtmlMarkupContext::EnterScope;
+                place = {child, right ? 0 : child->ChildNodes().size()};
+            }
+            return step;
+        }
+        HtmlNodePtr parent = node.Parent();
+        if (node.Kind() == HtmlNodeKind::Document || !parent)
+            return step;   // None
+        step.element = AsElement(place.node);
+        step.context = HtmlMarkupContext::ExitScope;
+        const size_t at = node.IndexInParent();
+        place = {parent, right ? at + 1 : at};
+        return step;
+    }
+}
+
+size_t StepSize(const HtmlMarkupStep& step)
+{
+    switch (step.context) {
+    case HtmlMarkupContext::Text:
+        return step.characters;
+    case HtmlMarkupContext::EnterScope:
+    case HtmlMarkupContext::ExitScope:
+        return 1;
+    case HtmlMarkupContext::NoScope:
+        return 2;
+    case HtmlMarkupContext::None:
+        break;
+    }
+    return 0;
+}
+
+bool IsWordUnit(char16_t c)
+{
+    if (c >= 0x80)
+        return c != 0xA0 && !(c >= 0x2000 && c <= 0x206F) && c != 0x3000;
+    return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || c == u'_';
+}
+
+bool IsBlankUnit(char16_t c)
+{
+    return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n' || c == 0xA0;
+}
+
+// The next character on that side, passing tags; false at the document's end.
+bool PeekCharacter(const Place& from, bool right, char16_t& c, Place* after = nullptr)
+{
+    Place place = from;
+    while (true) {
+        HtmlMarkupStep step = StepPlace(place, right, 1);
+        if (step.context == HtmlMarkupContext::None)
+            return false;
+        if (step.context == HtmlMarkupContext::Text && step.characters == 1) {
+            c = step.text[0];
+            if (after != nullptr)
+                *after = place;
+            return true;
+        }
+    }
+}
+
+} // namespace
+
+// ---- pointers --------------------------------------------------------------------------------
+
+HtmlMarkupPointer::~HtmlMarkupPointer()
+{
+    Unposition();
+}
+
+void HtmlMarkupPointer::Unposition()
+{
+    if (HtmlDocumentPtr document = document_.lock()) {
+        if (HtmlDocumentWatch* watch = document->WatchIfAny())
+            watch->Unregister(this);
+    }
+    document_.reset();
+    node_.reset();
+    offset_ = 0;
+}
+
+void HtmlMarkupPointer::Place(const HtmlDocumentPtr& document, const HtmlNodePtr& node, size_t offset)
+{
+    HtmlDocumentPtr current = document_.lock();
+    if (current != document) {
+        Unposition();
+        document_ = document;
+        document->Watch().Register(this);
+    }
+    node_ = node;
+    offset_ = offset;
+}
+
+HtmlElementPtr HtmlMarkupPointer::CurrentScope() const
+{
+    if (!node_)
+        return nullptr;
+    if (node_->IsElement())
+        return std::static_pointer_cast<HtmlElement>(node_);
+    return node_->ParentElement();
+}
+
+bool HtmlMarkupPointer::MoveTo(const HtmlNodePtr& node, size_t offset)
+{
+    if (!node || !CanHoldPointer(*node))
+        return false;
+    HtmlDocumentPtr document = node->OwnerDocument();
+    if (!document)
+        return false;
+    const size_t limit = IsText(*node) ? node->Data().size() : node->ChildNodes().size();
+    if (offset > limit)
+        return false;
+    Place(document, node, offset);
+    return true;
+}
+
+bool HtmlMarkupPointer::MoveAdjacentToElement(const HtmlElementPtr& element, HtmlAdjacency where)
+{
+    if (!element)
+        return false;
+    switch (where) {
+    case HtmlAdjacency::BeforeBegin:
+    case HtmlAdjacency::AfterEnd: {
+        HtmlNodePtr parent = element->Parent();
+        if (!parent)
+            return false;
+        const size_t at = element->IndexInParent();
+        return MoveTo(parent, where == HtmlAdjacency::BeforeBegin ? at : at + 1);
+    }
+    case HtmlAdjacency::AfterBegin:
+        return MoveTo(element, 0);
+    case HtmlAdjacency::BeforeEnd:
+        return MoveTo(element, element->ChildNodes().size());
+    }
+    return false;
+}
+
+bool HtmlMarkupPointer::MoveToContent(const HtmlElementPtr& element, bool atStart)
+{
+    return MoveAdjacentToElement(element, atStart ? HtmlAdjacency::AfterBegin : HtmlAdjacency::BeforeEnd);
+}
+
+bool HtmlMarkupPointer::MoveToContainer(const HtmlDocumentPtr& document, bool atStart)
+{
+    if (!document)
+        return false;
+    return MoveTo(document, atStart ? 0 : document->ChildNodes().size());
+}
+
+bool HtmlMarkupPointer::MoveToPointer(const HtmlMarkupPointer& other)
+{
+    if (!other.node_)
+        return false;
+    if (&other == this)
+        return true;
+    HtmlDocumentPtr document = other.document_.lock();
+    if (!document)
+        return false;
+    Place(document, other.node_, other.offset_);
+    return true;
+}
+
+long HtmlMarkupPointer::MarkupPosition() const
+{
+    if (!node_ || document_.expired())
+        return -1;
+    return static_cast<long>(PlacePosition(*node_, offset_));
+}
+
+bool HtmlMarkupPointer::MoveToMarkupPosition(const HtmlDocumentPtr& document, long position)
+{
+    if (!document || position < 0)
+        return false;
+    HtmlNodePtr container = document;
+    size_t remaining = static_cast<size_t>(position);
+    while (true) {
+        const auto& children = container->ChildNodes();
+        size_t i = 0;
+        bool entered = false;
+        for (; i < children.size(); ++i) {
+            if (remaining == 0)
+                return MoveTo(container, i);
+            const size_t size = MarkupSize(*children[i]);
+            if (remaining < size) {
+                if (IsText(*children[i]))
+                    return MoveTo(children[i], remaining);
+                if (IsNoScope(*children[i]))
+                    return false;   // between the start and end of an element without content
+                remaining -= 1;
+                container = children[i];
+                entered = true;
+                break;
+            }
+            remaining -= size;
+        }
+        if (entered)
+            continue;
+        if (remaining == 0)
+            return MoveTo(container, children.size());
+        return false;
+    }
+}
+
+HtmlMarkupStep HtmlMarkupPointer::Step(bool right, bool move, long maxCharacters)
+{
+    if (!node_)
+        return {};
+    ::Place place{node_, offset_};
+    HtmlMarkupStep step = StepPlace(place, right, maxCharacters);
+    if (move && step.context != HtmlMarkupContext::None)
+        Place(document_.lock(), place.node, place.offset);
+    return step;
+}
+
+HtmlMarkupStep HtmlMarkupPointer::Left(bool move, long maxCharacters)
+{
+    return Step(false, move, maxCharacters);
+}
+
+HtmlMarkupStep HtmlMarkupPointer::Right(bool move, long maxCharacters)
+{
+    return Step(true, move, maxCharacters);
+}
+
+bool HtmlMarkupPointer::MoveUnit(HtmlMoveUnit unit)
+{
+    if (!node_)
+        return false;
+    ::Place place{node_, offset_};
+    char16_t c = 0;
+    ::Place after;
+    switch (unit) {
+    case HtmlMoveUnit::NextCharacter:
+    case HtmlMoveUnit::PreviousCharacter:
+        if (!PeekCharacter(place, unit == HtmlMoveUnit::NextCharacter, c, &after))
+            return false;
+        place = after;
+        break;
+    case HtmlMoveUnit::NextWordBegin: {
+        if (!PeekCharacter(place, true, c))
+            return false;
+        if (IsWordUnit(c)) {
+            while (PeekCharacter(place, true, c, &after) && IsWordUnit(c))
+                place = after;
+        } else if (!IsBlankUnit(c)) {
+            PeekCharacter(place, true, c, &after);   // a mark is a word of its own
+            place = after;
+        }
+        while (PeekCharacter(place, true, c, &after) && IsBlankUnit(c))
+            place = after;
+        break;
+    }
+    case HtmlMoveUnit::NextWordEnd: {
+        while (PeekCharacter(place, true, c, &after) && IsBlankUnit(c))
+            place = after;
+        if (!PeekCharacter(place, true, c))
+            return false;
+        if (!IsWordUnit(c)) {
+            PeekCharacter(place, true, c, &after);
+            place = after;
+        } else {
+            while (PeekCharacter(place, true, c, &after) && IsWordUnit(c))
+                place = after;
+        }
+        break;
+    }
+    case HtmlMoveUnit::PreviousWordBegin: {
+        while (PeekCharacter(place, false, c, &after) && IsBlankUnit(c))
+            place = after;
+        if (!PeekCharacter(place, false, c))
+            return false;
+        if (!IsWordUnit(c)) {
+            PeekCharacter(place, false, c, &after);
+            place = after;
+        } else {
+            while (PeekCharacter(place, false, c, &after) && IsWordUnit(c))
+                place = after;
+        }
+        break;
+    }
+    }
+    Place(document_.lock(), place.node, place.offset);
+    return true;
+}
+
+bool HtmlMarkupPointer::FindText(const std::u16string& text, int flags, HtmlMarkupPointer* endMatch,
+                                 const HtmlMarkupPointer* endSearch)
+{
+    if (!node_ || text.empty())
+        return false;
+    long limit = -1;
+    if (endSearch != nullptr) {
+        if (endSearch->document_.lock() != document_.lock())
+            return false;
+        limit = endSearch->MarkupPosition();
+    }
+    // The characters right of the pointer, each with the text node and offset it comes from.
+    std::u16string chars;
+    std::vector<std::pair<HtmlNodePtr, size_t>> origins;
+    ::Place place{node_, offset_};
+    long position = MarkupPosition();
+    while (limit < 0 || position < limit) {
+        HtmlMarkupStep step = StepPlace(place, true, limit < 0 ? -1 : limit - position);
+        if (step.context == HtmlMarkupContext::None)
+            break;
+        position += static_cast<long>(StepSize(step));
+        if (step.context != HtmlMarkupContext::Text)
+            continue;
+        const size_t first = place.offset - step.characters;
+        for (size_t i = 0; i < step.characters; ++i)
+            origins.emplace_back(place.node, first + i);
+        chars += step.text;
+    }
+    const bool matchCase = (flags & FindMatchCase) != 0;
+    const bool wholeWord = (flags & FindWholeWord) != 0;
+    size_t from = 0;
+    while (from + text.size() <= chars.size()) {
+        size_t at;
+        if (matchCase) {
+            at = chars.find(text, from);
+        } else {
+            const int found = FindNoCase(chars, text, static_cast<int>(from));
+            at = found < 0 ? std::u16string::npos : static_cast<size_t>(found);
+        }
+        if (at == std::u16string::npos)
+            return false;
+        const size_t end = at + text.size();
+        if (wholeWord && ((at > 0 && IsWordUnit(chars[at - 1]) && IsWordUnit(chars[at])) ||
+                          (end < chars.size() && IsWordUnit(chars[end]) && IsWordUnit(chars[end - 1])))) {
+            from = at + 1;
+            continue;
+        }
+        HtmlDocumentPtr document = document_.lock();
+        const auto& [lastNode, lastOffset] = origins[end - 1];
+        if (endMatch != nullptr)
+            endMatch->Place(document, lastNode, lastOffset + 1);
+        Place(document, origins[at].first, origins[at].second);
+        return true;
+    }
+    return false;
+}
+
+int HtmlMarkupPointer::Compare(const HtmlMarkupPointer& other, bool* ok) const
+{
+    const bool comparable = node_ && other.node_ && !document_.expired() && document_.lock() == other.document_.lock();
+    if (ok != nullptr)
+        *ok = comparable;
+    if (!comparable)
+        return 0;
+    if (node_ == other.node_)
+        return offset_ < other.offset_ ? -1 : (offset_ > other.offset_ ? 1 : 0);
+    const long mine = MarkupPosition();
+    const long theirs = other.MarkupPosition();
+    return mine < theirs ? -1 : (mine > theirs ? 1 : 0);
+}
+
+bool HtmlMarkupPointer::IsEqualTo(const HtmlMarkupPointer& other) const
+{
+    bool ok = false;
+    return Compare(other, &ok) == 0 && ok;
+}
+
+bool HtmlMarkupPointer::IsLeftOf(const HtmlMarkupPointer& other) const
+{
+    bool ok = false;
+    return Compare(other, &ok) < 0 && ok;
+}
+
+bool HtmlMarkupPointer::IsLeftOfOrEqualTo(const HtmlMarkupPointer& other) const
+{
+    bool ok = false;
+    return Compare(other, &ok) <= 0 && ok;
+}
+
+bool HtmlMarkupPointer::IsRightOf(const HtmlMarkupPointer& other) const
+{
+    bool ok = false;
+    return Compare(other, &ok) > 0 && ok;
+}
+
+bool HtmlMarkupPointer::IsRightOfOrEqualTo(const HtmlMarkupPointer& other) const
+{
+    bool ok = false;
+    return Compare(other, &ok) >= 0 && ok;
+}
+
+// ---- the document's watch --------------------------------------------------------------------
+
+HtmlDocumentWatch::~HtmlDocumentWatch()
+{
+    for (HtmlMarkupPointer* pointer : pointers_) {
+        pointer->document_.reset();
+        pointer->node_.reset();
+        pointer->offset_ = 0;
+    }
+    pointers_.clear();
+    if (counted_)
+        --g_watchedDocuments;
+}
+
+void HtmlDocumentWatch::UpdateCount()
+{
+    const bool active = Active();
+    if (active == counted_)
+        return;
+    counted_ = active;
+    if (active)
+        ++g_watchedDocuments;
+    else
+        --g_watchedDocuments;
+}
+
+void HtmlDocumentWatch::Register(HtmlMarkupPointer* pointer)
+{
+    pointers_.push_back(pointer);
+    UpdateCount();
+}
+
+void HtmlDocumentWatch::Unregister(HtmlMarkupPointer* pointer)
+{
+    auto it = std::find(pointers_.begin(), pointers_.end(), pointer);
+    if (it != pointers_.end())
+        pointers_.erase(it);
+    UpdateCount();
+}
+
+void HtmlDocumentWatch::Inserted(const HtmlNodePtr& parent, size_t index)
+{
+    for (HtmlMarkupPointer* p : pointers_) {
+        if (p->node_ == parent && (p->offset_ > index || (p->offset_ == index && p->gravity_ == HtmlGravity::Right)))
+            ++p->offset_;
+    }
+}
+
+void HtmlDocumentWatch::Removing(const HtmlNodePtr& parent, size_t index, const HtmlNodePtr& node, bool moving)
+{
+    for (HtmlMarkupPointer* p : pointers_) {
+        if (p->node_ == parent) {
+            if (p->offset_ > index)
+                --p->offset_;
+        } else if (!moving && IsInclusiveAncestor(node.get(), p->node_.get())) {
+            p->node_ = parent;
+            p->offset_ = index;
+        }
+    }
+}
+
+void HtmlDocumentWatch::DataChanged(const HtmlNodePtr& node, size_t offset, size_t removed, size_t inserted)
+{
+    const size_t size = node->Data().size();
+    for (HtmlMarkupPointer* p : pointers_) {
+        if (p->node_ != node)
+            continue;
+        if (removed == std::u16string::npos) {
+            p->offset_ = std::min(p->offset_, size);
+        } else if (p->offset_ > offset + removed) {
+            p->offset_ = p->offset_ - removed + inserted;
+        } else if (p->offset_ > offset || (removed == 0 && p->offset_ == offset && p->gravity_ == HtmlGravity::Right)) {
+            p->offset_ = p->gravity_ == HtmlGravity::Right ? offset + inserted : offset;
+        }
+    }
+}
+
+void HtmlDocumentWatch::TextSplit(const HtmlNodePtr& node, size_t offset, const HtmlNodePtr& rest,
+                                  const HtmlNodePtr& parent, size_t restIndex)
+{
+    for (HtmlMarkupPointer* p : pointers_) {
+        if (p->node_ == node && p->offset_ > offset) {
+            p->node_ = rest;
+            p->offset_ -= offset;
+        } else if (p->node_ == parent && p->offset_ >= restIndex) {
+            ++p->offset_;
+        }
+    }
+}
+
+void HtmlDocumentWatch::Record(HtmlChange change)
+{
+    undo_.Record(std::move(change));
+}
+
+void HtmlDocumentWatch::Reset()
+{
+    for (HtmlMarkupPointer* pointer : pointers_) {
+        pointer->document_.reset();
+        pointer->node_.reset();
+        pointer->offset_ = 0;
+    }
+    pointers_.clear();
+    undo_.Clear();
+    UpdateCount();
+}
+
+void HtmlDocumentWatch::Suspend(bool suspend)
+{
+    suspended_ = suspend;
+    UpdateCount();
+}
+
+// ---- undo log --------------------------------------------------------------------------------
+
+bool HtmlUndoLog::Enable(bool enable)
+{
+    if (!enable) {
+        if (depth_ > 0)
+            return false;
+        Clear();
+    }
+    enabled_ = enable;
+    watch_.UpdateCount();
+    return true;
+}
+
+void HtmlUndoLog::Clear()
+{
+    undo_.clear();
+    redo_.clear();
+    if (open_)
+        open_->changes.clear();
+}
+
+void HtmlUndoLog::BeginUnit(const std::u16string& description)
+{
+    if (depth_++ == 0)
+        open_ = std::make_shared<HtmlUndoUnit>(HtmlUndoUnit{description, {}});
+}
+
+bool HtmlUndoLog::EndUnit()
+{
+    if (depth_ == 0)
+        return false;
+    if (--depth_ == 0) {
+        if (enabled_ && !open_->changes.empty()) {
+            undo_.push_back(open_);
+            redo_.clear();
+        }
+        open_.reset();
+    }
+    return true;
+}
+
+void HtmlUndoLog::Record(HtmlChange change)
+{
+    if (!enabled_ || replaying_)
+        return;
+    if (open_) {
+        open_->changes.push_back(std::move(change));
+        return;
+    }
+    auto unit = std::make_shared<HtmlUndoUnit>();
+    unit->changes.push_back(std::move(change));
+    undo_.push_back(std::move(unit));
+    redo_.clear();
+}
+
+void HtmlUndoLog::Apply(const HtmlChange& change, bool undo)
+{
+    using Kind = HtmlChange::Kind;
+    switch (change.kind) {
+    case Kind::Insert:
+    case Kind::Remove:
+        if ((change.kind == Kind::Insert) == undo)
+            HtmlMutation::Remove(change.node);
+        else
+            HtmlMutation::Insert(change.parent, change.index, change.node);
+        break;
+    case Kind::Move:
+        if (undo)
+            HtmlMutation::Insert(change.parent, change.index, change.node);
+        else
+            HtmlMutation::Insert(change.toParent, change.toIndex, change.node);
+        break;
+    case Kind::Data:
+        HtmlMutation::SetData(change.node, undo ? change.before : change.after);
+        break;
+    case Kind::Attributes:
+        HtmlMutation::SetAttributes(AsElement(change.node), undo ? change.attributesBefore : change.attributesAfter);
+        break;
+    }
+}
+
+bool HtmlUndoLog::UndoTo(const HtmlUndoUnit* unit)
+{
+    if (depth_ > 0 || undo_.empty())
+        return false;
+    if (unit != nullptr && std::none_of(undo_.begin(), undo_.end(), [&](const auto& u) { return u.get() == unit; }))
+        return false;
+    replaying_ = true;
+    while (!undo_.empty()) {
+        HtmlUndoUnitPtr top = undo_.back();
+        undo_.pop_back();
+        for (auto it = top->changes.rbegin(); it != top->changes.rend(); ++it)
+            Apply(*it, true);
+        redo_.push_back(top);
+        if (unit == nullptr || top.get() == unit)
+            break;
+    }
+    replaying_ = false;
+    return true;
+}
+
+bool HtmlUndoLog::RedoTo(const HtmlUndoUnit* unit)
+{
+    if (depth_ > 0 || redo_.empty())
+        return false;
+    if (unit != nullptr && std::none_of(redo_.begin(), redo_.end(), [&](const auto& u) { return u.get() == unit; }))
+        return false;
+    replaying_ = true;
+    while (!redo_.empty()) {
+        HtmlUndoUnitPtr top = redo_.back();
+        redo_.pop_back();
+        for (const HtmlChange& change : top->changes)
+            Apply(change, false);
+        undo_.push_back(top);
+        if (unit == nullptr || top.get() == unit)
+            break;
+    }
+    replaying_ = false;
+    return true;
+}
+
+std::vector<HtmlUndoUnitPtr> HtmlUndoLog::Undoable() const
+{
+    return {undo_.rbegin(), undo_.rend()};
+}
+
+std::vector<HtmlUndoUnitPtr> HtmlUndoLog::Redoable() const
+{
+    return {redo_.rbegin(), redo_.rend()};
+}
+
+bool HtmlUndoLog::LastUndoDescription(std::u16string& description) const
+{
+    description.clear();
+    if (undo_.empty())
+        return false;
+    description = undo_.back()->description;
+    return true;
+}
+
+bool HtmlUndoLog::LastRedoDescription(std::u16string& description) const
+{
+    description.clear();
+    if (redo_.empty())
+        return false;
+    description = redo_.back()->description;
+    return true;
+}
+
+// ---- the change funnel -----------------------------------------------------------------------
+
+HtmlDocument* HtmlMutation::WatchingDocument(const HtmlNode* node)
+{
+    if (node == nullptr || g_watchedDocuments.load(std::memory_order_relaxed) == 0)
+        return nullptr;
+    HtmlNodePtr up;
+    for (HtmlNodePtr next = node->Parent(); next; next = next->Parent())
+        up = next;
+    const HtmlNode* root = up ? up.get() : node;
+    if (root->Kind() != HtmlNodeKind::Document)
+        return nullptr;
+    auto* document = const_cast<HtmlDocument*>(dynamic_cast<const HtmlDocument*>(root));
+    if (document == nullptr || document->WatchIfAny() == nullptr || !document->WatchIfAny()->Active())
+        return nullptr;
+    return document;
+}
+
+bool HtmlMutation::Insert(const HtmlNodePtr& parentRef, size_t index, const HtmlNodePtr& nodeRef)
+{
+    // Copies: the arguments may be entries of the child lists changed below.
+    const HtmlNodePtr parent = parentRef;
+    const HtmlNodePtr node = nodeRef;
+    if (!parent || !parent->CanAdopt(node))
+        return false;
+    const HtmlNodePtr& keep = node;
+    HtmlNodePtr oldParent = node->Parent();
+    size_t oldIndex = 0;
+    HtmlDocument* oldDocument = nullptr;
+    HtmlDocument* newDocument = WatchingDocument(parent.get());
+    if (oldParent) {
+        oldIndex = node->IndexInParent();
+        oldDocument = WatchingDocument(oldParent.get());
+    }
+    const bool moving = oldParent && oldDocument != nullptr && oldDocument == newDocument;
+    if (oldParent) {
+        if (oldDocument != nullptr)
+            oldDocument->WatchIfAny()->Removing(oldParent, oldIndex, node, moving);
+        auto& siblings = oldParent->children_;
+        siblings.erase(siblings.begin() + static_cast<std::ptrdiff_t>(oldIndex));
+        node->parent_.reset();
+        if (oldDocument != nullptr && !moving)
+            oldDocument->WatchIfAny()->Record({HtmlChange::Kind::Remove, node, oldParent, oldIndex, {}, 0, {}, {}, {}, {}});
+    }
+    auto& children = parent->children_;
+    index = std::min(index, children.size());
+    children.insert(children.begin() + static_cast<std::ptrdiff_t>(index), keep);
+    keep->parent_ = parent;
+    if (newDocument != nullptr) {
+        HtmlDocumentWatch* watch = newDocument->WatchIfAny();
+        watch->Inserted(parent, index);
+        if (moving)
+            watch->Record({HtmlChange::Kind::Move, node, oldParent, oldIndex, parent, index, {}, {}, {}, {}});
+        else
+            watch->Record({HtmlChange::Kind::Insert, node, parent, index, {}, 0, {}, {}, {}, {}});
+    }
+    return true;
+}
+
+bool HtmlMutation::Remove(const HtmlNodePtr& nodeRef)
+{
+    const HtmlNodePtr node = nodeRef;   // the argument may be an entry of the child list
+    if (!node)
+        return false;
+    HtmlNodePtr parent = node->Parent();
+    if (!parent)
+        return false;
+    const size_t index = node->IndexInParent();
+    HtmlDocument* document = WatchingDocument(parent.get());
+    if (document != nullptr)
+        document->WatchIfAny()->Removing(parent, index, node, false);
+    auto& siblings = parent->children_;
+    siblings.erase(siblings.begin() + static_cast<std::ptrdiff_t>(index));
+    node->parent_.reset();
+    if (document != nullptr)
+        document->WatchIfAny()->Record({HtmlChange::Kind::Remove, node, parent, index, {}, 0, {}, {}, {}, {}});
+    return true;
+}
+
+void HtmlMutation::SetData(const HtmlNodePtr& node, std::u16string data)
+{
+    if (!node)
+        return;
+    HtmlDocument* document = WatchingDocument(node.get());
+    if (document == nullptr) {
+        node->data_ = std::move(data);
+        return;
+    }
+    std::u16string before = std::move(node->data_);
+    node->data_ = std::move(data);
+    HtmlDocumentWatch* watch = document->WatchIfAny();
+    watch->DataChanged(node, 0, std::u16string::npos, 0);
+    watch->Record({HtmlChange::Kind::Data, node, {}, 0, {}, 0, std::move(before), node->data_, {}, {}});
+}
+
+void HtmlMutation::SpliceData(const HtmlNodePtr& node, size_t offset, size_t removed, const std::u16string& text)
+{
+    if (!node)
+        return;
+    std::u16string& data = node->data_;
+    offset = std::min(offset, data.size());
+    removed = std::min(removed, data.size() - offset);
+    HtmlDocument* document = WatchingDocument(node.get());
+    std::u16string before = document != nullptr ? data : std::u16string();
+    data.replace(offset, removed, text);
+    if (document == nullptr)
+        return;
+    HtmlDocumentWatch* watch = document->WatchIfAny();
+    watch->DataChanged(node, offset, removed, text.size());
+    watch->Record({HtmlChange::Kind::Data, node, {}, 0, {}, 0, std::move(before), data, {}, {}});
+}
+
+HtmlNodePtr HtmlMutation::SplitText(const HtmlNodePtr& node, size_t offset)
+{
+    if (!node || !IsText(*node))
+        return nullptr;
+    HtmlNodePtr parent = node->Parent();
+    if (!parent)
+        return nullptr;
+    offset = std::min(offset, node->data_.size());
+    HtmlNodePtr rest = HtmlNode::CreateText(node->data_.substr(offset));
+    std::u16string before = node->data_;
+    node->data_.resize(offset);
+    const size_t restIndex = node->IndexInParent() + 1;
+    parent->children_.insert(parent->children_.begin() + static_cast<std::ptrdiff_t>(restIndex), rest);
+    rest->parent_ = parent;
+    if (HtmlDocument* document = WatchingDocument(parent.get())) {
+        HtmlDocumentWatch* watch = document->WatchIfAny();
+        watch->TextSplit(node, offset, rest, parent, restIndex);
+        watch->Record({HtmlChange::Kind::Data, node, {}, 0, {}, 0, std::move(before), node->data_, {}, {}});
+        watch->Record({HtmlChange::Kind::Insert, rest, parent, restIndex, {}, 0, {}, {}, {}, {}});
+    }
+    return rest;
+}
+
+void HtmlMutation::SetAttributes(const HtmlElementPtr& element, std::vector<HtmlAttribute> attributes)
+{
+    if (!element)
+        return;
+    HtmlDocument* document = WatchingDocument(element.get());
+    if (document == nullptr) {
+        element->attributes_ = std::move(attributes);
+        return;
+    }
+    std::vector<HtmlAttribute> before = std::move(element->attributes_);
+    element->attributes_ = std::move(attributes);
+    document->WatchIfAny()->Record(
+        {HtmlChange::Kind::Attributes, element, {}, 0, {}, 0, {}, {}, std::move(before), element->attributes_});
+}
+
+HtmlChangeBatch::HtmlChangeBatch(const HtmlNode* node, const std::u16string& description)
+{
+    HtmlDocument* document = HtmlMutation::WatchingDocument(node);
+    if (document == nullptr)
+        return;
+    document_ = std::static_pointer_cast<HtmlDocument>(document->shared_from_this());
+    document->WatchIfAny()->UndoLog().BeginUnit(description);
+}
+
+HtmlChangeBatch::~HtmlChangeBatch()
+{
+    if (document_)
+        document_->Watch().UndoLog().EndUnit();
+}
+
+// ---- markup services -------------------------------------------------------------------------
+
+namespace HtmlMarkupServices {
+
+namespace {
+
+// Moves a pointer that stands in a text to the text's parent, cutting the text in two when
+// the pointer is inside it.
+void LeaveText(HtmlMarkupPointer& pointer)
+{
+    HtmlNodePtr text = pointer.Node();
+    if (!text || !IsText(*text))
+        return;
+    HtmlNodePtr parent = text->Parent();
+    const size_t offset = pointer.Offset();
+    if (offset == 0) {
+        pointer.MoveTo(parent, text->IndexInParent());
+        return;
+    }
+    if (offset < text->Data().size())
+        HtmlMutation::SplitText(text, offset);
+    pointer.MoveTo(parent, text->IndexInParent() + 1);
+}
+
+// A copy of the element without its content.
+HtmlElementPtr ShallowCopy(const HtmlElement& element)
+{
+    HtmlElementPtr copy = HtmlElement::Create(element.TagName());
+    if (!copy)
+        return nullptr;
+    copy->SetNamespace(element.Namespace());
+    for (const HtmlAttribute& attribute : element.Attributes())
+        copy->AddParsedAttribute(attribute);
+    return copy;
+}
+
+// Climbs from the pointer's container up to the ancestor, splitting each element on the way
+// at the pointer: the content after it goes into a copy of the element that follows it.
+bool SplitUpTo(HtmlMarkupPointer& pointer, const HtmlNodePtr& ancestor)
+{
+    while (pointer.Node() != ancestor) {
+        HtmlNodePtr container = pointer.Node();
+        HtmlNodePtr parent = container ? container->Parent() : nullptr;
+        if (!parent || !container->IsElement())
+            return false;
+        const size_t offset = pointer.Offset();
+        const size_t at = container->IndexInParent();
+        const size_t count = container->ChildNodes().size();
+        if (offset > 0 && offset < count) {
+            HtmlElementPtr copy = ShallowCopy(static_cast<const HtmlElement&>(*container));
+            if (!copy || !HtmlMutation::Insert(parent, at + 1, copy))
+                return false;
+            while (container->ChildNodes().size() > offset)
+                HtmlMutation::Insert(copy, copy->ChildNodes().size(), container->ChildNodes()[offset]);
+        }
+        if (!pointer.MoveTo(parent, offset == 0 ? at : at + 1))
+            return false;
+    }
+    return true;
+}
+
+bool SameDocumentInOrder(HtmlMarkupPointer& start, HtmlMarkupPointer& end, HtmlMarkupPointer*& first,
+                         HtmlMarkupPointer*& second)
+{
+    bool ok = false;
+    const int order = start.Compare(end, &ok);
+    if (!ok)
+        return false;
+    first = order <= 0 ? &start : &end;
+    second = order <= 0 ? &end : &start;
+    return true;
+}
+
+} // namespace
+
+HtmlElementPtr CreateElement(const std::u16string& tagName, const std::u16string& attributes)
+{
+    HtmlElementPtr element = HtmlElement::Create(tagName);
+    if (!element || attributes.empty())
+        return element;
+    std::vector<HtmlNodePtr> nodes;
+    if (!ParseHtmlFragment(u"<SPAN " + attributes + u">", u"DIV", nodes))
+        return element;
+    for (const HtmlNodePtr& node : nodes) {
+        if (node->IsElement()) {
+            for (const HtmlAttribute& attribute : static_cast<const HtmlElement&>(*node).Attributes())
+                element->AddParsedAttribute(attribute);
+            break;
+        }
+    }
+    return element;
+}
+
+bool InsertElement(const HtmlElementPtr& element, HtmlMarkupPointer& start, HtmlMarkupPointer& end)
+{
+    HtmlMarkupPointer* first = nullptr;
+    HtmlMarkupPointer* second = nullptr;
+    if (!element || element->Parent() || !SameDocumentInOrder(start, end, first, second))
+        return false;
+    HtmlDocumentPtr document = first->Container();
+    HtmlChangeBatch batch(document.get());
+    // Working pointers, live through the splits below.
+    HtmlMarkupPointer from;
+    HtmlMarkupPointer to;
+    from.MoveToPointer(*first);
+    to.MoveToPointer(*second);
+    to.SetGravity(HtmlGravity::Right);
+    LeaveText(from);
+    LeaveText(to);
+    // The nearest container that holds both.
+    std::unordered_set<const HtmlNode*> fromChain;
+    for (HtmlNodePtr n = from.Node(); n; n = n->Parent())
+        fromChain.insert(n.get());
+    HtmlNodePtr common = to.Node();
+    while (common && !fromChain.count(common.get()))
+        common = common->Parent();
+    if (!common || !SplitUpTo(from, common) || !SplitUpTo(to, common))
+        return false;
+    const size_t begin = from.Offset();
+    const size_t stop = std::max(begin, to.Offset());
+    if (!HtmlMutation::Insert(common, begin, element))
+        return false;
+    if (element->IsVoid())
+        return true;
+    for (size_t i = begin; i < stop; ++i)
+        HtmlMutation::Insert(element, element->ChildNodes().size(), common->ChildNodes()[begin + 1]);
+    return true;
+}
+
+bool InsertText(const std::u16string& text, HtmlMarkupPointer& at)
+{
+    HtmlNodePtr node = at.Node();
+    if (!node)
+        return false;
+    if (IsText(*node)) {
+        if (!text.empty())
+            HtmlMutation::SpliceData(node, at.Offset(), 0, text);
+        return true;
+    }
+    if (!node->IsElement())
+        return false;
+    if (text.empty())
+        return true;
+    return HtmlMutation::Insert(node, at.Offset(), HtmlNode::CreateText(text));
+}
+
+bool Remove(HtmlMarkupPointer& start, HtmlMarkupPointer& end)
+{
+    HtmlMarkupPointer* first = nullptr;
+    HtmlMarkupPointer* second = nullptr;
+    if (!SameDocumentInOrder(start, end, first, second))
+        return false;
+    HtmlDocumentPtr document = first->Container();
+    HtmlChangeBatch batch(document.get());
+    HtmlNodePtr startText = first->Node();
+    HtmlNodePtr endText = second->Node();
+    if (startText == endText && IsText(*startText)) {
+        HtmlMutation::SpliceData(startText, first->Offset(), second->Offset() - first->Offset(), u"");
+        return true;
+    }
+    // Cut texts: the end of the first, the start of the last.
+    size_t startCut = 0;
+    size_t endCut = 0;
+    Place cursor{first->Node(), first->Offset()};
+    Place stop{second->Node(), second->Offset()};
+    if (IsText(*startText)) {
+        const size_t offset = first->Offset();
+        cursor = {startText->Parent(), startText->IndexInParent() + (offset > 0 ? 1 : 0)};
+        if (offset > 0)
+            startCut = offset;
+        else
+            startText.reset();
+    } else {
+        startText.reset();
+    }
+    if (IsText(*endText)) {
+        const size_t offset = second->Offset();
+        const bool whole = offset >= endText->Data().size();
+        stop = {endText->Parent(), endText->IndexInParent() + (whole ? 1 : 0)};
+        if (!whole)
+            endCut = offset;
+        else
+            endText.reset();
+    } else {
+        endText.reset();
+    }
+    std::vector<HtmlNodePtr> gone;
+    while (cursor.node && !(cursor.node == stop.node && cursor.offset == stop.offset)) {
+        const auto& children = cursor.node->ChildNodes();
+        if (cursor.offset < children.size()) {
+            const HtmlNodePtr& child = children[cursor.offset];
+            if (IsInclusiveAncestor(child.get(), stop.node.get())) {
+                cursor = {child, 0};
+            } else {
+                gone.push_back(child);
+                ++cursor.offset;
+            }
+            continue;
+        }
+        HtmlNodePtr parent = cursor.node->Parent();
+        if (!parent)
+            break;
+        cursor = {parent, cursor.node->IndexInParent() + 1};
+    }
+    if (startText)
+        HtmlMutation::SpliceData(startText, startCut, std::u16string::npos, u"");
+    if (endText)
+        HtmlMutation::SpliceData(endText, 0, endCut, u"");
+    for (const HtmlNodePtr& node : gone)
+        HtmlMutation::Remove(node);
+    return true;
+}
+
+HtmlDocumentPtr ParseString(const std::u16string& html, HtmlMarkupPointer* start, HtmlMarkupPointer* end)
+{
+    HtmlDocumentPtr document = HtmlDocument::Create();
+    if (!document->Write(html))
+        return nullptr;
+    HtmlElementPtr body = document->Body();
+    if (start != nullptr) {
+        if (body)
+            start->MoveToContent(body, true);
+        else
+            start->MoveToContainer(document, true);
+    }
+    if (end != nullptr) {
+        if (body)
+            end->MoveToContent(body, false);
+        else
+            end->MoveToContainer(document, false);
+    }
+    return document;
+}
+
+void BeginUndoUnit(const HtmlDocumentPtr& document, const std::u16string& title)
+{
+    if (document)
+        document->Watch().UndoLog().BeginUnit(title);
+}
+
+bool EndUndoUnit(const HtmlDocumentPtr& document)
+{
+    return document && document->Watch().UndoLog().EndUnit();
+}
+
+} // namespace HtmlMarkupServices

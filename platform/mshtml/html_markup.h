@@ -1,0 +1,263 @@
+// Markup of a document seen as a stream: scope entries and exits of elements and characters of
+// texts. Markup pointers are live places in that stream; they follow every change of their
+// document's tree. The markup services create, insert, remove and parse markup between
+// pointers, and the document's undo log records every change as its inverse, keeping the
+// changed nodes themselves, so that undo puts back the same element objects.
+//
+// Markup positions count from the start of the document: each element's start and end is one,
+// each character one. An element without content (IMG, BR) and a comment stand as one
+// element whose start and end follow each other: no pointer lies between them.
+#pragma once
+
+#include "platform/mshtml/html_node.h"
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <vector>
+
+class HtmlMarkupPointer;
+using HtmlMarkupPointerPtr = std::shared_ptr<HtmlMarkupPointer>;
+
+// What lies beside a pointer.
+enum class HtmlMarkupContext { None, Text, EnterScope, ExitScope, NoScope };
+
+// Where a pointer goes relative to an element.
+enum class HtmlAdjacency { BeforeBegin, AfterBegin, BeforeEnd, AfterEnd };
+
+// Where a pointer stays when markup is inserted right at it: Left keeps it before the new
+// markup, Right moves it after.
+enum class HtmlGravity { Left, Right };
+
+enum class HtmlMoveUnit { PreviousCharacter, NextCharacter, PreviousWordBegin, NextWordBegin, NextWordEnd };
+
+// Options of FindText.
+enum HtmlFindFlags : int { FindMatchCase = 4, FindWholeWord = 2 };
+
+struct HtmlMarkupStep {
+    HtmlMarkupContext context = HtmlMarkupContext::None;
+    HtmlElementPtr element;   // the element entered, left or passed
+    size_t characters = 0;    // characters passed (Text)
+    std::u16string text;      // those characters
+};
+
+class HtmlMarkupPointer {
+public:
+    HtmlMarkupPointer() = default;
+    ~HtmlMarkupPointer();
+    HtmlMarkupPointer(const HtmlMarkupPointer&) = delete;
+    HtmlMarkupPointer& operator=(const HtmlMarkupPointer&) = delete;
+
+    static HtmlMarkupPointerPtr Create() { return std::make_shared<HtmlMarkupPointer>(); }
+
+    bool IsPositioned() const { return node_ != nullptr; }
+    void Unposition();
+    HtmlGravity Gravity() const { return gravity_; }
+    void SetGravity(HtmlGravity gravity) { gravity_ = gravity; }
+    // The document the pointer is in, or null.
+    HtmlDocumentPtr Container() const { return document_.lock(); }
+    // The nearest element whose content holds the pointer, or null.
+    HtmlElementPtr CurrentScope() const;
+
+    // Moves fail (false, the pointer unchanged) for an element or node outside a document, a
+    // void element's content, or an unpositioned pointer to move to.
+    bool MoveAdjacentToElement(const HtmlElementPtr& element, HtmlAdjacency where);
+    bool MoveToContent(const HtmlElementPtr& element, bool atStart);
+    bool MoveToContainer(const HtmlDocumentPtr& document, bool atStart);
+    bool MoveToPointer(const HtmlMarkupPointer& other);
+    // Text nodes: offset in characters; elements and documents: child index.
+    bool MoveTo(const HtmlNodePtr& node, size_t offset);
+    bool MoveToMarkupPosition(const HtmlDocumentPtr& document, long position);
+    // -1 when unpositioned.
+    long MarkupPosition() const;
+
+    // What lies on that side; with move the pointer passes it. Texts are passed up to
+    // maxCharacters at a time (no limit when negative); None at the document's ends.
+    HtmlMarkupStep Left(bool move, long maxCharacters = -1);
+    HtmlMarkupStep Right(bool move, long maxCharacters = -1);
+    // False (the pointer unchanged) when there is no such place.
+    bool MoveUnit(HtmlMoveUnit unit);
+    // Searches the text right of the pointer (tags do not break a match); on a match the
+    // pointer goes to its start and endMatch, when given, to its end. The search stops at
+    // endSearch when given.
+    bool FindText(const std::u16string& text, int flags, HtmlMarkupPointer* endMatch = nullptr,
+                  const HtmlMarkupPointer* endSearch = nullptr);
+
+    // Comparisons need two positioned pointers in one document; otherwise they are false and
+    // Compare gives 0 with ok false.
+    int Compare(const HtmlMarkupPointer& other, bool* ok = nullptr) const;
+    bool IsEqualTo(const HtmlMarkupPointer& other) const;
+    bool IsLeftOf(const HtmlMarkupPointer& other) const;
+    bool IsLeftOfOrEqualTo(const HtmlMarkupPointer& other) const;
+    bool IsRightOf(const HtmlMarkupPointer& other) const;
+    bool IsRightOfOrEqualTo(const HtmlMarkupPointer& other) const;
+
+    // The place itself (text node and character, or parent and child index).
+    const HtmlNodePtr& Node() const { return node_; }
+    size_t Offset() const { return offset_; }
+
+private:
+    friend class HtmlDocumentWatch;
+    void Place(const HtmlDocumentPtr& document, const HtmlNodePtr& node, size_t offset);
+    HtmlMarkupStep Step(bool right, bool move, long maxCharacters);
+
+    std::weak_ptr<HtmlDocument> document_;
+    HtmlNodePtr node_;
+    size_t offset_ = 0;
+    HtmlGravity gravity_ = HtmlGravity::Left;
+};
+
+// One recorded change, with what it takes to undo and to redo it.
+struct HtmlChange {
+    enum class Kind { Insert, Remove, Move, Data, Attributes };
+    Kind kind = Kind::Insert;
+    HtmlNodePtr node;
+    HtmlNodePtr parent;     // Insert: new parent; Remove and Move: old parent
+    size_t index = 0;       // index in that parent
+    HtmlNodePtr toParent;   // Move: new parent
+    size_t toIndex = 0;
+    std::u16string before, after;
+    std::vector<HtmlAttribute> attributesBefore, attributesAfter;
+};
+
+struct HtmlUndoUnit {
+    std::u16string description;
+    std::vector<HtmlChange> changes;
+};
+using HtmlUndoUnitPtr = std::shared_ptr<HtmlUndoUnit>;
+
+// The undo log of one document. Disabled until Enable(true). Changes made while no unit is
+// open form a unit each; a change made through one call of the tree's API (inner HTML, a
+// markup service) is one unit. A new change empties the redo side.
+class HtmlUndoLog {
+public:
+    explicit HtmlUndoLog(HtmlDocumentWatch& watch) : watch_(watch) {}
+    // Disabling empties both sides; it fails while a unit is open.
+    bool Enable(bool enable);
+    bool IsEnabled() const { return enabled_; }
+    // Units nest; the outermost one's description stays. EndUnit fails when none is open.
+    void BeginUnit(const std::u16string& description);
+    bool EndUnit();
+    bool IsUnitOpen() const { return depth_ > 0; }
+
+    // Undoes (redoes) the units down to and including the given one; null means the last one.
+    // False when there is nothing to undo, the unit is not on that side, or a unit is open.
+    bool UndoTo(const HtmlUndoUnit* unit = nullptr);
+    bool RedoTo(const HtmlUndoUnit* unit = nullptr);
+    // Last unit first.
+    std::vector<HtmlUndoUnitPtr> Undoable() const;
+    std::vector<HtmlUndoUnitPtr> Redoable() const;
+    // False (and empty) when that side is empty.
+    bool LastUndoDescription(std::u16string& description) const;
+    bool LastRedoDescription(std::u16string& description) const;
+    void Clear();
+
+private:
+    friend class HtmlDocumentWatch;
+    void Record(HtmlChange change);
+    static void Apply(const HtmlChange& change, bool undo);
+
+    HtmlDocumentWatch& watch_;
+    bool enabled_ = false;
+    bool replaying_ = false;
+    int depth_ = 0;
+    HtmlUndoUnitPtr open_;
+    std::vector<HtmlUndoUnitPtr> undo_;
+    std::vector<HtmlUndoUnitPtr> redo_;
+};
+
+// The live state of one document: its positioned pointers and its undo log.
+class HtmlDocumentWatch {
+public:
+    explicit HtmlDocumentWatch(HtmlDocument& document) : document_(document), undo_(*this) {}
+    ~HtmlDocumentWatch();
+    HtmlDocumentWatch(const HtmlDocumentWatch&) = delete;
+    HtmlDocumentWatch& operator=(const HtmlDocumentWatch&) = delete;
+
+    HtmlUndoLog& UndoLog() { return undo_; }
+    size_t PointerCount() const { return pointers_.size(); }
+    // Whether changes must be told to this document.
+    bool Active() const { return !suspended_ && (!pointers_.empty() || undo_.IsEnabled()); }
+
+    // Called by the tree's changes (HtmlMutation): the pointers follow them.
+    void Inserted(const HtmlNodePtr& parent, size_t index);
+    // Before the node leaves its parent; pointers inside it go to its place unless it moves
+    // within this document.
+    void Removing(const HtmlNodePtr& parent, size_t index, const HtmlNodePtr& node, bool moving);
+    // Characters [offset, offset + removed) became inserted characters; removed of npos: the
+    // whole text was replaced.
+    void DataChanged(const HtmlNodePtr& node, size_t offset, size_t removed, size_t inserted);
+    // The text node was cut at the offset; rest now follows it at restIndex of the parent.
+    void TextSplit(const HtmlNodePtr& node, size_t offset, const HtmlNodePtr& rest, const HtmlNodePtr& parent,
+                   size_t restIndex);
+    void Record(HtmlChange change);
+    // The whole content is replaced: pointers lose their place, the log is emptied.
+    void Reset();
+    void Suspend(bool suspend);
+    void UpdateCount();
+
+private:
+    friend class HtmlMarkupPointer;
+    friend class HtmlUndoLog;
+    void Register(HtmlMarkupPointer* pointer);
+    void Unregister(HtmlMarkupPointer* pointer);
+
+    HtmlDocument& document_;
+    std::vector<HtmlMarkupPointer*> pointers_;
+    HtmlUndoLog undo_;
+    bool suspended_ = false;
+    bool counted_ = false;
+};
+
+// The tree's changes, told to the document that holds the tree (the node API calls these).
+class HtmlMutation {
+public:
+    // Inserts the node at the final index of the parent (after it left its old place).
+    static bool Insert(const HtmlNodePtr& parent, size_t index, const HtmlNodePtr& node);
+    static bool Remove(const HtmlNodePtr& node);
+    static void SetData(const HtmlNodePtr& node, std::u16string data);
+    static void SpliceData(const HtmlNodePtr& node, size_t offset, size_t removed, const std::u16string& text);
+    // Cuts a text node at the offset; the rest follows it as a new text node (returned).
+    static HtmlNodePtr SplitText(const HtmlNodePtr& node, size_t offset);
+    static void SetAttributes(const HtmlElementPtr& element, std::vector<HtmlAttribute> attributes);
+    // The document to tell about a change below the node, or null.
+    static HtmlDocument* WatchingDocument(const HtmlNode* node);
+};
+
+// Opens an undo unit in the document watching the node for as long as it lives.
+class HtmlChangeBatch {
+public:
+    explicit HtmlChangeBatch(const HtmlNode* node, const std::u16string& description = {});
+    ~HtmlChangeBatch();
+    HtmlChangeBatch(const HtmlChangeBatch&) = delete;
+    HtmlChangeBatch& operator=(const HtmlChangeBatch&) = delete;
+
+private:
+    HtmlDocumentPtr document_;
+};
+
+// Markup services of a document.
+namespace HtmlMarkupServices {
+
+// A new unpositioned pointer.
+inline HtmlMarkupPointerPtr CreateMarkupPointer() { return HtmlMarkupPointer::Create(); }
+// An element of the tag with the attributes written as in a start tag ("class=a id=b"); null
+// for an unusable tag name.
+HtmlElementPtr CreateElement(const std::u16string& tagName, const std::u16string& attributes = {});
+// Puts the element (which must have no parent) around the markup between the pointers. When
+// they lie in different elements those elements are split at the pointers (the part after the
+// split is a copy of the element), so that the new element holds exactly that markup.
+bool InsertElement(const HtmlElementPtr& element, HtmlMarkupPointer& start, HtmlMarkupPointer& end);
+// Inserts the text at the pointer; fails outside an element.
+bool InsertText(const std::u16string& text, HtmlMarkupPointer& at);
+// Removes the markup between the pointers: the nodes wholly inside and the characters of texts
+// cut by them; elements cut by a pointer stay with what remains of them.
+bool Remove(HtmlMarkupPointer& start, HtmlMarkupPointer& end);
+// Parses the markup into a new document; start and end go to the ends of its body content.
+HtmlDocumentPtr ParseString(const std::u16string& html, HtmlMarkupPointer* start = nullptr,
+                            HtmlMarkupPointer* end = nullptr);
+// Opens and closes an undo unit of the document.
+void BeginUndoUnit(const HtmlDocumentPtr& document, const std::u16string& title);
+bool EndUndoUnit(const HtmlDocumentPtr& document);
+
+} // namespace HtmlMarkupServices

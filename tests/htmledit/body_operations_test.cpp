@@ -1,0 +1,250 @@
+// Operations of a loaded HTML body: element simplification and the image operations that tie
+// IMG elements to the message's parts.
+#include "htmledit/body_operations.h"
+
+#include "support/scratch_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct BodyRun {
+    CHtmlBodyDocument body;
+    CHtmlBodyOperations operations{body};
+    int result = 0;
+
+    BodyRun(const std::u16string& html, int operation, int form = BodyInnerHtml,
+        std::vector<STR_FILE_INFO> parts = {}, const std::u16string& folder = {})
+    {
+        body.Load(u"<html><body>" + html + u"</body></html>", false);
+        operations.m_parts = std::move(parts);
+        operations.m_partsFolder = folder;
+        result = operations.RunOperation(operation, form);
+    }
+    const std::u16string& Text() const { return body.m_htmlText; }
+};
+
+STR_FILE_INFO Part(const std::u16string& path, const std::string& contentId = {})
+{
+    STR_FILE_INFO part;
+    part.path = path;
+    part.contentId = contentId;
+    return part;
+}
+
+std::string Narrow(const std::u16string& text)
+{
+    std::string out;
+    for (char16_t c : text)
+        out += c < 0x80 ? static_cast<char>(c) : '?';
+    return out;
+}
+
+} // namespace
+
+TEST(HtmlBodyOperations, SimplificationTable)
+{
+    struct Case {
+        int operation;
+        const char16_t* body;
+        const char16_t* result;
+        int count;
+    };
+    const std::vector<Case> cases = {
+        // Active content goes, a form keeps its text, nothing is counted.
+        {RemoveActiveContent, u"<form>keep<iframe src=a></iframe></form><script>x()</script>", u"keep", 0},
+        // A SPAN's font goes to its DIV; an empty SPAN becomes a blank.
+        {FlattenSpans, u"<div><span style=\"font-weight:bold\">b</span></div>",
+         u"<DIV style=\"FONT-WEIGHT: bold\">b</DIV>", 0},
+        {FlattenSpans, u"a<span></span>b", u"a&nbsp;b", 0},
+        // FONT sizes become points; SIZE=+4 is outside the table (13 points); empty ones go.
+        {NormalizeFontElements, u"<font size=1>s</font><font size=3>m</font><font size=+4>l</font><em></em>",
+         u"<FONT style=\"FONT-SIZE: 9pt\">s</FONT><FONT style=\"FONT-SIZE: 13pt\">m</FONT>"
+         u"<FONT style=\"FONT-SIZE: 13pt\">l</FONT>",
+         0},
+        // A table without rows gives way to its content.
+        {SimplifyForEditor, u"<table>t</table>", u"t", 1},
+        // A line break two quotes deep carries the depth.
+        {SimplifyForEditor, u"<blockquote><blockquote>a<br>b</blockquote></blockquote>",
+         u"\u0192\r\n<DIV>\r\n<BLOCKQUOTE>\r\n<BLOCKQUOTE>a\u0192<BR><RUBY>2</RUBY>b</BLOCKQUOTE></BLOCKQUOTE></DIV>", 2},
+        // A nested quote is not wrapped but still gets the class; the outer one carries it too.
+        {SimplifyForEditor, u"<blockquote type=cite><blockquote type=cite>q</blockquote></blockquote>",
+         u"\u0192\r\n<DIV>\r\n<BLOCKQUOTE type=cite class=cite>\r\n<BLOCKQUOTE type=cite class=cite>q</BLOCKQUOTE>"
+         u"</BLOCKQUOTE></DIV>",
+         3},
+        // A marker already in the text stays apart from the block markers.
+        {SimplifyForEditor, u"<p>x \u0192 \uE192</p>", u"\u0192\r\n<DIV>x &#402; \uE192</DIV>", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(Narrow(c.body));
+        BodyRun run(c.body, c.operation);
+        EXPECT_EQ(run.Text(), c.result);
+        EXPECT_EQ(run.result, c.count);
+    }
+
+    // A table with rows inside a DIV stays, and its line breaks and paragraphs are left alone.
+    BodyRun table(u"<div><table><tr><td>a<br>b<p>c</p></td></tr></table></div>", SimplifyForEditor);
+    EXPECT_NE(table.Text().find(u"<TABLE>"), std::u16string::npos);
+    EXPECT_NE(table.Text().find(u"a<BR>b\r\n<P>c</P>"), std::u16string::npos);
+    EXPECT_EQ(BodyRun(u"x", FlattenSpans).operations.RunOperation(FlattenSpans, BodyInnerHtml), 0);
+    CHtmlBodyDocument unloaded;
+    EXPECT_EQ(CHtmlBodyOperations(unloaded).RunOperation(FlattenSpans, BodyInnerHtml), -1);
+}
+
+TEST(HtmlBodyOperations, ContentIdsAndParts)
+{
+    // Content ids match a part's id without case; the source becomes the part's path.
+    BodyRun cid(u"<img src=\"cid:AbC\"><img src=\"cid:zz\">", CidToFile, BodyInnerHtml,
+            {Part(u"C:\\t\\a.png", "<zz>"), Part(u"C:\\t\\b.png", "aBc")});
+    EXPECT_EQ(cid.Text(), u"<IMG src=\"C:\\\\t\\\\b.png\"><IMG src=\"cid:zz\">");
+
+    // An image with a content id keeps it; the part with its path gets it in brackets.
+    BodyRun file(u"<img src=\"cid:k1\"><img src=\"file:///tmp/p.png\">", FileToCid, BodyInnerHtml,
+             {Part(u"/tmp/p.png")});
+    const std::u16string& text = file.Text();
+    EXPECT_EQ(text.substr(0, 20), u"<IMG src=\"cid:k1\"><I");
+    const std::string second = Narrow(text.substr(18));
+    EXPECT_TRUE(std::regex_match(second, std::regex(R"(<IMG src="cid:\d+-\d+-\d+-\d+@localhost">)"))) << second;
+    EXPECT_EQ(file.operations.m_parts[0].contentId, "<" + second.substr(14, second.size() - 16) + ">");
+
+    // With a suffix the id is a number, a dot and the suffix.
+    CHtmlBodyDocument body;
+    body.m_contentIdSuffix = u"host.example";
+    std::u16string id;
+    CHtmlBodyOperations(body).NewContentId(id);
+    EXPECT_TRUE(std::regex_match(Narrow(id), std::regex(R"(\d+\.host\.example)"))) << Narrow(id);
+
+    // Three images, two parts: the first two parts get the ids; inline marks by id.
+    BodyRun pairs(u"<img src=\"cid:a\"><img src=\"cid:b\"><img src=\"cid:c\">", SetPartContentIds, BodyInnerHtml,
+              {Part(u"/1"), Part(u"/2")});
+    EXPECT_EQ(pairs.operations.m_parts[0].contentId, "<a>");
+    EXPECT_EQ(pairs.operations.m_parts[1].contentId, "<b>");
+    BodyRun inlined(u"<img src=\"cid:B\">", MarkInlineParts, BodyInnerHtml, {Part(u"/1", "<a>"), Part(u"/2", "<b>")});
+    EXPECT_EQ(inlined.operations.m_parts[0].contentDisposition, "");
+    EXPECT_EQ(inlined.operations.m_parts[1].contentDisposition, "inline");
+
+    // Original locations map downloaded files back.
+    STR_FILE_INFO downloaded = Part(u"/cache/x.png");
+    downloaded.originalLocation = u"file://remote/x.png";
+    BodyRun mapped(u"<img src=\"file://remote/x.png\">", MapOriginalLocations, BodyInnerHtml, {downloaded});
+    EXPECT_EQ(mapped.Text(), u"<IMG src=\"file:///cache/x.png\">");
+}
+
+TEST(HtmlBodyOperations, LocalImagesBecomePartsOnlyFromTheMessagesFolder)
+{
+    ScratchFolder folder;
+    const std::u16string inside = folder.Text("img.png");
+    folder.Write("img.png", "x");
+    folder.Write("sub/other.png", "x");
+    const std::u16string html = u"<img src=\"file://" + inside + u"\"><img src=\"file:///etc/passwd\">"
+                                u"<img src=\"file://" + folder.Text("sub/../img.png") + u"\">";
+    BodyRun none(html, AddLocalImageParts);
+    EXPECT_TRUE(none.operations.m_parts.empty());
+    BodyRun run(html, AddLocalImageParts, BodyInnerHtml, {}, folder.Text());
+    ASSERT_EQ(run.operations.m_parts.size(), 1u);
+    EXPECT_EQ(run.operations.m_parts[0].path, inside);
+    EXPECT_EQ(run.operations.m_parts[0].external, 1);
+}
+
+TEST(HtmlBodyOperations, RemoteImagesBlockedUnblockedAndCollected)
+{
+    const std::u16string html = u"<img src=\"http://e.com/a.png\"><img src=\"//e.com/b.png\">"
+                                u"<img src=\"\\\\srv\\s\\c.png\"><img src=\"file:///tmp/x.png\"><img src=\"cid:k\">"
+                                u"<img src=\"plain.png\"><img src=\"https://ok.example/d.png\">";
+    BodyRun blocked(html, BlockRemoteImages);
+    // Allowed prefixes would be set before the operation; here none.
+    EXPECT_EQ(blocked.Text(), u"<IMG src=\"data:http://e.com/a.png\"><IMG src=\"data://e.com/b.png\">"
+                              u"<IMG src=\"data:\\\\srv\\s\\c.png\"><IMG src=\"file:///tmp/x.png\"><IMG src=\"cid:k\">"
+                              u"<IMG src=plain.png><IMG src=\"data:https://ok.example/d.png\">");
+    BodyRun unblocked(blocked.Text(), UnblockRemoteImages);
+    EXPECT_EQ(unblocked.Text(), BodyRun(html, Reserialize).Text());
+
+    CHtmlBodyDocument body;
+    body.m_allowedUrlPrefixes = {u"HTTPS://ok.example/"};
+    body.Load(u"<body>" + html + u"</body>", false);
+    CHtmlBodyOperations(body).RunOperation(BlockRemoteImages, BodyInnerHtml);
+    EXPECT_NE(body.m_htmlText.find(u"<IMG src=\"https://ok.example/d.png\">"), std::u16string::npos);
+
+    BodyRun collected(html, CollectRemoteImageUrls);
+    ASSERT_EQ(collected.body.m_remoteImageUrls.size(), 2u);
+    EXPECT_EQ(collected.body.m_remoteImageUrls[0].server, u"e.com");
+    EXPECT_EQ(collected.body.m_remoteImageUrls[1].server, u"ok.example");
+}
+
+TEST(HtmlBodyOperations, EditorLinesTable)
+{
+    struct Case {
+        const char16_t* body;
+        int quoteMode;
+        int addedLevels;
+        const char16_t* result;
+    };
+    const std::vector<Case> cases = {
+        // Plain text and a paragraph: lines with the start tag <DIV>.
+        {u"one<p>two</p>", 0, 0, u"<DIV>one</DIV>\r\n<DIV>two</DIV>\r\n"},
+        // A quoted line break carries its depth into the next line, which runs on to the next
+        // block; the quote's own end tag does not unbalance it.
+        {u"<blockquote>a<br>b</blockquote>c", 0, 0,
+         u"<DIV><BLOCKQUOTE>a</BLOCKQUOTE></DIV>\r\n<DIV><BLOCKQUOTE>bc</BLOCKQUOTE></DIV>\r\n"},
+        // Quote mode 1 drops the body's own quotes; added levels quote every line.
+        {u"<blockquote>a</blockquote>", 1, 0, u"<DIV>a</DIV>\r\n"},
+        {u"x<p></p>", 0, 1,
+         u"<DIV><BLOCKQUOTE>x</BLOCKQUOTE></DIV>\r\n<DIV><BLOCKQUOTE>&nbsp;</BLOCKQUOTE></DIV>\r\n"},
+        // A line's style stays in its start tag; a FONT open at a line's end is closed there
+        // and opened again on the next line.
+        {u"<div style=\"color:red\">r</div><font face=A>f<p>g</p></font>", 0, 0,
+         u"<DIV style=\"COLOR: red\">r<FONT face=A>f</FONT></DIV>\r\n<DIV><FONT face=A>g</FONT></DIV>\r\n"},
+        // Tabs become blanks; the message's own marker character stays text.
+        {u"a\tb \u0192", 0, 0, u"<DIV>a&nbsp;&nbsp;&nbsp;&nbsp;b &#402;</DIV>\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(Narrow(c.body));
+        CHtmlBodyDocument body;
+        body.Load(u"<body>" + std::u16string(c.body) + u"</body>", false);
+        body.SetQuoteFormat(u"<BLOCKQUOTE>", c.quoteMode, c.addedLevels, true);
+        CHtmlBodyOperations operations(body);
+        operations.ConvertToEditorHtml(BodyInnerHtml);
+        EXPECT_EQ(body.m_htmlText, c.result);
+    }
+
+    // Line records: texts, quote levels, and the outer forms.
+    CHtmlBodyDocument body;
+    body.Load(u"<body bgcolor=white><blockquote>q<br>r</blockquote></body>", false);
+    body.SetQuoteFormat(u"<BLOCKQUOTE>", 0, 1, true);
+    CHtmlBodyOperations operations(body);
+    operations.ConvertToEditorHtml(WholeDocument);
+    ASSERT_EQ(body.m_lines.size(), 2u);
+    EXPECT_EQ(body.m_lines[1].innerHtml, u"r");
+    EXPECT_EQ(body.m_lines[1].outerHtml, u"<DIV>r</DIV>");
+    EXPECT_EQ(body.m_lines[1].innerText, u"r");
+    EXPECT_EQ(body.m_lines[1].quotedBlocks.size(), 2u);   // its own level and the added one
+    EXPECT_EQ(body.m_htmlText.substr(0, 12), u"<HTML><HEAD>");
+    EXPECT_NE(body.m_htmlText.find(u"</HEAD>\r\n<BODY bgcolor=white><DIV><BLOCKQUOTE><BLOCKQUOTE>q"), std::u16string::npos);
+    EXPECT_EQ(body.m_htmlText.substr(body.m_htmlText.size() - 16), u"\r\n</BODY></HTML>");
+}
+
+TEST(HtmlBodyOperations, EncodedLoadLinksAndMarkupAttributes)
+{
+    CHtmlBodyDocument body;
+    body.LoadEncoded("<body><a href=\"mailto:x@y\">m</a><a href=\"http://s/p\">\xE9</a><a href=\"http://t/\">t</a></body>",
+                     1252);
+    ASSERT_TRUE(body.m_loaded);
+    EXPECT_NE(body.m_htmlText.find(u"\u00E9"), std::u16string::npos);
+    std::vector<STR_URL_PARTS> links;
+    body.CollectLinksByScheme(1, links);
+    ASSERT_EQ(links.size(), 2u);
+    EXPECT_EQ(links[0].server, u"s");
+    EXPECT_EQ(links[1].server, u"t");
+
+    CHtmlBodyOperations operations(body);
+    std::u16string html = u"<div class=a>x</div>rest";
+    operations.SetMarkupAttribute(html, 2, u"n");
+    EXPECT_EQ(html, u"<DIV class=a id=n>x</DIV>");
+    std::u16string plain = u"no markup";
+    operations.SetMarkupAttribute(plain, 1, u"c");
+    EXPECT_EQ(plain, u"no markup");
+}

@@ -1,0 +1,84 @@
+// Operations on live elements and markup pointers: links, unwrapping, first elements of
+// fragments, tables as SPANs, removal with content, pointer positions.
+#include "htmledit/element_operations.h"
+
+#include "htmledit/inline_style.h"
+#include "htmledit_fixture.h"
+
+#include <gtest/gtest.h>
+
+TEST(ElementOperations, LinksUnwrapAndFirstElements)
+{
+    HtmlFixture html(u"<body><div id=d><a href=\"http://a\">a</a><p><a href=\"http://b\">b</a></p><a>c</a></div>"
+                     u"<div id=u>x<b>y\r\n<i>w</i></b>z</div><input name=n1 id=i1><input name=n1 id=i2></body>");
+    std::list<std::u16string> hrefs;
+    CollectChildLinkHrefs(html[u"d"], hrefs);
+    EXPECT_EQ(hrefs, (std::list<std::u16string>{u"http://a"}));
+    CollectChildLinkHrefs(nullptr, hrefs);
+    EXPECT_EQ(hrefs.size(), 1u);
+
+    UnwrapElementsByTag(html[u"u"], u"b");
+    EXPECT_EQ(html[u"u"]->InnerHtml(), u"xy<I>w</I>z");
+    EXPECT_EQ(GetFirstElementByName(html.Document(), u"n1"), html[u"i1"]);
+    EXPECT_FALSE(GetFirstElementByName(html.Document(), u"n2"));
+
+    STR_LINE_FORMAT format;
+    ReadFirstElementAttributes(u"<a class=k id=j style=\"color:red\" href=\"http://h\">t</a><p>x</p>", format);
+    EXPECT_EQ(format.tagName, u"a");   // as written
+    EXPECT_EQ(format.className, u"k");
+    EXPECT_EQ(format.id, u"j");
+    EXPECT_EQ(format.style, u"COLOR: red");
+    EXPECT_EQ(format.href, u"http://h");
+
+    struct Case {
+        int attribute;
+        const char16_t* result;
+    };
+    for (const Case& c : {Case{1, u"<DIV class=q>a</DIV>"}, Case{2, u"<DIV id=q>a</DIV>"},
+                          Case{3, u"<DIV style=\"COLOR: red\">a</DIV>"}, Case{4, u"<DIV>a</DIV>"}}) {
+        std::u16string markup = u"<DIV>a</DIV><P>b</P>";
+        SetFirstElementAttribute(markup, c.attribute, c.attribute == 3 ? u"color:red" : u"q");
+        EXPECT_EQ(markup, c.result);
+    }
+}
+
+TEST(ElementOperations, TablesAsSpans)
+{
+    HtmlFixture html(u"<body><table id=t><tr><td id=c style=\"color:red\">a<br>b</td></tr><tr></tr></table>"
+                     u"<table id=e></table><p id=p>x</p></body>");
+    const std::u16string spans = ConvertTableToSpans(html[u"t"]);
+    EXPECT_EQ(spans, u"<SPAN class=\"pTableRow\" style=\"display:inline;clear:both\"><SPAN class=\"pTableCell\" "
+                     u"style=\"" + GetElementStyleText(html[u"c"]) + u"\">a<BR>b</SPAN></SPAN>"
+                     u"<SPAN class=\"pTableRow\" style=\"display:inline;clear:both\"></SPAN>");
+    EXPECT_NE(GetElementStyleText(html[u"c"]).find(u"COLOR: red"), std::u16string::npos);
+    EXPECT_NE(spans.find(u"left"), std::u16string::npos) << std::string(spans.begin(), spans.end());
+    EXPECT_NE(spans.find(u"35px"), std::u16string::npos);
+    EXPECT_EQ(ConvertTableToSpans(html[u"e"]), u"");
+    EXPECT_EQ(ConvertTableToSpans(html[u"p"]), u"");
+    EXPECT_EQ(ConvertTableToSpans(nullptr), u"");
+}
+
+TEST(ElementOperations, RemoveWithContentAndPointerPositions)
+{
+    HtmlFixture html(u"<body>a<div id=d>b<i>c</i></div>e</body>");
+    HtmlElementPtr div = html[u"d"];
+    html.Document()->Watch().UndoLog().Enable(true);
+    RemoveElementWithContent(div);
+    EXPECT_EQ(html.Body()->InnerHtml(), u"ae");
+    ASSERT_TRUE(html.Document()->Watch().UndoLog().UndoTo());
+    EXPECT_EQ(html.Body()->Children().Item(0), div);
+    RemoveElementWithContent(nullptr);
+
+    EXPECT_EQ(GetMarkupPosition(nullptr), -1);
+    HtmlMarkupPointer pointer;
+    EXPECT_EQ(GetMarkupPosition(&pointer), -1);
+    MoveToElementContent(&pointer, div, 1);
+    EXPECT_EQ(GetMarkupPosition(&pointer), 6);   // HTML, HEAD, /HEAD, BODY, a, DIV
+    MoveToElementContent(&pointer, div, 0);
+    EXPECT_EQ(GetMarkupPosition(&pointer), 10);  // b, I, c, /I
+    MoveToMarkupPosition(html.Document(), &pointer, 4);
+    EXPECT_EQ(GetMarkupPosition(&pointer), 4);
+    MoveToMarkupPosition(nullptr, &pointer, 1);
+    MoveToElementContent(nullptr, div, 1);
+    EXPECT_EQ(GetMarkupPosition(&pointer), 4);
+}

@@ -1,0 +1,374 @@
+// Markup pointers, markup services and the undo log of the document layer: walks report the
+// right contexts and positions, pointers follow every change of the tree, and undo puts back
+// the same element objects.
+#include "platform/mshtml/html_markup.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+HtmlDocumentPtr Load(const std::u16string& body)
+{
+    HtmlDocumentPtr document = HtmlDocument::Create();
+    EXPECT_TRUE(document->Write(u"<body>" + body + u"</body>"));
+    return document;
+}
+
+HtmlElementPtr First(const HtmlDocumentPtr& document, const std::u16string& tag, size_t index = 0)
+{
+    return document->GetElementsByTagName(tag).Item(index);
+}
+
+HtmlNodePtr TextOf(const HtmlNodePtr& node, size_t index = 0)
+{
+    return node->ChildNodes().at(index);
+}
+
+std::u16string Body(const HtmlDocumentPtr& document)
+{
+    return document->Body()->InnerHtml();
+}
+
+struct ExpectedStep {
+    HtmlMarkupContext context;
+    const char16_t* tag;    // element entered, left or passed; empty for none
+    const char16_t* text;   // characters passed
+};
+
+std::u16string TagOf(const HtmlMarkupStep& step)
+{
+    return step.element ? step.element->TagName() : std::u16string();
+}
+
+} // namespace
+
+TEST(HtmlMarkupPointer, WalksReportContextsAndPositionsBothWays)
+{
+    HtmlDocumentPtr document = Load(u"a<b>bc</b><img>d<!--n-->");
+    auto pointer = HtmlMarkupPointer::Create();
+    ASSERT_TRUE(pointer->MoveToContent(document->Body(), true));
+    const long start = pointer->MarkupPosition();
+    // HTML start, HEAD start and end, BODY start.
+    EXPECT_EQ(start, 4);
+
+    const std::vector<ExpectedStep> right = {
+        {HtmlMarkupContext::Text, u"", u"a"},          {HtmlMarkupContext::EnterScope, u"B", u""},
+        {HtmlMarkupContext::Text, u"", u"bc"},         {HtmlMarkupContext::ExitScope, u"B", u""},
+        {HtmlMarkupContext::NoScope, u"IMG", u""},     {HtmlMarkupContext::Text, u"", u"d"},
+        {HtmlMarkupContext::NoScope, u"", u""},        {HtmlMarkupContext::ExitScope, u"BODY", u""},
+        {HtmlMarkupContext::ExitScope, u"HTML", u""},  {HtmlMarkupContext::None, u"", u""},
+    };
+    const std::vector<long> positions = {5, 6, 8, 9, 11, 12, 14, 15, 16, 16};
+    for (size_t i = 0; i < right.size(); ++i) {
+        SCOPED_TRACE(i);
+        HtmlMarkupStep peek = pointer->Right(false);
+        HtmlMarkupStep step = pointer->Right(true);
+        EXPECT_EQ(peek.context, step.context);
+        EXPECT_EQ(step.context, right[i].context);
+        EXPECT_EQ(TagOf(step), right[i].tag);
+        EXPECT_EQ(step.text, right[i].text);
+        EXPECT_EQ(pointer->MarkupPosition(), positions[i]);
+    }
+    // Back to the body's start: the same steps in reverse; passing an end tag leftwards
+    // enters the element.
+    const std::vector<ExpectedStep> left = {
+        {HtmlMarkupContext::EnterScope, u"HTML", u""}, {HtmlMarkupContext::EnterScope, u"BODY", u""},
+        {HtmlMarkupContext::NoScope, u"", u""},        {HtmlMarkupContext::Text, u"", u"d"},
+        {HtmlMarkupContext::NoScope, u"IMG", u""},     {HtmlMarkupContext::EnterScope, u"B", u""},
+        {HtmlMarkupContext::Text, u"", u"c"},          {HtmlMarkupContext::Text, u"", u"b"},
+        {HtmlMarkupContext::ExitScope, u"B", u""},     {HtmlMarkupContext::Text, u"", u"a"},
+    };
+    for (size_t i = 0; i < left.size(); ++i) {
+        SCOPED_TRACE(i);
+        HtmlMarkupStep step = pointer->Left(true, 1);
+        EXPECT_EQ(step.context, left[i].context);
+        EXPECT_EQ(TagOf(step), left[i].tag);
+        EXPECT_EQ(step.text, left[i].text);
+    }
+    EXPECT_EQ(pointer->MarkupPosition(), start);
+
+    // Every position but the inside of an element without content can be gone to and read back.
+    auto probe = HtmlMarkupPointer::Create();
+    for (long position = 0; position <= 16; ++position) {
+        SCOPED_TRACE(position);
+        const bool inside = position == 10 || position == 13;
+        ASSERT_EQ(probe->MoveToMarkupPosition(document, position), !inside);
+        if (!inside) {
+            EXPECT_EQ(probe->MarkupPosition(), position);
+        }
+    }
+    EXPECT_FALSE(probe->MoveToMarkupPosition(document, 17));
+    EXPECT_FALSE(probe->MoveToMarkupPosition(document, -1));
+    EXPECT_EQ(HtmlMarkupPointer().MarkupPosition(), -1);
+}
+
+TEST(HtmlMarkupPointer, MovesComparisonsUnitsAndFind)
+{
+    HtmlDocumentPtr document = Load(u"<p>One <b>tw</b>o, three</p><p>ONE more</p>");
+    HtmlElementPtr b = First(document, u"B");
+    auto p = HtmlMarkupPointer::Create();
+    auto q = HtmlMarkupPointer::Create();
+    ASSERT_TRUE(p->MoveAdjacentToElement(b, HtmlAdjacency::BeforeBegin));
+    ASSERT_TRUE(q->MoveAdjacentToElement(b, HtmlAdjacency::AfterBegin));
+    EXPECT_TRUE(p->IsLeftOf(*q));
+    EXPECT_TRUE(q->IsRightOf(*p));
+    EXPECT_EQ(q->CurrentScope(), b);
+    EXPECT_EQ(p->CurrentScope(), First(document, u"P"));
+    ASSERT_TRUE(q->MoveToPointer(*p));
+    EXPECT_TRUE(q->IsEqualTo(*p));
+    EXPECT_TRUE(q->IsLeftOfOrEqualTo(*p) && q->IsRightOfOrEqualTo(*p));
+
+    // Pointers of two documents, or an unpositioned one, do not compare.
+    HtmlDocumentPtr other = Load(u"x");
+    auto elsewhere = HtmlMarkupPointer::Create();
+    ASSERT_TRUE(elsewhere->MoveToContainer(other, true));
+    bool ok = true;
+    EXPECT_EQ(p->Compare(*elsewhere, &ok), 0);
+    EXPECT_FALSE(ok);
+    EXPECT_FALSE(p->IsEqualTo(HtmlMarkupPointer()));
+    // Nothing to place a pointer in: a free element, a void element's content.
+    EXPECT_FALSE(p->MoveAdjacentToElement(HtmlElement::Create(u"I"), HtmlAdjacency::BeforeBegin));
+    EXPECT_FALSE(p->MoveToContent(First(Load(u"<img>"), u"IMG"), true));
+    EXPECT_TRUE(p->IsEqualTo(*q));
+
+    // Words pass tags: "tw</B>o" is one word.
+    ASSERT_TRUE(p->MoveToContent(First(document, u"P"), true));
+    const std::vector<std::pair<HtmlMoveUnit, long>> units = {
+        {HtmlMoveUnit::NextWordBegin, 9},       // One |tw
+        {HtmlMoveUnit::NextWordEnd, 14},        // two|,
+        {HtmlMoveUnit::NextCharacter, 15},      // two,|
+        {HtmlMoveUnit::NextWordBegin, 16},      // , |three
+        {HtmlMoveUnit::PreviousWordBegin, 14},  // |, three
+        {HtmlMoveUnit::PreviousWordBegin, 10},  // <B>|two
+        {HtmlMoveUnit::PreviousCharacter, 8},   // One| 
+    };
+    for (const auto& [unit, position] : units) {
+        ASSERT_TRUE(p->MoveUnit(unit));
+        EXPECT_EQ(p->MarkupPosition(), position);
+    }
+    ASSERT_TRUE(p->MoveToContainer(document, false));
+    EXPECT_FALSE(p->MoveUnit(HtmlMoveUnit::NextCharacter));
+
+    // Find: across tags, case-blind unless asked, whole words, and within a limit.
+    ASSERT_TRUE(p->MoveToContainer(document, true));
+    ASSERT_TRUE(p->FindText(u"TWO", 0, q.get()));
+    EXPECT_EQ(p->Node(), TextOf(b));
+    EXPECT_EQ(q->Node()->Data(), u"o, three");
+    EXPECT_EQ(q->Offset(), 1u);
+    ASSERT_TRUE(p->MoveToContainer(document, true));
+    ASSERT_TRUE(p->FindText(u"ONE", FindMatchCase, q.get()));
+    EXPECT_EQ(p->Node()->Data(), u"ONE more");
+    ASSERT_TRUE(p->MoveToContainer(document, true));
+    EXPECT_FALSE(p->FindText(u"thr", FindWholeWord));
+    auto limit = HtmlMarkupPointer::Create();
+    ASSERT_TRUE(limit->MoveAdjacentToElement(First(document, u"P", 1), HtmlAdjacency::BeforeBegin));
+    ASSERT_TRUE(p->MoveToContainer(document, true));
+    EXPECT_FALSE(p->FindText(u"more", 0, nullptr, limit.get()));
+    EXPECT_TRUE(p->FindText(u"three", 0, nullptr, limit.get()));
+}
+
+TEST(HtmlMarkupPointer, PointersFollowChangesOfTheTreeWithTheirGravity)
+{
+    HtmlDocumentPtr document = Load(u"<p>ab</p><div><i>x</i></div>");
+    HtmlNodePtr text = TextOf(First(document, u"P"));
+    auto left = HtmlMarkupPointer::Create();
+    auto right = HtmlMarkupPointer::Create();
+    auto after = HtmlMarkupPointer::Create();
+    ASSERT_TRUE(left->MoveTo(text, 1));
+    ASSERT_TRUE(right->MoveTo(text, 1));
+    right->SetGravity(HtmlGravity::Right);
+    ASSERT_TRUE(after->MoveTo(text, 2));
+
+    ASSERT_TRUE(HtmlMarkupServices::InsertText(u"XY", *left));
+    EXPECT_EQ(text->Data(), u"aXYb");
+    EXPECT_EQ(left->Offset(), 1u);
+    EXPECT_EQ(right->Offset(), 3u);
+    EXPECT_EQ(after->Offset(), 4u);
+
+    // Inserting a node at a place between children.
+    HtmlElementPtr div = First(document, u"DIV");
+    auto before = HtmlMarkupPointer::Create();
+    auto behind = HtmlMarkupPointer::Create();
+    ASSERT_TRUE(before->MoveToContent(div, true));
+    ASSERT_TRUE(behind->MoveToContent(div, true));
+    behind->SetGravity(HtmlGravity::Right);
+    ASSERT_TRUE(div->InsertChild(0, HtmlElement::Create(u"HR")));
+    EXPECT_EQ(before->Offset(), 0u);
+    EXPECT_EQ(behind->Offset(), 1u);
+
+    // A pointer inside removed content goes to where the content was; set data keeps it
+    // inside the text.
+    auto inside = HtmlMarkupPointer::Create();
+    HtmlElementPtr i = First(document, u"I");
+    ASSERT_TRUE(inside->MoveTo(TextOf(i), 1));
+    i->Detach();
+    EXPECT_EQ(inside->Node(), div);
+    EXPECT_EQ(inside->Offset(), 1u);
+    text->SetData(u"z");
+    EXPECT_EQ(after->Offset(), 1u);
+
+    // A new content of the document leaves every pointer without a place.
+    ASSERT_TRUE(document->Write(u"<p>new</p>"));
+    EXPECT_FALSE(left->IsPositioned());
+    EXPECT_FALSE(inside->IsPositioned());
+    EXPECT_EQ(document->Watch().PointerCount(), 0u);
+
+    // A pointer outlives its document without harm.
+    auto survivor = HtmlMarkupPointer::Create();
+    {
+        HtmlDocumentPtr gone = Load(u"<p>q</p>");
+        ASSERT_TRUE(survivor->MoveTo(TextOf(First(gone, u"P")), 0));
+    }
+    EXPECT_FALSE(survivor->IsPositioned());
+}
+
+TEST(HtmlMarkupServices, InsertElementSplitsAcrossParentsAndUndoKeepsElements)
+{
+    HtmlDocumentPtr document = Load(u"<p>ab<b>cd</b>ef</p><p>gh</p>");
+    document->Watch().UndoLog().Enable(true);
+    const std::u16string original = Body(document);
+    HtmlElementPtr b = First(document, u"B");
+    HtmlElementPtr p1 = First(document, u"P");
+    HtmlElementPtr p2 = First(document, u"P", 1);
+    HtmlNodePtr cd = TextOf(b);
+
+    auto start = HtmlMarkupPointer::Create();
+    auto end = HtmlMarkupPointer::Create();
+    ASSERT_TRUE(start->MoveTo(cd, 1));
+    ASSERT_TRUE(end->MoveTo(TextOf(p2), 1));
+    HtmlElementPtr span = HtmlMarkupServices::CreateElement(u"span", u"class=q");
+    ASSERT_TRUE(HtmlMarkupServices::InsertElement(span, *start, *end));
+    const std::u16string wrapped = u"<P>ab<B>c</B></P><SPAN class=q>\r\n<P><B>d</B>ef</P>\r\n<P>g</P></SPAN>\r\n<P>h</P>";
+    EXPECT_EQ(Body(document), wrapped);
+    // Within one parent there is nothing to split.
+    ASSERT_TRUE(start->MoveToContent(span, true));
+    ASSERT_TRUE(end->MoveToContent(span, true));
+    EXPECT_FALSE(HtmlMarkupServices::InsertElement(span, *start, *end));   // already in the tree
+
+    ASSERT_EQ(document->Watch().UndoLog().Undoable().size(), 1u);
+    ASSERT_TRUE(document->Watch().UndoLog().UndoTo());
+    EXPECT_EQ(Body(document), original);
+    // The very same objects are back in their places.
+    EXPECT_EQ(First(document, u"B"), b);
+    EXPECT_EQ(TextOf(b), cd);
+    EXPECT_EQ(First(document, u"P", 1), p2);
+    EXPECT_EQ(b->Parent(), p1);
+    EXPECT_FALSE(span->Parent());
+    ASSERT_TRUE(document->Watch().UndoLog().RedoTo());
+    EXPECT_EQ(Body(document), wrapped);
+    EXPECT_EQ(span->Parent(), document->Body());
+}
+
+TEST(HtmlMarkupServices, RemoveTextAndParse)
+{
+    struct Case {
+        const char16_t* body;
+        long from, to;   // markup positions
+        const char16_t* result;
+    };
+    // Body content starts at position 4.
+    const std::vector<Case> cases = {
+        {u"<p>ab<b>cd</b></p><p>ef</p>", 6, 14, u"<P>a</P>\r\n<P>f</P>"},   // a|b ... e|f
+        {u"abcdef", 5, 8, u"aef"},                                        // in one text
+        {u"<i>x</i>y", 4, 7, u"y"},                                       // a whole element
+        {u"<i>xy</i>z", 6, 9, u"<I>x</I>"},                               // an element cut at its start
+        {u"ab", 5, 5, u"ab"},                                             // an empty range
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.body, c.body + std::char_traits<char16_t>::length(c.body)));
+        HtmlDocumentPtr document = Load(c.body);
+        document->Watch().UndoLog().Enable(true);
+        const std::u16string original = Body(document);
+        const std::vector<HtmlElementPtr> elements = document->Body()->All().Items();
+        auto start = HtmlMarkupPointer::Create();
+        auto end = HtmlMarkupPointer::Create();
+        ASSERT_TRUE(start->MoveToMarkupPosition(document, c.from));
+        ASSERT_TRUE(end->MoveToMarkupPosition(document, c.to));
+        // The order of the pointers does not matter.
+        ASSERT_TRUE(HtmlMarkupServices::Remove(*end, *start));
+        EXPECT_EQ(Body(document), c.result);
+        if (c.from != c.to) {
+            ASSERT_TRUE(document->Watch().UndoLog().UndoTo());
+            EXPECT_EQ(Body(document), original);
+            EXPECT_EQ(document->Body()->All().Items(), elements);
+        }
+    }
+
+    // Text goes only into elements; parsing gives a container with pointers at its body.
+    HtmlDocumentPtr document = Load(u"");
+    auto at = HtmlMarkupPointer::Create();
+    ASSERT_TRUE(at->MoveToContainer(document, true));
+    EXPECT_FALSE(HtmlMarkupServices::InsertText(u"x", *at));
+    auto start = HtmlMarkupPointer::Create();
+    auto end = HtmlMarkupPointer::Create();
+    HtmlDocumentPtr parsed = HtmlMarkupServices::ParseString(u"<div class=a>x</div>y", start.get(), end.get());
+    ASSERT_TRUE(parsed);
+    EXPECT_EQ(start->Container(), parsed);
+    EXPECT_EQ(start->Right(false).element, First(parsed, u"DIV"));
+    EXPECT_EQ(end->Left(false).text, u"y");
+    EXPECT_FALSE(HtmlMarkupServices::CreateElement(u""));
+    EXPECT_EQ(HtmlMarkupServices::CreateElement(u"td", u"id=\"a b\" x")->OuterHtml(), u"<TD id=\"a b\" x></TD>");
+}
+
+TEST(HtmlUndoLog, UnitsDescriptionsUndoRedoAndEnable)
+{
+    HtmlDocumentPtr document = Load(u"<div id=d>one</div>");
+    HtmlUndoLog& log = document->Watch().UndoLog();
+    HtmlElementPtr div = First(document, u"DIV");
+    // Off until enabled: nothing is recorded.
+    div->SetAttribute(u"title", u"t");
+    EXPECT_TRUE(log.Undoable().empty());
+    EXPECT_FALSE(log.UndoTo());
+    ASSERT_TRUE(log.Enable(true));
+
+    div->SetAttribute(u"title", u"u");                       // unit 1 (no title)
+    ASSERT_TRUE(div->PutInnerHtml(u"<b>two</b> words"));     // unit 2: one call, one unit
+    HtmlMarkupServices::BeginUndoUnit(document, u"Format");  // unit 3
+    HtmlMarkupServices::BeginUndoUnit(document, u"inner");
+    div->RemoveAttribute(u"id");
+    First(document, u"B")->SetAttribute(u"class", u"k");
+    EXPECT_TRUE(HtmlMarkupServices::EndUndoUnit(document));
+    div->ChildNodes().back()->SetData(u" more");
+    EXPECT_FALSE(log.Enable(false));   // a unit is open
+    EXPECT_FALSE(log.UndoTo());
+    EXPECT_TRUE(HtmlMarkupServices::EndUndoUnit(document));
+    EXPECT_FALSE(HtmlMarkupServices::EndUndoUnit(document));
+
+    std::vector<HtmlUndoUnitPtr> units = log.Undoable();
+    ASSERT_EQ(units.size(), 3u);
+    std::u16string description;
+    ASSERT_TRUE(log.LastUndoDescription(description));
+    EXPECT_EQ(description, u"Format");
+    EXPECT_FALSE(log.LastRedoDescription(description));
+    EXPECT_EQ(div->OuterHtml(), u"<DIV title=u><B class=k>two</B> more</DIV>");
+    HtmlElementPtr bold = First(document, u"B");
+
+    // Undo down to the inner HTML unit: two units at once.
+    ASSERT_TRUE(log.UndoTo(units[1].get()));
+    EXPECT_EQ(div->OuterHtml(), u"<DIV id=d title=u>one</DIV>");
+    EXPECT_EQ(log.Redoable().size(), 2u);
+    ASSERT_TRUE(log.LastRedoDescription(description));
+    EXPECT_EQ(description, u"");
+    EXPECT_FALSE(log.UndoTo(units[1].get()));   // on the redo side now
+    ASSERT_TRUE(log.RedoTo(units[0].get()));
+    EXPECT_EQ(div->OuterHtml(), u"<DIV title=u><B class=k>two</B> more</DIV>");
+    EXPECT_EQ(First(document, u"B"), bold);
+
+    // A new change empties the redo side; disabling empties both.
+    ASSERT_TRUE(log.UndoTo());
+    div->SetAttribute(u"lang", u"en");
+    EXPECT_TRUE(log.Redoable().empty());
+    ASSERT_TRUE(log.Enable(false));
+    EXPECT_TRUE(log.Undoable().empty());
+    div->SetAttribute(u"lang", u"de");
+    EXPECT_TRUE(log.Undoable().empty());
+
+    // A new content of the document empties the log.
+    ASSERT_TRUE(log.Enable(true));
+    div->SetAttribute(u"lang", u"fr");
+    ASSERT_TRUE(document->Write(u"<p>x</p>"));
+    EXPECT_TRUE(log.Undoable().empty());
+}
