@@ -371,6 +371,10 @@ bool CMimeMessage::FileImage::Ensure(std::uint64_t size)
 {
     constexpr std::uint64_t kBlock = 65536;
     size = std::min<std::uint64_t>(size, limit);
+    // Past the first reservation the image takes room for the whole range at once, rather than
+    // growing (and copying what it holds) step by step; pages not read into stay unused.
+    if (size > bytes.capacity())
+        bytes.reserve(static_cast<std::size_t>(limit));
     while (bytes.size() < size && !atEnd)
     {
         const std::size_t had = bytes.size();

@@ -3,6 +3,7 @@
 #include "store/mime_base64.h"
 
 #include "platform/mshtml/html_body_document.h"
+#include "platform/mshtml/html_parser.h"
 #include "platform/native_path.h"
 #include "system/content_type.h"
 #include "system/exclusive_file.h"
@@ -344,6 +345,14 @@ bool CMimeMessage::IsContentIdInHtml(const std::string& id)
 
 void CMimeMessage::CollectHtmlImages()
 {
+    // Markup over the document's limits is refused by the document, which then has no images:
+    // it is not copied into one to find that out.
+    if (IsHtmlMarkupOverLimits(std::u16string_view(htmlText)))
+    {
+        htmlImageIds_.clear();
+        imagesCollected = true;
+        return;
+    }
     CHtmlBodyDocument document;
     document.Load(htmlText, false);
     document.RunOperation(CollectImagesOnly, WholeDocument);

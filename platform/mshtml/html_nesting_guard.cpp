@@ -148,7 +148,7 @@ public:
                 const std::string name = ReadName(lt + 1, end);
                 const TagRest rest = ReadAttributes(end);
                 i = rest.after;
-                if (!StartTag(name, rest.selfClosing)) {
+                if (!StartTagOrUndo(name, rest.selfClosing)) {
                     attributeDrop_.reset();
                     Drop(lt, rest.after);
                     continue;
@@ -372,20 +372,84 @@ private:
     void PopTop()
     {
         const std::string& top = open_.back();
-        if (IsFormatting(top) && openFormatting_.back() > 0)
+        Popped popped;
+        if (IsFormatting(top) && openFormatting_.back() > 0) {
             --openFormatting_.back();
-        if (IsMarker(top) && openFormatting_.size() > 1)
+            popped.formattingOpen = true;
+        }
+        if (IsMarker(top) && openFormatting_.size() > 1) {
+            popped.markerOpenFormatting = openFormatting_.back();
             openFormatting_.pop_back();
+        }
         if (IsMarker(top)) {
-            while (!formatting_.empty() && formatting_.back() != "|")
+            while (!formatting_.empty() && formatting_.back() != "|") {
+                popped.formatting.push_back(std::move(formatting_.back()));
                 formatting_.pop_back();
-            if (!formatting_.empty())
+            }
+            if (!formatting_.empty()) {
+                popped.formatting.push_back(std::move(formatting_.back()));
                 formatting_.pop_back();
+            }
         }
         if (top == "svg" || top == "math")
             --foreign_;
         --openCount_[top];
+        if (!recording_) {
+            open_.pop_back();
+            return;
+        }
+        popped.name = std::move(open_.back());
         open_.pop_back();
+        popped_.push_back(std::move(popped));
+    }
+
+    // What PopTop took away, so that the closes of a start tag that is then left out can be
+    // undone: the parser never sees that tag, so it closes nothing for it.
+    struct Popped {
+        std::string name;
+        bool formattingOpen = false;                        // counted among the open formatting ones
+        std::optional<size_t> markerOpenFormatting;         // a marker's count of open formatting ones
+        std::vector<std::string> formatting;                // entries taken off the formatting list
+    };
+
+    // A start tag; when it is left out, the state is put back as it was before it.
+    bool StartTagOrUndo(const std::string& name, bool selfClosing)
+    {
+        popped_.clear();
+        const size_t tags = tags_;
+        const size_t reopened = reopened_;
+        const size_t openSize = open_.size();
+        recording_ = true;
+        const bool kept = StartTag(name, selfClosing);
+        recording_ = false;
+        if (kept) {
+            popped_.clear();
+            return true;
+        }
+        // Elements the parser would have added for the tag (table sections, rows) go first,
+        // then the closed ones come back in the reverse order of their closing.
+        const size_t remaining = openSize - popped_.size();
+        while (open_.size() > remaining) {
+            --openCount_[open_.back()];
+            open_.pop_back();
+        }
+        for (size_t p = popped_.size(); p-- > 0;) {
+            Popped& back = popped_[p];
+            for (size_t f = back.formatting.size(); f-- > 0;)
+                formatting_.push_back(std::move(back.formatting[f]));
+            if (back.markerOpenFormatting)
+                openFormatting_.push_back(*back.markerOpenFormatting);
+            if (back.formattingOpen)
+                ++openFormatting_.back();
+            if (back.name == "svg" || back.name == "math")
+                ++foreign_;
+            ++openCount_[back.name];
+            open_.push_back(std::move(back.name));
+        }
+        popped_.clear();
+        tags_ = tags;
+        reopened_ = reopened;
+        return false;
     }
 
     // Formatting elements after the last cell marker.
@@ -575,6 +639,8 @@ private:
     size_t pendingAttributes_ = 0;           // of the tag just read
     std::optional<std::pair<size_t, size_t>> attributeDrop_;
     std::vector<std::pair<size_t, size_t>> drops_;
+    std::vector<Popped> popped_;             // closed by the start tag being read
+    bool recording_ = false;                 // PopTop keeps what it takes in popped_
 };
 
 } // namespace

@@ -99,3 +99,28 @@ TEST_F(HostileHtmlKeyTest, MessagesWithHostileHtmlAreKeyedAndComparedLikeAnyOthe
         EXPECT_EQ(output.substr(0, 22), "cid:logo@example.com\tl");
     }
 }
+
+// Markup far over the document's tag limit, in a message larger than the reader's first buffer:
+// the document refuses it, so the image is not found in it and counts as an attachment, while
+// the whole body, to its last byte, is still compared as text.
+TEST_F(HostileHtmlKeyTest, MarkupFarOverTheLimitsIsComparedAsTextWithoutItsDocument)
+{
+    const std::string markup = Repeat("<br>", 1100000) + std::string(13u << 20, 'x');
+    m_scratch.Write("temp/.keep", "");
+    m_scratch.Write("plain.eml", MessageWithHtml("<p>Hello</p>"));
+    m_scratch.Write("over_1.eml", MessageWithHtml(markup));
+    m_scratch.Write("over_2.eml", MessageWithHtml(markup));
+    m_scratch.Write("over_changed.eml", MessageWithHtml(markup.substr(0, markup.size() - 1) + "y"));
+    const STR_FILE_ITEM plain = Key("plain.eml");
+    const STR_FILE_ITEM one = Key("over_1.eml");
+    const STR_FILE_ITEM two = Key("over_2.eml");
+    const STR_FILE_ITEM changed = Key("over_changed.eml");
+    EXPECT_EQ(one.ComparisonKey, two.ComparisonKey);
+    EXPECT_EQ(one.KeyDigest.High, two.KeyDigest.High);
+    EXPECT_EQ(one.KeyDigest.Low, two.KeyDigest.Low);
+    EXPECT_EQ(one.HeadersFingerprint, plain.HeadersFingerprint);
+    EXPECT_NE(one.AttachmentsFingerprint, plain.AttachmentsFingerprint);
+    EXPECT_EQ(changed.AttachmentsFingerprint, one.AttachmentsFingerprint);
+    EXPECT_NE(changed.TextFingerprint, one.TextFingerprint);
+    EXPECT_NE(changed.KeyDigest.Low, one.KeyDigest.Low);
+}

@@ -220,6 +220,9 @@ TEST(HtmlNode, HostileShapesStayWithinTheBounds)
         {"cells under a template", Repeat(u"<table><tr><td><template><tr><td>", 3000)},
         // The parser opens the 24 formatting elements again in every paragraph.
         {"formatting opened again", reopened + Repeat(u"<p>x", 30000)},
+        // The second link is over the formatting limit and left out, so the parser never
+        // closes the first one and the 23 elements inside it for it.
+        {"closes of a left-out link", Repeat(u"<table><tr><td><a>" + Repeat(u"<b>", 23) + u"<a>", 300)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
