@@ -283,6 +283,7 @@ private:
     template <class Before, class After>
     void RunBodyOperation(int operation, Before before, After after);
     bool IsOwnSavedFile(const std::u16string& path) const;
+    void SetLoadFolder(const std::u16string& tempFolder);
 
     // Where each text part's decoded body lies in plainBytes or htmlBytes, so that a part
     // written back carries its own text rather than the message's whole text.
@@ -322,7 +323,14 @@ private:
     int depth_ = 0;                // nesting depth of the part being parsed
     bool writeFailed_ = false;     // a part's file could not be written during the load
     std::vector<TextSpan> textSpans_;
+    // The folder this load saves its parts in; the stored file lists may name its files.
+    std::u16string loadFolder_;
 };
+
+// The file that an item of a stored file list names in a folder: a bare file name, or a
+// path whose folder is that folder. True, with the path set, only for a regular file that
+// the folder itself holds: no "..", no other folder, no link that leads out of it.
+bool ResolveFolderFile(const std::u16string& item, const std::u16string& folder, std::u16string& path);
 
 // Whether a body looks like HTML (closing tags, or paired html/head/body tags).
 bool LooksLikeHtml(const std::string& text, bool alsoXHtml);

@@ -682,6 +682,7 @@ bool CMimeMessage::LoadFromFile(const std::u16string& path, const std::u16string
     if (const CHeldMessageFile* held = whole ? CHeldMessageFile::Find(ToNativePath(path)) : nullptr)
     {
         BeginLoad(mode, options);
+        SetLoadFolder(tempFolder);
         const auto size = static_cast<std::uint64_t>(held->Info().st_size);
         bool result = false;
         try
@@ -725,6 +726,7 @@ bool CMimeMessage::LoadFromFile(const std::u16string& path, const std::u16string
         return false;
     }
     BeginLoad(mode, options);
+    SetLoadFolder(tempFolder);
     if (length == 0)
         length = static_cast<std::uint32_t>(std::min<std::uint64_t>(static_cast<std::uint64_t>(info.st_size), UINT32_MAX));
     bool result = false;
@@ -746,6 +748,7 @@ bool CMimeMessage::LoadFromText(const char* text, const std::u16string& tempFold
     if (text == nullptr)
         return false;
     BeginLoad(mode, options);
+    SetLoadFolder(tempFolder);
     const std::size_t size = std::strlen(text);
     const auto length = static_cast<std::uint32_t>(size > UINT32_MAX ? UINT32_MAX : size);
     bool result = false;

@@ -7,8 +7,14 @@
 #include "text/split.h"
 #include "text/trim.h"
 
+#include "platform/native_path.h"
+#include "system/procquery.h"
+
 #include <algorithm>
+#include <climits>
+#include <cstdlib>
 #include <list>
+#include <sys/stat.h>
 
 namespace {
 
@@ -20,7 +26,53 @@ bool SkipsPostParse(MimeLoadMode mode)
            mode == MimeLoadPathsOnlyToo || mode == MimeLoadFilesNoPostParse;
 }
 
+// The real path of an existing file or folder, links followed; empty when there is none.
+std::string RealPath(const std::string& path)
+{
+    char resolved[PATH_MAX];
+    if (path.empty() || ::realpath(path.c_str(), resolved) == nullptr)
+        return {};
+    return resolved;
+}
+
 } // namespace
+
+bool ResolveFolderFile(const std::u16string& item, const std::u16string& folder, std::u16string& path)
+{
+    std::u16string base = folder;
+    while (base.size() > 1 && base.back() == u'/')
+        base.pop_back();
+    if (base.empty() || base.front() != u'/' || item.empty() || item.find(u'\0') != std::u16string::npos)
+        return false;
+    // A full path must name the folder itself; the rest is one plain file name.
+    std::u16string name = item;
+    if (name.front() == u'/')
+    {
+        if (name.size() <= base.size() + 1 || name.compare(0, base.size(), base) != 0 || name[base.size()] != u'/')
+            return false;
+        name = name.substr(base.size() + 1);
+    }
+    if (name.find(u'/') != std::u16string::npos || name == u"." || name == u"..")
+        return false;
+    const std::string realFolder = RealPath(ToNativePath(base));
+    const std::string realFile = RealPath(ToNativePath(base + u"/" + name));
+    if (realFolder.empty() || realFile.empty())
+        return false;
+    // Links are followed: what the name reaches must still lie directly in the folder.
+    const std::string::size_type slash = realFile.find_last_of('/');
+    if (slash == std::string::npos || realFile.substr(0, slash == 0 ? 1 : slash) != realFolder)
+        return false;
+    struct stat info = {};
+    if (::stat(realFile.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
+        return false;
+    path = base + u"/" + name;
+    return true;
+}
+
+void CMimeMessage::SetLoadFolder(const std::u16string& tempFolder)
+{
+    loadFolder_ = loadMode == MimeLoadDisplay ? GetTempFolder() : tempFolder;
+}
 
 void CMimeMessage::PostParse()
 {
@@ -42,7 +94,8 @@ void CMimeMessage::PostParse()
 }
 
 // The files a stored message names in a header field. Only files that this load wrote
-// itself are taken: a message must not make the program describe or read other files.
+// itself, or that the folder it saves its parts in holds, are taken: a message must not make
+// the program describe or read files anywhere else.
 int CMimeMessage::ReadNamedFileList(const char* fieldName)
 {
     std::u16string value;
@@ -54,8 +107,14 @@ int CMimeMessage::ReadNamedFileList(const char* fieldName)
     for (std::u16string item : items)
     {
         item = TrimRightW(TrimLeftW(item, kWhiteSpace), kWhiteSpace);
-        if (item.empty() || !IsOwnSavedFile(item))
+        if (item.empty())
             continue;
+        std::u16string path;
+        if (IsOwnSavedFile(item))
+            path = item;
+        else if (!ResolveFolderFile(item, loadFolder_, path))
+            continue;
+        item = path;
         STR_FILE_INFO record;
         FillFileInformation(record, item, loadMode == MimeLoadDisplay, false);
         record.external = 1;

@@ -626,7 +626,8 @@ TEST(MimeReader, PartThatCannotBeSavedFailsTheLoad)
 TEST(MimeReader, AttachmentListsAreNotReadInScanModes)
 {
     ScratchFolder folder;
-    const std::string outside = folder.Path() + "/outside.txt";
+    ScratchFolder elsewhere;
+    const std::string outside = elsewhere.Path() + "/outside.txt";
     std::ofstream(outside) << "secret";
     const std::string text = "X-Attachments: " + outside + ";;" + outside + "\r\nX-Embedded: " + outside +
                              "\r\nSubject: s\r\n\r\nbody\r\n";
@@ -636,12 +637,78 @@ TEST(MimeReader, AttachmentListsAreNotReadInScanModes)
         ASSERT_TRUE(message.LoadFromText(text.c_str(), folder.Text(), mode));
         EXPECT_TRUE(message.attachments.empty());
     }
-    // Display loads take only files that the load itself wrote, never other files.
+    // Other loads never take files outside the folder they save their parts in.
     CMimeMessage display;
     ASSERT_TRUE(display.LoadFromText(text.c_str(), folder.Text(), MimeLoadFilesNoPostParse));
     EXPECT_EQ(display.ReadAttachmentList(), 0);
     EXPECT_EQ(display.ReadEmbeddedList(), 0);
     EXPECT_TRUE(display.attachments.empty());
+}
+
+TEST(MimeReader, FileListsNameOnlyFilesTheLoadFolderHolds)
+{
+    ScratchFolder folder;
+    ScratchFolder elsewhere;
+    std::ofstream(folder.Path() + "/a.txt") << "a";
+    std::ofstream(folder.Path() + "/b c.txt") << "b";
+    std::ofstream(elsewhere.Path() + "/secret.txt") << "secret";
+    fs::create_directory(folder.Path() + "/sub");
+    std::ofstream(folder.Path() + "/sub/deep.txt") << "d";
+    fs::create_symlink(elsewhere.Path() + "/secret.txt", folder.Path() + "/out-link");
+    fs::create_symlink(folder.Path() + "/a.txt", folder.Path() + "/in-link");
+    fs::create_directory_symlink(elsewhere.Path(), folder.Path() + "/out-dir");
+    const std::string base = folder.Path();
+    struct Case
+    {
+        std::string item;
+        std::string path; // empty: refused
+    };
+    const Case cases[] = {
+        {"a.txt", base + "/a.txt"},
+        {"b c.txt", base + "/b c.txt"},
+        {base + "/a.txt", base + "/a.txt"},
+        {base + "//a.txt", ""},
+        {"in-link", base + "/in-link"},
+        {"out-link", ""},
+        {"out-dir/secret.txt", ""},
+        {elsewhere.Path() + "/secret.txt", ""},
+        {base + "/../" + fs::path(elsewhere.Path()).filename().string() + "/secret.txt", ""},
+        {"../a.txt", ""},
+        {"..", ""},
+        {".", ""},
+        {"sub", ""},
+        {"sub/deep.txt", ""},
+        {base + "/sub/deep.txt", ""},
+        {"missing.txt", ""},
+        {base, ""},
+        {"/etc/passwd", ""},
+    };
+    for (const auto& c : cases)
+    {
+        std::u16string path;
+        EXPECT_EQ(ResolveFolderFile(Wide(c.item), folder.Text(), path), !c.path.empty()) << c.item;
+        EXPECT_EQ(Utf8(path), c.path) << c.item;
+    }
+    std::u16string path;
+    EXPECT_FALSE(ResolveFolderFile(u"a.txt", u"", path));
+    EXPECT_FALSE(ResolveFolderFile(u"a.txt", u"relative", path));
+    EXPECT_TRUE(ResolveFolderFile(u"a.txt", folder.Text() + u"/", path));
+    EXPECT_EQ(Utf8(path), base + "/a.txt");
+
+    // A message without HTML text lists both fields' files as attachments; refused items and
+    // empty items between semicolons give no record.
+    const std::string text = "X-Attachments: a.txt;;" + elsewhere.Path() + "/secret.txt; ../a.txt\r\n"
+                             "X-Embedded: " + base + "/b c.txt ; out-link\r\nSubject: s\r\n\r\nbody\r\n";
+    CMimeMessage message;
+    ASSERT_TRUE(message.LoadFromText(text.c_str(), folder.Text(), MimeLoadWriteAll));
+    ASSERT_EQ(message.attachments.size(), 2u);
+    EXPECT_EQ(Utf8(message.attachments[0].path), base + "/a.txt");
+    EXPECT_EQ(Utf8(message.attachments[1].path), base + "/b c.txt");
+    for (const auto& file : message.attachments)
+    {
+        EXPECT_EQ(file.external, 1);
+        EXPECT_NE(file.exists, 0);
+    }
 }
 
 TEST(MimeReader, HtmlTest)
