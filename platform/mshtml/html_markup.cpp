@@ -581,9 +581,20 @@ void HtmlDocumentWatch::Unregister(HtmlMarkupPointer* pointer)
 
 void HtmlDocumentWatch::Inserted(const HtmlNodePtr& parent, size_t index)
 {
+    // The end of the text before the new node is the same place as the node's own: a pointer
+    // there with right gravity goes after the new node too.
+    const auto& children = parent->ChildNodes();
+    const HtmlNode* before = index > 0 && index <= children.size() ? children[index - 1].get() : nullptr;
+    if (before != nullptr && !IsText(*before))
+        before = nullptr;
     for (HtmlMarkupPointer* p : pointers_) {
-        if (p->node_ == parent && (p->offset_ > index || (p->offset_ == index && p->gravity_ == HtmlGravity::Right)))
+        if (p->node_ == parent && (p->offset_ > index || (p->offset_ == index && p->gravity_ == HtmlGravity::Right))) {
             ++p->offset_;
+        } else if (before != nullptr && p->node_.get() == before && p->gravity_ == HtmlGravity::Right &&
+                   p->offset_ == before->Data().size()) {
+            p->node_ = parent;
+            p->offset_ = index + 1;
+        }
     }
 }
 
@@ -627,6 +638,27 @@ void HtmlDocumentWatch::TextSplit(const HtmlNodePtr& node, size_t offset, const 
             ++p->offset_;
         }
     }
+}
+
+void HtmlDocumentWatch::SplittingElement(const HtmlNodePtr& element, size_t offset)
+{
+    splitPointers_.clear();
+    for (HtmlMarkupPointer* p : pointers_) {
+        if (p->node_ == element && p->offset_ > offset)
+            splitPointers_.emplace_back(p, p->offset_ - offset);
+    }
+}
+
+void HtmlDocumentWatch::TakeSplitPointers(const HtmlNodePtr& copy)
+{
+    for (const auto& [pointer, offset] : splitPointers_) {
+        // Only pointers still registered (none is destroyed while the children move).
+        if (std::find(pointers_.begin(), pointers_.end(), pointer) == pointers_.end())
+            continue;
+        pointer->node_ = copy;
+        pointer->offset_ = std::min(offset, copy->ChildNodes().size());
+    }
+    splitPointers_.clear();
 }
 
 void HtmlDocumentWatch::Record(HtmlChange change)
@@ -1019,8 +1051,15 @@ bool SplitUpTo(HtmlMarkupPointer& pointer, const HtmlNodePtr& ancestor)
             HtmlElementPtr copy = ShallowCopy(static_cast<const HtmlElement&>(*container));
             if (!copy || !HtmlMutation::Insert(parent, at + 1, copy))
                 return false;
+            // Other pointers in the content after the split follow it into the copy.
+            HtmlDocument* document = HtmlMutation::WatchingDocument(container.get());
+            HtmlDocumentWatch* watch = document != nullptr ? document->WatchIfAny() : nullptr;
+            if (watch != nullptr)
+                watch->SplittingElement(container, offset);
             while (container->ChildNodes().size() > offset)
                 HtmlMutation::Insert(copy, copy->ChildNodes().size(), container->ChildNodes()[offset]);
+            if (watch != nullptr)
+                watch->TakeSplitPointers(copy);
         }
         if (!pointer.MoveTo(parent, offset == 0 ? at : at + 1))
             return false;

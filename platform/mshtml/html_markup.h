@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 class HtmlMarkupPointer;
@@ -191,6 +192,11 @@ public:
     void TextSplit(const HtmlNodePtr& node, size_t offset, const HtmlNodePtr& rest, const HtmlNodePtr& parent,
                    size_t restIndex);
     void Record(HtmlChange change);
+    // The children of the element from the offset on are about to move to the start of the
+    // copy that follows it (an element split in two): the pointers among them go along.
+    // Call TakeSplitPointers after the moves.
+    void SplittingElement(const HtmlNodePtr& element, size_t offset);
+    void TakeSplitPointers(const HtmlNodePtr& copy);
     // The whole content is replaced: pointers lose their place, the log is emptied.
     void Reset();
     void Suspend(bool suspend);
@@ -203,6 +209,8 @@ private:
     void Unregister(HtmlMarkupPointer* pointer);
 
     std::vector<HtmlMarkupPointer*> pointers_;
+    // Pointers of an element being split, with their offsets counted in the copy.
+    std::vector<std::pair<HtmlMarkupPointer*, size_t>> splitPointers_;
     HtmlUndoLog undo_;
     bool suspended_ = false;
     bool counted_ = false;

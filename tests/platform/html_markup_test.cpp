@@ -225,6 +225,76 @@ TEST(HtmlMarkupPointer, PointersFollowChangesOfTheTreeWithTheirGravity)
     EXPECT_FALSE(survivor->IsPositioned());
 }
 
+TEST(HtmlMarkupPointer, EndOfATextTakesGravityForANodeInsertedAfterIt)
+{
+    HtmlDocumentPtr document = Load(u"<p>ab</p>");
+    HtmlElementPtr p = First(document, u"P");
+    HtmlNodePtr text = TextOf(p);
+    auto left = HtmlMarkupPointer::Create();
+    auto right = HtmlMarkupPointer::Create();
+    auto inside = HtmlMarkupPointer::Create();
+    ASSERT_TRUE(left->MoveTo(text, 2));
+    ASSERT_TRUE(right->MoveTo(text, 2));
+    right->SetGravity(HtmlGravity::Right);
+    ASSERT_TRUE(inside->MoveTo(text, 1));
+    inside->SetGravity(HtmlGravity::Right);
+    HtmlElementPtr hr = HtmlElement::Create(u"HR");
+    ASSERT_TRUE(p->InsertChild(1, hr));
+    EXPECT_EQ(left->Node(), text);
+    EXPECT_EQ(left->Offset(), 2u);
+    EXPECT_EQ(right->Node(), p);
+    EXPECT_EQ(right->Offset(), 2u);
+    EXPECT_EQ(inside->Node(), text);   // not at the end: the text stays its place
+    EXPECT_EQ(inside->Offset(), 1u);
+    // The new element lies between the two.
+    EXPECT_EQ(right->MarkupPosition() - left->MarkupPosition(), 2);
+    EXPECT_EQ(left->Right(false).element, hr);
+    EXPECT_EQ(right->Left(false).element, hr);
+}
+
+TEST(HtmlMarkupServices, PointersInASplitElementFollowTheirContent)
+{
+    HtmlDocumentPtr document = Load(u"<p>ab<b>cd</b>ef<i>g</i></p><p>hk</p>");
+    HtmlElementPtr p1 = First(document, u"P");
+    HtmlElementPtr b = First(document, u"B");
+    HtmlElementPtr i = First(document, u"I");
+    HtmlNodePtr ef = TextOf(p1, 2);
+    auto afterB = HtmlMarkupPointer::Create();    // between B and "ef"
+    auto inEf = HtmlMarkupPointer::Create();      // inside "ef"
+    auto atEnd = HtmlMarkupPointer::Create();     // end of the first P's content
+    auto beforeSplit = HtmlMarkupPointer::Create();   // before "ab": stays in the first half
+    ASSERT_TRUE(afterB->MoveTo(p1, 2));
+    ASSERT_TRUE(inEf->MoveTo(ef, 1));
+    ASSERT_TRUE(atEnd->MoveToContent(p1, false));
+    ASSERT_TRUE(beforeSplit->MoveToContent(p1, true));
+    const long positionB = afterB->MarkupPosition();
+
+    auto start = HtmlMarkupPointer::Create();
+    auto end = HtmlMarkupPointer::Create();
+    ASSERT_TRUE(start->MoveTo(TextOf(p1), 1));
+    ASSERT_TRUE(end->MoveTo(TextOf(First(document, u"P", 1)), 1));
+    ASSERT_TRUE(HtmlMarkupServices::InsertElement(HtmlMarkupServices::CreateElement(u"span"), *start, *end));
+    EXPECT_EQ(Body(document), u"<P>a</P><SPAN>\r\n<P>b<B>cd</B>ef<I>g</I></P>\r\n<P>h</P></SPAN>\r\n<P>k</P>");
+
+    HtmlNodePtr copy = b->Parent();
+    ASSERT_TRUE(copy);
+    ASSERT_NE(copy, p1);
+    EXPECT_EQ(afterB->Node(), copy);
+    EXPECT_EQ(afterB->Left(false).element, b);
+    EXPECT_EQ(inEf->Node(), ef);
+    EXPECT_EQ(inEf->Offset(), 1u);
+    EXPECT_EQ(atEnd->Node(), copy);
+    EXPECT_EQ(atEnd->Left(false).element, i);
+    EXPECT_EQ(atEnd->Right(false).context, HtmlMarkupContext::ExitScope);
+    EXPECT_EQ(beforeSplit->Node(), p1);
+    EXPECT_EQ(beforeSplit->Offset(), 0u);
+    // Still in order: the split and the new element only came before them.
+    EXPECT_TRUE(beforeSplit->IsLeftOf(*afterB));
+    EXPECT_TRUE(afterB->IsLeftOf(*inEf));
+    EXPECT_TRUE(inEf->IsLeftOf(*atEnd));
+    EXPECT_GT(afterB->MarkupPosition(), positionB);
+}
+
 TEST(HtmlMarkupServices, InsertElementSplitsAcrossParentsAndUndoKeepsElements)
 {
     HtmlDocumentPtr document = Load(u"<p>ab<b>cd</b>ef</p><p>gh</p>");
