@@ -581,12 +581,16 @@ void HtmlDocumentWatch::Unregister(HtmlMarkupPointer* pointer)
 
 void HtmlDocumentWatch::Inserted(const HtmlNodePtr& parent, size_t index)
 {
-    // The end of the text before the new node is the same place as the node's own: a pointer
-    // there with right gravity goes after the new node too.
+    // The end of the text before the new node and the start of the text after it are the same
+    // place as the node's own: a pointer at the first with right gravity goes after the new node,
+    // one at the second with left gravity before it.
     const auto& children = parent->ChildNodes();
     const HtmlNode* before = index > 0 && index <= children.size() ? children[index - 1].get() : nullptr;
     if (before != nullptr && !IsText(*before))
         before = nullptr;
+    const HtmlNode* after = index + 1 < children.size() ? children[index + 1].get() : nullptr;
+    if (after != nullptr && !IsText(*after))
+        after = nullptr;
     for (HtmlMarkupPointer* p : pointers_) {
         if (p->node_ == parent && (p->offset_ > index || (p->offset_ == index && p->gravity_ == HtmlGravity::Right))) {
             ++p->offset_;
@@ -594,6 +598,9 @@ void HtmlDocumentWatch::Inserted(const HtmlNodePtr& parent, size_t index)
                    p->offset_ == before->Data().size()) {
             p->node_ = parent;
             p->offset_ = index + 1;
+        } else if (after != nullptr && p->node_.get() == after && p->gravity_ == HtmlGravity::Left && p->offset_ == 0) {
+            p->node_ = parent;
+            p->offset_ = index;
         }
     }
 }

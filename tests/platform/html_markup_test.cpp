@@ -252,6 +252,28 @@ TEST(HtmlMarkupPointer, EndOfATextTakesGravityForANodeInsertedAfterIt)
     EXPECT_EQ(right->Left(false).element, hr);
 }
 
+TEST(HtmlMarkupPointer, StartOfATextTakesGravityForANodeInsertedBeforeIt)
+{
+    HtmlDocumentPtr document = Load(u"<p>ab</p>");
+    HtmlElementPtr p = First(document, u"P");
+    HtmlNodePtr text = TextOf(p);
+    auto left = HtmlMarkupPointer::Create();
+    auto right = HtmlMarkupPointer::Create();
+    ASSERT_TRUE(left->MoveTo(text, 0));
+    ASSERT_TRUE(right->MoveTo(text, 0));
+    right->SetGravity(HtmlGravity::Right);
+    HtmlElementPtr hr = HtmlElement::Create(u"HR");
+    ASSERT_TRUE(p->InsertChild(0, hr));
+    EXPECT_EQ(left->Node(), p);
+    EXPECT_EQ(left->Offset(), 0u);
+    EXPECT_EQ(right->Node(), text);
+    EXPECT_EQ(right->Offset(), 0u);
+    // The new element lies between the two.
+    EXPECT_EQ(right->MarkupPosition() - left->MarkupPosition(), 2);
+    EXPECT_EQ(left->Right(false).element, hr);
+    EXPECT_EQ(right->Left(false).element, hr);
+}
+
 TEST(HtmlMarkupServices, PointersInASplitElementFollowTheirContent)
 {
     HtmlDocumentPtr document = Load(u"<p>ab<b>cd</b>ef<i>g</i></p><p>hk</p>");
