@@ -7,3 +7,7 @@ void HtmlEditor::RefreshFormatState(HtmlTextRange* /*range*/)
     if (m_editMode != 1)
         return;
 }
+
+void HtmlEditor::GetFontSizeAt(HtmlTextRange* /*range*/, int& /*size*/, const HtmlElementPtr& /*element*/)
+{
+}

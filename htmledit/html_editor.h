@@ -54,6 +54,36 @@ enum EditorCommandOption : int {
     CommandOptionDontPromptUser = 2,
 };
 
+// Editing commands by number, and the bits of a command's status.
+enum EditorEditCommand : int {
+    EditCommandDelete = 17,
+    EditCommandFontName = 18,
+    EditCommandUndo = 43,
+    EditCommandBackColor = 51,
+    EditCommandBold = 52,
+    EditCommandForeColor = 55,
+    EditCommandItalic = 56,
+    EditCommandUnderline = 63,
+    EditCommandStrikeThrough = 91,
+    EditCommandHorizontalLine = 2150,
+    EditCommandRemoveFormat = 2230,
+    EditCommandBlockFormat = 2234,
+    EditCommandSubscript = 2247,
+    EditCommandSuperscript = 2248,
+    EditCommandCenter = 2250,
+    EditCommandComposeSettings = 2318,
+    EditCommandAutoUrlDetect = 2400,
+    EditCommandKeepSelection = 2410,
+};
+enum EditorCommandStatus : int { CommandSupported = 1, CommandEnabled = 2, CommandLatched = 4, CommandNinched = 8 };
+// Supported and enabled: what every caller asks for.
+inline constexpr int kCommandAvailable = CommandSupported | CommandEnabled;
+
+// Splits URL-encoded text ("a=1&b=x+y%21") into names and values; false when a "%" is not
+// followed by two hexadecimal digits (the lists keep what was read up to there).
+bool ParseQueryString(const std::u16string& text, std::vector<std::u16string>& names,
+                      std::vector<std::u16string>& values);
+
 // What the editor needs from the browser that shows its document: the browser's own commands,
 // its properties and the navigator's texts. No web engine stands behind it here: the document
 // itself is the editor's (HtmlEditor::Document).
@@ -61,6 +91,8 @@ class EditorBrowser {
 public:
     virtual ~EditorBrowser() = default;
     virtual HRESULT ExecWB(int command, int option, const EditorCommandInput& input) = 0;
+    // A command of the browser's own command group.
+    virtual HRESULT ExecBrowserGroupCommand(int command) = 0;
     // 0 uninitialised ... 4 complete.
     virtual int ReadyState() const = 0;
     virtual float DocumentMode() const = 0;
@@ -89,6 +121,11 @@ public:
     HRESULT ExecWB(int command, int option, const EditorCommandInput& input) override
     {
         calls.push_back({u"ExecWB", command, option, input});
+        return execResult;
+    }
+    HRESULT ExecBrowserGroupCommand(int command) override
+    {
+        calls.push_back({u"ExecBrowserGroupCommand", command, 0, {}});
         return execResult;
     }
     int ReadyState() const override { return readyState; }
@@ -230,6 +267,66 @@ public:
     EditorBrowser* Browser() const { return m_browser; }
 
     // ---- Browser commands, undo access and diagnostics (editor_commands.cpp) ----
+    HRESULT PrintWithHeaderFooter(const std::u16string& header, const std::u16string& footer, int option);
+    // A template path that names no existing file prints without a template.
+    HRESULT Print(bool prompt, const std::u16string& templatePath);
+    HRESULT PrintPreview(const std::u16string& templatePath);
+    HRESULT PageSetup();
+    HRESULT Cut();
+    HRESULT Copy();
+    HRESULT SelectAll();
+    HRESULT ClearSelection();
+    HRESULT SetTextZoom(int level);
+    void Refresh(bool deep);
+    void Close(bool full);
+    void FocusDocument();
+    bool HasFocus();
+    HRESULT ExecBrowserCommand(int command);
+    bool IsBusy();
+    bool IsSilent();
+    void SetSilent(bool silent);
+    std::u16string GetLocationName();
+    std::u16string GetLocationUrl();
+    void Undo();
+    void Redo();
+    // Undoes unit after unit until nothing is left to undo.
+    void UndoAll();
+    std::u16string GetUndoDescription();
+    std::u16string GetRedoDescription();
+    int CountUndoUnits();
+    int CountRedoUnits();
+    bool CanUndo();
+    bool CanRedo();
+    // Empty until the editing services were acquired.
+    std::u16string GetBrowserInfoText();
+    // The editing command layer: a command runs only when its status has every required bit.
+    int QueryCommandStatus(int id);
+    HRESULT ExecMshtmlCommand(int id, int option, const EditorCommandInput& input);
+    HRESULT ExecIfEnabled(int id, int required, int option);
+    // A null text runs the command without an argument.
+    HRESULT ExecIfEnabledText(int id, const std::u16string* text, int required, int option);
+    HRESULT ExecIfEnabledInt(int id, int value, int required, int option);
+    HRESULT QueryCommandText(int id, std::u16string& out, int required, int option);
+    HRESULT QueryCommandInt(int id, int& out, int required, int option);
+    // The format state: with refresh read from the selection into the member, else the member.
+    int GetBold(bool refresh);
+    int GetItalic(bool refresh);
+    int GetUnderline(bool refresh);
+    int GetStrikeThrough(bool refresh);
+    int GetSubscript(bool refresh);
+    int GetSuperscript(bool refresh);
+    // A justify state read as 1 clears the other three.
+    int GetJustifyLeft(bool refresh);
+    int GetJustifyCenter(bool refresh);
+    int GetJustifyRight(bool refresh);
+    int GetJustifyFull(bool refresh);
+    HRESULT GetFontName(std::u16string& name, bool refresh);
+    void SetFontName(const std::u16string& name);
+    void GetFontSize(int& size, bool refresh, HtmlTextRange* range);
+    HRESULT GetForeColor(int& colour, bool refresh);
+    void SetForeColor(int colour);
+    void ResetFormatState();
+    void RemoveFormat();
 
     // ---- Event hook-up and the event function object (editor_events.cpp) ----
     EditorFunctionObjectPtr MakeFunctionObject(EditorFunctionObject::Handler handler, int id = kEditorEventId);
@@ -263,6 +360,7 @@ public:
 
     // ---- Format records, formatting tokens and font sizes (editor_format_records.cpp) ----
     void RefreshFormatState(HtmlTextRange* range);
+    void GetFontSizeAt(HtmlTextRange* range, int& size, const HtmlElementPtr& element);
 
     // ---- Offsets, selection helpers and search (editor_offsets.cpp) ----
     int GetRangeTextLength(HtmlTextRange* range);
@@ -392,6 +490,8 @@ public:
     // The document's designMode ("On"/"Off"), its charset texts and its event properties.
     std::u16string m_designMode = u"Off";
     std::u16string m_charset;
+    // The settings text of the compose-settings command: the default format of typed text.
+    std::u16string m_composeSettings;
     std::u16string m_defaultCharset;
     EditorFunctionObjectPtr m_onReadyStateChange;
     EditorFunctionObjectPtr m_windowOnScroll;
@@ -404,6 +504,9 @@ public:
     int m_scrollNotices = 0;
 
 protected:
+    int ReadCommandState(const std::u16string& name, int& member, bool refresh);
+    int ReadJustify(int code, bool refresh);
+
     EditorBrowser* m_browser;
     HtmlHostWindow& m_host;
     std::uintptr_t m_windowHandle;
