@@ -15,12 +15,14 @@
 #pragma once
 
 #include "htmledit/html_format.h"
+#include "htmledit/paragraph_format.h"
 #include "platform/mshtml/html_commands.h"
 #include "platform/mshtml/html_events.h"
 #include "platform/mshtml/html_markup.h"
 #include "platform/mshtml/html_records.h"
 #include "platform/mshtml/html_style_sheet.h"
 #include "platform/mshtml/html_text_range.h"
+#include "system/file_info.h"
 #include "text/bstr.h"
 
 #include <cstdint>
@@ -351,10 +353,54 @@ public:
     EditorFunctionObjectPtr GetDocumentEvent(const std::u16string& name) const;
 
     // ---- Document and selection content (editor_content.cpp) ----
+    // Body inner markup by default; S_FALSE without a body. Left-to-right marks are dropped.
+    HRESULT GetDocumentHtml(std::u16string& html, bool bodyOuter = false, bool htmlInner = false,
+                            bool htmlOuter = false);
+    HRESULT GetBodyText(std::u16string& text);
+    // With quoted: one line per DIV with the prefix once per quote level.
+    HRESULT GetPlainText(std::u16string& text, bool quoted, const std::u16string& quotePrefix);
+    void GetEditorDocumentHtml(std::u16string& html, bool clearModified);
+    void GetSelectionHtmlAndText(std::u16string& html, std::u16string& text, HtmlTextRange* range);
+    void GetSelectionContent(std::u16string& text, std::u16string& html, HtmlTextRange* range, bool stripDiv,
+                             bool stripBlockquote);
+    bool GetSelectedImage(STR_HTML_IMAGE& image);
+    bool GetSelectedHorizontalLine(STR_HTML_RULE& rule);
+    bool IsRangeEmpty(HtmlTextRange* range);
+    bool IsNearDocumentEnd(HtmlTextRange& range);
+    void PasteHtml(const std::u16string& text, int repeat, const std::u16string& blockStartTag, bool asText);
+    void InsertHtmlAtSelection(const std::u16string& html);
+    // An empty text deletes the selection; caretMode 5 (6) leaves a caret at the start (end).
+    void ReplaceSelection(const std::u16string& text, bool asHtml, int caretMode);
+    int InsertLineBreak(int mode, HtmlTextRange& range);
+    void NudgeCaret(HtmlTextRange& range);
 
     // ---- Page styles, style sheets, images and horizontal lines (editor_page_styles.cpp) ----
     void SetEditorStyleSheetText(const std::u16string& css);
     std::u16string GetEditorStyleSheetText();
+    // documentMode 0 means the document's own.
+    HRESULT ApplyBodyBoxStyle(int documentMode);
+    HRESULT ApplyBodyFont();
+    HRESULT SetBodyBgColor(const std::u16string& colour, bool keepUnmodified);
+    // "#FFFFFF" when the body names none.
+    std::u16string GetBodyBgColor();
+    void SetBodyBackgroundColor(std::uint32_t colour);
+    void SetBodyBackgroundImage(const std::u16string& path);
+    // One property of one rule: set (or, without set, removed); the rule keeps its place, a new
+    // rule goes first.
+    void SetEditorStyleRule(bool set, const std::u16string& selector, const std::u16string& property,
+                            const std::u16string& value);
+    void SetDocumentStyleRule(bool set, const std::u16string& selector, const std::u16string& property,
+                              const std::u16string& value);
+    bool GetFirstStyleSheetText(std::u16string& css);
+    bool SetFirstStyleSheetText(const std::u16string& css);
+    HRESULT GetFirstStyleSheet(HtmlStyleSheetPtr& sheet);
+    // Only while viewing: remote images of the viewer's list shown (those whose address starts
+    // with an allowed prefix, when restricted) or blocked; local files are never touched.
+    void ShowRemoteImages(bool restrict, const std::vector<std::u16string>* allowedPrefixes);
+    void BlockRemoteImages();
+    // Only while editing: online images whose address a file record names take the local copy.
+    void CacheOnlineImages(const std::vector<STR_FILE_INFO>& files);
+    HRESULT InsertHorizontalLine(const std::u16string& styleText, bool unquoted);
 
     // ---- Paragraph, list and character formatting (editor_formatting.cpp) ----
 
@@ -506,6 +552,8 @@ public:
 protected:
     int ReadCommandState(const std::u16string& name, int& member, bool refresh);
     int ReadJustify(int code, bool refresh);
+    void ChangeStyleRule(const HtmlStyleSheetPtr& sheet, bool set, const std::u16string& selector,
+                         const std::u16string& property, const std::u16string& value);
 
     EditorBrowser* m_browser;
     HtmlHostWindow& m_host;

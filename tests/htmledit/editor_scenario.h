@@ -39,6 +39,14 @@ public:
         range->Collapse(true);
         EXPECT_EQ(range->MoveEnd(HtmlTextUnit::Character, end), end);
         EXPECT_EQ(range->MoveStart(HtmlTextUnit::Character, start), start);
+        // As a click does: the start goes into the text ahead, not before its elements' tags.
+        const bool caret = range->IsEmpty();
+        HtmlMarkupPointer& at = range->Start();
+        for (HtmlMarkupStep step = at.Right(false); step.context == HtmlMarkupContext::EnterScope;
+             step = at.Right(false))
+            at.Right(true);
+        if (caret)
+            range->End().MoveToPointer(at);
         editor_->View().Selection().SelectText(*range);
     }
     void SelectAllText()
