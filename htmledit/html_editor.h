@@ -15,6 +15,7 @@
 #pragma once
 
 #include "htmledit/html_format.h"
+#include "htmledit/list_styles.h"
 #include "htmledit/paragraph_format.h"
 #include "platform/mshtml/html_commands.h"
 #include "platform/mshtml/html_events.h"
@@ -26,6 +27,7 @@
 #include "text/bstr.h"
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -403,10 +405,45 @@ public:
     HRESULT InsertHorizontalLine(const std::u16string& styleText, bool unquoted);
 
     // ---- Paragraph, list and character formatting (editor_formatting.cpp) ----
+    // Each line operation is one undo unit, also when no line is selected. Alignment codes:
+    // 1 left, 2 center, 3 right, 4 justify, 0 none; the alignment the selection has comes off.
+    void SetAlignment(int code, bool useStyle);
+    // 2 double, 1 one and a half, other: none.
+    void SetLineSpacing(int mode);
+    // By 20 pixels within 0 to 300, or straight to 300 (absolute increase) or none.
+    void SetIndent(bool increase, bool absolute);
+    void SetWrapWidth(int percent);
+    void SetBorder(const STR_HTML_BORDER& border, bool toggle);
+    // One record given; a line that already has that list kind loses it.
+    void SetListStyle(const STR_LIST_BULLET* bullet, const STR_LIST_NUMBERING* numbering,
+                      const STR_LIST_CUSTOM* custom);
+    // Bold, Italic, Underline, StrikeThrough, Subscript or Superscript by command number; at a
+    // caret the format waits for the text typed next.
+    void ToggleCharacterFormat(int commandId);
+    // STRONG, EM, STRIKE become B, I, S; CENTER tags go. No undo unit.
+    void NormalizeInlineTags(HtmlTextRange* range, int commandId);
+    // HTML size 1-7 as a FONT element with its point size; at a caret an empty one that takes
+    // the caret.
+    HRESULT SetFontSize(int level);
+    std::u16string GetBodyStyleText();
 
     // ---- Format records, formatting tokens and font sizes (editor_format_records.cpp) ----
     void RefreshFormatState(HtmlTextRange* range);
     void GetFontSizeAt(HtmlTextRange* range, int& size, const HtmlElementPtr& element);
+    // Without force, a caret reads the cached state.
+    void ReadRangeFormat(HtmlTextRange* range, STR_HTML_FORMAT& format, bool force);
+    // One undo step; only while editing.
+    void ApplyFormattingToken(const STR_HTML_FORMAT& token);
+    void ReadDivFontStyle(HtmlTextRange* range, STR_HTML_FORMAT& format);
+    void ApplyBodyBaseStyle(STR_HTML_FORMAT& format);
+    // "12pt", "16px", "150%" or a keyword as an HTML size (1-7 with plusOne); the default size
+    // for anything else.
+    int CssFontSizeToHtmlSize(const std::u16string& size, bool plusOne);
+    int PixelsToPoints(int pixels);
+    int PointsToPixels(int points);
+    // The default format of typed text: "bold,italic,underline,size,fore,back,face".
+    HRESULT SetComposeSettings(const std::u16string& face, const int& size, std::uint32_t fore, std::uint32_t back,
+                               const bool& bold, const bool& italic, const bool& underline);
 
     // ---- Offsets, selection helpers and search (editor_offsets.cpp) ----
     int GetRangeTextLength(HtmlTextRange* range);
@@ -552,6 +589,8 @@ public:
 protected:
     int ReadCommandState(const std::u16string& name, int& member, bool refresh);
     int ReadJustify(int code, bool refresh);
+    void ChangeSelectedLines(EditorUndoTitle title,
+                             const std::function<void(std::vector<STR_HTML_BLOCK>& lines, size_t index)>& change);
     void ChangeStyleRule(const HtmlStyleSheetPtr& sheet, bool set, const std::u16string& selector,
                          const std::u16string& property, const std::u16string& value);
 
