@@ -11,6 +11,7 @@
 #include "text/nocase.h"
 #include "text/numbers.h"
 
+#include <cmath>
 #include <cstdlib>
 
 void HtmlEditor::RefreshFormatState(HtmlTextRange* range)
@@ -51,11 +52,7 @@ int MulDiv(int a, int b, int c)
 {
     if (c == 0)
         return -1;
-    const long long product = static_cast<long long>(a) * b;
-    const long long half = (c < 0 ? -c : c) / 2;
-    const long long rounded = (product < 0) == (c < 0) ? (product + (product < 0 ? -half : half)) / c
-                                                       : (product - (product < 0 ? -half : half)) / c;
-    return static_cast<int>(rounded);
+    return static_cast<int>(std::lround(static_cast<double>(a) * b / c));
 }
 
 std::int16_t FormatFlag(bool on)
