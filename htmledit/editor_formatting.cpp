@@ -257,8 +257,16 @@ void HtmlEditor::NormalizeInlineTags(HtmlTextRange* range, int commandId)
     GetRangeOffsets(start, end, range);
     std::vector<STR_HTML_BLOCK> lines;
     CollectDivElements(lines, 0, range);
+    // The rewritten lines are one undo step and a change of the document; a line whose markup
+    // stays as it was is not written again.
+    bool changed = false;
+    if (m_markupServices)
+        HtmlMarkupServices::BeginUndoUnit(m_markupServices, EditorUndoTitleText(EditorUndoTitle::Format));
     for (const STR_HTML_BLOCK& line : lines) {
-        std::u16string html = GetElementInnerHtml(line.element, 0);
+        if (!line.element)
+            continue;
+        const std::u16string before = line.element->InnerHtml();
+        std::u16string html = before;
         switch (commandId) {
         case EditCommandCenter:
             ReplaceNoCase(html, u"<CENTER>", u"");
@@ -279,9 +287,13 @@ void HtmlEditor::NormalizeInlineTags(HtmlTextRange* range, int commandId)
         default:
             break;
         }
-        if (line.element)
-            line.element->PutInnerHtml(html);
+        if (html != before && line.element->PutInnerHtml(html))
+            changed = true;
     }
+    if (m_markupServices)
+        HtmlMarkupServices::EndUndoUnit(m_markupServices);
+    if (changed)
+        m_modified = 1;
     ReleaseBlockList(lines);
     SelectCharacterRange(start, end, nullptr, false);
 }

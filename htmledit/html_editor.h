@@ -352,6 +352,9 @@ public:
     void FireWindowScroll();
     // Puts a function object (or null) into a document event property ("onkeydown", ...).
     void PutDocumentEvent(const std::u16string& name, const EditorFunctionObjectPtr& object);
+    // Keys that would change a document that is not editable lose their default action.
+    void AttachReadOnlyGuard();
+    void OnReadOnlyKey(int id, HtmlEvent& event);
     EditorFunctionObjectPtr GetDocumentEvent(const std::u16string& name) const;
 
     // ---- Document and selection content (editor_content.cpp) ----
@@ -584,6 +587,7 @@ public:
     };
     std::map<std::u16string, EventSlot> m_documentEvents;
     bool m_offscreenBuffering = false;
+    std::vector<int> m_readOnlyGuard;
     int m_scrollNotices = 0;
 
 protected:

@@ -223,4 +223,11 @@ TEST(EditorFormatting, InlineTagsBecomeTheirShortForms)
     editor.NormalizeInlineTags(range.get(), EditCommandBold);
     EXPECT_EQ(scenario.Body(), u"<DIV><B>one</B> <EM>two</EM></DIV>\r\n<DIV><STRONG>x</STRONG></DIV>");
     EXPECT_EQ(scenario.SelectionOffsets(), "1-2");
+    // The rewrite is one undo step and a change of the document.
+    EXPECT_EQ(scenario.UndoTitles(), std::vector<std::u16string>{u"Format"}) << scenario.Dump();
+    EXPECT_TRUE(editor.IsModified());
+    editor.m_modified = 0;
+    editor.NormalizeInlineTags(range.get(), EditCommandStrikeThrough);   // nothing to rewrite
+    EXPECT_FALSE(editor.IsModified());
+    EXPECT_EQ(editor.CountUndoUnits(), 1);
 }
