@@ -36,7 +36,8 @@ HtmlElementPtr InsertMarkupAt(const HtmlNodePtr& parent, size_t index, const std
     return ElementAt(parent, index);
 }
 
-// An empty line: no text, or only blanks and fillers.
+} // namespace
+
 bool IsEmptyLine(const STR_HTML_BLOCK& line)
 {
     if (line.noText)
@@ -48,6 +49,8 @@ bool IsEmptyLine(const STR_HTML_BLOCK& line)
     }
     return TrimWhiteSpace(text).empty();
 }
+
+namespace {
 
 // An id no element of the document has and the markup does not hold.
 std::u16string UnusedId(const HtmlDocumentPtr& document, const std::u16string& html)

@@ -51,6 +51,8 @@ bool ModifyLastLineMarkup(int change, const std::u16string& html, const std::vec
 // is empty or no line overlaps the selection.
 bool RequoteSelectedLines(HtmlTextRange& selection, std::vector<STR_HTML_BLOCK> records);
 
+// A line without text, or with only blanks and fillers (the editor's empty lines hold "&nbsp;").
+bool IsEmptyLine(const STR_HTML_BLOCK& line);
 // The empty lines among the selected lines (first and last number of the span) get the
 // run-time background "black", the other empty lines none; true when a mark is shown.
 bool MarkEmptySelectedLines(const std::vector<STR_HTML_BLOCK>& lines);
