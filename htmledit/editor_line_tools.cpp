@@ -122,8 +122,10 @@ bool RangeOverlapsElement(const HtmlElementPtr& element, const HtmlTextRange& ra
 {
     auto first = HtmlMarkupPointer::Create();
     auto last = HtmlMarkupPointer::Create();
-    if (!element || !first->MoveAdjacentToElement(element, HtmlAdjacency::AfterBegin) ||
-        !last->MoveAdjacentToElement(element, HtmlAdjacency::BeforeEnd))
+    // An element without content (HR, IMG) is taken by its outer edges.
+    const bool empty = element && element->IsVoid();
+    if (!element || !first->MoveAdjacentToElement(element, empty ? HtmlAdjacency::BeforeBegin : HtmlAdjacency::AfterBegin) ||
+        !last->MoveAdjacentToElement(element, empty ? HtmlAdjacency::AfterEnd : HtmlAdjacency::BeforeEnd))
         return false;
     const HtmlMarkupPointer& start = range.Start();
     const HtmlMarkupPointer& end = range.End();

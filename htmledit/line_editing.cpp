@@ -74,6 +74,19 @@ std::u16string UnusedId(const HtmlDocumentPtr& document, const std::u16string& h
 
 } // namespace
 
+HtmlElementPtr InsertAdjacentMarkup(const HtmlElementPtr& element, int where, const std::u16string& html)
+{
+    if (!element)
+        return nullptr;
+    if (where == MarkupBeforeEnd) {
+        if (element->IsVoid())
+            return nullptr;
+        return InsertMarkupAt(element, element->ChildNodes().size(), html);
+    }
+    const HtmlNodePtr parent = element->Parent();
+    return parent ? InsertMarkupAt(parent, element->IndexInParent() + 1, html) : nullptr;
+}
+
 void DeleteRangeContent(HtmlTextRange& range, RangeDeleteWay way)
 {
     switch (way) {

@@ -19,6 +19,12 @@ enum RangeDeleteWay : int { DeleteAsText = 0, DeleteByPaste = 1, DeleteByMarkup 
 // between markup pointers); the range collapses where it was.
 void DeleteRangeContent(HtmlTextRange& range, RangeDeleteWay way);
 
+// Where InsertAdjacentMarkup puts the markup.
+enum MarkupAdjacency : int { MarkupAfterEnd = 0, MarkupBeforeEnd = 1 };
+// Inserts the markup after the element or at the end of its content; the first element it
+// gave, or null when it gave none or the element cannot take it.
+HtmlElementPtr InsertAdjacentMarkup(const HtmlElementPtr& element, int where, const std::u16string& html);
+
 // The outer markup of a new DIV line holding the markup ("&nbsp;" when blank), with the
 // format's alignment ("align": 1 left, 2 center, 3 right, other codes empty; none for 0), class
 // name and style text.
