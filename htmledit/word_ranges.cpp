@@ -32,6 +32,15 @@ void TrimRangeToWord(HtmlTextRange& range, std::u16string_view separators)
     }
 }
 
+void SelectByMode(HtmlSelection& selection, HtmlTextRange& range, int mode)
+{
+    if (mode == SelectLeaveAlone)
+        return;
+    if (mode == SelectCaretAtStart || mode == SelectCaretAtEnd)
+        range.Collapse(mode == SelectCaretAtStart);
+    selection.SelectText(range);
+}
+
 HtmlMarkupPointerPtr PointerAt(const HtmlMarkupPointer& place)
 {
     auto pointer = HtmlMarkupPointer::Create();

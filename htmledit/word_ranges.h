@@ -62,4 +62,12 @@ void ReadCaretContext(const HtmlTextRange* range, STR_CARET_CONTEXT& out);
 // A new live pointer at the place (left gravity); null when the place is not positioned.
 HtmlMarkupPointerPtr PointerAt(const HtmlMarkupPointer& place);
 
+// What an operation that finds a word or an element does with the selection: put the caret
+// at the item's start or end, leave the selection alone, or (any other value) select the item.
+enum HtmlSelectMode : int { SelectCaretAtStart = 5, SelectCaretAtEnd = 6, SelectLeaveAlone = 11, SelectWhole = 0 };
+
+// Unless the mode leaves the selection alone: the range collapses as the mode says and
+// becomes the selection.
+void SelectByMode(HtmlSelection& selection, HtmlTextRange& range, int mode);
+
 } // namespace htmledit
