@@ -140,6 +140,8 @@ public:
     std::int32_t ScrollTop() const { return scrollTop_; }
     // The caret's line in client pixels; false without a text selection.
     bool CaretLine(HtmlLayoutBox& line) const;
+    // The same for a caret at the pointer; false for a pointer outside the document's body.
+    bool LineAt(const HtmlMarkupPointer& place, HtmlLayoutBox& line) const;
 
 private:
     HtmlTextRangePtr Caret();
