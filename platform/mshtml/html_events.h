@@ -122,6 +122,7 @@ class HtmlEditView {
 public:
     HtmlEditView(HtmlDocumentPtr document, HtmlHostWindow& host);
 
+    const HtmlDocumentPtr& Document() const { return document_; }
     HtmlEventTarget& Events() { return events_; }
     HtmlSelection& Selection() { return selection_; }
     HtmlCommands& Commands() { return commands_; }
