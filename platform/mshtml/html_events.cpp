@@ -179,14 +179,19 @@ bool HtmlEditView::MoveToPoint(HtmlTextRange& range, std::int32_t x, std::int32_
 bool HtmlEditView::CaretLine(HtmlLayoutBox& line) const
 {
     HtmlTextRangePtr range = selection_.CreateRange();
-    if (!range)
+    return range && LineAt(range->End(), line);
+}
+
+bool HtmlEditView::LineAt(const HtmlMarkupPointer& place, HtmlLayoutBox& line) const
+{
+    if (!place.IsPositioned() || place.Container() != document_)
         return false;
-    HtmlElementPtr scope = range->End().CurrentScope();
+    HtmlElementPtr scope = place.CurrentScope();
     const HtmlElementPtr block = BlockOrBody(document_, scope);
     HtmlLayoutBox box;
-    if (!LayoutBoxOf(block, box))
+    if (!block || !LayoutBoxOf(block, box))
         return false;
-    const long position = range->End().MarkupPosition();
+    const long position = place.MarkupPosition();
     std::int32_t row = 0;
     std::int32_t column = 0;
     for (const auto& unit : RenderedUnits(block)) {
