@@ -303,15 +303,43 @@ public:
     bool CanRedo();
     // Empty until the editing services were acquired.
     std::u16string GetBrowserInfoText();
-    // The editing command layer: a command runs only when its status has every required bit.
+    // The editing command layer (editor_command_layer.cpp): a command runs only when its status
+    // has every required bit. Commands of CGID_MSHTML run on the document, those of
+    // CGID_BrowserCommands go to the browser; another group gives OLECMDERR_E_UNKNOWNGROUP, no
+    // browser or document E_FAIL. An out value is emptied first. A command asked for a result
+    // without an argument answers and changes nothing (a format its state, FontName and
+    // FormatBlock their text, ForeColor and BackColor their colour; null when the selection has
+    // no single value); a command that needs a value and gets none or one it cannot use gives
+    // E_INVALIDARG.
     int QueryCommandStatus(int id);
+    HRESULT ExecCommandInGroup(const GUID& group, int id, int option, const HtmlCommandValue* in,
+                               HtmlCommandValue* out);
+    HRESULT ExecMshtmlCommand(int id, int option, const HtmlCommandValue* in, HtmlCommandValue* out);
     HRESULT ExecMshtmlCommand(int id, int option, const EditorCommandInput& input);
     HRESULT ExecIfEnabled(int id, int required, int option);
-    // A null text runs the command without an argument.
+    HRESULT ExecIfEnabledValue(int id, const HtmlCommandValue* value, int required, int option);
+    // A null text runs the command without an argument; an empty text is an argument.
     HRESULT ExecIfEnabledText(int id, const std::u16string* text, int required, int option);
+    HRESULT ExecIfEnabledBool(int id, bool value, int required, int option);
+    HRESULT ExecIfEnabledShort(int id, std::int16_t value, int required, int option);
     HRESULT ExecIfEnabledInt(int id, int value, int required, int option);
-    HRESULT QueryCommandText(int id, std::u16string& out, int required, int option);
+    // The command's result through QueryCommandValue; out is cleared first and read only when
+    // the command gave S_OK: empty or null give S_OK with out cleared, an error value gives its
+    // code, a value of another type E_UNEXPECTED.
+    HRESULT QueryCommandValue(int id, HtmlCommandValue& value, int required, int option);
+    HRESULT QueryCommandBool(int id, bool& out, int required, int option);
     HRESULT QueryCommandInt(int id, int& out, int required, int option);
+    // The low 16 bits of the number.
+    HRESULT QueryCommandShort(int id, std::int16_t& out, int required, int option);
+    HRESULT QueryCommandText(int id, std::u16string& out, int required, int option);
+    static HRESULT TakeCommandBool(HRESULT result, const HtmlCommandValue& value, bool& out);
+    static HRESULT TakeCommandInt(HRESULT result, const HtmlCommandValue& value, int& out);
+    static HRESULT TakeCommandShort(HRESULT result, const HtmlCommandValue& value, std::int16_t& out);
+    static HRESULT TakeCommandText(HRESULT result, const HtmlCommandValue& value, std::u16string& out);
+    // Whether the document would run the command ("Cut", "Copy", "Paste", ...) on the selection:
+    // only Copy while the document is not being edited. The clipboard is the desktop's: whether
+    // it holds anything to paste is not asked.
+    bool QueryCommandEnabled(const std::u16string& name);
     // The format state: with refresh read from the selection into the member, else the member.
     int GetBold(bool refresh);
     int GetItalic(bool refresh);
@@ -324,11 +352,32 @@ public:
     int GetJustifyCenter(bool refresh);
     int GetJustifyRight(bool refresh);
     int GetJustifyFull(bool refresh);
+    // Both ends of the selection lie in an OL (a UL).
+    int GetOrderedList(bool refresh);
+    int GetUnorderedList(bool refresh);
+    // A line the selection overlaps is a bullet line: sets m_fmtUnorderedList (it never clears
+    // it: a UL found by GetUnorderedList stays until ResetFormatState).
+    int GetBulletBlock(bool refresh);
+    // The block around the selection is a DL, DT or DD (inline elements around it passed).
+    int GetDefinitionList(bool refresh);
+    // The first link the selection overlaps (with refresh), else the cached link texts; true
+    // when there is an address.
+    bool GetLinkAtSelection(std::u16string& href, std::u16string& text, bool refresh);
+    bool IsCutEnabled();
+    bool IsCopyEnabled();
+    bool IsPasteEnabled();
     HRESULT GetFontName(std::u16string& name, bool refresh);
     void SetFontName(const std::u16string& name);
     void GetFontSize(int& size, bool refresh, HtmlTextRange* range);
     HRESULT GetForeColor(int& colour, bool refresh);
     void SetForeColor(int colour);
+    // A colour text ("#FFFF00", "yellow") or a colour number (0x00BBGGRR).
+    void SetBackColorText(const std::u16string& colour);
+    void SetBackColor(int colour);
+    // The tag name the blocks of the selection share ("DIV", "P", "H1", ...), empty when they
+    // differ; set with a tag name, "<H1>" or "Normal" (a paragraph).
+    HRESULT GetBlockFormat(std::u16string& name);
+    void SetBlockFormat(const std::u16string& name);
     void ResetFormatState();
     void RemoveFormat();
 

@@ -6,6 +6,9 @@
 #include <algorithm>
 #include <vector>
 
+const GUID CGID_MSHTML = {0xDE4BA900, 0x59CA, 0x11CF, {0x95, 0x92, 0x44, 0x45, 0x53, 0x54, 0x00, 0x00}};
+const GUID CGID_BrowserCommands = {0xED016940, 0xBD5B, 0x11CF, {0xBA, 0x4E, 0x00, 0xC0, 0x4F, 0xD7, 0x08, 0x16}};
+
 namespace {
 
 struct FormatCommand {
@@ -32,7 +35,15 @@ constexpr FontCommand kFonts[] = {
     {u"FontName", u"face"}, {u"FontSize", u"size"}, {u"ForeColor", u"color"}, {u"BackColor", u"style"}};
 
 constexpr const char16_t* kOtherCommands[] = {u"RemoveFormat", u"Delete", u"Paste", u"InsertHorizontalRule",
-                                              u"FormatBlock"};
+                                              u"FormatBlock", u"Cut", u"Copy"};
+
+struct ListCommand {
+    const char16_t* name;
+    const char16_t* tag;
+};
+
+// Known for their states only.
+constexpr ListCommand kLists[] = {{u"InsertOrderedList", u"OL"}, {u"InsertUnorderedList", u"UL"}};
 
 constexpr const char16_t* kInlineFormats[] = {u"B",   u"STRONG", u"I", u"EM",  u"U",   u"INS",
                                               u"S",   u"STRIKE", u"DEL", u"SUB", u"SUP", u"FONT"};
@@ -42,6 +53,15 @@ const FormatCommand* FindFormat(const std::u16string& name)
     for (const auto& format : kFormats) {
         if (EqualsNoCaseW(name, format.name))
             return &format;
+    }
+    return nullptr;
+}
+
+const ListCommand* FindList(const std::u16string& name)
+{
+    for (const auto& list : kLists) {
+        if (EqualsNoCaseW(name, list.name))
+            return &list;
     }
     return nullptr;
 }
@@ -236,6 +256,17 @@ bool SameDocument(const HtmlDocumentPtr& document, const HtmlTextRange& range)
     return document && range.Document() == document && range.Start().IsPositioned() && range.End().IsPositioned();
 }
 
+// The tag of the nearest OL or UL around the pointer's place, or empty.
+std::u16string ListTagAt(const HtmlMarkupPointer& at)
+{
+    for (HtmlElementPtr element = at.CurrentScope(); element && element->TagName() != u"BODY";
+         element = element->ParentElement()) {
+        if (element->TagName() == u"OL" || element->TagName() == u"UL")
+            return element->TagName();
+    }
+    return {};
+}
+
 HtmlElementPtr BlockOf(const HtmlNodePtr& node)
 {
     for (HtmlElementPtr element = node ? (node->IsElement() ? std::static_pointer_cast<HtmlElement>(node)
@@ -276,7 +307,11 @@ bool HtmlCommands::QuerySupported(const std::u16string& command) const
 
 bool HtmlCommands::QueryEnabled(const HtmlTextRange& range, const std::u16string& command) const
 {
-    return QuerySupported(command) && SameDocument(document_, range);
+    if (!QuerySupported(command) || !SameDocument(document_, range))
+        return false;
+    if (IsCommand(command, u"Cut") || IsCommand(command, u"Copy"))
+        return !range.IsEmpty();
+    return true;
 }
 
 std::u16string HtmlCommands::PendingValue(const HtmlTextRange& range, const std::u16string& command,
@@ -296,6 +331,10 @@ std::u16string HtmlCommands::PendingValue(const HtmlTextRange& range, const std:
 
 bool HtmlCommands::QueryState(const HtmlTextRange& range, const std::u16string& command) const
 {
+    if (const ListCommand* list = FindList(command)) {
+        return SameDocument(document_, range) && ListTagAt(range.Start()) == list->tag &&
+               ListTagAt(range.End()) == list->tag;
+    }
     const FormatCommand* format = FindFormat(command);
     if (!format || !SameDocument(document_, range))
         return false;
@@ -332,9 +371,19 @@ std::u16string HtmlCommands::QueryValue(const HtmlTextRange& range, const std::u
     if (!SameDocument(document_, range))
         return {};
     if (IsCommand(command, u"FormatBlock")) {
+        // The blocks of both ends and of every text between share one tag.
         const HtmlElementPtr first = BlockOf(range.Start().Node());
         const HtmlElementPtr last = BlockOf(range.End().Node());
-        return first && first == last ? first->TagName() : std::u16string();
+        if (!first || !last || first->TagName() != last->TagName())
+            return {};
+        if (first != last) {
+            for (const auto& node : CoveredNodes(const_cast<HtmlTextRange&>(range), false)) {
+                const HtmlElementPtr block = BlockOf(node);
+                if (!block || block->TagName() != first->TagName())
+                    return {};
+            }
+        }
+        return first->TagName();
     }
     const FontCommand* font = FindFont(command);
     if (!font)

@@ -2,22 +2,55 @@
 // (Bold, Italic, Underline, StrikeThrough, Subscript, Superscript as STRONG, EM, U, STRIKE, SUB,
 // SUP; FontName, FontSize, ForeColor, BackColor as FONT), RemoveFormat, Delete, Paste,
 // InsertHorizontalRule and FormatBlock, with their query states. A character format given at
-// a caret is kept pending and applied to the next text typed there.
+// a caret is kept pending and applied to the next text typed there. InsertOrderedList and
+// InsertUnorderedList are known for their states only (whether the range lies in an OL or a
+// UL), and Cut and Copy for their enabled states only: the clipboard belongs to the browser
+// that shows the document, so Exec runs none of these four.
 #pragma once
 
 #include "platform/mshtml/html_text_range.h"
+#include "platform/storecom/storecom.h"
 
+#include <cstdint>
 #include <map>
 #include <string>
+
+// The command groups of a document's command target: the editing commands of the document,
+// and the browser's own commands.
+extern const GUID CGID_MSHTML;
+extern const GUID CGID_BrowserCommands;
+// A command the target does not know, and a command group it does not know.
+inline constexpr HRESULT OLECMDERR_E_NOTSUPPORTED = static_cast<HRESULT>(0x80040100u);
+inline constexpr HRESULT OLECMDERR_E_UNKNOWNGROUP = static_cast<HRESULT>(0x80040104u);
+
+// An argument or a result of a command as a command target passes it: nothing, null, a
+// boolean, a 16-bit or 32-bit number, a text, or an error code (in number).
+struct HtmlCommandValue {
+    enum class Type { Empty, Null, Bool, Short, Int, Text, Error };
+    Type type = Type::Empty;
+    bool boolean = false;
+    std::int32_t number = 0;
+    std::u16string text;
+
+    static HtmlCommandValue Null() { return {Type::Null, false, 0, {}}; }
+    static HtmlCommandValue Bool(bool value) { return {Type::Bool, value, 0, {}}; }
+    static HtmlCommandValue Short(std::int16_t value) { return {Type::Short, false, value, {}}; }
+    static HtmlCommandValue Int(std::int32_t value) { return {Type::Int, false, value, {}}; }
+    static HtmlCommandValue Text(std::u16string value) { return {Type::Text, false, 0, std::move(value)}; }
+    static HtmlCommandValue Error(HRESULT code) { return {Type::Error, false, code, {}}; }
+};
 
 class HtmlCommands {
 public:
     explicit HtmlCommands(HtmlDocumentPtr document) : document_(std::move(document)) {}
 
     bool QuerySupported(const std::u16string& command) const;
-    // Supported commands are enabled over a range of this document.
+    // Supported commands are enabled over a range of this document; Cut and Copy only over a
+    // range that is not empty.
     bool QueryEnabled(const HtmlTextRange& range, const std::u16string& command) const;
-    // Whether the whole range (at a caret: the place, or the pending format) has the format.
+    // Whether the whole range (at a caret: the place, or the pending format) has the format;
+    // for the list commands, whether both ends lie in a list of that kind (their nearest OL
+    // or UL).
     bool QueryState(const HtmlTextRange& range, const std::u16string& command) const;
     // FontName, FontSize, ForeColor, BackColor and FormatBlock: the value at the range's start
     // when the whole range shares it, else empty.

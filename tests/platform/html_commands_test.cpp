@@ -101,7 +101,8 @@ TEST(HtmlCommands, PendingFormatAtACaretAppliesToTypedText)
 {
     HtmlDocumentPtr document = Load(u"<p>ab</p>");
     HtmlCommands commands(document);
-    HtmlTextRangePtr caret = Span(document, 1, 1);
+    HtmlTextRangePtr caret = Span(document, 1, 2);
+    caret->Collapse(true);
     caret->Collapse(true);
     ASSERT_TRUE(commands.Exec(*caret, u"Bold"));
     EXPECT_EQ(Body(document), u"<P>ab</P>");   // nothing yet
@@ -162,4 +163,55 @@ TEST(HtmlCommands, OneUndoUnitPerCommand)
     ASSERT_TRUE(commands.Exec(*Span(document, 0, 4), u"Bold"));
     ASSERT_TRUE(document->Watch().UndoLog().UndoTo());
     EXPECT_EQ(Body(document), u"<P>abcd</P>");
+}
+
+TEST(HtmlCommands, ListStatesAndClipboardCommandsAreNeverRun)
+{
+    HtmlDocumentPtr document = Load(u"<ol><li>one</li><li>two<ul><li>three</li></ul></li></ol><p>four</p>");
+    HtmlCommands commands(document);
+    struct Case {
+        long from;
+        long to;
+        bool ordered;
+        bool unordered;
+    };
+    // one, two, three and four at the offsets 0-3, 4-7, 8-13 and 14-18.
+    const Case cases[] = {
+        {1, 1, true, false},     // a caret in a numbered item
+        {0, 7, true, false},     // two items of one list
+        {9, 12, false, true},    // the bullet list inside an item: the nearest list counts
+        {5, 10, false, false},   // from the numbered list into the bullet list
+        {10, 16, false, false},  // out of the lists
+        {15, 15, false, false},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(std::to_string(test.from) + "-" + std::to_string(test.to));
+        HtmlTextRangePtr range = Span(document, test.from, test.to);
+        if (test.from == test.to)
+            range->Collapse(true);
+        EXPECT_EQ(commands.QueryState(*range, u"InsertOrderedList"), test.ordered);
+        EXPECT_EQ(commands.QueryState(*range, u"insertunorderedlist"), test.unordered);
+    }
+    const std::u16string before = Body(document);
+    HtmlTextRangePtr text = Span(document, 0, 3);
+    HtmlTextRangePtr caret = Span(document, 1, 2);
+    caret->Collapse(true);
+    EXPECT_FALSE(commands.Exec(*text, u"InsertOrderedList"));
+    EXPECT_TRUE(commands.QueryEnabled(*text, u"Cut"));
+    EXPECT_TRUE(commands.QueryEnabled(*text, u"Copy"));
+    EXPECT_FALSE(commands.QueryEnabled(*caret, u"Cut"));
+    EXPECT_FALSE(commands.QueryEnabled(*caret, u"Copy"));
+    EXPECT_TRUE(commands.QueryEnabled(*caret, u"Paste"));
+    EXPECT_FALSE(commands.Exec(*text, u"Cut"));
+    EXPECT_FALSE(commands.Exec(*text, u"Copy"));
+    EXPECT_EQ(Body(document), before);
+}
+
+TEST(HtmlCommands, BlockFormatIsSharedByEveryBlockOfTheRange)
+{
+    HtmlDocumentPtr document = Load(u"<p>one</p><p>two</p><div>six</div><p>ten</p>");
+    HtmlCommands commands(document);
+    EXPECT_EQ(commands.QueryValue(*Span(document, 0, 7), u"FormatBlock"), u"P");
+    EXPECT_EQ(commands.QueryValue(*Span(document, 1, 13), u"FormatBlock"), u"");   // a DIV between
+    EXPECT_EQ(commands.QueryValue(*Span(document, 9, 10), u"FormatBlock"), u"DIV");
 }
