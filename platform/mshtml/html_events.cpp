@@ -90,6 +90,22 @@ bool HtmlEditView::KeyDown(int virtualKey, bool shift, bool ctrl)
     case VkRight:
         range->Move(HtmlTextUnit::Character, virtualKey == VkLeft ? -1 : 1);
         break;
+    case VkUp:
+    case VkDown: {
+        // A line up or down at the caret's column; with Shift the selection grows that way.
+        HtmlLayoutBox line;
+        if (!CaretLine(line))
+            break;
+        const std::int32_t y = virtualKey == VkDown ? line.bottom + kLineHeight / 2 : line.top - kLineHeight / 2;
+        const HtmlTextRangePtr next = range->Duplicate();
+        if (!MoveToPoint(*next, line.left, y))
+            break;
+        if (!shift)
+            range = next;
+        else
+            range->SetEndPoint(virtualKey == VkDown ? u"EndToEnd" : u"StartToStart", *next);
+        break;
+    }
     default:
         return true;
     }
