@@ -93,9 +93,15 @@ bool HtmlEditor::IsInsideHitRect(const HtmlEvent& event)
 bool HtmlEditor::HitTestLink(const HtmlEvent& event)
 {
     HtmlElementPtr element = event.srcElement;
-    if (!element)
-        element = m_view->ElementFromPoint(event.clientX, event.clientY);
-    const HtmlElementPtr link = element ? element->Closest(u"A") : nullptr;
+    if (!element && GetHtmlDocument()) {
+        // The character under the point tells the inline element there.
+        const HtmlTextRangePtr point = HtmlTextRange::Create(m_document);
+        if (point && m_view->MoveToPoint(*point, event.clientX, event.clientY))
+            element = point->ParentElement();
+    }
+    HtmlElementPtr link = element;
+    while (link && link->TagName() != u"A")
+        link = link->ParentElement();
     if (!link || !link->HasAttribute(u"href"))
         return false;
     m_hoverHref = GetElementHref(link);

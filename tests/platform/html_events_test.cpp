@@ -94,6 +94,24 @@ TEST(HtmlEvents, DefaultKeyActionsEditAndMoveTheCaret)
     EXPECT_EQ(fixture.document->Body()->InnerText(), u"a");
 }
 
+TEST(HtmlEvents, UpAndDownMoveALineAndShiftExtendsTheSelection)
+{
+    ViewFixture fixture(u"<div>abcdef</div><div>gh</div><div>ijklmn</div>");
+    fixture.CaretAt(4);
+    auto offsets = [&] {
+        const HtmlTextRangePtr range = fixture.view.Selection().CreateRange();
+        return std::to_string(range->StartOffset()) + "-" + std::to_string(range->EndOffset());
+    };
+    EXPECT_TRUE(fixture.view.KeyDown(VkDown, true));
+    EXPECT_EQ(offsets(), "4-9");   // to the end of the shorter line below
+    EXPECT_TRUE(fixture.view.KeyDown(VkDown));
+    EXPECT_EQ(offsets(), "12-12");
+    EXPECT_TRUE(fixture.view.KeyDown(VkDown));   // no line below: the caret stays
+    EXPECT_EQ(offsets(), "12-12");
+    EXPECT_TRUE(fixture.view.KeyDown(VkUp, true));
+    EXPECT_EQ(offsets(), "9-12");
+}
+
 TEST(HtmlEvents, PointsMapThroughThePseudoLayout)
 {
     ViewFixture fixture(u"<p>first</p><p>second <b>bold</b></p>");
