@@ -286,6 +286,15 @@ void HtmlEditor::EnterInLink(const HtmlElementPtr& link)
     std::u16string rest = afterHtml;
     if (IsWrappedInTag(rest, std::u16string(htmltext::kDiv)))
         rest = StripOuterTag(rest, std::u16string(htmltext::kDiv));
+    // The link stays whole in its line: the rest carries no empty piece of it.
+    if (const HtmlElementPtr scratch = HtmlElement::Create(std::u16string(htmltext::kDiv));
+        scratch && scratch->PutInnerHtml(rest)) {
+        for (const HtmlElementPtr& piece : scratch->GetElementsByTagName(u"A")) {
+            if (piece->ChildNodes().empty() && piece->Parent())
+                piece->Parent()->RemoveChild(piece);
+        }
+        rest = scratch->InnerHtml();
+    }
     InsertAdjacentMarkup(line.element, MarkupAfterEnd, WrapInEndTag(rest, u"<DIV>"));
     selection->MoveToElementText(line.element);
     selection->Collapse(false);

@@ -283,3 +283,103 @@ TEST(EditorLines, ShiftDownMarksTheEmptySelectedLines)
     EXPECT_EQ(editor.m_blockMarksShown, 0);
     EXPECT_EQ(line(1)->RuntimeCssText(), u"");
 }
+
+TEST(EditorLines, EnterInALinkKeepsTheLinkAndShowsItsAddress)
+{
+    EditorScenario scenario;
+    scenario.Load(u"<DIV>see <A href=\"http://example.org/\">link</A> rest</DIV><DIV>next</DIV>");
+    HtmlEditor& editor = scenario.Editor();
+    std::vector<std::u16string> status;
+    editor.m_statusTextNotice = [&](const std::u16string& text) { status.push_back(text); };
+    const std::u16string before = scenario.Body();
+    // The caret at the end of the link's text, inside the link.
+    const HtmlTextRangePtr caret = HtmlTextRange::Create(scenario.Document());
+    ASSERT_TRUE(caret->MoveToElementText(scenario.Document()->GetElementsByTagName(u"A").Item(0)));
+    caret->Collapse(false);
+    editor.View().Selection().SelectText(*caret);
+    EXPECT_FALSE(scenario.KeyDown(kEnter));
+    EXPECT_EQ(Flat(scenario.Body()),
+              u"<DIV>see <A href=\"http://example.org/\">link</A></DIV><DIV> rest</DIV><DIV>next</DIV>")
+        << scenario.Dump();
+    EXPECT_EQ(scenario.SelectionOffsets(), "8-8");
+    ASSERT_EQ(status.size(), 1u);
+    EXPECT_EQ(status[0], u"http://example.org/. Press Alt+Enter to open, or Ctrl+L to edit this URL.");
+    ExpectOneKeyDownStep(scenario, before, 0);
+}
+
+TEST(EditorLines, CtrlArrowsAndPageKeysScroll)
+{
+    EditorScenario scenario;
+    std::u16string body;
+    for (int i = 0; i < 100; ++i)
+        body += u"<DIV>line</DIV>";
+    scenario.Load(body);
+    HtmlEditor& editor = scenario.Editor();
+    editor.SetViewRect({0, 0, 800, 160});
+    scenario.Select(0, 0);
+    EXPECT_FALSE(scenario.KeyDown(kDown, false, true));
+    EXPECT_EQ(editor.View().ScrollTop(), 22);
+    EXPECT_EQ(scenario.SelectionOffsets(), "0-0");   // the caret stays
+    EXPECT_FALSE(scenario.KeyDown(0x22));             // Page Down: a page less 22 pixels
+    EXPECT_EQ(editor.View().ScrollTop(), 22 + 160 - 22);
+    EXPECT_EQ(scenario.SelectionOffsets(), "50-50");  // line 10, the first whose top is in view
+    EXPECT_FALSE(scenario.KeyDown(0x26, false, true));   // Ctrl+Up
+    EXPECT_EQ(editor.View().ScrollTop(), 160 - 22);
+}
+
+TEST(EditorLines, SelectionPositionsAndLineEnds)
+{
+    EditorScenario scenario;
+    scenario.Load(u"<DIV>abc</DIV><DIV>def</DIV><DIV>ghi</DIV>");
+    HtmlEditor& editor = scenario.Editor();
+    int start = 0, end = 0;
+    scenario.Select(1, 1);
+    editor.GetSelectionPositionsAndWrap(start, end, u"*");
+    EXPECT_EQ(start, end);
+    EXPECT_EQ(Flat(scenario.Body()), u"<DIV>abc</DIV><DIV>def</DIV><DIV>ghi</DIV>");   // a caret: nothing
+    scenario.Select(1, 2);
+    editor.GetSelectionPositionsAndWrap(start, end, u"*");
+    EXPECT_EQ(Flat(scenario.Body()), u"<DIV>a*b*c</DIV><DIV>def</DIV><DIV>ghi</DIV>");
+
+    // A selection that ends at the end of a line takes the next line as well.
+    scenario.Select(6, 9);   // "def" (the line break after "a*b*c" is offset 5)
+    EXPECT_TRUE(editor.ExtendSelectionToLineEnd());
+    EXPECT_EQ(scenario.SelectionOffsets(), "6-13");
+}
+
+TEST(EditorLines, WrappingTheSelectedLinesThroughTheEditor)
+{
+    EditorScenario scenario;
+    scenario.Load(u"<DIV>one</DIV><DIV>two</DIV>");
+    HtmlEditor& editor = scenario.Editor();
+    scenario.Select(1, 5);
+    editor.m_modified = 0;
+    editor.CleanUpBlocks(u"<BLOCKQUOTE>", 1, u"", u"", u"");
+    EXPECT_EQ(Flat(scenario.Body()), u"<DIV><BLOCKQUOTE>one</BLOCKQUOTE></DIV><DIV><BLOCKQUOTE>two</BLOCKQUOTE></DIV>");
+    EXPECT_EQ(scenario.SelectionOffsets(), "1-5");
+    EXPECT_EQ(editor.m_modified, 1);
+    editor.CleanUpBlocks(u"<BLOCKQUOTE>", 0, u"", u"", u"");
+    EXPECT_EQ(Flat(scenario.Body()), u"<DIV>one</DIV><DIV>two</DIV>");
+}
+
+TEST(EditorLines, GoingToLines)
+{
+    EditorScenario scenario;
+    scenario.Load(u"<DIV>one</DIV><DIV>two</DIV><DIV>three</DIV>");
+    HtmlEditor& editor = scenario.Editor();
+    editor.GoToDiv(2, HtmlEditor::kCaretToLineStart, 0, nullptr);
+    EXPECT_EQ(scenario.SelectionOffsets(), "8-8");
+    editor.GoToDiv(1, HtmlEditor::kCaretToLineEnd, -1, nullptr);
+    EXPECT_EQ(scenario.SelectionOffsets(), "6-6");
+    editor.GoToDiv(7, HtmlEditor::kCaretToLineStart, 0, nullptr);   // no such line
+    EXPECT_EQ(scenario.SelectionOffsets(), "6-6");
+    editor.SelectDivByIndex(1);
+    EXPECT_EQ(scenario.SelectionOffsets(), "4-4");
+    editor.RestoreEditorPosition(1, 0, 0);
+    EXPECT_EQ(scenario.SelectionOffsets(), "0-0");
+    EXPECT_TRUE(scenario.Host().caretShown);
+    EXPECT_EQ(editor.FindNextUnquotedDiv(0), 2);
+    EXPECT_EQ(editor.GetDivIndexBeforeSelection(false), -1);
+    editor.ClearBlockMarks();   // none shown: nothing to do
+    EXPECT_EQ(editor.m_blockMarksShown, 0);
+}
