@@ -383,3 +383,69 @@ TEST(EditorLines, GoingToLines)
     editor.ClearBlockMarks();   // none shown: nothing to do
     EXPECT_EQ(editor.m_blockMarksShown, 0);
 }
+
+TEST(EditorLines, TypingSetsTheModifiedFlagButShortcutsDoNot)
+{
+    EditorScenario scenario;
+    scenario.Load(u"<DIV>abc</DIV>");
+    HtmlEditor& editor = scenario.Editor();
+    scenario.Select(1, 1);
+    editor.m_modified = 0;
+    scenario.KeyDown('C', false, true);   // Ctrl+C
+    EXPECT_EQ(editor.m_modified, 0);
+    scenario.KeyDown('C');
+    EXPECT_EQ(editor.m_modified, 1);
+}
+
+TEST(EditorLines, DefinitionListKeys)
+{
+    // Enter in a definition moves the rest of it into a new definition.
+    {
+        EditorScenario scenario;
+        scenario.Load(u"<DIV><DL><DT>term</DT><DD>meaning</DD></DL></DIV>");
+        const std::u16string before = scenario.Body();
+        scenario.Select(9, 9);   // "mean|ing"
+        EXPECT_FALSE(scenario.KeyDown(kEnter));
+        EXPECT_NE(Flat(scenario.Body()).find(u"<DD>mean</DD><DD>ing</DD>"), std::u16string::npos) << scenario.Dump();
+        ExpectOneKeyDownStep(scenario, before, 0);
+    }
+    // Backspace at the start of a definition joins it to the term before it.
+    {
+        EditorScenario scenario;
+        scenario.Load(u"<DIV><DL><DT>term</DT><DD>meaning</DD></DL></DIV>");
+        const std::u16string before = scenario.Body();
+        scenario.Select(5, 5);   // "|meaning"
+        EXPECT_FALSE(scenario.KeyDown(kBack));
+        EXPECT_NE(Flat(scenario.Body()).find(u"<DT>termmeaning</DT>"), std::u16string::npos) << scenario.Dump();
+        EXPECT_EQ(Flat(scenario.Body()).find(u"<DD>"), std::u16string::npos) << scenario.Dump();
+        ExpectOneKeyDownStep(scenario, before, 0);
+    }
+    // Enter after a term adds an empty definition.
+    {
+        EditorScenario scenario;
+        scenario.Load(u"<DIV><DL><DT>term</DT></DL></DIV>");
+        scenario.Select(4, 4);
+        EXPECT_FALSE(scenario.KeyDown(kEnter));
+        EXPECT_NE(Flat(scenario.Body()).find(u"<DT>term</DT><DD>&nbsp;</DD>"), std::u16string::npos)
+            << scenario.Dump();
+    }
+}
+
+TEST(EditorLines, MovingTheCaretToTheDocumentEdges)
+{
+    EditorScenario scenario;
+    scenario.Load(u"<DIV>abc</DIV><DIV>def</DIV>");
+    HtmlEditor& editor = scenario.Editor();
+    scenario.Select(5, 5);
+    editor.MoveRangeBy(HtmlEditor::kMoveToDocumentStart, 0, nullptr);
+    EXPECT_EQ(scenario.SelectionOffsets(), "0-0");
+    editor.MoveRangeBy(HtmlEditor::kMoveToDocumentStart, 2, nullptr);
+    EXPECT_EQ(scenario.SelectionOffsets(), "2-2");
+    editor.MoveRangeBy(HtmlEditor::kMoveToDocumentEnd, 0, nullptr);
+    EXPECT_EQ(scenario.SelectionOffsets(), "7-7");
+    int start = -1, end = -1;
+    editor.GetRangeOffsets(start, end, nullptr);
+    EXPECT_EQ(start, 7);
+    editor.SelectCharacterRange(1, 6, nullptr, false);
+    EXPECT_EQ(scenario.SelectionOffsets(), "1-6");
+}
