@@ -435,11 +435,12 @@ void HtmlEditor::QuotedLineKey(HtmlEvent& event, bool enter)
         event.returnValue = false;
     } else {
         // The fillers before the caret go with it, so that Backspace removes a visible character.
-        while (!before.empty() && before.back() == htmltext::kLrmChar) {
+        // (The markup read drops the fillers; the text keeps them.)
+        while (!beforeText.empty() && beforeText.back() == htmltext::kLrmChar) {
             m_selectionRange->MoveStart(HtmlTextUnit::Character, -1);
             SelectRange(*m_selectionRange);
             DeleteSelectionContents();
-            before.pop_back();
+            beforeText.pop_back();
         }
     }
     ReleaseBlockList(lines);

@@ -449,3 +449,39 @@ TEST(EditorLines, MovingTheCaretToTheDocumentEdges)
     editor.SelectCharacterRange(1, 6, nullptr, false);
     EXPECT_EQ(scenario.SelectionOffsets(), "1-6");
 }
+
+TEST(EditorLines, CtrlEnterInAQuotedLine)
+{
+    struct Case {
+        const char* name;
+        bool shift;
+        const char16_t* body;
+    } cases[] = {
+        // Ctrl: an empty unquoted line in front of the quoted one.
+        {"ctrl", false,
+         u"<DIV>top</DIV><DIV>&nbsp;</DIV><DIV><BLOCKQUOTE>quoted</BLOCKQUOTE></DIV>"},
+        // Ctrl+Shift: the same through a new line before it.
+        {"ctrl shift", true,
+         u"<DIV>top</DIV><DIV>&nbsp;</DIV><DIV><BLOCKQUOTE>quoted</BLOCKQUOTE></DIV>"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EditorScenario scenario;
+        scenario.Load(u"<DIV>top</DIV><DIV><BLOCKQUOTE>quoted</BLOCKQUOTE></DIV>");
+        const std::u16string before = scenario.Body();
+        scenario.Select(6, 6);   // "qu|oted"
+        EXPECT_FALSE(scenario.KeyDown(kEnter, c.shift, true));
+        EXPECT_EQ(Flat(scenario.Body()), c.body) << scenario.Dump();
+        EXPECT_EQ(scenario.SelectionOffsets(), "8-8");   // still "qu|oted"
+        ExpectOneKeyDownStep(scenario, before, 0);
+    }
+}
+
+TEST(EditorLines, BackspaceInAQuoteTakesTheFillersBeforeTheCaret)
+{
+    EditorScenario scenario;
+    scenario.Load(u"<DIV><BLOCKQUOTE>ab\u200E</BLOCKQUOTE></DIV>");
+    scenario.Select(3, 3);   // after the filler
+    EXPECT_TRUE(scenario.KeyDown(kBack));   // the view's Backspace then removes the "b"
+    EXPECT_EQ(Flat(scenario.Body()), u"<DIV><BLOCKQUOTE>a</BLOCKQUOTE></DIV>") << scenario.Dump();
+}
