@@ -209,6 +209,15 @@ TEST(EditorLines, BackspaceAndEnterByBlock)
         EXPECT_EQ(Flat(scenario.Body()), u"<DIV>ab</DIV><DIV>cd</DIV>") << scenario.Dump();
         ExpectOneKeyDownStep(scenario, before, 0);
     }
+    // Plain Enter in a plain line is the view's own: it splits the line, one step.
+    {
+        EditorScenario scenario;
+        scenario.Load(u"<DIV>abcd</DIV>");
+        scenario.Select(2, 2);
+        EXPECT_TRUE(scenario.KeyDown(kEnter));
+        EXPECT_EQ(Flat(scenario.Body()), u"<DIV>ab</DIV><DIV>cd</DIV>") << scenario.Dump();
+        EXPECT_EQ(scenario.UndoTitles(), std::vector<std::u16string>{u"Typing"});
+    }
     // Plain Backspace in a plain line is the view's own.
     {
         EditorScenario scenario;

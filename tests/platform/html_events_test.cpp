@@ -112,6 +112,22 @@ TEST(HtmlEvents, UpAndDownMoveALineAndShiftExtendsTheSelection)
     EXPECT_EQ(offsets(), "9-12");
 }
 
+TEST(HtmlEvents, EnterSplitsTheBlockAtTheCaret)
+{
+    ViewFixture fixture(u"<div class=a id=x>ab<b>cd</b></div><div>ef</div>");
+    fixture.CaretAt(3);   // "ab" "c|d"
+    EXPECT_TRUE(fixture.view.KeyDown(VkEnter));
+    EXPECT_EQ(fixture.document->Body()->InnerHtml(),
+              u"<DIV class=a id=x>ab<B>c</B></DIV>\r\n<DIV class=a><B>d</B></DIV>\r\n<DIV>ef</DIV>");
+    fixture.view.KeyPress(u'X');
+    EXPECT_EQ(fixture.document->GetElementsByTagName(u"DIV").Item(1)->InnerHtml(), u"<B>Xd</B>");
+    // At the start of a block the block it leaves behind is empty.
+    fixture.CaretAt(7);   // before "ef"
+    EXPECT_TRUE(fixture.view.KeyDown(VkEnter));
+    EXPECT_EQ(fixture.document->GetElementsByTagName(u"DIV").Item(2)->InnerHtml(), u"");
+    EXPECT_EQ(fixture.document->GetElementsByTagName(u"DIV").Item(3)->InnerHtml(), u"ef");
+}
+
 TEST(HtmlEvents, PointsMapThroughThePseudoLayout)
 {
     ViewFixture fixture(u"<p>first</p><p>second <b>bold</b></p>");
