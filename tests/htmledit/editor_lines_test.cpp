@@ -494,3 +494,60 @@ TEST(EditorLines, BackspaceInAQuoteTakesTheFillersBeforeTheCaret)
     EXPECT_TRUE(scenario.KeyDown(kBack));   // the view's Backspace then removes the "b"
     EXPECT_EQ(Flat(scenario.Body()), u"<DIV><BLOCKQUOTE>a</BLOCKQUOTE></DIV>") << scenario.Dump();
 }
+
+TEST(EditorLines, EveryKeyOnMarkupWithoutLinesChangesSafely)
+{
+    // Markup the editor did not write: no DIV lines, lists and quotes outside any line, an
+    // empty body part. Every key with every modifier at several places must leave a document.
+    const char16_t* const bodies[] = {
+        u"<P>para</P><UL><LI>x</LI></UL><BLOCKQUOTE>q</BLOCKQUOTE>",
+        u"<DL><DD></DD></DL><TABLE><TBODY><TR><TD></TD></TR></TBODY></TABLE>",
+        u"",
+    };
+    for (const char16_t* body : bodies) {
+        for (int key : {kEnter, kBack, kDown, 0x26, 0x21, 0x22, 0x25, 0x27}) {
+            for (int modifiers = 0; modifiers < 4; ++modifiers) {
+                for (long at : {0L, 2L, 5L}) {
+                    EditorScenario scenario;
+                    scenario.Load(body);
+                    scenario.Editor().SetViewRect({0, 0, 800, 100});
+                    const HtmlTextRangePtr range = HtmlTextRange::Create(scenario.Document());
+                    ASSERT_TRUE(range);
+                    range->Collapse(true);
+                    range->Move(HtmlTextUnit::Character, at);
+                    scenario.Editor().View().Selection().SelectText(*range);
+                    scenario.KeyDown(key, (modifiers & 1) != 0, (modifiers & 2) != 0);
+                    scenario.KeyDown(key, (modifiers & 1) != 0, (modifiers & 2) != 0);
+                    EXPECT_TRUE(scenario.Document()->Body());
+                    scenario.Editor().UndoAll();
+                }
+            }
+        }
+    }
+}
+
+TEST(EditorLines, EveryKeyOnEditorLinesUndoesToTheStart)
+{
+    const std::u16string body =
+        u"<DIV>plain <A href=\"http://a.example/\">link</A></DIV><DIV>&nbsp;</DIV>"
+        u"<DIV><BLOCKQUOTE>one <B>bold</B></BLOCKQUOTE></DIV><DIV><BLOCKQUOTE><BLOCKQUOTE>two\u200E</BLOCKQUOTE>"
+        u"</BLOCKQUOTE></DIV><DIV><DL><DT>t</DT><DD>d</DD></DL></DIV><DIV><UL><LI>i</LI></UL></DIV>";
+    for (int key : {kEnter, kBack}) {
+        for (int modifiers = 0; modifiers < 4; ++modifiers) {
+            for (long at = 0; at < 40; at += 3) {
+                SCOPED_TRACE(std::to_string(key) + " " + std::to_string(modifiers) + " " + std::to_string(at));
+                EditorScenario scenario;
+                scenario.Load(body);
+                const std::u16string before = scenario.Body();
+                const HtmlTextRangePtr range = HtmlTextRange::Create(scenario.Document());
+                range->Collapse(true);
+                range->Move(HtmlTextUnit::Character, at);
+                range->MoveEnd(HtmlTextUnit::Character, at % 2);   // a caret or one character
+                scenario.Editor().View().Selection().SelectText(*range);
+                scenario.KeyDown(key, (modifiers & 1) != 0, (modifiers & 2) != 0);
+                scenario.Editor().UndoAll();
+                EXPECT_EQ(scenario.Body(), before) << scenario.Dump();
+            }
+        }
+    }
+}
