@@ -206,16 +206,17 @@ bool HtmlEditView::ActiveAtStart(const HtmlTextRange& range) const
 bool HtmlEditView::CaretLine(HtmlLayoutBox& line) const
 {
     HtmlTextRangePtr range = selection_.CreateRange();
-    if (!range)
-        return false;
-    return LineOf(ActiveAtStart(*range) ? range->Start() : range->End(), line);
+    return range && LineAt(ActiveAtStart(*range) ? range->Start() : range->End(), line);
 }
 
-bool HtmlEditView::LineOf(const HtmlMarkupPointer& place, HtmlLayoutBox& line) const
+bool HtmlEditView::LineAt(const HtmlMarkupPointer& place, HtmlLayoutBox& line) const
 {
-    const HtmlElementPtr block = BlockOrBody(document_, place.CurrentScope());
+    if (!place.IsPositioned() || place.Container() != document_)
+        return false;
+    HtmlElementPtr scope = place.CurrentScope();
+    const HtmlElementPtr block = BlockOrBody(document_, scope);
     HtmlLayoutBox box;
-    if (!LayoutBoxOf(block, box))
+    if (!block || !LayoutBoxOf(block, box))
         return false;
     const long position = place.MarkupPosition();
     std::int32_t row = 0;
@@ -268,7 +269,7 @@ void HtmlEditView::MoveByArrow(HtmlTextRange& range, int virtualKey, bool shift)
 bool HtmlEditView::MoveLine(HtmlTextRange& caret, bool up)
 {
     HtmlLayoutBox line;
-    if (!LineOf(caret.Start(), line))
+    if (!LineAt(caret.Start(), line))
         return false;
     if (!goalX_)
         goalX_ = line.left;

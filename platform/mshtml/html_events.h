@@ -133,6 +133,7 @@ class HtmlEditView {
 public:
     HtmlEditView(HtmlDocumentPtr document, HtmlHostWindow& host);
 
+    const HtmlDocumentPtr& Document() const { return document_; }
     HtmlEventTarget& Events() { return events_; }
     HtmlSelection& Selection() { return selection_; }
     HtmlCommands& Commands() { return commands_; }
@@ -152,13 +153,13 @@ public:
     // The caret's line in client pixels (at the end of the selection that Shift moves); false
     // without a text selection.
     bool CaretLine(HtmlLayoutBox& line) const;
+    // The same for a caret at the pointer; false for a pointer outside the document's body.
+    bool LineAt(const HtmlMarkupPointer& place, HtmlLayoutBox& line) const;
 
 private:
     HtmlTextRangePtr Caret();
     void UpdateCaret();
     std::int32_t DocumentHeight() const;
-    // The line of the place in client pixels; false when its block takes no space.
-    bool LineOf(const HtmlMarkupPointer& place, HtmlLayoutBox& line) const;
     // Whether the selection's start is the end that Shift moves (the anchor is its end).
     bool ActiveAtStart(const HtmlTextRange& range) const;
     // Arrows: the caret (or, with Shift, the selection's moving end) one character or line on.
