@@ -2,25 +2,16 @@
 // default action; points map to elements and characters through the pseudo-layout; the host
 // window hears about the caret and scrolling.
 #include "platform/mshtml/html_events.h"
+#include "tests/platform/html_test_documents.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+using namespace html_test;
+
 namespace {
-
-HtmlDocumentPtr Load(const std::u16string& body)
-{
-    HtmlDocumentPtr document = HtmlDocument::Create();
-    EXPECT_TRUE(document->Write(u"<body>" + body + u"</body>"));
-    return document;
-}
-
-HtmlElementPtr First(const HtmlDocumentPtr& document, const std::u16string& tag, size_t index = 0)
-{
-    return document->GetElementsByTagName(tag).Item(index);
-}
 
 struct ViewFixture {
     explicit ViewFixture(const std::u16string& body) : document(Load(body)), view(document, host) {}

@@ -1,25 +1,16 @@
 // Text ranges of the document layer: the rendered text model, offsets and moves by unit across
 // blocks, findText, htmlText of partial selections, pasting, end points and the selection.
 #include "platform/mshtml/html_text_range.h"
+#include "tests/platform/html_test_documents.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+using namespace html_test;
+
 namespace {
-
-HtmlDocumentPtr Load(const std::u16string& body)
-{
-    HtmlDocumentPtr document = HtmlDocument::Create();
-    EXPECT_TRUE(document->Write(u"<body>" + body + u"</body>"));
-    return document;
-}
-
-HtmlElementPtr First(const HtmlDocumentPtr& document, const std::u16string& tag, size_t index = 0)
-{
-    return document->GetElementsByTagName(tag).Item(index);
-}
 
 // A range over rendered offsets [from, to) of the body.
 HtmlTextRangePtr Span(const HtmlDocumentPtr& document, long from, long to)
