@@ -307,6 +307,9 @@ class RenderedTextCache : public HtmlTreeCache {
 public:
     // Elements whose text is kept at most; the pseudo-layout asks for every block.
     static constexpr size_t kMaxEntries = 256;
+    // Rendered characters kept at most (a unit takes some 70 bytes): the text of a larger
+    // element is worked out on each call instead, as memory matters more then.
+    static constexpr size_t kMaxUnits = size_t{1} << 18;
 
     HtmlRenderedTextPtr Find(const HtmlElementPtr& root) const
     {
@@ -318,13 +321,20 @@ public:
     }
     void Add(const HtmlElementPtr& root, HtmlRenderedTextPtr text)
     {
-        if (entries_.size() >= kMaxEntries)
+        const size_t size = text->units.size();
+        if (size > kMaxUnits)
+            return;
+        if (entries_.size() >= kMaxEntries || units_ + size > kMaxUnits) {
             entries_.clear();
+            units_ = 0;
+        }
         entries_.emplace_back(root, std::move(text));
+        units_ += size;
     }
 
 private:
     std::vector<std::pair<std::weak_ptr<HtmlElement>, HtmlRenderedTextPtr>> entries_;
+    size_t units_ = 0;
 };
 
 HtmlRenderedTextPtr WorkOutRenderedText(const HtmlElementPtr& root)
