@@ -254,10 +254,13 @@ std::vector<HtmlRenderedUnit> WorkOutRenderedUnits(const HtmlElementPtr& root)
             ++preformatted;
     }
     while (position < end) {
-        const HtmlMarkupStep step = walker->Right(true, 1);
+        // A text is passed whole, its characters written one by one.
+        const HtmlMarkupStep step = walker->Right(true);
         switch (step.context) {
         case HtmlMarkupContext::Text:
-            writer.Character(step.text.empty() ? u' ' : step.text[0], position, preformatted > 0);
+            for (size_t i = 0; i < step.characters; ++i)
+                writer.Character(i < step.text.size() ? step.text[i] : u' ', position + static_cast<long>(i),
+                                 preformatted > 0);
             position += static_cast<long>(step.characters);
             break;
         case HtmlMarkupContext::EnterScope: {
