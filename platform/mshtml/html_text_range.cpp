@@ -740,7 +740,9 @@ bool HtmlTextRange::FindText(const std::u16string& text, long count, int flags)
     const bool wholeWord = (flags & FindWholeWord) != 0;
     const long first = StartOffset();
     const long last = IsEmpty() ? static_cast<long>(units.size()) : EndOffset();
-    auto same = [&](char16_t a, char16_t b) { return matchCase ? a == b : LowerAscii(a) == LowerAscii(b); };
+    // A no-break space is found as a space (and the other way round), as a reader sees both alike.
+    auto fold = [&](char16_t c) { return c == u'\u00A0' ? u' ' : matchCase ? c : LowerAscii(c); };
+    auto same = [&](char16_t a, char16_t b) { return fold(a) == fold(b); };
     auto matchesAt = [&](size_t at) {
         if (at + text.size() > flat.size())
             return false;

@@ -181,6 +181,16 @@ TEST(HtmlTextRange, FindTextForwardBackwardWithinAndAcrossBlocks)
     EXPECT_EQ(range->HtmlText(), u"<P>cat</P>\r\n<DIV>cat</DIV>");
     EXPECT_FALSE(Span(document, 0, 3)->FindText(u"cat"));      // a range limits the search
     EXPECT_FALSE(range->FindText(u""));
+
+    // A space finds a no-break space and the other way round, with or without case.
+    HtmlDocumentPtr spaces = Load(u"<p>no&nbsp;break, no break</p>");
+    HtmlTextRangePtr found = HtmlTextRange::Create(spaces);
+    found->Collapse(true);
+    ASSERT_TRUE(found->FindText(u"no break", 1, FindMatchCase));
+    EXPECT_EQ(found->Text(), u"no\u00A0break");
+    found->Collapse(false);
+    ASSERT_TRUE(found->FindText(u"NO\u00A0BREAK"));
+    EXPECT_EQ(found->StartOffset(), 10);
 }
 
 TEST(HtmlTextRange, PasteHtmlReplacesTheSelection)

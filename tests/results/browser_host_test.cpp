@@ -222,11 +222,12 @@ TEST(BrowserHost, TextSelectedInTheViewBecomesTheDocumentsSelectionRange)
     pane.show();
     ASSERT_TRUE(Show(pane, [&] { pane.Navigate(u"about:blank"); }));
     ASSERT_TRUE(Show(pane, [&] {
-        pane.SetBodyHtml(u"<div>first line</div><div id=second>second <b>bold</b> words</div>", 1);
+        pane.SetBodyHtml(u"<div>first line</div><div>second <b>bold</b> words</div><p>no&nbsp;break</p>", 1);
     }));
     CBrowserHostCore& core = pane.Core();
-    // The view selects (as its find does) across a tag, then across two blocks; the document's
-    // selection range follows, as the document holds that text.
+    // The view selects (as its find does) across a tag, over a no-break space (which it tells as
+    // a space), then across blocks; the document's selection range follows, as the document
+    // holds that text.
     const struct {
         QString script;
         std::u16string text;
@@ -235,7 +236,9 @@ TEST(BrowserHost, TextSelectedInTheViewBecomesTheDocumentsSelectionRange)
                         "r.setStart(b.previousSibling, 0); r.setEnd(b.firstChild, 4);"
                         "getSelection().removeAllRanges(); getSelection().addRange(r); 1"),
          u"second bold"},
-        {QStringLiteral("getSelection().selectAllChildren(document.body); 1"), u"first line\r\nsecond bold words"},
+        {QStringLiteral("getSelection().selectAllChildren(document.querySelector('p')); 1"), u"no\u00A0break"},
+        {QStringLiteral("getSelection().selectAllChildren(document.body); 1"),
+         u"first line\r\nsecond bold words\r\nno\u00A0break"},
     };
     for (const auto& selection : selections) {
         Evaluate(pane, selection.script);
