@@ -107,15 +107,3 @@ void HtmlEditor::OnEditorDoubleClick(int /*id*/, HtmlEvent& /*event*/)
 void HtmlEditor::OnEditorKeyDown(int /*id*/, HtmlEvent& /*event*/)
 {
 }
-
-void HtmlEditor::ApplyCaretMode()
-{
-}
-
-void HtmlEditor::CollectElementsInRange(HtmlTextRange* /*range*/, int /*kind*/, std::vector<STR_HTML_NODE>& /*out*/)
-{
-}
-
-void HtmlEditor::CheckTypedWords(const int& /*offset*/)
-{
-}
