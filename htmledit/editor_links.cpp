@@ -1,6 +1,7 @@
 // Links, list items, images and decoding at the editor's selection.
 #include "htmledit/html_editor.h"
 
+#include "htmledit/editor_line_tools.h"
 #include "htmledit/element_collections.h"
 #include "htmledit/link_operations.h"
 #include "platform/mshtml/element_helpers.h"
@@ -14,19 +15,10 @@ namespace {
 // around the range's start, below the line's DIV; null at a DIV or the BODY.
 HtmlElementPtr InnermostContainer(const HtmlTextRange& range, HtmlTagCode& code)
 {
-    code = HtmlTagBody;
-    for (HtmlElementPtr element = range.Start().CurrentScope(); element; element = element->ParentElement()) {
-        const HtmlTagCode found = TagNameToCode(element->TagName());
-        if (found == HtmlTagBody || found == HtmlTagDiv) {
-            code = found;
-            return nullptr;
-        }
-        if (IsContainerTagCode(found)) {
-            code = found;
-            return element;
-        }
-    }
-    return nullptr;
+    STR_HTML_ELEMENT record;
+    FindEnclosingContainer(&range, record);
+    code = record.code;
+    return record.element;
 }
 
 // The markup parsed and put right after the element; false when it cannot be.

@@ -104,10 +104,8 @@ void HtmlEditor::MarkWordAt(const int& start, const int& end, const bool& unmark
         SelectByMode(m_view->Selection(), *word, mode);
         return;
     }
-    auto segment = std::make_shared<HighlightSegment>();
-    segment->start = PointerAt(*p);
-    segment->end = PointerAt(*q);
-    if (!segment->start || !segment->end)
+    const HtmlHighlightSegmentPtr segment = m_highlightRendering.AddSegment(*p, *q);
+    if (!segment)
         return;
     m_highlightSegments.push_back(segment);
     m_host.Invalidate();
@@ -129,18 +127,26 @@ void HtmlEditor::MarkSelectedWord(const bool& unmark, const int& mode)
 
 void HtmlEditor::RemoveAllHighlightSegments()
 {
-    while (!m_highlightSegments.empty())
+    while (!m_highlightSegments.empty()) {
+        if (m_highlightSegments.back())
+            m_highlightRendering.RemoveSegment(m_highlightSegments.back());
         m_highlightSegments.pop_back();
+    }
     m_host.Invalidate();
 }
 
 int HtmlEditor::RemoveHighlightSegments(const HtmlMarkupPointer& start, const HtmlMarkupPointer& end)
 {
     int removed = 0;
+    auto first = HtmlMarkupPointer::Create();
+    auto last = HtmlMarkupPointer::Create();
     for (size_t i = m_highlightSegments.size(); i-- > 0;) {
-        const auto& segment = m_highlightSegments[i];
-        const bool inside = segment && segment->start->IsRightOfOrEqualTo(start) && segment->end->IsLeftOfOrEqualTo(end);
-        if (!segment || inside) {
+        const HtmlHighlightSegmentPtr segment = m_highlightSegments[i];
+        if (segment && !segment->GetPointers(*first, *last))
+            continue;
+        if (!segment || (first->IsRightOfOrEqualTo(start) && last->IsLeftOfOrEqualTo(end))) {
+            if (segment)
+                m_highlightRendering.RemoveSegment(segment);
             m_highlightSegments.erase(m_highlightSegments.begin() + static_cast<std::ptrdiff_t>(i));
             removed += segment ? 1 : 0;
         }

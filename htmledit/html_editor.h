@@ -20,6 +20,7 @@
 #include "platform/mshtml/html_commands.h"
 #include "platform/mshtml/html_events.h"
 #include "platform/mshtml/html_markup.h"
+#include "platform/mshtml/html_range_services.h"
 #include "platform/mshtml/html_records.h"
 #include "platform/mshtml/html_style_sheet.h"
 #include "platform/mshtml/html_text_range.h"
@@ -520,12 +521,10 @@ public:
     void MarkAllOccurrences(const std::u16string& text, std::vector<htmledit::STR_WORD_ITEM>& found,
                             const bool& fromEnd, const bool& matchCase, const bool& wholeWord, const bool& useClass);
 
-    // One spelling mark: a stretch between two live places, drawn in the highlight style.
-    struct HighlightSegment {
-        HtmlMarkupPointerPtr start;
-        HtmlMarkupPointerPtr end;
-    };
-    std::vector<std::shared_ptr<HighlightSegment>> m_highlightSegments;
+    // The spelling marks, one segment each, painted by the rendering services in the highlight
+    // style; their ends are live places.
+    std::vector<HtmlHighlightSegmentPtr> m_highlightSegments;
+    HtmlHighlightRenderingServices m_highlightRendering;
     // SendMessage to the parent window; without a parent no word is unknown.
     std::function<std::intptr_t(unsigned message, std::uintptr_t wParam, std::intptr_t lParam)> m_sendToParent;
 

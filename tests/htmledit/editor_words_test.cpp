@@ -52,7 +52,10 @@ std::vector<std::u16string> MarkedTexts(EditorScenario& scenario)
     std::vector<std::u16string> texts;
     for (const auto& segment : scenario.Editor().m_highlightSegments) {
         const HtmlTextRangePtr range = HtmlTextRange::Create(scenario.Document());
-        range->MoveToPointers(*segment->start, *segment->end);
+        auto start = HtmlMarkupPointer::Create();
+        auto end = HtmlMarkupPointer::Create();
+        EXPECT_TRUE(segment->GetPointers(*start, *end));
+        range->MoveToPointers(*start, *end);
         texts.push_back(range->Text());
     }
     return texts;
@@ -95,8 +98,10 @@ TEST(EditorWords, TypedWordsOfTheCaretsLineAreCheckedAndTheUnknownOnesMarked)
     scenario.Select(15, 18);
     editor.MarkSelectedWord(true, 11);
     EXPECT_EQ(MarkedTexts(scenario), (std::vector<std::u16string>{u"teh", u"on"}));
+    EXPECT_EQ(editor.m_highlightRendering.Segments().size(), 2u);
     editor.RemoveAllHighlightSegments();
     EXPECT_TRUE(editor.m_highlightSegments.empty());
+    EXPECT_TRUE(editor.m_highlightRendering.Segments().empty());
 
     // Without a parent no word is unknown.
     editor.m_sendToParent = nullptr;
