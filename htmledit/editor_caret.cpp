@@ -59,6 +59,29 @@ void HtmlEditor::EnsureCaret()
     }
 }
 
+bool HtmlEditor::TranslateCaretKey(int virtualKey)
+{
+    if (m_caretMode != 1 || m_editMode != 0 || !GetHtmlDocument())
+        return false;
+    struct KeyMove {
+        int key;
+        int kind;
+        int count;
+    };
+    static constexpr KeyMove kKeys[] = {
+        {0x25, CaretMoveCharacter, -1}, {0x27, CaretMoveCharacter, 1}, {0x24, CaretMoveHome, 0},
+        {0x23, CaretMoveEnd, 0},        {0x28, CaretMoveDown, 0},      {0x26, CaretMoveUp, 0},
+        {0x22, CaretMovePageDown, 0},   {0x21, CaretMovePageUp, 0},
+    };
+    for (const KeyMove& key : kKeys) {
+        if (key.key == virtualKey) {
+            MoveCaret(key.kind, key.count);
+            return true;
+        }
+    }
+    return false;
+}
+
 void HtmlEditor::ApplyCaretMode()
 {
     if (!GetHtmlDocument())

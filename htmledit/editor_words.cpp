@@ -45,6 +45,15 @@ unsigned HtmlEditor::UnmarkWordMessage()
     return message;
 }
 
+bool HtmlEditor::HandleWordMessage(unsigned message, std::uintptr_t wParam, std::intptr_t lParam,
+                                   std::intptr_t& result)
+{
+    if (message != MarkWordMessage())
+        return false;
+    result = OnMarkWord(wParam, lParam);
+    return true;
+}
+
 void HtmlEditor::TrimRangeToWord(HtmlTextRange* range, std::u16string_view separators)
 {
     if (range != nullptr)

@@ -437,6 +437,10 @@ public:
     bool CanScrollDown();
     // Makes the caret and the display pointer of caret browsing when they are missing.
     void EnsureCaret();
+    // A navigation key (Left, Right, Home, End, Up, Down, Page Up, Page Down) while caret
+    // browsing is on and editing off: the caret moves and the key is used (true); any other
+    // key, or another mode, is left to the document (false).
+    bool TranslateCaretKey(int virtualKey);
 
     // Which end of a caret-browsing selection moves: 1 the end, 0 the start.
     std::uint8_t m_caretAnchorAtEnd = 1;
@@ -496,6 +500,9 @@ public:
     static unsigned WordUnknownMessage();
     static unsigned MarkWordMessage();
     static unsigned UnmarkWordMessage();
+    // The editor's window hands its messages here first: "uiMarkWord" is handled (true, with
+    // its result), every other message is not.
+    bool HandleWordMessage(unsigned message, std::uintptr_t wParam, std::intptr_t lParam, std::intptr_t& result);
     void TrimRangeToWord(HtmlTextRange* range, std::u16string_view separators = htmledit::kEditorWordSeparators);
     void CollectWordsInRange(std::vector<htmledit::STR_WORD_ITEM>& words, HtmlTextRange* range);
     // Asks the parent about every word of the line at the caret (moved by offset characters

@@ -167,6 +167,30 @@ TEST_F(CaretBrowsing, TheCaretScrollsWithItsLineAndPagesFollowTheView)
     EXPECT_FALSE(editor().CanScrollDown());
 }
 
+TEST_F(CaretBrowsing, NavigationKeysMoveTheCaretOnlyWhileCaretBrowsing)
+{
+    struct KeyCase {
+        int key;
+        const char* selection;
+    };
+    // From offset 10 (line 1, column 3); the view shows lines 0 to 3.
+    const KeyCase cases[] = {
+        {0x25, "9-9"},   {0x27, "11-11"}, {0x24, "7-7"},   {0x23, "13-13"},
+        {0x28, "14-14"}, {0x26, "0-0"},   {0x22, "24-24"}, {0x21, "3-3"},
+    };
+    for (const KeyCase& c : cases) {
+        SCOPED_TRACE(c.key);
+        scenario.Select(10, 10);
+        EXPECT_TRUE(editor().TranslateCaretKey(c.key));
+        EXPECT_EQ(scenario.SelectionOffsets(), c.selection) << scenario.Dump();
+    }
+    scenario.Select(10, 10);
+    EXPECT_FALSE(editor().TranslateCaretKey(0x41));   // a letter
+    editor().m_caretMode = 0;
+    EXPECT_FALSE(editor().TranslateCaretKey(0x27));
+    EXPECT_EQ(scenario.SelectionOffsets(), "10-10");
+}
+
 TEST(CaretBrowsingInEditMode, OnlySelectsAndScrollsTheSelection)
 {
     EditorScenario scenario;
@@ -177,4 +201,5 @@ TEST(CaretBrowsingInEditMode, OnlySelectsAndScrollsTheSelection)
     EXPECT_EQ(scenario.SelectionOffsets(), "1-2");
     EXPECT_FALSE(scenario.Host().caretShown);
     EXPECT_FALSE(scenario.Editor().m_clientEdge);
+    EXPECT_FALSE(scenario.Editor().TranslateCaretKey(0x27));   // keys go to the editor itself
 }

@@ -39,8 +39,9 @@ int DispatchMarkWords(EditorScenario& scenario)
     auto messages = std::move(scenario.Host().messages);
     scenario.Host().messages.clear();
     for (const auto& message : messages) {
-        if (message.message == HtmlEditor::MarkWordMessage()) {
-            EXPECT_EQ(scenario.Editor().OnMarkWord(message.wParam, message.lParam), 1);
+        std::intptr_t result = 0;
+        if (scenario.Editor().HandleWordMessage(message.message, message.wParam, message.lParam, result)) {
+            EXPECT_EQ(result, 1);
             ++count;
         }
     }
