@@ -5,7 +5,6 @@
 #include "htmledit/element_collections.h"
 #include "htmledit/link_operations.h"
 #include "platform/mshtml/element_helpers.h"
-#include "text/nocase.h"
 
 using namespace htmledit;
 
