@@ -386,6 +386,14 @@ std::uintptr_t HtmlEditor::GetDocumentWindow()
     return GetHtmlDocument() ? m_windowHandle : 0;
 }
 
+HtmlLayoutBox HtmlEditor::GetWindowScreenPosition()
+{
+    HtmlLayoutBox position;
+    if (m_window != nullptr)
+        m_window->ScreenPosition(position.left, position.top);
+    return position;
+}
+
 bool HtmlEditor::CanScrollDown()
 {
     if (!m_browser || !m_bodyElement2)

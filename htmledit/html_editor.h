@@ -433,6 +433,9 @@ public:
     void ForceRelayout();
     // The editor's window; 0 without a document.
     std::uintptr_t GetDocumentWindow();
+    // Left and top: the document window's place on the screen; right and bottom 0. All four 0
+    // without the window.
+    HtmlLayoutBox GetWindowScreenPosition();
     // The body is taller than the view and not scrolled to its end.
     bool CanScrollDown();
     // Makes the caret and the display pointer of caret browsing when they are missing.

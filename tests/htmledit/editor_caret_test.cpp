@@ -165,6 +165,14 @@ TEST_F(CaretBrowsing, TheCaretScrollsWithItsLineAndPagesFollowTheView)
     EXPECT_TRUE(editor().CanScrollDown());
     editor().View().ScrollTo(6 * kLineHeight);
     EXPECT_FALSE(editor().CanScrollDown());
+
+    scenario.Host().screenLeft = 120;
+    scenario.Host().screenTop = 45;
+    EXPECT_EQ(editor().GetWindowScreenPosition(), (HtmlLayoutBox{120, 45, 0, 0}));
+    EXPECT_EQ(editor().GetDocumentWindow(), EditorScenario::kWindowHandle);
+    const int repaints = scenario.Host().invalidations;
+    editor().ForceRelayout();
+    EXPECT_GT(scenario.Host().invalidations, repaints);
 }
 
 TEST_F(CaretBrowsing, NavigationKeysMoveTheCaretOnlyWhileCaretBrowsing)
