@@ -4,8 +4,6 @@
 // move starts where the caret is.
 #include "htmledit/html_editor.h"
 
-#include "text/nocase.h"
-
 #include <climits>
 
 using namespace htmledit;
@@ -16,30 +14,6 @@ constexpr int kVirtualKeyShift = 0x10;
 constexpr int kVirtualKeyControl = 0x11;
 // Far below any document: a point there lands on the last line.
 constexpr std::int32_t kBelowEveryDocument = INT32_MAX / 4;
-
-// Sets (or, with an empty value, removes) a declaration of the sheet's BODY rule.
-void ChangeBodyRule(const HtmlStyleSheetPtr& sheet, const std::u16string& name, const std::u16string& value)
-{
-    std::vector<HtmlStyleRule> rules = sheet->Rules();
-    long index = -1;
-    for (size_t i = 0; i < rules.size(); ++i) {
-        if (EqualsNoCaseW(rules[i].selectorText, u"BODY")) {
-            index = static_cast<long>(i);
-            break;
-        }
-    }
-    std::vector<CssDeclaration> declarations = index >= 0 ? rules[static_cast<size_t>(index)].declarations
-                                                          : std::vector<CssDeclaration>();
-    std::erase_if(declarations, [&](const CssDeclaration& declaration) { return declaration.name == name; });
-    if (!value.empty())
-        declarations.push_back({name, value});
-    if (index >= 0)
-        sheet->RemoveRule(index);
-    if (declarations.empty())
-        return;
-    long added = 0;
-    sheet->AddRule(u"BODY", FormatCssText(declarations), index, added);
-}
 
 } // namespace
 
@@ -348,20 +322,10 @@ void HtmlEditor::SelectAtCaret()
 
 void HtmlEditor::SetDocumentScrolling(bool on)
 {
-    const HtmlDocumentPtr document = GetHtmlDocument();
-    if (!document)
+    if (!GetHtmlDocument())
         return;
-    HtmlStyleSheetPtr sheet = m_editorStyleSheet;
-    if (!sheet) {
-        const std::vector<HtmlStyleSheetPtr> sheets = StyleSheetsOf(document);
-        if (!sheets.empty())
-            sheet = sheets.front();
-    }
-    if (sheet) {
-        EditorUnrecordedChange unrecorded(document);
-        ChangeBodyRule(sheet, u"scroll", on ? u"" : u"no");
-        ChangeBodyRule(sheet, u"overflow-y", on ? u"scroll" : u"");
-    }
+    SetDocumentStyleRule(!on, u"BODY", u"scroll", u"no");
+    SetDocumentStyleRule(on, u"BODY", u"overflow-y", u"scroll");
     SetBodyScroll(on);
 }
 

@@ -216,9 +216,7 @@ void HtmlEditor::DecodeSelection(const int& raw)
     const std::u16string text = m_selectionKind != 2 && m_selectionRange ? m_selectionRange->Text() : std::u16string();
     std::u16string replacement = text;
     const bool usable = !text.empty() && (raw != 0 || DecodeBase64Text(text, replacement));
-    if (usable && m_selectionRange->PutText(replacement)) {
-        m_view->Selection().SelectText(*m_selectionRange);
-        m_modified = 1;
-    }
+    if (usable)
+        ReplaceSelection(replacement, false, 0);
     HtmlMarkupServices::EndUndoUnit(document);
 }

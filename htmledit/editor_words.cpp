@@ -220,6 +220,7 @@ void HtmlEditor::CollectWordsFromSelection(std::vector<STR_WORD_ITEM>& words)
         return;
     const HtmlTextRangePtr walk = m_selectionRange->Duplicate();
     WalkWords(*walk, words);
+    NudgeCaret(*walk);
 }
 
 void HtmlEditor::AutoCorrectWords(std::vector<STR_WORD_ITEM>& unknown,
@@ -233,6 +234,7 @@ void HtmlEditor::AutoCorrectWords(std::vector<STR_WORD_ITEM>& unknown,
     const int before = count;
     HtmlChangeBatch batch(document.get(), u"AutoCorrect");
     WalkWords(*walk, unknown, &table, &count);
+    NudgeCaret(*walk);
     if (count != before)
         m_modified = 1;
 }

@@ -16,6 +16,8 @@
 
 #include "htmledit/display_caret.h"
 #include "htmledit/html_format.h"
+#include "htmledit/list_styles.h"
+#include "htmledit/paragraph_format.h"
 #include "htmledit/word_ranges.h"
 #include "platform/mshtml/html_commands.h"
 #include "platform/mshtml/html_events.h"
@@ -24,6 +26,7 @@
 #include "platform/mshtml/html_records.h"
 #include "platform/mshtml/html_style_sheet.h"
 #include "platform/mshtml/html_text_range.h"
+#include "system/file_info.h"
 #include "text/bstr.h"
 
 #include <cstdint>
@@ -352,19 +355,101 @@ public:
     void FireWindowScroll();
     // Puts a function object (or null) into a document event property ("onkeydown", ...).
     void PutDocumentEvent(const std::u16string& name, const EditorFunctionObjectPtr& object);
+    // Keys that would change a document that is not editable lose their default action.
+    void AttachReadOnlyGuard();
+    void OnReadOnlyKey(int id, HtmlEvent& event);
     EditorFunctionObjectPtr GetDocumentEvent(const std::u16string& name) const;
 
     // ---- Document and selection content (editor_content.cpp) ----
+    // Body inner markup by default; S_FALSE without a body. Left-to-right marks are dropped.
+    HRESULT GetDocumentHtml(std::u16string& html, bool bodyOuter = false, bool htmlInner = false,
+                            bool htmlOuter = false);
+    HRESULT GetBodyText(std::u16string& text);
+    // With quoted: one line per DIV with the prefix once per quote level.
+    HRESULT GetPlainText(std::u16string& text, bool quoted, const std::u16string& quotePrefix);
+    void GetEditorDocumentHtml(std::u16string& html, bool clearModified);
+    void GetSelectionHtmlAndText(std::u16string& html, std::u16string& text, HtmlTextRange* range);
+    void GetSelectionContent(std::u16string& text, std::u16string& html, HtmlTextRange* range, bool stripDiv,
+                             bool stripBlockquote);
+    bool GetSelectedImage(STR_HTML_IMAGE& image);
+    bool GetSelectedHorizontalLine(STR_HTML_RULE& rule);
+    bool IsRangeEmpty(HtmlTextRange* range);
+    bool IsNearDocumentEnd(HtmlTextRange& range);
+    void PasteHtml(const std::u16string& text, int repeat, const std::u16string& blockStartTag, bool asText);
+    void InsertHtmlAtSelection(const std::u16string& html);
+    // An empty text deletes the selection; caretMode 5 (6) leaves a caret at the start (end).
+    void ReplaceSelection(const std::u16string& text, bool asHtml, int caretMode);
+    int InsertLineBreak(int mode, HtmlTextRange& range);
+    void NudgeCaret(HtmlTextRange& range);
 
     // ---- Page styles, style sheets, images and horizontal lines (editor_page_styles.cpp) ----
     void SetEditorStyleSheetText(const std::u16string& css);
     std::u16string GetEditorStyleSheetText();
+    // documentMode 0 means the document's own.
+    HRESULT ApplyBodyBoxStyle(int documentMode);
+    HRESULT ApplyBodyFont();
+    HRESULT SetBodyBgColor(const std::u16string& colour, bool keepUnmodified);
+    // "#FFFFFF" when the body names none.
+    std::u16string GetBodyBgColor();
+    void SetBodyBackgroundColor(std::uint32_t colour);
+    void SetBodyBackgroundImage(const std::u16string& path);
+    // One property of one rule: set (or, without set, removed); the rule keeps its place, a new
+    // rule goes first.
+    void SetEditorStyleRule(bool set, const std::u16string& selector, const std::u16string& property,
+                            const std::u16string& value);
+    void SetDocumentStyleRule(bool set, const std::u16string& selector, const std::u16string& property,
+                              const std::u16string& value);
+    bool GetFirstStyleSheetText(std::u16string& css);
+    bool SetFirstStyleSheetText(const std::u16string& css);
+    HRESULT GetFirstStyleSheet(HtmlStyleSheetPtr& sheet);
+    // Only while viewing: remote images of the viewer's list shown (those whose address starts
+    // with an allowed prefix, when restricted) or blocked; local files are never touched.
+    void ShowRemoteImages(bool restrict, const std::vector<std::u16string>* allowedPrefixes);
+    void BlockRemoteImages();
+    // Only while editing: online images whose address a file record names take the local copy.
+    void CacheOnlineImages(const std::vector<STR_FILE_INFO>& files);
+    HRESULT InsertHorizontalLine(const std::u16string& styleText, bool unquoted);
 
     // ---- Paragraph, list and character formatting (editor_formatting.cpp) ----
+    // Each line operation is one undo unit, also when no line is selected. Alignment codes:
+    // 1 left, 2 center, 3 right, 4 justify, 0 none; the alignment the selection has comes off.
+    void SetAlignment(int code, bool useStyle);
+    // 2 double, 1 one and a half, other: none.
+    void SetLineSpacing(int mode);
+    // By 20 pixels within 0 to 300, or straight to 300 (absolute increase) or none.
+    void SetIndent(bool increase, bool absolute);
+    void SetWrapWidth(int percent);
+    void SetBorder(const STR_HTML_BORDER& border, bool toggle);
+    // One record given; a line that already has that list kind loses it.
+    void SetListStyle(const STR_LIST_BULLET* bullet, const STR_LIST_NUMBERING* numbering,
+                      const STR_LIST_CUSTOM* custom);
+    // Bold, Italic, Underline, StrikeThrough, Subscript or Superscript by command number; at a
+    // caret the format waits for the text typed next.
+    void ToggleCharacterFormat(int commandId);
+    // STRONG, EM, STRIKE become B, I, S; CENTER tags go. No undo unit.
+    void NormalizeInlineTags(HtmlTextRange* range, int commandId);
+    // HTML size 1-7 as a FONT element with its point size; at a caret an empty one that takes
+    // the caret.
+    HRESULT SetFontSize(int level);
+    std::u16string GetBodyStyleText();
 
     // ---- Format records, formatting tokens and font sizes (editor_format_records.cpp) ----
     void RefreshFormatState(HtmlTextRange* range);
     void GetFontSizeAt(HtmlTextRange* range, int& size, const HtmlElementPtr& element);
+    // Without force, a caret reads the cached state.
+    void ReadRangeFormat(HtmlTextRange* range, STR_HTML_FORMAT& format, bool force);
+    // One undo step; only while editing.
+    void ApplyFormattingToken(const STR_HTML_FORMAT& token);
+    void ReadDivFontStyle(HtmlTextRange* range, STR_HTML_FORMAT& format);
+    void ApplyBodyBaseStyle(STR_HTML_FORMAT& format);
+    // "12pt", "16px", "150%" or a keyword as an HTML size (1-7 with plusOne); the default size
+    // for anything else.
+    int CssFontSizeToHtmlSize(const std::u16string& size, bool plusOne);
+    int PixelsToPoints(int pixels);
+    int PointsToPixels(int points);
+    // The default format of typed text: "bold,italic,underline,size,fore,back,face".
+    HRESULT SetComposeSettings(const std::u16string& face, const int& size, std::uint32_t fore, std::uint32_t back,
+                               const bool& bold, const bool& italic, const bool& underline);
 
     // ---- Offsets, selection helpers and search (editor_offsets.cpp) ----
     int GetRangeTextLength(HtmlTextRange* range);
@@ -632,11 +717,16 @@ public:
     };
     std::map<std::u16string, EventSlot> m_documentEvents;
     bool m_offscreenBuffering = false;
+    std::vector<int> m_readOnlyGuard;
     int m_scrollNotices = 0;
 
 protected:
     int ReadCommandState(const std::u16string& name, int& member, bool refresh);
     int ReadJustify(int code, bool refresh);
+    void ChangeSelectedLines(EditorUndoTitle title,
+                             const std::function<void(std::vector<STR_HTML_BLOCK>& lines, size_t index)>& change);
+    void ChangeStyleRule(const HtmlStyleSheetPtr& sheet, bool set, const std::u16string& selector,
+                         const std::u16string& property, const std::u16string& value);
 
     EditorBrowser* m_browser;
     HtmlHostWindow& m_host;

@@ -103,14 +103,14 @@ TEST(EditorLinks, ImagesArePastedWithTheirPropertiesAndLinkedOnce)
 {
     EditorScenario scenario;
     HtmlEditor& editor = scenario.Editor();
-    scenario.Load(u"<DIV>ab</DIV>");
+    scenario.Load(u"<DIV>ab cd</DIV>");
     scenario.Select(1, 1);
     STR_HTML_IMAGE image;
     image.filePath = u"/pictures/b.png";
     image.alignment = 1;
     editor.ApplyImage(image, false, false);
     EXPECT_EQ(scenario.Body(),
-              u"<DIV>a<IMG src=\"/pictures/b.png\" border=0 hspace=0 vspace=0 alt=b name=b align=left>b</DIV>")
+              u"<DIV>a<IMG src=\"/pictures/b.png\" border=0 hspace=0 vspace=0 alt=b name=b align=left>b cd</DIV>")
         << scenario.Dump();
 
     // The image in the document: an empty href adds no link, however often applied.
@@ -127,16 +127,16 @@ TEST(EditorLinks, ImagesArePastedWithTheirPropertiesAndLinkedOnce)
     EXPECT_EQ(GetElementHref(placed->ParentElement()), u"http://l/");
 
     // A new linked image replaces the selected text.
-    scenario.Select(2, 3);   // "b"
+    scenario.Select(4, 6);   // "cd"
     STR_HTML_IMAGE other;
     other.filePath = u"/c.gif";
     other.linkHref = u"x\"y";
     other.shortValues[0] = 1;
     other.shortValues[1] = 20;
     editor.ApplyImage(other, false, false);
-    EXPECT_NE(scenario.Body().find(u"</A><A href=\"x&quot;y\"><IMG src=\"/c.gif\""), std::u16string::npos)
+    EXPECT_NE(scenario.Body().find(u"</A>b <A href=\"x&quot;y\"><IMG src=\"/c.gif\""), std::u16string::npos)
         << scenario.Dump();
-    EXPECT_EQ(scenario.Body().find(u">b<"), std::u16string::npos);
+    EXPECT_EQ(scenario.Body().find(u"cd"), std::u16string::npos);
     EXPECT_NE(scenario.Body().find(u"width=20"), std::u16string::npos);
 }
 
