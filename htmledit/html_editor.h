@@ -455,17 +455,86 @@ public:
     int GetRangeTextLength(HtmlTextRange* range);
     void GetRangeOffsets(int& start, int& end, HtmlTextRange* range);
     void SelectCharacterRange(int start, int end, HtmlTextRange* range, bool nudge);
+    // Kinds of MoveRangeBy: to the document's start or end first (others move from where it is).
+    static constexpr int kMoveToDocumentStart = 5;
+    static constexpr int kMoveToDocumentEnd = 6;
+    void MoveRangeBy(int kind, int count, HtmlTextRange* range);
+    void GetSelectionMarkupPositions(int& start, int& end);
+    void SetSelectionMarkupPositions(const int& start, const int& end);
+    void ResetSelectionRange();
+    void SelectElement(const HtmlElementPtr& element);
+    bool IsWordCharBefore(HtmlTextRange* range);
+    void RestoreEditorPosition(const int& showCaret, const int& line, const int& zoom);
+    // Search from the selection on; a miss wraps once around the document (m_searchOrigin).
+    bool FindTextForward(const std::u16string& text, const bool& matchCase, const bool& wholeWord,
+                         const bool& setOrigin);
+    bool FindTextBackward(const std::u16string& text, const bool& matchCase, const bool& wholeWord,
+                          const bool& setOrigin);
+    // RefreshSelectionRange, with a caret past the last character brought into the last line.
+    void RefreshSelectionInText();
+    // The range becomes the selection (and the held selection range); with scroll it is shown.
+    void SelectRange(HtmlTextRange& range, bool scroll = false);
+    void ScrollSelectionIntoView();
+    // Moves the range one character on and back, selecting it each time, so that the caret is
+    // drawn again where it is.
+    void RedrawCaretAt(HtmlTextRange& range);
+    bool FindTextFrom(const std::u16string& text, bool matchCase, bool wholeWord, bool setOrigin, bool forward);
+    // Where the search began (a character offset); it also keeps a search from wrapping twice.
+    int m_searchOrigin = 0;
 
     // ---- Lines and blocks: lookup and navigation; inserting, replacing, removing, splitting (editor_lines.cpp) ----
     void RefreshSelectedDivs(const bool& withPositions);
     void InsertDivBlock(const int& position, const std::u16string& html, std::vector<STR_HTML_BLOCK>& lines,
                         const STR_HTML_FORMAT* format, const bool& copyQuotes, const bool& refresh, const int& count);
+    struct BlockSelection;
+    void FindEnclosingBlock(HtmlTextRange* range, STR_HTML_ELEMENT& record, HtmlElementPtr element);
+    void FindAncestorByTag(HtmlTextRange* range, STR_HTML_ELEMENT& record, const std::u16string& tag,
+                           HtmlElementPtr element);
+    void CountAncestorsByTag(HtmlTextRange* range, const std::u16string& tag, int& count, HtmlElementPtr element);
+    void UnwrapNestedDivs(HtmlElementPtr element, int level);
+    int GetEnclosingDivTextLength(bool atEnd);
+    bool IsRangeQuoted(HtmlMarkupPointer* start, HtmlMarkupPointer* end);
+    void GetTextAroundDivs(int& beforeLength, std::u16string& beforeHtml, int& afterLength, std::u16string& afterHtml,
+                           const bool& refresh);
+    void GetTextAroundPointers(HtmlMarkupPointer* first, std::u16string& beforeHtml, std::u16string& beforeText,
+                               HtmlMarkupPointer* last, std::u16string& afterHtml, std::u16string& afterText);
+    void GetTextAroundEnclosingBlock(int& beforeLength, std::u16string& beforeHtml, int& afterLength,
+                                     std::u16string& afterHtml, const bool& refresh);
+    int GetDivIndexBeforeSelection(const bool& requireEmpty);
+    int FindPrevEmptyUnquotedDiv(const int& from);
+    int FindNextUnquotedDiv(const int& from);
+    int FindPrevUnquotedDivPlusOne(const int& from);
+    int GetFirstDivIndex(HtmlTextRange* range);
+    void ComputeSelectedDivSpan(BlockSelection& span, const bool& recompute);
+    void DropUnselectedDivs();
+    int FirstSelectedBlock(const std::vector<STR_HTML_BLOCK>& blocks);
+    int LastSelectedBlock(const std::vector<STR_HTML_BLOCK>& blocks);
+    // Modes of GoToDiv: the caret to the line's start or end (others select the line's text).
+    static constexpr int kCaretToLineStart = 3;
+    static constexpr int kCaretToLineEnd = 4;
+    // The select-and-report mode that puts the caret at the item's start.
+    static constexpr int kSelectCaretAtStart = 5;
+    void GoToDiv(const int& line, const int& mode, const int& count, HtmlTextRange* range);
+    void SelectDivByIndex(int line);
+    void CaretToFirstVisibleLine(const int& mode);
+    std::u16string CreateDivElement(std::u16string html, const STR_HTML_FORMAT* format);
+    void RemoveDivAt(const int& line);
+    void ModifyLastDivHtml(const int& mode, const std::u16string& html, std::vector<STR_HTML_BLOCK>& lines,
+                           HtmlTextRange* range, const int& shift);
+    void SplitLineAtCaret();
 
     // ---- Line deletion, re-quoting and block marks (editor_requote.cpp) ----
     void DeleteSelectionContents();
     void DeleteSelection();
     void MarkSelectedBlocks();
     void ClearBlockMarks();
+    void DeleteRange(HtmlTextRange* range, bool viaPaste, bool viaMarkup, int move);
+    // The records' quote lists and inner markup (the part of each line inside the selection)
+    // are the caller's; one undo unit "Quote".
+    void RequoteLines(std::vector<STR_HTML_BLOCK> lines);
+    void GetSelectionPositionsAndWrap(int& start, int& end, const std::u16string& text);
+    HRESULT SetDivMarkupPositions(STR_HTML_BLOCK& block);
+    bool ExtendSelectionToLineEnd();
 
     // ---- Wrapping and unwrapping the selected lines (editor_wrap.cpp) ----
     void CleanUpBlocks(const std::u16string& wrapper, int mode, const std::u16string& inner,
@@ -481,9 +550,43 @@ public:
     void OnEditorMouseUp(int id, HtmlEvent& event);
     void OnEditorDragStart(int id, HtmlEvent& event);
     void OnEditorDoubleClick(int id, HtmlEvent& event);
+    // The host keeps the view rectangle equal to the client area of the window that shows the
+    // document (on every resize); the mouse handlers act only inside it.
+    void SetViewRect(const HtmlLayoutBox& rect);
+    // Whether a link's address may go to the host: http, https and mailto only.
+    static bool IsNavigableLinkAddress(const std::u16string& href);
+    // The host's status text and link navigation; a navigation goes out only for an address
+    // IsNavigableLinkAddress accepts (false otherwise, or without a receiver).
+    void NotifyStatusText(const std::u16string& text);
+    bool NotifyNavigation(const std::u16string& href, const std::u16string& text);
+    // Messages of the mouse handlers: the cursor request, the focus notice.
+    static constexpr unsigned kSetCursorMessage = 0x0020;
+    static constexpr unsigned kStoreFocusInfoMessage = 0xC0F1;
+    // The cursor (the event's client point) lies in the body's box, from the view's top to the
+    // view rectangle's height.
+    bool IsInsideHitRect(const HtmlEvent& event);
+    // The link at the event's element or point, into m_hoverHref and m_hoverText.
+    bool HitTestLink(const HtmlEvent& event);
+    void RefreshFormatAndNotify();
+    HtmlLayoutBox m_viewRect;
+    std::function<void(const std::u16string& text)> m_statusTextNotice;
+    std::function<void(const std::u16string& href, const std::u16string& text)> m_navigationNotice;
 
     // ---- Key-down handler (editor_keys.cpp) ----
     void OnEditorKeyDown(int id, HtmlEvent& event);
+    // Shift with a navigation key: the block selection grows (direction 2 down, 1 up).
+    void ExtendBlockSelection(int direction);
+    // Enter and Backspace by the quote depth and the block around the caret, in one undo unit.
+    void EnterOrBackspace(HtmlEvent& event, bool enter);
+    void EnterInLink(const HtmlElementPtr& link);
+    void EnterInItem(const STR_HTML_ELEMENT& block);
+    void BackspaceInDefinition(HtmlEvent& event, const STR_HTML_ELEMENT& block);
+    void QuotedLineKey(HtmlEvent& event, bool enter);
+    // Enter in a quoted line: the text after the caret to a quoted line of its own.
+    void SplitQuote(std::vector<STR_HTML_BLOCK>& lines, std::u16string before, std::u16string after, bool shift);
+    void DeleteWordBeforeCaret();
+    // A new item (tag "LI" or "DD") holding the markup after the enclosing item.
+    void InsertItemAfter(const STR_HTML_ELEMENT& block, const std::u16string& tag, std::u16string html);
 
     // ---- Caret browsing and caret movement (editor_caret.cpp) ----
     // Kinds of MoveCaret (count -1 Left, 1 Right for kind 0) and the keys the viewer maps to them.
