@@ -68,6 +68,12 @@ public:
     virtual void ShowCaret(const HtmlLayoutBox& line, bool show) = 0;
     virtual void SetScrollInfo(std::int32_t position, std::int32_t range, std::int32_t page) = 0;
     virtual void Invalidate() = 0;
+    // The window's top-left corner on the screen (0, 0 for a window that does not know it).
+    virtual void ScreenPosition(std::int32_t& left, std::int32_t& top) const
+    {
+        left = 0;
+        top = 0;
+    }
 };
 
 // A host window that records what it is asked, for tests and tools.
@@ -104,6 +110,11 @@ public:
         scrollPage = page;
     }
     void Invalidate() override { ++invalidations; }
+    void ScreenPosition(std::int32_t& left, std::int32_t& top) const override
+    {
+        left = screenLeft;
+        top = screenTop;
+    }
 
     std::vector<Message> messages;
     std::map<unsigned, unsigned> timers;
@@ -116,6 +127,8 @@ public:
     std::int32_t scrollRange = 0;
     std::int32_t scrollPage = 0;
     int invalidations = 0;
+    std::int32_t screenLeft = 0;
+    std::int32_t screenTop = 0;
 };
 
 // Virtual keys the view acts on.
