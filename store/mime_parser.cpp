@@ -498,7 +498,30 @@ bool CMimeMessage::ParseFileRange(int descriptor, std::uint32_t start, std::uint
         image.bytes.assign(head.substr(0, length));
         image.hasNul = image.bytes.view().find('\0') != std::string_view::npos;
     }
-    return ParseImagePart(image, start, length, part, tempFolder);
+    // Text parts left in the image keep it: the message takes it over after the parse. Only
+    // one image is kept, that of the first parse of a load.
+    const auto spansBefore = textSpans_.size();
+    textsInImage_ = LeftTextsUnmade() && !imageBytes_;
+    parsingImage_ = textsInImage_ ? &image : nullptr;
+    struct EndTextsInImage
+    {
+        bool& flag;
+        const FileImage*& image;
+        ~EndTextsInImage()
+        {
+            flag = false;
+            image = nullptr;
+        }
+    } endTextsInImage{textsInImage_, parsingImage_};
+    const bool parsed = ParseImagePart(image, start, length, part, tempFolder);
+    if (std::any_of(textSpans_.begin() + static_cast<std::ptrdiff_t>(spansBefore), textSpans_.end(),
+                    [](const TextSpan& span) { return span.inImage; }))
+    {
+        auto kept = std::make_shared<ReadBuffer>();
+        kept->swap(image.bytes);
+        imageBytes_ = std::move(kept);
+    }
+    return parsed;
 }
 
 bool CMimeMessage::ParseImagePart(FileImage& image, std::uint32_t start, std::uint32_t length, CMimePart& part,
@@ -520,7 +543,11 @@ bool CMimeMessage::ParseImagePart(FileImage& image, std::uint32_t start, std::ui
         const std::uint64_t from = static_cast<std::uint64_t>(start) + part.headerLength - image.start;
         image.Ensure(from + (length - part.headerLength));
         if (from < image.bytes.size())
-            body.assign(image.bytes.view().substr(static_cast<std::size_t>(from), length - part.headerLength));
+        {
+            const std::string_view bytes = image.bytes.view().substr(static_cast<std::size_t>(from), length - part.headerLength);
+            if (!KeepTextInImage(part, bytes, static_cast<std::size_t>(from)))
+                body.assign(bytes);
+        }
     }
     // A Base64 file part's body, left where it stands: the decoder passes over line breaks as
     // the gathered lines leave them out. A NUL ends a line's text, so with a NUL in the body the
@@ -544,9 +571,11 @@ bool CMimeMessage::ParseImagePart(FileImage& image, std::uint32_t start, std::ui
         else
             GatherLineTexts(image, start + part.headerLength, size, body);
     }
-    return FinishPart(part, body, ranges, tempFolder, [&](const STR_PART_RANGE& range, CMimePart& child) {
+    const bool finished = FinishPart(part, body, ranges, tempFolder, [&](const STR_PART_RANGE& range, CMimePart& child) {
         ParseImagePart(image, range.start, range.length, child, tempFolder);
     });
+    imageSpanPending_ = false;
+    return finished;
 }
 
 bool CMimeMessage::ParsePartFromText(const char* text, std::uint32_t start, std::uint32_t length,

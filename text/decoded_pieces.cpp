@@ -1,0 +1,102 @@
+#include "text/decoded_pieces.h"
+
+#include "text/codepage.h"
+
+#include <algorithm>
+#include <climits>
+
+namespace {
+
+enum class CutRule { Anywhere, Utf8, Utf16LE, Utf16BE, Utf32, Whole };
+
+CutRule RuleFor(int codePage)
+{
+    switch (codePage) {
+    case kCodePageUtf8:
+        return CutRule::Utf8;
+    case kCodePageUtf16LE:
+        return CutRule::Utf16LE;
+    case kCodePageUtf16BE:
+        return CutRule::Utf16BE;
+    case kCodePageUtf32LE:
+    case kCodePageUtf32BE:
+        return CutRule::Utf32;
+    default:
+        return IsSingleByteCodePage(codePage) ? CutRule::Anywhere : CutRule::Whole;
+    }
+}
+
+bool IsHighSurrogate(unsigned unit)
+{
+    return unit >= 0xD800 && unit <= 0xDBFF;
+}
+
+// Where a piece that would end at `end` (inside the bytes) ends under the rule; after `start`.
+std::size_t CutBefore(std::string_view bytes, std::size_t start, std::size_t end, CutRule rule)
+{
+    const auto byte = [&bytes](std::size_t at) { return static_cast<unsigned char>(bytes[at]); };
+    switch (rule) {
+    case CutRule::Utf8: {
+        // A byte that continues no sequence starts afresh. No sequence is longer than four
+        // bytes, so after three continuation bytes in a row the next one is a stray byte of
+        // its own and the cut may stand before it.
+        for (std::size_t at = end; at > start && at + 3 >= end; --at)
+            if ((byte(at) & 0xC0) != 0x80)
+                return at;
+        return end;
+    }
+    case CutRule::Utf16LE:
+    case CutRule::Utf16BE: {
+        std::size_t at = end - (end - start) % 2;
+        if (at - start >= 4) {
+            const unsigned last = rule == CutRule::Utf16LE ? byte(at - 2) | (byte(at - 1) << 8)
+                                                           : (byte(at - 2) << 8) | byte(at - 1);
+            if (IsHighSurrogate(last))
+                at -= 2;
+        }
+        return at > start ? at : end;
+    }
+    case CutRule::Utf32: {
+        const std::size_t at = end - (end - start) % 4;
+        return at > start ? at : end;
+    }
+    case CutRule::Anywhere:
+    case CutRule::Whole:
+        break;
+    }
+    return end;
+}
+
+} // namespace
+
+bool DecodeInPieces(std::string_view bytes, int codePage, int fallbackCodePage,
+                    const std::function<void(std::u16string_view)>& take, std::size_t pieceBytes)
+{
+    if (bytes.empty())
+        return true;
+    if (!IsValidCodePage(codePage))
+        codePage = fallbackCodePage;
+    // Where the whole text would not decode at all, each byte is a unit of its own.
+    const bool byteUnits = !IsValidCodePage(codePage) || bytes.size() > static_cast<std::size_t>(INT32_MAX);
+    const CutRule rule = byteUnits ? CutRule::Anywhere : RuleFor(codePage);
+    pieceBytes = std::max<std::size_t>(pieceBytes, 16);
+    std::u16string piece;
+    for (std::size_t start = 0; start < bytes.size();) {
+        std::size_t end = bytes.size();
+        if (rule != CutRule::Whole && bytes.size() - start > pieceBytes)
+            end = CutBefore(bytes, start, start + pieceBytes, rule);
+        const std::string_view part = bytes.substr(start, end - start);
+        if (byteUnits) {
+            piece.clear();
+            for (const char b : part) {
+                const auto value = static_cast<unsigned char>(b);
+                piece.push_back(value < 0x80 ? static_cast<char16_t>(value) : static_cast<char16_t>(kKeptByteBase + value));
+            }
+        } else if (!DecodeCodePageKeepingBytes(codePage, part, piece)) {
+            return false;
+        }
+        take(piece);
+        start = end;
+    }
+    return true;
+}
