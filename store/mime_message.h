@@ -257,7 +257,16 @@ public:
         void swap(ReadBuffer& other) noexcept;
 
     private:
-        std::unique_ptr<char[]> data_;
+        // Large buffers are mapped on their own (see ReadBuffer::reserve); mapped tells how
+        // many bytes to unmap, 0 for an allocated one.
+        struct Release
+        {
+            Release() noexcept : mapped(0) {}
+            explicit Release(std::size_t bytes) noexcept : mapped(bytes) {}
+            void operator()(char* data) const noexcept;
+            std::size_t mapped;
+        };
+        std::unique_ptr<char[], Release> data_;
         std::size_t size_ = 0;
         std::size_t capacity_ = 0;
     };

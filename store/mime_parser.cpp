@@ -9,10 +9,12 @@
 #include "text/nocase.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <exception>
 #include <string_view>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -391,11 +393,51 @@ bool CMimeMessage::FileImage::Ensure(std::uint64_t size)
     return bytes.size() >= size;
 }
 
+void CMimeMessage::ReadBuffer::Release::operator()(char* data) const noexcept
+{
+    if (mapped != 0)
+        ::munmap(data, mapped);
+    else
+        delete[] data;
+}
+
+namespace {
+
+// A buffer of at least this size is mapped on its own, aligned for huge pages and marked for
+// them: a large message is read into a few of them rather than thousands of 4 KB pages, each
+// taken by a fault of its own, which costs much system time.
+constexpr std::size_t kMappedBufferBytes = std::size_t{4} << 20;
+constexpr std::size_t kHugePageBytes = std::size_t{2} << 20;
+
+// A mapping of at least count bytes at a huge-page boundary, its length in mapped; null when
+// the system gives none.
+char* MapBuffer(std::size_t count, std::size_t& mapped)
+{
+    const std::size_t length = (count + kHugePageBytes - 1) / kHugePageBytes * kHugePageBytes;
+    const std::size_t room = length + kHugePageBytes;
+    void* area = ::mmap(nullptr, room, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (area == MAP_FAILED)
+        return nullptr;
+    const auto start = reinterpret_cast<std::uintptr_t>(area);
+    const std::uintptr_t aligned = (start + kHugePageBytes - 1) / kHugePageBytes * kHugePageBytes;
+    if (aligned != start)
+        ::munmap(area, aligned - start);
+    if (start + room != aligned + length)
+        ::munmap(reinterpret_cast<void*>(aligned + length), start + room - (aligned + length));
+    ::madvise(reinterpret_cast<void*>(aligned), length, MADV_HUGEPAGE);
+    mapped = length;
+    return reinterpret_cast<char*>(aligned);
+}
+
+} // namespace
+
 void CMimeMessage::ReadBuffer::reserve(std::size_t count)
 {
     if (count <= capacity_)
         return;
-    std::unique_ptr<char[]> larger = std::make_unique_for_overwrite<char[]>(count);
+    std::size_t mapped = 0;
+    char* room = count >= kMappedBufferBytes ? MapBuffer(count, mapped) : nullptr;
+    std::unique_ptr<char[], Release> larger(room != nullptr ? room : new char[count], Release(mapped));
     if (size_ != 0)
         std::memcpy(larger.get(), data_.get(), size_);
     data_ = std::move(larger);
