@@ -2,8 +2,8 @@
 // through fragment parsing, and list images the way the MIME reader does. It also checks the
 // parse against its bounds: the nesting guard must keep gumbo's tree within the depth limit
 // by itself (a deeper tree means the guard missed a shape), gumbo's memory must stay within its
-// cap (a small multiple of the markup), and what is written out must not parse back into more
-// elements (text must stay text).
+// cap (a small multiple of the markup), and what is written out must parse back with its text
+// still text.
 #include "platform/mshtml/element_helpers.h"
 #include "platform/mshtml/html_body_document.h"
 #include "platform/mshtml/html_computed_style.h"
@@ -22,42 +22,49 @@
 
 namespace {
 
-// Depth of the deepest element and the number of nodes of each kind.
+// The formatting elements: a parser opens them again wherever misnested markup left them open,
+// so one tree written out and read again may hold more of them (never other elements).
+bool IsFormattingTag(std::u16string_view tag)
+{
+    static constexpr std::u16string_view kTags[] = {u"A", u"B", u"BIG", u"CODE", u"EM", u"FONT", u"I",
+                                                   u"NOBR", u"S", u"SMALL", u"STRIKE", u"STRONG", u"TT", u"U"};
+    return std::find(std::begin(kTags), std::end(kTags), tag) != std::end(kTags);
+}
+
+bool IsBlank(char16_t c)
+{
+    return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r' || c == u'\f';
+}
+
+// Depth of the deepest element, the elements of each sort and the characters of text that are
+// not blanks (the serialiser adds line breaks before block tags, which parse back as text).
 struct TreeShape {
     size_t depth = 0;
-    size_t elements = 0;
-    size_t texts = 0;
-    // An A element inside another: the parser builds such trees from misnested links, and no
-    // markup says them again, so a write and re-read may give more elements there.
-    bool nestedLinks = false;
-    bool operator==(const TreeShape&) const = default;
+    size_t formattingElements = 0;
+    size_t otherElements = 0;
+    size_t textCharacters = 0;
 };
 
 TreeShape ShapeOf(const HtmlNode& root)
 {
     TreeShape shape;
-    struct Pending {
-        const HtmlNode* node;
-        size_t depth;
-        bool inLink;
-    };
-    std::vector<Pending> pending{{&root, 0, false}};
+    std::vector<std::pair<const HtmlNode*, size_t>> pending{{&root, 0}};
     while (!pending.empty()) {
-        const Pending at = pending.back();
+        const auto [node, depth] = pending.back();
         pending.pop_back();
-        shape.depth = std::max(shape.depth, at.depth);
-        for (const HtmlNodePtr& child : at.node->ChildNodes()) {
-            bool inLink = at.inLink;
+        shape.depth = std::max(shape.depth, depth);
+        for (const HtmlNodePtr& child : node->ChildNodes()) {
             if (child->IsElement()) {
-                ++shape.elements;
-                if (static_cast<const HtmlElement&>(*child).TagName() == u"A") {
-                    shape.nestedLinks = shape.nestedLinks || inLink;
-                    inLink = true;
-                }
+                if (IsFormattingTag(static_cast<const HtmlElement&>(*child).TagName()))
+                    ++shape.formattingElements;
+                else
+                    ++shape.otherElements;
             } else if (child->Kind() == HtmlNodeKind::Text) {
-                ++shape.texts;
+                const std::u16string& data = child->Data();
+                shape.textCharacters += static_cast<size_t>(std::count_if(data.begin(), data.end(),
+                                                                          [](char16_t c) { return !IsBlank(c); }));
             }
-            pending.push_back({child.get(), at.depth + 1, inLink});
+            pending.emplace_back(child.get(), depth + 1);
         }
     }
     return shape;
@@ -96,14 +103,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     document.Load(html, false);
     CheckParseBounds(document);
     if (document.m_document) {
-        // Written out and read again, elements stay elements and text stays text (text
-        // inside NOSCRIPT, or inside STYLE under SVG, must not come back as markup).
+        // Written out and read again, text stays text (text inside NOSCRIPT, or inside STYLE
+        // under SVG, must not come back as markup): no text is lost and no element appears,
+        // but for the formatting elements the parser reopens.
         const HtmlElementPtr root = document.m_document->DocumentElement();
         HtmlDocumentPtr again = HtmlDocument::Create();
         if (root && again->Write(root->OuterHtml())) {
             const TreeShape first = ShapeOf(*document.m_document);
             const TreeShape second = ShapeOf(*again);
-            if (second.elements > first.elements && !first.nestedLinks)
+            if (second.otherElements > first.otherElements || second.textCharacters < first.textCharacters)
                 __builtin_trap();
         }
     }

@@ -223,7 +223,7 @@ void CBrowserHostCore::ShowPage(PreviewPage page)
     m_page = std::move(page);
     m_hoveredUrl.clear();
     // Nothing of the last document's selection applies to the new one.
-    m_Selection.Clear();
+    m_Selection.Empty();
     m_nSelectionKind = 0;
     m_pTextRange.reset();
     m_pControlRange.reset();
@@ -247,49 +247,47 @@ void CBrowserHostCore::ReadElementLists()
 void CBrowserHostCore::OnSelectionChanged(const std::u16string& selectedText)
 {
     const HtmlDocumentPtr& document = m_page.document;
-    if (selectedText.empty() || !document) {
-        m_Selection.Clear();
+    m_Selection.Empty();
+    if (selectedText.empty() || !document)
         return;
-    }
-    auto range = std::make_shared<CHtmlTextRange>(document);
-    range->MoveToElementText(document->Body());
+    const HtmlTextRangePtr range = HtmlTextRange::Create(document);
+    if (!range)
+        return;
     range->Collapse(true);
-    for (const HtmlElementPtr& element : document->All()) {
-        for (const HtmlNodePtr& child : element->ChildNodes()) {
-            if (child->Kind() != HtmlNodeKind::Text)
-                continue;
-            const size_t at = child->Data().find(selectedText);
-            if (at == std::u16string::npos)
-                continue;
-            range->m_start.MoveToContainer(child, at);
-            range->m_end.MoveToContainer(child, at + selectedText.size());
-            m_Selection.SelectText(std::move(range));
-            return;
-        }
+    // The view ends a line with a line feed alone; the rendered text has CR LF.
+    std::u16string text;
+    for (size_t i = 0; i < selectedText.size(); ++i) {
+        if (selectedText[i] == u'\n' && (i == 0 || selectedText[i - 1] != u'\r'))
+            text += u'\r';
+        text += selectedText[i];
     }
-    m_Selection.SelectText(std::move(range));
+    const HtmlTextRangePtr found = range->Duplicate();
+    if (found->FindText(text, 1, FindMatchCase))
+        m_Selection.SelectText(*found);
+    else
+        m_Selection.SelectText(*range);
 }
 
 void CBrowserHostCore::RefreshSelectionRange()
 {
     if (!m_page.document)
         return;
-    const std::u16string type = m_Selection.GetType();
-    const STR_SELECTION_RANGE range = m_Selection.CreateRange();
-    if (!range.text && !range.control)
-        return;
+    const std::u16string type = m_Selection.TypeName();
     if (EqualsNoCaseW(type, u"Control")) {
         m_nSelectionKind = 2;
-        m_pControlRange = range.control;
-    } else {
-        m_nSelectionKind = EqualsNoCaseW(type, u"Text") ? 1 : 0;
-        m_pTextRange = range.text;
+        m_pControlRange = std::make_shared<HtmlControlRange>(HtmlControlRange{m_Selection.Controls()});
+        return;
     }
+    HtmlTextRangePtr range = m_Selection.CreateRange();
+    if (!range)
+        return;
+    m_nSelectionKind = EqualsNoCaseW(type, u"Text") ? 1 : 0;
+    m_pTextRange = std::move(range);
 }
 
-int CBrowserHostCore::FindEnclosingDiv(const CHtmlTextRange* range, CMarkupPointer& start, CMarkupPointer& end)
+int CBrowserHostCore::FindEnclosingDiv(const HtmlTextRange* range, HtmlMarkupPointer& start, HtmlMarkupPointer& end)
 {
-    std::shared_ptr<CHtmlTextRange> selection;
+    HtmlTextRangePtr selection;
     if (range == nullptr) {
         RefreshSelectionRange();
         if (!m_pTextRange)
@@ -297,12 +295,12 @@ int CBrowserHostCore::FindEnclosingDiv(const CHtmlTextRange* range, CMarkupPoint
         selection = m_pTextRange->Duplicate();
         range = selection.get();
     }
-    return ::FindEnclosingDiv(m_pMarkupServices ? *m_pMarkupServices : CMarkupServices(), *range, start, end);
+    return ::FindEnclosingDiv(m_pMarkupServices ? *m_pMarkupServices : HtmlRangeServices(), *range, start, end);
 }
 
-int CBrowserHostCore::RemoveHighlightInSelection(const CHtmlTextRange* range)
+int CBrowserHostCore::RemoveHighlightInSelection(const HtmlTextRange* range)
 {
-    std::shared_ptr<CHtmlTextRange> selection;
+    HtmlTextRangePtr selection;
     if (range == nullptr) {
         RefreshSelectionRange();
         if (!m_pTextRange || m_nSelectionKind == 2)
@@ -312,14 +310,14 @@ int CBrowserHostCore::RemoveHighlightInSelection(const CHtmlTextRange* range)
     }
     if (!m_pMarkupServices)
         return 0;
-    CMarkupPointer start, end;
-    FindEnclosingDiv(range, start, end);
-    CHtmlTextRange inside(range->Document());
-    m_pMarkupServices->MoveRangeToPointers(start, end, inside);
-    return RemoveHighlightSegments(start, end);
+    const auto start = HtmlMarkupPointer::Create(), end = HtmlMarkupPointer::Create();
+    FindEnclosingDiv(range, *start, *end);
+    const HtmlTextRangePtr inside = range->Duplicate();
+    m_pMarkupServices->MoveRangeToPointers(*start, *end, *inside);
+    return RemoveHighlightSegments(*start, *end);
 }
 
-int CBrowserHostCore::RemoveHighlightSegments(const CMarkupPointer& start, const CMarkupPointer& end)
+int CBrowserHostCore::RemoveHighlightSegments(const HtmlMarkupPointer& start, const HtmlMarkupPointer& end)
 {
     return ::RemoveHighlightSegments(m_pHighlightServices.get(), m_HighlightSegments, start, end);
 }

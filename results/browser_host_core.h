@@ -4,7 +4,7 @@
 #pragma once
 
 #include "platform/mshtml/html_records.h"
-#include "platform/mshtml/markup_pointer.h"
+#include "platform/mshtml/html_range_services.h"
 #include "results/message_preview.h"
 
 #include <QtCore/qnamespace.h>
@@ -81,19 +81,20 @@ class CBrowserHostCore
     void SetOpenClickedLinks(bool open) { m_bOpenClickedLinks = open; }
 
     // The view's selection changed: empty text for none. The view tells only the selected
-    // text; the selection's range is that text where one text of the document holds it, else
-    // an empty range at the start of the body.
+    // text; the selection's range is the first stretch of the document's rendered text that
+    // reads so (across tags and, with the view's line feeds, across blocks), else an empty
+    // range at the start of the body.
     void OnSelectionChanged(const std::u16string& selectedText);
     // Reads the document's selection: its kind (0 none, 1 text, 2 control) and its range.
     void RefreshSelectionRange();
     // FindEnclosingDiv over the range, or over a copy of the selection's range without one; 0
     // when there is neither.
-    int FindEnclosingDiv(const CHtmlTextRange* range, CMarkupPointer& start, CMarkupPointer& end);
+    int FindEnclosingDiv(const HtmlTextRange* range, HtmlMarkupPointer& start, HtmlMarkupPointer& end);
     // Removes the highlight segments inside the DIV that encloses the range (or the selection);
     // the number removed. Needs the editing side's markup services: 0 in the viewer, with
     // nothing changed.
-    int RemoveHighlightInSelection(const CHtmlTextRange* range);
-    int RemoveHighlightSegments(const CMarkupPointer& start, const CMarkupPointer& end);
+    int RemoveHighlightInSelection(const HtmlTextRange* range);
+    int RemoveHighlightSegments(const HtmlMarkupPointer& start, const HtmlMarkupPointer& end);
 
     const HtmlDocumentPtr& Document() const { return m_page.document; }
     const PreviewPage& Page() const { return m_page; }
@@ -105,14 +106,14 @@ class CBrowserHostCore
 
     // The selection as RefreshSelectionRange read it last.
     int m_nSelectionKind = 0;
-    std::shared_ptr<CHtmlTextRange> m_pTextRange;
-    std::shared_ptr<CHtmlControlRange> m_pControlRange;
+    HtmlTextRangePtr m_pTextRange;
+    std::shared_ptr<HtmlControlRange> m_pControlRange;
     // The editing side's services and highlights; the viewer never obtains them.
-    std::shared_ptr<CMarkupServices> m_pMarkupServices;
-    std::shared_ptr<CHighlightRenderingServices> m_pHighlightServices;
-    std::vector<HighlightSegmentPtr> m_HighlightSegments;
+    std::shared_ptr<HtmlRangeServices> m_pMarkupServices;
+    std::shared_ptr<HtmlHighlightRenderingServices> m_pHighlightServices;
+    std::vector<HtmlHighlightSegmentPtr> m_HighlightSegments;
     // The shown document's selection.
-    CHtmlSelection m_Selection;
+    HtmlSelection m_Selection;
 
   private:
     void ShowPage(PreviewPage page);

@@ -4,7 +4,7 @@
 #include "text/nocase.h"
 
 int CollectDivElements(const HtmlDocumentPtr& document, std::vector<STR_HTML_BLOCK>& list, const int& all,
-                       const CHtmlTextRange* range, const CMarkupServices* services)
+                       const HtmlTextRange* range, const HtmlRangeServices* services)
 {
     if (!document)
         return static_cast<int>(list.size());
@@ -22,67 +22,70 @@ int CollectDivElements(const HtmlDocumentPtr& document, std::vector<STR_HTML_BLO
     return static_cast<int>(list.size());
 }
 
-bool ElementOverlaps(const CMarkupServices* services, const HtmlElementPtr& element, const CHtmlTextRange* range)
+bool ElementOverlaps(const HtmlRangeServices* services, const HtmlElementPtr& element, const HtmlTextRange* range)
 {
     if (services == nullptr || !element || range == nullptr)
         return false;
-    const std::shared_ptr<CHtmlTextRange> copy = range->Duplicate();
-    CMarkupPointer r1, r2, e1, e2;
-    if (!services->MovePointersToRange(*copy, r1, r2) || !e1.MoveAdjacentToElement(element, ELEM_ADJ_AfterBegin) ||
-        !e2.MoveAdjacentToElement(element, ELEM_ADJ_BeforeEnd))
+    const HtmlTextRangePtr copy = range->Duplicate();
+    const auto r1 = HtmlMarkupPointer::Create(), r2 = HtmlMarkupPointer::Create();
+    const auto e1 = HtmlMarkupPointer::Create(), e2 = HtmlMarkupPointer::Create();
+    if (!services->MovePointersToRange(*copy, *r1, *r2) || !e1->MoveToContent(element, true) ||
+        !e2->MoveToContent(element, false))
         return false;
-    if (r1.IsEqualTo(e1) || r2.IsEqualTo(e1) || r1.IsEqualTo(e2) || r2.IsEqualTo(e2))
+    if (r1->IsEqualTo(*e1) || r2->IsEqualTo(*e1) || r1->IsEqualTo(*e2) || r2->IsEqualTo(*e2))
         return true;
-    if (r1.IsRightOfOrEqualTo(e1) && r1.IsLeftOfOrEqualTo(e2))
+    if (r1->IsRightOfOrEqualTo(*e1) && r1->IsLeftOfOrEqualTo(*e2))
         return true; // starts inside
-    if (r2.IsRightOfOrEqualTo(e1) && r2.IsLeftOfOrEqualTo(e2))
+    if (r2->IsRightOfOrEqualTo(*e1) && r2->IsLeftOfOrEqualTo(*e2))
         return true; // ends inside
-    return r1.IsLeftOfOrEqualTo(e1) && r2.IsRightOfOrEqualTo(e2); // covers it
+    return r1->IsLeftOfOrEqualTo(*e1) && r2->IsRightOfOrEqualTo(*e2); // covers it
 }
 
-int FindEnclosingDiv(const CMarkupServices& services, const CHtmlTextRange& range, CMarkupPointer& start,
-                     CMarkupPointer& end)
+int FindEnclosingDiv(const HtmlRangeServices& services, const HtmlTextRange& range, HtmlMarkupPointer& start,
+                     HtmlMarkupPointer& end)
 {
     if (!services.MovePointersToRange(range, start, end))
         return 0;
     int quoteLevels = 0;
     HtmlElementPtr div;
-    MARKUP_CONTEXT_TYPE context = CONTEXT_TYPE_None;
-    HtmlElementPtr passed;
-    while (!div && start.Left(true, &context, &passed, nullptr, 1)) {
-        if (context == CONTEXT_TYPE_EnterScope && passed) {
+    while (!div) {
+        const HtmlMarkupStep step = start.Left(true, 1);
+        if (step.context == HtmlMarkupContext::None)
+            break;
+        if (step.context == HtmlMarkupContext::EnterScope && step.element) {
             // An element before the start encloses nothing of it: stepped over whole.
-            start.MoveAdjacentToElement(passed, ELEM_ADJ_BeforeBegin);
+            start.MoveAdjacentToElement(step.element, HtmlAdjacency::BeforeBegin);
             continue;
         }
-        if (context != CONTEXT_TYPE_ExitScope || !passed)
+        if (step.context != HtmlMarkupContext::ExitScope || !step.element)
             continue;
-        if (EqualsNoCaseW(passed->TagName(), u"DIV"))
-            div = passed;
-        else if (EqualsNoCaseW(passed->TagName(), u"BLOCKQUOTE"))
+        if (EqualsNoCaseW(step.element->TagName(), u"DIV"))
+            div = step.element;
+        else if (EqualsNoCaseW(step.element->TagName(), u"BLOCKQUOTE"))
             ++quoteLevels;
     }
     if (div) {
-        start.MoveAdjacentToElement(div, ELEM_ADJ_AfterBegin);
-        end.MoveAdjacentToElement(div, ELEM_ADJ_BeforeEnd);
+        start.MoveToContent(div, true);
+        end.MoveToContent(div, false);
     }
     return quoteLevels;
 }
 
-int RemoveHighlightSegments(CHighlightRenderingServices* rendering, std::vector<HighlightSegmentPtr>& segments,
-                            const CMarkupPointer& start, const CMarkupPointer& end)
+int RemoveHighlightSegments(HtmlHighlightRenderingServices* rendering,
+                            std::vector<HtmlHighlightSegmentPtr>& segments, const HtmlMarkupPointer& start,
+                            const HtmlMarkupPointer& end)
 {
     int removed = 0;
+    const auto segmentStart = HtmlMarkupPointer::Create(), segmentEnd = HtmlMarkupPointer::Create();
     for (size_t i = segments.size(); i-- > 0;) {
-        const HighlightSegmentPtr segment = segments[i];
+        const HtmlHighlightSegmentPtr segment = segments[i];
         if (!segment) {
             segments.erase(segments.begin() + static_cast<std::ptrdiff_t>(i));
             continue;
         }
-        CMarkupPointer segmentStart, segmentEnd;
-        if (!segment->GetPointers(segmentStart, segmentEnd))
+        if (!segment->GetPointers(*segmentStart, *segmentEnd))
             continue;
-        if (segmentStart.IsRightOfOrEqualTo(start) && segmentEnd.IsLeftOfOrEqualTo(end)) {
+        if (segmentStart->IsRightOfOrEqualTo(start) && segmentEnd->IsLeftOfOrEqualTo(end)) {
             if (rendering != nullptr)
                 rendering->RemoveSegment(segment);
             segments.erase(segments.begin() + static_cast<std::ptrdiff_t>(i));

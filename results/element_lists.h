@@ -4,7 +4,7 @@
 #pragma once
 
 #include "platform/mshtml/html_records.h"
-#include "platform/mshtml/markup_pointer.h"
+#include "platform/mshtml/html_range_services.h"
 
 #include <functional>
 #include <string>
@@ -25,20 +25,21 @@ enum HtmlElementKind : int {
 // numbered by its position among the document's DIVs and carries its overlap flag. Returns the
 // list's size afterwards.
 int CollectDivElements(const HtmlDocumentPtr& document, std::vector<STR_HTML_BLOCK>& list, const int& all,
-                       const CHtmlTextRange* range = nullptr, const CMarkupServices* services = nullptr);
+                       const HtmlTextRange* range = nullptr, const HtmlRangeServices* services = nullptr);
 // The range starts, ends or lies inside the element's content, or covers it. False when the
 // element, the range or the services are missing.
-bool ElementOverlaps(const CMarkupServices* services, const HtmlElementPtr& element, const CHtmlTextRange* range);
+bool ElementOverlaps(const HtmlRangeServices* services, const HtmlElementPtr& element, const HtmlTextRange* range);
 // Places start and end at the range's ends, then walks start to the left and out of the
 // elements that enclose it (elements before it are stepped over whole): the first enclosing
 // DIV ends the walk, and start and end are placed just inside it. Returns the number of
 // enclosing BLOCKQUOTE elements left on the way.
-int FindEnclosingDiv(const CMarkupServices& services, const CHtmlTextRange& range, CMarkupPointer& start,
-                     CMarkupPointer& end);
+int FindEnclosingDiv(const HtmlRangeServices& services, const HtmlTextRange& range, HtmlMarkupPointer& start,
+                     HtmlMarkupPointer& end);
 // Removes, from the last to the first, every segment that lies between start and end from the
 // rendering services and from the list (null entries are dropped); returns how many were removed.
-int RemoveHighlightSegments(CHighlightRenderingServices* rendering, std::vector<HighlightSegmentPtr>& segments,
-                            const CMarkupPointer& start, const CMarkupPointer& end);
+int RemoveHighlightSegments(HtmlHighlightRenderingServices* rendering,
+                            std::vector<HtmlHighlightSegmentPtr>& segments, const HtmlMarkupPointer& start,
+                            const HtmlMarkupPointer& end);
 // Appends an image record for every IMG element of the document.
 void CollectImageElements(const HtmlDocumentPtr& document, std::vector<STR_HTML_IMAGE>& list);
 // Appends a node record of the kind for every element of that kind; an unknown kind matches nothing.

@@ -154,7 +154,8 @@ bool HtmlEditView::MoveToPoint(HtmlTextRange& range, std::int32_t x, std::int32_
         return false;
     long line = (y + scrollTop_ - box.top) / kLineHeight;
     long column = std::max<long>(0, (x - box.left + kCharWidth / 2) / kCharWidth);
-    const auto units = RenderedUnits(block);
+    const HtmlRenderedTextPtr rendered = RenderedTextOf(block);
+    const auto& units = rendered->units;
     size_t index = 0;
     while (index < units.size() && line > 0) {
         if (units[index].text == u"\r\n")
@@ -179,17 +180,23 @@ bool HtmlEditView::MoveToPoint(HtmlTextRange& range, std::int32_t x, std::int32_
 bool HtmlEditView::CaretLine(HtmlLayoutBox& line) const
 {
     HtmlTextRangePtr range = selection_.CreateRange();
-    if (!range)
+    return range && LineAt(range->End(), line);
+}
+
+bool HtmlEditView::LineAt(const HtmlMarkupPointer& place, HtmlLayoutBox& line) const
+{
+    if (!place.IsPositioned() || place.Container() != document_)
         return false;
-    HtmlElementPtr scope = range->End().CurrentScope();
+    HtmlElementPtr scope = place.CurrentScope();
     const HtmlElementPtr block = BlockOrBody(document_, scope);
     HtmlLayoutBox box;
-    if (!LayoutBoxOf(block, box))
+    if (!block || !LayoutBoxOf(block, box))
         return false;
-    const long position = range->End().MarkupPosition();
+    const long position = place.MarkupPosition();
     std::int32_t row = 0;
     std::int32_t column = 0;
-    for (const auto& unit : RenderedUnits(block)) {
+    const HtmlRenderedTextPtr rendered = RenderedTextOf(block);
+    for (const auto& unit : rendered->units) {
         if (unit.end > position)
             break;
         if (unit.text == u"\r\n") {

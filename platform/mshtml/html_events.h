@@ -122,6 +122,7 @@ class HtmlEditView {
 public:
     HtmlEditView(HtmlDocumentPtr document, HtmlHostWindow& host);
 
+    const HtmlDocumentPtr& Document() const { return document_; }
     HtmlEventTarget& Events() { return events_; }
     HtmlSelection& Selection() { return selection_; }
     HtmlCommands& Commands() { return commands_; }
@@ -140,6 +141,8 @@ public:
     std::int32_t ScrollTop() const { return scrollTop_; }
     // The caret's line in client pixels; false without a text selection.
     bool CaretLine(HtmlLayoutBox& line) const;
+    // The same for a caret at the pointer; false for a pointer outside the document's body.
+    bool LineAt(const HtmlMarkupPointer& place, HtmlLayoutBox& line) const;
 
 private:
     HtmlTextRangePtr Caret();

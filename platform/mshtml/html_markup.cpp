@@ -565,6 +565,23 @@ void HtmlDocumentWatch::UpdateCount()
         --g_watchedDocuments;
 }
 
+void HtmlDocumentWatch::KeepCache(std::unique_ptr<HtmlTreeCache> cache)
+{
+    if (suspended_)
+        return;
+    cache_ = std::move(cache);
+    UpdateCount();
+}
+
+void HtmlDocumentWatch::Changed()
+{
+    ++changes_;
+    if (!cache_)
+        return;
+    cache_.reset();
+    UpdateCount();
+}
+
 void HtmlDocumentWatch::Register(HtmlMarkupPointer* pointer)
 {
     pointers_.push_back(pointer);
@@ -581,6 +598,7 @@ void HtmlDocumentWatch::Unregister(HtmlMarkupPointer* pointer)
 
 void HtmlDocumentWatch::Inserted(const HtmlNodePtr& parent, size_t index)
 {
+    Changed();
     // The end of the text before the new node and the start of the text after it are the same
     // place as the node's own: a pointer at the first with right gravity goes after the new node,
     // one at the second with left gravity before it.
@@ -607,6 +625,7 @@ void HtmlDocumentWatch::Inserted(const HtmlNodePtr& parent, size_t index)
 
 void HtmlDocumentWatch::Removing(const HtmlNodePtr& parent, size_t index, const HtmlNodePtr& node, bool moving)
 {
+    Changed();
     for (HtmlMarkupPointer* p : pointers_) {
         if (p->node_ == parent) {
             if (p->offset_ > index)
@@ -620,6 +639,7 @@ void HtmlDocumentWatch::Removing(const HtmlNodePtr& parent, size_t index, const 
 
 void HtmlDocumentWatch::DataChanged(const HtmlNodePtr& node, size_t offset, size_t removed, size_t inserted)
 {
+    Changed();
     const size_t size = node->Data().size();
     for (HtmlMarkupPointer* p : pointers_) {
         if (p->node_ != node)
@@ -637,6 +657,7 @@ void HtmlDocumentWatch::DataChanged(const HtmlNodePtr& node, size_t offset, size
 void HtmlDocumentWatch::TextSplit(const HtmlNodePtr& node, size_t offset, const HtmlNodePtr& rest,
                                   const HtmlNodePtr& parent, size_t restIndex)
 {
+    Changed();
     for (HtmlMarkupPointer* p : pointers_) {
         if (p->node_ == node && p->offset_ > offset) {
             p->node_ = rest;
@@ -670,11 +691,13 @@ void HtmlDocumentWatch::TakeSplitPointers(const HtmlNodePtr& copy)
 
 void HtmlDocumentWatch::Record(HtmlChange change)
 {
+    Changed();
     undo_.Record(std::move(change));
 }
 
 void HtmlDocumentWatch::Reset()
 {
+    Changed();
     for (HtmlMarkupPointer* pointer : pointers_) {
         pointer->document_.reset();
         pointer->node_.reset();
@@ -687,6 +710,7 @@ void HtmlDocumentWatch::Reset()
 
 void HtmlDocumentWatch::Suspend(bool suspend)
 {
+    Changed();
     suspended_ = suspend;
     UpdateCount();
 }

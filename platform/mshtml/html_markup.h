@@ -167,7 +167,15 @@ private:
     std::vector<HtmlUndoUnitPtr> redo_;
 };
 
-// The live state of one document: its positioned pointers and its undo log.
+// Something worked out from a document's whole tree (its rendered text, say), kept by the
+// document until the tree changes.
+class HtmlTreeCache {
+public:
+    virtual ~HtmlTreeCache() = default;
+};
+
+// The live state of one document: its positioned pointers, its undo log and what is kept from
+// its tree.
 class HtmlDocumentWatch {
 public:
     explicit HtmlDocumentWatch(HtmlDocument& /*document*/) : undo_(*this) {}
@@ -178,7 +186,16 @@ public:
     HtmlUndoLog& UndoLog() { return undo_; }
     size_t PointerCount() const { return pointers_.size(); }
     // Whether changes must be told to this document.
-    bool Active() const { return !suspended_ && (!pointers_.empty() || undo_.IsEnabled()); }
+    bool Active() const { return !suspended_ && (!pointers_.empty() || undo_.IsEnabled() || cache_); }
+
+    // What is kept from the tree: every change told to this document drops it (a document that
+    // keeps something hears every change, as one with pointers does). Null when nothing is kept.
+    HtmlTreeCache* Cache() const { return cache_.get(); }
+    // Kept until the next change; ignored while changes are not told (the document is being
+    // rewritten).
+    void KeepCache(std::unique_ptr<HtmlTreeCache> cache);
+    // Raised by every change told to this document.
+    unsigned long ChangeCount() const { return changes_; }
 
     // Called by the tree's changes (HtmlMutation): the pointers follow them.
     void Inserted(const HtmlNodePtr& parent, size_t index);
@@ -207,11 +224,15 @@ private:
     friend class HtmlUndoLog;
     void Register(HtmlMarkupPointer* pointer);
     void Unregister(HtmlMarkupPointer* pointer);
+    // The tree changed: what was kept from it goes.
+    void Changed();
 
     std::vector<HtmlMarkupPointer*> pointers_;
     // Pointers of an element being split, with their offsets counted in the copy.
     std::vector<std::pair<HtmlMarkupPointer*, size_t>> splitPointers_;
     HtmlUndoLog undo_;
+    std::unique_ptr<HtmlTreeCache> cache_;
+    unsigned long changes_ = 0;
     bool suspended_ = false;
     bool counted_ = false;
 };

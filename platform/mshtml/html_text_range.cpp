@@ -235,7 +235,9 @@ bool InBody(const HtmlDocumentPtr& document, const HtmlMarkupPointer& pointer)
 
 } // namespace
 
-std::vector<HtmlRenderedUnit> RenderedUnits(const HtmlElementPtr& root)
+namespace {
+
+std::vector<HtmlRenderedUnit> WorkOutRenderedUnits(const HtmlElementPtr& root)
 {
     std::vector<HtmlRenderedUnit> units;
     auto walker = HtmlMarkupPointer::Create();
@@ -300,6 +302,77 @@ std::vector<HtmlRenderedUnit> RenderedUnits(const HtmlElementPtr& root)
     return units;
 }
 
+// The rendered texts of elements of one document, until the document changes.
+class RenderedTextCache : public HtmlTreeCache {
+public:
+    // Elements whose text is kept at most; the pseudo-layout asks for every block.
+    static constexpr size_t kMaxEntries = 256;
+
+    HtmlRenderedTextPtr Find(const HtmlElementPtr& root) const
+    {
+        for (const auto& [element, text] : entries_) {
+            if (element.lock() == root)
+                return text;
+        }
+        return nullptr;
+    }
+    void Add(const HtmlElementPtr& root, HtmlRenderedTextPtr text)
+    {
+        if (entries_.size() >= kMaxEntries)
+            entries_.clear();
+        entries_.emplace_back(root, std::move(text));
+    }
+
+private:
+    std::vector<std::pair<std::weak_ptr<HtmlElement>, HtmlRenderedTextPtr>> entries_;
+};
+
+HtmlRenderedTextPtr WorkOutRenderedText(const HtmlElementPtr& root)
+{
+    auto rendered = std::make_shared<HtmlRenderedText>();
+    rendered->units = WorkOutRenderedUnits(root);
+    for (size_t i = 0; i < rendered->units.size(); ++i) {
+        const std::u16string& unit = rendered->units[i].text;
+        if (unit.empty())
+            rendered->text += u'\uFFFC';
+        else
+            rendered->text += unit;
+        rendered->unitOf.insert(rendered->unitOf.end(), std::max<size_t>(1, unit.size()), static_cast<long>(i));
+    }
+    rendered->unitOf.push_back(static_cast<long>(rendered->units.size()));
+    return rendered;
+}
+
+} // namespace
+
+HtmlRenderedTextPtr RenderedTextOf(const HtmlElementPtr& root)
+{
+    const HtmlDocumentPtr document = root ? root->OwnerDocument() : nullptr;
+    if (!document)
+        return WorkOutRenderedText(root);
+    HtmlDocumentWatch& watch = document->Watch();
+    auto* cache = dynamic_cast<RenderedTextCache*>(watch.Cache());
+    if (cache != nullptr) {
+        if (HtmlRenderedTextPtr kept = cache->Find(root))
+            return kept;
+    }
+    HtmlRenderedTextPtr rendered = WorkOutRenderedText(root);
+    if (cache == nullptr) {
+        auto made = std::make_unique<RenderedTextCache>();
+        cache = made.get();
+        watch.KeepCache(std::move(made));
+        if (watch.Cache() != cache)
+            return rendered;   // the document is being rewritten: nothing is kept
+    }
+    cache->Add(root, rendered);
+    return rendered;
+}
+
+std::vector<HtmlRenderedUnit> RenderedUnits(const HtmlElementPtr& root)
+{
+    return RenderedTextOf(root)->units;
+}
+
 HtmlTextRange::HtmlTextRange(HtmlDocumentPtr document)
     : document_(std::move(document)), start_(HtmlMarkupPointer::Create()), end_(HtmlMarkupPointer::Create())
 {
@@ -360,15 +433,12 @@ void HtmlTextRange::Collapse(bool toStart)
 
 long HtmlTextRange::OffsetOf(const HtmlMarkupPointer& pointer) const
 {
-    const auto units = RenderedUnits(document_->Body());
+    const auto& units = RenderedTextOf(document_->Body())->units;
     const long position = pointer.MarkupPosition();
-    long offset = 0;
-    for (const auto& unit : units) {
-        if (unit.end > position)
-            break;
-        ++offset;
-    }
-    return offset;
+    // The units that end at or before the pointer.
+    const auto after = std::partition_point(units.begin(), units.end(),
+                                            [position](const HtmlRenderedUnit& unit) { return unit.end <= position; });
+    return static_cast<long>(after - units.begin());
 }
 
 long HtmlTextRange::StartOffset() const
@@ -383,7 +453,8 @@ long HtmlTextRange::EndOffset() const
 
 bool HtmlTextRange::MoveToOffset(HtmlMarkupPointer& pointer, long offset, bool atNext) const
 {
-    const auto units = RenderedUnits(document_->Body());
+    const HtmlRenderedTextPtr rendered = RenderedTextOf(document_->Body());
+    const auto& units = rendered->units;
     const long size = static_cast<long>(units.size());
     // A start goes before the next unit (into its element), an end after the previous one.
     if (atNext && offset < size)
@@ -399,7 +470,8 @@ bool HtmlTextRange::MoveToOffset(HtmlMarkupPointer& pointer, long offset, bool a
 
 long HtmlTextRange::MoveEndPoint(HtmlMarkupPointer& pointer, HtmlTextUnit unit, long count, bool atNext) const
 {
-    const auto units = RenderedUnits(document_->Body());
+    const HtmlRenderedTextPtr rendered = RenderedTextOf(document_->Body());
+    const auto& units = rendered->units;
     const long size = static_cast<long>(units.size());
     const long from = OffsetOf(pointer);
     long at = from;
@@ -522,9 +594,13 @@ std::u16string HtmlTextRange::Text() const
     const long first = start_->MarkupPosition();
     const long last = end_->MarkupPosition();
     std::u16string text;
-    for (const auto& unit : RenderedUnits(document_->Body())) {
-        if (unit.start >= first && unit.end <= last)
-            text += unit.text;
+    const auto& units = RenderedTextOf(document_->Body())->units;
+    // Units before the start are passed over at once.
+    auto unit = std::partition_point(units.begin(), units.end(),
+                                     [first](const HtmlRenderedUnit& each) { return each.start < first; });
+    for (; unit != units.end() && unit->start < last; ++unit) {
+        if (unit->end <= last)
+            text += unit->text;
     }
     return text;
 }
@@ -537,8 +613,14 @@ std::u16string HtmlTextRange::HtmlText() const
     std::u16string markup;
     bool beforeOpensBlock = false;
     std::vector<HtmlElementPtr> entered;
-    while (walker->IsLeftOf(*end_)) {
+    // The walker's markup position is counted along rather than asked on every step.
+    long at = walker->MarkupPosition();
+    const long last = end_->MarkupPosition();
+    while (at < last) {
         const HtmlMarkupStep step = walker->Right(true, 1);
+        at += step.context == HtmlMarkupContext::Text      ? static_cast<long>(step.characters)
+              : step.context == HtmlMarkupContext::NoScope ? 2
+                                                            : 1;
         switch (step.context) {
         case HtmlMarkupContext::Text:
             markup += EscapeHtmlText(step.text);
@@ -637,16 +719,10 @@ bool HtmlTextRange::FindText(const std::u16string& text, long count, int flags)
 {
     if (text.empty())
         return false;
-    const auto units = RenderedUnits(document_->Body());
-    // The flat text with each character's unit.
-    std::u16string flat;
-    std::vector<long> unitOf;
-    for (size_t i = 0; i < units.size(); ++i) {
-        const std::u16string& unitText = units[i].text.empty() ? std::u16string(1, u'\uFFFC') : units[i].text;
-        flat += unitText;
-        unitOf.insert(unitOf.end(), unitText.size(), static_cast<long>(i));
-    }
-    unitOf.push_back(static_cast<long>(units.size()));
+    const HtmlRenderedTextPtr rendered = RenderedTextOf(document_->Body());
+    const auto& units = rendered->units;
+    const std::u16string& flat = rendered->text;
+    const std::vector<long>& unitOf = rendered->unitOf;
     const bool matchCase = (flags & FindMatchCase) != 0;
     const bool wholeWord = (flags & FindWholeWord) != 0;
     const long first = StartOffset();
@@ -678,8 +754,11 @@ bool HtmlTextRange::FindText(const std::u16string& text, long count, int flags)
         }
         if (count < 0 && !IsEmpty() && (unitStart < first || unitEnd > last))
             continue;
-        if (matchesAt(at))
+        if (matchesAt(at)) {
             candidates.push_back(at);
+            if (count >= 0)
+                break;   // forward: the first match is the one
+        }
     }
     if (candidates.empty())
         return false;

@@ -20,6 +20,18 @@ struct HtmlRenderedUnit {
     HtmlElementPtr image;   // the image for an image's position
 };
 
+// The rendered text of an element's content.
+struct HtmlRenderedText {
+    std::vector<HtmlRenderedUnit> units;   // in order; their starts and ends never go back
+    std::u16string text;                   // the units' characters, an image as U+FFFC
+    std::vector<long> unitOf;              // the unit of each character of text, then units.size()
+};
+using HtmlRenderedTextPtr = std::shared_ptr<const HtmlRenderedText>;
+
+// The rendered text of an element's content. An element of a document is worked out once and
+// kept by its document until the document changes, so ranges do not walk the whole document
+// on every call.
+HtmlRenderedTextPtr RenderedTextOf(const HtmlElementPtr& root);
 // The rendered units of an element's content in order.
 std::vector<HtmlRenderedUnit> RenderedUnits(const HtmlElementPtr& root);
 

@@ -218,20 +218,28 @@ TEST(BrowserHostCore, SelectionIsReadFromTheViewAndEnterChangesNothing)
     EXPECT_EQ(core.m_nSelectionKind, 1);
     ASSERT_TRUE(core.m_pTextRange);
     EXPECT_EQ(core.m_pTextRange->Text(), u"second");
-    // Text the document holds in no single text gives an empty range at the body's start.
+    // Text the document does not show gives an empty range at the body's start.
     core.OnSelectionChanged(u"line second");
     core.RefreshSelectionRange();
     EXPECT_EQ(core.m_nSelectionKind, 1);
     EXPECT_EQ(core.m_pTextRange->Text(), u"");
+    // A selection across tags and blocks, with the view's line feed between the blocks.
+    const std::pair<std::u16string, std::u16string> acrossTags[] = {{u"second bold", u"second bold"},
+                                                                    {u"line\nsecond bold", u"line\r\nsecond bold"}};
+    for (const auto& [selected, text] : acrossTags) {
+        core.OnSelectionChanged(selected);
+        core.RefreshSelectionRange();
+        EXPECT_EQ(core.m_pTextRange->Text(), text);
+    }
 
     // Enter in the viewer removes no highlight and leaves the selection and the document alone.
     core.OnSelectionChanged(u"first");
     const std::u16string markup = PreviewPageMarkup(core.Page());
     EXPECT_FALSE(core.OnKeyPress(Qt::Key_Return, Qt::NoModifier));
     EXPECT_EQ(core.RemoveHighlightInSelection(nullptr), 0);
-    EXPECT_EQ(core.m_Selection.CreateRange().text->Text(), u"first");
+    EXPECT_EQ(core.m_Selection.CreateRange()->Text(), u"first");
     EXPECT_EQ(PreviewPageMarkup(core.Page()), markup);
-    CMarkupPointer start, end;
+    HtmlMarkupPointer start, end;
     EXPECT_EQ(core.FindEnclosingDiv(nullptr, start, end), 0);
     EXPECT_EQ(core.m_pTextRange->Text(), u"first");
 

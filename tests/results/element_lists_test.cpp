@@ -128,13 +128,21 @@ HtmlElementPtr ById(const HtmlDocumentPtr& document, const std::u16string& id)
 
 // A range from inside the text of one element to inside the text of another (offsets within
 // their first texts).
-CHtmlTextRange Range(const HtmlDocumentPtr& document, const std::u16string& from, size_t fromOffset,
-                     const std::u16string& to, size_t toOffset)
+HtmlTextRangePtr Range(const HtmlDocumentPtr& document, const std::u16string& from, size_t fromOffset,
+                       const std::u16string& to, size_t toOffset)
 {
-    CHtmlTextRange range(document);
-    range.m_start.MoveToContainer(ById(document, from)->ChildNodes()[0], fromOffset);
-    range.m_end.MoveToContainer(ById(document, to)->ChildNodes()[0], toOffset);
+    HtmlTextRangePtr range = HtmlTextRange::Create(document);
+    range->Start().MoveTo(ById(document, from)->ChildNodes()[0], fromOffset);
+    range->End().MoveTo(ById(document, to)->ChildNodes()[0], toOffset);
     return range;
+}
+
+// A pointer in the first text of the element.
+HtmlMarkupPointerPtr PointerAt(const HtmlDocumentPtr& document, const std::u16string& id, size_t offset)
+{
+    HtmlMarkupPointerPtr place = HtmlMarkupPointer::Create();
+    place->MoveTo(ById(document, id)->ChildNodes()[0], offset);
+    return place;
 }
 
 } // namespace
@@ -143,7 +151,7 @@ TEST(ElementLists, BlocksOverlappingARangeAreCollectedWithTheirFlag)
 {
     const HtmlDocumentPtr document = Parse(u"<body><div id=a>one</div><div id=b>two</div><div id=c>three</div>"
                                            u"<div id=d>four</div></body>");
-    const CMarkupServices services;
+    const HtmlRangeServices services;
     struct Case {
         const char* name;
         std::u16string from;
@@ -159,9 +167,10 @@ TEST(ElementLists, BlocksOverlappingARangeAreCollectedWithTheirFlag)
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.name);
-        const CHtmlTextRange range = Range(document, test.from, test.fromOffset, test.to, test.toOffset);
+        const HtmlTextRangePtr range = Range(document, test.from, test.fromOffset, test.to, test.toOffset);
         std::vector<STR_HTML_BLOCK> blocks;
-        EXPECT_EQ(CollectDivElements(document, blocks, 0, &range, &services), static_cast<int>(test.indexes.size()));
+        EXPECT_EQ(CollectDivElements(document, blocks, 0, range.get(), &services),
+                  static_cast<int>(test.indexes.size()));
         std::vector<int32_t> indexes;
         for (const STR_HTML_BLOCK& block : blocks) {
             indexes.push_back(block.index);
@@ -170,14 +179,14 @@ TEST(ElementLists, BlocksOverlappingARangeAreCollectedWithTheirFlag)
         EXPECT_EQ(indexes, test.indexes);
         // With the all flag every block comes, overlapping or not.
         blocks.clear();
-        EXPECT_EQ(CollectDivElements(document, blocks, 1, &range, &services), 4);
+        EXPECT_EQ(CollectDivElements(document, blocks, 1, range.get(), &services), 4);
         EXPECT_EQ(blocks[0].overlaps, test.indexes.front() == 0);
     }
     // Without the services or a range nothing overlaps.
-    const CHtmlTextRange range = Range(document, u"a", 0, u"d", 1);
-    EXPECT_FALSE(ElementOverlaps(nullptr, ById(document, u"a"), &range));
+    const HtmlTextRangePtr range = Range(document, u"a", 0, u"d", 1);
+    EXPECT_FALSE(ElementOverlaps(nullptr, ById(document, u"a"), range.get()));
     EXPECT_FALSE(ElementOverlaps(&services, ById(document, u"a"), nullptr));
-    EXPECT_FALSE(ElementOverlaps(&services, nullptr, &range));
+    EXPECT_FALSE(ElementOverlaps(&services, nullptr, range.get()));
 }
 
 TEST(ElementLists, EnclosingDivCountsTheQuoteLevelsOnTheWay)
@@ -185,41 +194,39 @@ TEST(ElementLists, EnclosingDivCountsTheQuoteLevelsOnTheWay)
     const HtmlDocumentPtr document =
         Parse(u"<body><div id=outer>top<blockquote><blockquote><p id=p>quoted text</p></blockquote></blockquote>"
               u"</div><blockquote>before</blockquote><p id=free>no div</p></body>");
-    const CMarkupServices services;
-    CMarkupPointer start, end;
-    const CHtmlTextRange range = Range(document, u"p", 3, u"p", 6);
-    EXPECT_EQ(FindEnclosingDiv(services, range, start, end), 2);
-    CMarkupPointer inside;
-    inside.MoveAdjacentToElement(ById(document, u"outer"), ELEM_ADJ_AfterBegin);
+    const HtmlRangeServices services;
+    HtmlMarkupPointer start, end;
+    const HtmlTextRangePtr range = Range(document, u"p", 3, u"p", 6);
+    EXPECT_EQ(FindEnclosingDiv(services, *range, start, end), 2);
+    HtmlMarkupPointer inside;
+    inside.MoveToContent(ById(document, u"outer"), true);
     EXPECT_TRUE(start.IsEqualTo(inside));
-    inside.MoveAdjacentToElement(ById(document, u"outer"), ELEM_ADJ_BeforeEnd);
+    inside.MoveToContent(ById(document, u"outer"), false);
     EXPECT_TRUE(end.IsEqualTo(inside));
     // A DIV before the start does not enclose it: without an enclosing DIV the end stays at the
     // range's end, and quotes before the start are not counted.
-    const CHtmlTextRange outside = Range(document, u"free", 2, u"free", 4);
-    EXPECT_EQ(FindEnclosingDiv(services, outside, start, end), 0);
-    EXPECT_TRUE(end.IsEqualTo(outside.m_end));
+    const HtmlTextRangePtr outside = Range(document, u"free", 2, u"free", 4);
+    EXPECT_EQ(FindEnclosingDiv(services, *outside, start, end), 0);
+    EXPECT_TRUE(end.IsEqualTo(outside->End()));
 }
 
 TEST(ElementLists, HighlightSegmentsInsideTheStretchAreRemoved)
 {
     const HtmlDocumentPtr document = Parse(u"<body><div id=a>one two three</div><div id=b>four</div></body>");
-    CHighlightRenderingServices rendering;
-    const auto pointer = [&](const std::u16string& id, size_t offset) {
-        CMarkupPointer place;
-        place.MoveToContainer(ById(document, id)->ChildNodes()[0], offset);
-        return place;
+    HtmlHighlightRenderingServices rendering;
+    const auto segment = [&](const std::u16string& fromId, size_t from, const std::u16string& toId, size_t to) {
+        return rendering.AddSegment(*PointerAt(document, fromId, from), *PointerAt(document, toId, to));
     };
-    std::vector<HighlightSegmentPtr> segments = {
-        rendering.AddSegment(pointer(u"a", 0), pointer(u"a", 3)),  // "one"
-        nullptr,                                                   // dropped on the way
-        rendering.AddSegment(pointer(u"a", 4), pointer(u"a", 7)),  // "two"
-        rendering.AddSegment(pointer(u"b", 0), pointer(u"b", 4)),  // "four", outside
-        rendering.AddSegment(pointer(u"a", 6), pointer(u"b", 2)),  // reaches out
+    std::vector<HtmlHighlightSegmentPtr> segments = {
+        segment(u"a", 0, u"a", 3), // "one"
+        nullptr,                   // dropped on the way
+        segment(u"a", 4, u"a", 7), // "two"
+        segment(u"b", 0, u"b", 4), // "four", outside
+        segment(u"a", 6, u"b", 2), // reaches out
     };
-    CMarkupPointer start, end;
-    start.MoveAdjacentToElement(ById(document, u"a"), ELEM_ADJ_AfterBegin);
-    end.MoveAdjacentToElement(ById(document, u"a"), ELEM_ADJ_BeforeEnd);
+    HtmlMarkupPointer start, end;
+    start.MoveToContent(ById(document, u"a"), true);
+    end.MoveToContent(ById(document, u"a"), false);
     EXPECT_EQ(RemoveHighlightSegments(&rendering, segments, start, end), 2);
     ASSERT_EQ(segments.size(), 2u);
     EXPECT_EQ(rendering.Segments(), segments);

@@ -1,0 +1,66 @@
+// Text range operations on a message-sized document: each works on the rendered text of the
+// body, which is kept until the document changes.
+#include "platform/mshtml/html_text_range.h"
+
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+namespace {
+
+// A body of the given number of paragraphs, each a line of text with a bold word and a link.
+HtmlDocumentPtr MakeDocument(int paragraphs)
+{
+    std::u16string body = u"<body>";
+    for (int i = 0; i < paragraphs; ++i) {
+        const std::u16string number(std::u16string(1, static_cast<char16_t>(u'a' + i % 26)));
+        body += u"<p>Paragraph " + number + u" holds <b>some bold</b> words and a <a href=\"http://example.com/\">"
+                u"link</a> among plain text that runs on for a while.</p>\n";
+    }
+    body += u"<p>The closing line.</p></body>";
+    HtmlDocumentPtr document = HtmlDocument::Create();
+    document->Write(body);
+    return document;
+}
+
+void BM_RangeOffsetsAndMoves(benchmark::State& state)
+{
+    const HtmlDocumentPtr document = MakeDocument(static_cast<int>(state.range(0)));
+    const HtmlTextRangePtr range = HtmlTextRange::Create(document);
+    range->Collapse(true);
+    range->Move(HtmlTextUnit::Word, 40);
+    for (auto _ : state) {
+        range->MoveEnd(HtmlTextUnit::Character, 5);
+        benchmark::DoNotOptimize(range->EndOffset());
+        range->MoveEnd(HtmlTextUnit::Character, -5);
+    }
+}
+BENCHMARK(BM_RangeOffsetsAndMoves)->Arg(20)->Arg(200);
+
+void BM_RangeFindText(benchmark::State& state)
+{
+    const HtmlDocumentPtr document = MakeDocument(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        const HtmlTextRangePtr range = HtmlTextRange::Create(document);
+        range->Collapse(true);
+        benchmark::DoNotOptimize(range->FindText(u"closing line"));
+    }
+}
+BENCHMARK(BM_RangeFindText)->Arg(20)->Arg(200);
+
+// An edit between two range operations: the kept rendered text is made again.
+void BM_RangeEditThenOffset(benchmark::State& state)
+{
+    const HtmlDocumentPtr document = MakeDocument(static_cast<int>(state.range(0)));
+    const HtmlTextRangePtr range = HtmlTextRange::Create(document);
+    range->FindText(u"closing");
+    const HtmlNodePtr text = document->GetElementsByTagName(u"P").Item(0)->ChildNodes().at(0);
+    bool flip = false;
+    for (auto _ : state) {
+        text->SetData((flip = !flip) ? u"Paragraph A holds " : u"Paragraph B holds ");
+        benchmark::DoNotOptimize(range->StartOffset());
+    }
+}
+BENCHMARK(BM_RangeEditThenOffset)->Arg(20)->Arg(200);
+
+} // namespace

@@ -1,0 +1,368 @@
+#include "htmledit/editor_line_tools.h"
+
+#include "htmledit/fillers.h"
+#include "htmledit/html_constants.h"
+#include "htmledit/markup_text.h"
+#include "platform/mshtml/element_helpers.h"
+#include "platform/mshtml/html_tags.h"
+#include "text/char_classes.h"
+#include "text/nocase.h"
+
+#include <climits>
+
+namespace {
+
+// Moves that reach the document's edge whatever its length.
+constexpr long kToDocumentEdge = LONG_MAX / 2;
+
+HtmlTextRangePtr RangeAtStartOf(const HtmlTextRange* range)
+{
+    if (range == nullptr)
+        return nullptr;
+    HtmlTextRangePtr copy = range->Duplicate();
+    copy->Collapse(true);
+    return copy;
+}
+
+HtmlElementPtr StartElement(const HtmlTextRange* range, const HtmlElementPtr& element)
+{
+    if (element)
+        return element;
+    const HtmlTextRangePtr start = RangeAtStartOf(range);
+    return start ? start->ParentElement() : nullptr;
+}
+
+void RecordElement(const HtmlTextRange* range, const HtmlElementPtr& element, STR_HTML_ELEMENT& record)
+{
+    record.element = element;
+    HtmlTextRangePtr text = range != nullptr ? range->Duplicate() : HtmlTextRange::Create(element->OwnerDocument());
+    if (text && text->MoveToElementText(element)) {
+        record.value1 = static_cast<std::int32_t>(text->StartOffset());
+        record.value2 = static_cast<std::int32_t>(text->EndOffset());
+    }
+}
+
+bool IsTag(const HtmlElementPtr& element, const std::u16string& tag)
+{
+    return EqualsNoCaseW(GetElementTagName(element), tag);
+}
+
+// A line whose content is only a filler counts as empty.
+bool IsBlankLine(const STR_HTML_BLOCK& line)
+{
+    const std::u16string content = TrimHtmlSpace(line.innerHtml);
+    return IsEmptyOrLrm(content) || EqualsNoCaseW(content, htmltext::kNbsp);
+}
+
+const STR_HTML_BLOCK* LineNumbered(const std::vector<STR_HTML_BLOCK>& lines, int number)
+{
+    for (const STR_HTML_BLOCK& line : lines) {
+        if (line.index == number)
+            return &line;
+    }
+    return nullptr;
+}
+
+int LastLineNumber(const std::vector<STR_HTML_BLOCK>& lines)
+{
+    return lines.empty() ? -1 : lines.back().index;
+}
+
+} // namespace
+
+void GetCharacterOffsets(const HtmlTextRange* range, int& start, int& end)
+{
+    start = 0;
+    end = 0;
+    if (range == nullptr)
+        return;
+    start = static_cast<int>(range->StartOffset());
+    end = static_cast<int>(range->EndOffset());
+}
+
+void MoveRangeToCharacters(HtmlTextRange& range, int start, int end)
+{
+    range.MoveStart(HtmlTextUnit::Character, -kToDocumentEdge);
+    range.Collapse(true);
+    if (start > 0)
+        range.Move(HtmlTextUnit::Character, start);
+    if (end > start)
+        range.MoveEnd(HtmlTextUnit::Character, end - start);
+}
+
+int GetTextLength(const HtmlTextRange* range)
+{
+    return range != nullptr ? static_cast<int>(range->Text().size()) : 0;
+}
+
+bool HasWordCharacterBefore(const HtmlTextRange* range)
+{
+    if (range == nullptr)
+        return false;
+    const HtmlTextRangePtr copy = range->Duplicate();
+    const size_t length = copy->Text().size();
+    copy->Collapse(true);
+    if (copy->Move(HtmlTextUnit::Character, -1) == 0)
+        return false;
+    copy->MoveEnd(HtmlTextUnit::Character, 1);
+    const std::u16string before = copy->Text();
+    if (before.empty())
+        return false;
+    return IsAllLetters(before) || IsAllDigits(before) || (length == 0 && before == u" ");
+}
+
+bool IsCloseToDocumentEnd(const HtmlTextRange& range)
+{
+    const HtmlTextRangePtr copy = range.Duplicate();
+    copy->Collapse(false);
+    return copy->Move(HtmlTextUnit::Character, 2) < 2;
+}
+
+bool RangeOverlapsElement(const HtmlElementPtr& element, const HtmlTextRange& range)
+{
+    auto first = HtmlMarkupPointer::Create();
+    auto last = HtmlMarkupPointer::Create();
+    // An element without content (HR, IMG) is taken by its outer edges.
+    const bool empty = element && element->IsVoid();
+    if (!element || !first->MoveAdjacentToElement(element, empty ? HtmlAdjacency::BeforeBegin : HtmlAdjacency::AfterBegin) ||
+        !last->MoveAdjacentToElement(element, empty ? HtmlAdjacency::AfterEnd : HtmlAdjacency::BeforeEnd))
+        return false;
+    const HtmlMarkupPointer& start = range.Start();
+    const HtmlMarkupPointer& end = range.End();
+    if (start.IsRightOfOrEqualTo(*first) && start.IsLeftOfOrEqualTo(*last))
+        return true;   // starts inside
+    if (end.IsRightOfOrEqualTo(*first) && end.IsLeftOfOrEqualTo(*last))
+        return true;   // ends inside
+    return start.IsLeftOfOrEqualTo(*first) && end.IsRightOfOrEqualTo(*last);   // covers it
+}
+
+void SetBlockMarkupPositions(STR_HTML_BLOCK& block)
+{
+    if (!block.element)
+        return;
+    auto before = HtmlMarkupPointer::Create();
+    auto after = HtmlMarkupPointer::Create();
+    if (!before->MoveAdjacentToElement(block.element, HtmlAdjacency::BeforeBegin) ||
+        !after->MoveAdjacentToElement(block.element, HtmlAdjacency::AfterEnd))
+        return;
+    const auto depth = static_cast<std::int32_t>(block.quotedBlocks.size());
+    block.markupPositions[0] = static_cast<std::int32_t>(before->MarkupPosition());
+    block.markupPositions[1] = static_cast<std::int32_t>(after->MarkupPosition());
+    block.markupPositions[2] = block.markupPositions[0] + depth;
+    block.markupPositions[3] = block.markupPositions[1] - depth;
+}
+
+int CollectLineBlocks(const HtmlDocumentPtr& document, std::vector<STR_HTML_BLOCK>& list, int mode,
+                      const HtmlTextRange* range, bool withPositions)
+{
+    if (!document)
+        return static_cast<int>(list.size());
+    int number = -1;
+    for (const HtmlElementPtr& div : document->GetElementsByTagName(std::u16string(htmltext::kDiv))) {
+        ++number;
+        const bool overlaps = range != nullptr && RangeOverlapsElement(div, *range);
+        if (mode != LinesAll && !overlaps)
+            continue;
+        STR_HTML_BLOCK block;
+        ReadBlockElement(div, block, number);
+        block.overlaps = overlaps;
+        if (withPositions)
+            SetBlockMarkupPositions(block);
+        list.push_back(std::move(block));
+    }
+    return static_cast<int>(list.size());
+}
+
+void FindEnclosingContainer(const HtmlTextRange* range, STR_HTML_ELEMENT& record, HtmlElementPtr element)
+{
+    for (element = StartElement(range, element); element; element = element->ParentElement()) {
+        if (IsTag(element, u"BODY")) {
+            record.code = HtmlTagBody;
+            return;
+        }
+        if (IsTag(element, u"DIV")) {
+            if (record.code == HtmlTagBody)
+                record.code = HtmlTagDiv;
+            return;
+        }
+        const HtmlTagCode code = TagNameToCode(GetElementTagName(element));
+        if (record.code == HtmlTagBody && IsContainerTagCode(code)) {
+            record.code = code;
+            RecordElement(range, element, record);
+            return;
+        }
+    }
+}
+
+void FindEnclosingTag(const HtmlTextRange* range, STR_HTML_ELEMENT& record, const std::u16string& tag,
+                      HtmlElementPtr element)
+{
+    for (element = StartElement(range, element); element; element = element->ParentElement()) {
+        if (IsTag(element, u"BODY")) {
+            record.code = HtmlTagBody;
+            return;
+        }
+        if (IsTag(element, tag)) {
+            record.code = TagNameToCode(tag);
+            if (record.code != HtmlTagBody)
+                RecordElement(range, element, record);
+            return;
+        }
+    }
+}
+
+int CountEnclosingTags(const HtmlTextRange* range, const std::u16string& tag, HtmlElementPtr element)
+{
+    int count = 0;
+    for (element = StartElement(range, element); element; element = element->ParentElement()) {
+        if (IsTag(element, u"DIV") || IsTag(element, u"BODY"))
+            break;
+        if (IsTag(element, tag))
+            ++count;
+    }
+    return count;
+}
+
+void FlattenNestedDivs(HtmlElementPtr element, int level)
+{
+    while (element && !IsTag(element, u"BODY")) {
+        HtmlElementPtr parent = element->ParentElement();
+        if (IsTag(element, u"DIV") && ++level >= 2)
+            element->PutOuterHtml(GetElementInnerHtml(element, 0));
+        element = parent;
+    }
+}
+
+void ReadRangeContent(const HtmlTextRange& range, bool stripDiv, bool stripBlockquote, std::u16string& html,
+                      std::u16string& text)
+{
+    html = TrimHtmlSpace(range.HtmlText());
+    text = range.Text();
+    if (html.empty())
+        return;
+    html = RemoveCharacter(html, htmltext::kLrmChar);
+    if (stripDiv)
+        html = StripOuterTag(html, std::u16string(htmltext::kDiv));
+    if (stripBlockquote)
+        html = StripOuterTagRepeatedly(html, u"BLOCKQUOTE");
+}
+
+namespace {
+
+// Block edges inside a line (its BLOCKQUOTEs) show as line breaks in the rendered text; they
+// are no characters of the line.
+void DropEdgeBreaks(std::u16string& text)
+{
+    while (text.starts_with(htmltext::kLineBreak))
+        text.erase(0, htmltext::kLineBreak.size());
+    while (text.ends_with(htmltext::kLineBreak))
+        text.resize(text.size() - htmltext::kLineBreak.size());
+}
+
+// The context between the range and the inner edges of first and last.
+void ReadContextBetween(const HtmlTextRange& range, const HtmlMarkupPointer& first, const HtmlMarkupPointer& last,
+                        const std::u16string& outerTag, STR_LINE_CONTEXT& context)
+{
+    const HtmlTextRangePtr part = range.Duplicate();
+    if (!first.IsEqualTo(range.Start()) && part->MoveToPointers(first, range.Start())) {
+        ReadRangeContent(*part, outerTag == htmltext::kDiv, outerTag == htmltext::kDiv, context.beforeHtml,
+                         context.beforeText);
+        if (outerTag != htmltext::kDiv)
+            context.beforeHtml = StripOuterTag(context.beforeHtml, outerTag);
+        DropEdgeBreaks(context.beforeText);
+        context.beforeLength = static_cast<int>(context.beforeText.size());
+    }
+    if (!range.End().IsEqualTo(last) && part->MoveToPointers(range.End(), last)) {
+        ReadRangeContent(*part, outerTag == htmltext::kDiv, outerTag == htmltext::kDiv, context.afterHtml,
+                         context.afterText);
+        if (outerTag != htmltext::kDiv)
+            context.afterHtml = StripOuterTag(context.afterHtml, outerTag);
+        DropEdgeBreaks(context.afterText);
+        context.afterLength = static_cast<int>(context.afterText.size());
+    }
+}
+
+} // namespace
+
+bool ReadLineContext(const HtmlTextRange& range, STR_LINE_CONTEXT& context, HtmlMarkupPointer* first,
+                     HtmlMarkupPointer* last)
+{
+    context = STR_LINE_CONTEXT();
+    std::vector<STR_HTML_BLOCK> lines;
+    if (CollectLineBlocks(range.Document(), lines, LinesOverlapping, &range, false) == 0)
+        return false;
+    // The texts run to the lines' inner edges, so that no line break of the DIVs is counted.
+    auto innerFirst = HtmlMarkupPointer::Create();
+    auto innerLast = HtmlMarkupPointer::Create();
+    innerFirst->MoveAdjacentToElement(lines.front().element, HtmlAdjacency::AfterBegin);
+    innerLast->MoveAdjacentToElement(lines.back().element, HtmlAdjacency::BeforeEnd);
+    if (first != nullptr)
+        first->MoveAdjacentToElement(lines.front().element, HtmlAdjacency::BeforeBegin);
+    if (last != nullptr)
+        last->MoveAdjacentToElement(lines.back().element, HtmlAdjacency::AfterEnd);
+    ReadContextBetween(range, *innerFirst, *innerLast, std::u16string(htmltext::kDiv), context);
+    ReleaseBlockList(lines);
+    return true;
+}
+
+bool ReadElementContext(const HtmlTextRange& range, const HtmlElementPtr& element, STR_LINE_CONTEXT& context)
+{
+    context = STR_LINE_CONTEXT();
+    auto first = HtmlMarkupPointer::Create();
+    auto last = HtmlMarkupPointer::Create();
+    if (!element || !first->MoveAdjacentToElement(element, HtmlAdjacency::AfterBegin) ||
+        !last->MoveAdjacentToElement(element, HtmlAdjacency::BeforeEnd))
+        return false;
+    ReadContextBetween(range, *first, *last, GetElementTagName(element), context);
+    return true;
+}
+
+int FindPreviousEmptyUnquotedLine(const std::vector<STR_HTML_BLOCK>& lines, int from)
+{
+    for (int number = from; number >= 0; --number) {
+        const STR_HTML_BLOCK* line = LineNumbered(lines, number);
+        if (line == nullptr || !line->quotedBlocks.empty())
+            continue;
+        return IsBlankLine(*line) ? number : -1;
+    }
+    return -1;
+}
+
+int FindNextUnquotedLine(const std::vector<STR_HTML_BLOCK>& lines, int from)
+{
+    for (const STR_HTML_BLOCK& line : lines) {
+        if (line.index < from || !line.quotedBlocks.empty())
+            continue;
+        const int before = line.index - 1;
+        return before == -1 ? LastLineNumber(lines) : before;
+    }
+    return LastLineNumber(lines);
+}
+
+int FindPreviousUnquotedLinePlusOne(const std::vector<STR_HTML_BLOCK>& lines, int from)
+{
+    for (int number = from; number >= 0; --number) {
+        const STR_HTML_BLOCK* line = LineNumbered(lines, number);
+        if (line != nullptr && line->quotedBlocks.empty())
+            return number + 1;
+    }
+    return 0;
+}
+
+int FirstSelectedLine(const std::vector<STR_HTML_BLOCK>& lines)
+{
+    for (size_t i = 0; i < lines.size(); ++i) {
+        if (lines[i].overlaps)
+            return static_cast<int>(i);
+    }
+    return -1;
+}
+
+int LastSelectedLine(const std::vector<STR_HTML_BLOCK>& lines)
+{
+    for (size_t i = lines.size(); i-- > 0;) {
+        if (lines[i].overlaps)
+            return static_cast<int>(i);
+    }
+    return -1;
+}

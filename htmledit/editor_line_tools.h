@@ -1,0 +1,86 @@
+// What the editor's line operations read from a document made of DIV lines (one DIV per line,
+// quoting as BLOCKQUOTE elements inside the line's DIV): character offsets of ranges, the line
+// records that overlap a range, the container and the quote depth around a caret, the text and
+// markup between a range and the edges of its lines, and the line numbers around a line. Each
+// works on a document and on live ranges (html_text_range.h) only; the editor (HtmlEditor) adds
+// its selection, its undo units and its modified flag. A null range or element gives the empty
+// result.
+#pragma once
+
+#include "platform/mshtml/html_records.h"
+#include "platform/mshtml/html_text_range.h"
+
+#include <string>
+#include <vector>
+
+// Rendered character offsets of the range's ends from the start of the body's text; both 0
+// for a null range.
+void GetCharacterOffsets(const HtmlTextRange* range, int& start, int& end);
+// The range covers the characters from start to end (offsets as above; the end is clamped to
+// the start).
+void MoveRangeToCharacters(HtmlTextRange& range, int start, int end);
+// The length of the range's text; 0 for a null range.
+int GetTextLength(const HtmlTextRange* range);
+// A word character (ASCII letters or digits) stands just before the range's start, or the
+// range is empty and a blank stands there.
+bool HasWordCharacterBefore(const HtmlTextRange* range);
+// Fewer than two characters follow the range's end.
+bool IsCloseToDocumentEnd(const HtmlTextRange& range);
+
+// The range starts, ends or lies inside the element's content, or covers it.
+bool RangeOverlapsElement(const HtmlElementPtr& element, const HtmlTextRange& range);
+// Stores the markup positions before and after the block's DIV and the inner start (before +
+// quote depth) and inner end (after - quote depth). Nothing for a record without element.
+void SetBlockMarkupPositions(STR_HTML_BLOCK& block);
+// Line selection modes of CollectLineBlocks.
+enum LineCollectMode : int { LinesOverlapping = 0, LinesAll = 1 };
+// Appends a record for every DIV of the document (LinesAll) or for those the range overlaps,
+// numbered by its place among the document's DIVs and carrying its overlap flag; with
+// positions, also its markup positions. The list's size afterwards.
+int CollectLineBlocks(const HtmlDocumentPtr& document, std::vector<STR_HTML_BLOCK>& list, int mode,
+                      const HtmlTextRange* range, bool withPositions);
+
+// The innermost container around the range's start, from the element when given: BODY gives
+// code 0, a DIV code 1 without element, a container tag (IsContainerTagCode) its code with the
+// element and the character offsets of its text in value1 and value2; other tags are passed.
+void FindEnclosingContainer(const HtmlTextRange* range, STR_HTML_ELEMENT& record, HtmlElementPtr element = nullptr);
+// The nearest element with the tag (without case) up to BODY, recorded like the above.
+void FindEnclosingTag(const HtmlTextRange* range, STR_HTML_ELEMENT& record, const std::u16string& tag,
+                      HtmlElementPtr element = nullptr);
+// The number of elements with the tag from the element (or the range's start) up to the first
+// DIV or BODY, neither counted.
+int CountEnclosingTags(const HtmlTextRange* range, const std::u16string& tag, HtmlElementPtr element = nullptr);
+// Walking up from the element, a DIV met at nesting level 2 or more is replaced by its content.
+void FlattenNestedDivs(HtmlElementPtr element, int level);
+
+// The range's markup (trimmed, without U+200E) and text; with stripDiv one outer DIV and with
+// stripBlockquote every outer BLOCKQUOTE is taken off the markup.
+void ReadRangeContent(const HtmlTextRange& range, bool stripDiv, bool stripBlockquote, std::u16string& html,
+                      std::u16string& text);
+
+// The markup and text between the edges of the lines around a range and the range's ends.
+struct STR_LINE_CONTEXT {
+    int beforeLength = 0;
+    std::u16string beforeHtml;
+    std::u16string beforeText;
+    int afterLength = 0;
+    std::u16string afterHtml;
+    std::u16string afterText;
+};
+// Reads the context of the lines the range overlaps (their DIVs and BLOCKQUOTEs taken off the
+// markup); when given, first and last are left before the first line and after the last one.
+// False (and the empty context) when no line overlaps the range.
+bool ReadLineContext(const HtmlTextRange& range, STR_LINE_CONTEXT& context, HtmlMarkupPointer* first = nullptr,
+                     HtmlMarkupPointer* last = nullptr);
+// The same within the element, whose own tag is taken off the markup.
+bool ReadElementContext(const HtmlTextRange& range, const HtmlElementPtr& element, STR_LINE_CONTEXT& context);
+
+// Line numbers over a list of every line (LinesAll), -1 for none: the previous unquoted line
+// from `from` down when it is empty; the line before the next unquoted one from `from` up (the
+// last line when there is none); the line after the previous unquoted one (0 when none).
+int FindPreviousEmptyUnquotedLine(const std::vector<STR_HTML_BLOCK>& lines, int from);
+int FindNextUnquotedLine(const std::vector<STR_HTML_BLOCK>& lines, int from);
+int FindPreviousUnquotedLinePlusOne(const std::vector<STR_HTML_BLOCK>& lines, int from);
+// The place in the list of the first (last) record with its overlap flag set; -1 when none.
+int FirstSelectedLine(const std::vector<STR_HTML_BLOCK>& lines);
+int LastSelectedLine(const std::vector<STR_HTML_BLOCK>& lines);

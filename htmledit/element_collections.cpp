@@ -1,0 +1,304 @@
+#include "htmledit/element_collections.h"
+
+#include "htmledit/element_access.h"
+#include "htmledit/link_markup.h"
+#include "platform/mshtml/element_ancestry.h"
+#include "text/nocase.h"
+
+namespace htmledit {
+
+namespace {
+
+STR_HTML_NODE NodeRecord(const HtmlElementPtr& element, HtmlTagCode code)
+{
+    STR_HTML_NODE node;
+    node.kind = 0;
+    node.code = code;
+    node.tagName = GetElementTagName(element);
+    node.outerHtml = GetElementOuterHtml(element);
+    node.innerHtml = GetElementInnerHtml(element, 0);
+    node.innerText = GetElementInnerText(element);
+    node.outerText = GetElementOuterText(element);
+    node.element = element;
+    return node;
+}
+
+void AddAncestry(STR_HTML_NODE& node)
+{
+    if (node.element)
+        CollectElementAncestry(node.element->ParentElement(), node.ancestry);
+}
+
+// Pointers at the element's content, or at its two sides for an element without content.
+bool ContentPointers(const HtmlElementPtr& element, HtmlMarkupPointer& first, HtmlMarkupPointer& last)
+{
+    if (!element)
+        return false;
+    if (element->IsVoid())
+        return first.MoveAdjacentToElement(element, HtmlAdjacency::BeforeBegin) &&
+               last.MoveAdjacentToElement(element, HtmlAdjacency::AfterEnd);
+    return first.MoveToContent(element, true) && last.MoveToContent(element, false);
+}
+
+const char16_t* KindTagName(int kind)
+{
+    switch (kind) {
+    case NodesLinks:
+        return u"A";
+    case NodesBreaks:
+        return u"BR";
+    case NodesRules:
+        return u"HR";
+    case NodesImages:
+        return u"IMG";
+    case NodesSpans:
+        return u"SPAN";
+    default:
+        return nullptr;
+    }
+}
+
+} // namespace
+
+int CollectAllElements(const HtmlDocumentPtr& document, std::vector<STR_HTML_NODE>& out)
+{
+    if (!document)
+        return static_cast<int>(out.size());
+    const size_t first = out.size();
+    for (const HtmlElementPtr& element : document->All()) {
+        const HtmlTagCode code = TagNameToCode(element->TagName());
+        if (code == HtmlTagBody)
+            continue;
+        out.push_back(NodeRecord(element, code));
+    }
+    for (size_t i = first; i < out.size(); ++i) {
+        if (out[i].code != HtmlTagOther)
+            AddAncestry(out[i]);
+    }
+    return static_cast<int>(out.size());
+}
+
+void CollectElementsOfCode(const HtmlDocumentPtr& document, std::vector<STR_HTML_NODE>& out, const HtmlTagCode& code)
+{
+    const std::u16string tag = TagCodeToName(code);
+    if (!document || tag == u"Unknown")
+        return;
+    const size_t first = out.size();
+    for (const HtmlElementPtr& element : document->GetElementsByTagName(tag))
+        out.push_back(NodeRecord(element, code));
+    if (code == HtmlTagSpan || code == HtmlTagFont)
+        return;
+    for (size_t i = first; i < out.size(); ++i)
+        AddAncestry(out[i]);
+}
+
+bool ElementOverlapsRange(const HtmlElementPtr& element, const HtmlTextRange& range)
+{
+    auto first = HtmlMarkupPointer::Create();
+    auto last = HtmlMarkupPointer::Create();
+    if (!ContentPointers(element, *first, *last))
+        return false;
+    // Starts or ends inside, or covers it: the range does not lie wholly on one side.
+    return range.Start().IsLeftOfOrEqualTo(*last) && range.End().IsRightOfOrEqualTo(*first);
+}
+
+void CollectElementsInRange(const HtmlTextRange* range, const int& kind, std::vector<STR_HTML_NODE>& out)
+{
+    if (!range || !range->Document())
+        return;
+    const char16_t* tag = kind == NodesAll ? u"*" : KindTagName(kind);
+    if (!tag)
+        return;
+    for (const HtmlElementPtr& element : range->Document()->GetElementsByTagName(tag)) {
+        const HtmlTagCode code = TagNameToCode(element->TagName());
+        if (code == HtmlTagBody || !ElementOverlapsRange(element, *range))
+            continue;
+        STR_HTML_NODE node;
+        node.kind = kind;
+        node.code = code;
+        node.tagName = GetElementTagName(element);
+        ReadElementSummary(element, node);
+        out.push_back(std::move(node));
+    }
+}
+
+int UnwrapElementsOfCode(const HtmlDocumentPtr& document, const HtmlTagCode& code, const std::u16string& className)
+{
+    std::vector<STR_HTML_NODE> nodes;
+    CollectElementsOfCode(document, nodes, code);
+    int count = 0;
+    // Inner elements first, so that an outer one is not rebuilt from markup read before.
+    for (auto it = nodes.rbegin(); it != nodes.rend(); ++it) {
+        if (!className.empty() && !EqualsNoCaseW(GetElementClassName(it->element), className))
+            continue;
+        if (it->element->PutOuterHtml(GetElementInnerHtml(it->element, 0)))
+            ++count;
+    }
+    ReleaseNodeList(nodes);
+    return count;
+}
+
+HtmlElementPtr FindElementByIdOrName(const HtmlDocumentPtr& document, const std::u16string& name)
+{
+    if (!document || name.empty())
+        return nullptr;
+    std::vector<STR_HTML_NODE> nodes;
+    CollectAllElements(document, nodes);
+    HtmlElementPtr found;
+    for (const auto& node : nodes) {
+        if (EqualsNoCaseW(GetElementId(node.element), name)) {
+            found = node.element;
+            break;
+        }
+    }
+    for (size_t i = 0; !found && i < nodes.size(); ++i) {
+        if (EqualsNoCaseW(GetElementNameAttribute(nodes[i].element), name))
+            found = nodes[i].element;
+    }
+    ReleaseNodeList(nodes);
+    return found;
+}
+
+bool SetContentEditableAll(const HtmlDocumentPtr& document, const bool& set, const bool& editable, const int& mode)
+{
+    if (!document || mode != EditableAttributeContentEditable)
+        return false;
+    const std::u16string name = u"contentEditable";
+    std::vector<STR_HTML_NODE> nodes;
+    CollectAllElements(document, nodes);
+    HtmlChangeBatch batch(document.get());
+    for (const auto& node : nodes) {
+        if (set)
+            node.element->SetAttribute(name, editable ? u"true" : u"false");
+        else
+            node.element->RemoveAttribute(name);
+    }
+    ReleaseNodeList(nodes);
+    return true;
+}
+
+bool IsClassMark(const HtmlElementPtr& element, const std::u16string& tagName, const std::u16string& className)
+{
+    return element && EqualsNoCaseW(GetElementTagName(element), tagName) &&
+           EqualsNoCaseW(GetElementClassName(element), className);
+}
+
+bool IsClassMark(const HtmlElementPtr& element, const HtmlTagCode& code, const std::u16string& className)
+{
+    return IsClassMark(element, TagCodeToName(code), className);
+}
+
+HtmlTextRangePtr SelectionRangeOrCaret(const HtmlDocumentPtr& document, const HtmlSelection& selection)
+{
+    if (HtmlTextRangePtr range = selection.CreateRange())
+        return range;
+    HtmlTextRangePtr range = HtmlTextRange::Create(document);
+    if (range)
+        range->Collapse(true);
+    return range;
+}
+
+bool ApplyClassMarkAt(const HtmlDocumentPtr& document, HtmlSelection& selection, const long& start, const long& end,
+                      const HtmlTagCode& code, const std::u16string& className, const bool& unmark, const int& mode)
+{
+    HtmlTextRangePtr range = SelectionRangeOrCaret(document, selection);
+    auto p = HtmlMarkupPointer::Create();
+    auto q = HtmlMarkupPointer::Create();
+    if (!range || !p->MoveToMarkupPosition(document, start) || !q->MoveToMarkupPosition(document, end))
+        return false;
+    if (unmark) {
+        HtmlTextRangePtr stretch = range->Duplicate();
+        if (!stretch->MoveToPointers(*p, *q))
+            return false;
+        const HtmlElementPtr mark = stretch->ParentElement();
+        if (!IsClassMark(mark, code, className))
+            return false;
+        // Pointers around the mark keep the place of its content once the mark is gone.
+        auto before = HtmlMarkupPointer::Create();
+        auto after = HtmlMarkupPointer::Create();
+        after->SetGravity(HtmlGravity::Right);
+        if (!before->MoveAdjacentToElement(mark, HtmlAdjacency::BeforeBegin) ||
+            !after->MoveAdjacentToElement(mark, HtmlAdjacency::AfterEnd) ||
+            !mark->PutOuterHtml(GetElementInnerHtml(mark, 0)))
+            return false;
+        if (mode != SelectLeaveAlone)
+            range->MoveToPointers(*before, *after);
+    } else {
+        const std::u16string tag = TagCodeToName(code);
+        if (tag == u"Unknown")
+            return false;
+        const HtmlElementPtr mark =
+            HtmlMarkupServices::CreateElement(tag, u"class=" + QuoteAttributeValue(className));
+        if (!mark || !HtmlMarkupServices::InsertElement(mark, *p, *q))
+            return false;
+        if (mode != SelectLeaveAlone)
+            range->MoveToElementText(mark);
+    }
+    SelectByMode(selection, *range, mode);
+    return true;
+}
+
+bool ApplyClassMark(const HtmlDocumentPtr& document, HtmlSelection& selection, const HtmlTagCode& code,
+                    const std::u16string& className, const bool& unmark, const int& mode)
+{
+    const HtmlTextRangePtr range = SelectionRangeOrCaret(document, selection);
+    if (!range)
+        return false;
+    return ApplyClassMarkAt(document, selection, range->Start().MarkupPosition(), range->End().MarkupPosition(), code,
+                            className, unmark, mode);
+}
+
+bool HasMarkedParent(const HtmlDocumentPtr& document, const HtmlMarkupPointer& start, const HtmlMarkupPointer& end,
+                     const HtmlTagCode& code, const std::u16string& className)
+{
+    HtmlTextRangePtr range = HtmlTextRange::Create(document);
+    return range && range->MoveToPointers(start, end) && IsClassMark(range->ParentElement(), code, className);
+}
+
+namespace {
+
+void SelectMark(HtmlSelection& selection, HtmlTextRange& range, const HtmlElementPtr& mark, int mode)
+{
+    if (mode == SelectLeaveAlone || !range.MoveToElementText(mark))
+        return;
+    SelectByMode(selection, range, mode);
+}
+
+} // namespace
+
+bool SelectMarkedParent(const HtmlDocumentPtr& document, HtmlSelection& selection, std::u16string& text,
+                        const std::u16string& tag, const std::u16string& className, const int& mode)
+{
+    HtmlTextRangePtr range = SelectionRangeOrCaret(document, selection);
+    if (!range)
+        return false;
+    const HtmlElementPtr parent = range->ParentElement();
+    if (!IsClassMark(parent, tag, className))
+        return false;
+    text = GetElementOuterText(parent);
+    SelectMark(selection, *range, parent, mode);
+    return true;
+}
+
+bool SelectMarkedElementInSelection(const HtmlDocumentPtr& document, HtmlSelection& selection, std::u16string& text,
+                                    const std::u16string& tag, const std::u16string& className, const int& mode)
+{
+    HtmlTextRangePtr range = SelectionRangeOrCaret(document, selection);
+    if (!range)
+        return false;
+    std::vector<STR_HTML_NODE> nodes;
+    CollectElementsInRange(range.get(), NodesAll, nodes);
+    bool found = false;
+    for (const auto& node : nodes) {
+        if (IsClassMark(node.element, tag, className)) {
+            text = GetElementOuterText(node.element);
+            SelectMark(selection, *range, node.element, mode);
+            found = true;
+            break;
+        }
+    }
+    ReleaseNodeList(nodes);
+    return found;
+}
+
+} // namespace htmledit

@@ -1,0 +1,549 @@
+// The HTML editor: a document of our HTML layer shown by a browser, switched between read-only
+// and editable, with the editing operations over its selection. Every operation that changes
+// the document through more than one call runs inside one undo unit with a fixed title
+// (EditorUndoUnit) and sets the modified flag when it ends; after a change of character
+// formatting or of the selection the editor re-reads its format state and tells the host
+// window (the format-changed notice).
+//
+// Life cycle: construct over a browser (may be null: then every operation does nothing) and a
+// host window; LoadEditorDocument writes the document once; SetEditMode switches editing on or
+// off any number of times afterwards. Handlers of the document's events (keys, mouse, drag)
+// are attached while editing is on, the window's scroll handler while it is off.
+//
+// The operation groups are declared in marked sections below, each implemented in the .cpp
+// file its heading names.
+#pragma once
+
+#include "htmledit/html_format.h"
+#include "platform/mshtml/html_commands.h"
+#include "platform/mshtml/html_events.h"
+#include "platform/mshtml/html_markup.h"
+#include "platform/mshtml/html_records.h"
+#include "platform/mshtml/html_style_sheet.h"
+#include "platform/mshtml/html_text_range.h"
+#include "text/bstr.h"
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+// Arguments of a browser command: none, texts (a text, or header and footer) or a number.
+struct EditorCommandInput {
+    std::vector<std::u16string> texts;
+    bool hasNumber = false;
+    std::int32_t number = 0;
+};
+
+// Browser command ids and execution options the editor uses.
+enum EditorBrowserCommand : int {
+    BrowserCommandPrint = 6,
+    BrowserCommandPrintPreview = 7,
+    BrowserCommandPageSetup = 8,
+    BrowserCommandCut = 11,
+    BrowserCommandCopy = 12,
+    BrowserCommandSelectAll = 17,
+    BrowserCommandClearSelection = 18,
+    BrowserCommandZoom = 19,
+    BrowserCommandClose = 45,
+};
+enum EditorCommandOption : int {
+    CommandOptionDefault = 0,
+    CommandOptionPromptUser = 1,
+    CommandOptionDontPromptUser = 2,
+};
+
+// Editing commands by number, and the bits of a command's status.
+enum EditorEditCommand : int {
+    EditCommandDelete = 17,
+    EditCommandFontName = 18,
+    EditCommandUndo = 43,
+    EditCommandBackColor = 51,
+    EditCommandBold = 52,
+    EditCommandForeColor = 55,
+    EditCommandItalic = 56,
+    EditCommandUnderline = 63,
+    EditCommandStrikeThrough = 91,
+    EditCommandHorizontalLine = 2150,
+    EditCommandRemoveFormat = 2230,
+    EditCommandBlockFormat = 2234,
+    EditCommandSubscript = 2247,
+    EditCommandSuperscript = 2248,
+    EditCommandCenter = 2250,
+    EditCommandComposeSettings = 2318,
+    EditCommandAutoUrlDetect = 2400,
+    EditCommandKeepSelection = 2410,
+};
+enum EditorCommandStatus : int { CommandSupported = 1, CommandEnabled = 2, CommandLatched = 4, CommandNinched = 8 };
+// Supported and enabled: what every caller asks for.
+inline constexpr int kCommandAvailable = CommandSupported | CommandEnabled;
+
+// Splits URL-encoded text ("a=1&b=x+y%21") into names and values; false when a "%" is not
+// followed by two hexadecimal digits (the lists keep what was read up to there).
+bool ParseQueryString(const std::u16string& text, std::vector<std::u16string>& names,
+                      std::vector<std::u16string>& values);
+
+// What the editor needs from the browser that shows its document: the browser's own commands,
+// its properties and the navigator's texts. No web engine stands behind it here: the document
+// itself is the editor's (HtmlEditor::Document).
+class EditorBrowser {
+public:
+    virtual ~EditorBrowser() = default;
+    virtual HRESULT ExecWB(int command, int option, const EditorCommandInput& input) = 0;
+    // A command of the browser's own command group.
+    virtual HRESULT ExecBrowserGroupCommand(int command) = 0;
+    // 0 uninitialised ... 4 complete.
+    virtual int ReadyState() const = 0;
+    virtual float DocumentMode() const = 0;
+    virtual bool Busy() const = 0;
+    virtual bool Silent() const = 0;
+    virtual void SetSilent(bool silent) = 0;
+    virtual std::u16string LocationName() const = 0;
+    virtual std::u16string LocationUrl() const = 0;
+    // level -1: the plain refresh.
+    virtual void Refresh(int level) = 0;
+    virtual void Stop() = 0;
+    virtual void SetVisible(bool visible) = 0;
+    // The navigator's appVersion, platform and userAgent; false when there is no navigator.
+    virtual bool Navigator(std::u16string& appVersion, std::u16string& platform, std::u16string& userAgent) const = 0;
+};
+
+// A browser that records what it is asked, for tests and tools.
+class FakeEditorBrowser : public EditorBrowser {
+public:
+    struct Call {
+        std::u16string name;   // "ExecWB", "Refresh", "Stop", "SetVisible", "SetSilent"
+        int command = 0;
+        int option = 0;
+        EditorCommandInput input;
+    };
+    HRESULT ExecWB(int command, int option, const EditorCommandInput& input) override
+    {
+        calls.push_back({u"ExecWB", command, option, input});
+        return execResult;
+    }
+    HRESULT ExecBrowserGroupCommand(int command) override
+    {
+        calls.push_back({u"ExecBrowserGroupCommand", command, 0, {}});
+        return execResult;
+    }
+    int ReadyState() const override { return readyState; }
+    float DocumentMode() const override { return documentMode; }
+    bool Busy() const override { return busy; }
+    bool Silent() const override { return silent; }
+    void SetSilent(bool value) override
+    {
+        silent = value;
+        calls.push_back({u"SetSilent", value ? 1 : 0, 0, {}});
+    }
+    std::u16string LocationName() const override { return locationName; }
+    std::u16string LocationUrl() const override { return locationUrl; }
+    void Refresh(int level) override { calls.push_back({u"Refresh", level, 0, {}}); }
+    void Stop() override { calls.push_back({u"Stop", 0, 0, {}}); }
+    void SetVisible(bool value) override
+    {
+        visible = value;
+        calls.push_back({u"SetVisible", value ? 1 : 0, 0, {}});
+    }
+    bool Navigator(std::u16string& appVersion, std::u16string& platform, std::u16string& userAgent) const override
+    {
+        if (!hasNavigator)
+            return false;
+        appVersion = navigatorAppVersion;
+        platform = navigatorPlatform;
+        userAgent = navigatorUserAgent;
+        return true;
+    }
+
+    std::vector<Call> calls;
+    HRESULT execResult = S_OK;
+    int readyState = 4;
+    float documentMode = 11.0f;
+    bool busy = false;
+    bool silent = false;
+    bool visible = true;
+    std::u16string locationName;
+    std::u16string locationUrl;
+    bool hasNavigator = true;
+    std::u16string navigatorAppVersion;
+    std::u16string navigatorPlatform;
+    std::u16string navigatorUserAgent;
+};
+
+// The look of highlight segments (the spelling marks).
+struct EditorRenderStyle {
+    std::u16string defaultTextSelection;
+    std::u16string textDecoration;
+    std::u16string textColor;
+    std::u16string textBackgroundColor;
+    std::u16string textDecorationColor;
+    std::u16string textUnderlineStyle;
+};
+
+// The fixed titles of the editor's undo units.
+enum class EditorUndoTitle {
+    Paste,
+    Delete,
+    Align,
+    Spacing,
+    Indent,
+    Wrap,
+    Border,
+    List,
+    Format,
+    SetFontSize,
+    InsertHorizontalLine,
+    CacheOnlineImage,
+    DragDrop,
+    KeyDown,
+    ApplyFormattingToken,
+};
+std::u16string EditorUndoTitleText(EditorUndoTitle title);
+
+// Messages the editor posts to its host window.
+inline constexpr unsigned kEditorContextMenuMessage = 0x007B;
+// lParam of the format-changed notice: both coordinates -2.
+inline constexpr std::intptr_t kFormatChangedCoordinates = static_cast<std::intptr_t>(0xFFFEFFFEu);
+// The id every event function object hands back to its handler.
+inline constexpr int kEditorEventId = 0xE900;
+
+class HtmlEditor;
+
+// Calls one member of the editor for an event. It does not keep the editor alive: once the
+// editor is gone, an event still held somewhere calls nothing.
+class EditorFunctionObject {
+public:
+    using Handler = void (HtmlEditor::*)(int id, HtmlEvent& event);
+    EditorFunctionObject(std::weak_ptr<HtmlEditor*> owner, Handler handler, int id)
+        : owner_(std::move(owner)), handler_(handler), id_(id)
+    {
+    }
+    // dispid 0 calls the handler; every other dispid calls nothing. Always S_OK.
+    HRESULT Invoke(long dispid, HtmlEvent& event) const;
+    Handler Target() const { return handler_; }
+
+private:
+    std::weak_ptr<HtmlEditor*> owner_;
+    Handler handler_;
+    int id_;
+};
+using EditorFunctionObjectPtr = std::shared_ptr<EditorFunctionObject>;
+
+class HtmlEditor {
+public:
+    HtmlEditor(EditorBrowser* browser, HtmlHostWindow& host, std::uintptr_t windowHandle = 0);
+    virtual ~HtmlEditor();
+    HtmlEditor(const HtmlEditor&) = delete;
+    HtmlEditor& operator=(const HtmlEditor&) = delete;
+
+    // ---- Editor state and edit mode (html_editor.cpp) ----
+    void LoadEditorDocument(const std::u16string& html, const std::u16string& fontName, int fontSize, int codePage,
+                            const std::u16string& styleSheetText, int editMode);
+    bool SetEditMode(int on);
+    bool IsEditable();
+    void AcquireEditServices();
+    void ReleaseDocumentServices();
+    HtmlDocumentPtr GetHtmlDocument4();
+    void ReadDocumentMode();
+    bool IsModified() const { return m_modified != 0; }
+    HRESULT GetCharset(std::u16string& charset);
+    HRESULT SetCharset(int codePage);
+    void OnEditorReadyStateChange(int id, HtmlEvent& event);
+    // Overridable notice of a double-clicked image (kind 4) or horizontal line (kind 3).
+    virtual void OnElementDoubleClick(int* kind);
+    // The document (null without a browser), the selection refreshed into the selection members
+    // (kind 0 none or caret, 1 text, 2 control), and the format-changed notice.
+    HtmlDocumentPtr GetHtmlDocument();
+    void RefreshSelectionRange();
+    void NotifyFormatChanged(HtmlTextRange* range = nullptr);
+    // The DIV lines of the document: all of them (all 1) or those overlapping the range (the
+    // refreshed selection when null), numbered by their place among all DIVs. Returns the size.
+    int CollectDivElements(std::vector<STR_HTML_BLOCK>& list, int all, const HtmlTextRange* range = nullptr);
+    void CollectImageElements(std::vector<STR_HTML_IMAGE>& list);
+    void CollectLinkElements(std::vector<STR_HTML_NODE>& list);
+    HtmlEditView& View() { return *m_view; }
+    HtmlHostWindow& Host() { return m_host; }
+    EditorBrowser* Browser() const { return m_browser; }
+
+    // ---- Browser commands, undo access and diagnostics (editor_commands.cpp) ----
+    HRESULT PrintWithHeaderFooter(const std::u16string& header, const std::u16string& footer, int option);
+    // A template path that names no existing file prints without a template.
+    HRESULT Print(bool prompt, const std::u16string& templatePath);
+    HRESULT PrintPreview(const std::u16string& templatePath);
+    HRESULT PageSetup();
+    HRESULT Cut();
+    HRESULT Copy();
+    HRESULT SelectAll();
+    HRESULT ClearSelection();
+    HRESULT SetTextZoom(int level);
+    void Refresh(bool deep);
+    void Close(bool full);
+    void FocusDocument();
+    bool HasFocus();
+    HRESULT ExecBrowserCommand(int command);
+    bool IsBusy();
+    bool IsSilent();
+    void SetSilent(bool silent);
+    std::u16string GetLocationName();
+    std::u16string GetLocationUrl();
+    void Undo();
+    void Redo();
+    // Undoes unit after unit until nothing is left to undo.
+    void UndoAll();
+    std::u16string GetUndoDescription();
+    std::u16string GetRedoDescription();
+    int CountUndoUnits();
+    int CountRedoUnits();
+    bool CanUndo();
+    bool CanRedo();
+    // Empty until the editing services were acquired.
+    std::u16string GetBrowserInfoText();
+    // The editing command layer: a command runs only when its status has every required bit.
+    int QueryCommandStatus(int id);
+    HRESULT ExecMshtmlCommand(int id, int option, const EditorCommandInput& input);
+    HRESULT ExecIfEnabled(int id, int required, int option);
+    // A null text runs the command without an argument.
+    HRESULT ExecIfEnabledText(int id, const std::u16string* text, int required, int option);
+    HRESULT ExecIfEnabledInt(int id, int value, int required, int option);
+    HRESULT QueryCommandText(int id, std::u16string& out, int required, int option);
+    HRESULT QueryCommandInt(int id, int& out, int required, int option);
+    // The format state: with refresh read from the selection into the member, else the member.
+    int GetBold(bool refresh);
+    int GetItalic(bool refresh);
+    int GetUnderline(bool refresh);
+    int GetStrikeThrough(bool refresh);
+    int GetSubscript(bool refresh);
+    int GetSuperscript(bool refresh);
+    // A justify state read as 1 clears the other three.
+    int GetJustifyLeft(bool refresh);
+    int GetJustifyCenter(bool refresh);
+    int GetJustifyRight(bool refresh);
+    int GetJustifyFull(bool refresh);
+    HRESULT GetFontName(std::u16string& name, bool refresh);
+    void SetFontName(const std::u16string& name);
+    void GetFontSize(int& size, bool refresh, HtmlTextRange* range);
+    HRESULT GetForeColor(int& colour, bool refresh);
+    void SetForeColor(int colour);
+    void ResetFormatState();
+    void RemoveFormat();
+
+    // ---- Event hook-up and the event function object (editor_events.cpp) ----
+    EditorFunctionObjectPtr MakeFunctionObject(EditorFunctionObject::Handler handler, int id = kEditorEventId);
+    void AttachDocumentEvents();
+    void DetachDocumentEvents();
+    HRESULT AttachReadyStateHandler();
+    void DetachReadyStateHandler();
+    void AttachScrollEvent();
+    void DetachScrollEvent();
+    void SetOffscreenBuffering(std::int16_t value);
+    // The window's scroll handler while viewing.
+    void OnDocumentScroll(int id, HtmlEvent& event);
+    // A drop or the end of a drag closes the "DragDrop" undo unit a drag start opened.
+    void OnEditorDrop(int id, HtmlEvent& event);
+    void OnEditorDragEnd(int id, HtmlEvent& event);
+    // What the browser tells the document and its window: the ready state changed, the window
+    // scrolled. They run the handlers stored in the event properties.
+    void FireReadyStateChange();
+    void FireWindowScroll();
+    // Puts a function object (or null) into a document event property ("onkeydown", ...).
+    void PutDocumentEvent(const std::u16string& name, const EditorFunctionObjectPtr& object);
+    EditorFunctionObjectPtr GetDocumentEvent(const std::u16string& name) const;
+
+    // ---- Document and selection content (editor_content.cpp) ----
+
+    // ---- Page styles, style sheets, images and horizontal lines (editor_page_styles.cpp) ----
+    void SetEditorStyleSheetText(const std::u16string& css);
+    std::u16string GetEditorStyleSheetText();
+
+    // ---- Paragraph, list and character formatting (editor_formatting.cpp) ----
+
+    // ---- Format records, formatting tokens and font sizes (editor_format_records.cpp) ----
+    void RefreshFormatState(HtmlTextRange* range);
+    void GetFontSizeAt(HtmlTextRange* range, int& size, const HtmlElementPtr& element);
+
+    // ---- Offsets, selection helpers and search (editor_offsets.cpp) ----
+    int GetRangeTextLength(HtmlTextRange* range);
+    void GetRangeOffsets(int& start, int& end, HtmlTextRange* range);
+    void SelectCharacterRange(int start, int end, HtmlTextRange* range, bool nudge);
+
+    // ---- Lines and blocks: lookup and navigation; inserting, replacing, removing, splitting (editor_lines.cpp) ----
+    void RefreshSelectedDivs(const bool& withPositions);
+    void InsertDivBlock(const int& position, const std::u16string& html, std::vector<STR_HTML_BLOCK>& lines,
+                        const STR_HTML_FORMAT* format, const bool& copyQuotes, const bool& refresh, const int& count);
+
+    // ---- Line deletion, re-quoting and block marks (editor_requote.cpp) ----
+    void DeleteSelectionContents();
+    void DeleteSelection();
+    void MarkSelectedBlocks();
+    void ClearBlockMarks();
+
+    // ---- Wrapping and unwrapping the selected lines (editor_wrap.cpp) ----
+    void CleanUpBlocks(const std::u16string& wrapper, int mode, const std::u16string& inner,
+                       const std::u16string& middle, const std::u16string& second);
+
+    // ---- Edit-mode DOM handlers (editor_mouse.cpp) ----
+    void OnEditorKeyUp(int id, HtmlEvent& event);
+    void OnEditorMouseOver(int id, HtmlEvent& event);
+    void OnEditorMouseMove(int id, HtmlEvent& event);
+    void OnEditorMouseOut(int id, HtmlEvent& event);
+    void OnEditorClick(int id, HtmlEvent& event);
+    void OnEditorMouseDown(int id, HtmlEvent& event);
+    void OnEditorMouseUp(int id, HtmlEvent& event);
+    void OnEditorDragStart(int id, HtmlEvent& event);
+    void OnEditorDoubleClick(int id, HtmlEvent& event);
+
+    // ---- Key-down handler (editor_keys.cpp) ----
+    void OnEditorKeyDown(int id, HtmlEvent& event);
+
+    // ---- Caret browsing and caret movement (editor_caret.cpp) ----
+    void ApplyCaretMode();
+
+    // ---- Links, list items, images and decoding (editor_links.cpp) ----
+    void CollectElementsInRange(HtmlTextRange* range, int kind, std::vector<STR_HTML_NODE>& out);
+
+    // ---- Element collections, class marks and editable regions (editor_collections.cpp) ----
+
+    // ---- Words, spelling marks and highlights (editor_words.cpp) ----
+    void CheckTypedWords(const int& offset);
+
+    // ---- Members ----
+    // Editor state.
+    std::uint8_t m_modified = 0;
+    int m_fmtBold = 0;
+    int m_fmtItalic = 0;
+    int m_fmtUnderline = 0;
+    int m_fmtStrikeThrough = 0;
+    int m_fmtSubscript = 0;
+    int m_fmtSuperscript = 0;
+    std::u16string m_fmtFontName;
+    int m_fmtFontSize = 3;
+    int m_fmtForeColor = 0;
+    int m_fmtJustifyLeft = 0;
+    int m_fmtJustifyCenter = 0;
+    int m_fmtJustifyRight = 0;
+    int m_fmtJustifyFull = 0;
+    int m_fmtUnorderedList = 0;
+    int m_fmtOrderedList = 0;
+    int m_fmtDefinitionList = 0;
+    std::u16string m_fmtLinkHref;
+    int m_hoverLinkActive = 0;
+    std::u16string m_hoverHref;
+    std::u16string m_hoverText;
+    std::uint8_t m_dragUndoOpen = 0;
+    int m_editorDocumentLoaded = 0;
+    int m_editMode = 0;
+    int m_documentEventsHooked = 0;
+    int m_scrollEventHooked = 0;
+    std::uint8_t m_blockSelectActive = 0;
+    std::uint8_t m_blockSelectStarted = 0;
+    std::uint8_t m_blockMarksShown = 0;
+    struct BlockSelection {
+        int first = -1;
+        int last = -1;
+        int count = 0;
+    } m_blockSelection;
+    int m_blockSelectDirection = 0;
+    std::vector<STR_HTML_BLOCK> m_blocks;
+    std::int16_t m_altKey = 0;
+    std::int16_t m_ctrlKey = 0;
+    std::int16_t m_shiftKey = 0;
+    std::u16string m_defaultFontName;
+    std::int16_t m_defaultFontSize = 4;
+    int m_codePage = 0;
+    std::uint8_t m_checkSpelling = 0;
+    std::uint8_t m_focusNotice = 0;
+    std::vector<int> m_fontSizePoints;
+
+    // Services of the document, held while editing services are acquired: the document as
+    // markup services, container and highlight services, the host as its window, the undo log,
+    // the view as display and editing services.
+    HtmlDocumentPtr m_markupServices;
+    HtmlHostWindow* m_window = nullptr;
+    HtmlUndoLog* m_undoManager = nullptr;
+    HtmlDocumentPtr m_markupContainer;
+    HtmlEditView* m_displayServices = nullptr;
+    HtmlDocumentPtr m_highlightServices;
+    std::shared_ptr<EditorRenderStyle> m_highlightStyle;
+    HtmlDocumentPtr m_document3;
+    HtmlDocumentPtr m_document4;
+    HtmlElementPtr m_bodyElement2;
+    HtmlElementPtr m_bodyTextContainer;
+    HtmlEditView* m_editServices = nullptr;
+    HtmlStyleSheetPtr m_editorStyleSheet;
+    int m_documentMode = 0;
+    std::u16string m_pendingStyleSheetText;
+
+    // Members of the viewer the editor shares: the document, the selection (text range, control
+    // range, kind), the caret-mode byte and the element lists.
+    HtmlDocumentPtr m_document;
+    HtmlTextRangePtr m_selectionRange;
+    std::vector<HtmlElementPtr> m_controlRange;
+    int m_selectionKind = 0;
+    std::uint8_t m_caretMode = 0;
+    // Caret browsing was on when editing was switched on: it comes back when editing ends.
+    std::uint8_t m_caretModeBeforeEdit = 0;
+    std::vector<STR_HTML_BLOCK> m_divElements;
+    std::vector<STR_HTML_NODE> m_linkElements;
+    std::vector<STR_HTML_IMAGE> m_imageElements;
+
+    // The document's designMode ("On"/"Off"), its charset texts and its event properties.
+    std::u16string m_designMode = u"Off";
+    std::u16string m_charset;
+    // The settings text of the compose-settings command: the default format of typed text.
+    std::u16string m_composeSettings;
+    std::u16string m_defaultCharset;
+    EditorFunctionObjectPtr m_onReadyStateChange;
+    EditorFunctionObjectPtr m_windowOnScroll;
+    struct EventSlot {
+        EditorFunctionObjectPtr object;
+        int handlerId = 0;
+    };
+    std::map<std::u16string, EventSlot> m_documentEvents;
+    bool m_offscreenBuffering = false;
+    int m_scrollNotices = 0;
+
+protected:
+    int ReadCommandState(const std::u16string& name, int& member, bool refresh);
+    int ReadJustify(int code, bool refresh);
+
+    EditorBrowser* m_browser;
+    HtmlHostWindow& m_host;
+    std::uintptr_t m_windowHandle;
+    HtmlDocumentPtr m_ownDocument;
+    std::unique_ptr<HtmlEditView> m_view;
+    // Function objects hold it weakly: they call nothing once the editor is gone.
+    std::shared_ptr<HtmlEditor*> m_self;
+};
+
+// Opens an undo unit with its fixed title for as long as it lives; closing it sets the
+// editor's modified flag. Without markup services it opens nothing.
+class EditorUndoUnit {
+public:
+    EditorUndoUnit(HtmlEditor& editor, EditorUndoTitle title);
+    ~EditorUndoUnit();
+    EditorUndoUnit(const EditorUndoUnit&) = delete;
+    EditorUndoUnit& operator=(const EditorUndoUnit&) = delete;
+    bool IsOpen() const { return document_ != nullptr; }
+    // Closes the unit now (a second close does nothing).
+    void Close();
+
+private:
+    HtmlEditor& editor_;
+    HtmlDocumentPtr document_;
+    bool closed_ = false;
+};
+
+// A change that is no edit of the text (the switch of editability, the editor's style sheet in
+// the HEAD): the undo log does not record it while this lives. Only for changes that move no
+// markup pointer of the body's text.
+class EditorUnrecordedChange {
+public:
+    explicit EditorUnrecordedChange(HtmlDocumentPtr document);
+    ~EditorUnrecordedChange();
+    EditorUnrecordedChange(const EditorUnrecordedChange&) = delete;
+    EditorUnrecordedChange& operator=(const EditorUnrecordedChange&) = delete;
+
+private:
+    HtmlDocumentPtr document_;
+};

@@ -1,0 +1,177 @@
+#include "htmledit/line_wrapping.h"
+
+#include "htmledit/editor_line_tools.h"
+#include "htmledit/element_operations.h"
+#include "htmledit/fillers.h"
+#include "htmledit/html_constants.h"
+#include "htmledit/markup_text.h"
+#include "platform/mshtml/element_helpers.h"
+#include "platform/mshtml/html_tags.h"
+#include "text/nocase.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+// How an emoji image starts its markup.
+constexpr std::u16string_view kEmojiMarkup = u"<?xml:namespace prefix = \"emoji\" />";
+
+struct WrapTags {
+    std::u16string wrapper, wrapperEnd, inner, innerEnd, second, secondEnd;
+    std::u16string name;   // the wrapper's tag name, upper case
+};
+
+WrapTags ReadTags(const STR_LINE_WRAP& wrap)
+{
+    WrapTags tags;
+    tags.wrapper = wrap.wrapper;
+    tags.name = UpperTagName(GetTagNameOfMarkup(wrap.wrapper));
+    tags.wrapperEnd = MakeEndTag(tags.name);
+    if (!wrap.inner.empty()) {
+        tags.inner = wrap.inner;
+        tags.innerEnd = MakeEndTag(GetTagNameOfMarkup(wrap.inner));
+    }
+    if (!wrap.second.empty()) {
+        tags.second = wrap.second;
+        tags.secondEnd = MakeEndTag(GetTagNameOfMarkup(wrap.second));
+    }
+    return tags;
+}
+
+bool IsEmojiElement(const HtmlElementPtr& element)
+{
+    const std::u16string markup = GetElementOuterHtml(element);
+    return markup.size() >= kEmojiMarkup.size() && EqualsNoCaseW(markup.substr(0, kEmojiMarkup.size()), kEmojiMarkup);
+}
+
+// How much of the line is already wrapped: its quote depth for BLOCKQUOTE, 1 when a list or
+// CODE element ends in it.
+int WrappedCount(const STR_HTML_BLOCK& line, const std::u16string& name)
+{
+    if (name == u"BLOCKQUOTE")
+        return static_cast<int>(line.quotedBlocks.size());
+    for (const char16_t* tag : {u"UL", u"OL", u"DL", u"CODE"}) {
+        if (name == tag)
+            return FindNoCase(line.innerHtml, MakeEndTag(tag), 0) >= 0 ? 1 : 0;
+    }
+    return 0;
+}
+
+void WrapLine(STR_HTML_BLOCK& line, const WrapTags& tags, const STR_LINE_WRAP& wrap, int documentMode)
+{
+    std::u16string html = line.innerHtml;
+    if (tags.name == u"BLOCKQUOTE") {
+        if (documentMode < 8 && (line.innerText.empty() || html.empty()) && !IsWrappedInTag(html, u"BLOCKQUOTE") &&
+            !IsWrappedInTag(html, u"P") && !StartsWithTag(html, u"IMG"))
+            html = std::u16string(htmltext::kLrm);
+        html = tags.wrapper + html + tags.wrapperEnd;
+    } else {
+        int contentStart = 0, contentEnd = 0;
+        LocateBlockBoundaries(line, contentStart, contentEnd);
+        const auto end = static_cast<size_t>(std::clamp(contentEnd, 0, static_cast<int>(html.size())));
+        const auto start = static_cast<size_t>(std::clamp(contentStart, 0, static_cast<int>(end)));
+        // The end first, so that the start stays where it was found.
+        if (tags.name == u"UL" || tags.name == u"OL") {
+            html.insert(end, tags.innerEnd + tags.wrapperEnd);
+            html.insert(start, tags.wrapper + tags.inner);
+        } else if (tags.name == u"DL") {
+            html.insert(end, tags.secondEnd + tags.wrapperEnd);
+            html.insert(start, tags.wrapper + tags.inner + wrap.middle + tags.innerEnd + tags.second);
+        } else {
+            html.insert(end, tags.wrapperEnd);
+            html.insert(start, tags.wrapper);
+        }
+    }
+    line.element->PutInnerHtml(html);
+}
+
+void UnwrapLine(STR_HTML_BLOCK& line, const WrapTags& tags)
+{
+    for (const STR_HTML_ELEMENT& quote : line.quotedBlocks) {
+        if (!quote.element || !quote.element->Parent())
+            continue;   // gone with the content of an outer quote
+        if (!tags.inner.empty())
+            UnwrapElementsByTag(quote.element, GetTagNameOfMarkup(tags.inner));
+        if (!tags.second.empty())
+            UnwrapElementsByTag(quote.element, GetTagNameOfMarkup(tags.second));
+        std::u16string content = GetElementInnerHtml(quote.element, 1);
+        if (content == std::u16string(1, htmltext::kLrmChar))
+            content.clear();
+        quote.element->PutOuterHtml(content);
+    }
+}
+
+// The characters, images and emoji images of the text and markup.
+long CountSteps(const std::u16string& text, const std::u16string& html)
+{
+    std::u16string plain = RemoveCharacter(RemoveCharacter(text, u'\r'), u'\n');
+    return static_cast<long>(plain.size()) + CountTagOccurrences(html, u"IMG") + CountTagOccurrences(html, u"emoji:");
+}
+
+// Walks the pointer over count steps of text and images, forward or back, not past the limit.
+void WalkSteps(HtmlMarkupPointer& pointer, long count, bool forward, long limit)
+{
+    long steps = 0;
+    while (steps < count) {
+        const HtmlMarkupStep step = forward ? pointer.Right(true, 1) : pointer.Left(true, 1);
+        if (step.context == HtmlMarkupContext::None)
+            break;
+        const long position = pointer.MarkupPosition();
+        if (forward ? position > limit : position < limit)
+            break;
+        const HtmlMarkupContext emojiEdge = forward ? HtmlMarkupContext::ExitScope : HtmlMarkupContext::EnterScope;
+        if (step.context == HtmlMarkupContext::Text)
+            ++steps;
+        else if (step.context == emojiEdge && step.element && IsEmojiElement(step.element))
+            ++steps;
+        else if (step.context == HtmlMarkupContext::NoScope && step.element && step.element->TagName() == u"IMG")
+            ++steps;
+    }
+}
+
+} // namespace
+
+bool WrapSelectedLines(HtmlTextRange& selection, int documentMode, const STR_LINE_WRAP& wrap)
+{
+    const WrapTags tags = ReadTags(wrap);
+    auto first = HtmlMarkupPointer::Create();
+    auto last = HtmlMarkupPointer::Create();
+    STR_LINE_CONTEXT context;
+    ReadLineContext(selection, context, first.get(), last.get());
+    std::vector<STR_HTML_BLOCK> lines;
+    if (CollectLineBlocks(selection.Document(), lines, LinesOverlapping, &selection, false) == 0)
+        return false;
+
+    int mode = wrap.mode;
+    int handled = 0;
+    for (STR_HTML_BLOCK& line : lines) {
+        const int found = WrappedCount(line, tags.name);
+        if (mode == WrapDecideByFirstLine)
+            mode = found < 1 ? WrapLines : UnwrapLines;
+        if (mode == WrapLines) {
+            WrapLine(line, tags, wrap, documentMode);
+        } else if (mode == UnwrapLines && found > 0) {
+            ++handled;
+            if (TagNameToCode(tags.name) == HtmlTagBlockquote)
+                UnwrapLine(line, tags);
+        }
+    }
+
+    if (mode != UnwrapLines || handled > 0) {
+        first->MoveAdjacentToElement(lines.front().element, HtmlAdjacency::AfterBegin);
+        last->MoveAdjacentToElement(lines.back().element, HtmlAdjacency::BeforeEnd);
+        const long before = CountSteps(context.beforeText, context.beforeHtml);
+        const long after = CountSteps(context.afterText, context.afterHtml);
+        const long lastPosition = last->MarkupPosition();
+        if (before > 0)
+            WalkSteps(*first, before, true, lastPosition);
+        if (after > 0)
+            WalkSteps(*last, after, false, first->MarkupPosition());
+        selection.MoveToPointers(*first, *last);
+        if (lines.size() == 1 && (before == 0 || after == 0) && GetTextLength(&selection) == 0)
+            selection.Move(HtmlTextUnit::Character, 0);
+    }
+    ReleaseBlockList(lines);
+    return true;
+}

@@ -1,0 +1,141 @@
+#include "htmledit/editor_line_tools.h"
+
+#include "htmledit_fixture.h"
+
+#include "platform/mshtml/element_helpers.h"
+
+namespace {
+
+// A caret (or a selection) at rendered character offsets of the fixture's document.
+HtmlTextRangePtr At(const HtmlFixture& page, int start, int end = -1)
+{
+    HtmlTextRangePtr range = HtmlTextRange::Create(page.Document());
+    MoveRangeToCharacters(*range, start, end < 0 ? start : end);
+    return range;
+}
+
+const char16_t* const kThreeLines =
+    u"<BODY><DIV id=a>abc def</DIV><DIV id=b><BLOCKQUOTE id=q1><BLOCKQUOTE id=q2>quoted <B id=bold>bold</B>"
+    u"</BLOCKQUOTE></BLOCKQUOTE></DIV><DIV id=c><UL><LI id=li>item</LI></UL></DIV></BODY>";
+
+} // namespace
+
+TEST(EditorLineTools, CharacterOffsetsRoundTrip)
+{
+    HtmlFixture page(u"<BODY><DIV>0123456789abc</DIV><DIV>next</DIV></BODY>");
+    HtmlTextRangePtr range = At(page, 10);
+    int start = -1, end = -1;
+    GetCharacterOffsets(range.get(), start, end);
+    EXPECT_EQ(start, 10);
+    EXPECT_EQ(end, 10);
+    MoveRangeToCharacters(*range, 2, 5);
+    EXPECT_EQ(range->Text(), u"234");
+    GetCharacterOffsets(nullptr, start, end);
+    EXPECT_EQ(start + end, 0);
+}
+
+TEST(EditorLineTools, WordCharacterBeforeTheCaret)
+{
+    HtmlFixture page(u"<BODY><DIV>ab cd. ef</DIV></BODY>");
+    struct Case {
+        int start, end;
+        bool expected;
+    } cases[] = {{2, 2, true}, {3, 3, true}, {3, 4, false}, {6, 6, false}, {0, 0, false}, {5, 5, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.start);
+        HtmlTextRangePtr range = At(page, c.start, c.end);
+        EXPECT_EQ(HasWordCharacterBefore(range.get()), c.expected);
+    }
+    EXPECT_FALSE(HasWordCharacterBefore(nullptr));
+}
+
+TEST(EditorLineTools, CollectsTheLinesARangeOverlaps)
+{
+    HtmlFixture page(kThreeLines);
+    HtmlTextRangePtr range = At(page, 2, 12);
+    std::vector<STR_HTML_BLOCK> lines;
+    EXPECT_EQ(CollectLineBlocks(page.Document(), lines, LinesOverlapping, range.get(), true), 2);
+    EXPECT_EQ(lines[0].index, 0);
+    EXPECT_EQ(lines[1].index, 1);
+    EXPECT_EQ(lines[1].quotedBlocks.size(), 2u);
+    EXPECT_EQ(lines[1].markupPositions[2], lines[1].markupPositions[0] + 2);
+    ReleaseBlockList(lines);
+    EXPECT_EQ(CollectLineBlocks(page.Document(), lines, LinesAll, range.get(), false), 3);
+    EXPECT_EQ(FirstSelectedLine(lines), 0);
+    EXPECT_EQ(LastSelectedLine(lines), 1);
+}
+
+TEST(EditorLineTools, EnclosingContainerAndQuoteDepth)
+{
+    HtmlFixture page(u"<BODY><DIV>plain <A href='x'>link</A> <FONT id=f>font</FONT></DIV>"
+                     u"<DIV><UL><LI id=li>item</LI></UL></DIV>"
+                     u"<BLOCKQUOTE><DIV><BLOCKQUOTE>deep</BLOCKQUOTE></DIV></BLOCKQUOTE></BODY>");
+    struct Case {
+        int offset;
+        HtmlTagCode code;
+        const char16_t* id;
+        int quotes;
+    } cases[] = {
+        {2, HtmlTagDiv, nullptr, 0},          // directly in the DIV
+        {8, HtmlTagDiv, nullptr, 0},          // the A is no container
+        {13, HtmlTagFont, u"f", 0},           // FONT is one
+        {18, HtmlTagLi, u"li", 0},
+        {22, HtmlTagBlockquote, nullptr, 1},  // the quote outside the DIV is not counted
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.offset);
+        HtmlTextRangePtr caret = At(page, c.offset);
+        STR_HTML_ELEMENT record;
+        FindEnclosingContainer(caret.get(), record);
+        EXPECT_EQ(record.code, c.code);
+        if (c.id != nullptr) {
+            EXPECT_EQ(record.element, page[c.id]);
+        } else if (c.code == HtmlTagDiv) {
+            EXPECT_EQ(record.element, nullptr);
+        }
+        EXPECT_EQ(CountEnclosingTags(caret.get(), u"BLOCKQUOTE"), c.quotes);
+    }
+    STR_HTML_ELEMENT item;
+    FindEnclosingTag(At(page, 18).get(), item, u"LI");
+    EXPECT_EQ(item.code, HtmlTagLi);
+    EXPECT_EQ(item.value2 - item.value1, 4);
+}
+
+TEST(EditorLineTools, TextAroundTheLines)
+{
+    HtmlFixture page(kThreeLines);
+    STR_LINE_CONTEXT context;
+    // "quo|ted bold" in the quoted line: the quotes and the DIV are no part of either side.
+    ASSERT_TRUE(ReadLineContext(*At(page, 11), context));
+    EXPECT_EQ(context.beforeText, u"quo");
+    EXPECT_EQ(context.beforeLength, 3);
+    EXPECT_EQ(context.beforeHtml, u"quo");
+    EXPECT_EQ(context.afterHtml, u"ted <B id=bold>bold</B>");
+    EXPECT_EQ(context.afterLength, 8);
+
+    // Whole lines selected: nothing on either side.
+    HtmlTextRangePtr whole = HtmlTextRange::Create(page.Document());
+    whole->MoveToElementText(page[u"a"]);
+    ASSERT_TRUE(ReadLineContext(*whole, context));
+    EXPECT_EQ(context.beforeLength + context.afterLength, 0);
+    EXPECT_TRUE(context.beforeHtml.empty() && context.afterHtml.empty());
+
+    // Within the list item.
+    ASSERT_TRUE(ReadElementContext(*At(page, 22), page[u"li"], context));
+    EXPECT_EQ(context.beforeText, u"it");
+    EXPECT_EQ(context.afterHtml, u"em");
+}
+
+TEST(EditorLineTools, LineNumbersAroundQuotedLines)
+{
+    HtmlFixture page(u"<BODY><DIV>&nbsp;</DIV><DIV><BLOCKQUOTE>q1</BLOCKQUOTE></DIV>"
+                     u"<DIV><BLOCKQUOTE>q2</BLOCKQUOTE></DIV><DIV>plain</DIV></BODY>");
+    std::vector<STR_HTML_BLOCK> lines;
+    CollectLineBlocks(page.Document(), lines, LinesAll, nullptr, false);
+    EXPECT_EQ(FindPreviousEmptyUnquotedLine(lines, 2), 0);
+    EXPECT_EQ(FindPreviousEmptyUnquotedLine(lines, 3), -1);
+    EXPECT_EQ(FindNextUnquotedLine(lines, 1), 2);
+    EXPECT_EQ(FindNextUnquotedLine(lines, 0), 3);   // line 0 is unquoted: the last line
+    EXPECT_EQ(FindPreviousUnquotedLinePlusOne(lines, 2), 1);
+    EXPECT_EQ(FindPreviousUnquotedLinePlusOne(std::vector<STR_HTML_BLOCK>(), 2), 0);
+}

@@ -1,0 +1,116 @@
+// A scenario runner for the HTML editor: an editor over a recording browser and host window,
+// a document loaded from body markup, a selection set by rendered offsets, keys and commands
+// sent, and the outcome read back as the body's markup, the selection's offsets and the undo
+// titles (last first).
+#pragma once
+
+#include "htmledit/html_editor.h"
+#include "text/codepage.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+class EditorScenario {
+public:
+    EditorScenario() : editor_(std::make_unique<HtmlEditor>(&browser_, host_, kWindowHandle)) {}
+
+    static constexpr std::uintptr_t kWindowHandle = 0x4711;
+
+    HtmlEditor& Editor() { return *editor_; }
+    FakeEditorBrowser& Browser() { return browser_; }
+    FakeHostWindow& Host() { return host_; }
+    HtmlDocumentPtr Document() { return editor_->GetHtmlDocument(); }
+
+    // Loads the body markup as the editor document (edit mode on unless told otherwise).
+    void Load(const std::u16string& bodyHtml, int editMode = 1, const std::u16string& css = {})
+    {
+        editor_->LoadEditorDocument(u"<HTML><HEAD></HEAD><BODY>" + bodyHtml + u"</BODY></HTML>", u"Arial", 3, 65001,
+                                    css, editMode);
+    }
+
+    // Selects the rendered characters [start, end) of the body; start == end is a caret.
+    void Select(long start, long end)
+    {
+        const HtmlTextRangePtr range = HtmlTextRange::Create(Document());
+        ASSERT_TRUE(range);
+        range->Collapse(true);
+        EXPECT_EQ(range->MoveEnd(HtmlTextUnit::Character, end), end);
+        EXPECT_EQ(range->MoveStart(HtmlTextUnit::Character, start), start);
+        editor_->View().Selection().SelectText(*range);
+    }
+    void SelectAllText()
+    {
+        const HtmlTextRangePtr range = HtmlTextRange::Create(Document());
+        ASSERT_TRUE(range);
+        editor_->View().Selection().SelectText(*range);
+    }
+
+    bool KeyDown(int virtualKey, bool shift = false, bool ctrl = false)
+    {
+        return editor_->View().KeyDown(virtualKey, shift, ctrl);
+    }
+    void Type(const std::u16string& text)
+    {
+        for (char16_t c : text)
+            editor_->View().KeyPress(c);
+    }
+
+    std::u16string Body()
+    {
+        const HtmlDocumentPtr document = Document();
+        return document && document->Body() ? document->Body()->InnerHtml() : std::u16string();
+    }
+    // "start-end" of the selection in rendered offsets; "none" without a text selection.
+    std::string SelectionOffsets()
+    {
+        const HtmlTextRangePtr range = editor_->View().Selection().CreateRange();
+        if (!range)
+            return "none";
+        return std::to_string(range->StartOffset()) + "-" + std::to_string(range->EndOffset());
+    }
+    std::vector<std::u16string> UndoTitles()
+    {
+        std::vector<std::u16string> titles;
+        const HtmlDocumentPtr document = Document();
+        if (!document)
+            return titles;
+        for (const HtmlUndoUnitPtr& unit : document->Watch().UndoLog().Undoable())
+            titles.push_back(unit->description);
+        return titles;
+    }
+    // Body, selection and undo titles on three lines, for a failure message.
+    std::string Dump()
+    {
+        std::string text = "body: " + Utf8(Body()) + "\nselection: " + SelectionOffsets() + "\nundo:";
+        for (const std::u16string& title : UndoTitles())
+            text += " [" + Utf8(title) + "]";
+        return text;
+    }
+
+    static std::string Utf8(const std::u16string& text)
+    {
+        std::string out;
+        for (char16_t c : text)
+            out += c < 0x80 ? std::string(1, static_cast<char>(c)) : CodePointToUtf8(c);
+        return out;
+    }
+
+    // Format-changed notices posted to the host so far.
+    int FormatNotices() const
+    {
+        int count = 0;
+        for (const FakeHostWindow::Message& message : host_.messages) {
+            if (message.message == kEditorContextMenuMessage && message.lParam == kFormatChangedCoordinates)
+                ++count;
+        }
+        return count;
+    }
+
+private:
+    FakeEditorBrowser browser_;
+    FakeHostWindow host_;
+    std::unique_ptr<HtmlEditor> editor_;
+};

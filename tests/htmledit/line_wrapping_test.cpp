@@ -1,0 +1,96 @@
+#include "htmledit/line_wrapping.h"
+
+#include "htmledit/editor_line_tools.h"
+#include "htmledit_fixture.h"
+#include "platform/mshtml/element_helpers.h"
+
+namespace {
+
+HtmlTextRangePtr Select(const HtmlFixture& page, int start, int end)
+{
+    HtmlTextRangePtr range = HtmlTextRange::Create(page.Document());
+    MoveRangeToCharacters(*range, start, end);
+    return range;
+}
+
+HtmlTextRangePtr CaretIn(const HtmlFixture& page, const std::u16string& id)
+{
+    HtmlTextRangePtr range = HtmlTextRange::Create(page.Document());
+    range->MoveToElementText(page[id]);
+    range->Collapse(true);
+    return range;
+}
+
+STR_LINE_WRAP Wrap(const std::u16string& wrapper, int mode, const std::u16string& inner = {},
+                   const std::u16string& middle = {}, const std::u16string& second = {})
+{
+    return STR_LINE_WRAP{wrapper, mode, inner, middle, second};
+}
+
+} // namespace
+
+TEST(LineWrapping, AnEmptyLineGetsAFillerOnlyInOldDocumentModes)
+{
+    for (int documentMode : {7, 8}) {
+        SCOPED_TRACE(documentMode);
+        HtmlFixture page(u"<BODY><DIV id=a>one</DIV><DIV id=e></DIV></BODY>");
+        HtmlTextRangePtr caret = CaretIn(page, u"e");
+        ASSERT_TRUE(WrapSelectedLines(*caret, documentMode, Wrap(u"<BLOCKQUOTE>", WrapLines)));
+        EXPECT_EQ(page[u"e"]->InnerHtml(),
+                  documentMode < 8 ? u"<BLOCKQUOTE>\u200E</BLOCKQUOTE>" : u"<BLOCKQUOTE></BLOCKQUOTE>");
+    }
+}
+
+TEST(LineWrapping, WrappingKeepsTheSelectedText)
+{
+    HtmlFixture page(u"<BODY><DIV id=a>abc <IMG src=x.png> def</DIV><DIV id=b>ghi jkl</DIV><DIV>mno</DIV></BODY>");
+    // "ef" to "gh": after an image, across two lines.
+    HtmlTextRangePtr selection = Select(page, 7, 12);
+    const std::u16string selected = selection->Text();
+    ASSERT_TRUE(WrapSelectedLines(*selection, 9, Wrap(u"<BLOCKQUOTE>", WrapLines)));
+    EXPECT_EQ(page[u"a"]->InnerHtml(), u"<BLOCKQUOTE>abc <IMG src=x.png> def</BLOCKQUOTE>");
+    EXPECT_EQ(page[u"b"]->InnerHtml(), u"<BLOCKQUOTE>ghi jkl</BLOCKQUOTE>");
+    EXPECT_EQ(selection->Text(), selected);
+
+    // Unwrapping gives the lines back, the selection still in place.
+    ASSERT_TRUE(WrapSelectedLines(*selection, 9, Wrap(u"<BLOCKQUOTE>", WrapDecideByFirstLine)));
+    EXPECT_EQ(page[u"a"]->InnerHtml(), u"abc <IMG src=x.png> def");
+    EXPECT_EQ(selection->Text(), selected);
+}
+
+TEST(LineWrapping, ListsAndDefinitionsAroundTheLineContent)
+{
+    HtmlFixture page(u"<BODY><DIV id=a>content</DIV><DIV id=b>item</DIV></BODY>");
+    ASSERT_TRUE(WrapSelectedLines(*CaretIn(page, u"a"), 9, Wrap(u"<DL>", WrapLines, u"<DT>", u"Term", u"<DD>")));
+    EXPECT_EQ(GetElementInnerHtml(page[u"a"], 1), u"<DL><DT>Term</DT><DD>content</DD></DL>");
+    ASSERT_TRUE(WrapSelectedLines(*CaretIn(page, u"b"), 9, Wrap(u"<UL>", WrapLines, u"<LI>")));
+    EXPECT_EQ(GetElementInnerHtml(page[u"b"], 1), u"<UL><LI>item</LI></UL>");
+}
+
+TEST(LineWrapping, UnwrapChangesOnlyQuotes)
+{
+    // A list found in lower case chooses unwrapping, which changes nothing but a quote.
+    HtmlFixture page(u"<BODY><DIV id=a><ul><li>x</li></ul></DIV><DIV id=b>plain</DIV>"
+                     u"<DIV id=c><BLOCKQUOTE>\u200E</BLOCKQUOTE>tail</DIV></BODY>");
+    const std::u16string before = page.Body()->InnerHtml();
+    ASSERT_TRUE(WrapSelectedLines(*CaretIn(page, u"a"), 9, Wrap(u"<UL>", WrapDecideByFirstLine)));
+    EXPECT_EQ(page.Body()->InnerHtml(), before);
+
+    // Unwrapping lines without quotes leaves them and the selection alone.
+    HtmlTextRangePtr caret = Select(page, 4, 5);
+    const long start = caret->StartOffset();
+    ASSERT_TRUE(WrapSelectedLines(*caret, 9, Wrap(u"<BLOCKQUOTE>", UnwrapLines)));
+    EXPECT_EQ(page.Body()->InnerHtml(), before);
+    EXPECT_EQ(caret->StartOffset(), start);
+
+    // A quote holding only the filler goes without a trace.
+    ASSERT_TRUE(WrapSelectedLines(*CaretIn(page, u"c"), 9, Wrap(u"<BLOCKQUOTE>", UnwrapLines)));
+    EXPECT_EQ(page[u"c"]->InnerHtml(), u"tail");
+}
+
+TEST(LineWrapping, NoLineNoChange)
+{
+    HtmlFixture page(u"<BODY><P id=p>no lines</P></BODY>");
+    EXPECT_FALSE(WrapSelectedLines(*CaretIn(page, u"p"), 9, Wrap(u"<BLOCKQUOTE>", WrapLines)));
+    EXPECT_EQ(page[u"p"]->InnerHtml(), u"no lines");
+}
