@@ -538,7 +538,7 @@ bool AddBodyTextMaterial(const CMimeMessage& message, bool html, bool trimLeadin
     for (const CMimeMessage::TextPartBytesView& part : parts)
     {
         const bool decoded = DecodeInPieces(
-            part.bytes, part.codePage, 65001,
+            part.bytes, part.codePage, 65001, part.lineEnds,
             [&](std::u16string_view piece) {
                 if (firstKept == kNone)
                 {
@@ -574,7 +574,7 @@ bool AddBodyTextMaterial(const CMimeMessage& message, bool html, bool trimLeadin
     for (const CMimeMessage::TextPartBytesView& part : parts)
     {
         DecodeInPieces(
-            part.bytes, part.codePage, 65001,
+            part.bytes, part.codePage, 65001, part.lineEnds,
             [&](std::u16string_view piece) {
                 const uint64_t from = std::max(begin, position);
                 const uint64_t to = std::min(end, position + piece.size());

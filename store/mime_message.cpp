@@ -1,6 +1,7 @@
 #include "store/mime_message.h"
 
 #include "text/codepage.h"
+#include "text/line_endings.h"
 
 #include <algorithm>
 
@@ -112,7 +113,8 @@ std::vector<CMimeMessage::TextPartBytesView> CMimeMessage::TextPartBytes(bool ht
                                                       : std::string_view();
         if (span.offset > from.size())
             continue;
-        parts.push_back(TextPartBytesView{from.substr(span.offset, span.length), span.codePage});
+        parts.push_back(TextPartBytesView{from.substr(span.offset, span.length), span.codePage,
+                                          span.crLf ? PieceLineEnds::MadeCrLf : PieceLineEnds::AsTheyAre});
     }
     return parts;
 }
@@ -121,7 +123,16 @@ std::u16string CMimeMessage::MakeTextFromParts(bool html) const
 {
     std::u16string text;
     for (const TextPartBytesView& part : TextPartBytes(html))
-        text += NarrowToWideKeepingBytes(part.bytes, part.codePage, 65001);
+    {
+        if (part.lineEnds == PieceLineEnds::AsTheyAre)
+        {
+            text += NarrowToWideKeepingBytes(part.bytes, part.codePage, 65001);
+            continue;
+        }
+        std::string bytes(part.bytes);
+        EndLinesWithCrLf(bytes);
+        text += NarrowToWideKeepingBytes(bytes, part.codePage, 65001);
+    }
     return text;
 }
 

@@ -5,6 +5,7 @@
 #include "system/file_info.h"
 #include "system/file_names.h"
 #include "platform/mshtml/html_records.h"
+#include "text/decoded_pieces.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -51,8 +52,8 @@ constexpr MimeReadOptions kMimeReadRegularFileOnly = 0x4;
 // the parts' contents; there is nothing to delete afterwards.
 constexpr MimeReadOptions kMimeReadPartsInMemory = 0x8;
 // The texts are not made: plainText and htmlText stay empty, and the decoded bytes of each text
-// part are kept with its code page (TextPartBytes), where nothing in them changes (an 8-bit or
-// 7-bit body with CR LF line ends) as the file's image holds them, which the message then keeps.
+// part are kept with its code page (TextPartBytes); an 8-bit or 7-bit body as the file's image
+// holds them (which the message then keeps), its line ends to be made CR LF when read.
 // For a caller that reads the texts' material only; such a message is not for the post-parse
 // steps or for writing back.
 constexpr MimeReadOptions kMimeReadTextsUnmade = 0x10;
@@ -115,9 +116,11 @@ public:
     {
         std::string_view bytes;
         std::int32_t codePage = 0;
+        PieceLineEnds lineEnds = PieceLineEnds::AsTheyAre;
     };
     // The text parts of one kind (HTML or plain) as the last load met them, in that order: the
-    // kind's text is NarrowToWideKeepingBytes(bytes, codePage, 65001) of each, joined. A step
+    // kind's text is NarrowToWideKeepingBytes(bytes, codePage, 65001) of each (the bytes' line
+    // ends made CR LF first where lineEnds says so, as DecodeInPieces reads them), joined. A step
     // that rewrites a text afterwards (post-parse, compose) leaves them as the load had them.
     std::vector<TextPartBytesView> TextPartBytes(bool html) const;
     // The kind's text, made from TextPartBytes (what a load without kMimeReadTextsUnmade makes).
@@ -325,6 +328,7 @@ private:
         std::size_t length = 0;
         std::int32_t codePage = 0;
         bool inImage = false; // the bytes lie at offset in imageBytes_, not in plainBytes/htmlBytes
+        bool crLf = false;    // in the image: the line ends are to be made CR LF
     };
     // Whether the HTML parts read so far have any bytes.
     bool HasHtmlBytes() const;
@@ -332,7 +336,7 @@ private:
     // from + size) of it), when nothing in it is to change; false when it is to be copied.
     // With kMimeReadTextsUnmade: whether a text part's body, bytes at offset in the image being
     // parsed, stays there (nothing in it is to change); its span is then taken by HandleTextBody.
-    bool KeepTextInImage(const CMimePart& part, std::string_view bytes, std::size_t offset);
+    bool KeepTextInImage(CMimePart& part, std::string_view bytes, std::size_t offset);
     struct WriteState;
     void BeginWrite(const CMimePart& part, WriteState& state) const;
     void WritePart(const CMimePart& part, CMessageOutput& output, WriteState& state) const;

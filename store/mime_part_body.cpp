@@ -357,7 +357,7 @@ void CMimeMessage::CollectHtmlImages()
         HtmlMarkupLimitCount count;
         bool counted = true;
         for (const TextPartBytesView& part : TextPartBytes(true))
-            counted = counted && DecodeInPieces(part.bytes, part.codePage, 65001,
+            counted = counted && DecodeInPieces(part.bytes, part.codePage, 65001, part.lineEnds,
                                                 [&count](std::u16string_view piece) { count.Add(piece); });
         if (counted && count.Over())
             return;
@@ -377,19 +377,24 @@ void CMimeMessage::CollectHtmlImages()
     document.Close();
 }
 
-bool CMimeMessage::KeepTextInImage(const CMimePart& part, std::string_view bytes, std::size_t offset)
+bool CMimeMessage::KeepTextInImage(CMimePart& part, std::string_view bytes, std::size_t offset)
 {
-    // What HandleTextBody would change (line ends, the code page read from the bytes, a
-    // transfer encoding) needs the bytes copied.
+    // A transfer encoding to decode needs the bytes copied; line ends are made CR LF as the
+    // bytes are read. The code page of a part that names none is found from its bytes with
+    // their line ends made CR LF: with an LF to change, they are copied for that as well.
     if (!textsInImage_ || !IsTextBody(part) || part.transferEncoding == MimeEncodingQuotedPrintable ||
-        part.transferEncoding == MimeEncodingBase64 || !IsValidCodePage(part.codePage))
+        part.transferEncoding == MimeEncodingBase64)
         return false;
-    for (std::size_t at = bytes.find('\n'); at != std::string_view::npos; at = bytes.find('\n', at + 1))
+    bool crLf = false;
+    for (std::size_t at = bytes.find('\n'); at != std::string_view::npos && !crLf; at = bytes.find('\n', at + 1))
+        crLf = at == 0 || bytes[at - 1] != '\r';
+    if (!IsValidCodePage(part.codePage))
     {
-        if (at == 0 || bytes[at - 1] != '\r')
+        if (crLf)
             return false;
+        part.codePage = DetectCodePage(bytes, false);
     }
-    imageSpan_ = TextSpan{part.number, part.kind == MimeKindHtml, offset, bytes.size(), part.codePage, true};
+    imageSpan_ = TextSpan{part.number, part.kind == MimeKindHtml, offset, bytes.size(), part.codePage, true, crLf};
     imageSpanPending_ = true;
     return true;
 }

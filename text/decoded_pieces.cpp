@@ -1,6 +1,7 @@
 #include "text/decoded_pieces.h"
 
 #include "text/codepage.h"
+#include "text/line_endings.h"
 
 #include <algorithm>
 #include <climits>
@@ -69,23 +70,53 @@ std::size_t CutBefore(std::string_view bytes, std::size_t start, std::size_t end
 
 } // namespace
 
-bool DecodeInPieces(std::string_view bytes, int codePage, int fallbackCodePage,
+bool DecodeInPieces(std::string_view bytes, int codePage, int fallbackCodePage, PieceLineEnds lineEnds,
                     const std::function<void(std::u16string_view)>& take, std::size_t pieceBytes)
 {
     if (bytes.empty())
         return true;
+    const bool madeCrLf = lineEnds == PieceLineEnds::MadeCrLf && bytes.find('\n') != std::string_view::npos;
     if (!IsValidCodePage(codePage))
         codePage = fallbackCodePage;
+    std::size_t wholeSize = bytes.size(); // with the CRs put in
+    if (madeCrLf) {
+        for (std::size_t at = bytes.find('\n'); at != std::string_view::npos; at = bytes.find('\n', at + 1))
+            if (at == 0 || bytes[at - 1] != '\r')
+                ++wholeSize;
+    }
     // Where the whole text would not decode at all, each byte is a unit of its own.
-    const bool byteUnits = !IsValidCodePage(codePage) || bytes.size() > static_cast<std::size_t>(INT32_MAX);
+    const bool byteUnits = !IsValidCodePage(codePage) || wholeSize > static_cast<std::size_t>(INT32_MAX);
     const CutRule rule = byteUnits ? CutRule::Anywhere : RuleFor(codePage);
+    // A CR put in is a character of its own only where every byte below 0x80 is one: elsewhere
+    // (UTF-16, UTF-32, the code pages decoded whole) the bytes are changed whole first.
+    if (madeCrLf && rule != CutRule::Anywhere && rule != CutRule::Utf8) {
+        std::string changed(bytes);
+        EndLinesWithCrLf(changed);
+        return DecodeInPieces(changed, codePage, fallbackCodePage, PieceLineEnds::AsTheyAre, take, pieceBytes);
+    }
     pieceBytes = std::max<std::size_t>(pieceBytes, 16);
     std::u16string piece;
+    std::string changed;
     for (std::size_t start = 0; start < bytes.size();) {
         std::size_t end = bytes.size();
         if (rule != CutRule::Whole && bytes.size() - start > pieceBytes)
             end = CutBefore(bytes, start, start + pieceBytes, rule);
-        const std::string_view part = bytes.substr(start, end - start);
+        std::string_view part = bytes.substr(start, end - start);
+        if (madeCrLf) {
+            // The CR goes before its LF, in the LF's piece; the LF's CR may end the piece before.
+            changed.clear();
+            std::size_t from = 0;
+            for (std::size_t at = part.find('\n'); at != std::string_view::npos; at = part.find('\n', at + 1)) {
+                const char before = at > 0 ? part[at - 1] : start > 0 ? bytes[start - 1] : '\0';
+                if (before != '\r') {
+                    changed.append(part.substr(from, at - from));
+                    changed.push_back('\r');
+                    from = at;
+                }
+            }
+            changed.append(part.substr(from));
+            part = changed;
+        }
         if (byteUnits) {
             piece.clear();
             for (const char b : part) {

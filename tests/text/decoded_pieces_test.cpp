@@ -3,6 +3,7 @@
 
 #include "text/codepage.h"
 #include "text/decoded_pieces.h"
+#include "text/line_endings.h"
 
 #include <cstdint>
 #include <random>
@@ -43,12 +44,13 @@ std::string MixedBytes(std::uint32_t seed, std::size_t count)
     return out;
 }
 
-std::u16string Joined(std::string_view bytes, int codePage, std::size_t pieceBytes, std::size_t& pieces)
+std::u16string Joined(std::string_view bytes, int codePage, std::size_t pieceBytes, std::size_t& pieces,
+                      PieceLineEnds lineEnds = PieceLineEnds::AsTheyAre)
 {
     std::u16string text;
     pieces = 0;
     EXPECT_TRUE(DecodeInPieces(
-        bytes, codePage, 65001,
+        bytes, codePage, 65001, lineEnds,
         [&](std::u16string_view piece) {
             text += piece;
             ++pieces;
@@ -78,11 +80,17 @@ TEST(DecodedPieces, JoinedPiecesAreTheWholeText)
         {"Shift_JIS, decoded whole", 932, Repeat("\x82\xA0\x83\x41" "a\x81", 100)},
         {"UTF-7, decoded whole", 65000, Repeat("a+AGEAYgBj-b", 100)},
         {"invalid code page: the fallback's", 4711, Repeat("x" + euro, 100)},
+        {"UTF-8 lines ended by LF, CR LF and a lone CR", 65001, Repeat("a\n\r\n" + euro + "\r\r\n\n\xC3\xA9\r", 60)},
+        {"windows-1252 lines ended by LF and CR LF", 1252, Repeat("\xE9\n\r\nx\n\n", 80)},
+        {"UTF-16LE with LF bytes", 1200, Repeat(std::string("a\0\n\0\r\0\n\0", 8), 40)},
         {"empty", 65001, ""},
     };
     for (const PieceCase& test : cases) {
         SCOPED_TRACE(test.name);
         const std::u16string whole = NarrowToWideKeepingBytes(test.bytes, test.codePage, 65001);
+        std::string crLf = test.bytes;
+        EndLinesWithCrLf(crLf);
+        const std::u16string wholeCrLf = NarrowToWideKeepingBytes(crLf, test.codePage, 65001);
         for (const std::size_t pieceBytes : {16u, 17u, 18u, 19u, 23u, 64u, 1000u}) {
             SCOPED_TRACE(pieceBytes);
             std::size_t pieces = 0;
@@ -90,6 +98,7 @@ TEST(DecodedPieces, JoinedPiecesAreTheWholeText)
             if (test.bytes.empty()) {
                 EXPECT_EQ(pieces, 0u);
             }
+            EXPECT_EQ(Joined(test.bytes, test.codePage, pieceBytes, pieces, PieceLineEnds::MadeCrLf), wholeCrLf);
         }
     }
 }
