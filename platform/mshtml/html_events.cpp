@@ -86,16 +86,74 @@ bool HtmlEditView::KeyDown(int virtualKey, bool shift, bool ctrl)
     case VkDelete:
         commands_.Exec(*range, u"Delete");
         break;
+    case VkEnter:
+        SplitBlockAt(*range);
+        break;
     case VkLeft:
     case VkRight:
         range->Move(HtmlTextUnit::Character, virtualKey == VkLeft ? -1 : 1);
         break;
+    case VkUp:
+    case VkDown: {
+        // A line up or down at the caret's column; with Shift the selection grows that way.
+        HtmlLayoutBox line;
+        if (!CaretLine(line))
+            break;
+        const std::int32_t y = virtualKey == VkDown ? line.bottom + kLineHeight / 2 : line.top - kLineHeight / 2;
+        const HtmlTextRangePtr next = range->Duplicate();
+        if (!MoveToPoint(*next, line.left, y))
+            break;
+        if (!shift)
+            range = next;
+        else
+            range->SetEndPoint(virtualKey == VkDown ? u"EndToEnd" : u"StartToStart", *next);
+        break;
+    }
     default:
         return true;
     }
     selection_.SelectText(*range);
     UpdateCaret();
     return true;
+}
+
+void HtmlEditView::SplitBlockAt(HtmlTextRange& range)
+{
+    HtmlChangeBatch batch(document_.get(), u"Typing");
+    if (!range.IsEmpty())
+        range.PasteHtml(std::u16string());
+    const HtmlElementPtr block = BlockOrBody(document_, range.Start().CurrentScope());
+    const HtmlNodePtr parent = block ? block->Parent() : nullptr;
+    if (!block || block == document_->Body() || !parent) {
+        range.PasteHtml(u"<BR>");
+        return;
+    }
+    // The rest of the block, with the inline elements it lies in, goes to a copy of the block.
+    auto end = HtmlMarkupPointer::Create();
+    const HtmlTextRangePtr rest = range.Duplicate();
+    if (!end->MoveToContent(block, false) || !rest->MoveToPointers(range.Start(), *end))
+        return;
+    const std::u16string markup = rest->HtmlText();
+    if (!rest->IsEmpty())
+        rest->PasteHtml(std::u16string());
+    const HtmlElementPtr copy = HtmlElement::Create(block->TagName());
+    for (const HtmlAttribute& attribute : block->Attributes()) {
+        if (attribute.name != u"id")
+            copy->AddParsedAttribute(attribute);
+    }
+    if (!parent->InsertChild(block->IndexInParent() + 1, copy))
+        return;
+    copy->PutInnerHtml(markup);
+    // The caret goes into the inline elements the rest starts with, so typing keeps their format.
+    auto caret = HtmlMarkupPointer::Create();
+    if (!caret->MoveToContent(copy, true))
+        return;
+    for (HtmlMarkupStep step = caret->Right(false, 1);
+         step.context == HtmlMarkupContext::EnterScope && step.element && !IsBlockTagName(step.element->TagName()) &&
+         !step.element->IsVoid();
+         step = caret->Right(false, 1))
+        caret->Right(true, 1);
+    range.MoveToPointers(*caret, *caret);
 }
 
 bool HtmlEditView::KeyPress(char16_t character)

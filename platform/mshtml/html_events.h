@@ -3,7 +3,8 @@
 // handler cancels the default action with returnValue false and stops the bubbling with
 // cancelBubble. HtmlEditView ties a document, its selection, the commands and a host window
 // together: it turns keys into events and, unless a handler cancels them, into their default
-// actions (typing, Backspace and Delete, arrows), and answers point questions through the
+// actions (typing, Backspace and Delete, Enter splitting the block at the caret, arrows; Up and
+// Down with Shift extend the selection by a line), and answers point questions through the
 // pseudo-layout (html_layout.h), with a vertical scroll offset.
 #pragma once
 
@@ -116,7 +117,7 @@ public:
 };
 
 // Virtual keys the view acts on.
-enum HtmlVirtualKey : int { VkBack = 0x08, VkLeft = 0x25, VkRight = 0x27, VkDelete = 0x2E };
+enum HtmlVirtualKey : int { VkBack = 0x08, VkEnter = 0x0D, VkLeft = 0x25, VkUp = 0x26, VkRight = 0x27, VkDown = 0x28, VkDelete = 0x2E };
 
 class HtmlEditView {
 public:
@@ -146,6 +147,8 @@ public:
 
 private:
     HtmlTextRangePtr Caret();
+    // Enter: the block around the caret is split there (a BR outside any block).
+    void SplitBlockAt(HtmlTextRange& range);
     void UpdateCaret();
     std::int32_t DocumentHeight() const;
 
