@@ -298,7 +298,7 @@ bool HtmlEditView::MoveLine(HtmlTextRange& caret, bool up)
 
 void HtmlEditView::SplitBlock(HtmlTextRange& range)
 {
-    HtmlMarkupServices::BeginUndoUnit(document_, u"Enter");
+    HtmlMarkupServices::BeginUndoUnit(document_, u"Typing");
     if (!range.IsEmpty())
         commands_.Exec(range, u"Delete");
     const HtmlElementPtr block = BlockOrBody(document_, range.Start().CurrentScope());
