@@ -155,3 +155,24 @@ void HtmlEditor::FireWindowScroll()
     if (const EditorFunctionObjectPtr handler = m_windowOnScroll)
         handler->Invoke(0, event);
 }
+
+void HtmlEditor::AttachReadOnlyGuard()
+{
+    if (!m_readOnlyGuard.empty() || !m_document)
+        return;
+    const HtmlElementPtr root = m_document->DocumentElement();
+    const EditorFunctionObjectPtr guard = MakeFunctionObject(&HtmlEditor::OnReadOnlyKey);
+    for (const char16_t* type : {u"keydown", u"keypress"}) {
+        m_readOnlyGuard.push_back(
+            m_view->Events().AttachEvent(root, type, [guard](HtmlEvent& event) { guard->Invoke(0, event); }));
+    }
+}
+
+void HtmlEditor::OnReadOnlyKey(int /*id*/, HtmlEvent& event)
+{
+    if (IsEditable())
+        return;
+    // A document that is not editable takes no typing and no deletion.
+    if (event.type == u"keypress" || event.keyCode == VkBack || event.keyCode == VkDelete)
+        event.returnValue = false;
+}

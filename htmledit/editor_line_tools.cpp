@@ -111,6 +111,22 @@ bool HasWordCharacterBefore(const HtmlTextRange* range)
     return IsAllLetters(before) || IsAllDigits(before) || (length == 0 && before == u" ");
 }
 
+void KeepRangeInText(HtmlTextRange& range)
+{
+    const HtmlElementPtr body = range.Document() ? range.Document()->Body() : nullptr;
+    const std::vector<HtmlRenderedUnit> units = RenderedUnits(body);
+    if (units.empty())
+        return;
+    const long last = units.back().end;
+    auto place = HtmlMarkupPointer::Create();
+    if (!place->MoveToMarkupPosition(range.Document(), last))
+        return;
+    if (range.End().MarkupPosition() > last)
+        range.End().MoveToPointer(*place);
+    if (range.Start().MarkupPosition() > last)
+        range.Start().MoveToPointer(*place);
+}
+
 bool IsCloseToDocumentEnd(const HtmlTextRange& range)
 {
     const HtmlTextRangePtr copy = range.Duplicate();

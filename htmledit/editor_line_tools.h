@@ -24,6 +24,9 @@ int GetTextLength(const HtmlTextRange* range);
 // A word character (ASCII letters or digits) stands just before the range's start, or the
 // range is empty and a blank stands there.
 bool HasWordCharacterBefore(const HtmlTextRange* range);
+// Ends that lie after the last rendered character (a caret moved to the very end of the body
+// lands outside the last line) are moved back to just after it, into the last line.
+void KeepRangeInText(HtmlTextRange& range);
 // Fewer than two characters follow the range's end.
 bool IsCloseToDocumentEnd(const HtmlTextRange& range);
 

@@ -168,6 +168,7 @@ void HtmlEditor::LoadEditorDocument(const std::u16string& html, const std::u16st
     if (!m_document4)
         m_document4 = GetHtmlDocument4();
     ReadDocumentMode();
+    AttachReadOnlyGuard();
     SetEditMode(editMode);
     if (m_browser->ReadyState() == 4)
         SetEditorStyleSheetText(styleSheetText);

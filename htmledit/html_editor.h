@@ -15,15 +15,19 @@
 #pragma once
 
 #include "htmledit/html_format.h"
+#include "htmledit/list_styles.h"
+#include "htmledit/paragraph_format.h"
 #include "platform/mshtml/html_commands.h"
 #include "platform/mshtml/html_events.h"
 #include "platform/mshtml/html_markup.h"
 #include "platform/mshtml/html_records.h"
 #include "platform/mshtml/html_style_sheet.h"
 #include "platform/mshtml/html_text_range.h"
+#include "system/file_info.h"
 #include "text/bstr.h"
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -348,35 +352,186 @@ public:
     void FireWindowScroll();
     // Puts a function object (or null) into a document event property ("onkeydown", ...).
     void PutDocumentEvent(const std::u16string& name, const EditorFunctionObjectPtr& object);
+    // Keys that would change a document that is not editable lose their default action.
+    void AttachReadOnlyGuard();
+    void OnReadOnlyKey(int id, HtmlEvent& event);
     EditorFunctionObjectPtr GetDocumentEvent(const std::u16string& name) const;
 
     // ---- Document and selection content (editor_content.cpp) ----
+    // Body inner markup by default; S_FALSE without a body. Left-to-right marks are dropped.
+    HRESULT GetDocumentHtml(std::u16string& html, bool bodyOuter = false, bool htmlInner = false,
+                            bool htmlOuter = false);
+    HRESULT GetBodyText(std::u16string& text);
+    // With quoted: one line per DIV with the prefix once per quote level.
+    HRESULT GetPlainText(std::u16string& text, bool quoted, const std::u16string& quotePrefix);
+    void GetEditorDocumentHtml(std::u16string& html, bool clearModified);
+    void GetSelectionHtmlAndText(std::u16string& html, std::u16string& text, HtmlTextRange* range);
+    void GetSelectionContent(std::u16string& text, std::u16string& html, HtmlTextRange* range, bool stripDiv,
+                             bool stripBlockquote);
+    bool GetSelectedImage(STR_HTML_IMAGE& image);
+    bool GetSelectedHorizontalLine(STR_HTML_RULE& rule);
+    bool IsRangeEmpty(HtmlTextRange* range);
+    bool IsNearDocumentEnd(HtmlTextRange& range);
+    void PasteHtml(const std::u16string& text, int repeat, const std::u16string& blockStartTag, bool asText);
+    void InsertHtmlAtSelection(const std::u16string& html);
+    // An empty text deletes the selection; caretMode 5 (6) leaves a caret at the start (end).
+    void ReplaceSelection(const std::u16string& text, bool asHtml, int caretMode);
+    int InsertLineBreak(int mode, HtmlTextRange& range);
+    void NudgeCaret(HtmlTextRange& range);
 
     // ---- Page styles, style sheets, images and horizontal lines (editor_page_styles.cpp) ----
     void SetEditorStyleSheetText(const std::u16string& css);
     std::u16string GetEditorStyleSheetText();
+    // documentMode 0 means the document's own.
+    HRESULT ApplyBodyBoxStyle(int documentMode);
+    HRESULT ApplyBodyFont();
+    HRESULT SetBodyBgColor(const std::u16string& colour, bool keepUnmodified);
+    // "#FFFFFF" when the body names none.
+    std::u16string GetBodyBgColor();
+    void SetBodyBackgroundColor(std::uint32_t colour);
+    void SetBodyBackgroundImage(const std::u16string& path);
+    // One property of one rule: set (or, without set, removed); the rule keeps its place, a new
+    // rule goes first.
+    void SetEditorStyleRule(bool set, const std::u16string& selector, const std::u16string& property,
+                            const std::u16string& value);
+    void SetDocumentStyleRule(bool set, const std::u16string& selector, const std::u16string& property,
+                              const std::u16string& value);
+    bool GetFirstStyleSheetText(std::u16string& css);
+    bool SetFirstStyleSheetText(const std::u16string& css);
+    HRESULT GetFirstStyleSheet(HtmlStyleSheetPtr& sheet);
+    // Only while viewing: remote images of the viewer's list shown (those whose address starts
+    // with an allowed prefix, when restricted) or blocked; local files are never touched.
+    void ShowRemoteImages(bool restrict, const std::vector<std::u16string>* allowedPrefixes);
+    void BlockRemoteImages();
+    // Only while editing: online images whose address a file record names take the local copy.
+    void CacheOnlineImages(const std::vector<STR_FILE_INFO>& files);
+    HRESULT InsertHorizontalLine(const std::u16string& styleText, bool unquoted);
 
     // ---- Paragraph, list and character formatting (editor_formatting.cpp) ----
+    // Each line operation is one undo unit, also when no line is selected. Alignment codes:
+    // 1 left, 2 center, 3 right, 4 justify, 0 none; the alignment the selection has comes off.
+    void SetAlignment(int code, bool useStyle);
+    // 2 double, 1 one and a half, other: none.
+    void SetLineSpacing(int mode);
+    // By 20 pixels within 0 to 300, or straight to 300 (absolute increase) or none.
+    void SetIndent(bool increase, bool absolute);
+    void SetWrapWidth(int percent);
+    void SetBorder(const STR_HTML_BORDER& border, bool toggle);
+    // One record given; a line that already has that list kind loses it.
+    void SetListStyle(const STR_LIST_BULLET* bullet, const STR_LIST_NUMBERING* numbering,
+                      const STR_LIST_CUSTOM* custom);
+    // Bold, Italic, Underline, StrikeThrough, Subscript or Superscript by command number; at a
+    // caret the format waits for the text typed next.
+    void ToggleCharacterFormat(int commandId);
+    // STRONG, EM, STRIKE become B, I, S; CENTER tags go. No undo unit.
+    void NormalizeInlineTags(HtmlTextRange* range, int commandId);
+    // HTML size 1-7 as a FONT element with its point size; at a caret an empty one that takes
+    // the caret.
+    HRESULT SetFontSize(int level);
+    std::u16string GetBodyStyleText();
 
     // ---- Format records, formatting tokens and font sizes (editor_format_records.cpp) ----
     void RefreshFormatState(HtmlTextRange* range);
     void GetFontSizeAt(HtmlTextRange* range, int& size, const HtmlElementPtr& element);
+    // Without force, a caret reads the cached state.
+    void ReadRangeFormat(HtmlTextRange* range, STR_HTML_FORMAT& format, bool force);
+    // One undo step; only while editing.
+    void ApplyFormattingToken(const STR_HTML_FORMAT& token);
+    void ReadDivFontStyle(HtmlTextRange* range, STR_HTML_FORMAT& format);
+    void ApplyBodyBaseStyle(STR_HTML_FORMAT& format);
+    // "12pt", "16px", "150%" or a keyword as an HTML size (1-7 with plusOne); the default size
+    // for anything else.
+    int CssFontSizeToHtmlSize(const std::u16string& size, bool plusOne);
+    int PixelsToPoints(int pixels);
+    int PointsToPixels(int points);
+    // The default format of typed text: "bold,italic,underline,size,fore,back,face".
+    HRESULT SetComposeSettings(const std::u16string& face, const int& size, std::uint32_t fore, std::uint32_t back,
+                               const bool& bold, const bool& italic, const bool& underline);
 
     // ---- Offsets, selection helpers and search (editor_offsets.cpp) ----
     int GetRangeTextLength(HtmlTextRange* range);
     void GetRangeOffsets(int& start, int& end, HtmlTextRange* range);
     void SelectCharacterRange(int start, int end, HtmlTextRange* range, bool nudge);
+    // Kinds of MoveRangeBy: to the document's start or end first (others move from where it is).
+    static constexpr int kMoveToDocumentStart = 5;
+    static constexpr int kMoveToDocumentEnd = 6;
+    void MoveRangeBy(int kind, int count, HtmlTextRange* range);
+    void GetSelectionMarkupPositions(int& start, int& end);
+    void SetSelectionMarkupPositions(const int& start, const int& end);
+    void ResetSelectionRange();
+    void SelectElement(const HtmlElementPtr& element);
+    bool IsWordCharBefore(HtmlTextRange* range);
+    void RestoreEditorPosition(const int& showCaret, const int& line, const int& zoom);
+    // Search from the selection on; a miss wraps once around the document (m_searchOrigin).
+    bool FindTextForward(const std::u16string& text, const bool& matchCase, const bool& wholeWord,
+                         const bool& setOrigin);
+    bool FindTextBackward(const std::u16string& text, const bool& matchCase, const bool& wholeWord,
+                          const bool& setOrigin);
+    // RefreshSelectionRange, with a caret past the last character brought into the last line.
+    void RefreshSelectionInText();
+    // The range becomes the selection (and the held selection range); with scroll it is shown.
+    void SelectRange(HtmlTextRange& range, bool scroll = false);
+    void ScrollSelectionIntoView();
+    // Moves the range one character on and back, selecting it each time, so that the caret is
+    // drawn again where it is.
+    void RedrawCaretAt(HtmlTextRange& range);
+    bool FindTextFrom(const std::u16string& text, bool matchCase, bool wholeWord, bool setOrigin, bool forward);
+    // Where the search began (a character offset); it also keeps a search from wrapping twice.
+    int m_searchOrigin = 0;
 
     // ---- Lines and blocks: lookup and navigation; inserting, replacing, removing, splitting (editor_lines.cpp) ----
     void RefreshSelectedDivs(const bool& withPositions);
     void InsertDivBlock(const int& position, const std::u16string& html, std::vector<STR_HTML_BLOCK>& lines,
                         const STR_HTML_FORMAT* format, const bool& copyQuotes, const bool& refresh, const int& count);
+    struct BlockSelection;
+    void FindEnclosingBlock(HtmlTextRange* range, STR_HTML_ELEMENT& record, HtmlElementPtr element);
+    void FindAncestorByTag(HtmlTextRange* range, STR_HTML_ELEMENT& record, const std::u16string& tag,
+                           HtmlElementPtr element);
+    void CountAncestorsByTag(HtmlTextRange* range, const std::u16string& tag, int& count, HtmlElementPtr element);
+    void UnwrapNestedDivs(HtmlElementPtr element, int level);
+    int GetEnclosingDivTextLength(bool atEnd);
+    bool IsRangeQuoted(HtmlMarkupPointer* start, HtmlMarkupPointer* end);
+    void GetTextAroundDivs(int& beforeLength, std::u16string& beforeHtml, int& afterLength, std::u16string& afterHtml,
+                           const bool& refresh);
+    void GetTextAroundPointers(HtmlMarkupPointer* first, std::u16string& beforeHtml, std::u16string& beforeText,
+                               HtmlMarkupPointer* last, std::u16string& afterHtml, std::u16string& afterText);
+    void GetTextAroundEnclosingBlock(int& beforeLength, std::u16string& beforeHtml, int& afterLength,
+                                     std::u16string& afterHtml, const bool& refresh);
+    int GetDivIndexBeforeSelection(const bool& requireEmpty);
+    int FindPrevEmptyUnquotedDiv(const int& from);
+    int FindNextUnquotedDiv(const int& from);
+    int FindPrevUnquotedDivPlusOne(const int& from);
+    int GetFirstDivIndex(HtmlTextRange* range);
+    void ComputeSelectedDivSpan(BlockSelection& span, const bool& recompute);
+    void DropUnselectedDivs();
+    int FirstSelectedBlock(const std::vector<STR_HTML_BLOCK>& blocks);
+    int LastSelectedBlock(const std::vector<STR_HTML_BLOCK>& blocks);
+    // Modes of GoToDiv: the caret to the line's start or end (others select the line's text).
+    static constexpr int kCaretToLineStart = 3;
+    static constexpr int kCaretToLineEnd = 4;
+    // The select-and-report mode that puts the caret at the item's start.
+    static constexpr int kSelectCaretAtStart = 5;
+    void GoToDiv(const int& line, const int& mode, const int& count, HtmlTextRange* range);
+    void SelectDivByIndex(int line);
+    void CaretToFirstVisibleLine(const int& mode);
+    std::u16string CreateDivElement(std::u16string html, const STR_HTML_FORMAT* format);
+    void RemoveDivAt(const int& line);
+    void ModifyLastDivHtml(const int& mode, const std::u16string& html, std::vector<STR_HTML_BLOCK>& lines,
+                           HtmlTextRange* range, const int& shift);
+    void SplitLineAtCaret();
 
     // ---- Line deletion, re-quoting and block marks (editor_requote.cpp) ----
     void DeleteSelectionContents();
     void DeleteSelection();
     void MarkSelectedBlocks();
     void ClearBlockMarks();
+    void DeleteRange(HtmlTextRange* range, bool viaPaste, bool viaMarkup, int move);
+    // The records' quote lists and inner markup (the part of each line inside the selection)
+    // are the caller's; one undo unit "Quote".
+    void RequoteLines(std::vector<STR_HTML_BLOCK> lines);
+    void GetSelectionPositionsAndWrap(int& start, int& end, const std::u16string& text);
+    HRESULT SetDivMarkupPositions(STR_HTML_BLOCK& block);
+    bool ExtendSelectionToLineEnd();
 
     // ---- Wrapping and unwrapping the selected lines (editor_wrap.cpp) ----
     void CleanUpBlocks(const std::u16string& wrapper, int mode, const std::u16string& inner,
@@ -392,9 +547,43 @@ public:
     void OnEditorMouseUp(int id, HtmlEvent& event);
     void OnEditorDragStart(int id, HtmlEvent& event);
     void OnEditorDoubleClick(int id, HtmlEvent& event);
+    // The host keeps the view rectangle equal to the client area of the window that shows the
+    // document (on every resize); the mouse handlers act only inside it.
+    void SetViewRect(const HtmlLayoutBox& rect);
+    // Whether a link's address may go to the host: http, https and mailto only.
+    static bool IsNavigableLinkAddress(const std::u16string& href);
+    // The host's status text and link navigation; a navigation goes out only for an address
+    // IsNavigableLinkAddress accepts (false otherwise, or without a receiver).
+    void NotifyStatusText(const std::u16string& text);
+    bool NotifyNavigation(const std::u16string& href, const std::u16string& text);
+    // Messages of the mouse handlers: the cursor request, the focus notice.
+    static constexpr unsigned kSetCursorMessage = 0x0020;
+    static constexpr unsigned kStoreFocusInfoMessage = 0xC0F1;
+    // The cursor (the event's client point) lies in the body's box, from the view's top to the
+    // view rectangle's height.
+    bool IsInsideHitRect(const HtmlEvent& event);
+    // The link at the event's element or point, into m_hoverHref and m_hoverText.
+    bool HitTestLink(const HtmlEvent& event);
+    void RefreshFormatAndNotify();
+    HtmlLayoutBox m_viewRect;
+    std::function<void(const std::u16string& text)> m_statusTextNotice;
+    std::function<void(const std::u16string& href, const std::u16string& text)> m_navigationNotice;
 
     // ---- Key-down handler (editor_keys.cpp) ----
     void OnEditorKeyDown(int id, HtmlEvent& event);
+    // Shift with a navigation key: the block selection grows (direction 2 down, 1 up).
+    void ExtendBlockSelection(int direction);
+    // Enter and Backspace by the quote depth and the block around the caret, in one undo unit.
+    void EnterOrBackspace(HtmlEvent& event, bool enter);
+    void EnterInLink(const HtmlElementPtr& link);
+    void EnterInItem(const STR_HTML_ELEMENT& block);
+    void BackspaceInDefinition(HtmlEvent& event, const STR_HTML_ELEMENT& block);
+    void QuotedLineKey(HtmlEvent& event, bool enter);
+    // Enter in a quoted line: the text after the caret to a quoted line of its own.
+    void SplitQuote(std::vector<STR_HTML_BLOCK>& lines, std::u16string before, std::u16string after, bool shift);
+    void DeleteWordBeforeCaret();
+    // A new item (tag "LI" or "DD") holding the markup after the enclosing item.
+    void InsertItemAfter(const STR_HTML_ELEMENT& block, const std::u16string& tag, std::u16string html);
 
     // ---- Caret browsing and caret movement (editor_caret.cpp) ----
     void ApplyCaretMode();
@@ -501,11 +690,16 @@ public:
     };
     std::map<std::u16string, EventSlot> m_documentEvents;
     bool m_offscreenBuffering = false;
+    std::vector<int> m_readOnlyGuard;
     int m_scrollNotices = 0;
 
 protected:
     int ReadCommandState(const std::u16string& name, int& member, bool refresh);
     int ReadJustify(int code, bool refresh);
+    void ChangeSelectedLines(EditorUndoTitle title,
+                             const std::function<void(std::vector<STR_HTML_BLOCK>& lines, size_t index)>& change);
+    void ChangeStyleRule(const HtmlStyleSheetPtr& sheet, bool set, const std::u16string& selector,
+                         const std::u16string& property, const std::u16string& value);
 
     EditorBrowser* m_browser;
     HtmlHostWindow& m_host;

@@ -8,6 +8,8 @@
 #include "platform/mshtml/html_style.h"
 #include "text/trim.h"
 
+#include <algorithm>
+
 namespace {
 
 constexpr std::u16string_view kAlignNames[] = {u"", u"left", u"center", u"right"};
@@ -87,6 +89,38 @@ HtmlElementPtr InsertAdjacentMarkup(const HtmlElementPtr& element, int where, co
     return parent ? InsertMarkupAt(parent, element->IndexInParent() + 1, html) : nullptr;
 }
 
+namespace {
+
+// The innermost BLOCKQUOTE of a line that holds its text, or the line itself.
+HtmlElementPtr LineContent(const HtmlElementPtr& line)
+{
+    HtmlElementPtr content = line;
+    for (;;) {
+        HtmlElementPtr quote;
+        for (const HtmlElementPtr& child : content->Children()) {
+            if (child->TagName() == u"BLOCKQUOTE")
+                quote = child;
+        }
+        if (!quote)
+            return content;
+        content = quote;
+    }
+}
+
+} // namespace
+
+void JoinLines(const HtmlElementPtr& first, const HtmlElementPtr& second)
+{
+    if (!first || !second || first == second || !first->Parent() || !second->Parent())
+        return;
+    const HtmlElementPtr target = LineContent(first);
+    const std::vector<HtmlNodePtr> moved = LineContent(second)->ChildNodes();
+    HtmlChangeBatch batch(first.get());
+    for (const HtmlNodePtr& node : moved)
+        target->AppendChild(node);
+    second->Parent()->RemoveChild(second);
+}
+
 void DeleteRangeContent(HtmlTextRange& range, RangeDeleteWay way)
 {
     switch (way) {
@@ -157,8 +191,11 @@ bool InsertLineBlock(HtmlTextRange& caret, int place, const std::u16string& html
         return false;
     caret.MoveToElementText(added);
     caret.Collapse(place != LineInPlace);
-    if (place != LineInPlace && count > 0)
-        caret.Move(HtmlTextUnit::Character, count);
+    if (place != LineInPlace) {
+        // Into the element of the line's first character, so that typing continues its format.
+        const long at = caret.StartOffset() + std::max(count, 0);
+        MoveRangeToCharacters(caret, static_cast<int>(at), static_cast<int>(at));
+    }
     return true;
 }
 

@@ -25,6 +25,10 @@ enum MarkupAdjacency : int { MarkupAfterEnd = 0, MarkupBeforeEnd = 1 };
 // gave, or null when it gave none or the element cannot take it.
 HtmlElementPtr InsertAdjacentMarkup(const HtmlElementPtr& element, int where, const std::u16string& html);
 
+// The content of the second line joins the end of the first (inside the innermost quote of
+// each, when they have quotes); the second line goes. Nothing for the same or a missing line.
+void JoinLines(const HtmlElementPtr& first, const HtmlElementPtr& second);
+
 // The outer markup of a new DIV line holding the markup ("&nbsp;" when blank), with the
 // format's alignment ("align": 1 left, 2 center, 3 right, other codes empty; none for 0), class
 // name and style text.

@@ -100,7 +100,7 @@ bool HtmlEditView::KeyDown(int virtualKey, bool shift, bool ctrl)
     case VkDelete:
         commands_.Exec(*range, u"Delete");
         break;
-    case VkReturn:
+    case VkEnter:
         SplitBlock(*range);
         break;
     case VkLeft:
@@ -282,14 +282,15 @@ bool HtmlEditView::MoveLine(HtmlTextRange& caret, bool up)
 
 void HtmlEditView::SplitBlock(HtmlTextRange& range)
 {
-    HtmlMarkupServices::BeginUndoUnit(document_, u"Enter");
+    HtmlMarkupServices::BeginUndoUnit(document_, u"Typing");
     if (!range.IsEmpty())
         commands_.Exec(range, u"Delete");
     const HtmlElementPtr block = BlockOrBody(document_, range.Start().CurrentScope());
     if (block != document_->Body() && IsSplitBlock(block->TagName())) {
         auto at = HtmlMarkupPointer::Create();
         at->MoveToPointer(range.Start());
-        if (HtmlMarkupServices::SplitElement(block, *at)) {
+        if (const HtmlElementPtr copy = HtmlMarkupServices::SplitElement(block, *at)) {
+            copy->RemoveAttribute(u"id");   // an id names one element
             // Into the inline elements the new block starts with, so that typing keeps their format.
             while (true) {
                 const HtmlMarkupStep next = at->Right(false);

@@ -121,7 +121,7 @@ public:
 // Virtual keys the view acts on.
 enum HtmlVirtualKey : int {
     VkBack = 0x08,
-    VkReturn = 0x0D,
+    VkEnter = 0x0D,
     VkLeft = 0x25,
     VkUp = 0x26,
     VkRight = 0x27,
@@ -167,7 +167,7 @@ private:
     // The collapsed range one line up or down at the goal column; false without such a line.
     bool MoveLine(HtmlTextRange& caret, bool up);
     // Enter: the selection goes and the block is split at the caret (a line break where the
-    // caret is in no block that splits).
+    // caret is in no block that splits); the copy of the block takes no id.
     void SplitBlock(HtmlTextRange& range);
 
     HtmlDocumentPtr document_;

@@ -139,3 +139,24 @@ TEST(EditorLineTools, LineNumbersAroundQuotedLines)
     EXPECT_EQ(FindPreviousUnquotedLinePlusOne(lines, 2), 1);
     EXPECT_EQ(FindPreviousUnquotedLinePlusOne(std::vector<STR_HTML_BLOCK>(), 2), 0);
 }
+
+TEST(EditorLineTools, DivsAroundALineAreTakenAwayFromTheSecondLevel)
+{
+    HtmlFixture page(u"<BODY><DIV id=outer><DIV id=mid><DIV id=inner>x</DIV></DIV></DIV></BODY>");
+    FlattenNestedDivs(page[u"inner"], 0);
+    EXPECT_EQ(GetElementInnerHtml(page.Body(), 1), u"<DIV id=inner>x</DIV>");
+}
+
+TEST(EditorLineTools, CloseToTheDocumentEndAndBackIntoTheText)
+{
+    HtmlFixture page(u"<BODY><DIV>abc</DIV><DIV>de</DIV></BODY>");
+    EXPECT_TRUE(IsCloseToDocumentEnd(*At(page, 5)));
+    EXPECT_FALSE(IsCloseToDocumentEnd(*At(page, 3)));
+    // A caret at the body's very end comes back after the last character, into the last line.
+    HtmlTextRangePtr caret = HtmlTextRange::Create(page.Document());
+    caret->Collapse(false);
+    KeepRangeInText(*caret);
+    std::vector<STR_HTML_BLOCK> lines;
+    EXPECT_EQ(CollectLineBlocks(page.Document(), lines, LinesOverlapping, caret.get(), false), 1);
+    EXPECT_EQ(lines[0].index, 1);
+}

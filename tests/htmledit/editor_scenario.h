@@ -39,6 +39,14 @@ public:
         range->Collapse(true);
         EXPECT_EQ(range->MoveEnd(HtmlTextUnit::Character, end), end);
         EXPECT_EQ(range->MoveStart(HtmlTextUnit::Character, start), start);
+        // As a click does: the ends go into the text, not beside its elements' tags, as long
+        // as they keep their offsets.
+        const bool caret = range->IsEmpty();
+        IntoText(*range, range->Start(), start, true);
+        if (caret)
+            range->End().MoveToPointer(range->Start());
+        else
+            IntoText(*range, range->End(), end, false);
         editor_->View().Selection().SelectText(*range);
     }
     void SelectAllText()
@@ -110,6 +118,26 @@ public:
     }
 
 private:
+    static void IntoText(HtmlTextRange& range, HtmlMarkupPointer& at, long offset, bool preferRight)
+    {
+        const auto offsetOf = [&]() { return preferRight ? range.StartOffset() : range.EndOffset(); };
+        const HtmlMarkupPointerPtr kept = HtmlMarkupPointer::Create();
+        kept->MoveToPointer(at);
+        for (int pass = 0; pass < 2; ++pass) {
+            const bool right = (pass == 0) == preferRight;
+            bool moved = false;
+            for (HtmlMarkupStep step = right ? at.Right(false) : at.Left(false);
+                 step.context == HtmlMarkupContext::EnterScope;
+                 step = right ? at.Right(false) : at.Left(false)) {
+                right ? at.Right(true) : at.Left(true);
+                moved = true;
+            }
+            if (moved && offsetOf() == offset)
+                return;
+            at.MoveToPointer(*kept);
+        }
+    }
+
     FakeEditorBrowser browser_;
     FakeHostWindow host_;
     std::unique_ptr<HtmlEditor> editor_;

@@ -199,3 +199,18 @@ TEST(HtmlEditorEvents, DropClosesTheDragUndoUnit)
     editor.View().Events().FireEvent(scenario.Document()->Body(), dragEnd);   // nothing left to close
     EXPECT_EQ(scenario.UndoTitles(), std::vector<std::u16string>{u"DragDrop"}) << scenario.Dump();
 }
+
+TEST(HtmlEditorEvents, KeysChangeNothingWhileViewing)
+{
+    EditorScenario scenario;
+    scenario.Load(u"<DIV>one</DIV>", 0);
+    scenario.Select(3, 3);
+    scenario.Type(u"x");
+    EXPECT_FALSE(scenario.KeyDown(VkBack));
+    EXPECT_EQ(scenario.Body(), u"<DIV>one</DIV>");
+    scenario.Editor().SetEditMode(1);
+    scenario.Type(u"x");
+    EXPECT_TRUE(scenario.KeyDown(VkBack));
+    scenario.KeyDown(VkBack);
+    EXPECT_EQ(scenario.Body(), u"<DIV>on</DIV>") << scenario.Dump();
+}

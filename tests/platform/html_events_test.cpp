@@ -85,6 +85,40 @@ TEST(HtmlEvents, DefaultKeyActionsEditAndMoveTheCaret)
     EXPECT_EQ(fixture.document->Body()->InnerText(), u"a");
 }
 
+TEST(HtmlEvents, UpAndDownMoveALineAndShiftExtendsTheSelection)
+{
+    ViewFixture fixture(u"<div>abcdef</div><div>gh</div><div>ijklmn</div>");
+    fixture.CaretAt(4);
+    auto offsets = [&] {
+        const HtmlTextRangePtr range = fixture.view.Selection().CreateRange();
+        return std::to_string(range->StartOffset()) + "-" + std::to_string(range->EndOffset());
+    };
+    EXPECT_TRUE(fixture.view.KeyDown(VkDown, true));
+    EXPECT_EQ(offsets(), "4-9");   // to the end of the shorter line below
+    EXPECT_TRUE(fixture.view.KeyDown(VkDown));
+    EXPECT_EQ(offsets(), "14-14"); // the column the moves started from
+    EXPECT_TRUE(fixture.view.KeyDown(VkDown));   // no line below: the caret stays
+    EXPECT_EQ(offsets(), "14-14");
+    EXPECT_TRUE(fixture.view.KeyDown(VkUp, true));
+    EXPECT_EQ(offsets(), "9-14");
+}
+
+TEST(HtmlEvents, EnterSplitsTheBlockAtTheCaret)
+{
+    ViewFixture fixture(u"<div class=a id=x>ab<b>cd</b></div><div>ef</div>");
+    fixture.CaretAt(3);   // "ab" "c|d"
+    EXPECT_TRUE(fixture.view.KeyDown(VkEnter));
+    EXPECT_EQ(fixture.document->Body()->InnerHtml(),
+              u"<DIV class=a id=x>ab<B>c</B></DIV>\r\n<DIV class=a><B>d</B></DIV>\r\n<DIV>ef</DIV>");
+    fixture.view.KeyPress(u'X');
+    EXPECT_EQ(fixture.document->GetElementsByTagName(u"DIV").Item(1)->InnerHtml(), u"<B>Xd</B>");
+    // At the start of a block the block it leaves behind is empty.
+    fixture.CaretAt(7);   // before "ef"
+    EXPECT_TRUE(fixture.view.KeyDown(VkEnter));
+    EXPECT_EQ(fixture.document->GetElementsByTagName(u"DIV").Item(2)->InnerHtml(), u"");
+    EXPECT_EQ(fixture.document->GetElementsByTagName(u"DIV").Item(3)->InnerHtml(), u"ef");
+}
+
 TEST(HtmlEvents, PointsMapThroughThePseudoLayout)
 {
     ViewFixture fixture(u"<p>first</p><p>second <b>bold</b></p>");
@@ -187,7 +221,7 @@ TEST(HtmlEvents, ShiftWithArrowsExtendsTheSelectionFromItsAnchor)
     EXPECT_EQ(selected(), u"ghi");
 }
 
-TEST(HtmlEvents, EnterSplitsTheBlockAtTheCaret)
+TEST(HtmlEvents, EnterSplitsBlocksOfEachKindInOneUndoStep)
 {
     struct Case {
         const char* name;
@@ -218,7 +252,7 @@ TEST(HtmlEvents, EnterSplitsTheBlockAtTheCaret)
             ASSERT_TRUE(range->FindText(test.select));
             fixture.view.Selection().SelectText(*range);
         }
-        EXPECT_TRUE(fixture.view.KeyDown(VkReturn));
+        EXPECT_TRUE(fixture.view.KeyDown(VkEnter));
         EXPECT_TRUE(fixture.view.KeyPress(u'X'));
         EXPECT_EQ(fixture.document->Body()->InnerHtml(), test.markup);
 
@@ -234,7 +268,7 @@ TEST(HtmlEvents, EnterSplitsTheBlockAtTheCaret)
     HtmlTextRangePtr tail = HtmlTextRange::Create(fixture.document);
     ASSERT_TRUE(tail->FindText(u"ef"));
     fixture.CaretAt(3);
-    EXPECT_TRUE(fixture.view.KeyDown(VkReturn));
+    EXPECT_TRUE(fixture.view.KeyDown(VkEnter));
     EXPECT_EQ(tail->Text(), u"ef");
     EXPECT_EQ(tail->ParentElement(), First(fixture.document, u"P", 1));
 }

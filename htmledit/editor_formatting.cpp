@@ -1,0 +1,385 @@
+// Paragraph, list and character formatting. Every DIV of the body is one line of the editor:
+// paragraph properties and list styles go to each line the selection overlaps, in one undo
+// unit per operation; character formats go through the selection range.
+#include "htmledit/html_editor.h"
+
+#include "htmledit/fillers.h"
+#include "htmledit/font_info.h"
+#include "htmledit/html_constants.h"
+#include "htmledit/inline_style.h"
+#include "htmledit/list_styles.h"
+#include "htmledit/style_text.h"
+#include "platform/mshtml/element_helpers.h"
+#include "platform/mshtml/html_style.h"
+#include "system/text_size.h"
+#include "text/nocase.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr int kIndentStep = 20;
+constexpr int kIndentLimit = 300;
+
+enum ListKind : int { ListNone = 0, ListNumbered = 11, ListBullet = 12, ListCustom = 14 };
+
+// The fields of the list records the editor reads beyond those the list helpers use: whether
+// the quoting goes first, and the colour and style of a custom marker.
+bool UnquoteFirst(const STR_LIST_BULLET& record)
+{
+    return record.further != 0;
+}
+bool UnquoteFirst(const STR_LIST_NUMBERING& record)
+{
+    return record.further != 0;
+}
+bool UnquoteFirst(const STR_LIST_CUSTOM& record)
+{
+    return record.flag != 0;
+}
+
+// The element that holds a line's text: its innermost BLOCKQUOTE, else the DIV.
+HtmlElementPtr ContentContainer(const STR_HTML_BLOCK& line)
+{
+    return line.quotedBlocks.empty() ? line.element : line.quotedBlocks.back().element;
+}
+
+std::u16string Decimal(int value)
+{
+    const std::string digits = std::to_string(value);
+    return std::u16string(digits.begin(), digits.end());
+}
+
+// The class of a custom marker: its text with blanks as "-", lower-cased.
+std::u16string MarkerClassName(const std::u16string& marker)
+{
+    std::u16string name = marker;
+    std::replace(name.begin(), name.end(), u' ', u'-');
+    return ToLowerW(name);
+}
+
+} // namespace
+
+void HtmlEditor::ChangeSelectedLines(EditorUndoTitle title,
+                                     const std::function<void(std::vector<STR_HTML_BLOCK>& lines, size_t index)>& change)
+{
+    if (!GetHtmlDocument())
+        return;
+    RefreshSelectionRange();
+    EditorUndoUnit unit(*this, title);
+    std::vector<STR_HTML_BLOCK> lines;
+    CollectDivElements(lines, 0);
+    for (size_t i = 0; i < lines.size(); ++i)
+        change(lines, i);
+    ReleaseBlockList(lines);
+}
+
+void HtmlEditor::SetAlignment(int code, bool useStyle)
+{
+    if (!GetHtmlDocument())
+        return;
+    // A second use of the alignment the selection has removes it.
+    const int current = code >= 1 && code <= 4 ? ReadJustify(code, true) : 0;
+    if (current == 1)
+        code = 0;
+    ChangeSelectedLines(EditorUndoTitle::Align, [&](std::vector<STR_HTML_BLOCK>& lines, size_t i) {
+        if (useStyle)
+            SetElementTextAlign(lines[i].element, code);
+        else
+            SetElementAlign(lines[i].element, code);
+    });
+}
+
+void HtmlEditor::SetLineSpacing(int mode)
+{
+    if (m_fontSizePoints.empty())
+        InitFontSizePoints(m_fontSizePoints);
+    const int pixels = PointsToPixels(GetFontSizeForLevel(m_defaultFontSize - 1, m_fontSizePoints));
+    const int height = mode == 2 ? 2 * pixels : mode == 1 ? 2 * pixels - pixels / 2 : 0;
+    ChangeSelectedLines(EditorUndoTitle::Spacing, [&](std::vector<STR_HTML_BLOCK>& lines, size_t i) {
+        SetElementLineSpacing(lines[i].element, height);
+    });
+}
+
+void HtmlEditor::SetIndent(bool increase, bool absolute)
+{
+    ChangeSelectedLines(EditorUndoTitle::Indent, [&](std::vector<STR_HTML_BLOCK>& lines, size_t i) {
+        int pixels = 0;
+        if (absolute) {
+            pixels = increase ? kIndentLimit : 0;
+        } else {
+            pixels = GetElementIndent(lines[i].element) + (increase ? kIndentStep : -kIndentStep);
+            pixels = std::clamp(pixels, 0, kIndentLimit);
+        }
+        SetElementIndent(lines[i].element, pixels);
+    });
+}
+
+void HtmlEditor::SetWrapWidth(int percent)
+{
+    ChangeSelectedLines(EditorUndoTitle::Wrap, [&](std::vector<STR_HTML_BLOCK>& lines, size_t i) {
+        SetElementWidth(lines[i].element, percent);
+    });
+}
+
+void HtmlEditor::SetBorder(const STR_HTML_BORDER& border, bool toggle)
+{
+    const int side = border.side;
+    const int width = border.width;
+    ChangeSelectedLines(EditorUndoTitle::Border, [&](std::vector<STR_HTML_BLOCK>& lines, size_t i) {
+        const HtmlElementPtr& line = lines[i].element;
+        if (side == BorderNone) {
+            SetElementBorder(line, border, BorderAll, 0);
+        } else if (side == BorderBox) {
+            if (i == 0)
+                SetElementBorder(line, border, BorderTop, width);
+            SetElementBorder(line, border, BorderLeft, width);
+            SetElementBorder(line, border, BorderRight, width);
+            if (i + 1 == lines.size())
+                SetElementBorder(line, border, BorderBottom, width);
+        } else if (!toggle) {
+            SetElementBorder(line, border, side, width);
+        } else {
+            SetElementBorder(line, border, side, GetElementBorderWidth(line, side) != 0 ? 0 : width);
+        }
+    });
+}
+
+void HtmlEditor::SetListStyle(const STR_LIST_BULLET* bullet, const STR_LIST_NUMBERING* numbering,
+                              const STR_LIST_CUSTOM* custom)
+{
+    const int wanted = bullet != nullptr ? ListBullet : custom != nullptr ? ListCustom : ListNumbered;
+    const bool unquote = bullet != nullptr      ? UnquoteFirst(*bullet)
+                         : custom != nullptr    ? UnquoteFirst(*custom)
+                         : numbering != nullptr ? UnquoteFirst(*numbering)
+                                                : false;
+    if (bullet == nullptr && numbering == nullptr && custom == nullptr)
+        return;
+    STR_LIST_CUSTOM marker;
+    if (custom != nullptr)
+        marker = *custom;
+    ChangeSelectedLines(EditorUndoTitle::List, [&](std::vector<STR_HTML_BLOCK>& lines, size_t i) {
+        const HtmlElementPtr line = lines[i].element;
+        STR_LIST_BULLET readBullet;
+        STR_LIST_NUMBERING readNumbering;
+        std::uint16_t customIndent = 0;
+        int kind = ReadListStyle(line, readBullet, readNumbering, customIndent);
+        if (kind != ListNone && kind != wanted)
+            kind = ListNone;
+        if (kind == wanted) {
+            ClearListStyle(line);
+            return;
+        }
+        if (unquote) {
+            for (size_t level = 0; level < lines[i].quotedBlocks.size(); ++level)
+                CleanUpBlocks(u"<BLOCKQUOTE>", 2, {}, {}, {});
+        }
+        if (custom != nullptr && !marker.marker.empty()) {
+            marker.className = MarkerClassName(marker.marker);
+            if (!marker.className.empty()) {
+                const std::u16string rule = u"." + marker.className + u":before";
+                SetEditorStyleRule(true, rule, u"content", u"'" + marker.marker + u"'");
+                if (marker.fourth != 0)
+                    SetEditorStyleRule(true, rule, u"font-weight", u"bold");
+                if (marker.flagA != 0)
+                    SetEditorStyleRule(true, rule, u"font-style", u"italic");
+                if (marker.flagB != 0)
+                    SetEditorStyleRule(true, rule, u"text-decoration", u"underline");
+                SetEditorStyleRule(true, rule, u"color",
+                                   u"rgb(" + Decimal(marker.first) + u"," + Decimal(marker.second) + u"," +
+                                       Decimal(marker.third) + u")");
+                SetEditorStyleRule(true, rule, u"margin-right", u"4px");
+                SetEditorStyleRule(true, rule, u"padding", u"0px");
+            }
+        }
+        ApplyListStyle(line, bullet, numbering, custom != nullptr ? &marker : nullptr);
+    });
+}
+
+void HtmlEditor::ToggleCharacterFormat(int commandId)
+{
+    if (m_editMode != 1 || !GetHtmlDocument())
+        return;
+    std::u16string name;
+    switch (commandId) {
+    case EditCommandBold:
+        name = u"Bold";
+        break;
+    case EditCommandItalic:
+        name = u"Italic";
+        break;
+    case EditCommandUnderline:
+        name = u"Underline";
+        break;
+    case EditCommandStrikeThrough:
+        name = u"StrikeThrough";
+        break;
+    case EditCommandSubscript:
+        name = u"Subscript";
+        break;
+    case EditCommandSuperscript:
+        name = u"Superscript";
+        break;
+    default:
+        break;
+    }
+    RefreshSelectionRange();
+    EditorUndoUnit unit(*this, EditorUndoTitle::Format);
+    const HtmlTextRangePtr range = m_selectionRange;
+    if (range && m_selectionKind != 2 && !name.empty()) {
+        std::u16string text, html;
+        GetSelectionContent(text, html, range.get(), false, false);
+        // A leading empty line is left out of the format.
+        const std::u16string emptyLine = WrapInEndTag(std::u16string(htmltext::kNbsp), u"<DIV>");
+        if (html.compare(0, emptyLine.size(), emptyLine) == 0) {
+            range->MoveStart(HtmlTextUnit::Character, 1);
+            m_view->Selection().SelectText(*range);
+        }
+        HtmlCommands& commands = m_view->Commands();
+        if (GetRangeTextLength(range.get()) > 0) {
+            // The format goes on unless the whole selection has it, then it comes off.
+            commands.Exec(*range, name);
+            m_view->Selection().SelectText(*range);
+        } else {
+            ExecIfEnabled(commandId, kCommandAvailable, CommandOptionDefault);
+        }
+    }
+    NotifyFormatChanged(range.get());
+    unit.Close();
+}
+
+void HtmlEditor::NormalizeInlineTags(HtmlTextRange* range, int commandId)
+{
+    if (!GetHtmlDocument())
+        return;
+    int start = 0;
+    int end = 0;
+    GetRangeOffsets(start, end, range);
+    std::vector<STR_HTML_BLOCK> lines;
+    CollectDivElements(lines, 0, range);
+    // The rewritten lines are one undo step and a change of the document; a line whose markup
+    // stays as it was is not written again.
+    bool changed = false;
+    if (m_markupServices)
+        HtmlMarkupServices::BeginUndoUnit(m_markupServices, EditorUndoTitleText(EditorUndoTitle::Format));
+    for (const STR_HTML_BLOCK& line : lines) {
+        if (!line.element)
+            continue;
+        const std::u16string before = line.element->InnerHtml();
+        std::u16string html = before;
+        switch (commandId) {
+        case EditCommandCenter:
+            ReplaceNoCase(html, u"<CENTER>", u"");
+            ReplaceNoCase(html, u"</CENTER>", u"");
+            break;
+        case EditCommandBold:
+            ReplaceNoCase(html, u"<STRONG>", u"<B>");
+            ReplaceNoCase(html, u"</STRONG>", u"</B>");
+            break;
+        case EditCommandItalic:
+            ReplaceNoCase(html, u"<EM>", u"<I>");
+            ReplaceNoCase(html, u"</EM>", u"</I>");
+            break;
+        case EditCommandStrikeThrough:
+            ReplaceNoCase(html, u"<STRIKE>", u"<S>");
+            ReplaceNoCase(html, u"</STRIKE>", u"</S>");
+            break;
+        default:
+            break;
+        }
+        if (html != before && line.element->PutInnerHtml(html))
+            changed = true;
+    }
+    if (m_markupServices)
+        HtmlMarkupServices::EndUndoUnit(m_markupServices);
+    if (changed)
+        m_modified = 1;
+    ReleaseBlockList(lines);
+    SelectCharacterRange(start, end, nullptr, false);
+}
+
+HRESULT HtmlEditor::SetFontSize(int level)
+{
+    if (!GetHtmlDocument())
+        return E_FAIL;
+    if (m_editMode == 1)
+        m_modified = 1;
+    m_fmtFontSize = level;
+    if (m_fontSizePoints.empty())
+        InitFontSizePoints(m_fontSizePoints);
+    const int points = GetFontSizeForLevel(level - 1, m_fontSizePoints);
+    const std::u16string attributes = u"STYLE=\"font-size:" + Decimal(points) + u"pt;\"";
+
+    EditorUndoUnit unit(*this, EditorUndoTitle::SetFontSize);
+    RefreshSelectionRange();
+    const HtmlTextRangePtr range = m_selectionRange;
+    if (!range || m_selectionKind == 2)
+        return S_FALSE;
+    const bool hasText = GetRangeTextLength(range.get()) > 0;
+    std::vector<STR_HTML_BLOCK> lines;
+    CollectDivElements(lines, 0, range.get());
+    const HtmlMarkupPointerPtr start = HtmlMarkupServices::CreateMarkupPointer();
+    const HtmlMarkupPointerPtr end = HtmlMarkupServices::CreateMarkupPointer();
+    HRESULT result = S_OK;
+    const auto insertFont = [&]() -> HtmlElementPtr {
+        HtmlElementPtr font = HtmlMarkupServices::CreateElement(u"FONT", attributes);
+        if (!font || !HtmlMarkupServices::InsertElement(font, *start, *end)) {
+            result = E_FAIL;
+            return nullptr;
+        }
+        return font;
+    };
+    const auto cleanUp = [](const HtmlElementPtr& font) {
+        // The new size replaces the sizes of the FONT elements it encloses or sits in alone.
+        StripFontPropertyInside(font, FontPropertySize);
+        CollapseNestedFontElement(font, FontPropertySize);
+    };
+    if (lines.size() == 1) {
+        start->MoveToPointer(range->Start());
+        end->MoveToPointer(range->End());
+        if (const HtmlElementPtr font = insertFont()) {
+            if (!hasText) {
+                // The caret goes inside the new element, after an invisible mark that keeps
+                // the element open.
+                font->PutInnerHtml(std::u16string(htmltext::kLrm));
+                range->MoveToElementText(font);
+                range->Collapse(false);
+                m_view->Selection().SelectText(*range);
+            } else {
+                cleanUp(font);
+            }
+        }
+    } else if (lines.size() > 1) {
+        int first = 0;
+        int last = 0;
+        GetRangeOffsets(first, last, range.get());
+        for (size_t i = 0; i < lines.size(); ++i) {
+            const HtmlElementPtr container = ContentContainer(lines[i]);
+            const HtmlMarkupPointerPtr contentStart = HtmlMarkupServices::CreateMarkupPointer();
+            const HtmlMarkupPointerPtr contentEnd = HtmlMarkupServices::CreateMarkupPointer();
+            if (!contentStart->MoveAdjacentToElement(container, HtmlAdjacency::AfterBegin) ||
+                !contentEnd->MoveAdjacentToElement(container, HtmlAdjacency::BeforeEnd))
+                continue;
+            start->MoveToPointer(*contentStart);
+            end->MoveToPointer(*contentEnd);
+            // The selection's own ends count only where they lie inside the line's content.
+            if (i == 0 && range->Start().IsRightOf(*contentStart) && range->Start().IsLeftOfOrEqualTo(*contentEnd))
+                start->MoveToPointer(range->Start());
+            if (i + 1 == lines.size() && range->End().IsLeftOf(*contentEnd) &&
+                range->End().IsRightOfOrEqualTo(*contentStart))
+                end->MoveToPointer(range->End());
+            if (const HtmlElementPtr font = insertFont())
+                cleanUp(font);
+        }
+        SelectCharacterRange(first, last, nullptr, false);
+    }
+    ReleaseBlockList(lines);
+    return result;
+}
+
+std::u16string HtmlEditor::GetBodyStyleText()
+{
+    const HtmlDocumentPtr document = GetHtmlDocument();
+    const HtmlElementPtr body = document ? document->Body() : nullptr;
+    return body ? GetStyleCssText(InlineStyleOf(body)) : std::u16string();
+}

@@ -1,0 +1,471 @@
+// The editor's key-down handler while editing: Enter and Backspace with the editor's own
+// meaning in lines with quotes, links, horizontal lines, table cells and list-like blocks
+// (each change one undo unit "Key Down"), block (line) selection with Shift and the
+// navigation keys, scrolling with Ctrl and the page keys, and the block marks.
+#include "htmledit/editor_line_tools.h"
+#include "htmledit/element_operations.h"
+#include "htmledit/fillers.h"
+#include "htmledit/html_constants.h"
+#include "htmledit/html_editor.h"
+#include "htmledit/line_editing.h"
+#include "htmledit/markup_text.h"
+#include "htmledit/paragraph_format.h"
+#include "platform/mshtml/element_helpers.h"
+#include "text/char_classes.h"
+
+#include <cstdlib>
+
+namespace {
+
+enum EditorKey : int {
+    KeyBack = 0x08,
+    KeyEnter = 0x0D,
+    KeyAlt = 0x12,
+    KeyPageUp = 0x21,
+    KeyPageDown = 0x22,
+    KeyLeft = 0x25,
+    KeyUp = 0x26,
+    KeyRight = 0x27,
+    KeyDown = 0x28,
+};
+
+// Pixels of one scroll step with Ctrl and the arrows, and kept in view by the page keys.
+constexpr std::int32_t kScrollStep = 22;
+// Lines nearer the top than this are scrolled into view while a block selection grows upward.
+constexpr std::int32_t kTopMargin = 70;
+// Rendered characters of an empty line of the editor ("&nbsp;" and the line's end).
+constexpr int kEmptyLineCharacters = 2;
+// The status text after Enter in a link.
+constexpr std::u16string_view kLinkHint = u". Press Alt+Enter to open, or Ctrl+L to edit this URL.";
+
+// A key of a letter or a digit (virtual keys of letters are their capitals).
+bool IsAlphaNumericKey(int key)
+{
+    return (key >= '0' && key <= '9') || (key >= 'A' && key <= 'Z');
+}
+
+std::u16string EmptyLine()
+{
+    return WrapInEndTag(std::u16string(htmltext::kNbsp), u"<DIV>");
+}
+
+// Links (A) or horizontal lines (HR) of the document that overlap the range.
+std::vector<HtmlElementPtr> ElementsInRange(const HtmlDocumentPtr& document, const HtmlTextRange& range,
+                                            const std::u16string& tag)
+{
+    std::vector<HtmlElementPtr> found;
+    for (const HtmlElementPtr& element : document->GetElementsByTagName(tag)) {
+        if (RangeOverlapsElement(element, range))
+            found.push_back(element);
+    }
+    return found;
+}
+
+} // namespace
+
+void HtmlEditor::OnEditorKeyDown(int /*id*/, HtmlEvent& event)
+{
+    if (!GetHtmlDocument() || m_window == nullptr)
+        return;
+    const int key = event.keyCode;
+    m_altKey = m_host.IsKeyDown(KeyAlt) ? -1 : 0;
+    m_ctrlKey = event.ctrlKey ? -1 : 0;
+    m_shiftKey = event.shiftKey ? -1 : 0;
+    const bool alt = m_altKey != 0;
+    const bool ctrl = m_ctrlKey != 0;
+    const bool shift = m_shiftKey != 0;
+    const bool typed = IsAlphaNumericKey(key) || IsCharacterKey(key);
+    if (!ctrl && !alt && typed)
+        m_modified = 1;
+
+    const std::int32_t viewHeight = m_viewRect.bottom - m_viewRect.top;
+    if (key == KeyEnter || key == KeyBack) {
+        EnterOrBackspace(event, key == KeyEnter);
+    } else if (key == KeyDown || key == KeyPageDown || key == KeyRight) {
+        if (shift) {
+            ExtendBlockSelection(2);
+        } else if (ctrl && key == KeyDown) {
+            m_view->ScrollTo(m_view->ScrollTop() + kScrollStep);
+            event.returnValue = false;
+            return;
+        } else if (key == KeyPageDown && !ctrl) {
+            if (viewHeight > kScrollStep) {
+                m_view->ScrollTo(m_view->ScrollTop() + viewHeight - kScrollStep);
+                CaretToFirstVisibleLine(kSelectCaretAtStart);
+            }
+            event.returnValue = false;
+            return;
+        }
+    } else if (key == KeyUp || key == KeyPageUp || key == KeyLeft) {
+        if (shift) {
+            ExtendBlockSelection(1);
+        } else if (ctrl && key == KeyUp) {
+            m_view->ScrollTo(m_view->ScrollTop() - kScrollStep);
+            event.returnValue = false;
+            return;
+        } else if (key == KeyPageUp) {
+            if (!ctrl && viewHeight > kScrollStep)
+                m_view->ScrollTo(m_view->ScrollTop() - (viewHeight - kScrollStep));
+            if (ctrl || viewHeight > kScrollStep)
+                CaretToFirstVisibleLine(kSelectCaretAtStart);
+            event.returnValue = false;
+            return;
+        }
+    }
+
+    if (m_blockSelectActive == 1 || shift || alt)
+        return;
+    if (ctrl || !typed) {
+        if (IsNavigationKey(key))
+            ClearBlockMarks();
+    } else {
+        ClearBlockMarks();
+    }
+}
+
+void HtmlEditor::ExtendBlockSelection(int direction)
+{
+    if (m_blockSelectActive == 0) {
+        RefreshSelectedDivs(false);
+        m_blockSelectActive = 1;
+        m_blockSelectStarted = 0;
+        m_blockSelectDirection = direction;
+    }
+    if (m_blockSelectStarted == 1) {
+        ComputeSelectedDivSpan(m_blockSelection, true);
+        MarkSelectedBlocks();
+    }
+    m_blockSelectStarted = 1;
+    const std::int32_t viewHeight = m_viewRect.bottom - m_viewRect.top;
+    const STR_HTML_BLOCK* last = nullptr;
+    for (const STR_HTML_BLOCK& block : m_blocks) {
+        if (block.index == m_blockSelection.last)
+            last = &block;
+    }
+    if (last == nullptr || m_blockSelection.last <= 1)
+        return;
+    const HtmlRect box = GetElementBoundingRect(last->element);
+    const std::int32_t top = box.top - m_view->ScrollTop();
+    const std::int32_t bottom = box.bottom - m_view->ScrollTop();
+    if (direction == 2 && m_blocks.size() > 1 && bottom + (box.bottom - box.top) > viewHeight)
+        m_view->ScrollTo(m_view->ScrollTop() + bottom + (box.bottom - box.top) - viewHeight);
+    else if (direction == 1 && m_blocks.size() > 2 && m_blockSelectDirection != 1 && top < kTopMargin)
+        m_view->ScrollTo(m_view->ScrollTop() - std::abs(top));
+}
+
+void HtmlEditor::EnterOrBackspace(HtmlEvent& event, bool enter)
+{
+    if (m_blockMarksShown == 1) {
+        RefreshSelectedDivs(false);
+        ClearBlockMarks();
+    } else {
+        RefreshSelectionInText();
+    }
+    EditorUndoUnit unit(*this, EditorUndoTitle::KeyDown);
+    const HtmlTextRangePtr selection = m_selectionRange;
+    if (!selection)
+        return;
+    int depth = 0;
+    CountAncestorsByTag(selection.get(), u"BLOCKQUOTE", depth, nullptr);
+    STR_HTML_ELEMENT block;
+    FindEnclosingBlock(selection.get(), block, nullptr);
+    const std::vector<HtmlElementPtr> links = ElementsInRange(m_document, *selection, u"A");
+    const std::vector<HtmlElementPtr> rules = ElementsInRange(m_document, *selection, u"HR");
+    const bool alt = m_altKey != 0;
+    const bool ctrl = m_ctrlKey != 0;
+    const bool shift = m_shiftKey != 0;
+    const HtmlTagCode code = block.code;
+
+    if (code == HtmlTagDiv && !links.empty()) {
+        if (!enter)
+            return;   // Backspace in a line with a link is the view's own
+        event.returnValue = false;
+        if (alt) {
+            HtmlTextRangePtr text = HtmlTextRange::Create(m_document);
+            if (text && text->MoveToElementText(links.front()))
+                SelectRange(*text);
+            NotifyNavigation(GetElementHref(links.front()), GetElementOuterText(links.front()));
+        } else {
+            EnterInLink(links.front());
+        }
+    } else if (code == HtmlTagDiv && !rules.empty() && depth > 0) {
+        event.returnValue = false;
+        if (enter) {
+            std::vector<STR_HTML_BLOCK> lines;
+            CollectLineBlocks(m_document, lines, LinesOverlapping, selection.get(), false);
+            if (!lines.empty()) {
+                ModifyLastDivHtml(MarkupAppend, EmptyLine(), lines, nullptr, 0);
+                RefreshSelectionInText();
+                m_selectionRange->Move(HtmlTextUnit::Character, 1);
+                SelectRange(*m_selectionRange);
+                RedrawCaretAt(*m_selectionRange);
+            }
+            ReleaseBlockList(lines);
+        } else {
+            selection->Move(HtmlTextUnit::Character, -1);
+            SelectRange(*selection);
+            RedrawCaretAt(*selection);
+        }
+    } else if (code == HtmlTagCodeElement || code == HtmlTagTh || code == HtmlTagTd) {
+        if (!enter)
+            return;
+        event.returnValue = false;
+        DeleteRange(selection.get(), false, false, 0);
+        selection->PasteHtml(u"<BR>");
+        SelectRange(*selection);
+        RedrawCaretAt(*selection);
+    } else if (depth > 0) {
+        QuotedLineKey(event, enter);
+    } else if (code == HtmlTagDiv) {
+        if (enter && (shift || ctrl)) {
+            event.returnValue = false;
+            SplitLineAtCaret();
+        } else if (!enter && ctrl && !shift) {
+            event.returnValue = false;
+            DeleteWordBeforeCaret();
+        }
+    } else if (code == HtmlTagLi || code == HtmlTagDd) {
+        if (enter) {
+            event.returnValue = false;
+            EnterInItem(block);
+        } else if (code == HtmlTagDd) {
+            BackspaceInDefinition(event, block);
+        }
+    } else if (code == HtmlTagOl || code == HtmlTagUl || code == HtmlTagDl) {
+        event.returnValue = false;
+    } else if (code == HtmlTagDt) {
+        int beforeLength = 0, afterLength = 0;
+        std::u16string beforeHtml, afterHtml;
+        GetTextAroundDivs(beforeLength, beforeHtml, afterLength, afterHtml, false);
+        if (enter) {
+            event.returnValue = false;
+            if (beforeLength != 0) {
+                InsertItemAfter(block, u"DD", std::u16string());
+            } else {
+                std::vector<STR_HTML_BLOCK> lines;
+                CollectLineBlocks(m_document, lines, LinesOverlapping, m_selectionRange.get(), false);
+                if (!lines.empty())
+                    ModifyLastDivHtml(MarkupPrepend, EmptyLine(), lines, nullptr, 0);
+                ReleaseBlockList(lines);
+            }
+            RefreshSelectionInText();
+            RedrawCaretAt(*m_selectionRange);
+            m_selectionRange->Move(HtmlTextUnit::Character, 1);
+            SelectRange(*m_selectionRange);
+        } else if (beforeLength == 0 && GetTextLength(m_selectionRange.get()) == 0) {
+            event.returnValue = false;
+            const int previous = GetDivIndexBeforeSelection(true);
+            if (previous >= 0) {
+                int start = 0, end = 0;
+                GetRangeOffsets(start, end, m_selectionRange.get());
+                RemoveDivAt(previous);
+                SelectCharacterRange(start - kEmptyLineCharacters, end - kEmptyLineCharacters, nullptr, false);
+            }
+        }
+    }
+}
+
+void HtmlEditor::EnterInLink(const HtmlElementPtr& link)
+{
+    int beforeLength = 0, afterLength = 0;
+    std::u16string beforeHtml, afterHtml;
+    GetTextAroundDivs(beforeLength, beforeHtml, afterLength, afterHtml, false);
+    NotifyStatusText(GetElementHref(link) + std::u16string(kLinkHint));
+    HtmlTextRangePtr selection = m_selectionRange;
+    if (m_selectionKind == 1 || m_selectionKind == 2)
+        DeleteRange(selection.get(), true, false, 0);
+    if (afterLength > 0) {
+        selection->MoveEnd(HtmlTextUnit::Character, afterLength);
+        SelectRange(*selection);
+        DeleteRange(selection.get(), true, false, 0);
+    }
+    STR_HTML_ELEMENT line;
+    FindAncestorByTag(selection.get(), line, std::u16string(htmltext::kDiv), nullptr);
+    if (!line.element)
+        return;
+    std::u16string rest = afterHtml;
+    if (IsWrappedInTag(rest, std::u16string(htmltext::kDiv)))
+        rest = StripOuterTag(rest, std::u16string(htmltext::kDiv));
+    // The link stays whole in its line: the rest carries no empty piece of it.
+    if (const HtmlElementPtr scratch = HtmlElement::Create(std::u16string(htmltext::kDiv));
+        scratch && scratch->PutInnerHtml(rest)) {
+        for (const HtmlElementPtr& piece : scratch->GetElementsByTagName(u"A")) {
+            if (piece->ChildNodes().empty() && piece->Parent())
+                piece->Parent()->RemoveChild(piece);
+        }
+        rest = scratch->InnerHtml();
+    }
+    InsertAdjacentMarkup(line.element, MarkupAfterEnd, WrapInEndTag(rest, u"<DIV>"));
+    selection->MoveToElementText(line.element);
+    selection->Collapse(false);
+    SelectRange(*selection);
+}
+
+void HtmlEditor::DeleteWordBeforeCaret()
+{
+    if (IsWordCharBefore(m_selectionRange.get())) {
+        m_selectionRange->MoveStart(HtmlTextUnit::Word, -1);
+        SelectRange(*m_selectionRange);
+    }
+    DeleteSelectionContents();
+}
+
+void HtmlEditor::InsertItemAfter(const STR_HTML_ELEMENT& block, const std::u16string& tag, std::u16string html)
+{
+    FillBlankContent(html, std::u16string(htmltext::kNbsp));
+    if (!IsWrappedInTag(html, tag))
+        html = u"<" + tag + u">" + html + MakeEndTag(tag);
+    if (!block.element || (tag == u"DD" && block.code != HtmlTagDt && block.code != HtmlTagDd))
+        return;
+    InsertAdjacentMarkup(block.element, MarkupAfterEnd, html);
+    if (m_selectionRange && m_selectionRange->MoveToElementText(block.element)) {
+        m_selectionRange->Collapse(false);
+        SelectRange(*m_selectionRange);
+    }
+}
+
+void HtmlEditor::EnterInItem(const STR_HTML_ELEMENT& block)
+{
+    const std::u16string tag = block.code == HtmlTagLi ? u"LI" : u"DD";
+    int beforeLength = 0, afterLength = 0;
+    std::u16string beforeHtml, afterHtml;
+    GetTextAroundDivs(beforeLength, beforeHtml, afterLength, afterHtml, false);
+    if (m_shiftKey == 0 || afterLength != 0) {
+        GetTextAroundEnclosingBlock(beforeLength, beforeHtml, afterLength, afterHtml, false);
+        if (afterLength > 0) {
+            m_selectionRange->MoveEnd(HtmlTextUnit::Character, afterLength);
+            SelectRange(*m_selectionRange);
+        }
+        DeleteRange(m_selectionRange.get(), true, false, 0);
+        InsertItemAfter(block, tag, afterHtml);
+        return;
+    }
+    const bool nearEnd = IsCloseToDocumentEnd(*m_selectionRange);
+    SplitLineAtCaret();
+    RefreshSelectionInText();
+    RedrawCaretAt(*m_selectionRange);
+    if (nearEnd) {
+        m_selectionRange->Move(HtmlTextUnit::Character, 2);
+        SelectRange(*m_selectionRange);
+    }
+}
+
+void HtmlEditor::BackspaceInDefinition(HtmlEvent& event, const STR_HTML_ELEMENT& block)
+{
+    const int selected = GetTextLength(m_selectionRange.get());
+    int before = 0, after = 0;
+    std::u16string beforeHtml, afterHtml;
+    GetTextAroundEnclosingBlock(before, beforeHtml, after, afterHtml, false);
+    if (before != 0 || selected != 0)
+        return;
+    event.returnValue = false;
+    const HtmlTextRangePtr selection = m_selectionRange;
+    if (after > 0) {
+        selection->MoveEnd(HtmlTextUnit::Character, after);
+        SelectRange(*selection);
+        DeleteRange(selection.get(), false, false, 0);
+    }
+    selection->Collapse(true);
+    selection->Move(HtmlTextUnit::Character, -1);
+    SelectRange(*selection);
+    RemoveElementWithContent(block.element);
+    if (after > 0) {
+        std::u16string rest = afterHtml;
+        if (IsWrappedInTag(rest, u"DD"))
+            rest = StripOuterTag(rest, u"DD");
+        STR_HTML_ELEMENT container;
+        FindEnclosingBlock(selection.get(), container, nullptr);
+        if (container.element)
+            InsertAdjacentMarkup(container.element, MarkupBeforeEnd, rest);
+    }
+    selection->Collapse(true);
+    SelectRange(*selection);
+}
+
+void HtmlEditor::QuotedLineKey(HtmlEvent& event, bool enter)
+{
+    const bool ctrl = m_ctrlKey != 0;
+    const bool shift = m_shiftKey != 0;
+    const bool hadSelection = m_selectionKind == 1 || m_selectionKind == 2;
+    auto first = HtmlMarkupPointer::Create();
+    auto last = HtmlMarkupPointer::Create();
+    std::u16string before, beforeText, after, afterText;
+    GetTextAroundPointers(first.get(), before, beforeText, last.get(), after, afterText);
+    if (hadSelection && !(ctrl && shift) && !(enter && ctrl))
+        DeleteRange(m_selectionRange.get(), true, false, 0);
+    std::vector<STR_HTML_BLOCK> lines;
+    CollectLineBlocks(m_document, lines, LinesOverlapping, m_selectionRange.get(), false);
+    if (lines.empty())
+        return;
+
+    if (enter && ctrl && shift) {
+        // An empty unquoted line before the quoted one; the caret stays in the text.
+        event.returnValue = false;
+        if (FindPrevUnquotedDivPlusOne(lines.front().index) >= 0) {
+            int start = 0, end = 0;
+            GetRangeOffsets(start, end, m_selectionRange.get());
+            InsertDivBlock(LineBefore, std::u16string(htmltext::kNbsp), lines, nullptr, false, false, 0);
+            SelectCharacterRange(start + kEmptyLineCharacters, end + kEmptyLineCharacters, nullptr, false);
+        }
+    } else if (enter && ctrl) {
+        // An empty unquoted line in front of the last selected line; the selection stays.
+        event.returnValue = false;
+        int start = 0, end = 0;
+        GetRangeOffsets(start, end, m_selectionRange.get());
+        ModifyLastDivHtml(MarkupPrepend, EmptyLine(), lines, nullptr, 0);
+        SelectCharacterRange(lines.size() > 1 ? start : start + kEmptyLineCharacters, end + kEmptyLineCharacters,
+                             nullptr, false);
+    } else if (enter) {
+        event.returnValue = false;
+        SplitQuote(lines, before, after, shift);
+    } else if (ctrl && !shift) {
+        event.returnValue = false;
+        DeleteWordBeforeCaret();
+    } else if (ctrl && shift) {
+        event.returnValue = false;
+        const int number = lines.front().index;
+        const int previous = number > 0 ? FindPrevEmptyUnquotedDiv(number - 1) : -1;
+        if (previous >= 0) {
+            int start = 0, end = 0;
+            GetRangeOffsets(start, end, m_selectionRange.get());
+            RemoveDivAt(previous);
+            SelectCharacterRange(start - kEmptyLineCharacters, end - kEmptyLineCharacters, nullptr, false);
+        }
+    } else if (hadSelection) {
+        event.returnValue = false;
+    } else {
+        // The fillers before the caret go with it, so that Backspace removes a visible character.
+        // (The markup read drops the fillers; the text keeps them.)
+        while (!beforeText.empty() && beforeText.back() == htmltext::kLrmChar) {
+            m_selectionRange->MoveStart(HtmlTextUnit::Character, -1);
+            SelectRange(*m_selectionRange);
+            DeleteSelectionContents();
+            beforeText.pop_back();
+        }
+    }
+    ReleaseBlockList(lines);
+    if (m_selectionRange)
+        SelectRange(*m_selectionRange);
+}
+
+void HtmlEditor::SplitQuote(std::vector<STR_HTML_BLOCK>& lines, std::u16string before, std::u16string after, bool shift)
+{
+    STR_HTML_FORMAT format;
+    ReadElementFormat(lines.front().element, format);
+    const int marks = CountCharacter(after, htmltext::kLrmChar);
+    after = RemoveCharacter(after, htmltext::kLrmChar);
+    const bool textBefore = CountOtherCharacters(before, htmltext::kLrmChar) > 0;
+    if (CountOtherCharacters(after, htmltext::kLrmChar) > 0) {
+        // Text after the caret: it goes to a quoted line of its own, an empty line between.
+        const STR_HTML_BLOCK& line = lines.front();
+        const HtmlElementPtr content = line.quotedBlocks.empty() ? line.element : line.quotedBlocks.back().element;
+        if (m_documentMode < 8 && before.empty())
+            before = std::u16string(htmltext::kLrm);   // keeps the emptied quote open
+        content->PutInnerHtml(before);
+        InsertDivBlock(LineAfter, after, lines, &format, true, false, 0);
+        if (!shift || textBefore)
+            InsertDivBlock(LineBefore, std::u16string(htmltext::kNbsp), lines, nullptr, shift, false, 0);
+    } else {
+        InsertDivBlock(LineAfter, std::u16string(htmltext::kNbsp), lines, nullptr, shift, false, marks);
+    }
+}

@@ -1,0 +1,376 @@
+// The editor's lines (one DIV per line, quotes as BLOCKQUOTEs inside it): finding them and the
+// elements around the selection, the text between the selection and the edges of its lines,
+// line numbers, going to a line; and inserting, replacing, removing and splitting lines.
+#include "htmledit/editor_line_tools.h"
+#include "htmledit/html_constants.h"
+#include "htmledit/html_editor.h"
+#include "htmledit/line_editing.h"
+#include "htmledit/markup_text.h"
+#include "htmledit/paragraph_format.h"
+#include "platform/mshtml/element_helpers.h"
+
+namespace {
+
+// The character formats a split line carries on, in this order.
+constexpr const char16_t* kCarriedFormats[] = {u"Bold",          u"Italic",    u"Underline",
+                                               u"StrikeThrough", u"Subscript", u"Superscript"};
+
+} // namespace
+
+void HtmlEditor::FindEnclosingBlock(HtmlTextRange* range, STR_HTML_ELEMENT& record, HtmlElementPtr element)
+{
+    FindEnclosingContainer(range, record, std::move(element));
+}
+
+void HtmlEditor::FindAncestorByTag(HtmlTextRange* range, STR_HTML_ELEMENT& record, const std::u16string& tag,
+                                   HtmlElementPtr element)
+{
+    FindEnclosingTag(range, record, tag, std::move(element));
+}
+
+void HtmlEditor::CountAncestorsByTag(HtmlTextRange* range, const std::u16string& tag, int& count,
+                                     HtmlElementPtr element)
+{
+    count = CountEnclosingTags(range, tag, std::move(element));
+}
+
+void HtmlEditor::UnwrapNestedDivs(HtmlElementPtr element, int level)
+{
+    FlattenNestedDivs(std::move(element), level);
+}
+
+int HtmlEditor::GetEnclosingDivTextLength(bool atEnd)
+{
+    RefreshSelectionInText();
+    if (!m_selectionRange)
+        return 0;
+    const HtmlTextRangePtr copy = m_selectionRange->Duplicate();
+    copy->Collapse(!atEnd);
+    HtmlElementPtr div = copy->ParentElement();
+    if (!div || div->TagName() != htmltext::kDiv)
+        div = div ? div->Closest(std::u16string(htmltext::kDiv)) : nullptr;
+    if (div)
+        copy->MoveToElementText(div);
+    return GetTextLength(copy.get());
+}
+
+bool HtmlEditor::IsRangeQuoted(HtmlMarkupPointer* start, HtmlMarkupPointer* end)
+{
+    if (start == nullptr || end == nullptr || !GetHtmlDocument())
+        return false;
+    const HtmlTextRangePtr range = HtmlTextRange::Create(m_document);
+    return range && range->MoveToPointers(*start, *end) && CountEnclosingTags(range.get(), u"BLOCKQUOTE") > 0;
+}
+
+void HtmlEditor::GetTextAroundDivs(int& beforeLength, std::u16string& beforeHtml, int& afterLength,
+                                   std::u16string& afterHtml, const bool& refresh)
+{
+    beforeLength = afterLength = 0;
+    if (refresh || !m_selectionRange)
+        RefreshSelectionInText();
+    STR_LINE_CONTEXT context;
+    if (!m_selectionRange || !ReadLineContext(*m_selectionRange, context))
+        return;
+    beforeLength = context.beforeLength;
+    beforeHtml = context.beforeHtml;
+    afterLength = context.afterLength;
+    afterHtml = context.afterHtml;
+}
+
+void HtmlEditor::GetTextAroundPointers(HtmlMarkupPointer* first, std::u16string& beforeHtml, std::u16string& beforeText,
+                                       HtmlMarkupPointer* last, std::u16string& afterHtml, std::u16string& afterText)
+{
+    if (!m_selectionRange)
+        RefreshSelectionInText();
+    STR_LINE_CONTEXT context;
+    if (!m_selectionRange || !ReadLineContext(*m_selectionRange, context, first, last))
+        return;
+    beforeHtml = context.beforeHtml;
+    beforeText = context.beforeText;
+    afterHtml = context.afterHtml;
+    afterText = context.afterText;
+}
+
+void HtmlEditor::GetTextAroundEnclosingBlock(int& beforeLength, std::u16string& beforeHtml, int& afterLength,
+                                             std::u16string& afterHtml, const bool& refresh)
+{
+    beforeLength = afterLength = 0;
+    if (refresh || !m_selectionRange)
+        RefreshSelectionInText();
+    if (!m_selectionRange)
+        return;
+    STR_HTML_ELEMENT block;
+    FindEnclosingContainer(m_selectionRange.get(), block);
+    STR_LINE_CONTEXT context;
+    if (!block.element || !ReadElementContext(*m_selectionRange, block.element, context))
+        return;
+    beforeLength = context.beforeLength;
+    beforeHtml = context.beforeHtml;
+    afterLength = context.afterLength;
+    afterHtml = context.afterHtml;
+}
+
+int HtmlEditor::GetDivIndexBeforeSelection(const bool& requireEmpty)
+{
+    RefreshSelectionInText();
+    std::vector<STR_HTML_BLOCK> lines;
+    CollectLineBlocks(GetHtmlDocument(), lines, LinesAll, m_selectionRange.get(), false);
+    int result = -1;
+    const int first = FirstSelectedLine(lines);
+    if (first >= 1) {
+        result = lines[static_cast<size_t>(first)].index - 1;
+        if (requireEmpty && !lines[static_cast<size_t>(result)].innerHtml.empty())
+            result = -1;
+    }
+    ReleaseBlockList(lines);
+    return result;
+}
+
+int HtmlEditor::FindPrevEmptyUnquotedDiv(const int& from)
+{
+    std::vector<STR_HTML_BLOCK> lines;
+    CollectLineBlocks(GetHtmlDocument(), lines, LinesAll, nullptr, false);
+    const int result = FindPreviousEmptyUnquotedLine(lines, from);
+    ReleaseBlockList(lines);
+    return result;
+}
+
+int HtmlEditor::FindNextUnquotedDiv(const int& from)
+{
+    std::vector<STR_HTML_BLOCK> lines;
+    CollectLineBlocks(GetHtmlDocument(), lines, LinesAll, nullptr, false);
+    const int result = FindNextUnquotedLine(lines, from);
+    ReleaseBlockList(lines);
+    return result;
+}
+
+int HtmlEditor::FindPrevUnquotedDivPlusOne(const int& from)
+{
+    std::vector<STR_HTML_BLOCK> lines;
+    CollectLineBlocks(GetHtmlDocument(), lines, LinesAll, nullptr, false);
+    const int result = FindPreviousUnquotedLinePlusOne(lines, from);
+    ReleaseBlockList(lines);
+    return result;
+}
+
+int HtmlEditor::GetFirstDivIndex(HtmlTextRange* range)
+{
+    if (range == nullptr)
+        return -1;
+    std::vector<STR_HTML_BLOCK> lines;
+    CollectLineBlocks(GetHtmlDocument(), lines, LinesOverlapping, range, false);
+    const int result = lines.empty() ? -1 : lines.front().index;
+    ReleaseBlockList(lines);
+    return result;
+}
+
+void HtmlEditor::RefreshSelectedDivs(const bool& withPositions)
+{
+    ReleaseBlockList(m_blocks);
+    RefreshSelectionInText();
+    if (CollectLineBlocks(GetHtmlDocument(), m_blocks, LinesAll, m_selectionRange.get(), withPositions) > 0)
+        ComputeSelectedDivSpan(m_blockSelection, false);
+}
+
+void HtmlEditor::ComputeSelectedDivSpan(BlockSelection& span, const bool& recompute)
+{
+    span = BlockSelection();
+    if (m_blocks.empty())
+        return;
+    if (recompute) {
+        RefreshSelectionInText();
+        for (STR_HTML_BLOCK& block : m_blocks)
+            block.overlaps = m_selectionRange && RangeOverlapsElement(block.element, *m_selectionRange);
+    }
+    for (const STR_HTML_BLOCK& block : m_blocks) {
+        if (!block.overlaps)
+            continue;
+        ++span.count;
+        if (span.first < 0)
+            span.first = block.index;
+        span.last = block.index;
+    }
+}
+
+void HtmlEditor::DropUnselectedDivs()
+{
+    std::erase_if(m_blocks, [](const STR_HTML_BLOCK& block) { return !block.overlaps; });
+}
+
+int HtmlEditor::FirstSelectedBlock(const std::vector<STR_HTML_BLOCK>& blocks)
+{
+    return FirstSelectedLine(blocks);
+}
+
+int HtmlEditor::LastSelectedBlock(const std::vector<STR_HTML_BLOCK>& blocks)
+{
+    return LastSelectedLine(blocks);
+}
+
+void HtmlEditor::GoToDiv(const int& line, const int& mode, const int& count, HtmlTextRange* range)
+{
+    HtmlTextRangePtr own;
+    if (range == nullptr) {
+        RefreshSelectionInText();
+        if (!m_selectionRange)
+            return;
+        own = m_selectionRange->Duplicate();
+        range = own.get();
+    }
+    if (line < 0 || !GetHtmlDocument())
+        return;
+    const HtmlElementPtr div =
+        m_document->GetElementsByTagName(std::u16string(htmltext::kDiv)).Item(static_cast<size_t>(line));
+    if (!div)
+        return;
+    if (m_editMode == 1 || m_caretMode != 1) {
+        range->MoveToElementText(div);
+        if (mode == kCaretToLineStart || mode == kCaretToLineEnd)
+            range->Collapse(mode == kCaretToLineStart);
+        SelectRange(*range);
+        RedrawCaretAt(*range);
+        if (count != 0) {
+            range->Move(HtmlTextUnit::Character, count);
+            SelectRange(*range);
+        }
+    } else {
+        // Caret browsing: the caret goes to the line's place in the view.
+        HtmlLayoutBox box;
+        if (LayoutBoxOf(div, box) && range->Document() && m_view->MoveToPoint(*range, 0, box.top - m_view->ScrollTop()))
+            SelectRange(*range);
+    }
+}
+
+void HtmlEditor::SelectDivByIndex(int line)
+{
+    if (!GetHtmlDocument() || line < 0)
+        return;
+    const HtmlElementPtr div =
+        m_document->GetElementsByTagName(std::u16string(htmltext::kDiv)).Item(static_cast<size_t>(line));
+    HtmlTextRangePtr range = HtmlTextRange::Create(m_document);
+    if (!div || !range || !range->MoveToElementText(div))
+        return;
+    range->Collapse(true);
+    SelectRange(*range, true);
+}
+
+void HtmlEditor::CaretToFirstVisibleLine(const int& mode)
+{
+    RefreshSelectedDivs(false);
+    if (mode != kSelectCaretAtStart)
+        return;
+    for (const STR_HTML_BLOCK& block : m_blocks) {
+        const HtmlRect box = GetElementBoundingRect(block.element);
+        if (box.top - m_view->ScrollTop() < 0)
+            continue;
+        HtmlTextRangePtr range = HtmlTextRange::Create(m_document);
+        if (range && range->MoveToElementText(block.element)) {
+            range->Collapse(true);
+            SelectRange(*range);
+        }
+        return;
+    }
+}
+
+std::u16string HtmlEditor::CreateDivElement(std::u16string html, const STR_HTML_FORMAT* format)
+{
+    if (!GetHtmlDocument())
+        return {};
+    return BuildLineMarkup(std::move(html), format);
+}
+
+void HtmlEditor::InsertDivBlock(const int& position, const std::u16string& html, std::vector<STR_HTML_BLOCK>& lines,
+                                const STR_HTML_FORMAT* format, const bool& copyQuotes, const bool& refresh,
+                                const int& count)
+{
+    if (!GetHtmlDocument())
+        return;
+    if (refresh)
+        RefreshSelectionInText();
+    if (lines.empty())
+        return;
+    if (!m_selectionRange)
+        RefreshSelectionInText();
+    if (!m_selectionRange)
+        return;
+    if (!InsertLineBlock(*m_selectionRange, position, html, lines.back(), format, copyQuotes, count))
+        return;
+    if (position == LineRemoved)
+        RedrawCaretAt(*m_selectionRange);
+    SelectRange(*m_selectionRange, true);
+    ReleaseBlockList(lines);
+    CollectLineBlocks(m_document, lines, LinesOverlapping, m_selectionRange.get(), false);
+    m_modified = 1;
+}
+
+void HtmlEditor::RemoveDivAt(const int& line)
+{
+    if (RemoveLineNumbered(GetHtmlDocument(), line))
+        m_modified = 1;
+}
+
+void HtmlEditor::ModifyLastDivHtml(const int& mode, const std::u16string& html, std::vector<STR_HTML_BLOCK>& lines,
+                                   HtmlTextRange* range, const int& shift)
+{
+    if (lines.empty() || !GetHtmlDocument())
+        return;
+    HtmlTextRangePtr own;
+    if (range == nullptr) {
+        RefreshSelectionInText();
+        if (!m_selectionRange)
+            return;
+        own = m_selectionRange->Duplicate();
+        range = own.get();
+    }
+    if (ModifyLastLineMarkup(mode, html, lines, *range, shift))
+        SelectRange(*range);
+    m_modified = 1;
+}
+
+void HtmlEditor::SplitLineAtCaret()
+{
+    if (!GetHtmlDocument())
+        return;
+    int beforeLength = 0, afterLength = 0;
+    std::u16string beforeHtml, afterHtml;
+    GetTextAroundDivs(beforeLength, beforeHtml, afterLength, afterHtml, true);
+    if (!m_selectionRange)
+        return;
+    if (afterLength < 1) {
+        afterHtml = std::u16string(htmltext::kNbsp);
+    } else {
+        m_selectionRange->MoveEnd(HtmlTextUnit::Character, afterLength);
+        afterHtml = StripOuterTag(afterHtml, std::u16string(htmltext::kDiv));
+    }
+    if (m_selectionKind != 2)
+        DeleteRangeContent(*m_selectionRange, DeleteByPaste);
+    SelectRange(*m_selectionRange);
+
+    // The character formats at the caret, read before the rest of the line moves away.
+    std::vector<const char16_t*> carried;
+    for (const char16_t* command : kCarriedFormats) {
+        if (m_view->Commands().QueryState(*m_selectionRange, command))
+            carried.push_back(command);
+    }
+
+    std::vector<STR_HTML_BLOCK> lines;
+    CollectLineBlocks(m_document, lines, LinesOverlapping, m_selectionRange.get(), false);
+    if (m_shiftKey == -1) {
+        InsertDivBlock(LineAfter, afterHtml, lines, nullptr, false, false, 0);
+    } else if (!lines.empty()) {
+        STR_HTML_FORMAT format;
+        ReadElementFormat(lines.front().element, format);
+        InsertDivBlock(LineAfter, afterHtml, lines, &format, false, false, 0);
+    }
+    ReleaseBlockList(lines);
+
+    const bool ctrl = m_ctrlKey == -1;
+    if ((ctrl && afterLength > 0) || (!ctrl && afterLength == 0)) {
+        RefreshSelectionInText();
+        for (const char16_t* command : carried) {
+            if (m_selectionRange)
+                m_view->Commands().Exec(*m_selectionRange, command);
+        }
+    }
+    m_modified = 1;
+}

@@ -1,0 +1,233 @@
+#include "htmledit/html_editor.h"
+
+#include "editor_scenario.h"
+#include "htmledit/inline_style.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+HtmlElementPtr Line(EditorScenario& scenario, size_t index)
+{
+    return scenario.Document()->GetElementsByTagName(u"DIV").Item(index);
+}
+
+std::u16string LineStyle(EditorScenario& scenario, size_t index)
+{
+    return GetElementStyleText(Line(scenario, index));
+}
+
+} // namespace
+
+TEST(EditorFormatting, AlignmentTogglesOffOnTheSecondUse)
+{
+    EditorScenario scenario;
+    scenario.Load(u"<DIV>one</DIV><DIV>two</DIV><DIV>three</DIV>");
+    HtmlEditor& editor = scenario.Editor();
+    scenario.Select(1, 6);   // lines one and two
+    editor.SetAlignment(2, false);
+    EXPECT_EQ(scenario.Body(), u"<DIV align=center>one</DIV>\r\n<DIV align=center>two</DIV>\r\n<DIV>three</DIV>");
+    editor.SetAlignment(2, false);
+    EXPECT_EQ(scenario.Body(), u"<DIV>one</DIV>\r\n<DIV>two</DIV>\r\n<DIV>three</DIV>");
+    editor.SetAlignment(3, true);
+    EXPECT_NE(LineStyle(scenario, 0).find(u"TEXT-ALIGN: right"), std::u16string::npos);
+    EXPECT_EQ(scenario.UndoTitles(), (std::vector<std::u16string>{u"Align", u"Align", u"Align"})) << scenario.Dump();
+    EXPECT_TRUE(editor.IsModified());
+}
+
+TEST(EditorFormatting, IndentStaysWithinItsLimits)
+{
+    struct Case {
+        const char16_t* margin;
+        bool increase;
+        bool absolute;
+        const char16_t* expected;   // the margin-left declaration, or empty for none
+    };
+    const Case cases[] = {
+        {u"290px", true, false, u"MARGIN-LEFT: 300px"},
+        {u"300px", true, false, u"MARGIN-LEFT: 300px"},
+        {u"10px", false, false, u""},
+        {u"", false, false, u""},
+        {u"", true, false, u"MARGIN-LEFT: 20px"},
+        {u"40px", true, true, u"MARGIN-LEFT: 300px"},
+        {u"40px", false, true, u""},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(EditorScenario::Utf8(test.margin) + (test.increase ? " +" : " -") + (test.absolute ? " abs" : ""));
+        EditorScenario scenario;
+        const std::u16string style = *test.margin ? u" style=\"margin-left: " + std::u16string(test.margin) + u"\"" : u"";
+        scenario.Load(u"<DIV" + style + u">one</DIV>");
+        scenario.Select(1, 1);
+        scenario.Editor().SetIndent(test.increase, test.absolute);
+        EXPECT_EQ(LineStyle(scenario, 0), test.expected) << scenario.Dump();
+        EXPECT_EQ(scenario.Editor().CountUndoUnits(), *test.margin || *test.expected ? 1 : 0);
+    }
+}
+
+TEST(EditorFormatting, NoSelectedLineStillSetsModified)
+{
+    EditorScenario scenario;
+    scenario.Load(u"<P>no lines</P>");
+    scenario.Select(1, 1);
+    scenario.Editor().SetWrapWidth(75);
+    EXPECT_TRUE(scenario.Editor().IsModified());
+    EXPECT_FALSE(scenario.Editor().m_undoManager->IsUnitOpen());
+}
+
+TEST(EditorFormatting, WrapWidthSpacingAndBorders)
+{
+    EditorScenario scenario;
+    scenario.Load(u"<DIV>one</DIV><DIV>two</DIV><DIV>three</DIV>");
+    HtmlEditor& editor = scenario.Editor();
+    scenario.Select(1, 10);   // all three lines
+    editor.SetWrapWidth(75);
+    EXPECT_NE(LineStyle(scenario, 0).find(u"MARGIN-RIGHT: 25%"), std::u16string::npos) << scenario.Dump();
+    editor.SetWrapWidth(100);
+    EXPECT_EQ(LineStyle(scenario, 0).find(u"MARGIN-RIGHT"), std::u16string::npos);
+    editor.SetLineSpacing(2);
+    // Size 3 is 12 points, 16 pixels at 96 dots per inch: double spacing is 32 pixels.
+    EXPECT_NE(LineStyle(scenario, 1).find(u"LINE-HEIGHT: 32px"), std::u16string::npos) << scenario.Dump();
+    editor.SetLineSpacing(0);
+    EXPECT_EQ(LineStyle(scenario, 1).find(u"LINE-HEIGHT"), std::u16string::npos);
+
+    STR_HTML_BORDER box;
+    box.side = BorderBox;
+    box.width = 2;
+    editor.SetBorder(box, false);
+    EXPECT_NE(LineStyle(scenario, 0).find(u"BORDER-TOP"), std::u16string::npos);
+    EXPECT_EQ(LineStyle(scenario, 1).find(u"BORDER-TOP"), std::u16string::npos);
+    EXPECT_EQ(LineStyle(scenario, 1).find(u"BORDER-BOTTOM"), std::u16string::npos);
+    EXPECT_NE(LineStyle(scenario, 1).find(u"BORDER-LEFT"), std::u16string::npos);
+    EXPECT_NE(LineStyle(scenario, 2).find(u"BORDER-BOTTOM"), std::u16string::npos);
+    STR_HTML_BORDER left;
+    left.side = BorderLeft;
+    left.width = 3;
+    editor.SetBorder(left, true);   // the left border is there: it comes off
+    EXPECT_EQ(LineStyle(scenario, 1).find(u"BORDER-LEFT"), std::u16string::npos) << scenario.Dump();
+    STR_HTML_BORDER none;
+    editor.SetBorder(none, false);
+    EXPECT_EQ(LineStyle(scenario, 0).find(u"BORDER"), std::u16string::npos) << scenario.Dump();
+}
+
+TEST(EditorFormatting, ListsToggleAndReplaceEachOther)
+{
+    EditorScenario scenario;
+    scenario.Load(u"<DIV>one</DIV><DIV>two</DIV>");
+    HtmlEditor& editor = scenario.Editor();
+    scenario.Select(1, 1);
+    STR_LIST_BULLET bullet;
+    editor.SetListStyle(&bullet, nullptr, nullptr);
+    EXPECT_NE(LineStyle(scenario, 0).find(u"DISPLAY: list-item"), std::u16string::npos) << scenario.Dump();
+    EXPECT_EQ(LineStyle(scenario, 1), u"");
+    STR_LIST_NUMBERING numbering;
+    editor.SetListStyle(nullptr, &numbering, nullptr);
+    EXPECT_NE(LineStyle(scenario, 0).find(u"decimal"), std::u16string::npos) << scenario.Dump();
+    editor.SetListStyle(nullptr, &numbering, nullptr);
+    EXPECT_EQ(LineStyle(scenario, 0).find(u"list-item"), std::u16string::npos) << scenario.Dump();
+    EXPECT_EQ(scenario.UndoTitles(), (std::vector<std::u16string>{u"List", u"List", u"List"}));
+}
+
+TEST(EditorFormatting, CustomMarkerMakesItsRule)
+{
+    EditorScenario scenario;
+    scenario.Load(u"<DIV>one</DIV>");
+    HtmlEditor& editor = scenario.Editor();
+    scenario.Select(1, 1);
+    STR_LIST_CUSTOM custom;
+    custom.marker = u"Next Step";
+    custom.first = 255;
+    custom.second = 0;
+    custom.third = 0;
+    custom.fourth = 1;   // bold
+    editor.SetListStyle(nullptr, nullptr, &custom);
+    EXPECT_EQ(Line(scenario, 0)->ClassName(), u"next-step");
+    const std::vector<HtmlStyleRule> rules = editor.m_editorStyleSheet->Rules();
+    ASSERT_FALSE(rules.empty());
+    EXPECT_EQ(rules[0].selectorText, u".next-step:before");
+    const std::u16string css = rules[0].CssText();
+    for (const char16_t* part : {u"'Next Step'", u"bold", u"rgb(255,0,0)", u"4px"}) {
+        SCOPED_TRACE(EditorScenario::Utf8(part));
+        EXPECT_NE(css.find(part), std::u16string::npos) << EditorScenario::Utf8(css);
+    }
+    EXPECT_EQ(css.find(u"italic"), std::u16string::npos);
+}
+
+TEST(EditorFormatting, FontSizeAtACaretLeavesTheCaretInAnEmptyFont)
+{
+    EditorScenario scenario;
+    scenario.Load(u"<DIV>onetwo</DIV>");
+    HtmlEditor& editor = scenario.Editor();
+    scenario.Select(3, 3);
+    EXPECT_EQ(editor.SetFontSize(3), S_OK);
+    EXPECT_EQ(scenario.Body(), u"<DIV>one<FONT style=\"font-size:12pt;\">\u200E</FONT>two</DIV>") << scenario.Dump();
+    EXPECT_EQ(editor.m_fmtFontSize, 3);
+    scenario.Type(u"X");
+    EXPECT_EQ(scenario.Body(), u"<DIV>one<FONT style=\"font-size:12pt;\">\u200EX</FONT>two</DIV>") << scenario.Dump();
+    EXPECT_EQ(scenario.UndoTitles().back(), u"Set Font Size");
+    int size = 0;
+    editor.GetFontSizeAt(nullptr, size, nullptr);
+    EXPECT_EQ(size, 3);
+}
+
+TEST(EditorFormatting, FontSizeOverLinesWrapsEachLinesPart)
+{
+    EditorScenario scenario;
+    scenario.Load(u"<DIV>one</DIV><DIV><BLOCKQUOTE>two</BLOCKQUOTE></DIV><DIV>three</DIV>");
+    HtmlEditor& editor = scenario.Editor();
+    scenario.Select(1, 11);   // "ne", "two", "thr" (a line break is one character)
+    EXPECT_EQ(editor.SetFontSize(5), S_OK);
+    EXPECT_EQ(scenario.Body(), u"<DIV>o<FONT style=\"font-size:18pt;\">ne</FONT></DIV>\r\n"
+                               u"<DIV>\r\n<BLOCKQUOTE><FONT style=\"font-size:18pt;\">two</FONT></BLOCKQUOTE></DIV>\r\n"
+                               u"<DIV><FONT style=\"font-size:18pt;\">thr</FONT>ee</DIV>")
+        << scenario.Dump();
+    EXPECT_EQ(scenario.SelectionOffsets(), "1-11");
+    EXPECT_EQ(scenario.UndoTitles(), std::vector<std::u16string>{u"Set Font Size"});
+    editor.Undo();
+    EXPECT_EQ(scenario.Body(), u"<DIV>one</DIV>\r\n<DIV>\r\n<BLOCKQUOTE>two</BLOCKQUOTE></DIV>\r\n<DIV>three</DIV>");
+}
+
+TEST(EditorFormatting, CharacterFormatOnTextAndAtACaret)
+{
+    EditorScenario scenario;
+    scenario.Load(u"<DIV>one two</DIV>");
+    HtmlEditor& editor = scenario.Editor();
+    scenario.Select(0, 3);
+    editor.ToggleCharacterFormat(EditCommandBold);
+    EXPECT_EQ(scenario.Body(), u"<DIV><STRONG>one</STRONG> two</DIV>");
+    EXPECT_EQ(editor.m_fmtBold, 1);
+    EXPECT_EQ(scenario.FormatNotices(), 1);
+    editor.ToggleCharacterFormat(EditCommandBold);   // bold already: it comes off
+    EXPECT_EQ(scenario.Body(), u"<DIV>one two</DIV>");
+    EXPECT_EQ(scenario.UndoTitles(), (std::vector<std::u16string>{u"Format", u"Format"}));
+
+    scenario.Select(7, 7);
+    editor.ToggleCharacterFormat(EditCommandItalic);
+    EXPECT_EQ(scenario.Body(), u"<DIV>one two</DIV>");   // waits for typing
+    EXPECT_EQ(editor.m_fmtItalic, 1);
+    scenario.Type(u"s");
+    EXPECT_EQ(scenario.Body(), u"<DIV>one two<EM>s</EM></DIV>") << scenario.Dump();
+
+    editor.SetEditMode(0);
+    scenario.Select(0, 3);
+    editor.ToggleCharacterFormat(EditCommandBold);   // not editing: nothing
+    EXPECT_EQ(scenario.Body(), u"<DIV>one two<EM>s</EM></DIV>");
+}
+
+TEST(EditorFormatting, InlineTagsBecomeTheirShortForms)
+{
+    EditorScenario scenario;
+    scenario.Load(u"<DIV><STRONG>one</STRONG> <EM>two</EM></DIV><DIV><STRONG>x</STRONG></DIV>");
+    HtmlEditor& editor = scenario.Editor();
+    scenario.Select(1, 2);
+    HtmlTextRangePtr range = editor.View().Selection().CreateRange();
+    editor.NormalizeInlineTags(range.get(), EditCommandBold);
+    EXPECT_EQ(scenario.Body(), u"<DIV><B>one</B> <EM>two</EM></DIV>\r\n<DIV><STRONG>x</STRONG></DIV>");
+    EXPECT_EQ(scenario.SelectionOffsets(), "1-2");
+    // The rewrite is one undo step and a change of the document.
+    EXPECT_EQ(scenario.UndoTitles(), std::vector<std::u16string>{u"Format"}) << scenario.Dump();
+    EXPECT_TRUE(editor.IsModified());
+    editor.m_modified = 0;
+    editor.NormalizeInlineTags(range.get(), EditCommandStrikeThrough);   // nothing to rewrite
+    EXPECT_FALSE(editor.IsModified());
+    EXPECT_EQ(editor.CountUndoUnits(), 1);
+}

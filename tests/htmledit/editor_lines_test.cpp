@@ -1,0 +1,553 @@
+// Scenarios of the editor's line operations and key handler: deleting across lines,
+// re-quoting, splitting a line, search, Enter and Backspace by quote depth and block, and the
+// block selection with Shift.
+#include "htmledit/html_editor.h"
+
+#include "editor_scenario.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr int kEnter = 0x0D;
+constexpr int kBack = 0x08;
+constexpr int kAlt = 0x12;
+constexpr int kDown = 0x28;
+constexpr int kShift = 0x10;
+
+const std::u16string kKeyDown = u"Key Down";
+
+// The body's markup without the line breaks the serialiser puts between blocks.
+std::u16string Flat(const std::u16string& html)
+{
+    std::u16string flat;
+    for (char16_t c : html) {
+        if (c != u'\r' && c != u'\n')
+            flat += c;
+    }
+    return flat;
+}
+
+// The undo log holds exactly one new unit, "Key Down", and undoing it gives the body back.
+void ExpectOneKeyDownStep(EditorScenario& scenario, const std::u16string& bodyBefore, size_t unitsBefore)
+{
+    const std::vector<std::u16string> titles = scenario.UndoTitles();
+    ASSERT_EQ(titles.size(), unitsBefore + 1) << scenario.Dump();
+    EXPECT_EQ(titles.front(), kKeyDown);
+    scenario.Editor().Undo();
+    EXPECT_EQ(scenario.Body(), bodyBefore) << scenario.Dump();
+}
+
+} // namespace
+
+TEST(EditorLines, DeletingAcrossThreeLinesIsOneDeleteStep)
+{
+    EditorScenario scenario;
+    scenario.Load(u"<DIV>one</DIV><DIV>two</DIV><DIV>three</DIV><DIV>four</DIV>");
+    const std::u16string before = scenario.Body();
+    scenario.Select(1, 10);   // "ne" to "th"
+    scenario.Editor().DeleteSelection();
+    EXPECT_EQ(Flat(scenario.Body()), u"<DIV>oree</DIV><DIV>four</DIV>") << scenario.Dump();
+    EXPECT_EQ(scenario.SelectionOffsets(), "1-1");
+    EXPECT_EQ(scenario.UndoTitles(), std::vector<std::u16string>{u"Delete"});
+    EXPECT_TRUE(scenario.Editor().IsModified());
+    scenario.Editor().Undo();
+    EXPECT_EQ(scenario.Body(), before);
+}
+
+TEST(EditorLines, DeletingAtACaretInAnEmptyLineRemovesTheLine)
+{
+    EditorScenario scenario;
+    scenario.Load(u"<DIV>one</DIV><DIV>&nbsp;</DIV><DIV>three</DIV>");
+    scenario.Select(4, 4);
+    scenario.Editor().DeleteSelection();
+    EXPECT_EQ(Flat(scenario.Body()), u"<DIV>one</DIV><DIV>three</DIV>") << scenario.Dump();
+}
+
+TEST(EditorLines, RequotingKeepsTheCaretAndCanBeUndone)
+{
+    EditorScenario scenario;
+    scenario.Load(u"<DIV>plain</DIV><DIV><BLOCKQUOTE>a\u0192b cd</BLOCKQUOTE></DIV>");
+    HtmlEditor& editor = scenario.Editor();
+    const std::u16string before = scenario.Body();
+    scenario.Select(10, 10);   // after "a\u0192b "
+    editor.RefreshSelectionRange();
+    std::vector<STR_HTML_BLOCK> lines;
+    editor.CollectDivElements(lines, 0);
+    ASSERT_EQ(lines.size(), 1u);
+    lines[0].innerHtml.clear();
+    lines[0].quotedBlocks.clear();   // unquoted now
+    editor.RequoteLines(lines);
+    EXPECT_EQ(Flat(scenario.Body()), u"<DIV>plain</DIV><DIV>a\u0192b cd</DIV>") << scenario.Dump();
+    EXPECT_EQ(scenario.SelectionOffsets(), "10-10");
+    EXPECT_TRUE(editor.m_undoManager->IsEnabled());
+    editor.Undo();
+    EXPECT_EQ(scenario.Body(), before);
+}
+
+TEST(EditorLines, SplittingALineCarriesItsCharacterStyles)
+{
+    struct Case {
+        const char* name;
+        long caret;
+        bool ctrl;
+        const char16_t* body;
+        bool boldContinues;
+    } cases[] = {
+        // At the end of a bold line the next text stays bold.
+        {"end", 6, false, u"<DIV><STRONG>abcdef</STRONG></DIV><DIV><STRONG>&nbsp;</STRONG></DIV>", true},
+        // In the middle the rest moves with its markup, and typing at its start goes on in it.
+        {"middle", 3, false, u"<DIV><STRONG>abc</STRONG></DIV><DIV><STRONG>def</STRONG></DIV>", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EditorScenario scenario;
+        scenario.Load(u"<DIV><STRONG>abcdef</STRONG></DIV>");
+        scenario.Select(c.caret, c.caret);
+        scenario.Editor().m_ctrlKey = c.ctrl ? -1 : 0;
+        scenario.Editor().SplitLineAtCaret();
+        EXPECT_EQ(Flat(scenario.Body()).substr(0, 31), std::u16string(c.body).substr(0, 31)) << scenario.Dump();
+        EXPECT_EQ(scenario.SelectionOffsets(), c.caret == 6 ? "7-7" : "4-4");
+        scenario.Type(u"X");
+        EXPECT_NE(scenario.Body().find(c.boldContinues ? u"<STRONG>X" : u">X"), std::u16string::npos)
+            << scenario.Dump();
+    }
+}
+
+TEST(EditorLines, SearchWrapsOnceAroundTheDocument)
+{
+    EditorScenario scenario;
+    scenario.Load(u"<DIV>find me</DIV><DIV>and find me too</DIV>");
+    HtmlEditor& editor = scenario.Editor();
+    scenario.Select(9, 9);
+    ASSERT_TRUE(editor.FindTextForward(u"find", false, false, true));
+    EXPECT_EQ(scenario.SelectionOffsets(), "12-16");
+    ASSERT_TRUE(editor.FindTextForward(u"find", false, false, false));
+    EXPECT_EQ(scenario.SelectionOffsets(), "0-4");   // one wrap to the start
+    ASSERT_TRUE(editor.FindTextForward(u"find", false, false, false));
+    EXPECT_FALSE(editor.FindTextForward(u"find", false, false, false));   // no second wrap
+    EXPECT_FALSE(editor.FindTextForward(u"", false, false, true));
+    scenario.Select(0, 0);
+    EXPECT_FALSE(editor.FindTextForward(u"absent", false, false, true));
+}
+
+TEST(EditorLines, EnterInAQuotedLine)
+{
+    struct Case {
+        const char* name;
+        long caret;
+        bool shift;
+        const char16_t* body;
+        const char* selection;
+    } cases[] = {
+        // Text after the caret: the quote is split, an empty unquoted line between.
+        {"split", 2, false,
+         u"<DIV><BLOCKQUOTE>ab</BLOCKQUOTE></DIV><DIV>&nbsp;</DIV><DIV><BLOCKQUOTE>cd</BLOCKQUOTE></DIV>", "3-3"},
+        // Shift: the empty line between is quoted too.
+        {"split shift", 2, true,
+         u"<DIV><BLOCKQUOTE>ab</BLOCKQUOTE></DIV><DIV><BLOCKQUOTE>&nbsp;</BLOCKQUOTE></DIV>"
+         u"<DIV><BLOCKQUOTE>cd</BLOCKQUOTE></DIV>",
+         "3-3"},
+        // At the end: one empty unquoted line; with Shift one empty quoted line.
+        {"end", 4, false, u"<DIV><BLOCKQUOTE>abcd</BLOCKQUOTE></DIV><DIV>&nbsp;</DIV>", "5-5"},
+        {"end shift", 4, true,
+         u"<DIV><BLOCKQUOTE>abcd</BLOCKQUOTE></DIV><DIV><BLOCKQUOTE>&nbsp;</BLOCKQUOTE></DIV>", "5-5"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EditorScenario scenario;
+        scenario.Load(u"<DIV><BLOCKQUOTE>abcd</BLOCKQUOTE></DIV>");
+        const std::u16string before = scenario.Body();
+        scenario.Select(c.caret, c.caret);
+        EXPECT_FALSE(scenario.KeyDown(kEnter, c.shift));   // the view's own Enter does not run
+        EXPECT_EQ(Flat(scenario.Body()), c.body) << scenario.Dump();
+        EXPECT_EQ(scenario.SelectionOffsets(), c.selection);
+        ExpectOneKeyDownStep(scenario, before, 0);
+    }
+}
+
+TEST(EditorLines, BackspaceAndEnterByBlock)
+{
+    // Ctrl+Backspace in a plain line removes the word before the caret.
+    {
+        EditorScenario scenario;
+        scenario.Load(u"<DIV>one two</DIV>");
+        const std::u16string before = scenario.Body();
+        scenario.Select(7, 7);
+        EXPECT_FALSE(scenario.KeyDown(kBack, false, true));
+        EXPECT_EQ(Flat(scenario.Body()), u"<DIV>one </DIV>") << scenario.Dump();
+        ExpectOneKeyDownStep(scenario, before, 0);
+    }
+    // Enter in a table cell puts a line break.
+    {
+        EditorScenario scenario;
+        scenario.Load(u"<DIV><TABLE><TBODY><TR><TD>ab</TD></TR></TBODY></TABLE></DIV>");
+        const std::u16string before = scenario.Body();
+        scenario.Select(1, 1);
+        EXPECT_FALSE(scenario.KeyDown(kEnter));
+        EXPECT_NE(scenario.Body().find(u"<TD>a<BR>b</TD>"), std::u16string::npos) << scenario.Dump();
+        ExpectOneKeyDownStep(scenario, before, 0);
+    }
+    // Enter in a list item moves the rest of the item to a new item.
+    {
+        EditorScenario scenario;
+        scenario.Load(u"<DIV><UL><LI>abcd</LI></UL></DIV>");
+        const std::u16string before = scenario.Body();
+        scenario.Select(2, 2);
+        EXPECT_FALSE(scenario.KeyDown(kEnter));
+        EXPECT_NE(scenario.Body().find(u"<LI>ab</LI>"), std::u16string::npos) << scenario.Dump();
+        EXPECT_NE(scenario.Body().find(u"<LI>cd</LI>"), std::u16string::npos) << scenario.Dump();
+        ExpectOneKeyDownStep(scenario, before, 0);
+    }
+    // Shift+Enter in a plain line splits it.
+    {
+        EditorScenario scenario;
+        scenario.Load(u"<DIV>abcd</DIV>");
+        const std::u16string before = scenario.Body();
+        scenario.Select(2, 2);
+        EXPECT_FALSE(scenario.KeyDown(kEnter, true));
+        EXPECT_EQ(Flat(scenario.Body()), u"<DIV>ab</DIV><DIV>cd</DIV>") << scenario.Dump();
+        ExpectOneKeyDownStep(scenario, before, 0);
+    }
+    // Plain Enter in a plain line is the view's own: it splits the line, one step.
+    {
+        EditorScenario scenario;
+        scenario.Load(u"<DIV>abcd</DIV>");
+        scenario.Select(2, 2);
+        EXPECT_TRUE(scenario.KeyDown(kEnter));
+        EXPECT_EQ(Flat(scenario.Body()), u"<DIV>ab</DIV><DIV>cd</DIV>") << scenario.Dump();
+        EXPECT_EQ(scenario.UndoTitles(), std::vector<std::u16string>{u"Typing"});
+    }
+    // Plain Backspace in a plain line is the view's own.
+    {
+        EditorScenario scenario;
+        scenario.Load(u"<DIV>abcd</DIV>");
+        scenario.Select(2, 2);
+        EXPECT_TRUE(scenario.KeyDown(kBack));
+        EXPECT_EQ(Flat(scenario.Body()), u"<DIV>acd</DIV>") << scenario.Dump();
+    }
+}
+
+TEST(EditorLines, BackspaceInAQuotedLine)
+{
+    // Ctrl+Shift+Backspace removes the empty unquoted line above the quote; the caret stays.
+    EditorScenario scenario;
+    scenario.Load(u"<DIV>top</DIV><DIV>&nbsp;</DIV><DIV><BLOCKQUOTE>quoted</BLOCKQUOTE></DIV>");
+    const std::u16string before = scenario.Body();
+    scenario.Select(9, 9);   // "qu|oted"
+    EXPECT_FALSE(scenario.KeyDown(kBack, true, true));
+    EXPECT_EQ(Flat(scenario.Body()), u"<DIV>top</DIV><DIV><BLOCKQUOTE>quoted</BLOCKQUOTE></DIV>") << scenario.Dump();
+    EXPECT_EQ(scenario.SelectionOffsets(), "7-7");
+    ExpectOneKeyDownStep(scenario, before, 0);
+}
+
+TEST(EditorLines, LinksGoToTheHostOnlyWithAnOpenableScheme)
+{
+    for (const char16_t* href : {u"https://example.org/", u"javascript:alert(1)", u"file:///etc/passwd"}) {
+        EditorScenario scenario;
+        scenario.Load(std::u16string(u"<DIV>see <A href=\"") + href + u"\">link</A> here</DIV>");
+        HtmlEditor& editor = scenario.Editor();
+        std::vector<std::u16string> navigated;
+        editor.m_navigationNotice = [&](const std::u16string& url, const std::u16string&) { navigated.push_back(url); };
+        scenario.Select(6, 6);
+        scenario.Host().keysDown[kAlt] = true;
+        EXPECT_FALSE(scenario.KeyDown(kEnter));   // Alt+Enter in the link
+        const bool openable = std::u16string(href).starts_with(u"https:");
+        EXPECT_EQ(navigated.size(), openable ? 1u : 0u) << scenario.Dump();
+        EXPECT_EQ(HtmlEditor::IsNavigableLinkAddress(href), openable);
+    }
+    EXPECT_TRUE(HtmlEditor::IsNavigableLinkAddress(u" MAILTO:a@b.c"));
+    EXPECT_FALSE(HtmlEditor::IsNavigableLinkAddress(u"httpx://a"));
+}
+
+TEST(EditorLines, ShiftDownMarksTheEmptySelectedLines)
+{
+    EditorScenario scenario;
+    scenario.Load(u"<DIV id=a>one</DIV><DIV id=b>&nbsp;</DIV><DIV id=c>&nbsp;</DIV><DIV id=d>four</DIV>");
+    HtmlEditor& editor = scenario.Editor();
+    editor.SetViewRect({0, 0, 800, 600});
+    scenario.Select(1, 1);
+    scenario.Host().keysDown[kShift] = true;
+    scenario.KeyDown(kDown, true);   // starts the block selection
+    EXPECT_EQ(editor.m_blockSelectActive, 1);
+    scenario.KeyDown(kDown, true);   // the selection has reached line b: marked
+    const HtmlDocumentPtr document = scenario.Document();
+    auto line = [&](int index) { return document->GetElementsByTagName(u"DIV").Item(static_cast<size_t>(index)); };
+    EXPECT_EQ(line(1)->RuntimeCssText(), u"BACKGROUND-COLOR: black") << scenario.Dump();
+    EXPECT_EQ(line(2)->RuntimeCssText(), u"");
+    scenario.KeyDown(kDown, true);
+    EXPECT_EQ(line(2)->RuntimeCssText(), u"BACKGROUND-COLOR: black") << scenario.Dump();
+    EXPECT_EQ(editor.m_blockMarksShown, 1);
+    EXPECT_EQ(editor.m_blockSelection.first, 0);
+    EXPECT_EQ(editor.m_blockSelection.last, 2);
+
+    // Releasing Shift ends the block selection; the next plain key clears the marks.
+    HtmlEvent up;
+    up.type = u"keyup";
+    up.keyCode = kShift;
+    editor.OnEditorKeyUp(0, up);
+    EXPECT_EQ(editor.m_blockSelectActive, 0);
+    scenario.Host().keysDown.clear();
+    scenario.KeyDown(0x41);
+    EXPECT_EQ(editor.m_blockMarksShown, 0);
+    EXPECT_EQ(line(1)->RuntimeCssText(), u"");
+}
+
+TEST(EditorLines, EnterInALinkKeepsTheLinkAndShowsItsAddress)
+{
+    EditorScenario scenario;
+    scenario.Load(u"<DIV>see <A href=\"http://example.org/\">link</A> rest</DIV><DIV>next</DIV>");
+    HtmlEditor& editor = scenario.Editor();
+    std::vector<std::u16string> status;
+    editor.m_statusTextNotice = [&](const std::u16string& text) { status.push_back(text); };
+    const std::u16string before = scenario.Body();
+    // The caret at the end of the link's text, inside the link.
+    const HtmlTextRangePtr caret = HtmlTextRange::Create(scenario.Document());
+    ASSERT_TRUE(caret->MoveToElementText(scenario.Document()->GetElementsByTagName(u"A").Item(0)));
+    caret->Collapse(false);
+    editor.View().Selection().SelectText(*caret);
+    EXPECT_FALSE(scenario.KeyDown(kEnter));
+    EXPECT_EQ(Flat(scenario.Body()),
+              u"<DIV>see <A href=\"http://example.org/\">link</A></DIV><DIV> rest</DIV><DIV>next</DIV>")
+        << scenario.Dump();
+    EXPECT_EQ(scenario.SelectionOffsets(), "8-8");
+    ASSERT_EQ(status.size(), 1u);
+    EXPECT_EQ(status[0], u"http://example.org/. Press Alt+Enter to open, or Ctrl+L to edit this URL.");
+    ExpectOneKeyDownStep(scenario, before, 0);
+}
+
+TEST(EditorLines, CtrlArrowsAndPageKeysScroll)
+{
+    EditorScenario scenario;
+    std::u16string body;
+    for (int i = 0; i < 100; ++i)
+        body += u"<DIV>line</DIV>";
+    scenario.Load(body);
+    HtmlEditor& editor = scenario.Editor();
+    editor.SetViewRect({0, 0, 800, 160});
+    scenario.Select(0, 0);
+    EXPECT_FALSE(scenario.KeyDown(kDown, false, true));
+    EXPECT_EQ(editor.View().ScrollTop(), 22);
+    EXPECT_EQ(scenario.SelectionOffsets(), "0-0");   // the caret stays
+    EXPECT_FALSE(scenario.KeyDown(0x22));             // Page Down: a page less 22 pixels
+    EXPECT_EQ(editor.View().ScrollTop(), 22 + 160 - 22);
+    EXPECT_EQ(scenario.SelectionOffsets(), "50-50");  // line 10, the first whose top is in view
+    EXPECT_FALSE(scenario.KeyDown(0x26, false, true));   // Ctrl+Up
+    EXPECT_EQ(editor.View().ScrollTop(), 160 - 22);
+}
+
+TEST(EditorLines, SelectionPositionsAndLineEnds)
+{
+    EditorScenario scenario;
+    scenario.Load(u"<DIV>abc</DIV><DIV>def</DIV><DIV>ghi</DIV>");
+    HtmlEditor& editor = scenario.Editor();
+    int start = 0, end = 0;
+    scenario.Select(1, 1);
+    editor.GetSelectionPositionsAndWrap(start, end, u"*");
+    EXPECT_EQ(start, end);
+    EXPECT_EQ(Flat(scenario.Body()), u"<DIV>abc</DIV><DIV>def</DIV><DIV>ghi</DIV>");   // a caret: nothing
+    scenario.Select(1, 2);
+    editor.GetSelectionPositionsAndWrap(start, end, u"*");
+    EXPECT_EQ(Flat(scenario.Body()), u"<DIV>a*b*c</DIV><DIV>def</DIV><DIV>ghi</DIV>");
+
+    // A selection that ends at the end of a line takes the next line as well.
+    scenario.Select(6, 9);   // "def" (the line break after "a*b*c" is offset 5)
+    EXPECT_TRUE(editor.ExtendSelectionToLineEnd());
+    EXPECT_EQ(scenario.SelectionOffsets(), "6-13");
+}
+
+TEST(EditorLines, WrappingTheSelectedLinesThroughTheEditor)
+{
+    EditorScenario scenario;
+    scenario.Load(u"<DIV>one</DIV><DIV>two</DIV>");
+    HtmlEditor& editor = scenario.Editor();
+    scenario.Select(1, 5);
+    editor.m_modified = 0;
+    editor.CleanUpBlocks(u"<BLOCKQUOTE>", 1, u"", u"", u"");
+    EXPECT_EQ(Flat(scenario.Body()), u"<DIV><BLOCKQUOTE>one</BLOCKQUOTE></DIV><DIV><BLOCKQUOTE>two</BLOCKQUOTE></DIV>");
+    EXPECT_EQ(scenario.SelectionOffsets(), "1-5");
+    EXPECT_EQ(editor.m_modified, 1);
+    editor.CleanUpBlocks(u"<BLOCKQUOTE>", 0, u"", u"", u"");
+    EXPECT_EQ(Flat(scenario.Body()), u"<DIV>one</DIV><DIV>two</DIV>");
+}
+
+TEST(EditorLines, GoingToLines)
+{
+    EditorScenario scenario;
+    scenario.Load(u"<DIV>one</DIV><DIV>two</DIV><DIV>three</DIV>");
+    HtmlEditor& editor = scenario.Editor();
+    editor.GoToDiv(2, HtmlEditor::kCaretToLineStart, 0, nullptr);
+    EXPECT_EQ(scenario.SelectionOffsets(), "8-8");
+    editor.GoToDiv(1, HtmlEditor::kCaretToLineEnd, -1, nullptr);
+    EXPECT_EQ(scenario.SelectionOffsets(), "6-6");
+    editor.GoToDiv(7, HtmlEditor::kCaretToLineStart, 0, nullptr);   // no such line
+    EXPECT_EQ(scenario.SelectionOffsets(), "6-6");
+    editor.SelectDivByIndex(1);
+    EXPECT_EQ(scenario.SelectionOffsets(), "4-4");
+    editor.RestoreEditorPosition(1, 0, 0);
+    EXPECT_EQ(scenario.SelectionOffsets(), "0-0");
+    EXPECT_TRUE(scenario.Host().caretShown);
+    EXPECT_EQ(editor.FindNextUnquotedDiv(0), 2);
+    EXPECT_EQ(editor.GetDivIndexBeforeSelection(false), -1);
+    editor.ClearBlockMarks();   // none shown: nothing to do
+    EXPECT_EQ(editor.m_blockMarksShown, 0);
+}
+
+TEST(EditorLines, TypingSetsTheModifiedFlagButShortcutsDoNot)
+{
+    EditorScenario scenario;
+    scenario.Load(u"<DIV>abc</DIV>");
+    HtmlEditor& editor = scenario.Editor();
+    scenario.Select(1, 1);
+    editor.m_modified = 0;
+    scenario.KeyDown('C', false, true);   // Ctrl+C
+    EXPECT_EQ(editor.m_modified, 0);
+    scenario.KeyDown('C');
+    EXPECT_EQ(editor.m_modified, 1);
+}
+
+TEST(EditorLines, DefinitionListKeys)
+{
+    // Enter in a definition moves the rest of it into a new definition.
+    {
+        EditorScenario scenario;
+        scenario.Load(u"<DIV><DL><DT>term</DT><DD>meaning</DD></DL></DIV>");
+        const std::u16string before = scenario.Body();
+        scenario.Select(9, 9);   // "mean|ing"
+        EXPECT_FALSE(scenario.KeyDown(kEnter));
+        EXPECT_NE(Flat(scenario.Body()).find(u"<DD>mean</DD><DD>ing</DD>"), std::u16string::npos) << scenario.Dump();
+        ExpectOneKeyDownStep(scenario, before, 0);
+    }
+    // Backspace at the start of a definition joins it to the term before it.
+    {
+        EditorScenario scenario;
+        scenario.Load(u"<DIV><DL><DT>term</DT><DD>meaning</DD></DL></DIV>");
+        const std::u16string before = scenario.Body();
+        scenario.Select(5, 5);   // "|meaning"
+        EXPECT_FALSE(scenario.KeyDown(kBack));
+        EXPECT_NE(Flat(scenario.Body()).find(u"<DT>termmeaning</DT>"), std::u16string::npos) << scenario.Dump();
+        EXPECT_EQ(Flat(scenario.Body()).find(u"<DD>"), std::u16string::npos) << scenario.Dump();
+        ExpectOneKeyDownStep(scenario, before, 0);
+    }
+    // Enter after a term adds an empty definition.
+    {
+        EditorScenario scenario;
+        scenario.Load(u"<DIV><DL><DT>term</DT></DL></DIV>");
+        scenario.Select(4, 4);
+        EXPECT_FALSE(scenario.KeyDown(kEnter));
+        EXPECT_NE(Flat(scenario.Body()).find(u"<DT>term</DT><DD>&nbsp;</DD>"), std::u16string::npos)
+            << scenario.Dump();
+    }
+}
+
+TEST(EditorLines, MovingTheCaretToTheDocumentEdges)
+{
+    EditorScenario scenario;
+    scenario.Load(u"<DIV>abc</DIV><DIV>def</DIV>");
+    HtmlEditor& editor = scenario.Editor();
+    scenario.Select(5, 5);
+    editor.MoveRangeBy(HtmlEditor::kMoveToDocumentStart, 0, nullptr);
+    EXPECT_EQ(scenario.SelectionOffsets(), "0-0");
+    editor.MoveRangeBy(HtmlEditor::kMoveToDocumentStart, 2, nullptr);
+    EXPECT_EQ(scenario.SelectionOffsets(), "2-2");
+    editor.MoveRangeBy(HtmlEditor::kMoveToDocumentEnd, 0, nullptr);
+    EXPECT_EQ(scenario.SelectionOffsets(), "7-7");
+    int start = -1, end = -1;
+    editor.GetRangeOffsets(start, end, nullptr);
+    EXPECT_EQ(start, 7);
+    editor.SelectCharacterRange(1, 6, nullptr, false);
+    EXPECT_EQ(scenario.SelectionOffsets(), "1-6");
+}
+
+TEST(EditorLines, CtrlEnterInAQuotedLine)
+{
+    struct Case {
+        const char* name;
+        bool shift;
+        const char16_t* body;
+    } cases[] = {
+        // Ctrl: an empty unquoted line in front of the quoted one.
+        {"ctrl", false,
+         u"<DIV>top</DIV><DIV>&nbsp;</DIV><DIV><BLOCKQUOTE>quoted</BLOCKQUOTE></DIV>"},
+        // Ctrl+Shift: the same through a new line before it.
+        {"ctrl shift", true,
+         u"<DIV>top</DIV><DIV>&nbsp;</DIV><DIV><BLOCKQUOTE>quoted</BLOCKQUOTE></DIV>"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EditorScenario scenario;
+        scenario.Load(u"<DIV>top</DIV><DIV><BLOCKQUOTE>quoted</BLOCKQUOTE></DIV>");
+        const std::u16string before = scenario.Body();
+        scenario.Select(6, 6);   // "qu|oted"
+        EXPECT_FALSE(scenario.KeyDown(kEnter, c.shift, true));
+        EXPECT_EQ(Flat(scenario.Body()), c.body) << scenario.Dump();
+        EXPECT_EQ(scenario.SelectionOffsets(), "8-8");   // still "qu|oted"
+        ExpectOneKeyDownStep(scenario, before, 0);
+    }
+}
+
+TEST(EditorLines, BackspaceInAQuoteTakesTheFillersBeforeTheCaret)
+{
+    EditorScenario scenario;
+    scenario.Load(u"<DIV><BLOCKQUOTE>ab\u200E</BLOCKQUOTE></DIV>");
+    scenario.Select(3, 3);   // after the filler
+    EXPECT_TRUE(scenario.KeyDown(kBack));   // the view's Backspace then removes the "b"
+    EXPECT_EQ(Flat(scenario.Body()), u"<DIV><BLOCKQUOTE>a</BLOCKQUOTE></DIV>") << scenario.Dump();
+}
+
+TEST(EditorLines, EveryKeyOnMarkupWithoutLinesChangesSafely)
+{
+    // Markup the editor did not write: no DIV lines, lists and quotes outside any line, an
+    // empty body part. Every key with every modifier at several places must leave a document.
+    const char16_t* const bodies[] = {
+        u"<P>para</P><UL><LI>x</LI></UL><BLOCKQUOTE>q</BLOCKQUOTE>",
+        u"<DL><DD></DD></DL><TABLE><TBODY><TR><TD></TD></TR></TBODY></TABLE>",
+        u"",
+    };
+    for (const char16_t* body : bodies) {
+        for (int key : {kEnter, kBack, kDown, 0x26, 0x21, 0x22, 0x25, 0x27}) {
+            for (int modifiers = 0; modifiers < 4; ++modifiers) {
+                for (long at : {0L, 2L, 5L}) {
+                    EditorScenario scenario;
+                    scenario.Load(body);
+                    scenario.Editor().SetViewRect({0, 0, 800, 100});
+                    const HtmlTextRangePtr range = HtmlTextRange::Create(scenario.Document());
+                    ASSERT_TRUE(range);
+                    range->Collapse(true);
+                    range->Move(HtmlTextUnit::Character, at);
+                    scenario.Editor().View().Selection().SelectText(*range);
+                    scenario.KeyDown(key, (modifiers & 1) != 0, (modifiers & 2) != 0);
+                    scenario.KeyDown(key, (modifiers & 1) != 0, (modifiers & 2) != 0);
+                    EXPECT_TRUE(scenario.Document()->Body());
+                    scenario.Editor().UndoAll();
+                }
+            }
+        }
+    }
+}
+
+TEST(EditorLines, EveryKeyOnEditorLinesUndoesToTheStart)
+{
+    const std::u16string body =
+        u"<DIV>plain <A href=\"http://a.example/\">link</A></DIV><DIV>&nbsp;</DIV>"
+        u"<DIV><BLOCKQUOTE>one <B>bold</B></BLOCKQUOTE></DIV><DIV><BLOCKQUOTE><BLOCKQUOTE>two\u200E</BLOCKQUOTE>"
+        u"</BLOCKQUOTE></DIV><DIV><DL><DT>t</DT><DD>d</DD></DL></DIV><DIV><UL><LI>i</LI></UL></DIV>";
+    for (int key : {kEnter, kBack}) {
+        for (int modifiers = 0; modifiers < 4; ++modifiers) {
+            for (long at = 0; at < 40; at += 3) {
+                SCOPED_TRACE(std::to_string(key) + " " + std::to_string(modifiers) + " " + std::to_string(at));
+                EditorScenario scenario;
+                scenario.Load(body);
+                const std::u16string before = scenario.Body();
+                const HtmlTextRangePtr range = HtmlTextRange::Create(scenario.Document());
+                range->Collapse(true);
+                range->Move(HtmlTextUnit::Character, at);
+                range->MoveEnd(HtmlTextUnit::Character, at % 2);   // a caret or one character
+                scenario.Editor().View().Selection().SelectText(*range);
+                scenario.KeyDown(key, (modifiers & 1) != 0, (modifiers & 2) != 0);
+                scenario.Editor().UndoAll();
+                EXPECT_EQ(scenario.Body(), before) << scenario.Dump();
+            }
+        }
+    }
+}

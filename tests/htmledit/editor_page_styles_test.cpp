@@ -1,0 +1,138 @@
+#include "htmledit/html_editor.h"
+
+#include "editor_scenario.h"
+#include "htmledit/inline_style.h"
+#include "system/file_info.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+std::u16string BodyStyle(EditorScenario& scenario)
+{
+    return GetElementStyleText(scenario.Document()->Body());
+}
+
+} // namespace
+
+TEST(EditorPageStyles, BodyBoxByDocumentMode)
+{
+    EditorScenario scenario;
+    scenario.Load(u"<DIV>one</DIV>");
+    HtmlEditor& editor = scenario.Editor();
+    EXPECT_EQ(editor.ApplyBodyBoxStyle(7), S_OK);
+    const std::u16string seven = BodyStyle(scenario);
+    EXPECT_NE(seven.find(u"MARGIN-LEFT: 4px"), std::u16string::npos) << EditorScenario::Utf8(seven);
+    EXPECT_EQ(seven.find(u"OVERFLOW-Y"), std::u16string::npos);
+    EXPECT_EQ(seven.find(u"BOX-SIZING"), std::u16string::npos);
+
+    EditorScenario nine;
+    nine.Load(u"<DIV>one</DIV>");
+    EXPECT_EQ(nine.Editor().ApplyBodyBoxStyle(9), S_OK);
+    const std::u16string style = BodyStyle(nine);
+    for (const char16_t* part : {u"WIDTH: 100%", u"PADDING-LEFT: 4px", u"OVERFLOW-Y: scroll", u"BOX-SIZING: border-box",
+                                 u"WORD-WRAP: break-word"}) {
+        SCOPED_TRACE(EditorScenario::Utf8(part));
+        EXPECT_NE(style.find(part), std::u16string::npos) << EditorScenario::Utf8(style);
+    }
+}
+
+TEST(EditorPageStyles, BackgroundColourAndModifiedFlag)
+{
+    EditorScenario scenario;
+    scenario.Load(u"<DIV>one</DIV>");
+    HtmlEditor& editor = scenario.Editor();
+    EXPECT_EQ(editor.GetBodyBgColor(), u"#FFFFFF");
+    editor.SetBodyBgColor(u"#00FF00", false);
+    EXPECT_TRUE(editor.IsModified());
+    EXPECT_EQ(editor.GetBodyBgColor(), u"#00FF00");
+    editor.SetBodyBgColor(u"#0000FF", true);
+    EXPECT_FALSE(editor.IsModified());
+    editor.SetBodyBackgroundColor(0x0000FF);
+    EXPECT_NE(BodyStyle(scenario).find(u"FF0000"), std::u16string::npos) << EditorScenario::Utf8(BodyStyle(scenario));
+}
+
+TEST(EditorPageStyles, RuleChangesKeepOneDeclarationAndThePlace)
+{
+    EditorScenario scenario;
+    scenario.Load(u"<DIV>one</DIV>", 1, u"P { color: red }\r\nDIV { margin: 0px }");
+    HtmlEditor& editor = scenario.Editor();
+    editor.SetEditorStyleRule(true, u".mark:before", u"content", u"'x'");
+    editor.SetEditorStyleRule(true, u".mark:before", u"content", u"'y'");
+    std::vector<HtmlStyleRule> rules = editor.m_editorStyleSheet->Rules();
+    ASSERT_EQ(rules.size(), 3u);
+    EXPECT_EQ(rules[0].selectorText, u".mark:before");   // a new rule goes first
+    EXPECT_EQ(rules[0].declarations.size(), 1u);
+    EXPECT_NE(rules[0].CssText().find(u"'y'"), std::u16string::npos);
+    // Removing a property the rule lacks puts the rule back unchanged at its place.
+    editor.SetEditorStyleRule(false, u"DIV", u"color", u"");
+    rules = editor.m_editorStyleSheet->Rules();
+    ASSERT_EQ(rules.size(), 3u);
+    EXPECT_EQ(rules[2].selectorText, u"DIV");
+    EXPECT_FALSE(rules[2].declarations.empty());
+    EXPECT_TRUE(scenario.UndoTitles().empty()) << scenario.Dump();
+}
+
+TEST(EditorPageStyles, FirstStyleSheetIsCreatedWhenMissing)
+{
+    EditorScenario scenario;
+    scenario.Editor().LoadEditorDocument(u"<HTML><HEAD></HEAD><BODY><DIV>one</DIV></BODY></HTML>", u"", 3, 0, u"", 1);
+    HtmlEditor& editor = scenario.Editor();
+    std::u16string css;
+    // The editor's own sheet is the only one so far.
+    EXPECT_TRUE(editor.GetFirstStyleSheetText(css));
+    EXPECT_TRUE(editor.SetFirstStyleSheetText(u"BODY { color: blue }"));
+    EXPECT_TRUE(editor.GetFirstStyleSheetText(css));
+    EXPECT_NE(css.find(u"blue"), std::u16string::npos);
+    editor.SetDocumentStyleRule(true, u"BODY", u"margin", u"0px");
+    EXPECT_TRUE(editor.GetFirstStyleSheetText(css));
+    EXPECT_NE(css.find(u"MARGIN: 0px"), std::u16string::npos) << EditorScenario::Utf8(css);
+}
+
+TEST(EditorPageStyles, RemoteImagesOnlyWhileViewingAndNeverLocalOnes)
+{
+    EditorScenario scenario;
+    scenario.Load(u"<DIV><IMG src=\"data:http://a.example/x.png\"><IMG src=\"data:http://b.example/y.png\">"
+                  u"<IMG src=\"file:///local.png\"></DIV>",
+                  0);
+    HtmlEditor& editor = scenario.Editor();
+    const std::vector<std::u16string> allowed{u"http://a.example/"};
+    editor.ShowRemoteImages(true, &allowed);
+    const auto images = scenario.Document()->GetElementsByTagName(u"IMG");
+    std::u16string source;
+    images.Item(0)->GetAttribute(u"src", source);
+    EXPECT_EQ(source, u"http://a.example/x.png");
+    images.Item(1)->GetAttribute(u"src", source);
+    EXPECT_EQ(source, u"data:http://b.example/y.png");
+    images.Item(2)->GetAttribute(u"src", source);
+    EXPECT_EQ(source, u"file:///local.png");
+
+    editor.SetEditMode(1);
+    editor.ShowRemoteImages(false, nullptr);   // editing: nothing changes
+    images.Item(1)->GetAttribute(u"src", source);
+    EXPECT_EQ(source, u"data:http://b.example/y.png");
+}
+
+TEST(EditorPageStyles, OnlineImagesTakeTheirCachedCopy)
+{
+    EditorScenario scenario;
+    scenario.Load(u"<DIV><IMG src=\"http://a.example/x.png\"><IMG src=\"http://b.example/y.png\"></DIV>");
+    std::vector<STR_FILE_INFO> files(2);
+    files[0].path = u"/cache/other.png";
+    files[1].path = u"/cache/x.png";
+    files[1].originalLocation = u"http://a.example/x.png";
+    scenario.Editor().CacheOnlineImages(files);
+    EXPECT_EQ(scenario.Body(), u"<DIV><IMG src=\"file:///cache/x.png\"><IMG src=\"http://b.example/y.png\"></DIV>");
+    EXPECT_EQ(scenario.UndoTitles(), std::vector<std::u16string>{u"CacheOnlineImage"});
+    EXPECT_TRUE(scenario.Editor().IsModified());
+}
+
+TEST(EditorPageStyles, HorizontalLineWithoutStyleRunsTheCommand)
+{
+    EditorScenario scenario;
+    scenario.Load(u"<DIV>onetwo</DIV>");
+    scenario.Select(3, 3);
+    EXPECT_EQ(scenario.Editor().InsertHorizontalLine(u"", false), S_OK);
+    EXPECT_NE(scenario.Body().find(u"<HR>"), std::u16string::npos) << scenario.Dump();
+    EXPECT_TRUE(scenario.Editor().IsModified());
+}
