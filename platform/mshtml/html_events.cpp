@@ -116,7 +116,7 @@ bool HtmlEditView::KeyDown(int virtualKey, bool shift, bool ctrl)
     case VkDelete:
         commands_.Exec(*range, u"Delete");
         break;
-    case VkReturn:
+    case VkEnter:
         SplitBlock(*range);
         break;
     case VkLeft:
