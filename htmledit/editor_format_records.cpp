@@ -18,6 +18,8 @@ void HtmlEditor::RefreshFormatState(HtmlTextRange* range)
 {
     if (m_editMode != 1)
         return;
+    // The range may be the selection's own, which the reads below refresh: it stays alive.
+    const HtmlTextRangePtr selection = m_selectionRange;
     GetBold(true);
     GetItalic(true);
     GetUnderline(true);
