@@ -198,22 +198,21 @@ void HtmlEditor::EnterOrBackspace(HtmlEvent& event, bool enter)
                 RefreshSelectionInText();
                 m_selectionRange->Move(HtmlTextUnit::Character, 1);
                 SelectRange(*m_selectionRange);
-                RedrawCaretAt(*m_selectionRange);
+                NudgeCaret(*m_selectionRange);
             }
             ReleaseBlockList(lines);
         } else {
             selection->Move(HtmlTextUnit::Character, -1);
             SelectRange(*selection);
-            RedrawCaretAt(*selection);
+            NudgeCaret(*selection);
         }
     } else if (code == HtmlTagCodeElement || code == HtmlTagTh || code == HtmlTagTd) {
         if (!enter)
             return;
         event.returnValue = false;
         DeleteRange(selection.get(), false, false, 0);
-        selection->PasteHtml(u"<BR>");
+        InsertLineBreak(0, *selection);
         SelectRange(*selection);
-        RedrawCaretAt(*selection);
     } else if (depth > 0) {
         QuotedLineKey(event, enter);
     } else if (code == HtmlTagDiv) {
@@ -249,7 +248,7 @@ void HtmlEditor::EnterOrBackspace(HtmlEvent& event, bool enter)
                 ReleaseBlockList(lines);
             }
             RefreshSelectionInText();
-            RedrawCaretAt(*m_selectionRange);
+            NudgeCaret(*m_selectionRange);
             m_selectionRange->Move(HtmlTextUnit::Character, 1);
             SelectRange(*m_selectionRange);
         } else if (beforeLength == 0 && GetTextLength(m_selectionRange.get()) == 0) {
@@ -340,10 +339,10 @@ void HtmlEditor::EnterInItem(const STR_HTML_ELEMENT& block)
         InsertItemAfter(block, tag, afterHtml);
         return;
     }
-    const bool nearEnd = IsCloseToDocumentEnd(*m_selectionRange);
+    const bool nearEnd = IsNearDocumentEnd(*m_selectionRange);
     SplitLineAtCaret();
     RefreshSelectionInText();
-    RedrawCaretAt(*m_selectionRange);
+    NudgeCaret(*m_selectionRange);
     if (nearEnd) {
         m_selectionRange->Move(HtmlTextUnit::Character, 2);
         SelectRange(*m_selectionRange);

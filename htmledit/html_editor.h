@@ -472,9 +472,6 @@ public:
     // The range becomes the selection (and the held selection range); with scroll it is shown.
     void SelectRange(HtmlTextRange& range, bool scroll = false);
     void ScrollSelectionIntoView();
-    // Moves the range one character on and back, selecting it each time, so that the caret is
-    // drawn again where it is.
-    void RedrawCaretAt(HtmlTextRange& range);
     bool FindTextFrom(const std::u16string& text, bool matchCase, bool wholeWord, bool setOrigin, bool forward);
     // Where the search began (a character offset); it also keeps a search from wrapping twice.
     int m_searchOrigin = 0;
