@@ -551,3 +551,21 @@ TEST(EditorLines, EveryKeyOnEditorLinesUndoesToTheStart)
         }
     }
 }
+
+TEST(EditorLines, ASelectionEndingAtALinesStartTakesThatLine)
+{
+    EditorScenario scenario;
+    scenario.Load(u"<DIV>abc</DIV><DIV>def</DIV><DIV>ghi</DIV>");
+    HtmlEditor& editor = scenario.Editor();
+    // "bc" and the line's end: the selection ends just inside the second line.
+    const HtmlTextRangePtr range = HtmlTextRange::Create(scenario.Document());
+    const HtmlElementPtr second = scenario.Document()->GetElementsByTagName(u"DIV").Item(1);
+    auto end = HtmlMarkupPointer::Create();
+    ASSERT_TRUE(end->MoveToContent(second, true));
+    range->MoveToPointers(range->Start(), *end);
+    range->MoveStart(HtmlTextUnit::Character, 1);
+    editor.View().Selection().SelectText(*range);
+    EXPECT_TRUE(editor.ExtendSelectionToLineEnd());
+    EXPECT_EQ(scenario.SelectionOffsets(), "1-6");   // through "de", the last character held back
+    EXPECT_FALSE(editor.ExtendSelectionToLineEnd()) << scenario.Dump();
+}
