@@ -4,6 +4,7 @@
 #include "store/mime_message.h"
 #include "text/block_file_reader.h"
 #include "text/crc32.h"
+#include "text/decoded_pieces.h"
 #include "text/file_block_hooks.h"
 #include "text/codepage.h"
 #include "text/nocase.h"
@@ -111,12 +112,6 @@ int32_t NonNegative(uint32_t crc)
 {
     const auto value = static_cast<int32_t>(crc);
     return value < 0 && value != INT32_MIN ? -value : value;
-}
-
-// The CRC-32 of the low bytes of a text's units, in its non-negative form; 0 for an empty text.
-int32_t TextCrc(const std::u16string& text)
-{
-    return NonNegative(CCrc32Static::CrcOfLowBytes(text));
 }
 
 // The CRC-32 of a file in its non-negative form, and its bytes into the digest, from one read
@@ -240,40 +235,18 @@ STR_KEY_RESULT AddAttachments(const STR_KEY_SETTINGS& settings, const CMimeMessa
 bool AddBodies(const STR_KEY_SETTINGS& settings, const CMimeMessage& message, STR_FILE_ITEM& item,
                CKeyDigest& digest)
 {
-    // The bodies are copied only when they are trimmed.
-    std::u16string trimmedPlain, trimmedHtml;
-    const std::u16string* plain = &message.plainText;
-    const std::u16string* html = &message.htmlText;
-    if (settings.m_bTrimTextLeading || settings.m_bTrimTextTrailing)
-    {
-        trimmedPlain = message.plainText;
-        trimmedHtml = message.htmlText;
-        if (settings.m_bTrimTextLeading)
-        {
-            TrimLeftWhiteSpace(trimmedPlain);
-            TrimLeftWhiteSpace(trimmedHtml);
-        }
-        if (settings.m_bTrimTextTrailing)
-        {
-            TrimRightWhiteSpace(trimmedPlain);
-            TrimRightWhiteSpace(trimmedHtml);
-        }
-        plain = &trimmedPlain;
-        html = &trimmedHtml;
-    }
+    const auto add = [&digest](const void* data, size_t size) { digest.Stream(data, size); };
     bool text = false;
+    const auto addText = [&](bool html, char tag) {
+        int32_t crc = 0;
+        text = AddBodyTextMaterial(message, html, settings.m_bTrimTextLeading, settings.m_bTrimTextTrailing, tag, add,
+                                   crc) || text;
+        item.TextFingerprint = WrapAdd(item.TextFingerprint, crc);
+    };
     if (settings.m_nTextPartsCompare == 0 || settings.m_nTextPartsCompare == 2)
-    {
-        item.TextFingerprint = WrapAdd(item.TextFingerprint, TextCrc(*plain));
-        digest.AddText('p', *plain);
-        text = text || !plain->empty();
-    }
+        addText(false, 'p');
     if (settings.m_nTextPartsCompare == 1 || settings.m_nTextPartsCompare == 2)
-    {
-        item.TextFingerprint = WrapAdd(item.TextFingerprint, TextCrc(*html));
-        digest.AddText('h', *html);
-        text = text || !html->empty();
-    }
+        addText(true, 'h');
     return text;
 }
 
@@ -395,7 +368,9 @@ bool LoadMessage(const STR_KEY_SETTINGS& settings, const std::u16string& path, M
     // The key reads only the parts' names and contents: the reader keeps the contents in
     // memory and writes no files, and the records need no file times or icons. A file that is
     // gone fails at once, without the reader's wait for a locked file.
-    const MimeReadOptions options = kMimeReadPlainRecords | kMimeReadRegularFileOnly | kMimeReadPartsInMemory;
+    // The body texts are read from the parts' bytes piece by piece rather than made whole.
+    const MimeReadOptions options =
+        kMimeReadPlainRecords | kMimeReadRegularFileOnly | kMimeReadPartsInMemory | kMimeReadTextsUnmade;
     const bool loaded = message->LoadFromFile(path, settings.m_strTempFolder, 0, 0, mode, options);
     if (!loaded)
         DeleteSavedFiles(*message);
@@ -480,9 +455,9 @@ STR_KEY_RESULT BuildKey(const STR_KEY_SETTINGS& settings, STR_FILE_ITEM& item, s
     if (headerText)
         *headerText = headers;
     if (plainText)
-        *plainText = message->plainText;
+        *plainText = message->MakeTextFromParts(false);
     if (htmlText)
-        *htmlText = message->htmlText;
+        *htmlText = message->MakeTextFromParts(true);
 
     if (!light || (item.MessageIdHeader.empty() && settings.m_nAlternativeCriteriaLight == 1))
         compared = AddBodies(settings, *message, item, digest) || compared;
@@ -530,6 +505,103 @@ STR_KEY_RESULT BuildComparisonKey(const STR_KEY_SETTINGS& settings, STR_FILE_ITE
     {
         return Failure(KeyFailed, u"Keying the message failed: " + NarrowToWide(exception.what(), 65001, 65001));
     }
+}
+
+bool AddBodyTextMaterial(const CMimeMessage& message, bool html, bool trimLeading, bool trimTrailing, char tag,
+                         const std::function<void(const void*, std::size_t)>& add, int32_t& crc, std::size_t pieceBytes)
+{
+    const auto addWhole = [&](std::u16string_view text) {
+        if (trimLeading)
+            while (!text.empty() && IsWhiteSpaceChar(text.front()))
+                text.remove_prefix(1);
+        if (trimTrailing)
+            while (!text.empty() && IsWhiteSpaceChar(text.back()))
+                text.remove_suffix(1);
+        crc = NonNegative(CCrc32Static::CrcOfLowBytes(text));
+        const uint64_t length = text.size() * sizeof(char16_t);
+        add(&tag, 1);
+        add(&length, sizeof length);
+        if (length != 0)
+            add(text.data(), length);
+        return !text.empty();
+    };
+    if (!message.LeftTextsUnmade())
+        return addWhole(html ? message.htmlText : message.plainText);
+
+    // The digest takes the length first: a first pass counts the units and finds where the
+    // white space to cut begins and ends; the second gives the units between.
+    const std::vector<CMimeMessage::TextPartBytesView> parts = message.TextPartBytes(html);
+    constexpr uint64_t kNone = UINT64_MAX;
+    uint64_t units = 0;
+    uint64_t firstKept = kNone;
+    uint64_t endKept = 0;
+    for (const CMimeMessage::TextPartBytesView& part : parts)
+    {
+        const bool decoded = DecodeInPieces(
+            part.bytes, part.codePage, 65001, part.lineEnds,
+            [&](std::u16string_view piece) {
+                if (firstKept == kNone)
+                {
+                    for (size_t i = 0; i < piece.size(); ++i)
+                        if (!IsWhiteSpaceChar(piece[i]))
+                        {
+                            firstKept = units + i;
+                            break;
+                        }
+                }
+                for (size_t i = piece.size(); i > 0; --i)
+                    if (!IsWhiteSpaceChar(piece[i - 1]))
+                    {
+                        endKept = units + i;
+                        break;
+                    }
+                units += piece.size();
+            },
+            pieceBytes);
+        if (!decoded)
+            return addWhole(message.MakeTextFromParts(html));
+    }
+    const uint64_t begin = trimLeading ? std::min(firstKept, units) : 0;
+    const uint64_t end = std::max(begin, trimTrailing ? endKept : units);
+
+    const uint64_t length = (end - begin) * sizeof(char16_t);
+    add(&tag, 1);
+    add(&length, sizeof length);
+    uint32_t running = 0xFFFFFFFFu;
+    bool crcEnded = false; // the CRC ends at the first NUL
+    uint64_t position = 0;
+    uint8_t low[1024];
+    for (const CMimeMessage::TextPartBytesView& part : parts)
+    {
+        DecodeInPieces(
+            part.bytes, part.codePage, 65001, part.lineEnds,
+            [&](std::u16string_view piece) {
+                const uint64_t from = std::max(begin, position);
+                const uint64_t to = std::min(end, position + piece.size());
+                if (from < to)
+                {
+                    const std::u16string_view kept = piece.substr(from - position, to - from);
+                    add(kept.data(), kept.size() * sizeof(char16_t));
+                    for (size_t done = 0; !crcEnded && done < kept.size();)
+                    {
+                        const size_t count = std::min(sizeof low, kept.size() - done);
+                        size_t taken = 0;
+                        while (taken < count && kept[done + taken] != 0)
+                        {
+                            low[taken] = static_cast<uint8_t>(kept[done + taken] & 0xFFu);
+                            ++taken;
+                        }
+                        CCrc32Static::UpdateCrcBlock(low, taken, running);
+                        crcEnded = taken < count;
+                        done += taken;
+                    }
+                }
+                position += piece.size();
+            },
+            pieceBytes);
+    }
+    crc = NonNegative(~running);
+    return end > begin;
 }
 
 bool IsHeaderInList(const std::vector<std::u16string>& headerNames, const std::string& name)

@@ -4,9 +4,13 @@
 
 #include "engine/records.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
+
+class CMimeMessage;
 
 // The settings the key reads, named and defaulted as the application's settings mirror holds them.
 struct STR_KEY_SETTINGS {
@@ -67,3 +71,14 @@ bool IsHeaderInList(const std::vector<std::u16string>& headerNames, const std::s
 
 // Whether an attachment name is in the attachment-name list, without regard to case.
 bool IsAttachmentInList(const std::vector<std::u16string>& attachmentNames, const std::u16string& name);
+
+// What one body text of a loaded message gives the key: crc, the CRC-32 of the low bytes of its
+// units up to its first NUL, in non-negative form (0 for an empty text), and to the digest (through
+// add, in order) the tag, the text's length in bytes (8 bytes, host order) and its UTF-16 units.
+// The text is the message's HTML or plain text, its leading and trailing white space cut as asked.
+// A message whose load left the texts unmade gives it from its text parts' bytes, decoded in
+// pieces of about pieceBytes bytes twice (once to find its length and ends), never whole.
+// True when the text (cut) is not empty.
+bool AddBodyTextMaterial(const CMimeMessage& message, bool html, bool trimLeading, bool trimTrailing, char tag,
+                         const std::function<void(const void*, std::size_t)>& add, int32_t& crc,
+                         std::size_t pieceBytes = 65536);

@@ -9,8 +9,8 @@ namespace {
 // The body's box in document pixels; false without a body.
 bool BodyBox(HtmlEditView& view, HtmlLayoutBox& box)
 {
-    HtmlTextRangePtr whole = HtmlTextRange::Create(view.Document());
-    return whole && LayoutBoxOf(view.Document()->Body(), box) && box.bottom > box.top;
+    const HtmlDocumentPtr& document = view.Document();
+    return document && LayoutBoxOf(document->Body(), box) && box.bottom > box.top;
 }
 
 // The place nearest the point of the document (pixels from the document's top), kept inside

@@ -18,8 +18,8 @@ void HtmlEditor::RefreshFormatState(HtmlTextRange* range)
 {
     if (m_editMode != 1)
         return;
-    // The getters refresh the selection range: a caller's pointer to it must stay valid.
-    const HtmlTextRangePtr held = range != nullptr && range == m_selectionRange.get() ? m_selectionRange : nullptr;
+    // The range may be the selection's own, which the reads below refresh: it stays alive.
+    const HtmlTextRangePtr selection = m_selectionRange;
     GetBold(true);
     GetItalic(true);
     GetUnderline(true);

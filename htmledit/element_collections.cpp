@@ -1,5 +1,6 @@
 #include "htmledit/element_collections.h"
 
+#include "htmledit/editor_line_tools.h"
 #include "htmledit/element_access.h"
 #include "htmledit/link_markup.h"
 #include "platform/mshtml/element_ancestry.h"
@@ -27,17 +28,6 @@ void AddAncestry(STR_HTML_NODE& node)
 {
     if (node.element)
         CollectElementAncestry(node.element->ParentElement(), node.ancestry);
-}
-
-// Pointers at the element's content, or at its two sides for an element without content.
-bool ContentPointers(const HtmlElementPtr& element, HtmlMarkupPointer& first, HtmlMarkupPointer& last)
-{
-    if (!element)
-        return false;
-    if (element->IsVoid())
-        return first.MoveAdjacentToElement(element, HtmlAdjacency::BeforeBegin) &&
-               last.MoveAdjacentToElement(element, HtmlAdjacency::AfterEnd);
-    return first.MoveToContent(element, true) && last.MoveToContent(element, false);
 }
 
 const char16_t* KindTagName(int kind)
@@ -92,16 +82,6 @@ void CollectElementsOfCode(const HtmlDocumentPtr& document, std::vector<STR_HTML
         AddAncestry(out[i]);
 }
 
-bool ElementOverlapsRange(const HtmlElementPtr& element, const HtmlTextRange& range)
-{
-    auto first = HtmlMarkupPointer::Create();
-    auto last = HtmlMarkupPointer::Create();
-    if (!ContentPointers(element, *first, *last))
-        return false;
-    // Starts or ends inside, or covers it: the range does not lie wholly on one side.
-    return range.Start().IsLeftOfOrEqualTo(*last) && range.End().IsRightOfOrEqualTo(*first);
-}
-
 void CollectElementsInRange(const HtmlTextRange* range, const int& kind, std::vector<STR_HTML_NODE>& out)
 {
     if (!range || !range->Document())
@@ -111,7 +91,7 @@ void CollectElementsInRange(const HtmlTextRange* range, const int& kind, std::ve
         return;
     for (const HtmlElementPtr& element : range->Document()->GetElementsByTagName(tag)) {
         const HtmlTagCode code = TagNameToCode(element->TagName());
-        if (code == HtmlTagBody || !ElementOverlapsRange(element, *range))
+        if (code == HtmlTagBody || !RangeOverlapsElement(element, *range))
             continue;
         STR_HTML_NODE node;
         node.kind = kind;

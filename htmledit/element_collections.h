@@ -24,11 +24,8 @@ int CollectAllElements(const HtmlDocumentPtr& document, std::vector<STR_HTML_NOD
 // The same for the elements of one tag; SPAN and FONT records get no ancestry.
 void CollectElementsOfCode(const HtmlDocumentPtr& document, std::vector<STR_HTML_NODE>& out, const HtmlTagCode& code);
 
-// The range starts, ends or lies in the element's content (an element without content: at or
-// between its two sides), or covers it. False for a null element or range.
-bool ElementOverlapsRange(const HtmlElementPtr& element, const HtmlTextRange& range);
 // Appends, in document order, a record (its kind, href for links, texts, the element) of each
-// element of the kind that overlaps the range. Nothing for a null range or an unknown kind.
+// element of the kind that overlaps the range (RangeOverlapsElement). Nothing for a null range or an unknown kind.
 void CollectElementsInRange(const HtmlTextRange* range, const int& kind, std::vector<STR_HTML_NODE>& out);
 
 // Every element of the code whose class name equals the class (without case), or every one

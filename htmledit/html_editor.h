@@ -14,12 +14,15 @@
 // file its heading names.
 #pragma once
 
+#include "htmledit/display_caret.h"
 #include "htmledit/html_format.h"
 #include "htmledit/list_styles.h"
 #include "htmledit/paragraph_format.h"
+#include "htmledit/word_ranges.h"
 #include "platform/mshtml/html_commands.h"
 #include "platform/mshtml/html_events.h"
 #include "platform/mshtml/html_markup.h"
+#include "platform/mshtml/html_range_services.h"
 #include "platform/mshtml/html_records.h"
 #include "platform/mshtml/html_style_sheet.h"
 #include "platform/mshtml/html_text_range.h"
@@ -583,15 +586,142 @@ public:
     void InsertItemAfter(const STR_HTML_ELEMENT& block, const std::u16string& tag, std::u16string html);
 
     // ---- Caret browsing and caret movement (editor_caret.cpp) ----
+    // Kinds of MoveCaret (count -1 Left, 1 Right for kind 0) and the keys the viewer maps to them.
+    enum CaretMove : int {
+        CaretMoveCharacter = 0,
+        CaretMoveHome = 3,
+        CaretMoveEnd = 4,
+        CaretMoveDown = 7,
+        CaretMoveUp = 8,
+        CaretMovePageDown = 9,
+        CaretMovePageUp = 10,
+    };
+    // Brings the window in line with the caret-mode byte: with it on the caret shows (at the
+    // selection when there is one) and the host draws the vertical scroll bar; in edit mode the
+    // selection is only selected and scrolled into view.
     void ApplyCaretMode();
+    void SelectAndScroll();
+    void MoveCaretToPoint(int x, int y);
+    // The caret goes to the selection's start; the selection's end moves with Shift from now on.
+    void MoveCaretToSelection();
+    // Moves the caret (and, with Shift down, the selection's moving end) by the kind; Ctrl makes
+    // Left and Right move by words and Home and End go to the document's start and end. Without
+    // Shift the selection is a caret at the caret's new place.
+    void MoveCaret(int kind, int count);
+    // The selection becomes a caret at the display pointer.
+    void SelectAtCaret();
+    // Document scrolling through the style sheet's BODY rule ("overflow-y: scroll" on, "scroll:
+    // no" off), and the body's scroll attribute.
+    void SetDocumentScrolling(bool on);
+    void SetBodyScroll(bool on);
+    // Has the host repaint the view.
+    void ForceRelayout();
+    // The editor's window; 0 without a document.
+    std::uintptr_t GetDocumentWindow();
+    // Left and top: the document window's place on the screen; right and bottom 0. All four 0
+    // without the window.
+    HtmlLayoutBox GetWindowScreenPosition();
+    // The body is taller than the view and not scrolled to its end.
+    bool CanScrollDown();
+    // Makes the caret and the display pointer of caret browsing when they are missing.
+    void EnsureCaret();
+    // A navigation key (Left, Right, Home, End, Up, Down, Page Up, Page Down) while caret
+    // browsing is on and editing off: the caret moves and the key is used (true); any other
+    // key, or another mode, is left to the document (false).
+    bool TranslateCaretKey(int virtualKey);
+
+    // Which end of a caret-browsing selection moves: 1 the end, 0 the start.
+    std::uint8_t m_caretAnchorAtEnd = 1;
+    std::unique_ptr<htmledit::HtmlCaret> m_caret;
+    std::unique_ptr<htmledit::HtmlDisplayPointer> m_displayPointer;
+    // The height of the view rectangle.
+    htmledit::HtmlViewGeometry m_viewGeometry;
+    // The host window's client edge and vertical scroll bar, as caret browsing wants them.
+    bool m_clientEdge = false;
+    bool m_verticalScrollBarShown = false;
 
     // ---- Links, list items, images and decoding (editor_links.cpp) ----
+    // The elements of the kind (htmledit::HtmlNodeKindFilter) that overlap the range.
     void CollectElementsInRange(HtmlTextRange* range, int kind, std::vector<STR_HTML_NODE>& out);
+    // An empty href replaces the node's link by its content; otherwise the node's link (or a new
+    // one pasted at the selection, whose markup goes into the node) gets the href and the
+    // node's text.
+    void ApplyLink(STR_HTML_NODE& node);
+    // Removes the links the selection overlaps (at a caret: the link around it), keeping their
+    // text and the selection.
+    void RemoveLinksInSelection();
+    // In a definition term: a definition follows the term's element, the caret in it.
+    void InsertDefinitionAfterTerm();
+    // The item (wrapped in DD, or LI) follows the term or definition (any element for LI) that
+    // holds the selection's start; the caret goes to the end of that element.
+    void InsertDefinitionItem(std::u16string html);
+    void InsertListItem(std::u16string html);
+    // Writes the record's properties to its image (a new image, pasted at the selection, when
+    // the record has none) and links it to the record's href.
+    void ApplyImage(STR_HTML_IMAGE& image, const bool& styleWidth, const bool& styleHeight);
+    // The selected text decoded from Base64 (unless raw) replaces the selection as text; a text
+    // that does not decode leaves the selection as it was.
+    void DecodeSelection(const int& raw);
 
     // ---- Element collections, class marks and editable regions (editor_collections.cpp) ----
+    int CollectAllElements(std::vector<STR_HTML_NODE>& out);
+    void CollectElementsOfCode(std::vector<STR_HTML_NODE>& out, const HtmlTagCode& code);
+    void UnwrapElementsOfCode(const HtmlTagCode& code, const std::u16string& className);
+    void ScrollToElementById(const std::u16string& name);
+    // Mode 0 switches contentEditable; other modes name no attribute and change nothing.
+    void SetContentEditableAll(const bool& set, const bool& editable, const int& mode);
+    void ApplyClassMarkAt(const int& start, const int& end, const HtmlTagCode& code, const std::u16string& className,
+                          const bool& unmark, const int& mode);
+    void ApplyClassMark(const HtmlTagCode& code, const std::u16string& className, const bool& unmark, const int& mode);
+    bool HasMarkedParent(HtmlMarkupPointer* start, HtmlMarkupPointer* end, const HtmlTagCode& code,
+                         const std::u16string& className);
+    bool SelectMarkedParent(std::u16string& text, const std::u16string& tag, const std::u16string& className,
+                            const int& mode);
+    bool SelectMarkedElementInSelection(std::u16string& text, const std::u16string& tag,
+                                        const std::u16string& className, const int& mode);
 
     // ---- Words, spelling marks and highlights (editor_words.cpp) ----
+    // The registered messages of the word check: "uiWordUnknown" (sent to the parent, wParam
+    // the address of an htmledit::STR_WORD_ITEM, lParam -1, answer 1 for an unknown word),
+    // "uiMarkWord" (posted to the editor's window with the word's two markup positions) and
+    // "uiUnmarkWord" (registered only).
+    static unsigned WordUnknownMessage();
+    static unsigned MarkWordMessage();
+    static unsigned UnmarkWordMessage();
+    // The editor's window hands its messages here first: "uiMarkWord" is handled (true, with
+    // its result), every other message is not.
+    bool HandleWordMessage(unsigned message, std::uintptr_t wParam, std::intptr_t lParam, std::intptr_t& result);
+    void TrimRangeToWord(HtmlTextRange* range, std::u16string_view separators = htmledit::kEditorWordSeparators);
+    void CollectWordsInRange(std::vector<htmledit::STR_WORD_ITEM>& words, HtmlTextRange* range);
+    // Asks the parent about every word of the line at the caret (moved by offset characters
+    // first) and posts "uiMarkWord" for each unknown one.
     void CheckTypedWords(const int& offset);
+    std::intptr_t OnMarkWord(std::uintptr_t start, std::intptr_t end);
+    void MarkWordAt(const int& start, const int& end, const bool& unmark, const int& mode);
+    void MarkSelectedWord(const bool& unmark, const int& mode);
+    void RemoveAllHighlightSegments();
+    // The marks inside the DIV line that holds the range (the selection when null); the range
+    // given widens to that line. Returns how many were removed.
+    int RemoveHighlightInSelection(HtmlTextRange* range);
+    // The marks that lie between the two places; how many were removed.
+    int RemoveHighlightSegments(const HtmlMarkupPointer& start, const HtmlMarkupPointer& end);
+    void ReadCaretContext(HtmlTextRange* range, htmledit::STR_CARET_CONTEXT& out);
+    bool SelectWordAtCaret(htmledit::STR_WORD_ITEM& out, const int& mode);
+    void SelectWordItem(const htmledit::STR_WORD_ITEM& item, const int& mode);
+    void CollectWordsFromSelection(std::vector<htmledit::STR_WORD_ITEM>& words);
+    void AutoCorrectWords(std::vector<htmledit::STR_WORD_ITEM>& unknown,
+                          const std::map<std::u16string, std::u16string>& table, int& count);
+    // Mode 0 upper case, 1 lower case, 2 toggled, 3 first letter upper and the rest lower.
+    void ChangeCaseOfWords(const int& mode);
+    void MarkAllOccurrences(const std::u16string& text, std::vector<htmledit::STR_WORD_ITEM>& found,
+                            const bool& fromEnd, const bool& matchCase, const bool& wholeWord, const bool& useClass);
+
+    // The spelling marks, one segment each, painted by the rendering services in the highlight
+    // style; their ends are live places.
+    std::vector<HtmlHighlightSegmentPtr> m_highlightSegments;
+    HtmlHighlightRenderingServices m_highlightRendering;
+    // SendMessage to the parent window; without a parent no word is unknown.
+    std::function<std::intptr_t(unsigned message, std::uintptr_t wParam, std::intptr_t lParam)> m_sendToParent;
 
     // ---- Members ----
     // Editor state.

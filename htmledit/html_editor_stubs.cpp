@@ -2,15 +2,3 @@
 // own implementation is still to come. Each does nothing (or the least that keeps its callers
 // sound) until its group takes it over.
 #include "htmledit/html_editor.h"
-
-void HtmlEditor::ApplyCaretMode()
-{
-}
-
-void HtmlEditor::CollectElementsInRange(HtmlTextRange* /*range*/, int /*kind*/, std::vector<STR_HTML_NODE>& /*out*/)
-{
-}
-
-void HtmlEditor::CheckTypedWords(const int& /*offset*/)
-{
-}

@@ -125,9 +125,16 @@ bool DecodeBase64Text(const std::u16string& text, std::u16string& decoded)
             return false;
         chars += static_cast<char>(c);
     }
-    if (chars.empty() || DecodeBase64String(chars) == 0)
+    if (chars.empty() || chars.size() % 4 == 1 || DecodeBase64String(chars) == 0)
         return false;
-    decoded = NarrowToWide(chars, kCodePageUtf8, kCodePageUtf8);
+    // Only text: bytes that are no UTF-8 (or hold a NUL) mean the selection was no Base64 text
+    // after all, though it used the alphabet's characters only ("Hello").
+    std::u16string result;
+    std::string back;
+    if (chars.find('\0') != std::string::npos || !DecodeCodePage(kCodePageUtf8, chars, result) ||
+        !EncodeCodePage(kCodePageUtf8, result, back) || back != chars)
+        return false;
+    decoded = std::move(result);
     return true;
 }
 

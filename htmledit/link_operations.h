@@ -35,7 +35,8 @@ bool LinkImageElement(const HtmlElementPtr& image, const std::u16string& href);
 std::u16string NewImageMarkup(const HtmlElementPtr& image, const std::u16string& href);
 
 // The Base64 text (white space skipped) decoded and read as UTF-8; false, with decoded
-// untouched, when the text is empty, holds a character outside the alphabet or yields nothing.
+// untouched, when the text is empty, holds a character outside the alphabet, yields nothing,
+// or yields bytes that are no UTF-8 text.
 bool DecodeBase64Text(const std::u16string& text, std::u16string& decoded);
 
 } // namespace htmledit

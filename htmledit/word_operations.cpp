@@ -1,7 +1,5 @@
 #include "htmledit/word_operations.h"
 
-#include "platform/mshtml/html_tags.h"
-#include "text/char_classes.h"
 
 namespace htmledit {
 

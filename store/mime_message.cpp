@@ -1,5 +1,10 @@
 #include "store/mime_message.h"
 
+#include "text/codepage.h"
+#include "text/line_endings.h"
+
+#include <algorithm>
+
 CMimeMessage::CMimeMessage()
 {
     number = 1;
@@ -75,6 +80,8 @@ void CMimeMessage::Reset(bool keepHeaders)
     savedContents.clear();
     savedIndex_.clear();
     textSpans_.clear();
+    imageBytes_.reset();
+    imageSpanPending_ = false;
 }
 
 const std::string* CMimeMessage::FindSavedContent(const std::u16string& path) const
@@ -90,4 +97,48 @@ void CMimeMessage::CarryPartChange(CMimePart& part)
 {
     if (!IsRoot(part))
         ReplacePartByNumber(*this, part.number, part);
+}
+
+std::vector<CMimeMessage::TextPartBytesView> CMimeMessage::TextPartBytes(bool html) const
+{
+    std::vector<TextPartBytesView> parts;
+    const std::string_view kept = html ? htmlBytes : plainBytes;
+    for (const TextSpan& span : textSpans_)
+    {
+        if (span.html != html)
+            continue;
+        const std::string_view from = !span.inImage    ? kept
+                                     : imageBytes_    ? imageBytes_->view()
+                                     : parsingImage_ ? parsingImage_->bytes.view()
+                                                      : std::string_view();
+        if (span.offset > from.size())
+            continue;
+        parts.push_back(TextPartBytesView{from.substr(span.offset, span.length), span.codePage,
+                                          span.crLf ? PieceLineEnds::MadeCrLf : PieceLineEnds::AsTheyAre});
+    }
+    return parts;
+}
+
+std::u16string CMimeMessage::MakeTextFromParts(bool html) const
+{
+    std::u16string text;
+    for (const TextPartBytesView& part : TextPartBytes(html))
+    {
+        if (part.lineEnds == PieceLineEnds::AsTheyAre)
+        {
+            text += NarrowToWideKeepingBytes(part.bytes, part.codePage, 65001);
+            continue;
+        }
+        std::string bytes(part.bytes);
+        EndLinesWithCrLf(bytes);
+        text += NarrowToWideKeepingBytes(bytes, part.codePage, 65001);
+    }
+    return text;
+}
+
+bool CMimeMessage::HasHtmlBytes() const
+{
+    return !htmlBytes.empty() || std::any_of(textSpans_.begin(), textSpans_.end(), [](const TextSpan& span) {
+               return span.html && span.inImage && span.length != 0;
+           });
 }

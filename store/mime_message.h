@@ -5,6 +5,7 @@
 #include "system/file_info.h"
 #include "system/file_names.h"
 #include "platform/mshtml/html_records.h"
+#include "text/decoded_pieces.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -50,6 +51,12 @@ constexpr MimeReadOptions kMimeReadRegularFileOnly = 0x4;
 // were there), and the records tell of them as of written files. For a caller that only reads
 // the parts' contents; there is nothing to delete afterwards.
 constexpr MimeReadOptions kMimeReadPartsInMemory = 0x8;
+// The texts are not made: plainText and htmlText stay empty, and the decoded bytes of each text
+// part are kept with its code page (TextPartBytes); an 8-bit or 7-bit body as the file's image
+// holds them (which the message then keeps), its line ends to be made CR LF when read.
+// For a caller that reads the texts' material only; such a message is not for the post-parse
+// steps or for writing back.
+constexpr MimeReadOptions kMimeReadTextsUnmade = 0x10;
 // Full records, no kept contents, the wait for any path.
 constexpr MimeReadOptions kMimeReadDefault = 0;
 
@@ -103,6 +110,23 @@ public:
     const std::string* FindSavedContent(const std::u16string& path) const;
     // Whether the last load kept its part files in memory instead of writing them.
     bool KeptPartsInMemory() const { return (options_ & kMimeReadPartsInMemory) != 0; }
+
+    // The decoded bytes of one text part and the code page its text is read in.
+    struct TextPartBytesView
+    {
+        std::string_view bytes;
+        std::int32_t codePage = 0;
+        PieceLineEnds lineEnds = PieceLineEnds::AsTheyAre;
+    };
+    // The text parts of one kind (HTML or plain) as the last load met them, in that order: the
+    // kind's text is NarrowToWideKeepingBytes(bytes, codePage, 65001) of each (the bytes' line
+    // ends made CR LF first where lineEnds says so, as DecodeInPieces reads them), joined. A step
+    // that rewrites a text afterwards (post-parse, compose) leaves them as the load had them.
+    std::vector<TextPartBytesView> TextPartBytes(bool html) const;
+    // The kind's text, made from TextPartBytes (what a load without kMimeReadTextsUnmade makes).
+    std::u16string MakeTextFromParts(bool html) const;
+    // Whether the last load left the texts unmade (kMimeReadTextsUnmade).
+    bool LeftTextsUnmade() const { return (options_ & kMimeReadTextsUnmade) != 0; }
 
     CMimeMessage();
 
@@ -236,7 +260,16 @@ public:
         void swap(ReadBuffer& other) noexcept;
 
     private:
-        std::unique_ptr<char[]> data_;
+        // Large buffers are mapped on their own (see ReadBuffer::reserve); mapped tells how
+        // many bytes to unmap, 0 for an allocated one.
+        struct Release
+        {
+            Release() noexcept : mapped(0) {}
+            explicit Release(std::size_t bytes) noexcept : mapped(bytes) {}
+            void operator()(char* data) const noexcept;
+            std::size_t mapped;
+        };
+        std::unique_ptr<char[], Release> data_;
         std::size_t size_ = 0;
         std::size_t capacity_ = 0;
     };
@@ -293,7 +326,17 @@ private:
         bool html = false;
         std::size_t offset = 0;
         std::size_t length = 0;
+        std::int32_t codePage = 0;
+        bool inImage = false; // the bytes lie at offset in imageBytes_, not in plainBytes/htmlBytes
+        bool crLf = false;    // in the image: the line ends are to be made CR LF
     };
+    // Whether the HTML parts read so far have any bytes.
+    bool HasHtmlBytes() const;
+    // With kMimeReadTextsUnmade: a text part's body left in the file's image (bytes [from,
+    // from + size) of it), when nothing in it is to change; false when it is to be copied.
+    // With kMimeReadTextsUnmade: whether a text part's body, bytes at offset in the image being
+    // parsed, stays there (nothing in it is to change); its span is then taken by HandleTextBody.
+    bool KeepTextInImage(CMimePart& part, std::string_view bytes, std::size_t offset);
     struct WriteState;
     void BeginWrite(const CMimePart& part, WriteState& state) const;
     void WritePart(const CMimePart& part, CMessageOutput& output, WriteState& state) const;
@@ -323,6 +366,16 @@ private:
     int depth_ = 0;                // nesting depth of the part being parsed
     bool writeFailed_ = false;     // a part's file could not be written during the load
     std::vector<TextSpan> textSpans_;
+    // With kMimeReadTextsUnmade: the file's image, kept when text parts' bytes lie in it (a
+    // copy of the message shares it).
+    std::shared_ptr<const ReadBuffer> imageBytes_;
+    // The image being parsed, in which text parts are left until the message takes it over.
+    const FileImage* parsingImage_ = nullptr;
+    // Whether text parts of the image being parsed are left in it.
+    bool textsInImage_ = false;
+    // The span of the text part whose body KeepTextInImage left in the image, until handled.
+    bool imageSpanPending_ = false;
+    TextSpan imageSpan_;
     // The folder this load saves its parts in; the stored file lists may name its files.
     std::u16string loadFolder_;
 };

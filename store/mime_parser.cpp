@@ -9,10 +9,12 @@
 #include "text/nocase.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <exception>
 #include <string_view>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -391,11 +393,51 @@ bool CMimeMessage::FileImage::Ensure(std::uint64_t size)
     return bytes.size() >= size;
 }
 
+void CMimeMessage::ReadBuffer::Release::operator()(char* data) const noexcept
+{
+    if (mapped != 0)
+        ::munmap(data, mapped);
+    else
+        delete[] data;
+}
+
+namespace {
+
+// A buffer of at least this size is mapped on its own, aligned for huge pages and marked for
+// them: a large message is read into a few of them rather than thousands of 4 KB pages, each
+// taken by a fault of its own, which costs much system time.
+constexpr std::size_t kMappedBufferBytes = std::size_t{4} << 20;
+constexpr std::size_t kHugePageBytes = std::size_t{2} << 20;
+
+// A mapping of at least count bytes at a huge-page boundary, its length in mapped; null when
+// the system gives none.
+char* MapBuffer(std::size_t count, std::size_t& mapped)
+{
+    const std::size_t length = (count + kHugePageBytes - 1) / kHugePageBytes * kHugePageBytes;
+    const std::size_t room = length + kHugePageBytes;
+    void* area = ::mmap(nullptr, room, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (area == MAP_FAILED)
+        return nullptr;
+    const auto start = reinterpret_cast<std::uintptr_t>(area);
+    const std::uintptr_t aligned = (start + kHugePageBytes - 1) / kHugePageBytes * kHugePageBytes;
+    if (aligned != start)
+        ::munmap(area, aligned - start);
+    if (start + room != aligned + length)
+        ::munmap(reinterpret_cast<void*>(aligned + length), start + room - (aligned + length));
+    ::madvise(reinterpret_cast<void*>(aligned), length, MADV_HUGEPAGE);
+    mapped = length;
+    return reinterpret_cast<char*>(aligned);
+}
+
+} // namespace
+
 void CMimeMessage::ReadBuffer::reserve(std::size_t count)
 {
     if (count <= capacity_)
         return;
-    std::unique_ptr<char[]> larger = std::make_unique_for_overwrite<char[]>(count);
+    std::size_t mapped = 0;
+    char* room = count >= kMappedBufferBytes ? MapBuffer(count, mapped) : nullptr;
+    std::unique_ptr<char[], Release> larger(room != nullptr ? room : new char[count], Release(mapped));
     if (size_ != 0)
         std::memcpy(larger.get(), data_.get(), size_);
     data_ = std::move(larger);
@@ -498,7 +540,30 @@ bool CMimeMessage::ParseFileRange(int descriptor, std::uint32_t start, std::uint
         image.bytes.assign(head.substr(0, length));
         image.hasNul = image.bytes.view().find('\0') != std::string_view::npos;
     }
-    return ParseImagePart(image, start, length, part, tempFolder);
+    // Text parts left in the image keep it: the message takes it over after the parse. Only
+    // one image is kept, that of the first parse of a load.
+    const auto spansBefore = textSpans_.size();
+    textsInImage_ = LeftTextsUnmade() && !imageBytes_;
+    parsingImage_ = textsInImage_ ? &image : nullptr;
+    struct EndTextsInImage
+    {
+        bool& flag;
+        const FileImage*& image;
+        ~EndTextsInImage()
+        {
+            flag = false;
+            image = nullptr;
+        }
+    } endTextsInImage{textsInImage_, parsingImage_};
+    const bool parsed = ParseImagePart(image, start, length, part, tempFolder);
+    if (std::any_of(textSpans_.begin() + static_cast<std::ptrdiff_t>(spansBefore), textSpans_.end(),
+                    [](const TextSpan& span) { return span.inImage; }))
+    {
+        auto kept = std::make_shared<ReadBuffer>();
+        kept->swap(image.bytes);
+        imageBytes_ = std::move(kept);
+    }
+    return parsed;
 }
 
 bool CMimeMessage::ParseImagePart(FileImage& image, std::uint32_t start, std::uint32_t length, CMimePart& part,
@@ -520,7 +585,11 @@ bool CMimeMessage::ParseImagePart(FileImage& image, std::uint32_t start, std::ui
         const std::uint64_t from = static_cast<std::uint64_t>(start) + part.headerLength - image.start;
         image.Ensure(from + (length - part.headerLength));
         if (from < image.bytes.size())
-            body.assign(image.bytes.view().substr(static_cast<std::size_t>(from), length - part.headerLength));
+        {
+            const std::string_view bytes = image.bytes.view().substr(static_cast<std::size_t>(from), length - part.headerLength);
+            if (!KeepTextInImage(part, bytes, static_cast<std::size_t>(from)))
+                body.assign(bytes);
+        }
     }
     // A Base64 file part's body, left where it stands: the decoder passes over line breaks as
     // the gathered lines leave them out. A NUL ends a line's text, so with a NUL in the body the
@@ -544,9 +613,11 @@ bool CMimeMessage::ParseImagePart(FileImage& image, std::uint32_t start, std::ui
         else
             GatherLineTexts(image, start + part.headerLength, size, body);
     }
-    return FinishPart(part, body, ranges, tempFolder, [&](const STR_PART_RANGE& range, CMimePart& child) {
+    const bool finished = FinishPart(part, body, ranges, tempFolder, [&](const STR_PART_RANGE& range, CMimePart& child) {
         ParseImagePart(image, range.start, range.length, child, tempFolder);
     });
+    imageSpanPending_ = false;
+    return finished;
 }
 
 bool CMimeMessage::ParsePartFromText(const char* text, std::uint32_t start, std::uint32_t length,

@@ -15,6 +15,7 @@
 #include "system/procquery.h"
 #include "text/charsets.h"
 #include "text/codepage.h"
+#include "text/decoded_pieces.h"
 #include "text/encoded_words.h"
 #include "text/header_values.h"
 #include "text/hex_digit.h"
@@ -329,7 +330,7 @@ void CMimeMessage::WriteBytesToFile(const std::u16string& path, const std::strin
 
 bool CMimeMessage::IsContentIdInHtml(const std::string& id)
 {
-    if (id.empty() || htmlText.empty())
+    if (id.empty() || (LeftTextsUnmade() ? !HasHtmlBytes() : htmlText.empty()))
         return false;
     if (!imagesCollected)
         CollectHtmlImages();
@@ -345,29 +346,67 @@ bool CMimeMessage::IsContentIdInHtml(const std::string& id)
 
 void CMimeMessage::CollectHtmlImages()
 {
-    // Markup over the document's limits is refused by the document, which then has no images:
-    // it is not copied into one to find that out.
-    if (IsHtmlMarkupOverLimits(std::u16string_view(htmlText)))
-    {
-        htmlImageIds_.clear();
-        imagesCollected = true;
-        return;
-    }
-    CHtmlBodyDocument document;
-    document.Load(htmlText, false);
-    document.RunOperation(CollectImagesOnly, WholeDocument);
     htmlImageIds_.clear();
+    imagesCollected = true;
+    // Markup over the document's limits is refused by the document, which then has no images:
+    // it is not copied into one to find that out. A text left unmade is counted piece by piece
+    // and made only when it is under the limits.
+    std::u16string made;
+    if (LeftTextsUnmade())
+    {
+        HtmlMarkupLimitCount count;
+        bool counted = true;
+        for (const TextPartBytesView& part : TextPartBytes(true))
+            counted = counted && DecodeInPieces(part.bytes, part.codePage, 65001, part.lineEnds,
+                                                [&count](std::u16string_view piece) { count.Add(piece); });
+        if (counted && count.Over())
+            return;
+        made = MakeTextFromParts(true);
+    }
+    const std::u16string& html = LeftTextsUnmade() ? made : htmlText;
+    if (IsHtmlMarkupOverLimits(std::u16string_view(html)))
+        return;
+    CHtmlBodyDocument document;
+    document.Load(html, false);
+    document.RunOperation(CollectImagesOnly, WholeDocument);
     for (STR_HTML_IMAGE image : document.m_images)
     {
         image.element.reset();
         htmlImages.push_back(std::move(image));
     }
-    imagesCollected = true;
     document.Close();
+}
+
+bool CMimeMessage::KeepTextInImage(CMimePart& part, std::string_view bytes, std::size_t offset)
+{
+    // A transfer encoding to decode needs the bytes copied; line ends are made CR LF as the
+    // bytes are read. The code page of a part that names none is found from its bytes with
+    // their line ends made CR LF: with an LF to change, they are copied for that as well.
+    if (!textsInImage_ || !IsTextBody(part) || part.transferEncoding == MimeEncodingQuotedPrintable ||
+        part.transferEncoding == MimeEncodingBase64)
+        return false;
+    bool crLf = false;
+    for (std::size_t at = bytes.find('\n'); at != std::string_view::npos && !crLf; at = bytes.find('\n', at + 1))
+        crLf = at == 0 || bytes[at - 1] != '\r';
+    if (!IsValidCodePage(part.codePage))
+    {
+        if (crLf)
+            return false;
+        part.codePage = DetectCodePage(bytes, false);
+    }
+    imageSpan_ = TextSpan{part.number, part.kind == MimeKindHtml, offset, bytes.size(), part.codePage, true, crLf};
+    imageSpanPending_ = true;
+    return true;
 }
 
 void CMimeMessage::HandleTextBody(CMimePart& part, std::string& body)
 {
+    if (imageSpanPending_)
+    {
+        imageSpanPending_ = false;
+        textSpans_.push_back(imageSpan_);
+        return;
+    }
     // Lines of a body that is not Base64 end in CR LF, however the file ended them.
     if (part.transferEncoding != MimeEncodingBase64)
         EndLinesWithCrLf(body);
@@ -409,7 +448,16 @@ void CMimeMessage::HandleTextBody(CMimePart& part, std::string& body)
             body += base64Footer_;
     }
     const bool html = part.kind == MimeKindHtml;
-    textSpans_.push_back(TextSpan{part.number, html, (html ? htmlBytes : plainBytes).size(), body.size()});
+    textSpans_.push_back(TextSpan{part.number, html, (html ? htmlBytes : plainBytes).size(), body.size(), part.codePage});
+    if (LeftTextsUnmade())
+    {
+        std::string& kept = html ? htmlBytes : plainBytes;
+        if (kept.empty())
+            kept.swap(body);
+        else
+            kept += body;
+        return;
+    }
     // The first text of a kind is moved in rather than appended to an empty string; the body
     // is not needed after it. No byte is lost on the way: a byte that does not decode in the
     // part's code page is a character of its own, and so is a NUL.
@@ -527,7 +575,7 @@ bool CMimeMessage::SaveFilePart(CMimePart& part, std::string& body, const std::u
     }
     FindHeaderValue(part, "Content-Disposition", record.contentDisposition, false);
 
-    if (!htmlBytes.empty() && part.disposition != MimeDispositionAttachment)
+    if (HasHtmlBytes() && part.disposition != MimeDispositionAttachment)
         part.disposition = IsContentIdInHtml(record.contentId) ? MimeDispositionInline : MimeDispositionAttachment;
 
     const std::u16string folder = loadMode == MimeLoadDisplay ? GetTempFolder() : tempFolder;

@@ -157,7 +157,7 @@ void CMimeMessage::BeginWrite(const CMimePart& part, WriteState& state) const
         {
             if ((span.html ? 1 : 0) != html || numbers.count(span.number) == 0 || !found.insert(span.number).second)
                 continue;
-            if (span.offset > bytes.size() || span.length > bytes.size() - span.offset)
+            if (span.inImage || span.offset > bytes.size() || span.length > bytes.size() - span.offset)
                 inside = false;
             covered += span.length;
         }

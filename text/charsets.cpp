@@ -249,7 +249,7 @@ int CodePageOfDetectedCharset(std::string_view name)
     return CodePageFromConverterName(name);
 }
 
-bool IsSevenBitText(const std::string& text)
+bool IsSevenBitText(std::string_view text)
 {
     for (char c : text) {
         const auto byte = static_cast<unsigned char>(c);
@@ -262,7 +262,7 @@ bool IsSevenBitText(const std::string& text)
 
 // The detector's candidates, most confident first, as valid code pages (at most five are
 // looked at); the first that maps to one wins.
-int DetectWithIcu(const std::string& text)
+int DetectWithIcu(std::string_view text)
 {
     constexpr std::size_t kMaxInput = 0x7FFFFFFF;
     UErrorCode status = U_ZERO_ERROR;
@@ -389,7 +389,7 @@ std::u16string LanguageTagToLanguageName(const std::u16string& tag)
     return row != nullptr ? std::u16string(row->languageName) : std::u16string();
 }
 
-int DetectCodePage(const std::string& text, bool /*initializeCom*/)
+int DetectCodePage(std::string_view text, bool /*initializeCom*/)
 {
     if (text.empty()) {
         return 0;

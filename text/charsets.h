@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 // The code page of a charset name, compared whole and without case with the program's
 // table; an empty or unknown name gives the default, itself replaced by the ANSI code page
@@ -29,4 +30,4 @@ std::u16string LanguageTagToLanguageName(const std::u16string& tag);
 
 // Guesses the code page of text; 0 when the text is empty or nothing usable is found.
 // Pure 7-bit text reads as UTF-8. The COM flag is kept for callers; nothing needs COM here.
-int DetectCodePage(const std::string& text, bool initializeCom);
+int DetectCodePage(std::string_view text, bool initializeCom);

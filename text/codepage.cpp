@@ -245,6 +245,23 @@ bool IsValidCodePage(int codePage)
     return CodePageConverterName(codePage) != nullptr;
 }
 
+bool IsSingleByteCodePage(int codePage)
+{
+    if (!IsValidCodePage(codePage))
+        return false;
+    UConverter* cnv = ConverterFor(codePage);
+    if (cnv == nullptr)
+        return false;
+    switch (ucnv_getType(cnv)) {
+    case UCNV_SBCS:
+    case UCNV_LATIN_1:
+    case UCNV_US_ASCII:
+        return true;
+    default:
+        return false;
+    }
+}
+
 int GetACP()
 {
     return kCodePageUtf8;

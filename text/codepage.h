@@ -28,6 +28,9 @@ bool IsValidCodePage(int codePage);
 // The ANSI code page of the process: always 65001 (UTF-8).
 int GetACP();
 
+// True for a valid code page of one byte per character (its decoder keeps no state between bytes).
+bool IsSingleByteCodePage(int codePage);
+
 // The ICU converter name of a valid code page, null for an invalid one.
 const char* CodePageConverterName(int codePage);
 

@@ -49,10 +49,35 @@ HtmlElementPtr BlockOrBody(const HtmlDocumentPtr& document, HtmlElementPtr eleme
     return document->Body();
 }
 
+// Takes the id off an element that got it as the copy of one before it.
+void DropCopiedId(const HtmlDocumentPtr& document, const HtmlElementPtr& element)
+{
+    std::u16string id;
+    if (!element->GetAttribute(u"id", id) || id.empty())
+        return;
+    for (const HtmlElementPtr& each : document->All()) {
+        std::u16string other;
+        if (each == element)
+            return;
+        if (each->GetAttribute(u"id", other) && other == id)
+            break;
+    }
+    element->RemoveAttribute(u"id");
+}
+
+// Blocks that Enter splits in two; in any other (a table cell, a list) it breaks the line.
+bool IsSplitBlock(const std::u16string& tag)
+{
+    static const char16_t* const kTags[] = {u"P",  u"DIV", u"H1", u"H2", u"H3",      u"H4",         u"H5",
+                                            u"H6", u"LI",  u"DT", u"DD", u"ADDRESS", u"BLOCKQUOTE", u"PRE"};
+    return std::find_if(std::begin(kTags), std::end(kTags), [&](const char16_t* each) { return tag == each; }) !=
+           std::end(kTags);
+}
+
 } // namespace
 
 HtmlEditView::HtmlEditView(HtmlDocumentPtr document, HtmlHostWindow& host)
-    : document_(std::move(document)), host_(host), commands_(document_)
+    : document_(std::move(document)), host_(host), commands_(document_), anchor_(HtmlMarkupPointer::Create())
 {
 }
 
@@ -77,6 +102,11 @@ bool HtmlEditView::KeyDown(int virtualKey, bool shift, bool ctrl)
         return false;
     if (!range)
         return true;
+    const bool vertical = virtualKey == VkUp || virtualKey == VkDown;
+    if (!vertical)
+        goalX_.reset();
+    if (!shift || !(virtualKey == VkLeft || virtualKey == VkRight || vertical))
+        anchor_->Unposition();
     switch (virtualKey) {
     case VkBack:
         if (range->IsEmpty() && range->MoveStart(HtmlTextUnit::Character, -1) == 0)
@@ -86,74 +116,21 @@ bool HtmlEditView::KeyDown(int virtualKey, bool shift, bool ctrl)
     case VkDelete:
         commands_.Exec(*range, u"Delete");
         break;
-    case VkEnter:
-        SplitBlockAt(*range);
+    case VkReturn:
+        SplitBlock(*range);
         break;
     case VkLeft:
     case VkRight:
-        range->Move(HtmlTextUnit::Character, virtualKey == VkLeft ? -1 : 1);
-        break;
     case VkUp:
-    case VkDown: {
-        // A line up or down at the caret's column; with Shift the selection grows that way.
-        HtmlLayoutBox line;
-        if (!CaretLine(line))
-            break;
-        const std::int32_t y = virtualKey == VkDown ? line.bottom + kLineHeight / 2 : line.top - kLineHeight / 2;
-        const HtmlTextRangePtr next = range->Duplicate();
-        if (!MoveToPoint(*next, line.left, y))
-            break;
-        if (!shift)
-            range = next;
-        else
-            range->SetEndPoint(virtualKey == VkDown ? u"EndToEnd" : u"StartToStart", *next);
+    case VkDown:
+        MoveByArrow(*range, virtualKey, shift);
         break;
-    }
     default:
         return true;
     }
     selection_.SelectText(*range);
     UpdateCaret();
     return true;
-}
-
-void HtmlEditView::SplitBlockAt(HtmlTextRange& range)
-{
-    HtmlChangeBatch batch(document_.get(), u"Typing");
-    if (!range.IsEmpty())
-        range.PasteHtml(std::u16string());
-    const HtmlElementPtr block = BlockOrBody(document_, range.Start().CurrentScope());
-    const HtmlNodePtr parent = block ? block->Parent() : nullptr;
-    if (!block || block == document_->Body() || !parent) {
-        range.PasteHtml(u"<BR>");
-        return;
-    }
-    // The rest of the block, with the inline elements it lies in, goes to a copy of the block.
-    auto end = HtmlMarkupPointer::Create();
-    const HtmlTextRangePtr rest = range.Duplicate();
-    if (!end->MoveToContent(block, false) || !rest->MoveToPointers(range.Start(), *end))
-        return;
-    const std::u16string markup = rest->HtmlText();
-    if (!rest->IsEmpty())
-        rest->PasteHtml(std::u16string());
-    const HtmlElementPtr copy = HtmlElement::Create(block->TagName());
-    for (const HtmlAttribute& attribute : block->Attributes()) {
-        if (attribute.name != u"id")
-            copy->AddParsedAttribute(attribute);
-    }
-    if (!parent->InsertChild(block->IndexInParent() + 1, copy))
-        return;
-    copy->PutInnerHtml(markup);
-    // The caret goes into the inline elements the rest starts with, so typing keeps their format.
-    auto caret = HtmlMarkupPointer::Create();
-    if (!caret->MoveToContent(copy, true))
-        return;
-    for (HtmlMarkupStep step = caret->Right(false, 1);
-         step.context == HtmlMarkupContext::EnterScope && step.element && !IsBlockTagName(step.element->TagName()) &&
-         !step.element->IsVoid();
-         step = caret->Right(false, 1))
-        caret->Right(true, 1);
-    range.MoveToPointers(*caret, *caret);
 }
 
 bool HtmlEditView::KeyPress(char16_t character)
@@ -167,6 +144,8 @@ bool HtmlEditView::KeyPress(char16_t character)
         return false;
     if (!range || character < 0x20)
         return true;
+    goalX_.reset();
+    anchor_->Unposition();
     commands_.InsertText(*range, std::u16string(1, character));
     selection_.SelectText(*range);
     UpdateCaret();
@@ -235,10 +214,15 @@ bool HtmlEditView::MoveToPoint(HtmlTextRange& range, std::int32_t x, std::int32_
     return placed && range.MoveToPointers(*place, *place);
 }
 
+bool HtmlEditView::ActiveAtStart(const HtmlTextRange& range) const
+{
+    return anchor_->IsPositioned() && !range.IsEmpty() && anchor_->IsEqualTo(range.End());
+}
+
 bool HtmlEditView::CaretLine(HtmlLayoutBox& line) const
 {
     HtmlTextRangePtr range = selection_.CreateRange();
-    return range && LineAt(range->End(), line);
+    return range && LineAt(ActiveAtStart(*range) ? range->Start() : range->End(), line);
 }
 
 bool HtmlEditView::LineAt(const HtmlMarkupPointer& place, HtmlLayoutBox& line) const
@@ -269,6 +253,77 @@ bool HtmlEditView::LineAt(const HtmlMarkupPointer& place, HtmlLayoutBox& line) c
     line.top = box.top + row * kLineHeight - scrollTop_;
     line.bottom = line.top + kLineHeight;
     return true;
+}
+
+void HtmlEditView::MoveByArrow(HtmlTextRange& range, int virtualKey, bool shift)
+{
+    const bool back = virtualKey == VkLeft || virtualKey == VkUp;
+    if (shift) {
+        // A selection made otherwise is extended from its start.
+        if (!anchor_->IsPositioned() || !(anchor_->IsEqualTo(range.Start()) || anchor_->IsEqualTo(range.End())))
+            anchor_->MoveToPointer(range.Start());
+    }
+    HtmlTextRangePtr caret = range.Duplicate();
+    if (shift)
+        caret->Collapse(ActiveAtStart(range));
+    else
+        caret->Collapse(back);
+    // Without Shift, an arrow across a selection only collapses it to that side.
+    const bool collapseOnly = !shift && !range.IsEmpty() && (virtualKey == VkLeft || virtualKey == VkRight);
+    if (virtualKey == VkLeft || virtualKey == VkRight) {
+        if (!collapseOnly)
+            caret->Move(HtmlTextUnit::Character, back ? -1 : 1);
+    } else {
+        MoveLine(*caret, back);
+    }
+    if (shift)
+        range.MoveToPointers(*anchor_, caret->Start());
+    else
+        range.MoveToPointers(caret->Start(), caret->End());
+}
+
+bool HtmlEditView::MoveLine(HtmlTextRange& caret, bool up)
+{
+    HtmlLayoutBox line;
+    if (!LineAt(caret.Start(), line))
+        return false;
+    if (!goalX_)
+        goalX_ = line.left;
+    const std::int32_t y = line.top + (up ? -kLineHeight : kLineHeight) + kLineHeight / 2;
+    HtmlTextRangePtr target = caret.Duplicate();
+    if (!MoveToPoint(*target, *goalX_, y))
+        return false;   // no line there: the caret stays
+    return caret.MoveToPointers(target->Start(), target->End());
+}
+
+void HtmlEditView::SplitBlock(HtmlTextRange& range)
+{
+    HtmlMarkupServices::BeginUndoUnit(document_, u"Enter");
+    if (!range.IsEmpty())
+        commands_.Exec(range, u"Delete");
+    const HtmlElementPtr block = BlockOrBody(document_, range.Start().CurrentScope());
+    if (block != document_->Body() && IsSplitBlock(block->TagName())) {
+        auto at = HtmlMarkupPointer::Create();
+        at->MoveToPointer(range.Start());
+        if (const HtmlElementPtr copy = HtmlMarkupServices::SplitElement(block, *at)) {
+            // An id names one element: the copies of the split elements go without it.
+            DropCopiedId(document_, copy);
+            // Into the inline elements the new block starts with, so that typing keeps their format.
+            while (true) {
+                const HtmlMarkupStep next = at->Right(false);
+                if (next.context != HtmlMarkupContext::EnterScope || !next.element ||
+                    IsBlockTagName(next.element->TagName()))
+                    break;
+                DropCopiedId(document_, next.element);
+                at->Right(true);
+            }
+            range.MoveToPointers(*at, *at);
+            HtmlMarkupServices::EndUndoUnit(document_);
+            return;
+        }
+    }
+    range.PasteHtml(u"<BR>");
+    HtmlMarkupServices::EndUndoUnit(document_);
 }
 
 void HtmlEditView::UpdateCaret()

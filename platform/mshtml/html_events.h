@@ -3,9 +3,10 @@
 // handler cancels the default action with returnValue false and stops the bubbling with
 // cancelBubble. HtmlEditView ties a document, its selection, the commands and a host window
 // together: it turns keys into events and, unless a handler cancels them, into their default
-// actions (typing, Backspace and Delete, Enter splitting the block at the caret, arrows; Up and
-// Down with Shift extend the selection by a line), and answers point questions through the
-// pseudo-layout (html_layout.h), with a vertical scroll offset.
+// actions (typing, Backspace and Delete, Enter splitting the block, arrows moving the caret by
+// character and by line of the pseudo-layout, Shift with an arrow extending the selection), and
+// answers point questions through the pseudo-layout (html_layout.h), with a vertical scroll
+// offset.
 #pragma once
 
 #include "platform/mshtml/html_commands.h"
@@ -14,6 +15,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -66,6 +68,12 @@ public:
     virtual void ShowCaret(const HtmlLayoutBox& line, bool show) = 0;
     virtual void SetScrollInfo(std::int32_t position, std::int32_t range, std::int32_t page) = 0;
     virtual void Invalidate() = 0;
+    // The window's top-left corner on the screen (0, 0 for a window that does not know it).
+    virtual void ScreenPosition(std::int32_t& left, std::int32_t& top) const
+    {
+        left = 0;
+        top = 0;
+    }
 };
 
 // A host window that records what it is asked, for tests and tools.
@@ -102,6 +110,11 @@ public:
         scrollPage = page;
     }
     void Invalidate() override { ++invalidations; }
+    void ScreenPosition(std::int32_t& left, std::int32_t& top) const override
+    {
+        left = screenLeft;
+        top = screenTop;
+    }
 
     std::vector<Message> messages;
     std::map<unsigned, unsigned> timers;
@@ -114,10 +127,21 @@ public:
     std::int32_t scrollRange = 0;
     std::int32_t scrollPage = 0;
     int invalidations = 0;
+    std::int32_t screenLeft = 0;
+    std::int32_t screenTop = 0;
 };
 
 // Virtual keys the view acts on.
-enum HtmlVirtualKey : int { VkBack = 0x08, VkEnter = 0x0D, VkLeft = 0x25, VkUp = 0x26, VkRight = 0x27, VkDown = 0x28, VkDelete = 0x2E };
+enum HtmlVirtualKey : int {
+    VkBack = 0x08,
+    VkReturn = 0x0D,
+    VkEnter = VkReturn,
+    VkLeft = 0x25,
+    VkUp = 0x26,
+    VkRight = 0x27,
+    VkDown = 0x28,
+    VkDelete = 0x2E,
+};
 
 class HtmlEditView {
 public:
@@ -140,17 +164,25 @@ public:
     // Scrolls to the position (kept within the document's height) and tells the host.
     void ScrollTo(std::int32_t position);
     std::int32_t ScrollTop() const { return scrollTop_; }
-    // The caret's line in client pixels; false without a text selection.
+    // The caret's line in client pixels (at the end of the selection that Shift moves); false
+    // without a text selection.
     bool CaretLine(HtmlLayoutBox& line) const;
     // The same for a caret at the pointer; false for a pointer outside the document's body.
     bool LineAt(const HtmlMarkupPointer& place, HtmlLayoutBox& line) const;
 
 private:
     HtmlTextRangePtr Caret();
-    // Enter: the block around the caret is split there (a BR outside any block).
-    void SplitBlockAt(HtmlTextRange& range);
     void UpdateCaret();
     std::int32_t DocumentHeight() const;
+    // Whether the selection's start is the end that Shift moves (the anchor is its end).
+    bool ActiveAtStart(const HtmlTextRange& range) const;
+    // Arrows: the caret (or, with Shift, the selection's moving end) one character or line on.
+    void MoveByArrow(HtmlTextRange& range, int virtualKey, bool shift);
+    // The collapsed range one line up or down at the goal column; false without such a line.
+    bool MoveLine(HtmlTextRange& caret, bool up);
+    // Enter: the selection goes and the block is split at the caret (a line break where the
+    // caret is in no block that splits).
+    void SplitBlock(HtmlTextRange& range);
 
     HtmlDocumentPtr document_;
     HtmlHostWindow& host_;
@@ -158,4 +190,8 @@ private:
     HtmlSelection selection_;
     HtmlCommands commands_;
     std::int32_t scrollTop_ = 0;
+    // The end of the selection that stays while Shift and the arrows extend it.
+    HtmlMarkupPointerPtr anchor_;
+    // The column that moves by line keep, in client pixels, until the caret moves otherwise.
+    std::optional<std::int32_t> goalX_;
 };

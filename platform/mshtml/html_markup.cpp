@@ -1066,6 +1066,27 @@ HtmlElementPtr ShallowCopy(const HtmlElement& element)
     return copy;
 }
 
+// Splits the element at the child offset: the children from there on go to a copy of the
+// element inserted after it, and so do the pointers among them. Null when that cannot be done.
+HtmlElementPtr SplitChildrenOff(const HtmlNodePtr& container, size_t offset)
+{
+    const HtmlNodePtr parent = container->Parent();
+    if (!parent || !container->IsElement())
+        return nullptr;
+    HtmlElementPtr copy = ShallowCopy(static_cast<const HtmlElement&>(*container));
+    if (!copy || !HtmlMutation::Insert(parent, container->IndexInParent() + 1, copy))
+        return nullptr;
+    HtmlDocument* document = HtmlMutation::WatchingDocument(container.get());
+    HtmlDocumentWatch* watch = document != nullptr ? document->WatchIfAny() : nullptr;
+    if (watch != nullptr)
+        watch->SplittingElement(container, offset);
+    while (container->ChildNodes().size() > offset)
+        HtmlMutation::Insert(copy, copy->ChildNodes().size(), container->ChildNodes()[offset]);
+    if (watch != nullptr)
+        watch->TakeSplitPointers(copy);
+    return copy;
+}
+
 // Climbs from the pointer's container up to the ancestor, splitting each element on the way
 // at the pointer: the content after it goes into a copy of the element that follows it.
 bool SplitUpTo(HtmlMarkupPointer& pointer, const HtmlNodePtr& ancestor)
@@ -1078,20 +1099,9 @@ bool SplitUpTo(HtmlMarkupPointer& pointer, const HtmlNodePtr& ancestor)
         const size_t offset = pointer.Offset();
         const size_t at = container->IndexInParent();
         const size_t count = container->ChildNodes().size();
-        if (offset > 0 && offset < count) {
-            HtmlElementPtr copy = ShallowCopy(static_cast<const HtmlElement&>(*container));
-            if (!copy || !HtmlMutation::Insert(parent, at + 1, copy))
-                return false;
-            // Other pointers in the content after the split follow it into the copy.
-            HtmlDocument* document = HtmlMutation::WatchingDocument(container.get());
-            HtmlDocumentWatch* watch = document != nullptr ? document->WatchIfAny() : nullptr;
-            if (watch != nullptr)
-                watch->SplittingElement(container, offset);
-            while (container->ChildNodes().size() > offset)
-                HtmlMutation::Insert(copy, copy->ChildNodes().size(), container->ChildNodes()[offset]);
-            if (watch != nullptr)
-                watch->TakeSplitPointers(copy);
-        }
+        // Other pointers in the content after the split follow it into the copy.
+        if (offset > 0 && offset < count && !SplitChildrenOff(container, offset))
+            return false;
         if (!pointer.MoveTo(parent, offset == 0 ? at : at + 1))
             return false;
     }
@@ -1164,6 +1174,20 @@ bool InsertElement(const HtmlElementPtr& element, HtmlMarkupPointer& start, Html
     for (size_t i = begin; i < stop; ++i)
         HtmlMutation::Insert(element, element->ChildNodes().size(), common->ChildNodes()[begin + 1]);
     return true;
+}
+
+HtmlElementPtr SplitElement(const HtmlElementPtr& element, HtmlMarkupPointer& at)
+{
+    if (!element || !element->Parent() || !at.IsPositioned() || !IsInclusiveAncestor(element.get(), at.Node().get()))
+        return nullptr;
+    HtmlChangeBatch batch(element.get());
+    LeaveText(at);
+    if (!SplitUpTo(at, element))
+        return nullptr;
+    HtmlElementPtr copy = SplitChildrenOff(element, at.Offset());
+    if (copy)
+        at.MoveToContent(copy, true);
+    return copy;
 }
 
 bool InsertText(const std::u16string& text, HtmlMarkupPointer& at)

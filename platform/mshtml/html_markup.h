@@ -276,6 +276,12 @@ HtmlElementPtr CreateElement(const std::u16string& tagName, const std::u16string
 // they lie in different elements those elements are split at the pointers (the part after the
 // split is a copy of the element), so that the new element holds exactly that markup.
 bool InsertElement(const HtmlElementPtr& element, HtmlMarkupPointer& start, HtmlMarkupPointer& end);
+// Splits the element at the pointer inside it: what follows the pointer goes to a copy of the
+// element inserted after it, inside copies of the elements the pointer was in (those cut by
+// the split). The element is split at its edges too, leaving one part empty. The pointer goes
+// to the start of the copy, which is returned; null when the pointer is not inside the element
+// or the element has no parent.
+HtmlElementPtr SplitElement(const HtmlElementPtr& element, HtmlMarkupPointer& at);
 // Inserts the text at the pointer; fails outside an element.
 bool InsertText(const std::u16string& text, HtmlMarkupPointer& at);
 // Removes the markup between the pointers: the nodes wholly inside and the characters of texts

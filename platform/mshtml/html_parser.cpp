@@ -303,6 +303,27 @@ bool IsHtmlMarkupOverLimits(std::u16string_view html)
     return MarkupOverLimits(html);
 }
 
+void HtmlMarkupLimitCount::Add(std::u16string_view piece)
+{
+    if (over_)
+        return;
+    units_ += piece.size();
+    if (units_ > HtmlParseLimits::kMaxInputBytes) {
+        over_ = true;
+        return;
+    }
+    for (const char16_t unit : piece) {
+        if (afterOpen_ && ((unit >= u'a' && unit <= u'z') || (unit >= u'A' && unit <= u'Z') || unit == u'/' ||
+                           unit == u'!' || unit == u'?')) {
+            if (++tags_ > HtmlParseLimits::kMaxMarkupTags) {
+                over_ = true;
+                return;
+            }
+        }
+        afterOpen_ = unit == u'<';
+    }
+}
+
 const HtmlParseStats& LastHtmlParseStats()
 {
     return t_stats;

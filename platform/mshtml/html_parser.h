@@ -52,6 +52,20 @@ const HtmlParseStats& LastHtmlParseStats();
 bool IsHtmlMarkupOverLimits(std::string_view utf8);
 bool IsHtmlMarkupOverLimits(std::u16string_view html);
 
+// The same test over UTF-16 markup given in consecutive pieces: after the last piece, Over()
+// is IsHtmlMarkupOverLimits of the pieces joined.
+class HtmlMarkupLimitCount {
+public:
+    void Add(std::u16string_view piece);
+    bool Over() const { return over_; }
+
+private:
+    size_t units_ = 0;
+    size_t tags_ = 0;
+    bool afterOpen_ = false; // the last unit so far is "<"
+    bool over_ = false;
+};
+
 // Replaces the content of the document by the parsed markup; false when the markup is
 // larger than the limit or cannot be parsed (the document is then left empty).
 bool ParseHtmlDocument(const std::u16string& html, HtmlDocument& document);

@@ -254,10 +254,13 @@ std::vector<HtmlRenderedUnit> WorkOutRenderedUnits(const HtmlElementPtr& root)
             ++preformatted;
     }
     while (position < end) {
-        const HtmlMarkupStep step = walker->Right(true, 1);
+        // A text is passed whole, its characters written one by one.
+        const HtmlMarkupStep step = walker->Right(true);
         switch (step.context) {
         case HtmlMarkupContext::Text:
-            writer.Character(step.text.empty() ? u' ' : step.text[0], position, preformatted > 0);
+            for (size_t i = 0; i < step.characters; ++i)
+                writer.Character(i < step.text.size() ? step.text[i] : u' ', position + static_cast<long>(i),
+                                 preformatted > 0);
             position += static_cast<long>(step.characters);
             break;
         case HtmlMarkupContext::EnterScope: {
@@ -307,6 +310,9 @@ class RenderedTextCache : public HtmlTreeCache {
 public:
     // Elements whose text is kept at most; the pseudo-layout asks for every block.
     static constexpr size_t kMaxEntries = 256;
+    // Rendered characters kept at most (a unit takes some 70 bytes): the text of a larger
+    // element is worked out on each call instead, as memory matters more then.
+    static constexpr size_t kMaxUnits = size_t{1} << 18;
 
     HtmlRenderedTextPtr Find(const HtmlElementPtr& root) const
     {
@@ -318,13 +324,20 @@ public:
     }
     void Add(const HtmlElementPtr& root, HtmlRenderedTextPtr text)
     {
-        if (entries_.size() >= kMaxEntries)
+        const size_t size = text->units.size();
+        if (size > kMaxUnits)
+            return;
+        if (entries_.size() >= kMaxEntries || units_ + size > kMaxUnits) {
             entries_.clear();
+            units_ = 0;
+        }
         entries_.emplace_back(root, std::move(text));
+        units_ += size;
     }
 
 private:
     std::vector<std::pair<std::weak_ptr<HtmlElement>, HtmlRenderedTextPtr>> entries_;
+    size_t units_ = 0;
 };
 
 HtmlRenderedTextPtr WorkOutRenderedText(const HtmlElementPtr& root)
@@ -727,7 +740,9 @@ bool HtmlTextRange::FindText(const std::u16string& text, long count, int flags)
     const bool wholeWord = (flags & FindWholeWord) != 0;
     const long first = StartOffset();
     const long last = IsEmpty() ? static_cast<long>(units.size()) : EndOffset();
-    auto same = [&](char16_t a, char16_t b) { return matchCase ? a == b : LowerAscii(a) == LowerAscii(b); };
+    // A no-break space is found as a space (and the other way round), as a reader sees both alike.
+    auto fold = [&](char16_t c) { return c == u'\u00A0' ? u' ' : matchCase ? c : LowerAscii(c); };
+    auto same = [&](char16_t a, char16_t b) { return fold(a) == fold(b); };
     auto matchesAt = [&](size_t at) {
         if (at + text.size() > flat.size())
             return false;

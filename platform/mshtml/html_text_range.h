@@ -89,7 +89,7 @@ public:
     HtmlElementPtr ParentElement() const;
     // Searches the text (count >= 0 forward from the start, else back from the end) within the
     // range, or to the document's edge when the range is empty; on a match the range covers it.
-    // flags: HtmlFindFlags.
+    // A space and a no-break space find each other. flags: HtmlFindFlags.
     bool FindText(const std::u16string& text, long count = 1, int flags = 0);
 
 private:

@@ -2,25 +2,16 @@
 // default action; points map to elements and characters through the pseudo-layout; the host
 // window hears about the caret and scrolling.
 #include "platform/mshtml/html_events.h"
+#include "tests/platform/html_test_documents.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+using namespace html_test;
+
 namespace {
-
-HtmlDocumentPtr Load(const std::u16string& body)
-{
-    HtmlDocumentPtr document = HtmlDocument::Create();
-    EXPECT_TRUE(document->Write(u"<body>" + body + u"</body>"));
-    return document;
-}
-
-HtmlElementPtr First(const HtmlDocumentPtr& document, const std::u16string& tag, size_t index = 0)
-{
-    return document->GetElementsByTagName(tag).Item(index);
-}
 
 struct ViewFixture {
     explicit ViewFixture(const std::u16string& body) : document(Load(body)), view(document, host) {}
@@ -104,15 +95,15 @@ TEST(HtmlEvents, UpAndDownMoveALineAndShiftExtendsTheSelection)
     };
     EXPECT_TRUE(fixture.view.KeyDown(VkDown, true));
     EXPECT_EQ(offsets(), "4-9");   // to the end of the shorter line below
-    EXPECT_TRUE(fixture.view.KeyDown(VkDown));
-    EXPECT_EQ(offsets(), "12-12");
+    EXPECT_TRUE(fixture.view.KeyDown(VkDown));   // back at the column it started from
+    EXPECT_EQ(offsets(), "14-14");
     EXPECT_TRUE(fixture.view.KeyDown(VkDown));   // no line below: the caret stays
-    EXPECT_EQ(offsets(), "12-12");
+    EXPECT_EQ(offsets(), "14-14");
     EXPECT_TRUE(fixture.view.KeyDown(VkUp, true));
-    EXPECT_EQ(offsets(), "9-12");
+    EXPECT_EQ(offsets(), "9-14");
 }
 
-TEST(HtmlEvents, EnterSplitsTheBlockAtTheCaret)
+TEST(HtmlEvents, EnterSplitsADivKeepingItsClassAndFormat)
 {
     ViewFixture fixture(u"<div class=a id=x>ab<b>cd</b></div><div>ef</div>");
     fixture.CaretAt(3);   // "ab" "c|d"
@@ -153,4 +144,131 @@ TEST(HtmlEvents, PointsMapThroughThePseudoLayout)
     EXPECT_EQ(fixture.view.ElementFromPoint(3, 1), First(fixture.document, u"P", 1));
     fixture.view.ScrollTo(100000);   // kept within the document
     EXPECT_EQ(fixture.view.ScrollTop(), fixture.host.scrollRange - kLineHeight);
+}
+
+TEST(HtmlEvents, UpAndDownFollowTheLinesAndKeepTheColumn)
+{
+    // "first line" / "ab" / "third line": offsets 0-9, 11-12 and 14-23.
+    ViewFixture fixture(u"<p>first line</p><p>ab</p><p>third line</p>");
+    const auto offset = [&] { return fixture.view.Selection().CreateRange()->StartOffset(); };
+    fixture.CaretAt(7);
+    const struct {
+        int key;
+        long offset;
+    } steps[] = {
+        {VkUp, 7},     // no line above: the caret stays
+        {VkDown, 13},  // the short line's end
+        {VkDown, 21},  // back at the column it started from
+        {VkDown, 21},  // no line below
+        {VkUp, 13},
+        {VkUp, 7},
+    };
+    for (const auto& step : steps) {
+        EXPECT_TRUE(fixture.view.KeyDown(step.key));
+        EXPECT_EQ(offset(), step.offset) << "after key " << step.key;
+        EXPECT_TRUE(fixture.view.Selection().CreateRange()->IsEmpty());
+    }
+    EXPECT_EQ(fixture.host.caret.top, 0);
+    EXPECT_EQ(fixture.host.caret.left, 7 * kCharWidth);
+
+    // Lines broken by BR inside one block; a sideways move forgets the column.
+    ViewFixture lines(u"<p>one<br>two three</p>");
+    lines.CaretAt(2);
+    EXPECT_TRUE(lines.view.KeyDown(VkDown));
+    EXPECT_EQ(lines.view.Selection().CreateRange()->StartOffset(), 6);
+    EXPECT_EQ(lines.host.caret.top, kLineHeight);
+    EXPECT_TRUE(lines.view.KeyDown(VkRight));
+    EXPECT_TRUE(lines.view.KeyDown(VkRight));
+    EXPECT_TRUE(lines.view.KeyDown(VkUp));
+    EXPECT_EQ(lines.view.Selection().CreateRange()->StartOffset(), 3);   // "one" is shorter
+}
+
+TEST(HtmlEvents, ShiftWithArrowsExtendsTheSelectionFromItsAnchor)
+{
+    // "abcdef" / "ghi": offsets 0-5 and 8-10.
+    ViewFixture fixture(u"<p>abcdef</p><p>ghi</p>");
+    const auto selected = [&] { return fixture.view.Selection().CreateRange()->Text(); };
+    fixture.CaretAt(2);
+    const struct {
+        int key;
+        bool shift;
+        const char16_t* text;
+        std::int32_t caretLeft;   // the caret sits at the end that moves
+    } steps[] = {
+        {VkRight, true, u"c", 3},
+        {VkRight, true, u"cd", 4},
+        {VkLeft, true, u"c", 3},
+        {VkLeft, true, u"", 2},
+        {VkLeft, true, u"b", 1},       // across the anchor: the start moves now
+        {VkDown, true, u"cdef\r\ng", 1},
+        {VkUp, true, u"b", 1},
+        {VkRight, false, u"", 2},      // an arrow without Shift collapses to that side
+        {VkDown, true, u"cdef\r\ngh", 2},
+        {VkLeft, false, u"", 2},
+    };
+    for (const auto& step : steps) {
+        EXPECT_TRUE(fixture.view.KeyDown(step.key, step.shift));
+        EXPECT_EQ(selected(), step.text) << "after key " << step.key << (step.shift ? " with Shift" : "");
+        EXPECT_EQ(fixture.host.caret.left, step.caretLeft * kCharWidth) << "after key " << step.key;
+    }
+    EXPECT_EQ(fixture.host.caret.top, 0);
+
+    // A selection made otherwise grows from its start.
+    HtmlTextRangePtr range = HtmlTextRange::Create(fixture.document);
+    ASSERT_TRUE(range->FindText(u"gh"));
+    fixture.view.Selection().SelectText(*range);
+    EXPECT_TRUE(fixture.view.KeyDown(VkRight, true));
+    EXPECT_EQ(selected(), u"ghi");
+}
+
+TEST(HtmlEvents, EnterSplitsTheBlockAtTheCaret)
+{
+    struct Case {
+        const char* name;
+        const char16_t* body;
+        const char16_t* select;   // the text selected; empty: the caret at caret
+        long caret;
+        const char16_t* markup;   // the body's markup after Enter and "X" typed
+    } cases[] = {
+        {"inside a paragraph", u"<p>abcdef</p>", u"", 3, u"<P>abc</P>\r\n<P>Xdef</P>"},
+        {"inside a bold run", u"<p>a<b>bcd</b></p>", u"", 2, u"<P>a<B>b</B></P>\r\n<P><B>Xcd</B></P>"},
+        {"at the end", u"<p>abc</p><p>d</p>", u"", 3, u"<P>abc</P>\r\n<P>X</P>\r\n<P>d</P>"},
+        {"at the start", u"<p>abc</p>", u"", 0, u"<P></P>\r\n<P>Xabc</P>"},
+        {"a list item", u"<ul><li>one</li></ul>", u"", 2, u"<UL>\r\n<LI>on</LI>\r\n<LI>Xe</LI></UL>"},
+        {"over a selection", u"<p>abcdef</p>", u"cd", 0, u"<P>ab</P>\r\n<P>Xef</P>"},
+        {"a table cell breaks the line", u"<table><tr><td>ab</td></tr></table>", u"", 1,
+         u"<TABLE>\r\n<TBODY>\r\n<TR>\r\n<TD>a<BR>Xb</TD></TR></TBODY></TABLE>"},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        ViewFixture fixture(test.body);
+        fixture.document->Watch().UndoLog().Enable(true);
+        const std::u16string before = fixture.document->Body()->InnerHtml();
+        const HtmlElementPtr first = fixture.document->Body()->Children().Item(0);
+        if (*test.select == u'\0') {
+            fixture.CaretAt(test.caret);
+        } else {
+            HtmlTextRangePtr range = HtmlTextRange::Create(fixture.document);
+            ASSERT_TRUE(range->FindText(test.select));
+            fixture.view.Selection().SelectText(*range);
+        }
+        EXPECT_TRUE(fixture.view.KeyDown(VkReturn));
+        EXPECT_TRUE(fixture.view.KeyPress(u'X'));
+        EXPECT_EQ(fixture.document->Body()->InnerHtml(), test.markup);
+
+        // The typing and Enter undo one step each; the elements come back as they were.
+        ASSERT_TRUE(fixture.document->Watch().UndoLog().UndoTo());
+        ASSERT_TRUE(fixture.document->Watch().UndoLog().UndoTo());
+        EXPECT_EQ(fixture.document->Body()->InnerHtml(), before);
+        EXPECT_EQ(fixture.document->Body()->Children().Item(0), first);
+    }
+
+    // A range after the caret follows its text into the new block.
+    ViewFixture fixture(u"<p>abcdef</p>");
+    HtmlTextRangePtr tail = HtmlTextRange::Create(fixture.document);
+    ASSERT_TRUE(tail->FindText(u"ef"));
+    fixture.CaretAt(3);
+    EXPECT_TRUE(fixture.view.KeyDown(VkReturn));
+    EXPECT_EQ(tail->Text(), u"ef");
+    EXPECT_EQ(tail->ParentElement(), First(fixture.document, u"P", 1));
 }

@@ -2,25 +2,16 @@
 // right contexts and positions, pointers follow every change of the tree, and undo puts back
 // the same element objects.
 #include "platform/mshtml/html_markup.h"
+#include "tests/platform/html_test_documents.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+using namespace html_test;
+
 namespace {
-
-HtmlDocumentPtr Load(const std::u16string& body)
-{
-    HtmlDocumentPtr document = HtmlDocument::Create();
-    EXPECT_TRUE(document->Write(u"<body>" + body + u"</body>"));
-    return document;
-}
-
-HtmlElementPtr First(const HtmlDocumentPtr& document, const std::u16string& tag, size_t index = 0)
-{
-    return document->GetElementsByTagName(tag).Item(index);
-}
 
 HtmlNodePtr TextOf(const HtmlNodePtr& node, size_t index = 0)
 {

@@ -340,4 +340,15 @@ TEST(HtmlNode, MarkupFarOverTheTagLimitIsRefusedBeforeParsing)
     HtmlDocumentPtr document = HtmlDocument::Create();
     EXPECT_FALSE(document->Write(wide));
     EXPECT_EQ(LastHtmlParseStats().inputBytes, 0u) << "the markup was converted and parsed";
+
+    // Counted in pieces, a "<" at the end of one piece opens a tag in the next.
+    for (const std::u16string& tail : {std::u16string(u"a < b <1 <>"), std::u16string(u"<b>")}) {
+        const std::u16string markup = std::u16string(breaks.begin(), breaks.end()) + tail;
+        for (const size_t piece : {1u, 7u, 4096u}) {
+            HtmlMarkupLimitCount count;
+            for (size_t at = 0; at < markup.size(); at += piece)
+                count.Add(std::u16string_view(markup).substr(at, piece));
+            EXPECT_EQ(count.Over(), IsHtmlMarkupOverLimits(markup)) << piece;
+        }
+    }
 }

@@ -1,22 +1,13 @@
 // The editing host's services over ranges: pointers to and from a range, and highlight
 // segments that follow the edits of their document.
 #include "platform/mshtml/html_range_services.h"
+#include "tests/platform/html_test_documents.h"
 
 #include <gtest/gtest.h>
 
+using namespace html_test;
+
 namespace {
-
-HtmlDocumentPtr Load(const std::u16string& body)
-{
-    HtmlDocumentPtr document = HtmlDocument::Create();
-    EXPECT_TRUE(document->Write(u"<body>" + body + u"</body>"));
-    return document;
-}
-
-HtmlElementPtr First(const HtmlDocumentPtr& document, const std::u16string& tag, size_t index = 0)
-{
-    return document->GetElementsByTagName(tag).Item(index);
-}
 
 // The rendered text between two pointers.
 std::u16string TextBetween(const HtmlDocumentPtr& document, const HtmlMarkupPointer& start,

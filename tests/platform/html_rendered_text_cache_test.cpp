@@ -1,6 +1,7 @@
 // The rendered text a document keeps for its ranges: the same until the tree changes, and
 // worked out again after any change, whichever way the change was made.
 #include "platform/mshtml/html_text_range.h"
+#include "tests/platform/html_test_documents.h"
 
 #include <gtest/gtest.h>
 
@@ -8,21 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace {
-
-HtmlDocumentPtr Load(const std::u16string& body)
-{
-    HtmlDocumentPtr document = HtmlDocument::Create();
-    EXPECT_TRUE(document->Write(u"<body>" + body + u"</body>"));
-    return document;
-}
-
-HtmlElementPtr First(const HtmlDocumentPtr& document, const std::u16string& tag, size_t index = 0)
-{
-    return document->GetElementsByTagName(tag).Item(index);
-}
-
-} // namespace
+using namespace html_test;
 
 TEST(HtmlRenderedTextCache, KeptUntilTheTreeChangesByAnyRoute)
 {

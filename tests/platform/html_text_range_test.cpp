@@ -1,25 +1,16 @@
 // Text ranges of the document layer: the rendered text model, offsets and moves by unit across
 // blocks, findText, htmlText of partial selections, pasting, end points and the selection.
 #include "platform/mshtml/html_text_range.h"
+#include "tests/platform/html_test_documents.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+using namespace html_test;
+
 namespace {
-
-HtmlDocumentPtr Load(const std::u16string& body)
-{
-    HtmlDocumentPtr document = HtmlDocument::Create();
-    EXPECT_TRUE(document->Write(u"<body>" + body + u"</body>"));
-    return document;
-}
-
-HtmlElementPtr First(const HtmlDocumentPtr& document, const std::u16string& tag, size_t index = 0)
-{
-    return document->GetElementsByTagName(tag).Item(index);
-}
 
 // A range over rendered offsets [from, to) of the body.
 HtmlTextRangePtr Span(const HtmlDocumentPtr& document, long from, long to)
@@ -190,6 +181,16 @@ TEST(HtmlTextRange, FindTextForwardBackwardWithinAndAcrossBlocks)
     EXPECT_EQ(range->HtmlText(), u"<P>cat</P>\r\n<DIV>cat</DIV>");
     EXPECT_FALSE(Span(document, 0, 3)->FindText(u"cat"));      // a range limits the search
     EXPECT_FALSE(range->FindText(u""));
+
+    // A space finds a no-break space and the other way round, with or without case.
+    HtmlDocumentPtr spaces = Load(u"<p>no&nbsp;break, no break</p>");
+    HtmlTextRangePtr found = HtmlTextRange::Create(spaces);
+    found->Collapse(true);
+    ASSERT_TRUE(found->FindText(u"no break", 1, FindMatchCase));
+    EXPECT_EQ(found->Text(), u"no\u00A0break");
+    found->Collapse(false);
+    ASSERT_TRUE(found->FindText(u"NO\u00A0BREAK"));
+    EXPECT_EQ(found->StartOffset(), 10);
 }
 
 TEST(HtmlTextRange, PasteHtmlReplacesTheSelection)

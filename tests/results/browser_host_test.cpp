@@ -214,3 +214,43 @@ TEST(BrowserHost, ClickedLinksOpenOnTheDesktopAndNothingElseDoes)
               QStringLiteral("same"));
     SetProcessLauncher(previous);
 }
+
+TEST(BrowserHost, TextSelectedInTheViewBecomesTheDocumentsSelectionRange)
+{
+    cwbPreviewPaneClass pane;
+    pane.resize(400, 300);
+    pane.show();
+    ASSERT_TRUE(Show(pane, [&] { pane.Navigate(u"about:blank"); }));
+    ASSERT_TRUE(Show(pane, [&] {
+        pane.SetBodyHtml(u"<div>first line</div><div>second <b>bold</b> words</div><p>no&nbsp;break</p>", 1);
+    }));
+    CBrowserHostCore& core = pane.Core();
+    // The view selects (as its find does) across a tag, over a no-break space (which it tells as
+    // a space), then across blocks; the document's selection range follows, as the document
+    // holds that text.
+    const struct {
+        QString script;
+        std::u16string text;
+    } selections[] = {
+        {QStringLiteral("var b = document.querySelector('b'); var r = document.createRange();"
+                        "r.setStart(b.previousSibling, 0); r.setEnd(b.firstChild, 4);"
+                        "getSelection().removeAllRanges(); getSelection().addRange(r); 1"),
+         u"second bold"},
+        {QStringLiteral("getSelection().selectAllChildren(document.querySelector('p')); 1"), u"no\u00A0break"},
+        {QStringLiteral("getSelection().selectAllChildren(document.body); 1"),
+         u"first line\r\nsecond bold words\r\nno\u00A0break"},
+    };
+    for (const auto& selection : selections) {
+        Evaluate(pane, selection.script);
+        EXPECT_TRUE(WaitFor(
+            [&] {
+                core.RefreshSelectionRange();
+                return core.m_pTextRange && core.m_pTextRange->Text() == selection.text;
+            },
+            5000))
+            << selection.script.toStdString();
+        EXPECT_EQ(core.m_nSelectionKind, 1);
+    }
+    ASSERT_TRUE(core.m_pTextRange);
+    EXPECT_EQ(core.m_pTextRange->ParentElement(), core.Document()->Body());
+}

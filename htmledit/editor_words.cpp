@@ -1,0 +1,287 @@
+// Words of the editor: typed words checked with the parent window and marked, words corrected
+// from a table, the word at the caret, the case of words, and every occurrence of a text.
+// Spelling marks are highlight segments between live places: they follow the edits around
+// them and never enter the document's markup.
+#include "htmledit/html_editor.h"
+
+#include "htmledit/word_operations.h"
+#include "system/clipboard_formats.h"
+#include "text/nocase.h"
+
+using namespace htmledit;
+
+namespace {
+
+// Registered window messages and clipboard formats share one table of names, as the system's
+// do.
+unsigned RegisteredMessage(const char16_t* name)
+{
+    return RegisterClipboardFormat(name);
+}
+
+HtmlMarkupPointerPtr PointerAtPosition(const HtmlDocumentPtr& document, long position)
+{
+    auto pointer = HtmlMarkupPointer::Create();
+    return document && pointer->MoveToMarkupPosition(document, position) ? pointer : nullptr;
+}
+
+} // namespace
+
+unsigned HtmlEditor::WordUnknownMessage()
+{
+    static const unsigned message = RegisteredMessage(u"uiWordUnknown");
+    return message;
+}
+
+unsigned HtmlEditor::MarkWordMessage()
+{
+    static const unsigned message = RegisteredMessage(u"uiMarkWord");
+    return message;
+}
+
+unsigned HtmlEditor::UnmarkWordMessage()
+{
+    static const unsigned message = RegisteredMessage(u"uiUnmarkWord");
+    return message;
+}
+
+bool HtmlEditor::HandleWordMessage(unsigned message, std::uintptr_t wParam, std::intptr_t lParam,
+                                   std::intptr_t& result)
+{
+    if (message != MarkWordMessage())
+        return false;
+    result = OnMarkWord(wParam, lParam);
+    return true;
+}
+
+void HtmlEditor::TrimRangeToWord(HtmlTextRange* range, std::u16string_view separators)
+{
+    if (range != nullptr)
+        htmledit::TrimRangeToWord(*range, separators);
+}
+
+void HtmlEditor::CollectWordsInRange(std::vector<STR_WORD_ITEM>& words, HtmlTextRange* range)
+{
+    htmledit::CollectWordsInRange(words, range);
+}
+
+void HtmlEditor::CheckTypedWords(const int& offset)
+{
+    RefreshSelectionRange();
+    if (m_selectionKind == 2 || !m_selectionRange)
+        return;
+    const HtmlTextRangePtr line = m_selectionRange->Duplicate();
+    if (offset != 0)
+        line->Move(HtmlTextUnit::Character, offset);
+    RemoveHighlightInSelection(line.get());
+    std::vector<STR_WORD_ITEM> words;
+    CollectWordsInRange(words, line.get());
+    for (STR_WORD_ITEM& word : words) {
+        const std::intptr_t answer =
+            m_sendToParent ? m_sendToParent(WordUnknownMessage(), reinterpret_cast<std::uintptr_t>(&word), -1) : 0;
+        if (answer == 1)
+            m_host.PostMessage(MarkWordMessage(), static_cast<std::uintptr_t>(word.startPosition), word.endPosition);
+    }
+}
+
+std::intptr_t HtmlEditor::OnMarkWord(std::uintptr_t start, std::intptr_t end)
+{
+    MarkWordAt(static_cast<int>(start), static_cast<int>(end), false, SelectLeaveAlone);
+    return 1;
+}
+
+void HtmlEditor::MarkWordAt(const int& start, const int& end, const bool& unmark, const int& mode)
+{
+    if (!m_markupServices || !m_highlightServices || m_displayServices == nullptr)
+        return;
+    const HtmlMarkupPointerPtr p = PointerAtPosition(m_markupContainer, start);
+    const HtmlMarkupPointerPtr q = PointerAtPosition(m_markupContainer, end);
+    if (!p || !q)
+        return;
+    if (unmark) {
+        RefreshSelectionRange();
+        const HtmlTextRangePtr word =
+            m_selectionRange ? m_selectionRange->Duplicate() : HtmlTextRange::Create(m_markupContainer);
+        if (!word || !word->MoveToPointers(*p, *q))
+            return;
+        if (RemoveHighlightSegments(*p, *q) == 0) {
+            // No mark: the word is written again as plain text.
+            const std::u16string text = word->Text();
+            if (!text.empty() && word->PutText(text))
+                m_modified = 1;
+        }
+        SelectByMode(m_view->Selection(), *word, mode);
+        return;
+    }
+    const HtmlHighlightSegmentPtr segment = m_highlightRendering.AddSegment(*p, *q);
+    if (!segment)
+        return;
+    m_highlightSegments.push_back(segment);
+    m_host.Invalidate();
+    if (mode == SelectLeaveAlone)
+        return;
+    RefreshSelectionRange();
+    if (m_selectionRange && m_selectionRange->MoveToPointers(*p, *q))
+        SelectByMode(m_view->Selection(), *m_selectionRange, mode);
+}
+
+void HtmlEditor::MarkSelectedWord(const bool& unmark, const int& mode)
+{
+    RefreshSelectionRange();
+    if (m_selectionKind == 2 || !m_selectionRange)
+        return;
+    MarkWordAt(static_cast<int>(m_selectionRange->Start().MarkupPosition()),
+               static_cast<int>(m_selectionRange->End().MarkupPosition()), unmark, mode);
+}
+
+void HtmlEditor::RemoveAllHighlightSegments()
+{
+    while (!m_highlightSegments.empty()) {
+        if (m_highlightSegments.back())
+            m_highlightRendering.RemoveSegment(m_highlightSegments.back());
+        m_highlightSegments.pop_back();
+    }
+    m_host.Invalidate();
+}
+
+int HtmlEditor::RemoveHighlightSegments(const HtmlMarkupPointer& start, const HtmlMarkupPointer& end)
+{
+    int removed = 0;
+    auto first = HtmlMarkupPointer::Create();
+    auto last = HtmlMarkupPointer::Create();
+    for (size_t i = m_highlightSegments.size(); i-- > 0;) {
+        const HtmlHighlightSegmentPtr segment = m_highlightSegments[i];
+        if (segment && !segment->GetPointers(*first, *last))
+            continue;
+        if (!segment || (first->IsRightOfOrEqualTo(start) && last->IsLeftOfOrEqualTo(end))) {
+            if (segment)
+                m_highlightRendering.RemoveSegment(segment);
+            m_highlightSegments.erase(m_highlightSegments.begin() + static_cast<std::ptrdiff_t>(i));
+            removed += segment ? 1 : 0;
+        }
+    }
+    if (removed > 0)
+        m_host.Invalidate();
+    return removed;
+}
+
+int HtmlEditor::RemoveHighlightInSelection(HtmlTextRange* range)
+{
+    HtmlTextRangePtr own;
+    if (range == nullptr) {
+        RefreshSelectionRange();
+        if (m_selectionKind == 2 || !m_selectionRange)
+            return 0;
+        own = m_selectionRange->Duplicate();
+        range = own.get();
+    }
+    // The line: the DIV that holds the range's start (the whole body without one).
+    HtmlElementPtr scope = range->Start().CurrentScope();
+    const HtmlElementPtr line = scope && scope->TagName() == u"DIV" ? scope : scope ? scope->Closest(u"DIV") : nullptr;
+    const HtmlDocumentPtr document = range->Document();
+    if (!range->MoveToElementText(line ? line : (document ? document->Body() : nullptr)))
+        return 0;
+    return RemoveHighlightSegments(range->Start(), range->End());
+}
+
+void HtmlEditor::ReadCaretContext(HtmlTextRange* range, STR_CARET_CONTEXT& out)
+{
+    htmledit::ReadCaretContext(range, out);
+}
+
+bool HtmlEditor::SelectWordAtCaret(STR_WORD_ITEM& out, const int& mode)
+{
+    RefreshSelectionRange();
+    if (m_selectionKind == 2 || !m_selectionRange)
+        return false;
+    const HtmlTextRangePtr word = m_selectionRange->Duplicate();
+    if (!FindWordAtCaret(*word, out))
+        return false;
+    if (mode != SelectLeaveAlone) {
+        m_selectionRange->SetEndPoint(u"StartToStart", *word);
+        m_selectionRange->SetEndPoint(u"EndToEnd", *word);
+        SelectByMode(m_view->Selection(), *m_selectionRange, mode);
+    }
+    return true;
+}
+
+void HtmlEditor::SelectWordItem(const STR_WORD_ITEM& item, const int& mode)
+{
+    RefreshSelectionRange();
+    if (!m_selectionRange || !item.start || !item.end || !m_selectionRange->MoveToPointers(*item.start, *item.end))
+        return;
+    SelectByMode(m_view->Selection(), *m_selectionRange, mode);
+}
+
+void HtmlEditor::CollectWordsFromSelection(std::vector<STR_WORD_ITEM>& words)
+{
+    RefreshSelectionRange();
+    if (m_selectionKind == 2 || !m_selectionRange)
+        return;
+    const HtmlTextRangePtr walk = m_selectionRange->Duplicate();
+    WalkWords(*walk, words);
+    NudgeCaret(*walk);
+}
+
+void HtmlEditor::AutoCorrectWords(std::vector<STR_WORD_ITEM>& unknown,
+                                  const std::map<std::u16string, std::u16string>& table, int& count)
+{
+    const HtmlDocumentPtr document = GetHtmlDocument();
+    RefreshSelectionRange();
+    if (!document || m_selectionKind == 2 || !m_selectionRange)
+        return;
+    const HtmlTextRangePtr walk = m_selectionRange->Duplicate();
+    const int before = count;
+    HtmlChangeBatch batch(document.get(), u"AutoCorrect");
+    WalkWords(*walk, unknown, &table, &count);
+    NudgeCaret(*walk);
+    if (count != before)
+        m_modified = 1;
+}
+
+void HtmlEditor::ChangeCaseOfWords(const int& mode)
+{
+    const HtmlDocumentPtr document = GetHtmlDocument();
+    RefreshSelectionRange();
+    if (!document || m_selectionKind == 2 || !m_selectionRange)
+        return;
+    const long start = m_selectionRange->Start().MarkupPosition();
+    const long end = m_selectionRange->End().MarkupPosition();
+    std::vector<STR_WORD_ITEM> words;
+    CollectWordsInRange(words, m_selectionRange.get());
+    if (words.empty())
+        return;
+    {
+        EditorUndoUnit unit(*this, EditorUndoTitle::Format);
+        for (const STR_WORD_ITEM& word : words) {
+            std::u16string text = word.word;
+            ChangeCase(text, mode);
+            if (text != word.word && m_selectionRange->MoveToPointers(*word.start, *word.end))
+                m_selectionRange->PutText(text);
+        }
+    }
+    // The case changes no length: the selection's places stand as they were.
+    const HtmlMarkupPointerPtr first = PointerAtPosition(document, start);
+    const HtmlMarkupPointerPtr last = PointerAtPosition(document, end);
+    if (first && last && m_selectionRange->MoveToPointers(*first, *last))
+        m_view->Selection().SelectText(*m_selectionRange);
+    m_modified = 1;
+}
+
+void HtmlEditor::MarkAllOccurrences(const std::u16string& text, std::vector<STR_WORD_ITEM>& found,
+                                    const bool& fromEnd, const bool& matchCase, const bool& wholeWord,
+                                    const bool& useClass)
+{
+    const HtmlDocumentPtr document = GetHtmlDocument();
+    if (!document || text.empty())
+        return;
+    RefreshSelectionRange();
+    if (m_selectionKind == 2 || !m_selectionRange)
+        return;
+    const HtmlTextRangePtr from = m_selectionRange->Duplicate();
+    from->Collapse(!fromEnd);
+    ClearBlockMarks();
+    HtmlChangeBatch batch(document.get(), u"Mark All");
+    if (WrapAllOccurrences(document, from->Start(), text, found, matchCase, wholeWord, useClass) > 0)
+        m_modified = 1;
+}

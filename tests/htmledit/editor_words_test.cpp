@@ -1,0 +1,248 @@
+// Words in the editor: typed words checked with a fake parent and marked, marks removed,
+// the word at the caret, the case of words, corrections, every occurrence marked from the
+// middle of the document, and class marks through the editor.
+#include "htmledit/html_editor.h"
+
+#include "editor_scenario.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+
+using htmledit::STR_WORD_ITEM;
+
+namespace {
+
+// A parent window that knows a few words and answers "uiWordUnknown" for the others.
+class FakeSpellingParent {
+public:
+    explicit FakeSpellingParent(std::set<std::u16string> known) : known_(std::move(known)) {}
+    std::intptr_t operator()(unsigned message, std::uintptr_t wParam, std::intptr_t lParam)
+    {
+        if (message != HtmlEditor::WordUnknownMessage() || lParam != -1)
+            return 0;
+        const auto* word = reinterpret_cast<const STR_WORD_ITEM*>(wParam);
+        asked.push_back(word->word);
+        return known_.count(word->word) ? 0 : 1;
+    }
+    std::vector<std::u16string> asked;
+
+private:
+    std::set<std::u16string> known_;
+};
+
+// Hands the "uiMarkWord" messages posted so far to the editor, as its window would.
+int DispatchMarkWords(EditorScenario& scenario)
+{
+    int count = 0;
+    auto messages = std::move(scenario.Host().messages);
+    scenario.Host().messages.clear();
+    for (const auto& message : messages) {
+        std::intptr_t result = 0;
+        if (scenario.Editor().HandleWordMessage(message.message, message.wParam, message.lParam, result)) {
+            EXPECT_EQ(result, 1);
+            ++count;
+        }
+    }
+    return count;
+}
+
+std::vector<std::u16string> MarkedTexts(EditorScenario& scenario)
+{
+    std::vector<std::u16string> texts;
+    for (const auto& segment : scenario.Editor().m_highlightSegments) {
+        const HtmlTextRangePtr range = HtmlTextRange::Create(scenario.Document());
+        auto start = HtmlMarkupPointer::Create();
+        auto end = HtmlMarkupPointer::Create();
+        EXPECT_TRUE(segment->GetPointers(*start, *end));
+        range->MoveToPointers(*start, *end);
+        texts.push_back(range->Text());
+    }
+    return texts;
+}
+
+} // namespace
+
+TEST(EditorWords, TypedWordsOfTheCaretsLineAreCheckedAndTheUnknownOnesMarked)
+{
+    EditorScenario scenario;
+    HtmlEditor& editor = scenario.Editor();
+    scenario.Load(u"<DIV>teh cat sat on</DIV><DIV>dgo runs</DIV>");
+    auto parent = std::make_shared<FakeSpellingParent>(std::set<std::u16string>{u"cat", u"sat", u"runs"});
+    editor.m_sendToParent = [parent](unsigned m, std::uintptr_t w, std::intptr_t l) { return (*parent)(m, w, l); };
+    EXPECT_NE(HtmlEditor::WordUnknownMessage(), HtmlEditor::MarkWordMessage());
+    EXPECT_GE(HtmlEditor::UnmarkWordMessage(), 0xC000u);
+
+    scenario.Select(5, 5);   // in "cat"
+    editor.CheckTypedWords(0);
+    // The one-letter-free words of the first line only, in order.
+    EXPECT_EQ(parent->asked, (std::vector<std::u16string>{u"teh", u"cat", u"sat", u"on"}));
+    EXPECT_EQ(DispatchMarkWords(scenario), 2);
+    EXPECT_EQ(MarkedTexts(scenario), (std::vector<std::u16string>{u"teh", u"on"}));
+    EXPECT_EQ(scenario.Body(), u"<DIV>teh cat sat on</DIV>\r\n<DIV>dgo runs</DIV>");   // marks are no markup
+
+    // Checking the line again replaces its marks; Enter checks the line just left.
+    editor.CheckTypedWords(0);
+    EXPECT_EQ(DispatchMarkWords(scenario), 2);
+    EXPECT_EQ(MarkedTexts(scenario).size(), 2u);
+    scenario.Select(15, 15);   // start of the second line
+    parent->asked.clear();
+    editor.CheckTypedWords(-1);
+    EXPECT_EQ(parent->asked.front(), u"teh");
+    EXPECT_EQ(DispatchMarkWords(scenario), 2);
+    editor.CheckTypedWords(0);
+    EXPECT_EQ(DispatchMarkWords(scenario), 1);   // "dgo"
+    EXPECT_EQ(MarkedTexts(scenario), (std::vector<std::u16string>{u"teh", u"on", u"dgo"}));
+
+    // Unmarking the selected word takes its mark away; removing all takes the rest.
+    scenario.Select(15, 18);
+    editor.MarkSelectedWord(true, 11);
+    EXPECT_EQ(MarkedTexts(scenario), (std::vector<std::u16string>{u"teh", u"on"}));
+    EXPECT_EQ(editor.m_highlightRendering.Segments().size(), 2u);
+    editor.RemoveAllHighlightSegments();
+    EXPECT_TRUE(editor.m_highlightSegments.empty());
+    EXPECT_TRUE(editor.m_highlightRendering.Segments().empty());
+
+    // Without a parent no word is unknown.
+    editor.m_sendToParent = nullptr;
+    editor.CheckTypedWords(0);
+    EXPECT_EQ(DispatchMarkWords(scenario), 0);
+}
+
+TEST(EditorWords, MarksFollowEditsAndUnmarkingAnUnmarkedWordWritesItPlain)
+{
+    EditorScenario scenario;
+    HtmlEditor& editor = scenario.Editor();
+    scenario.Load(u"<DIV>x a<B>bc</B>d yy</DIV>");
+    scenario.Select(7, 9);   // "yy"
+    editor.MarkSelectedWord(false, 6);
+    EXPECT_EQ(scenario.SelectionOffsets(), "9-9");
+    scenario.Select(2, 2);
+    scenario.Type(u"zz");
+    EXPECT_EQ(MarkedTexts(scenario), (std::vector<std::u16string>{u"yy"}));
+
+    scenario.Select(4, 8);   // "abcd", not marked
+    editor.MarkSelectedWord(true, 5);
+    EXPECT_EQ(scenario.Body(), u"<DIV>x zzabcd yy</DIV>") << scenario.Dump();
+    EXPECT_EQ(scenario.SelectionOffsets(), "8-8");
+}
+
+TEST(EditorWords, WordAtTheCaretCaseChangesAndCorrections)
+{
+    EditorScenario scenario;
+    HtmlEditor& editor = scenario.Editor();
+    scenario.Load(u"<DIV>x teh Teh word</DIV>");
+    scenario.Select(13, 13);   // in "word"
+    STR_WORD_ITEM item;
+    ASSERT_TRUE(editor.SelectWordAtCaret(item, 0));
+    EXPECT_EQ(item.word, u"word");
+    EXPECT_EQ(scenario.SelectionOffsets(), "10-14");
+    editor.ChangeCaseOfWords(0);
+    EXPECT_EQ(scenario.Body(), u"<DIV>x teh Teh WORD</DIV>");
+    EXPECT_EQ(scenario.SelectionOffsets(), "10-14");
+    EXPECT_EQ(scenario.UndoTitles().front(), u"Format");
+
+    scenario.Select(6, 6);
+    editor.SelectWordItem(item, 5);
+    EXPECT_EQ(scenario.SelectionOffsets(), "10-10");
+
+    std::vector<STR_WORD_ITEM> unknown;
+    int count = 0;
+    scenario.Select(2, 2);
+    editor.AutoCorrectWords(unknown, {{u"teh", u"the"}}, count);
+    EXPECT_EQ(count, 1);
+    EXPECT_EQ(scenario.Body(), u"<DIV>x the Teh WORD</DIV>") << scenario.Dump();
+    ASSERT_EQ(unknown.size(), 2u);
+    EXPECT_EQ(unknown[0].word, u"Teh");
+    EXPECT_EQ(unknown[1].word, u"WORD");
+
+    std::vector<STR_WORD_ITEM> words;
+    scenario.Select(6, 14);
+    editor.CollectWordsFromSelection(words);
+    ASSERT_EQ(words.size(), 2u);
+    EXPECT_EQ(words[0].word, u"Teh");
+}
+
+TEST(EditorWords, AllOccurrencesWrapFromTheMiddleAndUnwrapAgain)
+{
+    EditorScenario scenario;
+    HtmlEditor& editor = scenario.Editor();
+    scenario.Load(u"<DIV>cat one</DIV><DIV>two cat</DIV><DIV>cat three</DIV>");
+    scenario.Select(12, 15);   // the middle "cat"
+    std::vector<STR_WORD_ITEM> found;
+    editor.MarkAllOccurrences(u"CAT", found, true, false, true, true);
+    ASSERT_EQ(found.size(), 3u) << scenario.Dump();
+    // After the selection's end first: the third line, then from the start up to it.
+    EXPECT_EQ(found[0].element->ParentElement()->InnerText(), u"cat three");
+    EXPECT_EQ(found[1].element->ParentElement()->InnerText(), u"cat one");
+    EXPECT_EQ(found[2].element->ParentElement()->InnerText(), u"two cat");
+    EXPECT_TRUE(editor.IsModified());
+
+    editor.UnwrapElementsOfCode(HtmlTagSpan, u"highlight");
+    EXPECT_EQ(scenario.Body(), u"<DIV>cat one</DIV>\r\n<DIV>two cat</DIV>\r\n<DIV>cat three</DIV>");
+    found.clear();
+    editor.MarkAllOccurrences(u"", found, false, false, false, false);
+    EXPECT_TRUE(found.empty());
+}
+
+TEST(EditorClassMarks, AppliedTestedAndRemovedThroughTheEditor)
+{
+    EditorScenario scenario;
+    HtmlEditor& editor = scenario.Editor();
+    scenario.Load(u"<DIV>one two three</DIV>");
+    scenario.Select(4, 7);
+    editor.ApplyClassMark(HtmlTagSpan, u"mark", false, 0);
+    EXPECT_EQ(scenario.Body(), u"<DIV>one <SPAN class=mark>two</SPAN> three</DIV>");
+    EXPECT_TRUE(editor.IsModified());
+
+    editor.RefreshSelectionRange();
+    EXPECT_TRUE(editor.HasMarkedParent(&editor.m_selectionRange->Start(), &editor.m_selectionRange->End(), HtmlTagSpan,
+                                       u"Mark"));
+    std::u16string text;
+    EXPECT_TRUE(editor.SelectMarkedParent(text, u"SPAN", u"mark", 6));
+    EXPECT_EQ(text, u"two");
+    EXPECT_EQ(scenario.SelectionOffsets(), "7-7");
+    scenario.Select(0, 5);
+    EXPECT_TRUE(editor.SelectMarkedElementInSelection(text, u"span", u"MARK", 0));
+    EXPECT_EQ(scenario.SelectionOffsets(), "4-7");
+
+    editor.ApplyClassMark(HtmlTagSpan, u"mark", true, 0);
+    EXPECT_EQ(scenario.Body(), u"<DIV>one two three</DIV>");
+    EXPECT_EQ(scenario.SelectionOffsets(), "4-7");
+
+    // contentEditable on all elements is no edit to undo; an unknown mode changes nothing.
+    const auto undoCount = scenario.UndoTitles().size();
+    editor.SetContentEditableAll(true, false, 0);
+    EXPECT_EQ(scenario.Body(), u"<DIV contentEditable=false>one two three</DIV>");
+    editor.SetContentEditableAll(false, false, 2);
+    EXPECT_EQ(scenario.Body(), u"<DIV contentEditable=false>one two three</DIV>");
+    EXPECT_EQ(scenario.UndoTitles().size(), undoCount);
+}
+
+TEST(EditorCollections, ScrollsToAnElementByIdOrName)
+{
+    EditorScenario scenario;
+    std::u16string body;
+    for (int i = 0; i < 30; ++i)
+        body += i == 20 ? u"<DIV><A name=target>here</A></DIV>" : i == 25 ? u"<DIV id=last>end</DIV>" : u"<DIV>x</DIV>";
+    scenario.Load(body);
+    HtmlEditor& editor = scenario.Editor();
+    editor.ScrollToElementById(u"TARGET");
+    EXPECT_EQ(editor.View().ScrollTop(), 20 * kLineHeight);
+    editor.ScrollToElementById(u"last");
+    EXPECT_EQ(editor.View().ScrollTop(), 25 * kLineHeight);
+    editor.ScrollToElementById(u"nothing");
+    editor.ScrollToElementById(u"");
+    EXPECT_EQ(editor.View().ScrollTop(), 25 * kLineHeight);
+
+    std::vector<STR_HTML_NODE> nodes;
+    const int count = editor.CollectAllElements(nodes);
+    EXPECT_EQ(count, static_cast<int>(nodes.size()));
+    EXPECT_EQ(std::count_if(nodes.begin(), nodes.end(), [](const STR_HTML_NODE& n) { return n.code == HtmlTagDiv; }),
+              30);
+    nodes.clear();
+    editor.CollectElementsOfCode(nodes, HtmlTagA);
+    ASSERT_EQ(nodes.size(), 1u);
+    EXPECT_EQ(nodes[0].ancestry.size(), 1u);
+}
