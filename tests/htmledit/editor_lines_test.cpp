@@ -216,7 +216,9 @@ TEST(EditorLines, BackspaceAndEnterByBlock)
         scenario.Select(2, 2);
         EXPECT_TRUE(scenario.KeyDown(kEnter));
         EXPECT_EQ(Flat(scenario.Body()), u"<DIV>ab</DIV><DIV>cd</DIV>") << scenario.Dump();
-        EXPECT_EQ(scenario.UndoTitles(), std::vector<std::u16string>{u"Enter"});
+        EXPECT_EQ(scenario.UndoTitles().size(), 1u);   // the view's own step
+        scenario.Editor().Undo();
+        EXPECT_EQ(Flat(scenario.Body()), u"<DIV>abcd</DIV>");
     }
     // Plain Backspace in a plain line is the view's own.
     {
