@@ -35,6 +35,9 @@ constexpr std::int32_t kScrollStep = 22;
 constexpr std::int32_t kTopMargin = 70;
 // Rendered characters of an empty line of the editor ("&nbsp;" and the line's end).
 constexpr int kEmptyLineCharacters = 2;
+// Kinds of the range element collector: links and horizontal lines.
+constexpr int kLinkNodes = 1;
+constexpr int kRuleNodes = 3;
 // The status text after Enter in a link.
 constexpr std::u16string_view kLinkHint = u". Press Alt+Enter to open, or Ctrl+L to edit this URL.";
 
@@ -47,18 +50,6 @@ bool IsAlphaNumericKey(int key)
 std::u16string EmptyLine()
 {
     return WrapInEndTag(std::u16string(htmltext::kNbsp), u"<DIV>");
-}
-
-// Links (A) or horizontal lines (HR) of the document that overlap the range.
-std::vector<HtmlElementPtr> ElementsInRange(const HtmlDocumentPtr& document, const HtmlTextRange& range,
-                                            const std::u16string& tag)
-{
-    std::vector<HtmlElementPtr> found;
-    for (const HtmlElementPtr& element : document->GetElementsByTagName(tag)) {
-        if (RangeOverlapsElement(element, range))
-            found.push_back(element);
-    }
-    return found;
 }
 
 } // namespace
@@ -169,8 +160,9 @@ void HtmlEditor::EnterOrBackspace(HtmlEvent& event, bool enter)
     CountAncestorsByTag(selection.get(), u"BLOCKQUOTE", depth, nullptr);
     STR_HTML_ELEMENT block;
     FindEnclosingBlock(selection.get(), block, nullptr);
-    const std::vector<HtmlElementPtr> links = ElementsInRange(m_document, *selection, u"A");
-    const std::vector<HtmlElementPtr> rules = ElementsInRange(m_document, *selection, u"HR");
+    std::vector<STR_HTML_NODE> links, rules;
+    CollectElementsInRange(selection.get(), kLinkNodes, links);
+    CollectElementsInRange(selection.get(), kRuleNodes, rules);
     const bool alt = m_altKey != 0;
     const bool ctrl = m_ctrlKey != 0;
     const bool shift = m_shiftKey != 0;
@@ -182,11 +174,11 @@ void HtmlEditor::EnterOrBackspace(HtmlEvent& event, bool enter)
         event.returnValue = false;
         if (alt) {
             HtmlTextRangePtr text = HtmlTextRange::Create(m_document);
-            if (text && text->MoveToElementText(links.front()))
+            if (text && text->MoveToElementText(links.front().element))
                 SelectRange(*text);
-            NotifyNavigation(GetElementHref(links.front()), GetElementOuterText(links.front()));
+            NotifyNavigation(GetElementHref(links.front().element), GetElementOuterText(links.front().element));
         } else {
-            EnterInLink(links.front());
+            EnterInLink(links.front().element);
         }
     } else if (code == HtmlTagDiv && !rules.empty() && depth > 0) {
         event.returnValue = false;
@@ -198,22 +190,21 @@ void HtmlEditor::EnterOrBackspace(HtmlEvent& event, bool enter)
                 RefreshSelectionInText();
                 m_selectionRange->Move(HtmlTextUnit::Character, 1);
                 SelectRange(*m_selectionRange);
-                RedrawCaretAt(*m_selectionRange);
+                NudgeCaret(*m_selectionRange);
             }
             ReleaseBlockList(lines);
         } else {
             selection->Move(HtmlTextUnit::Character, -1);
             SelectRange(*selection);
-            RedrawCaretAt(*selection);
+            NudgeCaret(*selection);
         }
     } else if (code == HtmlTagCodeElement || code == HtmlTagTh || code == HtmlTagTd) {
         if (!enter)
             return;
         event.returnValue = false;
         DeleteRange(selection.get(), false, false, 0);
-        selection->PasteHtml(u"<BR>");
+        InsertLineBreak(0, *selection);
         SelectRange(*selection);
-        RedrawCaretAt(*selection);
     } else if (depth > 0) {
         QuotedLineKey(event, enter);
     } else if (code == HtmlTagDiv) {
@@ -240,7 +231,7 @@ void HtmlEditor::EnterOrBackspace(HtmlEvent& event, bool enter)
         if (enter) {
             event.returnValue = false;
             if (beforeLength != 0) {
-                InsertItemAfter(block, u"DD", std::u16string());
+                InsertDefinitionItem(std::u16string());
             } else {
                 std::vector<STR_HTML_BLOCK> lines;
                 CollectLineBlocks(m_document, lines, LinesOverlapping, m_selectionRange.get(), false);
@@ -249,7 +240,7 @@ void HtmlEditor::EnterOrBackspace(HtmlEvent& event, bool enter)
                 ReleaseBlockList(lines);
             }
             RefreshSelectionInText();
-            RedrawCaretAt(*m_selectionRange);
+            NudgeCaret(*m_selectionRange);
             m_selectionRange->Move(HtmlTextUnit::Character, 1);
             SelectRange(*m_selectionRange);
         } else if (beforeLength == 0 && GetTextLength(m_selectionRange.get()) == 0) {
@@ -310,23 +301,8 @@ void HtmlEditor::DeleteWordBeforeCaret()
     DeleteSelectionContents();
 }
 
-void HtmlEditor::InsertItemAfter(const STR_HTML_ELEMENT& block, const std::u16string& tag, std::u16string html)
-{
-    FillBlankContent(html, std::u16string(htmltext::kNbsp));
-    if (!IsWrappedInTag(html, tag))
-        html = u"<" + tag + u">" + html + MakeEndTag(tag);
-    if (!block.element || (tag == u"DD" && block.code != HtmlTagDt && block.code != HtmlTagDd))
-        return;
-    InsertAdjacentMarkup(block.element, MarkupAfterEnd, html);
-    if (m_selectionRange && m_selectionRange->MoveToElementText(block.element)) {
-        m_selectionRange->Collapse(false);
-        SelectRange(*m_selectionRange);
-    }
-}
-
 void HtmlEditor::EnterInItem(const STR_HTML_ELEMENT& block)
 {
-    const std::u16string tag = block.code == HtmlTagLi ? u"LI" : u"DD";
     int beforeLength = 0, afterLength = 0;
     std::u16string beforeHtml, afterHtml;
     GetTextAroundDivs(beforeLength, beforeHtml, afterLength, afterHtml, false);
@@ -337,13 +313,16 @@ void HtmlEditor::EnterInItem(const STR_HTML_ELEMENT& block)
             SelectRange(*m_selectionRange);
         }
         DeleteRange(m_selectionRange.get(), true, false, 0);
-        InsertItemAfter(block, tag, afterHtml);
+        if (block.code == HtmlTagLi)
+            InsertListItem(afterHtml);
+        else
+            InsertDefinitionItem(afterHtml);
         return;
     }
-    const bool nearEnd = IsCloseToDocumentEnd(*m_selectionRange);
+    const bool nearEnd = IsNearDocumentEnd(*m_selectionRange);
     SplitLineAtCaret();
     RefreshSelectionInText();
-    RedrawCaretAt(*m_selectionRange);
+    NudgeCaret(*m_selectionRange);
     if (nearEnd) {
         m_selectionRange->Move(HtmlTextUnit::Character, 2);
         SelectRange(*m_selectionRange);

@@ -127,13 +127,6 @@ void KeepRangeInText(HtmlTextRange& range)
         range.Start().MoveToPointer(*place);
 }
 
-bool IsCloseToDocumentEnd(const HtmlTextRange& range)
-{
-    const HtmlTextRangePtr copy = range.Duplicate();
-    copy->Collapse(false);
-    return copy->Move(HtmlTextUnit::Character, 2) < 2;
-}
-
 bool RangeOverlapsElement(const HtmlElementPtr& element, const HtmlTextRange& range)
 {
     auto first = HtmlMarkupPointer::Create();

@@ -27,8 +27,6 @@ bool HasWordCharacterBefore(const HtmlTextRange* range);
 // Ends that lie after the last rendered character (a caret moved to the very end of the body
 // lands outside the last line) are moved back to just after it, into the last line.
 void KeepRangeInText(HtmlTextRange& range);
-// Fewer than two characters follow the range's end.
-bool IsCloseToDocumentEnd(const HtmlTextRange& range);
 
 // The range starts, ends or lies inside the element's content, or covers it.
 bool RangeOverlapsElement(const HtmlElementPtr& element, const HtmlTextRange& range);

@@ -11,9 +11,19 @@
 
 namespace {
 
-// The character formats a split line carries on, in this order.
-constexpr const char16_t* kCarriedFormats[] = {u"Bold",          u"Italic",    u"Underline",
-                                               u"StrikeThrough", u"Subscript", u"Superscript"};
+// The character formats a split line carries on, in this order, with their commands.
+struct CarriedFormat {
+    std::int16_t STR_HTML_FORMAT::*flag;
+    int command;
+};
+constexpr CarriedFormat kCarriedFormats[] = {
+    {&STR_HTML_FORMAT::bold, EditCommandBold},
+    {&STR_HTML_FORMAT::italic, EditCommandItalic},
+    {&STR_HTML_FORMAT::underline, EditCommandUnderline},
+    {&STR_HTML_FORMAT::strikeThrough, EditCommandStrikeThrough},
+    {&STR_HTML_FORMAT::subscript, EditCommandSubscript},
+    {&STR_HTML_FORMAT::superscript, EditCommandSuperscript},
+};
 
 } // namespace
 
@@ -228,7 +238,7 @@ void HtmlEditor::GoToDiv(const int& line, const int& mode, const int& count, Htm
         if (mode == kCaretToLineStart || mode == kCaretToLineEnd)
             range->Collapse(mode == kCaretToLineStart);
         SelectRange(*range);
-        RedrawCaretAt(*range);
+        NudgeCaret(*range);
         if (count != 0) {
             range->Move(HtmlTextUnit::Character, count);
             SelectRange(*range);
@@ -296,7 +306,7 @@ void HtmlEditor::InsertDivBlock(const int& position, const std::u16string& html,
     if (!InsertLineBlock(*m_selectionRange, position, html, lines.back(), format, copyQuotes, count))
         return;
     if (position == LineRemoved)
-        RedrawCaretAt(*m_selectionRange);
+        NudgeCaret(*m_selectionRange);
     SelectRange(*m_selectionRange, true);
     ReleaseBlockList(lines);
     CollectLineBlocks(m_document, lines, LinesOverlapping, m_selectionRange.get(), false);
@@ -347,11 +357,8 @@ void HtmlEditor::SplitLineAtCaret()
     SelectRange(*m_selectionRange);
 
     // The character formats at the caret, read before the rest of the line moves away.
-    std::vector<const char16_t*> carried;
-    for (const char16_t* command : kCarriedFormats) {
-        if (m_view->Commands().QueryState(*m_selectionRange, command))
-            carried.push_back(command);
-    }
+    STR_HTML_FORMAT carried;
+    ReadRangeFormat(m_selectionRange.get(), carried, true);
 
     std::vector<STR_HTML_BLOCK> lines;
     CollectLineBlocks(m_document, lines, LinesOverlapping, m_selectionRange.get(), false);
@@ -366,10 +373,9 @@ void HtmlEditor::SplitLineAtCaret()
 
     const bool ctrl = m_ctrlKey == -1;
     if ((ctrl && afterLength > 0) || (!ctrl && afterLength == 0)) {
-        RefreshSelectionInText();
-        for (const char16_t* command : carried) {
-            if (m_selectionRange)
-                m_view->Commands().Exec(*m_selectionRange, command);
+        for (const CarriedFormat& format : kCarriedFormats) {
+            if (carried.*format.flag == kFormatOn)
+                ToggleCharacterFormat(format.command);
         }
     }
     m_modified = 1;

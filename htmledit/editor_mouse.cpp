@@ -37,6 +37,9 @@ enum EditorKey : int {
 // The timer whose end asks the host for the context menu, and its delay.
 constexpr unsigned kContextMenuTimer = 123;
 constexpr unsigned kContextMenuDelay = 300;
+// What OnElementDoubleClick is told.
+constexpr int kImageDoubleClicked = 4;
+constexpr int kRuleDoubleClicked = 3;
 // The word check of a key that ends a line.
 constexpr int kCheckWordsAtLineEnd = -1;
 
@@ -112,7 +115,9 @@ bool HtmlEditor::HitTestLink(const HtmlEvent& event)
 void HtmlEditor::RefreshFormatAndNotify()
 {
     RefreshSelectionInText();
-    NotifyFormatChanged(m_selectionRange.get());
+    // Held here: reading the format state refreshes the selection range on the way.
+    const HtmlTextRangePtr range = m_selectionRange;
+    NotifyFormatChanged(range.get());
 }
 
 void HtmlEditor::OnEditorDragStart(int /*id*/, HtmlEvent& /*event*/)
@@ -287,19 +292,19 @@ void HtmlEditor::OnEditorKeyUp(int /*id*/, HtmlEvent& event)
     }
 }
 
-void HtmlEditor::OnEditorDoubleClick(int /*id*/, HtmlEvent& event)
+void HtmlEditor::OnEditorDoubleClick(int /*id*/, HtmlEvent& /*event*/)
 {
     if (m_editMode != 1)
         return;
-    HtmlElementPtr element = event.srcElement;
-    if (!element && m_selectionKind == 2 && !m_controlRange.empty())
-        element = m_controlRange.front();
-    const std::u16string tag = GetElementTagName(element);
+    STR_HTML_IMAGE image;
+    STR_HTML_RULE rule;
     int kind = 0;
-    if (EqualsNoCaseW(tag, u"IMG"))
-        kind = 4;
-    else if (EqualsNoCaseW(tag, u"HR"))
-        kind = 3;
+    if (GetSelectedImage(image)) {
+        ClearImageRecord(image);
+        kind = kImageDoubleClicked;
+    } else if (GetSelectedHorizontalLine(rule)) {
+        kind = kRuleDoubleClicked;
+    }
     if (kind != 0)
         OnElementDoubleClick(&kind);
 }

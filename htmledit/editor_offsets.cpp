@@ -49,7 +49,7 @@ void HtmlEditor::SelectCharacterRange(int start, int end, HtmlTextRange* range, 
     MoveRangeToCharacters(*range, start, end);
     SelectRange(*range);
     if (nudge)
-        RedrawCaretAt(*range);
+        NudgeCaret(*range);
 }
 
 void HtmlEditor::MoveRangeBy(int kind, int count, HtmlTextRange* range)
@@ -200,13 +200,4 @@ void HtmlEditor::ScrollSelectionIntoView()
         return;
     if (caret.top < 0 || caret.bottom > height)
         m_view->ScrollTo(m_view->ScrollTop() + caret.top);
-}
-
-void HtmlEditor::RedrawCaretAt(HtmlTextRange& range)
-{
-    if (range.Move(HtmlTextUnit::Character, 1) == 0)
-        return;
-    SelectRange(range);
-    range.Move(HtmlTextUnit::Character, -1);
-    SelectRange(range);
 }

@@ -36,8 +36,7 @@ void HtmlEditor::DeleteSelection()
     if (!m_selectionRange)
         return;
     if (m_blocks.size() == 1) {
-        m_view->Commands().Exec(*m_selectionRange, u"Delete");
-        SelectRange(*m_selectionRange);
+        ExecMshtmlCommand(EditCommandDelete, CommandOptionDefault, EditorCommandInput());
     } else if (m_blocks.size() > 1) {
         EditorUndoUnit unit(*this, EditorUndoTitle::Delete);
         if (m_blockSelection.count == 1) {
@@ -46,8 +45,7 @@ void HtmlEditor::DeleteSelection()
                 DropUnselectedDivs();
                 InsertDivBlock(LineRemoved, std::u16string(), m_blocks, nullptr, false, false, 0);
             } else {
-                m_view->Commands().Exec(*m_selectionRange, u"Delete");
-                SelectRange(*m_selectionRange);
+                ExecMshtmlCommand(EditCommandDelete, CommandOptionDefault, EditorCommandInput());
             }
         } else if (m_blockSelection.count > 1) {
             // The rest of the last line joins the rest of the first, as one line.
@@ -117,7 +115,7 @@ bool HtmlEditor::ExtendSelectionToLineEnd()
         if (end == line.markupPositions[0] + 1) {
             // The selection ends at the start of the line: it takes the line's text.
             copy->MoveToElementText(line.element);
-            if (!IsCloseToDocumentEnd(*copy))
+            if (!IsNearDocumentEnd(*copy))
                 copy->MoveEnd(HtmlTextUnit::Character, -1);
             changed = m_selectionRange->SetEndPoint(u"EndToEnd", *copy);
         } else if (line.markupPositions[1] == end + 1 && static_cast<size_t>(last) + 1 < lines.size()) {

@@ -4,33 +4,6 @@
 #include "text/charsets.h"
 #include "text/nocase.h"
 
-namespace {
-
-// A markup pointer placed next to an element; null when it cannot be placed.
-HtmlMarkupPointerPtr PointerAt(const HtmlElementPtr& element, HtmlAdjacency where)
-{
-    HtmlMarkupPointerPtr pointer = HtmlMarkupServices::CreateMarkupPointer();
-    return pointer->MoveAdjacentToElement(element, where) ? pointer : nullptr;
-}
-
-// The range starts, ends or lies inside the element's content, or covers it.
-bool Overlaps(const HtmlElementPtr& element, const HtmlTextRange& range)
-{
-    const HtmlMarkupPointerPtr first = PointerAt(element, HtmlAdjacency::AfterBegin);
-    const HtmlMarkupPointerPtr last = PointerAt(element, HtmlAdjacency::BeforeEnd);
-    if (!first || !last)
-        return false;
-    const HtmlMarkupPointer& start = range.Start();
-    const HtmlMarkupPointer& end = range.End();
-    if (start.IsRightOfOrEqualTo(*first) && start.IsLeftOfOrEqualTo(*last))
-        return true;
-    if (end.IsRightOfOrEqualTo(*first) && end.IsLeftOfOrEqualTo(*last))
-        return true;
-    return start.IsLeftOfOrEqualTo(*first) && end.IsRightOfOrEqualTo(*last);
-}
-
-} // namespace
-
 std::u16string EditorUndoTitleText(EditorUndoTitle title)
 {
     switch (title) {
@@ -362,7 +335,7 @@ int HtmlEditor::CollectDivElements(std::vector<STR_HTML_BLOCK>& list, int all, c
     int index = -1;
     for (const HtmlElementPtr& div : document->GetElementsByTagName(u"DIV")) {
         ++index;
-        const bool overlaps = range != nullptr && Overlaps(div, *range);
+        const bool overlaps = range != nullptr && RangeOverlapsElement(*range, div);
         if (all != 1 && !overlaps)
             continue;
         STR_HTML_BLOCK block;

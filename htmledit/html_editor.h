@@ -524,9 +524,6 @@ public:
     // The range becomes the selection (and the held selection range); with scroll it is shown.
     void SelectRange(HtmlTextRange& range, bool scroll = false);
     void ScrollSelectionIntoView();
-    // Moves the range one character on and back, selecting it each time, so that the caret is
-    // drawn again where it is.
-    void RedrawCaretAt(HtmlTextRange& range);
     bool FindTextFrom(const std::u16string& text, bool matchCase, bool wholeWord, bool setOrigin, bool forward);
     // Where the search began (a character offset); it also keeps a search from wrapping twice.
     int m_searchOrigin = 0;
@@ -634,8 +631,6 @@ public:
     // Enter in a quoted line: the text after the caret to a quoted line of its own.
     void SplitQuote(std::vector<STR_HTML_BLOCK>& lines, std::u16string before, std::u16string after, bool shift);
     void DeleteWordBeforeCaret();
-    // A new item (tag "LI" or "DD") holding the markup after the enclosing item.
-    void InsertItemAfter(const STR_HTML_ELEMENT& block, const std::u16string& tag, std::u16string html);
 
     // ---- Caret browsing and caret movement (editor_caret.cpp) ----
     // Kinds of MoveCaret (count -1 Left, 1 Right for kind 0) and the keys the viewer maps to them.

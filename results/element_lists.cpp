@@ -24,21 +24,8 @@ int CollectDivElements(const HtmlDocumentPtr& document, std::vector<STR_HTML_BLO
 
 bool ElementOverlaps(const HtmlRangeServices* services, const HtmlElementPtr& element, const HtmlTextRange* range)
 {
-    if (services == nullptr || !element || range == nullptr)
-        return false;
-    const HtmlTextRangePtr copy = range->Duplicate();
-    const auto r1 = HtmlMarkupPointer::Create(), r2 = HtmlMarkupPointer::Create();
-    const auto e1 = HtmlMarkupPointer::Create(), e2 = HtmlMarkupPointer::Create();
-    if (!services->MovePointersToRange(*copy, *r1, *r2) || !e1->MoveToContent(element, true) ||
-        !e2->MoveToContent(element, false))
-        return false;
-    if (r1->IsEqualTo(*e1) || r2->IsEqualTo(*e1) || r1->IsEqualTo(*e2) || r2->IsEqualTo(*e2))
-        return true;
-    if (r1->IsRightOfOrEqualTo(*e1) && r1->IsLeftOfOrEqualTo(*e2))
-        return true; // starts inside
-    if (r2->IsRightOfOrEqualTo(*e1) && r2->IsLeftOfOrEqualTo(*e2))
-        return true; // ends inside
-    return r1->IsLeftOfOrEqualTo(*e1) && r2->IsRightOfOrEqualTo(*e2); // covers it
+    // The viewer holds no markup services: without them nothing overlaps.
+    return services != nullptr && range != nullptr && RangeOverlapsElement(*range, element);
 }
 
 int FindEnclosingDiv(const HtmlRangeServices& services, const HtmlTextRange& range, HtmlMarkupPointer& start,

@@ -116,7 +116,7 @@ bool HtmlEditView::KeyDown(int virtualKey, bool shift, bool ctrl)
     case VkDelete:
         commands_.Exec(*range, u"Delete");
         break;
-    case VkReturn:
+    case VkEnter:
         SplitBlock(*range);
         break;
     case VkLeft:
@@ -298,7 +298,7 @@ bool HtmlEditView::MoveLine(HtmlTextRange& caret, bool up)
 
 void HtmlEditView::SplitBlock(HtmlTextRange& range)
 {
-    HtmlMarkupServices::BeginUndoUnit(document_, u"Enter");
+    HtmlMarkupServices::BeginUndoUnit(document_, u"Typing");
     if (!range.IsEmpty())
         commands_.Exec(range, u"Delete");
     const HtmlElementPtr block = BlockOrBody(document_, range.Start().CurrentScope());

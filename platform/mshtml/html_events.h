@@ -134,8 +134,7 @@ public:
 // Virtual keys the view acts on.
 enum HtmlVirtualKey : int {
     VkBack = 0x08,
-    VkReturn = 0x0D,
-    VkEnter = VkReturn,
+    VkEnter = 0x0D,
     VkLeft = 0x25,
     VkUp = 0x26,
     VkRight = 0x27,

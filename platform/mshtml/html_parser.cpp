@@ -303,7 +303,8 @@ bool IsHtmlMarkupOverLimits(std::u16string_view html)
     return MarkupOverLimits(html);
 }
 
-void HtmlMarkupLimitCount::Add(std::u16string_view piece)
+template <class Char>
+void HtmlMarkupLimitCount::Count(std::basic_string_view<Char> piece)
 {
     if (over_)
         return;
@@ -312,16 +313,26 @@ void HtmlMarkupLimitCount::Add(std::u16string_view piece)
         over_ = true;
         return;
     }
-    for (const char16_t unit : piece) {
-        if (afterOpen_ && ((unit >= u'a' && unit <= u'z') || (unit >= u'A' && unit <= u'Z') || unit == u'/' ||
-                           unit == u'!' || unit == u'?')) {
+    for (const Char unit : piece) {
+        if (afterOpen_ && ((unit >= Char('a') && unit <= Char('z')) || (unit >= Char('A') && unit <= Char('Z')) ||
+                           unit == Char('/') || unit == Char('!') || unit == Char('?'))) {
             if (++tags_ > HtmlParseLimits::kMaxMarkupTags) {
                 over_ = true;
                 return;
             }
         }
-        afterOpen_ = unit == u'<';
+        afterOpen_ = unit == Char('<');
     }
+}
+
+void HtmlMarkupLimitCount::Add(std::u16string_view piece)
+{
+    Count(piece);
+}
+
+void HtmlMarkupLimitCount::Add(std::string_view utf8Piece)
+{
+    Count(utf8Piece);
 }
 
 const HtmlParseStats& LastHtmlParseStats()

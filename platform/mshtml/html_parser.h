@@ -52,14 +52,18 @@ const HtmlParseStats& LastHtmlParseStats();
 bool IsHtmlMarkupOverLimits(std::string_view utf8);
 bool IsHtmlMarkupOverLimits(std::u16string_view html);
 
-// The same test over UTF-16 markup given in consecutive pieces: after the last piece, Over()
-// is IsHtmlMarkupOverLimits of the pieces joined.
+// The same test over markup given in consecutive pieces, all UTF-16 or all UTF-8: after the
+// last piece, Over() is IsHtmlMarkupOverLimits of the pieces joined.
 class HtmlMarkupLimitCount {
 public:
     void Add(std::u16string_view piece);
+    void Add(std::string_view utf8Piece);
     bool Over() const { return over_; }
 
 private:
+    template <class Char>
+    void Count(std::basic_string_view<Char> piece);
+
     size_t units_ = 0;
     size_t tags_ = 0;
     bool afterOpen_ = false; // the last unit so far is "<"

@@ -827,3 +827,18 @@ HtmlTextRangePtr HtmlSelection::CreateRange() const
 {
     return kind_ == Kind::Text && text_ ? text_->Duplicate() : nullptr;
 }
+
+bool RangeOverlapsElement(const HtmlTextRange& range, const HtmlElementPtr& element)
+{
+    const auto first = HtmlMarkupPointer::Create(), last = HtmlMarkupPointer::Create();
+    if (!element || !range.Start().IsPositioned() || !range.End().IsPositioned() ||
+        !first->MoveToContent(element, true) || !last->MoveToContent(element, false))
+        return false;
+    const HtmlMarkupPointer& start = range.Start();
+    const HtmlMarkupPointer& end = range.End();
+    if (start.IsRightOfOrEqualTo(*first) && start.IsLeftOfOrEqualTo(*last))
+        return true;
+    if (end.IsRightOfOrEqualTo(*first) && end.IsLeftOfOrEqualTo(*last))
+        return true;
+    return start.IsLeftOfOrEqualTo(*first) && end.IsRightOfOrEqualTo(*last);
+}

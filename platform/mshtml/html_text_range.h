@@ -35,6 +35,10 @@ HtmlRenderedTextPtr RenderedTextOf(const HtmlElementPtr& root);
 // The rendered units of an element's content in order.
 std::vector<HtmlRenderedUnit> RenderedUnits(const HtmlElementPtr& root);
 
+class HtmlTextRange;
+// Whether the range starts or ends inside the element's content, or covers it.
+bool RangeOverlapsElement(const HtmlTextRange& range, const HtmlElementPtr& element);
+
 enum class HtmlTextUnit { Character, Word, Sentence, TextEdit };
 
 class HtmlTextRange;

@@ -147,11 +147,9 @@ TEST(EditorLineTools, DivsAroundALineAreTakenAwayFromTheSecondLevel)
     EXPECT_EQ(GetElementInnerHtml(page.Body(), 1), u"<DIV id=inner>x</DIV>");
 }
 
-TEST(EditorLineTools, CloseToTheDocumentEndAndBackIntoTheText)
+TEST(EditorLineTools, ACaretAtTheBodysEndComesBackIntoTheText)
 {
     HtmlFixture page(u"<BODY><DIV>abc</DIV><DIV>de</DIV></BODY>");
-    EXPECT_TRUE(IsCloseToDocumentEnd(*At(page, 5)));
-    EXPECT_FALSE(IsCloseToDocumentEnd(*At(page, 3)));
     // A caret at the body's very end comes back after the last character, into the last line.
     HtmlTextRangePtr caret = HtmlTextRange::Create(page.Document());
     caret->Collapse(false);

@@ -216,7 +216,9 @@ TEST(EditorLines, BackspaceAndEnterByBlock)
         scenario.Select(2, 2);
         EXPECT_TRUE(scenario.KeyDown(kEnter));
         EXPECT_EQ(Flat(scenario.Body()), u"<DIV>ab</DIV><DIV>cd</DIV>") << scenario.Dump();
-        EXPECT_EQ(scenario.UndoTitles(), std::vector<std::u16string>{u"Typing"});
+        EXPECT_EQ(scenario.UndoTitles().size(), 1u);   // the view's own step
+        scenario.Editor().Undo();
+        EXPECT_EQ(Flat(scenario.Body()), u"<DIV>abcd</DIV>");
     }
     // Plain Backspace in a plain line is the view's own.
     {
@@ -550,4 +552,22 @@ TEST(EditorLines, EveryKeyOnEditorLinesUndoesToTheStart)
             }
         }
     }
+}
+
+TEST(EditorLines, ASelectionEndingAtALinesStartTakesThatLine)
+{
+    EditorScenario scenario;
+    scenario.Load(u"<DIV>abc</DIV><DIV>def</DIV><DIV>ghi</DIV>");
+    HtmlEditor& editor = scenario.Editor();
+    // "bc" and the line's end: the selection ends just inside the second line.
+    const HtmlTextRangePtr range = HtmlTextRange::Create(scenario.Document());
+    const HtmlElementPtr second = scenario.Document()->GetElementsByTagName(u"DIV").Item(1);
+    auto end = HtmlMarkupPointer::Create();
+    ASSERT_TRUE(end->MoveToContent(second, true));
+    range->MoveToPointers(range->Start(), *end);
+    range->MoveStart(HtmlTextUnit::Character, 1);
+    editor.View().Selection().SelectText(*range);
+    EXPECT_TRUE(editor.ExtendSelectionToLineEnd());
+    EXPECT_EQ(scenario.SelectionOffsets(), "1-6");   // through "de", the last character held back
+    EXPECT_FALSE(editor.ExtendSelectionToLineEnd()) << scenario.Dump();
 }

@@ -151,3 +151,14 @@ TEST(EditorMouse, KeyUpSetsTheModifiedFlagExceptForAltEnter)
     scenario.KeyDown(0x41);
     EXPECT_EQ(editor.m_altKey, -1);
 }
+
+TEST(EditorMouse, TheFormatNoticeOverTheHeldSelectionRangeIsSafe)
+{
+    MouseScenario scenario(u"<DIV><STRONG>bold</STRONG></DIV>");
+    HtmlEditor& editor = scenario.Editor();
+    scenario.Select(1, 1);
+    editor.RefreshSelectionRange();
+    editor.NotifyFormatChanged(editor.m_selectionRange.get());   // the getters replace that range
+    EXPECT_EQ(editor.m_fmtBold, 1);
+    EXPECT_EQ(scenario.FormatNotices(), 1);
+}

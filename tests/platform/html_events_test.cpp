@@ -252,7 +252,7 @@ TEST(HtmlEvents, EnterSplitsTheBlockAtTheCaret)
             ASSERT_TRUE(range->FindText(test.select));
             fixture.view.Selection().SelectText(*range);
         }
-        EXPECT_TRUE(fixture.view.KeyDown(VkReturn));
+        EXPECT_TRUE(fixture.view.KeyDown(VkEnter));
         EXPECT_TRUE(fixture.view.KeyPress(u'X'));
         EXPECT_EQ(fixture.document->Body()->InnerHtml(), test.markup);
 
@@ -268,7 +268,7 @@ TEST(HtmlEvents, EnterSplitsTheBlockAtTheCaret)
     HtmlTextRangePtr tail = HtmlTextRange::Create(fixture.document);
     ASSERT_TRUE(tail->FindText(u"ef"));
     fixture.CaretAt(3);
-    EXPECT_TRUE(fixture.view.KeyDown(VkReturn));
+    EXPECT_TRUE(fixture.view.KeyDown(VkEnter));
     EXPECT_EQ(tail->Text(), u"ef");
     EXPECT_EQ(tail->ParentElement(), First(fixture.document, u"P", 1));
 }

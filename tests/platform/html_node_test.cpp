@@ -342,13 +342,18 @@ TEST(HtmlNode, MarkupFarOverTheTagLimitIsRefusedBeforeParsing)
     EXPECT_EQ(LastHtmlParseStats().inputBytes, 0u) << "the markup was converted and parsed";
 
     // Counted in pieces, a "<" at the end of one piece opens a tag in the next.
-    for (const std::u16string& tail : {std::u16string(u"a < b <1 <>"), std::u16string(u"<b>")}) {
-        const std::u16string markup = std::u16string(breaks.begin(), breaks.end()) + tail;
+    for (const std::string& tail : {std::string("a < b <1 <>"), std::string("<b>")}) {
+        const std::string markup = breaks + tail;
+        const std::u16string wideMarkup(markup.begin(), markup.end());
         for (const size_t piece : {1u, 7u, 4096u}) {
             HtmlMarkupLimitCount count;
-            for (size_t at = 0; at < markup.size(); at += piece)
-                count.Add(std::u16string_view(markup).substr(at, piece));
+            HtmlMarkupLimitCount wideCount;
+            for (size_t at = 0; at < markup.size(); at += piece) {
+                count.Add(std::string_view(markup).substr(at, piece));
+                wideCount.Add(std::u16string_view(wideMarkup).substr(at, piece));
+            }
             EXPECT_EQ(count.Over(), IsHtmlMarkupOverLimits(markup)) << piece;
+            EXPECT_EQ(wideCount.Over(), IsHtmlMarkupOverLimits(wideMarkup)) << piece;
         }
     }
 }
