@@ -127,24 +127,6 @@ void KeepRangeInText(HtmlTextRange& range)
         range.Start().MoveToPointer(*place);
 }
 
-bool RangeOverlapsElement(const HtmlElementPtr& element, const HtmlTextRange& range)
-{
-    auto first = HtmlMarkupPointer::Create();
-    auto last = HtmlMarkupPointer::Create();
-    // An element without content (HR, IMG) is taken by its outer edges.
-    const bool empty = element && element->IsVoid();
-    if (!element || !first->MoveAdjacentToElement(element, empty ? HtmlAdjacency::BeforeBegin : HtmlAdjacency::AfterBegin) ||
-        !last->MoveAdjacentToElement(element, empty ? HtmlAdjacency::AfterEnd : HtmlAdjacency::BeforeEnd))
-        return false;
-    const HtmlMarkupPointer& start = range.Start();
-    const HtmlMarkupPointer& end = range.End();
-    if (start.IsRightOfOrEqualTo(*first) && start.IsLeftOfOrEqualTo(*last))
-        return true;   // starts inside
-    if (end.IsRightOfOrEqualTo(*first) && end.IsLeftOfOrEqualTo(*last))
-        return true;   // ends inside
-    return start.IsLeftOfOrEqualTo(*first) && end.IsRightOfOrEqualTo(*last);   // covers it
-}
-
 void SetBlockMarkupPositions(STR_HTML_BLOCK& block)
 {
     if (!block.element)
@@ -169,7 +151,7 @@ int CollectLineBlocks(const HtmlDocumentPtr& document, std::vector<STR_HTML_BLOC
     int number = -1;
     for (const HtmlElementPtr& div : document->GetElementsByTagName(std::u16string(htmltext::kDiv))) {
         ++number;
-        const bool overlaps = range != nullptr && RangeOverlapsElement(div, *range);
+        const bool overlaps = range != nullptr && RangeOverlapsElement(*range, div);
         if (mode != LinesAll && !overlaps)
             continue;
         STR_HTML_BLOCK block;

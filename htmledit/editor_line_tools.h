@@ -28,8 +28,6 @@ bool HasWordCharacterBefore(const HtmlTextRange* range);
 // lands outside the last line) are moved back to just after it, into the last line.
 void KeepRangeInText(HtmlTextRange& range);
 
-// The range starts, ends or lies inside the element's content, or covers it.
-bool RangeOverlapsElement(const HtmlElementPtr& element, const HtmlTextRange& range);
 // Stores the markup positions before and after the block's DIV and the inner start (before +
 // quote depth) and inner end (after - quote depth). Nothing for a record without element.
 void SetBlockMarkupPositions(STR_HTML_BLOCK& block);

@@ -190,7 +190,7 @@ void HtmlEditor::ComputeSelectedDivSpan(BlockSelection& span, const bool& recomp
     if (recompute) {
         RefreshSelectionInText();
         for (STR_HTML_BLOCK& block : m_blocks)
-            block.overlaps = m_selectionRange && RangeOverlapsElement(block.element, *m_selectionRange);
+            block.overlaps = m_selectionRange && RangeOverlapsElement(*m_selectionRange, block.element);
     }
     for (const STR_HTML_BLOCK& block : m_blocks) {
         if (!block.overlaps)

@@ -91,7 +91,7 @@ void CollectElementsInRange(const HtmlTextRange* range, const int& kind, std::ve
         return;
     for (const HtmlElementPtr& element : range->Document()->GetElementsByTagName(tag)) {
         const HtmlTagCode code = TagNameToCode(element->TagName());
-        if (code == HtmlTagBody || !RangeOverlapsElement(element, *range))
+        if (code == HtmlTagBody || !RangeOverlapsElement(*range, element))
             continue;
         STR_HTML_NODE node;
         node.kind = kind;

@@ -1,5 +1,7 @@
 #include "htmledit/html_editor.h"
 
+#include "htmledit/editor_line_tools.h"
+
 #include "platform/mshtml/element_helpers.h"
 #include "text/charsets.h"
 #include "text/nocase.h"
@@ -332,18 +334,7 @@ int HtmlEditor::CollectDivElements(std::vector<STR_HTML_BLOCK>& list, int all, c
         selection = m_selectionRange;
         range = selection.get();
     }
-    int index = -1;
-    for (const HtmlElementPtr& div : document->GetElementsByTagName(u"DIV")) {
-        ++index;
-        const bool overlaps = range != nullptr && RangeOverlapsElement(*range, div);
-        if (all != 1 && !overlaps)
-            continue;
-        STR_HTML_BLOCK block;
-        block.overlaps = overlaps;
-        ReadBlockElement(div, block, index);
-        list.push_back(std::move(block));
-    }
-    return static_cast<int>(list.size());
+    return CollectLineBlocks(document, list, all == 1 ? LinesAll : LinesOverlapping, range, false);
 }
 
 void HtmlEditor::CollectImageElements(std::vector<STR_HTML_IMAGE>& list)

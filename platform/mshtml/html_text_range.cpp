@@ -831,8 +831,11 @@ HtmlTextRangePtr HtmlSelection::CreateRange() const
 bool RangeOverlapsElement(const HtmlTextRange& range, const HtmlElementPtr& element)
 {
     const auto first = HtmlMarkupPointer::Create(), last = HtmlMarkupPointer::Create();
+    // An element without content (HR, IMG) is taken by its outer edges.
+    const bool empty = element && element->IsVoid();
     if (!element || !range.Start().IsPositioned() || !range.End().IsPositioned() ||
-        !first->MoveToContent(element, true) || !last->MoveToContent(element, false))
+        !first->MoveAdjacentToElement(element, empty ? HtmlAdjacency::BeforeBegin : HtmlAdjacency::AfterBegin) ||
+        !last->MoveAdjacentToElement(element, empty ? HtmlAdjacency::AfterEnd : HtmlAdjacency::BeforeEnd))
         return false;
     const HtmlMarkupPointer& start = range.Start();
     const HtmlMarkupPointer& end = range.End();

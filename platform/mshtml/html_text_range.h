@@ -36,7 +36,8 @@ HtmlRenderedTextPtr RenderedTextOf(const HtmlElementPtr& root);
 std::vector<HtmlRenderedUnit> RenderedUnits(const HtmlElementPtr& root);
 
 class HtmlTextRange;
-// Whether the range starts or ends inside the element's content, or covers it.
+// Whether the range starts or ends inside the element's content, or covers it; an element
+// without content (HR, IMG) is taken by its outer edges.
 bool RangeOverlapsElement(const HtmlTextRange& range, const HtmlElementPtr& element);
 
 enum class HtmlTextUnit { Character, Word, Sentence, TextEdit };
