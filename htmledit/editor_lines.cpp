@@ -25,6 +25,17 @@ constexpr CarriedFormat kCarriedFormats[] = {
     {&STR_HTML_FORMAT::superscript, EditCommandSuperscript},
 };
 
+// A lookup over a fresh list of every line of the document.
+template <class Lookup>
+int OverAllLines(const HtmlDocumentPtr& document, Lookup lookup)
+{
+    std::vector<STR_HTML_BLOCK> lines;
+    CollectLineBlocks(document, lines, LinesAll, nullptr, false);
+    const int result = lookup(lines);
+    ReleaseBlockList(lines);
+    return result;
+}
+
 } // namespace
 
 void HtmlEditor::FindEnclosingBlock(HtmlTextRange* range, STR_HTML_ELEMENT& record, HtmlElementPtr element)
@@ -138,29 +149,17 @@ int HtmlEditor::GetDivIndexBeforeSelection(const bool& requireEmpty)
 
 int HtmlEditor::FindPrevEmptyUnquotedDiv(const int& from)
 {
-    std::vector<STR_HTML_BLOCK> lines;
-    CollectLineBlocks(GetHtmlDocument(), lines, LinesAll, nullptr, false);
-    const int result = FindPreviousEmptyUnquotedLine(lines, from);
-    ReleaseBlockList(lines);
-    return result;
+    return OverAllLines(GetHtmlDocument(), [&](const auto& lines) { return FindPreviousEmptyUnquotedLine(lines, from); });
 }
 
 int HtmlEditor::FindNextUnquotedDiv(const int& from)
 {
-    std::vector<STR_HTML_BLOCK> lines;
-    CollectLineBlocks(GetHtmlDocument(), lines, LinesAll, nullptr, false);
-    const int result = FindNextUnquotedLine(lines, from);
-    ReleaseBlockList(lines);
-    return result;
+    return OverAllLines(GetHtmlDocument(), [&](const auto& lines) { return FindNextUnquotedLine(lines, from); });
 }
 
 int HtmlEditor::FindPrevUnquotedDivPlusOne(const int& from)
 {
-    std::vector<STR_HTML_BLOCK> lines;
-    CollectLineBlocks(GetHtmlDocument(), lines, LinesAll, nullptr, false);
-    const int result = FindPreviousUnquotedLinePlusOne(lines, from);
-    ReleaseBlockList(lines);
-    return result;
+    return OverAllLines(GetHtmlDocument(), [&](const auto& lines) { return FindPreviousUnquotedLinePlusOne(lines, from); });
 }
 
 int HtmlEditor::GetFirstDivIndex(HtmlTextRange* range)
