@@ -190,10 +190,10 @@ void HtmlEditor::OnEditorMouseDown(int /*id*/, HtmlEvent& event)
         bool outside = !m_selectionRange || GetTextLength(m_selectionRange.get()) == 0;
         if (!outside) {
             // Outside the selection's box: the click moves the caret.
-            HtmlTextRangePtr point = m_selectionRange->Duplicate();
-            outside = !m_view->MoveToPoint(*point, event.clientX, event.clientY) ||
-                      point->Start().IsLeftOf(m_selectionRange->Start()) ||
-                      point->Start().IsRightOf(m_selectionRange->End());
+            HtmlRect box = GetTextRangeBoundingRect(m_selectionRange.get());
+            box.top -= m_view->ScrollTop();
+            box.bottom -= m_view->ScrollTop();
+            outside = !Inside(box, event.clientX, event.clientY);
         }
         if (outside) {
             ClearBlockMarks();

@@ -1,5 +1,6 @@
 #include "htmledit/element_access.h"
 
+#include "platform/mshtml/html_events.h"
 #include "platform/mshtml/html_layout.h"
 #include "text/nocase.h"
 
@@ -67,6 +68,14 @@ HtmlRect GetElementBoundingRect(const HtmlElementPtr& element)
 {
     HtmlLayoutBox box;
     if (!LayoutBoxOf(element, box))
+        return {};
+    return {box.left, box.top, box.right, box.bottom};
+}
+
+HtmlRect GetTextRangeBoundingRect(const HtmlTextRange* range)
+{
+    HtmlLayoutBox box;
+    if (range == nullptr || !LayoutBoxOfRange(*range, box))
         return {};
     return {box.left, box.top, box.right, box.bottom};
 }

@@ -4,6 +4,7 @@
 
 #include "platform/mshtml/element_helpers.h"
 #include "platform/mshtml/html_records.h"
+#include "platform/mshtml/html_text_range.h"
 
 #include <cstdint>
 #include <string>
@@ -38,6 +39,9 @@ bool SetElementAlign(const HtmlElementPtr& element, const int& code);
 // The element's box in the document layer's pseudo-layout (html_layout.h); the empty
 // rectangle for a null element, one outside a document's BODY or one that takes no space.
 HtmlRect GetElementBoundingRect(const HtmlElementPtr& element);
+// The box around the range's characters in the same layout (a caret's box for an empty
+// range); the empty rectangle for a null range or one outside a document's BODY.
+HtmlRect GetTextRangeBoundingRect(const HtmlTextRange* range);
 
 // Lets an empty block keep the height of a line. The pseudo-layout gives every empty block a
 // line already, so this only reports whether there is an element.

@@ -227,10 +227,19 @@ bool HtmlEditView::CaretLine(HtmlLayoutBox& line) const
 
 bool HtmlEditView::LineAt(const HtmlMarkupPointer& place, HtmlLayoutBox& line) const
 {
-    if (!place.IsPositioned() || place.Container() != document_)
+    if (place.Container() != document_ || !LayoutBoxOfPlace(place, line))
         return false;
-    HtmlElementPtr scope = place.CurrentScope();
-    const HtmlElementPtr block = BlockOrBody(document_, scope);
+    line.top -= scrollTop_;
+    line.bottom -= scrollTop_;
+    return true;
+}
+
+bool LayoutBoxOfPlace(const HtmlMarkupPointer& place, HtmlLayoutBox& line)
+{
+    const HtmlDocumentPtr document = place.Container();
+    if (!place.IsPositioned() || !document)
+        return false;
+    const HtmlElementPtr block = BlockOrBody(document, place.CurrentScope());
     HtmlLayoutBox box;
     if (!block || !LayoutBoxOf(block, box))
         return false;
@@ -250,8 +259,41 @@ bool HtmlEditView::LineAt(const HtmlMarkupPointer& place, HtmlLayoutBox& line) c
     }
     line.left = box.left + column * kCharWidth;
     line.right = line.left + 1;
-    line.top = box.top + row * kLineHeight - scrollTop_;
+    line.top = box.top + row * kLineHeight;
     line.bottom = line.top + kLineHeight;
+    return true;
+}
+
+bool LayoutBoxOfRange(const HtmlTextRange& range, HtmlLayoutBox& box)
+{
+    const HtmlDocumentPtr document = range.Document();
+    if (!document || !document->Body() || !LayoutBoxOfPlace(range.Start(), box))
+        return false;
+    if (range.IsEmpty())
+        return true;
+    const long start = range.Start().MarkupPosition();
+    const long end = range.End().MarkupPosition();
+    bool any = false;
+    auto place = HtmlMarkupPointer::Create();
+    for (const HtmlRenderedUnit& unit : RenderedTextOf(document->Body())->units) {
+        if (unit.start < start || unit.text == u"\r\n")
+            continue;
+        if (unit.end > end)
+            break;
+        HtmlLayoutBox character;
+        if (!place->MoveToMarkupPosition(document, unit.start) || !LayoutBoxOfPlace(*place, character))
+            continue;
+        character.right = character.left + kCharWidth;
+        if (!any) {
+            box = character;
+            any = true;
+        } else {
+            box.left = std::min(box.left, character.left);
+            box.top = std::min(box.top, character.top);
+            box.right = std::max(box.right, character.right);
+            box.bottom = std::max(box.bottom, character.bottom);
+        }
+    }
     return true;
 }
 

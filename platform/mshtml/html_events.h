@@ -131,6 +131,13 @@ public:
     std::int32_t screenTop = 0;
 };
 
+// The box of a caret at the place in the pseudo-layout (document coordinates: no scrolling);
+// false for a place outside a document's body.
+bool LayoutBoxOfPlace(const HtmlMarkupPointer& place, HtmlLayoutBox& box);
+// The box around every character of the range (document coordinates); for an empty range the
+// box of its caret. False for a range outside a document's body.
+bool LayoutBoxOfRange(const HtmlTextRange& range, HtmlLayoutBox& box);
+
 // Virtual keys the view acts on.
 enum HtmlVirtualKey : int {
     VkBack = 0x08,

@@ -71,6 +71,38 @@ TEST(ElementAccess, BoundingRectComesFromThePseudoLayout)
     EXPECT_FALSE(SetElementInflateBlock(nullptr));
 }
 
+TEST(ElementAccess, TextRangeBoundingRectCoversItsCharacters)
+{
+    // Lines: "x" at top 0; "abcd" at top 16; "ef" and "gh" (after BR) at tops 32 and 48.
+    HtmlFixture doc(u"<div id=a>x</div><div id=b>ab<i id=i>cd</i></div><div id=c>ef<br>gh</div>");
+    const struct {
+        const char* name;
+        const char16_t* text;   // found in the document; empty: the caret at the start of "cd"
+        HtmlRect rect;
+    } cases[] = {
+        {"characters within a line", u"bc", {8, 16, 24, 32}},
+        {"a range over two lines of one block", u"f\r\ng", {0, 32, 16, 64}},
+        {"a range over blocks", u"d\r\ne", {0, 16, 32, 48}},
+        {"an empty range: its caret", u"", {16, 16, 17, 32}},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        HtmlTextRangePtr range = HtmlTextRange::Create(doc.Document());
+        if (*test.text == u'\0') {
+            ASSERT_TRUE(range->MoveToElementText(doc[u"i"]));
+            range->Collapse(true);
+        } else {
+            ASSERT_TRUE(range->FindText(test.text));
+        }
+        EXPECT_EQ(GetTextRangeBoundingRect(range.get()), test.rect);
+    }
+    EXPECT_EQ(GetTextRangeBoundingRect(nullptr), HtmlRect());
+    HtmlFixture detached(u"<p>a</p>");
+    HtmlTextRangePtr range = HtmlTextRange::Create(detached.Document());
+    detached.Body()->Detach();
+    EXPECT_EQ(GetTextRangeBoundingRect(range.get()), HtmlRect());
+}
+
 TEST(ElementAccess, ClearImageRecord)
 {
     HtmlFixture doc(u"<img id=i src=a.png alt=x border=2>");
