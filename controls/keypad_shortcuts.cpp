@@ -96,14 +96,8 @@ protected:
             return false;
         const QKeyCombination key(press->modifiers() & kShortcutModifiers, Qt::Key(press->key()));
         QAction* action = FindAction(window, key, focus);
-        if (!action) {
-            const Qt::Key digit = KeypadDigitOf(key.key());
-            if (digit == Qt::Key_unknown)
-                return false;
-            action = FindAction(window, QKeyCombination(key.keyboardModifiers(), digit), focus);
-            if (!action)
-                return false;
-        }
+        if (!action)
+            return false;
         // The focus widget may claim the key for itself, as it can against Qt's own shortcuts.
         QKeyEvent claim(QEvent::ShortcutOverride, press->key(), press->modifiers(), press->nativeScanCode(),
                         press->nativeVirtualKey(), press->nativeModifiers(), press->text(), press->isAutoRepeat(),
@@ -118,23 +112,6 @@ protected:
 };
 
 } // namespace
-
-Qt::Key KeypadDigitOf(Qt::Key key)
-{
-    switch (key) {
-    case Qt::Key_Insert: return Qt::Key_0;
-    case Qt::Key_End: return Qt::Key_1;
-    case Qt::Key_Down: return Qt::Key_2;
-    case Qt::Key_PageDown: return Qt::Key_3;
-    case Qt::Key_Left: return Qt::Key_4;
-    case Qt::Key_Clear: return Qt::Key_5;
-    case Qt::Key_Right: return Qt::Key_6;
-    case Qt::Key_Home: return Qt::Key_7;
-    case Qt::Key_Up: return Qt::Key_8;
-    case Qt::Key_PageUp: return Qt::Key_9;
-    default: return Qt::Key_unknown;
-    }
-}
 
 QAction* FindKeypadAction(QWidget* window, QKeyCombination key)
 {

@@ -8,8 +8,8 @@
 //
 // A press is left alone when the focus widget claims it first (a text field typing "+"), as
 // Qt's own shortcut map does through the ShortcutOverride event. With Num Lock off the digit
-// keys arrive as the keypad's arrows, Home, End, Page Up/Down, Clear and Insert; an action
-// written for the digit ("Ctrl+Num 4") answers those too unless an action names the arrow itself.
+// keys are the keypad's arrows, Home, End, ...: "Ctrl+Num 4" then answers only where an action
+// names the keypad's Left as well, as the main dialog's table does.
 #pragma once
 
 #include <QKeyCombination>
@@ -22,6 +22,3 @@ void InstallKeypadShortcuts();
 
 // The enabled action of WINDOW reachable with KEY (keypad flag set), or nullptr.
 QAction* FindKeypadAction(QWidget* window, QKeyCombination key);
-
-// The digit a keypad key gives with Num Lock on (Qt::Key_4 for Qt::Key_Left), or Qt::Key_unknown.
-Qt::Key KeypadDigitOf(Qt::Key key);
