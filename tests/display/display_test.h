@@ -17,8 +17,15 @@
 #include <QWidget>
 
 #include <functional>
+#include <ostream>
 #include <set>
 #include <string>
+
+// Rectangles in failure messages as "x,y width x height".
+inline void PrintTo(const QRect& rect, std::ostream* out)
+{
+    *out << rect.x() << "," << rect.y() << " " << rect.width() << "x" << rect.height();
+}
 
 // Set by the test program's main.
 bool DisplayUp();

@@ -188,24 +188,84 @@ bool PressChord(const std::vector<std::string>& keys)
     return true;
 }
 
-unsigned long TopWindowAt(int x, int y)
+ScreenWindow TopWindowAt(int x, int y)
 {
+    ScreenWindow found;
     Display* display = Connection();
     if (!display)
-        return 0;
+        return found;
+    XSync(display, False);
     Window root = DefaultRootWindow(display), parent = 0, *children = nullptr;
     unsigned count = 0;
     if (!XQueryTree(display, root, &root, &parent, &children, &count))
-        return 0;
-    unsigned long found = 0;
-    for (unsigned i = count; i-- > 0 && found == 0;) { // top of the stack first
+        return found;
+    for (unsigned i = count; i-- > 0 && found.id == 0;) { // top of the stack first
         XWindowAttributes attributes{};
         if (XGetWindowAttributes(display, children[i], &attributes) && attributes.map_state == IsViewable &&
-            x >= attributes.x && x < attributes.x + attributes.width && y >= attributes.y &&
-            y < attributes.y + attributes.height)
-            found = children[i];
+            attributes.c_class == InputOutput && x >= attributes.x && x < attributes.x + attributes.width &&
+            y >= attributes.y && y < attributes.y + attributes.height)
+            found = {children[i], attributes.x, attributes.y, attributes.width + 2 * attributes.border_width,
+                     attributes.height + 2 * attributes.border_width};
     }
     if (children)
         XFree(children);
     return found;
+}
+
+WindowManager::~WindowManager()
+{
+    if (m_pid > 0) {
+        ::kill(m_pid, SIGTERM);
+        int status = 0;
+        ::waitpid(m_pid, &status, 0);
+    }
+}
+
+bool WindowManager::Start()
+{
+    Display* display = Connection();
+    if (!display) {
+        m_error = "no X display";
+        return false;
+    }
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+        const int null = ::open("/dev/null", O_WRONLY);
+        if (null >= 0) {
+            ::dup2(null, 1);
+            ::dup2(null, 2);
+        }
+        ::execlp("openbox", "openbox", "--sm-disable", static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    if (child < 0) {
+        m_error = "fork failed";
+        return false;
+    }
+    m_pid = child;
+    // A managing window manager names its check window on the root.
+    const Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", False);
+    for (int i = 0; i < 500; ++i) {
+        Atom type = 0;
+        int format = 0;
+        unsigned long items = 0, after = 0;
+        unsigned char* data = nullptr;
+        const bool set = XGetWindowProperty(display, DefaultRootWindow(display), check, 0, 1, False, AnyPropertyType,
+                                            &type, &format, &items, &after, &data) == Success &&
+                         items == 1;
+        if (data)
+            XFree(data);
+        if (set)
+            return true;
+        int status = 0;
+        if (::waitpid(m_pid, &status, WNOHANG) == m_pid) {
+            m_pid = -1;
+            m_error = "openbox ended at once (is the openbox package installed?)";
+            return false;
+        }
+        ::usleep(10000);
+    }
+    m_error = "openbox did not take the screen within five seconds";
+    return false;
 }

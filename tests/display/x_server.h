@@ -48,6 +48,31 @@ ScreenPixels ReadRootAreaWithXwd(int x, int y, int width, int height, std::strin
 // in reverse, as one chord, through XTest; false when a name has no key on the server.
 bool PressChord(const std::vector<std::string>& keys);
 
-// The X window of the screen under (x, y), as the server stacks them: the top-level child of the
-// root there, or 0.
-unsigned long TopWindowAt(int x, int y);
+// A window manager (openbox) on the test's display while the object lives: frames with title
+// bars, as a user's desktop has.
+class WindowManager {
+public:
+    WindowManager() = default;
+    ~WindowManager();
+    WindowManager(const WindowManager&) = delete;
+    WindowManager& operator=(const WindowManager&) = delete;
+
+    // Starts it and waits until it manages the screen; false with Error() when it does not.
+    bool Start();
+    const std::string& Error() const { return m_error; }
+
+private:
+    int m_pid = -1;
+    std::string m_error;
+};
+
+// The outermost window under (x, y) as the server stacks them (under a window manager, a
+// frame), with its rectangle on the screen; id 0 when there is none.
+struct ScreenWindow {
+    unsigned long id = 0;
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+};
+ScreenWindow TopWindowAt(int x, int y);
