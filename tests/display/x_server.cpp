@@ -70,8 +70,13 @@ bool XServer::Start(int width, int height)
             ::dup2(null, 1);
             ::dup2(null, 2);
         }
-        ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-nolisten", "tcp",
-                 "-noreset", static_cast<char*>(nullptr));
+        const char* server = std::getenv("PRVX_DISPLAY_TEST_SERVER");
+        if (server && std::string(server) == "xorg")
+            ::execlp("Xorg", "Xorg", "-displayfd", fd.c_str(), "-config", PRVX_TEST_DATA_DIR "/display/xorg-dummy.conf",
+                     "-logfile", "/dev/null", "-nolisten", "tcp", "-noreset", static_cast<char*>(nullptr));
+        else
+            ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-nolisten", "tcp",
+                     "-noreset", static_cast<char*>(nullptr));
         ::_exit(127);
     }
     ::close(fds[1]);
@@ -91,7 +96,7 @@ bool XServer::Start(int width, int height)
     }
     ::close(fds[0]);
     if (number.empty()) {
-        m_error = "Xvfb could not be started (is the xvfb package installed?)";
+        m_error = "the X server could not be started (is the xvfb package installed?)";
         return false;
     }
     m_display = ":" + number;

@@ -18,7 +18,9 @@ public:
     XServer& operator=(const XServer&) = delete;
 
     // Starts Xvfb with one screen of WIDTH x HEIGHT, 24 bits; false with Error() when no server
-    // could be started (no Xvfb installed, or it gave no display within ten seconds).
+    // could be started (no Xvfb installed, or it gave no display within ten seconds). With
+    // PRVX_DISPLAY_TEST_SERVER=xorg it starts Xorg with the dummy video driver instead, a real
+    // server without a monitor (1280 x 1024; it needs xserver-xorg-video-dummy and root).
     bool Start(int width, int height);
     // ":N" once started.
     const std::string& Display() const { return m_display; }
