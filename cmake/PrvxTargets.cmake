@@ -87,9 +87,14 @@ function(prvx_test name)
   if(NOT ARG_DISPLAY)
     list(APPEND env "QT_QPA_PLATFORM=offscreen")
   endif()
+  # A display test takes seconds; one that waits on a window nobody answers ends within a minute.
+  set(timeout 300)
+  if(ARG_DISPLAY)
+    set(timeout 60)
+  endif()
   string(REPLACE ";" "\\;" env "${env}")
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-                       PROPERTIES ENVIRONMENT "${env}" TIMEOUT 300)
+                       PROPERTIES ENVIRONMENT "${env}" TIMEOUT ${timeout})
 endfunction()
 
 # Tests of one folder: tests/<folder>/*.cpp.

@@ -75,6 +75,14 @@ QAction* FindAction(QWidget* window, QKeyCombination key, const QWidget* focus)
     return nullptr;
 }
 
+// The keypad's digits and operators, which are keys of their own and never the main row's keys
+// (its arrows, Home, End, ... with Num Lock off are the same as the arrow keys').
+bool IsKeypadCharacter(Qt::Key key)
+{
+    return (key >= Qt::Key_0 && key <= Qt::Key_9) || key == Qt::Key_Plus || key == Qt::Key_Minus ||
+           key == Qt::Key_Asterisk || key == Qt::Key_Slash;
+}
+
 class KeypadShortcutFilter final : public QObject {
 public:
     using QObject::QObject;
@@ -82,33 +90,50 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (event->type() != QEvent::KeyPress || !watched->isWidgetType())
+        const bool claim = event->type() == QEvent::ShortcutOverride;
+        if ((!claim && event->type() != QEvent::KeyPress) || m_asking || !watched->isWidgetType())
             return false;
-        auto* press = static_cast<QKeyEvent*>(event);
-        if (!press->modifiers().testFlag(Qt::KeypadModifier))
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (!key->modifiers().testFlag(Qt::KeypadModifier))
             return false;
         QWidget* window = QApplication::activeWindow();
         if (!window)
             return false;
-        // The press travels from the focus widget to its parents; act once, where it starts.
+        // The key travels from the focus widget to its parents; act once, where it starts.
         QWidget* focus = QApplication::focusWidget();
         if (watched != (focus ? focus : window))
             return false;
-        const QKeyCombination key(press->modifiers() & kShortcutModifiers, Qt::Key(press->key()));
-        QAction* action = FindAction(window, key, focus);
-        if (!action)
+        QAction* action =
+            FindAction(window, QKeyCombination(key->modifiers() & kShortcutModifiers, Qt::Key(key->key())), focus);
+        if (!action && (!claim || !IsKeypadCharacter(Qt::Key(key->key()))))
             return false;
-        // The focus widget may claim the key for itself, as it can against Qt's own shortcuts.
-        QKeyEvent claim(QEvent::ShortcutOverride, press->key(), press->modifiers(), press->nativeScanCode(),
-                        press->nativeVirtualKey(), press->nativeModifiers(), press->text(), press->isAutoRepeat(),
-                        press->count());
-        claim.ignore();
-        QCoreApplication::sendEvent(watched, &claim);
-        if (claim.isAccepted())
+        if (WidgetClaims(watched, *key))
             return false;
+        if (claim) {
+            // Asked before the shortcut map runs: the key is wanted as a press, so that the map,
+            // which drops the keypad flag, cannot run Ctrl+2 for Ctrl+Num 2.
+            event->accept();
+            return true;
+        }
         action->trigger();
         return true;
     }
+
+private:
+    // Whether the focus widget keeps the key for itself (a text field typing "+"), as it can
+    // against Qt's own shortcuts.
+    bool WidgetClaims(QObject* widget, const QKeyEvent& key)
+    {
+        QKeyEvent ask(QEvent::ShortcutOverride, key.key(), key.modifiers(), key.nativeScanCode(), key.nativeVirtualKey(),
+                      key.nativeModifiers(), key.text(), key.isAutoRepeat(), key.count());
+        ask.ignore();
+        m_asking = true;
+        QCoreApplication::sendEvent(widget, &ask);
+        m_asking = false;
+        return ask.isAccepted();
+    }
+
+    bool m_asking = false;
 };
 
 } // namespace

@@ -38,6 +38,9 @@ protected:
         m_plain = Add(&m_window, QKeyCombination(kPad, Qt::Key_Minus));
         m_onList = Add(m_list, QKeyCombination(Qt::ControlModifier | kPad, Qt::Key_8));
         m_onList->setShortcutContext(Qt::WidgetShortcut);
+        m_mainRow2 = Add(&m_window, QKeyCombination(Qt::ControlModifier, Qt::Key_2));
+        m_mainRow1 = Add(&m_window, QKeyCombination(Qt::ControlModifier, Qt::Key_1));
+        m_numPad2 = Add(&m_window, QKeyCombination(Qt::ControlModifier | kPad, Qt::Key_2));
         m_disabled = Add(&m_window, QKeyCombination(Qt::ControlModifier | kPad, Qt::Key_4));
         m_disabled->setEnabled(false);
         m_window.show();
@@ -56,6 +59,16 @@ protected:
         return action;
     }
 
+    // Whether the focus widget's side takes the key from the shortcut map, which the platform
+    // asks before the map runs.
+    bool TakenFromShortcutMap(QKeyCombination key, const QString& text = {})
+    {
+        QKeyEvent ask(QEvent::ShortcutOverride, key.key(), key.keyboardModifiers(), text);
+        ask.ignore();
+        QApplication::sendEvent(QApplication::focusWidget(), &ask);
+        return ask.isAccepted();
+    }
+
     // Sends a press to the focus widget as the platform delivers it; whether it was eaten.
     bool Press(QKeyCombination key, const QString& text = {})
     {
@@ -71,6 +84,9 @@ protected:
     QAction* m_inMenu = nullptr;
     QAction* m_plain = nullptr;
     QAction* m_onList = nullptr;
+    QAction* m_mainRow2 = nullptr;
+    QAction* m_mainRow1 = nullptr;
+    QAction* m_numPad2 = nullptr;
     QAction* m_disabled = nullptr;
     std::vector<QAction*> m_fired;
 };
@@ -81,22 +97,25 @@ TEST_F(KeypadShortcutsTest, KeypadPressesReachTheActionsOfTheActiveWindow)
         const char* name;
         QKeyCombination key;
         QAction* fires; // nullptr: nothing fires
+        bool taken;     // kept from the shortcut map, which drops the keypad flag
     };
     const Case cases[] = {
-        {"an action of the window", QKeyCombination(Qt::ControlModifier | kPad, Qt::Key_Plus),
-         m_onWindow},
+        {"an action of the window", QKeyCombination(Qt::ControlModifier | kPad, Qt::Key_Plus), m_onWindow, true},
         {"an action of a menu in the menu bar",
-         QKeyCombination(Qt::ControlModifier | Qt::ShiftModifier | kPad, Qt::Key_Plus), m_inMenu},
-        {"a keypad key without modifiers", QKeyCombination(kPad, Qt::Key_Minus), m_plain},
-        {"an action of the focus widget", QKeyCombination(Qt::ControlModifier | kPad, Qt::Key_8),
-         m_onList},
-        {"a disabled action", QKeyCombination(Qt::ControlModifier | kPad, Qt::Key_4), nullptr},
-        {"the same key off the keypad", QKeyCombination(Qt::ControlModifier, Qt::Key_Plus), nullptr},
-        {"a keypad key no action names", QKeyCombination(Qt::ControlModifier | kPad, Qt::Key_9), nullptr},
+         QKeyCombination(Qt::ControlModifier | Qt::ShiftModifier | kPad, Qt::Key_Plus), m_inMenu, true},
+        {"a keypad key without modifiers", QKeyCombination(kPad, Qt::Key_Minus), m_plain, true},
+        {"an action of the focus widget", QKeyCombination(Qt::ControlModifier | kPad, Qt::Key_8), m_onList, true},
+        {"a keypad digit whose main-row key has an action", QKeyCombination(Qt::ControlModifier | kPad, Qt::Key_2),
+         m_numPad2, true},
+        {"a keypad digit no action names", QKeyCombination(Qt::ControlModifier | kPad, Qt::Key_1), nullptr, true},
+        {"a disabled action", QKeyCombination(Qt::ControlModifier | kPad, Qt::Key_4), nullptr, true},
+        {"the same key off the keypad", QKeyCombination(Qt::ControlModifier, Qt::Key_Plus), nullptr, false},
+        {"the keypad's arrow, Num Lock off", QKeyCombination(Qt::ControlModifier | kPad, Qt::Key_Right), nullptr, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         m_fired.clear();
+        EXPECT_EQ(TakenFromShortcutMap(c.key), c.taken);
         const bool eaten = Press(c.key);
         if (c.fires) {
             ASSERT_EQ(m_fired.size(), 1u);
@@ -119,6 +138,7 @@ TEST_F(KeypadShortcutsTest, TheFocusWidgetKeepsKeysItClaims)
     EXPECT_TRUE(m_fired.empty());
 
     // A text field types "-" from the keypad, as it would against Qt's own shortcuts.
+    EXPECT_TRUE(TakenFromShortcutMap(QKeyCombination(kPad, Qt::Key_Minus), QStringLiteral("-")));
     Press(QKeyCombination(kPad, Qt::Key_Minus), QStringLiteral("-"));
     EXPECT_TRUE(m_fired.empty());
     EXPECT_EQ(m_field->text(), QStringLiteral("-"));

@@ -1,11 +1,12 @@
 // Keypad shortcuts pressed as real X key events (XTest) reach their commands: Ctrl+Num +/-,
 // Ctrl+Shift+Num + in the main dialog; Num +/-, Ctrl+Num +/-, Ctrl+Num 8 and Ctrl+Num 6 in the
-// results window.
+// results window; Ctrl+Num 2 and Ctrl+Num 8 in the compare window.
 #include "app/demo_app_start.h"
 #include "app/folder_tree_view.h"
 #include "app/form_prvx.h"
 #include "app/form_prvx_layout.h"
 #include "app/main_commands.h"
+#include "compare/form_compare_manually.h"
 #include "controls/open_windows.h"
 #include "display/display_test.h"
 #include "engine/results_commands.h"
@@ -15,6 +16,9 @@
 #include "support/scratch_folder.h"
 
 #include <QAction>
+#include <QListView>
+#include <QPointer>
+#include <QScrollBar>
 #include <QTableView>
 
 namespace {
@@ -158,6 +162,40 @@ TEST_F(KeypadKeysTest, ResultsWindowExpandsCollapsesSizesAndMovesFromTheKeypad)
     Press({"Control_L", "KP_6"});
     EXPECT_EQ(view->currentIndex().row(), 1) << "Ctrl+Num 6 goes to the next message";
     Press({"Num_Lock"});
+}
+
+TEST_F(KeypadKeysTest, CompareWindowScrollsBothPanelsFromTheKeypad)
+{
+    ASSERT_NO_FATAL_FAILURE(StartAppOnDemoStore(m_scratch.Native("root")));
+    theApp.m_strTempFolder = m_scratch.Text("temp");
+    std::filesystem::create_directories(m_scratch.Native("temp"));
+    std::string message = "Subject: Long\r\n\r\n";
+    for (int i = 0; i < 200; ++i)
+        message += "line " + std::to_string(i) + "\r\n";
+    m_scratch.Write("long1.eml", message);
+    m_scratch.Write("long2.eml", message + "tail\r\n");
+    QPointer<FormCompareManually> window = new FormCompareManually();
+    ASSERT_TRUE(window->SetPanelFile(ComparePanel::First, m_scratch.Text("long1.eml")));
+    ASSERT_TRUE(window->SetPanelFile(ComparePanel::Second, m_scratch.Text("long2.eml")));
+    ASSERT_TRUE(ShowOnScreen(*window));
+    QListView* list = window->List(ComparePanel::First);
+    list->setFocus();
+    ASSERT_TRUE(WaitFor([&] { return list->hasFocus(); }));
+    QScrollBar* first = list->verticalScrollBar();
+    QScrollBar* second = window->List(ComparePanel::Second)->verticalScrollBar();
+    ASSERT_GT(first->maximum(), 20);
+    first->setValue(10);
+
+    Press({"Num_Lock"});
+    Press({"Control_L", "KP_2"});
+    EXPECT_EQ(first->value(), 11) << "Ctrl+Num 2 scrolls down";
+    EXPECT_EQ(second->value(), 11);
+    Press({"Control_L", "KP_8"});
+    EXPECT_EQ(first->value(), 10) << "Ctrl+Num 8 scrolls up";
+    EXPECT_EQ(second->value(), 10);
+    Press({"Num_Lock"});
+    window->close();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 } // namespace
