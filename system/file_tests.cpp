@@ -21,8 +21,10 @@ bool FileExists(const std::u16string& path)
 {
     if (path.size() < 4 || IsFolder(path))
         return false;
-    WIN32_FIND_DATAW data;
-    return FindFirstFile(path, data);
+    // The name is taken as it is: "?" and "*" are characters of file names here, never a
+    // pattern that another file could match.
+    struct stat info {};
+    return lstat(ToNativePath(path).c_str(), &info) == 0;
 }
 
 bool FileExistsWithAccess(const std::u16string& path, bool writable)
