@@ -23,8 +23,8 @@ bool FileExists(const std::u16string& path)
         return false;
     // The name is taken as it is: "?" and "*" are characters of file names here, never a
     // pattern that another file could match.
-    struct stat info {};
-    return lstat(ToNativePath(path).c_str(), &info) == 0;
+    WIN32_FIND_DATAW data;
+    return GetPathFindData(path, data);
 }
 
 bool FileExistsWithAccess(const std::u16string& path, bool writable)
