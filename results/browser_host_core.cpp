@@ -150,6 +150,8 @@ int CBrowserHostCore::SetBodyHtml(const std::u16string& html, const int& resetMo
     const HtmlElementPtr body = m_page.document ? m_page.document->Body() : nullptr;
     if (!body || !body->PutInnerHtml(html))
         return 1;
+    // The new body is not the message the header lines belong to.
+    m_page.headerLines.clear();
     // The document is ours: it changes at once, and the view shows it again.
     ShowPage(std::move(m_page));
     return 0;
@@ -209,6 +211,13 @@ bool CBrowserHostCore::OnNavigationRequest(const std::u16string& url, bool userC
     return false;
 }
 
+void CBrowserHostCore::OnLeftButtonUp()
+{
+    std::u16string href, text;
+    if (HitTestLink(href, text) && BeginsWithNoCaseW(href, u"file://"))
+        OnNavigationRequest(href, true, true);
+}
+
 bool CBrowserHostCore::HitTestLink(std::u16string& href, std::u16string& text) const
 {
     if (m_hoveredUrl.empty())
@@ -227,9 +236,10 @@ void CBrowserHostCore::ShowPage(PreviewPage page)
     m_nSelectionKind = 0;
     m_pTextRange.reset();
     m_pControlRange.reset();
-    ReadElementLists();
     m_nReadyState = 1;
+    // The view gets the page first; the lists are read while it loads.
     m_backEnd.ShowPage(m_page);
+    ReadElementLists();
 }
 
 void CBrowserHostCore::ReadElementLists()

@@ -72,6 +72,10 @@ class CBrowserHostCore
     // it; a "file:" link is previewed in the pane. Every other navigation is refused.
     bool OnNavigationRequest(const std::u16string& url, bool userClick, bool mainFrame);
 
+    // The left button was released over the view: a "file://" link under the mouse is shown
+    // in the pane as a clicked link (the view never offers that navigation itself).
+    void OnLeftButtonUp();
+
     // The link under the mouse among the listed links.
     bool HitTestLink(std::u16string& href, std::u16string& text) const;
 

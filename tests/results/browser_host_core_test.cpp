@@ -154,6 +154,30 @@ TEST(BrowserHostCore, ClickedFileLinkIsPreviewedEvenWithHttpInItsPath)
     EXPECT_EQ(host.core.m_Links[0].href, u"HTTPS://Example.COM/Path?Q=A");
 }
 
+TEST(BrowserHostCore, ReleasingTheButtonOverAFileLinkPreviewsItsMessage)
+{
+    ScratchFolder folder;
+    folder.Write("m.eml", kLinkMessage);
+    const std::u16string url = ScratchFolder::Utf16("FILE://" + folder.Native("m.eml"));
+    LoadedHost host(u"<a href=\"" + url + u"\">file</a><a href=\"http://example.com/\">web</a>");
+    const size_t before = host.backEnd.shown.size();
+    // Nothing under the mouse, a web link (the view's own click handles it): nothing shown.
+    host.core.OnLeftButtonUp();
+    host.core.OnLinkHovered(u"http://example.com/");
+    host.core.OnLeftButtonUp();
+    EXPECT_EQ(host.backEnd.shown.size(), before);
+    host.core.OnLinkHovered(url);
+    host.core.OnLeftButtonUp();
+    ASSERT_EQ(host.backEnd.shown.size(), before + 1);
+    EXPECT_NE(host.backEnd.shown.back().find(u"Example.COM"), std::u16string::npos);
+    EXPECT_EQ(host.core.Page().headerLines.front(),
+              (std::pair<std::u16string, std::u16string>{u"From:", u"Alice <alice@example.com>"}));
+    EXPECT_TRUE(host.backEnd.opened.empty());
+    // A body set on it is no longer the message the header lines belong to.
+    EXPECT_EQ(host.core.SetBodyHtml(u"<p>x</p>", 0), 0);
+    EXPECT_TRUE(host.core.Page().headerLines.empty());
+}
+
 TEST(BrowserHostCore, BodySetBeforeTheFirstDocumentIsShownWhenItHasLoaded)
 {
     FakeBackEnd backEnd;
