@@ -26,6 +26,7 @@
 #include <QWebEngineUrlScheme>
 #include <QWebEngineUrlSchemeHandler>
 #include <QWebEngineView>
+#include <algorithm>
 #include <cstdlib>
 #include <map>
 #include <memory>
@@ -122,6 +123,24 @@ class PreviewRequestFilter final : public QWebEngineUrlRequestInterceptor
 };
 
 PreviewSchemeHandler* g_schemeHandler = nullptr;
+
+// A header value as one line the header block shows: breaks and other controls become blanks,
+// and a very long value is cut, so that no message can push the view out of the pane.
+QString HeaderValueText(const std::u16string& value)
+{
+    constexpr size_t kMostShown = 500;
+    size_t shown = std::min(value.size(), kMostShown);
+    if (shown < value.size() && QChar::isHighSurrogate(value[shown - 1]))
+        --shown; // a character is not cut in two
+    QString text = ToQString(value.substr(0, shown));
+    for (QChar& c : text) {
+        if (c.category() == QChar::Other_Control)
+            c = QLatin1Char(' ');
+    }
+    if (shown < value.size())
+        text += QChar(0x2026);
+    return text;
+}
 
 // The page a link that asks for a new window would open in: it never shows anything, it only
 // hands the link's address to the host as the user's click it was, and goes.
@@ -278,6 +297,7 @@ WebBrowserEx::WebBrowserEx(QWidget* parent)
     grid->setHorizontalSpacing(8);
     grid->setVerticalSpacing(1);
     grid->setColumnStretch(1, 1);
+    m_header->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     m_header->hide();
     layout->addWidget(m_header);
     m_view = new QWebEngineView(this);
@@ -285,7 +305,7 @@ WebBrowserEx::WebBrowserEx(QWidget* parent)
     m_view->setPage(m_page);
     m_view->setAcceptDrops(false);
     m_view->setContextMenuPolicy(Qt::CustomContextMenu);
-    layout->addWidget(m_view);
+    layout->addWidget(m_view, 1);
     setFocusProxy(m_view);
 
     connect(m_view, &QWidget::customContextMenuRequested, this,
@@ -356,11 +376,12 @@ void WebBrowserEx::ShowHeaderLines(const PreviewPage& page)
         name->setTextFormat(Qt::PlainText);
         name->setProperty("role", QStringLiteral("label"));
         name->setAlignment(Qt::AlignRight | Qt::AlignTop);
-        auto* text = new QLabel(ToQString(value), m_header);
+        auto* text = new QLabel(HeaderValueText(value), m_header);
         // A header value is text, whatever markup it holds.
         text->setTextFormat(Qt::PlainText);
         text->setTextInteractionFlags(Qt::TextSelectableByMouse);
         text->setWordWrap(true);
+        text->setAlignment(Qt::AlignLeft | Qt::AlignTop);
         grid->addWidget(name, row, 0);
         grid->addWidget(text, row, 1);
         ++row;

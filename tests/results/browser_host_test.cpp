@@ -328,6 +328,7 @@ TEST(BrowserHost, MessageCannotHideOrForgeTheHeaderLines)
     ScratchFolder folder;
     folder.Write("m.eml",
                  "From: Mallory <mallory@example.net>\r\n"
+                 "To: " + std::string(600, 'a') + "@example.com\r\n"
                  "Subject: Urgent wire transfer\r\n"
                  "Content-Type: text/html; charset=utf-8\r\n\r\n"
                  "<html><head><style>#prvx-head,#prvx-head *,body>div:first-child table{display:none!important}"
@@ -340,8 +341,11 @@ TEST(BrowserHost, MessageCannotHideOrForgeTheHeaderLines)
     ASSERT_TRUE(Show(pane, [&] { pane.Navigate(folder.Text("m.eml")); }));
     // The window draws the real lines above the view; the page holds nothing of them.
     ASSERT_TRUE(pane.HeaderBlock()->isVisible());
-    EXPECT_EQ(HeaderLines(pane), (QStringList{QStringLiteral("From: Mallory <mallory@example.net>"),
-                                              QStringLiteral("Subject: Urgent wire transfer")}));
+    // (A very long value is cut: no message can push the view out of the pane.)
+    EXPECT_EQ(HeaderLines(pane),
+              (QStringList{QStringLiteral("From: Mallory <mallory@example.net>"),
+                           QStringLiteral("To: ") + QString(500, QLatin1Char('a')) + QChar(0x2026),
+                           QStringLiteral("Subject: Urgent wire transfer")}));
     EXPECT_LE(pane.HeaderBlock()->geometry().bottom(), pane.View()->geometry().top());
     EXPECT_EQ(Evaluate(pane, QStringLiteral("document.body.innerText.indexOf('Mallory')")).toInt(), -1);
     // What the user sees at the top of the pane is the real block, in its own colours.
