@@ -85,7 +85,8 @@ class MessageFile
     std::string folder_;
 };
 
-// Selecting the message in the results window: its page is made and shown, its lists read.
+// Selecting the message in the results window: its page is made and shown, and all its
+// element lists are read (the viewer itself reads the DIV blocks only when asked).
 void ShowInPreview(benchmark::State& state, const std::string& content)
 {
     const MessageFile file(content);
@@ -93,9 +94,9 @@ void ShowInPreview(benchmark::State& state, const std::string& content)
     CBrowserHostCore core(view, file.Folder());
     for (auto _ : state) {
         core.Navigate(file.Path());
-        benchmark::DoNotOptimize(core.m_DivBlocks.size());
+        benchmark::DoNotOptimize(core.DivBlocks().size() + core.Links().size() + core.Images().size());
     }
-    state.counters["divs"] = static_cast<double>(core.m_DivBlocks.size());
+    state.counters["divs"] = static_cast<double>(core.DivBlocks().size());
 }
 
 void BM_PreviewDivMessage(benchmark::State& state)

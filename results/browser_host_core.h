@@ -103,9 +103,13 @@ class CBrowserHostCore
     const HtmlDocumentPtr& Document() const { return m_page.document; }
     const PreviewPage& Page() const { return m_page; }
 
-    std::vector<STR_HTML_BLOCK> m_DivBlocks;
-    std::vector<STR_HTML_NODE> m_Links;
-    std::vector<STR_HTML_IMAGE> m_Images;
+    // The element lists of the shown document: its DIV blocks, its links and its images. Each
+    // is read from the document when it is first asked for after the document changed, so
+    // showing a message never waits for them (nothing in the viewer asks for the DIV blocks).
+    const std::vector<STR_HTML_BLOCK>& DivBlocks() const;
+    const std::vector<STR_HTML_NODE>& Links() const;
+    const std::vector<STR_HTML_IMAGE>& Images() const;
+
     bool m_bModified = false;
 
     // The selection as RefreshSelectionRange read it last.
@@ -121,7 +125,10 @@ class CBrowserHostCore
 
   private:
     void ShowPage(PreviewPage page);
-    void ReadElementLists();
+
+    mutable std::optional<std::vector<STR_HTML_BLOCK>> m_DivBlocks;
+    mutable std::optional<std::vector<STR_HTML_NODE>> m_Links;
+    mutable std::optional<std::vector<STR_HTML_IMAGE>> m_Images;
 
     IBrowserBackEnd& m_backEnd;
     std::u16string m_tempFolder;

@@ -104,7 +104,7 @@ TEST(BrowserHost, RemoteContentDoesNotLoadAndScriptsDoNotRun)
     EXPECT_EQ(Evaluate(pane, QStringLiteral("document.title")).toString(), QString());
     EXPECT_EQ(Evaluate(pane, QStringLiteral("document.getElementById('remote').naturalWidth")).toInt(), 0);
     // The lists describe the body that was set.
-    EXPECT_EQ(pane.Core().m_Images.size(), 2u);
+    EXPECT_EQ(pane.Core().Images().size(), 2u);
 }
 
 TEST(BrowserHost, EmbeddedImageOfAMessageIsShown)
@@ -374,7 +374,7 @@ TEST(BrowserHost, ClickedFileLinkShowsItsMessageInThePane)
     pane.show();
     ASSERT_TRUE(Show(pane, [&] { pane.Navigate(folder.Text("m.eml")); }));
     ASSERT_TRUE(WaitFor([&] { return pane.View()->focusProxy() != nullptr; }));
-    ASSERT_EQ(pane.Core().m_Links.size(), 1u);
+    ASSERT_EQ(pane.Core().Links().size(), 1u);
     ClickElement(pane, QStringLiteral("file"));
     EXPECT_TRUE(WaitFor(
         [&] {
