@@ -35,3 +35,11 @@ bool HasDefaultColormap(void* display, unsigned long window)
     XWindowAttributes attributes{};
     return ReadAttributes(x, window, attributes) && attributes.colormap == DefaultColormapOfScreen(attributes.screen);
 }
+
+bool HasDefaultVisual(void* display, unsigned long window)
+{
+    auto* x = static_cast<Display*>(display);
+    XWindowAttributes attributes{};
+    return ReadAttributes(x, window, attributes) && attributes.visual == DefaultVisualOfScreen(attributes.screen) &&
+           attributes.depth == DefaultDepthOfScreen(attributes.screen);
+}

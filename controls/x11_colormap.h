@@ -8,3 +8,6 @@ bool UseDefaultColormap(void* display, unsigned long window);
 
 // Whether WINDOW uses the default colormap of its screen.
 bool HasDefaultColormap(void* display, unsigned long window);
+
+// Whether WINDOW uses the default visual of its screen (an OpenGL or ARGB window may not).
+bool HasDefaultVisual(void* display, unsigned long window);
