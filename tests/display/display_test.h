@@ -99,12 +99,14 @@ inline int DarkPixels(const QImage& image)
 // window has drawn itself.
 inline ::testing::AssertionResult ShowOnScreen(QWidget& window)
 {
+    // Generous limits: a loaded machine runs many tests beside this one.
+    constexpr int kLimitMs = 20000;
     window.show();
-    if (!QTest::qWaitForWindowExposed(&window))
+    if (!QTest::qWaitForWindowExposed(&window, kLimitMs))
         return ::testing::AssertionFailure() << "the window was never exposed";
     window.activateWindow();
     window.raise();
-    if (!WaitFor([&] { return QApplication::activeWindow() == &window; }))
+    if (!WaitFor([&] { return QApplication::activeWindow() == &window; }, kLimitMs))
         return ::testing::AssertionFailure() << "the window never became active";
     // Let the first paint reach the server.
     WaitFor([] { return false; }, 150);

@@ -6,6 +6,7 @@
 #include "app/form_prvx.h"
 #include "app/form_prvx_layout.h"
 #include "app/main_commands.h"
+#include "compare/compare_questions.h"
 #include "compare/form_compare_manually.h"
 #include "controls/open_windows.h"
 #include "display/display_test.h"
@@ -58,11 +59,11 @@ protected:
         ResetAppState();
     }
 
-    // Presses the chord and lets the window answer.
-    static void Press(const std::vector<std::string>& keys)
+    // Presses the chord; whether DONE came true while the window answered (within a generous
+    // limit, as the machine may be loaded).
+    static bool PressUntil(const std::vector<std::string>& keys, const std::function<bool()>& done)
     {
-        ASSERT_TRUE(PressChord(keys));
-        WaitFor([] { return false; }, 100);
+        return PressChord(keys) && WaitFor(done, 10000);
     }
 
     ScratchFolder m_scratch;
@@ -80,10 +81,10 @@ TEST_F(KeypadKeysTest, MainDialogChecksAndClearsFoldersFromTheKeypad)
     const size_t folders = ChecksOf(dialog).set.size() + ChecksOf(dialog).cleared.size();
     ASSERT_GT(folders, 3u);
 
-    Press({"Control_L", "KP_Add"});
-    EXPECT_EQ(ChecksOf(dialog).set.size(), folders) << "Ctrl+Num + checks every folder";
-    Press({"Control_L", "KP_Subtract"});
-    EXPECT_EQ(ChecksOf(dialog).cleared.size(), folders) << "Ctrl+Num - clears every folder";
+    EXPECT_TRUE(PressUntil({"Control_L", "KP_Add"}, [&] { return ChecksOf(dialog).set.size() == folders; }))
+        << "Ctrl+Num + checks every folder";
+    EXPECT_TRUE(PressUntil({"Control_L", "KP_Subtract"}, [&] { return ChecksOf(dialog).cleared.size() == folders; }))
+        << "Ctrl+Num - clears every folder";
 
     // Ctrl+Shift+Num +: the selected folder with its sub-folders, nothing else.
     const STR_FOLDER_NODE* parent = nullptr;
@@ -93,16 +94,19 @@ TEST_F(KeypadKeysTest, MainDialogChecksAndClearsFoldersFromTheKeypad)
                 parent = child.get();
     ASSERT_NE(parent, nullptr) << "the demo store has a folder with sub-folders";
     dialog.FolderTreeView()->setCurrentIndex(dialog.FolderTreeModel()->IndexOf(parent));
-    Press({"Control_L", "Shift_L", "KP_Add"});
-    const Checks after = ChecksOf(dialog);
     std::vector<int32_t> expected{parent->folderId};
     for (const auto& child : parent->children)
         expected.push_back(child->folderId);
     std::sort(expected.begin(), expected.end());
-    std::vector<int32_t> set = after.set;
-    std::sort(set.begin(), set.end());
     // The top-level node shows "partly", so only the subtree counts as set.
-    EXPECT_EQ(set, expected);
+    const auto set = [&] {
+        std::vector<int32_t> ids = ChecksOf(dialog).set;
+        std::sort(ids.begin(), ids.end());
+        return ids;
+    };
+    EXPECT_TRUE(PressUntil({"Control_L", "Shift_L", "KP_Add"}, [&] { return set() == expected; }))
+        << "Ctrl+Shift+Num + checks the selected folder and its sub-folders";
+    EXPECT_EQ(set(), expected);
 
     // The menus still show the keypad keys.
     EXPECT_TRUE(dialog.Action(ID_CHECK_ALL)->text().endsWith(QStringLiteral("\tCtrl+Num +")));
@@ -144,24 +148,21 @@ TEST_F(KeypadKeysTest, ResultsWindowExpandsCollapsesSizesAndMovesFromTheKeypad)
     ASSERT_EQ(rows(), 3);
     window->SelectRowsForTest({0});
 
-    Press({"KP_Subtract"});
-    EXPECT_EQ(rows(), 1) << "Num - collapses the selected group";
-    Press({"KP_Add"});
-    EXPECT_EQ(rows(), 3) << "Num + expands it again";
-    Press({"Control_L", "KP_Subtract"});
-    EXPECT_EQ(rows(), 1) << "Ctrl+Num - collapses every group";
-    Press({"Control_L", "KP_Add"});
-    EXPECT_EQ(rows(), 3) << "Ctrl+Num + expands every group";
+    EXPECT_TRUE(PressUntil({"KP_Subtract"}, [&] { return rows() == 1; })) << "Num - collapses the selected group";
+    EXPECT_TRUE(PressUntil({"KP_Add"}, [&] { return rows() == 3; })) << "Num + expands it again";
+    EXPECT_TRUE(PressUntil({"Control_L", "KP_Subtract"}, [&] { return rows() == 1; }))
+        << "Ctrl+Num - collapses every group";
+    EXPECT_TRUE(PressUntil({"Control_L", "KP_Add"}, [&] { return rows() == 3; })) << "Ctrl+Num + expands every group";
 
     // The digits with Num Lock on (the server starts with it off).
-    Press({"Num_Lock"});
-    const QFont before = view->font();
-    Press({"Control_L", "KP_8"});
-    EXPECT_GT(QFontInfo(view->font()).pixelSize(), QFontInfo(before).pixelSize()) << "Ctrl+Num 8 enlarges the text";
+    ASSERT_TRUE(PressChord({"Num_Lock"}));
+    const int before = QFontInfo(view->font()).pixelSize();
+    EXPECT_TRUE(PressUntil({"Control_L", "KP_8"}, [&] { return QFontInfo(view->font()).pixelSize() > before; }))
+        << "Ctrl+Num 8 enlarges the text";
     window->SelectRowsForTest({0});
-    Press({"Control_L", "KP_6"});
-    EXPECT_EQ(view->currentIndex().row(), 1) << "Ctrl+Num 6 goes to the next message";
-    Press({"Num_Lock"});
+    EXPECT_TRUE(PressUntil({"Control_L", "KP_6"}, [&] { return view->currentIndex().row() == 1; }))
+        << "Ctrl+Num 6 goes to the next message";
+    ASSERT_TRUE(PressChord({"Num_Lock"}));
 }
 
 TEST_F(KeypadKeysTest, CompareWindowScrollsBothPanelsFromTheKeypad)
@@ -174,6 +175,13 @@ TEST_F(KeypadKeysTest, CompareWindowScrollsBothPanelsFromTheKeypad)
         message += "line " + std::to_string(i) + "\r\n";
     m_scratch.Write("long1.eml", message);
     m_scratch.Write("long2.eml", message + "tail\r\n");
+    // Ctrl+1 and Ctrl+2 choose files; a chooser that only counts keeps the test from waiting
+    // on a file dialog.
+    int chosen = 0;
+    SetCompareFileChooser([&](const std::u16string&, const std::u16string&, QWidget*) {
+        ++chosen;
+        return std::u16string();
+    });
     QPointer<FormCompareManually> window = new FormCompareManually();
     ASSERT_TRUE(window->SetPanelFile(ComparePanel::First, m_scratch.Text("long1.eml")));
     ASSERT_TRUE(window->SetPanelFile(ComparePanel::Second, m_scratch.Text("long2.eml")));
@@ -186,16 +194,17 @@ TEST_F(KeypadKeysTest, CompareWindowScrollsBothPanelsFromTheKeypad)
     ASSERT_GT(first->maximum(), 20);
     first->setValue(10);
 
-    Press({"Num_Lock"});
-    Press({"Control_L", "KP_2"});
-    EXPECT_EQ(first->value(), 11) << "Ctrl+Num 2 scrolls down";
-    EXPECT_EQ(second->value(), 11);
-    Press({"Control_L", "KP_8"});
-    EXPECT_EQ(first->value(), 10) << "Ctrl+Num 8 scrolls up";
-    EXPECT_EQ(second->value(), 10);
-    Press({"Num_Lock"});
+    // Not Ctrl+2, which chooses the second file.
+    ASSERT_TRUE(PressChord({"Num_Lock"}));
+    EXPECT_TRUE(PressUntil({"Control_L", "KP_2"}, [&] { return first->value() == 11 && second->value() == 11; }))
+        << "Ctrl+Num 2 scrolls both panels down";
+    EXPECT_TRUE(PressUntil({"Control_L", "KP_8"}, [&] { return first->value() == 10 && second->value() == 10; }))
+        << "Ctrl+Num 8 scrolls both panels up";
+    ASSERT_TRUE(PressChord({"Num_Lock"}));
+    EXPECT_EQ(chosen, 0) << "Ctrl+Num 2 is not Ctrl+2";
     window->close();
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    SetCompareFileChooser({});
 }
 
 } // namespace

@@ -1,5 +1,5 @@
 // Every top-level window of the program (main dialog, settings, compare, about box, results
-// window with its preview), and the message box over another window, reaches the screen: the window's area read back from the server is not one flat colour, and a screenshot
+// window with its preview, prompt), and the message box over another window, reaches the screen: the window's area read back from the server is not one flat colour, and a screenshot
 // of the whole screen with `xwd -root` shows the same.
 #include "app/about_box.h"
 #include "app/demo_app_start.h"
@@ -9,6 +9,7 @@
 #include "display/display_test.h"
 #include "engine/toolbars.h"
 #include "results/form_info_box.h"
+#include "results/form_prompt.h"
 #include "results/form_results.h"
 #include "settings/form_settings.h"
 #include "support/scoped_variable.h"
@@ -102,6 +103,7 @@ TEST_F(ScreenPaintTest, EveryWindowShownOverTheMainDialogReachesTheScreen)
         {"compare window", [] { return new FormCompareManually(); }},
         {"about box", [&] { return new FormAbout(&dialog); }},
         {"results window", [&] { return OpenResultsWindow(ResultsInput(), {}); }},
+        {"prompt", [&] { return new FormPrompt(ResultsInput().Items.front(), &dialog); }},
         {"message box", [&] { return new FormInfoBox(question, &dialog); }},
     };
     for (const auto& [name, make] : windows) {

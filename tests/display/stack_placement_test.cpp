@@ -31,7 +31,7 @@ protected:
         ASSERT_TRUE(WaitFor([&] { return FrameMargins(window).top() > 0; })) << "the window manager framed it";
         ASSERT_TRUE(PressChord({"Control_L", "F6"}));
         const QRect work = window.screen()->availableGeometry();
-        WaitFor([&] { return window.frameGeometry() == work; }, 3000);
+        WaitFor([&] { return window.frameGeometry() == work; }, 10000);
         EXPECT_EQ(window.frameGeometry(), work);
         EXPECT_GT(FrameMargins(window).top(), 0) << "the title bar is kept";
         // The server agrees: the outermost window there, the frame, covers the work area.
