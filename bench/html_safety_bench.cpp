@@ -62,11 +62,11 @@ void BM_CollectLinksUnderDeepNesting(benchmark::State& state)
 }
 BENCHMARK(BM_CollectLinksUnderDeepNesting)->Arg(25000)->Arg(50000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
-// SPANs flattened under deep nesting (each SPAN is collected with what encloses it); the load
-// of the body is part of each round.
+// SPANs flattened under deep nesting, each in a paragraph of its own (each SPAN is collected
+// with what encloses it); the load of the body is part of each round.
 void BM_FlattenSpansUnderDeepNesting(benchmark::State& state)
 {
-    const std::u16string html = DeepBody(u"<span>s</span>", static_cast<int>(state.range(0)));
+    const std::u16string html = DeepBody(u"<p><span>s</span></p>", static_cast<int>(state.range(0)));
     for (auto _ : state) {
         CHtmlBodyDocument body;
         body.Load(html, false);
