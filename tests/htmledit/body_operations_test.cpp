@@ -141,6 +141,36 @@ TEST(HtmlBodyOperations, StyleTextWithQuotesStaysInsideItsAttribute)
     }
 }
 
+TEST(HtmlBodyOperations, ElementsUnderDeepNestingSeeWhatEnclosesThem)
+{
+    // 200 nested DIVs, the innermost two styled, two quotes inside, many line breaks and a
+    // paragraph: every line break carries the quote depth and the nearest DIV's style (which
+    // took the outer DIV's weight in the DIV pass), and the paragraph takes what the enclosing
+    // DIVs give it, the outermost first.
+    std::u16string html;
+    for (int i = 0; i < 198; ++i)
+        html += u"<div>";
+    html += u"<div style=\"color:red;font-weight:bold\"><div style=\"color:blue\"><blockquote><blockquote>";
+    for (int i = 0; i < 300; ++i)
+        html += u"a<br>";
+    html += u"<p>p</p></blockquote></blockquote></div></div>";
+    for (int i = 0; i < 198; ++i)
+        html += u"</div>";
+    BodyRun run(html, SimplifyForEditor);
+    const std::u16string& text = run.Text();
+    const std::u16string ruby = u"<RUBY style=\"COLOR: blue; FONT-WEIGHT: bold\">2</RUBY>";
+    size_t rubies = 0;
+    for (size_t at = text.find(u"<RUBY"); at != std::u16string::npos; at = text.find(u"<RUBY", at + 1)) {
+        ++rubies;
+        EXPECT_EQ(text.substr(at, ruby.size()), ruby);
+    }
+    EXPECT_EQ(rubies, 300u);
+    const size_t paragraph = text.find(u"p</DIV>");
+    ASSERT_NE(paragraph, std::u16string::npos);
+    const std::u16string start = text.substr(text.rfind(u"<DIV", paragraph), paragraph - text.rfind(u"<DIV", paragraph));
+    EXPECT_EQ(start, u"<DIV style=\"COLOR: red; FONT-WEIGHT: bold\">");
+}
+
 TEST(HtmlBodyOperations, ContentIdsAndParts)
 {
     // Content ids match a part's id without case; the source becomes the part's path.
