@@ -445,6 +445,7 @@ void ScanStore(benchmark::State& state, const std::vector<std::string>& settings
     state.counters["key_ms"] = keyMs;
     state.counters["rest_ms"] = totalMs - keyMs;
     state.counters["props_ms"] = ProfileFigure(run.errors, "properties");
+    state.counters["open_ms"] = ProfileFigure(run.errors, "opening");
     state.counters["settings_ms"] = ProfileFigure(run.errors, "writes");
     state.counters["after_ms"] = ProfileFigure(run.errors, "steps");
     std::vector<std::size_t> sizes = store.m_sizes;

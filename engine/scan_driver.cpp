@@ -378,6 +378,7 @@ void CScanDriver::ScanFile(const STR_TREE_ITEM& folder, const std::u16string& fo
         ++m_nFilesSeenBefore;
         return;
     }
+    Lap(m_Profile.OpeningNs, lap);
 
     MESSAGEPROPS props;
     props.cbSize = kMessagePropsSize;

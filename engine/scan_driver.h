@@ -27,6 +27,7 @@ class CDirList;
 // Where the time of a scan went, in nanoseconds, and how many messages were keyed.
 struct STR_SCAN_PROFILE {
     int64_t ListingNs = 0;       // folder properties and directory listings
+    int64_t OpeningNs = 0;       // opening each message file and reading its start (the key reads it from there)
     int64_t PropertiesNs = 0;    // the store's message properties and the record built from them
     int64_t SettingsNs = 0;      // the last scanned folder and message written to the settings
     int64_t FiltersNs = 0;

@@ -52,38 +52,56 @@ TEST_F(ScanBreadcrumbTest, KeepsTheLastWriteWhole)
     EXPECT_FALSE(CScanBreadcrumb::Read(path, folder, message));
 }
 
-TEST_F(ScanBreadcrumbTest, ATornOrForeignSlotReadsAsEmpty)
+// Two slots written in turns: a slot spoilt (as by a process ended in the middle of a write)
+// leaves the other one's message; with both spoilt, or anything else in the file, nothing is read.
+TEST_F(ScanBreadcrumbTest, ASpoiltSlotLeavesTheOtherOne)
 {
     {
         CScanBreadcrumb crumb;
         ASSERT_TRUE(crumb.Open(path));
-        ASSERT_TRUE(crumb.Write(u"Inbox", u"/store/Inbox/m-1.eml"));
+        ASSERT_TRUE(crumb.Write(u"Inbox", u"/store/Inbox/m-1.eml")); // the second slot
+        ASSERT_TRUE(crumb.Write(u"Inbox", u"/store/Inbox/m-2.eml")); // the first slot
     }
     const std::string native = root.Path() + "/Breadcrumb.dat";
     const std::string whole = ReadFile(native);
-    std::u16string folder, message;
+    ASSERT_EQ(whole.size(), 2u * 65536u);
+    const auto spoilt = [&](std::initializer_list<std::size_t> offsets) {
+        std::string bytes = whole;
+        for (const std::size_t at : offsets)
+            bytes[at] = static_cast<char>(bytes[at] ^ 0x20);
+        return bytes;
+    };
     struct Case {
         const char* what;
         std::string bytes;
+        const char16_t* message; // nullptr: nothing is read
     };
-    std::string flipped = whole;
-    flipped.back() ^= 0x20;
-    std::string longer = whole;
-    longer[8] = '\x7F'; // the folder's length beyond the file
+    const std::size_t second = 65536;
     const Case cases[] = {
-        {"empty file", ""},
-        {"cut in the header", whole.substr(0, 10)},
-        {"cut in the texts", whole.substr(0, whole.size() - 3)},
-        {"a text changed", flipped},
-        {"a length beyond the file", longer},
-        {"another file's bytes", "[Debug]\r\nLastScannedMessage=x\r\n"},
+        {"both whole", whole, u"/store/Inbox/m-2.eml"},
+        {"the last one's text spoilt", spoilt({40}), u"/store/Inbox/m-1.eml"},
+        {"the last one's mark spoilt", spoilt({0}), u"/store/Inbox/m-1.eml"},
+        {"the last one's length spoilt", spoilt({20}), u"/store/Inbox/m-1.eml"},
+        {"the earlier one spoilt", spoilt({second + 40}), u"/store/Inbox/m-2.eml"},
+        {"both spoilt", spoilt({40, second + 40}), nullptr},
+        {"cut in the first slot's header", whole.substr(0, 10), nullptr},
+        {"cut before the second slot", whole.substr(0, 100), u"/store/Inbox/m-2.eml"},
+        {"empty", "", nullptr},
+        {"another file's bytes", "[Debug]\r\nLastScannedMessage=x\r\n", nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         WriteFile(native, c.bytes);
-        EXPECT_FALSE(CScanBreadcrumb::Read(path, folder, message));
-        EXPECT_FALSE(SettleScanBreadcrumb(settings, path));
+        std::u16string folder, message;
+        ASSERT_EQ(CScanBreadcrumb::Read(path, folder, message), c.message != nullptr);
+        if (c.message != nullptr) {
+            EXPECT_EQ(folder, u"Inbox");
+            EXPECT_EQ(message, c.message);
+        } else {
+            EXPECT_FALSE(SettleScanBreadcrumb(settings, path));
+        }
     }
+    std::u16string folder, message;
     EXPECT_FALSE(CScanBreadcrumb::Read(Wide(root.Path() + "/missing.dat"), folder, message));
 }
 
