@@ -299,12 +299,14 @@ struct CStoreData
             CommitState();
     }
 
-    // Writes the changes waiting over the file as it is now, in one atomic replacement; false
-    // (the changes kept for the next try) when the file cannot be read or written.
+    // Writes the changes waiting over the file as it is now, in one atomic replacement, under
+    // the lock across processes from the reading to the writing; false (the changes kept for the
+    // next try) when the file cannot be read or written.
     bool CommitState()
     {
         if (pending.empty())
             return true;
+        const CStoreStateFile::CLock held(state);
         if (!RefreshState())
             return false;
         if (!state.Save()) {
