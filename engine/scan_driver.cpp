@@ -414,8 +414,16 @@ void CScanDriver::ScanFile(const STR_TREE_ITEM& folder, const std::u16string& fo
     record.FileStamp = stamp;
     FillFromProperties(record, props);
     // A message whose dates the calendar cannot convert is left out, not its folder.
-    if (!StoreTimeToRecordDate(props.ftSent, record.SentDate, record.SentMinutes) ||
-        !StoreTimeToRecordDate(props.ftReceived, record.ReceivedDate, record.ReceivedMinutes)) {
+    // A message received at the time it was sent (or without a Received field) has one date.
+    const bool oneDate = props.ftReceived.dwLowDateTime == props.ftSent.dwLowDateTime &&
+                         props.ftReceived.dwHighDateTime == props.ftSent.dwHighDateTime;
+    const bool sentDated = StoreTimeToRecordDate(props.ftSent, record.SentDate, record.SentMinutes);
+    if (sentDated && oneDate) {
+        record.ReceivedDate = record.SentDate;
+        record.ReceivedMinutes = record.SentMinutes;
+    }
+    if (!sentDated ||
+        (!oneDate && !StoreTimeToRecordDate(props.ftReceived, record.ReceivedDate, record.ReceivedMinutes))) {
         LogError(folderName, file.fullPath,
                  u"Error: Message date is out of range.\r\n"
                  u"Undertaken Action: This message will be excluded from comparison.\r\n");
