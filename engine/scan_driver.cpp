@@ -253,6 +253,9 @@ void CScanDriver::StartScan()
     m_Profile = STR_SCAN_PROFILE();
     m_strLastFolderWritten.clear();
     m_strLastMessage.clear();
+    // A breadcrumb an earlier scan left (it never ended) reaches the settings before this scan's
+    // own takes its place.
+    SettleScanBreadcrumb(theApp.m_Settings, theApp.m_strBreadcrumbFile);
     m_Breadcrumb.Open(theApp.m_strBreadcrumbFile);
 
     m_host.SetProgress(0);
