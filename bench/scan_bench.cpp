@@ -8,8 +8,8 @@
 // message, scan_cpu_us/msg, stays flat, and B/kept_msg tells the memory per kept message).
 // Each run is a child process; reported: messages and megabytes per second, the child's peak
 // memory and that memory per message kept for comparison, and the share of the scan time spent on
-// comparison keys against the rest of the per-message work (store properties, settings writes,
-// progress, ...). Where GMime is found at build time, the same run also times a reference: GMime
+// comparison keys against the rest of the per-message work (opening the message files, store
+// properties, settings writes, progress, ...). Where GMime is found at build time, the same run also times a reference: GMime
 // parsing the same files (open, parse, decode every part and the header values) in this process,
 // and reports the scan's time as a ratio to it. The ratio is of processor time (user and system,
 // the scan's whole process against the reference's loop): on a busy machine the wall time holds
