@@ -89,8 +89,10 @@ void WrapLine(STR_HTML_BLOCK& line, const WrapTags& tags, const STR_LINE_WRAP& w
 void UnwrapLine(STR_HTML_BLOCK& line, const WrapTags& tags)
 {
     for (const STR_HTML_ELEMENT& quote : line.quotedBlocks) {
-        if (!quote.element || !quote.element->Parent())
-            continue;   // gone with the content of an outer quote
+        // An inner quote went with the content of an outer one: the element left the document
+        // (the undo log keeps it as it was, so it must not be touched).
+        if (!quote.element || !quote.element->OwnerDocument())
+            continue;
         if (!tags.inner.empty())
             UnwrapElementsByTag(quote.element, GetTagNameOfMarkup(tags.inner));
         if (!tags.second.empty())

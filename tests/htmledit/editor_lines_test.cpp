@@ -571,3 +571,30 @@ TEST(EditorLines, ASelectionEndingAtALinesStartTakesThatLine)
     EXPECT_EQ(scenario.SelectionOffsets(), "1-6");   // through "de", the last character held back
     EXPECT_FALSE(editor.ExtendSelectionToLineEnd()) << scenario.Dump();
 }
+
+TEST(EditorLines, UnwrappingANestedQuoteCanBeUndone)
+{
+    // The inner quote leaves the document with the outer one's content; the undo log keeps the
+    // outer quote as it was, and undoing must bring both levels back.
+    const char16_t* const bodies[] = {
+        u"<DIV><BLOCKQUOTE><BLOCKQUOTE>deep text</BLOCKQUOTE></BLOCKQUOTE></DIV>",
+        u"<DIV><BLOCKQUOTE>x</BLOCKQUOTE></DIV><DIV><BLOCKQUOTE><BLOCKQUOTE>deep</BLOCKQUOTE></BLOCKQUOTE></DIV>",
+        u"<DIV><BLOCKQUOTE><BLOCKQUOTE><BLOCKQUOTE>three</BLOCKQUOTE></BLOCKQUOTE></BLOCKQUOTE></DIV>",
+    };
+    for (const char16_t* body : bodies) {
+        SCOPED_TRACE(EditorScenario::Utf8(body));
+        EditorScenario scenario;
+        scenario.Load(body);
+        const std::u16string before = scenario.Body();
+        scenario.SelectAllText();
+        scenario.Editor().CleanUpBlocks(u"<BLOCKQUOTE>", 2, u"", u"", u"");
+        const std::u16string unwrapped = scenario.Body();
+        EXPECT_NE(unwrapped, before);
+        EXPECT_NE(Flat(unwrapped).find(u"<DIV>"), std::u16string::npos);
+        scenario.Editor().UndoAll();
+        EXPECT_EQ(scenario.Body(), before) << scenario.Dump();
+        while (scenario.Editor().CanRedo())
+            scenario.Editor().Redo();
+        EXPECT_EQ(scenario.Body(), unwrapped) << scenario.Dump();
+    }
+}
