@@ -11,6 +11,7 @@ namespace {
 
 constexpr int kEnter = 0x0D;
 constexpr int kBack = 0x08;
+constexpr int kDelete = 0x2E;
 constexpr int kAlt = 0x12;
 constexpr int kDown = 0x28;
 constexpr int kShift = 0x10;
@@ -596,5 +597,60 @@ TEST(EditorLines, UnwrappingANestedQuoteCanBeUndone)
         while (scenario.Editor().CanRedo())
             scenario.Editor().Redo();
         EXPECT_EQ(scenario.Body(), unwrapped) << scenario.Dump();
+    }
+}
+
+TEST(EditorLines, BackspaceAndDeleteJoinLines)
+{
+    // The view's own Backspace and Delete (no rule of the editor's takes these) across a line's
+    // edge: the two lines become one, in one undo step.
+    struct Case {
+        const char16_t* body;
+        long start, end;
+        int key;
+        const char16_t* joined;
+        const char* selection;
+    };
+    const Case cases[] = {
+        {u"<DIV>Hello</DIV><DIV>World</DIV>", 6, 6, kBack, u"<DIV>HelloWorld</DIV>", "5-5"},
+        {u"<DIV>Hello</DIV><DIV>World</DIV>", 5, 5, kDelete, u"<DIV>HelloWorld</DIV>", "5-5"},
+        {u"<DIV>Hello</DIV><DIV>World</DIV>", 3, 8, kBack, u"<DIV>Helrld</DIV>", "3-3"},
+        {u"<DIV>Hello</DIV><DIV>Mid</DIV><DIV>World</DIV>", 3, 12, kDelete, u"<DIV>Helrld</DIV>", "3-3"},
+        {u"<DIV><B>Hello</B></DIV><DIV>World <I>x</I></DIV><DIV>z</DIV>", 6, 6, kBack,
+         u"<DIV><B>Hello</B>World <I>x</I></DIV><DIV>z</DIV>", "5-5"},
+        {u"<DIV><BLOCKQUOTE>ab</BLOCKQUOTE></DIV><DIV><BLOCKQUOTE>cd</BLOCKQUOTE></DIV>", 3, 3, kBack,
+         u"<DIV><BLOCKQUOTE>abcd</BLOCKQUOTE></DIV>", "2-2"},
+        {u"<DIV>ab</DIV><DIV><BLOCKQUOTE>cd</BLOCKQUOTE></DIV>", 2, 2, kDelete, u"<DIV>abcd</DIV>", "2-2"},
+        {u"<DIV><BLOCKQUOTE>ab</BLOCKQUOTE>cd</DIV>", 3, 3, kBack, u"<DIV><BLOCKQUOTE>abcd</BLOCKQUOTE></DIV>", "2-2"},
+        {u"<DIV>ab<DIV>cd</DIV>ef</DIV>", 3, 3, kBack, u"<DIV>abcd<BR>ef</DIV>", "2-2"},
+    };
+    for (const Case& each : cases) {
+        SCOPED_TRACE(EditorScenario::Utf8(each.body) + " " + std::to_string(each.start) + "-" +
+                     std::to_string(each.end) + " key " + std::to_string(each.key));
+        EditorScenario scenario;
+        scenario.Load(each.body);
+        const std::u16string before = scenario.Body();
+        scenario.Select(each.start, each.end);
+        EXPECT_TRUE(scenario.KeyDown(each.key));
+        EXPECT_EQ(Flat(scenario.Body()), each.joined) << scenario.Dump();
+        EXPECT_EQ(scenario.SelectionOffsets(), each.selection);
+        EXPECT_EQ(scenario.UndoTitles().size(), 1u) << scenario.Dump();
+        scenario.Type(u"#");
+        scenario.Editor().UndoAll();
+        EXPECT_EQ(scenario.Body(), before) << scenario.Dump();
+    }
+}
+
+TEST(EditorLines, BackspaceOverEverythingLeavesOneEmptyLine)
+{
+    for (const char16_t* body : {u"<DIV>one</DIV><DIV>two</DIV>",
+                                 u"<DIV>one</DIV><DIV><BLOCKQUOTE>two</BLOCKQUOTE></DIV><DIV>three</DIV>"}) {
+        SCOPED_TRACE(EditorScenario::Utf8(body));
+        EditorScenario scenario;
+        scenario.Load(body);
+        scenario.SelectAllText();
+        scenario.KeyDown(kBack);
+        scenario.Type(u"x");
+        EXPECT_EQ(Flat(scenario.Body()), u"<DIV>x</DIV>") << scenario.Dump();
     }
 }
