@@ -339,13 +339,17 @@ void HtmlEditor::BackspaceInDefinition(HtmlEvent& event, const STR_HTML_ELEMENT&
         return;
     event.returnValue = false;
     const HtmlTextRangePtr selection = m_selectionRange;
+    // The caret's place one character back, taken while the item still has its line: an
+    // emptied item has none, and the step back would then go one character too far.
+    const HtmlTextRangePtr back = selection->Duplicate();
+    back->Collapse(true);
+    back->Move(HtmlTextUnit::Character, -1);
     if (after > 0) {
         selection->MoveEnd(HtmlTextUnit::Character, after);
         SelectRange(*selection);
         DeleteRange(selection.get(), false, false, 0);
     }
-    selection->Collapse(true);
-    selection->Move(HtmlTextUnit::Character, -1);
+    selection->MoveToPointers(back->Start(), back->Start());
     SelectRange(*selection);
     RemoveElementWithContent(block.element);
     if (after > 0) {

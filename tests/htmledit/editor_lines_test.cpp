@@ -421,15 +421,30 @@ TEST(EditorLines, DefinitionListKeys)
         EXPECT_NE(Flat(scenario.Body()).find(u"<DD>mean</DD><DD>ing</DD>"), std::u16string::npos) << scenario.Dump();
         ExpectOneKeyDownStep(scenario, before, 0);
     }
-    // Backspace at the start of a definition joins it to the term before it.
-    {
+    // Backspace at the start of a definition joins it to the item before it, the caret at the
+    // join: what is typed next lands there.
+    struct Join {
+        const char16_t* body;
+        long caret;
+        const char16_t* joined;
+    };
+    const Join joins[] = {
+        {u"<DIV><DL><DT>term</DT><DD>meaning</DD></DL></DIV>", 5, u"<DL><DT>term#meaning</DT></DL>"},
+        {u"<DIV><DL><DT>term</DT><DD>x</DD><DD>meaning</DD></DL></DIV>", 7,
+         u"<DL><DT>term</DT><DD>x#meaning</DD></DL>"},
+        {u"<DIV><DL><DT>term</DT><DD><B>bold</B> rest</DD></DL></DIV>", 5, u"<DL><DT>term#<B>bold</B> rest</DT></DL>"},
+    };
+    for (const Join& join : joins) {
+        SCOPED_TRACE(EditorScenario::Utf8(join.body));
         EditorScenario scenario;
-        scenario.Load(u"<DIV><DL><DT>term</DT><DD>meaning</DD></DL></DIV>");
+        scenario.Load(join.body);
         const std::u16string before = scenario.Body();
-        scenario.Select(5, 5);   // "|meaning"
+        scenario.Select(join.caret, join.caret);
         EXPECT_FALSE(scenario.KeyDown(kBack));
-        EXPECT_NE(Flat(scenario.Body()).find(u"<DT>termmeaning</DT>"), std::u16string::npos) << scenario.Dump();
-        EXPECT_EQ(Flat(scenario.Body()).find(u"<DD>"), std::u16string::npos) << scenario.Dump();
+        EXPECT_EQ(scenario.SelectionOffsets(), std::to_string(join.caret - 1) + "-" + std::to_string(join.caret - 1));
+        scenario.Type(u"#");
+        EXPECT_NE(Flat(scenario.Body()).find(join.joined), std::u16string::npos) << scenario.Dump();
+        scenario.Editor().Undo();
         ExpectOneKeyDownStep(scenario, before, 0);
     }
     // Enter after a term adds an empty definition.
