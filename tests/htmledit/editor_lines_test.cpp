@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 constexpr int kEnter = 0x0D;
@@ -311,12 +313,45 @@ TEST(EditorLines, EnterInALinkKeepsTheLinkAndShowsItsAddress)
     editor.View().Selection().SelectText(*caret);
     EXPECT_FALSE(scenario.KeyDown(kEnter));
     EXPECT_EQ(Flat(scenario.Body()),
-              u"<DIV>see <A href=\"http://example.org/\">link</A></DIV><DIV> rest</DIV><DIV>next</DIV>")
+              u"<DIV>see <A href=\"http://example.org/\">link</A></DIV><DIV>&nbsp;rest</DIV><DIV>next</DIV>")
         << scenario.Dump();
     EXPECT_EQ(scenario.SelectionOffsets(), "8-8");
     ASSERT_EQ(status.size(), 1u);
     EXPECT_EQ(status[0], u"http://example.org/. Press Alt+Enter to open, or Ctrl+L to edit this URL.");
     ExpectOneKeyDownStep(scenario, before, 0);
+}
+
+TEST(EditorLines, EnterInsideALinksTextNeverSplitsTheLink)
+{
+    // Offsets in "see the link rest": the link's text is 4 to 12.
+    const std::u16string link = u"<A href=\"http://example.org/\">the link</A>";
+    struct Case {
+        long start, end;
+        std::u16string lines;
+        const char* selection;
+    };
+    const Case cases[] = {
+        // In the link's text the line splits after the link; the blank that starts the new
+        // line stays visible.
+        {10, 10, u"<DIV>see " + link + u"</DIV><DIV>&nbsp;rest</DIV>", "12-12"},   // "the li|nk"
+        {5, 5, u"<DIV>see " + link + u"</DIV><DIV>&nbsp;rest</DIV>", "12-12"},     // "t|he link"
+        // At the link's start it splits before the link.
+        {4, 4, u"<DIV>see </DIV><DIV>" + link + u" rest</DIV>", "3-3"},            // "|the link"
+        // The selection "e th" goes first; the caret is then before what is left of the link.
+        {2, 6, u"<DIV>se</DIV><DIV><A href=\"http://example.org/\">e link</A> rest</DIV>", "2-2"},
+    };
+    for (const Case& each : cases) {
+        SCOPED_TRACE(std::to_string(each.start) + "-" + std::to_string(each.end));
+        EditorScenario scenario;
+        scenario.Load(u"<DIV>see " + link + u" rest</DIV>");
+        const std::u16string before = scenario.Body();
+        scenario.Select(each.start, each.end);
+        EXPECT_FALSE(scenario.KeyDown(kEnter));
+        EXPECT_EQ(Flat(scenario.Body()), each.lines) << scenario.Dump();
+        EXPECT_EQ(scenario.Document()->GetElementsByTagName(u"A").Length(), 1u);
+        EXPECT_EQ(scenario.SelectionOffsets(), each.selection);
+        ExpectOneKeyDownStep(scenario, before, 0);
+    }
 }
 
 TEST(EditorLines, CtrlArrowsAndPageKeysScroll)
@@ -668,4 +703,53 @@ TEST(EditorLines, BackspaceOverEverythingLeavesOneEmptyLine)
         scenario.Type(u"x");
         EXPECT_EQ(Flat(scenario.Body()), u"<DIV>x</DIV>") << scenario.Dump();
     }
+}
+
+TEST(EditorLines, RequotingKeepsTheBlanksBesideTheCaret)
+{
+    // The markup read around the caret keeps the blanks at its edges.
+    struct Case {
+        const char16_t* line;
+        long caret;   // in the second line, after "intro" and its line's end
+    };
+    const Case cases[] = {
+        {u"line x one", 6},         // "line x| one"
+        {u"line x one", 7},         // "line x |one"
+        {u"line <B>x</B> one", 6},  // after the bold "x"
+        {u"a b c d", 3},            // "a b| c d"
+    };
+    for (const Case& each : cases) {
+        SCOPED_TRACE(EditorScenario::Utf8(each.line) + " " + std::to_string(each.caret));
+        EditorScenario scenario;
+        scenario.Load(u"<DIV>intro</DIV><DIV>" + std::u16string(each.line) + u"</DIV>");
+        HtmlEditor& editor = scenario.Editor();
+        const std::u16string text = HtmlTextRange::Create(scenario.Document())->Text();
+        scenario.Select(6 + each.caret, 6 + each.caret);
+        editor.RefreshSelectionRange();
+        std::vector<STR_HTML_BLOCK> lines;
+        editor.CollectDivElements(lines, 0);
+        ASSERT_EQ(lines.size(), 1u);
+        STR_HTML_ELEMENT quote;
+        quote.code = HtmlTagBlockquote;
+        quote.startTag = u"<BLOCKQUOTE>";
+        lines[0].quotedBlocks.push_back(quote);
+        lines[0].innerHtml.clear();
+        editor.RequoteLines(lines);
+        EXPECT_NE(Flat(scenario.Body()).find(u"<BLOCKQUOTE>"), std::u16string::npos) << scenario.Dump();
+        // A blank at the cut comes back as a no-break space.
+        std::u16string requoted = HtmlTextRange::Create(scenario.Document())->Text();
+        std::replace(requoted.begin(), requoted.end(), u'\u00A0', u' ');
+        EXPECT_EQ(requoted, text) << scenario.Dump();
+        EXPECT_EQ(scenario.SelectionOffsets(), std::to_string(6 + each.caret) + "-" + std::to_string(6 + each.caret));
+    }
+
+    EditorScenario scenario;
+    scenario.Load(u"<DIV>line x one</DIV>");
+    scenario.Select(6, 6);
+    int beforeLength = 0, afterLength = 0;
+    std::u16string beforeHtml, afterHtml;
+    scenario.Editor().GetTextAroundDivs(beforeLength, beforeHtml, afterLength, afterHtml, true);
+    EXPECT_EQ(beforeHtml, u"line x");
+    EXPECT_EQ(afterHtml, u"&nbsp;one");
+    EXPECT_EQ(afterLength, 4);
 }
