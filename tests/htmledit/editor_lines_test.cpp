@@ -101,6 +101,8 @@ TEST(EditorLines, SplittingALineCarriesItsCharacterStyles)
         {"end", 6, false, u"<DIV><STRONG>abcdef</STRONG></DIV><DIV><STRONG>&nbsp;</STRONG></DIV>", true},
         // In the middle the rest moves with its markup, and typing at its start goes on in it.
         {"middle", 3, false, u"<DIV><STRONG>abc</STRONG></DIV><DIV><STRONG>def</STRONG></DIV>", true},
+        // With Ctrl the format is re-applied, and it is on already where the caret stands.
+        {"middle, Ctrl", 3, true, u"<DIV><STRONG>abc</STRONG></DIV><DIV><STRONG>def</STRONG></DIV>", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -115,6 +117,19 @@ TEST(EditorLines, SplittingALineCarriesItsCharacterStyles)
         EXPECT_NE(scenario.Body().find(c.boldContinues ? u"<STRONG>X" : u">X"), std::u16string::npos)
             << scenario.Dump();
     }
+}
+
+TEST(EditorLines, CtrlEnterInBoldTextTypesBoldInTheNewLine)
+{
+    EditorScenario scenario;
+    scenario.Load(u"<DIV>plain <B>bold words</B> end</DIV>");
+    const std::u16string before = scenario.Body();
+    scenario.Select(12, 12);   // "bold w|ords"
+    EXPECT_FALSE(scenario.KeyDown(kEnter, false, true));
+    scenario.Type(u"Q");
+    EXPECT_EQ(Flat(scenario.Body()), u"<DIV>plain <B>bold w</B></DIV><DIV><B>Qords</B> end</DIV>") << scenario.Dump();
+    scenario.Editor().UndoAll();
+    EXPECT_EQ(scenario.Body(), before);
 }
 
 TEST(EditorLines, SearchWrapsOnceAroundTheDocument)
