@@ -727,5 +727,13 @@ bool HtmlCommands::InsertText(HtmlTextRange& range, const std::u16string& text)
         }
     }
     range.Collapse(false);
+    if (!formats.empty()) {
+        // The caret goes into the elements that now shape the typed text, so that what is typed
+        // next there takes the same format until the caret moves.
+        HtmlMarkupPointer& caret = range.End();
+        while (caret.Left(false).context == HtmlMarkupContext::EnterScope)
+            caret.Left(true);
+        range.Start().MoveToPointer(caret);
+    }
     return true;
 }
