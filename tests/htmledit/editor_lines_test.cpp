@@ -768,3 +768,30 @@ TEST(EditorLines, RequotingKeepsTheBlanksBesideTheCaret)
     EXPECT_EQ(afterHtml, u"&nbsp;one");
     EXPECT_EQ(afterLength, 4);
 }
+
+TEST(EditorLines, WrappingAtACaretKeepsTheCaretInsideTheNewQuote)
+{
+    struct Case {
+        long caret;
+        const char16_t* typed;
+    };
+    const Case cases[] = {
+        {0, u"<DIV><BLOCKQUOTE>#one two</BLOCKQUOTE></DIV><DIV>three four</DIV>"},
+        {3, u"<DIV><BLOCKQUOTE>one# two</BLOCKQUOTE></DIV><DIV>three four</DIV>"},
+        {7, u"<DIV><BLOCKQUOTE>one two#</BLOCKQUOTE></DIV><DIV>three four</DIV>"},
+        {8, u"<DIV>one two</DIV><DIV><BLOCKQUOTE>#three four</BLOCKQUOTE></DIV>"},
+        {12, u"<DIV>one two</DIV><DIV><BLOCKQUOTE>thre#e four</BLOCKQUOTE></DIV>"},
+        {18, u"<DIV>one two</DIV><DIV><BLOCKQUOTE>three four#</BLOCKQUOTE></DIV>"},
+    };
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.caret);
+        EditorScenario scenario;
+        scenario.Load(u"<DIV>one two</DIV><DIV>three four</DIV>");
+        scenario.Select(each.caret, each.caret);
+        scenario.Editor().CleanUpBlocks(u"<BLOCKQUOTE>", 1, u"", u"", u"");
+        const std::string offsets = std::to_string(each.caret) + "-" + std::to_string(each.caret);
+        EXPECT_EQ(scenario.SelectionOffsets(), offsets);
+        scenario.Type(u"#");
+        EXPECT_EQ(Flat(scenario.Body()), each.typed) << scenario.Dump();
+    }
+}
