@@ -420,6 +420,11 @@ TEST(EditorLines, WrappingTheSelectedLinesThroughTheEditor)
     EXPECT_EQ(Flat(scenario.Body()), u"<DIV><BLOCKQUOTE>one</BLOCKQUOTE></DIV><DIV><BLOCKQUOTE>two</BLOCKQUOTE></DIV>");
     EXPECT_EQ(scenario.SelectionOffsets(), "1-5");
     EXPECT_EQ(editor.m_modified, 1);
+    // Both lines in one step.
+    EXPECT_EQ(scenario.UndoTitles(), std::vector<std::u16string>{u"Quote"});
+    editor.CleanUpBlocks(u"<UL>", 1, u"<LI>", u"", u"");
+    EXPECT_EQ(scenario.UndoTitles(), (std::vector<std::u16string>{u"List", u"Quote"}));
+    editor.Undo();
     editor.CleanUpBlocks(u"<BLOCKQUOTE>", 0, u"", u"", u"");
     EXPECT_EQ(Flat(scenario.Body()), u"<DIV>one</DIV><DIV>two</DIV>");
 }

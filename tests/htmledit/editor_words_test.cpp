@@ -126,6 +126,14 @@ TEST(EditorWords, MarksFollowEditsAndUnmarkingAnUnmarkedWordWritesItPlain)
     editor.MarkSelectedWord(true, 5);
     EXPECT_EQ(scenario.Body(), u"<DIV>x zzabcd yy</DIV>") << scenario.Dump();
     EXPECT_EQ(scenario.SelectionOffsets(), "8-8");
+
+    // A word already plain is not written again: no step that changes nothing.
+    const std::vector<std::u16string> titles = scenario.UndoTitles();
+    scenario.Select(9, 11);   // "yy"
+    editor.RemoveAllHighlightSegments();
+    editor.MarkSelectedWord(true, 5);
+    EXPECT_EQ(scenario.Body(), u"<DIV>x zzabcd yy</DIV>");
+    EXPECT_EQ(scenario.UndoTitles(), titles);
 }
 
 TEST(EditorWords, WordAtTheCaretCaseChangesAndCorrections)
@@ -195,6 +203,7 @@ TEST(EditorClassMarks, AppliedTestedAndRemovedThroughTheEditor)
     editor.ApplyClassMark(HtmlTagSpan, u"mark", false, 0);
     EXPECT_EQ(scenario.Body(), u"<DIV>one <SPAN class=mark>two</SPAN> three</DIV>");
     EXPECT_TRUE(editor.IsModified());
+    EXPECT_EQ(scenario.UndoTitles(), std::vector<std::u16string>{u"Mark"});
 
     editor.RefreshSelectionRange();
     EXPECT_TRUE(editor.HasMarkedParent(&editor.m_selectionRange->Start(), &editor.m_selectionRange->End(), HtmlTagSpan,
@@ -210,6 +219,7 @@ TEST(EditorClassMarks, AppliedTestedAndRemovedThroughTheEditor)
     editor.ApplyClassMark(HtmlTagSpan, u"mark", true, 0);
     EXPECT_EQ(scenario.Body(), u"<DIV>one two three</DIV>");
     EXPECT_EQ(scenario.SelectionOffsets(), "4-7");
+    EXPECT_EQ(scenario.UndoTitles(), (std::vector<std::u16string>{u"Mark", u"Mark"}));
 
     // contentEditable on all elements is no edit to undo; an unknown mode changes nothing.
     const auto undoCount = scenario.UndoTitles().size();
