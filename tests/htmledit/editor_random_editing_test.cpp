@@ -22,6 +22,7 @@ constexpr int kDefaultRuns = 60;
 constexpr int kDefaultRuns = 400;
 #endif
 constexpr int kStepsPerRun = 20;
+constexpr int kAltKey = 0x12;
 
 const char16_t* const kBodies[] = {
     u"<DIV>Hello there</DIV>\r\n<DIV>&nbsp;</DIV>\r\n<DIV><BLOCKQUOTE>quoted one line</BLOCKQUOTE></DIV>\r\n"
@@ -74,7 +75,7 @@ std::string RunSession(unsigned seed, bool& changed)
             std::swap(start, end);
         if (pick(4) != 0)   // otherwise the selection the last step left
             SelectClamped(scenario, start, end);
-        const int operation = pick(24);
+        const int operation = pick(27);
         const bool shift = pick(3) == 0;
         const bool ctrl = pick(3) == 0;
         log += std::to_string(start) + "-" + std::to_string(end) + ":" + std::to_string(operation) +
@@ -172,8 +173,33 @@ std::string RunSession(unsigned seed, bool& changed)
         case 23:
             editor.RemoveLinksInSelection();
             break;
+        case 24:
+            scenario.Host().keysDown[kAltKey] = true;
+            scenario.KeyDown(pick(2) == 0 ? VkEnter : VkBack, shift, ctrl);
+            scenario.Host().keysDown.erase(kAltKey);
+            break;
+        case 25: {
+            // With editing off no key changes the document.
+            const std::u16string before = scenario.Body();
+            editor.SetEditMode(0);
+            scenario.KeyDown(std::vector<int>{VkEnter, VkBack, VkDelete}[static_cast<size_t>(pick(3))], shift, ctrl);
+            scenario.Type(u"r");
+            editor.SetEditMode(1);
+            if (scenario.Body() != before)
+                return log + "\na read-only document changed:\n" + EditorScenario::Utf8(scenario.Body());
+            break;
+        }
+        case 26:
+            editor.CleanUpBlocks(u"<UL>", pick(3), u"<LI>", u"", u"");
+            break;
         default:
             break;
+        }
+        // A highlight never holds a line or a quote.
+        for (const HtmlElementPtr& span : scenario.Document()->GetElementsByTagName(u"SPAN")) {
+            if (span->ClassName() == u"highlight" && (!span->GetElementsByTagName(u"DIV").Items().empty() ||
+                                                      !span->GetElementsByTagName(u"BLOCKQUOTE").Items().empty()))
+                return log + "\na highlight holds a line:\n" + EditorScenario::Utf8(scenario.Body());
         }
     }
     HtmlEvent keyUp;
