@@ -17,9 +17,9 @@
 namespace {
 
 #if defined(__SANITIZE_ADDRESS__)
-constexpr int kDefaultRuns = 60;
+constexpr int kDefaultRuns = 100;
 #else
-constexpr int kDefaultRuns = 400;
+constexpr int kDefaultRuns = 1500;
 #endif
 constexpr int kStepsPerRun = 20;
 constexpr int kAltKey = 0x12;
