@@ -44,14 +44,19 @@ HtmlElementPtr NearestAncestor(const STR_HTML_NODE& node, HtmlTagCode code)
     return FindElementByCode(node.ancestry, code, found) ? found.element : nullptr;
 }
 
-// The line breaks (CR LF, CR or LF) of preformatted markup as BR elements; one at the very end
-// ends the last line and makes none of its own.
+// The line breaks (CR LF, CR or LF) of preformatted markup's text as BR elements (those inside
+// a tag stay); one at the very end ends the last line and makes none of its own.
 std::u16string PreLineBreaksToBr(const std::u16string& html)
 {
     std::u16string out;
+    bool inTag = false;
     for (size_t i = 0; i < html.size(); ++i) {
         const char16_t c = html[i];
-        if (c != u'\r' && c != u'\n') {
+        if (c == u'<')
+            inTag = true;
+        else if (c == u'>')
+            inTag = false;
+        if (inTag || (c != u'\r' && c != u'\n')) {
             out += c;
             continue;
         }

@@ -202,8 +202,10 @@ TEST(HtmlBodyOperations, EditorLinesTable)
         {u"<blockquote>a<blockquote>b</blockquote>c</blockquote>", 0, 0,
          u"<DIV><BLOCKQUOTE>a</BLOCKQUOTE></DIV>\r\n<DIV><BLOCKQUOTE><BLOCKQUOTE>b</BLOCKQUOTE></BLOCKQUOTE></DIV>\r\n"
          u"<DIV><BLOCKQUOTE>c</BLOCKQUOTE></DIV>\r\n"},
-        // Preformatted text keeps its line breaks as lines.
+        // Preformatted text keeps its line breaks as lines (a line break inside a tag is none).
         {u"<pre>a\tb\nc\n</pre>", 0, 0, u"<DIV class=pre>a&nbsp;&nbsp;&nbsp;&nbsp;b</DIV>\r\n<DIV>c</DIV>\r\n"},
+        {u"<pre><a title=\"x\ny\">l</a>\r\n\r\nz</pre>", 0, 0,
+         u"<DIV class=pre><A title=\"xy\">l</A></DIV>\r\n<DIV>&nbsp;</DIV>\r\n<DIV>z</DIV>\r\n"},
         // Quote mode 1 drops the body's own quotes; added levels quote every line.
         {u"<blockquote>a</blockquote>", 1, 0, u"<DIV>a</DIV>\r\n"},
         {u"x<p></p>", 0, 1,
