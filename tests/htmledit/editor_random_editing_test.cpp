@@ -1,7 +1,8 @@
 // Random editing sessions over the editor's real key handling and operations: typing, keys
 // with modifiers in and out of quotes, wrapping and unwrapping, re-quoting, formats, mark-all
 // and its removal, links and list items. After each session undo must give back the loaded body
-// exactly, and redo the edited one. The seeds are fixed; PRVX_EDITOR_RANDOM_RUNS sets how many
+// exactly, and redo the edited one; along the way no key changes the document while editing is
+// off, and no highlight holds a line. The seeds are fixed; PRVX_EDITOR_RANDOM_RUNS sets how many
 // sessions run (for a longer search by hand).
 #include "htmledit/html_editor.h"
 
@@ -34,6 +35,10 @@ const char16_t* const kBodies[] = {
     u"<DIV><BLOCKQUOTE>x\u200E</BLOCKQUOTE></DIV><DIV>\u200E</DIV><DIV><BLOCKQUOTE><IMG src=\"a.png\">img</BLOCKQUOTE>"
     u"</DIV><DIV>aa aaaa <I>ab</I>a</DIV>",
     u"<DIV>one two</DIV><DIV>three <U>four</U> five</DIV><DIV><BLOCKQUOTE>six seven</BLOCKQUOTE></DIV>",
+    // Markup the editor did not write: formats across a quote, lists, paragraphs, bare text.
+    u"<DIV><B>bold <I>both</I></B> plain</DIV><DIV><BLOCKQUOTE><FONT color=red>red</FONT> q</BLOCKQUOTE></DIV>"
+    u"<DIV><OL><LI>a</LI><LI>b <A href=\"http://l.example/\">ln</A></LI></OL></DIV>",
+    u"<P>para one</P><P>para two</P><BLOCKQUOTE>raw quote<BR>second</BLOCKQUOTE>tail text",
 };
 
 long TextLength(EditorScenario& scenario)
