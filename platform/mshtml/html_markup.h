@@ -157,7 +157,9 @@ public:
 private:
     friend class HtmlDocumentWatch;
     void Record(HtmlChange change);
-    static void Apply(const HtmlChange& change, bool undo);
+    // The log's own document stands in a recorded change as a null parent: the document holds
+    // its log, and a log holding the document would keep both alive for ever.
+    void Apply(const HtmlChange& change, bool undo);
 
     HtmlDocumentWatch& watch_;
     bool enabled_ = false;
@@ -179,7 +181,7 @@ public:
 // its tree.
 class HtmlDocumentWatch {
 public:
-    explicit HtmlDocumentWatch(HtmlDocument& /*document*/) : undo_(*this) {}
+    explicit HtmlDocumentWatch(HtmlDocument& document) : document_(document), undo_(*this) {}
     ~HtmlDocumentWatch();
     HtmlDocumentWatch(const HtmlDocumentWatch&) = delete;
     HtmlDocumentWatch& operator=(const HtmlDocumentWatch&) = delete;
@@ -228,6 +230,7 @@ private:
     // The tree changed: what was kept from it goes.
     void Changed();
 
+    HtmlDocument& document_;
     std::vector<HtmlMarkupPointer*> pointers_;
     // Pointers of an element being split, with their offsets counted in the copy.
     std::vector<std::pair<HtmlMarkupPointer*, size_t>> splitPointers_;
