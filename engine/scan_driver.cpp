@@ -9,16 +9,20 @@
 #include "system/dir_list.h"
 #include "system/file_tests.h"
 #include "system/file_unlock.h"
+#include "system/path_text.h"
 #include "system/text_files.h"
 #include "text/codepage.h"
 #include "text/nocase.h"
 #include "text/numbers.h"
 
+#include <algorithm>
 #include <chrono>
 #include <exception>
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -248,6 +252,11 @@ void CScanDriver::StartScan()
                       theApp.m_nTextPartsCompare == 2 && !theApp.m_bTrimTextLeading && !theApp.m_bTrimTextTrailing &&
                       !theApp.m_bCrossFoldersComparison;
     m_SeenFiles.clear();
+    try {
+        m_SeenFiles.reserve(static_cast<size_t>(std::max<int32_t>(0, m_nTotalMessages)));
+    } catch (const std::exception&) {
+        // Room is only a hint: the set grows as needed.
+    }
     m_bNothingComparedLogged = false;
     m_nLastPercent = 0;
     m_Profile = STR_SCAN_PROFILE();
@@ -280,6 +289,32 @@ void CScanDriver::ScanFolders()
     m_Profile.TotalNs = std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - started).count();
     EndScan();
 }
+
+// The listed folder, held open while its files are opened: each file is opened by its name
+// relative to the folder's descriptor, so the folders above are not looked up for every file.
+// Without a descriptor (a network path, a folder that cannot be opened) files are opened by path.
+struct CScanDriver::STR_LISTED_FOLDER {
+    std::u16string folder; // as the listing names it, ending in "/"
+    std::string native;    // the same in the file system's bytes
+    int descriptor = -1;
+
+    explicit STR_LISTED_FOLDER(const CDirList& listing)
+    {
+        if (listing.size() == 0)
+            return;
+        folder = listing[0].folder;
+        native = ToNativePath(folder);
+        if (IsLocalPath(folder) && !native.empty())
+            descriptor = ::open(native.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    }
+    ~STR_LISTED_FOLDER()
+    {
+        if (descriptor >= 0)
+            ::close(descriptor);
+    }
+    STR_LISTED_FOLDER(const STR_LISTED_FOLDER&) = delete;
+    STR_LISTED_FOLDER& operator=(const STR_LISTED_FOLDER&) = delete;
+};
 
 void CScanDriver::ScanFolder(const STR_TREE_ITEM& folder)
 {
@@ -317,12 +352,13 @@ void CScanDriver::ScanFolder(const STR_TREE_ITEM& folder)
     CDirList listing;
     listing.Clear(100000);
     listing.Scan(folder.FullPath, false, u"*", true, folder.FolderKind == 2 ? u"*.rss" : u"*.eml", false);
+    const STR_LISTED_FOLDER listed(listing);
     Lap(m_Profile.ListingNs, lap);
 
     bool stop = false;
     m_nFilesSeenBefore = 0;
     for (size_t i = 0; i < listing.size() && !stop; ++i)
-        ScanFile(folder, folderName, *storeFolder, listing, i, stop);
+        ScanFile(folder, folderName, *storeFolder, listing, listed, i, stop);
     if (m_nFilesSeenBefore > 0)
         LogError(folderName, folder.FullPath,
                  u"Error: " + IntToText(m_nFilesSeenBefore) +
@@ -332,7 +368,7 @@ void CScanDriver::ScanFolder(const STR_TREE_ITEM& folder)
 }
 
 void CScanDriver::ScanFile(const STR_TREE_ITEM& folder, const std::u16string& folderName, IStoreFolder& storeFolder,
-                           const CDirList& listing, size_t index, bool& stop)
+                           const CDirList& listing, const STR_LISTED_FOLDER& listed, size_t index, bool& stop)
 {
     const STR_DIR_ITEM& file = listing[index];
     Clock::time_point lap = Clock::now();
@@ -370,8 +406,18 @@ void CScanDriver::ScanFile(const STR_TREE_ITEM& folder, const std::u16string& fo
     bool stamped = false;
     {
         struct stat info {};
-        const int descriptor = OpenRegularWhenUnlocked(file.fullPath, 0, info);
-        if (descriptor >= 0 && held.Hold(ToNativePath(file.fullPath), descriptor, info))
+        int descriptor = -1;
+        std::string native;
+        if (listed.descriptor >= 0 && file.folder == listed.folder) {
+            const std::string name = ToNativePath(file.name);
+            descriptor = OpenRegularInFolderWhenUnlocked(listed.descriptor, name, info);
+            native.reserve(listed.native.size() + name.size());
+            native.append(listed.native).append(name);
+        } else {
+            descriptor = OpenRegularWhenUnlocked(file.fullPath, 0, info);
+            native = ToNativePath(file.fullPath);
+        }
+        if (descriptor >= 0 && held.Hold(native, descriptor, info))
             stamped = FileStampOf(info, stamp);
         else
             stamped = TakeFileStamp(file.fullPath, stamp);

@@ -19,6 +19,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -85,8 +86,9 @@ public:
 private:
     void StartScan();
     void ScanFolder(const STR_TREE_ITEM& folder);
+    struct STR_LISTED_FOLDER;
     void ScanFile(const STR_TREE_ITEM& folder, const std::u16string& folderName, IStoreFolder& storeFolder,
-                  const CDirList& listing, size_t index, bool& stop);
+                  const CDirList& listing, const STR_LISTED_FOLDER& listed, size_t index, bool& stop);
     void MatchRecord(STR_FILE_ITEM& record);
     // The steps after a message; true when the scan is to stop.
     bool AfterMessage();
@@ -110,7 +112,13 @@ private:
     std::u16string m_strLastMessage;
     bool m_bSizeShortCut = false;
     // The files met in this scan, by device and inode.
-    std::set<std::pair<uint64_t, uint64_t>> m_SeenFiles;
+    struct CDeviceInodeHash {
+        size_t operator()(const std::pair<uint64_t, uint64_t>& file) const
+        {
+            return std::hash<uint64_t>()(file.second * 0x9E3779B97F4A7C15ull ^ file.first);
+        }
+    };
+    std::unordered_set<std::pair<uint64_t, uint64_t>, CDeviceInodeHash> m_SeenFiles;
     int32_t m_nFilesSeenBefore = 0;          // in the folder in hand
     bool m_bNothingComparedLogged = false;   // the scan's one entry for messages with nothing to compare
     std::set<size_t> m_FiltersLoggedGivingUp;   // filter indexes whose giving up is logged

@@ -107,12 +107,39 @@ bool OpensAlone(const std::u16string& path, int flags, int* keep = nullptr)
 // Opens a file that is to be read, non-blocking: for reading and writing, as an open that
 // shares nothing asks, or at once for reading only where the file may not be written at all
 // (a read-only file system or mount, no write permission). -1 with errno when neither opens.
-int OpenToRead(const std::string& native)
+// A relative name is taken inside the folder of the descriptor (AT_FDCWD: the current one).
+int OpenToRead(const std::string& native, int folder = AT_FDCWD)
 {
-    const int fd = open(native.c_str(), O_RDWR | O_CLOEXEC | O_NONBLOCK);
+    const int fd = openat(folder, native.c_str(), O_RDWR | O_CLOEXEC | O_NONBLOCK);
     if (fd >= 0 || (errno != EROFS && errno != EACCES && errno != EPERM))
         return fd;
-    return open(native.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    return openat(folder, native.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+}
+
+// One attempt of OpenRegularWhenUnlocked on a local path: true when it is over, with the
+// descriptor in fd when the file opened alone, or refused set when the name names nothing or no
+// regular file; false when the file was there but could not be opened alone (the last error
+// tells why), so that a later attempt may succeed.
+bool FirstRegularAttempt(int folder, const std::string& native, struct stat& info, int& fd, bool& refused)
+{
+    const int opened = OpenToRead(native, folder);
+    if (opened < 0) {
+        const int error = errno;
+        struct stat named {};
+        if (fstatat(folder, native.c_str(), &named, 0) != 0 || !S_ISREG(named.st_mode)) {
+            refused = true;
+            return true;
+        }
+        errno = error;
+        SetLastErrorFromErrno();
+        return false;
+    }
+    if (fstat(opened, &info) != 0 || !S_ISREG(info.st_mode)) {
+        close(opened);
+        refused = true;
+        return true;
+    }
+    return IsAloneOn(opened, &fd);
 }
 
 // OpensAlone for a file that is to be read, opened by OpenToRead: the lease and lock tests
@@ -204,25 +231,7 @@ int OpenRegularWhenUnlocked(const std::u16string& path, uint32_t seconds, struct
     const bool timedOut = WaitUntil(seconds, [&] {
         if (++tries > 1)
             return OpensAloneToRead(path, &fd);
-        const std::string native = ToNativePath(path);
-        const int opened = OpenToRead(native);
-        if (opened < 0) {
-            const int error = errno;
-            struct stat named {};
-            if (stat(native.c_str(), &named) != 0 || !S_ISREG(named.st_mode)) {
-                refused = true;
-                return true;
-            }
-            errno = error;
-            SetLastErrorFromErrno();
-            return false;
-        }
-        if (fstat(opened, &info) != 0 || !S_ISREG(info.st_mode)) {
-            close(opened);
-            refused = true;
-            return true;
-        }
-        return IsAloneOn(opened, &fd);
+        return FirstRegularAttempt(AT_FDCWD, ToNativePath(path), info, fd, refused);
     });
     if (timedOut || refused)
         return -1;
@@ -231,5 +240,16 @@ int OpenRegularWhenUnlocked(const std::u16string& path, uint32_t seconds, struct
         close(fd);
         return -1;
     }
+    return fd;
+}
+
+int OpenRegularInFolderWhenUnlocked(int folder, const std::string& name, struct stat& info)
+{
+    if (name.empty() || name.find('/') != std::string::npos)
+        return -1;
+    int fd = -1;
+    bool refused = false;
+    if (!FirstRegularAttempt(folder, name, info, fd, refused) || refused)
+        return -1;
     return fd;
 }

@@ -29,6 +29,12 @@ int OpenWhenUnlocked(const std::u16string& path, uint32_t seconds);
 // opens it.
 int OpenRegularWhenUnlocked(const std::u16string& path, uint32_t seconds, struct stat& info);
 
+// OpenRegularWhenUnlocked with no wait, for a file of a folder held open: the name (one entry of
+// the folder, in the file system's bytes) is opened relative to the folder's descriptor, so the
+// folders above it are not looked up again for each file. The same tests and the same results as
+// one attempt on the file's whole local path; a name with "/" in it gives -1.
+int OpenRegularInFolderWhenUnlocked(int folder, const std::string& name, struct stat& info);
+
 // Whether the file can be opened for reading and writing while nobody else has it open.
 bool IsFileFree(const std::u16string& path);
 

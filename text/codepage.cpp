@@ -233,6 +233,35 @@ bool WidenAscii(std::string_view bytes, std::u16string& out)
     return high < 0x80;
 }
 
+// Narrows ASCII units unit by unit into out (their UTF-8 form is the same bytes); false when a
+// unit is not ASCII (out then holds junk).
+bool NarrowAscii(std::u16string_view text, std::string& out)
+{
+    out.resize(text.size());
+    char* bytes = out.data();
+    const char16_t* units = text.data();
+    const std::size_t size = text.size();
+    constexpr std::size_t kBlock = 32;
+    std::size_t at = 0;
+    for (; at + kBlock <= size; at += kBlock) {
+        char16_t block[kBlock];
+        std::memcpy(block, units + at, sizeof block);
+        char16_t high = 0;
+        for (std::size_t i = 0; i < kBlock; ++i)
+            high |= block[i];
+        if (high >= 0x80)
+            return false;
+        for (std::size_t i = 0; i < kBlock; ++i)
+            bytes[at + i] = static_cast<char>(block[i]);
+    }
+    char16_t high = 0;
+    for (; at < size; ++at) {
+        high |= units[at];
+        bytes[at] = static_cast<char>(units[at]);
+    }
+    return high < 0x80;
+}
+
 bool FitsInt32(std::size_t n)
 {
     return n <= static_cast<std::size_t>(INT32_MAX / 4);
@@ -379,6 +408,9 @@ bool EncodeCodePage(int codePage, std::u16string_view text, std::string& out)
     const auto length = static_cast<int32_t>(text.size());
     const auto* units = reinterpret_cast<const UChar*>(text.data());
     if (codePage == kCodePageUtf8) {
+        // Paths, names and most header texts are ASCII: they need no converter.
+        if (NarrowAscii(text, out))
+            return true;
         return ConvertInto(out, length * 3, [&](char* buffer, int32_t capacity, UErrorCode& status) {
             int32_t produced = 0;
             u_strToUTF8WithSub(buffer, capacity, &produced, units, length, 0xFFFD, nullptr, &status);

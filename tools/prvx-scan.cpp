@@ -152,7 +152,8 @@ bool ReadSettings(const STR_SCAN_OPTIONS& options, int& action)
 
 // The store's folders as the folder tree holds them: the store directory's own sub-directories
 // are groups without messages; every other folder counts its ".eml" files; the folders of the
-// feeds directory hold ".rss" files.
+// feeds directory hold ".rss" files. The sub-folder counts the tree shows are left out: the scan
+// never reads them, and counting them would list every folder once more.
 std::vector<STR_TREE_ITEM> StoreFolders()
 {
     const CMailStore& store = theApp.m_MailStore;
@@ -169,10 +170,8 @@ std::vector<STR_TREE_ITEM> StoreFolders()
         const size_t separator = relative.find(u'/');
         item.IsScannable = separator != std::u16string::npos && separator + 1 < relative.size() ? 1 : 0;
         item.FolderKind = BeginsWithNoCaseW(row.directoryPath, feeds) ? 2 : 0;
-        if (item.IsScannable == 1 && IsFolder(row.directoryPath)) {
-            item.SubfolderCount = CountSubfolders(row.directoryPath, u"*", false);
+        if (item.IsScannable == 1 && IsFolder(row.directoryPath))
             item.MessageCount = CountFiles(row.directoryPath, u"*.eml", false);
-        }
         item.MessageCountText = IntToText(item.MessageCount);
         folders.push_back(std::move(item));
     }

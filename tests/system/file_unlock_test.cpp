@@ -181,6 +181,63 @@ TEST_F(FileUnlockTest, OpenRegularWhenUnlockedLooksAtWhatThePathNames)
     }
 }
 
+// The open of a name inside a folder held open gives what one attempt on the whole path gives,
+// for every kind of name: a free file or a link to one opens with its status; what names nothing,
+// no regular file or a path of more than one name, and a file another process holds, do not.
+TEST_F(FileUnlockTest, OpenInFolderAnswersAsTheWholePathDoes)
+{
+    ScratchFolder folder;
+    folder.Write("m.eml", "message bytes");
+    folder.Write("sub/n.eml", "x");
+    ASSERT_EQ(mkfifo(folder.Native("pipe.eml").c_str(), 0600), 0);
+    ASSERT_EQ(symlink(folder.Native("sub").c_str(), folder.Native("link.eml").c_str()), 0);
+    ASSERT_EQ(symlink(folder.Native("m.eml").c_str(), folder.Native("file-link.eml").c_str()), 0);
+    const int directory = open(folder.Native("").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(directory, 0);
+    struct Case {
+        const char* name;
+        int holdFlags; // -1: nobody else has the file open
+        bool opens;
+    };
+    const Case cases[] = {
+        {"m.eml", -1, true},        {"file-link.eml", -1, true}, {"missing.eml", -1, false},
+        {"sub", -1, false},         {"link.eml", -1, false},     {"pipe.eml", -1, false},
+        {"", -1, false},            {"sub/n.eml", -1, false},    {"m.eml", O_RDONLY, false},
+        {"m.eml", O_RDWR, false},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(std::string(test.name) + " held " + std::to_string(test.holdFlags));
+        std::unique_ptr<HolderProcess> holder;
+        if (test.holdFlags >= 0) {
+            holder = std::make_unique<HolderProcess>(folder.Native("m.eml"), test.holdFlags);
+            ASSERT_TRUE(holder->Holding());
+        }
+        struct stat info {};
+        const int fd = OpenRegularInFolderWhenUnlocked(directory, test.name, info);
+        EXPECT_EQ(fd >= 0, test.opens);
+        if (fd >= 0) {
+            EXPECT_TRUE(S_ISREG(info.st_mode));
+            EXPECT_EQ(info.st_size, 13);
+            char buffer[32] = {};
+            EXPECT_EQ(pread(fd, buffer, sizeof buffer, 0), 13);
+            EXPECT_NE(fcntl(fd, F_GETFD) & FD_CLOEXEC, 0);
+            close(fd);
+        }
+        // The whole path, once the descriptor above is closed, gives the same answer for the
+        // same file (a name of more than one part is the path's own business).
+        if (*test.name == 0 || std::string(test.name) == "sub/n.eml")
+            continue;
+        struct stat pathInfo {};
+        const int pathFd = OpenRegularWhenUnlocked(folder.Text(test.name), 0, pathInfo);
+        EXPECT_EQ(pathFd >= 0, test.opens);
+        if (pathFd >= 0) {
+            EXPECT_EQ(pathInfo.st_ino, info.st_ino);
+            close(pathFd);
+        }
+    }
+    close(directory);
+}
+
 namespace {
 
 constexpr int kNoMountNamespace = 77;

@@ -132,6 +132,41 @@ TEST(CodePageModule, Utf8DecodingAroundTheAsciiBlocks)
     }
 }
 
+// Every unit of a text is encoded wherever it falls in or after the 32-unit blocks the ASCII
+// path takes: a non-ASCII unit, an unpaired surrogate, a surrogate pair and a NUL unit.
+TEST(CodePageModule, Utf8EncodingAroundTheAsciiBlocks)
+{
+    for (std::size_t length : {1u, 31u, 32u, 33u, 63u, 64u, 65u, 100u}) {
+        std::u16string wideAscii;
+        for (std::size_t i = 0; i < length; ++i)
+            wideAscii += static_cast<char16_t>(0x20 + (i * 7) % 0x5F);
+        const std::string ascii(wideAscii.begin(), wideAscii.end());
+        std::string bytes = "old";
+        ASSERT_TRUE(EncodeCodePage(65001, wideAscii, bytes));
+        EXPECT_EQ(bytes, ascii) << length;
+        for (std::size_t at = 0; at < length; ++at) {
+            struct Insert {
+                std::u16string unit;
+                std::string bytes;
+            } inserts[] = {{u"\u00E9", "\xC3\xA9"},
+                           {u"\u0080", "\xC2\x80"},
+                           {u"\u4E00", "\xE4\xB8\x80"},
+                           {std::u16string(1, char16_t{0xD800}), "\xEF\xBF\xBD"},
+                           {u"\U0001F600", "\xF0\x9F\x98\x80"},
+                           {std::u16string(1, char16_t{0}), std::string(1, '\0')},
+                           {u"\x7F", "\x7F"}};
+            for (const auto& insert : inserts) {
+                std::u16string text = wideAscii;
+                text.replace(at, 1, insert.unit);
+                std::string expected = ascii;
+                expected.replace(at, 1, insert.bytes);
+                ASSERT_TRUE(EncodeCodePage(65001, text, bytes));
+                EXPECT_EQ(bytes, expected) << length << " at " << at;
+            }
+        }
+    }
+}
+
 TEST(NarrowToWide, Table)
 {
     struct Case
