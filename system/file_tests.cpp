@@ -19,7 +19,16 @@ bool IsDirectoryByStatus(const std::u16string& path)
 
 bool FileExists(const std::u16string& path)
 {
-    if (path.size() < 4 || IsFolder(path))
+    if (path.size() < 4)
+        return false;
+    // A local path whose own status cannot be read names nothing, neither a folder nor a file
+    // nor a link: one look answers (the common case of a name looked up before it is made).
+    if (IsLocalPath(path)) {
+        struct stat info {};
+        if (lstat(ToNativePath(path).c_str(), &info) != 0)
+            return false;
+    }
+    if (IsFolder(path))
         return false;
     // The name is taken as it is: "?" and "*" are characters of file names here, never a
     // pattern that another file could match.

@@ -6,7 +6,34 @@
 
 #include <filesystem>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
+
+// FileExists over every kind of name: a file, or a link to one, exists; a folder, a link to
+// one, a dangling link, a pipe and what names nothing (below a missing folder or below a file
+// too) do not.
+TEST(FileTests, FileExistsForEveryKindOfName)
+{
+    ScratchFolder folder;
+    folder.Write("a.eml", "x");
+    folder.Write("sub/b.txt", "");
+    ASSERT_EQ(symlink(folder.Native("a.eml").c_str(), folder.Native("file-link").c_str()), 0);
+    ASSERT_EQ(symlink(folder.Native("sub").c_str(), folder.Native("folder-link").c_str()), 0);
+    ASSERT_EQ(symlink(folder.Native("gone").c_str(), folder.Native("dangling").c_str()), 0);
+    ASSERT_EQ(mkfifo(folder.Native("pipe").c_str(), 0600), 0);
+    const struct {
+        const char* name;
+        bool exists;
+    } cases[] = {
+        {"a.eml", true},         {"file-link", true}, {"sub/b.txt", true},      {"sub", false},
+        {"folder-link", false},  {"dangling", false}, {"pipe", false},          {"missing", false},
+        {"none/a.eml", false},   {"a.eml/x", false},  {"sub/missing", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(FileExists(folder.Text(c.name)), c.exists) << c.name;
+}
 
 TEST(FileTests, FilesFoldersAndPatterns)
 {
