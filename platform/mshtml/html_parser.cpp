@@ -251,15 +251,13 @@ bool MarkupOverLimits(std::basic_string_view<Char> markup)
     return false;
 }
 
-template <class Take>
-bool ParseBounded(const std::u16string& html, GumboTag context, Take take)
+// makeMarkup writes the UTF-8 markup into its argument, afresh for each attempt (false: none).
+template <class Make, class Take>
+bool ParseBoundedUtf8(Make makeMarkup, GumboTag context, Take take)
 {
-    t_stats = HtmlParseStats{};
-    if (MarkupOverLimits(std::u16string_view(html)))
-        return false;
     for (const bool strict : {false, true}) {
         std::string utf8;
-        if (!EncodeCodePage(kCodePageUtf8, html, utf8) || utf8.size() > HtmlParseLimits::kMaxInputBytes)
+        if (!makeMarkup(utf8) || utf8.size() > HtmlParseLimits::kMaxInputBytes)
             return false;
         BoundHtmlNesting(utf8, strict);
         t_stats.inputBytes = utf8.size();
@@ -287,6 +285,34 @@ bool ParseBounded(const std::u16string& html, GumboTag context, Take take)
             t_stats.builtDepth = depth;
         if (depth <= HtmlParseLimits::kMaxBuiltDepth)
             return take(*output);
+    }
+    return false;
+}
+
+template <class Take>
+bool ParseBounded(const std::u16string& html, GumboTag context, Take take)
+{
+    t_stats = HtmlParseStats{};
+    if (MarkupOverLimits(std::u16string_view(html)))
+        return false;
+    return ParseBoundedUtf8(
+        [&html](std::string& utf8) { return EncodeCodePage(kCodePageUtf8, html, utf8); }, context, take);
+}
+
+// The value of the first attribute of the element that the document's element would have under
+// the name "src", as MakeNode copies the attributes.
+bool FindSourceAttribute(const GumboElement& element, std::u16string& value)
+{
+    const GumboVector& attributes = element.attributes;
+    for (unsigned i = 0; i < attributes.length; ++i) {
+        const auto* attribute = static_cast<const GumboAttribute*>(attributes.data[i]);
+        const std::u16string name = FromUtf8(attribute->name);
+        if (name.empty() || !std::all_of(name.begin(), name.end(), IsNameUnit))
+            continue;
+        if (CompareNoCaseW(name, u"src") == 0) {
+            value = FromUtf8(attribute->value);
+            return true;
+        }
     }
     return false;
 }
@@ -350,6 +376,35 @@ bool ParseHtmlDocument(const std::u16string& html, HtmlDocument& document)
         });
     } catch (const std::exception&) {
         document.RemoveAllChildren();
+        return false;
+    }
+}
+
+bool ReadHtmlImageSources(FunctionRef<bool(std::string&)> makeMarkup, FunctionRef<void(std::u16string&)> take)
+{
+    try {
+        t_stats = HtmlParseStats{};
+        return ParseBoundedUtf8(makeMarkup, GUMBO_TAG_LAST, [&take](const GumboOutput& output) {
+            // Every element of the tree, as CopyChildren walks it; the order does not matter here.
+            std::vector<const GumboNode*> pending{output.document};
+            std::u16string source;
+            while (!pending.empty()) {
+                const GumboNode* node = pending.back();
+                pending.pop_back();
+                const GumboVector* children = ChildrenOf(*node);
+                if (children == nullptr)
+                    continue;
+                for (unsigned i = 0; i < children->length; ++i)
+                    pending.push_back(static_cast<const GumboNode*>(children->data[i]));
+                if (node->type != GUMBO_NODE_ELEMENT && node->type != GUMBO_NODE_TEMPLATE)
+                    continue;
+                if (UpperTagName(ElementName(node->v.element)) == u"IMG" &&
+                    FindSourceAttribute(node->v.element, source))
+                    take(source);
+            }
+            return true;
+        });
+    } catch (const std::exception&) {
         return false;
     }
 }
