@@ -851,6 +851,25 @@ void FormPrvx::closeEvent(QCloseEvent* event)
         event->ignore();
         return;
     }
+    // The last scan's duplicates still being deleted or marked are not dropped unasked: the user
+    // lets the worker finish them, or stop after the one in hand. Either way the dialog ends
+    // once the worker is done (OnWorkerFinished closes it again).
+    if (const size_t pending = m_pScan->PendingActions(); pending > 0) {
+        STR_QUESTION question;
+        question.text = PendingActionsQuestion(pending);
+        question.icon1 = 129;
+        question.caption = theApp.m_Settings.m_productName;
+        question.button1 = u"&Finish";
+        question.button2 = u"&Stop";
+        question.parent = this;
+        if (AskMainDialogQuestion(question) != 1)
+            m_pScan->StopWorkerAfterCurrent();
+        if (m_pScan->IsWorkerRunning()) {
+            m_bEndAfterWorker = true;
+            event->ignore();
+            return;
+        }
+    }
     m_pScan->EndSession();
     ApplyToWindows(0); // the results and compare windows close
     m_pTimers->KillTimer(TimerStatusAnimation);

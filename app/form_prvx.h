@@ -103,6 +103,7 @@ public:
     bool m_bScheduledStart = false;
     // The user ended the session during a scan: the dialog ends when the scan has stopped.
     bool m_bEndAfterScan = false;
+    bool m_bEndAfterWorker = false;  // closing waits for the worker's pending actions
 
     // The scan, its summary pane and its results worker.
     CMainScan& Scan() { return *m_pScan; }

@@ -8,6 +8,7 @@
 #include "system/autostart.h"
 #include "system/file_tests.h"
 #include "system/file_version_info.h"
+#include "system/scan_breadcrumb.h"
 #include "system/setting_access.h"
 #include "system/sysinfo.h"
 
@@ -81,6 +82,9 @@ void LoadSettingsAndLists(CPrvxApp& app)
     LoadScanHistory(app.m_strLogFile, app.m_ScanHistory);
     app.LoadNameLists();
     app.ReadSettingsMirror();
+    // A scan that never ended (the process was killed, or crashed) left its last message in the
+    // breadcrumb: the settings store takes it over, where the bug report reads it.
+    SettleScanBreadcrumb(app.m_Settings, app.m_strBreadcrumbFile);
     if (app.m_Settings.IsStoreUnreadable())
         app.ShowStartupBox(kSettingsUnreadableText, kSettingsUnreadableDetails);
     app.m_OriginalsFolders.clear();
