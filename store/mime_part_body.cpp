@@ -477,13 +477,26 @@ void CMimeMessage::CollectHtmlImageIdsFromParts()
         pieces.Finish();
         return !pieces.Failed();
     };
-    ReadHtmlImageSources(makeMarkup, [this](std::u16string& source) {
+    // The ids are gathered end to end while the parser's tree is held, and put in the set
+    // once it is gone.
+    std::u16string ids;
+    std::vector<std::size_t> idEnds;
+    ReadHtmlImageSources(makeMarkup, [&ids, &idEnds](std::u16string& source) {
         // As the image records take it: lower case, double quotes removed, the id after "cid:".
         source = ToLowerW(source);
         source.erase(std::remove(source.begin(), source.end(), u'"'), source.end());
-        if (CompareNoCaseW(source.substr(0, 4), u"cid:") == 0)
-            htmlImageIds_.insert(ToLowerW(source.substr(4)));
+        if (CompareNoCaseW(source.substr(0, 4), u"cid:") != 0)
+            return;
+        ids += ToLowerW(source.substr(4));
+        idEnds.push_back(ids.size());
     });
+    htmlImageIds_.reserve(htmlImageIds_.size() + idEnds.size());
+    std::size_t from = 0;
+    for (const std::size_t end : idEnds)
+    {
+        htmlImageIds_.emplace(ids, from, end - from);
+        from = end;
+    }
 }
 
 bool CMimeMessage::KeepTextInImage(CMimePart& part, std::string_view bytes, std::size_t offset)
