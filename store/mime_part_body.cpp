@@ -351,8 +351,8 @@ void CMimeMessage::CollectHtmlImages()
     htmlImageIds_.clear();
     imagesCollected = true;
     // Markup over the document's limits is refused by the document, which then has no images:
-    // it is not copied into one to find that out. A text left unmade is counted piece by piece
-    // and made only when it is under the limits.
+    // it is not copied into one to find that out. Of a text left unmade only the ids are
+    // wanted (the key's reading): they are read from the parts' bytes, without a document.
     if (LeftTextsUnmade())
     {
         CollectHtmlImageIdsFromParts();
@@ -467,7 +467,7 @@ void CMimeMessage::CollectHtmlImageIdsFromParts()
             if (DecodeInPieces(part.bytes, part.codePage, 65001, part.lineEnds,
                                [&pieces](std::u16string_view piece) { pieces.Add(piece); }))
                 continue;
-            // Decoded whole, as MakeTextFromParts does; the failed part's pieces are undone.
+            // A part that cannot be read in pieces: the whole text is made and encoded instead.
             utf8.clear();
             CUtf8FromPieces whole(utf8);
             whole.Add(std::u16string_view(MakeTextFromParts(true)));
