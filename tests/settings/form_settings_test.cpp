@@ -90,6 +90,9 @@ TEST_F(FormSettingsTest, EveryCategoryNameFitsTheList)
 {
     auto window = Open(CategoryLast);
     QListWidget* list = window->CategoryList();
+    // As on a screen where the list is too short for all categories.
+    list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    QApplication::processEvents();
     const QFontMetrics metrics(list->font());
     for (int row = 0; row < list->count(); ++row) {
         const QListWidgetItem* item = list->item(row);
