@@ -5,6 +5,7 @@
 #include "platform/mshtml/html_tags.h"
 
 #include <algorithm>
+#include <functional>
 #include <vector>
 
 namespace {
@@ -61,20 +62,13 @@ struct Frame {
     std::int32_t startLine;
 };
 
-} // namespace
-
-bool LayoutBoxOf(const HtmlElementPtr& element, HtmlLayoutBox& box)
+// Lays out the BODY in document order and reports every element that takes space with its
+// box once the element is done (a BR at once); report returns true to stop the walk. With a
+// target, the walk stops without a box when the target takes no space. True when report
+// stopped it.
+bool LayOut(const HtmlElementPtr& body, const HtmlNode* target,
+            const std::function<bool(const HtmlNode&, const HtmlLayoutBox&)>& report)
 {
-    box = HtmlLayoutBox();
-    if (!element)
-        return false;
-    HtmlElementPtr body;
-    for (HtmlElementPtr at = element; at; at = at->ParentElement()) {
-        if (at->TagName() == u"BODY" && at->Namespace() == HtmlNamespace::Html)
-            body = at;
-    }
-    if (!body)
-        return false;
     const std::vector<HtmlStyleRule> rules = DocumentStyleRules(body);
     Cursor cursor;
     std::vector<Frame> stack;
@@ -84,8 +78,7 @@ bool LayoutBoxOf(const HtmlElementPtr& element, HtmlLayoutBox& box)
             if (cursor.x > 0 || cursor.line == frame.startLine)
                 cursor.NewLine();
         }
-        if (frame.node != element.get())
-            return false;
+        HtmlLayoutBox box;
         if (frame.block) {
             box = {frame.indent, frame.startLine * kLineHeight, kViewWidth, cursor.line * kLineHeight};
         } else if (cursor.line == frame.startLine) {
@@ -94,7 +87,7 @@ bool LayoutBoxOf(const HtmlElementPtr& element, HtmlLayoutBox& box)
         } else {
             box = {0, frame.startLine * kLineHeight, kViewWidth, (cursor.line + (cursor.x > 0 ? 1 : 0)) * kLineHeight};
         }
-        return true;
+        return report(*frame.node, box);
     };
     while (!stack.empty()) {
         Frame& frame = stack.back();
@@ -117,7 +110,7 @@ bool LayoutBoxOf(const HtmlElementPtr& element, HtmlLayoutBox& box)
         const HtmlElementPtr shared = std::static_pointer_cast<HtmlElement>(children[frame.next - 1]);
         const std::u16string display = ComputedStyleValueWithRules(shared, u"display", rules);
         if (display == u"none") {
-            if (&child == element.get())
+            if (&child == target)
                 return false;
             continue;
         }
@@ -132,10 +125,9 @@ bool LayoutBoxOf(const HtmlElementPtr& element, HtmlLayoutBox& box)
         Frame entered{&child, 0, block, indent, cursor.x, cursor.line};
         if (childElement.TagName() == u"BR") {
             cursor.NewLine();
-            if (&child == element.get()) {
-                box = {entered.startX, entered.startLine * kLineHeight, entered.startX, cursor.line * kLineHeight};
+            if (report(child, {entered.startX, entered.startLine * kLineHeight, entered.startX,
+                               cursor.line * kLineHeight}))
                 return true;
-            }
             continue;
         }
         if (childElement.TagName() == u"IMG")
@@ -143,4 +135,50 @@ bool LayoutBoxOf(const HtmlElementPtr& element, HtmlLayoutBox& box)
         stack.push_back(entered);
     }
     return false;
+}
+
+} // namespace
+
+bool LayoutBoxOf(const HtmlElementPtr& element, HtmlLayoutBox& box)
+{
+    box = HtmlLayoutBox();
+    if (!element)
+        return false;
+    HtmlElementPtr body;
+    for (HtmlElementPtr at = element; at; at = at->ParentElement()) {
+        if (at->TagName() == u"BODY" && at->Namespace() == HtmlNamespace::Html)
+            body = at;
+    }
+    if (!body)
+        return false;
+    return LayOut(body, element.get(), [&](const HtmlNode& node, const HtmlLayoutBox& found) {
+        if (&node != element.get())
+            return false;
+        box = found;
+        return true;
+    });
+}
+
+HtmlLayoutBoxes::HtmlLayoutBoxes(const HtmlDocumentPtr& document)
+{
+    const HtmlElementPtr body = document ? document->Body() : nullptr;
+    if (!body || body->Namespace() != HtmlNamespace::Html)
+        return;
+    document_ = document;
+    LayOut(body, nullptr, [this](const HtmlNode& node, const HtmlLayoutBox& box) {
+        boxes_.emplace(&node, box);
+        return false;
+    });
+}
+
+bool HtmlLayoutBoxes::BoxOf(const HtmlElementPtr& element, HtmlLayoutBox& box) const
+{
+    box = HtmlLayoutBox();
+    if (!element || !document_ || element->OwnerDocument() != document_)
+        return false;
+    const auto found = boxes_.find(element.get());
+    if (found == boxes_.end())
+        return false;
+    box = found->second;
+    return true;
 }
