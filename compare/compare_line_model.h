@@ -42,7 +42,6 @@ public:
     // and a line number) needs more in the list's font.
     CompareLineDelegate(const QFont& font, QObject* parent);
 
-    int ColumnWidth() const { return m_nColumnWidth; }
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
 private:
