@@ -116,8 +116,13 @@ FormPrvx::FormPrvx(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("Parvex"));
     setWindowTitle(QStringLiteral("Parvex"));
-    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint |
-                   Qt::WindowCloseButtonHint);
+    Qt::WindowFlags flags = Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                            Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint;
+    // "Always on Top" of the last session belongs to the first flags: a flag changed later,
+    // before the window exists, takes the dialog's font from the menu bar and the folder tree.
+    if (theApp.m_Settings.GetBool(kSectionWindows, u"MainAlwaysOnTop", false))
+        flags |= Qt::WindowStaysOnTopHint;
+    setWindowFlags(flags);
     setSizeGripEnabled(false);
     setAutoFillBackground(true);
     QPalette palette = this->palette();
@@ -768,9 +773,9 @@ void FormPrvx::RestorePlacement()
         setWindowState(Qt::WindowMaximized);
     else if (m_nWindowState == 1)
         setWindowState(Qt::WindowMinimized);
+    // The window's flag itself was set when the dialog was made.
     if (settings.GetBool(kSectionWindows, u"MainAlwaysOnTop", false)) {
         m_bAlwaysOnTop = true;
-        setWindowFlag(Qt::WindowStaysOnTopHint, true);
         Action(ID_ALWAYS_ON_TOP)->setChecked(true);
     }
 }

@@ -191,7 +191,8 @@ private:
     std::vector<int> SelectedFilterRows() const;
     void SelectFilterRow(int row, bool only);
     void UpdateFiltersCaption();
-    std::u16string ChooseFilterFile(bool save, const std::u16string& title);
+    // A save dialog asks before replacing an existing file only when askToReplace is set.
+    std::u16string ChooseFilterFile(bool save, bool askToReplace, const std::u16string& title);
 
     IStoreNamespace* m_pStore = nullptr;
     bool m_bSetUp = false;
