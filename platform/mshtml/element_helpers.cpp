@@ -126,7 +126,7 @@ void ReadBlockElement(const HtmlElementPtr& element, STR_HTML_BLOCK& block, cons
     block.outerHtml = GetElementOuterHtml(element);
     block.innerHtml = GetElementInnerHtml(element, 1);
     block.outerText = GetElementOuterText(element);
-    block.innerText = GetElementInnerText(element);
+    block.innerText = block.outerText;   // an element's outer text is its inner text
     block.element = element;
     block.index = index;
     if (block.outerText.empty())

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <typeinfo>
+#include <unordered_map>
 #include <unordered_set>
 
 namespace {
@@ -74,7 +76,7 @@ size_t ContentStart(const HtmlNode& container)
     return position;
 }
 
-size_t PlacePosition(const HtmlNode& node, size_t offset)
+size_t WalkedPlacePosition(const HtmlNode& node, size_t offset)
 {
     size_t position = ContentStart(node);
     if (IsText(node))
@@ -83,6 +85,101 @@ size_t PlacePosition(const HtmlNode& node, size_t offset)
     for (size_t i = 0; i < offset && i < children.size(); ++i)
         position += MarkupSize(*children[i]);
     return position;
+}
+
+} // namespace
+
+class HtmlMarkupPositionIndex {
+public:
+    // Walks the document's tree once, in document order, without recursion.
+    explicit HtmlMarkupPositionIndex(const HtmlDocument& document)
+    {
+        struct Open {
+            const HtmlNode* node;
+            size_t next;
+        };
+        size_t position = 0;
+        std::vector<Open> open{{&document, 0}};
+        entries_.emplace(&document, Entry{0, 0});
+        while (!open.empty()) {
+            Open& top = open.back();
+            const auto& children = top.node->ChildNodes();
+            if (top.next == children.size()) {
+                if (top.node->Kind() != HtmlNodeKind::Document)
+                    position += 1;   // the end of the element
+                Entry& entry = entries_[top.node];
+                entry.size = position - entry.start;
+                open.pop_back();
+                continue;
+            }
+            const HtmlNode* child = children[top.next++].get();
+            if (IsText(*child)) {
+                entries_.emplace(child, Entry{position, child->Data().size()});
+                position += child->Data().size();
+                continue;
+            }
+            entries_.emplace(child, Entry{position, 0});
+            position += 1;   // the start of the element
+            open.push_back({child, 0});
+        }
+    }
+
+    // The positions before and after the node, or false for a node outside the document's tree.
+    bool Span(const HtmlNode& node, size_t& before, size_t& after) const
+    {
+        const auto found = entries_.find(&node);
+        if (found == entries_.end())
+            return false;
+        before = found->second.start;
+        after = found->second.start + found->second.size;
+        return true;
+    }
+
+    // The position of the place, or false for a node outside the document's tree.
+    bool Find(const HtmlNode& node, size_t offset, size_t& position) const
+    {
+        const auto found = entries_.find(&node);
+        if (found == entries_.end())
+            return false;
+        const Entry& entry = found->second;
+        if (IsText(node)) {
+            position = entry.start + std::min(offset, node.Data().size());
+            return true;
+        }
+        const auto& children = node.ChildNodes();
+        if (offset < children.size()) {
+            const auto child = entries_.find(children[offset].get());
+            if (child == entries_.end())
+                return false;
+            position = child->second.start;
+            return true;
+        }
+        // The end of the content: before the element's end, or the document's end.
+        position = entry.start + entry.size - (node.Kind() == HtmlNodeKind::Document ? 0 : 1);
+        return true;
+    }
+
+private:
+    struct Entry {
+        size_t start = 0;   // the node's first position: its start, or its first character
+        size_t size = 0;    // the positions it takes, as MarkupSize counts them
+    };
+    std::unordered_map<const HtmlNode*, Entry> entries_;
+};
+
+namespace {
+
+// The place's position from the document's index when the pointer's document keeps one, else
+// by walking the tree.
+size_t PlacePosition(const HtmlDocumentPtr& document, const HtmlNode& node, size_t offset)
+{
+    if (HtmlDocumentWatch* watch = document ? document->WatchIfAny() : nullptr) {
+        size_t position = 0;
+        if (const HtmlMarkupPositionIndex* index = watch->MarkupPositions(*document);
+            index != nullptr && index->Find(node, offset, position))
+            return position;
+    }
+    return WalkedPlacePosition(node, offset);
 }
 
 bool IsInclusiveAncestor(const HtmlNode* ancestor, const HtmlNode* node)
@@ -216,6 +313,18 @@ bool PeekCharacter(const Place& from, bool right, char16_t& c, Place* after = nu
 
 } // namespace
 
+bool MarkupSpanOf(const HtmlDocumentPtr& document, const HtmlNode& node, long& before, long& after)
+{
+    HtmlDocumentWatch* watch = document ? document->WatchIfAny() : nullptr;
+    const HtmlMarkupPositionIndex* index = watch != nullptr ? watch->MarkupPositions(*document) : nullptr;
+    size_t start = 0, end = 0;
+    if (index == nullptr || &node == document.get() || !index->Span(node, start, end))
+        return false;
+    before = static_cast<long>(start);
+    after = static_cast<long>(end);
+    return true;
+}
+
 // ---- pointers --------------------------------------------------------------------------------
 
 HtmlMarkupPointer::~HtmlMarkupPointer()
@@ -317,9 +426,10 @@ bool HtmlMarkupPointer::MoveToPointer(const HtmlMarkupPointer& other)
 
 long HtmlMarkupPointer::MarkupPosition() const
 {
-    if (!node_ || document_.expired())
+    const HtmlDocumentPtr document = document_.lock();
+    if (!node_ || !document)
         return -1;
-    return static_cast<long>(PlacePosition(*node_, offset_));
+    return static_cast<long>(PlacePosition(document, *node_, offset_));
 }
 
 bool HtmlMarkupPointer::MoveToMarkupPosition(const HtmlDocumentPtr& document, long position)
@@ -541,6 +651,8 @@ bool HtmlMarkupPointer::IsRightOfOrEqualTo(const HtmlMarkupPointer& other) const
 
 // ---- the document's watch --------------------------------------------------------------------
 
+HtmlDocumentWatch::HtmlDocumentWatch(HtmlDocument& /*document*/) : undo_(*this) {}
+
 HtmlDocumentWatch::~HtmlDocumentWatch()
 {
     for (HtmlMarkupPointer* pointer : pointers_) {
@@ -567,18 +679,34 @@ void HtmlDocumentWatch::UpdateCount()
 
 void HtmlDocumentWatch::KeepCache(std::unique_ptr<HtmlTreeCache> cache)
 {
-    if (suspended_)
+    if (suspended_ || !cache)
         return;
-    cache_ = std::move(cache);
+    const HtmlTreeCache& kind = *cache;
+    std::erase_if(caches_, [&kind](const std::unique_ptr<HtmlTreeCache>& kept) {
+        return typeid(*kept) == typeid(kind);
+    });
+    caches_.push_back(std::move(cache));
     UpdateCount();
+}
+
+const HtmlMarkupPositionIndex* HtmlDocumentWatch::MarkupPositions(const HtmlDocument& document)
+{
+    if (suspended_)
+        return nullptr;
+    if (!positions_) {
+        positions_ = std::make_unique<HtmlMarkupPositionIndex>(document);
+        UpdateCount();
+    }
+    return positions_.get();
 }
 
 void HtmlDocumentWatch::Changed()
 {
     ++changes_;
-    if (!cache_)
+    if (caches_.empty() && !positions_)
         return;
-    cache_.reset();
+    caches_.clear();
+    positions_.reset();
     UpdateCount();
 }
 
@@ -913,6 +1041,7 @@ bool HtmlMutation::Insert(const HtmlNodePtr& parentRef, size_t index, const Html
     index = std::min(index, children.size());
     children.insert(children.begin() + static_cast<std::ptrdiff_t>(index), keep);
     keep->parent_ = parent;
+    keep->indexHint_ = index;
     if (newDocument != nullptr) {
         HtmlDocumentWatch* watch = newDocument->WatchIfAny();
         watch->Inserted(parent, index);
@@ -991,6 +1120,7 @@ HtmlNodePtr HtmlMutation::SplitText(const HtmlNodePtr& node, size_t offset)
     const size_t restIndex = node->IndexInParent() + 1;
     parent->children_.insert(parent->children_.begin() + static_cast<std::ptrdiff_t>(restIndex), rest);
     rest->parent_ = parent;
+    rest->indexHint_ = restIndex;
     if (HtmlDocument* document = WatchingDocument(parent.get())) {
         HtmlDocumentWatch* watch = document->WatchIfAny();
         watch->TextSplit(node, offset, rest, parent, restIndex);

@@ -95,6 +95,9 @@ private:
 
     HtmlNodeKind kind_;
     std::weak_ptr<HtmlNode> parent_;
+    // Where the node was last seen among its parent's children: IndexInParent looks there
+    // first and then outwards, so long child lists are not searched from their start.
+    mutable size_t indexHint_ = 0;
     std::vector<HtmlNodePtr> children_;
     std::u16string data_;
 };
@@ -160,7 +163,11 @@ public:
 
     // Declarations of the run-time style (see html_style.h): shown, never written as markup.
     const std::u16string& RuntimeCssText() const { return runtimeCssText_; }
-    void SetRuntimeCssText(std::u16string text) { runtimeCssText_ = std::move(text); }
+    // Not a change of the tree: it raises RuntimeStyleChanges instead.
+    void SetRuntimeCssText(std::u16string text);
+    // Raised by every change of any element's run-time style, so that what is kept from a
+    // document's look (its pseudo-layout) can tell it is out of date.
+    static unsigned long RuntimeStyleChanges();
 
 protected:
     explicit HtmlElement(std::u16string tagName) : HtmlNode(HtmlNodeKind::Element), tagName_(std::move(tagName)) {}

@@ -364,7 +364,7 @@ HtmlRenderedTextPtr RenderedTextOf(const HtmlElementPtr& root)
     if (!document)
         return WorkOutRenderedText(root);
     HtmlDocumentWatch& watch = document->Watch();
-    auto* cache = dynamic_cast<RenderedTextCache*>(watch.Cache());
+    auto* cache = watch.FindCache<RenderedTextCache>();
     if (cache != nullptr) {
         if (HtmlRenderedTextPtr kept = cache->Find(root))
             return kept;
@@ -374,7 +374,7 @@ HtmlRenderedTextPtr RenderedTextOf(const HtmlElementPtr& root)
         auto made = std::make_unique<RenderedTextCache>();
         cache = made.get();
         watch.KeepCache(std::move(made));
-        if (watch.Cache() != cache)
+        if (watch.FindCache<RenderedTextCache>() != cache)
             return rendered;   // the document is being rewritten: nothing is kept
     }
     cache->Add(root, rendered);
@@ -828,11 +828,43 @@ HtmlTextRangePtr HtmlSelection::CreateRange() const
     return kind_ == Kind::Text && text_ ? text_->Duplicate() : nullptr;
 }
 
+namespace {
+
+enum class Overlap { Yes, No, Unsure };
+
+// The overlap told by markup positions alone, taken from the document's kept index: positions
+// keep the order of places, but two places may share one (around an empty text), so a test
+// that meets equal positions is left to the pointers.
+Overlap OverlapByPositions(const HtmlTextRange& range, const HtmlElementPtr& element, bool empty)
+{
+    const HtmlDocumentPtr document = range.Start().Container();
+    long before = 0, after = 0;
+    if (!document || range.End().Container() != document || !MarkupSpanOf(document, *element, before, after))
+        return Overlap::Unsure;
+    const long first = empty ? before : before + 1;
+    const long last = empty ? after : after - 1;
+    const long start = range.Start().MarkupPosition();
+    const long end = range.End().MarkupPosition();
+    if (start < 0 || end < 0 || first > last || start == first || start == last || end == first || end == last)
+        return Overlap::Unsure;
+    const bool startIn = start > first && start < last;
+    const bool endIn = end > first && end < last;
+    const bool covers = start < first && end > last;
+    return startIn || endIn || covers ? Overlap::Yes : Overlap::No;
+}
+
+} // namespace
+
 bool RangeOverlapsElement(const HtmlTextRange& range, const HtmlElementPtr& element)
 {
-    const auto first = HtmlMarkupPointer::Create(), last = HtmlMarkupPointer::Create();
     // An element without content (HR, IMG) is taken by its outer edges.
     const bool empty = element && element->IsVoid();
+    if (element && range.Start().IsPositioned() && range.End().IsPositioned()) {
+        const Overlap overlap = OverlapByPositions(range, element, empty);
+        if (overlap != Overlap::Unsure)
+            return overlap == Overlap::Yes;
+    }
+    const auto first = HtmlMarkupPointer::Create(), last = HtmlMarkupPointer::Create();
     if (!element || !range.Start().IsPositioned() || !range.End().IsPositioned() ||
         !first->MoveAdjacentToElement(element, empty ? HtmlAdjacency::BeforeBegin : HtmlAdjacency::AfterBegin) ||
         !last->MoveAdjacentToElement(element, empty ? HtmlAdjacency::AfterEnd : HtmlAdjacency::BeforeEnd))
