@@ -182,6 +182,29 @@ int CollectLineBlocks(const HtmlDocumentPtr& document, std::vector<STR_HTML_BLOC
     return static_cast<int>(list.size());
 }
 
+int CollectLinesToRewrite(const HtmlTextRange& range, std::vector<STR_HTML_BLOCK>& list)
+{
+    const HtmlDocumentPtr& document = range.Document();
+    if (!document)
+        return static_cast<int>(list.size());
+    int number = -1;
+    for (const HtmlElementPtr& div : document->GetElementsByTagName(std::u16string(htmltext::kDiv))) {
+        ++number;
+        if (!RangeOverlapsElement(range, div))
+            continue;
+        STR_HTML_BLOCK block;
+        block.quotedBlockCount = CollectElementsByTag(div, block.quotedBlocks, HtmlTagBlockquote);
+        block.innerHtml = GetElementInnerHtml(div, 1);
+        block.innerText = GetElementInnerText(div);
+        block.noText = block.innerText.empty();   // an element's outer text is its inner text
+        block.element = div;
+        block.index = number;
+        block.overlaps = true;
+        list.push_back(std::move(block));
+    }
+    return static_cast<int>(list.size());
+}
+
 void FindEnclosingContainer(const HtmlTextRange* range, STR_HTML_ELEMENT& record, HtmlElementPtr element)
 {
     for (element = StartElement(range, element); element; element = element->ParentElement()) {

@@ -97,7 +97,7 @@ public:
                 continue;
             const auto& childElement = static_cast<const HtmlElement&>(child);
             const HtmlElementPtr shared = std::static_pointer_cast<HtmlElement>(children[frame.next - 1]);
-            const std::u16string display = ComputedStyleValueWithRules(shared, u"display", rules_);
+            const std::u16string& display = Display(shared);
             if (display == u"none")
                 continue;
             const bool block = display != u"inline" && display != u"inline-block";
@@ -124,6 +124,22 @@ public:
     }
 
 private:
+    // Without style rules, an HTML element with no style of its own shows as every such element
+    // of its tag does: worked out once per tag.
+    const std::u16string& Display(const HtmlElementPtr& element)
+    {
+        if (!rules_.empty() || element->Namespace() != HtmlNamespace::Html || !element->RuntimeCssText().empty() ||
+            element->HasAttribute(u"style")) {
+            styledDisplay_ = ComputedStyleValueWithRules(element, u"display", rules_);
+            return styledDisplay_;
+        }
+        const auto found = tagDisplays_.find(element->TagName());
+        if (found != tagDisplays_.end())
+            return found->second;
+        return tagDisplays_.emplace(element->TagName(), ComputedStyleValueWithRules(element, u"display", rules_))
+            .first->second;
+    }
+
     HtmlLayoutBox Finish(const Frame& frame)
     {
         if (frame.block) {
@@ -138,6 +154,8 @@ private:
     }
 
     std::vector<HtmlStyleRule> rules_;
+    std::unordered_map<std::u16string, std::u16string> tagDisplays_;
+    std::u16string styledDisplay_;
     Cursor cursor_;
     std::vector<Frame> stack_;
 };

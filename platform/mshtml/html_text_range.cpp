@@ -79,11 +79,20 @@ public:
         }
         FlushBreak();
         FlushSpace();
-        units_.push_back({std::u16string(1, c), start, start + 1, nullptr});
+        HtmlRenderedUnit& unit = units_.emplace_back();
+        unit.text.assign(1, c);
+        unit.start = start;
+        unit.end = start + 1;
     }
 
 private:
-    bool AtLineStart() const { return !units_.empty() && units_.back().text == u"\r\n"; }
+    bool AtLineStart() const
+    {
+        if (units_.empty())
+            return false;
+        const std::u16string& last = units_.back().text;
+        return last.size() == 2 && last[0] == u'\r' && last[1] == u'\n';
+    }
     void FlushSpace()
     {
         if (pendingSpace_)
@@ -394,7 +403,8 @@ HtmlRenderedTextPtr WorkOutRenderedText(const HtmlElementPtr& root)
             rendered->text += u'\uFFFC';
         else
             rendered->text += unit;
-        rendered->unitOf.insert(rendered->unitOf.end(), std::max<size_t>(1, unit.size()), static_cast<long>(i));
+        for (size_t n = std::max<size_t>(1, unit.size()); n > 0; --n)
+            rendered->unitOf.push_back(static_cast<long>(i));
     }
     rendered->unitOf.push_back(static_cast<long>(rendered->units.size()));
     return rendered;
