@@ -1106,8 +1106,9 @@ void HtmlMutation::SpliceData(const HtmlNodePtr& node, size_t offset, size_t rem
     watch->Record({HtmlChange::Kind::Data, node, {}, 0, {}, 0, std::move(before), data, {}, {}});
 }
 
-HtmlNodePtr HtmlMutation::SplitText(const HtmlNodePtr& node, size_t offset)
+HtmlNodePtr HtmlMutation::SplitText(const HtmlNodePtr& nodeRef, size_t offset)
 {
+    const HtmlNodePtr node = nodeRef;   // the argument may be an entry of the child list
     if (!node || !IsText(*node))
         return nullptr;
     HtmlNodePtr parent = node->Parent();

@@ -63,6 +63,7 @@ std::vector<Change> Changes()
         {"a child inserted",
          [](const HtmlDocumentPtr& d) { First(d, u"P")->InsertChild(0, HtmlNode::CreateText(u"new start ")); }},
         {"inner markup", [](const HtmlDocumentPtr& d) { First(d, u"P")->PutInnerHtml(u"<i>1</i><br><i>2</i>"); }},
+        // The text is passed as the entry of its parent's child list that the split moves.
         {"a text split", [](const HtmlDocumentPtr& d) { HtmlMutation::SplitText(First(d, u"B")->ChildNodes().at(0), 2); },
          false},
         {"markup services", [](const HtmlDocumentPtr& d) {
