@@ -510,12 +510,14 @@ STR_KEY_RESULT BuildComparisonKey(const STR_KEY_SETTINGS& settings, STR_FILE_ITE
 bool AddBodyTextMaterial(const CMimeMessage& message, bool html, bool trimLeading, bool trimTrailing, char tag,
                          const std::function<void(const void*, std::size_t)>& add, int32_t& crc, std::size_t pieceBytes)
 {
+    // The trims take the wide white space class (the no-break space and the other Unicode
+    // spaces too), so bodies that differ only by such spaces at their ends are equal.
     const auto addWhole = [&](std::u16string_view text) {
         if (trimLeading)
-            while (!text.empty() && IsWhiteSpaceChar(text.front()))
+            while (!text.empty() && IsWideWhiteSpaceChar(text.front()))
                 text.remove_prefix(1);
         if (trimTrailing)
-            while (!text.empty() && IsWhiteSpaceChar(text.back()))
+            while (!text.empty() && IsWideWhiteSpaceChar(text.back()))
                 text.remove_suffix(1);
         crc = NonNegative(CCrc32Static::CrcOfLowBytes(text));
         const uint64_t length = text.size() * sizeof(char16_t);
@@ -543,14 +545,14 @@ bool AddBodyTextMaterial(const CMimeMessage& message, bool html, bool trimLeadin
                 if (firstKept == kNone)
                 {
                     for (size_t i = 0; i < piece.size(); ++i)
-                        if (!IsWhiteSpaceChar(piece[i]))
+                        if (!IsWideWhiteSpaceChar(piece[i]))
                         {
                             firstKept = units + i;
                             break;
                         }
                 }
                 for (size_t i = piece.size(); i > 0; --i)
-                    if (!IsWhiteSpaceChar(piece[i - 1]))
+                    if (!IsWideWhiteSpaceChar(piece[i - 1]))
                     {
                         endKept = units + i;
                         break;

@@ -47,7 +47,8 @@ public:
     virtual bool SendToPipe(const std::u16string& pipeName, const std::u16string& text) = 0;
     // Restores and raises the window, and gives it the focus when asked.
     virtual void Activate(uintptr_t window, bool focus) = 0;
-    // The error message box (one OK button).
+    // The error message box (one OK button); the real hand-over, without windows of its own,
+    // writes "caption: text" to the standard error stream.
     virtual void ShowError(const std::u16string& text, const std::u16string& caption) = 0;
 };
 

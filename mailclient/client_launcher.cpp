@@ -4,7 +4,6 @@
 #include "platform/launcher.h"
 #include "platform/single_instance.h"
 #include "platform/windowdirectory.h"
-#include "system/consolelog.h"
 #include "system/file_tests.h"
 #include "system/network_state.h"
 #include "system/path_text.h"
@@ -12,6 +11,9 @@
 #include "text/nocase.h"
 #include "text/trim.h"
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <mutex>
 
 namespace {
@@ -33,7 +35,8 @@ constexpr char16_t kErrorCaption[] = u"Signaling Error";
 
 // The real hand-over: the copy-data record goes to the window's socket in this user's own
 // instance folder, the pipe is written with the usual time limit. Windows of other programs
-// cannot be raised here, and a headless library has no message box: the error goes to the log.
+// cannot be raised here, and a headless library has no message box: the error goes to the
+// standard error stream ("caption: text"), the terminal or the desktop session's log.
 class SocketHandOver : public IClientHandOver {
 public:
     bool SendCopyData(const std::u16string& windowClass, uintptr_t /*window*/, uintptr_t /*owner*/,
@@ -52,7 +55,15 @@ public:
     void Activate(uintptr_t /*window*/, bool /*focus*/) override {}
     void ShowError(const std::u16string& text, const std::u16string& caption) override
     {
-        WriteConsoleLog(WideToNarrow(caption, kCodePageUtf8, kCodePageUtf8), text, nullptr);
+        const std::string line = WideToNarrow(caption + u": " + text, kCodePageUtf8, kCodePageUtf8) + "\n";
+        for (size_t done = 0; done < line.size();) {
+            const ssize_t wrote = ::write(STDERR_FILENO, line.data() + done, line.size() - done);
+            if (wrote < 0 && errno == EINTR)
+                continue;
+            if (wrote <= 0)
+                break;
+            done += static_cast<size_t>(wrote);
+        }
     }
 };
 

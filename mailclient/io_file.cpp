@@ -72,28 +72,6 @@ IoFileHooks Hooks()
     return hooks;
 }
 
-// The dot that ends a name before a separator is left out ("name./x" is "name/x"), as the
-// Windows file functions read it; "." and ".." components stay as they are.
-std::u16string WithoutTrailingDots(const std::u16string& path)
-{
-    std::u16string result;
-    for (size_t i = 0; i < path.size(); ++i) {
-        const char16_t c = path[i];
-        if (c == u'.' && i + 1 < path.size() && (path[i + 1] == u'/' || path[i + 1] == u'\\')) {
-            size_t start = i;
-            while (start > 0 && path[start - 1] != u'/' && path[start - 1] != u'\\')
-                --start;
-            const bool onlyDots = std::all_of(path.begin() + static_cast<std::ptrdiff_t>(start),
-                                              path.begin() + static_cast<std::ptrdiff_t>(i + 1),
-                                              [](char16_t d) { return d == u'.'; });
-            if (!onlyDots)
-                continue;
-        }
-        result += c;
-    }
-    return result;
-}
-
 // One read, repeated when a signal interrupts it.
 ssize_t ReadOnce(int fd, void* memory, size_t count)
 {
@@ -183,7 +161,8 @@ HRESULT ioFile::Open(const std::u16string& path, int flags, int attempts, const 
         m_lastError = path.empty() ? ENOENT : ENAMETOOLONG;
         return failure;
     }
-    m_path = WithoutTrailingDots(path);
+    // On Linux the path is taken as given: "name./x" and "name/x" are different files.
+    m_path = path;
     const IoFileHooks hooks = Hooks();
     const std::string native = ToNativePath(m_path);
     for (int attempt = 1;; ++attempt) {
@@ -640,13 +619,26 @@ HRESULT MoveFileSafe(const std::u16string& source, const std::u16string& target,
     std::u16string targetName;
     const std::u16string targetFolder = SplitFullPath(target, &targetName);
     struct stat sourceStatus {};
-    uint64_t size = ::stat(ToNativePath(source).c_str(), &sourceStatus) == 0
-                        ? static_cast<uint64_t>(sourceStatus.st_size) : 0;
+    const bool sourceKnown = ::stat(ToNativePath(source).c_str(), &sourceStatus) == 0;
+    uint64_t size = sourceKnown ? static_cast<uint64_t>(sourceStatus.st_size) : 0;
     const int64_t freeBytes = GetDiskFreeBytes(targetFolder);
+    // A copy to another volume is a new file: it gets the source's permissions back.
+    const auto keepMode = [&](HRESULT result) {
+        if (result == S_OK && sourceKnown)
+            (void)::chmod(ToNativePath(target).c_str(), sourceStatus.st_mode & 07777);
+        return result;
+    };
+    struct stat targetStatus {};
+    if (replace && ::stat(ToNativePath(target).c_str(), &targetStatus) == 0 && S_ISDIR(targetStatus.st_mode) &&
+        !(sourceKnown && S_ISDIR(sourceStatus.st_mode))) {
+        // A file never takes the place of a folder; the folder stays where it is.
+        SetLastError(ERROR_ACCESS_DENIED);
+        return HResultFromWin32(ERROR_ACCESS_DENIED);
+    }
     if (replace && !Exists(target))
         replace = false;
     if (!replace)
-        return MoveOrCopyFile(source, target, size, freeBytes);
+        return keepMode(MoveOrCopyFile(source, target, size, freeBytes));
 
     // Nothing is replaced until the old target has a name to wait under.
     const std::u16string backup = MakeTemporaryFile(targetFolder + targetName);
@@ -704,7 +696,7 @@ HRESULT MoveFileSafe(const std::u16string& source, const std::u16string& target,
         else
             DeleteFileIfExists(source);
     }
-    return result;
+    return keepMode(result);
 }
 
 int64_t GetDiskFreeBytes(const std::u16string& path)

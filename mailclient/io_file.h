@@ -53,9 +53,9 @@ public:
     ioFile(const ioFile&) = delete;
     ioFile& operator=(const ioFile&) = delete;
 
-    // Opens with the POSIX open flags (O_RDONLY is 0); attempts is the total number of tries,
-    // repeated after delayMs only while the open fails with EACCES. An object that is still
-    // open is closed first.
+    // Opens the path as given with the POSIX open flags (O_RDONLY is 0); attempts is the total
+    // number of tries, repeated after delayMs only while the open fails with EACCES. An object
+    // that is still open is closed first.
     virtual HRESULT Open(const std::u16string& path, int flags, int attempts, const int& delayMs);
     HRESULT Close();
     bool IsClosed() const { return m_fd < 0; }
@@ -150,7 +150,8 @@ HRESULT MoveOrCopyFile(const std::u16string& source, const std::u16string& targe
                        int64_t freeBytes);
 
 // Moves the source onto the target; with replace an existing target is kept under a backup
-// name until the move has worked, and put back when it failed.
+// name until the move has worked, and put back when it failed. A folder is never replaced by a
+// file (0x80070005, nothing moved), and a file copied to another volume keeps its permissions.
 HRESULT MoveFileSafe(const std::u16string& source, const std::u16string& target, bool replace);
 
 // Free bytes of the volume that holds the path, 0xFFFFFFFF for 4 GiB or more; -1 for a path

@@ -117,6 +117,7 @@ public:
     static void SendToImporter(const std::u16string& line, int32_t mode, uintptr_t owner, bool activate);
 
     // --- Mailbox separators ----------------------------------------------------------------
+    // Lines end at LF, CR LF or a CR alone; the target's lines end with CR LF.
 
     static void ConvertMboxSeparators(const std::u16string& source, const std::u16string& target);
     static void ConvertPlaceholderSenderMbox(const std::u16string& source, const std::u16string& target);

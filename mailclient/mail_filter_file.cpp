@@ -4,6 +4,8 @@
 #include "system/xml_document.h"
 #include "text/numbers.h"
 
+#include <unordered_set>
+
 namespace {
 
 constexpr char kRoot[] = "filters";
@@ -42,7 +44,9 @@ void ReadCriterion(const CXmlElement& element, STR_MAIL_CRITERION& criterion)
     criterion.matchCase = ReadInt(element, "MatchCase");
     criterion.junkScore = ReadUShort(element, "MatchJunkScore");
     criterion.date = ReadUShort(element, "AgeDays");
-    criterion.hours = static_cast<int32_t>(TextToLong(element.GetAttrib("AgoHours"), true));
+    // Read as a 32-bit number, so the absolute value of the lowest one saturates instead of
+    // staying negative.
+    criterion.hours = ReadInt(element, "AgoHours");
     criterion.days = ReadUShort(element, "AgoDays");
     criterion.months = ReadUShort(element, "AgoMonths");
     criterion.ageCategory = ReadInt(element, "MatchAgeCategory");
@@ -156,6 +160,9 @@ void CMailClientHost::LoadMailFilters(const std::u16string& path, std::vector<ST
     const CXmlElement body = document.FindRecordContainer(kRoot, kBody);
     if (!body)
         return;
+    std::unordered_set<uint32_t> taken;
+    for (const STR_MAIL_FILTER& rule : rules)
+        taken.insert(rule.id);
     for (const CXmlElement& element : body.FindChildren(kRule)) {
         STR_MAIL_FILTER rule;
         rule.incoming = ReadInt(element, "Incoming");
@@ -176,9 +183,11 @@ void CMailClientHost::LoadMailFilters(const std::u16string& path, std::vector<ST
         rule.id = static_cast<uint32_t>(TextToULong(element.GetAttrib("Id")));
         if (rule.id == 0)
             rule.id = static_cast<uint32_t>(GetRandomNumber(true));
-        STR_MAIL_FILTER taken;
-        while (FindMailFilterById(rules, rule.id, taken) >= 0)
+        // An Id already taken moves up to the next free one; 0 means "no Id" and is skipped
+        // when the count wraps.
+        while (taken.count(rule.id) != 0 || rule.id == 0)
             ++rule.id;
+        taken.insert(rule.id);
         DescribeActions(rule);
         rules.push_back(std::move(rule));
     }

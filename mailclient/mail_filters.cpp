@@ -6,6 +6,8 @@
 #include "text/priority.h"
 #include "text/trim.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <ctime>
 
 namespace {
@@ -205,7 +207,11 @@ void CMailClientHost::DescribeCriterion(STR_MAIL_CRITERION& criterion, bool whol
     case kCriterionSize: description += number(criterion.sizeKB); break;
     case kCriterionAttachedFileSize: description += number(criterion.attachedFileSizeKB); break;
     case kCriterionPriority:
-        description += u":" + PriorityToText(static_cast<int16_t>(criterion.priority + 1), false);
+        // The stored index is 0 to 4; any other number (a rules file may hold one) reads as a
+        // level outside 1 to 5, which is "Normal".
+        description += u":" + PriorityToText(static_cast<int16_t>(std::clamp<int64_t>(
+                                                 int64_t{criterion.priority} + 1, INT16_MIN, INT16_MAX)),
+                                             false);
         break;
     case kCriterionStatus: description += u":" + GetStatusName(criterion.status); break;
     case kCriterionAgeCategory: description += u":" + GetAgeCategoryName(criterion.ageCategory); break;

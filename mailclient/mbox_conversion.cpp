@@ -9,7 +9,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <functional>
 
 namespace {
@@ -24,10 +26,77 @@ bool IsCtimeDate(std::string_view text)
            ParseCtimeDate(NarrowToWide(text, kCodePageUtf8, kCodePageUtf8), date);
 }
 
-void RemoveCarriageReturns(std::string& line)
-{
-    std::erase(line, '\r');
-}
+// Splits bytes into lines as they come, in one pass. A line ends at LF, with any CRs right
+// before it dropped (CR LF, and the CR CR LF of a twice-converted file, are one line end), or
+// at a CR that no LF follows (a file with CR-only line ends): a run of such CRs ends the line
+// and leaves an empty line for each further CR.
+class CLineSplitter {
+public:
+    explicit CLineSplitter(const std::function<bool(std::string& line)>& emit) : m_emit(emit) {}
+
+    bool Add(const char* bytes, size_t count)
+    {
+        // The next CR and the next LF of the block, each found once.
+        const char* const end = bytes + count;
+        const char* nextReturn = nullptr;
+        const char* nextFeed = nullptr;
+        const auto find = [end](const char* from, char c) {
+            const void* found = std::memchr(from, c, static_cast<size_t>(end - from));
+            return found != nullptr ? static_cast<const char*>(found) : end;
+        };
+        size_t i = 0;
+        while (i < count) {
+            if (nextReturn == nullptr || nextReturn < bytes + i)
+                nextReturn = find(bytes + i, '\r');
+            if (nextFeed == nullptr || nextFeed < bytes + i)
+                nextFeed = find(bytes + i, '\n');
+            const size_t j = static_cast<size_t>(std::min(nextReturn, nextFeed) - bytes);
+            if (j > i) {
+                if (m_carriageReturns > 0 && !EndAtCarriageReturns())
+                    return false;
+                m_line.append(bytes + i, j - i);
+            }
+            if (j == count)
+                break;
+            if (bytes[j] == '\r') {
+                ++m_carriageReturns;
+            } else {
+                m_carriageReturns = 0;
+                if (!Emit())
+                    return false;
+            }
+            i = j + 1;
+        }
+        return true;
+    }
+
+    // The last line, which may lack its end.
+    bool Finish()
+    {
+        if (m_carriageReturns > 0)
+            return EndAtCarriageReturns();
+        return m_line.empty() || Emit();
+    }
+
+private:
+    bool Emit()
+    {
+        const bool ok = m_emit(m_line);
+        m_line.clear();
+        return ok;
+    }
+    bool EndAtCarriageReturns()
+    {
+        for (; m_carriageReturns > 0; --m_carriageReturns)
+            if (!Emit())
+                return false;
+        return true;
+    }
+
+    const std::function<bool(std::string& line)>& m_emit;
+    std::string m_line;
+    size_t m_carriageReturns = 0;
+};
 
 // Copies the source line by line into the target through the converter, which appends the
 // target's lines (each ended by CR LF). The target is replaced only once the whole source was
@@ -39,9 +108,13 @@ void ConvertLines(const std::u16string& source, const std::u16string& target,
     if (fd < 0)
         return;
     CReplacementFile out(ToNativePath(target));
-    std::string pending;
-    std::string line;
     std::string converted;
+    const std::function<bool(std::string&)> emit = [&](std::string& line) {
+        converted.clear();
+        convert(line, converted);
+        return out.Write(converted);
+    };
+    CLineSplitter lines(emit);
     bool ok = out.IsOpen();
     char block[65536];
     while (ok) {
@@ -54,22 +127,11 @@ void ConvertLines(const std::u16string& source, const std::u16string& target,
         }
         if (got == 0)
             break;
-        pending.append(block, static_cast<size_t>(got));
-        size_t start = 0;
-        for (size_t end; ok && (end = pending.find('\n', start)) != std::string::npos; start = end + 1) {
-            line.assign(pending, start, end - start);
-            converted.clear();
-            convert(line, converted);
-            ok = out.Write(converted);
-        }
-        pending.erase(0, start);
+        ok = lines.Add(block, static_cast<size_t>(got));
     }
     ::close(fd);
-    if (ok && !pending.empty()) { // the last line, without a line feed
-        converted.clear();
-        convert(pending, converted);
-        ok = out.Write(converted);
-    }
+    if (ok)
+        ok = lines.Finish();
     if (ok)
         out.Commit();
 }
@@ -82,7 +144,6 @@ void CMailClientHost::ConvertMboxSeparators(const std::u16string& source, const 
     // with "From " and ends in a date is the message's own text and stays as it is.
     bool afterEmptyLine = true;
     ConvertLines(source, target, [&](std::string& line, std::string& out) {
-        RemoveCarriageReturns(line);
         if (afterEmptyLine && line.size() > kCtimeLength && line.starts_with("From ") &&
             IsCtimeDate(std::string_view(line).substr(line.size() - kCtimeLength)))
             line = "From - " + line.substr(line.size() - kCtimeLength);
@@ -96,7 +157,6 @@ void CMailClientHost::ConvertPlaceholderSenderMbox(const std::u16string& source,
 {
     bool inHeaders = false;
     ConvertLines(source, target, [&](std::string& line, std::string& out) {
-        RemoveCarriageReturns(line);
         // The header block ends at the first empty line, whether the file ends its lines with
         // CR LF or LF alone.
         if (inHeaders && line.empty())

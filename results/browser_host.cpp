@@ -8,8 +8,12 @@
 #include <QCoreApplication>
 #include <QCursor>
 #include <QEvent>
+#include <QFrame>
+#include <QGridLayout>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLayout>
+#include <QMouseEvent>
 #include <QMutex>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -22,6 +26,7 @@
 #include <QWebEngineUrlScheme>
 #include <QWebEngineUrlSchemeHandler>
 #include <QWebEngineView>
+#include <algorithm>
 #include <cstdlib>
 #include <map>
 #include <memory>
@@ -118,6 +123,24 @@ class PreviewRequestFilter final : public QWebEngineUrlRequestInterceptor
 };
 
 PreviewSchemeHandler* g_schemeHandler = nullptr;
+
+// A header value as one line the header block shows: breaks and other controls become blanks,
+// and a very long value is cut, so that no message can push the view out of the pane.
+QString HeaderValueText(const std::u16string& value)
+{
+    constexpr size_t kMostShown = 500;
+    size_t shown = std::min(value.size(), kMostShown);
+    if (shown < value.size() && QChar::isHighSurrogate(value[shown - 1]))
+        --shown; // a character is not cut in two
+    QString text = ToQString(value.substr(0, shown));
+    for (QChar& c : text) {
+        if (c.category() == QChar::Other_Control)
+            c = QLatin1Char(' ');
+    }
+    if (shown < value.size())
+        text += QChar(0x2026);
+    return text;
+}
 
 // The page a link that asks for a new window would open in: it never shows anything, it only
 // hands the link's address to the host as the user's click it was, and goes.
@@ -261,12 +284,28 @@ WebBrowserEx::WebBrowserEx(QWidget* parent)
     m_pageHost = QStringLiteral("h%1").arg(++nextHost);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    // The header lines are the window's own: nothing in a message's page can hide or restyle them.
+    m_header = new QFrame(this);
+    m_header->setObjectName(QStringLiteral("prvxHead"));
+    m_header->setStyleSheet(QStringLiteral("QFrame#prvxHead{background:#eef1f5;border:none;"
+                                           "border-bottom:1px solid #c8ccd2}"
+                                           "QLabel{background:transparent;border:none}"
+                                           "QLabel[role=\"label\"]{color:#555555}"));
+    auto* grid = new QGridLayout(m_header);
+    grid->setContentsMargins(10, 6, 10, 6);
+    grid->setHorizontalSpacing(8);
+    grid->setVerticalSpacing(1);
+    grid->setColumnStretch(1, 1);
+    m_header->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
+    m_header->hide();
+    layout->addWidget(m_header);
     m_view = new QWebEngineView(this);
     m_page = new PreviewWebPage(PreviewProfile(), m_core, *m_site, m_view);
     m_view->setPage(m_page);
     m_view->setAcceptDrops(false);
     m_view->setContextMenuPolicy(Qt::CustomContextMenu);
-    layout->addWidget(m_view);
+    layout->addWidget(m_view, 1);
     setFocusProxy(m_view);
 
     connect(m_view, &QWidget::customContextMenuRequested, this,
@@ -324,8 +363,35 @@ void WebBrowserEx::SetOpticalZoom(int value)
     m_view->setZoomFactor(value > 0 ? value / 100.0 : 1.0);
 }
 
+void WebBrowserEx::ShowHeaderLines(const PreviewPage& page)
+{
+    auto* grid = static_cast<QGridLayout*>(m_header->layout());
+    while (QLayoutItem* item = grid->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    int row = 0;
+    for (const auto& [label, value] : page.headerLines) {
+        auto* name = new QLabel(ToQString(label), m_header);
+        name->setTextFormat(Qt::PlainText);
+        name->setProperty("role", QStringLiteral("label"));
+        name->setAlignment(Qt::AlignRight | Qt::AlignTop);
+        auto* text = new QLabel(HeaderValueText(value), m_header);
+        // A header value is text, whatever markup it holds.
+        text->setTextFormat(Qt::PlainText);
+        text->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        text->setWordWrap(true);
+        text->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        grid->addWidget(name, row, 0);
+        grid->addWidget(text, row, 1);
+        ++row;
+    }
+    m_header->setVisible(row > 0);
+}
+
 void WebBrowserEx::ShowPage(const PreviewPage& page)
 {
+    ShowHeaderLines(page);
     auto served = std::make_shared<ServedPage>();
     served->markup = ToQString(PreviewPageMarkup(page)).toUtf8();
     served->resources = page.resources;
@@ -381,5 +447,8 @@ bool WebBrowserEx::eventFilter(QObject* watched, QEvent* event)
         if (m_core.OnKeyPress(key->key(), key->modifiers()))
             return true;
     }
+    if (event->type() == QEvent::MouseButtonRelease &&
+        static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton)
+        m_core.OnLeftButtonUp(); // the release still reaches the view
     return QWidget::eventFilter(watched, event);
 }

@@ -13,6 +13,7 @@
 
 #include <memory>
 
+class QFrame;
 class QWebEngineView;
 class QWebEnginePage;
 class QWebEngineProfile;
@@ -50,6 +51,9 @@ class WebBrowserEx : public QWidget, private IBrowserBackEnd
 
     CBrowserHostCore& Core() { return m_core; }
     QWebEngineView* View() const { return m_view; }
+    // The shown message's header lines, drawn by the window above the view (hidden when the
+    // page has none).
+    QFrame* HeaderBlock() const { return m_header; }
 
   signals:
     // A right click, the context-menu key or Shift+F10 in the view (the view shows no menu).
@@ -66,10 +70,12 @@ class WebBrowserEx : public QWidget, private IBrowserBackEnd
     void RequestContextMenu(bool fromKeyboard) override;
     void OpenOutside(const std::u16string& url) override;
     void WatchChild(QObject* child);
+    void ShowHeaderLines(const PreviewPage& page);
 
     CBrowserHostCore m_core;
     // The container's answers to the view (its menus, message boxes, external object).
     std::unique_ptr<CCustomControlSite> m_site;
+    QFrame* m_header = nullptr;
     QWebEngineView* m_view = nullptr;
     QWebEnginePage* m_page = nullptr;
     QString m_pageHost; // this host's address in the program's scheme

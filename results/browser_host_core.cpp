@@ -150,6 +150,8 @@ int CBrowserHostCore::SetBodyHtml(const std::u16string& html, const int& resetMo
     const HtmlElementPtr body = m_page.document ? m_page.document->Body() : nullptr;
     if (!body || !body->PutInnerHtml(html))
         return 1;
+    // The new body is not the message the header lines belong to.
+    m_page.headerLines.clear();
     // The document is ours: it changes at once, and the view shows it again.
     ShowPage(std::move(m_page));
     return 0;
@@ -175,7 +177,7 @@ bool CBrowserHostCore::OnKeyPress(int key, Qt::KeyboardModifiers modifiers)
 {
     if (key == Qt::Key_Return || key == Qt::Key_Enter)
         RemoveHighlightInSelection(nullptr); // nothing to remove in the viewer
-    switch (ClassifyBrowserKey(key, modifiers, !m_Links.empty() || !m_Images.empty())) {
+    switch (ClassifyBrowserKey(key, modifiers, !Links().empty() || !Images().empty())) {
     case BrowserKeyOutcome::Pass:
         return false;
     case BrowserKeyOutcome::Leave:
@@ -209,12 +211,19 @@ bool CBrowserHostCore::OnNavigationRequest(const std::u16string& url, bool userC
     return false;
 }
 
+void CBrowserHostCore::OnLeftButtonUp()
+{
+    std::u16string href, text;
+    if (HitTestLink(href, text) && BeginsWithNoCaseW(href, u"file://"))
+        OnNavigationRequest(href, true, true);
+}
+
 bool CBrowserHostCore::HitTestLink(std::u16string& href, std::u16string& text) const
 {
     if (m_hoveredUrl.empty())
         return false;
     return ::HitTestLink(
-        m_Links, [this](const std::u16string& linkHref) { return m_linkMatcher(linkHref, m_hoveredUrl); },
+        Links(), [this](const std::u16string& linkHref) { return m_linkMatcher(linkHref, m_hoveredUrl); },
         href, text);
 }
 
@@ -227,19 +236,38 @@ void CBrowserHostCore::ShowPage(PreviewPage page)
     m_nSelectionKind = 0;
     m_pTextRange.reset();
     m_pControlRange.reset();
-    ReadElementLists();
     m_nReadyState = 1;
+    m_DivBlocks.reset();
+    m_Links.reset();
+    m_Images.reset();
     m_backEnd.ShowPage(m_page);
 }
 
-void CBrowserHostCore::ReadElementLists()
+const std::vector<STR_HTML_BLOCK>& CBrowserHostCore::DivBlocks() const
 {
-    m_DivBlocks.clear();
-    m_Links.clear();
-    m_Images.clear();
-    CollectDivElements(m_page.document, m_DivBlocks, 1);
-    CollectElementsOfKind(m_page.document, m_Links, ElementKindLink);
-    CollectImageElements(m_page.document, m_Images);
+    if (!m_DivBlocks) {
+        m_DivBlocks.emplace();
+        CollectDivElements(m_page.document, *m_DivBlocks, 1);
+    }
+    return *m_DivBlocks;
+}
+
+const std::vector<STR_HTML_NODE>& CBrowserHostCore::Links() const
+{
+    if (!m_Links) {
+        m_Links.emplace();
+        CollectElementsOfKind(m_page.document, *m_Links, ElementKindLink);
+    }
+    return *m_Links;
+}
+
+const std::vector<STR_HTML_IMAGE>& CBrowserHostCore::Images() const
+{
+    if (!m_Images) {
+        m_Images.emplace();
+        CollectImageElements(m_page.document, *m_Images);
+    }
+    return *m_Images;
 }
 
 // --- Selection -------------------------------------------------------------------------------

@@ -72,6 +72,10 @@ class CBrowserHostCore
     // it; a "file:" link is previewed in the pane. Every other navigation is refused.
     bool OnNavigationRequest(const std::u16string& url, bool userClick, bool mainFrame);
 
+    // The left button was released over the view: a "file://" link under the mouse is shown
+    // in the pane as a clicked link (the view never offers that navigation itself).
+    void OnLeftButtonUp();
+
     // The link under the mouse among the listed links.
     bool HitTestLink(std::u16string& href, std::u16string& text) const;
 
@@ -99,9 +103,13 @@ class CBrowserHostCore
     const HtmlDocumentPtr& Document() const { return m_page.document; }
     const PreviewPage& Page() const { return m_page; }
 
-    std::vector<STR_HTML_BLOCK> m_DivBlocks;
-    std::vector<STR_HTML_NODE> m_Links;
-    std::vector<STR_HTML_IMAGE> m_Images;
+    // The element lists of the shown document: its DIV blocks, its links and its images. Each
+    // is read from the document when it is first asked for after the document changed, so
+    // showing a message never waits for them (nothing in the viewer asks for the DIV blocks).
+    const std::vector<STR_HTML_BLOCK>& DivBlocks() const;
+    const std::vector<STR_HTML_NODE>& Links() const;
+    const std::vector<STR_HTML_IMAGE>& Images() const;
+
     bool m_bModified = false;
 
     // The selection as RefreshSelectionRange read it last.
@@ -117,7 +125,10 @@ class CBrowserHostCore
 
   private:
     void ShowPage(PreviewPage page);
-    void ReadElementLists();
+
+    mutable std::optional<std::vector<STR_HTML_BLOCK>> m_DivBlocks;
+    mutable std::optional<std::vector<STR_HTML_NODE>> m_Links;
+    mutable std::optional<std::vector<STR_HTML_IMAGE>> m_Images;
 
     IBrowserBackEnd& m_backEnd;
     std::u16string m_tempFolder;

@@ -1,6 +1,7 @@
 #include "results/element_lists.h"
 
 #include "platform/mshtml/element_helpers.h"
+#include "platform/mshtml/html_layout.h"
 #include "text/nocase.h"
 
 int CollectDivElements(const HtmlDocumentPtr& document, std::vector<STR_HTML_BLOCK>& list, const int& all,
@@ -8,6 +9,8 @@ int CollectDivElements(const HtmlDocumentPtr& document, std::vector<STR_HTML_BLO
 {
     if (!document)
         return static_cast<int>(list.size());
+    // One layout of the document gives every block its height.
+    const HtmlLayoutBoxes boxes(document);
     int index = -1;
     for (const HtmlElementPtr& div : document->GetElementsByTagName(u"DIV")) {
         ++index;
@@ -16,7 +19,7 @@ int CollectDivElements(const HtmlDocumentPtr& document, std::vector<STR_HTML_BLO
             continue;
         STR_HTML_BLOCK block;
         block.overlaps = overlaps;
-        ReadBlockElement(div, block, index);
+        ReadBlockElement(div, block, index, &boxes);
         list.push_back(std::move(block));
     }
     return static_cast<int>(list.size());

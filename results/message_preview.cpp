@@ -31,6 +31,12 @@ std::string BareContentId(std::string id)
     return id;
 }
 
+void AddHeaderLine(PreviewPage& page, const char16_t* label, const std::u16string& value)
+{
+    if (!value.empty())
+        page.headerLines.emplace_back(label, value);
+}
+
 std::string MimeTypeOf(const CMimePart& part)
 {
     std::string type = part.contentType.substr(0, part.contentType.find(';'));
@@ -67,24 +73,13 @@ void CollectSavedParts(const CMimePart& part, std::map<std::string, const CMimeP
         CollectSavedParts(child, byContentId, byPath);
 }
 
-void AddHeaderRow(std::u16string& html, const char16_t* label, const std::u16string& value)
-{
-    if (value.empty())
-        return;
-    html += u"<TR><TH>" + std::u16string(label) + u"</TH><TD>" + EscapeHtmlText(value) + u"</TD></TR>";
-}
-
 // Besides the view's own settings: no script, plugin or frame of a message runs, whatever it holds.
 const char16_t kPagePolicy[] = u"<META http-equiv=Content-Security-Policy content=\"script-src 'none'; "
                                u"object-src 'none'; frame-src 'none'\">";
 
-const char16_t kPageStyle[] =
-    u"<STYLE>body{margin:0;font-family:sans-serif;font-size:10pt}"
-    u"#prvx-head{background:#eef1f5;border-bottom:1px solid #c8ccd2;padding:6px 10px;font-size:9pt}"
-    u"#prvx-head table{font-size:inherit;font-family:inherit}#prvx-head "
-    u"th{text-align:right;color:#555;font-weight:normal;padding-right:8px;vertical-align:top}"
-    u"#prvx-body{padding:8px 10px}#prvx-body "
-    u"pre{white-space:pre-wrap;font-family:monospace;margin:0}</STYLE>";
+const char16_t kPageStyle[] = u"<STYLE>body{margin:0;font-family:sans-serif;font-size:10pt}"
+                              u"#prvx-body{padding:8px 10px}#prvx-body "
+                              u"pre{white-space:pre-wrap;font-family:monospace;margin:0}</STYLE>";
 
 } // namespace
 
@@ -117,7 +112,7 @@ PreviewPage MakeMessagePreviewPage(const std::u16string& path, const std::u16str
     }
 
     PreviewPage page = MakeEmptyPreviewPage();
-    std::u16string bodyHtml;
+    std::u16string bodyHtml, headStyles;
     if (!message.htmlText.empty()) {
         // The message's own document: its body is what the pane shows below the header block.
         HtmlDocumentPtr own = HtmlDocument::Create();
@@ -157,31 +152,33 @@ PreviewPage MakeMessagePreviewPage(const std::u16string& path, const std::u16str
             }
             if (const HtmlElementPtr body = own->Body())
                 bodyHtml = SerializeChildren(*body);
-            // Styles of the message's head go along with its body.
+            // The style sheets of the message's head go along with its body, in their order
+            // (a later rule wins).
             if (const HtmlElementPtr head = own->Head())
                 for (const HtmlElementPtr& style : head->GetElementsByTagName(u"STYLE"))
-                    bodyHtml = style->OuterHtml() + bodyHtml;
+                    headStyles += style->OuterHtml();
         }
     } else {
         bodyHtml = u"<PRE>" + EscapeHtmlText(message.plainText) + u"</PRE>";
     }
 
-    std::u16string html = u"<HTML><HEAD><META charset=utf-8>" + std::u16string(kPagePolicy) + kPageStyle +
-                          u"</HEAD><BODY><DIV id=prvx-head><TABLE cellspacing=0 cellpadding=1>";
     std::u16string value;
     for (const auto& [label, name] : {std::pair{u"From:", "From"}, std::pair{u"To:", "To"},
                                       std::pair{u"Cc:", "Cc"}, std::pair{u"Date:", "Date"}}) {
         value.clear();
         if (message.GetHeader(message, name, value, true, true))
-            AddHeaderRow(html, label, value);
+            AddHeaderLine(page, label, value);
     }
-    AddHeaderRow(html, u"Subject:", message.GetSubject());
+    AddHeaderLine(page, u"Subject:", message.GetSubject());
     std::u16string attached;
     for (const STR_FILE_INFO& file : message.attachments)
         attached +=
             (attached.empty() ? u"" : u"; ") + (file.partName.empty() ? file.fileName : file.partName);
-    AddHeaderRow(html, u"Attachments:", attached);
-    html += u"</TABLE></DIV><DIV id=prvx-body>" + bodyHtml + u"</DIV></BODY></HTML>";
+    AddHeaderLine(page, u"Attachments:", attached);
+
+    const std::u16string html = u"<HTML><HEAD><META charset=utf-8>" + std::u16string(kPagePolicy) + kPageStyle +
+                                headStyles + u"</HEAD><BODY><DIV id=prvx-body>" + bodyHtml +
+                                u"</DIV></BODY></HTML>";
     if (!page.document->Write(html))
         page.document = HtmlDocument::Create();
     return page;

@@ -17,6 +17,8 @@
 #include <unordered_set>
 #include <vector>
 
+class CHtmlBodyDocument;
+
 class CMessageOutput;
 
 // Classification of one line of a header block.
@@ -154,6 +156,7 @@ public:
     static bool IsTextBody(const CMimePart& part);
     static bool IsAttachment(const CMimePart& part);
     static bool IsEmbedded(const CMimePart& part);
+    void NameNamelessInlineImage(CMimePart& part);
     static std::string BuildContentType(const CMimePart& part);
     static std::string GetKindTypeName(const CMimePart& part);
     bool IsContentIdInHtml(const std::string& contentId);
@@ -197,6 +200,7 @@ public:
     int ReadEmbeddedList();
     int CollectEmbeddedImages();
     void ResolveEmbeddedImages();
+    void KeepHeadStyleSheets(const CHtmlBodyDocument& document);
     int CollectRemoteImages();
     void ConvertHtmlElements();
     void StoreBodyBytes(const std::u16string& text, bool html, std::int32_t codePage);

@@ -25,6 +25,7 @@
 #include "text/quoted_printable.h"
 
 #include <algorithm>
+#include <cctype>
 #include <fcntl.h>
 #include <map>
 #include <string_view>
@@ -612,6 +613,31 @@ bool CMimeMessage::SaveFilePart(CMimePart& part, std::string& body, const std::u
     return written;
 }
 
+// A part without a name is neither attachment nor embedded file. A message that is shown
+// still needs such a part when its HTML refers to it by Content-ID (an inline image): it is
+// kept under a made name, "part<number>.<subtype>".
+void CMimeMessage::NameNamelessInlineImage(CMimePart& part)
+{
+    if (loadMode != MimeLoadDisplay || !part.name.empty() || !part.fileName.empty() || part.contentId.empty() ||
+        part.disposition == MimeDispositionAttachment)
+        return;
+    std::string id;
+    for (const char c : part.contentId)
+    {
+        if (c != '<' && c != '>')
+            id.push_back(c);
+    }
+    if (!IsContentIdInHtml(id))
+        return;
+    const std::string type = MainValue(part.contentType);
+    const std::size_t slash = type.find('/');
+    std::string extension = slash == std::string::npos ? std::string() : ToLowerA(type.substr(slash + 1));
+    if (extension.empty() || extension.size() > 8 ||
+        !std::all_of(extension.begin(), extension.end(), [](char c) { return std::isalnum(static_cast<unsigned char>(c)); }))
+        extension = "dat";
+    part.name = "part" + std::to_string(part.number) + "." + extension;
+}
+
 bool CMimeMessage::HandlePartBody(CMimePart& part, std::string& body, const std::u16string& tempFolder)
 {
     bool saved = true;
@@ -621,8 +647,12 @@ bool CMimeMessage::HandlePartBody(CMimePart& part, std::string& body, const std:
         notificationText = body;
     else if (IsTextBody(part))
         HandleTextBody(part, body);
-    else if (part.kind == MimeKindFile && (IsAttachment(part) || IsEmbedded(part)))
-        saved = SaveFilePart(part, body, tempFolder);
+    else if (part.kind == MimeKindFile)
+    {
+        NameNamelessInlineImage(part);
+        if (IsAttachment(part) || IsEmbedded(part))
+            saved = SaveFilePart(part, body, tempFolder);
+    }
     if (!saved)
         writeFailed_ = true;
     return true;

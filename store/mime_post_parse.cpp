@@ -217,10 +217,28 @@ void CMimeMessage::ResolveEmbeddedImages()
     RunBodyOperation(
         CidToFile, [this](CHtmlBodyOperations& operations) { operations.m_parts = embedded; },
         [this](CHtmlBodyDocument& document, CHtmlBodyOperations&) {
-            if (document.m_loaded)
-                htmlText = document.m_htmlText;
+            if (!document.m_loaded)
+                return;
+            htmlText = document.m_htmlText;
+            // The document is written back with only a META line in its head; a message that
+            // is shown keeps its style sheets as well, in their order.
+            if (loadMode == MimeLoadDisplay)
+                KeepHeadStyleSheets(document);
         });
     StoreBodyBytes(htmlText, true, headerCodePage);
+}
+
+void CMimeMessage::KeepHeadStyleSheets(const CHtmlBodyDocument& document)
+{
+    const HtmlElementPtr head = document.m_document ? document.m_document->Head() : nullptr;
+    if (!head)
+        return;
+    std::u16string sheets;
+    for (const HtmlElementPtr& style : head->GetElementsByTagName(u"STYLE"))
+        sheets += style->OuterHtml();
+    const std::u16string start = u"<HTML><HEAD>" + document.m_headMetaLine;
+    if (!sheets.empty() && htmlText.starts_with(start))
+        htmlText.insert(start.size(), sheets);
 }
 
 int CMimeMessage::CollectRemoteImages()

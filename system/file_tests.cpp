@@ -21,8 +21,10 @@ bool FileExists(const std::u16string& path)
 {
     if (path.size() < 4 || IsFolder(path))
         return false;
+    // The name is taken as it is: "?" and "*" are characters of file names here, never a
+    // pattern that another file could match.
     WIN32_FIND_DATAW data;
-    return FindFirstFile(path, data);
+    return GetPathFindData(path, data);
 }
 
 bool FileExistsWithAccess(const std::u16string& path, bool writable)

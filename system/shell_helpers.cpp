@@ -31,6 +31,23 @@ std::string AbsoluteNative(const std::u16string& path)
     return error ? ToNativePath(path) : absolute.lexically_normal().string();
 }
 
+// What the opener is given for a file: a web address (the info box's links) as it is, a file
+// as an absolute path, so that a relative name is never read as an address ("mailto:x@y") or
+// an option ("--help"); empty when the path cannot be made absolute.
+std::string OpenerArgument(const std::u16string& path)
+{
+    if (BeginsWithNoCaseW(path, u"http://") || BeginsWithNoCaseW(path, u"https://"))
+        return ToNativePath(path);
+    std::string native = ToNativePath(path);
+    if (!native.starts_with('/')) {
+        std::error_code error;
+        native = std::filesystem::absolute(native, error).string();
+        if (error || !native.starts_with('/'))
+            return {};
+    }
+    return native;
+}
+
 } // namespace
 
 void ShowInExplorer(const std::u16string& path)
@@ -50,9 +67,10 @@ void ShowInExplorer(const std::u16string& path)
 
 bool ShellOpenFile(const std::u16string& path, bool /*edit*/)
 {
-    if (path.empty())
+    const std::string argument = path.empty() ? std::string() : OpenerArgument(path);
+    if (argument.empty())
         return false;
-    return GetProcessLauncher().Launch({"xdg-open", ToNativePath(path)}, false);
+    return GetProcessLauncher().Launch({"xdg-open", argument}, false);
 }
 
 bool ShowOpenWithDialog(const std::u16string& path)
@@ -162,7 +180,10 @@ void CreateShortcut(int csidl, const std::u16string& name, const std::u16string&
 
 void OpenAndWaitForWindow(const std::u16string& path, const std::u16string& className, int seconds)
 {
-    GetProcessLauncher().Launch({"xdg-open", ToNativePath(path)}, false);
+    const std::string argument = path.empty() ? std::string() : OpenerArgument(path);
+    if (argument.empty())
+        return;
+    GetProcessLauncher().Launch({"xdg-open", argument}, false);
     if (className.empty() || seconds <= 0)
         return;
     IWindowDirectory& windows = GetWindowDirectory();

@@ -4,6 +4,7 @@
 #include "system/text_files.h"
 #include "text/codepage.h"
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -13,6 +14,31 @@ namespace {
 std::string ToUtf8(std::u16string_view text)
 {
     return WideToNarrow(text, kCodePageUtf8, kCodePageUtf8);
+}
+
+// Whether XML 1.0 allows the UTF-16 unit in a document: tab, line feed, carriage return, the
+// characters from the blank on, but not U+FFFE and U+FFFF; surrogates are judged as pairs by
+// the conversion.
+bool IsXmlCharacter(char16_t c)
+{
+    if (c < 0x20)
+        return c == u'\t' || c == u'\n' || c == u'\r';
+    return c != 0xFFFE && c != 0xFFFF;
+}
+
+// A value as the writer stores it: UTF-8, with every character that XML 1.0 does not allow in
+// a document (the control characters but tab, line feed and carriage return, the NUL
+// included; U+FFFE and U+FFFF) written as U+FFFD, the replacement character, so that any XML
+// reader accepts the file and the rest of the text is kept.
+std::string ToXmlUtf8(std::u16string_view text)
+{
+    if (std::all_of(text.begin(), text.end(), IsXmlCharacter))
+        return ToUtf8(text);
+    std::u16string allowed(text);
+    for (char16_t& c : allowed)
+        if (!IsXmlCharacter(c))
+            c = u'\uFFFD';
+    return ToUtf8(allowed);
 }
 
 std::u16string FromUtf8(const char* text)
@@ -165,7 +191,7 @@ CXmlElement CXmlElement::AddChild(std::string_view name, std::u16string_view tex
     try {
         pugi::xml_node child = m_node.append_child(std::string(name).c_str());
         if (child && !text.empty())
-            child.text().set(ToUtf8(text).c_str());
+            child.text().set(ToXmlUtf8(text).c_str());
         return CXmlElement(child);
     } catch (...) {
         return {};
@@ -179,7 +205,7 @@ bool CXmlElement::SetAttrib(std::string_view name, std::u16string_view value)
         pugi::xml_attribute attribute = m_node.attribute(key.c_str());
         if (!attribute)
             attribute = m_node.append_attribute(key.c_str());
-        return attribute && attribute.set_value(ToUtf8(value).c_str());
+        return attribute && attribute.set_value(ToXmlUtf8(value).c_str());
     } catch (...) {
         return false;
     }

@@ -258,6 +258,18 @@ bool IsWhiteSpaceChar(char16_t c)
     return IsWhiteSpace(c);
 }
 
+bool IsWideWhiteSpaceChar(char16_t c)
+{
+    if (c < 0x80)
+        return IsWhiteSpace(c);
+    switch (c) {
+    case 0x0085: case 0x00A0: case 0x1680: case 0x2028: case 0x2029: case 0x202F: case 0x205F: case 0x3000:
+        return true;
+    default:
+        return c >= 0x2000 && c <= 0x200A;
+    }
+}
+
 void TrimBlanksW(std::u16string& text)
 {
     TrimChar(text, u' ');

@@ -45,6 +45,11 @@ std::string& TrimRightWhiteSpaceA(std::string& text);
 std::string& TrimWhiteSpaceA(std::string& text);
 // True for tab, LF, VT, FF, CR and space.
 bool IsWhiteSpaceChar(char16_t c);
+// The wide white space class, the same under every locale: the ASCII white space above, NEL
+// (U+0085), the no-break space (U+00A0), the ogham space mark, the spaces U+2000 to U+200A, the
+// line and paragraph separators, the narrow no-break space, the medium mathematical space and
+// the ideographic space (U+3000).
+bool IsWideWhiteSpaceChar(char16_t c);
 
 // Remove white space (tab, LF, VT, FF, CR and space) at both ends of a NUL-terminated buffer by moving
 // the rest to its start; returns the buffer (null stays null).

@@ -116,12 +116,14 @@ int CollectElementsByTag(const HtmlElementPtr& element, std::vector<STR_HTML_ELE
     return count;
 }
 
-void ReadBlockElement(const HtmlElementPtr& element, STR_HTML_BLOCK& block, const int& index)
+void ReadBlockElement(const HtmlElementPtr& element, STR_HTML_BLOCK& block, const int& index,
+                      const HtmlLayoutBoxes* boxes)
 {
     if (!element)
         return;
     HtmlLayoutBox box;
-    block.offsetHeight = LayoutBoxOf(element, box) ? box.bottom - box.top : 0;   // the pseudo-layout's height
+    const bool laidOut = boxes ? boxes->BoxOf(element, box) : LayoutBoxOf(element, box);
+    block.offsetHeight = laidOut ? box.bottom - box.top : 0;   // the pseudo-layout's height
     block.quotedBlockCount = CollectElementsByTag(element, block.quotedBlocks, HtmlTagBlockquote);
     block.outerHtml = GetElementOuterHtml(element);
     block.innerHtml = GetElementInnerHtml(element, 1);

@@ -5,6 +5,8 @@
 
 #include "platform/mshtml/html_records.h"
 
+class HtmlLayoutBoxes;
+
 #include <string>
 #include <vector>
 
@@ -27,8 +29,10 @@ bool IsWrappedInTag(const std::u16string& html, const std::u16string& tag);
 void ReadElementSummary(const HtmlElementPtr& element, STR_HTML_NODE& node);
 // Appends every descendant of the element with the code; returns how many.
 int CollectElementsByTag(const HtmlElementPtr& element, std::vector<STR_HTML_ELEMENT>& list, const HtmlTagCode& code);
-// Fills a block record from a DIV element.
-void ReadBlockElement(const HtmlElementPtr& element, STR_HTML_BLOCK& block, const int& index);
+// Fills a block record from a DIV element; its height comes from the boxes when given (one
+// layout for the whole document), else from a layout of its own.
+void ReadBlockElement(const HtmlElementPtr& element, STR_HTML_BLOCK& block, const int& index,
+                      const HtmlLayoutBoxes* boxes = nullptr);
 // Fills an image record from an IMG element: source, content id, file path, alt text,
 // border, spaces, alignment, name and the href of a directly enclosing A element.
 void ReadImageElement(const HtmlElementPtr& image, STR_HTML_IMAGE& record);

@@ -235,3 +235,28 @@ bool LayoutBoxOf(const HtmlElementPtr& element, HtmlLayoutBox& box)
         return true;
     });
 }
+
+HtmlLayoutBoxes::HtmlLayoutBoxes(const HtmlDocumentPtr& document)
+{
+    const HtmlElementPtr body = document ? document->Body() : nullptr;
+    if (!body || body->Namespace() != HtmlNamespace::Html)
+        return;
+    document_ = document;
+    LayoutWalker walker(body);
+    walker.WalkUntil([this](const HtmlNode* node, const HtmlLayoutBox& box) {
+        boxes_.emplace(node, box);
+        return false;
+    });
+}
+
+bool HtmlLayoutBoxes::BoxOf(const HtmlElementPtr& element, HtmlLayoutBox& box) const
+{
+    box = HtmlLayoutBox();
+    if (!element || !document_ || element->OwnerDocument() != document_)
+        return false;
+    const auto found = boxes_.find(element.get());
+    if (found == boxes_.end())
+        return false;
+    box = found->second;
+    return true;
+}

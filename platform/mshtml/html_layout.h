@@ -11,6 +11,7 @@
 #include "platform/mshtml/html_node.h"
 
 #include <cstdint>
+#include <unordered_map>
 
 struct HtmlLayoutBox {
     std::int32_t left = 0;
@@ -28,3 +29,15 @@ constexpr std::int32_t kIndent = 40;
 // The element's box in client pixels; false (and the empty box) for a null element, one that
 // is not in a document's BODY, or one that takes no space.
 bool LayoutBoxOf(const HtmlElementPtr& element, HtmlLayoutBox& box);
+
+// Every box of a document from one layout pass, for callers that ask for many elements: each
+// answer is LayoutBoxOf's for the document as it stood when the boxes were made.
+class HtmlLayoutBoxes {
+public:
+    explicit HtmlLayoutBoxes(const HtmlDocumentPtr& document);
+    bool BoxOf(const HtmlElementPtr& element, HtmlLayoutBox& box) const;
+
+private:
+    HtmlDocumentPtr document_;
+    std::unordered_map<const HtmlNode*, HtmlLayoutBox> boxes_;
+};

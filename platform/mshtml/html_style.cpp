@@ -3,6 +3,7 @@
 #include "text/nocase.h"
 
 #include <algorithm>
+#include <unordered_map>
 #include <string_view>
 
 namespace {
@@ -243,6 +244,7 @@ HtmlVariant HtmlVariant::Number(std::int32_t value)
 std::vector<CssDeclaration> ParseCssDeclarations(const std::u16string& text)
 {
     std::vector<CssDeclaration> result;
+    std::unordered_map<std::u16string, size_t> places; // name -> its declaration in result
     // Split at ";" outside quotes and parentheses.
     std::vector<std::u16string> parts;
     for (size_t start = 0;;) {
@@ -265,9 +267,10 @@ std::vector<CssDeclaration> ParseCssDeclarations(const std::u16string& text)
         if (!IsNameText(name) || value.empty() || HasBrace(value))
             continue;
         value = Balance(std::move(value));
-        auto it = std::find_if(result.begin(), result.end(), [&](const CssDeclaration& d) { return d.name == name; });
-        if (it != result.end())
-            it->value = std::move(value);
+        // A repeated name keeps its first place and takes the last value.
+        const auto [at, added] = places.try_emplace(name, result.size());
+        if (!added)
+            result[at->second].value = std::move(value);
         else
             result.push_back({std::move(name), std::move(value)});
     }

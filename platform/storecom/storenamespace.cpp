@@ -366,6 +366,7 @@ class CStoreFolder final : public CStoreObject<IStoreFolder, IID_IStoreFolder>, 
     {
         if (!IsValidList(ids))
             return E_INVALIDARG;
+        const CStoreStateFile::CLock lock(m_data->state);
         // A state file that exists but cannot be read is kept as it is: nothing is deleted, since
         // the deletion could not be recorded without losing every state the file holds.
         if (!m_data->state.Load())
@@ -399,6 +400,7 @@ class CStoreFolder final : public CStoreObject<IStoreFolder, IID_IStoreFolder>, 
     {
         if (!IsValidList(ids))
             return E_INVALIDARG;
+        const CStoreStateFile::CLock lock(m_data->state);
         if (!m_data->state.Load())
             return STG_E_ACCESSDENIED;
         for (uint32_t i = 0; i < ids->cMsgs; ++i) {

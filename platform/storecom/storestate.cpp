@@ -2,10 +2,13 @@
 
 #include "platform/replacement_file.h"
 
+#include <cerrno>
 #include <charconv>
 #include <fstream>
 #include <sstream>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -23,6 +26,26 @@ bool ReadNumber(const std::string& text, std::size_t& at, uint32_t& value)
 }
 
 } // namespace
+
+CStoreStateFile::CLock::CLock(const CStoreStateFile& file)
+{
+    const std::size_t slash = file.m_path.rfind('/');
+    const std::string folder = slash == std::string::npos ? std::string(".") : file.m_path.substr(0, slash + 1);
+    m_fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (m_fd < 0)
+        return;
+    int result;
+    do
+        result = ::flock(m_fd, LOCK_EX);
+    while (result != 0 && errno == EINTR);
+    m_held = result == 0;
+}
+
+CStoreStateFile::CLock::~CLock()
+{
+    if (m_fd >= 0)
+        ::close(m_fd); // releases the lock
+}
 
 bool CStoreStateFile::Load()
 {

@@ -13,6 +13,24 @@
 class CStoreStateFile
 {
   public:
+    // The lock across processes on the record: held (flock on the folder that holds the file)
+    // from before a Load until after the Save of a change, so that a scan and the program never
+    // write over each other's marks. It waits for another holder; a folder that cannot be
+    // opened leaves the work unlocked, as the Save that follows fails there anyway.
+    class CLock
+    {
+      public:
+        explicit CLock(const CStoreStateFile& file);
+        ~CLock();
+        CLock(const CLock&) = delete;
+        CLock& operator=(const CLock&) = delete;
+        bool Held() const { return m_held; }
+
+      private:
+        int m_fd = -1;
+        bool m_held = false;
+    };
+
     explicit CStoreStateFile(std::string path = std::string()) : m_path(std::move(path)) {}
 
     // Reads the file; a missing file is an empty record. False for a file that exists but cannot

@@ -1,6 +1,7 @@
 // Cursors from the program's "ANICURSORS" resources and icons read from files. The program's
 // own resources hold no such cursors; a cursor resource in a picture format the windowing
-// system reads (cursor, icon or image files) loads, an animated one does not.
+// system reads (cursor, icon or image files) loads, and an animated cursor (RIFF "ACON") loads
+// as its first frame, still: the windowing toolkit has no animated cursors.
 #pragma once
 
 #include <QCursor>

@@ -6,10 +6,32 @@
 
 #include <cstdint>
 
+constexpr uint32_t AW_HOR_POSITIVE = 0x1; // left to right
+constexpr uint32_t AW_HOR_NEGATIVE = 0x2; // right to left
+constexpr uint32_t AW_VER_POSITIVE = 0x4; // top to bottom
+constexpr uint32_t AW_VER_NEGATIVE = 0x8; // bottom to top
+constexpr uint32_t AW_CENTER = 0x10;      // from or towards the centre; the directions are ignored
 constexpr uint32_t AW_HIDE = 0x10000;
+constexpr uint32_t AW_ACTIVATE = 0x20000;
+constexpr uint32_t AW_SLIDE = 0x40000;
+constexpr uint32_t AW_BLEND = 0x80000;    // a fade; the other effects are ignored
 
-// Shows the window, or hides it with the hide flag; the flags' hide bit follows the flag.
-// 0 for no window, else 1.
+// What an animation of a window changes: its opacity, or its frame from a strip (one pixel
+// wide or high at the edge the flags name, or at the centre) to the whole frame when shown,
+// and back when hidden. A roll and a slide both unveil the window by its frame here.
+struct STR_WINDOW_ANIMATION {
+    enum class Kind { None, Opacity, Frame } kind = Kind::None;
+    QRect fromFrame, toFrame;
+    qreal fromOpacity = 1, toOpacity = 1;
+};
+// The animation the flags (their hide bit included) ask for on a window with the frame and
+// opacity; Kind::None when they name no effect.
+STR_WINDOW_ANIMATION PlanWindowAnimation(uint32_t flags, const QRect& frame, qreal opacity);
+
+// Shows the window, or hides it with the hide flag; the flags' hide bit follows the flag. With
+// a duration above 0 and an effect in the flags the change is animated and the call returns
+// when it is over (the window's frame and opacity as they were); AW_ACTIVATE activates a shown
+// window. 0 for no window, else 1.
 int AnimateWindowEx(int durationMs, uint32_t flags, bool hide, QWidget* window);
 // Clamps the level to 1..10 (written back) and sets the window's opacity to level × 25 of
 // 255, or fully opaque at 10. No window: only the clamp.

@@ -233,9 +233,9 @@ FormPrompt* WaitForPrompt(FormPrvx& dialog)
 
 bool ShowsMessage(cwbPreviewPaneClass* pane, const std::u16string& path)
 {
-    return pane->IsNavigationComplete() &&
-           PreviewPageMarkup(pane->Core().Page()) ==
-               PreviewPageMarkup(MakeMessagePreviewPage(path, theApp.m_strTempFolder));
+    const PreviewPage expected = MakeMessagePreviewPage(path, theApp.m_strTempFolder);
+    return pane->IsNavigationComplete() && pane->Core().Page().headerLines == expected.headerLines &&
+           PreviewPageMarkup(pane->Core().Page()) == PreviewPageMarkup(expected);
 }
 
 TEST_F(MainScanTest, PromptModeAsksAboutEachDuplicateAndEachButtonMovesItsCounter)

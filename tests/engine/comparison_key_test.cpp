@@ -135,6 +135,15 @@ TEST_F(ComparisonKeyTest, CasesOverFixtures)
          [](STR_KEY_SETTINGS& s) { s.m_nHeadersCompare = 0; s.m_bTrimTextLeading = true; },
          "plain_leading.eml", 1, "plain.eml", 1, true, true,
          [](const KeyResult& r) { EXPECT_EQ(r.plain, u"\r\n \t\r\nHello\r\nWorld\r\n"); }},
+        {"no-break and other wide spaces at the ends differ without the trims", allHeaders, "plain.eml", 1,
+         "plain_wide_spaces.eml", 1, false, false, nullptr},
+        {"no-break and other wide spaces at the ends match with the trims",
+         [](STR_KEY_SETTINGS& s) {
+             s.m_nHeadersCompare = 0;
+             s.m_bTrimTextLeading = true;
+             s.m_bTrimTextTrailing = true;
+         },
+         "plain_wide_spaces.eml", 1, "plain.eml", 1, true, true, nullptr},
         {"Light with the same Message-Id ignores the texts", light, "plain.eml", 1, "plain_other_text.eml", 1, true,
          true, nullptr},
         {"Light without Message-Id fails", light, "no_message_id.eml", 1, nullptr, 0, false, false,

@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <map>
 #include <string>
 #include <vector>
@@ -222,4 +225,22 @@ TEST_F(LauncherTest, MissingExecutablesAreReportedAndTheImporterTakesTheFocus)
     EXPECT_EQ(handOver->pipes[0].first, u"\\\\.\\pipe\\ImpNamedPipe");
     ASSERT_EQ(handOver->activations.size(), 1u);
     EXPECT_EQ(handOver->activations[0], std::make_pair(uintptr_t{8}, true));
+}
+
+TEST_F(LauncherTest, TheRealHandOverWritesTheMissingClientToStandardError)
+{
+    SetClientHandOver(nullptr);
+    ScratchFolder folder;
+    const std::string log = folder.Native("stderr.txt");
+    const int file = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    ASSERT_GE(file, 0);
+    const int saved = ::dup(STDERR_FILENO);
+    ASSERT_GE(saved, 0);
+    ::dup2(file, STDERR_FILENO);
+    CMailClientHost::SendToClient(u"-x", kHandOverPipe, 0, false); // nothing registered
+    ::dup2(saved, STDERR_FILENO);
+    ::close(saved);
+    ::close(file);
+    EXPECT_TRUE(launcher->calls.empty());
+    EXPECT_EQ(folder.Read("stderr.txt"), "Signaling Error: Tavrin not found. Please reinstall the application.\n");
 }

@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -218,8 +220,9 @@ TEST(IoFile, OpenRetriesOnlyWhileAccessIsDenied)
         EXPECT_EQ(file.OpenWithRetry(folder.Text("file"), c.flags), c.expected);
         EXPECT_EQ(opens, c.opens);
         EXPECT_EQ(sleeps, std::vector<uint32_t>(static_cast<size_t>(c.opens - 1), 250u));
-        if (c.expected != S_OK)
+        if (c.expected != S_OK) {
             EXPECT_EQ(file.LastError(), c.error);
+        }
     }
 }
 
@@ -228,8 +231,6 @@ TEST(IoFile, PathRulesAndReopeningWithoutLeaks)
     ScratchFolder folder;
     folder.Write("sub/file", "x");
     ioFile file(16);
-    EXPECT_EQ(file.Open(folder.Text("sub./file"), O_RDONLY, 1, 0), S_OK); // the dot before "/" is dropped
-    EXPECT_EQ(file.Path(), folder.Text("sub/file"));
     EXPECT_EQ(file.Open(folder.Text("sub/../sub/./file"), O_RDONLY, 1, 0), S_OK); // "." and ".." stay
     EXPECT_EQ(file.Open(u"/" + std::u16string(259, u'a'), O_RDONLY, 1, 0), IOF_E_OPENREAD);
     EXPECT_EQ(file.Path(), u"");
@@ -240,6 +241,27 @@ TEST(IoFile, PathRulesAndReopeningWithoutLeaks)
     EXPECT_EQ(OpenDescriptors(), before + 1);
     EXPECT_EQ(file.Delete(), S_OK);
     EXPECT_FALSE(std::filesystem::exists(folder.Native("sub/file")));
+}
+
+TEST(IoFile, AFolderNameEndingInADotIsItsOwnFolder)
+{
+    ScratchFolder folder;
+    folder.Write("dotdir./f.txt", "in dotdir.");
+    folder.Write("dotdir/f.txt", "in dotdir");
+    folder.Write("only./g.txt", "only");
+    char text[32] = {};
+    ioFile file(16);
+    ASSERT_EQ(file.Open(folder.Text("dotdir./f.txt"), O_RDONLY, 1, 0), S_OK);
+    EXPECT_EQ(file.Path(), folder.Text("dotdir./f.txt"));
+    int got = 0;
+    EXPECT_EQ(file.ReadRaw(text, sizeof text - 1, &got), S_OK);
+    EXPECT_STREQ(text, "in dotdir.");
+    EXPECT_EQ(file.Delete(), S_OK);
+    EXPECT_FALSE(std::filesystem::exists(folder.Native("dotdir./f.txt")));
+    EXPECT_EQ(folder.Read("dotdir/f.txt"), "in dotdir"); // the other folder's file is untouched
+
+    EXPECT_EQ(file.Open(folder.Text("only./g.txt"), O_RDONLY, 1, 0), S_OK);
+    EXPECT_EQ(file.Open(folder.Text("only/g.txt"), O_RDONLY, 1, 0), IOF_E_OPENREAD);
 }
 
 TEST(IoFileHelpers, DeleteAndFreeSpace)
@@ -361,6 +383,52 @@ TEST(IoFileHelpers, MoveFileSafeWithoutReplaceAndWithMissingPaths)
     EXPECT_TRUE(file.IsClosed());
     EXPECT_EQ(file.Path(), folder.Text("target"));
     EXPECT_EQ(folder.Files(), std::vector<std::string>{"target"});
+}
+
+TEST(IoFileHelpers, MoveFileSafeNeverPutsAFileInAFoldersPlace)
+{
+    ScratchFolder folder;
+    folder.Write("source", "new");
+    folder.Write("sub/inner", "kept");
+    EXPECT_EQ(MoveFileSafe(folder.Text("source"), folder.Text("sub"), true), HResultFromWin32(ERROR_ACCESS_DENIED));
+    EXPECT_EQ(folder.Read("sub/inner"), "kept");
+    EXPECT_EQ(folder.Read("source"), "new");
+    EXPECT_EQ(folder.Files(), (std::vector<std::string>{"source", "sub"})); // no backup left behind
+}
+
+TEST(IoFileHelpers, MoveFileSafeKeepsTheSourcesModeOnAnotherVolume)
+{
+    // /dev/shm is a memory file system; the scratch folder normally lies on the disk.
+    std::string pattern = "/dev/shm/prvx-test-XXXXXX";
+    if (::mkdtemp(pattern.data()) == nullptr)
+        GTEST_SKIP() << "no /dev/shm here";
+    struct Remove {
+        std::string path;
+        ~Remove() { std::filesystem::remove_all(path); }
+    } other{pattern};
+    ScratchFolder folder;
+    struct stat a {}, b {};
+    ASSERT_EQ(::stat(pattern.c_str(), &a), 0);
+    ASSERT_EQ(::stat(folder.Path().c_str(), &b), 0);
+    if (a.st_dev == b.st_dev)
+        GTEST_SKIP() << "/dev/shm and the scratch folder share a volume";
+
+    for (const bool replace : {true, false}) {
+        SCOPED_TRACE(replace);
+        const std::string source = pattern + "/source";
+        WriteFile(source, "new");
+        ASSERT_EQ(::chmod(source.c_str(), 0640), 0);
+        folder.Write("target", "old");
+        if (!replace)
+            std::filesystem::remove(folder.Native("target"));
+        EXPECT_EQ(MoveFileSafe(ScratchFolder::Utf16(source), folder.Text("target"), replace), S_OK);
+        EXPECT_EQ(folder.Read("target"), "new");
+        EXPECT_FALSE(std::filesystem::exists(source));
+        struct stat moved {};
+        ASSERT_EQ(::stat(folder.Native("target").c_str(), &moved), 0);
+        EXPECT_EQ(moved.st_mode & 07777, 0640u);
+        EXPECT_EQ(folder.Files(), std::vector<std::string>{"target"});
+    }
 }
 
 TEST(ReaderCallbacks, LinesComeWithCrLfAndMemoryInPieces)

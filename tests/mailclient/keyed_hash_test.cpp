@@ -69,8 +69,9 @@ TEST(StringScrambler, RoundTripsInBothFormsForAnyKey)
             for (const bool decimal : {false, true}) {
                 const std::u16string scrambled = ScrambleText(text, key, decimal);
                 EXPECT_EQ(UnscrambleText(scrambled, key, decimal), text) << decimal;
-                if (!text.empty() && !key.empty())
+                if (!text.empty() && !key.empty()) {
                     EXPECT_NE(scrambled, text);
+                }
             }
         }
     }

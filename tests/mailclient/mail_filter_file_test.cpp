@@ -152,6 +152,70 @@ TEST(MailFilterFile, IdentifiersAreMadeUniqueAsRulesAreAppended)
             EXPECT_NE(rules[i].id, rules[j].id);
 }
 
+TEST(MailFilterFile, TheHighestIdMovesUpPastTheNoIdValue)
+{
+    ScratchFolder folder;
+    folder.Write("top.xml", "<?xml version=\"1.0\"?><filters><head/><body>"
+                            "<filter Id=\"4294967295\"/><filter Id=\"4294967295\"/><filter Id=\"1\"/>"
+                            "<filter Id=\"4294967295\"/></body></filters>");
+    std::vector<STR_MAIL_FILTER> rules;
+    CMailClientHost::LoadMailFilters(folder.Text("top.xml"), rules);
+    ASSERT_EQ(rules.size(), 4u);
+    EXPECT_EQ(rules[0].id, 4294967295u);
+    EXPECT_EQ(rules[1].id, 1u); // wrapped, 0 skipped
+    EXPECT_EQ(rules[2].id, 2u); // 1 was taken by then
+    EXPECT_EQ(rules[3].id, 3u);
+}
+
+TEST(MailFilterFile, ManyEqualIdsGetConsecutiveOnes)
+{
+    constexpr int kRules = 3000;
+    std::string text = "<?xml version=\"1.0\"?><filters><head/><body>";
+    for (int i = 0; i < kRules; ++i)
+        text += "<filter Id=\"1\"/>";
+    text += "</body></filters>";
+    ScratchFolder folder;
+    folder.Write("many.xml", text);
+    std::vector<STR_MAIL_FILTER> rules;
+    CMailClientHost::LoadMailFilters(folder.Text("many.xml"), rules);
+    ASSERT_EQ(rules.size(), static_cast<size_t>(kRules));
+    for (int i = 0; i < kRules; ++i)
+        ASSERT_EQ(rules[static_cast<size_t>(i)].id, static_cast<uint32_t>(i + 1));
+}
+
+TEST(MailFilterFile, OutOfRangeNumbersSaturate)
+{
+    struct Case {
+        const char* text;
+        int32_t value; // read as the absolute value, within 32 bits
+    };
+    const Case cases[] = {{"2147483648", 2147483647},
+                          {"-2147483648", 2147483647},
+                          {"99999999999999999999", 2147483647},
+                          {"-99999999999999999999", 2147483647},
+                          {"-7", 7}};
+    ScratchFolder folder;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        folder.Write("range.xml", std::string("<?xml version=\"1.0\"?><filters><head/><body>") +
+                                      "<filter Criteria=\"\u00ABPriority\u00BB\" MatchPriority=\"" + c.text +
+                                      "\" AgoHours=\"" + c.text + "\"><AdditionalCriteria><Item Criteria=\""
+                                      "\u00ABAge in Hours\u00BB\" AgoHours=\"" + c.text +
+                                      "\"/></AdditionalCriteria></filter></body></filters>");
+        std::vector<STR_MAIL_FILTER> rules;
+        CMailClientHost::LoadMailFilters(folder.Text("range.xml"), rules);
+        ASSERT_EQ(rules.size(), 1u);
+        EXPECT_EQ(rules[0].mainCriterion.priority, c.value);
+        EXPECT_EQ(rules[0].mainCriterion.hours, c.value);
+        EXPECT_EQ(rules[0].mainCriterion.description, u"\u00ABPriority\u00BB:is:Normal"); // no level 1 to 5
+        ASSERT_EQ(rules[0].additionalCriteria.size(), 1u);
+        EXPECT_EQ(rules[0].additionalCriteria[0].hours, c.value);
+        const std::u16string hours = ScratchFolder::Utf16(std::to_string(c.value));
+        const std::u16string& described = rules[0].additionalCriteria[0].description;
+        EXPECT_EQ(described.substr(described.size() - hours.size() - 1), u":" + hours);
+    }
+}
+
 TEST(MailFilterFile, MissingAndOddAttributesReadAsDefaultsOrAbsoluteValues)
 {
     std::vector<STR_MAIL_FILTER> rules;

@@ -85,6 +85,33 @@ TEST(MboxConversion, PlaceholderSeparatorsAndContentTypesOfTheirHeaders)
     }
 }
 
+TEST(MboxConversion, EveryKindOfLineEndEndsALine)
+{
+    const std::string wide(70000, 'w');        // longer than one read block
+    const std::string block(65535, 'b'); // a line end that follows it straddles two reads
+    const Case cases[] = {
+        {"mixed", "a\nb\r\nc\rd", "a\r\nb\r\nc\r\nd\r\n"},
+        {"cr cr lf is one end", "a\r\r\nb\r\n", "a\r\nb\r\n"},
+        {"cr run before text", "a\r\r\rb", "a\r\n\r\n\r\nb\r\n"},
+        {"cr run at the end", "a\r\r", "a\r\n\r\n"},
+        {"long line", wide + "\nz", wide + "\r\nz\r\n"},
+        {"cr lf across blocks", block + "\r\nz\n", block + "\r\nz\r\n"},
+        {"cr alone across blocks", block + "\rz", block + "\r\nz\r\n"},
+        {"lone cr", "\r", "\r\n"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Convert(&CMailClientHost::ConvertMboxSeparators, c.source), c.expected) << c.name;
+        EXPECT_EQ(Convert(&CMailClientHost::ConvertPlaceholderSenderMbox, c.source), c.expected) << c.name;
+    }
+    EXPECT_EQ(Convert(&CMailClientHost::ConvertMboxSeparators,
+                      "From a@b Sun Jan 04 10:20:30 2009\rSubject: x\r\rbody1\rbody2\r"),
+              "From - Sun Jan 04 10:20:30 2009\r\nSubject: x\r\n\r\nbody1\r\nbody2\r\n");
+    // The header block of a CR-only file ends at its empty line: a body's content type stays.
+    EXPECT_EQ(Convert(&CMailClientHost::ConvertPlaceholderSenderMbox,
+                      "From ???@??? Sun Jan 04 10:20:30 2009\rContent-Type: image/png\r\rContent-Type: x/y\r"),
+              "From - Sun Jan 04 10:20:30 2009\r\nContent-Type: text/html\r\n\r\nContent-Type: x/y\r\n");
+}
+
 TEST(MboxConversion, AnUnreadableSourceLeavesTheTargetAsItWas)
 {
     ScratchFolder folder;

@@ -1,4 +1,5 @@
-// The pseudo-layout: boxes of blocks, inline elements, line breaks, indents and hidden elements.
+// The pseudo-layout: boxes of blocks, inline elements, line breaks, indents and hidden elements,
+// asked one element at a time or for a whole document at once.
 #include "platform/mshtml/html_layout.h"
 
 #include <gtest/gtest.h>
@@ -25,7 +26,7 @@ TEST(HtmlLayout, BoxesTable)
         u"<div id=empty></div>"
         u"<blockquote id=q><div id=inq>x</div></blockquote>"
         u"<p id=p>one <span id=s style=\"display:block\">two</span> three</p>"
-        u"<div id=hidden class=gone>h</div><img id=img width=40><span id=after>z</span>"
+        u"<div id=hidden class=gone>h<b id=inhidden>i</b></div><img id=img width=40><span id=after>z</span>"
         u"<script id=sc>s()</script></body>"));
     struct Row {
         const char16_t* id;
@@ -42,20 +43,37 @@ TEST(HtmlLayout, BoxesTable)
         {u"p", true, {0, 64, 800, 112}},      // "one", the block "two", "three"
         {u"s", true, {0, 80, 800, 96}},
         {u"hidden", false, {}},
+        {u"inhidden", false, {}},
         {u"img", true, {0, 112, 40, 128}},
         {u"after", true, {40, 112, 48, 128}},
         {u"sc", false, {}},
     };
+    // The boxes of the whole document, from one layout, answer as each element's own layout.
+    const HtmlLayoutBoxes boxes(document);
     for (const Row& row : rows) {
         SCOPED_TRACE(::testing::PrintToString(std::u16string(row.id)));
         HtmlLayoutBox box{1, 1, 1, 1};
         EXPECT_EQ(LayoutBoxOf(ById(document, row.id), box), row.laidOut);
         EXPECT_EQ(box, row.box);
+        HtmlLayoutBox fromAll{1, 1, 1, 1};
+        EXPECT_EQ(boxes.BoxOf(ById(document, row.id), fromAll), row.laidOut);
+        EXPECT_EQ(fromAll, row.box);
     }
+    for (const HtmlLayoutBoxes* layout : {static_cast<const HtmlLayoutBoxes*>(nullptr), &boxes}) {
+        const auto boxOf = [layout](const HtmlElementPtr& element, HtmlLayoutBox& box) {
+            return layout ? layout->BoxOf(element, box) : LayoutBoxOf(element, box);
+        };
+        HtmlLayoutBox box;
+        EXPECT_TRUE(boxOf(document->Body(), box));
+        EXPECT_EQ(box, (HtmlLayoutBox{0, 0, 800, 128}));
+        EXPECT_FALSE(boxOf(nullptr, box));
+        EXPECT_FALSE(boxOf(HtmlElement::Create(u"div"), box));
+        EXPECT_FALSE(boxOf(document->Head(), box));
+    }
+    // An element of another document has no box among these.
+    HtmlDocumentPtr other = HtmlDocument::Create();
+    ASSERT_TRUE(other->Write(u"<body><div id=d1>ab</div></body>"));
     HtmlLayoutBox box;
-    EXPECT_TRUE(LayoutBoxOf(document->Body(), box));
-    EXPECT_EQ(box, (HtmlLayoutBox{0, 0, 800, 128}));
-    EXPECT_FALSE(LayoutBoxOf(nullptr, box));
-    EXPECT_FALSE(LayoutBoxOf(HtmlElement::Create(u"div"), box));
-    EXPECT_FALSE(LayoutBoxOf(document->Head(), box));
+    EXPECT_FALSE(boxes.BoxOf(ById(other, u"d1"), box));
+    EXPECT_FALSE(HtmlLayoutBoxes(nullptr).BoxOf(document->Body(), box));
 }

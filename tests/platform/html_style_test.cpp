@@ -42,6 +42,8 @@ TEST(HtmlStyle, CssTextIsWrittenInTheEngineFormAndRoundTrips)
         {u"color:red", u"COLOR: red"},
         {u"  font-size : 12pt ;color: #FF0000;  ", u"FONT-SIZE: 12pt; COLOR: #FF0000"},
         {u"color: red; color: blue", u"COLOR: blue"},
+        // a repeated name keeps its first place, whatever its case, and takes the last value
+        {u"color: red; width: 1px; COLOR: blue; width: 2px", u"COLOR: blue; WIDTH: 2px"},
         {u"font-family: 'a; b', serif; x", u"FONT-FAMILY: 'a; b', serif"},
         {u"background: url(a;b.png) no-repeat", u"BACKGROUND: url(a;b.png) no-repeat"},
         {u"COLOR: Red; ; :x; bad name: 1", u"COLOR: Red"},

@@ -150,8 +150,32 @@ TEST(BrowserHostCore, ClickedFileLinkIsPreviewedEvenWithHttpInItsPath)
     ASSERT_EQ(host.backEnd.shown.size(), before + 1);
     EXPECT_NE(host.backEnd.shown.back().find(u"Example.COM"), std::u16string::npos);
     // The lists now describe the message: its one link.
-    ASSERT_EQ(host.core.m_Links.size(), 1u);
-    EXPECT_EQ(host.core.m_Links[0].href, u"HTTPS://Example.COM/Path?Q=A");
+    ASSERT_EQ(host.core.Links().size(), 1u);
+    EXPECT_EQ(host.core.Links()[0].href, u"HTTPS://Example.COM/Path?Q=A");
+}
+
+TEST(BrowserHostCore, ReleasingTheButtonOverAFileLinkPreviewsItsMessage)
+{
+    ScratchFolder folder;
+    folder.Write("m.eml", kLinkMessage);
+    const std::u16string url = ScratchFolder::Utf16("FILE://" + folder.Native("m.eml"));
+    LoadedHost host(u"<a href=\"" + url + u"\">file</a><a href=\"http://example.com/\">web</a>");
+    const size_t before = host.backEnd.shown.size();
+    // Nothing under the mouse, a web link (the view's own click handles it): nothing shown.
+    host.core.OnLeftButtonUp();
+    host.core.OnLinkHovered(u"http://example.com/");
+    host.core.OnLeftButtonUp();
+    EXPECT_EQ(host.backEnd.shown.size(), before);
+    host.core.OnLinkHovered(url);
+    host.core.OnLeftButtonUp();
+    ASSERT_EQ(host.backEnd.shown.size(), before + 1);
+    EXPECT_NE(host.backEnd.shown.back().find(u"Example.COM"), std::u16string::npos);
+    EXPECT_EQ(host.core.Page().headerLines.front(),
+              (std::pair<std::u16string, std::u16string>{u"From:", u"Alice <alice@example.com>"}));
+    EXPECT_TRUE(host.backEnd.opened.empty());
+    // A body set on it is no longer the message the header lines belong to.
+    EXPECT_EQ(host.core.SetBodyHtml(u"<p>x</p>", 0), 0);
+    EXPECT_TRUE(host.core.Page().headerLines.empty());
 }
 
 TEST(BrowserHostCore, BodySetBeforeTheFirstDocumentIsShownWhenItHasLoaded)
@@ -163,11 +187,11 @@ TEST(BrowserHostCore, BodySetBeforeTheFirstDocumentIsShownWhenItHasLoaded)
     EXPECT_TRUE(backEnd.shown.empty());
     core.Navigate(u"about:blank");
     EXPECT_EQ(core.GetReadyState(), 1);
-    EXPECT_TRUE(core.m_Images.empty());
+    EXPECT_TRUE(core.Images().empty());
     core.OnLoadFinished();
     ASSERT_EQ(backEnd.shown.size(), 2u);
     EXPECT_NE(backEnd.shown.back().find(u"cid:a@b"), std::u16string::npos);
-    EXPECT_EQ(core.m_Images.size(), 1u);
+    EXPECT_EQ(core.Images().size(), 1u);
     EXPECT_EQ(core.GetReadyState(), 1); // the new body is loading
     core.OnLoadFinished();
     EXPECT_TRUE(core.IsNavigationComplete());
@@ -180,10 +204,11 @@ TEST(BrowserHostCore, BodySetWhileLoadingReplacesTheLoadingDocument)
     FakeBackEnd backEnd;
     CBrowserHostCore core(backEnd);
     core.Navigate(folder.Text("m.eml"));
-    EXPECT_EQ(core.m_Links.size(), 1u); // the lists describe the message at once
+    EXPECT_EQ(core.Links().size(), 1u); // the lists describe the message at once
+    EXPECT_EQ(core.DivBlocks().size(), 1u); // the block that holds the message's body
     EXPECT_EQ(core.SetBodyHtml(u"<div>new</div><div>body</div>", 0), 0);
-    EXPECT_TRUE(core.m_Links.empty());
-    EXPECT_EQ(core.m_DivBlocks.size(), 2u);
+    EXPECT_TRUE(core.Links().empty());
+    EXPECT_EQ(core.DivBlocks().size(), 2u);
     EXPECT_NE(backEnd.shown.back().find(u"new"), std::u16string::npos);
     EXPECT_EQ(backEnd.shown.back().find(u"Example.COM"), std::u16string::npos);
 }

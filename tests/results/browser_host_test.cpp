@@ -8,6 +8,9 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QKeyEvent>
+#include <QFrame>
+#include <QImage>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QWebEnginePage>
 #include <QWebEngineScript>
@@ -38,6 +41,16 @@ QVariant Evaluate(WebBrowserEx& host, const QString& expression)
                                        });
     WaitFor([&] { return done; });
     return result;
+}
+
+// The header lines the pane draws, "label value" per line.
+QStringList HeaderLines(WebBrowserEx& host)
+{
+    QStringList lines;
+    const QList<QLabel*> labels = host.HeaderBlock()->findChildren<QLabel*>();
+    for (qsizetype i = 0; i + 1 < labels.size(); i += 2)
+        lines << labels[i]->text() + QLatin1Char(' ') + labels[i + 1]->text();
+    return lines;
 }
 
 bool Show(WebBrowserEx& host, const std::function<void()>& action)
@@ -91,7 +104,7 @@ TEST(BrowserHost, RemoteContentDoesNotLoadAndScriptsDoNotRun)
     EXPECT_EQ(Evaluate(pane, QStringLiteral("document.title")).toString(), QString());
     EXPECT_EQ(Evaluate(pane, QStringLiteral("document.getElementById('remote').naturalWidth")).toInt(), 0);
     // The lists describe the body that was set.
-    EXPECT_EQ(pane.Core().m_Images.size(), 2u);
+    EXPECT_EQ(pane.Core().Images().size(), 2u);
 }
 
 TEST(BrowserHost, EmbeddedImageOfAMessageIsShown)
@@ -108,10 +121,7 @@ TEST(BrowserHost, EmbeddedImageOfAMessageIsShown)
                    2;
         },
         5000));
-    EXPECT_NE(Evaluate(pane, QStringLiteral("document.body.innerText"))
-                  .toString()
-                  .indexOf(QStringLiteral("Picture")),
-              -1);
+    EXPECT_TRUE(HeaderLines(pane).contains(QStringLiteral("Subject: Picture")));
 }
 
 TEST(BrowserHost, TakesThePlaceOfItsPlaceholder)
@@ -253,4 +263,127 @@ TEST(BrowserHost, TextSelectedInTheViewBecomesTheDocumentsSelectionRange)
     }
     ASSERT_TRUE(core.m_pTextRange);
     EXPECT_EQ(core.m_pTextRange->ParentElement(), core.Document()->Body());
+}
+
+namespace {
+
+std::string RelatedMessage(const std::string& from, const std::string& html, const std::string& imageHeaders)
+{
+    return "From: " + from +
+           "\r\nSubject: Styled\r\nMIME-Version: 1.0\r\n"
+           "Content-Type: multipart/related; boundary=\"b1\"\r\n\r\n--b1\r\n"
+           "Content-Type: text/html; charset=utf-8\r\n\r\n" +
+           html + "\r\n--b1\r\n" + imageHeaders +
+           "Content-Transfer-Encoding: base64\r\nContent-ID: <logo@example.com>\r\n\r\n"
+           "iVBORw0KGgoAAAANSUhEUgAAAAIAAAACCAIAAAD91JpzAAAAEElEQVR4nGP4z8AARAwQCgAf7gP9i18U1AAAAABJRU5ErkJggg==\r\n"
+           "--b1--\r\n";
+}
+
+} // namespace
+
+TEST(BrowserHost, MessageWithAnEmbeddedImageShowsWithTheStylesOfItsHeadInTheirOrder)
+{
+    ScratchFolder folder;
+    folder.Write("m.eml", RelatedMessage("Alice <alice@example.com>",
+                                         "<html><head><style>.big{color:red;font-size:30px}</style>"
+                                         "<style>.big{color:blue}</style></head><body>"
+                                         "<p id=big class=big>BIG TEXT <img id=logo src=\"cid:logo@example.com\"></p>"
+                                         "</body></html>",
+                                         "Content-Type: image/png; name=\"logo.png\"\r\n"));
+    cwbPreviewPaneClass pane;
+    pane.resize(400, 300);
+    pane.show();
+    ASSERT_TRUE(Show(pane, [&] { pane.Navigate(folder.Text("m.eml")); }));
+    EXPECT_EQ(Evaluate(pane, QStringLiteral("getComputedStyle(document.getElementById('big')).color")).toString(),
+              QStringLiteral("rgb(0, 0, 255)"));
+    EXPECT_EQ(Evaluate(pane, QStringLiteral("getComputedStyle(document.getElementById('big')).fontSize")).toString(),
+              QStringLiteral("30px"));
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            return Evaluate(pane, QStringLiteral("document.getElementById('logo').naturalWidth")).toInt() == 2;
+        },
+        5000));
+}
+
+TEST(BrowserHost, InlineImageWithoutANameIsShown)
+{
+    ScratchFolder folder;
+    folder.Write("m.eml", RelatedMessage("Alice <alice@example.com>",
+                                         "<html><body><p>Logo: <img id=logo src=\"cid:logo@example.com\"></p>"
+                                         "</body></html>",
+                                         "Content-Type: image/png\r\n"));
+    cwbPreviewPaneClass pane;
+    pane.resize(400, 300);
+    pane.show();
+    ASSERT_TRUE(Show(pane, [&] { pane.Navigate(folder.Text("m.eml")); }));
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            return Evaluate(pane, QStringLiteral("document.getElementById('logo').naturalWidth")).toInt() == 2;
+        },
+        5000));
+}
+
+TEST(BrowserHost, MessageCannotHideOrForgeTheHeaderLines)
+{
+    ScratchFolder folder;
+    folder.Write("m.eml",
+                 "From: Mallory <mallory@example.net>\r\n"
+                 "To: " + std::string(600, 'a') + "@example.com\r\n"
+                 "Subject: Urgent wire transfer\r\n"
+                 "Content-Type: text/html; charset=utf-8\r\n\r\n"
+                 "<html><head><style>#prvx-head,#prvx-head *,body>div:first-child table{display:none!important}"
+                 "body,html{margin:0!important;padding:0!important}"
+                 "</style></head><body><table id=fake style=\"background:#eef1f5\"><tr><th>From:</th>"
+                 "<td>CEO &lt;ceo@yourcompany.example&gt;</td></tr></table><p>Pay now.</p></body></html>\r\n");
+    cwbPreviewPaneClass pane;
+    pane.resize(500, 300);
+    pane.show();
+    ASSERT_TRUE(Show(pane, [&] { pane.Navigate(folder.Text("m.eml")); }));
+    // The window draws the real lines above the view; the page holds nothing of them.
+    ASSERT_TRUE(pane.HeaderBlock()->isVisible());
+    // (A very long value is cut: no message can push the view out of the pane.)
+    EXPECT_EQ(HeaderLines(pane),
+              (QStringList{QStringLiteral("From: Mallory <mallory@example.net>"),
+                           QStringLiteral("To: ") + QString(500, QLatin1Char('a')) + QChar(0x2026),
+                           QStringLiteral("Subject: Urgent wire transfer")}));
+    EXPECT_LE(pane.HeaderBlock()->geometry().bottom(), pane.View()->geometry().top());
+    EXPECT_EQ(Evaluate(pane, QStringLiteral("document.body.innerText.indexOf('Mallory')")).toInt(), -1);
+    // What the user sees at the top of the pane is the real block, in its own colours.
+    const QImage shot = pane.grab(QRect(0, 0, 500, 4)).toImage();
+    EXPECT_EQ(shot.pixelColor(250, 2), QColor(0xee, 0xf1, 0xf5));
+
+    // A page the program sets itself has no header lines.
+    ASSERT_TRUE(Show(pane, [&] { pane.SetBodyHtml(u"<p>summary</p>", 0); }));
+    EXPECT_FALSE(pane.HeaderBlock()->isVisible());
+}
+
+TEST(BrowserHost, ClickedFileLinkShowsItsMessageInThePane)
+{
+    ScratchFolder folder;
+    folder.Write("linked.eml", "From: Carol <carol@example.com>\r\nSubject: The linked one\r\n"
+                               "Content-Type: text/plain; charset=utf-8\r\n\r\nLinked body.\r\n");
+    folder.Write("m.eml", "From: Alice <alice@example.com>\r\nSubject: Links\r\n"
+                          "Content-Type: text/html; charset=utf-8\r\n\r\n"
+                          "<html><body><a id=file href=\"file://" +
+                              folder.Native("linked.eml") +
+                              "\" style=\"display:block;height:30px\">the other message</a></body></html>\r\n");
+    auto launcher = std::make_shared<RecordingLauncher>();
+    const auto previous = SetProcessLauncher(launcher);
+    cwbPreviewPaneClass pane;
+    pane.resize(400, 300);
+    pane.show();
+    ASSERT_TRUE(Show(pane, [&] { pane.Navigate(folder.Text("m.eml")); }));
+    ASSERT_TRUE(WaitFor([&] { return pane.View()->focusProxy() != nullptr; }));
+    ASSERT_EQ(pane.Core().Links().size(), 1u);
+    ClickElement(pane, QStringLiteral("file"));
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            return pane.IsNavigationComplete() &&
+                   Evaluate(pane, QStringLiteral("document.body.innerText")).toString().contains(
+                       QStringLiteral("Linked body."));
+        },
+        10000));
+    EXPECT_TRUE(HeaderLines(pane).contains(QStringLiteral("Subject: The linked one")));
+    EXPECT_TRUE(launcher->calls.empty()); // nothing left the pane
+    SetProcessLauncher(previous);
 }

@@ -1,5 +1,6 @@
 // The element lists and the link test on our document layer.
 #include "platform/mshtml/element_helpers.h"
+#include "platform/mshtml/html_layout.h"
 #include "results/element_lists.h"
 
 #include <gtest/gtest.h>
@@ -30,6 +31,13 @@ TEST(ElementLists, DivBlocksAreNumberedInDocumentOrderWithTheirQuotedBlocks)
     EXPECT_EQ(blocks[0].quotedBlockCount, 0);
     EXPECT_TRUE(blocks[3].noText);
     EXPECT_FALSE(blocks[4].noText);
+    // Heights from one layout of the document, as each block's own layout gives them.
+    EXPECT_EQ(blocks[2].offsetHeight, 3 * kLineHeight);
+    for (const STR_HTML_BLOCK& block : blocks) {
+        HtmlLayoutBox box;
+        ASSERT_TRUE(LayoutBoxOf(block.element, box));
+        EXPECT_EQ(block.offsetHeight, box.bottom - box.top) << block.index;
+    }
 
     // Without the all flag nothing is taken (nothing overlaps without a range), and the
     // collector appends to what the list held.

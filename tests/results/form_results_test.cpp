@@ -37,10 +37,15 @@ bool WaitFor(const std::function<bool()>& condition, int milliseconds = 10000)
     return condition();
 }
 
+// What the preview shows: the header lines the pane draws, then the text of its page.
 std::u16string PreviewText(FormResults& window)
 {
-    const auto& document = window.Preview()->Core().Document();
-    return document && document->Body() ? GetElementInnerText(document->Body()) : u"";
+    const PreviewPage& page = window.Preview()->Core().Page();
+    std::u16string text;
+    for (const auto& [label, value] : page.headerLines)
+        text += label + u" " + value + u"\r\n";
+    const auto& document = page.document;
+    return document && document->Body() ? text + GetElementInnerText(document->Body()) : text;
 }
 
 class FormResultsTest : public ::testing::Test {

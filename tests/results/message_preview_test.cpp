@@ -1,5 +1,6 @@
-// The pages the preview makes of message files: the body shown, "cid:" images pointing at the
-// saved parts, and a file that cannot be read.
+// The pages the preview makes of message files: the body shown with the style sheets of its
+// head, "cid:" images pointing at the saved parts, the header lines kept apart from the page,
+// and a file that cannot be read.
 #include "platform/mshtml/element_helpers.h"
 #include "results/message_preview.h"
 #include "support/scratch_folder.h"
@@ -35,6 +36,15 @@ const char kPlainMessage[] = "From: Bob <bob@example.com>\r\n"
                              "Line one <script>alert(1)</script>\r\n"
                              "Line & two\r\n";
 
+std::u16string HeaderLine(const PreviewPage& page, const std::u16string& label)
+{
+    for (const auto& [name, value] : page.headerLines) {
+        if (name == label)
+            return value;
+    }
+    return u"(none)";
+}
+
 std::vector<HtmlElementPtr> ElementsNamed(const PreviewPage& page, const char16_t* name)
 {
     const HtmlElementCollection found = page.document->GetElementsByTagName(name);
@@ -56,8 +66,7 @@ TEST(MessagePreview, CidImagesPointAtTheSavedPartsAndOthersStay)
     ASSERT_EQ(page.resources.count("part/1"), 1u);
     EXPECT_EQ(page.resources.at("part/1").mimeType, "image/png");
     EXPECT_EQ(page.resources.at("part/1").bytes, std::string("\x89PNG\r\n\x1a\n", 8));
-    const std::u16string markup = PreviewPageMarkup(page);
-    EXPECT_NE(markup.find(u"Figures"), std::u16string::npos);
+    EXPECT_EQ(HeaderLine(page, u"Subject:"), u"Figures");
 }
 
 TEST(MessagePreview, PlainBodyIsEscapedInAPreBlock)
@@ -69,7 +78,11 @@ TEST(MessagePreview, PlainBodyIsEscapedInAPreBlock)
     ASSERT_EQ(pre.size(), 1u);
     EXPECT_NE(GetElementInnerText(pre[0]).find(u"Line one <script>alert(1)</script>"), std::u16string::npos);
     EXPECT_TRUE(ElementsNamed(page, u"SCRIPT").empty());
-    EXPECT_TRUE(ElementsNamed(page, u"B").empty()); // the subject is text, not markup
+    EXPECT_TRUE(ElementsNamed(page, u"B").empty());
+    // The header lines are text for the window to draw, never part of the page.
+    EXPECT_EQ(HeaderLine(page, u"Subject:"), u"Plain <b>not bold</b>");
+    EXPECT_EQ(HeaderLine(page, u"From:"), u"Bob <bob@example.com>");
+    EXPECT_EQ(PreviewPageMarkup(page).find(u"bob@example.com"), std::u16string::npos);
 }
 
 TEST(MessagePreview, UnreadableFileGivesAPageThatSaysSo)
@@ -114,7 +127,40 @@ TEST(MessagePreview, AttachmentsAreListedByTheNameTheMessageGives)
     folder.Write("m.eml", message);
     // The second file is saved under another name; the message calls both "list.txt".
     const PreviewPage page = MakeMessagePreviewPage(folder.Text("m.eml"), folder.Text());
-    const std::u16string text = GetElementInnerText(page.document->Body());
-    EXPECT_NE(text.find(u"list.txt; list.txt"), std::u16string::npos)
-        << std::string(text.begin(), text.end());
+    EXPECT_EQ(HeaderLine(page, u"Attachments:"), u"list.txt; list.txt");
+}
+
+TEST(MessagePreview, StyleSheetsOfTheMessagesHeadAreKeptInTheirOrder)
+{
+    const std::string html =
+        "<html><head><style>.big{color:red}</style><style>.big{color:blue}</style></head>"
+        "<body><p class=big>BIG<img src=\"cid:logo1@example.com\"></p></body></html>";
+    const struct {
+        const char* name;
+        std::string message;
+    } cases[] = {
+        {"with an embedded image",
+         "From: Alice <alice@example.com>\r\nSubject: Styled\r\nMIME-Version: 1.0\r\n"
+         "Content-Type: multipart/related; boundary=\"b1\"\r\n\r\n--b1\r\n"
+         "Content-Type: text/html; charset=utf-8\r\n\r\n" +
+             html +
+             "\r\n--b1\r\nContent-Type: image/png; name=\"logo.png\"\r\nContent-Transfer-Encoding: base64\r\n"
+             "Content-ID: <logo1@example.com>\r\n\r\niVBORw0KGgo=\r\n--b1--\r\n"},
+        {"without one", "From: Alice <alice@example.com>\r\nSubject: Styled\r\n"
+                        "Content-Type: text/html; charset=utf-8\r\n\r\n" +
+                            html + "\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchFolder folder;
+        folder.Write("m.eml", c.message);
+        const PreviewPage page = MakeMessagePreviewPage(folder.Text("m.eml"), folder.Text());
+        std::vector<std::u16string> sheets;
+        for (const HtmlElementPtr& style : page.document->Head()->GetElementsByTagName(u"STYLE"))
+            sheets.push_back(GetElementInnerHtml(style, 0));
+        ASSERT_EQ(sheets.size(), 3u); // the page's own, then the message's
+        EXPECT_EQ(sheets[1], u".big{color:red}");
+        EXPECT_EQ(sheets[2], u".big{color:blue}");
+        EXPECT_TRUE(page.document->Body()->GetElementsByTagName(u"STYLE").Items().empty());
+    }
 }

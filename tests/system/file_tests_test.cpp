@@ -15,8 +15,6 @@ TEST(FileTests, FilesFoldersAndPatterns)
     folder.Write("sub/b.txt", "");
     EXPECT_TRUE(FileExists(folder.Text("a.eml")));
     EXPECT_FALSE(FileExists(folder.Text("sub")));
-    EXPECT_TRUE(FileExists(folder.Text("*.eml")));
-    EXPECT_FALSE(FileExists(folder.Text("*.msg")));
     EXPECT_FALSE(FileExists(folder.Text("missing")));
     EXPECT_FALSE(FileExists(u"/a"));
     EXPECT_TRUE(IsFolder(folder.Text("sub")));
@@ -31,6 +29,20 @@ TEST(FileTests, FilesFoldersAndPatterns)
     EXPECT_FALSE(FileExistsWithAccess(folder.Text("sub"), false));
 }
 
+// An existence test names one file: "?" and "*" in the name are its characters, not a pattern.
+TEST(FileTests, WildcardsInAFileNameAreNoPattern)
+{
+    ScratchFolder folder;
+    folder.Write("abc.txt", "x");
+    for (const char* name : {"a?c.txt", "*.txt", "a*", "???.txt"})
+        EXPECT_FALSE(FileExists(folder.Text(name))) << name;
+    folder.Write("a?c.txt", "x");
+    folder.Write("*.txt", "x");
+    EXPECT_TRUE(FileExists(folder.Text("a?c.txt")));
+    EXPECT_TRUE(FileExists(folder.Text("*.txt")));
+    EXPECT_FALSE(FileExists(folder.Text("a*")));
+}
+
 // "*" and "?" are legal in folder names here: a folder part is never taken as a pattern, so
 // files in such folders exist, are kept and are listed.
 TEST(FileTests, WildcardsInAFolderNameAreItsCharacters)
@@ -41,7 +53,7 @@ TEST(FileTests, WildcardsInAFolderNameAreItsCharacters)
         folder.Write(list, "From\r\nTo\r\n");
         folder.Write("whatX/other.txt", "");
         EXPECT_TRUE(FileExists(folder.Text(list))) << name;
-        EXPECT_TRUE(FileExists(folder.Text(std::string(name) + "/*.lst"))) << name;
+        EXPECT_FALSE(FileExists(folder.Text(std::string(name) + "/*.lst"))) << name; // no pattern
         EXPECT_FALSE(FileExists(folder.Text(std::string(name) + "/other.txt"))) << name;
         EXPECT_TRUE(CreateEmptyFile(folder.Text(list), false)) << name;
         EXPECT_EQ(std::filesystem::file_size(folder.Native(list)), 10u) << name;

@@ -51,6 +51,35 @@ TEST_F(ShellHelpersTest, OpenFileStartsOpenerWithoutShell)
     EXPECT_FALSE(ShellOpenFile(u"", false));
 }
 
+// A relative name reaches the opener as a path below the working folder, never as an address
+// or an option; web addresses stay addresses.
+TEST_F(ShellHelpersTest, TheOpenerGetsAbsolutePathsOrWebAddresses)
+{
+    const std::string here = std::filesystem::current_path().string();
+    struct Case {
+        const char16_t* name;
+        std::string argument;
+    };
+    const Case cases[] = {
+        {u"--help", here + "/--help"},
+        {u"mailto:x@y", here + "/mailto:x@y"},
+        {u"-x.eml", here + "/-x.eml"},
+        {u"sub/a.eml", here + "/sub/a.eml"},
+        {u"/tmp/a.eml", "/tmp/a.eml"},
+        {u"https://example.com/buy?a=1", "https://example.com/buy?a=1"},
+        {u"HTTP://example.com/", "HTTP://example.com/"},
+    };
+    for (const Case& c : cases) {
+        auto fake = std::make_shared<RecordingLauncher>();
+        SetProcessLauncher(fake);
+        EXPECT_TRUE(ShellOpenFile(c.name, false));
+        OpenAndWaitForWindow(c.name, u"", 0);
+        ASSERT_EQ(fake->calls.size(), 2u);
+        EXPECT_EQ(fake->calls[0], (std::vector<std::string>{"xdg-open", c.argument}));
+        EXPECT_EQ(fake->calls[1], fake->calls[0]);
+    }
+}
+
 // The desktop portal's chooser gets the file open for reading (gdbus's handle 0, its input).
 TEST_F(ShellHelpersTest, OpenWithAsksThePortalToChoose)
 {

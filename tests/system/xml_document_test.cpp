@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <fstream>
 #include <string>
 
@@ -54,6 +56,49 @@ TEST(XmlDocumentTest, RecordFileTextFollowsTheConventions)
     EXPECT_FALSE(things[0].HasAttrib("Missing"));
     EXPECT_EQ(again.FindRecordContainer("things", "head").FindChild("title").GetText(), u"Things");
     EXPECT_FALSE(again.FindRecordContainer("other", "body"));
+}
+
+// Whether libxml2's own checker accepts the file as well-formed XML 1.0; nullopt when the
+// checker is not installed.
+std::optional<bool> StrictParserAccepts(const std::string& path)
+{
+    if (std::system("command -v xmllint >/dev/null 2>&1") != 0)
+        return std::nullopt;
+    const std::string command = "xmllint --noout '" + path + "' 2>/dev/null";
+    return std::system(command.c_str()) == 0;
+}
+
+TEST_F(XmlDocumentFileTest, OnlyCharactersXmlAllowsAreWritten)
+{
+    const std::u16string kept = u"tab\t line\n cr\r \u00E9 \U0001F600 \uFFFD \uE000";
+    // Every character XML 1.0 forbids comes back as U+FFFD; the text around it stays.
+    std::u16string forbidden = u"a";
+    std::u16string mapped = u"a";
+    for (const char16_t c : {u'\0', u'\x01', u'\x08', u'\x0B', u'\x0C', u'\x1F', u'\uFFFE', u'\uFFFF'}) {
+        forbidden += c;
+        forbidden += u'b';
+        mapped += u"\uFFFDb";
+    }
+    CXmlDocument document;
+    CXmlElement body = document.NewRecordFile("things", forbidden, "body");
+    CXmlElement thing = body.AddChild("thing", forbidden);
+    thing.SetAttrib("Kept", kept);
+    thing.SetAttrib("Odd", forbidden);
+    ASSERT_TRUE(document.Save(PathOf("odd.xml")));
+
+    CXmlDocument again;
+    ASSERT_TRUE(again.LoadFile(PathOf("odd.xml")));
+    const auto things = again.FindRecordContainer("things", "body").FindChildren("thing");
+    ASSERT_EQ(things.size(), 1u);
+    EXPECT_EQ(things[0].GetAttrib("Kept"), kept);
+    EXPECT_EQ(things[0].GetAttrib("Odd"), mapped);
+    EXPECT_EQ(things[0].GetText(), mapped);
+    EXPECT_EQ(again.FindRecordContainer("things", "head").FindChild("title").GetText(), mapped);
+
+    const std::optional<bool> strict = StrictParserAccepts(m_scratch.Native("odd.xml"));
+    if (!strict)
+        GTEST_SKIP() << "xmllint is not installed (scripts/install-deps.sh installs it)";
+    EXPECT_TRUE(*strict);
 }
 
 TEST(XmlDocumentTest, DamagedTextKeepsOnlyCompleteElements)

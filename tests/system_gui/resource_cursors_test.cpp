@@ -82,12 +82,91 @@ TEST(ResourceCursors, IconsFromPrograms)
     }
 }
 
+namespace {
+
+std::string Little32(std::uint32_t value)
+{
+    std::string bytes;
+    for (int shift = 0; shift < 32; shift += 8)
+        bytes += static_cast<char>((value >> shift) & 0xFF);
+    return bytes;
+}
+
+std::string Chunk(const std::string& id, const std::string& data)
+{
+    std::string chunk = id + Little32(static_cast<std::uint32_t>(data.size())) + data;
+    if (data.size() % 2 != 0)
+        chunk += '\0';
+    return chunk;
+}
+
+// A cursor file of one 16 × 16 picture, 32 bits a pixel, with its hot spot.
+std::string CursorFile(int hotX, int hotY)
+{
+    constexpr int kSize = 16;
+    std::string bitmap = Little32(40) + Little32(kSize) + Little32(2 * kSize) + std::string("\1\0\x20\0", 4) +
+                         std::string(24, '\0');
+    for (int i = 0; i < kSize * kSize; ++i)
+        bitmap += std::string("\xFF\0\0\xFF", 4); // opaque blue
+    bitmap += std::string(kSize * 4, '\0');          // the mask: nothing left out
+    std::string file("\0\0\2\0\1\0", 6);
+    file += {static_cast<char>(kSize), static_cast<char>(kSize), 0, 0, static_cast<char>(hotX), 0,
+             static_cast<char>(hotY), 0};
+    file += Little32(static_cast<std::uint32_t>(bitmap.size())) + Little32(22);
+    return file + bitmap;
+}
+
+// An animated cursor: a header, an information list before the frames, the frames.
+std::string AnimatedCursor(const std::vector<std::string>& frames)
+{
+    std::string header = Little32(36) + Little32(static_cast<std::uint32_t>(frames.size())) +
+                         Little32(static_cast<std::uint32_t>(frames.size())) + std::string(16, '\0') +
+                         Little32(10) + Little32(1);
+    std::string frameList = "fram";
+    for (const std::string& frame : frames)
+        frameList += Chunk("icon", frame);
+    const std::string form = "ACON" + Chunk("anih", header) + Chunk("LIST", "INFO" + Chunk("INAM", "odd")) +
+                             Chunk("LIST", frameList);
+    return "RIFF" + Little32(static_cast<std::uint32_t>(form.size())) + form;
+}
+
+} // namespace
+
+TEST(ResourceCursors, AnAnimatedCursorLoadsAsItsFirstFrame)
+{
+    const std::string animated = AnimatedCursor({CursorFile(3, 5), CursorFile(0, 0)});
+    struct Case {
+        std::uint16_t id;
+        std::string bytes;
+        bool loads;
+    };
+    const Case cases[] = {
+        {90, animated, true},
+        {91, AnimatedCursor({}), false},                            // no frame
+        {92, animated.substr(0, animated.size() - 700), false},     // the frames cut off
+        {93, "RIFF" + Little32(0) + "ACON", false},                 // nothing in it
+        {94, "RIFF" + Little32(0x7FFFFFFF) + "ACONLIST", false},    // sizes past the end
+        {95, "RIFF....ACONnot a picture", false},
+    };
+    for (const Case& c : cases) {
+        GetCurrentResourceModule().Add(u"ANICURSORS", c.id, c.bytes);
+        for (const std::optional<QCursor>& cursor : {LoadAnimatedCursor(c.id), LoadAnimatedCursorViaFile(c.id)}) {
+            ASSERT_EQ(cursor.has_value(), c.loads) << c.id;
+            if (!cursor)
+                continue;
+            EXPECT_EQ(cursor->pixmap().width(), 16);
+            EXPECT_EQ(cursor->pixmap().toImage().pixelColor(8, 8), QColor(Qt::blue));
+            EXPECT_EQ(cursor->hotSpot(), QPoint(3, 5));
+        }
+    }
+}
+
 TEST(ResourceCursors, CursorsFromResources)
 {
     EXPECT_FALSE(LoadAnimatedCursor(77).has_value());
     EXPECT_FALSE(LoadAnimatedCursorViaFile(77).has_value());
     GetCurrentResourceModule().Add(u"ANICURSORS", 78, PngBytes(32));
-    GetCurrentResourceModule().Add(u"ANICURSORS", 79, "RIFF....ACONnot a picture");
+    GetCurrentResourceModule().Add(u"ANICURSORS", 79, "not a picture");
     auto cursor = LoadAnimatedCursor(78);
     ASSERT_TRUE(cursor.has_value());
     EXPECT_EQ(cursor->pixmap().width(), 32);
