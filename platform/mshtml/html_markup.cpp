@@ -316,7 +316,7 @@ bool PeekCharacter(const Place& from, bool right, char16_t& c, Place* after = nu
 bool MarkupSpanOf(const HtmlDocumentPtr& document, const HtmlNode& node, long& before, long& after)
 {
     HtmlDocumentWatch* watch = document ? document->WatchIfAny() : nullptr;
-    const HtmlMarkupPositionIndex* index = watch != nullptr ? watch->MarkupPositions(*document) : nullptr;
+    const HtmlMarkupPositionIndex* index = watch != nullptr ? watch->MarkupPositions(*document, true) : nullptr;
     size_t start = 0, end = 0;
     if (index == nullptr || &node == document.get() || !index->Span(node, start, end))
         return false;
@@ -689,11 +689,15 @@ void HtmlDocumentWatch::KeepCache(std::unique_ptr<HtmlTreeCache> cache)
     UpdateCount();
 }
 
-const HtmlMarkupPositionIndex* HtmlDocumentWatch::MarkupPositions(const HtmlDocument& document)
+const HtmlMarkupPositionIndex* HtmlDocumentWatch::MarkupPositions(const HtmlDocument& document, bool build)
 {
     if (suspended_)
         return nullptr;
     if (!positions_) {
+        // The first question after a change is answered by a walk up the tree, which passes
+        // only what lies before the place; a second one pays for the index.
+        if (positionQueries_++ == 0 && !build)
+            return nullptr;
         positions_ = std::make_unique<HtmlMarkupPositionIndex>(document);
         UpdateCount();
     }
@@ -703,6 +707,7 @@ const HtmlMarkupPositionIndex* HtmlDocumentWatch::MarkupPositions(const HtmlDocu
 void HtmlDocumentWatch::Changed()
 {
     ++changes_;
+    positionQueries_ = 0;
     if (caches_.empty() && !positions_)
         return;
     caches_.clear();

@@ -216,10 +216,11 @@ public:
     void KeepCache(std::unique_ptr<HtmlTreeCache> cache);
     // Raised by every change told to this document.
     unsigned long ChangeCount() const { return changes_; }
-    // The markup positions of the document's nodes, worked out on first use after a change and
-    // kept until the next one, so that comparing pointers does not walk the tree each time.
-    // Null while changes are not told (the document is being rewritten).
-    const HtmlMarkupPositionIndex* MarkupPositions(const HtmlDocument& document);
+    // The markup positions of the document's nodes, kept until the next change so that
+    // comparing pointers does not walk the tree each time. Worked out when asked for the second
+    // time after a change (or at once with build); null before that, and while changes are not
+    // told (the document is being rewritten).
+    const HtmlMarkupPositionIndex* MarkupPositions(const HtmlDocument& document, bool build = false);
 
     // Called by the tree's changes (HtmlMutation): the pointers follow them.
     void Inserted(const HtmlNodePtr& parent, size_t index);
@@ -257,6 +258,7 @@ private:
     HtmlUndoLog undo_;
     std::vector<std::unique_ptr<HtmlTreeCache>> caches_;
     std::unique_ptr<HtmlMarkupPositionIndex> positions_;
+    unsigned long positionQueries_ = 0;   // since the last change
     unsigned long changes_ = 0;
     bool suspended_ = false;
     bool counted_ = false;

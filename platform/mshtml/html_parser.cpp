@@ -413,9 +413,13 @@ char16_t LowerAsciiUnit(char16_t c)
 // tag closing the element opened last, all closed at the end.
 bool ReadPlainFragment(const std::u16string& html, std::vector<HtmlNodePtr>& nodes)
 {
-    // Well below the nesting guard's limits, so the guard would change nothing.
-    constexpr size_t kMaxPlainDepth = 32;
+    // Well below the nesting guard's limits (open elements, open formatting elements, tags and
+    // attributes), so the guard would change nothing.
+    constexpr size_t kMaxPlainDepth = 16;
     constexpr size_t kMaxPlainAttributes = 16;
+    constexpr size_t kMaxPlainUnits = size_t{1} << 16;
+    if (html.size() > kMaxPlainUnits)
+        return false;
     struct Open {
         HtmlElementPtr element;
         bool link;

@@ -108,6 +108,18 @@ TEST(HtmlPlainFragment, PlainMarkupGivesTheParsersNodes)
         SCOPED_TRACE(Trace(html));
         ExpectSameAsParser(html, true);
     }
+    // Nesting is read plainly only well within the parser's own bounds.
+    const auto nested = [](int depth) {
+        std::u16string html;
+        for (int i = 0; i < depth; ++i)
+            html += i % 2 == 0 ? u"<B>" : u"<DIV>";
+        html += u"deep";
+        for (int i = depth; i-- > 0;)
+            html += i % 2 == 0 ? u"</B>" : u"</DIV>";
+        return html;
+    };
+    ExpectSameAsParser(nested(16), true);
+    ExpectSameAsParser(nested(40), false);
 }
 
 // Each of these is read differently by the parser than as written, or may be: the plain
