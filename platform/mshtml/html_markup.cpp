@@ -683,7 +683,8 @@ void HtmlDocumentWatch::KeepCache(std::unique_ptr<HtmlTreeCache> cache)
         return;
     const HtmlTreeCache& kind = *cache;
     std::erase_if(caches_, [&kind](const std::unique_ptr<HtmlTreeCache>& kept) {
-        return typeid(*kept) == typeid(kind);
+        const HtmlTreeCache& keptKind = *kept;
+        return typeid(keptKind) == typeid(kind);
     });
     caches_.push_back(std::move(cache));
     UpdateCount();
