@@ -381,8 +381,10 @@ PlainKind PlainElementKind(std::u16string_view name)
 // Units the parser passes on as they are, in text and in quoted attribute values: no
 // character reference, no control character (tab and line feed aside), no CR (the parser
 // turns CR LF into LF), no surrogate and no non-character.
-bool IsPlainUnit(char16_t c)
+inline bool IsPlainUnit(char16_t c)
 {
+    if (c >= 0x20 && c < 0x7F)
+        return c != u'&' && c != u'<';
     if (c == u'\t' || c == u'\n')
         return true;
     if (c < 0x20 || c == u'&' || c == u'<' || (c >= 0x7F && c < 0xA0))
@@ -450,9 +452,12 @@ bool ReadPlainFragment(const std::u16string& html, std::vector<HtmlNodePtr>& nod
         const bool end = at < size && html[at] == u'/';
         if (end)
             ++at;
-        std::u16string name;
-        while (at < size && (IsAsciiLetter(html[at]) || (!name.empty() && html[at] >= u'0' && html[at] <= u'9')))
-            name += UpperAscii(html[at++]);
+        const size_t nameStart = at;
+        while (at < size && (IsAsciiLetter(html[at]) || (at > nameStart && html[at] >= u'0' && html[at] <= u'9')))
+            ++at;
+        std::u16string name(html, nameStart, at - nameStart);
+        for (char16_t& c : name)
+            c = UpperAscii(c);
         const PlainKind kind = PlainElementKind(name);
         if (kind == PlainKind::None)
             return false;
