@@ -21,6 +21,7 @@
 #include "controls/rich_edit.h"
 #include "controls/status_bar.h"
 #include "controls/system_colours.h"
+#include "controls/window_placement.h"
 #include "controls/window_pos_batch.h"
 #include "engine/prvx_app.h"
 #include "engine/scan_driver.h"
@@ -429,8 +430,7 @@ void FormPrvx::ToggleAlwaysOnTop()
 void FormPrvx::StackWindow()
 {
     showNormal();
-    if (const QScreen* screen = this->screen())
-        setGeometry(screen->availableGeometry());
+    StackOnWorkArea(*this);
 }
 
 // --- Controls ------------------------------------------------------------------------------
@@ -762,6 +762,7 @@ void FormPrvx::RestorePlacement()
     const int height = std::abs(settings.GetInt(kSectionWindows, u"MainHight", 500));
     move(left, top);
     resize(width, height);
+    KeepTitleBarOnScreen(*this);
     m_nWindowState = settings.GetInt(kSectionWindows, u"MainState", 0);
     if (m_nWindowState == 2)
         setWindowState(Qt::WindowMaximized);

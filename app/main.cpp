@@ -1,7 +1,9 @@
 // The program's entry point: the application object's start-up, the main dialog inside it,
 // then the end of the process.
 #include "app/app_instance.h"
+#include "controls/keypad_shortcuts.h"
 #include "controls/resource_images.h"
+#include "controls/screen_windows.h"
 #include "engine/info_box.h"
 #include "engine/key_state.h"
 #include "results/form_info_box.h"
@@ -13,6 +15,8 @@ int main(int argc, char** argv)
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Parvex"));
     QApplication::setWindowIcon(LoadIconResource(kProgramIconId, 0, 0));
+    InstallScreenColormaps();
+    InstallKeypadShortcuts();
     SetInfoBoxRunner(RunFormInfoBox);
     SetShiftKeyQuery([] { return QGuiApplication::queryKeyboardModifiers().testFlag(Qt::ShiftModifier); });
     CAppInstance instance(ArgumentsAsText(argc, argv));

@@ -57,10 +57,12 @@ if(NOT PRVX_SANITIZE AND NOT PRVX_FUZZ)
   set(PRVX_EXECUTABLE_LIBS "$<LINK_LIBRARY:NO_AS_NEEDED,mimalloc>")
 endif()
 
-# prvx_test(<name> SOURCES... [LIBS targets...] [QT])
+# prvx_test(<name> SOURCES... [LIBS targets...] [QT | DISPLAY])
 # One GoogleTest executable; QT tests run under Qt's offscreen platform with a QApplication.
+# DISPLAY tests bring their own main, which starts an X server of their own and runs Qt on the
+# real xcb platform: they never get the offscreen platform.
 function(prvx_test name)
-  cmake_parse_arguments(ARG "QT" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "QT;DISPLAY" "" "SOURCES;LIBS" ${ARGN})
   if(NOT ARG_SOURCES)
     return()
   endif()
@@ -69,7 +71,10 @@ function(prvx_test name)
   target_compile_options(${name} PRIVATE ${PRVX_WARNINGS})
   target_compile_definitions(${name} PRIVATE
     PRVX_TEST_DATA_DIR="${PROJECT_SOURCE_DIR}/tests/data")
-  if(ARG_QT)
+  if(ARG_DISPLAY)
+    set_target_properties(${name} PROPERTIES AUTOMOC ON)
+    target_link_libraries(${name} PRIVATE ${PRVX_EXECUTABLE_LIBS} ${ARG_LIBS} GTest::gtest GTest::gmock Qt6::Widgets)
+  elseif(ARG_QT)
     set_target_properties(${name} PROPERTIES AUTOMOC ON)
     target_sources(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support/qt_gtest_main.cpp)
     target_link_libraries(${name} PRIVATE ${PRVX_EXECUTABLE_LIBS} ${ARG_LIBS} GTest::gtest GTest::gmock Qt6::Widgets)
@@ -77,20 +82,29 @@ function(prvx_test name)
     target_link_libraries(${name} PRIVATE ${PRVX_EXECUTABLE_LIBS} ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
   endif()
   set(env "PRVX_PLATFORM_ROOT=${CMAKE_BINARY_DIR}/test-platform-root/${name}"
-          "QT_QPA_PLATFORM=offscreen"
           "QTWEBENGINE_CHROMIUM_FLAGS=--no-sandbox --disable-gpu --disable-background-networking"
           "QTWEBENGINE_DISABLE_SANDBOX=1")
+  if(NOT ARG_DISPLAY)
+    list(APPEND env "QT_QPA_PLATFORM=offscreen")
+  endif()
+  # A display test takes seconds; one that waits on a window nobody answers ends within a minute.
+  set(timeout 300)
+  if(ARG_DISPLAY)
+    set(timeout 60)
+  endif()
   string(REPLACE ";" "\\;" env "${env}")
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-                       PROPERTIES ENVIRONMENT "${env}" TIMEOUT 300)
+                       PROPERTIES ENVIRONMENT "${env}" TIMEOUT ${timeout})
 endfunction()
 
 # Tests of one folder: tests/<folder>/*.cpp.
 function(prvx_folder_tests folder)
-  cmake_parse_arguments(ARG "QT" "" "LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "QT;DISPLAY" "" "LIBS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*.cpp)
   string(REPLACE "/" "_" name ${folder})
-  if(ARG_QT)
+  if(ARG_DISPLAY)
+    prvx_test(test_${name} SOURCES ${sources} LIBS ${ARG_LIBS} DISPLAY)
+  elseif(ARG_QT)
     prvx_test(test_${name} SOURCES ${sources} LIBS ${ARG_LIBS} QT)
   else()
     prvx_test(test_${name} SOURCES ${sources} LIBS ${ARG_LIBS})

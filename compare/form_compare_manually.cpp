@@ -8,6 +8,7 @@
 #include "controls/resource_images.h"
 #include "controls/splitter_bar.h"
 #include "controls/status_bar.h"
+#include "controls/window_placement.h"
 #include "controls/window_pos_batch.h"
 #include "engine/prvx_app.h"
 #include "platform/native_path.h"
@@ -249,6 +250,7 @@ void FormCompareManually::ReadSettings()
     m_nSplitterX = width / 2;
     move(left, top);
     resize(width, height);
+    KeepTitleBarOnScreen(*this);
     if (state == 1)
         setWindowState(Qt::WindowMinimized);
     else if (state == 2)
@@ -612,7 +614,5 @@ void FormCompareManually::CheckFilesModified()
 
 void FormCompareManually::Stack()
 {
-    setWindowState(Qt::WindowNoState);
-    if (QScreen* screen = this->screen())
-        setGeometry(screen->availableGeometry());
+    StackOnWorkArea(*this);
 }

@@ -6,6 +6,7 @@
 #include "htmledit/font_info.h"
 #include "htmledit/font_sizes.h"
 #include "htmledit/inline_style.h"
+#include "htmledit/link_markup.h"
 #include "htmledit/paragraph_format.h"
 #include "htmledit/markup_text.h"
 #include "htmledit/scratch_html.h"
@@ -22,8 +23,11 @@
 #include "text/nocase.h"
 #include "text/numbers.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <memory>
 #include <random>
+#include <unordered_map>
 
 namespace {
 
@@ -89,20 +93,119 @@ std::u16string LocalPathOf(const STR_HTML_IMAGE& image)
     return path;
 }
 
-void CollectNodes(const HtmlDocumentPtr& document, HtmlTagCode code, std::vector<STR_HTML_NODE>& list)
+// An element that encloses collected elements, as it stood when they were collected. One link
+// per enclosing element is shared by everything inside it, so the links of a document take
+// memory linear in its size, and each link knows its nearest DIV, TABLE and BLOCKQUOTE (itself
+// included) without a walk up the chain.
+struct EnclosingLink {
+    HtmlTagCode code = HtmlTagOther;
+    HtmlElementPtr element;
+    std::shared_ptr<const EnclosingLink> up;
+    const EnclosingLink* div = nullptr;
+    const EnclosingLink* table = nullptr;
+    const EnclosingLink* quote = nullptr;
+};
+using EnclosingLinkPtr = std::shared_ptr<const EnclosingLink>;
+
+// The collected elements of one tag code in document order, each with the link of its parent
+// (null at the top: BODY, or no parent). Their texts and ancestor lists are filled one at a
+// time, just before each is simplified.
+struct CollectedNodes {
+    std::vector<STR_HTML_NODE> nodes;
+    std::vector<EnclosingLinkPtr> parents;
+};
+
+EnclosingLinkPtr LinkOf(const HtmlElementPtr& element, std::unordered_map<const HtmlElement*, EnclosingLinkPtr>& links)
+{
+    // The chain of elements not linked yet, innermost first, up to BODY or a linked one.
+    std::vector<HtmlElementPtr> pending;
+    EnclosingLinkPtr known;
+    for (HtmlElementPtr current = element; current; current = current->ParentElement()) {
+        if (auto found = links.find(current.get()); found != links.end()) {
+            known = found->second;
+            break;
+        }
+        if (TagNameToCode(GetElementTagName(current)) == HtmlTagBody)
+            break;
+        pending.push_back(current);
+    }
+    for (auto it = pending.rbegin(); it != pending.rend(); ++it) {
+        auto link = std::make_shared<EnclosingLink>();
+        link->code = TagNameToCode(GetElementTagName(*it));
+        link->element = *it;
+        link->up = known;
+        link->div = link->code == HtmlTagDiv ? link.get() : known ? known->div : nullptr;
+        link->table = link->code == HtmlTagTable ? link.get() : known ? known->table : nullptr;
+        link->quote = link->code == HtmlTagBlockquote ? link.get() : known ? known->quote : nullptr;
+        links.emplace(it->get(), link);
+        known = std::move(link);
+    }
+    return known;
+}
+
+void CollectNodes(const HtmlDocumentPtr& document, HtmlTagCode code, CollectedNodes& list)
 {
     const std::u16string name = TagCodeToName(code);
+    std::unordered_map<const HtmlElement*, EnclosingLinkPtr> links;
     for (const HtmlElementPtr& element : document->GetElementsByTagName(name)) {
         STR_HTML_NODE node;
         node.code = code;
         node.tagName = name;
+        node.element = element;
+        list.nodes.push_back(std::move(node));
+        HtmlElementPtr parent = element->ParentElement();
+        list.parents.push_back(parent ? LinkOf(parent, links) : nullptr);
+    }
+}
+
+void AddRecord(std::vector<STR_HTML_ELEMENT>& list, const EnclosingLink* link)
+{
+    STR_HTML_ELEMENT record;
+    record.code = link->code;
+    record.element = link->element;
+    list.push_back(std::move(record));
+}
+
+// Fills the node's texts and the part of its ancestor list that its simplification reads: the
+// nearest TABLE, the DIVs (all of them for a DIV or P, whose styles inherit from every one,
+// else the nearest) and the BLOCKQUOTEs (all of them for a BR, which counts them, else the
+// nearest), each kind innermost first. A DIV's inner markup is only read when it holds text
+// alone: with an element or comment inside it is never blank.
+void FillNode(STR_HTML_NODE& node, const EnclosingLink* parent)
+{
+    const HtmlElementPtr& element = node.element;
+    if (node.code != HtmlTagDiv) {
         node.outerHtml = GetElementOuterHtml(element);
         node.innerHtml = GetElementInnerHtml(element, 0);
-        node.element = element;
-        if (HtmlElementPtr parent = element->ParentElement())
-            CollectElementAncestry(parent, node.ancestry);
-        list.push_back(std::move(node));
+    } else if (std::ranges::all_of(element->ChildNodes(),
+                                   [](const HtmlNodePtr& child) { return child->Kind() == HtmlNodeKind::Text; })) {
+        node.innerHtml = GetElementInnerHtml(element, 0);
     }
+    if (parent == nullptr)
+        return;
+    const bool allDivs = node.code == HtmlTagDiv || node.code == HtmlTagP;
+    for (const EnclosingLink* div = parent->div; div != nullptr; div = div->up ? div->up->div : nullptr) {
+        AddRecord(node.ancestry, div);
+        if (!allDivs)
+            break;
+    }
+    if (parent->table != nullptr)
+        AddRecord(node.ancestry, parent->table);
+    for (const EnclosingLink* quote = parent->quote; quote != nullptr; quote = quote->up ? quote->up->quote : nullptr) {
+        AddRecord(node.ancestry, quote);
+        if (node.code != HtmlTagBr)
+            break;
+    }
+}
+
+// Drops what FillNode filled.
+void EmptyNode(STR_HTML_NODE& node)
+{
+    node.outerHtml.clear();
+    node.outerHtml.shrink_to_fit();
+    node.innerHtml.clear();
+    node.innerHtml.shrink_to_fit();
+    ReleaseElementList(node.ancestry);
 }
 
 // Texts of the tree below the node, each changed by the function.
@@ -129,17 +232,29 @@ std::string BracketedId(const std::u16string& contentId)
 }
 
 // A source that loads from another machine: a URL other than file:, or a protocol-relative
-// ("//server/...") or UNC ("\\server\...") path, which a browser fetches as well.
+// ("//server/...") or UNC ("\\server\...") path, which a browser fetches as well. The source
+// is taken as a browser's URL parser takes it: blanks around it and tabs or line breaks
+// anywhere in it do not stop it from loading.
 bool IsRemoteSource(const std::u16string& source)
 {
+    const std::u16string url = UrlTextAsParsed(source);
     // Files, and the message's own parts and data.
     for (const char16_t* local : {u"file://", u"cid:", u"mid:", u"data:"}) {
-        if (BeginsWithNoCaseW(source, local))
+        if (BeginsWithNoCaseW(url, local))
             return false;
     }
-    if (source.size() > 2 && ((source[0] == u'/' && source[1] == u'/') || (source[0] == u'\\' && source[1] == u'\\')))
+    auto slash = [](char16_t c) { return c == u'/' || c == u'\\'; };
+    if (url.size() > 2 && slash(url[0]) && slash(url[1]))
         return true;
-    return PathIsUrl(source);
+    return PathIsUrl(url);
+}
+
+// A source that blocking made: "data:" in front of a remote source. A data: image of the
+// message itself ("data:image/png;base64,...") is none.
+bool IsBlockedSource(const std::u16string& source)
+{
+    const std::u16string url = UrlTextAsParsed(source);
+    return BeginsWithNoCaseW(url, u"data:") && IsRemoteSource(url.substr(5));
 }
 
 // Whether the path names a file inside the folder (compared without case, either slash).
@@ -240,28 +355,36 @@ int CHtmlBodyOperations::RunOperation(const int& operation, const int& outputFor
 
 int CHtmlBodyOperations::SimplifyElementsByCode(const HtmlTagCode& code)
 {
-    std::vector<STR_HTML_NODE> nodes;
-    CollectNodes(m_body.m_document, code, nodes);
+    CollectedNodes list;
+    CollectNodes(m_body.m_document, code, list);
     int result = 0;
-    for (STR_HTML_NODE& node : nodes)
+    for (size_t i = 0; i < list.nodes.size(); ++i) {
+        STR_HTML_NODE& node = list.nodes[i];
+        FillNode(node, list.parents[i].get());
         result += SimplifyElement(node, code);
-    ReleaseNodeList(nodes);
+        EmptyNode(node);
+    }
+    ReleaseNodeList(list.nodes);
     return result;
 }
 
 void CHtmlBodyOperations::DivPass()
 {
-    std::vector<STR_HTML_NODE> nodes;
-    CollectNodes(m_body.m_document, HtmlTagDiv, nodes);
+    CollectedNodes list;
+    CollectNodes(m_body.m_document, HtmlTagDiv, list);
     auto before = HtmlMarkupServices::CreateMarkupPointer();
     auto after = HtmlMarkupServices::CreateMarkupPointer();
-    for (STR_HTML_NODE& node : nodes) {
+    for (size_t i = 0; i < list.nodes.size(); ++i) {
+        STR_HTML_NODE& node = list.nodes[i];
+        // The texts are read before the marker goes in: it stands outside the DIV.
+        FillNode(node, list.parents[i].get());
         if (before->MoveAdjacentToElement(node.element, HtmlAdjacency::BeforeBegin) &&
             after->MoveAdjacentToElement(node.element, HtmlAdjacency::AfterEnd))
             HtmlMarkupServices::InsertText(Marker(), *before);
         SimplifyElement(node, HtmlTagDiv);
+        EmptyNode(node);
     }
-    ReleaseNodeList(nodes);
+    ReleaseNodeList(list.nodes);
 }
 
 int CHtmlBodyOperations::SimplifyElement(STR_HTML_NODE& node, const HtmlTagCode& code)
@@ -276,8 +399,11 @@ int CHtmlBodyOperations::SimplifyElement(STR_HTML_NODE& node, const HtmlTagCode&
         InheritAncestorStyles(node.ancestry, HtmlTagDiv, element, style);
         if (!style.empty())
             SetElementStyleText(element, style);
+        // With an element or comment inside, the inner markup is never blank (and was not read).
+        const bool textOnly = std::ranges::all_of(
+            element->ChildNodes(), [](const HtmlNodePtr& child) { return child->Kind() == HtmlNodeKind::Text; });
         std::u16string content = inner;
-        if (FillBlankContent(content, u"&nbsp;"))
+        if (textOnly && FillBlankContent(content, u"&nbsp;"))
             element->PutInnerHtml(content);
         std::u16string lang;
         if (element->GetAttribute(u"lang", lang) && !lang.empty())
@@ -292,7 +418,9 @@ int CHtmlBodyOperations::SimplifyElement(STR_HTML_NODE& node, const HtmlTagCode&
             return 0;
         std::u16string style = GetElementStyleText(element);
         InheritAncestorStyles(node.ancestry, HtmlTagDiv, element, style);
-        const std::u16string start = style.empty() ? Marker() + u"<DIV>" : Marker() + u"<DIV style=\"" + style + u"\">";
+        // The style text goes through the attribute quoting: its values may hold double quotes.
+        const std::u16string start =
+            style.empty() ? Marker() + u"<DIV>" : Marker() + u"<DIV style=" + QuoteAttributeValue(style) + u">";
         return Replace(node, WrapInEndTag(inner, start)) ? 1 : 0;
     }
     case HtmlTagBlockquote: {
@@ -336,7 +464,7 @@ int CHtmlBodyOperations::SimplifyElement(STR_HTML_NODE& node, const HtmlTagCode&
             return 0;
         std::u16string style;
         FindElementStyleByCode(node.ancestry, HtmlTagDiv, style);
-        const std::u16string ruby = style.empty() ? u"<RUBY>" : u"<RUBY style=\"" + style + u"\">";
+        const std::u16string ruby = style.empty() ? u"<RUBY>" : u"<RUBY style=" + QuoteAttributeValue(style) + u">";
         const int depth = CountElementsByCode(node.ancestry, HtmlTagBlockquote);
         return Replace(node, Marker() + u"<BR>" + ruby + IntToText(depth) + u"</RUBY>") ? 1 : 0;
     }
@@ -466,20 +594,21 @@ void CHtmlBodyOperations::RunImageOperation(int operation)
         for (const STR_HTML_IMAGE& image : images) {
             const std::u16string source = currentSource(image);
             STR_URL_PARTS parts;
-            if (IsRemoteSource(source) && ParseUrl(source, parts) && parts.schemeCode != 4)
+            if (IsRemoteSource(source) && ParseUrl(UrlTextAsParsed(source), parts) && parts.schemeCode != 4)
                 m_body.m_remoteImageUrls.push_back(std::move(parts));
         }
         break;
     case BlockRemoteImages:
         for (STR_HTML_IMAGE& image : images) {
             const std::u16string source = currentSource(image);
-            if (IsRemoteSource(source) && !UrlMatchesPrefixList(source, m_body.m_allowedUrlPrefixes))
+            if (IsRemoteSource(source) && !UrlMatchesPrefixList(UrlTextAsParsed(source), m_body.m_allowedUrlPrefixes))
                 RestoreDataUrlPrefix(image.element);
         }
         break;
     case UnblockRemoteImages:
+        // Only what blocking made is undone: a genuine data: image keeps its source.
         for (STR_HTML_IMAGE& image : images) {
-            if (!BeginsWithNoCaseW(currentSource(image), u"file://"))
+            if (IsBlockedSource(currentSource(image)))
                 StripDataUrlPrefix(image.element);
         }
         break;

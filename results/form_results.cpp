@@ -6,6 +6,7 @@
 #include "controls/resource_images.h"
 #include "controls/splitter_bar.h"
 #include "controls/status_bar.h"
+#include "controls/window_placement.h"
 #include "engine/info_box.h"
 #include "engine/prvx_app.h"
 #include "engine/results_commands.h"
@@ -665,9 +666,7 @@ void FormResults::TogglePreviewPane()
 void FormResults::Stack()
 {
     showNormal();
-    QScreen* screen = this->screen() != nullptr ? this->screen() : QGuiApplication::primaryScreen();
-    if (screen != nullptr)
-        setGeometry(screen->availableGeometry());
+    StackOnWorkArea(*this);
 }
 
 void FormResults::ShowMenuHelp(int32_t id)

@@ -651,7 +651,7 @@ bool HtmlMarkupPointer::IsRightOfOrEqualTo(const HtmlMarkupPointer& other) const
 
 // ---- the document's watch --------------------------------------------------------------------
 
-HtmlDocumentWatch::HtmlDocumentWatch(HtmlDocument& /*document*/) : undo_(*this) {}
+HtmlDocumentWatch::HtmlDocumentWatch(HtmlDocument& document) : document_(document), undo_(*this) {}
 
 HtmlDocumentWatch::~HtmlDocumentWatch()
 {
@@ -895,6 +895,11 @@ void HtmlUndoLog::Record(HtmlChange change)
 {
     if (!enabled_ || replaying_)
         return;
+    const HtmlNode* document = &watch_.document_;
+    if (change.parent.get() == document)
+        change.parent.reset();
+    if (change.toParent.get() == document)
+        change.toParent.reset();
     if (open_) {
         open_->changes.push_back(std::move(change));
         return;
@@ -908,19 +913,22 @@ void HtmlUndoLog::Record(HtmlChange change)
 void HtmlUndoLog::Apply(const HtmlChange& change, bool undo)
 {
     using Kind = HtmlChange::Kind;
+    const auto orDocument = [this](const HtmlNodePtr& parent) {
+        return parent ? parent : watch_.document_.shared_from_this();
+    };
     switch (change.kind) {
     case Kind::Insert:
     case Kind::Remove:
         if ((change.kind == Kind::Insert) == undo)
             HtmlMutation::Remove(change.node);
         else
-            HtmlMutation::Insert(change.parent, change.index, change.node);
+            HtmlMutation::Insert(orDocument(change.parent), change.index, change.node);
         break;
     case Kind::Move:
         if (undo)
-            HtmlMutation::Insert(change.parent, change.index, change.node);
+            HtmlMutation::Insert(orDocument(change.parent), change.index, change.node);
         else
-            HtmlMutation::Insert(change.toParent, change.toIndex, change.node);
+            HtmlMutation::Insert(orDocument(change.toParent), change.toIndex, change.node);
         break;
     case Kind::Data:
         HtmlMutation::SetData(change.node, undo ? change.before : change.after);

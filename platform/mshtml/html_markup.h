@@ -161,7 +161,9 @@ public:
 private:
     friend class HtmlDocumentWatch;
     void Record(HtmlChange change);
-    static void Apply(const HtmlChange& change, bool undo);
+    // The log's own document stands in a recorded change as a null parent: the document holds
+    // its log, and a log holding the document would keep both alive for ever.
+    void Apply(const HtmlChange& change, bool undo);
 
     HtmlDocumentWatch& watch_;
     bool enabled_ = false;
@@ -186,7 +188,7 @@ class HtmlMarkupPositionIndex;
 // its tree.
 class HtmlDocumentWatch {
 public:
-    explicit HtmlDocumentWatch(HtmlDocument& /*document*/);
+    explicit HtmlDocumentWatch(HtmlDocument& document);
     ~HtmlDocumentWatch();
     HtmlDocumentWatch(const HtmlDocumentWatch&) = delete;
     HtmlDocumentWatch& operator=(const HtmlDocumentWatch&) = delete;
@@ -252,6 +254,7 @@ private:
     // The tree changed: what was kept from it goes.
     void Changed();
 
+    HtmlDocument& document_;
     std::vector<HtmlMarkupPointer*> pointers_;
     // Pointers of an element being split, with their offsets counted in the copy.
     std::vector<std::pair<HtmlMarkupPointer*, size_t>> splitPointers_;

@@ -16,6 +16,7 @@
 #include "app/weekly_schedule.h"
 #include "controls/open_windows.h"
 #include "controls/status_bar.h"
+#include "controls/window_placement.h"
 #include "engine/prvx_app.h"
 #include "platform/windowdirectory.h"
 #include "tests/app/demo_app_start.h"
@@ -561,8 +562,11 @@ TEST_F(MainTimersTest, AlwaysOnTopAndStackWorkOnTheWindowAndTheFlagIsStored)
     dialog.showMaximized();
     dialog.OnCommand(ID_STACK);
     EXPECT_FALSE(dialog.isMaximized());
+    // The frame, not the client area, covers the work area.
     const QRect work = dialog.screen()->availableGeometry();
-    EXPECT_EQ(dialog.geometry().size(), work.size().boundedTo(dialog.maximumSize()).expandedTo(dialog.minimumSize()));
+    const QRect client = work.marginsRemoved(FrameMargins(dialog));
+    EXPECT_EQ(dialog.geometry().size(), client.size().boundedTo(dialog.maximumSize()).expandedTo(dialog.minimumSize()));
+    EXPECT_EQ(dialog.frameGeometry().topLeft(), work.topLeft());
 
     EXPECT_TRUE(dialog.close());
     EXPECT_TRUE(theApp.m_Settings.GetBool(kSectionWindows, u"MainAlwaysOnTop", false));

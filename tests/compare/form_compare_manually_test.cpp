@@ -6,6 +6,7 @@
 #include "system/gui/folder_picker.h"
 
 #include <QApplication>
+#include <QScreen>
 #include <QClipboard>
 #include <QScrollBar>
 #include <QLineEdit>
@@ -198,6 +199,25 @@ TEST_F(FormCompareTest, ClosingSavesTheSettingsUnderTheirKeys)
     QApplication::processEvents();
     EXPECT_EQ(theApp.m_Settings.GetInt(kWindowsSection, u"CompareFilesState", -1), 2);
     EXPECT_EQ(theApp.m_Settings.GetInt(kWindowsSection, u"CompareFilesWidth", -1), 640);
+}
+
+TEST_F(FormCompareTest, StackFillsTheWorkAreaAndAPositionOffTheScreenReopensOnIt)
+{
+    FormCompareManually* window = Open();
+    window->Stack();
+    QApplication::processEvents();
+    const QRect work = window->screen()->availableGeometry();
+    EXPECT_EQ(window->frameGeometry(), work);
+    window->close();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_GE(theApp.m_Settings.GetInt(kWindowsSection, u"CompareFiesTop", -1), work.top());
+
+    // As stored by an earlier Stack that put the title bar above the screen.
+    theApp.m_Settings.SetInt(kWindowsSection, u"CompareFilesLeft", -1);
+    theApp.m_Settings.SetInt(kWindowsSection, u"CompareFiesTop", -20);
+    window = Open();
+    EXPECT_TRUE(work.contains(window->frameGeometry().topLeft())) << window->frameGeometry().x() << ","
+                                                                   << window->frameGeometry().y();
 }
 
 TEST_F(FormCompareTest, MoveDeletesTheSourceOnlyAfterACheckedCopy)

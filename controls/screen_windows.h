@@ -1,0 +1,12 @@
+// Every window of the program on an X display as screen readers see it.
+//
+// Qt gives each X window a private colormap of the screen's own visual. The pixels on the
+// screen are right, but a program that reads the screen window by window through each window's
+// colormap (a screenshot of the whole screen with `xwd -root`, for one) reads a window that
+// was mapped over another, such as the message box over the main dialog, as a black rectangle.
+// Windows of the default visual need no colormap of their own: the filter installed here hands
+// each new X window of that visual the screen's default colormap before it is first shown.
+#pragma once
+
+// Installs the filter on the running application, once; does nothing off X11.
+void InstallScreenColormaps();

@@ -1,0 +1,120 @@
+// Display tests: windows shown on the real xcb platform of the test's own X server, the screen
+// read back and keys pressed through X (display/x_server.h). Every test starts with
+// PRVX_REQUIRE_DISPLAY(), which skips it, with the reason, only when no X server could be
+// started at all.
+#pragma once
+
+#include "display/x_server.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QRect>
+#include <QScreen>
+#include <QTest>
+#include <QWidget>
+
+#include <functional>
+#include <ostream>
+#include <set>
+#include <string>
+
+// Rectangles in failure messages as "x,y width x height".
+inline void PrintTo(const QRect& rect, std::ostream* out)
+{
+    *out << rect.x() << "," << rect.y() << " " << rect.width() << "x" << rect.height();
+}
+
+// Set by the test program's main.
+bool DisplayUp();
+const std::string& DisplaySkipReason();
+
+#define PRVX_REQUIRE_DISPLAY()                                                                                         \
+    do {                                                                                                               \
+        if (!DisplayUp())                                                                                              \
+            GTEST_SKIP() << DisplaySkipReason();                                                                       \
+    } while (0)
+
+// Runs the event loop until CONDITION holds or MS milliseconds have passed; whether it held.
+inline bool WaitFor(const std::function<bool()>& condition, int ms = 5000)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!condition()) {
+        if (timer.elapsed() > ms)
+            return false;
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+        QTest::qSleep(10);
+    }
+    return true;
+}
+
+inline QImage ToImage(const ScreenPixels& pixels)
+{
+    QImage image(pixels.width, pixels.height, QImage::Format_RGB32);
+    for (int row = 0; row < pixels.height; ++row)
+        for (int column = 0; column < pixels.width; ++column)
+            image.setPixel(column, row, pixels.rgb[static_cast<size_t>(row) * pixels.width + column]);
+    return image;
+}
+
+// The part of RECT on the screen, as the server shows it.
+inline QImage ScreenArea(const QRect& rect)
+{
+    const QRect area = rect.intersected(QGuiApplication::primaryScreen()->geometry());
+    return ToImage(ReadRootArea(area.x(), area.y(), area.width(), area.height()));
+}
+
+// The part of RECT in a whole-screen picture taken with `xwd -root`; null with ERROR set when
+// xwd cannot take one.
+inline QImage ScreenAreaByXwd(const QRect& rect, std::string& error)
+{
+    const QRect area = rect.intersected(QGuiApplication::primaryScreen()->geometry());
+    const ScreenPixels pixels = ReadRootAreaWithXwd(area.x(), area.y(), area.width(), area.height(), error);
+    return pixels.width == 0 ? QImage() : ToImage(pixels);
+}
+
+inline int DistinctColours(const QImage& image)
+{
+    std::set<QRgb> colours;
+    for (int row = 0; row < image.height(); ++row)
+        for (int column = 0; column < image.width(); ++column)
+            colours.insert(image.pixel(column, row));
+    return static_cast<int>(colours.size());
+}
+
+// Pixels darker than mid grey: the strokes of black text on a light window.
+inline int DarkPixels(const QImage& image)
+{
+    int dark = 0;
+    for (int row = 0; row < image.height(); ++row)
+        for (int column = 0; column < image.width(); ++column)
+            dark += qGray(image.pixel(column, row)) < 96;
+    return dark;
+}
+
+// Shows WINDOW, makes it the active window and waits until the server has mapped it and the
+// window has drawn itself.
+inline ::testing::AssertionResult ShowOnScreen(QWidget& window)
+{
+    // Generous limits: a loaded machine runs many tests beside this one.
+    constexpr int kLimitMs = 20000;
+    window.show();
+    if (!QTest::qWaitForWindowExposed(&window, kLimitMs))
+        return ::testing::AssertionFailure() << "the window was never exposed";
+    window.activateWindow();
+    window.raise();
+    if (!WaitFor([&] { return QApplication::activeWindow() == &window; }, kLimitMs))
+        return ::testing::AssertionFailure() << "the window never became active";
+    // Let the first paint reach the server.
+    WaitFor([] { return false; }, 150);
+    return ::testing::AssertionSuccess();
+}
+
+// The rectangle of a widget on the screen.
+inline QRect ScreenRect(const QWidget& widget)
+{
+    return QRect(widget.mapToGlobal(QPoint(0, 0)), widget.size());
+}

@@ -1,0 +1,72 @@
+// Under a window manager, Stack (Ctrl+F6, pressed through X) puts the window's frame with its
+// title bar on the screen's work area, and the compare window reopens there.
+#include "app/demo_app_start.h"
+#include "app/form_prvx.h"
+#include "compare/form_compare_manually.h"
+#include "controls/window_placement.h"
+#include "display/display_test.h"
+#include "support/scoped_variable.h"
+#include "support/scratch_folder.h"
+
+#include <QPointer>
+
+namespace {
+
+class StackPlacementTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        PRVX_REQUIRE_DISPLAY();
+        ASSERT_TRUE(m_manager.Start()) << m_manager.Error();
+        ASSERT_NO_FATAL_FAILURE(StartAppOnDemoStore(m_scratch.Native("root")));
+        theApp.m_strTempFolder = m_scratch.Text("temp");
+        std::filesystem::create_directories(m_scratch.Native("temp"));
+    }
+    void TearDown() override { ResetAppState(); }
+
+    // Shows the window, framed by the window manager, presses Ctrl+F6 and checks its frame.
+    static void ExpectStackedOnTheWorkArea(QWidget& window)
+    {
+        ASSERT_TRUE(ShowOnScreen(window));
+        ASSERT_TRUE(WaitFor([&] { return FrameMargins(window).top() > 0; })) << "the window manager framed it";
+        ASSERT_TRUE(PressChord({"Control_L", "F6"}));
+        const QRect work = window.screen()->availableGeometry();
+        WaitFor([&] { return window.frameGeometry() == work; }, 10000);
+        EXPECT_EQ(window.frameGeometry(), work);
+        EXPECT_GT(FrameMargins(window).top(), 0) << "the title bar is kept";
+        // The server agrees: the outermost window there, the frame, covers the work area.
+        const ScreenWindow frame = TopWindowAt(work.left() + 5, work.top() + 5);
+        EXPECT_EQ(QRect(frame.x, frame.y, frame.width, frame.height), work);
+    }
+
+    WindowManager m_manager;
+    ScratchFolder m_scratch;
+    const ScopedVariable m_root{"PRVX_PLATFORM_ROOT", m_scratch.Native("root")};
+    const ScopedVariable m_dataHome{"XDG_DATA_HOME", m_scratch.Native("data")};
+};
+
+TEST_F(StackPlacementTest, StackPutsTheMainDialogsTitleBarOnTheScreen)
+{
+    FormPrvx dialog;
+    ExpectStackedOnTheWorkArea(dialog);
+}
+
+TEST_F(StackPlacementTest, StackPutsTheCompareWindowsTitleBarOnTheScreenAndItReopensThere)
+{
+    QPointer<FormCompareManually> window = new FormCompareManually();
+    ExpectStackedOnTheWorkArea(*window);
+    window->close();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_TRUE(window.isNull());
+
+    window = new FormCompareManually();
+    ASSERT_TRUE(ShowOnScreen(*window));
+    ASSERT_TRUE(WaitFor([&] { return FrameMargins(*window).top() > 0; }));
+    const QRect work = window->screen()->availableGeometry();
+    EXPECT_GE(window->frameGeometry().top(), work.top());
+    EXPECT_GE(window->frameGeometry().left(), work.left());
+    window->close();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+} // namespace

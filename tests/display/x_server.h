@@ -1,0 +1,80 @@
+// An X server of a display test's own and what a user does on it, read and pressed through X
+// itself: the server's framebuffer read back from the root window, keys sent as XTest events.
+//
+// Each test process starts its own Xvfb on a free display (-displayfd), so tests run side by
+// side and never meet a user's display. Nothing here includes Xlib, whose macros break Qt.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// One Xvfb of the test process, ended with it.
+class XServer {
+public:
+    XServer() = default;
+    ~XServer();
+    XServer(const XServer&) = delete;
+    XServer& operator=(const XServer&) = delete;
+
+    // Starts Xvfb with one screen of WIDTH x HEIGHT, 24 bits; false with Error() when no server
+    // could be started (no Xvfb installed, or it gave no display within ten seconds). With
+    // PRVX_DISPLAY_TEST_SERVER=xorg it starts Xorg with the dummy video driver instead, a real
+    // server without a monitor (1280 x 1024; it needs xserver-xorg-video-dummy and root).
+    bool Start(int width, int height);
+    // ":N" once started.
+    const std::string& Display() const { return m_display; }
+    const std::string& Error() const { return m_error; }
+
+private:
+    int m_pid = -1;
+    std::string m_display;
+    std::string m_error;
+};
+
+// Pixels of a screen area as 0xRRGGBB, row by row.
+struct ScreenPixels {
+    int width = 0;
+    int height = 0;
+    std::vector<uint32_t> rgb;
+};
+
+// The area of the root window as XGetImage on the root reads it: what the server shows.
+ScreenPixels ReadRootArea(int x, int y, int width, int height);
+
+// The same area of a whole-screen picture taken with `xwd -root`, which reads the screen window
+// by window through each window's colormap; empty (with ERROR set) when xwd cannot run.
+ScreenPixels ReadRootAreaWithXwd(int x, int y, int width, int height, std::string& error);
+
+// Presses the keys named by their X key names ("Control_L", "KP_Add") in order and releases them
+// in reverse, as one chord, through XTest; false when a name has no key on the server.
+bool PressChord(const std::vector<std::string>& keys);
+
+// A window manager (openbox) on the test's display while the object lives: frames with title
+// bars, as a user's desktop has.
+class WindowManager {
+public:
+    WindowManager() = default;
+    ~WindowManager();
+    WindowManager(const WindowManager&) = delete;
+    WindowManager& operator=(const WindowManager&) = delete;
+
+    // Starts it and waits until it manages the screen; false with Error() when it does not.
+    bool Start();
+    const std::string& Error() const { return m_error; }
+
+private:
+    int m_pid = -1;
+    std::string m_error;
+};
+
+// The outermost window under (x, y) as the server stacks them (under a window manager, a
+// frame), with its rectangle on the screen; id 0 when there is none.
+struct ScreenWindow {
+    unsigned long id = 0;
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+};
+ScreenWindow TopWindowAt(int x, int y);
