@@ -1,5 +1,6 @@
 #include "platform/mshtml/element_helpers.h"
 #include "platform/mshtml/html_layout.h"
+#include "platform/mshtml/html_serializer.h"
 
 #include "text/escaping.h"
 #include "text/nocase.h"
@@ -105,7 +106,8 @@ int CollectElementsByTag(const HtmlElementPtr& element, std::vector<STR_HTML_ELE
             continue;
         STR_HTML_ELEMENT record;
         record.code = code;
-        record.startTag = GetElementOuterHtml(item);
+        // The start of the outer markup up to its first ">", without writing the content.
+        record.startTag = SerializeStartTag(*item);
         const auto gt = record.startTag.find(u'>');
         if (gt != std::u16string::npos)
             record.startTag.resize(gt + 1);
