@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <atomic>
 #include <typeinfo>
-#include <unordered_map>
+#include <cstdint>
 #include <unordered_set>
 
 namespace {
@@ -89,10 +89,20 @@ size_t WalkedPlacePosition(const HtmlNode& node, size_t offset)
 
 } // namespace
 
+namespace {
+
+// Every index ever made has a stamp of its own, so a node stamped by an index of another
+// document, or by an earlier index of this one, is never taken for one of this index.
+std::atomic<std::uint64_t> g_positionStamps{0};
+
+} // namespace
+
+// The markup positions of a document's nodes are written into the nodes themselves, under the
+// index's stamp; the document drops the index (and with it the stamp) at its next change.
 class HtmlMarkupPositionIndex {
 public:
     // Walks the document's tree once, in document order, without recursion.
-    explicit HtmlMarkupPositionIndex(const HtmlDocument& document)
+    explicit HtmlMarkupPositionIndex(const HtmlDocument& document) : stamp_(++g_positionStamps)
     {
         struct Open {
             const HtmlNode* node;
@@ -100,25 +110,25 @@ public:
         };
         size_t position = 0;
         std::vector<Open> open{{&document, 0}};
-        entries_.emplace(&document, Entry{0, 0});
+        document.markupPlace_ = {stamp_, 0, 0};
         while (!open.empty()) {
             Open& top = open.back();
             const auto& children = top.node->ChildNodes();
             if (top.next == children.size()) {
                 if (top.node->Kind() != HtmlNodeKind::Document)
                     position += 1;   // the end of the element
-                Entry& entry = entries_[top.node];
-                entry.size = position - entry.start;
+                HtmlNode::MarkupPlace& place = top.node->markupPlace_;
+                place.size = position - place.start;
                 open.pop_back();
                 continue;
             }
             const HtmlNode* child = children[top.next++].get();
             if (IsText(*child)) {
-                entries_.emplace(child, Entry{position, child->Data().size()});
+                child->markupPlace_ = {stamp_, position, child->Data().size()};
                 position += child->Data().size();
                 continue;
             }
-            entries_.emplace(child, Entry{position, 0});
+            child->markupPlace_ = {stamp_, position, 0};
             position += 1;   // the start of the element
             open.push_back({child, 0});
         }
@@ -127,44 +137,38 @@ public:
     // The positions before and after the node, or false for a node outside the document's tree.
     bool Span(const HtmlNode& node, size_t& before, size_t& after) const
     {
-        const auto found = entries_.find(&node);
-        if (found == entries_.end())
+        if (node.markupPlace_.stamp != stamp_)
             return false;
-        before = found->second.start;
-        after = found->second.start + found->second.size;
+        before = node.markupPlace_.start;
+        after = node.markupPlace_.start + node.markupPlace_.size;
         return true;
     }
 
     // The position of the place, or false for a node outside the document's tree.
     bool Find(const HtmlNode& node, size_t offset, size_t& position) const
     {
-        const auto found = entries_.find(&node);
-        if (found == entries_.end())
+        const HtmlNode::MarkupPlace& place = node.markupPlace_;
+        if (place.stamp != stamp_)
             return false;
-        const Entry& entry = found->second;
         if (IsText(node)) {
-            position = entry.start + std::min(offset, node.Data().size());
+            position = place.start + std::min(offset, node.Data().size());
             return true;
         }
         const auto& children = node.ChildNodes();
         if (offset < children.size()) {
-            const auto child = entries_.find(children[offset].get());
-            if (child == entries_.end())
+            const HtmlNode::MarkupPlace& child = children[offset]->markupPlace_;
+            if (child.stamp != stamp_)
                 return false;
-            position = child->second.start;
+            position = child.start;
             return true;
         }
         // The end of the content: before the element's end, or the document's end.
-        position = entry.start + entry.size - (node.Kind() == HtmlNodeKind::Document ? 0 : 1);
+        position = place.start + place.size - (node.Kind() == HtmlNodeKind::Document ? 0 : 1);
         return true;
     }
 
 private:
-    struct Entry {
-        size_t start = 0;   // the node's first position: its start, or its first character
-        size_t size = 0;    // the positions it takes, as MarkupSize counts them
-    };
-    std::unordered_map<const HtmlNode*, Entry> entries_;
+    std::uint64_t stamp_;
 };
 
 namespace {

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -91,7 +92,17 @@ protected:
 
 private:
     friend class HtmlMutation;
+    friend class HtmlMarkupPositionIndex;
     bool CanAdopt(const HtmlNodePtr& child) const;
+
+    // Where the node stands in its document's markup, written by the document's position index
+    // (html_markup.cpp) and valid only under that index's stamp.
+    struct MarkupPlace {
+        std::uint64_t stamp = 0;
+        size_t start = 0;   // the node's first position: its start, or its first character
+        size_t size = 0;    // the positions it takes
+    };
+    mutable MarkupPlace markupPlace_;
 
     HtmlNodeKind kind_;
     std::weak_ptr<HtmlNode> parent_;
