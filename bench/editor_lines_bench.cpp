@@ -31,19 +31,20 @@ public:
     {
         editor_->LoadEditorDocument(u"<HTML><HEAD></HEAD><BODY>" + MakeBody(lines) + u"</BODY></HTML>", u"Arial", 3,
                                     65001, u"", 1);
+        editor_->GetHtmlDocument()->Watch().UndoLog().Clear();   // the page set-up is no round's to undo
     }
 
     HtmlEditor& Editor() { return *editor_; }
 
-    // Undoes whatever was recorded since the log held that many units, so the next round
-    // starts from the same document.
-    size_t UndoCount() { return editor_->GetHtmlDocument()->Watch().UndoLog().Undoable().size(); }
-    void UndoBackTo(size_t count)
+    // Undoes every recorded change and forgets the history (the next change would otherwise
+    // first release the redo side), so the next round starts from the loaded document.
+    void Restore()
     {
         HtmlUndoLog& log = editor_->GetHtmlDocument()->Watch().UndoLog();
         const std::vector<HtmlUndoUnitPtr> units = log.Undoable();
-        if (units.size() > count)
-            log.UndoTo(units[units.size() - count - 1].get());
+        if (!units.empty())
+            log.UndoTo(units.back().get());
+        log.Clear();
     }
 
     // Selects the rendered characters [start, end) of the body.
@@ -94,14 +95,13 @@ void BM_EnterInQuotedLine(benchmark::State& state)
 {
     EditorOnLines lines(static_cast<int>(state.range(0)));
     const long caret = lines.MiddleQuotedCaret();
-    const size_t loaded = lines.UndoCount();
     for (auto _ : state) {
         state.PauseTiming();
         lines.Select(caret, caret);
         state.ResumeTiming();
         lines.Editor().View().KeyDown(VkEnter, false, false);
         state.PauseTiming();
-        lines.UndoBackTo(loaded);
+        lines.Restore();
         state.ResumeTiming();
     }
     SetLines(state);
@@ -126,14 +126,13 @@ void BM_TwoShiftDown(benchmark::State& state)
 void BM_WrapAllLines(benchmark::State& state)
 {
     EditorOnLines lines(static_cast<int>(state.range(0)));
-    const size_t loaded = lines.UndoCount();
     for (auto _ : state) {
         state.PauseTiming();
         lines.SelectAll();
         state.ResumeTiming();
         lines.Editor().CleanUpBlocks(u"<BLOCKQUOTE>", 1, u"", u"", u"");
         state.PauseTiming();
-        lines.UndoBackTo(loaded);
+        lines.Restore();
         state.ResumeTiming();
     }
     SetLines(state);
