@@ -48,6 +48,112 @@ HtmlElementPtr NearestAncestor(const STR_HTML_NODE& node, HtmlTagCode code)
     return FindElementByCode(node.ancestry, code, found) ? found.element : nullptr;
 }
 
+// The line breaks (CR LF, CR or LF) of preformatted markup's text as BR elements (those inside
+// a tag stay); one at the very end ends the last line and makes none of its own.
+std::u16string PreLineBreaksToBr(const std::u16string& html)
+{
+    std::u16string out;
+    bool inTag = false;
+    for (size_t i = 0; i < html.size(); ++i) {
+        const char16_t c = html[i];
+        if (c == u'<')
+            inTag = true;
+        else if (c == u'>')
+            inTag = false;
+        if (inTag || (c != u'\r' && c != u'\n')) {
+            out += c;
+            continue;
+        }
+        if (c == u'\r' && i + 1 < html.size() && html[i + 1] == u'\n')
+            ++i;
+        if (i + 1 < html.size())
+            out += u"<BR>";
+    }
+    return out;
+}
+
+// A part of a line's markup whose text lies at one quote depth.
+struct QuotePiece {
+    std::u16string html;
+    std::vector<std::u16string> opensBeforeText;   // quote start tags before the text
+    int closesBeforeText = 0;
+    int opens = 0;
+    int closes = 0;
+    bool hasText = false;
+};
+
+// Cuts the markup of one line where its text changes quote depth: before a quote that starts
+// after text, and after a quote's end that text follows. The text of a RUBY (the depth of a
+// line break) is no text of the line.
+std::vector<QuotePiece> SplitAtQuoteEdges(const std::u16string& html)
+{
+    enum class Kind { Text, Open, Close, RubyStart, RubyEnd, OtherTag };
+    struct Segment {
+        Kind kind;
+        std::u16string text;
+        bool content = false;
+    };
+    std::vector<Segment> segments;
+    bool inRuby = false;
+    for (size_t at = 0; at < html.size();) {
+        if (html[at] == u'<') {
+            const size_t close = html.find(u'>', at);
+            const size_t end = close == std::u16string::npos ? html.size() : close + 1;
+            const std::u16string tag = html.substr(at, end - at);
+            const auto named = [&](std::u16string_view name) {
+                return tag.size() > name.size() && EqualsNoCaseW(tag.substr(0, name.size()), std::u16string(name)) &&
+                       (tag[name.size()] == u'>' || tag[name.size()] == u' ' || tag[name.size()] == u'\t');
+            };
+            Kind kind = Kind::OtherTag;
+            if (named(u"<BLOCKQUOTE"))
+                kind = Kind::Open;
+            else if (named(u"</BLOCKQUOTE"))
+                kind = Kind::Close;
+            else if (named(u"<RUBY"))
+                kind = Kind::RubyStart;
+            else if (named(u"</RUBY"))
+                kind = Kind::RubyEnd;
+            inRuby = kind == Kind::RubyStart ? true : (kind == Kind::RubyEnd ? false : inRuby);
+            segments.push_back({kind, tag, false});
+            at = end;
+            continue;
+        }
+        size_t end = html.find(u'<', at);
+        if (end == std::u16string::npos)
+            end = html.size();
+        const std::u16string text = html.substr(at, end - at);
+        const bool content = !inRuby && text.find_first_not_of(u" \t\r\n") != std::u16string::npos;
+        segments.push_back({Kind::Text, text, content});
+        at = end;
+    }
+    std::vector<bool> contentAfter(segments.size() + 1, false);
+    for (size_t i = segments.size(); i-- > 0;)
+        contentAfter[i] = contentAfter[i + 1] || segments[i].content;
+
+    std::vector<QuotePiece> pieces(1);
+    for (size_t i = 0; i < segments.size(); ++i) {
+        const Segment& segment = segments[i];
+        if (segment.kind == Kind::Open && pieces.back().hasText)
+            pieces.emplace_back();
+        QuotePiece& piece = pieces.back();
+        piece.html += segment.text;
+        if (segment.kind == Kind::Open) {
+            ++piece.opens;
+            if (!piece.hasText)
+                piece.opensBeforeText.push_back(segment.text);
+        } else if (segment.kind == Kind::Close) {
+            ++piece.closes;
+            if (!piece.hasText)
+                ++piece.closesBeforeText;
+            else if (contentAfter[i + 1])
+                pieces.emplace_back();
+        } else if (segment.content) {
+            piece.hasText = true;
+        }
+    }
+    return pieces;
+}
+
 std::u16string Marker()
 {
     return std::u16string(1, kHtmlBlockMarker);
@@ -435,7 +541,9 @@ int CHtmlBodyOperations::SimplifyElement(STR_HTML_NODE& node, const HtmlTagCode&
         return result;
     }
     case HtmlTagPre:
-        Replace(node, WrapInEndTag(inner, Marker() + u"<DIV class=pre>"));
+        // The text's line breaks become BR elements, which the BR pass turns into lines of
+        // their own; the line rebuilding drops raw line breaks.
+        Replace(node, WrapInEndTag(PreLineBreaksToBr(inner), Marker() + u"<DIV class=pre>"));
         return 0;
     case HtmlTagCodeElement:
         Replace(node, WrapInEndTag(inner, Marker() + u"<DIV class=code>"));
@@ -766,121 +874,134 @@ void CHtmlBodyOperations::RebuildLines()
     std::u16string openFont;
     const std::u16string& quoteTag = m_body.m_quoteStartTag;
     const int added = std::max(0, m_body.m_addedQuoteLevels);
+    int depth = 0;   // quotes open where the text has come to
     size_t from = 0;
     while (from <= copy.size()) {
         size_t marker = copy.find(kHtmlBlockMarker, from);
         if (marker == std::u16string::npos)
             marker = copy.size();
-        std::u16string line = copy.substr(from, marker - from);
+        std::u16string token = copy.substr(from, marker - from);
         from = marker + 1;
-        RemoveAll(line, u"\r\n");
-        if (line.empty())
+        RemoveAll(token, u"\r\n");
+        if (token.empty())
             continue;
+        for (QuotePiece& piece : SplitAtQuoteEdges(token)) {
+            std::u16string& line = piece.html;
+            const int depthBefore = depth;
+            depth = std::max(0, depth + piece.opens - piece.closes);
+            // A quote opening with nothing in it yet makes no line; its lines follow.
+            if (!piece.hasText && piece.opens > 0 && piece.closes == 0 && !ContainsNoCase(line, u"</DIV>") &&
+                !ContainsNoCase(line, u"<RUBY"))
+                continue;
 
-        LineFormat format;
-        std::u16string startTag;
-        if (ExtractStartTag(line, u"DIV", startTag, true, false)) {
-            ParseLineFormat(startTag + u"BOGUS</DIV>", format);
-        } else {
-            startTag = u"<DIV>";
-            format.tagName = u"DIV";
-        }
-        RemoveBareTags(line, u"DIV", true);
-
-        std::vector<std::u16string> quotes;
-        RemoveTagsCollectStartTags(line, u"BLOCKQUOTE", quotes);
-        std::u16string ruby;
-        if (ExtractElementHtml(line, u"RUBY", ruby)) {
-            RemoveBareTags(line, u"BR", false);
-            LineFormat rubyFormat;
-            ParseLineFormat(ruby, rubyFormat);
-            std::u16string style = format.style;
-            if (BuildFontStyle(style, rubyFormat) > 0) {
-                format.style = style;
-                startTag = BuildStartTag(format);
-            }
-            quotes.assign(static_cast<size_t>(std::max(0, TextToInt(StripOuterTag(ruby, u"RUBY")))), quoteTag);
-            RemoveElementsByTag(line, u"RUBY");
-            // The depth comes from the RUBY: end tags of quotes opened on earlier lines would
-            // leave the line's markup unbalanced.
-            RemoveEndTags(line, u"BLOCKQUOTE");
-        } else {
-            const int ends = RemoveEndTags(line, u"BLOCKQUOTE");
-            if (ends > 0)
-                quotes.assign(static_cast<size_t>(ends), quoteTag);
-        }
-        RemoveStartTags(line, u"SPAN");
-        RemoveEndTags(line, u"SPAN");
-
-        const bool fontStart = ContainsNoCase(line, u"<FONT");
-        const bool fontEnd = ContainsNoCase(line, u"</FONT>");
-        if (fontStart && !fontEnd) {
-            std::u16string tag;
-            std::u16string probe = line;
-            if (ExtractStartTag(probe, u"FONT", tag, false, false)) {
-                openFont = tag;
-                line += u"</FONT>";
+            LineFormat format;
+            std::u16string startTag;
+            if (ExtractStartTag(line, u"DIV", startTag, true, false)) {
+                ParseLineFormat(startTag + u"BOGUS</DIV>", format);
             } else {
-                openFont.clear();
-                RemoveStartTags(line, u"FONT");
+                startTag = u"<DIV>";
+                format.tagName = u"DIV";
             }
-        } else if (fontEnd && !fontStart) {
-            if (!openFont.empty()) {
-                line.insert(0, openFont);
-                openFont.clear();
+            RemoveBareTags(line, u"DIV", true);
+
+            std::vector<std::u16string> quotes;
+            RemoveTagsCollectStartTags(line, u"BLOCKQUOTE", quotes);
+            std::u16string ruby;
+            if (ExtractElementHtml(line, u"RUBY", ruby)) {
+                RemoveBareTags(line, u"BR", false);
+                LineFormat rubyFormat;
+                ParseLineFormat(ruby, rubyFormat);
+                std::u16string style = format.style;
+                if (BuildFontStyle(style, rubyFormat) > 0) {
+                    format.style = style;
+                    startTag = BuildStartTag(format);
+                }
+                const int levels = std::max(0, TextToInt(StripOuterTag(ruby, u"RUBY")));
+                quotes.assign(static_cast<size_t>(levels), quoteTag);
+                depth = std::max(0, levels + piece.opens - piece.closes);
+                RemoveElementsByTag(line, u"RUBY");
+                // The depth comes from the RUBY: end tags of quotes opened on earlier lines would
+                // leave the line's markup unbalanced.
+                RemoveEndTags(line, u"BLOCKQUOTE");
             } else {
-                RemoveEndTags(line, u"FONT");
+                RemoveEndTags(line, u"BLOCKQUOTE");
+                // The quotes opened on earlier lines and still open at the text, then its own.
+                quotes.assign(static_cast<size_t>(std::max(0, depthBefore - piece.closesBeforeText)), quoteTag);
+                quotes.insert(quotes.end(), piece.opensBeforeText.begin(), piece.opensBeforeText.end());
             }
-        } else if (!fontStart && !fontEnd && !openFont.empty() && !line.empty()) {
-            line = openFont + line + u"</FONT>";
-        }
+            RemoveStartTags(line, u"SPAN");
+            RemoveEndTags(line, u"SPAN");
 
-        if (!ContainsNoCase(line, u"</PRE>") && !ContainsNoCase(line, u"</CODE>")) {
-            RemoveAll(line, u"\r");
-            RemoveAll(line, u"\n");
-            std::u16string spaced;
-            for (char16_t c : line) {
-                if (c == u'\t')
-                    spaced += u"&nbsp;&nbsp;&nbsp;&nbsp;";
-                else
-                    spaced += c;
+            const bool fontStart = ContainsNoCase(line, u"<FONT");
+            const bool fontEnd = ContainsNoCase(line, u"</FONT>");
+            if (fontStart && !fontEnd) {
+                std::u16string tag;
+                std::u16string probe = line;
+                if (ExtractStartTag(probe, u"FONT", tag, false, false)) {
+                    openFont = tag;
+                    line += u"</FONT>";
+                } else {
+                    openFont.clear();
+                    RemoveStartTags(line, u"FONT");
+                }
+            } else if (fontEnd && !fontStart) {
+                if (!openFont.empty()) {
+                    line.insert(0, openFont);
+                    openFont.clear();
+                } else {
+                    RemoveEndTags(line, u"FONT");
+                }
+            } else if (!fontStart && !fontEnd && !openFont.empty() && !line.empty()) {
+                line = openFont + line + u"</FONT>";
             }
-            line = std::move(spaced);
-        }
-        RemoveAll(line, u"&#13;");
-        RemoveAll(line, u"&#10;");
-        for (const char16_t* tag : {u"o:p", u"x-html"}) {
-            RemoveStartTags(line, tag);
-            RemoveEndTags(line, tag);
-        }
-        if (added > 0)
-            SetLrmIfEmpty(line);
-        else
-            FillBlankContent(line, u"&nbsp;");
-        if (m_body.m_quoteMode == 1)
-            quotes.clear();
 
-        std::u16string out = startTag;
-        for (int i = 0; i < added; ++i)
-            out += quoteTag;
-        for (const std::u16string& quote : quotes)
-            out += quote;
-        out += line;
-        for (size_t i = 0; i < quotes.size() + static_cast<size_t>(added); ++i)
-            out += u"</BLOCKQUOTE>";
-        out += u"</DIV>\r\n";
-        m_body.m_htmlText += out;
+            if (!ContainsNoCase(line, u"</PRE>") && !ContainsNoCase(line, u"</CODE>")) {
+                RemoveAll(line, u"\r");
+                RemoveAll(line, u"\n");
+                std::u16string spaced;
+                for (char16_t c : line) {
+                    if (c == u'\t')
+                        spaced += u"&nbsp;&nbsp;&nbsp;&nbsp;";
+                    else
+                        spaced += c;
+                }
+                line = std::move(spaced);
+            }
+            RemoveAll(line, u"&#13;");
+            RemoveAll(line, u"&#10;");
+            for (const char16_t* tag : {u"o:p", u"x-html"}) {
+                RemoveStartTags(line, tag);
+                RemoveEndTags(line, tag);
+            }
+            if (added > 0)
+                SetLrmIfEmpty(line);
+            else
+                FillBlankContent(line, u"&nbsp;");
+            if (m_body.m_quoteMode == 1)
+                quotes.clear();
 
-        if (m_body.m_collectLines) {
-            STR_HTML_BLOCK record;
-            record.innerHtml = line;
-            for (const std::u16string& quote : quotes)
-                record.quotedBlocks.push_back({HtmlTagBlockquote, nullptr, quote, 0, 0});
+            std::u16string out = startTag;
             for (int i = 0; i < added; ++i)
-                record.quotedBlocks.push_back({HtmlTagBlockquote, nullptr, quoteTag, 0, 0});
-            record.outerHtml = startTag + line + u"</DIV>";
-            ReadLineTexts(record);
-            m_body.m_lines.push_back(std::move(record));
+                out += quoteTag;
+            for (const std::u16string& quote : quotes)
+                out += quote;
+            out += line;
+            for (size_t i = 0; i < quotes.size() + static_cast<size_t>(added); ++i)
+                out += u"</BLOCKQUOTE>";
+            out += u"</DIV>\r\n";
+            m_body.m_htmlText += out;
+
+            if (m_body.m_collectLines) {
+                STR_HTML_BLOCK record;
+                record.innerHtml = line;
+                for (const std::u16string& quote : quotes)
+                    record.quotedBlocks.push_back({HtmlTagBlockquote, nullptr, quote, 0, 0});
+                for (int i = 0; i < added; ++i)
+                    record.quotedBlocks.push_back({HtmlTagBlockquote, nullptr, quoteTag, 0, 0});
+                record.outerHtml = startTag + line + u"</DIV>";
+                ReadLineTexts(record);
+                m_body.m_lines.push_back(std::move(record));
+            }
         }
     }
 }

@@ -78,9 +78,10 @@ public:
     HtmlMarkupStep Right(bool move, long maxCharacters = -1);
     // False (the pointer unchanged) when there is no such place.
     bool MoveUnit(HtmlMoveUnit unit);
-    // Searches the text right of the pointer (tags do not break a match); on a match the
-    // pointer goes to its start and endMatch, when given, to its end. The search stops at
-    // endSearch when given.
+    // Searches the text right of the pointer (inline tags do not break a match; a line's edge,
+    // a block's tag or a BR, does, and counts as no word character); on a match the pointer
+    // goes to its start and endMatch, when given, to its end. The search stops at endSearch
+    // when given.
     bool FindText(const std::u16string& text, int flags, HtmlMarkupPointer* endMatch = nullptr,
                   const HtmlMarkupPointer* endSearch = nullptr);
 

@@ -316,10 +316,26 @@ TEST(HtmlBodyOperations, EditorLinesTable)
     const std::vector<Case> cases = {
         // Plain text and a paragraph: lines with the start tag <DIV>.
         {u"one<p>two</p>", 0, 0, u"<DIV>one</DIV>\r\n<DIV>two</DIV>\r\n"},
-        // A quoted line break carries its depth into the next line, which runs on to the next
-        // block; the quote's own end tag does not unbalance it.
+        // A quoted line break carries its depth into the next line; text after the quote's end
+        // is a line of its own, unquoted.
         {u"<blockquote>a<br>b</blockquote>c", 0, 0,
-         u"<DIV><BLOCKQUOTE>a</BLOCKQUOTE></DIV>\r\n<DIV><BLOCKQUOTE>bc</BLOCKQUOTE></DIV>\r\n"},
+         u"<DIV><BLOCKQUOTE>a</BLOCKQUOTE></DIV>\r\n<DIV><BLOCKQUOTE>b</BLOCKQUOTE></DIV>\r\n<DIV>c</DIV>\r\n"},
+        {u"plain<blockquote>q1<br>q2</blockquote>after<br>last", 0, 0,
+         u"<DIV>plain</DIV>\r\n<DIV><BLOCKQUOTE>q1</BLOCKQUOTE></DIV>\r\n<DIV><BLOCKQUOTE>q2</BLOCKQUOTE></DIV>\r\n"
+         u"<DIV>after</DIV>\r\n<DIV>last</DIV>\r\n"},
+        // Blocks inside a quote keep its depth, and the quote's start makes no empty line.
+        {u"<blockquote><div>Quoted line<br>second</div></blockquote>", 0, 0,
+         u"<DIV><BLOCKQUOTE>Quoted line</BLOCKQUOTE></DIV>\r\n<DIV><BLOCKQUOTE>second</BLOCKQUOTE></DIV>\r\n"},
+        {u"<blockquote><p>one</p><p>two</p></blockquote>three", 0, 0,
+         u"<DIV><BLOCKQUOTE>one</BLOCKQUOTE></DIV>\r\n<DIV><BLOCKQUOTE>two</BLOCKQUOTE></DIV>\r\n<DIV>three</DIV>\r\n"},
+        // A nested quote: each part of the text at its own depth.
+        {u"<blockquote>a<blockquote>b</blockquote>c</blockquote>", 0, 0,
+         u"<DIV><BLOCKQUOTE>a</BLOCKQUOTE></DIV>\r\n<DIV><BLOCKQUOTE><BLOCKQUOTE>b</BLOCKQUOTE></BLOCKQUOTE></DIV>\r\n"
+         u"<DIV><BLOCKQUOTE>c</BLOCKQUOTE></DIV>\r\n"},
+        // Preformatted text keeps its line breaks as lines (a line break inside a tag is none).
+        {u"<pre>a\tb\nc\n</pre>", 0, 0, u"<DIV class=pre>a&nbsp;&nbsp;&nbsp;&nbsp;b</DIV>\r\n<DIV>c</DIV>\r\n"},
+        {u"<pre><a title=\"x\ny\">l</a>\r\n\r\nz</pre>", 0, 0,
+         u"<DIV class=pre><A title=\"xy\">l</A></DIV>\r\n<DIV>&nbsp;</DIV>\r\n<DIV>z</DIV>\r\n"},
         // Quote mode 1 drops the body's own quotes; added levels quote every line.
         {u"<blockquote>a</blockquote>", 1, 0, u"<DIV>a</DIV>\r\n"},
         {u"x<p></p>", 0, 1,
