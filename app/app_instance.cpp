@@ -1,5 +1,6 @@
 #include "app/app_instance.h"
 
+#include "app/form_prvx.h"
 #include "app/handover.h"
 #include "app/main_dialog_entry.h"
 #include "controls/program_fonts.h"
@@ -44,12 +45,15 @@ int Clamped(int value, int low, int high, int fallback)
     return value < low || value > high ? fallback : value;
 }
 
-// The running main dialog comes to the front.
+// The running main dialog comes to the front whatever its state: restored when minimised and
+// shown again when it was sent to the background (its tray icon then goes).
 void BringMainWindowForward()
 {
     for (QWidget* widget : QApplication::topLevelWidgets()) {
-        if (widget->objectName() != QStringLiteral("Parvex") || !widget->isVisible())
+        if (widget->objectName() != QStringLiteral("Parvex"))
             continue;
+        if (auto* dialog = qobject_cast<FormPrvx*>(widget); dialog != nullptr && dialog->isHidden())
+            dialog->ShowFromTray();
         if (widget->isMinimized())
             widget->showNormal();
         widget->show();

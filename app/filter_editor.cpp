@@ -4,6 +4,7 @@
 #include "app/form_prvx_layout.h"
 #include "app/main_commands.h"
 #include "controls/combo_box.h"
+#include "controls/file_dialogs.h"
 #include "controls/rich_edit.h"
 #include "engine/filters.h"
 #include "engine/prvx_app.h"
@@ -11,7 +12,6 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QDateTimeEdit>
-#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
@@ -259,15 +259,16 @@ void FormPrvx::UpdateFiltersCaption()
                                                       : QStringLiteral("Filters - Match Any"));
 }
 
-std::u16string FormPrvx::ChooseFilterFile(bool save, const std::u16string& title)
+std::u16string FormPrvx::ChooseFilterFile(bool save, bool askToReplace, const std::u16string& title)
 {
     if (m_ChooseFilterFile)
         return m_ChooseFilterFile(save, title);
-    const QString folder = ToQString(theApp.m_strProgramFolder);
-    const QString filter = QStringLiteral("XML Files (*.xml)");
-    const QString chosen = save ? QFileDialog::getSaveFileName(this, ToQString(title), folder, filter)
-                                : QFileDialog::getOpenFileName(this, ToQString(title), folder, filter);
-    return chosen.toStdU16String();
+    // Appending to a file is no reason to ask whether to replace it; only saving asks.
+    const unsigned flags = save ? (askToReplace ? OFN_OVERWRITEPROMPT : 0u) : OFN_FILEMUSTEXIST;
+    CFileDialogEx dialog(!save, u"", u"", flags, u"XML Files (*.xml)|*.xml|", this);
+    dialog.setWindowTitle(ToQString(title));
+    dialog.setDirectory(ToQString(theApp.m_strProgramFolder));
+    return dialog.DoModal() == IDOK ? dialog.GetPathName() : std::u16string();
 }
 
 bool FormPrvx::OnFilterCommand(uint32_t id)
@@ -310,7 +311,7 @@ bool FormPrvx::OnFilterCommand(uint32_t id)
     case ID_SAVE_FILTERS:
     case ID_APPEND_FILTERS_TO_FILE: {
         const bool append = id == ID_APPEND_FILTERS_TO_FILE;
-        std::u16string path = ChooseFilterFile(true, append ? u"Append Filters to File" : u"Save Filters to File");
+        std::u16string path = ChooseFilterFile(true, !append, append ? u"Append Filters to File" : u"Save Filters to File");
         if (path.empty())
             return true;
         const std::filesystem::path native(path);
@@ -330,7 +331,7 @@ bool FormPrvx::OnFilterCommand(uint32_t id)
     case ID_APPEND_FILTERS_FROM_FILE: {
         const bool append = id == ID_APPEND_FILTERS_FROM_FILE;
         const std::u16string path =
-            ChooseFilterFile(false, append ? u"Append Filters from File" : u"Load Filters from File");
+            ChooseFilterFile(false, false, append ? u"Append Filters from File" : u"Load Filters from File");
         if (path.empty())
             return true;
         LoadFilters(path, theApp.m_Filters, append);

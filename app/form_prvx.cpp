@@ -116,8 +116,13 @@ FormPrvx::FormPrvx(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("Parvex"));
     setWindowTitle(QStringLiteral("Parvex"));
-    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint |
-                   Qt::WindowCloseButtonHint);
+    Qt::WindowFlags flags = Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                            Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint;
+    // "Always on Top" of the last session belongs to the first flags: a flag changed later,
+    // before the window exists, takes the dialog's font from the menu bar and the folder tree.
+    if (theApp.m_Settings.GetBool(kSectionWindows, u"MainAlwaysOnTop", false))
+        flags |= Qt::WindowStaysOnTopHint;
+    setWindowFlags(flags);
     setSizeGripEnabled(false);
     setAutoFillBackground(true);
     QPalette palette = this->palette();
@@ -768,9 +773,9 @@ void FormPrvx::RestorePlacement()
         setWindowState(Qt::WindowMaximized);
     else if (m_nWindowState == 1)
         setWindowState(Qt::WindowMinimized);
+    // The window's flag itself was set when the dialog was made.
     if (settings.GetBool(kSectionWindows, u"MainAlwaysOnTop", false)) {
         m_bAlwaysOnTop = true;
-        setWindowFlag(Qt::WindowStaysOnTopHint, true);
         Action(ID_ALWAYS_ON_TOP)->setChecked(true);
     }
 }
@@ -850,6 +855,25 @@ void FormPrvx::closeEvent(QCloseEvent* event)
         m_bEndAfterScan = true;
         event->ignore();
         return;
+    }
+    // The last scan's duplicates still being deleted or marked are not dropped unasked: the user
+    // lets the worker finish them, or stop after the one in hand. Either way the dialog ends
+    // once the worker is done (OnWorkerFinished closes it again).
+    if (const size_t pending = m_pScan->PendingActions(); pending > 0) {
+        STR_QUESTION question;
+        question.text = PendingActionsQuestion(pending);
+        question.icon1 = 129;
+        question.caption = theApp.m_Settings.m_productName;
+        question.button1 = u"&Finish";
+        question.button2 = u"&Stop";
+        question.parent = this;
+        if (AskMainDialogQuestion(question) != 1)
+            m_pScan->StopWorkerAfterCurrent();
+        if (m_pScan->IsWorkerRunning()) {
+            m_bEndAfterWorker = true;
+            event->ignore();
+            return;
+        }
     }
     m_pScan->EndSession();
     ApplyToWindows(0); // the results and compare windows close

@@ -103,6 +103,7 @@ public:
     bool m_bScheduledStart = false;
     // The user ended the session during a scan: the dialog ends when the scan has stopped.
     bool m_bEndAfterScan = false;
+    bool m_bEndAfterWorker = false;  // closing waits for the worker's pending actions
 
     // The scan, its summary pane and its results worker.
     CMainScan& Scan() { return *m_pScan; }
@@ -190,7 +191,8 @@ private:
     std::vector<int> SelectedFilterRows() const;
     void SelectFilterRow(int row, bool only);
     void UpdateFiltersCaption();
-    std::u16string ChooseFilterFile(bool save, const std::u16string& title);
+    // A save dialog asks before replacing an existing file only when askToReplace is set.
+    std::u16string ChooseFilterFile(bool save, bool askToReplace, const std::u16string& title);
 
     IStoreNamespace* m_pStore = nullptr;
     bool m_bSetUp = false;

@@ -42,9 +42,9 @@ bool FormPrvx::OnCopyData(const COMMANDLINE_HANDOVER* record)
         HideToTray();
         return true;
     }
-    // Without a notification area the hidden dialog has no icon to be clicked: a later start of
-    // the program brings it back instead.
-    if (!startup && record != nullptr && isHidden() && m_pTray->IsAdded() && !m_pTray->IsShownOnDesktop())
+    // A later start of the program brings the dialog back from the background, with or without
+    // a notification area.
+    if (!startup && record != nullptr && isHidden() && m_pTray->IsAdded())
         ShowFromTray();
     return false;
 }

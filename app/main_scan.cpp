@@ -11,6 +11,7 @@
 #include "controls/status_bar.h"
 #include "engine/prvx_app.h"
 #include "engine/store_actions.h"
+#include "text/numbers.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -78,6 +79,25 @@ bool CMainScan::IsWorkerRunning() const
     return m_driver.m_pResults && !m_driver.m_pResults->IsFinished();
 }
 
+size_t CMainScan::PendingActions() const
+{
+    return IsWorkerRunning() ? m_driver.m_pResults->PendingActions() : 0;
+}
+
+void CMainScan::StopWorkerAfterCurrent()
+{
+    if (m_driver.m_pResults)
+        m_driver.m_pResults->Stop();
+}
+
+std::u16string PendingActionsText(size_t pending, int32_t mode)
+{
+    const std::u16string doing = mode == ActionDelete ? u"Deleting duplicates... "
+                                 : mode == ActionMark ? u"Marking duplicates as read... "
+                                                      : u"Handling duplicates... ";
+    return doing + ULongToText(static_cast<unsigned long>(pending)) + u" still pending.";
+}
+
 void CMainScan::EndSession()
 {
     m_bEnding = true;
@@ -99,11 +119,20 @@ void CMainScan::WaitForWorker()
         m_driver.m_pResults->WaitUntilDone([this] { m_queue.WaitAndPump(10); });
 }
 
+std::u16string PendingActionsQuestion(size_t pending)
+{
+    return u"Duplicates are still being handled: " + ULongToText(static_cast<unsigned long>(pending)) +
+           u" still pending.\r\n\r\nFinish them before exiting, or stop after the current one and leave the "
+           u"rest as they are?";
+}
+
 void CMainScan::OnWorkerFinished()
 {
     // The worker's deletions are all carried out now: the tree shows the new message counts.
     if (!m_bEnding && !theApp.m_bScanning && theApp.m_CurrentScan.DuplicatesDeleted > 0)
         m_dialog.OnCommand(ID_REFRESH_FOLDERS);
+    if (m_dialog.m_bEndAfterWorker)
+        QMetaObject::invokeMethod(&m_dialog, [dialog = &m_dialog] { dialog->close(); }, Qt::QueuedConnection);
     emit WorkerFinished();
 }
 
@@ -386,6 +415,23 @@ int32_t CMainScan::MarkMessage(const STR_FILE_ITEM& item)
     if (m_bEnding)
         return 0;
     return OnMarkMessage(m_dialog.Store(), item, theApp.m_strErrorsFile);
+}
+
+void CMainScan::ActionsPending(size_t pending, int32_t mode)
+{
+    // A few times a second, and the last one always: the scan's own status line is not
+    // overwritten while it runs.
+    constexpr auto kPendingInterval = std::chrono::milliseconds(250);
+    const auto now = std::chrono::steady_clock::now();
+    if (theApp.m_bScanning || (pending != 0 && now - m_pendingShown < kPendingInterval))
+        return;
+    m_pendingShown = now;
+    SetStatusText(PendingActionsText(pending, mode), ScanStatusNone);
+}
+
+void CMainScan::CommitStoreChanges()
+{
+    ::CommitStoreChanges(m_dialog.Store(), theApp.m_strErrorsFile);
 }
 
 void CMainScan::OpenResults(const STR_RESULTS_INPUT& input)

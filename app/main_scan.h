@@ -15,6 +15,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <chrono>
 #include <functional>
 #include <vector>
 
@@ -22,6 +23,12 @@ class FormPrvx;
 
 // The dialog's commands that stay usable while a scan runs (stop, pause, end, ...).
 bool IsCommandAllowedDuringScan(uint32_t id);
+
+// The status line while the worker acts on duplicates: "Deleting duplicates... 1500 still pending."
+std::u16string PendingActionsText(size_t pending, int32_t mode);
+
+// The question when the dialog is closed while the worker has actions pending.
+std::u16string PendingActionsQuestion(size_t pending);
 
 class CMainScan final : public QObject, public IScanHost, public IDuplicateActions {
     Q_OBJECT
@@ -57,6 +64,10 @@ public:
     // Serves the worker until it is done and joins it.
     void WaitForWorker();
     bool IsWorkerRunning() const;
+    // The duplicates the last scan's worker has still to delete, mark or ask about.
+    size_t PendingActions() const;
+    // The worker stops after the duplicate in hand; the others are left as they are.
+    void StopWorkerAfterCurrent();
 
     void DisableControlsForScan();
     void EnableControlsAfterScan();
@@ -89,6 +100,8 @@ public:
     void BeginPrompt(const STR_FILE_ITEM& duplicate, const std::function<void(int32_t)>& answer) override;
     int32_t DeleteMessage(const STR_FILE_ITEM& item) override;
     int32_t MarkMessage(const STR_FILE_ITEM& item) override;
+    void CommitStoreChanges() override;
+    void ActionsPending(size_t pending, int32_t mode) override;
     void OpenResults(const STR_RESULTS_INPUT& input) override;
 
 signals:
@@ -112,4 +125,5 @@ private:
     CHeadlessScanHost m_clock{m_queue};  // the clock, the loads and the sleep
     CScanDriver m_driver{*this, m_queue, *this};
     bool m_bEnding = false;
+    std::chrono::steady_clock::time_point m_pendingShown; // when the status line last told the pending actions
 };

@@ -20,6 +20,10 @@ void HookResultsWindows(FormPrvx& dialog)
             return guard ? guard->Scan().DeleteMessage(item) : 0;
         };
         host.CloseMessageWindows = [] { theApp.m_MailStore.CloseMessageWindows(); };
+        host.CommitChanges = [guard] {
+            if (guard)
+                guard->Scan().CommitStoreChanges();
+        };
         OpenResultsWindow(input, std::move(host));
     };
 }

@@ -8,15 +8,17 @@
 // message, scan_cpu_us/msg, stays flat, and B/kept_msg tells the memory per kept message).
 // Each run is a child process; reported: messages and megabytes per second, the child's peak
 // memory and that memory per message kept for comparison, and the share of the scan time spent on
-// comparison keys against the rest of the per-message work (store properties, settings writes,
-// progress, ...). Where GMime is found at build time, the same run also times a reference: GMime
+// comparison keys against the rest of the per-message work (opening the message files, store
+// properties, settings writes, progress, ...). Where GMime is found at build time, the same run also times a reference: GMime
 // parsing the same files (open, parse, decode every part and the header values) in this process,
 // and reports the scan's time as a ratio to it. The ratio is of processor time (user and system,
 // the scan's whole process against the reference's loop): on a busy machine the wall time holds
 // other programs' turns and the throttle's waits. The benchmark runs on one processor (its children
 // too): the one given in PRVX_BENCH_CPU, or the last one it may use.
 // The stores are made once per size in a temporary folder and removed at the end; each scan runs
-// once before it is timed, so the file cache is warm.
+// once before it is timed, so the file cache is warm. BM_WholeProcessAgainstGMime times whole
+// processes instead, wall time: prvx-scan against the GMime reference program gmime_parse (built
+// beside the benchmark) on the 10,000 small messages.
 #include "bench/realistic_messages.h"
 #include "tests/support/file_text.h"
 #include "tests/support/run_program.h"
@@ -443,6 +445,7 @@ void ScanStore(benchmark::State& state, const std::vector<std::string>& settings
     state.counters["key_ms"] = keyMs;
     state.counters["rest_ms"] = totalMs - keyMs;
     state.counters["props_ms"] = ProfileFigure(run.errors, "properties");
+    state.counters["open_ms"] = ProfileFigure(run.errors, "opening");
     state.counters["settings_ms"] = ProfileFigure(run.errors, "writes");
     state.counters["after_ms"] = ProfileFigure(run.errors, "steps");
     std::vector<std::size_t> sizes = store.m_sizes;
@@ -462,6 +465,52 @@ void BM_ScanStandardDefaults(benchmark::State& state)
 {
     ScanStore(state, {});
 }
+
+#ifdef PRVX_HAVE_GMIME
+// Whole processes side by side: prvx-scan over the store (Standard, default settings) against the
+// GMime reference program (bench/reference/gmime_parse) over the same folders, each started as a
+// program of its own, so that start-up, loading and ending count for both. Wall time on the one
+// processor, the best of five runs each, taken in turns.
+void BM_WholeProcessAgainstGMime(benchmark::State& state)
+{
+    PinToOneProcessor();
+    CBenchStore& store = Store(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+    if (!store.m_ready) {
+        state.SkipWithError("the store could not be made");
+        return;
+    }
+    std::vector<std::string> scanArguments{"--root", store.m_folder + "/root", "--action", "display"};
+    if (std::getenv("PRVX_BENCH_UNTHROTTLED") != nullptr)
+        scanArguments.push_back("--unthrottled");
+    std::vector<std::string> referenceArguments;
+    for (const std::string& name : store.m_folderNames) {
+        scanArguments.push_back("--folder");
+        scanArguments.push_back(name);
+        referenceArguments.push_back(store.m_folder + "/root/Windows Live Mail/Storage Folders/" + name);
+    }
+    std::error_code error;
+    const std::string reference =
+        (fs::read_symlink("/proc/self/exe", error).parent_path() / "gmime_parse").string();
+    RunChild(BuiltToolPath("prvx-scan"), scanArguments); // the file cache is warm for both
+    double scanBest = 1e9, referenceBest = 1e9;
+    for (auto _ : state) {
+        for (int turn = 0; turn < 5; ++turn) {
+            const STR_CHILD_RUN scan = RunChild(BuiltToolPath("prvx-scan"), scanArguments);
+            const STR_CHILD_RUN parse = RunChild(reference, referenceArguments);
+            if (scan.exitCode != 0 || parse.exitCode != 0) {
+                state.SkipWithError(("a run failed: " + scan.errors + parse.errors).c_str());
+                return;
+            }
+            scanBest = std::min(scanBest, scan.seconds);
+            referenceBest = std::min(referenceBest, parse.seconds);
+        }
+        state.SetIterationTime(scanBest);
+    }
+    state.counters["scan_wall_ms"] = scanBest * 1000.0;
+    state.counters["gmime_wall_ms"] = referenceBest * 1000.0;
+    state.counters["ratio"] = scanBest / referenceBest;
+}
+#endif
 
 void BM_ScanLightHeadersOnly(benchmark::State& state)
 {
@@ -495,5 +544,13 @@ void Sizes(benchmark::internal::Benchmark* benchmark)
 
 BENCHMARK(BM_ScanStandardDefaults)->Apply(Sizes)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ScanLightHeadersOnly)->Apply(Sizes)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+#ifdef PRVX_HAVE_GMIME
+BENCHMARK(BM_WholeProcessAgainstGMime)
+    ->ArgNames({"messages", "realistic"})
+    ->Args({10000, kSmallMessages})
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+#endif
 
 } // namespace

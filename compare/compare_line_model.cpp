@@ -2,6 +2,18 @@
 
 #include <QBrush>
 #include <QColor>
+#include <QFontMetrics>
+
+#include <algorithm>
+
+namespace {
+
+constexpr int kColumnWidth = 2000;
+// Room for a line number such as "1234567: " before the longest line.
+constexpr int kNumberRoom = 9;
+constexpr int kTextMargins = 16;
+
+} // namespace
 
 CompareLineModel::CompareLineModel(const std::vector<STR_LINE>& lines, const bool& showNumbers, QObject* parent)
     : QAbstractListModel(parent), m_lines(lines), m_showNumbers(showNumbers)
@@ -41,4 +53,16 @@ void CompareLineModel::Refresh()
     } else if (rows > 0) {
         emit dataChanged(index(0), index(rows - 1));
     }
+}
+
+CompareLineDelegate::CompareLineDelegate(const QFont& font, QObject* parent) : QStyledItemDelegate(parent)
+{
+    const QFontMetrics metrics(font);
+    const QString longest(static_cast<qsizetype>(kMaxLineLength) + kNumberRoom, QLatin1Char('W'));
+    m_nColumnWidth = std::max(kColumnWidth, metrics.horizontalAdvance(longest) + kTextMargins);
+}
+
+QSize CompareLineDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    return {m_nColumnWidth, QStyledItemDelegate::sizeHint(option, index).height()};
 }

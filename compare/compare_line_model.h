@@ -5,6 +5,7 @@
 #include "compare/compare_lines.h"
 
 #include <QAbstractListModel>
+#include <QStyledItemDelegate>
 
 #include <vector>
 
@@ -27,4 +28,22 @@ private:
     const std::vector<STR_LINE>& m_lines;
     const bool& m_showNumbers;
     int m_nRows = 0; // the count the view knows
+};
+
+// Draws a panel's rows in one column at least 2000 pixels wide, so that the list scrolls
+// sideways and a line is never cut short with an ellipsis.
+class CompareLineDelegate final : public QStyledItemDelegate
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(CompareLineDelegate)
+
+public:
+    // The column: 2000 pixels, or wider when the longest line a panel can show (250 characters
+    // and a line number) needs more in the list's font.
+    CompareLineDelegate(const QFont& font, QObject* parent);
+
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+
+private:
+    int m_nColumnWidth = 0;
 };

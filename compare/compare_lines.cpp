@@ -1,11 +1,14 @@
 #include "compare/compare_lines.h"
 
+#include "platform/native_path.h"
 #include "text/codepage.h"
 #include "text/nocase.h"
 #include "text/numbers.h"
 #include "text/trim.h"
 
 #include <algorithm>
+#include <filesystem>
+#include <system_error>
 
 const char16_t* const kReadyText = u"Ready.";
 
@@ -74,9 +77,20 @@ std::u16string DifferentLinesText(int count)
     return IntToText(count, true, true) + u" different lines marked.";
 }
 
+bool SamePanelFile(const std::u16string& first, const std::u16string& second)
+{
+    if (first == second)
+        return true;
+    if (first.empty() || second.empty())
+        return false;
+    // Names that differ (in case too) are different files here, unless they lead to one file.
+    std::error_code error;
+    return std::filesystem::equivalent(ToNativePath(first), ToNativePath(second), error) && !error;
+}
+
 bool CCompareLines::AcceptPath(ComparePanel panel, const std::u16string& path)
 {
-    if (EqualsNoCaseW(path, Panel(Other(panel)).strPath)) {
+    if (SamePanelFile(path, Panel(Other(panel)).strPath)) {
         Panel(panel).strPath.clear();
         return false;
     }

@@ -52,6 +52,11 @@ struct STR_COMPARE_PANEL {
 };
 
 // The two panels and the marks between them.
+// Whether two panel paths name one file: the same text (two empty paths too), or two existing
+// paths that lead to the same file (a link, "..", a folder on a case-blind file system). Names
+// that differ only in case are two files on a case-sensitive file system.
+bool SamePanelFile(const std::u16string& first, const std::u16string& second);
+
 class CCompareLines final {
 public:
     STR_COMPARE_PANEL& Panel(ComparePanel panel) { return m_panels[Index(panel)]; }
@@ -61,8 +66,8 @@ public:
         return panel == ComparePanel::First ? ComparePanel::Second : ComparePanel::First;
     }
 
-    // Whether the path may be loaded into the panel: not when it names (without regard to A-Z
-    // case) the file of the other panel; then the panel's path is emptied and false returned.
+    // Whether the path may be loaded into the panel: not when it names the file of the other
+    // panel (SamePanelFile); then the panel's path is emptied and false returned.
     bool AcceptPath(ComparePanel panel, const std::u16string& path);
     // The panel's new content after a load: its lines (every flag 0), loaded, and the other
     // panel's difference marks cleared. A failed load leaves no line and keeps the reason.

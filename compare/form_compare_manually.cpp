@@ -22,6 +22,7 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QCloseEvent>
+#include <QCursor>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -141,6 +142,11 @@ void FormCompareManually::BuildControls()
         list->setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
         list->setContextMenuPolicy(Qt::CustomContextMenu);
         list->setWordWrap(false);
+        // One wide column: long lines scroll sideways instead of ending in "...".
+        list->setTextElideMode(Qt::ElideNone);
+        list->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+        list->setItemDelegate(new CompareLineDelegate(listFont, list));
+        list->installEventFilter(this);
         auto* model = new CompareLineModel(m_lines.Panel(panel).lines, m_bShowLineNumbers, list);
         list->setModel(model);
         m_lists[i] = list;
@@ -285,6 +291,21 @@ bool FormCompareManually::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == m_client && event->type() == QEvent::Resize && !isMinimized())
         LayoutControls();
+    // Shift+F10 asks for a panel's menu as the Menu key does; the menu opens at the current line.
+    if (event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const bool shiftF10 = key->key() == Qt::Key_F10 &&
+                              (key->modifiers() & ~Qt::KeypadModifier) == Qt::ShiftModifier;
+        for (ComparePanel panel : {ComparePanel::First, ComparePanel::Second}) {
+            QListView* list = m_lists[Index(panel)];
+            if (watched != list || !shiftF10)
+                continue;
+            const QModelIndex current = list->currentIndex();
+            ShowContextMenu(panel, current.isValid() ? list->visualRect(current).topLeft()
+                                                     : list->viewport()->mapFromGlobal(QCursor::pos()));
+            return true;
+        }
+    }
     return QMainWindow::eventFilter(watched, event);
 }
 

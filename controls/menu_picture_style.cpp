@@ -25,8 +25,16 @@ int CMenuPictureStyle::pixelMetric(PixelMetric metric, const QStyleOption* optio
 void CMenuPictureStyle::drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
                                     const QWidget* widget) const
 {
-    QProxyStyle::drawControl(element, option, painter, widget);
     const auto* item = qstyleoption_cast<const QStyleOptionMenuItem*>(option);
+    // An unchecked item without a picture shows nothing in front of its text: no empty box.
+    if (element == CE_MenuItem && item != nullptr && item->icon.isNull() && !item->checked &&
+        item->checkType != QStyleOptionMenuItem::NotCheckable) {
+        QStyleOptionMenuItem plain(*item);
+        plain.checkType = QStyleOptionMenuItem::NotCheckable;
+        QProxyStyle::drawControl(element, &plain, painter, widget);
+        return;
+    }
+    QProxyStyle::drawControl(element, option, painter, widget);
     if (element != CE_MenuItem || item == nullptr || item->icon.isNull() ||
         item->menuItemType == QStyleOptionMenuItem::Separator)
         return;

@@ -8,10 +8,16 @@
 #include "system/autostart.h"
 #include "system/file_tests.h"
 #include "system/file_version_info.h"
+#include "system/scan_breadcrumb.h"
 #include "system/setting_access.h"
 #include "system/sysinfo.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <filesystem>
+#include <string>
+#include <system_error>
+#include <vector>
 
 #include <sys/resource.h>
 #include <unistd.h>
@@ -39,7 +45,7 @@ void InitApplicationPaths(CPrvxApp& app, bool userIsAdmin)
     QueryOsInformation(app.m_OsInfo, false);
     if (app.m_OsInfo.major < 1 && QueryOsVersionByNetApi(app.m_OsInfo.major, app.m_OsInfo.minor))
         app.m_OsInfo.version = DecimalText(app.m_OsInfo.major) + u"." + DecimalText(app.m_OsInfo.minor);
-    app.m_bWindows64 = IsWow64() != 0;
+    app.m_bWindows64 = IsWow64() != 0 || IsOperatingSystem64Bit();
     app.InitDataPaths();
 }
 
@@ -54,10 +60,10 @@ bool CheckMailClient(CPrvxApp& app, CMailStore& store, const std::function<void(
         app.ShowStartupBox(kEditionsText, kEditionsDetails);
         return false;
     }
+    // Only the client's end leaves this loop: the box's answer, its countdown and closing it
+    // all lead to the next test.
     while (store.IsClientRunning()) {
-        if (app.ShowStartupBox(kClientRunningText, kClientRunningDetails, kTryAgainButton, kTryAgainCountdown,
-                               true) != 1)
-            return false;
+        app.ShowStartupBox(kClientRunningText, kClientRunningDetails, kTryAgainButton, kTryAgainCountdown);
         if (waitBetweenTries)
             waitBetweenTries();
     }
@@ -81,22 +87,45 @@ void LoadSettingsAndLists(CPrvxApp& app)
     LoadScanHistory(app.m_strLogFile, app.m_ScanHistory);
     app.LoadNameLists();
     app.ReadSettingsMirror();
+    // A scan that never ended (the process was killed, or crashed) left its last message in the
+    // breadcrumb: the settings store takes it over, where the bug report reads it.
+    SettleScanBreadcrumb(app.m_Settings, app.m_strBreadcrumbFile);
     if (app.m_Settings.IsStoreUnreadable())
         app.ShowStartupBox(kSettingsUnreadableText, kSettingsUnreadableDetails);
     app.m_OriginalsFolders.clear();
     LoadOriginalsFolders(app.m_strFoldersFile, app.m_OriginalsFolders);
-    ApplyProcessPriority(app);
+    if (!ApplyProcessPriority(app))
+        app.ShowStartupBox(kPriorityRefusedText, kPriorityRefusedDetails);
     app.ApplyScanningSpeed();
     SetRunAtStartup(app.m_bStartWithWindows, app.m_strModulePath + u" /startup", app.m_Settings.m_autostartValueName,
                     app.m_Settings.m_allUsers);
     LoadResultsToolbar(app.m_strToolbarsFile, app.m_ToolbarCommands, app.m_ToolbarButtons);
 }
 
-void ApplyProcessPriority(const CPrvxApp& app)
+bool ApplyProcessPriority(const CPrvxApp& app)
 {
     const int nice = app.m_nProcessPriority == 2 ? -15 : app.m_nProcessPriority == 1 ? -5 : 0;
-    if (::getpriority(PRIO_PROCESS, 0) != nice)
-        ::setpriority(PRIO_PROCESS, 0, nice); // refused without the right to raise it: kept
+    // On Linux a nice value belongs to a thread, so every thread of the process is set.
+    std::vector<pid_t> threads;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task", error)) {
+        const std::string name = entry.path().filename().string();
+        if (!name.empty() && name.find_first_not_of("0123456789") == std::string::npos)
+            threads.push_back(static_cast<pid_t>(std::stol(name)));
+    }
+    if (threads.empty())
+        threads.push_back(0); // no thread list: the calling thread
+    bool refused = false;
+    for (const pid_t thread : threads) {
+        const id_t id = static_cast<id_t>(thread);
+        errno = 0;
+        const int current = ::getpriority(PRIO_PROCESS, id);
+        if ((current == -1 && errno != 0) || current == nice)
+            continue; // ended meanwhile, or already there
+        if (::setpriority(PRIO_PROCESS, id, nice) != 0 && errno != ESRCH && nice < 0 && nice < current)
+            refused = true;
+    }
+    return !refused;
 }
 
 bool ReplaceFiltersFile(const std::u16string& path, const std::vector<STR_FILTER_ITEM>& filters)

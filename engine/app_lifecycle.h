@@ -32,6 +32,13 @@ inline constexpr char16_t kSettingsUnreadableText[] =
 inline constexpr char16_t kSettingsUnreadableDetails[] =
     u"Check that the settings file (or the registry file in the platform folder) can be read by you, "
     u"then start the program again.";
+// Shown when the process may not take the higher priority that the settings ask for.
+inline constexpr char16_t kPriorityRefusedText[] =
+    u"The program could not raise its priority as the settings ask, so it runs at normal priority.";
+inline constexpr char16_t kPriorityRefusedDetails[] =
+    u"Raising the priority of a program needs the right to do so: the CAP_SYS_NICE capability, or a "
+    u"\"nice\" entry in /etc/security/limits.conf of -5 or lower for High and -15 or lower for Realtime. "
+    u"Choose Normal under Settings, Under the Hood to stop this message.";
 
 // The program's paths, the settings store's product name, the bootstrap values (read only for
 // an administrator), the system's version and bitness, the data folder and the data files'
@@ -40,18 +47,21 @@ void InitApplicationPaths(CPrvxApp& app, bool userIsAdmin);
 
 // Checks the mail client through the store object and reads its folder table. Shows the box
 // of the first check that fails and gives false (the program ends). While the client runs,
-// its box is shown again after each answer and a wait (the wait lets the windows work);
-// answering it with button 2, Escape or closing it gives false as well.
+// its box is shown again after each answer and a wait (the wait lets the windows work),
+// however the box was answered or closed, until the client has ended.
 bool CheckMailClient(CPrvxApp& app, CMailStore& store, const std::function<void()>& waitBetweenTries);
 
 // Filters, scan history, header names, the settings mirror, attachment names and the
-// originals folders, then the process priority, the scanning-speed preset, the autostart
-// entry and the results toolbar; the session's start time is now.
+// originals folders, then the process priority (a refusal is told in a box), the
+// scanning-speed preset, the autostart entry and the results toolbar; the session's start
+// time is now.
 void LoadSettingsAndLists(CPrvxApp& app);
 
-// Sets the priority of the program's process from m_nProcessPriority (1 high, 2 highest,
-// anything else normal); a priority the user may not take is left as it is.
-void ApplyProcessPriority(const CPrvxApp& app);
+// Sets the priority of every thread of the program's process from m_nProcessPriority (nice
+// -5 high, -15 highest, anything else normal 0); threads started later inherit it. False when
+// a higher priority was asked for and refused (the threads keep what they had); a refused
+// return to normal is no failure.
+bool ApplyProcessPriority(const CPrvxApp& app);
 
 // Writes the filters, the scan history, both name lists and the originals folders. The filters
 // are written to a new file that replaces "Filters.xml" only when it was written whole.

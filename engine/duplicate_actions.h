@@ -36,6 +36,10 @@ public:
     // id must still name.
     virtual int32_t DeleteMessage(const STR_FILE_ITEM& item) = 0;
     virtual int32_t MarkMessage(const STR_FILE_ITEM& item) = 0;
+    // A run of deletes and marks has ended: the store writes what it may still hold back.
+    virtual void CommitStoreChanges() {}
+    // After each duplicate acted on: how many are still to come (mode: the worker's action).
+    virtual void ActionsPending(size_t /*pending*/, int32_t /*mode*/) {}
     // The scan summary (mode 3 when the worker is done).
     virtual void UpdateScanSummary(int32_t mode) = 0;
     // Opens the results window over the rows.

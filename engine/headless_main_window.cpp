@@ -90,6 +90,11 @@ int32_t CHeadlessDuplicateActions::MarkMessage(const STR_FILE_ITEM& item)
     return OnMarkMessage(m_pStore, item, theApp.m_strErrorsFile);
 }
 
+void CHeadlessDuplicateActions::CommitStoreChanges()
+{
+    ::CommitStoreChanges(m_pStore, theApp.m_strErrorsFile);
+}
+
 void CHeadlessDuplicateActions::OpenResults(const STR_RESULTS_INPUT& input)
 {
     ++m_nResultsOpened;

@@ -62,6 +62,7 @@ public:
     int32_t Prompt(const STR_FILE_ITEM& duplicate) override;
     int32_t DeleteMessage(const STR_FILE_ITEM& item) override;
     int32_t MarkMessage(const STR_FILE_ITEM& item) override;
+    void CommitStoreChanges() override;
     // Mode 3 keeps the current scan's record as the last history entry.
     void UpdateScanSummary(int32_t mode) override;
     // Counts the windows and their rows.

@@ -4,6 +4,7 @@
 #include "system/file_tests.h"
 #include "system/path_text.h"
 #include "system/procquery.h"
+#include "system/scan_breadcrumb.h"
 #include "system/setting_access.h"
 #include "system/settings_keys.h"
 #include "system/text_files.h"
@@ -203,6 +204,7 @@ void CPrvxApp::InitDataPaths()
     m_Settings.m_iniPath = m_strDataFolder + kSettingsIniFileName;
     m_strLogFile = m_strDataFolder + u"Log.xml";
     m_strErrorsFile = m_strDataFolder + u"Errors.log";
+    m_strBreadcrumbFile = m_strDataFolder + kScanBreadcrumbFileName;
     m_strCheckedFile = m_strDataFolder + u"Checked.lst";
     m_strFiltersFile = m_strDataFolder + u"Filters.xml";
     m_strFoldersFile = m_strDataFolder + u"Folders.xml";

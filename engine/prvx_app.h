@@ -106,6 +106,7 @@ public:
     std::u16string m_strReadmeFile;          // program folder + "PRVX.txt"
     std::u16string m_strLogFile;             // data folder + "Log.xml"
     std::u16string m_strErrorsFile;          // data folder + "Errors.log"
+    std::u16string m_strBreadcrumbFile;      // data folder + "Breadcrumb.dat": the scan's last message
     std::u16string m_strCheckedFile;         // data folder + "Checked.lst"
     std::u16string m_strHeadersFile;         // data folder + "Headers.lst"
     std::u16string m_strAttachmentsFile;     // data folder + "Attachments.lst"

@@ -121,6 +121,7 @@ void cwtResults::HandleDuplicate(const STR_FILE_ITEM& duplicate)
         else if (action == ActionMark)
             done = m_actions.MarkMessage(duplicate) == 1;
         CountHandledDuplicate(m_counters, action, done, duplicate.Size);
+        m_actions.ActionsPending(m_nPending.load() - 1, m_nAction);
     });
 }
 
@@ -174,15 +175,23 @@ void cwtResults::OpenResults()
 void cwtResults::OnProcessDuplicates()
 {
     try {
-        if (m_nAction == ActionDisplay)
+        if (m_nAction == ActionDisplay) {
             SetAsideForDisplay();
-        else
+        } else {
+            m_nPending = m_Duplicates.size();
             for (const STR_FILE_ITEM& duplicate : m_Duplicates) {
                 if (m_bStop)
                     break;
                 HandleDuplicate(duplicate);
+                --m_nPending;
             }
-        m_calls.Call([&] { m_actions.UpdateScanSummary(3); });
+            m_nPending = 0;
+        }
+        m_calls.Call([&] {
+            if (m_nAction != ActionDisplay)
+                m_actions.CommitStoreChanges();
+            m_actions.UpdateScanSummary(3);
+        });
         if (!m_DisplayItems.empty() && !m_bStop)
             OpenResults();
     } catch (const std::exception&) {

@@ -54,6 +54,9 @@ public:
     // window opens; the summary is still stored.
     void Stop() { m_bStop = true; }
     bool IsStopRequested() const { return m_bStop.load(); }
+    // The duplicates the job has still to act on (delete, mark or ask about), the one in hand
+    // included; 0 once it is done with them, and for the display mode, which sets rows aside.
+    size_t PendingActions() const { return m_nPending.load(); }
     // Main thread: until the job is done, runs pump (which serves the worker's calls and may
     // wait a little for them), then joins the thread.
     void WaitUntilDone(const std::function<void()>& pump);
@@ -81,5 +84,6 @@ private:
     bool m_bDisplayOriginals;
     std::atomic<bool> m_bFinished{false};
     std::atomic<bool> m_bStop{false};
+    std::atomic<size_t> m_nPending{0};
     std::thread m_thread;
 };

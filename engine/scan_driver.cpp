@@ -225,7 +225,15 @@ void CScanDriver::StartScan()
     counters.SessionDuplicateBytes = &theApp.m_dSessionDuplicateBytes;
     m_pResults = std::make_shared<cwtResults>(m_calls, m_actions, counters, theApp.m_bDisplayOriginals);
     m_pResults->m_nAction = m_nAction;
-    m_pResults->m_OnFinished = m_OnWorkerFinished;
+    // The worker's counts are final when it ends: the status line tells them then (the scan's
+    // end told those of the moment, before the worker had acted on anything).
+    m_pResults->m_OnFinished = [this, worker = m_pResults.get()] {
+        if (m_pResults.get() == worker && !theApp.m_bScanning)
+            m_host.SetStatusText(ScanEndStatusText(theApp.m_CurrentScan, m_bLastScanStopped),
+                                 m_bLastScanStopped ? ScanStatusStopped : ScanStatusCompleted);
+        if (m_OnWorkerFinished)
+            m_OnWorkerFinished();
+    };
     // The map holds about one entry per message: made large enough once, it is not rehashed as
     // it grows (every rehash walks all the entries kept so far).
     if (m_nTotalMessages > 0)
@@ -243,6 +251,12 @@ void CScanDriver::StartScan()
     m_bNothingComparedLogged = false;
     m_nLastPercent = 0;
     m_Profile = STR_SCAN_PROFILE();
+    m_strLastFolderWritten.clear();
+    m_strLastMessage.clear();
+    // A breadcrumb an earlier scan left (it never ended) reaches the settings before this scan's
+    // own takes its place.
+    SettleScanBreadcrumb(theApp.m_Settings, theApp.m_strBreadcrumbFile);
+    m_Breadcrumb.Open(theApp.m_strBreadcrumbFile);
 
     m_host.SetProgress(0);
     theApp.m_ScanHistory.push_back(scan);
@@ -322,12 +336,20 @@ void CScanDriver::ScanFile(const STR_TREE_ITEM& folder, const std::u16string& fo
 {
     const STR_DIR_ITEM& file = listing[index];
     Clock::time_point lap = Clock::now();
-    // The folder's name is written again only when it changes: the store holds it already.
-    if (index == 0 || m_strLastFolderWritten != folderName) {
-        theApp.m_Settings.SetString(u"Debug", u"LastScannedFolder", folderName);
+    // The breadcrumb names the message before it is keyed: a crash while keying it leaves it
+    // named. Without a breadcrumb file the settings store is written directly, as it is at the end.
+    if (m_Breadcrumb.IsOpen()) {
+        m_Breadcrumb.Write(folderName, file.fullPath);
         m_strLastFolderWritten = folderName;
+    } else {
+        // The folder's name is written again only when it changes: the store holds it already.
+        if (index == 0 || m_strLastFolderWritten != folderName) {
+            theApp.m_Settings.SetString(u"Debug", u"LastScannedFolder", folderName);
+            m_strLastFolderWritten = folderName;
+        }
+        theApp.m_Settings.SetString(u"Debug", u"LastScannedMessage", file.fullPath);
     }
-    theApp.m_Settings.SetString(u"Debug", u"LastScannedMessage", file.fullPath);
+    m_strLastMessage = file.fullPath;
     Lap(m_Profile.SettingsNs, lap);
 
     // A file whose title carries no id is never given one: another file may carry any id it
@@ -359,6 +381,7 @@ void CScanDriver::ScanFile(const STR_TREE_ITEM& folder, const std::u16string& fo
         ++m_nFilesSeenBefore;
         return;
     }
+    Lap(m_Profile.OpeningNs, lap);
 
     MESSAGEPROPS props;
     props.cbSize = kMessagePropsSize;
@@ -394,8 +417,16 @@ void CScanDriver::ScanFile(const STR_TREE_ITEM& folder, const std::u16string& fo
     record.FileStamp = stamp;
     FillFromProperties(record, props);
     // A message whose dates the calendar cannot convert is left out, not its folder.
-    if (!StoreTimeToRecordDate(props.ftSent, record.SentDate, record.SentMinutes) ||
-        !StoreTimeToRecordDate(props.ftReceived, record.ReceivedDate, record.ReceivedMinutes)) {
+    // A message received at the time it was sent (or without a Received field) has one date.
+    const bool oneDate = props.ftReceived.dwLowDateTime == props.ftSent.dwLowDateTime &&
+                         props.ftReceived.dwHighDateTime == props.ftSent.dwHighDateTime;
+    const bool sentDated = StoreTimeToRecordDate(props.ftSent, record.SentDate, record.SentMinutes);
+    if (sentDated && oneDate) {
+        record.ReceivedDate = record.SentDate;
+        record.ReceivedMinutes = record.SentMinutes;
+    }
+    if (!sentDated ||
+        (!oneDate && !StoreTimeToRecordDate(props.ftReceived, record.ReceivedDate, record.ReceivedMinutes))) {
         LogError(folderName, file.fullPath,
                  u"Error: Message date is out of range.\r\n"
                  u"Undertaken Action: This message will be excluded from comparison.\r\n");
@@ -506,26 +537,34 @@ bool CScanDriver::AfterMessage()
     return IsStopRequested();
 }
 
+std::u16string ScanEndStatusText(const STR_SCAN_ITEM& scan, bool stopped)
+{
+    return std::u16string(stopped ? u"Scan stopped. " : u"Scan completed. ") + IntToText(scan.TotalDuplicates) +
+           u" duplicates detected. " + u"Marked: " + IntToText(scan.DuplicatesMarked) + u". Deleted: " +
+           IntToText(scan.DuplicatesDeleted) + u". Displayed: " + IntToText(scan.DuplicatesDisplayed) + u".";
+}
+
 void CScanDriver::EndScan()
 {
+    // The scan's last message goes to the settings store once; the breadcrumb has served.
+    if (m_Breadcrumb.IsOpen()) {
+        if (!m_strLastMessage.empty()) {
+            theApp.m_Settings.SetString(u"Debug", u"LastScannedFolder", m_strLastFolderWritten);
+            theApp.m_Settings.SetString(u"Debug", u"LastScannedMessage", m_strLastMessage);
+        }
+        m_Breadcrumb.Clear();
+    }
     m_pResults->PostJob();
     theApp.m_bScanning = false;
 
     STR_SCAN_ITEM& scan = theApp.m_CurrentScan;
-    std::u16string text;
-    ScanStatusIcon icon = ScanStatusCompleted;
-    if (IsStopRequested()) {
-        text = u"Scan stopped. ";
-        icon = ScanStatusStopped;
-    } else {
-        text = u"Scan completed. ";
+    m_bLastScanStopped = IsStopRequested();
+    if (!m_bLastScanStopped) {
         scan.PercentCompleted = 100;
         m_host.SetProgress(100);
     }
     scan.ScanEnded = m_host.Now();
-    text += IntToText(scan.TotalDuplicates) + u" duplicates detected. " + u"Marked: " +
-            IntToText(scan.DuplicatesMarked) + u". Deleted: " + IntToText(scan.DuplicatesDeleted) +
-            u". Displayed: " + IntToText(scan.DuplicatesDisplayed) + u".";
-    m_host.SetStatusText(text, icon);
+    m_host.SetStatusText(ScanEndStatusText(scan, m_bLastScanStopped),
+                         m_bLastScanStopped ? ScanStatusStopped : ScanStatusCompleted);
     m_host.UpdateScanSummary(3);
 }

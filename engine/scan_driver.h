@@ -12,6 +12,7 @@
 #include "engine/results_worker.h"
 #include "engine/scan_host.h"
 #include "platform/storecom/storecom.h"
+#include "system/scan_breadcrumb.h"
 
 #include <cstdint>
 #include <functional>
@@ -26,6 +27,7 @@ class CDirList;
 // Where the time of a scan went, in nanoseconds, and how many messages were keyed.
 struct STR_SCAN_PROFILE {
     int64_t ListingNs = 0;       // folder properties and directory listings
+    int64_t OpeningNs = 0;       // opening each message file and reading its start (the key reads it from there)
     int64_t PropertiesNs = 0;    // the store's message properties and the record built from them
     int64_t SettingsNs = 0;      // the last scanned folder and message written to the settings
     int64_t FiltersNs = 0;
@@ -51,6 +53,10 @@ bool FindFolderById(int32_t folderId, STR_TREE_ITEM& folder);
 // Moves the scan list's entry of each originals folder, in the originals' order, to the head of
 // the list (compared by full path without regard to case), so that the last one is scanned first.
 void MoveOriginalsFoldersFirst(std::vector<STR_TREE_ITEM>& scanList, const std::vector<STR_TREE_ITEM>& originals);
+
+// The status line at the end of a scan, and again when its worker is done: "Scan completed. "
+// (or "Scan stopped. "), the duplicates detected, and what was marked, deleted and displayed.
+std::u16string ScanEndStatusText(const STR_SCAN_ITEM& scan, bool stopped);
 
 class CScanDriver {
 public:
@@ -96,7 +102,12 @@ private:
     IDuplicateActions& m_actions;
     STR_KEY_SETTINGS m_KeySettings;          // taken at the start of the scan
     int32_t m_nLastPercent = 0;
+    bool m_bLastScanStopped = false;        // the last scan ended by a stop
     std::u16string m_strLastFolderWritten;  // Debug/LastScannedFolder as last written
+    // The folder and message about to be keyed, in the breadcrumb file while the scan runs and
+    // in the settings store once it ends.
+    CScanBreadcrumb m_Breadcrumb;
+    std::u16string m_strLastMessage;
     bool m_bSizeShortCut = false;
     // The files met in this scan, by device and inode.
     std::set<std::pair<uint64_t, uint64_t>> m_SeenFiles;

@@ -205,7 +205,8 @@ void BuildScanHistoryReport(std::u16string& report, const std::vector<STR_SCAN_I
     AddLine(report, u"Programs Info ===================");
     AddLine(report, u"Windows Live Mail: " + facts.ClientVersion);
     AddLine(report, u"WLM Main Data Folder: " + facts.StoreFolder);
-    AddLine(report, facts.ProductName + u": " + facts.ProgramVersion + u" - 32-bit Edition");
+    AddLine(report, facts.ProductName + u": " + facts.ProgramVersion + u" - " +
+                        (facts.Program64 ? u"64-bit Edition" : u"32-bit Edition"));
     AddLine(report, u"Windows: " + facts.OsCaption + u" " + facts.OsVersion + u" - " +
                         (facts.Windows64 ? u"64-bit Edition" : u"32-bit Edition"));
     AddLine(report, u"Stats: " + facts.Stats);
@@ -234,6 +235,7 @@ void GatherReportFacts(STR_REPORT_FACTS& facts, const CAppSettings& settings)
     facts.Stats = settings.GetString(kSectionSettings, u"Stats", u"");
     facts.LastScannedFolder = settings.GetString(kSectionDebug, u"LastScannedFolder", u"");
     facts.LastScannedMessage = settings.GetString(kSectionDebug, u"LastScannedMessage", u"");
+    facts.Program64 = sizeof(void*) == 8;
     facts.IsAdmin = IsUserAdmin() != 0;
     facts.MemoryKB = GetProcessMemoryKB(0);
     facts.MemoryLoad = GetMemoryLoad();

@@ -27,7 +27,8 @@ struct STR_REPORT_FACTS {
     std::u16string ProgramVersion;
     std::u16string OsCaption;
     std::u16string OsVersion;
-    bool Windows64 = false;
+    bool Windows64 = false;             // the operating system is 64-bit
+    bool Program64 = false;             // this program is a 64-bit build
     std::u16string Stats;               // Settings/Stats
     bool IsAdmin = false;
     long MemoryKB = -1;                 // the program's working set; -1 when unknown

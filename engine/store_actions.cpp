@@ -113,3 +113,23 @@ int OnMarkMessage(IStoreNamespace* store, const STR_FILE_ITEM& item, const std::
 {
     return RunStoreAction(StoreAction::Mark, store, item, errorsFile);
 }
+
+int CommitStoreChanges(IStoreNamespace* store, const std::u16string& errorsFile)
+{
+    if (store == nullptr)
+        return 0;
+    IStoreCommit* commit = nullptr;
+    if (FAILED(store->QueryInterface(IID_IStoreCommit, reinterpret_cast<void**>(&commit))) || commit == nullptr)
+        return 1; // a store that writes every change at once
+    const HRESULT result = commit->CommitChanges();
+    commit->Release();
+    if (SUCCEEDED(result))
+        return 1;
+    AppendTextToFile(errorsFile,
+                     u"Error: Message states could not be saved.\r\n"
+                     u"Undertaken Action: Read marks and deletion records of the last actions are kept in memory "
+                     u"and saved with the next action or at the end of the session.\r\n" +
+                         kDashes,
+                     u"\r\n", 65001);
+    return 0;
+}

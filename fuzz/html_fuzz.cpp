@@ -3,7 +3,12 @@
 // parse against its bounds: the nesting guard must keep gumbo's tree within the depth limit
 // by itself (a deeper tree means the guard missed a shape), gumbo's memory must stay within its
 // cap (a small multiple of the markup), and what is written out must parse back with its text
-// still text.
+// still text. The engine's operations that make message markup safe for the editor (element
+// simplification, tables as SPANs) must write no attribute the input did not have, but for the
+// style, class and alignment they set themselves; remote-image blocking must leave no image
+// source that a browser would still fetch.
+#include "htmledit/body_operations.h"
+#include "htmledit/element_operations.h"
 #include "platform/mshtml/element_helpers.h"
 #include "platform/mshtml/html_body_document.h"
 #include "platform/mshtml/html_computed_style.h"
@@ -16,6 +21,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -81,6 +87,102 @@ void CheckParseBounds(const CHtmlBodyDocument& document)
         __builtin_trap();
     if (document.m_document && ShapeOf(*document.m_document).depth > HtmlParseLimits::kMaxBuiltDepth)
         __builtin_trap();
+}
+
+std::u16string LowerAscii(std::u16string text)
+{
+    for (char16_t& c : text) {
+        if (c >= u'A' && c <= u'Z')
+            c = static_cast<char16_t>(c - u'A' + u'a');
+    }
+    return text;
+}
+
+void AddAttributeNames(const HtmlNode& root, std::set<std::u16string>& names)
+{
+    std::vector<const HtmlNode*> pending{&root};
+    while (!pending.empty()) {
+        const HtmlNode* node = pending.back();
+        pending.pop_back();
+        if (node->IsElement()) {
+            for (const HtmlAttribute& attribute : static_cast<const HtmlElement*>(node)->Attributes())
+                names.insert(LowerAscii(attribute.name));
+        }
+        for (const HtmlNodePtr& child : node->ChildNodes())
+            pending.push_back(child.get());
+    }
+}
+
+// The markup, parsed as a body, holds no attribute outside the allowed names.
+void CheckNoNewAttributes(const std::u16string& markup, const std::set<std::u16string>& allowed)
+{
+    HtmlDocumentPtr written = HtmlDocument::Create();
+    if (!written->Write(u"<body>" + markup + u"</body>"))
+        return;
+    std::set<std::u16string> names;
+    AddAttributeNames(*written, names);
+    for (const std::u16string& name : names) {
+        if (!allowed.contains(name))
+            __builtin_trap();
+    }
+}
+
+// A blocked image source no longer loads from the network: as a URL parser reads it (blanks
+// and controls cut at its ends, tabs and line breaks taken out) it is a data:, cid:, mid: or
+// file: URL, or a relative path that does not start with two slashes.
+void CheckBlockedSource(const std::u16string& source)
+{
+    std::u16string url;
+    for (char16_t c : source) {
+        if (c != u'\t' && c != u'\n' && c != u'\r')
+            url += c;
+    }
+    while (!url.empty() && url.back() <= u' ')
+        url.pop_back();
+    size_t first = 0;
+    while (first < url.size() && url[first] <= u' ')
+        ++first;
+    url = LowerAscii(url.substr(first));
+    for (std::u16string_view local : {u"data:", u"cid:", u"mid:", u"file://"}) {
+        if (url.starts_with(local))
+            return;
+    }
+    const auto slash = [](char16_t c) { return c == u'/' || c == u'\\'; };
+    if (url.size() >= 2 && slash(url[0]) && slash(url[1]))
+        __builtin_trap();
+    const size_t colon = url.find(u':');
+    if (colon == std::u16string::npos || colon < 2)
+        return;   // no scheme (one letter is a drive)
+    const bool scheme = std::all_of(url.begin(), url.begin() + static_cast<std::ptrdiff_t>(colon), [](char16_t c) {
+        return (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9') || c == u'+' || c == u'-' || c == u'.';
+    }) && url[0] >= u'a' && url[0] <= u'z';
+    if (scheme && colon + 1 < url.size())
+        __builtin_trap();
+}
+
+// The safety operations of the editor's engine on small markup.
+void CheckSafetyOperations(const std::u16string& html)
+{
+    CHtmlBodyDocument body;
+    body.Load(html, false);
+    if (!body.m_loaded || !body.m_document)
+        return;
+    std::set<std::u16string> allowed = {u"style", u"class", u"align"};
+    AddAttributeNames(*body.m_document, allowed);
+    for (const HtmlElementPtr& table : body.m_document->GetElementsByTagName(u"TABLE"))
+        CheckNoNewAttributes(ConvertTableToSpans(table), allowed);
+
+    CHtmlBodyOperations operations(body);
+    operations.RunOperation(SimplifyForEditor, BodyInnerHtml);
+    CheckNoNewAttributes(body.m_htmlText, allowed);
+
+    operations.RunOperation(BlockRemoteImages, BodyInnerHtml);
+    for (const HtmlElementPtr& image : body.m_document->GetElementsByTagName(u"IMG")) {
+        std::u16string source;
+        if (image->GetAttribute(u"src", source))
+            CheckBlockedSource(source);
+    }
+    body.Close();
 }
 
 } // namespace
@@ -170,5 +272,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         (void)scratch->DocumentElement()->InnerText();
     }
     (void)ConvertHtmlThroughDocument(html, true, false, false, false, false);
+    CheckSafetyOperations(html);
     return 0;
 }

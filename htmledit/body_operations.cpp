@@ -6,6 +6,7 @@
 #include "htmledit/font_info.h"
 #include "htmledit/font_sizes.h"
 #include "htmledit/inline_style.h"
+#include "htmledit/link_markup.h"
 #include "htmledit/paragraph_format.h"
 #include "htmledit/markup_text.h"
 #include "htmledit/scratch_html.h"
@@ -22,8 +23,11 @@
 #include "text/nocase.h"
 #include "text/numbers.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <memory>
 #include <random>
+#include <unordered_map>
 
 namespace {
 
@@ -42,6 +46,112 @@ HtmlElementPtr NearestAncestor(const STR_HTML_NODE& node, HtmlTagCode code)
 {
     STR_HTML_ELEMENT found;
     return FindElementByCode(node.ancestry, code, found) ? found.element : nullptr;
+}
+
+// The line breaks (CR LF, CR or LF) of preformatted markup's text as BR elements (those inside
+// a tag stay); one at the very end ends the last line and makes none of its own.
+std::u16string PreLineBreaksToBr(const std::u16string& html)
+{
+    std::u16string out;
+    bool inTag = false;
+    for (size_t i = 0; i < html.size(); ++i) {
+        const char16_t c = html[i];
+        if (c == u'<')
+            inTag = true;
+        else if (c == u'>')
+            inTag = false;
+        if (inTag || (c != u'\r' && c != u'\n')) {
+            out += c;
+            continue;
+        }
+        if (c == u'\r' && i + 1 < html.size() && html[i + 1] == u'\n')
+            ++i;
+        if (i + 1 < html.size())
+            out += u"<BR>";
+    }
+    return out;
+}
+
+// A part of a line's markup whose text lies at one quote depth.
+struct QuotePiece {
+    std::u16string html;
+    std::vector<std::u16string> opensBeforeText;   // quote start tags before the text
+    int closesBeforeText = 0;
+    int opens = 0;
+    int closes = 0;
+    bool hasText = false;
+};
+
+// Cuts the markup of one line where its text changes quote depth: before a quote that starts
+// after text, and after a quote's end that text follows. The text of a RUBY (the depth of a
+// line break) is no text of the line.
+std::vector<QuotePiece> SplitAtQuoteEdges(const std::u16string& html)
+{
+    enum class Kind { Text, Open, Close, RubyStart, RubyEnd, OtherTag };
+    struct Segment {
+        Kind kind;
+        std::u16string text;
+        bool content = false;
+    };
+    std::vector<Segment> segments;
+    bool inRuby = false;
+    for (size_t at = 0; at < html.size();) {
+        if (html[at] == u'<') {
+            const size_t close = html.find(u'>', at);
+            const size_t end = close == std::u16string::npos ? html.size() : close + 1;
+            const std::u16string tag = html.substr(at, end - at);
+            const auto named = [&](std::u16string_view name) {
+                return tag.size() > name.size() && EqualsNoCaseW(tag.substr(0, name.size()), std::u16string(name)) &&
+                       (tag[name.size()] == u'>' || tag[name.size()] == u' ' || tag[name.size()] == u'\t');
+            };
+            Kind kind = Kind::OtherTag;
+            if (named(u"<BLOCKQUOTE"))
+                kind = Kind::Open;
+            else if (named(u"</BLOCKQUOTE"))
+                kind = Kind::Close;
+            else if (named(u"<RUBY"))
+                kind = Kind::RubyStart;
+            else if (named(u"</RUBY"))
+                kind = Kind::RubyEnd;
+            inRuby = kind == Kind::RubyStart ? true : (kind == Kind::RubyEnd ? false : inRuby);
+            segments.push_back({kind, tag, false});
+            at = end;
+            continue;
+        }
+        size_t end = html.find(u'<', at);
+        if (end == std::u16string::npos)
+            end = html.size();
+        const std::u16string text = html.substr(at, end - at);
+        const bool content = !inRuby && text.find_first_not_of(u" \t\r\n") != std::u16string::npos;
+        segments.push_back({Kind::Text, text, content});
+        at = end;
+    }
+    std::vector<bool> contentAfter(segments.size() + 1, false);
+    for (size_t i = segments.size(); i-- > 0;)
+        contentAfter[i] = contentAfter[i + 1] || segments[i].content;
+
+    std::vector<QuotePiece> pieces(1);
+    for (size_t i = 0; i < segments.size(); ++i) {
+        const Segment& segment = segments[i];
+        if (segment.kind == Kind::Open && pieces.back().hasText)
+            pieces.emplace_back();
+        QuotePiece& piece = pieces.back();
+        piece.html += segment.text;
+        if (segment.kind == Kind::Open) {
+            ++piece.opens;
+            if (!piece.hasText)
+                piece.opensBeforeText.push_back(segment.text);
+        } else if (segment.kind == Kind::Close) {
+            ++piece.closes;
+            if (!piece.hasText)
+                ++piece.closesBeforeText;
+            else if (contentAfter[i + 1])
+                pieces.emplace_back();
+        } else if (segment.content) {
+            piece.hasText = true;
+        }
+    }
+    return pieces;
 }
 
 std::u16string Marker()
@@ -89,20 +199,119 @@ std::u16string LocalPathOf(const STR_HTML_IMAGE& image)
     return path;
 }
 
-void CollectNodes(const HtmlDocumentPtr& document, HtmlTagCode code, std::vector<STR_HTML_NODE>& list)
+// An element that encloses collected elements, as it stood when they were collected. One link
+// per enclosing element is shared by everything inside it, so the links of a document take
+// memory linear in its size, and each link knows its nearest DIV, TABLE and BLOCKQUOTE (itself
+// included) without a walk up the chain.
+struct EnclosingLink {
+    HtmlTagCode code = HtmlTagOther;
+    HtmlElementPtr element;
+    std::shared_ptr<const EnclosingLink> up;
+    const EnclosingLink* div = nullptr;
+    const EnclosingLink* table = nullptr;
+    const EnclosingLink* quote = nullptr;
+};
+using EnclosingLinkPtr = std::shared_ptr<const EnclosingLink>;
+
+// The collected elements of one tag code in document order, each with the link of its parent
+// (null at the top: BODY, or no parent). Their texts and ancestor lists are filled one at a
+// time, just before each is simplified.
+struct CollectedNodes {
+    std::vector<STR_HTML_NODE> nodes;
+    std::vector<EnclosingLinkPtr> parents;
+};
+
+EnclosingLinkPtr LinkOf(const HtmlElementPtr& element, std::unordered_map<const HtmlElement*, EnclosingLinkPtr>& links)
+{
+    // The chain of elements not linked yet, innermost first, up to BODY or a linked one.
+    std::vector<HtmlElementPtr> pending;
+    EnclosingLinkPtr known;
+    for (HtmlElementPtr current = element; current; current = current->ParentElement()) {
+        if (auto found = links.find(current.get()); found != links.end()) {
+            known = found->second;
+            break;
+        }
+        if (TagNameToCode(GetElementTagName(current)) == HtmlTagBody)
+            break;
+        pending.push_back(current);
+    }
+    for (auto it = pending.rbegin(); it != pending.rend(); ++it) {
+        auto link = std::make_shared<EnclosingLink>();
+        link->code = TagNameToCode(GetElementTagName(*it));
+        link->element = *it;
+        link->up = known;
+        link->div = link->code == HtmlTagDiv ? link.get() : known ? known->div : nullptr;
+        link->table = link->code == HtmlTagTable ? link.get() : known ? known->table : nullptr;
+        link->quote = link->code == HtmlTagBlockquote ? link.get() : known ? known->quote : nullptr;
+        links.emplace(it->get(), link);
+        known = std::move(link);
+    }
+    return known;
+}
+
+void CollectNodes(const HtmlDocumentPtr& document, HtmlTagCode code, CollectedNodes& list)
 {
     const std::u16string name = TagCodeToName(code);
+    std::unordered_map<const HtmlElement*, EnclosingLinkPtr> links;
     for (const HtmlElementPtr& element : document->GetElementsByTagName(name)) {
         STR_HTML_NODE node;
         node.code = code;
         node.tagName = name;
+        node.element = element;
+        list.nodes.push_back(std::move(node));
+        HtmlElementPtr parent = element->ParentElement();
+        list.parents.push_back(parent ? LinkOf(parent, links) : nullptr);
+    }
+}
+
+void AddRecord(std::vector<STR_HTML_ELEMENT>& list, const EnclosingLink* link)
+{
+    STR_HTML_ELEMENT record;
+    record.code = link->code;
+    record.element = link->element;
+    list.push_back(std::move(record));
+}
+
+// Fills the node's texts and the part of its ancestor list that its simplification reads: the
+// nearest TABLE, the DIVs (all of them for a DIV or P, whose styles inherit from every one,
+// else the nearest) and the BLOCKQUOTEs (all of them for a BR, which counts them, else the
+// nearest), each kind innermost first. A DIV's inner markup is only read when it holds text
+// alone: with an element or comment inside it is never blank.
+void FillNode(STR_HTML_NODE& node, const EnclosingLink* parent)
+{
+    const HtmlElementPtr& element = node.element;
+    if (node.code != HtmlTagDiv) {
         node.outerHtml = GetElementOuterHtml(element);
         node.innerHtml = GetElementInnerHtml(element, 0);
-        node.element = element;
-        if (HtmlElementPtr parent = element->ParentElement())
-            CollectElementAncestry(parent, node.ancestry);
-        list.push_back(std::move(node));
+    } else if (std::ranges::all_of(element->ChildNodes(),
+                                   [](const HtmlNodePtr& child) { return child->Kind() == HtmlNodeKind::Text; })) {
+        node.innerHtml = GetElementInnerHtml(element, 0);
     }
+    if (parent == nullptr)
+        return;
+    const bool allDivs = node.code == HtmlTagDiv || node.code == HtmlTagP;
+    for (const EnclosingLink* div = parent->div; div != nullptr; div = div->up ? div->up->div : nullptr) {
+        AddRecord(node.ancestry, div);
+        if (!allDivs)
+            break;
+    }
+    if (parent->table != nullptr)
+        AddRecord(node.ancestry, parent->table);
+    for (const EnclosingLink* quote = parent->quote; quote != nullptr; quote = quote->up ? quote->up->quote : nullptr) {
+        AddRecord(node.ancestry, quote);
+        if (node.code != HtmlTagBr)
+            break;
+    }
+}
+
+// Drops what FillNode filled.
+void EmptyNode(STR_HTML_NODE& node)
+{
+    node.outerHtml.clear();
+    node.outerHtml.shrink_to_fit();
+    node.innerHtml.clear();
+    node.innerHtml.shrink_to_fit();
+    ReleaseElementList(node.ancestry);
 }
 
 // Texts of the tree below the node, each changed by the function.
@@ -129,17 +338,29 @@ std::string BracketedId(const std::u16string& contentId)
 }
 
 // A source that loads from another machine: a URL other than file:, or a protocol-relative
-// ("//server/...") or UNC ("\\server\...") path, which a browser fetches as well.
+// ("//server/...") or UNC ("\\server\...") path, which a browser fetches as well. The source
+// is taken as a browser's URL parser takes it: blanks around it and tabs or line breaks
+// anywhere in it do not stop it from loading.
 bool IsRemoteSource(const std::u16string& source)
 {
+    const std::u16string url = UrlTextAsParsed(source);
     // Files, and the message's own parts and data.
     for (const char16_t* local : {u"file://", u"cid:", u"mid:", u"data:"}) {
-        if (BeginsWithNoCaseW(source, local))
+        if (BeginsWithNoCaseW(url, local))
             return false;
     }
-    if (source.size() > 2 && ((source[0] == u'/' && source[1] == u'/') || (source[0] == u'\\' && source[1] == u'\\')))
+    auto slash = [](char16_t c) { return c == u'/' || c == u'\\'; };
+    if (url.size() > 2 && slash(url[0]) && slash(url[1]))
         return true;
-    return PathIsUrl(source);
+    return PathIsUrl(url);
+}
+
+// A source that blocking made: "data:" in front of a remote source. A data: image of the
+// message itself ("data:image/png;base64,...") is none.
+bool IsBlockedSource(const std::u16string& source)
+{
+    const std::u16string url = UrlTextAsParsed(source);
+    return BeginsWithNoCaseW(url, u"data:") && IsRemoteSource(url.substr(5));
 }
 
 // Whether the path names a file inside the folder (compared without case, either slash).
@@ -240,28 +461,36 @@ int CHtmlBodyOperations::RunOperation(const int& operation, const int& outputFor
 
 int CHtmlBodyOperations::SimplifyElementsByCode(const HtmlTagCode& code)
 {
-    std::vector<STR_HTML_NODE> nodes;
-    CollectNodes(m_body.m_document, code, nodes);
+    CollectedNodes list;
+    CollectNodes(m_body.m_document, code, list);
     int result = 0;
-    for (STR_HTML_NODE& node : nodes)
+    for (size_t i = 0; i < list.nodes.size(); ++i) {
+        STR_HTML_NODE& node = list.nodes[i];
+        FillNode(node, list.parents[i].get());
         result += SimplifyElement(node, code);
-    ReleaseNodeList(nodes);
+        EmptyNode(node);
+    }
+    ReleaseNodeList(list.nodes);
     return result;
 }
 
 void CHtmlBodyOperations::DivPass()
 {
-    std::vector<STR_HTML_NODE> nodes;
-    CollectNodes(m_body.m_document, HtmlTagDiv, nodes);
+    CollectedNodes list;
+    CollectNodes(m_body.m_document, HtmlTagDiv, list);
     auto before = HtmlMarkupServices::CreateMarkupPointer();
     auto after = HtmlMarkupServices::CreateMarkupPointer();
-    for (STR_HTML_NODE& node : nodes) {
+    for (size_t i = 0; i < list.nodes.size(); ++i) {
+        STR_HTML_NODE& node = list.nodes[i];
+        // The texts are read before the marker goes in: it stands outside the DIV.
+        FillNode(node, list.parents[i].get());
         if (before->MoveAdjacentToElement(node.element, HtmlAdjacency::BeforeBegin) &&
             after->MoveAdjacentToElement(node.element, HtmlAdjacency::AfterEnd))
             HtmlMarkupServices::InsertText(Marker(), *before);
         SimplifyElement(node, HtmlTagDiv);
+        EmptyNode(node);
     }
-    ReleaseNodeList(nodes);
+    ReleaseNodeList(list.nodes);
 }
 
 int CHtmlBodyOperations::SimplifyElement(STR_HTML_NODE& node, const HtmlTagCode& code)
@@ -276,8 +505,11 @@ int CHtmlBodyOperations::SimplifyElement(STR_HTML_NODE& node, const HtmlTagCode&
         InheritAncestorStyles(node.ancestry, HtmlTagDiv, element, style);
         if (!style.empty())
             SetElementStyleText(element, style);
+        // With an element or comment inside, the inner markup is never blank (and was not read).
+        const bool textOnly = std::ranges::all_of(
+            element->ChildNodes(), [](const HtmlNodePtr& child) { return child->Kind() == HtmlNodeKind::Text; });
         std::u16string content = inner;
-        if (FillBlankContent(content, u"&nbsp;"))
+        if (textOnly && FillBlankContent(content, u"&nbsp;"))
             element->PutInnerHtml(content);
         std::u16string lang;
         if (element->GetAttribute(u"lang", lang) && !lang.empty())
@@ -292,7 +524,9 @@ int CHtmlBodyOperations::SimplifyElement(STR_HTML_NODE& node, const HtmlTagCode&
             return 0;
         std::u16string style = GetElementStyleText(element);
         InheritAncestorStyles(node.ancestry, HtmlTagDiv, element, style);
-        const std::u16string start = style.empty() ? Marker() + u"<DIV>" : Marker() + u"<DIV style=\"" + style + u"\">";
+        // The style text goes through the attribute quoting: its values may hold double quotes.
+        const std::u16string start =
+            style.empty() ? Marker() + u"<DIV>" : Marker() + u"<DIV style=" + QuoteAttributeValue(style) + u">";
         return Replace(node, WrapInEndTag(inner, start)) ? 1 : 0;
     }
     case HtmlTagBlockquote: {
@@ -307,7 +541,9 @@ int CHtmlBodyOperations::SimplifyElement(STR_HTML_NODE& node, const HtmlTagCode&
         return result;
     }
     case HtmlTagPre:
-        Replace(node, WrapInEndTag(inner, Marker() + u"<DIV class=pre>"));
+        // The text's line breaks become BR elements, which the BR pass turns into lines of
+        // their own; the line rebuilding drops raw line breaks.
+        Replace(node, WrapInEndTag(PreLineBreaksToBr(inner), Marker() + u"<DIV class=pre>"));
         return 0;
     case HtmlTagCodeElement:
         Replace(node, WrapInEndTag(inner, Marker() + u"<DIV class=code>"));
@@ -336,7 +572,7 @@ int CHtmlBodyOperations::SimplifyElement(STR_HTML_NODE& node, const HtmlTagCode&
             return 0;
         std::u16string style;
         FindElementStyleByCode(node.ancestry, HtmlTagDiv, style);
-        const std::u16string ruby = style.empty() ? u"<RUBY>" : u"<RUBY style=\"" + style + u"\">";
+        const std::u16string ruby = style.empty() ? u"<RUBY>" : u"<RUBY style=" + QuoteAttributeValue(style) + u">";
         const int depth = CountElementsByCode(node.ancestry, HtmlTagBlockquote);
         return Replace(node, Marker() + u"<BR>" + ruby + IntToText(depth) + u"</RUBY>") ? 1 : 0;
     }
@@ -466,20 +702,21 @@ void CHtmlBodyOperations::RunImageOperation(int operation)
         for (const STR_HTML_IMAGE& image : images) {
             const std::u16string source = currentSource(image);
             STR_URL_PARTS parts;
-            if (IsRemoteSource(source) && ParseUrl(source, parts) && parts.schemeCode != 4)
+            if (IsRemoteSource(source) && ParseUrl(UrlTextAsParsed(source), parts) && parts.schemeCode != 4)
                 m_body.m_remoteImageUrls.push_back(std::move(parts));
         }
         break;
     case BlockRemoteImages:
         for (STR_HTML_IMAGE& image : images) {
             const std::u16string source = currentSource(image);
-            if (IsRemoteSource(source) && !UrlMatchesPrefixList(source, m_body.m_allowedUrlPrefixes))
+            if (IsRemoteSource(source) && !UrlMatchesPrefixList(UrlTextAsParsed(source), m_body.m_allowedUrlPrefixes))
                 RestoreDataUrlPrefix(image.element);
         }
         break;
     case UnblockRemoteImages:
+        // Only what blocking made is undone: a genuine data: image keeps its source.
         for (STR_HTML_IMAGE& image : images) {
-            if (!BeginsWithNoCaseW(currentSource(image), u"file://"))
+            if (IsBlockedSource(currentSource(image)))
                 StripDataUrlPrefix(image.element);
         }
         break;
@@ -637,121 +874,134 @@ void CHtmlBodyOperations::RebuildLines()
     std::u16string openFont;
     const std::u16string& quoteTag = m_body.m_quoteStartTag;
     const int added = std::max(0, m_body.m_addedQuoteLevels);
+    int depth = 0;   // quotes open where the text has come to
     size_t from = 0;
     while (from <= copy.size()) {
         size_t marker = copy.find(kHtmlBlockMarker, from);
         if (marker == std::u16string::npos)
             marker = copy.size();
-        std::u16string line = copy.substr(from, marker - from);
+        std::u16string token = copy.substr(from, marker - from);
         from = marker + 1;
-        RemoveAll(line, u"\r\n");
-        if (line.empty())
+        RemoveAll(token, u"\r\n");
+        if (token.empty())
             continue;
+        for (QuotePiece& piece : SplitAtQuoteEdges(token)) {
+            std::u16string& line = piece.html;
+            const int depthBefore = depth;
+            depth = std::max(0, depth + piece.opens - piece.closes);
+            // A quote opening with nothing in it yet makes no line; its lines follow.
+            if (!piece.hasText && piece.opens > 0 && piece.closes == 0 && !ContainsNoCase(line, u"</DIV>") &&
+                !ContainsNoCase(line, u"<RUBY"))
+                continue;
 
-        LineFormat format;
-        std::u16string startTag;
-        if (ExtractStartTag(line, u"DIV", startTag, true, false)) {
-            ParseLineFormat(startTag + u"BOGUS</DIV>", format);
-        } else {
-            startTag = u"<DIV>";
-            format.tagName = u"DIV";
-        }
-        RemoveBareTags(line, u"DIV", true);
-
-        std::vector<std::u16string> quotes;
-        RemoveTagsCollectStartTags(line, u"BLOCKQUOTE", quotes);
-        std::u16string ruby;
-        if (ExtractElementHtml(line, u"RUBY", ruby)) {
-            RemoveBareTags(line, u"BR", false);
-            LineFormat rubyFormat;
-            ParseLineFormat(ruby, rubyFormat);
-            std::u16string style = format.style;
-            if (BuildFontStyle(style, rubyFormat) > 0) {
-                format.style = style;
-                startTag = BuildStartTag(format);
-            }
-            quotes.assign(static_cast<size_t>(std::max(0, TextToInt(StripOuterTag(ruby, u"RUBY")))), quoteTag);
-            RemoveElementsByTag(line, u"RUBY");
-            // The depth comes from the RUBY: end tags of quotes opened on earlier lines would
-            // leave the line's markup unbalanced.
-            RemoveEndTags(line, u"BLOCKQUOTE");
-        } else {
-            const int ends = RemoveEndTags(line, u"BLOCKQUOTE");
-            if (ends > 0)
-                quotes.assign(static_cast<size_t>(ends), quoteTag);
-        }
-        RemoveStartTags(line, u"SPAN");
-        RemoveEndTags(line, u"SPAN");
-
-        const bool fontStart = ContainsNoCase(line, u"<FONT");
-        const bool fontEnd = ContainsNoCase(line, u"</FONT>");
-        if (fontStart && !fontEnd) {
-            std::u16string tag;
-            std::u16string probe = line;
-            if (ExtractStartTag(probe, u"FONT", tag, false, false)) {
-                openFont = tag;
-                line += u"</FONT>";
+            LineFormat format;
+            std::u16string startTag;
+            if (ExtractStartTag(line, u"DIV", startTag, true, false)) {
+                ParseLineFormat(startTag + u"BOGUS</DIV>", format);
             } else {
-                openFont.clear();
-                RemoveStartTags(line, u"FONT");
+                startTag = u"<DIV>";
+                format.tagName = u"DIV";
             }
-        } else if (fontEnd && !fontStart) {
-            if (!openFont.empty()) {
-                line.insert(0, openFont);
-                openFont.clear();
+            RemoveBareTags(line, u"DIV", true);
+
+            std::vector<std::u16string> quotes;
+            RemoveTagsCollectStartTags(line, u"BLOCKQUOTE", quotes);
+            std::u16string ruby;
+            if (ExtractElementHtml(line, u"RUBY", ruby)) {
+                RemoveBareTags(line, u"BR", false);
+                LineFormat rubyFormat;
+                ParseLineFormat(ruby, rubyFormat);
+                std::u16string style = format.style;
+                if (BuildFontStyle(style, rubyFormat) > 0) {
+                    format.style = style;
+                    startTag = BuildStartTag(format);
+                }
+                const int levels = std::max(0, TextToInt(StripOuterTag(ruby, u"RUBY")));
+                quotes.assign(static_cast<size_t>(levels), quoteTag);
+                depth = std::max(0, levels + piece.opens - piece.closes);
+                RemoveElementsByTag(line, u"RUBY");
+                // The depth comes from the RUBY: end tags of quotes opened on earlier lines would
+                // leave the line's markup unbalanced.
+                RemoveEndTags(line, u"BLOCKQUOTE");
             } else {
-                RemoveEndTags(line, u"FONT");
+                RemoveEndTags(line, u"BLOCKQUOTE");
+                // The quotes opened on earlier lines and still open at the text, then its own.
+                quotes.assign(static_cast<size_t>(std::max(0, depthBefore - piece.closesBeforeText)), quoteTag);
+                quotes.insert(quotes.end(), piece.opensBeforeText.begin(), piece.opensBeforeText.end());
             }
-        } else if (!fontStart && !fontEnd && !openFont.empty() && !line.empty()) {
-            line = openFont + line + u"</FONT>";
-        }
+            RemoveStartTags(line, u"SPAN");
+            RemoveEndTags(line, u"SPAN");
 
-        if (!ContainsNoCase(line, u"</PRE>") && !ContainsNoCase(line, u"</CODE>")) {
-            RemoveAll(line, u"\r");
-            RemoveAll(line, u"\n");
-            std::u16string spaced;
-            for (char16_t c : line) {
-                if (c == u'\t')
-                    spaced += u"&nbsp;&nbsp;&nbsp;&nbsp;";
-                else
-                    spaced += c;
+            const bool fontStart = ContainsNoCase(line, u"<FONT");
+            const bool fontEnd = ContainsNoCase(line, u"</FONT>");
+            if (fontStart && !fontEnd) {
+                std::u16string tag;
+                std::u16string probe = line;
+                if (ExtractStartTag(probe, u"FONT", tag, false, false)) {
+                    openFont = tag;
+                    line += u"</FONT>";
+                } else {
+                    openFont.clear();
+                    RemoveStartTags(line, u"FONT");
+                }
+            } else if (fontEnd && !fontStart) {
+                if (!openFont.empty()) {
+                    line.insert(0, openFont);
+                    openFont.clear();
+                } else {
+                    RemoveEndTags(line, u"FONT");
+                }
+            } else if (!fontStart && !fontEnd && !openFont.empty() && !line.empty()) {
+                line = openFont + line + u"</FONT>";
             }
-            line = std::move(spaced);
-        }
-        RemoveAll(line, u"&#13;");
-        RemoveAll(line, u"&#10;");
-        for (const char16_t* tag : {u"o:p", u"x-html"}) {
-            RemoveStartTags(line, tag);
-            RemoveEndTags(line, tag);
-        }
-        if (added > 0)
-            SetLrmIfEmpty(line);
-        else
-            FillBlankContent(line, u"&nbsp;");
-        if (m_body.m_quoteMode == 1)
-            quotes.clear();
 
-        std::u16string out = startTag;
-        for (int i = 0; i < added; ++i)
-            out += quoteTag;
-        for (const std::u16string& quote : quotes)
-            out += quote;
-        out += line;
-        for (size_t i = 0; i < quotes.size() + static_cast<size_t>(added); ++i)
-            out += u"</BLOCKQUOTE>";
-        out += u"</DIV>\r\n";
-        m_body.m_htmlText += out;
+            if (!ContainsNoCase(line, u"</PRE>") && !ContainsNoCase(line, u"</CODE>")) {
+                RemoveAll(line, u"\r");
+                RemoveAll(line, u"\n");
+                std::u16string spaced;
+                for (char16_t c : line) {
+                    if (c == u'\t')
+                        spaced += u"&nbsp;&nbsp;&nbsp;&nbsp;";
+                    else
+                        spaced += c;
+                }
+                line = std::move(spaced);
+            }
+            RemoveAll(line, u"&#13;");
+            RemoveAll(line, u"&#10;");
+            for (const char16_t* tag : {u"o:p", u"x-html"}) {
+                RemoveStartTags(line, tag);
+                RemoveEndTags(line, tag);
+            }
+            if (added > 0)
+                SetLrmIfEmpty(line);
+            else
+                FillBlankContent(line, u"&nbsp;");
+            if (m_body.m_quoteMode == 1)
+                quotes.clear();
 
-        if (m_body.m_collectLines) {
-            STR_HTML_BLOCK record;
-            record.innerHtml = line;
-            for (const std::u16string& quote : quotes)
-                record.quotedBlocks.push_back({HtmlTagBlockquote, nullptr, quote, 0, 0});
+            std::u16string out = startTag;
             for (int i = 0; i < added; ++i)
-                record.quotedBlocks.push_back({HtmlTagBlockquote, nullptr, quoteTag, 0, 0});
-            record.outerHtml = startTag + line + u"</DIV>";
-            ReadLineTexts(record);
-            m_body.m_lines.push_back(std::move(record));
+                out += quoteTag;
+            for (const std::u16string& quote : quotes)
+                out += quote;
+            out += line;
+            for (size_t i = 0; i < quotes.size() + static_cast<size_t>(added); ++i)
+                out += u"</BLOCKQUOTE>";
+            out += u"</DIV>\r\n";
+            m_body.m_htmlText += out;
+
+            if (m_body.m_collectLines) {
+                STR_HTML_BLOCK record;
+                record.innerHtml = line;
+                for (const std::u16string& quote : quotes)
+                    record.quotedBlocks.push_back({HtmlTagBlockquote, nullptr, quote, 0, 0});
+                for (int i = 0; i < added; ++i)
+                    record.quotedBlocks.push_back({HtmlTagBlockquote, nullptr, quoteTag, 0, 0});
+                record.outerHtml = startTag + line + u"</DIV>";
+                ReadLineTexts(record);
+                m_body.m_lines.push_back(std::move(record));
+            }
         }
     }
 }

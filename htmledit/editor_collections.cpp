@@ -48,7 +48,10 @@ void HtmlEditor::ApplyClassMarkAt(const int& start, const int& end, const HtmlTa
                                   const std::u16string& className, const bool& unmark, const int& mode)
 {
     const HtmlDocumentPtr document = GetHtmlDocument();
-    if (document && htmledit::ApplyClassMarkAt(document, m_view->Selection(), start, end, code, className, unmark, mode))
+    if (!document)
+        return;
+    HtmlChangeBatch batch(document.get(), u"Mark");
+    if (htmledit::ApplyClassMarkAt(document, m_view->Selection(), start, end, code, className, unmark, mode))
         m_modified = 1;
 }
 

@@ -172,7 +172,8 @@ void HtmlEditor::OnReadOnlyKey(int /*id*/, HtmlEvent& event)
 {
     if (IsEditable())
         return;
-    // A document that is not editable takes no typing and no deletion.
-    if (event.type == u"keypress" || event.keyCode == VkBack || event.keyCode == VkDelete)
+    // A document that is not editable takes no typing, no deletion and no line split, with
+    // any modifier; the keys that only move the caret or the selection still work.
+    if (event.type == u"keypress" || event.keyCode == VkBack || event.keyCode == VkDelete || event.keyCode == VkEnter)
         event.returnValue = false;
 }

@@ -258,13 +258,24 @@ void HtmlEditor::EnterOrBackspace(HtmlEvent& event, bool enter)
 
 void HtmlEditor::EnterInLink(const HtmlElementPtr& link)
 {
-    int beforeLength = 0, afterLength = 0;
-    std::u16string beforeHtml, afterHtml;
-    GetTextAroundDivs(beforeLength, beforeHtml, afterLength, afterHtml, false);
     NotifyStatusText(GetElementHref(link) + std::u16string(kLinkHint));
     HtmlTextRangePtr selection = m_selectionRange;
     if (m_selectionKind == 1 || m_selectionKind == 2)
         DeleteRange(selection.get(), true, false, 0);
+    // The link stays whole: in its text the line splits after it (before it at its start).
+    const HtmlElementPtr inside = selection->ParentElement();
+    if (const HtmlElementPtr around = !inside || inside->TagName() == u"A" ? inside : inside->Closest(u"A")) {
+        const HtmlTextRangePtr text = selection->Duplicate();
+        const bool atStart = text->MoveToElementText(around) && text->StartOffset() == selection->StartOffset();
+        auto edge = HtmlMarkupPointer::Create();
+        if (edge->MoveAdjacentToElement(around, atStart ? HtmlAdjacency::BeforeBegin : HtmlAdjacency::AfterEnd)) {
+            selection->MoveToPointers(*edge, *edge);
+            SelectRange(*selection);
+        }
+    }
+    int beforeLength = 0, afterLength = 0;
+    std::u16string beforeHtml, afterHtml;
+    GetTextAroundDivs(beforeLength, beforeHtml, afterLength, afterHtml, false);
     if (afterLength > 0) {
         selection->MoveEnd(HtmlTextUnit::Character, afterLength);
         SelectRange(*selection);
@@ -339,13 +350,17 @@ void HtmlEditor::BackspaceInDefinition(HtmlEvent& event, const STR_HTML_ELEMENT&
         return;
     event.returnValue = false;
     const HtmlTextRangePtr selection = m_selectionRange;
+    // The caret's place one character back, taken while the item still has its line: an
+    // emptied item has none, and the step back would then go one character too far.
+    const HtmlTextRangePtr back = selection->Duplicate();
+    back->Collapse(true);
+    back->Move(HtmlTextUnit::Character, -1);
     if (after > 0) {
         selection->MoveEnd(HtmlTextUnit::Character, after);
         SelectRange(*selection);
         DeleteRange(selection.get(), false, false, 0);
     }
-    selection->Collapse(true);
-    selection->Move(HtmlTextUnit::Character, -1);
+    selection->MoveToPointers(back->Start(), back->Start());
     SelectRange(*selection);
     RemoveElementWithContent(block.element);
     if (after > 0) {

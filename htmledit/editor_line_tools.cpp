@@ -224,13 +224,58 @@ void FlattenNestedDivs(HtmlElementPtr element, int level)
     }
 }
 
+namespace {
+
+bool IsTextBlank(char16_t c)
+{
+    return c == u' ' || c == 0x00A0;   // a range's text shows a no-break space as a blank
+}
+
+// Blanks at an edge of the range's text that trimming its markup dropped come back as
+// "&nbsp;", as many as the text has there (with the no-break spaces the markup kept there).
+void RestoreEdgeBlanks(std::u16string& html, const std::u16string& raw, const std::u16string& text)
+{
+    size_t leading = 0;
+    while (leading < text.size() && IsTextBlank(text[leading]))
+        ++leading;
+    if (leading == text.size())
+        return;   // blanks only: the markup stays as it was
+    size_t trailing = 0;
+    while (trailing < text.size() && IsTextBlank(text[text.size() - 1 - trailing]))
+        ++trailing;
+    const bool trimmedStart = !raw.starts_with(html);
+    const bool trimmedEnd = !raw.ends_with(html);
+    const std::u16string nbsp(htmltext::kNbsp);
+    if (leading > 0 && trimmedStart) {
+        size_t at = 0;
+        while (html.compare(at, nbsp.size(), nbsp) == 0)
+            at += nbsp.size();
+        std::u16string fill;
+        for (size_t i = 0; i < leading; ++i)
+            fill += nbsp;
+        html = fill + html.substr(at);
+    }
+    if (trailing > 0 && trimmedEnd) {
+        size_t end = html.size();
+        while (end >= nbsp.size() && html.compare(end - nbsp.size(), nbsp.size(), nbsp) == 0)
+            end -= nbsp.size();
+        html.erase(end);
+        for (size_t i = 0; i < trailing; ++i)
+            html += nbsp;
+    }
+}
+
+} // namespace
+
 void ReadRangeContent(const HtmlTextRange& range, bool stripDiv, bool stripBlockquote, std::u16string& html,
                       std::u16string& text)
 {
-    html = TrimHtmlSpace(range.HtmlText());
+    const std::u16string raw = range.HtmlText();
+    html = TrimHtmlSpace(raw);
     text = range.Text();
     if (html.empty())
         return;
+    RestoreEdgeBlanks(html, raw, text);
     html = RemoveCharacter(html, htmltext::kLrmChar);
     if (stripDiv)
         html = StripOuterTag(html, std::u16string(htmltext::kDiv));

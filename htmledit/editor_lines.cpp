@@ -372,8 +372,14 @@ void HtmlEditor::SplitLineAtCaret()
 
     const bool ctrl = m_ctrlKey == -1;
     if ((ctrl && afterLength > 0) || (!ctrl && afterLength == 0)) {
+        // The formats go on for the text typed next; one the caret already stands in stays
+        // as it is (toggling it would turn it off).
+        RefreshSelectionInText();
+        STR_HTML_FORMAT atCaret;
+        if (m_selectionRange)
+            ReadRangeFormat(m_selectionRange.get(), atCaret, true);
         for (const CarriedFormat& format : kCarriedFormats) {
-            if (carried.*format.flag == kFormatOn)
+            if (carried.*format.flag == kFormatOn && atCaret.*format.flag != kFormatOn)
                 ToggleCharacterFormat(format.command);
         }
     }

@@ -54,6 +54,10 @@ void HtmlEditor::ApplyLink(STR_HTML_NODE& node)
     const HtmlDocumentPtr document = GetHtmlDocument();
     if (!document)
         return;
+    // A link that left the document (it went with the content of an outer link taken away
+    // before it) is no longer there to change; the undo log keeps it as it was.
+    if (node.element && node.element->OwnerDocument() != document)
+        return;
     HtmlChangeBatch batch(document.get(), u"Link");
     if (node.href.empty()) {
         if (node.element) {
@@ -108,10 +112,11 @@ void HtmlEditor::RemoveLinksInSelection()
         m_view->Selection().SelectText(*m_selectionRange);
         GetRangeOffsets(start, end, m_selectionRange.get());
     }
-    for (STR_HTML_NODE& link : links) {
-        link.href.clear();
-        ApplyLink(link);
-        link.element.reset();
+    // Last first: a link inside another goes before the outer one rewrites its content.
+    for (auto link = links.rbegin(); link != links.rend(); ++link) {
+        link->href.clear();
+        ApplyLink(*link);
+        link->element.reset();
     }
     SelectCharacterRange(start, end, nullptr, false);
 }

@@ -81,6 +81,8 @@ HRESULT HtmlEditor::ApplyBodyBoxStyle(int documentMode)
     const HtmlStylePtr style = InlineStyleOf(body);
     if (!style)
         return E_FAIL;
+    // The page's set-up by its host, not an edit: the user's undo does not take it back.
+    const EditorUnrecordedChange unrecorded(document);
     const int mode = documentMode == 0 ? m_documentMode : documentMode;
     HRESULT result = S_OK;
     const auto put = [&](const char16_t* property, const char16_t* value) {
@@ -113,6 +115,7 @@ HRESULT HtmlEditor::ApplyBodyFont()
     const HtmlStylePtr style = InlineStyleOf(document ? document->Body() : nullptr);
     if (!style)
         return E_FAIL;
+    const EditorUnrecordedChange unrecorded(document);   // set-up, as the box style
     const HRESULT result = PutStyleValue(style, u"font-family", m_defaultFontName);
     const HRESULT size = PutStyleValue(style, u"font-size", ConvertFontSizeName(m_defaultFontSize, false));
     return result != S_OK ? result : size;
@@ -124,7 +127,13 @@ HRESULT HtmlEditor::SetBodyBgColor(const std::u16string& colour, bool keepUnmodi
     const HtmlElementPtr body = document ? document->Body() : nullptr;
     if (!body)
         return E_FAIL;
-    body->SetAttribute(u"bgcolor", colour);
+    if (keepUnmodified) {
+        // The host's set-up of the page: no edit, nothing for the user to undo.
+        const EditorUnrecordedChange unrecorded(document);
+        body->SetAttribute(u"bgcolor", colour);
+    } else {
+        body->SetAttribute(u"bgcolor", colour);
+    }
     m_modified = keepUnmodified ? 0 : 1;
     return S_OK;
 }

@@ -105,9 +105,10 @@ void HtmlEditor::MarkWordAt(const int& start, const int& end, const bool& unmark
         if (!word || !word->MoveToPointers(*p, *q))
             return;
         if (RemoveHighlightSegments(*p, *q) == 0) {
-            // No mark: the word is written again as plain text.
+            // No mark: the word is written again as plain text (when it is not that already:
+            // rewriting plain text would only add a step that changes nothing).
             const std::u16string text = word->Text();
-            if (!text.empty() && word->PutText(text))
+            if (!text.empty() && word->HtmlText().find(u'<') != std::u16string::npos && word->PutText(text))
                 m_modified = 1;
         }
         SelectByMode(m_view->Selection(), *word, mode);

@@ -2,6 +2,7 @@
 
 #include "htmledit/element_access.h"
 #include "htmledit/inline_style.h"
+#include "htmledit/link_markup.h"
 #include "htmledit/style_text.h"
 #include "platform/mshtml/element_helpers.h"
 #include "text/nocase.h"
@@ -39,7 +40,11 @@ void UnwrapElementsByTag(const HtmlElementPtr& root, const std::u16string& tag)
 {
     if (!root)
         return;
-    for (const HtmlElementPtr& element : root->All()) {
+    // Innermost first: an element's markup is parsed anew when its parent is unwrapped, so a
+    // nested element of the tag must already be gone by then, while it is still in the tree.
+    const HtmlElementCollection all = root->All();
+    for (size_t i = all.Length(); i-- > 0;) {
+        const HtmlElementPtr element = all.Item(i);
         if (EqualsNoCaseW(element->TagName(), tag))
             element->PutOuterHtml(GetElementInnerHtml(element, 1));
     }
@@ -107,7 +112,10 @@ std::u16string ConvertTableToSpans(const HtmlElementPtr& table)
             SetElementStyleText(cell, css);
             css = GetElementStyleText(cell);
             TrimWhiteSpace(css);
-            out += u"<SPAN class=\"pTableCell\" style=\"" + css + u"\">" + cell->InnerHtml() + u"</SPAN>";
+            // A style value may hold double quotes of its own: written raw they would end the
+            // attribute and turn the rest of the value into attributes.
+            out += u"<SPAN class=\"pTableCell\" style=" + QuoteAttributeValue(css) + u">" + cell->InnerHtml() +
+                   u"</SPAN>";
         }
         out += u"</SPAN>";
     }

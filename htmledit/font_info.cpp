@@ -6,6 +6,8 @@
 #include "text/nocase.h"
 #include "text/numbers.h"
 
+#include <limits>
+
 namespace {
 
 // The element's children take its place in its parent; the nodes keep their identity, so
@@ -54,7 +56,9 @@ void ReadElementFontInfo(const HtmlElementPtr& element, STR_HTML_FONT_INFO& info
     if (info.size.empty() && element->HasAttribute(u"SIZE")) {
         const int level = TextToInt(GetElementAttribute(element, u"SIZE"));
         InitFontSizePoints(info.pointSizes);
-        const std::string digits = std::to_string(GetFontSizeForLevel(level - 1, info.pointSizes));
+        // The lowest level has no level below it: it stays out of range as it is.
+        const int index = level > std::numeric_limits<int>::min() ? level - 1 : level;
+        const std::string digits = std::to_string(GetFontSizeForLevel(index, info.pointSizes));
         info.size = std::u16string(digits.begin(), digits.end()) + u"pt";
     }
     if (info.colour.empty())

@@ -3,6 +3,8 @@
 #include "text/nocase.h"
 #include "text/numbers.h"
 
+#include <algorithm>
+
 namespace {
 
 constexpr const char16_t* kDisplayNames[] = {u"Tiny", u"Very Small", u"Small", u"Medium",
@@ -41,12 +43,15 @@ bool IsFontSizeKeyword(const std::u16string& text)
 
 int FontSizeAttributeToNumber(const std::u16string& size, const bool& htmlScale)
 {
-    int number = kDefaultIndex;
+    // Worked out wide and kept within a range far outside the seven sizes, so that an extreme
+    // "+2147483647" or "-2147483648" stays an out-of-range size instead of overflowing.
+    constexpr long long kLimit = 1000000;
+    long long number = kDefaultIndex;
     if (!size.empty() && size[0] == u'+')
-        number = kDefaultIndex + TextToInt(size.substr(1));
+        number = kDefaultIndex + static_cast<long long>(TextToInt(size.substr(1)));
     else if (!size.empty() && size[0] == u'-')
-        number = kDefaultIndex - TextToInt(size.substr(1));
+        number = kDefaultIndex - static_cast<long long>(TextToInt(size.substr(1)));
     else if (!size.empty())
         number = TextToInt(size);
-    return number + (htmlScale ? 1 : 0);
+    return static_cast<int>(std::clamp(number, -kLimit, kLimit)) + (htmlScale ? 1 : 0);
 }

@@ -434,7 +434,9 @@ public:
     // ---- Page styles, style sheets, images and horizontal lines (editor_page_styles.cpp) ----
     void SetEditorStyleSheetText(const std::u16string& css);
     std::u16string GetEditorStyleSheetText();
-    // documentMode 0 means the document's own.
+    // The host's set-up of the page (the body's box and font, a background colour kept
+    // unmodified) is no edit: the undo log does not record it. documentMode 0 means the
+    // document's own.
     HRESULT ApplyBodyBoxStyle(int documentMode);
     HRESULT ApplyBodyFont();
     HRESULT SetBodyBgColor(const std::u16string& colour, bool keepUnmodified);

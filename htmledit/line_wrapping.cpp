@@ -89,8 +89,10 @@ void WrapLine(STR_HTML_BLOCK& line, const WrapTags& tags, const STR_LINE_WRAP& w
 void UnwrapLine(STR_HTML_BLOCK& line, const WrapTags& tags)
 {
     for (const STR_HTML_ELEMENT& quote : line.quotedBlocks) {
-        if (!quote.element || !quote.element->Parent())
-            continue;   // gone with the content of an outer quote
+        // An inner quote went with the content of an outer one: the element left the document
+        // (the undo log keeps it as it was, so it must not be touched).
+        if (!quote.element || !quote.element->OwnerDocument())
+            continue;
         if (!tags.inner.empty())
             UnwrapElementsByTag(quote.element, GetTagNameOfMarkup(tags.inner));
         if (!tags.second.empty())
@@ -130,10 +132,23 @@ void WalkSteps(HtmlMarkupPointer& pointer, long count, bool forward, long limit)
     }
 }
 
+// Moves the pointer into the elements beside it (rightwards, or leftwards), passing no
+// character: into the line's new quote rather than before or after it.
+void MoveIntoContent(HtmlMarkupPointer& pointer, bool right)
+{
+    for (;;) {
+        const HtmlMarkupStep step = right ? pointer.Right(false) : pointer.Left(false);
+        if (step.context != HtmlMarkupContext::EnterScope || !step.element || step.element->IsVoid())
+            return;
+        right ? pointer.Right(true) : pointer.Left(true);
+    }
+}
+
 } // namespace
 
 bool WrapSelectedLines(HtmlTextRange& selection, int documentMode, const STR_LINE_WRAP& wrap)
 {
+    const bool caret = selection.IsEmpty();
     const WrapTags tags = ReadTags(wrap);
     auto first = HtmlMarkupPointer::Create();
     auto last = HtmlMarkupPointer::Create();
@@ -168,6 +183,12 @@ bool WrapSelectedLines(HtmlTextRange& selection, int documentMode, const STR_LIN
             WalkSteps(*first, before, true, lastPosition);
         if (after > 0)
             WalkSteps(*last, after, false, first->MarkupPosition());
+        // The ends go into the lines' content, so that text typed at a line's edge lands
+        // inside the new quote; a caret stays a caret.
+        MoveIntoContent(*first, true);
+        MoveIntoContent(*last, false);
+        if (caret)
+            last->MoveToPointer(*first);
         selection.MoveToPointers(*first, *last);
         if (lines.size() == 1 && (before == 0 || after == 0) && GetTextLength(&selection) == 0)
             selection.Move(HtmlTextUnit::Character, 0);

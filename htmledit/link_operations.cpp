@@ -24,7 +24,9 @@ std::u16string ImageAlignKeyword(int code)
 
 std::u16string MakeListItemHtml(std::u16string html, const std::u16string& tag)
 {
-    FillBlankContent(html, u"&nbsp;");
+    // A blank item shows one blank, however many it was given.
+    if (FillBlankContent(html, u"&nbsp;"))
+        html = u"&nbsp;";
     if (!IsWrappedInTag(html, tag))
         html = u"<" + tag + u">" + html + u"</" + tag + u">";
     return html;

@@ -5,6 +5,8 @@
 #include "text/regex_search.h"
 #include "text/trim.h"
 
+#include <algorithm>
+
 namespace {
 
 bool BeginsNoCase(const std::u16string& text, const std::u16string& prefix)
@@ -32,6 +34,79 @@ int FindChar(const std::u16string& text, char16_t c, int from)
     const size_t at = text.find(c, static_cast<size_t>(from));
     return at == std::u16string::npos ? -1 : static_cast<int>(at);
 }
+
+std::u16string LowerAsciiText(std::u16string text)
+{
+    for (char16_t& c : text) {
+        if (c >= u'A' && c <= u'Z')
+            c = static_cast<char16_t>(c - u'A' + u'a');
+    }
+    return text;
+}
+
+// Cuts pieces out of a text as if every search after a cut started again at the beginning of
+// the text, in time linear in its length. The text is kept in place as a written part
+// [0, written) and an unread part [read, size); a cut drops what lies between. Nothing before a
+// cut can match anew but a pattern that ends inside the cut's last (pattern length - 1)
+// characters, so that many written characters go back to the unread part and every search
+// looks at the unread part only. Searches ignore ASCII case, as FindNoCase does.
+class TextCutter {
+public:
+    TextCutter(std::u16string& text, size_t longestPattern)
+        : text_(text), lower_(LowerAsciiText(text)), backOff_(longestPattern > 0 ? longestPattern - 1 : 0)
+    {
+    }
+    ~TextCutter() { Finish(); }
+    TextCutter(const TextCutter&) = delete;
+    TextCutter& operator=(const TextCutter&) = delete;
+
+    // The first occurrence at or after the start of the unread part, npos when none.
+    size_t Find(const std::u16string& lowerPattern) const { return lower_.find(lowerPattern, read_); }
+    size_t FindChar(char16_t c, size_t from) const { return text_.find(c, from); }
+    std::u16string Piece(size_t from, size_t to) const { return text_.substr(from, to - from); }
+
+    // Drops [from, to), both inside the unread part.
+    void Cut(size_t from, size_t to)
+    {
+        Write(from);
+        read_ = to;
+        const size_t back = std::min(backOff_, written_);
+        written_ -= back;
+        read_ -= back;
+        std::copy_backward(text_.begin() + static_cast<std::ptrdiff_t>(written_),
+                           text_.begin() + static_cast<std::ptrdiff_t>(written_ + back),
+                           text_.begin() + static_cast<std::ptrdiff_t>(read_ + back));
+        std::copy_backward(lower_.begin() + static_cast<std::ptrdiff_t>(written_),
+                           lower_.begin() + static_cast<std::ptrdiff_t>(written_ + back),
+                           lower_.begin() + static_cast<std::ptrdiff_t>(read_ + back));
+    }
+
+private:
+    // Moves the unread characters before the position to the written part.
+    void Write(size_t to)
+    {
+        if (written_ != read_) {
+            std::copy(text_.begin() + static_cast<std::ptrdiff_t>(read_), text_.begin() + static_cast<std::ptrdiff_t>(to),
+                      text_.begin() + static_cast<std::ptrdiff_t>(written_));
+            std::copy(lower_.begin() + static_cast<std::ptrdiff_t>(read_),
+                      lower_.begin() + static_cast<std::ptrdiff_t>(to),
+                      lower_.begin() + static_cast<std::ptrdiff_t>(written_));
+        }
+        written_ += to - read_;
+        read_ = to;
+    }
+    void Finish()
+    {
+        Write(text_.size());
+        text_.resize(written_);
+    }
+
+    std::u16string& text_;
+    std::u16string lower_;
+    size_t backOff_;
+    size_t written_ = 0;
+    size_t read_ = 0;
+};
 
 } // namespace
 
@@ -131,17 +206,20 @@ void LocateBlockBoundaries(const STR_HTML_BLOCK& block, int& contentStart, int& 
 
 void RemoveTagsCollectStartTags(std::u16string& html, const std::u16string& tag, std::vector<std::u16string>& startTags)
 {
-    const std::u16string open = u"<" + tag;
+    const std::u16string open = LowerAsciiText(u"<" + tag);
     bool collected = false;
-    for (int at = Find(html, open); at >= 0; at = Find(html, open)) {
-        const int gt = FindChar(html, u'>', at);
-        if (gt < 0) {
-            html.erase(static_cast<size_t>(at), open.size());
-            continue;
+    {
+        TextCutter cutter(html, open.size());
+        for (size_t at = cutter.Find(open); at != std::u16string::npos; at = cutter.Find(open)) {
+            const size_t gt = cutter.FindChar(u'>', at);
+            if (gt == std::u16string::npos) {
+                cutter.Cut(at, at + open.size());
+                continue;
+            }
+            startTags.push_back(cutter.Piece(at, gt + 1));
+            cutter.Cut(at, gt + 1);
+            collected = true;
         }
-        startTags.push_back(html.substr(static_cast<size_t>(at), static_cast<size_t>(gt - at + 1)));
-        html.erase(static_cast<size_t>(at), static_cast<size_t>(gt - at + 1));
-        collected = true;
     }
     if (collected)
         ReplaceNoCase(html, MakeEndTag(tag), u"");
@@ -149,10 +227,11 @@ void RemoveTagsCollectStartTags(std::u16string& html, const std::u16string& tag,
 
 int RemoveBareTags(std::u16string& html, const std::u16string& tag, const bool& endTag)
 {
-    const std::u16string pattern = endTag ? MakeEndTag(tag) : u"<" + tag + u">";
+    const std::u16string pattern = LowerAsciiText(endTag ? MakeEndTag(tag) : u"<" + tag + u">");
     int count = 0;
-    for (int at = Find(html, pattern); at >= 0; at = Find(html, pattern)) {
-        html.erase(static_cast<size_t>(at), pattern.size());
+    TextCutter cutter(html, pattern.size());
+    for (size_t at = cutter.Find(pattern); at != std::u16string::npos; at = cutter.Find(pattern)) {
+        cutter.Cut(at, at + pattern.size());
         ++count;
     }
     return count;
@@ -175,13 +254,14 @@ int CountTagOccurrences(const std::u16string& html, const std::u16string& tag)
 
 int RemoveStartTags(std::u16string& html, const std::u16string& tag)
 {
-    const std::u16string open = u"<" + tag;
+    const std::u16string open = LowerAsciiText(u"<" + tag);
     int count = 0;
-    for (int at = Find(html, open); at >= 0; at = Find(html, open)) {
-        const int gt = FindChar(html, u'>', at);
-        if (gt < 0)
+    TextCutter cutter(html, open.size());
+    for (size_t at = cutter.Find(open); at != std::u16string::npos; at = cutter.Find(open)) {
+        const size_t gt = cutter.FindChar(u'>', at);
+        if (gt == std::u16string::npos)
             break;
-        html.erase(static_cast<size_t>(at), static_cast<size_t>(gt - at + 1));
+        cutter.Cut(at, gt + 1);
         ++count;
     }
     return count;
@@ -194,14 +274,15 @@ int RemoveEndTags(std::u16string& html, const std::u16string& tag)
 
 void RemoveElementsByTag(std::u16string& html, const std::u16string& tag)
 {
-    const std::u16string open = u"<" + tag;
-    const std::u16string end = MakeEndTag(tag);
+    const std::u16string open = LowerAsciiText(u"<" + tag);
+    const std::u16string end = LowerAsciiText(MakeEndTag(tag));
+    TextCutter cutter(html, std::max(open.size(), end.size()));
     for (;;) {
-        const int start = Find(html, open);
-        const int stop = Find(html, end);
-        if (start < 0 || stop < 0 || stop < start)
+        const size_t start = cutter.Find(open);
+        const size_t stop = cutter.Find(end);
+        if (start == std::u16string::npos || stop == std::u16string::npos || stop < start)
             return;
-        html.erase(static_cast<size_t>(start), static_cast<size_t>(stop) + end.size() - static_cast<size_t>(start));
+        cutter.Cut(start, stop + end.size());
     }
 }
 

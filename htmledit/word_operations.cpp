@@ -1,5 +1,7 @@
 #include "htmledit/word_operations.h"
 
+#include <algorithm>
+
 
 namespace htmledit {
 
@@ -23,30 +25,64 @@ void FillItem(STR_WORD_ITEM& item, const HtmlTextRange& range, const std::u16str
     item.endPosition = range.End().MarkupPosition();
 }
 
+// The pieces of an occurrence that starts at the pointer and runs over count characters: one
+// (start, end) pair of places inside each text it touches.
+std::vector<std::pair<HtmlMarkupPointerPtr, HtmlMarkupPointerPtr>> TextPieces(const HtmlMarkupPointer& start,
+                                                                             size_t count)
+{
+    std::vector<std::pair<HtmlMarkupPointerPtr, HtmlMarkupPointerPtr>> pieces;
+    auto walk = HtmlMarkupPointer::Create();
+    walk->MoveToPointer(start);
+    while (count > 0) {
+        auto from = HtmlMarkupPointer::Create();
+        from->MoveToPointer(*walk);
+        const HtmlMarkupStep step = walk->Right(true, static_cast<long>(count));
+        if (step.context == HtmlMarkupContext::None)
+            break;
+        if (step.context != HtmlMarkupContext::Text || step.characters == 0)
+            continue;
+        auto to = HtmlMarkupPointer::Create();
+        to->MoveToPointer(*walk);
+        pieces.emplace_back(std::move(from), std::move(to));
+        count -= std::min(count, step.characters);
+    }
+    return pieces;
+}
+
 // One pass of WrapAllOccurrences from the pointer to the limit (the document's end when null).
+// Each text an occurrence touches gets a SPAN of its own, so that no element around the text
+// is split and unwrapping the SPANs gives the markup back as it was.
 int WrapPass(HtmlMarkupPointer& at, const HtmlMarkupPointer* limit, const std::u16string& text, int flags,
              const std::u16string& attributes, std::vector<STR_WORD_ITEM>& found)
 {
     int count = 0;
     auto matchEnd = HtmlMarkupPointer::Create();
     while (at.FindText(text, flags, matchEnd.get(), limit)) {
-        const HtmlElementPtr span = HtmlMarkupServices::CreateElement(u"SPAN", attributes);
-        if (!span || !HtmlMarkupServices::InsertElement(span, at, *matchEnd))
+        const auto pieces = TextPieces(at, text.size());
+        HtmlElementPtr first, last;
+        for (const auto& [from, to] : pieces) {
+            const HtmlElementPtr span = HtmlMarkupServices::CreateElement(u"SPAN", attributes);
+            if (!span || !HtmlMarkupServices::InsertElement(span, *from, *to))
+                break;
+            if (!first)
+                first = span;
+            last = span;
+        }
+        if (!first)
             break;
         STR_WORD_ITEM item;
         item.word = text;
-        item.element = span;
+        item.element = first;
         item.start = HtmlMarkupPointer::Create();
         item.end = HtmlMarkupPointer::Create();
-        item.start->MoveToContent(span, true);
-        item.end->MoveToContent(span, false);
+        item.start->MoveToContent(first, true);
+        item.end->MoveToContent(last, false);
         item.startPosition = item.start->MarkupPosition();
         item.endPosition = item.end->MarkupPosition();
         found.push_back(std::move(item));
         ++count;
-        // On past the start of this occurrence, so the next search cannot find it again.
-        at.MoveToContent(span, true);
-        if (!at.MoveUnit(HtmlMoveUnit::NextCharacter))
+        // On past this occurrence: an overlapping one is not marked inside it.
+        if (!at.MoveAdjacentToElement(last, HtmlAdjacency::AfterEnd))
             break;
     }
     return count;

@@ -11,10 +11,13 @@
 
 namespace htmledit {
 
-// Wraps every occurrence of the text in a new SPAN (with class "highlight" when useClass is
-// set), first from the place to the end of the body, then from the body's start up to the
-// place, and appends an item (text, the SPAN, pointers at its content) per occurrence in that
-// order. Returns how many were wrapped; nothing for an empty text or a place outside the body.
+// Wraps every occurrence of the text in new SPANs (with class "highlight" when useClass is
+// set), one per text the occurrence touches, first from the place to the end of the body, then
+// from the body's start up to the place, and appends an item (text, its first SPAN, pointers
+// at the start of the first and the end of the last SPAN's content) per occurrence in that
+// order. An occurrence never crosses a line's edge, and one overlapping an occurrence already
+// wrapped is left alone. Returns how many were wrapped; nothing for an empty text or a place
+// outside the body.
 int WrapAllOccurrences(const HtmlDocumentPtr& document, const HtmlMarkupPointer& from, const std::u16string& text,
                        std::vector<STR_WORD_ITEM>& found, const bool& matchCase, const bool& wholeWord,
                        const bool& useClass);

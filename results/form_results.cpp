@@ -40,6 +40,7 @@
 #include <QToolButton>
 
 #include <algorithm>
+#include <chrono>
 
 namespace {
 
@@ -713,6 +714,28 @@ int32_t FormResults::MarkMessage(const STR_FILE_ITEM& item)
 int32_t FormResults::DeleteMessage(const STR_FILE_ITEM& item)
 {
     return m_host.DeleteMessage ? m_host.DeleteMessage(item) : 0;
+}
+
+void FormResults::ActionProgress(size_t done, size_t total, bool marking)
+{
+    // A long run keeps the window painted and tells how far it is, a few times a second; the
+    // user's input waits until the run has ended.
+    constexpr auto kProgressInterval = std::chrono::milliseconds(100);
+    const auto now = std::chrono::steady_clock::now();
+    if (done == 1)
+        m_actionsShown = now;
+    if (now - m_actionsShown < kProgressInterval && done != total)
+        return;
+    m_actionsShown = now;
+    m_statusBar->SetPaneText(0, ActionProgressText(done, total, marking));
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+void FormResults::ActionsEnded()
+{
+    if (m_host.CommitChanges)
+        m_host.CommitChanges();
+    m_statusBar->SetPaneText(0, u"Ready.");
 }
 
 void FormResults::RefuseOriginal(const STR_FILE_ITEM& item, bool marking)

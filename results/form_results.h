@@ -13,6 +13,7 @@
 #include <QMainWindow>
 #include <QPointer>
 
+#include <chrono>
 #include <functional>
 #include <map>
 #include <memory>
@@ -35,6 +36,7 @@ struct STR_RESULTS_HOST {
     std::function<int32_t(const STR_FILE_ITEM&)> MarkMessage;   // 1 when the store marked it
     std::function<int32_t(const STR_FILE_ITEM&)> DeleteMessage; // 1 when the store deleted it
     std::function<void()> CloseMessageWindows;
+    std::function<void()> CommitChanges;                         // after a run of marks or deletes
 };
 
 class FormResults final : public QMainWindow, private IResultsActions
@@ -86,6 +88,8 @@ class FormResults final : public QMainWindow, private IResultsActions
     int32_t MarkMessage(const STR_FILE_ITEM& item) override;
     int32_t DeleteMessage(const STR_FILE_ITEM& item) override;
     void RefuseOriginal(const STR_FILE_ITEM& item, bool marking) override;
+    void ActionProgress(size_t done, size_t total, bool marking) override;
+    void ActionsEnded() override;
 
     void CreateMenus();
     void CreateControls();
@@ -111,6 +115,7 @@ class FormResults final : public QMainWindow, private IResultsActions
 
     CResultsList m_list;
     STR_RESULTS_HOST m_host;
+    std::chrono::steady_clock::time_point m_actionsShown; // when a running Mark or Delete last showed its progress
     STR_RESULTS_SETTINGS m_settings;
     std::u16string m_strSummaryHtml;
     bool m_bSelecting = false;

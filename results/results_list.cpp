@@ -531,7 +531,21 @@ void CResultsList::ApplyToSelection(int32_t command, IResultsActions& actions, b
         }
         return RowOfId(id);
     };
+    size_t done = 0;
     for (const int32_t id : chosen) {
+        // Every selected row counts towards the progress of a Mark or Delete, skipped ones too.
+        struct CProgress {
+            IResultsActions& actions;
+            size_t& done;
+            size_t total;
+            bool marking;
+            bool told;
+            ~CProgress()
+            {
+                if (told)
+                    actions.ActionProgress(++done, total, marking);
+            }
+        } progress{actions, done, chosen.size(), marking, marking || deleting};
         const int32_t position = locate(id);
         if (position < 0)
             continue;
@@ -553,13 +567,15 @@ void CResultsList::ApplyToSelection(int32_t command, IResultsActions& actions, b
         }
         const int32_t answer = marking ? actions.MarkMessage(item) : actions.DeleteMessage(item);
         const int32_t now = locate(id);
-        if (answer != 1 || now < 0)
-            continue;
-        if (marking)
-            m_Rows[static_cast<size_t>(now)].IsRead = 1;
-        else
-            m_Rows[static_cast<size_t>(now)].IsDeleted = true;
+        if (answer == 1 && now >= 0) {
+            if (marking)
+                m_Rows[static_cast<size_t>(now)].IsRead = 1;
+            else
+                m_Rows[static_cast<size_t>(now)].IsDeleted = true;
+        }
     }
+    if (marking || deleting)
+        actions.ActionsEnded();
 }
 
 std::vector<int32_t> CResultsList::RecheckFiles(const std::function<bool(const std::u16string&)>& fileExists)
@@ -577,6 +593,16 @@ std::vector<int32_t> CResultsList::RecheckFiles(const std::function<bool(const s
 }
 
 // --- Texts -----------------------------------------------------------------------------------
+
+std::u16string ActionProgressText(size_t done, size_t total, bool marking)
+{
+    const auto number = [](size_t value) {
+        const std::string text = std::to_string(value);
+        return std::u16string(text.begin(), text.end());
+    };
+    return std::u16string(marking ? u"Marking messages... " : u"Deleting messages... ") + number(done) + u" of " +
+           number(total) + u".";
+}
 
 std::u16string CResultsList::StatusText() const
 {

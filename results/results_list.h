@@ -50,10 +50,17 @@ public:
     virtual int32_t DeleteMessage(const STR_FILE_ITEM& item) = 0;
     // An original was selected while originals may not be marked or deleted.
     virtual void RefuseOriginal(const STR_FILE_ITEM& item, bool marking) = 0;
+    // After each row of a Mark or Delete: how many of the selected rows are done, of how many.
+    virtual void ActionProgress(size_t /*done*/, size_t /*total*/, bool /*marking*/) {}
+    // A Mark or Delete has ended: the store writes what it may still hold back.
+    virtual void ActionsEnded() {}
 
 protected:
     ~IResultsActions() = default;
 };
+
+// The status text of a running Mark or Delete: "Deleting messages... 120 of 2000." (or "Marking").
+std::u16string ActionProgressText(size_t done, size_t total, bool marking);
 
 // The refusal box's texts for an original.
 std::u16string RefusalText(const STR_FILE_ITEM& item, bool marking);

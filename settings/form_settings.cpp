@@ -14,7 +14,10 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QStyle>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -87,7 +90,6 @@ FormSettings::FormSettings(int16_t category, QWidget* parent) : QDialog(parent)
     m_list->setObjectName(QStringLiteral("categoryList"));
     m_list->setIconSize(QSize(kCategoryIconSize, kCategoryIconSize));
     m_list->setToolTip(tr("User settings categories"));
-    m_list->setFixedWidth(190);
     m_list->setSpacing(1);
     m_list->setStyleSheet(QStringLiteral("QListWidget { background: white; }"));
     categoryLabel->setBuddy(m_list);
@@ -96,6 +98,11 @@ FormSettings::FormSettings(int16_t category, QWidget* parent) : QDialog(parent)
         m_list->addItem(new QListWidgetItem(LoadIconResource(info.iconResource, kCategoryIconSize, kCategoryIconSize),
                                             ToQString(info.text)));
     }
+    // 190 pixels, or as wide as the longest category needs in this font (with room for a
+    // vertical scroll bar), so that no name is cut.
+    const int scrollBar = m_list->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, m_list);
+    m_list->setFixedWidth(std::max(190, m_list->sizeHintForColumn(0) + 2 * m_list->spacing() +
+                                            2 * m_list->frameWidth() + scrollBar));
 
     m_tabs = new CTabCtrlEx(this);
     m_tabs->setObjectName(QStringLiteral("resultsTabs"));

@@ -144,8 +144,11 @@ bool CUnderTheHoodPageLogic::Store()
     if (process != m_app.m_nProcessPriority) {
         m_app.m_nProcessPriority = process;
         settings.SetInt(kSectionSettings, u"ProcessPriority", process);
-        if (m_ApplyProcessPriority)
-            m_ApplyProcessPriority(m_app);
+        // The setting stays stored: a later start with the right to it takes it.
+        if (m_ApplyProcessPriority && !m_ApplyProcessPriority(m_app)) {
+            m_strError = kPriorityRefusedText;
+            m_strErrorDetails = kPriorityRefusedDetails;
+        }
     }
     m_app.m_nThreadsPriority = Clamp(m_nThreadsPriority, kMaxThreadsPriority);
     settings.SetInt(kSectionSettings, u"ThreadsPriority", m_app.m_nThreadsPriority);

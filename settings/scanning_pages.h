@@ -55,8 +55,9 @@ public:
     int m_nThreadsPriority = 2;
     int m_nScanningSpeed = 2;
 
-    // Sets the process's priority from the mirror; the program's own by default.
-    std::function<void(const CPrvxApp&)> m_ApplyProcessPriority;
+    // Sets the process's priority from the mirror, false when a higher one was refused; the
+    // program's own by default.
+    std::function<bool(const CPrvxApp&)> m_ApplyProcessPriority;
 
 protected:
     bool Store() override;

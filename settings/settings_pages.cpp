@@ -3,6 +3,7 @@
 #include "controls/open_windows.h"
 #include "controls/program_fonts.h"
 #include "controls/resource_images.h"
+#include "controls/time_picker.h"
 #include "engine/prvx_app.h"
 #include "settings/comparison_pages.h"
 #include "settings/misc_page.h"
@@ -98,10 +99,7 @@ STR_TIME_OF_DAY FromQTime(const QTime& time)
 
 QTimeEdit* TimePicker(const char* name, QWidget* parent)
 {
-    auto* edit = Named(new QTimeEdit(parent), name);
-    edit->setDisplayFormat(QStringLiteral("HH:mm:ss"));
-    edit->setAlignment(Qt::AlignRight);
-    return edit;
+    return Named(new CTimePicker(parent), name);
 }
 
 QLineEdit* NumberBox(const char* name, QWidget* parent)

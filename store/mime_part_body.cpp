@@ -27,6 +27,7 @@
 #include <algorithm>
 #include <cctype>
 #include <fcntl.h>
+#include <iterator>
 #include <map>
 #include <string_view>
 #include <unistd.h>
@@ -367,14 +368,28 @@ void CMimeMessage::CollectHtmlImages()
     const std::u16string& html = LeftTextsUnmade() ? made : htmlText;
     if (IsHtmlMarkupOverLimits(std::u16string_view(html)))
         return;
+    // The text made here is handed to the document, which keeps it instead of a copy; the
+    // image records are moved out of the document, not copied.
     CHtmlBodyDocument document;
-    document.Load(html, false);
+    if (LeftTextsUnmade())
+        document.Load(std::move(made), false);
+    else
+        document.Load(htmlText, false);
+    document.m_htmlText.clear();
+    document.m_htmlText.shrink_to_fit();
     document.RunOperation(CollectImagesOnly, WholeDocument);
-    for (STR_HTML_IMAGE image : document.m_images)
-    {
+    for (STR_HTML_IMAGE& image : document.m_images)
         image.element.reset();
-        htmlImages.push_back(std::move(image));
+    if (htmlImages.empty())
+    {
+        htmlImages = std::move(document.m_images);
     }
+    else
+    {
+        htmlImages.reserve(htmlImages.size() + document.m_images.size());
+        std::move(document.m_images.begin(), document.m_images.end(), std::back_inserter(htmlImages));
+    }
+    document.m_images.clear();
     document.Close();
 }
 

@@ -177,6 +177,17 @@ bool QueryOsVersionByNetApi(int& major, int& minor)
 
 int IsWow64() { return 0; }
 
+bool IsOperatingSystem64Bit()
+{
+    if (sizeof(void*) == 8)
+        return true;
+    utsname names{};
+    if (uname(&names) != 0)
+        return false;
+    const std::string machine = names.machine;
+    return machine.find("64") != std::string::npos || machine == "s390x";
+}
+
 int IsUserAdmin() { return geteuid() == 0 ? 1 : 0; }
 
 int MemoryLoadFromMeminfo(const std::string& meminfo)

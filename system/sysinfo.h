@@ -45,6 +45,9 @@ bool QueryOsVersionByNetApi(int& major, int& minor);
 
 // This program runs natively: never under a 32-bit emulation layer.
 int IsWow64();
+// The operating system is a 64-bit one: this program is 64-bit, or the machine the kernel
+// names is (x86_64, aarch64, ppc64le, riscv64, s390x, ...).
+bool IsOperatingSystem64Bit();
 // The effective user is root.
 int IsUserAdmin();
 // Percent of physical memory in use (MemAvailable counts as free), 0 to 100.

@@ -229,13 +229,13 @@ long PeakMemoryKB()
 void PrintProfile(const STR_SCAN_PROFILE& profile)
 {
     auto ms = [](int64_t ns) { return static_cast<double>(ns) / 1e6; };
-    const int64_t measured = profile.ListingNs + profile.PropertiesNs + profile.SettingsNs + profile.FiltersNs +
-                             profile.KeyNs + profile.MatchNs + profile.AfterNs;
+    const int64_t measured = profile.ListingNs + profile.OpeningNs + profile.PropertiesNs + profile.SettingsNs +
+                             profile.FiltersNs + profile.KeyNs + profile.MatchNs + profile.AfterNs;
     std::fprintf(stderr,
-                 "profile: total %.1f ms, keys %.1f ms (%d keyed), store properties %.1f ms, settings writes %.1f ms, "
-                 "listing %.1f ms, filters %.1f ms, matching %.1f ms, after-message steps %.1f ms (throttle waits "
-                 "%.1f ms), other %.1f ms, peak memory %ld KB\n",
-                 ms(profile.TotalNs), ms(profile.KeyNs), profile.Keyed, ms(profile.PropertiesNs),
+                 "profile: total %.1f ms, keys %.1f ms (%d keyed), file opening %.1f ms, store properties %.1f ms, "
+                 "settings writes %.1f ms, listing %.1f ms, filters %.1f ms, matching %.1f ms, after-message steps "
+                 "%.1f ms (throttle waits %.1f ms), other %.1f ms, peak memory %ld KB\n",
+                 ms(profile.TotalNs), ms(profile.KeyNs), profile.Keyed, ms(profile.OpeningNs), ms(profile.PropertiesNs),
                  ms(profile.SettingsNs), ms(profile.ListingNs), ms(profile.FiltersNs), ms(profile.MatchNs),
                  ms(profile.AfterNs), ms(profile.ThrottleNs), ms(profile.TotalNs - measured), PeakMemoryKB());
 }

@@ -1,7 +1,7 @@
 #include "platform/mshtml/html_body_document.h"
 
-#include "platform/mshtml/element_ancestry.h"
 #include "platform/mshtml/element_helpers.h"
+#include "platform/mshtml/html_serializer.h"
 #include "platform/mshtml/meta_header.h"
 #include "platform/mshtml/scratch_document.h"
 #include "text/codepage.h"
@@ -11,18 +11,33 @@ CHtmlBodyDocument::CHtmlBodyDocument() : m_quoteStartTag(u"<BLOCKQUOTE>") {}
 
 void CHtmlBodyDocument::Load(const std::u16string& html, const bool& initCom)
 {
-    m_htmlText = html;
+    // The text is parsed before it is kept: the parse's own copies are gone by then.
+    if (&html != &m_htmlText)
+        m_htmlText.clear();
+    ParseAndRead(html, initCom);
+    if (&html != &m_htmlText)
+        m_htmlText = html;
+}
+
+void CHtmlBodyDocument::Load(std::u16string&& html, const bool& initCom)
+{
+    if (&html != &m_htmlText)
+        m_htmlText.clear();
+    ParseAndRead(html, initCom);
+    if (&html != &m_htmlText)
+        m_htmlText = std::move(html);
+}
+
+void CHtmlBodyDocument::ParseAndRead(const std::u16string& html, const bool& initCom)
+{
     m_comInitialised = initCom;
     m_document = HtmlDocument::Create();
-    m_lastResult = WriteHtmlToDocument(m_document, m_htmlText);
+    m_lastResult = WriteHtmlToDocument(m_document, html);
     if (m_lastResult == S_OK) {
         if (HtmlElementPtr body = m_document->Body()) {
-            m_bodyStartTag = GetElementOuterHtml(body);
-            const auto gt = m_bodyStartTag.find(u'>');
-            if (gt == std::u16string::npos)
-                m_bodyStartTag.clear();
-            else
-                m_bodyStartTag.resize(gt + 1);
+            // Only the start tag is written: the whole body's markup would cost a copy of the
+            // message, and a ">" inside an attribute value would cut the tag short.
+            m_bodyStartTag = TrimHtmlSpace(SerializeStartTag(*body));
             std::u16string color;
             if (body->GetAttribute(u"bgcolor", color))
                 m_bodyBackgroundColor = color;
@@ -125,7 +140,6 @@ void CHtmlBodyDocument::CollectNodesByCode(const HtmlDocumentPtr& document, cons
     if (!document)
         return;
     const std::u16string name = TagCodeToName(code);
-    const size_t first = list.size();
     for (const HtmlElementPtr& element : document->GetElementsByTagName(name)) {
         STR_HTML_NODE node;
         node.kind = 0;
@@ -136,12 +150,8 @@ void CHtmlBodyDocument::CollectNodesByCode(const HtmlDocumentPtr& document, cons
         node.element = element;
         list.push_back(std::move(node));
     }
-    if (code == HtmlTagMeta)
-        return;
-    for (size_t i = first; i < list.size(); ++i) {
-        if (HtmlElementPtr parent = list[i].element->ParentElement())
-            CollectElementAncestry(parent, list[i].ancestry);
-    }
+    // The enclosing elements are not listed: no reader of these nodes (META lines, links) needs
+    // them, and a list per node would grow with the nodes times the nesting depth.
 }
 
 void CHtmlBodyDocument::CollectImages(const HtmlDocumentPtr& document)

@@ -49,6 +49,8 @@ public:
     // last META line that does not name a GENERATOR, and the text of the last STYLE element.
     // Markup over the document layer's limits leaves the object not loaded.
     void Load(const std::u16string& html, const bool& initCom);
+    // The same, keeping the text handed over instead of a copy of it.
+    void Load(std::u16string&& html, const bool& initCom);
     // Load of the bytes read with the code page (fallback 65001), keeping the COM-initialised
     // flag; the third argument is not used.
     void LoadEncoded(const std::string& bytes, const int& codePage, const int& unused = 0);
@@ -88,6 +90,8 @@ public:
     std::u16string m_bodyStartTag;
 
 private:
+    // The document built from the text and what Load keeps from it, but the text itself.
+    void ParseAndRead(const std::u16string& html, const bool& initCom);
     void CollectNodesByCode(const HtmlDocumentPtr& document, const HtmlTagCode& code, std::vector<STR_HTML_NODE>& list);
     void CollectImages(const HtmlDocumentPtr& document);
     void ReadBodyHtml(const HtmlDocumentPtr& document, const int& outputForm);

@@ -279,6 +279,153 @@ HtmlElementPtr BlockOf(const HtmlNodePtr& node)
     return nullptr;
 }
 
+// Blocks whose lines a deletion across their edge joins (never table cells, rules or lists).
+bool IsJoinableBlock(const HtmlElementPtr& element)
+{
+    static const char16_t* const kTags[] = {u"DIV", u"P",  u"BLOCKQUOTE", u"LI", u"DT", u"DD", u"H1",     u"H2",
+                                            u"H3",  u"H4", u"H5",         u"H6", u"PRE", u"ADDRESS", u"CENTER"};
+    return element && std::any_of(std::begin(kTags), std::end(kTags),
+                                  [&](const char16_t* tag) { return element->TagName() == tag; });
+}
+
+// The place of the pointer as a parent and a child index, splitting a text it cuts; at the end
+// of inline elements the place moves out of them, so that what is put there keeps its own
+// formatting.
+bool InsertionPlace(const HtmlMarkupPointer& at, HtmlNodePtr& parent, size_t& index)
+{
+    const HtmlNodePtr node = at.Node();
+    if (!node)
+        return false;
+    if (node->Kind() == HtmlNodeKind::Text) {
+        parent = node->Parent();
+        if (!parent)
+            return false;
+        index = node->IndexInParent();
+        if (at.Offset() >= node->Data().size())
+            ++index;
+        else if (at.Offset() > 0)
+            index = HtmlMutation::SplitText(node, at.Offset())->IndexInParent();
+    } else {
+        parent = node;
+        index = at.Offset();
+    }
+    while (parent->IsElement() && index == parent->ChildNodes().size()) {
+        const auto& element = static_cast<const HtmlElement&>(*parent);
+        if (IsBlockTagName(element.TagName()) || !parent->Parent())
+            break;
+        index = parent->IndexInParent() + 1;
+        parent = parent->Parent();
+    }
+    return true;
+}
+
+bool Contains(const HtmlNodePtr& ancestor, HtmlNodePtr node)
+{
+    for (; node; node = node->Parent()) {
+        if (node == ancestor)
+            return true;
+    }
+    return false;
+}
+
+// Moves an end of the range into the elements beside it (forward first, else back) as long as
+// its rendered offset stays: an end between two lines goes into the line's element.
+void MoveIntoElements(HtmlTextRange& range, bool start)
+{
+    HtmlMarkupPointer& at = start ? range.Start() : range.End();
+    const auto offsetOf = [&]() { return start ? range.StartOffset() : range.EndOffset(); };
+    const long offset = offsetOf();
+    const HtmlMarkupPointerPtr kept = HtmlMarkupPointer::Create();
+    kept->MoveToPointer(at);
+    for (const bool right : {true, false}) {
+        bool moved = false;
+        while ((right ? at.Right(false) : at.Left(false)).context == HtmlMarkupContext::EnterScope) {
+            const HtmlMarkupStep step = right ? at.Right(false) : at.Left(false);
+            if (step.element && step.element->IsVoid())
+                break;
+            right ? at.Right(true) : at.Left(true);
+            moved = true;
+        }
+        if (moved && offsetOf() == offset)
+            return;
+        at.MoveToPointer(*kept);
+    }
+}
+
+// Whether rendered inline content follows the element in its parent.
+bool FollowedByText(const HtmlNode& node)
+{
+    const HtmlNodePtr parent = node.Parent();
+    if (!parent)
+        return false;
+    const auto& siblings = parent->ChildNodes();
+    const size_t next = node.IndexInParent() + 1;
+    if (next >= siblings.size())
+        return false;
+    const HtmlNodePtr& sibling = siblings[next];
+    if (sibling->IsElement())
+        return !IsBlockTagName(static_cast<const HtmlElement&>(*sibling).TagName());
+    return sibling->Kind() == HtmlNodeKind::Text &&
+           sibling->Data().find_first_not_of(u" \t\r\n") != std::u16string::npos;
+}
+
+// After a deletion from `at` to `end` across a line's edge: the text that follows `end` in its
+// block (up to a nested block) moves to `at`, and the block, when that empties it, goes with
+// the emptied blocks around it.
+void JoinBlocks(const HtmlMarkupPointer& at, const HtmlMarkupPointer& end, const HtmlElementPtr& endBlock)
+{
+    const HtmlElementPtr startBlock = BlockOf(at.Node());
+    if (!startBlock || startBlock == endBlock || !IsJoinableBlock(startBlock) || !IsJoinableBlock(endBlock) ||
+        !endBlock->OwnerDocument() || !end.Node())
+        return;
+    // The child of the end's block where the end lies.
+    HtmlNodePtr child = end.Node();
+    size_t first = 0;
+    if (child == endBlock) {
+        first = end.Offset();
+    } else {
+        while (child && child->Parent() != endBlock)
+            child = child->Parent();
+        if (!child)
+            return;
+        first = child->IndexInParent();
+    }
+    std::vector<HtmlNodePtr> run;
+    const auto& children = endBlock->ChildNodes();
+    for (size_t i = first; i < children.size(); ++i) {
+        const HtmlNodePtr& node = children[i];
+        if (node->IsElement() && IsBlockTagName(static_cast<const HtmlElement&>(*node).TagName()))
+            break;
+        if (Contains(node, at.Node()))
+            break;
+        run.push_back(node);
+    }
+    HtmlNodePtr parent;
+    size_t index = 0;
+    if (!run.empty()) {
+        if (!InsertionPlace(at, parent, index))
+            return;
+        for (const HtmlNodePtr& node : run) {
+            if (node->Parent() == parent && node->IndexInParent() < index)
+                --index;   // moving a node from before the place shifts the place back
+            HtmlMutation::Insert(parent, index, node);
+            ++index;
+        }
+    }
+    // The emptied end block goes, and so do the blocks it leaves empty, never one that holds
+    // the joined line.
+    HtmlElementPtr gone = endBlock;
+    if (gone->ChildNodes().empty() && FollowedByText(*gone) && Contains(gone->Parent(), startBlock)) {
+        // Text after the block stays on a line of its own.
+        HtmlMutation::Insert(gone->Parent(), gone->IndexInParent(), HtmlElement::Create(u"BR"));
+    }
+    while (gone && gone->ChildNodes().empty() && gone->TagName() != u"BODY" && !Contains(gone, startBlock)) {
+        const HtmlElementPtr up = gone->ParentElement();
+        HtmlMutation::Remove(gone);
+        gone = up;
+    }
+}
+
 // "<H1>" or "H1" to "H1"; "Normal" is a paragraph; only block formats.
 std::u16string BlockTag(const std::u16string& value)
 {
@@ -493,8 +640,19 @@ bool HtmlCommands::Exec(HtmlTextRange& range, const std::u16string& command, con
     if (IsCommand(command, u"Delete")) {
         if (range.IsEmpty() && range.MoveEnd(HtmlTextUnit::Character, 1) == 0)
             return false;
+        MoveIntoElements(range, true);
+        MoveIntoElements(range, false);
+        const HtmlElementPtr startBlock = BlockOf(range.Start().Node());
+        const HtmlElementPtr endBlock = BlockOf(range.End().Node());
+        auto end = HtmlMarkupPointer::Create();
+        end->MoveToPointer(range.End());
+        end->SetGravity(HtmlGravity::Right);
         const bool removed = HtmlMarkupServices::Remove(range.Start(), range.End());
         range.Collapse(true);
+        // Across a line's edge the two lines become one.
+        if (removed && startBlock && endBlock && startBlock != endBlock)
+            JoinBlocks(range.Start(), *end, endBlock);
+        range.End().MoveToPointer(range.Start());
         return removed;
     }
     if (IsCommand(command, u"Paste"))
@@ -569,5 +727,13 @@ bool HtmlCommands::InsertText(HtmlTextRange& range, const std::u16string& text)
         }
     }
     range.Collapse(false);
+    if (!formats.empty()) {
+        // The caret goes into the elements that now shape the typed text, so that what is typed
+        // next there takes the same format until the caret moves.
+        HtmlMarkupPointer& caret = range.End();
+        while (caret.Left(false).context == HtmlMarkupContext::EnterScope)
+            caret.Left(true);
+        range.Start().MoveToPointer(caret);
+    }
     return true;
 }

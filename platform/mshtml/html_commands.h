@@ -1,8 +1,10 @@
 // The editing commands of the document layer, applied to a text range: character formats
 // (Bold, Italic, Underline, StrikeThrough, Subscript, Superscript as STRONG, EM, U, STRIKE, SUB,
-// SUP; FontName, FontSize, ForeColor, BackColor as FONT), RemoveFormat, Delete, Paste,
-// InsertHorizontalRule and FormatBlock, with their query states. A character format given at
-// a caret is kept pending and applied to the next text typed there. InsertOrderedList and
+// SUP; FontName, FontSize, ForeColor, BackColor as FONT), RemoveFormat, Delete (which joins
+// the two lines when it crosses a line's edge), Paste, InsertHorizontalRule and FormatBlock,
+// with their query states. A character format given at a caret is kept pending and applied to
+// the next text typed there; the caret then stays inside the formatting elements, so the text
+// typed after it takes the format too. InsertOrderedList and
 // InsertUnorderedList are known for their states only (whether the range lies in an OL or a
 // UL), and Cut and Copy for their enabled states only: the clipboard belongs to the browser
 // that shows the document, so Exec runs none of these four.
@@ -59,7 +61,7 @@ public:
     // cannot use (nothing changed then). Formats toggle: a range that has the format loses it.
     bool Exec(HtmlTextRange& range, const std::u16string& command, const std::u16string& value = {});
     // Types the text at the range (replacing its content) with the pending formats; the range
-    // collapses after it.
+    // collapses after it (inside the elements of those formats).
     bool InsertText(HtmlTextRange& range, const std::u16string& text);
 
 private:

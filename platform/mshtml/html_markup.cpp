@@ -1,6 +1,7 @@
 #include "platform/mshtml/html_markup.h"
 
 #include "platform/mshtml/html_parser.h"
+#include "platform/mshtml/html_tags.h"
 #include "text/nocase.h"
 
 #include <algorithm>
@@ -449,6 +450,11 @@ bool HtmlMarkupPointer::FindText(const std::u16string& text, int flags, HtmlMark
             return false;
         limit = endSearch->MarkupPosition();
     }
+    // A line's edge (a block's tag or a BR) stands as one character no text holds, so that no
+    // match runs across it and a whole word at a line's end is found.
+    constexpr char16_t kLineEdge = 0xFFFF;
+    if (text.find(kLineEdge) != std::u16string::npos)
+        return false;
     // The characters right of the pointer, each with the text node and offset it comes from.
     std::u16string chars;
     std::vector<std::pair<HtmlNodePtr, size_t>> origins;
@@ -459,8 +465,15 @@ bool HtmlMarkupPointer::FindText(const std::u16string& text, int flags, HtmlMark
         if (step.context == HtmlMarkupContext::None)
             break;
         position += static_cast<long>(StepSize(step));
-        if (step.context != HtmlMarkupContext::Text)
+        if (step.context != HtmlMarkupContext::Text) {
+            const bool edge = step.element && (IsBlockTagName(step.element->TagName()) ||
+                                               step.element->TagName() == u"BR");
+            if (edge && (chars.empty() || chars.back() != kLineEdge)) {
+                chars += kLineEdge;
+                origins.emplace_back(nullptr, 0);
+            }
             continue;
+        }
         const size_t first = place.offset - step.characters;
         for (size_t i = 0; i < step.characters; ++i)
             origins.emplace_back(place.node, first + i);
@@ -480,8 +493,8 @@ bool HtmlMarkupPointer::FindText(const std::u16string& text, int flags, HtmlMark
         if (at == std::u16string::npos)
             return false;
         const size_t end = at + text.size();
-        if (wholeWord && ((at > 0 && IsWordUnit(chars[at - 1]) && IsWordUnit(chars[at])) ||
-                          (end < chars.size() && IsWordUnit(chars[end]) && IsWordUnit(chars[end - 1])))) {
+        const auto word = [&](size_t i) { return chars[i] != kLineEdge && IsWordUnit(chars[i]); };
+        if (wholeWord && ((at > 0 && word(at - 1) && word(at)) || (end < chars.size() && word(end) && word(end - 1)))) {
             from = at + 1;
             continue;
         }
@@ -761,6 +774,11 @@ void HtmlUndoLog::Record(HtmlChange change)
 {
     if (!enabled_ || replaying_)
         return;
+    const HtmlNode* document = &watch_.document_;
+    if (change.parent.get() == document)
+        change.parent.reset();
+    if (change.toParent.get() == document)
+        change.toParent.reset();
     if (open_) {
         open_->changes.push_back(std::move(change));
         return;
@@ -774,19 +792,22 @@ void HtmlUndoLog::Record(HtmlChange change)
 void HtmlUndoLog::Apply(const HtmlChange& change, bool undo)
 {
     using Kind = HtmlChange::Kind;
+    const auto orDocument = [this](const HtmlNodePtr& parent) {
+        return parent ? parent : watch_.document_.shared_from_this();
+    };
     switch (change.kind) {
     case Kind::Insert:
     case Kind::Remove:
         if ((change.kind == Kind::Insert) == undo)
             HtmlMutation::Remove(change.node);
         else
-            HtmlMutation::Insert(change.parent, change.index, change.node);
+            HtmlMutation::Insert(orDocument(change.parent), change.index, change.node);
         break;
     case Kind::Move:
         if (undo)
-            HtmlMutation::Insert(change.parent, change.index, change.node);
+            HtmlMutation::Insert(orDocument(change.parent), change.index, change.node);
         else
-            HtmlMutation::Insert(change.toParent, change.toIndex, change.node);
+            HtmlMutation::Insert(orDocument(change.toParent), change.toIndex, change.node);
         break;
     case Kind::Data:
         HtmlMutation::SetData(change.node, undo ? change.before : change.after);

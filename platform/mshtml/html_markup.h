@@ -78,9 +78,10 @@ public:
     HtmlMarkupStep Right(bool move, long maxCharacters = -1);
     // False (the pointer unchanged) when there is no such place.
     bool MoveUnit(HtmlMoveUnit unit);
-    // Searches the text right of the pointer (tags do not break a match); on a match the
-    // pointer goes to its start and endMatch, when given, to its end. The search stops at
-    // endSearch when given.
+    // Searches the text right of the pointer (inline tags do not break a match; a line's edge,
+    // a block's tag or a BR, does, and counts as no word character); on a match the pointer
+    // goes to its start and endMatch, when given, to its end. The search stops at endSearch
+    // when given.
     bool FindText(const std::u16string& text, int flags, HtmlMarkupPointer* endMatch = nullptr,
                   const HtmlMarkupPointer* endSearch = nullptr);
 
@@ -156,7 +157,9 @@ public:
 private:
     friend class HtmlDocumentWatch;
     void Record(HtmlChange change);
-    static void Apply(const HtmlChange& change, bool undo);
+    // The log's own document stands in a recorded change as a null parent: the document holds
+    // its log, and a log holding the document would keep both alive for ever.
+    void Apply(const HtmlChange& change, bool undo);
 
     HtmlDocumentWatch& watch_;
     bool enabled_ = false;
@@ -178,7 +181,7 @@ public:
 // its tree.
 class HtmlDocumentWatch {
 public:
-    explicit HtmlDocumentWatch(HtmlDocument& /*document*/) : undo_(*this) {}
+    explicit HtmlDocumentWatch(HtmlDocument& document) : document_(document), undo_(*this) {}
     ~HtmlDocumentWatch();
     HtmlDocumentWatch(const HtmlDocumentWatch&) = delete;
     HtmlDocumentWatch& operator=(const HtmlDocumentWatch&) = delete;
@@ -227,6 +230,7 @@ private:
     // The tree changed: what was kept from it goes.
     void Changed();
 
+    HtmlDocument& document_;
     std::vector<HtmlMarkupPointer*> pointers_;
     // Pointers of an element being split, with their offsets counted in the copy.
     std::vector<std::pair<HtmlMarkupPointer*, size_t>> splitPointers_;

@@ -176,3 +176,10 @@ std::u16string SerializeChildren(const HtmlNode& node)
 {
     return Serialize(node, false);
 }
+
+std::u16string SerializeStartTag(const HtmlElement& element)
+{
+    std::u16string out;
+    AppendStartTag(element, out);
+    return out;
+}

@@ -13,6 +13,8 @@
 std::u16string SerializeNode(const HtmlNode& node);
 // The markup of the node's children (inner markup).
 std::u16string SerializeChildren(const HtmlNode& node);
+// The element's start tag alone, as SerializeNode begins it (without a line before it).
+std::u16string SerializeStartTag(const HtmlElement& element);
 
 // One attribute value as written after "=": bare when it is made only of letters, digits,
 // "-", "_", ".", "#"; otherwise in double quotes with "&", "\"" and U+00A0 as entities.

@@ -126,27 +126,106 @@ bool IsNameText(const std::u16string& name)
     });
 }
 
-// The value with an open quote or parenthesis closed, so that nothing after it in a style text
-// can be read as part of it.
-std::u16string Balance(std::u16string value)
+bool IsCssNameUnit(char16_t c)
 {
+    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'-' ||
+           c == u'_' || c == u'\\' || c >= 0x80;
+}
+
+// Where a CSS scan stands: inside a string, a comment, an unquoted url(...), and the closers of
+// the open blocks ("(", "[", "{"), innermost last.
+struct CssScanState {
     char16_t quote = 0;
-    int depth = 0;
-    for (char16_t c : value) {
-        if (quote != 0) {
-            if (c == quote)
-                quote = 0;
+    bool comment = false;
+    bool url = false;
+    bool escapeAtEnd = false;   // a backslash with nothing after it to escape
+    std::u16string closers;
+};
+
+// Whether the "(" at i opens an unquoted url(...), whose content a CSS tokenizer reads up to
+// its ")" without comments or strings.
+bool OpensUnquotedUrl(const std::u16string& text, size_t i)
+{
+    if (i < 3 || !EqualsNoCaseW(std::u16string_view(text).substr(i - 3, 3), u"url") ||
+        (i > 3 && IsCssNameUnit(text[i - 4])))
+        return false;
+    size_t next = i + 1;
+    while (next < text.size() && IsSpace(text[next]))
+        ++next;
+    return next < text.size() && text[next] != u'"' && text[next] != u'\'';
+}
+
+// Reads the text from FROM the way a CSS tokenizer groups it (strings, comments, backslash
+// escapes, unquoted URLs, nested blocks) and stops at the first ";" outside all of them,
+// returning its position; the text's length when there is none. The state is left where the
+// scan ended.
+size_t ScanCss(const std::u16string& text, size_t from, CssScanState& state)
+{
+    for (size_t i = from; i < text.size(); ++i) {
+        const char16_t c = text[i];
+        if (state.comment) {
+            if (c == u'*' && i + 1 < text.size() && text[i + 1] == u'/') {
+                state.comment = false;
+                ++i;
+            }
+            continue;
+        }
+        if (c == u'\\') {
+            if (i + 1 < text.size())
+                ++i;
+            else
+                state.escapeAtEnd = true;
+            continue;
+        }
+        if (state.quote != 0) {
+            if (c == state.quote)
+                state.quote = 0;
+            continue;
+        }
+        if (state.url) {
+            if (c == u')')
+                state.url = false;
+            continue;
+        }
+        if (c == u'/' && i + 1 < text.size() && text[i + 1] == u'*') {
+            state.comment = true;
+            ++i;
         } else if (c == u'"' || c == u'\'') {
-            quote = c;
+            state.quote = c;
         } else if (c == u'(') {
-            ++depth;
-        } else if (c == u')') {
-            depth = std::max(0, depth - 1);
+            if (OpensUnquotedUrl(text, i))
+                state.url = true;
+            else
+                state.closers += u')';
+        } else if (c == u'[') {
+            state.closers += u']';
+        } else if (c == u'{') {
+            state.closers += u'}';
+        } else if (!state.closers.empty() && c == state.closers.back()) {
+            state.closers.pop_back();
+        } else if (c == u';' && state.closers.empty()) {
+            return i;
         }
     }
-    if (quote != 0)
-        value += quote;
-    value.append(static_cast<size_t>(depth), u')');
+    return text.size();
+}
+
+// The value with an open comment, string, URL or block closed (and a backslash at its end,
+// which would escape what follows, dropped), so that nothing after it in a style text can be
+// read as part of it.
+std::u16string Balance(std::u16string value)
+{
+    CssScanState state;
+    ScanCss(value, 0, state);
+    if (state.escapeAtEnd)
+        value.pop_back();
+    if (state.comment)
+        value += u"*/";
+    if (state.quote != 0)
+        value += state.quote;
+    if (state.url)
+        value += u')';
+    value.append(state.closers.rbegin(), state.closers.rend());
     return value;
 }
 
@@ -156,39 +235,24 @@ bool HasBrace(const std::u16string& value)
     return value.find_first_of(u"{}") != std::u16string::npos;
 }
 
-// Where the first ";" outside quotes and parentheses stands at or after FROM; the text's
-// length when there is none.
+// Where the first ";" outside strings, comments and blocks stands at or after FROM; the
+// text's length when there is none.
 size_t TopLevelSemicolon(const std::u16string& text, size_t from)
 {
-    char16_t quote = 0;
-    int depth = 0;
-    for (size_t i = from; i < text.size(); ++i) {
-        const char16_t c = text[i];
-        if (quote != 0) {
-            if (c == quote)
-                quote = 0;
-        } else if (c == u'"' || c == u'\'') {
-            quote = c;
-        } else if (c == u'(') {
-            ++depth;
-        } else if (c == u')') {
-            depth = std::max(0, depth - 1);
-        } else if (c == u';' && depth == 0) {
-            return i;
-        }
-    }
-    return text.size();
+    CssScanState state;
+    return ScanCss(text, from, state);
 }
 
-// A value as it may be stored: no ";" outside quotes or parentheses would survive a parse,
-// so such text is cut there; line breaks become blanks.
+// A value as it may be stored: no ";" outside strings, comments or blocks would survive a
+// parse, so such text is cut there; line breaks become blanks (a CSS string ends at one).
 std::u16string CleanValue(const std::u16string& value)
 {
-    std::u16string out = value.substr(0, TopLevelSemicolon(value, 0));
+    std::u16string out = value;
     for (char16_t& c : out) {
-        if (c == u'\r' || c == u'\n')
+        if (c == u'\r' || c == u'\n' || c == u'\f')
             c = u' ';
     }
+    out.resize(TopLevelSemicolon(out, 0));
     out = Trim(out);
     return HasBrace(out) ? std::u16string() : Balance(out);
 }

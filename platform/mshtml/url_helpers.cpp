@@ -75,6 +75,23 @@ bool ParseHierarchicalUrl(const std::u16string& text, STR_URL_PARTS& parts)
 
 } // namespace
 
+std::u16string UrlTextAsParsed(const std::u16string& text)
+{
+    size_t begin = 0;
+    size_t end = text.size();
+    while (begin < end && text[begin] <= u' ')
+        ++begin;
+    while (end > begin && text[end - 1] <= u' ')
+        --end;
+    std::u16string out;
+    out.reserve(end - begin);
+    for (size_t i = begin; i < end; ++i) {
+        if (text[i] != u'\t' && text[i] != u'\n' && text[i] != u'\r')
+            out += text[i];
+    }
+    return out;
+}
+
 bool PathIsUrl(const std::u16string& text)
 {
     return SchemeLength(text) > 0;

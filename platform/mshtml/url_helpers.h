@@ -19,6 +19,9 @@ struct STR_URL_PARTS {
     std::uint16_t port = 0;
 };
 
+// The text as a URL parser reads it: C0 controls and blanks cut from both ends, every ASCII
+// tab, line feed and carriage return taken out.
+std::u16string UrlTextAsParsed(const std::u16string& text);
 // True when the text is a URL: a scheme of two or more letters, digits, "+", "-" or "."
 // (beginning with a letter) followed by ":" and at least one more character; "c:\x" is a path.
 bool PathIsUrl(const std::u16string& text);

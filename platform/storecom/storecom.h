@@ -8,7 +8,12 @@
 // DeleteMessages moves the message file to the desktop's trash and records it in the state file;
 // nothing is unlinked. A state file that is there but cannot be read is never written over:
 // deletes and marks then fail. A folder also answers IStoreMessageFile, which names the file
-// of a message id.
+// of a message id; the namespace answers IStoreCommit, which writes the state changes made so far.
+//
+// Runs of deletes and marks cost the same per message however large the folder: a folder's
+// listing is kept while its directory is unchanged (and follows the store's own deletions), and
+// the state file is read again only when it changed, and written once for the changes of up to
+// a second (at the next change after that, at a commit, and when the namespace is released).
 // Texts are byte strings in the ANSI code page (65001). Negative results are failures.
 #pragma once
 
@@ -165,13 +170,29 @@ extern const GUID IID_IStoreMessageFile;
 class IStoreMessageFile : public IUnknown
 {
   public:
-    // The native path of the one file of the folder that carries the id, from a listing made
-    // now: STG_E_FILENOTFOUND for none, STORE_E_AMBIGUOUSMESSAGE for more than one,
-    // E_INVALIDARG when the path does not fit the capacity (with its NUL).
+    // The native path of the one file of the folder that carries the id, from a listing of the
+    // folder as it is now (listed again whenever its directory changed since the last one):
+    // STG_E_FILENOTFOUND for none, STORE_E_AMBIGUOUSMESSAGE for more than one, E_INVALIDARG
+    // when the path does not fit the capacity (with its NUL).
     virtual HRESULT GetMessageFilePath(MESSAGEID messageId, char* path, uint32_t capacity) = 0;
 
   protected:
     ~IStoreMessageFile() = default;
+};
+
+// Also the stand-in's own, asked of the namespace: writes the state changes (read marks, deletion
+// records) of the whole store made so far, which are otherwise written up to a second later.
+// E_FAIL when the state file cannot be read or written; the changes are then kept for the next
+// try, and those not written are lost if the namespace is released before one succeeds.
+extern const GUID IID_IStoreCommit;
+
+class IStoreCommit : public IUnknown
+{
+  public:
+    virtual HRESULT CommitChanges() = 0;
+
+  protected:
+    ~IStoreCommit() = default;
 };
 
 // The message id that a message file's title (its name without the extension) carries: the

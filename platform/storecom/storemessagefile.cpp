@@ -258,7 +258,10 @@ void PropsFromStart(std::string_view header, uint64_t size, STR_MESSAGE_FILE_PRO
         const std::string_view received = fields.value[kReceived];
         std::size_t semicolon = received.rfind(';');
         if (semicolon != std::string_view::npos) {
-            int64_t when = HeaderTime(received.substr(semicolon + 1));
+            // The same text as the Date field's is the same time: it is not read twice.
+            const std::string_view stamp = TrimView(received.substr(semicolon + 1));
+            const bool sameText = fields.found[kDate] && stamp == TrimView(fields.value[kDate]);
+            int64_t when = sameText ? result.sentTime : HeaderTime(stamp);
             if (when > 0)
                 result.receivedTime = when;
         }

@@ -11,8 +11,12 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <ctime>
+#include <map>
 #include <cstring>
 #include <dirent.h>
+#include <sys/stat.h>
 #include <memory>
 #include <mutex>
 #include <new>
@@ -24,6 +28,7 @@ const GUID CLSID_StoreNamespace = {0x8F7013B0, 0xCBF6, 0x4809, {0x8A, 0x9C, 0x7A
 const GUID IID_IStoreNamespace = {0x024577C6, 0x1377, 0x4325, {0x96, 0x06, 0xE5, 0xB4, 0xC1, 0xA1, 0x49, 0x26}};
 const GUID IID_IStoreFolder = {0xE70C92AC, 0x4BFD, 0x11D1, {0x8A, 0x95, 0x00, 0xC0, 0x4F, 0xB9, 0x51, 0xF3}};
 const GUID IID_IStoreMessageFile = {0x6D1C2F40, 0x5E0B, 0x4C1A, {0x9B, 0x3E, 0x27, 0x51, 0xA0, 0x8C, 0x44, 0x19}};
+const GUID IID_IStoreCommit = {0x3B8E51D2, 0x7A4C, 0x4F06, {0x8D, 0x21, 0x5C, 0xE9, 0x0B, 0x73, 0xA6, 0x48}};
 const GUID IID_IUnknown = {0x00000000, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
 
 bool operator==(const GUID& left, const GUID& right)
@@ -33,23 +38,6 @@ bool operator==(const GUID& left, const GUID& right)
 }
 
 namespace {
-
-// What a namespace and the folders opened from it share.
-struct CStoreData
-{
-    std::string root; // ends in "/"
-    bool initialised = false;
-    STR_STORECOM_TABLES tables;
-    CStoreStateFile state;
-
-    const STR_STORECOM_FOLDER* FindFolder(STOREFOLDERID folderId) const
-    {
-        for (const STR_STORECOM_FOLDER& folder : tables.folders)
-            if (folder.folderId == folderId)
-                return &folder;
-        return nullptr;
-    }
-};
 
 // Whether a file name ends in ".eml" or ".rss", in any case.
 bool IsMessageFileName(const char* name, std::size_t length)
@@ -118,62 +106,218 @@ CMessageFileListing ListMessageFiles(const std::string& directory)
     return listing;
 }
 
-// The folder's message files by id, listed once and listed again when an answer may be stale,
-// so that reading the properties of a whole folder lists its directory once.
-class CMessageFileIndex
+// What tells whether a directory or a file changed: its identity, size and times of change.
+struct STR_FILE_SIGNATURE
 {
-  public:
-    explicit CMessageFileIndex(std::string directory) : m_directory(std::move(directory)) {}
+    bool valid = false;
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    timespec modified {};
+    timespec changed {};
 
-    // The one file of the folder that carries the id: STG_E_FILENOTFOUND for none,
-    // STORE_E_AMBIGUOUSMESSAGE for more than one. A unique entry is taken from the listing made
-    // earlier unless relist is set (the caller needs the folder as it is now); anything else is
-    // looked up in a new listing.
-    HRESULT Find(MESSAGEID messageId, std::string& path, bool relist)
+    static STR_FILE_SIGNATURE Of(const std::string& path)
     {
-        if (m_listed && !relist) {
-            const auto [first, last] = m_files.Range(messageId);
-            if (last - first == 1) {
-                const std::string_view name = m_files.Name(*first);
-                path.reserve(m_directory.size() + 1 + name.size());
-                path.assign(m_directory).append(1, '/').append(name);
-                return S_OK;
-            }
-        }
-        Adopt(ListMessageFiles(m_directory));
-        const auto [first, last] = m_files.Range(messageId);
-        if (first == last)
-            return STG_E_FILENOTFOUND;
-        if (last - first > 1)
-            return STORE_E_AMBIGUOUSMESSAGE;
-        path = m_directory + "/";
-        path += m_files.Name(*first);
-        return S_OK;
+        STR_FILE_SIGNATURE signature;
+        struct stat info {};
+        if (path.empty() || ::stat(path.c_str(), &info) != 0)
+            return signature;
+        signature.valid = true;
+        signature.device = info.st_dev;
+        signature.inode = info.st_ino;
+        signature.size = info.st_size;
+        signature.modified = info.st_mtim;
+        signature.changed = info.st_ctim;
+        return signature;
     }
 
-    // Takes a listing of the folder made just now as its own.
-    void Adopt(CMessageFileListing listing)
+    bool operator==(const STR_FILE_SIGNATURE& other) const
     {
-        m_files = std::move(listing);
-        m_listed = true;
+        return valid == other.valid && device == other.device && inode == other.inode && size == other.size &&
+               modified.tv_sec == other.modified.tv_sec && modified.tv_nsec == other.modified.tv_nsec &&
+               changed.tv_sec == other.changed.tv_sec && changed.tv_nsec == other.changed.tv_nsec;
     }
-
-    void Forget() { m_listed = false; }
-
-  private:
-    std::string m_directory;
-    bool m_listed = false;
-    CMessageFileListing m_files;
 };
 
-uint32_t MessageState(const CStoreData& data, STOREFOLDERID folderId, MESSAGEID messageId)
+// The file system stamps a directory's change with a coarse clock: a change made within the same
+// tick as the stamp read before a listing would leave the stamp as it was. A listing is trusted
+// only when the directory's stamp was older than this when the listing was made; otherwise the
+// folder is listed again at the next question.
+constexpr int64_t kStampTickNs = 50'000'000;
+
+int64_t Nanoseconds(const timespec& time)
 {
-    uint32_t state = 0;
-    if (data.state.FindState(folderId, messageId, state))
-        return state;
-    auto row = data.tables.messages.find({folderId, messageId});
-    return row == data.tables.messages.end() ? 0 : row->second.flags;
+    return static_cast<int64_t>(time.tv_sec) * 1'000'000'000 + time.tv_nsec;
 }
+
+// A folder's listing, kept between questions for as long as its directory is unchanged, so
+// that a run of deletes and marks in one folder lists it once, not once per message.
+struct STR_FOLDER_LISTING
+{
+    CMessageFileListing files;
+    STR_FILE_SIGNATURE signature; // of the directory as listed, or after this store's own change
+    bool trusted = false;         // whether an unchanged signature means unchanged files
+};
+
+// One change of the state file that is not written yet.
+struct STR_STATE_CHANGE
+{
+    enum Kind { MarkRead, MarkUnread, Deleted };
+    Kind kind = MarkRead;
+    uint32_t folderId = 0;
+    uint32_t messageId = 0;
+    std::string formerPath;
+};
+
+// State changes are written together: once the first of them has waited this long (at the next
+// change), when a caller commits them, and at the latest when the namespace is released.
+constexpr std::chrono::milliseconds kStateWriteInterval {1000};
+
+// What a namespace and the folders opened from it share.
+struct CStoreData
+{
+    std::string root; // ends in "/"
+    bool initialised = false;
+    STR_STORECOM_TABLES tables;
+    CStoreStateFile state;
+    // The state file as last read or written here: while it is unchanged, the record in memory
+    // is current and is not read again.
+    STR_FILE_SIGNATURE stateSignature;
+    bool stateCurrent = false;
+    std::vector<STR_STATE_CHANGE> pending;
+    std::chrono::steady_clock::time_point firstPending;
+    std::map<STOREFOLDERID, STR_FOLDER_LISTING> listings;
+    // Held by every question that reads or changes what is shared here.
+    std::mutex lock;
+
+    CStoreData() = default;
+    CStoreData(const CStoreData&) = delete;
+    CStoreData& operator=(const CStoreData&) = delete;
+    ~CStoreData() { CommitState(); }
+
+    const STR_STORECOM_FOLDER* FindFolder(STOREFOLDERID folderId) const
+    {
+        for (const STR_STORECOM_FOLDER& folder : tables.folders)
+            if (folder.folderId == folderId)
+                return &folder;
+        return nullptr;
+    }
+
+    // The folder's listing as it is now: the one kept while the directory is unchanged since,
+    // else a new one.
+    const CMessageFileListing& Listing(const STR_STORECOM_FOLDER& folder)
+    {
+        auto found = listings.find(folder.folderId);
+        if (found != listings.end() && found->second.trusted &&
+            STR_FILE_SIGNATURE::Of(folder.directory) == found->second.signature)
+            return found->second.files;
+        return Relist(folder);
+    }
+
+    const CMessageFileListing& Relist(const STR_STORECOM_FOLDER& folder)
+    {
+        timespec now {};
+        ::clock_gettime(CLOCK_REALTIME, &now);
+        STR_FOLDER_LISTING& kept = listings[folder.folderId];
+        kept.signature = STR_FILE_SIGNATURE::Of(folder.directory);
+        kept.files = ListMessageFiles(folder.directory);
+        kept.trusted = kept.signature.valid && Nanoseconds(kept.signature.modified) + kStampTickNs < Nanoseconds(now);
+        return kept.files;
+    }
+
+    // This store moved the named file of the id out of the folder: the listing follows without
+    // listing again. (A change by another program within the same tick of the file system's
+    // clock is not told apart from this one; the mail client is closed while this program
+    // holds its store.)
+    void Removed(const STR_STORECOM_FOLDER& folder, MESSAGEID messageId, const std::string& path)
+    {
+        auto found = listings.find(folder.folderId);
+        if (found == listings.end())
+            return;
+        STR_FOLDER_LISTING& kept = found->second;
+        const std::string_view name = std::string_view(path).substr(path.rfind('/') + 1);
+        const auto [first, last] = kept.files.Range(messageId);
+        for (auto it = first; it != last; ++it) {
+            if (kept.files.Name(*it) == name) {
+                kept.files.files.erase(it);
+                break;
+            }
+        }
+        kept.signature = STR_FILE_SIGNATURE::Of(folder.directory);
+        kept.trusted = kept.trusted && kept.signature.valid;
+    }
+
+    // Makes the record in memory that of the file, with the changes not yet written on top: the
+    // file is read again only when it changed since it was last read or written here. False when
+    // it cannot be read.
+    bool RefreshState()
+    {
+        const STR_FILE_SIGNATURE now = STR_FILE_SIGNATURE::Of(state.Path());
+        if (stateCurrent && now == stateSignature)
+            return true;
+        stateCurrent = false;
+        if (!state.Load())
+            return false;
+        for (const STR_STATE_CHANGE& change : pending)
+            Apply(change);
+        stateSignature = now;
+        stateCurrent = true;
+        return true;
+    }
+
+    uint32_t MessageState(STOREFOLDERID folderId, MESSAGEID messageId) const
+    {
+        uint32_t value = 0;
+        if (state.FindState(folderId, messageId, value))
+            return value;
+        auto row = tables.messages.find({folderId, messageId});
+        return row == tables.messages.end() ? 0 : row->second.flags;
+    }
+
+    void Apply(const STR_STATE_CHANGE& change)
+    {
+        if (change.kind == STR_STATE_CHANGE::Deleted) {
+            state.RecordDeleted(change.folderId, change.messageId, change.formerPath);
+            return;
+        }
+        // The id names a file again (brought back from the trash): it is no longer deleted.
+        state.ForgetDeleted(change.folderId, change.messageId);
+        uint32_t value = MessageState(change.folderId, change.messageId);
+        value = change.kind == STR_STATE_CHANGE::MarkRead ? (value & ~MSG_UNREAD) : (value | MSG_UNREAD);
+        state.SetState(change.folderId, change.messageId, value);
+    }
+
+    // Records a change in memory and keeps it for the next write, made here once the first
+    // change waiting has waited for the interval.
+    void Change(STR_STATE_CHANGE change)
+    {
+        Apply(change);
+        if (pending.empty())
+            firstPending = std::chrono::steady_clock::now();
+        pending.push_back(std::move(change));
+        if (std::chrono::steady_clock::now() - firstPending >= kStateWriteInterval)
+            CommitState();
+    }
+
+    // Writes the changes waiting over the file as it is now, in one atomic replacement, under
+    // the lock across processes from the reading to the writing; false (the changes kept for the
+    // next try) when the file cannot be read or written.
+    bool CommitState()
+    {
+        if (pending.empty())
+            return true;
+        const CStoreStateFile::CLock held(state);
+        if (!RefreshState())
+            return false;
+        if (!state.Save()) {
+            stateCurrent = false;
+            return false;
+        }
+        pending.clear();
+        stateSignature = STR_FILE_SIGNATURE::Of(state.Path());
+        return true;
+    }
+};
 
 char* CopyText(const std::string& text)
 {
@@ -194,10 +338,9 @@ FILETIME ToFileTime(int64_t seconds)
     return time;
 }
 
-// Fills the properties of a folder from a listing of its directory made now; the listing is
-// left in listing for the folder's index.
-HRESULT FillFolderProps(const CStoreData& data, const STR_STORECOM_FOLDER& folder, FOLDERPROPS* props,
-                        CMessageFileListing& listing)
+// Fills the properties of a folder from a listing of its directory made now, which the store
+// keeps for the folder's next questions.
+HRESULT FillFolderProps(CStoreData& data, const STR_STORECOM_FOLDER& folder, FOLDERPROPS* props)
 {
     if (props == nullptr)
         return E_POINTER;
@@ -209,11 +352,11 @@ HRESULT FillFolderProps(const CStoreData& data, const STR_STORECOM_FOLDER& folde
         if (other.parentId == folder.folderId && other.folderId != folder.folderId)
             ++props->cSubFolders;
     props->sfType = FOLDER_NOTSPECIAL;
-    listing = ListMessageFiles(folder.directory);
+    const CMessageFileListing& listing = data.Relist(folder);
     props->cMessage = listing.Count();
     props->cUnread = 0;
     for (const CMessageFileListing::Entry& file : listing.files)
-        if (MessageState(data, folder.folderId, file.id) & MSG_UNREAD)
+        if (data.MessageState(folder.folderId, file.id) & MSG_UNREAD)
             ++props->cUnread;
     std::memset(props->szName, 0, sizeof props->szName);
     std::strncpy(props->szName, folder.name.c_str(), sizeof props->szName - 1);
@@ -261,10 +404,8 @@ class CStoreFolder final : public CStoreObject<IStoreFolder, IID_IStoreFolder>, 
 {
   public:
     CStoreFolder(std::shared_ptr<CStoreData> data, STR_STORECOM_FOLDER folder, std::optional<CMessageFileListing> listing)
-        : m_data(std::move(data)), m_folder(std::move(folder)), m_files(m_folder.directory)
+        : m_data(std::move(data)), m_folder(std::move(folder)), m_readFiles(std::move(listing))
     {
-        if (listing)
-            m_files.Adopt(std::move(*listing));
     }
 
     // The folder also answers for its message files.
@@ -284,8 +425,9 @@ class CStoreFolder final : public CStoreObject<IStoreFolder, IID_IStoreFolder>, 
     {
         if (path == nullptr || capacity == 0)
             return E_INVALIDARG;
+        std::lock_guard<std::mutex> lock(m_data->lock);
         std::string found;
-        const HRESULT result = m_files.Find(messageId, found, true);
+        const HRESULT result = Find(messageId, found, true);
         if (FAILED(result))
             return result;
         if (found.size() + 1 > capacity)
@@ -296,11 +438,10 @@ class CStoreFolder final : public CStoreObject<IStoreFolder, IID_IStoreFolder>, 
 
     HRESULT GetFolderProps(uint32_t, FOLDERPROPS* props) override
     {
-        CMessageFileListing listing;
-        const HRESULT result = FillFolderProps(*m_data, m_folder, props, listing);
-        if (SUCCEEDED(result))
-            m_files.Adopt(std::move(listing));
-        return result;
+        std::lock_guard<std::mutex> lock(m_data->lock);
+        // Listed anew: the kept listing is the current one from now on.
+        m_readFiles.reset();
+        return FillFolderProps(*m_data, m_folder, props);
     }
 
     HRESULT GetMessageProps(MESSAGEID messageId, uint32_t, MESSAGEPROPS* props) override
@@ -309,14 +450,18 @@ class CStoreFolder final : public CStoreObject<IStoreFolder, IID_IStoreFolder>, 
             return E_POINTER;
         if (props->cbSize != kMessagePropsSize)
             return E_INVALIDARG;
+        std::unique_lock<std::mutex> lock(m_data->lock);
         std::string path;
-        HRESULT found = m_files.Find(messageId, path, false);
+        HRESULT found = Find(messageId, path, false);
         if (FAILED(found))
             return found;
+        lock.unlock();
         STR_MESSAGE_FILE_PROPS file;
         if (!ReadMessageFileProps(path, file)) {
             // The listing may be older than the folder: look again before giving up.
-            found = m_files.Find(messageId, path, true);
+            lock.lock();
+            found = Find(messageId, path, true);
+            lock.unlock();
             if (FAILED(found))
                 return found;
             if (!ReadMessageFileProps(path, file))
@@ -332,8 +477,10 @@ class CStoreFolder final : public CStoreObject<IStoreFolder, IID_IStoreFolder>, 
         result.dwMessageId = messageId;
         // As MessageState, with the row already found.
         uint32_t state = 0;
+        lock.lock();
         if (!m_data->state.FindState(m_folder.folderId, messageId, state))
             state = hasRow ? row->second.flags : 0;
+        lock.unlock();
         result.dwState = state;
         result.cbMessage = file.size > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(file.size);
         result.priority = static_cast<IMSGPRIORITY>(priority);
@@ -366,16 +513,15 @@ class CStoreFolder final : public CStoreObject<IStoreFolder, IID_IStoreFolder>, 
     {
         if (!IsValidList(ids))
             return E_INVALIDARG;
-        const CStoreStateFile::CLock lock(m_data->state);
+        std::lock_guard<std::mutex> lock(m_data->lock);
         // A state file that exists but cannot be read is kept as it is: nothing is deleted, since
         // the deletion could not be recorded without losing every state the file holds.
-        if (!m_data->state.Load())
+        if (!m_data->RefreshState())
             return STG_E_ACCESSDENIED;
         HRESULT result = S_OK;
-        bool changed = false;
         for (uint32_t i = 0; i < ids->cMsgs; ++i) {
             std::string path;
-            HRESULT found = m_files.Find(ids->prgdwMsgId[i], path, true);
+            HRESULT found = Find(ids->prgdwMsgId[i], path, true);
             if (FAILED(found)) {
                 result = found;
                 continue;
@@ -384,13 +530,10 @@ class CStoreFolder final : public CStoreObject<IStoreFolder, IID_IStoreFolder>, 
                 result = E_FAIL;
                 continue;
             }
-            m_data->state.RecordDeleted(m_folder.folderId, ids->prgdwMsgId[i], path);
-            m_files.Forget();
-            changed = true;
+            m_data->Removed(m_folder, ids->prgdwMsgId[i], path);
+            // The file is in the trash already; a state file that cannot be written loses only the record.
+            m_data->Change({STR_STATE_CHANGE::Deleted, m_folder.folderId, ids->prgdwMsgId[i], path});
         }
-        // The file is in the trash already; a state file that cannot be written loses only the record.
-        if (changed)
-            m_data->state.Save();
         return result;
     }
 
@@ -400,48 +543,95 @@ class CStoreFolder final : public CStoreObject<IStoreFolder, IID_IStoreFolder>, 
     {
         if (!IsValidList(ids))
             return E_INVALIDARG;
-        const CStoreStateFile::CLock lock(m_data->state);
-        if (!m_data->state.Load())
+        std::lock_guard<std::mutex> lock(m_data->lock);
+        if (!m_data->RefreshState())
             return STG_E_ACCESSDENIED;
+        // Every id must name a file before any is marked.
         for (uint32_t i = 0; i < ids->cMsgs; ++i) {
             std::string path;
-            HRESULT found = m_files.Find(ids->prgdwMsgId[i], path, true);
-            if (FAILED(found)) {
-                m_data->state.Load(); // forget the marks made so far
+            const HRESULT found = Find(ids->prgdwMsgId[i], path, true);
+            if (FAILED(found))
                 return found;
-            }
-            // The id names a file again (brought back from the trash): it is no longer deleted.
-            m_data->state.ForgetDeleted(m_folder.folderId, ids->prgdwMsgId[i]);
-            uint32_t state = MessageState(*m_data, m_folder.folderId, ids->prgdwMsgId[i]);
-            state = read ? (state & ~MSG_UNREAD) : (state | MSG_UNREAD);
-            m_data->state.SetState(m_folder.folderId, ids->prgdwMsgId[i], state);
         }
-        if (!m_data->state.Save()) {
-            m_data->state.Load();
-            return E_FAIL;
-        }
+        for (uint32_t i = 0; i < ids->cMsgs; ++i)
+            m_data->Change({read ? STR_STATE_CHANGE::MarkRead : STR_STATE_CHANGE::MarkUnread, m_folder.folderId,
+                            ids->prgdwMsgId[i], std::string()});
         return S_OK;
     }
 
   private:
+    // The one file of the folder that carries the id: STG_E_FILENOTFOUND for none,
+    // STORE_E_AMBIGUOUSMESSAGE for more than one. Without current, a unique entry of the listing
+    // the folder was opened with answers (reading a whole folder's properties lists it once);
+    // anything else is looked up in a listing of the folder as it is now (made again whenever
+    // its directory may have changed since the kept one). The store's lock is held.
+    HRESULT Find(MESSAGEID messageId, std::string& path, bool current)
+    {
+        if (!current && m_readFiles) {
+            const auto [first, last] = m_readFiles->Range(messageId);
+            if (last - first == 1) {
+                const std::string_view name = m_readFiles->Name(*first);
+                path.reserve(m_folder.directory.size() + 1 + name.size());
+                path.assign(m_folder.directory).append(1, '/').append(name);
+                return S_OK;
+            }
+        }
+        m_readFiles.reset();
+        const CMessageFileListing& files = m_data->Listing(m_folder);
+        const auto [first, last] = files.Range(messageId);
+        if (first == last)
+            return STG_E_FILENOTFOUND;
+        if (last - first > 1)
+            return STORE_E_AMBIGUOUSMESSAGE;
+        const std::string_view name = files.Name(*first);
+        path.reserve(m_folder.directory.size() + 1 + name.size());
+        path.assign(m_folder.directory).append(1, '/').append(name);
+        return S_OK;
+    }
+
     std::shared_ptr<CStoreData> m_data;
     STR_STORECOM_FOLDER m_folder;
-    CMessageFileIndex m_files;
+    // The listing handed over by the namespace's GetFolderProps, for reading the properties.
+    std::optional<CMessageFileListing> m_readFiles;
 };
 
-class CStoreNamespace final : public CStoreObject<IStoreNamespace, IID_IStoreNamespace>
+class CStoreNamespace final : public CStoreObject<IStoreNamespace, IID_IStoreNamespace>, public IStoreCommit
 {
   public:
     explicit CStoreNamespace(std::shared_ptr<CStoreData> data) : m_data(std::move(data)) {}
+
+    // The namespace also commits the store's state changes.
+    HRESULT QueryInterface(const GUID& iid, void** object) override
+    {
+        if (object != nullptr && iid == IID_IStoreCommit) {
+            AddRef();
+            *object = static_cast<IStoreCommit*>(this);
+            return S_OK;
+        }
+        return CStoreObject::QueryInterface(iid, object);
+    }
+    uint32_t AddRef() override { return CStoreObject::AddRef(); }
+    uint32_t Release() override { return CStoreObject::Release(); }
+
+    HRESULT CommitChanges() override
+    {
+        std::lock_guard<std::mutex> lock(m_data->lock);
+        return m_data->CommitState() ? S_OK : E_FAIL;
+    }
 
     HRESULT Initialize(HWND, uint32_t) override
     {
         STR_STORECOM_TABLES tables;
         if (!ReadStoreTables(m_data->root, tables))
             return STG_E_FILENOTFOUND;
+        std::lock_guard<std::mutex> lock(m_data->lock);
+        m_data->CommitState();
         m_data->tables = std::move(tables);
         m_data->state = CStoreStateFile(m_data->root + kStoreStateFileName);
-        m_data->state.Load();
+        m_data->pending.clear();
+        m_data->listings.clear();
+        m_data->stateCurrent = false;
+        m_data->RefreshState();
         m_data->initialised = true;
         return S_OK;
     }
@@ -488,13 +678,12 @@ class CStoreNamespace final : public CStoreObject<IStoreNamespace, IID_IStoreNam
         const STR_STORECOM_FOLDER* found = m_data->FindFolder(folderId);
         if (found == nullptr)
             return E_INVALIDARG;
-        CMessageFileListing listing;
-        const HRESULT result = FillFolderProps(*m_data, *found, props, listing);
+        std::lock_guard<std::mutex> lock(m_data->lock);
+        const HRESULT result = FillFolderProps(*m_data, *found, props);
         if (SUCCEEDED(result)) {
-            // The folder is usually opened next: its files are not listed again.
-            std::lock_guard<std::mutex> lock(m_pendingLock);
+            // The folder is usually opened next: its files are not listed again for reading.
             m_pendingFolder = folderId;
-            m_pendingListing = std::move(listing);
+            m_pendingListing = m_data->listings[folderId].files;
         }
         return result;
     }
@@ -504,7 +693,7 @@ class CStoreNamespace final : public CStoreObject<IStoreNamespace, IID_IStoreNam
     // and only to the call that comes next.
     std::optional<CMessageFileListing> TakeListing(STOREFOLDERID folderId)
     {
-        std::lock_guard<std::mutex> lock(m_pendingLock);
+        std::lock_guard<std::mutex> lock(m_data->lock);
         std::optional<CMessageFileListing> listing;
         if (m_pendingListing && m_pendingFolder == folderId)
             listing = std::move(m_pendingListing);
@@ -513,7 +702,6 @@ class CStoreNamespace final : public CStoreObject<IStoreNamespace, IID_IStoreNam
     }
 
     std::shared_ptr<CStoreData> m_data;
-    std::mutex m_pendingLock;
     STOREFOLDERID m_pendingFolder = 0;
     std::optional<CMessageFileListing> m_pendingListing;
 };

@@ -41,6 +41,7 @@ class CStoreStateFile
     // when the last Load could not read it.
     bool Save() const;
 
+    const std::string& Path() const { return m_path; }
     bool FindState(uint32_t folderId, uint32_t messageId, uint32_t& state) const;
     void SetState(uint32_t folderId, uint32_t messageId, uint32_t state);
     void RecordDeleted(uint32_t folderId, uint32_t messageId, const std::string& formerPath);

@@ -145,6 +145,44 @@ TEST_F(AppInstanceTest, SecondStartHandsItsCommandLineToTheFirst)
     EXPECT_EQ(received[0].Text, m_scratch.Text("mail/box") + u"\r\n");
 }
 
+// With a notification area the dialog's icon stays clickable, yet a second start must still
+// bring the dialog back itself, as it does with a minimised one.
+TEST_F(AppInstanceTest, SecondStartBringsTheDialogBackFromTheBackground)
+{
+    for (const bool minimised : {false, true}) {
+        int received = 0;
+        bool visible = false;
+        bool trayGone = false;
+        bool restored = false;
+        CAppInstance first({}, Hooks([&] {
+            FormPrvx dialog;
+            // Only the record is taken here: the window must come forward before any receiver.
+            SetHandoverReceiver([&received](const COMMANDLINE_HANDOVER&) { ++received; });
+            dialog.show();
+            if (minimised)
+                dialog.showMinimized();
+            else
+                dialog.HideToTray();
+            CAppInstance second({}, Hooks([] { return 0; }));
+            second.InitInstance();
+            second.ExitInstance();
+            ProcessEventsUntil([&] { return received > 0; });
+            visible = dialog.isVisible();
+            trayGone = !dialog.Tray().IsAdded();
+            restored = !dialog.isMinimized();
+            dialog.close();
+            return 0;
+        }));
+        first.InitInstance();
+        first.ExitInstance();
+        SetHandoverReceiver({});
+        EXPECT_EQ(received, 1) << minimised;
+        EXPECT_TRUE(visible) << minimised;
+        EXPECT_TRUE(trayGone) << minimised;
+        EXPECT_TRUE(restored) << minimised;
+    }
+}
+
 // Records the start of a program and whether the single instance was free at that moment.
 class RecordingLauncher : public IProcessLauncher {
 public:

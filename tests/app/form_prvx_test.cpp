@@ -15,7 +15,10 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFileDialog>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTreeWidget>
 #include <QApplication>
@@ -23,6 +26,8 @@
 #include <QMouseEvent>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
+#include <QTimer>
 #include <QToolButton>
 
 #include <chrono>
@@ -585,6 +590,81 @@ TEST_F(FormPrvxTest, FilterFilesRoundTrip)
                                                    u"Save Filters to File", u"Load Filters from File",
                                                    u"Append Filters to File", u"Append Filters from File",
                                                    u"Load Filters from File"}));
+}
+
+// "Always on Top" remembered from the last session changes nothing of the dialog's look: the
+// menu bar and the folder tree keep the dialog's font.
+TEST_F(FormPrvxTest, AlwaysOnTopAtStartKeepsTheFonts)
+{
+    const auto fontsOf = [](FormPrvx& dialog) {
+        dialog.show();
+        QApplication::processEvents();
+        auto* tree = dialog.findChild<QWidget*>(QStringLiteral("FolderTree"));
+        return std::vector<std::string>{dialog.MenuBar()->font().toString().toStdString(),
+                                        tree->font().toString().toStdString(),
+                                        std::to_string(dialog.MenuBar()->fontInfo().pixelSize()),
+                                        std::to_string(tree->fontInfo().pixelSize())};
+    };
+    std::vector<std::string> usual;
+    {
+        FormPrvx dialog;
+        EXPECT_FALSE(dialog.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+        usual = fontsOf(dialog);
+    }
+    theApp.m_Settings.SetBool(kSectionWindows, u"MainAlwaysOnTop", true);
+    FormPrvx dialog;
+    EXPECT_TRUE(dialog.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    EXPECT_TRUE(dialog.Action(ID_ALWAYS_ON_TOP)->isChecked());
+    EXPECT_EQ(fontsOf(dialog), usual);
+}
+
+// The real file dialogs: "Save to File..." asks before it replaces a file, "Append to File..."
+// adds to the file without that question.
+TEST_F(FormPrvxTest, OnlySavingAFilterFileAsksToReplaceIt)
+{
+    theApp.m_strProgramFolder = m_scratch.Text();
+    const std::u16string file = m_scratch.Text("mine.xml");
+    SaveFilters(file, {TextFilter(0, 0, u"alice")});
+    FormPrvx dialog;
+
+    std::vector<QString> titles;
+    std::vector<QString> questions;
+    QPointer<QFileDialog> answered;
+    QTimer driver;
+    driver.setInterval(20);
+    QObject::connect(&driver, &QTimer::timeout, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+            questions.push_back(box->text());
+            box->button(QMessageBox::Yes)->click();
+        } else if (auto* chooser = qobject_cast<QFileDialog*>(modal);
+                   chooser != nullptr && chooser->isVisible() && chooser != answered) {
+            answered = chooser;
+            titles.push_back(chooser->windowTitle());
+            // Typed into the name box, as a user would (the box has the focus).
+            if (auto* name = chooser->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+                name->setText(QString::fromStdU16String(file));
+            // Later, so that a question the dialog asks meets this timer running again.
+            QMetaObject::invokeMethod(chooser, &QDialog::accept, Qt::QueuedConnection);
+        }
+    });
+    driver.start();
+
+    theApp.m_Filters = {TextFilter(1, 5, u"report")};
+    dialog.OnCommand(ID_APPEND_FILTERS_TO_FILE);
+    EXPECT_TRUE(questions.empty()) << questions.front().toStdString();
+    std::vector<STR_FILTER_ITEM> loaded;
+    LoadFilters(file, loaded, false);
+    EXPECT_EQ(loaded.size(), 2u);
+
+    dialog.OnCommand(ID_SAVE_FILTERS);
+    EXPECT_EQ(questions.size(), 1u);
+    loaded.clear();
+    LoadFilters(file, loaded, false);
+    ASSERT_EQ(loaded.size(), 1u);
+    EXPECT_EQ(loaded[0].TextField, u"report");
+    driver.stop();
+    EXPECT_EQ(titles, (std::vector<QString>{"Append Filters to File", "Save Filters to File"}));
 }
 
 TEST_F(FormPrvxTest, ResetAsksThenWaitsForTheClientAndEndsWithTheRestartFlags)

@@ -16,6 +16,7 @@
 #include "support/run_program.h"
 #include "support/scoped_variable.h"
 #include "support/scratch_folder.h"
+#include "text/numbers.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -418,3 +419,62 @@ TEST(ScanSummaryText, LinesAndSizes)
 }
 
 } // namespace
+
+// Closing while the worker still marks the scan's duplicates: the user is asked, with the number
+// pending, and nothing is dropped unasked: "Finish" marks every one before the dialog ends,
+// "Stop" ends after the one in hand and leaves the rest as they are, counted as not handled.
+// Either way the status line ends with the counts of the summary.
+class MainScanClosingTest : public MainScanTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(MainScanClosingTest, ClosingWithPendingActionsAsksAndDropsNothingUnasked)
+{
+    const bool finish = GetParam() == 1;
+    FormPrvx dialog;
+    dialog.show();
+    dialog.OnCommand(ID_ACTION_MARK);
+    ASSERT_EQ(dialog.m_nAction, ActionMark);
+    dialog.OnCommand(ID_CHECK_ALL);
+    dialog.OnCommand(ID_START_SCAN);
+    const STR_SCAN_ITEM& scan = theApp.m_CurrentScan;
+    const int32_t total = scan.TotalDuplicates;
+    ASSERT_GE(total, 5);
+    // The worker waits for the GUI thread to mark its first duplicate: all are pending.
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (dialog.Scan().PendingActions() == 0 && std::chrono::steady_clock::now() < limit)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_EQ(dialog.Scan().PendingActions(), static_cast<size_t>(total));
+    EXPECT_EQ(scan.DuplicatesMarked, 0);
+
+    m_questions.clear();
+    m_answer = finish ? 1 : 0;
+    dialog.close();
+    ASSERT_EQ(m_questions.size(), 1u);
+    EXPECT_EQ(m_questions[0].text, PendingActionsQuestion(static_cast<size_t>(total)));
+    EXPECT_EQ(m_questions[0].button1, u"&Finish");
+    EXPECT_EQ(m_questions[0].button2, u"&Stop");
+    // The dialog waits for the worker, then ends by itself.
+    EXPECT_TRUE(dialog.isVisible());
+    QElapsedTimer timer;
+    timer.start();
+    while (dialog.isVisible() && timer.elapsed() < 20000)
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(m_questions.size(), 1u);
+    if (finish) {
+        EXPECT_EQ(scan.DuplicatesMarked, total);
+        EXPECT_EQ(scan.DuplicatesHandled, total);
+    } else {
+        // Stopped after the one in hand (the worker was waiting for it): the rest are untouched.
+        EXPECT_EQ(scan.DuplicatesMarked, 1);
+        EXPECT_EQ(scan.DuplicatesHandled, 1);
+    }
+    const std::u16string counts = u"Marked: " + IntToText(scan.DuplicatesMarked) + u". Deleted: 0. Displayed: 0.";
+    EXPECT_EQ(Status(dialog).rfind(u"Scan completed. ", 0), 0u);
+    EXPECT_NE(Status(dialog).find(counts), std::u16string::npos);
+    // The summary stored in the history tells the same counts.
+    ASSERT_FALSE(theApp.m_ScanHistory.empty());
+    EXPECT_EQ(theApp.m_ScanHistory.back().DuplicatesMarked, scan.DuplicatesMarked);
+}
+
+INSTANTIATE_TEST_SUITE_P(FinishOrStop, MainScanClosingTest, ::testing::Values(1, 0));

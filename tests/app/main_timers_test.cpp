@@ -436,11 +436,10 @@ TEST_F(MainTimersTest, HandOverRecordsHideOnlyForStartupWithoutAScan)
     EXPECT_TRUE(dialog.OnCopyData(&startup));
     EXPECT_TRUE(dialog.isHidden());
     EXPECT_TRUE(dialog.Tray().IsAdded());
-    // Here there is no notification area, so no icon to click: a later start brings the
-    // dialog back.
-    ASSERT_FALSE(dialog.Tray().IsShownOnDesktop());
+    // A later plain start brings the dialog back, whether or not there is a notification area.
     EXPECT_FALSE(dialog.OnCopyData(&plain));
     EXPECT_TRUE(dialog.isVisible());
+    EXPECT_FALSE(dialog.Tray().IsAdded());
 }
 
 // A later "/startup" start that arrives before the dialog's own command line (the program was

@@ -1,7 +1,11 @@
 #include "compare/compare_lines.h"
 
+#include "support/scratch_folder.h"
+#include "text/codepage.h"
+
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -23,6 +27,8 @@ std::u16string Numbered(int count)
         text += (i > 0 ? u"\r\n" : u"") + std::u16string(u"l") + std::u16string(1, static_cast<char16_t>(u'a' + i));
     return text;
 }
+
+std::string Narrow(const std::u16string& text) { return WideToNarrow(text, kCodePageUtf8, kCodePageUtf8); }
 
 } // namespace
 
@@ -197,11 +203,31 @@ TEST(DifferenceMarks, AStepReachesMarksBeyondTheShorterPanel)
 
 TEST(ComparePanels, TheSameFileIsNotShownTwice)
 {
-    CCompareLines lines;
-    EXPECT_TRUE(lines.AcceptPath(ComparePanel::First, u"/mail/Message.eml"));
-    EXPECT_FALSE(lines.AcceptPath(ComparePanel::Second, u"/MAIL/message.EML"));
-    EXPECT_TRUE(lines.Panel(ComparePanel::Second).strPath.empty());
-    EXPECT_TRUE(lines.AcceptPath(ComparePanel::Second, u"/mail/other.eml"));
+    ScratchFolder scratch;
+    scratch.Write("mail/a.eml", "first");
+    scratch.Write("mail/A.eml", "second, another file");
+    std::filesystem::create_symlink(scratch.Native("mail/a.eml"), scratch.Native("link.eml"));
+
+    struct Case {
+        std::u16string second;
+        bool accepted;
+    };
+    const std::vector<Case> cases = {
+        {scratch.Text("mail/a.eml"), false},        // the very path
+        {scratch.Text("mail/../mail/a.eml"), false}, // another way to the same file
+        {scratch.Text("link.eml"), false},          // a link to it
+        {scratch.Text("mail/A.eml"), true},         // only the case differs: another file
+        {scratch.Text("mail/other.eml"), true},     // a file not (yet) there
+    };
+    for (const Case& c : cases) {
+        CCompareLines lines;
+        ASSERT_TRUE(lines.AcceptPath(ComparePanel::First, scratch.Text("mail/a.eml")));
+        EXPECT_EQ(lines.AcceptPath(ComparePanel::Second, c.second), c.accepted) << Narrow(c.second);
+        EXPECT_EQ(lines.Panel(ComparePanel::Second).strPath, c.accepted ? c.second : u"") << Narrow(c.second);
+    }
+    // Two empty panels count as one file.
+    EXPECT_TRUE(SamePanelFile(u"", u""));
+    EXPECT_FALSE(SamePanelFile(u"", scratch.Text("mail/a.eml")));
 }
 
 TEST(ComparePanels, CopiesSelectedLinesInOrderWithoutNumbers)

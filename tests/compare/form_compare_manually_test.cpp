@@ -10,11 +10,14 @@
 #include <QClipboard>
 #include <QScrollBar>
 #include <QLineEdit>
+#include <QKeyEvent>
 #include <QListView>
+#include <QMenu>
 #include <QPointer>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <string>
@@ -117,8 +120,14 @@ TEST_F(FormCompareTest, TheSameFileTwiceAMissingFileAndARunningScanLoadNothing)
 {
     FormCompareManually* window = Open();
     ASSERT_TRUE(window->SetPanelFile(ComparePanel::First, m_scratch.Text("plans.eml")));
-    EXPECT_FALSE(window->SetPanelFile(ComparePanel::Second, m_scratch.Text("PLANS.eml")));
+    EXPECT_FALSE(window->SetPanelFile(ComparePanel::Second, m_scratch.Text("plans.eml")));
     EXPECT_TRUE(window->Lines().Panel(ComparePanel::Second).lines.empty());
+    // A name that differs only in case is another file, and it is shown.
+    std::filesystem::copy_file(m_scratch.Native("plans_changed.eml"), m_scratch.Native("PLANS.eml"));
+    EXPECT_TRUE(window->SetPanelFile(ComparePanel::Second, m_scratch.Text("PLANS.eml")));
+    EXPECT_FALSE(window->Lines().Panel(ComparePanel::Second).lines.empty());
+    window->MarkDifferentLines();
+    EXPECT_EQ(window->StatusText(), u"Four different lines marked.");
 
     // A file that cannot be read is a failure, not three empty lines.
     window->SetPanelFile(ComparePanel::Second, m_scratch.Text("missing.eml"));
@@ -290,7 +299,10 @@ TEST_F(FormCompareTest, PanelsScrollTogetherOnlyWhenAsked)
     for (ComparePanel panel : {ComparePanel::First, ComparePanel::Second}) {
         QListView* list = window->List(panel);
         const QModelIndex row = list->model()->index(current, 0);
-        EXPECT_TRUE(list->viewport()->rect().contains(list->visualRect(row))) << static_cast<int>(panel);
+        // Wholly in view from top to bottom (the row itself is wider than the panel).
+        const QRect rect = list->visualRect(row);
+        EXPECT_GE(rect.top(), 0) << static_cast<int>(panel);
+        EXPECT_LE(rect.bottom(), list->viewport()->rect().bottom()) << static_cast<int>(panel);
     }
 }
 
@@ -305,4 +317,63 @@ TEST_F(FormCompareTest, CopiesTheSelectedLinesWithoutNumbers)
     list->selectionModel()->select(list->model()->index(last - 1, 0), QItemSelectionModel::Select);
     window->CopySelectedLines(ComparePanel::Second);
     EXPECT_EQ(QGuiApplication::clipboard()->text().toStdU16String(), u"Ann\r\nP.S. Call me.");
+}
+
+TEST_F(FormCompareTest, LongLinesScrollSidewaysUncut)
+{
+    const std::string longLine = std::string(249, 'x') + "Z";
+    m_scratch.Write("long.eml", "From: Ann <ann@example.org>\r\nSubject: Long\r\nMIME-Version: 1.0\r\n"
+                                "Content-Type: text/plain; charset=\"us-ascii\"\r\n\r\n" + longLine + "\r\n");
+    FormCompareManually* window = Open();
+    ASSERT_TRUE(window->SetPanelFile(ComparePanel::First, m_scratch.Text("long.eml")));
+    window->ShowLineNumbers(true);
+    QApplication::processEvents();
+
+    QListView* list = window->List(ComparePanel::First);
+    const auto& lines = window->Lines().Panel(ComparePanel::First).lines;
+    const auto found =
+        std::find_if(lines.begin(), lines.end(), [](const STR_LINE& line) { return line.strText.size() == 250; });
+    ASSERT_NE(found, lines.end());
+    const QModelIndex row = list->model()->index(static_cast<int>(found - lines.begin()), 0);
+    const QString shown = row.data().toString();
+    ASSERT_TRUE(shown.endsWith("xZ")) << shown.toStdString();
+
+    // The row is wide enough for its whole text, so nothing is cut with an ellipsis ...
+    const int textWidth = list->fontMetrics().horizontalAdvance(shown);
+    EXPECT_GE(list->visualRect(row).width(), std::max(2000, textWidth));
+    EXPECT_EQ(list->textElideMode(), Qt::ElideNone);
+    // ... and the list scrolls sideways until the line's end is in view.
+    QScrollBar* bar = list->horizontalScrollBar();
+    ASSERT_GT(bar->maximum(), 0);
+    bar->setValue(bar->maximum());
+    const QRect rect = list->visualRect(row);
+    EXPECT_LT(rect.left(), 0);
+    EXPECT_LE(rect.left() + textWidth, list->viewport()->width());
+}
+
+TEST_F(FormCompareTest, ShiftF10OpensThePanelMenuAtTheCurrentLine)
+{
+    FormCompareManually* window = OpenWithBoth();
+    QListView* list = window->List(ComparePanel::Second);
+    list->setFocus();
+    const auto pressShiftF10 = [list] {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_F10, Qt::ShiftModifier);
+        QApplication::sendEvent(list, &press);
+        QApplication::processEvents();
+    };
+
+    // Without a selected line there is nothing for the menu to act on.
+    list->clearSelection();
+    pressShiftF10();
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+
+    const QModelIndex row = list->model()->index(2, 0);
+    list->setCurrentIndex(row);
+    ASSERT_TRUE(list->selectionModel()->isSelected(row));
+    pressShiftF10();
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(menu->title(), "&Selection");
+    EXPECT_EQ(menu->pos(), list->viewport()->mapToGlobal(list->visualRect(row).topLeft()));
+    menu->close();
 }

@@ -11,6 +11,12 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <future>
+#include <thread>
+
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 namespace {
 
@@ -95,7 +101,6 @@ TEST_F(ClientCheckTest, RunningClientIsAskedAboutUntilItEnds)
         EXPECT_EQ(box.Text, kClientRunningText);
         EXPECT_EQ(box.Button1, kTryAgainButton);
         EXPECT_EQ(box.Countdown, 15);
-        EXPECT_TRUE(box.CloseCancels);
         EXPECT_NE(box.Details.find(u"\r\n4. Hit Try Again."), std::u16string::npos);
     }
     EXPECT_EQ(m_waits, 3);
@@ -104,14 +109,16 @@ TEST_F(ClientCheckTest, RunningClientIsAskedAboutUntilItEnds)
               u"Windows Live Mail was not shut down properly.\r\n\r\nPlease restart Windows Live Mail and try again.");
 }
 
-TEST_F(ClientCheckTest, RunningClientBoxCancelledEndsTheProgram)
+TEST_F(ClientCheckTest, ClosingTheRunningClientBoxKeepsWaitingForTheClient)
 {
     InstallClient(false);
-    m_services.running.insert(u"wlmail.exe");
-    m_boxes.answers = {1, 1, 0};
-    EXPECT_FALSE(Check());
-    EXPECT_EQ(m_boxes.boxes.size(), 3u);
-    EXPECT_EQ(m_waits, 2);
+    m_services.runningChecksLeft = 3;
+    m_boxes.answers = {0, 2, 1}; // closed, the second button, "Try Again"
+    EXPECT_FALSE(Check());       // no folder table in the end
+    ASSERT_EQ(m_boxes.boxes.size(), 4u);
+    EXPECT_EQ(m_waits, 3);
+    EXPECT_EQ(m_boxes.boxes[2].Text, kClientRunningText);
+    EXPECT_EQ(m_boxes.boxes[3].Text, kNotShutDownText);
 }
 
 TEST(InfoBoxOfTheApplication, KindAndDefaults)
@@ -230,3 +237,34 @@ TEST_F(ListsTest, ResetWipesTheSettingsAndTheBootstrapValues)
 }
 
 } // namespace
+
+// The nice value is a thread's own on Linux: the priority reaches a thread that already runs.
+TEST(ProcessPriority, ReachesEveryThreadAndTellsARefusal)
+{
+    std::promise<pid_t> started;
+    std::promise<void> finish;
+    std::thread worker([&] {
+        started.set_value(static_cast<pid_t>(::syscall(SYS_gettid)));
+        finish.get_future().wait();
+    });
+    const pid_t workerId = started.get_future().get();
+    const auto niceOf = [](pid_t thread) { return ::getpriority(PRIO_PROCESS, static_cast<id_t>(thread)); };
+    const int before = niceOf(0);
+
+    ResetAppState();
+    theApp.m_nProcessPriority = 1;
+    const bool raised = ApplyProcessPriority(theApp);
+    // Raised everywhere, or refused (no right to it) and then reported, with nothing changed.
+    EXPECT_EQ(niceOf(0), raised ? -5 : before);
+    EXPECT_EQ(niceOf(workerId), raised ? -5 : before);
+
+    theApp.m_nProcessPriority = 0;
+    EXPECT_TRUE(ApplyProcessPriority(theApp)) << "going back to normal is never reported";
+    if (raised) {
+        EXPECT_EQ(niceOf(0), 0);
+        EXPECT_EQ(niceOf(workerId), 0);
+    }
+    finish.set_value();
+    worker.join();
+    ResetAppState();
+}

@@ -62,6 +62,36 @@ protected:
     STR_WORKER_COUNTERS counters{&scan, &sessionDuplicates, &sessionBytes};
 };
 
+// Stopped while it acts (as closing the program with "Stop" does): the duplicate in hand is
+// finished and counted, the rest are left untouched, and the counts still reach the summary and
+// the store still writes what it held back. The pending count told on the way is exact.
+TEST_F(ResultsWorkerTest, AStopEndsAfterTheDuplicateInHandAndDropsNothingHalfDone)
+{
+    for (const int32_t action : {ActionDelete, ActionMark}) {
+        SCOPED_TRACE(action);
+        actions = CScriptedActions();
+        scan = STR_SCAN_ITEM();
+        auto worker = MakeWorker(action, false);
+        for (uint32_t id = 1; id <= 5; ++id)
+            worker->m_Duplicates.push_back(Duplicate(id, u"/o1", 10));
+        std::vector<size_t> pendingSeen;
+        actions.onCall = [&](const std::string& call) {
+            pendingSeen.push_back(worker->PendingActions());
+            if (call.find(" 7/2") != std::string::npos)
+                worker->Stop(); // while the worker waits for this one
+        };
+        Run(worker);
+        const std::string verb = action == ActionDelete ? "delete" : "mark";
+        EXPECT_EQ(actions.calls, (std::vector<std::string>{verb + " 7/1", verb + " 7/2", "summary 3"}));
+        EXPECT_EQ(pendingSeen, (std::vector<size_t>{5, 4, 0}));
+        EXPECT_EQ(actions.pendingTold, (std::vector<size_t>{4, 3}));
+        EXPECT_EQ(scan.DuplicatesHandled, 2);
+        EXPECT_EQ(action == ActionDelete ? scan.DuplicatesDeleted : scan.DuplicatesMarked, 2);
+        EXPECT_EQ(actions.commits, 1);
+        EXPECT_EQ(worker->PendingActions(), 0u);
+    }
+}
+
 TEST_F(ResultsWorkerTest, DeleteModeCountsOnlyWhatTheStoreDeleted)
 {
     auto worker = MakeWorker(ActionDelete, true);

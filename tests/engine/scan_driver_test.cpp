@@ -359,12 +359,13 @@ TEST_F(ScanDriverTest, RecordsCarryTheStorePropertiesAndTheSummaryItsCounters)
     EXPECT_EQ(scan.DuplicatesHandled, 1);
     EXPECT_DOUBLE_EQ(theApp.m_dSessionScannedBytes, 2.0 * static_cast<double>(copy.size()));
     EXPECT_EQ(theApp.m_nSessionDuplicates, 1);
-    // The worker's counts come after the end of the scan: the status text shows none of them.
-    EXPECT_EQ(m_host.statusTexts.back(),
-              u"Scan completed. 1 duplicates detected. Marked: 0. Deleted: 0. Displayed: 0.");
+    // The worker's counts come after the end of the scan: the status text at the end shows none
+    // of them, and tells them again once the worker is done.
+    ASSERT_EQ(m_host.statusTexts.size(), 4u);
+    EXPECT_EQ(m_host.statusTexts[2], u"Scan completed. 1 duplicates detected. Marked: 0. Deleted: 0. Displayed: 0.");
+    EXPECT_EQ(m_host.statusTexts[3], u"Scan completed. 1 duplicates detected. Marked: 0. Deleted: 1. Displayed: 0.");
     EXPECT_EQ(m_host.statusIcon, ScanStatusCompleted);
     // Each new percentage tells the duplicates found so far, before the message's own copy counts.
-    ASSERT_EQ(m_host.statusTexts.size(), 3u);
     EXPECT_EQ(m_host.statusTexts[0], u"Scanning folders for duplicates... 0 duplicates found so far.");
     EXPECT_EQ(m_host.statusTexts[1], u"Scanning folders for duplicates... 1 duplicates found so far.");
     EXPECT_EQ(m_host.progress, (std::vector<int32_t>{0, 50, 100, 100}));

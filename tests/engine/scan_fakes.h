@@ -48,6 +48,8 @@ public:
         return failing.count(item.MessageId) != 0 ? 0 : 1;
     }
     void UpdateScanSummary(int32_t mode) override { Note("summary " + std::to_string(mode)); }
+    void CommitStoreChanges() override { ++commits; }
+    void ActionsPending(size_t pending, int32_t) override { pendingTold.push_back(pending); }
     void OpenResults(const STR_RESULTS_INPUT& input) override
     {
         Note("results");
@@ -62,6 +64,8 @@ public:
     std::set<std::thread::id> threads;   // threads the actions ran on
     std::vector<STR_RESULTS_INPUT> opened;
     std::function<void(const std::string&)> onCall;  // told after each call is noted
+    int commits = 0;                     // runs of deletes and marks the store was told had ended
+    std::vector<size_t> pendingTold;     // the pending counts told after each duplicate
 
 private:
     void Note(const std::string& call)

@@ -139,6 +139,7 @@ TEST_F(ScanHistoryFileTest, ReportMatchesGoldenText)
     facts.OsCaption = u"Debian GNU/Linux 12";
     facts.OsVersion = u"6.1.0";
     facts.Windows64 = true;
+    facts.Program64 = true;
     facts.Stats = u"";
     facts.IsAdmin = false;
     facts.MemoryKB = 20480;
@@ -181,5 +182,6 @@ TEST(ReportFactsTest, GathersFromSettingsAndSystem)
     EXPECT_EQ(facts.Stats, u"");
     EXPECT_GT(facts.MemoryKB, 0);
     EXPECT_GE(facts.MemoryLoad, 0);
+    EXPECT_EQ(facts.Program64, sizeof(void*) == 8) << "the report names the build as what it is";
     EXPECT_TRUE(settings.DeleteAll());
 }

@@ -7,13 +7,25 @@
 #include "support/scratch_folder.h"
 #include "support/trash_restore.h"
 
+#include "engine/app_lifecycle.h"
+#include "engine/prvx_app.h"
+#include "engine/scan_history.h"
+#include "system/scan_breadcrumb.h"
+#include "system/settings_keys.h"
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <set>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include <csignal>
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -173,3 +185,57 @@ TEST_F(ScanToolTest, ACopiedRootThatNamesTheOriginalStoreIsWarnedAbout)
 }
 
 } // namespace
+
+// A scan killed in the middle of a folder: the next start still names the message it was at.
+TEST_F(ScanToolTest, AKilledScanLeavesItsLastMessageForTheNextStart)
+{
+    // An auto-stop rule pauses the scan after its third message and holds it there.
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const int null = ::open("/dev/null", O_WRONLY);
+        ::dup2(null, 1);
+        ::dup2(null, 2);
+        ExecProgram(BuiltToolPath("prvx-scan"),
+                    {"--root", m_root, "--folder", "Inbox", "--set", "Settings/AutoStopCountScanned=1", "--set",
+                     "Settings/ThresholdScanned=3"});
+    }
+    const ScopedVariable platformRoot{"PRVX_PLATFORM_ROOT", m_root};
+    const ScopedVariable configHome{"XDG_CONFIG_HOME", m_scratch.Native("config")};
+    theApp.InitProgramPaths();
+    theApp.ReadBootstrapValues(false);
+    theApp.InitDataPaths();
+    std::u16string folder, message;
+    for (int wait = 0; wait < 2000; ++wait) {
+        if (CScanBreadcrumb::Read(theApp.m_strBreadcrumbFile, folder, message) && message.find(u"/Inbox/") != std::u16string::npos) {
+            // Held still by the pause: the third message.
+            ::usleep(200000);
+            if (CScanBreadcrumb::Read(theApp.m_strBreadcrumbFile, folder, message))
+                break;
+        }
+        ::usleep(5000);
+    }
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    ASSERT_FALSE(message.empty()) << "the scan named no message before it was killed";
+    EXPECT_EQ(folder, u"Inbox");
+    // The scan never ended: the settings store has not been told.
+    EXPECT_EQ(theApp.m_Settings.GetString(kSectionDebug, u"LastScannedMessage", u""), u"");
+
+    // The next start: the bug report names the message, from the settings store.
+    LoadSettingsAndLists(theApp);
+    STR_REPORT_FACTS facts;
+    GatherReportFacts(facts, theApp.m_Settings);
+    EXPECT_EQ(facts.LastScannedFolder, u"Inbox");
+    EXPECT_EQ(facts.LastScannedMessage, message);
+    EXPECT_TRUE(fs::exists(fs::path(std::string(message.begin(), message.end()))));
+    // Paused after its third message of a larger folder: it was mid-folder.
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(fs::path(std::string(message.begin(), message.end())).parent_path()))
+        if (entry.path().extension() == ".eml")
+            names.push_back(entry.path().string());
+    EXPECT_GT(names.size(), 3u);
+    EXPECT_NE(std::find(names.begin(), names.end(), std::string(message.begin(), message.end())), names.end());
+}

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <regex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -44,6 +45,23 @@ std::string Narrow(const std::u16string& text)
     return out;
 }
 
+// The names of all attributes of the markup, parsed again, in lower case.
+std::set<std::u16string> AttributeNames(const std::u16string& html)
+{
+    const HtmlDocumentPtr document = HtmlDocument::Create();
+    EXPECT_TRUE(document->Write(u"<body>" + html + u"</body>"));
+    std::set<std::u16string> names;
+    for (const HtmlElementPtr& element : document->All()) {
+        for (const HtmlAttribute& attribute : element->Attributes()) {
+            std::u16string name = attribute.name;
+            for (char16_t& c : name)
+                c = (c >= u'A' && c <= u'Z') ? static_cast<char16_t>(c - u'A' + u'a') : c;
+            names.insert(name);
+        }
+    }
+    return names;
+}
+
 } // namespace
 
 TEST(HtmlBodyOperations, SimplificationTable)
@@ -66,6 +84,9 @@ TEST(HtmlBodyOperations, SimplificationTable)
          u"<FONT style=\"FONT-SIZE: 9pt\">s</FONT><FONT style=\"FONT-SIZE: 13pt\">m</FONT>"
          u"<FONT style=\"FONT-SIZE: 13pt\">l</FONT>",
          0},
+        // Extreme sizes are out of the table as well.
+        {NormalizeFontElements, u"<font size=+2147483647>a</font><font size=-2147483648>b</font>",
+         u"<FONT style=\"FONT-SIZE: 13pt\">a</FONT><FONT style=\"FONT-SIZE: 13pt\">b</FONT>", 0},
         // A table without rows gives way to its content.
         {SimplifyForEditor, u"<table>t</table>", u"t", 1},
         // A line break two quotes deep carries the depth.
@@ -93,6 +114,61 @@ TEST(HtmlBodyOperations, SimplificationTable)
     EXPECT_EQ(BodyRun(u"x", FlattenSpans).operations.RunOperation(FlattenSpans, BodyInnerHtml), 0);
     CHtmlBodyDocument unloaded;
     EXPECT_EQ(CHtmlBodyOperations(unloaded).RunOperation(FlattenSpans, BodyInnerHtml), -1);
+}
+
+TEST(HtmlBodyOperations, StyleTextWithQuotesStaysInsideItsAttribute)
+{
+    // A style value may hold balanced double quotes; the rewritten P (a DIV) and BR (a RUBY)
+    // must carry it as one attribute value, never as attributes of their own.
+    const std::u16string style = u"font-family: \"x\" onmouseover=\"alert(1)\" z=\"\"";
+    const std::vector<std::u16string> bodies = {
+        u"<p style='" + style + u"'>a</p>",
+        u"<div style='" + style + u"'>a<br>b</div>",
+        u"<div style='" + style + u"'><p>a</p></div>",
+    };
+    for (const std::u16string& html : bodies) {
+        SCOPED_TRACE(Narrow(html));
+        BodyRun run(html, SimplifyForEditor);
+        EXPECT_EQ(AttributeNames(run.Text()), (std::set<std::u16string>{u"style"})) << Narrow(run.Text());
+        EXPECT_NE(run.Text().find(u"&quot;alert(1)&quot;"), std::u16string::npos) << Narrow(run.Text());
+
+        // The editor's lines are rebuilt from the same markup.
+        CHtmlBodyDocument body;
+        body.Load(u"<body>" + html + u"</body>", false);
+        CHtmlBodyOperations operations(body);
+        operations.ConvertToEditorHtml(BodyInnerHtml);
+        EXPECT_EQ(AttributeNames(body.m_htmlText), (std::set<std::u16string>{u"style"})) << Narrow(body.m_htmlText);
+    }
+}
+
+TEST(HtmlBodyOperations, ElementsUnderDeepNestingSeeWhatEnclosesThem)
+{
+    // 200 nested DIVs, the innermost two styled, two quotes inside, many line breaks and a
+    // paragraph: every line break carries the quote depth and the nearest DIV's style (which
+    // took the outer DIV's weight in the DIV pass), and the paragraph takes what the enclosing
+    // DIVs give it, the outermost first.
+    std::u16string html;
+    for (int i = 0; i < 198; ++i)
+        html += u"<div>";
+    html += u"<div style=\"color:red;font-weight:bold\"><div style=\"color:blue\"><blockquote><blockquote>";
+    for (int i = 0; i < 300; ++i)
+        html += u"a<br>";
+    html += u"<p>p</p></blockquote></blockquote></div></div>";
+    for (int i = 0; i < 198; ++i)
+        html += u"</div>";
+    BodyRun run(html, SimplifyForEditor);
+    const std::u16string& text = run.Text();
+    const std::u16string ruby = u"<RUBY style=\"COLOR: blue; FONT-WEIGHT: bold\">2</RUBY>";
+    size_t rubies = 0;
+    for (size_t at = text.find(u"<RUBY"); at != std::u16string::npos; at = text.find(u"<RUBY", at + 1)) {
+        ++rubies;
+        EXPECT_EQ(text.substr(at, ruby.size()), ruby);
+    }
+    EXPECT_EQ(rubies, 300u);
+    const size_t paragraph = text.find(u"p</DIV>");
+    ASSERT_NE(paragraph, std::u16string::npos);
+    const std::u16string start = text.substr(text.rfind(u"<DIV", paragraph), paragraph - text.rfind(u"<DIV", paragraph));
+    EXPECT_EQ(start, u"<DIV style=\"COLOR: red; FONT-WEIGHT: bold\">");
 }
 
 TEST(HtmlBodyOperations, ContentIdsAndParts)
@@ -175,6 +251,60 @@ TEST(HtmlBodyOperations, RemoteImagesBlockedUnblockedAndCollected)
     EXPECT_EQ(collected.body.m_remoteImageUrls[1].server, u"ok.example");
 }
 
+TEST(HtmlBodyOperations, RemoteSourcesAreSeenAsABrowserParsesThem)
+{
+    // Blanks and controls around a source, and tabs or line breaks inside it, are dropped by a
+    // browser's URL parser: such a source still loads from the network and must be blocked.
+    struct Case {
+        std::u16string source;
+        bool remote;
+        bool listed;   // a URL with a scheme, listed by its parts
+    };
+    const std::vector<Case> cases = {
+        {u" http://lead/a.png", true, true},
+        {u"http://trail/a.png\u0001 ", true, true},
+        {u"\u0001\u001Fhttp://control/a.png", true, true},
+        {u"ht\ttp://tab/a.png", true, true},
+        {u"http\n://newline/a.png", true, true},
+        {u"h\r\nttps://crlf/a.png", true, true},
+        {u"/\\slashes/a.png", true, false},
+        {u" //relative/a.png", true, false},
+        {u"data:image/png;base64,iVBORw0KGgo=", false, false},
+        {u" cid:part@x", false, false},
+        {u"c\tid:part@y", false, false},
+        {u"file:///tmp/a.png", false, false},
+        {u"plain.png", false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(Narrow(c.source));
+        CHtmlBodyDocument body;
+        body.Load(u"<body><img></body>", false);
+        HtmlElementPtr image = body.m_document->GetElementsByTagName(u"IMG").Item(0);
+        ASSERT_TRUE(image);
+        image->SetAttribute(u"src", c.source);
+        CHtmlBodyOperations operations(body);
+        std::u16string source;
+
+        operations.RunOperation(BlockRemoteImages, BodyInnerHtml);
+        image->GetAttribute(u"src", source);
+        EXPECT_EQ(source, c.remote ? u"data:" + c.source : c.source);
+
+        // Unblocking gives back what blocking changed, and only that.
+        operations.RunOperation(UnblockRemoteImages, BodyInnerHtml);
+        image->GetAttribute(u"src", source);
+        EXPECT_EQ(source, c.source);
+
+        operations.RunOperation(CollectRemoteImageUrls, BodyInnerHtml);
+        EXPECT_EQ(body.m_remoteImageUrls.size(), c.listed ? 1u : 0u);
+    }
+
+    // The listed URL is the one a browser loads.
+    BodyRun collected(u"<img src=\" ht&#9;tp://lead/a.png\">", CollectRemoteImageUrls);
+    ASSERT_EQ(collected.body.m_remoteImageUrls.size(), 1u);
+    EXPECT_EQ(collected.body.m_remoteImageUrls[0].server, u"lead");
+    EXPECT_EQ(collected.body.m_remoteImageUrls[0].url, u"http://lead/a.png");
+}
+
 TEST(HtmlBodyOperations, EditorLinesTable)
 {
     struct Case {
@@ -186,10 +316,26 @@ TEST(HtmlBodyOperations, EditorLinesTable)
     const std::vector<Case> cases = {
         // Plain text and a paragraph: lines with the start tag <DIV>.
         {u"one<p>two</p>", 0, 0, u"<DIV>one</DIV>\r\n<DIV>two</DIV>\r\n"},
-        // A quoted line break carries its depth into the next line, which runs on to the next
-        // block; the quote's own end tag does not unbalance it.
+        // A quoted line break carries its depth into the next line; text after the quote's end
+        // is a line of its own, unquoted.
         {u"<blockquote>a<br>b</blockquote>c", 0, 0,
-         u"<DIV><BLOCKQUOTE>a</BLOCKQUOTE></DIV>\r\n<DIV><BLOCKQUOTE>bc</BLOCKQUOTE></DIV>\r\n"},
+         u"<DIV><BLOCKQUOTE>a</BLOCKQUOTE></DIV>\r\n<DIV><BLOCKQUOTE>b</BLOCKQUOTE></DIV>\r\n<DIV>c</DIV>\r\n"},
+        {u"plain<blockquote>q1<br>q2</blockquote>after<br>last", 0, 0,
+         u"<DIV>plain</DIV>\r\n<DIV><BLOCKQUOTE>q1</BLOCKQUOTE></DIV>\r\n<DIV><BLOCKQUOTE>q2</BLOCKQUOTE></DIV>\r\n"
+         u"<DIV>after</DIV>\r\n<DIV>last</DIV>\r\n"},
+        // Blocks inside a quote keep its depth, and the quote's start makes no empty line.
+        {u"<blockquote><div>Quoted line<br>second</div></blockquote>", 0, 0,
+         u"<DIV><BLOCKQUOTE>Quoted line</BLOCKQUOTE></DIV>\r\n<DIV><BLOCKQUOTE>second</BLOCKQUOTE></DIV>\r\n"},
+        {u"<blockquote><p>one</p><p>two</p></blockquote>three", 0, 0,
+         u"<DIV><BLOCKQUOTE>one</BLOCKQUOTE></DIV>\r\n<DIV><BLOCKQUOTE>two</BLOCKQUOTE></DIV>\r\n<DIV>three</DIV>\r\n"},
+        // A nested quote: each part of the text at its own depth.
+        {u"<blockquote>a<blockquote>b</blockquote>c</blockquote>", 0, 0,
+         u"<DIV><BLOCKQUOTE>a</BLOCKQUOTE></DIV>\r\n<DIV><BLOCKQUOTE><BLOCKQUOTE>b</BLOCKQUOTE></BLOCKQUOTE></DIV>\r\n"
+         u"<DIV><BLOCKQUOTE>c</BLOCKQUOTE></DIV>\r\n"},
+        // Preformatted text keeps its line breaks as lines (a line break inside a tag is none).
+        {u"<pre>a\tb\nc\n</pre>", 0, 0, u"<DIV class=pre>a&nbsp;&nbsp;&nbsp;&nbsp;b</DIV>\r\n<DIV>c</DIV>\r\n"},
+        {u"<pre><a title=\"x\ny\">l</a>\r\n\r\nz</pre>", 0, 0,
+         u"<DIV class=pre><A title=\"xy\">l</A></DIV>\r\n<DIV>&nbsp;</DIV>\r\n<DIV>z</DIV>\r\n"},
         // Quote mode 1 drops the body's own quotes; added levels quote every line.
         {u"<blockquote>a</blockquote>", 1, 0, u"<DIV>a</DIV>\r\n"},
         {u"x<p></p>", 0, 1,

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace {
 
 HtmlElementPtr Line(EditorScenario& scenario, size_t index)
@@ -211,6 +213,57 @@ TEST(EditorFormatting, CharacterFormatOnTextAndAtACaret)
     scenario.Select(0, 3);
     editor.ToggleCharacterFormat(EditCommandBold);   // not editing: nothing
     EXPECT_EQ(scenario.Body(), u"<DIV>one two<EM>s</EM></DIV>");
+}
+
+TEST(EditorFormatting, ACaretFormatHoldsForEverythingTypedUntilTheCaretMoves)
+{
+    struct Case {
+        const char* name;
+        std::function<void(HtmlEditor&)> set;
+        const char16_t* typed;
+    };
+    const Case cases[] = {
+        {"bold", [](HtmlEditor& editor) { editor.ToggleCharacterFormat(EditCommandBold); },
+         u"<DIV>some text<STRONG>abc</STRONG></DIV>"},
+        {"italic", [](HtmlEditor& editor) { editor.ToggleCharacterFormat(EditCommandItalic); },
+         u"<DIV>some text<EM>abc</EM></DIV>"},
+        {"underline", [](HtmlEditor& editor) { editor.ToggleCharacterFormat(EditCommandUnderline); },
+         u"<DIV>some text<U>abc</U></DIV>"},
+        {"bold and italic",
+         [](HtmlEditor& editor) {
+             editor.ToggleCharacterFormat(EditCommandBold);
+             editor.ToggleCharacterFormat(EditCommandItalic);
+         },
+         u"<DIV>some text<STRONG><EM>abc</EM></STRONG></DIV>"},
+        {"token",
+         [](HtmlEditor& editor) {
+             STR_HTML_FORMAT token;
+             token.bold = kFormatOn;
+             token.italic = kFormatOn;
+             editor.ApplyFormattingToken(token);
+         },
+         nullptr},
+    };
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.name);
+        EditorScenario scenario;
+        scenario.Load(u"<DIV>some text</DIV>");
+        scenario.Select(9, 9);
+        each.set(scenario.Editor());
+        scenario.Type(u"abc");
+        if (each.typed != nullptr) {
+            EXPECT_EQ(scenario.Body(), each.typed) << scenario.Dump();
+        }
+        // Every typed character sits in the same formatting elements.
+        const HtmlElementPtr line = scenario.Document()->GetElementsByTagName(u"DIV").Item(0);
+        EXPECT_EQ(line->ChildNodes().size(), 2u) << scenario.Dump();
+        EXPECT_EQ(line->InnerText(), u"some textabc");
+
+        // Once the caret moves, typing is plain again.
+        scenario.Select(4, 4);
+        scenario.Type(u"_");
+        EXPECT_NE(scenario.Body().find(u"<DIV>some_ text"), std::u16string::npos) << scenario.Dump();
+    }
 }
 
 TEST(EditorFormatting, InlineTagsBecomeTheirShortForms)

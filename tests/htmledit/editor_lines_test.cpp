@@ -7,10 +7,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 constexpr int kEnter = 0x0D;
 constexpr int kBack = 0x08;
+constexpr int kDelete = 0x2E;
 constexpr int kAlt = 0x12;
 constexpr int kDown = 0x28;
 constexpr int kShift = 0x10;
@@ -98,6 +101,8 @@ TEST(EditorLines, SplittingALineCarriesItsCharacterStyles)
         {"end", 6, false, u"<DIV><STRONG>abcdef</STRONG></DIV><DIV><STRONG>&nbsp;</STRONG></DIV>", true},
         // In the middle the rest moves with its markup, and typing at its start goes on in it.
         {"middle", 3, false, u"<DIV><STRONG>abc</STRONG></DIV><DIV><STRONG>def</STRONG></DIV>", true},
+        // With Ctrl the format is re-applied, and it is on already where the caret stands.
+        {"middle, Ctrl", 3, true, u"<DIV><STRONG>abc</STRONG></DIV><DIV><STRONG>def</STRONG></DIV>", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -112,6 +117,19 @@ TEST(EditorLines, SplittingALineCarriesItsCharacterStyles)
         EXPECT_NE(scenario.Body().find(c.boldContinues ? u"<STRONG>X" : u">X"), std::u16string::npos)
             << scenario.Dump();
     }
+}
+
+TEST(EditorLines, CtrlEnterInBoldTextTypesBoldInTheNewLine)
+{
+    EditorScenario scenario;
+    scenario.Load(u"<DIV>plain <B>bold words</B> end</DIV>");
+    const std::u16string before = scenario.Body();
+    scenario.Select(12, 12);   // "bold w|ords"
+    EXPECT_FALSE(scenario.KeyDown(kEnter, false, true));
+    scenario.Type(u"Q");
+    EXPECT_EQ(Flat(scenario.Body()), u"<DIV>plain <B>bold w</B></DIV><DIV><B>Qords</B> end</DIV>") << scenario.Dump();
+    scenario.Editor().UndoAll();
+    EXPECT_EQ(scenario.Body(), before);
 }
 
 TEST(EditorLines, SearchWrapsOnceAroundTheDocument)
@@ -310,12 +328,45 @@ TEST(EditorLines, EnterInALinkKeepsTheLinkAndShowsItsAddress)
     editor.View().Selection().SelectText(*caret);
     EXPECT_FALSE(scenario.KeyDown(kEnter));
     EXPECT_EQ(Flat(scenario.Body()),
-              u"<DIV>see <A href=\"http://example.org/\">link</A></DIV><DIV> rest</DIV><DIV>next</DIV>")
+              u"<DIV>see <A href=\"http://example.org/\">link</A></DIV><DIV>&nbsp;rest</DIV><DIV>next</DIV>")
         << scenario.Dump();
     EXPECT_EQ(scenario.SelectionOffsets(), "8-8");
     ASSERT_EQ(status.size(), 1u);
     EXPECT_EQ(status[0], u"http://example.org/. Press Alt+Enter to open, or Ctrl+L to edit this URL.");
     ExpectOneKeyDownStep(scenario, before, 0);
+}
+
+TEST(EditorLines, EnterInsideALinksTextNeverSplitsTheLink)
+{
+    // Offsets in "see the link rest": the link's text is 4 to 12.
+    const std::u16string link = u"<A href=\"http://example.org/\">the link</A>";
+    struct Case {
+        long start, end;
+        std::u16string lines;
+        const char* selection;
+    };
+    const Case cases[] = {
+        // In the link's text the line splits after the link; the blank that starts the new
+        // line stays visible.
+        {10, 10, u"<DIV>see " + link + u"</DIV><DIV>&nbsp;rest</DIV>", "12-12"},   // "the li|nk"
+        {5, 5, u"<DIV>see " + link + u"</DIV><DIV>&nbsp;rest</DIV>", "12-12"},     // "t|he link"
+        // At the link's start it splits before the link.
+        {4, 4, u"<DIV>see </DIV><DIV>" + link + u" rest</DIV>", "3-3"},            // "|the link"
+        // The selection "e th" goes first; the caret is then before what is left of the link.
+        {2, 6, u"<DIV>se</DIV><DIV><A href=\"http://example.org/\">e link</A> rest</DIV>", "2-2"},
+    };
+    for (const Case& each : cases) {
+        SCOPED_TRACE(std::to_string(each.start) + "-" + std::to_string(each.end));
+        EditorScenario scenario;
+        scenario.Load(u"<DIV>see " + link + u" rest</DIV>");
+        const std::u16string before = scenario.Body();
+        scenario.Select(each.start, each.end);
+        EXPECT_FALSE(scenario.KeyDown(kEnter));
+        EXPECT_EQ(Flat(scenario.Body()), each.lines) << scenario.Dump();
+        EXPECT_EQ(scenario.Document()->GetElementsByTagName(u"A").Length(), 1u);
+        EXPECT_EQ(scenario.SelectionOffsets(), each.selection);
+        ExpectOneKeyDownStep(scenario, before, 0);
+    }
 }
 
 TEST(EditorLines, CtrlArrowsAndPageKeysScroll)
@@ -369,6 +420,11 @@ TEST(EditorLines, WrappingTheSelectedLinesThroughTheEditor)
     EXPECT_EQ(Flat(scenario.Body()), u"<DIV><BLOCKQUOTE>one</BLOCKQUOTE></DIV><DIV><BLOCKQUOTE>two</BLOCKQUOTE></DIV>");
     EXPECT_EQ(scenario.SelectionOffsets(), "1-5");
     EXPECT_EQ(editor.m_modified, 1);
+    // Both lines in one step.
+    EXPECT_EQ(scenario.UndoTitles(), std::vector<std::u16string>{u"Quote"});
+    editor.CleanUpBlocks(u"<UL>", 1, u"<LI>", u"", u"");
+    EXPECT_EQ(scenario.UndoTitles(), (std::vector<std::u16string>{u"List", u"Quote"}));
+    editor.Undo();
     editor.CleanUpBlocks(u"<BLOCKQUOTE>", 0, u"", u"", u"");
     EXPECT_EQ(Flat(scenario.Body()), u"<DIV>one</DIV><DIV>two</DIV>");
 }
@@ -420,15 +476,30 @@ TEST(EditorLines, DefinitionListKeys)
         EXPECT_NE(Flat(scenario.Body()).find(u"<DD>mean</DD><DD>ing</DD>"), std::u16string::npos) << scenario.Dump();
         ExpectOneKeyDownStep(scenario, before, 0);
     }
-    // Backspace at the start of a definition joins it to the term before it.
-    {
+    // Backspace at the start of a definition joins it to the item before it, the caret at the
+    // join: what is typed next lands there.
+    struct Join {
+        const char16_t* body;
+        long caret;
+        const char16_t* joined;
+    };
+    const Join joins[] = {
+        {u"<DIV><DL><DT>term</DT><DD>meaning</DD></DL></DIV>", 5, u"<DL><DT>term#meaning</DT></DL>"},
+        {u"<DIV><DL><DT>term</DT><DD>x</DD><DD>meaning</DD></DL></DIV>", 7,
+         u"<DL><DT>term</DT><DD>x#meaning</DD></DL>"},
+        {u"<DIV><DL><DT>term</DT><DD><B>bold</B> rest</DD></DL></DIV>", 5, u"<DL><DT>term#<B>bold</B> rest</DT></DL>"},
+    };
+    for (const Join& join : joins) {
+        SCOPED_TRACE(EditorScenario::Utf8(join.body));
         EditorScenario scenario;
-        scenario.Load(u"<DIV><DL><DT>term</DT><DD>meaning</DD></DL></DIV>");
+        scenario.Load(join.body);
         const std::u16string before = scenario.Body();
-        scenario.Select(5, 5);   // "|meaning"
+        scenario.Select(join.caret, join.caret);
         EXPECT_FALSE(scenario.KeyDown(kBack));
-        EXPECT_NE(Flat(scenario.Body()).find(u"<DT>termmeaning</DT>"), std::u16string::npos) << scenario.Dump();
-        EXPECT_EQ(Flat(scenario.Body()).find(u"<DD>"), std::u16string::npos) << scenario.Dump();
+        EXPECT_EQ(scenario.SelectionOffsets(), std::to_string(join.caret - 1) + "-" + std::to_string(join.caret - 1));
+        scenario.Type(u"#");
+        EXPECT_NE(Flat(scenario.Body()).find(join.joined), std::u16string::npos) << scenario.Dump();
+        scenario.Editor().Undo();
         ExpectOneKeyDownStep(scenario, before, 0);
     }
     // Enter after a term adds an empty definition.
@@ -570,4 +641,162 @@ TEST(EditorLines, ASelectionEndingAtALinesStartTakesThatLine)
     EXPECT_TRUE(editor.ExtendSelectionToLineEnd());
     EXPECT_EQ(scenario.SelectionOffsets(), "1-6");   // through "de", the last character held back
     EXPECT_FALSE(editor.ExtendSelectionToLineEnd()) << scenario.Dump();
+}
+
+TEST(EditorLines, UnwrappingANestedQuoteCanBeUndone)
+{
+    // The inner quote leaves the document with the outer one's content; the undo log keeps the
+    // outer quote as it was, and undoing must bring both levels back.
+    const char16_t* const bodies[] = {
+        u"<DIV><BLOCKQUOTE><BLOCKQUOTE>deep text</BLOCKQUOTE></BLOCKQUOTE></DIV>",
+        u"<DIV><BLOCKQUOTE>x</BLOCKQUOTE></DIV><DIV><BLOCKQUOTE><BLOCKQUOTE>deep</BLOCKQUOTE></BLOCKQUOTE></DIV>",
+        u"<DIV><BLOCKQUOTE><BLOCKQUOTE><BLOCKQUOTE>three</BLOCKQUOTE></BLOCKQUOTE></BLOCKQUOTE></DIV>",
+    };
+    for (const char16_t* body : bodies) {
+        SCOPED_TRACE(EditorScenario::Utf8(body));
+        EditorScenario scenario;
+        scenario.Load(body);
+        const std::u16string before = scenario.Body();
+        scenario.SelectAllText();
+        scenario.Editor().CleanUpBlocks(u"<BLOCKQUOTE>", 2, u"", u"", u"");
+        const std::u16string unwrapped = scenario.Body();
+        EXPECT_NE(unwrapped, before);
+        EXPECT_NE(Flat(unwrapped).find(u"<DIV>"), std::u16string::npos);
+        scenario.Editor().UndoAll();
+        EXPECT_EQ(scenario.Body(), before) << scenario.Dump();
+        while (scenario.Editor().CanRedo())
+            scenario.Editor().Redo();
+        EXPECT_EQ(scenario.Body(), unwrapped) << scenario.Dump();
+    }
+}
+
+TEST(EditorLines, BackspaceAndDeleteJoinLines)
+{
+    // The view's own Backspace and Delete (no rule of the editor's takes these) across a line's
+    // edge: the two lines become one, in one undo step.
+    struct Case {
+        const char16_t* body;
+        long start, end;
+        int key;
+        const char16_t* joined;
+        const char* selection;
+    };
+    const Case cases[] = {
+        {u"<DIV>Hello</DIV><DIV>World</DIV>", 6, 6, kBack, u"<DIV>HelloWorld</DIV>", "5-5"},
+        {u"<DIV>Hello</DIV><DIV>World</DIV>", 5, 5, kDelete, u"<DIV>HelloWorld</DIV>", "5-5"},
+        {u"<DIV>Hello</DIV><DIV>World</DIV>", 3, 8, kBack, u"<DIV>Helrld</DIV>", "3-3"},
+        {u"<DIV>Hello</DIV><DIV>Mid</DIV><DIV>World</DIV>", 3, 12, kDelete, u"<DIV>Helrld</DIV>", "3-3"},
+        {u"<DIV><B>Hello</B></DIV><DIV>World <I>x</I></DIV><DIV>z</DIV>", 6, 6, kBack,
+         u"<DIV><B>Hello</B>World <I>x</I></DIV><DIV>z</DIV>", "5-5"},
+        {u"<DIV><BLOCKQUOTE>ab</BLOCKQUOTE></DIV><DIV><BLOCKQUOTE>cd</BLOCKQUOTE></DIV>", 3, 3, kBack,
+         u"<DIV><BLOCKQUOTE>abcd</BLOCKQUOTE></DIV>", "2-2"},
+        {u"<DIV>ab</DIV><DIV><BLOCKQUOTE>cd</BLOCKQUOTE></DIV>", 2, 2, kDelete, u"<DIV>abcd</DIV>", "2-2"},
+        {u"<DIV><BLOCKQUOTE>ab</BLOCKQUOTE>cd</DIV>", 3, 3, kBack, u"<DIV><BLOCKQUOTE>abcd</BLOCKQUOTE></DIV>", "2-2"},
+        {u"<DIV>ab<DIV>cd</DIV>ef</DIV>", 3, 3, kBack, u"<DIV>abcd<BR>ef</DIV>", "2-2"},
+    };
+    for (const Case& each : cases) {
+        SCOPED_TRACE(EditorScenario::Utf8(each.body) + " " + std::to_string(each.start) + "-" +
+                     std::to_string(each.end) + " key " + std::to_string(each.key));
+        EditorScenario scenario;
+        scenario.Load(each.body);
+        const std::u16string before = scenario.Body();
+        scenario.Select(each.start, each.end);
+        EXPECT_TRUE(scenario.KeyDown(each.key));
+        EXPECT_EQ(Flat(scenario.Body()), each.joined) << scenario.Dump();
+        EXPECT_EQ(scenario.SelectionOffsets(), each.selection);
+        EXPECT_EQ(scenario.UndoTitles().size(), 1u) << scenario.Dump();
+        scenario.Type(u"#");
+        scenario.Editor().UndoAll();
+        EXPECT_EQ(scenario.Body(), before) << scenario.Dump();
+    }
+}
+
+TEST(EditorLines, BackspaceOverEverythingLeavesOneEmptyLine)
+{
+    for (const char16_t* body : {u"<DIV>one</DIV><DIV>two</DIV>",
+                                 u"<DIV>one</DIV><DIV><BLOCKQUOTE>two</BLOCKQUOTE></DIV><DIV>three</DIV>"}) {
+        SCOPED_TRACE(EditorScenario::Utf8(body));
+        EditorScenario scenario;
+        scenario.Load(body);
+        scenario.SelectAllText();
+        scenario.KeyDown(kBack);
+        scenario.Type(u"x");
+        EXPECT_EQ(Flat(scenario.Body()), u"<DIV>x</DIV>") << scenario.Dump();
+    }
+}
+
+TEST(EditorLines, RequotingKeepsTheBlanksBesideTheCaret)
+{
+    // The markup read around the caret keeps the blanks at its edges.
+    struct Case {
+        const char16_t* line;
+        long caret;   // in the second line, after "intro" and its line's end
+    };
+    const Case cases[] = {
+        {u"line x one", 6},         // "line x| one"
+        {u"line x one", 7},         // "line x |one"
+        {u"line <B>x</B> one", 6},  // after the bold "x"
+        {u"a b c d", 3},            // "a b| c d"
+    };
+    for (const Case& each : cases) {
+        SCOPED_TRACE(EditorScenario::Utf8(each.line) + " " + std::to_string(each.caret));
+        EditorScenario scenario;
+        scenario.Load(u"<DIV>intro</DIV><DIV>" + std::u16string(each.line) + u"</DIV>");
+        HtmlEditor& editor = scenario.Editor();
+        const std::u16string text = HtmlTextRange::Create(scenario.Document())->Text();
+        scenario.Select(6 + each.caret, 6 + each.caret);
+        editor.RefreshSelectionRange();
+        std::vector<STR_HTML_BLOCK> lines;
+        editor.CollectDivElements(lines, 0);
+        ASSERT_EQ(lines.size(), 1u);
+        STR_HTML_ELEMENT quote;
+        quote.code = HtmlTagBlockquote;
+        quote.startTag = u"<BLOCKQUOTE>";
+        lines[0].quotedBlocks.push_back(quote);
+        lines[0].innerHtml.clear();
+        editor.RequoteLines(lines);
+        EXPECT_NE(Flat(scenario.Body()).find(u"<BLOCKQUOTE>"), std::u16string::npos) << scenario.Dump();
+        // A blank at the cut comes back as a no-break space.
+        std::u16string requoted = HtmlTextRange::Create(scenario.Document())->Text();
+        std::replace(requoted.begin(), requoted.end(), u'\u00A0', u' ');
+        EXPECT_EQ(requoted, text) << scenario.Dump();
+        EXPECT_EQ(scenario.SelectionOffsets(), std::to_string(6 + each.caret) + "-" + std::to_string(6 + each.caret));
+    }
+
+    EditorScenario scenario;
+    scenario.Load(u"<DIV>line x one</DIV>");
+    scenario.Select(6, 6);
+    int beforeLength = 0, afterLength = 0;
+    std::u16string beforeHtml, afterHtml;
+    scenario.Editor().GetTextAroundDivs(beforeLength, beforeHtml, afterLength, afterHtml, true);
+    EXPECT_EQ(beforeHtml, u"line x");
+    EXPECT_EQ(afterHtml, u"&nbsp;one");
+    EXPECT_EQ(afterLength, 4);
+}
+
+TEST(EditorLines, WrappingAtACaretKeepsTheCaretInsideTheNewQuote)
+{
+    struct Case {
+        long caret;
+        const char16_t* typed;
+    };
+    const Case cases[] = {
+        {0, u"<DIV><BLOCKQUOTE>#one two</BLOCKQUOTE></DIV><DIV>three four</DIV>"},
+        {3, u"<DIV><BLOCKQUOTE>one# two</BLOCKQUOTE></DIV><DIV>three four</DIV>"},
+        {7, u"<DIV><BLOCKQUOTE>one two#</BLOCKQUOTE></DIV><DIV>three four</DIV>"},
+        {8, u"<DIV>one two</DIV><DIV><BLOCKQUOTE>#three four</BLOCKQUOTE></DIV>"},
+        {12, u"<DIV>one two</DIV><DIV><BLOCKQUOTE>thre#e four</BLOCKQUOTE></DIV>"},
+        {18, u"<DIV>one two</DIV><DIV><BLOCKQUOTE>three four#</BLOCKQUOTE></DIV>"},
+    };
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.caret);
+        EditorScenario scenario;
+        scenario.Load(u"<DIV>one two</DIV><DIV>three four</DIV>");
+        scenario.Select(each.caret, each.caret);
+        scenario.Editor().CleanUpBlocks(u"<BLOCKQUOTE>", 1, u"", u"", u"");
+        const std::string offsets = std::to_string(each.caret) + "-" + std::to_string(each.caret);
+        EXPECT_EQ(scenario.SelectionOffsets(), offsets);
+        scenario.Type(u"#");
+        EXPECT_EQ(Flat(scenario.Body()), each.typed) << scenario.Dump();
+    }
 }

@@ -167,3 +167,25 @@ TEST(EditorLinks, DecodingReplacesTheSelectionOrLeavesItAlone)
     editor.DecodeSelection(1);
     EXPECT_EQ(scenario.Body(), u"<DIV>x Hello \u00E4</DIV>");
 }
+
+TEST(EditorLinks, RemovingNestedLinksCanBeUndone)
+{
+    // A link pasted inside a link; removing both takes the inner one with the outer one's
+    // content, and undo brings both back.
+    EditorScenario scenario;
+    HtmlEditor& editor = scenario.Editor();
+    scenario.Load(u"<DIV>last <A href=\"http://x.example/\">link</A> q</DIV>");
+    const std::u16string loaded = scenario.Body();
+    scenario.Select(5, 5);
+    STR_HTML_NODE node = LinkNode(u"http://n.example/", u"");
+    editor.ApplyLink(node);
+    ASSERT_EQ(scenario.Document()->GetElementsByTagName(u"A").Length(), 2u) << scenario.Dump();
+    const std::u16string nested = scenario.Body();
+    scenario.Select(0, 20);
+    editor.RemoveLinksInSelection();
+    EXPECT_EQ(scenario.Document()->GetElementsByTagName(u"A").Length(), 0u) << scenario.Dump();
+    editor.Undo();
+    EXPECT_EQ(scenario.Body(), nested) << scenario.Dump();
+    editor.UndoAll();
+    EXPECT_EQ(scenario.Body(), loaded);
+}

@@ -52,6 +52,38 @@ TEST(EditorPageStyles, BackgroundColourAndModifiedFlag)
     EXPECT_NE(BodyStyle(scenario).find(u"FF0000"), std::u16string::npos) << EditorScenario::Utf8(BodyStyle(scenario));
 }
 
+TEST(EditorPageStyles, TheHostsSetUpIsNoUndoStep)
+{
+    for (const int documentMode : {7, 9}) {
+        SCOPED_TRACE(documentMode);
+        EditorScenario scenario;
+        scenario.Load(u"<DIV>one</DIV>");
+        HtmlEditor& editor = scenario.Editor();
+        editor.ApplyBodyBoxStyle(documentMode);
+        editor.ApplyBodyFont();
+        editor.SetBodyBgColor(u"#EEEEEE", true);
+        const std::u16string style = BodyStyle(scenario);
+        ASSERT_NE(style.find(u"FONT-SIZE"), std::u16string::npos) << EditorScenario::Utf8(style);
+        EXPECT_FALSE(editor.CanUndo()) << scenario.Dump();
+        EXPECT_FALSE(editor.IsModified());
+
+        // The user's edit and its undo leave the set-up in place.
+        scenario.Select(3, 3);
+        scenario.Type(u"x");
+        editor.UndoAll();
+        EXPECT_EQ(BodyStyle(scenario), style);
+        EXPECT_EQ(editor.GetBodyBgColor(), u"#EEEEEE");
+        EXPECT_EQ(scenario.Body(), u"<DIV>one</DIV>");
+    }
+    // A colour the user sets is an edit and can be undone.
+    EditorScenario scenario;
+    scenario.Load(u"<DIV>one</DIV>");
+    scenario.Editor().SetBodyBgColor(u"#00FF00", false);
+    EXPECT_TRUE(scenario.Editor().CanUndo());
+    scenario.Editor().UndoAll();
+    EXPECT_EQ(scenario.Editor().GetBodyBgColor(), u"#FFFFFF");
+}
+
 TEST(EditorPageStyles, RuleChangesKeepOneDeclarationAndThePlace)
 {
     EditorScenario scenario;

@@ -126,6 +126,14 @@ TEST(EditorWords, MarksFollowEditsAndUnmarkingAnUnmarkedWordWritesItPlain)
     editor.MarkSelectedWord(true, 5);
     EXPECT_EQ(scenario.Body(), u"<DIV>x zzabcd yy</DIV>") << scenario.Dump();
     EXPECT_EQ(scenario.SelectionOffsets(), "8-8");
+
+    // A word already plain is not written again: no step that changes nothing.
+    const std::vector<std::u16string> titles = scenario.UndoTitles();
+    scenario.Select(9, 11);   // "yy"
+    editor.RemoveAllHighlightSegments();
+    editor.MarkSelectedWord(true, 5);
+    EXPECT_EQ(scenario.Body(), u"<DIV>x zzabcd yy</DIV>");
+    EXPECT_EQ(scenario.UndoTitles(), titles);
 }
 
 TEST(EditorWords, WordAtTheCaretCaseChangesAndCorrections)
@@ -195,6 +203,7 @@ TEST(EditorClassMarks, AppliedTestedAndRemovedThroughTheEditor)
     editor.ApplyClassMark(HtmlTagSpan, u"mark", false, 0);
     EXPECT_EQ(scenario.Body(), u"<DIV>one <SPAN class=mark>two</SPAN> three</DIV>");
     EXPECT_TRUE(editor.IsModified());
+    EXPECT_EQ(scenario.UndoTitles(), std::vector<std::u16string>{u"Mark"});
 
     editor.RefreshSelectionRange();
     EXPECT_TRUE(editor.HasMarkedParent(&editor.m_selectionRange->Start(), &editor.m_selectionRange->End(), HtmlTagSpan,
@@ -210,6 +219,7 @@ TEST(EditorClassMarks, AppliedTestedAndRemovedThroughTheEditor)
     editor.ApplyClassMark(HtmlTagSpan, u"mark", true, 0);
     EXPECT_EQ(scenario.Body(), u"<DIV>one two three</DIV>");
     EXPECT_EQ(scenario.SelectionOffsets(), "4-7");
+    EXPECT_EQ(scenario.UndoTitles(), (std::vector<std::u16string>{u"Mark", u"Mark"}));
 
     // contentEditable on all elements is no edit to undo; an unknown mode changes nothing.
     const auto undoCount = scenario.UndoTitles().size();
@@ -245,4 +255,50 @@ TEST(EditorCollections, ScrollsToAnElementByIdOrName)
     editor.CollectElementsOfCode(nodes, HtmlTagA);
     ASSERT_EQ(nodes.size(), 1u);
     EXPECT_EQ(nodes[0].ancestry.size(), 1u);
+}
+
+TEST(EditorWords, MarkingAllStaysWithinLinesAndUnmarkingGivesTheDocumentBack)
+{
+    struct Case {
+        const char* name;
+        const char16_t* body;
+        const char16_t* text;
+        bool wholeWord;
+        size_t count;
+        const char16_t* marked;   // the body's markup while marked (null: not checked)
+    };
+    const Case cases[] = {
+        {"never across a line", u"<DIV>alpha gamma</DIV><DIV><BLOCKQUOTE>beta one</BLOCKQUOTE></DIV>", u"gammabeta",
+         false, 0, u"<DIV>alpha gamma</DIV><DIV><BLOCKQUOTE>beta one</BLOCKQUOTE></DIV>"},
+        {"a line break is no blank", u"<DIV>one<BR>two</DIV>", u"onetwo", false, 0, nullptr},
+        {"whole words at the lines' edges", u"<DIV>gamma</DIV><DIV>beta betas BETA</DIV><DIV>tail beta</DIV>",
+         u"beta", true, 3, nullptr},
+        {"overlapping occurrences", u"<DIV>aaaaa</DIV>", u"aa", false, 2,
+         u"<DIV><SPAN class=highlight>aa</SPAN><SPAN class=highlight>aa</SPAN>a</DIV>"},
+        {"across an inline element", u"<DIV>x<I>ab</I>a</DIV>", u"ba", false, 1,
+         u"<DIV>x<I>a<SPAN class=highlight>b</SPAN></I><SPAN class=highlight>a</SPAN></DIV>"},
+    };
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.name);
+        EditorScenario scenario;
+        HtmlEditor& editor = scenario.Editor();
+        scenario.Load(each.body);
+        const std::u16string before = scenario.Body();
+        scenario.Select(0, 0);
+        std::vector<STR_WORD_ITEM> found;
+        editor.MarkAllOccurrences(each.text, found, false, false, each.wholeWord, true);
+        EXPECT_EQ(found.size(), each.count) << scenario.Dump();
+        for (const STR_WORD_ITEM& item : found)
+            EXPECT_TRUE(item.element->GetElementsByTagName(u"*").Items().empty()) << scenario.Dump();
+        if (each.marked != nullptr) {
+            std::u16string flat;
+            for (char16_t c : scenario.Body()) {
+                if (c != u'\r' && c != u'\n')
+                    flat += c;
+            }
+            EXPECT_EQ(flat, each.marked);
+        }
+        editor.UnwrapElementsOfCode(HtmlTagSpan, u"highlight");
+        EXPECT_EQ(scenario.Body(), before) << scenario.Dump();
+    }
 }

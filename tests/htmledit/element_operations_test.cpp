@@ -19,6 +19,10 @@ TEST(ElementOperations, LinksUnwrapAndFirstElements)
 
     UnwrapElementsByTag(html[u"u"], u"b");
     EXPECT_EQ(html[u"u"]->InnerHtml(), u"xy<I>w</I>z");
+    // Nested elements of the tag go as well, at any depth.
+    HtmlFixture nested(u"<body><div id=n>a<b>b<b>c<i><b>d</b></i></b></b>e</div></body>");
+    UnwrapElementsByTag(nested[u"n"], u"B");
+    EXPECT_EQ(nested[u"n"]->InnerHtml(), u"abc<I>d</I>e");
     EXPECT_EQ(GetFirstElementByName(html.Document(), u"n1"), html[u"i1"]);
     EXPECT_FALSE(GetFirstElementByName(html.Document(), u"n2"));
 
@@ -54,6 +58,20 @@ TEST(ElementOperations, TablesAsSpans)
     EXPECT_NE(spans.find(u"left"), std::u16string::npos) << std::string(spans.begin(), spans.end());
     EXPECT_NE(spans.find(u"35px"), std::u16string::npos);
     EXPECT_EQ(ConvertTableToSpans(html[u"e"]), u"");
+
+    // Double quotes of a cell's style value stay inside the SPAN's style attribute.
+    HtmlFixture hostile(u"<body><table id=t><tr><td style='font-family: \"x\" onmouseover=\"alert(1)\"'>a</td>"
+                        u"</tr></table></body>");
+    const std::u16string quoted = ConvertTableToSpans(hostile[u"t"]);
+    HtmlFixture reparsed(u"<body>" + quoted + u"</body>");
+    for (const HtmlElementPtr& element : reparsed.Document()->All()) {
+        for (const HtmlAttribute& attribute : element->Attributes())
+            EXPECT_TRUE(attribute.name == u"class" || attribute.name == u"style")
+                << std::string(attribute.name.begin(), attribute.name.end());
+    }
+    std::u16string cellStyle;
+    ASSERT_TRUE(reparsed.Document()->GetElementsByTagName(u"SPAN").Item(1)->GetAttribute(u"style", cellStyle));
+    EXPECT_NE(cellStyle.find(u"\"x\" onmouseover=\"alert(1)\""), std::u16string::npos);
     EXPECT_EQ(ConvertTableToSpans(html[u"p"]), u"");
     EXPECT_EQ(ConvertTableToSpans(nullptr), u"");
 }

@@ -214,3 +214,34 @@ TEST(HtmlEditorEvents, KeysChangeNothingWhileViewing)
     scenario.KeyDown(VkBack);
     EXPECT_EQ(scenario.Body(), u"<DIV>on</DIV>") << scenario.Dump();
 }
+
+TEST(HtmlEditorEvents, NoKeyChangesAReadOnlyDocument)
+{
+    // Loaded read-only, or switched off after editing; at a caret and over a selection.
+    for (const bool switchedOff : {false, true}) {
+        for (const int key : {VkEnter, VkBack, VkDelete}) {
+            for (int modifiers = 0; modifiers < 4; ++modifiers) {
+                for (const long end : {4L, 7L}) {
+                    SCOPED_TRACE(std::to_string(switchedOff) + " key " + std::to_string(key) + " modifiers " +
+                                 std::to_string(modifiers) + " end " + std::to_string(end));
+                    EditorScenario scenario;
+                    scenario.Load(u"<DIV>one two</DIV><DIV>three</DIV>", switchedOff ? 1 : 0);
+                    if (switchedOff)
+                        scenario.Editor().SetEditMode(0);
+                    const std::u16string before = scenario.Body();
+                    scenario.Select(4, end);
+                    EXPECT_FALSE(scenario.KeyDown(key, (modifiers & 1) != 0, (modifiers & 2) != 0));
+                    scenario.Type(u"x\r");
+                    EXPECT_EQ(scenario.Body(), before) << scenario.Dump();
+                    EXPECT_FALSE(scenario.Editor().CanUndo());
+                }
+            }
+        }
+    }
+    // The caret still moves.
+    EditorScenario scenario;
+    scenario.Load(u"<DIV>one two</DIV>", 0);
+    scenario.Select(1, 1);
+    EXPECT_TRUE(scenario.KeyDown(VkRight));
+    EXPECT_EQ(scenario.SelectionOffsets(), "2-2");
+}

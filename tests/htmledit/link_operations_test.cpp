@@ -12,7 +12,8 @@ TEST(LinkOperations, ListItemMarkupAndAlignKeywords)
 {
     EXPECT_EQ(MakeListItemHtml(u"<DD>x</DD>", u"DD"), u"<DD>x</DD>");
     EXPECT_EQ(MakeListItemHtml(u"x", u"DD"), u"<DD>x</DD>");
-    EXPECT_EQ(MakeListItemHtml(u"", u"DD"), u"<DD>&nbsp;</DD>");
+    for (const char16_t* blank : {u"", u" ", u"   ", u"\t \r\n", u"\u200E"})
+        EXPECT_EQ(MakeListItemHtml(blank, u"DD"), u"<DD>&nbsp;</DD>") << std::u16string(blank).size();
     EXPECT_EQ(MakeListItemHtml(u"y", u"LI"), u"<LI>y</LI>");
     EXPECT_EQ(ImageAlignKeyword(1), u"left");
     EXPECT_EQ(ImageAlignKeyword(4), u"absMiddle");

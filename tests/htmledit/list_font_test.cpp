@@ -91,6 +91,7 @@ TEST(FontInfo, SizeTablesAndFontOfElements)
         {u"<font id=f size=4 face=Arial color=red>x</font>", u"Arial", u"13pt", u"red"},
         {u"<font id=f size=9>x</font>", u"", u"13pt", u""},
         {u"<font id=f size=1>x</font>", u"", u"7pt", u""},
+        {u"<font id=f size=-2147483648>x</font>", u"", u"13pt", u""},
         {u"<font id=f size=2 style=\"font-size: 3em; font-family: B; color: blue\" face=A>x</font>", u"B", u"3em", u"blue"},
         {u"<span id=f style=\"font-size: 12\">x</span>", u"", u"", u""},
     };

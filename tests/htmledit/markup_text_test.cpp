@@ -87,6 +87,58 @@ TEST(MarkupText, ElementsAndStartTags)
     EXPECT_EQ(html, u"<DIV a=1");
 }
 
+TEST(MarkupText, ACutThatJoinsANewTagRemovesItToo)
+{
+    // Every search starts again at the beginning of the changed text, so the pieces left
+    // around a cut can form a tag that goes as well, also after many cuts.
+    struct Case {
+        int function;   // 0 bare start tags, 1 end tags, 2 start tags, 3 elements, 4 collected start tags
+        std::u16string html;
+        std::u16string result;
+        int count;      // for 0 to 2
+    };
+    auto repeat = [](const std::u16string& piece) {
+        std::u16string text;
+        for (int i = 0; i < 3000; ++i)
+            text += piece;
+        return text;
+    };
+    const std::u16string many = repeat(u"<B>x</b>");
+    const Case cases[] = {
+        {0, u"<<B>B>", u"", 2},
+        {0, u"<<<B>B>B>!", u"!", 3},
+        {0, u"a<<b>b>c<B>", u"ac", 3},
+        {1, u"</</b>b>x<</B/B>", u"x<</B/B>", 2},
+        {2, u"<<B x>B y>z", u"z", 2},
+        {2, u"<B<B>>", u">", 1},
+        {3, u"<S<S>x</S>>y</S>z", u">y</S>z", 0},
+        {3, u"<<S>a</S>S>b</S>c", u"c", 0},
+        {4, u"<<FONT a>FONT b>x</FONT>", u"x", 0},
+        {0, many, repeat(u"x</b>"), 3000},
+        {1, many, repeat(u"<B>x"), 3000},
+        {2, many, repeat(u"x</b>"), 3000},
+        {3, repeat(u"<S>x</S>") + u"y", u"y", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.html.substr(0, 40)));
+        std::u16string html = c.html;
+        std::vector<std::u16string> tags;
+        int count = 0;
+        if (c.function == 0)
+            count = RemoveBareTags(html, u"b", false);
+        else if (c.function == 1)
+            count = RemoveEndTags(html, u"b");
+        else if (c.function == 2)
+            count = RemoveStartTags(html, u"b");
+        else if (c.function == 3)
+            RemoveElementsByTag(html, u"s");
+        else
+            RemoveTagsCollectStartTags(html, u"font", tags);
+        EXPECT_EQ(html, c.result);
+        EXPECT_EQ(count, c.count);
+    }
+}
+
 TEST(MarkupText, LooksLikeHtml)
 {
     EXPECT_TRUE(LooksLikeHtmlText(u"a<br/>b", false));

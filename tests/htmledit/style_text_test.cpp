@@ -120,7 +120,9 @@ TEST(FontSizes, NamesKeywordsAndNumbers)
     const struct {
         const char16_t* size;
         int number;
-    } cases[] = {{u"+1", 4}, {u"-1", 2}, {u"5", 5}, {u"", 3}, {u"+", 3}, {u"+4", 7}, {u"-5", -2}};
+    } cases[] = {{u"+1", 4}, {u"-1", 2}, {u"5", 5}, {u"", 3}, {u"+", 3}, {u"+4", 7}, {u"-5", -2},
+                 // Extreme sizes stay far out of range without overflowing.
+                 {u"+2147483647", 1000000}, {u"-2147483648", -1000000}, {u"-2147483647", -1000000}};
     for (const auto& c : cases) {
         EXPECT_EQ(FontSizeAttributeToNumber(c.size, false), c.number) << ::testing::PrintToString(std::u16string(c.size));
         EXPECT_EQ(FontSizeAttributeToNumber(c.size, true), c.number + 1);

@@ -44,6 +44,25 @@ TEST(HtmlBodyDocument, LoadKeepsMetaStyleAndBodyStartTag)
     EXPECT_EQ(document.m_bodyStartTag, u"<BODY bgcolor=#FFFFEE style=\"margin:0\">");
 }
 
+TEST(HtmlBodyDocument, BodyStartTagIsWholeAndTheLoadedTextKept)
+{
+    // A ">" inside an attribute value does not end the start tag: cut there, the written-back
+    // body would carry an open quote that swallows its content.
+    const std::u16string html = u"<body title=\"a>b\" bgcolor=red><p>x</p></body>";
+    CHtmlBodyDocument document;
+    document.Load(html, false);
+    ASSERT_TRUE(document.m_loaded);
+    EXPECT_EQ(document.m_bodyStartTag, u"<BODY title=\"a>b\" bgcolor=red>");
+    EXPECT_EQ(document.m_htmlText, html);
+    // Loading the document's own text again keeps it.
+    document.Load(document.m_htmlText, false);
+    EXPECT_EQ(document.m_htmlText, html);
+    // The start tag written around new content keeps that content as content.
+    HtmlDocumentPtr again = HtmlDocument::Create();
+    ASSERT_TRUE(again->Write(document.m_bodyStartTag + u"new</BODY>"));
+    EXPECT_EQ(again->Body()->InnerHtml(), u"new");
+}
+
 TEST(HtmlBodyDocument, ManyDeepStylesKeepOnlyTheLastText)
 {
     // Records of every STYLE with its ancestry took gigabytes for this (600 KB of markup).

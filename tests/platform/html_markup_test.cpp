@@ -455,3 +455,29 @@ TEST(HtmlUndoLog, UnitsDescriptionsUndoRedoAndEnable)
     ASSERT_TRUE(document->Write(u"<p>x</p>"));
     EXPECT_TRUE(log.Undoable().empty());
 }
+
+TEST(HtmlUndoLog, RemovingTheRootElementIsUndoneAndTheDocumentStillGoes)
+{
+    // The log records the document as the root element's parent; it must not keep the
+    // document (which holds the log) alive once its last user lets it go.
+    std::weak_ptr<HtmlDocument> gone;
+    {
+        HtmlDocumentPtr document = Load(u"<div id=d>one</div>");
+        gone = document;
+        ASSERT_TRUE(document->Watch().UndoLog().Enable(true));
+        HtmlElementPtr root = document->DocumentElement();
+        HtmlMarkupPointer start;
+        HtmlMarkupPointer end;
+        ASSERT_TRUE(start.MoveAdjacentToElement(root, HtmlAdjacency::BeforeBegin));
+        ASSERT_TRUE(end.MoveAdjacentToElement(root, HtmlAdjacency::AfterEnd));
+        ASSERT_TRUE(HtmlMarkupServices::Remove(start, end));
+        EXPECT_FALSE(document->DocumentElement());
+
+        ASSERT_TRUE(document->Watch().UndoLog().UndoTo());
+        EXPECT_EQ(document->DocumentElement(), root);
+        EXPECT_EQ(Body(document), u"<DIV id=d>one</DIV>");
+        ASSERT_TRUE(document->Watch().UndoLog().RedoTo());
+        EXPECT_FALSE(document->DocumentElement());
+    }
+    EXPECT_TRUE(gone.expired());
+}

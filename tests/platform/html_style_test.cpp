@@ -136,6 +136,44 @@ TEST(HtmlStyle, ShorthandReplacesItsLonghandsAndValuesCannotEscape)
     EXPECT_EQ(family, u"");
 }
 
+TEST(HtmlStyle, ValuesWithCommentsEscapesAndBlocksAddNoDeclarations)
+{
+    // Each value is read as a CSS tokenizer reads it: a ";" inside a comment, a string with an
+    // escaped quote, an unquoted url(...) or an open block ends nothing, one outside all of
+    // them ends the value, and whatever is left open is closed. So the style text, read by a
+    // real CSS parser, holds the font family and the colour and nothing else.
+    struct Case {
+        const char16_t* value;
+        const char16_t* cssText;
+    };
+    const Case cases[] = {
+        {u"red /* ' */; position: fixed; x: '", u"FONT-FAMILY: red /* ' */; COLOR: green"},
+        {u"red /* ; position: fixed", u"FONT-FAMILY: red /* ; position: fixed*/; COLOR: green"},
+        {u"url(a/*b); position: fixed; */", u"FONT-FAMILY: url(a/*b); COLOR: green"},
+        {u"myurl(a/*b); position: fixed; */", u"FONT-FAMILY: myurl(a/*b); position: fixed; */); COLOR: green"},
+        {u"url( 'a;b' ); position: fixed", u"FONT-FAMILY: url( 'a;b' ); COLOR: green"},
+        {u"\"a\\\"; position: fixed; x: \"", u"FONT-FAMILY: \"a\\\"; position: fixed; x: \"; COLOR: green"},
+        {u"x\\; position: fixed", u"FONT-FAMILY: x\\; position: fixed; COLOR: green"},
+        {u"a\\", u"FONT-FAMILY: a; COLOR: green"},
+        {u"'a\\", u"FONT-FAMILY: 'a'; COLOR: green"},
+        {u"[; position: fixed", u"FONT-FAMILY: [; position: fixed]; COLOR: green"},
+        {u"(a[b; position: fixed", u"FONT-FAMILY: (a[b; position: fixed]); COLOR: green"},
+        {u"'a\f; position: fixed; x: '", u"FONT-FAMILY: 'a ; position: fixed; x: '; COLOR: green"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.value, c.value + std::char_traits<char16_t>::length(c.value)));
+        HtmlDocumentPtr document = Parse(u"<div id=a>x</div>");
+        HtmlStylePtr style = InlineStyleOf(ById(document, u"a"));
+        ASSERT_EQ(style->PutText(u"font-family", c.value), S_OK);
+        ASSERT_EQ(style->PutText(u"color", u"green"), S_OK);
+        EXPECT_EQ(CssText(style), c.cssText);
+        // Read back, the text gives the same two declarations.
+        const std::vector<CssDeclaration> declarations = ParseCssDeclarations(CssText(style));
+        ASSERT_EQ(declarations.size(), 2u);
+        EXPECT_EQ(declarations[1].value, u"green");
+    }
+}
+
 TEST(HtmlStyle, TextDecorationFlags)
 {
     HtmlDocumentPtr document = Parse(u"<span id=a style=\"text-decoration: underline overline\">x</span>");

@@ -100,6 +100,17 @@ MESSAGEIDLIST OneId(MESSAGEID& id)
     return list;
 }
 
+// Has the namespace write the state changes it holds back.
+HRESULT Commit(IStoreNamespace* store)
+{
+    IStoreCommit* commit = nullptr;
+    if (FAILED(store->QueryInterface(IID_IStoreCommit, reinterpret_cast<void**>(&commit))) || commit == nullptr)
+        return E_NOINTERFACE;
+    const HRESULT result = commit->CommitChanges();
+    commit->Release();
+    return result;
+}
+
 TEST_F(StoreInterfaceTest, CallsBeforeInitializeOrWithoutADatabaseFail)
 {
     IStoreNamespace* store = nullptr;
@@ -247,6 +258,7 @@ TEST_F(StoreInterfaceTest, MarkingAsReadIsKeptInTheStateFile)
     MESSAGEID id = 0x1B;
     MESSAGEIDLIST list = OneId(id);
     ASSERT_EQ(folder->MarkMessagesAsRead(1, 0, &list), S_OK);
+    ASSERT_EQ(Commit(store), S_OK);
     EXPECT_TRUE(fs::exists(m_store + "/" + kStoreStateFileName));
     EXPECT_EQ(fs::status(m_store + "/" + kStoreStateFileName).permissions() & fs::perms::all,
               fs::perms::owner_read | fs::perms::owner_write);
@@ -297,6 +309,7 @@ TEST_F(StoreInterfaceTest, DeletingMovesTheFileToTheTrashWithItsInfoFile)
     EXPECT_EQ(info.rfind("[Trash Info]\nPath=", 0), 0u) << info;
     EXPECT_NE(info.find("/Storage%20Folders/Inbox/msg-0000001A.eml\n"), std::string::npos) << info;
     EXPECT_NE(info.find("\nDeletionDate="), std::string::npos) << info;
+    ASSERT_EQ(Commit(store), S_OK);
     EXPECT_NE(ReadFile(m_store + "/" + kStoreStateFileName).find("D 2 26 " + source),
               std::string::npos);
 
@@ -419,8 +432,8 @@ TEST_F(StoreInterfaceTest, AnUnreadableStateFileIsKeptAndActionsFail)
     }
 }
 
-// The state file is replaced whole: when its replacement cannot be made, the mark fails and the
-// file keeps what it had.
+// The state file is replaced whole: when its replacement cannot be made, the commit of the mark
+// fails and the file keeps what it had.
 TEST_F(StoreInterfaceTest, AStateFileThatCannotBeReplacedKeepsItsContent)
 {
     if (::geteuid() == 0)
@@ -433,7 +446,8 @@ TEST_F(StoreInterfaceTest, AStateFileThatCannotBeReplacedKeepsItsContent)
     fs::permissions(m_store, fs::perms::owner_read | fs::perms::owner_exec);
     MESSAGEID id = 0x1A;
     MESSAGEIDLIST list = OneId(id);
-    EXPECT_EQ(folder->MarkMessagesAsRead(1, 0, &list), E_FAIL);
+    EXPECT_EQ(folder->MarkMessagesAsRead(1, 0, &list), S_OK);
+    EXPECT_EQ(Commit(store), E_FAIL);
     fs::permissions(m_store, fs::perms::owner_all);
     EXPECT_EQ(ReadFile(stateFile), "S 2 26 2\n");
     folder->Release();
@@ -773,6 +787,98 @@ TEST(StoreMessageFileTest, DatesAndPrioritiesAreReadFromTheConvertedValues)
         EXPECT_EQ(props.priority, level < 3 ? 1u : level > 3 ? 5u : 3u) << value;
     }
 }
+
+// A run of actions keeps the folder's listing while the directory is unchanged: its own deletions
+// are followed, and any change by someone else makes the folder be listed again.
+TEST_F(StoreInterfaceTest, TheKeptListingFollowsOwnDeletionsAndNoticesOtherChanges)
+{
+    const std::string inbox = m_store + "/Storage Folders/Inbox";
+    // A directory last changed long ago: its listing is trusted while its stamp stays.
+    const timespec old[2] = {{1000000000, 0}, {1000000000, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, inbox.c_str(), old, 0), 0);
+    IStoreNamespace* store = Open();
+    IStoreFolder* folder = nullptr;
+    ASSERT_EQ(store->OpenFolder(kInbox, 0, &folder), S_OK);
+    IStoreMessageFile* files = nullptr;
+    ASSERT_EQ(folder->QueryInterface(IID_IStoreMessageFile, reinterpret_cast<void**>(&files)), S_OK);
+    char path[4096];
+    ASSERT_EQ(files->GetMessageFilePath(0x1B, path, sizeof path), S_OK);
+
+    // Its own deletion: the id is gone, the other files are still found.
+    MESSAGEID id = 0x1A;
+    MESSAGEIDLIST list = OneId(id);
+    ASSERT_EQ(folder->DeleteMessages(&list, 0, nullptr), S_OK);
+    EXPECT_EQ(files->GetMessageFilePath(0x1A, path, sizeof path), STG_E_FILENOTFOUND);
+    EXPECT_EQ(folder->DeleteMessages(&list, 0, nullptr), STG_E_FILENOTFOUND);
+    EXPECT_EQ(files->GetMessageFilePath(0x1B, path, sizeof path), S_OK);
+    EXPECT_EQ(std::string(path), inbox + "/msg-1B.eml");
+
+    // Someone else adds a second file of an id, or takes one away: the folder is listed again.
+    struct Change {
+        const char* what;
+        MESSAGEID id;
+        HRESULT expected;
+        void (*make)(const std::string& inbox);
+    } changes[] = {
+        {"a second file of 0x1B", 0x1B, STORE_E_AMBIGUOUSMESSAGE,
+         [](const std::string& at) { WriteFile(at + "/copy-1B.eml", kSecondMessage); }},
+        {"the files of 0x1B removed", 0x1B, STG_E_FILENOTFOUND,
+         [](const std::string& at) {
+             fs::remove(at + "/msg-1B.eml");
+             fs::remove(at + "/copy-1B.eml");
+         }},
+        {"a file of a new id", 0x60, S_OK, [](const std::string& at) { WriteFile(at + "/n-60.eml", kSecondMessage); }},
+    };
+    for (const Change& change : changes) {
+        SCOPED_TRACE(change.what);
+        ASSERT_EQ(::utimensat(AT_FDCWD, inbox.c_str(), old, 0), 0);
+        ASSERT_EQ(files->GetMessageFilePath(0x30, path, sizeof path), STORE_E_AMBIGUOUSMESSAGE); // listed, trusted
+        change.make(inbox);
+        EXPECT_EQ(files->GetMessageFilePath(change.id, path, sizeof path), change.expected);
+        MESSAGEID changed = change.id;
+        MESSAGEIDLIST changedList = OneId(changed);
+        EXPECT_EQ(folder->MarkMessagesAsRead(1, 0, &changedList), change.expected);
+    }
+    files->Release();
+    folder->Release();
+    store->Release();
+}
+
+// Two namespaces (two runs of the program) changing the state file: the changes one holds back
+// are written over what the other wrote meanwhile, not in place of it.
+TEST_F(StoreInterfaceTest, HeldBackChangesAreWrittenOverTheFileAsItIsThen)
+{
+    const std::string stateFile = m_store + "/" + kStoreStateFileName;
+    IStoreNamespace* first = Open();
+    IStoreNamespace* second = Open();
+    IStoreFolder* firstFolder = nullptr;
+    IStoreFolder* secondFolder = nullptr;
+    ASSERT_EQ(first->OpenFolder(kInbox, 0, &firstFolder), S_OK);
+    ASSERT_EQ(second->OpenFolder(kInbox, 0, &secondFolder), S_OK);
+    MESSAGEID read = 0x1B;
+    MESSAGEIDLIST readList = OneId(read);
+    ASSERT_EQ(firstFolder->MarkMessagesAsRead(1, 0, &readList), S_OK);
+    MESSAGEID gone = 0x1A;
+    MESSAGEIDLIST goneList = OneId(gone);
+    ASSERT_EQ(secondFolder->DeleteMessages(&goneList, 0, nullptr), S_OK);
+    ASSERT_EQ(Commit(second), S_OK);
+    ASSERT_EQ(Commit(first), S_OK);
+    const std::string text = ReadFile(stateFile);
+    EXPECT_NE(text.find("S 2 27 2048\n"), std::string::npos) << text; // flagged, no longer unread
+    EXPECT_NE(text.find("D 2 26 "), std::string::npos) << text;
+    // The first namespace reads the file again for its next action: the deletion stays.
+    MESSAGEID unread = 0x1B;
+    MESSAGEIDLIST unreadList = OneId(unread);
+    ASSERT_EQ(firstFolder->MarkMessagesAsRead(0, 0, &unreadList), S_OK);
+    firstFolder->Release();
+    secondFolder->Release();
+    first->Release(); // writes what it held back
+    second->Release();
+    const std::string after = ReadFile(stateFile);
+    EXPECT_NE(after.find("S 2 27 2050\n"), std::string::npos) << after;
+    EXPECT_NE(after.find("D 2 26 "), std::string::npos) << after;
+}
+
 
 } // namespace
 

@@ -62,8 +62,12 @@ struct RecordingActions final : IResultsActions {
         const auto found = answers.find(item.FilePath);
         return found == answers.end() ? 1 : found->second;
     }
+    void ActionProgress(size_t done, size_t total, bool) override { progress.emplace_back(done, total); }
+    void ActionsEnded() override { ++ended; }
     std::vector<std::u16string> calls;
     std::map<std::u16string, int32_t> answers;
+    std::vector<std::pair<size_t, size_t>> progress; // done of total, after each selected row
+    int ended = 0;
 };
 
 TEST(ResultsList, OptionalColumnsTakeTheNextFreeIndices)
@@ -291,10 +295,21 @@ TEST(ResultsList, DeleteSendsOneRequestPerSelectedRowInRowOrder)
     EXPECT_TRUE(list.m_Rows[2].IsDeleted);
     EXPECT_EQ(list.m_Rows.size(), 5u); // the rows stay, struck through
     EXPECT_EQ(list.StatusText(), u"Duplicates: 3. Originals: 2. Selected: 2.");
-    // A deleted row is skipped without a request.
+    // The window is told how far the run is after each row, and once that it ended.
+    EXPECT_EQ(actions.progress, (std::vector<std::pair<size_t, size_t>>{{1, 2}, {2, 2}}));
+    EXPECT_EQ(actions.ended, 1);
+    // A deleted row is skipped without a request, and still counts towards the progress.
     actions.calls.clear();
+    actions.progress.clear();
     list.ApplyToSelection(ResultsCmd::Mark, actions, false);
     EXPECT_EQ(actions.calls, std::vector<std::u16string>{u"close"});
+    EXPECT_EQ(actions.progress, (std::vector<std::pair<size_t, size_t>>{{1, 2}, {2, 2}}));
+    EXPECT_EQ(actions.ended, 2);
+    // Highlighting is no run of actions.
+    list.ApplyToSelection(ResultsCmd::ToggleHighlight, actions, false);
+    EXPECT_EQ(actions.ended, 2);
+    EXPECT_EQ(ActionProgressText(120, 2000, false), u"Deleting messages... 120 of 2000.");
+    EXPECT_EQ(ActionProgressText(3, 4, true), u"Marking messages... 3 of 4.");
 }
 
 TEST(ResultsList, StoreRefusalLeavesTheRow)

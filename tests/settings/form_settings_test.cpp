@@ -17,6 +17,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QSlider>
 #include <QTest>
 #include <QTimer>
@@ -83,6 +84,25 @@ TEST_F(FormSettingsTest, CategoryLastOpensTheStoredCategoryOrHeaders)
     }
     auto window = Open(CategoryAutoStop);
     EXPECT_EQ(window->ShownPage(), window->Page(SettingsPageId::AutoStop));
+}
+
+TEST_F(FormSettingsTest, EveryCategoryNameFitsTheList)
+{
+    auto window = Open(CategoryLast);
+    QListWidget* list = window->CategoryList();
+    // As on a screen where the list is too short for all categories.
+    list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    QApplication::processEvents();
+    const QFontMetrics metrics(list->font());
+    for (int row = 0; row < list->count(); ++row) {
+        const QListWidgetItem* item = list->item(row);
+        const int needed = list->iconSize().width() + metrics.horizontalAdvance(item->text());
+        const QRect rect = list->visualItemRect(item);
+        EXPECT_GE(rect.width(), needed) << item->text().toStdString();
+        EXPECT_LE(rect.right(), list->viewport()->width()) << item->text().toStdString();
+    }
+    EXPECT_EQ(list->horizontalScrollBar()->maximum(), 0);
+    EXPECT_EQ(list->findItems(QStringLiteral("Originals Detection Rules"), Qt::MatchExactly).size(), 1);
 }
 
 TEST_F(FormSettingsTest, MovingTheFocusDoesNotChangeAPageButChangingAValueDoes)

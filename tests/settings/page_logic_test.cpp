@@ -4,6 +4,7 @@
 #include "settings/scanning_pages.h"
 #include "settings_fixture.h"
 
+#include "engine/app_lifecycle.h"
 #include "engine/toolbars.h"
 #include "support/file_text.h"
 #include "system/autostart.h"
@@ -111,7 +112,7 @@ std::vector<PageCase> PageCases()
         {"UnderTheHood",
          [] {
              auto page = std::make_unique<CUnderTheHoodPageLogic>(theApp);
-             page->m_ApplyProcessPriority = [](const CPrvxApp&) {};
+             page->m_ApplyProcessPriority = [](const CPrvxApp&) { return true; };
              return page;
          },
          [](CSettingsPageLogic& page) {
@@ -365,7 +366,11 @@ TEST_F(UnderTheHoodTest, ProcessPriorityIsWrittenAndSetOnlyWhenItChanges)
 {
     int applied = 0;
     CUnderTheHoodPageLogic page(theApp);
-    page.m_ApplyProcessPriority = [&applied](const CPrvxApp&) { ++applied; };
+    bool allowed = true;
+    page.m_ApplyProcessPriority = [&applied, &allowed](const CPrvxApp&) {
+        ++applied;
+        return allowed;
+    };
     page.Load();
     page.m_nThreadsPriority = 0;
     page.m_nScanningSpeed = 4;
@@ -381,6 +386,16 @@ TEST_F(UnderTheHoodTest, ProcessPriorityIsWrittenAndSetOnlyWhenItChanges)
     ASSERT_TRUE(page.Apply());
     EXPECT_EQ(applied, 1);
     EXPECT_EQ(theApp.m_Settings.GetInt(kSectionSettings, u"ProcessPriority", -7), 1);
+    EXPECT_TRUE(page.LastError().empty());
+
+    // A refused priority is told; the setting is stored all the same.
+    allowed = false;
+    page.m_nProcessPriority = 2;
+    page.MarkChanged();
+    EXPECT_TRUE(page.Apply());
+    EXPECT_EQ(applied, 2);
+    EXPECT_EQ(page.LastError(), kPriorityRefusedText);
+    EXPECT_EQ(theApp.m_Settings.GetInt(kSectionSettings, u"ProcessPriority", -7), 2);
 }
 
 TEST_F(UnderTheHoodTest, RealtimeRaisesThePriorityButNeverTakesARealTimeClass)

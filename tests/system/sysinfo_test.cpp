@@ -78,6 +78,9 @@ TEST(SysInfo, ProcessAndUserQueries)
     EXPECT_EQ(GetProcessMemoryKB(999999999), -1);
     EXPECT_EQ(IsUserAdmin(), geteuid() == 0 ? 1 : 0);
     EXPECT_EQ(IsWow64(), 0);
+    if (sizeof(void*) == 8) {
+        EXPECT_TRUE(IsOperatingSystem64Bit()) << "a 64-bit program runs on a 64-bit system only";
+    }
 }
 
 TEST(SysInfo, RandomNumbersAndGuids)

@@ -12,7 +12,8 @@
 // file and the program ends; nothing is written back then. --scan runs a scan of the checked
 // folders first, every question answered with its first button (--grab-during draws the dialog
 // while the scan runs), and waits for its results worker before the grabs; --grab-results scans in
-// the display mode and draws the results window the scan opened; --stay keeps the program
+// the display mode and draws the results window the scan opened (on a real display read back
+// from the screen, so that the message preview shows); --stay keeps the program
 // running after the grabs (for a screenshot of the whole screen); --results-command ID runs a
 // command of the results window first (repeatable), --results-menu N[.M] opens its menu N (or
 // the submenu at item M of it).
@@ -36,6 +37,8 @@
 #include <QApplication>
 #include <QMenu>
 #include <QMenuBar>
+#include <QElapsedTimer>
+#include <QScreen>
 #include <QTimer>
 
 #include <cstdio>
@@ -43,6 +46,26 @@
 #include <cstring>
 #include <string>
 #include <vector>
+
+namespace {
+
+// The window's picture. The message preview draws on its own surface, which a widget's grab
+// leaves blank; on a real display the window is therefore read back from the screen.
+QPixmap WindowPicture(QWidget* window)
+{
+    if (QGuiApplication::platformName() != QStringLiteral("offscreen")) {
+        window->raise();
+        QApplication::processEvents();
+        if (QScreen* screen = window->screen()) {
+            const QPixmap shown = screen->grabWindow(window->winId());
+            if (!shown.isNull())
+                return shown;
+        }
+    }
+    return window->grab();
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -171,8 +194,12 @@ int main(int argc, char** argv)
                 }
                 std::fprintf(stderr, "prvx-maindlg-demo: results window: %zu rows, %d deleted, %d read\n",
                              shown->List().m_Rows.size(), deleted, read);
-                // The preview needs a moment to draw its page.
-                for (int i = 0; i < 150; ++i)
+                // The preview needs a moment to draw its page (on a real display the web
+                // engine starts first).
+                QElapsedTimer waited;
+                waited.start();
+                const int waitMs = QGuiApplication::platformName() == QStringLiteral("offscreen") ? 3000 : 10000;
+                while (waited.elapsed() < waitMs)
                     QApplication::processEvents(QEventLoop::AllEvents, 20);
                 const QList<QAction*> menus = shown->menuBar()->actions();
                 if (resultsMenu >= 0 && resultsMenu < menus.size() && menus[resultsMenu]->menu() != nullptr) {
@@ -185,7 +212,7 @@ int main(int argc, char** argv)
                     if (!menu->grab().save(QString::fromStdString(grabResults + "-menu.png")))
                         result = 1;
                 }
-                if (!shown->grab().save(QString::fromStdString(grabResults)))
+                if (!WindowPicture(shown).save(QString::fromStdString(grabResults)))
                     result = 1;
             }
         }
