@@ -135,6 +135,10 @@ FormInfoBox::FormInfoBox(const STR_INFO_BOX& box, QWidget* parent)
     m_text->setTextFormat(Qt::PlainText);
     m_text->setText(ToQString(m_box.Text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
 
+    // Tab goes from button 1 to button 2 and on to the details, though the details box is made first.
+    setTabOrder(m_button1, m_button2);
+    setTabOrder(m_button2, m_details);
+
     setWindowTitle(m_box.Caption.empty() ? QStringLiteral("Info-Box") : ToQString(m_box.Caption));
 
     m_icon1 = new QLabel(this);
