@@ -36,11 +36,14 @@ STR_INFO_BOX_LAYOUT LayOutInfoBox(const STR_BOX_RECT& client, int16_t kind, cons
     STR_INFO_BOX_LAYOUT layout;
     const int32_t buttonTop = client.bottom - 35;
     const int32_t buttonBottom = buttonTop + 30;
+    // The buttons keep their size and stand about the middle: one 100 wide, or two 90 wide
+    // and 60 apart (at 480 wide: 190 to 290, or 120 to 210 and 270 to 360).
+    const int32_t middle = client.left + (client.right - client.left) / 2;
     if (kind == 1)
-        layout.Button1 = {client.left + 120, buttonTop, client.left + 120 + 90, buttonBottom};
+        layout.Button1 = {middle - 120, buttonTop, middle - 30, buttonBottom};
     else
-        layout.Button1 = {client.left + 190, buttonTop, client.right - 190, buttonBottom};
-    layout.Button2 = {client.right - 120 - 90, buttonTop, client.right - 120, buttonBottom};
+        layout.Button1 = {middle - 50, buttonTop, middle + 50, buttonBottom};
+    layout.Button2 = {middle + 30, buttonTop, middle + 120, buttonBottom};
     layout.Text = {kMargin, kMargin, client.right - kMargin, kMargin + kLineHeight * CountInfoBoxLines(text)};
     layout.Details = {50, layout.Text.bottom + kMargin, client.right - kMargin, client.bottom - 50};
     layout.Icon1 = {kMargin, client.bottom - 37, kMargin + kIconSize, client.bottom - 37 + kIconSize};

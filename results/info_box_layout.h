@@ -40,7 +40,8 @@ struct STR_INFO_BOX_LAYOUT {
     STR_BOX_RECT Button2;
 };
 
-// The places of the box's parts in its client rectangle, for one button (kind 0) or two.
+// The places of the box's parts in its client rectangle, for one button (kind 0) or two; the
+// buttons keep their size about the middle of a box of any width.
 STR_INFO_BOX_LAYOUT LayOutInfoBox(const STR_BOX_RECT& client, int16_t kind, const std::u16string& text);
 
 // Width in pixels of a piece of text (no tab, no line end) in the box's font.

@@ -70,6 +70,14 @@ TEST(InfoBoxLayout, PlacesOfTheParts)
     EXPECT_EQ(two.Button2, (STR_BOX_RECT{270, 265, 360, 295}));
     EXPECT_EQ(two.Text, (STR_BOX_RECT{5, 5, 475, 21}));
     EXPECT_EQ(two.Details.top, 26);
+
+    // A box widened for its details keeps its buttons' size, about the middle.
+    const STR_BOX_RECT wide{0, 0, 700, 200};
+    EXPECT_EQ(LayOutInfoBox(wide, 0, u"").Button1, (STR_BOX_RECT{300, 165, 400, 195}));
+    const STR_INFO_BOX_LAYOUT wideTwo = LayOutInfoBox(wide, 1, u"");
+    EXPECT_EQ(wideTwo.Button1, (STR_BOX_RECT{230, 165, 320, 195}));
+    EXPECT_EQ(wideTwo.Button2, (STR_BOX_RECT{380, 165, 470, 195}));
+    EXPECT_EQ(wideTwo.Details.right, 695);
 }
 
 // A stand-in for a proportional font: capitals 9 pixels, small letters 6, anything else 4.
