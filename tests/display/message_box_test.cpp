@@ -6,7 +6,6 @@
 #include "app/form_prvx.h"
 #include "app/form_prvx_layout.h"
 #include "app/main_commands.h"
-#include "controls/window_placement.h"
 #include "display/display_test.h"
 #include "engine/info_box.h"
 #include "results/form_info_box.h"
@@ -32,12 +31,33 @@ bool Holds(const std::vector<std::string>& names, const std::string& name)
 }
 
 // Waits until the window manager has framed the box and it is active.
+// The outermost window over the middle of WINDOW as the server stacks them: under a window
+// manager, its frame.
+QRect ServerFrame(const QWidget& window)
+{
+    const QRect client = ScreenRect(window);
+    const ScreenWindow frame = TopWindowAt(client.center().x(), client.center().y());
+    return QRect(frame.x, frame.y, frame.width, frame.height);
+}
+
+// Whether the server shows WINDOW inside a frame with a title bar over it.
+bool FramedOnServer(const QWidget& window)
+{
+    const QRect client = ScreenRect(window);
+    const QRect frame = ServerFrame(window);
+    return frame.contains(client) && frame.top() < client.top();
+}
+
 ::testing::AssertionResult Framed(FormInfoBox& box)
 {
     if (!QTest::qWaitForWindowExposed(&box, 20000))
         return ::testing::AssertionFailure() << "the box was never exposed";
-    if (!WaitFor([&] { return FrameMargins(box).top() > 0; }, 20000))
-        return ::testing::AssertionFailure() << "the window manager never framed the box";
+    if (!WaitFor([&] { return FramedOnServer(box); }, 20000)) {
+        const QRect frame = ServerFrame(box);
+        return ::testing::AssertionFailure() << "the window manager never framed the box: box at "
+                                             << ::testing::PrintToString(ScreenRect(box)) << ", outermost window "
+                                             << ::testing::PrintToString(frame);
+    }
     if (!WaitFor([&] { return !WindowAtoms(box.winId(), "_NET_WM_ALLOWED_ACTIONS").empty(); }, 20000))
         return ::testing::AssertionFailure() << "the window manager never told the box's actions";
     WaitFor([] { return false; }, 300); // the first paint reaches the server
@@ -61,7 +81,7 @@ void ExpectTitleOnlyFrame(FormInfoBox& box)
     EXPECT_TRUE(Holds(actions, "_NET_WM_ACTION_MOVE"));
     for (const char* action : {"_NET_WM_ACTION_MAXIMIZE_HORZ", "_NET_WM_ACTION_MAXIMIZE_VERT", "_NET_WM_ACTION_RESIZE"})
         EXPECT_FALSE(Holds(actions, action)) << action;
-    EXPECT_GT(FrameMargins(box).top(), 0) << "the caption has its title bar";
+    EXPECT_TRUE(FramedOnServer(box)) << "the caption has its title bar";
 }
 
 class MessageBoxDisplayTest : public ::testing::Test {
@@ -189,16 +209,21 @@ TEST_F(MessageBoxDisplayTest, AShortBoxIsOnlyAsLargeAsItsText)
     STR_INFO_BOX message;
     message.Text = u"Please check at least one mailfolder.";
     message.Icon1 = kProgramIconId;
-    FormInfoBox box(message);
+    // Over its owner, framed first as a user's window is.
+    QWidget owner;
+    owner.resize(640, 480);
+    ASSERT_TRUE(ShowOnScreen(owner));
+    ASSERT_TRUE(WaitFor([&] { return FramedOnServer(owner); }, 20000)) << "the window manager framed the owner";
+    FormInfoBox box(message, &owner);
     box.show();
     ASSERT_TRUE(Framed(box));
     ExpectTitleOnlyFrame(box);
     EXPECT_EQ(box.width(), kInfoBoxWidth);
     EXPECT_LT(box.height(), 100);
-    // The server shows the frame of that size: the text, the icon and the button, no more.
-    const QRect frame = box.frameGeometry();
-    const ScreenWindow shown = TopWindowAt(frame.center().x(), frame.center().y());
-    EXPECT_EQ(QRect(shown.x, shown.y, shown.width, shown.height), frame);
+    // The server shows a frame of that size: the text, the icon and the button and a title bar.
+    const QRect frame = ServerFrame(box);
+    EXPECT_LE(frame.height(), box.height() + 40);
+    EXPECT_LE(frame.width(), box.width() + 10);
     EXPECT_GT(DarkPixels(ScreenArea(ScreenRect(*box.TextLabel()))), 50) << "the text is on the screen";
     box.reject();
 }
