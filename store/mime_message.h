@@ -161,6 +161,8 @@ public:
     static std::string GetKindTypeName(const CMimePart& part);
     bool IsContentIdInHtml(const std::string& contentId);
     void CollectHtmlImages();
+    // The ids of the HTML's "cid:" images into htmlImageIds_, from a text left unmade.
+    void CollectHtmlImageIdsFromParts();
     static void WriteBytesToFile(const std::u16string& path, const std::string& bytes);
 
     // Header access.

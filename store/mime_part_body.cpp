@@ -351,30 +351,18 @@ void CMimeMessage::CollectHtmlImages()
     htmlImageIds_.clear();
     imagesCollected = true;
     // Markup over the document's limits is refused by the document, which then has no images:
-    // it is not copied into one to find that out. A text left unmade is counted piece by piece
-    // and made only when it is under the limits.
-    std::u16string made;
+    // it is not copied into one to find that out. Of a text left unmade only the ids are
+    // wanted (the key's reading): they are read from the parts' bytes, without a document.
     if (LeftTextsUnmade())
     {
-        HtmlMarkupLimitCount count;
-        bool counted = true;
-        for (const TextPartBytesView& part : TextPartBytes(true))
-            counted = counted && DecodeInPieces(part.bytes, part.codePage, 65001, part.lineEnds,
-                                                [&count](std::u16string_view piece) { count.Add(piece); });
-        if (counted && count.Over())
-            return;
-        made = MakeTextFromParts(true);
-    }
-    const std::u16string& html = LeftTextsUnmade() ? made : htmlText;
-    if (IsHtmlMarkupOverLimits(std::u16string_view(html)))
+        CollectHtmlImageIdsFromParts();
         return;
-    // The text made here is handed to the document, which keeps it instead of a copy; the
-    // image records are moved out of the document, not copied.
+    }
+    if (IsHtmlMarkupOverLimits(std::u16string_view(htmlText)))
+        return;
+    // The image records are moved out of the document, not copied.
     CHtmlBodyDocument document;
-    if (LeftTextsUnmade())
-        document.Load(std::move(made), false);
-    else
-        document.Load(htmlText, false);
+    document.Load(htmlText, false);
     document.m_htmlText.clear();
     document.m_htmlText.shrink_to_fit();
     document.RunOperation(CollectImagesOnly, WholeDocument);
@@ -391,6 +379,124 @@ void CMimeMessage::CollectHtmlImages()
     }
     document.m_images.clear();
     document.Close();
+}
+
+namespace {
+
+// UTF-8 made from consecutive pieces of UTF-16 text, the same bytes as the text joined and
+// encoded whole: a high surrogate that ends a piece waits for the next one.
+class CUtf8FromPieces
+{
+public:
+    explicit CUtf8FromPieces(std::string& out) : m_out(out) {}
+
+    void Add(std::u16string_view piece)
+    {
+        if (piece.empty())
+            return;
+        std::u16string joined;
+        if (m_held != 0)
+        {
+            joined.reserve(piece.size() + 1);
+            joined.push_back(m_held);
+            joined.append(piece);
+            piece = joined;
+            m_held = 0;
+        }
+        if (piece.back() >= 0xD800 && piece.back() <= 0xDBFF)
+        {
+            m_held = piece.back();
+            piece.remove_suffix(1);
+        }
+        Encode(piece);
+    }
+    void Finish()
+    {
+        if (m_held != 0)
+            Encode(std::u16string_view(&m_held, 1));
+        m_held = 0;
+    }
+    bool Failed() const { return m_failed; }
+
+private:
+    void Encode(std::u16string_view piece)
+    {
+        if (piece.empty() || m_failed)
+            return;
+        if (!EncodeCodePage(65001, piece, m_bytes))
+        {
+            m_failed = true;
+            return;
+        }
+        m_out += m_bytes;
+    }
+
+    std::string& m_out;
+    std::string m_bytes;
+    char16_t m_held = 0;
+    bool m_failed = false;
+};
+
+} // namespace
+
+void CMimeMessage::CollectHtmlImageIdsFromParts()
+{
+    // Markup over the document's limits has no images: it is counted piece by piece, never made.
+    const std::vector<TextPartBytesView> parts = TextPartBytes(true);
+    HtmlMarkupLimitCount count;
+    bool counted = true;
+    for (const TextPartBytesView& part : parts)
+        counted = counted && DecodeInPieces(part.bytes, part.codePage, 65001, part.lineEnds,
+                                            [&count](std::u16string_view piece) { count.Add(piece); });
+    if (!counted)
+    {
+        count = HtmlMarkupLimitCount();
+        count.Add(std::u16string_view(MakeTextFromParts(true)));
+    }
+    if (count.Over())
+        return;
+    for (const STR_HTML_IMAGE& image : htmlImages)
+        htmlImageIds_.insert(ToLowerW(image.contentId));
+    // Only the images' sources are read, from the parser's tree: no document and no image
+    // records are built, and the markup is made as UTF-8 straight from the parts' bytes.
+    const auto makeMarkup = [this, &parts](std::string& utf8) {
+        utf8.clear();
+        CUtf8FromPieces pieces(utf8);
+        for (const TextPartBytesView& part : parts)
+        {
+            if (DecodeInPieces(part.bytes, part.codePage, 65001, part.lineEnds,
+                               [&pieces](std::u16string_view piece) { pieces.Add(piece); }))
+                continue;
+            // A part that cannot be read in pieces: the whole text is made and encoded instead.
+            utf8.clear();
+            CUtf8FromPieces whole(utf8);
+            whole.Add(std::u16string_view(MakeTextFromParts(true)));
+            whole.Finish();
+            return !whole.Failed();
+        }
+        pieces.Finish();
+        return !pieces.Failed();
+    };
+    // The ids are gathered end to end while the parser's tree is held, and put in the set
+    // once it is gone.
+    std::u16string ids;
+    std::vector<std::size_t> idEnds;
+    ReadHtmlImageSources(makeMarkup, [&ids, &idEnds](std::u16string& source) {
+        // As the image records take it: lower case, double quotes removed, the id after "cid:".
+        source = ToLowerW(source);
+        source.erase(std::remove(source.begin(), source.end(), u'"'), source.end());
+        if (CompareNoCaseW(source.substr(0, 4), u"cid:") != 0)
+            return;
+        ids += ToLowerW(source.substr(4));
+        idEnds.push_back(ids.size());
+    });
+    htmlImageIds_.reserve(htmlImageIds_.size() + idEnds.size());
+    std::size_t from = 0;
+    for (const std::size_t end : idEnds)
+    {
+        htmlImageIds_.emplace(ids, from, end - from);
+        from = end;
+    }
 }
 
 bool CMimeMessage::KeepTextInImage(CMimePart& part, std::string_view bytes, std::size_t offset)

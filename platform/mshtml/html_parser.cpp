@@ -7,20 +7,26 @@
 #include <gumbo.h>
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 #include <cstddef>
 #include <cstdlib>
 #include <exception>
 #include <memory>
 #include <new>
+#include <unordered_set>
 #include <utility>
 
 namespace {
 
 thread_local HtmlParseStats t_stats;
 
-// Every block gumbo allocates during one parse, in a list: the whole output goes at once when
-// the arena does (gumbo's own release recurses once per nesting level), and the memory gumbo
-// holds is known at every moment. Past the cap, the allocation throws and the parse ends.
+// Every block gumbo allocates during one parse: the whole output goes at once when the arena
+// does (gumbo's own release recurses once per nesting level), and the memory gumbo holds is known
+// at every moment. Past the cap, the allocation throws and the parse ends.
+// Small blocks (nodes, attributes, short strings: most of a tree of many elements) are cut from
+// slabs of one size class each and reused through a free list per class, without a header of
+// their own; a larger block is allocated alone, in a list.
 class GumboArena {
 public:
     explicit GumboArena(size_t cap) : cap_(cap) {}
@@ -33,6 +39,8 @@ public:
             std::free(head_);
             head_ = next;
         }
+        for (const uintptr_t slab : slabs_)
+            std::free(reinterpret_cast<void*>(slab));
     }
 
     void Options(GumboOptions& options)
@@ -50,26 +58,76 @@ private:
         Block* next;
         size_t size;
     };
+    struct FreeSlot {
+        FreeSlot* next;
+    };
+
+    static constexpr size_t kGrain = alignof(std::max_align_t);
+    static constexpr size_t kSmallLimit = 256;                // largest size of a slab's block
+    static constexpr size_t kClasses = kSmallLimit / kGrain;
+    static constexpr size_t kSlabBytes = 64u << 10;           // a slab is aligned on its size
+    // A slab starts with its size class, so a block's class is found from its address.
+    static constexpr size_t kSlabHeader = kGrain;
 
     struct OverCap {};
+
+    void Account(size_t size)
+    {
+        if (size > cap_ || live_ > cap_ - size)
+            throw OverCap{};
+        live_ += size;
+        peak_ = std::max(peak_, live_);
+    }
 
     static void* Allocate(void* userdata, size_t size)
     {
         auto* arena = static_cast<GumboArena*>(userdata);
-        if (size > arena->cap_ || arena->live_ > arena->cap_ - size)
-            throw OverCap{};
+        if (size != 0 && size <= kSmallLimit)
+            return arena->AllocateSmall((size + kGrain - 1) / kGrain - 1);
+        arena->Account(size);
         auto* block = static_cast<Block*>(std::malloc(sizeof(Block) + size));
-        if (block == nullptr)
+        if (block == nullptr) {
+            arena->live_ -= size;
             throw std::bad_alloc();
+        }
         block->prev = nullptr;
         block->next = arena->head_;
         block->size = size;
         if (arena->head_ != nullptr)
             arena->head_->prev = block;
         arena->head_ = block;
-        arena->live_ += size;
-        arena->peak_ = std::max(arena->peak_, arena->live_);
         return block + 1;
+    }
+
+    void* AllocateSmall(size_t sizeClass)
+    {
+        const size_t size = (sizeClass + 1) * kGrain;
+        Account(size);
+        if (FreeSlot* slot = free_[sizeClass]) {
+            free_[sizeClass] = slot->next;
+            return slot;
+        }
+        if (rest_[sizeClass] < size) {
+            void* slab = std::aligned_alloc(kSlabBytes, kSlabBytes);
+            if (slab == nullptr) {
+                live_ -= size;
+                throw std::bad_alloc();
+            }
+            try {
+                slabs_.insert(reinterpret_cast<uintptr_t>(slab));
+            } catch (...) {
+                std::free(slab);
+                live_ -= size;
+                throw;
+            }
+            *static_cast<size_t*>(slab) = sizeClass;
+            next_[sizeClass] = static_cast<char*>(slab) + kSlabHeader;
+            rest_[sizeClass] = kSlabBytes - kSlabHeader;
+        }
+        void* block = next_[sizeClass];
+        next_[sizeClass] += size;
+        rest_[sizeClass] -= size;
+        return block;
     }
 
     static void Release(void* userdata, void* pointer)
@@ -77,6 +135,15 @@ private:
         if (pointer == nullptr)
             return;
         auto* arena = static_cast<GumboArena*>(userdata);
+        const uintptr_t slab = reinterpret_cast<uintptr_t>(pointer) & ~static_cast<uintptr_t>(kSlabBytes - 1);
+        if (arena->slabs_.contains(slab)) {
+            const size_t sizeClass = *reinterpret_cast<const size_t*>(slab);
+            auto* slot = static_cast<FreeSlot*>(pointer);
+            slot->next = arena->free_[sizeClass];
+            arena->free_[sizeClass] = slot;
+            arena->live_ -= (sizeClass + 1) * kGrain;
+            return;
+        }
         Block* block = static_cast<Block*>(pointer) - 1;
         (block->prev != nullptr ? block->prev->next : arena->head_) = block->next;
         if (block->next != nullptr)
@@ -89,6 +156,10 @@ private:
     size_t live_ = 0;
     size_t peak_ = 0;
     Block* head_ = nullptr;
+    std::unordered_set<uintptr_t> slabs_;
+    std::array<FreeSlot*, kClasses> free_{};
+    std::array<char*, kClasses> next_{};
+    std::array<size_t, kClasses> rest_{};
 };
 
 std::u16string FromUtf8(const char* data, size_t length)
@@ -251,15 +322,13 @@ bool MarkupOverLimits(std::basic_string_view<Char> markup)
     return false;
 }
 
-template <class Take>
-bool ParseBounded(const std::u16string& html, GumboTag context, Take take)
+// makeMarkup writes the UTF-8 markup into its argument, afresh for each attempt (false: none).
+template <class Make, class Take>
+bool ParseBoundedUtf8(Make makeMarkup, GumboTag context, Take take)
 {
-    t_stats = HtmlParseStats{};
-    if (MarkupOverLimits(std::u16string_view(html)))
-        return false;
     for (const bool strict : {false, true}) {
         std::string utf8;
-        if (!EncodeCodePage(kCodePageUtf8, html, utf8) || utf8.size() > HtmlParseLimits::kMaxInputBytes)
+        if (!makeMarkup(utf8) || utf8.size() > HtmlParseLimits::kMaxInputBytes)
             return false;
         BoundHtmlNesting(utf8, strict);
         t_stats.inputBytes = utf8.size();
@@ -287,6 +356,34 @@ bool ParseBounded(const std::u16string& html, GumboTag context, Take take)
             t_stats.builtDepth = depth;
         if (depth <= HtmlParseLimits::kMaxBuiltDepth)
             return take(*output);
+    }
+    return false;
+}
+
+template <class Take>
+bool ParseBounded(const std::u16string& html, GumboTag context, Take take)
+{
+    t_stats = HtmlParseStats{};
+    if (MarkupOverLimits(std::u16string_view(html)))
+        return false;
+    return ParseBoundedUtf8(
+        [&html](std::string& utf8) { return EncodeCodePage(kCodePageUtf8, html, utf8); }, context, take);
+}
+
+// The value of the first attribute of the element that the document's element would have under
+// the name "src", as MakeNode copies the attributes.
+bool FindSourceAttribute(const GumboElement& element, std::u16string& value)
+{
+    const GumboVector& attributes = element.attributes;
+    for (unsigned i = 0; i < attributes.length; ++i) {
+        const auto* attribute = static_cast<const GumboAttribute*>(attributes.data[i]);
+        const std::u16string name = FromUtf8(attribute->name);
+        if (name.empty() || !std::all_of(name.begin(), name.end(), IsNameUnit))
+            continue;
+        if (CompareNoCaseW(name, u"src") == 0) {
+            value = FromUtf8(attribute->value);
+            return true;
+        }
     }
     return false;
 }
@@ -350,6 +447,35 @@ bool ParseHtmlDocument(const std::u16string& html, HtmlDocument& document)
         });
     } catch (const std::exception&) {
         document.RemoveAllChildren();
+        return false;
+    }
+}
+
+bool ReadHtmlImageSources(FunctionRef<bool(std::string&)> makeMarkup, FunctionRef<void(std::u16string&)> take)
+{
+    try {
+        t_stats = HtmlParseStats{};
+        return ParseBoundedUtf8(makeMarkup, GUMBO_TAG_LAST, [&take](const GumboOutput& output) {
+            // Every element of the tree, as CopyChildren walks it; the order does not matter here.
+            std::vector<const GumboNode*> pending{output.document};
+            std::u16string source;
+            while (!pending.empty()) {
+                const GumboNode* node = pending.back();
+                pending.pop_back();
+                const GumboVector* children = ChildrenOf(*node);
+                if (children == nullptr)
+                    continue;
+                for (unsigned i = 0; i < children->length; ++i)
+                    pending.push_back(static_cast<const GumboNode*>(children->data[i]));
+                if (node->type != GUMBO_NODE_ELEMENT && node->type != GUMBO_NODE_TEMPLATE)
+                    continue;
+                if (UpperTagName(ElementName(node->v.element)) == u"IMG" &&
+                    FindSourceAttribute(node->v.element, source))
+                    take(source);
+            }
+            return true;
+        });
+    } catch (const std::exception&) {
         return false;
     }
 }

@@ -6,6 +6,7 @@
 // capped and released in one go, never through its own recursive release.
 #pragma once
 
+#include "platform/function_ref.h"
 #include "platform/mshtml/html_node.h"
 
 #include <cstddef>
@@ -73,6 +74,13 @@ private:
 // Replaces the content of the document by the parsed markup; false when the markup is
 // larger than the limit or cannot be parsed (the document is then left empty).
 bool ParseHtmlDocument(const std::u16string& html, HtmlDocument& document);
+
+// The "src" value of every IMG element of the document that ParseHtmlDocument would build from
+// the markup, handed to take in no particular order, read from the parser's own tree without
+// building that document. makeMarkup writes the markup as UTF-8 into its argument (false when it
+// has none), once for each parse, so that nothing keeps it for a second parse. The caller has
+// checked the markup against IsHtmlMarkupOverLimits. False when ParseHtmlDocument would fail.
+bool ReadHtmlImageSources(FunctionRef<bool(std::string&)> makeMarkup, FunctionRef<void(std::u16string&)> take);
 
 // Parses markup as the content of an element with the given tag name; false when the markup
 // is larger than the limit or cannot be parsed.

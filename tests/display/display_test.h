@@ -104,11 +104,29 @@ inline ::testing::AssertionResult ShowOnScreen(QWidget& window)
     window.show();
     if (!QTest::qWaitForWindowExposed(&window, kLimitMs))
         return ::testing::AssertionFailure() << "the window was never exposed";
-    window.activateWindow();
-    window.raise();
-    if (!WaitFor([&] { return QApplication::activeWindow() == &window; }, kLimitMs))
+    // Ask again now and then: a window closed just before (a box over this one) can hand the
+    // focus back to its own owner after our first request.
+    QElapsedTimer asked;
+    const auto activate = [&] {
+        window.activateWindow();
+        window.raise();
+        asked.start();
+    };
+    activate();
+    if (!WaitFor(
+            [&] {
+                if (QApplication::activeWindow() == &window)
+                    return true;
+                if (asked.elapsed() > 500)
+                    activate();
+                return false;
+            },
+            kLimitMs))
         return ::testing::AssertionFailure() << "the window never became active";
-    // Let the first paint reach the server.
+    // Wait until the server shows the window's first paint (more than a flat area), then give
+    // the rest of its paint a moment: under load the first paint can come late.
+    const QRect shown(window.mapToGlobal(QPoint(0, 0)), window.size());
+    WaitFor([&] { return DistinctColours(ScreenArea(shown)) > 8; }, kLimitMs);
     WaitFor([] { return false; }, 150);
     return ::testing::AssertionSuccess();
 }

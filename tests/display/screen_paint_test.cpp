@@ -139,6 +139,7 @@ TEST_F(ScreenPaintTest, TheMessageBoxTextCanBeReadOnTheScreen)
         ASSERT_TRUE(owner->frameGeometry().contains(text.topLeft())) << "the box lies over its owner";
         // Black strokes of the text on the box's light face, by the server and in a screenshot.
         const int area = text.width() * text.height();
+        WaitFor([&] { return DarkPixels(ScreenArea(text)) > 50; });
         const QImage shown = ScreenArea(text);
         EXPECT_GT(DarkPixels(shown), 50);
         EXPECT_LT(DarkPixels(shown), area / 2);

@@ -35,7 +35,11 @@ protected:
         EXPECT_EQ(window.frameGeometry(), work);
         EXPECT_GT(FrameMargins(window).top(), 0) << "the title bar is kept";
         // The server agrees: the outermost window there, the frame, covers the work area.
-        const ScreenWindow frame = TopWindowAt(work.left() + 5, work.top() + 5);
+        ScreenWindow frame = TopWindowAt(work.left() + 5, work.top() + 5);
+        WaitFor([&] {
+            frame = TopWindowAt(work.left() + 5, work.top() + 5);
+            return QRect(frame.x, frame.y, frame.width, frame.height) == work;
+        });
         EXPECT_EQ(QRect(frame.x, frame.y, frame.width, frame.height), work);
     }
 
