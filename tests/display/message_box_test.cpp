@@ -6,6 +6,7 @@
 #include "app/form_prvx.h"
 #include "app/form_prvx_layout.h"
 #include "app/main_commands.h"
+#include "display/demo_store_display_test.h"
 #include "display/display_test.h"
 #include "engine/info_box.h"
 #include "results/form_info_box.h"
@@ -84,15 +85,13 @@ void ExpectTitleOnlyFrame(FormInfoBox& box)
     EXPECT_TRUE(FramedOnServer(box)) << "the caption has its title bar";
 }
 
-class MessageBoxDisplayTest : public ::testing::Test {
+class MessageBoxDisplayTest : public DemoStoreDisplayTest {
 protected:
     void SetUp() override
     {
         PRVX_REQUIRE_DISPLAY();
         ASSERT_TRUE(m_manager.Start()) << m_manager.Error();
-        ASSERT_NO_FATAL_FAILURE(StartAppOnDemoStore(m_scratch.Native("root")));
-        theApp.m_strTempFolder = m_scratch.Text("temp");
-        std::filesystem::create_directories(m_scratch.Native("temp"));
+        ASSERT_NO_FATAL_FAILURE(StartOnDemoStore());
         m_previousRunner = SetInfoBoxRunner(RunFormInfoBox);
     }
     void TearDown() override
@@ -108,9 +107,6 @@ protected:
     }
 
     WindowManager m_manager;
-    ScratchFolder m_scratch;
-    const ScopedVariable m_root{"PRVX_PLATFORM_ROOT", m_scratch.Native("root")};
-    const ScopedVariable m_dataHome{"XDG_DATA_HOME", m_scratch.Native("data")};
     InfoBoxRunner m_previousRunner;
 };
 
