@@ -114,7 +114,8 @@ bool HasWordCharacterBefore(const HtmlTextRange* range)
 void KeepRangeInText(HtmlTextRange& range)
 {
     const HtmlElementPtr body = range.Document() ? range.Document()->Body() : nullptr;
-    const std::vector<HtmlRenderedUnit> units = RenderedUnits(body);
+    const HtmlRenderedTextPtr rendered = RenderedTextOf(body);
+    const std::vector<HtmlRenderedUnit>& units = rendered->units;
     if (units.empty())
         return;
     const long last = units.back().end;
@@ -143,6 +144,23 @@ void SetBlockMarkupPositions(STR_HTML_BLOCK& block)
     block.markupPositions[3] = block.markupPositions[1] - depth;
 }
 
+namespace {
+
+// The DIV lines the range overlaps, first to last, without reading their records.
+std::vector<HtmlElementPtr> OverlappingLines(const HtmlDocumentPtr& document, const HtmlTextRange& range)
+{
+    std::vector<HtmlElementPtr> lines;
+    if (!document)
+        return lines;
+    for (const HtmlElementPtr& div : document->GetElementsByTagName(std::u16string(htmltext::kDiv))) {
+        if (RangeOverlapsElement(range, div))
+            lines.push_back(div);
+    }
+    return lines;
+}
+
+} // namespace
+
 int CollectLineBlocks(const HtmlDocumentPtr& document, std::vector<STR_HTML_BLOCK>& list, int mode,
                       const HtmlTextRange* range, bool withPositions)
 {
@@ -159,6 +177,29 @@ int CollectLineBlocks(const HtmlDocumentPtr& document, std::vector<STR_HTML_BLOC
         block.overlaps = overlaps;
         if (withPositions)
             SetBlockMarkupPositions(block);
+        list.push_back(std::move(block));
+    }
+    return static_cast<int>(list.size());
+}
+
+int CollectLinesToRewrite(const HtmlTextRange& range, std::vector<STR_HTML_BLOCK>& list)
+{
+    const HtmlDocumentPtr& document = range.Document();
+    if (!document)
+        return static_cast<int>(list.size());
+    int number = -1;
+    for (const HtmlElementPtr& div : document->GetElementsByTagName(std::u16string(htmltext::kDiv))) {
+        ++number;
+        if (!RangeOverlapsElement(range, div))
+            continue;
+        STR_HTML_BLOCK block;
+        block.quotedBlockCount = CollectElementsByTag(div, block.quotedBlocks, HtmlTagBlockquote);
+        block.innerHtml = GetElementInnerHtml(div, 1);
+        block.innerText = GetElementInnerText(div);
+        block.noText = block.innerText.empty();   // an element's outer text is its inner text
+        block.element = div;
+        block.index = number;
+        block.overlaps = true;
         list.push_back(std::move(block));
     }
     return static_cast<int>(list.size());
@@ -324,20 +365,19 @@ bool ReadLineContext(const HtmlTextRange& range, STR_LINE_CONTEXT& context, Html
                      HtmlMarkupPointer* last)
 {
     context = STR_LINE_CONTEXT();
-    std::vector<STR_HTML_BLOCK> lines;
-    if (CollectLineBlocks(range.Document(), lines, LinesOverlapping, &range, false) == 0)
+    const std::vector<HtmlElementPtr> lines = OverlappingLines(range.Document(), range);
+    if (lines.empty())
         return false;
     // The texts run to the lines' inner edges, so that no line break of the DIVs is counted.
     auto innerFirst = HtmlMarkupPointer::Create();
     auto innerLast = HtmlMarkupPointer::Create();
-    innerFirst->MoveAdjacentToElement(lines.front().element, HtmlAdjacency::AfterBegin);
-    innerLast->MoveAdjacentToElement(lines.back().element, HtmlAdjacency::BeforeEnd);
+    innerFirst->MoveAdjacentToElement(lines.front(), HtmlAdjacency::AfterBegin);
+    innerLast->MoveAdjacentToElement(lines.back(), HtmlAdjacency::BeforeEnd);
     if (first != nullptr)
-        first->MoveAdjacentToElement(lines.front().element, HtmlAdjacency::BeforeBegin);
+        first->MoveAdjacentToElement(lines.front(), HtmlAdjacency::BeforeBegin);
     if (last != nullptr)
-        last->MoveAdjacentToElement(lines.back().element, HtmlAdjacency::AfterEnd);
+        last->MoveAdjacentToElement(lines.back(), HtmlAdjacency::AfterEnd);
     ReadContextBetween(range, *innerFirst, *innerLast, std::u16string(htmltext::kDiv), context);
-    ReleaseBlockList(lines);
     return true;
 }
 

@@ -39,6 +39,11 @@ enum LineCollectMode : int { LinesOverlapping = 0, LinesAll = 1 };
 int CollectLineBlocks(const HtmlDocumentPtr& document, std::vector<STR_HTML_BLOCK>& list, int mode,
                       const HtmlTextRange* range, bool withPositions);
 
+// The records of the lines the range overlaps, numbered and flagged as CollectLineBlocks does,
+// holding what rewriting a line's markup reads (element, quotes, inner markup and text,
+// noText) but not its pseudo-layout height, outer markup or outer text. The list's size.
+int CollectLinesToRewrite(const HtmlTextRange& range, std::vector<STR_HTML_BLOCK>& list);
+
 // The innermost container around the range's start, from the element when given: BODY gives
 // code 0, a DIV code 1 without element, a container tag (IsContainerTagCode) its code with the
 // element and the character offsets of its text in value1 and value2; other tags are passed.

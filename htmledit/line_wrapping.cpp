@@ -155,7 +155,7 @@ bool WrapSelectedLines(HtmlTextRange& selection, int documentMode, const STR_LIN
     STR_LINE_CONTEXT context;
     ReadLineContext(selection, context, first.get(), last.get());
     std::vector<STR_HTML_BLOCK> lines;
-    if (CollectLineBlocks(selection.Document(), lines, LinesOverlapping, &selection, false) == 0)
+    if (CollectLinesToRewrite(selection, lines) == 0)
         return false;
 
     int mode = wrap.mode;

@@ -2,6 +2,7 @@
 
 #include "controls/program_fonts.h"
 #include "controls/resource_images.h"
+#include "controls/window_frame.h"
 #include "system/shell_helpers.h"
 
 #include <QApplication>
@@ -10,7 +11,13 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
+#include <QShowEvent>
+#include <QTextDocument>
 #include <QTimerEvent>
+
+#include <cmath>
 
 namespace {
 
@@ -35,6 +42,38 @@ QPushButton* MakeButton(QWidget* parent, const QString& toolTip)
     return button;
 }
 
+// Room kept on the screen's work area for the window manager's frame around the box.
+constexpr int kFrameAllowanceWidth = 16;
+constexpr int kFrameAllowanceHeight = 48;
+
+// What the box's font and details box take, for sizing the box to its texts.
+STR_INFO_BOX_METRICS MeasureBox(const QPlainTextEdit& details)
+{
+    const QFontMetricsF font(details.font());
+    STR_INFO_BOX_METRICS metrics;
+    metrics.TextWidth = [font](std::u16string_view text) {
+        return static_cast<int32_t>(std::ceil(
+            font.horizontalAdvance(QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size())))));
+    };
+    // A line takes its full height even where the font's leading is negative.
+    metrics.DetailsLineHeight = static_cast<int32_t>(std::ceil(std::max(font.lineSpacing(), font.height())));
+    // Frame and document margin on both sides, and a pixel or two of rounding.
+    const int margin = static_cast<int>(std::ceil(details.document()->documentMargin()));
+    const int chrome = 2 * details.frameWidth() + 2 * margin + 2;
+    metrics.DetailsChromeWidth = chrome + details.verticalScrollBar()->sizeHint().width();
+    metrics.DetailsChromeHeight = chrome;
+    return metrics;
+}
+
+QSize AvailableClientSize(const QWidget* parent)
+{
+    const QScreen* screen = parent != nullptr ? parent->screen() : QGuiApplication::primaryScreen();
+    if (screen == nullptr)
+        return QSize(kInfoBoxWidth, 300);
+    const QSize work = screen->availableGeometry().size();
+    return QSize(work.width() - kFrameAllowanceWidth, work.height() - kFrameAllowanceHeight);
+}
+
 void OpenLink(const std::u16string& link)
 {
     if (!link.empty())
@@ -51,10 +90,29 @@ FormInfoBox::FormInfoBox(const STR_INFO_BOX& box, QWidget* parent)
     setObjectName(QStringLiteral("FormInfoBox"));
     setModal(true);
     setWindowIcon(LoadIconResource(kProgramIconId, 0, 0));
-    setFixedSize(kInfoBoxWidth, kInfoBoxHeight);
-    const STR_BOX_RECT client{0, 0, kInfoBoxWidth, kInfoBoxHeight};
-    const STR_INFO_BOX_LAYOUT layout = LayOutInfoBox(client, m_box.Kind, m_box.Text);
     const QFont boxFont = MakeProgramFont(15, 400, false, false, false, QStringLiteral("Tahoma"));
+
+    // The details box first: the box is sized to what it shows.
+    m_details = new QPlainTextEdit(this);
+    m_details->setFont(boxFont);
+    m_details->setReadOnly(true);
+    m_details->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    m_details->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_details->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    const STR_INFO_BOX_METRICS metrics = MeasureBox(*m_details);
+    const STR_INFO_BOX_COLUMNS columns = ArrangeInfoBoxColumns(m_box.Details, metrics.TextWidth);
+    if (columns.TabWidth > 0)
+        m_details->setTabStopDistance(columns.TabWidth);
+    m_details->setPlainText(ToQString(columns.Text));
+    m_details->setVisible(!m_box.Details.empty());
+
+    const QSize available = AvailableClientSize(parent);
+    const STR_BOX_SIZE size = SizeInfoBox(m_box.Text, m_box.Details, m_box.Icon2 != 0, metrics,
+                                          {available.width(), available.height()});
+    setFixedSize(size.width, size.height);
+    const STR_BOX_RECT client{0, 0, size.width, size.height};
+    const STR_INFO_BOX_LAYOUT layout = LayOutInfoBox(client, m_box.Kind, m_box.Text);
+    m_details->setGeometry(ToQRect(layout.Details));
 
     m_button1 = MakeButton(this, QStringLiteral("[Enter]"));
     m_button1->setGeometry(ToQRect(layout.Button1));
@@ -77,15 +135,9 @@ FormInfoBox::FormInfoBox(const STR_INFO_BOX& box, QWidget* parent)
     m_text->setTextFormat(Qt::PlainText);
     m_text->setText(ToQString(m_box.Text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
 
-    m_details = new QPlainTextEdit(this);
-    m_details->setFont(boxFont);
-    m_details->setGeometry(ToQRect(layout.Details));
-    m_details->setReadOnly(true);
-    m_details->setLineWrapMode(QPlainTextEdit::WidgetWidth);
-    m_details->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_details->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    m_details->setPlainText(ToQString(m_box.Details).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
-    m_details->setVisible(!m_box.Details.empty());
+    // Tab goes from button 1 to button 2 and on to the details, though the details box is made first.
+    setTabOrder(m_button1, m_button2);
+    setTabOrder(m_button2, m_details);
 
     setWindowTitle(m_box.Caption.empty() ? QStringLiteral("Info-Box") : ToQString(m_box.Caption));
 
@@ -112,6 +164,9 @@ FormInfoBox::~FormInfoBox() = default;
 
 void FormInfoBox::showEvent(QShowEvent* event)
 {
+    // Before the window is mapped, where the window manager reads it.
+    if (!event->spontaneous())
+        UseTitleOnlyFrame(*this);
     QDialog::showEvent(event);
     if (m_button1->isEnabled())
         m_button1->setFocus();

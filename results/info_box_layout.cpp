@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -35,16 +36,106 @@ STR_INFO_BOX_LAYOUT LayOutInfoBox(const STR_BOX_RECT& client, int16_t kind, cons
     STR_INFO_BOX_LAYOUT layout;
     const int32_t buttonTop = client.bottom - 35;
     const int32_t buttonBottom = buttonTop + 30;
+    // The buttons keep their size and stand about the middle: one 100 wide, or two 90 wide
+    // and 60 apart (at 480 wide: 190 to 290, or 120 to 210 and 270 to 360).
+    const int32_t middle = client.left + (client.right - client.left) / 2;
     if (kind == 1)
-        layout.Button1 = {client.left + 120, buttonTop, client.left + 120 + 90, buttonBottom};
+        layout.Button1 = {middle - 120, buttonTop, middle - 30, buttonBottom};
     else
-        layout.Button1 = {client.left + 190, buttonTop, client.right - 190, buttonBottom};
-    layout.Button2 = {client.right - 120 - 90, buttonTop, client.right - 120, buttonBottom};
+        layout.Button1 = {middle - 50, buttonTop, middle + 50, buttonBottom};
+    layout.Button2 = {middle + 30, buttonTop, middle + 120, buttonBottom};
     layout.Text = {kMargin, kMargin, client.right - kMargin, kMargin + kLineHeight * CountInfoBoxLines(text)};
     layout.Details = {50, layout.Text.bottom + kMargin, client.right - kMargin, client.bottom - 50};
     layout.Icon1 = {kMargin, client.bottom - 37, kMargin + kIconSize, client.bottom - 37 + kIconSize};
     layout.Icon2 = {kMargin, layout.Details.top, kMargin + kIconSize, layout.Details.top + kIconSize};
     return layout;
+}
+
+STR_INFO_BOX_COLUMNS ArrangeInfoBoxColumns(const std::u16string& details, const InfoBoxTextWidth& width)
+{
+    STR_INFO_BOX_COLUMNS columns;
+    columns.Text.reserve(details.size());
+    int32_t widestCell = -1;
+    size_t cellStart = 0;
+    for (size_t i = 0; i < details.size(); ++i) {
+        const char16_t c = details[i];
+        if (c == u'\r' && i + 1 < details.size() && details[i + 1] == u'\n')
+            continue;
+        if (c == u'\t') {
+            if (!columns.Text.empty() && columns.Text.back() == u'\t')
+                continue;
+            const std::u16string_view cell(columns.Text.data() + cellStart, columns.Text.size() - cellStart);
+            widestCell = std::max(widestCell, width(cell));
+        }
+        columns.Text += c;
+        if (c == u'\t' || c == u'\n')
+            cellStart = columns.Text.size();
+    }
+    if (widestCell >= 0)
+        columns.TabWidth = widestCell + kInfoBoxColumnGap;
+    return columns;
+}
+
+int32_t InfoBoxLineWidth(std::u16string_view line, int32_t tabWidth, const InfoBoxTextWidth& width)
+{
+    const int32_t tab = tabWidth > 0 ? tabWidth : std::max(width(u" "), 1);
+    int32_t x = 0;
+    size_t start = 0;
+    for (;;) {
+        const size_t end = line.find(u'\t', start);
+        x += width(line.substr(start, end == std::u16string_view::npos ? std::u16string_view::npos : end - start));
+        if (end == std::u16string_view::npos)
+            return x;
+        x = (x / tab + 1) * tab;
+        start = end + 1;
+    }
+}
+
+STR_BOX_SIZE SizeInfoBox(const std::u16string& text, const std::u16string& details, bool icon2,
+                         const STR_INFO_BOX_METRICS& metrics, const STR_BOX_SIZE& available)
+{
+    // Left of the details stands the second icon; the button row is 50 high.
+    constexpr int32_t kDetailsLeft = 50;
+    constexpr int32_t kButtonRow = 50;
+    const int32_t textBottom = kMargin + kLineHeight * CountInfoBoxLines(text);
+
+    const STR_INFO_BOX_COLUMNS columns = ArrangeInfoBoxColumns(details, metrics.TextWidth);
+    std::vector<int32_t> lineWidths;
+    if (!details.empty()) {
+        size_t start = 0;
+        for (;;) {
+            const size_t end = columns.Text.find(u'\n', start);
+            const size_t length = end == std::u16string::npos ? std::u16string::npos : end - start;
+            const std::u16string_view line = std::u16string_view(columns.Text).substr(start, length);
+            lineWidths.push_back(InfoBoxLineWidth(line, columns.TabWidth, metrics.TextWidth));
+            if (end == std::u16string::npos)
+                break;
+            start = end + 1;
+        }
+    }
+    const int32_t widest = lineWidths.empty() ? 0 : *std::max_element(lineWidths.begin(), lineWidths.end());
+
+    STR_BOX_SIZE size;
+    const int32_t wanted = kDetailsLeft + metrics.DetailsChromeWidth + widest + kMargin;
+    size.width = std::max(kInfoBoxWidth, std::min(wanted, available.width));
+
+    int32_t detailsHeight = 0;
+    if (!lineWidths.empty()) {
+        // Lines wider than the box break; each piece is a row.
+        const int32_t room = std::max(size.width - kDetailsLeft - kMargin - metrics.DetailsChromeWidth, 1);
+        int32_t rows = 0;
+        for (const int32_t lineWidth : lineWidths)
+            rows += std::max(1, (lineWidth + room - 1) / room);
+        detailsHeight = rows * metrics.DetailsLineHeight + metrics.DetailsChromeHeight;
+        if (icon2)
+            detailsHeight = std::max(detailsHeight, kIconSize);
+    }
+    const int32_t fixedPart = textBottom + kMargin + kButtonRow;
+    // Where the screen is too small the details keep one line and scroll.
+    const int32_t smallest =
+        fixedPart + (lineWidths.empty() ? 0 : metrics.DetailsLineHeight + metrics.DetailsChromeHeight);
+    size.height = std::min(fixedPart + detailsHeight, std::max(available.height, smallest));
+    return size;
 }
 
 std::u16string InfoBoxButton1Text(const std::u16string& given, int16_t kind)

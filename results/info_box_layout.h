@@ -3,7 +3,9 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <string_view>
 
 struct STR_BOX_RECT {
     int32_t left = 0;
@@ -15,9 +17,15 @@ struct STR_BOX_RECT {
     bool operator==(const STR_BOX_RECT&) const = default;
 };
 
-// Size of the box's window, in pixels.
+struct STR_BOX_SIZE {
+    int32_t width = 0;
+    int32_t height = 0;
+    bool operator==(const STR_BOX_SIZE&) const = default;
+};
+
+// The box is at least this wide: its buttons stand at fixed distances from its edges and its
+// main text breaks after 70 characters.
 inline constexpr int32_t kInfoBoxWidth = 480;
-inline constexpr int32_t kInfoBoxHeight = 300;
 
 // Lines of the main text as the box sizes it: 70 characters make a line; each CR LF ends one
 // (and a stretch before it longer than 70 counts one more); at most 10.
@@ -32,8 +40,41 @@ struct STR_INFO_BOX_LAYOUT {
     STR_BOX_RECT Button2;
 };
 
-// The places of the box's parts in its client rectangle, for one button (kind 0) or two.
+// The places of the box's parts in its client rectangle, for one button (kind 0) or two; the
+// buttons keep their size about the middle of a box of any width.
 STR_INFO_BOX_LAYOUT LayOutInfoBox(const STR_BOX_RECT& client, int16_t kind, const std::u16string& text);
+
+// Width in pixels of a piece of text (no tab, no line end) in the box's font.
+using InfoBoxTextWidth = std::function<int32_t(std::u16string_view)>;
+
+// Space between a column of a tab-built text and the next one.
+inline constexpr int32_t kInfoBoxColumnGap = 16;
+
+// A details text as the box shows it. Runs of tabs separate columns ("Scanning Speed: \t\t\tFast"):
+// each run becomes one tab, and tab stops stand one widest cell before a tab plus a gap apart,
+// so that every value starts at the same column whatever the font.
+struct STR_INFO_BOX_COLUMNS {
+    std::u16string Text;  // lines ended by LF
+    int32_t TabWidth = 0; // distance of the tab stops; 0 when the text has no tab
+};
+STR_INFO_BOX_COLUMNS ArrangeInfoBoxColumns(const std::u16string& details, const InfoBoxTextWidth& width);
+
+// Width in pixels of one line of arranged text (tabs moving to the next stop).
+int32_t InfoBoxLineWidth(std::u16string_view line, int32_t tabWidth, const InfoBoxTextWidth& width);
+
+// What the box's font and details box take, measured by the window.
+struct STR_INFO_BOX_METRICS {
+    InfoBoxTextWidth TextWidth;
+    int32_t DetailsLineHeight = 16;  // one line of the details
+    int32_t DetailsChromeWidth = 0;  // frame, margins and scroll bar of the details box across
+    int32_t DetailsChromeHeight = 0; // frame and margins of the details box down
+};
+
+// The client size of the box for its texts: as wide as the longest details line needs (at
+// least kInfoBoxWidth), as tall as the main text, every details line and the button row need,
+// and never beyond AVAILABLE, where long details break and scroll.
+STR_BOX_SIZE SizeInfoBox(const std::u16string& text, const std::u16string& details, bool icon2,
+                         const STR_INFO_BOX_METRICS& metrics, const STR_BOX_SIZE& available);
 
 // The button texts with their defaults: "&OK" (kind 0) or "&Yes" and "&No" (kind 1).
 std::u16string InfoBoxButton1Text(const std::u16string& given, int16_t kind);

@@ -1,5 +1,6 @@
 #include "platform/mshtml/element_helpers.h"
 #include "platform/mshtml/html_layout.h"
+#include "platform/mshtml/html_serializer.h"
 
 #include "text/escaping.h"
 #include "text/nocase.h"
@@ -105,7 +106,8 @@ int CollectElementsByTag(const HtmlElementPtr& element, std::vector<STR_HTML_ELE
             continue;
         STR_HTML_ELEMENT record;
         record.code = code;
-        record.startTag = GetElementOuterHtml(item);
+        // The start of the outer markup up to its first ">", without writing the content.
+        record.startTag = SerializeStartTag(*item);
         const auto gt = record.startTag.find(u'>');
         if (gt != std::u16string::npos)
             record.startTag.resize(gt + 1);
@@ -128,7 +130,7 @@ void ReadBlockElement(const HtmlElementPtr& element, STR_HTML_BLOCK& block, cons
     block.outerHtml = GetElementOuterHtml(element);
     block.innerHtml = GetElementInnerHtml(element, 1);
     block.outerText = GetElementOuterText(element);
-    block.innerText = GetElementInnerText(element);
+    block.innerText = block.outerText;   // an element's outer text is its inner text
     block.element = element;
     block.index = index;
     if (block.outerText.empty())

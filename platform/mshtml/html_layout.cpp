@@ -1,11 +1,13 @@
 #include "platform/mshtml/html_layout.h"
 
 #include "platform/mshtml/html_computed_style.h"
+#include "platform/mshtml/html_markup.h"
 #include "platform/mshtml/html_style_sheet.h"
 #include "platform/mshtml/html_tags.h"
 
 #include <algorithm>
-#include <functional>
+#include <memory>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -62,80 +64,143 @@ struct Frame {
     std::int32_t startLine;
 };
 
-// Lays out the BODY in document order and reports every element that takes space with its
-// box once the element is done (a BR at once); report returns true to stop the walk. With a
-// target, the walk stops without a box when the target takes no space. True when report
-// stopped it.
-bool LayOut(const HtmlElementPtr& body, const HtmlNode* target,
-            const std::function<bool(const HtmlNode&, const HtmlLayoutBox&)>& report)
-{
-    const std::vector<HtmlStyleRule> rules = DocumentStyleRules(body);
-    Cursor cursor;
-    std::vector<Frame> stack;
-    stack.push_back({body.get(), 0, true, 0, 0, 0});
-    auto finish = [&](const Frame& frame) -> bool {
-        if (frame.block) {
-            if (cursor.x > 0 || cursor.line == frame.startLine)
-                cursor.NewLine();
-        }
-        HtmlLayoutBox box;
-        if (frame.block) {
-            box = {frame.indent, frame.startLine * kLineHeight, kViewWidth, cursor.line * kLineHeight};
-        } else if (cursor.line == frame.startLine) {
-            box = {frame.startX, frame.startLine * kLineHeight, std::max(frame.startX, cursor.x),
-                   (frame.startLine + 1) * kLineHeight};
-        } else {
-            box = {0, frame.startLine * kLineHeight, kViewWidth, (cursor.line + (cursor.x > 0 ? 1 : 0)) * kLineHeight};
-        }
-        return report(*frame.node, box);
-    };
-    while (!stack.empty()) {
-        Frame& frame = stack.back();
-        const auto& children = frame.node->ChildNodes();
-        if (frame.next >= children.size()) {
-            const Frame done = frame;
-            stack.pop_back();
-            if (finish(done))
-                return true;
-            continue;
-        }
-        const HtmlNode& child = *children[frame.next++];
-        if (child.Kind() == HtmlNodeKind::Text) {
-            cursor.x += TextWidth(child.Data(), cursor.x == 0);
-            continue;
-        }
-        if (!child.IsElement())
-            continue;
-        const auto& childElement = static_cast<const HtmlElement&>(child);
-        const HtmlElementPtr shared = std::static_pointer_cast<HtmlElement>(children[frame.next - 1]);
-        const std::u16string display = ComputedStyleValueWithRules(shared, u"display", rules);
-        if (display == u"none") {
-            if (&child == target)
-                return false;
-            continue;
-        }
-        const bool block = display != u"inline" && display != u"inline-block";
-        const std::int32_t indent = frame.indent + (IsIndenting(frame.node->IsElement()
-                                                                    ? static_cast<const HtmlElement*>(frame.node)->TagName()
-                                                                    : std::u16string())
-                                                        ? kIndent
-                                                        : 0);
-        if (block && cursor.x > 0)
-            cursor.NewLine();
-        Frame entered{&child, 0, block, indent, cursor.x, cursor.line};
-        if (childElement.TagName() == u"BR") {
-            cursor.NewLine();
-            if (report(child, {entered.startX, entered.startLine * kLineHeight, entered.startX,
-                               cursor.line * kLineHeight}))
-                return true;
-            continue;
-        }
-        if (childElement.TagName() == u"IMG")
-            cursor.x += ImageWidth(childElement);
-        stack.push_back(entered);
+// Lays out the body's content in document order, handing each element's box on when the
+// element is done (a BR at once); elements whose display is "none", and what they hold, get
+// none. The walk can stop after any element and go on later, as long as the tree is unchanged.
+class LayoutWalker {
+public:
+    explicit LayoutWalker(const HtmlElementPtr& body) : rules_(DocumentStyleRules(body))
+    {
+        stack_.push_back({body.get(), 0, true, 0, 0, 0});
     }
-    return false;
-}
+
+    // Walks on until found(node, box) returns true (true) or the body is done (false).
+    template <class Found>
+    bool WalkUntil(Found found)
+    {
+        while (!stack_.empty()) {
+            Frame& frame = stack_.back();
+            const auto& children = frame.node->ChildNodes();
+            if (frame.next >= children.size()) {
+                const Frame done = frame;
+                stack_.pop_back();
+                if (found(done.node, Finish(done)))
+                    return true;
+                continue;
+            }
+            const HtmlNode& child = *children[frame.next++];
+            if (child.Kind() == HtmlNodeKind::Text) {
+                cursor_.x += TextWidth(child.Data(), cursor_.x == 0);
+                continue;
+            }
+            if (!child.IsElement())
+                continue;
+            const auto& childElement = static_cast<const HtmlElement&>(child);
+            const HtmlElementPtr shared = std::static_pointer_cast<HtmlElement>(children[frame.next - 1]);
+            const std::u16string& display = Display(shared);
+            if (display == u"none")
+                continue;
+            const bool block = display != u"inline" && display != u"inline-block";
+            const std::int32_t indent =
+                frame.indent + (IsIndenting(frame.node->IsElement() ? static_cast<const HtmlElement*>(frame.node)->TagName()
+                                                                    : std::u16string())
+                                    ? kIndent
+                                    : 0);
+            if (block && cursor_.x > 0)
+                cursor_.NewLine();
+            const Frame entered{&child, 0, block, indent, cursor_.x, cursor_.line};
+            if (childElement.TagName() == u"BR") {
+                cursor_.NewLine();
+                if (found(&child, {entered.startX, entered.startLine * kLineHeight, entered.startX,
+                                   cursor_.line * kLineHeight}))
+                    return true;
+                continue;
+            }
+            if (childElement.TagName() == u"IMG")
+                cursor_.x += ImageWidth(childElement);
+            stack_.push_back(entered);
+        }
+        return false;
+    }
+
+private:
+    // Without style rules, an HTML element with no style of its own shows as every such element
+    // of its tag does: worked out once per tag.
+    const std::u16string& Display(const HtmlElementPtr& element)
+    {
+        if (!rules_.empty() || element->Namespace() != HtmlNamespace::Html || !element->RuntimeCssText().empty() ||
+            element->HasAttribute(u"style")) {
+            styledDisplay_ = ComputedStyleValueWithRules(element, u"display", rules_);
+            return styledDisplay_;
+        }
+        const auto found = tagDisplays_.find(element->TagName());
+        if (found != tagDisplays_.end())
+            return found->second;
+        return tagDisplays_.emplace(element->TagName(), ComputedStyleValueWithRules(element, u"display", rules_))
+            .first->second;
+    }
+
+    HtmlLayoutBox Finish(const Frame& frame)
+    {
+        if (frame.block) {
+            if (cursor_.x > 0 || cursor_.line == frame.startLine)
+                cursor_.NewLine();
+            return {frame.indent, frame.startLine * kLineHeight, kViewWidth, cursor_.line * kLineHeight};
+        }
+        if (cursor_.line == frame.startLine)
+            return {frame.startX, frame.startLine * kLineHeight, std::max(frame.startX, cursor_.x),
+                    (frame.startLine + 1) * kLineHeight};
+        return {0, frame.startLine * kLineHeight, kViewWidth, (cursor_.line + (cursor_.x > 0 ? 1 : 0)) * kLineHeight};
+    }
+
+    std::vector<HtmlStyleRule> rules_;
+    std::unordered_map<std::u16string, std::u16string> tagDisplays_;
+    std::u16string styledDisplay_;
+    Cursor cursor_;
+    std::vector<Frame> stack_;
+};
+
+// The boxes of a document's body, kept by the document until its tree (or any run-time style)
+// changes: the editor asks for the box of every line in turn. The body is laid out only as far
+// as the boxes asked for so far.
+class LayoutCache : public HtmlTreeCache {
+public:
+    explicit LayoutCache(const HtmlElementPtr& body)
+        : body_(body.get()), runtimeStyles_(HtmlElement::RuntimeStyleChanges()), walker_(body)
+    {
+    }
+    bool Fits(const HtmlElementPtr& body) const
+    {
+        return body.get() == body_ && runtimeStyles_ == HtmlElement::RuntimeStyleChanges();
+    }
+    // False for an element that takes no space.
+    bool Find(const HtmlElementPtr& element, HtmlLayoutBox& box)
+    {
+        if (const auto found = boxes_.find(element.get()); found != boxes_.end()) {
+            box = found->second;
+            return true;
+        }
+        if (done_)
+            return false;
+        const bool reached = walker_.WalkUntil([&](const HtmlNode* node, const HtmlLayoutBox& laidOut) {
+            boxes_.emplace(node, laidOut);
+            return node == element.get();
+        });
+        if (!reached) {
+            done_ = true;
+            return false;
+        }
+        box = boxes_[element.get()];
+        return true;
+    }
+
+private:
+    const HtmlNode* body_;
+    unsigned long runtimeStyles_;
+    LayoutWalker walker_;
+    bool done_ = false;
+    std::unordered_map<const HtmlNode*, HtmlLayoutBox> boxes_;
+};
 
 } // namespace
 
@@ -151,10 +216,22 @@ bool LayoutBoxOf(const HtmlElementPtr& element, HtmlLayoutBox& box)
     }
     if (!body)
         return false;
-    return LayOut(body, element.get(), [&](const HtmlNode& node, const HtmlLayoutBox& found) {
-        if (&node != element.get())
+    if (const HtmlDocumentPtr document = body->OwnerDocument()) {
+        HtmlDocumentWatch& watch = document->Watch();
+        LayoutCache* cache = watch.FindCache<LayoutCache>();
+        if (cache == nullptr || !cache->Fits(body)) {
+            watch.KeepCache(std::make_unique<LayoutCache>(body));
+            cache = watch.FindCache<LayoutCache>();
+        }
+        if (cache != nullptr && cache->Fits(body))
+            return cache->Find(element, box);
+    }
+    // Outside a document, or while the document is being rewritten: laid out up to the element.
+    LayoutWalker walker(body);
+    return walker.WalkUntil([&](const HtmlNode* node, const HtmlLayoutBox& laidOut) {
+        if (node != element.get())
             return false;
-        box = found;
+        box = laidOut;
         return true;
     });
 }
@@ -165,8 +242,9 @@ HtmlLayoutBoxes::HtmlLayoutBoxes(const HtmlDocumentPtr& document)
     if (!body || body->Namespace() != HtmlNamespace::Html)
         return;
     document_ = document;
-    LayOut(body, nullptr, [this](const HtmlNode& node, const HtmlLayoutBox& box) {
-        boxes_.emplace(&node, box);
+    LayoutWalker walker(body);
+    walker.WalkUntil([this](const HtmlNode* node, const HtmlLayoutBox& box) {
+        boxes_.emplace(node, box);
         return false;
     });
 }

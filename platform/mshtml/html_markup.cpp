@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <typeinfo>
+#include <cstdint>
 #include <unordered_set>
 
 namespace {
@@ -75,7 +77,7 @@ size_t ContentStart(const HtmlNode& container)
     return position;
 }
 
-size_t PlacePosition(const HtmlNode& node, size_t offset)
+size_t WalkedPlacePosition(const HtmlNode& node, size_t offset)
 {
     size_t position = ContentStart(node);
     if (IsText(node))
@@ -84,6 +86,105 @@ size_t PlacePosition(const HtmlNode& node, size_t offset)
     for (size_t i = 0; i < offset && i < children.size(); ++i)
         position += MarkupSize(*children[i]);
     return position;
+}
+
+} // namespace
+
+namespace {
+
+// Every index ever made has a stamp of its own, so a node stamped by an index of another
+// document, or by an earlier index of this one, is never taken for one of this index.
+std::atomic<std::uint64_t> g_positionStamps{0};
+
+} // namespace
+
+// The markup positions of a document's nodes are written into the nodes themselves, under the
+// index's stamp; the document drops the index (and with it the stamp) at its next change.
+class HtmlMarkupPositionIndex {
+public:
+    // Walks the document's tree once, in document order, without recursion.
+    explicit HtmlMarkupPositionIndex(const HtmlDocument& document) : stamp_(++g_positionStamps)
+    {
+        struct Open {
+            const HtmlNode* node;
+            size_t next;
+        };
+        size_t position = 0;
+        std::vector<Open> open{{&document, 0}};
+        document.markupPlace_ = {stamp_, 0, 0};
+        while (!open.empty()) {
+            Open& top = open.back();
+            const auto& children = top.node->ChildNodes();
+            if (top.next == children.size()) {
+                if (top.node->Kind() != HtmlNodeKind::Document)
+                    position += 1;   // the end of the element
+                HtmlNode::MarkupPlace& place = top.node->markupPlace_;
+                place.size = position - place.start;
+                open.pop_back();
+                continue;
+            }
+            const HtmlNode* child = children[top.next++].get();
+            if (IsText(*child)) {
+                child->markupPlace_ = {stamp_, position, child->Data().size()};
+                position += child->Data().size();
+                continue;
+            }
+            child->markupPlace_ = {stamp_, position, 0};
+            position += 1;   // the start of the element
+            open.push_back({child, 0});
+        }
+    }
+
+    // The positions before and after the node, or false for a node outside the document's tree.
+    bool Span(const HtmlNode& node, size_t& before, size_t& after) const
+    {
+        if (node.markupPlace_.stamp != stamp_)
+            return false;
+        before = node.markupPlace_.start;
+        after = node.markupPlace_.start + node.markupPlace_.size;
+        return true;
+    }
+
+    // The position of the place, or false for a node outside the document's tree.
+    bool Find(const HtmlNode& node, size_t offset, size_t& position) const
+    {
+        const HtmlNode::MarkupPlace& place = node.markupPlace_;
+        if (place.stamp != stamp_)
+            return false;
+        if (IsText(node)) {
+            position = place.start + std::min(offset, node.Data().size());
+            return true;
+        }
+        const auto& children = node.ChildNodes();
+        if (offset < children.size()) {
+            const HtmlNode::MarkupPlace& child = children[offset]->markupPlace_;
+            if (child.stamp != stamp_)
+                return false;
+            position = child.start;
+            return true;
+        }
+        // The end of the content: before the element's end, or the document's end.
+        position = place.start + place.size - (node.Kind() == HtmlNodeKind::Document ? 0 : 1);
+        return true;
+    }
+
+private:
+    std::uint64_t stamp_;
+};
+
+namespace {
+
+// The place's position from the document's index when the pointer's document keeps one, else
+// by walking the tree.
+size_t PlacePosition(const HtmlDocumentPtr& document, const HtmlNode& node, size_t offset)
+{
+    if (HtmlDocumentWatch* watch = document ? document->WatchIfAny() : nullptr) {
+        size_t position = 0;
+        if (const HtmlMarkupPositionIndex* index = watch->MarkupPositions(*document);
+            index != nullptr && index->Find(node, offset, position))
+            return position;
+    }
+    return WalkedPlacePosition(node, offset);
 }
 
 bool IsInclusiveAncestor(const HtmlNode* ancestor, const HtmlNode* node)
@@ -217,6 +318,18 @@ bool PeekCharacter(const Place& from, bool right, char16_t& c, Place* after = nu
 
 } // namespace
 
+bool MarkupSpanOf(const HtmlDocumentPtr& document, const HtmlNode& node, long& before, long& after)
+{
+    HtmlDocumentWatch* watch = document ? document->WatchIfAny() : nullptr;
+    const HtmlMarkupPositionIndex* index = watch != nullptr ? watch->MarkupPositions(*document, true) : nullptr;
+    size_t start = 0, end = 0;
+    if (index == nullptr || &node == document.get() || !index->Span(node, start, end))
+        return false;
+    before = static_cast<long>(start);
+    after = static_cast<long>(end);
+    return true;
+}
+
 // ---- pointers --------------------------------------------------------------------------------
 
 HtmlMarkupPointer::~HtmlMarkupPointer()
@@ -318,9 +431,10 @@ bool HtmlMarkupPointer::MoveToPointer(const HtmlMarkupPointer& other)
 
 long HtmlMarkupPointer::MarkupPosition() const
 {
-    if (!node_ || document_.expired())
+    const HtmlDocumentPtr document = document_.lock();
+    if (!node_ || !document)
         return -1;
-    return static_cast<long>(PlacePosition(*node_, offset_));
+    return static_cast<long>(PlacePosition(document, *node_, offset_));
 }
 
 bool HtmlMarkupPointer::MoveToMarkupPosition(const HtmlDocumentPtr& document, long position)
@@ -554,6 +668,8 @@ bool HtmlMarkupPointer::IsRightOfOrEqualTo(const HtmlMarkupPointer& other) const
 
 // ---- the document's watch --------------------------------------------------------------------
 
+HtmlDocumentWatch::HtmlDocumentWatch(HtmlDocument& document) : document_(document), undo_(*this) {}
+
 HtmlDocumentWatch::~HtmlDocumentWatch()
 {
     for (HtmlMarkupPointer* pointer : pointers_) {
@@ -580,18 +696,40 @@ void HtmlDocumentWatch::UpdateCount()
 
 void HtmlDocumentWatch::KeepCache(std::unique_ptr<HtmlTreeCache> cache)
 {
-    if (suspended_)
+    if (suspended_ || !cache)
         return;
-    cache_ = std::move(cache);
+    const HtmlTreeCache& kind = *cache;
+    std::erase_if(caches_, [&kind](const std::unique_ptr<HtmlTreeCache>& kept) {
+        const HtmlTreeCache& keptKind = *kept;
+        return typeid(keptKind) == typeid(kind);
+    });
+    caches_.push_back(std::move(cache));
     UpdateCount();
+}
+
+const HtmlMarkupPositionIndex* HtmlDocumentWatch::MarkupPositions(const HtmlDocument& document, bool build)
+{
+    if (suspended_)
+        return nullptr;
+    if (!positions_) {
+        // The first question after a change is answered by a walk up the tree, which passes
+        // only what lies before the place; a second one pays for the index.
+        if (positionQueries_++ == 0 && !build)
+            return nullptr;
+        positions_ = std::make_unique<HtmlMarkupPositionIndex>(document);
+        UpdateCount();
+    }
+    return positions_.get();
 }
 
 void HtmlDocumentWatch::Changed()
 {
     ++changes_;
-    if (!cache_)
+    positionQueries_ = 0;
+    if (caches_.empty() && !positions_)
         return;
-    cache_.reset();
+    caches_.clear();
+    positions_.reset();
     UpdateCount();
 }
 
@@ -934,6 +1072,7 @@ bool HtmlMutation::Insert(const HtmlNodePtr& parentRef, size_t index, const Html
     index = std::min(index, children.size());
     children.insert(children.begin() + static_cast<std::ptrdiff_t>(index), keep);
     keep->parent_ = parent;
+    keep->indexHint_ = index;
     if (newDocument != nullptr) {
         HtmlDocumentWatch* watch = newDocument->WatchIfAny();
         watch->Inserted(parent, index);
@@ -998,8 +1137,9 @@ void HtmlMutation::SpliceData(const HtmlNodePtr& node, size_t offset, size_t rem
     watch->Record({HtmlChange::Kind::Data, node, {}, 0, {}, 0, std::move(before), data, {}, {}});
 }
 
-HtmlNodePtr HtmlMutation::SplitText(const HtmlNodePtr& node, size_t offset)
+HtmlNodePtr HtmlMutation::SplitText(const HtmlNodePtr& nodeRef, size_t offset)
 {
+    const HtmlNodePtr node = nodeRef;   // the argument may be an entry of the child list
     if (!node || !IsText(*node))
         return nullptr;
     HtmlNodePtr parent = node->Parent();
@@ -1012,6 +1152,7 @@ HtmlNodePtr HtmlMutation::SplitText(const HtmlNodePtr& node, size_t offset)
     const size_t restIndex = node->IndexInParent() + 1;
     parent->children_.insert(parent->children_.begin() + static_cast<std::ptrdiff_t>(restIndex), rest);
     rest->parent_ = parent;
+    rest->indexHint_ = restIndex;
     if (HtmlDocument* document = WatchingDocument(parent.get())) {
         HtmlDocumentWatch* watch = document->WatchIfAny();
         watch->TextSplit(node, offset, rest, parent, restIndex);

@@ -109,6 +109,11 @@ private:
     HtmlGravity gravity_ = HtmlGravity::Left;
 };
 
+// The markup positions just before the node and just after it, read from what the document
+// keeps of its tree (worked out again after a change); false for a node outside the document,
+// or while the document is being rewritten.
+bool MarkupSpanOf(const HtmlDocumentPtr& document, const HtmlNode& node, long& before, long& after);
+
 // One recorded change, with what it takes to undo and to redo it.
 struct HtmlChange {
     enum class Kind { Insert, Remove, Move, Data, Attributes };
@@ -177,11 +182,14 @@ public:
     virtual ~HtmlTreeCache() = default;
 };
 
+// The markup positions of a document's nodes, worked out in one walk over its tree.
+class HtmlMarkupPositionIndex;
+
 // The live state of one document: its positioned pointers, its undo log and what is kept from
 // its tree.
 class HtmlDocumentWatch {
 public:
-    explicit HtmlDocumentWatch(HtmlDocument& document) : document_(document), undo_(*this) {}
+    explicit HtmlDocumentWatch(HtmlDocument& document);
     ~HtmlDocumentWatch();
     HtmlDocumentWatch(const HtmlDocumentWatch&) = delete;
     HtmlDocumentWatch& operator=(const HtmlDocumentWatch&) = delete;
@@ -189,16 +197,33 @@ public:
     HtmlUndoLog& UndoLog() { return undo_; }
     size_t PointerCount() const { return pointers_.size(); }
     // Whether changes must be told to this document.
-    bool Active() const { return !suspended_ && (!pointers_.empty() || undo_.IsEnabled() || cache_); }
+    bool Active() const
+    {
+        return !suspended_ && (!pointers_.empty() || undo_.IsEnabled() || !caches_.empty() || positions_);
+    }
 
-    // What is kept from the tree: every change told to this document drops it (a document that
-    // keeps something hears every change, as one with pointers does). Null when nothing is kept.
-    HtmlTreeCache* Cache() const { return cache_.get(); }
-    // Kept until the next change; ignored while changes are not told (the document is being
-    // rewritten).
+    // What is kept from the tree, one of each kind: every change told to this document drops
+    // it all (a document that keeps something hears every change, as one with pointers does).
+    // Null when nothing of that kind is kept.
+    template <class Kind>
+    Kind* FindCache() const
+    {
+        for (const auto& cache : caches_) {
+            if (auto* kept = dynamic_cast<Kind*>(cache.get()))
+                return kept;
+        }
+        return nullptr;
+    }
+    // Kept until the next change, in place of one of the same kind; ignored while changes are
+    // not told (the document is being rewritten).
     void KeepCache(std::unique_ptr<HtmlTreeCache> cache);
     // Raised by every change told to this document.
     unsigned long ChangeCount() const { return changes_; }
+    // The markup positions of the document's nodes, kept until the next change so that
+    // comparing pointers does not walk the tree each time. Worked out when asked for the second
+    // time after a change (or at once with build); null before that, and while changes are not
+    // told (the document is being rewritten).
+    const HtmlMarkupPositionIndex* MarkupPositions(const HtmlDocument& document, bool build = false);
 
     // Called by the tree's changes (HtmlMutation): the pointers follow them.
     void Inserted(const HtmlNodePtr& parent, size_t index);
@@ -235,7 +260,9 @@ private:
     // Pointers of an element being split, with their offsets counted in the copy.
     std::vector<std::pair<HtmlMarkupPointer*, size_t>> splitPointers_;
     HtmlUndoLog undo_;
-    std::unique_ptr<HtmlTreeCache> cache_;
+    std::vector<std::unique_ptr<HtmlTreeCache>> caches_;
+    std::unique_ptr<HtmlMarkupPositionIndex> positions_;
+    unsigned long positionQueries_ = 0;   // since the last change
     unsigned long changes_ = 0;
     bool suspended_ = false;
     bool counted_ = false;

@@ -8,6 +8,7 @@
 #include "text/nocase.h"
 
 #include <algorithm>
+#include <atomic>
 
 namespace {
 
@@ -165,10 +166,28 @@ void HtmlNode::SetData(std::u16string data)
     HtmlMutation::SetData(shared_from_this(), std::move(data));
 }
 
+namespace {
+
+std::atomic<unsigned long> g_runtimeStyleChanges{0};
+
+} // namespace
+
+void HtmlElement::SetRuntimeCssText(std::u16string text)
+{
+    runtimeCssText_ = std::move(text);
+    g_runtimeStyleChanges.fetch_add(1, std::memory_order_relaxed);
+}
+
+unsigned long HtmlElement::RuntimeStyleChanges()
+{
+    return g_runtimeStyleChanges.load(std::memory_order_relaxed);
+}
+
 void HtmlNode::AppendParsedChild(const HtmlNodePtr& child)
 {
     if (!child || child->Parent())
         return;
+    child->indexHint_ = children_.size();
     children_.push_back(child);
     child->parent_ = weak_from_this();
 }
@@ -194,11 +213,16 @@ size_t HtmlNode::IndexInParent() const
     if (!parent)
         return 0;
     const auto& siblings = parent->children_;
-    for (size_t i = 0; i < siblings.size(); ++i) {
-        if (siblings[i].get() == this)
-            return i;
+    const size_t count = siblings.size();
+    const size_t hint = std::min(indexHint_, count);
+    // Outwards from the hint: a node moves by as many places as nodes came or went before it.
+    for (size_t distance = 0; distance <= hint || hint + distance < count; ++distance) {
+        if (hint + distance < count && siblings[hint + distance].get() == this)
+            return indexHint_ = hint + distance;
+        if (distance > 0 && distance <= hint && siblings[hint - distance].get() == this)
+            return indexHint_ = hint - distance;
     }
-    return siblings.size();
+    return count;
 }
 
 std::vector<HtmlElementPtr> HtmlNode::DescendantElements() const

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -91,10 +92,23 @@ protected:
 
 private:
     friend class HtmlMutation;
+    friend class HtmlMarkupPositionIndex;
     bool CanAdopt(const HtmlNodePtr& child) const;
+
+    // Where the node stands in its document's markup, written by the document's position index
+    // (html_markup.cpp) and valid only under that index's stamp.
+    struct MarkupPlace {
+        std::uint64_t stamp = 0;
+        size_t start = 0;   // the node's first position: its start, or its first character
+        size_t size = 0;    // the positions it takes
+    };
+    mutable MarkupPlace markupPlace_;
 
     HtmlNodeKind kind_;
     std::weak_ptr<HtmlNode> parent_;
+    // Where the node was last seen among its parent's children: IndexInParent looks there
+    // first and then outwards, so long child lists are not searched from their start.
+    mutable size_t indexHint_ = 0;
     std::vector<HtmlNodePtr> children_;
     std::u16string data_;
 };
@@ -160,7 +174,11 @@ public:
 
     // Declarations of the run-time style (see html_style.h): shown, never written as markup.
     const std::u16string& RuntimeCssText() const { return runtimeCssText_; }
-    void SetRuntimeCssText(std::u16string text) { runtimeCssText_ = std::move(text); }
+    // Not a change of the tree: it raises RuntimeStyleChanges instead.
+    void SetRuntimeCssText(std::u16string text);
+    // Raised by every change of any element's run-time style, so that what is kept from a
+    // document's look (its pseudo-layout) can tell it is out of date.
+    static unsigned long RuntimeStyleChanges();
 
 protected:
     explicit HtmlElement(std::u16string tagName) : HtmlNode(HtmlNodeKind::Element), tagName_(std::move(tagName)) {}

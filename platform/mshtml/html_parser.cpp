@@ -451,6 +451,171 @@ bool ParseHtmlDocument(const std::u16string& html, HtmlDocument& document)
     }
 }
 
+namespace {
+
+// Elements the parser inserts where they are written and closes at their own end tag when
+// they nest properly, in a DIV: blocks that close nothing but a P, formatting elements (whose
+// end tag, when it closes the current element, only pops it) and plain inline elements; and
+// the void BR and IMG. No P, list item, table, form or raw-text element is among them.
+enum class PlainKind { None, Container, Link, Void };
+
+PlainKind PlainElementKind(std::u16string_view name)
+{
+    static constexpr std::u16string_view kContainers[] = {
+        u"DIV", u"BLOCKQUOTE", u"CENTER", u"SPAN", u"B", u"I", u"U", u"S", u"EM", u"STRONG", u"FONT",
+        u"STRIKE", u"SMALL", u"BIG", u"TT", u"CODE", u"SUB", u"SUP"};
+    for (std::u16string_view container : kContainers) {
+        if (name == container)
+            return PlainKind::Container;
+    }
+    if (name == u"A")
+        return PlainKind::Link;
+    if (name == u"BR" || name == u"IMG")
+        return PlainKind::Void;
+    return PlainKind::None;
+}
+
+// Units the parser passes on as they are, in text and in quoted attribute values: no
+// character reference, no control character (tab and line feed aside), no CR (the parser
+// turns CR LF into LF), no surrogate and no non-character.
+inline bool IsPlainUnit(char16_t c)
+{
+    if (c >= 0x20 && c < 0x7F)
+        return c != u'&' && c != u'<';
+    if (c == u'\t' || c == u'\n')
+        return true;
+    if (c < 0x20 || c == u'&' || c == u'<' || (c >= 0x7F && c < 0xA0))
+        return false;
+    if (c >= 0xD800 && c < 0xE000)
+        return false;
+    return !(c >= 0xFDD0 && c <= 0xFDEF) && c != 0xFFFE && c != 0xFFFF;
+}
+
+bool IsAsciiLetter(char16_t c)
+{
+    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
+}
+
+char16_t UpperAscii(char16_t c)
+{
+    return c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - u'a' + u'A') : c;
+}
+
+char16_t LowerAsciiUnit(char16_t c)
+{
+    return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c - u'A' + u'a') : c;
+}
+
+// Reads markup of the plainest kind into nodes: false (nodes untouched) for anything else,
+// which the full parser then reads. Tags are "<NAME>", "<NAME a=\"v\" b='w'>" (single blanks
+// apart, names of ASCII letters, digits and "-", each attribute once) and "</NAME>", each end
+// tag closing the element opened last, all closed at the end.
+bool ReadPlainFragment(const std::u16string& html, std::vector<HtmlNodePtr>& nodes)
+{
+    // Well below the nesting guard's limits (open elements, open formatting elements, tags and
+    // attributes), so the guard would change nothing.
+    constexpr size_t kMaxPlainDepth = 16;
+    constexpr size_t kMaxPlainAttributes = 16;
+    constexpr size_t kMaxPlainUnits = size_t{1} << 16;
+    if (html.size() > kMaxPlainUnits)
+        return false;
+    struct Open {
+        HtmlElementPtr element;
+        bool link;
+    };
+    std::vector<HtmlNodePtr> top;
+    std::vector<Open> open;
+    bool inLink = false;
+    const auto append = [&](const HtmlNodePtr& node) {
+        if (open.empty())
+            top.push_back(node);
+        else
+            open.back().element->AppendParsedChild(node);
+    };
+    const size_t size = html.size();
+    size_t at = 0;
+    while (at < size) {
+        if (html[at] != u'<') {
+            const size_t start = at;
+            while (at < size && html[at] != u'<') {
+                if (!IsPlainUnit(html[at]))
+                    return false;
+                ++at;
+            }
+            append(HtmlNode::CreateText(html.substr(start, at - start)));
+            continue;
+        }
+        ++at;
+        const bool end = at < size && html[at] == u'/';
+        if (end)
+            ++at;
+        const size_t nameStart = at;
+        while (at < size && (IsAsciiLetter(html[at]) || (at > nameStart && html[at] >= u'0' && html[at] <= u'9')))
+            ++at;
+        std::u16string name(html, nameStart, at - nameStart);
+        for (char16_t& c : name)
+            c = UpperAscii(c);
+        const PlainKind kind = PlainElementKind(name);
+        if (kind == PlainKind::None)
+            return false;
+        if (end) {
+            if (at >= size || html[at] != u'>' || open.empty() || open.back().element->TagName() != name)
+                return false;
+            ++at;
+            inLink = inLink && !open.back().link;
+            open.pop_back();
+            continue;
+        }
+        if (kind == PlainKind::Link && inLink)
+            return false;   // a link inside a link: the parser closes the first one
+        HtmlElementPtr element = HtmlElement::Create(name);
+        if (!element)
+            return false;
+        std::vector<std::u16string> names;
+        while (at < size && html[at] == u' ') {
+            ++at;
+            std::u16string attribute;
+            while (at < size && (IsAsciiLetter(html[at]) ||
+                                 (!attribute.empty() && ((html[at] >= u'0' && html[at] <= u'9') || html[at] == u'-'))))
+                attribute += LowerAsciiUnit(html[at++]);
+            if (attribute.empty() || at + 1 >= size || html[at] != u'=' ||
+                (html[at + 1] != u'"' && html[at + 1] != u'\''))
+                return false;
+            if (std::find(names.begin(), names.end(), attribute) != names.end() || names.size() >= kMaxPlainAttributes)
+                return false;
+            const char16_t quote = html[at + 1];
+            at += 2;
+            const size_t start = at;
+            while (at < size && html[at] != quote) {
+                if (!IsPlainUnit(html[at]))
+                    return false;
+                ++at;
+            }
+            if (at >= size)
+                return false;
+            names.push_back(attribute);
+            element->AddParsedAttribute({attribute, html.substr(start, at - start), true});
+            ++at;
+        }
+        if (at >= size || html[at] != u'>')
+            return false;
+        ++at;
+        append(element);
+        if (kind == PlainKind::Void)
+            continue;
+        if (open.size() >= kMaxPlainDepth)
+            return false;
+        open.push_back({element, kind == PlainKind::Link});
+        inLink = inLink || kind == PlainKind::Link;
+    }
+    if (!open.empty())
+        return false;
+    nodes = std::move(top);
+    return true;
+}
+
+} // namespace
+
 bool ReadHtmlImageSources(FunctionRef<bool(std::string&)> makeMarkup, FunctionRef<void(std::u16string&)> take)
 {
     try {
@@ -481,7 +646,7 @@ bool ReadHtmlImageSources(FunctionRef<bool(std::string&)> makeMarkup, FunctionRe
 }
 
 bool ParseHtmlFragment(const std::u16string& html, const std::u16string& contextTagName,
-                       std::vector<HtmlNodePtr>& nodes)
+                       std::vector<HtmlNodePtr>& nodes, HtmlFragmentReader reader)
 {
     try {
         nodes.clear();
@@ -499,6 +664,11 @@ bool ParseHtmlFragment(const std::u16string& html, const std::u16string& context
             tag == GUMBO_TAG_NOSCRIPT || tag == GUMBO_TAG_PLAINTEXT || tag == GUMBO_TAG_TEMPLATE ||
             tag == GUMBO_TAG_FRAMESET || tag == GUMBO_TAG_SELECT)
             tag = GUMBO_TAG_DIV;
+        if (reader == HtmlFragmentReader::Any && tag == GUMBO_TAG_DIV && !MarkupOverLimits(std::u16string_view(html)) &&
+            ReadPlainFragment(html, nodes)) {
+            t_stats = HtmlParseStats{};
+            return true;
+        }
         return ParseBounded(html, tag, [&nodes](const GumboOutput& output) {
             if (output.root == nullptr)
                 return false;

@@ -75,6 +75,12 @@ private:
 // larger than the limit or cannot be parsed (the document is then left empty).
 bool ParseHtmlDocument(const std::u16string& html, HtmlDocument& document);
 
+// How a fragment is read: markup of the plainest kind (text without character references,
+// and properly nested elements that the parser places exactly as written: DIV, BLOCKQUOTE,
+// SPAN, B, I, U, FONT, A, BR, IMG, ...) in a DIV is read without the full parser, giving the
+// same nodes; FullParser always uses the parser.
+enum class HtmlFragmentReader { Any, FullParser };
+
 // The "src" value of every IMG element of the document that ParseHtmlDocument would build from
 // the markup, handed to take in no particular order, read from the parser's own tree without
 // building that document. makeMarkup writes the markup as UTF-8 into its argument (false when it
@@ -85,7 +91,7 @@ bool ReadHtmlImageSources(FunctionRef<bool(std::string&)> makeMarkup, FunctionRe
 // Parses markup as the content of an element with the given tag name; false when the markup
 // is larger than the limit or cannot be parsed.
 bool ParseHtmlFragment(const std::u16string& html, const std::u16string& contextTagName,
-                       std::vector<HtmlNodePtr>& nodes);
+                       std::vector<HtmlNodePtr>& nodes, HtmlFragmentReader reader = HtmlFragmentReader::Any);
 
 // The nesting guard on its own: start tags that would open an element deeper than the
 // limits allow are taken out of the UTF-8 markup; their content stays. True when it changed.

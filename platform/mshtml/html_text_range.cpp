@@ -79,11 +79,20 @@ public:
         }
         FlushBreak();
         FlushSpace();
-        units_.push_back({std::u16string(1, c), start, start + 1, nullptr});
+        HtmlRenderedUnit& unit = units_.emplace_back();
+        unit.text.assign(1, c);
+        unit.start = start;
+        unit.end = start + 1;
     }
 
 private:
-    bool AtLineStart() const { return !units_.empty() && units_.back().text == u"\r\n"; }
+    bool AtLineStart() const
+    {
+        if (units_.empty())
+            return false;
+        const std::u16string& last = units_.back().text;
+        return last.size() == 2 && last[0] == u'\r' && last[1] == u'\n';
+    }
     void FlushSpace()
     {
         if (pendingSpace_)
@@ -237,70 +246,109 @@ bool InBody(const HtmlDocumentPtr& document, const HtmlMarkupPointer& pointer)
 
 namespace {
 
+// Markup positions a node takes: characters of a text, two for an element's start and end.
+long MarkupSizeOf(const HtmlNode& root)
+{
+    long size = 0;
+    std::vector<const HtmlNode*> pending{&root};
+    while (!pending.empty()) {
+        const HtmlNode* node = pending.back();
+        pending.pop_back();
+        if (node->Kind() == HtmlNodeKind::Text) {
+            size += static_cast<long>(node->Data().size());
+            continue;
+        }
+        size += 2;
+        for (const auto& child : node->ChildNodes())
+            pending.push_back(child.get());
+    }
+    return size;
+}
+
+// A comment, or an element without content that cannot have any: markup pointers pass it as
+// one step.
+bool IsNoScopeNode(const HtmlNode& node)
+{
+    if (node.Kind() == HtmlNodeKind::Comment)
+        return true;
+    return node.IsElement() && static_cast<const HtmlElement&>(node).IsVoid() && node.ChildNodes().empty();
+}
+
+// Walks the root's content in document order, counting markup positions as the markup
+// pointers do (html_markup.h), and writes its units.
 std::vector<HtmlRenderedUnit> WorkOutRenderedUnits(const HtmlElementPtr& root)
 {
     std::vector<HtmlRenderedUnit> units;
-    auto walker = HtmlMarkupPointer::Create();
+    auto first = HtmlMarkupPointer::Create();
     auto stop = HtmlMarkupPointer::Create();
-    if (!root || !walker->MoveToContent(root, true) || !stop->MoveToContent(root, false))
+    if (!root || !first->MoveToContent(root, true) || !stop->MoveToContent(root, false))
         return units;
+    long position = first->MarkupPosition();
+    // Every unit stands for at least one position: one allocation instead of many.
+    units.reserve(static_cast<size_t>(std::max(0L, stop->MarkupPosition() - position)));
     UnitWriter writer(units);
-    long position = walker->MarkupPosition();
-    const long end = stop->MarkupPosition();
-    std::vector<HtmlElementPtr> open;
     int preformatted = 0;
     for (HtmlElementPtr scope = root; scope; scope = scope->ParentElement()) {
         if (IsPreformattedTag(scope->TagName()))
             ++preformatted;
     }
-    while (position < end) {
-        // A text is passed whole, its characters written one by one.
-        const HtmlMarkupStep step = walker->Right(true);
-        switch (step.context) {
-        case HtmlMarkupContext::Text:
-            for (size_t i = 0; i < step.characters; ++i)
-                writer.Character(i < step.text.size() ? step.text[i] : u' ', position + static_cast<long>(i),
-                                 preformatted > 0);
-            position += static_cast<long>(step.characters);
-            break;
-        case HtmlMarkupContext::EnterScope: {
-            const std::u16string& tag = step.element->TagName();
-            if (IsHiddenTag(tag)) {
-                walker->MoveAdjacentToElement(step.element, HtmlAdjacency::AfterEnd);
-                position = walker->MarkupPosition();
-                break;
+    struct Open {
+        const HtmlNode* node;
+        size_t next;
+    };
+    std::vector<Open> open{{root.get(), 0}};
+    while (!open.empty()) {
+        Open& top = open.back();
+        const auto& children = top.node->ChildNodes();
+        if (top.next == children.size()) {
+            if (open.size() > 1) {   // the end of an element inside the root
+                const std::u16string& tag = static_cast<const HtmlElement*>(top.node)->TagName();
+                if (IsPreformattedTag(tag))
+                    --preformatted;
+                if (IsBlockTagName(tag))
+                    writer.Break(position);
+                ++position;
             }
-            if (IsBlockTagName(tag))
-                writer.Break(position);
-            if (IsPreformattedTag(tag))
-                ++preformatted;
-            ++position;
-            break;
+            open.pop_back();
+            continue;
         }
-        case HtmlMarkupContext::ExitScope: {
-            const std::u16string& tag = step.element->TagName();
-            if (IsPreformattedTag(tag))
-                --preformatted;
-            if (IsBlockTagName(tag))
-                writer.Break(position);
-            ++position;
-            break;
+        const HtmlNodePtr& child = children[top.next++];
+        if (child->Kind() == HtmlNodeKind::Text) {
+            const std::u16string& text = child->Data();
+            for (size_t i = 0; i < text.size(); ++i)
+                writer.Character(text[i], position + static_cast<long>(i), preformatted > 0);
+            position += static_cast<long>(text.size());
+            continue;
         }
-        case HtmlMarkupContext::NoScope:
-            if (step.element && step.element->TagName() == u"BR")
-                writer.HardBreak(position, position + 2);
-            else if (step.element && step.element->TagName() == u"IMG")
-                writer.Image(step.element, position, position + 2);
-            else if (step.element && IsBlockTagName(step.element->TagName()) && !IsHiddenTag(step.element->TagName())) {
-                writer.Break(position);
-                writer.Break(position + 1);
+        if (IsNoScopeNode(*child)) {
+            if (child->IsElement()) {
+                const auto element = std::static_pointer_cast<HtmlElement>(child);
+                const std::u16string& tag = element->TagName();
+                if (tag == u"BR")
+                    writer.HardBreak(position, position + 2);
+                else if (tag == u"IMG")
+                    writer.Image(element, position, position + 2);
+                else if (IsBlockTagName(tag) && !IsHiddenTag(tag)) {
+                    writer.Break(position);
+                    writer.Break(position + 1);
+                }
             }
             position += 2;
-            break;
-        case HtmlMarkupContext::None:
-            position = end;
-            break;
+            continue;
         }
+        if (!child->IsElement())
+            continue;
+        const std::u16string& tag = static_cast<const HtmlElement&>(*child).TagName();
+        if (IsHiddenTag(tag)) {
+            position += MarkupSizeOf(*child);
+            continue;
+        }
+        if (IsBlockTagName(tag))
+            writer.Break(position);
+        if (IsPreformattedTag(tag))
+            ++preformatted;
+        ++position;
+        open.push_back({child.get(), 0});
     }
     return units;
 }
@@ -344,13 +392,19 @@ HtmlRenderedTextPtr WorkOutRenderedText(const HtmlElementPtr& root)
 {
     auto rendered = std::make_shared<HtmlRenderedText>();
     rendered->units = WorkOutRenderedUnits(root);
+    size_t characters = 0;
+    for (const HtmlRenderedUnit& unit : rendered->units)
+        characters += std::max<size_t>(1, unit.text.size());
+    rendered->text.reserve(characters);
+    rendered->unitOf.reserve(characters + 1);
     for (size_t i = 0; i < rendered->units.size(); ++i) {
         const std::u16string& unit = rendered->units[i].text;
         if (unit.empty())
             rendered->text += u'\uFFFC';
         else
             rendered->text += unit;
-        rendered->unitOf.insert(rendered->unitOf.end(), std::max<size_t>(1, unit.size()), static_cast<long>(i));
+        for (size_t n = std::max<size_t>(1, unit.size()); n > 0; --n)
+            rendered->unitOf.push_back(static_cast<long>(i));
     }
     rendered->unitOf.push_back(static_cast<long>(rendered->units.size()));
     return rendered;
@@ -364,7 +418,7 @@ HtmlRenderedTextPtr RenderedTextOf(const HtmlElementPtr& root)
     if (!document)
         return WorkOutRenderedText(root);
     HtmlDocumentWatch& watch = document->Watch();
-    auto* cache = dynamic_cast<RenderedTextCache*>(watch.Cache());
+    auto* cache = watch.FindCache<RenderedTextCache>();
     if (cache != nullptr) {
         if (HtmlRenderedTextPtr kept = cache->Find(root))
             return kept;
@@ -374,7 +428,7 @@ HtmlRenderedTextPtr RenderedTextOf(const HtmlElementPtr& root)
         auto made = std::make_unique<RenderedTextCache>();
         cache = made.get();
         watch.KeepCache(std::move(made));
-        if (watch.Cache() != cache)
+        if (watch.FindCache<RenderedTextCache>() != cache)
             return rendered;   // the document is being rewritten: nothing is kept
     }
     cache->Add(root, rendered);
@@ -828,11 +882,43 @@ HtmlTextRangePtr HtmlSelection::CreateRange() const
     return kind_ == Kind::Text && text_ ? text_->Duplicate() : nullptr;
 }
 
+namespace {
+
+enum class Overlap { Yes, No, Unsure };
+
+// The overlap told by markup positions alone, taken from the document's kept index: positions
+// keep the order of places, but two places may share one (around an empty text), so a test
+// that meets equal positions is left to the pointers.
+Overlap OverlapByPositions(const HtmlTextRange& range, const HtmlElementPtr& element, bool empty)
+{
+    const HtmlDocumentPtr document = range.Start().Container();
+    long before = 0, after = 0;
+    if (!document || range.End().Container() != document || !MarkupSpanOf(document, *element, before, after))
+        return Overlap::Unsure;
+    const long first = empty ? before : before + 1;
+    const long last = empty ? after : after - 1;
+    const long start = range.Start().MarkupPosition();
+    const long end = range.End().MarkupPosition();
+    if (start < 0 || end < 0 || first > last || start == first || start == last || end == first || end == last)
+        return Overlap::Unsure;
+    const bool startIn = start > first && start < last;
+    const bool endIn = end > first && end < last;
+    const bool covers = start < first && end > last;
+    return startIn || endIn || covers ? Overlap::Yes : Overlap::No;
+}
+
+} // namespace
+
 bool RangeOverlapsElement(const HtmlTextRange& range, const HtmlElementPtr& element)
 {
-    const auto first = HtmlMarkupPointer::Create(), last = HtmlMarkupPointer::Create();
     // An element without content (HR, IMG) is taken by its outer edges.
     const bool empty = element && element->IsVoid();
+    if (element && range.Start().IsPositioned() && range.End().IsPositioned()) {
+        const Overlap overlap = OverlapByPositions(range, element, empty);
+        if (overlap != Overlap::Unsure)
+            return overlap == Overlap::Yes;
+    }
+    const auto first = HtmlMarkupPointer::Create(), last = HtmlMarkupPointer::Create();
     if (!element || !range.Start().IsPositioned() || !range.End().IsPositioned() ||
         !first->MoveAdjacentToElement(element, empty ? HtmlAdjacency::BeforeBegin : HtmlAdjacency::AfterBegin) ||
         !last->MoveAdjacentToElement(element, empty ? HtmlAdjacency::AfterEnd : HtmlAdjacency::BeforeEnd))

@@ -9,11 +9,13 @@
 #include "compare/compare_questions.h"
 #include "compare/form_compare_manually.h"
 #include "controls/open_windows.h"
+#include "display/demo_store_display_test.h"
 #include "display/display_test.h"
 #include "engine/results_commands.h"
 #include "engine/toolbars.h"
 #include "results/form_results.h"
 #include "support/scoped_variable.h"
+#include "support/results_items.h"
 #include "support/scratch_folder.h"
 
 #include <QAction>
@@ -48,7 +50,7 @@ Checks ChecksOf(FormPrvx& dialog)
     return checks;
 }
 
-class KeypadKeysTest : public ::testing::Test {
+class KeypadKeysTest : public DemoStoreDisplayTest {
 protected:
     void SetUp() override { PRVX_REQUIRE_DISPLAY(); }
     void TearDown() override
@@ -65,10 +67,6 @@ protected:
     {
         return PressChord(keys) && WaitFor(done, 10000);
     }
-
-    ScratchFolder m_scratch;
-    const ScopedVariable m_root{"PRVX_PLATFORM_ROOT", m_scratch.Native("root")};
-    const ScopedVariable m_dataHome{"XDG_DATA_HOME", m_scratch.Native("data")};
 };
 
 TEST_F(KeypadKeysTest, MainDialogChecksAndClearsFoldersFromTheKeypad)
@@ -121,23 +119,9 @@ TEST_F(KeypadKeysTest, ResultsWindowExpandsCollapsesSizesAndMovesFromTheKeypad)
     LoadResultsToolbar(m_scratch.Text("Toolbars.xml"), theApp.m_ToolbarCommands, theApp.m_ToolbarButtons);
     // An original with two duplicates.
     STR_RESULTS_INPUT input;
-    const char* names[] = {"o.eml", "d1.eml", "d2.eml"};
-    for (int i = 0; i < 3; ++i) {
-        m_scratch.Write(names[i], "From: a@example.com\r\nSubject: Same\r\n\r\nBody\r\n");
-        STR_FILE_ITEM item;
-        item.FilePath = m_scratch.Text(names[i]);
-        item.OriginalFilePath = m_scratch.Text("o.eml");
-        item.IsDuplicate = i == 0 ? 0 : 1;
-        item.DuplicateCount = i == 0 ? 2 : 0;
-        item.Subject = u"Same";
-        item.From = u"a@example.com";
-        item.FolderName = u"Inbox";
-        item.MessageId = 10 + static_cast<uint32_t>(i);
-        input.Items.push_back(item);
-    }
-    input.DuplicatesCount = 2;
-    input.OriginalsCount = 1;
-    input.Scan.TotalDuplicates = 2;
+    AddResultsMessage(input, m_scratch, "o.eml", "o.eml", 2, u"Same");
+    AddResultsMessage(input, m_scratch, "d1.eml", "o.eml", -1, u"Same");
+    AddResultsMessage(input, m_scratch, "d2.eml", "o.eml", -1, u"Same");
     FormResults* window = OpenResultsWindow(input, {});
     ASSERT_NE(window, nullptr);
     ASSERT_TRUE(ShowOnScreen(*window));
@@ -167,9 +151,7 @@ TEST_F(KeypadKeysTest, ResultsWindowExpandsCollapsesSizesAndMovesFromTheKeypad)
 
 TEST_F(KeypadKeysTest, CompareWindowScrollsBothPanelsFromTheKeypad)
 {
-    ASSERT_NO_FATAL_FAILURE(StartAppOnDemoStore(m_scratch.Native("root")));
-    theApp.m_strTempFolder = m_scratch.Text("temp");
-    std::filesystem::create_directories(m_scratch.Native("temp"));
+    ASSERT_NO_FATAL_FAILURE(StartOnDemoStore());
     std::string message = "Subject: Long\r\n\r\n";
     for (int i = 0; i < 200; ++i)
         message += "line " + std::to_string(i) + "\r\n";

@@ -6,6 +6,7 @@
 #include "app/form_prvx.h"
 #include "compare/form_compare_manually.h"
 #include "controls/x11_colormap.h"
+#include "display/demo_store_display_test.h"
 #include "display/display_test.h"
 #include "engine/toolbars.h"
 #include "results/form_info_box.h"
@@ -13,6 +14,7 @@
 #include "results/form_results.h"
 #include "settings/form_settings.h"
 #include "support/scoped_variable.h"
+#include "support/results_items.h"
 #include "support/scratch_folder.h"
 
 #include <QLabel>
@@ -28,14 +30,12 @@ void* XDisplay()
     return x11 ? x11->display() : nullptr;
 }
 
-class ScreenPaintTest : public ::testing::Test {
+class ScreenPaintTest : public DemoStoreDisplayTest {
 protected:
     void SetUp() override
     {
         PRVX_REQUIRE_DISPLAY();
-        ASSERT_NO_FATAL_FAILURE(StartAppOnDemoStore(m_scratch.Native("root")));
-        theApp.m_strTempFolder = m_scratch.Text("temp");
-        std::filesystem::create_directories(m_scratch.Native("temp"));
+        ASSERT_NO_FATAL_FAILURE(StartOnDemoStore());
     }
     void TearDown() override { ResetAppState(); }
 
@@ -61,29 +61,10 @@ protected:
         theApp.m_FontSizes = {7, 9, 12, 13, 18, 24, 35};
         LoadResultsToolbar(m_scratch.Text("Toolbars.xml"), theApp.m_ToolbarCommands, theApp.m_ToolbarButtons);
         STR_RESULTS_INPUT input;
-        for (int i = 0; i < 2; ++i) {
-            const std::string name = i == 0 ? "d.eml" : "o.eml";
-            m_scratch.Write(name, "From: a@example.com\r\nSubject: Plans\r\n\r\nThe plans for the week.\r\n");
-            STR_FILE_ITEM item;
-            item.FilePath = m_scratch.Text(name);
-            item.OriginalFilePath = m_scratch.Text("o.eml");
-            item.IsDuplicate = i == 0 ? 1 : 0;
-            item.DuplicateCount = i == 0 ? 0 : 1;
-            item.Subject = u"Plans";
-            item.From = u"a@example.com";
-            item.FolderName = u"Inbox";
-            item.MessageId = 10 + static_cast<uint32_t>(i);
-            input.Items.push_back(item);
-        }
-        input.DuplicatesCount = 1;
-        input.OriginalsCount = 1;
-        input.Scan.TotalDuplicates = 1;
+        AddResultsMessage(input, m_scratch, "d.eml", "o.eml", -1, u"Plans", "The plans for the week.");
+        AddResultsMessage(input, m_scratch, "o.eml", "o.eml", 1, u"Plans", "The plans for the week.");
         return input;
     }
-
-    ScratchFolder m_scratch;
-    const ScopedVariable m_root{"PRVX_PLATFORM_ROOT", m_scratch.Native("root")};
-    const ScopedVariable m_dataHome{"XDG_DATA_HOME", m_scratch.Native("data")};
 };
 
 TEST_F(ScreenPaintTest, EveryWindowShownOverTheMainDialogReachesTheScreen)

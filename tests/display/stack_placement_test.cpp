@@ -4,6 +4,7 @@
 #include "app/form_prvx.h"
 #include "compare/form_compare_manually.h"
 #include "controls/window_placement.h"
+#include "display/demo_store_display_test.h"
 #include "display/display_test.h"
 #include "support/scoped_variable.h"
 #include "support/scratch_folder.h"
@@ -12,15 +13,13 @@
 
 namespace {
 
-class StackPlacementTest : public ::testing::Test {
+class StackPlacementTest : public DemoStoreDisplayTest {
 protected:
     void SetUp() override
     {
         PRVX_REQUIRE_DISPLAY();
         ASSERT_TRUE(m_manager.Start()) << m_manager.Error();
-        ASSERT_NO_FATAL_FAILURE(StartAppOnDemoStore(m_scratch.Native("root")));
-        theApp.m_strTempFolder = m_scratch.Text("temp");
-        std::filesystem::create_directories(m_scratch.Native("temp"));
+        ASSERT_NO_FATAL_FAILURE(StartOnDemoStore());
     }
     void TearDown() override { ResetAppState(); }
 
@@ -44,9 +43,6 @@ protected:
     }
 
     WindowManager m_manager;
-    ScratchFolder m_scratch;
-    const ScopedVariable m_root{"PRVX_PLATFORM_ROOT", m_scratch.Native("root")};
-    const ScopedVariable m_dataHome{"XDG_DATA_HOME", m_scratch.Native("data")};
 };
 
 TEST_F(StackPlacementTest, StackPutsTheMainDialogsTitleBarOnTheScreen)

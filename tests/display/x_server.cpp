@@ -1,5 +1,6 @@
 #include "display/x_server.h"
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
@@ -233,6 +234,11 @@ bool WindowManager::Start()
         m_error = "no X display";
         return false;
     }
+    // A window manager of an earlier test leaves its check window named on the root; wait for
+    // this one's own.
+    const Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", False);
+    XDeleteProperty(display, DefaultRootWindow(display), check);
+    XSync(display, False);
     const pid_t child = ::fork();
     if (child == 0) {
         ::prctl(PR_SET_PDEATHSIG, SIGTERM);
@@ -250,7 +256,6 @@ bool WindowManager::Start()
     }
     m_pid = child;
     // A managing window manager names its check window on the root.
-    const Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", False);
     for (int i = 0; i < 500; ++i) {
         Atom type = 0;
         int format = 0;
@@ -273,4 +278,44 @@ bool WindowManager::Start()
     }
     m_error = "openbox did not take the screen within five seconds";
     return false;
+}
+
+std::vector<unsigned long> WindowItems(unsigned long window, const std::string& property)
+{
+    std::vector<unsigned long> items;
+    Display* display = Connection();
+    if (!display)
+        return items;
+    XSync(display, False);
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    const Atom name = XInternAtom(display, property.c_str(), False);
+    if (XGetWindowProperty(display, window, name, 0, 1024, False, AnyPropertyType, &type, &format, &count, &after,
+                           &data) == Success &&
+        format == 32) {
+        // Xlib hands 32-bit items over as longs.
+        const auto* values = reinterpret_cast<const unsigned long*>(data);
+        items.assign(values, values + count);
+    }
+    if (data)
+        XFree(data);
+    return items;
+}
+
+std::vector<std::string> WindowAtoms(unsigned long window, const std::string& property)
+{
+    std::vector<std::string> names;
+    Display* display = Connection();
+    if (!display)
+        return names;
+    for (const unsigned long atom : WindowItems(window, property)) {
+        char* text = XGetAtomName(display, atom);
+        if (text) {
+            names.emplace_back(text);
+            XFree(text);
+        }
+    }
+    return names;
 }

@@ -78,3 +78,10 @@ struct ScreenWindow {
     int height = 0;
 };
 ScreenWindow TopWindowAt(int x, int y);
+
+// The 32-bit items a property of WINDOW holds, whatever its type; empty when it is not set.
+std::vector<unsigned long> WindowItems(unsigned long window, const std::string& property);
+
+// The atoms a property of WINDOW holds, by name (such as the actions a window manager offers on a
+// window, "_NET_WM_ALLOWED_ACTIONS"); empty when it is not set.
+std::vector<std::string> WindowAtoms(unsigned long window, const std::string& property);

@@ -118,13 +118,15 @@ TEST(ElementHelpers, ElementTexts)
 TEST(ElementHelpers, NodesBlocksAndCollectedElements)
 {
     HtmlDocumentPtr document = Load(
-        u"<div id=a><blockquote>q<blockquote>r</blockquote></blockquote></div><div id=b></div><a href=h>l</a>");
+        u"<div id=a><blockquote>q<blockquote type=cite class=\"a b\">r</blockquote></blockquote></div><div id=b></div>"
+        u"<a href=h>l</a>");
     HtmlElementPtr first = document->GetElementsByTagName(u"DIV").Item(0);
     STR_HTML_BLOCK block;
     ReadBlockElement(first, block, 0);
     EXPECT_EQ(block.quotedBlockCount, 2);
     ASSERT_EQ(block.quotedBlocks.size(), 2u);
     EXPECT_EQ(block.quotedBlocks[0].startTag, u"<BLOCKQUOTE>");
+    EXPECT_EQ(block.quotedBlocks[1].startTag, u"<BLOCKQUOTE type=cite class=\"a b\">");
     EXPECT_EQ(block.quotedBlocks[0].code, HtmlTagBlockquote);
     EXPECT_FALSE(block.noText);
     STR_HTML_BLOCK empty;

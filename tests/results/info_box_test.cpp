@@ -7,6 +7,10 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextLayout>
 #include <QTimer>
 #include <QApplication>
 
@@ -66,6 +70,112 @@ TEST(InfoBoxLayout, PlacesOfTheParts)
     EXPECT_EQ(two.Button2, (STR_BOX_RECT{270, 265, 360, 295}));
     EXPECT_EQ(two.Text, (STR_BOX_RECT{5, 5, 475, 21}));
     EXPECT_EQ(two.Details.top, 26);
+
+    // A box widened for its details keeps its buttons' size, about the middle.
+    const STR_BOX_RECT wide{0, 0, 700, 200};
+    EXPECT_EQ(LayOutInfoBox(wide, 0, u"").Button1, (STR_BOX_RECT{300, 165, 400, 195}));
+    const STR_INFO_BOX_LAYOUT wideTwo = LayOutInfoBox(wide, 1, u"");
+    EXPECT_EQ(wideTwo.Button1, (STR_BOX_RECT{230, 165, 320, 195}));
+    EXPECT_EQ(wideTwo.Button2, (STR_BOX_RECT{380, 165, 470, 195}));
+    EXPECT_EQ(wideTwo.Details.right, 695);
+}
+
+// A stand-in for a proportional font: capitals 9 pixels, small letters 6, anything else 4.
+int32_t Proportional(std::u16string_view text)
+{
+    int32_t width = 0;
+    for (const char16_t c : text)
+        width += (c >= u'A' && c <= u'Z') ? 9 : (c >= u'a' && c <= u'z') ? 6 : 4;
+    return width;
+}
+
+// The settings overview shown before a scan, as the main dialog builds it.
+const std::u16string kOverview = u"Scanning Method: \t\t\tStandard\r\n"
+                                 u"Number of checked folders: \t\t12\r\n"
+                                 u"Cross-Folders Comparison: \t\tNo\r\n"
+                                 u"Filters Suspended: \t\t\tNo\r\n"
+                                 u"Action to Perform on Duplicates: \tDisplay Results (Manual action)\r\n"
+                                 u"Auto-Stop Scanning: \t\tOff\r\n"
+                                 u"Scanning Speed: \t\t\tNormal\r\n"
+                                 u"\r\n"
+                                 u"Start the scan now?";
+
+TEST(InfoBoxLayout, TabBuiltColumnsLineUp)
+{
+    const auto eight = [](std::u16string_view text) { return static_cast<int32_t>(8 * text.size()); };
+    struct Case {
+        const char* name;
+        std::u16string details;
+        std::u16string shown;
+        int32_t tabWidth;
+    } cases[] = {
+        {"no tab", u"one\r\ntwo", u"one\ntwo", 0},
+        {"runs of tabs are one column break", u"ab:\t\t\t1\r\nabcdef:\t2", u"ab:\t1\nabcdef:\t2",
+         7 * 8 + kInfoBoxColumnGap},
+        {"three columns", u"a\tbb\tc\r\nddd\te\tf", u"a\tbb\tc\nddd\te\tf", 3 * 8 + kInfoBoxColumnGap},
+        {"a lone CR stays", u"a\rb\tc", u"a\rb\tc", 3 * 8 + kInfoBoxColumnGap},
+        {"a leading tab", u"\tx", u"\tx", kInfoBoxColumnGap},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const STR_INFO_BOX_COLUMNS columns = ArrangeInfoBoxColumns(c.details, eight);
+        EXPECT_EQ(columns.Text, c.shown);
+        EXPECT_EQ(columns.TabWidth, c.tabWidth);
+    }
+
+    // Every value of the overview starts at one column in a proportional font, though its
+    // lines carry one to three tabs ("Auto-Stop Scanning: " two, as wide as those with three).
+    const STR_INFO_BOX_COLUMNS overview = ArrangeInfoBoxColumns(kOverview, Proportional);
+    int32_t column = -1;
+    size_t start = 0;
+    for (int line = 0; line < 7; ++line) {
+        const size_t end = overview.Text.find(u'\n', start);
+        const std::u16string_view text = std::u16string_view(overview.Text).substr(start, end - start);
+        const size_t tab = text.find(u'\t');
+        ASSERT_NE(tab, std::u16string_view::npos);
+        const int32_t at = InfoBoxLineWidth(text.substr(0, tab + 1), overview.TabWidth, Proportional);
+        if (column < 0)
+            column = at;
+        EXPECT_EQ(at, column) << line;
+        EXPECT_GE(at - Proportional(text.substr(0, tab)), kInfoBoxColumnGap) << line;
+        start = end + 1;
+    }
+    EXPECT_EQ(InfoBoxLineWidth(u"ab\tc", 20, eight), 20 + 8);
+    EXPECT_EQ(InfoBoxLineWidth(u"abc\tc", 20, eight), 40 + 8); // a stop reached exactly moves on
+}
+
+TEST(InfoBoxLayout, SizeFollowsTheText)
+{
+    STR_INFO_BOX_METRICS metrics;
+    metrics.TextWidth = [](std::u16string_view text) { return static_cast<int32_t>(7 * text.size()); };
+    metrics.DetailsLineHeight = 16;
+    metrics.DetailsChromeWidth = 30;
+    metrics.DetailsChromeHeight = 10;
+    const STR_BOX_SIZE screen{1000, 700};
+    // Main text of one line ends at 21; the button row takes 50 under a gap of 5.
+    struct Case {
+        const char* name;
+        std::u16string text;
+        std::u16string details;
+        bool icon2;
+        STR_BOX_SIZE available;
+        STR_BOX_SIZE size;
+    } cases[] = {
+        {"one line, no details", u"Done.", u"", false, screen, {480, 76}},
+        {"three lines, no details", u"a\r\n\r\nb", u"", false, screen, {480, 108}},
+        {"two short details lines", u"Start?", u"x\r\ny", false, screen, {480, 21 + 5 + 42 + 50}},
+        {"one details line beside icon 2", u"Start?", u"x", true, screen, {480, 21 + 5 + 32 + 50}},
+        {"a long details line widens the box", u"Start?", Line(100), false, screen, {50 + 30 + 700 + 5, 118 - 16}},
+        {"too wide for the screen: the line breaks", u"Start?", Line(100), false, {600, 700}, {600, 21 + 5 + 42 + 50}},
+        {"too tall for the screen: the details scroll", u"Start?", Lines(200), false, {1000, 500}, {480, 500}},
+        {"a tiny screen keeps one details line", u"Start?", Lines(200), false, {300, 50}, {480, 21 + 5 + 26 + 50}},
+        {"tab columns count in the width", u"Start?", u"a\t" + Line(90) + u"\r\n" + Line(5) + u"\tb", false, screen,
+         {50 + 30 + (35 + kInfoBoxColumnGap + 630) + 5, 118}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(SizeInfoBox(c.text, c.details, c.icon2, metrics, c.available), c.size);
+    }
 }
 
 TEST(InfoBoxLayout, ButtonTexts)
@@ -114,12 +224,18 @@ TEST(FormInfoBox, OneButtonBox)
     FormInfoBox dialog(box);
     EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Info-Box"));
     EXPECT_EQ(dialog.Button1()->text(), QStringLiteral("&OK"));
-    EXPECT_EQ(dialog.Button1()->geometry(), QRect(190, 265, 100, 30));
+    EXPECT_EQ(dialog.Button1()->geometry(), QRect(190, 41, 100, 30));
     EXPECT_FALSE(dialog.Button2()->isVisibleTo(&dialog));
     EXPECT_FALSE(dialog.Button2()->isEnabled());
     EXPECT_FALSE(dialog.DetailsBox()->isVisibleTo(&dialog));
     EXPECT_FALSE(dialog.Icon1Label()->isVisibleTo(&dialog)); // no icon given
-    EXPECT_EQ(dialog.size(), QSize(480, 300));
+    // As tall as its one line of text and the button row.
+    EXPECT_EQ(dialog.size(), QSize(480, 76));
+    // Its title bar holds the caption only.
+    const Qt::WindowFlags flags = dialog.windowFlags();
+    EXPECT_TRUE(flags.testFlag(Qt::WindowTitleHint));
+    EXPECT_FALSE(flags & (Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint |
+                          Qt::WindowContextHelpButtonHint));
     // A cancel still ends the box, with 0.
     QTimer::singleShot(0, &dialog, [&dialog] { PressKey(&dialog, Qt::Key_Escape); });
     EXPECT_EQ(dialog.exec(), 0);
@@ -145,6 +261,60 @@ TEST(FormInfoBox, TwoButtonsWithDetailsAndIcons)
     EXPECT_TRUE(dialog.Icon2Label()->isVisibleTo(&dialog));
     QTimer::singleShot(0, &dialog, [&dialog] { PressKey(&dialog, Qt::Key_Return); });
     EXPECT_EQ(dialog.exec(), 1);
+}
+
+// The details box as sized for its text: every line shown whole, unbroken, and the overview's
+// values in one column of the box's own font.
+TEST(FormInfoBox, DetailsShowWholeWithValuesInOneColumn)
+{
+    const std::u16string mark = u"Mark (As specified via settings category: 'Duplicates Marking')";
+    std::u16string withMark = kOverview;
+    withMark.replace(withMark.find(u"Display Results (Manual action)"), 31, mark);
+    for (const std::u16string& details : {kOverview, withMark}) {
+        STR_INFO_BOX box;
+        box.Kind = 1;
+        box.Text = u"Settings Overview:";
+        box.Details = details;
+        box.Icon2 = kProgramIconId;
+        FormInfoBox dialog(box);
+        dialog.show();
+        QPlainTextEdit& edit = *dialog.DetailsBox();
+        EXPECT_EQ(edit.verticalScrollBar()->maximum(), 0);
+        EXPECT_EQ(edit.document()->blockCount(), 9);
+        EXPECT_LT(dialog.height(), 300);
+        int column = -1;
+        for (QTextBlock block = edit.document()->begin(); block.isValid(); block = block.next()) {
+            SCOPED_TRACE(block.text().toStdString());
+            EXPECT_EQ(block.layout()->lineCount(), 1);
+            const int tab = static_cast<int>(block.text().indexOf(QLatin1Char('\t')));
+            if (tab < 0)
+                continue;
+            QTextCursor cursor(block);
+            cursor.setPosition(block.position() + tab + 1);
+            const int at = edit.cursorRect(cursor).left();
+            if (column < 0)
+                column = at;
+            EXPECT_EQ(at, column);
+        }
+        // The longest line ends near the details' right edge.
+        int widest = 0;
+        for (QTextBlock block = edit.document()->begin(); block.isValid(); block = block.next())
+            widest = std::max(widest, static_cast<int>(block.layout()->lineAt(0).naturalTextWidth()));
+        EXPECT_LE(edit.viewport()->width() - widest, 30);
+    }
+}
+
+TEST(FormInfoBox, LongDetailsScrollWithinTheScreen)
+{
+    STR_INFO_BOX box;
+    box.Text = u"Report";
+    box.Details = Lines(400);
+    FormInfoBox dialog(box);
+    dialog.show();
+    const QRect work = dialog.screen()->availableGeometry();
+    EXPECT_LE(dialog.height(), work.height());
+    EXPECT_GT(dialog.height(), 300);
+    EXPECT_GT(dialog.DetailsBox()->verticalScrollBar()->maximum(), 0);
 }
 
 TEST(FormInfoBox, CountdownKeepsEnterFromEndingTheBox)

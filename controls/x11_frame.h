@@ -1,0 +1,8 @@
+// What a window manager puts in the frame of an X window, set without Qt's headers, whose names
+// X11's macros would break.
+#pragma once
+
+// Asks the window manager for a frame with a border and a title bar only: no window menu, no
+// minimise, maximise or close box, and no resizing; the window can still be moved. Set before
+// the window is first shown. False when the property cannot be set.
+bool SetTitleOnlyFrame(void* display, unsigned long window);

@@ -1,0 +1,227 @@
+// The program's message box under a window manager, as a user meets it: the settings overview
+// before a scan (extra warnings on, Start the Scan) fits its text, lines its values up in one
+// column on the screen, and asks for a frame with a title bar only; a short box is only as tall
+// as its text.
+#include "app/demo_app_start.h"
+#include "app/form_prvx.h"
+#include "app/form_prvx_layout.h"
+#include "app/main_commands.h"
+#include "display/demo_store_display_test.h"
+#include "display/display_test.h"
+#include "engine/info_box.h"
+#include "results/form_info_box.h"
+#include "support/scoped_variable.h"
+#include "support/scratch_folder.h"
+
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextLayout>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace {
+
+bool Holds(const std::vector<std::string>& names, const std::string& name)
+{
+    return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+// Waits until the window manager has framed the box and it is active.
+// The outermost window over the middle of WINDOW as the server stacks them: under a window
+// manager, its frame.
+QRect ServerFrame(const QWidget& window)
+{
+    const QRect client = ScreenRect(window);
+    const ScreenWindow frame = TopWindowAt(client.center().x(), client.center().y());
+    return QRect(frame.x, frame.y, frame.width, frame.height);
+}
+
+// Whether the server shows WINDOW inside a frame with a title bar over it.
+bool FramedOnServer(const QWidget& window)
+{
+    const QRect client = ScreenRect(window);
+    const QRect frame = ServerFrame(window);
+    return frame.contains(client) && frame.top() < client.top();
+}
+
+::testing::AssertionResult Framed(FormInfoBox& box)
+{
+    if (!QTest::qWaitForWindowExposed(&box, 20000))
+        return ::testing::AssertionFailure() << "the box was never exposed";
+    if (!WaitFor([&] { return FramedOnServer(box); }, 20000)) {
+        const QRect frame = ServerFrame(box);
+        return ::testing::AssertionFailure() << "the window manager never framed the box: box at "
+                                             << ::testing::PrintToString(ScreenRect(box)) << ", outermost window "
+                                             << ::testing::PrintToString(frame);
+    }
+    if (!WaitFor([&] { return !WindowAtoms(box.winId(), "_NET_WM_ALLOWED_ACTIONS").empty(); }, 20000))
+        return ::testing::AssertionFailure() << "the window manager never told the box's actions";
+    WaitFor([] { return false; }, 300); // the first paint reaches the server
+    return ::testing::AssertionSuccess();
+}
+
+// The title bar holds the caption only. The box asks every window manager, through the Motif
+// hints most of them read, for a frame that can be moved and nothing else; openbox, the test's
+// window manager, takes from those hints only the size and place (it keeps its minimise and
+// close buttons on every window by design), so it must at least offer no maximise and no resize.
+void ExpectTitleOnlyFrame(FormInfoBox& box)
+{
+    const std::vector<unsigned long> hints = WindowItems(box.winId(), "_MOTIF_WM_HINTS");
+    ASSERT_GE(hints.size(), 3u) << "no Motif hints on the box";
+    constexpr unsigned long kFunctions = 1, kDecorations = 2, kMove = 4, kBorder = 2, kTitle = 8;
+    EXPECT_EQ(hints[0] & (kFunctions | kDecorations), kFunctions | kDecorations) << "flags " << hints[0];
+    EXPECT_EQ(hints[1], kMove) << "functions";
+    EXPECT_EQ(hints[2], kBorder | kTitle) << "decorations";
+
+    const std::vector<std::string> actions = WindowAtoms(box.winId(), "_NET_WM_ALLOWED_ACTIONS");
+    EXPECT_TRUE(Holds(actions, "_NET_WM_ACTION_MOVE"));
+    for (const char* action : {"_NET_WM_ACTION_MAXIMIZE_HORZ", "_NET_WM_ACTION_MAXIMIZE_VERT", "_NET_WM_ACTION_RESIZE"})
+        EXPECT_FALSE(Holds(actions, action)) << action;
+    EXPECT_TRUE(FramedOnServer(box)) << "the caption has its title bar";
+}
+
+class MessageBoxDisplayTest : public DemoStoreDisplayTest {
+protected:
+    void SetUp() override
+    {
+        PRVX_REQUIRE_DISPLAY();
+        ASSERT_TRUE(m_manager.Start()) << m_manager.Error();
+        ASSERT_NO_FATAL_FAILURE(StartOnDemoStore());
+        m_previousRunner = SetInfoBoxRunner(RunFormInfoBox);
+    }
+    void TearDown() override
+    {
+        SetInfoBoxRunner(std::move(m_previousRunner));
+        ResetAppState();
+    }
+
+    static void SaveScreenshot()
+    {
+        if (const char* path = std::getenv("PRVX_MESSAGE_BOX_SHOT"))
+            std::system(("xwd -root -silent | convert xwd:- '" + std::string(path) + "'").c_str());
+    }
+
+    WindowManager m_manager;
+    InfoBoxRunner m_previousRunner;
+};
+
+// Checks the overview box on the screen while it is open.
+void CheckOverview(FormInfoBox& box)
+{
+    ASSERT_TRUE(box.DetailsBox()->isVisible());
+    ExpectTitleOnlyFrame(box);
+    QPlainTextEdit& details = *box.DetailsBox();
+    const QTextDocument& document = *details.document();
+    ASSERT_GE(document.blockCount(), 9) << details.toPlainText().toStdString();
+
+    // Every line shows whole, unbroken, and the box is no larger than its text needs.
+    EXPECT_EQ(details.verticalScrollBar()->maximum(), 0) << "the details scroll";
+    int widestEnd = 0;
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        EXPECT_EQ(block.layout()->lineCount(), 1) << "broken line: " << block.text().toStdString();
+        const QTextLine line = block.layout()->lineAt(0);
+        widestEnd = std::max(widestEnd, static_cast<int>(line.x() + line.naturalTextWidth()));
+    }
+    const QWidget& viewport = *details.viewport();
+    const int lineHeight = details.fontMetrics().lineSpacing();
+    const int lastBottom = details.cursorRect(QTextCursor(document.lastBlock())).bottom();
+    EXPECT_LE(viewport.height() - lastBottom, 2 * lineHeight) << "empty room under the details";
+    EXPECT_TRUE(box.width() == kInfoBoxWidth || viewport.width() - widestEnd <= 24)
+        << "box " << box.width() << " wide, its longest line ends at " << widestEnd << " of " << viewport.width();
+
+    // The seven setting lines put their values in one column, and the screen shows each value
+    // starting there: dark strokes right at the column, none just before it.
+    const QImage screen = ScreenArea(QRect(viewport.mapToGlobal(QPoint(0, 0)), viewport.size()));
+    ASSERT_EQ(screen.size(), viewport.size()) << "the details lie on the screen";
+    int column = -1;
+    QTextBlock block = document.begin();
+    for (int row = 0; row < 7; ++row, block = block.next()) {
+        SCOPED_TRACE(block.text().toStdString());
+        const int tab = static_cast<int>(block.text().indexOf(QLatin1Char('\t')));
+        ASSERT_GT(tab, 0);
+        QTextCursor cursor(block);
+        cursor.setPosition(block.position() + tab + 1);
+        const QRect at = details.cursorRect(cursor);
+        if (column < 0)
+            column = at.left();
+        EXPECT_EQ(at.left(), column) << "the value starts at another column";
+        int firstDark = -1;
+        for (int x = std::max(column - 10, 0); x < std::min(column + 20, screen.width()) && firstDark < 0; ++x)
+            for (int y = std::max(at.top(), 0); y <= std::min(at.bottom(), screen.height() - 1); ++y)
+                if (qGray(screen.pixel(x, y)) < 96) {
+                    firstDark = x;
+                    break;
+                }
+        ASSERT_GE(firstDark, 0) << "no strokes near the value column";
+        EXPECT_GE(firstDark, column - 1) << "strokes just before the value column";
+        EXPECT_LE(firstDark, column + 6) << "no value at the column";
+    }
+}
+
+TEST_F(MessageBoxDisplayTest, TheSettingsOverviewFitsItsTextAndLinesUpItsValues)
+{
+    theApp.m_bDisplayExtraWarnings = true;
+    FormPrvx dialog;
+    ASSERT_TRUE(dialog.IsSetUp());
+    ASSERT_TRUE(ShowOnScreen(dialog));
+    dialog.OnCommand(ID_CHECK_ALL);
+
+    bool shown = false;
+    QTimer::singleShot(0, &dialog, [&] {
+        QPointer<FormInfoBox> box;
+        WaitFor([&] {
+            box = qobject_cast<FormInfoBox*>(QApplication::activeModalWidget());
+            return !box.isNull();
+        }, 20000);
+        if (box.isNull())
+            return;
+        shown = true;
+        EXPECT_EQ(box->TextLabel()->text(), QStringLiteral("Settings Overview:"));
+        if (Framed(*box)) {
+            CheckOverview(*box);
+            SaveScreenshot();
+        } else {
+            ADD_FAILURE() << "the overview was not framed";
+        }
+        // Escape, pressed on the keyboard, cancels the scan.
+        PressChord({"Escape"});
+        if (!WaitFor([&] { return box.isNull() || !box->isVisible(); }, 10000)) {
+            ADD_FAILURE() << "Escape did not end the box";
+            box->reject();
+        }
+    });
+    dialog.OnCommand(ID_START_SCAN);
+    EXPECT_TRUE(shown) << "no settings overview";
+    EXPECT_EQ(theApp.m_nSessionScans, 0) << "the scan ran although it was cancelled";
+}
+
+TEST_F(MessageBoxDisplayTest, AShortBoxIsOnlyAsLargeAsItsText)
+{
+    STR_INFO_BOX message;
+    message.Text = u"Please check at least one mailfolder.";
+    message.Icon1 = kProgramIconId;
+    // Over its owner, framed first as a user's window is.
+    QWidget owner;
+    owner.resize(640, 480);
+    ASSERT_TRUE(ShowOnScreen(owner));
+    ASSERT_TRUE(WaitFor([&] { return FramedOnServer(owner); }, 20000)) << "the window manager framed the owner";
+    FormInfoBox box(message, &owner);
+    box.show();
+    ASSERT_TRUE(Framed(box));
+    ExpectTitleOnlyFrame(box);
+    EXPECT_EQ(box.width(), kInfoBoxWidth);
+    EXPECT_LT(box.height(), 100);
+    // The server shows a frame of that size: the text, the icon and the button and a title bar.
+    const QRect frame = ServerFrame(box);
+    EXPECT_LE(frame.height(), box.height() + 40);
+    EXPECT_LE(frame.width(), box.width() + 10);
+    EXPECT_GT(DarkPixels(ScreenArea(ScreenRect(*box.TextLabel()))), 50) << "the text is on the screen";
+    box.reject();
+}
+
+} // namespace

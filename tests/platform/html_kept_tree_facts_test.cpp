@@ -1,0 +1,209 @@
+// What a document keeps from its tree so that long documents stay fast (the markup positions of
+// its nodes, the pseudo-layout's boxes, where a node stands among its siblings) must never
+// outlive a change: after any change, by any route, the answers are those of the changed tree.
+#include "platform/mshtml/html_layout.h"
+#include "platform/mshtml/html_markup.h"
+#include "platform/mshtml/html_style.h"
+#include "platform/mshtml/html_text_range.h"
+#include "tests/platform/html_test_documents.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+using namespace html_test;
+
+namespace {
+
+// Markup positions worked out from scratch, as the class comment of html_markup.h counts them:
+// one for an element's start and one for its end, one per character.
+long Size(const HtmlNode& node)
+{
+    if (node.Kind() == HtmlNodeKind::Text)
+        return static_cast<long>(node.Data().size());
+    long size = node.Kind() == HtmlNodeKind::Document ? 0 : 2;
+    for (const HtmlNodePtr& child : node.ChildNodes())
+        size += Size(*child);
+    return size;
+}
+
+long PositionOf(const HtmlNode& node, size_t offset)
+{
+    long position = node.Kind() == HtmlNodeKind::Element ? 1 : 0;
+    if (node.Kind() == HtmlNodeKind::Text)
+        position += static_cast<long>(offset);
+    for (size_t i = 0; node.Kind() != HtmlNodeKind::Text && i < offset; ++i)
+        position += Size(*node.ChildNodes()[i]);
+    const HtmlNode* at = &node;
+    for (HtmlNodePtr parent = at->Parent(); parent; at = parent.get(), parent = parent->Parent()) {
+        for (const HtmlNodePtr& sibling : parent->ChildNodes()) {
+            if (sibling.get() == at)
+                break;
+            position += Size(*sibling);
+        }
+        position += parent->Kind() == HtmlNodeKind::Element ? 1 : 0;
+    }
+    return position;
+}
+
+struct Change {
+    const char* name;
+    std::function<void(const HtmlDocumentPtr&)> apply;
+    bool movesLaterPlaces = true;
+};
+
+// Changes before the places the tests look at, so that every kept answer goes out of date.
+std::vector<Change> Changes()
+{
+    return {
+        {"a text's data", [](const HtmlDocumentPtr& d) { First(d, u"B")->ChildNodes().at(0)->SetData(u"much bolder"); }},
+        {"a child removed", [](const HtmlDocumentPtr& d) { First(d, u"P")->RemoveChild(First(d, u"B")); }},
+        {"a child inserted",
+         [](const HtmlDocumentPtr& d) { First(d, u"P")->InsertChild(0, HtmlNode::CreateText(u"new start ")); }},
+        {"inner markup", [](const HtmlDocumentPtr& d) { First(d, u"P")->PutInnerHtml(u"<i>1</i><br><i>2</i>"); }},
+        // The text is passed as the entry of its parent's child list that the split moves.
+        {"a text split", [](const HtmlDocumentPtr& d) { HtmlMutation::SplitText(First(d, u"B")->ChildNodes().at(0), 2); },
+         false},
+        {"markup services", [](const HtmlDocumentPtr& d) {
+             auto at = HtmlMarkupPointer::Create();
+             at->MoveToContent(First(d, u"P"), true);
+             HtmlMarkupServices::InsertText(u"typed ", *at);
+         }},
+        {"undo of a change", [](const HtmlDocumentPtr& d) {
+             First(d, u"P", 1)->PutInnerHtml(u"");
+             d->Watch().UndoLog().UndoTo();
+         },
+         false},
+        {"the whole document", [](const HtmlDocumentPtr& d) {
+             d->Write(u"<body><div>new</div><p>one <b>bold</b> two</p><p>three</p><p>last</p></body>");
+         }},
+    };
+}
+
+const std::u16string kBody = u"<p>one <b>bold</b> two</p><p>three</p><p>last</p>";
+
+} // namespace
+
+TEST(HtmlKeptTreeFacts, MarkupPositionsAreThoseOfTheChangedTree)
+{
+    for (const Change& change : Changes()) {
+        SCOPED_TRACE(change.name);
+        const HtmlDocumentPtr document = Load(kBody);
+        document->Watch().UndoLog().Enable(true);
+        // Pointers in the last paragraph: in its text, before it, at the end of the body.
+        auto inText = HtmlMarkupPointer::Create();
+        auto before = HtmlMarkupPointer::Create();
+        auto atEnd = HtmlMarkupPointer::Create();
+        ASSERT_TRUE(inText->MoveTo(First(document, u"P", 2)->ChildNodes().at(0), 2));
+        ASSERT_TRUE(before->MoveAdjacentToElement(First(document, u"P", 2), HtmlAdjacency::BeforeBegin));
+        ASSERT_TRUE(atEnd->MoveToContent(document->Body(), false));
+        const std::vector<HtmlMarkupPointer*> pointers = {inText.get(), before.get(), atEnd.get()};
+        for (HtmlMarkupPointer* pointer : pointers)
+            EXPECT_EQ(pointer->MarkupPosition(), PositionOf(*pointer->Node(), pointer->Offset()));
+        const long inTextBefore = inText->MarkupPosition();
+
+        change.apply(document);
+        if (!inText->IsPositioned()) {   // the whole document was written again
+            ASSERT_TRUE(inText->MoveTo(First(document, u"P", 2)->ChildNodes().at(0), 2));
+            ASSERT_TRUE(before->MoveAdjacentToElement(First(document, u"P", 2), HtmlAdjacency::BeforeBegin));
+            ASSERT_TRUE(atEnd->MoveToContent(document->Body(), false));
+        }
+        for (HtmlMarkupPointer* pointer : pointers)
+            EXPECT_EQ(pointer->MarkupPosition(), PositionOf(*pointer->Node(), pointer->Offset()));
+        if (change.movesLaterPlaces) {
+            EXPECT_NE(inText->MarkupPosition(), inTextBefore) << "the change should have moved the place";
+        }
+
+        // An element's span from the kept positions, and none for a node outside the tree.
+        long start = 0, end = 0;
+        const HtmlElementPtr last = First(document, u"P", 2);
+        ASSERT_TRUE(MarkupSpanOf(document, *last, start, end));
+        EXPECT_EQ(start, PositionOf(*last->Parent(), last->IndexInParent()));
+        EXPECT_EQ(end, start + Size(*last));
+        EXPECT_FALSE(MarkupSpanOf(document, *HtmlElement::Create(u"P"), start, end));
+        EXPECT_FALSE(MarkupSpanOf(Load(kBody), *last, start, end));
+    }
+}
+
+// Ordering tests take the positions but must not be misled where two places share one (on
+// either side of an empty text).
+TEST(HtmlKeptTreeFacts, RangeOverlapAroundAnEmptyText)
+{
+    const HtmlDocumentPtr document = Load(u"<div>one</div><img id=i><div>two</div>");
+    const HtmlElementPtr image = First(document, u"IMG");
+    const HtmlNodePtr body = document->Body();
+    ASSERT_TRUE(body->InsertChild(image->IndexInParent(), HtmlNode::CreateText(u"")));
+    const HtmlTextRangePtr range = HtmlTextRange::Create(document);
+    // Just before the empty text: the same position as the image's start, but left of it.
+    ASSERT_TRUE(range->Start().MoveTo(body, image->IndexInParent() - 1));
+    range->Collapse(true);
+    EXPECT_FALSE(RangeOverlapsElement(*range, image));
+    ASSERT_TRUE(range->Start().MoveTo(body, image->IndexInParent()));
+    range->Collapse(true);
+    EXPECT_TRUE(RangeOverlapsElement(*range, image));
+    EXPECT_FALSE(RangeOverlapsElement(*range, First(document, u"DIV", 1)));
+}
+
+TEST(HtmlKeptTreeFacts, LayoutBoxesAreThoseOfTheChangedTree)
+{
+    const auto boxes = [](const HtmlDocumentPtr& document) {
+        std::vector<std::pair<bool, HtmlLayoutBox>> all;
+        for (const HtmlElementPtr& element : document->Body()->All()) {
+            HtmlLayoutBox box;
+            const bool laidOut = LayoutBoxOf(element, box);
+            all.emplace_back(laidOut, box);
+        }
+        return all;
+    };
+    for (const Change& change : Changes()) {
+        SCOPED_TRACE(change.name);
+        const HtmlDocumentPtr document = Load(kBody);
+        document->Watch().UndoLog().Enable(true);
+        // The last paragraph first: the layout is worked out only that far, then on.
+        HtmlLayoutBox box;
+        ASSERT_TRUE(LayoutBoxOf(First(document, u"P", 1), box));
+        EXPECT_EQ(box.top, 16);
+        boxes(document);
+        change.apply(document);
+        EXPECT_EQ(boxes(document), boxes(Load(document->Body()->InnerHtml())));
+    }
+
+    // A run-time style is no change of the tree, but it changes the layout.
+    const HtmlDocumentPtr document = Load(kBody);
+    HtmlLayoutBox box;
+    ASSERT_TRUE(LayoutBoxOf(First(document, u"P", 2), box));
+    EXPECT_EQ(box.top, 32);
+    ASSERT_EQ(RuntimeStyleOf(First(document, u"P", 1))->PutText(u"display", u"none"), S_OK);
+    ASSERT_TRUE(LayoutBoxOf(First(document, u"P", 2), box));
+    EXPECT_EQ(box.top, 16);
+    EXPECT_FALSE(LayoutBoxOf(First(document, u"P", 1), box));
+}
+
+// A node finds its place among many siblings however the list changed before it.
+TEST(HtmlKeptTreeFacts, PlaceAmongSiblingsAfterChanges)
+{
+    const HtmlDocumentPtr document = Load(u"");
+    const HtmlNodePtr body = document->Body();
+    std::vector<HtmlNodePtr> nodes;
+    for (int i = 0; i < 60; ++i) {
+        nodes.push_back(HtmlNode::CreateText(u"t"));
+        ASSERT_TRUE(body->AppendChild(nodes.back()));
+    }
+    const auto expectPlaces = [&body]() {
+        const auto& children = body->ChildNodes();
+        for (size_t i = 0; i < children.size(); ++i)
+            ASSERT_EQ(children[i]->IndexInParent(), i);
+    };
+    expectPlaces();
+    ASSERT_TRUE(body->RemoveChild(nodes[3]));
+    ASSERT_TRUE(body->RemoveChild(nodes[40]));
+    expectPlaces();
+    for (int i = 0; i < 5; ++i)
+        ASSERT_TRUE(body->InsertChild(0, HtmlNode::CreateText(u"front")));
+    expectPlaces();
+    ASSERT_TRUE(body->InsertChild(30, nodes[59]));   // moved from the end to the middle
+    expectPlaces();
+    EXPECT_EQ(nodes[3]->IndexInParent(), 0u) << "a node without a parent";
+}
