@@ -361,6 +361,53 @@ private:
     std::string* m_text = &m_own;
 };
 
+// The buffer a short body text is decoded into: the thread's own, kept from one text to the next
+// unless a text made it large; a text read while another is under way on the thread has one of
+// its own.
+class CSmallTextBuffer
+{
+public:
+    CSmallTextBuffer()
+    {
+        Shared& shared = ThreadShared();
+        if (!shared.busy)
+        {
+            shared.busy = true;
+            m_text = &shared.text;
+        }
+        m_text->clear();
+    }
+    CSmallTextBuffer(const CSmallTextBuffer&) = delete;
+    CSmallTextBuffer& operator=(const CSmallTextBuffer&) = delete;
+    ~CSmallTextBuffer()
+    {
+        Shared& shared = ThreadShared();
+        if (m_text != &shared.text)
+            return;
+        if (shared.text.capacity() > kKeptSmallTextUnits)
+            std::u16string().swap(shared.text);
+        shared.busy = false;
+    }
+
+    std::u16string& Text() { return *m_text; }
+
+private:
+    static constexpr std::size_t kKeptSmallTextUnits = 65536;
+    struct Shared
+    {
+        std::u16string text;
+        bool busy = false;
+    };
+    static Shared& ThreadShared()
+    {
+        thread_local Shared shared;
+        return shared;
+    }
+
+    std::u16string m_own;
+    std::u16string* m_text = &m_own;
+};
+
 bool LoadMessage(const STR_KEY_SETTINGS& settings, const std::u16string& path, MimeLoadMode mode,
                  CLoadedMessage& holder)
 {
@@ -530,9 +577,26 @@ bool AddBodyTextMaterial(const CMimeMessage& message, bool html, bool trimLeadin
     if (!message.LeftTextsUnmade())
         return addWhole(html ? message.htmlText : message.plainText);
 
+    const std::vector<CMimeMessage::TextPartBytesView> parts = message.TextPartBytes(html);
+    // A text of no more bytes than one piece is decoded once, into the thread's buffer, and
+    // taken whole.
+    std::size_t totalBytes = 0;
+    for (const CMimeMessage::TextPartBytesView& part : parts)
+        totalBytes += part.bytes.size();
+    if (totalBytes <= pieceBytes)
+    {
+        CSmallTextBuffer buffer;
+        std::u16string& text = buffer.Text();
+        for (const CMimeMessage::TextPartBytesView& part : parts)
+            if (!DecodeInPieces(
+                    part.bytes, part.codePage, 65001, part.lineEnds,
+                    [&text](std::u16string_view piece) { text.append(piece); }, pieceBytes))
+                return addWhole(message.MakeTextFromParts(html));
+        return addWhole(text);
+    }
+
     // The digest takes the length first: a first pass counts the units and finds where the
     // white space to cut begins and ends; the second gives the units between.
-    const std::vector<CMimeMessage::TextPartBytesView> parts = message.TextPartBytes(html);
     constexpr uint64_t kNone = UINT64_MAX;
     uint64_t units = 0;
     uint64_t firstKept = kNone;
