@@ -10,6 +10,10 @@
 #include <string>
 #include <sys/stat.h>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 constexpr uint32_t kPolynomial = 0xEDB88320u;
@@ -83,19 +87,40 @@ uint32_t CCrc32Static::CrcOfBytes(const void* data, size_t size)
 uint32_t CCrc32Static::CrcOfLowBytes(std::u16string_view text)
 {
     // The low bytes are gathered in chunks so that the sliced step does the work; a chunk is
-    // gathered whole and tested for a zero unit in the same pass, which the compiler can do
-    // many units at a time.
+    // gathered whole and tested for a zero unit in the same pass, sixteen units at a time where
+    // the processor has the vector instructions for it.
     uint32_t crc = 0xFFFFFFFFu;
     uint8_t chunk[1024];
     for (size_t done = 0; done < text.size();) {
         size_t count = std::min(sizeof(chunk), text.size() - done);
+        const char16_t* units = text.data() + done;
         bool zero = false;
-        for (size_t i = 0; i < count; ++i) {
-            chunk[i] = static_cast<uint8_t>(text[done + i] & 0xFFu);
-            zero |= text[done + i] == 0;
+        size_t i = 0;
+#ifdef __SSE2__
+        const __m128i lowByte = _mm_set1_epi16(0x00FF);
+        const __m128i none = _mm_setzero_si128();
+        for (; i + 16 <= count; i += 16) {
+            const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + i));
+            const __m128i second = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + i + 8));
+            const __m128i zeros = _mm_or_si128(_mm_cmpeq_epi16(first, none), _mm_cmpeq_epi16(second, none));
+            if (_mm_movemask_epi8(zeros) != 0) {
+                zero = true;
+                break;
+            }
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(chunk + i),
+                             _mm_packus_epi16(_mm_and_si128(first, lowByte), _mm_and_si128(second, lowByte)));
         }
-        if (zero)
+#endif
+        for (; i < count && !zero; ++i) {
+            zero = units[i] == 0;
+            chunk[i] = static_cast<uint8_t>(units[i] & 0xFFu);
+        }
+        if (zero) {
+            // The CRC ends before the first zero unit.
             count = text.substr(done, count).find(char16_t{0});
+            for (size_t j = 0; j < count; ++j)
+                chunk[j] = static_cast<uint8_t>(units[j] & 0xFFu);
+        }
         UpdateCrcBlock(chunk, count, crc);
         if (zero)
             break;

@@ -91,12 +91,12 @@ TEST(Crc32, LowBytesOfLongTextsStopAtTheFirstZeroUnit)
     std::string low;
     for (char16_t unit : text)
         low.push_back(static_cast<char>(unit & 0xFF));
-    for (size_t length : {0, 1, 1023, 1024, 1025, 2048, 3000}) {
+    for (size_t length : {0, 1, 15, 16, 17, 31, 33, 1023, 1024, 1025, 2048, 3000}) {
         EXPECT_EQ(CCrc32Static::CrcOfLowBytes(std::u16string_view(text).substr(0, length)),
                   ZlibCrc(low.substr(0, length)))
             << length;
     }
-    for (size_t zeroAt : {0, 5, 1023, 1024, 1500, 2999}) {
+    for (size_t zeroAt : {0, 5, 15, 16, 17, 31, 1023, 1024, 1031, 1500, 2999}) {
         std::u16string cut = text;
         cut[zeroAt] = 0;
         uint32_t wide = 0;
