@@ -13,6 +13,9 @@
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) || defined(__i386__)
+#include <wmmintrin.h>
+#endif
 
 namespace {
 
@@ -47,6 +50,69 @@ inline uint32_t LoadLittleEndian32(const uint8_t* p)
            (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
 }
 
+#if defined(__x86_64__) || defined(__i386__)
+// Blocks of 64 bytes and more are folded with carry-less multiplications, sixteen bytes to a step,
+// on processors that have them: the same CRC as the tables give, many times faster.
+constexpr size_t kFoldBytes = 16;
+
+bool HasCarrylessMultiply()
+{
+    static const bool has = __builtin_cpu_supports("pclmul") && __builtin_cpu_supports("sse2");
+    return has;
+}
+
+// A lane multiplied on by the keys, and the next sixteen bytes added.
+__attribute__((target("pclmul,sse2"))) inline __m128i Fold(__m128i lane, __m128i keys, __m128i next)
+{
+    const __m128i low = _mm_clmulepi64_si128(lane, keys, 0x00);
+    const __m128i high = _mm_clmulepi64_si128(lane, keys, 0x11);
+    return _mm_xor_si128(_mm_xor_si128(high, low), next);
+}
+
+// The running CRC c (not inverted at the end) over size bytes, size a multiple of 16 and at
+// least 64. The constants are powers of x modulo the reflected polynomial: x^(4*128+32) and
+// x^(4*128-32) fold four lanes on by 64 bytes, x^(128+32) and x^(128-32) one lane by 16 bytes,
+// x^64 takes 96 bits to 64, and the last two are the polynomial and its Barrett quotient.
+__attribute__((target("pclmul,sse2"))) uint32_t FoldCrc(const uint8_t* p, size_t size, uint32_t c)
+{
+    const auto load = [](const uint8_t* at) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at)); };
+    const __m128i fourLanes = _mm_set_epi64x(0x01c6e41596, 0x0154442bd4);
+    const __m128i oneLane = _mm_set_epi64x(0x00ccaa009e, 0x01751997d0);
+    const __m128i toSixtyFour = _mm_set_epi64x(0, 0x0163cd6124);
+    const __m128i polynomial = _mm_set_epi64x(0x01f7011641, 0x01db710641);
+    const __m128i low32 = _mm_setr_epi32(-1, 0, -1, 0);
+
+    __m128i x1 = _mm_xor_si128(load(p), _mm_cvtsi32_si128(static_cast<int>(c)));
+    __m128i x2 = load(p + 16);
+    __m128i x3 = load(p + 32);
+    __m128i x4 = load(p + 48);
+    p += 64;
+    size -= 64;
+    for (; size >= 64; p += 64, size -= 64) {
+        x1 = Fold(x1, fourLanes, load(p));
+        x2 = Fold(x2, fourLanes, load(p + 16));
+        x3 = Fold(x3, fourLanes, load(p + 32));
+        x4 = Fold(x4, fourLanes, load(p + 48));
+    }
+    x1 = Fold(x1, oneLane, x2);
+    x1 = Fold(x1, oneLane, x3);
+    x1 = Fold(x1, oneLane, x4);
+    for (; size >= 16; p += 16, size -= 16)
+        x1 = Fold(x1, oneLane, load(p));
+
+    // 128 bits to 64, then the Barrett reduction to 32.
+    __m128i x2r = _mm_clmulepi64_si128(x1, oneLane, 0x10);
+    x1 = _mm_xor_si128(_mm_srli_si128(x1, 8), x2r);
+    x2r = _mm_srli_si128(x1, 4);
+    x1 = _mm_clmulepi64_si128(_mm_and_si128(x1, low32), toSixtyFour, 0x00);
+    x1 = _mm_xor_si128(x1, x2r);
+    x2r = _mm_clmulepi64_si128(_mm_and_si128(x1, low32), polynomial, 0x10);
+    x2r = _mm_clmulepi64_si128(_mm_and_si128(x2r, low32), polynomial, 0x00);
+    x1 = _mm_xor_si128(x1, x2r);
+    return static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(x1, 4)));
+}
+#endif
+
 } // namespace
 
 void CCrc32Static::UpdateCrc(uint8_t byte, uint32_t& crc)
@@ -58,6 +124,14 @@ void CCrc32Static::UpdateCrcBlock(const void* data, size_t size, uint32_t& crc)
 {
     const auto* p = static_cast<const uint8_t*>(data);
     uint32_t c = crc;
+#if defined(__x86_64__) || defined(__i386__)
+    if (size >= kFoldBytes * 4 && HasCarrylessMultiply()) {
+        const size_t folded = size & ~(kFoldBytes - 1);
+        c = FoldCrc(p, folded, c);
+        p += folded;
+        size -= folded;
+    }
+#endif
     while (size >= kSlices) {
         const uint32_t a = LoadLittleEndian32(p) ^ c;
         const uint32_t b = LoadLittleEndian32(p + 4);

@@ -112,10 +112,17 @@ TEST(Crc32, BuffersOfEveryLengthAgreeWithZlib)
     std::string bytes(5000, '\0');
     for (auto& b : bytes)
         b = static_cast<char>(random());
-    for (size_t length : {0, 1, 3, 15, 16, 17, 31, 32, 33, 255, 4095, 4096, 4097, 5000}) {
+    for (size_t length : {0, 1, 3, 15, 16, 17, 31, 32, 33, 63, 64, 65, 79, 80, 127, 128, 129, 191, 255, 4095, 4096,
+                          4097, 5000}) {
         const std::string part = bytes.substr(0, length);
         EXPECT_EQ(CCrc32Static::CrcOfBytes(part.data(), part.size()), ZlibCrc(part)) << length;
     }
+    // Fed in blocks of every size from 1 to 200 bytes, the running CRC carried from one to the next.
+    uint32_t blocks = 0xFFFFFFFFu;
+    size_t fed = 0;
+    for (size_t size = 1; fed + size <= bytes.size() && size <= 200; fed += size, ++size)
+        CCrc32Static::UpdateCrcBlock(bytes.data() + fed, size, blocks);
+    EXPECT_EQ(~blocks, ZlibCrc(bytes.substr(0, fed)));
     // Fed byte by byte through the single step.
     uint32_t running = 0xFFFFFFFFu;
     for (char b : bytes.substr(0, 100))
