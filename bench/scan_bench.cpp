@@ -27,7 +27,7 @@
 #include <benchmark/benchmark.h>
 
 #ifdef PRVX_HAVE_GMIME
-#include <gmime/gmime.h>
+#include "reference/gmime_reference.h"
 #endif
 
 #include <algorithm>
@@ -293,29 +293,6 @@ void PinToOneProcessor()
 }
 
 #ifdef PRVX_HAVE_GMIME
-// Every leaf part decoded: text parts to UTF-8 text, the others' content through their transfer
-// decoding.
-void DecodePart(GMimeObject*, GMimeObject* part, gpointer bytes)
-{
-    if (GMIME_IS_TEXT_PART(part)) {
-        char* text = g_mime_text_part_get_text(GMIME_TEXT_PART(part));
-        *static_cast<std::size_t*>(bytes) += text != nullptr ? std::strlen(text) : 0;
-        g_free(text);
-    } else if (GMIME_IS_PART(part)) {
-        GMimeDataWrapper* content = g_mime_part_get_content(GMIME_PART(part));
-        if (content != nullptr) {
-            GMimeStream* sink = g_mime_stream_null_new();
-            g_mime_data_wrapper_write_to_stream(content, sink);
-            *static_cast<std::size_t*>(bytes) += GMIME_STREAM_NULL(sink)->written;
-            g_object_unref(sink);
-        }
-    } else if (GMIME_IS_MESSAGE_PART(part)) {
-        GMimeMessage* inner = g_mime_message_part_get_message(GMIME_MESSAGE_PART(part));
-        if (inner != nullptr)
-            g_mime_message_foreach(inner, DecodePart, bytes);
-    }
-}
-
 // GMime's parse of every file: open, parse, decode the header values the scan reads and every part.
 double ReferenceParseSeconds(const std::vector<std::string>& files, std::size_t& decoded)
 {
@@ -323,31 +300,8 @@ double ReferenceParseSeconds(const std::vector<std::string>& files, std::size_t&
     (void)initialised;
     timespec started{};
     ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &started);
-    for (const std::string& path : files) {
-        GError* error = nullptr;
-        GMimeStream* stream = g_mime_stream_fs_open(path.c_str(), O_RDONLY, 0, &error);
-        if (stream == nullptr) {
-            g_clear_error(&error);
-            continue;
-        }
-        GMimeParser* parser = g_mime_parser_new_with_stream(stream);
-        GMimeMessage* message = g_mime_parser_construct_message(parser, nullptr);
-        if (message != nullptr) {
-            const char* subject = g_mime_message_get_subject(message);
-            decoded += subject != nullptr ? std::strlen(subject) : 0;
-            for (InternetAddressList* list : {g_mime_message_get_from(message), g_mime_message_get_to(message)}) {
-                char* text = list != nullptr ? internet_address_list_to_string(list, nullptr, FALSE) : nullptr;
-                decoded += text != nullptr ? std::strlen(text) : 0;
-                g_free(text);
-            }
-            GDateTime* date = g_mime_message_get_date(message);
-            decoded += date != nullptr ? 1 : 0;
-            g_mime_message_foreach(message, DecodePart, &decoded);
-            g_object_unref(message);
-        }
-        g_object_unref(parser);
-        g_object_unref(stream);
-    }
+    for (const std::string& path : files)
+        decoded += gmime_reference::ParseFile(path);
     timespec ended{};
     ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ended);
     return static_cast<double>(ended.tv_sec - started.tv_sec) + static_cast<double>(ended.tv_nsec - started.tv_nsec) / 1e9;
