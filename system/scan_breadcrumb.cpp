@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -83,8 +84,12 @@ bool CScanBreadcrumb::Open(const std::u16string& path)
         return false;
     m_fd = ::open(ToNativePath(path).c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     struct stat info {};
-    if (m_fd < 0 || ::fstat(m_fd, &info) != 0 || !S_ISREG(info.st_mode) || ::ftruncate(m_fd, 0) != 0 ||
-        ::ftruncate(m_fd, static_cast<off_t>(kFileSize)) != 0) {
+    // The lock keeps the file to one scan at a time: another process must never shorten it
+    // while this one has it mapped (a write past its end would end this process). A second
+    // scan beside a running one keeps no breadcrumb; the lock goes with the process, however
+    // it ends.
+    if (m_fd < 0 || ::fstat(m_fd, &info) != 0 || !S_ISREG(info.st_mode) || ::flock(m_fd, LOCK_EX | LOCK_NB) != 0 ||
+        ::ftruncate(m_fd, 0) != 0 || ::ftruncate(m_fd, static_cast<off_t>(kFileSize)) != 0) {
         Close();
         return false;
     }
@@ -140,14 +145,15 @@ void CScanBreadcrumb::Close()
     m_fd = -1;
 }
 
-bool CScanBreadcrumb::Read(const std::u16string& path, std::u16string& folder, std::u16string& message)
+namespace {
+
+bool ReadSlots(int fd, std::u16string& folder, std::u16string& message)
 {
-    UniqueFd file(::open(ToNativePath(path).c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
     struct stat info {};
-    if (file.Get() < 0 || ::fstat(file.Get(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size <= 0)
+    if (fd < 0 || ::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size <= 0)
         return false;
     std::string bytes(std::min<std::size_t>(static_cast<std::size_t>(info.st_size), kFileSize), '\0');
-    const ssize_t read = ReadFull(file.Get(), bytes.data(), bytes.size());
+    const ssize_t read = ReadFull(fd, bytes.data(), bytes.size());
     if (read <= 0)
         return false;
     const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
@@ -166,17 +172,29 @@ bool CScanBreadcrumb::Read(const std::u16string& path, std::u16string& folder, s
     return true;
 }
 
+} // namespace
+
+bool CScanBreadcrumb::Read(const std::u16string& path, std::u16string& folder, std::u16string& message)
+{
+    UniqueFd file(::open(ToNativePath(path).c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+    return ReadSlots(file.Get(), folder, message);
+}
+
 bool SettleScanBreadcrumb(const CAppSettings& settings, const std::u16string& path)
 {
+    // A scan that still runs (in another process) holds the file's lock: its breadcrumb is no
+    // crash's, and the file must not be shortened under its mapping.
+    UniqueFd file(::open(ToNativePath(path).c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW));
+    if (file.Get() < 0 || ::flock(file.Get(), LOCK_EX | LOCK_NB) != 0)
+        return false;
     std::u16string folder, message;
-    if (!CScanBreadcrumb::Read(path, folder, message))
+    if (!ReadSlots(file.Get(), folder, message))
         return false;
     settings.SetString(kSectionDebug, u"LastScannedFolder", folder);
     settings.SetString(kSectionDebug, u"LastScannedMessage", message);
     // Emptied only once the settings store holds the values.
     if (settings.GetString(kSectionDebug, u"LastScannedMessage", u"") == message) {
-        UniqueFd file(::open(ToNativePath(path).c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW));
-        if (file.Get() >= 0 && ::ftruncate(file.Get(), 0) != 0) {
+        if (::ftruncate(file.Get(), 0) != 0) {
             // Handed over again at the next start: harmless.
         }
     }

@@ -122,6 +122,32 @@ TEST_F(ScanBreadcrumbTest, SettlingHandsTheValuesToTheSettingsOnce)
     EXPECT_EQ(settings.GetString(kSectionDebug, u"LastScannedMessage", u""), u"/store/Inbox/m-7.eml");
 }
 
+// One scan at a time keeps the file: a second scan beside a running one (another process, or
+// another opener here) neither shortens it nor takes it over, and start-up leaves a running
+// scan's breadcrumb alone. Shortening a file another process has mapped ends that process.
+TEST_F(ScanBreadcrumbTest, ARunningScansFileIsLeftAlone)
+{
+    CScanBreadcrumb running;
+    ASSERT_TRUE(running.Open(path));
+    ASSERT_TRUE(running.Write(u"Inbox", u"/store/Inbox/m-1.eml"));
+    CScanBreadcrumb second;
+    EXPECT_FALSE(second.Open(path));
+    EXPECT_FALSE(second.Write(u"Sent", u"/store/Sent/x.eml"));
+    second.Clear();
+    EXPECT_FALSE(SettleScanBreadcrumb(settings, path));
+    EXPECT_EQ(settings.GetString(kSectionDebug, u"LastScannedMessage", u""), u"");
+    ASSERT_TRUE(running.Write(u"Inbox", u"/store/Inbox/m-2.eml"));
+    std::u16string folder, message;
+    ASSERT_TRUE(CScanBreadcrumb::Read(path, folder, message));
+    EXPECT_EQ(message, u"/store/Inbox/m-2.eml");
+    // Once the running scan is gone (here closed without handing over, as a killed one), the
+    // next scan or start takes the file.
+    running.Close();
+    ASSERT_TRUE(SettleScanBreadcrumb(settings, path));
+    EXPECT_EQ(settings.GetString(kSectionDebug, u"LastScannedMessage", u""), u"/store/Inbox/m-2.eml");
+    EXPECT_TRUE(second.Open(path));
+}
+
 TEST_F(ScanBreadcrumbTest, NeverWritesThroughALink)
 {
     const std::string target = root.Path() + "/elsewhere.txt";
