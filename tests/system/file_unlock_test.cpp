@@ -118,17 +118,28 @@ TEST_F(FileUnlockTest, OpenWhenUnlockedKeepsTheOpenThatFoundTheFileFree)
     EXPECT_EQ(m_pumps, 0);
 }
 
+namespace {
+
+// A message file "m.eml", a folder "sub" with one, a pipe "pipe.eml", a link to the folder
+// "link.eml" and one to the file "file-link.eml". Call through ASSERT_NO_FATAL_FAILURE.
+void WriteKindsOfNames(const ScratchFolder& folder)
+{
+    folder.Write("m.eml", "message bytes");
+    folder.Write("sub/n.eml", "x");
+    ASSERT_EQ(mkfifo(folder.Native("pipe.eml").c_str(), 0600), 0);
+    ASSERT_EQ(symlink(folder.Native("sub").c_str(), folder.Native("link.eml").c_str()), 0);
+    ASSERT_EQ(symlink(folder.Native("m.eml").c_str(), folder.Native("file-link.eml").c_str()), 0);
+}
+
+} // namespace
+
 // OpenRegularWhenUnlocked over a table of paths: what names nothing or no regular file gives
 // -1 at once, without a wait; a held file is waited for as OpenWhenUnlocked waits; a file that
 // opens alone, at once or later in the wait, comes with its status.
 TEST_F(FileUnlockTest, OpenRegularWhenUnlockedLooksAtWhatThePathNames)
 {
     ScratchFolder folder;
-    folder.Write("m.eml", "message bytes");
-    folder.Write("sub/n.eml", "x");
-    ASSERT_EQ(mkfifo(folder.Native("pipe.eml").c_str(), 0600), 0);
-    ASSERT_EQ(symlink(folder.Native("sub").c_str(), folder.Native("link.eml").c_str()), 0);
-    ASSERT_EQ(symlink(folder.Native("m.eml").c_str(), folder.Native("file-link.eml").c_str()), 0);
+    ASSERT_NO_FATAL_FAILURE(WriteKindsOfNames(folder));
     struct Case {
         const char* what;
         std::u16string path;
@@ -187,11 +198,7 @@ TEST_F(FileUnlockTest, OpenRegularWhenUnlockedLooksAtWhatThePathNames)
 TEST_F(FileUnlockTest, OpenInFolderAnswersAsTheWholePathDoes)
 {
     ScratchFolder folder;
-    folder.Write("m.eml", "message bytes");
-    folder.Write("sub/n.eml", "x");
-    ASSERT_EQ(mkfifo(folder.Native("pipe.eml").c_str(), 0600), 0);
-    ASSERT_EQ(symlink(folder.Native("sub").c_str(), folder.Native("link.eml").c_str()), 0);
-    ASSERT_EQ(symlink(folder.Native("m.eml").c_str(), folder.Native("file-link.eml").c_str()), 0);
+    ASSERT_NO_FATAL_FAILURE(WriteKindsOfNames(folder));
     const int directory = open(folder.Native("").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     ASSERT_GE(directory, 0);
     struct Case {
