@@ -1,9 +1,8 @@
 // The program's entry point: the application object's start-up, the main dialog inside it,
 // then the end of the process.
 #include "app/app_instance.h"
-#include "controls/keypad_shortcuts.h"
 #include "controls/resource_images.h"
-#include "controls/screen_windows.h"
+#include "controls/window_services.h"
 #include "engine/info_box.h"
 #include "engine/key_state.h"
 #include "results/form_info_box.h"
@@ -15,8 +14,7 @@ int main(int argc, char** argv)
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Parvex"));
     QApplication::setWindowIcon(LoadIconResource(kProgramIconId, 0, 0));
-    InstallScreenColormaps();
-    InstallKeypadShortcuts();
+    InstallWindowServices();
     SetInfoBoxRunner(RunFormInfoBox);
     SetShiftKeyQuery([] { return QGuiApplication::queryKeyboardModifiers().testFlag(Qt::ShiftModifier); });
     CAppInstance instance(ArgumentsAsText(argc, argv));

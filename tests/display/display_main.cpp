@@ -1,8 +1,7 @@
 // Entry point of the display tests: starts the test's own X server, then runs the tests on Qt's
 // xcb platform with the program's own start-up filters. When no server can be started, every
 // test skips with the reason.
-#include "controls/keypad_shortcuts.h"
-#include "controls/screen_windows.h"
+#include "controls/window_services.h"
 #include "display/display_test.h"
 
 #include <cstdlib>
@@ -53,8 +52,7 @@ int main(int argc, char** argv)
         g_reason = "Qt did not start on the xcb platform";
         return RUN_ALL_TESTS();
     }
-    InstallScreenColormaps();
-    InstallKeypadShortcuts();
+    InstallWindowServices();
     g_up = true;
     return RUN_ALL_TESTS();
 }

@@ -5,6 +5,7 @@
 // With --grab the box is drawn into the picture file and the program ends.
 #include "app/about_box.h"
 #include "controls/program_fonts.h"
+#include "controls/window_services.h"
 #include "engine/prvx_app.h"
 
 #include <QApplication>
@@ -26,6 +27,7 @@ int main(int argc, char** argv)
         }
     }
     QApplication app(argc, argv);
+    InstallWindowServices();
     LoadProgramFonts();
     theApp.InitProgramPaths();
     FormAbout about;

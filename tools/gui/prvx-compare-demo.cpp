@@ -5,6 +5,7 @@
 // The window's settings go to a scratch settings file, never to the user's. With --grab the
 // window is drawn once into the picture file and the program ends.
 #include "compare/form_compare_manually.h"
+#include "controls/window_services.h"
 #include "engine/prvx_app.h"
 #include "platform/native_path.h"
 
@@ -38,6 +39,7 @@ int main(int argc, char** argv)
     }
 
     QApplication app(argc, argv);
+    InstallWindowServices();
     char scratch[] = "/tmp/prvx-compare-demo-XXXXXX";
     if (::mkdtemp(scratch) == nullptr) {
         std::perror("mkdtemp");

@@ -12,6 +12,7 @@
 #include "controls/status_bar.h"
 #include "controls/system_colours.h"
 #include "controls/window_pos_batch.h"
+#include "controls/window_services.h"
 #include "resources/resource_table.h"
 #include "system/gui/bitmaps.h"
 
@@ -183,6 +184,7 @@ private:
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
+    InstallWindowServices();
     LoadProgramFonts();
     const char* grabFile = nullptr;
     for (int i = 1; i < argc; ++i) {

@@ -8,6 +8,7 @@
 #include "controls/rich_edit.h"
 #include "controls/splitter_bar.h"
 #include "controls/tab_control.h"
+#include "controls/window_services.h"
 
 #include <QApplication>
 #include <QDir>
@@ -168,6 +169,7 @@ bool Save(QWidget& widget, const char* path)
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
+    InstallWindowServices();
     const char* option = argc >= 3 ? argv[1] : "";
     const char* path = argc >= 3 ? argv[2] : "";
 

@@ -27,6 +27,7 @@
 #include "app/results_hookup.h"
 #include "controls/open_windows.h"
 #include "controls/program_fonts.h"
+#include "controls/window_services.h"
 #include "engine/info_box.h"
 #include "engine/prvx_app.h"
 #include "engine/toolbars.h"
@@ -130,6 +131,7 @@ int main(int argc, char** argv)
         setenv("PRVX_PLATFORM_ROOT", root.c_str(), 1);
 
     QApplication app(argc, argv);
+    InstallWindowServices();
     LoadProgramFonts();
     SetInfoBoxRunner(RunFormInfoBox);
     theApp.InitProgramPaths();

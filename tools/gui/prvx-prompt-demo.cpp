@@ -3,6 +3,7 @@
 // mode shows it. The answer is printed ("3" Delete, "2" Mark, "1" Skip, "0" Add to Results) and
 // the program ends. The window's place is read from and written to the settings under the
 // platform root ($PRVX_PLATFORM_ROOT).
+#include "controls/window_services.h"
 #include "engine/prvx_app.h"
 #include "results/form_prompt.h"
 #include "store/mime_message.h"
@@ -18,6 +19,7 @@
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
+    InstallWindowServices();
     std::vector<std::u16string> files;
     int headersCompare = 0, criteria = 2;
     for (int i = 1; i < argc; ++i) {

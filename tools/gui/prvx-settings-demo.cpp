@@ -5,12 +5,13 @@
 // CATEGORY is 0 to 8 (default -1: the last one closed with OK). --toolbar selects the
 // "Toolbar" tab of the Results category. The settings go to a scratch settings file, never to
 // the user's. With --grab the window is drawn once into the picture file and the program ends.
+#include "controls/program_fonts.h"
+#include "controls/tab_control.h"
+#include "controls/window_services.h"
 #include "engine/prvx_app.h"
 #include "engine/toolbars.h"
 #include "platform/native_path.h"
 #include "settings/form_settings.h"
-#include "controls/program_fonts.h"
-#include "controls/tab_control.h"
 
 #include <QApplication>
 #include <QFontDatabase>
@@ -51,6 +52,7 @@ int main(int argc, char** argv)
     }
 
     QApplication app(argc, argv);
+    InstallWindowServices();
     char scratch[] = "/tmp/prvx-settings-demo-XXXXXX";
     if (::mkdtemp(scratch) == nullptr) {
         std::perror("mkdtemp");
