@@ -17,6 +17,7 @@
 #include "platform/mshtml/html_parser.h"
 #include "platform/mshtml/scratch_document.h"
 #include "text/codepage.h"
+#include "text/nocase.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -91,10 +92,8 @@ void CheckParseBounds(const CHtmlBodyDocument& document)
 
 std::u16string LowerAscii(std::u16string text)
 {
-    for (char16_t& c : text) {
-        if (c >= u'A' && c <= u'Z')
-            c = static_cast<char16_t>(c - u'A' + u'a');
-    }
+    for (char16_t& c : text)
+        c = ::LowerAscii(c);
     return text;
 }
 

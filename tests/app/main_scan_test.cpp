@@ -65,6 +65,17 @@ protected:
     }
     static std::u16string Status(FormPrvx& dialog) { return dialog.StatusBar()->Pane(0)->text; }
 
+    // Shows the dialog, chooses the action and scans every folder, which holds a few duplicates.
+    static void ScanAllWith(FormPrvx& dialog, uint32_t command, int32_t action)
+    {
+        dialog.show();
+        dialog.OnCommand(command);
+        ASSERT_EQ(dialog.m_nAction, action);
+        dialog.OnCommand(ID_CHECK_ALL);
+        dialog.OnCommand(ID_START_SCAN);
+        ASSERT_GE(theApp.m_CurrentScan.TotalDuplicates, 5);
+    }
+
     // Lets the worker of the last scan finish.
     static void WaitForWorker(FormPrvx& dialog)
     {
@@ -242,14 +253,9 @@ bool ShowsMessage(cwbPreviewPaneClass* pane, const std::u16string& path)
 TEST_F(MainScanTest, PromptModeAsksAboutEachDuplicateAndEachButtonMovesItsCounter)
 {
     FormPrvx dialog;
-    dialog.show();
-    dialog.OnCommand(ID_ACTION_PROMPT);
-    ASSERT_EQ(dialog.m_nAction, ActionPrompt);
-    dialog.OnCommand(ID_CHECK_ALL);
-    dialog.OnCommand(ID_START_SCAN);
+    ASSERT_NO_FATAL_FAILURE(ScanAllWith(dialog, ID_ACTION_PROMPT, ActionPrompt));
     const STR_SCAN_ITEM& scan = theApp.m_CurrentScan;
     const int32_t total = scan.TotalDuplicates;
-    ASSERT_GE(total, 5);
 
     struct Step {
         size_t button;
@@ -430,14 +436,9 @@ TEST_P(MainScanClosingTest, ClosingWithPendingActionsAsksAndDropsNothingUnasked)
 {
     const bool finish = GetParam() == 1;
     FormPrvx dialog;
-    dialog.show();
-    dialog.OnCommand(ID_ACTION_MARK);
-    ASSERT_EQ(dialog.m_nAction, ActionMark);
-    dialog.OnCommand(ID_CHECK_ALL);
-    dialog.OnCommand(ID_START_SCAN);
+    ASSERT_NO_FATAL_FAILURE(ScanAllWith(dialog, ID_ACTION_MARK, ActionMark));
     const STR_SCAN_ITEM& scan = theApp.m_CurrentScan;
     const int32_t total = scan.TotalDuplicates;
-    ASSERT_GE(total, 5);
     // The worker waits for the GUI thread to mark its first duplicate: all are pending.
     const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (dialog.Scan().PendingActions() == 0 && std::chrono::steady_clock::now() < limit)

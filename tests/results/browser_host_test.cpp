@@ -43,6 +43,14 @@ QVariant Evaluate(WebBrowserEx& host, const QString& expression)
     return result;
 }
 
+// Whether the 2-pixel picture of the element with id "logo" has loaded within a few seconds.
+bool LogoLoads(WebBrowserEx& host)
+{
+    return WaitFor(
+        [&] { return Evaluate(host, QStringLiteral("document.getElementById('logo').naturalWidth")).toInt() == 2; },
+        5000);
+}
+
 // The header lines the pane draws, "label value" per line.
 QStringList HeaderLines(WebBrowserEx& host)
 {
@@ -115,12 +123,7 @@ TEST(BrowserHost, EmbeddedImageOfAMessageIsShown)
     pane.resize(400, 300);
     pane.show();
     ASSERT_TRUE(Show(pane, [&] { pane.Navigate(folder.Text("m.eml")); }));
-    EXPECT_TRUE(WaitFor(
-        [&] {
-            return Evaluate(pane, QStringLiteral("document.getElementById('logo').naturalWidth")).toInt() ==
-                   2;
-        },
-        5000));
+    EXPECT_TRUE(LogoLoads(pane));
     EXPECT_TRUE(HeaderLines(pane).contains(QStringLiteral("Subject: Picture")));
 }
 
@@ -298,11 +301,7 @@ TEST(BrowserHost, MessageWithAnEmbeddedImageShowsWithTheStylesOfItsHeadInTheirOr
               QStringLiteral("rgb(0, 0, 255)"));
     EXPECT_EQ(Evaluate(pane, QStringLiteral("getComputedStyle(document.getElementById('big')).fontSize")).toString(),
               QStringLiteral("30px"));
-    EXPECT_TRUE(WaitFor(
-        [&] {
-            return Evaluate(pane, QStringLiteral("document.getElementById('logo').naturalWidth")).toInt() == 2;
-        },
-        5000));
+    EXPECT_TRUE(LogoLoads(pane));
 }
 
 TEST(BrowserHost, InlineImageWithoutANameIsShown)
@@ -316,11 +315,7 @@ TEST(BrowserHost, InlineImageWithoutANameIsShown)
     pane.resize(400, 300);
     pane.show();
     ASSERT_TRUE(Show(pane, [&] { pane.Navigate(folder.Text("m.eml")); }));
-    EXPECT_TRUE(WaitFor(
-        [&] {
-            return Evaluate(pane, QStringLiteral("document.getElementById('logo').naturalWidth")).toInt() == 2;
-        },
-        5000));
+    EXPECT_TRUE(LogoLoads(pane));
 }
 
 TEST(BrowserHost, MessageCannotHideOrForgeTheHeaderLines)

@@ -97,14 +97,27 @@ TEST(CodePageModule, UndecodableBytesKeptOneUnitEach)
     EXPECT_EQ(NarrowToWideKeepingBytes("a\x80", 0, 20127), u"a\xDC80");
 }
 
+namespace {
+
+// Lengths on both sides of the 32-unit blocks of the ASCII path, and printable ASCII to fill them.
+constexpr std::size_t kLengthsAroundTheBlocks[] = {1, 31, 32, 33, 63, 64, 65, 100};
+
+std::string AsciiRun(std::size_t length)
+{
+    std::string ascii;
+    for (std::size_t i = 0; i < length; ++i)
+        ascii += static_cast<char>(0x20 + (i * 7) % 0x5F);
+    return ascii;
+}
+
+} // namespace
+
 // UTF-8 texts are widened in blocks while they are checked for ASCII: a non-ASCII byte, a bad
 // byte or a NUL anywhere in a block or its tail must still be decoded as a whole.
 TEST(CodePageModule, Utf8DecodingAroundTheAsciiBlocks)
 {
-    for (std::size_t length : {1u, 31u, 32u, 33u, 63u, 64u, 65u, 100u}) {
-        std::string ascii;
-        for (std::size_t i = 0; i < length; ++i)
-            ascii += static_cast<char>(0x20 + (i * 7) % 0x5F);
+    for (std::size_t length : kLengthsAroundTheBlocks) {
+        const std::string ascii = AsciiRun(length);
         const std::u16string wideAscii(ascii.begin(), ascii.end());
         std::u16string text = u"old";
         ASSERT_TRUE(DecodeCodePage(65001, ascii, text));
@@ -136,11 +149,9 @@ TEST(CodePageModule, Utf8DecodingAroundTheAsciiBlocks)
 // path takes: a non-ASCII unit, an unpaired surrogate, a surrogate pair and a NUL unit.
 TEST(CodePageModule, Utf8EncodingAroundTheAsciiBlocks)
 {
-    for (std::size_t length : {1u, 31u, 32u, 33u, 63u, 64u, 65u, 100u}) {
-        std::u16string wideAscii;
-        for (std::size_t i = 0; i < length; ++i)
-            wideAscii += static_cast<char16_t>(0x20 + (i * 7) % 0x5F);
-        const std::string ascii(wideAscii.begin(), wideAscii.end());
+    for (std::size_t length : kLengthsAroundTheBlocks) {
+        const std::string ascii = AsciiRun(length);
+        const std::u16string wideAscii(ascii.begin(), ascii.end());
         std::string bytes = "old";
         ASSERT_TRUE(EncodeCodePage(65001, wideAscii, bytes));
         EXPECT_EQ(bytes, ascii) << length;
