@@ -2,6 +2,7 @@
 
 #include "engine/results_commands.h"
 #include "text/nocase.h"
+#include "text/numbers.h"
 
 #include <algorithm>
 #include <map>
@@ -596,12 +597,9 @@ std::vector<int32_t> CResultsList::RecheckFiles(const std::function<bool(const s
 
 std::u16string ActionProgressText(size_t done, size_t total, bool marking)
 {
-    const auto number = [](size_t value) {
-        const std::string text = std::to_string(value);
-        return std::u16string(text.begin(), text.end());
-    };
-    return std::u16string(marking ? u"Marking messages... " : u"Deleting messages... ") + number(done) + u" of " +
-           number(total) + u".";
+    return std::u16string(marking ? u"Marking messages... " : u"Deleting messages... ") +
+           ULongToText(static_cast<unsigned long>(done)) + u" of " + ULongToText(static_cast<unsigned long>(total)) +
+           u".";
 }
 
 std::u16string CResultsList::StatusText() const
