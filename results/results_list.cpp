@@ -532,24 +532,10 @@ void CResultsList::ApplyToSelection(int32_t command, IResultsActions& actions, b
         }
         return RowOfId(id);
     };
-    size_t done = 0;
-    for (const int32_t id : chosen) {
-        // Every selected row counts towards the progress of a Mark or Delete, skipped ones too.
-        struct CProgress {
-            IResultsActions& actions;
-            size_t& done;
-            size_t total;
-            bool marking;
-            bool told;
-            ~CProgress()
-            {
-                if (told)
-                    actions.ActionProgress(++done, total, marking);
-            }
-        } progress{actions, done, chosen.size(), marking, marking || deleting};
+    const auto actOn = [&](int32_t id) {
         const int32_t position = locate(id);
         if (position < 0)
-            continue;
+            return;
         hint = position;
         if (m_bGrouped && m_Rows[static_cast<size_t>(position)].IsDuplicate == 0 &&
             !m_Rows[static_cast<size_t>(position)].IsExpanded)
@@ -557,14 +543,14 @@ void CResultsList::ApplyToSelection(int32_t command, IResultsActions& actions, b
         STR_RESULTS_ROW& row = m_Rows[static_cast<size_t>(position)];
         if (!marking && !deleting) {
             row.IsHighlighted = !row.IsHighlighted;
-            continue;
+            return;
         }
         if (row.IsDeleted)
-            continue;
+            return;
         const STR_FILE_ITEM item = row;
         if (row.IsDuplicate == 0 && !allowMarkOriginals) {
             actions.RefuseOriginal(item, marking);
-            continue;
+            return;
         }
         const int32_t answer = marking ? actions.MarkMessage(item) : actions.DeleteMessage(item);
         const int32_t now = locate(id);
@@ -574,6 +560,13 @@ void CResultsList::ApplyToSelection(int32_t command, IResultsActions& actions, b
             else
                 m_Rows[static_cast<size_t>(now)].IsDeleted = true;
         }
+    };
+    size_t done = 0;
+    for (const int32_t id : chosen) {
+        actOn(id);
+        // Every selected row counts towards the progress of a Mark or Delete, skipped ones too.
+        if (marking || deleting)
+            actions.ActionProgress(++done, chosen.size(), marking);
     }
     if (marking || deleting)
         actions.ActionsEnded();
