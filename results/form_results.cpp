@@ -356,7 +356,10 @@ void FormResults::PlaceWindow()
                           m_settings.WindowTop + m_settings.WindowHeight};
     const STR_RECT placed = PlaceOnScreen(stored, {area.left(), area.top(), area.right() + 1, area.bottom() + 1},
                                           kMinimumWidth, kMinimumHeight);
-    setGeometry(placed.left, placed.top, placed.Width(), placed.Height());
+    // The stored corner is the frame's (the title bar's), as move() places a window; the size is
+    // the client area's.
+    move(placed.left, placed.top);
+    resize(placed.Width(), placed.Height());
     if (m_settings.WindowState == 1)
         setWindowState(Qt::WindowMinimized);
     else if (m_settings.WindowState == 2)
@@ -908,11 +911,14 @@ void FormResults::closeEvent(QCloseEvent* event)
         m_settings.ShowColumnPriority = m_list.m_bShowColumnPriority ? 1 : 0;
         m_settings.ShowColumnStatus = m_list.m_bShowColumnStatus ? 1 : 0;
         m_settings.WindowState = isMaximized() ? 2 : isMinimized() ? 1 : 0;
-        const QRect frame = normalGeometry().isValid() ? normalGeometry() : geometry();
-        m_settings.WindowLeft = frame.left();
-        m_settings.WindowTop = frame.top();
-        m_settings.WindowWidth = frame.width();
-        m_settings.WindowHeight = frame.height();
+        // A maximised or minimised window's normal geometry is its client area's: its frame's
+        // corner lies the frame's margins above and to the left.
+        const QRect normal = normalGeometry().isValid() ? normalGeometry() : geometry();
+        const QMargins margins = FrameMargins(*this);
+        m_settings.WindowLeft = normal.left() - margins.left();
+        m_settings.WindowTop = normal.top() - margins.top();
+        m_settings.WindowWidth = normal.width();
+        m_settings.WindowHeight = normal.height();
         WriteResultsSettingsOnClose(theApp.m_Settings, m_settings);
         RemoveOpenWindow(this);
         if (m_recheckTimer != nullptr)

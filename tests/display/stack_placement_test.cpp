@@ -1,11 +1,15 @@
 // Under a window manager, Stack (Ctrl+F6, pressed through X) puts the window's frame with its
-// title bar on the screen's work area, and the compare window reopens there.
+// title bar on the screen's work area, and the compare window reopens there; the results window
+// opens with its title bar on the screen and reopens where it was.
 #include "app/demo_app_start.h"
 #include "app/form_prvx.h"
 #include "compare/form_compare_manually.h"
 #include "controls/window_placement.h"
 #include "display/demo_store_display_test.h"
 #include "display/display_test.h"
+#include "engine/toolbars.h"
+#include "results/form_results.h"
+#include "support/results_items.h"
 #include "support/scoped_variable.h"
 #include "support/scratch_folder.h"
 
@@ -67,6 +71,33 @@ TEST_F(StackPlacementTest, StackPutsTheCompareWindowsTitleBarOnTheScreenAndItReo
     EXPECT_GE(window->frameGeometry().left(), work.left());
     window->close();
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+TEST_F(StackPlacementTest, TheResultsWindowOpensWithItsTitleBarOnTheScreenAndReopensThere)
+{
+    theApp.m_FontSizes = {7, 9, 12, 13, 18, 24, 35};
+    LoadResultsToolbar(m_scratch.Text("Toolbars.xml"), theApp.m_ToolbarCommands, theApp.m_ToolbarButtons);
+    STR_RESULTS_INPUT input;
+    AddResultsMessage(input, m_scratch, "o.eml", "o.eml", 1, u"Same");
+    AddResultsMessage(input, m_scratch, "d.eml", "o.eml", -1, u"Same");
+    QRect first;
+    for (const char* opening : {"first opening", "second opening"}) {
+        SCOPED_TRACE(opening);
+        QPointer<FormResults> window = OpenResultsWindow(input, {});
+        ASSERT_FALSE(window.isNull());
+        ASSERT_TRUE(ShowOnScreen(*window));
+        ASSERT_TRUE(WaitFor([&] { return FrameMargins(*window).top() > 0; })) << "the window manager framed it";
+        const QRect work = window->screen()->availableGeometry();
+        const QRect frame = window->frameGeometry();
+        EXPECT_GE(frame.top(), work.top()) << "the title bar is on the screen";
+        EXPECT_GE(frame.left(), work.left());
+        if (first.isNull())
+            first = frame;
+        else
+            EXPECT_EQ(frame, first) << "it reopens where it was, not moved by its frame";
+        window->close();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 }
 
 } // namespace
