@@ -51,12 +51,12 @@ struct STR_COMPARE_PANEL {
     std::vector<STR_LINE> lines;
 };
 
-// The two panels and the marks between them.
 // Whether two panel paths name one file: the same text (two empty paths too), or two existing
 // paths that lead to the same file (a link, "..", a folder on a case-blind file system). Names
 // that differ only in case are two files on a case-sensitive file system.
 bool SamePanelFile(const std::u16string& first, const std::u16string& second);
 
+// The two panels and the marks between them.
 class CCompareLines final {
 public:
     STR_COMPARE_PANEL& Panel(ComparePanel panel) { return m_panels[Index(panel)]; }

@@ -292,13 +292,11 @@ bool FormCompareManually::eventFilter(QObject* watched, QEvent* event)
     if (watched == m_client && event->type() == QEvent::Resize && !isMinimized())
         LayoutControls();
     // Shift+F10 asks for a panel's menu as the Menu key does; the menu opens at the current line.
-    if (event->type() == QEvent::KeyPress) {
-        const auto* key = static_cast<QKeyEvent*>(event);
-        const bool shiftF10 = key->key() == Qt::Key_F10 &&
-                              (key->modifiers() & ~Qt::KeypadModifier) == Qt::ShiftModifier;
+    const auto* key = event->type() == QEvent::KeyPress ? static_cast<QKeyEvent*>(event) : nullptr;
+    if (key && key->key() == Qt::Key_F10 && (key->modifiers() & ~Qt::KeypadModifier) == Qt::ShiftModifier) {
         for (ComparePanel panel : {ComparePanel::First, ComparePanel::Second}) {
             QListView* list = m_lists[Index(panel)];
-            if (watched != list || !shiftF10)
+            if (watched != list)
                 continue;
             const QModelIndex current = list->currentIndex();
             ShowContextMenu(panel, current.isValid() ? list->visualRect(current).topLeft()

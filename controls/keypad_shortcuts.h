@@ -9,11 +9,11 @@
 // the keys work on every platform alike.
 //
 // A keypad digit or operator that no action names is kept from the shortcut map all the same:
-// Ctrl+Num 1 is not Ctrl+1. The keypad's arrows, Home, End, ... (Num Lock off) are left to it,
-// as they are the arrow keys. A key is left alone when the focus widget claims it first (a text
-// field typing "+"), as against Qt's own shortcuts. With Num Lock off the digit
-// keys are the keypad's arrows, Home, End, ...: "Ctrl+Num 4" then answers only where an action
-// names the keypad's Left as well, as the main dialog's table does.
+// Ctrl+Num 1 is not Ctrl+1. A key is left alone when the focus widget claims it first (a text
+// field typing "+"), as against Qt's own shortcuts. With Num Lock off the digit keys are the
+// keypad's arrows, Home, End, ..., which are left to the shortcut map as the arrow keys they
+// are: "Ctrl+Num 4" then answers only where an action names the keypad's Left as well, as the
+// main dialog's table does.
 #pragma once
 
 #include <QKeyCombination>

@@ -13,12 +13,15 @@ class QWidget;
 // The client rectangle whose frame, FRAME margins around it, covers AREA exactly.
 QRect ClientRectForFrame(const QRect& area, const QMargins& frame);
 
+// How much of the title bar, down and across, must lie on a screen for the user to grab it.
+inline constexpr int kTitleGrip = 40;
+
 // The top-left corner for a frame stored at FRAME on screens with the available AREAS. Kept when
 // the frame's top edge lies within an area, at least kTitleGrip pixels above its bottom and with
-// at least kTitleGrip pixels of its width there, so the title bar can be reached. Otherwise the frame moves onto the area it overlaps most (the
-// first when none): wholly inside when it fits, else at that area's left or top edge.
+// at least kTitleGrip pixels of its width there, so the title bar can be reached. Otherwise the
+// frame moves onto the area it overlaps most (the first when none): wholly inside when it fits,
+// else at that area's left or top edge.
 QPoint ReachableFramePosition(const QRect& frame, const QList<QRect>& areas);
-inline constexpr int kTitleGrip = 40;
 
 // The margins of a shown window's frame around its client area; none without a window manager.
 QMargins FrameMargins(const QWidget& window);

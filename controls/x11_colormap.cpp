@@ -9,17 +9,21 @@ bool ReadAttributes(Display* display, Window window, XWindowAttributes& attribut
     return display && window != 0 && XGetWindowAttributes(display, window, &attributes) != 0 && attributes.screen;
 }
 
+bool IsDefaultVisual(const XWindowAttributes& attributes)
+{
+    return attributes.visual == DefaultVisualOfScreen(attributes.screen) &&
+           attributes.depth == DefaultDepthOfScreen(attributes.screen);
+}
+
 } // namespace
 
 bool UseDefaultColormap(void* display, unsigned long window)
 {
     auto* x = static_cast<Display*>(display);
     XWindowAttributes attributes{};
-    if (!ReadAttributes(x, window, attributes))
+    if (!ReadAttributes(x, window, attributes) || !IsDefaultVisual(attributes))
         return false;
     Screen* screen = attributes.screen;
-    if (attributes.visual != DefaultVisualOfScreen(screen) || attributes.depth != DefaultDepthOfScreen(screen))
-        return false;
     if (attributes.colormap != DefaultColormapOfScreen(screen)) {
         XSetWindowAttributes change{};
         change.colormap = DefaultColormapOfScreen(screen);
@@ -40,6 +44,5 @@ bool HasDefaultVisual(void* display, unsigned long window)
 {
     auto* x = static_cast<Display*>(display);
     XWindowAttributes attributes{};
-    return ReadAttributes(x, window, attributes) && attributes.visual == DefaultVisualOfScreen(attributes.screen) &&
-           attributes.depth == DefaultDepthOfScreen(attributes.screen);
+    return ReadAttributes(x, window, attributes) && IsDefaultVisual(attributes);
 }

@@ -2,6 +2,7 @@
 
 #include "engine/results_commands.h"
 #include "text/nocase.h"
+#include "text/numbers.h"
 
 #include <algorithm>
 #include <map>
@@ -531,24 +532,10 @@ void CResultsList::ApplyToSelection(int32_t command, IResultsActions& actions, b
         }
         return RowOfId(id);
     };
-    size_t done = 0;
-    for (const int32_t id : chosen) {
-        // Every selected row counts towards the progress of a Mark or Delete, skipped ones too.
-        struct CProgress {
-            IResultsActions& actions;
-            size_t& done;
-            size_t total;
-            bool marking;
-            bool told;
-            ~CProgress()
-            {
-                if (told)
-                    actions.ActionProgress(++done, total, marking);
-            }
-        } progress{actions, done, chosen.size(), marking, marking || deleting};
+    const auto actOn = [&](int32_t id) {
         const int32_t position = locate(id);
         if (position < 0)
-            continue;
+            return;
         hint = position;
         if (m_bGrouped && m_Rows[static_cast<size_t>(position)].IsDuplicate == 0 &&
             !m_Rows[static_cast<size_t>(position)].IsExpanded)
@@ -556,14 +543,14 @@ void CResultsList::ApplyToSelection(int32_t command, IResultsActions& actions, b
         STR_RESULTS_ROW& row = m_Rows[static_cast<size_t>(position)];
         if (!marking && !deleting) {
             row.IsHighlighted = !row.IsHighlighted;
-            continue;
+            return;
         }
         if (row.IsDeleted)
-            continue;
+            return;
         const STR_FILE_ITEM item = row;
         if (row.IsDuplicate == 0 && !allowMarkOriginals) {
             actions.RefuseOriginal(item, marking);
-            continue;
+            return;
         }
         const int32_t answer = marking ? actions.MarkMessage(item) : actions.DeleteMessage(item);
         const int32_t now = locate(id);
@@ -573,6 +560,13 @@ void CResultsList::ApplyToSelection(int32_t command, IResultsActions& actions, b
             else
                 m_Rows[static_cast<size_t>(now)].IsDeleted = true;
         }
+    };
+    size_t done = 0;
+    for (const int32_t id : chosen) {
+        actOn(id);
+        // Every selected row counts towards the progress of a Mark or Delete, skipped ones too.
+        if (marking || deleting)
+            actions.ActionProgress(++done, chosen.size(), marking);
     }
     if (marking || deleting)
         actions.ActionsEnded();
@@ -596,12 +590,9 @@ std::vector<int32_t> CResultsList::RecheckFiles(const std::function<bool(const s
 
 std::u16string ActionProgressText(size_t done, size_t total, bool marking)
 {
-    const auto number = [](size_t value) {
-        const std::string text = std::to_string(value);
-        return std::u16string(text.begin(), text.end());
-    };
-    return std::u16string(marking ? u"Marking messages... " : u"Deleting messages... ") + number(done) + u" of " +
-           number(total) + u".";
+    return std::u16string(marking ? u"Marking messages... " : u"Deleting messages... ") +
+           ULongToText(static_cast<unsigned long>(done)) + u" of " + ULongToText(static_cast<unsigned long>(total)) +
+           u".";
 }
 
 std::u16string CResultsList::StatusText() const

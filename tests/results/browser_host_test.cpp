@@ -324,6 +324,8 @@ TEST(BrowserHost, MessageCannotHideOrForgeTheHeaderLines)
     folder.Write("m.eml",
                  "From: Mallory <mallory@example.net>\r\n"
                  "To: " + std::string(600, 'a') + "@example.com\r\n"
+                 // The cut falls inside a character of two UTF-16 units: neither half is shown.
+                 "Cc: " + std::string(499, 'b') + "\xF0\x9F\x98\x80@example.com\r\n"
                  "Subject: Urgent wire transfer\r\n"
                  "Content-Type: text/html; charset=utf-8\r\n\r\n"
                  "<html><head><style>#prvx-head,#prvx-head *,body>div:first-child table{display:none!important}"
@@ -340,6 +342,7 @@ TEST(BrowserHost, MessageCannotHideOrForgeTheHeaderLines)
     EXPECT_EQ(HeaderLines(pane),
               (QStringList{QStringLiteral("From: Mallory <mallory@example.net>"),
                            QStringLiteral("To: ") + QString(500, QLatin1Char('a')) + QChar(0x2026),
+                           QStringLiteral("Cc: ") + QString(499, QLatin1Char('b')) + QChar(0x2026),
                            QStringLiteral("Subject: Urgent wire transfer")}));
     EXPECT_LE(pane.HeaderBlock()->geometry().bottom(), pane.View()->geometry().top());
     EXPECT_EQ(Evaluate(pane, QStringLiteral("document.body.innerText.indexOf('Mallory')")).toInt(), -1);
