@@ -315,13 +315,14 @@ private:
     std::unique_ptr<CMimeMessage> m_message;
 };
 
-// The buffer the compared header text is built in: the thread's own, kept from one key to the
-// next unless a long header made it large; a key built while another is under way on the thread
-// (from the events served between the blocks of an attachment) has one of its own.
-class CHeaderTextBuffer
+// A text buffer of the thread's own, kept from one use to the next unless a long text made it
+// larger than kKept units; a use that begins while another is under way on the thread (from the
+// events served between the blocks of an attachment) has a buffer of its own.
+template <typename String, std::size_t kKept>
+class CThreadTextBuffer
 {
 public:
-    CHeaderTextBuffer()
+    CThreadTextBuffer()
     {
         Shared& shared = ThreadShared();
         if (!shared.busy)
@@ -331,24 +332,24 @@ public:
         }
         m_text->clear();
     }
-    CHeaderTextBuffer(const CHeaderTextBuffer&) = delete;
-    CHeaderTextBuffer& operator=(const CHeaderTextBuffer&) = delete;
-    ~CHeaderTextBuffer()
+    CThreadTextBuffer(const CThreadTextBuffer&) = delete;
+    CThreadTextBuffer& operator=(const CThreadTextBuffer&) = delete;
+    ~CThreadTextBuffer()
     {
         Shared& shared = ThreadShared();
         if (m_text != &shared.text)
             return;
-        if (shared.text.capacity() > kKeptHeaderTextBytes)
-            std::string().swap(shared.text);
+        if (shared.text.capacity() > kKept)
+            String().swap(shared.text);
         shared.busy = false;
     }
 
-    std::string& Text() { return *m_text; }
+    String& Text() { return *m_text; }
 
 private:
     struct Shared
     {
-        std::string text;
+        String text;
         bool busy = false;
     };
     static Shared& ThreadShared()
@@ -357,56 +358,14 @@ private:
         return shared;
     }
 
-    std::string m_own;
-    std::string* m_text = &m_own;
+    String m_own;
+    String* m_text = &m_own;
 };
 
-// The buffer a short body text is decoded into: the thread's own, kept from one text to the next
-// unless a text made it large; a text read while another is under way on the thread has one of
-// its own.
-class CSmallTextBuffer
-{
-public:
-    CSmallTextBuffer()
-    {
-        Shared& shared = ThreadShared();
-        if (!shared.busy)
-        {
-            shared.busy = true;
-            m_text = &shared.text;
-        }
-        m_text->clear();
-    }
-    CSmallTextBuffer(const CSmallTextBuffer&) = delete;
-    CSmallTextBuffer& operator=(const CSmallTextBuffer&) = delete;
-    ~CSmallTextBuffer()
-    {
-        Shared& shared = ThreadShared();
-        if (m_text != &shared.text)
-            return;
-        if (shared.text.capacity() > kKeptSmallTextUnits)
-            std::u16string().swap(shared.text);
-        shared.busy = false;
-    }
-
-    std::u16string& Text() { return *m_text; }
-
-private:
-    static constexpr std::size_t kKeptSmallTextUnits = 65536;
-    struct Shared
-    {
-        std::u16string text;
-        bool busy = false;
-    };
-    static Shared& ThreadShared()
-    {
-        thread_local Shared shared;
-        return shared;
-    }
-
-    std::u16string m_own;
-    std::u16string* m_text = &m_own;
-};
+// The buffer the compared header text is built in.
+using CHeaderTextBuffer = CThreadTextBuffer<std::string, kKeptHeaderTextBytes>;
+// The buffer a short body text is decoded into.
+using CSmallTextBuffer = CThreadTextBuffer<std::u16string, 65536>;
 
 bool LoadMessage(const STR_KEY_SETTINGS& settings, const std::u16string& path, MimeLoadMode mode,
                  CLoadedMessage& holder)

@@ -20,8 +20,9 @@
 int OnDeleteMessage(IStoreNamespace* store, const STR_FILE_ITEM& item, const std::u16string& errorsFile);
 int OnMarkMessage(IStoreNamespace* store, const STR_FILE_ITEM& item, const std::u16string& errorsFile);
 
-// Has the store write the read marks and deletion records of the actions so far (it writes them
-// at most a second later by itself): called when a run of actions ends. 1 when they are written
+// Has the store write the read marks and deletion records of the actions so far (by itself it
+// writes them only at a change made a second or more after the first one held back, and when
+// it is released): called when a run of actions ends. 1 when they are written
 // (or the store keeps nothing back); 0 when they could not be, with the entry "Error: Message
 // states could not be saved." in the error log. A null store gives 0 without an entry.
 int CommitStoreChanges(IStoreNamespace* store, const std::u16string& errorsFile);

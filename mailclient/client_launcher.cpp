@@ -1,6 +1,7 @@
 #include "mailclient/mail_client_host.h"
 
 #include "mailclient/registry_values.h"
+#include "platform/fd_io.h"
 #include "platform/launcher.h"
 #include "platform/single_instance.h"
 #include "platform/windowdirectory.h"
@@ -13,7 +14,6 @@
 
 #include <unistd.h>
 
-#include <cerrno>
 #include <mutex>
 
 namespace {
@@ -55,15 +55,7 @@ public:
     void Activate(uintptr_t /*window*/, bool /*focus*/) override {}
     void ShowError(const std::u16string& text, const std::u16string& caption) override
     {
-        const std::string line = WideToNarrow(caption + u": " + text, kCodePageUtf8, kCodePageUtf8) + "\n";
-        for (size_t done = 0; done < line.size();) {
-            const ssize_t wrote = ::write(STDERR_FILENO, line.data() + done, line.size() - done);
-            if (wrote < 0 && errno == EINTR)
-                continue;
-            if (wrote <= 0)
-                break;
-            done += static_cast<size_t>(wrote);
-        }
+        WriteAll(STDERR_FILENO, WideToNarrow(caption + u": " + text, kCodePageUtf8, kCodePageUtf8) + "\n");
     }
 };
 

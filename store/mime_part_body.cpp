@@ -485,9 +485,9 @@ void CMimeMessage::CollectHtmlImageIdsFromParts()
         // As the image records take it: lower case, double quotes removed, the id after "cid:".
         source = ToLowerW(source);
         source.erase(std::remove(source.begin(), source.end(), u'"'), source.end());
-        if (CompareNoCaseW(source.substr(0, 4), u"cid:") != 0)
+        if (!source.starts_with(u"cid:"))
             return;
-        ids += ToLowerW(source.substr(4));
+        ids.append(source, 4);
         idEnds.push_back(ids.size());
     });
     htmlImageIds_.reserve(htmlImageIds_.size() + idEnds.size());

@@ -190,9 +190,9 @@ uint32_t CCrc32Static::CrcOfLowBytes(std::u16string_view text)
             chunk[i] = static_cast<uint8_t>(units[i] & 0xFFu);
         }
         if (zero) {
-            // The CRC ends before the first zero unit.
+            // The CRC ends before the first zero unit; the units gathered are those before i.
             count = text.substr(done, count).find(char16_t{0});
-            for (size_t j = 0; j < count; ++j)
+            for (size_t j = i; j < count; ++j)
                 chunk[j] = static_cast<uint8_t>(units[j] & 0xFFu);
         }
         UpdateCrcBlock(chunk, count, crc);

@@ -100,6 +100,22 @@ TEST(TrimSpaces, BlanksAndWhiteSpace)
     EXPECT_EQ(std::u16string(wideBuffer), u"\u00E9 \u00E9");
 }
 
+// The wide class takes the ASCII white space and the Unicode spaces, and stops at the units
+// beside its ranges: the zero-width space and joiners, the other C1 controls, the letters.
+TEST(TrimSpaces, WideWhiteSpaceClass)
+{
+    const struct {
+        char16_t unit;
+        bool white;
+    } cases[] = {{u'\t', true},     {u'\r', true},     {u' ', true},       {u'x', false},     {0x001F, false},
+                 {0x0080, false},   {0x0085, true},     {0x00A0, true},     {0x00A1, false},   {0x1680, true},
+                 {0x1FFF, false},   {0x2000, true},     {0x200A, true},     {0x200B, false},   {0x200D, false},
+                 {0x2028, true},    {0x2029, true},     {0x202F, true},     {0x205F, true},    {0x2060, false},
+                 {0x3000, true},    {0xFEFF, false}};
+    for (const auto& c : cases)
+        EXPECT_EQ(IsWideWhiteSpaceChar(c.unit), c.white) << std::hex << static_cast<int>(c.unit);
+}
+
 TEST(Affixes, CountAndStrip)
 {
     EXPECT_EQ(CountLeading(u"   x", u" "), 3);
