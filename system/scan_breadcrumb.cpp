@@ -24,6 +24,7 @@ constexpr std::size_t kNumberAt = 8;
 constexpr std::size_t kFolderLengthAt = 16;
 constexpr std::size_t kMessageLengthAt = 20;
 constexpr std::size_t kChecksumAt = 24;
+constexpr std::size_t kZerosAt = 28; // 4 bytes of zeros before the texts
 constexpr std::size_t kTextsAt = 32;
 constexpr std::size_t kTextUnits = (kSlotSize - kTextsAt) / sizeof(char16_t);
 
@@ -107,8 +108,8 @@ bool CScanBreadcrumb::Write(std::u16string_view folder, std::u16string_view mess
 {
     if (m_slots == nullptr)
         return false;
-    folder = folder.substr(0, std::min(folder.size(), kTextUnits));
-    message = message.substr(0, std::min(message.size(), kTextUnits - folder.size()));
+    folder = folder.substr(0, kTextUnits);
+    message = message.substr(0, kTextUnits - folder.size());
     ++m_written;
     unsigned char* slot = m_slots + (m_written % 2) * kSlotSize;
     // The mark goes first and comes back last: a slot being written is never taken for a whole
@@ -120,7 +121,7 @@ bool CScanBreadcrumb::Write(std::u16string_view folder, std::u16string_view mess
     Put<uint64_t>(slot, kNumberAt, m_written);
     Put<uint32_t>(slot, kFolderLengthAt, static_cast<uint32_t>(folder.size()));
     Put<uint32_t>(slot, kMessageLengthAt, static_cast<uint32_t>(message.size()));
-    Put<uint32_t>(slot, 28, 0);
+    Put<uint32_t>(slot, kZerosAt, 0);
     Put<uint32_t>(slot, kChecksumAt, Checksum(slot, (folder.size() + message.size()) * sizeof(char16_t)));
     std::atomic_signal_fence(std::memory_order_seq_cst);
     std::memcpy(slot, kSlotMark.data(), kSlotMark.size());
