@@ -101,7 +101,8 @@ std::vector<QuotePiece> SplitAtQuoteEdges(const std::u16string& html)
             const size_t end = close == std::u16string::npos ? html.size() : close + 1;
             const std::u16string tag = html.substr(at, end - at);
             const auto named = [&](std::u16string_view name) {
-                return tag.size() > name.size() && EqualsNoCaseW(tag.substr(0, name.size()), std::u16string(name)) &&
+                return tag.size() > name.size() &&
+                       EqualsNoCaseW(std::u16string_view(tag).substr(0, name.size()), name) &&
                        (tag[name.size()] == u'>' || tag[name.size()] == u' ' || tag[name.size()] == u'\t');
             };
             Kind kind = Kind::OtherTag;
