@@ -101,7 +101,8 @@ std::vector<QuotePiece> SplitAtQuoteEdges(const std::u16string& html)
             const size_t end = close == std::u16string::npos ? html.size() : close + 1;
             const std::u16string tag = html.substr(at, end - at);
             const auto named = [&](std::u16string_view name) {
-                return tag.size() > name.size() && EqualsNoCaseW(tag.substr(0, name.size()), std::u16string(name)) &&
+                return tag.size() > name.size() &&
+                       EqualsNoCaseW(std::u16string_view(tag).substr(0, name.size()), name) &&
                        (tag[name.size()] == u'>' || tag[name.size()] == u' ' || tag[name.size()] == u'\t');
             };
             Kind kind = Kind::OtherTag;
@@ -272,6 +273,13 @@ void AddRecord(std::vector<STR_HTML_ELEMENT>& list, const EnclosingLink* link)
     list.push_back(std::move(record));
 }
 
+// Whether every child of the element is text (no element or comment inside).
+bool HoldsTextOnly(const HtmlElement& element)
+{
+    return std::ranges::all_of(element.ChildNodes(),
+                               [](const HtmlNodePtr& child) { return child->Kind() == HtmlNodeKind::Text; });
+}
+
 // Fills the node's texts and the part of its ancestor list that its simplification reads: the
 // nearest TABLE, the DIVs (all of them for a DIV or P, whose styles inherit from every one,
 // else the nearest) and the BLOCKQUOTEs (all of them for a BR, which counts them, else the
@@ -283,8 +291,7 @@ void FillNode(STR_HTML_NODE& node, const EnclosingLink* parent)
     if (node.code != HtmlTagDiv) {
         node.outerHtml = GetElementOuterHtml(element);
         node.innerHtml = GetElementInnerHtml(element, 0);
-    } else if (std::ranges::all_of(element->ChildNodes(),
-                                   [](const HtmlNodePtr& child) { return child->Kind() == HtmlNodeKind::Text; })) {
+    } else if (HoldsTextOnly(*element)) {
         node.innerHtml = GetElementInnerHtml(element, 0);
     }
     if (parent == nullptr)
@@ -506,8 +513,7 @@ int CHtmlBodyOperations::SimplifyElement(STR_HTML_NODE& node, const HtmlTagCode&
         if (!style.empty())
             SetElementStyleText(element, style);
         // With an element or comment inside, the inner markup is never blank (and was not read).
-        const bool textOnly = std::ranges::all_of(
-            element->ChildNodes(), [](const HtmlNodePtr& child) { return child->Kind() == HtmlNodeKind::Text; });
+        const bool textOnly = HoldsTextOnly(*element);
         std::u16string content = inner;
         if (textOnly && FillBlankContent(content, u"&nbsp;"))
             element->PutInnerHtml(content);

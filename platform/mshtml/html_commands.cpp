@@ -319,15 +319,6 @@ bool InsertionPlace(const HtmlMarkupPointer& at, HtmlNodePtr& parent, size_t& in
     return true;
 }
 
-bool Contains(const HtmlNodePtr& ancestor, HtmlNodePtr node)
-{
-    for (; node; node = node->Parent()) {
-        if (node == ancestor)
-            return true;
-    }
-    return false;
-}
-
 // Moves an end of the range into the elements beside it (forward first, else back) as long as
 // its rendered offset stays: an end between two lines goes into the line's element.
 void MoveIntoElements(HtmlTextRange& range, bool start)
@@ -396,7 +387,7 @@ void JoinBlocks(const HtmlMarkupPointer& at, const HtmlMarkupPointer& end, const
         const HtmlNodePtr& node = children[i];
         if (node->IsElement() && IsBlockTagName(static_cast<const HtmlElement&>(*node).TagName()))
             break;
-        if (Contains(node, at.Node()))
+        if (IsInclusiveAncestor(node.get(), at.Node().get()))
             break;
         run.push_back(node);
     }
@@ -415,11 +406,13 @@ void JoinBlocks(const HtmlMarkupPointer& at, const HtmlMarkupPointer& end, const
     // The emptied end block goes, and so do the blocks it leaves empty, never one that holds
     // the joined line.
     HtmlElementPtr gone = endBlock;
-    if (gone->ChildNodes().empty() && FollowedByText(*gone) && Contains(gone->Parent(), startBlock)) {
+    if (gone->ChildNodes().empty() && FollowedByText(*gone) &&
+        IsInclusiveAncestor(gone->Parent().get(), startBlock.get())) {
         // Text after the block stays on a line of its own.
         HtmlMutation::Insert(gone->Parent(), gone->IndexInParent(), HtmlElement::Create(u"BR"));
     }
-    while (gone && gone->ChildNodes().empty() && gone->TagName() != u"BODY" && !Contains(gone, startBlock)) {
+    while (gone && gone->ChildNodes().empty() && gone->TagName() != u"BODY" &&
+           !IsInclusiveAncestor(gone.get(), startBlock.get())) {
         const HtmlElementPtr up = gone->ParentElement();
         HtmlMutation::Remove(gone);
         gone = up;

@@ -21,13 +21,16 @@ bool IsText(const HtmlNode& node)
     return node.Kind() == HtmlNodeKind::Text;
 }
 
-// A comment, or an element without content that cannot have any.
+} // namespace
+
 bool IsNoScope(const HtmlNode& node)
 {
     if (node.Kind() == HtmlNodeKind::Comment)
         return true;
     return node.IsElement() && static_cast<const HtmlElement&>(node).IsVoid() && node.ChildNodes().empty();
 }
+
+namespace {
 
 bool CanHoldPointer(const HtmlNode& node)
 {
@@ -39,7 +42,8 @@ HtmlElementPtr AsElement(const HtmlNodePtr& node)
     return node && node->IsElement() ? std::static_pointer_cast<HtmlElement>(node) : nullptr;
 }
 
-// Units of markup a node takes: characters of a text, two for an element's start and end.
+} // namespace
+
 size_t MarkupSize(const HtmlNode& root)
 {
     size_t size = 0;
@@ -58,6 +62,8 @@ size_t MarkupSize(const HtmlNode& root)
     }
     return size;
 }
+
+namespace {
 
 // Position of the start of a container's content (or of a text's first character).
 size_t ContentStart(const HtmlNode& container)
@@ -187,6 +193,8 @@ size_t PlacePosition(const HtmlDocumentPtr& document, const HtmlNode& node, size
     return WalkedPlacePosition(node, offset);
 }
 
+} // namespace
+
 bool IsInclusiveAncestor(const HtmlNode* ancestor, const HtmlNode* node)
 {
     for (HtmlNodePtr up; node != nullptr; node = up.get()) {
@@ -196,6 +204,8 @@ bool IsInclusiveAncestor(const HtmlNode* ancestor, const HtmlNode* node)
     }
     return false;
 }
+
+namespace {
 
 struct Place {
     HtmlNodePtr node;

@@ -109,6 +109,14 @@ private:
     HtmlGravity gravity_ = HtmlGravity::Left;
 };
 
+// A comment, or an element without content that cannot have any: pointers pass it as one step.
+bool IsNoScope(const HtmlNode& node);
+// Markup positions a node takes: characters of a text, two for an element's start and end.
+size_t MarkupSize(const HtmlNode& root);
+
+// Whether the ancestor is the node itself or encloses it.
+bool IsInclusiveAncestor(const HtmlNode* ancestor, const HtmlNode* node);
+
 // The markup positions just before the node and just after it, read from what the document
 // keeps of its tree (worked out again after a change); false for a node outside the document,
 // or while the document is being rewritten.

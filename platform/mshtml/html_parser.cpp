@@ -496,16 +496,6 @@ bool IsAsciiLetter(char16_t c)
     return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
 }
 
-char16_t UpperAscii(char16_t c)
-{
-    return c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - u'a' + u'A') : c;
-}
-
-char16_t LowerAsciiUnit(char16_t c)
-{
-    return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c - u'A' + u'a') : c;
-}
-
 // Reads markup of the plainest kind into nodes: false (nodes untouched) for anything else,
 // which the full parser then reads. Tags are "<NAME>", "<NAME a=\"v\" b='w'>" (single blanks
 // apart, names of ASCII letters, digits and "-", each attribute once) and "</NAME>", each end
@@ -577,7 +567,7 @@ bool ReadPlainFragment(const std::u16string& html, std::vector<HtmlNodePtr>& nod
             std::u16string attribute;
             while (at < size && (IsAsciiLetter(html[at]) ||
                                  (!attribute.empty() && ((html[at] >= u'0' && html[at] <= u'9') || html[at] == u'-'))))
-                attribute += LowerAsciiUnit(html[at++]);
+                attribute += LowerAscii(html[at++]);
             if (attribute.empty() || at + 1 >= size || html[at] != u'=' ||
                 (html[at + 1] != u'"' && html[at + 1] != u'\''))
                 return false;

@@ -246,34 +246,6 @@ bool InBody(const HtmlDocumentPtr& document, const HtmlMarkupPointer& pointer)
 
 namespace {
 
-// Markup positions a node takes: characters of a text, two for an element's start and end.
-long MarkupSizeOf(const HtmlNode& root)
-{
-    long size = 0;
-    std::vector<const HtmlNode*> pending{&root};
-    while (!pending.empty()) {
-        const HtmlNode* node = pending.back();
-        pending.pop_back();
-        if (node->Kind() == HtmlNodeKind::Text) {
-            size += static_cast<long>(node->Data().size());
-            continue;
-        }
-        size += 2;
-        for (const auto& child : node->ChildNodes())
-            pending.push_back(child.get());
-    }
-    return size;
-}
-
-// A comment, or an element without content that cannot have any: markup pointers pass it as
-// one step.
-bool IsNoScopeNode(const HtmlNode& node)
-{
-    if (node.Kind() == HtmlNodeKind::Comment)
-        return true;
-    return node.IsElement() && static_cast<const HtmlElement&>(node).IsVoid() && node.ChildNodes().empty();
-}
-
 // Walks the root's content in document order, counting markup positions as the markup
 // pointers do (html_markup.h), and writes its units.
 std::vector<HtmlRenderedUnit> WorkOutRenderedUnits(const HtmlElementPtr& root)
@@ -320,7 +292,7 @@ std::vector<HtmlRenderedUnit> WorkOutRenderedUnits(const HtmlElementPtr& root)
             position += static_cast<long>(text.size());
             continue;
         }
-        if (IsNoScopeNode(*child)) {
+        if (IsNoScope(*child)) {
             if (child->IsElement()) {
                 const auto element = std::static_pointer_cast<HtmlElement>(child);
                 const std::u16string& tag = element->TagName();
@@ -340,7 +312,7 @@ std::vector<HtmlRenderedUnit> WorkOutRenderedUnits(const HtmlElementPtr& root)
             continue;
         const std::u16string& tag = static_cast<const HtmlElement&>(*child).TagName();
         if (IsHiddenTag(tag)) {
-            position += MarkupSizeOf(*child);
+            position += static_cast<long>(MarkupSize(*child));
             continue;
         }
         if (IsBlockTagName(tag))
