@@ -131,6 +131,18 @@ void WriteKindsOfNames(const ScratchFolder& folder)
     ASSERT_EQ(symlink(folder.Native("m.eml").c_str(), folder.Native("file-link.eml").c_str()), 0);
 }
 
+// An open of "m.eml": a regular file of 13 bytes with its status, readable, closed on exec; the
+// descriptor is closed.
+void ExpectMessageOpened(int fd, const struct stat& info)
+{
+    EXPECT_TRUE(S_ISREG(info.st_mode));
+    EXPECT_EQ(info.st_size, 13);
+    char buffer[32] = {};
+    EXPECT_EQ(pread(fd, buffer, sizeof buffer, 0), 13);
+    EXPECT_NE(fcntl(fd, F_GETFD) & FD_CLOEXEC, 0);
+    close(fd);
+}
+
 } // namespace
 
 // OpenRegularWhenUnlocked over a table of paths: what names nothing or no regular file gives
@@ -181,14 +193,8 @@ TEST_F(FileUnlockTest, OpenRegularWhenUnlockedLooksAtWhatThePathNames)
         const int fd = OpenRegularWhenUnlocked(test.path, 1, info);
         EXPECT_EQ(fd >= 0, test.opens);
         EXPECT_EQ(m_pumps, test.pumps);
-        if (fd >= 0) {
-            EXPECT_TRUE(S_ISREG(info.st_mode));
-            EXPECT_EQ(info.st_size, 13);
-            char buffer[32] = {};
-            EXPECT_EQ(pread(fd, buffer, sizeof buffer, 0), 13);
-            EXPECT_NE(fcntl(fd, F_GETFD) & FD_CLOEXEC, 0);
-            close(fd);
-        }
+        if (fd >= 0)
+            ExpectMessageOpened(fd, info);
     }
 }
 
@@ -222,14 +228,8 @@ TEST_F(FileUnlockTest, OpenInFolderAnswersAsTheWholePathDoes)
         struct stat info {};
         const int fd = OpenRegularInFolderWhenUnlocked(directory, test.name, info);
         EXPECT_EQ(fd >= 0, test.opens);
-        if (fd >= 0) {
-            EXPECT_TRUE(S_ISREG(info.st_mode));
-            EXPECT_EQ(info.st_size, 13);
-            char buffer[32] = {};
-            EXPECT_EQ(pread(fd, buffer, sizeof buffer, 0), 13);
-            EXPECT_NE(fcntl(fd, F_GETFD) & FD_CLOEXEC, 0);
-            close(fd);
-        }
+        if (fd >= 0)
+            ExpectMessageOpened(fd, info);
         // The whole path, once the descriptor above is closed, gives the same answer for the
         // same file (a name of more than one part is the path's own business).
         if (*test.name == 0 || std::string(test.name) == "sub/n.eml")
