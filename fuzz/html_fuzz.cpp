@@ -62,7 +62,10 @@ TreeShape ShapeOf(const HtmlNode& root)
         shape.depth = std::max(shape.depth, depth);
         for (const HtmlNodePtr& child : node->ChildNodes()) {
             if (child->IsElement()) {
-                if (IsFormattingTag(static_cast<const HtmlElement&>(*child).TagName()))
+                // Besides the formatting elements it reopens, the parser makes an empty P or BR
+                // of a stray "</p>" or "</br>", which misnested markup can leave when written out.
+                const std::u16string& tag = static_cast<const HtmlElement&>(*child).TagName();
+                if (IsFormattingTag(tag) || tag == u"P" || tag == u"BR")
                     ++shape.formattingElements;
                 else
                     ++shape.otherElements;
