@@ -351,7 +351,13 @@ void CScanDriver::ScanFolder(const STR_TREE_ITEM& folder)
 
     CDirList listing;
     listing.Clear(100000);
-    listing.Scan(folder.FullPath, false, u"*", true, folder.FolderKind == 2 ? u"*.rss" : u"*.eml", false);
+    // The files' sizes matter only to the size shortcut; the scan reads each file's status
+    // when it opens it.
+    const std::u16string mask = folder.FolderKind == 2 ? u"*.rss" : u"*.eml";
+    if (m_bSizeShortCut)
+        listing.Scan(folder.FullPath, false, u"*", true, mask, false);
+    else
+        listing.ScanFileNames(folder.FullPath, mask);
     const STR_LISTED_FOLDER listed(listing);
     Lap(m_Profile.ListingNs, lap);
 
