@@ -46,6 +46,8 @@ bool AllowedDuringScan(uint32_t id)
 
 // How often a running scan's summary is drawn again at most.
 constexpr std::chrono::milliseconds kSummaryInterval{100};
+// How often a running scan lets the window handle its events at most (about a display's frame).
+constexpr std::chrono::milliseconds kPumpInterval{15};
 
 constexpr uint32_t kOptionButtons[] = {ID_CROSS_FOLDERS, ID_STANDARD_METHOD, ID_LIGHT_METHOD, ID_ACTION_DELETE,
                                        ID_ACTION_MARK,   ID_ACTION_PROMPT,   ID_ACTION_DISPLAY};
@@ -345,6 +347,12 @@ void CMainScan::EnableControls(bool enable)
 
 void CMainScan::PumpMainWindowEvents()
 {
+    // The scan asks after every message whether it is to stop or pause; the window's events are
+    // handled at most every kPumpInterval, which keeps it responsive at a fraction of the cost.
+    const auto now = std::chrono::steady_clock::now();
+    if (now - m_lastPump < kPumpInterval)
+        return;
+    m_lastPump = now;
     QCoreApplication::processEvents(QEventLoop::AllEvents);
 }
 

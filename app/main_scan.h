@@ -134,4 +134,5 @@ private:
     std::atomic<bool> m_runningSummaryPosted{false};
     std::chrono::steady_clock::time_point m_runningSummaryDrawn;
     QTimer m_runningSummaryTimer; // draws the last counts that came within the interval
+    std::chrono::steady_clock::time_point m_lastPump; // when the scan last let the window handle its events
 };

@@ -486,6 +486,50 @@ void BM_WholeProcessAgainstGMime(benchmark::State& state)
 }
 #endif
 
+// The scan as the program's main dialog runs it, against the scan tool's on the same store: the
+// dialog's process (prvx-maindlg-demo on the offscreen platform: start-up, the folder tree, Start
+// the Scan over every folder with the default settings, the results window of the display action,
+// the end) and prvx-scan's (the same settings and action), processor time of each (the least of a
+// few runs). What the dialog adds per message beyond its fixed start-up shows in dialog_extra_ms:
+// its event handling, progress, status line and summary while it scans.
+void BM_MainDialogScan(benchmark::State& state)
+{
+    PinToOneProcessor();
+    CBenchStore& store = Store(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+    const std::string dialogProgram = BuiltToolPath("prvx-maindlg-demo");
+    if (!store.m_ready || !fs::exists(dialogProgram)) {
+        state.SkipWithError(store.m_ready ? "prvx-maindlg-demo was not built" : "the store could not be made");
+        return;
+    }
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    const std::string picture = store.m_folder + "/dialog.png";
+    const std::vector<std::string> dialogArguments{"--root", store.m_folder + "/root", "--check-all", "--scan",
+                                                   "--grab", picture};
+    const std::vector<std::string> toolArguments{"--root", store.m_folder + "/root", "--action", "display",
+                                                 "--unthrottled"};
+    RunChild(dialogProgram, dialogArguments); // the file cache is warm for both
+    STR_CHILD_RUN dialog, tool;
+    for (auto _ : state) {
+        for (int turn = 0; turn < Repeats(); ++turn) {
+            STR_CHILD_RUN nextDialog = RunChild(dialogProgram, dialogArguments);
+            STR_CHILD_RUN nextTool = RunChild(BuiltToolPath("prvx-scan"), toolArguments);
+            if (nextDialog.exitCode != 0 || nextTool.exitCode != 0) {
+                state.SkipWithError(("a run failed: " + nextDialog.errors + nextTool.errors).c_str());
+                return;
+            }
+            if (turn == 0 || nextDialog.cpuSeconds < dialog.cpuSeconds)
+                dialog = std::move(nextDialog);
+            if (turn == 0 || nextTool.cpuSeconds < tool.cpuSeconds)
+                tool = std::move(nextTool);
+        }
+        state.SetIterationTime(dialog.seconds);
+    }
+    state.counters["dialog_cpu_ms"] = dialog.cpuSeconds * 1000.0;
+    state.counters["dialog_wall_ms"] = dialog.seconds * 1000.0;
+    state.counters["tool_cpu_ms"] = tool.cpuSeconds * 1000.0;
+    state.counters["dialog_extra_ms"] = (dialog.cpuSeconds - tool.cpuSeconds) * 1000.0;
+}
+
 void BM_ScanLightHeadersOnly(benchmark::State& state)
 {
     ScanStore(state, {"Settings/Method=1", "Settings/AttachmentsCompare=3"});
@@ -518,6 +562,12 @@ void Sizes(benchmark::internal::Benchmark* benchmark)
 
 BENCHMARK(BM_ScanStandardDefaults)->Apply(Sizes)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ScanLightHeadersOnly)->Apply(Sizes)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MainDialogScan)
+    ->ArgNames({"messages", "realistic"})
+    ->Args({10000, kSmallMessages})
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 #ifdef PRVX_HAVE_GMIME
 BENCHMARK(BM_WholeProcessAgainstGMime)
     ->ArgNames({"messages", "realistic"})
