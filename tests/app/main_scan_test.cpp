@@ -416,6 +416,32 @@ TEST_F(MainScanTest, ARunningScansSummaryIsDrawnAtMostTenTimesASecondAndEndsWith
     EXPECT_EQ(SummaryText(dialog), ScanSummaryText(theApp.m_CurrentScan));
 }
 
+// The scan asks after every message whether it is to stop; the window handles its events about
+// once a display frame (15 ms), not for every message, and still at least once.
+TEST_F(MainScanTest, AScanLetsTheWindowHandleItsEventsAboutOncePerFrameNotPerMessage)
+{
+    FormPrvx dialog;
+    dialog.show();
+    dialog.OnCommand(ID_ACTION_MARK);
+    dialog.OnCommand(ID_CHECK_ALL);
+    theApp.m_nCpuThreshold = 100; // no pauses for the machine's load: they handle events too
+    int turns = 0;
+    QTimer ticker; // fires at every turn of event handling
+    QObject::connect(&ticker, &QTimer::timeout, [&turns] { ++turns; });
+    ticker.start(0);
+    QApplication::processEvents();
+    turns = 0;
+    QElapsedTimer clock;
+    clock.start();
+    dialog.OnCommand(ID_START_SCAN);
+    const qint64 elapsed = clock.elapsed();
+    ticker.stop();
+    ASSERT_GE(theApp.m_CurrentScan.TotalScanned, 100);
+    EXPECT_GE(turns, 1);
+    EXPECT_LE(turns, 3 + elapsed / 15) << theApp.m_CurrentScan.TotalScanned << " messages in " << elapsed << " ms";
+    WaitForWorker(dialog);
+}
+
 TEST(ScanSummaryText, LinesAndSizes)
 {
     STR_SCAN_ITEM scan;
