@@ -259,12 +259,16 @@ public:
     std::vector<std::string> m_folderNames;
 };
 
+// The store of the size and corpus, made on first use. The programs run on it keep their data
+// folder (settings, breadcrumb) beside it, apart from other programs' running at the same time.
 CBenchStore& Store(int messages, int corpus)
 {
     static std::map<std::pair<int, int>, std::unique_ptr<CBenchStore>> stores;
     std::unique_ptr<CBenchStore>& store = stores[{messages, corpus}];
     if (!store)
         store = std::make_unique<CBenchStore>(messages, corpus);
+    if (!store->m_folder.empty())
+        ::setenv("XDG_DATA_HOME", (store->m_folder + "/data").c_str(), 1);
     return *store;
 }
 
