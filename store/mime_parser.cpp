@@ -49,7 +49,9 @@ public:
     {
         if (at_ == UINT64_MAX)
             return false;
-        image_.Ensure(at_ + kLineBufferSize - 1);
+        // The bytes of a whole line buffer are read unless they are already there.
+        if (std::min<std::uint64_t>(at_ + kLineBufferSize - 1, image_.limit) > image_.bytes.size())
+            image_.Ensure(at_ + kLineBufferSize - 1);
         if (at_ >= image_.bytes.size())
             return false;
         const char* begin = image_.bytes.data() + at_;
@@ -151,12 +153,12 @@ bool IsBase64Line(std::string_view text)
 }
 
 // A continuation line added to the value of the field it continues.
-void AppendContinuation(const std::string& line, STR_MIME_HEADER& last)
+void AppendContinuation(std::string_view line, STR_MIME_HEADER& last)
 {
     if (!last.value.empty())
         last.value += "\r\n\t";
     if (line[0] == ' ' || line[0] == '\t')
-        last.value.append(line, 1, std::string::npos);
+        last.value.append(line, 1, std::string_view::npos);
     else
         last.value += line;
 }
@@ -165,11 +167,104 @@ void AppendContinuation(const std::string& line, STR_MIME_HEADER& last)
 void StoreLastField(CMimePart& part)
 {
     const STR_MIME_HEADER& last = part.headerList.back();
-    const auto it = part.headerMap.find_any_case(last.name);
-    if (it != part.headerMap.end())
-        it->second = last;
-    else
-        part.headerMap.insert_or_assign(ToLowerA(last.name), last);
+    part.headerMap.insert_or_assign_any_case(last.name, last);
+}
+
+// One header line classified: the type, and the positions of the first colon, blank and tab.
+void ClassifyLineFully(std::string_view line, const CMimePart& part, STR_HEADER_LINE& info)
+{
+    if (line.empty())
+    {
+        info.type = 2;
+        return;
+    }
+    const auto position = [&line](char c) {
+        const std::size_t at = line.find(c);
+        return at == std::string_view::npos ? -1 : static_cast<std::int32_t>(at);
+    };
+    info.colon = position(':');
+    info.blank = position(' ');
+    info.tab = position('\t');
+    if (info.colon >= 0)
+    {
+        const bool spaceFirst = (info.blank >= 0 && info.blank < info.colon) || (info.tab >= 0 && info.tab < info.colon);
+        info.type = spaceFirst ? 1 : 0;
+        return;
+    }
+    if (part.headerList.empty() && part.headerMap.empty())
+        info.type = 3;
+    else if (line[0] == ' ' || line[0] == '\t')
+        info.type = 1;
+}
+
+// The type and colon of ClassifyLineFully, from one search for the colon and a look at the
+// bytes before it (the positions of blank and tab are left out).
+void ClassifyLine(std::string_view line, const CMimePart& part, STR_HEADER_LINE& info)
+{
+    if (line.size() > static_cast<std::size_t>(INT32_MAX))
+    {
+        ClassifyLineFully(line, part, info);
+        return;
+    }
+    if (line.empty())
+    {
+        info.type = 2;
+        return;
+    }
+    const void* colon = std::memchr(line.data(), ':', line.size());
+    if (colon != nullptr)
+    {
+        const auto at = static_cast<std::size_t>(static_cast<const char*>(colon) - line.data());
+        info.colon = static_cast<std::int32_t>(at);
+        bool spaceFirst = false;
+        for (std::size_t i = 0; i < at && !spaceFirst; ++i)
+            spaceFirst = line[i] == ' ' || line[i] == '\t';
+        info.type = spaceFirst ? 1 : 0;
+        return;
+    }
+    if (part.headerList.empty() && part.headerMap.empty())
+        info.type = 3;
+    else if (line[0] == ' ' || line[0] == '\t')
+        info.type = 1;
+}
+
+// A classified header line stored: a new field goes to the list and the map, a continuation
+// to the last field (a continuation before any field continues one named "x-unknown").
+void AddLine(std::string_view line, CMimePart& part, const STR_HEADER_LINE& info)
+{
+    if (info.type == 0)
+    {
+        if (part.headerList.empty())
+            part.headerList.reserve(8);
+        STR_MIME_HEADER& field = part.headerList.emplace_back();
+        if (info.colon >= 0)
+        {
+            const auto colon = static_cast<std::size_t>(info.colon);
+            field.name.assign(line, 0, colon);
+            std::size_t from = colon + 1;
+            if (from < line.size() && (line[from] == ' ' || line[from] == '\t'))
+                ++from;
+            field.value.assign(line, std::min(from, line.size()), std::string_view::npos);
+        }
+        else
+        {
+            field.name = line;
+            field.value = line;
+        }
+        part.headerMap.insert_or_assign_any_case(field.name, field);
+        return;
+    }
+    if (info.type != 1)
+        return;
+    if (part.headerList.empty())
+    {
+        STR_MIME_HEADER unknown;
+        unknown.name = "x-unknown";
+        part.headerMap.insert_or_assign("x-unknown", unknown);
+        part.headerList.push_back(std::move(unknown));
+    }
+    AppendContinuation(line, part.headerList.back());
+    StoreLastField(part);
 }
 
 } // namespace
@@ -189,17 +284,6 @@ bool CMimeMessage::ReadPartLines(Reader& reader, std::uint32_t start, std::uint3
     std::string closeText;
     std::string_view line;
     std::string scratch;
-    // The text of the current header line, in a buffer the thread keeps unless a long line
-    // made it large.
-    thread_local std::string headerText;
-    struct ReleaseHeaderText
-    {
-        ~ReleaseHeaderText()
-        {
-            if (headerText.capacity() > kLineBufferSize)
-                std::string().swap(headerText);
-        }
-    } releaseHeaderText;
     // The continuation lines of the last field go to the map once the field is complete: when
     // the next field starts, and before the fields are analysed.
     bool continued = false;
@@ -245,9 +329,8 @@ bool CMimeMessage::ReadPartLines(Reader& reader, std::uint32_t start, std::uint3
                     break;
                 continue;
             }
-            headerText.assign(text);
             STR_HEADER_LINE info;
-            ClassifyHeaderLine(headerText, part, info);
+            ClassifyLine(text, part, info);
             if (Reader::EndsHeaderBlock(line) || info.type == 3)
             {
                 storeContinued();
@@ -277,13 +360,13 @@ bool CMimeMessage::ReadPartLines(Reader& reader, std::uint32_t start, std::uint3
             }
             else if (info.type == 1 && !part.headerList.empty())
             {
-                AppendContinuation(headerText, part.headerList.back());
+                AppendContinuation(text, part.headerList.back());
                 continued = true;
             }
             else
             {
                 storeContinued();
-                AddHeaderLine(headerText, part, info);
+                AddLine(text, part, info);
             }
         }
         else if (IsMultipart(part))
@@ -645,66 +728,12 @@ bool CMimeMessage::ParsePartFromText(const char* text, std::uint32_t start, std:
 
 void CMimeMessage::ClassifyHeaderLine(const std::string& line, const CMimePart& part, STR_HEADER_LINE& info) const
 {
-    if (line.empty())
-    {
-        info.type = 2;
-        return;
-    }
-    const auto position = [&line](char c) {
-        const std::size_t at = line.find(c);
-        return at == std::string::npos ? -1 : static_cast<std::int32_t>(at);
-    };
-    info.colon = position(':');
-    info.blank = position(' ');
-    info.tab = position('\t');
-    if (info.colon >= 0)
-    {
-        const bool spaceFirst = (info.blank >= 0 && info.blank < info.colon) || (info.tab >= 0 && info.tab < info.colon);
-        info.type = spaceFirst ? 1 : 0;
-        return;
-    }
-    if (part.headerList.empty() && part.headerMap.empty())
-        info.type = 3;
-    else if (line[0] == ' ' || line[0] == '\t')
-        info.type = 1;
+    ClassifyLineFully(line, part, info);
 }
 
 void CMimeMessage::AddHeaderLine(const std::string& line, CMimePart& part, const STR_HEADER_LINE& info)
 {
-    if (info.type == 0)
-    {
-        STR_MIME_HEADER field;
-        if (info.colon >= 0)
-        {
-            const auto colon = static_cast<std::size_t>(info.colon);
-            field.name.assign(line, 0, colon);
-            std::size_t from = colon + 1;
-            if (from < line.size() && (line[from] == ' ' || line[from] == '\t'))
-                ++from;
-            field.value.assign(line, std::min(from, line.size()), std::string::npos);
-        }
-        else
-        {
-            field.name = line;
-            field.value = line;
-        }
-        part.headerMap.insert_or_assign(ToLowerA(field.name), field);
-        if (part.headerList.empty())
-            part.headerList.reserve(8);
-        part.headerList.push_back(std::move(field));
-        return;
-    }
-    if (info.type != 1)
-        return;
-    if (part.headerList.empty())
-    {
-        STR_MIME_HEADER unknown;
-        unknown.name = "x-unknown";
-        part.headerMap.insert_or_assign("x-unknown", unknown);
-        part.headerList.push_back(std::move(unknown));
-    }
-    AppendContinuation(line, part.headerList.back());
-    StoreLastField(part);
+    AddLine(line, part, info);
 }
 
 bool CMimeMessage::FinishLoad(bool result)

@@ -400,6 +400,10 @@ TEST(MimeReader, FoldedFieldsReachTheMapAsTheLineStepsLeaveThem)
         " lead: x\r\n\tmore\r\nContent-Type: text/plain\r\n\r\nbody\r\n",
         "Subject: a\r\n b\r\nSUBJECT: c\r\n d\r\nContent-Type: text/plain;\r\n charset=utf-8\r\n\r\nbody\r\n",
         many + "Content-Type: text/plain\r\n\r\nbody\r\n",
+        // A tab or a blank before the colon, a line without one, a name too long to fold on the
+        // stack given in two cases.
+        "Content-Type: text/plain\r\nX-Tab\tname: v\r\nNo colon here\r\nPlain\r\nX-Sp :w\r\nX-" + std::string(70, 'N') +
+            ": long\r\nx-" + std::string(70, 'n') + ":again\r\n\r\nbody\r\n",
     };
     const auto fields = [](const CMimePart& part) {
         std::vector<std::string> texts;
