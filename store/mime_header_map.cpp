@@ -76,19 +76,35 @@ public:
             long_.resize(name.size());
             key = long_.data();
         }
+        // The folded bytes are hashed as they are made, as HashHeaderKey samples them.
+        const std::size_t step = name.size() / 10 + 1;
+        std::size_t sampled = 0;
+        std::uint32_t hash = 2166136261u;
         for (std::size_t i = 0; i < name.size(); ++i)
-            key[i] = LowerAscii(name[i]);
+        {
+            const char c = LowerAscii(name[i]);
+            key[i] = c;
+            if (i == sampled)
+            {
+                hash *= 16777619u;
+                hash ^= static_cast<std::uint32_t>(static_cast<std::int32_t>(static_cast<signed char>(c)));
+                sampled += step;
+            }
+        }
         view_ = std::string_view(key, name.size());
+        hash_ = hash;
     }
     CFoldedName(const CFoldedName&) = delete;
     CFoldedName& operator=(const CFoldedName&) = delete;
 
     std::string_view View() const { return view_; }
+    std::uint32_t Hash() const { return hash_; }
 
 private:
     char stack_[64];
     std::string long_;
     std::string_view view_;
+    std::uint32_t hash_ = 0;
 };
 
 } // namespace
@@ -215,7 +231,7 @@ CMimeHeaderMap::const_iterator CMimeHeaderMap::find(const Key& key) const
 CMimeHeaderMap::iterator CMimeHeaderMap::find_any_case(std::string_view name)
 {
     const CFoldedName key(name);
-    return find(key.View());
+    return iterator(Lookup(key.View(), key.Hash()));
 }
 
 CMimeHeaderMap::const_iterator CMimeHeaderMap::find_any_case(std::string_view name) const
@@ -300,7 +316,7 @@ CMimeHeaderMap::iterator CMimeHeaderMap::insert_or_assign(std::string key, const
 CMimeHeaderMap::iterator CMimeHeaderMap::insert_or_assign_any_case(std::string_view name, const STR_MIME_HEADER& field)
 {
     const CFoldedName key(name);
-    return Store(key.View(), HashHeaderKey(key.View()), field, nullptr);
+    return Store(key.View(), key.Hash(), field, nullptr);
 }
 
 CMimeHeaderMap::iterator CMimeHeaderMap::erase(const_iterator pos)

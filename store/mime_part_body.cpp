@@ -158,6 +158,32 @@ std::string_view MainValue(const std::string& value, std::string& storage)
     return main;
 }
 
+// CharsetToCodePageA, remembering the last answer on the thread: a scan meets the same few
+// charsets message after message.
+int CharsetCodePage(const std::string& charset, int defaultCodePage)
+{
+    constexpr std::size_t kLongestKept = 64;
+    struct Last
+    {
+        std::string charset;
+        int defaultCodePage = 0;
+        int codePage = 0;
+        bool known = false;
+    };
+    thread_local Last last;
+    if (last.known && last.defaultCodePage == defaultCodePage && last.charset == charset)
+        return last.codePage;
+    const int codePage = CharsetToCodePageA(charset, defaultCodePage);
+    if (charset.size() <= kLongestKept)
+    {
+        last.charset = charset;
+        last.defaultCodePage = defaultCodePage;
+        last.codePage = codePage;
+        last.known = true;
+    }
+    return codePage;
+}
+
 // The fields a part's analysis reads, by their keys in the header map.
 constexpr CMimeHeaderMap::Key kContentTypeKey("content-type");
 constexpr CMimeHeaderMap::Key kTransferEncodingKey("content-transfer-encoding");
@@ -233,7 +259,7 @@ void CMimeMessage::AnalyzePartHeaders(CMimePart& part)
             const std::string charset = GetFieldParameter(value, "charset");
             if (!charset.empty())
             {
-                part.codePage = CharsetToCodePageA(charset, defaultCodePage);
+                part.codePage = CharsetCodePage(charset, defaultCodePage);
                 if (headerCodePage == 0)
                     headerCodePage = part.codePage;
             }
