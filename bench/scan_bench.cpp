@@ -16,7 +16,8 @@
 // other programs' turns and the throttle's waits. The benchmark runs on one processor (its children
 // too): the one given in PRVX_BENCH_CPU, or the last one it may use.
 // The stores are made once per size in a temporary folder and removed at the end; each scan runs
-// once before it is timed, so the file cache is warm. BM_WholeProcessAgainstGMime times whole
+// once before it is timed, so the file cache is warm, and then a few times (PRVX_BENCH_REPEATS,
+// 3 by default), as does the reference: each reports its run of least processor time. BM_WholeProcessAgainstGMime times whole
 // processes instead, wall time: prvx-scan against the GMime reference program gmime_parse (built
 // beside the benchmark) on the 10,000 small messages.
 #include "bench/realistic_messages.h"
@@ -267,6 +268,14 @@ CBenchStore& Store(int messages, int corpus)
     return *store;
 }
 
+// How many times a scan and the reference run for one figure: PRVX_BENCH_REPEATS, or 3.
+int Repeats()
+{
+    const char* given = std::getenv("PRVX_BENCH_REPEATS");
+    const int repeats = given != nullptr ? std::atoi(given) : 3;
+    return repeats > 0 ? repeats : 1;
+}
+
 // This process and its children on one processor: PRVX_BENCH_CPU, or the last one allowed.
 void PinToOneProcessor()
 {
@@ -308,14 +317,19 @@ double ReferenceParseSeconds(const std::vector<std::string>& files, std::size_t&
 }
 #endif
 
-// The reference time of the store's files, measured once (after a run that warms the cache).
+// The reference time of the store's files: the least of a few runs (after one that warms the
+// cache), measured once per store.
 double ReferenceSeconds(CBenchStore& store)
 {
 #ifdef PRVX_HAVE_GMIME
     if (store.m_referenceSeconds < 0) {
         std::size_t decoded = 0;
         ReferenceParseSeconds(store.m_files, decoded);
-        store.m_referenceSeconds = ReferenceParseSeconds(store.m_files, decoded);
+        for (int turn = 0; turn < Repeats(); ++turn) {
+            const double seconds = ReferenceParseSeconds(store.m_files, decoded);
+            if (turn == 0 || seconds < store.m_referenceSeconds)
+                store.m_referenceSeconds = seconds;
+        }
     }
     return store.m_referenceSeconds;
 #else
@@ -368,12 +382,18 @@ void ScanStore(benchmark::State& state, const std::vector<std::string>& settings
     // Warms the file cache; a store of a million messages was just written and is warm already.
     if (store.m_messages < 500000)
         RunChild(BuiltToolPath("prvx-scan"), arguments);
+    // The run that cost the least processor time of a few stands for the scan: on a shared
+    // machine the others hold other programs' cache and memory traffic.
     STR_CHILD_RUN run;
     for (auto _ : state) {
-        run = RunChild(BuiltToolPath("prvx-scan"), arguments);
-        if (run.exitCode != 0) {
-            state.SkipWithError(("prvx-scan failed: " + run.errors).c_str());
-            return;
+        for (int turn = 0; turn < Repeats(); ++turn) {
+            STR_CHILD_RUN next = RunChild(BuiltToolPath("prvx-scan"), arguments);
+            if (next.exitCode != 0) {
+                state.SkipWithError(("prvx-scan failed: " + next.errors).c_str());
+                return;
+            }
+            if (turn == 0 || next.cpuSeconds < run.cpuSeconds)
+                run = std::move(next);
         }
         state.SetIterationTime(run.seconds);
     }

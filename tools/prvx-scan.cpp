@@ -285,6 +285,7 @@ int Run(const STR_SCAN_OPTIONS& options)
     CScanDriver driver(host, queue, actions);
     driver.m_pStore = store;
     driver.m_nAction = action;
+    driver.m_Profile.Enabled = options.profile;
     theApp.m_AllFolders = StoreFolders();
     for (const STR_TREE_ITEM& folder : theApp.m_AllFolders) {
         if (folder.IsScannable == 1 && Selected(folder, options.folders)) {
