@@ -2,6 +2,7 @@
 
 #include "text/nocase.h"
 
+#include <cstring>
 #include <memory>
 #include <new>
 
@@ -76,23 +77,25 @@ public:
             long_.resize(name.size());
             key = long_.data();
         }
-        // The folded bytes are hashed as they are made, as HashHeaderKey samples them.
-        const std::size_t step = name.size() / 10 + 1;
-        std::size_t sampled = 0;
-        std::uint32_t hash = 2166136261u;
-        for (std::size_t i = 0; i < name.size(); ++i)
+        // Eight bytes at a time: 0x20 is added to each byte from A to Z (a byte above 0x7F is
+        // none of them), then the rest one by one.
+        constexpr std::uint64_t kOnes = 0x0101010101010101u;
+        std::size_t i = 0;
+        for (; i + 8 <= name.size(); i += 8)
         {
-            const char c = LowerAscii(name[i]);
-            key[i] = c;
-            if (i == sampled)
-            {
-                hash *= 16777619u;
-                hash ^= static_cast<std::uint32_t>(static_cast<std::int32_t>(static_cast<signed char>(c)));
-                sampled += step;
-            }
+            std::uint64_t word;
+            std::memcpy(&word, name.data() + i, 8);
+            const std::uint64_t low = word & (0x7F * kOnes);
+            const std::uint64_t aboveZ = low + (0x7F - 'Z') * kOnes;
+            const std::uint64_t fromA = low + (0x80 - 'A') * kOnes;
+            const std::uint64_t upper = ~word & (fromA ^ aboveZ) & (0x80 * kOnes);
+            word |= upper >> 2;
+            std::memcpy(key + i, &word, 8);
         }
+        for (; i < name.size(); ++i)
+            key[i] = LowerAscii(name[i]);
         view_ = std::string_view(key, name.size());
-        hash_ = hash;
+        hash_ = HashHeaderKey(view_);
     }
     CFoldedName(const CFoldedName&) = delete;
     CFoldedName& operator=(const CFoldedName&) = delete;

@@ -9,6 +9,7 @@
 #include "text/nocase.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <exception>
@@ -197,6 +198,15 @@ void ClassifyLineFully(std::string_view line, const CMimePart& part, STR_HEADER_
         info.type = 1;
 }
 
+// The bytes that end a field name: colon, blank and tab.
+constexpr auto kNameStops = [] {
+    std::array<bool, 256> stops{};
+    stops[static_cast<unsigned char>(':')] = true;
+    stops[static_cast<unsigned char>(' ')] = true;
+    stops[static_cast<unsigned char>('\t')] = true;
+    return stops;
+}();
+
 // The type and colon of ClassifyLineFully, from one search for the colon and a look at the
 // bytes before it (the positions of blank and tab are left out).
 void ClassifyLine(std::string_view line, const CMimePart& part, STR_HEADER_LINE& info)
@@ -211,15 +221,23 @@ void ClassifyLine(std::string_view line, const CMimePart& part, STR_HEADER_LINE&
         info.type = 2;
         return;
     }
-    const void* colon = std::memchr(line.data(), ':', line.size());
+    // The name runs up to the first colon, blank or tab.
+    const auto* bytes = reinterpret_cast<const unsigned char*>(line.data());
+    std::size_t stop = 0;
+    while (stop < line.size() && !kNameStops[bytes[stop]])
+        ++stop;
+    if (stop < line.size() && line[stop] == ':')
+    {
+        info.colon = static_cast<std::int32_t>(stop);
+        info.type = 0;
+        return;
+    }
+    // A blank or tab before the colon makes a continuation.
+    const void* colon = stop < line.size() ? std::memchr(line.data() + stop, ':', line.size() - stop) : nullptr;
     if (colon != nullptr)
     {
-        const auto at = static_cast<std::size_t>(static_cast<const char*>(colon) - line.data());
-        info.colon = static_cast<std::int32_t>(at);
-        bool spaceFirst = false;
-        for (std::size_t i = 0; i < at && !spaceFirst; ++i)
-            spaceFirst = line[i] == ' ' || line[i] == '\t';
-        info.type = spaceFirst ? 1 : 0;
+        info.colon = static_cast<std::int32_t>(static_cast<const char*>(colon) - line.data());
+        info.type = 1;
         return;
     }
     if (part.headerList.empty() && part.headerMap.empty())
@@ -279,6 +297,7 @@ bool CMimeMessage::ReadPartLines(Reader& reader, std::uint32_t start, std::uint3
     std::uint64_t position = 0; // relative to the part's start
     std::uint64_t consumed = 0;
     bool headerDone = false;
+    bool multipart = false; // the part's kind, settled once its header block is read
     std::size_t lineCount = 0;
     std::string openText;
     std::string closeText;
@@ -349,6 +368,7 @@ bool CMimeMessage::ReadPartLines(Reader& reader, std::uint32_t start, std::uint3
                     }
                     else
                         part.kind = MimeKindNone;
+                    multipart = IsMultipart(part);
                 }
                 else if (part.transferEncoding == MimeEncodingBase64)
                 {
@@ -369,7 +389,7 @@ bool CMimeMessage::ReadPartLines(Reader& reader, std::uint32_t start, std::uint3
                 AddLine(text, part, info);
             }
         }
-        else if (IsMultipart(part))
+        else if (multipart)
         {
             if (!openText.empty() && text == openText)
                 ranges.push_back(STR_PART_RANGE{static_cast<std::uint32_t>(start + position), 0, false});

@@ -212,6 +212,27 @@ TEST(HeaderMapWalk, AClearedMapStoresAsANewOne)
     EXPECT_EQ(reused.find("x-field-1"), reused.end());
 }
 
+// Names given in any case are folded A-Z to a-z and nothing else, for every byte value at every
+// place of a name, short or long.
+TEST(HeaderMapWalk, NamesAreFoldedFromAToZOnly)
+{
+    for (const std::size_t length : {1u, 7u, 8u, 9u, 16u, 17u, 70u})
+    {
+        for (int byte = 0; byte < 256; ++byte)
+        {
+            CMimeHeaderMap map;
+            std::string name(length, 'Q');
+            name[(static_cast<std::size_t>(byte) * 7) % length] = static_cast<char>(byte);
+            map.insert_or_assign_any_case(name, STR_MIME_HEADER{name, "v", 0});
+            std::string expected = name;
+            for (char& c : expected)
+                c = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+            ASSERT_EQ(Keys(map), std::vector<std::string>{expected}) << "byte " << byte << ", length " << length;
+            ASSERT_NE(map.find_any_case(name), map.end());
+        }
+    }
+}
+
 // Maps built one after another, and on other threads, take the memory of the nodes others let
 // go: each holds its own fields, in the walk a map built first has.
 TEST(HeaderMapWalk, MapsBuiltAfterOthersHoldTheirOwnFields)
