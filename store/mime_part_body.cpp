@@ -26,6 +26,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstring>
 #include <fcntl.h>
 #include <iterator>
 #include <map>
@@ -849,7 +850,18 @@ namespace {
 // ASCII without NUL: what converts to UTF-16 and back unit for unit, unchanged.
 bool IsPlainAscii(std::string_view text)
 {
-    return std::all_of(text.begin(), text.end(), [](char c) {
+    // Eight bytes at a time: none may have its high bit set or be zero.
+    constexpr std::uint64_t kOnes = 0x0101010101010101u;
+    constexpr std::uint64_t kHighBits = 0x80 * kOnes;
+    std::size_t at = 0;
+    for (; at + 8 <= text.size(); at += 8)
+    {
+        std::uint64_t word;
+        std::memcpy(&word, text.data() + at, 8);
+        if (((word | ((word - kOnes) & ~word)) & kHighBits) != 0)
+            return false;
+    }
+    return std::all_of(text.begin() + static_cast<std::ptrdiff_t>(at), text.end(), [](char c) {
         const auto unit = static_cast<unsigned char>(c);
         return unit != 0 && unit < 0x80;
     });
@@ -885,6 +897,14 @@ std::string QuotedStringContent(std::string_view value, std::size_t open, std::s
     std::size_t stop = end;
     if (stop > open + 1 && value[stop - 1] == '"')
         --stop;
+    if (stop <= open + 1)
+        return content;
+    // Without a backslash the content is taken whole.
+    if (value.substr(open + 1, stop - open - 1).find('\\') == std::string_view::npos)
+    {
+        content.assign(value, open + 1, stop - open - 1);
+        return content;
+    }
     for (std::size_t i = open + 1; i < stop; ++i)
     {
         if (value[i] == '\\' && i + 1 < stop && (value[i + 1] == '"' || value[i + 1] == '\\'))
