@@ -37,7 +37,7 @@ namespace {
 
 struct KindName
 {
-    const char* type;
+    std::string_view type;
     MimePartKind kind;
 };
 
@@ -82,7 +82,7 @@ MimePartKind KindOfType(std::string_view type)
 {
     for (const KindName& entry : kExactKinds)
     {
-        if (EqualsNoCaseA(type, entry.type))
+        if (EqualsFoldingAZ(type, entry.type))
             return entry.kind;
     }
     for (const KindName& entry : kContainedKinds)
@@ -273,11 +273,11 @@ void CMimeMessage::AnalyzePartHeaders(CMimePart& part)
     if (const std::string* found = FieldValue(part, kTransferEncodingKey))
     {
         const std::string_view encoding = MainValue(*found, storage);
-        if (EqualsNoCaseA(encoding, "8bit"))
+        if (EqualsFoldingAZ(encoding, "8bit"))
             part.transferEncoding = MimeEncoding8Bit;
-        else if (EqualsNoCaseA(encoding, "Quoted-Printable"))
+        else if (EqualsFoldingAZ(encoding, "Quoted-Printable"))
             part.transferEncoding = MimeEncodingQuotedPrintable;
-        else if (EqualsNoCaseA(encoding, "Base64"))
+        else if (EqualsFoldingAZ(encoding, "Base64"))
             part.transferEncoding = MimeEncodingBase64;
         else
             part.transferEncoding = MimeEncoding7Bit;
@@ -288,9 +288,9 @@ void CMimeMessage::AnalyzePartHeaders(CMimePart& part)
     if (disposition != nullptr)
     {
         const std::string_view type = MainValue(*disposition, storage);
-        if (EqualsNoCaseA(type, "attachment"))
+        if (EqualsFoldingAZ(type, "attachment"))
             part.disposition = MimeDispositionAttachment;
-        else if (EqualsNoCaseA(type, "inline"))
+        else if (EqualsFoldingAZ(type, "inline"))
             part.disposition = MimeDispositionInline;
         else
             part.disposition = MimeDispositionNone;
