@@ -87,6 +87,40 @@ public:
     // ParseImagePart), not gathered line by line.
     static constexpr bool kLeavesBase64FileBodies = true;
 
+    // Passes over the lines that Read would give next as long as each is a plain line of a
+    // multipart body: it does not begin with "-" (so it is no boundary line), it ends with its LF
+    // inside one line buffer, and the bytes passed over stay below the budget (so that the line
+    // that reaches the range's end is read as usual). The bytes are read as Read reads them.
+    // Returns the bytes passed over; count is raised by the lines.
+    static constexpr bool kSkipsPlainLines = true;
+    std::uint64_t SkipPlainLines(std::uint64_t budget, std::size_t& count)
+    {
+        std::uint64_t skipped = 0;
+        if (at_ == UINT64_MAX)
+            return 0;
+        for (;;)
+        {
+            if (std::min<std::uint64_t>(at_ + kLineBufferSize - 1, image_.limit) > image_.bytes.size())
+                image_.Ensure(at_ + kLineBufferSize - 1);
+            if (at_ >= image_.bytes.size())
+                break;
+            const char* begin = image_.bytes.data() + at_;
+            if (*begin == '-')
+                break;
+            const std::size_t available = std::min<std::size_t>(image_.bytes.size() - at_, kLineBufferSize - 1);
+            const void* lf = std::memchr(begin, '\n', available);
+            if (lf == nullptr)
+                break;
+            const std::size_t taken = static_cast<std::size_t>(static_cast<const char*>(lf) - begin) + 1;
+            if (skipped + taken >= budget)
+                break;
+            at_ += taken;
+            skipped += taken;
+            ++count;
+        }
+        return skipped;
+    }
+
 private:
     CMimeMessage::FileImage& image_;
     std::uint64_t at_;
@@ -135,6 +169,8 @@ public:
     }
 
     static constexpr bool kLeavesBase64FileBodies = false;
+    static constexpr bool kSkipsPlainLines = false;
+    std::uint64_t SkipPlainLines(std::uint64_t, std::size_t&) { return 0; }
 
 private:
     const char* at_;
@@ -319,8 +355,25 @@ bool CMimeMessage::ReadPartLines(Reader& reader, std::uint32_t start, std::uint3
         continued = false;
     };
 
-    while (reader.Read(line))
+    for (;;)
     {
+        // The plain lines of a multipart body only lengthen the open child's range: they are
+        // passed over together.
+        if constexpr (Reader::kSkipsPlainLines)
+        {
+            if (multipart && consumed < length)
+            {
+                std::size_t lines = 0;
+                const std::uint64_t skipped = reader.SkipPlainLines(length - consumed, lines);
+                lineCount += lines;
+                position += skipped;
+                consumed += skipped;
+                if (skipped != 0 && !ranges.empty() && !ranges.back().closed)
+                    ranges.back().length += static_cast<std::uint32_t>(skipped);
+            }
+        }
+        if (!reader.Read(line))
+            break;
         ++lineCount;
         if (line.empty())
             break;
