@@ -290,21 +290,20 @@ void AddLine(std::string_view line, CMimePart& part, const STR_HEADER_LINE& info
     {
         if (part.headerList.empty())
             part.headerList.reserve(8);
-        STR_MIME_HEADER& field = part.headerList.emplace_back();
+        // The name and the value are made at their size at once.
+        std::string_view name = line;
+        std::string_view value = line;
         if (info.colon >= 0)
         {
             const auto colon = static_cast<std::size_t>(info.colon);
-            field.name.assign(line, 0, colon);
+            name = line.substr(0, colon);
             std::size_t from = colon + 1;
             if (from < line.size() && (line[from] == ' ' || line[from] == '\t'))
                 ++from;
-            field.value.assign(line, std::min(from, line.size()), std::string_view::npos);
+            value = line.substr(std::min(from, line.size()));
         }
-        else
-        {
-            field.name = line;
-            field.value = line;
-        }
+        part.headerList.push_back(STR_MIME_HEADER{std::string(name), std::string(value), 0});
+        const STR_MIME_HEADER& field = part.headerList.back();
         part.headerMap.insert_or_assign_any_case(field.name, field);
         return;
     }
