@@ -192,9 +192,12 @@ bool IsBase64Line(std::string_view text)
 // A continuation line added to the value of the field it continues.
 void AppendContinuation(std::string_view line, STR_MIME_HEADER& last)
 {
+    const bool blankFirst = line[0] == ' ' || line[0] == '\t';
+    // Room for both pieces at once.
+    last.value.reserve(last.value.size() + (last.value.empty() ? 0 : 3) + line.size() - (blankFirst ? 1 : 0));
     if (!last.value.empty())
         last.value += "\r\n\t";
-    if (line[0] == ' ' || line[0] == '\t')
+    if (blankFirst)
         last.value.append(line, 1, std::string_view::npos);
     else
         last.value += line;
