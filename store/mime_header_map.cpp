@@ -2,6 +2,8 @@
 
 #include "text/nocase.h"
 
+#include <cstring>
+#include <memory>
 #include <new>
 
 namespace {
@@ -9,6 +11,9 @@ namespace {
 constexpr std::size_t kFirstBucketCount = 8;
 constexpr std::size_t kGrowthFactor = 8;
 constexpr std::size_t kKeptNodes = 256;
+// The nodes a map keeps when it is cleared, and the largest string room a kept node may hold.
+constexpr std::size_t kSpareNodes = 64;
+constexpr std::size_t kSpareFieldBytes = 1024;
 
 // Under AddressSanitizer every node goes back to the allocator, so that a use after its
 // release is still found.
@@ -60,6 +65,51 @@ KeptNodes* ThreadKeptNodes() noexcept
     return &kept;
 }
 
+// A name folded (A-Z to a-z) on the stack; only a very long name is folded into a string of its own.
+class CFoldedName
+{
+public:
+    explicit CFoldedName(std::string_view name)
+    {
+        char* key = stack_;
+        if (name.size() > sizeof stack_)
+        {
+            long_.resize(name.size());
+            key = long_.data();
+        }
+        // Eight bytes at a time: 0x20 is added to each byte from A to Z (a byte above 0x7F is
+        // none of them), then the rest one by one.
+        constexpr std::uint64_t kOnes = 0x0101010101010101u;
+        std::size_t i = 0;
+        for (; i + 8 <= name.size(); i += 8)
+        {
+            std::uint64_t word;
+            std::memcpy(&word, name.data() + i, 8);
+            const std::uint64_t low = word & (0x7F * kOnes);
+            const std::uint64_t aboveZ = low + (0x7F - 'Z') * kOnes;
+            const std::uint64_t fromA = low + (0x80 - 'A') * kOnes;
+            const std::uint64_t upper = ~word & (fromA ^ aboveZ) & (0x80 * kOnes);
+            word |= upper >> 2;
+            std::memcpy(key + i, &word, 8);
+        }
+        for (; i < name.size(); ++i)
+            key[i] = LowerAscii(name[i]);
+        view_ = std::string_view(key, name.size());
+        hash_ = HashHeaderKey(view_);
+    }
+    CFoldedName(const CFoldedName&) = delete;
+    CFoldedName& operator=(const CFoldedName&) = delete;
+
+    std::string_view View() const { return view_; }
+    std::uint32_t Hash() const { return hash_; }
+
+private:
+    char stack_[64];
+    std::string long_;
+    std::string_view view_;
+    std::uint32_t hash_ = 0;
+};
+
 } // namespace
 
 void* mime_header_map_detail::TakeNodeMemory(std::size_t size)
@@ -89,20 +139,6 @@ void mime_header_map_detail::KeepNodeMemory(void* memory, std::size_t size) noex
     ::operator delete(memory);
 }
 
-std::uint32_t HashHeaderKey(std::string_view key)
-{
-    const std::size_t n = key.size();
-    const std::size_t step = n / 10 + 1;
-    std::uint32_t hash = 2166136261u;
-    for (std::size_t i = 0; i < n; i += step)
-    {
-        hash *= 16777619u;
-        const auto byte = static_cast<signed char>(key[i]);
-        hash ^= static_cast<std::uint32_t>(static_cast<std::int32_t>(byte));
-    }
-    return hash;
-}
-
 CMimeHeaderMap::CMimeHeaderMap() : buckets_(kFirstBucketCount) {}
 
 CMimeHeaderMap::CMimeHeaderMap(const CMimeHeaderMap& other)
@@ -112,10 +148,11 @@ CMimeHeaderMap::CMimeHeaderMap(const CMimeHeaderMap& other)
 }
 
 CMimeHeaderMap::CMimeHeaderMap(CMimeHeaderMap&& other) noexcept
-    : nodes_(std::move(other.nodes_)), buckets_(std::move(other.buckets_))
+    : nodes_(std::move(other.nodes_)), buckets_(std::move(other.buckets_)), spare_(std::move(other.spare_))
 {
     other.nodes_.clear();
     other.buckets_.clear();
+    other.spare_.clear();
 }
 
 CMimeHeaderMap& CMimeHeaderMap::operator=(const CMimeHeaderMap& other)
@@ -134,8 +171,10 @@ CMimeHeaderMap& CMimeHeaderMap::operator=(CMimeHeaderMap&& other) noexcept
     {
         nodes_ = std::move(other.nodes_);
         buckets_ = std::move(other.buckets_);
+        spare_ = std::move(other.spare_);
         other.nodes_.clear();
         other.buckets_.clear();
+        other.spare_.clear();
     }
     return *this;
 }
@@ -182,23 +221,20 @@ CMimeHeaderMap::const_iterator CMimeHeaderMap::find(std::string_view key) const
     return const_iterator(const_cast<CMimeHeaderMap*>(this)->Lookup(key, HashHeaderKey(key)));
 }
 
-// Names are folded on the stack; only a very long name is folded into a string of its own.
+CMimeHeaderMap::iterator CMimeHeaderMap::find(const Key& key)
+{
+    return iterator(Lookup(key.text, key.hash));
+}
+
+CMimeHeaderMap::const_iterator CMimeHeaderMap::find(const Key& key) const
+{
+    return const_iterator(const_cast<CMimeHeaderMap*>(this)->Lookup(key.text, key.hash));
+}
+
 CMimeHeaderMap::iterator CMimeHeaderMap::find_any_case(std::string_view name)
 {
-    char folded[64];
-    std::string longName;
-    char* key = folded;
-    if (name.size() > sizeof folded)
-    {
-        longName.resize(name.size());
-        key = longName.data();
-    }
-    for (std::size_t i = 0; i < name.size(); ++i)
-    {
-        const char c = name[i];
-        key[i] = LowerAscii(c);
-    }
-    return find(std::string_view(key, name.size()));
+    const CFoldedName key(name);
+    return iterator(Lookup(key.View(), key.Hash()));
 }
 
 CMimeHeaderMap::const_iterator CMimeHeaderMap::find_any_case(std::string_view name) const
@@ -226,11 +262,27 @@ void CMimeHeaderMap::Grow()
         Place(nodes_, old, old.begin());
 }
 
-CMimeHeaderMap::iterator CMimeHeaderMap::insert_or_assign(std::string key, const STR_MIME_HEADER& field)
+void CMimeHeaderMap::Node::Refill(std::string_view key, const STR_MIME_HEADER& field, std::uint32_t keyHash)
+{
+    if (entry.first != key)
+    {
+        // The key is made before the old one goes, so that a failed allocation leaves the node whole.
+        std::string fresh(key);
+        auto* stored = const_cast<std::string*>(&entry.first);
+        std::destroy_at(stored);
+        std::construct_at(stored, std::move(fresh));
+    }
+    entry.second = field;
+    hash = keyHash;
+}
+
+// A present key takes the field; a new one goes into a kept node where there is one (ownKey, when
+// given, is the key's own string, moved into a new node).
+CMimeHeaderMap::iterator CMimeHeaderMap::Store(std::string_view key, std::uint32_t hash, const STR_MIME_HEADER& field,
+                                               std::string* ownKey)
 {
     if (buckets_.empty())
         buckets_.resize(kFirstBucketCount);
-    const std::uint32_t hash = HashHeaderKey(key);
     auto it = Lookup(key, hash);
     if (it != nodes_.end())
     {
@@ -238,12 +290,36 @@ CMimeHeaderMap::iterator CMimeHeaderMap::insert_or_assign(std::string key, const
         return iterator(it);
     }
     NodeList fresh;
-    fresh.emplace_back(std::move(key), field, hash); // built in place: the key is not copied again
-    auto node = fresh.begin();
-    Place(nodes_, fresh, node);
+    NodeList* from = &fresh;
+    NodeList::iterator node;
+    if (!spare_.empty())
+    {
+        node = spare_.begin();
+        node->Refill(key, field, hash);
+        from = &spare_;
+    }
+    else
+    {
+        fresh.emplace_back(ownKey != nullptr ? std::move(*ownKey) : std::string(key), field, hash);
+        node = fresh.begin();
+    }
+    Place(nodes_, *from, node);
     if (nodes_.size() > buckets_.size())
         Grow();
     return iterator(node);
+}
+
+CMimeHeaderMap::iterator CMimeHeaderMap::insert_or_assign(std::string key, const STR_MIME_HEADER& field)
+{
+    const std::uint32_t hash = HashHeaderKey(key);
+    const std::string_view view = key; // stays valid: the key is moved only where the view is no longer read
+    return Store(view, hash, field, &key);
+}
+
+CMimeHeaderMap::iterator CMimeHeaderMap::insert_or_assign_any_case(std::string_view name, const STR_MIME_HEADER& field)
+{
+    const CFoldedName key(name);
+    return Store(key.View(), key.Hash(), field, nullptr);
 }
 
 CMimeHeaderMap::iterator CMimeHeaderMap::erase(const_iterator pos)
@@ -272,6 +348,14 @@ std::size_t CMimeHeaderMap::erase(const std::string& key)
 
 void CMimeHeaderMap::clear()
 {
-    nodes_.clear();
+    for (auto it = nodes_.begin(); it != nodes_.end();)
+    {
+        const STR_MIME_HEADER& field = it->entry.second;
+        if (spare_.size() < kSpareNodes && it->entry.first.capacity() <= kSpareFieldBytes &&
+            field.name.capacity() <= kSpareFieldBytes && field.value.capacity() <= kSpareFieldBytes)
+            spare_.splice(spare_.end(), nodes_, it++);
+        else
+            it = nodes_.erase(it);
+    }
     buckets_.assign(kFirstBucketCount, Bucket{});
 }

@@ -53,7 +53,19 @@ struct NodeAllocator
 } // namespace mime_header_map_detail
 
 // Hash of a lower-cased header name: every (n / 10 + 1)-th byte, read as a signed value.
-std::uint32_t HashHeaderKey(std::string_view key);
+constexpr std::uint32_t HashHeaderKey(std::string_view key)
+{
+    const std::size_t n = key.size();
+    const std::size_t step = n / 10 + 1;
+    std::uint32_t hash = 2166136261u;
+    for (std::size_t i = 0; i < n; i += step)
+    {
+        hash *= 16777619u;
+        const auto byte = static_cast<signed char>(key[i]);
+        hash ^= static_cast<std::uint32_t>(static_cast<std::int32_t>(byte));
+    }
+    return hash;
+}
 
 // The header fields of a part by lower-cased name. Its walk order is part of the comparison
 // key, so it is fixed here rather than left to a library container:
@@ -66,6 +78,14 @@ class CMimeHeaderMap
 public:
     using value_type = std::pair<const std::string, STR_MIME_HEADER>;
 
+    // A lower-cased key with its hash, worked out once (at compile time for a constant key).
+    struct Key
+    {
+        constexpr explicit Key(std::string_view lowerCased) : text(lowerCased), hash(HashHeaderKey(lowerCased)) {}
+        std::string_view text;
+        std::uint32_t hash;
+    };
+
 private:
     struct Node
     {
@@ -73,6 +93,8 @@ private:
             : entry(std::move(key), field), hash(keyHash)
         {
         }
+        // A kept node takes another key and field; the room of its strings serves again.
+        void Refill(std::string_view key, const STR_MIME_HEADER& field, std::uint32_t keyHash);
         value_type entry;
         std::uint32_t hash;
     };
@@ -129,6 +151,8 @@ public:
 
     iterator find(std::string_view key);
     const_iterator find(std::string_view key) const;
+    iterator find(const Key& key);
+    const_iterator find(const Key& key) const;
     // The field of a name given in any case (A-Z folded, as ToLowerA folds it).
     iterator find_any_case(std::string_view name);
     const_iterator find_any_case(std::string_view name) const;
@@ -136,8 +160,12 @@ public:
 
     // Stores the field under the key: a present key keeps its place and takes the new field.
     iterator insert_or_assign(std::string key, const STR_MIME_HEADER& field);
+    // The same under the name folded (A-Z to a-z, as ToLowerA folds it), without a folded copy.
+    iterator insert_or_assign_any_case(std::string_view name, const STR_MIME_HEADER& field);
     std::size_t erase(const std::string& key);
     iterator erase(const_iterator pos);
+    // Empties the map. Its nodes are kept, up to a number, for the fields stored next, so that a
+    // map used for one message after another does not allocate their strings again.
     void clear();
 
 private:
@@ -148,10 +176,12 @@ private:
     };
 
     NodeList::iterator Lookup(std::string_view key, std::uint32_t hash);
+    iterator Store(std::string_view key, std::uint32_t hash, const STR_MIME_HEADER& field, std::string* ownKey);
     void Place(NodeList& into, NodeList& from, NodeList::iterator node);
     void RebuildBuckets();
     void Grow();
 
     NodeList nodes_;
     std::vector<Bucket> buckets_;
+    NodeList spare_; // nodes kept by clear(), outside the walk
 };

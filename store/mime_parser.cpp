@@ -9,6 +9,7 @@
 #include "text/nocase.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <exception>
@@ -49,7 +50,9 @@ public:
     {
         if (at_ == UINT64_MAX)
             return false;
-        image_.Ensure(at_ + kLineBufferSize - 1);
+        // The bytes of a whole line buffer are read unless they are already there.
+        if (std::min<std::uint64_t>(at_ + kLineBufferSize - 1, image_.limit) > image_.bytes.size())
+            image_.Ensure(at_ + kLineBufferSize - 1);
         if (at_ >= image_.bytes.size())
             return false;
         const char* begin = image_.bytes.data() + at_;
@@ -83,6 +86,40 @@ public:
     // The Base64 body of a file part is decoded from the image where it stands (see
     // ParseImagePart), not gathered line by line.
     static constexpr bool kLeavesBase64FileBodies = true;
+
+    // Passes over the lines that Read would give next as long as each is a plain line of a
+    // multipart body: it does not begin with "-" (so it is no boundary line), it ends with its LF
+    // inside one line buffer, and the bytes passed over stay below the budget (so that the line
+    // that reaches the range's end is read as usual). The bytes are read as Read reads them.
+    // Returns the bytes passed over; count is raised by the lines.
+    static constexpr bool kSkipsPlainLines = true;
+    std::uint64_t SkipPlainLines(std::uint64_t budget, std::size_t& count)
+    {
+        std::uint64_t skipped = 0;
+        if (at_ == UINT64_MAX)
+            return 0;
+        for (;;)
+        {
+            if (std::min<std::uint64_t>(at_ + kLineBufferSize - 1, image_.limit) > image_.bytes.size())
+                image_.Ensure(at_ + kLineBufferSize - 1);
+            if (at_ >= image_.bytes.size())
+                break;
+            const char* begin = image_.bytes.data() + at_;
+            if (*begin == '-')
+                break;
+            const std::size_t available = std::min<std::size_t>(image_.bytes.size() - at_, kLineBufferSize - 1);
+            const void* lf = std::memchr(begin, '\n', available);
+            if (lf == nullptr)
+                break;
+            const std::size_t taken = static_cast<std::size_t>(static_cast<const char*>(lf) - begin) + 1;
+            if (skipped + taken >= budget)
+                break;
+            at_ += taken;
+            skipped += taken;
+            ++count;
+        }
+        return skipped;
+    }
 
 private:
     CMimeMessage::FileImage& image_;
@@ -132,6 +169,8 @@ public:
     }
 
     static constexpr bool kLeavesBase64FileBodies = false;
+    static constexpr bool kSkipsPlainLines = false;
+    std::uint64_t SkipPlainLines(std::uint64_t, std::size_t&) { return 0; }
 
 private:
     const char* at_;
@@ -151,12 +190,15 @@ bool IsBase64Line(std::string_view text)
 }
 
 // A continuation line added to the value of the field it continues.
-void AppendContinuation(const std::string& line, STR_MIME_HEADER& last)
+void AppendContinuation(std::string_view line, STR_MIME_HEADER& last)
 {
+    const bool blankFirst = line[0] == ' ' || line[0] == '\t';
+    // Room for both pieces at once.
+    last.value.reserve(last.value.size() + (last.value.empty() ? 0 : 3) + line.size() - (blankFirst ? 1 : 0));
     if (!last.value.empty())
         last.value += "\r\n\t";
-    if (line[0] == ' ' || line[0] == '\t')
-        last.value.append(line, 1, std::string::npos);
+    if (blankFirst)
+        last.value.append(line, 1, std::string_view::npos);
     else
         last.value += line;
 }
@@ -165,11 +207,120 @@ void AppendContinuation(const std::string& line, STR_MIME_HEADER& last)
 void StoreLastField(CMimePart& part)
 {
     const STR_MIME_HEADER& last = part.headerList.back();
-    const auto it = part.headerMap.find_any_case(last.name);
-    if (it != part.headerMap.end())
-        it->second = last;
-    else
-        part.headerMap.insert_or_assign(ToLowerA(last.name), last);
+    part.headerMap.insert_or_assign_any_case(last.name, last);
+}
+
+// One header line classified: the type, and the positions of the first colon, blank and tab.
+void ClassifyLineFully(std::string_view line, const CMimePart& part, STR_HEADER_LINE& info)
+{
+    if (line.empty())
+    {
+        info.type = 2;
+        return;
+    }
+    const auto position = [&line](char c) {
+        const std::size_t at = line.find(c);
+        return at == std::string_view::npos ? -1 : static_cast<std::int32_t>(at);
+    };
+    info.colon = position(':');
+    info.blank = position(' ');
+    info.tab = position('\t');
+    if (info.colon >= 0)
+    {
+        const bool spaceFirst = (info.blank >= 0 && info.blank < info.colon) || (info.tab >= 0 && info.tab < info.colon);
+        info.type = spaceFirst ? 1 : 0;
+        return;
+    }
+    if (part.headerList.empty() && part.headerMap.empty())
+        info.type = 3;
+    else if (line[0] == ' ' || line[0] == '\t')
+        info.type = 1;
+}
+
+// The bytes that end a field name: colon, blank and tab.
+constexpr auto kNameStops = [] {
+    std::array<bool, 256> stops{};
+    stops[static_cast<unsigned char>(':')] = true;
+    stops[static_cast<unsigned char>(' ')] = true;
+    stops[static_cast<unsigned char>('\t')] = true;
+    return stops;
+}();
+
+// The type and colon of ClassifyLineFully, from one search for the colon and a look at the
+// bytes before it (the positions of blank and tab are left out).
+void ClassifyLine(std::string_view line, const CMimePart& part, STR_HEADER_LINE& info)
+{
+    if (line.size() > static_cast<std::size_t>(INT32_MAX))
+    {
+        ClassifyLineFully(line, part, info);
+        return;
+    }
+    if (line.empty())
+    {
+        info.type = 2;
+        return;
+    }
+    // The name runs up to the first colon, blank or tab.
+    const auto* bytes = reinterpret_cast<const unsigned char*>(line.data());
+    std::size_t stop = 0;
+    while (stop < line.size() && !kNameStops[bytes[stop]])
+        ++stop;
+    if (stop < line.size() && line[stop] == ':')
+    {
+        info.colon = static_cast<std::int32_t>(stop);
+        info.type = 0;
+        return;
+    }
+    // A blank or tab before the colon makes a continuation.
+    const void* colon = stop < line.size() ? std::memchr(line.data() + stop, ':', line.size() - stop) : nullptr;
+    if (colon != nullptr)
+    {
+        info.colon = static_cast<std::int32_t>(static_cast<const char*>(colon) - line.data());
+        info.type = 1;
+        return;
+    }
+    if (part.headerList.empty() && part.headerMap.empty())
+        info.type = 3;
+    else if (line[0] == ' ' || line[0] == '\t')
+        info.type = 1;
+}
+
+// A classified header line stored: a new field goes to the list and the map, a continuation
+// to the last field (a continuation before any field continues one named "x-unknown").
+void AddLine(std::string_view line, CMimePart& part, const STR_HEADER_LINE& info)
+{
+    if (info.type == 0)
+    {
+        if (part.headerList.empty())
+            part.headerList.reserve(8);
+        // The name and the value are made at their size at once.
+        std::string_view name = line;
+        std::string_view value = line;
+        if (info.colon >= 0)
+        {
+            const auto colon = static_cast<std::size_t>(info.colon);
+            name = line.substr(0, colon);
+            std::size_t from = colon + 1;
+            if (from < line.size() && (line[from] == ' ' || line[from] == '\t'))
+                ++from;
+            value = line.substr(std::min(from, line.size()));
+        }
+        part.headerList.push_back(STR_MIME_HEADER{std::string(name), std::string(value), 0});
+        const STR_MIME_HEADER& field = part.headerList.back();
+        part.headerMap.insert_or_assign_any_case(field.name, field);
+        return;
+    }
+    if (info.type != 1)
+        return;
+    if (part.headerList.empty())
+    {
+        STR_MIME_HEADER unknown;
+        unknown.name = "x-unknown";
+        part.headerMap.insert_or_assign("x-unknown", unknown);
+        part.headerList.push_back(std::move(unknown));
+    }
+    AppendContinuation(line, part.headerList.back());
+    StoreLastField(part);
 }
 
 } // namespace
@@ -184,22 +335,12 @@ bool CMimeMessage::ReadPartLines(Reader& reader, std::uint32_t start, std::uint3
     std::uint64_t position = 0; // relative to the part's start
     std::uint64_t consumed = 0;
     bool headerDone = false;
+    bool multipart = false; // the part's kind, settled once its header block is read
     std::size_t lineCount = 0;
     std::string openText;
     std::string closeText;
     std::string_view line;
     std::string scratch;
-    // The text of the current header line, in a buffer the thread keeps unless a long line
-    // made it large.
-    thread_local std::string headerText;
-    struct ReleaseHeaderText
-    {
-        ~ReleaseHeaderText()
-        {
-            if (headerText.capacity() > kLineBufferSize)
-                std::string().swap(headerText);
-        }
-    } releaseHeaderText;
     // The continuation lines of the last field go to the map once the field is complete: when
     // the next field starts, and before the fields are analysed.
     bool continued = false;
@@ -216,8 +357,25 @@ bool CMimeMessage::ReadPartLines(Reader& reader, std::uint32_t start, std::uint3
         continued = false;
     };
 
-    while (reader.Read(line))
+    for (;;)
     {
+        // The plain lines of a multipart body only lengthen the open child's range: they are
+        // passed over together.
+        if constexpr (Reader::kSkipsPlainLines)
+        {
+            if (multipart && consumed < length)
+            {
+                std::size_t lines = 0;
+                const std::uint64_t skipped = reader.SkipPlainLines(length - consumed, lines);
+                lineCount += lines;
+                position += skipped;
+                consumed += skipped;
+                if (skipped != 0 && !ranges.empty() && !ranges.back().closed)
+                    ranges.back().length += static_cast<std::uint32_t>(skipped);
+            }
+        }
+        if (!reader.Read(line))
+            break;
         ++lineCount;
         if (line.empty())
             break;
@@ -245,9 +403,8 @@ bool CMimeMessage::ReadPartLines(Reader& reader, std::uint32_t start, std::uint3
                     break;
                 continue;
             }
-            headerText.assign(text);
             STR_HEADER_LINE info;
-            ClassifyHeaderLine(headerText, part, info);
+            ClassifyLine(text, part, info);
             if (Reader::EndsHeaderBlock(line) || info.type == 3)
             {
                 storeContinued();
@@ -266,6 +423,7 @@ bool CMimeMessage::ReadPartLines(Reader& reader, std::uint32_t start, std::uint3
                     }
                     else
                         part.kind = MimeKindNone;
+                    multipart = IsMultipart(part);
                 }
                 else if (part.transferEncoding == MimeEncodingBase64)
                 {
@@ -277,16 +435,16 @@ bool CMimeMessage::ReadPartLines(Reader& reader, std::uint32_t start, std::uint3
             }
             else if (info.type == 1 && !part.headerList.empty())
             {
-                AppendContinuation(headerText, part.headerList.back());
+                AppendContinuation(text, part.headerList.back());
                 continued = true;
             }
             else
             {
                 storeContinued();
-                AddHeaderLine(headerText, part, info);
+                AddLine(text, part, info);
             }
         }
-        else if (IsMultipart(part))
+        else if (multipart)
         {
             if (!openText.empty() && text == openText)
                 ranges.push_back(STR_PART_RANGE{static_cast<std::uint32_t>(start + position), 0, false});
@@ -645,66 +803,12 @@ bool CMimeMessage::ParsePartFromText(const char* text, std::uint32_t start, std:
 
 void CMimeMessage::ClassifyHeaderLine(const std::string& line, const CMimePart& part, STR_HEADER_LINE& info) const
 {
-    if (line.empty())
-    {
-        info.type = 2;
-        return;
-    }
-    const auto position = [&line](char c) {
-        const std::size_t at = line.find(c);
-        return at == std::string::npos ? -1 : static_cast<std::int32_t>(at);
-    };
-    info.colon = position(':');
-    info.blank = position(' ');
-    info.tab = position('\t');
-    if (info.colon >= 0)
-    {
-        const bool spaceFirst = (info.blank >= 0 && info.blank < info.colon) || (info.tab >= 0 && info.tab < info.colon);
-        info.type = spaceFirst ? 1 : 0;
-        return;
-    }
-    if (part.headerList.empty() && part.headerMap.empty())
-        info.type = 3;
-    else if (line[0] == ' ' || line[0] == '\t')
-        info.type = 1;
+    ClassifyLineFully(line, part, info);
 }
 
 void CMimeMessage::AddHeaderLine(const std::string& line, CMimePart& part, const STR_HEADER_LINE& info)
 {
-    if (info.type == 0)
-    {
-        STR_MIME_HEADER field;
-        if (info.colon >= 0)
-        {
-            const auto colon = static_cast<std::size_t>(info.colon);
-            field.name.assign(line, 0, colon);
-            std::size_t from = colon + 1;
-            if (from < line.size() && (line[from] == ' ' || line[from] == '\t'))
-                ++from;
-            field.value.assign(line, std::min(from, line.size()), std::string::npos);
-        }
-        else
-        {
-            field.name = line;
-            field.value = line;
-        }
-        part.headerMap.insert_or_assign(ToLowerA(field.name), field);
-        if (part.headerList.empty())
-            part.headerList.reserve(8);
-        part.headerList.push_back(std::move(field));
-        return;
-    }
-    if (info.type != 1)
-        return;
-    if (part.headerList.empty())
-    {
-        STR_MIME_HEADER unknown;
-        unknown.name = "x-unknown";
-        part.headerMap.insert_or_assign("x-unknown", unknown);
-        part.headerList.push_back(std::move(unknown));
-    }
-    AppendContinuation(line, part.headerList.back());
-    StoreLastField(part);
+    AddLine(line, part, info);
 }
 
 bool CMimeMessage::FinishLoad(bool result)

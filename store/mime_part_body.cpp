@@ -26,6 +26,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstring>
 #include <fcntl.h>
 #include <iterator>
 #include <map>
@@ -36,7 +37,7 @@ namespace {
 
 struct KindName
 {
-    const char* type;
+    std::string_view type;
     MimePartKind kind;
 };
 
@@ -77,11 +78,11 @@ bool ContainsNoCase(std::string_view text, std::string_view part)
     return false;
 }
 
-MimePartKind KindOfType(const std::string& type)
+MimePartKind KindOfType(std::string_view type)
 {
     for (const KindName& entry : kExactKinds)
     {
-        if (CompareNoCaseA(type, entry.type) == 0)
+        if (EqualsFoldingAZ(type, entry.type))
             return entry.kind;
     }
     for (const KindName& entry : kContainedKinds)
@@ -127,14 +128,74 @@ bool WriteWholeFile(const std::u16string& path, const std::string& bytes)
 }
 
 std::string GetExtendedParameterUtf8(std::string_view text, std::string_view name);
+bool IsPlainAscii(std::string_view text);
 
-// A field's main value without the blanks before its ";" ("text/html ;").
-std::string MainValue(const std::string& value)
+// A field's main value without the blanks before its ";" ("text/html ;"): a part of the value
+// where it is plain ASCII, else the converted main value, kept in storage.
+std::string_view MainValue(const std::string& value, std::string& storage)
 {
-    std::string main = GetFieldMainValue(value);
+    std::string_view main;
+    if (IsPlainAscii(value))
+    {
+        main = value;
+        // The separators are tried in this order, each over the whole value (GetFieldMainValue).
+        for (const char separator : {';', ' ', '\r', '\n'})
+        {
+            const std::size_t at = main.find(separator);
+            if (at != std::string_view::npos)
+            {
+                main = main.substr(0, at);
+                break;
+            }
+        }
+    }
+    else
+    {
+        storage = GetFieldMainValue(value);
+        main = storage;
+    }
     while (!main.empty() && (main.back() == ' ' || main.back() == '\t'))
-        main.pop_back();
+        main.remove_suffix(1);
     return main;
+}
+
+// CharsetToCodePageA, remembering the last answer on the thread: a scan meets the same few
+// charsets message after message.
+int CharsetCodePage(const std::string& charset, int defaultCodePage)
+{
+    constexpr std::size_t kLongestKept = 64;
+    struct Last
+    {
+        std::string charset;
+        int defaultCodePage = 0;
+        int codePage = 0;
+        bool known = false;
+    };
+    thread_local Last last;
+    if (last.known && last.defaultCodePage == defaultCodePage && last.charset == charset)
+        return last.codePage;
+    const int codePage = CharsetToCodePageA(charset, defaultCodePage);
+    if (charset.size() <= kLongestKept)
+    {
+        last.charset = charset;
+        last.defaultCodePage = defaultCodePage;
+        last.codePage = codePage;
+        last.known = true;
+    }
+    return codePage;
+}
+
+// The fields a part's analysis reads, by their keys in the header map.
+constexpr CMimeHeaderMap::Key kContentTypeKey("content-type");
+constexpr CMimeHeaderMap::Key kTransferEncodingKey("content-transfer-encoding");
+constexpr CMimeHeaderMap::Key kContentIdKey("content-id");
+constexpr CMimeHeaderMap::Key kDispositionKey("content-disposition");
+constexpr CMimeHeaderMap::Key kDescriptionKey("content-description");
+
+const std::string* FieldValue(const CMimePart& part, const CMimeHeaderMap::Key& key)
+{
+    const auto it = part.headerMap.find(key);
+    return it == part.headerMap.end() ? nullptr : &it->second.value;
 }
 
 // A file part named only by RFC 2231 parameters (name*=, filename*=, with continuations)
@@ -186,11 +247,12 @@ void CMimeMessage::AnalyzePartHeaders(CMimePart& part)
     if (part.number == 0)
         NumberPart(part);
 
-    if (const std::string* found = FindFieldValue(part, "content-type"))
+    std::string storage;
+    if (const std::string* found = FieldValue(part, kContentTypeKey))
     {
         const std::string& value = *found;
         part.contentType = value;
-        part.kind = KindOfType(MainValue(value));
+        part.kind = KindOfType(MainValue(value, storage));
         if (IsMultipart(part))
             part.boundary = GetFieldParameter(value, "boundary");
         else if (part.kind == MimeKindPlainText || part.kind == MimeKindHtml)
@@ -198,7 +260,7 @@ void CMimeMessage::AnalyzePartHeaders(CMimePart& part)
             const std::string charset = GetFieldParameter(value, "charset");
             if (!charset.empty())
             {
-                part.codePage = CharsetToCodePageA(charset, defaultCodePage);
+                part.codePage = CharsetCodePage(charset, defaultCodePage);
                 if (headerCodePage == 0)
                     headerCodePage = part.codePage;
             }
@@ -208,35 +270,36 @@ void CMimeMessage::AnalyzePartHeaders(CMimePart& part)
         else if (part.kind == MimeKindMessage)
             part.name = "message";
     }
-    if (const std::string* found = FindFieldValue(part, "content-transfer-encoding"))
+    if (const std::string* found = FieldValue(part, kTransferEncodingKey))
     {
-        const std::string encoding = MainValue(*found);
-        if (CompareNoCaseA(encoding, "8bit") == 0)
+        const std::string_view encoding = MainValue(*found, storage);
+        if (EqualsFoldingAZ(encoding, "8bit"))
             part.transferEncoding = MimeEncoding8Bit;
-        else if (CompareNoCaseA(encoding, "Quoted-Printable") == 0)
+        else if (EqualsFoldingAZ(encoding, "Quoted-Printable"))
             part.transferEncoding = MimeEncodingQuotedPrintable;
-        else if (CompareNoCaseA(encoding, "Base64") == 0)
+        else if (EqualsFoldingAZ(encoding, "Base64"))
             part.transferEncoding = MimeEncodingBase64;
         else
             part.transferEncoding = MimeEncoding7Bit;
     }
-    if (const std::string* found = FindFieldValue(part, "content-id"))
+    if (const std::string* found = FieldValue(part, kContentIdKey))
         part.contentId = *found;
-    if (const std::string* found = FindFieldValue(part, "content-disposition"))
+    const std::string* disposition = FieldValue(part, kDispositionKey);
+    if (disposition != nullptr)
     {
-        const std::string type = MainValue(*found);
-        if (CompareNoCaseA(type, "attachment") == 0)
+        const std::string_view type = MainValue(*disposition, storage);
+        if (EqualsFoldingAZ(type, "attachment"))
             part.disposition = MimeDispositionAttachment;
-        else if (CompareNoCaseA(type, "inline") == 0)
+        else if (EqualsFoldingAZ(type, "inline"))
             part.disposition = MimeDispositionInline;
         else
             part.disposition = MimeDispositionNone;
-        part.fileName = GetFieldParameter(*found, "filename");
+        part.fileName = GetFieldParameter(*disposition, "filename");
     }
-    if (const std::string* found = FindFieldValue(part, "content-description"))
+    if (const std::string* found = FieldValue(part, kDescriptionKey))
         part.description = *found;
     if (part.name.empty() || part.fileName.empty())
-        TakeExtendedNames(part, FindFieldValue(part, "content-disposition"));
+        TakeExtendedNames(part, disposition);
     if (part.headerMap.empty())
         part.kind = MimeKindPlainText;
 }
@@ -752,7 +815,8 @@ void CMimeMessage::NameNamelessInlineImage(CMimePart& part)
     }
     if (!IsContentIdInHtml(id))
         return;
-    const std::string type = MainValue(part.contentType);
+    std::string storage;
+    const std::string type(MainValue(part.contentType, storage));
     const std::size_t slash = type.find('/');
     std::string extension = slash == std::string::npos ? std::string() : ToLowerA(type.substr(slash + 1));
     if (extension.empty() || extension.size() > 8 ||
@@ -786,7 +850,18 @@ namespace {
 // ASCII without NUL: what converts to UTF-16 and back unit for unit, unchanged.
 bool IsPlainAscii(std::string_view text)
 {
-    return std::all_of(text.begin(), text.end(), [](char c) {
+    // Eight bytes at a time: none may have its high bit set or be zero.
+    constexpr std::uint64_t kOnes = 0x0101010101010101u;
+    constexpr std::uint64_t kHighBits = 0x80 * kOnes;
+    std::size_t at = 0;
+    for (; at + 8 <= text.size(); at += 8)
+    {
+        std::uint64_t word;
+        std::memcpy(&word, text.data() + at, 8);
+        if (((word | ((word - kOnes) & ~word)) & kHighBits) != 0)
+            return false;
+    }
+    return std::all_of(text.begin() + static_cast<std::ptrdiff_t>(at), text.end(), [](char c) {
         const auto unit = static_cast<unsigned char>(c);
         return unit != 0 && unit < 0x80;
     });
@@ -822,6 +897,14 @@ std::string QuotedStringContent(std::string_view value, std::size_t open, std::s
     std::size_t stop = end;
     if (stop > open + 1 && value[stop - 1] == '"')
         --stop;
+    if (stop <= open + 1)
+        return content;
+    // Without a backslash the content is taken whole.
+    if (value.substr(open + 1, stop - open - 1).find('\\') == std::string_view::npos)
+    {
+        content.assign(value, open + 1, stop - open - 1);
+        return content;
+    }
     for (std::size_t i = open + 1; i < stop; ++i)
     {
         if (value[i] == '\\' && i + 1 < stop && (value[i + 1] == '"' || value[i + 1] == '\\'))

@@ -126,6 +126,10 @@ TEST(MimeFieldValues, MainValueMatchesTheGeneralOne)
         std::string("text\0plain; x", 13),
         std::string("\0", 1),
         "inline",
+        // A byte outside plain ASCII, or a NUL, in the middle of a long value.
+        "multipart/alternative\xE9; boundary=x",
+        "abcdefghijklmnop\x80q",
+        std::string("abcdefghijklm\0nop; x", 21),
     };
     for (const std::string& value : values)
         EXPECT_EQ(GetFieldMainValue(value), GetHeaderMainValueA(value)) << testing::PrintToString(value);
@@ -169,6 +173,9 @@ TEST(MimeFieldValues, ParameterMatchesTheGeneralOne)
         "text/plain; NAME=caf\xC3\xA9.txt",   // non-ASCII values take the general way
         "text/plain; name=\"\xE9t\xE9\"",
         std::string("text/plain; name=a\0b", 20),
+        "text/plain; name=\"abcdefgh\xE9ijklmn.txt\"",
+        std::string("text/plain; name=\"abcdefghij\0kl.txt\"", 35),
+        "multipart/mixed; boundary=\"----=_NextPart_000_0001_01D0\x7F\"",
     };
     const std::vector<std::string> names = {"charset", "CHARSET", "boundary", "name", "filename", "format", "",
                                             "nam", "x", "caf\xC3\xA9"};

@@ -148,6 +148,91 @@ TEST(HeaderMapWalk, ManyKeysStayFindable)
     EXPECT_TRUE(map.empty());
 }
 
+// A map cleared and used again (as a scan uses one map for message after message, its nodes
+// kept with their strings) holds the same walk, buckets, keys and fields as a new map given the
+// same stores: short and long keys, values that grow and shrink, more keys than are kept, and
+// values too large to keep. A name given in any case is stored under its folded key, and a key
+// with its hash worked out beforehand finds the same field.
+TEST(HeaderMapWalk, AClearedMapStoresAsANewOne)
+{
+    struct Store
+    {
+        std::string name;
+        std::string value;
+    };
+    std::vector<std::vector<Store>> messages = {
+        {{"Received", "from a"}, {"From", "x"}, {"Content-Transfer-Encoding", "8bit"}, {"received", "b"}},
+        {{"Subject", std::string(3000, 's')}, {"X-" + std::string(80, 'L'), "long"}, {"To", ""}},
+        {{"From", "y"}, {"Date", "Mon"}, {"Content-Type", "text/plain"}, {"MIME-Version", "1.0"}},
+        {},
+        {{"A", "1"}, {"Content-Transfer-Encoding", std::string(200, 'e')}, {"a", "2"}},
+    };
+    std::vector<Store> many;
+    for (int i = 0; i < 150; ++i)
+        many.push_back({"X-Field-" + std::to_string(i), std::string(static_cast<std::size_t>(i * 7 % 1500), 'v')});
+    messages.push_back(many);
+    messages.push_back(messages[0]);
+    messages.push_back(many);
+
+    const auto contents = [](const CMimeHeaderMap& map) {
+        std::vector<std::string> texts{std::to_string(map.bucket_count())};
+        for (const auto& [key, field] : map)
+            texts.push_back(key + "=" + field.name + ":" + field.value + "/" + std::to_string(field.changes));
+        return texts;
+    };
+    CMimeHeaderMap reused;
+    for (std::size_t m = 0; m < messages.size(); ++m)
+    {
+        SCOPED_TRACE(m);
+        reused.clear();
+        CMimeHeaderMap fresh;
+        std::int16_t changes = 0;
+        for (const Store& store : messages[m])
+        {
+            const STR_MIME_HEADER field{store.name, store.value, changes++};
+            reused.insert_or_assign_any_case(store.name, field);
+            std::string key = store.name;
+            for (char& c : key)
+                c = c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c;
+            fresh.insert_or_assign(key, field);
+        }
+        EXPECT_EQ(contents(reused), contents(fresh));
+        for (const auto& [key, field] : fresh)
+        {
+            const auto found = reused.find(CMimeHeaderMap::Key(key));
+            ASSERT_NE(found, reused.end()) << key;
+            EXPECT_EQ(found->second.value, field.value);
+        }
+    }
+    // A copy of a map with kept nodes holds its fields only.
+    const CMimeHeaderMap copy = reused;
+    EXPECT_EQ(contents(copy), contents(reused));
+    reused.clear();
+    EXPECT_TRUE(reused.empty());
+    EXPECT_EQ(reused.find("x-field-1"), reused.end());
+}
+
+// Names given in any case are folded A-Z to a-z and nothing else, for every byte value at every
+// place of a name, short or long.
+TEST(HeaderMapWalk, NamesAreFoldedFromAToZOnly)
+{
+    for (const std::size_t length : {1u, 7u, 8u, 9u, 16u, 17u, 70u})
+    {
+        for (int byte = 0; byte < 256; ++byte)
+        {
+            CMimeHeaderMap map;
+            std::string name(length, 'Q');
+            name[(static_cast<std::size_t>(byte) * 7) % length] = static_cast<char>(byte);
+            map.insert_or_assign_any_case(name, STR_MIME_HEADER{name, "v", 0});
+            std::string expected = name;
+            for (char& c : expected)
+                c = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+            ASSERT_EQ(Keys(map), std::vector<std::string>{expected}) << "byte " << byte << ", length " << length;
+            ASSERT_NE(map.find_any_case(name), map.end());
+        }
+    }
+}
+
 // Maps built one after another, and on other threads, take the memory of the nodes others let
 // go: each holds its own fields, in the walk a map built first has.
 TEST(HeaderMapWalk, MapsBuiltAfterOthersHoldTheirOwnFields)

@@ -247,6 +247,42 @@ TEST(MimeReader, TextLoadMatchesFileLoad)
     }
 }
 
+// Multipart bodies whose lines begin with "-" without being boundary lines, boundary lines
+// followed by more text, preambles and epilogues, nesting, and ends inside a line: a file splits
+// into the parts a text does (the file form passes over the plain lines of a body together).
+TEST(MimeReader, MultipartBodiesSplitAtTheirBoundaryLinesOnly)
+{
+    const std::string head = "From: f\r\nContent-Type: multipart/mixed; boundary=\"b\"\r\n\r\n";
+    const std::string text = "Content-Type: text/plain\r\n\r\n";
+    const std::string cases[] = {
+        head + "preamble\r\n-- \r\n--b\r\n" + text + "one\r\n-x\r\n--bb\r\n---b\r\ntwo\r\n--b\r\n" + text +
+            "three\r\n--b--\r\nepilogue\r\n--b\r\nlate\r\n",
+        head + "--b\r\n" + text + "one\r\n--b--",
+        head + "--b\r\n" + text + "one\r\ntwo",
+        head + "--b\r\n" + text + "one\r\n-",
+        head + "--b\r\nContent-Type: multipart/alternative; boundary=\"c\"\r\n\r\n--c\r\n" + text +
+            "inner\r\n-c\r\n--c--\r\nbetween\r\n--b\r\n" + text + "outer\r\n--b--\r\n",
+        head + "plain only\r\nno boundary at all\r\n",
+        head + "--b\r\n\r\n--b\r\n" + text + "\r\n\r\n--b--\r\n",
+    };
+    for (const std::string& message : cases)
+    {
+        SCOPED_TRACE(message);
+        ScratchFolder folder;
+        const std::string path = folder.Path() + "/multipart.eml";
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << message;
+        CMimeMessage byFile;
+        CMimeMessage byText;
+        ASSERT_TRUE(byFile.LoadFromFile(Wide(path), folder.Text(), 0, 0, MimeLoadScan));
+        ASSERT_TRUE(byText.LoadFromText(message.c_str(), folder.Text(), MimeLoadScan));
+        EXPECT_EQ(Shape(byFile), Shape(byText));
+        EXPECT_EQ(byFile.plainText, byText.plainText);
+        ASSERT_EQ(byFile.children.size(), byText.children.size());
+        for (std::size_t i = 0; i < byFile.children.size(); ++i)
+            EXPECT_EQ(byFile.children[i].headerLength, byText.children[i].headerLength) << i;
+    }
+}
+
 TEST(MimeReader, SavedPartsHoldTheirContent)
 {
     ScratchFolder folder;
@@ -400,6 +436,10 @@ TEST(MimeReader, FoldedFieldsReachTheMapAsTheLineStepsLeaveThem)
         " lead: x\r\n\tmore\r\nContent-Type: text/plain\r\n\r\nbody\r\n",
         "Subject: a\r\n b\r\nSUBJECT: c\r\n d\r\nContent-Type: text/plain;\r\n charset=utf-8\r\n\r\nbody\r\n",
         many + "Content-Type: text/plain\r\n\r\nbody\r\n",
+        // A tab or a blank before the colon, a line without one, a name too long to fold on the
+        // stack given in two cases.
+        "Content-Type: text/plain\r\nX-Tab\tname: v\r\nNo colon here\r\nPlain\r\nX-Sp :w\r\nX-" + std::string(70, 'N') +
+            ": long\r\nx-" + std::string(70, 'n') + ":again\r\n\r\nbody\r\n",
     };
     const auto fields = [](const CMimePart& part) {
         std::vector<std::string> texts;
