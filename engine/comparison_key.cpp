@@ -13,6 +13,10 @@
 #include "text/trim.h"
 
 #include <xxhash.h>
+#if defined(__x86_64__) || defined(__i386__)
+#define XXH_DISPATCH_DISABLE_REPLACE
+#include <xxh_x86dispatch.h>
+#endif
 
 #include <algorithm>
 #include <climits>
@@ -40,6 +44,17 @@ int32_t WrapAdd(int32_t sum, int32_t value)
 // material moved from one piece into the next cannot give the same digest.
 class CKeyDigest {
 public:
+    // The library's update for the widest vector instructions the processor has: the same hash
+    // as its plain update gives, faster on long material.
+    static void Update(XXH3_state_t* state, const void* data, size_t size)
+    {
+#if defined(__x86_64__) || defined(__i386__)
+        XXH3_128bits_update_dispatch(state, data, size);
+#else
+        XXH3_128bits_update(state, data, size);
+#endif
+    }
+
     CKeyDigest() : m_state(XXH3_createState(), &XXH3_freeState)
     {
         if (m_state)
@@ -51,10 +66,10 @@ public:
         if (!m_state)
             return;
         const uint64_t length = size;
-        XXH3_128bits_update(m_state.get(), &tag, 1);
-        XXH3_128bits_update(m_state.get(), &length, sizeof length);
+        Update(m_state.get(), &tag, 1);
+        Update(m_state.get(), &length, sizeof length);
         if (size != 0)
-            XXH3_128bits_update(m_state.get(), data, size);
+            Update(m_state.get(), data, size);
     }
     void AddText(char tag, const std::u16string& text) { Add(tag, text.data(), text.size() * sizeof(char16_t)); }
 
@@ -62,12 +77,12 @@ public:
     void BeginStream(char tag)
     {
         if (m_state)
-            XXH3_128bits_update(m_state.get(), &tag, 1);
+            Update(m_state.get(), &tag, 1);
     }
     void Stream(const void* data, size_t size)
     {
         if (m_state && size != 0)
-            XXH3_128bits_update(m_state.get(), data, size);
+            Update(m_state.get(), data, size);
     }
     void EndStream(uint64_t length) { Stream(&length, sizeof length); }
 
