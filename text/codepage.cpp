@@ -15,6 +15,10 @@
 #include <unordered_map>
 #include <utility>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 struct CodePageRow
@@ -289,6 +293,68 @@ bool IsSingleByteCodePage(int codePage)
     default:
         return false;
     }
+}
+
+bool ReadsAsciiAsItself(int codePage)
+{
+    if (codePage == kCodePageUtf8)
+        return true;
+    if (!IsSingleByteCodePage(codePage))
+        return false;
+    // A single-byte code page decodes each byte alone: its answer for the 128 bytes in one text
+    // is its answer for them anywhere. Found once per code page and thread.
+    thread_local std::unordered_map<int, bool> known;
+    const auto found = known.find(codePage);
+    if (found != known.end())
+        return found->second;
+    std::string ascii(0x80, '\0');
+    std::u16string expected(0x80, u'\0');
+    for (std::size_t unit = 0; unit < 0x80; ++unit) {
+        ascii[unit] = static_cast<char>(unit);
+        expected[unit] = static_cast<char16_t>(unit);
+    }
+    std::u16string decoded;
+    const bool itself = DecodeCodePageKeepingBytes(codePage, ascii, decoded) && decoded == expected;
+    known.emplace(codePage, itself);
+    return itself;
+}
+
+bool IsAsciiBytes(std::string_view bytes)
+{
+    const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
+    const std::size_t size = bytes.size();
+    std::size_t at = 0;
+#ifdef __SSE2__
+    for (; at + 64 <= size; at += 64) {
+        const auto load = [data, at](std::size_t offset) {
+            return _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at + offset));
+        };
+        const __m128i any = _mm_or_si128(_mm_or_si128(load(0), load(16)), _mm_or_si128(load(32), load(48)));
+        if (_mm_movemask_epi8(any) != 0)
+            return false;
+    }
+#endif
+    unsigned char high = 0;
+    for (; at < size; ++at)
+        high |= data[at];
+    return high < 0x80;
+}
+
+void WidenBytes(std::string_view bytes, char16_t* out)
+{
+    const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
+    const std::size_t size = bytes.size();
+    std::size_t at = 0;
+#ifdef __SSE2__
+    const __m128i zero = _mm_setzero_si128();
+    for (; at + 16 <= size; at += 16) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + at), _mm_unpacklo_epi8(block, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + at + 8), _mm_unpackhi_epi8(block, zero));
+    }
+#endif
+    for (; at < size; ++at)
+        out[at] = data[at];
 }
 
 int GetACP()

@@ -145,6 +145,50 @@ TEST(CodePageModule, Utf8DecodingAroundTheAsciiBlocks)
     }
 }
 
+// The code pages said to read ASCII bytes as themselves do so for every such byte anywhere in a
+// text; those that do not (EBCDIC, the PC code pages that give some control bytes other units,
+// the Arabic PC code page's percent sign, UTF-16, the stateful and double-byte ones) are not said to.
+TEST(CodePageModule, ReadsAsciiAsItselfOnlyWhereEveryAsciiByteIsItsOwnUnit)
+{
+    std::string ascii;
+    for (int round = 0; round < 8; ++round)
+        for (int unit = 0; unit < 0x80; ++unit)
+            ascii.push_back(static_cast<char>((unit * 37 + round * 11) % 0x80));
+    const std::u16string wideAscii(ascii.begin(), ascii.end());
+    int itself = 0;
+    for (int codePage = 0; codePage < 70000; ++codePage) {
+        if (!IsValidCodePage(codePage) || !ReadsAsciiAsItself(codePage))
+            continue;
+        ++itself;
+        std::u16string text;
+        ASSERT_TRUE(DecodeCodePageKeepingBytes(codePage, ascii, text)) << codePage;
+        EXPECT_EQ(text, wideAscii) << codePage;
+    }
+    EXPECT_GT(itself, 20);
+    for (int codePage : {65001, 20127, 1252, 28591, 28592, 20866})
+        EXPECT_TRUE(ReadsAsciiAsItself(codePage)) << codePage;
+    for (int codePage : {0, 12345, 1200, 1201, 12000, 65000, 37, 500, 437, 864, 50220, 932, 54936})
+        EXPECT_FALSE(ReadsAsciiAsItself(codePage)) << codePage;
+}
+
+TEST(CodePageModule, TellsAsciiBytesAndWidensBytes)
+{
+    for (std::size_t length : kLengthsAroundTheBlocks) {
+        const std::string ascii = AsciiRun(length);
+        EXPECT_TRUE(IsAsciiBytes(ascii)) << length;
+        std::u16string wide(length, u'?');
+        WidenBytes(ascii, wide.data());
+        EXPECT_EQ(wide, std::u16string(ascii.begin(), ascii.end())) << length;
+        for (std::size_t at = 0; at < length; ++at) {
+            std::string bytes = ascii;
+            bytes[at] = static_cast<char>(0x80 + at % 0x80);
+            EXPECT_FALSE(IsAsciiBytes(bytes)) << length << " at " << at;
+            WidenBytes(bytes, wide.data());
+            EXPECT_EQ(wide[at], static_cast<char16_t>(0x80 + at % 0x80)) << length << " at " << at;
+        }
+    }
+}
+
 // Every unit of a text is encoded wherever it falls in or after the 32-unit blocks the ASCII
 // path takes: a non-ASCII unit, an unpaired surrogate, a surrogate pair and a NUL unit.
 TEST(CodePageModule, Utf8EncodingAroundTheAsciiBlocks)
