@@ -14,7 +14,8 @@
 
 namespace {
 
-// The body decoder against the general decoder: the same bytes and count for every input.
+// The body decoder against the general decoder: the same bytes and count for every input, with
+// each choice of vector instructions (those the processor lacks fall back to narrower ones).
 void ExpectSameAsGeneral(const std::string& chars)
 {
     std::string general = "stale";
@@ -23,6 +24,13 @@ void ExpectSameAsGeneral(const std::string& chars)
     const std::size_t bodyCount = DecodeBase64Body(chars, body);
     EXPECT_EQ(bodyCount, generalCount);
     EXPECT_EQ(body, general);
+    for (const Base64Instructions instructions :
+         {Base64Instructions::Plain, Base64Instructions::Avx2, Base64Instructions::Avx512})
+    {
+        std::string with = "stale";
+        EXPECT_EQ(DecodeBase64BodyWith(instructions, chars, with), generalCount) << static_cast<int>(instructions);
+        EXPECT_EQ(with, general) << static_cast<int>(instructions);
+    }
 }
 
 TEST(MimeBase64Body, DecodesAsTheGeneralDecoderOverATable)
