@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 using namespace std::string_literals;
 
@@ -169,6 +170,38 @@ TEST(CodePageModule, ReadsAsciiAsItselfOnlyWhereEveryAsciiByteIsItsOwnUnit)
         EXPECT_TRUE(ReadsAsciiAsItself(codePage)) << codePage;
     for (int codePage : {0, 12345, 1200, 1201, 12000, 65000, 37, 500, 437, 864, 50220, 932, 54936})
         EXPECT_FALSE(ReadsAsciiAsItself(codePage)) << codePage;
+}
+
+// Long texts of a single-byte code page are decoded byte by byte from a table; they decode as the
+// converter decodes them in pieces too short for the table, every byte value, kept or replaced.
+TEST(CodePageModule, SingleByteTextsDecodeAsTheConverterDecodesTheirPieces)
+{
+    std::string bytes;
+    for (int round = 0; round < 3; ++round)
+        for (int value = 0; value < 256; ++value)
+            bytes.push_back(static_cast<char>((value * 97 + round * 31) % 256));
+    constexpr std::size_t kPiece = 63; // below the length from which the table is used
+    int singleByte = 0;
+    for (int codePage = 0; codePage < 70000; ++codePage) {
+        if (!IsValidCodePage(codePage) || !IsSingleByteCodePage(codePage))
+            continue;
+        ++singleByte;
+        for (const bool keep : {false, true}) {
+            const auto decode = [codePage, keep](std::string_view text, std::u16string& out) {
+                return keep ? DecodeCodePageKeepingBytes(codePage, text, out) : DecodeCodePage(codePage, text, out);
+            };
+            std::u16string whole;
+            ASSERT_TRUE(decode(bytes, whole)) << codePage;
+            std::u16string pieces;
+            for (std::size_t at = 0; at < bytes.size(); at += kPiece) {
+                std::u16string piece;
+                ASSERT_TRUE(decode(std::string_view(bytes).substr(at, kPiece), piece)) << codePage;
+                pieces += piece;
+            }
+            EXPECT_EQ(whole, pieces) << codePage << (keep ? " keeping bytes" : "");
+        }
+    }
+    EXPECT_GT(singleByte, 20);
 }
 
 TEST(CodePageModule, TellsAsciiBytesAndWidensBytes)
