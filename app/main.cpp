@@ -6,11 +6,13 @@
 #include "engine/info_box.h"
 #include "engine/key_state.h"
 #include "results/form_info_box.h"
+#include "text/date_types.h"
 
 #include <QApplication>
 
 int main(int argc, char** argv)
 {
+    ReadLocalTimeZoneOnce();
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Parvex"));
     QApplication::setWindowIcon(LoadIconResource(kProgramIconId, 0, 0));

@@ -44,6 +44,11 @@ bool AllowedDuringScan(uint32_t id)
     }
 }
 
+// How often a running scan's summary is drawn again at most.
+constexpr std::chrono::milliseconds kSummaryInterval{100};
+// How often a running scan lets the window handle its events at most (about a display's frame).
+constexpr std::chrono::milliseconds kPumpInterval{15};
+
 constexpr uint32_t kOptionButtons[] = {ID_CROSS_FOLDERS, ID_STANDARD_METHOD, ID_LIGHT_METHOD, ID_ACTION_DELETE,
                                        ID_ACTION_MARK,   ID_ACTION_PROMPT,   ID_ACTION_DISPLAY};
 constexpr uint32_t kFilterEditor[] = {IDC_FOLDER_TREE,  IDC_FILTER_CRITERIA, IDC_FILTER_CONDITION, IDC_FILTER_VALUE,
@@ -66,6 +71,11 @@ CMainScan::CMainScan(FormPrvx& dialog) : m_dialog(dialog)
         QMetaObject::invokeMethod(this, [this] { m_queue.PumpPending(); }, Qt::QueuedConnection);
     });
     m_driver.m_OnWorkerFinished = [this] { OnWorkerFinished(); };
+    m_runningSummaryTimer.setSingleShot(true);
+    connect(&m_runningSummaryTimer, &QTimer::timeout, this, [this] {
+        m_runningSummaryDrawn = std::chrono::steady_clock::now();
+        OnUpdateScanSummary(2);
+    });
 }
 
 CMainScan::~CMainScan()
@@ -337,6 +347,12 @@ void CMainScan::EnableControls(bool enable)
 
 void CMainScan::PumpMainWindowEvents()
 {
+    // The scan asks after every message whether it is to stop or pause; the window's events are
+    // handled at most every kPumpInterval, which keeps it responsive at a fraction of the cost.
+    const auto now = std::chrono::steady_clock::now();
+    if (now - m_lastPump < kPumpInterval)
+        return;
+    m_lastPump = now;
     QCoreApplication::processEvents(QEventLoop::AllEvents);
 }
 
@@ -369,7 +385,35 @@ void CMainScan::UpdateScanSummary(int32_t mode)
 
 void CMainScan::PostScanSummary(int32_t mode)
 {
-    QMetaObject::invokeMethod(this, [this, mode] { OnUpdateScanSummary(mode); }, Qt::QueuedConnection);
+    if (mode != 2) {
+        QMetaObject::invokeMethod(this, [this, mode] { OnUpdateScanSummary(mode); }, Qt::QueuedConnection);
+        return;
+    }
+    // A running scan posts after every message: one post waits at a time.
+    if (m_runningSummaryPosted.exchange(true))
+        return;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_runningSummaryPosted = false;
+            OnRunningSummary();
+        },
+        Qt::QueuedConnection);
+}
+
+void CMainScan::OnRunningSummary()
+{
+    const auto now = std::chrono::steady_clock::now();
+    const auto since = now - m_runningSummaryDrawn;
+    if (since < kSummaryInterval) {
+        if (!m_runningSummaryTimer.isActive())
+            m_runningSummaryTimer.start(
+                std::chrono::ceil<std::chrono::milliseconds>(kSummaryInterval - since));
+        return;
+    }
+    m_runningSummaryTimer.stop();
+    m_runningSummaryDrawn = now;
+    OnUpdateScanSummary(2);
 }
 
 int32_t CMainScan::ElapsedHours()

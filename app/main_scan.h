@@ -12,9 +12,11 @@
 #include "engine/scan_host.h"
 
 #include <QObject>
+#include <QTimer>
 #include <QPointer>
 #include <QWidget>
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <vector>
@@ -126,4 +128,11 @@ private:
     CScanDriver m_driver{*this, m_queue, *this};
     bool m_bEnding = false;
     std::chrono::steady_clock::time_point m_pendingShown; // when the status line last told the pending actions
+    // The running scan's summary is drawn again at most every kSummaryInterval: its counts change
+    // with every message, and drawing them each time cost more than scanning the message.
+    void OnRunningSummary();
+    std::atomic<bool> m_runningSummaryPosted{false};
+    std::chrono::steady_clock::time_point m_runningSummaryDrawn;
+    QTimer m_runningSummaryTimer; // draws the last counts that came within the interval
+    std::chrono::steady_clock::time_point m_lastPump; // when the scan last let the window handle its events
 };

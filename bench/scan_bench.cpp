@@ -16,7 +16,8 @@
 // other programs' turns and the throttle's waits. The benchmark runs on one processor (its children
 // too): the one given in PRVX_BENCH_CPU, or the last one it may use.
 // The stores are made once per size in a temporary folder and removed at the end; each scan runs
-// once before it is timed, so the file cache is warm. BM_WholeProcessAgainstGMime times whole
+// once before it is timed, so the file cache is warm, and then a few times (PRVX_BENCH_REPEATS,
+// 3 by default), as does the reference: each reports its run of least processor time. BM_WholeProcessAgainstGMime times whole
 // processes instead, wall time: prvx-scan against the GMime reference program gmime_parse (built
 // beside the benchmark) on the 10,000 small messages.
 #include "bench/realistic_messages.h"
@@ -258,13 +259,25 @@ public:
     std::vector<std::string> m_folderNames;
 };
 
+// The store of the size and corpus, made on first use. The programs run on it keep their data
+// folder (settings, breadcrumb) beside it, apart from other programs' running at the same time.
 CBenchStore& Store(int messages, int corpus)
 {
     static std::map<std::pair<int, int>, std::unique_ptr<CBenchStore>> stores;
     std::unique_ptr<CBenchStore>& store = stores[{messages, corpus}];
     if (!store)
         store = std::make_unique<CBenchStore>(messages, corpus);
+    if (!store->m_folder.empty())
+        ::setenv("XDG_DATA_HOME", (store->m_folder + "/data").c_str(), 1);
     return *store;
+}
+
+// How many times a scan and the reference run for one figure: PRVX_BENCH_REPEATS, or 3.
+int Repeats()
+{
+    const char* given = std::getenv("PRVX_BENCH_REPEATS");
+    const int repeats = given != nullptr ? std::atoi(given) : 3;
+    return repeats > 0 ? repeats : 1;
 }
 
 // This process and its children on one processor: PRVX_BENCH_CPU, or the last one allowed.
@@ -308,14 +321,19 @@ double ReferenceParseSeconds(const std::vector<std::string>& files, std::size_t&
 }
 #endif
 
-// The reference time of the store's files, measured once (after a run that warms the cache).
+// The reference time of the store's files: the least of a few runs (after one that warms the
+// cache), measured once per store.
 double ReferenceSeconds(CBenchStore& store)
 {
 #ifdef PRVX_HAVE_GMIME
     if (store.m_referenceSeconds < 0) {
         std::size_t decoded = 0;
         ReferenceParseSeconds(store.m_files, decoded);
-        store.m_referenceSeconds = ReferenceParseSeconds(store.m_files, decoded);
+        for (int turn = 0; turn < Repeats(); ++turn) {
+            const double seconds = ReferenceParseSeconds(store.m_files, decoded);
+            if (turn == 0 || seconds < store.m_referenceSeconds)
+                store.m_referenceSeconds = seconds;
+        }
     }
     return store.m_referenceSeconds;
 #else
@@ -368,12 +386,18 @@ void ScanStore(benchmark::State& state, const std::vector<std::string>& settings
     // Warms the file cache; a store of a million messages was just written and is warm already.
     if (store.m_messages < 500000)
         RunChild(BuiltToolPath("prvx-scan"), arguments);
+    // The run that cost the least processor time of a few stands for the scan: on a shared
+    // machine the others hold other programs' cache and memory traffic.
     STR_CHILD_RUN run;
     for (auto _ : state) {
-        run = RunChild(BuiltToolPath("prvx-scan"), arguments);
-        if (run.exitCode != 0) {
-            state.SkipWithError(("prvx-scan failed: " + run.errors).c_str());
-            return;
+        for (int turn = 0; turn < Repeats(); ++turn) {
+            STR_CHILD_RUN next = RunChild(BuiltToolPath("prvx-scan"), arguments);
+            if (next.exitCode != 0) {
+                state.SkipWithError(("prvx-scan failed: " + next.errors).c_str());
+                return;
+            }
+            if (turn == 0 || next.cpuSeconds < run.cpuSeconds)
+                run = std::move(next);
         }
         state.SetIterationTime(run.seconds);
     }
@@ -466,6 +490,50 @@ void BM_WholeProcessAgainstGMime(benchmark::State& state)
 }
 #endif
 
+// The scan as the program's main dialog runs it, against the scan tool's on the same store: the
+// dialog's process (prvx-maindlg-demo on the offscreen platform: start-up, the folder tree, Start
+// the Scan over every folder with the default settings, the results window of the display action,
+// the end) and prvx-scan's (the same settings and action), processor time of each (the least of a
+// few runs). What the dialog adds per message beyond its fixed start-up shows in dialog_extra_ms:
+// its event handling, progress, status line and summary while it scans.
+void BM_MainDialogScan(benchmark::State& state)
+{
+    PinToOneProcessor();
+    CBenchStore& store = Store(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+    const std::string dialogProgram = BuiltToolPath("prvx-maindlg-demo");
+    if (!store.m_ready || !fs::exists(dialogProgram)) {
+        state.SkipWithError(store.m_ready ? "prvx-maindlg-demo was not built" : "the store could not be made");
+        return;
+    }
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    const std::string picture = store.m_folder + "/dialog.png";
+    const std::vector<std::string> dialogArguments{"--root", store.m_folder + "/root", "--check-all", "--scan",
+                                                   "--grab", picture};
+    const std::vector<std::string> toolArguments{"--root", store.m_folder + "/root", "--action", "display",
+                                                 "--unthrottled"};
+    RunChild(dialogProgram, dialogArguments); // the file cache is warm for both
+    STR_CHILD_RUN dialog, tool;
+    for (auto _ : state) {
+        for (int turn = 0; turn < Repeats(); ++turn) {
+            STR_CHILD_RUN nextDialog = RunChild(dialogProgram, dialogArguments);
+            STR_CHILD_RUN nextTool = RunChild(BuiltToolPath("prvx-scan"), toolArguments);
+            if (nextDialog.exitCode != 0 || nextTool.exitCode != 0) {
+                state.SkipWithError(("a run failed: " + nextDialog.errors + nextTool.errors).c_str());
+                return;
+            }
+            if (turn == 0 || nextDialog.cpuSeconds < dialog.cpuSeconds)
+                dialog = std::move(nextDialog);
+            if (turn == 0 || nextTool.cpuSeconds < tool.cpuSeconds)
+                tool = std::move(nextTool);
+        }
+        state.SetIterationTime(dialog.seconds);
+    }
+    state.counters["dialog_cpu_ms"] = dialog.cpuSeconds * 1000.0;
+    state.counters["dialog_wall_ms"] = dialog.seconds * 1000.0;
+    state.counters["tool_cpu_ms"] = tool.cpuSeconds * 1000.0;
+    state.counters["dialog_extra_ms"] = (dialog.cpuSeconds - tool.cpuSeconds) * 1000.0;
+}
+
 void BM_ScanLightHeadersOnly(benchmark::State& state)
 {
     ScanStore(state, {"Settings/Method=1", "Settings/AttachmentsCompare=3"});
@@ -498,6 +566,12 @@ void Sizes(benchmark::internal::Benchmark* benchmark)
 
 BENCHMARK(BM_ScanStandardDefaults)->Apply(Sizes)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ScanLightHeadersOnly)->Apply(Sizes)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MainDialogScan)
+    ->ArgNames({"messages", "realistic"})
+    ->Args({10000, kSmallMessages})
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 #ifdef PRVX_HAVE_GMIME
 BENCHMARK(BM_WholeProcessAgainstGMime)
     ->ArgNames({"messages", "realistic"})

@@ -6,6 +6,7 @@
 #include "platform/storecom/storemessagefile.h"
 #include "text/codepage.h"
 #include "text/date_time.h"
+#include "text/date_types.h"
 #include "text/rfc822_date.h"
 #include "tests/support/scratch_folder.h"
 
@@ -18,6 +19,14 @@
 #include <unistd.h>
 
 namespace {
+
+// The zone is read once, as the program and the scan tool do at start (PRVX_BENCH_ZONE_UNREAD
+// leaves TZ as it is, for the cost of a conversion that looks at the zone file every time).
+const bool kZoneReadOnce = [] {
+    if (std::getenv("PRVX_BENCH_ZONE_UNREAD") == nullptr)
+        ReadLocalTimeZoneOnce();
+    return true;
+}();
 
 void PinLocale()
 {

@@ -28,9 +28,20 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// Where the time goes is measured only when asked: a scan reads the clock some ten times per
+// message otherwise. A lap started while not measuring adds nothing.
+constexpr Clock::time_point kNotTimed = Clock::time_point::min();
+
+Clock::time_point StartLap(const STR_SCAN_PROFILE& profile)
+{
+    return profile.Enabled ? Clock::now() : kNotTimed;
+}
+
 // Adds the time since start to the counter and restarts the clock.
 void Lap(int64_t& counter, Clock::time_point& start)
 {
+    if (start == kNotTimed)
+        return;
     const Clock::time_point now = Clock::now();
     counter += std::chrono::duration_cast<std::chrono::nanoseconds>(now - start).count();
     start = now;
@@ -158,7 +169,7 @@ void CScanDriver::Throttle()
 {
     if (static_cast<int32_t>(m_host.GetCpuUsage()) <= theApp.m_nCpuThreshold)
         return;
-    Clock::time_point start = Clock::now();
+    Clock::time_point start = StartLap(m_Profile);
     m_host.PumpAllEvents();
     m_host.Sleep(static_cast<uint32_t>(theApp.m_nThrottlePause > 0 ? theApp.m_nThrottlePause : 0));
     Lap(m_Profile.ThrottleNs, start);
@@ -259,7 +270,9 @@ void CScanDriver::StartScan()
     }
     m_bNothingComparedLogged = false;
     m_nLastPercent = 0;
+    const bool timed = m_Profile.Enabled;
     m_Profile = STR_SCAN_PROFILE();
+    m_Profile.Enabled = timed;
     m_strLastFolderWritten.clear();
     m_strLastMessage.clear();
     // A breadcrumb an earlier scan left (it never ended) reaches the settings before this scan's
@@ -318,7 +331,7 @@ struct CScanDriver::STR_LISTED_FOLDER {
 
 void CScanDriver::ScanFolder(const STR_TREE_ITEM& folder)
 {
-    Clock::time_point lap = Clock::now();
+    Clock::time_point lap = StartLap(m_Profile);
     if (m_pStore == nullptr)
         return;
     FOLDERPROPS folderProps;
@@ -351,7 +364,13 @@ void CScanDriver::ScanFolder(const STR_TREE_ITEM& folder)
 
     CDirList listing;
     listing.Clear(100000);
-    listing.Scan(folder.FullPath, false, u"*", true, folder.FolderKind == 2 ? u"*.rss" : u"*.eml", false);
+    // The files' sizes matter only to the size shortcut; the scan reads each file's status
+    // when it opens it.
+    const std::u16string mask = folder.FolderKind == 2 ? u"*.rss" : u"*.eml";
+    if (m_bSizeShortCut)
+        listing.Scan(folder.FullPath, false, u"*", true, mask, false);
+    else
+        listing.ScanFileNames(folder.FullPath, mask);
     const STR_LISTED_FOLDER listed(listing);
     Lap(m_Profile.ListingNs, lap);
 
@@ -371,7 +390,7 @@ void CScanDriver::ScanFile(const STR_TREE_ITEM& folder, const std::u16string& fo
                            const CDirList& listing, const STR_LISTED_FOLDER& listed, size_t index, bool& stop)
 {
     const STR_DIR_ITEM& file = listing[index];
-    Clock::time_point lap = Clock::now();
+    Clock::time_point lap = StartLap(m_Profile);
     // The breadcrumb names the message before it is keyed: a crash while keying it leaves it
     // named. Without a breadcrumb file the settings store is written directly, as it is at the end.
     if (m_Breadcrumb.IsOpen()) {

@@ -38,6 +38,7 @@ struct STR_SCAN_PROFILE {
     int64_t ThrottleNs = 0;      // of which the throttle's waits
     int64_t TotalNs = 0;         // the whole scan loop
     int32_t Keyed = 0;
+    bool Enabled = false;        // the parts above are timed only when set (the whole loop and Keyed always)
 };
 
 // The copy with the lower score is the better original: the read state, the flag and the

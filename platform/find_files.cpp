@@ -338,7 +338,7 @@ bool SkippedByType(unsigned char type, FindKind kind)
         return false;
     if (kind == FindKind::FoldersOnly)
         return type != DT_DIR;
-    if (kind == FindKind::FilesOnly)
+    if (kind == FindKind::FilesOnly || kind == FindKind::FileNames)
         return type == DT_DIR;
     return false;
 }
@@ -363,12 +363,16 @@ struct NativeNames
     const char* operator[](size_t i) const { return text.c_str() + starts[i]; }
 };
 
-// Reads the status of the entries [first, last) and marks those to keep.
+// What is known of an entry before its status is read.
+enum : char { kStatusUnread = 0, kKeptByName = 1 };
+
+// Reads the status of the entries [first, last) not kept by name and marks those to keep.
 void ReadStatusRange(int folder, const NativeNames& names, std::vector<WIN32_FIND_DATAW>& entries,
                      std::vector<char>& keep, FindKind kind, size_t first, size_t last)
 {
     for (size_t i = first; i < last; ++i)
-        keep[i] = FillFromStatus(folder, names[i], entries[i]) && WantedKind(entries[i], kind) ? 1 : 0;
+        if (keep[i] != kKeptByName)
+            keep[i] = FillFromStatus(folder, names[i], entries[i]) && WantedKind(entries[i], kind) ? 1 : 0;
 }
 
 void ReadStatusOfEntries(int folder, const NativeNames& names, std::vector<WIN32_FIND_DATAW>& entries,
@@ -376,8 +380,10 @@ void ReadStatusOfEntries(int folder, const NativeNames& names, std::vector<WIN32
 {
     constexpr size_t kEntriesPerThread = 4096;
     const size_t count = entries.size();
+    const size_t unread = static_cast<size_t>(std::count(keep.begin(), keep.end(), kStatusUnread));
     const size_t cores = std::max(1u, std::thread::hardware_concurrency());
-    const size_t threads = std::min<size_t>(std::min<size_t>(cores, 8), (count + kEntriesPerThread - 1) / kEntriesPerThread);
+    const size_t threads =
+        std::min<size_t>(std::min<size_t>(cores, 8), (unread + kEntriesPerThread - 1) / kEntriesPerThread);
     if (threads <= 1) {
         ReadStatusRange(folder, names, entries, keep, kind, 0, count);
         return;
@@ -423,16 +429,33 @@ std::vector<WIN32_FIND_DATAW> FindFiles(const std::u16string& pattern, FindKind 
         // threads, since that is where the time goes.
         NativeNames nativeNames;
         std::u16string buffer;
+        std::vector<char> keep;
+        // FileNames: the folder's report of a regular file is trusted once one such entry's
+        // status has agreed with it.
+        bool typesChecked = false;
+        bool typesTrusted = false;
         while (dirent* item = readdir(dir)) {
             if (SkippedByType(item->d_type, kind))
                 continue;
             const std::u16string& name = WideName(item->d_name, buffer);
             if (!MatchWildcardNoCase(name, mask))
                 continue;
+            char known = kStatusUnread;
+            if (kind == FindKind::FileNames && item->d_type == DT_REG) {
+                if (!typesChecked) {
+                    typesChecked = true;
+                    typesTrusted = KindFromStatus(dirfd(dir), item->d_name) == EntryKind::File;
+                }
+                if (typesTrusted)
+                    known = kKeptByName;
+            }
             nativeNames.Add(item->d_name);
-            entries.emplace_back().cFileName = name;
+            WIN32_FIND_DATAW& entry = entries.emplace_back();
+            entry.cFileName = name;
+            if (known == kKeptByName)
+                entry.dwFileAttributes = FILE_ATTRIBUTE_ARCHIVE;
+            keep.push_back(known);
         }
-        std::vector<char> keep(entries.size(), 0);
         ReadStatusOfEntries(dirfd(dir), nativeNames, entries, keep, kind);
         size_t kept = 0;
         for (size_t i = 0; i < entries.size(); ++i) {

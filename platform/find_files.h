@@ -36,8 +36,12 @@ struct WIN32_FIND_DATAW {
     std::u16string cFileName;
 };
 
-// Which entries a search returns.
-enum class FindKind { Any, FoldersOnly, FilesOnly };
+// Which entries a search returns. FileNames finds what FilesOnly finds, but an entry the folder
+// reports as a regular file is taken by its name alone: its status is not read, so its size,
+// times and read-only flag are left unset (the status of one such entry is read to see that
+// the folder's types can be trusted, as a folder that can be read but not searched lists names
+// whose status cannot be read).
+enum class FindKind { Any, FoldersOnly, FilesOnly, FileNames };
 
 // Every entry that the pattern finds (or only its folders or files); empty when the folder
 // is missing or unreadable, or when the mask is empty. Only the mask is a pattern: "*" and "?"

@@ -612,13 +612,15 @@ bool CMimeMessage::WritePartFile(const std::u16string& path, std::string& bytes)
     return true;
 }
 
-// A saved part's path: numbered past the names this load gave out when files are written.
+// A saved part's path: numbered past the names this load gave out when files are written;
+// a load that keeps its parts in memory numbers them past its own names alone, so that what
+// others left in the folder never changes the names it reads.
 std::u16string CMimeMessage::NewPartPath(const std::u16string& folder, const std::u16string& name,
                                          const std::u16string& extension)
 {
     if (WritesNoFiles(loadMode))
         return BuildFilePath(folder, name, extension, true, true, false);
-    return partNames_.Next(folder, name, extension);
+    return partNames_.Next(folder, name, extension, (options_ & kMimeReadPartsInMemory) == 0);
 }
 
 void CMimeMessage::FillPartRecord(STR_FILE_INFO& record, const std::u16string& path, bool smallIcon) const

@@ -166,6 +166,21 @@ int64_t CDirList::Scan(const std::u16string& folderText, bool addFolders, const 
     return count;
 }
 
+int64_t CDirList::ScanFileNames(const std::u16string& folderText, const std::u16string& fileMask)
+{
+    const std::u16string folder = NormaliseFolder(folderText);
+    if (folder.empty())
+        return -1;
+    int64_t count = 0;
+    for (WIN32_FIND_DATAW& data : FindFiles(folder + fileMask, FindKind::FileNames)) {
+        STR_DIR_ITEM item;
+        FillFromFindData(item, folder, std::move(data));
+        Append(std::move(item));
+        ++count;
+    }
+    return count;
+}
+
 void CDirList::BuildSizeIndex() const
 {
     m_sizeIndex.clear();

@@ -39,6 +39,11 @@ public:
     int64_t Scan(const std::u16string& folder, bool addFolders, const std::u16string& folderMask, bool listFiles,
                  const std::u16string& fileMask, bool recurse);
 
+    // Appends the files of the folder by the mask, as Scan does without folders, taking each
+    // file the folder reports as regular by its name alone: sizes, times and the read-only flag
+    // of those are not read (left at zero). Returns the number of entries appended; -1 as Scan.
+    int64_t ScanFileNames(const std::u16string& folder, const std::u16string& fileMask);
+
     // True when no entry other than the path's own (compared without case) has the size.
     bool IsSizeUnique(const std::u16string& path, uint32_t size) const;
 

@@ -137,12 +137,12 @@ FilePathParts CleanFilePathParts(const std::u16string& folderIn, const std::u16s
 // The first path from the number on (0 is the plain name) that names no file and is not
 // taken; counter is left at the number of the path given.
 template <typename Taken>
-std::u16string FirstFreePath(const FilePathParts& parts, unsigned& counter, Taken taken)
+std::u16string FirstFreePath(const FilePathParts& parts, unsigned& counter, Taken taken, bool lookOnDisk = true)
 {
     std::u16string path = counter == 0 ? JoinFileName(parts.folder, parts.base, parts.extension)
                                        : JoinFileName(parts.folder, parts.base + u"_" + FromNativePath(std::to_string(counter)),
                                                       parts.extension);
-    while ((taken(path) || FileExists(path)) && counter != UINT_MAX) {
+    while ((taken(path) || (lookOnDisk && FileExists(path))) && counter != UINT_MAX) {
         ++counter;
         path = JoinFileName(parts.folder, parts.base + u"_" + FromNativePath(std::to_string(counter)), parts.extension);
     }
@@ -169,12 +169,12 @@ std::u16string BuildFilePath(const std::u16string& folderIn, const std::u16strin
 }
 
 std::u16string CUniqueFileNames::Next(const std::u16string& folder, const std::u16string& name,
-                                      const std::u16string& extension)
+                                      const std::u16string& extension, bool lookOnDisk)
 {
     const FilePathParts parts = CleanFilePathParts(folder, name, extension);
     unsigned& counter = next_[JoinFileName(parts.folder, parts.base, parts.extension)];
-    std::u16string path =
-        FirstFreePath(parts, counter, [this](const std::u16string& candidate) { return given_.count(candidate) != 0; });
+    std::u16string path = FirstFreePath(
+        parts, counter, [this](const std::u16string& candidate) { return given_.count(candidate) != 0; }, lookOnDisk);
     if (counter != UINT_MAX)
         ++counter;
     given_.insert(path);

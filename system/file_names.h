@@ -20,12 +20,14 @@ std::u16string BuildFilePath(const std::u16string& folder, const std::u16string&
 // BuildFilePath's unique paths (path only) for a caller that makes many in one folder at once,
 // such as the parts of one message: each plain path remembers the number it reached, so that
 // the n-th file of one name probes the disk once instead of n times. A path given out counts
-// as taken whether or not its file was made, so a caller that keeps the contents in memory
-// gets the paths a caller writing each file would get.
+// as taken whether or not its file was made. A caller that writes no file at all asks for
+// paths unique among those given out alone: the disk is not looked at, so files left in the
+// folder by others change nothing.
 class CUniqueFileNames
 {
 public:
-    std::u16string Next(const std::u16string& folder, const std::u16string& name, const std::u16string& extension);
+    std::u16string Next(const std::u16string& folder, const std::u16string& name, const std::u16string& extension,
+                        bool lookOnDisk = true);
     void Clear()
     {
         next_.clear();

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 
 namespace {
 
@@ -133,6 +134,13 @@ std::tm MakeFields(int year, int month, int day, int hour, int minute, int secon
     fields.tm_min = minute;
     fields.tm_sec = second;
     return fields;
+}
+
+void ReadLocalTimeZoneOnce()
+{
+    if (std::getenv("TZ") == nullptr)
+        ::setenv("TZ", ":/etc/localtime", 0);
+    ::tzset();
 }
 
 int64_t CalendarToTimeValue(std::tm& fields)

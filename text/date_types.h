@@ -69,6 +69,13 @@ std::tm MakeFields(int year, int month, int day, int hour, int minute, int secon
 // kTimeValueError before 1970-01-01 00:00 UTC or after kLastTimeValue.
 int64_t CalendarToTimeValue(std::tm& fields);
 
+// Makes the C library read the local time zone once for the rest of the process: while TZ is
+// unset it looks at the zone file's status again on every conversion of a local time (a path
+// walk each time, most of the conversion's cost). TZ then names the file the library reads by
+// default; a TZ already set is kept. For the start of a program, before it runs other threads;
+// a change of the system's zone while the program runs is seen at its next start.
+void ReadLocalTimeZoneOnce();
+
 // The time value broken down as local time or as UTC; false when it cannot be.
 bool TimeValueToLocalFields(int64_t timeValue, std::tm& fields);
 bool TimeValueToUtcFields(int64_t timeValue, std::tm& fields);

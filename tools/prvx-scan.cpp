@@ -20,6 +20,7 @@
 #include "system/file_tests.h"
 #include "system/settings_keys.h"
 #include "system/sysinfo.h"
+#include "text/date_types.h"
 #include "text/codepage.h"
 #include "text/nocase.h"
 #include "text/numbers.h"
@@ -285,6 +286,7 @@ int Run(const STR_SCAN_OPTIONS& options)
     CScanDriver driver(host, queue, actions);
     driver.m_pStore = store;
     driver.m_nAction = action;
+    driver.m_Profile.Enabled = options.profile;
     theApp.m_AllFolders = StoreFolders();
     for (const STR_TREE_ITEM& folder : theApp.m_AllFolders) {
         if (folder.IsScannable == 1 && Selected(folder, options.folders)) {
@@ -329,9 +331,7 @@ int main(int argc, char** argv)
     STR_SCAN_OPTIONS options;
     if (!ParseOptions(argc, argv, options))
         return Usage();
-    // The local time zone is read once: without TZ every local time conversion would look at
-    // the zone file again.
-    setenv("TZ", ":/etc/localtime", 0);
+    ReadLocalTimeZoneOnce();
     try {
         if (!options.root.empty()) {
             const std::filesystem::path root = std::filesystem::absolute(options.root);

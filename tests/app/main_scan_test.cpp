@@ -382,6 +382,66 @@ TEST_F(MainScanTest, PagingShowsStoredSummariesFromTheirCopies)
     EXPECT_EQ(Caption(dialog), u"Scan Summary");
 }
 
+// A running scan posts its summary after every message; the dialog draws it again at most every
+// 100 ms (drawing it for each message cost more than scanning the message), and the last counts
+// reach the screen once the messages stop coming.
+TEST_F(MainScanTest, ARunningScansSummaryIsDrawnAtMostTenTimesASecondAndEndsWithTheLastCounts)
+{
+    FormPrvx dialog;
+    dialog.show();
+    QApplication::processEvents();
+    int drawn = 0;
+    int posted = 0;
+    std::u16string shown = SummaryText(dialog);
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 350) {
+        ++theApp.m_CurrentScan.TotalScanned;
+        dialog.Scan().PostScanSummary(2);
+        ++posted;
+        QApplication::processEvents();
+        if (SummaryText(dialog) != shown) {
+            shown = SummaryText(dialog);
+            ++drawn;
+        }
+    }
+    const qint64 elapsed = clock.elapsed();
+    ASSERT_GT(posted, 20);
+    EXPECT_GE(drawn, 2) << "the summary shows the counts while the scan runs";
+    EXPECT_LE(drawn, 2 + elapsed / 100) << posted << " posts in " << elapsed << " ms";
+
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
+    while (std::chrono::steady_clock::now() < limit)
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_EQ(SummaryText(dialog), ScanSummaryText(theApp.m_CurrentScan));
+}
+
+// The scan asks after every message whether it is to stop; the window handles its events about
+// once a display frame (15 ms), not for every message, and still at least once.
+TEST_F(MainScanTest, AScanLetsTheWindowHandleItsEventsAboutOncePerFrameNotPerMessage)
+{
+    FormPrvx dialog;
+    dialog.show();
+    dialog.OnCommand(ID_ACTION_MARK);
+    dialog.OnCommand(ID_CHECK_ALL);
+    theApp.m_nCpuThreshold = 100; // no pauses for the machine's load: they handle events too
+    int turns = 0;
+    QTimer ticker; // fires at every turn of event handling
+    QObject::connect(&ticker, &QTimer::timeout, [&turns] { ++turns; });
+    ticker.start(0);
+    QApplication::processEvents();
+    turns = 0;
+    QElapsedTimer clock;
+    clock.start();
+    dialog.OnCommand(ID_START_SCAN);
+    const qint64 elapsed = clock.elapsed();
+    ticker.stop();
+    ASSERT_GE(theApp.m_CurrentScan.TotalScanned, 100);
+    EXPECT_GE(turns, 1);
+    EXPECT_LE(turns, 3 + elapsed / 15) << theApp.m_CurrentScan.TotalScanned << " messages in " << elapsed << " ms";
+    WaitForWorker(dialog);
+}
+
 TEST(ScanSummaryText, LinesAndSizes)
 {
     STR_SCAN_ITEM scan;

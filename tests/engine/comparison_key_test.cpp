@@ -289,7 +289,8 @@ TEST_F(ComparisonKeyTest, WritesNoPartFiles)
 // Each compared attachment adds the CRC-32 of its decoded bytes (non-negative form) and, by
 // default, the string hash of its name: over a table of contents (empty, one byte, around the
 // 4096-byte block, every byte value), with two attachments of one name (the second is named
-// with "_1", as the saved files would be) and one whose own name is that numbered name.
+// with "_1", as the saved files would be) and one whose own name is that numbered name; files
+// left in the temporary folder under those names change nothing.
 TEST_F(ComparisonKeyTest, AttachmentFingerprintIsTheCrcOfTheDecodedBytesAndTheName)
 {
     std::string everyByte;
@@ -335,6 +336,18 @@ TEST_F(ComparisonKeyTest, AttachmentFingerprintIsTheCrcOfTheDecodedBytesAndTheNa
                   Wrapped(int64_t{HashStringW(u"a.bin", false)} + HashStringW(u"a_1.bin", false) +
                           HashStringW(u"a_2.bin", false)));
         EXPECT_TRUE(std::filesystem::is_empty(m_folder));
+
+        // Files another program left in the temporary folder under the parts' names change
+        // no name: the key keeps its parts in memory.
+        m_scratch.Write("a.bin", "left behind");
+        m_scratch.Write("a_1.bin", "left behind");
+        STR_FILE_ITEM withLeftovers;
+        withLeftovers.FilePath = byContent.FilePath;
+        ASSERT_TRUE(BuildComparisonKey(settings, withLeftovers));
+        EXPECT_EQ(withLeftovers.AttachmentsFingerprint, byName.AttachmentsFingerprint);
+        EXPECT_EQ(withLeftovers.KeyDigest, byName.KeyDigest);
+        std::filesystem::remove(m_folder / "a.bin");
+        std::filesystem::remove(m_folder / "a_1.bin");
     }
 }
 

@@ -171,9 +171,11 @@ TEST(FindFiles, NameOrderIsTheOrderOfFoldedUnitsThenExactUnits)
     }
 }
 
-TEST(FindFiles, CountsAreTheSizesOfTheListings)
+namespace {
+
+// A folder with every kind of entry: files, folders, a pipe, links to each and a dangling link.
+void MakeEveryKindOfEntry(ScratchFolder& folder)
 {
-    ScratchFolder folder;
     for (const char* name : { "a.eml", "B.EML", "c.Eml", "noext", "README", ".hidden", ".hidden.eml", "x.emlx",
                               "e.eml.txt", "\xff.eml", "dir/inner.eml", "dir.eml/inner.eml", ".dotdir/x" })
         folder.Write(name, "x");
@@ -185,13 +187,21 @@ TEST(FindFiles, CountsAreTheSizesOfTheListings)
     ASSERT_EQ(mkfifo(folder.Native("pipe.eml").c_str(), 0600), 0);
     for (const auto& [target, name] : links)
         ASSERT_EQ(symlink(folder.Native(target).c_str(), folder.Native(name).c_str()), 0) << name;
+}
 
-    const char* masks[] = { "*", "*.*", "*.eml", "*.EML", "*.", "?", "??", ".*", "*.e?l", "*link*", "a.eml",
-                            "dir", "linkdir", "linkfile", "dangling.eml", "pipe.eml", "missing", "", ".", "..",
-                            "d*/x", "dir/*.*", "missing/*" };
-    for (const char* mask : masks) {
+const char* const kEveryKindMasks[] = { "*", "*.*", "*.eml", "*.EML", "*.", "?", "??", ".*", "*.e?l", "*link*", "a.eml",
+                                        "dir", "linkdir", "linkfile", "dangling.eml", "pipe.eml", "missing", "", ".", "..",
+                                        "d*/x", "dir/*.*", "missing/*" };
+
+} // namespace
+
+TEST(FindFiles, CountsAreTheSizesOfTheListings)
+{
+    ScratchFolder folder;
+    MakeEveryKindOfEntry(folder);
+    for (const char* mask : kEveryKindMasks) {
         const std::u16string pattern = folder.Text(mask);
-        for (FindKind kind : { FindKind::Any, FindKind::FilesOnly, FindKind::FoldersOnly }) {
+        for (FindKind kind : { FindKind::Any, FindKind::FilesOnly, FindKind::FoldersOnly, FindKind::FileNames }) {
             const auto found = FindFiles(pattern, kind);
             const size_t withoutDots = static_cast<size_t>(std::count_if(found.begin(), found.end(), [](const auto& e) {
                 return e.cFileName != u"." && e.cFileName != u"..";
@@ -207,6 +217,23 @@ TEST(FindFiles, CountsAreTheSizesOfTheListings)
     EXPECT_EQ(CountFindFiles(folder.Text("*"), FindKind::FoldersOnly), 5u);
 }
 
+TEST(FindFiles, FileNamesFindWhatFilesOnlyFindsAndReadNoStatusOfPlainFiles)
+{
+    ScratchFolder folder;
+    MakeEveryKindOfEntry(folder);
+    for (const char* mask : kEveryKindMasks) {
+        const std::u16string pattern = folder.Text(mask);
+        EXPECT_EQ(Names(FindFiles(pattern, FindKind::FileNames)), Names(FindFiles(pattern, FindKind::FilesOnly))) << mask;
+    }
+    // A plain file is taken by its name; a link to a file is still looked at.
+    for (const WIN32_FIND_DATAW& entry : FindFiles(folder.Text("*.eml"), FindKind::FileNames)) {
+        const bool link = entry.cFileName.starts_with(u"link");
+        EXPECT_EQ(entry.nFileSizeLow, link ? 1u : 0u) << std::string(entry.cFileName.begin(), entry.cFileName.end());
+        EXPECT_EQ((entry.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0, link);
+        EXPECT_NE(entry.dwFileAttributes & FILE_ATTRIBUTE_ARCHIVE, 0u);
+    }
+}
+
 TEST(FindFiles, AFolderThatCannotBeSearchedListsAndCountsNothing)
 {
     if (geteuid() == 0)
@@ -215,7 +242,8 @@ TEST(FindFiles, AFolderThatCannotBeSearchedListsAndCountsNothing)
     folder.Write("locked/a.eml", "x");
     folder.Write("locked/sub/b.eml", "x");
     ASSERT_EQ(chmod(folder.Native("locked").c_str(), 0400), 0);
-    for (FindKind kind : { FindKind::Any, FindKind::FilesOnly, FindKind::FoldersOnly })
+    for (FindKind kind : { FindKind::Any, FindKind::FilesOnly, FindKind::FoldersOnly, FindKind::FileNames })
         EXPECT_EQ(CountFindFiles(folder.Text("locked/*"), kind), FindFiles(folder.Text("locked/*"), kind).size());
+    EXPECT_TRUE(FindFiles(folder.Text("locked/*"), FindKind::FileNames).empty());
     chmod(folder.Native("locked").c_str(), 0700);
 }

@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstdlib>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -182,4 +184,42 @@ TEST(DateTypes, CTimeFromFieldsRejectsWhatTheCalendarRejects)
     EXPECT_EQ(time.GetTime(), 0);
     EXPECT_TRUE(CTime::FromFields(3000, 12, 31, 23, 59, 59, time));
     EXPECT_EQ(time.GetTime(), kLastTimeValue);
+}
+
+// Reading the zone once gives the times the default zone gives, and keeps a zone the user set.
+TEST(DateTypes, ReadingTheLocalZoneOnceKeepsItsTimesAndAGivenZone)
+{
+    std::string saved;
+    const bool hadZone = std::getenv("TZ") != nullptr;
+    if (hadZone)
+        saved = std::getenv("TZ");
+    const auto convert = [] {
+        std::vector<int64_t> values;
+        for (const std::array<int, 6>& date : {std::array<int, 6>{2021, 3, 28, 2, 30, 0}, {2021, 10, 31, 2, 30, 0},
+                                               {2010, 1, 1, 0, 0, 0}, {2038, 7, 4, 12, 0, 0}}) {
+            std::tm fields = MakeFields(date[0], date[1], date[2], date[3], date[4], date[5]);
+            values.push_back(CalendarToTimeValue(fields));
+            std::tm local{};
+            EXPECT_TRUE(TimeValueToLocalFields(values.back(), local));
+            values.push_back(local.tm_hour * 60 + local.tm_min);
+        }
+        return values;
+    };
+    ::unsetenv("TZ");
+    ::tzset();
+    const std::vector<int64_t> byDefault = convert();
+    ReadLocalTimeZoneOnce();
+    ASSERT_NE(std::getenv("TZ"), nullptr);
+    EXPECT_STREQ(std::getenv("TZ"), ":/etc/localtime");
+    EXPECT_EQ(convert(), byDefault);
+
+    ::setenv("TZ", "America/New_York", 1);
+    ReadLocalTimeZoneOnce();
+    EXPECT_STREQ(std::getenv("TZ"), "America/New_York");
+
+    if (hadZone)
+        ::setenv("TZ", saved.c_str(), 1);
+    else
+        ::unsetenv("TZ");
+    ::tzset();
 }

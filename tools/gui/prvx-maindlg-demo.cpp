@@ -34,6 +34,7 @@
 #include "results/form_info_box.h"
 #include "results/form_results.h"
 #include "system/sysinfo.h"
+#include "text/date_types.h"
 
 #include <QApplication>
 #include <QMenu>
@@ -130,6 +131,7 @@ int main(int argc, char** argv)
     if (!root.empty())
         setenv("PRVX_PLATFORM_ROOT", root.c_str(), 1);
 
+    ReadLocalTimeZoneOnce(); // as the program does
     QApplication app(argc, argv);
     InstallWindowServices();
     LoadProgramFonts();
