@@ -1,4 +1,5 @@
 // Throughput of the Base64 and quoted-printable decoders on 1 MB message bodies.
+#include "store/mime_base64.h"
 #include "text/base64.h"
 #include "text/quoted_printable.h"
 
@@ -59,6 +60,17 @@ void BM_Base64DecodeToString(benchmark::State& state)
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
 }
 BENCHMARK(BM_Base64DecodeToString);
+
+// The part-body decoder the reader uses, on the same lines of 76 characters and CR LF.
+void BM_DecodeBase64Body(benchmark::State& state)
+{
+    const std::string text = Base64EncodeText(SampleBytes(kBodySize / 4 * 3), 0);
+    std::string out;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(DecodeBase64Body(text, out));
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+}
+BENCHMARK(BM_DecodeBase64Body);
 
 void BM_DecodeBase64String(benchmark::State& state)
 {

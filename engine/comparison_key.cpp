@@ -13,14 +13,20 @@
 #include "text/trim.h"
 
 #include <xxhash.h>
+#if defined(__x86_64__) || defined(__i386__)
+#define XXH_DISPATCH_DISABLE_REPLACE
+#include <xxh_x86dispatch.h>
+#endif
 
 #include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <exception>
+#include <iterator>
 #include <memory>
 #include <new>
 #include <stdexcept>
+#include <string_view>
 #include <vector>
 
 #include <cerrno>
@@ -40,6 +46,17 @@ int32_t WrapAdd(int32_t sum, int32_t value)
 // material moved from one piece into the next cannot give the same digest.
 class CKeyDigest {
 public:
+    // The library's update for the widest vector instructions the processor has: the same hash
+    // as its plain update gives, faster on long material.
+    static void Update(XXH3_state_t* state, const void* data, size_t size)
+    {
+#if defined(__x86_64__) || defined(__i386__)
+        XXH3_128bits_update_dispatch(state, data, size);
+#else
+        XXH3_128bits_update(state, data, size);
+#endif
+    }
+
     CKeyDigest() : m_state(XXH3_createState(), &XXH3_freeState)
     {
         if (m_state)
@@ -51,10 +68,10 @@ public:
         if (!m_state)
             return;
         const uint64_t length = size;
-        XXH3_128bits_update(m_state.get(), &tag, 1);
-        XXH3_128bits_update(m_state.get(), &length, sizeof length);
+        Update(m_state.get(), &tag, 1);
+        Update(m_state.get(), &length, sizeof length);
         if (size != 0)
-            XXH3_128bits_update(m_state.get(), data, size);
+            Update(m_state.get(), data, size);
     }
     void AddText(char tag, const std::u16string& text) { Add(tag, text.data(), text.size() * sizeof(char16_t)); }
 
@@ -62,12 +79,12 @@ public:
     void BeginStream(char tag)
     {
         if (m_state)
-            XXH3_128bits_update(m_state.get(), &tag, 1);
+            Update(m_state.get(), &tag, 1);
     }
     void Stream(const void* data, size_t size)
     {
         if (m_state && size != 0)
-            XXH3_128bits_update(m_state.get(), data, size);
+            Update(m_state.get(), data, size);
     }
     void EndStream(uint64_t length) { Stream(&length, sizeof length); }
 
@@ -231,25 +248,6 @@ STR_KEY_RESULT AddAttachments(const STR_KEY_SETTINGS& settings, const CMimeMessa
     return {};
 }
 
-// Adds the compared bodies; true when one of them has text.
-bool AddBodies(const STR_KEY_SETTINGS& settings, const CMimeMessage& message, STR_FILE_ITEM& item,
-               CKeyDigest& digest)
-{
-    const auto add = [&digest](const void* data, size_t size) { digest.Stream(data, size); };
-    bool text = false;
-    const auto addText = [&](bool html, char tag) {
-        int32_t crc = 0;
-        text = AddBodyTextMaterial(message, html, settings.m_bTrimTextLeading, settings.m_bTrimTextTrailing, tag, add,
-                                   crc) || text;
-        item.TextFingerprint = WrapAdd(item.TextFingerprint, crc);
-    };
-    if (settings.m_nTextPartsCompare == 0 || settings.m_nTextPartsCompare == 2)
-        addText(false, 'p');
-    if (settings.m_nTextPartsCompare == 1 || settings.m_nTextPartsCompare == 2)
-        addText(true, 'h');
-    return text;
-}
-
 // The storage of a loaded message's header fields (the list's capacity and the map's buckets)
 // goes back to the thread when the message is done with, and the next message of the thread
 // starts with it, empty: a scan does not allocate and grow that storage for every message.
@@ -366,6 +364,244 @@ private:
 using CHeaderTextBuffer = CThreadTextBuffer<std::string, kKeptHeaderTextBytes>;
 // The buffer a short body text is decoded into.
 using CSmallTextBuffer = CThreadTextBuffer<std::u16string, 65536>;
+
+// Whether the text parts' units are their bytes: every byte below 0x80, in a code page that
+// reads such bytes as themselves (an invalid code page is read as UTF-8, as DecodeInPieces does).
+bool UnitsAreBytes(const std::vector<CMimeMessage::TextPartBytesView>& parts)
+{
+    for (const CMimeMessage::TextPartBytesView& part : parts)
+    {
+        const int codePage = IsValidCodePage(part.codePage) ? part.codePage : kCodePageUtf8;
+        if (!ReadsAsciiAsItself(codePage) || !IsAsciiBytes(part.bytes))
+            return false;
+    }
+    return true;
+}
+
+// Calls visit with the runs of a part's bytes that make its text, in order, where its units are
+// its bytes: with its line ends made CR LF where it asks, a CR of its own goes before every LF
+// that no CR precedes (as DecodeInPieces puts it in).
+template <typename Visit>
+void ForEachByteRun(const CMimeMessage::TextPartBytesView& part, Visit&& visit)
+{
+    const std::string_view bytes = part.bytes;
+    std::size_t from = 0;
+    if (part.lineEnds == PieceLineEnds::MadeCrLf)
+        for (std::size_t at = bytes.find('\n'); at != std::string_view::npos; at = bytes.find('\n', at + 1))
+            if (at == 0 || bytes[at - 1] != '\r')
+            {
+                visit(bytes.substr(from, at - from));
+                visit(std::string_view("\r", 1));
+                from = at;
+            }
+    visit(bytes.substr(from));
+}
+
+// AddBodyTextMaterial for text parts whose units are their bytes (UnitsAreBytes): the same
+// length, CRC and units, read from the bytes where they lie. The CRC is that of the bytes up to
+// the first NUL; the units go to the digest widened a block at a time.
+template <typename Add>
+bool AddByteTextMaterial(const std::vector<CMimeMessage::TextPartBytesView>& parts, bool trimLeading,
+                         bool trimTrailing, char tag, Add& add, int32_t& crc)
+{
+    constexpr uint64_t kNone = UINT64_MAX;
+    const auto white = [](char byte) { return IsWideWhiteSpaceChar(static_cast<unsigned char>(byte)); };
+    uint64_t units = 0;
+    uint64_t firstKept = kNone;
+    uint64_t endKept = 0;
+    const bool trims = trimLeading || trimTrailing;
+    for (const CMimeMessage::TextPartBytesView& part : parts)
+        ForEachByteRun(part, [&](std::string_view run) {
+            if (trims)
+            {
+                if (firstKept == kNone)
+                {
+                    const auto kept = std::find_if_not(run.begin(), run.end(), white);
+                    if (kept != run.end())
+                        firstKept = units + static_cast<uint64_t>(kept - run.begin());
+                }
+                const auto last = std::find_if_not(run.rbegin(), run.rend(), white);
+                if (last != run.rend())
+                    endKept = units + static_cast<uint64_t>(run.rend() - last);
+            }
+            units += run.size();
+        });
+    const uint64_t begin = trimLeading ? std::min(firstKept, units) : 0;
+    const uint64_t end = std::max(begin, trimTrailing ? endKept : units);
+
+    const uint64_t length = (end - begin) * sizeof(char16_t);
+    add(&tag, 1);
+    add(&length, sizeof length);
+    uint32_t running = 0xFFFFFFFFu;
+    bool crcEnded = false; // the CRC ends at the first NUL
+    uint64_t position = 0;
+    char16_t wide[2048];
+    for (const CMimeMessage::TextPartBytesView& part : parts)
+        ForEachByteRun(part, [&](std::string_view run) {
+            const uint64_t at = position;
+            position += run.size();
+            const uint64_t from = std::max(begin, at);
+            const uint64_t to = std::min(end, position);
+            if (from >= to)
+                return;
+            const std::string_view kept = run.substr(from - at, to - from);
+            if (!crcEnded)
+            {
+                const std::size_t nul = kept.find('\0');
+                crcEnded = nul != std::string_view::npos;
+                CCrc32Static::UpdateCrcBlock(kept.data(), crcEnded ? nul : kept.size(), running);
+            }
+            for (std::size_t done = 0; done < kept.size();)
+            {
+                const std::size_t count = std::min(std::size(wide), kept.size() - done);
+                WidenBytes(kept.substr(done, count), wide);
+                add(wide, count * sizeof(char16_t));
+                done += count;
+            }
+        });
+    crc = NonNegative(~running);
+    return end > begin;
+}
+
+// AddBodyTextMaterial, add any callable taking (const void*, std::size_t).
+template <typename Add>
+bool AddBodyText(const CMimeMessage& message, bool html, bool trimLeading, bool trimTrailing, char tag, Add& add,
+                 int32_t& crc, std::size_t pieceBytes)
+{
+    // The trims take the wide white space class (the no-break space and the other Unicode
+    // spaces too), so bodies that differ only by such spaces at their ends are equal.
+    const auto addWhole = [&](std::u16string_view text) {
+        if (trimLeading)
+            while (!text.empty() && IsWideWhiteSpaceChar(text.front()))
+                text.remove_prefix(1);
+        if (trimTrailing)
+            while (!text.empty() && IsWideWhiteSpaceChar(text.back()))
+                text.remove_suffix(1);
+        crc = NonNegative(CCrc32Static::CrcOfLowBytes(text));
+        const uint64_t length = text.size() * sizeof(char16_t);
+        add(&tag, 1);
+        add(&length, sizeof length);
+        if (length != 0)
+            add(text.data(), length);
+        return !text.empty();
+    };
+    if (!message.LeftTextsUnmade())
+        return addWhole(html ? message.htmlText : message.plainText);
+
+    const std::vector<CMimeMessage::TextPartBytesView> parts = message.TextPartBytes(html);
+    if (UnitsAreBytes(parts))
+        return AddByteTextMaterial(parts, trimLeading, trimTrailing, tag, add, crc);
+    // A text of no more bytes than one piece is decoded once, into the thread's buffer, and
+    // taken whole.
+    std::size_t totalBytes = 0;
+    for (const CMimeMessage::TextPartBytesView& part : parts)
+        totalBytes += part.bytes.size();
+    if (totalBytes <= pieceBytes)
+    {
+        CSmallTextBuffer buffer;
+        std::u16string& text = buffer.Text();
+        for (const CMimeMessage::TextPartBytesView& part : parts)
+            if (!DecodeInPieces(
+                    part.bytes, part.codePage, 65001, part.lineEnds,
+                    [&text](std::u16string_view piece) { text.append(piece); }, pieceBytes))
+                return addWhole(message.MakeTextFromParts(html));
+        return addWhole(text);
+    }
+
+    // The digest takes the length first: a first pass counts the units and finds where the
+    // white space to cut begins and ends; the second gives the units between.
+    constexpr uint64_t kNone = UINT64_MAX;
+    uint64_t units = 0;
+    uint64_t firstKept = kNone;
+    uint64_t endKept = 0;
+    for (const CMimeMessage::TextPartBytesView& part : parts)
+    {
+        const bool decoded = DecodeInPieces(
+            part.bytes, part.codePage, 65001, part.lineEnds,
+            [&](std::u16string_view piece) {
+                if (firstKept == kNone)
+                {
+                    for (size_t i = 0; i < piece.size(); ++i)
+                        if (!IsWideWhiteSpaceChar(piece[i]))
+                        {
+                            firstKept = units + i;
+                            break;
+                        }
+                }
+                for (size_t i = piece.size(); i > 0; --i)
+                    if (!IsWideWhiteSpaceChar(piece[i - 1]))
+                    {
+                        endKept = units + i;
+                        break;
+                    }
+                units += piece.size();
+            },
+            pieceBytes);
+        if (!decoded)
+            return addWhole(message.MakeTextFromParts(html));
+    }
+    const uint64_t begin = trimLeading ? std::min(firstKept, units) : 0;
+    const uint64_t end = std::max(begin, trimTrailing ? endKept : units);
+
+    const uint64_t length = (end - begin) * sizeof(char16_t);
+    add(&tag, 1);
+    add(&length, sizeof length);
+    uint32_t running = 0xFFFFFFFFu;
+    bool crcEnded = false; // the CRC ends at the first NUL
+    uint64_t position = 0;
+    uint8_t low[1024];
+    for (const CMimeMessage::TextPartBytesView& part : parts)
+    {
+        DecodeInPieces(
+            part.bytes, part.codePage, 65001, part.lineEnds,
+            [&](std::u16string_view piece) {
+                const uint64_t from = std::max(begin, position);
+                const uint64_t to = std::min(end, position + piece.size());
+                if (from < to)
+                {
+                    const std::u16string_view kept = piece.substr(from - position, to - from);
+                    add(kept.data(), kept.size() * sizeof(char16_t));
+                    for (size_t done = 0; !crcEnded && done < kept.size();)
+                    {
+                        const size_t count = std::min(sizeof low, kept.size() - done);
+                        size_t taken = 0;
+                        while (taken < count && kept[done + taken] != 0)
+                        {
+                            low[taken] = static_cast<uint8_t>(kept[done + taken] & 0xFFu);
+                            ++taken;
+                        }
+                        CCrc32Static::UpdateCrcBlock(low, taken, running);
+                        crcEnded = taken < count;
+                        done += taken;
+                    }
+                }
+                position += piece.size();
+            },
+            pieceBytes);
+    }
+    crc = NonNegative(~running);
+    return end > begin;
+}
+
+// Adds the compared bodies; true when one of them has text.
+bool AddBodies(const STR_KEY_SETTINGS& settings, const CMimeMessage& message, STR_FILE_ITEM& item,
+               CKeyDigest& digest)
+{
+    const auto add = [&digest](const void* data, size_t size) { digest.Stream(data, size); };
+    bool text = false;
+    const auto addText = [&](bool html, char tag) {
+        int32_t crc = 0;
+        text = AddBodyText(message, html, settings.m_bTrimTextLeading, settings.m_bTrimTextTrailing, tag, add, crc,
+                           kDecodedPieceBytes) ||
+               text;
+        item.TextFingerprint = WrapAdd(item.TextFingerprint, crc);
+    };
+    if (settings.m_nTextPartsCompare == 0 || settings.m_nTextPartsCompare == 2)
+        addText(false, 'p');
+    if (settings.m_nTextPartsCompare == 1 || settings.m_nTextPartsCompare == 2)
+        addText(true, 'h');
+    return text;
+}
 
 bool LoadMessage(const STR_KEY_SETTINGS& settings, const std::u16string& path, MimeLoadMode mode,
                  CLoadedMessage& holder)
@@ -516,117 +752,7 @@ STR_KEY_RESULT BuildComparisonKey(const STR_KEY_SETTINGS& settings, STR_FILE_ITE
 bool AddBodyTextMaterial(const CMimeMessage& message, bool html, bool trimLeading, bool trimTrailing, char tag,
                          const std::function<void(const void*, std::size_t)>& add, int32_t& crc, std::size_t pieceBytes)
 {
-    // The trims take the wide white space class (the no-break space and the other Unicode
-    // spaces too), so bodies that differ only by such spaces at their ends are equal.
-    const auto addWhole = [&](std::u16string_view text) {
-        if (trimLeading)
-            while (!text.empty() && IsWideWhiteSpaceChar(text.front()))
-                text.remove_prefix(1);
-        if (trimTrailing)
-            while (!text.empty() && IsWideWhiteSpaceChar(text.back()))
-                text.remove_suffix(1);
-        crc = NonNegative(CCrc32Static::CrcOfLowBytes(text));
-        const uint64_t length = text.size() * sizeof(char16_t);
-        add(&tag, 1);
-        add(&length, sizeof length);
-        if (length != 0)
-            add(text.data(), length);
-        return !text.empty();
-    };
-    if (!message.LeftTextsUnmade())
-        return addWhole(html ? message.htmlText : message.plainText);
-
-    const std::vector<CMimeMessage::TextPartBytesView> parts = message.TextPartBytes(html);
-    // A text of no more bytes than one piece is decoded once, into the thread's buffer, and
-    // taken whole.
-    std::size_t totalBytes = 0;
-    for (const CMimeMessage::TextPartBytesView& part : parts)
-        totalBytes += part.bytes.size();
-    if (totalBytes <= pieceBytes)
-    {
-        CSmallTextBuffer buffer;
-        std::u16string& text = buffer.Text();
-        for (const CMimeMessage::TextPartBytesView& part : parts)
-            if (!DecodeInPieces(
-                    part.bytes, part.codePage, 65001, part.lineEnds,
-                    [&text](std::u16string_view piece) { text.append(piece); }, pieceBytes))
-                return addWhole(message.MakeTextFromParts(html));
-        return addWhole(text);
-    }
-
-    // The digest takes the length first: a first pass counts the units and finds where the
-    // white space to cut begins and ends; the second gives the units between.
-    constexpr uint64_t kNone = UINT64_MAX;
-    uint64_t units = 0;
-    uint64_t firstKept = kNone;
-    uint64_t endKept = 0;
-    for (const CMimeMessage::TextPartBytesView& part : parts)
-    {
-        const bool decoded = DecodeInPieces(
-            part.bytes, part.codePage, 65001, part.lineEnds,
-            [&](std::u16string_view piece) {
-                if (firstKept == kNone)
-                {
-                    for (size_t i = 0; i < piece.size(); ++i)
-                        if (!IsWideWhiteSpaceChar(piece[i]))
-                        {
-                            firstKept = units + i;
-                            break;
-                        }
-                }
-                for (size_t i = piece.size(); i > 0; --i)
-                    if (!IsWideWhiteSpaceChar(piece[i - 1]))
-                    {
-                        endKept = units + i;
-                        break;
-                    }
-                units += piece.size();
-            },
-            pieceBytes);
-        if (!decoded)
-            return addWhole(message.MakeTextFromParts(html));
-    }
-    const uint64_t begin = trimLeading ? std::min(firstKept, units) : 0;
-    const uint64_t end = std::max(begin, trimTrailing ? endKept : units);
-
-    const uint64_t length = (end - begin) * sizeof(char16_t);
-    add(&tag, 1);
-    add(&length, sizeof length);
-    uint32_t running = 0xFFFFFFFFu;
-    bool crcEnded = false; // the CRC ends at the first NUL
-    uint64_t position = 0;
-    uint8_t low[1024];
-    for (const CMimeMessage::TextPartBytesView& part : parts)
-    {
-        DecodeInPieces(
-            part.bytes, part.codePage, 65001, part.lineEnds,
-            [&](std::u16string_view piece) {
-                const uint64_t from = std::max(begin, position);
-                const uint64_t to = std::min(end, position + piece.size());
-                if (from < to)
-                {
-                    const std::u16string_view kept = piece.substr(from - position, to - from);
-                    add(kept.data(), kept.size() * sizeof(char16_t));
-                    for (size_t done = 0; !crcEnded && done < kept.size();)
-                    {
-                        const size_t count = std::min(sizeof low, kept.size() - done);
-                        size_t taken = 0;
-                        while (taken < count && kept[done + taken] != 0)
-                        {
-                            low[taken] = static_cast<uint8_t>(kept[done + taken] & 0xFFu);
-                            ++taken;
-                        }
-                        CCrc32Static::UpdateCrcBlock(low, taken, running);
-                        crcEnded = taken < count;
-                        done += taken;
-                    }
-                }
-                position += piece.size();
-            },
-            pieceBytes);
-    }
-    crc = NonNegative(~running);
-    return end > begin;
+    return AddBodyText(message, html, trimLeading, trimTrailing, tag, add, crc, pieceBytes);
 }
 
 bool IsHeaderInList(const std::vector<std::u16string>& headerNames, const std::string& name)

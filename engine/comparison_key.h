@@ -76,9 +76,10 @@ bool IsAttachmentInList(const std::vector<std::u16string>& attachmentNames, cons
 // units up to its first NUL, in non-negative form (0 for an empty text), and to the digest (through
 // add, in order) the tag, the text's length in bytes (8 bytes, host order) and its UTF-16 units.
 // The text is the message's HTML or plain text, its leading and trailing white space cut as asked.
-// A message whose load left the texts unmade gives it from its text parts' bytes: decoded once
-// when they are no more than pieceBytes bytes, else in pieces of about pieceBytes bytes twice
-// (once to find its length and ends), never whole.
+// A message whose load left the texts unmade gives it from its text parts' bytes: read where they
+// lie when every byte is ASCII in a code page that reads it as itself (a text's units are then its
+// bytes); else decoded once when they are no more than pieceBytes bytes, else in pieces of about
+// pieceBytes bytes twice (once to find its length and ends), never whole.
 // True when the text (cut) is not empty.
 bool AddBodyTextMaterial(const CMimeMessage& message, bool html, bool trimLeading, bool trimTrailing, char tag,
                          const std::function<void(const void*, std::size_t)>& add, int32_t& crc,

@@ -7,6 +7,15 @@
 
 // Decodes a part's Base64 body exactly as Base64DecodeToString does (every character outside
 // the alphabet skipped, a NUL where a group of four starts ends the input, an unfinished last
-// group giving its whole bytes), taking runs of whole groups four characters at a time.
-// Assigns the bytes to output and returns their count.
+// group giving its whole bytes), taking runs of whole groups many characters at a time with the
+// widest vector instructions the processor has. Assigns the bytes to output and returns their count.
 std::size_t DecodeBase64Body(std::string_view chars, std::string& output);
+
+// The vector instructions DecodeBase64Body may use at most (it uses no more than the processor
+// has): every choice gives the same bytes.
+enum class Base64Instructions {
+    Plain,
+    Avx2,
+    Avx512, // with the byte permutes and the byte compress
+};
+std::size_t DecodeBase64BodyWith(Base64Instructions instructions, std::string_view chars, std::string& output);

@@ -15,6 +15,10 @@
 #include <unordered_map>
 #include <utility>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 struct CodePageRow
@@ -291,6 +295,68 @@ bool IsSingleByteCodePage(int codePage)
     }
 }
 
+bool ReadsAsciiAsItself(int codePage)
+{
+    if (codePage == kCodePageUtf8)
+        return true;
+    if (!IsSingleByteCodePage(codePage))
+        return false;
+    // A single-byte code page decodes each byte alone: its answer for the 128 bytes in one text
+    // is its answer for them anywhere. Found once per code page and thread.
+    thread_local std::unordered_map<int, bool> known;
+    const auto found = known.find(codePage);
+    if (found != known.end())
+        return found->second;
+    std::string ascii(0x80, '\0');
+    std::u16string expected(0x80, u'\0');
+    for (std::size_t unit = 0; unit < 0x80; ++unit) {
+        ascii[unit] = static_cast<char>(unit);
+        expected[unit] = static_cast<char16_t>(unit);
+    }
+    std::u16string decoded;
+    const bool itself = DecodeCodePageKeepingBytes(codePage, ascii, decoded) && decoded == expected;
+    known.emplace(codePage, itself);
+    return itself;
+}
+
+bool IsAsciiBytes(std::string_view bytes)
+{
+    const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
+    const std::size_t size = bytes.size();
+    std::size_t at = 0;
+#ifdef __SSE2__
+    for (; at + 64 <= size; at += 64) {
+        const auto load = [data, at](std::size_t offset) {
+            return _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at + offset));
+        };
+        const __m128i any = _mm_or_si128(_mm_or_si128(load(0), load(16)), _mm_or_si128(load(32), load(48)));
+        if (_mm_movemask_epi8(any) != 0)
+            return false;
+    }
+#endif
+    unsigned char high = 0;
+    for (; at < size; ++at)
+        high |= data[at];
+    return high < 0x80;
+}
+
+void WidenBytes(std::string_view bytes, char16_t* out)
+{
+    const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
+    const std::size_t size = bytes.size();
+    std::size_t at = 0;
+#ifdef __SSE2__
+    const __m128i zero = _mm_setzero_si128();
+    for (; at + 16 <= size; at += 16) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + at), _mm_unpacklo_epi8(block, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + at + 8), _mm_unpackhi_epi8(block, zero));
+    }
+#endif
+    for (; at < size; ++at)
+        out[at] = data[at];
+}
+
 int GetACP()
 {
     return kCodePageUtf8;
@@ -338,6 +404,63 @@ int CodePageFromConverterName(std::string_view name)
 
 namespace {
 
+// The converter's decoding of the bytes (with keepBytes its lossless form), into out.
+bool DecodeWithConverter(int codePage, std::string_view bytes, std::u16string& out, bool keepBytes)
+{
+    const auto length = static_cast<int32_t>(bytes.size());
+    UConverter* cnv = ConverterFor(codePage);
+    if (cnv == nullptr)
+        return false;
+    UConverterToUCallback previous = nullptr;
+    const void* previousContext = nullptr;
+    if (keepBytes) {
+        UErrorCode status = U_ZERO_ERROR;
+        ucnv_setToUCallBack(cnv, ToUnicodeKeepingBytes, nullptr, &previous, &previousContext, &status);
+        if (U_FAILURE(status))
+            return false;
+    }
+    const bool converted = ConvertInto(out, length * 2 + 2, [&](char16_t* buffer, int32_t capacity, UErrorCode& status) {
+        ucnv_reset(cnv);
+        return ucnv_toUChars(cnv, reinterpret_cast<UChar*>(buffer), capacity, bytes.data(), length, &status);
+    });
+    if (keepBytes) {
+        UErrorCode status = U_ZERO_ERROR;
+        ucnv_setToUCallBack(cnv, previous, previousContext, nullptr, nullptr, &status);
+    }
+    return converted;
+}
+
+// Texts of a single-byte code page from this many bytes on are decoded through a table of what
+// its converter gives for each byte alone: such a converter keeps no state, so a text's units are
+// its bytes' units one after another.
+constexpr std::size_t kSingleByteTableBytes = 64;
+
+struct SingleByteUnits
+{
+    char16_t unit[256];
+};
+
+// The table of a single-byte code page (with keepBytes, of its lossless form), made once per
+// thread; null when a byte alone does not decode to exactly one unit.
+const SingleByteUnits* SingleByteUnitsFor(int codePage, bool keepBytes)
+{
+    thread_local std::unordered_map<int, std::unique_ptr<SingleByteUnits>> known[2];
+    std::unordered_map<int, std::unique_ptr<SingleByteUnits>>& tables = known[keepBytes ? 1 : 0];
+    const auto found = tables.find(codePage);
+    if (found != tables.end())
+        return found->second.get();
+    auto table = std::make_unique<SingleByteUnits>();
+    std::u16string units;
+    for (int byte = 0; byte < 256 && table; ++byte) {
+        const char one = static_cast<char>(byte);
+        if (DecodeWithConverter(codePage, std::string_view(&one, 1), units, keepBytes) && units.size() == 1)
+            table->unit[byte] = units[0];
+        else
+            table.reset();
+    }
+    return tables.emplace(codePage, std::move(table)).first->second.get();
+}
+
 // DecodeCodePage, and with keepBytes its lossless form.
 bool DecodeBytes(int codePage, std::string_view bytes, std::u16string& out, bool keepBytes)
 {
@@ -363,27 +486,16 @@ bool DecodeBytes(int codePage, std::string_view bytes, std::u16string& out, bool
         });
         if (!keepBytes || (converted && substitutions == 0))
             return converted;
+    } else if (bytes.size() >= kSingleByteTableBytes && IsSingleByteCodePage(codePage)) {
+        if (const SingleByteUnits* table = SingleByteUnitsFor(codePage, keepBytes)) {
+            out.resize(bytes.size());
+            const auto* in = reinterpret_cast<const unsigned char*>(bytes.data());
+            for (std::size_t at = 0; at < bytes.size(); ++at)
+                out[at] = table->unit[in[at]];
+            return true;
+        }
     }
-    UConverter* cnv = ConverterFor(codePage);
-    if (cnv == nullptr)
-        return false;
-    UConverterToUCallback previous = nullptr;
-    const void* previousContext = nullptr;
-    if (keepBytes) {
-        UErrorCode status = U_ZERO_ERROR;
-        ucnv_setToUCallBack(cnv, ToUnicodeKeepingBytes, nullptr, &previous, &previousContext, &status);
-        if (U_FAILURE(status))
-            return false;
-    }
-    const bool converted = ConvertInto(out, length * 2 + 2, [&](char16_t* buffer, int32_t capacity, UErrorCode& status) {
-        ucnv_reset(cnv);
-        return ucnv_toUChars(cnv, reinterpret_cast<UChar*>(buffer), capacity, bytes.data(), length, &status);
-    });
-    if (keepBytes) {
-        UErrorCode status = U_ZERO_ERROR;
-        ucnv_setToUCallBack(cnv, previous, previousContext, nullptr, nullptr, &status);
-    }
-    return converted;
+    return DecodeWithConverter(codePage, bytes, out, keepBytes);
 }
 
 } // namespace

@@ -31,6 +31,17 @@ int GetACP();
 // True for a valid code page of one byte per character (its decoder keeps no state between bytes).
 bool IsSingleByteCodePage(int codePage);
 
+// True when the code page reads every byte below 0x80 as the unit of the same value wherever it
+// stands, so that bytes that are all below 0x80 decode (DecodeCodePageKeepingBytes) unit for unit
+// into the same values: UTF-8, and the single-byte code pages whose table maps those bytes so.
+bool ReadsAsciiAsItself(int codePage);
+
+// True when every byte is below 0x80.
+bool IsAsciiBytes(std::string_view bytes);
+
+// Each byte as the unit of its value (0x00 to 0xFF) into out, which has room for bytes.size() units.
+void WidenBytes(std::string_view bytes, char16_t* out);
+
 // The ICU converter name of a valid code page, null for an invalid one.
 const char* CodePageConverterName(int codePage);
 

@@ -14,6 +14,7 @@
 #include <emmintrin.h>
 #endif
 #if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
 #include <wmmintrin.h>
 #endif
 
@@ -69,31 +70,20 @@ __attribute__((target("pclmul,sse2"))) inline __m128i Fold(__m128i lane, __m128i
     return _mm_xor_si128(_mm_xor_si128(high, low), next);
 }
 
-// The running CRC c (not inverted at the end) over size bytes, size a multiple of 16 and at
-// least 64. The constants are powers of x modulo the reflected polynomial: x^(4*128+32) and
-// x^(4*128-32) fold four lanes on by 64 bytes, x^(128+32) and x^(128-32) one lane by 16 bytes,
-// x^64 takes 96 bits to 64, and the last two are the polynomial and its Barrett quotient.
-__attribute__((target("pclmul,sse2"))) uint32_t FoldCrc(const uint8_t* p, size_t size, uint32_t c)
+// After the lanes x1 to x4 have taken every whole 64 bytes: the lanes folded into one, the
+// remaining 16-byte blocks (size of them, a multiple of 16) folded in, and the CRC of the whole.
+// The constants are powers of x modulo the reflected polynomial: x^(128+32) and x^(128-32) fold
+// one lane on by 16 bytes, x^64 takes 96 bits to 64, and the last two are the polynomial and its
+// Barrett quotient.
+__attribute__((target("pclmul,sse2"))) uint32_t FinishFold(__m128i x1, __m128i x2, __m128i x3, __m128i x4,
+                                                           const uint8_t* p, size_t size)
 {
     const auto load = [](const uint8_t* at) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at)); };
-    const __m128i fourLanes = _mm_set_epi64x(0x01c6e41596, 0x0154442bd4);
     const __m128i oneLane = _mm_set_epi64x(0x00ccaa009e, 0x01751997d0);
     const __m128i toSixtyFour = _mm_set_epi64x(0, 0x0163cd6124);
     const __m128i polynomial = _mm_set_epi64x(0x01f7011641, 0x01db710641);
     const __m128i low32 = _mm_setr_epi32(-1, 0, -1, 0);
 
-    __m128i x1 = _mm_xor_si128(load(p), _mm_cvtsi32_si128(static_cast<int>(c)));
-    __m128i x2 = load(p + 16);
-    __m128i x3 = load(p + 32);
-    __m128i x4 = load(p + 48);
-    p += 64;
-    size -= 64;
-    for (; size >= 64; p += 64, size -= 64) {
-        x1 = Fold(x1, fourLanes, load(p));
-        x2 = Fold(x2, fourLanes, load(p + 16));
-        x3 = Fold(x3, fourLanes, load(p + 32));
-        x4 = Fold(x4, fourLanes, load(p + 48));
-    }
     x1 = Fold(x1, oneLane, x2);
     x1 = Fold(x1, oneLane, x3);
     x1 = Fold(x1, oneLane, x4);
@@ -111,6 +101,79 @@ __attribute__((target("pclmul,sse2"))) uint32_t FoldCrc(const uint8_t* p, size_t
     x1 = _mm_xor_si128(x1, x2r);
     return static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(x1, 4)));
 }
+
+// The running CRC c (not inverted at the end) over size bytes, size a multiple of 16 and at
+// least 64. x^(4*128+32) and x^(4*128-32) fold four lanes on by 64 bytes.
+__attribute__((target("pclmul,sse2"))) uint32_t FoldCrc(const uint8_t* p, size_t size, uint32_t c)
+{
+    const auto load = [](const uint8_t* at) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at)); };
+    const __m128i fourLanes = _mm_set_epi64x(0x01c6e41596, 0x0154442bd4);
+
+    __m128i x1 = _mm_xor_si128(load(p), _mm_cvtsi32_si128(static_cast<int>(c)));
+    __m128i x2 = load(p + 16);
+    __m128i x3 = load(p + 32);
+    __m128i x4 = load(p + 48);
+    p += 64;
+    size -= 64;
+    for (; size >= 64; p += 64, size -= 64) {
+        x1 = Fold(x1, fourLanes, load(p));
+        x2 = Fold(x2, fourLanes, load(p + 16));
+        x3 = Fold(x3, fourLanes, load(p + 32));
+        x4 = Fold(x4, fourLanes, load(p + 48));
+    }
+    return FinishFold(x1, x2, x3, x4, p, size);
+}
+
+// Blocks of 256 bytes and more, on processors with the carry-less multiplication of 512-bit
+// registers: the same four lanes, each 512-bit register holding four of them side by side.
+constexpr size_t kWideFoldBytes = 256;
+
+bool HasWideCarrylessMultiply()
+{
+    static const bool has = HasCarrylessMultiply() && __builtin_cpu_supports("avx512f") &&
+                            __builtin_cpu_supports("vpclmulqdq");
+    return has;
+}
+
+__attribute__((target("avx512f,vpclmulqdq"))) inline __m512i FoldWide(__m512i lanes, __m512i keys, __m512i next)
+{
+    const __m512i low = _mm512_clmulepi64_epi128(lanes, keys, 0x00);
+    const __m512i high = _mm512_clmulepi64_epi128(lanes, keys, 0x11);
+    return _mm512_xor_si512(_mm512_xor_si512(high, low), next);
+}
+
+// FoldCrc for size at least kWideFoldBytes: four registers of four lanes fold on by 256 bytes
+// (x^(2048+32) and x^(2048-32)), then into one register by 64 bytes at a time, whose lanes are
+// the four lanes FoldCrc keeps.
+__attribute__((target("avx512f,vpclmulqdq,pclmul,sse2"))) uint32_t FoldCrcWide(const uint8_t* p, size_t size,
+                                                                               uint32_t c)
+{
+    const __m512i fourRegisters = _mm512_set_epi64(0x01322d1430, 0x011542778a, 0x01322d1430, 0x011542778a,
+                                                   0x01322d1430, 0x011542778a, 0x01322d1430, 0x011542778a);
+    const __m512i oneRegister = _mm512_set_epi64(0x01c6e41596, 0x0154442bd4, 0x01c6e41596, 0x0154442bd4,
+                                                 0x01c6e41596, 0x0154442bd4, 0x01c6e41596, 0x0154442bd4);
+
+    __m512i z0 = _mm512_xor_si512(_mm512_loadu_si512(p), _mm512_zextsi128_si512(_mm_cvtsi32_si128(static_cast<int>(c))));
+    __m512i z1 = _mm512_loadu_si512(p + 64);
+    __m512i z2 = _mm512_loadu_si512(p + 128);
+    __m512i z3 = _mm512_loadu_si512(p + 192);
+    p += kWideFoldBytes;
+    size -= kWideFoldBytes;
+    for (; size >= kWideFoldBytes; p += kWideFoldBytes, size -= kWideFoldBytes) {
+        z0 = FoldWide(z0, fourRegisters, _mm512_loadu_si512(p));
+        z1 = FoldWide(z1, fourRegisters, _mm512_loadu_si512(p + 64));
+        z2 = FoldWide(z2, fourRegisters, _mm512_loadu_si512(p + 128));
+        z3 = FoldWide(z3, fourRegisters, _mm512_loadu_si512(p + 192));
+    }
+    __m512i z = FoldWide(z0, oneRegister, z1);
+    z = FoldWide(z, oneRegister, z2);
+    z = FoldWide(z, oneRegister, z3);
+    for (; size >= 64; p += 64, size -= 64)
+        z = FoldWide(z, oneRegister, _mm512_loadu_si512(p));
+    alignas(64) __m128i lanes[4];
+    _mm512_store_si512(lanes, z);
+    return FinishFold(lanes[0], lanes[1], lanes[2], lanes[3], p, size);
+}
 #endif
 
 } // namespace
@@ -125,7 +188,12 @@ void CCrc32Static::UpdateCrcBlock(const void* data, size_t size, uint32_t& crc)
     const auto* p = static_cast<const uint8_t*>(data);
     uint32_t c = crc;
 #if defined(__x86_64__) || defined(__i386__)
-    if (size >= kFoldBytes * 4 && HasCarrylessMultiply()) {
+    if (size >= kWideFoldBytes && HasWideCarrylessMultiply()) {
+        const size_t folded = size & ~(kFoldBytes - 1);
+        c = FoldCrcWide(p, folded, c);
+        p += folded;
+        size -= folded;
+    } else if (size >= kFoldBytes * 4 && HasCarrylessMultiply()) {
         const size_t folded = size & ~(kFoldBytes - 1);
         c = FoldCrc(p, folded, c);
         p += folded;

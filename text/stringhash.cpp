@@ -3,7 +3,9 @@
 
 #include "text/nocase.h"
 
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <type_traits>
 
@@ -30,6 +32,19 @@ int Hash(const Char* text, bool foldCase)
     const std::size_t length = std::char_traits<Char>::length(text);
     std::uint64_t n = 0;
     std::size_t i = 0;
+    if constexpr (sizeof(Char) == 1) {
+        if (!foldCase) {
+            // Eight bytes at a time: 2^32 is 38 and 2^64 is 38 * 38 modulo 2^31 - 19, so shifting
+            // the remainder by eight bytes and adding them is n * 1444 + high * 38 + low, below 2^43.
+            for (; i + 8 <= length; i += 8) {
+                std::uint64_t bytes = 0;
+                std::memcpy(&bytes, text + i, sizeof bytes);
+                if constexpr (std::endian::native == std::endian::little)
+                    bytes = __builtin_bswap64(bytes);
+                n = (n * 1444 + (bytes >> 32) * 38 + (bytes & 0xFFFFFFFFu)) % kModulus;
+            }
+        }
+    }
     for (; i + 4 <= length; i += 4) {
         const std::uint32_t chunk = LowByte(text[i], foldCase) << 24 | LowByte(text[i + 1], foldCase) << 16 |
                                     LowByte(text[i + 2], foldCase) << 8 | LowByte(text[i + 3], foldCase);

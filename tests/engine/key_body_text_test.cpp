@@ -91,6 +91,17 @@ TEST_F(KeyBodyTextTest, TextReadInPiecesGivesTheWholeTextsFingerprintAndDigest)
         {"no charset, lines ended by LF", {{"Content-Type: text/html\r\n", Repeat("<i>na\xC3\xAFve</i>\n", 30)}}},
         {"no charset: the code page found from the bytes",
          {{"Content-Type: text/html\r\n", Repeat("<i>na\xC3\xAFve</i>", 30)}}},
+        {"ASCII in UTF-8, lines ended by LF, bare CRs, white space at both ends",
+         {Html("utf-8", " \t\n  <b>" + Repeat("word x\r\ny\rz\n\n", 30) + "</b>\n \x0B\x0C \t\n")}},
+        {"ASCII with a NUL, which ends the CRC", {Html("utf-8", Repeat("ab\r\n", 10) + std::string("c\0d\n", 4) + Repeat("ef\n", 10))}},
+        {"ASCII in three parts, two single-byte code pages and US-ASCII",
+         {Html("windows-1252", Repeat("one\n", 20)), Html("iso-8859-1", "  two \r\n"),
+          Html("us-ascii", Repeat(" three\n", 9) + " ")}},
+        {"ASCII bytes in code pages that read some of them otherwise",
+         {Html("ibm-864", Repeat("50% off\n", 20)), Html("ibm-437", Repeat("a\x1A\x1C\x7F b\n", 20)),
+          Html("ibm-37", Repeat("<p>EBCDIC</p>\n", 20))}},
+        {"no charset, ASCII lines ended by LF", {{"Content-Type: text/html\r\n", Repeat("<i>plain</i>\n", 30)}}},
+        {"ASCII in quoted-printable", {Html("us-ascii", Repeat("soft=\r\nbreak =3D \r\n", 20), "quoted-printable")}},
         {"plain text beside HTML", {Plain("utf-8", Repeat(" plain " + euro, 40) + " "), Html("utf-8", "<p>x</p>")}},
     };
     for (const Case& test : cases) {

@@ -9,11 +9,13 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
 
-// The body decoder against the general decoder: the same bytes and count for every input.
+// The body decoder against the general decoder: the same bytes and count for every input, with
+// each choice of vector instructions (those the processor lacks fall back to narrower ones).
 void ExpectSameAsGeneral(const std::string& chars)
 {
     std::string general = "stale";
@@ -22,6 +24,13 @@ void ExpectSameAsGeneral(const std::string& chars)
     const std::size_t bodyCount = DecodeBase64Body(chars, body);
     EXPECT_EQ(bodyCount, generalCount);
     EXPECT_EQ(body, general);
+    for (const Base64Instructions instructions :
+         {Base64Instructions::Plain, Base64Instructions::Avx2, Base64Instructions::Avx512})
+    {
+        std::string with = "stale";
+        EXPECT_EQ(DecodeBase64BodyWith(instructions, chars, with), generalCount) << static_cast<int>(instructions);
+        EXPECT_EQ(with, general) << static_cast<int>(instructions);
+    }
 }
 
 TEST(MimeBase64Body, DecodesAsTheGeneralDecoderOverATable)
@@ -87,9 +96,9 @@ TEST(MimeBase64Body, DecodesAsTheGeneralDecoderOverMixedBodies)
 
     // Encoded bytes with line breaks, as message bodies carry them.
     std::string bytes;
-    for (int i = 0; i < 5000; ++i)
+    for (int i = 0; i < 40000; ++i)
         bytes.push_back(static_cast<char>(next()));
-    for (const std::size_t size : {0u, 1u, 2u, 3u, 57u, 4096u, 5000u})
+    for (const std::size_t size : {0u, 1u, 2u, 3u, 57u, 4096u, 5000u, 40000u})
     {
         const std::string encoded = Base64EncodeText(bytes.substr(0, size), 0);
         std::string decoded;
@@ -97,6 +106,37 @@ TEST(MimeBase64Body, DecodesAsTheGeneralDecoderOverMixedBodies)
         EXPECT_EQ(decoded, bytes.substr(0, size));
         ExpectSameAsGeneral(encoded);
     }
+}
+
+TEST(MimeBase64Body, DecodesAsTheGeneralDecoderWithEveryByteAnywhereInALongRun)
+{
+    // Runs of whole groups are taken many characters at a time: every byte value, at every
+    // place of a run that holds every alphabet character at several places, is classed and
+    // valued as the general decoder does.
+    const std::string alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    const std::string run = alphabet + alphabet.substr(7) + alphabet.substr(0, 7) + "QUJD";
+    for (std::size_t place = 0; place < run.size(); ++place)
+        for (int value = 0; value < 256; ++value)
+        {
+            std::string chars = run;
+            chars[place] = static_cast<char>(value);
+            SCOPED_TRACE(testing::Message() << "place " << place << ", byte " << value);
+            ExpectSameAsGeneral(chars);
+            ExpectSameAsGeneral("QU" + chars);
+        }
+}
+
+TEST(MimeBase64Body, DecodesCharactersHeldInTheOutputItself)
+{
+    std::string text = "QUJD\r\nREVG";
+    EXPECT_EQ(DecodeBase64Body(text, text), 6u);
+    EXPECT_EQ(text, "ABCDEF");
+    // Long enough that the output is written over before all of the characters are read.
+    std::string longer(3000, 'Q');
+    std::string general;
+    Base64DecodeToString(longer.data() + 1, longer.size() - 1, general);
+    EXPECT_EQ(DecodeBase64Body(std::string_view(longer).substr(1), longer), general.size());
+    EXPECT_EQ(longer, general);
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 using namespace std::string_literals;
 
@@ -141,6 +142,82 @@ TEST(CodePageModule, Utf8DecodingAroundTheAsciiBlocks)
             ASSERT_TRUE(DecodeCodePage(65001, withNul, text));
             EXPECT_EQ(text.size(), length);
             EXPECT_EQ(NarrowToWide(withNul, 65001, 65001), wideAscii.substr(0, at)) << length << " at " << at;
+        }
+    }
+}
+
+// The code pages said to read ASCII bytes as themselves do so for every such byte anywhere in a
+// text; those that do not (EBCDIC, the PC code pages that give some control bytes other units,
+// the Arabic PC code page's percent sign, UTF-16, the stateful and double-byte ones) are not said to.
+TEST(CodePageModule, ReadsAsciiAsItselfOnlyWhereEveryAsciiByteIsItsOwnUnit)
+{
+    std::string ascii;
+    for (int round = 0; round < 8; ++round)
+        for (int unit = 0; unit < 0x80; ++unit)
+            ascii.push_back(static_cast<char>((unit * 37 + round * 11) % 0x80));
+    const std::u16string wideAscii(ascii.begin(), ascii.end());
+    int itself = 0;
+    for (int codePage = 0; codePage < 70000; ++codePage) {
+        if (!IsValidCodePage(codePage) || !ReadsAsciiAsItself(codePage))
+            continue;
+        ++itself;
+        std::u16string text;
+        ASSERT_TRUE(DecodeCodePageKeepingBytes(codePage, ascii, text)) << codePage;
+        EXPECT_EQ(text, wideAscii) << codePage;
+    }
+    EXPECT_GT(itself, 20);
+    for (int codePage : {65001, 20127, 1252, 28591, 28592, 20866})
+        EXPECT_TRUE(ReadsAsciiAsItself(codePage)) << codePage;
+    for (int codePage : {0, 12345, 1200, 1201, 12000, 65000, 37, 500, 437, 864, 50220, 932, 54936})
+        EXPECT_FALSE(ReadsAsciiAsItself(codePage)) << codePage;
+}
+
+// Long texts of a single-byte code page are decoded byte by byte from a table; they decode as the
+// converter decodes them in pieces too short for the table, every byte value, kept or replaced.
+TEST(CodePageModule, SingleByteTextsDecodeAsTheConverterDecodesTheirPieces)
+{
+    std::string bytes;
+    for (int round = 0; round < 3; ++round)
+        for (int value = 0; value < 256; ++value)
+            bytes.push_back(static_cast<char>((value * 97 + round * 31) % 256));
+    constexpr std::size_t kPiece = 63; // below the length from which the table is used
+    int singleByte = 0;
+    for (int codePage = 0; codePage < 70000; ++codePage) {
+        if (!IsValidCodePage(codePage) || !IsSingleByteCodePage(codePage))
+            continue;
+        ++singleByte;
+        for (const bool keep : {false, true}) {
+            const auto decode = [codePage, keep](std::string_view text, std::u16string& out) {
+                return keep ? DecodeCodePageKeepingBytes(codePage, text, out) : DecodeCodePage(codePage, text, out);
+            };
+            std::u16string whole;
+            ASSERT_TRUE(decode(bytes, whole)) << codePage;
+            std::u16string pieces;
+            for (std::size_t at = 0; at < bytes.size(); at += kPiece) {
+                std::u16string piece;
+                ASSERT_TRUE(decode(std::string_view(bytes).substr(at, kPiece), piece)) << codePage;
+                pieces += piece;
+            }
+            EXPECT_EQ(whole, pieces) << codePage << (keep ? " keeping bytes" : "");
+        }
+    }
+    EXPECT_GT(singleByte, 20);
+}
+
+TEST(CodePageModule, TellsAsciiBytesAndWidensBytes)
+{
+    for (std::size_t length : kLengthsAroundTheBlocks) {
+        const std::string ascii = AsciiRun(length);
+        EXPECT_TRUE(IsAsciiBytes(ascii)) << length;
+        std::u16string wide(length, u'?');
+        WidenBytes(ascii, wide.data());
+        EXPECT_EQ(wide, std::u16string(ascii.begin(), ascii.end())) << length;
+        for (std::size_t at = 0; at < length; ++at) {
+            std::string bytes = ascii;
+            bytes[at] = static_cast<char>(0x80 + at % 0x80);
+            EXPECT_FALSE(IsAsciiBytes(bytes)) << length << " at " << at;
+            WidenBytes(bytes, wide.data());
+            EXPECT_EQ(wide[at], static_cast<char16_t>(0x80 + at % 0x80)) << length << " at " << at;
         }
     }
 }

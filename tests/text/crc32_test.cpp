@@ -112,8 +112,9 @@ TEST(Crc32, BuffersOfEveryLengthAgreeWithZlib)
     std::string bytes(5000, '\0');
     for (auto& b : bytes)
         b = static_cast<char>(random());
-    for (size_t length : {0, 1, 3, 15, 16, 17, 31, 32, 33, 63, 64, 65, 79, 80, 127, 128, 129, 191, 255, 4095, 4096,
-                          4097, 5000}) {
+    // Around the blocks of 16, 64 and 256 bytes that the folding steps take.
+    for (size_t length : {0, 1, 3, 15, 16, 17, 31, 32, 33, 63, 64, 65, 79, 80, 127, 128, 129, 191, 255, 256, 257, 271,
+                          272, 319, 320, 335, 511, 512, 513, 767, 1000, 4095, 4096, 4097, 5000}) {
         const std::string part = bytes.substr(0, length);
         EXPECT_EQ(CCrc32Static::CrcOfBytes(part.data(), part.size()), ZlibCrc(part)) << length;
     }

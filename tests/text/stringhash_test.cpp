@@ -48,6 +48,18 @@ TEST(StringHash, WorkedValues)
     EXPECT_EQ(HashStringW(u"\x7F\xFF\xFF\xED", false), 1);
 }
 
+TEST(StringHash, LongRunsOfTheHighestBytesAgreeWithBitwiseDefinition)
+{
+    // The remainder and every byte as large as they come, over lengths around the eight-byte steps.
+    for (std::size_t length = 0; length <= 40; ++length) {
+        const std::string narrow(length, '\xFF');
+        EXPECT_EQ(HashStringA(narrow.c_str(), false), ReferenceHash(std::u16string(length, u'\xFF'), false)) << length;
+        const std::string nearModulus = std::string(length, '\xFF') + "\x7F\xFF\xFF\xEC" + std::string(length, '\xFE');
+        EXPECT_EQ(HashStringA(nearModulus.c_str(), false),
+                  ReferenceHash(std::u16string(nearModulus.begin(), nearModulus.end()), false)) << length;
+    }
+}
+
 TEST(StringHash, FoldCaseOnlyForAsciiLetters)
 {
     EXPECT_EQ(HashStringA("ABC", true), HashStringA("abc", false));
