@@ -397,6 +397,28 @@ void ForEachByteRun(const CMimeMessage::TextPartBytesView& part, Visit&& visit)
     visit(bytes.substr(from));
 }
 
+// The units [begin, end) of a text of the given units that its material holds: from the first
+// kept one and up to the end of the last where the blank ends are trimmed.
+struct STR_KEPT_UNITS
+{
+    uint64_t begin = 0;
+    uint64_t end = 0;
+};
+
+// The kept units of a text; the digest gets the text's tag and their length in bytes first.
+template <typename Add>
+STR_KEPT_UNITS StartTextMaterial(char tag, Add& add, bool trimLeading, bool trimTrailing, uint64_t firstKept,
+                                 uint64_t endKept, uint64_t units)
+{
+    STR_KEPT_UNITS kept;
+    kept.begin = trimLeading ? std::min(firstKept, units) : 0;
+    kept.end = std::max(kept.begin, trimTrailing ? endKept : units);
+    const uint64_t length = (kept.end - kept.begin) * sizeof(char16_t);
+    add(&tag, 1);
+    add(&length, sizeof length);
+    return kept;
+}
+
 // AddBodyTextMaterial for text parts whose units are their bytes (UnitsAreBytes): the same
 // length, CRC and units, read from the bytes where they lie. The CRC is that of the bytes up to
 // the first NUL; the units go to the digest widened a block at a time.
@@ -426,12 +448,9 @@ bool AddByteTextMaterial(const std::vector<CMimeMessage::TextPartBytesView>& par
             }
             units += run.size();
         });
-    const uint64_t begin = trimLeading ? std::min(firstKept, units) : 0;
-    const uint64_t end = std::max(begin, trimTrailing ? endKept : units);
-
-    const uint64_t length = (end - begin) * sizeof(char16_t);
-    add(&tag, 1);
-    add(&length, sizeof length);
+    const STR_KEPT_UNITS material = StartTextMaterial(tag, add, trimLeading, trimTrailing, firstKept, endKept, units);
+    const uint64_t begin = material.begin;
+    const uint64_t end = material.end;
     uint32_t running = 0xFFFFFFFFu;
     bool crcEnded = false; // the CRC ends at the first NUL
     uint64_t position = 0;
@@ -540,12 +559,9 @@ bool AddBodyText(const CMimeMessage& message, bool html, bool trimLeading, bool 
         if (!decoded)
             return addWhole(message.MakeTextFromParts(html));
     }
-    const uint64_t begin = trimLeading ? std::min(firstKept, units) : 0;
-    const uint64_t end = std::max(begin, trimTrailing ? endKept : units);
-
-    const uint64_t length = (end - begin) * sizeof(char16_t);
-    add(&tag, 1);
-    add(&length, sizeof length);
+    const STR_KEPT_UNITS material = StartTextMaterial(tag, add, trimLeading, trimTrailing, firstKept, endKept, units);
+    const uint64_t begin = material.begin;
+    const uint64_t end = material.end;
     uint32_t running = 0xFFFFFFFFu;
     bool crcEnded = false; // the CRC ends at the first NUL
     uint64_t position = 0;

@@ -157,7 +157,13 @@ int64_t CDirList::Scan(const std::u16string& folderText, bool addFolders, const 
     }
     if (!listFiles)
         return count;
-    for (WIN32_FIND_DATAW& data : FindFiles(folder + fileMask, FindKind::FilesOnly)) {
+    return count + AppendFiles(folder, fileMask, FindKind::FilesOnly);
+}
+
+int64_t CDirList::AppendFiles(const std::u16string& folder, const std::u16string& fileMask, FindKind kind)
+{
+    int64_t count = 0;
+    for (WIN32_FIND_DATAW& data : FindFiles(folder + fileMask, kind)) {
         STR_DIR_ITEM item;
         FillFromFindData(item, folder, std::move(data));
         Append(std::move(item));
@@ -171,14 +177,7 @@ int64_t CDirList::ScanFileNames(const std::u16string& folderText, const std::u16
     const std::u16string folder = NormaliseFolder(folderText);
     if (folder.empty())
         return -1;
-    int64_t count = 0;
-    for (WIN32_FIND_DATAW& data : FindFiles(folder + fileMask, FindKind::FileNames)) {
-        STR_DIR_ITEM item;
-        FillFromFindData(item, folder, std::move(data));
-        Append(std::move(item));
-        ++count;
-    }
-    return count;
+    return AppendFiles(folder, fileMask, FindKind::FileNames);
 }
 
 void CDirList::BuildSizeIndex() const

@@ -66,6 +66,8 @@ public:
 
 private:
     void Append(STR_DIR_ITEM item);
+    // Appends the files of a normalised folder that the mask finds; their number.
+    int64_t AppendFiles(const std::u16string& folder, const std::u16string& fileMask, FindKind kind);
     void BuildSizeIndex() const;
 
     std::vector<STR_DIR_ITEM> m_items;
