@@ -11,6 +11,7 @@
 #include "app/main_timers.h"
 #include "app/main_tray.h"
 #include "app/menu_icons.h"
+#include "controls/button_mnemonics.h"
 #include "controls/combo_box.h"
 #include "controls/dynamic_label.h"
 #include "controls/elliptic_button.h"
@@ -136,6 +137,7 @@ FormPrvx::FormPrvx(QWidget* parent) : QDialog(parent)
 
     CreateMenus();
     CreateControls();
+    PreferButtonMnemonic(*m_btnStartScan, *m_menuBar);
     m_pTray = new CMainTray(this);
     connect(m_pTray, &CMainTray::Clicked, this, &FormPrvx::ShowFromTray);
     m_pTimers = new CMainTimers(*this);
