@@ -66,16 +66,77 @@ void AppendRawText(const std::u16string& text, const std::u16string& tagName, st
     out.append(text, from, std::u16string::npos);
 }
 
-void AppendLeaf(const HtmlNode& node, const HtmlElement* rawTextParent, std::u16string& out)
+// Where a node stands, as far as a parser reading the markup again may take it otherwise.
+// Markup under SVG or MathML can come back in another namespace (a parser moves or drops
+// elements there: a P closes the SVG around it, a nested FORM is left out), and markup under an
+// element named like a raw-text element (a STYLE or TITLE of SVG, a NOSCRIPT, which a browser
+// running scripts reads as raw text) can come back as raw text, where a "</style" inside an
+// attribute value or comment would end the element and let the rest be read as tags.
+struct Guard {
+    bool foreign = false;   // an ancestor is in SVG or MathML
+    bool rawNamed = false;  // an ancestor has the name of a raw-text or escapable raw-text element
+};
+
+bool HasRawTextName(const HtmlElement& element)
+{
+    const std::u16string& name = element.TagName();
+    return IsRawTextTagName(name) || name == u"NOSCRIPT" || name == u"TITLE" || name == u"TEXTAREA";
+}
+
+Guard GuardBelow(const Guard& above, const HtmlElement& element)
+{
+    return {above.foreign || element.Namespace() != HtmlNamespace::Html, above.rawNamed || HasRawTextName(element)};
+}
+
+// "<" and ">" of the markup from FROM on as references: attribute values and comment text
+// that cannot end an element when a parser reads them as raw text.
+void EscapeAngleBrackets(std::u16string& out, size_t from)
+{
+    if (out.find_first_of(u"<>", from) == std::u16string::npos)
+        return;
+    std::u16string tail;
+    tail.reserve(out.size() - from + 8);
+    for (size_t i = from; i < out.size(); ++i) {
+        if (out[i] == u'<')
+            tail += u"&lt;";
+        else if (out[i] == u'>')
+            tail += u"&gt;";
+        else
+            tail += out[i];
+    }
+    out.resize(from);
+    out += tail;
+}
+
+// The guard of the node's place in its tree, from its ancestors.
+Guard GuardAbove(const HtmlNode& node)
+{
+    std::vector<HtmlElementPtr> ancestors;
+    for (HtmlElementPtr parent = node.ParentElement(); parent; parent = parent->ParentElement())
+        ancestors.push_back(parent);
+    Guard guard;
+    for (auto it = ancestors.rbegin(); it != ancestors.rend(); ++it)
+        guard = GuardBelow(guard, **it);
+    return guard;
+}
+
+// rawTextParent: the parent when it holds raw text and surely comes back as raw text. Under SVG,
+// MathML or a raw-text name it might come back as markup instead: its text is written raw
+// only when it holds no "<".
+void AppendLeaf(const HtmlNode& node, const HtmlElement* rawTextParent, bool rawTextSure, const Guard& guard,
+                std::u16string& out)
 {
     if (node.Kind() == HtmlNodeKind::Text) {
-        if (rawTextParent != nullptr)
+        if (rawTextParent != nullptr && (rawTextSure || node.Data().find(u'<') == std::u16string::npos))
             AppendRawText(node.Data(), rawTextParent->TagName(), out);
         else
             out += EscapeHtmlText(node.Data());
     } else if (node.Kind() == HtmlNodeKind::Comment) {
         out += u"<!--";
+        const size_t from = out.size();
         out += node.Data();
+        if (guard.rawNamed)
+            EscapeAngleBrackets(out, from);
         out += u"-->";
     }
 }
@@ -88,26 +149,39 @@ std::u16string Serialize(const HtmlNode& root, bool withSelf)
         const HtmlNode* node;
         size_t next;
         const HtmlElement* rawTextParent;   // the node itself, when it holds raw text
+        bool rawTextSure;                   // and a parser surely reads it as raw text again
         bool writeEnd;
+        Guard guard;                        // of the node's children
     };
     std::vector<Frame> stack;
-    auto enter = [&](const HtmlNode& node, bool writeTags) {
+    auto enter = [&](const HtmlNode& node, bool writeTags, const Guard& above) {
         if (!node.IsElement()) {
-            stack.push_back({&node, 0, nullptr, false});
+            stack.push_back({&node, 0, nullptr, false, false, above});
             return;
         }
         const auto& element = static_cast<const HtmlElement&>(node);
-        if (writeTags)
+        const Guard below = GuardBelow(above, element);
+        if (writeTags) {
+            const size_t from = out.size();
             AppendStartTag(element, out);
+            if (below.foreign || above.rawNamed) {
+                // Only attribute values can hold "<" or ">" between the tag's own brackets.
+                const size_t open = out.find(u'<', from);
+                out.pop_back();
+                EscapeAngleBrackets(out, open + 1);
+                out += u'>';
+            }
+        }
         if (element.IsVoid())
             return;
-        stack.push_back({&node, 0, element.HoldsRawText() ? &element : nullptr, writeTags});
+        const bool rawTextSure = !above.foreign && !above.rawNamed;
+        stack.push_back({&node, 0, element.HoldsRawText() ? &element : nullptr, rawTextSure, writeTags, below});
     };
     if (!root.IsElement() && root.Kind() != HtmlNodeKind::Document) {
-        AppendLeaf(root, nullptr, out);
+        AppendLeaf(root, nullptr, false, GuardAbove(root), out);
         return out;
     }
-    enter(root, withSelf && root.IsElement());
+    enter(root, withSelf && root.IsElement(), GuardAbove(root));
     while (!stack.empty()) {
         Frame& frame = stack.back();
         const auto& children = frame.node->ChildNodes();
@@ -122,9 +196,9 @@ std::u16string Serialize(const HtmlNode& root, bool withSelf)
         }
         const HtmlNode& child = *children[frame.next++];
         if (child.IsElement())
-            enter(child, true);
+            enter(child, true, frame.guard);
         else
-            AppendLeaf(child, frame.rawTextParent, out);
+            AppendLeaf(child, frame.rawTextParent, frame.rawTextSure, frame.guard, out);
     }
     return out;
 }

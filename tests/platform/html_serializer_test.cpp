@@ -47,8 +47,17 @@ const GoldenCase kGoldenCases[] = {
     {u"<svg><style>&lt;img src=x&gt;</style></svg>", u"<SVG><STYLE>&lt;img src=x&gt;</STYLE></SVG>"},
     {u"<math><script>a &lt; b</script></math>", u"<MATH><SCRIPT>a &lt; b</SCRIPT></MATH>"},
     {u"<svg><input>t</input></svg>", u"<SVG><INPUT>t</INPUT></SVG>"},
+    // an HTML STYLE under SVG may come back as SVG's (or a STYLE of SVG as HTML's) when a
+    // parser reads the markup again: its text keeps "<" only escaped, values and comments there
+    // keep no "<" or ">"
     {u"<svg><foreignObject><style>a<b</style></foreignObject></svg>",
-     u"<SVG><FOREIGNOBJECT><STYLE>a<b</STYLE></FOREIGNOBJECT></SVG>"},
+     u"<SVG><FOREIGNOBJECT><STYLE>a&lt;b</STYLE></FOREIGNOBJECT></SVG>"},
+    {u"<svg><foreignObject><style>a>b</style></foreignObject></svg>",
+     u"<SVG><FOREIGNOBJECT><STYLE>a>b</STYLE></FOREIGNOBJECT></SVG>"},
+    {u"<svg><style><a id=\"</style>\"><!--</style>--></a></style></svg>",
+     u"<SVG><STYLE><A id=\"&lt;/style&gt;\"><!--&lt;/style&gt;--></A></STYLE></SVG>"},
+    {u"<noscript><p title=\"</noscript>\"><!--</noscript>--></p></noscript>",
+     u"<NOSCRIPT>\r\n<P title=\"&lt;/noscript&gt;\"><!--&lt;/noscript&gt;--></P></NOSCRIPT>"},
     // tables get their implied sections
     {u"<table><tr><td>1</td></tr></table>", u"<TABLE>\r\n<TBODY>\r\n<TR>\r\n<TD>1</TD></TR></TBODY></TABLE>"},
     // line breaks in the source stay as text
