@@ -17,11 +17,14 @@ std::u16string GetStyleCssText(const HtmlStylePtr& style)
 
 void FilterStyleDeclarations(std::u16string& style, const std::u16string& name)
 {
-    std::list<std::u16string> parts;
-    SplitToList(style, u";", parts, false);
+    // Split as the style parser reads the text: a ";" inside a string, comment or url(...) ends
+    // no declaration.
+    std::vector<std::u16string> parts = SplitCssDeclarationTexts(style);
     style.clear();
     for (std::u16string& part : parts) {
         TrimLeftWhiteSpace(part);
+        if (part.empty())
+            continue;
         if (CompareNoCaseW(LeftW(part, name.size()), name) != 0) {
             style += part;
             style += u";";

@@ -540,26 +540,33 @@ void CMimeMessage::CollectHtmlImageIdsFromParts()
         pieces.Finish();
         return !pieces.Failed();
     };
-    // The ids are gathered end to end while the parser's tree is held, and put in the set
-    // once it is gone.
-    std::u16string ids;
-    std::vector<std::size_t> idEnds;
-    ReadHtmlImageSources(makeMarkup, [&ids, &idEnds](std::u16string& source) {
-        // As the image records take it: lower case, double quotes removed, the id after "cid:".
-        source = ToLowerW(source);
-        source.erase(std::remove(source.begin(), source.end(), u'"'), source.end());
-        if (!source.starts_with(u"cid:"))
-            return;
-        ids.append(source, 4);
-        idEnds.push_back(ids.size());
+    // The sources are tested as the parser's tree holds them (UTF-8): only a Content-ID is
+    // decoded and kept, and it goes into the set once the tree is gone.
+    std::vector<std::u16string> ids;
+    ReadHtmlImageSources(makeMarkup, [&ids](std::string_view source) {
+        // As the image records take it: ASCII lower case, double quotes removed, the id after
+        // "cid:". Both touch ASCII only, so they act on the UTF-8 bytes as on the text.
+        static constexpr std::string_view kCid = "cid:";
+        std::size_t at = 0;
+        for (std::size_t matched = 0; matched < kCid.size(); ++at)
+        {
+            if (at >= source.size())
+                return;
+            if (source[at] == '"')
+                continue;
+            if (LowerAscii(source[at]) != kCid[matched++])
+                return;
+        }
+        std::u16string id;
+        DecodeCodePage(kCodePageUtf8, source.substr(at), id);
+        id.erase(std::remove(id.begin(), id.end(), u'"'), id.end());
+        for (char16_t& c : id)
+            c = LowerAscii(c);
+        ids.push_back(std::move(id));
     });
-    htmlImageIds_.reserve(htmlImageIds_.size() + idEnds.size());
-    std::size_t from = 0;
-    for (const std::size_t end : idEnds)
-    {
-        htmlImageIds_.emplace(ids, from, end - from);
-        from = end;
-    }
+    htmlImageIds_.reserve(htmlImageIds_.size() + ids.size());
+    for (std::u16string& id : ids)
+        htmlImageIds_.insert(std::move(id));
 }
 
 bool CMimeMessage::KeepTextInImage(CMimePart& part, std::string_view bytes, std::size_t offset)

@@ -355,7 +355,7 @@ bool ParseBoundedUtf8(Make makeMarkup, GumboTag context, Take take)
         if (!strict)
             t_stats.builtDepth = depth;
         if (depth <= HtmlParseLimits::kMaxBuiltDepth)
-            return take(*output);
+            return take(*output, utf8);
     }
     return false;
 }
@@ -370,18 +370,15 @@ bool ParseBounded(const std::u16string& html, GumboTag context, Take take)
         [&html](std::string& utf8) { return EncodeCodePage(kCodePageUtf8, html, utf8); }, context, take);
 }
 
-// The value of the first attribute of the element that the document's element would have under
-// the name "src", as MakeNode copies the attributes.
-bool FindSourceAttribute(const GumboElement& element, std::u16string& value)
+// The value (UTF-8) of the first attribute of the element that the document's element would
+// have under the name "src", as MakeNode copies the attributes (names compare without ASCII case).
+bool FindSourceAttribute(const GumboElement& element, std::string_view& value)
 {
     const GumboVector& attributes = element.attributes;
     for (unsigned i = 0; i < attributes.length; ++i) {
         const auto* attribute = static_cast<const GumboAttribute*>(attributes.data[i]);
-        const std::u16string name = FromUtf8(attribute->name);
-        if (name.empty() || !std::all_of(name.begin(), name.end(), IsNameUnit))
-            continue;
-        if (CompareNoCaseW(name, u"src") == 0) {
-            value = FromUtf8(attribute->value);
+        if (attribute->name != nullptr && EqualsNoCaseA(attribute->name, "src")) {
+            value = attribute->value != nullptr ? std::string_view(attribute->value) : std::string_view();
             return true;
         }
     }
@@ -440,7 +437,7 @@ const HtmlParseStats& LastHtmlParseStats()
 bool ParseHtmlDocument(const std::u16string& html, HtmlDocument& document)
 {
     try {
-        return ParseBounded(html, GUMBO_TAG_LAST, [&document](const GumboOutput& output) {
+        return ParseBounded(html, GUMBO_TAG_LAST, [&document](const GumboOutput& output, std::string&) {
             document.RemoveAllChildren();
             CopyChildren(*output.document, document.shared_from_this());
             return true;
@@ -606,14 +603,17 @@ bool ReadPlainFragment(const std::u16string& html, std::vector<HtmlNodePtr>& nod
 
 } // namespace
 
-bool ReadHtmlImageSources(FunctionRef<bool(std::string&)> makeMarkup, FunctionRef<void(std::u16string&)> take)
+bool ReadHtmlImageSources(FunctionRef<bool(std::string&)> makeMarkup, FunctionRef<void(std::string_view)> take)
 {
     try {
         t_stats = HtmlParseStats{};
-        return ParseBoundedUtf8(makeMarkup, GUMBO_TAG_LAST, [&take](const GumboOutput& output) {
+        return ParseBoundedUtf8(makeMarkup, GUMBO_TAG_LAST, [&take](const GumboOutput& output, std::string& markup) {
+            // The tree holds copies of its names and values, and nothing here reads the markup
+            // through the tree's pointers into it: it goes before the sources are handed out.
+            std::string().swap(markup);
             // Every element of the tree, as CopyChildren walks it; the order does not matter here.
             std::vector<const GumboNode*> pending{output.document};
-            std::u16string source;
+            std::string_view source;
             while (!pending.empty()) {
                 const GumboNode* node = pending.back();
                 pending.pop_back();
@@ -622,10 +622,9 @@ bool ReadHtmlImageSources(FunctionRef<bool(std::string&)> makeMarkup, FunctionRe
                     continue;
                 for (unsigned i = 0; i < children->length; ++i)
                     pending.push_back(static_cast<const GumboNode*>(children->data[i]));
-                if (node->type != GUMBO_NODE_ELEMENT && node->type != GUMBO_NODE_TEMPLATE)
-                    continue;
-                if (UpperTagName(ElementName(node->v.element)) == u"IMG" &&
-                    FindSourceAttribute(node->v.element, source))
+                // ElementName gives "IMG" exactly for gumbo's IMG tag.
+                if ((node->type == GUMBO_NODE_ELEMENT || node->type == GUMBO_NODE_TEMPLATE) &&
+                    node->v.element.tag == GUMBO_TAG_IMG && FindSourceAttribute(node->v.element, source))
                     take(source);
             }
             return true;
@@ -659,7 +658,7 @@ bool ParseHtmlFragment(const std::u16string& html, const std::u16string& context
             t_stats = HtmlParseStats{};
             return true;
         }
-        return ParseBounded(html, tag, [&nodes](const GumboOutput& output) {
+        return ParseBounded(html, tag, [&nodes](const GumboOutput& output, std::string&) {
             if (output.root == nullptr)
                 return false;
             // The fragment's nodes are the children of the parser's root element.

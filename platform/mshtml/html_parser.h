@@ -82,11 +82,13 @@ bool ParseHtmlDocument(const std::u16string& html, HtmlDocument& document);
 enum class HtmlFragmentReader { Any, FullParser };
 
 // The "src" value of every IMG element of the document that ParseHtmlDocument would build from
-// the markup, handed to take in no particular order, read from the parser's own tree without
-// building that document. makeMarkup writes the markup as UTF-8 into its argument (false when it
-// has none), once for each parse, so that nothing keeps it for a second parse. The caller has
-// checked the markup against IsHtmlMarkupOverLimits. False when ParseHtmlDocument would fail.
-bool ReadHtmlImageSources(FunctionRef<bool(std::string&)> makeMarkup, FunctionRef<void(std::u16string&)> take);
+// the markup, handed to take as UTF-8 (valid, character references decoded) in no particular
+// order, read from the parser's own tree without building that document; a value is valid only
+// during its call. makeMarkup writes the markup as UTF-8 into its argument (false when it has
+// none), once for each parse, so that nothing keeps it for a second parse; the markup is released
+// before the values are handed out. The caller has checked the markup against
+// IsHtmlMarkupOverLimits. False when ParseHtmlDocument would fail.
+bool ReadHtmlImageSources(FunctionRef<bool(std::string&)> makeMarkup, FunctionRef<void(std::string_view)> take);
 
 // Parses markup as the content of an element with the given tag name; false when the markup
 // is larger than the limit or cannot be parsed.

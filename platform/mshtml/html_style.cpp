@@ -142,12 +142,45 @@ struct CssScanState {
     std::u16string closers;
 };
 
-// Whether the "(" at i opens an unquoted url(...), whose content a CSS tokenizer reads up to
-// its ")" without comments or strings.
-bool OpensUnquotedUrl(const std::u16string& text, size_t i)
+bool IsHexUnit(char16_t c)
 {
-    if (i < 3 || !EqualsNoCaseW(std::u16string_view(text).substr(i - 3, 3), u"url") ||
-        (i > 3 && IsCssNameUnit(text[i - 4])))
+    return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
+}
+
+// Reads the escape whose backslash stands at i, as a CSS tokenizer does: up to six hex digits
+// and one blank after them, or the one unit after the backslash. Returns the position of its
+// last unit and gives the character (U+FFFD for a code point that is none); false for a
+// backslash before a line break or at the end, which escapes nothing.
+bool ReadCssEscape(const std::u16string& text, size_t i, size_t& last, char32_t& character)
+{
+    if (i + 1 >= text.size() || text[i + 1] == u'\n' || text[i + 1] == u'\r' || text[i + 1] == u'\f')
+        return false;
+    size_t at = i + 1;
+    if (!IsHexUnit(text[at])) {
+        last = at;
+        character = text[at];
+        return true;
+    }
+    char32_t value = 0;
+    while (at < text.size() && at < i + 7 && IsHexUnit(text[at])) {
+        const char16_t c = text[at++];
+        value = value * 16 + static_cast<char32_t>(c <= u'9' ? c - u'0' : (c | 0x20) - u'a' + 10);
+    }
+    if (at < text.size() && (text[at] == u' ' || text[at] == u'\t' || text[at] == u'\n' || text[at] == u'\f'))
+        ++at;
+    else if (at < text.size() && text[at] == u'\r')
+        at += at + 1 < text.size() && text[at + 1] == u'\n' ? 2 : 1;
+    last = at - 1;
+    character = value == 0 || (value >= 0xD800 && value < 0xE000) || value > 0x10FFFF ? 0xFFFD : value;
+    return true;
+}
+
+// Whether the "(" at i opens an unquoted url(...), whose content a CSS tokenizer reads up to
+// its ")" without comments or strings: the name before it reads "url" once its escapes are
+// decoded ("u\72l", "\75rl"), and no quote follows.
+bool OpensUnquotedUrl(const std::u16string& text, const std::u16string& name, size_t i)
+{
+    if (!EqualsNoCaseW(name, u"url"))
         return false;
     size_t next = i + 1;
     while (next < text.size() && IsSpace(text[next]))
@@ -161,6 +194,13 @@ bool OpensUnquotedUrl(const std::u16string& text, size_t i)
 // scan ended.
 size_t ScanCss(const std::u16string& text, size_t from, CssScanState& state)
 {
+    // The name just before the current unit with its escapes decoded, as far as it can still
+    // read "url" (a hash or at-keyword starts with its "#" or "@", so it never does).
+    std::u16string name;
+    const auto addToName = [&name](char32_t c) {
+        if (name.size() < 4)
+            name += c < 0x10000 ? static_cast<char16_t>(c) : u'\uFFFD';
+    };
     for (size_t i = from; i < text.size(); ++i) {
         const char16_t c = text[i];
         if (state.comment) {
@@ -171,10 +211,19 @@ size_t ScanCss(const std::u16string& text, size_t from, CssScanState& state)
             continue;
         }
         if (c == u'\\') {
-            if (i + 1 < text.size())
-                ++i;
-            else
+            size_t last = i;
+            char32_t character = 0;
+            const bool escape = ReadCssEscape(text, i, last, character);
+            if (i + 1 >= text.size())
                 state.escapeAtEnd = true;
+            if (state.quote == 0 && !state.url) {
+                if (escape)
+                    addToName(character);
+                else
+                    name.clear();
+            }
+            // A backslash before a line break still keeps the line break from ending a string.
+            i = escape ? last : std::min(i + 1, text.size() - 1);
             continue;
         }
         if (state.quote != 0) {
@@ -187,13 +236,17 @@ size_t ScanCss(const std::u16string& text, size_t from, CssScanState& state)
                 state.url = false;
             continue;
         }
+        if (IsCssNameUnit(c) || c == u'#' || c == u'@') {
+            addToName(c);
+            continue;
+        }
         if (c == u'/' && i + 1 < text.size() && text[i + 1] == u'*') {
             state.comment = true;
             ++i;
         } else if (c == u'"' || c == u'\'') {
             state.quote = c;
         } else if (c == u'(') {
-            if (OpensUnquotedUrl(text, i))
+            if (OpensUnquotedUrl(text, name, i))
                 state.url = true;
             else
                 state.closers += u')';
@@ -206,6 +259,7 @@ size_t ScanCss(const std::u16string& text, size_t from, CssScanState& state)
         } else if (c == u';' && state.closers.empty()) {
             return i;
         }
+        name.clear();
     }
     return text.size();
 }
@@ -305,11 +359,8 @@ HtmlVariant HtmlVariant::Number(std::int32_t value)
     return v;
 }
 
-std::vector<CssDeclaration> ParseCssDeclarations(const std::u16string& text)
+std::vector<std::u16string> SplitCssDeclarationTexts(const std::u16string& text)
 {
-    std::vector<CssDeclaration> result;
-    std::unordered_map<std::u16string, size_t> places; // name -> its declaration in result
-    // Split at ";" outside quotes and parentheses.
     std::vector<std::u16string> parts;
     for (size_t start = 0;;) {
         const size_t end = TopLevelSemicolon(text, start);
@@ -318,7 +369,14 @@ std::vector<CssDeclaration> ParseCssDeclarations(const std::u16string& text)
             break;
         start = end + 1;
     }
-    for (const std::u16string& part : parts) {
+    return parts;
+}
+
+std::vector<CssDeclaration> ParseCssDeclarations(const std::u16string& text)
+{
+    std::vector<CssDeclaration> result;
+    std::unordered_map<std::u16string, size_t> places; // name -> its declaration in result
+    for (const std::u16string& part : SplitCssDeclarationTexts(text)) {
         const size_t colon = part.find(u':');
         if (colon == std::u16string::npos)
             continue;
@@ -531,4 +589,174 @@ HtmlStylePtr InlineStyleOf(const HtmlElementPtr& element)
 HtmlStylePtr RuntimeStyleOf(const HtmlElementPtr& element)
 {
     return element ? std::make_shared<HtmlStyle>(element, HtmlStyleKind::Runtime) : nullptr;
+}
+
+namespace {
+
+bool IsCssBlank(char16_t c)
+{
+    return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r' || c == u'\f';
+}
+
+void AppendCodePoint(std::u16string& out, char32_t c)
+{
+    if (c < 0x10000) {
+        out += static_cast<char16_t>(c);
+    } else {
+        c -= 0x10000;
+        out += static_cast<char16_t>(0xD800 + (c >> 10));
+        out += static_cast<char16_t>(0xDC00 + (c & 0x3FF));
+    }
+}
+
+// Reads the string whose opening quote stands at i; returns the position after it (after the
+// closing quote, at a line break that ends it early, or at the end) and gives its content's span
+// and decoded text.
+size_t ReadCssString(const std::u16string& css, size_t i, size_t& start, size_t& end, std::u16string& value)
+{
+    const char16_t quote = css[i];
+    start = ++i;
+    value.clear();
+    while (i < css.size()) {
+        const char16_t c = css[i];
+        if (c == quote) {
+            end = i;
+            return i + 1;
+        }
+        if (c == u'\n' || c == u'\r' || c == u'\f') {
+            end = i;
+            return i;   // a bad string: no URL
+        }
+        if (c == u'\\') {
+            if (i + 1 < css.size() && (css[i + 1] == u'\n' || css[i + 1] == u'\r' || css[i + 1] == u'\f')) {
+                i += css[i + 1] == u'\r' && i + 2 < css.size() && css[i + 2] == u'\n' ? 3 : 2;
+                continue;
+            }
+            size_t last = i;
+            char32_t character = 0;
+            if (ReadCssEscape(css, i, last, character)) {
+                AppendCodePoint(value, character);
+                i = last + 1;
+            } else {
+                ++i;
+            }
+            continue;
+        }
+        value += c;
+        ++i;
+    }
+    end = i;
+    return i;
+}
+
+} // namespace
+
+std::vector<CssUrlReference> FindCssUrls(const std::u16string& css)
+{
+    std::vector<CssUrlReference> urls;
+    // Open functions and blocks: true where a string argument is an image's URL (image-set()).
+    std::vector<bool> open;
+    bool stringIsUrl = false;   // right after "url(" followed by a quote
+    std::u16string name;        // the name just read, escapes decoded
+    size_t i = 0;
+    while (i < css.size()) {
+        const char16_t c = css[i];
+        if (c == u'/' && i + 1 < css.size() && css[i + 1] == u'*') {
+            const size_t close = css.find(u"*/", i + 2);
+            i = close == std::u16string::npos ? css.size() : close + 2;
+            name.clear();
+            continue;
+        }
+        if (c == u'"' || c == u'\'') {
+            CssUrlReference url;
+            i = ReadCssString(css, i, url.start, url.end, url.url);
+            const bool closed = url.end < css.size() && css[url.end] == c;
+            if (closed && (stringIsUrl || (!open.empty() && open.back())))
+                urls.push_back(std::move(url));
+            stringIsUrl = false;
+            name.clear();
+            continue;
+        }
+        stringIsUrl = stringIsUrl && IsCssBlank(c);
+        if (c == u'\\' || IsCssNameUnit(c) || c == u'#' || c == u'@') {
+            // A name (or number, hash, at-keyword): read whole, escapes decoded.
+            name.clear();
+            while (i < css.size()) {
+                size_t last = i;
+                char32_t character = 0;
+                if (css[i] == u'\\') {
+                    if (!ReadCssEscape(css, i, last, character))
+                        break;
+                    AppendCodePoint(name, character);
+                    i = last + 1;
+                } else if (IsCssNameUnit(css[i]) || ((css[i] == u'#' || css[i] == u'@') && name.empty())) {
+                    name += css[i++];
+                } else {
+                    break;
+                }
+            }
+            if (i >= css.size() || css[i] != u'(') {
+                if (i < css.size() && css[i] == u'\\')
+                    ++i;   // a backslash that escapes nothing
+                continue;
+            }
+            ++i;
+            if (EqualsNoCaseW(name, u"url")) {
+                size_t at = i;
+                while (at < css.size() && IsCssBlank(css[at]))
+                    ++at;
+                if (at < css.size() && (css[at] == u'"' || css[at] == u'\'')) {
+                    open.push_back(false);   // url("..."): a function whose string is the URL
+                    stringIsUrl = true;
+                    i = at;
+                    name.clear();
+                    continue;
+                }
+                // An unquoted URL up to ")"; blanks only at its ends, no quote, "(" or control.
+                CssUrlReference url;
+                url.start = at;
+                bool bad = false;
+                bool blankSeen = false;
+                while (at < css.size() && css[at] != u')') {
+                    const char16_t u = css[at];
+                    if (IsCssBlank(u)) {
+                        blankSeen = true;
+                        ++at;
+                        continue;
+                    }
+                    if (blankSeen || u == u'"' || u == u'\'' || u == u'(' || u < 0x20 || u == 0x7F)
+                        bad = true;
+                    if (u == u'\\') {
+                        size_t last = at;
+                        char32_t character = 0;
+                        if (ReadCssEscape(css, at, last, character)) {
+                            AppendCodePoint(url.url, character);
+                            at = last + 1;
+                            url.end = at;
+                            continue;
+                        }
+                        bad = true;
+                    }
+                    url.url += u;
+                    url.end = ++at;
+                }
+                if (url.end < url.start)
+                    url.end = url.start;
+                if (!bad && !url.url.empty())
+                    urls.push_back(std::move(url));
+                i = at < css.size() ? at + 1 : at;
+            } else {
+                open.push_back(EqualsNoCaseW(name, u"image-set") || EqualsNoCaseW(name, u"-webkit-image-set"));
+            }
+            name.clear();
+            continue;
+        }
+        if (c == u'(' || c == u'[' || c == u'{')
+            open.push_back(false);
+        else if ((c == u')' || c == u']' || c == u'}') && !open.empty())
+            open.pop_back();
+        name.clear();
+        ++i;
+    }
+    return urls;
 }

@@ -47,12 +47,28 @@ struct CssDeclaration {
     std::u16string value;   // trimmed, as written
 };
 
+// The pieces of a style text between the ";" that end declarations: those outside strings,
+// comments, url(...) and blocks, read as a CSS tokenizer reads them. The pieces stand as written.
+std::vector<std::u16string> SplitCssDeclarationTexts(const std::u16string& text);
 // Declarations of a style text ("a: b; c: d"); a declaration without name or value, or whose
 // name holds other characters than letters, digits and "-", is left out. A name that comes
 // again replaces the value at the place where it first stood.
 std::vector<CssDeclaration> ParseCssDeclarations(const std::u16string& text);
 // The engine's form of the declarations: "NAME: value" joined by "; ", no ";" at the end.
 std::u16string FormatCssText(const std::vector<CssDeclaration>& declarations);
+
+// A URL that a style text fetches: of a url(...) (unquoted, or its string) or a string inside
+// image-set(). start and end give where its text stands in the style text (inside the quotes
+// of a string); url is that text with its escapes decoded.
+struct CssUrlReference {
+    size_t start = 0;
+    size_t end = 0;
+    std::u16string url;
+};
+
+// The URLs of a style text (declarations or a whole sheet), in order, found as a CSS tokenizer
+// reads the text: comments and strings skip, escaped names count ("u\72l(" opens a URL).
+std::vector<CssUrlReference> FindCssUrls(const std::u16string& css);
 
 enum class HtmlStyleKind { Inline, Runtime };
 enum class HtmlStyleValueKind { Text, Variant };

@@ -76,6 +76,42 @@ TEST(ElementOperations, TablesAsSpans)
     EXPECT_EQ(ConvertTableToSpans(nullptr), u"");
 }
 
+TEST(ElementOperations, TablesAsSpansKeepACellsOneDeclarationWhole)
+{
+    // A ";" inside a string, comment, block or url(...) of a cell's one declaration ends
+    // nothing: the cell SPAN's style holds that declaration and the nine the
+    // conversion sets, and nothing else.
+    const char16_t* const values[] = {
+        u"\"x;float:\" /*;\";position:fixed;top:0;left:0;*/",
+        u"'x;display:' /*;';position:fixed;top:0;*/",
+        u"\"x;border-radius:\" /*;\";position:fixed;*/",
+        u"\"x;width:\" [;\";position:fixed;]",
+        u"x(\";padding:\" /*;\";position:fixed;*/)",
+        u"url(a;float:b) /*;position:fixed;*/",
+        u"u\\72l(a/*b;) /*;position:fixed;*/",
+    };
+    const std::vector<std::u16string> set = {u"float",        u"display",      u"padding", u"border",  u"border-style",
+                                             u"border-color", u"width",        u"height",  u"overflow"};
+    for (const char16_t* value : values) {
+        SCOPED_TRACE(std::string(value, value + std::char_traits<char16_t>::length(value)));
+        HtmlFixture html(u"<body><table id=t><tr><td id=c>cell</td></tr></table></body>");
+        html[u"c"]->SetAttribute(u"style", std::u16string(u"font-family: ") + value);
+        const std::u16string spans = ConvertTableToSpans(html[u"t"]);
+        HtmlFixture reparsed(u"<body>" + spans + u"</body>");
+        const HtmlElementPtr cell = reparsed.Document()->GetElementsByTagName(u"SPAN").Item(1);
+        ASSERT_TRUE(cell);
+        std::u16string style;
+        ASSERT_TRUE(cell->GetAttribute(u"style", style));
+        const std::vector<CssDeclaration> declarations = ParseCssDeclarations(style);
+        ASSERT_EQ(declarations.size(), set.size() + 1) << std::string(style.begin(), style.end());
+        EXPECT_EQ(declarations[0].name, u"font-family");
+        // as it was (with what it left open closed)
+        EXPECT_TRUE(declarations[0].value.starts_with(value)) << std::string(style.begin(), style.end());
+        for (size_t i = 0; i < set.size(); ++i)
+            EXPECT_EQ(declarations[i + 1].name, set[i]);
+    }
+}
+
 TEST(ElementOperations, RemoveWithContentAndPointerPositions)
 {
     HtmlFixture html(u"<body>a<div id=d>b<i>c</i></div>e</body>");

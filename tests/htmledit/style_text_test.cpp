@@ -15,6 +15,10 @@ TEST(StyleText, FilterAndSetDeclarations)
         {u"", u"font-size", u""},
         {u"Font-Size:1px;color:red", u"font-size", u"color:red;"},
         {u"font-size: 1px; font-family: a; color: b", u"font", u"color: b;"},
+        // a ";" inside a string, comment or url(...) ends no declaration
+        {u"font-family: \"a;font-size:1px\"; color: b", u"font-size", u"font-family: \"a;font-size:1px\";color: b;"},
+        {u"color: b /*; font-size: 1px */", u"font-size", u"color: b /*; font-size: 1px */;"},
+        {u"background: url(a;font-size:1px)", u"font-size", u"background: url(a;font-size:1px);"},
     };
     for (const Case& c : cases) {
         std::u16string style = c.style;

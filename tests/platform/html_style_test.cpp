@@ -151,6 +151,14 @@ TEST(HtmlStyle, ValuesWithCommentsEscapesAndBlocksAddNoDeclarations)
         {u"red /* ; position: fixed", u"FONT-FAMILY: red /* ; position: fixed*/; COLOR: green"},
         {u"url(a/*b); position: fixed; */", u"FONT-FAMILY: url(a/*b); COLOR: green"},
         {u"myurl(a/*b); position: fixed; */", u"FONT-FAMILY: myurl(a/*b); position: fixed; */); COLOR: green"},
+        // a name with escapes is read decoded: these open a URL as well
+        {u"u\\72l(a/*b); position: fixed; */", u"FONT-FAMILY: u\\72l(a/*b); COLOR: green"},
+        {u"\\75rl(a/*b); position: fixed; */", u"FONT-FAMILY: \\75rl(a/*b); COLOR: green"},
+        {u"\\75 RL(a/*b); position: fixed; */", u"FONT-FAMILY: \\75 RL(a/*b); COLOR: green"},
+        {u"\\000055\\r\\l(a/*b); position: fixed; */", u"FONT-FAMILY: \\000055\\r\\l(a/*b); COLOR: green"},
+        // and these do not: another name, a hash
+        {u"u\\72lx(a/*b); position: fixed; */", u"FONT-FAMILY: u\\72lx(a/*b); position: fixed; */); COLOR: green"},
+        {u"#url(a/*b); position: fixed; */", u"FONT-FAMILY: #url(a/*b); position: fixed; */); COLOR: green"},
         {u"url( 'a;b' ); position: fixed", u"FONT-FAMILY: url( 'a;b' ); COLOR: green"},
         {u"\"a\\\"; position: fixed; x: \"", u"FONT-FAMILY: \"a\\\"; position: fixed; x: \"; COLOR: green"},
         {u"x\\; position: fixed", u"FONT-FAMILY: x\\; position: fixed; COLOR: green"},
