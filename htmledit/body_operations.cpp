@@ -5,6 +5,7 @@
 #include "htmledit/fillers.h"
 #include "htmledit/font_info.h"
 #include "htmledit/font_sizes.h"
+#include "htmledit/image_references.h"
 #include "htmledit/inline_style.h"
 #include "htmledit/link_markup.h"
 #include "htmledit/paragraph_format.h"
@@ -352,7 +353,7 @@ bool IsRemoteSource(const std::u16string& source)
 {
     const std::u16string url = UrlTextAsParsed(source);
     // Files, and the message's own parts and data.
-    for (const char16_t* local : {u"file://", u"cid:", u"mid:", u"data:"}) {
+    for (const char16_t* local : {u"file:", u"cid:", u"mid:", u"data:"}) {
         if (BeginsWithNoCaseW(url, local))
             return false;
     }
@@ -362,13 +363,42 @@ bool IsRemoteSource(const std::u16string& source)
     return PathIsUrl(url);
 }
 
-// A source that blocking made: "data:" in front of a remote source. A data: image of the
-// message itself ("data:image/png;base64,...") is none.
-bool IsBlockedSource(const std::u16string& source)
-{
-    const std::u16string url = UrlTextAsParsed(source);
-    return BeginsWithNoCaseW(url, u"data:") && IsRemoteSource(url.substr(5));
-}
+// How the sources of one document load: a base that loads from another machine makes every
+// relative source load from there too.
+struct SourceBase {
+    std::u16string base;
+    bool remote = false;
+
+    explicit SourceBase(const HtmlDocumentPtr& document)
+    {
+        if (document)
+            base = UrlTextAsParsed(DocumentBaseHref(*document));
+        remote = !base.empty() && IsRemoteSource(base);
+    }
+
+    bool IsRemote(const std::u16string& source) const
+    {
+        return IsRemoteSource(source) || (remote && IsRelativeUrl(UrlTextAsParsed(source)));
+    }
+
+    // The URL the source loads from, as far as it is known.
+    std::u16string LoadedUrl(const std::u16string& source) const
+    {
+        const std::u16string url = UrlTextAsParsed(source);
+        return remote && IsRelativeUrl(url) ? ResolveAgainstBase(base, url) : url;
+    }
+
+    // A source that blocking made: "data:" in front of a remote source. A data: image of the
+    // message itself ("data:image/png;base64,...", always with a comma) is none.
+    bool IsBlocked(const std::u16string& source) const
+    {
+        const std::u16string url = UrlTextAsParsed(source);
+        if (!BeginsWithNoCaseW(url, u"data:"))
+            return false;
+        const std::u16string rest = url.substr(5);
+        return IsRemoteSource(rest) || (remote && IsRelativeUrl(rest) && rest.find(u',') == std::u16string::npos);
+    }
+};
 
 // Whether the path names a file inside the folder (compared without case, either slash).
 bool IsInsideFolder(const std::u16string& path, const std::u16string& folder)
@@ -703,29 +733,80 @@ void CHtmlBodyOperations::RunImageOperation(int operation)
             }
         }
         break;
-    case CollectRemoteImageUrls:
+    case CollectRemoteImageUrls: {
         m_body.m_remoteImageUrls.clear();
-        for (const STR_HTML_IMAGE& image : images) {
-            const std::u16string source = currentSource(image);
+        const SourceBase base(m_body.m_document);
+        const auto list = [&](const std::u16string& source) {
             STR_URL_PARTS parts;
-            if (IsRemoteSource(source) && ParseUrl(UrlTextAsParsed(source), parts) && parts.schemeCode != 4)
+            if (base.IsRemote(source) && ParseUrl(base.LoadedUrl(source), parts) && parts.schemeCode != 4)
                 m_body.m_remoteImageUrls.push_back(std::move(parts));
+        };
+        for (const STR_HTML_IMAGE& image : images)
+            list(currentSource(image));
+        std::u16string text;
+        for (const ImageSourcePlace& place : FindImageSourcePlaces(*m_body.m_document)) {
+            if (!ReadImageSourcePlace(place, text))
+                continue;
+            for (const ImageUrlSpan& url : ImageUrlsIn(text, place.form))
+                list(url.url);
         }
         break;
-    case BlockRemoteImages:
+    }
+    case BlockRemoteImages: {
+        const SourceBase base(m_body.m_document);
+        const auto blocks = [&](const std::u16string& source) {
+            return base.IsRemote(source) && !UrlMatchesPrefixList(base.LoadedUrl(source), m_body.m_allowedUrlPrefixes);
+        };
         for (STR_HTML_IMAGE& image : images) {
-            const std::u16string source = currentSource(image);
-            if (IsRemoteSource(source) && !UrlMatchesPrefixList(UrlTextAsParsed(source), m_body.m_allowedUrlPrefixes))
+            if (blocks(currentSource(image)))
                 RestoreDataUrlPrefix(image.element);
         }
-        break;
-    case UnblockRemoteImages:
-        // Only what blocking made is undone: a genuine data: image keeps its source.
-        for (STR_HTML_IMAGE& image : images) {
-            if (IsBlockedSource(currentSource(image)))
-                StripDataUrlPrefix(image.element);
+        // Every other place an image loads from: "data:" goes in front of each remote URL.
+        std::u16string text;
+        for (const ImageSourcePlace& place : FindImageSourcePlaces(*m_body.m_document)) {
+            if (!ReadImageSourcePlace(place, text))
+                continue;
+            const std::vector<ImageUrlSpan> urls = ImageUrlsIn(text, place.form);
+            bool changed = false;
+            for (auto url = urls.rbegin(); url != urls.rend(); ++url) {
+                if (blocks(url->url) && !BeginsWithNoCaseW(UrlTextAsParsed(url->url), u"data:")) {
+                    text.insert(url->start, u"data:");
+                    changed = true;
+                }
+            }
+            if (changed)
+                WriteImageSourcePlace(place, text);
         }
         break;
+    }
+    case UnblockRemoteImages: {
+        // Only what blocking made is undone: a genuine data: image keeps its source.
+        const SourceBase base(m_body.m_document);
+        for (STR_HTML_IMAGE& image : images) {
+            if (base.IsBlocked(currentSource(image)))
+                StripDataUrlPrefix(image.element);
+        }
+        std::u16string text;
+        for (const ImageSourcePlace& place : FindImageSourcePlaces(*m_body.m_document)) {
+            if (!ReadImageSourcePlace(place, text))
+                continue;
+            const std::vector<ImageUrlSpan> urls = ImageUrlsIn(text, place.form);
+            bool changed = false;
+            for (auto url = urls.rbegin(); url != urls.rend(); ++url) {
+                // The "data:" that blocking wrote stands first in the URL's own text.
+                size_t first = url->start;
+                while (first < url->end && text[first] <= u' ')
+                    ++first;
+                if (base.IsBlocked(url->url) && EqualsNoCaseW(std::u16string_view(text).substr(first, 5), u"data:")) {
+                    text.erase(first, 5);
+                    changed = true;
+                }
+            }
+            if (changed)
+                WriteImageSourcePlace(place, text);
+        }
+        break;
+    }
     case MapOriginalLocations:
         for (STR_HTML_IMAGE& image : images) {
             const std::u16string source = currentSource(image);

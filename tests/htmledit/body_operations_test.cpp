@@ -273,6 +273,8 @@ TEST(HtmlBodyOperations, RemoteSourcesAreSeenAsABrowserParsesThem)
         {u" cid:part@x", false, false},
         {u"c\tid:part@y", false, false},
         {u"file:///tmp/a.png", false, false},
+        {u"file:/evil.example/a.png", false, false},
+        {u"FILE:evil.example/a.png", false, false},
         {u"plain.png", false, false},
     };
     for (const Case& c : cases) {
@@ -303,6 +305,81 @@ TEST(HtmlBodyOperations, RemoteSourcesAreSeenAsABrowserParsesThem)
     ASSERT_EQ(collected.body.m_remoteImageUrls.size(), 1u);
     EXPECT_EQ(collected.body.m_remoteImageUrls[0].server, u"lead");
     EXPECT_EQ(collected.body.m_remoteImageUrls[0].url, u"http://lead/a.png");
+}
+
+TEST(HtmlBodyOperations, EveryPlaceAnImageLoadsFromIsBlockedListedAndUnblocked)
+{
+    // Each markup's remote URLs get "data:" in front (and lose it again when unblocked); its
+    // local ones stay. The list names each remote URL as a browser would load it.
+    struct Case {
+        std::u16string html;
+        std::u16string blocked;
+        std::vector<std::u16string> listed;   // "server object-path"
+    };
+    const std::vector<Case> cases = {
+        {u"<img src=cid:a srcset=\"http://e.com/1.png 1x,local.png 2x, //e.com/3.png 3x\">",
+         u"<IMG src=\"cid:a\" srcset=\"data:http://e.com/1.png 1x,local.png 2x, data://e.com/3.png 3x\">",
+         {u"e.com /1.png"}},
+        {u"<img srcset=\"http://e.com/a,b.png 1x, http://e.com/c.png,\">",
+         u"<IMG srcset=\"data:http://e.com/a,b.png 1x, data:http://e.com/c.png,\">",
+         {u"e.com /a,b.png", u"e.com /c.png"}},
+        {u"<picture><source srcset=\"https://e.com/p.png\"><img src=cid:a></picture>",
+         u"<PICTURE><SOURCE srcset=\"data:https://e.com/p.png\"><IMG src=\"cid:a\"></PICTURE>",
+         {u"e.com /p.png"}},
+        {u"<input type=\" IMAGE \" src=\"http://e.com/i.png\"><input type=text src=\"http://e.com/t.png\">",
+         u"<INPUT type=\" IMAGE \" src=\"data:http://e.com/i.png\"><INPUT type=text src=\"http://e.com/t.png\">",
+         {u"e.com /i.png"}},
+        {u"<table background=\"http://e.com/t.png\"><tr><td background=cell.png>x</td>"
+         u"<th background=\"http://e.com/th.png\">y</th></tr></table>",
+         u"<TABLE background=\"data:http://e.com/t.png\">\r\n<TBODY>\r\n<TR>\r\n<TD background=cell.png>x</TD>\r\n"
+         u"<TH background=\"data:http://e.com/th.png\">y</TH></TR></TBODY></TABLE>",
+         {u"e.com /t.png", u"e.com /th.png"}},
+        {u"<video poster=\"http://e.com/v.png\"></video>", u"<VIDEO poster=\"data:http://e.com/v.png\"></VIDEO>",
+         {u"e.com /v.png"}},
+        {u"<svg><image href=\"http://e.com/s.png\"></image><image xlink:href=\"http://e.com/x.png\"></image></svg>",
+         u"<SVG><IMAGE href=\"data:http://e.com/s.png\"></IMAGE><IMAGE href=\"data:http://e.com/x.png\"></IMAGE></SVG>",
+         {u"e.com /s.png", u"e.com /x.png"}},
+        // style attributes: unquoted and quoted url(), escaped names and URLs, image-set()
+        {u"<div style=\"background: url( http://e.com/a.png ) , URL('//e.com/b.png'), url(local.png)\">x</div>",
+         u"<DIV style=\"background: url( data:http://e.com/a.png ) , URL('data://e.com/b.png'), url(local.png)\">x</DIV>",
+         {u"e.com /a.png"}},
+        {u"<div style=\"background: u\\72l(\\68ttp://e.com/c.png); cursor: image-set(&quot;http://e.com/d.png&quot; 1x)\">x</div>",
+         u"<DIV style=\"background: u\\72l(data:\\68ttp://e.com/c.png); cursor: image-set(&quot;data:http://e.com/d.png&quot; 1x)\">x</DIV>",
+         {u"e.com /c.png", u"e.com /d.png"}},
+        {u"<div style=\"font-family: 'url(http://e.com/no.png)' /* url(http://e.com/no.png) */\">x</div>",
+         u"<DIV style=\"font-family: 'url(http://e.com/no.png)' /* url(http://e.com/no.png) */\">x</DIV>", {}},
+        // a STYLE element's text
+        {u"<style>p { background: url(\"http://e.com/p.png\") } @import url(http://e.com/s.css);</style>t",
+         u"<STYLE>p { background: url(\"data:http://e.com/p.png\") } @import url(data:http://e.com/s.css);</STYLE>t",
+         {u"e.com /p.png", u"e.com /s.css"}},
+        // relative sources under a remote base load from there
+        {u"<base href=\"http://e.com/dir/page.html\"><img src=rel.png><img src=\"/root.png\"><img src=\"cid:a\">"
+         u"<div style=\"background: url(r.png)\">x</div>",
+         u"<BASE href=\"http://e.com/dir/page.html\"><IMG src=\"data:rel.png\"><IMG src=\"data:/root.png\"><IMG src=\"cid:a\">\r\n"
+         u"<DIV style=\"background: url(data:r.png)\">x</DIV>",
+         {u"e.com /dir/rel.png", u"e.com /root.png", u"e.com /dir/r.png"}},
+        {u"<base href=\"file:///tmp/\"><img src=rel.png>", u"<BASE href=\"file:///tmp/\"><IMG src=rel.png>", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(Narrow(c.html));
+        BodyRun blocked(c.html, BlockRemoteImages);
+        EXPECT_EQ(blocked.Text(), c.blocked);
+        BodyRun unblocked(blocked.Text(), UnblockRemoteImages);
+        EXPECT_EQ(unblocked.Text(), BodyRun(c.html, Reserialize).Text());
+
+        BodyRun collected(c.html, CollectRemoteImageUrls);
+        std::vector<std::u16string> listed;
+        for (const STR_URL_PARTS& url : collected.body.m_remoteImageUrls)
+            listed.push_back(url.server + u" " + url.objectPath);
+        EXPECT_EQ(listed, c.listed);
+    }
+
+    // An allowed prefix leaves its URLs loading in every place.
+    CHtmlBodyDocument body;
+    body.m_allowedUrlPrefixes = {u"http://ok.example/"};
+    body.Load(u"<body><img srcset=\"http://ok.example/a.png 1x, http://e.com/b.png 2x\"></body>", false);
+    CHtmlBodyOperations(body).RunOperation(BlockRemoteImages, BodyInnerHtml);
+    EXPECT_EQ(body.m_htmlText, u"<IMG srcset=\"http://ok.example/a.png 1x, data:http://e.com/b.png 2x\">");
 }
 
 TEST(HtmlBodyOperations, EditorLinesTable)

@@ -1,0 +1,208 @@
+#include "htmledit/image_references.h"
+
+#include "platform/mshtml/html_style.h"
+#include "platform/mshtml/url_helpers.h"
+#include "text/nocase.h"
+
+#include <initializer_list>
+#include <string_view>
+
+namespace {
+
+bool IsHtmlBlank(char16_t c)
+{
+    return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r' || c == u'\f';
+}
+
+bool IsOneOf(const std::u16string& name, std::initializer_list<std::u16string_view> names)
+{
+    for (std::u16string_view candidate : names) {
+        if (EqualsNoCaseW(name, candidate))
+            return true;
+    }
+    return false;
+}
+
+bool IsImageInput(const HtmlElement& element)
+{
+    std::u16string type;
+    if (!element.GetAttribute(u"type", type))
+        return false;
+    size_t begin = 0;
+    size_t end = type.size();
+    while (begin < end && IsHtmlBlank(type[begin]))
+        ++begin;
+    while (end > begin && IsHtmlBlank(type[end - 1]))
+        --end;
+    return EqualsNoCaseW(std::u16string_view(type).substr(begin, end - begin), u"image");
+}
+
+void AddPlaces(const HtmlElementPtr& element, std::vector<ImageSourcePlace>& places)
+{
+    const std::u16string& tag = element->TagName();
+    const auto add = [&](const char16_t* attribute, ImageValueForm form) {
+        if (element->HasAttribute(attribute))
+            places.push_back({element, attribute, form});
+    };
+    if (element->Namespace() == HtmlNamespace::Html) {
+        if (IsOneOf(tag, {u"IMG", u"SOURCE"}))
+            add(u"srcset", ImageValueForm::SrcSet);
+        else if (EqualsNoCaseW(tag, u"INPUT") && IsImageInput(*element))
+            add(u"src", ImageValueForm::Url);
+        else if (IsOneOf(tag, {u"BODY", u"TABLE", u"THEAD", u"TBODY", u"TFOOT", u"TR", u"TD", u"TH"}))
+            add(u"background", ImageValueForm::Url);
+        else if (EqualsNoCaseW(tag, u"VIDEO"))
+            add(u"poster", ImageValueForm::Url);
+    } else if (element->Namespace() == HtmlNamespace::Svg && IsOneOf(tag, {u"IMAGE", u"FEIMAGE"})) {
+        add(u"href", ImageValueForm::Url);
+        add(u"xlink:href", ImageValueForm::Url);
+    }
+    add(u"style", ImageValueForm::Css);
+    if (EqualsNoCaseW(tag, u"STYLE"))
+        places.push_back({element, std::u16string(), ImageValueForm::Css});
+}
+
+} // namespace
+
+std::vector<ImageSourcePlace> FindImageSourcePlaces(const HtmlNode& root)
+{
+    std::vector<ImageSourcePlace> places;
+    for (const HtmlElementPtr& element : root.DescendantElements())
+        AddPlaces(element, places);
+    return places;
+}
+
+bool ReadImageSourcePlace(const ImageSourcePlace& place, std::u16string& text)
+{
+    text.clear();
+    if (!place.element)
+        return false;
+    if (!place.attribute.empty())
+        return place.element->GetAttribute(place.attribute, text);
+    for (const HtmlNodePtr& child : place.element->ChildNodes()) {
+        if (child->Kind() == HtmlNodeKind::Text)
+            text += child->Data();
+    }
+    return true;
+}
+
+void WriteImageSourcePlace(const ImageSourcePlace& place, const std::u16string& text)
+{
+    if (!place.element)
+        return;
+    if (!place.attribute.empty()) {
+        place.element->SetAttribute(place.attribute, text);
+        return;
+    }
+    // The text goes into the element's first text; the others (the parser makes none) empty.
+    bool written = false;
+    for (const HtmlNodePtr& child : place.element->ChildNodes()) {
+        if (child->Kind() != HtmlNodeKind::Text)
+            continue;
+        child->SetData(written ? std::u16string() : text);
+        written = true;
+    }
+}
+
+std::vector<ImageUrlSpan> ImageUrlsIn(const std::u16string& text, ImageValueForm form)
+{
+    std::vector<ImageUrlSpan> urls;
+    switch (form) {
+    case ImageValueForm::Url:
+        urls.push_back({0, text.size(), text});
+        break;
+    case ImageValueForm::SrcSet: {
+        // As a browser splits a srcset: blanks and commas between candidates, a URL up to a
+        // blank (commas at its end belong to no URL), descriptors up to a comma outside "()".
+        size_t at = 0;
+        while (at < text.size()) {
+            while (at < text.size() && (IsHtmlBlank(text[at]) || text[at] == u','))
+                ++at;
+            if (at >= text.size())
+                break;
+            const size_t start = at;
+            while (at < text.size() && !IsHtmlBlank(text[at]))
+                ++at;
+            size_t end = at;
+            const bool commaEnded = text[end - 1] == u',';
+            while (end > start && text[end - 1] == u',')
+                --end;
+            if (end > start)
+                urls.push_back({start, end, text.substr(start, end - start)});
+            if (commaEnded)
+                continue;
+            int depth = 0;
+            while (at < text.size() && (text[at] != u',' || depth > 0)) {
+                if (text[at] == u'(')
+                    ++depth;
+                else if (text[at] == u')' && depth > 0)
+                    --depth;
+                ++at;
+            }
+        }
+        break;
+    }
+    case ImageValueForm::Css:
+        for (CssUrlReference& url : FindCssUrls(text))
+            urls.push_back({url.start, url.end, std::move(url.url)});
+        break;
+    }
+    return urls;
+}
+
+std::u16string DocumentBaseHref(const HtmlNode& root)
+{
+    for (const HtmlElementPtr& element : root.DescendantElements()) {
+        std::u16string href;
+        if (element->Namespace() == HtmlNamespace::Html && EqualsNoCaseW(element->TagName(), u"BASE") &&
+            element->GetAttribute(u"href", href))
+            return href;
+    }
+    return {};
+}
+
+bool IsRelativeUrl(const std::u16string& url)
+{
+    if (url.empty())
+        return false;
+    // A scheme: a letter, then letters, digits, "+", "-" or ".", then ":".
+    const auto letter = [](char16_t c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); };
+    if (!letter(url[0]))
+        return true;
+    for (size_t i = 1; i < url.size(); ++i) {
+        const char16_t c = url[i];
+        if (c == u':')
+            return false;
+        if (!letter(c) && !(c >= u'0' && c <= u'9') && c != u'+' && c != u'-' && c != u'.')
+            return true;
+    }
+    return true;
+}
+
+std::u16string ResolveAgainstBase(const std::u16string& base, const std::u16string& relative)
+{
+    if (relative.empty())
+        return base;
+    const size_t scheme = base.find(u"://");
+    if (scheme == std::u16string::npos || !PathIsUrl(base))
+        return relative;
+    const auto slash = [](char16_t c) { return c == u'/' || c == u'\\'; };
+    if (relative.size() >= 2 && slash(relative[0]) && slash(relative[1]))
+        return base.substr(0, scheme + 1) + relative;
+    size_t pathStart = base.find_first_of(u"/\\?#", scheme + 3);
+    if (pathStart == std::u16string::npos)
+        pathStart = base.size();
+    if (slash(relative[0]))
+        return base.substr(0, pathStart) + relative;
+    size_t pathEnd = base.find_first_of(u"?#", pathStart);
+    if (pathEnd == std::u16string::npos)
+        pathEnd = base.size();
+    if (relative[0] == u'#')
+        return base.substr(0, base.find(u'#')) + relative;
+    if (relative[0] == u'?')
+        return base.substr(0, pathEnd) + relative;
+    const std::u16string path = base.substr(pathStart, pathEnd - pathStart);
+    const size_t lastSlash = path.find_last_of(u"/\\");
+    const std::u16string directory = lastSlash == std::u16string::npos ? u"/" : path.substr(0, lastSlash + 1);
+    return base.substr(0, pathStart) + directory + relative;
+}

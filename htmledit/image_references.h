@@ -1,0 +1,50 @@
+// The places of a document from which a browser fetches images besides the src of an IMG: the
+// srcset of IMG and SOURCE, the src of an image INPUT, the background of BODY and of the table
+// elements, the poster of VIDEO, the href of an SVG image, and url(...) in style attributes and
+// STYLE elements. Each place's URLs are found with where they stand in its text, so that they
+// can be changed in place (blocked) and listed.
+#pragma once
+
+#include "platform/mshtml/html_node.h"
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+enum class ImageValueForm {
+    Url,      // the whole value is one URL
+    SrcSet,   // a srcset list: "url [descriptor], url [descriptor], ..."
+    Css,      // a style text: url(...) and image-set() strings
+};
+
+struct ImageSourcePlace {
+    HtmlElementPtr element;
+    std::u16string attribute;   // empty for the text of a STYLE element
+    ImageValueForm form = ImageValueForm::Url;
+};
+
+// A URL inside a place's text: its span and its text as the browser reads it (CSS escapes
+// decoded; blanks, tabs and line breaks not yet taken out).
+struct ImageUrlSpan {
+    size_t start = 0;
+    size_t end = 0;
+    std::u16string url;
+};
+
+// The places of the document in document order, IMG src left out (the image records hold it).
+std::vector<ImageSourcePlace> FindImageSourcePlaces(const HtmlNode& root);
+// The text of a place (an attribute's value, or a STYLE element's text); false when it has none.
+bool ReadImageSourcePlace(const ImageSourcePlace& place, std::u16string& text);
+// Writes the text back to the place.
+void WriteImageSourcePlace(const ImageSourcePlace& place, const std::u16string& text);
+// The URLs of a place's text, in order.
+std::vector<ImageUrlSpan> ImageUrlsIn(const std::u16string& text, ImageValueForm form);
+
+// The href of the document's first BASE element that has one; empty when there is none.
+std::u16string DocumentBaseHref(const HtmlNode& root);
+// Whether the URL text (as a URL parser reads it) is relative: it has no scheme and is not
+// empty. Such a source loads from where the document's base points.
+bool IsRelativeUrl(const std::u16string& url);
+// The relative URL resolved against a base of the "scheme://server/path" form, for listing;
+// the URL itself when the base has another form.
+std::u16string ResolveAgainstBase(const std::u16string& base, const std::u16string& relative);
