@@ -6,9 +6,10 @@
 // still text. The engine's operations that make message markup safe for the editor (element
 // simplification, tables as SPANs) must write no attribute the input did not have, but for the
 // style, class and alignment they set themselves; remote-image blocking must leave no image
-// source that a browser would still fetch.
+// URL that a browser would still fetch, in any place it loads images from.
 #include "htmledit/body_operations.h"
 #include "htmledit/element_operations.h"
+#include "htmledit/image_references.h"
 #include "platform/mshtml/element_helpers.h"
 #include "platform/mshtml/html_body_document.h"
 #include "platform/mshtml/html_computed_style.h"
@@ -22,6 +23,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <set>
 #include <string>
 #include <utility>
@@ -36,6 +38,11 @@ bool IsFormattingTag(std::u16string_view tag)
     static constexpr std::u16string_view kTags[] = {u"A", u"B", u"BIG", u"CODE", u"EM", u"FONT", u"I",
                                                    u"NOBR", u"S", u"SMALL", u"STRIKE", u"STRONG", u"TT", u"U"};
     return std::find(std::begin(kTags), std::end(kTags), tag) != std::end(kTags);
+}
+
+bool IsOneOf(std::u16string_view tag, std::initializer_list<std::u16string_view> tags)
+{
+    return std::find(tags.begin(), tags.end(), tag) != tags.end();
 }
 
 bool IsBlank(char16_t c)
@@ -129,10 +136,9 @@ void CheckNoNewAttributes(const std::u16string& markup, const std::set<std::u16s
     }
 }
 
-// A blocked image source no longer loads from the network: as a URL parser reads it (blanks
-// and controls cut at its ends, tabs and line breaks taken out) it is a data:, cid:, mid: or
-// file: URL, or a relative path that does not start with two slashes.
-void CheckBlockedSource(const std::u16string& source)
+// The URL as a URL parser reads it: blanks and controls cut at its ends, tabs and line breaks
+// taken out, ASCII letters in lower case.
+std::u16string ParsedUrl(const std::u16string& source)
 {
     std::u16string url;
     for (char16_t c : source) {
@@ -144,22 +150,39 @@ void CheckBlockedSource(const std::u16string& source)
     size_t first = 0;
     while (first < url.size() && url[first] <= u' ')
         ++first;
-    url = LowerAscii(url.substr(first));
-    for (std::u16string_view local : {u"data:", u"cid:", u"mid:", u"file://"}) {
+    return LowerAscii(url.substr(first));
+}
+
+// Whether the URL starts with a scheme (a letter, then letters, digits, "+", "-" or ".", then ":").
+bool HasScheme(const std::u16string& url)
+{
+    if (url.empty() || url[0] < u'a' || url[0] > u'z')
+        return false;
+    for (char16_t c : url) {
+        if (c == u':')
+            return true;
+        if (!((c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9') || c == u'+' || c == u'-' || c == u'.'))
+            return false;
+    }
+    return false;
+}
+
+// Whether a source loads from the network: a URL other than data:, cid:, mid: or file:, or a
+// path that starts with two slashes; with a remote base, any relative source as well.
+bool LoadsFromNetwork(const std::u16string& source, bool remoteBase)
+{
+    const std::u16string url = ParsedUrl(source);
+    for (std::u16string_view local : {u"data:", u"cid:", u"mid:", u"file:"}) {
         if (url.starts_with(local))
-            return;
+            return false;
     }
     const auto slash = [](char16_t c) { return c == u'/' || c == u'\\'; };
     if (url.size() >= 2 && slash(url[0]) && slash(url[1]))
-        __builtin_trap();
+        return true;
+    if (!HasScheme(url))
+        return remoteBase && !url.empty();
     const size_t colon = url.find(u':');
-    if (colon == std::u16string::npos || colon < 2)
-        return;   // no scheme (one letter is a drive)
-    const bool scheme = std::all_of(url.begin(), url.begin() + static_cast<std::ptrdiff_t>(colon), [](char16_t c) {
-        return (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9') || c == u'+' || c == u'-' || c == u'.';
-    }) && url[0] >= u'a' && url[0] <= u'z';
-    if (scheme && colon + 1 < url.size())
-        __builtin_trap();
+    return colon >= 2 && colon + 1 < url.size();   // one letter is a drive
 }
 
 // The safety operations of the editor's engine on small markup.
@@ -178,11 +201,23 @@ void CheckSafetyOperations(const std::u16string& html)
     operations.RunOperation(SimplifyForEditor, BodyInnerHtml);
     CheckNoNewAttributes(body.m_htmlText, allowed);
 
+    // Blocking leaves no image URL that loads from the network: no IMG source, and no URL in
+    // the other places a browser loads images from.
     operations.RunOperation(BlockRemoteImages, BodyInnerHtml);
+    const bool remoteBase = LoadsFromNetwork(DocumentBaseHref(*body.m_document), false);
     for (const HtmlElementPtr& image : body.m_document->GetElementsByTagName(u"IMG")) {
         std::u16string source;
-        if (image->GetAttribute(u"src", source))
-            CheckBlockedSource(source);
+        if (image->GetAttribute(u"src", source) && LoadsFromNetwork(source, remoteBase))
+            __builtin_trap();
+    }
+    std::u16string text;
+    for (const ImageSourcePlace& place : FindImageSourcePlaces(*body.m_document)) {
+        if (!ReadImageSourcePlace(place, text))
+            continue;
+        for (const ImageUrlSpan& url : ImageUrlsIn(text, place.form)) {
+            if (LoadsFromNetwork(url.url, remoteBase))
+                __builtin_trap();
+        }
     }
     body.Close();
 }
@@ -217,6 +252,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             const TreeShape second = ShapeOf(*again);
             if (second.otherElements > first.otherElements || second.textCharacters < first.textCharacters)
                 __builtin_trap();
+            // Nor does an element of a sort that the tree did not hold appear (an IMG out of a
+            // STYLE's text), but for those the parser makes of itself.
+            std::set<std::u16string> names;
+            for (const HtmlElementPtr& element : document.m_document->All())
+                names.insert(element->TagName());
+            for (const HtmlElementPtr& element : again->All()) {
+                const std::u16string& tag = element->TagName();
+                if (!names.contains(tag) && !IsFormattingTag(tag) &&
+                    !IsOneOf(tag, {u"P", u"BR", u"HTML", u"HEAD", u"BODY", u"TBODY", u"TR", u"COLGROUP"}))
+                    __builtin_trap();
+            }
         }
     }
     if (document.m_document) {

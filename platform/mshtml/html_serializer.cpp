@@ -72,9 +72,18 @@ void AppendRawText(const std::u16string& text, const std::u16string& tagName, st
 // element named like a raw-text element (a STYLE or TITLE of SVG, a NOSCRIPT, which a browser
 // running scripts reads as raw text) can come back as raw text, where a "</style" inside an
 // attribute value or comment would end the element and let the rest be read as tags.
+//
+// How a parser reads the start tags inside the element written last: as HTML, as SVG or MathML
+// (where an HTML start tag like P or B closes the foreign elements first), or as MathML text,
+// where HTML start tags are HTML but MGLYPH and MALIGNMARK are MathML.
+enum class TagRules { Html, Foreign, MathText };
+
 struct Guard {
     bool foreign = false;   // an ancestor is in SVG or MathML
     bool rawNamed = false;  // an ancestor has the name of a raw-text or escapable raw-text element
+    TagRules rules = TagRules::Html;   // for start tags right inside the last ancestor written
+    HtmlNamespace space = HtmlNamespace::Html;   // of that ancestor
+    bool inForm = false;    // a FORM was written around: a parser leaves a FORM inside it out
 };
 
 bool HasRawTextName(const HtmlElement& element)
@@ -83,9 +92,64 @@ bool HasRawTextName(const HtmlElement& element)
     return IsRawTextTagName(name) || name == u"NOSCRIPT" || name == u"TITLE" || name == u"TEXTAREA";
 }
 
-Guard GuardBelow(const Guard& above, const HtmlElement& element)
+TagRules RulesInside(const HtmlElement& element)
 {
-    return {above.foreign || element.Namespace() != HtmlNamespace::Html, above.rawNamed || HasRawTextName(element)};
+    const std::u16string& name = element.TagName();
+    switch (element.Namespace()) {
+    case HtmlNamespace::Html:
+        return TagRules::Html;
+    case HtmlNamespace::Svg:
+        return name == u"FOREIGNOBJECT" || name == u"DESC" || name == u"TITLE" ? TagRules::Html : TagRules::Foreign;
+    case HtmlNamespace::MathMl:
+        break;
+    }
+    if (name == u"MI" || name == u"MO" || name == u"MN" || name == u"MS" || name == u"MTEXT")
+        return TagRules::MathText;
+    std::u16string encoding;
+    if (name == u"ANNOTATION-XML" && element.GetAttribute(u"encoding", encoding)) {
+        for (char16_t& c : encoding)
+            c = c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c - u'A' + u'a') : c;
+        if (encoding == u"text/html" || encoding == u"application/xhtml+xml")
+            return TagRules::Html;
+    }
+    return TagRules::Foreign;
+}
+
+// An element whose start tag a parser would not read into the same element where it stands:
+// an HTML element where foreign rules hold (its tag would close the foreign elements, or come
+// back in their namespace), a foreign element other than an SVG or MATH root where HTML rules
+// hold (an SVG IMAGE would come back as IMG) or of another namespace than the foreign element
+// around it, an HTML MGLYPH or MALIGNMARK in MathML text, a
+// FORM inside a FORM. Its tags are left out and its content is written where it stands.
+bool IsOutOfPlace(const Guard& above, const HtmlElement& element)
+{
+    const std::u16string& name = element.TagName();
+    if (element.Namespace() != HtmlNamespace::Html) {
+        if (above.rules == TagRules::Foreign)
+            return element.Namespace() != above.space;   // a parser makes it of the parent's namespace
+        if (above.rules == TagRules::MathText && element.Namespace() == HtmlNamespace::MathMl &&
+            (name == u"MGLYPH" || name == u"MALIGNMARK"))
+            return false;
+        return !(element.Namespace() == HtmlNamespace::Svg ? name == u"SVG" : name == u"MATH");
+    }
+    if (above.rules == TagRules::Foreign)
+        return true;
+    if (above.rules == TagRules::MathText && (name == u"MGLYPH" || name == u"MALIGNMARK"))
+        return true;
+    return name == u"FORM" && above.inForm;
+}
+
+Guard GuardBelow(const Guard& above, const HtmlElement& element, bool written)
+{
+    Guard below = above;
+    below.foreign = above.foreign || element.Namespace() != HtmlNamespace::Html;
+    below.rawNamed = above.rawNamed || HasRawTextName(element);
+    if (written) {
+        below.rules = RulesInside(element);
+        below.space = element.Namespace();
+        below.inForm = above.inForm || (element.Namespace() == HtmlNamespace::Html && element.TagName() == u"FORM");
+    }
+    return below;
 }
 
 // "<" and ">" of the markup from FROM on as references: attribute values and comment text
@@ -116,7 +180,7 @@ Guard GuardAbove(const HtmlNode& node)
         ancestors.push_back(parent);
     Guard guard;
     for (auto it = ancestors.rbegin(); it != ancestors.rend(); ++it)
-        guard = GuardBelow(guard, **it);
+        guard = GuardBelow(guard, **it, !IsOutOfPlace(guard, **it));
     return guard;
 }
 
@@ -160,7 +224,11 @@ std::u16string Serialize(const HtmlNode& root, bool withSelf)
             return;
         }
         const auto& element = static_cast<const HtmlElement&>(node);
-        const Guard below = GuardBelow(above, element);
+        // The node the caller asked for is written with its tags; below it, an element that a
+        // parser would take elsewhere is written without its own.
+        const bool inPlace = &node == &root || !IsOutOfPlace(above, element);
+        writeTags = writeTags && inPlace;
+        const Guard below = GuardBelow(above, element, writeTags);
         if (writeTags) {
             const size_t from = out.size();
             AppendStartTag(element, out);
@@ -175,7 +243,8 @@ std::u16string Serialize(const HtmlNode& root, bool withSelf)
         if (element.IsVoid())
             return;
         const bool rawTextSure = !above.foreign && !above.rawNamed;
-        stack.push_back({&node, 0, element.HoldsRawText() ? &element : nullptr, rawTextSure, writeTags, below});
+        const HtmlElement* rawText = element.HoldsRawText() && inPlace ? &element : nullptr;
+        stack.push_back({&node, 0, rawText, rawTextSure, writeTags, below});
     };
     if (!root.IsElement() && root.Kind() != HtmlNodeKind::Document) {
         AppendLeaf(root, nullptr, false, GuardAbove(root), out);

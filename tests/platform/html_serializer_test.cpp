@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 namespace {
 
 struct GoldenCase {
@@ -133,4 +137,45 @@ TEST(HtmlSerializer, RawTextPutByCodeCannotEndItsElement)
     HtmlDocumentPtr again = HtmlDocument::Create();
     ASSERT_TRUE(again->Write(u"<body>" + written + u"</body>"));
     EXPECT_EQ(again->GetElementsByTagName(u"IMG").Length(), 0u);
+}
+
+TEST(HtmlSerializer, MarkupAParserReadsOtherwiseNeverBecomesLiveElements)
+{
+    // Trees that markup cannot give back as they are: a P that closed an SVG's content, a
+    // nested FORM (left out when read again, so what was inside the inner one lands in MathML),
+    // a STYLE or TITLE of SVG that comes back as HTML's raw text, a NOSCRIPT that a browser
+    // running scripts reads as raw text, an SVG IMAGE that comes back as IMG where the SVG was
+    // closed early. Written out and read again (twice) they hold no IMG
+    // and no element of a sort they did not have.
+    const char16_t* const hostile[] = {
+        u"<div>a<svg></p><style><a id=\"</style><img src=1 onerror=alert(1)>\"></style></svg></div>",
+        u"<div>a<svg></p><style><!--</style><img src=1 onerror=alert(1)>--></style></svg></div>",
+        u"<div><svg></p><title><a title=\"</title><img src=1 onerror=alert(1)>\"></a></title></svg></div>",
+        u"<div><svg></p><title><style></title><img src=2 onerror=alert(2)></style></title></svg></div>",
+        u"<form><math><mtext></form><form><mglyph><style></math><img src onerror=alert(1)>",
+        u"<form><math><mi></form><form><malignmark><script></math><img src onerror=alert(1)></script>",
+        u"<noscript><p title=\"</noscript><img src=x onerror=alert(1)>\"><!--</noscript><img src=y>--></p></noscript>",
+        u"<div><svg></p><image href=x onerror=alert(1)></image><isindex></isindex></svg></div>",
+        u"<math><mi></br><mglyph><image src=x onerror=alert(1)></image></mglyph></mi></math>",
+    };
+    for (const char16_t* markup : hostile) {
+        SCOPED_TRACE(std::string(markup, markup + std::char_traits<char16_t>::length(markup)));
+        HtmlDocumentPtr document = HtmlDocument::Create();
+        ASSERT_TRUE(document->Write(u"<body>" + std::u16string(markup) + u"</body>"));
+        ASSERT_EQ(document->GetElementsByTagName(u"IMG").Length(), 0u);
+        std::vector<std::u16string> names;
+        for (const HtmlElementPtr& element : document->All())
+            names.push_back(element->TagName());
+        std::u16string written = document->DocumentElement()->OuterHtml();
+        for (int round = 0; round < 2; ++round) {
+            HtmlDocumentPtr again = HtmlDocument::Create();
+            ASSERT_TRUE(again->Write(written));
+            for (const HtmlElementPtr& element : again->All()) {
+                const std::u16string& tag = element->TagName();
+                EXPECT_TRUE(tag == u"P" || std::find(names.begin(), names.end(), tag) != names.end())
+                    << std::string(tag.begin(), tag.end()) << " in " << ::testing::PrintToString(written);
+            }
+            written = again->DocumentElement()->OuterHtml();
+        }
+    }
 }
