@@ -341,10 +341,13 @@ TEST(HtmlBodyOperations, EveryPlaceAnImageLoadsFromIsBlockedListedAndUnblocked)
          {u"e.com /s.png", u"e.com /x.png"}},
         // style attributes: unquoted and quoted url(), escaped names and URLs, image-set()
         {u"<div style=\"background: url( http://e.com/a.png ) , URL('//e.com/b.png'), url(local.png)\">x</div>",
-         u"<DIV style=\"background: url( data:http://e.com/a.png ) , URL('data://e.com/b.png'), url(local.png)\">x</DIV>",
+         u"<DIV style=\"background: url( data:http://e.com/a.png ) , URL('data://e.com/b.png'), "
+         u"url(local.png)\">x</DIV>",
          {u"e.com /a.png"}},
-        {u"<div style=\"background: u\\72l(\\68ttp://e.com/c.png); cursor: image-set(&quot;http://e.com/d.png&quot; 1x)\">x</div>",
-         u"<DIV style=\"background: u\\72l(data:\\68ttp://e.com/c.png); cursor: image-set(&quot;data:http://e.com/d.png&quot; 1x)\">x</DIV>",
+        {u"<div style=\"background: u\\72l(\\68ttp://e.com/c.png); "
+         u"cursor: image-set(&quot;http://e.com/d.png&quot; 1x)\">x</div>",
+         u"<DIV style=\"background: u\\72l(data:\\68ttp://e.com/c.png); "
+         u"cursor: image-set(&quot;data:http://e.com/d.png&quot; 1x)\">x</DIV>",
          {u"e.com /c.png", u"e.com /d.png"}},
         {u"<div style=\"font-family: 'url(http://e.com/no.png)' /* url(http://e.com/no.png) */\">x</div>",
          u"<DIV style=\"font-family: 'url(http://e.com/no.png)' /* url(http://e.com/no.png) */\">x</DIV>", {}},
@@ -355,7 +358,8 @@ TEST(HtmlBodyOperations, EveryPlaceAnImageLoadsFromIsBlockedListedAndUnblocked)
         // relative sources under a remote base load from there
         {u"<base href=\"http://e.com/dir/page.html\"><img src=rel.png><img src=\"/root.png\"><img src=\"cid:a\">"
          u"<div style=\"background: url(r.png)\">x</div>",
-         u"<BASE href=\"http://e.com/dir/page.html\"><IMG src=\"data:rel.png\"><IMG src=\"data:/root.png\"><IMG src=\"cid:a\">\r\n"
+         u"<BASE href=\"http://e.com/dir/page.html\"><IMG src=\"data:rel.png\"><IMG src=\"data:/root.png\">"
+         u"<IMG src=\"cid:a\">\r\n"
          u"<DIV style=\"background: url(data:r.png)\">x</DIV>",
          {u"e.com /dir/rel.png", u"e.com /root.png", u"e.com /dir/r.png"}},
         {u"<base href=\"file:///tmp/\"><img src=rel.png>", u"<BASE href=\"file:///tmp/\"><IMG src=rel.png>", {}},
