@@ -481,3 +481,25 @@ TEST(BrowserHost, ClickedFileLinkShowsItsMessageInThePane)
     EXPECT_TRUE(launcher->calls.empty()); // nothing left the pane
     SetProcessLauncher(previous);
 }
+
+TEST(BrowserHost, ClickedInPageLinkScrollsToItsTarget)
+{
+    ScratchFolder folder;
+    folder.Write("m.eml", "From: Alice <alice@example.com>\r\nSubject: Long\r\n"
+                          "Content-Type: text/html; charset=utf-8\r\n\r\n"
+                          "<html><body><a id=jump href=\"#bottom\" style=\"display:block;height:30px\">down</a>"
+                          "<div style=\"height:3000px\">space</div><p id=bottom>bottom</p></body></html>\r\n");
+    auto launcher = std::make_shared<RecordingLauncher>();
+    const auto previous = SetProcessLauncher(launcher);
+    cwbPreviewPaneClass pane;
+    pane.resize(400, 300);
+    pane.show();
+    ASSERT_TRUE(Show(pane, [&] { pane.Navigate(folder.Text("m.eml")); }));
+    ASSERT_TRUE(WaitFor([&] { return pane.View()->focusProxy() != nullptr; }));
+    EXPECT_EQ(Evaluate(pane, QStringLiteral("window.scrollY")).toInt(), 0);
+    ClickElement(pane, QStringLiteral("jump"));
+    EXPECT_TRUE(WaitFor([&] { return Evaluate(pane, QStringLiteral("window.scrollY")).toInt() > 2000; }, 5000));
+    EXPECT_TRUE(HasHeaderLine(pane, "Subject: Long")); // still the same message
+    EXPECT_TRUE(launcher->calls.empty());
+    SetProcessLauncher(previous);
+}
