@@ -15,6 +15,7 @@
 #include <QLayout>
 #include <QMouseEvent>
 #include <QMutex>
+#include <QResizeEvent>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWebEnginePage>
@@ -124,23 +125,49 @@ class PreviewRequestFilter final : public QWebEngineUrlRequestInterceptor
 
 PreviewSchemeHandler* g_schemeHandler = nullptr;
 
-// A header value as one line the header block shows: breaks and other controls become blanks,
-// and a very long value is cut, so that no message can push the view out of the pane.
-QString HeaderValueText(const std::u16string& value)
+// A header value as the header block shows it: one line (see PreviewHeaderValue), cut with "…"
+// where the block ends. However long the value, the label asks for no width and one line of
+// height, so no message can make the window wider or taller or push the view out of the pane.
+class HeaderValueLabel final : public QLabel
 {
-    constexpr size_t kMostShown = 500;
-    size_t shown = std::min(value.size(), kMostShown);
-    if (shown < value.size() && QChar::isHighSurrogate(value[shown - 1]))
-        --shown; // a character is not cut in two
-    QString text = ToQString(value.substr(0, shown));
-    for (QChar& c : text) {
-        if (c.category() == QChar::Other_Control)
-            c = QLatin1Char(' ');
+  public:
+    HeaderValueLabel(const std::u16string& value, QWidget* parent)
+        : QLabel(parent), m_full(ToQString(PreviewHeaderValue(value)))
+    {
+        // A header value is text, whatever markup it holds, and runs from left to right as a
+        // whole (a value of right-to-left text still reads in its own order inside it).
+        setTextFormat(Qt::PlainText);
+        setTextInteractionFlags(Qt::TextSelectableByMouse);
+        setWordWrap(false);
+        setAlignment(Qt::AlignLeft | Qt::AlignAbsolute | Qt::AlignTop);
+        setLayoutDirection(Qt::LeftToRight);
+        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+        Elide();
     }
-    if (shown < value.size())
-        text += QChar(0x2026);
-    return text;
-}
+    const QString& FullText() const { return m_full; }
+    QSize minimumSizeHint() const override { return QSize(0, fontMetrics().height()); }
+    QSize sizeHint() const override
+    {
+        return QSize(std::min(fontMetrics().horizontalAdvance(m_full), 400), fontMetrics().height());
+    }
+
+  protected:
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QLabel::resizeEvent(event);
+        Elide();
+    }
+
+  private:
+    void Elide()
+    {
+        const QString shown = fontMetrics().elidedText(m_full, Qt::ElideRight, std::max(width(), 1));
+        if (shown != text())
+            setText(shown);
+    }
+
+    QString m_full;
+};
 
 // The page a link that asks for a new window would open in: it never shows anything, it only
 // hands the link's address to the host as the user's click it was, and goes.
@@ -280,6 +307,7 @@ QWebEngineProfile* PreviewProfile()
 WebBrowserEx::WebBrowserEx(QWidget* parent)
     : QWidget(parent), m_core(*this, GetTempFolder()), m_site(GetOccManager().CreateSite())
 {
+    m_core.SetPageMaker(&m_maker);
     static unsigned nextHost = 0;
     m_pageHost = QStringLiteral("h%1").arg(++nextHost);
     auto* layout = new QVBoxLayout(this);
@@ -332,6 +360,8 @@ WebBrowserEx::WebBrowserEx(QWidget* parent)
 
 WebBrowserEx::~WebBrowserEx()
 {
+    // A page still being made is never handed to this host.
+    m_maker.Drop();
     // The view and its page go first: nothing they report may reach the logic once it is gone.
     delete m_view;
     m_view = nullptr;
@@ -376,14 +406,8 @@ void WebBrowserEx::ShowHeaderLines(const PreviewPage& page)
         name->setTextFormat(Qt::PlainText);
         name->setProperty("role", QStringLiteral("label"));
         name->setAlignment(Qt::AlignRight | Qt::AlignTop);
-        auto* text = new QLabel(HeaderValueText(value), m_header);
-        // A header value is text, whatever markup it holds.
-        text->setTextFormat(Qt::PlainText);
-        text->setTextInteractionFlags(Qt::TextSelectableByMouse);
-        text->setWordWrap(true);
-        text->setAlignment(Qt::AlignLeft | Qt::AlignTop);
         grid->addWidget(name, row, 0);
-        grid->addWidget(text, row, 1);
+        grid->addWidget(new HeaderValueLabel(value, m_header), row, 1);
         ++row;
     }
     m_header->setVisible(row > 0);
@@ -393,7 +417,7 @@ void WebBrowserEx::ShowPage(const PreviewPage& page)
 {
     ShowHeaderLines(page);
     auto served = std::make_shared<ServedPage>();
-    served->markup = ToQString(PreviewPageMarkup(page)).toUtf8();
+    served->markup = page.markup; // shared, not copied
     served->resources = page.resources;
     PreviewProfile();
     g_schemeHandler->Publish(m_pageHost, std::move(served));
@@ -403,6 +427,7 @@ void WebBrowserEx::ShowPage(const PreviewPage& page)
     // Not from inside the view's own navigation handling: the load starts once that returns.
     auto* view = static_cast<PreviewWebPage*>(m_page);
     view->ExpectLoad(url);
+    m_core.SetShownAddress(FromQString(url.toString()));
     QTimer::singleShot(0, view, [view, url] { view->load(url); });
 }
 

@@ -7,6 +7,7 @@
 
 #include "results/browser_host_core.h"
 #include "results/control_site.h"
+#include "results/preview_page_worker.h"
 
 #include <QPoint>
 #include <QWidget>
@@ -72,6 +73,8 @@ class WebBrowserEx : public QWidget, private IBrowserBackEnd
     void WatchChild(QObject* child);
     void ShowHeaderLines(const PreviewPage& page);
 
+    // Makes the pages of message files away from the window's thread.
+    CWorkerPageMaker m_maker;
     CBrowserHostCore m_core;
     // The container's answers to the view (its menus, message boxes, external object).
     std::unique_ptr<CCustomControlSite> m_site;

@@ -130,17 +130,41 @@ void CBrowserHostCore::SetLinkMatcher(
 
 void CBrowserHostCore::Navigate(const std::u16string& urlOrPath)
 {
+    DropPreparedPage();
     const std::u16string scheme = SchemeOf(urlOrPath);
-    if (scheme == u"file")
-        ShowPage(MakeMessagePreviewPage(LocalPathOfFileUrl(urlOrPath), m_tempFolder));
-    else if (scheme.empty() && !urlOrPath.empty())
-        ShowPage(MakeMessagePreviewPage(urlOrPath, m_tempFolder));
-    else
+    if (scheme != u"file" && !(scheme.empty() && !urlOrPath.empty())) {
         ShowPage(MakeEmptyPreviewPage()); // "about:blank", and no remote address is ever loaded
+        return;
+    }
+    const std::u16string path = scheme == u"file" ? LocalPathOfFileUrl(urlOrPath) : urlOrPath;
+    const unsigned ticket = ++m_ticket;
+    m_preparing = true;
+    m_nReadyState = 1;
+    auto done = [this, ticket](PreviewPage page) {
+        if (ticket != m_ticket || !m_preparing)
+            return;
+        m_preparing = false;
+        ShowPage(std::move(page));
+    };
+    if (m_maker != nullptr)
+        m_maker->Start(path, m_tempFolder, std::move(done));
+    else
+        done(MakeMessagePreviewPage(path, m_tempFolder));
+}
+
+void CBrowserHostCore::DropPreparedPage()
+{
+    if (!m_preparing)
+        return;
+    m_preparing = false;
+    ++m_ticket;
+    if (m_maker != nullptr)
+        m_maker->Drop();
 }
 
 int CBrowserHostCore::SetBodyHtml(const std::u16string& html, const int& resetModified)
 {
+    DropPreparedPage();
     if (resetModified == 1)
         m_bModified = false;
     if (m_nReadyState == 0) {
@@ -152,6 +176,7 @@ int CBrowserHostCore::SetBodyHtml(const std::u16string& html, const int& resetMo
         return 1;
     // The new body is not the message the header lines belong to.
     m_page.headerLines.clear();
+    m_page.markup.clear();
     // The document is ours: it changes at once, and the view shows it again.
     ShowPage(std::move(m_page));
     return 0;
@@ -165,6 +190,9 @@ void CBrowserHostCore::OnLoadStarted()
 
 void CBrowserHostCore::OnLoadFinished()
 {
+    // A page that was shown before the one being made: the host is still loading.
+    if (m_preparing)
+        return;
     m_nReadyState = 4;
     if (m_pendingBody) {
         const std::u16string body = std::move(*m_pendingBody);
@@ -197,6 +225,8 @@ bool CBrowserHostCore::OnNavigationRequest(const std::u16string& url, bool userC
         return mainFrame && scheme == u"prvx-preview"; // the pages this host made itself
     if (!mainFrame)
         return false;
+    if (IsInPageAddress(url))
+        return true;
     if (scheme == u"file") {
         // A local file is previewed, whatever its path holds ("http" in a folder name included).
         Navigate(url);
@@ -209,6 +239,15 @@ bool CBrowserHostCore::OnNavigationRequest(const std::u16string& url, bool userC
         m_backEnd.OpenOutside(hovered ? href : url);
     }
     return false;
+}
+
+bool CBrowserHostCore::IsInPageAddress(const std::u16string& url) const
+{
+    const size_t hash = url.find(u'#');
+    if (hash == std::u16string::npos || m_shownAddress.empty())
+        return false;
+    return std::u16string_view(url).substr(0, hash) ==
+           std::u16string_view(m_shownAddress).substr(0, m_shownAddress.find(u'#'));
 }
 
 void CBrowserHostCore::OnLeftButtonUp()
@@ -238,8 +277,12 @@ void CBrowserHostCore::ShowPage(PreviewPage page)
     m_pControlRange.reset();
     m_nReadyState = 1;
     m_DivBlocks.reset();
-    m_Links.reset();
-    m_Images.reset();
+    m_Links = std::move(m_page.links);
+    m_Images = std::move(m_page.images);
+    m_page.links.reset();
+    m_page.images.reset();
+    if (m_page.markup.isEmpty())
+        WritePreviewPageMarkup(m_page);
     m_backEnd.ShowPage(m_page);
 }
 

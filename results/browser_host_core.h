@@ -42,6 +42,19 @@ class IBrowserBackEnd
     virtual void OpenOutside(const std::u16string& url) = 0;
 };
 
+// Makes the pages of message files for a host, away from the window's thread where it can.
+class IPreviewPageMaker
+{
+  public:
+    virtual ~IPreviewPageMaker() = default;
+    // Starts making the page of the message file. done is called on the window's thread with
+    // the finished page (at once or later), unless Drop is called first.
+    virtual void Start(const std::u16string& path, const std::u16string& tempFolder,
+                       std::function<void(PreviewPage)> done) = 0;
+    // The page being made is no longer wanted: its done is never called.
+    virtual void Drop() = 0;
+};
+
 class CBrowserHostCore
 {
   public:
@@ -51,12 +64,18 @@ class CBrowserHostCore
 
     // "about:blank" shows an empty page; a message file (a path or a "file:" address) is
     // shown as its preview page; any other address shows an empty page, it is never loaded.
+    // A message's page is made by the page maker (without one, at once): what is shown stays
+    // until the page is ready, and a later Navigate or SetBodyHtml drops a page not yet shown.
     void Navigate(const std::u16string& urlOrPath);
+    // The maker of message pages (none: they are made at once); it must outlive the host.
+    void SetPageMaker(IPreviewPageMaker* maker) { m_maker = maker; }
+    // A message's page is being made and nothing newer was shown since it was asked for.
+    bool IsPreparingPage() const { return m_preparing; }
     // Replaces the body of the shown document and reads the element lists again. Before any
     // document exists the body is kept and shown once the first document has loaded. 0 when
     // the body was replaced or kept, 1 when the markup could not be used.
     int SetBodyHtml(const std::u16string& html, const int& resetModified);
-    // 0 nothing shown yet, 1 loading, 4 complete.
+    // 0 nothing shown yet, 1 loading (a message's page being made included), 4 complete.
     int GetReadyState() const { return m_nReadyState; }
     bool IsNavigationComplete() const { return m_nReadyState == 4; }
 
@@ -69,8 +88,11 @@ class CBrowserHostCore
     // A navigation the view is about to make; true lets it go on. Only a user's click can
     // take anything out of the pane: an http, https or mailto link is opened outside (when
     // the host opens clicked links, as the preview pane does) exactly as the message wrote
-    // it; a "file:" link is previewed in the pane. Every other navigation is refused.
+    // it; a "file:" link is previewed in the pane; a link to a place in the shown page
+    // ("#name") scrolls the view there. Every other navigation is refused.
     bool OnNavigationRequest(const std::u16string& url, bool userClick, bool mainFrame);
+    // The address the view was given for the shown page.
+    void SetShownAddress(const std::u16string& url) { m_shownAddress = url; }
 
     // The left button was released over the view: a "file://" link under the mouse is shown
     // in the pane as a clicked link (the view never offers that navigation itself).
@@ -125,6 +147,9 @@ class CBrowserHostCore
 
   private:
     void ShowPage(PreviewPage page);
+    // Forgets a message page being made.
+    void DropPreparedPage();
+    bool IsInPageAddress(const std::u16string& url) const;
 
     mutable std::optional<std::vector<STR_HTML_BLOCK>> m_DivBlocks;
     mutable std::optional<std::vector<STR_HTML_NODE>> m_Links;
@@ -138,4 +163,9 @@ class CBrowserHostCore
     std::u16string m_hoveredUrl;
     std::function<bool(const std::u16string&, const std::u16string&)> m_linkMatcher;
     bool m_bOpenClickedLinks = false;
+    IPreviewPageMaker* m_maker = nullptr;
+    // Counts the pages asked for: a page made for an older count is not shown.
+    unsigned m_ticket = 0;
+    bool m_preparing = false;
+    std::u16string m_shownAddress;
 };

@@ -1,15 +1,23 @@
 // What the preview shows of a message file: one HTML page made by our MIME reader (the HTML
 // body with the style sheets of its head, or the plain body in a PRE block), with every "cid:"
-// image pointing at the saved part it names, and a short block of header lines (with the
-// attachments listed) that the window draws itself above the page, out of the reach of
-// anything the message holds. The page is parsed once into a document of our HTML layer; the
-// view is given that document's markup, so the element lists read from it describe exactly
-// what is shown.
+// image pointing at the part it names, and a short block of header lines (with the attachments
+// listed) that the window draws itself above the page, out of the reach of anything the message
+// holds. The message's markup is parsed once into a document of our HTML layer, which is then
+// made into the page in place and written once; the view is given exactly that markup, so the
+// element lists read from the document describe what is shown.
+//
+// Making a page reads only its own message and keeps no state between calls: pages are made on
+// a thread of their own, away from the window.
 #pragma once
 
 #include "platform/mshtml/html_node.h"
+#include "platform/mshtml/html_records.h"
 
+#include <QByteArray>
+
+#include <atomic>
 #include <map>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -23,19 +31,38 @@ struct PreviewResource
 struct PreviewPage
 {
     HtmlDocumentPtr document; // never null once built
+    // The document's markup as the view is given it (UTF-8); empty until written.
+    QByteArray markup;
     // Parts the page refers to by relative address ("part/1", ...).
     std::map<std::string, PreviewResource> resources;
-    // The message's header lines as label and value ("From:", ...): plain text, never markup.
+    // The message's header lines as label and value ("From:", ...): plain text, never markup,
+    // each value one line (see PreviewHeaderValue).
     std::vector<std::pair<std::u16string, std::u16string>> headerLines;
+    // The document's links and images, when they were read with the page.
+    std::optional<std::vector<STR_HTML_NODE>> links;
+    std::optional<std::vector<STR_HTML_IMAGE>> images;
 };
 
 // An empty page (what "about:blank" shows).
 PreviewPage MakeEmptyPreviewPage();
 // A page holding the given markup as it stands (a body set by the program, or a document).
 PreviewPage MakeHtmlPreviewPage(const std::u16string& html);
-// Reads the message file and builds its page; a file that cannot be read gives a page that
-// says so, never an error of the view.
-PreviewPage MakeMessagePreviewPage(const std::u16string& path, const std::u16string& tempFolder);
+// Reads the message file and builds its page, markup and element lists included; a file that
+// cannot be read gives a page that says so, never an error of the view. The message's parts are
+// read into memory: nothing is written to the temporary folder. When cancelled turns true the
+// work stops at its next step and the page is left incomplete (it is not to be shown).
+PreviewPage MakeMessagePreviewPage(const std::u16string& path, const std::u16string& tempFolder,
+                                   const std::atomic<bool>* cancelled = nullptr);
 
-// The markup the view is given for the page.
+// A header value as one line of plain text: every character that would break the line (line
+// and paragraph separators, NEL, vertical tab, form feed, CR, LF and the other controls)
+// becomes a blank (a run of blanks is one), and every character that changes the order or direction in which text is
+// shown (bidirectional embeddings, overrides, isolates and marks) is left out; a value longer
+// than kPreviewHeaderMostUnits is cut and ends with "…".
+inline constexpr size_t kPreviewHeaderMostUnits = 500;
+std::u16string PreviewHeaderValue(const std::u16string& value);
+
+// The markup of the page's document (UTF-16).
 std::u16string PreviewPageMarkup(const PreviewPage& page);
+// Writes the page's markup for the view (page.markup) from its document.
+void WritePreviewPageMarkup(PreviewPage& page);

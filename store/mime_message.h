@@ -59,6 +59,9 @@ constexpr MimeReadOptions kMimeReadPartsInMemory = 0x8;
 // For a caller that reads the texts' material only; such a message is not for the post-parse
 // steps or for writing back.
 constexpr MimeReadOptions kMimeReadTextsUnmade = 0x10;
+// The post-parse steps of the mode are not run (the caller runs those it needs): the HTML text
+// stays as the message wrote it, and neither the file lists nor the texts are read again.
+constexpr MimeReadOptions kMimeReadNoPostParse = 0x20;
 // Full records, no kept contents, the wait for any path.
 constexpr MimeReadOptions kMimeReadDefault = 0;
 

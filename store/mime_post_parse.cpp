@@ -76,7 +76,7 @@ void CMimeMessage::SetLoadFolder(const std::u16string& tempFolder)
 
 void CMimeMessage::PostParse()
 {
-    if (SkipsPostParse(loadMode))
+    if (SkipsPostParse(loadMode) || (options_ & kMimeReadNoPostParse) != 0)
         return;
     ReadAttachmentList();
     if (loadMode == MimeLoadMessageParts)

@@ -2,6 +2,8 @@
 
 #include "platform/mshtml/html_tags.h"
 
+#include <algorithm>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -27,6 +29,56 @@ void AppendLineBeforeBlock(const HtmlElement& element, std::u16string& out)
         out.insert(out.size() - 1, 1, u'\r');
 }
 
+// Appends the units of text, each of the units that need it as its entity: runs between them
+// go in whole, so a long value costs one copy into the output.
+template <class Entity>
+void AppendWithEntities(std::u16string_view text, std::u16string& out, Entity entity)
+{
+    size_t from = 0;
+    for (size_t at = 0; at < text.size(); ++at) {
+        const std::u16string_view name = entity(text[at]);
+        if (name.empty())
+            continue;
+        out.append(text.data() + from, at - from);
+        out += name;
+        from = at + 1;
+    }
+    out.append(text.data() + from, text.size() - from);
+}
+
+std::u16string_view AttributeEntity(char16_t c)
+{
+    switch (c) {
+    case u'&': return u"&amp;";
+    case u'"': return u"&quot;";
+    case 0x00A0: return u"&nbsp;";
+    default: return {};
+    }
+}
+
+std::u16string_view TextEntity(char16_t c)
+{
+    switch (c) {
+    case u'&': return u"&amp;";
+    case u'<': return u"&lt;";
+    case u'>': return u"&gt;";
+    case 0x00A0: return u"&nbsp;";
+    default: return {};
+    }
+}
+
+void AppendAttributeValue(const std::u16string& value, std::u16string& out)
+{
+    const bool bare = !value.empty() && std::all_of(value.begin(), value.end(), IsBareValueUnit);
+    if (bare) {
+        out += value;
+        return;
+    }
+    out += u'"';
+    AppendWithEntities(value, out, AttributeEntity);
+    out += u'"';
+}
+
 void AppendStartTag(const HtmlElement& element, std::u16string& out)
 {
     AppendLineBeforeBlock(element, out);
@@ -37,7 +89,7 @@ void AppendStartTag(const HtmlElement& element, std::u16string& out)
         out += attribute.name;
         if (attribute.hasValue) {
             out += u'=';
-            out += FormatAttributeValue(attribute.value);
+            AppendAttributeValue(attribute.value, out);
         }
     }
     out += u'>';
@@ -276,21 +328,8 @@ std::u16string Serialize(const HtmlNode& root, bool withSelf)
 
 std::u16string FormatAttributeValue(const std::u16string& value)
 {
-    bool bare = !value.empty();
-    for (char16_t c : value)
-        bare = bare && IsBareValueUnit(c);
-    if (bare)
-        return value;
-    std::u16string out = u"\"";
-    for (char16_t c : value) {
-        switch (c) {
-        case u'&': out += u"&amp;"; break;
-        case u'"': out += u"&quot;"; break;
-        case 0x00A0: out += u"&nbsp;"; break;
-        default: out += c; break;
-        }
-    }
-    out += u'"';
+    std::u16string out;
+    AppendAttributeValue(value, out);
     return out;
 }
 
@@ -298,15 +337,7 @@ std::u16string EscapeHtmlText(const std::u16string& text)
 {
     std::u16string out;
     out.reserve(text.size());
-    for (char16_t c : text) {
-        switch (c) {
-        case u'&': out += u"&amp;"; break;
-        case u'<': out += u"&lt;"; break;
-        case u'>': out += u"&gt;"; break;
-        case 0x00A0: out += u"&nbsp;"; break;
-        default: out += c; break;
-        }
-    }
+    AppendWithEntities(text, out, TextEntity);
     return out;
 }
 

@@ -274,3 +274,103 @@ TEST(BrowserHostCore, SelectionIsReadFromTheViewAndEnterChangesNothing)
     EXPECT_EQ(core.m_nSelectionKind, 0);
     EXPECT_FALSE(core.m_pTextRange);
 }
+
+namespace {
+
+// A page maker that keeps each request until the test finishes it.
+class HeldPageMaker final : public IPreviewPageMaker
+{
+  public:
+    void Start(const std::u16string& path, const std::u16string&, std::function<void(PreviewPage)> done) override
+    {
+        requests.push_back({path, std::move(done)});
+    }
+    void Drop() override { ++drops; }
+
+    // Finishes the request: the page of the message file, as the worker would make it.
+    void Finish(size_t index)
+    {
+        const auto& request = requests.at(index);
+        request.done(MakeMessagePreviewPage(request.path, {}));
+    }
+
+    struct Request
+    {
+        std::u16string path;
+        std::function<void(PreviewPage)> done;
+    };
+    std::vector<Request> requests;
+    int drops = 0;
+};
+
+} // namespace
+
+TEST(BrowserHostCore, AMessagesPageIsShownWhenMadeAndOnlyTheNewestAskedFor)
+{
+    ScratchFolder folder;
+    folder.Write("link.eml", kLinkMessage);
+    folder.Write("plain.eml", "From: Bob <bob@example.com>\r\nSubject: Plain\r\n\r\nJust text.\r\n");
+    FakeBackEnd backEnd;
+    HeldPageMaker maker;
+    CBrowserHostCore core(backEnd);
+    core.SetPageMaker(&maker);
+    core.Navigate(u"about:blank");
+    core.OnLoadFinished();
+    ASSERT_EQ(backEnd.shown.size(), 1u);
+
+    // While the page is made the old one stays, and the host counts as loading.
+    core.Navigate(folder.Text("link.eml"));
+    EXPECT_TRUE(core.IsPreparingPage());
+    EXPECT_EQ(backEnd.shown.size(), 1u);
+    EXPECT_EQ(core.GetReadyState(), 1);
+    core.OnLoadFinished(); // of the page shown before
+    EXPECT_EQ(core.GetReadyState(), 1);
+
+    // Moving on drops the unfinished page: it is never shown, even when it comes.
+    core.Navigate(folder.Text("plain.eml"));
+    EXPECT_EQ(maker.drops, 1);
+    ASSERT_EQ(maker.requests.size(), 2u);
+    maker.Finish(0);
+    EXPECT_EQ(backEnd.shown.size(), 1u);
+    maker.Finish(1);
+    ASSERT_EQ(backEnd.shown.size(), 2u);
+    EXPECT_NE(backEnd.shown.back().find(u"Just text."), std::u16string::npos);
+    EXPECT_FALSE(core.IsPreparingPage());
+    EXPECT_EQ(core.Page().headerLines.front().second, u"Bob <bob@example.com>");
+    core.OnLoadFinished();
+    EXPECT_TRUE(core.IsNavigationComplete());
+
+    // The page comes with its lists; a body the program sets drops a page still being made.
+    core.Navigate(folder.Text("link.eml"));
+    maker.Finish(2);
+    ASSERT_EQ(core.Links().size(), 1u);
+    EXPECT_EQ(core.Links()[0].href, u"HTTPS://Example.COM/Path?Q=A");
+    core.OnLoadFinished();
+    core.Navigate(folder.Text("plain.eml"));
+    EXPECT_EQ(core.SetBodyHtml(u"<p>summary</p>", 1), 0);
+    EXPECT_EQ(maker.drops, 2);
+    maker.Finish(3);
+    EXPECT_NE(backEnd.shown.back().find(u"summary"), std::u16string::npos);
+    EXPECT_EQ(backEnd.shown.back().find(u"Just text."), std::u16string::npos);
+    EXPECT_TRUE(core.Links().empty());
+}
+
+TEST(BrowserHostCore, ClickedLinkToAPlaceInTheShownPageScrollsTheView)
+{
+    LoadedHost host(u"<a href=\"#end\">down</a><p id=end>end</p>");
+    host.core.SetOpenClickedLinks(true);
+    host.core.SetShownAddress(u"prvx-preview://h1-2/");
+    EXPECT_TRUE(host.core.OnNavigationRequest(u"prvx-preview://h1-2/#end", true, true));
+    const struct
+    {
+        const char16_t* url;
+        bool click;
+        bool mainFrame;
+    } refused[] = {{u"prvx-preview://h1-2/#end", true, false},   // in a frame
+                   {u"prvx-preview://h1-1/#end", true, true},    // another page
+                   {u"prvx-preview://h1-2/", true, true},        // the page itself again
+                   {u"prvx-preview://h1-2/part/1#x", true, true}};
+    for (const auto& r : refused)
+        EXPECT_FALSE(host.core.OnNavigationRequest(r.url, r.click, r.mainFrame)) << std::string(r.url, r.url + 24);
+    EXPECT_TRUE(host.backEnd.opened.empty());
+}

@@ -12,10 +12,13 @@
 #include <QImage>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QVBoxLayout>
 #include <QWebEnginePage>
 #include <QWebEngineScript>
 #include <QWebEngineView>
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -51,14 +54,20 @@ bool LogoLoads(WebBrowserEx& host)
         5000);
 }
 
-// The header lines the pane draws, "label value" per line.
-QStringList HeaderLines(WebBrowserEx& host)
+// The header lines the pane draws, "label value" per line (UTF-8).
+std::vector<std::string> HeaderLines(WebBrowserEx& host)
 {
-    QStringList lines;
+    std::vector<std::string> lines;
     const QList<QLabel*> labels = host.HeaderBlock()->findChildren<QLabel*>();
     for (qsizetype i = 0; i + 1 < labels.size(); i += 2)
-        lines << labels[i]->text() + QLatin1Char(' ') + labels[i + 1]->text();
+        lines.push_back((labels[i]->text() + QLatin1Char(' ') + labels[i + 1]->text()).toStdString());
     return lines;
+}
+
+bool HasHeaderLine(WebBrowserEx& host, const std::string& line)
+{
+    const std::vector<std::string> lines = HeaderLines(host);
+    return std::find(lines.begin(), lines.end(), line) != lines.end();
 }
 
 bool Show(WebBrowserEx& host, const std::function<void()>& action)
@@ -124,7 +133,7 @@ TEST(BrowserHost, EmbeddedImageOfAMessageIsShown)
     pane.show();
     ASSERT_TRUE(Show(pane, [&] { pane.Navigate(folder.Text("m.eml")); }));
     EXPECT_TRUE(LogoLoads(pane));
-    EXPECT_TRUE(HeaderLines(pane).contains(QStringLiteral("Subject: Picture")));
+    EXPECT_TRUE(HasHeaderLine(pane, "Subject: Picture"));
 }
 
 TEST(BrowserHost, TakesThePlaceOfItsPlaceholder)
@@ -323,9 +332,6 @@ TEST(BrowserHost, MessageCannotHideOrForgeTheHeaderLines)
     ScratchFolder folder;
     folder.Write("m.eml",
                  "From: Mallory <mallory@example.net>\r\n"
-                 "To: " + std::string(600, 'a') + "@example.com\r\n"
-                 // The cut falls inside a character of two UTF-16 units: neither half is shown.
-                 "Cc: " + std::string(499, 'b') + "\xF0\x9F\x98\x80@example.com\r\n"
                  "Subject: Urgent wire transfer\r\n"
                  "Content-Type: text/html; charset=utf-8\r\n\r\n"
                  "<html><head><style>#prvx-head,#prvx-head *,body>div:first-child table{display:none!important}"
@@ -338,12 +344,8 @@ TEST(BrowserHost, MessageCannotHideOrForgeTheHeaderLines)
     ASSERT_TRUE(Show(pane, [&] { pane.Navigate(folder.Text("m.eml")); }));
     // The window draws the real lines above the view; the page holds nothing of them.
     ASSERT_TRUE(pane.HeaderBlock()->isVisible());
-    // (A very long value is cut: no message can push the view out of the pane.)
-    EXPECT_EQ(HeaderLines(pane),
-              (QStringList{QStringLiteral("From: Mallory <mallory@example.net>"),
-                           QStringLiteral("To: ") + QString(500, QLatin1Char('a')) + QChar(0x2026),
-                           QStringLiteral("Cc: ") + QString(499, QLatin1Char('b')) + QChar(0x2026),
-                           QStringLiteral("Subject: Urgent wire transfer")}));
+    EXPECT_EQ(HeaderLines(pane), (std::vector<std::string>{"From: Mallory <mallory@example.net>",
+                                                           "Subject: Urgent wire transfer"}));
     EXPECT_LE(pane.HeaderBlock()->geometry().bottom(), pane.View()->geometry().top());
     EXPECT_EQ(Evaluate(pane, QStringLiteral("document.body.innerText.indexOf('Mallory')")).toInt(), -1);
     // What the user sees at the top of the pane is the real block, in its own colours.
@@ -353,6 +355,100 @@ TEST(BrowserHost, MessageCannotHideOrForgeTheHeaderLines)
     // A page the program sets itself has no header lines.
     ASSERT_TRUE(Show(pane, [&] { pane.SetBodyHtml(u"<p>summary</p>", 0); }));
     EXPECT_FALSE(pane.HeaderBlock()->isVisible());
+}
+
+namespace {
+
+// A header value holding any characters, as an encoded word.
+std::string EncodedWord(const QString& text)
+{
+    return "=?utf-8?b?" + text.toUtf8().toBase64().toStdString() + "?=";
+}
+
+} // namespace
+
+// Characters that would break a line or turn the text around, in a Subject, in a display name
+// and in an attachment's name: each value stays one line of its own, as the labels show it.
+TEST(BrowserHost, HeaderValuesStayOneLineInTheirOwnOrder)
+{
+    const QString forged = QStringLiteral("From: CEO <ceo@yourcompany.example>");
+    const struct {
+        const char* name;
+        char16_t character;
+        bool blank; // shown as a blank (a break), or left out (a direction control)
+    } cases[] = {
+        {"line separator", 0x2028, true},   {"paragraph separator", 0x2029, true},
+        {"next line", 0x0085, true},        {"vertical tab", 0x000B, true},
+        {"form feed", 0x000C, true},        {"line feed", 0x000A, true},
+        {"carriage return", 0x000D, true},  {"left-to-right embedding", 0x202A, false},
+        {"right-to-left embedding", 0x202B, false}, {"pop directional formatting", 0x202C, false},
+        {"left-to-right override", 0x202D, false},  {"right-to-left override", 0x202E, false},
+        {"left-to-right isolate", 0x2066, false},   {"right-to-left isolate", 0x2067, false},
+        {"first strong isolate", 0x2068, false},    {"pop directional isolate", 0x2069, false},
+        {"left-to-right mark", 0x200E, false},      {"right-to-left mark", 0x200F, false},
+        {"arabic letter mark", 0x061C, false},
+    };
+    cwbPreviewPaneClass pane;
+    pane.resize(900, 400);
+    pane.show();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString character = QString(QChar(c.character));
+        // Eighty of them before the forged line: without the rule they push the real lines away.
+        const QString value = QStringLiteral("Hi") + character.repeated(80) + forged;
+        const std::string shown = "Hi" + std::string(c.blank ? " " : "") + forged.toStdString();
+        ScratchFolder folder;
+        folder.Write("m.eml", "From: " + EncodedWord(value) + " <mallory@evil.example>\r\n"
+                              "Subject: " + EncodedWord(value) + "\r\n"
+                              "MIME-Version: 1.0\r\n"
+                              "Content-Type: multipart/mixed; boundary=\"b1\"\r\n\r\n"
+                              "--b1\r\nContent-Type: text/plain; charset=utf-8\r\n\r\nBody.\r\n"
+                              "--b1\r\nContent-Type: text/plain; name=\"" + EncodedWord(value) + "\"\r\n"
+                              "Content-Transfer-Encoding: base64\r\n"
+                              "Content-Disposition: attachment\r\n\r\nZmlsZQ==\r\n--b1--\r\n");
+        ASSERT_TRUE(Show(pane, [&] { pane.Navigate(folder.Text("m.eml")); }));
+        EXPECT_EQ(HeaderLines(pane), (std::vector<std::string>{"From: " + shown + " <mallory@evil.example>",
+                                                               "Subject: " + shown, "Attachments: " + shown}));
+        // One line each: the block is as tall as three lines, and the view keeps the rest.
+        for (QLabel* label : pane.HeaderBlock()->findChildren<QLabel*>())
+            EXPECT_EQ(label->height(), label->fontMetrics().height()) << label->text().toStdString();
+        EXPECT_LT(pane.HeaderBlock()->height(), 4 * pane.fontMetrics().height() + 20);
+    }
+}
+
+// However long a value, it is cut with "…" where the pane ends, and the window keeps its size.
+TEST(BrowserHost, LongHeaderValuesAreCutAtThePanesWidth)
+{
+    ScratchFolder folder;
+    folder.Write("m.eml", "From: Alice <alice@example.com>\r\n"
+                          "To: " + std::string(600, 'a') + "@example.com\r\n"
+                          // The cut falls inside a character of two UTF-16 units: neither half is kept.
+                          "Cc: " + std::string(499, 'b') + "\xF0\x9F\x98\x80@example.com\r\n"
+                          "Subject: " + std::string(500, 'w') + "\r\n"
+                          "Content-Type: text/plain; charset=utf-8\r\n\r\nBody.\r\n");
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* pane = new cwbPreviewPaneClass(&window);
+    layout->addWidget(pane);
+    window.resize(500, 400);
+    window.show();
+    ASSERT_TRUE(Show(*pane, [&] { pane->Navigate(folder.Text("m.eml")); }));
+    WaitFor([] { return false; }, 200);
+    EXPECT_EQ(window.size(), QSize(500, 400));
+    const std::vector<std::string> lines = HeaderLines(*pane);
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(lines[0], "From: Alice <alice@example.com>");
+    for (size_t i = 1; i < 4; ++i) {
+        EXPECT_TRUE(lines[i].ends_with("\u2026")) << lines[i];
+        EXPECT_LT(lines[i].size(), 120u) << lines[i];
+    }
+    for (QLabel* label : pane->HeaderBlock()->findChildren<QLabel*>()) {
+        EXPECT_LE(label->geometry().right(), pane->width());
+        EXPECT_EQ(label->height(), label->fontMetrics().height());
+    }
+    // The value itself is one line of at most 500 units, a surrogate pair never cut in two.
+    EXPECT_EQ(PreviewHeaderValue(u"Cc: " + std::u16string(496, u'b') + u"\U0001F600x"),
+              u"Cc: " + std::u16string(496, u'b') + u"\u2026");
 }
 
 TEST(BrowserHost, ClickedFileLinkShowsItsMessageInThePane)
@@ -381,7 +477,29 @@ TEST(BrowserHost, ClickedFileLinkShowsItsMessageInThePane)
                        QStringLiteral("Linked body."));
         },
         10000));
-    EXPECT_TRUE(HeaderLines(pane).contains(QStringLiteral("Subject: The linked one")));
+    EXPECT_TRUE(HasHeaderLine(pane, "Subject: The linked one"));
     EXPECT_TRUE(launcher->calls.empty()); // nothing left the pane
+    SetProcessLauncher(previous);
+}
+
+TEST(BrowserHost, ClickedInPageLinkScrollsToItsTarget)
+{
+    ScratchFolder folder;
+    folder.Write("m.eml", "From: Alice <alice@example.com>\r\nSubject: Long\r\n"
+                          "Content-Type: text/html; charset=utf-8\r\n\r\n"
+                          "<html><body><a id=jump href=\"#bottom\" style=\"display:block;height:30px\">down</a>"
+                          "<div style=\"height:3000px\">space</div><p id=bottom>bottom</p></body></html>\r\n");
+    auto launcher = std::make_shared<RecordingLauncher>();
+    const auto previous = SetProcessLauncher(launcher);
+    cwbPreviewPaneClass pane;
+    pane.resize(400, 300);
+    pane.show();
+    ASSERT_TRUE(Show(pane, [&] { pane.Navigate(folder.Text("m.eml")); }));
+    ASSERT_TRUE(WaitFor([&] { return pane.View()->focusProxy() != nullptr; }));
+    EXPECT_EQ(Evaluate(pane, QStringLiteral("window.scrollY")).toInt(), 0);
+    ClickElement(pane, QStringLiteral("jump"));
+    EXPECT_TRUE(WaitFor([&] { return Evaluate(pane, QStringLiteral("window.scrollY")).toInt() > 2000; }, 5000));
+    EXPECT_TRUE(HasHeaderLine(pane, "Subject: Long")); // still the same message
+    EXPECT_TRUE(launcher->calls.empty());
     SetProcessLauncher(previous);
 }

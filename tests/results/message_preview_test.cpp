@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <filesystem>
+
 namespace {
 
 const char kRelatedMessage[] = "From: Alice <alice@example.com>\r\n"
@@ -163,4 +165,20 @@ TEST(MessagePreview, StyleSheetsOfTheMessagesHeadAreKeptInTheirOrder)
         EXPECT_EQ(sheets[2], u".big{color:blue}");
         EXPECT_TRUE(page.document->Body()->GetElementsByTagName(u"STYLE").Items().empty());
     }
+}
+
+TEST(MessagePreview, ShowingAMessageLeavesNoFilesBehind)
+{
+    ScratchFolder folder;
+    folder.Write("m.eml", kRelatedMessage);
+    folder.Write("tmp/.keep", "");
+    for (int view = 0; view < 3; ++view) {
+        const PreviewPage page = MakeMessagePreviewPage(folder.Text("m.eml"), folder.Text("tmp"));
+        ASSERT_EQ(page.resources.count("part/1"), 1u);
+        EXPECT_EQ(page.resources.at("part/1").bytes, std::string("\x89PNG\r\n\x1a\n", 8));
+    }
+    std::vector<std::string> files;
+    for (const auto& entry : std::filesystem::directory_iterator(folder.Native("tmp")))
+        files.push_back(entry.path().filename().string());
+    EXPECT_EQ(files, std::vector<std::string>{".keep"});
 }
