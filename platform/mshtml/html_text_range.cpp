@@ -472,7 +472,8 @@ void HtmlTextRange::Collapse(bool toStart)
 
 long HtmlTextRange::OffsetOf(const HtmlMarkupPointer& pointer) const
 {
-    const auto& units = RenderedTextOf(document_->Body())->units;
+    const HtmlRenderedTextPtr rendered = RenderedTextOf(document_->Body());
+    const auto& units = rendered->units;
     const long position = pointer.MarkupPosition();
     // The units that end at or before the pointer.
     const auto after = std::partition_point(units.begin(), units.end(),
@@ -633,7 +634,8 @@ std::u16string HtmlTextRange::Text() const
     const long first = start_->MarkupPosition();
     const long last = end_->MarkupPosition();
     std::u16string text;
-    const auto& units = RenderedTextOf(document_->Body())->units;
+    const HtmlRenderedTextPtr rendered = RenderedTextOf(document_->Body());
+    const auto& units = rendered->units;
     // Units before the start are passed over at once.
     auto unit = std::partition_point(units.begin(), units.end(),
                                      [first](const HtmlRenderedUnit& each) { return each.start < first; });
