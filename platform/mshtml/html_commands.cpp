@@ -320,7 +320,9 @@ bool InsertionPlace(const HtmlMarkupPointer& at, HtmlNodePtr& parent, size_t& in
 }
 
 // Moves an end of the range into the elements beside it (forward first, else back) as long as
-// its rendered offset stays: an end between two lines goes into the line's element.
+// its rendered offset stays: an end between two lines goes into the line's element. Forward
+// the walk may leave elements on its way (the end of a quote inside a line, then the line)
+// and stops in the deepest element it entered last.
 void MoveIntoElements(HtmlTextRange& range, bool start)
 {
     HtmlMarkupPointer& at = start ? range.Start() : range.End();
@@ -328,17 +330,31 @@ void MoveIntoElements(HtmlTextRange& range, bool start)
     const long offset = offsetOf();
     const HtmlMarkupPointerPtr kept = HtmlMarkupPointer::Create();
     kept->MoveToPointer(at);
+    const HtmlMarkupPointerPtr found = HtmlMarkupPointer::Create();
     for (const bool right : {true, false}) {
-        bool moved = false;
-        while ((right ? at.Right(false) : at.Left(false)).context == HtmlMarkupContext::EnterScope) {
+        bool entered = false;
+        bool any = false;
+        for (;;) {
             const HtmlMarkupStep step = right ? at.Right(false) : at.Left(false);
-            if (step.element && step.element->IsVoid())
+            const bool enter = step.context == HtmlMarkupContext::EnterScope;
+            // Only forward may the walk leave elements: back it would leave the line it is in.
+            if ((!enter && (!right || step.context != HtmlMarkupContext::ExitScope)) || !step.element ||
+                step.element->IsVoid() || step.element->TagName() == u"BODY")
                 break;
             right ? at.Right(true) : at.Left(true);
-            moved = true;
+            if (enter)
+                entered = true;
+            else if (entered)
+                break;   // out of an element entered on the way: the place before is the deepest
+            if (enter && offsetOf() == offset) {
+                found->MoveToPointer(at);
+                any = true;
+            }
         }
-        if (moved && offsetOf() == offset)
+        if (any) {
+            at.MoveToPointer(*found);
             return;
+        }
         at.MoveToPointer(*kept);
     }
 }
@@ -633,20 +649,7 @@ bool HtmlCommands::Exec(HtmlTextRange& range, const std::u16string& command, con
     if (IsCommand(command, u"Delete")) {
         if (range.IsEmpty() && range.MoveEnd(HtmlTextUnit::Character, 1) == 0)
             return false;
-        MoveIntoElements(range, true);
-        MoveIntoElements(range, false);
-        const HtmlElementPtr startBlock = BlockOf(range.Start().Node());
-        const HtmlElementPtr endBlock = BlockOf(range.End().Node());
-        auto end = HtmlMarkupPointer::Create();
-        end->MoveToPointer(range.End());
-        end->SetGravity(HtmlGravity::Right);
-        const bool removed = HtmlMarkupServices::Remove(range.Start(), range.End());
-        range.Collapse(true);
-        // Across a line's edge the two lines become one.
-        if (removed && startBlock && endBlock && startBlock != endBlock)
-            JoinBlocks(range.Start(), *end, endBlock);
-        range.End().MoveToPointer(range.Start());
-        return removed;
+        return RemoveJoiningLines(range, RangeEndPlacement::IntoElements);
     }
     if (IsCommand(command, u"Paste"))
         return range.PasteHtml(value);
@@ -691,6 +694,28 @@ bool HtmlCommands::Exec(HtmlTextRange& range, const std::u16string& command, con
     return false;
 }
 
+bool RemoveJoiningLines(HtmlTextRange& range, RangeEndPlacement placement)
+{
+    if (range.IsEmpty())
+        return true;
+    for (const bool start : {true, false}) {
+        if (placement == RangeEndPlacement::IntoElements || !BlockOf((start ? range.Start() : range.End()).Node()))
+            MoveIntoElements(range, start);
+    }
+    const HtmlElementPtr startBlock = BlockOf(range.Start().Node());
+    const HtmlElementPtr endBlock = BlockOf(range.End().Node());
+    auto end = HtmlMarkupPointer::Create();
+    end->MoveToPointer(range.End());
+    end->SetGravity(HtmlGravity::Right);
+    const bool removed = HtmlMarkupServices::Remove(range.Start(), range.End());
+    range.Collapse(true);
+    // Across a line's edge the two lines become one.
+    if (removed && startBlock && endBlock && startBlock != endBlock)
+        JoinBlocks(range.Start(), *end, endBlock);
+    range.End().MoveToPointer(range.Start());
+    return removed;
+}
+
 bool HtmlCommands::InsertText(HtmlTextRange& range, const std::u16string& text)
 {
     if (!SameDocument(document_, range) || text.empty())
@@ -701,8 +726,14 @@ bool HtmlCommands::InsertText(HtmlTextRange& range, const std::u16string& text)
     pending_.clear();
     pendingAt_.reset();
     HtmlChangeBatch batch(document_.get(), u"Typing");
-    if (!range.IsEmpty() && !HtmlMarkupServices::Remove(range.Start(), range.End()))
+    if (!RemoveJoiningLines(range, RangeEndPlacement::IntoLines))
         return false;
+    // A caret between lines (in the body itself) types into the line beside it.
+    const HtmlElementPtr block = BlockOf(range.Start().Node());
+    if (!block || block->TagName() == u"BODY") {
+        MoveIntoElements(range, true);
+        range.End().MoveToPointer(range.Start());
+    }
     range.Collapse(true);
     auto start = HtmlMarkupPointer::Create();
     start->MoveToPointer(range.Start());
