@@ -376,6 +376,50 @@ bool FollowedByText(const HtmlNode& node)
            sibling->Data().find_first_not_of(u" \t\r\n") != std::u16string::npos;
 }
 
+// Whether a horizontal rule lies wholly inside the range.
+bool HoldsRule(const HtmlTextRange& range)
+{
+    auto before = HtmlMarkupPointer::Create();
+    auto after = HtmlMarkupPointer::Create();
+    for (const HtmlElementPtr& rule : range.Document()->GetElementsByTagName(u"HR")) {
+        if (before->MoveAdjacentToElement(rule, HtmlAdjacency::BeforeBegin) &&
+            after->MoveAdjacentToElement(rule, HtmlAdjacency::AfterEnd) && range.Start().IsLeftOfOrEqualTo(*before) &&
+            after->IsLeftOfOrEqualTo(range.End()))
+            return true;
+    }
+    return false;
+}
+
+// Whether the nodes are the filler of an empty line: texts of no-break spaces, left-to-right
+// marks and blanks, with at least one of the first two.
+bool IsFillerOnly(const std::vector<HtmlNodePtr>& nodes)
+{
+    bool filler = false;
+    for (const HtmlNodePtr& node : nodes) {
+        if (node->Kind() != HtmlNodeKind::Text)
+            return false;
+        for (const char16_t c : node->Data()) {
+            if (c == u'\u00A0' || c == u'\u200E')
+                filler = true;
+            else if (c != u' ' && c != u'\t' && c != u'\r' && c != u'\n')
+                return false;
+        }
+    }
+    return filler;
+}
+
+// Removes the emptied block and the blocks it leaves empty, never one that holds the kept block.
+void RemoveEmptied(const HtmlElementPtr& block, const HtmlElementPtr& kept)
+{
+    HtmlElementPtr gone = block;
+    while (gone && gone->ChildNodes().empty() && gone->TagName() != u"BODY" &&
+           !IsInclusiveAncestor(gone.get(), kept.get())) {
+        const HtmlElementPtr up = gone->ParentElement();
+        HtmlMutation::Remove(gone);
+        gone = up;
+    }
+}
+
 // After a deletion from `at` to `end` across a line's edge: the text that follows `end` in its
 // block (up to a nested block) moves to `at`, and the block, when that empties it, goes with
 // the emptied blocks around it.
@@ -407,6 +451,19 @@ void JoinBlocks(const HtmlMarkupPointer& at, const HtmlMarkupPointer& end, const
             break;
         run.push_back(node);
     }
+    // An empty line's filler goes with the line break: it is no character of the joined line.
+    if (!run.empty() && run.size() == children.size() && IsFillerOnly(run)) {
+        for (const HtmlNodePtr& node : run)
+            HtmlMutation::Remove(node);
+        run.clear();
+    }
+    if (!run.empty() && IsFillerOnly(startBlock->ChildNodes())) {
+        // An empty line before goes instead, and the line after keeps its quotes and format.
+        for (const HtmlNodePtr& node : std::vector<HtmlNodePtr>(startBlock->ChildNodes()))
+            HtmlMutation::Remove(node);
+        RemoveEmptied(startBlock, endBlock);
+        return;
+    }
     HtmlNodePtr parent;
     size_t index = 0;
     if (!run.empty()) {
@@ -421,18 +478,12 @@ void JoinBlocks(const HtmlMarkupPointer& at, const HtmlMarkupPointer& end, const
     }
     // The emptied end block goes, and so do the blocks it leaves empty, never one that holds
     // the joined line.
-    HtmlElementPtr gone = endBlock;
-    if (gone->ChildNodes().empty() && FollowedByText(*gone) &&
-        IsInclusiveAncestor(gone->Parent().get(), startBlock.get())) {
+    if (endBlock->ChildNodes().empty() && FollowedByText(*endBlock) &&
+        IsInclusiveAncestor(endBlock->Parent().get(), startBlock.get())) {
         // Text after the block stays on a line of its own.
-        HtmlMutation::Insert(gone->Parent(), gone->IndexInParent(), HtmlElement::Create(u"BR"));
+        HtmlMutation::Insert(endBlock->Parent(), endBlock->IndexInParent(), HtmlElement::Create(u"BR"));
     }
-    while (gone && gone->ChildNodes().empty() && gone->TagName() != u"BODY" &&
-           !IsInclusiveAncestor(gone.get(), startBlock.get())) {
-        const HtmlElementPtr up = gone->ParentElement();
-        HtmlMutation::Remove(gone);
-        gone = up;
-    }
+    RemoveEmptied(endBlock, startBlock);
 }
 
 // "<H1>" or "H1" to "H1"; "Normal" is a paragraph; only block formats.
@@ -704,14 +755,18 @@ bool RemoveJoiningLines(HtmlTextRange& range, RangeEndPlacement placement)
     }
     const HtmlElementPtr startBlock = BlockOf(range.Start().Node());
     const HtmlElementPtr endBlock = BlockOf(range.End().Node());
+    // One line break over a line of a rule: the rule's line goes, the lines beside it stay.
+    const bool overRule = range.Text() == u"\r\n" && HoldsRule(range);
     auto end = HtmlMarkupPointer::Create();
     end->MoveToPointer(range.End());
     end->SetGravity(HtmlGravity::Right);
     const bool removed = HtmlMarkupServices::Remove(range.Start(), range.End());
-    range.Collapse(true);
+    range.Collapse(overRule ? false : true);
     // Across a line's edge the two lines become one.
-    if (removed && startBlock && endBlock && startBlock != endBlock)
+    if (removed && !overRule && startBlock && endBlock && startBlock != endBlock)
         JoinBlocks(range.Start(), *end, endBlock);
+    if (!BlockOf(range.Start().Node()))
+        MoveIntoElements(range, true);   // an emptied line went: into the line after it
     range.End().MoveToPointer(range.Start());
     return removed;
 }

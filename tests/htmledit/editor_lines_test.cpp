@@ -695,6 +695,21 @@ TEST(EditorLines, BackspaceAndDeleteJoinLines)
         {u"<DIV>ab</DIV><DIV><BLOCKQUOTE>cd</BLOCKQUOTE></DIV>", 2, 2, kDelete, u"<DIV>abcd</DIV>", "2-2"},
         {u"<DIV><BLOCKQUOTE>ab</BLOCKQUOTE>cd</DIV>", 3, 3, kBack, u"<DIV><BLOCKQUOTE>abcd</BLOCKQUOTE></DIV>", "2-2"},
         {u"<DIV>ab<DIV>cd</DIV>ef</DIV>", 3, 3, kBack, u"<DIV>abcd<BR>ef</DIV>", "2-2"},
+        // Delete at the end of a quoted line.
+        {u"<DIV><BLOCKQUOTE>Hello</BLOCKQUOTE></DIV><DIV>World</DIV>", 5, 5, kDelete,
+         u"<DIV><BLOCKQUOTE>HelloWorld</BLOCKQUOTE></DIV>", "5-5"},
+        {u"<DIV><BLOCKQUOTE><BLOCKQUOTE>Hello</BLOCKQUOTE></BLOCKQUOTE></DIV><DIV><BLOCKQUOTE>World</BLOCKQUOTE></DIV>",
+         5, 5, kDelete, u"<DIV><BLOCKQUOTE><BLOCKQUOTE>HelloWorld</BLOCKQUOTE></BLOCKQUOTE></DIV>", "5-5"},
+        // An empty line goes with its filler; the line after keeps its own quotes.
+        {u"<DIV>Hello</DIV><DIV>&nbsp;</DIV><DIV>World</DIV>", 8, 8, kBack, u"<DIV>Hello</DIV><DIV>World</DIV>",
+         "6-6"},
+        {u"<DIV>Hello</DIV><DIV>&nbsp;</DIV><DIV>World</DIV>", 5, 5, kDelete, u"<DIV>Hello</DIV><DIV>World</DIV>",
+         "5-5"},
+        {u"<DIV>Hello</DIV><DIV>&nbsp;</DIV><DIV>World</DIV>", 6, 6, kBack, u"<DIV>Hello</DIV><DIV>World</DIV>",
+         "5-5"},
+        {u"<DIV><BLOCKQUOTE>&nbsp;</BLOCKQUOTE></DIV><DIV>World</DIV>", 2, 2, kBack, u"<DIV>World</DIV>", "0-0"},
+        // Backspace after a rule's line takes that line only.
+        {u"<DIV>a</DIV><DIV><HR></DIV><DIV>World</DIV>", 2, 2, kBack, u"<DIV>a</DIV><DIV>World</DIV>", "2-2"},
     };
     for (const Case& each : cases) {
         SCOPED_TRACE(EditorScenario::Utf8(each.body) + " " + std::to_string(each.start) + "-" +
