@@ -44,6 +44,15 @@ HtmlElementPtr ContentContainer(const STR_HTML_BLOCK& line)
     return line.quotedBlocks.empty() ? line.element : line.quotedBlocks.back().element;
 }
 
+// The line (DIV) at the index among the document's lines, or null.
+HtmlElementPtr LineAt(const HtmlDocumentPtr& document, int index)
+{
+    if (!document || index < 0)
+        return nullptr;
+    const std::vector<HtmlElementPtr> divs = document->GetElementsByTagName(std::u16string(htmltext::kDiv)).Items();
+    return static_cast<size_t>(index) < divs.size() ? divs[static_cast<size_t>(index)] : nullptr;
+}
+
 std::u16string Decimal(int value)
 {
     const std::string digits = std::to_string(value);
@@ -159,7 +168,11 @@ void HtmlEditor::SetListStyle(const STR_LIST_BULLET* bullet, const STR_LIST_NUMB
     if (custom != nullptr)
         marker = *custom;
     ChangeSelectedLines(EditorUndoTitle::List, [&](std::vector<STR_HTML_BLOCK>& lines, size_t i) {
-        const HtmlElementPtr line = lines[i].element;
+        HtmlElementPtr line = lines[i].element;
+        if (!line->OwnerDocument())
+            line = LineAt(m_document, lines[i].index);
+        if (!line)
+            return;
         STR_LIST_BULLET readBullet;
         STR_LIST_NUMBERING readNumbering;
         std::uint16_t customIndent = 0;
@@ -173,6 +186,12 @@ void HtmlEditor::SetListStyle(const STR_LIST_BULLET* bullet, const STR_LIST_NUMB
         if (unquote) {
             for (size_t level = 0; level < lines[i].quotedBlocks.size(); ++level)
                 CleanUpBlocks(u"<BLOCKQUOTE>", 2, {}, {}, {});
+            // Unquoting an outer line rewrites the lines inside it: this one is then found again
+            // by its place among the lines (unquoting adds and drops no line).
+            if (!line->OwnerDocument())
+                line = LineAt(m_document, lines[i].index);
+            if (!line)
+                return;
         }
         if (custom != nullptr && !marker.marker.empty()) {
             marker.className = MarkerClassName(marker.marker);

@@ -161,6 +161,10 @@ bool WrapSelectedLines(HtmlTextRange& selection, int documentMode, const STR_LIN
     int mode = wrap.mode;
     int handled = 0;
     for (STR_HTML_BLOCK& line : lines) {
+        // A line inside an earlier one went with that line's rewritten content (and is wrapped
+        // with it): the element left the document, and the undo log keeps it as it was.
+        if (!line.element->OwnerDocument())
+            continue;
         const int found = WrappedCount(line, tags.name);
         if (mode == WrapDecideByFirstLine)
             mode = found < 1 ? WrapLines : UnwrapLines;
@@ -174,8 +178,15 @@ bool WrapSelectedLines(HtmlTextRange& selection, int documentMode, const STR_LIN
     }
 
     if (mode != UnwrapLines || handled > 0) {
+        // The last line still in the document ends the selection: an inner line rewritten with
+        // an outer one is found again in the outer's end.
+        HtmlElementPtr lastLine = lines.front().element;
+        for (const STR_HTML_BLOCK& line : lines) {
+            if (line.element->OwnerDocument())
+                lastLine = line.element;
+        }
         first->MoveAdjacentToElement(lines.front().element, HtmlAdjacency::AfterBegin);
-        last->MoveAdjacentToElement(lines.back().element, HtmlAdjacency::BeforeEnd);
+        last->MoveAdjacentToElement(lastLine, HtmlAdjacency::BeforeEnd);
         const long before = CountSteps(context.beforeText, context.beforeHtml);
         const long after = CountSteps(context.afterText, context.afterHtml);
         const long lastPosition = last->MarkupPosition();

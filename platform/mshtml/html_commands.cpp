@@ -320,7 +320,9 @@ bool InsertionPlace(const HtmlMarkupPointer& at, HtmlNodePtr& parent, size_t& in
 }
 
 // Moves an end of the range into the elements beside it (forward first, else back) as long as
-// its rendered offset stays: an end between two lines goes into the line's element.
+// its rendered offset stays: an end between two lines goes into the line's element. Forward
+// the walk may leave elements on its way (the end of a quote inside a line, then the line)
+// and stops in the deepest element it entered last.
 void MoveIntoElements(HtmlTextRange& range, bool start)
 {
     HtmlMarkupPointer& at = start ? range.Start() : range.End();
@@ -328,17 +330,31 @@ void MoveIntoElements(HtmlTextRange& range, bool start)
     const long offset = offsetOf();
     const HtmlMarkupPointerPtr kept = HtmlMarkupPointer::Create();
     kept->MoveToPointer(at);
+    const HtmlMarkupPointerPtr found = HtmlMarkupPointer::Create();
     for (const bool right : {true, false}) {
-        bool moved = false;
-        while ((right ? at.Right(false) : at.Left(false)).context == HtmlMarkupContext::EnterScope) {
+        bool entered = false;
+        bool any = false;
+        for (;;) {
             const HtmlMarkupStep step = right ? at.Right(false) : at.Left(false);
-            if (step.element && step.element->IsVoid())
+            const bool enter = step.context == HtmlMarkupContext::EnterScope;
+            // Only forward may the walk leave elements: back it would leave the line it is in.
+            if ((!enter && (!right || step.context != HtmlMarkupContext::ExitScope)) || !step.element ||
+                step.element->IsVoid() || step.element->TagName() == u"BODY")
                 break;
             right ? at.Right(true) : at.Left(true);
-            moved = true;
+            if (enter)
+                entered = true;
+            else if (entered)
+                break;   // out of an element entered on the way: the place before is the deepest
+            if (enter && offsetOf() == offset) {
+                found->MoveToPointer(at);
+                any = true;
+            }
         }
-        if (moved && offsetOf() == offset)
+        if (any) {
+            at.MoveToPointer(*found);
             return;
+        }
         at.MoveToPointer(*kept);
     }
 }
@@ -358,6 +374,50 @@ bool FollowedByText(const HtmlNode& node)
         return !IsBlockTagName(static_cast<const HtmlElement&>(*sibling).TagName());
     return sibling->Kind() == HtmlNodeKind::Text &&
            sibling->Data().find_first_not_of(u" \t\r\n") != std::u16string::npos;
+}
+
+// Whether a horizontal rule lies wholly inside the range.
+bool HoldsRule(const HtmlTextRange& range)
+{
+    auto before = HtmlMarkupPointer::Create();
+    auto after = HtmlMarkupPointer::Create();
+    for (const HtmlElementPtr& rule : range.Document()->GetElementsByTagName(u"HR")) {
+        if (before->MoveAdjacentToElement(rule, HtmlAdjacency::BeforeBegin) &&
+            after->MoveAdjacentToElement(rule, HtmlAdjacency::AfterEnd) && range.Start().IsLeftOfOrEqualTo(*before) &&
+            after->IsLeftOfOrEqualTo(range.End()))
+            return true;
+    }
+    return false;
+}
+
+// Whether the nodes are the filler of an empty line: texts of no-break spaces, left-to-right
+// marks and blanks, with at least one of the first two.
+bool IsFillerOnly(const std::vector<HtmlNodePtr>& nodes)
+{
+    bool filler = false;
+    for (const HtmlNodePtr& node : nodes) {
+        if (node->Kind() != HtmlNodeKind::Text)
+            return false;
+        for (const char16_t c : node->Data()) {
+            if (c == u'\u00A0' || c == u'\u200E')
+                filler = true;
+            else if (c != u' ' && c != u'\t' && c != u'\r' && c != u'\n')
+                return false;
+        }
+    }
+    return filler;
+}
+
+// Removes the emptied block and the blocks it leaves empty, never one that holds the kept block.
+void RemoveEmptied(const HtmlElementPtr& block, const HtmlElementPtr& kept)
+{
+    HtmlElementPtr gone = block;
+    while (gone && gone->ChildNodes().empty() && gone->TagName() != u"BODY" &&
+           !IsInclusiveAncestor(gone.get(), kept.get())) {
+        const HtmlElementPtr up = gone->ParentElement();
+        HtmlMutation::Remove(gone);
+        gone = up;
+    }
 }
 
 // After a deletion from `at` to `end` across a line's edge: the text that follows `end` in its
@@ -391,6 +451,19 @@ void JoinBlocks(const HtmlMarkupPointer& at, const HtmlMarkupPointer& end, const
             break;
         run.push_back(node);
     }
+    // An empty line's filler goes with the line break: it is no character of the joined line.
+    if (!run.empty() && run.size() == children.size() && IsFillerOnly(run)) {
+        for (const HtmlNodePtr& node : run)
+            HtmlMutation::Remove(node);
+        run.clear();
+    }
+    if (!run.empty() && IsFillerOnly(startBlock->ChildNodes())) {
+        // An empty line before goes instead, and the line after keeps its quotes and format.
+        for (const HtmlNodePtr& node : std::vector<HtmlNodePtr>(startBlock->ChildNodes()))
+            HtmlMutation::Remove(node);
+        RemoveEmptied(startBlock, endBlock);
+        return;
+    }
     HtmlNodePtr parent;
     size_t index = 0;
     if (!run.empty()) {
@@ -405,18 +478,12 @@ void JoinBlocks(const HtmlMarkupPointer& at, const HtmlMarkupPointer& end, const
     }
     // The emptied end block goes, and so do the blocks it leaves empty, never one that holds
     // the joined line.
-    HtmlElementPtr gone = endBlock;
-    if (gone->ChildNodes().empty() && FollowedByText(*gone) &&
-        IsInclusiveAncestor(gone->Parent().get(), startBlock.get())) {
+    if (endBlock->ChildNodes().empty() && FollowedByText(*endBlock) &&
+        IsInclusiveAncestor(endBlock->Parent().get(), startBlock.get())) {
         // Text after the block stays on a line of its own.
-        HtmlMutation::Insert(gone->Parent(), gone->IndexInParent(), HtmlElement::Create(u"BR"));
+        HtmlMutation::Insert(endBlock->Parent(), endBlock->IndexInParent(), HtmlElement::Create(u"BR"));
     }
-    while (gone && gone->ChildNodes().empty() && gone->TagName() != u"BODY" &&
-           !IsInclusiveAncestor(gone.get(), startBlock.get())) {
-        const HtmlElementPtr up = gone->ParentElement();
-        HtmlMutation::Remove(gone);
-        gone = up;
-    }
+    RemoveEmptied(endBlock, startBlock);
 }
 
 // "<H1>" or "H1" to "H1"; "Normal" is a paragraph; only block formats.
@@ -633,20 +700,7 @@ bool HtmlCommands::Exec(HtmlTextRange& range, const std::u16string& command, con
     if (IsCommand(command, u"Delete")) {
         if (range.IsEmpty() && range.MoveEnd(HtmlTextUnit::Character, 1) == 0)
             return false;
-        MoveIntoElements(range, true);
-        MoveIntoElements(range, false);
-        const HtmlElementPtr startBlock = BlockOf(range.Start().Node());
-        const HtmlElementPtr endBlock = BlockOf(range.End().Node());
-        auto end = HtmlMarkupPointer::Create();
-        end->MoveToPointer(range.End());
-        end->SetGravity(HtmlGravity::Right);
-        const bool removed = HtmlMarkupServices::Remove(range.Start(), range.End());
-        range.Collapse(true);
-        // Across a line's edge the two lines become one.
-        if (removed && startBlock && endBlock && startBlock != endBlock)
-            JoinBlocks(range.Start(), *end, endBlock);
-        range.End().MoveToPointer(range.Start());
-        return removed;
+        return RemoveJoiningLines(range, RangeEndPlacement::IntoElements);
     }
     if (IsCommand(command, u"Paste"))
         return range.PasteHtml(value);
@@ -691,6 +745,32 @@ bool HtmlCommands::Exec(HtmlTextRange& range, const std::u16string& command, con
     return false;
 }
 
+bool RemoveJoiningLines(HtmlTextRange& range, RangeEndPlacement placement)
+{
+    if (range.IsEmpty())
+        return true;
+    for (const bool start : {true, false}) {
+        if (placement == RangeEndPlacement::IntoElements || !BlockOf((start ? range.Start() : range.End()).Node()))
+            MoveIntoElements(range, start);
+    }
+    const HtmlElementPtr startBlock = BlockOf(range.Start().Node());
+    const HtmlElementPtr endBlock = BlockOf(range.End().Node());
+    // One line break over a line of a rule: the rule's line goes, the lines beside it stay.
+    const bool overRule = range.Text() == u"\r\n" && HoldsRule(range);
+    auto end = HtmlMarkupPointer::Create();
+    end->MoveToPointer(range.End());
+    end->SetGravity(HtmlGravity::Right);
+    const bool removed = HtmlMarkupServices::Remove(range.Start(), range.End());
+    range.Collapse(overRule ? false : true);
+    // Across a line's edge the two lines become one.
+    if (removed && !overRule && startBlock && endBlock && startBlock != endBlock)
+        JoinBlocks(range.Start(), *end, endBlock);
+    if (!BlockOf(range.Start().Node()))
+        MoveIntoElements(range, true);   // an emptied line went: into the line after it
+    range.End().MoveToPointer(range.Start());
+    return removed;
+}
+
 bool HtmlCommands::InsertText(HtmlTextRange& range, const std::u16string& text)
 {
     if (!SameDocument(document_, range) || text.empty())
@@ -701,8 +781,14 @@ bool HtmlCommands::InsertText(HtmlTextRange& range, const std::u16string& text)
     pending_.clear();
     pendingAt_.reset();
     HtmlChangeBatch batch(document_.get(), u"Typing");
-    if (!range.IsEmpty() && !HtmlMarkupServices::Remove(range.Start(), range.End()))
+    if (!RemoveJoiningLines(range, RangeEndPlacement::IntoLines))
         return false;
+    // A caret between lines (in the body itself) types into the line beside it.
+    const HtmlElementPtr block = BlockOf(range.Start().Node());
+    if (!block || block->TagName() == u"BODY") {
+        MoveIntoElements(range, true);
+        range.End().MoveToPointer(range.Start());
+    }
     range.Collapse(true);
     auto start = HtmlMarkupPointer::Create();
     start->MoveToPointer(range.Start());

@@ -17,6 +17,14 @@
 #include <map>
 #include <string>
 
+// Where the ends of a range go before its content is removed, as long as their offsets stay:
+// into the elements beside them, or only from between lines into a line.
+enum class RangeEndPlacement { IntoElements, IntoLines };
+// Removes the range's content; when it crosses a line's edge, the rest of the end's line joins
+// the start's line (an emptied line goes), and what is put at the collapsed range lands in a
+// line. False when nothing could be removed.
+bool RemoveJoiningLines(HtmlTextRange& range, RangeEndPlacement placement);
+
 // The command groups of a document's command target: the editing commands of the document,
 // and the browser's own commands.
 extern const GUID CGID_MSHTML;

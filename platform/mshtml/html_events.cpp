@@ -275,7 +275,9 @@ bool LayoutBoxOfRange(const HtmlTextRange& range, HtmlLayoutBox& box)
     const long end = range.End().MarkupPosition();
     bool any = false;
     auto place = HtmlMarkupPointer::Create();
-    for (const HtmlRenderedUnit& unit : RenderedTextOf(document->Body())->units) {
+    // The text is held here: a large one is not kept by the cache.
+    const HtmlRenderedTextPtr rendered = RenderedTextOf(document->Body());
+    for (const HtmlRenderedUnit& unit : rendered->units) {
         if (unit.start < start || unit.text == u"\r\n")
             continue;
         if (unit.end > end)

@@ -1,5 +1,6 @@
 #include "platform/mshtml/html_text_range.h"
 
+#include "platform/mshtml/html_commands.h"
 #include "platform/mshtml/html_serializer.h"
 #include "platform/mshtml/html_tags.h"
 #include "text/nocase.h"
@@ -125,6 +126,17 @@ bool IsWordCharacter(const std::u16string& unit)
         return c != 0xA0 && !(c >= 0x2000 && c <= 0x206F) && c != 0x3000;
     return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || c == u'_' ||
            c == u'\'';
+}
+
+// Whether the offset falls between the two halves of a surrogate pair.
+bool SplitsSurrogatePair(const std::vector<HtmlRenderedUnit>& units, long at)
+{
+    if (at <= 0 || at >= static_cast<long>(units.size()))
+        return false;
+    const std::u16string& before = units[static_cast<size_t>(at - 1)].text;
+    const std::u16string& after = units[static_cast<size_t>(at)].text;
+    return before.size() == 1 && after.size() == 1 && before[0] >= 0xD800 && before[0] <= 0xDBFF &&
+           after[0] >= 0xDC00 && after[0] <= 0xDFFF;
 }
 
 bool IsBlankUnit(const std::u16string& unit)
@@ -472,7 +484,8 @@ void HtmlTextRange::Collapse(bool toStart)
 
 long HtmlTextRange::OffsetOf(const HtmlMarkupPointer& pointer) const
 {
-    const auto& units = RenderedTextOf(document_->Body())->units;
+    const HtmlRenderedTextPtr rendered = RenderedTextOf(document_->Body());
+    const auto& units = rendered->units;
     const long position = pointer.MarkupPosition();
     // The units that end at or before the pointer.
     const auto after = std::partition_point(units.begin(), units.end(),
@@ -500,10 +513,9 @@ bool HtmlTextRange::MoveToOffset(HtmlMarkupPointer& pointer, long offset, bool a
         return pointer.MoveToMarkupPosition(document_, units[static_cast<size_t>(std::max(0L, offset))].start);
     if (offset <= 0 || units.empty())
         return pointer.MoveToContent(document_->Body(), true);
-    if (offset >= size && !atNext)
-        return pointer.MoveToMarkupPosition(document_, units.back().end);
+    // At the end both go after the last unit: inside the last line, where typing continues it.
     if (offset >= size)
-        return pointer.MoveToContent(document_->Body(), false);
+        return pointer.MoveToMarkupPosition(document_, units.back().end);
     return pointer.MoveToMarkupPosition(document_, units[static_cast<size_t>(offset - 1)].end);
 }
 
@@ -527,8 +539,11 @@ long HtmlTextRange::MoveEndPoint(HtmlMarkupPointer& pointer, HtmlTextUnit unit, 
         while (moved != count) {
             const bool forward = count > 0;
             long next = at;
-            if (unit == HtmlTextUnit::Character)
+            if (unit == HtmlTextUnit::Character) {
                 next = forward ? std::min(size, at + 1) : std::max(0L, at - 1);
+                if (SplitsSurrogatePair(units, next))
+                    next += forward ? 1 : -1;   // a character beyond the BMP is one step
+            }
             else if (unit == HtmlTextUnit::Word)
                 next = forward ? NextWordBoundary(units, at) : PreviousWordBoundary(units, at);
             else
@@ -633,7 +648,8 @@ std::u16string HtmlTextRange::Text() const
     const long first = start_->MarkupPosition();
     const long last = end_->MarkupPosition();
     std::u16string text;
-    const auto& units = RenderedTextOf(document_->Body())->units;
+    const HtmlRenderedTextPtr rendered = RenderedTextOf(document_->Body());
+    const auto& units = rendered->units;
     // Units before the start are passed over at once.
     auto unit = std::partition_point(units.begin(), units.end(),
                                      [first](const HtmlRenderedUnit& each) { return each.start < first; });
@@ -713,7 +729,7 @@ bool HtmlTextRange::PasteHtml(const std::u16string& html)
     if (!parsed || !parsed->Body())
         return false;
     HtmlChangeBatch batch(document_.get(), u"Paste");
-    if (!IsEmpty() && !HtmlMarkupServices::Remove(*start_, *end_))
+    if (!RemoveJoiningLines(*this, RangeEndPlacement::IntoLines))
         return false;
     end_->MoveToPointer(*start_);
     HtmlNodePtr parent = start_->Node();

@@ -88,7 +88,8 @@ public:
     bool PutText(const std::u16string& text);
     // The range's markup; elements cut by the range come with their tags.
     std::u16string HtmlText() const;
-    // Replaces the range's content by the parsed markup; the range collapses after it.
+    // Replaces the range's content by the parsed markup; the range collapses after it. A range
+    // across lines leaves one line, as a deletion does (RemoveJoiningLines).
     bool PasteHtml(const std::u16string& html);
     // The nearest element holding the whole range.
     HtmlElementPtr ParentElement() const;

@@ -129,6 +129,24 @@ TEST(EditorFormatting, ListsToggleAndReplaceEachOther)
     EXPECT_EQ(scenario.UndoTitles(), (std::vector<std::u16string>{u"List", u"List", u"List"}));
 }
 
+TEST(EditorFormatting, UnquotedListsReachLinesInsideLines)
+{
+    // Unquoting the outer line rewrites the inner one: both get the bullet, and undo brings
+    // the quote and both lines back.
+    EditorScenario scenario;
+    scenario.Load(u"<DIV><BLOCKQUOTE>q<DIV>inner</DIV></BLOCKQUOTE></DIV>");
+    const std::u16string before = scenario.Body();
+    scenario.SelectAllText();
+    STR_LIST_BULLET bullet;
+    bullet.further = 1;   // unquote first
+    scenario.Editor().SetListStyle(&bullet, nullptr, nullptr);
+    EXPECT_EQ(scenario.Document()->GetElementsByTagName(u"BLOCKQUOTE").Length(), 0u) << scenario.Dump();
+    for (size_t line = 0; line < 2; ++line)
+        EXPECT_NE(LineStyle(scenario, line).find(u"DISPLAY: list-item"), std::u16string::npos) << scenario.Dump();
+    scenario.Editor().UndoAll();
+    EXPECT_EQ(scenario.Body(), before) << scenario.Dump();
+}
+
 TEST(EditorFormatting, CustomMarkerMakesItsRule)
 {
     EditorScenario scenario;

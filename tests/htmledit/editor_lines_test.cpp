@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <vector>
 
 namespace {
 
@@ -693,6 +695,21 @@ TEST(EditorLines, BackspaceAndDeleteJoinLines)
         {u"<DIV>ab</DIV><DIV><BLOCKQUOTE>cd</BLOCKQUOTE></DIV>", 2, 2, kDelete, u"<DIV>abcd</DIV>", "2-2"},
         {u"<DIV><BLOCKQUOTE>ab</BLOCKQUOTE>cd</DIV>", 3, 3, kBack, u"<DIV><BLOCKQUOTE>abcd</BLOCKQUOTE></DIV>", "2-2"},
         {u"<DIV>ab<DIV>cd</DIV>ef</DIV>", 3, 3, kBack, u"<DIV>abcd<BR>ef</DIV>", "2-2"},
+        // Delete at the end of a quoted line.
+        {u"<DIV><BLOCKQUOTE>Hello</BLOCKQUOTE></DIV><DIV>World</DIV>", 5, 5, kDelete,
+         u"<DIV><BLOCKQUOTE>HelloWorld</BLOCKQUOTE></DIV>", "5-5"},
+        {u"<DIV><BLOCKQUOTE><BLOCKQUOTE>Hello</BLOCKQUOTE></BLOCKQUOTE></DIV><DIV><BLOCKQUOTE>World</BLOCKQUOTE></DIV>",
+         5, 5, kDelete, u"<DIV><BLOCKQUOTE><BLOCKQUOTE>HelloWorld</BLOCKQUOTE></BLOCKQUOTE></DIV>", "5-5"},
+        // An empty line goes with its filler; the line after keeps its own quotes.
+        {u"<DIV>Hello</DIV><DIV>&nbsp;</DIV><DIV>World</DIV>", 8, 8, kBack, u"<DIV>Hello</DIV><DIV>World</DIV>",
+         "6-6"},
+        {u"<DIV>Hello</DIV><DIV>&nbsp;</DIV><DIV>World</DIV>", 5, 5, kDelete, u"<DIV>Hello</DIV><DIV>World</DIV>",
+         "5-5"},
+        {u"<DIV>Hello</DIV><DIV>&nbsp;</DIV><DIV>World</DIV>", 6, 6, kBack, u"<DIV>Hello</DIV><DIV>World</DIV>",
+         "5-5"},
+        {u"<DIV><BLOCKQUOTE>&nbsp;</BLOCKQUOTE></DIV><DIV>World</DIV>", 2, 2, kBack, u"<DIV>World</DIV>", "0-0"},
+        // Backspace after a rule's line takes that line only.
+        {u"<DIV>a</DIV><DIV><HR></DIV><DIV>World</DIV>", 2, 2, kBack, u"<DIV>a</DIV><DIV>World</DIV>", "2-2"},
     };
     for (const Case& each : cases) {
         SCOPED_TRACE(EditorScenario::Utf8(each.body) + " " + std::to_string(each.start) + "-" +
@@ -798,5 +815,122 @@ TEST(EditorLines, WrappingAtACaretKeepsTheCaretInsideTheNewQuote)
         EXPECT_EQ(scenario.SelectionOffsets(), offsets);
         scenario.Type(u"#");
         EXPECT_EQ(Flat(scenario.Body()), each.typed) << scenario.Dump();
+    }
+}
+
+TEST(EditorLines, ASelectionAcrossLinesGivesWayToOneLine)
+{
+    // Whatever replaces or removes a selection across a line's edge leaves the two lines' rests
+    // as one line, and every character outside the selection exactly once.
+    const std::u16string quoted = u"<DIV><BLOCKQUOTE>ab</BLOCKQUOTE></DIV><DIV><BLOCKQUOTE>cd</BLOCKQUOTE></DIV>";
+    const std::u16string plain = u"<DIV>Hello</DIV><DIV>World</DIV>";
+    const std::u16string mixed = u"<DIV><BLOCKQUOTE>Hello</BLOCKQUOTE></DIV><DIV>World</DIV>";
+    struct Case {
+        const char* name;
+        std::u16string body;
+        long start, end;
+        std::function<void(EditorScenario&)> edit;
+        const char16_t* lines;
+    };
+    const auto key = [](int code, bool shift = false) {
+        return [code, shift](EditorScenario& scenario) { scenario.KeyDown(code, shift); };
+    };
+    const std::vector<Case> cases = {
+        {"Enter over quoted lines", quoted, 1, 4, key(kEnter),
+         u"<DIV><BLOCKQUOTE>a</BLOCKQUOTE></DIV><DIV>&nbsp;</DIV><DIV><BLOCKQUOTE>d</BLOCKQUOTE></DIV>"},
+        {"Shift+Enter over quoted lines", quoted, 1, 4, key(kEnter, true),
+         u"<DIV><BLOCKQUOTE>a</BLOCKQUOTE></DIV><DIV><BLOCKQUOTE>&nbsp;</BLOCKQUOTE></DIV>"
+         u"<DIV><BLOCKQUOTE>d</BLOCKQUOTE></DIV>"},
+        {"Backspace over quoted lines", quoted, 1, 4, key(kBack), u"<DIV><BLOCKQUOTE>ad</BLOCKQUOTE></DIV>"},
+        {"Delete over quoted lines", quoted, 1, 4, key(kDelete), u"<DIV><BLOCKQUOTE>ad</BLOCKQUOTE></DIV>"},
+        {"typing over quoted lines", quoted, 1, 4, [](EditorScenario& s) { s.Type(u"Z"); },
+         u"<DIV><BLOCKQUOTE>aZd</BLOCKQUOTE></DIV>"},
+        {"typing over plain lines", plain, 3, 8, [](EditorScenario& s) { s.Type(u"Z"); }, u"<DIV>HelZrld</DIV>"},
+        {"typing from a quote into a plain line", mixed, 3, 8, [](EditorScenario& s) { s.Type(u"Z"); },
+         u"<DIV><BLOCKQUOTE>HelZrld</BLOCKQUOTE></DIV>"},
+        {"pasting markup", plain, 3, 8,
+         [](EditorScenario& s) { s.Editor().PasteHtml(u"<B>Z</B>", 1, u"", false); }, u"<DIV>Hel<B>Z</B>rld</DIV>"},
+        {"replacing by text", plain, 3, 8, [](EditorScenario& s) { s.Editor().ReplaceSelection(u"Z", false, 6); },
+         u"<DIV>HelZrld</DIV>"},
+    };
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.name);
+        EditorScenario scenario;
+        scenario.Load(each.body);
+        const std::u16string before = scenario.Body();
+        scenario.Select(each.start, each.end);
+        each.edit(scenario);
+        EXPECT_EQ(Flat(scenario.Body()), each.lines) << scenario.Dump();
+        scenario.Editor().UndoAll();
+        EXPECT_EQ(scenario.Body(), before) << scenario.Dump();
+    }
+}
+
+TEST(EditorLines, WrappingLinesInsideLinesCanBeUndone)
+{
+    // Rewriting the outer line takes the inner one with it: the inner line is quoted or listed
+    // with the outer, and undo brings both back as they were.
+    const char16_t* const bodies[] = {
+        u"<DIV>a<DIV>b</DIV></DIV>",
+        u"<DIV>x<DIV>y</DIV>z</DIV><DIV>w</DIV>",
+        u"<DIV><BLOCKQUOTE>q<DIV>inner</DIV></BLOCKQUOTE></DIV>",
+    };
+    struct Wrap {
+        const char16_t* wrapper;
+        const char16_t* inner;
+    };
+    for (const char16_t* body : bodies) {
+        for (const Wrap wrap : {Wrap{u"<BLOCKQUOTE>", u""}, Wrap{u"<CODE>", u""}, Wrap{u"<UL>", u"<LI>"}}) {
+            SCOPED_TRACE(EditorScenario::Utf8(body) + " " + EditorScenario::Utf8(wrap.wrapper));
+            EditorScenario scenario;
+            scenario.Load(body);
+            const std::u16string before = scenario.Body();
+            scenario.SelectAllText();
+            scenario.Editor().CleanUpBlocks(wrap.wrapper, 1, wrap.inner, u"", u"");
+            const std::u16string wrapped = scenario.Body();
+            EXPECT_NE(wrapped, before);
+            scenario.Editor().UndoAll();
+            EXPECT_EQ(scenario.Body(), before) << scenario.Dump();
+            while (scenario.Editor().CanRedo())
+                scenario.Editor().Redo();
+            EXPECT_EQ(scenario.Body(), wrapped) << scenario.Dump();
+        }
+    }
+}
+
+TEST(EditorLines, TextTypedAtTheDocumentsEndStaysInTheLastLine)
+{
+    struct Case {
+        const char* name;
+        std::function<void(EditorScenario&)> place;
+        const char16_t* lines;
+    };
+    const std::vector<Case> cases = {
+        {"Left then Right at the end",
+         [](EditorScenario& s) {
+             s.Select(7, 7);
+             s.KeyDown(VkLeft);
+             s.KeyDown(VkRight);
+         },
+         u"<DIV>abc</DIV><DIV>defX</DIV>"},
+        {"Right at the end", [](EditorScenario& s) {
+             s.Select(7, 7);
+             s.KeyDown(VkRight);
+         },
+         u"<DIV>abc</DIV><DIV>defX</DIV>"},
+        {"a caret by offset", [](EditorScenario& s) { s.Editor().SelectCharacterRange(7, 7, nullptr, false); },
+         u"<DIV>abc</DIV><DIV>defX</DIV>"},
+        {"the document's end",
+         [](EditorScenario& s) { s.Editor().MoveRangeBy(HtmlEditor::kMoveToDocumentEnd, 0, nullptr); },
+         u"<DIV>abc</DIV><DIV>defX</DIV>"},
+        {"everything selected", [](EditorScenario& s) { s.SelectAllText(); }, u"<DIV>X</DIV>"},
+    };
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.name);
+        EditorScenario scenario;
+        scenario.Load(u"<DIV>abc</DIV><DIV>def</DIV>");
+        each.place(scenario);
+        scenario.Type(u"X");
+        EXPECT_EQ(Flat(scenario.Body()), each.lines) << scenario.Dump();
     }
 }

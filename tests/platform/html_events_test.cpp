@@ -85,6 +85,37 @@ TEST(HtmlEvents, DefaultKeyActionsEditAndMoveTheCaret)
     EXPECT_EQ(fixture.document->Body()->InnerText(), u"a");
 }
 
+TEST(HtmlEvents, KeysTakeACharacterBeyondTheBmpWhole)
+{
+    // "a", U+1F600 as its two halves, "b": no key stops between the halves or takes only one.
+    const std::u16string emoji = u"\U0001F600";
+    const auto caret = [](ViewFixture& fixture) {
+        return fixture.view.Selection().CreateRange()->StartOffset();
+    };
+    {
+        ViewFixture fixture(u"<div>a" + emoji + u"b</div>");
+        fixture.CaretAt(1);
+        EXPECT_TRUE(fixture.view.KeyDown(VkRight));
+        EXPECT_EQ(caret(fixture), 3);
+        EXPECT_TRUE(fixture.view.KeyDown(VkLeft));
+        EXPECT_EQ(caret(fixture), 1);
+        EXPECT_TRUE(fixture.view.KeyDown(VkRight, true));
+        EXPECT_EQ(fixture.view.Selection().CreateRange()->Text(), emoji);
+    }
+    {
+        ViewFixture fixture(u"<div>a" + emoji + u"b</div>");
+        fixture.CaretAt(3);
+        EXPECT_TRUE(fixture.view.KeyDown(VkBack));
+        EXPECT_EQ(fixture.document->Body()->InnerText(), u"ab");
+    }
+    {
+        ViewFixture fixture(u"<div>a" + emoji + u"b</div>");
+        fixture.CaretAt(1);
+        EXPECT_TRUE(fixture.view.KeyDown(VkDelete));
+        EXPECT_EQ(fixture.document->Body()->InnerText(), u"ab");
+    }
+}
+
 TEST(HtmlEvents, UpAndDownMoveALineAndShiftExtendsTheSelection)
 {
     ViewFixture fixture(u"<div>abcdef</div><div>gh</div><div>ijklmn</div>");

@@ -1,5 +1,6 @@
 // The rendered text a document keeps for its ranges: the same until the tree changes, and
 // worked out again after any change, whichever way the change was made.
+#include "platform/mshtml/html_events.h"
 #include "platform/mshtml/html_text_range.h"
 #include "tests/platform/html_test_documents.h"
 
@@ -103,4 +104,24 @@ TEST(HtmlRenderedTextCache, UnitsNeverGoBackSoOffsetsCanBeSearched)
             range->MoveEnd(HtmlTextUnit::Character, 1);
         }
     }
+}
+
+TEST(HtmlRenderedTextCache, ATextTooLargeToKeepServesEveryQuery)
+{
+    // More rendered characters than the cache keeps: each query works the text out and holds
+    // it for as long as it reads it.
+    const long size = (1L << 18) + 8000;
+    const HtmlDocumentPtr document = Load(u"<div>" + std::u16string(static_cast<size_t>(size), u'a') + u"</div>");
+    const HtmlTextRangePtr range = HtmlTextRange::Create(document);
+    ASSERT_TRUE(range);
+    EXPECT_EQ(range->EndOffset(), size);
+    range->Collapse(true);
+    EXPECT_EQ(range->MoveEnd(HtmlTextUnit::Character, 5), 5);
+    EXPECT_EQ(range->MoveStart(HtmlTextUnit::Character, 3), 3);
+    EXPECT_EQ(range->StartOffset(), 3);
+    EXPECT_EQ(range->EndOffset(), 5);
+    EXPECT_EQ(range->Text(), u"aa");
+    HtmlLayoutBox box;
+    EXPECT_TRUE(LayoutBoxOfRange(*range, box));
+    EXPECT_LT(box.left, box.right);
 }
