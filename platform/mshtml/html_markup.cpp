@@ -787,11 +787,25 @@ void HtmlDocumentWatch::Inserted(const HtmlNodePtr& parent, size_t index)
 void HtmlDocumentWatch::Removing(const HtmlNodePtr& parent, size_t index, const HtmlNodePtr& node, bool moving)
 {
     Changed();
+    // The nodes of a small subtree (a highlight around its text, say) are listed, so that each
+    // pointer is looked up in the list instead of climbing from it to the root; a larger one is
+    // left to the climb.
+    constexpr size_t kListedNodes = 64;
+    std::vector<const HtmlNode*> inside{node.get()};
+    for (size_t i = 0; !moving && i < inside.size() && inside.size() <= kListedNodes; ++i) {
+        for (const auto& child : inside[i]->ChildNodes())
+            inside.push_back(child.get());
+    }
+    const bool listed = inside.size() <= kListedNodes;
+    std::sort(inside.begin(), inside.end());
+    const auto holds = [&](const HtmlNode* at) {
+        return listed ? std::binary_search(inside.begin(), inside.end(), at) : IsInclusiveAncestor(node.get(), at);
+    };
     for (HtmlMarkupPointer* p : pointers_) {
         if (p->node_ == parent) {
             if (p->offset_ > index)
                 --p->offset_;
-        } else if (!moving && IsInclusiveAncestor(node.get(), p->node_.get())) {
+        } else if (!moving && holds(p->node_.get())) {
             p->node_ = parent;
             p->offset_ = index;
         }
