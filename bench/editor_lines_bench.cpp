@@ -1,6 +1,8 @@
-// Line operations of the HTML editor on long documents of DIV lines, every other one quoted: a
-// key in a quoted line, extending the selection by lines, wrapping every line in a quote and
-// collecting the line records. Each should take time in proportion to the number of lines.
+// Line operations of the HTML editor on long documents of DIV lines: a key in a quoted line,
+// extending the selection by lines from a caret, wrapping every line in a quote, collecting the
+// line records and marking every occurrence of a word. Two bodies: plain lines with every other
+// one quoted, and marked-up lines quoted 0 to 3 deep with a bold word and a link each. Each
+// operation should take time in proportion to the number of lines.
 #include "htmledit/html_editor.h"
 
 #include <benchmark/benchmark.h>
@@ -11,26 +13,43 @@
 
 namespace {
 
-// Lines alternate between plain and quoted ones, as in a reply that quotes a long thread.
-std::u16string MakeBody(int lines)
+enum BodyKind : int64_t { PlainLines = 0, MarkedUpLines = 1 };
+
+// Plain lines alternate between unquoted and quoted ones, as in a reply that quotes a long
+// thread; marked-up lines are quoted 0, 1, 2 and 3 deep in turn, each with a bold word and a
+// link, as a thread quoted several times over.
+std::u16string MakeBody(int lines, int64_t kind)
 {
     std::u16string body;
     for (int i = 0; i < lines; ++i) {
         const std::u16string letter(1, static_cast<char16_t>(u'a' + i % 26));
-        if (i % 2 != 0)
+        if (kind == MarkedUpLines) {
+            const int depth = i % 4;
+            std::u16string line = u"<DIV>";
+            for (int d = 0; d < depth; ++d)
+                line += u"<BLOCKQUOTE>";
+            line += (depth > 0 ? u"quoted" : u"plain") + std::u16string(u" line <B>number</B> ") + letter + u" <A href=\"http://x.example/\">link</A> tail";
+            for (int d = 0; d < depth; ++d)
+                line += u"</BLOCKQUOTE>";
+            body += line + u"</DIV>\r\n";
+        } else if (i % 2 != 0) {
             body += u"<DIV><BLOCKQUOTE>quoted line number " + letter + u" tail</BLOCKQUOTE></DIV>\r\n";
-        else
+        } else {
             body += u"<DIV>plain line number " + letter + u" tail</DIV>\r\n";
+        }
     }
     return body;
 }
 
 class EditorOnLines {
 public:
-    explicit EditorOnLines(int lines) : editor_(std::make_unique<HtmlEditor>(&browser_, host_, 0x4711))
+    explicit EditorOnLines(const benchmark::State& state)
+        : editor_(std::make_unique<HtmlEditor>(&browser_, host_, 0x4711))
     {
-        editor_->LoadEditorDocument(u"<HTML><HEAD></HEAD><BODY>" + MakeBody(lines) + u"</BODY></HTML>", u"Arial", 3,
-                                    65001, u"", 1);
+        const int lines = static_cast<int>(state.range(0));
+        const int64_t kind = state.range(1);
+        editor_->LoadEditorDocument(u"<HTML><HEAD></HEAD><BODY>" + MakeBody(lines, kind) + u"</BODY></HTML>", u"Arial",
+                                    3, 65001, u"", 1);
         editor_->GetHtmlDocument()->Watch().UndoLog().Clear();   // the page set-up is no round's to undo
     }
 
@@ -64,7 +83,7 @@ public:
     long MiddleQuotedCaret()
     {
         const std::u16string text = HtmlTextRange::Create(editor_->GetHtmlDocument())->Text();
-        const std::u16string needle = u"quoted line number";
+        const std::u16string needle = u"quoted line ";
         size_t at = 0;
         for (size_t half = text.size() / 2; (at = text.find(needle, at + 1)) < half;) {
         }
@@ -77,6 +96,13 @@ public:
         }
         return offset + 7;   // after "quoted "
     }
+    // Shift goes up: the next Shift+arrow starts a new block selection.
+    void ReleaseShift()
+    {
+        HtmlEvent up;
+        up.keyCode = 0x10;
+        editor_->OnEditorKeyUp(0, up);
+    }
 
 private:
     FakeEditorBrowser browser_;
@@ -87,13 +113,14 @@ private:
 void SetLines(benchmark::State& state)
 {
     state.counters["lines"] = static_cast<double>(state.range(0));
+    state.SetLabel(state.range(1) == MarkedUpLines ? "marked-up lines" : "plain lines");
 }
 
 // Enter with the caret in the middle of a quoted line splits the quote; undo (not timed) puts
 // the document back for the next round.
 void BM_EnterInQuotedLine(benchmark::State& state)
 {
-    EditorOnLines lines(static_cast<int>(state.range(0)));
+    EditorOnLines lines(state);
     const long caret = lines.MiddleQuotedCaret();
     for (auto _ : state) {
         state.PauseTiming();
@@ -107,13 +134,15 @@ void BM_EnterInQuotedLine(benchmark::State& state)
     SetLines(state);
 }
 
-// Two Shift+Down presses from a caret in the middle of the document.
+// Two Shift+Down presses from a caret in the middle of the document: the first one starts a new
+// block selection, which reads every line.
 void BM_TwoShiftDown(benchmark::State& state)
 {
-    EditorOnLines lines(static_cast<int>(state.range(0)));
+    EditorOnLines lines(state);
     const long caret = lines.MiddleQuotedCaret();
     for (auto _ : state) {
         state.PauseTiming();
+        lines.ReleaseShift();
         lines.Select(caret, caret);
         state.ResumeTiming();
         lines.Editor().View().KeyDown(VkDown, true, false);
@@ -125,7 +154,7 @@ void BM_TwoShiftDown(benchmark::State& state)
 // Every line selected and wrapped in one more quote level; undo (not timed) unwraps them.
 void BM_WrapAllLines(benchmark::State& state)
 {
-    EditorOnLines lines(static_cast<int>(state.range(0)));
+    EditorOnLines lines(state);
     for (auto _ : state) {
         state.PauseTiming();
         lines.SelectAll();
@@ -141,7 +170,7 @@ void BM_WrapAllLines(benchmark::State& state)
 // The records of every line, with a caret selection to test each line against.
 void BM_CollectDivElements(benchmark::State& state)
 {
-    EditorOnLines lines(static_cast<int>(state.range(0)));
+    EditorOnLines lines(state);
     const long caret = lines.MiddleQuotedCaret();
     lines.Select(caret, caret);
     for (auto _ : state) {
@@ -152,9 +181,38 @@ void BM_CollectDivElements(benchmark::State& state)
     SetLines(state);
 }
 
-BENCHMARK(BM_EnterInQuotedLine)->Arg(1000)->Arg(2000)->Arg(4000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_TwoShiftDown)->Arg(1000)->Arg(2000)->Arg(4000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_WrapAllLines)->Arg(1000)->Arg(2000)->Arg(4000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_CollectDivElements)->Arg(1000)->Arg(2000)->Arg(4000)->Unit(benchmark::kMillisecond);
+// Every occurrence of a word that ends each line wrapped in a highlight SPAN, from the document's
+// start; undo (not timed) removes them.
+void BM_MarkAllOccurrences(benchmark::State& state)
+{
+    EditorOnLines lines(state);
+    for (auto _ : state) {
+        state.PauseTiming();
+        lines.Select(0, 0);
+        std::vector<htmledit::STR_WORD_ITEM> found;
+        state.ResumeTiming();
+        lines.Editor().MarkAllOccurrences(u"tail", found, false, false, false, true);
+        state.PauseTiming();
+        found.clear();
+        lines.Restore();
+        state.ResumeTiming();
+    }
+    SetLines(state);
+}
+
+void LinesAndBodies(benchmark::internal::Benchmark* bench)
+{
+    for (const int64_t kind : {PlainLines, MarkedUpLines}) {
+        for (const int64_t lines : {1000, 2000, 4000})
+            bench->Args({lines, kind});
+    }
+    bench->ArgNames({"lines", "body"})->Unit(benchmark::kMillisecond);
+}
+
+BENCHMARK(BM_EnterInQuotedLine)->Apply(LinesAndBodies);
+BENCHMARK(BM_TwoShiftDown)->Apply(LinesAndBodies);
+BENCHMARK(BM_WrapAllLines)->Apply(LinesAndBodies);
+BENCHMARK(BM_CollectDivElements)->Apply(LinesAndBodies);
+BENCHMARK(BM_MarkAllOccurrences)->Apply(LinesAndBodies);
 
 } // namespace

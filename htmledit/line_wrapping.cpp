@@ -189,9 +189,8 @@ bool WrapSelectedLines(HtmlTextRange& selection, int documentMode, const STR_LIN
         last->MoveAdjacentToElement(lastLine, HtmlAdjacency::BeforeEnd);
         const long before = CountSteps(context.beforeText, context.beforeHtml);
         const long after = CountSteps(context.afterText, context.afterHtml);
-        const long lastPosition = last->MarkupPosition();
         if (before > 0)
-            WalkSteps(*first, before, true, lastPosition);
+            WalkSteps(*first, before, true, last->MarkupPosition());
         if (after > 0)
             WalkSteps(*last, after, false, first->MarkupPosition());
         // The ends go into the lines' content, so that text typed at a line's edge lands

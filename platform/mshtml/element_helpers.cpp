@@ -101,9 +101,31 @@ int CollectElementsByTag(const HtmlElementPtr& element, std::vector<STR_HTML_ELE
     if (!element)
         return 0;
     int count = 0;
-    for (const HtmlElementPtr& item : element->All()) {
-        if (TagNameToCode(GetElementTagName(item)) != code)
+    // The descendants are walked in document order without a copy of them all: a line of a long
+    // document is read for its quotes in turn. A code of one tag (not BODY's, which stands for
+    // three, nor the code of every other tag) is told by that tag's name alone. (An element's
+    // tag name holds no white space.)
+    const bool oneName = code > HtmlTagBody && code < HtmlTagOther && code != HtmlTagUnassigned;
+    const std::u16string codeName = TagCodeToName(code);
+    const auto hasCode = [&](const std::u16string& name) {
+        return oneName ? CompareNoCaseW(name, codeName) == 0 : TagNameToCode(name) == code;
+    };
+    std::vector<std::pair<const HtmlNode*, size_t>> stack{{element.get(), 0}};
+    while (!stack.empty()) {
+        auto& [node, next] = stack.back();
+        const auto& children = node->ChildNodes();
+        if (next >= children.size()) {
+            stack.pop_back();
             continue;
+        }
+        const HtmlNodePtr& child = children[next++];
+        if (!child->IsElement())
+            continue;
+        if (!child->ChildNodes().empty())
+            stack.emplace_back(child.get(), 0);
+        if (!hasCode(static_cast<const HtmlElement&>(*child).TagName()))
+            continue;
+        const HtmlElementPtr item = std::static_pointer_cast<HtmlElement>(child);
         STR_HTML_ELEMENT record;
         record.code = code;
         // The start of the outer markup up to its first ">", without writing the content.

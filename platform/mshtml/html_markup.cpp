@@ -447,10 +447,70 @@ long HtmlMarkupPointer::MarkupPosition() const
     return static_cast<long>(PlacePosition(document, *node_, offset_));
 }
 
+namespace {
+
+enum class IndexedPlace { Found, Missing, Unknown };
+
+// The place at the position, found with the document's index by a binary search among the
+// children of each container on the way down. Unknown when the index lacks a node.
+IndexedPlace FindIndexedPlace(const HtmlMarkupPositionIndex& index, const HtmlDocumentPtr& document, size_t position,
+                              HtmlNodePtr& node, size_t& offset)
+{
+    HtmlNodePtr container = document;
+    while (true) {
+        const auto& children = container->ChildNodes();
+        bool known = true;
+        // The first child that starts at the position or ends after it.
+        const auto next = std::partition_point(children.begin(), children.end(), [&](const HtmlNodePtr& child) {
+            size_t before = 0, after = 0;
+            if (!index.Span(*child, before, after))
+                known = false;
+            return known && after <= position && before < position;
+        });
+        size_t before = 0, after = 0;
+        if (!known || !index.Span(next == children.end() ? *container : **next, before, after))
+            return IndexedPlace::Unknown;
+        if (next == children.end()) {
+            // The end of the content: before the element's end, or the document's end.
+            const size_t end = container->Kind() == HtmlNodeKind::Document ? after : after - 1;
+            if (position != end)
+                return IndexedPlace::Missing;
+            node = container;
+            offset = children.size();
+            return IndexedPlace::Found;
+        }
+        if (before == position || IsText(**next)) {
+            node = before == position ? container : *next;
+            offset = before == position ? static_cast<size_t>(next - children.begin()) : position - before;
+            return IndexedPlace::Found;
+        }
+        if (IsNoScope(**next))
+            return IndexedPlace::Missing;   // between the start and end of an element without content
+        container = *next;
+    }
+}
+
+} // namespace
+
 bool HtmlMarkupPointer::MoveToMarkupPosition(const HtmlDocumentPtr& document, long position)
 {
     if (!document || position < 0)
         return false;
+    // A long document is searched through its index rather than walked up to the place.
+    if (HtmlDocumentWatch* watch = document->WatchIfAny()) {
+        if (const HtmlMarkupPositionIndex* index = watch->MarkupPositions(*document, true)) {
+            HtmlNodePtr node;
+            size_t offset = 0;
+            switch (FindIndexedPlace(*index, document, static_cast<size_t>(position), node, offset)) {
+            case IndexedPlace::Found:
+                return MoveTo(node, offset);
+            case IndexedPlace::Missing:
+                return false;
+            case IndexedPlace::Unknown:
+                break;
+            }
+        }
+    }
     HtmlNodePtr container = document;
     size_t remaining = static_cast<size_t>(position);
     while (true) {
@@ -787,11 +847,36 @@ void HtmlDocumentWatch::Inserted(const HtmlNodePtr& parent, size_t index)
 void HtmlDocumentWatch::Removing(const HtmlNodePtr& parent, size_t index, const HtmlNodePtr& node, bool moving)
 {
     Changed();
+    // A pointer inside the node is found by a climb from the pointer to the root, unless the node
+    // has no children (only a pointer at it is inside) or, with many pointers (the occurrences of
+    // a search, say), the node is small enough to be listed and each pointer looked up instead.
+    constexpr size_t kClimbedPointers = 16;
+    constexpr size_t kListedNodes = 64;
+    const bool leaf = node->ChildNodes().empty();
+    std::vector<const HtmlNode*> inside;
+    if (!moving && !leaf && pointers_.size() > kClimbedPointers) {
+        inside.push_back(node.get());
+        for (size_t i = 0; i < inside.size() && inside.size() <= kListedNodes; ++i) {
+            const auto& children = inside[i]->ChildNodes();
+            for (size_t c = 0; c < children.size() && inside.size() <= kListedNodes; ++c)
+                inside.push_back(children[c].get());
+        }
+        if (inside.size() > kListedNodes)
+            inside.clear();
+        std::sort(inside.begin(), inside.end());
+    }
+    const auto holds = [&](const HtmlNode* at) {
+        if (leaf)
+            return at == node.get();
+        if (!inside.empty())
+            return std::binary_search(inside.begin(), inside.end(), at);
+        return IsInclusiveAncestor(node.get(), at);
+    };
     for (HtmlMarkupPointer* p : pointers_) {
         if (p->node_ == parent) {
             if (p->offset_ > index)
                 --p->offset_;
-        } else if (!moving && IsInclusiveAncestor(node.get(), p->node_.get())) {
+        } else if (!moving && holds(p->node_.get())) {
             p->node_ = parent;
             p->offset_ = index;
         }

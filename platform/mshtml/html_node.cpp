@@ -225,26 +225,38 @@ size_t HtmlNode::IndexInParent() const
     return count;
 }
 
-std::vector<HtmlElementPtr> HtmlNode::DescendantElements() const
+namespace {
+
+// The descendant elements of the node in document order; with a name (upper case), only those
+// of that tag name, so that a search of a long document copies no more than it finds.
+std::vector<HtmlElementPtr> DescendantElementsNamed(const HtmlNode& root, const std::u16string* name)
 {
     std::vector<HtmlElementPtr> result;
-    // Depth-first, in document order, with an explicit stack of (node, next child index).
     std::vector<std::pair<const HtmlNode*, size_t>> stack;
-    stack.emplace_back(this, 0);
+    stack.emplace_back(&root, 0);
     while (!stack.empty()) {
         auto& [node, next] = stack.back();
-        if (next >= node->children_.size()) {
+        const auto& children = node->ChildNodes();
+        if (next >= children.size()) {
             stack.pop_back();
             continue;
         }
-        const HtmlNodePtr& child = node->children_[next++];
+        const HtmlNodePtr& child = children[next++];
         if (child->IsElement()) {
-            result.push_back(std::static_pointer_cast<HtmlElement>(child));
-            if (!child->children_.empty())
+            if (name == nullptr || static_cast<const HtmlElement&>(*child).TagName() == *name)
+                result.push_back(std::static_pointer_cast<HtmlElement>(child));
+            if (!child->ChildNodes().empty())
                 stack.emplace_back(child.get(), 0);
         }
     }
     return result;
+}
+
+} // namespace
+
+std::vector<HtmlElementPtr> HtmlNode::DescendantElements() const
+{
+    return DescendantElementsNamed(*this, nullptr);
 }
 
 HtmlElementPtr HtmlElement::Create(const std::u16string& tagName)
@@ -353,24 +365,19 @@ HtmlElementCollection HtmlElement::All() const
 
 namespace {
 
-HtmlElementCollection FilterByTagName(std::vector<HtmlElementPtr> all, const std::u16string& name)
+HtmlElementCollection FilterByTagName(const HtmlNode& root, const std::u16string& name)
 {
     if (name == u"*")
-        return HtmlElementCollection(std::move(all));
+        return HtmlElementCollection(DescendantElementsNamed(root, nullptr));
     const std::u16string upper = UpperTagName(name);
-    std::vector<HtmlElementPtr> items;
-    for (auto& element : all) {
-        if (element->TagName() == upper)
-            items.push_back(std::move(element));
-    }
-    return HtmlElementCollection(std::move(items));
+    return HtmlElementCollection(DescendantElementsNamed(root, &upper));
 }
 
 } // namespace
 
 HtmlElementCollection HtmlElement::GetElementsByTagName(const std::u16string& name) const
 {
-    return FilterByTagName(DescendantElements(), name);
+    return FilterByTagName(*this, name);
 }
 
 std::u16string HtmlElement::InnerHtml() const
@@ -535,5 +542,5 @@ HtmlElementPtr HtmlDocument::Body() const
 
 HtmlElementCollection HtmlDocument::GetElementsByTagName(const std::u16string& name) const
 {
-    return FilterByTagName(DescendantElements(), name);
+    return FilterByTagName(*this, name);
 }

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <array>
+#include <string_view>
+#include <unordered_set>
 
 namespace {
 
@@ -24,10 +26,16 @@ constexpr std::array<TagRow, 36> kTagRows = {{
     {u"Unknown", 40},
 }};
 
-bool InList(const std::u16string& name, std::initializer_list<std::u16string_view> list)
-{
-    return std::find(list.begin(), list.end(), std::u16string_view(name)) != list.end();
-}
+// A set of tag names, hashed once: the parser, the serialiser and the text walks ask for every
+// element they pass.
+class TagNameSet {
+public:
+    TagNameSet(std::initializer_list<std::u16string_view> names) : names_(names) {}
+    bool Holds(const std::u16string& name) const { return names_.count(std::u16string_view(name)) > 0; }
+
+private:
+    std::unordered_set<std::u16string_view> names_;
+};
 
 std::u16string::size_type FindUnit(const std::u16string& text, char16_t unit)
 {
@@ -149,25 +157,29 @@ std::u16string GetFirstTagName(const std::u16string& html)
 
 bool IsVoidTagName(const std::u16string& upperName)
 {
-    return InList(upperName, {u"AREA", u"BASE", u"BASEFONT", u"BGSOUND", u"BR", u"COL", u"EMBED",
-                              u"FRAME", u"HR", u"IMG", u"INPUT", u"ISINDEX", u"KEYGEN", u"LINK",
-                              u"META", u"PARAM", u"SOURCE", u"TRACK", u"WBR", u"IMAGE", u"SPACER"});
+    static const TagNameSet kVoid{u"AREA",    u"BASE",  u"BASEFONT", u"BGSOUND", u"BR",     u"COL",    u"EMBED",
+                                  u"FRAME",   u"HR",    u"IMG",      u"INPUT",   u"ISINDEX", u"KEYGEN", u"LINK",
+                                  u"META",    u"PARAM", u"SOURCE",   u"TRACK",   u"WBR",    u"IMAGE",  u"SPACER"};
+    return kVoid.Holds(upperName);
 }
 
 bool IsRawTextTagName(const std::u16string& upperName)
 {
     // NOSCRIPT is not among them: the parser reads its content as markup.
-    return InList(upperName, {u"SCRIPT", u"STYLE", u"XMP", u"IFRAME", u"NOEMBED", u"NOFRAMES",
-                              u"PLAINTEXT"});
+    static const TagNameSet kRawText{u"SCRIPT",  u"STYLE",    u"XMP",      u"IFRAME",
+                                     u"NOEMBED", u"NOFRAMES", u"PLAINTEXT"};
+    return kRawText.Holds(upperName);
 }
 
 bool IsBlockTagName(const std::u16string& upperName)
 {
-    return InList(upperName,
-                  {u"ADDRESS", u"ARTICLE", u"ASIDE", u"BLOCKQUOTE", u"BODY", u"CAPTION", u"CENTER",
-                   u"DD", u"DETAILS", u"DIR", u"DIV", u"DL", u"DT", u"FIELDSET", u"FIGCAPTION",
-                   u"FIGURE", u"FOOTER", u"FORM", u"H1", u"H2", u"H3", u"H4", u"H5", u"H6",
-                   u"HEADER", u"HR", u"HTML", u"LI", u"LISTING", u"MAIN", u"MENU", u"NAV", u"OL",
-                   u"P", u"PLAINTEXT", u"PRE", u"SECTION", u"SUMMARY", u"TABLE", u"TBODY", u"TD",
-                   u"TFOOT", u"TH", u"THEAD", u"TR", u"UL", u"XMP"});
+    static const TagNameSet kBlock{
+        u"ADDRESS", u"ARTICLE", u"ASIDE",   u"BLOCKQUOTE", u"BODY",     u"CAPTION",   u"CENTER",
+        u"DD",      u"DETAILS", u"DIR",     u"DIV",        u"DL",       u"DT",        u"FIELDSET",
+        u"FIGCAPTION", u"FIGURE", u"FOOTER", u"FORM",      u"H1",       u"H2",        u"H3",
+        u"H4",      u"H5",      u"H6",      u"HEADER",     u"HR",       u"HTML",      u"LI",
+        u"LISTING", u"MAIN",    u"MENU",    u"NAV",        u"OL",       u"P",         u"PLAINTEXT",
+        u"PRE",     u"SECTION", u"SUMMARY", u"TABLE",      u"TBODY",    u"TD",        u"TFOOT",
+        u"TH",      u"THEAD",   u"TR",      u"UL",         u"XMP"};
+    return kBlock.Holds(upperName);
 }

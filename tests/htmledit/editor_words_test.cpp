@@ -277,6 +277,16 @@ TEST(EditorWords, MarkingAllStaysWithinLinesAndUnmarkingGivesTheDocumentBack)
          u"<DIV><SPAN class=highlight>aa</SPAN><SPAN class=highlight>aa</SPAN>a</DIV>"},
         {"across an inline element", u"<DIV>x<I>ab</I>a</DIV>", u"ba", false, 1,
          u"<DIV>x<I>a<SPAN class=highlight>b</SPAN></I><SPAN class=highlight>a</SPAN></DIV>"},
+        // The text is searched as it is shown: blanks collapsed, a no-break space as a blank.
+        {"across collapsed blanks", u"<DIV>alpha   beta</DIV>", u"alpha beta", true, 1,
+         u"<DIV><SPAN class=highlight>alpha   beta</SPAN></DIV>"},
+        {"across a source line break", u"<DIV>one\r\ntwo</DIV><DIV>one <B> two</B></DIV>", u"one two", false, 2,
+         u"<DIV><SPAN class=highlight>onetwo</SPAN></DIV>"   // (compared without line ends)
+         u"<DIV><SPAN class=highlight>one </SPAN><B> <SPAN class=highlight>two</SPAN></B></DIV>"},
+        {"a no-break space as a blank", u"<DIV>line x&nbsp;one</DIV>", u"X ONE", false, 1, nullptr},
+        {"a line break finds nothing between lines", u"<DIV>one</DIV>\r\n<DIV>two</DIV>", u"\n", false, 0,
+         u"<DIV>one</DIV><DIV>two</DIV>"},
+        {"nor does a blank", u"<DIV>one</DIV>\r\n<DIV>two</DIV>", u" ", false, 0, u"<DIV>one</DIV><DIV>two</DIV>"},
     };
     for (const Case& each : cases) {
         SCOPED_TRACE(each.name);
