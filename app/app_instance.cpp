@@ -18,6 +18,7 @@
 
 #include <QApplication>
 #include <QEventLoop>
+#include <QLoggingCategory>
 #include <QSocketNotifier>
 #include <QStyle>
 #include <QTimer>
@@ -95,6 +96,9 @@ CAppInstance::~CAppInstance()
 
 void PrepareApplicationObject()
 {
+    // Qt and its web engine tell their set-up as information (the sandbox, the kind of OpenGL);
+    // the terminal hears only of what fails. QT_LOGGING_RULES still turns it on.
+    QLoggingCategory::setFilterRules(QStringLiteral("*.info=false"));
     QApplication::setApplicationName(QStringLiteral("Parvex"));
     QApplication::setWindowIcon(LoadIconResource(kProgramIconId, 0, 0));
     InstallWindowServices();

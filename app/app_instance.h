@@ -20,7 +20,8 @@ using HandoverReceiver = std::function<void(const COMMANDLINE_HANDOVER&)>;
 HandoverReceiver SetHandoverReceiver(HandoverReceiver receiver);
 
 // What the program sets up around its application object before start-up: its name and icon,
-// the window services, the runner of the boxes and the Shift key's query.
+// the window services, the runner of the boxes and the Shift key's query; Qt's information
+// messages are off, so that a start is quiet unless something fails.
 void PrepareApplicationObject();
 
 // The program's start-up up to its main dialog: the fonts, the application's paths, the style's

@@ -1,6 +1,7 @@
 // The main dialog's demo draws the README's pictures; it starts as the program does, so its scan
-// of a demo store finds what the program finds. prvx-scan predicts that scan: the same pairs,
-// each with the same original.
+// of a demo store finds what the program finds, and it is as quiet on the terminal. prvx-scan
+// predicts that scan: the same pairs, each with the same original.
+#include "support/file_text.h"
 #include "support/run_program.h"
 #include "support/scoped_variable.h"
 #include "support/scratch_folder.h"
@@ -12,6 +13,9 @@
 #include <sstream>
 #include <string>
 #include <utility>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -48,11 +52,25 @@ TEST(MainDialogDemo, ScansTheDemoStoreAsTheProgramAndPrvxScanDo)
 
     ASSERT_EQ(RunProgram(BuiltToolPath("prvx-scan"), {"--root", root, "--action", "display"}, output), 0) << output;
     const STR_PRINTED_SCAN tool = ReadPrintedScan(output);
-    ASSERT_EQ(RunProgram(BuiltToolPath("prvx-maindlg-demo"),
-                         {"--root", root, "--check-all", "--grab-results", scratch.Native("results.png")}, output),
-              0)
-        << output;
+    // Its standard error goes to a file of its own.
+    const std::string errorsPath = scratch.Native("errors.txt");
+    const int savedErrors = ::dup(2);
+    const int errorsFile = ::open(errorsPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ASSERT_GE(errorsFile, 0);
+    ::dup2(errorsFile, 2);
+    const int exitCode = RunProgram(BuiltToolPath("prvx-maindlg-demo"),
+                                    {"--root", root, "--check-all", "--grab-results", scratch.Native("results.png")},
+                                    output);
+    ::dup2(savedErrors, 2);
+    ::close(savedErrors);
+    ::close(errorsFile);
+    const std::string errors = ReadFile(errorsPath);
+    ASSERT_EQ(exitCode, 0) << output << errors;
     const STR_PRINTED_SCAN demo = ReadPrintedScan(output);
+    // The results window's preview started the web engine, which tells its set-up only when
+    // asked to.
+    EXPECT_EQ(errors.find("Sandboxing disabled"), std::string::npos) << errors;
+    EXPECT_EQ(errors.find("qt.webenginecontext"), std::string::npos) << errors;
 
     // The header names are loaded as at the program's start: without them no header is compared
     // and messages with other subjects pair up (45 duplicates instead of 35).
