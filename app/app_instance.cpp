@@ -4,15 +4,21 @@
 #include "app/handover.h"
 #include "app/main_dialog_entry.h"
 #include "controls/program_fonts.h"
+#include "controls/resource_images.h"
+#include "controls/window_services.h"
 #include "engine/app_lifecycle.h"
+#include "engine/info_box.h"
+#include "engine/key_state.h"
 #include "engine/prvx_app.h"
 #include "platform/launcher.h"
 #include "platform/native_path.h"
 #include "platform/utf8names.h"
+#include "results/form_info_box.h"
 #include "system/sysinfo.h"
 
 #include <QApplication>
 #include <QEventLoop>
+#include <QLoggingCategory>
 #include <QSocketNotifier>
 #include <QStyle>
 #include <QTimer>
@@ -88,7 +94,20 @@ CAppInstance::~CAppInstance()
     m_mutex.Release();
 }
 
-bool CAppInstance::InitInstance()
+void PrepareApplicationObject()
+{
+    // Qt and its web engine tell their set-up as information (the sandbox, the kind of OpenGL);
+    // the terminal hears only of what fails. QT_LOGGING_RULES still turns it on.
+    QLoggingCategory::setFilterRules(QStringLiteral("*.info=false"));
+    QApplication::setApplicationName(QStringLiteral("Parvex"));
+    QApplication::setWindowIcon(LoadIconResource(kProgramIconId, 0, 0));
+    InstallWindowServices();
+    SetInfoBoxRunner(RunFormInfoBox);
+    SetShiftKeyQuery([] { return QGuiApplication::queryKeyboardModifiers().testFlag(Qt::ShiftModifier); });
+}
+
+bool StartApplication(CMailStore& store, const std::function<void()>& waitForClient,
+                      const std::function<bool()>& beforeLoading)
 {
     LoadProgramFonts();
     InitApplicationPaths(theApp, IsUserAdmin() != 0);
@@ -101,19 +120,28 @@ bool CAppInstance::InitInstance()
     theApp.m_strFontName = u"Tahoma";
     theApp.m_FontSizes = {7, 9, 12, 13, 18, 24, 35};
 
-    CMailStore& store = m_hooks.MailStore ? *m_hooks.MailStore : theApp.m_MailStore;
-    const std::function<void()> wait = m_hooks.WaitForClient ? m_hooks.WaitForClient : WaitHalfSecond;
-    if (!CheckMailClient(theApp, store, wait))
+    if (!CheckMailClient(theApp, store, waitForClient ? waitForClient : WaitHalfSecond))
         return false;
-
-    if (m_mutex.IsAlreadyRunning()) {
-        HandOverCommandLine();
-        m_handedOver = true;
+    if (beforeLoading && !beforeLoading())
         return false;
-    }
-    ListenForHandovers();
-
     LoadSettingsAndLists(theApp);
+    return true;
+}
+
+bool CAppInstance::InitInstance()
+{
+    CMailStore& store = m_hooks.MailStore ? *m_hooks.MailStore : theApp.m_MailStore;
+    const bool started = StartApplication(store, m_hooks.WaitForClient, [this] {
+        if (m_mutex.IsAlreadyRunning()) {
+            HandOverCommandLine();
+            m_handedOver = true;
+            return false;
+        }
+        ListenForHandovers();
+        return true;
+    });
+    if (!started)
+        return false;
     SetOwnCommandLine(m_arguments); // the main dialog hands it to itself
 
     m_ranMainDialog = true;

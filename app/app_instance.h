@@ -19,6 +19,20 @@ class QSocketNotifier;
 using HandoverReceiver = std::function<void(const COMMANDLINE_HANDOVER&)>;
 HandoverReceiver SetHandoverReceiver(HandoverReceiver receiver);
 
+// What the program sets up around its application object before start-up: its name and icon,
+// the window services, the runner of the boxes and the Shift key's query; Qt's information
+// messages are off, so that a start is quiet unless something fails.
+void PrepareApplicationObject();
+
+// The program's start-up up to its main dialog: the fonts, the application's paths, the style's
+// measures, the mail client's checks over the store (with waitForClient between tries, half a
+// second of events when null), then every setting and list. beforeLoading runs between the
+// checks and the loading; false from it ends start-up there. False when start-up ends the
+// program (a box has told why, or beforeLoading said so). The program and the demo of its main
+// dialog both start through here.
+bool StartApplication(CMailStore& store, const std::function<void()>& waitForClient,
+                      const std::function<bool()>& beforeLoading = {});
+
 // What start-up calls outside itself; tests replace them.
 struct STR_APP_HOOKS {
     std::function<int()> RunMainDialog;           // default: the program's main dialog

@@ -2,7 +2,7 @@
 // each node with its check-mark picture in front of its folder picture.
 #pragma once
 
-#include "app/folder_tree.h"
+#include "engine/folder_tree.h"
 
 #include <QAbstractItemModel>
 #include <QIcon>

@@ -9,7 +9,7 @@
 // closing it writes nothing back.
 #pragma once
 
-#include "app/folder_tree.h"
+#include "engine/folder_tree.h"
 #include "platform/storecom/storecom.h"
 
 #include <QDialog>

@@ -237,10 +237,7 @@ void CMainScan::OnStartScan()
         return;
     m_driver.m_ScanList.clear();
     m_driver.m_nTotalMessages = 0;
-    CFolderTree& tree = m_dialog.FolderTree();
-    tree.CollectCheckedFolders(tree.FirstRoot(), m_driver.m_ScanList, m_driver.m_nTotalMessages);
-    if (theApp.m_bCrossFoldersComparison)
-        MoveOriginalsFoldersFirst(m_driver.m_ScanList, theApp.m_OriginalsFolders);
+    m_dialog.FolderTree().BuildScanList(m_driver.m_ScanList, m_driver.m_nTotalMessages);
     if (m_driver.m_ScanList.empty()) {
         STR_QUESTION question;
         question.text = u"Please check at least one mailfolder.";

@@ -1,7 +1,8 @@
 // prvx-scan [--root DIR] [--folder NAME]... [--set Section/Key=value]... [--action display|mark|delete]
 //           [--profile] [--unthrottled]
 // Runs a scan with the engine as the program runs it, over the mail store of a platform root
-// ($PRVX_PLATFORM_ROOT, or DIR): every folder of the store, or the named ones. The settings come
+// ($PRVX_PLATFORM_ROOT, or DIR): every folder that the main dialog's folder tree offers, or the
+// named ones, in the order in which the program scans them when they are checked. The settings come
 // from that root's settings store; --set changes one for this run only (the store is not
 // written). The action comes from the settings or --action; with the prompt (Settings/Action 1)
 // every duplicate is skipped, as nobody can be asked. Prints one line per duplicate,
@@ -11,19 +12,17 @@
 // pauses under load are left out (for timing the scan on a busy machine). Ctrl+C stops the scan
 // after the message in hand.
 #include "engine/filters.h"
+#include "engine/folder_tree.h"
 #include "engine/headless_main_window.h"
 #include "engine/originals_folders.h"
 #include "engine/prvx_app.h"
 #include "engine/scan_driver.h"
 #include "platform/platformroot.h"
-#include "system/dir_list.h"
-#include "system/file_tests.h"
 #include "system/settings_keys.h"
 #include "system/sysinfo.h"
 #include "text/date_types.h"
 #include "text/codepage.h"
 #include "text/nocase.h"
-#include "text/numbers.h"
 
 #include <atomic>
 #include <csignal>
@@ -151,42 +150,19 @@ bool ReadSettings(const STR_SCAN_OPTIONS& options, int& action)
     return true;
 }
 
-// The store's folders as the folder tree holds them: the store directory's own sub-directories
-// are groups without messages; every other folder counts its ".eml" files; the folders of the
-// feeds directory hold ".rss" files. The sub-folder counts the tree shows are left out: the scan
-// never reads them, and counting them would list every folder once more.
-std::vector<STR_TREE_ITEM> StoreFolders()
+// The folders to check in the folder tree: the store's folders of the names given, every one
+// without names.
+std::vector<std::u16string> CheckedPaths(const std::vector<std::u16string>& names)
 {
-    const CMailStore& store = theApp.m_MailStore;
-    const std::u16string feeds = store.m_storeRoot + u"Your feeds/";
-    std::vector<STR_TREE_ITEM> folders;
-    for (const STR_STORE_FOLDER& row : store.m_folders) {
-        STR_TREE_ITEM item;
-        item.FullPath = row.directoryPath;
-        item.Name = row.name;
-        item.FolderId = row.folderId;
-        const std::u16string relative = BeginsWithNoCaseW(row.directoryPath, store.m_storeRoot)
-                                            ? row.directoryPath.substr(store.m_storeRoot.size())
-                                            : row.directoryPath;
-        const size_t separator = relative.find(u'/');
-        item.IsScannable = separator != std::u16string::npos && separator + 1 < relative.size() ? 1 : 0;
-        item.FolderKind = BeginsWithNoCaseW(row.directoryPath, feeds) ? 2 : 0;
-        if (item.IsScannable == 1 && IsFolder(row.directoryPath))
-            item.MessageCount = CountFiles(row.directoryPath, u"*.eml", false);
-        item.MessageCountText = IntToText(item.MessageCount);
-        folders.push_back(std::move(item));
+    std::vector<std::u16string> paths;
+    for (const STR_STORE_FOLDER& row : theApp.m_MailStore.m_folders) {
+        bool named = names.empty();
+        for (const std::u16string& name : names)
+            named = named || CompareNoCaseW(row.name, name) == 0;
+        if (named)
+            paths.push_back(row.directoryPath);
     }
-    return folders;
-}
-
-bool Selected(const STR_TREE_ITEM& folder, const std::vector<std::u16string>& names)
-{
-    if (names.empty())
-        return true;
-    for (const std::u16string& name : names)
-        if (CompareNoCaseW(folder.Name, name) == 0)
-            return true;
-    return false;
+    return paths;
 }
 
 void PrintCounters(const STR_SCAN_ITEM& scan, const CHeadlessScanHost& host)
@@ -287,20 +263,17 @@ int Run(const STR_SCAN_OPTIONS& options)
     driver.m_pStore = store;
     driver.m_nAction = action;
     driver.m_Profile.Enabled = options.profile;
-    theApp.m_AllFolders = StoreFolders();
-    for (const STR_TREE_ITEM& folder : theApp.m_AllFolders) {
-        if (folder.IsScannable == 1 && Selected(folder, options.folders)) {
-            driver.m_ScanList.push_back(folder);
-            driver.m_nTotalMessages += folder.MessageCount;
-        }
-    }
+    // The folders go into the main dialog's folder tree, checked, and the scan takes them in the
+    // order the program takes them from there: on equal originals scores the copy met first stays
+    // the original.
+    CFolderTree tree;
+    tree.Load(theApp.m_strStoreFolder, theApp.m_MailStore.m_folders, CheckedPaths(options.folders));
+    tree.BuildScanList(driver.m_ScanList, driver.m_nTotalMessages);
     if (driver.m_ScanList.empty()) {
         std::fprintf(stderr, "prvx-scan: no folder to scan\n");
         store->Release();
         return 1;
     }
-    if (theApp.m_bCrossFoldersComparison)
-        MoveOriginalsFoldersFirst(driver.m_ScanList, theApp.m_OriginalsFolders);
 
     std::signal(SIGINT, OnInterrupt);
     theApp.m_bScanning = true;

@@ -5,7 +5,7 @@
 #include "app/main_commands.h"
 #include "app/main_dialog_questions.h"
 #include "controls/status_bar.h"
-#include "folder_store_fixture.h"
+#include "support/folder_store_fixture.h"
 #include "system/settings_keys.h"
 #include "text/codepage.h"
 

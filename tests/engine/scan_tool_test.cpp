@@ -154,12 +154,20 @@ TEST_F(ScanToolTest, ScansOnlyTheNamedFolders)
     const STR_TOOL_SCAN scan = Scan({"--folder", "junk e-mail", "--folder", "Inbox"});
     ASSERT_EQ(scan.exitCode, 0) << scan.output;
     EXPECT_EQ(Counter(scan, "Mailfolders scanned"), "2");
+    int acrossFolders = 0;
     for (const auto& [duplicate, original] : scan.pairs) {
         for (const std::string& path : {duplicate, original}) {
             const std::string folder = fs::path(path).parent_path().filename().string();
             EXPECT_TRUE(folder == "Junk E-mail" || folder == "Inbox") << path;
         }
+        // The program scans the folder tree from its bottom: Junk E-mail before Inbox, so that
+        // of equal copies the one in Junk E-mail stays the original.
+        if (fs::path(duplicate).parent_path() != fs::path(original).parent_path()) {
+            ++acrossFolders;
+            EXPECT_EQ(fs::path(original).parent_path().filename().string(), "Junk E-mail") << original;
+        }
     }
+    EXPECT_GT(acrossFolders, 0);
     EXPECT_EQ(Scan({"--folder", "No Such Folder"}).exitCode, 1);
 }
 

@@ -7,6 +7,7 @@
 #include "htmledit/html_editor.h"
 
 #include "editor_scenario.h"
+#include "support/sanitizers.h"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +18,7 @@
 
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(PRVX_ADDRESS_SANITIZER)
 constexpr int kDefaultRuns = 100;
 #else
 constexpr int kDefaultRuns = 1500;

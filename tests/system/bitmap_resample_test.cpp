@@ -1,4 +1,5 @@
 #include "system/bitmap_resample.h"
+#include "support/sanitizers.h"
 
 #include <gtest/gtest.h>
 
@@ -152,7 +153,7 @@ TEST(BitmapResample, RefusedRequests)
 // child process whose address space is capped (the sanitizers need theirs whole).
 TEST(BitmapResample, ASizeMemoryCannotHoldIsRefused)
 {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#if defined(PRVX_ADDRESS_SANITIZER) || defined(PRVX_THREAD_SANITIZER)
     GTEST_SKIP() << "the address space cannot be capped under a sanitizer";
 #else
     const pid_t child = fork();

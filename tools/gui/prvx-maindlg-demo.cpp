@@ -1,5 +1,5 @@
-// Opens the main dialog over the store of a platform root, as the program would, for a look at
-// it (prvx-demo makes a root with a demo store).
+// Opens the main dialog over the store of a platform root after the program's own start-up, for
+// a look at it (prvx-demo makes a root with a demo store).
 //
 //   prvx-maindlg-demo [--root DIR] [--size WxH] [--check-all] [--reduced]
 //                     [--grab FILE.png] [--grab-menu FILE.png [--menu N]] [--grab-properties FILE.png]
@@ -13,10 +13,13 @@
 // folders first, every question answered with its first button (--grab-during draws the dialog
 // while the scan runs), and waits for its results worker before the grabs; --grab-results scans in
 // the display mode and draws the results window the scan opened (on a real display read back
-// from the screen, so that the message preview shows); --stay keeps the program
+// from the screen, so that the message preview shows). A scan prints its counts on standard
+// output, and --grab-results each duplicate of the results window with its original, as
+// prvx-scan prints them ("duplicate path<TAB>original path"); --stay keeps the program
 // running after the grabs (for a screenshot of the whole screen); --results-command ID runs a
 // command of the results window first (repeatable), --results-menu N[.M] opens its menu N (or
 // the submenu at item M of it).
+#include "app/app_instance.h"
 #include "app/folder_properties.h"
 #include "app/folder_tree_view.h"
 #include "app/form_prvx.h"
@@ -26,14 +29,8 @@
 #include "app/main_scan.h"
 #include "app/results_hookup.h"
 #include "controls/open_windows.h"
-#include "controls/program_fonts.h"
-#include "controls/window_services.h"
-#include "engine/info_box.h"
 #include "engine/prvx_app.h"
-#include "engine/toolbars.h"
-#include "results/form_info_box.h"
 #include "results/form_results.h"
-#include "system/sysinfo.h"
 #include "text/date_types.h"
 
 #include <QApplication>
@@ -131,20 +128,14 @@ int main(int argc, char** argv)
     if (!root.empty())
         setenv("PRVX_PLATFORM_ROOT", root.c_str(), 1);
 
-    ReadLocalTimeZoneOnce(); // as the program does
+    // The program's own start-up, so that the dialog compares and scans as the program does.
+    ReadLocalTimeZoneOnce();
     QApplication app(argc, argv);
-    InstallWindowServices();
-    LoadProgramFonts();
-    SetInfoBoxRunner(RunFormInfoBox);
-    theApp.InitProgramPaths();
-    theApp.ReadBootstrapValues(IsUserAdmin() != 0);
-    theApp.InitDataPaths();
-    theApp.ReadSettingsMirror();
-    theApp.ApplyScanningSpeed();
-    LoadResultsToolbar(theApp.m_strToolbarsFile, theApp.m_ToolbarCommands, theApp.m_ToolbarButtons);
-    theApp.m_MailStore.ReadDatabase(0);
-    if (theApp.m_MailStore.m_folders.empty())
-        std::fprintf(stderr, "prvx-maindlg-demo: no mail store with folders under the platform root\n");
+    PrepareApplicationObject();
+    if (!StartApplication(theApp.m_MailStore, {})) {
+        std::fprintf(stderr, "prvx-maindlg-demo: start-up ended (no usable mail store under the platform root?)\n");
+        return 1;
+    }
     if (reduced)
         SetStoreNamespaceFactory([](IStoreNamespace** store) {
             *store = nullptr;
@@ -178,6 +169,9 @@ int main(int argc, char** argv)
             while (dialog.Scan().IsWorkerRunning())
                 QApplication::processEvents(QEventLoop::AllEvents, 20);
             QApplication::processEvents();
+            const STR_SCAN_ITEM& done = theApp.m_CurrentScan;
+            std::printf("Messages scanned: %d\nDuplicates: %d\nOriginals: %d\n", done.TotalScanned,
+                        done.TotalDuplicates, done.TotalOriginals);
         }
         if (!grab.empty() && !dialog.grab().save(QString::fromStdString(grab)))
             result = 1;
@@ -195,6 +189,9 @@ int main(int argc, char** argv)
                 for (const STR_RESULTS_ROW& row : shown->List().m_Rows) {
                     deleted += row.IsDeleted ? 1 : 0;
                     read += row.IsRead == 1 ? 1 : 0;
+                    if (row.IsDuplicate != 0)
+                        std::printf("%s\t%s\n", QString::fromStdU16String(row.FilePath).toStdString().c_str(),
+                                    QString::fromStdU16String(row.OriginalFilePath).toStdString().c_str());
                 }
                 std::fprintf(stderr, "prvx-maindlg-demo: results window: %zu rows, %d deleted, %d read\n",
                              shown->List().m_Rows.size(), deleted, read);

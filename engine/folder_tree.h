@@ -92,6 +92,12 @@ public:
     // The checked scannable folders of the node, its following siblings and their
     // descendants, put at the head of the list; their message counts are added to total.
     void CollectCheckedFolders(const STR_FOLDER_NODE* node, std::vector<STR_TREE_ITEM>& scanList, int32_t& total) const;
+    // The list a scan of the checked folders takes, head to tail: the checked folders from the
+    // first root node (bottom of the tree first), and with comparison across folders the
+    // originals folders moved to its head. This order decides which copy of a pair stays the
+    // original; the main dialog and prvx-scan both take it from here. The message counts of
+    // the listed folders are added to total.
+    void BuildScanList(std::vector<STR_TREE_ITEM>& scanList, int32_t& total) const;
 
     int32_t m_nCheckedCount = 0;
     int32_t m_nUncheckedCount = 0;

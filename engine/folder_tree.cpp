@@ -1,4 +1,4 @@
-#include "app/folder_tree.h"
+#include "engine/folder_tree.h"
 
 #include "engine/prvx_app.h"
 #include "engine/scan_driver.h"
@@ -358,6 +358,13 @@ void CFolderTree::CollectCheckedFolders(const STR_FOLDER_NODE* node, std::vector
             scanList.insert(scanList.begin(), folder);
         }
     }
+}
+
+void CFolderTree::BuildScanList(std::vector<STR_TREE_ITEM>& scanList, int32_t& total) const
+{
+    CollectCheckedFolders(FirstRoot(), scanList, total);
+    if (theApp.m_bCrossFoldersComparison)
+        MoveOriginalsFoldersFirst(scanList, theApp.m_OriginalsFolders);
 }
 
 std::vector<std::u16string> ReadCheckedList(const std::u16string& path)

@@ -1,6 +1,6 @@
-#include "app/folder_tree.h"
+#include "engine/folder_tree.h"
 #include "engine/scan_driver.h"
-#include "folder_store_fixture.h"
+#include "support/folder_store_fixture.h"
 
 #include "text/codepage.h"
 
