@@ -27,6 +27,7 @@
 #include "engine/prvx_app.h"
 #include "engine/scan_driver.h"
 #include "results/form_prompt.h"
+#include "results/results_window_logic.h"
 #include "settings/settings_entry.h"
 #include "platform/windowdirectory.h"
 #include "system/settings_keys.h"
@@ -255,6 +256,27 @@ void FormPrvx::CreateMenus()
     connect(endSession, &QAction::triggered, this, [this] { OnCommand(ID_END_SESSION); });
     connect(endSession, &QAction::hovered, this, [this] { ShowMenuHelp(ID_END_SESSION); });
     m_menuPopup->addAction(endSession);
+
+    // A help text is for the open menu only: when the last menu closes, the status line shows
+    // again what it showed before.
+    for (QMenu* menu : findChildren<QMenu*>())
+        connect(menu, &QMenu::aboutToHide, this, [this, menu] { OnMenuHidden(menu); });
+}
+
+void FormPrvx::OnMenuHidden(const QMenu* hiding)
+{
+    if (!m_bMenuHelpShown)
+        return;
+    for (const QMenu* menu : findChildren<QMenu*>())
+        if (menu != hiding && menu->isVisible())
+            return;
+    m_bMenuHelpShown = false;
+    const STR_STATUS_PANE* pane = m_statusBar != nullptr ? m_statusBar->Pane(0) : nullptr;
+    // Something the program said meanwhile stays.
+    if (pane == nullptr || pane->text != m_strMenuHelp)
+        return;
+    m_statusBar->SetPaneIcon(0, m_iconBeforeMenu);
+    m_statusBar->SetPaneText(0, m_strTextBeforeMenu);
 }
 
 QAction* FormPrvx::Action(uint32_t id) const
@@ -277,6 +299,14 @@ void FormPrvx::ShowMenuHelp(uint32_t id)
     std::u16string help = command != nullptr ? std::u16string(command->helpText) : std::u16string();
     if (id == ID_CROSS_FOLDERS && theApp.m_bCrossFoldersComparison)
         help = u"Uncheck to compare only messages from the same folder(s).";
+    if (!m_bMenuHelpShown) {
+        if (const STR_STATUS_PANE* pane = m_statusBar->Pane(0)) {
+            m_strTextBeforeMenu = pane->text;
+            m_iconBeforeMenu = pane->icon;
+        }
+        m_bMenuHelpShown = true;
+    }
+    m_strMenuHelp = help.empty() ? std::u16string(kIdleStatusText) : help;
     if (help.empty()) {
         m_statusBar->SetPaneIcon(0, QIcon());
         m_statusBar->SetPaneText(0, std::u16string(kIdleStatusText));
@@ -604,7 +634,7 @@ void FormPrvx::CreateControls()
     makeSummaryButton(ID_PREVIOUS_SUMMARY, 209);
     makeSummaryButton(ID_NEXT_SUMMARY, 210);
     m_lblSummary = new CDynamicLabel(this);
-    m_lblSummary->SetLabelFont(11, false, false, false, false, tahoma);
+    m_lblSummary->SetLabelFont(kSummaryTextPixels, false, false, false, false, tahoma);
     m_lblSummary->SetTextOffset(0, false);
     m_lblSummary->SetBkColor(kDialogColour, false);
     m_lblSummary->SetLabelText(u"scan summary", false);

@@ -184,6 +184,8 @@ private:
     void ShowSummaryContextMenu(const QPoint& globalPos, bool byKeyboard);
     void OpenPopup(QMenu* menu, const QPoint& globalPos);
     void ShowMenuHelp(uint32_t id);
+    // A menu is closing: when no other menu stays open, the menu help leaves the status line.
+    void OnMenuHidden(const QMenu* hiding);
     STR_FOLDER_NODE* SelectedNode() const;
     bool OnFilterCommand(uint32_t id);
     // The editor's filter when it is not empty and not in the list yet.
@@ -240,6 +242,11 @@ private:
     std::vector<STR_TREE_ITEM> m_ScanList;
     int32_t m_nTotalMessages = 0;
     std::u16string m_strStatusText;
+    // The status line while a menu shows its help: the help shown, and what was there before.
+    bool m_bMenuHelpShown = false;
+    std::u16string m_strMenuHelp;
+    std::u16string m_strTextBeforeMenu;
+    QIcon m_iconBeforeMenu;
     std::unique_ptr<CMainScan> m_pScan;
     CMainTimers* m_pTimers = nullptr;
     CMainTray* m_pTray = nullptr;

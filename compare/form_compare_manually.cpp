@@ -411,13 +411,21 @@ void FormCompareManually::LoadPanel(ComparePanel panel)
             error = u"The file cannot be read.";
         m_lines.SetFailed(panel, error, lastWrite);
         RefreshBoth();
+        ScrollToLineStarts(panel);
         SetStatus(std::u16string(u"The ") + (panel == ComparePanel::First ? u"first" : u"second") +
                   u" file could not be read: " + error);
         return;
     }
     m_lines.SetLoaded(panel, BuildPanelText(headerText, plainText, htmlText, m_nViewVersion == 1), lastWrite);
     RefreshBoth();
+    ScrollToLineStarts(panel);
     SetStatus(kReadyText);
+}
+
+void FormCompareManually::ScrollToLineStarts(ComparePanel panel)
+{
+    // A panel scrolled sideways for the last file would show a file of short lines as empty.
+    m_lists[Index(panel)]->horizontalScrollBar()->setValue(0);
 }
 
 bool FormCompareManually::SetPanelFile(ComparePanel panel, const std::u16string& path)

@@ -76,6 +76,8 @@ private:
     void LayoutControls();
     void OnSplitterMoved(int distance, int controlId);
     void LoadPanel(ComparePanel panel);
+    // The panel shows its lines from their first character.
+    void ScrollToLineStarts(ComparePanel panel);
     void ChooseFile(ComparePanel panel);
     void RefreshPanel(ComparePanel panel);
     void RefreshBoth();

@@ -158,10 +158,11 @@ void CFolderTree::LoadSubFolders(const STR_TREE_ITEM& parent, STR_FOLDER_NODE* p
         record.Name = row->name.empty() ? directory.name : row->name;
         record.FolderId = row->folderId;
         record.SubfolderCount = std::max(0, CountSubfolders(directory.fullPath, u"*.*", false));
-        record.MessageCount = std::max(0, CountFiles(directory.fullPath, u"*.eml", false));
+        record.FolderKind = parent.FolderKind;
+        // The files the scan reads: a feeds folder's items are ".rss" files.
+        record.MessageCount = std::max(0, CountFiles(directory.fullPath, MessageFilePattern(record.FolderKind), false));
         record.MessageCountText = NarrowToWide(std::to_string(record.MessageCount), 65001, 65001);
         record.IsScannable = 1;
-        record.FolderKind = parent.FolderKind;
         theApp.m_AllFolders.insert(theApp.m_AllFolders.begin(), record);
 
         auto node = std::make_unique<STR_FOLDER_NODE>();

@@ -35,14 +35,25 @@ void LaunchNow(const std::vector<std::string>& argv)
 }
 
 // The launcher thread: it owns its copy of the arguments, so the caller may forget them at once.
-void LaunchOnThread(std::vector<std::string> argv)
+// With a failure report it waits for the program a while and reports what failed, also an
+// empty argument vector.
+void LaunchOnThread(std::vector<std::string> argv, LaunchFailed failed = {})
 {
-    if (argv.empty())
+    if (argv.empty() && !failed)
         return;
     try {
-        std::thread([argv = std::move(argv)] { LaunchNow(argv); }).detach();
+        std::thread([argv = std::move(argv), failed = std::move(failed)] {
+            if (!failed) {
+                LaunchNow(argv);
+                return;
+            }
+            if (argv.empty() || GetProcessLauncher().LaunchAndWait(argv, kLaunchWait) == LaunchOutcome::Failed)
+                failed();
+        }).detach();
     } catch (const std::system_error&) {
         // No thread to be had: nothing is started, as with a program that cannot be started.
+        if (failed)
+            failed();
     }
 }
 
@@ -67,9 +78,9 @@ std::vector<std::string> BuildLaunchArguments(const STR_START_PROGRAM& start)
     return argv;
 }
 
-void StartProgram(const STR_START_PROGRAM& start)
+void StartProgram(const STR_START_PROGRAM& start, LaunchFailed failed)
 {
-    LaunchOnThread(BuildLaunchArguments(start));
+    LaunchOnThread(BuildLaunchArguments(start), std::move(failed));
 }
 
 std::vector<std::string> BrowserCommandForAddress(const std::u16string& command, const std::u16string& address)
@@ -102,16 +113,28 @@ void CPrvxApp::ShowHelp(const std::u16string& topic) const
         ShowInfoBox(box);
         return;
     }
+    // Without a program to show it (no browser installed, say), the user learns where the help
+    // is, in the program's own box, instead of nothing happening.
+    const LaunchFailed failed = [this, page] {
+        STR_INFO_BOX box;
+        box.Text = u"Help could not be opened.\r\n\r\nThe desktop has no program that shows the help page. It can be "
+                   u"opened with a web browser:";
+        box.Details = page;
+        box.Caption = m_Settings.m_productName;
+        box.Icon1 = kProgramIconId;
+        ShowInfoBox(box);
+    };
     if (IsShiftKeyDown()) {
         // The page in the web browser instead of the desktop's program for help pages.
-        LaunchOnThread(BrowserCommandForAddress(GetDefaultBrowserCommand(), Utf8ToName(FilePathToUrl(NameToUtf8(page)))));
+        LaunchOnThread(BrowserCommandForAddress(GetDefaultBrowserCommand(), Utf8ToName(FilePathToUrl(NameToUtf8(page)))),
+                       failed);
         return;
     }
     STR_START_PROGRAM start;
     start.UseShell = true;
     start.Arguments = page;
     start.QuoteArguments = true;
-    StartProgram(start);
+    StartProgram(start, failed);
 }
 
 void CPrvxApp::OpenUrl(const std::u16string& address) const

@@ -4,6 +4,8 @@
 // always as an argument vector and never through a shell, then ends by itself.
 #pragma once
 
+#include <chrono>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -22,9 +24,18 @@ struct STR_START_PROGRAM {
 // quote flag is set. Empty when there is nothing to start.
 std::vector<std::string> BuildLaunchArguments(const STR_START_PROGRAM& start);
 
-// Starts the launch on a thread of its own and returns at once. The thread starts the program
-// and does not wait for it; what cannot be started is not reported.
-void StartProgram(const STR_START_PROGRAM& start);
+// How long a launch whose failure is reported waits for the program: a desktop opener that finds
+// no program for a document ends within it, one that shows the document may run on.
+inline constexpr std::chrono::milliseconds kLaunchWait{30000};
+
+// Told on the launcher thread when the program could not be started, or ended with a failure
+// within kLaunchWait.
+using LaunchFailed = std::function<void()>;
+
+// Starts the launch on a thread of its own and returns at once. Without a failure report the
+// thread does not wait for the program and what cannot be started is not reported; with one,
+// the thread waits for the program at most kLaunchWait and reports a failure.
+void StartProgram(const STR_START_PROGRAM& start, LaunchFailed failed = {});
 
 // The browser command with every "%1" replaced by the address. The command is split into its
 // arguments first and the address put into them, so no character of the address can add or

@@ -76,7 +76,8 @@ public:
 
     // Opens the help folder's page of the topic ("Index.htm" for an empty topic) with the
     // desktop's program for it, or with Shift held in the web browser; when the page is missing,
-    // says "Help file is missing." and starts nothing.
+    // says "Help file is missing." and starts nothing. When no program could show the page, the
+    // program's box (raised on the launcher's thread) names the page's path.
     void ShowHelp(const std::u16string& topic) const;
     // Opens the address with the desktop's program for it, or with Shift held with the web
     // browser's command.

@@ -119,6 +119,13 @@ struct STR_TREE_ITEM {
     int32_t FolderKind = 0;               // 2: feeds folder (".rss" files)
 };
 
+// The pattern of a folder's message files: feed items in a feeds folder, messages elsewhere.
+inline constexpr int32_t kFeedsFolderKind = 2;
+inline const char16_t* MessageFilePattern(int32_t folderKind)
+{
+    return folderKind == kFeedsFolderKind ? u"*.rss" : u"*.eml";
+}
+
 // What a filter tests.
 enum FilterCriteria : int32_t {
     FilterFrom = 0,

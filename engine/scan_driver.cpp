@@ -366,7 +366,7 @@ void CScanDriver::ScanFolder(const STR_TREE_ITEM& folder)
     listing.Clear(100000);
     // The files' sizes matter only to the size shortcut; the scan reads each file's status
     // when it opens it.
-    const std::u16string mask = folder.FolderKind == 2 ? u"*.rss" : u"*.eml";
+    const std::u16string mask = MessageFilePattern(folder.FolderKind);
     if (m_bSizeShortCut)
         listing.Scan(folder.FullPath, false, u"*", true, mask, false);
     else

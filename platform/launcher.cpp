@@ -12,20 +12,61 @@ extern char** environ;
 
 namespace {
 
+// Whether a wait status is an exit with 0.
+bool ExitedWithZero(int status)
+{
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// Reaps the child in the background so that it does not stay a zombie.
+void ReapInBackground(pid_t pid)
+{
+    std::thread([pid] {
+        int status = 0;
+        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+    }).detach();
+}
+
 class PosixLauncher : public IProcessLauncher
 {
 public:
-    bool Launch(const std::vector<std::string>& argv, bool wait) override { return Start(argv, nullptr, wait); }
+    bool Launch(const std::vector<std::string>& argv, bool wait) override
+    {
+        const pid_t pid = Start(argv, nullptr);
+        return pid > 0 && Finish(pid, wait);
+    }
 
     bool LaunchWithInput(const std::vector<std::string>& argv, const std::string& inputFile, bool wait) override
     {
-        return !inputFile.empty() && Start(argv, &inputFile, wait);
+        if (inputFile.empty()) return false;
+        const pid_t pid = Start(argv, &inputFile);
+        return pid > 0 && Finish(pid, wait);
+    }
+
+    LaunchOutcome LaunchAndWait(const std::vector<std::string>& argv, std::chrono::milliseconds limit) override
+    {
+        const pid_t pid = Start(argv, nullptr);
+        if (pid <= 0) return LaunchOutcome::Failed;
+        constexpr auto kPoll = std::chrono::milliseconds(10);
+        const auto end = std::chrono::steady_clock::now() + limit;
+        for (;;) {
+            int status = 0;
+            const pid_t done = waitpid(pid, &status, WNOHANG);
+            if (done == pid) return ExitedWithZero(status) ? LaunchOutcome::Succeeded : LaunchOutcome::Failed;
+            if (done < 0 && errno != EINTR) return LaunchOutcome::Failed;
+            if (std::chrono::steady_clock::now() >= end) break;
+            std::this_thread::sleep_for(kPoll);
+        }
+        ReapInBackground(pid);
+        return LaunchOutcome::StillRunning;
     }
 
 private:
-    static bool Start(const std::vector<std::string>& argv, const std::string* inputFile, bool wait)
+    // The started child's id; 0 when nothing could be started.
+    static pid_t Start(const std::vector<std::string>& argv, const std::string* inputFile)
     {
-        if (argv.empty() || argv[0].empty()) return false;
+        if (argv.empty() || argv[0].empty()) return 0;
         std::vector<char*> args;
         args.reserve(argv.size() + 1);
         for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
@@ -33,28 +74,28 @@ private:
 
         pid_t pid = 0;
         posix_spawn_file_actions_t actions;
-        if (posix_spawn_file_actions_init(&actions) != 0) return false;
+        if (posix_spawn_file_actions_init(&actions) != 0) return 0;
         const bool opened =
             inputFile == nullptr ||
             posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, inputFile->c_str(), O_RDONLY | O_NOCTTY, 0) == 0;
         const bool started =
             opened && posix_spawnp(&pid, args[0], inputFile ? &actions : nullptr, nullptr, args.data(), environ) == 0;
         posix_spawn_file_actions_destroy(&actions);
-        if (!started) return false;
+        return started ? pid : 0;
+    }
+
+    // Without wait: true, the child reaped in the background; with wait: whether it exited with 0.
+    static bool Finish(pid_t pid, bool wait)
+    {
         if (!wait) {
-            // Reap the child in the background so that it does not stay a zombie.
-            std::thread([pid] {
-                int status = 0;
-                while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-                }
-            }).detach();
+            ReapInBackground(pid);
             return true;
         }
         int status = 0;
         while (waitpid(pid, &status, 0) < 0) {
             if (errno != EINTR) return false;
         }
-        return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        return ExitedWithZero(status);
     }
 };
 

@@ -3,9 +3,17 @@
 // shell, so no text handed over can change what runs.
 #pragma once
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
+
+// What came of a program started with a limited wait.
+enum class LaunchOutcome {
+    Succeeded,    // it ended with 0 within the wait
+    Failed,       // it could not be started, or it ended otherwise within the wait
+    StillRunning, // it runs on after the wait
+};
 
 class IProcessLauncher
 {
@@ -15,6 +23,13 @@ public:
     // With wait set, waits for the program to end and gives true when it exited with 0;
     // without, gives true when the program could be started.
     virtual bool Launch(const std::vector<std::string>& argv, bool wait) = 0;
+    // Starts the program and waits for it at most the time; a program still running then is
+    // left to run (and reaped when it ends). A launcher that cannot wait with a limit waits for
+    // the end.
+    virtual LaunchOutcome LaunchAndWait(const std::vector<std::string>& argv, std::chrono::milliseconds /*limit*/)
+    {
+        return Launch(argv, true) ? LaunchOutcome::Succeeded : LaunchOutcome::Failed;
+    }
     // The same, with the program's standard input read from the file (opened for reading in
     // the program only): false as well when the file cannot be opened. A launcher that cannot
     // hand over a file starts nothing and gives false.

@@ -15,6 +15,7 @@
 #include <QScrollBar>
 #include <QShowEvent>
 #include <QTextDocument>
+#include <QThread>
 #include <QTimerEvent>
 
 #include <cmath>
@@ -231,6 +232,15 @@ void FormInfoBox::closeEvent(QCloseEvent* event)
 
 int RunFormInfoBox(const STR_INFO_BOX& box)
 {
+    QCoreApplication* application = QCoreApplication::instance();
+    if (application == nullptr)
+        return 0;
+    if (QThread::currentThread() != application->thread()) {
+        int answer = 0;
+        QMetaObject::invokeMethod(application, [&box, &answer] { answer = RunFormInfoBox(box); },
+                                  Qt::BlockingQueuedConnection);
+        return answer;
+    }
     QWidget* parent = nullptr;
     if (box.Parent != 0)
         parent = QWidget::find(static_cast<WId>(box.Parent));

@@ -50,5 +50,7 @@ private:
     QLabel* m_icon2 = nullptr;
 };
 
-// Runs the box modally for the application object (installed with SetInfoBoxRunner).
+// Runs the box modally for the application object (installed with SetInfoBoxRunner). Asked on
+// another thread (a launcher's), the box runs on the windows' thread and the asking thread waits
+// for the answer; 0 without a running application.
 int RunFormInfoBox(const STR_INFO_BOX& box);

@@ -180,6 +180,7 @@ FormResults::FormResults(const STR_RESULTS_INPUT& input, STR_RESULTS_HOST host, 
     ApplyTextSize();
     m_list.SortRows();
     ShowRows();
+    FitColumnsWithoutWidths();
     if (!m_list.m_Rows.empty()) {
         m_list.SetSelectedRows({0});
         m_list.SetFocusRow(0);
@@ -315,6 +316,7 @@ void FormResults::CreateControls()
     connect(m_header, &QHeaderView::sectionClicked, this, [this](int index) {
         m_list.ClickColumn(index);
         OnUpdateResultsList(false);
+        ScrollToSelection();
     });
     // Enter and double-click do nothing.
 
@@ -399,6 +401,23 @@ void FormResults::ApplyColumnWidths()
             m_header->resizeSection(index, std::max(0, m_settings.ColumnWidths[number]));
     }
     m_bResetting = resetting;
+}
+
+void FormResults::FitColumnsWithoutWidths()
+{
+    bool fitted = false;
+    for (int index = 0; index < m_model->columnCount(); ++index) {
+        const int32_t number = m_list.ColumnNumberAt(index);
+        if (number < 0 || m_settings.ColumnWidthStored[number])
+            continue;
+        // Public as the item view's; the table measures the rows with their fonts.
+        const int content = static_cast<const QAbstractItemView*>(m_view)->sizeHintForColumn(index);
+        m_settings.ColumnWidths[number] = OpeningColumnWidth(m_settings.ColumnWidths[number], content);
+        m_settings.ColumnWidthStored[number] = true;
+        fitted = true;
+    }
+    if (fitted)
+        ApplyColumnWidths();
 }
 
 // --- Rows and selection ------------------------------------------------------------------------
@@ -520,6 +539,23 @@ void FormResults::OnUpdateResultsList(bool sortAgain)
         m_list.SortRows();
     ShowRows();
     UpdateSelectionState();
+    if (sortAgain)
+        ScrollToSelection();
+}
+
+void FormResults::ScrollToSelection()
+{
+    // The row the keyboard is on when it is selected, else the first selected row: the one the
+    // preview shows when a single row is selected.
+    int32_t row = m_list.FocusRow();
+    if (row < 0 || !m_list.IsSelected(row))
+        row = m_list.GetFirstSelectedRow();
+    if (row < 0)
+        return;
+    // Only up or down: the columns stay where the user scrolled them.
+    const int sideways = m_view->horizontalScrollBar()->value();
+    m_view->scrollTo(m_model->index(row, 0), QAbstractItemView::EnsureVisible);
+    m_view->horizontalScrollBar()->setValue(sideways);
 }
 
 // --- Commands ----------------------------------------------------------------------------------
@@ -641,6 +677,7 @@ void FormResults::ToggleColumn(int32_t number)
     } else {
         m_list.ShowColumn(number);
         OnUpdateResultsList(false);
+        FitColumnsWithoutWidths();
     }
     m_settings.ShowColumnSize = m_list.m_bShowColumnSize ? 1 : 0;
     m_settings.ShowColumnPriority = m_list.m_bShowColumnPriority ? 1 : 0;

@@ -96,6 +96,10 @@ class FormResults final : public QMainWindow, private IResultsActions
     void ApplyTextSize();
     void ApplyGridLines();
     void ApplyColumnWidths();
+    // Shown columns whose width the settings did not hold take the width their values need.
+    void FitColumnsWithoutWidths();
+    // The selected row the preview follows is scrolled into view (after a new sort).
+    void ScrollToSelection();
     // The model shows the list again and the view takes the list's selection.
     void ShowRows();
     void PushSelectionToView();

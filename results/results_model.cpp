@@ -2,7 +2,9 @@
 
 #include "controls/resource_images.h"
 
+#include <QApplication>
 #include <QPainter>
+#include <QStyle>
 
 namespace {
 
@@ -100,11 +102,32 @@ void CResultsDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
         (row.IsExpanded ? m_expanded : m_collapsed).paint(painter, mark);
     }
     if (number == ColumnSubject) {
-        const int top = rect.top() + 1 + (rect.height() - 1 - 16) / 2;
-        (row.IsRead == 1 ? m_read : m_unread).paint(painter, QRect(rect.left() + 2, top, 16, 16));
+        const int top = rect.top() + 1 + (rect.height() - 1 - kReadIconSize) / 2;
+        (row.IsRead == 1 ? m_read : m_unread)
+            .paint(painter, QRect(rect.left() + kReadIconLeft, top, kReadIconSize, kReadIconSize));
         if (row.IsFlagged == 1)
-            m_flag.paint(painter, QRect(rect.right() + 1 - 18, top, 16, 16));
+            m_flag.paint(painter, QRect(rect.right() + 1 - 18, top, kReadIconSize, kReadIconSize));
     }
+}
+
+void CResultsDelegate::initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const
+{
+    QStyledItemDelegate::initStyleOption(option, index);
+    if (m_list.ColumnNumberAt(index.column()) != ColumnSubject)
+        return;
+    // The style draws the text this far inside the cell.
+    const QStyle* style = option->widget != nullptr ? option->widget->style() : QApplication::style();
+    const int textMargin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, option->widget) + 1;
+    constexpr int kGap = 2;
+    const int needed = kReadIconLeft + kReadIconSize + kGap - textMargin;
+    const QFontMetrics metrics(option->font);
+    const int blank = std::max(1, metrics.horizontalAdvance(QLatin1Char(' ')));
+    qsizetype blanks = 0;
+    while (blanks < option->text.size() && option->text.at(blanks) == QLatin1Char(' '))
+        ++blanks;
+    const qsizetype wanted = (needed + blank - 1) / blank;
+    if (blanks < wanted)
+        option->text.prepend(QString(wanted - blanks, QLatin1Char(' ')));
 }
 
 QSize CResultsDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const

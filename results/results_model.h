@@ -13,6 +13,9 @@
 
 inline constexpr QRgb kOriginalTextColour = 0x929292;
 inline constexpr int kGroupMarkSize = 12;
+// The read-state picture of the Subject cell: its left edge in the cell and its size.
+inline constexpr int kReadIconLeft = 2;
+inline constexpr int kReadIconSize = 16;
 
 class CResultsModel final : public QAbstractTableModel
 {
@@ -48,6 +51,11 @@ class CResultsDelegate final : public QStyledItemDelegate
     CResultsDelegate(const CResultsList& list, QObject* parent);
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+
+  protected:
+    // The Subject's text starts right of its read-state picture at every text size: where the
+    // four blanks in front of it are narrower than the picture, more blanks go in front.
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override;
 
   private:
     const CResultsList& m_list;

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <limits>
 
 namespace {
 
@@ -37,8 +38,14 @@ STR_RESULTS_SETTINGS ReadResultsSettings(const CAppSettings& settings)
     values.SortOrder = get(u"SortOrder", values.SortOrder);
     values.SortKey = get(u"SortKey", values.SortKey);
     values.ViewGridLines = get(u"ViewGridLines", values.ViewGridLines);
-    for (int32_t i = 0; i < kColumnNumbers; ++i)
-        values.ColumnWidths[i] = get(kWidthKeys[i], values.ColumnWidths[i]);
+    // A width no key holds reads as this value, which no window writes.
+    constexpr int32_t kNoWidth = std::numeric_limits<int32_t>::min();
+    for (int32_t i = 0; i < kColumnNumbers; ++i) {
+        const int32_t stored = get(kWidthKeys[i], kNoWidth);
+        values.ColumnWidthStored[i] = stored != kNoWidth;
+        if (values.ColumnWidthStored[i])
+            values.ColumnWidths[i] = stored;
+    }
     values.ShowColumnSize = get(u"ShowColumnSize", values.ShowColumnSize);
     values.ShowColumnPriority = get(u"ShowColumnPriority", values.ShowColumnPriority);
     values.ShowColumnStatus = get(u"ShowColumnStatus", values.ShowColumnStatus);
@@ -78,6 +85,11 @@ void WriteResultsSettingsOnClose(const CAppSettings& settings, const STR_RESULTS
     set(u"WindowHeight", values.WindowHeight);
 }
 
+int32_t OpeningColumnWidth(int32_t defaultWidth, int32_t contentWidth)
+{
+    return std::max(defaultWidth, std::min(contentWidth, kMaxOpeningColumnWidth));
+}
+
 std::u16string ResultsTitle(int32_t number, const std::u16string& openedTime)
 {
     return u"Results #" + Number(number) + u" [" + openedTime + u"]";
@@ -86,10 +98,12 @@ std::u16string ResultsTitle(int32_t number, const std::u16string& openedTime)
 std::u16string BuildSummaryHtml(const STR_SCAN_ITEM& scan, const std::function<std::u16string(const COleDateTime&)>& time,
                                 const std::function<std::u16string(const COleDateTime&)>& date)
 {
-    std::u16string html = u"<html><font size=\"-2\" face=\"Tahoma\"><center><b><u>Scan Summary</u></b>\r\n<br><br>";
+    // The main dialog's summary text size, so that both summaries read alike.
+    std::u16string html = u"<html><font face=\"Tahoma\" style=\"font-size:" + Number(kSummaryTextPixels) +
+                          u"px\"><center><b><u>Scan Summary</u></b>\r\n<br><br>";
     html += u"<b>Time:</b> " + time(scan.ScanStarted) + u" [" + date(scan.ScanStarted) + u"] - " + time(scan.ScanEnded) +
             u" [" + date(scan.ScanEnded) + u"]" + u"\r\n<br>";
-    html += u"<b>Completed:</b> " + Number(scan.PercentCompleted) + u"\r\n<br><b>Comparison Method:</b> " +
+    html += u"<b>Completed:</b> " + Number(scan.PercentCompleted) + u"%\r\n<br><b>Comparison Method:</b> " +
             (scan.ComparisonMethod == 1 ? u"Light" : u"Standard") + u"\r\n<br>";
     html += u"<b>Duplicates Count:</b> " + Number(scan.TotalDuplicates) +
             u"\r\n<br><b>Space Occupied by Duplicates:</b> " + FormatFileSize(scan.SpaceByDuplicates, false) +

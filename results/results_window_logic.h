@@ -21,6 +21,9 @@ struct STR_RESULTS_SETTINGS {
     int32_t SortKey = ColumnDate;
     int32_t ViewGridLines = 1;
     int32_t ColumnWidths[kColumnNumbers] = {200, 100, 100, 100, 80, 70, 80, 80};
+    // Whether the settings held the column's width; a column without one opens as wide as its
+    // values need (OpeningColumnWidth).
+    bool ColumnWidthStored[kColumnNumbers] = {};
     int32_t ShowColumnSize = 0;
     int32_t ShowColumnPriority = 0;
     int32_t ShowColumnStatus = 1;
@@ -42,11 +45,19 @@ void WriteResultsSettingsOnClose(const CAppSettings& settings, const STR_RESULTS
 // The key of a column's width.
 std::u16string ColumnWidthKey(int32_t number);
 
+// The width a column without a stored width opens with: as wide as its values and its header
+// need (contentWidth), never narrower than its default, and never wider than
+// kMaxOpeningColumnWidth unless its default is.
+inline constexpr int32_t kMaxOpeningColumnWidth = 400;
+int32_t OpeningColumnWidth(int32_t defaultWidth, int32_t contentWidth);
+
 // The window's title: "Results #n [time]".
 std::u16string ResultsTitle(int32_t number, const std::u16string& openedTime);
 
 // The scan summary page that the preview shows when not exactly one row is selected; time and
-// date format a moment as a time or a date only, in the user's locale.
+// date format a moment as a time or a date only, in the user's locale. Its text is as large as
+// the main dialog's summary (kSummaryTextPixels) and says "Completed:" in percent as that does.
+inline constexpr int32_t kSummaryTextPixels = 11;
 std::u16string BuildSummaryHtml(const STR_SCAN_ITEM& scan, const std::function<std::u16string(const COleDateTime&)>& time,
                                 const std::function<std::u16string(const COleDateTime&)>& date);
 

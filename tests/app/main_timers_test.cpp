@@ -633,6 +633,45 @@ TEST_F(MainTimersTest, HoveringAMenuItemShowsItsHelpText)
     session->close();
 }
 
+// A menu's help is for the open menu: when the menu closes, the status line shows again what it
+// showed before (a long help text would otherwise stay, cut at the window's edge); what the
+// program says while the menu is open stays.
+TEST_F(MainTimersTest, AMenuHelpTextLeavesWhenTheMenuCloses)
+{
+    FormPrvx dialog;
+    dialog.show();
+    QMenu* folders = dialog.FoldersMenu();
+    ASSERT_NE(folders, nullptr);
+    const std::u16string before = Status(dialog);
+    ASSERT_EQ(before, u"Ready. For Help, press F1.");
+    folders->popup(dialog.mapToGlobal(QPoint(10, 10)));
+    folders->setActiveAction(dialog.Action(ID_REFRESH_FOLDERS));
+    EXPECT_NE(Status(dialog).find(u"Hold down Shift key"), std::u16string::npos);
+    EXPECT_FALSE(StatusIcon(dialog).isNull());
+    folders->hide();
+    EXPECT_EQ(Status(dialog), before);
+    EXPECT_TRUE(StatusIcon(dialog).isNull());
+
+    // Closing a submenu while its menu stays open keeps the help.
+    QMenu* view = qobject_cast<QMenu*>(dialog.MenuBar()->actions().at(1)->menu());
+    ASSERT_NE(view, nullptr);
+    QMenu* submenu = nullptr;
+    for (QAction* action : view->actions())
+        if (action->menu() != nullptr)
+            submenu = action->menu();
+    ASSERT_NE(submenu, nullptr);
+    view->popup(dialog.mapToGlobal(QPoint(10, 10)));
+    submenu->popup(dialog.mapToGlobal(QPoint(60, 10)));
+    submenu->setActiveAction(dialog.Action(ID_PREVIOUS_SUMMARY));
+    EXPECT_EQ(Status(dialog), u"Display previous Scan Summary.");
+    submenu->hide();
+    EXPECT_EQ(Status(dialog), u"Display previous Scan Summary.");
+    // A text the program shows while the menu is open stays after it.
+    dialog.StatusBar()->SetPaneText(0, u"Scan stopped.");
+    view->hide();
+    EXPECT_EQ(Status(dialog), u"Scan stopped.");
+}
+
 TEST_F(MainTimersTest, FilterListAndSummaryCaptionOpenTheirPopups)
 {
     FormPrvx dialog;

@@ -90,6 +90,11 @@ TEST_F(ResultsHookupTest, DisplayScansOpenNumberedWindowsWhoseDeleteReachesTheSt
     first->RunCommand(ResultsCmd::Delete);
     EXPECT_TRUE(first->List().m_Rows[static_cast<size_t>(row)].IsDeleted);
     EXPECT_FALSE(FileExists(path));
+    // The scan's summary counts what the scan's own action did; a deletion by hand in its
+    // results window is not one of them.
+    EXPECT_EQ(theApp.m_CurrentScan.DuplicatesDeleted, scan.DuplicatesDeleted);
+    ASSERT_FALSE(theApp.m_ScanHistory.empty());
+    EXPECT_EQ(theApp.m_ScanHistory.back().DuplicatesDeleted, scan.DuplicatesDeleted);
 
     ScanAndWait(dialog);
     ASSERT_EQ(ResultsWindows().size(), 2u);

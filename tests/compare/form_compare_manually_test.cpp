@@ -349,6 +349,12 @@ TEST_F(FormCompareTest, LongLinesScrollSidewaysUncut)
     const QRect rect = list->visualRect(row);
     EXPECT_LT(rect.left(), 0);
     EXPECT_LE(rect.left() + textWidth, list->viewport()->width());
+
+    // A new file in the scrolled panel starts at the left, so its short lines are in view.
+    ASSERT_TRUE(window->SetPanelFile(ComparePanel::First, m_scratch.Text("plans.eml")));
+    QApplication::processEvents();
+    EXPECT_EQ(bar->value(), 0);
+    EXPECT_EQ(list->visualRect(list->model()->index(0, 0)).left(), 0);
 }
 
 TEST_F(FormCompareTest, ShiftF10OpensThePanelMenuAtTheCurrentLine)

@@ -42,11 +42,11 @@ TEST_F(FolderTreeTest, ShowsTheScannedAccountsWithTheirFoldersAndCounts)
               (std::vector<std::u16string>{u"pop account", u"Storage Folders", u"Your feeds"}));
     const STR_FOLDER_NODE* local = Node(1);
     ASSERT_NE(local, nullptr);
-    // No "Recovered Items" below an account, no directory without a row; counts only of
-    // ".eml" files, none shown for an empty folder.
+    // No "Recovered Items" below an account, no directory without a row; counts of the files
+    // the scan reads (".eml" files, a feeds folder's ".rss" items), none shown for an empty folder.
     EXPECT_EQ(Texts(local->children), (std::vector<std::u16string>{u"Inbox [2]", u"Sent Items"}));
     EXPECT_EQ(Texts(Node(2)->children), (std::vector<std::u16string>{u"Projects [1]"}));
-    EXPECT_EQ(Node(21)->text, u"Demo News");
+    EXPECT_EQ(Node(21)->text, u"Demo News [1]");
     EXPECT_EQ(Node(21)->image, ImageFeedFolder);
     EXPECT_EQ(Node(2)->image, ImageMailFolder);
     EXPECT_EQ(local->image, ImageAccount);
@@ -70,7 +70,7 @@ TEST_F(FolderTreeTest, ShowsTheScannedAccountsWithTheirFoldersAndCounts)
     STR_TREE_ITEM news;
     ASSERT_TRUE(FindFolderById(21, news));
     EXPECT_EQ(news.FolderKind, 2);
-    EXPECT_EQ(news.MessageCount, 0);
+    EXPECT_EQ(news.MessageCount, 1);
 }
 
 TEST_F(FolderTreeTest, TopLevelMarksFollowTheirFolders)
@@ -141,7 +141,7 @@ TEST_F(FolderTreeTest, CheckedListRestoresTheChecksExactlyAsWritten)
     int32_t total = 0;
     m_tree.CollectCheckedFolders(m_tree.FirstRoot(), scanList, total);
     ASSERT_EQ(scanList.size(), 3u) << "accounts are never scanned";
-    EXPECT_EQ(total, 3);
+    EXPECT_EQ(total, 4) << "two in Inbox, one in Projects, one feed item";
     // Children before their parents, the list built from its head.
     EXPECT_EQ(scanList[0].FolderId, 21);
     EXPECT_EQ(scanList[1].FolderId, 2);

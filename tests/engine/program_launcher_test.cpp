@@ -11,7 +11,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 
 namespace {
 
@@ -115,6 +118,70 @@ TEST_F(ProgramLauncherTest, HelpOpensTheTopicPageOrSaysTheHelpIsMissing)
     theApp.ShowHelp(u"");
     EXPECT_EQ(boxes.boxes.size(), 2u);
     EXPECT_EQ(m_launcher->WaitForCalls(1), (std::vector<Argv>{{"xdg-open", m_scratch.Native("help/Index.htm")}}));
+}
+
+// Boxes raised on a launcher's thread, recorded under a lock for the test's thread to wait for.
+class ThreadedBoxes {
+public:
+    ThreadedBoxes()
+    {
+        m_previous = SetInfoBoxRunner([this](const STR_INFO_BOX& box) {
+            {
+                std::lock_guard<std::mutex> lock(m_mutex);
+                m_boxes.push_back(box);
+            }
+            m_changed.notify_all();
+            return 1;
+        });
+    }
+    ~ThreadedBoxes() { SetInfoBoxRunner(std::move(m_previous)); }
+    ThreadedBoxes(const ThreadedBoxes&) = delete;
+    ThreadedBoxes& operator=(const ThreadedBoxes&) = delete;
+
+    // The boxes so far, after waiting (a few seconds at most) for at least count.
+    std::vector<STR_INFO_BOX> WaitFor(size_t count, std::chrono::milliseconds limit = std::chrono::seconds(10))
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_changed.wait_for(lock, limit, [&] { return m_boxes.size() >= count; });
+        return m_boxes;
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::vector<STR_INFO_BOX> m_boxes;
+    InfoBoxRunner m_previous;
+};
+
+// Without a program that shows help pages (no browser installed), the desktop's opener fails:
+// the program's box says so and where the page is, instead of nothing happening.
+TEST_F(ProgramLauncherTest, HelpThatNoProgramCanShowIsToldWithItsPath)
+{
+    ThreadedBoxes boxes;
+    m_scratch.Write("help/Index.htm", "<html></html>");
+    theApp.m_strHelpFile = m_scratch.Text("help");
+    m_launcher->SetFailing(true);
+    theApp.ShowHelp(u"Index.htm");
+    const std::vector<STR_INFO_BOX> shown = boxes.WaitFor(1);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(m_launcher->WaitForCalls(1), (std::vector<Argv>{{"xdg-open", m_scratch.Native("help/Index.htm")}}));
+    EXPECT_NE(shown[0].Text.find(u"Help could not be opened."), std::u16string::npos);
+    EXPECT_EQ(shown[0].Details, m_scratch.Text("help/Index.htm"));
+    EXPECT_EQ(shown[0].Caption, u"Parvex");
+    EXPECT_EQ(shown[0].Icon1, kProgramIconId);
+
+    // With Shift and no web browser known, the same box.
+    SetShiftKeyQuery([] { return true; });
+    theApp.ShowHelp(u"Index.htm");
+    EXPECT_EQ(boxes.WaitFor(2).size(), 2u);
+
+    // A page the desktop shows raises no box.
+    SetShiftKeyQuery(nullptr);
+    m_launcher->SetFailing(false);
+    const size_t launched = m_launcher->CallsAfterAWhile().size();
+    theApp.ShowHelp(u"Index.htm");
+    EXPECT_EQ(m_launcher->WaitForCalls(launched + 1).size(), launched + 1);
+    EXPECT_EQ(boxes.WaitFor(3, std::chrono::milliseconds(300)).size(), 2u);
 }
 
 TEST_F(ProgramLauncherTest, WithShiftHelpAndAddressesGoToTheWebBrowser)

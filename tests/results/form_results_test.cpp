@@ -9,6 +9,7 @@
 #include "platform/mshtml/element_helpers.h"
 #include "results/form_results.h"
 #include "results/preview_pane.h"
+#include "results/results_model.h"
 #include "support/info_box_recorder.h"
 #include "support/scratch_folder.h"
 #include "support/scratchroot.h"
@@ -20,10 +21,13 @@
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QMouseEvent>
+#include <QScrollBar>
 #include <QTableView>
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -368,6 +372,128 @@ TEST_F(FormResultsTest, RefreshFromTheWindowListRedisplaysWithoutSorting)
     EXPECT_EQ(window->View()->model()->index(0, 0).data().toString(), QStringLiteral("Inbox")); // not grouped
     window->RunCommand(ResultsCmd::SortDescending);
     EXPECT_EQ(window->View()->model()->index(0, 2).data().toString(), QStringLiteral("    The original"));
+}
+
+// Many rows, one a day, for a list that scrolls: subjects "Message 00" to "Message 59" with the
+// dates in the opposite order.
+STR_RESULTS_INPUT ManyRows(const ScratchFolder& scratch, int count)
+{
+    STR_RESULTS_INPUT input;
+    for (int i = 0; i < count; ++i) {
+        STR_FILE_ITEM item;
+        const std::string name = "m" + std::to_string(i) + ".eml";
+        scratch.Write(name, "Subject: x\r\n\r\nBody\r\n");
+        item.FilePath = scratch.Text(name);
+        item.OriginalFilePath = item.FilePath;
+        item.IsDuplicate = 1;
+        char subject[32];
+        std::snprintf(subject, sizeof subject, "Message %02d", i);
+        item.Subject = std::u16string(subject, subject + std::strlen(subject));
+        item.From = u"a@example.com";
+        item.FolderName = u"Inbox";
+        item.SentMinutes = static_cast<int32_t>(100000 - i * 1440);
+        item.SentDate = u"8/22/2002 10:15:33 AM";
+        item.MessageId = 10 + static_cast<uint32_t>(i);
+        input.Items.push_back(item);
+    }
+    input.DuplicatesCount = count;
+    return input;
+}
+
+// After a new sort the selected message, which the preview shows, is scrolled into view.
+TEST_F(FormResultsTest, ANewSortScrollsTheSelectedRowIntoView)
+{
+    theApp.m_bGroupByOriginals = false;
+    FormResults* window = OpenResultsWindow(ManyRows(m_scratch, 60), {});
+    window->resize(800, 600);
+    QCoreApplication::processEvents();
+    QTableView* view = window->View();
+    const auto rowShown = [view](int row) {
+        const QRect rect = view->visualRect(view->model()->index(row, 0));
+        return rect.top() >= 0 && rect.bottom() < view->viewport()->height();
+    };
+    // By date ascending the last message comes first; the first row is selected.
+    ASSERT_EQ(window->List().m_nSortKey, ColumnDate);
+    ASSERT_EQ(window->List().SelectedRows(), std::vector<int32_t>{0});
+    ASSERT_EQ(window->List().m_Rows[0].Subject, u"Message 59");
+    ASSERT_FALSE(rowShown(59));
+    view->horizontalScrollBar()->setValue(view->horizontalScrollBar()->maximum());
+    const int sideways = view->horizontalScrollBar()->value();
+
+    struct Step {
+        const char* what;
+        std::function<void()> sort;
+    } const steps[] = {
+        {"the Descending command", [window] { window->RunCommand(ResultsCmd::SortDescending); }},
+        {"a click on the sort column's header", [view] { emit view->horizontalHeader()->sectionClicked(ColumnDate); }},
+        {"the Subject command", [window] { window->RunCommand(ResultsCmd::SortSubject); }},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.sort();
+        QCoreApplication::processEvents();
+        const int32_t row = window->List().GetFirstSelectedRow();
+        ASSERT_GE(row, 0);
+        EXPECT_EQ(window->List().m_Rows[static_cast<size_t>(row)].Subject, u"Message 59");
+        EXPECT_TRUE(rowShown(row)) << "row " << row << " is out of view";
+        EXPECT_EQ(view->horizontalScrollBar()->value(), sideways) << "the columns moved sideways";
+    }
+}
+
+// Where the settings hold no width, the columns open as wide as their values; stored widths are
+// kept.
+TEST_F(FormResultsTest, ColumnsWithoutStoredWidthsOpenWideEnoughForTheirValues)
+{
+    theApp.m_bGroupByOriginals = false;
+    FormResults* window = OpenResultsWindow(ManyRows(m_scratch, 3), {});
+    QCoreApplication::processEvents();
+    QTableView* view = window->View();
+    const QFontMetrics metrics(view->model()->index(0, ColumnDate).data(Qt::FontRole).value<QFont>());
+    const int dateWidth = metrics.horizontalAdvance(QStringLiteral("8/22/2002 10:15:33 AM"));
+    EXPECT_GT(dateWidth, 80) << "the test's date needs more than the default width";
+    EXPECT_GE(view->horizontalHeader()->sectionSize(ColumnDate), dateWidth + 6);
+    EXPECT_EQ(view->horizontalHeader()->sectionSize(ColumnMailfolder), 200) << "never narrower than the default";
+    window->close();
+    QCoreApplication::processEvents();
+
+    theApp.m_Settings.SetInt(u"Results", u"ColumnWidthDate", 50);
+    window = OpenResultsWindow(ManyRows(m_scratch, 3), {});
+    QCoreApplication::processEvents();
+    EXPECT_EQ(window->View()->horizontalHeader()->sectionSize(ColumnDate), 50);
+}
+
+// At every text size the Subject's text starts right of the 16-pixel read-state picture: the
+// pixels that change with the subject's text all lie beyond it.
+TEST_F(FormResultsTest, TheSubjectStartsRightOfItsPictureAtEveryTextSize)
+{
+    theApp.m_bGroupByOriginals = false;
+    FormResults* window = Open();
+    window->resize(800, 600);
+    window->RunCommand(ResultsCmd::SelectNone);
+    QCoreApplication::processEvents();
+    QTableView* view = window->View();
+    const int32_t sizes[] = {ResultsCmd::TextVerySmall, ResultsCmd::TextSmall, ResultsCmd::TextMedium,
+                             ResultsCmd::TextLarge, ResultsCmd::TextVeryLarge};
+    for (const int32_t size : sizes) {
+        SCOPED_TRACE(size);
+        window->RunCommand(size);
+        window->List().m_Rows[0].Subject = u"WWWW";
+        view->viewport()->repaint();
+        const QImage with = view->viewport()->grab().toImage();
+        window->List().m_Rows[0].Subject.clear();
+        view->viewport()->repaint();
+        const QImage without = view->viewport()->grab().toImage();
+        const QRect cell = view->visualRect(view->model()->index(0, ColumnSubject));
+        int firstText = -1;
+        for (int x = cell.left(); x <= cell.right() && firstText < 0; ++x)
+            for (int y = cell.top(); y <= cell.bottom(); ++y)
+                if (with.pixel(x, y) != without.pixel(x, y)) {
+                    firstText = x;
+                    break;
+                }
+        ASSERT_GE(firstText, 0) << "no subject text drawn";
+        EXPECT_GE(firstText - cell.left(), kReadIconLeft + kReadIconSize) << "the text starts under the picture";
+    }
 }
 
 } // namespace

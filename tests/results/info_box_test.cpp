@@ -13,8 +13,12 @@
 #include <QTextLayout>
 #include <QTimer>
 #include <QApplication>
+#include <QElapsedTimer>
 
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
 
 namespace {
 
@@ -352,6 +356,36 @@ TEST(FormInfoBox, CloseEndsOnlyTheBoxThatAllowsIt)
         EXPECT_EQ(result, closeCancels ? 0 : -1);
         EXPECT_EQ(dialog.isVisible(), !closeCancels);
     }
+}
+
+// A box asked for on another thread (a launcher's) is shown on the windows' thread, and the
+// asking thread gets the user's answer.
+TEST(FormInfoBox, ABoxAskedOnAnotherThreadRunsOnTheWindowsThread)
+{
+    STR_INFO_BOX box;
+    box.Text = u"Help could not be opened.";
+    bool shown = false;
+    // The box runs its own loop on this thread: a timer of this thread finds and answers it.
+    QTimer answering;
+    QObject::connect(&answering, &QTimer::timeout, [&shown] {
+        auto* dialog = qobject_cast<FormInfoBox*>(QApplication::activeModalWidget());
+        if (dialog == nullptr || shown)
+            return;
+        shown = true;
+        EXPECT_EQ(dialog->thread(), QApplication::instance()->thread());
+        EXPECT_EQ(dialog->TextLabel()->text(), QStringLiteral("Help could not be opened."));
+        dialog->accept();
+    });
+    answering.start(20);
+    std::atomic<int> answer{-1};
+    std::thread asking([&box, &answer] { answer = RunFormInfoBox(box); });
+    QElapsedTimer waited;
+    waited.start();
+    while (answer == -1 && waited.elapsed() < 20000)
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    asking.join();
+    EXPECT_TRUE(shown) << "no box on the windows' thread";
+    EXPECT_EQ(answer, 1);
 }
 
 } // namespace

@@ -41,6 +41,8 @@ TEST(ResultsSettings, DefaultsAbsoluteValuesAndWhatCloseWrites)
     STR_RESULTS_SETTINGS values = ReadResultsSettings(settings);
     EXPECT_EQ(values.SortKey, 4);
     EXPECT_EQ(values.ColumnWidths[ColumnMailfolder], 200);
+    for (const bool stored : values.ColumnWidthStored)
+        EXPECT_FALSE(stored) << "no width is stored yet";
     EXPECT_EQ(values.WindowWidth, 810);
     EXPECT_EQ(values.ShowColumnStatus, 1);
 
@@ -58,9 +60,27 @@ TEST(ResultsSettings, DefaultsAbsoluteValuesAndWhatCloseWrites)
     const STR_RESULTS_SETTINGS again = ReadResultsSettings(settings);
     EXPECT_EQ(again.SortKey, 1);
     EXPECT_EQ(again.ColumnWidths[ColumnSize], 70);
+    EXPECT_FALSE(again.ColumnWidthStored[ColumnSize]);
     EXPECT_EQ(again.ColumnWidths[ColumnStatus], 44);
+    EXPECT_TRUE(again.ColumnWidthStored[ColumnStatus]);
+    EXPECT_TRUE(again.ColumnWidthStored[ColumnDate]);
     EXPECT_EQ(again.SplitterTop, 200);
     EXPECT_TRUE(settings.DeleteAll());
+}
+
+// A column without a stored width opens as wide as its values, within bounds.
+TEST(ResultsSettings, AColumnWithoutAStoredWidthOpensAsWideAsItsValues)
+{
+    struct Case {
+        int32_t defaultWidth, content, expected;
+    } const cases[] = {
+        {80, 131, 131},                    // the dates need more than the default
+        {80, 40, 80},                      // never narrower than the default
+        {100, 2000, kMaxOpeningColumnWidth}, // long subjects do not take the whole list
+        {500, 2000, 500},                  // a default above the bound stays
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(OpeningColumnWidth(c.defaultWidth, c.content), c.expected) << c.defaultWidth << " " << c.content;
 }
 
 TEST(ResultsWindow, TitleAndSummaryPage)
@@ -77,8 +97,9 @@ TEST(ResultsWindow, TitleAndSummaryPage)
     scan.CFC = 1;
     const std::u16string html =
         BuildSummaryHtml(scan, [](const COleDateTime&) { return u"T"; }, [](const COleDateTime&) { return u"D"; });
-    EXPECT_EQ(html.rfind(u"<html><font size=\"-2\" face=\"Tahoma\"><center><b><u>Scan Summary</u></b>\r\n<br><br>"
-                         u"<b>Time:</b> T [D] - T [D]\r\n<br><b>Completed:</b> 100\r\n<br><b>Comparison Method:</b> "
+    // As large as the main dialog's summary, and in percent as that says it.
+    EXPECT_EQ(html.rfind(u"<html><font face=\"Tahoma\" style=\"font-size:11px\"><center><b><u>Scan Summary</u></b>\r\n<br><br>"
+                         u"<b>Time:</b> T [D] - T [D]\r\n<br><b>Completed:</b> 100%\r\n<br><b>Comparison Method:</b> "
                          u"Light\r\n<br><b>Duplicates Count:</b> 3\r\n<br>",
                          0),
               0u);

@@ -35,7 +35,7 @@ protected:
         Message("Storage Folders/Inbox/Projects", 3);
         Message("Storage Folders/Recovered Items", 4);
         m_scratch.Write("store/Storage Folders/Inbox/notes.txt", "not a message\r\n");
-        // Feeds: ".rss" files are not counted.
+        // Feeds: their items are ".rss" files.
         Folder(20, u"Your feeds", "Your feeds", false);
         Folder(21, u"Demo News", "Your feeds/Demo News", false);
         m_scratch.Write("store/Your feeds/Demo News/item-00000001.rss", "feed item\r\n");

@@ -1,9 +1,11 @@
 // A program launcher for tests of launches made on other threads: records each argument
-// vector under a lock and lets the test wait for a number of them.
+// vector under a lock and lets the test wait for a number of them. Every program it "starts"
+// succeeds, or fails once SetFailing(true) was called.
 #pragma once
 
 #include "platform/launcher.h"
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -20,8 +22,9 @@ public:
             m_calls.push_back(argv);
         }
         m_changed.notify_all();
-        return true;
+        return !m_failing;
     }
+    void SetFailing(bool failing) { m_failing = failing; }
     // The launches so far, after waiting (at most a few seconds) until there are at least count.
     std::vector<std::vector<std::string>> WaitForCalls(size_t count)
     {
@@ -41,4 +44,5 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_changed;
     std::vector<std::vector<std::string>> m_calls;
+    std::atomic<bool> m_failing{false};
 };

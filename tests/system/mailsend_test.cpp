@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 TEST(MailSend, HandsTheMailToTheMailProgramWithoutAShell)
 {
     auto fake = std::make_shared<RecordingLauncher>();
@@ -39,6 +41,20 @@ TEST(Launcher, RealLauncherRunsAndReportsExitStatus)
     EXPECT_FALSE(GetProcessLauncher().Launch({"false"}, true));
     EXPECT_FALSE(GetProcessLauncher().Launch({"/nonexistent/program"}, true));
     EXPECT_FALSE(GetProcessLauncher().Launch({}, true));
+}
+
+// A limited wait tells a program that ended well from one that failed or could not start, and
+// leaves one that runs on to run.
+TEST(Launcher, RealLauncherWaitsAtMostTheLimit)
+{
+    using namespace std::chrono_literals;
+    IProcessLauncher& launcher = GetProcessLauncher();
+    EXPECT_EQ(launcher.LaunchAndWait({"true"}, 10s), LaunchOutcome::Succeeded);
+    EXPECT_EQ(launcher.LaunchAndWait({"sh", "-c", "exit 3"}, 10s), LaunchOutcome::Failed);
+    EXPECT_EQ(launcher.LaunchAndWait({"/nonexistent/program"}, 10s), LaunchOutcome::Failed);
+    EXPECT_EQ(launcher.LaunchAndWait({}, 10s), LaunchOutcome::Failed);
+    // Had it waited for the end, the program would have ended with 0.
+    EXPECT_EQ(launcher.LaunchAndWait({"sleep", "5"}, 100ms), LaunchOutcome::StillRunning);
 }
 
 // The program reads the file as its standard input; a file that cannot be opened starts nothing.
