@@ -29,6 +29,7 @@ const GUID IID_IStoreNamespace = {0x024577C6, 0x1377, 0x4325, {0x96, 0x06, 0xE5,
 const GUID IID_IStoreFolder = {0xE70C92AC, 0x4BFD, 0x11D1, {0x8A, 0x95, 0x00, 0xC0, 0x4F, 0xB9, 0x51, 0xF3}};
 const GUID IID_IStoreMessageFile = {0x6D1C2F40, 0x5E0B, 0x4C1A, {0x9B, 0x3E, 0x27, 0x51, 0xA0, 0x8C, 0x44, 0x19}};
 const GUID IID_IStoreCommit = {0x3B8E51D2, 0x7A4C, 0x4F06, {0x8D, 0x21, 0x5C, 0xE9, 0x0B, 0x73, 0xA6, 0x48}};
+const GUID IID_IStoreLock = {0x9A4F0C3E, 0x2D71, 0x4B5A, {0xB8, 0x06, 0x3F, 0xC2, 0x91, 0x5E, 0x7D, 0x20}};
 const GUID IID_IUnknown = {0x00000000, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
 
 bool operator==(const GUID& left, const GUID& right)
@@ -187,6 +188,9 @@ struct CStoreData
     std::vector<STR_STATE_CHANGE> pending;
     std::chrono::steady_clock::time_point firstPending;
     std::map<STOREFOLDERID, STR_FOLDER_LISTING> listings;
+    // The lock across processes while a caller holds it (IStoreLock), and its nested holds.
+    std::unique_ptr<CStoreStateFile::CLock> callerLock;
+    int callerHolds = 0;
     // Held by every question that reads or changes what is shared here.
     std::mutex lock;
 
@@ -306,7 +310,9 @@ struct CStoreData
     {
         if (pending.empty())
             return true;
-        const CStoreStateFile::CLock held(state);
+        std::optional<CStoreStateFile::CLock> held;
+        if (callerHolds == 0)
+            held.emplace(state);
         if (!RefreshState())
             return false;
         if (!state.Save()) {
@@ -595,17 +601,24 @@ class CStoreFolder final : public CStoreObject<IStoreFolder, IID_IStoreFolder>, 
     std::optional<CMessageFileListing> m_readFiles;
 };
 
-class CStoreNamespace final : public CStoreObject<IStoreNamespace, IID_IStoreNamespace>, public IStoreCommit
+class CStoreNamespace final : public CStoreObject<IStoreNamespace, IID_IStoreNamespace>,
+                              public IStoreCommit,
+                              public IStoreLock
 {
   public:
     explicit CStoreNamespace(std::shared_ptr<CStoreData> data) : m_data(std::move(data)) {}
 
-    // The namespace also commits the store's state changes.
+    // The namespace also commits the store's state changes and holds its lock for a caller.
     HRESULT QueryInterface(const GUID& iid, void** object) override
     {
         if (object != nullptr && iid == IID_IStoreCommit) {
             AddRef();
             *object = static_cast<IStoreCommit*>(this);
+            return S_OK;
+        }
+        if (object != nullptr && iid == IID_IStoreLock) {
+            AddRef();
+            *object = static_cast<IStoreLock*>(this);
             return S_OK;
         }
         return CStoreObject::QueryInterface(iid, object);
@@ -617,6 +630,31 @@ class CStoreNamespace final : public CStoreObject<IStoreNamespace, IID_IStoreNam
     {
         std::lock_guard<std::mutex> lock(m_data->lock);
         return m_data->CommitState() ? S_OK : E_FAIL;
+    }
+
+    HRESULT LockStore() override
+    {
+        if (!m_data->initialised)
+            return STORE_E_NOTINITIALIZED;
+        std::lock_guard<std::mutex> lock(m_data->lock);
+        if (m_data->callerHolds == 0) {
+            auto held = std::make_unique<CStoreStateFile::CLock>(m_data->state);
+            if (!held->Held())
+                return E_FAIL;
+            m_data->callerLock = std::move(held);
+        }
+        ++m_data->callerHolds;
+        return S_OK;
+    }
+
+    HRESULT UnlockStore() override
+    {
+        std::lock_guard<std::mutex> lock(m_data->lock);
+        if (m_data->callerHolds == 0)
+            return E_UNEXPECTED;
+        if (--m_data->callerHolds == 0)
+            m_data->callerLock.reset();
+        return S_OK;
     }
 
     HRESULT Initialize(HWND, uint32_t) override
