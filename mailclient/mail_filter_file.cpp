@@ -196,8 +196,11 @@ void CMailClientHost::LoadMailFilters(const std::u16string& path, std::vector<ST
     CRuleIds taken;
     for (const STR_MAIL_FILTER& rule : rules)
         taken.Take(rule.id);
-    for (const CXmlElement& element : body.FindChildren(kRule)) {
-        STR_MAIL_FILTER rule;
+    const std::vector<CXmlElement> elements = body.FindChildren(kRule);
+    rules.reserve(rules.size() + elements.size());
+    for (const CXmlElement& element : elements) {
+        // Read in its place at the end of the list (room for every rule of the file is made first).
+        STR_MAIL_FILTER& rule = rules.emplace_back();
         rule.incoming = ReadInt(element, "Incoming");
         rule.manual = ReadInt(element, "Manual");
         rule.outgoing = ReadInt(element, "Outgoing");
@@ -222,7 +225,6 @@ void CMailClientHost::LoadMailFilters(const std::u16string& path, std::vector<ST
         rule.id = taken.FirstFreeFrom(rule.id);
         taken.Take(rule.id);
         DescribeActions(rule);
-        rules.push_back(std::move(rule));
     }
 }
 
