@@ -15,7 +15,11 @@
 #include <ctime>
 #include <map>
 #include <cstring>
+#include <cerrno>
 #include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 #include <sys/stat.h>
 #include <memory>
 #include <mutex>
@@ -188,8 +192,9 @@ struct CStoreData
     std::vector<STR_STATE_CHANGE> pending;
     std::chrono::steady_clock::time_point firstPending;
     std::map<STOREFOLDERID, STR_FOLDER_LISTING> listings;
-    // The lock across processes while a caller holds it (IStoreLock), and its nested holds.
-    std::unique_ptr<CStoreStateFile::CLock> callerLock;
+    // The lock across processes for a caller (IStoreLock): the state file's folder, kept open
+    // so that a hold costs a lock and an unlock of it, and the holds nested now.
+    int callerLockFd = -1;
     int callerHolds = 0;
     // Held by every question that reads or changes what is shared here.
     std::mutex lock;
@@ -197,7 +202,30 @@ struct CStoreData
     CStoreData() = default;
     CStoreData(const CStoreData&) = delete;
     CStoreData& operator=(const CStoreData&) = delete;
-    ~CStoreData() { CommitState(); }
+    ~CStoreData()
+    {
+        CommitState();
+        if (callerLockFd >= 0)
+            ::close(callerLockFd); // releases a hold that was never ended
+    }
+
+    // Takes the lock across processes for a caller; false when the folder cannot be locked.
+    bool HoldForCaller()
+    {
+        if (callerLockFd < 0) {
+            const std::string& path = state.Path();
+            const std::size_t slash = path.rfind('/');
+            const std::string folder = slash == std::string::npos ? std::string(".") : path.substr(0, slash + 1);
+            callerLockFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            if (callerLockFd < 0)
+                return false;
+        }
+        int result;
+        do
+            result = ::flock(callerLockFd, LOCK_EX);
+        while (result != 0 && errno == EINTR);
+        return result == 0;
+    }
 
     const STR_STORECOM_FOLDER* FindFolder(STOREFOLDERID folderId) const
     {
@@ -637,12 +665,8 @@ class CStoreNamespace final : public CStoreObject<IStoreNamespace, IID_IStoreNam
         if (!m_data->initialised)
             return STORE_E_NOTINITIALIZED;
         std::lock_guard<std::mutex> lock(m_data->lock);
-        if (m_data->callerHolds == 0) {
-            auto held = std::make_unique<CStoreStateFile::CLock>(m_data->state);
-            if (!held->Held())
-                return E_FAIL;
-            m_data->callerLock = std::move(held);
-        }
+        if (m_data->callerHolds == 0 && !m_data->HoldForCaller())
+            return E_FAIL;
         ++m_data->callerHolds;
         return S_OK;
     }
@@ -653,7 +677,7 @@ class CStoreNamespace final : public CStoreObject<IStoreNamespace, IID_IStoreNam
         if (m_data->callerHolds == 0)
             return E_UNEXPECTED;
         if (--m_data->callerHolds == 0)
-            m_data->callerLock.reset();
+            ::flock(m_data->callerLockFd, LOCK_UN);
         return S_OK;
     }
 
