@@ -1,5 +1,6 @@
 #include "app/app_instance.h"
 
+#include "app/client_errors.h"
 #include "app/form_prvx.h"
 #include "app/handover.h"
 #include "app/main_dialog_entry.h"
@@ -103,6 +104,7 @@ void PrepareApplicationObject()
     QApplication::setWindowIcon(LoadIconResource(kProgramIconId, 0, 0));
     InstallWindowServices();
     SetInfoBoxRunner(RunFormInfoBox);
+    InstallClientErrorSink();
     SetShiftKeyQuery([] { return QGuiApplication::queryKeyboardModifiers().testFlag(Qt::ShiftModifier); });
 }
 

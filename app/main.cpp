@@ -5,8 +5,12 @@
 
 #include <QApplication>
 
+#include <csignal>
+
 int main(int argc, char** argv)
 {
+    // A pipe or socket whose reader went away fails the write (EPIPE) and ends no process.
+    std::signal(SIGPIPE, SIG_IGN);
     ReadLocalTimeZoneOnce();
     QApplication application(argc, argv);
     PrepareApplicationObject();

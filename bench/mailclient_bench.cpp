@@ -1,5 +1,6 @@
 // Mail-client file readers on inputs that used to take super-linear time: a rules file whose
-// 4,000 rules all carry the same Id, and a 128 MB mailbox made of one line without a line end.
+// 4,000 or 64,000 rules (a 1 MB file) all carry the same Id, a 128 MB mailbox made of one line
+// without a line end, and one of many short lines.
 #include "mailclient/mail_client_host.h"
 
 #include "tests/support/scratch_folder.h"
@@ -28,7 +29,7 @@ void BM_LoadRulesWithEqualIds(benchmark::State& state)
         benchmark::DoNotOptimize(rules.data());
     }
 }
-BENCHMARK(BM_LoadRulesWithEqualIds)->Arg(4000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadRulesWithEqualIds)->Arg(4000)->Arg(64000)->Unit(benchmark::kMillisecond);
 
 void BM_ConvertOneLongLine(benchmark::State& state)
 {

@@ -22,13 +22,14 @@ struct STR_KEY_DIGEST {
 };
 
 // What a message file was when the scan keyed it: the file itself (device and inode, so that a
-// second path to it is known), its size and its last change. Before a message is deleted or
-// marked, its file must still be this one.
+// second path to it is known), its size and its last changes. Before a message is deleted or
+// marked, its file and its original's must still be these ones.
 struct STR_FILE_STAMP {
     uint64_t Device = 0;
     uint64_t Inode = 0;
     uint64_t Size = 0;
     int64_t ModifiedNs = 0;               // nanoseconds since 1970
+    int64_t ChangedNs = 0;                // the status change: unlike ModifiedNs, no tool can set it back
     bool Valid = false;                   // false: not taken (the file could not be examined)
 
     bool SameFile(const STR_FILE_STAMP& other) const
@@ -73,6 +74,8 @@ struct STR_FILE_ITEM {
     bool IsVisible = true;                // results window: the row is shown
     STR_KEY_DIGEST KeyDigest;             // digest of the key material, beside the fingerprints
     STR_FILE_STAMP FileStamp;             // the file at FilePath as the scan found it
+    int32_t OriginalFolderId = 0;         // the original's store folder
+    STR_FILE_STAMP OriginalFileStamp;     // the file at OriginalFilePath as the scan found it
 };
 
 // What happens to a duplicate: the action mode of a scan, and the prompt's answer.

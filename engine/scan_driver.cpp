@@ -480,6 +480,8 @@ void CScanDriver::ScanFile(const STR_TREE_ITEM& folder, const std::u16string& fo
     record.MessageId = messageId;
     record.OriginalMessageId = messageId;
     record.FileStamp = stamp;
+    record.OriginalFolderId = folder.FolderId;
+    record.OriginalFileStamp = stamp;
     FillFromProperties(record, props);
     // A message whose dates the calendar cannot convert is left out, not its folder.
     // A message received at the time it was sent (or without a Received field) has one date.
@@ -566,12 +568,16 @@ void CScanDriver::MatchRecord(STR_FILE_ITEM& record)
     ++entry.DuplicateCount;
     entry.OriginalMessageId = entry.MessageId;
     entry.OriginalFilePath = entry.FilePath;
+    entry.OriginalFolderId = entry.FolderId;
+    entry.OriginalFileStamp = entry.FileStamp;
     if (entry.DuplicateCount == 1) {
         ++scan.TotalOriginals;
         scan.SpaceByOriginals += entry.Size;
     }
     record.OriginalMessageId = entry.MessageId;
     record.OriginalFilePath = entry.FilePath;
+    record.OriginalFolderId = entry.FolderId;
+    record.OriginalFileStamp = entry.FileStamp;
     ++scan.TotalDuplicates;
     scan.SpaceByDuplicates += record.Size;
     record.IsDuplicate = 1;

@@ -4,10 +4,17 @@
 // A null store (released by End Session or closing) gives 0 without touching anything.
 //
 // Before either action the message's file is checked: the file the store's id names now must be
-// the file the scan compared (the same path, and the same file with the same size and time of
-// last change as when it was keyed). Otherwise nothing is done, the entry "Error: Message file
-// ..." with the folder and the file is appended to the error log, and the result is 0. A file
+// the file the scan compared (the same path, and the same file with the same size and times of
+// last change and status change as when it was keyed). A duplicate's original is checked the
+// same way, and must be there too: no action takes the last copy of a message. Otherwise nothing
+// is done, an entry ("Error: Message file ..." or "Error: The original of this message ...")
+// with the folder and the file is appended to the error log, and the result is 0. A message file
 // the store no longer finds is left to the store, whose refusal is logged as above.
+//
+// The checks and the action run under the store's lock across processes (when the store has
+// one), so that two programs acting on one store at once, such as two scans that choose
+// originals differently, cannot each delete the other's original between its check and its
+// action; a store that cannot be locked is not acted on (logged, result 0).
 #pragma once
 
 #include "engine/records.h"
@@ -16,7 +23,8 @@
 #include <cstdint>
 #include <string>
 
-// item: the message's file item (its folder id, message id, path and file stamp).
+// item: the message's file item (its folder id, message id, path and file stamp; for a
+// duplicate, its original's).
 int OnDeleteMessage(IStoreNamespace* store, const STR_FILE_ITEM& item, const std::u16string& errorsFile);
 int OnMarkMessage(IStoreNamespace* store, const STR_FILE_ITEM& item, const std::u16string& errorsFile);
 

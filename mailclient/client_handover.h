@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -48,9 +49,16 @@ public:
     // Restores and raises the window, and gives it the focus when asked.
     virtual void Activate(uintptr_t window, bool focus) = 0;
     // The error message box (one OK button); the real hand-over, without windows of its own,
-    // writes "caption: text" to the standard error stream.
+    // hands it to the error sink the application set, else writes "caption: text" to the
+    // standard error stream (a tool's terminal or the session's log).
     virtual void ShowError(const std::u16string& text, const std::u16string& caption) = 0;
 };
+
+// Where the real hand-over's errors go: the application's own message box (and its error log).
+// Called on the thread that hands over. Returns the sink set before; an empty one restores the
+// standard error stream.
+using ClientErrorSink = std::function<void(const std::u16string& text, const std::u16string& caption)>;
+ClientErrorSink SetClientErrorSink(ClientErrorSink sink);
 
 // The hand-over of this process: the real one unless a test installed another.
 IClientHandOver& GetClientHandOver();

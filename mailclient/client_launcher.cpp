@@ -12,6 +12,8 @@
 #include "text/nocase.h"
 #include "text/trim.h"
 
+#include <pthread.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <mutex>
@@ -33,10 +35,33 @@ constexpr Peer kImporter{u"ImportingWitchBox", u"\\\\.\\pipe\\ImpNamedPipe", u"I
                          u"Importer not found. Please reinstall the application.", true};
 constexpr char16_t kErrorCaption[] = u"Signaling Error";
 
+std::mutex g_errorSinkMutex;
+ClientErrorSink g_errorSink;
+
+// Writes the line to the standard error stream. A stream whose reader went away fails the
+// write (EPIPE) instead of ending the process: SIGPIPE is held back for the write and dropped.
+void WriteToStandardError(const std::string& line)
+{
+    sigset_t pipeSignal, old;
+    sigemptyset(&pipeSignal);
+    sigaddset(&pipeSignal, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipeSignal, &old);
+    sigset_t pending;
+    sigemptyset(&pending);
+    const bool pendingBefore = sigpending(&pending) == 0 && sigismember(&pending, SIGPIPE) == 1;
+    (void)WriteAll(STDERR_FILENO, line);
+    if (!pendingBefore) {
+        timespec zero{};
+        while (sigtimedwait(&pipeSignal, nullptr, &zero) > 0) {
+        }
+    }
+    pthread_sigmask(SIG_SETMASK, &old, nullptr);
+}
+
 // The real hand-over: the copy-data record goes to the window's socket in this user's own
 // instance folder, the pipe is written with the usual time limit. Windows of other programs
 // cannot be raised here, and a headless library has no message box: the error goes to the
-// standard error stream ("caption: text"), the terminal or the desktop session's log.
+// application's error sink, else to the standard error stream ("caption: text").
 class SocketHandOver : public IClientHandOver {
 public:
     bool SendCopyData(const std::u16string& windowClass, uintptr_t /*window*/, uintptr_t /*owner*/,
@@ -55,7 +80,15 @@ public:
     void Activate(uintptr_t /*window*/, bool /*focus*/) override {}
     void ShowError(const std::u16string& text, const std::u16string& caption) override
     {
-        WriteAll(STDERR_FILENO, WideToNarrow(caption + u": " + text, kCodePageUtf8, kCodePageUtf8) + "\n");
+        ClientErrorSink sink;
+        {
+            std::lock_guard lock(g_errorSinkMutex);
+            sink = g_errorSink;
+        }
+        if (sink)
+            sink(text, caption);
+        else
+            WriteToStandardError(WideToNarrow(caption + u": " + text, kCodePageUtf8, kCodePageUtf8) + "\n");
     }
 };
 
@@ -127,6 +160,13 @@ IClientHandOver& GetClientHandOver()
     static SocketHandOver real;
     std::lock_guard lock(g_handOverMutex);
     return g_handOverOverride ? *g_handOverOverride : real;
+}
+
+ClientErrorSink SetClientErrorSink(ClientErrorSink sink)
+{
+    std::lock_guard lock(g_errorSinkMutex);
+    std::swap(g_errorSink, sink);
+    return sink;
 }
 
 std::shared_ptr<IClientHandOver> SetClientHandOver(std::shared_ptr<IClientHandOver> handOver)

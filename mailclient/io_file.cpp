@@ -7,8 +7,10 @@
 #include "system/process_control.h"
 #include "text/nocase.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
@@ -86,6 +88,30 @@ bool Exists(const std::u16string& path)
 {
     struct stat status {};
     return ::stat(ToNativePath(path).c_str(), &status) == 0;
+}
+
+// Whether anything is at the path, a dangling link included.
+bool ExistsHere(const std::u16string& path)
+{
+    struct stat status {};
+    return ::lstat(ToNativePath(path).c_str(), &status) == 0;
+}
+
+// Whether the path names a folder with nothing in it.
+bool IsEmptyFolder(const std::u16string& path)
+{
+    DIR* folder = ::opendir(ToNativePath(path).c_str());
+    if (folder == nullptr)
+        return false;
+    bool empty = true;
+    while (const dirent* entry = ::readdir(folder)) {
+        if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0) {
+            empty = false;
+            break;
+        }
+    }
+    ::closedir(folder);
+    return empty;
 }
 
 // A new empty file whose name begins with the prefix; empty when none could be made.
@@ -628,14 +654,18 @@ HRESULT MoveFileSafe(const std::u16string& source, const std::u16string& target,
             (void)::chmod(ToNativePath(target).c_str(), sourceStatus.st_mode & 07777);
         return result;
     };
+    // The target itself, not what a link there names: a link is replaced as a file is, a
+    // dangling one too.
     struct stat targetStatus {};
-    if (replace && ::stat(ToNativePath(target).c_str(), &targetStatus) == 0 && S_ISDIR(targetStatus.st_mode) &&
-        !(sourceKnown && S_ISDIR(sourceStatus.st_mode))) {
-        // A file never takes the place of a folder; the folder stays where it is.
+    const bool targetThere = ::lstat(ToNativePath(target).c_str(), &targetStatus) == 0;
+    if (replace && targetThere && S_ISDIR(targetStatus.st_mode) &&
+        !(sourceKnown && S_ISDIR(sourceStatus.st_mode) && IsEmptyFolder(target))) {
+        // Neither a file nor a folder takes the place of a folder that holds anything: the
+        // folder stays where it is, and nothing is moved.
         SetLastError(ERROR_ACCESS_DENIED);
         return HResultFromWin32(ERROR_ACCESS_DENIED);
     }
-    if (replace && !Exists(target))
+    if (replace && !targetThere)
         replace = false;
     if (!replace)
         return keepMode(MoveOrCopyFile(source, target, size, freeBytes));
@@ -672,7 +702,7 @@ HRESULT MoveFileSafe(const std::u16string& source, const std::u16string& target,
     }
     if (!moved) {
         SetLastError(ERROR_SUCCESS);
-        if (Exists(target) && !hooks.moveFile(target, backup)) {
+        if (ExistsHere(target) && !hooks.moveFile(target, backup)) {
             HResultFromLastError(result);
             if (!staged.empty())
                 DeleteFileIfExists(staged);

@@ -4,7 +4,8 @@
 #include "system/xml_document.h"
 #include "text/numbers.h"
 
-#include <unordered_set>
+#include <cstdint>
+#include <unordered_map>
 
 namespace {
 
@@ -133,10 +134,10 @@ bool KeepsSign(const std::string& name)
 struct FieldReader {
     const CXmlElement& element;
     void operator()(const char* name, std::u16string& value) const { value = element.GetAttrib(name); }
+    // 32-bit numbers saturate at the ends of their range, signed or as absolute values.
     void operator()(const char* name, int32_t& value) const
     {
-        value = KeepsSign(name) ? static_cast<int32_t>(TextToLong(element.GetAttrib(name)))
-                                : TextToInt(element.GetAttrib(name), true);
+        value = TextToInt(element.GetAttrib(name), !KeepsSign(name));
     }
     void operator()(const char* name, int16_t& value) const
     {
@@ -151,6 +152,38 @@ struct FieldWriter {
     void operator()(const char* name, int16_t value) const { element.SetAttrib(name, static_cast<int32_t>(value)); }
 };
 
+// The identifiers in use and, for each, a later identifier from which a free one may be looked
+// for: every identifier between the two is in use too. A search moves over runs of used
+// identifiers in one step each and shortens the paths it took, so that n rules with one
+// identifier are placed in about n steps, not n * n. After the highest identifier comes 1:
+// 0 means "no identifier" and is never free.
+class CRuleIds
+{
+  public:
+    CRuleIds() { Take(0); }
+
+    void Take(uint32_t id) { m_next[id] = After(id); }
+
+    // The first free identifier from the given one on.
+    uint32_t FirstFreeFrom(uint32_t id)
+    {
+        uint32_t free = id;
+        for (auto it = m_next.find(free); it != m_next.end(); it = m_next.find(free))
+            free = it->second;
+        for (uint32_t at = id; at != free;) {
+            uint32_t& next = m_next[at];
+            at = next;
+            next = free;
+        }
+        return free;
+    }
+
+  private:
+    static uint32_t After(uint32_t id) { return id == UINT32_MAX ? 0 : id + 1; }
+
+    std::unordered_map<uint32_t, uint32_t> m_next;
+};
+
 } // namespace
 
 void CMailClientHost::LoadMailFilters(const std::u16string& path, std::vector<STR_MAIL_FILTER>& rules)
@@ -160,11 +193,14 @@ void CMailClientHost::LoadMailFilters(const std::u16string& path, std::vector<ST
     const CXmlElement body = document.FindRecordContainer(kRoot, kBody);
     if (!body)
         return;
-    std::unordered_set<uint32_t> taken;
+    CRuleIds taken;
     for (const STR_MAIL_FILTER& rule : rules)
-        taken.insert(rule.id);
-    for (const CXmlElement& element : body.FindChildren(kRule)) {
-        STR_MAIL_FILTER rule;
+        taken.Take(rule.id);
+    const std::vector<CXmlElement> elements = body.FindChildren(kRule);
+    rules.reserve(rules.size() + elements.size());
+    for (const CXmlElement& element : elements) {
+        // Read in its place at the end of the list (room for every rule of the file is made first).
+        STR_MAIL_FILTER& rule = rules.emplace_back();
         rule.incoming = ReadInt(element, "Incoming");
         rule.manual = ReadInt(element, "Manual");
         rule.outgoing = ReadInt(element, "Outgoing");
@@ -180,16 +216,15 @@ void CMailClientHost::LoadMailFilters(const std::u16string& path, std::vector<ST
         rule.description = element.GetAttrib("Description");
         VisitActionFields(rule, FieldReader{element});
 
-        rule.id = static_cast<uint32_t>(TextToULong(element.GetAttrib("Id")));
+        // Read as a 32-bit number: a larger one saturates, as it never wraps to another Id.
+        rule.id = TextToUInt(element.GetAttrib("Id"));
         if (rule.id == 0)
             rule.id = static_cast<uint32_t>(GetRandomNumber(true));
         // An Id already taken moves up to the next free one; 0 means "no Id" and is skipped
         // when the count wraps.
-        while (taken.count(rule.id) != 0 || rule.id == 0)
-            ++rule.id;
-        taken.insert(rule.id);
+        rule.id = taken.FirstFreeFrom(rule.id);
+        taken.Take(rule.id);
         DescribeActions(rule);
-        rules.push_back(std::move(rule));
     }
 }
 

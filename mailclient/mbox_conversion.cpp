@@ -98,6 +98,9 @@ private:
     size_t m_carriageReturns = 0;
 };
 
+// The converted lines are written in blocks of about this size, not one write per line.
+constexpr size_t kWriteBlock = 65536;
+
 // Copies the source line by line into the target through the converter, which appends the
 // target's lines (each ended by CR LF). The target is replaced only once the whole source was
 // read: a source that cannot be opened or read leaves it as it was.
@@ -109,10 +112,14 @@ void ConvertLines(const std::u16string& source, const std::u16string& target,
         return;
     CReplacementFile out(ToNativePath(target));
     std::string converted;
+    converted.reserve(kWriteBlock);
     const std::function<bool(std::string&)> emit = [&](std::string& line) {
-        converted.clear();
         convert(line, converted);
-        return out.Write(converted);
+        if (converted.size() < kWriteBlock)
+            return true;
+        const bool written = out.Write(converted);
+        converted.clear();
+        return written;
     };
     CLineSplitter lines(emit);
     bool ok = out.IsOpen();
@@ -132,6 +139,8 @@ void ConvertLines(const std::u16string& source, const std::u16string& target,
     ::close(fd);
     if (ok)
         ok = lines.Finish();
+    if (ok)
+        ok = out.Write(converted);
     if (ok)
         out.Commit();
 }

@@ -8,7 +8,8 @@
 // DeleteMessages moves the message file to the desktop's trash and records it in the state file;
 // nothing is unlinked. A state file that is there but cannot be read is never written over:
 // deletes and marks then fail. A folder also answers IStoreMessageFile, which names the file
-// of a message id; the namespace answers IStoreCommit, which writes the state changes made so far.
+// of a message id; the namespace answers IStoreCommit, which writes the state changes made so far,
+// and IStoreLock, which keeps other processes' deletes and marks out while a caller checks and acts.
 //
 // Runs of deletes and marks cost the same per message however large the folder: a folder's
 // listing is kept while its directory is unchanged (and follows the store's own deletions), and
@@ -193,6 +194,26 @@ class IStoreCommit : public IUnknown
 
   protected:
     ~IStoreCommit() = default;
+};
+
+// Also the stand-in's own, asked of the namespace: the store's lock across processes, the one
+// under which its state file is read and written. A caller holds it over a check of message files
+// and the delete or mark that rests on it, so that nobody else acting on the store through this
+// interface (the program, a scan tool, another namespace) removes or changes a file in between.
+// LockStore waits while another holds it; the holds of one namespace nest, each ended by one
+// UnlockStore. E_FAIL when the store's folder cannot be locked; STORE_E_NOTINITIALIZED before
+// Initialize; UnlockStore without a hold gives E_UNEXPECTED. The namespace's own writes of the
+// state file while a hold lasts need no second lock.
+extern const GUID IID_IStoreLock;
+
+class IStoreLock : public IUnknown
+{
+  public:
+    virtual HRESULT LockStore() = 0;
+    virtual HRESULT UnlockStore() = 0;
+
+  protected:
+    ~IStoreLock() = default;
 };
 
 // The message id that a message file's title (its name without the extension) carries: the

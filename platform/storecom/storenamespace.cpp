@@ -15,7 +15,11 @@
 #include <ctime>
 #include <map>
 #include <cstring>
+#include <cerrno>
 #include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 #include <sys/stat.h>
 #include <memory>
 #include <mutex>
@@ -29,6 +33,7 @@ const GUID IID_IStoreNamespace = {0x024577C6, 0x1377, 0x4325, {0x96, 0x06, 0xE5,
 const GUID IID_IStoreFolder = {0xE70C92AC, 0x4BFD, 0x11D1, {0x8A, 0x95, 0x00, 0xC0, 0x4F, 0xB9, 0x51, 0xF3}};
 const GUID IID_IStoreMessageFile = {0x6D1C2F40, 0x5E0B, 0x4C1A, {0x9B, 0x3E, 0x27, 0x51, 0xA0, 0x8C, 0x44, 0x19}};
 const GUID IID_IStoreCommit = {0x3B8E51D2, 0x7A4C, 0x4F06, {0x8D, 0x21, 0x5C, 0xE9, 0x0B, 0x73, 0xA6, 0x48}};
+const GUID IID_IStoreLock = {0x9A4F0C3E, 0x2D71, 0x4B5A, {0xB8, 0x06, 0x3F, 0xC2, 0x91, 0x5E, 0x7D, 0x20}};
 const GUID IID_IUnknown = {0x00000000, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
 
 bool operator==(const GUID& left, const GUID& right)
@@ -187,13 +192,40 @@ struct CStoreData
     std::vector<STR_STATE_CHANGE> pending;
     std::chrono::steady_clock::time_point firstPending;
     std::map<STOREFOLDERID, STR_FOLDER_LISTING> listings;
+    // The lock across processes for a caller (IStoreLock): the state file's folder, kept open
+    // so that a hold costs a lock and an unlock of it, and the holds nested now.
+    int callerLockFd = -1;
+    int callerHolds = 0;
     // Held by every question that reads or changes what is shared here.
     std::mutex lock;
 
     CStoreData() = default;
     CStoreData(const CStoreData&) = delete;
     CStoreData& operator=(const CStoreData&) = delete;
-    ~CStoreData() { CommitState(); }
+    ~CStoreData()
+    {
+        CommitState();
+        if (callerLockFd >= 0)
+            ::close(callerLockFd); // releases a hold that was never ended
+    }
+
+    // Takes the lock across processes for a caller; false when the folder cannot be locked.
+    bool HoldForCaller()
+    {
+        if (callerLockFd < 0) {
+            const std::string& path = state.Path();
+            const std::size_t slash = path.rfind('/');
+            const std::string folder = slash == std::string::npos ? std::string(".") : path.substr(0, slash + 1);
+            callerLockFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            if (callerLockFd < 0)
+                return false;
+        }
+        int result;
+        do
+            result = ::flock(callerLockFd, LOCK_EX);
+        while (result != 0 && errno == EINTR);
+        return result == 0;
+    }
 
     const STR_STORECOM_FOLDER* FindFolder(STOREFOLDERID folderId) const
     {
@@ -306,7 +338,9 @@ struct CStoreData
     {
         if (pending.empty())
             return true;
-        const CStoreStateFile::CLock held(state);
+        std::optional<CStoreStateFile::CLock> held;
+        if (callerHolds == 0)
+            held.emplace(state);
         if (!RefreshState())
             return false;
         if (!state.Save()) {
@@ -595,17 +629,24 @@ class CStoreFolder final : public CStoreObject<IStoreFolder, IID_IStoreFolder>, 
     std::optional<CMessageFileListing> m_readFiles;
 };
 
-class CStoreNamespace final : public CStoreObject<IStoreNamespace, IID_IStoreNamespace>, public IStoreCommit
+class CStoreNamespace final : public CStoreObject<IStoreNamespace, IID_IStoreNamespace>,
+                              public IStoreCommit,
+                              public IStoreLock
 {
   public:
     explicit CStoreNamespace(std::shared_ptr<CStoreData> data) : m_data(std::move(data)) {}
 
-    // The namespace also commits the store's state changes.
+    // The namespace also commits the store's state changes and holds its lock for a caller.
     HRESULT QueryInterface(const GUID& iid, void** object) override
     {
         if (object != nullptr && iid == IID_IStoreCommit) {
             AddRef();
             *object = static_cast<IStoreCommit*>(this);
+            return S_OK;
+        }
+        if (object != nullptr && iid == IID_IStoreLock) {
+            AddRef();
+            *object = static_cast<IStoreLock*>(this);
             return S_OK;
         }
         return CStoreObject::QueryInterface(iid, object);
@@ -617,6 +658,27 @@ class CStoreNamespace final : public CStoreObject<IStoreNamespace, IID_IStoreNam
     {
         std::lock_guard<std::mutex> lock(m_data->lock);
         return m_data->CommitState() ? S_OK : E_FAIL;
+    }
+
+    HRESULT LockStore() override
+    {
+        if (!m_data->initialised)
+            return STORE_E_NOTINITIALIZED;
+        std::lock_guard<std::mutex> lock(m_data->lock);
+        if (m_data->callerHolds == 0 && !m_data->HoldForCaller())
+            return E_FAIL;
+        ++m_data->callerHolds;
+        return S_OK;
+    }
+
+    HRESULT UnlockStore() override
+    {
+        std::lock_guard<std::mutex> lock(m_data->lock);
+        if (m_data->callerHolds == 0)
+            return E_UNEXPECTED;
+        if (--m_data->callerHolds == 0)
+            ::flock(m_data->callerLockFd, LOCK_UN);
+        return S_OK;
     }
 
     HRESULT Initialize(HWND, uint32_t) override

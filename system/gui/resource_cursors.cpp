@@ -3,6 +3,7 @@
 #include "platform/fd_io.h"
 #include "platform/peimage.h"
 #include "platform/resource_module.h"
+#include "system/animated_cursor.h"
 #include "system/procquery.h"
 #include "text/codepage.h"
 
@@ -22,53 +23,10 @@ namespace {
 
 constexpr const char16_t* kCursorType = u"ANICURSORS";
 
-uint32_t Little32(std::string_view bytes, size_t at)
-{
-    uint32_t value = 0;
-    for (size_t i = 0; i < 4; ++i)
-        value |= static_cast<uint32_t>(static_cast<unsigned char>(bytes[at + i])) << (8 * i);
-    return value;
-}
-
 uint16_t Little16(std::string_view bytes, size_t at)
 {
     return static_cast<uint16_t>(static_cast<unsigned char>(bytes[at]) |
                                  static_cast<unsigned char>(bytes[at + 1]) << 8);
-}
-
-// The chunk of the given id among the RIFF chunks of the bytes (each an id, a 32-bit size and
-// the data, padded to an even size); empty when there is none or a size runs past the end.
-std::string_view FindChunk(std::string_view chunks, std::string_view id)
-{
-    size_t at = 0;
-    while (chunks.size() - at >= 8) {
-        const uint32_t size = Little32(chunks, at + 4);
-        if (size > chunks.size() - at - 8) return {};
-        if (chunks.substr(at, 4) == id) return chunks.substr(at + 8, size);
-        at += 8 + size + (size & 1u);
-    }
-    return {};
-}
-
-// The first frame of an animated cursor (a RIFF "ACON" form whose "LIST" "fram" holds the
-// frames as "icon" chunks, each a cursor or icon file); the bytes unchanged when they are no
-// animated cursor, empty when they are one without a readable frame. Only the first frame is
-// shown: the windowing toolkit has no animated cursors.
-std::string_view FirstCursorFrame(std::string_view bytes)
-{
-    if (bytes.size() < 12 || bytes.substr(0, 4) != "RIFF" || bytes.substr(8, 4) != "ACON") return bytes;
-    const size_t formSize = std::min<size_t>(Little32(bytes, 4), bytes.size() - 8); // from "ACON" on
-    if (formSize < 4) return {};
-    std::string_view chunks = bytes.substr(12, formSize - 4);
-    while (!chunks.empty()) {
-        const std::string_view list = FindChunk(chunks, "LIST");
-        if (list.size() < 4) return {};
-        if (list.substr(0, 4) == "fram") return FindChunk(list.substr(4), "icon");
-        // Another list (the title and author): look on after it.
-        const size_t next = static_cast<size_t>(list.data() + list.size() - chunks.data()) + (list.size() & 1u);
-        chunks = next < chunks.size() ? chunks.substr(next) : std::string_view();
-    }
-    return {};
 }
 
 // A cursor from the bytes of a cursor, icon or picture file, or of an animated cursor's first

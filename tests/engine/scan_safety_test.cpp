@@ -1,16 +1,24 @@
 // Scans that delete through the store interface over a real store folder: only duplicates go,
 // each to the trash, and the store comes back byte for byte when the trash is emptied back into
 // it. Files without an id, one file under two paths, and messages with nothing compared are
-// never acted on; a folder that cannot be listed is named in the error log.
+// never acted on; a folder that cannot be listed is named in the error log. A duplicate goes only
+// while its original is still the file that was compared, also when two processes act on the
+// store at once with their originals chosen the other way round.
 #include "scan_store_fixture.h"
 
 #include "engine/headless_main_window.h"
+#include "engine/store_actions.h"
 #include "support/trash_restore.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <map>
+#include <set>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -187,6 +195,183 @@ TEST_F(ScanSafetyTest, AFolderThatCannotBeListedIsLogged)
                                "Undertaken Action: This mailfolder will be excluded from comparison.\r\n"
                                "Possible Cause: The folder's permissions do not let this program list its files.\r\n" +
                                kDashes + "\r\n");
+}
+
+// Changes a file in place, its size and time of last change kept as they were.
+void ChangeInPlaceKeepingTheTime(const std::string& path, int64_t keyedChangeNs)
+{
+    struct stat before {};
+    ASSERT_EQ(::stat(path.c_str(), &before), 0);
+    // The file system's clock is coarse: the change must come after a tick of it, or it would
+    // carry the very status-change time the scan saw.
+    const std::string probe = path + ".clock";
+    for (;;) {
+        WriteFile(probe, "tick");
+        struct stat now {};
+        ASSERT_EQ(::stat(probe.c_str(), &now), 0);
+        if (static_cast<int64_t>(now.st_ctim.tv_sec) * 1000000000 + now.st_ctim.tv_nsec > keyedChangeNs)
+            break;
+        ::usleep(1000);
+    }
+    fs::remove(probe);
+    std::string text = ReadFile(path);
+    text[text.size() - 3] = text[text.size() - 3] == 'x' ? 'y' : 'x';
+    const int fd = ::open(path.c_str(), O_WRONLY);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::pwrite(fd, text.data(), text.size(), 0), static_cast<ssize_t>(text.size()));
+    ::close(fd);
+    const timespec times[2] = {before.st_atim, before.st_mtim};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+}
+
+TEST_F(ScanSafetyTest, ADuplicateGoesOnlyWhileItsOriginalIsTheFileThatWasCompared)
+{
+    // Each case: a duplicate (the higher id) and its original, changed between the comparison
+    // and the action.
+    const struct {
+        const char* name;
+        bool deleted;
+        std::string errorLines; // after the folder and the file
+        void (*change)(const std::string& original, const std::string& duplicate, const STR_FILE_ITEM& item);
+    } cases[] = {
+        {"nothing changed", true, "", [](const std::string&, const std::string&, const STR_FILE_ITEM&) {}},
+        {"the original removed", false, "Error: The original of this message is no longer in the store.\r\n",
+         [](const std::string& original, const std::string&, const STR_FILE_ITEM&) {
+             fs::rename(original, original + ".away");
+         }},
+        {"the original changed", false, "Error: The original of this message has changed since it was compared.\r\n",
+         [](const std::string& original, const std::string&, const STR_FILE_ITEM&) {
+             ::WriteFile(original, ReadFile(original) + "Y");
+         }},
+        {"the original changed in place, its time put back", false,
+         "Error: The original of this message has changed since it was compared.\r\n",
+         [](const std::string& original, const std::string&, const STR_FILE_ITEM& item) {
+             ChangeInPlaceKeepingTheTime(original, item.OriginalFileStamp.ChangedNs);
+         }},
+        {"the original replaced by a copy of itself", false,
+         "Error: The original of this message in the store is not the one that was compared.\r\n",
+         [](const std::string& original, const std::string&, const STR_FILE_ITEM&) {
+             fs::copy_file(original, original + ".copy");
+             fs::rename(original + ".copy", original);
+         }},
+    };
+    const std::string cause =
+        "Possible Cause: The original was deleted or changed after the scan compared it, by another program or "
+        "another scan of the same store.\r\n";
+    uint32_t id = 0x100;
+    for (const auto& test : cases) {
+        AddMessage(kInbox, id, FixtureMessage(test.name, "Body of " + std::string(test.name) + "."));
+        AddMessage(kInbox, id + 1, FixtureMessage(test.name, "Body of " + std::string(test.name) + "."));
+        id += 2;
+    }
+    // The duplicate itself changed in place with its time put back.
+    AddMessage(kInbox, 0x200, FixtureMessage("Edited", "Edited body."));
+    AddMessage(kInbox, 0x201, FixtureMessage("Edited", "Edited body."));
+    Scan({kInbox});
+    const std::vector<STR_FILE_ITEM> duplicates = m_driver.m_pResults->m_Duplicates;
+    ASSERT_EQ(duplicates.size(), std::size(cases) + 1);
+    fs::remove(m_scratch.Native("Errors.log"));
+
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        const STR_FILE_ITEM& item = duplicates[i];
+        const std::string duplicate = WideToNarrow(item.FilePath, 65001, 65001);
+        const std::string original = WideToNarrow(item.OriginalFilePath, 65001, 65001);
+        ASSERT_EQ(item.OriginalMessageId + 1, item.MessageId);
+        cases[i].change(original, duplicate, item);
+        const std::string logBefore = ErrorsLog();
+        EXPECT_EQ(OnMarkMessage(m_pStore, item, theApp.m_strErrorsFile), cases[i].deleted ? 1 : 0);
+        EXPECT_EQ(OnDeleteMessage(m_pStore, item, theApp.m_strErrorsFile), cases[i].deleted ? 1 : 0);
+        EXPECT_EQ(fs::exists(duplicate), !cases[i].deleted);
+        if (cases[i].deleted) {
+            EXPECT_EQ(ErrorsLog(), logBefore);
+            continue;
+        }
+        const std::string head = "Inbox\r\n" + duplicate + "\r\n" + cases[i].errorLines;
+        EXPECT_EQ(ErrorsLog(), logBefore + head + "Undertaken Action: This message was not marked as read.\r\n" + cause +
+                                   kDashes + "\r\n" + head + "Undertaken Action: This message was not deleted.\r\n" +
+                                   cause + kDashes + "\r\n");
+    }
+    const STR_FILE_ITEM& edited = duplicates.back();
+    const std::string path = WideToNarrow(edited.FilePath, 65001, 65001);
+    ChangeInPlaceKeepingTheTime(path, edited.FileStamp.ChangedNs);
+    const std::string logBefore = ErrorsLog();
+    EXPECT_EQ(OnDeleteMessage(m_pStore, edited, theApp.m_strErrorsFile), 0);
+    EXPECT_TRUE(fs::exists(path));
+    EXPECT_EQ(ErrorsLog(), logBefore + "Inbox\r\n" + path +
+                               "\r\nError: Message file has changed since it was compared.\r\n"
+                               "Undertaken Action: This message was not deleted.\r\n" + kDashes + "\r\n");
+}
+
+// The item of the same pair with the roles the other way round: the original as the duplicate.
+STR_FILE_ITEM Reversed(const STR_FILE_ITEM& duplicate)
+{
+    STR_FILE_ITEM item = duplicate;
+    std::swap(item.FolderId, item.OriginalFolderId);
+    std::swap(item.MessageId, item.OriginalMessageId);
+    std::swap(item.FilePath, item.OriginalFilePath);
+    std::swap(item.FileStamp, item.OriginalFileStamp);
+    return item;
+}
+
+TEST_F(ScanSafetyTest, TwoProcessesWithOriginalsTheOtherWayRoundNeverDeleteBothCopies)
+{
+    // Each process deletes through a store interface of its own, as a second scan would; one
+    // deletes the duplicates, the other their originals, all at once from a common start.
+    theApp.m_bCrossFoldersComparison = true;
+    constexpr uint32_t kPairs = 60;
+    for (uint32_t i = 0; i < kPairs; ++i) {
+        const std::string text = FixtureMessage("Pair " + std::to_string(i), "Body " + std::to_string(i) + ".");
+        AddMessage(kInbox, 0x100 + i, text);
+        AddMessage(i % 3 == 0 ? kArchive : kInbox, 0x400 + i, text);
+    }
+    Scan({kInbox, kArchive});
+    const std::vector<STR_FILE_ITEM> duplicates = m_driver.m_pResults->m_Duplicates;
+    ASSERT_EQ(duplicates.size(), kPairs);
+    std::set<std::string> contents;
+    for (const auto& [path, text] : Snapshot())
+        contents.insert(text);
+
+    int start[2];
+    ASSERT_EQ(::pipe(start), 0);
+    const std::u16string log = theApp.m_strErrorsFile;
+    pid_t children[2] = {-1, -1};
+    for (int side = 0; side < 2; ++side) {
+        children[side] = ::fork();
+        ASSERT_GE(children[side], 0);
+        if (children[side] != 0)
+            continue;
+        ::close(start[1]);
+        char go = 0;
+        (void)!::read(start[0], &go, 1);
+        IStoreNamespace* store = nullptr;
+        if (FAILED(CreateStoreNamespaceAt(m_store, &store)) || FAILED(store->Initialize(nullptr, 0)))
+            ::_exit(2);
+        for (const STR_FILE_ITEM& item : duplicates)
+            OnDeleteMessage(store, side == 0 ? item : Reversed(item), log);
+        CommitStoreChanges(store, log);
+        store->Release();
+        ::_exit(0);
+    }
+    ::close(start[0]);
+    ::close(start[1]); // both start now
+    for (const pid_t child : children) {
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+
+    // One copy of each pair went, the other stays: every text is still in the store.
+    std::set<std::string> left;
+    const auto after = Snapshot();
+    for (const auto& [path, text] : after)
+        left.insert(text);
+    size_t lost = 0;
+    for (const std::string& text : contents)
+        lost += left.count(text) == 0 ? 1 : 0;
+    EXPECT_EQ(lost, 0u);
+    EXPECT_EQ(after.size(), kPairs);
+    EXPECT_EQ(RestoreTrash().size(), kPairs);
 }
 
 } // namespace

@@ -192,6 +192,73 @@ TEST_F(ScanToolTest, ACopiedRootThatNamesTheOriginalStoreIsWarnedAbout)
     EXPECT_EQ(output.find("warning"), std::string::npos) << output;
 }
 
+// Two deleting scans of one store at once, one keeping read copies as originals, the other
+// unread ones: between them they may delete either copy of a pair, never both.
+TEST_F(ScanToolTest, TwoDeletingScansWithOriginalsChosenTheOtherWayRoundLoseNoMessage)
+{
+    constexpr int kPairs = 200;
+    for (int i = 0; i < kPairs; ++i) {
+        const std::string text = "From: a@example.com\r\nTo: b@example.org\r\nSubject: Pair " + std::to_string(i) +
+                                 "\r\nDate: Tue, 05 Jan 2010 10:00:00 +0000\r\nMessage-ID: <pair" + std::to_string(i) +
+                                 "@example.com>\r\n\r\nBody " + std::to_string(i) + ".\r\n";
+        char name[32];
+        std::snprintf(name, sizeof name, "pairs/p%03d-%c.eml", i, 'a');
+        m_scratch.Write(name, text);
+        std::snprintf(name, sizeof name, "pairs/p%03d-%c.eml", i, 'b');
+        m_scratch.Write(name, text);
+    }
+    const std::string root = m_scratch.Native("pairs-root");
+    std::string output;
+    ASSERT_EQ(RunProgram(BuiltToolPath("prvx-demo"), {root, "--import", "Pairs=" + m_scratch.Native("pairs")}, output),
+              0)
+        << output;
+    // The second copy of each pair (the later file of the folder) is unread.
+    const std::string store = root + "/Windows Live Mail";
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(store + "/Storage Folders/Pairs"))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    ASSERT_EQ(names.size(), static_cast<size_t>(2 * kPairs));
+    std::string states;
+    for (size_t i = 1; i < names.size(); i += 2)
+        states += "S 100 " + std::to_string(std::stoul(names[i].substr(4, 8), nullptr, 16)) + " 2\n";
+    m_scratch.Write("pairs-root/Windows Live Mail/Mail.StoreState", states);
+    std::set<std::string> before;
+    for (const auto& [path, text] : FolderSnapshot(store + "/Storage Folders/Pairs"))
+        before.insert(text);
+
+    pid_t scans[2] = {-1, -1};
+    for (int side = 0; side < 2; ++side) {
+        scans[side] = ::fork();
+        ASSERT_GE(scans[side], 0);
+        if (scans[side] != 0)
+            continue;
+        const int out = ::open(m_scratch.Native("scan" + std::to_string(side) + ".txt").c_str(),
+                               O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ::dup2(out, 1);
+        ::dup2(out, 2);
+        std::vector<std::string> arguments{"--root", root, "--folder", "Pairs", "--action", "delete", "--unthrottled"};
+        if (side == 1)
+            arguments.insert(arguments.end(), {"--set", "Settings/OriginalsUnreadStatus=1"});
+        ExecProgram(BuiltToolPath("prvx-scan"), arguments);
+    }
+    for (int side = 0; side < 2; ++side) {
+        int status = 0;
+        ASSERT_EQ(::waitpid(scans[side], &status, 0), scans[side]);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+            << m_scratch.Read("scan" + std::to_string(side) + ".txt");
+    }
+    std::set<std::string> after;
+    const auto left = FolderSnapshot(store + "/Storage Folders/Pairs");
+    for (const auto& [path, text] : left)
+        after.insert(text);
+    size_t lost = 0;
+    for (const std::string& text : before)
+        lost += after.count(text) == 0 ? 1 : 0;
+    EXPECT_EQ(lost, 0u);
+    EXPECT_EQ(left.size(), static_cast<size_t>(kPairs));
+}
+
 } // namespace
 
 // A scan killed in the middle of a folder: the next start still names the message it was at.

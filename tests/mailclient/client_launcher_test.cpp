@@ -244,3 +244,32 @@ TEST_F(LauncherTest, TheRealHandOverWritesTheMissingClientToStandardError)
     EXPECT_TRUE(launcher->calls.empty());
     EXPECT_EQ(folder.Read("stderr.txt"), "Signaling Error: Tavrin not found. Please reinstall the application.\n");
 }
+
+TEST_F(LauncherTest, TheRealHandOverGivesItsErrorToTheApplicationsSinkOrSurvivesAClosedStream)
+{
+    SetClientHandOver(nullptr);
+    // The application's sink takes the error; nothing goes to the standard error stream.
+    std::vector<std::pair<std::u16string, std::u16string>> reported;
+    SetClientErrorSink([&](const std::u16string& text, const std::u16string& caption) {
+        reported.emplace_back(text, caption);
+    });
+    CMailClientHost::SendToImporter(u"-x", kHandOverStart, 0, false);
+    SetClientErrorSink(nullptr);
+    ASSERT_EQ(reported.size(), 1u);
+    EXPECT_EQ(reported[0].first, u"Importer not found. Please reinstall the application.");
+    EXPECT_EQ(reported[0].second, u"Signaling Error");
+
+    // Without a sink, a standard error stream whose reader went away fails the write and the
+    // process goes on (the signal for the broken pipe would end it).
+    int ends[2];
+    ASSERT_EQ(::pipe(ends), 0);
+    ::close(ends[0]);
+    const int saved = ::dup(STDERR_FILENO);
+    ASSERT_GE(saved, 0);
+    ::dup2(ends[1], STDERR_FILENO);
+    CMailClientHost::SendToClient(u"-x", kHandOverPipe, 0, false);
+    ::dup2(saved, STDERR_FILENO);
+    ::close(saved);
+    ::close(ends[1]);
+    EXPECT_TRUE(launcher->calls.empty());
+}

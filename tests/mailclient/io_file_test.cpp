@@ -385,15 +385,73 @@ TEST(IoFileHelpers, MoveFileSafeWithoutReplaceAndWithMissingPaths)
     EXPECT_EQ(folder.Files(), std::vector<std::string>{"target"});
 }
 
-TEST(IoFileHelpers, MoveFileSafeNeverPutsAFileInAFoldersPlace)
+TEST(IoFileHelpers, MoveFileSafeNeverPutsAnythingInTheWayOfAFoldersContent)
 {
-    ScratchFolder folder;
-    folder.Write("source", "new");
-    folder.Write("sub/inner", "kept");
-    EXPECT_EQ(MoveFileSafe(folder.Text("source"), folder.Text("sub"), true), HResultFromWin32(ERROR_ACCESS_DENIED));
-    EXPECT_EQ(folder.Read("sub/inner"), "kept");
-    EXPECT_EQ(folder.Read("source"), "new");
-    EXPECT_EQ(folder.Files(), (std::vector<std::string>{"source", "sub"})); // no backup left behind
+    // With replace: a folder that holds anything is never replaced, by a file or a folder, and
+    // nothing moves; a folder takes the place of an empty folder; a link, dangling or not, is
+    // replaced itself, never what it names.
+    const struct {
+        const char* name;
+        void (*make)(ScratchFolder& folder); // the source "source" and the target "target"
+        HRESULT result;
+        std::vector<std::string> files;      // the scratch folder's top level afterwards
+    } cases[] = {
+        {"a file onto a folder that holds a file",
+         [](ScratchFolder& folder) {
+             folder.Write("source", "new");
+             folder.Write("target/inner", "kept");
+         },
+         HResultFromWin32(ERROR_ACCESS_DENIED), {"source", "target"}},
+        {"a file onto an empty folder",
+         [](ScratchFolder& folder) {
+             folder.Write("source", "new");
+             std::filesystem::create_directory(folder.Native("target"));
+         },
+         HResultFromWin32(ERROR_ACCESS_DENIED), {"source", "target"}},
+        {"a folder onto a folder that holds a file",
+         [](ScratchFolder& folder) {
+             folder.Write("source/moved", "new");
+             folder.Write("target/inner", "kept");
+         },
+         HResultFromWin32(ERROR_ACCESS_DENIED), {"source", "target"}},
+        {"a folder onto an empty folder",
+         [](ScratchFolder& folder) {
+             folder.Write("source/moved", "new");
+             std::filesystem::create_directory(folder.Native("target"));
+         },
+         S_OK, {"target"}},
+        {"a file onto a dangling link",
+         [](ScratchFolder& folder) {
+             folder.Write("source", "new");
+             std::filesystem::create_symlink(folder.Native("nowhere"), folder.Native("target"));
+         },
+         S_OK, {"target"}},
+        {"a file onto a link to a folder",
+         [](ScratchFolder& folder) {
+             folder.Write("source", "new");
+             folder.Write("linked/inner", "kept");
+             std::filesystem::create_directory_symlink(folder.Native("linked"), folder.Native("target"));
+         },
+         S_OK, {"linked", "target"}},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        ScratchFolder folder;
+        test.make(folder);
+        const bool sourceIsFolder = std::filesystem::is_directory(folder.Native("source"));
+        EXPECT_EQ(MoveFileSafe(folder.Text("source"), folder.Text("target"), true), test.result);
+        EXPECT_EQ(folder.Files(), test.files); // no backup left behind
+        if (std::filesystem::exists(folder.Native("target/inner"))) {
+            EXPECT_EQ(folder.Read("target/inner"), "kept");
+        }
+        if (std::filesystem::exists(folder.Native("linked"))) {
+            EXPECT_EQ(folder.Read("linked/inner"), "kept");
+        }
+        if (test.result != S_OK)
+            continue;
+        EXPECT_FALSE(std::filesystem::is_symlink(folder.Native("target")));
+        EXPECT_EQ(folder.Read(sourceIsFolder ? "target/moved" : "target"), "new");
+    }
 }
 
 TEST(IoFileHelpers, MoveFileSafeKeepsTheSourcesModeOnAnotherVolume)

@@ -183,6 +183,58 @@ TEST(MailFilterFile, ManyEqualIdsGetConsecutiveOnes)
         ASSERT_EQ(rules[static_cast<size_t>(i)].id, static_cast<uint32_t>(i + 1));
 }
 
+TEST(MailFilterFile, EqualIdsAmongOthersEachTakeTheNextFreeOne)
+{
+    // Runs of taken Ids, equal Ids between them, and Ids that were free until an earlier rule
+    // moved up onto them.
+    ScratchFolder folder;
+    folder.Write("mixed.xml", "<?xml version=\"1.0\"?><filters><head/><body>"
+                              "<filter Id=\"10\"/><filter Id=\"12\"/><filter Id=\"10\"/><filter Id=\"10\"/>"
+                              "<filter Id=\"11\"/><filter Id=\"14\"/><filter Id=\"12\"/><filter Id=\"20\"/>"
+                              "<filter Id=\"10\"/></body></filters>");
+    std::vector<STR_MAIL_FILTER> rules(1);
+    rules[0].id = 16; // in the list before loading
+    CMailClientHost::LoadMailFilters(folder.Text("mixed.xml"), rules);
+    std::vector<uint32_t> ids;
+    for (const STR_MAIL_FILTER& rule : rules)
+        ids.push_back(rule.id);
+    EXPECT_EQ(ids, (std::vector<uint32_t>{16, 10, 12, 11, 13, 14, 15, 17, 20, 18}));
+}
+
+TEST(MailFilterFile, ThirtyTwoBitNumbersSaturateAndNeverWrap)
+{
+    // The stationery Ids keep their sign, the rule's Id is unsigned: a number past the range
+    // reads as its end, never as another number (-1 is "none", 0 "no Id").
+    const struct {
+        const char* text;
+        int32_t stationery;
+        uint32_t id;
+    } cases[] = {
+        {"2147483647", 2147483647, 2147483647u},
+        {"2147483648", 2147483647, 2147483648u},
+        {"4294967295", 2147483647, 4294967295u},
+        {"4294967296", 2147483647, 4294967295u},
+        {"99999999999999999999", 2147483647, 4294967295u},
+        {"-2147483649", -2147483647 - 1, 2147483647u}, // the unsigned reading negates modulo 2^32
+        {"-1", -1, 4294967295u},
+    };
+    ScratchFolder folder;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        folder.Write("range.xml", std::string("<?xml version=\"1.0\"?><filters><head/><body><filter ") +
+                                      "ReplyWithStationeryId=\"" + c.text + "\" ForwardWithStationeryId=\"" + c.text +
+                                      "\" RedirectWithStationeryId=\"" + c.text + "\" Id=\"" + c.text +
+                                      "\"/></body></filters>");
+        std::vector<STR_MAIL_FILTER> rules;
+        CMailClientHost::LoadMailFilters(folder.Text("range.xml"), rules);
+        ASSERT_EQ(rules.size(), 1u);
+        EXPECT_EQ(rules[0].replyStationery, c.stationery);
+        EXPECT_EQ(rules[0].forwardStationery, c.stationery);
+        EXPECT_EQ(rules[0].redirectStationery, c.stationery);
+        EXPECT_EQ(rules[0].id, c.id);
+    }
+}
+
 TEST(MailFilterFile, OutOfRangeNumbersSaturate)
 {
     struct Case {

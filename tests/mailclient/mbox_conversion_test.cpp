@@ -6,6 +6,7 @@
 
 #include <sys/stat.h>
 
+#include <fstream>
 #include <string>
 
 namespace {
@@ -129,4 +130,42 @@ TEST(MboxConversion, AnUnreadableSourceLeavesTheTargetAsItWas)
         convert(folder.Text(""), folder.Text("target.mbx"));
         EXPECT_EQ(folder.Read("target.mbx"), "precious\r\n");
     }
+}
+
+namespace {
+
+// The write calls this process has made so far (the kernel's count in /proc/self/io); -1 when
+// the kernel does not count them.
+long WriteCalls()
+{
+    std::ifstream io("/proc/self/io");
+    std::string name;
+    long value = 0;
+    while (io >> name >> value)
+        if (name == "syscw:")
+            return value;
+    return -1;
+}
+
+} // namespace
+
+TEST(MboxConversion, ManyLinesAreWrittenInBlocksWithNoLineLost)
+{
+    // 10,000 lines (about 260 KB converted): a few block writes, and the same bytes as line by line.
+    std::string source = "From a@b Sun Jan 04 10:20:30 2009\n\n";
+    std::string expected = "From - Sun Jan 04 10:20:30 2009\r\n\r\n";
+    for (int i = 0; i < 10000; ++i) {
+        const std::string line = "line " + std::to_string(i) + " of the body";
+        source += line + "\n";
+        expected += line + "\r\n";
+    }
+    ScratchFolder folder;
+    folder.Write("source.mbx", source);
+    const long before = WriteCalls();
+    CMailClientHost::ConvertMboxSeparators(folder.Text("source.mbx"), folder.Text("target.mbx"));
+    const long after = WriteCalls();
+    EXPECT_EQ(folder.Read("target.mbx"), expected);
+    if (before < 0 || after < 0)
+        GTEST_SKIP() << "the kernel does not count write calls";
+    EXPECT_LT(after - before, 20);
 }

@@ -4,6 +4,7 @@
 #include "platform/registry.h"
 #include "platform/storecom/storecom.h"
 #include "platform/storecom/storemessagefile.h"
+#include "platform/storecom/storestate.h"
 #include "support/file_text.h"
 #include "support/scoped_variable.h"
 #include "support/scratch_folder.h"
@@ -16,7 +17,9 @@
 
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -946,4 +949,129 @@ TEST(StoreMessageFileTest, AHeldFileAnswersAsTheFileDoes)
     ASSERT_TRUE(ReadMessageFileProps(path, props));
     EXPECT_EQ(props.subject, "Held");
     EXPECT_EQ(CHeldMessageFile::Find(folder.Native("other.eml")), nullptr);
+}
+
+namespace {
+
+// Marks the messages of the folder whose ids have the given remainder modulo 2 as read, each
+// committed at once, through a namespace of this process's own; true when every call worked.
+bool MarkEveryOther(const std::string& storeRoot, uint32_t folderId, uint32_t count, uint32_t remainder)
+{
+    IStoreNamespace* store = nullptr;
+    if (FAILED(CreateStoreNamespaceAt(storeRoot, &store)) || FAILED(store->Initialize(nullptr, 0)))
+        return false;
+    IStoreFolder* folder = nullptr;
+    bool ok = SUCCEEDED(store->OpenFolder(folderId, 0, &folder));
+    for (MESSAGEID id = 1; ok && id <= count; ++id) {
+        if (id % 2 != remainder)
+            continue;
+        MESSAGEIDLIST list = OneId(id);
+        ok = SUCCEEDED(folder->MarkMessagesAsRead(1, 0, &list)) && SUCCEEDED(Commit(store));
+    }
+    if (folder != nullptr)
+        folder->Release();
+    store->Release();
+    return ok;
+}
+
+} // namespace
+
+TEST_F(StoreInterfaceTest, TwoProcessesMarkingThroughTheStoreKeepEachOthersMarks)
+{
+    // Every message unread at first; each process marks half of them, committing each mark.
+    constexpr uint32_t kMessages = 120;
+    std::string states;
+    for (uint32_t id = 1; id <= kMessages; ++id) {
+        char name[64];
+        std::snprintf(name, sizeof name, "Storage Folders/Empty/msg-%08X.eml", id);
+        Write(name, kSecondMessage);
+        states += "S " + std::to_string(kEmpty) + " " + std::to_string(id) + " 2\n";
+    }
+    Write(kStoreStateFileName, states);
+    int start[2];
+    ASSERT_EQ(::pipe(start), 0);
+    pid_t children[2] = {-1, -1};
+    for (uint32_t side = 0; side < 2; ++side) {
+        children[side] = ::fork();
+        ASSERT_GE(children[side], 0);
+        if (children[side] != 0)
+            continue;
+        ::close(start[1]);
+        char go = 0;
+        (void)!::read(start[0], &go, 1);
+        ::_exit(MarkEveryOther(m_store, kEmpty, kMessages, side) ? 0 : 1);
+    }
+    ::close(start[0]);
+    ::close(start[1]);
+    for (const pid_t child : children) {
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    CStoreStateFile state(m_store + "/" + kStoreStateFileName);
+    ASSERT_TRUE(state.Load());
+    uint32_t lost = 0;
+    for (uint32_t id = 1; id <= kMessages; ++id) {
+        uint32_t value = MSG_UNREAD;
+        if (!state.FindState(kEmpty, id, value) || (value & MSG_UNREAD) != 0)
+            ++lost;
+    }
+    EXPECT_EQ(lost, 0u);
+}
+
+TEST_F(StoreInterfaceTest, AHeldStoreLockKeepsAnotherProcessesWritesWaiting)
+{
+    Write("Storage Folders/Empty/msg-00000001.eml", kSecondMessage);
+    IStoreNamespace* store = Open();
+    IStoreLock* lock = nullptr;
+    ASSERT_EQ(store->QueryInterface(IID_IStoreLock, reinterpret_cast<void**>(&lock)), S_OK);
+    EXPECT_EQ(lock->UnlockStore(), E_UNEXPECTED);
+    // The other process starts before the lock is taken: a child made while it is held would
+    // share the lock's open folder and so hold it too.
+    int start[2], done[2];
+    ASSERT_EQ(::pipe(start), 0);
+    ASSERT_EQ(::pipe(done), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::close(start[1]);
+        ::close(done[0]);
+        char go = 0;
+        (void)!::read(start[0], &go, 1);
+        const char result = MarkEveryOther(m_store, kEmpty, 1, 1) ? 'y' : 'n';
+        (void)!::write(done[1], &result, 1);
+        ::_exit(0);
+    }
+    ::close(start[0]);
+    ::close(done[1]);
+    ASSERT_EQ(lock->LockStore(), S_OK);
+    ASSERT_EQ(lock->LockStore(), S_OK); // holds nest
+    ASSERT_EQ(::write(start[1], "g", 1), 1);
+    ::close(start[1]);
+    pollfd waiting{done[0], POLLIN, 0};
+    EXPECT_EQ(::poll(&waiting, 1, 300), 0); // the other process's commit waits for the lock
+    // This namespace's own writes need no second lock while it holds one.
+    IStoreFolder* folder = nullptr;
+    ASSERT_EQ(store->OpenFolder(kInbox, 0, &folder), S_OK);
+    MESSAGEID id = 0x1B;
+    MESSAGEIDLIST list = OneId(id);
+    EXPECT_EQ(folder->MarkMessagesAsRead(1, 0, &list), S_OK);
+    EXPECT_EQ(Commit(store), S_OK);
+    folder->Release();
+    EXPECT_EQ(lock->UnlockStore(), S_OK);
+    EXPECT_EQ(::poll(&waiting, 1, 300), 0); // still held once
+    EXPECT_EQ(lock->UnlockStore(), S_OK);
+    char result = 0;
+    EXPECT_EQ(::read(done[0], &result, 1), 1);
+    EXPECT_EQ(result, 'y');
+    ::close(done[0]);
+    ASSERT_EQ(::waitpid(child, nullptr, 0), child);
+    lock->Release();
+    store->Release();
+
+    CStoreStateFile state(m_store + "/" + kStoreStateFileName);
+    ASSERT_TRUE(state.Load());
+    uint32_t value = MSG_UNREAD;
+    EXPECT_TRUE(state.FindState(kEmpty, 1, value) && (value & MSG_UNREAD) == 0);
+    EXPECT_TRUE(state.FindState(kInbox, 0x1B, value) && (value & MSG_UNREAD) == 0);
 }

@@ -92,12 +92,17 @@ std::string Little32(std::uint32_t value)
     return bytes;
 }
 
-std::string Chunk(const std::string& id, const std::string& data)
+std::string Chunk(const std::string& id, const std::string& data, bool padded = true)
 {
     std::string chunk = id + Little32(static_cast<std::uint32_t>(data.size())) + data;
-    if (data.size() % 2 != 0)
+    if (data.size() % 2 != 0 && padded)
         chunk += '\0';
     return chunk;
+}
+
+std::string Riff(const std::string& form)
+{
+    return "RIFF" + Little32(static_cast<std::uint32_t>(form.size())) + form;
 }
 
 // A cursor file of one 16 × 16 picture, 32 bits a pixel, with its hot spot.
@@ -147,6 +152,10 @@ TEST(ResourceCursors, AnAnimatedCursorLoadsAsItsFirstFrame)
         {93, "RIFF" + Little32(0) + "ACON", false},                 // nothing in it
         {94, "RIFF" + Little32(0x7FFFFFFF) + "ACONLIST", false},    // sizes past the end
         {95, "RIFF....ACONnot a picture", false},
+        // An odd-sized last chunk without its pad byte: a header, a title, a chunk in the frames.
+        {96, Riff("ACON" + Chunk("anih", std::string(37, '\1'), false)), false},
+        {97, Riff("ACON" + Chunk("INAM", "abc", false)), false},
+        {98, Riff("ACON" + Chunk("LIST", "fram" + Chunk("junk", "abc", false))), false},
     };
     for (const Case& c : cases) {
         GetCurrentResourceModule().Add(u"ANICURSORS", c.id, c.bytes);
