@@ -58,6 +58,22 @@ bool HoldsBlocks(const HtmlElementPtr& element)
     return false;
 }
 
+// The link stays whole: a caret in its text goes after it (before it at its start), where the
+// line splits. False when the caret is in no link.
+bool MoveBesideLink(HtmlTextRange& caret)
+{
+    const HtmlElementPtr inside = caret.ParentElement();
+    const HtmlElementPtr around = !inside || inside->TagName() == u"A" ? inside : inside->Closest(u"A");
+    if (!around)
+        return false;
+    const HtmlTextRangePtr text = caret.Duplicate();
+    const bool atStart = text->MoveToElementText(around) && text->StartOffset() == caret.StartOffset();
+    auto edge = HtmlMarkupPointer::Create();
+    if (!edge->MoveAdjacentToElement(around, atStart ? HtmlAdjacency::BeforeBegin : HtmlAdjacency::AfterEnd))
+        return false;
+    return caret.MoveToPointers(*edge, *edge);
+}
+
 std::u16string EmptyLine()
 {
     return WrapInEndTag(std::u16string(htmltext::kNbsp), u"<DIV>");
@@ -235,6 +251,8 @@ void HtmlEditor::EnterOrBackspace(HtmlEvent& event, bool enter)
         InsertLineBreak(0, *selection);
         SelectRange(*selection);
     } else if (depth > 0) {
+        if (enter && !ctrl && !alt && !links.empty() && selection->IsEmpty() && MoveBesideLink(*selection))
+            SelectRange(*selection);
         QuotedLineKey(event, enter);
     } else if (code == HtmlTagDiv) {
         if (enter && (shift || ctrl)) {
@@ -291,17 +309,8 @@ void HtmlEditor::EnterInLink(const HtmlElementPtr& link)
     HtmlTextRangePtr selection = m_selectionRange;
     if (m_selectionKind == 1 || m_selectionKind == 2)
         DeleteRange(selection.get(), true, false, 0);
-    // The link stays whole: in its text the line splits after it (before it at its start).
-    const HtmlElementPtr inside = selection->ParentElement();
-    if (const HtmlElementPtr around = !inside || inside->TagName() == u"A" ? inside : inside->Closest(u"A")) {
-        const HtmlTextRangePtr text = selection->Duplicate();
-        const bool atStart = text->MoveToElementText(around) && text->StartOffset() == selection->StartOffset();
-        auto edge = HtmlMarkupPointer::Create();
-        if (edge->MoveAdjacentToElement(around, atStart ? HtmlAdjacency::BeforeBegin : HtmlAdjacency::AfterEnd)) {
-            selection->MoveToPointers(*edge, *edge);
-            SelectRange(*selection);
-        }
-    }
+    if (MoveBesideLink(*selection))
+        SelectRange(*selection);
     int beforeLength = 0, afterLength = 0;
     std::u16string beforeHtml, afterHtml;
     GetTextAroundDivs(beforeLength, beforeHtml, afterLength, afterHtml, false);

@@ -934,3 +934,21 @@ TEST(EditorLines, TextTypedAtTheDocumentsEndStaysInTheLastLine)
         EXPECT_EQ(Flat(scenario.Body()), each.lines) << scenario.Dump();
     }
 }
+
+TEST(EditorLines, EnterInALinkInAQuotedLineKeepsTheLinkWhole)
+{
+    const std::u16string link = u"<A href=\"http://example.org/\">the link</A>";
+    for (const long caret : {6L, 4L}) {
+        SCOPED_TRACE(caret);
+        EditorScenario scenario;
+        scenario.Load(u"<DIV><BLOCKQUOTE>see " + link + u" rest</BLOCKQUOTE></DIV>");
+        const std::u16string before = scenario.Body();
+        scenario.Select(caret, caret);
+        scenario.KeyDown(kEnter);
+        EXPECT_EQ(scenario.Document()->GetElementsByTagName(u"A").Length(), 1u) << scenario.Dump();
+        EXPECT_NE(Flat(scenario.Body()).find(link), std::u16string::npos) << scenario.Dump();
+        EXPECT_EQ(scenario.Document()->GetElementsByTagName(u"DIV").Length(), 3u) << scenario.Dump();
+        scenario.Editor().UndoAll();
+        EXPECT_EQ(scenario.Body(), before);
+    }
+}
