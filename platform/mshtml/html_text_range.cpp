@@ -580,11 +580,11 @@ long HtmlTextRange::MoveEndPoint(HtmlMarkupPointer& pointer, HtmlTextUnit unit, 
                 next = forward ? std::min(size, at + 1) : std::max(0L, at - 1);
                 if (SplitsSurrogatePair(units, next))
                     next += forward ? 1 : -1;   // a character beyond the BMP is one step
-            }
-            else if (unit == HtmlTextUnit::Word)
+            } else if (unit == HtmlTextUnit::Word) {
                 next = forward ? NextWordBoundary(units, at) : PreviousWordBoundary(units, at);
-            else
+            } else {
                 next = forward ? NextSentenceBoundary(units, at) : PreviousSentenceBoundary(units, at);
+            }
             if (next == at)
                 break;
             at = next;
