@@ -105,7 +105,8 @@ TEST(EditorPageStyles, SetUpAfterAUsersStyleChangeOutlivesItsUndoAndRedo)
     EXPECT_EQ(BodyStyle(scenario).find(u"BACKGROUND"), std::u16string::npos);
     editor.Redo();
     EXPECT_TRUE(hasSetUp()) << EditorScenario::Utf8(BodyStyle(scenario));
-    EXPECT_NE(BodyStyle(scenario).find(u"BACKGROUND"), std::u16string::npos) << EditorScenario::Utf8(BodyStyle(scenario));
+    EXPECT_NE(BodyStyle(scenario).find(u"BACKGROUND"), std::u16string::npos)
+        << EditorScenario::Utf8(BodyStyle(scenario));
 }
 
 TEST(EditorPageStyles, RuleChangesKeepOneDeclarationAndThePlace)
