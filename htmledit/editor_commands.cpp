@@ -231,6 +231,7 @@ void HtmlEditor::Undo()
     if (m_browser == nullptr || m_undoManager == nullptr)
         return;
     m_undoManager->UndoTo(nullptr);
+    RestoreBodySetup();
     m_modified = 1;
 }
 
@@ -239,6 +240,7 @@ void HtmlEditor::Redo()
     if (m_browser == nullptr || m_undoManager == nullptr)
         return;
     m_undoManager->RedoTo(nullptr);
+    RestoreBodySetup();
     m_modified = 1;
 }
 
@@ -255,6 +257,7 @@ void HtmlEditor::UndoAll()
             break;
         left = now;
     }
+    RestoreBodySetup();
     m_modified = 1;
 }
 

@@ -11,6 +11,7 @@
 #include "htmledit/markup_text.h"
 #include "htmledit/paragraph_format.h"
 #include "platform/mshtml/element_helpers.h"
+#include "platform/mshtml/html_tags.h"
 #include "text/char_classes.h"
 
 #include <cstdlib>
@@ -45,6 +46,32 @@ constexpr std::u16string_view kLinkHint = u". Press Alt+Enter to open, or Ctrl+L
 bool IsAlphaNumericKey(int key)
 {
     return (key >= '0' && key <= '9') || (key >= 'A' && key <= 'Z');
+}
+
+// Whether blocks (lines, quotes, lists) lie inside the element.
+bool HoldsBlocks(const HtmlElementPtr& element)
+{
+    for (const HtmlElementPtr& inner : element->All()) {
+        if (inner != element && IsBlockTagName(inner->TagName()))
+            return true;
+    }
+    return false;
+}
+
+// The link stays whole: a caret in its text goes after it (before it at its start), where the
+// line splits. False when the caret is in no link.
+bool MoveBesideLink(HtmlTextRange& caret)
+{
+    const HtmlElementPtr inside = caret.ParentElement();
+    const HtmlElementPtr around = !inside || inside->TagName() == u"A" ? inside : inside->Closest(u"A");
+    if (!around)
+        return false;
+    const HtmlTextRangePtr text = caret.Duplicate();
+    const bool atStart = text->MoveToElementText(around) && text->StartOffset() == caret.StartOffset();
+    auto edge = HtmlMarkupPointer::Create();
+    if (!edge->MoveAdjacentToElement(around, atStart ? HtmlAdjacency::BeforeBegin : HtmlAdjacency::AfterEnd))
+        return false;
+    return caret.MoveToPointers(*edge, *edge);
 }
 
 std::u16string EmptyLine()
@@ -153,11 +180,29 @@ void HtmlEditor::EnterOrBackspace(HtmlEvent& event, bool enter)
         RefreshSelectionInText();
     }
     EditorUndoUnit unit(*this, EditorUndoTitle::KeyDown);
-    const HtmlTextRangePtr selection = m_selectionRange;
-    if (!selection)
+    if (!m_selectionRange)
         return;
     int depth = 0;
-    CountAncestorsByTag(selection.get(), u"BLOCKQUOTE", depth, nullptr);
+    CountAncestorsByTag(m_selectionRange.get(), u"BLOCKQUOTE", depth, nullptr);
+    // Enter over selected text takes the text away first (the lines it crosses become one) and
+    // then acts at the caret; Ctrl+Enter in a quote keeps its selection, and Enter over a link
+    // within its line has its own way.
+    bool ownWay = false;
+    if (enter && m_selectionKind == 1 && m_selectionRange->Text().find(u"\r\n") == std::u16string::npos) {
+        std::vector<STR_HTML_NODE> selectedLinks;
+        CollectElementsInRange(m_selectionRange.get(), kLinkNodes, selectedLinks);
+        ownWay = !selectedLinks.empty();
+    }
+    if (enter && m_altKey == 0 && (m_ctrlKey == 0 || depth == 0) && m_selectionKind == 1 &&
+        !m_selectionRange->IsEmpty() && !ownWay) {
+        DeleteRange(m_selectionRange.get(), true, false, 0);
+        RefreshSelectionInText();
+        if (!m_selectionRange)
+            return;
+        depth = 0;
+        CountAncestorsByTag(m_selectionRange.get(), u"BLOCKQUOTE", depth, nullptr);
+    }
+    const HtmlTextRangePtr selection = m_selectionRange;
     STR_HTML_ELEMENT block;
     FindEnclosingBlock(selection.get(), block, nullptr);
     std::vector<STR_HTML_NODE> links, rules;
@@ -206,6 +251,8 @@ void HtmlEditor::EnterOrBackspace(HtmlEvent& event, bool enter)
         InsertLineBreak(0, *selection);
         SelectRange(*selection);
     } else if (depth > 0) {
+        if (enter && !ctrl && !alt && !links.empty() && selection->IsEmpty() && MoveBesideLink(*selection))
+            SelectRange(*selection);
         QuotedLineKey(event, enter);
     } else if (code == HtmlTagDiv) {
         if (enter && (shift || ctrl)) {
@@ -262,17 +309,8 @@ void HtmlEditor::EnterInLink(const HtmlElementPtr& link)
     HtmlTextRangePtr selection = m_selectionRange;
     if (m_selectionKind == 1 || m_selectionKind == 2)
         DeleteRange(selection.get(), true, false, 0);
-    // The link stays whole: in its text the line splits after it (before it at its start).
-    const HtmlElementPtr inside = selection->ParentElement();
-    if (const HtmlElementPtr around = !inside || inside->TagName() == u"A" ? inside : inside->Closest(u"A")) {
-        const HtmlTextRangePtr text = selection->Duplicate();
-        const bool atStart = text->MoveToElementText(around) && text->StartOffset() == selection->StartOffset();
-        auto edge = HtmlMarkupPointer::Create();
-        if (edge->MoveAdjacentToElement(around, atStart ? HtmlAdjacency::BeforeBegin : HtmlAdjacency::AfterEnd)) {
-            selection->MoveToPointers(*edge, *edge);
-            SelectRange(*selection);
-        }
-    }
+    if (MoveBesideLink(*selection))
+        SelectRange(*selection);
     int beforeLength = 0, afterLength = 0;
     std::u16string beforeHtml, afterHtml;
     GetTextAroundDivs(beforeLength, beforeHtml, afterLength, afterHtml, false);
@@ -391,6 +429,9 @@ void HtmlEditor::QuotedLineKey(HtmlEvent& event, bool enter)
     CollectLineBlocks(m_document, lines, LinesOverlapping, m_selectionRange.get(), false);
     if (lines.empty())
         return;
+    // A caret in a line inside another is in the inner line only (the last that holds it).
+    if (m_selectionRange->IsEmpty())
+        lines.erase(lines.begin(), lines.end() - 1);
 
     if (enter && ctrl && shift) {
         // An empty unquoted line before the quoted one; the caret stays in the text.
@@ -410,8 +451,21 @@ void HtmlEditor::QuotedLineKey(HtmlEvent& event, bool enter)
         SelectCharacterRange(lines.size() > 1 ? start : start + kEmptyLineCharacters, end + kEmptyLineCharacters,
                              nullptr, false);
     } else if (enter) {
-        event.returnValue = false;
-        SplitQuote(lines, before, after, shift);
+        // A quote that holds lines, lists or quotes of its own, or that is not the line's
+        // innermost, is split as a block by the view; the editor's split rebuilds the line.
+        const HtmlElementPtr inside = m_selectionRange->ParentElement();
+        const HtmlElementPtr quote =
+            !inside || inside->TagName() == u"BLOCKQUOTE" ? inside : inside->Closest(u"BLOCKQUOTE");
+        const std::vector<STR_HTML_ELEMENT>& quotes = lines.front().quotedBlocks;
+        bool chain = !quotes.empty();   // each quote the only way into the next, from the line
+        for (size_t i = 0; chain && i < quotes.size(); ++i) {
+            const HtmlElementPtr outer = i == 0 ? lines.front().element : quotes[i - 1].element;
+            chain = quotes[i].element && quotes[i].element->ParentElement() == outer;
+        }
+        if (chain && quote == quotes.back().element && !HoldsBlocks(quote)) {
+            event.returnValue = false;
+            SplitQuote(lines, before, after, shift);
+        }
     } else if (ctrl && !shift) {
         event.returnValue = false;
         DeleteWordBeforeCaret();

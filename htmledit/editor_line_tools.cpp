@@ -365,9 +365,12 @@ bool ReadLineContext(const HtmlTextRange& range, STR_LINE_CONTEXT& context, Html
                      HtmlMarkupPointer* last)
 {
     context = STR_LINE_CONTEXT();
-    const std::vector<HtmlElementPtr> lines = OverlappingLines(range.Document(), range);
+    std::vector<HtmlElementPtr> lines = OverlappingLines(range.Document(), range);
     if (lines.empty())
         return false;
+    // A caret in a line inside another is in the inner line only (the last that holds it).
+    if (range.IsEmpty())
+        lines.erase(lines.begin(), lines.end() - 1);
     // The texts run to the lines' inner edges, so that no line break of the DIVs is counted.
     auto innerFirst = HtmlMarkupPointer::Create();
     auto innerLast = HtmlMarkupPointer::Create();

@@ -67,6 +67,19 @@ bool IsUrl(const std::u16string& text)
     return true;
 }
 
+// Keeps the set-up's value of the property, in place of an earlier one.
+void KeepSetup(std::vector<std::pair<std::u16string, std::u16string>>& setup, const std::u16string& property,
+               const std::u16string& value)
+{
+    for (auto& [name, kept] : setup) {
+        if (name == property) {
+            kept = value;
+            return;
+        }
+    }
+    setup.emplace_back(property, value);
+}
+
 bool IsLocalFile(const std::u16string& source)
 {
     return StartsWithNoCase(source, u"file://");
@@ -87,6 +100,7 @@ HRESULT HtmlEditor::ApplyBodyBoxStyle(int documentMode)
     HRESULT result = S_OK;
     const auto put = [&](const char16_t* property, const char16_t* value) {
         result = PutStyleValue(style, property, value);
+        KeepSetup(m_bodySetup, property, value);
     };
     if (mode < 8) {
         put(u"margin-top", u"2px");
@@ -118,7 +132,29 @@ HRESULT HtmlEditor::ApplyBodyFont()
     const EditorUnrecordedChange unrecorded(document);   // set-up, as the box style
     const HRESULT result = PutStyleValue(style, u"font-family", m_defaultFontName);
     const HRESULT size = PutStyleValue(style, u"font-size", ConvertFontSizeName(m_defaultFontSize, false));
+    KeepSetup(m_bodySetup, u"font-family", m_defaultFontName);
+    KeepSetup(m_bodySetup, u"font-size", ConvertFontSizeName(m_defaultFontSize, false));
     return result != S_OK ? result : size;
+}
+
+void HtmlEditor::RestoreBodySetup()
+{
+    const HtmlDocumentPtr document = GetHtmlDocument();
+    const HtmlStylePtr style = InlineStyleOf(document ? document->Body() : nullptr);
+    if (!style || m_bodySetup.empty())
+        return;
+    const EditorUnrecordedChange unrecorded(document);
+    for (const auto& [property, value] : m_bodySetup) {
+        // Only what is gone comes back: a value a user's change put stays.
+        HtmlStyleValueKind kind = HtmlStyleValueKind::Text;
+        std::u16string current;
+        if (FindStyleProperty(property, kind))
+            style->GetText(property, current);
+        else if (FindNoCase(GetStyleCssText(style), property + u":", 0) >= 0)
+            continue;
+        if (current.empty())
+            PutStyleValue(style, property, value);
+    }
 }
 
 HRESULT HtmlEditor::SetBodyBgColor(const std::u16string& colour, bool keepUnmodified)

@@ -439,6 +439,9 @@ public:
     // document's own.
     HRESULT ApplyBodyBoxStyle(int documentMode);
     HRESULT ApplyBodyFont();
+    // Puts back the set-up's body style properties that an undo or redo took away with the
+    // style a user's change recorded before the set-up (unrecorded, as the set-up).
+    void RestoreBodySetup();
     HRESULT SetBodyBgColor(const std::u16string& colour, bool keepUnmodified);
     // "#FFFFFF" when the body names none.
     std::u16string GetBodyBgColor();
@@ -842,6 +845,8 @@ public:
     // Members of the viewer the editor shares: the document, the selection (text range, control
     // range, kind), the caret-mode byte and the element lists.
     HtmlDocumentPtr m_document;
+    // The body style properties the host's set-up put, with their values.
+    std::vector<std::pair<std::u16string, std::u16string>> m_bodySetup;
     HtmlTextRangePtr m_selectionRange;
     std::vector<HtmlElementPtr> m_controlRange;
     int m_selectionKind = 0;

@@ -761,7 +761,7 @@ bool RemoveJoiningLines(HtmlTextRange& range, RangeEndPlacement placement)
     end->MoveToPointer(range.End());
     end->SetGravity(HtmlGravity::Right);
     const bool removed = HtmlMarkupServices::Remove(range.Start(), range.End());
-    range.Collapse(overRule ? false : true);
+    range.Collapse(!overRule);
     // Across a line's edge the two lines become one.
     if (removed && !overRule && startBlock && endBlock && startBlock != endBlock)
         JoinBlocks(range.Start(), *end, endBlock);
@@ -784,8 +784,7 @@ bool HtmlCommands::InsertText(HtmlTextRange& range, const std::u16string& text)
     if (!RemoveJoiningLines(range, RangeEndPlacement::IntoLines))
         return false;
     // A caret between lines (in the body itself) types into the line beside it.
-    const HtmlElementPtr block = BlockOf(range.Start().Node());
-    if (!block || block->TagName() == u"BODY") {
+    if (!BlockOf(range.Start().Node())) {
         MoveIntoElements(range, true);
         range.End().MoveToPointer(range.Start());
     }

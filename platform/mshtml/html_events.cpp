@@ -100,6 +100,7 @@ bool HtmlEditView::KeyDown(int virtualKey, bool shift, bool ctrl)
     const HtmlElementPtr target = range ? range->ParentElement() : document_->Body();
     if (!events_.FireEvent(target, event))
         return false;
+    range = Caret();   // the selection as the handlers left it
     if (!range)
         return true;
     const bool vertical = virtualKey == VkUp || virtualKey == VkDown;
@@ -142,6 +143,7 @@ bool HtmlEditView::KeyPress(char16_t character)
     const HtmlElementPtr target = range ? range->ParentElement() : document_->Body();
     if (!events_.FireEvent(target, event))
         return false;
+    range = Caret();   // the selection as the handlers left it
     if (!range || character < 0x20)
         return true;
     goalX_.reset();

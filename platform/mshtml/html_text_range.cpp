@@ -342,12 +342,15 @@ class RenderedTextCache : public HtmlTreeCache {
 public:
     // Elements whose text is kept at most; the pseudo-layout asks for every block.
     static constexpr size_t kMaxEntries = 256;
-    // Rendered characters kept at most (a unit takes some 70 bytes): the text of a larger
-    // element is worked out on each call instead, as memory matters more then.
+    // Rendered characters kept at most in the entries (a unit takes some 70 bytes). The text
+    // of one larger element (in practice the body of a long document, which every range asks
+    // for) is kept on its own, the last such one only.
     static constexpr size_t kMaxUnits = size_t{1} << 18;
 
     HtmlRenderedTextPtr Find(const HtmlElementPtr& root) const
     {
+        if (large_.second && large_.first.lock() == root)
+            return large_.second;
         for (const auto& [element, text] : entries_) {
             if (element.lock() == root)
                 return text;
@@ -357,8 +360,10 @@ public:
     void Add(const HtmlElementPtr& root, HtmlRenderedTextPtr text)
     {
         const size_t size = text->units.size();
-        if (size > kMaxUnits)
+        if (size > kMaxUnits) {
+            large_ = {root, std::move(text)};
             return;
+        }
         if (entries_.size() >= kMaxEntries || units_ + size > kMaxUnits) {
             entries_.clear();
             units_ = 0;
@@ -370,7 +375,39 @@ public:
 private:
     std::vector<std::pair<std::weak_ptr<HtmlElement>, HtmlRenderedTextPtr>> entries_;
     size_t units_ = 0;
+    std::pair<std::weak_ptr<HtmlElement>, HtmlRenderedTextPtr> large_;
 };
+
+// Moves the pointer out of the inline elements around it (up to its block), splitting them
+// there, so that blocks put at it do not land inside a format, a link or a highlight. A part
+// the split leaves without text or image goes.
+void LeaveInlineElements(HtmlMarkupPointer& at)
+{
+    HtmlElementPtr outer;
+    for (HtmlElementPtr scope = at.CurrentScope(); scope && scope->TagName() != u"BODY" &&
+                                                   !IsBlockTagName(scope->TagName());
+         scope = scope->ParentElement())
+        outer = scope;
+    if (!outer)
+        return;
+    const HtmlElementPtr copy = HtmlMarkupServices::SplitElement(outer, at);
+    if (!copy)
+        return;
+    const auto empty = [](const HtmlElementPtr& part) {
+        return part->InnerText().empty() && part->GetElementsByTagName(u"IMG").Length() == 0;
+    };
+    const bool keepCopy = !empty(copy);
+    if (empty(outer))
+        HtmlMutation::Remove(outer);
+    if (keepCopy) {
+        at.MoveAdjacentToElement(copy, HtmlAdjacency::BeforeBegin);
+    } else {
+        const HtmlNodePtr parent = copy->Parent();
+        const size_t index = copy->IndexInParent();
+        HtmlMutation::Remove(copy);
+        at.MoveTo(parent, index);
+    }
+}
 
 HtmlRenderedTextPtr WorkOutRenderedText(const HtmlElementPtr& root)
 {
@@ -543,11 +580,11 @@ long HtmlTextRange::MoveEndPoint(HtmlMarkupPointer& pointer, HtmlTextUnit unit, 
                 next = forward ? std::min(size, at + 1) : std::max(0L, at - 1);
                 if (SplitsSurrogatePair(units, next))
                     next += forward ? 1 : -1;   // a character beyond the BMP is one step
-            }
-            else if (unit == HtmlTextUnit::Word)
+            } else if (unit == HtmlTextUnit::Word) {
                 next = forward ? NextWordBoundary(units, at) : PreviousWordBoundary(units, at);
-            else
+            } else {
                 next = forward ? NextSentenceBoundary(units, at) : PreviousSentenceBoundary(units, at);
+            }
             if (next == at)
                 break;
             at = next;
@@ -732,6 +769,11 @@ bool HtmlTextRange::PasteHtml(const std::u16string& html)
     if (!RemoveJoiningLines(*this, RangeEndPlacement::IntoLines))
         return false;
     end_->MoveToPointer(*start_);
+    const std::vector<HtmlNodePtr> nodes = parsed->Body()->ChildNodes();
+    if (std::any_of(nodes.begin(), nodes.end(), [](const HtmlNodePtr& node) {
+            return node->IsElement() && IsBlockTagName(static_cast<const HtmlElement&>(*node).TagName());
+        }))
+        LeaveInlineElements(*start_);
     HtmlNodePtr parent = start_->Node();
     size_t index = start_->Offset();
     if (parent && parent->Kind() == HtmlNodeKind::Text) {
@@ -747,7 +789,6 @@ bool HtmlTextRange::PasteHtml(const std::u16string& html)
     }
     if (!parent || !parent->IsElement())
         return false;
-    const std::vector<HtmlNodePtr> nodes = parsed->Body()->ChildNodes();
     for (const auto& node : nodes) {
         if (!HtmlMutation::Insert(parent, index, node))
             return false;

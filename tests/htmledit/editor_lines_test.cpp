@@ -848,6 +848,9 @@ TEST(EditorLines, ASelectionAcrossLinesGivesWayToOneLine)
         {"typing over plain lines", plain, 3, 8, [](EditorScenario& s) { s.Type(u"Z"); }, u"<DIV>HelZrld</DIV>"},
         {"typing from a quote into a plain line", mixed, 3, 8, [](EditorScenario& s) { s.Type(u"Z"); },
          u"<DIV><BLOCKQUOTE>HelZrld</BLOCKQUOTE></DIV>"},
+        {"Shift+Enter over plain lines", plain, 3, 8, key(kEnter, true), u"<DIV>Hel</DIV><DIV>rld</DIV>"},
+        {"Ctrl+Enter over plain lines", plain, 3, 8,
+         [](EditorScenario& s) { s.KeyDown(kEnter, false, true); }, u"<DIV>Hel</DIV><DIV>rld</DIV>"},
         {"pasting markup", plain, 3, 8,
          [](EditorScenario& s) { s.Editor().PasteHtml(u"<B>Z</B>", 1, u"", false); }, u"<DIV>Hel<B>Z</B>rld</DIV>"},
         {"replacing by text", plain, 3, 8, [](EditorScenario& s) { s.Editor().ReplaceSelection(u"Z", false, 6); },
@@ -932,5 +935,23 @@ TEST(EditorLines, TextTypedAtTheDocumentsEndStaysInTheLastLine)
         each.place(scenario);
         scenario.Type(u"X");
         EXPECT_EQ(Flat(scenario.Body()), each.lines) << scenario.Dump();
+    }
+}
+
+TEST(EditorLines, EnterInALinkInAQuotedLineKeepsTheLinkWhole)
+{
+    const std::u16string link = u"<A href=\"http://example.org/\">the link</A>";
+    for (const long caret : {6L, 4L}) {
+        SCOPED_TRACE(caret);
+        EditorScenario scenario;
+        scenario.Load(u"<DIV><BLOCKQUOTE>see " + link + u" rest</BLOCKQUOTE></DIV>");
+        const std::u16string before = scenario.Body();
+        scenario.Select(caret, caret);
+        scenario.KeyDown(kEnter);
+        EXPECT_EQ(scenario.Document()->GetElementsByTagName(u"A").Length(), 1u) << scenario.Dump();
+        EXPECT_NE(Flat(scenario.Body()).find(link), std::u16string::npos) << scenario.Dump();
+        EXPECT_EQ(scenario.Document()->GetElementsByTagName(u"DIV").Length(), 3u) << scenario.Dump();
+        scenario.Editor().UndoAll();
+        EXPECT_EQ(scenario.Body(), before);
     }
 }

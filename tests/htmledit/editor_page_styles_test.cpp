@@ -84,6 +84,31 @@ TEST(EditorPageStyles, TheHostsSetUpIsNoUndoStep)
     EXPECT_EQ(scenario.Editor().GetBodyBgColor(), u"#FFFFFF");
 }
 
+TEST(EditorPageStyles, SetUpAfterAUsersStyleChangeOutlivesItsUndoAndRedo)
+{
+    // The user's background colour is recorded with the body style of its time; the set-up
+    // put after it is not, and neither undo nor redo may take it away.
+    EditorScenario scenario;
+    scenario.Load(u"<DIV>one</DIV>");
+    HtmlEditor& editor = scenario.Editor();
+    editor.SetBodyBackgroundColor(0x00FF00);
+    ASSERT_TRUE(editor.CanUndo());
+    editor.ApplyBodyFont();
+    editor.ApplyBodyBoxStyle(8);
+    const auto hasSetUp = [&scenario] {
+        const std::u16string style = BodyStyle(scenario);
+        return style.find(u"FONT-SIZE") != std::u16string::npos && style.find(u"PADDING") != std::u16string::npos;
+    };
+    ASSERT_TRUE(hasSetUp()) << EditorScenario::Utf8(BodyStyle(scenario));
+    editor.Undo();
+    EXPECT_TRUE(hasSetUp()) << EditorScenario::Utf8(BodyStyle(scenario));
+    EXPECT_EQ(BodyStyle(scenario).find(u"BACKGROUND"), std::u16string::npos);
+    editor.Redo();
+    EXPECT_TRUE(hasSetUp()) << EditorScenario::Utf8(BodyStyle(scenario));
+    EXPECT_NE(BodyStyle(scenario).find(u"BACKGROUND"), std::u16string::npos)
+        << EditorScenario::Utf8(BodyStyle(scenario));
+}
+
 TEST(EditorPageStyles, RuleChangesKeepOneDeclarationAndThePlace)
 {
     EditorScenario scenario;

@@ -1,9 +1,11 @@
 // Random editing sessions over the editor's real key handling and operations: typing, keys
 // with modifiers in and out of quotes, wrapping and unwrapping, re-quoting, formats, mark-all
-// and its removal, links and list items. After each session undo must give back the loaded body
-// exactly, and redo the edited one; along the way no key changes the document while editing is
-// off, and no highlight holds a line. The seeds are fixed; PRVX_EDITOR_RANDOM_RUNS sets how many
-// sessions run (for a longer search by hand).
+// and its removal, links, list items and pasted lines and quotes. After each session undo must
+// give back the loaded body exactly, and redo the edited one; along the way no key changes the
+// document while editing is off, no highlight holds a line, typed text lands in a line, and
+// Enter, Backspace, Delete and typing over a selection keep every other character exactly
+// once. Part of the sessions also undo and redo each step at once. The seeds are fixed;
+// PRVX_EDITOR_RANDOM_RUNS sets how many sessions run (for a longer search by hand).
 #include "htmledit/html_editor.h"
 
 #include "editor_scenario.h"
@@ -11,7 +13,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <limits>
 #include <random>
 #include <string>
 #include <vector>
@@ -20,11 +24,16 @@ namespace {
 
 #if defined(PRVX_ADDRESS_SANITIZER)
 constexpr int kDefaultRuns = 100;
+constexpr int kLongBodyRuns = 1;
 #else
 constexpr int kDefaultRuns = 1500;
+constexpr int kLongBodyRuns = 3;
 #endif
 constexpr int kStepsPerRun = 20;
+constexpr int kLongBodySteps = 6;
 constexpr int kAltKey = 0x12;
+// Every this many sessions undoes and redoes each step at once.
+constexpr unsigned kPerStepEvery = 4;
 
 const char16_t* const kBodies[] = {
     u"<DIV>Hello there</DIV>\r\n<DIV>&nbsp;</DIV>\r\n<DIV><BLOCKQUOTE>quoted one line</BLOCKQUOTE></DIV>\r\n"
@@ -40,7 +49,66 @@ const char16_t* const kBodies[] = {
     u"<DIV><B>bold <I>both</I></B> plain</DIV><DIV><BLOCKQUOTE><FONT color=red>red</FONT> q</BLOCKQUOTE></DIV>"
     u"<DIV><OL><LI>a</LI><LI>b <A href=\"http://l.example/\">ln</A></LI></OL></DIV>",
     u"<P>para one</P><P>para two</P><BLOCKQUOTE>raw quote<BR>second</BLOCKQUOTE>tail text",
+    // Lines inside lines, as pasted lines and list operations leave them.
+    u"<DIV>outer <B>b</B><DIV>inner one</DIV><DIV><BLOCKQUOTE>inner quoted</BLOCKQUOTE></DIV>tail</DIV>"
+    u"<DIV>after</DIV>",
+    u"<DIV><BLOCKQUOTE>q <I>i</I><DIV>in the quote</DIV><DIV>&nbsp;</DIV></BLOCKQUOTE></DIV><DIV>x<DIV>y</DIV></DIV>",
+    // Characters beyond the BMP and a combining mark.
+    u"<DIV>a\U0001F600b e\u0301</DIV><DIV><BLOCKQUOTE>\U00010000 q</BLOCKQUOTE></DIV>",
 };
+
+// Markup pasted at the selection: inline, lines and quotes.
+const char16_t* const kPastes[] = {
+    u"<I>p</I>",
+    u"<DIV>d1</DIV><DIV>d2</DIV>",
+    u"<BLOCKQUOTE>bq</BLOCKQUOTE>",
+    u"<DIV><BLOCKQUOTE>pq</BLOCKQUOTE></DIV>",
+};
+
+// A body of more rendered characters than the document keeps for its ranges.
+std::u16string LongBody()
+{
+    const std::u16string line = u"<DIV>" + std::u16string(70, u'w') + u" x</DIV>";
+    std::u16string body;
+    for (int i = 0; i < 3700; ++i)
+        body += i % 7 == 3 ? u"<DIV><BLOCKQUOTE>" + std::u16string(72, u'q') + u"</BLOCKQUOTE></DIV>" : line;
+    return body;
+}
+
+// The rendered units' text of [from, to) of the body (a line break is one unit).
+std::u16string UnitText(const std::vector<HtmlRenderedUnit>& units, long from, long to)
+{
+    std::u16string text;
+    for (long i = std::max(0L, from); i < std::min(to, static_cast<long>(units.size())); ++i)
+        text += units[static_cast<size_t>(i)].text;
+    return text;
+}
+
+// The text as the check compares it: without line breaks, blanks, no-break spaces and marks,
+// which lines add and drop as fillers.
+std::u16string Characters(const std::u16string& text)
+{
+    std::u16string kept;
+    for (char16_t c : text) {
+        if (c != u'\r' && c != u'\n' && c != u' ' && c != u'\u00A0' && c != u'\u200E')
+            kept += c;
+    }
+    return kept;
+}
+
+// Whether the body holds text or inline content outside its lines.
+bool HasContentOutsideLines(const HtmlDocumentPtr& document)
+{
+    for (const HtmlNodePtr& child : document->Body()->ChildNodes()) {
+        if (child->Kind() == HtmlNodeKind::Text) {
+            if (!Characters(child->Data()).empty())
+                return true;
+        } else if (child->IsElement() && static_cast<const HtmlElement&>(*child).TagName() != u"DIV") {
+            return true;
+        }
+    }
+    return false;
+}
 
 long TextLength(EditorScenario& scenario)
 {
@@ -60,43 +128,74 @@ void SelectClamped(EditorScenario& scenario, long start, long end)
     scenario.Editor().View().Selection().SelectText(*range);
 }
 
+struct SessionOptions {
+    std::u16string body;
+    int steps = kStepsPerRun;
+    bool perStep = false;   // undo and redo each step at once
+};
+
+size_t UndoableCount(EditorScenario& scenario)
+{
+    return scenario.Document()->Watch().UndoLog().Undoable().size();
+}
+
 // One session; the log of its steps, and what went wrong (empty when nothing). changed tells
 // whether the session's steps changed the body at all.
-std::string RunSession(unsigned seed, bool& changed)
+std::string RunSession(unsigned seed, const SessionOptions& options, bool& changed)
 {
     std::mt19937 random(seed);
     const auto pick = [&random](unsigned count) { return static_cast<int>(random() % count); };
     EditorScenario scenario;
-    scenario.Load(kBodies[seed % std::size(kBodies)]);
+    scenario.Load(options.body);
     HtmlEditor& editor = scenario.Editor();
     editor.SetViewRect({0, 0, 300, 64});
     const std::u16string loaded = scenario.Body();
 
     std::string log;
-    for (int step = 0; step < kStepsPerRun; ++step) {
+    for (int step = 0; step < options.steps; ++step) {
         const long length = TextLength(scenario) + 1;
         long start = pick(static_cast<unsigned>(length));
         long end = pick(3) == 0 ? pick(static_cast<unsigned>(length)) : start;
         if (start > end)
             std::swap(start, end);
-        if (pick(4) != 0)   // otherwise the selection the last step left
+        const bool selected = pick(4) != 0;   // otherwise the selection the last step left
+        if (selected)
             SelectClamped(scenario, start, end);
         const int operation = pick(27);
         const bool shift = pick(3) == 0;
         const bool ctrl = pick(3) == 0;
         log += std::to_string(start) + "-" + std::to_string(end) + ":" + std::to_string(operation) +
                (shift ? "S" : "") + (ctrl ? "C" : "") + " ";
+        const std::u16string before = scenario.Body();
+        const size_t undoable = UndoableCount(scenario);
+        // The selection's rendered text and what lies around it, for the characters' check.
+        long first = 0, last = 0;
+        std::u16string around[2];
+        if (const HtmlTextRangePtr selection = editor.View().Selection().CreateRange()) {
+            first = selection->StartOffset();
+            last = selection->EndOffset();
+            const HtmlRenderedTextPtr rendered = RenderedTextOf(scenario.Document()->Body());
+            around[0] = UnitText(rendered->units, 0, first);
+            around[1] = UnitText(rendered->units, last, static_cast<long>(rendered->units.size()));
+        }
+        // Only a body of lines shows typing outside them.
+        const bool linesOnly = !HasContentOutsideLines(scenario.Document());
+        std::u16string typed;   // what the step types over the selection
+        bool keepsCharacters = false;
         switch (operation) {
         case 0:
         case 1:
             scenario.KeyDown(VkEnter, shift, ctrl);
+            keepsCharacters = !ctrl;
             break;
         case 2:
         case 3:
             scenario.KeyDown(VkBack, shift, ctrl);
+            keepsCharacters = !ctrl;
             break;
         case 4:
             scenario.KeyDown(VkDelete, shift, ctrl);
+            keepsCharacters = !ctrl;
             break;
         case 5:
             scenario.KeyDown(pick(2) == 0 ? VkDown : VkUp, shift, ctrl);
@@ -105,10 +204,14 @@ std::string RunSession(unsigned seed, bool& changed)
             scenario.KeyDown(pick(2) == 0 ? VkLeft : VkRight, shift, ctrl);
             break;
         case 7:
-            scenario.Type(u"ab ");
+            typed = u"ab ";
+            scenario.Type(typed);
+            keepsCharacters = true;
             break;
         case 8:
-            scenario.Type(u"q");
+            typed = u"q";
+            scenario.Type(typed);
+            keepsCharacters = true;
             break;
         case 9:
             editor.CleanUpBlocks(u"<BLOCKQUOTE>", pick(3), u"", u"", u"");
@@ -168,7 +271,7 @@ std::string RunSession(unsigned seed, bool& changed)
             editor.SplitLineAtCaret();
             break;
         case 20:
-            editor.PasteHtml(u"<I>p</I>", pick(3), u"<BLOCKQUOTE>", false);
+            editor.PasteHtml(kPastes[pick(std::size(kPastes))], pick(3), u"<BLOCKQUOTE>", false);
             break;
         case 21:
             editor.SetFontSize(1 + pick(7));
@@ -186,12 +289,12 @@ std::string RunSession(unsigned seed, bool& changed)
             break;
         case 25: {
             // With editing off no key changes the document.
-            const std::u16string before = scenario.Body();
+            const std::u16string unchanged = scenario.Body();
             editor.SetEditMode(0);
             scenario.KeyDown(std::vector<int>{VkEnter, VkBack, VkDelete}[static_cast<size_t>(pick(3))], shift, ctrl);
             scenario.Type(u"r");
             editor.SetEditMode(1);
-            if (scenario.Body() != before)
+            if (scenario.Body() != unchanged)
                 return log + "\na read-only document changed:\n" + EditorScenario::Utf8(scenario.Body());
             break;
         }
@@ -201,11 +304,40 @@ std::string RunSession(unsigned seed, bool& changed)
         default:
             break;
         }
+        const std::u16string after = scenario.Body();
         // A highlight never holds a line or a quote.
         for (const HtmlElementPtr& span : scenario.Document()->GetElementsByTagName(u"SPAN")) {
             if (span->ClassName() == u"highlight" && (!span->GetElementsByTagName(u"DIV").Items().empty() ||
                                                       !span->GetElementsByTagName(u"BLOCKQUOTE").Items().empty()))
-                return log + "\na highlight holds a line:\n" + EditorScenario::Utf8(scenario.Body());
+                return log + "\na highlight holds a line:\n" + EditorScenario::Utf8(after);
+        }
+        // Over a selection in a body of lines the step keeps every other character once (and
+        // adds what it types).
+        if (keepsCharacters && linesOnly && selected && first < last && after != before) {
+            const std::u16string expected = Characters(around[0] + typed + around[1]);
+            const std::u16string text = Characters(UnitText(RenderedTextOf(scenario.Document()->Body())->units, 0,
+                                                            std::numeric_limits<long>::max()));
+            if (text != expected)
+                return log + "\ncharacters not kept over " + std::to_string(first) + "-" + std::to_string(last) +
+                       ":\nbefore: " + EditorScenario::Utf8(before) + "\nafter: " + EditorScenario::Utf8(after);
+        }
+        // Typed text lands in a line.
+        if (!typed.empty() && linesOnly && HasContentOutsideLines(scenario.Document()))
+            return log + "\ntyped outside the lines:\nbefore: " + EditorScenario::Utf8(before) +
+                   "\nafter: " + EditorScenario::Utf8(after);
+        // The step undone gives the body before it, and redone the body after it.
+        const size_t added = UndoableCount(scenario) > undoable ? UndoableCount(scenario) - undoable : 0;
+        if (options.perStep && added > 0) {
+            for (size_t i = 0; i < added; ++i)
+                editor.Undo();
+            if (scenario.Body() != before)
+                return log + "\nundoing the step gave:\n" + EditorScenario::Utf8(scenario.Body()) +
+                       "\nbefore it:\n" + EditorScenario::Utf8(before);
+            for (size_t i = 0; i < added; ++i)
+                editor.Redo();
+            if (scenario.Body() != after)
+                return log + "\nredoing the step gave:\n" + EditorScenario::Utf8(scenario.Body()) +
+                       "\nafter it:\n" + EditorScenario::Utf8(after);
         }
     }
     HtmlEvent keyUp;
@@ -243,7 +375,10 @@ TEST(EditorRandomEditing, UndoRestoresTheLoadedBodyAndRedoTheEditedOne)
     int changing = 0;
     for (int seed = 0; seed < runs; ++seed) {
         bool changed = false;
-        const std::string failure = RunSession(static_cast<unsigned>(seed), changed);
+        SessionOptions options;
+        options.body = kBodies[static_cast<size_t>(seed) % std::size(kBodies)];
+        options.perStep = static_cast<unsigned>(seed) % kPerStepEvery == kPerStepEvery - 1;
+        const std::string failure = RunSession(static_cast<unsigned>(seed), options, changed);
         changing += changed ? 1 : 0;
         if (failure.empty())
             continue;
@@ -254,4 +389,17 @@ TEST(EditorRandomEditing, UndoRestoresTheLoadedBodyAndRedoTheEditedOne)
     EXPECT_EQ(failures, 0) << "of " << runs << " sessions";
     // The sessions edit: nearly every one leaves a changed body behind.
     EXPECT_GT(changing, runs * 9 / 10);
+}
+
+TEST(EditorRandomEditing, ABodyLongerThanTheKeptTextEditsAndUndoes)
+{
+    SessionOptions options;
+    options.body = LongBody();
+    options.steps = kLongBodySteps;
+    for (int seed = 0; seed < kLongBodyRuns; ++seed) {
+        bool changed = false;
+        options.perStep = seed % 2 == 1;
+        const std::string failure = RunSession(static_cast<unsigned>(seed), options, changed);
+        EXPECT_EQ(failure, "") << "seed " << seed;
+    }
 }

@@ -85,6 +85,22 @@ TEST(HtmlEvents, DefaultKeyActionsEditAndMoveTheCaret)
     EXPECT_EQ(fixture.document->Body()->InnerText(), u"a");
 }
 
+TEST(HtmlEvents, DefaultActionsTakeTheSelectionTheHandlersLeave)
+{
+    ViewFixture fixture(u"<div>abc</div>");
+    fixture.CaretAt(3);
+    fixture.view.Events().AttachEvent(fixture.document->Body(), u"keydown", [&fixture](HtmlEvent&) {
+        fixture.CaretAt(0);
+    });
+    fixture.view.Events().AttachEvent(fixture.document->Body(), u"keypress", [&fixture](HtmlEvent&) {
+        fixture.CaretAt(1);
+    });
+    EXPECT_TRUE(fixture.view.KeyDown(VkDelete));
+    EXPECT_EQ(fixture.document->Body()->InnerText(), u"bc");
+    EXPECT_TRUE(fixture.view.KeyPress(u'x'));
+    EXPECT_EQ(fixture.document->Body()->InnerText(), u"bxc");
+}
+
 TEST(HtmlEvents, KeysTakeACharacterBeyondTheBmpWhole)
 {
     // "a", U+1F600 as its two halves, "b": no key stops between the halves or takes only one.

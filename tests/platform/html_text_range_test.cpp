@@ -211,6 +211,43 @@ TEST(HtmlTextRange, PasteHtmlReplacesTheSelection)
     EXPECT_EQ(document->Body()->InnerText(), u"one 2x! three");
 }
 
+TEST(HtmlTextRange, PastedBlocksLeaveTheInlineElementsAroundThem)
+{
+    struct Case {
+        const char* name;
+        long start, end;
+        const char16_t* html;
+    };
+    const Case cases[] = {
+        // Lines pasted in a highlight split it; the parts keep their text.
+        {"inside", 8, 8,
+         u"<DIV>Hello <SPAN class=highlight>th</SPAN><DIV>d1</DIV><SPAN class=highlight>ere</SPAN></DIV>"},
+        // At an edge no empty part stays behind.
+        {"at the start", 6, 6, u"<DIV>Hello <DIV>d1</DIV><SPAN class=highlight>there</SPAN></DIV>"},
+        {"over all of it", 6, 11, u"<DIV>Hello <DIV>d1</DIV></DIV>"},
+    };
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.name);
+        HtmlDocumentPtr document = Load(u"<div>Hello <span class=highlight>there</span></div>");
+        HtmlTextRangePtr range = Span(document, each.start, each.end);
+        if (each.start == each.end)
+            range->Collapse(true);
+        ASSERT_TRUE(range->PasteHtml(u"<div>d1</div>"));
+        std::u16string flat;
+        for (char16_t c : document->Body()->InnerHtml()) {
+            if (c != u'\r' && c != u'\n')
+                flat += c;
+        }
+        EXPECT_EQ(flat, each.html);
+    }
+    // Inline markup still goes in where the range is.
+    HtmlDocumentPtr document = Load(u"<div>Hello <span class=highlight>there</span></div>");
+    HtmlTextRangePtr caret = Span(document, 8, 8);
+    caret->Collapse(true);
+    ASSERT_TRUE(caret->PasteHtml(u"<i>x</i>"));
+    EXPECT_EQ(document->Body()->InnerHtml(), u"<DIV>Hello <SPAN class=highlight>th<I>x</I>ere</SPAN></DIV>");
+}
+
 TEST(HtmlTextRange, EndPointsCompareAndSet)
 {
     HtmlDocumentPtr document = Load(kThreeBlocks);
