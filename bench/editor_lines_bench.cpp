@@ -28,7 +28,8 @@ std::u16string MakeBody(int lines, int64_t kind)
             std::u16string line = u"<DIV>";
             for (int d = 0; d < depth; ++d)
                 line += u"<BLOCKQUOTE>";
-            line += (depth > 0 ? u"quoted" : u"plain") + std::u16string(u" line <B>number</B> ") + letter + u" <A href=\"http://x.example/\">link</A> tail";
+            line += depth > 0 ? u"quoted" : u"plain";
+            line += u" line <B>number</B> " + letter + u" <A href=\"http://x.example/\">link</A> tail";
             for (int d = 0; d < depth; ++d)
                 line += u"</BLOCKQUOTE>";
             body += line + u"</DIV>\r\n";
@@ -99,8 +100,9 @@ public:
     // Shift goes up: the next Shift+arrow starts a new block selection.
     void ReleaseShift()
     {
+        constexpr int kShiftKey = 0x10;
         HtmlEvent up;
-        up.keyCode = 0x10;
+        up.keyCode = kShiftKey;
         editor_->OnEditorKeyUp(0, up);
     }
 

@@ -15,9 +15,11 @@ namespace htmledit {
 // set), one per text the occurrence touches, first from the place to the end of the body, then
 // from the body's start up to the place, and appends an item (text, its first SPAN, pointers
 // at the start of the first and the end of the last SPAN's content) per occurrence in that
-// order. An occurrence never crosses a line's edge, and one overlapping an occurrence already
-// wrapped is left alone. Returns how many were wrapped; nothing for an empty text or a place
-// outside the body.
+// order. The text is searched as it is shown, in one reading of the body's rendered text:
+// blanks collapsed, a no-break space found as a blank. An occurrence never crosses a line's
+// edge (a block's edge or a BR) or an image, and one overlapping an occurrence found before it
+// is left alone; one that runs across the place is in neither part. Returns how many were
+// wrapped; nothing for an empty text or a place outside the body.
 int WrapAllOccurrences(const HtmlDocumentPtr& document, const HtmlMarkupPointer& from, const std::u16string& text,
                        std::vector<STR_WORD_ITEM>& found, const bool& matchCase, const bool& wholeWord,
                        const bool& useClass);

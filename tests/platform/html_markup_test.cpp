@@ -96,6 +96,41 @@ TEST(HtmlMarkupPointer, WalksReportContextsAndPositionsBothWays)
     EXPECT_EQ(HtmlMarkupPointer().MarkupPosition(), -1);
 }
 
+TEST(HtmlMarkupPointer, PlacesAtPositionsAreTheSameThroughTheIndexAsByAWalk)
+{
+    // An empty text, an element without content, a comment and nesting: a document that has no
+    // watch yet is walked, one whose pointers keep an index is searched through it.
+    const std::u16string markup = u"<div>a<b></b><i>bc<u>d</u></i><img>e<!--n--></div><p></p>f";
+    const auto load = [&markup] {
+        HtmlDocumentPtr document = Load(markup);
+        HtmlMutation::Insert(document->Body()->ChildNodes()[0], 1, HtmlNode::CreateText(u""));
+        return document;
+    };
+    // The place as a path of child indexes from the document and the offset.
+    const auto placeOf = [](const HtmlMarkupPointer& pointer) {
+        std::vector<size_t> path{pointer.Offset()};
+        for (HtmlNodePtr node = pointer.Node(); node && node->Parent(); node = node->Parent())
+            path.insert(path.begin(), node->IndexInParent());
+        return path;
+    };
+    HtmlDocumentPtr indexed = load();
+    auto probe = HtmlMarkupPointer::Create();
+    ASSERT_TRUE(probe->MoveToContainer(indexed, false));
+    const long end = probe->MarkupPosition();
+    for (long position = 0; position <= end + 1; ++position) {
+        SCOPED_TRACE(position);
+        HtmlDocumentPtr walked = load();
+        ASSERT_EQ(walked->WatchIfAny(), nullptr);
+        auto first = HtmlMarkupPointer::Create();
+        const bool found = first->MoveToMarkupPosition(walked, position);
+        ASSERT_EQ(probe->MoveToMarkupPosition(indexed, position), found);
+        if (found) {
+            EXPECT_EQ(placeOf(*probe), placeOf(*first));
+            EXPECT_EQ(probe->MarkupPosition(), position);
+        }
+    }
+}
+
 TEST(HtmlMarkupPointer, MovesComparisonsUnitsAndFind)
 {
     HtmlDocumentPtr document = Load(u"<p>One <b>tw</b>o, three</p><p>ONE more</p>");
@@ -214,6 +249,48 @@ TEST(HtmlMarkupPointer, PointersFollowChangesOfTheTreeWithTheirGravity)
         ASSERT_TRUE(survivor->MoveTo(TextOf(First(gone, u"P")), 0));
     }
     EXPECT_FALSE(survivor->IsPositioned());
+}
+
+TEST(HtmlMarkupPointer, PointersInsideRemovedContentGoToItsPlaceAmongManyOthers)
+{
+    // Many pointers (as a search's occurrences keep) and a removed small element, a large one
+    // and a text: each pointer inside goes to where the content was, the others stay.
+    std::u16string many;
+    for (int i = 0; i < 70; ++i)
+        many += u"<i>q</i>";
+    struct Case {
+        const char* name;
+        std::u16string content;   // of the removed SPAN; empty: the text "x" is removed
+    };
+    const Case cases[] = {{"small element", u"a<b>bc</b>"}, {"large element", many}, {"text", u""}};
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.name);
+        HtmlDocumentPtr document = Load(u"<div>x<span>" + each.content + u"</span>y</div><p>outside</p>");
+        HtmlElementPtr div = First(document, u"DIV");
+        std::vector<HtmlMarkupPointerPtr> outside;
+        for (size_t i = 0; i < 20; ++i) {
+            outside.push_back(HtmlMarkupPointer::Create());
+            ASSERT_TRUE(outside.back()->MoveTo(TextOf(First(document, u"P")), i % 8));
+        }
+        const HtmlNodePtr removed = each.content.empty() ? div->ChildNodes()[0] : div->ChildNodes()[1];
+        const size_t index = removed->IndexInParent();
+        std::vector<HtmlMarkupPointerPtr> inside;
+        for (HtmlNodePtr node = removed; node; node = node->ChildNodes().empty() ? nullptr : node->ChildNodes().back()) {
+            inside.push_back(HtmlMarkupPointer::Create());
+            ASSERT_TRUE(inside.back()->MoveTo(node, 1));
+        }
+        auto behind = HtmlMarkupPointer::Create();
+        ASSERT_TRUE(behind->MoveTo(div, 3));
+        removed->Detach();
+        for (const auto& pointer : inside) {
+            EXPECT_EQ(pointer->Node(), div);
+            EXPECT_EQ(pointer->Offset(), index);
+        }
+        EXPECT_EQ(behind->Node(), div);
+        EXPECT_EQ(behind->Offset(), 2u);
+        for (size_t i = 0; i < outside.size(); ++i)
+            EXPECT_EQ(outside[i]->Offset(), i % 8);
+    }
 }
 
 TEST(HtmlMarkupPointer, EndOfATextTakesGravityForANodeInsertedAfterIt)
