@@ -6,6 +6,9 @@
 // was mapped over another, such as the message box over the main dialog, as a black rectangle.
 // Windows of the default visual need no colormap of their own: the filter installed here hands
 // each new X window of that visual the screen's default colormap before it is first shown.
+// Qt also makes a window's X window anew by itself while it shows it, without telling: a
+// tooltip the first time it shows, and a window whose "stay on top" switch changed. Such a
+// window gets the screen's colormap when it is first exposed, before anything is drawn in it.
 #pragma once
 
 // Installs the filter on the running application, once; does nothing off X11.

@@ -117,8 +117,7 @@ void CPrvxApp::ShowHelp(const std::u16string& topic) const
     // is, in the program's own box, instead of nothing happening.
     const LaunchFailed failed = [this, page] {
         STR_INFO_BOX box;
-        box.Text = u"Help could not be opened.\r\n\r\nThe desktop has no program that shows the help page. It can be "
-                   u"opened with a web browser:";
+        box.Text = u"Help could not be opened.\r\n\r\nNo program shows help pages here; open it in a web browser:";
         box.Details = page;
         box.Caption = m_Settings.m_productName;
         box.Icon1 = kProgramIconId;

@@ -10,6 +10,8 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEvent>
+#include <QWindow>
 #include <QImage>
 #include <QRect>
 #include <QScreen>
@@ -95,12 +97,34 @@ inline int DarkPixels(const QImage& image)
     return dark;
 }
 
+// Counts the paint events of a window and of the widgets in it while it lives.
+class WindowPaints final : public QObject {
+public:
+    explicit WindowPaints(QWidget& window) : m_window(window) { QApplication::instance()->installEventFilter(this); }
+    int Count() const { return m_count; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint && watched->isWidgetType() &&
+            static_cast<QWidget*>(watched)->window() == &m_window)
+            ++m_count;
+        return false;
+    }
+
+private:
+    QWidget& m_window;
+    int m_count = 0;
+};
+
 // Shows WINDOW, makes it the active window and waits until the server has mapped it and the
 // window has drawn itself.
 inline ::testing::AssertionResult ShowOnScreen(QWidget& window)
 {
     // Generous limits: a loaded machine runs many tests beside this one.
     constexpr int kLimitMs = 20000;
+    WindowPaints paints(window);
+    const bool shownBefore = window.isVisible() && window.windowHandle() != nullptr && window.windowHandle()->isExposed();
     window.show();
     if (!QTest::qWaitForWindowExposed(&window, kLimitMs))
         return ::testing::AssertionFailure() << "the window was never exposed";
@@ -123,10 +147,13 @@ inline ::testing::AssertionResult ShowOnScreen(QWidget& window)
             },
             kLimitMs))
         return ::testing::AssertionFailure() << "the window never became active";
-    // Wait until the server shows the window's first paint (more than a flat area), then give
-    // the rest of its paint a moment: under load the first paint can come late.
-    const QRect shown(window.mapToGlobal(QPoint(0, 0)), window.size());
-    WaitFor([&] { return DistinctColours(ScreenArea(shown)) > 8; }, kLimitMs);
+    // The window draws itself when it is exposed (one shown before draws again now); Qt hands
+    // each paint to the server as it ends. Then the server's copy gets a moment: under load it
+    // can lag.
+    if (shownBefore)
+        window.repaint();
+    if (!WaitFor([&] { return paints.Count() > 0; }, kLimitMs))
+        return ::testing::AssertionFailure() << "the window never drew itself";
     WaitFor([] { return false; }, 150);
     return ::testing::AssertionSuccess();
 }

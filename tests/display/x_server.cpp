@@ -194,6 +194,44 @@ bool PressChord(const std::vector<std::string>& keys)
     return true;
 }
 
+bool MovePointer(int x, int y)
+{
+    Display* display = Connection();
+    if (!display)
+        return false;
+    XTestFakeMotionEvent(display, DefaultScreen(display), x, y, CurrentTime);
+    XSync(display, False);
+    return true;
+}
+
+bool ClickAt(int x, int y)
+{
+    if (!MovePointer(x, y))
+        return false;
+    Display* display = Connection();
+    XTestFakeButtonEvent(display, 1, True, CurrentTime);
+    XTestFakeButtonEvent(display, 1, False, CurrentTime);
+    XSync(display, False);
+    return true;
+}
+
+WindowColormap ColormapOf(unsigned long window)
+{
+    WindowColormap found;
+    Display* display = Connection();
+    if (!display)
+        return found;
+    XSync(display, False);
+    XWindowAttributes attributes{};
+    if (!XGetWindowAttributes(display, window, &attributes) || attributes.screen == nullptr)
+        return found;
+    found.colormap = attributes.colormap;
+    found.screenDefault = DefaultColormapOfScreen(attributes.screen);
+    found.defaultVisual = attributes.visual == DefaultVisualOfScreen(attributes.screen) &&
+                          attributes.depth == DefaultDepthOfScreen(attributes.screen);
+    return found;
+}
+
 ScreenWindow TopWindowAt(int x, int y)
 {
     ScreenWindow found;

@@ -50,6 +50,22 @@ ScreenPixels ReadRootAreaWithXwd(int x, int y, int width, int height, std::strin
 // in reverse, as one chord, through XTest; false when a name has no key on the server.
 bool PressChord(const std::vector<std::string>& keys);
 
+// Moves the pointer to (x, y) on the screen through XTest, as a user's mouse does; false
+// without a display.
+bool MovePointer(int x, int y);
+
+// Clicks the left button at (x, y) through XTest; false without a display.
+bool ClickAt(int x, int y);
+
+// The colormap of WINDOW and the screen's default one, as the server has them (0 when WINDOW
+// cannot be read).
+struct WindowColormap {
+    unsigned long colormap = 0;
+    unsigned long screenDefault = 0;
+    bool defaultVisual = false; // the window has the screen's default visual
+};
+WindowColormap ColormapOf(unsigned long window);
+
 // A window manager (openbox) on the test's display while the object lives: frames with title
 // bars, as a user's desktop has.
 class WindowManager {

@@ -1,0 +1,102 @@
+// The results window on the screen: after a new sort, chosen with a click on a column header
+// with the X pointer, the selected message that the preview shows is scrolled into view.
+#include "display/demo_store_display_test.h"
+#include "display/display_test.h"
+#include "engine/results_commands.h"
+#include "engine/toolbars.h"
+#include "results/form_results.h"
+#include "support/scratch_folder.h"
+
+#include <QHeaderView>
+#include <QTableView>
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+class ResultsSortDisplayTest : public DemoStoreDisplayTest {
+protected:
+    void SetUp() override
+    {
+        PRVX_REQUIRE_DISPLAY();
+        theApp.m_Settings.m_productName = u"ParvexDisplayTest";
+        theApp.m_bDisplayOriginals = false;
+        theApp.m_FontSizes = {7, 9, 12, 13, 18, 24, 35};
+        LoadResultsToolbar(m_scratch.Text("Toolbars.xml"), theApp.m_ToolbarCommands, theApp.m_ToolbarButtons);
+    }
+    void TearDown() override
+    {
+        if (m_window != nullptr)
+            m_window->close();
+        QApplication::processEvents();
+        theApp.m_Settings.DeleteAll();
+        ResetAppState();
+    }
+
+    // Sixty duplicates, one a day: by date the last message comes first.
+    STR_RESULTS_INPUT SixtyRows() const
+    {
+        STR_RESULTS_INPUT input;
+        for (int i = 0; i < 60; ++i) {
+            const std::string name = "m" + std::to_string(i) + ".eml";
+            m_scratch.Write(name, "Subject: x\r\n\r\nBody\r\n");
+            STR_FILE_ITEM item;
+            item.FilePath = m_scratch.Text(name);
+            item.OriginalFilePath = item.FilePath;
+            item.IsDuplicate = 1;
+            char subject[32];
+            std::snprintf(subject, sizeof subject, "Message %02d", i);
+            item.Subject = std::u16string(subject, subject + std::strlen(subject));
+            item.From = u"a@example.com";
+            item.FolderName = u"Inbox";
+            item.SentMinutes = 100000 - i * 1440;
+            item.SentDate = u"1/1/2010";
+            input.Items.push_back(item);
+        }
+        input.DuplicatesCount = 60;
+        return input;
+    }
+
+    FormResults* m_window = nullptr;
+};
+
+TEST_F(ResultsSortDisplayTest, ANewSortFromTheHeaderScrollsTheSelectedRowIntoView)
+{
+    m_window = OpenResultsWindow(SixtyRows(), {});
+    ASSERT_TRUE(ShowOnScreen(*m_window));
+    QTableView* view = m_window->View();
+    ASSERT_EQ(m_window->List().GetFirstSelectedRow(), 0);
+    ASSERT_EQ(m_window->List().m_Rows[0].Subject, u"Message 59");
+    const auto selectedRowOnScreen = [&] {
+        const int32_t row = m_window->List().GetFirstSelectedRow();
+        const QRect rect = view->visualRect(view->model()->index(row, 0));
+        return row >= 0 && rect.top() >= 0 && rect.bottom() < view->viewport()->height();
+    };
+    ASSERT_TRUE(selectedRowOnScreen());
+
+    // A click on the Date header (the sort column) turns the order: the selected message goes
+    // to the end of the list, and the list follows it.
+    QHeaderView* header = view->horizontalHeader();
+    const int left = header->sectionViewportPosition(ColumnDate);
+    const QPoint date = header->viewport()->mapToGlobal(QPoint(left + header->sectionSize(ColumnDate) / 2, header->height() / 2));
+    ASSERT_TRUE(ClickAt(date.x(), date.y()));
+    ASSERT_TRUE(WaitFor([&] { return m_window->List().m_nSortOrder == 1; }, 10000)) << "the click did not sort";
+    const int32_t row = m_window->List().GetFirstSelectedRow();
+    EXPECT_EQ(row, 59);
+    EXPECT_EQ(m_window->List().m_Rows[static_cast<size_t>(row)].Subject, u"Message 59");
+    EXPECT_TRUE(WaitFor(selectedRowOnScreen, 5000)) << "the selected row is out of view";
+
+    // The server shows the row in the selection's colour.
+    WaitFor([] { return false; }, 300);
+    const QRect rect = view->visualRect(view->model()->index(row, ColumnFrom));
+    const QImage shown = ScreenArea(QRect(view->viewport()->mapToGlobal(rect.topLeft()), rect.size()));
+    const QColor highlight = view->palette().color(QPalette::Active, QPalette::Highlight);
+    int selected = 0;
+    for (int y = 0; y < shown.height(); ++y)
+        for (int x = 0; x < shown.width(); ++x)
+            selected += QColor(shown.pixel(x, y)) == highlight;
+    EXPECT_GT(selected, shown.width() * shown.height() / 3) << "the screen does not show the selected row";
+}
+
+} // namespace
