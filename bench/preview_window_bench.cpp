@@ -2,7 +2,9 @@
 // shows a message, and how soon the message is in the view. A timer ticks on the window's
 // thread every millisecond; the most processor time the thread used between two ticks, from the
 // request until the page has loaded and a moment after, is the longest time the window could not
-// answer a key (the longest gap in wall time adds what the machine's other work took from it). Each
+// answer a key (the longest gap in wall time adds what the machine's other work took from it);
+// of it, the Navigate call and the hand-over of the finished page are the pane's own work, the
+// rest is the web engine's (its load and paint of any page). Each
 // message is shown ROUNDS times (3 by default) after a small one; the figures are the worst. NAME
 // picks the messages whose description holds it.
 // Runs under the offscreen platform unless a display is named.
@@ -35,11 +37,34 @@ qint64 ThreadTimeNs()
     return static_cast<qint64>(time.tv_sec) * 1'000'000'000 + time.tv_nsec;
 }
 
+// The pane's page maker, timing the hand-over of each finished page on the window's thread
+// (the host takes the page, draws its header lines and gives the view its address).
+class TimedPageMaker final : public IPreviewPageMaker
+{
+  public:
+    void Start(const std::u16string& path, const std::u16string& tempFolder,
+               std::function<void(PreviewPage)> done) override
+    {
+        m_inner.Start(path, tempFolder, [this, done = std::move(done)](PreviewPage page) {
+            const qint64 before = ThreadTimeNs();
+            done(std::move(page));
+            lastHandOverMs = static_cast<double>(ThreadTimeNs() - before) / 1e6;
+        });
+    }
+    void Drop() override { m_inner.Drop(); }
+
+    double lastHandOverMs = 0;
+
+  private:
+    CWorkerPageMaker m_inner;
+};
+
 struct Figures
 {
     double longestBusyMs = 0; // processor time of the window's thread between two ticks
     double longestGapMs = 0;  // the same in wall time (the machine's other work included)
     double navigateMs = 0; // the Navigate call itself
+    double handOverMs = 0; // the window's own work when the page came
     double madeMs = 0;     // until the page was made and handed to the view
     double loadedMs = 0;   // until the view has loaded the page
 };
@@ -57,7 +82,8 @@ bool RunUntil(const std::function<bool()>& condition, int limitMs)
     return true;
 }
 
-Figures Show(cwbPreviewPaneClass& pane, const std::u16string& path, const std::u16string& subject)
+Figures Show(cwbPreviewPaneClass& pane, TimedPageMaker& maker, const std::u16string& path,
+             const std::u16string& subject)
 {
     Figures figures;
     bool loaded = false;
@@ -106,6 +132,7 @@ Figures Show(cwbPreviewPaneClass& pane, const std::u16string& path, const std::u
     // The ticker's own interval is not time the window was held.
     figures.longestGapMs = std::max(0.0, static_cast<double>(longest) / 1e6 - 1.0);
     figures.longestBusyMs = static_cast<double>(longestCpu) / 1e6;
+    figures.handOverMs = maker.lastHandOverMs;
     return figures;
 }
 
@@ -136,25 +163,29 @@ int main(int argc, char** argv)
     };
 
     cwbPreviewPaneClass pane;
+    TimedPageMaker maker;
+    pane.Core().SetPageMaker(&maker);
     pane.resize(900, 700);
     pane.show();
-    std::printf("%-38s %11s %11s %10s %11s %11s\n", "message", "thread busy", "longest gap", "Navigate",
-                "page made", "page loaded");
+    std::printf("%-38s %11s %11s %10s %10s %11s %11s\n", "message", "thread busy", "longest gap", "Navigate",
+                "hand-over", "page made", "page loaded");
     for (const auto& message : messages) {
         if (argc > 2 && std::string(message.name).find(argv[2]) == std::string::npos)
             continue;
         Figures worst;
         for (int round = 0; round < rounds; ++round) {
-            Show(pane, small, u"Small");
-            const Figures figures = Show(pane, message.path, message.subject);
+            Show(pane, maker, small, u"Small");
+            const Figures figures = Show(pane, maker, message.path, message.subject);
             worst.longestBusyMs = std::max(worst.longestBusyMs, figures.longestBusyMs);
             worst.longestGapMs = std::max(worst.longestGapMs, figures.longestGapMs);
             worst.navigateMs = std::max(worst.navigateMs, figures.navigateMs);
+            worst.handOverMs = std::max(worst.handOverMs, figures.handOverMs);
             worst.loadedMs = std::max(worst.loadedMs, figures.loadedMs);
             worst.madeMs = std::max(worst.madeMs, figures.madeMs);
         }
-        std::printf("%-38s %8.1f ms %8.1f ms %7.2f ms %8.0f ms %8.0f ms\n", message.name, worst.longestBusyMs,
-                    worst.longestGapMs, worst.navigateMs, worst.madeMs, worst.loadedMs);
+        std::printf("%-38s %8.1f ms %8.1f ms %7.2f ms %7.1f ms %8.0f ms %8.0f ms\n", message.name,
+                    worst.longestBusyMs, worst.longestGapMs, worst.navigateMs, worst.handOverMs, worst.madeMs,
+                    worst.loadedMs);
     }
     return 0;
 }
