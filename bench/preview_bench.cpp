@@ -26,9 +26,9 @@ class NoView final : public IBrowserBackEnd
 using namespace preview_bench;
 
 // Selecting the message in the results window: its page is made and shown, and all its
-// element lists are read; the DIV blocks only with readDivBlocks (the viewer itself never asks
-// for them).
-void ShowInPreview(benchmark::State& state, const std::string& content, bool readDivBlocks = true)
+// element lists are read; with viewerOnly just what the viewer reads itself (the links, which
+// come with the page; it never asks for the DIV blocks or the image records).
+void ShowInPreview(benchmark::State& state, const std::string& content, bool viewerOnly = false)
 {
     const MessageFolder folder;
     const std::u16string path = folder.Add("m.eml", content);
@@ -36,10 +36,10 @@ void ShowInPreview(benchmark::State& state, const std::string& content, bool rea
     CBrowserHostCore core(view, folder.Folder());
     for (auto _ : state) {
         core.Navigate(path);
-        benchmark::DoNotOptimize((readDivBlocks ? core.DivBlocks().size() : 0) + core.Links().size() +
-                                 core.Images().size());
+        benchmark::DoNotOptimize(viewerOnly ? core.Links().size()
+                                            : core.DivBlocks().size() + core.Links().size() + core.Images().size());
     }
-    if (readDivBlocks)
+    if (!viewerOnly)
         state.counters["divs"] = static_cast<double>(core.DivBlocks().size());
 }
 
@@ -61,13 +61,13 @@ BENCHMARK(BM_PreviewHeavyInlineStyle)->Arg(10000)->Unit(benchmark::kMillisecond)
 // the window (prvx-preview-window-bench times what the window itself does).
 void BM_PreviewDataPictureNewsletter(benchmark::State& state)
 {
-    ShowInPreview(state, NewsletterMessage(static_cast<size_t>(state.range(0)) << 20), false);
+    ShowInPreview(state, NewsletterMessage(static_cast<size_t>(state.range(0)) << 20), true);
 }
 BENCHMARK(BM_PreviewDataPictureNewsletter)->Arg(4)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void BM_PreviewLongAttribute(benchmark::State& state)
 {
-    ShowInPreview(state, LongAttributeMessage(static_cast<size_t>(state.range(0)) * 1000000), false);
+    ShowInPreview(state, LongAttributeMessage(static_cast<size_t>(state.range(0)) * 1000000), true);
 }
 BENCHMARK(BM_PreviewLongAttribute)->Arg(30)->Unit(benchmark::kMillisecond)->Iterations(3);
 
