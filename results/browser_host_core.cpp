@@ -205,7 +205,8 @@ bool CBrowserHostCore::OnKeyPress(int key, Qt::KeyboardModifiers modifiers)
 {
     if (key == Qt::Key_Return || key == Qt::Key_Enter)
         RemoveHighlightInSelection(nullptr); // nothing to remove in the viewer
-    switch (ClassifyBrowserKey(key, modifiers, !Links().empty() || !Images().empty())) {
+    const bool hasImages = m_Images ? !m_Images->empty() : m_hasImages ? *m_hasImages : !Images().empty();
+    switch (ClassifyBrowserKey(key, modifiers, !Links().empty() || hasImages)) {
     case BrowserKeyOutcome::Pass:
         return false;
     case BrowserKeyOutcome::Leave:
@@ -278,9 +279,10 @@ void CBrowserHostCore::ShowPage(PreviewPage page)
     m_nReadyState = 1;
     m_DivBlocks.reset();
     m_Links = std::move(m_page.links);
-    m_Images = std::move(m_page.images);
+    m_Images.reset();
+    m_hasImages = m_page.hasImages;
     m_page.links.reset();
-    m_page.images.reset();
+    m_page.hasImages.reset();
     if (m_page.markup.isEmpty())
         WritePreviewPageMarkup(m_page);
     m_backEnd.ShowPage(m_page);

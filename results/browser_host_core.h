@@ -125,9 +125,10 @@ class CBrowserHostCore
     const HtmlDocumentPtr& Document() const { return m_page.document; }
     const PreviewPage& Page() const { return m_page; }
 
-    // The element lists of the shown document: its DIV blocks, its links and its images. Each
-    // is read from the document when it is first asked for after the document changed, so
-    // showing a message never waits for them (nothing in the viewer asks for the DIV blocks).
+    // The element lists of the shown document: its DIV blocks, its links and its images. A
+    // message's links come with its page, made where the page was made; otherwise
+    // each list is read from the document when it is first asked for after the document changed
+    // (nothing in the viewer asks for the DIV blocks).
     const std::vector<STR_HTML_BLOCK>& DivBlocks() const;
     const std::vector<STR_HTML_NODE>& Links() const;
     const std::vector<STR_HTML_IMAGE>& Images() const;
@@ -154,6 +155,8 @@ class CBrowserHostCore
     mutable std::optional<std::vector<STR_HTML_BLOCK>> m_DivBlocks;
     mutable std::optional<std::vector<STR_HTML_NODE>> m_Links;
     mutable std::optional<std::vector<STR_HTML_IMAGE>> m_Images;
+    // Whether the shown document holds an image, when known without its image records.
+    std::optional<bool> m_hasImages;
 
     IBrowserBackEnd& m_backEnd;
     std::u16string m_tempFolder;

@@ -277,8 +277,7 @@ PreviewPage MakeMessagePreviewPage(const std::u16string& path, const std::u16str
         return MakeEmptyPreviewPage();
     page.links.emplace();
     CollectElementsOfKind(page.document, *page.links, ElementKindLink);
-    page.images.emplace();
-    CollectImageElements(page.document, *page.images);
+    page.hasImages = page.document->GetElementsByTagName(u"IMG").Length() > 0;
     return page;
 }
 

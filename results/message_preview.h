@@ -38,16 +38,17 @@ struct PreviewPage
     // The message's header lines as label and value ("From:", ...): plain text, never markup,
     // each value one line (see PreviewHeaderValue).
     std::vector<std::pair<std::u16string, std::u16string>> headerLines;
-    // The document's links and images, when they were read with the page.
+    // The document's links, when they were read with the page, and whether it holds an image
+    // (its image records are read only when asked for).
     std::optional<std::vector<STR_HTML_NODE>> links;
-    std::optional<std::vector<STR_HTML_IMAGE>> images;
+    std::optional<bool> hasImages;
 };
 
 // An empty page (what "about:blank" shows).
 PreviewPage MakeEmptyPreviewPage();
 // A page holding the given markup as it stands (a body set by the program, or a document).
 PreviewPage MakeHtmlPreviewPage(const std::u16string& html);
-// Reads the message file and builds its page, markup and element lists included; a file that
+// Reads the message file and builds its page, markup and links included; a file that
 // cannot be read gives a page that says so, never an error of the view. The message's parts are
 // read into memory: nothing is written to the temporary folder. When cancelled turns true the
 // work stops at its next step and the page is left incomplete (it is not to be shown).

@@ -85,6 +85,10 @@ void CPreviewPageWorker::DropLocked(const void* host)
     }
     if (m_running && m_running->host == host)
         m_running->dropped = true;
+    for (const std::shared_ptr<Job>& job : m_handedOver) {
+        if (job->host == host)
+            job->dropped = true;
+    }
 }
 
 void CPreviewPageWorker::Run()
@@ -107,9 +111,14 @@ void CPreviewPageWorker::Run()
         if (m_stopping || job->dropped || application == nullptr)
             continue;
         // Whether the host still wants it is known only on the window's thread, where Drop is called.
+        m_handedOver.push_back(job);
         QMetaObject::invokeMethod(
             application,
-            [job, page] {
+            [this, job, page] {
+                {
+                    std::lock_guard handOverLock(m_mutex);
+                    std::erase(m_handedOver, job);
+                }
                 if (!job->dropped)
                     job->done(std::move(*page));
             },

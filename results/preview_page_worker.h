@@ -12,6 +12,7 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 class CPreviewPageWorker
 {
@@ -51,6 +52,8 @@ class CPreviewPageWorker
     std::condition_variable m_wake;
     std::deque<std::shared_ptr<Job>> m_queue;
     std::shared_ptr<Job> m_running;
+    // Made and on their way to the window's thread.
+    std::vector<std::shared_ptr<Job>> m_handedOver;
     bool m_stopping = false;
     std::thread m_thread;
 };

@@ -257,10 +257,33 @@ void AppendLeaf(const HtmlNode& node, const HtmlElement* rawTextParent, bool raw
     }
 }
 
+// About the length of the node's markup (its tags, attributes and texts, without entities and
+// line breaks), so that the output is allocated once: a long value is then copied once.
+size_t MarkupSizeHint(const HtmlNode& root)
+{
+    size_t size = 0;
+    std::vector<const HtmlNode*> pending{&root};
+    while (!pending.empty()) {
+        const HtmlNode* node = pending.back();
+        pending.pop_back();
+        size += node->Data().size() + 8;
+        if (node->IsElement()) {
+            const auto& element = static_cast<const HtmlElement&>(*node);
+            size += 2 * element.TagName().size();
+            for (const HtmlAttribute& attribute : element.Attributes())
+                size += attribute.name.size() + attribute.value.size() + 4;
+        }
+        for (const HtmlNodePtr& child : node->ChildNodes())
+            pending.push_back(child.get());
+    }
+    return size;
+}
+
 // Writes the children of the node; with withSelf, the node's own tags around them.
 std::u16string Serialize(const HtmlNode& root, bool withSelf)
 {
     std::u16string out;
+    out.reserve(MarkupSizeHint(root));
     struct Frame {
         const HtmlNode* node;
         size_t next;

@@ -353,6 +353,17 @@ TEST(BrowserHostCore, AMessagesPageIsShownWhenMadeAndOnlyTheNewestAskedFor)
     EXPECT_NE(backEnd.shown.back().find(u"summary"), std::u16string::npos);
     EXPECT_EQ(backEnd.shown.back().find(u"Just text."), std::u16string::npos);
     EXPECT_TRUE(core.Links().empty());
+
+    // A message with an image and no link keeps Tab in the view; one with neither lets it go.
+    folder.Write("image.eml", "From: Bob <bob@example.com>\r\nSubject: Picture\r\n"
+                              "Content-Type: text/html; charset=utf-8\r\n\r\n<p><img src=\"cid:x@y\"></p>\r\n");
+    core.Navigate(folder.Text("image.eml"));
+    maker.Finish(4);
+    EXPECT_FALSE(core.OnKeyPress(Qt::Key_Tab, Qt::NoModifier));
+    EXPECT_EQ(core.Images().size(), 1u);
+    core.Navigate(folder.Text("plain.eml"));
+    maker.Finish(5);
+    EXPECT_TRUE(core.OnKeyPress(Qt::Key_Tab, Qt::NoModifier));
 }
 
 TEST(BrowserHostCore, ClickedLinkToAPlaceInTheShownPageScrollsTheView)

@@ -1,5 +1,6 @@
 // The browser host with the real web view: what a message brings along never reaches the
 // network and never runs; embedded images are shown.
+#include "results/preview_page_worker.h"
 #include "results/preview_pane.h"
 #include "support/loopback_http_server.h"
 #include "support/recording_launcher.h"
@@ -12,6 +13,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QThread>
 #include <QVBoxLayout>
 #include <QWebEnginePage>
 #include <QWebEngineScript>
@@ -502,4 +504,41 @@ TEST(BrowserHost, ClickedInPageLinkScrollsToItsTarget)
     EXPECT_TRUE(HasHeaderLine(pane, "Subject: Long")); // still the same message
     EXPECT_TRUE(launcher->calls.empty());
     SetProcessLauncher(previous);
+}
+
+TEST(PreviewPageWorker, PagesReachTheirHostOnTheWindowsThreadUnlessAskedAgainOrDropped)
+{
+    ScratchFolder folder;
+    folder.Write("a.eml", "From: a@example.com\r\nSubject: First\r\n\r\nOne.\r\n");
+    folder.Write("b.eml", "From: b@example.com\r\nSubject: Second\r\n\r\nTwo.\r\n");
+    CPreviewPageWorker& worker = CPreviewPageWorker::Instance();
+    struct Delivery {
+        const void* host;
+        std::u16string subject;
+        bool onWindowThread;
+    };
+    std::vector<Delivery> deliveries;
+    const auto record = [&](const void* host) {
+        return [&deliveries, host](PreviewPage page) {
+            deliveries.push_back({host, page.headerLines.back().second,
+                                  QThread::currentThread() == QCoreApplication::instance()->thread()});
+        };
+    };
+    int first = 0, second = 0, third = 0;
+    worker.Request(&first, folder.Text("a.eml"), folder.Text(), record(&first));
+    // Asked again before the first page came: only the second one arrives.
+    worker.Request(&second, folder.Text("a.eml"), folder.Text(), record(&second));
+    worker.Request(&second, folder.Text("b.eml"), folder.Text(), record(&second));
+    ASSERT_TRUE(WaitFor([&] { return deliveries.size() == 2; }, 20000));
+    // Dropped once the page was made and was on its way (the window's thread was busy meanwhile).
+    worker.Request(&third, folder.Text("a.eml"), folder.Text(), record(&third));
+    QThread::msleep(1500);
+    worker.Drop(&third);
+    WaitFor([] { return false; }, 500);
+    ASSERT_EQ(deliveries.size(), 2u);
+    EXPECT_EQ(deliveries[0].host, &first);
+    EXPECT_EQ(deliveries[0].subject, u"First");
+    EXPECT_EQ(deliveries[1].host, &second);
+    EXPECT_EQ(deliveries[1].subject, u"Second");
+    EXPECT_TRUE(deliveries[0].onWindowThread && deliveries[1].onWindowThread);
 }

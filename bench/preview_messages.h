@@ -1,0 +1,130 @@
+// Messages the preview's benchmarks show: long DIV lists, a heavy inline style, a newsletter
+// with a large inline "data:" picture and a message with one very long attribute.
+#pragma once
+
+#include "text/codepage.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <unistd.h>
+
+namespace preview_bench {
+
+inline std::string HtmlMessage(const std::string& body)
+{
+    return "From: Alice <alice@example.com>\r\n"
+           "Subject: Long\r\n"
+           "Content-Type: text/html; charset=utf-8\r\n"
+           "\r\n"
+           "<html><head><style>.n{color:#333}</style></head><body>" +
+           body + "</body></html>\r\n";
+}
+
+// One short line per DIV, as a long newsletter or a quoted thread has them.
+inline std::string DivMessage(int divs)
+{
+    std::string body;
+    for (int i = 0; i < divs; ++i)
+        body += "<div class=n>line " + std::to_string(i) + "</div>\r\n";
+    return HtmlMessage(body);
+}
+
+// One SPAN whose inline style holds that many declarations, amid 200 DIVs.
+inline std::string HeavyStyleMessage(int declarations)
+{
+    std::string style;
+    for (int i = 0; i < declarations; ++i)
+        style += "x-" + std::to_string(i) + ": " + std::to_string(i) + "px; ";
+    std::string body;
+    for (int i = 0; i < 100; ++i)
+        body += "<div>before " + std::to_string(i) + "</div>";
+    body += "<div><span style=\"" + style + "\">styled</span></div>";
+    for (int i = 0; i < 99; ++i)
+        body += "<div>after " + std::to_string(i) + "</div>";
+    return HtmlMessage(body);
+}
+
+// A newsletter: a table of forty linked items and a picture of about `bytes` bytes written into
+// the page as a "data:" address, the HTML sent quoted-printable in lines of 76 characters.
+inline std::string NewsletterMessage(size_t bytes)
+{
+    std::string html = "<html><head><style>body{font-family:Arial} .c{color:#333}</style></head><body>"
+                       "<table width=600 align=center>";
+    for (int i = 0; i < 40; ++i)
+        html += "<tr><td class=c style=\"padding:8px;font-size:14px\"><a href=\"https://news.example/item" +
+                std::to_string(i) + "?utm=x\">Item " + std::to_string(i) +
+                "</a> Lorem ipsum dolor sit amet, consectetur adipiscing elit.</td></tr>";
+    static const char kBase64[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string picture = "iVBORw0KGgo";
+    unsigned seed = 1;
+    while (picture.size() < bytes / 3 * 4) {
+        seed = seed * 1103515245u + 12345u;
+        picture += kBase64[(seed >> 16) % 64];
+    }
+    html += "<tr><td><a href=\"https://news.example/\"><img alt=hero width=600 src=\"data:image/png;base64," +
+            picture + "\"></a></td></tr></table></body></html>";
+    // Quoted-printable: "=" written as "=3D", soft breaks after 75 characters.
+    std::string encoded;
+    size_t line = 0;
+    for (const char c : html) {
+        const std::string unit = c == '=' ? std::string("=3D") : std::string(1, c);
+        if (line + unit.size() > 75) {
+            encoded += "=\r\n";
+            line = 0;
+        }
+        encoded += unit;
+        line += unit.size();
+    }
+    return "From: News <news@example.com>\r\nTo: you@example.com\r\nSubject: Weekly news\r\nMIME-Version: 1.0\r\n"
+           "Content-Type: text/html; charset=utf-8\r\nContent-Transfer-Encoding: quoted-printable\r\n\r\n" +
+           encoded + "\r\n";
+}
+
+// One IMG whose title is about `bytes` characters long, written in lines of 76.
+inline std::string LongAttributeMessage(size_t bytes)
+{
+    const std::string chunk = std::string(76, 'a') + "\r\n";
+    std::string title;
+    title.reserve(bytes + chunk.size());
+    while (title.size() < bytes)
+        title += chunk;
+    return "From: Mem <s@x.y>\r\nTo: d@e.f\r\nSubject: attribute\r\nMIME-Version: 1.0\r\n"
+           "Content-Type: text/html; charset=utf-8\r\nContent-Transfer-Encoding: 8bit\r\n\r\n"
+           "<html><body><p>x</p><img src=\"cid:img1@x\" title=\"" +
+           title + "\"><p>after</p></body></html>\r\n";
+}
+
+// A folder of message files, removed with the object.
+class MessageFolder
+{
+  public:
+    MessageFolder()
+    {
+        const char* base = std::getenv("TMPDIR");
+        std::string pattern = std::string(base != nullptr && base[0] == '/' ? base : "/tmp") + "/prvx-bench-XXXXXX";
+        if (::mkdtemp(pattern.data()) != nullptr)
+            folder_ = pattern;
+    }
+    ~MessageFolder()
+    {
+        std::error_code error;
+        std::filesystem::remove_all(folder_, error);
+    }
+    MessageFolder(const MessageFolder&) = delete;
+    MessageFolder& operator=(const MessageFolder&) = delete;
+
+    // Writes the message under the name; its path.
+    std::u16string Add(const std::string& name, const std::string& content) const
+    {
+        std::ofstream(folder_ + "/" + name, std::ios::binary) << content;
+        return NarrowToWide(folder_ + "/" + name, kCodePageUtf8, kCodePageUtf8);
+    }
+    std::u16string Folder() const { return NarrowToWide(folder_, kCodePageUtf8, kCodePageUtf8); }
+
+  private:
+    std::string folder_;
+};
+
+} // namespace preview_bench

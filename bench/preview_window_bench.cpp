@@ -1,0 +1,191 @@
+// preview_window_bench [ROUNDS [NAME]]: how long the window's thread is held when the preview pane
+// shows a message, and how soon the message is in the view. A timer ticks on the window's
+// thread every millisecond; the most processor time the thread used between two ticks, from the
+// request until the page has loaded and a moment after, is the longest time the window could not
+// answer a key (the longest gap in wall time adds what the machine's other work took from it);
+// of it, the Navigate call and the hand-over of the finished page are the pane's own work, the
+// rest is the web engine's (its load and paint of any page). Each
+// message is shown ROUNDS times (3 by default) after a small one; the figures are the worst. NAME
+// picks the messages whose description holds it.
+// Runs under the offscreen platform unless a display is named.
+#include "preview_messages.h"
+
+#include "controls/window_services.h"
+#include "results/preview_pane.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <time.h>
+#include <vector>
+
+namespace {
+
+using namespace preview_bench;
+
+// Processor time the calling thread has used.
+qint64 ThreadTimeNs()
+{
+    timespec time{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &time);
+    return static_cast<qint64>(time.tv_sec) * 1'000'000'000 + time.tv_nsec;
+}
+
+// The pane's page maker, timing the hand-over of each finished page on the window's thread
+// (the host takes the page, draws its header lines and gives the view its address).
+class TimedPageMaker final : public IPreviewPageMaker
+{
+  public:
+    void Start(const std::u16string& path, const std::u16string& tempFolder,
+               std::function<void(PreviewPage)> done) override
+    {
+        m_inner.Start(path, tempFolder, [this, done = std::move(done)](PreviewPage page) {
+            const qint64 before = ThreadTimeNs();
+            done(std::move(page));
+            lastHandOverMs = static_cast<double>(ThreadTimeNs() - before) / 1e6;
+        });
+    }
+    void Drop() override { m_inner.Drop(); }
+
+    double lastHandOverMs = 0;
+
+  private:
+    CWorkerPageMaker m_inner;
+};
+
+struct Figures
+{
+    double longestBusyMs = 0; // processor time of the window's thread between two ticks
+    double longestGapMs = 0;  // the same in wall time (the machine's other work included)
+    double navigateMs = 0; // the Navigate call itself
+    double handOverMs = 0; // the window's own work when the page came
+    double madeMs = 0;     // until the page was made and handed to the view
+    double loadedMs = 0;   // until the view has loaded the page
+};
+
+// Runs the event loop until the condition holds (false after the limit).
+bool RunUntil(const std::function<bool()>& condition, int limitMs)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!condition()) {
+        if (timer.elapsed() > limitMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+    }
+    return true;
+}
+
+Figures Show(cwbPreviewPaneClass& pane, TimedPageMaker& maker, const std::u16string& path,
+             const std::u16string& subject)
+{
+    Figures figures;
+    bool loaded = false;
+    const auto connection = QObject::connect(&pane, &WebBrowserEx::documentComplete, [&] {
+        const auto& lines = pane.Core().Page().headerLines;
+        loaded = loaded || std::any_of(lines.begin(), lines.end(), [&](const auto& line) {
+                     return line.first == u"Subject:" && line.second == subject;
+                 });
+    });
+    QElapsedTimer clock;
+    qint64 lastTick = 0;
+    qint64 longest = 0;
+    qint64 lastCpu = ThreadTimeNs();
+    qint64 longestCpu = 0;
+    QTimer ticker;
+    ticker.setTimerType(Qt::PreciseTimer);
+    ticker.setInterval(1);
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        const qint64 now = clock.nsecsElapsed();
+        const qint64 cpu = ThreadTimeNs();
+        longest = std::max(longest, now - lastTick);
+        longestCpu = std::max(longestCpu, cpu - lastCpu);
+        lastTick = now;
+        lastCpu = cpu;
+        if (figures.madeMs == 0 && !pane.Core().IsPreparingPage())
+            figures.madeMs = static_cast<double>(now) / 1e6;
+    });
+    clock.start();
+    ticker.start();
+    const qint64 before = clock.nsecsElapsed();
+    pane.Navigate(path);
+    const qint64 after = clock.nsecsElapsed();
+    const qint64 afterCpu = ThreadTimeNs();
+    longest = std::max(longest, after - lastTick);
+    longestCpu = std::max(longestCpu, afterCpu - lastCpu);
+    lastTick = after;
+    lastCpu = afterCpu;
+    figures.navigateMs = static_cast<double>(after - before) / 1e6;
+    if (!RunUntil([&] { return loaded; }, 120000))
+        std::fprintf(stderr, "the page never loaded\n");
+    figures.loadedMs = static_cast<double>(clock.nsecsElapsed() - before) / 1e6;
+    const qint64 settled = clock.nsecsElapsed();
+    RunUntil([&] { return clock.nsecsElapsed() - settled > 300'000'000; }, 1000);
+    ticker.stop();
+    QObject::disconnect(connection);
+    // The ticker's own interval is not time the window was held.
+    figures.longestGapMs = std::max(0.0, static_cast<double>(longest) / 1e6 - 1.0);
+    figures.longestBusyMs = static_cast<double>(longestCpu) / 1e6;
+    figures.handOverMs = maker.lastHandOverMs;
+    return figures;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (std::getenv("DISPLAY") == nullptr)
+        ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    ::setenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu --disable-background-networking", 0);
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QApplication app(argc, argv);
+    InstallWindowServices();
+    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
+
+    const MessageFolder folder;
+    const std::u16string small = folder.Add("small.eml", "From: a@b.c\r\nSubject: Small\r\n\r\nHello.\r\n");
+    const struct {
+        const char* name;
+        std::u16string path;
+        std::u16string subject;
+    } messages[] = {
+        {"small plain message", small, u"Small"},
+        {"8,000 DIVs", folder.Add("divs.eml", DivMessage(8000)), u"Long"},
+        {"newsletter with a 4 MB data: picture", folder.Add("news.eml", NewsletterMessage(4u << 20)),
+         u"Weekly news"},
+        {"30 MB attribute", folder.Add("attr.eml", LongAttributeMessage(30000000)), u"attribute"},
+    };
+
+    cwbPreviewPaneClass pane;
+    TimedPageMaker maker;
+    pane.Core().SetPageMaker(&maker);
+    pane.resize(900, 700);
+    pane.show();
+    std::printf("%-38s %11s %11s %10s %10s %11s %11s\n", "message", "thread busy", "longest gap", "Navigate",
+                "hand-over", "page made", "page loaded");
+    for (const auto& message : messages) {
+        if (argc > 2 && std::string(message.name).find(argv[2]) == std::string::npos)
+            continue;
+        Figures worst;
+        for (int round = 0; round < rounds; ++round) {
+            Show(pane, maker, small, u"Small");
+            const Figures figures = Show(pane, maker, message.path, message.subject);
+            worst.longestBusyMs = std::max(worst.longestBusyMs, figures.longestBusyMs);
+            worst.longestGapMs = std::max(worst.longestGapMs, figures.longestGapMs);
+            worst.navigateMs = std::max(worst.navigateMs, figures.navigateMs);
+            worst.handOverMs = std::max(worst.handOverMs, figures.handOverMs);
+            worst.loadedMs = std::max(worst.loadedMs, figures.loadedMs);
+            worst.madeMs = std::max(worst.madeMs, figures.madeMs);
+        }
+        std::printf("%-38s %8.1f ms %8.1f ms %7.2f ms %7.1f ms %8.0f ms %8.0f ms\n", message.name,
+                    worst.longestBusyMs, worst.longestGapMs, worst.navigateMs, worst.handOverMs, worst.madeMs,
+                    worst.loadedMs);
+    }
+    return 0;
+}

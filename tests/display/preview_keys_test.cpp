@@ -1,0 +1,102 @@
+// The results window keeps answering keys while its preview pane prepares a long message: Down,
+// pressed through X while the page of a message with a 30 MB attribute is being made, moves the
+// selection at once, and the unfinished page is dropped, never shown.
+#include "controls/open_windows.h"
+#include "display/demo_store_display_test.h"
+#include "display/display_test.h"
+#include "engine/toolbars.h"
+#include "results/form_results.h"
+#include "results/preview_pane.h"
+#include "support/results_items.h"
+
+#include <QKeyEvent>
+#include <QTableView>
+
+namespace {
+
+// Records, for each Down key the view gets, whether the preview was still making a page then.
+class DownKeyWatch final : public QObject {
+public:
+    explicit DownKeyWatch(cwbPreviewPaneClass& pane) : m_pane(pane) {}
+    std::vector<bool> preparing;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Down)
+            preparing.push_back(m_pane.Core().IsPreparingPage());
+        return false;
+    }
+
+private:
+    cwbPreviewPaneClass& m_pane;
+};
+
+class PreviewKeysTest : public DemoStoreDisplayTest {
+protected:
+    void SetUp() override { PRVX_REQUIRE_DISPLAY(); }
+    void TearDown() override
+    {
+        for (QWidget* window : OpenWindows())
+            window->close();
+        QApplication::processEvents();
+        ResetAppState();
+    }
+};
+
+// Whether the pane shows the message whose body holds the text (the page made and loaded).
+bool Shows(cwbPreviewPaneClass& pane, const char* text)
+{
+    return !pane.Core().IsPreparingPage() && pane.IsNavigationComplete() &&
+           pane.Core().Page().markup.contains(text);
+}
+
+} // namespace
+
+TEST_F(PreviewKeysTest, TheListAnswersKeysWhileALongMessageIsPrepared)
+{
+    theApp.m_Settings.m_productName = u"ParvexDisplayTest";
+    LoadResultsToolbar(m_scratch.Text("Toolbars.xml"), theApp.m_ToolbarCommands, theApp.m_ToolbarButtons);
+    STR_RESULTS_INPUT input;
+    AddResultsMessage(input, m_scratch, "o.eml", "o.eml", 2, u"Same", "First body");
+    AddResultsMessage(input, m_scratch, "long.eml", "o.eml", -1, u"Same");
+    AddResultsMessage(input, m_scratch, "short.eml", "o.eml", -1, u"Same", "Short body");
+    std::string title;
+    for (int line = 0; line < 30000000 / 78; ++line)
+        title += std::string(76, 'a') + "\r\n";
+    m_scratch.Write("long.eml", "From: a@example.com\r\nSubject: Same\r\nContent-Type: text/html; charset=utf-8\r\n\r\n"
+                                "<html><body><p title=\"" + title + "\">Long body</p></body></html>\r\n");
+    title.clear();
+
+    FormResults* window = OpenResultsWindow(input, {});
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(ShowOnScreen(*window));
+    cwbPreviewPaneClass& pane = *window->Preview();
+    bool longShown = false;
+    QObject::connect(&pane, &WebBrowserEx::documentComplete,
+                     [&] { longShown = longShown || pane.Core().Page().markup.contains("Long body"); });
+    QTableView* view = window->View();
+    view->setFocus();
+    ASSERT_TRUE(WaitFor([&] { return view->hasFocus(); }));
+    window->SelectRowsForTest({0});
+    ASSERT_TRUE(WaitFor([&] { return Shows(pane, "First body"); }, 20000));
+    DownKeyWatch watch(pane);
+    view->installEventFilter(&watch);
+
+    // Down to the long message, and Down again at once: the second key is handled while the
+    // long page is still being made, and moves the selection on.
+    ASSERT_TRUE(PressChord({"Down"}));
+    ASSERT_TRUE(WaitFor([&] { return view->currentIndex().row() == 1; }, 10000));
+    EXPECT_TRUE(pane.Core().IsPreparingPage());
+    ASSERT_TRUE(PressChord({"Down"}));
+    ASSERT_TRUE(WaitFor([&] { return view->currentIndex().row() == 2; }, 10000));
+    ASSERT_EQ(watch.preparing.size(), 2u);
+    EXPECT_TRUE(watch.preparing[1]) << "the key waited until the long message was shown";
+
+    // The next message is shown; the long one never is, even once its page would have been made.
+    EXPECT_TRUE(WaitFor([&] { return Shows(pane, "Short body"); }, 30000));
+    WaitFor([] { return false; }, 3000);
+    EXPECT_TRUE(Shows(pane, "Short body"));
+    EXPECT_FALSE(longShown);
+    view->removeEventFilter(&watch);
+}
