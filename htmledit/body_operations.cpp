@@ -762,21 +762,12 @@ void CHtmlBodyOperations::RunImageOperation(int operation)
                 RestoreDataUrlPrefix(image.element);
         }
         // Every other place an image loads from: "data:" goes in front of each remote URL.
-        std::u16string text;
-        for (const ImageSourcePlace& place : FindImageSourcePlaces(*m_body.m_document)) {
-            if (!ReadImageSourcePlace(place, text))
-                continue;
-            const std::vector<ImageUrlSpan> urls = ImageUrlsIn(text, place.form);
-            bool changed = false;
-            for (auto url = urls.rbegin(); url != urls.rend(); ++url) {
-                if (blocks(url->url) && !BeginsWithNoCaseW(UrlTextAsParsed(url->url), u"data:")) {
-                    text.insert(url->start, u"data:");
-                    changed = true;
-                }
-            }
-            if (changed)
-                WriteImageSourcePlace(place, text);
-        }
+        EditImageUrls(*m_body.m_document, [&](std::u16string& text, const ImageUrlSpan& url) {
+            if (!blocks(url.url) || BeginsWithNoCaseW(UrlTextAsParsed(url.url), u"data:"))
+                return false;
+            text.insert(url.start, u"data:");
+            return true;
+        });
         break;
     }
     case UnblockRemoteImages: {
@@ -786,25 +777,16 @@ void CHtmlBodyOperations::RunImageOperation(int operation)
             if (base.IsBlocked(currentSource(image)))
                 StripDataUrlPrefix(image.element);
         }
-        std::u16string text;
-        for (const ImageSourcePlace& place : FindImageSourcePlaces(*m_body.m_document)) {
-            if (!ReadImageSourcePlace(place, text))
-                continue;
-            const std::vector<ImageUrlSpan> urls = ImageUrlsIn(text, place.form);
-            bool changed = false;
-            for (auto url = urls.rbegin(); url != urls.rend(); ++url) {
-                // The "data:" that blocking wrote stands first in the URL's own text.
-                size_t first = url->start;
-                while (first < url->end && text[first] <= u' ')
-                    ++first;
-                if (base.IsBlocked(url->url) && EqualsNoCaseW(std::u16string_view(text).substr(first, 5), u"data:")) {
-                    text.erase(first, 5);
-                    changed = true;
-                }
-            }
-            if (changed)
-                WriteImageSourcePlace(place, text);
-        }
+        EditImageUrls(*m_body.m_document, [&](std::u16string& text, const ImageUrlSpan& url) {
+            // The "data:" that blocking wrote stands first in the URL's own text.
+            size_t first = url.start;
+            while (first < url.end && text[first] <= u' ')
+                ++first;
+            if (!base.IsBlocked(url.url) || !EqualsNoCaseW(std::u16string_view(text).substr(first, 5), u"data:"))
+                return false;
+            text.erase(first, 5);
+            return true;
+        });
         break;
     }
     case MapOriginalLocations:

@@ -150,6 +150,21 @@ std::vector<ImageUrlSpan> ImageUrlsIn(const std::u16string& text, ImageValueForm
     return urls;
 }
 
+void EditImageUrls(const HtmlNode& root, const std::function<bool(std::u16string& text, const ImageUrlSpan& url)>& edit)
+{
+    std::u16string text;
+    for (const ImageSourcePlace& place : FindImageSourcePlaces(root)) {
+        if (!ReadImageSourcePlace(place, text))
+            continue;
+        const std::vector<ImageUrlSpan> urls = ImageUrlsIn(text, place.form);
+        bool changed = false;
+        for (auto url = urls.rbegin(); url != urls.rend(); ++url)
+            changed = edit(text, *url) || changed;
+        if (changed)
+            WriteImageSourcePlace(place, text);
+    }
+}
+
 std::u16string DocumentBaseHref(const HtmlNode& root)
 {
     for (const HtmlElementPtr& element : root.DescendantElements()) {

@@ -8,6 +8,7 @@
 #include "platform/mshtml/html_node.h"
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,10 @@ bool ReadImageSourcePlace(const ImageSourcePlace& place, std::u16string& text);
 void WriteImageSourcePlace(const ImageSourcePlace& place, const std::u16string& text);
 // The URLs of a place's text, in order.
 std::vector<ImageUrlSpan> ImageUrlsIn(const std::u16string& text, ImageValueForm form);
+// Calls edit for every URL of every place, the last URL of a place's text first, so that an
+// edit of the text leaves the spans still to come in place; a place whose text an edit changed
+// (edit returned true) is written back.
+void EditImageUrls(const HtmlNode& root, const std::function<bool(std::u16string& text, const ImageUrlSpan& url)>& edit);
 
 // The href of the document's first BASE element that has one; empty when there is none.
 std::u16string DocumentBaseHref(const HtmlNode& root);
