@@ -9,6 +9,7 @@
 #include "engine/headless_main_window.h"
 #include "engine/store_actions.h"
 #include "support/trash_restore.h"
+#include "support/two_processes.h"
 
 #include <gtest/gtest.h>
 
@@ -332,34 +333,17 @@ TEST_F(ScanSafetyTest, TwoProcessesWithOriginalsTheOtherWayRoundNeverDeleteBothC
     for (const auto& [path, text] : Snapshot())
         contents.insert(text);
 
-    int start[2];
-    ASSERT_EQ(::pipe(start), 0);
     const std::u16string log = theApp.m_strErrorsFile;
-    pid_t children[2] = {-1, -1};
-    for (int side = 0; side < 2; ++side) {
-        children[side] = ::fork();
-        ASSERT_GE(children[side], 0);
-        if (children[side] != 0)
-            continue;
-        ::close(start[1]);
-        char go = 0;
-        (void)!::read(start[0], &go, 1);
+    EXPECT_TRUE(RunTwoProcessesAtOnce([&](int side) {
         IStoreNamespace* store = nullptr;
         if (FAILED(CreateStoreNamespaceAt(m_store, &store)) || FAILED(store->Initialize(nullptr, 0)))
-            ::_exit(2);
+            return 2;
         for (const STR_FILE_ITEM& item : duplicates)
             OnDeleteMessage(store, side == 0 ? item : Reversed(item), log);
         CommitStoreChanges(store, log);
         store->Release();
-        ::_exit(0);
-    }
-    ::close(start[0]);
-    ::close(start[1]); // both start now
-    for (const pid_t child : children) {
-        int status = 0;
-        ASSERT_EQ(::waitpid(child, &status, 0), child);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    }
+        return 0;
+    }));
 
     // One copy of each pair went, the other stays: every text is still in the store.
     std::set<std::string> left;

@@ -9,6 +9,7 @@
 #include "support/scoped_variable.h"
 #include "support/scratch_folder.h"
 #include "support/scratchroot.h"
+#include "support/two_processes.h"
 #include "text/codepage.h"
 #include "text/encoded_words.h"
 #include "text/priority.h"
@@ -988,26 +989,8 @@ TEST_F(StoreInterfaceTest, TwoProcessesMarkingThroughTheStoreKeepEachOthersMarks
         states += "S " + std::to_string(kEmpty) + " " + std::to_string(id) + " 2\n";
     }
     Write(kStoreStateFileName, states);
-    int start[2];
-    ASSERT_EQ(::pipe(start), 0);
-    pid_t children[2] = {-1, -1};
-    for (uint32_t side = 0; side < 2; ++side) {
-        children[side] = ::fork();
-        ASSERT_GE(children[side], 0);
-        if (children[side] != 0)
-            continue;
-        ::close(start[1]);
-        char go = 0;
-        (void)!::read(start[0], &go, 1);
-        ::_exit(MarkEveryOther(m_store, kEmpty, kMessages, side) ? 0 : 1);
-    }
-    ::close(start[0]);
-    ::close(start[1]);
-    for (const pid_t child : children) {
-        int status = 0;
-        ASSERT_EQ(::waitpid(child, &status, 0), child);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    }
+    EXPECT_TRUE(RunTwoProcessesAtOnce(
+        [&](int side) { return MarkEveryOther(m_store, kEmpty, kMessages, static_cast<uint32_t>(side)) ? 0 : 1; }));
     CStoreStateFile state(m_store + "/" + kStoreStateFileName);
     ASSERT_TRUE(state.Load());
     uint32_t lost = 0;
