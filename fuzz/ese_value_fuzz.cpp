@@ -23,8 +23,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         // Xpress gives exactly the size its header declares.
         if (result == EseDecodeResult::Ok && !stored.empty() &&
             static_cast<unsigned char>(stored[0]) == 0x18 &&
-            plain.size() !=
-                (static_cast<unsigned char>(stored[1]) | (static_cast<unsigned char>(stored[2]) << 8)))
+            plain.size() != (static_cast<size_t>(static_cast<unsigned char>(stored[1])) |
+                             (static_cast<size_t>(static_cast<unsigned char>(stored[2])) << 8)))
             std::abort();
         break;
     }
