@@ -405,19 +405,31 @@ void FormResults::ApplyColumnWidths()
 
 void FormResults::FitColumnsWithoutWidths()
 {
-    bool fitted = false;
+    // The list spans the window; the window has its size already, or will have the stored one.
+    const int windowWidth = width() > 0 && testAttribute(Qt::WA_Resized) ? width() : m_settings.WindowWidth;
+    const int scrollBar = m_view->verticalScrollBar() != nullptr ? m_view->verticalScrollBar()->sizeHint().width() : 0;
+    int32_t freeWidth = windowWidth - scrollBar - 2 * m_view->frameWidth();
+    std::vector<int32_t> numbers, defaults, contents;
     for (int index = 0; index < m_model->columnCount(); ++index) {
         const int32_t number = m_list.ColumnNumberAt(index);
-        if (number < 0 || m_settings.ColumnWidthStored[number])
+        if (number < 0)
             continue;
+        freeWidth -= m_settings.ColumnWidths[number];
+        if (m_settings.ColumnWidthStored[number])
+            continue;
+        numbers.push_back(number);
+        defaults.push_back(m_settings.ColumnWidths[number]);
         // Public as the item view's; the table measures the rows with their fonts.
-        const int content = static_cast<const QAbstractItemView*>(m_view)->sizeHintForColumn(index);
-        m_settings.ColumnWidths[number] = OpeningColumnWidth(m_settings.ColumnWidths[number], content);
-        m_settings.ColumnWidthStored[number] = true;
-        fitted = true;
+        contents.push_back(static_cast<const QAbstractItemView*>(m_view)->sizeHintForColumn(index));
     }
-    if (fitted)
-        ApplyColumnWidths();
+    if (numbers.empty())
+        return;
+    const std::vector<int32_t> widths = OpeningColumnWidths(defaults, contents, freeWidth);
+    for (size_t i = 0; i < numbers.size(); ++i) {
+        m_settings.ColumnWidths[numbers[i]] = widths[i];
+        m_settings.ColumnWidthStored[numbers[i]] = true;
+    }
+    ApplyColumnWidths();
 }
 
 // --- Rows and selection ------------------------------------------------------------------------

@@ -90,6 +90,26 @@ int32_t OpeningColumnWidth(int32_t defaultWidth, int32_t contentWidth)
     return std::max(defaultWidth, std::min(contentWidth, kMaxOpeningColumnWidth));
 }
 
+std::vector<int32_t> OpeningColumnWidths(const std::vector<int32_t>& defaults, const std::vector<int32_t>& contents,
+                                         int32_t freeWidth)
+{
+    std::vector<int32_t> widths = defaults;
+    std::vector<size_t> order;
+    for (size_t i = 0; i < defaults.size() && i < contents.size(); ++i)
+        order.push_back(i);
+    const auto want = [&](size_t i) { return OpeningColumnWidth(defaults[i], contents[i]) - defaults[i]; };
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return want(a) < want(b); });
+    int64_t left = std::max<int32_t>(freeWidth, 0);
+    for (size_t k = 0; k < order.size(); ++k) {
+        // An equal share of what is left for this column and the larger wants after it.
+        const int64_t share = left / static_cast<int64_t>(order.size() - k);
+        const int32_t given = static_cast<int32_t>(std::min<int64_t>(want(order[k]), share));
+        widths[order[k]] += given;
+        left -= given;
+    }
+    return widths;
+}
+
 std::u16string ResultsTitle(int32_t number, const std::u16string& openedTime)
 {
     return u"Results #" + Number(number) + u" [" + openedTime + u"]";

@@ -45,11 +45,19 @@ void WriteResultsSettingsOnClose(const CAppSettings& settings, const STR_RESULTS
 // The key of a column's width.
 std::u16string ColumnWidthKey(int32_t number);
 
-// The width a column without a stored width opens with: as wide as its values and its header
-// need (contentWidth), never narrower than its default, and never wider than
+// The width a column without a stored width would like to open with: as wide as its values and
+// its header need (contentWidth), never narrower than its default, and never wider than
 // kMaxOpeningColumnWidth unless its default is.
 inline constexpr int32_t kMaxOpeningColumnWidth = 400;
 int32_t OpeningColumnWidth(int32_t defaultWidth, int32_t contentWidth);
+
+// The widths that columns without a stored width open with, given their defaults, what their
+// values need and the list's free width (its width less every column's default or stored
+// width). Each column gets at least its default; the free width is given out the smallest
+// wants first, so that a column of dates opens whole and long subjects share what is left,
+// and the columns together never open wider than the list while it has room for them.
+std::vector<int32_t> OpeningColumnWidths(const std::vector<int32_t>& defaults, const std::vector<int32_t>& contents,
+                                         int32_t freeWidth);
 
 // The window's title: "Results #n [time]".
 std::u16string ResultsTitle(int32_t number, const std::u16string& openedTime);

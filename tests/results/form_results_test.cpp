@@ -453,6 +453,7 @@ TEST_F(FormResultsTest, ColumnsWithoutStoredWidthsOpenWideEnoughForTheirValues)
     EXPECT_GT(dateWidth, 80) << "the test's date needs more than the default width";
     EXPECT_GE(view->horizontalHeader()->sectionSize(ColumnDate), dateWidth + 6);
     EXPECT_EQ(view->horizontalHeader()->sectionSize(ColumnMailfolder), 200) << "never narrower than the default";
+    EXPECT_LE(view->horizontalHeader()->length(), view->viewport()->width()) << "the columns open within the list";
     window->close();
     QCoreApplication::processEvents();
 

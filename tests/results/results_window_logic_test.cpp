@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace {
 
 STR_RESULTS_INPUT TwoRows()
@@ -81,6 +83,27 @@ TEST(ResultsSettings, AColumnWithoutAStoredWidthOpensAsWideAsItsValues)
     };
     for (const Case& c : cases)
         EXPECT_EQ(OpeningColumnWidth(c.defaultWidth, c.content), c.expected) << c.defaultWidth << " " << c.content;
+}
+
+// The free width of the list goes to the smallest wants first; no column gets less than its
+// default, none more than it wants, and together they take no more than the free width.
+TEST(ResultsSettings, ColumnsWithoutStoredWidthsShareTheListsFreeWidth)
+{
+    struct Case {
+        std::vector<int32_t> defaults, contents;
+        int32_t freeWidth;
+        std::vector<int32_t> expected;
+    } const cases[] = {
+        {{80, 100, 100}, {131, 150, 300}, 1000, {131, 150, 300}},   // room for every want
+        {{80, 100, 100}, {131, 300, 300}, 251, {131, 200, 200}},    // the dates whole, the rest shared
+        {{80, 100}, {131, 2000}, 40, {100, 120}},                   // too little for the dates too
+        {{80, 100}, {131, 300}, 0, {80, 100}},                      // no free width: the defaults
+        {{80, 100}, {131, 300}, -50, {80, 100}},                    // the stored widths overflow already
+        {{80, 100}, {40, 90}, 500, {80, 100}},                      // never below the defaults
+        {{100}, {2000}, 5000, {kMaxOpeningColumnWidth}},            // long subjects stay bounded
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(OpeningColumnWidths(c.defaults, c.contents, c.freeWidth), c.expected) << c.freeWidth;
 }
 
 TEST(ResultsWindow, TitleAndSummaryPage)
