@@ -42,12 +42,13 @@ void LaunchOnThread(std::vector<std::string> argv, LaunchFailed failed = {})
     if (argv.empty() && !failed)
         return;
     try {
-        std::thread([argv = std::move(argv), failed = std::move(failed)] {
+        std::thread([argv = std::move(argv), failed = std::move(failed), launcher = HoldProcessLauncher()] {
             if (!failed) {
-                LaunchNow(argv);
+                if (!argv.empty())
+                    launcher->Launch(argv, false);
                 return;
             }
-            if (argv.empty() || GetProcessLauncher().LaunchAndWait(argv, kLaunchWait) == LaunchOutcome::Failed)
+            if (argv.empty() || launcher->LaunchAndWait(argv, kLaunchWait) == LaunchOutcome::Failed)
                 failed();
         }).detach();
     } catch (const std::system_error&) {

@@ -112,6 +112,14 @@ IProcessLauncher& GetProcessLauncher()
     return real;
 }
 
+std::shared_ptr<IProcessLauncher> HoldProcessLauncher()
+{
+    static PosixLauncher real;
+    std::lock_guard<std::mutex> lock(g_mutex);
+    if (g_override) return g_override;
+    return std::shared_ptr<IProcessLauncher>(std::shared_ptr<void>(), &real);
+}
+
 std::shared_ptr<IProcessLauncher> SetProcessLauncher(std::shared_ptr<IProcessLauncher> launcher)
 {
     std::lock_guard<std::mutex> lock(g_mutex);

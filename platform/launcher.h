@@ -44,6 +44,8 @@ public:
 IProcessLauncher& GetProcessLauncher();
 
 // Installs a launcher (tests); null restores the real one. Returns the previous override.
+// The launcher in use, kept alive for a thread that outlives a replacement.
+std::shared_ptr<IProcessLauncher> HoldProcessLauncher();
 std::shared_ptr<IProcessLauncher> SetProcessLauncher(std::shared_ptr<IProcessLauncher> launcher);
 
 // Splits a command line the way Windows programs read theirs: blanks separate arguments,
