@@ -21,10 +21,7 @@ protected:
     void TearDown() override
     {
         SetMainDialogQuestion(nullptr);
-        for (QWidget* window : OpenWindows())
-            window->close();
-        QApplication::processEvents();
-        ResetAppState();
+        CloseWindowsAndReset();
     }
 };
 

@@ -3,9 +3,13 @@
 #pragma once
 
 #include "app/demo_app_start.h"
+#include "controls/open_windows.h"
 #include "display/display_test.h"
 #include "support/scoped_variable.h"
 #include "support/scratch_folder.h"
+
+#include <QApplication>
+#include <QWidget>
 
 #include <filesystem>
 
@@ -18,6 +22,15 @@ protected:
         ASSERT_NO_FATAL_FAILURE(StartAppOnDemoStore(m_scratch.Native("root")));
         theApp.m_strTempFolder = m_scratch.Text("temp");
         std::filesystem::create_directories(m_scratch.Native("temp"));
+    }
+
+    // Closes every window the test left open and resets the application object.
+    static void CloseWindowsAndReset()
+    {
+        for (QWidget* window : OpenWindows())
+            window->close();
+        QApplication::processEvents();
+        ResetAppState();
     }
 
     ScratchFolder m_scratch;

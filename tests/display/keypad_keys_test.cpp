@@ -55,10 +55,7 @@ protected:
     void SetUp() override { PRVX_REQUIRE_DISPLAY(); }
     void TearDown() override
     {
-        for (QWidget* window : OpenWindows())
-            window->close();
-        QApplication::processEvents();
-        ResetAppState();
+        CloseWindowsAndReset();
     }
 
     // Presses the chord; whether DONE came true while the window answered (within a generous

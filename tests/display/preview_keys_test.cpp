@@ -37,10 +37,7 @@ protected:
     void SetUp() override { PRVX_REQUIRE_DISPLAY(); }
     void TearDown() override
     {
-        for (QWidget* window : OpenWindows())
-            window->close();
-        QApplication::processEvents();
-        ResetAppState();
+        CloseWindowsAndReset();
     }
 };
 
