@@ -46,7 +46,9 @@ public:
 
     LaunchOutcome LaunchAndWait(const std::vector<std::string>& argv, std::chrono::milliseconds limit) override
     {
-        const pid_t pid = Start(argv, nullptr);
+        // The caller tells what failed, so the program's own complaints (a desktop opener trying
+        // one browser after another, say) stay off the terminal.
+        const pid_t pid = Start(argv, nullptr, true);
         if (pid <= 0) return LaunchOutcome::Failed;
         constexpr auto kPoll = std::chrono::milliseconds(10);
         const auto end = std::chrono::steady_clock::now() + limit;
@@ -63,8 +65,9 @@ public:
     }
 
 private:
-    // The started child's id; 0 when nothing could be started.
-    static pid_t Start(const std::vector<std::string>& argv, const std::string* inputFile)
+    // The started child's id; 0 when nothing could be started. Quiet: the child's standard error
+    // goes nowhere.
+    static pid_t Start(const std::vector<std::string>& argv, const std::string* inputFile, bool quiet = false)
     {
         if (argv.empty() || argv[0].empty()) return 0;
         std::vector<char*> args;
@@ -76,10 +79,10 @@ private:
         posix_spawn_file_actions_t actions;
         if (posix_spawn_file_actions_init(&actions) != 0) return 0;
         const bool opened =
-            inputFile == nullptr ||
-            posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, inputFile->c_str(), O_RDONLY | O_NOCTTY, 0) == 0;
-        const bool started =
-            opened && posix_spawnp(&pid, args[0], inputFile ? &actions : nullptr, nullptr, args.data(), environ) == 0;
+            (inputFile == nullptr ||
+             posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, inputFile->c_str(), O_RDONLY | O_NOCTTY, 0) == 0) &&
+            (!quiet || posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY | O_NOCTTY, 0) == 0);
+        const bool started = opened && posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ) == 0;
         posix_spawn_file_actions_destroy(&actions);
         return started ? pid : 0;
     }
@@ -102,22 +105,26 @@ private:
 std::mutex g_mutex;
 std::shared_ptr<IProcessLauncher> g_override;
 
+PosixLauncher& RealLauncher()
+{
+    static PosixLauncher real;
+    return real;
+}
+
 } // namespace
 
 IProcessLauncher& GetProcessLauncher()
 {
-    static PosixLauncher real;
     std::lock_guard<std::mutex> lock(g_mutex);
     if (g_override) return *g_override;
-    return real;
+    return RealLauncher();
 }
 
 std::shared_ptr<IProcessLauncher> HoldProcessLauncher()
 {
-    static PosixLauncher real;
     std::lock_guard<std::mutex> lock(g_mutex);
     if (g_override) return g_override;
-    return std::shared_ptr<IProcessLauncher>(std::shared_ptr<void>(), &real);
+    return std::shared_ptr<IProcessLauncher>(std::shared_ptr<void>(), &RealLauncher());
 }
 
 std::shared_ptr<IProcessLauncher> SetProcessLauncher(std::shared_ptr<IProcessLauncher> launcher)

@@ -24,8 +24,8 @@ public:
     // without, gives true when the program could be started.
     virtual bool Launch(const std::vector<std::string>& argv, bool wait) = 0;
     // Starts the program and waits for it at most the time; a program still running then is
-    // left to run (and reaped when it ends). A launcher that cannot wait with a limit waits for
-    // the end.
+    // left to run (and reaped when it ends). The caller reports a failure, so the program's
+    // standard error is dropped. A launcher that cannot wait with a limit waits for the end.
     virtual LaunchOutcome LaunchAndWait(const std::vector<std::string>& argv, std::chrono::milliseconds /*limit*/)
     {
         return Launch(argv, true) ? LaunchOutcome::Succeeded : LaunchOutcome::Failed;
@@ -43,9 +43,10 @@ public:
 // The launcher of this process: the real one unless a test installed another.
 IProcessLauncher& GetProcessLauncher();
 
-// Installs a launcher (tests); null restores the real one. Returns the previous override.
 // The launcher in use, kept alive for a thread that outlives a replacement.
 std::shared_ptr<IProcessLauncher> HoldProcessLauncher();
+
+// Installs a launcher (tests); null restores the real one. Returns the previous override.
 std::shared_ptr<IProcessLauncher> SetProcessLauncher(std::shared_ptr<IProcessLauncher> launcher);
 
 // Splits a command line the way Windows programs read theirs: blanks separate arguments,

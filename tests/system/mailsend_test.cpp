@@ -7,6 +7,10 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <fcntl.h>
+#include <fstream>
+#include <sstream>
+#include <unistd.h>
 
 TEST(MailSend, HandsTheMailToTheMailProgramWithoutAShell)
 {
@@ -55,6 +59,32 @@ TEST(Launcher, RealLauncherWaitsAtMostTheLimit)
     EXPECT_EQ(launcher.LaunchAndWait({}, 10s), LaunchOutcome::Failed);
     // Had it waited for the end, the program would have ended with 0.
     EXPECT_EQ(launcher.LaunchAndWait({"sleep", "5"}, 100ms), LaunchOutcome::StillRunning);
+}
+
+// A program whose failure the caller reports keeps its complaints off this process's standard
+// error; a program started otherwise writes there as it always does.
+TEST(Launcher, AWaitedProgramsStandardErrorIsDropped)
+{
+    using namespace std::chrono_literals;
+    ScratchFolder folder;
+    const std::string errors = folder.Native("stderr.txt");
+    const int file = open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ASSERT_GE(file, 0);
+    const int saved = dup(STDERR_FILENO);
+    ASSERT_GE(saved, 0);
+    dup2(file, STDERR_FILENO);
+    IProcessLauncher& launcher = GetProcessLauncher();
+    const LaunchOutcome waited = launcher.LaunchAndWait({"sh", "-c", "echo quiet >&2; exit 4"}, 10s);
+    const bool started = launcher.Launch({"sh", "-c", "echo loud >&2"}, true);
+    dup2(saved, STDERR_FILENO);
+    close(saved);
+    close(file);
+    EXPECT_EQ(waited, LaunchOutcome::Failed);
+    EXPECT_TRUE(started);
+    std::ifstream in(errors);
+    std::stringstream text;
+    text << in.rdbuf();
+    EXPECT_EQ(text.str(), "loud\n");
 }
 
 // The program reads the file as its standard input; a file that cannot be opened starts nothing.
