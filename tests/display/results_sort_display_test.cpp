@@ -5,13 +5,12 @@
 #include "engine/results_commands.h"
 #include "engine/toolbars.h"
 #include "results/form_results.h"
+#include "support/results_items.h"
 #include "support/scratch_folder.h"
 
 #include <QHeaderView>
 #include <QTableView>
 
-#include <cstdio>
-#include <cstring>
 
 namespace {
 
@@ -34,36 +33,12 @@ protected:
         ResetAppState();
     }
 
-    // Sixty duplicates, one a day: by date the last message comes first.
-    STR_RESULTS_INPUT SixtyRows() const
-    {
-        STR_RESULTS_INPUT input;
-        for (int i = 0; i < 60; ++i) {
-            const std::string name = "m" + std::to_string(i) + ".eml";
-            m_scratch.Write(name, "Subject: x\r\n\r\nBody\r\n");
-            STR_FILE_ITEM item;
-            item.FilePath = m_scratch.Text(name);
-            item.OriginalFilePath = item.FilePath;
-            item.IsDuplicate = 1;
-            char subject[32];
-            std::snprintf(subject, sizeof subject, "Message %02d", i);
-            item.Subject = std::u16string(subject, subject + std::strlen(subject));
-            item.From = u"a@example.com";
-            item.FolderName = u"Inbox";
-            item.SentMinutes = 100000 - i * 1440;
-            item.SentDate = u"1/1/2010";
-            input.Items.push_back(item);
-        }
-        input.DuplicatesCount = 60;
-        return input;
-    }
-
     FormResults* m_window = nullptr;
 };
 
 TEST_F(ResultsSortDisplayTest, ANewSortFromTheHeaderScrollsTheSelectedRowIntoView)
 {
-    m_window = OpenResultsWindow(SixtyRows(), {});
+    m_window = OpenResultsWindow(ManyResultsRows(m_scratch, 60), {});
     ASSERT_TRUE(ShowOnScreen(*m_window));
     QTableView* view = m_window->View();
     ASSERT_EQ(m_window->List().GetFirstSelectedRow(), 0);

@@ -11,6 +11,7 @@
 #include "results/preview_pane.h"
 #include "results/results_model.h"
 #include "support/info_box_recorder.h"
+#include "support/results_items.h"
 #include "support/scratch_folder.h"
 #include "support/scratchroot.h"
 
@@ -25,8 +26,6 @@
 #include <QTableView>
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <cstring>
 #include <functional>
 #include <memory>
 
@@ -374,37 +373,12 @@ TEST_F(FormResultsTest, RefreshFromTheWindowListRedisplaysWithoutSorting)
     EXPECT_EQ(window->View()->model()->index(0, 2).data().toString(), QStringLiteral("    The original"));
 }
 
-// Many rows, one a day, for a list that scrolls: subjects "Message 00" to "Message 59" with the
-// dates in the opposite order.
-STR_RESULTS_INPUT ManyRows(const ScratchFolder& scratch, int count)
-{
-    STR_RESULTS_INPUT input;
-    for (int i = 0; i < count; ++i) {
-        STR_FILE_ITEM item;
-        const std::string name = "m" + std::to_string(i) + ".eml";
-        scratch.Write(name, "Subject: x\r\n\r\nBody\r\n");
-        item.FilePath = scratch.Text(name);
-        item.OriginalFilePath = item.FilePath;
-        item.IsDuplicate = 1;
-        char subject[32];
-        std::snprintf(subject, sizeof subject, "Message %02d", i);
-        item.Subject = std::u16string(subject, subject + std::strlen(subject));
-        item.From = u"a@example.com";
-        item.FolderName = u"Inbox";
-        item.SentMinutes = static_cast<int32_t>(100000 - i * 1440);
-        item.SentDate = u"8/22/2002 10:15:33 AM";
-        item.MessageId = 10 + static_cast<uint32_t>(i);
-        input.Items.push_back(item);
-    }
-    input.DuplicatesCount = count;
-    return input;
-}
 
 // After a new sort the selected message, which the preview shows, is scrolled into view.
 TEST_F(FormResultsTest, ANewSortScrollsTheSelectedRowIntoView)
 {
     theApp.m_bGroupByOriginals = false;
-    FormResults* window = OpenResultsWindow(ManyRows(m_scratch, 60), {});
+    FormResults* window = OpenResultsWindow(ManyResultsRows(m_scratch, 60), {});
     window->resize(800, 600);
     QCoreApplication::processEvents();
     QTableView* view = window->View();
@@ -445,7 +419,7 @@ TEST_F(FormResultsTest, ANewSortScrollsTheSelectedRowIntoView)
 TEST_F(FormResultsTest, ColumnsWithoutStoredWidthsOpenWideEnoughForTheirValues)
 {
     theApp.m_bGroupByOriginals = false;
-    FormResults* window = OpenResultsWindow(ManyRows(m_scratch, 3), {});
+    FormResults* window = OpenResultsWindow(ManyResultsRows(m_scratch, 3), {});
     QCoreApplication::processEvents();
     QTableView* view = window->View();
     const QFontMetrics metrics(view->model()->index(0, ColumnDate).data(Qt::FontRole).value<QFont>());
@@ -458,7 +432,7 @@ TEST_F(FormResultsTest, ColumnsWithoutStoredWidthsOpenWideEnoughForTheirValues)
     QCoreApplication::processEvents();
 
     theApp.m_Settings.SetInt(u"Results", u"ColumnWidthDate", 50);
-    window = OpenResultsWindow(ManyRows(m_scratch, 3), {});
+    window = OpenResultsWindow(ManyResultsRows(m_scratch, 3), {});
     QCoreApplication::processEvents();
     EXPECT_EQ(window->View()->horizontalHeader()->sectionSize(ColumnDate), 50);
 }

@@ -6,6 +6,7 @@
 #include "support/scratch_folder.h"
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 
 // Writes NAME (a small message with SUBJECT and BODY) and appends its row to INPUT: a duplicate
@@ -33,4 +34,30 @@ inline void AddResultsMessage(STR_RESULTS_INPUT& input, const ScratchFolder& scr
     } else {
         ++input.OriginalsCount;
     }
+}
+
+// COUNT duplicates, one a day, for a list that scrolls: subjects "Message 00" on, with the dates
+// in the opposite order, so that by date the last message comes first.
+inline STR_RESULTS_INPUT ManyResultsRows(const ScratchFolder& scratch, int count)
+{
+    STR_RESULTS_INPUT input;
+    for (int i = 0; i < count; ++i) {
+        STR_FILE_ITEM item;
+        const std::string name = "m" + std::to_string(i) + ".eml";
+        scratch.Write(name, "Subject: x\r\n\r\nBody\r\n");
+        item.FilePath = scratch.Text(name);
+        item.OriginalFilePath = item.FilePath;
+        item.IsDuplicate = 1;
+        char subject[32];
+        std::snprintf(subject, sizeof subject, "Message %02d", i);
+        item.Subject = std::u16string(subject, subject + std::char_traits<char>::length(subject));
+        item.From = u"a@example.com";
+        item.FolderName = u"Inbox";
+        item.SentMinutes = static_cast<int32_t>(100000 - i * 1440);
+        item.SentDate = u"8/22/2002 10:15:33 AM";
+        item.MessageId = 10 + static_cast<uint32_t>(i);
+        input.Items.push_back(item);
+    }
+    input.DuplicatesCount = count;
+    return input;
 }
