@@ -68,7 +68,10 @@ function(prvx_test name)
   endif()
   add_executable(${name} ${ARG_SOURCES})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
-  target_compile_options(${name} PRIVATE ${PRVX_WARNINGS})
+  # The tests' own code is little optimised and has line tables only: it runs the optimised
+  # libraries either way, and compiles in about two thirds of the time (GoogleTest's expanded
+  # assertions are much of what the optimiser and the debug information work on).
+  target_compile_options(${name} PRIVATE ${PRVX_WARNINGS} $<$<CONFIG:RelWithDebInfo>:-O1 -g1>)
   target_compile_definitions(${name} PRIVATE
     PRVX_TEST_DATA_DIR="${PROJECT_SOURCE_DIR}/tests/data")
   if(ARG_DISPLAY)
@@ -87,10 +90,11 @@ function(prvx_test name)
   if(NOT ARG_DISPLAY)
     list(APPEND env "QT_QPA_PLATFORM=offscreen")
   endif()
-  # A display test takes seconds; one that waits on a window nobody answers ends within a minute.
+  # A display test takes seconds, and under a machine's full load up to a minute; one that waits
+  # on a window nobody answers ends within three.
   set(timeout 300)
   if(ARG_DISPLAY)
-    set(timeout 60)
+    set(timeout 180)
   endif()
   string(REPLACE ";" "\\;" env "${env}")
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60

@@ -499,18 +499,24 @@ TEST_P(MainScanClosingTest, ClosingWithPendingActionsAsksAndDropsNothingUnasked)
     ASSERT_NO_FATAL_FAILURE(ScanAllWith(dialog, ID_ACTION_MARK, ActionMark));
     const STR_SCAN_ITEM& scan = theApp.m_CurrentScan;
     const int32_t total = scan.TotalDuplicates;
-    // The worker waits for the GUI thread to mark its first duplicate: all are pending.
+    // The worker waits for the GUI thread to mark each duplicate. The scan's own end may have
+    // let it mark a first few; from here on this thread runs no events, so the worker stands
+    // still with the rest pending.
     const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (dialog.Scan().PendingActions() == 0 && std::chrono::steady_clock::now() < limit)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    ASSERT_EQ(dialog.Scan().PendingActions(), static_cast<size_t>(total));
-    EXPECT_EQ(scan.DuplicatesMarked, 0);
+    const int32_t markedBefore = scan.DuplicatesMarked;
+    ASSERT_LT(markedBefore, total);
+    const size_t pending = static_cast<size_t>(total - markedBefore);
+    while (dialog.Scan().PendingActions() != pending && std::chrono::steady_clock::now() < limit)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_EQ(dialog.Scan().PendingActions(), pending);
 
     m_questions.clear();
     m_answer = finish ? 1 : 0;
     dialog.close();
     ASSERT_EQ(m_questions.size(), 1u);
-    EXPECT_EQ(m_questions[0].text, PendingActionsQuestion(static_cast<size_t>(total)));
+    EXPECT_EQ(m_questions[0].text, PendingActionsQuestion(pending));
     EXPECT_EQ(m_questions[0].button1, u"&Finish");
     EXPECT_EQ(m_questions[0].button2, u"&Stop");
     // The dialog waits for the worker, then ends by itself.
@@ -527,8 +533,8 @@ TEST_P(MainScanClosingTest, ClosingWithPendingActionsAsksAndDropsNothingUnasked)
         EXPECT_EQ(scan.DuplicatesHandled, total);
     } else {
         // Stopped after the one in hand (the worker was waiting for it): the rest are untouched.
-        EXPECT_EQ(scan.DuplicatesMarked, 1);
-        EXPECT_EQ(scan.DuplicatesHandled, 1);
+        EXPECT_EQ(scan.DuplicatesMarked, markedBefore + 1);
+        EXPECT_EQ(scan.DuplicatesHandled, markedBefore + 1);
     }
     const std::u16string counts = u"Marked: " + IntToText(scan.DuplicatesMarked) + u". Deleted: 0. Displayed: 0.";
     EXPECT_EQ(Status(dialog).rfind(u"Scan completed. ", 0), 0u);
