@@ -45,64 +45,71 @@ std::u16string FromQString(const QString& text)
     return text.toStdU16String();
 }
 
-// What the scheme serves for one host: its page's markup and the parts the page refers to.
+// What the scheme serves for one page: its markup and the parts it refers to.
 struct ServedPage
 {
+    QString folder; // "/<serial>/": the page's own address in its window's host
     QByteArray markup;
     std::map<std::string, PreviewResource> resources;
 };
 
+// Serves each host window's current page from memory, and only to that page: the window's host
+// name is its own ("h<n>"), each page it shows has a folder of its own in it ("/<serial>/"), and
+// an address of a page shown before, of another window's page, or of a part the page does not
+// hold gets nothing; nothing is ever read from the disk. (The pages of a window share one host,
+// so that the view keeps the one page process it has for it.)
 class PreviewSchemeHandler final : public QWebEngineUrlSchemeHandler
 {
   public:
     using QWebEngineUrlSchemeHandler::QWebEngineUrlSchemeHandler;
 
-    void Publish(const QString& host, std::shared_ptr<const ServedPage> page)
+    void Publish(const QString& window, std::shared_ptr<const ServedPage> page)
     {
         QMutexLocker lock(&m_mutex);
-        m_pages[host] = std::move(page);
+        m_pages[window] = std::move(page);
     }
-    void Withdraw(const QString& host)
+    void Withdraw(const QString& window)
     {
         QMutexLocker lock(&m_mutex);
-        m_pages.erase(host);
+        m_pages.erase(window);
     }
 
     void requestStarted(QWebEngineUrlRequestJob* job) override
     {
         const QUrl url = job->requestUrl();
+        const QString host = url.host();
         std::shared_ptr<const ServedPage> page;
         {
             QMutexLocker lock(&m_mutex);
-            // Each host name is one page of one host window: "<window>-<serial>".
-            const QString host = url.host().section(QLatin1Char('-'), 0, 0);
             const auto found = m_pages.find(host);
-            if (found != m_pages.end())
+            if (found != m_pages.end() && url.path().startsWith(found->second->folder))
                 page = found->second;
         }
-        if (!page) {
+        // The page is loaded by its window (no initiator); its parts only by the page itself.
+        const QUrl initiator = job->initiator();
+        const bool fromItself = initiator.scheme() == QLatin1String(kPreviewScheme) && initiator.host() == host;
+        if (!page || !(fromItself || initiator.isEmpty())) {
             job->fail(QWebEngineUrlRequestJob::UrlNotFound);
             return;
         }
-        const QString path = url.path();
-        if (path.isEmpty() || path == QLatin1String("/")) {
+        const QString path = url.path().mid(page->folder.size());
+        if (path.isEmpty()) {
             Reply(job, "text/html; charset=utf-8", page->markup);
             return;
         }
-        const auto part = page->resources.find(path.mid(1).toStdString());
+        const auto part = fromItself ? page->resources.find(path.toStdString()) : page->resources.end();
         if (part == page->resources.end()) {
             job->fail(QWebEngineUrlRequestJob::UrlNotFound);
             return;
         }
-        Reply(job, QByteArray::fromStdString(part->second.mimeType),
-              QByteArray::fromStdString(part->second.bytes));
+        Reply(job, QByteArray::fromStdString(part->second.mimeType), part->second.bytes);
     }
 
   private:
     static void Reply(QWebEngineUrlRequestJob* job, const QByteArray& mimeType, const QByteArray& bytes)
     {
         auto* buffer = new QBuffer(job);
-        buffer->setData(bytes);
+        buffer->setData(bytes); // shared, not copied
         buffer->open(QIODevice::ReadOnly);
         job->reply(mimeType, buffer);
     }
@@ -416,14 +423,15 @@ void WebBrowserEx::ShowHeaderLines(const PreviewPage& page)
 void WebBrowserEx::ShowPage(const PreviewPage& page)
 {
     ShowHeaderLines(page);
+    // A new address for every page, so that the view never shows an older one from its cache
+    // and nothing of an older page is served any more.
     auto served = std::make_shared<ServedPage>();
-    served->markup = page.markup; // shared, not copied
-    served->resources = page.resources;
+    served->folder = QStringLiteral("/%1/").arg(++m_serial);
+    served->markup = page.markup;       // shared, not copied
+    served->resources = page.resources; // the parts' bytes shared, not copied
+    const QUrl url(QStringLiteral("%1://%2%3").arg(QLatin1String(kPreviewScheme), m_pageHost, served->folder));
     PreviewProfile();
     g_schemeHandler->Publish(m_pageHost, std::move(served));
-    // A new address for every page, so that the view never shows an older one from its cache.
-    const QUrl url(
-        QStringLiteral("%1://%2-%3/").arg(QLatin1String(kPreviewScheme), m_pageHost).arg(++m_serial));
     // Not from inside the view's own navigation handling: the load starts once that returns.
     auto* view = static_cast<PreviewWebPage*>(m_page);
     view->ExpectLoad(url);

@@ -67,7 +67,7 @@ TEST(MessagePreview, CidImagesPointAtTheSavedPartsAndOthersStay)
     EXPECT_EQ(GetElementAttribute(images[1], u"src"), u"cid:missing@example.com");
     ASSERT_EQ(page.resources.count("part/1"), 1u);
     EXPECT_EQ(page.resources.at("part/1").mimeType, "image/png");
-    EXPECT_EQ(page.resources.at("part/1").bytes, std::string("\x89PNG\r\n\x1a\n", 8));
+    EXPECT_EQ(page.resources.at("part/1").bytes.toStdString(), std::string("\x89PNG\r\n\x1a\n", 8));
     EXPECT_EQ(HeaderLine(page, u"Subject:"), u"Figures");
 }
 
@@ -175,7 +175,7 @@ TEST(MessagePreview, ShowingAMessageLeavesNoFilesBehind)
     for (int view = 0; view < 3; ++view) {
         const PreviewPage page = MakeMessagePreviewPage(folder.Text("m.eml"), folder.Text("tmp"));
         ASSERT_EQ(page.resources.count("part/1"), 1u);
-        EXPECT_EQ(page.resources.at("part/1").bytes, std::string("\x89PNG\r\n\x1a\n", 8));
+        EXPECT_EQ(page.resources.at("part/1").bytes.toStdString(), std::string("\x89PNG\r\n\x1a\n", 8));
     }
     std::vector<std::string> files;
     for (const auto& entry : std::filesystem::directory_iterator(folder.Native("tmp")))
