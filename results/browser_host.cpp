@@ -15,6 +15,7 @@
 #include <QLayout>
 #include <QMouseEvent>
 #include <QMutex>
+#include <QRandomGenerator>
 #include <QResizeEvent>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -48,16 +49,18 @@ std::u16string FromQString(const QString& text)
 // What the scheme serves for one page: its markup and the parts it refers to.
 struct ServedPage
 {
-    QString folder; // "/<serial>/": the page's own address in its window's host
+    QString folder; // "/<serial>-<random>/": the page's own address in its window's host
     QByteArray markup;
     std::map<std::string, PreviewResource> resources;
 };
 
 // Serves each host window's current page from memory, and only to that page: the window's host
-// name is its own ("h<n>"), each page it shows has a folder of its own in it ("/<serial>/"), and
-// an address of a page shown before, of another window's page, or of a part the page does not
-// hold gets nothing; nothing is ever read from the disk. (The pages of a window share one host,
-// so that the view keeps the one page process it has for it.)
+// name is its own ("h<n>"), each page it shows has a folder of its own in it, and an address of
+// a page shown before, of another window's page, or of a part the page does not hold gets
+// nothing; nothing is ever read from the disk. The pages of a window share one host, so that the
+// view keeps the one page process it has for it; as that process remembers the images it was
+// given by their address, a page's folder holds a random number besides its serial, so that no
+// later page can name an earlier page's parts.
 class PreviewSchemeHandler final : public QWebEngineUrlSchemeHandler
 {
   public:
@@ -426,7 +429,9 @@ void WebBrowserEx::ShowPage(const PreviewPage& page)
     // A new address for every page, so that the view never shows an older one from its cache
     // and nothing of an older page is served any more.
     auto served = std::make_shared<ServedPage>();
-    served->folder = QStringLiteral("/%1/").arg(++m_serial);
+    served->folder = QStringLiteral("/%1-%2/")
+                         .arg(++m_serial)
+                         .arg(QRandomGenerator::system()->generate64(), 16, 16, QLatin1Char('0'));
     served->markup = page.markup;       // shared, not copied
     served->resources = page.resources; // the parts' bytes shared, not copied
     const QUrl url(QStringLiteral("%1://%2%3").arg(QLatin1String(kPreviewScheme), m_pageHost, served->folder));
