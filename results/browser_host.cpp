@@ -30,9 +30,14 @@
 #include <QWebEngineView>
 #include <algorithm>
 #include <cstdlib>
+#include <mimalloc.h>
 #include <map>
 #include <memory>
 #include <unistd.h>
+
+// The allocator is linked into the program, not into this library (sanitizer builds keep the C
+// library's): its setting is made only where it is there.
+#pragma weak mi_option_set
 
 namespace {
 
@@ -275,6 +280,12 @@ void PreparePreviewEngine()
     if (done)
         return;
     done = true;
+    // The view draws on the window's thread into pictures made anew for every frame, and pages
+    // are made from buffers of the message's size: memory the allocator gave back to the system
+    // at once would be faulted in again page by page on the window's thread. Freed memory stays
+    // with the program a second before it is given back.
+    if (&mi_option_set != nullptr)
+        mi_option_set(mi_option_decommit_delay, 1000);
     // The engine's sandbox cannot run as root; everyone else keeps it.
     if (::geteuid() == 0)
         ::setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 1);
