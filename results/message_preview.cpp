@@ -140,9 +140,9 @@ void PointImagesAtParts(const CMimeMessage& message, const HtmlDocument& documen
 //
 // A newsletter may carry its pictures as "data:" addresses of several megabytes. Their text is
 // taken out of the markup before it is parsed: each long run of base64 text after "data:image/
-// ...;base64," is replaced by a marker of letters and digits (the same kind of characters, so
-// the markup around it reads as before), made of a number drawn for the page that the markup
-// does not hold and the run's index. Once parsed, a marked address that the page loads as an
+// ...;base64," is replaced by a marker of letters and digits alone (so that in an attribute's
+// value, a style sheet, a comment or text, where such runs stand, the markup around it reads as
+// before), made of a number drawn for the page that the markup does not hold and the run's index. Once parsed, a marked address that the page loads as an
 // image (an IMG's src, and every other place images come from) points at a part of the page
 // holding the decoded bytes; anywhere else the marker is given its text back.
 
