@@ -10,6 +10,7 @@
 #include <QStringView>
 
 #include <algorithm>
+#include <array>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -161,15 +162,40 @@ struct TakenDataUrls
     std::vector<TakenDataUrl> runs;
 };
 
+// The value of each ASCII character in base64 text: 0 to 63 for its alphabet, kBase64Blank for
+// the blanks a run may hold, kBase64Other for every other character. Looked up, not tested one
+// range after another: a run's characters come in no order a branch could guess.
+constexpr std::uint8_t kBase64Blank = 64;
+constexpr std::uint8_t kBase64Other = 255;
+constexpr auto kBase64Values = [] {
+    std::array<std::uint8_t, 128> values{};
+    values.fill(kBase64Other);
+    for (int i = 0; i < 26; ++i) {
+        values[static_cast<size_t>('A' + i)] = static_cast<std::uint8_t>(i);
+        values[static_cast<size_t>('a' + i)] = static_cast<std::uint8_t>(26 + i);
+    }
+    for (int i = 0; i < 10; ++i)
+        values[static_cast<size_t>('0' + i)] = static_cast<std::uint8_t>(52 + i);
+    values['+'] = 62;
+    values['/'] = 63;
+    for (const char blank : {' ', '\t', '\n', '\r', '\f'})
+        values[static_cast<size_t>(blank)] = kBase64Blank;
+    return values;
+}();
+
+std::uint8_t Base64Value(char16_t c)
+{
+    return c < 128 ? kBase64Values[c] : kBase64Other;
+}
+
 bool IsBase64Char(char16_t c)
 {
-    return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9') || c == u'+' ||
-           c == u'/';
+    return Base64Value(c) < kBase64Blank;
 }
 
 bool IsBlankChar(char16_t c)
 {
-    return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r' || c == u'\f';
+    return Base64Value(c) == kBase64Blank;
 }
 
 // Characters of a media type with its parameters ("image/png;name=a.png").
@@ -183,17 +209,6 @@ bool EndsWithNoCase(std::u16string_view text, size_t end, std::u16string_view ta
     return end >= tail.size() && EqualsNoCaseW(text.substr(end - tail.size(), tail.size()), tail);
 }
 
-int Base64Value(char16_t c)
-{
-    if (c >= u'A' && c <= u'Z')
-        return c - u'A';
-    if (c >= u'a' && c <= u'z')
-        return c - u'a' + 26;
-    if (c >= u'0' && c <= u'9')
-        return c - u'0' + 52;
-    return c == u'+' ? 62 : c == u'/' ? 63 : -1;
-}
-
 // Decodes a run of base64 characters and blanks (the padding left out); false for a length no
 // base64 text can have (the view would show nothing either).
 bool DecodeBase64Run(std::u16string_view run, QByteArray& bytes)
@@ -203,10 +218,10 @@ bool DecodeBase64Run(std::u16string_view run, QByteArray& bytes)
     std::uint32_t group = 0;
     int taken = 0;
     for (const char16_t c : run) {
-        const int value = Base64Value(c);
-        if (value < 0)
+        const std::uint8_t value = Base64Value(c);
+        if (value >= kBase64Blank)
             continue;
-        group = (group << 6) | static_cast<std::uint32_t>(value);
+        group = (group << 6) | value;
         if (++taken == 4) {
             *out++ = static_cast<char>(group >> 16);
             *out++ = static_cast<char>(group >> 8);
@@ -244,7 +259,7 @@ std::u16string TakeLongDataUrls(const std::u16string& html, TakenDataUrls& taken
         if (!EndsWithNoCase(html, comma, u";base64"))
             continue;
         size_t end = comma + 1;
-        while (end < html.size() && (IsBase64Char(html[end]) || IsBlankChar(html[end])))
+        while (end < html.size() && Base64Value(html[end]) <= kBase64Blank)
             ++end;
         while (end > comma + 1 && IsBlankChar(html[end - 1]))
             --end;
