@@ -345,61 +345,6 @@ std::string BracketedId(const std::u16string& contentId)
     return "<" + WideToNarrow(contentId, kCodePageUtf8, kCodePageUtf8) + ">";
 }
 
-// A source that loads from another machine: a URL other than file:, or a protocol-relative
-// ("//server/...") or UNC ("\\server\...") path, which a browser fetches as well. The source
-// is taken as a browser's URL parser takes it: blanks around it and tabs or line breaks
-// anywhere in it do not stop it from loading.
-bool IsRemoteSource(const std::u16string& source)
-{
-    const std::u16string url = UrlTextAsParsed(source);
-    // Files, and the message's own parts and data.
-    for (const char16_t* local : {u"file:", u"cid:", u"mid:", u"data:"}) {
-        if (BeginsWithNoCaseW(url, local))
-            return false;
-    }
-    auto slash = [](char16_t c) { return c == u'/' || c == u'\\'; };
-    if (url.size() > 2 && slash(url[0]) && slash(url[1]))
-        return true;
-    return PathIsUrl(url);
-}
-
-// How the sources of one document load: a base that loads from another machine makes every
-// relative source load from there too.
-struct SourceBase {
-    std::u16string base;
-    bool remote = false;
-
-    explicit SourceBase(const HtmlDocumentPtr& document)
-    {
-        if (document)
-            base = UrlTextAsParsed(DocumentBaseHref(*document));
-        remote = !base.empty() && IsRemoteSource(base);
-    }
-
-    bool IsRemote(const std::u16string& source) const
-    {
-        return IsRemoteSource(source) || (remote && IsRelativeUrl(UrlTextAsParsed(source)));
-    }
-
-    // The URL the source loads from, as far as it is known.
-    std::u16string LoadedUrl(const std::u16string& source) const
-    {
-        const std::u16string url = UrlTextAsParsed(source);
-        return remote && IsRelativeUrl(url) ? ResolveAgainstBase(base, url) : url;
-    }
-
-    // A source that blocking made: "data:" in front of a remote source. A data: image of the
-    // message itself ("data:image/png;base64,...", always with a comma) is none.
-    bool IsBlocked(const std::u16string& source) const
-    {
-        const std::u16string url = UrlTextAsParsed(source);
-        if (!BeginsWithNoCaseW(url, u"data:"))
-            return false;
-        const std::u16string rest = url.substr(5);
-        return IsRemoteSource(rest) || (remote && IsRelativeUrl(rest) && rest.find(u',') == std::u16string::npos);
-    }
-};
-
 // Whether the path names a file inside the folder (compared without case, either slash).
 bool IsInsideFolder(const std::u16string& path, const std::u16string& folder)
 {
@@ -735,7 +680,7 @@ void CHtmlBodyOperations::RunImageOperation(int operation)
         break;
     case CollectRemoteImageUrls: {
         m_body.m_remoteImageUrls.clear();
-        const SourceBase base(m_body.m_document);
+        const ImageSourceBase base(m_body.m_document);
         const auto list = [&](const std::u16string& source) {
             STR_URL_PARTS parts;
             if (base.IsRemote(source) && ParseUrl(base.LoadedUrl(source), parts) && parts.schemeCode != 4)
@@ -753,7 +698,7 @@ void CHtmlBodyOperations::RunImageOperation(int operation)
         break;
     }
     case BlockRemoteImages: {
-        const SourceBase base(m_body.m_document);
+        const ImageSourceBase base(m_body.m_document);
         const auto blocks = [&](const std::u16string& source) {
             return base.IsRemote(source) && !UrlMatchesPrefixList(base.LoadedUrl(source), m_body.m_allowedUrlPrefixes);
         };
@@ -761,18 +706,12 @@ void CHtmlBodyOperations::RunImageOperation(int operation)
             if (blocks(currentSource(image)))
                 RestoreDataUrlPrefix(image.element);
         }
-        // Every other place an image loads from: "data:" goes in front of each remote URL.
-        EditImageUrls(*m_body.m_document, [&](std::u16string& text, const ImageUrlSpan& url) {
-            if (!blocks(url.url) || BeginsWithNoCaseW(UrlTextAsParsed(url.url), u"data:"))
-                return false;
-            text.insert(url.start, u"data:");
-            return true;
-        });
+        BlockRemoteImagePlaces(*m_body.m_document, base, blocks);
         break;
     }
     case UnblockRemoteImages: {
         // Only what blocking made is undone: a genuine data: image keeps its source.
-        const SourceBase base(m_body.m_document);
+        const ImageSourceBase base(m_body.m_document);
         for (STR_HTML_IMAGE& image : images) {
             if (base.IsBlocked(currentSource(image)))
                 StripDataUrlPrefix(image.element);

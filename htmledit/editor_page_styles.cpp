@@ -3,6 +3,7 @@
 #include "htmledit/html_editor.h"
 
 #include "htmledit/font_sizes.h"
+#include "htmledit/image_references.h"
 #include "htmledit/scratch_html.h"
 #include "htmledit/style_text.h"
 #include "platform/mshtml/element_helpers.h"
@@ -306,10 +307,15 @@ void HtmlEditor::BlockRemoteImages()
 {
     if (m_editMode == 1)
         return;
+    // The same blocking as the preview's: every place an image loads from, relative sources
+    // under a remote base included.
+    const ImageSourceBase base(m_document);
     for (const STR_HTML_IMAGE& image : m_imageElements) {
-        if (image.element && !IsLocalFile(image.source) && IsUrl(image.source))
+        if (image.element && base.IsRemote(image.source))
             RestoreDataUrlPrefix(image.element);
     }
+    if (m_document)
+        BlockRemoteImagePlaces(*m_document, base, [](const std::u16string&) { return true; });
 }
 
 void HtmlEditor::CacheOnlineImages(const std::vector<STR_FILE_INFO>& files)

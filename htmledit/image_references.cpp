@@ -221,3 +221,55 @@ std::u16string ResolveAgainstBase(const std::u16string& base, const std::u16stri
     const std::u16string directory = lastSlash == std::u16string::npos ? u"/" : path.substr(0, lastSlash + 1);
     return base.substr(0, pathStart) + directory + relative;
 }
+
+bool IsRemoteImageSource(const std::u16string& source)
+{
+    const std::u16string url = UrlTextAsParsed(source);
+    // Files, and the message's own parts and data.
+    for (const char16_t* local : {u"file:", u"cid:", u"mid:", u"data:"}) {
+        if (BeginsWithNoCaseW(url, local))
+            return false;
+    }
+    auto slash = [](char16_t c) { return c == u'/' || c == u'\\'; };
+    if (url.size() > 2 && slash(url[0]) && slash(url[1]))
+        return true;
+    return PathIsUrl(url);
+}
+
+ImageSourceBase::ImageSourceBase(const HtmlDocumentPtr& document)
+{
+    if (document)
+        base = UrlTextAsParsed(DocumentBaseHref(*document));
+    remote = !base.empty() && IsRemoteImageSource(base);
+}
+
+bool ImageSourceBase::IsRemote(const std::u16string& source) const
+{
+    return IsRemoteImageSource(source) || (remote && IsRelativeUrl(UrlTextAsParsed(source)));
+}
+
+std::u16string ImageSourceBase::LoadedUrl(const std::u16string& source) const
+{
+    const std::u16string url = UrlTextAsParsed(source);
+    return remote && IsRelativeUrl(url) ? ResolveAgainstBase(base, url) : url;
+}
+
+bool ImageSourceBase::IsBlocked(const std::u16string& source) const
+{
+    const std::u16string url = UrlTextAsParsed(source);
+    if (!BeginsWithNoCaseW(url, u"data:"))
+        return false;
+    const std::u16string rest = url.substr(5);
+    return IsRemoteImageSource(rest) || (remote && IsRelativeUrl(rest) && rest.find(u',') == std::u16string::npos);
+}
+
+void BlockRemoteImagePlaces(const HtmlNode& root, const ImageSourceBase& base,
+                            const std::function<bool(const std::u16string& source)>& blocks)
+{
+    EditImageUrls(root, [&](std::u16string& text, const ImageUrlSpan& url) {
+        if (!base.IsRemote(url.url) || !blocks(url.url) || BeginsWithNoCaseW(UrlTextAsParsed(url.url), u"data:"))
+            return false;
+        text.insert(url.start, u"data:");
+        return true;
+    });
+}

@@ -53,3 +53,30 @@ bool IsRelativeUrl(const std::u16string& url);
 // The relative URL resolved against a base of the "scheme://server/path" form, for listing;
 // the URL itself when the base has another form.
 std::u16string ResolveAgainstBase(const std::u16string& base, const std::u16string& relative);
+
+// A source that loads from another machine: a URL other than file:, cid:, mid: or data:, or a
+// protocol-relative ("//server/...") or UNC ("\\server\...") path, which a browser fetches as
+// well. The source is taken as a browser's URL parser takes it: blanks around it and tabs or
+// line breaks anywhere in it do not stop it from loading.
+bool IsRemoteImageSource(const std::u16string& source);
+
+// How the sources of one document load: a base that loads from another machine makes every
+// relative source load from there too.
+struct ImageSourceBase {
+    std::u16string base;
+    bool remote = false;
+
+    explicit ImageSourceBase(const HtmlDocumentPtr& document);
+    bool IsRemote(const std::u16string& source) const;
+    // The URL the source loads from, as far as it is known.
+    std::u16string LoadedUrl(const std::u16string& source) const;
+    // A source that blocking made: "data:" in front of a remote source. A data: image of the
+    // message itself ("data:image/png;base64,...", always with a comma) is none.
+    bool IsBlocked(const std::u16string& source) const;
+};
+
+// Blocks the remote sources of every place of the document besides IMG src (see
+// FindImageSourcePlaces) for which blocks is true: "data:" goes in front of each, so that
+// nothing loads and unblocking can take it away again.
+void BlockRemoteImagePlaces(const HtmlNode& root, const ImageSourceBase& base,
+                            const std::function<bool(const std::u16string& source)>& blocks);

@@ -15,6 +15,7 @@
 #include <QLayout>
 #include <QMouseEvent>
 #include <QMutex>
+#include <QRandomGenerator>
 #include <QResizeEvent>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -29,9 +30,14 @@
 #include <QWebEngineView>
 #include <algorithm>
 #include <cstdlib>
+#include <mimalloc.h>
 #include <map>
 #include <memory>
 #include <unistd.h>
+
+// The allocator is linked into the program, not into this library (sanitizer builds keep the C
+// library's): its setting is made only where it is there.
+#pragma weak mi_option_set
 
 namespace {
 
@@ -45,64 +51,73 @@ std::u16string FromQString(const QString& text)
     return text.toStdU16String();
 }
 
-// What the scheme serves for one host: its page's markup and the parts the page refers to.
+// What the scheme serves for one page: its markup and the parts it refers to.
 struct ServedPage
 {
+    QString folder; // "/<serial>-<random>/": the page's own address in its window's host
     QByteArray markup;
     std::map<std::string, PreviewResource> resources;
 };
 
+// Serves each host window's current page from memory, and only to that page: the window's host
+// name is its own ("h<n>"), each page it shows has a folder of its own in it, and an address of
+// a page shown before, of another window's page, or of a part the page does not hold gets
+// nothing; nothing is ever read from the disk. The pages of a window share one host, so that the
+// view keeps the one page process it has for it; as that process remembers the images it was
+// given by their address, a page's folder holds a random number besides its serial, so that no
+// later page can name an earlier page's parts.
 class PreviewSchemeHandler final : public QWebEngineUrlSchemeHandler
 {
   public:
     using QWebEngineUrlSchemeHandler::QWebEngineUrlSchemeHandler;
 
-    void Publish(const QString& host, std::shared_ptr<const ServedPage> page)
+    void Publish(const QString& window, std::shared_ptr<const ServedPage> page)
     {
         QMutexLocker lock(&m_mutex);
-        m_pages[host] = std::move(page);
+        m_pages[window] = std::move(page);
     }
-    void Withdraw(const QString& host)
+    void Withdraw(const QString& window)
     {
         QMutexLocker lock(&m_mutex);
-        m_pages.erase(host);
+        m_pages.erase(window);
     }
 
     void requestStarted(QWebEngineUrlRequestJob* job) override
     {
         const QUrl url = job->requestUrl();
+        const QString host = url.host();
         std::shared_ptr<const ServedPage> page;
         {
             QMutexLocker lock(&m_mutex);
-            // Each host name is one page of one host window: "<window>-<serial>".
-            const QString host = url.host().section(QLatin1Char('-'), 0, 0);
             const auto found = m_pages.find(host);
-            if (found != m_pages.end())
+            if (found != m_pages.end() && url.path().startsWith(found->second->folder))
                 page = found->second;
         }
-        if (!page) {
+        // The page is loaded by its window (no initiator); its parts only by the page itself.
+        const QUrl initiator = job->initiator();
+        const bool fromItself = initiator.scheme() == QLatin1String(kPreviewScheme) && initiator.host() == host;
+        if (!page || !(fromItself || initiator.isEmpty())) {
             job->fail(QWebEngineUrlRequestJob::UrlNotFound);
             return;
         }
-        const QString path = url.path();
-        if (path.isEmpty() || path == QLatin1String("/")) {
+        const QString path = url.path().mid(page->folder.size());
+        if (path.isEmpty()) {
             Reply(job, "text/html; charset=utf-8", page->markup);
             return;
         }
-        const auto part = page->resources.find(path.mid(1).toStdString());
+        const auto part = fromItself ? page->resources.find(path.toStdString()) : page->resources.end();
         if (part == page->resources.end()) {
             job->fail(QWebEngineUrlRequestJob::UrlNotFound);
             return;
         }
-        Reply(job, QByteArray::fromStdString(part->second.mimeType),
-              QByteArray::fromStdString(part->second.bytes));
+        Reply(job, QByteArray::fromStdString(part->second.mimeType), part->second.bytes);
     }
 
   private:
     static void Reply(QWebEngineUrlRequestJob* job, const QByteArray& mimeType, const QByteArray& bytes)
     {
         auto* buffer = new QBuffer(job);
-        buffer->setData(bytes);
+        buffer->setData(bytes); // shared, not copied
         buffer->open(QIODevice::ReadOnly);
         job->reply(mimeType, buffer);
     }
@@ -265,6 +280,12 @@ void PreparePreviewEngine()
     if (done)
         return;
     done = true;
+    // The view draws on the window's thread into pictures made anew for every frame, and pages
+    // are made from buffers of the message's size: memory the allocator gave back to the system
+    // at once would be faulted in again page by page on the window's thread. Freed memory stays
+    // with the program a second before it is given back.
+    if (&mi_option_set != nullptr)
+        mi_option_set(mi_option_decommit_delay, 1000);
     // The engine's sandbox cannot run as root; everyone else keeps it.
     if (::geteuid() == 0)
         ::setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 1);
@@ -416,14 +437,17 @@ void WebBrowserEx::ShowHeaderLines(const PreviewPage& page)
 void WebBrowserEx::ShowPage(const PreviewPage& page)
 {
     ShowHeaderLines(page);
+    // A new address for every page, so that the view never shows an older one from its cache
+    // and nothing of an older page is served any more.
     auto served = std::make_shared<ServedPage>();
-    served->markup = page.markup; // shared, not copied
-    served->resources = page.resources;
+    served->folder = QStringLiteral("/%1-%2/")
+                         .arg(++m_serial)
+                         .arg(QRandomGenerator::system()->generate64(), 16, 16, QLatin1Char('0'));
+    served->markup = page.markup;       // shared, not copied
+    served->resources = page.resources; // the parts' bytes shared, not copied
+    const QUrl url(QStringLiteral("%1://%2%3").arg(QLatin1String(kPreviewScheme), m_pageHost, served->folder));
     PreviewProfile();
     g_schemeHandler->Publish(m_pageHost, std::move(served));
-    // A new address for every page, so that the view never shows an older one from its cache.
-    const QUrl url(
-        QStringLiteral("%1://%2-%3/").arg(QLatin1String(kPreviewScheme), m_pageHost).arg(++m_serial));
     // Not from inside the view's own navigation handling: the load starts once that returns.
     auto* view = static_cast<PreviewWebPage*>(m_page);
     view->ExpectLoad(url);

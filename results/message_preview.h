@@ -25,7 +25,7 @@
 struct PreviewResource
 {
     std::string mimeType;
-    std::string bytes;
+    QByteArray bytes; // shared, never copied on the way to the view
 };
 
 struct PreviewPage
@@ -33,7 +33,8 @@ struct PreviewPage
     HtmlDocumentPtr document; // never null once built
     // The document's markup as the view is given it (UTF-8); empty until written.
     QByteArray markup;
-    // Parts the page refers to by relative address ("part/1", ...).
+    // Parts the page refers to by relative address: the message's parts ("part/1", ...) and
+    // the long "data:" images taken out of its markup ("part/d1", ...).
     std::map<std::string, PreviewResource> resources;
     // The message's header lines as label and value ("From:", ...): plain text, never markup,
     // each value one line (see PreviewHeaderValue).
@@ -50,8 +51,13 @@ PreviewPage MakeEmptyPreviewPage();
 PreviewPage MakeHtmlPreviewPage(const std::u16string& html);
 // Reads the message file and builds its page, markup and links included; a file that
 // cannot be read gives a page that says so, never an error of the view. The message's parts are
-// read into memory: nothing is written to the temporary folder. When cancelled turns true the
-// work stops at its next step and the page is left incomplete (it is not to be shown).
+// read into memory: nothing is written to the temporary folder. A long base64 "data:" image
+// (kPreviewLeastTakenDataUrl characters and more) is taken out of the markup before it is
+// parsed, and where the page loads it as an image it becomes one of the page's parts, so that
+// neither our parser nor the view's goes through its text; elsewhere it stays as written.
+// When cancelled turns true the work stops at its next step and the page is left incomplete
+// (it is not to be shown).
+inline constexpr size_t kPreviewLeastTakenDataUrl = 2048;
 PreviewPage MakeMessagePreviewPage(const std::u16string& path, const std::u16string& tempFolder,
                                    const std::atomic<bool>* cancelled = nullptr);
 

@@ -170,6 +170,44 @@ TEST(EditorPageStyles, RemoteImagesOnlyWhileViewingAndNeverLocalOnes)
     EXPECT_EQ(source, u"data:http://b.example/y.png");
 }
 
+// Blocking in the viewer covers every place an image loads from, as the preview's does, and
+// leaves the message's own and local sources alone.
+TEST(EditorPageStyles, BlockingRemoteImagesCoversEveryPlaceAnImageLoadsFrom)
+{
+    struct Case {
+        const char16_t* body;
+        const char16_t* blocked;
+    };
+    const Case cases[] = {
+        {u"<IMG src=\"http://e.com/a.png\">", u"<IMG src=\"data:http://e.com/a.png\">"},
+        {u"<IMG src=\" //e.com/a.png\">", u"<IMG src=\"data: //e.com/a.png\">"},
+        {u"<IMG srcset=\"http://e.com/a.png 1x, b.png 2x\">", u"<IMG srcset=\"data:http://e.com/a.png 1x, b.png 2x\">"},
+        {u"<PICTURE><SOURCE srcset=\"https://e.com/p.webp\"><IMG src=\"cid:x\"></PICTURE>",
+         u"<PICTURE><SOURCE srcset=\"data:https://e.com/p.webp\"><IMG src=\"cid:x\"></PICTURE>"},
+        {u"<INPUT type=image src=\"http://e.com/i.png\">", u"<INPUT type=image src=\"data:http://e.com/i.png\">"},
+        {u"<TABLE background=\"http://e.com/t.png\"><TBODY><TR><TD background=\"http://e.com/d.png\">x</TD></TR></TBODY></TABLE>",
+         u"<TABLE background=\"data:http://e.com/t.png\">\r\n<TBODY>\r\n<TR>\r\n<TD background=\"data:http://e.com/d.png\">x</TD></TR></TBODY></TABLE>"},
+        {u"<DIV style=\"background: url(http://e.com/s.png)\">x</DIV>",
+         u"<DIV style=\"background: url(data:http://e.com/s.png)\">x</DIV>"},
+        {u"<VIDEO poster=\"http://e.com/v.png\"></VIDEO>", u"<VIDEO poster=\"data:http://e.com/v.png\"></VIDEO>"},
+        {u"<BASE href=\"http://e.com/dir/\"><IMG src=\"rel.png\">", u"<BASE href=\"http://e.com/dir/\"><IMG src=\"data:rel.png\">"},
+        {u"<IMG src=\"file:///local.png\"><IMG src=\"cid:a\"><IMG src=\"data:image/png;base64,iVBO\"><IMG src=\"rel.png\">",
+         u"<IMG src=\"file:///local.png\"><IMG src=\"cid:a\"><IMG src=\"data:image/png;base64,iVBO\"><IMG src=rel.png>"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(EditorScenario::Utf8(c.body));
+        EditorScenario scenario;
+        scenario.Load(c.body, 0);
+        scenario.Editor().BlockRemoteImages();
+        EXPECT_EQ(scenario.Document()->Body()->InnerHtml(), c.blocked);
+    }
+    // Editing: nothing changes.
+    EditorScenario editing;
+    editing.Load(u"<IMG src=\"http://e.com/a.png\">", 1);
+    editing.Editor().BlockRemoteImages();
+    EXPECT_EQ(editing.Document()->Body()->InnerHtml(), u"<IMG src=\"http://e.com/a.png\">");
+}
+
 TEST(EditorPageStyles, OnlineImagesTakeTheirCachedCopy)
 {
     EditorScenario scenario;

@@ -315,6 +315,65 @@ TEST(BrowserHost, MessageWithAnEmbeddedImageShowsWithTheStylesOfItsHeadInTheirOr
     EXPECT_TRUE(LogoLoads(pane));
 }
 
+// The width of the picture at the address once the shown page has tried to load it (0 when
+// nothing was served); -1 when it never finished.
+int ProbedImageWidth(WebBrowserEx& host, const QString& url)
+{
+    static int probes = 0;
+    const QString id = QStringLiteral("probe%1").arg(++probes);
+    Evaluate(host, QStringLiteral("var i = new Image(); i.id = '%1'; i.src = '%2'; document.body.appendChild(i); 1")
+                       .arg(id, url));
+    const QString image = QStringLiteral("document.getElementById('%1')").arg(id);
+    if (!WaitFor([&] { return Evaluate(host, image + QStringLiteral(".complete")).toBool(); }, 5000))
+        return -1;
+    return Evaluate(host, image + QStringLiteral(".naturalWidth")).toInt();
+}
+
+// A long "data:" picture is shown from the page's own part; the scheme serves a page's parts
+// only to that page while its window shows it: never to the page shown after it, nor to
+// another window's page, and nothing under a path the page makes up. (An address the view has
+// loaded before it keeps in memory for its pages; a query makes the probe reach the scheme.)
+TEST(BrowserHost, PagePartsAreServedOnlyToTheirPageWhileItIsShown)
+{
+    // The 2-pixel picture, with blanks inside its base64 text as long lines have them.
+    const std::string picture = "iVBORw0KGgoAAAANSUhEUgAAAAIAAAACCAIAAAD91JpzAAAAEElEQVR4nGP4z8AARAwQCgAf7gP9i18U1AAAAABJRU5ErkJggg==";
+    const std::string longData = "data:image/png;base64," + picture.substr(0, 40) + std::string(2100, ' ') + picture.substr(40);
+    ScratchFolder folder;
+    folder.Write("data.eml", "From: a@b.c\r\nSubject: Data\r\nContent-Type: text/html; charset=utf-8\r\n\r\n"
+                             "<html><body><p>Logo: <img id=logo src=\"" + longData + "\"></p></body></html>\r\n");
+    cwbPreviewPaneClass pane;
+    cwbPreviewPaneClass other;
+    for (cwbPreviewPaneClass* host : {&pane, &other}) {
+        host->resize(400, 300);
+        host->show();
+    }
+    ASSERT_TRUE(Show(pane, [&] { pane.Navigate(folder.Text("data.eml")); }));
+    EXPECT_TRUE(LogoLoads(pane));
+    ASSERT_EQ(Evaluate(pane, QStringLiteral("document.getElementById('logo').getAttribute('src')")).toString(),
+              QStringLiteral("part/d1"));
+    const QUrl dataPage = pane.View()->url();
+    EXPECT_EQ(ProbedImageWidth(pane, QStringLiteral("part/d1")), 2);
+    EXPECT_EQ(ProbedImageWidth(pane, dataPage.resolved(QUrl(QStringLiteral("part/d1?1"))).toString()), 2);
+    for (const char* made : {"part/d2", "part/../part/d1x", "/etc/hostname", "part/%2Fetc%2Fhostname", "../part/d1"})
+        EXPECT_EQ(ProbedImageWidth(pane, QString::fromLatin1(made)), 0) << made;
+
+    // The next page of the window (the same message again, with a part of the same name): the
+    // last page's parts are gone.
+    ASSERT_TRUE(Show(pane, [&] { pane.Navigate(folder.Text("data.eml")); }));
+    EXPECT_TRUE(LogoLoads(pane));
+    EXPECT_NE(pane.View()->url(), dataPage);
+    EXPECT_EQ(ProbedImageWidth(pane, dataPage.resolved(QUrl(QStringLiteral("part/d1?2"))).toString()), 0);
+    EXPECT_EQ(ProbedImageWidth(pane, QStringLiteral("part/d1?2")), 2);
+
+    // Another window's page, shown at the same time, is out of reach.
+    ASSERT_TRUE(Show(other, [&] { other.Navigate(folder.Text("data.eml")); }));
+    EXPECT_TRUE(LogoLoads(other));
+    const QUrl otherPart = other.View()->url().resolved(QUrl(QStringLiteral("part/d1")));
+    EXPECT_EQ(ProbedImageWidth(other, otherPart.toString()), 2);
+    EXPECT_EQ(ProbedImageWidth(pane, otherPart.toString()), 0);
+    EXPECT_EQ(ProbedImageWidth(pane, other.View()->url().toString()), 0);
+}
+
 TEST(BrowserHost, InlineImageWithoutANameIsShown)
 {
     ScratchFolder folder;

@@ -4,6 +4,8 @@
 #include "platform/mshtml/element_helpers.h"
 #include "results/message_preview.h"
 #include "support/scratch_folder.h"
+#include "text/base64.h"
+#include "text/codepage.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -67,8 +69,73 @@ TEST(MessagePreview, CidImagesPointAtTheSavedPartsAndOthersStay)
     EXPECT_EQ(GetElementAttribute(images[1], u"src"), u"cid:missing@example.com");
     ASSERT_EQ(page.resources.count("part/1"), 1u);
     EXPECT_EQ(page.resources.at("part/1").mimeType, "image/png");
-    EXPECT_EQ(page.resources.at("part/1").bytes, std::string("\x89PNG\r\n\x1a\n", 8));
+    EXPECT_EQ(page.resources.at("part/1").bytes.toStdString(), std::string("\x89PNG\r\n\x1a\n", 8));
     EXPECT_EQ(HeaderLine(page, u"Subject:"), u"Figures");
+}
+
+// Long base64 "data:" images are parts of the page wherever the page loads them as images,
+// decoded once; the same text anywhere else, and every address the view would not show as an
+// image, stays exactly as written.
+TEST(MessagePreview, LongDataImagesBecomePartsOfThePageAndOtherTextStays)
+{
+    std::string picture = "\x89PNG\r\n\x1a\n";
+    for (int i = 0; picture.size() < 3000; ++i)
+        picture += static_cast<char>(i * 7 % 256);
+    const std::string data = Base64EncodeText(picture, kBase64NoLineBreaks); // 4,000 characters, padded
+    const std::string wrapped = Base64EncodeText(picture, 0);                // in lines of 76
+    const std::string url = "data:image/png;base64," + data;
+    const std::string odd = "data:image/png;base64," + data.substr(0, 2049); // no base64 length
+    const std::string html =
+        "<html><head><style>.hero{background:url(\"" + url + "\")}</style></head><body>"
+        "<img id=a src=\"" + url + "\">"
+        "<img id=b src='DATA:Image/PNG;name=x.png;BASE64," + wrapped + "'>"
+        "<img id=c srcset=\"" + url + " 2x, small.png 1x\">"
+        "<table><tr><td id=d background=\"" + url + "\">cell</td></tr></table>"
+        "<img id=e src=\"data:image/png;base64,iVBORw0KGgo=\">"
+        "<img id=f src=\"data:text/html;base64," + data + "\">"
+        "<img id=g src=\"" + odd + "\">"
+        "<a id=h href=\"" + url + "\" title=\"" + url + "\">" + url + "</a>"
+        "<!--" + url + "--></body></html>";
+    ScratchFolder folder;
+    folder.Write("m.eml", "From: a@b.c\r\nSubject: Data\r\nContent-Type: text/html; charset=utf-8\r\n\r\n" +
+                              html + "\r\n");
+    const PreviewPage page = MakeMessagePreviewPage(folder.Text("m.eml"), folder.Text("tmp"));
+    const auto wide = [](const std::string& text) { return NarrowToWide(text, kCodePageUtf8, kCodePageUtf8); };
+    const auto byId = [&](const char16_t* id) {
+        for (const HtmlElementPtr& element : page.document->All())
+            if (element->Id() == id)
+                return element;
+        return HtmlElementPtr();
+    };
+
+    const std::u16string address = GetElementAttribute(byId(u"a"), u"src");
+    EXPECT_TRUE(address.rfind(u"part/d", 0) == 0) << WideToNarrow(address.substr(0, 80), kCodePageUtf8, kCodePageUtf8);
+    ASSERT_EQ(page.resources.count(WideToNarrow(address, kCodePageUtf8, kCodePageUtf8)), 1u);
+    const PreviewResource& part = page.resources.at(WideToNarrow(address, kCodePageUtf8, kCodePageUtf8));
+    EXPECT_EQ(part.mimeType, "image/png");
+    EXPECT_EQ(part.bytes.toStdString(), picture);
+    const std::u16string other = GetElementAttribute(byId(u"b"), u"src");
+    ASSERT_TRUE(other.rfind(u"part/d", 0) == 0);
+    EXPECT_EQ(page.resources.at(WideToNarrow(other, kCodePageUtf8, kCodePageUtf8)).bytes.toStdString(), picture);
+    EXPECT_EQ(GetElementAttribute(byId(u"c"), u"srcset").find(u"part/d"), 0u);
+    EXPECT_EQ(GetElementAttribute(byId(u"c"), u"srcset").find(u"small.png 1x") != std::u16string::npos, true);
+    EXPECT_EQ(GetElementAttribute(byId(u"d"), u"background").find(u"part/d"), 0u);
+    const std::u16string sheet = page.document->GetElementsByTagName(u"STYLE").Item(1)->InnerHtml();
+    EXPECT_NE(sheet.find(u"url(\"part/d"), std::u16string::npos) << WideToNarrow(sheet.substr(0, 200), kCodePageUtf8, kCodePageUtf8);
+
+    // Short ones, other types and texts no image can be made of stay in the markup.
+    EXPECT_EQ(GetElementAttribute(byId(u"e"), u"src"), u"data:image/png;base64,iVBORw0KGgo=");
+    EXPECT_EQ(GetElementAttribute(byId(u"f"), u"src"), wide("data:text/html;base64," + data));
+    EXPECT_EQ(GetElementAttribute(byId(u"g"), u"src"), wide(odd));
+    // Links, other attributes, text and comments keep the text as written.
+    EXPECT_EQ(GetElementAttribute(byId(u"h"), u"href"), wide(url));
+    EXPECT_EQ(GetElementAttribute(byId(u"h"), u"title"), wide(url));
+    EXPECT_EQ(byId(u"h")->InnerText(), wide(url));
+    const std::u16string markup = PreviewPageMarkup(page);
+    EXPECT_NE(markup.find(u"<!--" + wide(url) + u"-->"), std::u16string::npos);
+    EXPECT_EQ(markup.find(u"prvxdata"), std::u16string::npos);
+    // What the view is given is what the document holds.
+    EXPECT_EQ(page.markup.size(), static_cast<qsizetype>(WideToNarrow(markup, kCodePageUtf8, kCodePageUtf8).size()));
 }
 
 TEST(MessagePreview, PlainBodyIsEscapedInAPreBlock)
@@ -175,7 +242,7 @@ TEST(MessagePreview, ShowingAMessageLeavesNoFilesBehind)
     for (int view = 0; view < 3; ++view) {
         const PreviewPage page = MakeMessagePreviewPage(folder.Text("m.eml"), folder.Text("tmp"));
         ASSERT_EQ(page.resources.count("part/1"), 1u);
-        EXPECT_EQ(page.resources.at("part/1").bytes, std::string("\x89PNG\r\n\x1a\n", 8));
+        EXPECT_EQ(page.resources.at("part/1").bytes.toStdString(), std::string("\x89PNG\r\n\x1a\n", 8));
     }
     std::vector<std::string> files;
     for (const auto& entry : std::filesystem::directory_iterator(folder.Native("tmp")))
