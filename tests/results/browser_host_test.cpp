@@ -82,6 +82,14 @@ bool Show(WebBrowserEx& host, const std::function<void()>& action)
     return ok;
 }
 
+// Puts the pane on the screen at 400 by 300 and shows the address (a message file's path, say).
+bool ShowInPane(cwbPreviewPaneClass& pane, const std::u16string& address)
+{
+    pane.resize(400, 300);
+    pane.show();
+    return Show(pane, [&] { pane.Navigate(address); });
+}
+
 const char kCidMessage[] =
     "From: Alice <alice@example.com>\r\n"
     "Subject: Picture\r\n"
@@ -107,9 +115,7 @@ TEST(BrowserHost, RemoteContentDoesNotLoadAndScriptsDoNotRun)
     LoopbackHttpServer server("GIF89a", true);
     const QString remote = QString::fromStdString(server.UrlText("/pixel.gif"));
     cwbPreviewPaneClass pane;
-    pane.resize(400, 300);
-    pane.show();
-    ASSERT_TRUE(Show(pane, [&] { pane.Navigate(u"about:blank"); }));
+    ASSERT_TRUE(ShowInPane(pane, u"about:blank"));
     const QString body =
         QStringLiteral("<img id=remote src=\"%1\"><div style=\"background:url(%1?css)\">x</div>"
                        "<link rel=stylesheet href=\"%1?sheet\"><iframe src=\"%1?frame\"></iframe>"
@@ -131,9 +137,7 @@ TEST(BrowserHost, EmbeddedImageOfAMessageIsShown)
     ScratchFolder folder;
     folder.Write("m.eml", kCidMessage);
     cwbPreviewPaneClass pane;
-    pane.resize(400, 300);
-    pane.show();
-    ASSERT_TRUE(Show(pane, [&] { pane.Navigate(folder.Text("m.eml")); }));
+    ASSERT_TRUE(ShowInPane(pane, folder.Text("m.eml")));
     EXPECT_TRUE(LogoLoads(pane));
     EXPECT_TRUE(HasHeaderLine(pane, "Subject: Picture"));
 }
@@ -213,9 +217,7 @@ TEST(BrowserHost, ClickedLinksOpenOnTheDesktopAndNothingElseDoes)
     auto launcher = std::make_shared<RecordingLauncher>();
     const auto previous = SetProcessLauncher(launcher);
     cwbPreviewPaneClass pane;
-    pane.resize(400, 300);
-    pane.show();
-    ASSERT_TRUE(Show(pane, [&] { pane.Navigate(u"about:blank"); }));
+    ASSERT_TRUE(ShowInPane(pane, u"about:blank"));
     const std::u16string body =
         u"<meta http-equiv=refresh content=\"0;url=https://example.com/refresh\">"
         u"<a id=same href=\"HTTP://Example.COM/Same\" style=\"display:block;height:30px\">same</a>"
@@ -242,9 +244,7 @@ TEST(BrowserHost, ClickedLinksOpenOnTheDesktopAndNothingElseDoes)
 TEST(BrowserHost, TextSelectedInTheViewBecomesTheDocumentsSelectionRange)
 {
     cwbPreviewPaneClass pane;
-    pane.resize(400, 300);
-    pane.show();
-    ASSERT_TRUE(Show(pane, [&] { pane.Navigate(u"about:blank"); }));
+    ASSERT_TRUE(ShowInPane(pane, u"about:blank"));
     ASSERT_TRUE(Show(pane, [&] {
         pane.SetBodyHtml(u"<div>first line</div><div>second <b>bold</b> words</div><p>no&nbsp;break</p>", 1);
     }));
@@ -305,9 +305,7 @@ TEST(BrowserHost, MessageWithAnEmbeddedImageShowsWithTheStylesOfItsHeadInTheirOr
                                          "</body></html>",
                                          "Content-Type: image/png; name=\"logo.png\"\r\n"));
     cwbPreviewPaneClass pane;
-    pane.resize(400, 300);
-    pane.show();
-    ASSERT_TRUE(Show(pane, [&] { pane.Navigate(folder.Text("m.eml")); }));
+    ASSERT_TRUE(ShowInPane(pane, folder.Text("m.eml")));
     EXPECT_EQ(Evaluate(pane, QStringLiteral("getComputedStyle(document.getElementById('big')).color")).toString(),
               QStringLiteral("rgb(0, 0, 255)"));
     EXPECT_EQ(Evaluate(pane, QStringLiteral("getComputedStyle(document.getElementById('big')).fontSize")).toString(),
@@ -382,9 +380,7 @@ TEST(BrowserHost, InlineImageWithoutANameIsShown)
                                          "</body></html>",
                                          "Content-Type: image/png\r\n"));
     cwbPreviewPaneClass pane;
-    pane.resize(400, 300);
-    pane.show();
-    ASSERT_TRUE(Show(pane, [&] { pane.Navigate(folder.Text("m.eml")); }));
+    ASSERT_TRUE(ShowInPane(pane, folder.Text("m.eml")));
     EXPECT_TRUE(LogoLoads(pane));
 }
 
@@ -525,9 +521,7 @@ TEST(BrowserHost, ClickedFileLinkShowsItsMessageInThePane)
     auto launcher = std::make_shared<RecordingLauncher>();
     const auto previous = SetProcessLauncher(launcher);
     cwbPreviewPaneClass pane;
-    pane.resize(400, 300);
-    pane.show();
-    ASSERT_TRUE(Show(pane, [&] { pane.Navigate(folder.Text("m.eml")); }));
+    ASSERT_TRUE(ShowInPane(pane, folder.Text("m.eml")));
     ASSERT_TRUE(WaitFor([&] { return pane.View()->focusProxy() != nullptr; }));
     ASSERT_EQ(pane.Core().Links().size(), 1u);
     ClickElement(pane, QStringLiteral("file"));
@@ -553,9 +547,7 @@ TEST(BrowserHost, ClickedInPageLinkScrollsToItsTarget)
     auto launcher = std::make_shared<RecordingLauncher>();
     const auto previous = SetProcessLauncher(launcher);
     cwbPreviewPaneClass pane;
-    pane.resize(400, 300);
-    pane.show();
-    ASSERT_TRUE(Show(pane, [&] { pane.Navigate(folder.Text("m.eml")); }));
+    ASSERT_TRUE(ShowInPane(pane, folder.Text("m.eml")));
     ASSERT_TRUE(WaitFor([&] { return pane.View()->focusProxy() != nullptr; }));
     EXPECT_EQ(Evaluate(pane, QStringLiteral("window.scrollY")).toInt(), 0);
     ClickElement(pane, QStringLiteral("jump"));
