@@ -8,6 +8,7 @@
 #include "text/char_classes.h"
 #include "text/nocase.h"
 
+#include <algorithm>
 #include <climits>
 
 namespace {
@@ -326,14 +327,57 @@ void ReadRangeContent(const HtmlTextRange& range, bool stripDiv, bool stripBlock
 
 namespace {
 
-// Block edges inside a line (its BLOCKQUOTEs) show as line breaks in the rendered text; they
-// are no characters of the line.
-void DropEdgeBreaks(std::u16string& text)
+// Whether the unit is a line break that a block's edge makes (not a BR, not preformatted text).
+bool IsBlockEdgeBreak(const HtmlDocumentPtr& document, const HtmlRenderedUnit& unit)
 {
-    while (text.starts_with(htmltext::kLineBreak))
+    if (unit.text != htmltext::kLineBreak)
+        return false;
+    auto at = HtmlMarkupPointer::Create();
+    if (!at->MoveToMarkupPosition(document, unit.start))
+        return true;
+    const HtmlMarkupStep step = at->Right(false);
+    return step.context != HtmlMarkupContext::Text &&
+           !(step.context == HtmlMarkupContext::NoScope && step.element && step.element->TagName() == u"BR");
+}
+
+// One side of the range within its lines: its markup and text, and its length as moves count
+// it from the range (a line break or an image one character). Block edges inside a line (its
+// BLOCKQUOTEs) show as line breaks at the side's ends; they are no characters of the line, but
+// a move from the range passes those on the range's side.
+void ReadSide(const HtmlTextRange& part, const std::u16string& outerTag, bool after, std::u16string& html,
+              std::u16string& text, int& length)
+{
+    const bool line = outerTag == htmltext::kDiv;
+    ReadRangeContent(part, line, line, html, text);
+    if (!line)
+        html = StripOuterTag(html, outerTag);
+    const HtmlDocumentPtr& document = part.Document();
+    const HtmlRenderedTextPtr rendered = RenderedTextOf(document->Body());
+    const std::vector<HtmlRenderedUnit>& units = rendered->units;
+    const long first = part.Start().MarkupPosition();
+    const long last = part.End().MarkupPosition();
+    // The units of the side's text.
+    auto begin = std::partition_point(units.begin(), units.end(),
+                                      [first](const HtmlRenderedUnit& unit) { return unit.start < first; });
+    auto end = begin;
+    while (end != units.end() && end->end <= last)
+        ++end;
+    // The side's characters without its edge breaks: [textBegin, textEnd).
+    auto textBegin = begin;
+    auto textEnd = end;
+    while (textBegin != textEnd && IsBlockEdgeBreak(document, *textBegin) && text.starts_with(htmltext::kLineBreak)) {
         text.erase(0, htmltext::kLineBreak.size());
-    while (text.ends_with(htmltext::kLineBreak))
+        ++textBegin;
+    }
+    while (textBegin != textEnd && IsBlockEdgeBreak(document, *(textEnd - 1)) &&
+           text.ends_with(htmltext::kLineBreak)) {
         text.resize(text.size() - htmltext::kLineBreak.size());
+        --textEnd;
+    }
+    if (textBegin == textEnd)
+        length = 0;
+    else
+        length = static_cast<int>(after ? textEnd - begin : end - textBegin);
 }
 
 // The context between the range and the inner edges of first and last.
@@ -341,22 +385,10 @@ void ReadContextBetween(const HtmlTextRange& range, const HtmlMarkupPointer& fir
                         const std::u16string& outerTag, STR_LINE_CONTEXT& context)
 {
     const HtmlTextRangePtr part = range.Duplicate();
-    if (!first.IsEqualTo(range.Start()) && part->MoveToPointers(first, range.Start())) {
-        ReadRangeContent(*part, outerTag == htmltext::kDiv, outerTag == htmltext::kDiv, context.beforeHtml,
-                         context.beforeText);
-        if (outerTag != htmltext::kDiv)
-            context.beforeHtml = StripOuterTag(context.beforeHtml, outerTag);
-        DropEdgeBreaks(context.beforeText);
-        context.beforeLength = static_cast<int>(context.beforeText.size());
-    }
-    if (!range.End().IsEqualTo(last) && part->MoveToPointers(range.End(), last)) {
-        ReadRangeContent(*part, outerTag == htmltext::kDiv, outerTag == htmltext::kDiv, context.afterHtml,
-                         context.afterText);
-        if (outerTag != htmltext::kDiv)
-            context.afterHtml = StripOuterTag(context.afterHtml, outerTag);
-        DropEdgeBreaks(context.afterText);
-        context.afterLength = static_cast<int>(context.afterText.size());
-    }
+    if (!first.IsEqualTo(range.Start()) && part->MoveToPointers(first, range.Start()))
+        ReadSide(*part, outerTag, false, context.beforeHtml, context.beforeText, context.beforeLength);
+    if (!range.End().IsEqualTo(last) && part->MoveToPointers(range.End(), last))
+        ReadSide(*part, outerTag, true, context.afterHtml, context.afterText, context.afterLength);
 }
 
 } // namespace

@@ -206,6 +206,21 @@ TEST(EditorFormatting, FontSizeOverLinesWrapsEachLinesPart)
     EXPECT_EQ(scenario.Body(), u"<DIV>one</DIV>\r\n<DIV>\r\n<BLOCKQUOTE>two</BLOCKQUOTE></DIV>\r\n<DIV>three</DIV>");
 }
 
+TEST(EditorFormatting, FontSizeOverAWholeFontTakesItsPlaceAndUndoes)
+{
+    // The new FONT holds all the old one did, so it replaces it; undo gives the old one back
+    // with its content in order.
+    EditorScenario scenario;
+    scenario.Load(u"<DIV><FONT style=\"font-size:9pt;\">a<STRONG>b</STRONG></FONT></DIV>");
+    const std::u16string before = scenario.Body();
+    scenario.Select(0, 2);
+    EXPECT_EQ(scenario.Editor().SetFontSize(3), S_OK);
+    EXPECT_EQ(scenario.Body(), u"<DIV><FONT style=\"font-size:12pt;\">a<STRONG>b</STRONG></FONT></DIV>")
+        << scenario.Dump();
+    scenario.Editor().Undo();
+    EXPECT_EQ(scenario.Body(), before) << scenario.Dump();
+}
+
 TEST(EditorFormatting, CharacterFormatOnTextAndAtACaret)
 {
     EditorScenario scenario;

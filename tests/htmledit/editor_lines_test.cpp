@@ -955,3 +955,89 @@ TEST(EditorLines, EnterInALinkInAQuotedLineKeepsTheLinkWhole)
         EXPECT_EQ(scenario.Body(), before);
     }
 }
+
+TEST(EditorLines, EnterInLinesInsideLinesAndBesideQuotesKeepsEveryCharacterOnce)
+{
+    // Lines that hold a line break, another line, or a quote beside other content: the split
+    // moves the rest of the line exactly once, and the lines after it stay as they were.
+    const std::u16string link = u"<A href=\"http://n.example/\">";
+    struct Case {
+        const char* name;
+        std::u16string body;
+        long start, end;
+        bool shift;
+        std::u16string lines;
+    };
+    const std::vector<Case> cases = {
+        {"Shift+Enter before a BR", u"<DIV>ab<BR>cd</DIV><DIV>next</DIV>", 1, 1, true,
+         u"<DIV>a</DIV><DIV>b<BR>cd</DIV><DIV>next</DIV>"},
+        {"Shift+Enter at a BR", u"<DIV>outer<BR>tail</DIV><DIV>x</DIV>", 5, 5, true,
+         u"<DIV>outer</DIV><DIV><BR>tail</DIV><DIV>x</DIV>"},
+        {"Shift+Enter in a line holding a line", u"<DIV>outer <B>b</B><DIV>inner one</DIV>tail</DIV><DIV>after</DIV>",
+         1, 2, true, u"<DIV>o</DIV><DIV>ter <B>b</B><DIV>inner one</DIV>tail</DIV><DIV>after</DIV>"},
+        {"Shift+Enter just before a line inside the line",
+         u"<DIV>q<I>i</I><DIV>" + link + u"qh</A>q</DIV></DIV><DIV>x</DIV>", 1, 2, true,
+         u"<DIV>q<I></I></DIV><DIV><I></I><DIV>" + link + u"qh</A>q</DIV></DIV><DIV>x</DIV>"},
+        {"Enter in a quote with text after it in the line", u"<DIV><BLOCKQUOTE>ab</BLOCKQUOTE>tail</DIV>", 1, 1,
+         false, u"<DIV><BLOCKQUOTE>a</BLOCKQUOTE><BLOCKQUOTE>b</BLOCKQUOTE>tail</DIV>"},
+        {"Enter in a quote inside a quote with text", u"<DIV><BLOCKQUOTE>a<BLOCKQUOTE>bq</BLOCKQUOTE>r</BLOCKQUOTE></DIV>",
+         3, 3, false, u"<DIV><BLOCKQUOTE>a<BLOCKQUOTE>b</BLOCKQUOTE><BLOCKQUOTE>q</BLOCKQUOTE>r</BLOCKQUOTE></DIV>"},
+        {"Enter over a link in a quoted line inside a line",
+         u"<DIV>x<DIV><BLOCKQUOTE>qu" + link + u"link</A>ed</BLOCKQUOTE></DIV></DIV>", 4, 6, false,
+         u"<DIV>x<DIV><BLOCKQUOTE>qu</BLOCKQUOTE></DIV><DIV>&nbsp;</DIV><DIV><BLOCKQUOTE>" + link +
+             u"nk</A>ed</BLOCKQUOTE></DIV></DIV>"},
+        {"Enter over a link in a definition term", u"<DIV><DL><DT>ab" + link + u"link</A></DT></DL></DIV>", 1, 4,
+         false, u"<DIV><DL><DT>a" + link + u"nk</A></DT><DD>&nbsp;</DD></DL></DIV>"},
+    };
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.name);
+        EditorScenario scenario;
+        scenario.Load(each.body);
+        const std::u16string before = scenario.Body();
+        scenario.Select(each.start, each.end);
+        scenario.KeyDown(kEnter, each.shift);
+        EXPECT_EQ(Flat(scenario.Body()), each.lines) << scenario.Dump();
+        scenario.Editor().UndoAll();
+        EXPECT_EQ(scenario.Body(), before) << scenario.Dump();
+    }
+}
+
+TEST(EditorLines, DeletingInLinesInsideLinesTakesWhatIsSelectedAndUndoes)
+{
+    struct Case {
+        const char* name;
+        std::u16string body;
+        long start, end;   // -1: from the first line's start to after its end
+        const char16_t* lines;
+    };
+    const std::vector<Case> cases = {
+        {"a caret in an empty line inside a line", u"<DIV>b<DIV>d1</DIV><DIV>&nbsp;</DIV><DIV>d2</DIV>e</DIV>", 5, 5,
+         u"<DIV>b<DIV>d1</DIV><DIV>d2</DIV>e</DIV>"},
+        {"from an inner line into the outer's rest", u"<DIV>aa<DIV>bc</DIV>de</DIV>", 4, 6,
+         u"<DIV>aa<DIV>bde</DIV></DIV>"},
+        {"a whole line whose quote holds a line", u"<DIV><BLOCKQUOTE>a<DIV>i</DIV></BLOCKQUOTE></DIV><DIV>b</DIV>", -1,
+         -1, u"<DIV>b</DIV>"},
+    };
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.name);
+        EditorScenario scenario;
+        scenario.Load(each.body);
+        const std::u16string before = scenario.Body();
+        if (each.start >= 0) {
+            scenario.Select(each.start, each.end);
+        } else {
+            const HtmlElementPtr line = scenario.Document()->GetElementsByTagName(u"DIV").Item(0);
+            auto start = HtmlMarkupPointer::Create();
+            auto end = HtmlMarkupPointer::Create();
+            ASSERT_TRUE(start->MoveAdjacentToElement(line, HtmlAdjacency::AfterBegin));
+            ASSERT_TRUE(end->MoveAdjacentToElement(line, HtmlAdjacency::AfterEnd));
+            const HtmlTextRangePtr range = HtmlTextRange::Create(scenario.Document());
+            ASSERT_TRUE(range->MoveToPointers(*start, *end));
+            scenario.Editor().View().Selection().SelectText(*range);
+        }
+        scenario.Editor().DeleteSelection();
+        EXPECT_EQ(Flat(scenario.Body()), each.lines) << scenario.Dump();
+        scenario.Editor().UndoAll();
+        EXPECT_EQ(scenario.Body(), before) << scenario.Dump();
+    }
+}
