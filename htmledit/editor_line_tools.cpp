@@ -7,6 +7,7 @@
 #include "platform/mshtml/html_tags.h"
 #include "text/char_classes.h"
 #include "text/nocase.h"
+#include "text/trim.h"
 
 #include <algorithm>
 #include <climits>
@@ -273,6 +274,19 @@ bool IsTextBlank(char16_t c)
     return c == u' ' || c == 0x00A0;   // a range's text shows a no-break space as a blank
 }
 
+// Whether the markup starts with a blank that shows (before text or an inline element), which
+// the text leaves out when the blank just before the range took its place.
+bool StartsWithShownBlank(const std::u16string& raw)
+{
+    size_t at = 0;
+    bool blank = false;
+    for (; at < raw.size() && IsWhiteSpaceChar(raw[at]); ++at)
+        blank = blank || raw[at] == u' ' || raw[at] == u'\t';
+    if (!blank || at == raw.size())
+        return false;
+    return raw[at] != u'<' || !IsBlockTagName(UpperTagName(GetTagNameOfMarkup(raw.substr(at))));
+}
+
 // Blanks at an edge of the range's text that trimming its markup dropped come back as
 // "&nbsp;", as many as the text has there (with the no-break spaces the markup kept there).
 void RestoreEdgeBlanks(std::u16string& html, const std::u16string& raw, const std::u16string& text)
@@ -286,6 +300,10 @@ void RestoreEdgeBlanks(std::u16string& html, const std::u16string& raw, const st
     while (trailing < text.size() && IsTextBlank(text[text.size() - 1 - trailing]))
         ++trailing;
     const bool trimmedStart = !raw.starts_with(html);
+    // A blank the text shows before the range (two blanks collapse into one) still starts
+    // this markup.
+    if (leading == 0 && trimmedStart && StartsWithShownBlank(raw))
+        leading = 1;
     const bool trimmedEnd = !raw.ends_with(html);
     const std::u16string nbsp(htmltext::kNbsp);
     if (leading > 0 && trimmedStart) {
@@ -340,8 +358,18 @@ bool IsBlockEdgeBreak(const HtmlDocumentPtr& document, const HtmlRenderedUnit& u
            !(step.context == HtmlMarkupContext::NoScope && step.element && step.element->TagName() == u"BR");
 }
 
+bool IsHighSurrogateUnit(const HtmlRenderedUnit& unit)
+{
+    return unit.text.size() == 1 && unit.text[0] >= 0xD800 && unit.text[0] <= 0xDBFF;
+}
+
+bool IsLowSurrogateUnit(const HtmlRenderedUnit& unit)
+{
+    return unit.text.size() == 1 && unit.text[0] >= 0xDC00 && unit.text[0] <= 0xDFFF;
+}
+
 // One side of the range within its lines: its markup and text, and its length as moves count
-// it from the range (a line break or an image one character). Block edges inside a line (its
+// it from the range (a line break, an image or a character beyond the BMP one character). Block edges inside a line (its
 // BLOCKQUOTEs) show as line breaks at the side's ends; they are no characters of the line, but
 // a move from the range passes those on the range's side.
 void ReadSide(const HtmlTextRange& part, const std::u16string& outerTag, bool after, std::u16string& html,
@@ -374,10 +402,18 @@ void ReadSide(const HtmlTextRange& part, const std::u16string& outerTag, bool af
         text.resize(text.size() - htmltext::kLineBreak.size());
         --textEnd;
     }
-    if (textBegin == textEnd)
+    if (textBegin == textEnd) {
         length = 0;
-    else
-        length = static_cast<int>(after ? textEnd - begin : end - textBegin);
+        return;
+    }
+    // A character beyond the BMP is two units and one step.
+    const auto from = after ? begin : textBegin;
+    const auto to = after ? textEnd : end;
+    length = static_cast<int>(to - from);
+    for (auto unit = from; unit != to; ++unit) {
+        if (unit != from && IsLowSurrogateUnit(*unit) && IsHighSurrogateUnit(*(unit - 1)))
+            --length;
+    }
 }
 
 // The context between the range and the inner edges of first and last.

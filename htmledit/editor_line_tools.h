@@ -63,9 +63,10 @@ void ReadRangeContent(const HtmlTextRange& range, bool stripDiv, bool stripBlock
                       std::u16string& text);
 
 // The markup and text between the edges of the lines around a range and the range's ends. The
-// lengths count as moves from the range do (a line break or an image one character): moving the
-// range's end by afterLength reaches the end of the last line's text, moving its start back by
-// beforeLength the start of the first line's text; 0 when a side holds no character.
+// lengths count as moves from the range do (a line break, an image or a character beyond the BMP
+// one character): moving the range's end by afterLength reaches the end of the last line's text,
+// moving its start back by beforeLength the start of the first line's text; 0 when a side holds
+// no character.
 struct STR_LINE_CONTEXT {
     int beforeLength = 0;
     std::u16string beforeHtml;

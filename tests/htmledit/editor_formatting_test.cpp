@@ -317,3 +317,18 @@ TEST(EditorFormatting, InlineTagsBecomeTheirShortForms)
     EXPECT_FALSE(editor.IsModified());
     EXPECT_EQ(editor.CountUndoUnits(), 1);
 }
+
+TEST(EditorFormatting, InlineTagsOfLinesInsideLinesBecomeShortOnceAndUndo)
+{
+    // The outer line's rewrite takes the inner line with it; the inner line's old element, out
+    // of the document, stays as undo needs it.
+    EditorScenario scenario;
+    scenario.Load(u"<DIV><EM>a</EM><DIV><EM>b</EM></DIV></DIV><DIV>c</DIV>");
+    const std::u16string before = scenario.Body();
+    scenario.SelectAllText();
+    HtmlTextRangePtr range = scenario.Editor().View().Selection().CreateRange();
+    scenario.Editor().NormalizeInlineTags(range.get(), EditCommandItalic);
+    EXPECT_EQ(scenario.Body(), u"<DIV><I>a</I>\r\n<DIV><I>b</I></DIV></DIV>\r\n<DIV>c</DIV>") << scenario.Dump();
+    scenario.Editor().Undo();
+    EXPECT_EQ(scenario.Body(), before) << scenario.Dump();
+}

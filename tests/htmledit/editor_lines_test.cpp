@@ -825,6 +825,7 @@ TEST(EditorLines, ASelectionAcrossLinesGivesWayToOneLine)
     const std::u16string quoted = u"<DIV><BLOCKQUOTE>ab</BLOCKQUOTE></DIV><DIV><BLOCKQUOTE>cd</BLOCKQUOTE></DIV>";
     const std::u16string plain = u"<DIV>Hello</DIV><DIV>World</DIV>";
     const std::u16string mixed = u"<DIV><BLOCKQUOTE>Hello</BLOCKQUOTE></DIV><DIV>World</DIV>";
+    const std::u16string words = u"<DIV>first plain</DIV><DIV>second plain</DIV><DIV>third</DIV>";
     struct Case {
         const char* name;
         std::u16string body;
@@ -851,6 +852,11 @@ TEST(EditorLines, ASelectionAcrossLinesGivesWayToOneLine)
         {"Shift+Enter over plain lines", plain, 3, 8, key(kEnter, true), u"<DIV>Hel</DIV><DIV>rld</DIV>"},
         {"Ctrl+Enter over plain lines", plain, 3, 8,
          [](EditorScenario& s) { s.KeyDown(kEnter, false, true); }, u"<DIV>Hel</DIV><DIV>rld</DIV>"},
+        // The blank after the selection starts the new line (the one before it hid it).
+        {"Shift+Enter before a blank", words, 6, 18, key(kEnter, true),
+         u"<DIV>first </DIV><DIV>&nbsp;plain</DIV><DIV>third</DIV>"},
+        {"Ctrl+Enter before a blank", words, 6, 18, [](EditorScenario& s) { s.KeyDown(kEnter, false, true); },
+         u"<DIV>first </DIV><DIV>&nbsp;plain</DIV><DIV>third</DIV>"},
         {"pasting markup", plain, 3, 8,
          [](EditorScenario& s) { s.Editor().PasteHtml(u"<B>Z</B>", 1, u"", false); }, u"<DIV>Hel<B>Z</B>rld</DIV>"},
         {"replacing by text", plain, 3, 8, [](EditorScenario& s) { s.Editor().ReplaceSelection(u"Z", false, 6); },
@@ -971,6 +977,8 @@ TEST(EditorLines, EnterInLinesInsideLinesAndBesideQuotesKeepsEveryCharacterOnce)
     const std::vector<Case> cases = {
         {"Shift+Enter before a BR", u"<DIV>ab<BR>cd</DIV><DIV>next</DIV>", 1, 1, true,
          u"<DIV>a</DIV><DIV>b<BR>cd</DIV><DIV>next</DIV>"},
+        {"Shift+Enter before a character beyond the BMP", u"<DIV>ab</DIV><DIV>c\U0001F600d</DIV><DIV>ef</DIV>", 1, 4,
+         true, u"<DIV>a</DIV><DIV>\U0001F600d</DIV><DIV>ef</DIV>"},
         {"Shift+Enter at a BR", u"<DIV>outer<BR>tail</DIV><DIV>x</DIV>", 5, 5, true,
          u"<DIV>outer</DIV><DIV><BR>tail</DIV><DIV>x</DIV>"},
         {"Shift+Enter in a line holding a line", u"<DIV>outer <B>b</B><DIV>inner one</DIV>tail</DIV><DIV>after</DIV>",
