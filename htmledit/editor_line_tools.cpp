@@ -11,6 +11,8 @@
 
 #include <algorithm>
 #include <climits>
+#include <initializer_list>
+#include <string_view>
 
 namespace {
 
@@ -113,20 +115,60 @@ bool HasWordCharacterBefore(const HtmlTextRange* range)
     return IsAllLetters(before) || IsAllDigits(before) || (length == 0 && before == u" ");
 }
 
+namespace {
+
+bool InScopeOf(const HtmlElementPtr& scope, std::initializer_list<std::u16string_view> tags)
+{
+    for (HtmlElementPtr at = scope; at; at = at->ParentElement()) {
+        if (std::find(tags.begin(), tags.end(), std::u16string_view(at->TagName())) != tags.end())
+            return true;
+    }
+    return false;
+}
+
+// Whether something shows after the pointer in the body: a character that does not collapse
+// (any in preformatted text), a BR or an image.
+bool RendersAfter(const HtmlMarkupPointer& pointer)
+{
+    auto walker = HtmlMarkupPointer::Create();
+    if (!walker->MoveToPointer(pointer))
+        return false;
+    for (;;) {
+        const HtmlMarkupStep next = walker->Right(true);
+        if (next.context == HtmlMarkupContext::None ||
+            (next.context == HtmlMarkupContext::ExitScope && next.element && next.element->TagName() == u"BODY"))
+            return false;
+        if (next.context == HtmlMarkupContext::Text) {
+            const HtmlElementPtr scope = walker->CurrentScope();
+            if (InScopeOf(scope, {u"SCRIPT", u"STYLE", u"HEAD", u"TITLE", u"NOSCRIPT", u"TEMPLATE", u"NOEMBED",
+                                  u"NOFRAMES"}))
+                continue;
+            const bool blanksOnly = std::all_of(next.text.begin(), next.text.end(), [](char16_t c) {
+                return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n' || c == u'\f';
+            });
+            if (!blanksOnly || InScopeOf(scope, {u"PRE", u"XMP", u"LISTING", u"PLAINTEXT", u"TEXTAREA"}))
+                return true;
+        } else if (next.context == HtmlMarkupContext::NoScope && next.element &&
+                   (next.element->TagName() == u"BR" || next.element->TagName() == u"IMG")) {
+            return true;
+        }
+    }
+}
+
+} // namespace
+
 void KeepRangeInText(HtmlTextRange& range)
 {
+    // An end with something shown after it lies before the last rendered character; the
+    // start lies before the end. (Neither the text nor markup positions are worked out.)
+    if (RendersAfter(range.End()))
+        return;
     const HtmlElementPtr body = range.Document() ? range.Document()->Body() : nullptr;
-    const HtmlRenderedTextPtr rendered = RenderedTextOf(body);
-    const std::vector<HtmlRenderedUnit>& units = rendered->units;
-    if (units.empty())
-        return;
-    const long last = units.back().end;
     auto place = HtmlMarkupPointer::Create();
-    if (!place->MoveToMarkupPosition(range.Document(), last))
+    if (!body || !MoveAfterLastRenderedUnit(body, *place))
         return;
-    if (range.End().MarkupPosition() > last)
-        range.End().MoveToPointer(*place);
-    if (range.Start().MarkupPosition() > last)
+    range.End().MoveToPointer(*place);
+    if (!RendersAfter(range.Start()))
         range.Start().MoveToPointer(*place);
 }
 
@@ -184,7 +226,7 @@ int CollectLineBlocks(const HtmlDocumentPtr& document, std::vector<STR_HTML_BLOC
     return static_cast<int>(list.size());
 }
 
-int CollectLinesToRewrite(const HtmlTextRange& range, std::vector<STR_HTML_BLOCK>& list)
+int CollectLinesToRewrite(const HtmlTextRange& range, std::vector<STR_HTML_BLOCK>& list, bool withMarkup)
 {
     const HtmlDocumentPtr& document = range.Document();
     if (!document)
@@ -196,7 +238,8 @@ int CollectLinesToRewrite(const HtmlTextRange& range, std::vector<STR_HTML_BLOCK
             continue;
         STR_HTML_BLOCK block;
         block.quotedBlockCount = CollectElementsByTag(div, block.quotedBlocks, HtmlTagBlockquote);
-        block.innerHtml = GetElementInnerHtml(div, 1);
+        if (withMarkup)
+            block.innerHtml = GetElementInnerHtml(div, 1);
         block.innerText = GetElementInnerText(div);
         block.noText = block.innerText.empty();   // an element's outer text is its inner text
         block.element = div;
@@ -368,6 +411,47 @@ bool IsLowSurrogateUnit(const HtmlRenderedUnit& unit)
     return unit.text.size() == 1 && unit.text[0] >= 0xDC00 && unit.text[0] <= 0xDFFF;
 }
 
+bool IsPreformattedScope(const HtmlElementPtr& scope)
+{
+    for (HtmlElementPtr at = scope; at; at = at->ParentElement()) {
+        for (const char16_t* tag : {u"PRE", u"XMP", u"LISTING", u"PLAINTEXT", u"TEXTAREA"}) {
+            if (at->TagName() == tag)
+                return true;
+        }
+    }
+    return false;
+}
+
+// Whether anything shows between the part's ends: a character that does not collapse (any in
+// preformatted text), a BR or an image. When unsure (an end inside a text, a long walk) it does.
+bool HoldsRenderedContent(const HtmlTextRange& part)
+{
+    constexpr int kMostSteps = 64;
+    const HtmlMarkupPointer& end = part.End();
+    if (!end.Node() || end.Node()->Kind() == HtmlNodeKind::Text)
+        return true;
+    auto walker = HtmlMarkupPointer::Create();
+    walker->MoveToPointer(part.Start());
+    for (int step = 0; step < kMostSteps; ++step) {
+        if (walker->Node() == end.Node() && walker->Offset() == end.Offset())
+            return false;
+        const HtmlMarkupStep next = walker->Right(true);
+        if (next.context == HtmlMarkupContext::None)
+            return false;
+        if (next.context == HtmlMarkupContext::Text) {
+            const bool blanksOnly = std::all_of(next.text.begin(), next.text.end(), [](char16_t c) {
+                return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n' || c == u'\f';
+            });
+            if (!blanksOnly || IsPreformattedScope(walker->CurrentScope()))
+                return true;
+        } else if (next.context == HtmlMarkupContext::NoScope && next.element &&
+                   (next.element->TagName() == u"BR" || next.element->TagName() == u"IMG")) {
+            return true;
+        }
+    }
+    return true;
+}
+
 // One side of the range within its lines: its markup and text, and its length as moves count
 // it from the range (a line break, an image or a character beyond the BMP one character). Block edges inside a line (its
 // BLOCKQUOTEs) show as line breaks at the side's ends; they are no characters of the line, but
@@ -376,6 +460,17 @@ void ReadSide(const HtmlTextRange& part, const std::u16string& outerTag, bool af
               std::u16string& text, int& length)
 {
     const bool line = outerTag == htmltext::kDiv;
+    if (!HoldsRenderedContent(part)) {
+        // Tags only: the markup as it reads, no text (nor the document's text worked out).
+        html = RemoveCharacter(TrimHtmlSpace(part.HtmlText()), htmltext::kLrmChar);
+        if (line)
+            html = StripOuterTagRepeatedly(StripOuterTag(html, std::u16string(htmltext::kDiv)), u"BLOCKQUOTE");
+        else
+            html = StripOuterTag(html, outerTag);
+        text.clear();
+        length = 0;
+        return;
+    }
     ReadRangeContent(part, line, line, html, text);
     if (!line)
         html = StripOuterTag(html, outerTag);

@@ -40,9 +40,9 @@ int CollectLineBlocks(const HtmlDocumentPtr& document, std::vector<STR_HTML_BLOC
                       const HtmlTextRange* range, bool withPositions);
 
 // The records of the lines the range overlaps, numbered and flagged as CollectLineBlocks does,
-// holding what rewriting a line's markup reads (element, quotes, inner markup and text,
-// noText) but not its pseudo-layout height, outer markup or outer text. The list's size.
-int CollectLinesToRewrite(const HtmlTextRange& range, std::vector<STR_HTML_BLOCK>& list);
+// holding what rewriting a line's markup reads (element, quotes, inner markup unless left out,
+// text, noText) but not its pseudo-layout height, outer markup or outer text. The list's size.
+int CollectLinesToRewrite(const HtmlTextRange& range, std::vector<STR_HTML_BLOCK>& list, bool withMarkup = true);
 
 // The innermost container around the range's start, from the element when given: BODY gives
 // code 0, a DIV code 1 without element, a container tag (IsContainerTagCode) its code with the
