@@ -211,7 +211,10 @@ int CollectLineBlocks(const HtmlDocumentPtr& document, std::vector<STR_HTML_BLOC
     if (!document)
         return static_cast<int>(list.size());
     int number = -1;
-    for (const HtmlElementPtr& div : document->GetElementsByTagName(std::u16string(htmltext::kDiv))) {
+    const HtmlElementCollection divs = document->GetElementsByTagName(std::u16string(htmltext::kDiv));
+    if (mode == LinesAll)
+        list.reserve(list.size() + divs.Length());
+    for (const HtmlElementPtr& div : divs) {
         ++number;
         const bool overlaps = range != nullptr && RangeOverlapsElement(*range, div);
         if (mode != LinesAll && !overlaps)
@@ -528,23 +531,32 @@ bool ReadLineContext(const HtmlTextRange& range, STR_LINE_CONTEXT& context, Html
                      HtmlMarkupPointer* last)
 {
     context = STR_LINE_CONTEXT();
-    std::vector<HtmlElementPtr> lines = OverlappingLines(range.Document(), range);
+    const std::vector<HtmlElementPtr> lines = OverlappingLines(range.Document(), range);
     if (lines.empty())
         return false;
+    ReadLinesContext(range, lines.front(), lines.back(), context);
     // A caret in a line inside another is in the inner line only (the last that holds it).
-    if (range.IsEmpty())
-        lines.erase(lines.begin(), lines.end() - 1);
+    const HtmlElementPtr& front = range.IsEmpty() ? lines.back() : lines.front();
+    if (first != nullptr)
+        first->MoveAdjacentToElement(front, HtmlAdjacency::BeforeBegin);
+    if (last != nullptr)
+        last->MoveAdjacentToElement(lines.back(), HtmlAdjacency::AfterEnd);
+    return true;
+}
+
+void ReadLinesContext(const HtmlTextRange& range, const HtmlElementPtr& firstLine, const HtmlElementPtr& lastLine,
+                      STR_LINE_CONTEXT& context)
+{
+    context = STR_LINE_CONTEXT();
+    // A caret in a line inside another is in the inner line only (the last that holds it).
+    const HtmlElementPtr& front = range.IsEmpty() ? lastLine : firstLine;
     // The texts run to the lines' inner edges, so that no line break of the DIVs is counted.
     auto innerFirst = HtmlMarkupPointer::Create();
     auto innerLast = HtmlMarkupPointer::Create();
-    innerFirst->MoveAdjacentToElement(lines.front(), HtmlAdjacency::AfterBegin);
-    innerLast->MoveAdjacentToElement(lines.back(), HtmlAdjacency::BeforeEnd);
-    if (first != nullptr)
-        first->MoveAdjacentToElement(lines.front(), HtmlAdjacency::BeforeBegin);
-    if (last != nullptr)
-        last->MoveAdjacentToElement(lines.back(), HtmlAdjacency::AfterEnd);
+    if (!front || !lastLine || !innerFirst->MoveAdjacentToElement(front, HtmlAdjacency::AfterBegin) ||
+        !innerLast->MoveAdjacentToElement(lastLine, HtmlAdjacency::BeforeEnd))
+        return;
     ReadContextBetween(range, *innerFirst, *innerLast, std::u16string(htmltext::kDiv), context);
-    return true;
 }
 
 bool ReadElementContext(const HtmlTextRange& range, const HtmlElementPtr& element, STR_LINE_CONTEXT& context)

@@ -80,6 +80,9 @@ struct STR_LINE_CONTEXT {
 // False (and the empty context) when no line overlaps the range.
 bool ReadLineContext(const HtmlTextRange& range, STR_LINE_CONTEXT& context, HtmlMarkupPointer* first = nullptr,
                      HtmlMarkupPointer* last = nullptr);
+// The same for the lines from firstLine to lastLine (lastLine alone for a caret).
+void ReadLinesContext(const HtmlTextRange& range, const HtmlElementPtr& firstLine, const HtmlElementPtr& lastLine,
+                      STR_LINE_CONTEXT& context);
 // The same within the element, whose own tag is taken off the markup.
 bool ReadElementContext(const HtmlTextRange& range, const HtmlElementPtr& element, STR_LINE_CONTEXT& context);
 

@@ -203,14 +203,14 @@ bool WrapSelectedLines(HtmlTextRange& selection, int documentMode, const STR_LIN
 {
     const bool caret = selection.IsEmpty();
     const WrapTags tags = ReadTags(wrap);
-    auto first = HtmlMarkupPointer::Create();
-    auto last = HtmlMarkupPointer::Create();
-    STR_LINE_CONTEXT context;
-    ReadLineContext(selection, context, first.get(), last.get());
     std::vector<STR_HTML_BLOCK> lines;
     // Quoting moves the lines' content and reads their markup only where it cannot.
     if (CollectLinesToRewrite(selection, lines, tags.name != u"BLOCKQUOTE") == 0)
         return false;
+    STR_LINE_CONTEXT context;
+    ReadLinesContext(selection, lines.front().element, lines.back().element, context);
+    auto first = HtmlMarkupPointer::Create();
+    auto last = HtmlMarkupPointer::Create();
 
     int mode = wrap.mode;
     int handled = 0;
