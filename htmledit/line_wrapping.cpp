@@ -60,6 +60,31 @@ int WrappedCount(const STR_HTML_BLOCK& line, const std::u16string& name)
     return 0;
 }
 
+// Where the line's content starts and ends in its markup. The quotes of lines inside the line
+// are no quotes of its own: when not every quote opens the markup, only those that open it
+// (and close it) are passed.
+void LocateContent(const STR_HTML_BLOCK& line, const std::u16string& html, int& contentStart, int& contentEnd)
+{
+    size_t start = 0;
+    size_t opening = 0;
+    for (const STR_HTML_ELEMENT& quote : line.quotedBlocks) {
+        if (quote.startTag.empty() || html.compare(start, quote.startTag.size(), quote.startTag) != 0)
+            break;
+        start += quote.startTag.size();
+        ++opening;
+    }
+    if (opening == line.quotedBlocks.size()) {
+        LocateBlockBoundaries(line, contentStart, contentEnd);
+        return;
+    }
+    const std::u16string close = MakeEndTag(u"BLOCKQUOTE");
+    size_t end = html.size();
+    for (size_t i = 0; i < opening && end >= start + close.size() && html.compare(end - close.size(), close.size(), close) == 0; ++i)
+        end -= close.size();
+    contentStart = static_cast<int>(start);
+    contentEnd = static_cast<int>(end);
+}
+
 // The wrapper element as its start tag reads (its attributes included); null when the tag
 // gives none.
 HtmlElementPtr ParseWrapper(const WrapTags& tags)
@@ -109,7 +134,7 @@ void WrapLine(STR_HTML_BLOCK& line, const WrapTags& tags, const STR_LINE_WRAP& w
         html = tags.wrapper + html + tags.wrapperEnd;
     } else {
         int contentStart = 0, contentEnd = 0;
-        LocateBlockBoundaries(line, contentStart, contentEnd);
+        LocateContent(line, html, contentStart, contentEnd);
         const auto end = static_cast<size_t>(std::clamp(contentEnd, 0, static_cast<int>(html.size())));
         const auto start = static_cast<size_t>(std::clamp(contentStart, 0, static_cast<int>(end)));
         // The end first, so that the start stays where it was found.

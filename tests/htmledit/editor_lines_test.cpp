@@ -1049,3 +1049,19 @@ TEST(EditorLines, DeletingInLinesInsideLinesTakesWhatIsSelectedAndUndoes)
         EXPECT_EQ(scenario.Body(), before) << scenario.Dump();
     }
 }
+
+TEST(EditorLines, ListingALineThatHoldsAQuotedLineKeepsItsMarkupWhole)
+{
+    // The quote of the inner line is none of the outer line's: the list goes around all of the
+    // outer line's content, not into the highlight's start tag.
+    EditorScenario scenario;
+    scenario.Load(u"<DIV>r <SPAN class=highlight>one</SPAN><DIV><BLOCKQUOTE>inner</BLOCKQUOTE></DIV>tail</DIV>");
+    const std::u16string before = scenario.Body();
+    scenario.Select(3, 3);
+    scenario.Editor().CleanUpBlocks(u"<UL>", 1, u"<LI>", u"", u"");
+    EXPECT_EQ(Flat(scenario.Body()), u"<DIV><UL><LI>r <SPAN class=highlight>one</SPAN><DIV><BLOCKQUOTE>inner</BLOCKQUOTE>"
+                                     u"</DIV>tail</LI></UL></DIV>")
+        << scenario.Dump();
+    scenario.Editor().UndoAll();
+    EXPECT_EQ(scenario.Body(), before) << scenario.Dump();
+}
