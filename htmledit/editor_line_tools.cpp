@@ -456,9 +456,9 @@ bool HoldsRenderedContent(const HtmlTextRange& part)
 }
 
 // One side of the range within its lines: its markup and text, and its length as moves count
-// it from the range (a line break, an image or a character beyond the BMP one character). Block edges inside a line (its
-// BLOCKQUOTEs) show as line breaks at the side's ends; they are no characters of the line, but
-// a move from the range passes those on the range's side.
+// it from the range (a line break, an image or a character beyond the BMP one character).
+// Block edges inside a line (its BLOCKQUOTEs) show as line breaks at the side's ends; they are
+// no characters of the line, but a move from the range passes those on the range's side.
 void ReadSide(const HtmlTextRange& part, const std::u16string& outerTag, bool after, std::u16string& html,
               std::u16string& text, int& length)
 {

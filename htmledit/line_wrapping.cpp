@@ -79,7 +79,9 @@ void LocateContent(const STR_HTML_BLOCK& line, const std::u16string& html, int& 
     }
     const std::u16string close = MakeEndTag(u"BLOCKQUOTE");
     size_t end = html.size();
-    for (size_t i = 0; i < opening && end >= start + close.size() && html.compare(end - close.size(), close.size(), close) == 0; ++i)
+    for (size_t i = 0; i < opening && end >= start + close.size() &&
+                       html.compare(end - close.size(), close.size(), close) == 0;
+         ++i)
         end -= close.size();
     contentStart = static_cast<int>(start);
     contentEnd = static_cast<int>(end);

@@ -988,8 +988,9 @@ TEST(EditorLines, EnterInLinesInsideLinesAndBesideQuotesKeepsEveryCharacterOnce)
          u"<DIV>q<I></I></DIV><DIV><I></I><DIV>" + link + u"qh</A>q</DIV></DIV><DIV>x</DIV>"},
         {"Enter in a quote with text after it in the line", u"<DIV><BLOCKQUOTE>ab</BLOCKQUOTE>tail</DIV>", 1, 1,
          false, u"<DIV><BLOCKQUOTE>a</BLOCKQUOTE><BLOCKQUOTE>b</BLOCKQUOTE>tail</DIV>"},
-        {"Enter in a quote inside a quote with text", u"<DIV><BLOCKQUOTE>a<BLOCKQUOTE>bq</BLOCKQUOTE>r</BLOCKQUOTE></DIV>",
-         3, 3, false, u"<DIV><BLOCKQUOTE>a<BLOCKQUOTE>b</BLOCKQUOTE><BLOCKQUOTE>q</BLOCKQUOTE>r</BLOCKQUOTE></DIV>"},
+        {"Enter in a quote inside a quote with text",
+         u"<DIV><BLOCKQUOTE>a<BLOCKQUOTE>bq</BLOCKQUOTE>r</BLOCKQUOTE></DIV>", 3, 3, false,
+         u"<DIV><BLOCKQUOTE>a<BLOCKQUOTE>b</BLOCKQUOTE><BLOCKQUOTE>q</BLOCKQUOTE>r</BLOCKQUOTE></DIV>"},
         {"Enter over a link in a quoted line inside a line",
          u"<DIV>x<DIV><BLOCKQUOTE>qu" + link + u"link</A>ed</BLOCKQUOTE></DIV></DIV>", 4, 6, false,
          u"<DIV>x<DIV><BLOCKQUOTE>qu</BLOCKQUOTE></DIV><DIV>&nbsp;</DIV><DIV><BLOCKQUOTE>" + link +
@@ -1059,8 +1060,8 @@ TEST(EditorLines, ListingALineThatHoldsAQuotedLineKeepsItsMarkupWhole)
     const std::u16string before = scenario.Body();
     scenario.Select(3, 3);
     scenario.Editor().CleanUpBlocks(u"<UL>", 1, u"<LI>", u"", u"");
-    EXPECT_EQ(Flat(scenario.Body()), u"<DIV><UL><LI>r <SPAN class=highlight>one</SPAN><DIV><BLOCKQUOTE>inner</BLOCKQUOTE>"
-                                     u"</DIV>tail</LI></UL></DIV>")
+    EXPECT_EQ(Flat(scenario.Body()),
+              u"<DIV><UL><LI>r <SPAN class=highlight>one</SPAN><DIV><BLOCKQUOTE>inner</BLOCKQUOTE></DIV>tail</LI></UL></DIV>")
         << scenario.Dump();
     scenario.Editor().UndoAll();
     EXPECT_EQ(scenario.Body(), before) << scenario.Dump();
