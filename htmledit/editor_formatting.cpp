@@ -282,7 +282,9 @@ void HtmlEditor::NormalizeInlineTags(HtmlTextRange* range, int commandId)
     if (m_markupServices)
         HtmlMarkupServices::BeginUndoUnit(m_markupServices, EditorUndoTitleText(EditorUndoTitle::Format));
     for (const STR_HTML_BLOCK& line : lines) {
-        if (!line.element)
+        // A line inside an earlier one went with that line's rewritten content (and was
+        // rewritten with it): the element left the document, and the undo log keeps it as it was.
+        if (!line.element || !line.element->OwnerDocument())
             continue;
         const std::u16string before = line.element->InnerHtml();
         std::u16string html = before;

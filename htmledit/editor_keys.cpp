@@ -13,6 +13,7 @@
 #include "platform/mshtml/element_helpers.h"
 #include "platform/mshtml/html_tags.h"
 #include "text/char_classes.h"
+#include "text/trim.h"
 
 #include <cstdlib>
 
@@ -72,6 +73,22 @@ bool MoveBesideLink(HtmlTextRange& caret)
     if (!edge->MoveAdjacentToElement(around, atStart ? HtmlAdjacency::BeforeBegin : HtmlAdjacency::AfterEnd))
         return false;
     return caret.MoveToPointers(*edge, *edge);
+}
+
+// Whether the child is all the parent holds, beside blanks, marks and comments.
+bool IsOnlyContent(const HtmlElementPtr& parent, const HtmlElementPtr& child)
+{
+    for (const HtmlNodePtr& node : parent->ChildNodes()) {
+        if (node == child || node->Kind() == HtmlNodeKind::Comment)
+            continue;
+        if (node->Kind() != HtmlNodeKind::Text)
+            return false;
+        for (char16_t c : node->Data()) {
+            if (!IsWhiteSpaceChar(c) && c != htmltext::kLrmChar)
+                return false;
+        }
+    }
+    return true;
 }
 
 std::u16string EmptyLine()
@@ -186,11 +203,14 @@ void HtmlEditor::EnterOrBackspace(HtmlEvent& event, bool enter)
     CountAncestorsByTag(m_selectionRange.get(), u"BLOCKQUOTE", depth, nullptr);
     // Enter over selected text takes the text away first (the lines it crosses become one) and
     // then acts at the caret; Ctrl+Enter in a quote keeps its selection, and Enter over a link
-    // within its line has its own way.
+    // within its unquoted line has its own way.
     bool ownWay = false;
     if (enter && m_selectionKind == 1 && m_selectionRange->Text().find(u"\r\n") == std::u16string::npos) {
+        STR_HTML_ELEMENT around;
+        FindEnclosingBlock(m_selectionRange.get(), around, nullptr);
         std::vector<STR_HTML_NODE> selectedLinks;
-        CollectElementsInRange(m_selectionRange.get(), kLinkNodes, selectedLinks);
+        if (around.code == HtmlTagDiv && depth == 0)
+            CollectElementsInRange(m_selectionRange.get(), kLinkNodes, selectedLinks);
         ownWay = !selectedLinks.empty();
     }
     if (enter && m_altKey == 0 && (m_ctrlKey == 0 || depth == 0) && m_selectionKind == 1 &&
@@ -419,12 +439,13 @@ void HtmlEditor::QuotedLineKey(HtmlEvent& event, bool enter)
     const bool ctrl = m_ctrlKey != 0;
     const bool shift = m_shiftKey != 0;
     const bool hadSelection = m_selectionKind == 1 || m_selectionKind == 2;
+    if (hadSelection && !(ctrl && shift) && !(enter && ctrl))
+        DeleteRange(m_selectionRange.get(), true, false, 0);
+    // What is around the caret once the selection is gone (the lines it crossed are one).
     auto first = HtmlMarkupPointer::Create();
     auto last = HtmlMarkupPointer::Create();
     std::u16string before, beforeText, after, afterText;
     GetTextAroundPointers(first.get(), before, beforeText, last.get(), after, afterText);
-    if (hadSelection && !(ctrl && shift) && !(enter && ctrl))
-        DeleteRange(m_selectionRange.get(), true, false, 0);
     std::vector<STR_HTML_BLOCK> lines;
     CollectLineBlocks(m_document, lines, LinesOverlapping, m_selectionRange.get(), false);
     if (lines.empty())
@@ -457,10 +478,11 @@ void HtmlEditor::QuotedLineKey(HtmlEvent& event, bool enter)
         const HtmlElementPtr quote =
             !inside || inside->TagName() == u"BLOCKQUOTE" ? inside : inside->Closest(u"BLOCKQUOTE");
         const std::vector<STR_HTML_ELEMENT>& quotes = lines.front().quotedBlocks;
-        bool chain = !quotes.empty();   // each quote the only way into the next, from the line
+        bool chain = !quotes.empty();   // each quote all that the line or the quote before holds
         for (size_t i = 0; chain && i < quotes.size(); ++i) {
             const HtmlElementPtr outer = i == 0 ? lines.front().element : quotes[i - 1].element;
-            chain = quotes[i].element && quotes[i].element->ParentElement() == outer;
+            chain = quotes[i].element && quotes[i].element->ParentElement() == outer &&
+                    IsOnlyContent(outer, quotes[i].element);
         }
         if (chain && quote == quotes.back().element && !HoldsBlocks(quote)) {
             event.returnValue = false;

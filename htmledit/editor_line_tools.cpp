@@ -7,8 +7,12 @@
 #include "platform/mshtml/html_tags.h"
 #include "text/char_classes.h"
 #include "text/nocase.h"
+#include "text/trim.h"
 
+#include <algorithm>
 #include <climits>
+#include <initializer_list>
+#include <string_view>
 
 namespace {
 
@@ -111,20 +115,60 @@ bool HasWordCharacterBefore(const HtmlTextRange* range)
     return IsAllLetters(before) || IsAllDigits(before) || (length == 0 && before == u" ");
 }
 
+namespace {
+
+bool InScopeOf(const HtmlElementPtr& scope, std::initializer_list<std::u16string_view> tags)
+{
+    for (HtmlElementPtr at = scope; at; at = at->ParentElement()) {
+        if (std::find(tags.begin(), tags.end(), std::u16string_view(at->TagName())) != tags.end())
+            return true;
+    }
+    return false;
+}
+
+// Whether something shows after the pointer in the body: a character that does not collapse
+// (any in preformatted text), a BR or an image.
+bool RendersAfter(const HtmlMarkupPointer& pointer)
+{
+    auto walker = HtmlMarkupPointer::Create();
+    if (!walker->MoveToPointer(pointer))
+        return false;
+    for (;;) {
+        const HtmlMarkupStep next = walker->Right(true);
+        if (next.context == HtmlMarkupContext::None ||
+            (next.context == HtmlMarkupContext::ExitScope && next.element && next.element->TagName() == u"BODY"))
+            return false;
+        if (next.context == HtmlMarkupContext::Text) {
+            const HtmlElementPtr scope = walker->CurrentScope();
+            if (InScopeOf(scope, {u"SCRIPT", u"STYLE", u"HEAD", u"TITLE", u"NOSCRIPT", u"TEMPLATE", u"NOEMBED",
+                                  u"NOFRAMES"}))
+                continue;
+            const bool blanksOnly = std::all_of(next.text.begin(), next.text.end(), [](char16_t c) {
+                return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n' || c == u'\f';
+            });
+            if (!blanksOnly || InScopeOf(scope, {u"PRE", u"XMP", u"LISTING", u"PLAINTEXT", u"TEXTAREA"}))
+                return true;
+        } else if (next.context == HtmlMarkupContext::NoScope && next.element &&
+                   (next.element->TagName() == u"BR" || next.element->TagName() == u"IMG")) {
+            return true;
+        }
+    }
+}
+
+} // namespace
+
 void KeepRangeInText(HtmlTextRange& range)
 {
+    // An end with something shown after it lies before the last rendered character; the
+    // start lies before the end. (Neither the text nor markup positions are worked out.)
+    if (RendersAfter(range.End()))
+        return;
     const HtmlElementPtr body = range.Document() ? range.Document()->Body() : nullptr;
-    const HtmlRenderedTextPtr rendered = RenderedTextOf(body);
-    const std::vector<HtmlRenderedUnit>& units = rendered->units;
-    if (units.empty())
-        return;
-    const long last = units.back().end;
     auto place = HtmlMarkupPointer::Create();
-    if (!place->MoveToMarkupPosition(range.Document(), last))
+    if (!body || !MoveAfterLastRenderedUnit(body, *place))
         return;
-    if (range.End().MarkupPosition() > last)
-        range.End().MoveToPointer(*place);
-    if (range.Start().MarkupPosition() > last)
+    range.End().MoveToPointer(*place);
+    if (!RendersAfter(range.Start()))
         range.Start().MoveToPointer(*place);
 }
 
@@ -167,7 +211,10 @@ int CollectLineBlocks(const HtmlDocumentPtr& document, std::vector<STR_HTML_BLOC
     if (!document)
         return static_cast<int>(list.size());
     int number = -1;
-    for (const HtmlElementPtr& div : document->GetElementsByTagName(std::u16string(htmltext::kDiv))) {
+    const HtmlElementCollection divs = document->GetElementsByTagName(std::u16string(htmltext::kDiv));
+    if (mode == LinesAll)
+        list.reserve(list.size() + divs.Length());
+    for (const HtmlElementPtr& div : divs) {
         ++number;
         const bool overlaps = range != nullptr && RangeOverlapsElement(*range, div);
         if (mode != LinesAll && !overlaps)
@@ -182,7 +229,7 @@ int CollectLineBlocks(const HtmlDocumentPtr& document, std::vector<STR_HTML_BLOC
     return static_cast<int>(list.size());
 }
 
-int CollectLinesToRewrite(const HtmlTextRange& range, std::vector<STR_HTML_BLOCK>& list)
+int CollectLinesToRewrite(const HtmlTextRange& range, std::vector<STR_HTML_BLOCK>& list, bool withMarkup)
 {
     const HtmlDocumentPtr& document = range.Document();
     if (!document)
@@ -194,7 +241,8 @@ int CollectLinesToRewrite(const HtmlTextRange& range, std::vector<STR_HTML_BLOCK
             continue;
         STR_HTML_BLOCK block;
         block.quotedBlockCount = CollectElementsByTag(div, block.quotedBlocks, HtmlTagBlockquote);
-        block.innerHtml = GetElementInnerHtml(div, 1);
+        if (withMarkup)
+            block.innerHtml = GetElementInnerHtml(div, 1);
         block.innerText = GetElementInnerText(div);
         block.noText = block.innerText.empty();   // an element's outer text is its inner text
         block.element = div;
@@ -272,6 +320,19 @@ bool IsTextBlank(char16_t c)
     return c == u' ' || c == 0x00A0;   // a range's text shows a no-break space as a blank
 }
 
+// Whether the markup starts with a blank that shows (before text or an inline element), which
+// the text leaves out when the blank just before the range took its place.
+bool StartsWithShownBlank(const std::u16string& raw)
+{
+    size_t at = 0;
+    bool blank = false;
+    for (; at < raw.size() && IsWhiteSpaceChar(raw[at]); ++at)
+        blank = blank || raw[at] == u' ' || raw[at] == u'\t';
+    if (!blank || at == raw.size())
+        return false;
+    return raw[at] != u'<' || !IsBlockTagName(UpperTagName(GetTagNameOfMarkup(raw.substr(at))));
+}
+
 // Blanks at an edge of the range's text that trimming its markup dropped come back as
 // "&nbsp;", as many as the text has there (with the no-break spaces the markup kept there).
 void RestoreEdgeBlanks(std::u16string& html, const std::u16string& raw, const std::u16string& text)
@@ -285,6 +346,10 @@ void RestoreEdgeBlanks(std::u16string& html, const std::u16string& raw, const st
     while (trailing < text.size() && IsTextBlank(text[text.size() - 1 - trailing]))
         ++trailing;
     const bool trimmedStart = !raw.starts_with(html);
+    // A blank the text shows before the range (two blanks collapse into one) still starts
+    // this markup.
+    if (leading == 0 && trimmedStart && StartsWithShownBlank(raw))
+        leading = 1;
     const bool trimmedEnd = !raw.ends_with(html);
     const std::u16string nbsp(htmltext::kNbsp);
     if (leading > 0 && trimmedStart) {
@@ -326,14 +391,127 @@ void ReadRangeContent(const HtmlTextRange& range, bool stripDiv, bool stripBlock
 
 namespace {
 
-// Block edges inside a line (its BLOCKQUOTEs) show as line breaks in the rendered text; they
-// are no characters of the line.
-void DropEdgeBreaks(std::u16string& text)
+// Whether the unit is a line break that a block's edge makes (not a BR, not preformatted text).
+bool IsBlockEdgeBreak(const HtmlDocumentPtr& document, const HtmlRenderedUnit& unit)
 {
-    while (text.starts_with(htmltext::kLineBreak))
+    if (unit.text != htmltext::kLineBreak)
+        return false;
+    auto at = HtmlMarkupPointer::Create();
+    if (!at->MoveToMarkupPosition(document, unit.start))
+        return true;
+    const HtmlMarkupStep step = at->Right(false);
+    return step.context != HtmlMarkupContext::Text &&
+           !(step.context == HtmlMarkupContext::NoScope && step.element && step.element->TagName() == u"BR");
+}
+
+bool IsHighSurrogateUnit(const HtmlRenderedUnit& unit)
+{
+    return unit.text.size() == 1 && unit.text[0] >= 0xD800 && unit.text[0] <= 0xDBFF;
+}
+
+bool IsLowSurrogateUnit(const HtmlRenderedUnit& unit)
+{
+    return unit.text.size() == 1 && unit.text[0] >= 0xDC00 && unit.text[0] <= 0xDFFF;
+}
+
+bool IsPreformattedScope(const HtmlElementPtr& scope)
+{
+    for (HtmlElementPtr at = scope; at; at = at->ParentElement()) {
+        for (const char16_t* tag : {u"PRE", u"XMP", u"LISTING", u"PLAINTEXT", u"TEXTAREA"}) {
+            if (at->TagName() == tag)
+                return true;
+        }
+    }
+    return false;
+}
+
+// Whether anything shows between the part's ends: a character that does not collapse (any in
+// preformatted text), a BR or an image. When unsure (an end inside a text, a long walk) it does.
+bool HoldsRenderedContent(const HtmlTextRange& part)
+{
+    constexpr int kMostSteps = 64;
+    const HtmlMarkupPointer& end = part.End();
+    if (!end.Node() || end.Node()->Kind() == HtmlNodeKind::Text)
+        return true;
+    auto walker = HtmlMarkupPointer::Create();
+    walker->MoveToPointer(part.Start());
+    for (int step = 0; step < kMostSteps; ++step) {
+        if (walker->Node() == end.Node() && walker->Offset() == end.Offset())
+            return false;
+        const HtmlMarkupStep next = walker->Right(true);
+        if (next.context == HtmlMarkupContext::None)
+            return false;
+        if (next.context == HtmlMarkupContext::Text) {
+            const bool blanksOnly = std::all_of(next.text.begin(), next.text.end(), [](char16_t c) {
+                return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n' || c == u'\f';
+            });
+            if (!blanksOnly || IsPreformattedScope(walker->CurrentScope()))
+                return true;
+        } else if (next.context == HtmlMarkupContext::NoScope && next.element &&
+                   (next.element->TagName() == u"BR" || next.element->TagName() == u"IMG")) {
+            return true;
+        }
+    }
+    return true;
+}
+
+// One side of the range within its lines: its markup and text, and its length as moves count
+// it from the range (a line break, an image or a character beyond the BMP one character).
+// Block edges inside a line (its BLOCKQUOTEs) show as line breaks at the side's ends; they are
+// no characters of the line, but a move from the range passes those on the range's side.
+void ReadSide(const HtmlTextRange& part, const std::u16string& outerTag, bool after, std::u16string& html,
+              std::u16string& text, int& length)
+{
+    const bool line = outerTag == htmltext::kDiv;
+    if (!HoldsRenderedContent(part)) {
+        // Tags only: the markup as it reads, no text (nor the document's text worked out).
+        html = RemoveCharacter(TrimHtmlSpace(part.HtmlText()), htmltext::kLrmChar);
+        if (line)
+            html = StripOuterTagRepeatedly(StripOuterTag(html, std::u16string(htmltext::kDiv)), u"BLOCKQUOTE");
+        else
+            html = StripOuterTag(html, outerTag);
+        text.clear();
+        length = 0;
+        return;
+    }
+    ReadRangeContent(part, line, line, html, text);
+    if (!line)
+        html = StripOuterTag(html, outerTag);
+    const HtmlDocumentPtr& document = part.Document();
+    const HtmlRenderedTextPtr rendered = RenderedTextOf(document->Body());
+    const std::vector<HtmlRenderedUnit>& units = rendered->units;
+    const long first = part.Start().MarkupPosition();
+    const long last = part.End().MarkupPosition();
+    // The units of the side's text.
+    auto begin = std::partition_point(units.begin(), units.end(),
+                                      [first](const HtmlRenderedUnit& unit) { return unit.start < first; });
+    auto end = begin;
+    while (end != units.end() && end->end <= last)
+        ++end;
+    // The side's characters without its edge breaks: [textBegin, textEnd).
+    auto textBegin = begin;
+    auto textEnd = end;
+    while (textBegin != textEnd && IsBlockEdgeBreak(document, *textBegin) && text.starts_with(htmltext::kLineBreak)) {
         text.erase(0, htmltext::kLineBreak.size());
-    while (text.ends_with(htmltext::kLineBreak))
+        ++textBegin;
+    }
+    while (textBegin != textEnd && IsBlockEdgeBreak(document, *(textEnd - 1)) &&
+           text.ends_with(htmltext::kLineBreak)) {
         text.resize(text.size() - htmltext::kLineBreak.size());
+        --textEnd;
+    }
+    if (textBegin == textEnd) {
+        length = 0;
+        return;
+    }
+    // A character beyond the BMP is two units and one step.
+    const auto from = after ? begin : textBegin;
+    const auto to = after ? textEnd : end;
+    length = static_cast<int>(to - from);
+    for (auto unit = from; unit != to; ++unit) {
+        if (unit != from && IsLowSurrogateUnit(*unit) && IsHighSurrogateUnit(*(unit - 1)))
+            --length;
+    }
 }
 
 // The context between the range and the inner edges of first and last.
@@ -341,22 +519,10 @@ void ReadContextBetween(const HtmlTextRange& range, const HtmlMarkupPointer& fir
                         const std::u16string& outerTag, STR_LINE_CONTEXT& context)
 {
     const HtmlTextRangePtr part = range.Duplicate();
-    if (!first.IsEqualTo(range.Start()) && part->MoveToPointers(first, range.Start())) {
-        ReadRangeContent(*part, outerTag == htmltext::kDiv, outerTag == htmltext::kDiv, context.beforeHtml,
-                         context.beforeText);
-        if (outerTag != htmltext::kDiv)
-            context.beforeHtml = StripOuterTag(context.beforeHtml, outerTag);
-        DropEdgeBreaks(context.beforeText);
-        context.beforeLength = static_cast<int>(context.beforeText.size());
-    }
-    if (!range.End().IsEqualTo(last) && part->MoveToPointers(range.End(), last)) {
-        ReadRangeContent(*part, outerTag == htmltext::kDiv, outerTag == htmltext::kDiv, context.afterHtml,
-                         context.afterText);
-        if (outerTag != htmltext::kDiv)
-            context.afterHtml = StripOuterTag(context.afterHtml, outerTag);
-        DropEdgeBreaks(context.afterText);
-        context.afterLength = static_cast<int>(context.afterText.size());
-    }
+    if (!first.IsEqualTo(range.Start()) && part->MoveToPointers(first, range.Start()))
+        ReadSide(*part, outerTag, false, context.beforeHtml, context.beforeText, context.beforeLength);
+    if (!range.End().IsEqualTo(last) && part->MoveToPointers(range.End(), last))
+        ReadSide(*part, outerTag, true, context.afterHtml, context.afterText, context.afterLength);
 }
 
 } // namespace
@@ -365,23 +531,32 @@ bool ReadLineContext(const HtmlTextRange& range, STR_LINE_CONTEXT& context, Html
                      HtmlMarkupPointer* last)
 {
     context = STR_LINE_CONTEXT();
-    std::vector<HtmlElementPtr> lines = OverlappingLines(range.Document(), range);
+    const std::vector<HtmlElementPtr> lines = OverlappingLines(range.Document(), range);
     if (lines.empty())
         return false;
+    ReadLinesContext(range, lines.front(), lines.back(), context);
     // A caret in a line inside another is in the inner line only (the last that holds it).
-    if (range.IsEmpty())
-        lines.erase(lines.begin(), lines.end() - 1);
+    const HtmlElementPtr& front = range.IsEmpty() ? lines.back() : lines.front();
+    if (first != nullptr)
+        first->MoveAdjacentToElement(front, HtmlAdjacency::BeforeBegin);
+    if (last != nullptr)
+        last->MoveAdjacentToElement(lines.back(), HtmlAdjacency::AfterEnd);
+    return true;
+}
+
+void ReadLinesContext(const HtmlTextRange& range, const HtmlElementPtr& firstLine, const HtmlElementPtr& lastLine,
+                      STR_LINE_CONTEXT& context)
+{
+    context = STR_LINE_CONTEXT();
+    // A caret in a line inside another is in the inner line only (the last that holds it).
+    const HtmlElementPtr& front = range.IsEmpty() ? lastLine : firstLine;
     // The texts run to the lines' inner edges, so that no line break of the DIVs is counted.
     auto innerFirst = HtmlMarkupPointer::Create();
     auto innerLast = HtmlMarkupPointer::Create();
-    innerFirst->MoveAdjacentToElement(lines.front(), HtmlAdjacency::AfterBegin);
-    innerLast->MoveAdjacentToElement(lines.back(), HtmlAdjacency::BeforeEnd);
-    if (first != nullptr)
-        first->MoveAdjacentToElement(lines.front(), HtmlAdjacency::BeforeBegin);
-    if (last != nullptr)
-        last->MoveAdjacentToElement(lines.back(), HtmlAdjacency::AfterEnd);
+    if (!front || !lastLine || !innerFirst->MoveAdjacentToElement(front, HtmlAdjacency::AfterBegin) ||
+        !innerLast->MoveAdjacentToElement(lastLine, HtmlAdjacency::BeforeEnd))
+        return;
     ReadContextBetween(range, *innerFirst, *innerLast, std::u16string(htmltext::kDiv), context);
-    return true;
 }
 
 bool ReadElementContext(const HtmlTextRange& range, const HtmlElementPtr& element, STR_LINE_CONTEXT& context)

@@ -40,9 +40,9 @@ int CollectLineBlocks(const HtmlDocumentPtr& document, std::vector<STR_HTML_BLOC
                       const HtmlTextRange* range, bool withPositions);
 
 // The records of the lines the range overlaps, numbered and flagged as CollectLineBlocks does,
-// holding what rewriting a line's markup reads (element, quotes, inner markup and text,
-// noText) but not its pseudo-layout height, outer markup or outer text. The list's size.
-int CollectLinesToRewrite(const HtmlTextRange& range, std::vector<STR_HTML_BLOCK>& list);
+// holding what rewriting a line's markup reads (element, quotes, inner markup unless left out,
+// text, noText) but not its pseudo-layout height, outer markup or outer text. The list's size.
+int CollectLinesToRewrite(const HtmlTextRange& range, std::vector<STR_HTML_BLOCK>& list, bool withMarkup = true);
 
 // The innermost container around the range's start, from the element when given: BODY gives
 // code 0, a DIV code 1 without element, a container tag (IsContainerTagCode) its code with the
@@ -62,7 +62,11 @@ void FlattenNestedDivs(HtmlElementPtr element, int level);
 void ReadRangeContent(const HtmlTextRange& range, bool stripDiv, bool stripBlockquote, std::u16string& html,
                       std::u16string& text);
 
-// The markup and text between the edges of the lines around a range and the range's ends.
+// The markup and text between the edges of the lines around a range and the range's ends. The
+// lengths count as moves from the range do (a line break, an image or a character beyond the BMP
+// one character): moving the range's end by afterLength reaches the end of the last line's text,
+// moving its start back by beforeLength the start of the first line's text; 0 when a side holds
+// no character.
 struct STR_LINE_CONTEXT {
     int beforeLength = 0;
     std::u16string beforeHtml;
@@ -76,6 +80,9 @@ struct STR_LINE_CONTEXT {
 // False (and the empty context) when no line overlaps the range.
 bool ReadLineContext(const HtmlTextRange& range, STR_LINE_CONTEXT& context, HtmlMarkupPointer* first = nullptr,
                      HtmlMarkupPointer* last = nullptr);
+// The same for the lines from firstLine to lastLine (lastLine alone for a caret).
+void ReadLinesContext(const HtmlTextRange& range, const HtmlElementPtr& firstLine, const HtmlElementPtr& lastLine,
+                      STR_LINE_CONTEXT& context);
 // The same within the element, whose own tag is taken off the markup.
 bool ReadElementContext(const HtmlTextRange& range, const HtmlElementPtr& element, STR_LINE_CONTEXT& context);
 

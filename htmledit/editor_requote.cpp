@@ -35,6 +35,12 @@ void HtmlEditor::DeleteSelection()
     RefreshSelectedDivs(false);
     if (!m_selectionRange)
         return;
+    if (m_selectionRange->IsEmpty() && m_blockSelection.count > 1) {
+        // A caret in a line inside another is in the inner line only (the last that holds it).
+        for (STR_HTML_BLOCK& block : m_blocks)
+            block.overlaps = block.overlaps && block.index == m_blockSelection.last;
+        ComputeSelectedDivSpan(m_blockSelection, false);
+    }
     if (m_blocks.size() == 1) {
         ExecMshtmlCommand(EditCommandDelete, CommandOptionDefault, EditorCommandInput());
     } else if (m_blocks.size() > 1) {

@@ -92,13 +92,16 @@ bool CollapseNestedFontElement(const HtmlElementPtr& element, const int& code)
         SetElementFontSize(element, font.size);
     if (code != FontPropertyColour && !font.colour.empty())
         SetElementColor(element, font.colour);
-    // The element takes the parent's place.
+    // The element takes the parent's place: it moves out first, while the parent is still in
+    // the document, so that undo sees both steps.
     HtmlNodePtr outer = parent->Parent();
     if (!outer)
         return false;
     const size_t index = parent->IndexInParent();
+    if (!outer->InsertChild(index, element))
+        return false;
     outer->RemoveChild(parent);
-    return outer->InsertChild(index, element);
+    return true;
 }
 
 int StripFontPropertyInside(const HtmlElementPtr& element, const int& code)

@@ -109,9 +109,25 @@ HtmlElementPtr LineContent(const HtmlElementPtr& line)
 
 } // namespace
 
+namespace {
+
+bool IsInside(const HtmlElementPtr& inner, const HtmlElementPtr& outer)
+{
+    for (HtmlNodePtr up = inner->Parent(); up; up = up->Parent()) {
+        if (up == outer)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
 void JoinLines(const HtmlElementPtr& first, const HtmlElementPtr& second)
 {
-    if (!first || !second || first == second || !first->Parent() || !second->Parent())
+    // A line the deletion took away (with the lines around it) has nothing left to join; of a
+    // line inside the other the deletion has joined what it had to.
+    if (!first || !second || first == second || !first->OwnerDocument() || !second->OwnerDocument() ||
+        IsInside(first, second) || IsInside(second, first))
         return;
     const HtmlElementPtr target = LineContent(first);
     const std::vector<HtmlNodePtr> moved = LineContent(second)->ChildNodes();

@@ -26,7 +26,8 @@ enum MarkupAdjacency : int { MarkupAfterEnd = 0, MarkupBeforeEnd = 1 };
 HtmlElementPtr InsertAdjacentMarkup(const HtmlElementPtr& element, int where, const std::u16string& html);
 
 // The content of the second line joins the end of the first (inside the innermost quote of
-// each, when they have quotes); the second line goes. Nothing for the same or a missing line.
+// each, when they have quotes); the second line goes. Nothing for the same line, a line
+// missing or no longer in its document, or lines one inside the other.
 void JoinLines(const HtmlElementPtr& first, const HtmlElementPtr& second);
 
 // The outer markup of a new DIV line holding the markup ("&nbsp;" when blank), with the

@@ -6,10 +6,12 @@
 #include "htmledit/html_constants.h"
 #include "htmledit/markup_text.h"
 #include "platform/mshtml/element_helpers.h"
+#include "platform/mshtml/html_parser.h"
 #include "platform/mshtml/html_tags.h"
 #include "text/nocase.h"
 
 #include <algorithm>
+#include <unordered_set>
 #include <vector>
 
 namespace {
@@ -58,17 +60,83 @@ int WrappedCount(const STR_HTML_BLOCK& line, const std::u16string& name)
     return 0;
 }
 
-void WrapLine(STR_HTML_BLOCK& line, const WrapTags& tags, const STR_LINE_WRAP& wrap, int documentMode)
+// Where the line's content starts and ends in its markup. The quotes of lines inside the line
+// are no quotes of its own: when not every quote opens the markup, only those that open it
+// (and close it) are passed.
+void LocateContent(const STR_HTML_BLOCK& line, const std::u16string& html, int& contentStart, int& contentEnd)
+{
+    size_t start = 0;
+    size_t opening = 0;
+    for (const STR_HTML_ELEMENT& quote : line.quotedBlocks) {
+        if (quote.startTag.empty() || html.compare(start, quote.startTag.size(), quote.startTag) != 0)
+            break;
+        start += quote.startTag.size();
+        ++opening;
+    }
+    if (opening == line.quotedBlocks.size()) {
+        LocateBlockBoundaries(line, contentStart, contentEnd);
+        return;
+    }
+    const std::u16string close = MakeEndTag(u"BLOCKQUOTE");
+    size_t end = html.size();
+    for (size_t i = 0; i < opening && end >= start + close.size() &&
+                       html.compare(end - close.size(), close.size(), close) == 0;
+         ++i)
+        end -= close.size();
+    contentStart = static_cast<int>(start);
+    contentEnd = static_cast<int>(end);
+}
+
+// The wrapper element as its start tag reads (its attributes included); null when the tag
+// gives none.
+HtmlElementPtr ParseWrapper(const WrapTags& tags)
+{
+    std::vector<HtmlNodePtr> nodes;
+    if (!ParseHtmlFragment(tags.wrapper + tags.wrapperEnd, std::u16string(htmltext::kDiv), nodes))
+        return nullptr;
+    for (const HtmlNodePtr& node : nodes) {
+        if (node->IsElement() && static_cast<const HtmlElement&>(*node).TagName() == tags.name)
+            return std::static_pointer_cast<HtmlElement>(node);
+    }
+    return nullptr;
+}
+
+// The line's content moves into a new quote made like the wrapper: no markup is written or
+// read again, so the elements inside the line (a line inside it, too) stay as they are.
+bool MoveIntoQuote(const STR_HTML_BLOCK& line, const HtmlElement& wrapper)
+{
+    const HtmlElementPtr quote = HtmlElement::Create(wrapper.TagName());
+    if (!quote)
+        return false;
+    for (const HtmlAttribute& attribute : wrapper.Attributes())
+        quote->AddParsedAttribute(attribute);
+    const std::vector<HtmlNodePtr> content = line.element->ChildNodes();
+    if (!line.element->AppendChild(quote))
+        return false;
+    return quote->InsertChildren(0, content);
+}
+
+void WrapLine(STR_HTML_BLOCK& line, const WrapTags& tags, const STR_LINE_WRAP& wrap, int documentMode,
+              const HtmlElement* quoteWrapper)
 {
     std::u16string html = line.innerHtml;
     if (tags.name == u"BLOCKQUOTE") {
-        if (documentMode < 8 && (line.innerText.empty() || html.empty()) && !IsWrappedInTag(html, u"BLOCKQUOTE") &&
-            !IsWrappedInTag(html, u"P") && !StartsWithTag(html, u"IMG"))
+        // The markup of a line with text is read only when its content cannot move.
+        const bool markupRead = !line.innerHtml.empty() || line.innerText.empty();
+        if (line.innerText.empty() && html.empty())
+            html = GetElementInnerHtml(line.element, 1);
+        if (documentMode < 8 && line.innerText.empty() && !IsWrappedInTag(html, u"BLOCKQUOTE") &&
+            !IsWrappedInTag(html, u"P") && !StartsWithTag(html, u"IMG")) {
             html = std::u16string(htmltext::kLrm);
+        } else if (quoteWrapper != nullptr && MoveIntoQuote(line, *quoteWrapper)) {
+            return;
+        } else if (!markupRead) {
+            html = GetElementInnerHtml(line.element, 1);
+        }
         html = tags.wrapper + html + tags.wrapperEnd;
     } else {
         int contentStart = 0, contentEnd = 0;
-        LocateBlockBoundaries(line, contentStart, contentEnd);
+        LocateContent(line, html, contentStart, contentEnd);
         const auto end = static_cast<size_t>(std::clamp(contentEnd, 0, static_cast<int>(html.size())));
         const auto start = static_cast<size_t>(std::clamp(contentStart, 0, static_cast<int>(end)));
         // The end first, so that the start stays where it was found.
@@ -132,6 +200,18 @@ void WalkSteps(HtmlMarkupPointer& pointer, long count, bool forward, long limit)
     }
 }
 
+// Whether one of the elements holds the node.
+bool IsInside(const HtmlElementPtr& node, const std::unordered_set<const HtmlNode*>& elements)
+{
+    if (elements.empty())
+        return false;
+    for (HtmlNodePtr up = node->Parent(); up; up = up->Parent()) {
+        if (elements.contains(up.get()))
+            return true;
+    }
+    return false;
+}
+
 // Moves the pointer into the elements beside it (rightwards, or leftwards), passing no
 // character: into the line's new quote rather than before or after it.
 void MoveIntoContent(HtmlMarkupPointer& pointer, bool right)
@@ -150,26 +230,33 @@ bool WrapSelectedLines(HtmlTextRange& selection, int documentMode, const STR_LIN
 {
     const bool caret = selection.IsEmpty();
     const WrapTags tags = ReadTags(wrap);
+    std::vector<STR_HTML_BLOCK> lines;
+    // Quoting moves the lines' content and reads their markup only where it cannot.
+    if (CollectLinesToRewrite(selection, lines, tags.name != u"BLOCKQUOTE") == 0)
+        return false;
+    STR_LINE_CONTEXT context;
+    ReadLinesContext(selection, lines.front().element, lines.back().element, context);
     auto first = HtmlMarkupPointer::Create();
     auto last = HtmlMarkupPointer::Create();
-    STR_LINE_CONTEXT context;
-    ReadLineContext(selection, context, first.get(), last.get());
-    std::vector<STR_HTML_BLOCK> lines;
-    if (CollectLinesToRewrite(selection, lines) == 0)
-        return false;
 
     int mode = wrap.mode;
     int handled = 0;
+    const HtmlElementPtr quoteWrapper = tags.name == u"BLOCKQUOTE" ? ParseWrapper(tags) : nullptr;
+    std::unordered_set<const HtmlNode*> wrapped;   // the lines wrapped so far
     for (STR_HTML_BLOCK& line : lines) {
         // A line inside an earlier one went with that line's rewritten content (and is wrapped
-        // with it): the element left the document, and the undo log keeps it as it was.
-        if (!line.element->OwnerDocument())
+        // with it): the element left the document (the undo log keeps it as it was), or it is
+        // inside the quote the earlier line's content moved into.
+        if (!line.element->OwnerDocument() || IsInside(line.element, wrapped)) {
+            line.overlaps = false;
             continue;
+        }
         const int found = WrappedCount(line, tags.name);
         if (mode == WrapDecideByFirstLine)
             mode = found < 1 ? WrapLines : UnwrapLines;
         if (mode == WrapLines) {
-            WrapLine(line, tags, wrap, documentMode);
+            WrapLine(line, tags, wrap, documentMode, quoteWrapper.get());
+            wrapped.insert(line.element.get());
         } else if (mode == UnwrapLines && found > 0) {
             ++handled;
             if (TagNameToCode(tags.name) == HtmlTagBlockquote)
@@ -182,7 +269,7 @@ bool WrapSelectedLines(HtmlTextRange& selection, int documentMode, const STR_LIN
         // an outer one is found again in the outer's end.
         HtmlElementPtr lastLine = lines.front().element;
         for (const STR_HTML_BLOCK& line : lines) {
-            if (line.element->OwnerDocument())
+            if (line.overlaps && line.element->OwnerDocument())
                 lastLine = line.element;
         }
         first->MoveAdjacentToElement(lines.front().element, HtmlAdjacency::AfterBegin);

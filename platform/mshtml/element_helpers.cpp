@@ -149,8 +149,17 @@ void ReadBlockElement(const HtmlElementPtr& element, STR_HTML_BLOCK& block, cons
     const bool laidOut = boxes ? boxes->BoxOf(element, box) : LayoutBoxOf(element, box);
     block.offsetHeight = laidOut ? box.bottom - box.top : 0;   // the pseudo-layout's height
     block.quotedBlockCount = CollectElementsByTag(element, block.quotedBlocks, HtmlTagBlockquote);
-    block.outerHtml = GetElementOuterHtml(element);
-    block.innerHtml = GetElementInnerHtml(element, 1);
+    // The markup is written once: the inner markup is the outer one between the element's tags.
+    const std::u16string outer = element->OuterHtml();
+    const std::u16string startTag = SerializeStartTag(*element);
+    const std::u16string endTag = element->IsVoid() ? std::u16string() : u"</" + element->TagName() + u">";
+    if (outer.size() >= startTag.size() + endTag.size() && outer.starts_with(startTag) && outer.ends_with(endTag)) {
+        block.innerHtml = outer.substr(startTag.size(), outer.size() - startTag.size() - endTag.size());
+        std::erase_if(block.innerHtml, [](char16_t c) { return c == u'\r' || c == u'\n'; });
+    } else {
+        block.innerHtml = GetElementInnerHtml(element, 1);
+    }
+    block.outerHtml = TrimHtmlSpace(outer);
     block.outerText = GetElementOuterText(element);
     block.innerText = block.outerText;   // an element's outer text is its inner text
     block.element = element;

@@ -65,6 +65,13 @@ void DropCopiedId(const HtmlDocumentPtr& document, const HtmlElementPtr& element
     element->RemoveAttribute(u"id");
 }
 
+// Whether the unit is one half of a surrogate pair: the high one (first 0xD800) or the low one
+// (first 0xDC00).
+bool IsSurrogateHalf(const std::u16string& unit, char16_t first)
+{
+    return unit.size() == 1 && unit[0] >= first && unit[0] < first + 0x400;
+}
+
 // Blocks that Enter splits in two; in any other (a table cell, a list) it breaks the line.
 bool IsSplitBlock(const std::u16string& tag)
 {
@@ -205,6 +212,11 @@ bool HtmlEditView::MoveToPoint(HtmlTextRange& range, std::int32_t x, std::int32_
         --column;
         ++index;
     }
+    // A character beyond the BMP takes two columns: the caret goes before it, never between
+    // its halves.
+    if (index > 0 && index < units.size() && IsSurrogateHalf(units[index - 1].text, 0xD800) &&
+        IsSurrogateHalf(units[index].text, 0xDC00))
+        --index;
     auto place = HtmlMarkupPointer::Create();
     bool placed = false;
     if (index < units.size())

@@ -1153,7 +1153,9 @@ bool HtmlMutation::Insert(const HtmlNodePtr& parentRef, size_t index, const Html
         oldIndex = node->IndexInParent();
         oldDocument = WatchingDocument(oldParent.get());
     }
-    const bool moving = oldParent && oldDocument != nullptr && oldDocument == newDocument;
+    // A node taken from a detached subtree into the document is a move too: undo puts it back
+    // where it was, so that the subtree is whole again when undo brings it back.
+    const bool moving = oldParent && newDocument != nullptr && (oldDocument == newDocument || oldDocument == nullptr);
     if (oldParent) {
         if (oldDocument != nullptr)
             oldDocument->WatchIfAny()->Removing(oldParent, oldIndex, node, moving);

@@ -456,6 +456,58 @@ HtmlRenderedTextPtr RenderedTextOf(const HtmlElementPtr& root)
     return rendered;
 }
 
+bool MoveAfterLastRenderedUnit(const HtmlElementPtr& root, HtmlMarkupPointer& pointer)
+{
+    if (!root)
+        return false;
+    int rootPreformatted = 0;
+    for (HtmlElementPtr scope = root; scope; scope = scope->ParentElement()) {
+        if (IsPreformattedTag(scope->TagName()))
+            ++rootPreformatted;
+    }
+    // Backwards through the content, as the units are written forwards: the last character
+    // that does not collapse (any in preformatted text), BR or image makes the last unit.
+    struct Open {
+        const HtmlNode* node;
+        size_t left;   // children not yet seen, from the end
+        int preformatted;
+    };
+    std::vector<Open> open{{root.get(), root->ChildNodes().size(), rootPreformatted}};
+    while (!open.empty()) {
+        if (open.back().left == 0) {
+            open.pop_back();
+            continue;
+        }
+        const Open& top = open.back();
+        const int preformatted = top.preformatted;
+        const HtmlNodePtr& child = top.node->ChildNodes()[--open.back().left];
+        if (child->Kind() == HtmlNodeKind::Text) {
+            const std::u16string& text = child->Data();
+            size_t end = text.size();
+            if (preformatted == 0) {
+                while (end > 0 && IsCollapsible(text[end - 1]))
+                    --end;
+            }
+            if (end > 0)
+                return pointer.MoveTo(child, end);
+            continue;
+        }
+        if (!child->IsElement())
+            continue;
+        const auto element = std::static_pointer_cast<HtmlElement>(child);
+        const std::u16string& tag = element->TagName();
+        if (IsHiddenTag(tag))
+            continue;
+        if (IsNoScope(*child)) {
+            if (tag == u"BR" || tag == u"IMG")
+                return pointer.MoveAdjacentToElement(element, HtmlAdjacency::AfterEnd);
+            continue;
+        }
+        open.push_back({child.get(), child->ChildNodes().size(), preformatted + (IsPreformattedTag(tag) ? 1 : 0)});
+    }
+    return false;
+}
+
 std::vector<HtmlRenderedUnit> RenderedUnits(const HtmlElementPtr& root)
 {
     return RenderedTextOf(root)->units;

@@ -32,6 +32,9 @@ using HtmlRenderedTextPtr = std::shared_ptr<const HtmlRenderedText>;
 // kept by its document until the document changes, so ranges do not walk the whole document
 // on every call.
 HtmlRenderedTextPtr RenderedTextOf(const HtmlElementPtr& root);
+// Puts the pointer after the last rendered unit of the element's content (where the unit's end
+// lies), without working out the rendered text; false when the content renders nothing.
+bool MoveAfterLastRenderedUnit(const HtmlElementPtr& root, HtmlMarkupPointer& pointer);
 // The rendered units of an element's content in order.
 std::vector<HtmlRenderedUnit> RenderedUnits(const HtmlElementPtr& root);
 

@@ -206,6 +206,21 @@ TEST(EditorFormatting, FontSizeOverLinesWrapsEachLinesPart)
     EXPECT_EQ(scenario.Body(), u"<DIV>one</DIV>\r\n<DIV>\r\n<BLOCKQUOTE>two</BLOCKQUOTE></DIV>\r\n<DIV>three</DIV>");
 }
 
+TEST(EditorFormatting, FontSizeOverAWholeFontTakesItsPlaceAndUndoes)
+{
+    // The new FONT holds all the old one did, so it replaces it; undo gives the old one back
+    // with its content in order.
+    EditorScenario scenario;
+    scenario.Load(u"<DIV><FONT style=\"font-size:9pt;\">a<STRONG>b</STRONG></FONT></DIV>");
+    const std::u16string before = scenario.Body();
+    scenario.Select(0, 2);
+    EXPECT_EQ(scenario.Editor().SetFontSize(3), S_OK);
+    EXPECT_EQ(scenario.Body(), u"<DIV><FONT style=\"font-size:12pt;\">a<STRONG>b</STRONG></FONT></DIV>")
+        << scenario.Dump();
+    scenario.Editor().Undo();
+    EXPECT_EQ(scenario.Body(), before) << scenario.Dump();
+}
+
 TEST(EditorFormatting, CharacterFormatOnTextAndAtACaret)
 {
     EditorScenario scenario;
@@ -301,4 +316,19 @@ TEST(EditorFormatting, InlineTagsBecomeTheirShortForms)
     editor.NormalizeInlineTags(range.get(), EditCommandStrikeThrough);   // nothing to rewrite
     EXPECT_FALSE(editor.IsModified());
     EXPECT_EQ(editor.CountUndoUnits(), 1);
+}
+
+TEST(EditorFormatting, InlineTagsOfLinesInsideLinesBecomeShortOnceAndUndo)
+{
+    // The outer line's rewrite takes the inner line with it; the inner line's old element, out
+    // of the document, stays as undo needs it.
+    EditorScenario scenario;
+    scenario.Load(u"<DIV><EM>a</EM><DIV><EM>b</EM></DIV></DIV><DIV>c</DIV>");
+    const std::u16string before = scenario.Body();
+    scenario.SelectAllText();
+    HtmlTextRangePtr range = scenario.Editor().View().Selection().CreateRange();
+    scenario.Editor().NormalizeInlineTags(range.get(), EditCommandItalic);
+    EXPECT_EQ(scenario.Body(), u"<DIV><I>a</I>\r\n<DIV><I>b</I></DIV></DIV>\r\n<DIV>c</DIV>") << scenario.Dump();
+    scenario.Editor().Undo();
+    EXPECT_EQ(scenario.Body(), before) << scenario.Dump();
 }

@@ -825,6 +825,7 @@ TEST(EditorLines, ASelectionAcrossLinesGivesWayToOneLine)
     const std::u16string quoted = u"<DIV><BLOCKQUOTE>ab</BLOCKQUOTE></DIV><DIV><BLOCKQUOTE>cd</BLOCKQUOTE></DIV>";
     const std::u16string plain = u"<DIV>Hello</DIV><DIV>World</DIV>";
     const std::u16string mixed = u"<DIV><BLOCKQUOTE>Hello</BLOCKQUOTE></DIV><DIV>World</DIV>";
+    const std::u16string words = u"<DIV>first plain</DIV><DIV>second plain</DIV><DIV>third</DIV>";
     struct Case {
         const char* name;
         std::u16string body;
@@ -851,6 +852,11 @@ TEST(EditorLines, ASelectionAcrossLinesGivesWayToOneLine)
         {"Shift+Enter over plain lines", plain, 3, 8, key(kEnter, true), u"<DIV>Hel</DIV><DIV>rld</DIV>"},
         {"Ctrl+Enter over plain lines", plain, 3, 8,
          [](EditorScenario& s) { s.KeyDown(kEnter, false, true); }, u"<DIV>Hel</DIV><DIV>rld</DIV>"},
+        // The blank after the selection starts the new line (the one before it hid it).
+        {"Shift+Enter before a blank", words, 6, 18, key(kEnter, true),
+         u"<DIV>first </DIV><DIV>&nbsp;plain</DIV><DIV>third</DIV>"},
+        {"Ctrl+Enter before a blank", words, 6, 18, [](EditorScenario& s) { s.KeyDown(kEnter, false, true); },
+         u"<DIV>first </DIV><DIV>&nbsp;plain</DIV><DIV>third</DIV>"},
         {"pasting markup", plain, 3, 8,
          [](EditorScenario& s) { s.Editor().PasteHtml(u"<B>Z</B>", 1, u"", false); }, u"<DIV>Hel<B>Z</B>rld</DIV>"},
         {"replacing by text", plain, 3, 8, [](EditorScenario& s) { s.Editor().ReplaceSelection(u"Z", false, 6); },
@@ -954,4 +960,109 @@ TEST(EditorLines, EnterInALinkInAQuotedLineKeepsTheLinkWhole)
         scenario.Editor().UndoAll();
         EXPECT_EQ(scenario.Body(), before);
     }
+}
+
+TEST(EditorLines, EnterInLinesInsideLinesAndBesideQuotesKeepsEveryCharacterOnce)
+{
+    // Lines that hold a line break, another line, or a quote beside other content: the split
+    // moves the rest of the line exactly once, and the lines after it stay as they were.
+    const std::u16string link = u"<A href=\"http://n.example/\">";
+    struct Case {
+        const char* name;
+        std::u16string body;
+        long start, end;
+        bool shift;
+        std::u16string lines;
+    };
+    const std::vector<Case> cases = {
+        {"Shift+Enter before a BR", u"<DIV>ab<BR>cd</DIV><DIV>next</DIV>", 1, 1, true,
+         u"<DIV>a</DIV><DIV>b<BR>cd</DIV><DIV>next</DIV>"},
+        {"Shift+Enter before a character beyond the BMP", u"<DIV>ab</DIV><DIV>c\U0001F600d</DIV><DIV>ef</DIV>", 1, 4,
+         true, u"<DIV>a</DIV><DIV>\U0001F600d</DIV><DIV>ef</DIV>"},
+        {"Shift+Enter at a BR", u"<DIV>outer<BR>tail</DIV><DIV>x</DIV>", 5, 5, true,
+         u"<DIV>outer</DIV><DIV><BR>tail</DIV><DIV>x</DIV>"},
+        {"Shift+Enter in a line holding a line", u"<DIV>outer <B>b</B><DIV>inner one</DIV>tail</DIV><DIV>after</DIV>",
+         1, 2, true, u"<DIV>o</DIV><DIV>ter <B>b</B><DIV>inner one</DIV>tail</DIV><DIV>after</DIV>"},
+        {"Shift+Enter just before a line inside the line",
+         u"<DIV>q<I>i</I><DIV>" + link + u"qh</A>q</DIV></DIV><DIV>x</DIV>", 1, 2, true,
+         u"<DIV>q<I></I></DIV><DIV><I></I><DIV>" + link + u"qh</A>q</DIV></DIV><DIV>x</DIV>"},
+        {"Enter in a quote with text after it in the line", u"<DIV><BLOCKQUOTE>ab</BLOCKQUOTE>tail</DIV>", 1, 1,
+         false, u"<DIV><BLOCKQUOTE>a</BLOCKQUOTE><BLOCKQUOTE>b</BLOCKQUOTE>tail</DIV>"},
+        {"Enter in a quote inside a quote with text",
+         u"<DIV><BLOCKQUOTE>a<BLOCKQUOTE>bq</BLOCKQUOTE>r</BLOCKQUOTE></DIV>", 3, 3, false,
+         u"<DIV><BLOCKQUOTE>a<BLOCKQUOTE>b</BLOCKQUOTE><BLOCKQUOTE>q</BLOCKQUOTE>r</BLOCKQUOTE></DIV>"},
+        {"Enter over a link in a quoted line inside a line",
+         u"<DIV>x<DIV><BLOCKQUOTE>qu" + link + u"link</A>ed</BLOCKQUOTE></DIV></DIV>", 4, 6, false,
+         u"<DIV>x<DIV><BLOCKQUOTE>qu</BLOCKQUOTE></DIV><DIV>&nbsp;</DIV><DIV><BLOCKQUOTE>" + link +
+             u"nk</A>ed</BLOCKQUOTE></DIV></DIV>"},
+        {"Enter over a link in a definition term", u"<DIV><DL><DT>ab" + link + u"link</A></DT></DL></DIV>", 1, 4,
+         false, u"<DIV><DL><DT>a" + link + u"nk</A></DT><DD>&nbsp;</DD></DL></DIV>"},
+    };
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.name);
+        EditorScenario scenario;
+        scenario.Load(each.body);
+        const std::u16string before = scenario.Body();
+        scenario.Select(each.start, each.end);
+        scenario.KeyDown(kEnter, each.shift);
+        EXPECT_EQ(Flat(scenario.Body()), each.lines) << scenario.Dump();
+        scenario.Editor().UndoAll();
+        EXPECT_EQ(scenario.Body(), before) << scenario.Dump();
+    }
+}
+
+TEST(EditorLines, DeletingInLinesInsideLinesTakesWhatIsSelectedAndUndoes)
+{
+    struct Case {
+        const char* name;
+        std::u16string body;
+        long start, end;   // -1: from the first line's start to after its end
+        const char16_t* lines;
+    };
+    const std::vector<Case> cases = {
+        {"a caret in an empty line inside a line", u"<DIV>b<DIV>d1</DIV><DIV>&nbsp;</DIV><DIV>d2</DIV>e</DIV>", 5, 5,
+         u"<DIV>b<DIV>d1</DIV><DIV>d2</DIV>e</DIV>"},
+        {"from an inner line into the outer's rest", u"<DIV>aa<DIV>bc</DIV>de</DIV>", 4, 6,
+         u"<DIV>aa<DIV>bde</DIV></DIV>"},
+        {"a whole line whose quote holds a line", u"<DIV><BLOCKQUOTE>a<DIV>i</DIV></BLOCKQUOTE></DIV><DIV>b</DIV>", -1,
+         -1, u"<DIV>b</DIV>"},
+    };
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.name);
+        EditorScenario scenario;
+        scenario.Load(each.body);
+        const std::u16string before = scenario.Body();
+        if (each.start >= 0) {
+            scenario.Select(each.start, each.end);
+        } else {
+            const HtmlElementPtr line = scenario.Document()->GetElementsByTagName(u"DIV").Item(0);
+            auto start = HtmlMarkupPointer::Create();
+            auto end = HtmlMarkupPointer::Create();
+            ASSERT_TRUE(start->MoveAdjacentToElement(line, HtmlAdjacency::AfterBegin));
+            ASSERT_TRUE(end->MoveAdjacentToElement(line, HtmlAdjacency::AfterEnd));
+            const HtmlTextRangePtr range = HtmlTextRange::Create(scenario.Document());
+            ASSERT_TRUE(range->MoveToPointers(*start, *end));
+            scenario.Editor().View().Selection().SelectText(*range);
+        }
+        scenario.Editor().DeleteSelection();
+        EXPECT_EQ(Flat(scenario.Body()), each.lines) << scenario.Dump();
+        scenario.Editor().UndoAll();
+        EXPECT_EQ(scenario.Body(), before) << scenario.Dump();
+    }
+}
+
+TEST(EditorLines, ListingALineThatHoldsAQuotedLineKeepsItsMarkupWhole)
+{
+    // The quote of the inner line is none of the outer line's: the list goes around all of the
+    // outer line's content, not into the highlight's start tag.
+    EditorScenario scenario;
+    scenario.Load(u"<DIV>r <SPAN class=highlight>one</SPAN><DIV><BLOCKQUOTE>inner</BLOCKQUOTE></DIV>tail</DIV>");
+    const std::u16string before = scenario.Body();
+    scenario.Select(3, 3);
+    scenario.Editor().CleanUpBlocks(u"<UL>", 1, u"<LI>", u"", u"");
+    EXPECT_EQ(Flat(scenario.Body()),
+              u"<DIV><UL><LI>r <SPAN class=highlight>one</SPAN><DIV><BLOCKQUOTE>inner</BLOCKQUOTE></DIV>tail</LI></UL></DIV>")
+        << scenario.Dump();
+    scenario.Editor().UndoAll();
+    EXPECT_EQ(scenario.Body(), before) << scenario.Dump();
 }

@@ -130,6 +130,13 @@ TEST(HtmlEvents, KeysTakeACharacterBeyondTheBmpWhole)
         EXPECT_TRUE(fixture.view.KeyDown(VkDelete));
         EXPECT_EQ(fixture.document->Body()->InnerText(), u"ab");
     }
+    {
+        // Up from the column of the second half: the caret goes before the character.
+        ViewFixture fixture(u"<div>a" + emoji + u"b</div><div>xyz</div>");
+        fixture.CaretAt(7);
+        EXPECT_TRUE(fixture.view.KeyDown(VkUp));
+        EXPECT_EQ(caret(fixture), 1);
+    }
 }
 
 TEST(HtmlEvents, UpAndDownMoveALineAndShiftExtendsTheSelection)

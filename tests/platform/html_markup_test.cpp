@@ -558,3 +558,25 @@ TEST(HtmlUndoLog, RemovingTheRootElementIsUndoneAndTheDocumentStillGoes)
     }
     EXPECT_TRUE(gone.expired());
 }
+
+TEST(HtmlUndoLog, ANodeTakenBackFromARemovedElementReturnsToItOnUndo)
+{
+    // A FONT leaves its line and its bold text is taken back into the line (as collapsing a
+    // FONT into the one it replaces does): undo gives the FONT back with its content in order.
+    HtmlDocumentPtr document = Load(u"<div id=d><font id=f>a<b>b</b></font></div>");
+    ASSERT_TRUE(document->Watch().UndoLog().Enable(true));
+    HtmlElementPtr div = First(document, u"DIV");
+    HtmlElementPtr font = First(document, u"FONT");
+    HtmlElementPtr bold = First(document, u"B");
+    HtmlMarkupServices::BeginUndoUnit(document, u"Collapse");
+    ASSERT_TRUE(div->RemoveChild(font));
+    ASSERT_TRUE(div->InsertChild(0, bold));
+    EXPECT_TRUE(HtmlMarkupServices::EndUndoUnit(document));
+    EXPECT_EQ(Body(document), u"<DIV id=d><B>b</B></DIV>");
+
+    ASSERT_TRUE(document->Watch().UndoLog().UndoTo());
+    EXPECT_EQ(Body(document), u"<DIV id=d><FONT id=f>a<B>b</B></FONT></DIV>");
+    EXPECT_EQ(First(document, u"B"), bold);
+    ASSERT_TRUE(document->Watch().UndoLog().RedoTo());
+    EXPECT_EQ(Body(document), u"<DIV id=d><B>b</B></DIV>");
+}
