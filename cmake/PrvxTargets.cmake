@@ -69,7 +69,7 @@ function(prvx_test name)
   add_executable(${name} ${ARG_SOURCES})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
   # The tests' own code is little optimised and has line tables only: it runs the optimised
-  # libraries either way, and compiles in about two thirds of the time (GoogleTest's expanded
+  # libraries either way, and compiles with a fifth less work (GoogleTest's expanded
   # assertions are much of what the optimiser and the debug information work on).
   target_compile_options(${name} PRIVATE ${PRVX_WARNINGS} $<$<CONFIG:RelWithDebInfo>:-O1 -g1>)
   target_compile_definitions(${name} PRIVATE
