@@ -26,6 +26,17 @@ bool IsPreformattedTag(const std::u16string& tag)
     return In(tag, {u"PRE", u"XMP", u"LISTING", u"PLAINTEXT", u"TEXTAREA"});
 }
 
+// How many preformatted elements hold the element (itself included).
+int PreformattedDepth(HtmlElementPtr element)
+{
+    int depth = 0;
+    for (; element; element = element->ParentElement()) {
+        if (IsPreformattedTag(element->TagName()))
+            ++depth;
+    }
+    return depth;
+}
+
 bool IsCollapsible(char16_t c)
 {
     return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n' || c == u'\f';
@@ -271,11 +282,7 @@ std::vector<HtmlRenderedUnit> WorkOutRenderedUnits(const HtmlElementPtr& root)
     // Every unit stands for at least one position: one allocation instead of many.
     units.reserve(static_cast<size_t>(std::max(0L, stop->MarkupPosition() - position)));
     UnitWriter writer(units);
-    int preformatted = 0;
-    for (HtmlElementPtr scope = root; scope; scope = scope->ParentElement()) {
-        if (IsPreformattedTag(scope->TagName()))
-            ++preformatted;
-    }
+    int preformatted = PreformattedDepth(root);
     struct Open {
         const HtmlNode* node;
         size_t next;
@@ -460,11 +467,7 @@ bool MoveAfterLastRenderedUnit(const HtmlElementPtr& root, HtmlMarkupPointer& po
 {
     if (!root)
         return false;
-    int rootPreformatted = 0;
-    for (HtmlElementPtr scope = root; scope; scope = scope->ParentElement()) {
-        if (IsPreformattedTag(scope->TagName()))
-            ++rootPreformatted;
-    }
+    const int rootPreformatted = PreformattedDepth(root);
     // Backwards through the content, as the units are written forwards: the last character
     // that does not collapse (any in preformatted text), BR or image makes the last unit.
     struct Open {
