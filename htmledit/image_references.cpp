@@ -37,6 +37,29 @@ bool IsImageInput(const HtmlElement& element)
     return EqualsNoCaseW(std::u16string_view(type).substr(begin, end - begin), u"image");
 }
 
+// Whether a LINK's rel makes a browser fetch its href (icons, style sheets, the preloading and
+// connecting kinds); a plain reference (alternate, author, ...) fetches nothing.
+bool IsFetchingLink(const HtmlElement& element)
+{
+    std::u16string rel;
+    if (!element.GetAttribute(u"rel", rel))
+        return false;
+    size_t at = 0;
+    while (at < rel.size()) {
+        while (at < rel.size() && IsHtmlBlank(rel[at]))
+            ++at;
+        const size_t start = at;
+        while (at < rel.size() && !IsHtmlBlank(rel[at]))
+            ++at;
+        const std::u16string word = rel.substr(start, at - start);
+        if (IsOneOf(word, {u"stylesheet", u"preload", u"prefetch", u"modulepreload", u"prerender", u"manifest",
+                           u"dns-prefetch", u"preconnect", u"import"}) ||
+            (word.size() >= 4 && EqualsNoCaseW(std::u16string_view(word).substr(word.size() - 4), u"icon")))
+            return true;
+    }
+    return false;
+}
+
 void AddPlaces(const HtmlElementPtr& element, std::vector<ImageSourcePlace>& places)
 {
     const std::u16string& tag = element->TagName();
@@ -45,17 +68,36 @@ void AddPlaces(const HtmlElementPtr& element, std::vector<ImageSourcePlace>& pla
             places.push_back({element, attribute, form});
     };
     if (element->Namespace() == HtmlNamespace::Html) {
-        if (IsOneOf(tag, {u"IMG", u"SOURCE"}))
+        if (EqualsNoCaseW(tag, u"IMG")) {
             add(u"srcset", ImageValueForm::SrcSet);
-        else if (EqualsNoCaseW(tag, u"INPUT") && IsImageInput(*element))
+            add(u"lowsrc", ImageValueForm::Url);
+            add(u"dynsrc", ImageValueForm::Url);
+        } else if (EqualsNoCaseW(tag, u"SOURCE")) {
+            add(u"srcset", ImageValueForm::SrcSet);
             add(u"src", ImageValueForm::Url);
-        else if (IsOneOf(tag, {u"BODY", u"TABLE", u"THEAD", u"TBODY", u"TFOOT", u"TR", u"TD", u"TH"}))
+        } else if (EqualsNoCaseW(tag, u"INPUT") && IsImageInput(*element)) {
+            add(u"src", ImageValueForm::Url);
+        } else if (IsOneOf(tag, {u"BODY", u"TABLE", u"THEAD", u"TBODY", u"TFOOT", u"TR", u"TD", u"TH"})) {
             add(u"background", ImageValueForm::Url);
-        else if (EqualsNoCaseW(tag, u"VIDEO"))
+        } else if (EqualsNoCaseW(tag, u"VIDEO")) {
             add(u"poster", ImageValueForm::Url);
-    } else if (element->Namespace() == HtmlNamespace::Svg && IsOneOf(tag, {u"IMAGE", u"FEIMAGE"})) {
-        add(u"href", ImageValueForm::Url);
-        add(u"xlink:href", ImageValueForm::Url);
+            add(u"src", ImageValueForm::Url);
+        } else if (IsOneOf(tag, {u"AUDIO", u"TRACK", u"EMBED", u"IFRAME", u"FRAME", u"BGSOUND"})) {
+            add(u"src", ImageValueForm::Url);
+        } else if (EqualsNoCaseW(tag, u"OBJECT")) {
+            add(u"data", ImageValueForm::Url);
+        } else if (EqualsNoCaseW(tag, u"LINK") && IsFetchingLink(*element)) {
+            add(u"href", ImageValueForm::Url);
+        }
+    } else if (element->Namespace() == HtmlNamespace::Svg) {
+        if (IsOneOf(tag, {u"IMAGE", u"FEIMAGE", u"USE"})) {
+            add(u"href", ImageValueForm::Url);
+            add(u"xlink:href", ImageValueForm::Url);
+        }
+        // Presentation attributes that take a paint server, filter, mask, clip or marker by url().
+        for (const char16_t* attribute : {u"fill", u"stroke", u"filter", u"mask", u"clip-path", u"marker-start",
+                                          u"marker-mid", u"marker-end", u"cursor"})
+            add(attribute, ImageValueForm::Css);
     }
     add(u"style", ImageValueForm::Css);
     if (EqualsNoCaseW(tag, u"STYLE"))

@@ -1,8 +1,12 @@
-// The places of a document from which a browser fetches images besides the src of an IMG: the
-// srcset of IMG and SOURCE, the src of an image INPUT, the background of BODY and of the table
-// elements, the poster of VIDEO, the href of an SVG image, and url(...) in style attributes and
-// STYLE elements. Each place's URLs are found with where they stand in its text, so that they
-// can be changed in place (blocked) and listed.
+// The places of a document from which a browser fetches images, and the other things a page
+// loads by itself, besides the src of an IMG: the srcset of IMG and SOURCE, the lowsrc and
+// dynsrc of IMG, the src of an image INPUT, the background of BODY and of the table elements,
+// the poster and src of VIDEO, the src of AUDIO, SOURCE, TRACK, EMBED, IFRAME, FRAME and
+// BGSOUND, the data of OBJECT, the href of a LINK that fetches (icons, style sheets,
+// preloading), the href of an SVG image, feImage and use, url(...) in the SVG presentation
+// attributes (fill, filter, ...), and url(...) and @import strings in style attributes and STYLE
+// elements. Each place's URLs are found with where they stand in its text, so that they can be
+// changed in place (blocked) and listed.
 #pragma once
 
 #include "platform/mshtml/html_node.h"
@@ -15,7 +19,7 @@
 enum class ImageValueForm {
     Url,      // the whole value is one URL
     SrcSet,   // a srcset list: "url [descriptor], url [descriptor], ..."
-    Css,      // a style text: url(...) and image-set() strings
+    Css,      // a style text: url(...), image-set() and @import strings
 };
 
 struct ImageSourcePlace {

@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QCursor>
 #include <QEvent>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QGridLayout>
 #include <QKeyEvent>
@@ -34,6 +35,7 @@
 #include <map>
 #include <memory>
 #include <unistd.h>
+#include <vector>
 
 // The allocator is linked into the program, not into this library (sanitizer builds keep the C
 // library's): its setting is made only where it is there.
@@ -140,14 +142,16 @@ class PreviewRequestFilter final : public QWebEngineUrlRequestInterceptor
 
 PreviewSchemeHandler* g_schemeHandler = nullptr;
 
-// A header value as the header block shows it: one line (see PreviewHeaderValue), cut with "…"
-// where the block ends. However long the value, the label asks for no width and one line of
-// height, so no message can make the window wider or taller or push the view out of the pane.
+// A header value as the header block shows it: one line (see PreviewHeaderValue), shortened
+// where the block ends, the addresses of an address line always whole (see FitHeaderValue).
+// However long the value, the label asks for no width and one line of height, so no message can
+// make the window wider or taller or push the view out of the pane.
 class HeaderValueLabel final : public QLabel
 {
   public:
-    HeaderValueLabel(const std::u16string& value, QWidget* parent)
-        : QLabel(parent), m_full(ToQString(PreviewHeaderValue(value)))
+    HeaderValueLabel(const std::u16string& value, std::vector<PreviewTextSpan> addresses, QWidget* parent)
+        : QLabel(parent), m_value(addresses.empty() ? PreviewHeaderValue(value) : value),
+          m_addresses(std::move(addresses)), m_full(ToQString(m_value))
     {
         // A header value is text, whatever markup it holds, and runs from left to right as a
         // whole (a value of right-to-left text still reads in its own order inside it).
@@ -176,11 +180,17 @@ class HeaderValueLabel final : public QLabel
   private:
     void Elide()
     {
-        const QString shown = fontMetrics().elidedText(m_full, Qt::ElideRight, std::max(width(), 1));
+        const QFontMetrics metrics = fontMetrics();
+        const QString shown = ToQString(FitHeaderValue(m_value, m_addresses, std::max(width(), 1),
+                                                       [&metrics](const std::u16string& text) {
+                                                           return metrics.horizontalAdvance(ToQString(text));
+                                                       }));
         if (shown != text())
             setText(shown);
     }
 
+    std::u16string m_value;
+    std::vector<PreviewTextSpan> m_addresses;
     QString m_full;
 };
 
@@ -428,7 +438,12 @@ void WebBrowserEx::ShowHeaderLines(const PreviewPage& page)
         name->setProperty("role", QStringLiteral("label"));
         name->setAlignment(Qt::AlignRight | Qt::AlignTop);
         grid->addWidget(name, row, 0);
-        grid->addWidget(new HeaderValueLabel(value, m_header), row, 1);
+        const size_t line = static_cast<size_t>(row);
+        grid->addWidget(new HeaderValueLabel(value,
+                                             line < page.headerAddresses.size() ? page.headerAddresses[line]
+                                                                                : std::vector<PreviewTextSpan>(),
+                                             m_header),
+                        row, 1);
         ++row;
     }
     m_header->setVisible(row > 0);

@@ -176,6 +176,7 @@ int CBrowserHostCore::SetBodyHtml(const std::u16string& html, const int& resetMo
         return 1;
     // The new body is not the message the header lines belong to.
     m_page.headerLines.clear();
+    m_page.headerAddresses.clear();
     m_page.markup.clear();
     // The document is ours: it changes at once, and the view shows it again.
     ShowPage(std::move(m_page));

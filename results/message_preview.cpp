@@ -1,10 +1,13 @@
 #include "results/message_preview.h"
 
 #include "htmledit/image_references.h"
+#include "platform/mshtml/html_parser.h"
 #include "platform/mshtml/html_serializer.h"
 #include "results/element_lists.h"
 #include "store/mime_message.h"
+#include "system/size_text.h"
 #include "text/codepage.h"
+#include "text/encoded_words.h"
 #include "text/nocase.h"
 
 #include <QStringView>
@@ -44,22 +47,229 @@ std::string ContentIdKey(std::string id)
     return ToLowerA(id);
 }
 
-// Characters that end a line where they stand, or that change the order or direction in which
-// the text around them is shown.
-bool BreaksTheLine(char16_t c)
+// Characters that end a line where they stand.
+bool BreaksTheLine(char32_t c)
 {
     return c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0x2028 || c == 0x2029;
 }
 
-bool SteersDirection(char16_t c)
+// Characters that draw nothing, or nothing but room: the format characters (among them every
+// control of the order or direction of text, the zero-width ones and the tags), the other
+// characters a font is to ignore (Hangul fillers, variation selectors, the combining grapheme
+// joiner, ...) and the blank Braille pattern.
+bool DrawsNothing(char32_t c)
 {
-    return c == 0x061C || c == 0x200E || c == 0x200F || (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
+    if (QChar::category(c) == QChar::Other_Format)
+        return true;
+    return c == 0x00AD || c == 0x034F || c == 0x115F || c == 0x1160 || c == 0x17B4 || c == 0x17B5 ||
+           (c >= 0x180B && c <= 0x180F) || (c >= 0x200B && c <= 0x200F) || (c >= 0x202A && c <= 0x202E) ||
+           (c >= 0x2060 && c <= 0x206F) || c == 0x2800 || c == 0x3164 || (c >= 0xFE00 && c <= 0xFE0F) ||
+           c == 0xFEFF || c == 0xFFA0 || (c >= 0xFFF0 && c <= 0xFFFB) || (c >= 0x1BCA0 && c <= 0x1BCA3) ||
+           (c >= 0x1D173 && c <= 0x1D17A) || (c >= 0xE0000 && c <= 0xE0FFF);
+}
+
+// A blank as the header block shows it: an ASCII blank, any other space (category Zs) and every
+// character that breaks the line.
+bool ShowsAsBlank(char32_t c)
+{
+    return c == u' ' || BreaksTheLine(c) || QChar::category(c) == QChar::Separator_Space;
+}
+
+bool IsHighSurrogate(char16_t c)
+{
+    return c >= 0xD800 && c <= 0xDBFF;
+}
+
+// The code point at the place (a lone surrogate as it stands) and how many units it takes.
+char32_t CodePointAt(std::u16string_view text, size_t at, size_t& units)
+{
+    const char16_t c = text[at];
+    if (IsHighSurrogate(c) && at + 1 < text.size() && text[at + 1] >= 0xDC00 && text[at + 1] <= 0xDFFF) {
+        units = 2;
+        return 0x10000 + ((static_cast<char32_t>(c) - 0xD800) << 10) + (text[at + 1] - 0xDC00);
+    }
+    units = 1;
+    return c;
+}
+
+// Appends the value to the shown text as one line: characters that draw nothing are left out,
+// a run of blanks is one blank (none at the start of the text), and after most units of the
+// value the rest is left out for "…". True when the value was cut.
+bool AppendShownText(std::u16string& shown, std::u16string_view value, size_t most)
+{
+    const size_t start = shown.size();
+    for (size_t at = 0, units = 1; at < value.size(); at += units) {
+        const char32_t c = CodePointAt(value, at, units);
+        const bool blank = ShowsAsBlank(c);
+        if (DrawsNothing(c) || (blank && (shown.empty() || shown.back() == u' ')))
+            continue;
+        if (shown.size() - start + units > most) {
+            shown += u'\u2026';
+            return true;
+        }
+        if (blank)
+            shown += u' ';
+        else
+            shown.append(value.substr(at, units));
+    }
+    return false;
+}
+
+void TrimTrailingBlank(std::u16string& text)
+{
+    if (!text.empty() && text.back() == u' ')
+        text.pop_back();
+}
+
+// --- Address lines ---------------------------------------------------------------------------
+//
+// A line that shows addresses is read from the field's raw value, so that only what stands there
+// as an address counts as one: an "<...>" and a word holding "@", outside quoted strings,
+// comments and encoded words. A display name that decodes to "Name <someone@example.com>" is
+// still a name. Everything else (names, comments, quoted strings, separators) is text the
+// header block may shorten.
+
+// The end of the encoded word ("=?charset?B|Q?text?=", no blank in it) that starts at the
+// place, or 0 when none starts there. Words longer than any a mailer writes are not looked for,
+// so that a value full of "=?" is read in linear time.
+size_t EncodedWordEnd(std::string_view raw, size_t at)
+{
+    constexpr size_t kLongestWord = 256;
+    if (raw.substr(at, 2) != "=?")
+        return 0;
+    int marks = 0;
+    size_t encoding = 0;
+    for (size_t i = at + 2; i < raw.size() && i - at < kLongestWord; ++i) {
+        const unsigned char c = static_cast<unsigned char>(raw[i]);
+        if (c <= ' ' || c == 0x7F)
+            return 0;
+        if (c != '?')
+            continue;
+        if (++marks == 1)
+            encoding = i + 1;
+        else if (marks == 2 && i != encoding + 1)
+            return 0; // the encoding is one letter
+        else if (marks >= 3 && i + 1 < raw.size() && raw[i + 1] == '=')
+            return i + 2;
+    }
+    return 0;
+}
+
+bool EndsAWord(char c)
+{
+    return static_cast<unsigned char>(c) <= ' ' || c == 0x7F || c == ',' || c == ';' || c == ':' || c == '<' ||
+           c == '>' || c == '(' || c == ')' || c == '"';
+}
+
+struct RawHeaderPiece
+{
+    std::string_view raw;
+    bool address = false;
+};
+
+// The raw value cut into addresses and the text between them. A mailbox (up to a "," or ";", or
+// a group's ":", outside quoted strings, comments and angle brackets) has one address: its last
+// "<...>", or without one its last word holding "@".
+std::vector<RawHeaderPiece> SplitAtAddresses(std::string_view raw)
+{
+    constexpr size_t kNone = std::string_view::npos;
+    std::vector<RawHeaderPiece> pieces;
+    size_t textStart = 0;
+    size_t angleStart = kNone, angleEnd = kNone, wordStart = kNone, wordEnd = kNone;
+    const auto endMailbox = [&] {
+        const size_t start = angleStart != kNone ? angleStart : wordStart;
+        const size_t end = angleStart != kNone ? angleEnd : wordEnd;
+        angleStart = wordStart = kNone;
+        if (start == kNone)
+            return;
+        if (start > textStart)
+            pieces.push_back({raw.substr(textStart, start - textStart), false});
+        pieces.push_back({raw.substr(start, end - start), true});
+        textStart = end;
+    };
+    bool quoted = false;
+    int comments = 0;
+    size_t at = 0;
+    while (at < raw.size()) {
+        const char c = raw[at];
+        if (const size_t end = EncodedWordEnd(raw, at)) {
+            at = end;
+            continue;
+        }
+        if ((quoted || comments > 0) && c == '\\') {
+            at += 2;
+            continue;
+        }
+        if (quoted) {
+            quoted = c != '"';
+            ++at;
+            continue;
+        }
+        if (comments > 0) {
+            comments += c == '(' ? 1 : c == ')' ? -1 : 0;
+            ++at;
+            continue;
+        }
+        if (c == '"' || c == '(') {
+            quoted = c == '"';
+            comments = c == '(' ? 1 : 0;
+            ++at;
+        } else if (c == '<') {
+            const size_t close = raw.find('>', at + 1);
+            angleStart = at;
+            angleEnd = close == kNone ? raw.size() : close + 1;
+            at = angleEnd;
+        } else if (!EndsAWord(c)) {
+            size_t end = at;
+            while (end < raw.size() && !EndsAWord(raw[end]))
+                ++end;
+            if (raw.substr(at, end - at).find('@') != kNone) {
+                wordStart = at;
+                wordEnd = end;
+            }
+            at = end;
+        } else {
+            if (c == ',' || c == ';' || c == ':')
+                endMailbox();
+            ++at;
+        }
+    }
+    endMailbox();
+    if (textStart < raw.size())
+        pieces.push_back({raw.substr(textStart), false});
+    return pieces;
+}
+
+// The address cut in its middle to most units, its start and its end (its domain) kept.
+void CutAddressInTheMiddle(std::u16string& address, size_t most)
+{
+    if (address.size() <= most)
+        return;
+    size_t head = most / 2;
+    size_t tail = address.size() - (most - head - 1);
+    if (IsHighSurrogate(address[head - 1]))
+        --head;
+    if (tail < address.size() && address[tail] >= 0xDC00 && address[tail] <= 0xDFFF)
+        ++tail;
+    address = address.substr(0, head) + u'\u2026' + address.substr(tail);
 }
 
 void AddHeaderLine(PreviewPage& page, const char16_t* label, const std::u16string& value)
 {
-    if (!value.empty())
-        page.headerLines.emplace_back(label, PreviewHeaderValue(value));
+    if (value.empty())
+        return;
+    page.headerLines.emplace_back(label, PreviewHeaderValue(value));
+    page.headerAddresses.emplace_back();
+}
+
+void AddAddressLine(PreviewPage& page, const char16_t* label, const std::string& raw)
+{
+    std::vector<PreviewTextSpan> addresses;
+    std::u16string value = PreviewAddressValue(raw, addresses);
+    if (value.empty())
+        return;
+    page.headerLines.emplace_back(label, std::move(value));
+    page.headerAddresses.push_back(std::move(addresses));
 }
 
 std::string MimeTypeOf(const CMimePart& part)
@@ -463,7 +673,161 @@ void AdoptMessageDocument(const HtmlDocumentPtr& own, PreviewPage& page)
         MoveChildren(body, blocks.Item(0));
 }
 
+// A page whose body is one line of the program's own, in place of the message's body.
+PreviewPage NoticePage(const std::u16string& line)
+{
+    return MakeHtmlPreviewPage(
+        PageMarkup(u"<P style=\"color:#555555;font-style:italic\">" + EscapeHtmlText(line) + u"</P>"));
+}
+
+// The line a message too large to preview shows in place of its body, with the file's size.
+std::u16string TooLargeLine(const std::u16string& path)
+{
+    std::error_code error;
+    const std::uintmax_t size = std::filesystem::file_size(std::filesystem::path(path), error);
+    return u"This message is too large to preview" +
+           (error ? std::u16string() : u" (" + FormatFileSize(static_cast<double>(size), true) + u")") + u".";
+}
+
+// --- Fitting a header line to its width ------------------------------------------------------
+
+using MeasureText = std::function<int(const std::u16string&)>;
+
+// The text, or its longest start that with "…" is at most width wide ("…" alone when none is).
+std::u16string ElideEnd(const std::u16string& text, int width, const MeasureText& measure)
+{
+    if (measure(text) <= width)
+        return text;
+    size_t low = 0;
+    size_t high = text.size() - 1;
+    while (low < high) {
+        const size_t mid = (low + high + 1) / 2;
+        if (measure(text.substr(0, mid) + u'\u2026') <= width)
+            low = mid;
+        else
+            high = mid - 1;
+    }
+    if (low > 0 && IsHighSurrogate(text[low - 1]))
+        --low;
+    while (low > 0 && text[low - 1] == u' ')
+        --low;
+    return text.substr(0, low) + u'\u2026';
+}
+
+// The text with units taken out of its middle for "…", as wide as fits (its start and end).
+std::u16string ElideMiddle(const std::u16string& text, int width, const MeasureText& measure)
+{
+    const auto keep = [&text](size_t units) {
+        size_t head = units - units / 2;
+        size_t tail = text.size() - units / 2;
+        if (head > 0 && IsHighSurrogate(text[head - 1]))
+            --head;
+        if (tail < text.size() && IsHighSurrogate(text[tail - 1]))
+            ++tail;
+        return text.substr(0, head) + u'\u2026' + text.substr(tail);
+    };
+    if (measure(text) <= width)
+        return text;
+    size_t low = 0;
+    size_t high = text.size() - 1;
+    while (low < high) {
+        const size_t mid = (low + high + 1) / 2;
+        if (measure(keep(mid)) <= width)
+            low = mid;
+        else
+            high = mid - 1;
+    }
+    return keep(low);
+}
+
+struct FitPiece
+{
+    std::u16string text;
+    bool address = false;
+};
+
+// The pieces with every text between addresses given at most budget of width: its blanks at
+// either end stay, and what stands between them is cut at its end.
+std::u16string ComposeWithBudget(const std::vector<FitPiece>& pieces, int budget, const MeasureText& measure)
+{
+    std::u16string shown;
+    for (const FitPiece& piece : pieces) {
+        if (piece.address) {
+            shown += piece.text;
+            continue;
+        }
+        size_t first = 0;
+        size_t last = piece.text.size();
+        while (first < last && piece.text[first] == u' ')
+            ++first;
+        while (last > first && piece.text[last - 1] == u' ')
+            --last;
+        shown.append(piece.text, 0, first);
+        if (last > first)
+            shown += ElideEnd(piece.text.substr(first, last - first), budget, measure);
+        shown.append(piece.text, last, std::u16string::npos);
+    }
+    return shown;
+}
+
 } // namespace
+
+std::u16string FitHeaderValue(const std::u16string& value, const std::vector<PreviewTextSpan>& addresses, int width,
+                              const MeasureText& measure)
+{
+    if (measure(value) <= width)
+        return value;
+    if (addresses.empty())
+        return ElideEnd(value, width, measure);
+    std::vector<FitPiece> pieces;
+    size_t at = 0;
+    for (const PreviewTextSpan& span : addresses) {
+        if (span.start < at || span.end <= span.start || span.end > value.size())
+            continue;
+        if (span.start > at)
+            pieces.push_back({value.substr(at, span.start - at), false});
+        pieces.push_back({value.substr(span.start, span.end - span.start), true});
+        at = span.end;
+    }
+    if (at < value.size())
+        pieces.push_back({value.substr(at), false});
+
+    // The names shortened, each to the same most width: the largest that lets the line fit.
+    if (measure(ComposeWithBudget(pieces, 0, measure)) <= width) {
+        int low = 0;
+        int high = std::max(width, 0);
+        while (low < high) {
+            const int mid = low + (high - low + 1) / 2;
+            if (measure(ComposeWithBudget(pieces, mid, measure)) <= width)
+                low = mid;
+            else
+                high = mid - 1;
+        }
+        return ComposeWithBudget(pieces, low, measure);
+    }
+    // The addresses alone, as many as fit.
+    std::vector<const std::u16string*> alone;
+    for (const FitPiece& piece : pieces) {
+        if (piece.address)
+            alone.push_back(&piece.text);
+    }
+    const std::u16string more = u" \u2026";
+    std::u16string shown;
+    size_t taken = 0;
+    for (; taken < alone.size(); ++taken) {
+        std::u16string longer = shown + (shown.empty() ? u"" : u" ") + *alone[taken];
+        if (measure(taken + 1 < alone.size() ? longer + more : longer) > width)
+            break;
+        shown = std::move(longer);
+    }
+    if (taken == 0) {
+        // Not even the first address fits: it keeps its start and its end (the domain).
+        if (alone.size() == 1)
+            return ElideMiddle(*alone.front(), width, measure);
+        return ElideMiddle(*alone.front(), width - measure(more), measure) + more;
+    }
+    return taken < alone.size() ? shown + more : shown;
+}
 
 PreviewPage MakeEmptyPreviewPage()
 {
@@ -482,24 +846,44 @@ PreviewPage MakeHtmlPreviewPage(const std::u16string& html)
 
 std::u16string PreviewHeaderValue(const std::u16string& value)
 {
-    std::u16string text;
-    text.reserve(std::min(value.size(), kPreviewHeaderMostUnits + 1));
-    for (const char16_t c : value) {
-        if (text.size() >= kPreviewHeaderMostUnits) {
-            if (text.back() >= 0xD800 && text.back() <= 0xDBFF)
-                text.pop_back(); // a character is not cut in two
-            text += u'\u2026';
-            break;
+    std::u16string shown;
+    if (!AppendShownText(shown, value, kPreviewHeaderMostUnits))
+        TrimTrailingBlank(shown);
+    return shown;
+}
+
+std::u16string PreviewAddressValue(const std::string& raw, std::vector<PreviewTextSpan>& addresses)
+{
+    addresses.clear();
+    std::u16string shown;
+    std::u16string piece;
+    for (const RawHeaderPiece& part : SplitAtAddresses(raw)) {
+        if (shown.size() > kPreviewAddressLineMostUnits) {
+            if (shown.back() != u' ')
+                shown += u' ';
+            shown += u'\u2026';
+            return shown;
         }
-        if (SteersDirection(c))
+        piece.clear();
+        if (!part.address) {
+            DecodeHeaderValue(std::string(part.raw), piece);
+            AppendShownText(shown, piece, kPreviewHeaderMostUnits);
             continue;
-        // A run of blanks and breaks is one blank: breaks cannot push the rest of a value away.
-        const bool blank = c == u' ' || BreaksTheLine(c);
-        if (blank && !text.empty() && text.back() == u' ')
+        }
+        std::u16string address;
+        AppendShownText(address, Utf16(std::string(part.raw)), std::u16string::npos);
+        TrimTrailingBlank(address);
+        CutAddressInTheMiddle(address, kPreviewHeaderMostUnits);
+        if (address.empty())
             continue;
-        text += blank ? u' ' : c;
+        // An address is written apart from the text before it, as the message writes it or not.
+        if (!shown.empty() && shown.back() != u' ' && shown.back() != u'"' && shown.back() != u'(')
+            shown += u' ';
+        addresses.push_back({shown.size(), shown.size() + address.size()});
+        shown += address;
     }
-    return text;
+    TrimTrailingBlank(shown);
+    return shown;
 }
 
 PreviewPage MakeMessagePreviewPage(const std::u16string& path, const std::u16string& tempFolder,
@@ -535,27 +919,34 @@ PreviewPage MakeMessagePreviewPage(const std::u16string& path, const std::u16str
         const std::u16string shortened = TakeLongDataUrls(html, taken);
         if (Cancelled(cancelled))
             return MakeEmptyPreviewPage();
-        if (own->Write(taken.runs.empty() ? html : shortened)) {
+        const std::u16string& markup = taken.runs.empty() ? html : shortened;
+        if (own->Write(markup)) {
             if (Cancelled(cancelled))
                 return MakeEmptyPreviewPage();
             if (!taken.runs.empty())
                 ResolveTakenDataUrls(taken, html, *own, page);
             PointImagesAtParts(message, *own, page);
             AdoptMessageDocument(own, page);
+        } else {
+            // The header lines still show; the body says why it does not.
+            const bool tooLarge = IsHtmlMarkupOverLimits(markup) || LastHtmlParseStats().overCap;
+            page = NoticePage(tooLarge ? TooLargeLine(path) : u"The message's body cannot be shown.");
         }
     } else {
-        page = MakeHtmlPreviewPage(PageMarkup(u"<PRE>" + EscapeHtmlText(message.plainText) + u"</PRE>"));
+        const std::u16string body = u"<PRE>" + EscapeHtmlText(message.plainText) + u"</PRE>";
+        page = IsHtmlMarkupOverLimits(body) ? NoticePage(TooLargeLine(path)) : MakeHtmlPreviewPage(PageMarkup(body));
     }
     if (Cancelled(cancelled))
         return MakeEmptyPreviewPage();
 
-    std::u16string value;
-    for (const auto& [label, name] : {std::pair{u"From:", "From"}, std::pair{u"To:", "To"},
-                                      std::pair{u"Cc:", "Cc"}, std::pair{u"Date:", "Date"}}) {
-        value.clear();
-        if (message.GetHeader(message, name, value, true, true))
-            AddHeaderLine(page, label, value);
+    std::string raw;
+    for (const auto& [label, name] : {std::pair{u"From:", "From"}, std::pair{u"To:", "To"}, std::pair{u"Cc:", "Cc"}}) {
+        if (message.FindHeaderValue(message, name, raw, true))
+            AddAddressLine(page, label, raw);
     }
+    std::u16string value;
+    if (message.GetHeader(message, "Date", value, true, true))
+        AddHeaderLine(page, u"Date:", value);
     AddHeaderLine(page, u"Subject:", message.GetSubject());
     std::u16string attached;
     for (const STR_FILE_INFO& file : message.attachments)

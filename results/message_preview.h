@@ -16,6 +16,7 @@
 #include <QByteArray>
 
 #include <atomic>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -26,6 +27,14 @@ struct PreviewResource
 {
     std::string mimeType;
     QByteArray bytes; // shared, never copied on the way to the view
+};
+
+// A span of a text: [start, end) in UTF-16 units.
+struct PreviewTextSpan
+{
+    size_t start = 0;
+    size_t end = 0;
+    bool operator==(const PreviewTextSpan&) const = default;
 };
 
 struct PreviewPage
@@ -39,6 +48,9 @@ struct PreviewPage
     // The message's header lines as label and value ("From:", ...): plain text, never markup,
     // each value one line (see PreviewHeaderValue).
     std::vector<std::pair<std::u16string, std::u16string>> headerLines;
+    // For each header line, where the addresses stand in its value (none but in the lines of
+    // address fields): the block may shorten the text around them, never them.
+    std::vector<std::vector<PreviewTextSpan>> headerAddresses;
     // The document's links, when they were read with the page, and whether it holds an image
     // (its image records are read only when asked for).
     std::optional<std::vector<STR_HTML_NODE>> links;
@@ -55,6 +67,9 @@ PreviewPage MakeHtmlPreviewPage(const std::u16string& html);
 // (kPreviewLeastTakenDataUrl characters and more) is taken out of the markup before it is
 // parsed, and where the page loads it as an image it becomes one of the page's parts, so that
 // neither our parser nor the view's goes through its text; elsewhere it stays as written.
+// A body over the limits of our documents (see IsHtmlMarkupOverLimits) is not shown: the page
+// holds the header lines and a line saying that the message is too large to preview, with the
+// file's size.
 // When cancelled turns true the work stops at its next step and the page is left incomplete
 // (it is not to be shown).
 inline constexpr size_t kPreviewLeastTakenDataUrl = 2048;
@@ -62,12 +77,34 @@ PreviewPage MakeMessagePreviewPage(const std::u16string& path, const std::u16str
                                    const std::atomic<bool>* cancelled = nullptr);
 
 // A header value as one line of plain text: every character that would break the line (line
-// and paragraph separators, NEL, vertical tab, form feed, CR, LF and the other controls)
-// becomes a blank (a run of blanks is one), and every character that changes the order or direction in which text is
-// shown (bidirectional embeddings, overrides, isolates and marks) is left out; a value longer
-// than kPreviewHeaderMostUnits is cut and ends with "…".
+// and paragraph separators, NEL, vertical tab, form feed, CR, LF and the other controls) and
+// every other space (category Zs) becomes a blank, a run of blanks is one and none stands at
+// either end; every character that draws nothing is left out (the format characters, among
+// them those that change the order or direction of text, the zero-width ones and the tags;
+// the Hangul fillers, the variation selectors, the combining grapheme joiner and the blank
+// Braille pattern), so that no run of them can push the rest of a value out of sight. A value
+// longer than kPreviewHeaderMostUnits is cut and ends with "…".
 inline constexpr size_t kPreviewHeaderMostUnits = 500;
 std::u16string PreviewHeaderValue(const std::u16string& value);
+
+// The value of an address field (From, To, Cc, ...) as its header line shows it, from the raw
+// value (unfolded, encoded words not decoded), with where its addresses stand. An address is
+// what the raw value holds as one: an "<...>", or a word holding "@", outside quoted strings,
+// comments and encoded words; a display name that decodes to "Name <someone@example.com>" is a
+// name. Names and the rest are decoded and made one line as PreviewHeaderValue makes a value,
+// each cut after kPreviewHeaderMostUnits; an address longer than that loses units in its middle
+// (its domain stays). Past kPreviewAddressLineMostUnits the line ends with "…".
+inline constexpr size_t kPreviewAddressLineMostUnits = 8 * kPreviewHeaderMostUnits;
+std::u16string PreviewAddressValue(const std::string& raw, std::vector<PreviewTextSpan>& addresses);
+
+// The value as a header line of the given width shows it, measure giving the width of a text.
+// A value wider than the line is shortened: first the text between its addresses (each piece
+// keeps its start and ends with "…", a long name giving up more than a short one); when the
+// addresses alone are too wide, they stand alone, as many as fit and then "…"; an address
+// wider than the whole line keeps its start and its end. A value without addresses is cut at
+// the end.
+std::u16string FitHeaderValue(const std::u16string& value, const std::vector<PreviewTextSpan>& addresses, int width,
+                              const std::function<int(const std::u16string&)>& measure);
 
 // The markup of the page's document (UTF-16).
 std::u16string PreviewPageMarkup(const PreviewPage& page);

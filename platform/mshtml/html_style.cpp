@@ -698,6 +698,8 @@ std::vector<CssUrlReference> FindCssUrls(const std::u16string& css)
             if (i >= css.size() || css[i] != u'(') {
                 if (i < css.size() && css[i] == u'\\')
                     ++i;   // a backslash that escapes nothing
+                // "@import" takes its sheet's URL as a string as well as by url().
+                stringIsUrl = EqualsNoCaseW(name, u"@import");
                 continue;
             }
             ++i;

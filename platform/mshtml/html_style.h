@@ -57,8 +57,8 @@ std::vector<CssDeclaration> ParseCssDeclarations(const std::u16string& text);
 // The engine's form of the declarations: "NAME: value" joined by "; ", no ";" at the end.
 std::u16string FormatCssText(const std::vector<CssDeclaration>& declarations);
 
-// A URL that a style text fetches: of a url(...) (unquoted, or its string) or a string inside
-// image-set(). start and end give where its text stands in the style text (inside the quotes
+// A URL that a style text fetches: of a url(...) (unquoted, or its string), a string inside
+// image-set(), or the string after "@import". start and end give where its text stands in the style text (inside the quotes
 // of a string); url is that text with its escapes decoded.
 struct CssUrlReference {
     size_t start = 0;

@@ -363,6 +363,43 @@ TEST(HtmlBodyOperations, EveryPlaceAnImageLoadsFromIsBlockedListedAndUnblocked)
          u"<DIV style=\"background: url(data:r.png)\">x</DIV>",
          {u"e.com /dir/rel.png", u"e.com /root.png", u"e.com /dir/r.png"}},
         {u"<base href=\"file:///tmp/\"><img src=rel.png>", u"<BASE href=\"file:///tmp/\"><IMG src=rel.png>", {}},
+        // pictures an object or embed shows, IMG's old lowsrc and dynsrc
+        {u"<object data=\"http://e.com/o.png\" type=image/png></object><embed src=\"http://e.com/e.png\">",
+         u"<OBJECT data=\"data:http://e.com/o.png\" type=\"image/png\"></OBJECT><EMBED src=\"data:http://e.com/e.png\">",
+         {u"e.com /o.png", u"e.com /e.png"}},
+        {u"<img src=cid:a lowsrc=\"http://e.com/l.png\" dynsrc=\"http://e.com/d.avi\">",
+         u"<IMG src=\"cid:a\" lowsrc=\"data:http://e.com/l.png\" dynsrc=\"data:http://e.com/d.avi\">",
+         {u"e.com /l.png", u"e.com /d.avi"}},
+        // links that fetch (an icon, a style sheet); a plain reference fetches nothing
+        {u"<link rel=\"shortcut ICON\" href=\"http://e.com/i.ico\"><link rel=stylesheet href=\"http://e.com/s.css\">"
+         u"<link rel=alternate href=\"http://e.com/feed\">",
+         u"<LINK rel=\"shortcut ICON\" href=\"data:http://e.com/i.ico\"><LINK rel=stylesheet "
+         u"href=\"data:http://e.com/s.css\"><LINK rel=alternate href=\"http://e.com/feed\">",
+         {u"e.com /i.ico", u"e.com /s.css"}},
+        // @import with a string; a string elsewhere is no URL
+        {u"<style>@import \"http://e.com/i.css\"; @IMPORT/**/'//e.com/j.css'; p { font-family: \"http://e.com/no\" }"
+         u"</style>t",
+         u"<STYLE>@import \"data:http://e.com/i.css\"; @IMPORT/**/'data://e.com/j.css'; p { font-family: "
+         u"\"http://e.com/no\" }</STYLE>t",
+         {u"e.com /i.css"}},
+        // media, their sources and tracks, frames
+        {u"<video src=\"http://e.com/v.mp4\"><source src=\"http://e.com/s.mp4\"><track src=\"http://e.com/t.vtt\">"
+         u"</video><audio src=\"http://e.com/a.ogg\"></audio><iframe src=\"http://e.com/f.html\"></iframe>",
+         u"<VIDEO src=\"data:http://e.com/v.mp4\"><SOURCE src=\"data:http://e.com/s.mp4\"><TRACK "
+         u"src=\"data:http://e.com/t.vtt\"></VIDEO><AUDIO src=\"data:http://e.com/a.ogg\"></AUDIO><IFRAME "
+         u"src=\"data:http://e.com/f.html\"></IFRAME>",
+         {u"e.com /v.mp4", u"e.com /s.mp4", u"e.com /t.vtt", u"e.com /a.ogg", u"e.com /f.html"}},
+        // SVG: use by href and xlink:href (a reference inside the page stays), url() in presentation attributes
+        {u"<svg><use href=\"http://e.com/u.svg#a\"></use><use xlink:href=\"http://e.com/x.svg#a\"></use>"
+         u"<use href=\"#inside\"></use></svg>",
+         u"<SVG><USE href=\"data:http://e.com/u.svg#a\"></USE><USE href=\"data:http://e.com/x.svg#a\"></USE>"
+         u"<USE href=#inside></USE></SVG>",
+         {u"e.com /u.svg#a", u"e.com /x.svg#a"}},
+        {u"<svg><rect fill=\"url(http://e.com/f.svg#p)\" filter=\"url(&quot;http://e.com/g.svg#f&quot;)\" "
+         u"stroke=\"red\"></rect></svg>",
+         u"<SVG><RECT fill=\"url(data:http://e.com/f.svg#p)\" filter=\"url(&quot;data:http://e.com/g.svg#f&quot;)\" "
+         u"stroke=red></RECT></SVG>",
+         {u"e.com /f.svg#p", u"e.com /g.svg#f"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(Narrow(c.html));

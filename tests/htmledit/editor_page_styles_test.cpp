@@ -191,6 +191,12 @@ TEST(EditorPageStyles, BlockingRemoteImagesCoversEveryPlaceAnImageLoadsFrom)
          u"<DIV style=\"background: url(data:http://e.com/s.png)\">x</DIV>"},
         {u"<VIDEO poster=\"http://e.com/v.png\"></VIDEO>", u"<VIDEO poster=\"data:http://e.com/v.png\"></VIDEO>"},
         {u"<BASE href=\"http://e.com/dir/\"><IMG src=\"rel.png\">", u"<BASE href=\"http://e.com/dir/\"><IMG src=\"data:rel.png\">"},
+        {u"<OBJECT data=\"http://e.com/o.png\" type=image/png></OBJECT><EMBED src=\"http://e.com/e.png\">",
+         u"<OBJECT data=\"data:http://e.com/o.png\" type=\"image/png\"></OBJECT><EMBED src=\"data:http://e.com/e.png\">"},
+        {u"<LINK rel=icon href=\"http://e.com/i.ico\"><STYLE>@import \"http://e.com/i.css\";</STYLE>",
+         u"<LINK rel=icon href=\"data:http://e.com/i.ico\"><STYLE>@import \"data:http://e.com/i.css\";</STYLE>"},
+        {u"<SVG><USE href=\"http://e.com/u.svg#a\"></USE><RECT fill=\"url(http://e.com/f.svg#p)\"></RECT></SVG>",
+         u"<SVG><USE href=\"data:http://e.com/u.svg#a\"></USE><RECT fill=\"url(data:http://e.com/f.svg#p)\"></RECT></SVG>"},
         {u"<IMG src=\"file:///local.png\"><IMG src=\"cid:a\"><IMG src=\"data:image/png;base64,iVBO\"><IMG src=\"rel.png\">",
          u"<IMG src=\"file:///local.png\"><IMG src=\"cid:a\"><IMG src=\"data:image/png;base64,iVBO\"><IMG src=rel.png>"},
     };

@@ -176,6 +176,7 @@ TEST(BrowserHostCore, ReleasingTheButtonOverAFileLinkPreviewsItsMessage)
     // A body set on it is no longer the message the header lines belong to.
     EXPECT_EQ(host.core.SetBodyHtml(u"<p>x</p>", 0), 0);
     EXPECT_TRUE(host.core.Page().headerLines.empty());
+    EXPECT_TRUE(host.core.Page().headerAddresses.empty());
 }
 
 TEST(BrowserHostCore, BodySetBeforeTheFirstDocumentIsShownWhenItHasLoaded)

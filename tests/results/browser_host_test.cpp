@@ -473,6 +473,82 @@ TEST(BrowserHost, HeaderValuesStayOneLineInTheirOwnOrder)
     }
 }
 
+namespace {
+
+// The text as encoded words of at most 45 bytes each, folded as mailers fold them.
+std::string FoldedEncodedWords(const QString& text)
+{
+    const QByteArray utf8 = text.toUtf8();
+    std::string words;
+    for (qsizetype at = 0; at < utf8.size();) {
+        qsizetype length = std::min<qsizetype>(45, utf8.size() - at);
+        while (at + length < utf8.size() && (static_cast<unsigned char>(utf8[at + length]) & 0xC0) == 0x80)
+            --length;
+        words += (words.empty() ? "" : "\r\n ") + std::string("=?utf-8?b?") +
+                 utf8.mid(at, length).toBase64().toStdString() + "?=";
+        at += length;
+    }
+    return words;
+}
+
+} // namespace
+
+// A display name cannot hide the address beside it: padded with characters that draw nothing
+// or with blanks, or long enough to fill any line, the address line still shows the address
+// whole, in a narrow and in a wide pane.
+TEST(BrowserHost, AddressLinesAlwaysShowTheAddress)
+{
+    const QString fake = QStringLiteral("CEO <ceo@yourcompany.example>");
+    struct Case {
+        std::string name;
+        std::string from;     // the From value as the message writes it
+        std::string wideLine; // the From line in the wide pane
+    };
+    std::vector<Case> cases;
+    for (const char32_t padding : {0x200B, 0x200C, 0x200D, 0x2060, 0x2062, 0xFEFF, 0x180E, 0x00AD, 0x034F, 0x3164,
+                                   0x115F, 0xFFA0, 0x2800, 0x00A0, 0x3000, 0x2003, 0xFFF9, 0xE0020}) {
+        const QString character = QString::fromUcs4(&padding, 1);
+        cases.push_back({"U+" + QString::number(padding, 16).toUpper().toStdString(),
+                         FoldedEncodedWords(fake + character.repeated(490)) + " <mallory@evil.example>",
+                         "From: CEO <ceo@yourcompany.example> <mallory@evil.example>"});
+    }
+    cases.push_back({"3,000 letters", std::string(3000, 'X') + " <mallory@evil.example>", ""});
+    cases.push_back({"quoted", "\"" + std::string(3000, 'Y') + " <ceo@yourcompany.example>\" <mallory@evil.example>",
+                     ""});
+
+    cwbPreviewPaneClass pane;
+    pane.show();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchFolder folder;
+        folder.Write("m.eml", "From: " + c.from + "\r\n"
+                              "To: " + std::string(3000, 'Z') + " <victim@example.org>, Other <other@example.org>\r\n"
+                              "Cc: " + FoldedEncodedWords(QStringLiteral("Team\u200b").repeated(300)) +
+                              " <team@example.org>\r\n"
+                              "Subject: Hello\r\n"
+                              "Content-Type: text/plain; charset=utf-8\r\n\r\nBody.\r\n");
+        for (const int width : {320, 1000}) {
+            SCOPED_TRACE(width);
+            pane.resize(width, 300);
+            ASSERT_TRUE(Show(pane, [&] { pane.Navigate(folder.Text("m.eml")); }));
+            const std::vector<std::string> lines = HeaderLines(pane);
+            ASSERT_EQ(lines.size(), 4u);
+            EXPECT_TRUE(lines[0].starts_with("From: ")) << lines[0];
+            EXPECT_TRUE(lines[0].ends_with(" <mallory@evil.example>")) << lines[0];
+            EXPECT_TRUE(lines[1].find("<victim@example.org>") != std::string::npos) << lines[1];
+            EXPECT_TRUE(lines[2].ends_with(" <team@example.org>")) << lines[2];
+            if (width > 900 && !c.wideLine.empty()) {
+                EXPECT_EQ(lines[0], c.wideLine);
+            }
+            // Each line stays within the pane.
+            for (QLabel* label : pane.HeaderBlock()->findChildren<QLabel*>()) {
+                EXPECT_LE(label->geometry().right(), pane.width());
+                EXPECT_LE(label->fontMetrics().horizontalAdvance(label->text()), label->width());
+            }
+        }
+    }
+}
+
 // However long a value, it is cut with "…" where the pane ends, and the window keeps its size.
 TEST(BrowserHost, LongHeaderValuesAreCutAtThePanesWidth)
 {
@@ -496,7 +572,9 @@ TEST(BrowserHost, LongHeaderValuesAreCutAtThePanesWidth)
     ASSERT_EQ(lines.size(), 4u);
     EXPECT_EQ(lines[0], "From: Alice <alice@example.com>");
     for (size_t i = 1; i < 4; ++i) {
-        EXPECT_TRUE(lines[i].ends_with("\u2026")) << lines[i];
+        // An address too long for the line keeps its end (its domain); any other value, its start.
+        EXPECT_TRUE(i < 3 ? lines[i].ends_with("@example.com") : lines[i].ends_with("\u2026")) << lines[i];
+        EXPECT_NE(lines[i].find("\u2026"), std::string::npos) << lines[i];
         EXPECT_LT(lines[i].size(), 120u) << lines[i];
     }
     for (QLabel* label : pane->HeaderBlock()->findChildren<QLabel*>()) {

@@ -2,6 +2,7 @@
 // head, "cid:" images pointing at the saved parts, the header lines kept apart from the page,
 // and a file that cannot be read.
 #include "platform/mshtml/element_helpers.h"
+#include "platform/mshtml/html_parser.h"
 #include "results/message_preview.h"
 #include "support/scratch_folder.h"
 #include "text/base64.h"
@@ -10,6 +11,9 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <QString>
+
+#include <algorithm>
 #include <filesystem>
 
 namespace {
@@ -161,6 +165,172 @@ TEST(MessagePreview, UnreadableFileGivesAPageThatSaysSo)
     ASSERT_TRUE(page.document);
     EXPECT_NE(GetElementInnerText(page.document->Body()).find(u"cannot be read"), std::u16string::npos);
     EXPECT_TRUE(page.resources.empty());
+}
+
+// A body with more tags than our documents take is not shown, and the page says why: the
+// header lines stay, and one line gives the message's size.
+TEST(MessagePreview, MessageTooLargeToPreviewSaysSoWithItsSize)
+{
+    std::string tags;
+    for (size_t i = 0; i <= HtmlParseLimits::kMaxMarkupTags; ++i)
+        tags += "<b>";
+    ScratchFolder folder;
+    folder.Write("m.eml", "From: Bob <bob@example.com>\r\nSubject: Huge\r\n"
+                          "Content-Type: text/html; charset=utf-8\r\n\r\n<html><body><p>start " +
+                              tags + "</p></body></html>\r\n");
+    const PreviewPage page = MakeMessagePreviewPage(folder.Text("m.eml"), folder.Text());
+    ASSERT_TRUE(page.document);
+    EXPECT_EQ(GetElementInnerText(page.document->Body()), u"This message is too large to preview (3.1 MB).");
+    EXPECT_TRUE(ElementsNamed(page, u"B").empty());
+    EXPECT_EQ(HeaderLine(page, u"From:"), u"Bob <bob@example.com>");
+    EXPECT_EQ(HeaderLine(page, u"Subject:"), u"Huge");
+    EXPECT_FALSE(page.markup.isEmpty());
+}
+
+namespace {
+
+// The text as encoded words of at most 45 bytes each, folded as mailers fold them.
+std::string EncodedWords(const std::u16string& text)
+{
+    const QByteArray utf8 = QString::fromStdU16String(text).toUtf8();
+    std::string words;
+    for (qsizetype at = 0; at < utf8.size();) {
+        qsizetype length = std::min<qsizetype>(45, utf8.size() - at);
+        while (at + length < utf8.size() && (static_cast<unsigned char>(utf8[at + length]) & 0xC0) == 0x80)
+            --length;
+        words += (words.empty() ? "" : "\r\n ") + std::string("=?utf-8?b?") +
+                 utf8.mid(at, length).toBase64().toStdString() + "?=";
+        at += length;
+    }
+    return words;
+}
+
+std::vector<std::u16string> AddressTexts(const std::u16string& value, const std::vector<PreviewTextSpan>& spans)
+{
+    std::vector<std::u16string> texts;
+    for (const PreviewTextSpan& span : spans)
+        texts.push_back(value.substr(span.start, span.end - span.start));
+    return texts;
+}
+
+} // namespace
+
+// What draws nothing is left out of a header value; every other space is a blank, a run of them
+// one; none of them counts against the value's length.
+TEST(MessagePreview, HeaderValuesLeaveOutWhatDrawsNothingAndMergeBlanks)
+{
+    const struct {
+        char32_t character;
+        bool blank;
+    } cases[] = {
+        {0x200B, false}, {0x200C, false}, {0x200D, false}, {0x2060, false}, {0x2062, false},
+        {0xFEFF, false}, {0x180E, false}, {0x00AD, false}, {0x034F, false}, {0x3164, false},
+        {0x115F, false}, {0x1160, false}, {0xFFA0, false}, {0x2800, false}, {0xFFF9, false},
+        {0xE0020, false}, {0xE0001, false}, {0xFE0F, false}, {0xE0100, false}, {0x180B, false},
+        {0x061C, false}, {0x202E, false}, {0x2067, false},
+        {0x00A0, true},  {0x3000, true},  {0x2003, true},  {0x1680, true},  {0x202F, true},
+        {0x205F, true},  {0x2028, true},  {0x0085, true},  {0x0009, true},
+    };
+    for (const auto& c : cases) {
+        const std::u16string character = QString::fromUcs4(&c.character, 1).toStdU16String();
+        SCOPED_TRACE(QString::number(c.character, 16).toStdString());
+        std::u16string run;
+        for (int i = 0; i < 600; ++i)
+            run += character;
+        EXPECT_EQ(PreviewHeaderValue(u"ab" + run + u"cd" + run), c.blank ? u"ab cd" : u"abcd");
+        EXPECT_EQ(PreviewHeaderValue(run + u"x " + character + u" y" + run), u"x y");
+    }
+    // Other characters, those outside the first plane among them, stay as they are.
+    EXPECT_EQ(PreviewHeaderValue(u"Caf\u00e9 \U0001F600 \u05e9\u05dc\u05d5\u05dd"), u"Caf\u00e9 \U0001F600 \u05e9\u05dc\u05d5\u05dd");
+}
+
+// An address line keeps apart what the raw value holds as an address: a display name that
+// decodes to an address, a quoted string or a comment holding one are names.
+TEST(MessagePreview, AddressLinesKnowTheirAddressesFromTheRawValue)
+{
+    const std::u16string fake = u"CEO <ceo@yourcompany.example>";
+    const struct {
+        const char* name;
+        std::string raw;
+        std::u16string shown;
+        std::vector<std::u16string> addresses;
+    } cases[] = {
+        {"encoded name padded with zero-width spaces", EncodedWords(fake + std::u16string(490, u'\u200b')) +
+             " <mallory@evil.example>", fake + u" <mallory@evil.example>", {u"<mallory@evil.example>"}},
+        {"encoded name padded with ideographic spaces", EncodedWords(fake + std::u16string(490, u'\u3000')) +
+             "<mallory@evil.example>", fake + u" <mallory@evil.example>", {u"<mallory@evil.example>"}},
+        {"quoted name", "\"ceo@yourcompany.example\" <m@evil.example>", u"\"ceo@yourcompany.example\" <m@evil.example>",
+         {u"<m@evil.example>"}},
+        {"comment", "m@evil.example (CEO <ceo@yourcompany.example>)", u"m@evil.example (CEO <ceo@yourcompany.example>)",
+         {u"m@evil.example"}},
+        {"sloppy Q word", "=?utf-8?q?CEO_<ceo@yourcompany.example>?= <m@evil.example>",
+         u"CEO <ceo@yourcompany.example> <m@evil.example>", {u"<m@evil.example>"}},
+        {"two angle addresses", "CEO <ceo@yourcompany.example><m@evil.example>",
+         u"CEO <ceo@yourcompany.example> <m@evil.example>", {u"<m@evil.example>"}},
+        {"address words before the angle address", "ceo@yourcompany.example <m@evil.example>, a@x.example b@y.example",
+         u"ceo@yourcompany.example <m@evil.example>, a@x.example b@y.example", {u"<m@evil.example>", u"b@y.example"}},
+        {"list and group", "Alice <a@x.example>, bob@y.example, Team: c@z.example;",
+         u"Alice <a@x.example>, bob@y.example, Team: c@z.example;", {u"<a@x.example>", u"bob@y.example", u"c@z.example"}},
+        {"no address", "undisclosed-recipients:;", u"undisclosed-recipients:;", {}},
+        {"unclosed angle", "Bob <bob@example.com", u"Bob <bob@example.com", {u"<bob@example.com"}},
+        {"long name", std::string(3000, 'X') + " <mallory@evil.example>",
+         std::u16string(500, u'X') + u"\u2026 <mallory@evil.example>", {u"<mallory@evil.example>"}},
+        {"long address", "To <" + std::string(600, 'a') + "@example.com>",
+         u"To <" + std::u16string(249, u'a') + u"\u2026" + std::u16string(236, u'a') + u"@example.com>",
+         {u"<" + std::u16string(249, u'a') + u"\u2026" + std::u16string(236, u'a') + u"@example.com>"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<PreviewTextSpan> spans;
+        const std::u16string shown = PreviewAddressValue(c.raw, spans);
+        EXPECT_EQ(QString::fromStdU16String(shown).toStdString(), QString::fromStdU16String(c.shown).toStdString());
+        EXPECT_EQ(AddressTexts(shown, spans), c.addresses);
+    }
+    // A list longer than a line can ever show ends with "…".
+    std::string many;
+    for (int i = 0; i < 2000; ++i)
+        many += "Person " + std::to_string(i) + " <p" + std::to_string(i) + "@example.com>, ";
+    std::vector<PreviewTextSpan> spans;
+    const std::u16string shown = PreviewAddressValue(many, spans);
+    EXPECT_TRUE(shown.ends_with(u" \u2026"));
+    EXPECT_LT(shown.size(), kPreviewAddressLineMostUnits + 100);
+    EXPECT_EQ(AddressTexts(shown, spans).front(), u"<p0@example.com>");
+}
+
+// Fitting a line to its width shortens the names and never an address, as long as the
+// addresses fit; measured here one unit of width per UTF-16 unit.
+TEST(MessagePreview, HeaderLinesFitTheirWidthKeepingTheAddresses)
+{
+    const struct {
+        std::string raw;
+        int width;
+        std::u16string shown;
+    } cases[] = {
+        {"CEO <ceo@yourcompany.example> <mallory@evil.example>", 52,
+         u"CEO <ceo@yourcompany.example> <mallory@evil.example>"},
+        {"\"CEO <ceo@yourcompany.example>\" <mallory@evil.example>", 41,
+         u"\"CEO <ceo@yourcom\u2026 <mallory@evil.example>"},
+        {"CEO <ceo@yourcompany.example> <mallory@evil.example>", 40, u"CEO <ceo@yourcom\u2026 <mallory@evil.example>"},
+        {"=?utf-8?q?CEO_<ceo@yourcompany.example>?= <mallory@evil.example>", 40,
+         u"CEO <ceo@yourcom\u2026 <mallory@evil.example>"},
+        {"=?utf-8?q?CEO_<ceo@yourcompany.example>?= <mallory@evil.example>", 23, u"<mallory@evil.example>"},
+        {"=?utf-8?q?CEO_<ceo@yourcompany.example>?= <mallory@evil.example>", 10, u"<mall\u2026ple>"},
+        // the long name gives up more than the short one
+        {"Al <a@x.example>, " + std::string(30, 'B') + " <b@y.example>", 50,
+         u"Al <a@x.example>, BBBBBBBBBBBBBBBBB\u2026 <b@y.example>"},
+        {"Al <a@x.example>, Bo <b@y.example>, Cy <c@z.example>", 30, u"<a@x.example> <b@y.example> \u2026"},
+        {"Al <a@x.example>, Bo <b@y.example>", 12, u"<a@x.\u2026ple> \u2026"},
+        {"Plain text without an address", 12, u"Plain text\u2026"},
+    };
+    const auto measure = [](const std::u16string& text) { return static_cast<int>(text.size()); };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.raw + " at " + std::to_string(c.width));
+        std::vector<PreviewTextSpan> spans;
+        const std::u16string value = PreviewAddressValue(c.raw, spans);
+        const std::u16string shown = FitHeaderValue(value, spans, c.width, measure);
+        EXPECT_EQ(QString::fromStdU16String(shown).toStdString(), QString::fromStdU16String(c.shown).toStdString());
+        EXPECT_LE(measure(shown), c.width);
+    }
 }
 
 TEST(MessagePreview, OnlyRegularFilesAreRead)
