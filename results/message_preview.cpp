@@ -940,7 +940,9 @@ PreviewPage MakeMessagePreviewPage(const std::u16string& path, const std::u16str
         return MakeEmptyPreviewPage();
 
     std::string raw;
-    for (const auto& [label, name] : {std::pair{u"From:", "From"}, std::pair{u"To:", "To"}, std::pair{u"Cc:", "Cc"}}) {
+    for (const auto& [label, name] : {std::pair{u"From:", "From"}, std::pair{u"Sender:", "Sender"},
+                                      std::pair{u"Reply-To:", "Reply-To"}, std::pair{u"To:", "To"},
+                                      std::pair{u"Cc:", "Cc"}}) {
         if (message.FindHeaderValue(message, name, raw, true))
             AddAddressLine(page, label, raw);
     }

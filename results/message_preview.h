@@ -45,8 +45,9 @@ struct PreviewPage
     // Parts the page refers to by relative address: the message's parts ("part/1", ...) and
     // the long "data:" images taken out of its markup ("part/d1", ...).
     std::map<std::string, PreviewResource> resources;
-    // The message's header lines as label and value ("From:", ...): plain text, never markup,
-    // each value one line (see PreviewHeaderValue).
+    // The message's header lines as label and value ("From:", "Sender:", "Reply-To:", "To:",
+    // "Cc:", "Date:", "Subject:" and "Attachments:", those the message has): plain text, never
+    // markup, each value one line (see PreviewHeaderValue and PreviewAddressValue).
     std::vector<std::pair<std::u16string, std::u16string>> headerLines;
     // For each header line, where the addresses stand in its value (none but in the lines of
     // address fields): the block may shorten the text around them, never them.

@@ -522,6 +522,8 @@ TEST(BrowserHost, AddressLinesAlwaysShowTheAddress)
         SCOPED_TRACE(c.name);
         ScratchFolder folder;
         folder.Write("m.eml", "From: " + c.from + "\r\n"
+                              "Sender: " + c.from + "\r\n"
+                              "Reply-To: " + c.from + "\r\n"
                               "To: " + std::string(3000, 'Z') + " <victim@example.org>, Other <other@example.org>\r\n"
                               "Cc: " + FoldedEncodedWords(QStringLiteral("Team\u200b").repeated(300)) +
                               " <team@example.org>\r\n"
@@ -532,11 +534,13 @@ TEST(BrowserHost, AddressLinesAlwaysShowTheAddress)
             pane.resize(width, 300);
             ASSERT_TRUE(Show(pane, [&] { pane.Navigate(folder.Text("m.eml")); }));
             const std::vector<std::string> lines = HeaderLines(pane);
-            ASSERT_EQ(lines.size(), 4u);
-            EXPECT_TRUE(lines[0].starts_with("From: ")) << lines[0];
-            EXPECT_TRUE(lines[0].ends_with(" <mallory@evil.example>")) << lines[0];
-            EXPECT_TRUE(lines[1].find("<victim@example.org>") != std::string::npos) << lines[1];
-            EXPECT_TRUE(lines[2].ends_with(" <team@example.org>")) << lines[2];
+            ASSERT_EQ(lines.size(), 6u);
+            for (size_t i = 0; i < 3; ++i) {
+                EXPECT_TRUE(lines[i].starts_with(i == 0 ? "From: " : i == 1 ? "Sender: " : "Reply-To: ")) << lines[i];
+                EXPECT_TRUE(lines[i].ends_with(" <mallory@evil.example>")) << lines[i];
+            }
+            EXPECT_TRUE(lines[3].find("<victim@example.org>") != std::string::npos) << lines[3];
+            EXPECT_TRUE(lines[4].ends_with(" <team@example.org>")) << lines[4];
             if (width > 900 && !c.wideLine.empty()) {
                 EXPECT_EQ(lines[0], c.wideLine);
             }
