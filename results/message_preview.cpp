@@ -693,25 +693,35 @@ std::u16string TooLargeLine(const std::u16string& path)
 
 using MeasureText = std::function<int(const std::u16string&)>;
 
+// The largest count up to most for which fits holds, fits holding for every count up to some
+// count and for none after it (0 is taken without asking).
+size_t LargestFitting(size_t most, const std::function<bool(size_t)>& fits)
+{
+    size_t low = 0;
+    size_t high = most;
+    while (low < high) {
+        const size_t mid = low + (high - low + 1) / 2;
+        if (fits(mid))
+            low = mid;
+        else
+            high = mid - 1;
+    }
+    return low;
+}
+
 // The text, or its longest start that with "…" is at most width wide ("…" alone when none is).
 std::u16string ElideEnd(const std::u16string& text, int width, const MeasureText& measure)
 {
     if (measure(text) <= width)
         return text;
-    size_t low = 0;
-    size_t high = text.size() - 1;
-    while (low < high) {
-        const size_t mid = (low + high + 1) / 2;
-        if (measure(text.substr(0, mid) + u'\u2026') <= width)
-            low = mid;
-        else
-            high = mid - 1;
-    }
-    if (low > 0 && IsHighSurrogate(text[low - 1]))
-        --low;
-    while (low > 0 && text[low - 1] == u' ')
-        --low;
-    return text.substr(0, low) + u'\u2026';
+    size_t kept = LargestFitting(text.size() - 1, [&](size_t units) {
+        return measure(text.substr(0, units) + u'\u2026') <= width;
+    });
+    if (kept > 0 && IsHighSurrogate(text[kept - 1]))
+        --kept;
+    while (kept > 0 && text[kept - 1] == u' ')
+        --kept;
+    return text.substr(0, kept) + u'\u2026';
 }
 
 // The text with units taken out of its middle for "…", as wide as fits (its start and end).
@@ -728,16 +738,7 @@ std::u16string ElideMiddle(const std::u16string& text, int width, const MeasureT
     };
     if (measure(text) <= width)
         return text;
-    size_t low = 0;
-    size_t high = text.size() - 1;
-    while (low < high) {
-        const size_t mid = (low + high + 1) / 2;
-        if (measure(keep(mid)) <= width)
-            low = mid;
-        else
-            high = mid - 1;
-    }
-    return keep(low);
+    return keep(LargestFitting(text.size() - 1, [&](size_t units) { return measure(keep(units)) <= width; }));
 }
 
 struct FitPiece
@@ -794,16 +795,10 @@ std::u16string FitHeaderValue(const std::u16string& value, const std::vector<Pre
 
     // The names shortened, each to the same most width: the largest that lets the line fit.
     if (measure(ComposeWithBudget(pieces, 0, measure)) <= width) {
-        int low = 0;
-        int high = std::max(width, 0);
-        while (low < high) {
-            const int mid = low + (high - low + 1) / 2;
-            if (measure(ComposeWithBudget(pieces, mid, measure)) <= width)
-                low = mid;
-            else
-                high = mid - 1;
-        }
-        return ComposeWithBudget(pieces, low, measure);
+        const size_t budget = LargestFitting(static_cast<size_t>(std::max(width, 0)), [&](size_t most) {
+            return measure(ComposeWithBudget(pieces, static_cast<int>(most), measure)) <= width;
+        });
+        return ComposeWithBudget(pieces, static_cast<int>(budget), measure);
     }
     // The addresses alone, as many as fit.
     std::vector<const std::u16string*> alone;
@@ -876,8 +871,8 @@ std::u16string PreviewAddressValue(const std::string& raw, std::vector<PreviewTe
         CutAddressInTheMiddle(address, kPreviewHeaderMostUnits);
         if (address.empty())
             continue;
-        // An address is written apart from the text before it, as the message writes it or not.
-        if (!shown.empty() && shown.back() != u' ' && shown.back() != u'"' && shown.back() != u'(')
+        // An address stands apart from the text before it, whether the message writes a blank or not.
+        if (!shown.empty() && shown.back() != u' ')
             shown += u' ';
         addresses.push_back({shown.size(), shown.size() + address.size()});
         shown += address;

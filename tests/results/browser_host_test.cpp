@@ -4,6 +4,7 @@
 #include "results/preview_pane.h"
 #include "support/loopback_http_server.h"
 #include "support/recording_launcher.h"
+#include "support/encoded_header_words.h"
 #include "support/scratch_folder.h"
 
 #include <QApplication>
@@ -472,26 +473,6 @@ TEST(BrowserHost, HeaderValuesStayOneLineInTheirOwnOrder)
         EXPECT_LT(pane.HeaderBlock()->height(), 4 * pane.fontMetrics().height() + 20);
     }
 }
-
-namespace {
-
-// The text as encoded words of at most 45 bytes each, folded as mailers fold them.
-std::string FoldedEncodedWords(const QString& text)
-{
-    const QByteArray utf8 = text.toUtf8();
-    std::string words;
-    for (qsizetype at = 0; at < utf8.size();) {
-        qsizetype length = std::min<qsizetype>(45, utf8.size() - at);
-        while (at + length < utf8.size() && (static_cast<unsigned char>(utf8[at + length]) & 0xC0) == 0x80)
-            --length;
-        words += (words.empty() ? "" : "\r\n ") + std::string("=?utf-8?b?") +
-                 utf8.mid(at, length).toBase64().toStdString() + "?=";
-        at += length;
-    }
-    return words;
-}
-
-} // namespace
 
 // A display name cannot hide the address beside it: padded with characters that draw nothing
 // or with blanks, or long enough to fill any line, the address line still shows the address

@@ -4,6 +4,7 @@
 #include "platform/mshtml/element_helpers.h"
 #include "platform/mshtml/html_parser.h"
 #include "results/message_preview.h"
+#include "support/encoded_header_words.h"
 #include "support/scratch_folder.h"
 #include "text/base64.h"
 #include "text/codepage.h"
@@ -189,22 +190,6 @@ TEST(MessagePreview, MessageTooLargeToPreviewSaysSoWithItsSize)
 
 namespace {
 
-// The text as encoded words of at most 45 bytes each, folded as mailers fold them.
-std::string EncodedWords(const std::u16string& text)
-{
-    const QByteArray utf8 = QString::fromStdU16String(text).toUtf8();
-    std::string words;
-    for (qsizetype at = 0; at < utf8.size();) {
-        qsizetype length = std::min<qsizetype>(45, utf8.size() - at);
-        while (at + length < utf8.size() && (static_cast<unsigned char>(utf8[at + length]) & 0xC0) == 0x80)
-            --length;
-        words += (words.empty() ? "" : "\r\n ") + std::string("=?utf-8?b?") +
-                 utf8.mid(at, length).toBase64().toStdString() + "?=";
-        at += length;
-    }
-    return words;
-}
-
 std::vector<std::u16string> AddressTexts(const std::u16string& value, const std::vector<PreviewTextSpan>& spans)
 {
     std::vector<std::u16string> texts;
@@ -249,15 +234,18 @@ TEST(MessagePreview, HeaderValuesLeaveOutWhatDrawsNothingAndMergeBlanks)
 TEST(MessagePreview, AddressLinesKnowTheirAddressesFromTheRawValue)
 {
     const std::u16string fake = u"CEO <ceo@yourcompany.example>";
+    const auto padded = [&fake](char16_t padding) {
+        return FoldedEncodedWords(QString::fromStdU16String(fake + std::u16string(490, padding)));
+    };
     const struct {
         const char* name;
         std::string raw;
         std::u16string shown;
         std::vector<std::u16string> addresses;
     } cases[] = {
-        {"encoded name padded with zero-width spaces", EncodedWords(fake + std::u16string(490, u'\u200b')) +
+        {"encoded name padded with zero-width spaces", padded(u'\u200b') +
              " <mallory@evil.example>", fake + u" <mallory@evil.example>", {u"<mallory@evil.example>"}},
-        {"encoded name padded with ideographic spaces", EncodedWords(fake + std::u16string(490, u'\u3000')) +
+        {"encoded name padded with ideographic spaces", padded(u'\u3000') +
              "<mallory@evil.example>", fake + u" <mallory@evil.example>", {u"<mallory@evil.example>"}},
         {"quoted name", "\"ceo@yourcompany.example\" <m@evil.example>", u"\"ceo@yourcompany.example\" <m@evil.example>",
          {u"<m@evil.example>"}},
