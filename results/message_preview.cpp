@@ -712,7 +712,7 @@ size_t LargestFitting(size_t most, const std::function<bool(size_t)>& fits)
 // The text, or its longest start that with "…" is at most width wide ("…" alone when none is).
 std::u16string ElideEnd(const std::u16string& text, int width, const MeasureText& measure)
 {
-    if (measure(text) <= width)
+    if (text.empty() || measure(text) <= width)
         return text;
     size_t kept = LargestFitting(text.size() - 1, [&](size_t units) {
         return measure(text.substr(0, units) + u'\u2026') <= width;
@@ -727,6 +727,8 @@ std::u16string ElideEnd(const std::u16string& text, int width, const MeasureText
 // The text with units taken out of its middle for "…", as wide as fits (its start and end).
 std::u16string ElideMiddle(const std::u16string& text, int width, const MeasureText& measure)
 {
+    if (text.empty())
+        return text;
     const auto keep = [&text](size_t units) {
         size_t head = units - units / 2;
         size_t tail = text.size() - units / 2;
@@ -776,6 +778,7 @@ std::u16string ComposeWithBudget(const std::vector<FitPiece>& pieces, int budget
 std::u16string FitHeaderValue(const std::u16string& value, const std::vector<PreviewTextSpan>& addresses, int width,
                               const MeasureText& measure)
 {
+    width = std::max(width, 0);
     if (measure(value) <= width)
         return value;
     if (addresses.empty())

@@ -309,6 +309,9 @@ TEST(MessagePreview, HeaderLinesFitTheirWidthKeepingTheAddresses)
         {"Al <a@x.example>, Bo <b@y.example>, Cy <c@z.example>", 30, u"<a@x.example> <b@y.example> \u2026"},
         {"Al <a@x.example>, Bo <b@y.example>", 12, u"<a@x.\u2026ple> \u2026"},
         {"Plain text without an address", 12, u"Plain text\u2026"},
+        // no room at all: "…" is the least a line shows
+        {"Al <a@x.example>", 0, u"\u2026"},
+        {"Plain text", -5, u"\u2026"},
     };
     const auto measure = [](const std::u16string& text) { return static_cast<int>(text.size()); };
     for (const auto& c : cases) {
@@ -317,7 +320,7 @@ TEST(MessagePreview, HeaderLinesFitTheirWidthKeepingTheAddresses)
         const std::u16string value = PreviewAddressValue(c.raw, spans);
         const std::u16string shown = FitHeaderValue(value, spans, c.width, measure);
         EXPECT_EQ(QString::fromStdU16String(shown).toStdString(), QString::fromStdU16String(c.shown).toStdString());
-        EXPECT_LE(measure(shown), c.width);
+        EXPECT_LE(measure(shown), std::max(c.width, 1));
     }
 }
 
