@@ -10,14 +10,14 @@
 
 namespace {
 
-bool Holds(const std::u16string& text, char16_t c)
+bool Holds(std::u16string_view text, char16_t c)
 {
-    return text.find(c) != std::u16string::npos;
+    return text.find(c) != std::u16string_view::npos;
 }
 
-bool HoldsAnyOf(const std::u16string& text, std::u16string_view set)
+bool HoldsAnyOf(std::u16string_view text, std::u16string_view set)
 {
-    return text.find_first_of(set) != std::u16string::npos;
+    return text.find_first_of(set) != std::u16string_view::npos;
 }
 
 void EraseChars(std::u16string& text, std::u16string_view set)
@@ -276,23 +276,30 @@ void RemoveAddressPunctuation(std::u16string& text)
 
 void EscapeAngleAddresses(std::u16string& text)
 {
+    std::u16string out;
+    std::size_t copied = 0; // text before this is in out
     std::size_t from = 0;
     for (;;) {
         const auto open = text.find(u'<', from);
         if (open == std::u16string::npos)
-            return;
+            break;
         const auto close = text.find(u'>', open);
         if (close == std::u16string::npos)
-            return;
-        const std::u16string part = text.substr(open, close - open + 1);
-        if (HoldsAnyOf(part, u" \r\n\t") || !Holds(part, u'@')) {
-            from = close + 1;
+            break;
+        const std::u16string_view part = std::u16string_view(text).substr(open, close - open + 1);
+        from = close + 1;
+        if (HoldsAnyOf(part, u" \r\n\t") || !Holds(part, u'@'))
             continue;
-        }
-        const std::u16string escaped = u"&lt;" + part.substr(1, part.size() - 2) + u"&gt;";
-        text.replace(open, part.size(), escaped);
-        from = open + escaped.size();
+        out.append(text, copied, open - copied);
+        out += u"&lt;";
+        out += part.substr(1, part.size() - 2);
+        out += u"&gt;";
+        copied = from;
     }
+    if (copied == 0)
+        return;
+    out.append(text, copied);
+    text = std::move(out);
 }
 
 std::u16string JoinWithCommas(std::u16string& text, const std::vector<std::u16string>& list)

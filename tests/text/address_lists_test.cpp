@@ -132,6 +132,14 @@ TEST(AddressLists, SmallHelpers)
     std::u16string angles = u"<a@x> <no at> <b @x> <c@y>";
     EscapeAngleAddresses(angles);
     EXPECT_EQ(angles, u"&lt;a@x&gt; <no at> <b @x> &lt;c@y&gt;");
+    std::u16string manyAngles;
+    std::u16string manyEscaped;
+    for (int i = 0; i < 100000; ++i) {
+        manyAngles += u"<a@x> <b>";
+        manyEscaped += u"&lt;a@x&gt; <b>";
+    }
+    EscapeAngleAddresses(manyAngles);
+    EXPECT_EQ(manyAngles, manyEscaped);
 
     std::u16string joined = u"To: ";
     EXPECT_EQ(JoinWithCommas(joined, {u"a", u"b"}), u"To: a, b");
