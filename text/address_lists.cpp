@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <string_view>
+#include <unordered_set>
 
 namespace {
 
@@ -204,6 +205,8 @@ void ExtractMailAddresses(const std::u16string& text, std::vector<std::u16string
         return;
     std::u16string work = text;
     ReplaceEachBy(work, {u"\r\n", u"\r", u"\n", u";", u":", u"\t", u"<", u">"}, u",");
+    // The addresses already listed, so that each new one is looked up once.
+    std::unordered_set<std::u16string> listed(list.begin(), list.end());
     for (std::u16string piece : SplitToVector(work, u",", false)) {
         TrimWhiteSpace(piece);
         const auto at = piece.find(u'@');
@@ -216,7 +219,7 @@ void ExtractMailAddresses(const std::u16string& text, std::vector<std::u16string
         std::u16string address = local + u"@" + domain;
         if (lowerCase)
             address = ToLowerW(address);
-        if (std::find(list.begin(), list.end(), address) == list.end())
+        if (listed.insert(address).second)
             list.push_back(std::move(address));
     }
 }

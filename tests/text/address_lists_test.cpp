@@ -80,6 +80,9 @@ TEST(AddressLists, ExtractMailAddresses)
     Texts cased;
     ExtractMailAddresses(u"Bob@x.com,Bob@x.com,bob@x.com", cased, false);
     EXPECT_EQ(cased, (Texts{u"Bob@x.com", u"bob@x.com"}));
+    // what the list held before is not added again
+    ExtractMailAddresses(u"c@x.com, Bob@x.com, c@x.com", cased, false);
+    EXPECT_EQ(cased, (Texts{u"Bob@x.com", u"bob@x.com", u"c@x.com"}));
 }
 
 TEST(AddressLists, EdgeComment)
