@@ -1,6 +1,7 @@
 // The text helpers on the input shapes that make a search or an erase per occurrence grow with the
 // square of the size: each row should take twice the time of the row before it (the Big-O line at
 // the end of each group says how the time grows).
+#include "platform/storecom/storemessagefile.h"
 #include "system/mailbox_files.h"
 #include "tests/support/scratch_folder.h"
 #include "text/encoded_words.h"
@@ -54,6 +55,35 @@ void BM_DecodeClosedWords(benchmark::State& state)
     state.SetComplexityN(state.range(0));
 }
 BENCHMARK(BM_DecodeClosedWords)->Apply(Sizes);
+
+// The store's properties of a message whose Subject is such a value, and one of reply prefixes
+// only, as a scan reads them for every message it lists.
+void StoreProps(benchmark::State& state, const std::string& unit)
+{
+    ScratchFolder scratch;
+    const std::string path = scratch.Write(
+        "m.eml", "From: a@b.c\r\nSubject: " + Repeated(unit, static_cast<std::size_t>(state.range(0))) +
+                     "\r\nDate: Sat, 03 Apr 2010 17:39:04 +0000\r\n\r\nbody\r\n");
+    for (auto _ : state) {
+        STR_MESSAGE_FILE_PROPS props;
+        if (!ReadMessageFileProps(path, props))
+            state.SkipWithError("the message was not read");
+        benchmark::DoNotOptimize(props);
+    }
+    state.SetComplexityN(state.range(0));
+}
+
+void BM_StorePropsUnclosedWords(benchmark::State& state)
+{
+    StoreProps(state, "=?a?q?x ");
+}
+BENCHMARK(BM_StorePropsUnclosedWords)->Apply(Sizes);
+
+void BM_StorePropsReplyPrefixes(benchmark::State& state)
+{
+    StoreProps(state, "Re: ");
+}
+BENCHMARK(BM_StorePropsReplyPrefixes)->Apply(Sizes);
 
 // Removal of a two-byte text whose removals bring the next one together ("aaa…bbb" without "ab").
 void BM_EraseNestedPairs(benchmark::State& state)
