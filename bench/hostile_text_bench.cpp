@@ -30,10 +30,9 @@ void Sizes(benchmark::internal::Benchmark* bench)
     bench->RangeMultiplier(2)->Range(128 << 10, 1 << 20)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
 }
 
-// A Subject of encoded words that never close.
-void BM_DecodeUnclosedWords(benchmark::State& state)
+void DecodeValueOf(benchmark::State& state, const std::string& unit)
 {
-    const std::string value = Repeated("=?a?q?x ", static_cast<std::size_t>(state.range(0)));
+    const std::string value = Repeated(unit, static_cast<std::size_t>(state.range(0)));
     for (auto _ : state) {
         std::u16string text;
         DecodeHeaderValue(value, text);
@@ -41,18 +40,18 @@ void BM_DecodeUnclosedWords(benchmark::State& state)
     }
     state.SetComplexityN(state.range(0));
 }
+
+// A Subject of encoded words that never close.
+void BM_DecodeUnclosedWords(benchmark::State& state)
+{
+    DecodeValueOf(state, "=?a?q?x ");
+}
 BENCHMARK(BM_DecodeUnclosedWords)->Apply(Sizes);
 
 // The same size of closed words, for comparison.
 void BM_DecodeClosedWords(benchmark::State& state)
 {
-    const std::string value = Repeated("=?a?q?x?= ", static_cast<std::size_t>(state.range(0)));
-    for (auto _ : state) {
-        std::u16string text;
-        DecodeHeaderValue(value, text);
-        benchmark::DoNotOptimize(text);
-    }
-    state.SetComplexityN(state.range(0));
+    DecodeValueOf(state, "=?a?q?x?= ");
 }
 BENCHMARK(BM_DecodeClosedWords)->Apply(Sizes);
 

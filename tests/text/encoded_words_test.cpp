@@ -19,6 +19,13 @@ struct Case {
     std::u16string text;
 };
 
+void ExpectDecoded(const std::vector<Case>& cases)
+{
+    for (const auto& c : cases) {
+        EXPECT_EQ(Decode(c.raw), c.text) << c.raw;
+    }
+}
+
 } // namespace
 
 TEST(DecodeHeaderValue, DecodesQAndBWords)
@@ -43,9 +50,7 @@ TEST(DecodeHeaderValue, DecodesQAndBWords)
         // variation selectors go from UTF-8 words
         {"=?utf-8?Q?=E2=9D=A4=EF=B8=8F?=", u"\u2764"},
     };
-    for (const auto& c : cases) {
-        EXPECT_EQ(Decode(c.raw), c.text) << c.raw;
-    }
+    ExpectDecoded(cases);
 }
 
 TEST(DecodeHeaderValue, PlainTextAndFolds)
@@ -61,9 +66,7 @@ TEST(DecodeHeaderValue, PlainTextAndFolds)
         {"this ?= that", u"this ?= that"},
         {"a ?= b =? c", u"a ?= b =? c"},
     };
-    for (const auto& c : cases) {
-        EXPECT_EQ(Decode(c.raw), c.text) << c.raw;
-    }
+    ExpectDecoded(cases);
 }
 
 TEST(DecodeHeaderValue, EachEncodedWordDecodesOnItsOwn)
@@ -82,9 +85,7 @@ TEST(DecodeHeaderValue, EachEncodedWordDecodesOnItsOwn)
         // a "?=" inside later text does not swallow it
         {"=?utf-8?Q?a?= what?=", u"a what?="},
     };
-    for (const auto& c : cases) {
-        EXPECT_EQ(Decode(c.raw), c.text) << c.raw;
-    }
+    ExpectDecoded(cases);
 }
 
 TEST(DecodeEncodedWord, LooseDelimitersStillFormOneWord)
@@ -131,9 +132,7 @@ TEST(DecodeHeaderValue, MalformedWordsKeepTheirReading)
         // a fold splits the value before the words are looked for
         {"=?utf-8?q?a\r\n\t=?utf-8?q?b?=", u"=?utf-8?q?ab"},
     };
-    for (const auto& c : cases) {
-        EXPECT_EQ(Decode(c.raw), c.text) << c.raw;
-    }
+    ExpectDecoded(cases);
 }
 
 TEST(DecodeHeaderValue, LongValuesOfUnclosedWords)
