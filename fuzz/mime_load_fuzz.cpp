@@ -1,7 +1,7 @@
 // Loads arbitrary bytes as a message in every load mode, as a text or as a file. The first
 // byte picks: the mode (its value modulo 10), the read options (bits 4 to 6) and the form (bit
 // 7: a file, as the scan reads messages, which may hold NUL bytes; else a text, which ends at
-// its first NUL).
+// its first NUL). The header fields a scan shows are then read decoded.
 #include "store/mime_message.h"
 #include "system/procquery.h"
 #include "text/codepage.h"
@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -46,6 +47,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     else
         message.LoadFromText(text.c_str(), folder, mode, options);
+    // The header fields that a scan reads from every message, decoded.
+    std::vector<std::u16string> recipients;
+    message.GetRecipients(recipients);
+    const std::u16string subject = message.GetSubject();
+    const std::u16string from = message.GetFrom();
     for (const auto* list : {&message.attachments, &message.embedded})
     {
         for (const auto& file : *list)

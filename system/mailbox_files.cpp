@@ -59,11 +59,13 @@ bool NormalizeMailboxFile(const std::u16string& path, int& separatorCount, bool 
         if (!seenText && line.empty())
             return true;
         seenText = true;
-        while (line.size() > kLongestLine) {
-            if (!work.Write(std::string_view(line).substr(0, kLongestLine)) || !work.Write("\r\n"))
+        // The long pieces are written from the line as it is, and only the rest is moved to its front.
+        std::size_t start = 0;
+        for (; line.size() - start > kLongestLine; start += kLongestLine) {
+            if (!work.Write(std::string_view(line).substr(start, kLongestLine)) || !work.Write("\r\n"))
                 return false;
-            line.erase(0, kLongestLine);
         }
+        line.erase(0, start);
         if (splitSeparators) {
             const std::size_t at = line.find(kSeparator);
             if (at != std::string::npos)

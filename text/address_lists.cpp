@@ -7,17 +7,18 @@
 
 #include <algorithm>
 #include <string_view>
+#include <unordered_set>
 
 namespace {
 
-bool Holds(const std::u16string& text, char16_t c)
+bool Holds(std::u16string_view text, char16_t c)
 {
-    return text.find(c) != std::u16string::npos;
+    return text.find(c) != std::u16string_view::npos;
 }
 
-bool HoldsAnyOf(const std::u16string& text, std::u16string_view set)
+bool HoldsAnyOf(std::u16string_view text, std::u16string_view set)
 {
-    return text.find_first_of(set) != std::u16string::npos;
+    return text.find_first_of(set) != std::u16string_view::npos;
 }
 
 void EraseChars(std::u16string& text, std::u16string_view set)
@@ -204,6 +205,8 @@ void ExtractMailAddresses(const std::u16string& text, std::vector<std::u16string
         return;
     std::u16string work = text;
     ReplaceEachBy(work, {u"\r\n", u"\r", u"\n", u";", u":", u"\t", u"<", u">"}, u",");
+    // The addresses already listed, so that each new one is looked up once.
+    std::unordered_set<std::u16string> listed(list.begin(), list.end());
     for (std::u16string piece : SplitToVector(work, u",", false)) {
         TrimWhiteSpace(piece);
         const auto at = piece.find(u'@');
@@ -216,7 +219,7 @@ void ExtractMailAddresses(const std::u16string& text, std::vector<std::u16string
         std::u16string address = local + u"@" + domain;
         if (lowerCase)
             address = ToLowerW(address);
-        if (std::find(list.begin(), list.end(), address) == list.end())
+        if (listed.insert(address).second)
             list.push_back(std::move(address));
     }
 }
@@ -276,23 +279,30 @@ void RemoveAddressPunctuation(std::u16string& text)
 
 void EscapeAngleAddresses(std::u16string& text)
 {
+    std::u16string out;
+    std::size_t copied = 0; // text before this is in out
     std::size_t from = 0;
     for (;;) {
         const auto open = text.find(u'<', from);
         if (open == std::u16string::npos)
-            return;
+            break;
         const auto close = text.find(u'>', open);
         if (close == std::u16string::npos)
-            return;
-        const std::u16string part = text.substr(open, close - open + 1);
-        if (HoldsAnyOf(part, u" \r\n\t") || !Holds(part, u'@')) {
-            from = close + 1;
+            break;
+        const std::u16string_view part = std::u16string_view(text).substr(open, close - open + 1);
+        from = close + 1;
+        if (HoldsAnyOf(part, u" \r\n\t") || !Holds(part, u'@'))
             continue;
-        }
-        const std::u16string escaped = u"&lt;" + part.substr(1, part.size() - 2) + u"&gt;";
-        text.replace(open, part.size(), escaped);
-        from = open + escaped.size();
+        out.append(text, copied, open - copied);
+        out += u"&lt;";
+        out += part.substr(1, part.size() - 2);
+        out += u"&gt;";
+        copied = from;
     }
+    if (copied == 0)
+        return;
+    out.append(text, copied);
+    text = std::move(out);
 }
 
 std::u16string JoinWithCommas(std::u16string& text, const std::vector<std::u16string>& list)

@@ -4,6 +4,7 @@
 #include "text/charsets.h"
 #include "text/codepage.h"
 #include "text/escaping.h"
+#include "text/forward_search.h"
 #include "text/quoted_printable.h"
 #include "text/split.h"
 
@@ -50,9 +51,17 @@ std::u16string WordText(const std::string& bytes, int codePage)
     return text;
 }
 
+// The next "?=" of a piece. The words of a piece are tried from left to right, so a search that
+// found none (a piece of unclosed words) is not made again for each later "=?".
+auto CloseSearch(const std::string& piece)
+{
+    return ForwardSearch([&piece](std::size_t start) { return piece.find("?=", start); });
+}
+using CloseFinder = decltype(CloseSearch(std::string()));
+
 // Reads a well-formed encoded word at position at ("=?", a charset, "?", one letter, "?", the
 // encoded text, "?=").
-bool ReadWordAt(const std::string& piece, std::size_t at, EncodedWord& word)
+bool ReadWordAt(const std::string& piece, std::size_t at, CloseFinder& closes, EncodedWord& word)
 {
     const std::size_t charsetEnd = piece.find('?', at + 2);
     if (charsetEnd == std::string::npos) {
@@ -69,7 +78,7 @@ bool ReadWordAt(const std::string& piece, std::size_t at, EncodedWord& word)
     }
     const std::string_view encoding = std::string_view(piece).substr(charsetEnd + 1, 1);
     const std::size_t textStart = charsetEnd + 3;
-    const std::size_t textEnd = piece.find("?=", textStart);
+    const std::size_t textEnd = closes.From(textStart);
     if (textEnd == std::string::npos || encoding[0] == '?' || IsLinearSpace(encoding[0])) {
         return false;
     }
@@ -83,10 +92,11 @@ bool ReadWordAt(const std::string& piece, std::size_t at, EncodedWord& word)
 std::vector<EncodedWord> FindWords(const std::string& piece)
 {
     std::vector<EncodedWord> words;
+    CloseFinder closes = CloseSearch(piece);
     std::size_t at = piece.find("=?");
     while (at != std::string::npos) {
         EncodedWord word;
-        if (ReadWordAt(piece, at, word)) {
+        if (ReadWordAt(piece, at, closes, word)) {
             at = word.end;
             words.push_back(std::move(word));
         } else {

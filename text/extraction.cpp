@@ -6,6 +6,7 @@
 #include "text/urlscheme.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 const std::u16string WordDelimitersKeepDigits =
     u"\r\n\t ,.<>/?[]{};:\"\\|`~!@#$%^&*()-_=+\u201C\u201D\u2026\u00A0";
@@ -103,20 +104,22 @@ void ExtractEmailAddresses(const std::u16string& text, std::vector<std::u16strin
 void ExtractBetween(const std::u16string& text, const std::u16string& marker, const std::u16string& endCharacters,
                     std::list<std::u16string>& pieces, std::uint8_t keepMarker)
 {
-    std::u16string rest = text;
+    // The pieces already in the list, so that each new one is looked up once.
+    std::unordered_set<std::u16string> listed(pieces.begin(), pieces.end());
+    std::size_t from = 0;
     for (;;) {
-        const auto at = rest.find(marker);
+        const auto at = text.find(marker, from);
         if (at == std::u16string::npos)
             return;
-        rest.erase(0, at + marker.size());
-        const auto end = rest.find_first_of(endCharacters);
+        const std::size_t start = at + marker.size();
+        const auto end = text.find_first_of(endCharacters, start);
         if (end == std::u16string::npos)
             return;
-        std::u16string piece = rest.substr(0, end);
+        std::u16string piece = text.substr(start, end - start);
         if (keepMarker == 1)
             piece.insert(0, marker);
-        if (std::find(pieces.begin(), pieces.end(), piece) == pieces.end())
+        if (listed.insert(piece).second)
             pieces.push_back(std::move(piece));
-        rest.erase(0, end + 1);
+        from = end + 1;
     }
 }

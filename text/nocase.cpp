@@ -10,6 +10,7 @@
 #include <string_view>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -86,17 +87,54 @@ void ReplaceAll(String& text, const String& search, const String& replacement)
     text = std::move(out);
 }
 
-// Removing the first occurrence again and again: nothing before it held one, so the next can start at
-// most one character less than its length before the removal point.
+// Removes the occurrences of remove until none is left, also those that a removal brings together
+// ("aabb" without "ab" is empty), in one pass: the kept text is built from the left, and each unit kept
+// remembers how much of remove ends there (the prefix function of remove), so an occurrence is seen,
+// and taken off the end again, as soon as its last unit comes in.
 template <typename String>
 void EraseAll(String& text, const String& remove)
 {
-    if (remove.empty())
+    const std::size_t length = remove.size();
+    if (length == 0)
         return;
-    for (auto at = text.find(remove); at != String::npos;) {
-        text.erase(at, remove.size());
-        at = text.find(remove, at >= remove.size() - 1 ? at - (remove.size() - 1) : 0);
+    auto from = text.find(remove);
+    if (from == String::npos)
+        return;
+    if (length == 1) {
+        text.erase(std::remove(text.begin() + static_cast<std::ptrdiff_t>(from), text.end(), remove[0]), text.end());
+        return;
     }
+    // fallback[k]: the longest proper prefix of remove's first k units that also ends them.
+    std::vector<std::size_t> fallback(length + 1, 0);
+    for (std::size_t k = 2, matched = 0; k <= length; ++k) {
+        while (matched > 0 && remove[k - 1] != remove[matched])
+            matched = fallback[matched];
+        if (remove[k - 1] == remove[matched])
+            ++matched;
+        fallback[k] = matched;
+    }
+    // The kept text is written over text in place; matchedAt[j] is how much of remove its first j + 1
+    // units end with (never all of it: a whole occurrence is taken off at once).
+    std::vector<std::size_t> matchedAt;
+    matchedAt.reserve(text.size());
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto c = text[i];
+        std::size_t matched = kept == 0 ? 0 : matchedAt[kept - 1];
+        while (matched > 0 && c != remove[matched])
+            matched = fallback[matched];
+        if (c == remove[matched])
+            ++matched;
+        text[kept] = c;
+        if (matchedAt.size() == kept)
+            matchedAt.push_back(matched);
+        else
+            matchedAt[kept] = matched;
+        ++kept;
+        if (matched == length)
+            kept -= length;
+    }
+    text.resize(kept);
 }
 
 } // namespace

@@ -19,12 +19,6 @@ std::u16string TrimBlankSpace(const std::u16string& text, bool left, bool right)
     return right ? TrimRightW(start, kBlankSpace) : start;
 }
 
-void ReplaceAll(std::u16string& text, const std::u16string& what, const std::u16string& with)
-{
-    for (size_t at = text.find(what); at != std::u16string::npos; at = text.find(what, at + with.size()))
-        text.replace(at, what.size(), with);
-}
-
 bool ParseUsEnglish(const std::u16string& text, COleDateTime& date)
 {
     COleDateTime parsed;
@@ -237,8 +231,8 @@ std::u16string DateTextToRfc822(const std::u16string& text, bool withZone)
     std::u16string work = text;
     const bool pm = work.find(u" PM") != std::u16string::npos;
     const bool am = work.find(u" AM") != std::u16string::npos;
-    ReplaceAll(work, u" AM", u"");
-    ReplaceAll(work, u" PM", u"");
+    ReplaceAllW(work, u" AM", u"");
+    ReplaceAllW(work, u" PM", u"");
     // A "T" joins date and time only between digits; the T of a weekday or month name stays.
     auto isDigit = [](char16_t c) { return c >= u'0' && c <= u'9'; };
     for (size_t i = 1; i + 1 < work.size(); ++i)

@@ -7,6 +7,7 @@
 #include <new>
 #include <stdexcept>
 #include <string_view>
+#include <utility>
 
 namespace {
 
@@ -112,13 +113,15 @@ void SplitToVectorA(std::vector<std::string>& out, const std::string& text, cons
     ForEachPiece(
         text, separator.size(), keepEmpty, [&](std::size_t from) { return text.find(separator, from); },
         [&](std::string piece) {
+            // A held piece is appended to, never copied again, however many pieces join it.
             if (holding) {
-                piece = held + piece;
+                held += piece;
+                piece = std::move(held);
                 held.clear();
                 holding = false;
             }
             if (!joinText.empty() && !piece.empty() && piece.back() == joinText[0] && joinText.size() == 1) {
-                held += piece;
+                held = std::move(piece);
                 holding = true;
                 return;
             }

@@ -6,6 +6,8 @@
 #include "text/trim.h"
 
 #include <algorithm>
+#include <initializer_list>
+#include <string_view>
 
 namespace {
 
@@ -21,11 +23,21 @@ std::u16string StripSubjectPrefixes(std::u16string subject)
     std::replace(subject.begin(), subject.end(), u'[', u' ');
     std::replace(subject.begin(), subject.end(), u']', u' ');
     TrimWhiteSpace(subject);
-    while (BeginsWithNoCaseW(subject, u"Re:") || BeginsWithNoCaseW(subject, u"Fw:"))
-        subject.erase(0, 3);
+    // The prefixes are counted first and erased at once.
+    const auto erasePrefixes = [&subject](std::initializer_list<std::u16string_view> prefixes, std::size_t length) {
+        std::size_t at = 0;
+        const auto atPrefix = [&] {
+            const std::u16string_view rest = std::u16string_view(subject).substr(at, length);
+            return std::any_of(prefixes.begin(), prefixes.end(),
+                               [rest](std::u16string_view prefix) { return EqualsNoCaseW(rest, prefix); });
+        };
+        while (atPrefix())
+            at += length;
+        subject.erase(0, at);
+    };
+    erasePrefixes({u"Re:", u"Fw:"}, 3);
     TrimWhiteSpace(subject);
-    while (BeginsWithNoCaseW(subject, u"Fwd:"))
-        subject.erase(0, 4);
+    erasePrefixes({u"Fwd:"}, 4);
     return TrimWhiteSpace(subject);
 }
 

@@ -1,8 +1,10 @@
 #include "text/wrapping.h"
 
+#include "text/forward_search.h"
 #include "text/split.h"
 
 #include <list>
+#include <string_view>
 
 namespace {
 
@@ -13,46 +15,50 @@ bool IsBlank(Char c)
 }
 
 // Breaks one line at the width; with movesOnlyBetweenBlanks a word cut in two moves only when
-// both sides hold a blank.
+// both sides hold a blank. What is left to break is always the end of the line, from at on, so
+// nothing is moved or copied but the lines themselves.
 template <class String>
-void WrapLine(String rest, size_t width, const String& prefix, bool movesOnlyBetweenBlanks, String& result)
+void WrapLine(const String& text, size_t width, const String& prefix, bool movesOnlyBetweenBlanks, String& result)
 {
     using Char = typename String::value_type;
+    using View = std::basic_string_view<Char>;
     const Char blanks[] = {Char(' '), Char('\t'), Char(0)};
-    while (rest.size() > width) {
-        String line = rest.substr(0, width);
-        rest.erase(0, width);
+    const View whole(text);
+    auto nextBlank = ForwardSearch([&whole, &blanks](size_t from) { return whole.find_first_of(blanks, from); });
+    size_t at = 0;
+    while (whole.size() - at > width) {
+        const View line = whole.substr(at, width);
+        const size_t restStart = at + width;
+        size_t lineLength = width;
         const bool lineEndsBlank = IsBlank(line.back());
-        const bool restBeginsBlank = IsBlank(rest.front());
+        const bool restBeginsBlank = IsBlank(whole[restStart]);
         if (!lineEndsBlank && restBeginsBlank) {
-            line.push_back(rest.front());
-            rest.erase(0, 1);
+            lineLength = width + 1;
         } else if (!lineEndsBlank) {
             size_t lastBlank = line.rfind(Char(' '));
-            if (lastBlank == String::npos)
+            if (lastBlank == View::npos)
                 lastBlank = line.rfind(Char('\t'));
-            const size_t firstBlank = rest.find_first_of(blanks);
-            const bool hasL = lastBlank != String::npos;
-            const bool hasK = firstBlank != String::npos;
+            const size_t blank = nextBlank.From(restStart);
+            const size_t firstBlank = blank == View::npos ? View::npos : blank - restStart;
+            const bool hasL = lastBlank != View::npos;
+            const bool hasK = firstBlank != View::npos;
             const size_t tail = hasL ? line.size() - lastBlank - 1 : 0;  // the word's part on the line
             const bool moveTailToRest =
                 hasL && (hasK ? tail + 1 < firstBlank : !movesOnlyBetweenBlanks);
             const bool moveHeadToLine = hasK && !moveTailToRest && (hasL || !movesOnlyBetweenBlanks);
-            if (moveTailToRest) {
-                rest.insert(0, line, lastBlank + 1, String::npos);
-                line.erase(lastBlank + 1);
-            } else if (moveHeadToLine) {
-                line.append(rest, 0, firstBlank + 1);
-                rest.erase(0, firstBlank + 1);
-            }
+            if (moveTailToRest)
+                lineLength = lastBlank + 1;
+            else if (moveHeadToLine)
+                lineLength = width + firstBlank + 1;
         }
         result += prefix;
-        result += line;
+        result += whole.substr(at, lineLength);
         result += Char('\r');
         result += Char('\n');
+        at += lineLength;
     }
     result += prefix;
-    result += rest;
+    result += whole.substr(at);
     result += Char('\r');
     result += Char('\n');
 }

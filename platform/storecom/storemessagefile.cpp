@@ -38,11 +38,6 @@ std::string_view TrimView(std::string_view text)
     return text.substr(begin, end - begin);
 }
 
-std::string Trim(const std::string& text)
-{
-    return std::string(TrimView(text));
-}
-
 // The header fields that the properties come from; of each name the first field counts.
 enum FieldSlot { kFrom, kTo, kSubject, kDate, kReceived, kPriority, kImportance, kSlotCount };
 constexpr std::string_view kSlotNames[kSlotCount] = {"From",     "To",         "Subject",   "Date",
@@ -207,17 +202,18 @@ std::string DisplayAddresses(const std::string& decoded)
 
 std::string NormalSubject(const std::string& subject)
 {
-    std::string text = Trim(subject);
+    // The prefixes are passed over in a view, and the rest is copied once.
+    std::string_view text = TrimView(subject);
     for (bool cut = true; cut;) {
         cut = false;
         for (const std::string_view prefix : {"re:", "fw:", "fwd:"}) {
-            if (EqualsNoCaseA(std::string_view(text).substr(0, prefix.size()), prefix)) {
-                text = Trim(text.substr(prefix.size()));
+            if (EqualsNoCaseA(text.substr(0, prefix.size()), prefix)) {
+                text = TrimView(text.substr(prefix.size()));
                 cut = true;
             }
         }
     }
-    return text;
+    return std::string(text);
 }
 
 bool MessageIdFromFileName(const std::string& fileName, uint32_t& messageId)

@@ -628,6 +628,11 @@ TEST(StoreMessageFileTest, NormalSubjectsTable)
     };
     for (const Case& c : cases)
         EXPECT_EQ(NormalSubject(c.subject), c.normal) << c.subject;
+    // A subject of prefixes only, a megabyte long.
+    std::string prefixes;
+    while (prefixes.size() < (1u << 20))
+        prefixes += "Re: fw:FWD:  ";
+    EXPECT_EQ(NormalSubject(prefixes + "Plans"), "Plans");
 }
 
 // Addresses are split at "," and ";" outside quotes and angle brackets; each shows its name, or

@@ -83,6 +83,7 @@ TEST(MailboxFiles, ZeroBytes)
         { std::string("a\0b\0\0\nc\0", 8), "ab\nc" },
         { std::string("\0\0", 2), "" },
         { "", "" },
+        { std::string(1 << 20, '\0') + "end\n" + std::string(1 << 20, '\0'), "end\n" },
     };
     for (const Case& c : cases) {
         folder.Write("z.bin", c.content);

@@ -80,6 +80,9 @@ TEST(AddressLists, ExtractMailAddresses)
     Texts cased;
     ExtractMailAddresses(u"Bob@x.com,Bob@x.com,bob@x.com", cased, false);
     EXPECT_EQ(cased, (Texts{u"Bob@x.com", u"bob@x.com"}));
+    // what the list held before is not added again
+    ExtractMailAddresses(u"c@x.com, Bob@x.com, c@x.com", cased, false);
+    EXPECT_EQ(cased, (Texts{u"Bob@x.com", u"bob@x.com", u"c@x.com"}));
 }
 
 TEST(AddressLists, EdgeComment)
@@ -132,6 +135,14 @@ TEST(AddressLists, SmallHelpers)
     std::u16string angles = u"<a@x> <no at> <b @x> <c@y>";
     EscapeAngleAddresses(angles);
     EXPECT_EQ(angles, u"&lt;a@x&gt; <no at> <b @x> &lt;c@y&gt;");
+    std::u16string manyAngles;
+    std::u16string manyEscaped;
+    for (int i = 0; i < 100000; ++i) {
+        manyAngles += u"<a@x> <b>";
+        manyEscaped += u"&lt;a@x&gt; <b>";
+    }
+    EscapeAngleAddresses(manyAngles);
+    EXPECT_EQ(manyAngles, manyEscaped);
 
     std::u16string joined = u"To: ";
     EXPECT_EQ(JoinWithCommas(joined, {u"a", u"b"}), u"To: a, b");

@@ -19,6 +19,13 @@ struct Case {
     std::u16string text;
 };
 
+void ExpectDecoded(const std::vector<Case>& cases)
+{
+    for (const auto& c : cases) {
+        EXPECT_EQ(Decode(c.raw), c.text) << c.raw;
+    }
+}
+
 } // namespace
 
 TEST(DecodeHeaderValue, DecodesQAndBWords)
@@ -43,9 +50,7 @@ TEST(DecodeHeaderValue, DecodesQAndBWords)
         // variation selectors go from UTF-8 words
         {"=?utf-8?Q?=E2=9D=A4=EF=B8=8F?=", u"\u2764"},
     };
-    for (const auto& c : cases) {
-        EXPECT_EQ(Decode(c.raw), c.text) << c.raw;
-    }
+    ExpectDecoded(cases);
 }
 
 TEST(DecodeHeaderValue, PlainTextAndFolds)
@@ -61,9 +66,7 @@ TEST(DecodeHeaderValue, PlainTextAndFolds)
         {"this ?= that", u"this ?= that"},
         {"a ?= b =? c", u"a ?= b =? c"},
     };
-    for (const auto& c : cases) {
-        EXPECT_EQ(Decode(c.raw), c.text) << c.raw;
-    }
+    ExpectDecoded(cases);
 }
 
 TEST(DecodeHeaderValue, EachEncodedWordDecodesOnItsOwn)
@@ -82,9 +85,7 @@ TEST(DecodeHeaderValue, EachEncodedWordDecodesOnItsOwn)
         // a "?=" inside later text does not swallow it
         {"=?utf-8?Q?a?= what?=", u"a what?="},
     };
-    for (const auto& c : cases) {
-        EXPECT_EQ(Decode(c.raw), c.text) << c.raw;
-    }
+    ExpectDecoded(cases);
 }
 
 TEST(DecodeEncodedWord, LooseDelimitersStillFormOneWord)
@@ -103,4 +104,51 @@ TEST(DecodeEncodedWord, LooseDelimitersStillFormOneWord)
     // a NUL byte ends the word's text
     EXPECT_TRUE(DecodeEncodedWord("=?utf-8?Q?ab=00cd?=", out));
     EXPECT_EQ(out, u"ab");
+}
+
+TEST(DecodeHeaderValue, MalformedWordsKeepTheirReading)
+{
+    const std::vector<Case> cases = {
+        // openers that no "?=" closes stay as they are
+        {"=?a?q?x =?a?q?x ", u"=?a?q?x =?a?q?x "},
+        {"=?=?=?", u"=?=?=?"},
+        {"=?" "?=", u"=?" u"?="},
+        // a "?=" at the end closes the first opener, whatever lies between
+        {"=?a?q?x =?a?q?x ?=", u"x ?a?q?x "},
+        {"=?utf-8?q?a =?utf-8?q?b?=", u"a ?utf-8?q?b"},
+        {"=?utf-8?b?w6k =?utf-8?b?w6k?=", u"w6k =?utf-8?b?w6k"},
+        // an unclosed word after a closed one
+        {"=?a?q?x?= =?a?q?y", u"x =?a?q?y"},
+        {"x =?utf-8?q?a?= =?utf-8?q?b", u"x a =?utf-8?q?b"},
+        // an opener that makes no word is passed over for a later one
+        {"=?a b?q?x?= =?utf-8?q?c?=", u"=?a b?q?x?= c"},
+        {"=?utf-8??x?= =?utf-8?q?c?=", u"=?utf-8??x?= c"},
+        {"?= =?utf-8?q?a?= ?=", u"?= a ?="},
+        {"=?utf-8?q?a?=?=", u"a?="},
+        // no well-formed word: the loose reading from the first "=?" to the last "?="
+        {"=?utf-8?q x?= tail", u"q x tail"},
+        {"a=?b?c=?d?e?=f", u"ad?ef"},
+        {"=?utf-8?q?=?=", u""},
+        // a fold splits the value before the words are looked for
+        {"=?utf-8?q?a\r\n\t=?utf-8?q?b?=", u"=?utf-8?q?ab"},
+    };
+    ExpectDecoded(cases);
+}
+
+TEST(DecodeHeaderValue, LongValuesOfUnclosedWords)
+{
+    // The shape of a hostile Subject: many openers, and at most one "?=" far away.
+    std::string unclosed;
+    for (int i = 0; i < 20000; ++i) {
+        unclosed += "=?a?q?x ";
+    }
+    EXPECT_EQ(Decode(unclosed), std::u16string(unclosed.begin(), unclosed.end()));
+    const std::u16string same(unclosed.begin(), unclosed.end());
+    EXPECT_EQ(Decode(unclosed + "\r\n\t=?utf-8?q?caf=C3=A9?="), same + u"caf\u00E9");
+    // closed words first: they are joined, and the unclosed rest follows as it is
+    std::string closed;
+    for (int i = 0; i < 20000; ++i) {
+        closed += "=?a?q?x?= ";
+    }
+    EXPECT_EQ(Decode(closed + unclosed), std::u16string(20000, u'x') + u" " + same);
 }

@@ -4,6 +4,7 @@
 #include "text/nocase.h"
 
 #include <cstdint>
+#include <string>
 #include <tuple>
 
 using namespace std::string_literals;
@@ -136,6 +137,44 @@ TEST(Erase, RemovesWhatRemovalBringsTogether)
     std::string three = "aabcbc";
     EraseAllA(three, "abc");
     EXPECT_EQ(three, "");
+}
+
+TEST(Erase, OnePassGivesWhatErasingTheFirstOccurrenceAgainAndAgainGives)
+{
+    const auto eraseOneByOne = [](std::string text, const std::string& remove) {
+        for (auto at = text.find(remove); at != std::string::npos; at = text.find(remove))
+            text.erase(at, remove.size());
+        return text;
+    };
+    // Every text of up to 12 letters a and b, against texts that overlap themselves in each way.
+    const std::string removes[] = {"a", "ab", "aa", "aba", "aab", "abb", "abab", "aaba", "abaab"};
+    for (std::size_t length = 0; length <= 12; ++length) {
+        for (std::uint32_t bits = 0; bits < (1u << length); ++bits) {
+            std::string text;
+            for (std::size_t i = 0; i < length; ++i)
+                text += (bits >> i & 1u) != 0 ? 'b' : 'a';
+            for (const std::string& remove : removes) {
+                std::string erased = text;
+                EraseAllA(erased, remove);
+                ASSERT_EQ(erased, eraseOneByOne(text, remove)) << text << " without " << remove;
+            }
+        }
+    }
+}
+
+TEST(Erase, LongRuns)
+{
+    // A megabyte of zero bytes (a mailbox padded after a crash), and nested pairs.
+    std::string zeros(1 << 20, '\0');
+    zeros += "end";
+    EraseAllA(zeros, std::string(1, '\0'));
+    EXPECT_EQ(zeros, "end");
+    std::string nested = std::string(1 << 19, 'a') + std::string(1 << 19, 'b') + "!";
+    EraseAllA(nested, "ab");
+    EXPECT_EQ(nested, "!");
+    std::u16string lines(1 << 20, u'\r');
+    EraseAllW(lines, u"\r");
+    EXPECT_EQ(lines, u"");
 }
 
 TEST(Compare, OrdinalAfterFolding)

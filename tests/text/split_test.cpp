@@ -85,6 +85,13 @@ TEST(SplitToVectorA, SeparatorIsOneTextAndJoinTextHoldsPieces)
     EXPECT_EQ(out, (Pieces{"a=b", "c==d", "e="}));
     SplitToVectorA(out, "a=,b", ",", false, false, "=b"); // only a one-character join text matches
     EXPECT_EQ(out, (Pieces{"a=", "b"}));
+    // a long chain of joined pieces
+    std::string chain;
+    for (int i = 0; i < 100000; ++i)
+        chain += "ab=,";
+    SplitToVectorA(out, chain + "z", ",", false, false, "=");
+    std::erase(chain, ',');
+    EXPECT_EQ(out, Pieces{chain + "z"});
 }
 
 TEST(Tokens, TokenizeAndNextToken)

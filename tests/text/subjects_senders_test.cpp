@@ -23,6 +23,11 @@ TEST(SubjectPrefixes, Strip)
     };
     for (const auto& [subject, expected] : cases)
         EXPECT_EQ(StripSubjectPrefixes(subject), expected);
+    // A subject made of prefixes only, a megabyte long.
+    std::u16string prefixes;
+    while (prefixes.size() < (1u << 20))
+        prefixes += u"rE:Fw:";
+    EXPECT_EQ(StripSubjectPrefixes(prefixes + u" FWD:fwd:x"), u"x");
 }
 
 TEST(SubjectPrefixes, Skip)

@@ -63,3 +63,34 @@ TEST(Wrapping, PrefixesCountedAndRemoved)
     EXPECT_EQ(RemoveLinePrefix(u"> a", u""), u"> a");
     EXPECT_EQ(LineBreak, u"\r\n");
 }
+
+TEST(Wrapping, LongLinesComeBackWholeFromTheirPieces)
+{
+    // Long lines of one word, of words shorter than the width and of words longer than it, with
+    // blanks and tabs: taken apart at the line ends again, the pieces give the line back.
+    std::u16string words;
+    for (int i = 0; words.size() < 50000; ++i)
+        words += std::u16string(static_cast<std::size_t>(i % 97), u'w') + (i % 5 == 0 ? u"\t" : u" ");
+    const std::u16string lines[] = {std::u16string(50000, u'x'), words};
+    for (const std::u16string& line : lines) {
+        for (int width : {1, 7, 78}) {
+            const std::u16string wrapped = WrapWithPrefix(line, width, u"> ");
+            std::u16string joined;
+            std::size_t from = 0;
+            for (std::size_t end = wrapped.find(LineBreak); from <= wrapped.size(); end = wrapped.find(LineBreak, from)) {
+                const std::u16string piece = wrapped.substr(from, end == std::u16string::npos ? end : end - from);
+                ASSERT_EQ(piece.compare(0, 2, u"> "), 0) << width;
+                joined += piece.substr(2);
+                if (end == std::u16string::npos)
+                    break;
+                from = end + LineBreak.size();
+            }
+            EXPECT_EQ(joined, line) << width;
+            const std::string bytes(line.begin(), line.end());
+            std::string joinedBytes = WrapWithPrefixA(bytes, static_cast<unsigned>(width), "");
+            std::erase(joinedBytes, '\r');
+            std::erase(joinedBytes, '\n');
+            EXPECT_EQ(joinedBytes, bytes) << width;
+        }
+    }
+}
