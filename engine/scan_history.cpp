@@ -232,9 +232,9 @@ void GatherReportFacts(STR_REPORT_FACTS& facts, const CAppSettings& settings)
 {
     facts.ProductName = settings.m_productName.empty() ? kProgramProductName : settings.m_productName;
     facts.ProgramVersion = settings.m_productVersion.empty() ? kProgramVersionText : settings.m_productVersion;
-    facts.Stats = settings.GetString(kSectionSettings, u"Stats", u"");
-    facts.LastScannedFolder = settings.GetString(kSectionDebug, u"LastScannedFolder", u"");
-    facts.LastScannedMessage = settings.GetString(kSectionDebug, u"LastScannedMessage", u"");
+    facts.Stats = ReadSettingText(settings, kSectionSettings, u"Stats");
+    facts.LastScannedFolder = ReadSettingText(settings, kSectionDebug, u"LastScannedFolder");
+    facts.LastScannedMessage = ReadSettingText(settings, kSectionDebug, u"LastScannedMessage");
     facts.Program64 = sizeof(void*) == 8;
     facts.IsAdmin = IsUserAdmin() != 0;
     facts.MemoryKB = GetProcessMemoryKB(0);

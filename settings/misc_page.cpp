@@ -200,11 +200,11 @@ bool CMiscPageLogic::Store()
     // The options go into the store in use: the new one after a switch, the old one otherwise.
     const CAppSettings& settings = m_app.m_Settings;
     m_app.m_bStartupCheckUpdates = m_bStartupCheckUpdates;
-    settings.SetBool(kSectionSettings, u"StartupCheckUpdates", m_bStartupCheckUpdates);
+    WriteSettingNumber(settings, kSectionSettings, u"StartupCheckUpdates", m_bStartupCheckUpdates);
     m_app.m_bDisplayExtraWarnings = m_bDisplayExtraWarnings;
-    settings.SetBool(kSectionSettings, u"DisplayExtraWarnings", m_bDisplayExtraWarnings);
+    WriteSettingNumber(settings, kSectionSettings, u"DisplayExtraWarnings", m_bDisplayExtraWarnings);
     m_app.m_bScanInTheBackground = m_bScanInTheBackground;
-    settings.SetBool(kSectionSettings, u"ScanInTheBackground", m_bScanInTheBackground);
+    WriteSettingNumber(settings, kSectionSettings, u"ScanInTheBackground", m_bScanInTheBackground);
     m_strError = m_Switch.text;
     m_strErrorDetails = m_Switch.details;
     return !failed;

@@ -1,7 +1,9 @@
 // The results window's decisions without a display: settings, summary page, preview, command
 // states and help texts, text sizes, layout and placement.
 #include "engine/results_commands.h"
+#include "results/prompt_model.h"
 #include "results/results_window_logic.h"
+#include "support/settings_catalogue_check.h"
 #include "support/scratchroot.h"
 #include "system/app_settings.h"
 
@@ -68,6 +70,64 @@ TEST(ResultsSettings, DefaultsAbsoluteValuesAndWhatCloseWrites)
     EXPECT_TRUE(again.ColumnWidthStored[ColumnDate]);
     EXPECT_EQ(again.SplitterTop, 200);
     EXPECT_TRUE(settings.DeleteAll());
+}
+
+// What the results window and the prompt write when they close is what they read when they
+// open again, in either store, and every value they write is in the catalogue of settings.
+TEST(ResultsSettings, WhatCloseWritesOpeningReadsInEitherStore)
+{
+    for (const int mode : {0, 1}) {
+        SCOPED_TRACE(mode == 1 ? "INI file" : "registry");
+        ScratchPlatformRoot root;
+        CAppSettings settings;
+        settings.m_productName = u"ParvexResultsTest";
+        settings.m_mode = mode;
+        settings.m_iniPath = std::u16string(root.Path().begin(), root.Path().end()) + u"/PRVX.ini";
+
+        STR_RESULTS_SETTINGS closing;
+        closing.SortOrder = 1;
+        closing.SortKey = ColumnSubject;
+        closing.ViewGridLines = 0;
+        closing.TextSize = 4;
+        for (int32_t i = 0; i < kColumnNumbers; ++i)
+            closing.ColumnWidths[i] = 31 + i;
+        closing.ShowColumnSize = 1;
+        closing.ShowColumnPriority = 1;
+        closing.ShowColumnStatus = 0; // a hidden column keeps the width stored before
+        closing.WindowState = 2;
+        closing.WindowLeft = 70000;
+        closing.WindowTop = 23;
+        closing.WindowWidth = 1234;
+        closing.WindowHeight = 567;
+        WriteResultsSettingsOnClose(settings, closing);
+        const STR_RESULTS_SETTINGS opened = ReadResultsSettings(settings);
+        EXPECT_EQ(opened.SortOrder, closing.SortOrder);
+        EXPECT_EQ(opened.SortKey, closing.SortKey);
+        EXPECT_EQ(opened.ViewGridLines, closing.ViewGridLines);
+        EXPECT_EQ(opened.TextSize, closing.TextSize);
+        for (int32_t i = 0; i < kColumnNumbers; ++i) {
+            const bool written = i != ColumnStatus;
+            EXPECT_EQ(opened.ColumnWidthStored[i], written) << i;
+            EXPECT_EQ(opened.ColumnWidths[i], written ? closing.ColumnWidths[i] : STR_RESULTS_SETTINGS{}.ColumnWidths[i])
+                << i;
+        }
+        EXPECT_EQ(opened.ShowColumnSize, 1);
+        EXPECT_EQ(opened.ShowColumnPriority, 1);
+        EXPECT_EQ(opened.ShowColumnStatus, 0);
+        EXPECT_EQ(opened.WindowState, closing.WindowState);
+        EXPECT_EQ(opened.WindowLeft, closing.WindowLeft);
+        EXPECT_EQ(opened.WindowTop, closing.WindowTop);
+        EXPECT_EQ(opened.WindowWidth, closing.WindowWidth);
+        EXPECT_EQ(opened.WindowHeight, closing.WindowHeight);
+
+        const STR_PROMPT_GEOMETRY prompt{70001, 24, 640, 480};
+        WritePromptGeometry(settings, prompt);
+        EXPECT_EQ(ReadPromptGeometry(settings), prompt);
+        if (mode == 1) {
+            EXPECT_EQ(UncataloguedIniValues(root.Path() + "/PRVX.ini"), std::vector<std::string>{});
+        }
+        EXPECT_TRUE(settings.DeleteAll());
+    }
 }
 
 // A column without a stored width opens as wide as its values, within bounds.
