@@ -46,10 +46,8 @@ std::u16string ScanSummaryCaption(int32_t shown, size_t stored)
 std::u16string ScanSummaryText(const STR_SCAN_ITEM& scan)
 {
     std::u16string text = u"Time: " + LocalTimeText(scan.ScanStarted) + u" [" + LocalDateText(scan.ScanStarted) + u"]";
-    // A scan that still runs has no end time yet: its record holds the zero date until then.
-    const COleDateTime& ended = scan.ScanEnded;
-    if (ended.GetStatus() == COleDateTime::valid && ended.GetDate() != 0)
-        text += u" - " + LocalTimeText(ended) + u" [" + LocalDateText(ended) + u"]";
+    if (HasScanEnded(scan))
+        text += u" - " + LocalTimeText(scan.ScanEnded) + u" [" + LocalDateText(scan.ScanEnded) + u"]";
     text += u"\r\n\r\n";
     text += u"Completed: " + Number(scan.PercentCompleted) + u"%\r\n\r\n";
     text += u"Comparison Method: " + std::u16string(scan.ComparisonMethod == 1 ? u"Light" : u"Standard") + u"\r\n\r\n";

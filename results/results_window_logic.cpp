@@ -122,8 +122,10 @@ std::u16string BuildSummaryHtml(const STR_SCAN_ITEM& scan, const std::function<s
     // The main dialog's summary text size, so that both summaries read alike.
     std::u16string html = u"<html><font face=\"Tahoma\" style=\"font-size:" + Number(kSummaryTextPixels) +
                           u"px\"><center><b><u>Scan Summary</u></b>\r\n<br><br>";
-    html += u"<b>Time:</b> " + time(scan.ScanStarted) + u" [" + date(scan.ScanStarted) + u"] - " + time(scan.ScanEnded) +
-            u" [" + date(scan.ScanEnded) + u"]" + u"\r\n<br>";
+    html += u"<b>Time:</b> " + time(scan.ScanStarted) + u" [" + date(scan.ScanStarted) + u"]";
+    if (HasScanEnded(scan))
+        html += u" - " + time(scan.ScanEnded) + u" [" + date(scan.ScanEnded) + u"]";
+    html += u"\r\n<br>";
     html += u"<b>Completed:</b> " + Number(scan.PercentCompleted) + u"%\r\n<br><b>Comparison Method:</b> " +
             (scan.ComparisonMethod == 1 ? u"Light" : u"Standard") + u"\r\n<br>";
     html += u"<b>Duplicates Count:</b> " + Number(scan.TotalDuplicates) +

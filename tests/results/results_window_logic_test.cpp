@@ -178,16 +178,23 @@ TEST(ResultsWindow, TitleAndSummaryPage)
     scan.TotalFilteredOut = 1;
     scan.MailfoldersScanned = 4;
     scan.CFC = 1;
-    const std::u16string html =
-        BuildSummaryHtml(scan, [](const COleDateTime&) { return u"T"; }, [](const COleDateTime&) { return u"D"; });
+    scan.ScanStarted = COleDateTime(2026, 12, 14, 2, 2, 29);
+    scan.ScanEnded = COleDateTime(2026, 12, 14, 2, 2, 34);
+    const auto time = [](const COleDateTime& when) { return when.GetSecond() == 29 ? u"T1" : u"T2"; };
+    const auto date = [](const COleDateTime& when) { return when.GetSecond() == 29 ? u"D1" : u"D2"; };
+    const std::u16string html = BuildSummaryHtml(scan, time, date);
     // As large as the main dialog's summary, and in percent as that says it.
     EXPECT_EQ(html.rfind(u"<html><font face=\"Tahoma\" style=\"font-size:11px\"><center><b><u>Scan Summary</u></b>\r\n<br><br>"
-                         u"<b>Time:</b> T [D] - T [D]\r\n<br><b>Completed:</b> 100%\r\n<br><b>Comparison Method:</b> "
+                         u"<b>Time:</b> T1 [D1] - T2 [D2]\r\n<br><b>Completed:</b> 100%\r\n<br><b>Comparison Method:</b> "
                          u"Light\r\n<br><b>Duplicates Count:</b> 3\r\n<br>",
                          0),
               0u);
     EXPECT_NE(html.find(u"<b>Messages Scanned / Ignored / Filtered Out:</b> 40 / 2 / 1\r\n<br>"
                         u"<b>Mailfolders Scanned:</b> 4 [Cross-Folders Comparison: On]</center></font></html>"),
+              std::u16string::npos);
+    // A scan without its end time yet shows only its start.
+    scan.ScanEnded = COleDateTime();
+    EXPECT_NE(BuildSummaryHtml(scan, time, date).find(u"<b>Time:</b> T1 [D1]\r\n<br><b>Completed:</b>"),
               std::u16string::npos);
 }
 
