@@ -255,12 +255,28 @@ TEST_F(MessageBoxDisplayTest, SavingFiltersOverAFileAsksAboutItAndNoGoesBackToTh
     std::vector<QString> asked;
     int fileDialogs = 0;
     QPointer<QWidget> handled;
+    QPointer<QWidget> waitingFor;
+    QElapsedTimer waited;
     QTimer driver;
     driver.setInterval(50);
     QObject::connect(&driver, &QTimer::timeout, [&] {
         QWidget* modal = QApplication::activeModalWidget();
-        if (modal == nullptr || modal == handled || !modal->isVisible() || QApplication::activeWindow() != modal)
+        if (modal == nullptr || modal == handled || !modal->isVisible())
             return;
+        // Keys reach a window once the window manager has made it active.
+        if (modal != waitingFor) {
+            waitingFor = modal;
+            waited.start();
+        }
+        if (QApplication::activeWindow() != modal) {
+            if (waited.elapsed() > 20000) {
+                ADD_FAILURE() << "the window manager never activated " << modal->windowTitle().toStdString();
+                handled = modal;
+                if (auto* window = qobject_cast<QDialog*>(modal))
+                    window->reject();
+            }
+            return;
+        }
         handled = modal;
         if (auto* box = qobject_cast<FormInfoBox*>(modal)) {
             asked.push_back(box->TextLabel()->text());
