@@ -40,19 +40,10 @@ bool ReadStored(const CAppSettings& store, const SettingKey& key, std::u16string
 
 void WriteStored(const CAppSettings& store, const SettingKey& key, const std::u16string& text, int number)
 {
-    switch (key.kind) {
-    case SettingKind::Text:
-        store.SetString(key.section, key.name, text, false);
-        return;
-    case SettingKind::Bool:
-        store.SetBool(key.section, key.name, number != 0);
-        return;
-    case SettingKind::Int:
-    case SettingKind::Int16:
-    case SettingKind::Long:
-        store.SetInt(key.section, key.name, number);
-        return;
-    }
+    if (key.kind == SettingKind::Text)
+        WriteSettingText(store, key, text);
+    else
+        WriteSettingNumber(store, key, number);
 }
 
 bool WriteBootstrap(const std::u16string& path, const STR_STORAGE_CHOICE& choice)

@@ -45,9 +45,8 @@ void WriteSettingText(const CAppSettings& settings, const SettingKey& key, const
 
 // The same by section and value name: every window and page reads and writes its values through
 // these, so a value is always read the way it is written (its kind comes from the catalogue). A
-// name the catalogue does not hold is read and written as a plain number with default 0 (text:
-// empty). The reader with a fallback gives it instead of the catalogue's default when the value
-// is missing.
+// name the catalogue does not hold is read and written as a plain number with default 0. The
+// reader with a fallback gives it instead of the catalogue's default when the value is missing.
 int ReadSettingNumber(const CAppSettings& settings, std::u16string_view section, std::u16string_view name);
 int ReadSettingNumber(const CAppSettings& settings, std::u16string_view section, std::u16string_view name,
                       int fallback);
