@@ -3,6 +3,7 @@
 #include "app/form_prvx.h"
 #include "app/form_prvx_layout.h"
 #include "app/main_commands.h"
+#include "app/main_dialog_questions.h"
 #include "controls/combo_box.h"
 #include "controls/file_dialogs.h"
 #include "controls/rich_edit.h"
@@ -134,12 +135,13 @@ void FormPrvx::SelectFilterRow(int row, bool only)
     m_lstFilters->scrollToItem(item);
 }
 
-bool FormPrvx::ReadNewFilter(STR_FILTER_ITEM& filter)
+bool FormPrvx::ReadNewFilter(STR_FILTER_ITEM& filter, int32_t updatedRow)
 {
     if (theApp.m_bScanning || !ReadFilterEditor(filter))
         return false;
-    // An equal filter is not added twice: its row is selected (others stay) instead.
-    const int32_t found = FindFilter(filter, theApp.m_Filters);
+    // An equal filter is not added twice: its row is selected (others stay) instead. The row
+    // being updated is no other filter: its Match Case or the case of its text may change.
+    const int32_t found = FindFilter(filter, theApp.m_Filters, updatedRow);
     if (found >= 0) {
         SelectFilterRow(found, false);
         return false;
@@ -158,11 +160,11 @@ void FormPrvx::OnAddFilter()
 
 void FormPrvx::OnUpdateFilter()
 {
-    STR_FILTER_ITEM filter;
-    if (!ReadNewFilter(filter))
-        return;
     const std::vector<int> selected = SelectedFilterRows();
     if (selected.empty())
+        return;
+    STR_FILTER_ITEM filter;
+    if (!ReadNewFilter(filter, selected.front()))
         return;
     theApp.m_Filters[static_cast<size_t>(selected.front())] = filter;
     OnUpdateFiltersList();
@@ -259,12 +261,42 @@ void FormPrvx::UpdateFiltersCaption()
                                                       : QStringLiteral("Filters - Match Any"));
 }
 
-std::u16string FormPrvx::ChooseFilterFile(bool save, bool askToReplace, const std::u16string& title)
+namespace {
+
+// The file a chosen name is saved as: ".xml" added unless the name ends in it (in any case).
+std::u16string WithXmlExtension(std::u16string path)
+{
+    std::u16string extension = std::filesystem::path(path).extension().u16string();
+    std::transform(extension.begin(), extension.end(), extension.begin(),
+                   [](char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c; });
+    if (extension != u".xml")
+        path += u".xml";
+    return path;
+}
+
+} // namespace
+
+bool FormPrvx::MayReplaceFile(const std::u16string& path, const std::u16string& title)
+{
+    std::error_code error;
+    if (!std::filesystem::exists(std::filesystem::path(path), error))
+        return true;
+    STR_QUESTION question;
+    question.text = std::filesystem::path(path).filename().u16string() + u" already exists.\r\nDo you want to replace it?";
+    question.icon1 = 129;
+    question.caption = title;
+    question.button1 = u"&Yes";
+    question.button2 = u"&No";
+    question.parent = this;
+    return AskMainDialogQuestion(question) == 1;
+}
+
+std::u16string FormPrvx::ChooseFilterFile(bool save, const std::u16string& title)
 {
     if (m_ChooseFilterFile)
         return m_ChooseFilterFile(save, title);
-    // Appending to a file is no reason to ask whether to replace it; only saving asks.
-    const unsigned flags = save ? (askToReplace ? OFN_OVERWRITEPROMPT : 0u) : OFN_FILEMUSTEXIST;
+    // Saving asks about replacing a file itself, once ".xml" is added to the name.
+    const unsigned flags = save ? 0u : OFN_FILEMUSTEXIST;
     CFileDialogEx dialog(!save, u"", u"", flags, u"XML Files (*.xml)|*.xml|", this);
     dialog.setWindowTitle(ToQString(title));
     dialog.setDirectory(ToQString(theApp.m_strProgramFolder));
@@ -311,15 +343,16 @@ bool FormPrvx::OnFilterCommand(uint32_t id)
     case ID_SAVE_FILTERS:
     case ID_APPEND_FILTERS_TO_FILE: {
         const bool append = id == ID_APPEND_FILTERS_TO_FILE;
-        std::u16string path = ChooseFilterFile(true, !append, append ? u"Append Filters to File" : u"Save Filters to File");
-        if (path.empty())
-            return true;
-        const std::filesystem::path native(path);
-        std::u16string extension = native.extension().u16string();
-        std::transform(extension.begin(), extension.end(), extension.begin(),
-                       [](char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c; });
-        if (extension != u".xml")
-            path += u".xml";
+        const std::u16string title = append ? u"Append Filters to File" : u"Save Filters to File";
+        std::u16string path;
+        // Appending to a file is no reason to ask whether to replace it; saving asks about the
+        // file it will write, and "No" shows the file dialog again.
+        do {
+            path = ChooseFilterFile(true, title);
+            if (path.empty())
+                return true;
+            path = WithXmlExtension(path);
+        } while (!append && !MayReplaceFile(path, title));
         if (!append) {
             std::error_code error;
             std::filesystem::remove(std::filesystem::path(path), error);
@@ -331,7 +364,7 @@ bool FormPrvx::OnFilterCommand(uint32_t id)
     case ID_APPEND_FILTERS_FROM_FILE: {
         const bool append = id == ID_APPEND_FILTERS_FROM_FILE;
         const std::u16string path =
-            ChooseFilterFile(false, false, append ? u"Append Filters from File" : u"Load Filters from File");
+            ChooseFilterFile(false, append ? u"Append Filters from File" : u"Load Filters from File");
         if (path.empty())
             return true;
         LoadFilters(path, theApp.m_Filters, append);

@@ -122,7 +122,7 @@ FormPrvx::FormPrvx(QWidget* parent) : QDialog(parent)
                             Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint;
     // "Always on Top" of the last session belongs to the first flags: a flag changed later,
     // before the window exists, takes the dialog's font from the menu bar and the folder tree.
-    if (theApp.m_Settings.GetBool(kSectionWindows, u"MainAlwaysOnTop", false))
+    if (ReadSettingBool(theApp.m_Settings, kSectionWindows, u"MainAlwaysOnTop"))
         flags |= Qt::WindowStaysOnTopHint;
     setWindowFlags(flags);
     setSizeGripEnabled(false);
@@ -747,18 +747,18 @@ bool FormPrvx::InitDialog()
     OnCriteriaChanged();
 
     // Filter options, method, cross-folder comparison and action as last stored.
-    theApp.m_bFiltersSuspended = theApp.m_Settings.GetBool(kSectionFilters, u"Suspended", false);
+    theApp.m_bFiltersSuspended = ReadSettingBool(theApp.m_Settings, kSectionFilters, u"Suspended");
     Action(ID_SUSPEND_FILTERS)->setChecked(theApp.m_bFiltersSuspended);
     if (theApp.m_bFiltersSuspended)
         m_lblFilters->setText(QStringLiteral("Filters - Suspended"));
-    theApp.m_bFiltersMatchAll = theApp.m_Settings.GetInt(kSectionFilters, u"MatchAll", 0) == 1;
+    theApp.m_bFiltersMatchAll = ReadSettingBool(theApp.m_Settings, kSectionFilters, u"MatchAll");
     Action(ID_MATCH_ALL)->setChecked(theApp.m_bFiltersMatchAll);
     Action(ID_MATCH_ANY)->setChecked(!theApp.m_bFiltersMatchAll);
     SetMethod(theApp.m_nMethod == 1 ? 1 : 0);
     Action(ID_CROSS_FOLDERS)->setChecked(theApp.m_bCrossFoldersComparison);
     if (auto* button = qobject_cast<QToolButton*>(Control(ID_CROSS_FOLDERS)))
         button->setChecked(theApp.m_bCrossFoldersComparison);
-    int action = theApp.m_Settings.GetInt(kSectionSettings, u"Action", 0);
+    int action = ReadSettingNumber(theApp.m_Settings, kSectionSettings, u"Action");
     if (action < 0)
         action = 0;
     // Any value that names no action shows and acts as "Display Results".
@@ -793,20 +793,20 @@ void FormPrvx::ConfigureTooltips()
 void FormPrvx::RestorePlacement()
 {
     const CAppSettings& settings = theApp.m_Settings;
-    const int left = std::abs(settings.GetInt(kSectionWindows, u"MainLeft", 10));
-    const int width = std::abs(settings.GetInt(kSectionWindows, u"MainWidth", 700));
-    const int top = std::abs(settings.GetInt(kSectionWindows, u"MainTop", 10));
-    const int height = std::abs(settings.GetInt(kSectionWindows, u"MainHight", 500));
+    const int left = std::abs(ReadSettingNumber(settings, kSectionWindows, u"MainLeft"));
+    const int width = std::abs(ReadSettingNumber(settings, kSectionWindows, u"MainWidth"));
+    const int top = std::abs(ReadSettingNumber(settings, kSectionWindows, u"MainTop"));
+    const int height = std::abs(ReadSettingNumber(settings, kSectionWindows, u"MainHight"));
     move(left, top);
     resize(width, height);
     KeepTitleBarOnScreen(*this);
-    m_nWindowState = settings.GetInt(kSectionWindows, u"MainState", 0);
+    m_nWindowState = ReadSettingNumber(settings, kSectionWindows, u"MainState");
     if (m_nWindowState == 2)
         setWindowState(Qt::WindowMaximized);
     else if (m_nWindowState == 1)
         setWindowState(Qt::WindowMinimized);
     // The window's flag itself was set when the dialog was made.
-    if (settings.GetBool(kSectionWindows, u"MainAlwaysOnTop", false)) {
+    if (ReadSettingBool(settings, kSectionWindows, u"MainAlwaysOnTop")) {
         m_bAlwaysOnTop = true;
         Action(ID_ALWAYS_ON_TOP)->setChecked(true);
     }
@@ -970,23 +970,23 @@ void FormPrvx::SaveDialogState()
         return; // a reduced dialog read nothing, so it writes nothing back
     SaveCheckedFolders();
     const CAppSettings& settings = theApp.m_Settings;
-    settings.SetInt(kSectionSettings, u"Method", theApp.m_nMethod);
-    settings.SetBool(kSectionSettings, u"CrossFoldersComparison", theApp.m_bCrossFoldersComparison);
-    settings.SetInt(kSectionSettings, u"Action", m_nAction);
-    settings.SetBool(kSectionFilters, u"Suspended", theApp.m_bFiltersSuspended);
-    settings.SetBool(kSectionFilters, u"MatchAll", theApp.m_bFiltersMatchAll);
+    WriteSettingNumber(settings, kSectionSettings, u"Method", theApp.m_nMethod);
+    WriteSettingNumber(settings, kSectionSettings, u"CrossFoldersComparison", theApp.m_bCrossFoldersComparison);
+    WriteSettingNumber(settings, kSectionSettings, u"Action", m_nAction);
+    WriteSettingNumber(settings, kSectionFilters, u"Suspended", theApp.m_bFiltersSuspended);
+    WriteSettingNumber(settings, kSectionFilters, u"MatchAll", theApp.m_bFiltersMatchAll);
     const int state = isMaximized() ? 2 : (isMinimized() ? 1 : 0);
     // A maximised or minimised window keeps the position stored before: its normal geometry
     // is the client area's, and storing it would move the window by its frame at every start.
     if (state == 0) {
         const QRect placement = frameGeometry();
-        settings.SetInt(kSectionWindows, u"MainLeft", placement.left());
-        settings.SetInt(kSectionWindows, u"MainTop", placement.top());
-        settings.SetInt(kSectionWindows, u"MainWidth", width());
-        settings.SetInt(kSectionWindows, u"MainHight", height());
+        WriteSettingNumber(settings, kSectionWindows, u"MainLeft", placement.left());
+        WriteSettingNumber(settings, kSectionWindows, u"MainTop", placement.top());
+        WriteSettingNumber(settings, kSectionWindows, u"MainWidth", width());
+        WriteSettingNumber(settings, kSectionWindows, u"MainHight", height());
     }
-    settings.SetInt(kSectionWindows, u"MainState", state);
-    settings.SetBool(kSectionWindows, u"MainAlwaysOnTop", m_bAlwaysOnTop);
+    WriteSettingNumber(settings, kSectionWindows, u"MainState", state);
+    WriteSettingNumber(settings, kSectionWindows, u"MainAlwaysOnTop", m_bAlwaysOnTop);
 }
 
 // --- Folder tree ---------------------------------------------------------------------------

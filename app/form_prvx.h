@@ -188,13 +188,17 @@ private:
     void OnMenuHidden(const QMenu* hiding);
     STR_FOLDER_NODE* SelectedNode() const;
     bool OnFilterCommand(uint32_t id);
-    // The editor's filter when it is not empty and not in the list yet.
-    bool ReadNewFilter(STR_FILTER_ITEM& filter);
+    // The editor's filter, unless it is empty or equal to a filter of another row than the one
+    // being updated (-1 when adding).
+    bool ReadNewFilter(STR_FILTER_ITEM& filter, int32_t updatedRow = -1);
     std::vector<int> SelectedFilterRows() const;
     void SelectFilterRow(int row, bool only);
     void UpdateFiltersCaption();
-    // A save dialog asks before replacing an existing file only when askToReplace is set.
-    std::u16string ChooseFilterFile(bool save, bool askToReplace, const std::u16string& title);
+    // The file the user chooses in the file dialog (empty when cancelled); a save dialog never
+    // asks about replacing: the caller asks about the file it will write.
+    std::u16string ChooseFilterFile(bool save, const std::u16string& title);
+    // True when the file does not exist or the user lets it be replaced.
+    bool MayReplaceFile(const std::u16string& path, const std::u16string& title);
 
     IStoreNamespace* m_pStore = nullptr;
     bool m_bSetUp = false;

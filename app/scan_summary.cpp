@@ -45,8 +45,10 @@ std::u16string ScanSummaryCaption(int32_t shown, size_t stored)
 
 std::u16string ScanSummaryText(const STR_SCAN_ITEM& scan)
 {
-    std::u16string text = u"Time: " + LocalTimeText(scan.ScanStarted) + u" [" + LocalDateText(scan.ScanStarted) +
-                          u"] - " + LocalTimeText(scan.ScanEnded) + u" [" + LocalDateText(scan.ScanEnded) + u"]\r\n\r\n";
+    std::u16string text = u"Time: " + LocalTimeText(scan.ScanStarted) + u" [" + LocalDateText(scan.ScanStarted) + u"]";
+    if (HasScanEnded(scan))
+        text += u" - " + LocalTimeText(scan.ScanEnded) + u" [" + LocalDateText(scan.ScanEnded) + u"]";
+    text += u"\r\n\r\n";
     text += u"Completed: " + Number(scan.PercentCompleted) + u"%\r\n\r\n";
     text += u"Comparison Method: " + std::u16string(scan.ComparisonMethod == 1 ? u"Light" : u"Standard") + u"\r\n\r\n";
     text += u"Duplicates Marked / Deleted / Displayed: " + Number(scan.DuplicatesMarked) + u" / " +

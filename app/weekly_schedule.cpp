@@ -20,7 +20,7 @@ STR_WEEKLY_SCHEDULE ReadWeeklySchedule(const CPrvxApp& app)
     STR_WEEKLY_SCHEDULE schedule;
     schedule.days = {app.m_bSunday,   app.m_bMonday, app.m_bTuesday, app.m_bWednesday,
                      app.m_bThursday, app.m_bFriday, app.m_bSaturday};
-    const std::u16string text = app.m_Settings.GetString(kSectionSettings, u"ScheduledTime", u"");
+    const std::u16string text = ReadSettingText(app.m_Settings, kSectionSettings, u"ScheduledTime");
     COleDateTime parsed;
     if (text.empty() || !parsed.ParseDateTime(text)) {
         schedule.time.SetStatus(COleDateTime::invalid);

@@ -17,6 +17,7 @@
 #include "system/folder_ops.h"
 #include "system/gui/clipboard.h"
 #include "system/gui/folder_picker.h"
+#include "system/settings_keys.h"
 #include "system/shell_helpers.h"
 
 #include <QAction>
@@ -239,20 +240,20 @@ void FormCompareManually::BuildMenus()
 void FormCompareManually::ReadSettings()
 {
     const CAppSettings& settings = theApp.m_Settings;
-    m_bShowLineNumbers = settings.GetInt(kCompareSection, u"ShowLineNumbers", 0) == 1;
-    m_bScrollBothPanels = settings.GetInt(kCompareSection, u"ScrollBothPanels", 1) == 1;
-    m_nViewVersion = settings.GetInt(kCompareSection, u"ViewVersion", 0) == 1 ? 1 : 0;
+    m_bShowLineNumbers = ReadSettingNumber(settings, kCompareSection, u"ShowLineNumbers") == 1;
+    m_bScrollBothPanels = ReadSettingNumber(settings, kCompareSection, u"ScrollBothPanels") == 1;
+    m_nViewVersion = ReadSettingNumber(settings, kCompareSection, u"ViewVersion") == 1 ? 1 : 0;
     m_lineNumbersAction->setChecked(m_bShowLineNumbers);
     m_lineNumbersButton->setChecked(m_bShowLineNumbers);
     m_scrollTogetherAction->setChecked(m_bScrollBothPanels);
     m_scrollTogetherButton->setChecked(m_bScrollBothPanels);
     (m_nViewVersion == 1 ? m_htmlAction : m_plainTextAction)->setChecked(true);
 
-    const int state = settings.GetInt(kWindowsSection, u"CompareFilesState", 0);
-    const int left = settings.GetInt(kWindowsSection, u"CompareFilesLeft", 10);
-    const int top = settings.GetInt(kWindowsSection, u"CompareFiesTop", 10);
-    const int width = std::clamp(settings.GetInt(kWindowsSection, u"CompareFilesWidth", 800), 400, 4000);
-    const int height = std::clamp(settings.GetInt(kWindowsSection, u"CompareFilesHeight", 400), 300, 3000);
+    const int state = ReadSettingNumber(settings, kWindowsSection, u"CompareFilesState");
+    const int left = ReadSettingNumber(settings, kWindowsSection, u"CompareFilesLeft");
+    const int top = ReadSettingNumber(settings, kWindowsSection, u"CompareFiesTop");
+    const int width = std::clamp(ReadSettingNumber(settings, kWindowsSection, u"CompareFilesWidth"), 400, 4000);
+    const int height = std::clamp(ReadSettingNumber(settings, kWindowsSection, u"CompareFilesHeight"), 300, 3000);
     m_nSplitterX = width / 2;
     move(left, top);
     resize(width, height);
@@ -266,17 +267,17 @@ void FormCompareManually::ReadSettings()
 void FormCompareManually::WriteSettings()
 {
     const CAppSettings& settings = theApp.m_Settings;
-    settings.SetInt(kCompareSection, u"ScrollBothPanels", m_bScrollBothPanels ? 1 : 0);
-    settings.SetInt(kCompareSection, u"ShowLineNumbers", m_bShowLineNumbers ? 1 : 0);
-    settings.SetInt(kCompareSection, u"ViewVersion", m_nViewVersion);
+    WriteSettingNumber(settings, kCompareSection, u"ScrollBothPanels", m_bScrollBothPanels ? 1 : 0);
+    WriteSettingNumber(settings, kCompareSection, u"ShowLineNumbers", m_bShowLineNumbers ? 1 : 0);
+    WriteSettingNumber(settings, kCompareSection, u"ViewVersion", m_nViewVersion);
     const int state = isMaximized() ? 2 : isMinimized() ? 1 : 0;
     if (state == 0) {
-        settings.SetInt(kWindowsSection, u"CompareFilesLeft", x());
-        settings.SetInt(kWindowsSection, u"CompareFiesTop", y());
-        settings.SetInt(kWindowsSection, u"CompareFilesWidth", width());
-        settings.SetInt(kWindowsSection, u"CompareFilesHeight", height());
+        WriteSettingNumber(settings, kWindowsSection, u"CompareFilesLeft", x());
+        WriteSettingNumber(settings, kWindowsSection, u"CompareFiesTop", y());
+        WriteSettingNumber(settings, kWindowsSection, u"CompareFilesWidth", width());
+        WriteSettingNumber(settings, kWindowsSection, u"CompareFilesHeight", height());
     }
-    settings.SetInt(kWindowsSection, u"CompareFilesState", state);
+    WriteSettingNumber(settings, kWindowsSection, u"CompareFilesState", state);
 }
 
 void FormCompareManually::closeEvent(QCloseEvent* event)

@@ -199,10 +199,12 @@ bool ApplyFilters(const STR_FILE_ITEM& file, const std::vector<STR_FILTER_ITEM>&
     return matchAll ? allPassed : anyPassed;
 }
 
-int32_t FindFilter(const STR_FILTER_ITEM& filter, const std::vector<STR_FILTER_ITEM>& filters)
+int32_t FindFilter(const STR_FILTER_ITEM& filter, const std::vector<STR_FILTER_ITEM>& filters, int32_t skipped)
 {
     for (size_t i = 0; i < filters.size(); ++i) {
         const STR_FILTER_ITEM& other = filters[i];
+        if (static_cast<int32_t>(i) == skipped)
+            continue;
         if (other.Criteria != filter.Criteria || other.ConjunctionOption != filter.ConjunctionOption)
             continue;
         bool equal = false;

@@ -18,7 +18,8 @@ bool ApplyFilters(const STR_FILE_ITEM& file, const std::vector<STR_FILTER_ITEM>&
 
 // The index of the first filter equal to the given one, or -1: the same criterion and
 // condition and the same operand of that criterion (texts and dates without regard to case).
-int32_t FindFilter(const STR_FILTER_ITEM& filter, const std::vector<STR_FILTER_ITEM>& filters);
+// The row skipped (the filter being edited) is never found.
+int32_t FindFilter(const STR_FILTER_ITEM& filter, const std::vector<STR_FILTER_ITEM>& filters, int32_t skipped = -1);
 
 // Reads the filter file: without append the list is emptied first; then every filter of the
 // file that FindFilter does not find in the list is appended, in file order. A missing or

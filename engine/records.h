@@ -110,6 +110,12 @@ struct STR_SCAN_ITEM {
     int32_t CFC = 0;                      // folders compared with each other: 0 or 1
 };
 
+// True once the scan has its end time: until it ends, its record holds the zero date.
+inline bool HasScanEnded(const STR_SCAN_ITEM& scan)
+{
+    return scan.ScanEnded.GetStatus() == COleDateTime::valid && scan.ScanEnded.GetDate() != 0;
+}
+
 // One mail folder.
 struct STR_TREE_ITEM {
     std::u16string FullPath;              // the folder's directory

@@ -181,7 +181,8 @@ void BuildScanHistoryReport(std::u16string& report, const std::vector<STR_SCAN_I
     for (size_t i = 0; i < history.size(); ++i) {
         const STR_SCAN_ITEM& scan = history[i];
         AddLine(report, u"Scan Summary (" + IntToText(static_cast<int>(i + 1)) + u"/" + count + u")");
-        AddLine(report, u"Time: " + TimeAndDate(scan.ScanStarted) + u" - " + TimeAndDate(scan.ScanEnded));
+        AddLine(report, u"Time: " + TimeAndDate(scan.ScanStarted) +
+                            (HasScanEnded(scan) ? u" - " + TimeAndDate(scan.ScanEnded) : std::u16string()));
         AddLine(report, u"Completed: " + IntToText(scan.PercentCompleted) + u"%");
         AddLine(report, std::u16string(u"Comparison Method: ") + (scan.ComparisonMethod == 1 ? u"Light" : u"Standard"));
         AddLine(report, u"Duplicates Marked / Opened / Deleted / Displayed: " + IntToText(scan.DuplicatesMarked) +
@@ -232,9 +233,9 @@ void GatherReportFacts(STR_REPORT_FACTS& facts, const CAppSettings& settings)
 {
     facts.ProductName = settings.m_productName.empty() ? kProgramProductName : settings.m_productName;
     facts.ProgramVersion = settings.m_productVersion.empty() ? kProgramVersionText : settings.m_productVersion;
-    facts.Stats = settings.GetString(kSectionSettings, u"Stats", u"");
-    facts.LastScannedFolder = settings.GetString(kSectionDebug, u"LastScannedFolder", u"");
-    facts.LastScannedMessage = settings.GetString(kSectionDebug, u"LastScannedMessage", u"");
+    facts.Stats = ReadSettingText(settings, kSectionSettings, u"Stats");
+    facts.LastScannedFolder = ReadSettingText(settings, kSectionDebug, u"LastScannedFolder");
+    facts.LastScannedMessage = ReadSettingText(settings, kSectionDebug, u"LastScannedMessage");
     facts.Program64 = sizeof(void*) == 8;
     facts.IsAdmin = IsUserAdmin() != 0;
     facts.MemoryKB = GetProcessMemoryKB(0);

@@ -14,6 +14,7 @@
 #include "results/preview_pane.h"
 #include "results/results_model.h"
 #include "system/file_tests.h"
+#include "system/settings_keys.h"
 #include "system/text_size.h"
 
 #include <QAction>
@@ -683,7 +684,7 @@ void FormResults::RunCommand(int32_t id)
 void FormResults::ToggleColumn(int32_t number)
 {
     if (m_list.IsColumnShown(number)) {
-        theApp.m_Settings.SetInt(kResultsSection, ColumnWidthKey(number), m_settings.ColumnWidths[number]);
+        WriteSettingNumber(theApp.m_Settings, kResultsSection, ColumnWidthKey(number), m_settings.ColumnWidths[number]);
         const bool sortDue = m_list.HideColumn(number);
         OnUpdateResultsList(sortDue);
     } else {
@@ -711,7 +712,7 @@ void FormResults::TogglePreviewPane()
         m_preview->setFocusPolicy(Qt::StrongFocus);
     }
     RefreshCommandStates();
-    theApp.m_Settings.SetInt(kResultsSection, u"ShowPreviewPane", m_settings.ShowPreviewPane);
+    WriteSettingNumber(theApp.m_Settings, kResultsSection, u"ShowPreviewPane", m_settings.ShowPreviewPane);
     LayoutControls();
     UpdatePreview();
 }
@@ -745,7 +746,7 @@ void FormResults::OnSplitterMoved(int distance, int controlId)
     if (controlId != static_cast<int>(kSplitterId))
         return;
     m_settings.SplitterTop += distance;
-    theApp.m_Settings.SetInt(kResultsSection, u"SplitterTop", m_settings.SplitterTop);
+    WriteSettingNumber(theApp.m_Settings, kResultsSection, u"SplitterTop", m_settings.SplitterTop);
     LayoutControls();
     m_splitter->RepaintPanes(true);
 }

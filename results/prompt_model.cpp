@@ -3,6 +3,7 @@
 #include "engine/comparison_key.h"
 #include "store/mime_message.h"
 #include "system/app_settings.h"
+#include "system/settings_keys.h"
 #include "text/codepage.h"
 
 #include <algorithm>
@@ -101,21 +102,23 @@ STR_PROMPT_LAYOUT LayOutPrompt(const STR_BOX_RECT& c)
 
 STR_PROMPT_GEOMETRY ReadPromptGeometry(const CAppSettings& settings)
 {
-    const STR_PROMPT_GEOMETRY defaults;
+    const auto get = [&settings](const char16_t* key) {
+        return AbsoluteValue(ReadSettingNumber(settings, kPromptSection, key));
+    };
     STR_PROMPT_GEOMETRY geometry;
-    geometry.Left = AbsoluteValue(settings.GetLong(kPromptSection, u"WindowLeft", defaults.Left));
-    geometry.Width = AbsoluteValue(settings.GetInt(kPromptSection, u"WindowWidth", defaults.Width));
-    geometry.Top = AbsoluteValue(settings.GetLong(kPromptSection, u"WindowTop", defaults.Top));
-    geometry.Height = AbsoluteValue(settings.GetInt(kPromptSection, u"WindowHeight", defaults.Height));
+    geometry.Left = get(u"WindowLeft");
+    geometry.Width = get(u"WindowWidth");
+    geometry.Top = get(u"WindowTop");
+    geometry.Height = get(u"WindowHeight");
     return geometry;
 }
 
 void WritePromptGeometry(const CAppSettings& settings, const STR_PROMPT_GEOMETRY& geometry)
 {
-    settings.SetLong(kPromptSection, u"WindowLeft", geometry.Left);
-    settings.SetLong(kPromptSection, u"WindowTop", geometry.Top);
-    settings.SetInt(kPromptSection, u"WindowWidth", geometry.Width);
-    settings.SetInt(kPromptSection, u"WindowHeight", geometry.Height);
+    WriteSettingNumber(settings, kPromptSection, u"WindowLeft", geometry.Left);
+    WriteSettingNumber(settings, kPromptSection, u"WindowTop", geometry.Top);
+    WriteSettingNumber(settings, kPromptSection, u"WindowWidth", geometry.Width);
+    WriteSettingNumber(settings, kPromptSection, u"WindowHeight", geometry.Height);
 }
 
 STR_PROMPT_GEOMETRY KeepPromptOnScreen(STR_PROMPT_GEOMETRY geometry, const STR_BOX_RECT& screen)

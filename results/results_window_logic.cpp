@@ -3,6 +3,7 @@
 #include "controls/splitter_math.h"
 #include "engine/results_commands.h"
 #include "system/app_settings.h"
+#include "system/settings_keys.h"
 #include "system/size_text.h"
 
 #include <algorithm>
@@ -32,37 +33,37 @@ std::u16string ColumnWidthKey(int32_t number)
 STR_RESULTS_SETTINGS ReadResultsSettings(const CAppSettings& settings)
 {
     STR_RESULTS_SETTINGS values;
-    const auto get = [&settings](const char16_t* key, int32_t fallback) {
-        return settings.GetInt(kResultsSection, key, fallback);
-    };
-    values.SortOrder = get(u"SortOrder", values.SortOrder);
-    values.SortKey = get(u"SortKey", values.SortKey);
-    values.ViewGridLines = get(u"ViewGridLines", values.ViewGridLines);
+    const auto get = [&settings](const char16_t* key) { return ReadSettingNumber(settings, kResultsSection, key); };
+    values.SortOrder = get(u"SortOrder");
+    values.SortKey = get(u"SortKey");
+    values.ViewGridLines = get(u"ViewGridLines");
     // A width no key holds reads as this value, which no window writes.
     constexpr int32_t kNoWidth = std::numeric_limits<int32_t>::min();
     for (int32_t i = 0; i < kColumnNumbers; ++i) {
-        const int32_t stored = get(kWidthKeys[i], kNoWidth);
+        const int32_t stored = ReadSettingNumber(settings, kResultsSection, kWidthKeys[i], kNoWidth);
         values.ColumnWidthStored[i] = stored != kNoWidth;
         if (values.ColumnWidthStored[i])
             values.ColumnWidths[i] = stored;
     }
-    values.ShowColumnSize = get(u"ShowColumnSize", values.ShowColumnSize);
-    values.ShowColumnPriority = get(u"ShowColumnPriority", values.ShowColumnPriority);
-    values.ShowColumnStatus = get(u"ShowColumnStatus", values.ShowColumnStatus);
-    values.SplitterTop = std::abs(get(u"SplitterTop", values.SplitterTop));
-    values.ShowPreviewPane = get(u"ShowPreviewPane", values.ShowPreviewPane);
-    values.TextSize = get(u"TextSize", values.TextSize);
-    values.WindowLeft = std::abs(get(u"WindowLeft", values.WindowLeft));
-    values.WindowWidth = std::abs(get(u"WindowWidth", values.WindowWidth));
-    values.WindowTop = std::abs(get(u"WindowTop", values.WindowTop));
-    values.WindowHeight = std::abs(get(u"WindowHeight", values.WindowHeight));
-    values.WindowState = get(u"WindowState", values.WindowState);
+    values.ShowColumnSize = get(u"ShowColumnSize");
+    values.ShowColumnPriority = get(u"ShowColumnPriority");
+    values.ShowColumnStatus = get(u"ShowColumnStatus");
+    values.SplitterTop = std::abs(get(u"SplitterTop"));
+    values.ShowPreviewPane = get(u"ShowPreviewPane");
+    values.TextSize = get(u"TextSize");
+    values.WindowLeft = std::abs(get(u"WindowLeft"));
+    values.WindowWidth = std::abs(get(u"WindowWidth"));
+    values.WindowTop = std::abs(get(u"WindowTop"));
+    values.WindowHeight = std::abs(get(u"WindowHeight"));
+    values.WindowState = get(u"WindowState");
     return values;
 }
 
 void WriteResultsSettingsOnClose(const CAppSettings& settings, const STR_RESULTS_SETTINGS& values)
 {
-    const auto set = [&settings](const char16_t* key, int32_t value) { settings.SetInt(kResultsSection, key, value); };
+    const auto set = [&settings](const char16_t* key, int32_t value) {
+        WriteSettingNumber(settings, kResultsSection, key, value);
+    };
     set(u"SortOrder", values.SortOrder);
     set(u"SortKey", values.SortKey);
     set(u"ViewGridLines", values.ViewGridLines);
@@ -79,9 +80,9 @@ void WriteResultsSettingsOnClose(const CAppSettings& settings, const STR_RESULTS
     set(u"ShowColumnPriority", values.ShowColumnPriority);
     set(u"ShowColumnStatus", values.ShowColumnStatus);
     set(u"WindowState", values.WindowState);
-    settings.SetLong(kResultsSection, u"WindowLeft", values.WindowLeft);
+    set(u"WindowLeft", values.WindowLeft);
     set(u"WindowWidth", values.WindowWidth);
-    settings.SetLong(kResultsSection, u"WindowTop", values.WindowTop);
+    set(u"WindowTop", values.WindowTop);
     set(u"WindowHeight", values.WindowHeight);
 }
 
@@ -121,8 +122,10 @@ std::u16string BuildSummaryHtml(const STR_SCAN_ITEM& scan, const std::function<s
     // The main dialog's summary text size, so that both summaries read alike.
     std::u16string html = u"<html><font face=\"Tahoma\" style=\"font-size:" + Number(kSummaryTextPixels) +
                           u"px\"><center><b><u>Scan Summary</u></b>\r\n<br><br>";
-    html += u"<b>Time:</b> " + time(scan.ScanStarted) + u" [" + date(scan.ScanStarted) + u"] - " + time(scan.ScanEnded) +
-            u" [" + date(scan.ScanEnded) + u"]" + u"\r\n<br>";
+    html += u"<b>Time:</b> " + time(scan.ScanStarted) + u" [" + date(scan.ScanStarted) + u"]";
+    if (HasScanEnded(scan))
+        html += u" - " + time(scan.ScanEnded) + u" [" + date(scan.ScanEnded) + u"]";
+    html += u"\r\n<br>";
     html += u"<b>Completed:</b> " + Number(scan.PercentCompleted) + u"%\r\n<br><b>Comparison Method:</b> " +
             (scan.ComparisonMethod == 1 ? u"Light" : u"Standard") + u"\r\n<br>";
     html += u"<b>Duplicates Count:</b> " + Number(scan.TotalDuplicates) +

@@ -104,8 +104,8 @@ bool CNameListPageLogic::Store()
         m_app.m_nAttachmentCriteria = m_nCriteria;
         m_app.m_AttachmentNames = m_Names;
     }
-    settings.SetInt(kSectionSettings, CompareKey(), m_nCompare);
-    settings.SetInt(kSectionSettings, CriteriaKey(), m_nCriteria);
+    WriteSettingNumber(settings, kSectionSettings, CompareKey(), m_nCompare);
+    WriteSettingNumber(settings, kSectionSettings, CriteriaKey(), m_nCriteria);
     return true;
 }
 
@@ -137,13 +137,13 @@ bool CMessageTextPageLogic::Store()
 {
     const CAppSettings& settings = m_app.m_Settings;
     m_app.m_bTrimTextLeading = m_bTrimLeading;
-    settings.SetBool(kSectionSettings, u"TrimTextLeading", m_bTrimLeading);
+    WriteSettingNumber(settings, kSectionSettings, u"TrimTextLeading", m_bTrimLeading);
     m_app.m_bTrimTextTrailing = m_bTrimTrailing;
-    settings.SetBool(kSectionSettings, u"TrimTextTrailing", m_bTrimTrailing);
+    WriteSettingNumber(settings, kSectionSettings, u"TrimTextTrailing", m_bTrimTrailing);
     m_app.m_nTextPartsCompare = m_nTextParts;
-    settings.SetInt(kSectionSettings, u"TextPartsCompare", m_nTextParts);
+    WriteSettingNumber(settings, kSectionSettings, u"TextPartsCompare", m_nTextParts);
     m_app.m_nAlternativeCriteriaLight = m_nAlternativeCriteria;
-    settings.SetInt(kSectionSettings, u"AlternativeCriteriaLight", m_nAlternativeCriteria);
+    WriteSettingNumber(settings, kSectionSettings, u"AlternativeCriteriaLight", m_nAlternativeCriteria);
     return true;
 }
 
@@ -236,11 +236,11 @@ bool COriginalsRulesPageLogic::Store()
 {
     const CAppSettings& settings = m_app.m_Settings;
     m_app.m_bOriginalsHigherPriority = m_bHigherPriority;
-    settings.SetBool(kSectionSettings, u"OriginalsHigherPriority", m_bHigherPriority);
+    WriteSettingNumber(settings, kSectionSettings, u"OriginalsHigherPriority", m_bHigherPriority);
     m_app.m_bOriginalsUnreadStatus = m_bUnreadStatus;
-    settings.SetBool(kSectionSettings, u"OriginalsUnreadStatus", m_bUnreadStatus);
+    WriteSettingNumber(settings, kSectionSettings, u"OriginalsUnreadStatus", m_bUnreadStatus);
     m_app.m_bOriginalsFlagged = m_bFlagged;
-    settings.SetBool(kSectionSettings, u"OriginalsFlagged", m_bFlagged);
+    WriteSettingNumber(settings, kSectionSettings, u"OriginalsFlagged", m_bFlagged);
     return true;
 }
 

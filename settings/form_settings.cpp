@@ -166,7 +166,7 @@ FormSettings::FormSettings(int16_t category, QWidget* parent) : QDialog(parent)
     connect(m_btnOk, &QPushButton::clicked, this, &FormSettings::OnOk);
     connect(m_btnCancel, &QPushButton::clicked, this, [this] { done(0); });
 
-    m_nCategory = ResolveStartCategory(category, theApp.m_Settings.GetInt(kSectionSettings, u"LastCategory", 0));
+    m_nCategory = ResolveStartCategory(category, ReadSettingNumber(theApp.m_Settings, kSectionSettings, u"LastCategory"));
     SelectCategory(m_nCategory);
 }
 
@@ -246,7 +246,7 @@ void FormSettings::OnOk()
 {
     ApplyAllCategories();
     m_nCategory = static_cast<int16_t>(std::max(0, m_list->currentRow()));
-    theApp.m_Settings.SetInt(kSectionSettings, u"LastCategory", m_nCategory);
+    WriteSettingNumber(theApp.m_Settings, kSectionSettings, u"LastCategory", m_nCategory);
     done(1);
 }
 

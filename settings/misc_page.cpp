@@ -40,19 +40,10 @@ bool ReadStored(const CAppSettings& store, const SettingKey& key, std::u16string
 
 void WriteStored(const CAppSettings& store, const SettingKey& key, const std::u16string& text, int number)
 {
-    switch (key.kind) {
-    case SettingKind::Text:
-        store.SetString(key.section, key.name, text, false);
-        return;
-    case SettingKind::Bool:
-        store.SetBool(key.section, key.name, number != 0);
-        return;
-    case SettingKind::Int:
-    case SettingKind::Int16:
-    case SettingKind::Long:
-        store.SetInt(key.section, key.name, number);
-        return;
-    }
+    if (key.kind == SettingKind::Text)
+        WriteSettingText(store, key, text);
+    else
+        WriteSettingNumber(store, key, number);
 }
 
 bool WriteBootstrap(const std::u16string& path, const STR_STORAGE_CHOICE& choice)
@@ -200,11 +191,11 @@ bool CMiscPageLogic::Store()
     // The options go into the store in use: the new one after a switch, the old one otherwise.
     const CAppSettings& settings = m_app.m_Settings;
     m_app.m_bStartupCheckUpdates = m_bStartupCheckUpdates;
-    settings.SetBool(kSectionSettings, u"StartupCheckUpdates", m_bStartupCheckUpdates);
+    WriteSettingNumber(settings, kSectionSettings, u"StartupCheckUpdates", m_bStartupCheckUpdates);
     m_app.m_bDisplayExtraWarnings = m_bDisplayExtraWarnings;
-    settings.SetBool(kSectionSettings, u"DisplayExtraWarnings", m_bDisplayExtraWarnings);
+    WriteSettingNumber(settings, kSectionSettings, u"DisplayExtraWarnings", m_bDisplayExtraWarnings);
     m_app.m_bScanInTheBackground = m_bScanInTheBackground;
-    settings.SetBool(kSectionSettings, u"ScanInTheBackground", m_bScanInTheBackground);
+    WriteSettingNumber(settings, kSectionSettings, u"ScanInTheBackground", m_bScanInTheBackground);
     m_strError = m_Switch.text;
     m_strErrorDetails = m_Switch.details;
     return !failed;

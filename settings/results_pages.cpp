@@ -57,13 +57,13 @@ bool CResultsPageLogic::Store()
 {
     const CAppSettings& settings = m_app.m_Settings;
     m_app.m_bDisplayOriginals = m_bDisplayOriginals;
-    settings.SetBool(kSectionResults, u"DisplayOriginals", m_bDisplayOriginals);
+    WriteSettingNumber(settings, kSectionResults, u"DisplayOriginals", m_bDisplayOriginals);
     m_app.m_bAllowMarkOriginals = m_bAllowMarkOriginals;
-    settings.SetBool(kSectionResults, u"AllowMarkOriginals", m_bAllowMarkOriginals);
+    WriteSettingNumber(settings, kSectionResults, u"AllowMarkOriginals", m_bAllowMarkOriginals);
     m_app.m_bGroupByOriginals = m_bGroupByOriginals;
-    settings.SetBool(kSectionResults, u"GroupByOriginals", m_bGroupByOriginals);
+    WriteSettingNumber(settings, kSectionResults, u"GroupByOriginals", m_bGroupByOriginals);
     m_app.m_strResultsFontName = m_strFaceName;
-    settings.SetString(kSectionResults, u"FontName", m_strFaceName, false);
+    WriteSettingText(settings, kSectionResults, u"FontName", m_strFaceName);
     return true;
 }
 

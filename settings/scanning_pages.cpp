@@ -91,23 +91,23 @@ bool CAutoStopPageLogic::Store()
     const CAppSettings& settings = m_app.m_Settings;
     const char16_t* s = kSectionSettings;
     m_app.m_nAutoStop = m_bStop ? 1 : 0;
-    settings.SetInt(s, u"AutoStop", m_app.m_nAutoStop);
+    WriteSettingNumber(settings, s, u"AutoStop", m_app.m_nAutoStop);
     m_app.m_nThresholdDuplicates = ReadThresholdText(m_strThresholdDuplicates);
-    settings.SetInt(s, u"ThresholdDuplicates", m_app.m_nThresholdDuplicates);
+    WriteSettingNumber(settings, s, u"ThresholdDuplicates", m_app.m_nThresholdDuplicates);
     m_app.m_bAutoStopCountDuplicates = m_bCountDuplicates && m_app.m_nThresholdDuplicates != 0;
-    settings.SetBool(s, u"AutoStopCountDuplicates", m_app.m_bAutoStopCountDuplicates);
+    WriteSettingNumber(settings, s, u"AutoStopCountDuplicates", m_app.m_bAutoStopCountDuplicates);
     m_app.m_nThresholdScanned = ReadThresholdText(m_strThresholdScanned);
-    settings.SetInt(s, u"ThresholdScanned", m_app.m_nThresholdScanned);
+    WriteSettingNumber(settings, s, u"ThresholdScanned", m_app.m_nThresholdScanned);
     m_app.m_bAutoStopCountScanned = m_bCountScanned && m_app.m_nThresholdScanned != 0;
-    settings.SetBool(s, u"AutoStopCountScanned", m_app.m_bAutoStopCountScanned);
+    WriteSettingNumber(settings, s, u"AutoStopCountScanned", m_app.m_bAutoStopCountScanned);
     m_app.m_bAutoStopTime = m_bAtTime;
-    settings.SetBool(s, u"AutoStopTime", m_bAtTime);
+    WriteSettingNumber(settings, s, u"AutoStopTime", m_bAtTime);
     m_app.m_AutoStopAt = DateTimeOf(m_At);
-    settings.SetString(s, u"AutoStopAt", SettingText(m_At));
+    WriteSettingText(settings, s, u"AutoStopAt", SettingText(m_At));
     m_app.m_nThresholdHours = ReadThresholdText(m_strThresholdHours);
-    settings.SetInt(s, u"ThresholdHours", m_app.m_nThresholdHours);
+    WriteSettingNumber(settings, s, u"ThresholdHours", m_app.m_nThresholdHours);
     m_app.m_nAutoStopAfterHours = m_bAfterHours && m_app.m_nThresholdHours != 0 ? 1 : 0;
-    settings.SetInt(s, u"AutoStopAfterHours", m_app.m_nAutoStopAfterHours);
+    WriteSettingNumber(settings, s, u"AutoStopAfterHours", m_app.m_nAutoStopAfterHours);
     return true;
 }
 
@@ -143,7 +143,7 @@ bool CUnderTheHoodPageLogic::Store()
     const int process = Clamp(m_nProcessPriority, kMaxProcessPriority);
     if (process != m_app.m_nProcessPriority) {
         m_app.m_nProcessPriority = process;
-        settings.SetInt(kSectionSettings, u"ProcessPriority", process);
+        WriteSettingNumber(settings, kSectionSettings, u"ProcessPriority", process);
         // The setting stays stored: a later start with the right to it takes it.
         if (m_ApplyProcessPriority && !m_ApplyProcessPriority(m_app)) {
             m_strError = kPriorityRefusedText;
@@ -151,9 +151,9 @@ bool CUnderTheHoodPageLogic::Store()
         }
     }
     m_app.m_nThreadsPriority = Clamp(m_nThreadsPriority, kMaxThreadsPriority);
-    settings.SetInt(kSectionSettings, u"ThreadsPriority", m_app.m_nThreadsPriority);
+    WriteSettingNumber(settings, kSectionSettings, u"ThreadsPriority", m_app.m_nThreadsPriority);
     m_app.m_nScanningSpeed = static_cast<int16_t>(Clamp(m_nScanningSpeed, kMaxScanningSpeed));
-    settings.SetInt(kSectionSettings, u"ScanningSpeed", m_app.m_nScanningSpeed);
+    WriteSettingNumber(settings, kSectionSettings, u"ScanningSpeed", m_app.m_nScanningSpeed);
     m_app.ApplyScanningSpeed();
     return true;
 }
@@ -187,7 +187,7 @@ bool CSchedulePageLogic::Store()
 {
     const CAppSettings& settings = m_app.m_Settings;
     m_app.m_bStartWithWindows = m_bStartWithWindows;
-    settings.SetBool(kSectionSettings, u"StartWithWindows", m_bStartWithWindows);
+    WriteSettingNumber(settings, kSectionSettings, u"StartWithWindows", m_bStartWithWindows);
     const int error = SetRunAtStartup(m_bStartWithWindows, m_app.m_strModulePath + u" /startup",
                                       settings.m_autostartValueName, settings.m_allUsers);
     if (error != 0)
@@ -195,10 +195,10 @@ bool CSchedulePageLogic::Store()
                                          : u"The program's autostart entry could not be removed.";
     for (size_t i = 0; i < m_Days.size(); ++i) {
         m_app.*kDayMembers[i] = m_Days[i];
-        settings.SetBool(kSectionSettings, kWeekdayKeys[i], m_Days[i]);
+        WriteSettingNumber(settings, kSectionSettings, kWeekdayKeys[i], m_Days[i]);
     }
     m_app.m_ScheduledTime = DateTimeOf(m_Time);
-    settings.SetString(kSectionSettings, u"ScheduledTime", SettingText(m_Time));
+    WriteSettingText(settings, kSectionSettings, u"ScheduledTime", SettingText(m_Time));
     return true;
 }
 

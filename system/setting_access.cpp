@@ -412,9 +412,10 @@ void WriteSettingSection(int mode, std::u16string keyName, std::u16string iniPat
         WritePrivateProfileSectionW(section.c_str(), list.c_str(), iniPath.c_str());
         return;
     }
-    // The list without its final NUL is the value: every string with its NUL, then the empty one.
+    // The whole list is the value: every string with its NUL, then the empty one. (A value
+    // without the closing empty string still reads whole.)
     std::vector<std::uint8_t> bytes;
-    for (std::size_t i = 0; i + 1 < list.size(); ++i) {
+    for (std::size_t i = 0; i < list.size(); ++i) {
         bytes.push_back(static_cast<std::uint8_t>(list[i] & 0xFF));
         bytes.push_back(static_cast<std::uint8_t>(list[i] >> 8));
     }

@@ -17,6 +17,19 @@ SettingKey Text(const char16_t* section, const char16_t* name, const char16_t* d
     return SettingKey{section, name, SettingKind::Text, 0, defaultText};
 }
 
+// What a name outside the catalogue is read and written as (its texts kept for its lifetime).
+struct UncataloguedKey {
+    std::u16string section;
+    std::u16string name;
+    SettingKey key;
+    UncataloguedKey(std::u16string_view s, std::u16string_view n)
+        : section(s), name(n), key{section.c_str(), name.c_str(), SettingKind::Int, 0, u""}
+    {
+    }
+    UncataloguedKey(const UncataloguedKey&) = delete;
+    UncataloguedKey& operator=(const UncataloguedKey&) = delete;
+};
+
 std::vector<SettingKey> BuildCatalogue()
 {
     const char16_t* s = kSectionSettings;
@@ -186,4 +199,55 @@ void WriteSettingText(const CAppSettings& settings, const SettingKey& key, const
         settings.SetString(key.section, key.name, text);
     else
         WriteSettingNumber(settings, key, TextToInt(text));
+}
+
+namespace {
+
+// Calls the action with the catalogue's key of the name, or a plain number key for a name the
+// catalogue does not hold.
+template <typename Action>
+auto WithKey(std::u16string_view section, std::u16string_view name, Action action)
+{
+    if (const SettingKey* key = FindSettingKey(section, name))
+        return action(*key);
+    const UncataloguedKey plain(section, name);
+    return action(plain.key);
+}
+
+} // namespace
+
+int ReadSettingNumber(const CAppSettings& settings, std::u16string_view section, std::u16string_view name)
+{
+    return WithKey(section, name, [&](const SettingKey& key) { return ReadSettingNumber(settings, key); });
+}
+
+int ReadSettingNumber(const CAppSettings& settings, std::u16string_view section, std::u16string_view name,
+                      int fallback)
+{
+    return WithKey(section, name, [&](SettingKey key) {
+        key.defaultNumber = fallback;
+        return ReadSettingNumber(settings, key);
+    });
+}
+
+bool ReadSettingBool(const CAppSettings& settings, std::u16string_view section, std::u16string_view name)
+{
+    return ReadSettingNumber(settings, section, name) != 0;
+}
+
+std::u16string ReadSettingText(const CAppSettings& settings, std::u16string_view section, std::u16string_view name)
+{
+    return WithKey(section, name, [&](const SettingKey& key) { return ReadSettingText(settings, key); });
+}
+
+void WriteSettingNumber(const CAppSettings& settings, std::u16string_view section, std::u16string_view name,
+                        int value)
+{
+    WithKey(section, name, [&](const SettingKey& key) { WriteSettingNumber(settings, key, value); });
+}
+
+void WriteSettingText(const CAppSettings& settings, std::u16string_view section, std::u16string_view name,
+                      const std::u16string& text)
+{
+    WithKey(section, name, [&](const SettingKey& key) { WriteSettingText(settings, key, text); });
 }

@@ -42,3 +42,17 @@ int ReadSettingNumber(const CAppSettings& settings, const SettingKey& key);
 std::u16string ReadSettingText(const CAppSettings& settings, const SettingKey& key);
 void WriteSettingNumber(const CAppSettings& settings, const SettingKey& key, int value);
 void WriteSettingText(const CAppSettings& settings, const SettingKey& key, const std::u16string& text);
+
+// The same by section and value name: every window and page reads and writes its values through
+// these, so a value is always read the way it is written (its kind comes from the catalogue). A
+// name the catalogue does not hold is read and written as a plain number with default 0. The
+// reader with a fallback gives it instead of the catalogue's default when the value is missing.
+int ReadSettingNumber(const CAppSettings& settings, std::u16string_view section, std::u16string_view name);
+int ReadSettingNumber(const CAppSettings& settings, std::u16string_view section, std::u16string_view name,
+                      int fallback);
+bool ReadSettingBool(const CAppSettings& settings, std::u16string_view section, std::u16string_view name);
+std::u16string ReadSettingText(const CAppSettings& settings, std::u16string_view section, std::u16string_view name);
+void WriteSettingNumber(const CAppSettings& settings, std::u16string_view section, std::u16string_view name,
+                        int value);
+void WriteSettingText(const CAppSettings& settings, std::u16string_view section, std::u16string_view name,
+                      const std::u16string& text);

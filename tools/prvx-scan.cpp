@@ -104,21 +104,14 @@ bool ParseOptions(int argc, char** argv, STR_SCAN_OPTIONS& options)
     return true;
 }
 
-// A catalogued setting read from the settings, or from the overlay when there is one.
-int ReadCatalogued(const CAppSettings& settings, const char16_t* section, const char16_t* name)
-{
-    const SettingKey* key = FindSettingKey(section, name);
-    return key == nullptr ? 0 : ReadSettingNumber(settings, *key);
-}
-
 // The settings of this run: the store's, with the overrides on top. The overrides go into a
 // private INI file that holds a copy of the mirrored settings; the store itself is not written.
 bool ReadSettings(const STR_SCAN_OPTIONS& options, int& action)
 {
     theApp.ReadSettingsMirror();
-    action = ReadCatalogued(theApp.m_Settings, kSectionSettings, u"Action");
-    theApp.m_bFiltersMatchAll = ReadCatalogued(theApp.m_Settings, kSectionFilters, u"MatchAll") != 0;
-    theApp.m_bFiltersSuspended = ReadCatalogued(theApp.m_Settings, kSectionFilters, u"Suspended") != 0;
+    action = ReadSettingNumber(theApp.m_Settings, kSectionSettings, u"Action");
+    theApp.m_bFiltersMatchAll = ReadSettingNumber(theApp.m_Settings, kSectionFilters, u"MatchAll") != 0;
+    theApp.m_bFiltersSuspended = ReadSettingNumber(theApp.m_Settings, kSectionFilters, u"Suspended") != 0;
     if (!options.overrides.empty()) {
         const CAppSettings store = theApp.m_Settings;
         CAppSettings overlay = store;
@@ -126,9 +119,9 @@ bool ReadSettings(const STR_SCAN_OPTIONS& options, int& action)
         overlay.m_iniPath = theApp.m_strTempFolder + u"/prvx-scan-settings.ini";
         theApp.m_Settings = overlay;
         theApp.WriteSettingsMirror();
-        overlay.SetInt(kSectionSettings, u"Action", action);
-        overlay.SetBool(kSectionFilters, u"MatchAll", theApp.m_bFiltersMatchAll);
-        overlay.SetBool(kSectionFilters, u"Suspended", theApp.m_bFiltersSuspended);
+        WriteSettingNumber(overlay, kSectionSettings, u"Action", action);
+        WriteSettingNumber(overlay, kSectionFilters, u"MatchAll", theApp.m_bFiltersMatchAll);
+        WriteSettingNumber(overlay, kSectionFilters, u"Suspended", theApp.m_bFiltersSuspended);
         for (const auto& [name, value] : options.overrides) {
             const size_t slash = name.find(u'/');
             const std::u16string section = name.substr(0, slash);
@@ -138,9 +131,9 @@ bool ReadSettings(const STR_SCAN_OPTIONS& options, int& action)
             overlay.SetString(section, key, value);
         }
         theApp.ReadSettingsMirror();
-        action = ReadCatalogued(overlay, kSectionSettings, u"Action");
-        theApp.m_bFiltersMatchAll = ReadCatalogued(overlay, kSectionFilters, u"MatchAll") != 0;
-        theApp.m_bFiltersSuspended = ReadCatalogued(overlay, kSectionFilters, u"Suspended") != 0;
+        action = ReadSettingNumber(overlay, kSectionSettings, u"Action");
+        theApp.m_bFiltersMatchAll = ReadSettingNumber(overlay, kSectionFilters, u"MatchAll") != 0;
+        theApp.m_bFiltersSuspended = ReadSettingNumber(overlay, kSectionFilters, u"Suspended") != 0;
         theApp.m_Settings = store;
         std::error_code error;
         std::filesystem::remove(Utf8(overlay.m_iniPath), error);

@@ -6,6 +6,7 @@
 #include "app/main_dialog_questions.h"
 #include "controls/status_bar.h"
 #include "support/folder_store_fixture.h"
+#include "support/settings_catalogue_check.h"
 #include "system/settings_keys.h"
 #include "text/codepage.h"
 
@@ -334,8 +335,8 @@ TEST_F(FormPrvxTest, RestoresTheStoredChoicesAndPlacement)
     settings.SetInt(kSectionWindows, u"MainWidth", -900);
     settings.SetInt(kSectionWindows, u"MainHight", 640);
     settings.SetInt(kSectionSettings, u"Action", 7);
-    settings.SetInt(kSectionFilters, u"Suspended", 1);
-    settings.SetInt(kSectionFilters, u"MatchAll", 1);
+    WriteSettingNumber(settings, kSectionFilters, u"Suspended", 1);
+    WriteSettingNumber(settings, kSectionFilters, u"MatchAll", 1);
     theApp.m_nMethod = 1;
     theApp.m_bCrossFoldersComparison = true;
     FormPrvx dialog;
@@ -359,6 +360,50 @@ TEST_F(FormPrvxTest, RestoresTheStoredChoicesAndPlacement)
     qobject_cast<QToolButton*>(dialog.Control(ID_CROSS_FOLDERS))->click();
     EXPECT_TRUE(theApp.m_bCrossFoldersComparison);
     EXPECT_TRUE(dialog.Action(ID_CROSS_FOLDERS)->isChecked());
+}
+
+// What End Session writes is what the next start reads, in either store: each choice of the
+// dialog comes back, and the dialog writes no value the catalogue of settings does not hold.
+TEST_F(FormPrvxTest, EndSessionChoicesComeBackAtTheNextStartInEitherStore)
+{
+    for (const int mode : {0, 1}) {
+        SCOPED_TRACE(mode == 1 ? "INI file" : "registry");
+        theApp.m_Settings.m_mode = mode;
+        theApp.SetMirrorDefaults(); // a first start of this store
+        {
+            FormPrvx dialog;
+            ASSERT_FALSE(dialog.Action(ID_MATCH_ALL)->isChecked());
+            for (uint32_t id : std::initializer_list<uint32_t>{ID_MATCH_ALL, ID_SUSPEND_FILTERS, ID_LIGHT_METHOD,
+                                                               ID_CROSS_FOLDERS, ID_ACTION_DELETE, ID_ALWAYS_ON_TOP})
+                dialog.OnCommand(id);
+            dialog.move(60, 40);
+            dialog.resize(720, 530);
+            dialog.close();
+        }
+        // The next start: a new application state over the same store.
+        const CAppSettings store = theApp.m_Settings;
+        const std::u16string checkedFile = theApp.m_strCheckedFile;
+        ResetAppState();
+        theApp.m_Settings = store;
+        theApp.m_strCheckedFile = checkedFile;
+        theApp.ReadSettingsMirror();
+
+        FormPrvx again;
+        EXPECT_TRUE(again.Action(ID_MATCH_ALL)->isChecked());
+        EXPECT_FALSE(again.Action(ID_MATCH_ANY)->isChecked());
+        EXPECT_TRUE(theApp.m_bFiltersMatchAll);
+        EXPECT_TRUE(again.Action(ID_SUSPEND_FILTERS)->isChecked());
+        EXPECT_TRUE(again.Action(ID_LIGHT_METHOD)->isChecked());
+        EXPECT_FALSE(again.Action(ID_CROSS_FOLDERS)->isChecked());
+        EXPECT_EQ(again.m_nAction, static_cast<int>(ActionDelete));
+        EXPECT_TRUE(again.Action(ID_ALWAYS_ON_TOP)->isChecked());
+        EXPECT_EQ(again.pos(), QPoint(60, 40));
+        EXPECT_EQ(again.size(), QSize(720, 530));
+        if (mode == 1) {
+            EXPECT_EQ(UncataloguedIniValues(WideToNarrow(store.m_iniPath, kCodePageUtf8, kCodePageUtf8)),
+                      std::vector<std::string>{});
+        }
+    }
 }
 
 TEST_F(FormPrvxTest, MenuChecksAlwaysMatchTheButtons)
@@ -539,6 +584,42 @@ TEST_F(FormPrvxTest, FilterEditorAddsUpdatesEditsMovesAndRemoves)
     EXPECT_EQ(list->topLevelItem(0)->foreground(0).color(), QColor(Qt::black));
 }
 
+// "Update" of a filter may change its Match Case or the case of its text (it is no duplicate of
+// itself), while a filter equal to another row is still refused and that row selected.
+TEST_F(FormPrvxTest, UpdateChangesMatchCaseOrTheCaseOfTheTextButMakesNoDuplicate)
+{
+    const struct {
+        const char* what;
+        std::u16string text;
+        bool matchCase;
+        std::u16string storedText;
+        int32_t storedMatchCase;
+        std::vector<int> selected;
+    } cases[] = {
+        {"Match Case only", u"epsilon", false, u"epsilon", 0, {0}},
+        {"the case of the text only", u"Epsilon", true, u"Epsilon", 1, {0}},
+        {"both", u"EPSILON", false, u"EPSILON", 0, {0}},
+        {"nothing", u"epsilon", true, u"epsilon", 1, {0}},
+        {"equal to another row", u"Delta", true, u"epsilon", 1, {0, 1}},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.what);
+        theApp.m_Filters = {TextFilter(1, 0, u"epsilon", 1), TextFilter(1, 0, u"delta")};
+        FormPrvx dialog;
+        SelectOnly(dialog, {0});
+        dialog.OnCommand(ID_FILTER_EDIT);
+        qobject_cast<CRichEditCtrlEx*>(dialog.Control(IDC_FILTER_TEXT))->SetText(test.text, 0, true, 11);
+        qobject_cast<QCheckBox*>(dialog.Control(IDC_MATCH_CASE))->setChecked(test.matchCase);
+        dialog.OnCommand(IDC_UPDATE_FILTER);
+        ASSERT_EQ(theApp.m_Filters.size(), 2u);
+        EXPECT_EQ(theApp.m_Filters[0].TextField, test.storedText);
+        EXPECT_EQ(theApp.m_Filters[0].MatchCase, test.storedMatchCase);
+        EXPECT_EQ(theApp.m_Filters[1].TextField, u"delta");
+        EXPECT_EQ(SelectedRows(dialog), test.selected);
+        EXPECT_EQ(dialog.FilterList()->topLevelItem(0)->text(2), QString::fromStdU16String(test.storedText));
+    }
+}
+
 TEST_F(FormPrvxTest, FilterFilesRoundTrip)
 {
     STR_FILTER_ITEM size;
@@ -592,6 +673,54 @@ TEST_F(FormPrvxTest, FilterFilesRoundTrip)
                                                    u"Load Filters from File"}));
 }
 
+// Saving asks before it replaces the file it writes (the name with ".xml" added), and "No"
+// shows the file dialog again; appending and a new name never ask.
+TEST_F(FormPrvxTest, SavingAsksAboutTheFileItWillReplace)
+{
+    const struct {
+        const char* what;
+        uint32_t command;
+        const char* typed;
+        int answer;
+        std::vector<std::u16string> asked;
+        size_t dialogs;
+        size_t filtersInKept;
+    } cases[] = {
+        {"an existing name without its extension, replaced", ID_SAVE_FILTERS, "kept", 1,
+         {u"kept.xml already exists.\r\nDo you want to replace it?"}, 1, 1},
+        {"an existing name, not replaced", ID_SAVE_FILTERS, "kept", 0,
+         {u"kept.xml already exists.\r\nDo you want to replace it?"}, 2, 2},
+        {"an existing name in other case", ID_SAVE_FILTERS, "kept.XML", 0, {}, 1, 2},
+        {"a new name", ID_SAVE_FILTERS, "fresh", 1, {}, 1, 2},
+        {"appended", ID_APPEND_FILTERS_TO_FILE, "kept", 1, {}, 1, 3},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.what);
+        for (const char* name : {"kept.xml", "kept.XML", "fresh.xml"})
+            std::filesystem::remove(m_scratch.Native(name));
+        SaveFilters(m_scratch.Text("kept.xml"), {TextFilter(0, 0, u"alice"), TextFilter(0, 0, u"bob")});
+        theApp.m_Filters = {TextFilter(1, 5, u"report")};
+        FormPrvx dialog;
+        size_t dialogs = 0;
+        dialog.m_ChooseFilterFile = [&](bool, const std::u16string&) {
+            // After a "No" the user cancels the dialog shown again.
+            return dialogs++ == 0 ? m_scratch.Text(test.typed) : std::u16string();
+        };
+        std::vector<std::u16string> asked;
+        SetMainDialogQuestion([&](const STR_QUESTION& question) {
+            asked.push_back(question.text);
+            return test.answer;
+        });
+        dialog.OnCommand(test.command);
+        EXPECT_EQ(asked, test.asked);
+        EXPECT_EQ(dialogs, test.dialogs);
+        std::vector<STR_FILTER_ITEM> loaded;
+        LoadFilters(m_scratch.Text("kept.xml"), loaded, false);
+        EXPECT_EQ(loaded.size(), test.filtersInKept);
+        EXPECT_FALSE(std::filesystem::exists(m_scratch.Native("kept.xml.xml")));
+    }
+}
+
 // "Always on Top" remembered from the last session changes nothing of the dialog's look: the
 // menu bar and the folder tree keep the dialog's font.
 TEST_F(FormPrvxTest, AlwaysOnTopAtStartKeepsTheFonts)
@@ -628,7 +757,8 @@ TEST_F(FormPrvxTest, OnlySavingAFilterFileAsksToReplaceIt)
     FormPrvx dialog;
 
     std::vector<QString> titles;
-    std::vector<QString> questions;
+    std::vector<QString> questions; // asked by the file dialog itself
+    QString typed = QString::fromStdU16String(file);
     QPointer<QFileDialog> answered;
     QTimer driver;
     driver.setInterval(20);
@@ -643,7 +773,7 @@ TEST_F(FormPrvxTest, OnlySavingAFilterFileAsksToReplaceIt)
             titles.push_back(chooser->windowTitle());
             // Typed into the name box, as a user would (the box has the focus).
             if (auto* name = chooser->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
-                name->setText(QString::fromStdU16String(file));
+                name->setText(typed);
             // Later, so that a question the dialog asks meets this timer running again.
             QMetaObject::invokeMethod(chooser, &QDialog::accept, Qt::QueuedConnection);
         }
@@ -653,12 +783,17 @@ TEST_F(FormPrvxTest, OnlySavingAFilterFileAsksToReplaceIt)
     theApp.m_Filters = {TextFilter(1, 5, u"report")};
     dialog.OnCommand(ID_APPEND_FILTERS_TO_FILE);
     EXPECT_TRUE(questions.empty()) << questions.front().toStdString();
+    EXPECT_TRUE(m_questions.empty());
     std::vector<STR_FILTER_ITEM> loaded;
     LoadFilters(file, loaded, false);
     EXPECT_EQ(loaded.size(), 2u);
 
+    // Saving under the name without ".xml" asks about the file it will replace, once.
+    typed = QString::fromStdU16String(m_scratch.Text("mine"));
     dialog.OnCommand(ID_SAVE_FILTERS);
-    EXPECT_EQ(questions.size(), 1u);
+    EXPECT_TRUE(questions.empty()) << questions.front().toStdString();
+    ASSERT_EQ(m_questions.size(), 1u);
+    EXPECT_EQ(m_questions[0].text, u"mine.xml already exists.\r\nDo you want to replace it?");
     loaded.clear();
     LoadFilters(file, loaded, false);
     ASSERT_EQ(loaded.size(), 1u);

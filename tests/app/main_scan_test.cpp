@@ -471,6 +471,28 @@ TEST(ScanSummaryText, LinesAndSizes)
     EXPECT_EQ(text.rfind(u"Time: ", 0), 0u);
     EXPECT_EQ(ScanSummaryCaption(2, 3), u"Scan Summary (2/3)");
 
+    // The time line: the end only once the scan has one (never the zero date of a running scan).
+    scan.ScanStarted = COleDateTime(2026, 12, 14, 2, 2, 29);
+    const struct {
+        const char* what;
+        COleDateTime ended;
+        std::u16string line;
+    } times[] = {
+        {"running", COleDateTime(), u"Time: " + LocalTimeText(scan.ScanStarted) + u" [" +
+                                        LocalDateText(scan.ScanStarted) + u"]\r\n\r\n"},
+        {"ended", COleDateTime(2026, 12, 14, 2, 2, 34),
+         u"Time: " + LocalTimeText(scan.ScanStarted) + u" [" + LocalDateText(scan.ScanStarted) + u"] - " +
+             LocalTimeText(COleDateTime(2026, 12, 14, 2, 2, 34)) + u" [" +
+             LocalDateText(COleDateTime(2026, 12, 14, 2, 2, 34)) + u"]\r\n\r\n"},
+    };
+    for (const auto& time : times) {
+        SCOPED_TRACE(time.what);
+        scan.ScanEnded = time.ended;
+        const std::u16string summary = ScanSummaryText(scan);
+        EXPECT_EQ(summary.substr(0, summary.find(u"Completed:")), time.line);
+        EXPECT_EQ(summary.find(u"1899"), std::u16string::npos);
+    }
+
     STR_SESSION_COUNTERS session;
     session.scans = 2;
     session.scanned = 10;

@@ -8,12 +8,15 @@
 #include "app/main_commands.h"
 #include "display/demo_store_display_test.h"
 #include "display/display_test.h"
+#include "engine/filters.h"
 #include "engine/info_box.h"
 #include "results/form_info_box.h"
 #include "support/scoped_variable.h"
 #include "support/scratch_folder.h"
 
+#include <QFileDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QScrollBar>
@@ -100,10 +103,16 @@ protected:
         ResetAppState();
     }
 
+    // The whole screen as `xwd -root` takes it, saved as a picture where the variable names one.
     static void SaveScreenshot()
     {
-        if (const char* path = std::getenv("PRVX_MESSAGE_BOX_SHOT"))
-            std::system(("xwd -root -silent | convert xwd:- '" + std::string(path) + "'").c_str());
+        const char* path = std::getenv("PRVX_MESSAGE_BOX_SHOT");
+        if (path == nullptr)
+            return;
+        std::string error;
+        const QImage screen = ScreenAreaByXwd(QGuiApplication::primaryScreen()->geometry(), error);
+        if (screen.isNull() || !screen.save(QString::fromLocal8Bit(path)))
+            ADD_FAILURE() << "no screenshot in " << path << ": " << error;
     }
 
     WindowManager m_manager;
@@ -222,6 +231,80 @@ TEST_F(MessageBoxDisplayTest, AShortBoxIsOnlyAsLargeAsItsText)
     EXPECT_LE(frame.width(), box.width() + 10);
     EXPECT_GT(DarkPixels(ScreenArea(ScreenRect(*box.TextLabel()))), 50) << "the text is on the screen";
     box.reject();
+}
+
+// Saving filters under the name of an existing file, typed without ".xml": the program's box
+// asks about the file that would be replaced, on the screen; Escape answers "No", the file
+// dialog comes back, and Escape there leaves the file as it was.
+TEST_F(MessageBoxDisplayTest, SavingFiltersOverAFileAsksAboutItAndNoGoesBackToTheFileDialog)
+{
+    theApp.m_strProgramFolder = m_scratch.Text();
+    const std::u16string file = m_scratch.Text("mine.xml");
+    const auto textFilter = [](int32_t criteria, int32_t condition, const std::u16string& text) {
+        STR_FILTER_ITEM filter;
+        filter.Criteria = criteria;
+        filter.ConjunctionOption = condition;
+        filter.TextField = text;
+        return filter;
+    };
+    ASSERT_TRUE(SaveFilters(file, {textFilter(0, 0, u"alice")}));
+    theApp.m_Filters = {textFilter(1, 5, u"report")};
+    FormPrvx dialog;
+    ASSERT_TRUE(ShowOnScreen(dialog));
+
+    std::vector<QString> asked;
+    int fileDialogs = 0;
+    QPointer<QWidget> handled;
+    QPointer<QWidget> waitingFor;
+    QElapsedTimer waited;
+    QTimer driver;
+    driver.setInterval(50);
+    QObject::connect(&driver, &QTimer::timeout, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (modal == nullptr || modal == handled || !modal->isVisible())
+            return;
+        // Keys reach a window once the window manager has made it active.
+        if (modal != waitingFor) {
+            waitingFor = modal;
+            waited.start();
+        }
+        if (QApplication::activeWindow() != modal) {
+            if (waited.elapsed() > 20000) {
+                ADD_FAILURE() << "the window manager never activated " << modal->windowTitle().toStdString();
+                handled = modal;
+                if (auto* window = qobject_cast<QDialog*>(modal))
+                    window->reject();
+            }
+            return;
+        }
+        handled = modal;
+        if (auto* box = qobject_cast<FormInfoBox*>(modal)) {
+            asked.push_back(box->TextLabel()->text());
+            if (Framed(*box)) {
+                EXPECT_GT(DarkPixels(ScreenArea(ScreenRect(*box->TextLabel()))), 50) << "the question is on the screen";
+            }
+            SaveScreenshot();
+            PressChord({"Escape"});
+        } else if (auto* chooser = qobject_cast<QFileDialog*>(modal)) {
+            if (++fileDialogs == 1) {
+                if (auto* name = chooser->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+                    name->setText(QString::fromStdU16String(m_scratch.Text("mine")));
+                PressChord({"Return"});
+            } else {
+                PressChord({"Escape"});
+            }
+        }
+    });
+    driver.start();
+    dialog.OnCommand(ID_SAVE_FILTERS);
+    driver.stop();
+
+    EXPECT_EQ(asked, std::vector<QString>{QStringLiteral("mine.xml already exists.\nDo you want to replace it?")});
+    EXPECT_EQ(fileDialogs, 2);
+    std::vector<STR_FILTER_ITEM> kept;
+    LoadFilters(file, kept, false);
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(kept[0].TextField, u"alice");
 }
 
 } // namespace

@@ -156,6 +156,17 @@ TEST_F(ScanHistoryFileTest, ReportMatchesGoldenText)
     ASSERT_FALSE(golden.empty());
     EXPECT_EQ(std::string(report.begin(), report.end()), golden);
 
+    // A scan without its end time shows only its start.
+    std::vector<STR_SCAN_ITEM> unfinished = {Scan(0)};
+    unfinished[0].ScanEnded = COleDateTime();
+    std::u16string unfinishedReport;
+    BuildScanHistoryReport(unfinishedReport, unfinished, facts);
+    const size_t time = unfinishedReport.find(u"Time: ");
+    ASSERT_NE(time, std::u16string::npos);
+    const std::u16string line = unfinishedReport.substr(time, unfinishedReport.find(u"\r\n", time) - time);
+    EXPECT_EQ(line.find(u" - "), std::u16string::npos) << std::string(line.begin(), line.end());
+    EXPECT_EQ(report.find(line + u" - "), report.find(u"Time: ")) << "the same start as the ended scan's";
+
     // An empty history goes straight to the filter section; with Shift the log is only named.
     facts.ShiftDown = true;
     facts.LastScannedFolder.clear();

@@ -1,7 +1,9 @@
 // The results window's decisions without a display: settings, summary page, preview, command
 // states and help texts, text sizes, layout and placement.
 #include "engine/results_commands.h"
+#include "results/prompt_model.h"
 #include "results/results_window_logic.h"
+#include "support/settings_catalogue_check.h"
 #include "support/scratchroot.h"
 #include "system/app_settings.h"
 
@@ -70,6 +72,64 @@ TEST(ResultsSettings, DefaultsAbsoluteValuesAndWhatCloseWrites)
     EXPECT_TRUE(settings.DeleteAll());
 }
 
+// What the results window and the prompt write when they close is what they read when they
+// open again, in either store, and every value they write is in the catalogue of settings.
+TEST(ResultsSettings, WhatCloseWritesOpeningReadsInEitherStore)
+{
+    for (const int mode : {0, 1}) {
+        SCOPED_TRACE(mode == 1 ? "INI file" : "registry");
+        ScratchPlatformRoot root;
+        CAppSettings settings;
+        settings.m_productName = u"ParvexResultsTest";
+        settings.m_mode = mode;
+        settings.m_iniPath = std::u16string(root.Path().begin(), root.Path().end()) + u"/PRVX.ini";
+
+        STR_RESULTS_SETTINGS closing;
+        closing.SortOrder = 1;
+        closing.SortKey = ColumnSubject;
+        closing.ViewGridLines = 0;
+        closing.TextSize = 4;
+        for (int32_t i = 0; i < kColumnNumbers; ++i)
+            closing.ColumnWidths[i] = 31 + i;
+        closing.ShowColumnSize = 1;
+        closing.ShowColumnPriority = 1;
+        closing.ShowColumnStatus = 0; // a hidden column keeps the width stored before
+        closing.WindowState = 2;
+        closing.WindowLeft = 70000;
+        closing.WindowTop = 23;
+        closing.WindowWidth = 1234;
+        closing.WindowHeight = 567;
+        WriteResultsSettingsOnClose(settings, closing);
+        const STR_RESULTS_SETTINGS opened = ReadResultsSettings(settings);
+        EXPECT_EQ(opened.SortOrder, closing.SortOrder);
+        EXPECT_EQ(opened.SortKey, closing.SortKey);
+        EXPECT_EQ(opened.ViewGridLines, closing.ViewGridLines);
+        EXPECT_EQ(opened.TextSize, closing.TextSize);
+        for (int32_t i = 0; i < kColumnNumbers; ++i) {
+            const bool written = i != ColumnStatus;
+            EXPECT_EQ(opened.ColumnWidthStored[i], written) << i;
+            EXPECT_EQ(opened.ColumnWidths[i], written ? closing.ColumnWidths[i] : STR_RESULTS_SETTINGS{}.ColumnWidths[i])
+                << i;
+        }
+        EXPECT_EQ(opened.ShowColumnSize, 1);
+        EXPECT_EQ(opened.ShowColumnPriority, 1);
+        EXPECT_EQ(opened.ShowColumnStatus, 0);
+        EXPECT_EQ(opened.WindowState, closing.WindowState);
+        EXPECT_EQ(opened.WindowLeft, closing.WindowLeft);
+        EXPECT_EQ(opened.WindowTop, closing.WindowTop);
+        EXPECT_EQ(opened.WindowWidth, closing.WindowWidth);
+        EXPECT_EQ(opened.WindowHeight, closing.WindowHeight);
+
+        const STR_PROMPT_GEOMETRY prompt{70001, 24, 640, 480};
+        WritePromptGeometry(settings, prompt);
+        EXPECT_EQ(ReadPromptGeometry(settings), prompt);
+        if (mode == 1) {
+            EXPECT_EQ(UncataloguedIniValues(root.Path() + "/PRVX.ini"), std::vector<std::string>{});
+        }
+        EXPECT_TRUE(settings.DeleteAll());
+    }
+}
+
 // A column without a stored width opens as wide as its values, within bounds.
 TEST(ResultsSettings, AColumnWithoutAStoredWidthOpensAsWideAsItsValues)
 {
@@ -118,16 +178,23 @@ TEST(ResultsWindow, TitleAndSummaryPage)
     scan.TotalFilteredOut = 1;
     scan.MailfoldersScanned = 4;
     scan.CFC = 1;
-    const std::u16string html =
-        BuildSummaryHtml(scan, [](const COleDateTime&) { return u"T"; }, [](const COleDateTime&) { return u"D"; });
+    scan.ScanStarted = COleDateTime(2026, 12, 14, 2, 2, 29);
+    scan.ScanEnded = COleDateTime(2026, 12, 14, 2, 2, 34);
+    const auto time = [](const COleDateTime& when) { return when.GetSecond() == 29 ? u"T1" : u"T2"; };
+    const auto date = [](const COleDateTime& when) { return when.GetSecond() == 29 ? u"D1" : u"D2"; };
+    const std::u16string html = BuildSummaryHtml(scan, time, date);
     // As large as the main dialog's summary, and in percent as that says it.
     EXPECT_EQ(html.rfind(u"<html><font face=\"Tahoma\" style=\"font-size:11px\"><center><b><u>Scan Summary</u></b>\r\n<br><br>"
-                         u"<b>Time:</b> T [D] - T [D]\r\n<br><b>Completed:</b> 100%\r\n<br><b>Comparison Method:</b> "
+                         u"<b>Time:</b> T1 [D1] - T2 [D2]\r\n<br><b>Completed:</b> 100%\r\n<br><b>Comparison Method:</b> "
                          u"Light\r\n<br><b>Duplicates Count:</b> 3\r\n<br>",
                          0),
               0u);
     EXPECT_NE(html.find(u"<b>Messages Scanned / Ignored / Filtered Out:</b> 40 / 2 / 1\r\n<br>"
                         u"<b>Mailfolders Scanned:</b> 4 [Cross-Folders Comparison: On]</center></font></html>"),
+              std::u16string::npos);
+    // A scan without its end time yet shows only its start.
+    scan.ScanEnded = COleDateTime();
+    EXPECT_NE(BuildSummaryHtml(scan, time, date).find(u"<b>Time:</b> T1 [D1]\r\n<br><b>Completed:</b>"),
               std::u16string::npos);
 }
 

@@ -7,6 +7,7 @@
 #include "engine/app_lifecycle.h"
 #include "engine/toolbars.h"
 #include "support/file_text.h"
+#include "support/settings_catalogue_check.h"
 #include "system/autostart.h"
 #include "system/settings_keys.h"
 #include "text/codepage.h"
@@ -215,6 +216,41 @@ TEST_F(PageProtocolTest, ApplyStoresAChangedPageAndResetShowsTheDefaultsUntilApp
             EXPECT_EQ(Stored(key.section, key.name), key.reset) << "rebuilt " << Utf8(key.name);
 
         EXPECT_EQ(posted, (std::vector<uint16_t>{1, 0, 1, 0}));
+    }
+}
+
+// What a page applies, in either store, is what the next start reads into the application:
+// the values the start-up read gives, written again as text, are the texts the page stored.
+// Every value a page writes is in the catalogue of settings.
+TEST_F(PageProtocolTest, WhatAPageAppliesTheNextStartReadsInEitherStore)
+{
+    for (const int mode : {0, 1}) {
+        for (const PageCase& pageCase : PageCases()) {
+            SCOPED_TRACE(std::string(pageCase.page) + (mode == 1 ? " in the INI file" : " in the registry"));
+            theApp.m_Settings.m_mode = mode;
+            const std::string iniFile = std::string("PRVX-") + pageCase.page + "-applied.ini";
+            theApp.m_Settings.m_iniPath = m_scratch.Text(iniFile);
+            ASSERT_TRUE(theApp.m_Settings.DeleteAll());
+            Logic page = pageCase.make();
+            page->Load();
+            pageCase.change(*page);
+            page->MarkChanged();
+            ASSERT_TRUE(page->Apply()) << Utf8(page->LastError());
+            if (mode == 1) {
+                EXPECT_EQ(UncataloguedIniValues(m_scratch.Native(iniFile)), std::vector<std::string>{});
+            }
+
+            // The next start reads the store, then the values read are written to an INI file.
+            const CAppSettings applied = theApp.m_Settings;
+            theApp.SetMirrorDefaults();
+            theApp.ReadSettingsMirror();
+            theApp.m_Settings.m_mode = 1;
+            theApp.m_Settings.m_iniPath = m_scratch.Text(std::string("PRVX-") + pageCase.page + "-read.ini");
+            theApp.WriteSettingsMirror();
+            for (const KeyExpectation& key : pageCase.keys)
+                EXPECT_EQ(Stored(key.section, key.name), key.changed) << Utf8(key.name);
+            theApp.m_Settings = applied;
+        }
     }
 }
 

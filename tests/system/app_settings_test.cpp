@@ -14,6 +14,7 @@
 #include "support/file_text.h"
 #include "support/scratchroot.h"
 #include "support/unprivileged.h"
+#include "text/numbers.h"
 
 namespace {
 
@@ -138,6 +139,56 @@ TEST_P(AppSettingsTest, ValuesOutliveTheStoreObjectAndDefaultsComeFromTheCatalog
     EXPECT_EQ(ReadSettingText(nextRun, *stats), u"");
     EXPECT_EQ(ReadSettingText(nextRun, *FindSettingKey(kSectionResults, u"FontName")), u"Tahoma");
     EXPECT_EQ(FindSettingKey(kSectionWindows, u"MainHeight"), nullptr);
+}
+
+// Every value of the catalogue, written by name the way the windows and pages write it when the
+// program ends, reads back by name the way start-up reads it, in a later run of the store: a
+// missing value gives the catalogue's default, a written one what was written (16-bit values
+// with their sign, texts with blanks).
+TEST_P(AppSettingsTest, EveryCataloguedValueReadsBackAsItWasWritten)
+{
+    const auto changed = [](const SettingKey& key) {
+        switch (key.kind) {
+        case SettingKind::Bool:
+            return key.defaultNumber == 0 ? 1 : 0;
+        case SettingKind::Int16:
+            return -(key.defaultNumber + 2);
+        case SettingKind::Int:
+        case SettingKind::Long:
+        case SettingKind::Text:
+            break;
+        }
+        return -(key.defaultNumber + 70000);
+    };
+    const auto text = [](const SettingKey& key) { return std::u16string(u"a ") + key.name + u" b"; };
+    CAppSettings nextRun;
+    nextRun.m_productName = settings.m_productName;
+    nextRun.m_mode = settings.m_mode;
+    nextRun.m_iniPath = settings.m_iniPath;
+    for (const SettingKey& key : GetSettingKeys()) {
+        const std::u16string section = key.section;
+        const std::u16string name = key.name;
+        SCOPED_TRACE(std::string(section.begin(), section.end()) + "/" + std::string(name.begin(), name.end()));
+        if (key.kind == SettingKind::Text) {
+            EXPECT_EQ(ReadSettingText(settings, section, name), key.defaultText);
+            WriteSettingText(settings, section, name, text(key));
+            EXPECT_EQ(ReadSettingText(nextRun, section, name), text(key));
+        } else {
+            EXPECT_EQ(ReadSettingNumber(settings, section, name), key.defaultNumber);
+            EXPECT_EQ(ReadSettingBool(settings, section, name), key.defaultNumber != 0);
+            WriteSettingNumber(settings, section, name, changed(key));
+            EXPECT_EQ(ReadSettingNumber(nextRun, section, name), changed(key));
+            EXPECT_EQ(ReadSettingBool(nextRun, section, name), changed(key) != 0);
+            EXPECT_EQ(ReadSettingText(nextRun, section, name), IntToText(changed(key)));
+        }
+    }
+    // A name outside the catalogue is a plain number; a reader's own fallback replaces the
+    // default of a missing value only.
+    EXPECT_EQ(ReadSettingNumber(nextRun, kSectionResults, u"Unknown"), 0);
+    WriteSettingNumber(settings, kSectionResults, u"Unknown", -5);
+    EXPECT_EQ(ReadSettingNumber(nextRun, kSectionResults, u"Unknown"), -5);
+    EXPECT_EQ(ReadSettingNumber(nextRun, kSectionResults, u"Missing", 77), 77);
+    EXPECT_EQ(ReadSettingNumber(nextRun, kSectionResults, u"ColumnWidthTo", 77), -70100);
 }
 
 // A store file that exists but cannot be read gives defaults, refuses every change and is

@@ -75,6 +75,39 @@ TEST_P(SettingSectionTest, WrittenLinesReadBack)
     EXPECT_TRUE(DeleteAllSettings(mode, u"PRVX", Ini(), 0));
 }
 
+// In the registry a list is a REG_MULTI_SZ value: every line with its NUL, then the empty string
+// that closes the list. A value without that closing string reads back the same.
+TEST(SettingSectionRegistry, AListValueEndsWithTheEmptyString)
+{
+    const struct {
+        std::u16string text;
+        std::u16string stored; // the UTF-16 units of the value
+        std::u16string read;
+    } lists[] = {
+        {u"a=1\r\nb=2\r\n", std::u16string(u"a=1\0b=2\0\0", 9), u"a=1\r\nb=2\r\n"},
+        {u"a=1\r\nb=2", std::u16string(u"a=1\0b=2\0\0", 9), u"a=1\r\nb=2\r\n"},
+        {u"x", std::u16string(u"x\0\0", 3), u"x\r\n"},
+    };
+    ScratchPlatformRoot root;
+    for (const auto& list : lists) {
+        WriteSettingSection(0, u"PRVX", u"", u"Lists", u"Headers", list.text, 0);
+        std::vector<std::uint8_t> data;
+        ASSERT_TRUE(ReadRegistryBinary(u"PRVX", u"Lists", u"Headers", data, 0));
+        std::vector<std::uint8_t> expected;
+        for (char16_t unit : list.stored) {
+            expected.push_back(static_cast<std::uint8_t>(unit & 0xFF));
+            expected.push_back(static_cast<std::uint8_t>(unit >> 8));
+        }
+        EXPECT_EQ(data, expected);
+        EXPECT_EQ(ReadSettingSection(0, u"PRVX", u"", u"Lists", u"Headers", false, u"none", 0), list.read);
+
+        // The same value without its closing empty string.
+        expected.resize(expected.size() - 2);
+        ASSERT_TRUE(WriteRegistryBinary(u"PRVX", u"Lists", u"Headers", expected, 0));
+        EXPECT_EQ(ReadSettingSection(0, u"PRVX", u"", u"Lists", u"Headers", false, u"none", 0), list.read);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(BothStores, SettingSectionTest, ::testing::Values(0, 1),
                          [](const auto& test) { return test.param == 1 ? "Ini" : "Registry"; });
 
