@@ -7,6 +7,7 @@
 #include "controls/combo_box.h"
 #include "controls/file_dialogs.h"
 #include "controls/rich_edit.h"
+#include "engine/app_lifecycle.h"
 #include "engine/filters.h"
 #include "engine/prvx_app.h"
 
@@ -353,11 +354,17 @@ bool FormPrvx::OnFilterCommand(uint32_t id)
                 return true;
             path = WithXmlExtension(path);
         } while (!append && !MayReplaceFile(path, title));
-        if (!append) {
-            std::error_code error;
-            std::filesystem::remove(std::filesystem::path(path), error);
+        // Saving replaces the file only once the new list is written whole, so a failed write
+        // keeps the filters the file held.
+        const bool saved = append ? SaveFilters(path, theApp.m_Filters) : ReplaceFiltersFile(path, theApp.m_Filters);
+        if (!saved) {
+            STR_QUESTION failure;
+            failure.text = u"The filters could not be saved to " + std::filesystem::path(path).filename().u16string() + u".";
+            failure.icon1 = 129;
+            failure.caption = title;
+            failure.parent = this;
+            AskMainDialogQuestion(failure);
         }
-        SaveFilters(path, theApp.m_Filters);
         return true;
     }
     case ID_LOAD_FILTERS:

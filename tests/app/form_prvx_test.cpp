@@ -685,6 +685,7 @@ TEST_F(FormPrvxTest, SavingAsksAboutTheFileItWillReplace)
         std::vector<std::u16string> asked;
         size_t dialogs;
         size_t filtersInKept;
+        bool writeFails = false; // the new list cannot be written beside the file
     } cases[] = {
         {"an existing name without its extension, replaced", ID_SAVE_FILTERS, "kept", 1,
          {u"kept.xml already exists.\r\nDo you want to replace it?"}, 1, 1},
@@ -693,11 +694,16 @@ TEST_F(FormPrvxTest, SavingAsksAboutTheFileItWillReplace)
         {"an existing name in other case", ID_SAVE_FILTERS, "kept.XML", 0, {}, 1, 2},
         {"a new name", ID_SAVE_FILTERS, "fresh", 1, {}, 1, 2},
         {"appended", ID_APPEND_FILTERS_TO_FILE, "kept", 1, {}, 1, 3},
+        {"replacing, the new list not written: the old one stays and the user is told", ID_SAVE_FILTERS, "kept", 1,
+         {u"kept.xml already exists.\r\nDo you want to replace it?", u"The filters could not be saved to kept.xml."},
+         1, 2, true},
     };
     for (const auto& test : cases) {
         SCOPED_TRACE(test.what);
-        for (const char* name : {"kept.xml", "kept.XML", "fresh.xml"})
-            std::filesystem::remove(m_scratch.Native(name));
+        for (const char* name : {"kept.xml", "kept.XML", "fresh.xml", "kept.xml.new"})
+            std::filesystem::remove_all(m_scratch.Native(name));
+        if (test.writeFails) // a folder that is not empty stands where the new list goes
+            std::filesystem::create_directories(m_scratch.Native("kept.xml.new/held"));
         SaveFilters(m_scratch.Text("kept.xml"), {TextFilter(0, 0, u"alice"), TextFilter(0, 0, u"bob")});
         theApp.m_Filters = {TextFilter(1, 5, u"report")};
         FormPrvx dialog;
