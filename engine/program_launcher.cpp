@@ -8,8 +8,10 @@
 #include "system/procquery.h"
 #include "system/shell_helpers.h"
 
+#include <mutex>
 #include <system_error>
 #include <thread>
+#include <utility>
 
 namespace {
 
@@ -34,27 +36,82 @@ void LaunchNow(const std::vector<std::string>& argv)
         GetProcessLauncher().Launch(argv, false);
 }
 
+std::mutex g_hooksLock;
+
+WebPageProgramQuery& InstalledWebPageQuery()
+{
+    static WebPageProgramQuery query;
+    return query;
+}
+
+HelpOpeningObserver& InstalledHelpObserver()
+{
+    static HelpOpeningObserver observer;
+    return observer;
+}
+
+bool AskForWebPageProgram()
+{
+    WebPageProgramQuery query;
+    {
+        std::lock_guard<std::mutex> lock(g_hooksLock);
+        query = InstalledWebPageQuery();
+    }
+    return query ? query() : DesktopNamesWebPageProgram();
+}
+
+HelpOpeningObserver CurrentHelpObserver()
+{
+    std::lock_guard<std::mutex> lock(g_hooksLock);
+    return InstalledHelpObserver();
+}
+
+// What a launch thread does beside starting the program.
+struct LaunchChecks {
+    LaunchFailed failed;              // told when the program could not be started or failed
+    bool needsWebPageProgram = false; // told as failed at once when the desktop names none
+    std::function<void()> settled;    // told once the launch has an outcome, before any failure
+};
+
 // The launcher thread: it owns its copy of the arguments, so the caller may forget them at once.
 // With a failure report it waits for the program a while and reports what failed, also an
 // empty argument vector.
-void LaunchOnThread(std::vector<std::string> argv, LaunchFailed failed = {})
+void LaunchOnThread(std::vector<std::string> argv, LaunchChecks checks = {})
 {
-    if (argv.empty() && !failed)
+    if (argv.empty() && !checks.failed) {
+        if (checks.settled)
+            checks.settled();
         return;
+    }
+    auto run = [argv = std::move(argv), checks, launcher = HoldProcessLauncher()] {
+        const auto fail = [&checks] {
+            if (checks.settled)
+                checks.settled();
+            checks.failed();
+        };
+        if (!checks.failed) {
+            if (!argv.empty())
+                launcher->Launch(argv, false);
+            if (checks.settled)
+                checks.settled();
+            return;
+        }
+        if (argv.empty() || (checks.needsWebPageProgram && !AskForWebPageProgram()) ||
+            launcher->LaunchAndWait(argv, kLaunchWait) == LaunchOutcome::Failed) {
+            fail();
+            return;
+        }
+        if (checks.settled)
+            checks.settled();
+    };
     try {
-        std::thread([argv = std::move(argv), failed = std::move(failed), launcher = HoldProcessLauncher()] {
-            if (!failed) {
-                if (!argv.empty())
-                    launcher->Launch(argv, false);
-                return;
-            }
-            if (argv.empty() || launcher->LaunchAndWait(argv, kLaunchWait) == LaunchOutcome::Failed)
-                failed();
-        }).detach();
+        std::thread(std::move(run)).detach();
     } catch (const std::system_error&) {
         // No thread to be had: nothing is started, as with a program that cannot be started.
-        if (failed)
-            failed();
+        if (checks.settled)
+            checks.settled();
+        if (checks.failed)
+            checks.failed();
     }
 }
 
@@ -81,7 +138,35 @@ std::vector<std::string> BuildLaunchArguments(const STR_START_PROGRAM& start)
 
 void StartProgram(const STR_START_PROGRAM& start, LaunchFailed failed)
 {
-    LaunchOnThread(BuildLaunchArguments(start), std::move(failed));
+    LaunchChecks checks;
+    checks.failed = std::move(failed);
+    LaunchOnThread(BuildLaunchArguments(start), std::move(checks));
+}
+
+WebPageProgramQuery SetWebPageProgramQuery(WebPageProgramQuery query)
+{
+    std::lock_guard<std::mutex> lock(g_hooksLock);
+    return std::exchange(InstalledWebPageQuery(), std::move(query));
+}
+
+HelpOpeningObserver SetHelpOpeningObserver(HelpOpeningObserver observer)
+{
+    std::lock_guard<std::mutex> lock(g_hooksLock);
+    return std::exchange(InstalledHelpObserver(), std::move(observer));
+}
+
+bool DesktopNamesWebPageProgram()
+{
+    bool answered = false;
+    for (const char* type : {"text/html", "x-scheme-handler/http"}) {
+        std::string program;
+        if (!ReadProgramOutput({"xdg-mime", "query", "default", type}, program))
+            continue;
+        answered = true;
+        if (program.find_first_not_of(" \t\r\n") != std::string::npos)
+            return true;
+    }
+    return !answered;
 }
 
 std::vector<std::string> BrowserCommandForAddress(const std::u16string& command, const std::u16string& address)
@@ -116,7 +201,8 @@ void CPrvxApp::ShowHelp(const std::u16string& topic) const
     }
     // Without a program to show it (no browser installed, say), the user learns where the help
     // is, in the program's own box, instead of nothing happening.
-    const LaunchFailed failed = [this, page] {
+    LaunchChecks checks;
+    checks.failed = [this, page] {
         STR_INFO_BOX box;
         box.Text = u"Help could not be opened.\r\n\r\nNo program shows help pages here; open it in a web browser:";
         box.Details = page;
@@ -124,17 +210,22 @@ void CPrvxApp::ShowHelp(const std::u16string& topic) const
         box.Icon1 = kProgramIconId;
         ShowInfoBox(box);
     };
+    if (HelpOpeningObserver observer = CurrentHelpObserver()) {
+        observer(true);
+        checks.settled = [observer] { observer(false); };
+    }
     if (IsShiftKeyDown()) {
         // The page in the web browser instead of the desktop's program for help pages.
         LaunchOnThread(BrowserCommandForAddress(GetDefaultBrowserCommand(), Utf8ToName(FilePathToUrl(NameToUtf8(page)))),
-                       failed);
+                       std::move(checks));
         return;
     }
     STR_START_PROGRAM start;
     start.UseShell = true;
     start.Arguments = page;
     start.QuoteArguments = true;
-    StartProgram(start, failed);
+    checks.needsWebPageProgram = true;
+    LaunchOnThread(BuildLaunchArguments(start), std::move(checks));
 }
 
 void CPrvxApp::OpenUrl(const std::u16string& address) const

@@ -27,11 +27,15 @@ protected:
         ResetAppState();
         theApp.m_Settings.m_productName = u"Parvex";
         SetProcessLauncher(m_launcher);
+        // The desktop names a program for web pages unless a test says otherwise.
+        SetWebPageProgramQuery([] { return true; });
     }
     void TearDown() override
     {
         SetProcessLauncher(nullptr);
         SetShiftKeyQuery(nullptr);
+        SetWebPageProgramQuery(nullptr);
+        SetHelpOpeningObserver(nullptr);
         ResetAppState();
     }
     static void SetBrowserCommand(const std::u16string& command)
@@ -182,6 +186,66 @@ TEST_F(ProgramLauncherTest, HelpThatNoProgramCanShowIsToldWithItsPath)
     theApp.ShowHelp(u"Index.htm");
     EXPECT_EQ(m_launcher->WaitForCalls(launched + 1).size(), launched + 1);
     EXPECT_EQ(boxes.WaitFor(3, std::chrono::milliseconds(300)).size(), 2u);
+}
+
+// Help tells the windows at once that it is being opened, and again once the page is handed
+// over or its failure is told. When the desktop names no program for web pages, the box comes
+// without the opener being tried at all.
+TEST_F(ProgramLauncherTest, HelpSaysAtOnceThatItOpensAndWithoutAWebPageProgramSaysWhyNotAtOnce)
+{
+    ThreadedBoxes boxes;
+    m_scratch.Write("help/Index.htm", "<html></html>");
+    theApp.m_strHelpFile = m_scratch.Text("help");
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::vector<bool> told;
+    size_t boxesWhenSettled = 99;
+    SetHelpOpeningObserver([&](bool opening) {
+        const size_t boxesNow = boxes.WaitFor(0, std::chrono::milliseconds(0)).size();
+        std::lock_guard<std::mutex> lock(mutex);
+        told.push_back(opening);
+        if (!opening)
+            boxesWhenSettled = boxesNow;
+        changed.notify_all();
+    });
+    // What was told so far, after waiting (a few seconds at most) for at least count.
+    const auto toldSoFar = [&](size_t count) {
+        std::unique_lock<std::mutex> lock(mutex);
+        changed.wait_for(lock, std::chrono::seconds(10), [&] { return told.size() >= count; });
+        return told;
+    };
+
+    struct Case {
+        const char* name;
+        bool webPageProgram, openerFails;
+        size_t launches, boxes; // what the case adds
+    } cases[] = {
+        {"a program for web pages", true, false, 1, 0},
+        {"the opener fails", true, true, 1, 1},
+        {"no program for web pages", false, false, 0, 1},
+    };
+    size_t launches = 0, shown = 0;
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        SetWebPageProgramQuery([&test] { return test.webPageProgram; });
+        m_launcher->SetFailing(test.openerFails);
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            told.clear();
+        }
+        theApp.ShowHelp(u"Index.htm");
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            EXPECT_FALSE(told.empty()) << "not told at once";
+        }
+        launches += test.launches;
+        shown += test.boxes;
+        EXPECT_EQ(boxes.WaitFor(shown).size(), shown);
+        EXPECT_EQ(m_launcher->CallsAfterAWhile().size(), launches);
+        // Settled before the box is shown: the wait ends as the box comes.
+        EXPECT_EQ(toldSoFar(2), (std::vector<bool>{true, false}));
+        EXPECT_EQ(boxesWhenSettled, shown - test.boxes);
+    }
 }
 
 TEST_F(ProgramLauncherTest, WithShiftHelpAndAddressesGoToTheWebBrowser)
