@@ -59,9 +59,9 @@ void ShowHelpSigns(const QPointer<FormPrvx>& dialog, bool opening)
     g_helpSignsShown = true;
     if (dialog && dialog->StatusBar() != nullptr)
         dialog->StatusBar()->SetPaneText(0, kOpeningHelpText);
-    const int opening_ = ++g_helpOpenings;
-    QTimer::singleShot(kHelpSignsLimitMs, QApplication::instance(), [dialog, opening_] {
-        if (opening_ == g_helpOpenings)
+    const int generation = ++g_helpOpenings;
+    QTimer::singleShot(kHelpSignsLimitMs, QApplication::instance(), [dialog, generation] {
+        if (generation == g_helpOpenings)
             EndHelpSigns(dialog);
     });
 }
