@@ -8,10 +8,15 @@
 #include "system/procquery.h"
 #include "system/shell_helpers.h"
 
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
 #include <mutex>
 #include <system_error>
 #include <thread>
 #include <utility>
+
+#include <unistd.h>
 
 namespace {
 
@@ -155,18 +160,82 @@ HelpOpeningObserver SetHelpOpeningObserver(HelpOpeningObserver observer)
     return std::exchange(InstalledHelpObserver(), std::move(observer));
 }
 
-bool DesktopNamesWebPageProgram()
+namespace {
+
+// The directories of a list variable (colon-separated), or the fallback when it is unset or empty.
+std::vector<std::string> DirectoryList(const char* name, const char* fallback)
 {
-    bool answered = false;
-    for (const char* type : {"text/html", "x-scheme-handler/http"}) {
-        std::string program;
-        if (!ReadProgramOutput({"xdg-mime", "query", "default", type}, program))
+    const char* value = std::getenv(name);
+    std::string text = value != nullptr && *value != '\0' ? value : fallback;
+    std::vector<std::string> directories;
+    for (size_t from = 0; from <= text.size();) {
+        const size_t colon = std::min(text.find(':', from), text.size());
+        if (colon > from)
+            directories.push_back(text.substr(from, colon - from));
+        from = colon + 1;
+    }
+    return directories;
+}
+
+// Whether the list file gives a program for HTML or http in a section that adds one (not in
+// "[Removed Associations]").
+bool ListNamesWebPageProgram(const std::string& path)
+{
+    std::ifstream file(path);
+    std::string line;
+    bool adding = false;
+    while (std::getline(file, line)) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (!line.empty() && line.front() == '[') {
+            adding = line == "[Default Applications]" || line == "[Added Associations]" || line == "[MIME Cache]";
             continue;
-        answered = true;
-        if (program.find_first_not_of(" \t\r\n") != std::string::npos)
+        }
+        const size_t equals = line.find('=');
+        if (!adding || equals == std::string::npos)
+            continue;
+        const std::string type = line.substr(0, equals);
+        if ((type == "text/html" || type == "x-scheme-handler/http") &&
+            line.find_first_not_of(" ;\t", equals + 1) != std::string::npos)
             return true;
     }
-    return !answered;
+    return false;
+}
+
+} // namespace
+
+bool DesktopNamesWebPageProgram()
+{
+    // What the desktop's opener falls back on: a browser the user named, or one of the usual
+    // browser commands.
+    if (const char* browser = std::getenv("BROWSER"); browser != nullptr && *browser != '\0')
+        return true;
+    for (const std::string& directory : DirectoryList("PATH", "/usr/local/bin:/usr/bin:/bin"))
+        for (const char* name : {"x-www-browser", "www-browser", "firefox", "chromium", "chromium-browser",
+                                 "google-chrome", "epiphany", "konqueror", "seamonkey", "links2", "elinks", "links",
+                                 "lynx", "w3m"})
+            if (::access((directory + "/" + name).c_str(), X_OK) == 0)
+                return true;
+    // The program lists of the desktop: the user's and the system's choices, and the programs
+    // that say they open a type.
+    const char* home = std::getenv("HOME");
+    const std::string homeText = home != nullptr ? home : "";
+    const char* configHome = std::getenv("XDG_CONFIG_HOME");
+    const char* dataHome = std::getenv("XDG_DATA_HOME");
+    std::vector<std::string> lists;
+    std::vector<std::string> configDirs = DirectoryList("XDG_CONFIG_DIRS", "/etc/xdg");
+    configDirs.insert(configDirs.begin(), configHome != nullptr && *configHome != '\0' ? configHome : homeText + "/.config");
+    for (const std::string& directory : configDirs)
+        lists.push_back(directory + "/mimeapps.list");
+    std::vector<std::string> dataDirs = DirectoryList("XDG_DATA_DIRS", "/usr/local/share:/usr/share");
+    dataDirs.insert(dataDirs.begin(), dataHome != nullptr && *dataHome != '\0' ? dataHome : homeText + "/.local/share");
+    for (const std::string& directory : dataDirs)
+        for (const char* name : {"mimeapps.list", "defaults.list", "mimeinfo.cache"})
+            lists.push_back(directory + "/applications/" + name);
+    for (const std::string& list : lists)
+        if (ListNamesWebPageProgram(list))
+            return true;
+    return false;
 }
 
 std::vector<std::string> BrowserCommandForAddress(const std::u16string& command, const std::u16string& address)

@@ -49,8 +49,9 @@ using WebPageProgramQuery = std::function<bool()>;
 // Installs the query (tests); null restores the desktop's. Returns the previous one.
 WebPageProgramQuery SetWebPageProgramQuery(WebPageProgramQuery query);
 
-// The desktop's answer: a program named for HTML files or for http addresses (xdg-mime). When
-// xdg-mime cannot tell, true: the opener is left to try.
+// The desktop's answer, read without starting anything: a browser in BROWSER or among the usual
+// browser commands on the PATH, or a program for HTML files or http addresses in the desktop's
+// program lists (mimeapps.list, defaults.list, mimeinfo.cache).
 bool DesktopNamesWebPageProgram();
 
 // Told true on the caller's thread when help starts being opened, and false (on the launcher's

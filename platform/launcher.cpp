@@ -1,7 +1,5 @@
 #include "platform/launcher.h"
 
-#include <algorithm>
-
 #include <cerrno>
 #include <fcntl.h>
 #include <mutex>
@@ -114,47 +112,6 @@ PosixLauncher& RealLauncher()
 }
 
 } // namespace
-
-bool ReadProgramOutput(const std::vector<std::string>& argv, std::string& output)
-{
-    output.clear();
-    if (argv.empty() || argv[0].empty()) return false;
-    std::vector<char*> args;
-    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    int pipeEnds[2];
-    if (pipe2(pipeEnds, O_CLOEXEC) != 0) return false;
-    pid_t pid = 0;
-    posix_spawn_file_actions_t actions;
-    bool started = false;
-    if (posix_spawn_file_actions_init(&actions) == 0) {
-        started = posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], STDOUT_FILENO) == 0 &&
-                  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY | O_NOCTTY, 0) == 0 &&
-                  posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ) == 0;
-        posix_spawn_file_actions_destroy(&actions);
-    }
-    close(pipeEnds[1]);
-    if (!started) {
-        close(pipeEnds[0]);
-        return false;
-    }
-    constexpr std::size_t kKept = 64 * 1024;
-    char buffer[4096];
-    for (;;) {
-        const ssize_t got = read(pipeEnds[0], buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) break;
-        // Read to the end in any case: a program whose pipe is not drained could not end.
-        if (output.size() < kKept)
-            output.append(buffer, std::min(static_cast<std::size_t>(got), kKept - output.size()));
-    }
-    close(pipeEnds[0]);
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0) {
-        if (errno != EINTR) return false;
-    }
-    return ExitedWithZero(status);
-}
 
 IProcessLauncher& GetProcessLauncher()
 {

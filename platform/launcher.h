@@ -49,11 +49,6 @@ std::shared_ptr<IProcessLauncher> HoldProcessLauncher();
 // Installs a launcher (tests); null restores the real one. Returns the previous override.
 std::shared_ptr<IProcessLauncher> SetProcessLauncher(std::shared_ptr<IProcessLauncher> launcher);
 
-// Runs the program (not through any launcher a test installed) and waits for it to end, its
-// standard output read into output (the first 64 KB) and its standard error dropped. False when
-// it cannot be started or does not exit with 0.
-bool ReadProgramOutput(const std::vector<std::string>& argv, std::string& output);
-
 // Splits a command line the way Windows programs read theirs: blanks separate arguments,
 // double quotes group blanks into one argument, a quote inside is written as two quotes.
 std::vector<std::string> SplitCommandLine(const std::string& command);

@@ -6,6 +6,7 @@
 #include "support/info_box_recorder.h"
 #include "support/scratch_folder.h"
 #include "support/scratchroot.h"
+#include "support/scoped_variable.h"
 #include "support/waiting_launcher.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +14,7 @@
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <filesystem>
 #include <memory>
 #include <mutex>
 
@@ -245,6 +247,58 @@ TEST_F(ProgramLauncherTest, HelpSaysAtOnceThatItOpensAndWithoutAWebPageProgramSa
         // Settled before the box is shown: the wait ends as the box comes.
         EXPECT_EQ(toldSoFar(2), (std::vector<bool>{true, false}));
         EXPECT_EQ(boxesWhenSettled, shown - test.boxes);
+    }
+}
+
+// The desktop names a program for web pages when a browser is named or on the PATH, or when its
+// program lists give one for HTML or http; a removed association names none.
+TEST(WebPageProgramTest, TheDesktopsListsAndTheUsualBrowsersAreReadWithoutStartingAnything)
+{
+    struct Case {
+        const char* name;
+        const char* browserVariable;
+        const char* programOnPath;
+        const char* listPath; // below the scratch folder
+        const char* listText;
+        bool names;
+    } cases[] = {
+        {"nothing at all", nullptr, nullptr, nullptr, nullptr, false},
+        {"BROWSER", "links", nullptr, nullptr, nullptr, true},
+        {"an empty BROWSER", "", nullptr, nullptr, nullptr, false},
+        {"a usual browser on the PATH", nullptr, "x-www-browser", nullptr, nullptr, true},
+        {"another program on the PATH", nullptr, "sensible-editor", nullptr, nullptr, false},
+        {"the user's default", nullptr, nullptr, "config/mimeapps.list",
+         "[Default Applications]\r\ntext/html=web.desktop\r\n", true},
+        {"a program for http addresses", nullptr, nullptr, "data/applications/mimeapps.list",
+         "[Added Associations]\nx-scheme-handler/http=web.desktop;\n", true},
+        {"the system's defaults", nullptr, nullptr, "system/applications/defaults.list",
+         "[Default Applications]\ntext/html=web.desktop\n", true},
+        {"a program that opens the type", nullptr, nullptr, "system/applications/mimeinfo.cache",
+         "[MIME Cache]\ntext/html=web.desktop;\n", true},
+        {"an empty choice", nullptr, nullptr, "config/mimeapps.list", "[Default Applications]\ntext/html=\n", false},
+        {"a removed association", nullptr, nullptr, "config/mimeapps.list",
+         "[Removed Associations]\ntext/html=web.desktop\n", false},
+        {"another type", nullptr, nullptr, "config/mimeapps.list", "[Default Applications]\ntext/plain=edit.desktop\n",
+         false},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        ScratchFolder folder;
+        std::filesystem::create_directories(folder.Native("bin"));
+        if (test.programOnPath != nullptr) {
+            const std::string program = folder.Write(std::string("bin/") + test.programOnPath, "#!/bin/sh\n");
+            std::filesystem::permissions(program, std::filesystem::perms::owner_all);
+        }
+        if (test.listPath != nullptr)
+            folder.Write(test.listPath, test.listText);
+        const ScopedVariable browser("BROWSER", test.browserVariable);
+        const ScopedVariable path("PATH", folder.Native("bin"));
+        const ScopedVariable home("HOME", folder.Native("home"));
+        const ScopedVariable configHome("XDG_CONFIG_HOME", folder.Native("config"));
+        const ScopedVariable configDirs("XDG_CONFIG_DIRS", folder.Native("etc"));
+        const ScopedVariable dataHome("XDG_DATA_HOME", folder.Native("data"));
+        const ScopedVariable dataDirs("XDG_DATA_DIRS", folder.Native("system"));
+        EXPECT_EQ(DesktopNamesWebPageProgram(), test.names);
     }
 }
 
