@@ -6,9 +6,13 @@
 #include "app/main_commands.h"
 #include "controls/open_windows.h"
 #include "controls/status_bar.h"
+#include "engine/program_launcher.h"
 #include "engine/prvx_app.h"
 #include "settings/form_settings.h"
 
+#include <QApplication>
+#include <QPointer>
+#include <QThread>
 #include <QTimer>
 
 namespace {
@@ -24,6 +28,43 @@ constexpr STR_WINDOWS_COMMAND kWindowsCommands[] = {
 };
 
 CAppCommands* g_appCommands = nullptr;
+
+// While help is being opened: the busy cursor and a line in the status bar. The desktop's opener
+// can take seconds before a page shows; the signs go when the page is handed over or its failure
+// is told, or after a while at the latest (a browser the opener waits for).
+constexpr char16_t kOpeningHelpText[] = u"Opening the help...";
+constexpr int kHelpSignsLimitMs = 8000;
+bool g_helpSignsShown = false;
+int g_helpOpenings = 0; // tells the limit's timer whether a later opening took over
+
+void EndHelpSigns(const QPointer<FormPrvx>& dialog)
+{
+    if (!g_helpSignsShown)
+        return;
+    g_helpSignsShown = false;
+    QApplication::restoreOverrideCursor();
+    if (dialog && dialog->StatusBar() != nullptr && dialog->StatusBar()->Pane(0) != nullptr &&
+        dialog->StatusBar()->Pane(0)->text == kOpeningHelpText)
+        dialog->StatusBar()->SetPaneText(0, std::u16string(kIdleStatusText));
+}
+
+void ShowHelpSigns(const QPointer<FormPrvx>& dialog, bool opening)
+{
+    if (!opening) {
+        EndHelpSigns(dialog);
+        return;
+    }
+    if (!g_helpSignsShown)
+        QApplication::setOverrideCursor(Qt::BusyCursor);
+    g_helpSignsShown = true;
+    if (dialog && dialog->StatusBar() != nullptr)
+        dialog->StatusBar()->SetPaneText(0, kOpeningHelpText);
+    const int generation = ++g_helpOpenings;
+    QTimer::singleShot(kHelpSignsLimitMs, QApplication::instance(), [dialog, generation] {
+        if (generation == g_helpOpenings)
+            EndHelpSigns(dialog);
+    });
+}
 
 
 } // namespace
@@ -41,6 +82,16 @@ CAppCommands::CAppCommands(FormPrvx* dialog, QObject* parent) : QObject(parent)
         connect(dialog, &FormPrvx::CommandRequested, this, [this](uint32_t id) { OnCmdMsg(id); });
         // The settings window's Help button opens the same help as F1.
         FormSettings::SetHelpHandler([](const std::u16string& topic) { theApp.ShowHelp(topic); });
+        SetHelpOpeningObserver([window = QPointer<FormPrvx>(dialog)](bool opening) {
+            QCoreApplication* application = QCoreApplication::instance();
+            if (application == nullptr)
+                return;
+            if (QThread::currentThread() == application->thread())
+                ShowHelpSigns(window, opening);
+            else
+                QMetaObject::invokeMethod(application, [window, opening] { ShowHelpSigns(window, opening); },
+                                          Qt::QueuedConnection);
+        });
     }
     g_appCommands = this;
 }
@@ -49,6 +100,8 @@ CAppCommands::~CAppCommands()
 {
     if (m_bHooked) {
         FormSettings::SetHelpHandler(nullptr);
+        SetHelpOpeningObserver(nullptr);
+        EndHelpSigns(m_dialog);
     }
     if (g_appCommands == this)
         g_appCommands = nullptr;

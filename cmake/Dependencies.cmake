@@ -5,7 +5,7 @@ find_package(ICU REQUIRED COMPONENTS uc i18n data)
 find_package(pugixml REQUIRED)
 find_package(CURL REQUIRED)
 find_package(GTest REQUIRED)
-find_package(ZLIB REQUIRED)  # the reference CRC-32 of the checksum tests
+find_package(ZLIB REQUIRED)  # the demo's pictures and the reference CRC-32 of the checksum tests
 pkg_check_modules(ESEDB REQUIRED IMPORTED_TARGET libesedb)
 pkg_check_modules(GUMBO REQUIRED IMPORTED_TARGET gumbo)
 pkg_check_modules(XXHASH REQUIRED IMPORTED_TARGET libxxhash)

@@ -8,8 +8,15 @@
 #include "system/procquery.h"
 #include "system/shell_helpers.h"
 
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <mutex>
 #include <system_error>
 #include <thread>
+#include <utility>
+
+#include <unistd.h>
 
 namespace {
 
@@ -34,27 +41,82 @@ void LaunchNow(const std::vector<std::string>& argv)
         GetProcessLauncher().Launch(argv, false);
 }
 
+std::mutex g_hooksLock;
+
+WebPageProgramQuery& InstalledWebPageQuery()
+{
+    static WebPageProgramQuery query;
+    return query;
+}
+
+HelpOpeningObserver& InstalledHelpObserver()
+{
+    static HelpOpeningObserver observer;
+    return observer;
+}
+
+bool AskForWebPageProgram()
+{
+    WebPageProgramQuery query;
+    {
+        std::lock_guard<std::mutex> lock(g_hooksLock);
+        query = InstalledWebPageQuery();
+    }
+    return query ? query() : DesktopNamesWebPageProgram();
+}
+
+HelpOpeningObserver CurrentHelpObserver()
+{
+    std::lock_guard<std::mutex> lock(g_hooksLock);
+    return InstalledHelpObserver();
+}
+
+// What a launch thread does beside starting the program.
+struct LaunchChecks {
+    LaunchFailed failed;              // told when the program could not be started or failed
+    bool needsWebPageProgram = false; // told as failed at once when the desktop names none
+    std::function<void()> settled;    // told once the launch has an outcome, before any failure
+};
+
 // The launcher thread: it owns its copy of the arguments, so the caller may forget them at once.
 // With a failure report it waits for the program a while and reports what failed, also an
 // empty argument vector.
-void LaunchOnThread(std::vector<std::string> argv, LaunchFailed failed = {})
+void LaunchOnThread(std::vector<std::string> argv, LaunchChecks checks = {})
 {
-    if (argv.empty() && !failed)
+    if (argv.empty() && !checks.failed) {
+        if (checks.settled)
+            checks.settled();
         return;
+    }
+    auto run = [argv = std::move(argv), checks, launcher = HoldProcessLauncher()] {
+        const auto fail = [&checks] {
+            if (checks.settled)
+                checks.settled();
+            checks.failed();
+        };
+        if (!checks.failed) {
+            if (!argv.empty())
+                launcher->Launch(argv, false);
+            if (checks.settled)
+                checks.settled();
+            return;
+        }
+        if (argv.empty() || (checks.needsWebPageProgram && !AskForWebPageProgram()) ||
+            launcher->LaunchAndWait(argv, kLaunchWait) == LaunchOutcome::Failed) {
+            fail();
+            return;
+        }
+        if (checks.settled)
+            checks.settled();
+    };
     try {
-        std::thread([argv = std::move(argv), failed = std::move(failed), launcher = HoldProcessLauncher()] {
-            if (!failed) {
-                if (!argv.empty())
-                    launcher->Launch(argv, false);
-                return;
-            }
-            if (argv.empty() || launcher->LaunchAndWait(argv, kLaunchWait) == LaunchOutcome::Failed)
-                failed();
-        }).detach();
+        std::thread(std::move(run)).detach();
     } catch (const std::system_error&) {
         // No thread to be had: nothing is started, as with a program that cannot be started.
-        if (failed)
-            failed();
+        if (checks.settled)
+            checks.settled();
+        if (checks.failed)
+            checks.failed();
     }
 }
 
@@ -81,7 +143,99 @@ std::vector<std::string> BuildLaunchArguments(const STR_START_PROGRAM& start)
 
 void StartProgram(const STR_START_PROGRAM& start, LaunchFailed failed)
 {
-    LaunchOnThread(BuildLaunchArguments(start), std::move(failed));
+    LaunchChecks checks;
+    checks.failed = std::move(failed);
+    LaunchOnThread(BuildLaunchArguments(start), std::move(checks));
+}
+
+WebPageProgramQuery SetWebPageProgramQuery(WebPageProgramQuery query)
+{
+    std::lock_guard<std::mutex> lock(g_hooksLock);
+    return std::exchange(InstalledWebPageQuery(), std::move(query));
+}
+
+HelpOpeningObserver SetHelpOpeningObserver(HelpOpeningObserver observer)
+{
+    std::lock_guard<std::mutex> lock(g_hooksLock);
+    return std::exchange(InstalledHelpObserver(), std::move(observer));
+}
+
+namespace {
+
+// The directories of a list variable (colon-separated), or the fallback when it is unset or empty.
+std::vector<std::string> DirectoryList(const char* name, const char* fallback)
+{
+    const char* value = std::getenv(name);
+    std::string text = value != nullptr && *value != '\0' ? value : fallback;
+    std::vector<std::string> directories;
+    for (size_t from = 0; from <= text.size();) {
+        const size_t colon = std::min(text.find(':', from), text.size());
+        if (colon > from)
+            directories.push_back(text.substr(from, colon - from));
+        from = colon + 1;
+    }
+    return directories;
+}
+
+// Whether the list file gives a program for HTML or http in a section that adds one (not in
+// "[Removed Associations]").
+bool ListNamesWebPageProgram(const std::string& path)
+{
+    std::ifstream file(path);
+    std::string line;
+    bool adding = false;
+    while (std::getline(file, line)) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (!line.empty() && line.front() == '[') {
+            adding = line == "[Default Applications]" || line == "[Added Associations]" || line == "[MIME Cache]";
+            continue;
+        }
+        const size_t equals = line.find('=');
+        if (!adding || equals == std::string::npos)
+            continue;
+        const std::string type = line.substr(0, equals);
+        if ((type == "text/html" || type == "x-scheme-handler/http") &&
+            line.find_first_not_of(" ;\t", equals + 1) != std::string::npos)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+bool DesktopNamesWebPageProgram()
+{
+    // What the desktop's opener falls back on: a browser the user named, or one of the usual
+    // browser commands.
+    if (const char* browser = std::getenv("BROWSER"); browser != nullptr && *browser != '\0')
+        return true;
+    for (const std::string& directory : DirectoryList("PATH", "/usr/local/bin:/usr/bin:/bin"))
+        for (const char* name : {"x-www-browser", "www-browser", "firefox", "chromium", "chromium-browser",
+                                 "google-chrome", "epiphany", "konqueror", "seamonkey", "links2", "elinks", "links",
+                                 "lynx", "w3m"})
+            if (::access((directory + "/" + name).c_str(), X_OK) == 0)
+                return true;
+    // The program lists of the desktop: the user's and the system's choices, and the programs
+    // that say they open a type.
+    const char* home = std::getenv("HOME");
+    const std::string homeText = home != nullptr ? home : "";
+    const char* configHome = std::getenv("XDG_CONFIG_HOME");
+    const char* dataHome = std::getenv("XDG_DATA_HOME");
+    std::vector<std::string> lists;
+    std::vector<std::string> configDirs = DirectoryList("XDG_CONFIG_DIRS", "/etc/xdg");
+    configDirs.insert(configDirs.begin(), configHome != nullptr && *configHome != '\0' ? configHome : homeText + "/.config");
+    for (const std::string& directory : configDirs)
+        lists.push_back(directory + "/mimeapps.list");
+    std::vector<std::string> dataDirs = DirectoryList("XDG_DATA_DIRS", "/usr/local/share:/usr/share");
+    dataDirs.insert(dataDirs.begin(), dataHome != nullptr && *dataHome != '\0' ? dataHome : homeText + "/.local/share");
+    for (const std::string& directory : dataDirs)
+        for (const char* name : {"mimeapps.list", "defaults.list", "mimeinfo.cache"})
+            lists.push_back(directory + "/applications/" + name);
+    for (const std::string& list : lists)
+        if (ListNamesWebPageProgram(list))
+            return true;
+    return false;
 }
 
 std::vector<std::string> BrowserCommandForAddress(const std::u16string& command, const std::u16string& address)
@@ -116,7 +270,8 @@ void CPrvxApp::ShowHelp(const std::u16string& topic) const
     }
     // Without a program to show it (no browser installed, say), the user learns where the help
     // is, in the program's own box, instead of nothing happening.
-    const LaunchFailed failed = [this, page] {
+    LaunchChecks checks;
+    checks.failed = [this, page] {
         STR_INFO_BOX box;
         box.Text = u"Help could not be opened.\r\n\r\nNo program shows help pages here; open it in a web browser:";
         box.Details = page;
@@ -124,17 +279,22 @@ void CPrvxApp::ShowHelp(const std::u16string& topic) const
         box.Icon1 = kProgramIconId;
         ShowInfoBox(box);
     };
+    if (HelpOpeningObserver observer = CurrentHelpObserver()) {
+        observer(true);
+        checks.settled = [observer] { observer(false); };
+    }
     if (IsShiftKeyDown()) {
         // The page in the web browser instead of the desktop's program for help pages.
         LaunchOnThread(BrowserCommandForAddress(GetDefaultBrowserCommand(), Utf8ToName(FilePathToUrl(NameToUtf8(page)))),
-                       failed);
+                       std::move(checks));
         return;
     }
     STR_START_PROGRAM start;
     start.UseShell = true;
     start.Arguments = page;
     start.QuoteArguments = true;
-    StartProgram(start, failed);
+    checks.needsWebPageProgram = true;
+    LaunchOnThread(BuildLaunchArguments(start), std::move(checks));
 }
 
 void CPrvxApp::OpenUrl(const std::u16string& address) const

@@ -42,5 +42,23 @@ void StartProgram(const STR_START_PROGRAM& start, LaunchFailed failed = {});
 // change an argument. A command without "%1" is kept unchanged, without the address.
 std::vector<std::string> BrowserCommandForAddress(const std::u16string& command, const std::u16string& address);
 
+// Whether the desktop names a program that shows web pages; asked before help is handed to the
+// desktop's opener, which without one only fails after its own tries.
+using WebPageProgramQuery = std::function<bool()>;
+
+// Installs the query (tests); null restores the desktop's. Returns the previous one.
+WebPageProgramQuery SetWebPageProgramQuery(WebPageProgramQuery query);
+
+// The desktop's answer, read without starting anything: a browser in BROWSER or among the usual
+// browser commands on the PATH, or a program for HTML files or http addresses in the desktop's
+// program lists (mimeapps.list, defaults.list, mimeinfo.cache).
+bool DesktopNamesWebPageProgram();
+
+// Told true on the caller's thread when help starts being opened, and false (on the launcher's
+// thread) once the page is handed over or its failure is about to be told; the windows show the
+// wait meanwhile. Null removes it. Returns the previous one.
+using HelpOpeningObserver = std::function<void(bool opening)>;
+HelpOpeningObserver SetHelpOpeningObserver(HelpOpeningObserver observer);
+
 // The page of the help folder that a topic names ("Index.htm" for an empty topic).
 std::u16string HelpTopicPath(const std::u16string& helpFolder, const std::u16string& topic);

@@ -188,7 +188,7 @@ public:
     bool m_bSunday = false;
     COleDateTime m_ScheduledTime;
     bool m_bStartupCheckUpdates = false;
-    bool m_bDisplayExtraWarnings = false;
+    bool m_bDisplayExtraWarnings = true;     // as the setting's default: a scan by hand asks until it is read
     bool m_bScanInTheBackground = false;
     std::vector<int32_t> m_FontSizes;        // text sizes offered for the results list
     bool m_bWindows64 = false;

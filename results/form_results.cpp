@@ -343,7 +343,7 @@ void FormResults::CreateControls()
     m_statusBar->SetTextFont(13, false, false, false, false, QStringLiteral("Tahoma"));
     m_statusBar->SetPaneTip(4, u"Scan Info");
     m_statusBar->SetPaneTip(5, u"Messages");
-    m_statusBar->SetPaneText(0, u"Ready.");
+    ShowReady();
 
     if (m_settings.ShowPreviewPane != 1) {
         m_splitter->hide();
@@ -727,12 +727,17 @@ void FormResults::ShowMenuHelp(int32_t id)
 {
     const std::u16string help = ResultsMenuHelp(id, m_list, ViewState());
     if (help.empty()) {
-        m_statusBar->SetPaneText(0, u"Ready.");
-        m_statusBar->SetPaneIcon(0, QIcon());
+        ShowReady();
         return;
     }
     m_statusBar->SetPaneText(0, help);
     m_statusBar->SetPaneIcon(0, LoadIconResource(kInfoIcon, 16, 16));
+}
+
+void FormResults::ShowReady()
+{
+    m_statusBar->SetPaneText(0, u"Ready.");
+    m_statusBar->SetPaneIcon(0, QIcon());
 }
 
 void FormResults::RecheckFiles()
@@ -781,6 +786,7 @@ void FormResults::ActionProgress(size_t done, size_t total, bool marking)
         return;
     m_actionsShown = now;
     m_statusBar->SetPaneText(0, ActionProgressText(done, total, marking));
+    m_statusBar->SetPaneIcon(0, QIcon()); // a count, not the help of the command that started it
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
@@ -788,7 +794,7 @@ void FormResults::ActionsEnded()
 {
     if (m_host.CommitChanges)
         m_host.CommitChanges();
-    m_statusBar->SetPaneText(0, u"Ready.");
+    ShowReady();
 }
 
 void FormResults::RefuseOriginal(const STR_FILE_ITEM& item, bool marking)

@@ -91,6 +91,8 @@ class FormResults final : public QMainWindow, private IResultsActions
     void ActionProgress(size_t done, size_t total, bool marking) override;
     void ActionsEnded() override;
 
+    // The status line's first pane at rest: "Ready." with no icon.
+    void ShowReady();
     void CreateMenus();
     void CreateControls();
     void ApplyTextSize();

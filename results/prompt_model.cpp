@@ -5,6 +5,7 @@
 #include "system/app_settings.h"
 #include "system/settings_keys.h"
 #include "text/codepage.h"
+#include "text/encoded_words.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -63,21 +64,22 @@ std::u16string BuildComparedHeadersText(const std::u16string& path, const STR_PR
     CMimeMessage message;
     // A file that cannot be read leaves no fields; the box stays empty.
     message.LoadFromFile(path, settings.TempFolder, 0, 0, MimeLoadHeaders, kMimeReadRegularFileOnly);
-    std::string lines;
+    std::u16string lines;
     for (const STR_MIME_HEADER& field : message.headerList) {
         if (settings.HeadersCompare == 2 && !IsHeaderInList(settings.HeaderNames, field.name))
             continue;
         if (settings.HeadersCompare == 1 && IsHeaderInList(settings.HeaderNames, field.name))
             continue;
         if (settings.HeaderCriteria == 1 || settings.HeaderCriteria == 2)
-            lines += field.name;
+            lines += NarrowToWide(field.name, kCodePageUtf8, kCodePageUtf8);
         if (settings.HeaderCriteria == 0 || settings.HeaderCriteria == 2) {
-            lines += ": ";
-            lines += field.value;
+            // The value as the list and the preview show it: encoded words decoded, folds joined.
+            lines += u": ";
+            DecodeHeaderValue(field.value, lines);
         }
-        lines += "\r\n";
+        lines += u"\r\n";
     }
-    return NarrowToWide(lines, kCodePageUtf8, kCodePageUtf8);
+    return lines;
 }
 
 STR_PROMPT_LAYOUT LayOutPrompt(const STR_BOX_RECT& c)

@@ -6,14 +6,14 @@
 #include "platform/native_path.h"
 #include "system/dir_list.h"
 
+#include "tools/tool_usage.h"
+
 #include <cstdio>
 
 int main(int argc, char** argv)
 {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: prvx-ls DIR MASK\n");
-        return 2;
-    }
+    if (AsksForUsage(argc, argv) || argc != 3)
+        return PrintUsage("usage: prvx-ls DIR MASK\n", AsksForUsage(argc, argv));
     CDirList list;
     list.Clear(100000);
     if (list.Scan(FromNativePath(argv[1]), false, u"*.*", true, FromNativePath(argv[2]), false) < 0) {

@@ -6,6 +6,8 @@
 #include "system/procquery.h"
 #include "text/codepage.h"
 
+#include "tools/tool_usage.h"
+
 #include <charconv>
 #include <cstdio>
 #include <string>
@@ -49,11 +51,8 @@ void PrintFiles(const char* title, const std::vector<STR_FILE_INFO>& files)
 
 int main(int argc, char** argv)
 {
-    if (argc < 2 || argc > 3)
-    {
-        std::fprintf(stderr, "usage: prvx-mimedump FILE [MODE]\n");
-        return 2;
-    }
+    if (AsksForUsage(argc, argv) || argc < 2 || argc > 3)
+        return PrintUsage("usage: prvx-mimedump FILE [MODE]\n", AsksForUsage(argc, argv));
     int mode = MimeLoadScan;
     if (argc == 3)
     {

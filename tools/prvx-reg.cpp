@@ -10,6 +10,8 @@
 //   prvx-reg delete KEY [NAME]          deletes the value, or the key with everything below it
 //
 // KEY is a hive's name ("HKEY_CURRENT_USER" or "HKCU", ...) followed by "\" and the key path.
+#include "tools/tool_usage.h"
+
 #include <charconv>
 #include <cstdint>
 #include <cstdio>
@@ -23,13 +25,12 @@
 
 namespace {
 
-int Usage()
+int Usage(bool asked = false)
 {
-    std::fputs("usage: prvx-reg dump [KEY]\n"
-               "       prvx-reg set KEY NAME sz|expand_sz|multi_sz|dword|qword|binary DATA...\n"
-               "       prvx-reg delete KEY [NAME]\n",
-               stderr);
-    return 2;
+    return PrintUsage("usage: prvx-reg dump [KEY]\n"
+                      "       prvx-reg set KEY NAME sz|expand_sz|multi_sz|dword|qword|binary DATA...\n"
+                      "       prvx-reg delete KEY [NAME]\n",
+                      asked);
 }
 
 bool SplitKey(const std::string& text, HKEY& hive, std::u16string& path)
@@ -197,8 +198,8 @@ int Delete(int argc, char** argv)
 
 int main(int argc, char** argv)
 {
-    if (argc < 2)
-        return Usage();
+    if (argc < 2 || AsksForUsage(argc, argv))
+        return Usage(argc >= 2);
     std::string command = argv[1];
     if (command == "dump")
         return Dump(argc, argv);

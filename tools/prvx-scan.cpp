@@ -24,6 +24,8 @@
 #include "text/codepage.h"
 #include "text/nocase.h"
 
+#include "tools/tool_usage.h"
+
 #include <atomic>
 #include <csignal>
 #include <cstdio>
@@ -62,12 +64,11 @@ struct STR_SCAN_OPTIONS {
     bool unthrottled = false;
 };
 
-int Usage()
+int Usage(bool asked = false)
 {
-    std::fprintf(stderr,
-                 "usage: prvx-scan [--root DIR] [--folder NAME]... [--set Section/Key=value]...\n"
-                 "                 [--action display|mark|delete] [--profile] [--unthrottled]\n");
-    return 2;
+    return PrintUsage("usage: prvx-scan [--root DIR] [--folder NAME]... [--set Section/Key=value]...\n"
+                      "                 [--action display|mark|delete] [--profile] [--unthrottled]\n",
+                      asked);
 }
 
 bool ParseOptions(int argc, char** argv, STR_SCAN_OPTIONS& options)
@@ -294,6 +295,8 @@ int Run(const STR_SCAN_OPTIONS& options)
 
 int main(int argc, char** argv)
 {
+    if (AsksForUsage(argc, argv))
+        return Usage(true);
     STR_SCAN_OPTIONS options;
     if (!ParseOptions(argc, argv, options))
         return Usage();

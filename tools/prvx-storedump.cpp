@@ -5,6 +5,8 @@
 #include "store/mailstoreservices.h"
 #include "text/codepage.h"
 
+#include "tools/tool_usage.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -79,10 +81,8 @@ std::string DatabaseProblem(const std::string& path)
 
 int main(int argc, char** argv)
 {
-    if (argc > 2 || (argc == 2 && (std::string(argv[1]) == "-h" || std::string(argv[1]) == "--help"))) {
-        std::fprintf(stderr, "usage: prvx-storedump [PLATFORM_ROOT]\n");
-        return 2;
-    }
+    if (argc > 2 || AsksForUsage(argc, argv))
+        return PrintUsage("usage: prvx-storedump [PLATFORM_ROOT]\n", AsksForUsage(argc, argv));
     if (argc == 2)
         setenv("PRVX_PLATFORM_ROOT", argv[1], 1);
 

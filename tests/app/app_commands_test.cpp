@@ -7,6 +7,7 @@
 #include "controls/status_bar.h"
 #include "controls/open_windows.h"
 #include "engine/key_state.h"
+#include "engine/program_launcher.h"
 #include "settings/form_settings.h"
 #include "engine/prvx_app.h"
 #include "platform/programversion.h"
@@ -17,6 +18,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QCursor>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -44,9 +46,11 @@ protected:
         theApp.m_strErrorsFile = m_scratch.Text("data/Errors.log");
         std::filesystem::create_directories(m_scratch.Native("data"));
         SetProcessLauncher(m_launcher);
+        SetWebPageProgramQuery([] { return true; }); // as on a desktop with a browser
     }
     void TearDown() override
     {
+        SetWebPageProgramQuery(nullptr);
         SetProcessLauncher(nullptr);
         SetShiftKeyQuery(nullptr);
         SetStoreNamespaceFactory(nullptr);
@@ -105,7 +109,14 @@ TEST_F(AppCommandsTest, F1OpensHelpOrSaysItIsMissingAndShiftF1ShowsTheAboutBox)
     const std::string page = m_scratch.Write("help/Index.htm", "<html><body>Index</body></html>");
     theApp.m_strHelpFile = m_scratch.Text("help");
     QTest::keyClick(&dialog, Qt::Key_F1);
+    // At once, before the opener has answered: the busy cursor and a line in the status bar;
+    // both go once the page is handed over.
+    EXPECT_EQ(dialog.StatusBar()->Pane(0)->text, u"Opening the help...");
+    ASSERT_NE(QApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::BusyCursor);
     EXPECT_EQ(m_launcher->WaitForCalls(1), (std::vector<Argv>{{"xdg-open", page}}));
+    EXPECT_TRUE(QTest::qWaitFor([] { return QApplication::overrideCursor() == nullptr; }, 10000));
+    EXPECT_EQ(dialog.StatusBar()->Pane(0)->text, std::u16string(kIdleStatusText));
     // Release Notes is a page of the same folder.
     const std::string notes = m_scratch.Write("help/PRVX.txt", "Release notes\r\n");
     dialog.Action(ID_RELEASE_NOTES)->trigger();

@@ -25,6 +25,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <vector>
 #include <cstdlib>
 
 namespace {
@@ -207,6 +208,49 @@ TEST_F(MessageBoxDisplayTest, TheSettingsOverviewFitsItsTextAndLinesUpItsValues)
     dialog.OnCommand(ID_START_SCAN);
     EXPECT_TRUE(shown) << "no settings overview";
     EXPECT_EQ(theApp.m_nSessionScans, 0) << "the scan ran although it was cancelled";
+}
+
+TEST_F(MessageBoxDisplayTest, TheFirstClickOnStartTheScanAfterStartUpAsksFirst)
+{
+    // As a user meets it: the settings that start-up read from a new store, the dialog just on
+    // the screen, and a real click on the button as the first thing done.
+    FormPrvx dialog;
+    ASSERT_TRUE(dialog.IsSetUp());
+    dialog.OnCommand(ID_CHECK_ALL);
+    ASSERT_TRUE(ShowOnScreen(dialog));
+
+    std::vector<QString> boxes;
+    int scansWhileAsked = -1;
+    QTimer watch;
+    watch.setInterval(50);
+    QObject::connect(&watch, &QTimer::timeout, &dialog, [&] {
+        auto* box = qobject_cast<FormInfoBox*>(QApplication::activeModalWidget());
+        if (box == nullptr || !box->isVisible() || !boxes.empty())
+            return;
+        watch.stop();
+        boxes.push_back(box->TextLabel()->text());
+        scansWhileAsked = theApp.m_nSessionScans;
+        // Cancel, as a user would, with the keyboard; the box goes in any case.
+        QPointer<FormInfoBox> open(box);
+        if (!(PressChord({"Escape"}) && WaitFor([&] { return open.isNull() || !open->isVisible(); }, 10000)) &&
+            !open.isNull())
+            open->reject();
+    });
+    watch.start();
+
+    auto* button = dialog.Control(ID_START_SCAN);
+    ASSERT_NE(button, nullptr);
+    const QRect place = ScreenRect(*button);
+    ASSERT_TRUE(ClickAt(place.center().x(), place.center().y()));
+    EXPECT_TRUE(WaitFor([&] { return !boxes.empty() || theApp.m_nSessionScans != 0; }, 20000))
+        << "the click did nothing";
+    ASSERT_EQ(boxes.size(), 1u) << "the scan started without its settings overview";
+    EXPECT_EQ(boxes[0], QStringLiteral("Settings Overview:"));
+    EXPECT_EQ(scansWhileAsked, 0) << "the scan ran before the box was answered";
+    // Cancelled: no scan, and the button still starts one.
+    QCoreApplication::processEvents();
+    EXPECT_EQ(theApp.m_nSessionScans, 0);
+    EXPECT_FALSE(theApp.m_bScanning);
 }
 
 TEST_F(MessageBoxDisplayTest, AShortBoxIsOnlyAsLargeAsItsText)

@@ -6,6 +6,7 @@
 #include "support/info_box_recorder.h"
 #include "support/scratch_folder.h"
 #include "support/scratchroot.h"
+#include "support/scoped_variable.h"
 #include "support/waiting_launcher.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +14,7 @@
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <filesystem>
 #include <memory>
 #include <mutex>
 
@@ -27,11 +29,15 @@ protected:
         ResetAppState();
         theApp.m_Settings.m_productName = u"Parvex";
         SetProcessLauncher(m_launcher);
+        // The desktop names a program for web pages unless a test says otherwise.
+        SetWebPageProgramQuery([] { return true; });
     }
     void TearDown() override
     {
         SetProcessLauncher(nullptr);
         SetShiftKeyQuery(nullptr);
+        SetWebPageProgramQuery(nullptr);
+        SetHelpOpeningObserver(nullptr);
         ResetAppState();
     }
     static void SetBrowserCommand(const std::u16string& command)
@@ -182,6 +188,118 @@ TEST_F(ProgramLauncherTest, HelpThatNoProgramCanShowIsToldWithItsPath)
     theApp.ShowHelp(u"Index.htm");
     EXPECT_EQ(m_launcher->WaitForCalls(launched + 1).size(), launched + 1);
     EXPECT_EQ(boxes.WaitFor(3, std::chrono::milliseconds(300)).size(), 2u);
+}
+
+// Help tells the windows at once that it is being opened, and again once the page is handed
+// over or its failure is told. When the desktop names no program for web pages, the box comes
+// without the opener being tried at all.
+TEST_F(ProgramLauncherTest, HelpSaysAtOnceThatItOpensAndWithoutAWebPageProgramSaysWhyNotAtOnce)
+{
+    ThreadedBoxes boxes;
+    m_scratch.Write("help/Index.htm", "<html></html>");
+    theApp.m_strHelpFile = m_scratch.Text("help");
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::vector<bool> told;
+    size_t boxesWhenSettled = 99;
+    SetHelpOpeningObserver([&](bool opening) {
+        const size_t boxesNow = boxes.WaitFor(0, std::chrono::milliseconds(0)).size();
+        std::lock_guard<std::mutex> lock(mutex);
+        told.push_back(opening);
+        if (!opening)
+            boxesWhenSettled = boxesNow;
+        changed.notify_all();
+    });
+    // What was told so far, after waiting (a few seconds at most) for at least count.
+    const auto toldSoFar = [&](size_t count) {
+        std::unique_lock<std::mutex> lock(mutex);
+        changed.wait_for(lock, std::chrono::seconds(10), [&] { return told.size() >= count; });
+        return told;
+    };
+
+    struct Case {
+        const char* name;
+        bool webPageProgram, openerFails;
+        size_t launches, boxes; // what the case adds
+    } cases[] = {
+        {"a program for web pages", true, false, 1, 0},
+        {"the opener fails", true, true, 1, 1},
+        {"no program for web pages", false, false, 0, 1},
+    };
+    size_t launches = 0, shown = 0;
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        SetWebPageProgramQuery([&test] { return test.webPageProgram; });
+        m_launcher->SetFailing(test.openerFails);
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            told.clear();
+        }
+        theApp.ShowHelp(u"Index.htm");
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            EXPECT_FALSE(told.empty()) << "not told at once";
+        }
+        launches += test.launches;
+        shown += test.boxes;
+        EXPECT_EQ(boxes.WaitFor(shown).size(), shown);
+        EXPECT_EQ(m_launcher->CallsAfterAWhile().size(), launches);
+        // Settled before the box is shown: the wait ends as the box comes.
+        EXPECT_EQ(toldSoFar(2), (std::vector<bool>{true, false}));
+        EXPECT_EQ(boxesWhenSettled, shown - test.boxes);
+    }
+}
+
+// The desktop names a program for web pages when a browser is named or on the PATH, or when its
+// program lists give one for HTML or http; a removed association names none.
+TEST(WebPageProgramTest, TheDesktopsListsAndTheUsualBrowsersAreReadWithoutStartingAnything)
+{
+    struct Case {
+        const char* name;
+        const char* browserVariable;
+        const char* programOnPath;
+        const char* listPath; // below the scratch folder
+        const char* listText;
+        bool names;
+    } cases[] = {
+        {"nothing at all", nullptr, nullptr, nullptr, nullptr, false},
+        {"BROWSER", "links", nullptr, nullptr, nullptr, true},
+        {"an empty BROWSER", "", nullptr, nullptr, nullptr, false},
+        {"a usual browser on the PATH", nullptr, "x-www-browser", nullptr, nullptr, true},
+        {"another program on the PATH", nullptr, "sensible-editor", nullptr, nullptr, false},
+        {"the user's default", nullptr, nullptr, "config/mimeapps.list",
+         "[Default Applications]\r\ntext/html=web.desktop\r\n", true},
+        {"a program for http addresses", nullptr, nullptr, "data/applications/mimeapps.list",
+         "[Added Associations]\nx-scheme-handler/http=web.desktop;\n", true},
+        {"the system's defaults", nullptr, nullptr, "system/applications/defaults.list",
+         "[Default Applications]\ntext/html=web.desktop\n", true},
+        {"a program that opens the type", nullptr, nullptr, "system/applications/mimeinfo.cache",
+         "[MIME Cache]\ntext/html=web.desktop;\n", true},
+        {"an empty choice", nullptr, nullptr, "config/mimeapps.list", "[Default Applications]\ntext/html=\n", false},
+        {"a removed association", nullptr, nullptr, "config/mimeapps.list",
+         "[Removed Associations]\ntext/html=web.desktop\n", false},
+        {"another type", nullptr, nullptr, "config/mimeapps.list", "[Default Applications]\ntext/plain=edit.desktop\n",
+         false},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        ScratchFolder folder;
+        std::filesystem::create_directories(folder.Native("bin"));
+        if (test.programOnPath != nullptr) {
+            const std::string program = folder.Write(std::string("bin/") + test.programOnPath, "#!/bin/sh\n");
+            std::filesystem::permissions(program, std::filesystem::perms::owner_all);
+        }
+        if (test.listPath != nullptr)
+            folder.Write(test.listPath, test.listText);
+        const ScopedVariable browser("BROWSER", test.browserVariable);
+        const ScopedVariable path("PATH", folder.Native("bin"));
+        const ScopedVariable home("HOME", folder.Native("home"));
+        const ScopedVariable configHome("XDG_CONFIG_HOME", folder.Native("config"));
+        const ScopedVariable configDirs("XDG_CONFIG_DIRS", folder.Native("etc"));
+        const ScopedVariable dataHome("XDG_DATA_HOME", folder.Native("data"));
+        const ScopedVariable dataDirs("XDG_DATA_DIRS", folder.Native("system"));
+        EXPECT_EQ(DesktopNamesWebPageProgram(), test.names);
+    }
 }
 
 TEST_F(ProgramLauncherTest, WithShiftHelpAndAddressesGoToTheWebBrowser)

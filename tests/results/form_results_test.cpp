@@ -227,9 +227,14 @@ TEST_F(FormResultsTest, DeleteActsOnTheSelectedRowsThroughTheHost)
     window->RunCommand(ResultsCmd::SelectAll);
     EXPECT_EQ(window->List().SelectedCount(), 2);
     EXPECT_EQ(window->View()->selectionModel()->selectedRows().size(), 2); // the view shows it
+    // The toolbar button's help shows with its icon; once the command is done, "Ready." shows alone.
+    window->ShowMenuHelp(ResultsCmd::Delete);
+    EXPECT_FALSE(window->StatusLine()->Pane(0)->icon.isNull());
     window->RunCommand(ResultsCmd::Delete);
     EXPECT_EQ(deleted, (std::vector<uint32_t>{11, 10}));
     EXPECT_EQ(closed, 1);
+    EXPECT_EQ(window->StatusLine()->Pane(0)->text, u"Ready.");
+    EXPECT_TRUE(window->StatusLine()->Pane(0)->icon.isNull());
     EXPECT_TRUE(window->View()->model()->index(0, 0).data(Qt::FontRole).value<QFont>().strikeOut());
     // Two Deletes send two requests each time.
     window->RunCommand(ResultsCmd::Delete);

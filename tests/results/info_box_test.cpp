@@ -14,6 +14,7 @@
 #include <QTimer>
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -341,6 +342,67 @@ TEST(FormInfoBox, CountdownKeepsEnterFromEndingTheBox)
     EXPECT_TRUE(dialog.Button1()->isEnabled());
     PressKey(&dialog, Qt::Key_Return);
     EXPECT_EQ(result, 1);
+}
+
+// A key pressed and released as a keyboard sends it, repeated or not: first offered as a
+// shortcut (the buttons' mnemonics), as the window system offers it, then to the focus.
+void SystemKey(QWidget& window, int key, Qt::KeyboardModifiers modifiers, const QString& text, bool repeated)
+{
+    QWidget* focus = window.focusWidget() != nullptr ? window.focusWidget() : &window;
+    if (!qt_sendShortcutOverrideEvent(focus, 0, key, modifiers, text, repeated)) {
+        QKeyEvent press(QEvent::KeyPress, key, modifiers, text, repeated);
+        QApplication::sendEvent(focus, &press);
+    }
+    QKeyEvent release(QEvent::KeyRelease, key, modifiers, text, repeated);
+    QApplication::sendEvent(focus, &release);
+    QCoreApplication::processEvents();
+}
+
+// The keys that open a box (Alt+S on "&Start the Scan", Enter) repeat into it while they are
+// held: the repeats answer nothing; a new press of the same key does.
+TEST(FormInfoBox, HeldKeysRepeatingIntoTheBoxDoNotAnswerIt)
+{
+    struct Case {
+        const char* name;
+        int key;
+        Qt::KeyboardModifiers modifiers;
+        QString text;
+        int answer;
+    } cases[] = {
+        {"the mnemonic of the first button", Qt::Key_S, Qt::AltModifier, QStringLiteral("s"), 1},
+        {"the mnemonic of the second button", Qt::Key_C, Qt::AltModifier, QStringLiteral("c"), 0},
+        {"Enter", Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"), 1},
+        {"Escape", Qt::Key_Escape, Qt::NoModifier, QString(), 0},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        STR_INFO_BOX box;
+        box.Kind = 1;
+        box.Text = u"Settings Overview:";
+        box.Button1 = u"&Start";
+        box.Button2 = u"&Cancel";
+        FormInfoBox dialog(box);
+        int result = -1;
+        QObject::connect(&dialog, &QDialog::finished, [&result](int code) { result = code; });
+        dialog.show();
+        dialog.activateWindow();
+        QElapsedTimer waited;
+        waited.start();
+        while (QApplication::activeWindow() != &dialog && waited.elapsed() < 10000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        ASSERT_EQ(QApplication::activeWindow(), &dialog);
+        SystemKey(dialog, test.key, test.modifiers, test.text, true);
+        SystemKey(dialog, test.key, test.modifiers, test.text, true);
+        // A mnemonic presses its button at once and clicks it a moment later.
+        EXPECT_FALSE(dialog.Button1()->isDown() || dialog.Button2()->isDown()) << "a repeat pressed a button";
+        EXPECT_EQ(result, -1) << "a repeat answered the box";
+        EXPECT_TRUE(dialog.isVisible());
+        SystemKey(dialog, test.key, test.modifiers, test.text, false);
+        waited.restart();
+        while (result == -1 && waited.elapsed() < 10000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        EXPECT_EQ(result, test.answer);
+    }
 }
 
 TEST(FormInfoBox, CloseEndsOnlyTheBoxThatAllowsIt)

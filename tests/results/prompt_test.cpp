@@ -157,6 +157,16 @@ TEST_F(PromptTest, ComparedHeaderLinesFollowTheSettings)
     // A file that cannot be read gives no lines.
     STR_PROMPT_HEADER_SETTINGS settings;
     settings.TempFolder = theApp.m_strTempFolder;
+    // Encoded words read as the list and the preview show them, in their own charsets; a folded
+    // value on one line.
+    const std::u16string encoded = ScratchFolder::Utf16(m_scratch.Write(
+        "store/encoded.eml", "From: =?utf-8?B?R8O8bnRlciBNw7xsbGVy?= <g@example.de>\r\n"
+                             "Subject: =?iso-8859-1?Q?Gr=FC=DFe?=\r\n =?utf-8?Q?_aus_M=C3=BCnchen?=\r\n"
+                             "X-Plain: =?broken\r\n\r\nBody\r\n"));
+    settings.HeaderCriteria = 2;
+    EXPECT_EQ(BuildComparedHeadersText(encoded, settings),
+              u"From: Günter Müller <g@example.de>\r\nSubject: Grüße aus München\r\nX-Plain: =?broken\r\n");
+    settings.HeaderCriteria = 0;
     EXPECT_EQ(BuildComparedHeadersText(m_scratch.Text("store/missing.eml"), settings), u"");
     EXPECT_EQ(BuildComparedHeadersText(m_scratch.Text("store"), settings), u"");
 }

@@ -6,11 +6,14 @@
 #include "support/run_program.h"
 #include "support/scratch_folder.h"
 #include "support/scratchroot.h"
+#include "text/base64.h"
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <filesystem>
 #include <fstream>
+#include <cstdint>
 #include <map>
 #include <set>
 #include <string>
@@ -40,6 +43,91 @@ std::string WithoutReceived(const std::string& message)
 {
     std::size_t from = message.find("From: ");
     return from == std::string::npos ? message : message.substr(from);
+}
+
+// The decoded bodies of a message's image/png parts (base64 up to the part's first empty line).
+std::vector<std::string> PictureParts(const std::string& message)
+{
+    std::vector<std::string> pictures;
+    for (std::size_t at = message.find("Content-Type: image/png"); at != std::string::npos;
+         at = message.find("Content-Type: image/png", at + 1)) {
+        std::size_t body = message.find("\r\n\r\n", at);
+        if (body == std::string::npos)
+            break;
+        body += 4;
+        std::size_t end = message.find("\r\n\r\n", body);
+        std::string text = message.substr(body, (end == std::string::npos ? message.size() : end) - body);
+        std::string bytes;
+        Base64DecodeToString(text.data(), text.size(), bytes);
+        pictures.push_back(bytes);
+    }
+    return pictures;
+}
+
+uint32_t BigEndian32(const std::string& bytes, std::size_t at)
+{
+    uint32_t value = 0;
+    for (std::size_t i = 0; i < 4; ++i)
+        value = value << 8 | static_cast<unsigned char>(bytes[at + i]);
+    return value;
+}
+
+// What is wrong with a 1x1 true-colour PNG, or "" when it decodes: the signature, every chunk's
+// CRC, the header, and the image data inflated (its Adler-32 checked) to one filtered scan line.
+std::string PngFault(const std::string& png)
+{
+    if (png.compare(0, 8, std::string("\x89PNG\r\n\x1a\n", 8)) != 0)
+        return "no PNG signature";
+    std::string header, data;
+    bool ended = false;
+    for (std::size_t at = 8; !ended;) {
+        if (at + 12 > png.size())
+            return "a chunk runs past the end";
+        const uint32_t length = BigEndian32(png, at);
+        if (length > png.size() - at - 12)
+            return "a chunk runs past the end";
+        const std::string type = png.substr(at + 4, 4);
+        const uLong crc = crc32(crc32(0L, Z_NULL, 0), reinterpret_cast<const Bytef*>(png.data() + at + 4), length + 4);
+        if (crc != BigEndian32(png, at + 8 + length))
+            return "the CRC of " + type + " does not hold";
+        const std::string content = png.substr(at + 8, length);
+        if (type == "IHDR")
+            header = content;
+        else if (type == "IDAT")
+            data += content;
+        ended = type == "IEND";
+        at += 12 + length;
+        if (ended && at != png.size())
+            return "bytes after IEND";
+    }
+    if (header != std::string("\0\0\0\1\0\0\0\1\x08\x02\0\0\0", 13))
+        return "not a 1x1 8-bit true-colour header";
+    Bytef row[16];
+    uLongf rowSize = sizeof row;
+    const int inflated = uncompress(row, &rowSize, reinterpret_cast<const Bytef*>(data.data()), data.size());
+    if (inflated != Z_OK)
+        return "the image data does not inflate (zlib " + std::to_string(inflated) + ")";
+    if (rowSize != 4 || row[0] != 0)
+        return "the image data is not one unfiltered line of one pixel";
+    return "";
+}
+
+TEST(DemoToolTest, EveryPictureInAFreshStoreDecodes)
+{
+    ScratchPlatformRoot root;
+    std::string output;
+    ASSERT_EQ(RunProgram(BuiltToolPath("prvx-demo"), {root.Path()}, output), 0) << output;
+    std::set<std::string> colours;
+    for (const auto& [path, bytes] : FilesBelow(root.Path() + "/Windows Live Mail")) {
+        if (path.find(".eml") == std::string::npos)
+            continue;
+        for (const std::string& png : PictureParts(bytes)) {
+            EXPECT_EQ(PngFault(png), "") << path;
+            colours.insert(png);
+        }
+    }
+    // Attachments and inline pictures of several colours.
+    EXPECT_GT(colours.size(), 5u);
 }
 
 TEST(DemoToolTest, MakesAStoreThatStartUpAndTheStoreInterfaceRead)

@@ -8,6 +8,8 @@
 #include "controls/window_services.h"
 #include "engine/prvx_app.h"
 
+#include "tools/tool_usage.h"
+
 #include <QApplication>
 #include <QTimer>
 
@@ -16,14 +18,16 @@
 
 int main(int argc, char** argv)
 {
+    constexpr char kUsage[] = "usage: prvx-about-demo [--grab FILE.png]\n";
+    if (AsksForUsage(argc, argv))
+        return PrintUsage(kUsage, true);
     std::string grab;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--grab" && i + 1 < argc) {
             grab = argv[++i];
         } else {
-            std::fprintf(stderr, "usage: prvx-about-demo [--grab FILE.png]\n");
-            return 2;
+            return PrintUsage(kUsage, false);
         }
     }
     QApplication app(argc, argv);

@@ -9,6 +9,8 @@
 #include "engine/prvx_app.h"
 #include "platform/native_path.h"
 
+#include "tools/tool_usage.h"
+
 #include <QApplication>
 #include <QPointer>
 #include <QTimer>
@@ -22,6 +24,9 @@
 
 int main(int argc, char** argv)
 {
+    constexpr char kUsage[] = "usage: prvx-compare-demo FILE1 FILE2 [--grab OUT.png]\n";
+    if (AsksForUsage(argc, argv))
+        return PrintUsage(kUsage, true);
     const char* files[2] = {nullptr, nullptr};
     const char* grabFile = nullptr;
     int fileCount = 0;
@@ -33,10 +38,8 @@ int main(int argc, char** argv)
         else
             fileCount = 3;
     }
-    if (fileCount != 2) {
-        std::fprintf(stderr, "usage: prvx-compare-demo FILE1 FILE2 [--grab OUT.png]\n");
-        return 2;
-    }
+    if (fileCount != 2)
+        return PrintUsage(kUsage, false);
 
     QApplication app(argc, argv);
     InstallWindowServices();

@@ -16,6 +16,8 @@
 #include "resources/resource_table.h"
 #include "system/gui/bitmaps.h"
 
+#include "tools/tool_usage.h"
+
 #include <QApplication>
 #include <QLabel>
 #include <QPainter>
@@ -183,6 +185,9 @@ private:
 
 int main(int argc, char** argv)
 {
+    constexpr char kUsage[] = "usage: prvx-controls-demo [--grab FILE.png]\n";
+    if (AsksForUsage(argc, argv))
+        return PrintUsage(kUsage, true);
     QApplication app(argc, argv);
     InstallWindowServices();
     LoadProgramFonts();
@@ -191,8 +196,7 @@ int main(int argc, char** argv)
         if (std::strcmp(argv[i], "--grab") == 0 && i + 1 < argc) {
             grabFile = argv[++i];
         } else {
-            std::fprintf(stderr, "usage: prvx-controls-demo [--grab FILE.png]\n");
-            return 2;
+            return PrintUsage(kUsage, false);
         }
     }
     DemoWindow window;

@@ -10,6 +10,8 @@
 #include "controls/tab_control.h"
 #include "controls/window_services.h"
 
+#include "tools/tool_usage.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QMouseEvent>
@@ -168,6 +170,10 @@ bool Save(QWidget& widget, const char* path)
 
 int main(int argc, char** argv)
 {
+    if (AsksForUsage(argc, argv))
+        return PrintUsage("usage: prvx-controls2-demo [--grab|--grab-folder-dialog|--grab-file-dialog|--grab-drag "
+                          "FILE.png]\n",
+                          true);
     QApplication app(argc, argv);
     InstallWindowServices();
     const char* option = argc >= 3 ? argv[1] : "";

@@ -33,6 +33,8 @@
 #include "results/form_results.h"
 #include "text/date_types.h"
 
+#include "tools/tool_usage.h"
+
 #include <QApplication>
 #include <QMenu>
 #include <QMenuBar>
@@ -68,6 +70,11 @@ QPixmap WindowPicture(QWidget* window)
 
 int main(int argc, char** argv)
 {
+    constexpr char kUsage[] = "usage: prvx-maindlg-demo [--root DIR] [--size WxH] [--check-all] [--reduced] "
+                              "[--grab FILE.png] [--grab-menu FILE.png [--menu N]] [--grab-properties FILE.png] "
+                              "[--scan [--grab-during FILE.png] [--grab-results FILE.png]]\n";
+    if (AsksForUsage(argc, argv))
+        return PrintUsage(kUsage, true);
     std::string root, grab, grabMenu, grabProperties;
     int width = 0, height = 0;
     int menuIndex = 2; // "&Folders"
@@ -117,13 +124,8 @@ int main(int argc, char** argv)
             checkAll = true;
         else if (arg == "--reduced")
             reduced = true;
-        else {
-            std::fprintf(stderr,
-                         "usage: prvx-maindlg-demo [--root DIR] [--size WxH] [--check-all] [--reduced] "
-                         "[--grab FILE.png] [--grab-menu FILE.png [--menu N]] [--grab-properties FILE.png] "
-                         "[--scan [--grab-during FILE.png] [--grab-results FILE.png]]\n");
-            return 2;
-        }
+        else
+            return PrintUsage(kUsage, false);
     }
     if (!root.empty())
         setenv("PRVX_PLATFORM_ROOT", root.c_str(), 1);

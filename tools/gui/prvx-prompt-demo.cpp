@@ -9,6 +9,8 @@
 #include "store/mime_message.h"
 #include "system/procquery.h"
 
+#include "tools/tool_usage.h"
+
 #include <QApplication>
 
 #include <cstdio>
@@ -18,6 +20,9 @@
 
 int main(int argc, char** argv)
 {
+    constexpr char kUsage[] = "usage: prvx-prompt-demo DUPLICATE ORIGINAL [--headers-compare N] [--criteria N]\n";
+    if (AsksForUsage(argc, argv))
+        return PrintUsage(kUsage, true);
     QApplication app(argc, argv);
     InstallWindowServices();
     std::vector<std::u16string> files;
@@ -31,10 +36,8 @@ int main(int argc, char** argv)
         else
             files.push_back(std::filesystem::absolute(arg).u16string());
     }
-    if (files.size() != 2) {
-        std::fprintf(stderr, "usage: prvx-prompt-demo DUPLICATE ORIGINAL [--headers-compare N] [--criteria N]\n");
-        return 2;
-    }
+    if (files.size() != 2)
+        return PrintUsage(kUsage, false);
     theApp.m_Settings.m_productName = u"Parvex";
     theApp.m_strTempFolder = GetTempFolder();
     theApp.m_nHeadersCompare = headersCompare;

@@ -13,6 +13,8 @@
 #include "platform/native_path.h"
 #include "settings/form_settings.h"
 
+#include "tools/tool_usage.h"
+
 #include <QApplication>
 #include <QFontDatabase>
 #include <QTimer>
@@ -39,6 +41,8 @@ STR_TREE_ITEM Folder(int32_t id, const std::string& path, const char16_t* name, 
 
 int main(int argc, char** argv)
 {
+    if (AsksForUsage(argc, argv))
+        return PrintUsage("usage: prvx-settings-demo [CATEGORY] [--toolbar] [--grab OUT.png]\n", true);
     int category = -1;
     bool toolbar = false;
     const char* grabFile = nullptr;
