@@ -16,6 +16,7 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QLabel>
 #include <QMenuBar>
 #include <QProgressBar>
@@ -76,6 +77,19 @@ CMainScan::CMainScan(FormPrvx& dialog) : m_dialog(dialog)
         m_runningSummaryDrawn = std::chrono::steady_clock::now();
         OnUpdateScanSummary(2);
     });
+    // While another program holds the store, the windows keep painting and the status line
+    // says what the action waits for; the user's input waits until the action is done or
+    // refused, as during a run of actions.
+    m_lockWait.Waiting = [this](const std::u16string& text) { SetStatusText(text, ScanStatusNone); };
+    m_lockWait.Ended = [this] {
+        if (!theApp.m_bScanning)
+            SetStatusText(u"Ready.", ScanStatusNone);
+    };
+    m_lockWait.Pause = [](std::chrono::milliseconds pause) {
+        QEventLoop loop;
+        QTimer::singleShot(pause, &loop, &QEventLoop::quit);
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    };
 }
 
 CMainScan::~CMainScan()
@@ -448,14 +462,14 @@ int32_t CMainScan::DeleteMessage(const STR_FILE_ITEM& item)
 {
     if (m_bEnding)
         return 0;
-    return OnDeleteMessage(m_dialog.Store(), item, theApp.m_strErrorsFile);
+    return OnDeleteMessage(m_dialog.Store(), item, theApp.m_strErrorsFile, &m_lockWait);
 }
 
 int32_t CMainScan::MarkMessage(const STR_FILE_ITEM& item)
 {
     if (m_bEnding)
         return 0;
-    return OnMarkMessage(m_dialog.Store(), item, theApp.m_strErrorsFile);
+    return OnMarkMessage(m_dialog.Store(), item, theApp.m_strErrorsFile, &m_lockWait);
 }
 
 void CMainScan::ActionsPending(size_t pending, int32_t mode)
@@ -472,7 +486,7 @@ void CMainScan::ActionsPending(size_t pending, int32_t mode)
 
 void CMainScan::CommitStoreChanges()
 {
-    ::CommitStoreChanges(m_dialog.Store(), theApp.m_strErrorsFile);
+    ::CommitStoreChanges(m_dialog.Store(), theApp.m_strErrorsFile, &m_lockWait);
 }
 
 void CMainScan::OpenResults(const STR_RESULTS_INPUT& input)

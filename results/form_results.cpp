@@ -790,11 +790,21 @@ void FormResults::ActionsEnded()
     m_statusBar->SetPaneText(0, u"Ready.");
 }
 
+void FormResults::ActionsRefused(size_t refused, size_t asked, bool marking)
+{
+    ShowWarning(RefusedActionsText(refused, asked, marking), std::u16string());
+}
+
 void FormResults::RefuseOriginal(const STR_FILE_ITEM& item, bool marking)
 {
+    ShowWarning(RefusalText(item, marking), kRefusalDetails);
+}
+
+void FormResults::ShowWarning(const std::u16string& text, const std::u16string& details)
+{
     STR_INFO_BOX box;
-    box.Text = RefusalText(item, marking);
-    box.Details = kRefusalDetails;
+    box.Text = text;
+    box.Details = details;
     box.Caption = u"Warning";
     box.Icon1 = 129;
     box.Parent = static_cast<uintptr_t>(winId());

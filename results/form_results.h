@@ -90,6 +90,9 @@ class FormResults final : public QMainWindow, private IResultsActions
     void RefuseOriginal(const STR_FILE_ITEM& item, bool marking) override;
     void ActionProgress(size_t done, size_t total, bool marking) override;
     void ActionsEnded() override;
+    void ActionsRefused(size_t refused, size_t asked, bool marking) override;
+    // A warning box over this window.
+    void ShowWarning(const std::u16string& text, const std::u16string& details);
 
     void CreateMenus();
     void CreateControls();

@@ -3,6 +3,7 @@
 //
 //   prvx-ls DIR MASK
 
+#include "platform/fd_io.h"
 #include "platform/native_path.h"
 #include "system/dir_list.h"
 
@@ -10,6 +11,7 @@
 
 int main(int argc, char** argv)
 {
+    FillClosedStandardDescriptors();
     if (argc != 3) {
         std::fprintf(stderr, "usage: prvx-ls DIR MASK\n");
         return 2;

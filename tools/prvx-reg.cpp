@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/fd_io.h"
 #include "platform/registry.h"
 #include "platform/utf8names.h"
 #include "platform/win_error.h"
@@ -197,6 +198,7 @@ int Delete(int argc, char** argv)
 
 int main(int argc, char** argv)
 {
+    FillClosedStandardDescriptors();
     if (argc < 2)
         return Usage();
     std::string command = argv[1];

@@ -1,5 +1,6 @@
 // prvx-storedump [PLATFORM_ROOT]: shows what start-up finds of the mail client and its store:
 // the client's path, the store root, the database, the client checks and the folder records.
+#include "platform/fd_io.h"
 #include "platform/jet.h"
 #include "store/mailstore.h"
 #include "store/mailstoreservices.h"
@@ -79,6 +80,7 @@ std::string DatabaseProblem(const std::string& path)
 
 int main(int argc, char** argv)
 {
+    FillClosedStandardDescriptors();
     if (argc > 2 || (argc == 2 && (std::string(argv[1]) == "-h" || std::string(argv[1]) == "--help"))) {
         std::fprintf(stderr, "usage: prvx-storedump [PLATFORM_ROOT]\n");
         return 2;

@@ -7,6 +7,7 @@
 #include "controls/program_fonts.h"
 #include "controls/window_services.h"
 #include "engine/prvx_app.h"
+#include "platform/fd_io.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -16,6 +17,7 @@
 
 int main(int argc, char** argv)
 {
+    FillClosedStandardDescriptors();
     std::string grab;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];

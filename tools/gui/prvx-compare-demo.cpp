@@ -7,6 +7,7 @@
 #include "compare/form_compare_manually.h"
 #include "controls/window_services.h"
 #include "engine/prvx_app.h"
+#include "platform/fd_io.h"
 #include "platform/native_path.h"
 
 #include <QApplication>
@@ -22,6 +23,7 @@
 
 int main(int argc, char** argv)
 {
+    FillClosedStandardDescriptors();
     const char* files[2] = {nullptr, nullptr};
     const char* grabFile = nullptr;
     int fileCount = 0;

@@ -13,6 +13,7 @@
 #include "controls/system_colours.h"
 #include "controls/window_pos_batch.h"
 #include "controls/window_services.h"
+#include "platform/fd_io.h"
 #include "resources/resource_table.h"
 #include "system/gui/bitmaps.h"
 
@@ -183,6 +184,7 @@ private:
 
 int main(int argc, char** argv)
 {
+    FillClosedStandardDescriptors();
     QApplication app(argc, argv);
     InstallWindowServices();
     LoadProgramFonts();

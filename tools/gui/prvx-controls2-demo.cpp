@@ -9,6 +9,7 @@
 #include "controls/splitter_bar.h"
 #include "controls/tab_control.h"
 #include "controls/window_services.h"
+#include "platform/fd_io.h"
 
 #include <QApplication>
 #include <QDir>
@@ -168,6 +169,7 @@ bool Save(QWidget& widget, const char* path)
 
 int main(int argc, char** argv)
 {
+    FillClosedStandardDescriptors();
     QApplication app(argc, argv);
     InstallWindowServices();
     const char* option = argc >= 3 ? argv[1] : "";

@@ -30,6 +30,7 @@
 #include "app/results_hookup.h"
 #include "controls/open_windows.h"
 #include "engine/prvx_app.h"
+#include "platform/fd_io.h"
 #include "results/form_results.h"
 #include "text/date_types.h"
 
@@ -68,6 +69,7 @@ QPixmap WindowPicture(QWidget* window)
 
 int main(int argc, char** argv)
 {
+    FillClosedStandardDescriptors();
     std::string root, grab, grabMenu, grabProperties;
     int width = 0, height = 0;
     int menuIndex = 2; // "&Folders"

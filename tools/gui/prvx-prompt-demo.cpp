@@ -5,6 +5,7 @@
 // platform root ($PRVX_PLATFORM_ROOT).
 #include "controls/window_services.h"
 #include "engine/prvx_app.h"
+#include "platform/fd_io.h"
 #include "results/form_prompt.h"
 #include "store/mime_message.h"
 #include "system/procquery.h"
@@ -18,6 +19,7 @@
 
 int main(int argc, char** argv)
 {
+    FillClosedStandardDescriptors();
     QApplication app(argc, argv);
     InstallWindowServices();
     std::vector<std::u16string> files;
