@@ -7,10 +7,12 @@
 #include "app/main_timers.h"
 #include "app/scan_summary.h"
 #include "controls/dynamic_label.h"
+#include "controls/open_windows.h"
 #include "controls/resource_images.h"
 #include "controls/status_bar.h"
 #include "engine/prvx_app.h"
 #include "engine/store_actions.h"
+#include "results/form_results.h"
 #include "text/numbers.h"
 
 #include <QAbstractButton>
@@ -78,13 +80,11 @@ CMainScan::CMainScan(FormPrvx& dialog) : m_dialog(dialog)
         OnUpdateScanSummary(2);
     });
     // While another program holds the store, the windows keep painting and the status line
-    // says what the action waits for; the user's input waits until the action is done or
-    // refused, as during a run of actions.
-    m_lockWait.Waiting = [this](const std::u16string& text) { SetStatusText(text, ScanStatusNone); };
-    m_lockWait.Ended = [this] {
-        if (!theApp.m_bScanning)
-            SetStatusText(u"Ready.", ScanStatusNone);
-    };
+    // says what the action waits for (the results windows' status lines too: a Delete there
+    // waits the same way); the user's input waits until the action is done or refused, as
+    // during a run of actions.
+    m_lockWait.Waiting = [this](const std::u16string& text) { ShowStoreWait(text); };
+    m_lockWait.Ended = [this] { ShowStoreWait(std::u16string()); };
     m_lockWait.Pause = [](std::chrono::milliseconds pause) {
         QEventLoop loop;
         QTimer::singleShot(pause, &loop, &QEventLoop::quit);
@@ -376,6 +376,17 @@ void CMainScan::SetProgress(int32_t percent)
 {
     if (auto* progress = qobject_cast<QProgressBar*>(m_dialog.Control(IDC_PROGRESS)))
         progress->setValue(percent);
+}
+
+void CMainScan::ShowStoreWait(const std::u16string& text)
+{
+    const std::u16string shown = text.empty() ? std::u16string(u"Ready.") : text;
+    if (!text.empty() || !theApp.m_bScanning)
+        SetStatusText(shown, ScanStatusNone);
+    for (QWidget* window : OpenWindows()) {
+        if (auto* results = qobject_cast<FormResults*>(window))
+            results->SetStatusText(shown);
+    }
 }
 
 void CMainScan::SetStatusText(const std::u16string& text, ScanStatusIcon icon)

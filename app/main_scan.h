@@ -121,6 +121,9 @@ private:
     void SetScanButton(bool scanning);
     // The option buttons, the paging buttons, the menu bar, the tree and the filter editor.
     void EnableControls(bool enable);
+    // What a store action waits for, in the status lines of the dialog and the results windows;
+    // empty: the wait is over.
+    void ShowStoreWait(const std::u16string& text);
 
     FormPrvx& m_dialog;
     std::vector<QPointer<QWidget>> m_openPrompts;

@@ -277,8 +277,8 @@ void SetStoreActionCheckedHook(void (*hook)())
 
 std::u16string StoreLockWaitText(const std::u16string& storeFolder, std::chrono::milliseconds limit)
 {
-    return u"Waiting for the message store " + (storeFolder.empty() ? std::u16string() : storeFolder + u" ") +
-           u"to be let go by another program (at most " + Seconds(limit) + u")...";
+    return u"Waiting for another program to let go of the message store (at most " + Seconds(limit) + u")" +
+           (storeFolder.empty() ? std::u16string(u".") : u": " + storeFolder);
 }
 
 int OnDeleteMessage(IStoreNamespace* store, const STR_FILE_ITEM& item, const std::u16string& errorsFile,

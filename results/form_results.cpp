@@ -783,6 +783,11 @@ void FormResults::ActionProgress(size_t done, size_t total, bool marking)
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
+void FormResults::SetStatusText(const std::u16string& text)
+{
+    m_statusBar->SetPaneText(0, text);
+}
+
 void FormResults::ActionsEnded()
 {
     if (m_host.CommitChanges)

@@ -57,6 +57,8 @@ class FormResults final : public QMainWindow, private IResultsActions
     void OnUpdateToolbar(bool rebuild);
     // The file check of the 60-second timer.
     void RecheckFiles();
+    // The status line's text (what the program tells while a Mark or Delete waits).
+    void SetStatusText(const std::u16string& text);
     // The splitter bar was dragged by distance pixels.
     void OnSplitterMoved(int distance, int controlId);
 

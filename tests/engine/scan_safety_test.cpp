@@ -393,8 +393,8 @@ TEST_F(ScanSafetyTest, AStoreAnotherProcessHoldsIsWaitedForWithinALimit)
     };
     EXPECT_EQ(OnDeleteMessage(m_pStore, duplicates[0], theApp.m_strErrorsFile, &wait), 0);
     EXPECT_EQ(told, std::vector<std::u16string>{StoreLockWaitText(ScratchFolder::Utf16(m_store), wait.Limit)});
-    EXPECT_EQ(told.at(0), u"Waiting for the message store " + ScratchFolder::Utf16(m_store) +
-                              u" to be let go by another program (at most 1 second)...");
+    EXPECT_EQ(told.at(0), u"Waiting for another program to let go of the message store (at most 1 second): " +
+                              ScratchFolder::Utf16(m_store));
     EXPECT_EQ(ended, 1);
     EXPECT_GT(pauses, 0);
     const std::string entry = "Inbox\r\n" + WideToNarrow(duplicates[0].FilePath, 65001, 65001) +

@@ -163,8 +163,8 @@ TEST_F(ScanToolTest, ADeleteScanBesideAHeldStoreSaysWhatItWaitsForAndRefusesWith
                                     {"--root", m_root, "--action", "delete", "--lock-limit", "1"}, output, true);
     holder.Release();
     ASSERT_EQ(exitCode, 0) << output;
-    const std::string waiting = "prvx-scan: Waiting for the message store " + store +
-                                " to be let go by another program (at most 1 second)...\n";
+    const std::string waiting =
+        "prvx-scan: Waiting for another program to let go of the message store (at most 1 second): " + store + "\n";
     ASSERT_NE(output.find(waiting), std::string::npos) << output;
     EXPECT_EQ(output.find(waiting, output.find(waiting) + 1), std::string::npos) << "told more than once";
     EXPECT_EQ(Counter(STR_TOOL_SCAN{0, {}, output}, "Deleted"), "0");
