@@ -7,15 +7,18 @@
 #include "app/main_timers.h"
 #include "app/scan_summary.h"
 #include "controls/dynamic_label.h"
+#include "controls/open_windows.h"
 #include "controls/resource_images.h"
 #include "controls/status_bar.h"
 #include "engine/prvx_app.h"
 #include "engine/store_actions.h"
+#include "results/form_results.h"
 #include "text/numbers.h"
 
 #include <QAbstractButton>
 #include <QAction>
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QLabel>
 #include <QMenuBar>
 #include <QProgressBar>
@@ -76,6 +79,17 @@ CMainScan::CMainScan(FormPrvx& dialog) : m_dialog(dialog)
         m_runningSummaryDrawn = std::chrono::steady_clock::now();
         OnUpdateScanSummary(2);
     });
+    // While another program holds the store, the windows keep painting and the status line
+    // says what the action waits for (the results windows' status lines too: a Delete there
+    // waits the same way); the user's input waits until the action is done or refused, as
+    // during a run of actions.
+    m_lockWait.Waiting = [this](const std::u16string& text) { ShowStoreWait(text); };
+    m_lockWait.Ended = [this] { ShowStoreWait(std::u16string()); };
+    m_lockWait.Pause = [](std::chrono::milliseconds pause) {
+        QEventLoop loop;
+        QTimer::singleShot(pause, &loop, &QEventLoop::quit);
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    };
 }
 
 CMainScan::~CMainScan()
@@ -364,6 +378,17 @@ void CMainScan::SetProgress(int32_t percent)
         progress->setValue(percent);
 }
 
+void CMainScan::ShowStoreWait(const std::u16string& text)
+{
+    const std::u16string shown = text.empty() ? std::u16string(u"Ready.") : text;
+    if (!text.empty() || !theApp.m_bScanning)
+        SetStatusText(shown, ScanStatusNone);
+    for (QWidget* window : OpenWindows()) {
+        if (auto* results = qobject_cast<FormResults*>(window))
+            results->SetStatusText(shown);
+    }
+}
+
 void CMainScan::SetStatusText(const std::u16string& text, ScanStatusIcon icon)
 {
     CStatusBarEx* statusBar = m_dialog.StatusBar();
@@ -448,14 +473,14 @@ int32_t CMainScan::DeleteMessage(const STR_FILE_ITEM& item)
 {
     if (m_bEnding)
         return 0;
-    return OnDeleteMessage(m_dialog.Store(), item, theApp.m_strErrorsFile);
+    return OnDeleteMessage(m_dialog.Store(), item, theApp.m_strErrorsFile, &m_lockWait);
 }
 
 int32_t CMainScan::MarkMessage(const STR_FILE_ITEM& item)
 {
     if (m_bEnding)
         return 0;
-    return OnMarkMessage(m_dialog.Store(), item, theApp.m_strErrorsFile);
+    return OnMarkMessage(m_dialog.Store(), item, theApp.m_strErrorsFile, &m_lockWait);
 }
 
 void CMainScan::ActionsPending(size_t pending, int32_t mode)
@@ -472,7 +497,7 @@ void CMainScan::ActionsPending(size_t pending, int32_t mode)
 
 void CMainScan::CommitStoreChanges()
 {
-    ::CommitStoreChanges(m_dialog.Store(), theApp.m_strErrorsFile);
+    ::CommitStoreChanges(m_dialog.Store(), theApp.m_strErrorsFile, &m_lockWait);
 }
 
 void CMainScan::OpenResults(const STR_RESULTS_INPUT& input)

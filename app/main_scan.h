@@ -10,6 +10,7 @@
 #include "engine/main_thread_calls.h"
 #include "engine/scan_driver.h"
 #include "engine/scan_host.h"
+#include "engine/store_actions.h"
 
 #include <QObject>
 #include <QTimer>
@@ -120,6 +121,9 @@ private:
     void SetScanButton(bool scanning);
     // The option buttons, the paging buttons, the menu bar, the tree and the filter editor.
     void EnableControls(bool enable);
+    // What a store action waits for, in the status lines of the dialog and the results windows;
+    // empty: the wait is over.
+    void ShowStoreWait(const std::u16string& text);
 
     FormPrvx& m_dialog;
     std::vector<QPointer<QWidget>> m_openPrompts;
@@ -128,6 +132,9 @@ private:
     CScanDriver m_driver{*this, m_queue, *this};
     bool m_bEnding = false;
     std::chrono::steady_clock::time_point m_pendingShown; // when the status line last told the pending actions
+    // The deletions and marks wait for a store another program holds with the windows painted
+    // and the wait told in the status line.
+    STR_STORE_LOCK_WAIT m_lockWait;
     // The running scan's summary is drawn again at most every kSummaryInterval: its counts change
     // with every message, and drawing them each time cost more than scanning the message.
     void OnRunningSummary();

@@ -82,17 +82,17 @@ int32_t CHeadlessDuplicateActions::Prompt(const STR_FILE_ITEM&)
 
 int32_t CHeadlessDuplicateActions::DeleteMessage(const STR_FILE_ITEM& item)
 {
-    return OnDeleteMessage(m_pStore, item, theApp.m_strErrorsFile);
+    return OnDeleteMessage(m_pStore, item, theApp.m_strErrorsFile, &m_LockWait);
 }
 
 int32_t CHeadlessDuplicateActions::MarkMessage(const STR_FILE_ITEM& item)
 {
-    return OnMarkMessage(m_pStore, item, theApp.m_strErrorsFile);
+    return OnMarkMessage(m_pStore, item, theApp.m_strErrorsFile, &m_LockWait);
 }
 
 void CHeadlessDuplicateActions::CommitStoreChanges()
 {
-    ::CommitStoreChanges(m_pStore, theApp.m_strErrorsFile);
+    ::CommitStoreChanges(m_pStore, theApp.m_strErrorsFile, &m_LockWait);
 }
 
 void CHeadlessDuplicateActions::OpenResults(const STR_RESULTS_INPUT& input)

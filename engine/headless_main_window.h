@@ -7,6 +7,7 @@
 #include "engine/duplicate_actions.h"
 #include "engine/main_thread_calls.h"
 #include "engine/scan_host.h"
+#include "engine/store_actions.h"
 #include "platform/storecom/storecom.h"
 #include "system/cpu_usage.h"
 
@@ -70,6 +71,8 @@ public:
 
     int32_t m_nResultsOpened = 0;
     size_t m_nResultRows = 0;
+    // How the deletions and marks wait for the store's lock (a tool tells its user here).
+    STR_STORE_LOCK_WAIT m_LockWait;
 
 private:
     IStoreNamespace* m_pStore;

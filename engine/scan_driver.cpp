@@ -278,7 +278,18 @@ void CScanDriver::StartScan()
     // A breadcrumb an earlier scan left (it never ended) reaches the settings before this scan's
     // own takes its place.
     SettleScanBreadcrumb(theApp.m_Settings, theApp.m_strBreadcrumbFile);
-    m_Breadcrumb.Open(theApp.m_strBreadcrumbFile);
+    if (!m_Breadcrumb.Open(theApp.m_strBreadcrumbFile) && !theApp.m_strBreadcrumbFile.empty() &&
+        m_Breadcrumb.LastFailure() != CScanBreadcrumb::Failure::InUse) {
+        // Another scan that holds the file keeps the breadcrumb; any other failure is told.
+        AppendTextToFile(theApp.m_strErrorsFile,
+                         theApp.m_strBreadcrumbFile +
+                             u"\r\nError: The scan's breadcrumb file cannot be written.\r\n"
+                             u"Undertaken Action: The scan goes on without it; should the program end in the middle "
+                             u"of this scan, the next start cannot name the message it was at.\r\n"
+                             u"Possible Cause: The disk of the program's data folder is full or cannot be written.\r\n" +
+                             kDashes,
+                         u"\r\n", 65001);
+    }
 
     m_host.SetProgress(0);
     theApp.m_ScanHistory.push_back(scan);

@@ -3,8 +3,12 @@
 #include "platform/native_path.h"
 #include "system/text_files.h"
 #include "text/codepage.h"
+#include "text/numbers.h"
 
+#include <algorithm>
+#include <atomic>
 #include <filesystem>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -94,6 +98,24 @@ std::u16string OriginalFileError(FileCheck check)
     }
 }
 
+std::atomic<void (*)()> g_checkedHook {nullptr};
+
+const std::u16string kCannotLock = u"Error: The message store cannot be locked against other programs acting on it.";
+
+// "1 second", "60 seconds": the time rounded up to whole seconds.
+std::u16string Seconds(std::chrono::milliseconds time)
+{
+    const long seconds = static_cast<long>((time.count() + 999) / 1000);
+    return LongToText(seconds) + (seconds == 1 ? u" second" : u" seconds");
+}
+
+std::u16string HeldLockCause(const STR_STORE_LOCK_WAIT& wait)
+{
+    return u"Possible Cause: Another program held the store's lock for " + Seconds(wait.Limit) +
+           u" or more: another scan of the same store, running or suspended, or a program that stopped "
+           u"answering.";
+}
+
 const std::u16string kOriginalCause =
     u"Possible Cause: The original was deleted or changed after the scan compared it, by another program or "
     u"another scan of the same store.";
@@ -113,18 +135,19 @@ void LogRefusedAction(StoreAction action, const std::u16string& error, const std
 
 // The store's lock across processes, held from the checks of the files to the end of the
 // action when the store has one: two programs acting on one store at once (two scans whose
-// originals are chosen differently) then never each delete the other's original.
+// originals are chosen differently) then never each delete the other's original. While another
+// holds it, it is tried again until the wait's limit.
 class CStoreActionLock
 {
   public:
-    explicit CStoreActionLock(IStoreNamespace& store)
+    CStoreActionLock(IStoreNamespace& store, STR_STORE_LOCK_WAIT& wait)
     {
         if (FAILED(store.QueryInterface(IID_IStoreLock, reinterpret_cast<void**>(&m_lock))) || m_lock == nullptr) {
             m_lock = nullptr;
             m_held = true; // a store that has no other users to keep out
             return;
         }
-        m_held = SUCCEEDED(m_lock->LockStore());
+        m_held = Take(store, wait);
     }
     ~CStoreActionLock()
     {
@@ -138,23 +161,76 @@ class CStoreActionLock
     CStoreActionLock& operator=(const CStoreActionLock&) = delete;
 
     bool Held() const { return m_held; }
+    // Not held because another held the lock until the wait's limit.
+    bool TimedOut() const { return m_timedOut; }
 
   private:
+    bool Take(IStoreNamespace& store, STR_STORE_LOCK_WAIT& wait)
+    {
+        using Clock = std::chrono::steady_clock;
+        const Clock::time_point started = Clock::now();
+        // A limit shorter than the notice's moment is told of half-way.
+        const std::chrono::milliseconds notice = std::min(wait.NoticeAfter, wait.Limit / 2);
+        bool told = false;
+        const auto end = [&](bool held) {
+            if (told && wait.Ended)
+                wait.Ended();
+            return held;
+        };
+        for (;;) {
+            const HRESULT tried = m_lock->TryLockStore();
+            if (tried == S_OK) {
+                wait.GaveUp = false;
+                return end(true);
+            }
+            if (tried != S_FALSE)
+                return end(false);
+            const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - started);
+            if (wait.GaveUp || waited >= wait.Limit) {
+                wait.GaveUp = true;
+                m_timedOut = true;
+                return end(false);
+            }
+            if (!told && waited >= notice && wait.Waiting) {
+                told = true;
+                wait.Waiting(StoreLockWaitText(StoreFolder(store), wait.Limit));
+            }
+            const std::chrono::milliseconds pause = std::min(wait.Retry, wait.Limit - waited);
+            if (wait.Pause)
+                wait.Pause(pause);
+            else
+                std::this_thread::sleep_for(pause);
+        }
+    }
+
+    static std::u16string StoreFolder(IStoreNamespace& store)
+    {
+        std::vector<char> buffer(4096, '\0');
+        if (FAILED(store.GetDirectory(buffer.data(), static_cast<uint32_t>(buffer.size()))))
+            return std::u16string();
+        buffer.back() = '\0';
+        return NarrowToWide(std::string(buffer.data()), 65001, 65001);
+    }
+
     IStoreLock* m_lock = nullptr;
     bool m_held = false;
+    bool m_timedOut = false;
 };
 
-int RunStoreAction(StoreAction action, IStoreNamespace* store, const STR_FILE_ITEM& item, const std::u16string& errorsFile)
+int RunStoreAction(StoreAction action, IStoreNamespace* store, const STR_FILE_ITEM& item,
+                   const std::u16string& errorsFile, STR_STORE_LOCK_WAIT* wait)
 {
     if (store == nullptr)
         return 0;
     IStoreFolder* folder = nullptr;
     if (FAILED(store->OpenFolder(static_cast<STOREFOLDERID>(item.FolderId), 0, &folder)) || folder == nullptr)
         return 0;
-    const CStoreActionLock lock(*store);
+    STR_STORE_LOCK_WAIT alone;
+    const CStoreActionLock lock(*store, wait != nullptr ? *wait : alone);
     if (!lock.Held()) {
-        LogRefusedAction(action, u"Error: The message store cannot be locked against other programs acting on it.",
-                         std::u16string(), item, errorsFile);
+        LogRefusedAction(action, kCannotLock,
+                         lock.TimedOut() ? HeldLockCause(wait != nullptr ? *wait : alone) : std::u16string(), item,
+                         errorsFile);
         folder->Release();
         return 0;
     }
@@ -171,6 +247,8 @@ int RunStoreAction(StoreAction action, IStoreNamespace* store, const STR_FILE_IT
         folder->Release();
         return 0;
     }
+    if (void (*hook)() = g_checkedHook.load())
+        hook();
     MESSAGEID id = item.MessageId;
     MESSAGEIDLIST list;
     list.cbSize = kMessageIdListSize;
@@ -192,25 +270,48 @@ int RunStoreAction(StoreAction action, IStoreNamespace* store, const STR_FILE_IT
 
 } // namespace
 
-int OnDeleteMessage(IStoreNamespace* store, const STR_FILE_ITEM& item, const std::u16string& errorsFile)
+void SetStoreActionCheckedHook(void (*hook)())
 {
-    return RunStoreAction(StoreAction::Delete, store, item, errorsFile);
+    g_checkedHook.store(hook);
 }
 
-int OnMarkMessage(IStoreNamespace* store, const STR_FILE_ITEM& item, const std::u16string& errorsFile)
+std::u16string StoreLockWaitText(const std::u16string& storeFolder, std::chrono::milliseconds limit)
 {
-    return RunStoreAction(StoreAction::Mark, store, item, errorsFile);
+    return u"Waiting for another program to let go of the message store (at most " + Seconds(limit) + u")" +
+           (storeFolder.empty() ? std::u16string(u".") : u": " + storeFolder);
 }
 
-int CommitStoreChanges(IStoreNamespace* store, const std::u16string& errorsFile)
+int OnDeleteMessage(IStoreNamespace* store, const STR_FILE_ITEM& item, const std::u16string& errorsFile,
+                    STR_STORE_LOCK_WAIT* wait)
+{
+    return RunStoreAction(StoreAction::Delete, store, item, errorsFile, wait);
+}
+
+int OnMarkMessage(IStoreNamespace* store, const STR_FILE_ITEM& item, const std::u16string& errorsFile,
+                  STR_STORE_LOCK_WAIT* wait)
+{
+    return RunStoreAction(StoreAction::Mark, store, item, errorsFile, wait);
+}
+
+int CommitStoreChanges(IStoreNamespace* store, const std::u16string& errorsFile, STR_STORE_LOCK_WAIT* wait)
 {
     if (store == nullptr)
         return 0;
     IStoreCommit* commit = nullptr;
     if (FAILED(store->QueryInterface(IID_IStoreCommit, reinterpret_cast<void**>(&commit))) || commit == nullptr)
         return 1; // a store that writes every change at once
-    const HRESULT result = commit->CommitChanges();
+    STR_STORE_LOCK_WAIT alone;
+    HRESULT result = E_FAIL;
+    {
+        // Written under the lock taken as for an action: the store's own writing then never
+        // waits for it without a limit.
+        const CStoreActionLock lock(*store, wait != nullptr ? *wait : alone);
+        if (lock.Held())
+            result = commit->CommitChanges();
+    }
     commit->Release();
+    if (wait != nullptr)
+        wait->GaveUp = false; // the run is over: the next one waits again
     if (SUCCEEDED(result))
         return 1;
     AppendTextToFile(errorsFile,

@@ -1,6 +1,7 @@
 #include "platform/fd_io.h"
 
 #include <cerrno>
+#include <fcntl.h>
 #include <unistd.h>
 
 bool WriteAll(int fd, std::string_view bytes)
@@ -43,4 +44,25 @@ bool UniqueFd::Close()
     const int fd = m_fd;
     m_fd = -1;
     return fd < 0 || ::close(fd) == 0;
+}
+
+bool FillClosedStandardDescriptors()
+{
+    bool filled = true;
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF)
+            continue;
+        // The lowest free number: this one, as the ones below it are open by now.
+        const int opened = ::open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+        if (opened < 0) {
+            filled = false;
+            continue;
+        }
+        if (opened != fd) {
+            if (::dup2(opened, fd) != fd)
+                filled = false;
+            ::close(opened);
+        }
+    }
+    return filled;
 }

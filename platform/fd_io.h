@@ -12,6 +12,11 @@ bool WriteAll(int fd, std::string_view bytes);
 // Reads until the buffer is full or the file ends; the byte count, or -1 when a read fails.
 ssize_t ReadFull(int fd, char* buffer, std::size_t size);
 
+// Opens /dev/null onto each of the standard descriptors 0 to 2 that is closed, so that no file
+// the process opens later takes one of their numbers (and with it text meant for the terminal).
+// Called first thing in main; false when one of them could not be filled.
+bool FillClosedStandardDescriptors();
+
 class UniqueFd
 {
   public:

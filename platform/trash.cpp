@@ -31,22 +31,109 @@ std::string PercentEncodePath(const std::string& path)
 
 namespace {
 
-// Moves across file systems: copies, then removes the source; a failed copy is undone.
-bool CopyThenRemove(const std::filesystem::path& from, const std::filesystem::path& to)
+const STR_TRASH_TEST_HOOKS* g_hooks = nullptr;
+
+void AfterStep(const char* step)
 {
-    std::error_code error;
-    std::filesystem::copy(
-        from, to, std::filesystem::copy_options::recursive | std::filesystem::copy_options::copy_symlinks,
-        error);
-    if (error) {
-        std::filesystem::remove_all(to, error);
+    if (g_hooks != nullptr && g_hooks->afterStep != nullptr)
+        g_hooks->afterStep(step);
+}
+
+// Renames without replacing what is at the target (EEXIST then); where the file system cannot
+// rename so, the target is looked for first.
+bool RenameNoReplace(const std::string& from, const std::string& to)
+{
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS)
+        return false;
+    struct stat existing
+    {
+    };
+    if (::lstat(to.c_str(), &existing) == 0) {
+        errno = EEXIST;
         return false;
     }
-    std::filesystem::remove_all(from, error);
+    return ::rename(from.c_str(), to.c_str()) == 0;
+}
+
+bool SyncPath(const std::string& path, int flags)
+{
+    const int fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0)
+        return false;
+    const bool synced = ::fsync(fd) == 0;
+    return ::close(fd) == 0 && synced;
+}
+
+// Flushes a copied file, or every file and folder of a copied folder, to the disk.
+bool SyncTree(const std::filesystem::path& root)
+{
+    std::error_code error;
+    const auto status = std::filesystem::symlink_status(root, error);
+    if (error)
+        return false;
+    if (std::filesystem::is_symlink(status))
+        return true;
+    if (!std::filesystem::is_directory(status))
+        return SyncPath(root.string(), O_RDONLY);
+    for (auto walk = std::filesystem::recursive_directory_iterator(root, error);
+         !error && walk != std::filesystem::recursive_directory_iterator(); walk.increment(error)) {
+        const auto kind = walk->symlink_status(error);
+        if (error)
+            return false;
+        if (std::filesystem::is_regular_file(kind) && !SyncPath(walk->path().string(), O_RDONLY))
+            return false;
+        if (std::filesystem::is_directory(kind) && !SyncPath(walk->path().string(), O_RDONLY | O_DIRECTORY))
+            return false;
+    }
+    return !error && SyncPath(root.string(), O_RDONLY | O_DIRECTORY);
+}
+
+// A copy of the entry for a trash on another file system, in a private folder of files/ whose
+// name no trash viewer lists; the copy is flushed to the disk.
+std::string CopyIntoTrash(const std::string& from, const std::string& files, const std::string& base)
+{
+    std::string folder = files + "/.partial-XXXXXX";
+    if (::mkdtemp(folder.data()) == nullptr)
+        return {};
+    const std::string copy = folder + "/" + base;
+    std::error_code error;
+    std::filesystem::copy(
+        from, copy, std::filesystem::copy_options::recursive | std::filesystem::copy_options::copy_symlinks,
+        error);
+    if (error || !SyncTree(copy)) {
+        std::filesystem::remove_all(folder, error);
+        return {};
+    }
+    return copy;
+}
+
+bool RemoveSource(const std::string& path)
+{
+    if (g_hooks != nullptr && g_hooks->removeSource != nullptr)
+        return g_hooks->removeSource(path);
+    std::error_code error;
+    std::filesystem::remove_all(path, error);
     return !error;
 }
 
+std::string NumberedName(const std::string& base, int number)
+{
+    if (number <= 1)
+        return base;
+    const std::string::size_type dot = base.rfind('.');
+    if (dot != std::string::npos && dot > 0)
+        return base.substr(0, dot) + "." + std::to_string(number) + base.substr(dot);
+    return base + "." + std::to_string(number);
+}
+
 } // namespace
+
+void SetTrashTestHooks(const STR_TRASH_TEST_HOOKS* hooks)
+{
+    g_hooks = hooks;
+}
 
 std::string GetTrashFolder()
 {
@@ -99,43 +186,84 @@ bool MoveToTrash(const std::string& nativePath)
     std::filesystem::create_directories(info, error);
     ::chmod(trash.c_str(), 0700);
 
-    // The info file is made exclusively first: it reserves the name in the trash.
+    // The info text waits in a file whose name is no entry's; it is linked to the entry's name
+    // once the entry is in files/.
+    std::string pendingInfo = info + "/.pending-XXXXXX";
+    const int fd = ::mkostemp(pendingInfo.data(), O_CLOEXEC);
+    if (fd < 0)
+        return false;
     const std::string text = MakeTrashInfo(absoluteText, static_cast<long long>(std::time(nullptr)));
-    for (int number = 1; number < 10000; ++number) {
-        std::string name = base;
-        if (number > 1) {
-            const std::string::size_type dot = base.rfind('.');
-            if (dot != std::string::npos && dot > 0)
-                name = base.substr(0, dot) + "." + std::to_string(number) + base.substr(dot);
-            else
-                name = base + "." + std::to_string(number);
-        }
+    const bool written = WriteAll(fd, text) && ::fsync(fd) == 0;
+    if (::close(fd) != 0 || !written) {
+        ::unlink(pendingInfo.c_str());
+        return false;
+    }
+    // The entry's source: the original, or its copy on the trash's file system.
+    std::string source = absoluteText;
+    std::string copy;
+    std::string partial; // the private folder the copy is made in
+    bool moved = false;
+    for (int number = 1; number < 10000 && !moved; ++number) {
+        const std::string name = NumberedName(base, number);
         const std::string infoPath = info + "/" + name + ".trashinfo";
-        const int fd = ::open(infoPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
-        if (fd < 0) {
-            if (errno == EEXIST)
-                continue;
-            return false;
-        }
-        const bool written = WriteAll(fd, text);
-        const bool closed = ::close(fd) == 0;
         const std::string target = files + "/" + name;
         struct stat existing
         {
         };
-        bool moved = false;
-        if (written && closed && ::lstat(target.c_str(), &existing) != 0) {
-            if (::rename(absoluteText.c_str(), target.c_str()) == 0)
-                moved = true;
-            else if (errno == EXDEV)
-                moved = CopyThenRemove(absoluteText, target);
-        } else if (written && closed) {
-            ::unlink(infoPath.c_str());
+        if (::lstat(infoPath.c_str(), &existing) == 0)
+            continue;
+        if (copy.empty() && g_hooks != nullptr && g_hooks->alwaysCopy)
+            errno = EXDEV;
+        else if (RenameNoReplace(source, target))
+            errno = 0;
+        if (errno == EEXIST)
+            continue;
+        if (errno == EXDEV && copy.empty()) {
+            copy = CopyIntoTrash(absoluteText, files, base);
+            if (copy.empty())
+                break;
+            source = copy;
+            partial = std::filesystem::path(copy).parent_path().string();
+            --number; // the same name again, now for the copy
             continue;
         }
-        if (!moved)
-            ::unlink(infoPath.c_str());
-        return moved;
+        if (errno != 0)
+            break;
+        AfterStep("file");
+        if (::link(pendingInfo.c_str(), infoPath.c_str()) != 0 &&
+            (errno == EEXIST || !RenameNoReplace(pendingInfo, infoPath))) {
+            // Another entry took the name meanwhile: the next one.
+            const bool taken = errno == EEXIST;
+            if (!RenameNoReplace(target, source))
+                break;
+            if (taken)
+                continue;
+            break;
+        }
+        AfterStep("info");
+        if (copy.empty()) {
+            moved = true;
+            break;
+        }
+        // The copy is in place; the original goes last. When it cannot be removed, the entry
+        // goes again (its info first: never an info without its file).
+        if (RemoveSource(absoluteText)) {
+            moved = true;
+            break;
+        }
+        if (S_ISDIR(status.st_mode)) {
+            // A folder may have lost part of its files: the whole copy stays, listed in the trash.
+            copy.clear();
+            break;
+        }
+        ::unlink(infoPath.c_str());
+        std::filesystem::remove_all(target, error);
+        break;
     }
-    return false;
+    ::unlink(pendingInfo.c_str());
+    if (!partial.empty()) {
+        // Empty unless the copy never reached its entry's name.
+        std::filesystem::remove_all(partial, error);
+    }
+    return moved;
 }

@@ -9,8 +9,20 @@
 std::string GetTrashFolder();
 
 // Moves a file or folder (given as a native path) into the trash; false when it does not
-// exist or cannot be moved, in which case nothing is left behind in the trash.
+// exist or cannot be moved, in which case nothing is left behind in the trash. The entry's info
+// file is put in place only once the entry is in "files/", so that a process ended between the
+// two leaves no info file without its entry. Across file systems the entry is copied, the copy
+// flushed to the disk, and the original removed last; when the original cannot be removed, the
+// copy goes again (a folder's copy stays, with its info file: part of the folder may be gone).
 bool MoveToTrash(const std::string& nativePath);
+
+// For tests: a step of MoveToTrash replaced or watched. Null restores the plain behaviour.
+struct STR_TRASH_TEST_HOOKS {
+    bool alwaysCopy = false;                     // move as across file systems
+    bool (*removeSource)(const std::string&) = nullptr; // replaces the removal of the original
+    void (*afterStep)(const char* step) = nullptr;      // "file": the entry is in files/; "info": its info too
+};
+void SetTrashTestHooks(const STR_TRASH_TEST_HOOKS* hooks);
 
 // A path with every byte other than letters, digits, "/", "-", "_", "." and "~" written as
 // "%XX" (as in file URLs and trash info files).

@@ -790,6 +790,11 @@ void FormResults::ActionProgress(size_t done, size_t total, bool marking)
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
+void FormResults::SetStatusText(const std::u16string& text)
+{
+    m_statusBar->SetPaneText(0, text);
+}
+
 void FormResults::ActionsEnded()
 {
     if (m_host.CommitChanges)
@@ -797,11 +802,21 @@ void FormResults::ActionsEnded()
     ShowReady();
 }
 
+void FormResults::ActionsRefused(size_t refused, size_t asked, bool marking)
+{
+    ShowWarning(RefusedActionsText(refused, asked, marking), std::u16string());
+}
+
 void FormResults::RefuseOriginal(const STR_FILE_ITEM& item, bool marking)
 {
+    ShowWarning(RefusalText(item, marking), kRefusalDetails);
+}
+
+void FormResults::ShowWarning(const std::u16string& text, const std::u16string& details)
+{
     STR_INFO_BOX box;
-    box.Text = RefusalText(item, marking);
-    box.Details = kRefusalDetails;
+    box.Text = text;
+    box.Details = details;
     box.Caption = u"Warning";
     box.Icon1 = 129;
     box.Parent = static_cast<uintptr_t>(winId());

@@ -57,6 +57,8 @@ class FormResults final : public QMainWindow, private IResultsActions
     void OnUpdateToolbar(bool rebuild);
     // The file check of the 60-second timer.
     void RecheckFiles();
+    // The status line's text (what the program tells while a Mark or Delete waits).
+    void SetStatusText(const std::u16string& text);
     // The splitter bar was dragged by distance pixels.
     void OnSplitterMoved(int distance, int controlId);
 
@@ -90,6 +92,9 @@ class FormResults final : public QMainWindow, private IResultsActions
     void RefuseOriginal(const STR_FILE_ITEM& item, bool marking) override;
     void ActionProgress(size_t done, size_t total, bool marking) override;
     void ActionsEnded() override;
+    void ActionsRefused(size_t refused, size_t asked, bool marking) override;
+    // A warning box over this window.
+    void ShowWarning(const std::u16string& text, const std::u16string& details);
 
     // The status line's first pane at rest: "Ready." with no icon.
     void ShowReady();

@@ -31,6 +31,21 @@ std::u16string RefusalText(const STR_FILE_ITEM& item, bool marking)
            (marking ? u"Marking of originals is disabled." : u"Deletion of originals is disabled.");
 }
 
+std::u16string RefusedActionsText(size_t refused, size_t asked, bool marking)
+{
+    const auto number = [](size_t value) { return ULongToText(static_cast<unsigned long>(value)); };
+    const std::u16string done = marking ? u"marked as read" : u"deleted";
+    std::u16string what;
+    if (refused == asked && asked == 1)
+        what = u"The message was not " + done + u"; its row stays as it was.";
+    else if (refused == asked)
+        what = u"None of the " + number(asked) + u" messages was " + done + u"; their rows stay as they were.";
+    else
+        what = number(refused) + u" of the " + number(asked) + (refused == 1 ? u" messages was not " : u" messages were not ") +
+               done + u"; " + (refused == 1 ? u"its row stays as it was." : u"their rows stay as they were.");
+    return what + u"\r\n\r\nThe file \"Errors.log\" in the program's data folder says why for each message.";
+}
+
 int32_t CompareResultsRows(const STR_FILE_ITEM& first, const STR_FILE_ITEM& second, int32_t columnNumber)
 {
     switch (columnNumber) {
@@ -532,6 +547,8 @@ void CResultsList::ApplyToSelection(int32_t command, IResultsActions& actions, b
         }
         return RowOfId(id);
     };
+    size_t asked = 0;   // rows the store was asked about
+    size_t refused = 0; // of them, the ones it did not mark or delete
     const auto actOn = [&](int32_t id) {
         const int32_t position = locate(id);
         if (position < 0)
@@ -553,6 +570,9 @@ void CResultsList::ApplyToSelection(int32_t command, IResultsActions& actions, b
             return;
         }
         const int32_t answer = marking ? actions.MarkMessage(item) : actions.DeleteMessage(item);
+        ++asked;
+        if (answer != 1)
+            ++refused;
         const int32_t now = locate(id);
         if (answer == 1 && now >= 0) {
             if (marking)
@@ -568,8 +588,11 @@ void CResultsList::ApplyToSelection(int32_t command, IResultsActions& actions, b
         if (marking || deleting)
             actions.ActionProgress(++done, chosen.size(), marking);
     }
-    if (marking || deleting)
+    if (marking || deleting) {
         actions.ActionsEnded();
+        if (refused != 0)
+            actions.ActionsRefused(refused, asked, marking);
+    }
 }
 
 std::vector<int32_t> CResultsList::RecheckFiles(const std::function<bool(const std::u16string&)>& fileExists)

@@ -54,6 +54,9 @@ public:
     virtual void ActionProgress(size_t /*done*/, size_t /*total*/, bool /*marking*/) {}
     // A Mark or Delete has ended: the store writes what it may still hold back.
     virtual void ActionsEnded() {}
+    // After ActionsEnded, when the store refused some of the rows it was asked about (they stay
+    // as they were): how many of how many asked.
+    virtual void ActionsRefused(size_t /*refused*/, size_t /*asked*/, bool /*marking*/) {}
 
 protected:
     ~IResultsActions() = default;
@@ -61,6 +64,10 @@ protected:
 
 // The status text of a running Mark or Delete: "Deleting messages... 120 of 2000." (or "Marking").
 std::u16string ActionProgressText(size_t done, size_t total, bool marking);
+
+// The box's text after a Mark or Delete of which the store refused some rows; the reasons are in
+// the error log.
+std::u16string RefusedActionsText(size_t refused, size_t asked, bool marking);
 
 // The refusal box's texts for an original.
 std::u16string RefusalText(const STR_FILE_ITEM& item, bool marking);

@@ -71,7 +71,19 @@ uint64_t WholeSlot(const unsigned char* slot, std::size_t available)
     return Get<uint64_t>(slot, kNumberAt);
 }
 
+int SystemReserve(int fd, long long size)
+{
+    return ::posix_fallocate(fd, 0, static_cast<off_t>(size));
+}
+
+std::atomic<ScanBreadcrumbReserve> g_reserve{&SystemReserve};
+
 } // namespace
+
+void SetScanBreadcrumbReserve(ScanBreadcrumbReserve reserve)
+{
+    g_reserve.store(reserve != nullptr ? reserve : &SystemReserve);
+}
 
 CScanBreadcrumb::~CScanBreadcrumb()
 {
@@ -81,16 +93,40 @@ CScanBreadcrumb::~CScanBreadcrumb()
 bool CScanBreadcrumb::Open(const std::u16string& path)
 {
     Close();
+    m_failure = Failure::NotOpened;
     if (path.empty())
         return false;
     m_fd = ::open(ToNativePath(path).c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     struct stat info {};
+    if (m_fd < 0 || ::fstat(m_fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        Close();
+        return false;
+    }
     // The lock keeps the file to one scan at a time: another process must never shorten it
     // while this one has it mapped (a write past its end would end this process). A second
     // scan beside a running one keeps no breadcrumb; the lock goes with the process, however
     // it ends.
-    if (m_fd < 0 || ::fstat(m_fd, &info) != 0 || !S_ISREG(info.st_mode) || ::flock(m_fd, LOCK_EX | LOCK_NB) != 0 ||
-        ::ftruncate(m_fd, 0) != 0 || ::ftruncate(m_fd, static_cast<off_t>(kFileSize)) != 0) {
+    if (::flock(m_fd, LOCK_EX | LOCK_NB) != 0) {
+        m_failure = Failure::InUse;
+        Close();
+        return false;
+    }
+    // Every block the mapping can touch is reserved first: a write through the mapping to a
+    // page the disk cannot back ends the process (SIGBUS), where a reservation that fails is
+    // only an answer.
+    if (::ftruncate(m_fd, 0) != 0) {
+        Close();
+        return false;
+    }
+    if (g_reserve.load()(m_fd, static_cast<long long>(kFileSize)) != 0) {
+        m_failure = Failure::NoRoom;
+        if (::ftruncate(m_fd, 0) != 0) {
+            // An empty file or one of zeros: neither holds a whole slot.
+        }
+        Close();
+        return false;
+    }
+    if (::fstat(m_fd, &info) != 0 || info.st_size < static_cast<off_t>(kFileSize)) {
         Close();
         return false;
     }
@@ -101,6 +137,7 @@ bool CScanBreadcrumb::Open(const std::u16string& path)
     }
     m_slots = static_cast<unsigned char*>(mapped);
     m_written = 0;
+    m_failure = Failure::None;
     return true;
 }
 

@@ -3,7 +3,9 @@
 //
 // The settings store keeps the two values Debug/LastScannedFolder and Debug/LastScannedMessage,
 // but a settings write per message is a whole read-modify-write of the store. The breadcrumb
-// instead is a small file of its own in the data folder, mapped into memory while the scan runs:
+// instead is a small file of its own in the data folder, mapped into memory while the scan runs
+// (its blocks reserved before it is mapped, so that a full disk refuses the file at the start
+// rather than ending the process at a write through the mapping):
 // naming a message is a copy into the mapping, which the system keeps in the file however the
 // process ends. The scan hands its last values to the settings store once when it ends; a start
 // after a crash finds the file still filled and hands them over then (SettleScanBreadcrumb). An
@@ -31,9 +33,19 @@ public:
     CScanBreadcrumb(const CScanBreadcrumb&) = delete;
     CScanBreadcrumb& operator=(const CScanBreadcrumb&) = delete;
 
-    // Opens (making it when missing, never through a link) the breadcrumb file and maps it, its
-    // slots emptied; false when it cannot be, and Write then does nothing.
+    // Why the last Open failed.
+    enum class Failure {
+        None,
+        InUse,    // another scan holds the file: it keeps the breadcrumb
+        NoRoom,   // the disk has no room for the file's blocks (or refuses to reserve them)
+        NotOpened // the file cannot be made, opened or mapped
+    };
+
+    // Opens (making it when missing, never through a link) the breadcrumb file, reserves its
+    // blocks and maps it, its slots emptied; false when it cannot be (LastFailure says why), and
+    // Write then does nothing.
     bool Open(const std::u16string& path);
+    Failure LastFailure() const { return m_failure; }
     bool IsOpen() const { return m_slots != nullptr; }
     // Puts both texts into the next slot (a message path beyond the slot's room is cut).
     bool Write(std::u16string_view folder, std::u16string_view message);
@@ -50,7 +62,13 @@ private:
     int m_fd = -1;
     unsigned char* m_slots = nullptr; // the mapped file
     uint64_t m_written = 0;           // the number of the last write
+    Failure m_failure = Failure::None;
 };
+
+// What reserves the file's blocks (posix_fallocate's contract: 0 or an error number); tests put
+// a failing one in place and null restores the system's.
+using ScanBreadcrumbReserve = int (*)(int fd, long long size);
+void SetScanBreadcrumbReserve(ScanBreadcrumbReserve reserve);
 
 // Hands the values a scan left in the breadcrumb file at path (a scan that never ended) to the
 // settings store's Debug values and empties the file. True when there were values to hand over.

@@ -3,6 +3,7 @@
 //
 //   prvx-ls DIR MASK
 
+#include "platform/fd_io.h"
 #include "platform/native_path.h"
 #include "system/dir_list.h"
 
@@ -12,6 +13,7 @@
 
 int main(int argc, char** argv)
 {
+    FillClosedStandardDescriptors();
     if (AsksForUsage(argc, argv) || argc != 3)
         return PrintUsage("usage: prvx-ls DIR MASK\n", AsksForUsage(argc, argv));
     CDirList list;

@@ -2,6 +2,7 @@
 // the plain and HTML texts and the files written for attachments and embedded parts.
 // Usage: prvx-mimedump FILE [MODE]   (MODE: a load mode number, 12 by default)
 
+#include "platform/fd_io.h"
 #include "store/mime_message.h"
 #include "system/procquery.h"
 #include "text/codepage.h"
@@ -51,6 +52,7 @@ void PrintFiles(const char* title, const std::vector<STR_FILE_INFO>& files)
 
 int main(int argc, char** argv)
 {
+    FillClosedStandardDescriptors();
     if (AsksForUsage(argc, argv) || argc < 2 || argc > 3)
         return PrintUsage("usage: prvx-mimedump FILE [MODE]\n", AsksForUsage(argc, argv));
     int mode = MimeLoadScan;

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/fd_io.h"
 #include "platform/registry.h"
 #include "platform/utf8names.h"
 #include "platform/win_error.h"
@@ -198,6 +199,7 @@ int Delete(int argc, char** argv)
 
 int main(int argc, char** argv)
 {
+    FillClosedStandardDescriptors();
     if (argc < 2 || AsksForUsage(argc, argv))
         return Usage(argc >= 2);
     std::string command = argv[1];

@@ -17,6 +17,7 @@
 #include "engine/originals_folders.h"
 #include "engine/prvx_app.h"
 #include "engine/scan_driver.h"
+#include "platform/fd_io.h"
 #include "platform/platformroot.h"
 #include "system/settings_keys.h"
 #include "system/sysinfo.h"
@@ -28,11 +29,14 @@
 
 #include <atomic>
 #include <csignal>
+#include <charconv>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -62,12 +66,14 @@ struct STR_SCAN_OPTIONS {
     int action = -1;
     bool profile = false;
     bool unthrottled = false;
+    long long lockLimitSeconds = 60; // how long an action waits for a store another program holds
 };
 
 int Usage(bool asked = false)
 {
     return PrintUsage("usage: prvx-scan [--root DIR] [--folder NAME]... [--set Section/Key=value]...\n"
-                      "                 [--action display|mark|delete] [--profile] [--unthrottled]\n",
+                      "                 [--action display|mark|delete] [--profile] [--unthrottled]\n"
+                      "                 [--lock-limit SECONDS]\n",
                       asked);
 }
 
@@ -80,6 +86,12 @@ bool ParseOptions(int argc, char** argv, STR_SCAN_OPTIONS& options)
             options.profile = true;
         } else if (argument == "--unthrottled") {
             options.unthrottled = true;
+        } else if (argument == "--lock-limit" && hasValue) {
+            const std::string_view value = argv[++i];
+            const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), options.lockLimitSeconds);
+            if (error != std::errc() || end != value.data() + value.size() || options.lockLimitSeconds < 0 ||
+                options.lockLimitSeconds > 86400)
+                return false;
         } else if (argument == "--root" && hasValue) {
             options.root = argv[++i];
         } else if (argument == "--folder" && hasValue) {
@@ -253,6 +265,10 @@ int Run(const STR_SCAN_OPTIONS& options)
             std::fprintf(stderr, "prvx-scan: an auto-stop rule paused the scan; Ctrl+C stops it\n");
     };
     CHeadlessDuplicateActions actions(store);
+    actions.m_LockWait.Limit = std::chrono::seconds(options.lockLimitSeconds);
+    actions.m_LockWait.Waiting = [](const std::u16string& text) {
+        std::fprintf(stderr, "prvx-scan: %s\n", Utf8(text).c_str());
+    };
     CScanDriver driver(host, queue, actions);
     driver.m_pStore = store;
     driver.m_nAction = action;
@@ -295,6 +311,7 @@ int Run(const STR_SCAN_OPTIONS& options)
 
 int main(int argc, char** argv)
 {
+    FillClosedStandardDescriptors();
     if (AsksForUsage(argc, argv))
         return Usage(true);
     STR_SCAN_OPTIONS options;

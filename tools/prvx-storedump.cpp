@@ -1,5 +1,6 @@
 // prvx-storedump [PLATFORM_ROOT]: shows what start-up finds of the mail client and its store:
 // the client's path, the store root, the database, the client checks and the folder records.
+#include "platform/fd_io.h"
 #include "platform/jet.h"
 #include "store/mailstore.h"
 #include "store/mailstoreservices.h"
@@ -81,6 +82,7 @@ std::string DatabaseProblem(const std::string& path)
 
 int main(int argc, char** argv)
 {
+    FillClosedStandardDescriptors();
     if (argc > 2 || AsksForUsage(argc, argv))
         return PrintUsage("usage: prvx-storedump [PLATFORM_ROOT]\n", AsksForUsage(argc, argv));
     if (argc == 2)

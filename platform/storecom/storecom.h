@@ -200,16 +200,18 @@ class IStoreCommit : public IUnknown
 // under which its state file is read and written. A caller holds it over a check of message files
 // and the delete or mark that rests on it, so that nobody else acting on the store through this
 // interface (the program, a scan tool, another namespace) removes or changes a file in between.
-// LockStore waits while another holds it; the holds of one namespace nest, each ended by one
-// UnlockStore. E_FAIL when the store's folder cannot be locked; STORE_E_NOTINITIALIZED before
-// Initialize; UnlockStore without a hold gives E_UNEXPECTED. The namespace's own writes of the
-// state file while a hold lasts need no second lock.
+// LockStore waits while another holds it; TryLockStore does not wait: S_FALSE (and no hold)
+// while another holds it. The holds of one namespace nest, each ended by one UnlockStore.
+// E_FAIL when the store's folder cannot be locked; STORE_E_NOTINITIALIZED before Initialize;
+// UnlockStore without a hold gives E_UNEXPECTED. The namespace's own writes of the state file
+// while a hold lasts need no second lock.
 extern const GUID IID_IStoreLock;
 
 class IStoreLock : public IUnknown
 {
   public:
     virtual HRESULT LockStore() = 0;
+    virtual HRESULT TryLockStore() = 0;
     virtual HRESULT UnlockStore() = 0;
 
   protected:

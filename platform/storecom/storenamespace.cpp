@@ -209,8 +209,10 @@ struct CStoreData
             ::close(callerLockFd); // releases a hold that was never ended
     }
 
-    // Takes the lock across processes for a caller; false when the folder cannot be locked.
-    bool HoldForCaller()
+    // Takes the lock across processes for a caller, waiting while another holds it or (wait
+    // false) not: S_OK when taken, S_FALSE when another holds it, E_FAIL when the folder cannot be
+    // locked.
+    HRESULT HoldForCaller(bool wait)
     {
         if (callerLockFd < 0) {
             const std::string& path = state.Path();
@@ -218,13 +220,15 @@ struct CStoreData
             const std::string folder = slash == std::string::npos ? std::string(".") : path.substr(0, slash + 1);
             callerLockFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
             if (callerLockFd < 0)
-                return false;
+                return E_FAIL;
         }
         int result;
         do
-            result = ::flock(callerLockFd, LOCK_EX);
+            result = ::flock(callerLockFd, wait ? LOCK_EX : LOCK_EX | LOCK_NB);
         while (result != 0 && errno == EINTR);
-        return result == 0;
+        if (result == 0)
+            return S_OK;
+        return errno == EWOULDBLOCK ? S_FALSE : E_FAIL;
     }
 
     const STR_STORECOM_FOLDER* FindFolder(STOREFOLDERID folderId) const
@@ -660,13 +664,19 @@ class CStoreNamespace final : public CStoreObject<IStoreNamespace, IID_IStoreNam
         return m_data->CommitState() ? S_OK : E_FAIL;
     }
 
-    HRESULT LockStore() override
+    HRESULT LockStore() override { return Hold(true); }
+    HRESULT TryLockStore() override { return Hold(false); }
+
+    HRESULT Hold(bool wait)
     {
         if (!m_data->initialised)
             return STORE_E_NOTINITIALIZED;
         std::lock_guard<std::mutex> lock(m_data->lock);
-        if (m_data->callerHolds == 0 && !m_data->HoldForCaller())
-            return E_FAIL;
+        if (m_data->callerHolds == 0) {
+            const HRESULT held = m_data->HoldForCaller(wait);
+            if (held != S_OK)
+                return held;
+        }
         ++m_data->callerHolds;
         return S_OK;
     }

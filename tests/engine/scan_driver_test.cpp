@@ -5,6 +5,9 @@
 #include "scan_store_fixture.h"
 
 #include "engine/auto_stop.h"
+#include "system/scan_breadcrumb.h"
+
+#include <cerrno>
 
 #include <gtest/gtest.h>
 
@@ -529,6 +532,27 @@ TEST_F(ScanDriverTest, FeedFoldersOnlyExpectNoMessagesAndStillComplete)
     EXPECT_EQ(Pairs().size(), 1u);
     EXPECT_EQ(m_host.progress, (std::vector<int32_t>{0, 100}));
     EXPECT_EQ(theApp.m_CurrentScan.PercentCompleted, 100);
+}
+
+// A breadcrumb the disk has no room for: the scan goes on without it and says so once.
+TEST_F(ScanDriverTest, ABreadcrumbWithoutRoomIsLoggedAndTheScanGoesOn)
+{
+    struct Restore {
+        ~Restore() { SetScanBreadcrumbReserve(nullptr); }
+    } restore;
+    SetScanBreadcrumbReserve([](int, long long) { return ENOSPC; });
+    theApp.m_strBreadcrumbFile = m_scratch.Text("Breadcrumb.dat");
+    AddMessage(kInbox, 0x100, FixtureMessage("Same", "Body."));
+    AddMessage(kInbox, 0x101, FixtureMessage("Same", "Body."));
+    Scan({kInbox});
+    EXPECT_EQ(theApp.m_CurrentScan.TotalScanned, 2);
+    EXPECT_EQ(Pairs().size(), 1u);
+    EXPECT_EQ(ErrorsLog(), m_scratch.Native("Breadcrumb.dat") +
+                               "\r\nError: The scan's breadcrumb file cannot be written.\r\n"
+                               "Undertaken Action: The scan goes on without it; should the program end in the middle "
+                               "of this scan, the next start cannot name the message it was at.\r\n"
+                               "Possible Cause: The disk of the program's data folder is full or cannot be written.\r\n" +
+                               kDashes + "\r\n");
 }
 
 TEST_F(ScanDriverTest, FoldersThatCannotBeScannedAreSkippedSilently)

@@ -8,16 +8,20 @@
 
 #include "engine/headless_main_window.h"
 #include "engine/store_actions.h"
+#include "support/store_lock_holder.h"
 #include "support/trash_restore.h"
 #include "support/two_processes.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <map>
 #include <set>
+#include <thread>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -356,6 +360,143 @@ TEST_F(ScanSafetyTest, TwoProcessesWithOriginalsTheOtherWayRoundNeverDeleteBothC
     EXPECT_EQ(lost, 0u);
     EXPECT_EQ(after.size(), kPairs);
     EXPECT_EQ(RestoreTrash().size(), kPairs);
+}
+
+// A store another process holds: the action tells once what it waits for, and is refused and
+// logged at the limit; the rest of the run is refused without waiting again, until the run ends.
+// Let go during the wait, the action is carried out.
+TEST_F(ScanSafetyTest, AStoreAnotherProcessHoldsIsWaitedForWithinALimit)
+{
+    for (uint32_t i = 0; i < 3; ++i) {
+        AddMessage(kInbox, 0x100 + i, FixtureMessage("Pair " + std::to_string(i), "Body."));
+        AddMessage(kInbox, 0x200 + i, FixtureMessage("Pair " + std::to_string(i), "Body."));
+    }
+    Scan({kInbox});
+    const std::vector<STR_FILE_ITEM> duplicates = m_driver.m_pResults->m_Duplicates;
+    ASSERT_EQ(duplicates.size(), 3u);
+    const auto before = Snapshot();
+
+    StoreLockHolder holder(m_store);
+    ASSERT_TRUE(holder.Holding());
+    std::vector<std::u16string> told;
+    int ended = 0;
+    int pauses = 0;
+    STR_STORE_LOCK_WAIT wait;
+    wait.Limit = std::chrono::milliseconds(300);
+    wait.NoticeAfter = std::chrono::milliseconds(0);
+    wait.Retry = std::chrono::milliseconds(10);
+    wait.Waiting = [&told](const std::u16string& text) { told.push_back(text); };
+    wait.Ended = [&ended] { ++ended; };
+    wait.Pause = [&pauses](std::chrono::milliseconds pause) {
+        ++pauses;
+        std::this_thread::sleep_for(pause);
+    };
+    EXPECT_EQ(OnDeleteMessage(m_pStore, duplicates[0], theApp.m_strErrorsFile, &wait), 0);
+    EXPECT_EQ(told, std::vector<std::u16string>{StoreLockWaitText(ScratchFolder::Utf16(m_store), wait.Limit)});
+    EXPECT_EQ(told.at(0), u"Waiting for another program to let go of the message store (at most 1 second): " +
+                              ScratchFolder::Utf16(m_store));
+    EXPECT_EQ(ended, 1);
+    EXPECT_GT(pauses, 0);
+    const std::string entry = "Inbox\r\n" + WideToNarrow(duplicates[0].FilePath, 65001, 65001) +
+                              "\r\nError: The message store cannot be locked against other programs acting on it.\r\n"
+                              "Undertaken Action: This message was not deleted.\r\n"
+                              "Possible Cause: Another program held the store's lock for 1 second or more: another "
+                              "scan of the same store, running or suspended, or a program that stopped answering.\r\n" +
+                              kDashes + "\r\n";
+    EXPECT_EQ(ErrorsLog(), entry);
+    // The next action of the run: one try, no wait, the same refusal.
+    told.clear();
+    pauses = 0;
+    EXPECT_EQ(OnMarkMessage(m_pStore, duplicates[1], theApp.m_strErrorsFile, &wait), 0);
+    EXPECT_EQ(pauses, 0);
+    EXPECT_TRUE(told.empty());
+    EXPECT_NE(ErrorsLog().find("Undertaken Action: This message was not marked as read."), std::string::npos);
+    // The run ends (its states cannot be written either); the next run waits again, and the
+    // holder lets go as soon as the wait is told.
+    CommitStoreChanges(m_pStore, theApp.m_strErrorsFile, &wait);
+    EXPECT_FALSE(wait.GaveUp);
+    EXPECT_EQ(Snapshot(), before);
+    wait.Limit = std::chrono::minutes(10);
+    wait.Waiting = [&told, &holder](const std::u16string& text) {
+        told.push_back(text);
+        holder.Release();
+    };
+    ended = 0;
+    EXPECT_EQ(OnDeleteMessage(m_pStore, duplicates[2], theApp.m_strErrorsFile, &wait), 1);
+    EXPECT_EQ(told.size(), 1u);
+    EXPECT_EQ(ended, 1);
+    EXPECT_FALSE(fs::exists(WideToNarrow(duplicates[2].FilePath, 65001, 65001)));
+}
+
+// One process holds the store between the checks of its delete and the delete itself while the
+// other deletes the first one's original, whose own original is the first one's duplicate: the
+// second waits for the lock and then finds its original gone, so one copy stays. Without the
+// lock the second deletes at once and both copies go, every time.
+TEST_F(ScanSafetyTest, AnActionBetweenItsChecksAndItsDeleteKeepsTheOtherProcessWaiting)
+{
+    const std::string text = FixtureMessage("Only two copies", "Body.");
+    AddMessage(kInbox, 0x100, text);
+    AddMessage(kArchive, 0x400, text);
+    theApp.m_bCrossFoldersComparison = true;
+    Scan({kInbox, kArchive});
+    ASSERT_EQ(m_driver.m_pResults->m_Duplicates.size(), 1u);
+    const STR_FILE_ITEM first = m_driver.m_pResults->m_Duplicates[0];
+    const std::u16string log = theApp.m_strErrorsFile;
+
+    static int checked[2];
+    static int answer[2];
+    ASSERT_EQ(::pipe(checked), 0);
+    ASSERT_EQ(::pipe(answer), 0);
+    const pid_t holding = ::fork();
+    ASSERT_GE(holding, 0);
+    if (holding == 0) {
+        // Between its checks and its delete: the other process goes now, until it waits or is done.
+        SetStoreActionCheckedHook([] {
+            char byte = 'c';
+            (void)!::write(checked[1], &byte, 1);
+            (void)!::read(answer[0], &byte, 1);
+        });
+        IStoreNamespace* store = nullptr;
+        if (FAILED(CreateStoreNamespaceAt(m_store, &store)) || FAILED(store->Initialize(nullptr, 0)))
+            ::_exit(2);
+        const int done = OnDeleteMessage(store, first, log);
+        CommitStoreChanges(store, log);
+        store->Release();
+        ::_exit(done == 1 ? 0 : 3);
+    }
+    const pid_t other = ::fork();
+    ASSERT_GE(other, 0);
+    if (other == 0) {
+        char byte = 0;
+        if (::read(checked[0], &byte, 1) != 1)
+            ::_exit(2);
+        IStoreNamespace* store = nullptr;
+        if (FAILED(CreateStoreNamespaceAt(m_store, &store)) || FAILED(store->Initialize(nullptr, 0)))
+            ::_exit(2);
+        bool told = false;
+        STR_STORE_LOCK_WAIT wait;
+        wait.NoticeAfter = std::chrono::milliseconds(0);
+        wait.Waiting = [&told](const std::u16string&) {
+            told = true;
+            (void)!::write(answer[1], "w", 1);
+        };
+        const int done = OnDeleteMessage(store, Reversed(first), log, &wait);
+        if (!told)
+            (void)!::write(answer[1], "d", 1);
+        CommitStoreChanges(store, log);
+        store->Release();
+        ::_exit(done == 0 && told ? 0 : 4);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(holding, &status, 0), holding);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the first process did not delete its duplicate";
+    ASSERT_EQ(::waitpid(other, &status, 0), other);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the other process did not wait for the lock";
+    for (const int fd : {checked[0], checked[1], answer[0], answer[1]})
+        ::close(fd);
+    EXPECT_FALSE(fs::exists(WideToNarrow(first.FilePath, 65001, 65001)));
+    EXPECT_TRUE(fs::exists(WideToNarrow(first.OriginalFilePath, 65001, 65001))) << "both copies went";
+    EXPECT_NE(ErrorsLog().find("Error: The original of this message is no longer in the store."), std::string::npos);
 }
 
 } // namespace

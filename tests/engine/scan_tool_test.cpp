@@ -5,6 +5,7 @@
 #include "support/run_program.h"
 #include "support/scoped_variable.h"
 #include "support/scratch_folder.h"
+#include "support/store_lock_holder.h"
 #include "support/trash_restore.h"
 
 #include "engine/app_lifecycle.h"
@@ -147,6 +148,34 @@ TEST_F(ScanToolTest, DeletesDuplicatesAndLogsErrorsInTheDataFolder)
     EXPECT_NE(log.find("Imported\r\n" + m_root + "/Windows Live Mail/Storage Folders/Imported/msg-"), std::string::npos)
         << log;
     EXPECT_NE(log.find(".eml\r\nError: No message-id.\r\n" + std::string(30, '-') + "\r\n"), std::string::npos) << log;
+}
+
+// A delete scan beside a store another process holds: it says what it waits for, and after its
+// limit refuses the deletions, each one logged, without waiting again for every one.
+TEST_F(ScanToolTest, ADeleteScanBesideAHeldStoreSaysWhatItWaitsForAndRefusesWithinItsLimit)
+{
+    const std::string store = m_root + "/Windows Live Mail";
+    const auto before = FolderSnapshot(store + "/Storage Folders");
+    StoreLockHolder holder(store);
+    ASSERT_TRUE(holder.Holding());
+    std::string output;
+    const int exitCode = RunProgram(BuiltToolPath("prvx-scan"),
+                                    {"--root", m_root, "--action", "delete", "--lock-limit", "1"}, output, true);
+    holder.Release();
+    ASSERT_EQ(exitCode, 0) << output;
+    const std::string waiting =
+        "prvx-scan: Waiting for another program to let go of the message store (at most 1 second): " + store + "\n";
+    ASSERT_NE(output.find(waiting), std::string::npos) << output;
+    EXPECT_EQ(output.find(waiting, output.find(waiting) + 1), std::string::npos) << "told more than once";
+    EXPECT_EQ(Counter(STR_TOOL_SCAN{0, {}, output}, "Deleted"), "0");
+    EXPECT_EQ(FolderSnapshot(store + "/Storage Folders"), before);
+    const std::string log = m_scratch.Read("data/Parvex/Errors.log");
+    const std::string refusal = "\r\nError: The message store cannot be locked against other programs acting on it.\r\n"
+                                "Undertaken Action: This message was not deleted.\r\n";
+    size_t refusals = 0;
+    for (size_t at = log.find(refusal); at != std::string::npos; at = log.find(refusal, at + 1))
+        ++refusals;
+    EXPECT_EQ(refusals, 35u) << log;
 }
 
 TEST_F(ScanToolTest, ScansOnlyTheNamedFolders)

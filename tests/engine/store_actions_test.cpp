@@ -107,7 +107,7 @@ class CFakeStore final : public IStoreNamespace
     uint32_t openReserved = 99;
 };
 
-using Action = int (*)(IStoreNamespace*, const STR_FILE_ITEM&, const std::u16string&);
+using Action = int (*)(IStoreNamespace*, const STR_FILE_ITEM&, const std::u16string&, STR_STORE_LOCK_WAIT*);
 
 struct ActionCase
 {
@@ -142,7 +142,7 @@ TEST(StoreActionsTest, DoneActionsGiveOneAndReleaseTheFolder)
         ScratchFolder folder;
         const std::u16string log = NarrowToWide(folder.Path() + "/Errors.log", 65001, 65001);
         CFakeStore store;
-        EXPECT_EQ(c.action(&store, KeyedMessage(folder, store, 0x1A2B), log), 1) << c.name;
+        EXPECT_EQ(c.action(&store, KeyedMessage(folder, store, 0x1A2B), log, nullptr), 1) << c.name;
         EXPECT_EQ(store.openReserved, 0u);
         EXPECT_EQ(store.folder.calls, 1);
         EXPECT_EQ(store.folder.listSize, 12u);
@@ -170,8 +170,8 @@ TEST(StoreActionsTest, RefusalsWriteTheTwoLineEntryAndGiveZero)
         CFakeStore store;
         const STR_FILE_ITEM item = KeyedMessage(folder, store, 5);
         store.folder.answer = E_FAIL;
-        EXPECT_EQ(c.action(&store, item, log), 0) << c.name;
-        EXPECT_EQ(c.action(&store, item, log), 0) << c.name; // asked again, answered by the store again
+        EXPECT_EQ(c.action(&store, item, log, nullptr), 0) << c.name;
+        EXPECT_EQ(c.action(&store, item, log, nullptr), 0) << c.name; // asked again, answered by the store again
         EXPECT_EQ(store.folder.calls, 2);
         EXPECT_EQ(store.folder.references, 0u);
         const std::string entry = std::string(c.failureLine) + "\r\n" + std::string(30, '-') + "\r\n";
@@ -179,13 +179,13 @@ TEST(StoreActionsTest, RefusalsWriteTheTwoLineEntryAndGiveZero)
 
         // A warning is no failure.
         store.folder.answer = S_FALSE;
-        EXPECT_EQ(c.action(&store, item, log), 1);
+        EXPECT_EQ(c.action(&store, item, log, nullptr), 1);
         // A log that cannot be written loses the entry, the result stays 0.
         store.folder.answer = E_FAIL;
-        EXPECT_EQ(c.action(&store, item, u"/nonexistent/folder/Errors.log"), 0);
+        EXPECT_EQ(c.action(&store, item, u"/nonexistent/folder/Errors.log", nullptr), 0);
         // A file the store no longer finds is the store's to refuse.
         store.folder.fileAnswer = STG_E_FILENOTFOUND;
-        EXPECT_EQ(c.action(&store, item, log), 0);
+        EXPECT_EQ(c.action(&store, item, log, nullptr), 0);
         EXPECT_EQ(store.folder.calls, 5);
     }
 }
@@ -198,11 +198,11 @@ TEST(StoreActionsTest, UnknownFoldersAndAReleasedStoreGiveZeroWithoutALogEntry)
         CFakeStore store;
         STR_FILE_ITEM item = KeyedMessage(folder, store, 5);
         item.FolderId = 8;
-        EXPECT_EQ(c.action(&store, item, log), 0) << c.name;
+        EXPECT_EQ(c.action(&store, item, log, nullptr), 0) << c.name;
         EXPECT_EQ(store.openedId, 8u);
         EXPECT_EQ(store.folder.calls, 0);
         item.FolderId = 7;
-        EXPECT_EQ(c.action(nullptr, item, log), 0) << c.name;
+        EXPECT_EQ(c.action(nullptr, item, log, nullptr), 0) << c.name;
         EXPECT_FALSE(std::filesystem::exists(folder.Path() + "/Errors.log"));
     }
 }
@@ -241,7 +241,7 @@ TEST(StoreActionsTest, AFileThatIsNotTheComparedOneIsLeftAloneAndLogged)
             CFakeStore store;
             STR_FILE_ITEM item = KeyedMessage(scratch, store, 0);
             test.change(scratch, store, item);
-            EXPECT_EQ(c.action(&store, item, NarrowToWide(logPath, 65001, 65001)), 0);
+            EXPECT_EQ(c.action(&store, item, NarrowToWide(logPath, 65001, 65001), nullptr), 0);
             EXPECT_EQ(store.folder.calls, 0);
             EXPECT_EQ(store.folder.references, 0u);
             const std::string undertaken = std::string(c.action == OnDeleteMessage ? "This message was not deleted."

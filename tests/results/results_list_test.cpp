@@ -3,6 +3,7 @@
 // check and the status line.
 #include "engine/results_commands.h"
 #include "results/results_list.h"
+#include "text/numbers.h"
 
 #include <gtest/gtest.h>
 
@@ -64,6 +65,11 @@ struct RecordingActions final : IResultsActions {
     }
     void ActionProgress(size_t done, size_t total, bool) override { progress.emplace_back(done, total); }
     void ActionsEnded() override { ++ended; }
+    void ActionsRefused(size_t refused, size_t asked, bool marking) override
+    {
+        calls.push_back((marking ? u"refused marks " : u"refused deletes ") + ULongToText(static_cast<unsigned long>(refused)) +
+                        u" of " + ULongToText(static_cast<unsigned long>(asked)));
+    }
     std::vector<std::u16string> calls;
     std::map<std::u16string, int32_t> answers;
     std::vector<std::pair<size_t, size_t>> progress; // done of total, after each selected row
@@ -312,7 +318,7 @@ TEST(ResultsList, DeleteSendsOneRequestPerSelectedRowInRowOrder)
     EXPECT_EQ(ActionProgressText(3, 4, true), u"Marking messages... 3 of 4.");
 }
 
-TEST(ResultsList, StoreRefusalLeavesTheRow)
+TEST(ResultsList, StoreRefusalLeavesTheRowAndTellsTheUserOnce)
 {
     CResultsList list(GroupedInput(), false);
     RecordingActions actions;
@@ -321,10 +327,33 @@ TEST(ResultsList, StoreRefusalLeavesTheRow)
     list.ApplyToSelection(ResultsCmd::Mark, actions, false);
     EXPECT_EQ(list.m_Rows[0].IsRead, 0);
     EXPECT_EQ(list.m_Rows[1].IsRead, 1);
+    // Told once, after the run, of the rows the store refused (originals refused by the window
+    // itself and rows already deleted were never asked about).
+    EXPECT_EQ(actions.calls, (std::vector<std::u16string>{u"close", u"mark /B/d1", u"mark /B/d2", u"refused marks 1 of 2"}));
     // Marking a read message sends the request again.
     actions.calls.clear();
     list.ApplyToSelection(ResultsCmd::Mark, actions, false);
-    EXPECT_EQ(actions.calls.size(), 3u);
+    EXPECT_EQ(actions.calls.size(), 4u);
+    actions.calls.clear();
+    actions.answers[u"/B/d1"] = 1;
+    list.SetSelectedRows({0, 1, 3});
+    list.ApplyToSelection(ResultsCmd::Delete, actions, false);
+    EXPECT_EQ(actions.calls, (std::vector<std::u16string>{u"close", u"delete /B/d1", u"delete /B/d2", u"refuse delete /B/o"}));
+
+    const struct {
+        size_t refused, asked;
+        bool marking;
+        const char16_t* first;
+    } texts[] = {
+        {1, 1, false, u"The message was not deleted; its row stays as it was."},
+        {3, 3, true, u"None of the 3 messages was marked as read; their rows stay as they were."},
+        {1, 4, false, u"1 of the 4 messages was not deleted; its row stays as it was."},
+        {2, 5, false, u"2 of the 5 messages were not deleted; their rows stay as they were."},
+    };
+    for (const auto& text : texts)
+        EXPECT_EQ(RefusedActionsText(text.refused, text.asked, text.marking),
+                  std::u16string(text.first) +
+                      u"\r\n\r\nThe file \"Errors.log\" in the program's data folder says why for each message.");
 }
 
 TEST(ResultsList, OriginalsAreRefusedUnlessAllowed)

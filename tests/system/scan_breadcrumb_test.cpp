@@ -6,8 +6,16 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <csignal>
 #include <filesystem>
 #include <string>
+
+#include <fcntl.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -157,6 +165,68 @@ TEST_F(ScanBreadcrumbTest, NeverWritesThroughALink)
     EXPECT_FALSE(crumb.Open(path));
     EXPECT_FALSE(crumb.Write(u"Inbox", u"/store/Inbox/m-1.eml"));
     EXPECT_EQ(ReadFile(target), "kept");
+}
+
+// A disk without room for the file's blocks refuses the breadcrumb at Open: the scan then keeps
+// none (and nothing is left in the file that could be taken for a slot).
+TEST_F(ScanBreadcrumbTest, NoRoomForTheBlocksRefusesTheFile)
+{
+    struct Restore {
+        ~Restore() { SetScanBreadcrumbReserve(nullptr); }
+    } restore;
+    SetScanBreadcrumbReserve([](int, long long) { return ENOSPC; });
+    CScanBreadcrumb crumb;
+    EXPECT_FALSE(crumb.Open(path));
+    EXPECT_EQ(crumb.LastFailure(), CScanBreadcrumb::Failure::NoRoom);
+    EXPECT_FALSE(crumb.IsOpen());
+    EXPECT_FALSE(crumb.Write(u"Inbox", u"/store/Inbox/m-1.eml"));
+    std::u16string folder, message;
+    EXPECT_FALSE(CScanBreadcrumb::Read(path, folder, message));
+    // Another scan holding the file is told apart from a full disk.
+    SetScanBreadcrumbReserve(nullptr);
+    CScanBreadcrumb running;
+    ASSERT_TRUE(running.Open(path));
+    EXPECT_FALSE(crumb.Open(path));
+    EXPECT_EQ(crumb.LastFailure(), CScanBreadcrumb::Failure::InUse);
+}
+
+// The same on a real full disk: a small file system of its own, filled up (made in a mount
+// namespace of a child process; skipped where the system allows none). A write through a
+// mapping of blocks the disk cannot back would end the process with SIGBUS.
+TEST_F(ScanBreadcrumbTest, AFullDiskNeverEndsTheProcess)
+{
+    const std::string mountPoint = root.Path() + "/small";
+    std::filesystem::create_directories(mountPoint);
+    constexpr int kCannotMount = 77;
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (::unshare(CLONE_NEWNS) != 0 && ::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0)
+            ::_exit(kCannotMount);
+        if (::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            ::mount("tmpfs", mountPoint.c_str(), "tmpfs", 0, "size=256k") != 0)
+            ::_exit(kCannotMount);
+        // Filled up to a few blocks: less than the breadcrumb's room.
+        const int fill = ::open((mountPoint + "/fill").c_str(), O_WRONLY | O_CREAT, 0600);
+        static char block[4096];
+        while (::write(fill, block, sizeof block) == static_cast<ssize_t>(sizeof block)) {
+        }
+        (void)!::ftruncate(fill, ::lseek(fill, 0, SEEK_CUR) - 4 * 4096);
+        ::close(fill);
+        const std::u16string small = Wide(mountPoint + "/Breadcrumb.dat");
+        CScanBreadcrumb crumb;
+        const bool opened = crumb.Open(small);
+        for (int i = 0; i < 4; ++i)
+            crumb.Write(u"Inbox", u"/store/Inbox/m-1.eml");
+        ::_exit(opened ? 1 : crumb.LastFailure() != CScanBreadcrumb::Failure::NoRoom ? 2 : 0);
+    }
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (WIFEXITED(status) && WEXITSTATUS(status) == kCannotMount)
+        GTEST_SKIP() << "no small file system can be mounted here";
+    ASSERT_FALSE(WIFSIGNALED(status)) << "ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "controls/program_fonts.h"
 #include "controls/window_services.h"
 #include "engine/prvx_app.h"
+#include "platform/fd_io.h"
 
 #include "tools/tool_usage.h"
 
@@ -18,6 +19,7 @@
 
 int main(int argc, char** argv)
 {
+    FillClosedStandardDescriptors();
     constexpr char kUsage[] = "usage: prvx-about-demo [--grab FILE.png]\n";
     if (AsksForUsage(argc, argv))
         return PrintUsage(kUsage, true);

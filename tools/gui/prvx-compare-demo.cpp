@@ -7,6 +7,7 @@
 #include "compare/form_compare_manually.h"
 #include "controls/window_services.h"
 #include "engine/prvx_app.h"
+#include "platform/fd_io.h"
 #include "platform/native_path.h"
 
 #include "tools/tool_usage.h"
@@ -24,6 +25,7 @@
 
 int main(int argc, char** argv)
 {
+    FillClosedStandardDescriptors();
     constexpr char kUsage[] = "usage: prvx-compare-demo FILE1 FILE2 [--grab OUT.png]\n";
     if (AsksForUsage(argc, argv))
         return PrintUsage(kUsage, true);

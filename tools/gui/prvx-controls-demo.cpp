@@ -13,6 +13,7 @@
 #include "controls/system_colours.h"
 #include "controls/window_pos_batch.h"
 #include "controls/window_services.h"
+#include "platform/fd_io.h"
 #include "resources/resource_table.h"
 #include "system/gui/bitmaps.h"
 
@@ -185,6 +186,7 @@ private:
 
 int main(int argc, char** argv)
 {
+    FillClosedStandardDescriptors();
     constexpr char kUsage[] = "usage: prvx-controls-demo [--grab FILE.png]\n";
     if (AsksForUsage(argc, argv))
         return PrintUsage(kUsage, true);

@@ -9,6 +9,7 @@
 #include "controls/splitter_bar.h"
 #include "controls/tab_control.h"
 #include "controls/window_services.h"
+#include "platform/fd_io.h"
 
 #include "tools/tool_usage.h"
 
@@ -170,6 +171,7 @@ bool Save(QWidget& widget, const char* path)
 
 int main(int argc, char** argv)
 {
+    FillClosedStandardDescriptors();
     if (AsksForUsage(argc, argv))
         return PrintUsage("usage: prvx-controls2-demo [--grab|--grab-folder-dialog|--grab-file-dialog|--grab-drag "
                           "FILE.png]\n",

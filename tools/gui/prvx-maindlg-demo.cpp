@@ -30,6 +30,7 @@
 #include "app/results_hookup.h"
 #include "controls/open_windows.h"
 #include "engine/prvx_app.h"
+#include "platform/fd_io.h"
 #include "results/form_results.h"
 #include "text/date_types.h"
 
@@ -70,6 +71,7 @@ QPixmap WindowPicture(QWidget* window)
 
 int main(int argc, char** argv)
 {
+    FillClosedStandardDescriptors();
     constexpr char kUsage[] = "usage: prvx-maindlg-demo [--root DIR] [--size WxH] [--check-all] [--reduced] "
                               "[--grab FILE.png] [--grab-menu FILE.png [--menu N]] [--grab-properties FILE.png] "
                               "[--scan [--grab-during FILE.png] [--grab-results FILE.png]]\n";

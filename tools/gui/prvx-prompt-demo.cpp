@@ -5,6 +5,7 @@
 // platform root ($PRVX_PLATFORM_ROOT).
 #include "controls/window_services.h"
 #include "engine/prvx_app.h"
+#include "platform/fd_io.h"
 #include "results/form_prompt.h"
 #include "store/mime_message.h"
 #include "system/procquery.h"
@@ -20,6 +21,7 @@
 
 int main(int argc, char** argv)
 {
+    FillClosedStandardDescriptors();
     constexpr char kUsage[] = "usage: prvx-prompt-demo DUPLICATE ORIGINAL [--headers-compare N] [--criteria N]\n";
     if (AsksForUsage(argc, argv))
         return PrintUsage(kUsage, true);

@@ -10,6 +10,7 @@
 #include "controls/window_services.h"
 #include "engine/prvx_app.h"
 #include "engine/toolbars.h"
+#include "platform/fd_io.h"
 #include "platform/native_path.h"
 #include "settings/form_settings.h"
 
@@ -41,6 +42,7 @@ STR_TREE_ITEM Folder(int32_t id, const std::string& path, const char16_t* name, 
 
 int main(int argc, char** argv)
 {
+    FillClosedStandardDescriptors();
     if (AsksForUsage(argc, argv))
         return PrintUsage("usage: prvx-settings-demo [CATEGORY] [--toolbar] [--grab OUT.png]\n", true);
     int category = -1;

@@ -1,0 +1,128 @@
+// Moving files into the desktop's trash, on the trash's own file system and (as across file
+// systems) by a copy: what the trash holds afterwards when everything works, when the original
+// cannot be removed, and when the process ends between the steps.
+#include "platform/trash.h"
+
+#include "support/file_text.h"
+#include "support/scoped_variable.h"
+#include "support/scratch_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <set>
+#include <string>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Every name in the trash's "files" and "info" folders, hidden ones too ("files/x", "info/x").
+std::set<std::string> TrashNames(const std::string& trash)
+{
+    std::set<std::string> names;
+    for (const char* part : {"files", "info"}) {
+        std::error_code error;
+        for (const auto& entry : fs::directory_iterator(trash + "/" + part, error))
+            names.insert(std::string(part) + "/" + entry.path().filename().string());
+    }
+    return names;
+}
+
+class TrashFixture : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        SetTrashTestHooks(&hooks);
+        source = scratch.Write("store/msg-1A.eml", "From: a\r\n\r\nbody\r\n");
+    }
+    void TearDown() override { SetTrashTestHooks(nullptr); }
+
+    ScratchFolder scratch;
+    ScopedVariable dataHome{"XDG_DATA_HOME", (scratch.Path() + "/data").c_str()};
+    std::string trash = scratch.Path() + "/data/Trash";
+    STR_TRASH_TEST_HOOKS hooks;
+    std::string source;
+};
+
+// Each test once with the entry renamed into the trash, once copied as to another file system.
+class TrashTest : public TrashFixture, public ::testing::WithParamInterface<bool> {
+protected:
+    void SetUp() override
+    {
+        TrashFixture::SetUp();
+        hooks.alwaysCopy = GetParam();
+    }
+};
+
+TEST_P(TrashTest, AnEntryGoesWithItsInfoFileAndNothingElse)
+{
+    ASSERT_TRUE(MoveToTrash(source));
+    EXPECT_FALSE(fs::exists(source));
+    // The same name again takes the next free one.
+    scratch.Write("store/msg-1A.eml", "second");
+    ASSERT_TRUE(MoveToTrash(source));
+    EXPECT_EQ(TrashNames(trash), (std::set<std::string>{"files/msg-1A.eml", "files/msg-1A.2.eml",
+                                                        "info/msg-1A.eml.trashinfo", "info/msg-1A.2.eml.trashinfo"}));
+    EXPECT_EQ(ReadFile(trash + "/files/msg-1A.eml"), "From: a\r\n\r\nbody\r\n");
+    EXPECT_EQ(ReadFile(trash + "/files/msg-1A.2.eml"), "second");
+    const std::string info = ReadFile(trash + "/info/msg-1A.2.eml.trashinfo");
+    EXPECT_EQ(info.rfind("[Trash Info]\nPath=" + PercentEncodePath(source) + "\nDeletionDate=", 0), 0u) << info;
+}
+
+// An original that cannot be removed (a read-only or unchangeable store folder) stays, and the
+// trash keeps nothing of it: no copy without an info file, no info file without its copy.
+TEST_F(TrashFixture, AnOriginalThatCannotBeRemovedLeavesNothingInTheTrash)
+{
+    hooks.removeSource = [](const std::string&) { return false; };
+    hooks.alwaysCopy = true;
+    for (int attempt = 0; attempt < 2; ++attempt)
+        EXPECT_FALSE(MoveToTrash(source));
+    EXPECT_EQ(ReadFile(source), "From: a\r\n\r\nbody\r\n");
+    EXPECT_EQ(TrashNames(trash), std::set<std::string>{});
+}
+
+// The process ended after each step: never an info file whose entry is not in files/, and the
+// message is always in one of the two places.
+TEST_P(TrashTest, AnEndBetweenTheStepsLeavesNoInfoWithoutItsFile)
+{
+    for (const char* step : {"file", "info"}) {
+        static const char* endAt = nullptr;
+        endAt = step;
+        hooks.afterStep = [](const char* reached) {
+            if (std::string(reached) == endAt)
+                ::_exit(0);
+        };
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            MoveToTrash(source);
+            ::_exit(1);
+        }
+        int status = 0;
+        while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+        }
+        ASSERT_TRUE(WIFEXITED(status)) << step;
+        EXPECT_EQ(WEXITSTATUS(status), 0) << step << ": the step was never reached";
+        for (const std::string& name : TrashNames(trash)) {
+            if (name.rfind("info/", 0) == 0 && name.size() > 10 && name.substr(name.size() - 10) == ".trashinfo") {
+                EXPECT_TRUE(fs::exists(trash + "/files/" + name.substr(5, name.size() - 15))) << step << ": " << name;
+            }
+        }
+        EXPECT_TRUE(fs::exists(source) || fs::exists(trash + "/files/msg-1A.eml")) << step;
+        // Back to the start for the next step.
+        std::error_code error;
+        if (!fs::exists(source))
+            fs::rename(trash + "/files/msg-1A.eml", source, error);
+        fs::remove_all(trash, error);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(SameFileSystemAndCopy, TrashTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& param) { return param.param ? "Copied" : "Renamed"; });
+
+} // namespace
