@@ -440,9 +440,40 @@ void WebBrowserEx::ShowHeaderLines(const PreviewPage& page)
     m_header->setVisible(row > 0);
 }
 
+void WebBrowserEx::HoldHeaderBlock(int height)
+{
+    const auto letGo = [this] {
+        m_header->setMinimumHeight(0);
+        m_header->setMaximumHeight(QWIDGETSIZE_MAX);
+    };
+    if (height <= 0) {
+        // Once the new lines show (when the event loop runs): placed without them, the block
+        // would shrink first.
+        QTimer::singleShot(0, this, [this, letGo] {
+            if (!m_core.Page().headerLines.empty())
+                letGo();
+        });
+        return;
+    }
+    m_header->setFixedHeight(height);
+    m_header->show();
+    QTimer::singleShot(0, this, [this, letGo] {
+        if (m_core.IsPreparingPage() || !m_core.Page().headerLines.empty())
+            return;
+        letGo();
+        m_header->hide();
+    });
+}
+
 void WebBrowserEx::ShowPage(const PreviewPage& page)
 {
+    // A page without header lines set just before a message's page is asked for (the
+    // placeholder the results window shows meanwhile) keeps the block, empty, at its height:
+    // every change of the view's size makes the engine lay out and draw the page again, and
+    // makes the view a new drawing surface on the window's thread.
+    const int heldHeight = page.headerLines.empty() && m_header->isVisible() ? m_header->height() : 0;
     ShowHeaderLines(page);
+    HoldHeaderBlock(heldHeight);
     // A new address for every page, so that the view never shows an older one from its cache
     // and nothing of an older page is served any more.
     auto served = std::make_shared<ServedPage>();
