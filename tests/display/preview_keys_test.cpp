@@ -60,7 +60,12 @@ private:
 
 class PreviewKeysTest : public DemoStoreDisplayTest {
 protected:
-    void SetUp() override { PRVX_REQUIRE_DISPLAY(); }
+    void SetUp() override
+    {
+        PRVX_REQUIRE_DISPLAY();
+        theApp.m_Settings.m_productName = u"ParvexDisplayTest";
+        LoadResultsToolbar(m_scratch.Text("Toolbars.xml"), theApp.m_ToolbarCommands, theApp.m_ToolbarButtons);
+    }
     void TearDown() override
     {
         CloseWindowsAndReset();
@@ -74,12 +79,27 @@ bool Shows(cwbPreviewPaneClass& pane, const char* text)
            pane.Core().Page().markup.contains(text);
 }
 
+// Puts the window on the screen with the focus in its list and its first row shown in the pane.
+void ShowFirstRow(FormResults& window, QTableView*& view)
+{
+    ASSERT_TRUE(ShowOnScreen(window));
+    view = window.View();
+    view->setFocus();
+    ASSERT_TRUE(WaitFor([&] { return view->hasFocus(); }));
+    window.SelectRowsForTest({0});
+    ASSERT_TRUE(WaitFor([&] { return Shows(*window.Preview(), "First body"); }, 20000));
+}
+
+// Presses the key through X; whether the list's current row became the row.
+bool PressOntoRow(const char* key, const QTableView& view, int row)
+{
+    return PressChord({key}) && WaitFor([&] { return view.currentIndex().row() == row; }, 10000);
+}
+
 } // namespace
 
 TEST_F(PreviewKeysTest, TheListAnswersKeysWhileALongMessageIsPrepared)
 {
-    theApp.m_Settings.m_productName = u"ParvexDisplayTest";
-    LoadResultsToolbar(m_scratch.Text("Toolbars.xml"), theApp.m_ToolbarCommands, theApp.m_ToolbarButtons);
     STR_RESULTS_INPUT input;
     AddResultsMessage(input, m_scratch, "o.eml", "o.eml", 2, u"Same", "First body");
     AddResultsMessage(input, m_scratch, "long.eml", "o.eml", -1, u"Same");
@@ -93,26 +113,20 @@ TEST_F(PreviewKeysTest, TheListAnswersKeysWhileALongMessageIsPrepared)
 
     FormResults* window = OpenResultsWindow(input, {});
     ASSERT_NE(window, nullptr);
-    ASSERT_TRUE(ShowOnScreen(*window));
     cwbPreviewPaneClass& pane = *window->Preview();
     bool longShown = false;
     QObject::connect(&pane, &WebBrowserEx::documentComplete,
                      [&] { longShown = longShown || pane.Core().Page().markup.contains("Long body"); });
-    QTableView* view = window->View();
-    view->setFocus();
-    ASSERT_TRUE(WaitFor([&] { return view->hasFocus(); }));
-    window->SelectRowsForTest({0});
-    ASSERT_TRUE(WaitFor([&] { return Shows(pane, "First body"); }, 20000));
+    QTableView* view = nullptr;
+    ASSERT_NO_FATAL_FAILURE(ShowFirstRow(*window, view));
     DownKeyWatch watch(pane);
     view->installEventFilter(&watch);
 
     // Down to the long message, and Down again at once: the second key is handled while the
     // long page is still being made, and moves the selection on.
-    ASSERT_TRUE(PressChord({"Down"}));
-    ASSERT_TRUE(WaitFor([&] { return view->currentIndex().row() == 1; }, 10000));
+    ASSERT_TRUE(PressOntoRow("Down", *view, 1));
     EXPECT_TRUE(pane.Core().IsPreparingPage());
-    ASSERT_TRUE(PressChord({"Down"}));
-    ASSERT_TRUE(WaitFor([&] { return view->currentIndex().row() == 2; }, 10000));
+    ASSERT_TRUE(PressOntoRow("Down", *view, 2));
     ASSERT_EQ(watch.preparing.size(), 2u);
     EXPECT_TRUE(watch.preparing[1]) << "the key waited until the long message was shown";
 
@@ -126,8 +140,6 @@ TEST_F(PreviewKeysTest, TheListAnswersKeysWhileALongMessageIsPrepared)
 
 TEST_F(PreviewKeysTest, TheListAnswersKeysWhileADeeplyNestedMessageIsShownAndLeft)
 {
-    theApp.m_Settings.m_productName = u"ParvexDisplayTest";
-    LoadResultsToolbar(m_scratch.Text("Toolbars.xml"), theApp.m_ToolbarCommands, theApp.m_ToolbarButtons);
     STR_RESULTS_INPUT input;
     AddResultsMessage(input, m_scratch, "o.eml", "o.eml", 3, u"Same", "First body");
     AddResultsMessage(input, m_scratch, "nested.eml", "o.eml", -1, u"Same");
@@ -144,35 +156,26 @@ TEST_F(PreviewKeysTest, TheListAnswersKeysWhileADeeplyNestedMessageIsShownAndLef
 
     FormResults* window = OpenResultsWindow(input, {});
     ASSERT_NE(window, nullptr);
-    ASSERT_TRUE(ShowOnScreen(*window));
     cwbPreviewPaneClass& pane = *window->Preview();
-    QTableView* view = window->View();
-    view->setFocus();
-    ASSERT_TRUE(WaitFor([&] { return view->hasFocus(); }));
-    window->SelectRowsForTest({0});
-    ASSERT_TRUE(WaitFor([&] { return Shows(pane, "First body"); }, 20000));
+    QTableView* view = nullptr;
+    ASSERT_NO_FATAL_FAILURE(ShowFirstRow(*window, view));
     ShownBodyWatch watch(pane);
     view->installEventFilter(&watch);
 
     // Down onto the nested message, and Down again once its page is handed to the view: the list
     // answers while the view takes the page in, and the next message is shown.
-    ASSERT_TRUE(PressChord({"Down"}));
-    ASSERT_TRUE(WaitFor([&] { return view->currentIndex().row() == 1; }, 10000));
+    ASSERT_TRUE(PressOntoRow("Down", *view, 1));
     ASSERT_TRUE(WaitFor([&] { return pane.Core().Page().markup.contains("Nested body"); }, 30000));
-    ASSERT_TRUE(PressChord({"Down"}));
-    ASSERT_TRUE(WaitFor([&] { return view->currentIndex().row() == 2; }, 10000));
+    ASSERT_TRUE(PressOntoRow("Down", *view, 2));
     EXPECT_TRUE(WaitFor([&] { return Shows(pane, "Next body"); }, 30000));
 
     // Up onto it again, until it has loaded; then leave it, and go on at once.
-    ASSERT_TRUE(PressChord({"Up"}));
-    ASSERT_TRUE(WaitFor([&] { return view->currentIndex().row() == 1; }, 10000));
+    ASSERT_TRUE(PressOntoRow("Up", *view, 1));
     ASSERT_TRUE(WaitFor([&] { return Shows(pane, "Nested body"); }, 30000));
     HtmlDocumentPtr nested = pane.Core().Document();
     const std::u16string nestedMarkup = SerializeNode(*nested);
-    ASSERT_TRUE(PressChord({"Down"}));
-    ASSERT_TRUE(WaitFor([&] { return view->currentIndex().row() == 2; }, 10000));
-    ASSERT_TRUE(PressChord({"Down"}));
-    ASSERT_TRUE(WaitFor([&] { return view->currentIndex().row() == 3; }, 10000));
+    ASSERT_TRUE(PressOntoRow("Down", *view, 2));
+    ASSERT_TRUE(PressOntoRow("Down", *view, 3));
     EXPECT_TRUE(WaitFor([&] { return Shows(pane, "Last body"); }, 30000));
     view->removeEventFilter(&watch);
     // Leaving it never rewrote its document (the placeholder body is a document of its own).

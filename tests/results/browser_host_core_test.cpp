@@ -307,6 +307,20 @@ class HeldPageMaker final : public IPreviewPageMaker
     std::vector<std::shared_ptr<void>> letGo;
 };
 
+// A host whose message pages the test makes, showing an empty page.
+struct HeldHost
+{
+    HeldHost()
+    {
+        core.SetPageMaker(&maker);
+        core.Navigate(u"about:blank");
+        core.OnLoadFinished();
+    }
+    FakeBackEnd backEnd;
+    HeldPageMaker maker;
+    CBrowserHostCore core{backEnd};
+};
+
 } // namespace
 
 TEST(BrowserHostCore, AMessagesPageIsShownWhenMadeAndOnlyTheNewestAskedFor)
@@ -314,12 +328,10 @@ TEST(BrowserHostCore, AMessagesPageIsShownWhenMadeAndOnlyTheNewestAskedFor)
     ScratchFolder folder;
     folder.Write("link.eml", kLinkMessage);
     folder.Write("plain.eml", "From: Bob <bob@example.com>\r\nSubject: Plain\r\n\r\nJust text.\r\n");
-    FakeBackEnd backEnd;
-    HeldPageMaker maker;
-    CBrowserHostCore core(backEnd);
-    core.SetPageMaker(&maker);
-    core.Navigate(u"about:blank");
-    core.OnLoadFinished();
+    HeldHost host;
+    FakeBackEnd& backEnd = host.backEnd;
+    HeldPageMaker& maker = host.maker;
+    CBrowserHostCore& core = host.core;
     ASSERT_EQ(backEnd.shown.size(), 1u);
 
     // While the page is made the old one stays, and the host counts as loading.
@@ -398,12 +410,10 @@ TEST(BrowserHostCore, ALeftPageIsNeverEditedAndGoesAsAWholeToTheMaker)
                                "<html><head><style>p{color:red}</style></head><body><p>message text "
                                "<a href=\"http://example.com/\">link</a></p></body></html>\r\n");
     folder.Write("plain.eml", "From: Bob <bob@example.com>\r\nSubject: Plain\r\n\r\nJust text.\r\n");
-    FakeBackEnd backEnd;
-    HeldPageMaker maker;
-    CBrowserHostCore core(backEnd);
-    core.SetPageMaker(&maker);
-    core.Navigate(u"about:blank");
-    core.OnLoadFinished();
+    HeldHost host;
+    FakeBackEnd& backEnd = host.backEnd;
+    HeldPageMaker& maker = host.maker;
+    CBrowserHostCore& core = host.core;
     core.Navigate(folder.Text("styled.eml"));
     maker.Finish(0);
     core.OnLoadFinished();
