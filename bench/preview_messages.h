@@ -1,5 +1,7 @@
-// Messages the preview's benchmarks show: long DIV lists, a heavy inline style, a newsletter
-// with a large inline "data:" picture and a message with one very long attribute.
+// Messages the preview's benchmarks show: long DIV lists, deeply nested DIVs, a large table, a
+// heavy inline style, a newsletter with a large inline "data:" picture, thousands of inline
+// pictures, a long plain text, a message with one very long attribute and one with thousands of
+// attachments.
 #pragma once
 
 #include "text/codepage.h"
@@ -94,6 +96,81 @@ inline std::string LongAttributeMessage(size_t bytes)
            "Content-Type: text/html; charset=utf-8\r\nContent-Transfer-Encoding: 8bit\r\n\r\n"
            "<html><body><p>x</p><img src=\"cid:img1@x\" title=\"" +
            title + "\"><p>after</p></body></html>\r\n";
+}
+
+inline std::string MessageHead(const std::string& subject)
+{
+    return "From: Speed <speed@example.org>\r\nTo: d@example.org\r\nSubject: " + subject +
+           "\r\nMIME-Version: 1.0\r\n";
+}
+
+// DIVs nested `depth` deep around one word.
+inline std::string NestedDivMessage(int depth)
+{
+    std::string html = "<html><body><p>NESTED</p>";
+    for (int i = 0; i < depth; ++i)
+        html += "<div>";
+    html += "deep";
+    for (int i = 0; i < depth; ++i)
+        html += "</div>";
+    return MessageHead("Nested") + "Content-Type: text/html; charset=utf-8\r\n\r\n" + html +
+           "<p>END</p></body></html>\r\n";
+}
+
+// A table of `rows` rows of ten numbered cells.
+inline std::string TableMessage(int rows)
+{
+    std::string html = "<html><body><p>TABLE</p><table border=1>";
+    for (int row = 0; row < rows; ++row) {
+        html += "<tr>";
+        for (int cell = 0; cell < 10; ++cell)
+            html += "<td>" + std::to_string(row * 10 + cell) + "</td>";
+        html += "</tr>\r\n";
+    }
+    return MessageHead("Table") + "Content-Type: text/html; charset=utf-8\r\n\r\n" + html +
+           "</table><p>END</p></body></html>\r\n";
+}
+
+// An HTML body showing `images` small pictures, each a part of its own named by its Content-ID.
+inline std::string InlineImagesMessage(int images)
+{
+    static const char kPicture[] = "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mNk+M9QDwADhgGAWjR9awAAAABJRU5ErkJggg==";
+    std::string message = MessageHead("Pictures") +
+                          "Content-Type: multipart/related; boundary=\"B\"\r\n\r\n--B\r\n"
+                          "Content-Type: text/html; charset=utf-8\r\n\r\n<html><body><p>PICTURES</p>";
+    for (int i = 0; i < images; ++i)
+        message += "<img src=\"cid:i" + std::to_string(i) + "@x\" width=8 height=8>\r\n";
+    message += "<p>END</p></body></html>\r\n";
+    for (int i = 0; i < images; ++i)
+        message += "--B\r\nContent-Type: image/png\r\nContent-Transfer-Encoding: base64\r\nContent-ID: <i" +
+                   std::to_string(i) + "@x>\r\n\r\n" + kPicture + "\r\n";
+    return message + "--B--\r\n";
+}
+
+// A plain-text body of about `bytes` bytes in lines of 76.
+inline std::string PlainTextMessage(size_t bytes)
+{
+    const std::string line = "The quick brown fox jumps over the lazy dog, line after line of plain text." +
+                             std::string("\r\n");
+    std::string body;
+    body.reserve(bytes + line.size());
+    while (body.size() < bytes)
+        body += line;
+    return MessageHead("Plain") + "Content-Type: text/plain; charset=utf-8\r\nContent-Transfer-Encoding: 8bit\r\n\r\n" +
+           body;
+}
+
+// A short plain text with `files` small attachments.
+inline std::string AttachmentsMessage(int files)
+{
+    std::string message = MessageHead("Attachments") +
+                          "Content-Type: multipart/mixed; boundary=\"B\"\r\n\r\n--B\r\n"
+                          "Content-Type: text/plain; charset=utf-8\r\n\r\nATTACHMENTS\r\n";
+    for (int i = 0; i < files; ++i)
+        message += "--B\r\nContent-Type: application/octet-stream\r\nContent-Transfer-Encoding: base64\r\n"
+                   "Content-Disposition: attachment; filename=\"file" +
+                   std::to_string(i) + ".bin\"\r\n\r\naGVsbG8gd29ybGQ=\r\n";
+    return message + "--B--\r\n";
 }
 
 // A folder of message files, removed with the object.

@@ -1,17 +1,19 @@
 // preview_window_bench [ROUNDS [NAME]]: how long the window's thread is held when the preview pane
-// shows a message, and how soon the message is in the view. A timer ticks on the window's
-// thread every millisecond; the most processor time the thread used between two ticks, from the
+// shows a message, and when it leaves it for a small one. A timer ticks on the window's thread
+// every millisecond; the most processor time the thread used between two ticks, from the
 // request until the page has loaded and a moment after, is the longest time the window could not
 // answer a key (the longest gap in wall time adds what the machine's other work took from it);
 // of it, the Navigate call and the hand-over of the finished page are the pane's own work, the
-// rest is the web engine's (its load and paint of any page). Each
-// message is shown ROUNDS times (3 by default) after a small one; the figures are the worst. NAME
+// rest is the web engine's (its load and paint of any page). As the results window does, the
+// placeholder body is set before each message is asked for. Each message is shown ROUNDS times
+// (3 by default) after a small one, and left for it again; the figures are the worst. NAME
 // picks the messages whose description holds it.
 // Runs under the offscreen platform unless a display is named.
 #include "preview_messages.h"
 
 #include "controls/window_services.h"
 #include "results/preview_pane.h"
+#include "results/results_window_logic.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -21,6 +23,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <string>
 #include <time.h>
 #include <vector>
@@ -52,6 +55,7 @@ class TimedPageMaker final : public IPreviewPageMaker
         });
     }
     void Drop() override { m_inner.Drop(); }
+    void LetGo(std::shared_ptr<void> leftovers) override { m_inner.LetGo(std::move(leftovers)); }
 
     double lastHandOverMs = 0;
 
@@ -63,7 +67,7 @@ struct Figures
 {
     double longestBusyMs = 0; // processor time of the window's thread between two ticks
     double longestGapMs = 0;  // the same in wall time (the machine's other work included)
-    double navigateMs = 0; // the Navigate call itself
+    double navigateMs = 0; // the placeholder body and the Navigate call
     double handOverMs = 0; // the window's own work when the page came
     double madeMs = 0;     // until the page was made and handed to the view
     double loadedMs = 0;   // until the view has loaded the page
@@ -114,6 +118,7 @@ Figures Show(cwbPreviewPaneClass& pane, TimedPageMaker& maker, const std::u16str
     clock.start();
     ticker.start();
     const qint64 before = clock.nsecsElapsed();
+    pane.SetBodyHtml(kPreviewPlaceholderHtml, 1);
     pane.Navigate(path);
     const qint64 after = clock.nsecsElapsed();
     const qint64 afterCpu = ThreadTimeNs();
@@ -157,9 +162,14 @@ int main(int argc, char** argv)
     } messages[] = {
         {"small plain message", small, u"Small"},
         {"8,000 DIVs", folder.Add("divs.eml", DivMessage(8000)), u"Long"},
+        {"20,000 nested DIVs", folder.Add("nested.eml", NestedDivMessage(20000)), u"Nested"},
+        {"100,000-cell table", folder.Add("table.eml", TableMessage(10000)), u"Table"},
+        {"5,000 inline cid: pictures", folder.Add("pictures.eml", InlineImagesMessage(5000)), u"Pictures"},
+        {"10 MB plain text", folder.Add("plain.eml", PlainTextMessage(10000000)), u"Plain"},
         {"newsletter with a 4 MB data: picture", folder.Add("news.eml", NewsletterMessage(4u << 20)),
          u"Weekly news"},
         {"30 MB attribute", folder.Add("attr.eml", LongAttributeMessage(30000000)), u"attribute"},
+        {"2,000 attachments", folder.Add("files.eml", AttachmentsMessage(2000)), u"Attachments"},
     };
 
     cwbPreviewPaneClass pane;
@@ -167,25 +177,31 @@ int main(int argc, char** argv)
     pane.Core().SetPageMaker(&maker);
     pane.resize(900, 700);
     pane.show();
-    std::printf("%-38s %11s %11s %10s %10s %11s %11s\n", "message", "thread busy", "longest gap", "Navigate",
-                "hand-over", "page made", "page loaded");
+    Show(pane, maker, small, u"Small");
+    std::printf("%-38s %-65s | %s\n", "", "showing it", "leaving it for the small message");
+    std::printf("%-38s %11s %11s %10s %10s %11s %11s | %11s %11s %10s\n", "message", "thread busy", "longest gap",
+                "Navigate", "hand-over", "page made", "page loaded", "thread busy", "longest gap", "Navigate");
     for (const auto& message : messages) {
         if (argc > 2 && std::string(message.name).find(argv[2]) == std::string::npos)
             continue;
-        Figures worst;
+        Figures worst, worstLeaving;
+        auto keepWorst = [](Figures& kept, const Figures& figures) {
+            kept.longestBusyMs = std::max(kept.longestBusyMs, figures.longestBusyMs);
+            kept.longestGapMs = std::max(kept.longestGapMs, figures.longestGapMs);
+            kept.navigateMs = std::max(kept.navigateMs, figures.navigateMs);
+            kept.handOverMs = std::max(kept.handOverMs, figures.handOverMs);
+            kept.loadedMs = std::max(kept.loadedMs, figures.loadedMs);
+            kept.madeMs = std::max(kept.madeMs, figures.madeMs);
+        };
         for (int round = 0; round < rounds; ++round) {
-            Show(pane, maker, small, u"Small");
-            const Figures figures = Show(pane, maker, message.path, message.subject);
-            worst.longestBusyMs = std::max(worst.longestBusyMs, figures.longestBusyMs);
-            worst.longestGapMs = std::max(worst.longestGapMs, figures.longestGapMs);
-            worst.navigateMs = std::max(worst.navigateMs, figures.navigateMs);
-            worst.handOverMs = std::max(worst.handOverMs, figures.handOverMs);
-            worst.loadedMs = std::max(worst.loadedMs, figures.loadedMs);
-            worst.madeMs = std::max(worst.madeMs, figures.madeMs);
+            keepWorst(worst, Show(pane, maker, message.path, message.subject));
+            keepWorst(worstLeaving, Show(pane, maker, small, u"Small"));
         }
-        std::printf("%-38s %8.1f ms %8.1f ms %7.2f ms %7.1f ms %8.0f ms %8.0f ms\n", message.name,
-                    worst.longestBusyMs, worst.longestGapMs, worst.navigateMs, worst.handOverMs, worst.madeMs,
-                    worst.loadedMs);
+        std::printf("%-38s %8.1f ms %8.1f ms %7.2f ms %7.1f ms %8.0f ms %8.0f ms | %8.1f ms %8.1f ms %7.2f ms\n",
+                    message.name, worst.longestBusyMs, worst.longestGapMs, worst.navigateMs, worst.handOverMs,
+                    worst.madeMs, worst.loadedMs, worstLeaving.longestBusyMs, worstLeaving.longestGapMs,
+                    worstLeaving.navigateMs);
+        std::fflush(stdout);
     }
     return 0;
 }

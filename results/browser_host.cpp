@@ -292,10 +292,16 @@ void PreparePreviewEngine()
     done = true;
     // The view draws on the window's thread into pictures made anew for every frame, and pages
     // are made from buffers of the message's size: memory the allocator gave back to the system
-    // at once would be faulted in again page by page on the window's thread. Freed memory stays
-    // with the program a second before it is given back.
-    if (&mi_option_set != nullptr)
+    // at once would be faulted in again page by page on the window's thread. And every stretch
+    // of memory given back inside the allocator's segments is a call that makes every thread of
+    // the program (the engine runs dozens) flush its address cache: after a page of thousands of
+    // parts these calls held the window's thread for a hundred milliseconds and more. Freed
+    // memory stays with the program; it goes back to the system a whole segment or a large
+    // block at a time.
+    if (&mi_option_set != nullptr) {
         mi_option_set(mi_option_decommit_delay, 1000);
+        mi_option_set(mi_option_allow_decommit, 0);
+    }
     // The engine's sandbox cannot run as root; everyone else keeps it.
     if (::geteuid() == 0)
         ::setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 1);
@@ -449,9 +455,40 @@ void WebBrowserEx::ShowHeaderLines(const PreviewPage& page)
     m_header->setVisible(row > 0);
 }
 
+void WebBrowserEx::HoldHeaderBlock(int height)
+{
+    const auto letGo = [this] {
+        m_header->setMinimumHeight(0);
+        m_header->setMaximumHeight(QWIDGETSIZE_MAX);
+    };
+    if (height <= 0) {
+        // Once the new lines show (when the event loop runs): placed without them, the block
+        // would shrink first.
+        QTimer::singleShot(0, this, [this, letGo] {
+            if (!m_core.Page().headerLines.empty())
+                letGo();
+        });
+        return;
+    }
+    m_header->setFixedHeight(height);
+    m_header->show();
+    QTimer::singleShot(0, this, [this, letGo] {
+        if (m_core.IsPreparingPage() || !m_core.Page().headerLines.empty())
+            return;
+        letGo();
+        m_header->hide();
+    });
+}
+
 void WebBrowserEx::ShowPage(const PreviewPage& page)
 {
+    // A page without header lines set just before a message's page is asked for (the
+    // placeholder the results window shows meanwhile) keeps the block, empty, at its height:
+    // every change of the view's size makes the engine lay out and draw the page again, and
+    // makes the view a new drawing surface on the window's thread.
+    const int heldHeight = page.headerLines.empty() && m_header->isVisible() ? m_header->height() : 0;
     ShowHeaderLines(page);
+    HoldHeaderBlock(heldHeight);
     // A new address for every page, so that the view never shows an older one from its cache
     // and nothing of an older page is served any more.
     auto served = std::make_shared<ServedPage>();

@@ -72,6 +72,9 @@ class WebBrowserEx : public QWidget, private IBrowserBackEnd
     void OpenOutside(const std::u16string& url) override;
     void WatchChild(QObject* child);
     void ShowHeaderLines(const PreviewPage& page);
+    // Keeps the header block shown, empty, at the height (until the event loop runs and no
+    // message's page is being made); 0 lets it take its lines' height again.
+    void HoldHeaderBlock(int height);
 
     // Makes the pages of message files away from the window's thread.
     CWorkerPageMaker m_maker;

@@ -141,8 +141,11 @@ void CBrowserHostCore::Navigate(const std::u16string& urlOrPath)
     m_preparing = true;
     m_nReadyState = 1;
     auto done = [this, ticket](PreviewPage page) {
-        if (ticket != m_ticket || !m_preparing)
+        if (ticket != m_ticket || !m_preparing) {
+            if (m_maker != nullptr)
+                m_maker->LetGo(std::make_shared<PreviewPage>(std::move(page)));
             return;
+        }
         m_preparing = false;
         ShowPage(std::move(page));
     };
@@ -171,15 +174,12 @@ int CBrowserHostCore::SetBodyHtml(const std::u16string& html, const int& resetMo
         m_pendingBody = html;
         return 0;
     }
-    const HtmlElementPtr body = m_page.document ? m_page.document->Body() : nullptr;
-    if (!body || !body->PutInnerHtml(html))
+    // A new document, not the shown one edited: the header lines of a message never go with a
+    // body the program sets, and the message's document is let go as a whole.
+    std::optional<PreviewPage> page = MakeBodyPreviewPage(html);
+    if (!page)
         return 1;
-    // The new body is not the message the header lines belong to.
-    m_page.headerLines.clear();
-    m_page.headerAddresses.clear();
-    m_page.markup.clear();
-    // The document is ours: it changes at once, and the view shows it again.
-    ShowPage(std::move(m_page));
+    ShowPage(std::move(*page));
     return 0;
 }
 
@@ -268,25 +268,46 @@ bool CBrowserHostCore::HitTestLink(std::u16string& href, std::u16string& text) c
         href, text);
 }
 
+namespace {
+
+// What is left of a page once another is shown: everything that holds a part of its document.
+struct PageLeftovers
+{
+    PreviewPage page;
+    std::optional<std::vector<STR_HTML_BLOCK>> divBlocks;
+    std::optional<std::vector<STR_HTML_NODE>> links;
+    std::optional<std::vector<STR_HTML_IMAGE>> images;
+    HtmlTextRangePtr textRange;
+    std::shared_ptr<HtmlControlRange> controlRange;
+};
+
+} // namespace
+
 void CBrowserHostCore::ShowPage(PreviewPage page)
 {
-    m_page = std::move(page);
+    auto leftovers = std::make_shared<PageLeftovers>();
+    leftovers->page = std::exchange(m_page, std::move(page));
     m_hoveredUrl.clear();
     // Nothing of the last document's selection applies to the new one.
     m_Selection.Empty();
     m_nSelectionKind = 0;
+    leftovers->textRange = std::move(m_pTextRange);
+    leftovers->controlRange = std::move(m_pControlRange);
     m_pTextRange.reset();
     m_pControlRange.reset();
     m_nReadyState = 1;
-    m_DivBlocks.reset();
-    m_Links = std::move(m_page.links);
-    m_Images.reset();
+    leftovers->divBlocks = std::exchange(m_DivBlocks, std::nullopt);
+    leftovers->links = std::exchange(m_Links, std::move(m_page.links));
+    leftovers->images = std::exchange(m_Images, std::nullopt);
     m_hasImages = m_page.hasImages;
     m_page.links.reset();
     m_page.hasImages.reset();
     if (m_page.markup.isEmpty())
         WritePreviewPageMarkup(m_page);
     m_backEnd.ShowPage(m_page);
+    // Once the view no longer serves it, the old page goes, as a whole and off this thread.
+    if (m_maker != nullptr)
+        m_maker->LetGo(std::move(leftovers));
 }
 
 const std::vector<STR_HTML_BLOCK>& CBrowserHostCore::DivBlocks() const

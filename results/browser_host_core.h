@@ -53,6 +53,10 @@ class IPreviewPageMaker
                        std::function<void(PreviewPage)> done) = 0;
     // The page being made is no longer wanted: its done is never called.
     virtual void Drop() = 0;
+    // Takes what is left of a page no longer shown (its document, markup, parts and the records
+    // that point into it) and lets it go, away from the window's thread where it can: a large
+    // document takes long to free. Without a thread it goes at once.
+    virtual void LetGo(std::shared_ptr<void> leftovers) { leftovers.reset(); }
 };
 
 class CBrowserHostCore
@@ -71,9 +75,11 @@ class CBrowserHostCore
     void SetPageMaker(IPreviewPageMaker* maker) { m_maker = maker; }
     // A message's page is being made and nothing newer was shown since it was asked for.
     bool IsPreparingPage() const { return m_preparing; }
-    // Replaces the body of the shown document and reads the element lists again. Before any
-    // document exists the body is kept and shown once the first document has loaded. 0 when
-    // the body was replaced or kept, 1 when the markup could not be used.
+    // Shows a document of the program's own holding the body, and reads the element lists
+    // again; the shown document is never edited, so the program's text never takes on the styles
+    // of a message, and a large document goes as a whole (see IPreviewPageMaker::LetGo). Before
+    // any document exists the body is kept and shown once the first document has loaded. 0 when
+    // the body was shown or kept, 1 when the markup could not be used (nothing changes then).
     int SetBodyHtml(const std::u16string& html, const int& resetModified);
     // 0 nothing shown yet, 1 loading (a message's page being made included), 4 complete.
     int GetReadyState() const { return m_nReadyState; }

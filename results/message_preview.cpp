@@ -842,6 +842,15 @@ PreviewPage MakeHtmlPreviewPage(const std::u16string& html)
     return page;
 }
 
+std::optional<PreviewPage> MakeBodyPreviewPage(const std::u16string& bodyHtml)
+{
+    PreviewPage page = MakeEmptyPreviewPage();
+    if (!page.document->Write(u"<HTML><HEAD><META charset=utf-8>" + std::u16string(kPagePolicy) + u"</HEAD><BODY>" +
+                              bodyHtml + u"</BODY></HTML>"))
+        return std::nullopt;
+    return page;
+}
+
 std::u16string PreviewHeaderValue(const std::u16string& value)
 {
     std::u16string shown;

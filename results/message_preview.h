@@ -62,6 +62,10 @@ struct PreviewPage
 PreviewPage MakeEmptyPreviewPage();
 // A page holding the given markup as it stands (a body set by the program, or a document).
 PreviewPage MakeHtmlPreviewPage(const std::u16string& html);
+// A page of the program's own around the body markup it sets (a placeholder, a summary): the
+// page's policy in its head, the markup as the body's content. None when the markup cannot be
+// used (over the document's limits).
+std::optional<PreviewPage> MakeBodyPreviewPage(const std::u16string& bodyHtml);
 // Reads the message file and builds its page, markup and links included; a file that
 // cannot be read gives a page that says so, never an error of the view. The message's parts are
 // read into memory: nothing is written to the temporary folder. A long base64 "data:" image

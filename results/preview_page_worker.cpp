@@ -47,6 +47,24 @@ void CPreviewPageWorker::Stop()
     m_wake.notify_all();
     if (m_thread.joinable())
         m_thread.join();
+    std::vector<std::shared_ptr<void>> leftovers;
+    {
+        std::lock_guard lock(m_mutex);
+        leftovers.swap(m_leftovers);
+    }
+}
+
+void CPreviewPageWorker::LetGo(std::shared_ptr<void> leftovers)
+{
+    if (!leftovers)
+        return;
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_stopping)
+            return; // freed here, as the worker is gone
+        m_leftovers.push_back(std::move(leftovers));
+    }
+    m_wake.notify_one();
 }
 
 void CPreviewPageWorker::Request(const void* host, const std::u16string& path, const std::u16string& tempFolder,
@@ -95,14 +113,24 @@ void CPreviewPageWorker::Run()
 {
     for (;;) {
         std::shared_ptr<Job> job;
+        std::vector<std::shared_ptr<void>> leftovers;
         {
             std::unique_lock lock(m_mutex);
-            m_wake.wait(lock, [this] { return m_stopping || !m_queue.empty(); });
+            m_wake.wait(lock, [this] { return m_stopping || !m_queue.empty() || !m_leftovers.empty(); });
             if (m_stopping)
                 return;
-            job = std::move(m_queue.front());
-            m_queue.pop_front();
-            m_running = job;
+            // A page asked for comes first; what is left of the old ones is freed meanwhile.
+            if (m_queue.empty()) {
+                leftovers.swap(m_leftovers);
+            } else {
+                job = std::move(m_queue.front());
+                m_queue.pop_front();
+                m_running = job;
+            }
+        }
+        if (!job) {
+            leftovers.clear();
+            continue;
         }
         auto page = std::make_shared<PreviewPage>(MakeMessagePreviewPage(job->path, job->tempFolder, &job->dropped));
         std::lock_guard lock(m_mutex);
@@ -114,13 +142,15 @@ void CPreviewPageWorker::Run()
         m_handedOver.push_back(job);
         QMetaObject::invokeMethod(
             application,
-            [this, job, page] {
+            [this, job, page]() mutable {
                 {
                     std::lock_guard handOverLock(m_mutex);
                     std::erase(m_handedOver, job);
                 }
                 if (!job->dropped)
                     job->done(std::move(*page));
+                else
+                    LetGo(std::move(page));
             },
             Qt::QueuedConnection);
     }

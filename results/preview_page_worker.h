@@ -2,7 +2,8 @@
 // the window: the list, its keys and the menus answer while the page is prepared. One page is
 // made at a time, the newest request of each host first; a host that asks for another page, or
 // drops its request, never gets the page it asked for before (one being made is stopped at its
-// next step). Finished pages are handed over on the window's thread.
+// next step). Finished pages are handed over on the window's thread. What is left of the pages
+// a window no longer shows is freed on the same thread, once no page is waiting to be made.
 #pragma once
 
 #include "results/browser_host_core.h"
@@ -31,6 +32,8 @@ class CPreviewPageWorker
                  std::function<void(PreviewPage)> done);
     // On the window's thread: the host's request is dropped; its done is never called.
     void Drop(const void* host);
+    // Frees what is left of a page on the worker's thread (at once, once it has stopped).
+    void LetGo(std::shared_ptr<void> leftovers);
     // Stops the thread: requests not yet made are dropped, the one being made stops at its next
     // step. Nothing is handed over afterwards.
     void Stop();
@@ -54,6 +57,8 @@ class CPreviewPageWorker
     std::shared_ptr<Job> m_running;
     // Made and on their way to the window's thread.
     std::vector<std::shared_ptr<Job>> m_handedOver;
+    // To be freed.
+    std::vector<std::shared_ptr<void>> m_leftovers;
     bool m_stopping = false;
     std::thread m_thread;
 };
@@ -73,4 +78,8 @@ class CWorkerPageMaker final : public IPreviewPageMaker
         CPreviewPageWorker::Instance().Request(this, path, tempFolder, std::move(done));
     }
     void Drop() override { CPreviewPageWorker::Instance().Drop(this); }
+    void LetGo(std::shared_ptr<void> leftovers) override
+    {
+        CPreviewPageWorker::Instance().LetGo(std::move(leftovers));
+    }
 };

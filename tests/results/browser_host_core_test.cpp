@@ -1,6 +1,8 @@
 // The browser host's logic through a fake back end: the key table, what becomes of each
 // navigation, and which document the element lists describe.
 #include "results/browser_host_core.h"
+#include "platform/mshtml/html_parser.h"
+#include "platform/mshtml/html_serializer.h"
 #include "support/scratch_folder.h"
 
 #include <gtest/gtest.h>
@@ -287,6 +289,7 @@ class HeldPageMaker final : public IPreviewPageMaker
         requests.push_back({path, std::move(done)});
     }
     void Drop() override { ++drops; }
+    void LetGo(std::shared_ptr<void> leftovers) override { letGo.push_back(std::move(leftovers)); }
 
     // Finishes the request: the page of the message file, as the worker would make it.
     void Finish(size_t index)
@@ -302,6 +305,21 @@ class HeldPageMaker final : public IPreviewPageMaker
     };
     std::vector<Request> requests;
     int drops = 0;
+    std::vector<std::shared_ptr<void>> letGo;
+};
+
+// A host whose message pages the test makes, showing an empty page.
+struct HeldHost
+{
+    HeldHost()
+    {
+        core.SetPageMaker(&maker);
+        core.Navigate(u"about:blank");
+        core.OnLoadFinished();
+    }
+    FakeBackEnd backEnd;
+    HeldPageMaker maker;
+    CBrowserHostCore core{backEnd};
 };
 
 } // namespace
@@ -311,12 +329,10 @@ TEST(BrowserHostCore, AMessagesPageIsShownWhenMadeAndOnlyTheNewestAskedFor)
     ScratchFolder folder;
     folder.Write("link.eml", kLinkMessage);
     folder.Write("plain.eml", "From: Bob <bob@example.com>\r\nSubject: Plain\r\n\r\nJust text.\r\n");
-    FakeBackEnd backEnd;
-    HeldPageMaker maker;
-    CBrowserHostCore core(backEnd);
-    core.SetPageMaker(&maker);
-    core.Navigate(u"about:blank");
-    core.OnLoadFinished();
+    HeldHost host;
+    FakeBackEnd& backEnd = host.backEnd;
+    HeldPageMaker& maker = host.maker;
+    CBrowserHostCore& core = host.core;
     ASSERT_EQ(backEnd.shown.size(), 1u);
 
     // While the page is made the old one stays, and the host counts as loading.
@@ -385,4 +401,65 @@ TEST(BrowserHostCore, ClickedLinkToAPlaceInTheShownPageScrollsTheView)
     for (const auto& r : refused)
         EXPECT_FALSE(host.core.OnNavigationRequest(r.url, r.click, r.mainFrame)) << std::string(r.url, r.url + 24);
     EXPECT_TRUE(host.backEnd.opened.empty());
+}
+
+TEST(BrowserHostCore, ALeftPageIsNeverEditedAndGoesAsAWholeToTheMaker)
+{
+    ScratchFolder folder;
+    folder.Write("styled.eml", "From: Bob <bob@example.com>\r\nSubject: Styled\r\n"
+                               "Content-Type: text/html; charset=utf-8\r\n\r\n"
+                               "<html><head><style>p{color:red}</style></head><body><p>message text "
+                               "<a href=\"http://example.com/\">link</a></p></body></html>\r\n");
+    folder.Write("plain.eml", "From: Bob <bob@example.com>\r\nSubject: Plain\r\n\r\nJust text.\r\n");
+    HeldHost host;
+    FakeBackEnd& backEnd = host.backEnd;
+    HeldPageMaker& maker = host.maker;
+    CBrowserHostCore& core = host.core;
+    core.Navigate(folder.Text("styled.eml"));
+    maker.Finish(0);
+    core.OnLoadFinished();
+    ASSERT_EQ(core.Links().size(), 1u);
+    core.OnSelectionChanged(u"message");
+    core.RefreshSelectionRange();
+    ASSERT_TRUE(core.m_pTextRange);
+    const HtmlDocumentPtr message = core.Document();
+    const std::u16string markup = PreviewPageMarkup(core.Page());
+    maker.letGo.clear();
+
+    // The placeholder is a document of its own: the message's stays as it was, and nothing of it
+    // (its style sheet, its header lines) goes along.
+    ASSERT_EQ(core.SetBodyHtml(u"<HTML><BODY>Preview Pane</BODY></HTML>", 1), 0);
+    EXPECT_NE(core.Document(), message);
+    EXPECT_EQ(SerializeNode(*message), markup);
+    const std::u16string placeholder = backEnd.shown.back();
+    EXPECT_NE(placeholder.find(u"Preview Pane"), std::u16string::npos);
+    EXPECT_EQ(placeholder.find(u"color:red"), std::u16string::npos);
+    EXPECT_NE(placeholder.find(u"script-src 'none'"), std::u16string::npos);
+    EXPECT_TRUE(core.Page().headerLines.empty());
+    EXPECT_TRUE(core.Links().empty());
+
+    // Everything that held a part of the message's document went to the maker in one piece: once
+    // the maker lets it go, nothing else holds the document.
+    ASSERT_EQ(maker.letGo.size(), 1u);
+    maker.letGo.clear();
+    EXPECT_EQ(message.use_count(), 1);
+
+    // A page made for a request that was given up goes the same way, never shown.
+    core.Navigate(folder.Text("styled.eml"));
+    core.Navigate(folder.Text("plain.eml"));
+    maker.Finish(1);
+    ASSERT_EQ(maker.letGo.size(), 1u);
+    EXPECT_EQ(backEnd.shown.back(), placeholder);
+    maker.Finish(2);
+    EXPECT_NE(backEnd.shown.back().find(u"Just text."), std::u16string::npos);
+
+    // Markup the document cannot take changes nothing.
+    const HtmlDocumentPtr shown = core.Document();
+    const size_t shownCount = backEnd.shown.size();
+    std::u16string tooManyTags;
+    for (size_t i = 0; i <= HtmlParseLimits::kMaxMarkupTags; ++i)
+        tooManyTags += u"<i>";
+    EXPECT_EQ(core.SetBodyHtml(tooManyTags, 0), 1);
+    EXPECT_EQ(core.Document(), shown);
+    EXPECT_EQ(backEnd.shown.size(), shownCount);
 }

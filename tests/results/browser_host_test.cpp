@@ -22,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 
 namespace {
 
@@ -655,4 +656,69 @@ TEST(PreviewPageWorker, PagesReachTheirHostOnTheWindowsThreadUnlessAskedAgainOrD
     EXPECT_EQ(deliveries[1].host, &second);
     EXPECT_EQ(deliveries[1].subject, u"Second");
     EXPECT_TRUE(deliveries[0].onWindowThread && deliveries[1].onWindowThread);
+}
+
+TEST(PreviewPageWorker, WhatIsLeftOfAPageIsFreedOnTheWorkersThread)
+{
+    struct Leftover {
+        Leftover(std::atomic<bool>* onWindowThread, std::atomic<int>* count)
+            : freedOnWindowThread(onWindowThread), freed(count)
+        {
+        }
+        Leftover(const Leftover&) = delete;
+        Leftover& operator=(const Leftover&) = delete;
+        std::atomic<bool>* freedOnWindowThread;
+        std::atomic<int>* freed;
+        ~Leftover()
+        {
+            *freedOnWindowThread = QThread::currentThread() == QCoreApplication::instance()->thread();
+            ++*freed;
+        }
+    };
+    CPreviewPageWorker worker;
+    std::atomic<bool> onWindowThread{true};
+    std::atomic<int> freed{0};
+    worker.LetGo(std::make_shared<Leftover>(&onWindowThread, &freed));
+    ASSERT_TRUE(WaitFor([&] { return freed.load() == 1; }, 20000));
+    EXPECT_FALSE(onWindowThread.load());
+    // Once the worker has stopped, it is freed at once.
+    worker.Stop();
+    worker.LetGo(std::make_shared<Leftover>(&onWindowThread, &freed));
+    EXPECT_EQ(freed.load(), 2);
+}
+
+TEST(BrowserHost, ThePlaceholderBeforeTheNextMessageLeavesTheViewItsSize)
+{
+    ScratchFolder folder;
+    for (const char* name : {"a", "b"})
+        folder.Write(std::string(name) + ".eml", "From: Alice <alice@example.com>\r\nSubject: Message " +
+                                                     std::string(name) + "\r\n\r\nBody " + name + ".\r\n");
+    cwbPreviewPaneClass pane;
+    ASSERT_TRUE(ShowInPane(pane, folder.Text("a.eml")));
+    ASSERT_TRUE(pane.HeaderBlock()->isVisible());
+    const QSize viewSize = pane.View()->size();
+    struct ResizeCount final : QObject {
+        int count = 0;
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            count += event->type() == QEvent::Resize ? 1 : 0;
+            return false;
+        }
+    } resizes;
+    pane.View()->installEventFilter(&resizes);
+
+    // As the results window does it: the placeholder first, then the next message.
+    pane.SetBodyHtml(u"<HTML><BODY>Preview Pane</BODY></HTML>", 1);
+    pane.Navigate(folder.Text("b.eml"));
+    ASSERT_TRUE(WaitFor([&] { return pane.IsNavigationComplete() && pane.Core().Page().markup.contains("Body b."); }));
+    EXPECT_EQ(resizes.count, 0);
+    EXPECT_EQ(pane.View()->size(), viewSize);
+    EXPECT_EQ(HeaderLines(pane), (std::vector<std::string>{"From: Alice <alice@example.com>", "Subject: Message b"}));
+
+    // A body shown by itself lets the block go.
+    ASSERT_TRUE(Show(pane, [&] { pane.SetBodyHtml(u"<p>summary</p>", 1); }));
+    WaitFor([&] { return !pane.HeaderBlock()->isVisible(); });
+    EXPECT_FALSE(pane.HeaderBlock()->isVisible());
+    EXPECT_GT(pane.View()->height(), viewSize.height());
+    pane.View()->removeEventFilter(&resizes);
 }
