@@ -207,26 +207,40 @@ void PeelBlockquotes(const HtmlElementPtr& element, std::u16string& text, std::v
 
 void PeelBlockquoteText(std::u16string& text, std::vector<std::u16string>& startTags)
 {
+    // The text is read from a moving start and cut at the front once, at the end: a cut per tag
+    // would copy the rest of the text again for each of thousands of line breaks.
+    size_t start = 0;
+    const auto begins = [&](const std::u16string& prefix) {
+        return text.size() - start >= prefix.size() &&
+               CompareNoCaseW(text.substr(start, prefix.size()), prefix) == 0;
+    };
+    const auto skipSpace = [&] {
+        while (start < text.size() && IsWhiteSpaceChar(text[start]))
+            ++start;
+    };
     for (;;) {
-        while (BeginsNoCase(text, u"<BR")) {
-            const size_t gt = text.find(u'>');
+        while (begins(u"<BR")) {
+            const size_t gt = text.find(u'>', start);
             if (gt == std::u16string::npos)
                 break;
-            text.erase(0, gt + 1);
-            TrimLeftWhiteSpace(text);
+            start = gt + 1;
+            skipSpace();
         }
-        if (!BeginsNoCase(text, u"<BLOCKQUOTE"))
-            return;
-        const size_t gt = text.find(u'>');
+        if (!begins(u"<BLOCKQUOTE"))
+            break;
+        const size_t gt = text.find(u'>', start);
         if (gt == std::u16string::npos)
-            return;
-        std::u16string startTag = text.substr(0, gt + 1);
-        text.erase(0, gt + 1);
-        TrimLeftWhiteSpace(text);
-        if (EndsNoCase(text, u"</BLOCKQUOTE>")) {
-            text.resize(text.size() - 13);
-            TrimRightWhiteSpace(text);
+            break;
+        std::u16string startTag = text.substr(start, gt + 1 - start);
+        start = gt + 1;
+        skipSpace();
+        static const std::u16string kEnd = u"</BLOCKQUOTE>";
+        if (text.size() - start >= kEnd.size() && CompareNoCaseW(text.substr(text.size() - kEnd.size()), kEnd) == 0) {
+            text.resize(text.size() - kEnd.size());
+            while (text.size() > start && IsWhiteSpaceChar(text.back()))
+                text.pop_back();
         }
         startTags.push_back(std::move(startTag));
     }
+    text.erase(0, start);
 }

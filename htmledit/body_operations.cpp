@@ -768,10 +768,26 @@ void CHtmlBodyOperations::RunImageOperation(int operation)
 
 namespace {
 
+// Each occurrence from the left, as erasing them one by one would, in one pass over the text.
 void RemoveAll(std::u16string& text, const std::u16string& part)
 {
-    for (size_t at = text.find(part); at != std::u16string::npos; at = text.find(part, at))
-        text.erase(at, part.size());
+    if (part.empty())
+        return;
+    size_t kept = 0;
+    size_t from = 0;
+    for (size_t at = text.find(part); at != std::u16string::npos; at = text.find(part, from)) {
+        // What lies before the occurrence moves down over the parts already taken out; the text
+        // from "from" on is still the original's.
+        std::copy(text.begin() + static_cast<std::ptrdiff_t>(from), text.begin() + static_cast<std::ptrdiff_t>(at),
+                  text.begin() + static_cast<std::ptrdiff_t>(kept));
+        kept += at - from;
+        from = at + part.size();
+    }
+    if (from == 0)
+        return;
+    std::copy(text.begin() + static_cast<std::ptrdiff_t>(from), text.end(), text.begin() + static_cast<std::ptrdiff_t>(kept));
+    kept += text.size() - from;
+    text.resize(kept);
 }
 
 bool ContainsNoCase(const std::u16string& text, const std::u16string& part)

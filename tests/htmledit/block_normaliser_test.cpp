@@ -94,6 +94,22 @@ TEST(BlockNormaliser, PeelBlockquotes)
     text = u"<BR";
     PeelBlockquoteText(text, tags);
     EXPECT_EQ(text, u"<BR");
+    std::u16string peeled;
+    std::vector<std::u16string> peeledTags;
+    // A closing tag longer than what is left after the start tag is not the quote's end.
+    peeled = u"<BLOCKQUOTE>QUOTE>";
+    PeelBlockquoteText(peeled, peeledTags);
+    EXPECT_EQ(peeled, u"QUOTE>");
+    EXPECT_EQ(peeledTags, std::vector<std::u16string>({u"<BLOCKQUOTE>"}));
+    // Many line breaks before the quotes, in either case and with blanks between them.
+    peeledTags.clear();
+    peeled.clear();
+    for (int i = 0; i < 50000; ++i)
+        peeled += i % 2 ? u"<br/> \r\n" : u"<BR>";
+    peeled += u"<blockquote>\t<BR><BLOCKQUOTE>deep </BLOCKQUOTE>\r\n</blockquote>";
+    PeelBlockquoteText(peeled, peeledTags);
+    EXPECT_EQ(peeled, u"deep");
+    EXPECT_EQ(peeledTags, std::vector<std::u16string>({u"<blockquote>", u"<BLOCKQUOTE>"}));
 
     HtmlFixture doc(u"<DIV id=d>\r\n<BLOCKQUOTE class=cite>\r\n<BLOCKQUOTE class=cite>a</BLOCKQUOTE></BLOCKQUOTE></DIV>");
     PeelBlockquotes(doc[u"d"], text, tags);
