@@ -25,6 +25,38 @@ HtmlMarkupPointerPtr PointerAtPosition(const HtmlDocumentPtr& document, long pos
     return document && pointer->MoveToMarkupPosition(document, position) ? pointer : nullptr;
 }
 
+// The text node that holds the word's characters, as they were collected, between its two
+// pointers, and the offset of its first character; false when the word runs across elements or
+// texts.
+bool WordInOneText(const STR_WORD_ITEM& word, HtmlNodePtr& text, size_t& from)
+{
+    if (!word.start || !word.end)
+        return false;
+    // A pointer at a text's edge may stand in the text's parent.
+    const auto textAt = [](const HtmlMarkupPointer& pointer, bool start, HtmlNodePtr& node, size_t& offset) {
+        node = pointer.Node();
+        offset = pointer.Offset();
+        if (!node)
+            return false;
+        if (node->Kind() == HtmlNodeKind::Text)
+            return true;
+        const auto& children = node->ChildNodes();
+        const size_t index = start ? offset : offset - 1;
+        if ((!start && offset == 0) || index >= children.size() || children[index]->Kind() != HtmlNodeKind::Text)
+            return false;
+        node = children[index];
+        offset = start ? 0 : node->Data().size();
+        return true;
+    };
+    HtmlNodePtr last;
+    size_t to = 0;
+    if (!textAt(*word.start, true, text, from) || !textAt(*word.end, false, last, to) || last != text)
+        return false;
+    const std::u16string& data = text->Data();
+    return to >= from && to <= data.size() && to - from == word.word.size() &&
+           data.compare(from, to - from, word.word) == 0;
+}
+
 } // namespace
 
 unsigned HtmlEditor::WordUnknownMessage()
@@ -254,10 +286,54 @@ void HtmlEditor::ChangeCaseOfWords(const int& mode)
         return;
     {
         EditorUndoUnit unit(*this, EditorUndoTitle::Format);
-        for (const STR_WORD_ITEM& word : words) {
+        // A word that lies in one text, character for character, takes its new case in place:
+        // what putting the text over it gives, without parsing it and working out the document's
+        // text again for every word. The others are put as text, after those.
+        struct InPlace {
+            HtmlNodePtr text;
+            size_t from = 0;
+            size_t size = 0;
+            std::u16string cased;
+        };
+        std::vector<InPlace> inPlace;
+        std::vector<std::pair<const STR_WORD_ITEM*, std::u16string>> putOver;
+        for (STR_WORD_ITEM& word : words) {
             std::u16string text = word.word;
             ChangeCase(text, mode);
-            if (text != word.word && m_selectionRange->MoveToPointers(*word.start, *word.end))
+            if (text == word.word)
+                continue;
+            InPlace change;
+            if (WordInOneText(word, change.text, change.from)) {
+                change.size = word.word.size();
+                change.cased = std::move(text);
+                inPlace.push_back(std::move(change));
+                // Its pointers go at once: every change of the text visits each live one.
+                word.start.reset();
+                word.end.reset();
+            } else {
+                putOver.emplace_back(&word, std::move(text));
+            }
+        }
+        // The words of one text (they come one after the other) change it at once: one change
+        // to record and to undo, whatever the text's length. A case of another length is put
+        // word by word, last first, so that the places before each stay where they are.
+        for (size_t next = inPlace.size(), first = next; next > 0; next = first) {
+            const HtmlNodePtr& text = inPlace[next - 1].text;
+            bool sameLength = true;
+            for (first = next; first > 0 && inPlace[first - 1].text == text; --first)
+                sameLength = sameLength && inPlace[first - 1].cased.size() == inPlace[first - 1].size;
+            if (sameLength) {
+                std::u16string data = text->Data();
+                for (size_t i = first; i < next; ++i)
+                    data.replace(inPlace[i].from, inPlace[i].size, inPlace[i].cased);
+                HtmlMutation::SetData(text, std::move(data));
+                continue;
+            }
+            for (size_t i = next; i-- > first;)
+                HtmlMutation::SpliceData(text, inPlace[i].from, inPlace[i].size, inPlace[i].cased);
+        }
+        for (const auto& [word, text] : putOver) {
+            if (m_selectionRange->MoveToPointers(*word->start, *word->end))
                 m_selectionRange->PutText(text);
         }
     }
