@@ -25,38 +25,6 @@ HtmlMarkupPointerPtr PointerAtPosition(const HtmlDocumentPtr& document, long pos
     return document && pointer->MoveToMarkupPosition(document, position) ? pointer : nullptr;
 }
 
-// The text node that holds the word's characters, as they were collected, between its two
-// pointers, and the offset of its first character; false when the word runs across elements or
-// texts.
-bool WordInOneText(const STR_WORD_ITEM& word, HtmlNodePtr& text, size_t& from)
-{
-    if (!word.start || !word.end)
-        return false;
-    // A pointer at a text's edge may stand in the text's parent.
-    const auto textAt = [](const HtmlMarkupPointer& pointer, bool start, HtmlNodePtr& node, size_t& offset) {
-        node = pointer.Node();
-        offset = pointer.Offset();
-        if (!node)
-            return false;
-        if (node->Kind() == HtmlNodeKind::Text)
-            return true;
-        const auto& children = node->ChildNodes();
-        const size_t index = start ? offset : offset - 1;
-        if ((!start && offset == 0) || index >= children.size() || children[index]->Kind() != HtmlNodeKind::Text)
-            return false;
-        node = children[index];
-        offset = start ? 0 : node->Data().size();
-        return true;
-    };
-    HtmlNodePtr last;
-    size_t to = 0;
-    if (!textAt(*word.start, true, text, from) || !textAt(*word.end, false, last, to) || last != text)
-        return false;
-    const std::u16string& data = text->Data();
-    return to >= from && to <= data.size() && to - from == word.word.size() &&
-           data.compare(from, to - from, word.word) == 0;
-}
-
 } // namespace
 
 unsigned HtmlEditor::WordUnknownMessage()
@@ -266,7 +234,7 @@ void HtmlEditor::AutoCorrectWords(std::vector<STR_WORD_ITEM>& unknown,
     const HtmlTextRangePtr walk = m_selectionRange->Duplicate();
     const int before = count;
     HtmlChangeBatch batch(document.get(), u"AutoCorrect");
-    WalkWords(*walk, unknown, &table, &count);
+    CorrectWords(*walk, unknown, table, count);
     NudgeCaret(*walk);
     if (count != before)
         m_modified = 1;

@@ -47,6 +47,35 @@ HtmlMarkupPointerPtr PointerAt(const HtmlMarkupPointer& place)
     return pointer->MoveToPointer(place) ? pointer : nullptr;
 }
 
+bool WordInOneText(const STR_WORD_ITEM& word, HtmlNodePtr& text, size_t& from)
+{
+    if (!word.start || !word.end)
+        return false;
+    // A pointer at a text's edge may stand in the text's parent.
+    const auto textAt = [](const HtmlMarkupPointer& pointer, bool start, HtmlNodePtr& node, size_t& offset) {
+        node = pointer.Node();
+        offset = pointer.Offset();
+        if (!node)
+            return false;
+        if (node->Kind() == HtmlNodeKind::Text)
+            return true;
+        const auto& children = node->ChildNodes();
+        const size_t index = start ? offset : offset - 1;
+        if ((!start && offset == 0) || index >= children.size() || children[index]->Kind() != HtmlNodeKind::Text)
+            return false;
+        node = children[index];
+        offset = start ? 0 : node->Data().size();
+        return true;
+    };
+    HtmlNodePtr last;
+    size_t to = 0;
+    if (!textAt(*word.start, true, text, from) || !textAt(*word.end, false, last, to) || last != text)
+        return false;
+    const std::u16string& data = text->Data();
+    return to >= from && to <= data.size() && to - from == word.word.size() &&
+           data.compare(from, to - from, word.word) == 0;
+}
+
 void CollectWordsInRange(std::vector<STR_WORD_ITEM>& words, const HtmlTextRange* range)
 {
     if (!range)

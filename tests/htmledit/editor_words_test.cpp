@@ -11,6 +11,7 @@
 #include "text/nocase.h"
 
 #include <algorithm>
+#include <map>
 #include <random>
 #include <set>
 
@@ -419,4 +420,83 @@ TEST(EditorWords, CaseChangesAsPuttingEachWordOverItself)
         }
         EXPECT_EQ(changed.Body(), before) << "seed " << seed;
     }
+}
+
+// Correcting the words found first and then all at once gives what correcting each word as the
+// walk passes it gives: the texts, the unknown words with their pointers and positions, the
+// count and where the walk stopped; over generated bodies and selections (a caret walks the
+// whole body round from its word), with new texts longer and shorter than the words, and with
+// ones that blank out or split a word, which are corrected as the walk passes them.
+TEST(EditorWords, CorrectionsAsMadeWordByWord)
+{
+    const std::map<std::u16string, std::u16string> plainTable{
+        {u"teh", u"the"}, {u"Teh", u"The"}, {u"tail", u"TAILS"}, {u"word", u"wd"}, {u"don't", u"dont"}};
+    std::map<std::u16string, std::u16string> splittingTable = plainTable;
+    splittingTable[u"aBc"] = u"a bc";
+    splittingTable[u"TaIl"] = u"";
+    for (unsigned seed = 1; seed <= 300; ++seed) {
+        std::mt19937 random(seed);
+        const std::u16string body = GeneratedWordsBody(random);
+        const auto& table = seed % 3 == 0 ? splittingTable : plainTable;
+        EditorScenario fast, expected;
+        fast.Load(body);
+        expected.Load(body);
+        std::mt19937 first = random, second = random;
+        SelectSomewhere(fast, first);
+        SelectSomewhere(expected, second);
+        if (seed % 2 == 0) {   // a caret at the selection's start
+            for (EditorScenario* scenario : {&fast, &expected}) {
+                const HtmlTextRangePtr caret = scenario->Editor().View().Selection().CreateRange();
+                caret->Collapse(true);
+                scenario->Editor().View().Selection().SelectText(*caret);
+            }
+        }
+        const HtmlTextRangePtr fastRange = fast.Editor().View().Selection().CreateRange();
+        const HtmlTextRangePtr expectedRange = expected.Editor().View().Selection().CreateRange();
+        ASSERT_TRUE(fastRange && expectedRange);
+        std::vector<STR_WORD_ITEM> fastUnknown, expectedUnknown;
+        int fastCount = 0, expectedCount = 0;
+        htmledit::CorrectWords(*fastRange, fastUnknown, table, fastCount);
+        htmledit::WalkWords(*expectedRange, expectedUnknown, &table, &expectedCount);
+
+        const std::string context = "seed " + std::to_string(seed) + "\n" + expected.Dump();
+        ASSERT_EQ(fast.Body(), expected.Body()) << context;
+        EXPECT_EQ(fastCount, expectedCount) << context;
+        EXPECT_EQ(fastRange->StartOffset(), expectedRange->StartOffset()) << context;
+        EXPECT_EQ(fastRange->EndOffset(), expectedRange->EndOffset()) << context;
+        EXPECT_EQ(fastRange->Start().MarkupPosition(), expectedRange->Start().MarkupPosition()) << context;
+        EXPECT_EQ(fastRange->End().MarkupPosition(), expectedRange->End().MarkupPosition()) << context;
+        ASSERT_EQ(fastUnknown.size(), expectedUnknown.size()) << context;
+        for (size_t i = 0; i < fastUnknown.size(); ++i) {
+            const STR_WORD_ITEM& got = fastUnknown[i];
+            const STR_WORD_ITEM& want = expectedUnknown[i];
+            EXPECT_EQ(got.word, want.word) << context;
+            EXPECT_EQ(got.startPosition, want.startPosition) << context << "\nword " << i;
+            EXPECT_EQ(got.endPosition, want.endPosition) << context << "\nword " << i;
+            EXPECT_EQ(got.start->MarkupPosition(), want.start->MarkupPosition()) << context << "\nword " << i;
+            EXPECT_EQ(got.end->MarkupPosition(), want.end->MarkupPosition()) << context << "\nword " << i;
+        }
+    }
+}
+
+// Through the editor the corrections are one step that undo takes back whole.
+TEST(EditorWords, CorrectionsOfAWholeBodyUndoAsOneStep)
+{
+    EditorScenario scenario;
+    HtmlEditor& editor = scenario.Editor();
+    scenario.Load(u"<DIV>teh cat, teh <B>dog</B></DIV><DIV><BLOCKQUOTE>and teh tail teh</BLOCKQUOTE></DIV>");
+    const std::u16string loaded = scenario.Body();
+    scenario.SelectAllText();
+    std::vector<STR_WORD_ITEM> unknown;
+    int count = 0;
+    editor.AutoCorrectWords(unknown, {{u"teh", u"the"}, {u"tail", u"tails"}}, count);
+    EXPECT_EQ(count, 5);
+    EXPECT_EQ(scenario.Body(), u"<DIV>the cat, the <B>dog</B></DIV>\r\n<DIV>\r\n<BLOCKQUOTE>and the tails the</BLOCKQUOTE></DIV>");
+    std::vector<std::u16string> words;
+    for (const STR_WORD_ITEM& item : unknown)
+        words.push_back(item.word);
+    EXPECT_EQ(words, (std::vector<std::u16string>{u"cat", u"dog", u"and"}));
+    EXPECT_TRUE(editor.IsModified());
+    editor.Undo();
+    EXPECT_EQ(scenario.Body(), loaded);
 }
