@@ -51,21 +51,24 @@ bool WordInOneText(const STR_WORD_ITEM& word, HtmlNodePtr& text, size_t& from)
 {
     if (!word.start || !word.end)
         return false;
-    // A pointer at a text's edge may stand in the text's parent.
+    // A pointer at a text's edge may stand in the text's parent, or before the start tags
+    // (after the end tags) of the elements whose content the text starts (ends).
     const auto textAt = [](const HtmlMarkupPointer& pointer, bool start, HtmlNodePtr& node, size_t& offset) {
         node = pointer.Node();
         offset = pointer.Offset();
-        if (!node)
-            return false;
-        if (node->Kind() == HtmlNodeKind::Text)
-            return true;
-        const auto& children = node->ChildNodes();
-        const size_t index = start ? offset : offset - 1;
-        if ((!start && offset == 0) || index >= children.size() || children[index]->Kind() != HtmlNodeKind::Text)
-            return false;
-        node = children[index];
-        offset = start ? 0 : node->Data().size();
-        return true;
+        while (node && node->Kind() != HtmlNodeKind::Text) {
+            const auto& children = node->ChildNodes();
+            if ((!start && offset == 0) || (start && offset >= children.size()))
+                return false;
+            node = children[start ? offset : offset - 1];
+            if (node->Kind() == HtmlNodeKind::Text)
+                offset = start ? 0 : node->Data().size();
+            else if (node->IsElement() && !IsNoScope(*node))
+                offset = start ? 0 : node->ChildNodes().size();
+            else
+                return false;
+        }
+        return node != nullptr;
     };
     HtmlNodePtr last;
     size_t to = 0;
