@@ -634,8 +634,22 @@ bool HtmlTextRange::MoveToOffset(HtmlMarkupPointer& pointer, long offset, bool a
     const auto& units = rendered->units;
     const long size = static_cast<long>(units.size());
     // A start goes before the next unit (into its element), an end after the previous one.
-    if (units.empty())
-        return pointer.MoveToContent(document_->Body(), true);
+    if (units.empty()) {
+        // No text at all: the start of the first line, down through the blocks that begin it.
+        HtmlElementPtr at = document_->Body();
+        for (;;) {
+            const auto& children = at->ChildNodes();
+            const auto first = std::find_if(children.begin(), children.end(),
+                                            [](const HtmlNodePtr& node) { return node->IsElement(); });
+            if (first == children.end())
+                break;
+            const auto element = std::static_pointer_cast<HtmlElement>(*first);
+            if (!In(element->TagName(), {u"DIV", u"BLOCKQUOTE", u"P"}))
+                break;
+            at = element;
+        }
+        return pointer.MoveToContent(at, true);
+    }
     // At the start both go before the first unit: inside the first line, where typing begins it.
     if ((atNext && offset < size) || offset <= 0)
         return pointer.MoveToMarkupPosition(document_, units[static_cast<size_t>(std::max(0L, offset))].start);
