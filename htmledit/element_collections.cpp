@@ -268,7 +268,9 @@ bool ApplyClassMarkAt(const HtmlDocumentPtr& document, HtmlSelection& selection,
         if (tag == u"Unknown")
             return false;
         const HtmlTextRangePtr stretch = range->Duplicate();
-        if (stretch->MoveToPointers(*p, *q) && stretch->Text().find(u"\r\n") != std::u16string::npos) {
+        // Across lines, or from between them, one mark would hold lines.
+        if (stretch->MoveToPointers(*p, *q) && (stretch->Text().find(u"\r\n") != std::u16string::npos ||
+                                                stretch->ParentElement() == document->Body())) {
             if (!MarkEachLine(document, *range, start, end, tag, className, mode))
                 return false;
             SelectByMode(selection, *range, mode);
