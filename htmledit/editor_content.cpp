@@ -10,6 +10,7 @@
 #include "htmledit/markup_text.h"
 #include "htmledit/paragraph_format.h"
 #include "platform/mshtml/element_helpers.h"
+#include "platform/mshtml/html_commands.h"
 #include "system/text_size.h"
 #include "text/nocase.h"
 
@@ -268,6 +269,11 @@ void HtmlEditor::InsertHtmlAtSelection(const std::u16string& html)
     EditorUndoUnit unit(*this, EditorUndoTitle::Paste);
     RefreshSelectionRange();
     if (m_selectionKind == 2 || !m_selectionRange)
+        return;
+    // Wrapped around a selection across lines, the placeholder would split them and leave the
+    // markup between them, outside any line: the lines are joined first, as a paste joins them.
+    if (!m_selectionRange->IsEmpty() && m_selectionRange->Text().find(htmltext::kLineBreak) != std::u16string::npos &&
+        !RemoveJoiningLines(*m_selectionRange, RangeEndPlacement::IntoLines))
         return;
     const HtmlMarkupPointerPtr start = HtmlMarkupServices::CreateMarkupPointer();
     const HtmlMarkupPointerPtr end = HtmlMarkupServices::CreateMarkupPointer();

@@ -5,8 +5,13 @@
 #include "platform/mshtml/html_tags.h"
 #include "text/nocase.h"
 
+#include <unicode/brkiter.h>
+#include <unicode/locid.h>
+#include <unicode/unistr.h>
+
 #include <algorithm>
 #include <initializer_list>
+#include <memory>
 #include <string_view>
 
 namespace {
@@ -148,6 +153,34 @@ bool SplitsSurrogatePair(const std::vector<HtmlRenderedUnit>& units, long at)
     const std::u16string& after = units[static_cast<size_t>(at)].text;
     return before.size() == 1 && after.size() == 1 && before[0] >= 0xD800 && before[0] <= 0xDBFF &&
            after[0] >= 0xDC00 && after[0] <= 0xDFFF;
+}
+
+// The unit index of the next (or previous) boundary of a user-perceived character: a base with
+// its combining marks, an emoji sequence joined by ZWJ, a flag or an emoji with its modifier is
+// one step, as ICU's character break rules say. Without the rules it is one unit.
+long ClusterBoundary(const HtmlRenderedText& rendered, long index, bool forward)
+{
+    const long size = static_cast<long>(rendered.units.size());
+    const long fallback = forward ? std::min(size, index + 1) : std::max(0L, index - 1);
+    const std::u16string& text = rendered.text;
+    const std::vector<long>& unitOf = rendered.unitOf;
+    if (index < 0 || index > size || unitOf.size() != text.size() + 1)
+        return fallback;
+    UErrorCode status = U_ZERO_ERROR;
+    const std::unique_ptr<icu::BreakIterator> breaks(
+        icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+    if (U_FAILURE(status) || !breaks)
+        return fallback;
+    const icu::UnicodeString alias(false, text.data(), static_cast<int32_t>(text.size()));
+    breaks->setText(alias);
+    const auto at = static_cast<int32_t>(std::lower_bound(unitOf.begin(), unitOf.end(), index) - unitOf.begin());
+    int32_t next = forward ? breaks->following(at) : breaks->preceding(at);
+    if (next == icu::BreakIterator::DONE)
+        next = forward ? static_cast<int32_t>(text.size()) : 0;
+    const long unit = unitOf[static_cast<size_t>(next)];
+    if (forward ? unit <= index : unit >= index)
+        return fallback;
+    return unit;
 }
 
 bool IsBlankUnit(const std::u16string& unit)
@@ -601,10 +634,25 @@ bool HtmlTextRange::MoveToOffset(HtmlMarkupPointer& pointer, long offset, bool a
     const auto& units = rendered->units;
     const long size = static_cast<long>(units.size());
     // A start goes before the next unit (into its element), an end after the previous one.
-    if (atNext && offset < size)
+    if (units.empty()) {
+        // No text at all: the start of the first line, down through the blocks that begin it.
+        HtmlElementPtr at = document_->Body();
+        for (;;) {
+            const auto& children = at->ChildNodes();
+            const auto first = std::find_if(children.begin(), children.end(),
+                                            [](const HtmlNodePtr& node) { return node->IsElement(); });
+            if (first == children.end())
+                break;
+            const auto element = std::static_pointer_cast<HtmlElement>(*first);
+            if (!In(element->TagName(), {u"DIV", u"BLOCKQUOTE", u"P"}))
+                break;
+            at = element;
+        }
+        return pointer.MoveToContent(at, true);
+    }
+    // At the start both go before the first unit: inside the first line, where typing begins it.
+    if ((atNext && offset < size) || offset <= 0)
         return pointer.MoveToMarkupPosition(document_, units[static_cast<size_t>(std::max(0L, offset))].start);
-    if (offset <= 0 || units.empty())
-        return pointer.MoveToContent(document_->Body(), true);
     // At the end both go after the last unit: inside the last line, where typing continues it.
     if (offset >= size)
         return pointer.MoveToMarkupPosition(document_, units.back().end);
@@ -635,6 +683,8 @@ long HtmlTextRange::MoveEndPoint(HtmlMarkupPointer& pointer, HtmlTextUnit unit, 
                 next = forward ? std::min(size, at + 1) : std::max(0L, at - 1);
                 if (SplitsSurrogatePair(units, next))
                     next += forward ? 1 : -1;   // a character beyond the BMP is one step
+            } else if (unit == HtmlTextUnit::Cluster) {
+                next = ClusterBoundary(*rendered, at, forward);
             } else if (unit == HtmlTextUnit::Word) {
                 next = forward ? NextWordBoundary(units, at) : PreviousWordBoundary(units, at);
             } else {
@@ -646,7 +696,8 @@ long HtmlTextRange::MoveEndPoint(HtmlMarkupPointer& pointer, HtmlTextUnit unit, 
             moved += forward ? 1 : -1;
         }
     }
-    if (at != from && !MoveToOffset(pointer, at, atNext))
+    // A move back to the start lands in the first line even from before it (the body's start).
+    if ((at != from || (at == 0 && count < 0)) && !MoveToOffset(pointer, at, atNext))
         return 0;
     return moved;
 }

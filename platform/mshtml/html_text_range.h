@@ -43,7 +43,9 @@ class HtmlTextRange;
 // without content (HR, IMG) is taken by its outer edges.
 bool RangeOverlapsElement(const HtmlTextRange& range, const HtmlElementPtr& element);
 
-enum class HtmlTextUnit { Character, Word, Sentence, TextEdit };
+// Character counts UTF-16 units (a surrogate pair as one step); Cluster steps over what a reader
+// sees as one character (a base with its marks, a flag, an emoji sequence).
+enum class HtmlTextUnit { Character, Cluster, Word, Sentence, TextEdit };
 
 class HtmlTextRange;
 using HtmlTextRangePtr = std::shared_ptr<HtmlTextRange>;
