@@ -102,6 +102,8 @@ public:
         unit.end = start + 1;
     }
 
+    long PendingBreak() const { return pendingBreak_ ? breakAt_ : -1; }
+
 private:
     bool AtLineStart() const
     {
@@ -303,17 +305,15 @@ bool InBody(const HtmlDocumentPtr& document, const HtmlMarkupPointer& pointer)
 namespace {
 
 // Walks the root's content in document order, counting markup positions as the markup
-// pointers do (html_markup.h), and writes its units.
-std::vector<HtmlRenderedUnit> WorkOutRenderedUnits(const HtmlElementPtr& root)
+// pointers do (html_markup.h), and writes its units; the content's start stands at the
+// position given. With a limit, false (the units left
+// unfinished) as soon as the walk passes that many positions. pendingBreak, when given, gets the
+// position of the line break left pending at the content's end (written only when something
+// rendered follows), or -1.
+bool WriteRenderedUnits(const HtmlElementPtr& root, long position, long limit, std::vector<HtmlRenderedUnit>& units,
+                        long* pendingBreak)
 {
-    std::vector<HtmlRenderedUnit> units;
-    auto first = HtmlMarkupPointer::Create();
-    auto stop = HtmlMarkupPointer::Create();
-    if (!root || !first->MoveToContent(root, true) || !stop->MoveToContent(root, false))
-        return units;
-    long position = first->MarkupPosition();
-    // Every unit stands for at least one position: one allocation instead of many.
-    units.reserve(static_cast<size_t>(std::max(0L, stop->MarkupPosition() - position)));
+    const long stop = limit < 0 ? -1 : position + limit;
     UnitWriter writer(units);
     int preformatted = PreformattedDepth(root);
     struct Open {
@@ -322,6 +322,8 @@ std::vector<HtmlRenderedUnit> WorkOutRenderedUnits(const HtmlElementPtr& root)
     };
     std::vector<Open> open{{root.get(), 0}};
     while (!open.empty()) {
+        if (stop >= 0 && position > stop)
+            return false;
         Open& top = open.back();
         const auto& children = top.node->ChildNodes();
         if (top.next == children.size()) {
@@ -374,6 +376,22 @@ std::vector<HtmlRenderedUnit> WorkOutRenderedUnits(const HtmlElementPtr& root)
         ++position;
         open.push_back({child.get(), 0});
     }
+    if (pendingBreak)
+        *pendingBreak = writer.PendingBreak();
+    return true;
+}
+
+std::vector<HtmlRenderedUnit> WorkOutRenderedUnits(const HtmlElementPtr& root)
+{
+    std::vector<HtmlRenderedUnit> units;
+    auto first = HtmlMarkupPointer::Create();
+    auto stop = HtmlMarkupPointer::Create();
+    if (!root || !first->MoveToContent(root, true) || !stop->MoveToContent(root, false))
+        return units;
+    const long position = first->MarkupPosition();
+    // Every unit stands for at least one position: one allocation instead of many.
+    units.reserve(static_cast<size_t>(std::max(0L, stop->MarkupPosition() - position)));
+    WriteRenderedUnits(root, position, -1, units, nullptr);
     return units;
 }
 
@@ -786,8 +804,86 @@ bool HtmlTextRange::InRange(const HtmlTextRange& other) const
            end_->IsRightOfOrEqualTo(*other.end_);
 }
 
+namespace {
+
+// Positions of a line worked out on its own at most, rather than the whole body's text.
+constexpr long kLineTextLimit = 4096;
+
+// The position of the place counted from the start of the root's content, or -1 when the place
+// lies outside that content.
+long PositionInContent(const HtmlNode& root, const HtmlNodePtr& node, size_t offset)
+{
+    if (!node)
+        return -1;
+    long position = 0;
+    if (node->Kind() == HtmlNodeKind::Text) {
+        position = static_cast<long>(std::min(offset, node->Data().size()));
+    } else {
+        const auto& children = node->ChildNodes();
+        for (size_t i = 0; i < offset && i < children.size(); ++i)
+            position += static_cast<long>(MarkupSize(*children[i]));
+    }
+    for (HtmlNodePtr at = node; at.get() != &root;) {
+        HtmlNodePtr parent = at->Parent();
+        if (!parent)
+            return -1;
+        if (at->Kind() != HtmlNodeKind::Text)
+            ++position;   // the start of the element the place is in
+        const auto& siblings = parent->ChildNodes();
+        for (size_t i = 0, index = at->IndexInParent(); i < index && i < siblings.size(); ++i)
+            position += static_cast<long>(MarkupSize(*siblings[i]));
+        at = std::move(parent);
+    }
+    return position;
+}
+
+// The text between the two places when both lie in one short line (a block below the body),
+// read from that line's units worked out on their own: the units of the body's text there, as a
+// line's edges reset the blanks and breaks pending before it. False, to read the body's text,
+// when that is kept anyway, when the places are not in one short line, or when the end reaches
+// a break left pending at the line's end (the body's text writes it only when more follows).
+bool ReadTextInOneLine(const HtmlDocumentPtr& document, const HtmlMarkupPointer& start, const HtmlMarkupPointer& end,
+                       std::u16string& text)
+{
+    const HtmlElementPtr body = document ? document->Body() : nullptr;
+    if (!body || !start.IsPositioned() || !end.IsPositioned())
+        return false;
+    if (HtmlDocumentWatch* watch = document->WatchIfAny()) {
+        if (const auto* cache = watch->FindCache<RenderedTextCache>(); cache && cache->Find(body))
+            return false;
+    }
+    HtmlElementPtr line = start.CurrentScope();
+    while (line && line != body && !IsBlockTagName(line->TagName()))
+        line = line->ParentElement();
+    if (!line || line == body || !IsInclusiveAncestor(line.get(), end.Node().get()))
+        return false;
+    for (HtmlElementPtr up = line; up != body; up = up->ParentElement()) {
+        if (!up || IsHiddenTag(up->TagName()))
+            return false;
+    }
+    std::vector<HtmlRenderedUnit> units;
+    long pendingBreak = -1;
+    if (!WriteRenderedUnits(line, 0, kLineTextLimit, units, &pendingBreak))
+        return false;
+    const long first = PositionInContent(*line, start.Node(), start.Offset());
+    const long last = PositionInContent(*line, end.Node(), end.Offset());
+    if (first < 0 || last < first || (pendingBreak >= first && pendingBreak < last))
+        return false;
+    text.clear();
+    for (const HtmlRenderedUnit& unit : units) {
+        if (unit.start >= first && unit.start < last && unit.end <= last)
+            text += unit.text;
+    }
+    return true;
+}
+
+} // namespace
+
 std::u16string HtmlTextRange::Text() const
 {
+    // A range in one line after a change reads that line alone, not the whole body again.
+    if (std::u16string inLine; ReadTextInOneLine(document_, *start_, *end_, inLine))
+        return inLine;
     const long first = start_->MarkupPosition();
     const long last = end_->MarkupPosition();
     std::u16string text;
