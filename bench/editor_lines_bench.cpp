@@ -228,11 +228,20 @@ struct UserAction {
     std::function<void(EditorOnLines&)> act;
 };
 
+// What puts the caret add characters after the first occurrence of the needle from the
+// document's middle on.
+std::function<void(EditorOnLines&)> CaretAt(std::u16string needle, long add)
+{
+    return [needle = std::move(needle), add](EditorOnLines& lines) {
+        const long caret = lines.MiddleOffsetOf(needle, add);
+        lines.Select(caret, caret);
+    };
+}
+
 // A caret three characters into the quoted line halfway down, and the three lines from there.
 void CaretInQuotedLine(EditorOnLines& lines)
 {
-    const long caret = lines.MiddleOffsetOf(u"quoted line", 3);
-    lines.Select(caret, caret);
+    CaretAt(u"quoted line", 3)(lines);
 }
 void ThreeQuotedLines(EditorOnLines& lines)
 {
@@ -257,26 +266,14 @@ void MarkAll(EditorOnLines& lines, const std::u16string& word, bool wholeWord)
 
 const UserAction kUserActions[] = {
     {"TypeInQuotedLine", CaretInQuotedLine, [](EditorOnLines& l) { l.Editor().View().KeyPress(u'x'); }},
-    {"EnterInPlainLine",
-     [](EditorOnLines& l) {
-         const long caret = l.MiddleOffsetOf(u"plain line", 3);
-         l.Select(caret, caret);
-     },
+    {"EnterInPlainLine", CaretAt(u"plain line", 3),
      [](EditorOnLines& l) { Key(l, VkEnter); }},
     {"ShiftEnterInQuotedLine", CaretInQuotedLine, [](EditorOnLines& l) { Key(l, VkEnter, true); }},
     {"BackspaceInQuotedLine", CaretInQuotedLine, [](EditorOnLines& l) { Key(l, VkBack); }},
-    {"BackspaceJoiningLines",
-     [](EditorOnLines& l) {
-         const long caret = l.MiddleOffsetOf(u"quoted line", 0);
-         l.Select(caret, caret);
-     },
+    {"BackspaceJoiningLines", CaretAt(u"quoted line", 0),
      [](EditorOnLines& l) { Key(l, VkBack); }},
     {"DeleteInQuotedLine", CaretInQuotedLine, [](EditorOnLines& l) { Key(l, VkDelete); }},
-    {"DeleteJoiningLines",
-     [](EditorOnLines& l) {
-         const long caret = l.MiddleOffsetOf(u"tail", 4);
-         l.Select(caret, caret);
-     },
+    {"DeleteJoiningLines", CaretAt(u"tail", 4),
      [](EditorOnLines& l) { Key(l, VkDelete); }},
     {"EnterOverThreeQuotedLines", ThreeQuotedLines, [](EditorOnLines& l) { Key(l, VkEnter); }},
     {"ShiftDownFirstPress",
