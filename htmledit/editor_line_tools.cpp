@@ -534,10 +534,10 @@ bool ReadLineContext(const HtmlTextRange& range, STR_LINE_CONTEXT& context, Html
     const std::vector<HtmlElementPtr> lines = OverlappingLines(range.Document(), range);
     if (lines.empty())
         return false;
-    // A selection can end in the rest of an outer line, after a line inside it: its last line
-    // is then the innermost line that holds the end, not the inner line before the end.
+    // A selection (or a caret) can end in the rest of an outer line, after a line inside it: its
+    // last line is then the innermost line that holds the end, not the inner line before it.
     HtmlElementPtr back = lines.back();
-    if (!range.IsEmpty()) {
+    {
         const auto holdsEnd = [&range](const HtmlElementPtr& line) {
             auto inner = HtmlMarkupPointer::Create();
             if (!inner->MoveAdjacentToElement(line, HtmlAdjacency::AfterBegin) || !inner->IsLeftOfOrEqualTo(range.End()))

@@ -94,6 +94,7 @@ HtmlTextRangePtr HtmlEditView::Caret()
     HtmlTextRangePtr range = selection_.CreateRange();
     if (!range)
         return nullptr;
+    range->MoveCaretIntoText();   // not between lines, where a new line break would land
     return range;
 }
 

@@ -646,6 +646,41 @@ long HtmlTextRange::EndOffset() const
     return OffsetOf(*end_);
 }
 
+bool HtmlTextRange::MoveCaretIntoText()
+{
+    const HtmlElementPtr body = document_->Body();
+    if (!body || !IsEmpty() || start_->CurrentScope() != body)
+        return false;
+    const long offset = StartOffset();
+    const long size = static_cast<long>(RenderedTextOf(body)->units.size());
+    if (!MoveToOffset(*start_, offset, offset < size))
+        return false;
+    end_->MoveToPointer(*start_);
+    return true;
+}
+
+bool HtmlTextRange::MoveEndsIntoText()
+{
+    if (IsEmpty())
+        return MoveCaretIntoText();
+    const HtmlElementPtr body = document_->Body();
+    const long size = body ? static_cast<long>(RenderedTextOf(body)->units.size()) : 0;
+    if (size == 0)
+        return false;
+    bool moved = false;
+    if (start_->CurrentScope() == body) {
+        const long offset = StartOffset();
+        moved = offset < size && MoveToOffset(*start_, offset, true);
+    }
+    if (end_->CurrentScope() == body) {
+        const long offset = EndOffset();
+        moved = (offset > 0 && MoveToOffset(*end_, offset, false)) || moved;
+    }
+    if (end_->IsLeftOf(*start_))
+        end_->MoveToPointer(*start_);
+    return moved;
+}
+
 bool HtmlTextRange::MoveToOffset(HtmlMarkupPointer& pointer, long offset, bool atNext) const
 {
     const HtmlRenderedTextPtr rendered = RenderedTextOf(document_->Body());
@@ -668,6 +703,10 @@ bool HtmlTextRange::MoveToOffset(HtmlMarkupPointer& pointer, long offset, bool a
         }
         return pointer.MoveToContent(at, true);
     }
+    // Never between the halves of a character beyond the BMP: an offset there means the place
+    // after the whole character.
+    if (SplitsSurrogatePair(units, offset))
+        ++offset;
     // At the start both go before the first unit: inside the first line, where typing begins it.
     if ((atNext && offset < size) || offset <= 0)
         return pointer.MoveToMarkupPosition(document_, units[static_cast<size_t>(std::max(0L, offset))].start);

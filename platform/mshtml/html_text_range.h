@@ -73,6 +73,13 @@ public:
     // Rendered offsets of the ends from the start of the body's text.
     long StartOffset() const;
     long EndOffset() const;
+    // A caret between lines (in the body itself, as a range collapsed to the body's start is)
+    // goes into the text beside it: before the next rendered character, or after the last one
+    // at the end. False when the range is no such caret.
+    bool MoveCaretIntoText();
+    // The same for each end of a range: a start in the body itself goes before the next rendered
+    // character, an end after the one before it. False when neither end moved.
+    bool MoveEndsIntoText();
 
     // Moves by count units (negative: back); the number actually moved. Move collapses the
     // range to its start (count > 0: to its end) first and moves the collapsed range;

@@ -43,6 +43,15 @@ void ExpectOneKeyDownStep(EditorScenario& scenario, const std::u16string& bodyBe
     EXPECT_EQ(scenario.Body(), bodyBefore) << scenario.Dump();
 }
 
+// The body's lines (without the serialiser's line breaks) are as expected, and undoing all
+// gives the body before back.
+void ExpectLinesThenUndoAll(EditorScenario& scenario, const std::u16string& lines, const std::u16string& before)
+{
+    EXPECT_EQ(Flat(scenario.Body()), lines) << scenario.Dump();
+    scenario.Editor().UndoAll();
+    EXPECT_EQ(scenario.Body(), before) << scenario.Dump();
+}
+
 } // namespace
 
 TEST(EditorLines, DeletingAcrossThreeLinesIsOneDeleteStep)
@@ -1011,9 +1020,7 @@ TEST(EditorLines, WhatIsPutAtTheDocumentsStartOrOverLinesLandsInALine)
         const std::u16string before = scenario.Body();
         each.place(scenario);
         each.put(scenario.Editor());
-        EXPECT_EQ(Flat(scenario.Body()), each.lines) << scenario.Dump();
-        scenario.Editor().UndoAll();
-        EXPECT_EQ(scenario.Body(), before) << scenario.Dump();
+        ExpectLinesThenUndoAll(scenario, each.lines, before);
     }
 }
 
@@ -1046,13 +1053,11 @@ TEST(EditorLines, ListItemsAndRemovedLinesLeaveWhatTheParserKeeps)
         const std::u16string before = scenario.Body();
         scenario.Select(each.caret, each.caret);
         each.change(scenario.Editor());
-        EXPECT_EQ(Flat(scenario.Body()), each.lines) << scenario.Dump();
         // Read again, the markup keeps its order.
         EditorScenario reread;
         reread.Load(scenario.Body());
         EXPECT_EQ(Flat(reread.Body()), each.lines);
-        scenario.Editor().UndoAll();
-        EXPECT_EQ(scenario.Body(), before) << scenario.Dump();
+        ExpectLinesThenUndoAll(scenario, each.lines, before);
     }
     EditorScenario scenario;
     scenario.Load(u"<DIV>only</DIV>");
