@@ -646,10 +646,35 @@ long HtmlTextRange::EndOffset() const
     return OffsetOf(*end_);
 }
 
+namespace {
+
+// A place between the two halves of a character beyond the BMP (in one text node) goes after
+// the character; true when it moved.
+bool StepOffSurrogatePair(HtmlMarkupPointer& pointer)
+{
+    const HtmlNodePtr node = pointer.Node();
+    if (!node || node->Kind() != HtmlNodeKind::Text)
+        return false;
+    const std::u16string& data = node->Data();
+    const size_t at = pointer.Offset();
+    if (at == 0 || at >= data.size() || data[at - 1] < 0xD800 || data[at - 1] > 0xDBFF || data[at] < 0xDC00 ||
+        data[at] > 0xDFFF)
+        return false;
+    return pointer.MoveTo(node, at + 1);
+}
+
+} // namespace
+
 bool HtmlTextRange::MoveCaretIntoText()
 {
     const HtmlElementPtr body = document_->Body();
-    if (!body || !IsEmpty() || start_->CurrentScope() != body)
+    if (!body || !IsEmpty())
+        return false;
+    if (StepOffSurrogatePair(*start_)) {
+        end_->MoveToPointer(*start_);
+        return true;
+    }
+    if (start_->CurrentScope() != body)
         return false;
     const long offset = StartOffset();
     const long size = static_cast<long>(RenderedTextOf(body)->units.size());
@@ -663,11 +688,12 @@ bool HtmlTextRange::MoveEndsIntoText()
 {
     if (IsEmpty())
         return MoveCaretIntoText();
+    bool moved = StepOffSurrogatePair(*start_);
+    moved = StepOffSurrogatePair(*end_) || moved;
     const HtmlElementPtr body = document_->Body();
     const long size = body ? static_cast<long>(RenderedTextOf(body)->units.size()) : 0;
     if (size == 0)
-        return false;
-    bool moved = false;
+        return moved;
     if (start_->CurrentScope() == body) {
         const long offset = StartOffset();
         moved = offset < size && MoveToOffset(*start_, offset, true);

@@ -75,10 +75,12 @@ public:
     long EndOffset() const;
     // A caret between lines (in the body itself, as a range collapsed to the body's start is)
     // goes into the text beside it: before the next rendered character, or after the last one
-    // at the end. False when the range is no such caret.
+    // at the end; a caret between the halves of a character beyond the BMP goes after it.
+    // False when the range is no such caret.
     bool MoveCaretIntoText();
     // The same for each end of a range: a start in the body itself goes before the next rendered
-    // character, an end after the one before it. False when neither end moved.
+    // character, an end after the one before it, an end between halves after the character.
+    // False when neither end moved.
     bool MoveEndsIntoText();
 
     // Moves by count units (negative: back); the number actually moved. Move collapses the

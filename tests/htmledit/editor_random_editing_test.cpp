@@ -363,8 +363,8 @@ std::string RunSession(unsigned seed, const SessionOptions& options, bool& chang
                                                       !span->GetElementsByTagName(u"BLOCKQUOTE").Items().empty()))
                 return log + "\na highlight holds a line:\n" + EditorScenario::Utf8(after);
         }
-        // Typing never leaves half a character.
-        if (!typed.empty() && HasLoneSurrogate(after) && !HasLoneSurrogate(before))
+        // No step cuts a character in half.
+        if (HasLoneSurrogate(after) && !HasLoneSurrogate(before))
             return log + "\na lone surrogate:\n" + EditorScenario::Utf8(after);
         // Over a selection in a body of lines the step keeps every other character once (and
         // adds what it types).
