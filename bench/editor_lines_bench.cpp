@@ -3,10 +3,16 @@
 // line records and marking every occurrence of a word. Two bodies: plain lines with every other
 // one quoted, and marked-up lines quoted 0 to 3 deep with a bold word and a link each. Each
 // operation should take time in proportion to the number of lines.
+// Then single user actions on the marked-up lines, each from the loaded document: keys in the
+// middle of the document, the quote and list tools, a character format, Mark All and the word
+// operations over the whole body. An action on a few lines should take the same time at any
+// length; one on the whole body time in proportion to it.
 #include "htmledit/html_editor.h"
 
 #include <benchmark/benchmark.h>
 
+#include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -81,21 +87,23 @@ public:
         editor_->View().Selection().SelectText(*HtmlTextRange::Create(editor_->GetHtmlDocument()));
     }
     // The rendered offset of a caret inside the quoted line halfway down the document.
-    long MiddleQuotedCaret()
+    long MiddleQuotedCaret() { return MiddleOffsetOf(u"quoted line ", 7); }   // after "quoted "
+    // The rendered offset of the first occurrence of the needle from the document's middle on,
+    // plus add.
+    long MiddleOffsetOf(const std::u16string& needle, long add)
     {
         const std::u16string text = HtmlTextRange::Create(editor_->GetHtmlDocument())->Text();
-        const std::u16string needle = u"quoted line ";
         size_t at = 0;
         for (size_t half = text.size() / 2; (at = text.find(needle, at + 1)) < half;) {
         }
         // A CR LF counts as one rendered character.
         long offset = 0;
-        for (size_t i = 0; i < at; ++i) {
+        for (size_t i = 0; i < at && i < text.size(); ++i) {
             if (text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n')
                 ++i;
             ++offset;
         }
-        return offset + 7;   // after "quoted "
+        return offset + add;
     }
     // Shift goes up: the next Shift+arrow starts a new block selection.
     void ReleaseShift()
@@ -202,14 +210,134 @@ void BM_MarkAllOccurrences(benchmark::State& state)
     SetLines(state);
 }
 
+constexpr int64_t kLineCounts[] = {1000, 2000, 4000, 8000};
+
 void LinesAndBodies(benchmark::internal::Benchmark* bench)
 {
     for (const int64_t kind : {PlainLines, MarkedUpLines}) {
-        for (const int64_t lines : {1000, 2000, 4000})
+        for (const int64_t lines : kLineCounts)
             bench->Args({lines, kind});
     }
     bench->ArgNames({"lines", "body"})->Unit(benchmark::kMillisecond);
 }
+
+// One user action: what puts the document in place for it (not timed), and the action.
+struct UserAction {
+    const char* name;
+    std::function<void(EditorOnLines&)> setUp;
+    std::function<void(EditorOnLines&)> act;
+};
+
+// What puts the caret add characters after the first occurrence of the needle from the
+// document's middle on.
+std::function<void(EditorOnLines&)> CaretAt(std::u16string needle, long add)
+{
+    return [needle = std::move(needle), add](EditorOnLines& lines) {
+        const long caret = lines.MiddleOffsetOf(needle, add);
+        lines.Select(caret, caret);
+    };
+}
+
+// A caret three characters into the quoted line halfway down, and the three lines from there.
+void CaretInQuotedLine(EditorOnLines& lines)
+{
+    CaretAt(u"quoted line", 3)(lines);
+}
+void ThreeQuotedLines(EditorOnLines& lines)
+{
+    const long caret = lines.MiddleOffsetOf(u"quoted line", 3);
+    lines.Select(caret, caret + 90);
+}
+void Key(EditorOnLines& lines, int key, bool shift = false)
+{
+    lines.Editor().View().KeyDown(key, shift, false);
+}
+void Bullets(EditorOnLines& lines, int further)
+{
+    STR_LIST_BULLET bullet;
+    bullet.further = further;
+    lines.Editor().SetListStyle(&bullet, nullptr, nullptr);
+}
+void MarkAll(EditorOnLines& lines, const std::u16string& word, bool wholeWord)
+{
+    std::vector<htmledit::STR_WORD_ITEM> found;
+    lines.Editor().MarkAllOccurrences(word, found, false, false, wholeWord, true);
+}
+
+const UserAction kUserActions[] = {
+    {"TypeInQuotedLine", CaretInQuotedLine, [](EditorOnLines& l) { l.Editor().View().KeyPress(u'x'); }},
+    {"EnterInPlainLine", CaretAt(u"plain line", 3),
+     [](EditorOnLines& l) { Key(l, VkEnter); }},
+    {"ShiftEnterInQuotedLine", CaretInQuotedLine, [](EditorOnLines& l) { Key(l, VkEnter, true); }},
+    {"BackspaceInQuotedLine", CaretInQuotedLine, [](EditorOnLines& l) { Key(l, VkBack); }},
+    {"BackspaceJoiningLines", CaretAt(u"quoted line", 0),
+     [](EditorOnLines& l) { Key(l, VkBack); }},
+    {"DeleteInQuotedLine", CaretInQuotedLine, [](EditorOnLines& l) { Key(l, VkDelete); }},
+    {"DeleteJoiningLines", CaretAt(u"tail", 4),
+     [](EditorOnLines& l) { Key(l, VkDelete); }},
+    {"EnterOverThreeQuotedLines", ThreeQuotedLines, [](EditorOnLines& l) { Key(l, VkEnter); }},
+    {"ShiftDownFirstPress",
+     [](EditorOnLines& l) {
+         l.ReleaseShift();
+         CaretInQuotedLine(l);
+     },
+     [](EditorOnLines& l) { Key(l, VkDown, true); }},
+    {"ShiftDownSecondPress",
+     [](EditorOnLines& l) {
+         l.ReleaseShift();
+         CaretInQuotedLine(l);
+         Key(l, VkDown, true);
+     },
+     [](EditorOnLines& l) { Key(l, VkDown, true); }},
+    {"QuoteThreeLines", ThreeQuotedLines,
+     [](EditorOnLines& l) { l.Editor().CleanUpBlocks(u"<BLOCKQUOTE>", 1, u"", u"", u""); }},
+    {"UnquoteAllLines", [](EditorOnLines& l) { l.SelectAll(); },
+     [](EditorOnLines& l) { l.Editor().CleanUpBlocks(u"<BLOCKQUOTE>", 2, u"", u"", u""); }},
+    {"BulletsOnThreeLines", ThreeQuotedLines, [](EditorOnLines& l) { Bullets(l, 0); }},
+    {"BulletsAndUnquoteOnThreeLines", ThreeQuotedLines, [](EditorOnLines& l) { Bullets(l, 1); }},
+    {"BulletsOnAllLines", [](EditorOnLines& l) { l.SelectAll(); }, [](EditorOnLines& l) { Bullets(l, 0); }},
+    {"BoldOverThreeLines", ThreeQuotedLines,
+     [](EditorOnLines& l) { l.Editor().ToggleCharacterFormat(EditCommandBold); }},
+    {"MarkAllWholeWords", [](EditorOnLines& l) { l.Select(0, 0); },
+     [](EditorOnLines& l) { MarkAll(l, u"number", true); }},
+    {"UpperCaseOfAllWords", [](EditorOnLines& l) { l.SelectAll(); },
+     [](EditorOnLines& l) { l.Editor().ChangeCaseOfWords(0); }},
+    {"AutoCorrectAllWords", [](EditorOnLines& l) { l.SelectAll(); },
+     [](EditorOnLines& l) {
+         std::vector<htmledit::STR_WORD_ITEM> unknown;
+         const std::map<std::u16string, std::u16string> table{{u"tail", u"TAIL"}};
+         int count = 0;
+         l.Editor().AutoCorrectWords(unknown, table, count);
+     }},
+};
+
+// Each action on a freshly restored document; undo (not timed) puts it back. A Shift+Down
+// changes only the selection; the next round selects again.
+void BM_UserAction(benchmark::State& state, const UserAction* action)
+{
+    EditorOnLines lines(state);
+    for (auto _ : state) {
+        state.PauseTiming();
+        action->setUp(lines);
+        state.ResumeTiming();
+        action->act(lines);
+        state.PauseTiming();
+        lines.Restore();
+        state.ResumeTiming();
+    }
+    SetLines(state);
+}
+
+const bool kUserActionsRegistered = [] {
+    for (const UserAction& action : kUserActions) {
+        benchmark::internal::Benchmark* bench =
+            benchmark::RegisterBenchmark((std::string("BM_UserAction/") + action.name).c_str(), BM_UserAction, &action);
+        for (const int64_t lines : kLineCounts)
+            bench->Args({lines, MarkedUpLines});
+        bench->ArgNames({"lines", "body"})->Unit(benchmark::kMillisecond);
+    }
+    return true;
+}();
 
 BENCHMARK(BM_EnterInQuotedLine)->Apply(LinesAndBodies);
 BENCHMARK(BM_TwoShiftDown)->Apply(LinesAndBodies);

@@ -10,6 +10,7 @@
 #include "htmledit/markup_text.h"
 #include "htmledit/paragraph_format.h"
 #include "platform/mshtml/element_helpers.h"
+#include "platform/mshtml/html_commands.h"
 #include "system/text_size.h"
 #include "text/nocase.h"
 
@@ -269,6 +270,13 @@ void HtmlEditor::InsertHtmlAtSelection(const std::u16string& html)
     RefreshSelectionRange();
     if (m_selectionKind == 2 || !m_selectionRange)
         return;
+    m_selectionRange->MoveEndsIntoText();   // an end before the first line or between lines
+    // Wrapped around a selection across lines, the placeholder would split them and leave the
+    // markup between them, outside any line: the lines are joined first, as a paste joins them.
+    if (!m_selectionRange->IsEmpty() && m_selectionRange->Text().find(htmltext::kLineBreak) != std::u16string::npos &&
+        !RemoveJoiningLines(*m_selectionRange, RangeEndPlacement::IntoLines))
+        return;
+    m_selectionRange->MoveCaretIntoText();
     const HtmlMarkupPointerPtr start = HtmlMarkupServices::CreateMarkupPointer();
     const HtmlMarkupPointerPtr end = HtmlMarkupServices::CreateMarkupPointer();
     if (!start->MoveToPointer(m_selectionRange->Start()) || !end->MoveToPointer(m_selectionRange->End()))

@@ -358,6 +358,18 @@ HRESULT HtmlEditor::SetFontSize(int level)
     if (lines.size() == 1) {
         start->MoveToPointer(range->Start());
         end->MoveToPointer(range->End());
+        // Ends beyond the line's content (between lines, or where the next line starts) come
+        // back to its edges: the new element stays inside the line.
+        const HtmlElementPtr container = ContentContainer(lines.front());
+        const HtmlMarkupPointerPtr contentStart = HtmlMarkupServices::CreateMarkupPointer();
+        const HtmlMarkupPointerPtr contentEnd = HtmlMarkupServices::CreateMarkupPointer();
+        if (hasText && contentStart->MoveAdjacentToElement(container, HtmlAdjacency::AfterBegin) &&
+            contentEnd->MoveAdjacentToElement(container, HtmlAdjacency::BeforeEnd)) {
+            if (start->IsLeftOf(*contentStart))
+                start->MoveToPointer(*contentStart);
+            if (end->IsRightOf(*contentEnd))
+                end->MoveToPointer(*contentEnd);
+        }
         if (const HtmlElementPtr font = insertFont()) {
             if (!hasText) {
                 // The caret goes inside the new element, after an invisible mark that keeps

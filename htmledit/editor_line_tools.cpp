@@ -534,13 +534,27 @@ bool ReadLineContext(const HtmlTextRange& range, STR_LINE_CONTEXT& context, Html
     const std::vector<HtmlElementPtr> lines = OverlappingLines(range.Document(), range);
     if (lines.empty())
         return false;
-    ReadLinesContext(range, lines.front(), lines.back(), context);
+    // A selection (or a caret) can end in the rest of an outer line, after a line inside it: its
+    // last line is then the innermost line that holds the end, not the inner line before it.
+    HtmlElementPtr back = lines.back();
+    {
+        const auto holdsEnd = [&range](const HtmlElementPtr& line) {
+            auto inner = HtmlMarkupPointer::Create();
+            if (!inner->MoveAdjacentToElement(line, HtmlAdjacency::AfterBegin) || !inner->IsLeftOfOrEqualTo(range.End()))
+                return false;
+            return inner->MoveAdjacentToElement(line, HtmlAdjacency::BeforeEnd) && inner->IsRightOfOrEqualTo(range.End());
+        };
+        const auto holder = std::find_if(lines.rbegin(), lines.rend(), holdsEnd);
+        if (holder != lines.rend())
+            back = *holder;
+    }
+    ReadLinesContext(range, lines.front(), back, context);
     // A caret in a line inside another is in the inner line only (the last that holds it).
-    const HtmlElementPtr& front = range.IsEmpty() ? lines.back() : lines.front();
+    const HtmlElementPtr& front = range.IsEmpty() ? back : lines.front();
     if (first != nullptr)
         first->MoveAdjacentToElement(front, HtmlAdjacency::BeforeBegin);
     if (last != nullptr)
-        last->MoveAdjacentToElement(lines.back(), HtmlAdjacency::AfterEnd);
+        last->MoveAdjacentToElement(back, HtmlAdjacency::AfterEnd);
     return true;
 }
 

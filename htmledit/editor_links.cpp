@@ -20,14 +20,16 @@ HtmlElementPtr InnermostContainer(const HtmlTextRange& range, HtmlTagCode& code)
     return record.element;
 }
 
-// The markup parsed and put right after the element; false when it cannot be.
-bool PasteAfter(const HtmlElementPtr& element, const std::u16string& html)
+// The markup parsed and put right after the element (or at the end of its content); false
+// when it cannot be.
+bool PasteAfter(const HtmlElementPtr& element, const std::u16string& html,
+                HtmlAdjacency where = HtmlAdjacency::AfterEnd)
 {
     const HtmlDocumentPtr document = element ? element->OwnerDocument() : nullptr;
     HtmlTextRangePtr range = HtmlTextRange::Create(document);
     auto after = HtmlMarkupPointer::Create();
-    return range && after->MoveAdjacentToElement(element, HtmlAdjacency::AfterEnd) &&
-           range->MoveToPointers(*after, *after) && range->PasteHtml(html);
+    return range && after->MoveAdjacentToElement(element, where) && range->MoveToPointers(*after, *after) &&
+           range->PasteHtml(html);
 }
 
 // The link element pasted just before the place, or null.
@@ -165,7 +167,9 @@ void HtmlEditor::InsertListItem(std::u16string html)
     html = MakeListItemHtml(std::move(html), u"LI");
     HtmlTagCode code = HtmlTagBody;
     const HtmlElementPtr item = InnermostContainer(*m_selectionRange, code);
-    if (!item || !PasteAfter(item, html))
+    // A new item follows the item the caret is in; in any other container (a table cell, a
+    // line) it goes at the end of the container's content, where a reparse leaves it.
+    if (!item || !PasteAfter(item, html, code == HtmlTagLi ? HtmlAdjacency::AfterEnd : HtmlAdjacency::BeforeEnd))
         return;
     if (m_selectionRange->MoveToElementText(item)) {
         m_selectionRange->Collapse(false);

@@ -234,7 +234,7 @@ void HtmlEditor::AutoCorrectWords(std::vector<STR_WORD_ITEM>& unknown,
     const HtmlTextRangePtr walk = m_selectionRange->Duplicate();
     const int before = count;
     HtmlChangeBatch batch(document.get(), u"AutoCorrect");
-    WalkWords(*walk, unknown, &table, &count);
+    CorrectWords(*walk, unknown, table, count);
     NudgeCaret(*walk);
     if (count != before)
         m_modified = 1;
@@ -254,10 +254,54 @@ void HtmlEditor::ChangeCaseOfWords(const int& mode)
         return;
     {
         EditorUndoUnit unit(*this, EditorUndoTitle::Format);
-        for (const STR_WORD_ITEM& word : words) {
+        // A word that lies in one text, character for character, takes its new case in place:
+        // what putting the text over it gives, without parsing it and working out the document's
+        // text again for every word. The others are put as text, after those.
+        struct InPlace {
+            HtmlNodePtr text;
+            size_t from = 0;
+            size_t size = 0;
+            std::u16string cased;
+        };
+        std::vector<InPlace> inPlace;
+        std::vector<std::pair<const STR_WORD_ITEM*, std::u16string>> putOver;
+        for (STR_WORD_ITEM& word : words) {
             std::u16string text = word.word;
             ChangeCase(text, mode);
-            if (text != word.word && m_selectionRange->MoveToPointers(*word.start, *word.end))
+            if (text == word.word)
+                continue;
+            InPlace change;
+            if (WordInOneText(word, change.text, change.from)) {
+                change.size = word.word.size();
+                change.cased = std::move(text);
+                inPlace.push_back(std::move(change));
+                // Its pointers go at once: every change of the text visits each live one.
+                word.start.reset();
+                word.end.reset();
+            } else {
+                putOver.emplace_back(&word, std::move(text));
+            }
+        }
+        // The words of one text (they come one after the other) change it at once: one change
+        // to record and to undo, whatever the text's length. A case of another length is put
+        // word by word, last first, so that the places before each stay where they are.
+        for (size_t next = inPlace.size(), first = next; next > 0; next = first) {
+            const HtmlNodePtr& text = inPlace[next - 1].text;
+            bool sameLength = true;
+            for (first = next; first > 0 && inPlace[first - 1].text == text; --first)
+                sameLength = sameLength && inPlace[first - 1].cased.size() == inPlace[first - 1].size;
+            if (sameLength) {
+                std::u16string data = text->Data();
+                for (size_t i = first; i < next; ++i)
+                    data.replace(inPlace[i].from, inPlace[i].size, inPlace[i].cased);
+                HtmlMutation::SetData(text, std::move(data));
+                continue;
+            }
+            for (size_t i = next; i-- > first;)
+                HtmlMutation::SpliceData(text, inPlace[i].from, inPlace[i].size, inPlace[i].cased);
+        }
+        for (const auto& [word, text] : putOver) {
+            if (m_selectionRange->MoveToPointers(*word->start, *word->end))
                 m_selectionRange->PutText(text);
         }
     }

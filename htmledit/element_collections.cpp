@@ -6,6 +6,10 @@
 #include "platform/mshtml/element_ancestry.h"
 #include "text/nocase.h"
 
+#include <algorithm>
+#include <utility>
+#include <vector>
+
 namespace htmledit {
 
 namespace {
@@ -178,6 +182,62 @@ HtmlTextRangePtr SelectionRangeOrCaret(const HtmlDocumentPtr& document, const Ht
     return range;
 }
 
+namespace {
+
+// The runs of rendered text between the two markup positions that lie in one line each: a line
+// break (a block's edge or a BR) ends a run. Pairs of markup positions, in document order.
+std::vector<std::pair<long, long>> RunsWithinLines(const HtmlDocumentPtr& document, long start, long end)
+{
+    std::vector<std::pair<long, long>> runs;
+    const HtmlRenderedTextPtr rendered = RenderedTextOf(document->Body());
+    const auto& units = rendered->units;
+    auto unit = std::partition_point(units.begin(), units.end(),
+                                     [start](const HtmlRenderedUnit& each) { return each.start < start; });
+    bool open = false;
+    for (; unit != units.end() && unit->end <= end; ++unit) {
+        if (unit->text == u"\r\n") {
+            open = false;
+        } else if (open) {
+            runs.back().second = unit->end;
+        } else {
+            runs.emplace_back(unit->start, unit->end);
+            open = true;
+        }
+    }
+    return runs;
+}
+
+// Marks each line's part of a selection across lines with an element of its own, so that no
+// mark holds a line (one element around the whole selection would split the lines and hold
+// them). The range then reaches from the first mark's start to the last one's end.
+bool MarkEachLine(const HtmlDocumentPtr& document, HtmlTextRange& range, long start, long end,
+                  const std::u16string& tag, const std::u16string& className, int mode)
+{
+    const std::vector<std::pair<long, long>> runs = RunsWithinLines(document, start, end);
+    if (runs.empty())
+        return false;
+    std::vector<HtmlElementPtr> marks;
+    // From the last run back, so that the positions of the runs before stay as they were.
+    for (auto run = runs.rbegin(); run != runs.rend(); ++run) {
+        auto p = HtmlMarkupPointer::Create();
+        auto q = HtmlMarkupPointer::Create();
+        const HtmlElementPtr mark =
+            HtmlMarkupServices::CreateElement(tag, u"class=" + QuoteAttributeValue(className));
+        if (!mark || !p->MoveToMarkupPosition(document, run->first) || !q->MoveToMarkupPosition(document, run->second) ||
+            !HtmlMarkupServices::InsertElement(mark, *p, *q))
+            return false;
+        marks.push_back(mark);
+    }
+    auto first = HtmlMarkupPointer::Create();
+    auto last = HtmlMarkupPointer::Create();
+    if (mode != SelectLeaveAlone && first->MoveAdjacentToElement(marks.back(), HtmlAdjacency::AfterBegin) &&
+        last->MoveAdjacentToElement(marks.front(), HtmlAdjacency::BeforeEnd))
+        range.MoveToPointers(*first, *last);
+    return true;
+}
+
+} // namespace
+
 bool ApplyClassMarkAt(const HtmlDocumentPtr& document, HtmlSelection& selection, const long& start, const long& end,
                       const HtmlTagCode& code, const std::u16string& className, const bool& unmark, const int& mode)
 {
@@ -207,6 +267,15 @@ bool ApplyClassMarkAt(const HtmlDocumentPtr& document, HtmlSelection& selection,
         const std::u16string tag = TagCodeToName(code);
         if (tag == u"Unknown")
             return false;
+        const HtmlTextRangePtr stretch = range->Duplicate();
+        // Across lines, or from between them, one mark would hold lines.
+        if (stretch->MoveToPointers(*p, *q) && (stretch->Text().find(u"\r\n") != std::u16string::npos ||
+                                                stretch->ParentElement() == document->Body())) {
+            if (!MarkEachLine(document, *range, start, end, tag, className, mode))
+                return false;
+            SelectByMode(selection, *range, mode);
+            return true;
+        }
         const HtmlElementPtr mark =
             HtmlMarkupServices::CreateElement(tag, u"class=" + QuoteAttributeValue(className));
         if (!mark || !HtmlMarkupServices::InsertElement(mark, *p, *q))

@@ -313,6 +313,10 @@ void HtmlEditor::RefreshSelectionRange()
         if (range)
             range->Collapse(true);
     }
+    // A caret before the first line (the body's start) or between lines stands in the text
+    // beside it, so that what is put there lands in a line.
+    if (range)
+        range->MoveCaretIntoText();
     m_selectionRange = range;
     m_selectionKind = range && !range->IsEmpty() ? 1 : 0;
 }

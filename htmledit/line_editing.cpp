@@ -225,6 +225,16 @@ bool RemoveLineNumbered(const HtmlDocumentPtr& document, int number)
         return false;
     auto start = HtmlMarkupPointer::Create();
     auto end = HtmlMarkupPointer::Create();
+    // The document always keeps a line: the last one is emptied (to the empty line's filler)
+    // rather than removed, so that what is typed next lands in it.
+    const size_t inside = line->GetElementsByTagName(std::u16string(htmltext::kDiv)).Length();
+    if (lines.Length() == inside + 1) {
+        HtmlChangeBatch batch(document->Body().get());
+        return start->MoveAdjacentToElement(line, HtmlAdjacency::AfterBegin) &&
+               end->MoveAdjacentToElement(line, HtmlAdjacency::BeforeEnd) &&
+               (start->IsEqualTo(*end) || HtmlMarkupServices::Remove(*start, *end)) &&
+               HtmlMarkupServices::InsertText(std::u16string(htmltext::kNbspChar), *start);
+    }
     return start->MoveAdjacentToElement(line, HtmlAdjacency::BeforeBegin) &&
            end->MoveAdjacentToElement(line, HtmlAdjacency::AfterEnd) && HtmlMarkupServices::Remove(*start, *end);
 }
@@ -257,6 +267,17 @@ bool RequoteSelectedLines(HtmlTextRange& selection, std::vector<STR_HTML_BLOCK> 
     auto last = HtmlMarkupPointer::Create();
     STR_LINE_CONTEXT context;
     if (!ReadLineContext(selection, context, first.get(), last.get()))
+        return false;
+    // Only the lines between the two ends are rebuilt: the record of a line that holds them (a
+    // caret in a line inside another is in the inner line only) has no place among them.
+    const auto outside = [&first, &last](const STR_HTML_BLOCK& record) {
+        auto at = HtmlMarkupPointer::Create();
+        return record.element && at->MoveAdjacentToElement(record.element, HtmlAdjacency::BeforeBegin) &&
+               (at->IsLeftOf(*first) || (at->MoveAdjacentToElement(record.element, HtmlAdjacency::AfterEnd) &&
+                                         at->IsRightOf(*last)));
+    };
+    records.erase(std::remove_if(records.begin(), records.end(), outside), records.end());
+    if (records.empty())
         return false;
     HtmlChangeBatch batch(document->Body().get(), u"Quote");
 

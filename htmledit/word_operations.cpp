@@ -3,6 +3,7 @@
 #include "text/nocase.h"
 
 #include <algorithm>
+#include <unordered_map>
 
 
 namespace htmledit {
@@ -293,8 +294,45 @@ bool FindWordAtCaret(HtmlTextRange& range, STR_WORD_ITEM& item)
     return item.start && item.end;
 }
 
-void WalkWords(HtmlTextRange& range, std::vector<STR_WORD_ITEM>& words,
-               const std::map<std::u16string, std::u16string>* table, int* count)
+namespace {
+
+// A correction a walk found and left for later: the word's text and the place of its first
+// character there, its markup positions, its new text, and how many words the walk had
+// appended before it. Without a text the word runs across elements.
+struct FoundCorrection {
+    HtmlNodePtr text;
+    size_t from = 0;
+    size_t size = 0;
+    long startPosition = 0;
+    long endPosition = 0;
+    const std::u16string* replacement = nullptr;
+    size_t wordsBefore = 0;
+};
+
+// Whether the text put over a word in one text node reads back as it is and leaves the words
+// after it as they were: characters that neither collapse nor break a line or end a word as a
+// blank does, none that parsing markup would change, and surrogates only in pairs.
+bool PutsBackAsItIs(const std::u16string& text)
+{
+    if (text.empty())
+        return false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i];
+        if (c < 0x21 || c == 0x7F || (c >= 0x80 && c <= 0xA0) || c == 0xFEFF || c == 0xFFFE || c == 0xFFFF)
+            return false;
+        if (c >= 0xD800 && c <= 0xDBFF) {
+            if (i + 1 == text.size() || text[i + 1] < 0xDC00 || text[i + 1] > 0xDFFF)
+                return false;
+            ++i;
+        } else if (c >= 0xDC00 && c <= 0xDFFF) {
+            return false;
+        }
+    }
+    return true;
+}
+
+void Walk(HtmlTextRange& range, std::vector<STR_WORD_ITEM>& words, const std::map<std::u16string, std::u16string>* table,
+          int* count, std::vector<FoundCorrection>* later)
 {
     const HtmlDocumentPtr& document = range.Document();
     if (!document || !document->Body())
@@ -355,7 +393,20 @@ void WalkWords(HtmlTextRange& range, std::vector<STR_WORD_ITEM>& words,
         }
         if (text.size() > 1) {
             const auto hit = table ? table->find(text) : std::map<std::u16string, std::u16string>::const_iterator();
-            if (table && hit != table->end()) {
+            if (table && hit != table->end() && later) {
+                STR_WORD_ITEM item;
+                FillItem(item, range, text);
+                FoundCorrection correction;
+                if (WordInOneText(item, correction.text, correction.from))
+                    correction.size = text.size();
+                else
+                    correction.text = nullptr;
+                correction.startPosition = item.startPosition;
+                correction.endPosition = item.endPosition;
+                correction.replacement = &hit->second;
+                correction.wordsBefore = words.size();
+                later->push_back(std::move(correction));
+            } else if (table && hit != table->end()) {
                 range.PutText(hit->second);
                 if (count)
                     ++*count;
@@ -367,6 +418,148 @@ void WalkWords(HtmlTextRange& range, std::vector<STR_WORD_ITEM>& words,
         }
         range.Collapse(false);
     }
+}
+
+// The sums of the length changes of the corrections made so far, by their places: a Fenwick
+// tree over the corrections in document order.
+class LengthChanges {
+public:
+    explicit LengthChanges(std::vector<long> ends) : ends_(std::move(ends)), sums_(ends_.size() + 1, 0) {}
+
+    // The correction ending at the position (one of the ends given) changed the length by delta.
+    void Add(long end, long delta)
+    {
+        for (size_t i = Rank(end) + 1; i < sums_.size(); i += i & (~i + 1))
+            sums_[i] += delta;
+    }
+    // The change of the corrections made so far that end at or before the position.
+    long Before(long position) const
+    {
+        long sum = 0;
+        for (size_t i = Count(position); i > 0; i -= i & (~i + 1))
+            sum += sums_[i];
+        return sum;
+    }
+
+private:
+    size_t Rank(long end) const
+    {
+        return static_cast<size_t>(std::lower_bound(ends_.begin(), ends_.end(), end) - ends_.begin());
+    }
+    size_t Count(long position) const
+    {
+        return static_cast<size_t>(std::upper_bound(ends_.begin(), ends_.end(), position) - ends_.begin());
+    }
+
+    std::vector<long> ends_;   // sorted
+    std::vector<long> sums_;
+};
+
+// Makes the corrections found by a walk that left the document alone, with what the walk that
+// corrects each word as it passes it gives: the same texts, live pointers at the same places and
+// the words' positions as they were when each was appended. Pointers in the corrected texts are
+// taken off while the texts change (each change of a text visits every live pointer) and put
+// back at their places counted anew.
+void MakeCorrections(HtmlTextRange& range, std::vector<STR_WORD_ITEM>& found, std::vector<FoundCorrection>& corrections)
+{
+    // The corrections in document order; those of one text follow each other.
+    std::vector<const FoundCorrection*> byPlace;
+    for (const FoundCorrection& correction : corrections)
+        byPlace.push_back(&correction);
+    std::sort(byPlace.begin(), byPlace.end(), [](const FoundCorrection* a, const FoundCorrection* b) {
+        return a->startPosition < b->startPosition;
+    });
+    std::unordered_map<const HtmlNode*, std::pair<size_t, size_t>> ofText;   // [first, last) in byPlace
+    for (size_t i = 0; i < byPlace.size(); ++i) {
+        auto [at, added] = ofText.try_emplace(byPlace[i]->text.get(), i, i + 1);
+        if (!added)
+            at->second.second = i + 1;
+    }
+
+    struct TakenOff {
+        HtmlMarkupPointer* pointer;
+        HtmlNodePtr node;
+        size_t offset;
+    };
+    std::vector<TakenOff> takenOff;
+    const auto takeOff = [&](HtmlMarkupPointer* pointer) {
+        if (pointer && pointer->IsPositioned()) {
+            takenOff.push_back({pointer, pointer->Node(), pointer->Offset()});
+            pointer->Unposition();
+        }
+    };
+    for (STR_WORD_ITEM& item : found) {
+        takeOff(item.start.get());
+        takeOff(item.end.get());
+    }
+    takeOff(&range.Start());
+    takeOff(&range.End());
+
+    // Last first, so that each change leaves the places before it alone.
+    for (auto correction = byPlace.rbegin(); correction != byPlace.rend(); ++correction)
+        HtmlMutation::SpliceData((*correction)->text, (*correction)->from, (*correction)->size, *(*correction)->replacement);
+
+    // A place in a corrected text at or after a corrected word's end moves by the changes of the
+    // words before it; any other stays where it was.
+    for (const TakenOff& each : takenOff) {
+        long shift = 0;
+        if (const auto text = ofText.find(each.node.get()); text != ofText.end()) {
+            for (size_t i = text->second.first; i < text->second.second; ++i) {
+                if (byPlace[i]->from + byPlace[i]->size <= each.offset)
+                    shift += static_cast<long>(byPlace[i]->replacement->size()) - static_cast<long>(byPlace[i]->size);
+            }
+        }
+        each.pointer->MoveTo(each.node, static_cast<size_t>(static_cast<long>(each.offset) + shift));
+    }
+
+    // Each word's positions as they were when it was appended: moved by the corrections made
+    // before it that lie before it.
+    std::vector<long> ends;
+    for (const FoundCorrection* correction : byPlace)
+        ends.push_back(correction->endPosition);
+    LengthChanges changes(std::move(ends));
+    size_t next = 0;
+    for (size_t i = 0; i < found.size(); ++i) {
+        for (; next < corrections.size() && corrections[next].wordsBefore <= i; ++next)
+            changes.Add(corrections[next].endPosition, static_cast<long>(corrections[next].replacement->size()) -
+                                                           static_cast<long>(corrections[next].size));
+        found[i].startPosition += changes.Before(found[i].startPosition);
+        found[i].endPosition += changes.Before(found[i].endPosition);
+    }
+}
+
+} // namespace
+
+void WalkWords(HtmlTextRange& range, std::vector<STR_WORD_ITEM>& words,
+               const std::map<std::u16string, std::u16string>* table, int* count)
+{
+    Walk(range, words, table, count, nullptr);
+}
+
+void CorrectWords(HtmlTextRange& range, std::vector<STR_WORD_ITEM>& unknown,
+                  const std::map<std::u16string, std::u16string>& table, int& count)
+{
+    // The walk first leaves the document alone, so that it reads the document's text once
+    // rather than once for every correction; a correction whose new text could change how the
+    // words after it read (or a word across elements) has the walk made again, correcting as it
+    // goes.
+    const HtmlTextRangePtr from = range.Duplicate();
+    std::vector<STR_WORD_ITEM> found;
+    std::vector<FoundCorrection> corrections;
+    Walk(range, found, &table, nullptr, &corrections);
+    const bool inPlace = std::all_of(corrections.begin(), corrections.end(), [](const FoundCorrection& correction) {
+        return correction.text && PutsBackAsItIs(*correction.replacement);
+    });
+    if (!inPlace) {
+        found.clear();
+        range.MoveToPointers(from->Start(), from->End());
+        Walk(range, unknown, &table, &count, nullptr);
+        return;
+    }
+    MakeCorrections(range, found, corrections);
+    count += static_cast<int>(corrections.size());
+    for (STR_WORD_ITEM& item : found)
+        unknown.push_back(std::move(item));
 }
 
 } // namespace htmledit

@@ -37,5 +37,10 @@ bool FindWordAtCaret(HtmlTextRange& range, STR_WORD_ITEM& item);
 // where the walk stopped.
 void WalkWords(HtmlTextRange& range, std::vector<STR_WORD_ITEM>& words,
                const std::map<std::u16string, std::u16string>* table = nullptr, int* count = nullptr);
+// WalkWords with the table, with the same outcome (texts, the unknown words with their pointers
+// and positions, count, where the range ends), in time that grows with the document rather than
+// with the document times the corrections.
+void CorrectWords(HtmlTextRange& range, std::vector<STR_WORD_ITEM>& unknown,
+                  const std::map<std::u16string, std::u16string>& table, int& count);
 
 } // namespace htmledit

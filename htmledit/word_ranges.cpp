@@ -47,6 +47,38 @@ HtmlMarkupPointerPtr PointerAt(const HtmlMarkupPointer& place)
     return pointer->MoveToPointer(place) ? pointer : nullptr;
 }
 
+bool WordInOneText(const STR_WORD_ITEM& word, HtmlNodePtr& text, size_t& from)
+{
+    if (!word.start || !word.end)
+        return false;
+    // A pointer at a text's edge may stand in the text's parent, or before the start tags
+    // (after the end tags) of the elements whose content the text starts (ends).
+    const auto textAt = [](const HtmlMarkupPointer& pointer, bool start, HtmlNodePtr& node, size_t& offset) {
+        node = pointer.Node();
+        offset = pointer.Offset();
+        while (node && node->Kind() != HtmlNodeKind::Text) {
+            const auto& children = node->ChildNodes();
+            if ((!start && offset == 0) || (start && offset >= children.size()))
+                return false;
+            node = children[start ? offset : offset - 1];
+            if (node->Kind() == HtmlNodeKind::Text)
+                offset = start ? 0 : node->Data().size();
+            else if (node->IsElement() && !IsNoScope(*node))
+                offset = start ? 0 : node->ChildNodes().size();
+            else
+                return false;
+        }
+        return node != nullptr;
+    };
+    HtmlNodePtr last;
+    size_t to = 0;
+    if (!textAt(*word.start, true, text, from) || !textAt(*word.end, false, last, to) || last != text)
+        return false;
+    const std::u16string& data = text->Data();
+    return to >= from && to <= data.size() && to - from == word.word.size() &&
+           data.compare(from, to - from, word.word) == 0;
+}
+
 void CollectWordsInRange(std::vector<STR_WORD_ITEM>& words, const HtmlTextRange* range)
 {
     if (!range)

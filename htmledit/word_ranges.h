@@ -53,6 +53,11 @@ void TrimRangeToWord(HtmlTextRange& range, std::u16string_view separators = kEdi
 // itself is left as it was.
 void CollectWordsInRange(std::vector<STR_WORD_ITEM>& words, const HtmlTextRange* range);
 
+// The text node that holds the word's characters, as they were collected, between its two
+// pointers, and the offset of its first character there; false when the word runs across
+// elements or texts, or its text no longer reads as it did.
+bool WordInOneText(const STR_WORD_ITEM& word, HtmlNodePtr& text, size_t& from);
+
 // Reads what lies before the range's start and after its end (out is cleared first): a
 // document edge sets the edge, nothing and break flags of its side; a character beside the
 // range sets nothing when it has neither text nor markup, and break when it is a separator or

@@ -279,6 +279,29 @@ HtmlElementPtr BlockOf(const HtmlNodePtr& node)
     return nullptr;
 }
 
+// Blanks beside a line's edge (the source's line breaks between lines) show nothing: a format
+// leaves them alone, so that no inline element lands between the lines.
+bool IsBlankBetweenLines(const HtmlNodePtr& node)
+{
+    if (node->Kind() != HtmlNodeKind::Text)
+        return false;
+    const std::u16string& data = node->Data();
+    if (!std::all_of(data.begin(), data.end(),
+                     [](char16_t c) { return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n' || c == u'\f'; }))
+        return false;
+    const auto isBlock = [](const HtmlNodePtr& each) {
+        return each && each->IsElement() && IsBlockTagName(static_cast<const HtmlElement&>(*each).TagName());
+    };
+    const HtmlNodePtr parent = node->Parent();
+    if (!parent || !parent->IsElement())
+        return false;
+    if (static_cast<const HtmlElement&>(*parent).TagName() == u"BODY")
+        return true;
+    const auto& siblings = parent->ChildNodes();
+    const size_t index = node->IndexInParent();
+    return (index > 0 && isBlock(siblings[index - 1])) || (index + 1 < siblings.size() && isBlock(siblings[index + 1]));
+}
+
 // Blocks whose lines a deletion across their edge joins (never table cells, rules or lists).
 bool IsJoinableBlock(const HtmlElementPtr& element)
 {
@@ -654,6 +677,8 @@ bool HtmlCommands::Exec(HtmlTextRange& range, const std::u16string& command, con
         const auto nodes = CoveredNodes(range, true);
         HtmlElementPtr last;
         for (const auto& node : nodes) {
+            if (IsBlankBetweenLines(node))
+                continue;
             if (remove) {
                 while (HtmlElementPtr ancestor = InlineAncestor(
                            node, [&](const HtmlElement& e) { return HasFormat(*format, e.TagName()); })) {
@@ -670,6 +695,8 @@ bool HtmlCommands::Exec(HtmlTextRange& range, const std::u16string& command, con
         const auto nodes = CoveredNodes(range, true);
         HtmlElementPtr last;
         for (const auto& node : nodes) {
+            if (IsBlankBetweenLines(node))
+                continue;
             HtmlNodePtr parent = node->Parent();
             if (parent && parent->IsElement() && static_cast<HtmlElement&>(*parent).TagName() == u"FONT" &&
                 parent->ChildNodes().size() == 1) {

@@ -3,6 +3,7 @@
 #include "platform/mshtml/html_tags.h"
 
 #include <algorithm>
+#include <utility>
 
 int HtmlEventTarget::AttachEvent(const HtmlElementPtr& element, const std::u16string& type, HtmlEventHandler handler)
 {
@@ -93,11 +94,13 @@ HtmlTextRangePtr HtmlEditView::Caret()
     HtmlTextRangePtr range = selection_.CreateRange();
     if (!range)
         return nullptr;
+    range->MoveCaretIntoText();   // not between lines, where a new line break would land
     return range;
 }
 
 bool HtmlEditView::KeyDown(int virtualKey, bool shift, bool ctrl)
 {
+    pendingHigh_ = 0;
     HtmlTextRangePtr range = Caret();
     HtmlEvent event;
     event.type = u"keydown";
@@ -117,11 +120,13 @@ bool HtmlEditView::KeyDown(int virtualKey, bool shift, bool ctrl)
         anchor_->Unposition();
     switch (virtualKey) {
     case VkBack:
-        if (range->IsEmpty() && range->MoveStart(HtmlTextUnit::Character, -1) == 0)
+        if (range->IsEmpty() && range->MoveStart(HtmlTextUnit::Cluster, -1) == 0)
             break;
         commands_.Exec(*range, u"Delete");
         break;
     case VkDelete:
+        if (range->IsEmpty() && range->MoveEnd(HtmlTextUnit::Cluster, 1) == 0)
+            break;
         commands_.Exec(*range, u"Delete");
         break;
     case VkEnter:
@@ -143,6 +148,7 @@ bool HtmlEditView::KeyDown(int virtualKey, bool shift, bool ctrl)
 
 bool HtmlEditView::KeyPress(char16_t character)
 {
+    const char16_t high = std::exchange(pendingHigh_, char16_t{0});
     HtmlTextRangePtr range = Caret();
     HtmlEvent event;
     event.type = u"keypress";
@@ -151,11 +157,21 @@ bool HtmlEditView::KeyPress(char16_t character)
     if (!events_.FireEvent(target, event))
         return false;
     range = Caret();   // the selection as the handlers left it
-    if (!range || character < 0x20)
+    // A character beyond the BMP comes as its two halves: the first waits for the second, and
+    // both go in as one character. A half without its partner is no character and goes nowhere.
+    if (IsSurrogateHalf(std::u16string(1, character), 0xD800)) {
+        pendingHigh_ = range ? character : char16_t{0};
+        return true;
+    }
+    const bool low = IsSurrogateHalf(std::u16string(1, character), 0xDC00);
+    if (!range || character < 0x20 || (low && high == 0))
         return true;
     goalX_.reset();
     anchor_->Unposition();
-    commands_.InsertText(*range, std::u16string(1, character));
+    std::u16string text(1, character);
+    if (low)
+        text.insert(text.begin(), high);
+    commands_.InsertText(*range, text);
     selection_.SelectText(*range);
     UpdateCaret();
     return true;
@@ -330,7 +346,7 @@ void HtmlEditView::MoveByArrow(HtmlTextRange& range, int virtualKey, bool shift)
     const bool collapseOnly = !shift && !range.IsEmpty() && (virtualKey == VkLeft || virtualKey == VkRight);
     if (virtualKey == VkLeft || virtualKey == VkRight) {
         if (!collapseOnly)
-            caret->Move(HtmlTextUnit::Character, back ? -1 : 1);
+            caret->Move(HtmlTextUnit::Cluster, back ? -1 : 1);
     } else {
         MoveLine(*caret, back);
     }

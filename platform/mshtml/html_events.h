@@ -200,4 +200,6 @@ private:
     HtmlMarkupPointerPtr anchor_;
     // The column that moves by line keep, in client pixels, until the caret moves otherwise.
     std::optional<std::int32_t> goalX_;
+    // The first half of a character beyond the BMP, typed and waiting for its second half.
+    char16_t pendingHigh_ = 0;
 };

@@ -805,15 +805,28 @@ void HtmlDocumentWatch::Changed()
 
 void HtmlDocumentWatch::Register(HtmlMarkupPointer* pointer)
 {
+    pointer->slot_ = pointers_.size();
     pointers_.push_back(pointer);
     UpdateCount();
 }
 
 void HtmlDocumentWatch::Unregister(HtmlMarkupPointer* pointer)
 {
-    auto it = std::find(pointers_.begin(), pointers_.end(), pointer);
-    if (it != pointers_.end())
-        pointers_.erase(it);
+    // The pointer's slot finds it at once, so that a document holding many pointers (every word
+    // of a long body, say) does not search its list for each one that goes; the last pointer
+    // takes the slot.
+    size_t slot = pointer->slot_;
+    if (slot >= pointers_.size() || pointers_[slot] != pointer) {
+        const auto it = std::find(pointers_.begin(), pointers_.end(), pointer);
+        if (it == pointers_.end()) {
+            UpdateCount();
+            return;
+        }
+        slot = static_cast<size_t>(it - pointers_.begin());
+    }
+    pointers_[slot] = pointers_.back();
+    pointers_[slot]->slot_ = slot;
+    pointers_.pop_back();
     UpdateCount();
 }
 

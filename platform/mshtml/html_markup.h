@@ -107,6 +107,7 @@ private:
     HtmlNodePtr node_;
     size_t offset_ = 0;
     HtmlGravity gravity_ = HtmlGravity::Left;
+    size_t slot_ = 0;   // where the document's watch lists the pointer
 };
 
 // A comment, or an element without content that cannot have any: pointers pass it as one step.

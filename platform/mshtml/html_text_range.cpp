@@ -5,8 +5,13 @@
 #include "platform/mshtml/html_tags.h"
 #include "text/nocase.h"
 
+#include <unicode/brkiter.h>
+#include <unicode/locid.h>
+#include <unicode/unistr.h>
+
 #include <algorithm>
 #include <initializer_list>
+#include <memory>
 #include <string_view>
 
 namespace {
@@ -97,6 +102,8 @@ public:
         unit.end = start + 1;
     }
 
+    long PendingBreak() const { return pendingBreak_ ? breakAt_ : -1; }
+
 private:
     bool AtLineStart() const
     {
@@ -148,6 +155,34 @@ bool SplitsSurrogatePair(const std::vector<HtmlRenderedUnit>& units, long at)
     const std::u16string& after = units[static_cast<size_t>(at)].text;
     return before.size() == 1 && after.size() == 1 && before[0] >= 0xD800 && before[0] <= 0xDBFF &&
            after[0] >= 0xDC00 && after[0] <= 0xDFFF;
+}
+
+// The unit index of the next (or previous) boundary of a user-perceived character: a base with
+// its combining marks, an emoji sequence joined by ZWJ, a flag or an emoji with its modifier is
+// one step, as ICU's character break rules say. Without the rules it is one unit.
+long ClusterBoundary(const HtmlRenderedText& rendered, long index, bool forward)
+{
+    const long size = static_cast<long>(rendered.units.size());
+    const long fallback = forward ? std::min(size, index + 1) : std::max(0L, index - 1);
+    const std::u16string& text = rendered.text;
+    const std::vector<long>& unitOf = rendered.unitOf;
+    if (index < 0 || index > size || unitOf.size() != text.size() + 1)
+        return fallback;
+    UErrorCode status = U_ZERO_ERROR;
+    const std::unique_ptr<icu::BreakIterator> breaks(
+        icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+    if (U_FAILURE(status) || !breaks)
+        return fallback;
+    const icu::UnicodeString alias(false, text.data(), static_cast<int32_t>(text.size()));
+    breaks->setText(alias);
+    const auto at = static_cast<int32_t>(std::lower_bound(unitOf.begin(), unitOf.end(), index) - unitOf.begin());
+    int32_t next = forward ? breaks->following(at) : breaks->preceding(at);
+    if (next == icu::BreakIterator::DONE)
+        next = forward ? static_cast<int32_t>(text.size()) : 0;
+    const long unit = unitOf[static_cast<size_t>(next)];
+    if (forward ? unit <= index : unit >= index)
+        return fallback;
+    return unit;
 }
 
 bool IsBlankUnit(const std::u16string& unit)
@@ -270,17 +305,15 @@ bool InBody(const HtmlDocumentPtr& document, const HtmlMarkupPointer& pointer)
 namespace {
 
 // Walks the root's content in document order, counting markup positions as the markup
-// pointers do (html_markup.h), and writes its units.
-std::vector<HtmlRenderedUnit> WorkOutRenderedUnits(const HtmlElementPtr& root)
+// pointers do (html_markup.h), and writes its units; the content's start stands at the
+// position given. With a limit, false (the units left
+// unfinished) as soon as the walk passes that many positions. pendingBreak, when given, gets the
+// position of the line break left pending at the content's end (written only when something
+// rendered follows), or -1.
+bool WriteRenderedUnits(const HtmlElementPtr& root, long position, long limit, std::vector<HtmlRenderedUnit>& units,
+                        long* pendingBreak)
 {
-    std::vector<HtmlRenderedUnit> units;
-    auto first = HtmlMarkupPointer::Create();
-    auto stop = HtmlMarkupPointer::Create();
-    if (!root || !first->MoveToContent(root, true) || !stop->MoveToContent(root, false))
-        return units;
-    long position = first->MarkupPosition();
-    // Every unit stands for at least one position: one allocation instead of many.
-    units.reserve(static_cast<size_t>(std::max(0L, stop->MarkupPosition() - position)));
+    const long stop = limit < 0 ? -1 : position + limit;
     UnitWriter writer(units);
     int preformatted = PreformattedDepth(root);
     struct Open {
@@ -289,6 +322,8 @@ std::vector<HtmlRenderedUnit> WorkOutRenderedUnits(const HtmlElementPtr& root)
     };
     std::vector<Open> open{{root.get(), 0}};
     while (!open.empty()) {
+        if (stop >= 0 && position > stop)
+            return false;
         Open& top = open.back();
         const auto& children = top.node->ChildNodes();
         if (top.next == children.size()) {
@@ -341,6 +376,22 @@ std::vector<HtmlRenderedUnit> WorkOutRenderedUnits(const HtmlElementPtr& root)
         ++position;
         open.push_back({child.get(), 0});
     }
+    if (pendingBreak)
+        *pendingBreak = writer.PendingBreak();
+    return true;
+}
+
+std::vector<HtmlRenderedUnit> WorkOutRenderedUnits(const HtmlElementPtr& root)
+{
+    std::vector<HtmlRenderedUnit> units;
+    auto first = HtmlMarkupPointer::Create();
+    auto stop = HtmlMarkupPointer::Create();
+    if (!root || !first->MoveToContent(root, true) || !stop->MoveToContent(root, false))
+        return units;
+    const long position = first->MarkupPosition();
+    // Every unit stands for at least one position: one allocation instead of many.
+    units.reserve(static_cast<size_t>(std::max(0L, stop->MarkupPosition() - position)));
+    WriteRenderedUnits(root, position, -1, units, nullptr);
     return units;
 }
 
@@ -595,16 +646,96 @@ long HtmlTextRange::EndOffset() const
     return OffsetOf(*end_);
 }
 
+namespace {
+
+// A place between the two halves of a character beyond the BMP (in one text node) goes after
+// the character; true when it moved.
+bool StepOffSurrogatePair(HtmlMarkupPointer& pointer)
+{
+    const HtmlNodePtr node = pointer.Node();
+    if (!node || node->Kind() != HtmlNodeKind::Text)
+        return false;
+    const std::u16string& data = node->Data();
+    const size_t at = pointer.Offset();
+    if (at == 0 || at >= data.size() || data[at - 1] < 0xD800 || data[at - 1] > 0xDBFF || data[at] < 0xDC00 ||
+        data[at] > 0xDFFF)
+        return false;
+    return pointer.MoveTo(node, at + 1);
+}
+
+} // namespace
+
+bool HtmlTextRange::MoveCaretIntoText()
+{
+    const HtmlElementPtr body = document_->Body();
+    if (!body || !IsEmpty())
+        return false;
+    if (StepOffSurrogatePair(*start_)) {
+        end_->MoveToPointer(*start_);
+        return true;
+    }
+    if (start_->CurrentScope() != body)
+        return false;
+    const long offset = StartOffset();
+    const long size = static_cast<long>(RenderedTextOf(body)->units.size());
+    if (!MoveToOffset(*start_, offset, offset < size))
+        return false;
+    end_->MoveToPointer(*start_);
+    return true;
+}
+
+bool HtmlTextRange::MoveEndsIntoText()
+{
+    if (IsEmpty())
+        return MoveCaretIntoText();
+    bool moved = StepOffSurrogatePair(*start_);
+    moved = StepOffSurrogatePair(*end_) || moved;
+    const HtmlElementPtr body = document_->Body();
+    const long size = body ? static_cast<long>(RenderedTextOf(body)->units.size()) : 0;
+    if (size == 0)
+        return moved;
+    if (start_->CurrentScope() == body) {
+        const long offset = StartOffset();
+        moved = offset < size && MoveToOffset(*start_, offset, true);
+    }
+    if (end_->CurrentScope() == body) {
+        const long offset = EndOffset();
+        moved = (offset > 0 && MoveToOffset(*end_, offset, false)) || moved;
+    }
+    if (end_->IsLeftOf(*start_))
+        end_->MoveToPointer(*start_);
+    return moved;
+}
+
 bool HtmlTextRange::MoveToOffset(HtmlMarkupPointer& pointer, long offset, bool atNext) const
 {
     const HtmlRenderedTextPtr rendered = RenderedTextOf(document_->Body());
     const auto& units = rendered->units;
     const long size = static_cast<long>(units.size());
     // A start goes before the next unit (into its element), an end after the previous one.
-    if (atNext && offset < size)
+    if (units.empty()) {
+        // No text at all: the start of the first line, down through the blocks that begin it.
+        HtmlElementPtr at = document_->Body();
+        for (;;) {
+            const auto& children = at->ChildNodes();
+            const auto first = std::find_if(children.begin(), children.end(),
+                                            [](const HtmlNodePtr& node) { return node->IsElement(); });
+            if (first == children.end())
+                break;
+            const auto element = std::static_pointer_cast<HtmlElement>(*first);
+            if (!In(element->TagName(), {u"DIV", u"BLOCKQUOTE", u"P"}))
+                break;
+            at = element;
+        }
+        return pointer.MoveToContent(at, true);
+    }
+    // Never between the halves of a character beyond the BMP: an offset there means the place
+    // after the whole character.
+    if (SplitsSurrogatePair(units, offset))
+        ++offset;
+    // At the start both go before the first unit: inside the first line, where typing begins it.
+    if ((atNext && offset < size) || offset <= 0)
         return pointer.MoveToMarkupPosition(document_, units[static_cast<size_t>(std::max(0L, offset))].start);
-    if (offset <= 0 || units.empty())
-        return pointer.MoveToContent(document_->Body(), true);
     // At the end both go after the last unit: inside the last line, where typing continues it.
     if (offset >= size)
         return pointer.MoveToMarkupPosition(document_, units.back().end);
@@ -635,6 +766,8 @@ long HtmlTextRange::MoveEndPoint(HtmlMarkupPointer& pointer, HtmlTextUnit unit, 
                 next = forward ? std::min(size, at + 1) : std::max(0L, at - 1);
                 if (SplitsSurrogatePair(units, next))
                     next += forward ? 1 : -1;   // a character beyond the BMP is one step
+            } else if (unit == HtmlTextUnit::Cluster) {
+                next = ClusterBoundary(*rendered, at, forward);
             } else if (unit == HtmlTextUnit::Word) {
                 next = forward ? NextWordBoundary(units, at) : PreviousWordBoundary(units, at);
             } else {
@@ -646,7 +779,8 @@ long HtmlTextRange::MoveEndPoint(HtmlMarkupPointer& pointer, HtmlTextUnit unit, 
             moved += forward ? 1 : -1;
         }
     }
-    if (at != from && !MoveToOffset(pointer, at, atNext))
+    // A move back to the start lands in the first line even from before it (the body's start).
+    if ((at != from || (at == 0 && count < 0)) && !MoveToOffset(pointer, at, atNext))
         return 0;
     return moved;
 }
@@ -735,8 +869,86 @@ bool HtmlTextRange::InRange(const HtmlTextRange& other) const
            end_->IsRightOfOrEqualTo(*other.end_);
 }
 
+namespace {
+
+// Positions of a line worked out on its own at most, rather than the whole body's text.
+constexpr long kLineTextLimit = 4096;
+
+// The position of the place counted from the start of the root's content, or -1 when the place
+// lies outside that content.
+long PositionInContent(const HtmlNode& root, const HtmlNodePtr& node, size_t offset)
+{
+    if (!node)
+        return -1;
+    long position = 0;
+    if (node->Kind() == HtmlNodeKind::Text) {
+        position = static_cast<long>(std::min(offset, node->Data().size()));
+    } else {
+        const auto& children = node->ChildNodes();
+        for (size_t i = 0; i < offset && i < children.size(); ++i)
+            position += static_cast<long>(MarkupSize(*children[i]));
+    }
+    for (HtmlNodePtr at = node; at.get() != &root;) {
+        HtmlNodePtr parent = at->Parent();
+        if (!parent)
+            return -1;
+        if (at->Kind() != HtmlNodeKind::Text)
+            ++position;   // the start of the element the place is in
+        const auto& siblings = parent->ChildNodes();
+        for (size_t i = 0, index = at->IndexInParent(); i < index && i < siblings.size(); ++i)
+            position += static_cast<long>(MarkupSize(*siblings[i]));
+        at = std::move(parent);
+    }
+    return position;
+}
+
+// The text between the two places when both lie in one short line (a block below the body),
+// read from that line's units worked out on their own: the units of the body's text there, as a
+// line's edges reset the blanks and breaks pending before it. False, to read the body's text,
+// when that is kept anyway, when the places are not in one short line, or when the end reaches
+// a break left pending at the line's end (the body's text writes it only when more follows).
+bool ReadTextInOneLine(const HtmlDocumentPtr& document, const HtmlMarkupPointer& start, const HtmlMarkupPointer& end,
+                       std::u16string& text)
+{
+    const HtmlElementPtr body = document ? document->Body() : nullptr;
+    if (!body || !start.IsPositioned() || !end.IsPositioned())
+        return false;
+    if (HtmlDocumentWatch* watch = document->WatchIfAny()) {
+        if (const auto* cache = watch->FindCache<RenderedTextCache>(); cache && cache->Find(body))
+            return false;
+    }
+    HtmlElementPtr line = start.CurrentScope();
+    while (line && line != body && !IsBlockTagName(line->TagName()))
+        line = line->ParentElement();
+    if (!line || line == body || !IsInclusiveAncestor(line.get(), end.Node().get()))
+        return false;
+    for (HtmlElementPtr up = line; up != body; up = up->ParentElement()) {
+        if (!up || IsHiddenTag(up->TagName()))
+            return false;
+    }
+    std::vector<HtmlRenderedUnit> units;
+    long pendingBreak = -1;
+    if (!WriteRenderedUnits(line, 0, kLineTextLimit, units, &pendingBreak))
+        return false;
+    const long first = PositionInContent(*line, start.Node(), start.Offset());
+    const long last = PositionInContent(*line, end.Node(), end.Offset());
+    if (first < 0 || last < first || (pendingBreak >= first && pendingBreak < last))
+        return false;
+    text.clear();
+    for (const HtmlRenderedUnit& unit : units) {
+        if (unit.start >= first && unit.start < last && unit.end <= last)
+            text += unit.text;
+    }
+    return true;
+}
+
+} // namespace
+
 std::u16string HtmlTextRange::Text() const
 {
+    // A range in one line after a change reads that line alone, not the whole body again.
+    if (std::u16string inLine; ReadTextInOneLine(document_, *start_, *end_, inLine))
+        return inLine;
     const long first = start_->MarkupPosition();
     const long last = end_->MarkupPosition();
     std::u16string text;

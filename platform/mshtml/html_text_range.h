@@ -43,7 +43,9 @@ class HtmlTextRange;
 // without content (HR, IMG) is taken by its outer edges.
 bool RangeOverlapsElement(const HtmlTextRange& range, const HtmlElementPtr& element);
 
-enum class HtmlTextUnit { Character, Word, Sentence, TextEdit };
+// Character counts UTF-16 units (a surrogate pair as one step); Cluster steps over what a reader
+// sees as one character (a base with its marks, a flag, an emoji sequence).
+enum class HtmlTextUnit { Character, Cluster, Word, Sentence, TextEdit };
 
 class HtmlTextRange;
 using HtmlTextRangePtr = std::shared_ptr<HtmlTextRange>;
@@ -71,6 +73,15 @@ public:
     // Rendered offsets of the ends from the start of the body's text.
     long StartOffset() const;
     long EndOffset() const;
+    // A caret between lines (in the body itself, as a range collapsed to the body's start is)
+    // goes into the text beside it: before the next rendered character, or after the last one
+    // at the end; a caret between the halves of a character beyond the BMP goes after it.
+    // False when the range is no such caret.
+    bool MoveCaretIntoText();
+    // The same for each end of a range: a start in the body itself goes before the next rendered
+    // character, an end after the one before it, an end between halves after the character.
+    // False when neither end moved.
+    bool MoveEndsIntoText();
 
     // Moves by count units (negative: back); the number actually moved. Move collapses the
     // range to its start (count > 0: to its end) first and moves the collapsed range;

@@ -206,6 +206,62 @@ TEST(EditorFormatting, FontSizeOverLinesWrapsEachLinesPart)
     EXPECT_EQ(scenario.Body(), u"<DIV>one</DIV>\r\n<DIV>\r\n<BLOCKQUOTE>two</BLOCKQUOTE></DIV>\r\n<DIV>three</DIV>");
 }
 
+TEST(EditorFormatting, FormatsAndMarksOverLinesStayInsideTheLines)
+{
+    // Selections that end where the next line starts, or reach across lines: every element
+    // the operation adds sits inside a line, around that line's part of the selection.
+    struct Case {
+        const char* name;
+        std::u16string body;
+        long start, end;   // the range as offsets give it, its ends beside the lines' tags
+        std::function<void(HtmlEditor&)> apply;
+        std::u16string lines;
+    };
+    const std::u16string three = u"<DIV>one two</DIV><DIV>three four</DIV><DIV>five</DIV>";
+    const auto token = [](HtmlEditor& e) {
+        STR_HTML_FORMAT format;
+        format.bold = kFormatOn;
+        format.htmlSize = 6;
+        e.ApplyFormattingToken(format);
+    };
+    const std::vector<Case> cases = {
+        {"SetFontSize over a word and the line's end", three, 4, 8, [](HtmlEditor& e) { e.SetFontSize(5); },
+         u"<DIV>one <FONT style=\"font-size:18pt;\">two</FONT></DIV><DIV>three four</DIV><DIV>five</DIV>"},
+        {"a formatting token over the same", three, 4, 8, token,
+         u"<DIV>one <FONT style=\"font-size:24pt;\" color=#000000><STRONG>two</STRONG></FONT></DIV>"
+         u"<DIV>three four</DIV><DIV>five</DIV>"},
+        {"bold over three lines with blanks between them",
+         u"<DIV>one two</DIV>\r\n<DIV>three four</DIV>\r\n<DIV>five</DIV>", 4, 21, [](HtmlEditor& e) { e.ToggleCharacterFormat(EditCommandBold); },
+         u"<DIV>one <STRONG>two</STRONG></DIV><DIV><STRONG>three four</STRONG></DIV><DIV><STRONG>fi</STRONG>ve</DIV>"},
+        {"a class mark over two lines", three, 2, 16,
+         [](HtmlEditor& e) { e.ApplyClassMark(HtmlTagSpan, u"mark", false, 11); },
+         u"<DIV>on<SPAN class=mark>e two</SPAN></DIV><DIV><SPAN class=mark>three fo</SPAN>ur</DIV><DIV>five</DIV>"},
+        {"a class mark over a quoted line", u"<DIV>Hello</DIV><DIV><BLOCKQUOTE>World</BLOCKQUOTE></DIV>", 2, 8,
+         [](HtmlEditor& e) { e.ApplyClassMark(HtmlTagSpan, u"mark", false, 11); },
+         u"<DIV>He<SPAN class=mark>llo</SPAN></DIV><DIV><BLOCKQUOTE><SPAN class=mark>Wo</SPAN>rld</BLOCKQUOTE></DIV>"},
+    };
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.name);
+        EditorScenario scenario;
+        scenario.Load(each.body);
+        const std::u16string before = scenario.Body();
+        const HtmlTextRangePtr range = HtmlTextRange::Create(scenario.Document());
+        range->Collapse(true);
+        range->MoveEnd(HtmlTextUnit::Character, each.end);
+        range->MoveStart(HtmlTextUnit::Character, each.start);
+        scenario.Editor().View().Selection().SelectText(*range);
+        each.apply(scenario.Editor());
+        std::u16string flat;
+        for (char16_t c : scenario.Body()) {
+            if (c != u'\r' && c != u'\n')
+                flat += c;
+        }
+        EXPECT_EQ(flat, each.lines) << scenario.Dump();
+        scenario.Editor().UndoAll();
+        EXPECT_EQ(scenario.Body(), before) << scenario.Dump();
+    }
+}
+
 TEST(EditorFormatting, FontSizeOverAWholeFontTakesItsPlaceAndUndoes)
 {
     // The new FONT holds all the old one did, so it replaces it; undo gives the old one back

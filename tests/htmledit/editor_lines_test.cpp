@@ -43,6 +43,15 @@ void ExpectOneKeyDownStep(EditorScenario& scenario, const std::u16string& bodyBe
     EXPECT_EQ(scenario.Body(), bodyBefore) << scenario.Dump();
 }
 
+// The body's lines (without the serialiser's line breaks) are as expected, and undoing all
+// gives the body before back.
+void ExpectLinesThenUndoAll(EditorScenario& scenario, const std::u16string& lines, const std::u16string& before)
+{
+    EXPECT_EQ(Flat(scenario.Body()), lines) << scenario.Dump();
+    scenario.Editor().UndoAll();
+    EXPECT_EQ(scenario.Body(), before) << scenario.Dump();
+}
+
 } // namespace
 
 TEST(EditorLines, DeletingAcrossThreeLinesIsOneDeleteStep)
@@ -791,6 +800,32 @@ TEST(EditorLines, RequotingKeepsTheBlanksBesideTheCaret)
     EXPECT_EQ(afterLength, 4);
 }
 
+TEST(EditorLines, RequotingAtACaretInALineInsideALineKeepsTheLineWhole)
+{
+    // The records are those of the outer line and the inner one; only the inner line holds the
+    // caret, and it is quoted whole, not cut at the caret.
+    EditorScenario scenario;
+    scenario.Load(u"<DIV>one<DIV>two three</DIV>four five</DIV><DIV>six</DIV>");
+    HtmlEditor& editor = scenario.Editor();
+    scenario.Select(7, 7);   // "two| three"
+    editor.RefreshSelectionRange();
+    std::vector<STR_HTML_BLOCK> lines;
+    editor.CollectDivElements(lines, 0);
+    ASSERT_EQ(lines.size(), 2u);
+    for (STR_HTML_BLOCK& line : lines) {
+        STR_HTML_ELEMENT quote;
+        quote.code = HtmlTagBlockquote;
+        quote.startTag = u"<BLOCKQUOTE>";
+        line.quotedBlocks.push_back(quote);
+        line.innerHtml.clear();
+    }
+    editor.RequoteLines(lines);
+    EXPECT_EQ(Flat(scenario.Body()),
+              u"<DIV>one<DIV><BLOCKQUOTE>two&nbsp;three</BLOCKQUOTE></DIV>four five</DIV><DIV>six</DIV>")
+        << scenario.Dump();
+    EXPECT_EQ(scenario.SelectionOffsets(), "7-7");
+}
+
 TEST(EditorLines, WrappingAtACaretKeepsTheCaretInsideTheNewQuote)
 {
     struct Case {
@@ -944,6 +979,94 @@ TEST(EditorLines, TextTypedAtTheDocumentsEndStaysInTheLastLine)
     }
 }
 
+TEST(EditorLines, WhatIsPutAtTheDocumentsStartOrOverLinesLandsInALine)
+{
+    // A caret at offset 0 stands in the first line, not before it; markup put over a selection
+    // across lines joins them first. No text or inline element is left at the body's level.
+    const std::u16string body = u"<DIV>Hello</DIV><DIV><BLOCKQUOTE>World</BLOCKQUOTE></DIV>";
+    const auto atStart = [](EditorScenario& s) { s.Editor().SelectCharacterRange(0, 0, nullptr, false); };
+    const auto acrossLines = [](EditorScenario& s) { s.Editor().SelectCharacterRange(2, 8, nullptr, false); };
+    STR_HTML_NODE link;
+    link.href = u"http://n.example/";
+    link.innerText = u"lnk";
+    struct Case {
+        const char* name;
+        std::function<void(EditorScenario&)> place;
+        std::function<void(HtmlEditor&)> put;
+        const char16_t* lines;
+    };
+    const std::vector<Case> cases = {
+        {"PasteHtml at 0", atStart, [](HtmlEditor& e) { e.PasteHtml(u"<I>p</I>", 0, u"", false); },
+         u"<DIV><I>p</I>Hello</DIV><DIV><BLOCKQUOTE>World</BLOCKQUOTE></DIV>"},
+        {"PasteHtml as text at 0", atStart, [](HtmlEditor& e) { e.PasteHtml(u"<I>p</I>", 0, u"", true); },
+         u"<DIV>&lt;I&gt;p&lt;/I&gt;Hello</DIV><DIV><BLOCKQUOTE>World</BLOCKQUOTE></DIV>"},
+        {"ReplaceSelection at 0", atStart, [](HtmlEditor& e) { e.ReplaceSelection(u"rep", false, 6); },
+         u"<DIV>repHello</DIV><DIV><BLOCKQUOTE>World</BLOCKQUOTE></DIV>"},
+        {"ApplyLink at 0", atStart, [&link](HtmlEditor& e) { e.ApplyLink(link); },
+         u"<DIV><A href=\"http://n.example/\">http://n.example/</A>Hello</DIV>"
+         u"<DIV><BLOCKQUOTE>World</BLOCKQUOTE></DIV>"},
+        {"InsertHorizontalLine at 0", atStart, [](HtmlEditor& e) { e.InsertHorizontalLine(u"", false); },
+         u"<DIV><HR>Hello</DIV><DIV><BLOCKQUOTE>World</BLOCKQUOTE></DIV>"},
+        {"the caret of a document never clicked", [](EditorScenario&) {},
+         [](HtmlEditor& e) { e.ReplaceSelection(u"rep", false, 6); },
+         u"<DIV>repHello</DIV><DIV><BLOCKQUOTE>World</BLOCKQUOTE></DIV>"},
+        {"InsertHtmlAtSelection across lines", acrossLines, [](HtmlEditor& e) { e.InsertHtmlAtSelection(u"<I>p</I>"); },
+         u"<DIV>He<I>p</I>rld</DIV>"},
+    };
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.name);
+        EditorScenario scenario;
+        scenario.Load(body);
+        const std::u16string before = scenario.Body();
+        each.place(scenario);
+        each.put(scenario.Editor());
+        ExpectLinesThenUndoAll(scenario, each.lines, before);
+    }
+}
+
+TEST(EditorLines, ListItemsAndRemovedLinesLeaveWhatTheParserKeeps)
+{
+    // A list item in a table cell stays in the cell (after a cell it would move out of the
+    // table on the next parse); removing the only line leaves it empty, so typing lands in it.
+    struct Case {
+        const char* name;
+        std::u16string body;
+        long caret;
+        std::function<void(HtmlEditor&)> change;
+        const char16_t* lines;
+    };
+    const std::vector<Case> cases = {
+        {"a list item in a table cell", u"<DIV><TABLE><TBODY><TR><TD>Z</TD></TR></TBODY></TABLE></DIV>", 1,
+         [](HtmlEditor& e) { e.InsertListItem(u"item"); },
+         u"<DIV><TABLE><TBODY><TR><TD>Z<LI>item</LI></TD></TR></TBODY></TABLE></DIV>"},
+        {"a list item after an item", u"<DIV><UL><LI>a</LI><LI>c</LI></UL></DIV>", 1,
+         [](HtmlEditor& e) { e.InsertListItem(u"b"); }, u"<DIV><UL><LI>a</LI><LI>b</LI><LI>c</LI></UL></DIV>"},
+        {"the only line removed", u"<DIV>only <B>line</B></DIV>", 2, [](HtmlEditor& e) { e.RemoveDivAt(0); },
+         u"<DIV>&nbsp;</DIV>"},
+        {"the last of two lines removed", u"<DIV>one</DIV><DIV>two</DIV>", 5, [](HtmlEditor& e) { e.RemoveDivAt(1); },
+         u"<DIV>one</DIV>"},
+    };
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.name);
+        EditorScenario scenario;
+        scenario.Load(each.body);
+        const std::u16string before = scenario.Body();
+        scenario.Select(each.caret, each.caret);
+        each.change(scenario.Editor());
+        // Read again, the markup keeps its order.
+        EditorScenario reread;
+        reread.Load(scenario.Body());
+        EXPECT_EQ(Flat(reread.Body()), each.lines);
+        ExpectLinesThenUndoAll(scenario, each.lines, before);
+    }
+    EditorScenario scenario;
+    scenario.Load(u"<DIV>only</DIV>");
+    scenario.Editor().RemoveDivAt(0);
+    scenario.Editor().SelectCharacterRange(0, 0, nullptr, false);
+    scenario.Type(u"X");
+    EXPECT_EQ(Flat(scenario.Body()).substr(0, 6), u"<DIV>X") << scenario.Dump();
+}
+
 TEST(EditorLines, EnterInALinkInAQuotedLineKeepsTheLinkWhole)
 {
     const std::u16string link = u"<A href=\"http://example.org/\">the link</A>";
@@ -997,6 +1120,9 @@ TEST(EditorLines, EnterInLinesInsideLinesAndBesideQuotesKeepsEveryCharacterOnce)
              u"nk</A>ed</BLOCKQUOTE></DIV></DIV>"},
         {"Enter over a link in a definition term", u"<DIV><DL><DT>ab" + link + u"link</A></DT></DL></DIV>", 1, 4,
          false, u"<DIV><DL><DT>a" + link + u"nk</A></DT><DD>&nbsp;</DD></DL></DIV>"},
+        {"Shift+Enter from an inner line into the outer line's rest",
+         u"<DIV>one<DIV>two three</DIV>four five</DIV><DIV>six</DIV>", 8, 18, true,
+         u"<DIV>one<DIV>two </DIV><DIV>&nbsp;five</DIV></DIV><DIV>six</DIV>"},
     };
     for (const Case& each : cases) {
         SCOPED_TRACE(each.name);

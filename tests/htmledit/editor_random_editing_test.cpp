@@ -2,9 +2,11 @@
 // with modifiers in and out of quotes, wrapping and unwrapping, re-quoting, formats, mark-all
 // and its removal, links, list items and pasted lines and quotes. After each session undo must
 // give back the loaded body exactly, and redo the edited one; along the way no key changes the
-// document while editing is off, no highlight holds a line, typed text lands in a line, and
-// Enter, Backspace, Delete and typing over a selection keep every other character exactly
-// once. Part of the sessions also undo and redo each step at once. The seeds are fixed;
+// document while editing is off, no highlight holds a line, nothing lands outside the lines of
+// a body of lines, no character is cut in half, and Enter, Backspace, Delete, typing (also of
+// characters beyond the BMP, one half at a time), splitting a line, re-quoting and inserting
+// markup keep every other character exactly once. Part of the sessions also undo and redo each
+// step at once. The seeds are fixed;
 // PRVX_EDITOR_RANDOM_RUNS sets how many sessions run (for a longer search by hand).
 #include "htmledit/html_editor.h"
 
@@ -65,6 +67,23 @@ const char16_t* const kPastes[] = {
     u"<DIV><BLOCKQUOTE>pq</BLOCKQUOTE></DIV>",
 };
 
+// Markup put over the selection as it is, and its characters.
+struct Insertion {
+    const char16_t* html;
+    const char16_t* characters;
+};
+const Insertion kInsertions[] = {
+    {u"<I>p</I>", u"p"},
+    {u"<DIV>d1</DIV>", u"d1"},
+    {u"<A href=\"http://p.example/\">link</A>", u"link"},
+};
+
+// Characters typed one UTF-16 unit at a time: beyond the BMP (two halves each), with
+// combining marks, a flag, a family joined by ZWJ.
+const char16_t* const kClusters[] = {
+    u"\U0001F600", u"e\u0301", u"\U0001F1E9\U0001F1EA", u"\U0001F468\u200D\U0001F469",
+};
+
 // A body of more rendered characters than the document keeps for its ranges.
 std::u16string LongBody()
 {
@@ -106,6 +125,19 @@ bool HasContentOutsideLines(const HtmlDocumentPtr& document)
         } else if (child->IsElement() && static_cast<const HtmlElement&>(*child).TagName() != u"DIV") {
             return true;
         }
+    }
+    return false;
+}
+
+// Whether the text holds half of a surrogate pair without the other.
+bool HasLoneSurrogate(const std::u16string& text)
+{
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i];
+        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF)
+            ++i;
+        else if (c >= 0xD800 && c <= 0xDFFF)
+            return true;
     }
     return false;
 }
@@ -159,9 +191,12 @@ std::string RunSession(unsigned seed, const SessionOptions& options, bool& chang
         if (start > end)
             std::swap(start, end);
         const bool selected = pick(4) != 0;   // otherwise the selection the last step left
-        if (selected)
+        const bool atStart = pick(10) == 0;     // a caret at offset 0, as offsets place it
+        if (atStart)
+            editor.SelectCharacterRange(0, 0, nullptr, false);
+        else if (selected)
             SelectClamped(scenario, start, end);
-        const int operation = pick(27);
+        const int operation = pick(29);
         const bool shift = pick(3) == 0;
         const bool ctrl = pick(3) == 0;
         log += std::to_string(start) + "-" + std::to_string(end) + ":" + std::to_string(operation) +
@@ -182,6 +217,7 @@ std::string RunSession(unsigned seed, const SessionOptions& options, bool& chang
         const bool linesOnly = !HasContentOutsideLines(scenario.Document());
         std::u16string typed;   // what the step types over the selection
         bool keepsCharacters = false;
+        bool keepsAtCaret = false;   // also at a caret the step keeps every character and adds what it types
         switch (operation) {
         case 0:
         case 1:
@@ -206,12 +242,12 @@ std::string RunSession(unsigned seed, const SessionOptions& options, bool& chang
         case 7:
             typed = u"ab ";
             scenario.Type(typed);
-            keepsCharacters = true;
+            keepsCharacters = keepsAtCaret = true;
             break;
         case 8:
             typed = u"q";
             scenario.Type(typed);
-            keepsCharacters = true;
+            keepsCharacters = keepsAtCaret = true;
             break;
         case 9:
             editor.CleanUpBlocks(u"<BLOCKQUOTE>", pick(3), u"", u"", u"");
@@ -226,6 +262,9 @@ std::string RunSession(unsigned seed, const SessionOptions& options, bool& chang
                     line.quotedBlocks.pop_back();
             }
             editor.RequoteLines(lines);
+            // The records' (cleared) inner markup stands for the selected part: at a caret
+            // nothing goes.
+            keepsCharacters = keepsAtCaret = first == last;
             break;
         }
         case 11:
@@ -269,6 +308,7 @@ std::string RunSession(unsigned seed, const SessionOptions& options, bool& chang
             break;
         case 19:
             editor.SplitLineAtCaret();
+            keepsCharacters = keepsAtCaret = first == last;
             break;
         case 20:
             editor.PasteHtml(kPastes[pick(std::size(kPastes))], pick(3), u"<BLOCKQUOTE>", false);
@@ -301,6 +341,18 @@ std::string RunSession(unsigned seed, const SessionOptions& options, bool& chang
         case 26:
             editor.CleanUpBlocks(u"<UL>", pick(3), u"<LI>", u"", u"");
             break;
+        case 27:
+            typed = kClusters[pick(std::size(kClusters))];
+            scenario.Type(typed);
+            keepsCharacters = keepsAtCaret = true;
+            break;
+        case 28: {
+            const Insertion& insertion = kInsertions[pick(std::size(kInsertions))];
+            editor.InsertHtmlAtSelection(insertion.html);
+            typed = insertion.characters;
+            keepsCharacters = keepsAtCaret = true;
+            break;
+        }
         default:
             break;
         }
@@ -311,9 +363,12 @@ std::string RunSession(unsigned seed, const SessionOptions& options, bool& chang
                                                       !span->GetElementsByTagName(u"BLOCKQUOTE").Items().empty()))
                 return log + "\na highlight holds a line:\n" + EditorScenario::Utf8(after);
         }
+        // No step cuts a character in half.
+        if (HasLoneSurrogate(after) && !HasLoneSurrogate(before))
+            return log + "\na lone surrogate:\n" + EditorScenario::Utf8(after);
         // Over a selection in a body of lines the step keeps every other character once (and
         // adds what it types).
-        if (keepsCharacters && linesOnly && selected && first < last && after != before) {
+        if (keepsCharacters && linesOnly && (selected || atStart) && (first < last || keepsAtCaret) && after != before) {
             const std::u16string expected = Characters(around[0] + typed + around[1]);
             const std::u16string text = Characters(UnitText(RenderedTextOf(scenario.Document()->Body())->units, 0,
                                                             std::numeric_limits<long>::max()));
@@ -321,9 +376,10 @@ std::string RunSession(unsigned seed, const SessionOptions& options, bool& chang
                 return log + "\ncharacters not kept over " + std::to_string(first) + "-" + std::to_string(last) +
                        ":\nbefore: " + EditorScenario::Utf8(before) + "\nafter: " + EditorScenario::Utf8(after);
         }
-        // Typed text lands in a line.
-        if (!typed.empty() && linesOnly && HasContentOutsideLines(scenario.Document()))
-            return log + "\ntyped outside the lines:\nbefore: " + EditorScenario::Utf8(before) +
+        // What a step puts in a body of lines lands in a line (re-quoting lines inside lines
+        // aside, which can still move an outer line's rest out of it).
+        if (linesOnly && operation != 10 && HasContentOutsideLines(scenario.Document()))
+            return log + "\ncontent outside the lines:\nbefore: " + EditorScenario::Utf8(before) +
                    "\nafter: " + EditorScenario::Utf8(after);
         // The step undone gives the body before it, and redone the body after it.
         const size_t added = UndoableCount(scenario) > undoable ? UndoableCount(scenario) - undoable : 0;

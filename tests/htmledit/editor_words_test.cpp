@@ -7,7 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include "htmledit/word_operations.h"
+#include "text/nocase.h"
+
 #include <algorithm>
+#include <map>
+#include <random>
 #include <set>
 
 using htmledit::STR_WORD_ITEM;
@@ -311,4 +316,187 @@ TEST(EditorWords, MarkingAllStaysWithinLinesAndUnmarkingGivesTheDocumentBack)
         editor.UnwrapElementsOfCode(HtmlTagSpan, u"highlight");
         EXPECT_EQ(scenario.Body(), before) << scenario.Dump();
     }
+}
+
+namespace {
+
+// A body of a few lines of words in mixed case, some inside formats and links, some cut by a
+// format in the middle, with runs of blanks, no-break spaces, digits, punctuation, line breaks,
+// quotes and a few characters beyond ASCII.
+std::u16string GeneratedWordsBody(std::mt19937& random)
+{
+    static const std::u16string kWords[] = {u"teh",  u"Teh", u"word", u"WORD", u"aBc", u"x",    u"don't",
+                                            u"\u00e9t\u00e9", u"stra\u00dfe", u"a1b", u"42",  u"tail", u"TaIl",
+                                            u"\U0001F600ok"};
+    static const std::u16string kGaps[] = {u" ", u"  ", u"&nbsp;", u", ", u". ", u" - ", u"<BR>", u"(", u") "};
+    const auto pick = [&random](const auto& list) {
+        return list[std::uniform_int_distribution<size_t>(0, std::size(list) - 1)(random)];
+    };
+    std::u16string body;
+    const int lines = std::uniform_int_distribution<int>(1, 5)(random);
+    for (int line = 0; line < lines; ++line) {
+        const bool quoted = random() % 3 == 0;
+        body += quoted ? u"<DIV><BLOCKQUOTE>" : u"<DIV>";
+        const int words = std::uniform_int_distribution<int>(1, 8)(random);
+        for (int w = 0; w < words; ++w) {
+            if (w > 0)
+                body += pick(kGaps);
+            const std::u16string word = pick(kWords);
+            switch (random() % 6) {
+            case 0:
+                body += u"<B>" + word + u"</B>";
+                break;
+            case 1:
+                body += u"<A href=\"http://x.example/\">" + word + u"</A>";
+                break;
+            case 2:   // a format that cuts the word
+                body += word.substr(0, word.size() / 2) + u"<I>" + word.substr(word.size() / 2) + u"</I>";
+                break;
+            default:
+                body += word;
+            }
+        }
+        body += quoted ? u"</BLOCKQUOTE></DIV>" : u"</DIV>";
+    }
+    return body;
+}
+
+// Selects a random stretch of the body (or all of it, or a caret).
+void SelectSomewhere(EditorScenario& scenario, std::mt19937& random)
+{
+    const long size = static_cast<long>(HtmlTextRange::Create(scenario.Document())->Text().size());
+    if (random() % 3 == 0 || size == 0) {
+        scenario.SelectAllText();
+        return;
+    }
+    long start = std::uniform_int_distribution<long>(0, size)(random);
+    long end = std::uniform_int_distribution<long>(0, size)(random);
+    if (start > end)
+        std::swap(start, end);
+    const HtmlTextRangePtr range = HtmlTextRange::Create(scenario.Document());
+    range->Collapse(true);
+    range->MoveEnd(HtmlTextUnit::Character, end);
+    range->MoveStart(HtmlTextUnit::Character, start);
+    scenario.Editor().View().Selection().SelectText(*range);
+}
+
+} // namespace
+
+// The case of each word put over it as text, word by word, is what changing the case of the
+// selected words gives: over generated bodies and selections, in every mode, and undo gives the
+// body back.
+TEST(EditorWords, CaseChangesAsPuttingEachWordOverItself)
+{
+    for (unsigned seed = 1; seed <= 300; ++seed) {
+        std::mt19937 random(seed);
+        const std::u16string body = GeneratedWordsBody(random);
+        const int mode = static_cast<int>(seed % 4);
+        EditorScenario changed, expected;
+        changed.Load(body);
+        expected.Load(body);
+        const std::mt19937 place = random;
+        std::mt19937 first = place, second = place;
+        SelectSomewhere(changed, first);
+        SelectSomewhere(expected, second);
+        const std::u16string before = changed.Body();
+        const std::string selection = changed.SelectionOffsets();
+
+        changed.Editor().ChangeCaseOfWords(mode);
+
+        const HtmlTextRangePtr range = expected.Editor().View().Selection().CreateRange();
+        ASSERT_TRUE(range);
+        std::vector<STR_WORD_ITEM> words;
+        htmledit::CollectWordsInRange(words, range.get());
+        for (const STR_WORD_ITEM& word : words) {
+            std::u16string text = word.word;
+            ChangeCase(text, mode);
+            if (text != word.word && range->MoveToPointers(*word.start, *word.end))
+                range->PutText(text);
+        }
+        ASSERT_EQ(changed.Body(), expected.Body()) << "seed " << seed << " mode " << mode << "\n" << changed.Dump();
+        if (!words.empty()) {
+            EXPECT_EQ(changed.SelectionOffsets(), selection) << "seed " << seed;
+            changed.Editor().Undo();
+        }
+        EXPECT_EQ(changed.Body(), before) << "seed " << seed;
+    }
+}
+
+// Correcting the words found first and then all at once gives what correcting each word as the
+// walk passes it gives: the texts, the unknown words with their pointers and positions, the
+// count and where the walk stopped; over generated bodies and selections (a caret walks the
+// whole body round from its word), with new texts longer and shorter than the words, and with
+// ones that blank out or split a word, which are corrected as the walk passes them.
+TEST(EditorWords, CorrectionsAsMadeWordByWord)
+{
+    const std::map<std::u16string, std::u16string> plainTable{
+        {u"teh", u"the"}, {u"Teh", u"The"}, {u"tail", u"TAILS"}, {u"word", u"wd"}, {u"don't", u"dont"}};
+    std::map<std::u16string, std::u16string> splittingTable = plainTable;
+    splittingTable[u"aBc"] = u"a bc";
+    splittingTable[u"TaIl"] = u"";
+    for (unsigned seed = 1; seed <= 300; ++seed) {
+        std::mt19937 random(seed);
+        const std::u16string body = GeneratedWordsBody(random);
+        const auto& table = seed % 3 == 0 ? splittingTable : plainTable;
+        EditorScenario fast, expected;
+        fast.Load(body);
+        expected.Load(body);
+        std::mt19937 first = random, second = random;
+        SelectSomewhere(fast, first);
+        SelectSomewhere(expected, second);
+        if (seed % 2 == 0) {   // a caret at the selection's start
+            for (EditorScenario* scenario : {&fast, &expected}) {
+                const HtmlTextRangePtr caret = scenario->Editor().View().Selection().CreateRange();
+                caret->Collapse(true);
+                scenario->Editor().View().Selection().SelectText(*caret);
+            }
+        }
+        const HtmlTextRangePtr fastRange = fast.Editor().View().Selection().CreateRange();
+        const HtmlTextRangePtr expectedRange = expected.Editor().View().Selection().CreateRange();
+        ASSERT_TRUE(fastRange && expectedRange);
+        std::vector<STR_WORD_ITEM> fastUnknown, expectedUnknown;
+        int fastCount = 0, expectedCount = 0;
+        htmledit::CorrectWords(*fastRange, fastUnknown, table, fastCount);
+        htmledit::WalkWords(*expectedRange, expectedUnknown, &table, &expectedCount);
+
+        const std::string context = "seed " + std::to_string(seed) + "\n" + expected.Dump();
+        ASSERT_EQ(fast.Body(), expected.Body()) << context;
+        EXPECT_EQ(fastCount, expectedCount) << context;
+        EXPECT_EQ(fastRange->StartOffset(), expectedRange->StartOffset()) << context;
+        EXPECT_EQ(fastRange->EndOffset(), expectedRange->EndOffset()) << context;
+        EXPECT_EQ(fastRange->Start().MarkupPosition(), expectedRange->Start().MarkupPosition()) << context;
+        EXPECT_EQ(fastRange->End().MarkupPosition(), expectedRange->End().MarkupPosition()) << context;
+        ASSERT_EQ(fastUnknown.size(), expectedUnknown.size()) << context;
+        for (size_t i = 0; i < fastUnknown.size(); ++i) {
+            const STR_WORD_ITEM& got = fastUnknown[i];
+            const STR_WORD_ITEM& want = expectedUnknown[i];
+            EXPECT_EQ(got.word, want.word) << context;
+            EXPECT_EQ(got.startPosition, want.startPosition) << context << "\nword " << i;
+            EXPECT_EQ(got.endPosition, want.endPosition) << context << "\nword " << i;
+            EXPECT_EQ(got.start->MarkupPosition(), want.start->MarkupPosition()) << context << "\nword " << i;
+            EXPECT_EQ(got.end->MarkupPosition(), want.end->MarkupPosition()) << context << "\nword " << i;
+        }
+    }
+}
+
+// Through the editor the corrections are one step that undo takes back whole.
+TEST(EditorWords, CorrectionsOfAWholeBodyUndoAsOneStep)
+{
+    EditorScenario scenario;
+    HtmlEditor& editor = scenario.Editor();
+    scenario.Load(u"<DIV>teh cat, teh <B>dog</B></DIV><DIV><BLOCKQUOTE>and teh tail teh</BLOCKQUOTE></DIV>");
+    const std::u16string loaded = scenario.Body();
+    scenario.SelectAllText();
+    std::vector<STR_WORD_ITEM> unknown;
+    int count = 0;
+    editor.AutoCorrectWords(unknown, {{u"teh", u"the"}, {u"tail", u"tails"}}, count);
+    EXPECT_EQ(count, 5);
+    EXPECT_EQ(scenario.Body(), u"<DIV>the cat, the <B>dog</B></DIV>\r\n<DIV>\r\n<BLOCKQUOTE>and the tails the</BLOCKQUOTE></DIV>");
+    std::vector<std::u16string> words;
+    for (const STR_WORD_ITEM& item : unknown)
+        words.push_back(item.word);
+    EXPECT_EQ(words, (std::vector<std::u16string>{u"cat", u"dog", u"and"}));
+    EXPECT_TRUE(editor.IsModified());
+    editor.Undo();
+    EXPECT_EQ(scenario.Body(), loaded);
 }

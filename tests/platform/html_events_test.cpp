@@ -139,6 +139,84 @@ TEST(HtmlEvents, KeysTakeACharacterBeyondTheBmpWhole)
     }
 }
 
+TEST(HtmlEvents, KeysTakeWhatAReaderSeesAsOneCharacterWhole)
+{
+    // "a", the cluster, "b": Backspace and Delete take the whole cluster, the arrows step over it.
+    struct Case {
+        const char* name;
+        std::u16string cluster;
+    };
+    const Case cases[] = {
+        {"a base with two combining marks", u"e\u0308\u0323"},
+        {"a family joined by ZWJ", u"\U0001F468\u200D\U0001F469\u200D\U0001F467"},
+        {"a flag", u"\U0001F1E9\U0001F1EA"},
+        {"an emoji with a skin tone", u"\U0001F44D\U0001F3FD"},
+    };
+    const auto caret = [](ViewFixture& fixture) { return fixture.view.Selection().CreateRange()->StartOffset(); };
+    const auto beforeLast = [](ViewFixture& fixture) {
+        HtmlTextRangePtr range = HtmlTextRange::Create(fixture.document);
+        range->Collapse(false);
+        range->Move(HtmlTextUnit::Character, -1);
+        fixture.view.Selection().SelectText(*range);
+    };
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.name);
+        const std::u16string body = u"<div>a" + each.cluster + u"b</div>";
+        const long after = 1 + static_cast<long>(each.cluster.size());
+        {
+            ViewFixture fixture(body);
+            beforeLast(fixture);
+            EXPECT_TRUE(fixture.view.KeyDown(VkBack));
+            EXPECT_EQ(fixture.document->Body()->InnerText(), u"ab");
+        }
+        {
+            ViewFixture fixture(body);
+            fixture.CaretAt(1);
+            EXPECT_TRUE(fixture.view.KeyDown(VkDelete));
+            EXPECT_EQ(fixture.document->Body()->InnerText(), u"ab");
+        }
+        {
+            ViewFixture fixture(body);
+            fixture.CaretAt(1);
+            EXPECT_TRUE(fixture.view.KeyDown(VkRight));
+            EXPECT_EQ(caret(fixture), after);
+            EXPECT_TRUE(fixture.view.KeyDown(VkLeft));
+            EXPECT_EQ(caret(fixture), 1);
+            EXPECT_TRUE(fixture.view.KeyDown(VkRight, true));
+            EXPECT_EQ(fixture.view.Selection().CreateRange()->Text(), each.cluster);
+        }
+    }
+}
+
+TEST(HtmlEvents, TheTwoTypedHalvesOfACharacterBeyondTheBmpGoInAsOne)
+{
+    const std::u16string emoji = u"\U0001F600";
+    const auto line = [](ViewFixture& fixture) { return First(fixture.document, u"DIV"); };
+    {
+        ViewFixture fixture(u"<div>ab</div>");
+        fixture.CaretAt(1);
+        EXPECT_TRUE(fixture.view.KeyPress(emoji[0]));
+        EXPECT_EQ(line(fixture)->InnerText(), u"ab");   // the first half waits for the second
+        EXPECT_TRUE(fixture.view.KeyPress(emoji[1]));
+        EXPECT_EQ(line(fixture)->InnerText(), u"a" + emoji + u"b");
+        EXPECT_EQ(line(fixture)->ChildNodes().size(), 1u);
+        EXPECT_EQ(fixture.view.Selection().CreateRange()->StartOffset(), 3);
+    }
+    {
+        // A half without its partner goes nowhere; the next character is typed as usual.
+        ViewFixture fixture(u"<div>ab</div>");
+        fixture.CaretAt(1);
+        EXPECT_TRUE(fixture.view.KeyPress(emoji[1]));
+        EXPECT_TRUE(fixture.view.KeyPress(emoji[0]));
+        EXPECT_TRUE(fixture.view.KeyPress(u'x'));
+        EXPECT_EQ(line(fixture)->InnerText(), u"axb");
+        EXPECT_TRUE(fixture.view.KeyPress(emoji[0]));
+        EXPECT_TRUE(fixture.view.KeyDown(VkLeft));
+        EXPECT_TRUE(fixture.view.KeyPress(emoji[1]));
+        EXPECT_EQ(line(fixture)->InnerText(), u"axb");
+    }
+}
+
 TEST(HtmlEvents, UpAndDownMoveALineAndShiftExtendsTheSelection)
 {
     ViewFixture fixture(u"<div>abcdef</div><div>gh</div><div>ijklmn</div>");

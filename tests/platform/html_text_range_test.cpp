@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -292,4 +293,79 @@ TEST(HtmlSelection, NoneTextAndControl)
     EXPECT_FALSE(selection.CreateRange());
     selection.SelectControls({});
     EXPECT_EQ(selection.Type(), HtmlSelection::Kind::None);
+}
+
+namespace {
+
+// Every place a pointer can take in the node's content, in document order.
+void CollectPlaces(const HtmlNodePtr& node, std::vector<std::pair<HtmlNodePtr, size_t>>& places)
+{
+    if (node->Kind() == HtmlNodeKind::Text) {
+        for (size_t i = 0; i <= node->Data().size(); ++i)
+            places.emplace_back(node, i);
+        return;
+    }
+    if (!node->IsElement() || IsNoScope(*node))
+        return;
+    const auto& children = node->ChildNodes();
+    for (size_t i = 0; i <= children.size(); ++i) {
+        places.emplace_back(node, i);
+        if (i < children.size())
+            CollectPlaces(children[i], places);
+    }
+}
+
+} // namespace
+
+// A range's text read after a change, from its line alone where it lies in one, is the body's
+// rendered text between its ends: over generated bodies of lines with blanks around blocks and
+// breaks, quotes, lists, tables, images, comments, preformatted text and lines inside lines,
+// for pairs of places anywhere in them.
+TEST(HtmlTextRange, TextInOneLineReadsAsTheBodysText)
+{
+    static const std::u16string kLines[] = {
+        u"<DIV>plain <B>bold</B> line</DIV>", u"<DIV><BLOCKQUOTE> quoted  <I>it</I> </BLOCKQUOTE></DIV>",
+        u"<P>para</P>", u"<UL><LI>one</LI><LI> two </LI></UL>", u"<PRE>a  b\r\n c </PRE>",
+        u"<DIV>x<DIV>inner</DIV>tail </DIV>", u"<DIV><IMG src=\"i.png\"> y</DIV>", u"<DIV> <!--c--> z</DIV>",
+        u"<TABLE><TR><TD>c1</TD><TD> c2 </TD></TR></TABLE>", u"loose text ", u"<DIV>a<BR>b<BR></DIV>",
+        u"<DIV>&nbsp; sp  aces </DIV>", u"<DIV></DIV>", u"<DIV><SPAN> </SPAN></DIV>", u"\r\n",
+        u"<DIV><BLOCKQUOTE><DIV>deep</DIV></BLOCKQUOTE></DIV>", u"<DIV><STYLE>p{}</STYLE>styled</DIV>"};
+    for (unsigned seed = 1; seed <= 60; ++seed) {
+        std::mt19937 random(seed);
+        std::u16string body;
+        for (int line = std::uniform_int_distribution<int>(1, 6)(random); line > 0; --line)
+            body += kLines[std::uniform_int_distribution<size_t>(0, std::size(kLines) - 1)(random)];
+        const HtmlDocumentPtr document = Load(body);
+        std::vector<std::pair<HtmlNodePtr, size_t>> places;
+        CollectPlaces(document->Body(), places);
+        ASSERT_FALSE(places.empty());
+        const HtmlTextRangePtr range = HtmlTextRange::Create(document);
+        auto a = HtmlMarkupPointer::Create();
+        auto b = HtmlMarkupPointer::Create();
+        std::uniform_int_distribution<size_t> pick(0, places.size() - 1);
+        for (int pair = 0; pair < 60; ++pair) {
+            size_t first = pick(random), last = pick(random);
+            if (first > last)
+                std::swap(first, last);
+            ASSERT_TRUE(a->MoveTo(places[first].first, places[first].second));
+            ASSERT_TRUE(b->MoveTo(places[last].first, places[last].second));
+            ASSERT_TRUE(range->MoveToPointers(*a, *b));
+            // A change that keeps every character drops what the document kept of its text.
+            const HtmlNodePtr& changed = places[first].first;
+            if (changed->Kind() == HtmlNodeKind::Text)
+                changed->SetData(changed->Data());
+            else
+                document->Body()->AppendChild(HtmlNode::CreateText(u""));
+            const std::u16string text = range->Text();
+
+            const long from = a->MarkupPosition(), to = b->MarkupPosition();
+            std::u16string expected;
+            for (const HtmlRenderedUnit& unit : RenderedTextOf(document->Body())->units) {
+                if (unit.start >= from && unit.start < to && unit.end <= to)
+                    expected += unit.text;
+            }
+            ASSERT_EQ(text, expected) << "seed " << seed << " places " << first << "-" << last << "\n"
+                                      << std::string(body.begin(), body.end());
+        }
+    }
 }
