@@ -986,6 +986,13 @@ TEST(EditorLines, WhatIsPutAtTheDocumentsStartOrOverLinesLandsInALine)
     const std::u16string body = u"<DIV>Hello</DIV><DIV><BLOCKQUOTE>World</BLOCKQUOTE></DIV>";
     const auto atStart = [](EditorScenario& s) { s.Editor().SelectCharacterRange(0, 0, nullptr, false); };
     const auto acrossLines = [](EditorScenario& s) { s.Editor().SelectCharacterRange(2, 8, nullptr, false); };
+    // A caret inside Mark All's highlight of "ell": a mark never holds pasted lines, it gives
+    // way to its content.
+    const auto inHighlight = [](EditorScenario& s) {
+        std::vector<htmledit::STR_WORD_ITEM> found;
+        s.Editor().MarkAllOccurrences(u"ell", found, false, false, false, true);
+        s.Editor().SelectCharacterRange(2, 2, nullptr, false);
+    };
     STR_HTML_NODE link;
     link.href = u"http://n.example/";
     link.innerText = u"lnk";
@@ -1012,6 +1019,12 @@ TEST(EditorLines, WhatIsPutAtTheDocumentsStartOrOverLinesLandsInALine)
          u"<DIV>repHello</DIV><DIV><BLOCKQUOTE>World</BLOCKQUOTE></DIV>"},
         {"InsertHtmlAtSelection across lines", acrossLines, [](HtmlEditor& e) { e.InsertHtmlAtSelection(u"<I>p</I>"); },
          u"<DIV>He<I>p</I>rld</DIV>"},
+        {"PasteHtml of a line inside a SPAN into a highlight", inHighlight,
+         [](HtmlEditor& e) { e.PasteHtml(u"<SPAN>s<DIV>d</DIV></SPAN>", 0, u"", false); },
+         u"<DIV>He<SPAN>s<DIV>d</DIV></SPAN>llo</DIV><DIV><BLOCKQUOTE>World</BLOCKQUOTE></DIV>"},
+        {"InsertHtmlAtSelection of a line inside an A into a highlight", inHighlight,
+         [](HtmlEditor& e) { e.InsertHtmlAtSelection(u"<A href=\"http://p.example/\">a<DIV>d</DIV></A>"); },
+         u"<DIV>He<A href=\"http://p.example/\">a<DIV>d</DIV></A>llo</DIV><DIV><BLOCKQUOTE>World</BLOCKQUOTE></DIV>"},
     };
     for (const Case& each : cases) {
         SCOPED_TRACE(each.name);

@@ -59,12 +59,15 @@ const char16_t* const kBodies[] = {
     u"<DIV>a\U0001F600b e\u0301</DIV><DIV><BLOCKQUOTE>\U00010000 q</BLOCKQUOTE></DIV>",
 };
 
-// Markup pasted at the selection: inline, lines and quotes.
+// Markup pasted at the selection: inline, lines, quotes and lines inside inline elements.
 const char16_t* const kPastes[] = {
     u"<I>p</I>",
     u"<DIV>d1</DIV><DIV>d2</DIV>",
     u"<BLOCKQUOTE>bq</BLOCKQUOTE>",
     u"<DIV><BLOCKQUOTE>pq</BLOCKQUOTE></DIV>",
+    // Lines inside inline elements, as other programs write them.
+    u"<SPAN style=\"color:red\">sp<DIV>in span</DIV>after</SPAN>",
+    u"<A href=\"http://p.example/\">pl<DIV>pd</DIV></A>",
 };
 
 // Markup put over the selection as it is, and its characters.
