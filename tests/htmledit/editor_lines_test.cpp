@@ -1150,6 +1150,36 @@ TEST(EditorLines, EnterInLinesInsideLinesAndBesideQuotesKeepsEveryCharacterOnce)
     }
 }
 
+TEST(EditorLines, SplittingOverASelectionTakesItAndSplitsAtTheCaretLeft)
+{
+    // The selected part goes as a deletion takes it, whichever lines it starts and ends in; the
+    // line is split where it was, and every other character stays once.
+    struct Case {
+        const char* name;
+        std::u16string body;
+        long start, end;
+        std::u16string lines;
+    };
+    const std::vector<Case> cases = {
+        {"from an inner line into the outer line's rest", u"<DIV>one<DIV>two three</DIV>four five</DIV><DIV>six</DIV>",
+         8, 18, u"<DIV>one<DIV>two </DIV><DIV>&nbsp;five</DIV></DIV><DIV>six</DIV>"},
+        {"from a list item's text into a line inside it",
+         u"<DIV><UL><LI>outer <B>b</B><DIV>inner one</DIV>tail</LI></UL></DIV><DIV>after</DIV>", 3, 11,
+         u"<DIV><UL><LI>out</LI></UL></DIV><DIV><UL><LI>er one<BR>tail</LI></UL></DIV><DIV>after</DIV>"},
+    };
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.name);
+        EditorScenario scenario;
+        scenario.Load(each.body);
+        const std::u16string before = scenario.Body();
+        scenario.Select(each.start, each.end);
+        scenario.Editor().SplitLineAtCaret();
+        EXPECT_EQ(Flat(scenario.Body()), each.lines) << scenario.Dump();
+        scenario.Editor().UndoAll();
+        EXPECT_EQ(scenario.Body(), before) << scenario.Dump();
+    }
+}
+
 TEST(EditorLines, DeletingInLinesInsideLinesTakesWhatIsSelectedAndUndoes)
 {
     struct Case {

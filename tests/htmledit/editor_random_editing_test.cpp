@@ -311,7 +311,7 @@ std::string RunSession(unsigned seed, const SessionOptions& options, bool& chang
             break;
         case 19:
             editor.SplitLineAtCaret();
-            keepsCharacters = keepsAtCaret = first == last;
+            keepsCharacters = keepsAtCaret = true;
             break;
         case 20:
             editor.PasteHtml(kPastes[pick(std::size(kPastes))], pick(3), u"<BLOCKQUOTE>", false);
