@@ -826,6 +826,47 @@ TEST(EditorLines, RequotingAtACaretInALineInsideALineKeepsTheLineWhole)
     EXPECT_EQ(scenario.SelectionOffsets(), "7-7");
 }
 
+TEST(EditorLines, RequotingTheRestOfALineAfterALineInsideItKeepsBothInTheirLines)
+{
+    // The caret is in the outer line's rest, after the line inside it: the outer line is
+    // rebuilt with the inner one whole inside it, and the rest stays in the outer line.
+    struct Case {
+        const char* name;
+        std::u16string body;
+        long caret;
+        const char16_t* lines;
+    };
+    const std::vector<Case> cases = {
+        {"at the rest's start", u"<DIV>one two</DIV><DIV><DIV>d1</DIV>six seven</DIV>", 11,
+         u"<DIV>one two</DIV><DIV><BLOCKQUOTE><DIV>d1</DIV>six seven</BLOCKQUOTE></DIV>"},
+        {"in the rest", u"<DIV>one two</DIV><DIV><DIV>d1</DIV>six seven</DIV>", 14,
+         u"<DIV>one two</DIV><DIV><BLOCKQUOTE><DIV>d1</DIV>six&nbsp;seven</BLOCKQUOTE></DIV>"},
+    };
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.name);
+        EditorScenario scenario;
+        scenario.Load(each.body);
+        const std::u16string before = scenario.Body();
+        scenario.Select(each.caret, each.caret);
+        HtmlEditor& editor = scenario.Editor();
+        editor.RefreshSelectionRange();
+        std::vector<STR_HTML_BLOCK> lines;
+        editor.CollectDivElements(lines, 0);
+        for (STR_HTML_BLOCK& line : lines) {
+            STR_HTML_ELEMENT quote;
+            quote.code = HtmlTagBlockquote;
+            quote.startTag = u"<BLOCKQUOTE>";
+            line.quotedBlocks.push_back(quote);
+            line.innerHtml.clear();
+        }
+        editor.RequoteLines(lines);
+        EXPECT_EQ(Flat(scenario.Body()), each.lines) << scenario.Dump();
+        EXPECT_EQ(scenario.SelectionOffsets(), std::to_string(each.caret) + "-" + std::to_string(each.caret));
+        editor.UndoAll();
+        EXPECT_EQ(scenario.Body(), before) << scenario.Dump();
+    }
+}
+
 TEST(EditorLines, WrappingAtACaretKeepsTheCaretInsideTheNewQuote)
 {
     struct Case {

@@ -379,9 +379,8 @@ std::string RunSession(unsigned seed, const SessionOptions& options, bool& chang
                 return log + "\ncharacters not kept over " + std::to_string(first) + "-" + std::to_string(last) +
                        ":\nbefore: " + EditorScenario::Utf8(before) + "\nafter: " + EditorScenario::Utf8(after);
         }
-        // What a step puts in a body of lines lands in a line (re-quoting lines inside lines
-        // aside, which can still move an outer line's rest out of it).
-        if (linesOnly && operation != 10 && HasContentOutsideLines(scenario.Document()))
+        // What a step puts in a body of lines lands in a line.
+        if (linesOnly && HasContentOutsideLines(scenario.Document()))
             return log + "\ncontent outside the lines:\nbefore: " + EditorScenario::Utf8(before) +
                    "\nafter: " + EditorScenario::Utf8(after);
         // The step undone gives the body before it, and redone the body after it.
