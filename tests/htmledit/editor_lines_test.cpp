@@ -1027,6 +1027,11 @@ TEST(EditorLines, WhatIsPutAtTheDocumentsStartOrOverLinesLandsInALine)
     const std::u16string body = u"<DIV>Hello</DIV><DIV><BLOCKQUOTE>World</BLOCKQUOTE></DIV>";
     const auto atStart = [](EditorScenario& s) { s.Editor().SelectCharacterRange(0, 0, nullptr, false); };
     const auto acrossLines = [](EditorScenario& s) { s.Editor().SelectCharacterRange(2, 8, nullptr, false); };
+    // A deletion over the whole body can leave no line at all.
+    const auto emptied = [](EditorScenario& s) {
+        s.Document()->Body()->RemoveAllChildren();
+        s.Editor().SelectCharacterRange(0, 0, nullptr, false);
+    };
     // A caret inside Mark All's highlight of "ell": a mark never holds pasted lines, it gives
     // way to its content.
     const auto inHighlight = [](EditorScenario& s) {
@@ -1060,6 +1065,8 @@ TEST(EditorLines, WhatIsPutAtTheDocumentsStartOrOverLinesLandsInALine)
          u"<DIV>repHello</DIV><DIV><BLOCKQUOTE>World</BLOCKQUOTE></DIV>"},
         {"InsertHtmlAtSelection across lines", acrossLines, [](HtmlEditor& e) { e.InsertHtmlAtSelection(u"<I>p</I>"); },
          u"<DIV>He<I>p</I>rld</DIV>"},
+        {"typing into a body whose every line was deleted", emptied, [](HtmlEditor& e) { e.View().KeyPress(u'Z'); },
+         u"<DIV>Z</DIV>"},
         {"PasteHtml of a line inside a SPAN into a highlight", inHighlight,
          [](HtmlEditor& e) { e.PasteHtml(u"<SPAN>s<DIV>d</DIV></SPAN>", 0, u"", false); },
          u"<DIV>He<SPAN>s<DIV>d</DIV></SPAN>llo</DIV><DIV><BLOCKQUOTE>World</BLOCKQUOTE></DIV>"},
