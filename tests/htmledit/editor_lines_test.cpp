@@ -800,18 +800,16 @@ TEST(EditorLines, RequotingKeepsTheBlanksBesideTheCaret)
     EXPECT_EQ(afterLength, 4);
 }
 
-TEST(EditorLines, RequotingAtACaretInALineInsideALineKeepsTheLineWhole)
+namespace {
+
+// Re-quotes the lines at the selection one quote deeper, their records' inner markup (the
+// selected part) cleared; gives how many records there were.
+size_t RequoteOneLevelDeeper(EditorScenario& scenario)
 {
-    // The records are those of the outer line and the inner one; only the inner line holds the
-    // caret, and it is quoted whole, not cut at the caret.
-    EditorScenario scenario;
-    scenario.Load(u"<DIV>one<DIV>two three</DIV>four five</DIV><DIV>six</DIV>");
     HtmlEditor& editor = scenario.Editor();
-    scenario.Select(7, 7);   // "two| three"
     editor.RefreshSelectionRange();
     std::vector<STR_HTML_BLOCK> lines;
     editor.CollectDivElements(lines, 0);
-    ASSERT_EQ(lines.size(), 2u);
     for (STR_HTML_BLOCK& line : lines) {
         STR_HTML_ELEMENT quote;
         quote.code = HtmlTagBlockquote;
@@ -819,7 +817,21 @@ TEST(EditorLines, RequotingAtACaretInALineInsideALineKeepsTheLineWhole)
         line.quotedBlocks.push_back(quote);
         line.innerHtml.clear();
     }
+    const size_t count = lines.size();
     editor.RequoteLines(lines);
+    return count;
+}
+
+} // namespace
+
+TEST(EditorLines, RequotingAtACaretInALineInsideALineKeepsTheLineWhole)
+{
+    // The records are those of the outer line and the inner one; only the inner line holds the
+    // caret, and it is quoted whole, not cut at the caret.
+    EditorScenario scenario;
+    scenario.Load(u"<DIV>one<DIV>two three</DIV>four five</DIV><DIV>six</DIV>");
+    scenario.Select(7, 7);   // "two| three"
+    EXPECT_EQ(RequoteOneLevelDeeper(scenario), 2u);
     EXPECT_EQ(Flat(scenario.Body()),
               u"<DIV>one<DIV><BLOCKQUOTE>two&nbsp;three</BLOCKQUOTE></DIV>four five</DIV><DIV>six</DIV>")
         << scenario.Dump();
@@ -848,21 +860,10 @@ TEST(EditorLines, RequotingTheRestOfALineAfterALineInsideItKeepsBothInTheirLines
         scenario.Load(each.body);
         const std::u16string before = scenario.Body();
         scenario.Select(each.caret, each.caret);
-        HtmlEditor& editor = scenario.Editor();
-        editor.RefreshSelectionRange();
-        std::vector<STR_HTML_BLOCK> lines;
-        editor.CollectDivElements(lines, 0);
-        for (STR_HTML_BLOCK& line : lines) {
-            STR_HTML_ELEMENT quote;
-            quote.code = HtmlTagBlockquote;
-            quote.startTag = u"<BLOCKQUOTE>";
-            line.quotedBlocks.push_back(quote);
-            line.innerHtml.clear();
-        }
-        editor.RequoteLines(lines);
+        RequoteOneLevelDeeper(scenario);
         EXPECT_EQ(Flat(scenario.Body()), each.lines) << scenario.Dump();
         EXPECT_EQ(scenario.SelectionOffsets(), std::to_string(each.caret) + "-" + std::to_string(each.caret));
-        editor.UndoAll();
+        scenario.Editor().UndoAll();
         EXPECT_EQ(scenario.Body(), before) << scenario.Dump();
     }
 }
@@ -912,6 +913,7 @@ TEST(EditorLines, ASelectionAcrossLinesGivesWayToOneLine)
     const auto key = [](int code, bool shift = false) {
         return [code, shift](EditorScenario& scenario) { scenario.KeyDown(code, shift); };
     };
+    const auto split = [](EditorScenario& scenario) { scenario.Editor().SplitLineAtCaret(); };
     const std::vector<Case> cases = {
         {"Enter over quoted lines", quoted, 1, 4, key(kEnter),
          u"<DIV><BLOCKQUOTE>a</BLOCKQUOTE></DIV><DIV>&nbsp;</DIV><DIV><BLOCKQUOTE>d</BLOCKQUOTE></DIV>"},
@@ -937,6 +939,13 @@ TEST(EditorLines, ASelectionAcrossLinesGivesWayToOneLine)
          [](EditorScenario& s) { s.Editor().PasteHtml(u"<B>Z</B>", 1, u"", false); }, u"<DIV>Hel<B>Z</B>rld</DIV>"},
         {"replacing by text", plain, 3, 8, [](EditorScenario& s) { s.Editor().ReplaceSelection(u"Z", false, 6); },
          u"<DIV>HelZrld</DIV>"},
+        // A split over a selection takes it as a deletion would, then splits at the caret left.
+        {"splitting from an inner line into the outer line's rest",
+         u"<DIV>one<DIV>two three</DIV>four five</DIV><DIV>six</DIV>", 8, 18, split,
+         u"<DIV>one<DIV>two </DIV><DIV>&nbsp;five</DIV></DIV><DIV>six</DIV>"},
+        {"splitting from a list item's text into a line inside it",
+         u"<DIV><UL><LI>outer <B>b</B><DIV>inner one</DIV>tail</LI></UL></DIV><DIV>after</DIV>", 3, 11, split,
+         u"<DIV><UL><LI>out</LI></UL></DIV><DIV><UL><LI>er one<BR>tail</LI></UL></DIV><DIV>after</DIV>"},
     };
     for (const Case& each : cases) {
         SCOPED_TRACE(each.name);
@@ -1192,36 +1201,6 @@ TEST(EditorLines, EnterInLinesInsideLinesAndBesideQuotesKeepsEveryCharacterOnce)
         const std::u16string before = scenario.Body();
         scenario.Select(each.start, each.end);
         scenario.KeyDown(kEnter, each.shift);
-        EXPECT_EQ(Flat(scenario.Body()), each.lines) << scenario.Dump();
-        scenario.Editor().UndoAll();
-        EXPECT_EQ(scenario.Body(), before) << scenario.Dump();
-    }
-}
-
-TEST(EditorLines, SplittingOverASelectionTakesItAndSplitsAtTheCaretLeft)
-{
-    // The selected part goes as a deletion takes it, whichever lines it starts and ends in; the
-    // line is split where it was, and every other character stays once.
-    struct Case {
-        const char* name;
-        std::u16string body;
-        long start, end;
-        std::u16string lines;
-    };
-    const std::vector<Case> cases = {
-        {"from an inner line into the outer line's rest", u"<DIV>one<DIV>two three</DIV>four five</DIV><DIV>six</DIV>",
-         8, 18, u"<DIV>one<DIV>two </DIV><DIV>&nbsp;five</DIV></DIV><DIV>six</DIV>"},
-        {"from a list item's text into a line inside it",
-         u"<DIV><UL><LI>outer <B>b</B><DIV>inner one</DIV>tail</LI></UL></DIV><DIV>after</DIV>", 3, 11,
-         u"<DIV><UL><LI>out</LI></UL></DIV><DIV><UL><LI>er one<BR>tail</LI></UL></DIV><DIV>after</DIV>"},
-    };
-    for (const Case& each : cases) {
-        SCOPED_TRACE(each.name);
-        EditorScenario scenario;
-        scenario.Load(each.body);
-        const std::u16string before = scenario.Body();
-        scenario.Select(each.start, each.end);
-        scenario.Editor().SplitLineAtCaret();
         EXPECT_EQ(Flat(scenario.Body()), each.lines) << scenario.Dump();
         scenario.Editor().UndoAll();
         EXPECT_EQ(scenario.Body(), before) << scenario.Dump();
