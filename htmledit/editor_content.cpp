@@ -14,6 +14,9 @@
 #include "system/text_size.h"
 #include "text/nocase.h"
 
+#include <algorithm>
+#include <vector>
+
 namespace {
 
 constexpr char16_t kNoBreakSpace = 0x00A0;
@@ -51,6 +54,39 @@ void MatchNbspCount(std::u16string& html, size_t blanks, bool atStart)
     for (size_t i = 0; i < blanks; ++i)
         fill += nbsp;
     html = atStart ? fill + html : html + fill;
+}
+
+// The class marks (Mark All's highlights and the like) around the ends of a range: markup
+// pasted into one could leave it holding lines.
+std::vector<HtmlElementPtr> ClassMarksAround(HtmlTextRange& range)
+{
+    std::vector<HtmlElementPtr> marks;
+    for (const HtmlMarkupPointer* end : {&range.Start(), &range.End()}) {
+        for (HtmlElementPtr at = end->CurrentScope(); at; at = at->ParentElement()) {
+            if (EqualsNoCaseW(at->TagName(), u"SPAN") && !at->ClassName().empty() &&
+                std::find(marks.begin(), marks.end(), at) == marks.end())
+                marks.push_back(at);
+        }
+    }
+    return marks;
+}
+
+// A mark that came to hold a line or a quote gives way to its content: a mark is inline and
+// never holds lines.
+void DissolveMarksHoldingLines(const HtmlDocumentPtr& document, const std::vector<HtmlElementPtr>& marks)
+{
+    const HtmlElementPtr body = document ? document->Body() : nullptr;
+    // Inner marks first (they were collected from the ends outwards), so that an outer one is
+    // not rebuilt from markup read before.
+    for (const HtmlElementPtr& mark : marks) {
+        HtmlElementPtr top = mark;
+        while (top && top != body)
+            top = top->ParentElement();
+        if (!top || (mark->GetElementsByTagName(u"DIV").Items().empty() &&
+                     mark->GetElementsByTagName(u"BLOCKQUOTE").Items().empty()))
+            continue;
+        mark->PutOuterHtml(GetElementInnerHtml(mark, 0));
+    }
 }
 
 } // namespace
@@ -254,10 +290,12 @@ void HtmlEditor::PasteHtml(const std::u16string& text, int repeat, const std::u1
     RefreshSelectionRange();
     if (m_selectionKind != 2 && m_selectionRange) {
         const HtmlTextRangePtr range = m_selectionRange;
+        const std::vector<HtmlElementPtr> marks = ClassMarksAround(*range);
         if (asText)
             range->PutText(text);
         else
             range->PasteHtml(text);
+        DissolveMarksHoldingLines(m_document, marks);
         m_view->Selection().SelectText(*range);
     }
     for (int i = 0; i < repeat; ++i)
@@ -281,9 +319,12 @@ void HtmlEditor::InsertHtmlAtSelection(const std::u16string& html)
     const HtmlMarkupPointerPtr end = HtmlMarkupServices::CreateMarkupPointer();
     if (!start->MoveToPointer(m_selectionRange->Start()) || !end->MoveToPointer(m_selectionRange->End()))
         return;
+    const std::vector<HtmlElementPtr> marks = ClassMarksAround(*m_selectionRange);
     const HtmlElementPtr placeholder = HtmlMarkupServices::CreateElement(u"GENERIC");
-    if (placeholder && HtmlMarkupServices::InsertElement(placeholder, *start, *end))
+    if (placeholder && HtmlMarkupServices::InsertElement(placeholder, *start, *end)) {
         placeholder->PutOuterHtml(html);
+        DissolveMarksHoldingLines(m_document, marks);
+    }
 }
 
 void HtmlEditor::ReplaceSelection(const std::u16string& text, bool asHtml, int caretMode)

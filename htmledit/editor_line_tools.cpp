@@ -373,9 +373,28 @@ void RestoreEdgeBlanks(std::u16string& html, const std::u16string& raw, const st
 
 } // namespace
 
+namespace {
+
+// Whether the range starts with a whole line inside it: its markup then starts with that
+// line's tag, which is no tag of a line the range cuts (nothing to strip).
+bool StartsWithWholeLine(const HtmlTextRange& range)
+{
+    auto at = HtmlMarkupPointer::Create();
+    if (!at->MoveToPointer(range.Start()))
+        return false;
+    const HtmlMarkupStep step = at->Right(false);
+    if (step.context != HtmlMarkupContext::EnterScope || !step.element || step.element->TagName() != htmltext::kDiv)
+        return false;
+    auto after = HtmlMarkupPointer::Create();
+    return after->MoveAdjacentToElement(step.element, HtmlAdjacency::AfterEnd) && after->IsLeftOfOrEqualTo(range.End());
+}
+
+} // namespace
+
 void ReadRangeContent(const HtmlTextRange& range, bool stripDiv, bool stripBlockquote, std::u16string& html,
                       std::u16string& text)
 {
+    stripDiv = stripDiv && !StartsWithWholeLine(range);
     const std::u16string raw = range.HtmlText();
     html = TrimHtmlSpace(raw);
     text = range.Text();
@@ -466,10 +485,10 @@ void ReadSide(const HtmlTextRange& part, const std::u16string& outerTag, bool af
     if (!HoldsRenderedContent(part)) {
         // Tags only: the markup as it reads, no text (nor the document's text worked out).
         html = RemoveCharacter(TrimHtmlSpace(part.HtmlText()), htmltext::kLrmChar);
-        if (line)
-            html = StripOuterTagRepeatedly(StripOuterTag(html, std::u16string(htmltext::kDiv)), u"BLOCKQUOTE");
-        else
+        if (!line)
             html = StripOuterTag(html, outerTag);
+        else if (!StartsWithWholeLine(part))
+            html = StripOuterTagRepeatedly(StripOuterTag(html, std::u16string(htmltext::kDiv)), u"BLOCKQUOTE");
         text.clear();
         length = 0;
         return;

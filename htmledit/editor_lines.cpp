@@ -340,6 +340,15 @@ void HtmlEditor::SplitLineAtCaret()
 {
     if (!GetHtmlDocument())
         return;
+    // Over a selection the selected part goes first, as a deletion takes it (joining the lines
+    // it crosses, also a line inside a line and the outer line's rest): the line is then split
+    // at the caret left behind, so no line's text goes with the selection or stays twice.
+    RefreshSelectionInText();
+    if (m_selectionKind != 2 && m_selectionRange && !m_selectionRange->IsEmpty()) {
+        DeleteRangeContent(*m_selectionRange, DeleteByPaste);
+        m_selectionRange->Collapse(true);
+        SelectRange(*m_selectionRange);
+    }
     int beforeLength = 0, afterLength = 0;
     std::u16string beforeHtml, afterHtml;
     GetTextAroundDivs(beforeLength, beforeHtml, afterLength, afterHtml, true);

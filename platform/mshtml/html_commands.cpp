@@ -815,6 +815,16 @@ bool HtmlCommands::InsertText(HtmlTextRange& range, const std::u16string& text)
         MoveIntoElements(range, true);
         range.End().MoveToPointer(range.Start());
     }
+    // A deletion that took every line (a selection over the whole body) leaves no line to type
+    // into: the text starts a line of its own rather than sitting in the body.
+    if (const HtmlElementPtr body = document_->Body(); body && !BlockOf(range.Start().Node()) && body->Children().Length() == 0) {
+        const HtmlElementPtr line = HtmlElement::Create(u"DIV");
+        auto at = HtmlMarkupPointer::Create();
+        auto inside = HtmlMarkupPointer::Create();
+        if (at->MoveToPointer(range.Start()) && HtmlMarkupServices::InsertElement(line, *at, *at) &&
+            inside->MoveAdjacentToElement(line, HtmlAdjacency::AfterBegin))
+            range.MoveToPointers(*inside, *inside);
+    }
     range.Collapse(true);
     auto start = HtmlMarkupPointer::Create();
     start->MoveToPointer(range.Start());

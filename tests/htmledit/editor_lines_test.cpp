@@ -800,18 +800,16 @@ TEST(EditorLines, RequotingKeepsTheBlanksBesideTheCaret)
     EXPECT_EQ(afterLength, 4);
 }
 
-TEST(EditorLines, RequotingAtACaretInALineInsideALineKeepsTheLineWhole)
+namespace {
+
+// Re-quotes the lines at the selection one quote deeper, their records' inner markup (the
+// selected part) cleared; gives how many records there were.
+size_t RequoteOneLevelDeeper(EditorScenario& scenario)
 {
-    // The records are those of the outer line and the inner one; only the inner line holds the
-    // caret, and it is quoted whole, not cut at the caret.
-    EditorScenario scenario;
-    scenario.Load(u"<DIV>one<DIV>two three</DIV>four five</DIV><DIV>six</DIV>");
     HtmlEditor& editor = scenario.Editor();
-    scenario.Select(7, 7);   // "two| three"
     editor.RefreshSelectionRange();
     std::vector<STR_HTML_BLOCK> lines;
     editor.CollectDivElements(lines, 0);
-    ASSERT_EQ(lines.size(), 2u);
     for (STR_HTML_BLOCK& line : lines) {
         STR_HTML_ELEMENT quote;
         quote.code = HtmlTagBlockquote;
@@ -819,11 +817,55 @@ TEST(EditorLines, RequotingAtACaretInALineInsideALineKeepsTheLineWhole)
         line.quotedBlocks.push_back(quote);
         line.innerHtml.clear();
     }
+    const size_t count = lines.size();
     editor.RequoteLines(lines);
+    return count;
+}
+
+} // namespace
+
+TEST(EditorLines, RequotingAtACaretInALineInsideALineKeepsTheLineWhole)
+{
+    // The records are those of the outer line and the inner one; only the inner line holds the
+    // caret, and it is quoted whole, not cut at the caret.
+    EditorScenario scenario;
+    scenario.Load(u"<DIV>one<DIV>two three</DIV>four five</DIV><DIV>six</DIV>");
+    scenario.Select(7, 7);   // "two| three"
+    EXPECT_EQ(RequoteOneLevelDeeper(scenario), 2u);
     EXPECT_EQ(Flat(scenario.Body()),
               u"<DIV>one<DIV><BLOCKQUOTE>two&nbsp;three</BLOCKQUOTE></DIV>four five</DIV><DIV>six</DIV>")
         << scenario.Dump();
     EXPECT_EQ(scenario.SelectionOffsets(), "7-7");
+}
+
+TEST(EditorLines, RequotingTheRestOfALineAfterALineInsideItKeepsBothInTheirLines)
+{
+    // The caret is in the outer line's rest, after the line inside it: the outer line is
+    // rebuilt with the inner one whole inside it, and the rest stays in the outer line.
+    struct Case {
+        const char* name;
+        std::u16string body;
+        long caret;
+        const char16_t* lines;
+    };
+    const std::vector<Case> cases = {
+        {"at the rest's start", u"<DIV>one two</DIV><DIV><DIV>d1</DIV>six seven</DIV>", 11,
+         u"<DIV>one two</DIV><DIV><BLOCKQUOTE><DIV>d1</DIV>six seven</BLOCKQUOTE></DIV>"},
+        {"in the rest", u"<DIV>one two</DIV><DIV><DIV>d1</DIV>six seven</DIV>", 14,
+         u"<DIV>one two</DIV><DIV><BLOCKQUOTE><DIV>d1</DIV>six&nbsp;seven</BLOCKQUOTE></DIV>"},
+    };
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.name);
+        EditorScenario scenario;
+        scenario.Load(each.body);
+        const std::u16string before = scenario.Body();
+        scenario.Select(each.caret, each.caret);
+        RequoteOneLevelDeeper(scenario);
+        EXPECT_EQ(Flat(scenario.Body()), each.lines) << scenario.Dump();
+        EXPECT_EQ(scenario.SelectionOffsets(), std::to_string(each.caret) + "-" + std::to_string(each.caret));
+        scenario.Editor().UndoAll();
+        EXPECT_EQ(scenario.Body(), before) << scenario.Dump();
+    }
 }
 
 TEST(EditorLines, WrappingAtACaretKeepsTheCaretInsideTheNewQuote)
@@ -871,6 +913,7 @@ TEST(EditorLines, ASelectionAcrossLinesGivesWayToOneLine)
     const auto key = [](int code, bool shift = false) {
         return [code, shift](EditorScenario& scenario) { scenario.KeyDown(code, shift); };
     };
+    const auto split = [](EditorScenario& scenario) { scenario.Editor().SplitLineAtCaret(); };
     const std::vector<Case> cases = {
         {"Enter over quoted lines", quoted, 1, 4, key(kEnter),
          u"<DIV><BLOCKQUOTE>a</BLOCKQUOTE></DIV><DIV>&nbsp;</DIV><DIV><BLOCKQUOTE>d</BLOCKQUOTE></DIV>"},
@@ -896,6 +939,13 @@ TEST(EditorLines, ASelectionAcrossLinesGivesWayToOneLine)
          [](EditorScenario& s) { s.Editor().PasteHtml(u"<B>Z</B>", 1, u"", false); }, u"<DIV>Hel<B>Z</B>rld</DIV>"},
         {"replacing by text", plain, 3, 8, [](EditorScenario& s) { s.Editor().ReplaceSelection(u"Z", false, 6); },
          u"<DIV>HelZrld</DIV>"},
+        // A split over a selection takes it as a deletion would, then splits at the caret left.
+        {"splitting from an inner line into the outer line's rest",
+         u"<DIV>one<DIV>two three</DIV>four five</DIV><DIV>six</DIV>", 8, 18, split,
+         u"<DIV>one<DIV>two </DIV><DIV>&nbsp;five</DIV></DIV><DIV>six</DIV>"},
+        {"splitting from a list item's text into a line inside it",
+         u"<DIV><UL><LI>outer <B>b</B><DIV>inner one</DIV>tail</LI></UL></DIV><DIV>after</DIV>", 3, 11, split,
+         u"<DIV><UL><LI>out</LI></UL></DIV><DIV><UL><LI>er one<BR>tail</LI></UL></DIV><DIV>after</DIV>"},
     };
     for (const Case& each : cases) {
         SCOPED_TRACE(each.name);
@@ -986,6 +1036,18 @@ TEST(EditorLines, WhatIsPutAtTheDocumentsStartOrOverLinesLandsInALine)
     const std::u16string body = u"<DIV>Hello</DIV><DIV><BLOCKQUOTE>World</BLOCKQUOTE></DIV>";
     const auto atStart = [](EditorScenario& s) { s.Editor().SelectCharacterRange(0, 0, nullptr, false); };
     const auto acrossLines = [](EditorScenario& s) { s.Editor().SelectCharacterRange(2, 8, nullptr, false); };
+    // A deletion over the whole body can leave no line at all.
+    const auto emptied = [](EditorScenario& s) {
+        s.Document()->Body()->RemoveAllChildren();
+        s.Editor().SelectCharacterRange(0, 0, nullptr, false);
+    };
+    // A caret inside Mark All's highlight of "ell": a mark never holds pasted lines, it gives
+    // way to its content.
+    const auto inHighlight = [](EditorScenario& s) {
+        std::vector<htmledit::STR_WORD_ITEM> found;
+        s.Editor().MarkAllOccurrences(u"ell", found, false, false, false, true);
+        s.Editor().SelectCharacterRange(2, 2, nullptr, false);
+    };
     STR_HTML_NODE link;
     link.href = u"http://n.example/";
     link.innerText = u"lnk";
@@ -1012,6 +1074,14 @@ TEST(EditorLines, WhatIsPutAtTheDocumentsStartOrOverLinesLandsInALine)
          u"<DIV>repHello</DIV><DIV><BLOCKQUOTE>World</BLOCKQUOTE></DIV>"},
         {"InsertHtmlAtSelection across lines", acrossLines, [](HtmlEditor& e) { e.InsertHtmlAtSelection(u"<I>p</I>"); },
          u"<DIV>He<I>p</I>rld</DIV>"},
+        {"typing into a body whose every line was deleted", emptied, [](HtmlEditor& e) { e.View().KeyPress(u'Z'); },
+         u"<DIV>Z</DIV>"},
+        {"PasteHtml of a line inside a SPAN into a highlight", inHighlight,
+         [](HtmlEditor& e) { e.PasteHtml(u"<SPAN>s<DIV>d</DIV></SPAN>", 0, u"", false); },
+         u"<DIV>He<SPAN>s<DIV>d</DIV></SPAN>llo</DIV><DIV><BLOCKQUOTE>World</BLOCKQUOTE></DIV>"},
+        {"InsertHtmlAtSelection of a line inside an A into a highlight", inHighlight,
+         [](HtmlEditor& e) { e.InsertHtmlAtSelection(u"<A href=\"http://p.example/\">a<DIV>d</DIV></A>"); },
+         u"<DIV>He<A href=\"http://p.example/\">a<DIV>d</DIV></A>llo</DIV><DIV><BLOCKQUOTE>World</BLOCKQUOTE></DIV>"},
     };
     for (const Case& each : cases) {
         SCOPED_TRACE(each.name);

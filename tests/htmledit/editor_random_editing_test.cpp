@@ -59,12 +59,15 @@ const char16_t* const kBodies[] = {
     u"<DIV>a\U0001F600b e\u0301</DIV><DIV><BLOCKQUOTE>\U00010000 q</BLOCKQUOTE></DIV>",
 };
 
-// Markup pasted at the selection: inline, lines and quotes.
+// Markup pasted at the selection: inline, lines, quotes and lines inside inline elements.
 const char16_t* const kPastes[] = {
     u"<I>p</I>",
     u"<DIV>d1</DIV><DIV>d2</DIV>",
     u"<BLOCKQUOTE>bq</BLOCKQUOTE>",
     u"<DIV><BLOCKQUOTE>pq</BLOCKQUOTE></DIV>",
+    // Lines inside inline elements, as other programs write them.
+    u"<SPAN style=\"color:red\">sp<DIV>in span</DIV>after</SPAN>",
+    u"<A href=\"http://p.example/\">pl<DIV>pd</DIV></A>",
 };
 
 // Markup put over the selection as it is, and its characters.
@@ -308,7 +311,7 @@ std::string RunSession(unsigned seed, const SessionOptions& options, bool& chang
             break;
         case 19:
             editor.SplitLineAtCaret();
-            keepsCharacters = keepsAtCaret = first == last;
+            keepsCharacters = keepsAtCaret = true;
             break;
         case 20:
             editor.PasteHtml(kPastes[pick(std::size(kPastes))], pick(3), u"<BLOCKQUOTE>", false);
@@ -376,9 +379,8 @@ std::string RunSession(unsigned seed, const SessionOptions& options, bool& chang
                 return log + "\ncharacters not kept over " + std::to_string(first) + "-" + std::to_string(last) +
                        ":\nbefore: " + EditorScenario::Utf8(before) + "\nafter: " + EditorScenario::Utf8(after);
         }
-        // What a step puts in a body of lines lands in a line (re-quoting lines inside lines
-        // aside, which can still move an outer line's rest out of it).
-        if (linesOnly && operation != 10 && HasContentOutsideLines(scenario.Document()))
+        // What a step puts in a body of lines lands in a line.
+        if (linesOnly && HasContentOutsideLines(scenario.Document()))
             return log + "\ncontent outside the lines:\nbefore: " + EditorScenario::Utf8(before) +
                    "\nafter: " + EditorScenario::Utf8(after);
         // The step undone gives the body before it, and redone the body after it.
