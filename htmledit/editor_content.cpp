@@ -309,6 +309,12 @@ void HtmlEditor::InsertHtmlAtSelection(const std::u16string& html)
     if (m_selectionKind == 2 || !m_selectionRange)
         return;
     m_selectionRange->MoveEndsIntoText();   // an end before the first line or between lines
+    // A selection over empty lines only holds no character to replace: the placeholder would
+    // take the lines with it and leave the markup between the others, so the markup goes at
+    // the selection's start instead.
+    if (!m_selectionRange->IsEmpty() && m_selectionRange->ParentElement() == m_document->Body() &&
+        m_selectionRange->Text().empty())
+        m_selectionRange->Collapse(true);
     // Wrapped around a selection across lines, the placeholder would split them and leave the
     // markup between them, outside any line: the lines are joined first, as a paste joins them.
     if (!m_selectionRange->IsEmpty() && m_selectionRange->Text().find(htmltext::kLineBreak) != std::u16string::npos &&

@@ -1056,6 +1056,17 @@ TEST(EditorLines, WhatIsPutAtTheDocumentsStartOrOverLinesLandsInALine)
         std::function<void(EditorScenario&)> place;
         std::function<void(HtmlEditor&)> put;
         const char16_t* lines;
+        const char16_t* body = nullptr;   // another body than the common one
+    };
+    // A selection from the first of two empty lines into the second: it holds no character.
+    const auto overEmptyLines = [](EditorScenario& s) {
+        const auto lines = s.Document()->GetElementsByTagName(u"DIV").Items();
+        const HtmlTextRangePtr range = HtmlTextRange::Create(s.Document());
+        const HtmlTextRangePtr second = HtmlTextRange::Create(s.Document());
+        range->MoveToElementText(lines[0]);
+        second->MoveToElementText(lines[1]);
+        range->SetEndPoint(u"EndToEnd", *second);
+        s.Editor().View().Selection().SelectText(*range);
     };
     const std::vector<Case> cases = {
         {"PasteHtml at 0", atStart, [](HtmlEditor& e) { e.PasteHtml(u"<I>p</I>", 0, u"", false); },
@@ -1082,11 +1093,15 @@ TEST(EditorLines, WhatIsPutAtTheDocumentsStartOrOverLinesLandsInALine)
         {"InsertHtmlAtSelection of a line inside an A into a highlight", inHighlight,
          [](HtmlEditor& e) { e.InsertHtmlAtSelection(u"<A href=\"http://p.example/\">a<DIV>d</DIV></A>"); },
          u"<DIV>He<A href=\"http://p.example/\">a<DIV>d</DIV></A>llo</DIV><DIV><BLOCKQUOTE>World</BLOCKQUOTE></DIV>"},
+        {"InsertHtmlAtSelection over empty lines", overEmptyLines,
+         [](HtmlEditor& e) { e.InsertHtmlAtSelection(u"<A href=\"http://p.example/\">link</A>"); },
+         u"<DIV><A href=\"http://p.example/\">link</A></DIV><DIV></DIV><DIV>World</DIV>",
+         u"<DIV></DIV><DIV></DIV><DIV>World</DIV>"},
     };
     for (const Case& each : cases) {
         SCOPED_TRACE(each.name);
         EditorScenario scenario;
-        scenario.Load(body);
+        scenario.Load(each.body != nullptr ? each.body : body);
         const std::u16string before = scenario.Body();
         each.place(scenario);
         each.put(scenario.Editor());
