@@ -715,13 +715,24 @@ bool HtmlTextRange::MoveToOffset(HtmlMarkupPointer& pointer, long offset, bool a
     // A start goes before the next unit (into its element), an end after the previous one.
     if (units.empty()) {
         // No text at all: the start of the first line, down through the blocks that begin it.
-        HtmlElementPtr at = document_->Body();
+        const HtmlElementPtr body = document_->Body();
+        HtmlElementPtr at = body;
+        const auto isLine = [](const HtmlNodePtr& node) {
+            return node->IsElement() && std::static_pointer_cast<HtmlElement>(node)->TagName() == u"DIV";
+        };
         for (;;) {
             const auto& children = at->ChildNodes();
-            const auto first = std::find_if(children.begin(), children.end(),
-                                            [](const HtmlNodePtr& node) { return node->IsElement(); });
+            auto first = std::find_if(children.begin(), children.end(),
+                                      [](const HtmlNodePtr& node) { return node->IsElement(); });
             if (first == children.end())
                 break;
+            // An empty inline element left at the body's level is no place for typing while
+            // there is a line: the first line is.
+            if (at == body && !isLine(*first)) {
+                const auto line = std::find_if(first, children.end(), isLine);
+                if (line != children.end())
+                    first = line;
+            }
             const auto element = std::static_pointer_cast<HtmlElement>(*first);
             if (!In(element->TagName(), {u"DIV", u"BLOCKQUOTE", u"P"}))
                 break;

@@ -1097,6 +1097,13 @@ TEST(EditorLines, WhatIsPutAtTheDocumentsStartOrOverLinesLandsInALine)
          [](HtmlEditor& e) { e.InsertHtmlAtSelection(u"<A href=\"http://p.example/\">link</A>"); },
          u"<DIV><A href=\"http://p.example/\">link</A></DIV><DIV></DIV><DIV>World</DIV>",
          u"<DIV></DIV><DIV></DIV><DIV>World</DIV>"},
+        {"ReplaceSelection at 0 after an empty FONT at the body's level", atStart,
+         [](HtmlEditor& e) { e.ReplaceSelection(u"rep", false, 6); },
+         u"<FONT style=\"font-size:12pt;\"></FONT><DIV><BLOCKQUOTE>rep</BLOCKQUOTE></DIV>",
+         u"<FONT style=\"font-size:12pt;\"></FONT><DIV><BLOCKQUOTE></BLOCKQUOTE></DIV>"},
+        {"PasteHtml at 0 after an empty B at the body's level", atStart,
+         [](HtmlEditor& e) { e.PasteHtml(u"<I>p</I>", 0, u"", false); },
+         u"<B></B><DIV><I>p</I></DIV><DIV></DIV>", u"<B></B><DIV></DIV><DIV></DIV>"},
     };
     for (const Case& each : cases) {
         SCOPED_TRACE(each.name);
