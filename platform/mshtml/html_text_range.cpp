@@ -159,11 +159,15 @@ bool SplitsSurrogatePair(const std::vector<HtmlRenderedUnit>& units, long at)
 
 // The unit index of the next (or previous) boundary of a user-perceived character: a base with
 // its combining marks, an emoji sequence joined by ZWJ, a flag or an emoji with its modifier is
-// one step, as ICU's character break rules say. Without the rules it is one unit.
+// one step, as ICU's character break rules say. From a place inside such a character (put there
+// by an offset or a click) a step is one character, so that Backspace and Delete there take
+// only what is next to the caret. Without the rules it is one character too.
 long ClusterBoundary(const HtmlRenderedText& rendered, long index, bool forward)
 {
     const long size = static_cast<long>(rendered.units.size());
-    const long fallback = forward ? std::min(size, index + 1) : std::max(0L, index - 1);
+    long fallback = forward ? std::min(size, index + 1) : std::max(0L, index - 1);
+    if (SplitsSurrogatePair(rendered.units, fallback))
+        fallback += forward ? 1 : -1;
     const std::u16string& text = rendered.text;
     const std::vector<long>& unitOf = rendered.unitOf;
     if (index < 0 || index > size || unitOf.size() != text.size() + 1)
@@ -176,6 +180,8 @@ long ClusterBoundary(const HtmlRenderedText& rendered, long index, bool forward)
     const icu::UnicodeString alias(false, text.data(), static_cast<int32_t>(text.size()));
     breaks->setText(alias);
     const auto at = static_cast<int32_t>(std::lower_bound(unitOf.begin(), unitOf.end(), index) - unitOf.begin());
+    if (!breaks->isBoundary(at))
+        return fallback;
     int32_t next = forward ? breaks->following(at) : breaks->preceding(at);
     if (next == icu::BreakIterator::DONE)
         next = forward ? static_cast<int32_t>(text.size()) : 0;

@@ -188,6 +188,41 @@ TEST(HtmlEvents, KeysTakeWhatAReaderSeesAsOneCharacterWhole)
     }
 }
 
+TEST(HtmlEvents, BackspaceAndDeleteFromInsideACharacterTakeOnlyWhatIsNextToTheCaret)
+{
+    // A caret put inside a cluster by an offset: the keys take one character, never the rest
+    // of the cluster on the far side. The caret is given in characters (a pair is one).
+    struct Case {
+        const char* name;
+        std::u16string text;
+        long caret;
+        std::u16string afterBack;
+        std::u16string afterDelete;
+    };
+    const Case cases[] = {
+        {"after the first of a ZWJ family", u"a\U0001F468\u200D\U0001F469\u200D\U0001F467b", 2,
+         u"a\u200D\U0001F469\u200D\U0001F467b", u"a\U0001F468\U0001F469\u200D\U0001F467b"},
+        {"before the last of a ZWJ family", u"a\U0001F468\u200D\U0001F469\u200D\U0001F467b", 5,
+         u"a\U0001F468\u200D\U0001F469\U0001F467b", u"a\U0001F468\u200D\U0001F469\u200Db"},
+        {"between a base and its marks", u"ae\u0308\u0323b", 2, u"a\u0308\u0323b", u"ae\u0323b"},
+    };
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.name);
+        {
+            ViewFixture fixture(u"<div>" + each.text + u"</div>");
+            fixture.CaretAt(each.caret);
+            EXPECT_TRUE(fixture.view.KeyDown(VkBack));
+            EXPECT_EQ(fixture.document->Body()->InnerText(), each.afterBack);
+        }
+        {
+            ViewFixture fixture(u"<div>" + each.text + u"</div>");
+            fixture.CaretAt(each.caret);
+            EXPECT_TRUE(fixture.view.KeyDown(VkDelete));
+            EXPECT_EQ(fixture.document->Body()->InnerText(), each.afterDelete);
+        }
+    }
+}
+
 TEST(HtmlEvents, TheTwoTypedHalvesOfACharacterBeyondTheBmpGoInAsOne)
 {
     const std::u16string emoji = u"\U0001F600";
