@@ -178,16 +178,38 @@ bool DecodeEncodedWord(const std::string& piece, std::u16string& output)
     return true;
 }
 
+namespace {
+
+std::string_view TrimLinearSpace(std::string_view text)
+{
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
+        text.remove_prefix(1);
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t'))
+        text.remove_suffix(1);
+    return text;
+}
+
+} // namespace
+
 void DecodeHeaderValue(const std::string& raw, std::u16string& output)
 {
     std::vector<std::string> pieces;
     SplitToVectorA(pieces, raw, "\r\n\t", false, false, "");
-    for (const auto& piece : pieces) {
+    // A fold stands for the blank that began its line, so the pieces are joined with one; only
+    // between two encoded words does that blank go, as any blank between them does.
+    bool endsInWord = false;
+    for (std::size_t i = 0; i < pieces.size(); ++i) {
+        const std::string& piece = pieces[i];
         std::u16string decoded;
-        if (DecodeEncodedWord(piece, decoded)) {
+        const bool words = DecodeEncodedWord(piece, decoded);
+        const std::string_view trimmed = TrimLinearSpace(piece);
+        if (i > 0 && !(endsInWord && words && trimmed.starts_with("=?")))
+            output += u' ';
+        if (words) {
             output += decoded;
         } else {
             output += NarrowToWide(piece, kCodePageUtf8, kCodePageUtf8);
         }
+        endsInWord = words && trimmed.ends_with("?=");
     }
 }

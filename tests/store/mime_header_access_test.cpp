@@ -87,7 +87,7 @@ TEST(MimeHeaderAccess, NamedFieldsDecodeAndUnfold)
              {"From: =?UTF-8?B?SsO8cmdlbg==?= <j@x>", "Subject: =?ISO-8859-1?Q?caf=E9?=", "\tau lait",
               "To: a@x,", "\tb@x", "CC: c@x", "Reply-To: r@x"});
     EXPECT_EQ(message.GetFrom(), u"J\u00FCrgen <j@x>");
-    EXPECT_EQ(message.GetSubject(), u"caf\u00E9au lait");
+    EXPECT_EQ(message.GetSubject(), u"caf\u00E9 au lait");   // the fold stands for a blank
     EXPECT_EQ(message.GetTo(), u"a@x,b@x");
     EXPECT_EQ(message.GetCc(), u"c@x");
     EXPECT_EQ(message.GetBcc(), u"");

@@ -57,7 +57,10 @@ TEST(DecodeHeaderValue, PlainTextAndFolds)
 {
     const std::vector<Case> cases = {
         {"Hello \xC3\xA9", u"Hello \u00E9"},
-        {"Hello\r\n\tWorld", u"HelloWorld"},           // a CR LF TAB fold vanishes
+        {"Hello\r\n\tWorld", u"Hello World"},          // a CR LF TAB fold stands for its blank
+        {"aus\r\n\t=?utf-8?Q?M=C3=BCnchen?=", u"aus M\u00FCnchen"},
+        {"=?utf-8?Q?M=C3=BCnchen?=\r\n\tist", u"M\u00FCnchen ist"},
+        {"a\r\n\t\r\n\tb", u"a b"},
         {"Hello\r\n World", u"Hello\r\n World"},        // a CR LF blank fold is no split point
         {"\r\n\t\r\n\tA", u"A"},
         {"", u""},
@@ -130,7 +133,7 @@ TEST(DecodeHeaderValue, MalformedWordsKeepTheirReading)
         {"a=?b?c=?d?e?=f", u"ad?ef"},
         {"=?utf-8?q?=?=", u""},
         // a fold splits the value before the words are looked for
-        {"=?utf-8?q?a\r\n\t=?utf-8?q?b?=", u"=?utf-8?q?ab"},
+        {"=?utf-8?q?a\r\n\t=?utf-8?q?b?=", u"=?utf-8?q?a b"},
     };
     ExpectDecoded(cases);
 }
@@ -144,7 +147,7 @@ TEST(DecodeHeaderValue, LongValuesOfUnclosedWords)
     }
     EXPECT_EQ(Decode(unclosed), std::u16string(unclosed.begin(), unclosed.end()));
     const std::u16string same(unclosed.begin(), unclosed.end());
-    EXPECT_EQ(Decode(unclosed + "\r\n\t=?utf-8?q?caf=C3=A9?="), same + u"caf\u00E9");
+    EXPECT_EQ(Decode(unclosed + "\r\n\t=?utf-8?q?caf=C3=A9?="), same + u" caf\u00E9");
     // closed words first: they are joined, and the unclosed rest follows as it is
     std::string closed;
     for (int i = 0; i < 20000; ++i) {
