@@ -950,7 +950,7 @@ PreviewPage MakeMessagePreviewPage(const std::u16string& path, const std::u16str
     for (const auto& [label, name] : {std::pair{u"From:", "From"}, std::pair{u"Sender:", "Sender"},
                                       std::pair{u"Reply-To:", "Reply-To"}, std::pair{u"To:", "To"},
                                       std::pair{u"Cc:", "Cc"}}) {
-        if (message.FindHeaderValue(message, name, raw, true))
+        if (message.FindHeaderValue(message, name, raw, false))   // folds stand for blanks there
             AddAddressLine(page, label, raw);
     }
     std::u16string value;
