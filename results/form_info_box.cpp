@@ -64,6 +64,14 @@ STR_INFO_BOX_METRICS MeasureBox(const QPlainTextEdit& details)
     const int chrome = 2 * details.frameWidth() + 2 * margin + 2;
     metrics.DetailsChromeWidth = chrome + details.verticalScrollBar()->sizeHint().width();
     metrics.DetailsChromeHeight = chrome;
+    // The main text breaks at words, as its label does.
+    metrics.TextHeight = [qfont = details.font()](std::u16string_view text, int32_t width) {
+        const QString shown = QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()))
+                                  .replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+        return QFontMetrics(qfont)
+            .boundingRect(QRect(0, 0, width, 1 << 20), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, shown)
+            .height();
+    };
     return metrics;
 }
 
@@ -113,7 +121,7 @@ FormInfoBox::FormInfoBox(const STR_INFO_BOX& box, QWidget* parent)
                                           {available.width(), available.height()});
     setFixedSize(size.width, size.height);
     const STR_BOX_RECT client{0, 0, size.width, size.height};
-    const STR_INFO_BOX_LAYOUT layout = LayOutInfoBox(client, m_box.Kind, m_box.Text);
+    const STR_INFO_BOX_LAYOUT layout = LayOutInfoBox(client, m_box.Kind, m_box.Text, &metrics);
     m_details->setGeometry(ToQRect(layout.Details));
 
     m_button1 = MakeButton(this, QStringLiteral("[Enter]"));

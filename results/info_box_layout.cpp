@@ -31,7 +31,22 @@ int32_t CountInfoBoxLines(const std::u16string& text)
     return std::min(count + 1, kMaxLines);
 }
 
-STR_INFO_BOX_LAYOUT LayOutInfoBox(const STR_BOX_RECT& client, int16_t kind, const std::u16string& text)
+namespace {
+
+// Where the main text ends: after its counted lines, or lower where the font needs more room
+// for it at the box's width (a font larger than the count assumes).
+int32_t TextBottom(const std::u16string& text, int32_t clientWidth, const STR_INFO_BOX_METRICS* metrics)
+{
+    int32_t height = kLineHeight * CountInfoBoxLines(text);
+    if (metrics != nullptr && metrics->TextHeight && !text.empty())
+        height = std::max(height, metrics->TextHeight(text, std::max(clientWidth - 2 * kMargin, 1)));
+    return kMargin + height;
+}
+
+} // namespace
+
+STR_INFO_BOX_LAYOUT LayOutInfoBox(const STR_BOX_RECT& client, int16_t kind, const std::u16string& text,
+                                  const STR_INFO_BOX_METRICS* metrics)
 {
     STR_INFO_BOX_LAYOUT layout;
     const int32_t buttonTop = client.bottom - 35;
@@ -44,7 +59,7 @@ STR_INFO_BOX_LAYOUT LayOutInfoBox(const STR_BOX_RECT& client, int16_t kind, cons
     else
         layout.Button1 = {middle - 50, buttonTop, middle + 50, buttonBottom};
     layout.Button2 = {middle + 30, buttonTop, middle + 120, buttonBottom};
-    layout.Text = {kMargin, kMargin, client.right - kMargin, kMargin + kLineHeight * CountInfoBoxLines(text)};
+    layout.Text = {kMargin, kMargin, client.right - kMargin, TextBottom(text, client.Width(), metrics)};
     layout.Details = {50, layout.Text.bottom + kMargin, client.right - kMargin, client.bottom - 50};
     layout.Icon1 = {kMargin, client.bottom - 37, kMargin + kIconSize, client.bottom - 37 + kIconSize};
     layout.Icon2 = {kMargin, layout.Details.top, kMargin + kIconSize, layout.Details.top + kIconSize};
@@ -97,7 +112,6 @@ STR_BOX_SIZE SizeInfoBox(const std::u16string& text, const std::u16string& detai
     // Left of the details stands the second icon; the button row is 50 high.
     constexpr int32_t kDetailsLeft = 50;
     constexpr int32_t kButtonRow = 50;
-    const int32_t textBottom = kMargin + kLineHeight * CountInfoBoxLines(text);
 
     const STR_INFO_BOX_COLUMNS columns = ArrangeInfoBoxColumns(details, metrics.TextWidth);
     std::vector<int32_t> lineWidths;
@@ -118,6 +132,7 @@ STR_BOX_SIZE SizeInfoBox(const std::u16string& text, const std::u16string& detai
     STR_BOX_SIZE size;
     const int32_t wanted = kDetailsLeft + metrics.DetailsChromeWidth + widest + kMargin;
     size.width = std::max(kInfoBoxWidth, std::min(wanted, available.width));
+    const int32_t textBottom = TextBottom(text, size.width, &metrics);
 
     int32_t detailsHeight = 0;
     if (!lineWidths.empty()) {

@@ -40,12 +40,17 @@ struct STR_INFO_BOX_LAYOUT {
     STR_BOX_RECT Button2;
 };
 
-// The places of the box's parts in its client rectangle, for one button (kind 0) or two; the
-// buttons keep their size about the middle of a box of any width.
-STR_INFO_BOX_LAYOUT LayOutInfoBox(const STR_BOX_RECT& client, int16_t kind, const std::u16string& text);
-
 // Width in pixels of a piece of text (no tab, no line end) in the box's font.
 using InfoBoxTextWidth = std::function<int32_t(std::u16string_view)>;
+// Height in pixels of a text broken into lines at a width, in the box's font.
+using InfoBoxTextHeight = std::function<int32_t(std::u16string_view, int32_t)>;
+struct STR_INFO_BOX_METRICS;
+
+// The places of the box's parts in its client rectangle, for one button (kind 0) or two; the
+// buttons keep their size about the middle of a box of any width. With the box's metrics the
+// main text gets at least the height its font needs.
+STR_INFO_BOX_LAYOUT LayOutInfoBox(const STR_BOX_RECT& client, int16_t kind, const std::u16string& text,
+                                  const STR_INFO_BOX_METRICS* metrics = nullptr);
 
 // Space between a column of a tab-built text and the next one.
 inline constexpr int32_t kInfoBoxColumnGap = 16;
@@ -65,6 +70,7 @@ int32_t InfoBoxLineWidth(std::u16string_view line, int32_t tabWidth, const InfoB
 // What the box's font and details box take, measured by the window.
 struct STR_INFO_BOX_METRICS {
     InfoBoxTextWidth TextWidth;
+    InfoBoxTextHeight TextHeight;    // the main text's; where unset, its lines are counted
     int32_t DetailsLineHeight = 16;  // one line of the details
     int32_t DetailsChromeWidth = 0;  // frame, margins and scroll bar of the details box across
     int32_t DetailsChromeHeight = 0; // frame and margins of the details box down

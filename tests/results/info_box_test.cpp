@@ -246,6 +246,30 @@ TEST(FormInfoBox, OneButtonBox)
     EXPECT_EQ(dialog.exec(), 0);
 }
 
+// The main text is never cut: where the font needs more room than the counted lines give, the
+// box grows, and the buttons stay below the text.
+TEST(FormInfoBox, TheMainTextHasTheRoomItsFontNeeds)
+{
+    const std::u16string texts[] = {
+        u"2 of the 5 messages were not deleted; their rows stay as they were.\r\n\r\nThe file \"Errors.log\" in "
+        u"the program's data folder says why for each message.",
+        std::u16string(30, u'x') + u" " + std::u16string(60, u'y') + u" " + std::u16string(60, u'z'),
+        u"Done.",
+    };
+    for (const std::u16string& text : texts) {
+        SCOPED_TRACE(QString::fromStdU16String(text).toStdString());
+        STR_INFO_BOX box;
+        box.Text = text;
+        box.Details = u"one detail";
+        FormInfoBox dialog(box);
+        const QLabel* label = dialog.TextLabel();
+        EXPECT_GE(label->height(), label->heightForWidth(label->width()));
+        EXPECT_LE(label->geometry().bottom(), dialog.DetailsBox()->geometry().top());
+        EXPECT_LE(dialog.DetailsBox()->geometry().bottom(), dialog.Button1()->geometry().top());
+        EXPECT_LE(dialog.Button1()->geometry().bottom(), dialog.height());
+    }
+}
+
 TEST(FormInfoBox, TwoButtonsWithDetailsAndIcons)
 {
     STR_INFO_BOX box;
