@@ -57,6 +57,8 @@ if(NOT PRVX_SANITIZE AND NOT PRVX_FUZZ)
   set(PRVX_EXECUTABLE_LIBS "$<LINK_LIBRARY:NO_AS_NEEDED,mimalloc>")
 endif()
 
+option(PRVX_UNITY_TESTS "Compile the test files several to a unit" ON)
+
 # prvx_test(<name> SOURCES... [LIBS targets...] [QT | DISPLAY])
 # One GoogleTest executable; QT tests run under Qt's offscreen platform with a QApplication.
 # DISPLAY tests bring their own main, which starts an X server of their own and runs Qt on the
@@ -74,6 +76,15 @@ function(prvx_test name)
   target_compile_options(${name} PRIVATE ${PRVX_WARNINGS} $<$<CONFIG:RelWithDebInfo>:-O1 -g1>)
   target_compile_definitions(${name} PRIVATE
     PRVX_TEST_DATA_DIR="${PROJECT_SOURCE_DIR}/tests/data")
+  # The test files are compiled several to a unit: GoogleTest's templates are then instantiated
+  # and its headers read once per unit instead of once per file, which takes most of the tests'
+  # compile time. A file whose own names clash with another's is left out of the units.
+  if(PRVX_UNITY_TESTS)
+    set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+    # A test file's fixture in an anonymous namespace is no header's type, though the unit
+    # includes the file.
+    target_compile_options(${name} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
+  endif()
   if(ARG_DISPLAY)
     set_target_properties(${name} PROPERTIES AUTOMOC ON)
     target_link_libraries(${name} PRIVATE ${PRVX_EXECUTABLE_LIBS} ${ARG_LIBS} GTest::gtest GTest::gmock Qt6::Widgets)
