@@ -11,6 +11,7 @@
 #include "htmledit/paragraph_format.h"
 #include "platform/mshtml/element_helpers.h"
 #include "platform/mshtml/html_commands.h"
+#include "platform/mshtml/html_tags.h"
 #include "system/text_size.h"
 #include "text/nocase.h"
 
@@ -54,6 +55,23 @@ void MatchNbspCount(std::u16string& html, size_t blanks, bool atStart)
     for (size_t i = 0; i < blanks; ++i)
         fill += nbsp;
     html = atStart ? fill + html : html + fill;
+}
+
+// Whether the range's ends lie in different lines. Its text alone does not tell: a line that
+// holds only a rule or an empty list shows no line break before the next.
+bool EndsInDifferentLines(const HtmlTextRange& range)
+{
+    const HtmlElementPtr common = range.ParentElement();
+    for (const HtmlMarkupPointer* end : {&range.Start(), &range.End()}) {
+        const HtmlNodePtr node = end->Node();
+        HtmlElementPtr element =
+            node && node->IsElement() ? std::static_pointer_cast<HtmlElement>(node) : node ? node->ParentElement() : nullptr;
+        for (; element && element != common; element = element->ParentElement()) {
+            if (IsBlockTagName(element->TagName()))
+                return true;
+        }
+    }
+    return false;
 }
 
 // The class marks (Mark All's highlights and the like) around the ends of a range: markup
@@ -317,7 +335,9 @@ void HtmlEditor::InsertHtmlAtSelection(const std::u16string& html)
         m_selectionRange->Collapse(true);
     // Wrapped around a selection across lines, the placeholder would split them and leave the
     // markup between them, outside any line: the lines are joined first, as a paste joins them.
-    if (!m_selectionRange->IsEmpty() && m_selectionRange->Text().find(htmltext::kLineBreak) != std::u16string::npos &&
+    if (!m_selectionRange->IsEmpty() &&
+        (m_selectionRange->Text().find(htmltext::kLineBreak) != std::u16string::npos ||
+         EndsInDifferentLines(*m_selectionRange)) &&
         !RemoveJoiningLines(*m_selectionRange, RangeEndPlacement::IntoLines))
         return;
     m_selectionRange->MoveCaretIntoText();
@@ -356,6 +376,7 @@ void HtmlEditor::ReplaceSelection(const std::u16string& text, bool asHtml, int c
 
 int HtmlEditor::InsertLineBreak(int mode, HtmlTextRange& range)
 {
+    range.MoveEndsIntoText();   // before the first line or between lines the break needs a line
     if (mode == 1)
         range.PutText(std::u16string(htmltext::kLineBreak));
     else
