@@ -308,11 +308,17 @@ void HtmlEditor::PasteHtml(const std::u16string& text, int repeat, const std::u1
     RefreshSelectionRange();
     if (m_selectionKind != 2 && m_selectionRange) {
         const HtmlTextRangePtr range = m_selectionRange;
-        const std::vector<HtmlElementPtr> marks = ClassMarksAround(*range);
+        std::vector<HtmlElementPtr> marks = ClassMarksAround(*range);
         if (asText)
             range->PutText(text);
         else
             range->PasteHtml(text);
+        // The place the paste went to: a selection's end between lines can come to stand in
+        // the mark before it.
+        for (const HtmlElementPtr& mark : ClassMarksAround(*range)) {
+            if (std::find(marks.begin(), marks.end(), mark) == marks.end())
+                marks.push_back(mark);
+        }
         DissolveMarksHoldingLines(m_document, marks);
         m_view->Selection().SelectText(*range);
     }

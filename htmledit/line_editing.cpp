@@ -171,6 +171,28 @@ std::u16string BuildLineMarkup(std::u16string html, const STR_HTML_FORMAT* forma
     return GetElementOuterHtml(line);
 }
 
+namespace {
+
+// Whether removing the line would leave the document without a line.
+bool HoldsEveryLine(const HtmlDocumentPtr& document, const HtmlElementPtr& line)
+{
+    const size_t all = document->GetElementsByTagName(std::u16string(htmltext::kDiv)).Length();
+    return all == line->GetElementsByTagName(std::u16string(htmltext::kDiv)).Length() + 1;
+}
+
+// Empties the line to the empty line's filler.
+bool EmptyToFiller(const HtmlElementPtr& line)
+{
+    auto start = HtmlMarkupPointer::Create();
+    auto end = HtmlMarkupPointer::Create();
+    return start->MoveAdjacentToElement(line, HtmlAdjacency::AfterBegin) &&
+           end->MoveAdjacentToElement(line, HtmlAdjacency::BeforeEnd) &&
+           (start->IsEqualTo(*end) || HtmlMarkupServices::Remove(*start, *end)) &&
+           HtmlMarkupServices::InsertText(std::u16string(htmltext::kNbspChar), *start);
+}
+
+} // namespace
+
 bool InsertLineBlock(HtmlTextRange& caret, int place, const std::u16string& html, const STR_HTML_BLOCK& line,
                      const STR_HTML_FORMAT* format, bool copyQuotes, int count)
 {
@@ -191,6 +213,14 @@ bool InsertLineBlock(HtmlTextRange& caret, int place, const std::u16string& html
     const std::u16string markup = BuildLineMarkup(content, format);
     HtmlChangeBatch batch(target.get());
     size_t index = target->IndexInParent();
+    if (place == LineRemoved && caret.Document() && HoldsEveryLine(caret.Document(), target)) {
+        // The document always keeps a line: the last one is emptied instead.
+        if (!EmptyToFiller(target))
+            return false;
+        caret.MoveToElementText(target);
+        caret.Collapse(true);
+        return true;
+    }
     if (place != LineBefore && place != LineAfter) {
         auto before = HtmlMarkupPointer::Create();
         before->MoveAdjacentToElement(target, HtmlAdjacency::BeforeBegin);
@@ -223,18 +253,14 @@ bool RemoveLineNumbered(const HtmlDocumentPtr& document, int number)
     const HtmlElementPtr line = lines.Item(static_cast<size_t>(number));
     if (!line || !line->Parent())
         return false;
-    auto start = HtmlMarkupPointer::Create();
-    auto end = HtmlMarkupPointer::Create();
     // The document always keeps a line: the last one is emptied (to the empty line's filler)
     // rather than removed, so that what is typed next lands in it.
-    const size_t inside = line->GetElementsByTagName(std::u16string(htmltext::kDiv)).Length();
-    if (lines.Length() == inside + 1) {
+    if (HoldsEveryLine(document, line)) {
         HtmlChangeBatch batch(document->Body().get());
-        return start->MoveAdjacentToElement(line, HtmlAdjacency::AfterBegin) &&
-               end->MoveAdjacentToElement(line, HtmlAdjacency::BeforeEnd) &&
-               (start->IsEqualTo(*end) || HtmlMarkupServices::Remove(*start, *end)) &&
-               HtmlMarkupServices::InsertText(std::u16string(htmltext::kNbspChar), *start);
+        return EmptyToFiller(line);
     }
+    auto start = HtmlMarkupPointer::Create();
+    auto end = HtmlMarkupPointer::Create();
     return start->MoveAdjacentToElement(line, HtmlAdjacency::BeforeBegin) &&
            end->MoveAdjacentToElement(line, HtmlAdjacency::AfterEnd) && HtmlMarkupServices::Remove(*start, *end);
 }

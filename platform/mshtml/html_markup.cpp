@@ -905,7 +905,7 @@ void HtmlDocumentWatch::DataChanged(const HtmlNodePtr& node, size_t offset, size
             continue;
         if (p->offset_ > offset + removed) {
             p->offset_ = p->offset_ - removed + inserted;
-        } else if (endFollows && removed > 0 && p->offset_ == offset + removed) {
+        } else if (endFollows && p->offset_ == offset + removed) {
             p->offset_ = offset + inserted;
         } else if (p->offset_ > offset || (removed == 0 && p->offset_ == offset && p->gravity_ == HtmlGravity::Right)) {
             p->offset_ = p->gravity_ == HtmlGravity::Right ? offset + inserted : offset;

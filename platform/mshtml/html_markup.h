@@ -240,7 +240,8 @@ public:
     // within this document.
     void Removing(const HtmlNodePtr& parent, size_t index, const HtmlNodePtr& node, bool moving);
     // Characters [offset, offset + removed) became inserted characters; with endFollows a
-    // pointer at the end of the removed characters goes to the end of the inserted ones.
+    // pointer at the end of the removed characters (at the place of a mere insertion) goes to
+    // the end of the inserted ones, as a caret follows what is typed.
     void DataChanged(const HtmlNodePtr& node, size_t offset, size_t removed, size_t inserted, bool endFollows = false);
     // The text node was cut at the offset; rest now follows it at restIndex of the parent.
     void TextSplit(const HtmlNodePtr& node, size_t offset, const HtmlNodePtr& rest, const HtmlNodePtr& parent,
