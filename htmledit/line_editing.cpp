@@ -130,7 +130,29 @@ void JoinLines(const HtmlElementPtr& first, const HtmlElementPtr& second)
         IsInside(first, second) || IsInside(second, first))
         return;
     const HtmlElementPtr target = LineContent(first);
-    const std::vector<HtmlNodePtr> moved = LineContent(second)->ChildNodes();
+    // The second line's content in reading order: what stands beside its quotes (before and
+    // after them) goes along with what is inside them.
+    const HtmlElementPtr content = LineContent(second);
+    std::vector<HtmlElementPtr> levels;   // the quotes from the line down to its content
+    for (HtmlElementPtr at = content; at && at != second; at = at->ParentElement())
+        levels.insert(levels.begin(), at);
+    std::vector<HtmlNodePtr> moved;
+    HtmlElementPtr parent = second;
+    for (const HtmlElementPtr& level : levels) {
+        for (const HtmlNodePtr& child : parent->ChildNodes()) {
+            if (child == level)
+                break;
+            moved.push_back(child);
+        }
+        parent = level;
+    }
+    const std::vector<HtmlNodePtr>& inside = content->ChildNodes();
+    moved.insert(moved.end(), inside.begin(), inside.end());
+    for (auto level = levels.rbegin(); level != levels.rend(); ++level) {
+        const auto& siblings = (*level)->Parent()->ChildNodes();
+        moved.insert(moved.end(), siblings.begin() + static_cast<std::ptrdiff_t>((*level)->IndexInParent()) + 1,
+                     siblings.end());
+    }
     HtmlChangeBatch batch(first.get());
     for (const HtmlNodePtr& node : moved)
         target->AppendChild(node);
