@@ -11,6 +11,7 @@
 #include "htmledit/paragraph_format.h"
 #include "platform/mshtml/element_helpers.h"
 #include "platform/mshtml/html_commands.h"
+#include "platform/mshtml/html_tags.h"
 #include "system/text_size.h"
 #include "text/nocase.h"
 
@@ -54,6 +55,23 @@ void MatchNbspCount(std::u16string& html, size_t blanks, bool atStart)
     for (size_t i = 0; i < blanks; ++i)
         fill += nbsp;
     html = atStart ? fill + html : html + fill;
+}
+
+// Whether the range's ends lie in different lines. Its text alone does not tell: a line that
+// holds only a rule or an empty list shows no line break before the next.
+bool EndsInDifferentLines(const HtmlTextRange& range)
+{
+    const HtmlElementPtr common = range.ParentElement();
+    for (const HtmlMarkupPointer* end : {&range.Start(), &range.End()}) {
+        const HtmlNodePtr node = end->Node();
+        HtmlElementPtr element =
+            node && node->IsElement() ? std::static_pointer_cast<HtmlElement>(node) : node ? node->ParentElement() : nullptr;
+        for (; element && element != common; element = element->ParentElement()) {
+            if (IsBlockTagName(element->TagName()))
+                return true;
+        }
+    }
+    return false;
 }
 
 // The class marks (Mark All's highlights and the like) around the ends of a range: markup
@@ -290,11 +308,17 @@ void HtmlEditor::PasteHtml(const std::u16string& text, int repeat, const std::u1
     RefreshSelectionRange();
     if (m_selectionKind != 2 && m_selectionRange) {
         const HtmlTextRangePtr range = m_selectionRange;
-        const std::vector<HtmlElementPtr> marks = ClassMarksAround(*range);
+        std::vector<HtmlElementPtr> marks = ClassMarksAround(*range);
         if (asText)
             range->PutText(text);
         else
             range->PasteHtml(text);
+        // The place the paste went to: a selection's end between lines can come to stand in
+        // the mark before it.
+        for (const HtmlElementPtr& mark : ClassMarksAround(*range)) {
+            if (std::find(marks.begin(), marks.end(), mark) == marks.end())
+                marks.push_back(mark);
+        }
         DissolveMarksHoldingLines(m_document, marks);
         m_view->Selection().SelectText(*range);
     }
@@ -317,7 +341,9 @@ void HtmlEditor::InsertHtmlAtSelection(const std::u16string& html)
         m_selectionRange->Collapse(true);
     // Wrapped around a selection across lines, the placeholder would split them and leave the
     // markup between them, outside any line: the lines are joined first, as a paste joins them.
-    if (!m_selectionRange->IsEmpty() && m_selectionRange->Text().find(htmltext::kLineBreak) != std::u16string::npos &&
+    if (!m_selectionRange->IsEmpty() &&
+        (m_selectionRange->Text().find(htmltext::kLineBreak) != std::u16string::npos ||
+         EndsInDifferentLines(*m_selectionRange)) &&
         !RemoveJoiningLines(*m_selectionRange, RangeEndPlacement::IntoLines))
         return;
     m_selectionRange->MoveCaretIntoText();
@@ -356,6 +382,7 @@ void HtmlEditor::ReplaceSelection(const std::u16string& text, bool asHtml, int c
 
 int HtmlEditor::InsertLineBreak(int mode, HtmlTextRange& range)
 {
+    range.MoveEndsIntoText();   // before the first line or between lines the break needs a line
     if (mode == 1)
         range.PutText(std::u16string(htmltext::kLineBreak));
     else

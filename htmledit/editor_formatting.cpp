@@ -359,17 +359,20 @@ HRESULT HtmlEditor::SetFontSize(int level)
         start->MoveToPointer(range->Start());
         end->MoveToPointer(range->End());
         // Ends beyond the line's content (between lines, or where the next line starts) come
-        // back to its edges: the new element stays inside the line.
+        // back to its edges: the new element stays inside the line. Without text to size it
+        // is a caret's element, at the selection's start: it holds nothing of the line.
         const HtmlElementPtr container = ContentContainer(lines.front());
         const HtmlMarkupPointerPtr contentStart = HtmlMarkupServices::CreateMarkupPointer();
         const HtmlMarkupPointerPtr contentEnd = HtmlMarkupServices::CreateMarkupPointer();
-        if (hasText && contentStart->MoveAdjacentToElement(container, HtmlAdjacency::AfterBegin) &&
+        if (contentStart->MoveAdjacentToElement(container, HtmlAdjacency::AfterBegin) &&
             contentEnd->MoveAdjacentToElement(container, HtmlAdjacency::BeforeEnd)) {
-            if (start->IsLeftOf(*contentStart))
+            if (start->IsLeftOf(*contentStart) || start->IsRightOf(*contentEnd))
                 start->MoveToPointer(*contentStart);
             if (end->IsRightOf(*contentEnd))
                 end->MoveToPointer(*contentEnd);
         }
+        if (!hasText)
+            end->MoveToPointer(*start);
         if (const HtmlElementPtr font = insertFont()) {
             if (!hasText) {
                 // The caret goes inside the new element, after an invisible mark that keeps

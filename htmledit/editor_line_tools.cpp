@@ -375,14 +375,38 @@ void RestoreEdgeBlanks(std::u16string& html, const std::u16string& raw, const st
 
 namespace {
 
+bool IsPreformattedScope(const HtmlElementPtr& scope)
+{
+    for (HtmlElementPtr at = scope; at; at = at->ParentElement()) {
+        for (const char16_t* tag : {u"PRE", u"XMP", u"LISTING", u"PLAINTEXT", u"TEXTAREA"}) {
+            if (at->TagName() == tag)
+                return true;
+        }
+    }
+    return false;
+}
+
+// Whether the text is only blanks that collapse between tags (outside preformatted text).
+bool IsCollapsingBlanks(const std::u16string& text)
+{
+    return std::all_of(text.begin(), text.end(),
+                       [](char16_t c) { return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n' || c == u'\f'; });
+}
+
 // Whether the range starts with a whole line inside it: its markup then starts with that
-// line's tag, which is no tag of a line the range cuts (nothing to strip).
+// line's tag, which is no tag of a line the range cuts (nothing to strip). The source's line
+// break before the line's tag shows nothing and does not count.
 bool StartsWithWholeLine(const HtmlTextRange& range)
 {
     auto at = HtmlMarkupPointer::Create();
     if (!at->MoveToPointer(range.Start()))
         return false;
-    const HtmlMarkupStep step = at->Right(false);
+    HtmlMarkupStep step = at->Right(false);
+    while (step.context == HtmlMarkupContext::Text && IsCollapsingBlanks(step.text) &&
+           !IsPreformattedScope(at->CurrentScope())) {
+        at->Right(true);
+        step = at->Right(false);
+    }
     if (step.context != HtmlMarkupContext::EnterScope || !step.element || step.element->TagName() != htmltext::kDiv)
         return false;
     auto after = HtmlMarkupPointer::Create();
@@ -433,17 +457,6 @@ bool IsLowSurrogateUnit(const HtmlRenderedUnit& unit)
     return unit.text.size() == 1 && unit.text[0] >= 0xDC00 && unit.text[0] <= 0xDFFF;
 }
 
-bool IsPreformattedScope(const HtmlElementPtr& scope)
-{
-    for (HtmlElementPtr at = scope; at; at = at->ParentElement()) {
-        for (const char16_t* tag : {u"PRE", u"XMP", u"LISTING", u"PLAINTEXT", u"TEXTAREA"}) {
-            if (at->TagName() == tag)
-                return true;
-        }
-    }
-    return false;
-}
-
 // Whether anything shows between the part's ends: a character that does not collapse (any in
 // preformatted text), a BR or an image. When unsure (an end inside a text, a long walk) it does.
 bool HoldsRenderedContent(const HtmlTextRange& part)
@@ -461,10 +474,7 @@ bool HoldsRenderedContent(const HtmlTextRange& part)
         if (next.context == HtmlMarkupContext::None)
             return false;
         if (next.context == HtmlMarkupContext::Text) {
-            const bool blanksOnly = std::all_of(next.text.begin(), next.text.end(), [](char16_t c) {
-                return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n' || c == u'\f';
-            });
-            if (!blanksOnly || IsPreformattedScope(walker->CurrentScope()))
+            if (!IsCollapsingBlanks(next.text) || IsPreformattedScope(walker->CurrentScope()))
                 return true;
         } else if (next.context == HtmlMarkupContext::NoScope && next.element &&
                    (next.element->TagName() == u"BR" || next.element->TagName() == u"IMG")) {

@@ -168,7 +168,19 @@ void HtmlEditor::InsertListItem(std::u16string html)
     HtmlTagCode code = HtmlTagBody;
     const HtmlElementPtr item = InnermostContainer(*m_selectionRange, code);
     // A new item follows the item the caret is in; in any other container (a table cell, a
-    // line) it goes at the end of the container's content, where a reparse leaves it.
+    // line) it goes at the end of the container's content, where a reparse leaves it. In a line
+    // inside an item it comes in a list of its own: bare, it would end the outer item there.
+    if (code != HtmlTagLi) {
+        for (HtmlElementPtr at = item; at; at = at->ParentElement()) {
+            const std::u16string& tag = at->TagName();
+            if (tag == u"UL" || tag == u"OL")
+                break;
+            if (tag == u"LI") {
+                html = u"<UL>" + html + u"</UL>";
+                break;
+            }
+        }
+    }
     if (!item || !PasteAfter(item, html, code == HtmlTagLi ? HtmlAdjacency::AfterEnd : HtmlAdjacency::BeforeEnd))
         return;
     if (m_selectionRange->MoveToElementText(item)) {

@@ -130,7 +130,29 @@ void JoinLines(const HtmlElementPtr& first, const HtmlElementPtr& second)
         IsInside(first, second) || IsInside(second, first))
         return;
     const HtmlElementPtr target = LineContent(first);
-    const std::vector<HtmlNodePtr> moved = LineContent(second)->ChildNodes();
+    // The second line's content in reading order: what stands beside its quotes (before and
+    // after them) goes along with what is inside them.
+    const HtmlElementPtr content = LineContent(second);
+    std::vector<HtmlElementPtr> levels;   // the quotes from the line down to its content
+    for (HtmlElementPtr at = content; at && at != second; at = at->ParentElement())
+        levels.insert(levels.begin(), at);
+    std::vector<HtmlNodePtr> moved;
+    HtmlElementPtr parent = second;
+    for (const HtmlElementPtr& level : levels) {
+        for (const HtmlNodePtr& child : parent->ChildNodes()) {
+            if (child == level)
+                break;
+            moved.push_back(child);
+        }
+        parent = level;
+    }
+    const std::vector<HtmlNodePtr>& inside = content->ChildNodes();
+    moved.insert(moved.end(), inside.begin(), inside.end());
+    for (auto level = levels.rbegin(); level != levels.rend(); ++level) {
+        const auto& siblings = (*level)->Parent()->ChildNodes();
+        moved.insert(moved.end(), siblings.begin() + static_cast<std::ptrdiff_t>((*level)->IndexInParent()) + 1,
+                     siblings.end());
+    }
     HtmlChangeBatch batch(first.get());
     for (const HtmlNodePtr& node : moved)
         target->AppendChild(node);
@@ -171,6 +193,28 @@ std::u16string BuildLineMarkup(std::u16string html, const STR_HTML_FORMAT* forma
     return GetElementOuterHtml(line);
 }
 
+namespace {
+
+// Whether removing the line would leave the document without a line.
+bool HoldsEveryLine(const HtmlDocumentPtr& document, const HtmlElementPtr& line)
+{
+    const size_t all = document->GetElementsByTagName(std::u16string(htmltext::kDiv)).Length();
+    return all == line->GetElementsByTagName(std::u16string(htmltext::kDiv)).Length() + 1;
+}
+
+// Empties the line to the empty line's filler.
+bool EmptyToFiller(const HtmlElementPtr& line)
+{
+    auto start = HtmlMarkupPointer::Create();
+    auto end = HtmlMarkupPointer::Create();
+    return start->MoveAdjacentToElement(line, HtmlAdjacency::AfterBegin) &&
+           end->MoveAdjacentToElement(line, HtmlAdjacency::BeforeEnd) &&
+           (start->IsEqualTo(*end) || HtmlMarkupServices::Remove(*start, *end)) &&
+           HtmlMarkupServices::InsertText(std::u16string(htmltext::kNbspChar), *start);
+}
+
+} // namespace
+
 bool InsertLineBlock(HtmlTextRange& caret, int place, const std::u16string& html, const STR_HTML_BLOCK& line,
                      const STR_HTML_FORMAT* format, bool copyQuotes, int count)
 {
@@ -191,6 +235,14 @@ bool InsertLineBlock(HtmlTextRange& caret, int place, const std::u16string& html
     const std::u16string markup = BuildLineMarkup(content, format);
     HtmlChangeBatch batch(target.get());
     size_t index = target->IndexInParent();
+    if (place == LineRemoved && caret.Document() && HoldsEveryLine(caret.Document(), target)) {
+        // The document always keeps a line: the last one is emptied instead.
+        if (!EmptyToFiller(target))
+            return false;
+        caret.MoveToElementText(target);
+        caret.Collapse(true);
+        return true;
+    }
     if (place != LineBefore && place != LineAfter) {
         auto before = HtmlMarkupPointer::Create();
         before->MoveAdjacentToElement(target, HtmlAdjacency::BeforeBegin);
@@ -223,18 +275,14 @@ bool RemoveLineNumbered(const HtmlDocumentPtr& document, int number)
     const HtmlElementPtr line = lines.Item(static_cast<size_t>(number));
     if (!line || !line->Parent())
         return false;
-    auto start = HtmlMarkupPointer::Create();
-    auto end = HtmlMarkupPointer::Create();
     // The document always keeps a line: the last one is emptied (to the empty line's filler)
     // rather than removed, so that what is typed next lands in it.
-    const size_t inside = line->GetElementsByTagName(std::u16string(htmltext::kDiv)).Length();
-    if (lines.Length() == inside + 1) {
+    if (HoldsEveryLine(document, line)) {
         HtmlChangeBatch batch(document->Body().get());
-        return start->MoveAdjacentToElement(line, HtmlAdjacency::AfterBegin) &&
-               end->MoveAdjacentToElement(line, HtmlAdjacency::BeforeEnd) &&
-               (start->IsEqualTo(*end) || HtmlMarkupServices::Remove(*start, *end)) &&
-               HtmlMarkupServices::InsertText(std::u16string(htmltext::kNbspChar), *start);
+        return EmptyToFiller(line);
     }
+    auto start = HtmlMarkupPointer::Create();
+    auto end = HtmlMarkupPointer::Create();
     return start->MoveAdjacentToElement(line, HtmlAdjacency::BeforeBegin) &&
            end->MoveAdjacentToElement(line, HtmlAdjacency::AfterEnd) && HtmlMarkupServices::Remove(*start, *end);
 }

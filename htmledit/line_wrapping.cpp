@@ -287,6 +287,7 @@ bool WrapSelectedLines(HtmlTextRange& selection, int documentMode, const STR_LIN
         if (caret)
             last->MoveToPointer(*first);
         selection.MoveToPointers(*first, *last);
+        selection.MoveEndsIntoText();   // never between the halves of a character
         if (lines.size() == 1 && (before == 0 || after == 0) && GetTextLength(&selection) == 0)
             selection.Move(HtmlTextUnit::Character, 0);
     }

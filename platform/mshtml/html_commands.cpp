@@ -152,8 +152,12 @@ std::vector<HtmlNodePtr> CoveredNodes(HtmlTextRange& range, bool split)
     if (split) {
         for (HtmlMarkupPointer* end : {&range.End(), &range.Start()}) {
             const HtmlNodePtr node = end->Node();
-            if (node && node->Kind() == HtmlNodeKind::Text && end->Offset() > 0 &&
-                end->Offset() < node->Data().size())
+            if (!node || node->Kind() != HtmlNodeKind::Text)
+                continue;
+            // An end inside a character beyond the BMP takes the whole character.
+            if (SplitsSurrogatePairAt(node->Data(), end->Offset()))
+                end->MoveTo(node, end->Offset() + 1);
+            if (end->Offset() > 0 && end->Offset() < node->Data().size())
                 HtmlMutation::SplitText(node, end->Offset());
         }
     }
@@ -359,6 +363,20 @@ void MoveIntoElements(HtmlTextRange& range, bool start)
         bool any = false;
         for (;;) {
             const HtmlMarkupStep step = right ? at.Right(false) : at.Left(false);
+            if (step.context == HtmlMarkupContext::Text) {
+                // The source's line breaks between lines show nothing: the walk passes them.
+                const HtmlNodePtr& node = at.Node();
+                HtmlNodePtr text = node;
+                if (node && node->Kind() != HtmlNodeKind::Text) {
+                    const auto& children = node->ChildNodes();
+                    const size_t index = right ? at.Offset() : at.Offset() - 1;
+                    text = (right || at.Offset() > 0) && index < children.size() ? children[index] : nullptr;
+                }
+                if (text && IsBlankBetweenLines(text)) {
+                    right ? at.Right(true) : at.Left(true);
+                    continue;
+                }
+            }
             const bool enter = step.context == HtmlMarkupContext::EnterScope;
             // Only forward may the walk leave elements: back it would leave the line it is in.
             if ((!enter && (!right || step.context != HtmlMarkupContext::ExitScope)) || !step.element ||
@@ -833,6 +851,21 @@ bool HtmlCommands::InsertText(HtmlTextRange& range, const std::u16string& text)
     if (!HtmlMarkupServices::InsertText(text, range.End()))
         return false;
     range.Start().MoveToPointer(*start);
+    if (!formats.empty()) {
+        // The ends stand in the typed text itself, so that they go with it where a format
+        // takes it out of an element (or into one): what is typed next follows it.
+        for (HtmlMarkupPointer* end : {&range.Start(), &range.End()}) {
+            const HtmlNodePtr parent = end->Node();
+            if (!parent || parent->Kind() == HtmlNodeKind::Text)
+                continue;
+            const auto& children = parent->ChildNodes();
+            const bool atStart = end == &range.Start();
+            const size_t index = end->Offset() - (atStart ? 0 : 1);
+            if ((atStart || end->Offset() > 0) && index < children.size() &&
+                children[index]->Kind() == HtmlNodeKind::Text)
+                end->MoveTo(children[index], atStart ? 0 : children[index]->Data().size());
+        }
+    }
     for (const auto& [name, value] : formats) {
         if (FindFormat(name)) {
             if ((value == u"on") != QueryState(range, name))

@@ -896,17 +896,17 @@ void HtmlDocumentWatch::Removing(const HtmlNodePtr& parent, size_t index, const 
     }
 }
 
-void HtmlDocumentWatch::DataChanged(const HtmlNodePtr& node, size_t offset, size_t removed, size_t inserted)
+void HtmlDocumentWatch::DataChanged(const HtmlNodePtr& node, size_t offset, size_t removed, size_t inserted,
+                                    bool endFollows)
 {
     Changed();
-    const size_t size = node->Data().size();
     for (HtmlMarkupPointer* p : pointers_) {
         if (p->node_ != node)
             continue;
-        if (removed == std::u16string::npos) {
-            p->offset_ = std::min(p->offset_, size);
-        } else if (p->offset_ > offset + removed) {
+        if (p->offset_ > offset + removed) {
             p->offset_ = p->offset_ - removed + inserted;
+        } else if (endFollows && p->offset_ == offset + removed) {
+            p->offset_ = offset + inserted;
         } else if (p->offset_ > offset || (removed == 0 && p->offset_ == offset && p->gravity_ == HtmlGravity::Right)) {
             p->offset_ = p->gravity_ == HtmlGravity::Right ? offset + inserted : offset;
         }
@@ -1225,8 +1225,23 @@ void HtmlMutation::SetData(const HtmlNodePtr& node, std::u16string data)
     }
     std::u16string before = std::move(node->data_);
     node->data_ = std::move(data);
+    // Pointers in the text keep their place in the part the two texts share: only the changed
+    // middle (whole characters) moves them, as a splice would, so that an undone or redone
+    // typing leaves no pointer inside a character.
+    const std::u16string& after = node->data_;
+    const size_t shorter = std::min(before.size(), after.size());
+    size_t head = 0;
+    while (head < shorter && before[head] == after[head])
+        ++head;
+    if (SplitsSurrogatePairAt(before, head) || SplitsSurrogatePairAt(after, head))
+        --head;
+    size_t tail = 0;
+    while (tail < shorter - head && before[before.size() - 1 - tail] == after[after.size() - 1 - tail])
+        ++tail;
+    if (SplitsSurrogatePairAt(before, before.size() - tail) || SplitsSurrogatePairAt(after, after.size() - tail))
+        --tail;
     HtmlDocumentWatch* watch = document->WatchIfAny();
-    watch->DataChanged(node, 0, std::u16string::npos, 0);
+    watch->DataChanged(node, head, before.size() - head - tail, after.size() - head - tail, true);
     watch->Record({HtmlChange::Kind::Data, node, {}, 0, {}, 0, std::move(before), node->data_, {}, {}});
 }
 
@@ -1247,6 +1262,12 @@ void HtmlMutation::SpliceData(const HtmlNodePtr& node, size_t offset, size_t rem
     watch->Record({HtmlChange::Kind::Data, node, {}, 0, {}, 0, std::move(before), data, {}, {}});
 }
 
+bool SplitsSurrogatePairAt(const std::u16string& text, size_t at)
+{
+    return at > 0 && at < text.size() && text[at - 1] >= 0xD800 && text[at - 1] <= 0xDBFF && text[at] >= 0xDC00 &&
+           text[at] <= 0xDFFF;
+}
+
 HtmlNodePtr HtmlMutation::SplitText(const HtmlNodePtr& nodeRef, size_t offset)
 {
     const HtmlNodePtr node = nodeRef;   // the argument may be an entry of the child list
@@ -1256,6 +1277,8 @@ HtmlNodePtr HtmlMutation::SplitText(const HtmlNodePtr& nodeRef, size_t offset)
     if (!parent)
         return nullptr;
     offset = std::min(offset, node->data_.size());
+    if (SplitsSurrogatePairAt(node->data_, offset))
+        ++offset;   // never markup between the halves of a character
     HtmlNodePtr rest = HtmlNode::CreateText(node->data_.substr(offset));
     std::u16string before = node->data_;
     node->data_.resize(offset);

@@ -239,9 +239,10 @@ public:
     // Before the node leaves its parent; pointers inside it go to its place unless it moves
     // within this document.
     void Removing(const HtmlNodePtr& parent, size_t index, const HtmlNodePtr& node, bool moving);
-    // Characters [offset, offset + removed) became inserted characters; removed of npos: the
-    // whole text was replaced.
-    void DataChanged(const HtmlNodePtr& node, size_t offset, size_t removed, size_t inserted);
+    // Characters [offset, offset + removed) became inserted characters; with endFollows a
+    // pointer at the end of the removed characters (at the place of a mere insertion) goes to
+    // the end of the inserted ones, as a caret follows what is typed.
+    void DataChanged(const HtmlNodePtr& node, size_t offset, size_t removed, size_t inserted, bool endFollows = false);
     // The text node was cut at the offset; rest now follows it at restIndex of the parent.
     void TextSplit(const HtmlNodePtr& node, size_t offset, const HtmlNodePtr& rest, const HtmlNodePtr& parent,
                    size_t restIndex);
@@ -277,6 +278,9 @@ private:
     bool counted_ = false;
 };
 
+// Whether the place `at` in the text falls between the two halves of a character beyond the BMP.
+bool SplitsSurrogatePairAt(const std::u16string& text, size_t at);
+
 // The tree's changes, told to the document that holds the tree (the node API calls these).
 class HtmlMutation {
 public:
@@ -285,7 +289,8 @@ public:
     static bool Remove(const HtmlNodePtr& node);
     static void SetData(const HtmlNodePtr& node, std::u16string data);
     static void SpliceData(const HtmlNodePtr& node, size_t offset, size_t removed, const std::u16string& text);
-    // Cuts a text node at the offset; the rest follows it as a new text node (returned).
+    // Cuts a text node at the offset; the rest follows it as a new text node (returned). An
+    // offset between the halves of a character beyond the BMP cuts after the character.
     static HtmlNodePtr SplitText(const HtmlNodePtr& node, size_t offset);
     static void SetAttributes(const HtmlElementPtr& element, std::vector<HtmlAttribute> attributes);
     // The document to tell about a change below the node, or null.

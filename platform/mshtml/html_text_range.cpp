@@ -661,12 +661,8 @@ bool StepOffSurrogatePair(HtmlMarkupPointer& pointer)
     const HtmlNodePtr node = pointer.Node();
     if (!node || node->Kind() != HtmlNodeKind::Text)
         return false;
-    const std::u16string& data = node->Data();
     const size_t at = pointer.Offset();
-    if (at == 0 || at >= data.size() || data[at - 1] < 0xD800 || data[at - 1] > 0xDBFF || data[at] < 0xDC00 ||
-        data[at] > 0xDFFF)
-        return false;
-    return pointer.MoveTo(node, at + 1);
+    return SplitsSurrogatePairAt(node->Data(), at) && pointer.MoveTo(node, at + 1);
 }
 
 } // namespace

@@ -206,6 +206,34 @@ TEST(EditorFormatting, FontSizeOverLinesWrapsEachLinesPart)
     EXPECT_EQ(scenario.Body(), u"<DIV>one</DIV>\r\n<DIV>\r\n<BLOCKQUOTE>two</BLOCKQUOTE></DIV>\r\n<DIV>three</DIV>");
 }
 
+TEST(EditorFormatting, TypingAfterAFormatTakenOffKeepsTheTypedOrder)
+{
+    // The caret after an italic word, in its text or after it inside the element: italic off,
+    // each typed character follows the one before it outside the element.
+    for (const bool inText : {true, false}) {
+        SCOPED_TRACE(inText ? "in the text" : "after the text, inside the element");
+        EditorScenario scenario;
+        scenario.Load(u"<DIV>x</DIV><DIV><BLOCKQUOTE><I>p</I></BLOCKQUOTE></DIV>");
+        const HtmlElementPtr italic = scenario.Document()->GetElementsByTagName(u"I").Item(0);
+        const HtmlTextRangePtr caret = HtmlTextRange::Create(scenario.Document());
+        if (inText)
+            caret->Start().MoveTo(italic->ChildNodes()[0], 1);
+        else
+            caret->Start().MoveToContent(italic, false);
+        caret->Collapse(true);
+        scenario.Editor().View().Selection().SelectText(*caret);
+        scenario.Editor().ToggleCharacterFormat(EditCommandItalic);
+        scenario.Type(u"ab\U0001F1E9\U0001F1EA");
+        std::u16string flat;
+        for (char16_t c : scenario.Body()) {
+            if (c != u'\r' && c != u'\n')
+                flat += c;
+        }
+        EXPECT_EQ(flat, u"<DIV>x</DIV><DIV><BLOCKQUOTE><I>p</I>ab\U0001F1E9\U0001F1EA</BLOCKQUOTE></DIV>")
+            << scenario.Dump();
+    }
+}
+
 TEST(EditorFormatting, FormatsAndMarksOverLinesStayInsideTheLines)
 {
     // Selections that end where the next line starts, or reach across lines: every element

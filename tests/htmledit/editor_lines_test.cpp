@@ -740,7 +740,9 @@ TEST(EditorLines, BackspaceAndDeleteJoinLines)
 TEST(EditorLines, BackspaceOverEverythingLeavesOneEmptyLine)
 {
     for (const char16_t* body : {u"<DIV>one</DIV><DIV>two</DIV>",
-                                 u"<DIV>one</DIV><DIV><BLOCKQUOTE>two</BLOCKQUOTE></DIV><DIV>three</DIV>"}) {
+                                 u"<DIV>one</DIV><DIV><BLOCKQUOTE>two</BLOCKQUOTE></DIV><DIV>three</DIV>",
+                                 // the source's line breaks beside the lines, at the body's level
+                                 u"\r\n<DIV><HR></DIV>\r\n<DIV>two</DIV>\n"}) {
         SCOPED_TRACE(EditorScenario::Utf8(body));
         EditorScenario scenario;
         scenario.Load(body);
@@ -853,6 +855,9 @@ TEST(EditorLines, RequotingTheRestOfALineAfterALineInsideItKeepsBothInTheirLines
          u"<DIV>one two</DIV><DIV><BLOCKQUOTE><DIV>d1</DIV>six seven</BLOCKQUOTE></DIV>"},
         {"in the rest", u"<DIV>one two</DIV><DIV><DIV>d1</DIV>six seven</DIV>", 14,
          u"<DIV>one two</DIV><DIV><BLOCKQUOTE><DIV>d1</DIV>six&nbsp;seven</BLOCKQUOTE></DIV>"},
+        {"at the rest's end, a source line break before the inner line",
+         u"<DIV>one two</DIV><DIV>\r\n<DIV>d1</DIV>six seven</DIV>", 19,
+         u"<DIV>one two</DIV><DIV><BLOCKQUOTE><DIV>d1</DIV>six seven</BLOCKQUOTE></DIV>"},
     };
     for (const Case& each : cases) {
         SCOPED_TRACE(each.name);
@@ -1068,6 +1073,22 @@ TEST(EditorLines, WhatIsPutAtTheDocumentsStartOrOverLinesLandsInALine)
         range->SetEndPoint(u"EndToEnd", *second);
         s.Editor().View().Selection().SelectText(*range);
     };
+    // From the first line's start into the B of the next.
+    const auto fromFirstLineToB = [](EditorScenario& s) {
+        const HtmlElementPtr first = s.Document()->GetElementsByTagName(u"DIV").Items()[0];
+        const HtmlElementPtr bold = s.Document()->GetElementsByTagName(u"B").Items()[0];
+        const HtmlTextRangePtr range = HtmlTextRange::Create(s.Document());
+        range->Start().MoveToContent(first, true);
+        range->End().MoveTo(bold->ChildNodes()[0], 1);
+        s.Editor().View().Selection().SelectText(*range);
+    };
+    const auto overSecondLine = [](EditorScenario& s) {
+        const HtmlElementPtr second = s.Document()->GetElementsByTagName(u"DIV").Items()[1];
+        const HtmlTextRangePtr range = HtmlTextRange::Create(s.Document());
+        range->Start().MoveAdjacentToElement(second, HtmlAdjacency::BeforeBegin);
+        range->End().MoveAdjacentToElement(second, HtmlAdjacency::AfterEnd);
+        s.Editor().View().Selection().SelectText(*range);
+    };
     const std::vector<Case> cases = {
         {"PasteHtml at 0", atStart, [](HtmlEditor& e) { e.PasteHtml(u"<I>p</I>", 0, u"", false); },
          u"<DIV><I>p</I>Hello</DIV><DIV><BLOCKQUOTE>World</BLOCKQUOTE></DIV>"},
@@ -1104,6 +1125,25 @@ TEST(EditorLines, WhatIsPutAtTheDocumentsStartOrOverLinesLandsInALine)
         {"PasteHtml at 0 after an empty B at the body's level", atStart,
          [](HtmlEditor& e) { e.PasteHtml(u"<I>p</I>", 0, u"", false); },
          u"<B></B><DIV><I>p</I></DIV><DIV></DIV>", u"<B></B><DIV></DIV><DIV></DIV>"},
+        // A line of a rule shows no line break before the next line's text.
+        {"InsertHtmlAtSelection from a rule's line into the next", fromFirstLineToB,
+         [](HtmlEditor& e) { e.InsertHtmlAtSelection(u"<I>p</I>"); }, u"<DIV><I>p</I><B>bc</B></DIV>",
+         u"<DIV><HR></DIV><DIV><BLOCKQUOTE>xy <B>abc</B></BLOCKQUOTE></DIV>"},
+        {"InsertHtmlAtSelection from an empty line into the next", fromFirstLineToB,
+         [](HtmlEditor& e) { e.InsertHtmlAtSelection(u"<UL><LI>l1</LI></UL>"); },
+         u"<DIV><UL><LI>l1</LI></UL><B>bc</B></DIV>", u"<DIV></DIV><DIV><B>abc</B></DIV>"},
+        {"a line break at the body's start, no text", [](EditorScenario&) {},
+         [](HtmlEditor& e) {
+             const HtmlTextRangePtr range = HtmlTextRange::Create(e.GetHtmlDocument());
+             range->Collapse(true);
+             e.InsertLineBreak(0, *range);
+         },
+         u"<DIV><BR><OL><LI><B></B></LI></OL></DIV>", u"<DIV><OL><LI><B></B></LI></OL></DIV>"},
+        // Undo and redo of Enter leave the new empty line selected from the body's level.
+        {"SetFontSize over an empty line selected from the body's level", overSecondLine,
+         [](HtmlEditor& e) { e.SetFontSize(2); },
+         u"<DIV>a</DIV><DIV><FONT style=\"font-size:9pt;\">\u200E</FONT></DIV><DIV>b</DIV>",
+         u"<DIV>a</DIV><DIV></DIV><DIV>b</DIV>"},
     };
     for (const Case& each : cases) {
         SCOPED_TRACE(each.name);
@@ -1131,19 +1171,34 @@ TEST(EditorLines, ListItemsAndRemovedLinesLeaveWhatTheParserKeeps)
         {"a list item in a table cell", u"<DIV><TABLE><TBODY><TR><TD>Z</TD></TR></TBODY></TABLE></DIV>", 1,
          [](HtmlEditor& e) { e.InsertListItem(u"item"); },
          u"<DIV><TABLE><TBODY><TR><TD>Z<LI>item</LI></TD></TR></TBODY></TABLE></DIV>"},
+        {"a list item in a line inside an item", u"<DIV><UL><LI>a<DIV><FONT color=red>bc</FONT></DIV></LI></UL></DIV>", 3,
+         [](HtmlEditor& e) { e.InsertListItem(u"item"); },
+         u"<DIV><UL><LI>a<DIV><FONT color=red>bc</FONT><UL><LI>item</LI></UL></DIV></LI></UL></DIV>"},
         {"a list item after an item", u"<DIV><UL><LI>a</LI><LI>c</LI></UL></DIV>", 1,
          [](HtmlEditor& e) { e.InsertListItem(u"b"); }, u"<DIV><UL><LI>a</LI><LI>b</LI><LI>c</LI></UL></DIV>"},
         {"the only line removed", u"<DIV>only <B>line</B></DIV>", 2, [](HtmlEditor& e) { e.RemoveDivAt(0); },
          u"<DIV>&nbsp;</DIV>"},
         {"the last of two lines removed", u"<DIV>one</DIV><DIV>two</DIV>", 5, [](HtmlEditor& e) { e.RemoveDivAt(1); },
          u"<DIV>one</DIV>"},
+        {"deleting at a caret in the only line, empty but for the lines inside it",
+         u"<DIV><UL><UL><DIV><B></B></DIV><DIV>&nbsp;</DIV></UL></UL></DIV>", -1,
+         [](HtmlEditor& e) {
+             const HtmlElementPtr list = e.GetHtmlDocument()->GetElementsByTagName(u"UL").Items()[0];
+             const HtmlTextRangePtr caret = HtmlTextRange::Create(e.GetHtmlDocument());
+             caret->Start().MoveToContent(list, true);
+             caret->Collapse(true);
+             e.View().Selection().SelectText(*caret);
+             e.DeleteSelection();
+         },
+         u"<DIV>&nbsp;</DIV>"},
     };
     for (const Case& each : cases) {
         SCOPED_TRACE(each.name);
         EditorScenario scenario;
         scenario.Load(each.body);
         const std::u16string before = scenario.Body();
-        scenario.Select(each.caret, each.caret);
+        if (each.caret >= 0)
+            scenario.Select(each.caret, each.caret);
         each.change(scenario.Editor());
         // Read again, the markup keeps its order.
         EditorScenario reread;

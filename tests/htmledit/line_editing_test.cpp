@@ -76,6 +76,20 @@ TEST(LineEditing, RemovingLines)
     EXPECT_EQ(page.Html(), u"<DIV>three</DIV>");
 }
 
+TEST(LineEditing, JoiningLinesTakesTheSecondLinesTextBesideItsQuotes)
+{
+    // The second line's content joins the first in reading order: what its quotes hold and what
+    // stands before and after them, none of it left behind in the removed line.
+    EditedPage page(u"<BODY><DIV><BLOCKQUOTE>one</BLOCKQUOTE></DIV>"
+                    u"<DIV>a<BLOCKQUOTE>b<BLOCKQUOTE><LI>item</LI></BLOCKQUOTE>c</BLOCKQUOTE>d</DIV></BODY>");
+    const std::vector<HtmlElementPtr> lines = page.Document()->GetElementsByTagName(u"DIV").Items();
+    JoinLines(lines[0], lines[1]);
+    EXPECT_EQ(page.Html(), u"<DIV><BLOCKQUOTE>oneab<LI>item</LI>cd</BLOCKQUOTE></DIV>");
+    page.Document()->Watch().UndoLog().UndoTo(nullptr);
+    EXPECT_EQ(page.Html(), u"<DIV><BLOCKQUOTE>one</BLOCKQUOTE></DIV>"
+                           u"<DIV>a<BLOCKQUOTE>b<BLOCKQUOTE><LI>item</LI></BLOCKQUOTE>c</BLOCKQUOTE>d</DIV>");
+}
+
 TEST(LineEditing, AppendingToTheLastLineKeepsTheSelection)
 {
     EditedPage page(u"<BODY><DIV>one</DIV><DIV>two</DIV></BODY>");

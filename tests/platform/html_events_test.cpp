@@ -250,6 +250,23 @@ TEST(HtmlEvents, TheTwoTypedHalvesOfACharacterBeyondTheBmpGoInAsOne)
         EXPECT_TRUE(fixture.view.KeyPress(emoji[1]));
         EXPECT_EQ(line(fixture)->InnerText(), u"axb");
     }
+    {
+        // A flag typed half by half, undone and redone: the caret follows the redone text,
+        // never inside one of its characters.
+        const std::u16string flag = u"\U0001F1E9\U0001F1EA";
+        ViewFixture fixture(u"<div>ab</div>");
+        HtmlUndoLog& log = fixture.document->Watch().UndoLog();
+        log.Enable(true);
+        fixture.CaretAt(1);
+        for (char16_t half : flag)
+            EXPECT_TRUE(fixture.view.KeyPress(half));
+        ASSERT_TRUE(log.UndoTo(nullptr));
+        ASSERT_TRUE(log.UndoTo(nullptr));
+        ASSERT_TRUE(log.RedoTo(nullptr));
+        ASSERT_TRUE(log.RedoTo(nullptr));
+        EXPECT_TRUE(fixture.view.KeyPress(u'x'));
+        EXPECT_EQ(line(fixture)->InnerText(), u"a" + flag + u"xb");
+    }
 }
 
 TEST(HtmlEvents, UpAndDownMoveALineAndShiftExtendsTheSelection)

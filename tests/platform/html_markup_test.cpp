@@ -251,6 +251,44 @@ TEST(HtmlMarkupPointer, PointersFollowChangesOfTheTreeWithTheirGravity)
     EXPECT_FALSE(survivor->IsPositioned());
 }
 
+TEST(HtmlMarkupPointer, NewDataMovesOnlyThePointersInTheChangedCharacters)
+{
+    // Undo and redo put a text's data back whole: a pointer keeps its place in the part the
+    // two texts share and never lands inside a character beyond the BMP.
+    struct Case {
+        const char* name;
+        std::u16string before;
+        std::u16string after;
+        size_t at;
+        size_t expected;
+    };
+    const std::vector<Case> cases = {
+        {"in the shared start", u"abcdef", u"abXYZdef", 1, 1},
+        {"in the shared end", u"abcdef", u"abXYZdef", 4, 6},
+        {"after a flag whose second half goes", u"a\U0001F1E9\U0001F1EAb", u"a\U0001F1E9b", 5, 3},
+        {"after a character that changes", u"a\U0001F1E9", u"a\U0001F1EA", 3, 3},
+        // The texts share the first half of the changed character: the change starts before it.
+        {"inside the changed characters", u"a\U0001F1E9x", u"a\U0001F1EAyz", 3, 1},
+    };
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.name);
+        HtmlDocumentPtr document = Load(u"<p>" + each.before + u"</p>");
+        const HtmlNodePtr text = TextOf(First(document, u"P"));
+        auto pointer = HtmlMarkupPointer::Create();
+        ASSERT_TRUE(pointer->MoveTo(text, each.at));
+        HtmlMutation::SetData(text, each.after);
+        EXPECT_EQ(pointer->Node(), text);
+        EXPECT_EQ(pointer->Offset(), each.expected);
+    }
+    // A text is never cut between the halves of a character.
+    HtmlDocumentPtr document = Load(u"<p>a\U0001F600b</p>");
+    const HtmlNodePtr text = TextOf(First(document, u"P"));
+    const HtmlNodePtr rest = HtmlMutation::SplitText(text, 2);
+    ASSERT_TRUE(rest);
+    EXPECT_EQ(text->Data(), u"a\U0001F600");
+    EXPECT_EQ(rest->Data(), u"b");
+}
+
 TEST(HtmlMarkupPointer, PointersInsideRemovedContentGoToItsPlaceAmongManyOthers)
 {
     // Many pointers (as a search's occurrences keep) and a removed small element, a large one
