@@ -8,6 +8,7 @@
 #include "htmledit/html_constants.h"
 #include "htmledit/inline_style.h"
 #include "htmledit/list_styles.h"
+#include "htmledit/selected_lines.h"
 #include "htmledit/style_text.h"
 #include "platform/mshtml/element_helpers.h"
 #include "platform/mshtml/html_style.h"
@@ -77,7 +78,8 @@ void HtmlEditor::ChangeSelectedLines(EditorUndoTitle title,
     RefreshSelectionRange();
     EditorUndoUnit unit(*this, title);
     std::vector<STR_HTML_BLOCK> lines;
-    CollectDivElements(lines, 0);
+    if (m_selectionRange)
+        CollectSelectedLineElements(*m_selectionRange, lines);
     for (size_t i = 0; i < lines.size(); ++i)
         change(lines, i);
     ReleaseBlockList(lines);
@@ -154,6 +156,26 @@ void HtmlEditor::SetBorder(const STR_HTML_BORDER& border, bool toggle)
     });
 }
 
+void HtmlEditor::UnquoteSelectedLines()
+{
+    if (!GetHtmlDocument())
+        return;
+    RefreshSelectionInText();
+    if (!m_selectionRange)
+        return;
+    // Once the selected lines hold no quote, taking one away changes no line: the selection
+    // stays where it is.
+    std::vector<HtmlElementPtr> lines;
+    if (FindOverlappingLines(*m_selectionRange, lines) && !LinesHoldQuotes(lines)) {
+        if (lines.empty())
+            return;
+        SelectRange(*m_selectionRange);
+        m_modified = 1;
+        return;
+    }
+    CleanUpBlocks(u"<BLOCKQUOTE>", 2, {}, {}, {});
+}
+
 void HtmlEditor::SetListStyle(const STR_LIST_BULLET* bullet, const STR_LIST_NUMBERING* numbering,
                               const STR_LIST_CUSTOM* custom)
 {
@@ -185,7 +207,7 @@ void HtmlEditor::SetListStyle(const STR_LIST_BULLET* bullet, const STR_LIST_NUMB
         }
         if (unquote) {
             for (size_t level = 0; level < lines[i].quotedBlocks.size(); ++level)
-                CleanUpBlocks(u"<BLOCKQUOTE>", 2, {}, {}, {});
+                UnquoteSelectedLines();
             // Unquoting an outer line rewrites the lines inside it: this one is then found again
             // by its place among the lines (unquoting adds and drops no line).
             if (!line->OwnerDocument())
