@@ -879,8 +879,9 @@ protected:
     int ReadJustify(int code, bool refresh);
     void ChangeSelectedLines(EditorUndoTitle title,
                              const std::function<void(std::vector<STR_HTML_BLOCK>& lines, size_t index)>& change);
-    // Takes one quote level away from the selected lines (CleanUpBlocks with mode 2).
-    void UnquoteSelectedLines();
+    // Takes quote levels away from the selected lines as that many calls of CleanUpBlocks with
+    // mode 2 would, rewriting the lines as few times as it can.
+    void UnquoteSelectedLines(int levels);
     void ChangeStyleRule(const HtmlStyleSheetPtr& sheet, bool set, const std::u16string& selector,
                          const std::u16string& property, const std::u16string& value);
 

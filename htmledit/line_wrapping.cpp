@@ -226,14 +226,64 @@ void MoveIntoContent(HtmlMarkupPointer& pointer, bool right)
 
 } // namespace
 
-bool WrapSelectedLines(HtmlTextRange& selection, int documentMode, const STR_LINE_WRAP& wrap)
+namespace {
+
+// Whether the line shows its text as written, and then how long it is: no blank collapses and
+// nothing but line breaks is added, so that a number of characters counted in the shown text
+// is walked again in the markup's texts. A line inside the line does not count as such.
+bool TextShowsAsWritten(const HtmlElementPtr& line, size_t& length)
+{
+    length = 0;
+    std::vector<const HtmlNode*> stack{line.get()};
+    while (!stack.empty()) {
+        const HtmlNode* node = stack.back();
+        stack.pop_back();
+        for (const HtmlNodePtr& child : node->ChildNodes()) {
+            if (child->IsElement()) {
+                if (static_cast<const HtmlElement&>(*child).TagName() == htmltext::kDiv)
+                    return false;
+                stack.push_back(child.get());
+            } else if (child->Kind() == HtmlNodeKind::Text) {
+                length += child->Data().size();
+            }
+        }
+    }
+    const std::u16string shown = GetElementInnerText(line);
+    const auto breaks = std::count_if(shown.begin(), shown.end(), [](char16_t c) { return c == u'\r' || c == u'\n'; });
+    return shown.size() - static_cast<size_t>(breaks) == length;
+}
+
+// Whether the next level of an unwrapping may go on in the same rewrite: every line is still in
+// the document and shows its text as written, as long as the level before left it.
+bool LinesKeepTheirText(const std::vector<STR_HTML_BLOCK>& lines, std::vector<size_t>& lengths)
+{
+    std::vector<size_t> now;
+    for (const STR_HTML_BLOCK& line : lines) {
+        size_t length = 0;
+        if (!line.overlaps || !line.element->OwnerDocument() || !TextShowsAsWritten(line.element, length))
+            return false;
+        now.push_back(length);
+    }
+    const bool same = lengths.empty() || lengths == now;
+    lengths = std::move(now);
+    return same;
+}
+
+} // namespace
+
+namespace {
+
+// Wraps or unwraps the selected lines; an unwrapping takes up to `levels` quote levels away,
+// level by level, as long as every line stays in the document (a line inside another goes
+// with the outer line's rewritten quote). The levels taken away; -1 when no line overlaps.
+int RewriteSelectedLines(HtmlTextRange& selection, int documentMode, const STR_LINE_WRAP& wrap, int levels)
 {
     const bool caret = selection.IsEmpty();
     const WrapTags tags = ReadTags(wrap);
     std::vector<STR_HTML_BLOCK> lines;
     // Quoting moves the lines' content and reads their markup only where it cannot.
     if (CollectLinesToRewrite(selection, lines, tags.name != u"BLOCKQUOTE") == 0)
-        return false;
+        return -1;
     STR_LINE_CONTEXT context;
     ReadLinesContext(selection, lines.front().element, lines.back().element, context);
     auto first = HtmlMarkupPointer::Create();
@@ -241,27 +291,48 @@ bool WrapSelectedLines(HtmlTextRange& selection, int documentMode, const STR_LIN
 
     int mode = wrap.mode;
     int handled = 0;
+    int done = 0;   // the levels rewritten
     const HtmlElementPtr quoteWrapper = tags.name == u"BLOCKQUOTE" ? ParseWrapper(tags) : nullptr;
     std::unordered_set<const HtmlNode*> wrapped;   // the lines wrapped so far
-    for (STR_HTML_BLOCK& line : lines) {
-        // A line inside an earlier one went with that line's rewritten content (and is wrapped
-        // with it): the element left the document (the undo log keeps it as it was), or it is
-        // inside the quote the earlier line's content moved into.
-        if (!line.element->OwnerDocument() || IsInside(line.element, wrapped)) {
-            line.overlaps = false;
-            continue;
+    // A level after the first is what one more call would do only where that call reads the same
+    // lines and puts the selection back at the same place: the lines stay in the document, hold
+    // no line inside them and keep their text as shown, and the selection is not moved into the
+    // text beside a single line it leaves empty.
+    std::vector<size_t> lengths;
+    const long before = CountSteps(context.beforeText, context.beforeHtml);
+    const long after = CountSteps(context.afterText, context.afterHtml);
+    bool again = levels > 1 && wrap.mode == UnwrapLines && (lines.size() > 1 || (before > 0 && after > 0)) &&
+                 LinesKeepTheirText(lines, lengths);
+    for (bool firstLevel = true; firstLevel || (again && done < levels); firstLevel = false) {
+        int unwrapped = 0;
+        for (STR_HTML_BLOCK& line : lines) {
+            // A line inside an earlier one went with that line's rewritten content (and is
+            // wrapped with it): the element left the document (the undo log keeps it as it
+            // was), or it is inside the quote the earlier line's content moved into.
+            if (!line.element->OwnerDocument() || IsInside(line.element, wrapped)) {
+                line.overlaps = false;
+                continue;
+            }
+            if (done > 0) {
+                // The quotes of the line as the level before left it.
+                ReleaseElementList(line.quotedBlocks);
+                line.quotedBlockCount = CollectElementsByTag(line.element, line.quotedBlocks, HtmlTagBlockquote);
+            }
+            const int found = WrappedCount(line, tags.name);
+            if (mode == WrapDecideByFirstLine)
+                mode = found < 1 ? WrapLines : UnwrapLines;
+            if (mode == WrapLines) {
+                WrapLine(line, tags, wrap, documentMode, quoteWrapper.get());
+                wrapped.insert(line.element.get());
+            } else if (mode == UnwrapLines && found > 0) {
+                ++unwrapped;
+                if (TagNameToCode(tags.name) == HtmlTagBlockquote)
+                    UnwrapLine(line, tags);
+            }
         }
-        const int found = WrappedCount(line, tags.name);
-        if (mode == WrapDecideByFirstLine)
-            mode = found < 1 ? WrapLines : UnwrapLines;
-        if (mode == WrapLines) {
-            WrapLine(line, tags, wrap, documentMode, quoteWrapper.get());
-            wrapped.insert(line.element.get());
-        } else if (mode == UnwrapLines && found > 0) {
-            ++handled;
-            if (TagNameToCode(tags.name) == HtmlTagBlockquote)
-                UnwrapLine(line, tags);
-        }
+        handled += unwrapped;
+        ++done;
+        again = again && unwrapped > 0 && LinesKeepTheirText(lines, lengths);
     }
 
     if (mode != UnwrapLines || handled > 0) {
@@ -274,8 +345,6 @@ bool WrapSelectedLines(HtmlTextRange& selection, int documentMode, const STR_LIN
         }
         first->MoveAdjacentToElement(lines.front().element, HtmlAdjacency::AfterBegin);
         last->MoveAdjacentToElement(lastLine, HtmlAdjacency::BeforeEnd);
-        const long before = CountSteps(context.beforeText, context.beforeHtml);
-        const long after = CountSteps(context.afterText, context.afterHtml);
         if (before > 0)
             WalkSteps(*first, before, true, last->MarkupPosition());
         if (after > 0)
@@ -291,5 +360,18 @@ bool WrapSelectedLines(HtmlTextRange& selection, int documentMode, const STR_LIN
             selection.Move(HtmlTextUnit::Character, 0);
     }
     ReleaseBlockList(lines);
-    return true;
+    return done;
+}
+
+} // namespace
+
+bool WrapSelectedLines(HtmlTextRange& selection, int documentMode, const STR_LINE_WRAP& wrap)
+{
+    return RewriteSelectedLines(selection, documentMode, wrap, 1) >= 0;
+}
+
+int UnwrapSelectedQuotes(HtmlTextRange& selection, int documentMode, int levels)
+{
+    const STR_LINE_WRAP unquote{std::u16string(u"<BLOCKQUOTE>"), UnwrapLines, {}, {}, {}};
+    return RewriteSelectedLines(selection, documentMode, unquote, std::max(levels, 1));
 }

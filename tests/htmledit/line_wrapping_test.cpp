@@ -94,3 +94,55 @@ TEST(LineWrapping, NoLineNoChange)
     EXPECT_FALSE(WrapSelectedLines(*CaretIn(page, u"p"), 9, Wrap(u"<BLOCKQUOTE>", WrapLines)));
     EXPECT_EQ(page[u"p"]->InnerHtml(), u"no lines");
 }
+
+// Taking several quote levels away in one rewrite leaves the lines and the selection as that
+// many single unwrappings do, for every selection of bodies with quotes of several depths,
+// lines inside lines, images, collapsed blanks and quotes holding only the filler.
+TEST(LineWrapping, SeveralLevelsAtOnceAsOneByOne)
+{
+    const std::u16string bodies[] = {
+        u"<DIV>plain</DIV><DIV><BLOCKQUOTE>one <B>b</B></BLOCKQUOTE></DIV>"
+        u"<DIV><BLOCKQUOTE><BLOCKQUOTE>two</BLOCKQUOTE></BLOCKQUOTE></DIV>"
+        u"<DIV><BLOCKQUOTE><BLOCKQUOTE><BLOCKQUOTE>three <A href=x>link</A></BLOCKQUOTE></BLOCKQUOTE>"
+        u"</BLOCKQUOTE></DIV>",
+        u"<DIV><BLOCKQUOTE>a  b\r\n c <IMG src=x.png> d</BLOCKQUOTE></DIV><DIV><BLOCKQUOTE>\u200E</BLOCKQUOTE></DIV>"
+        u"<DIV><BLOCKQUOTE>x</BLOCKQUOTE><BLOCKQUOTE><BLOCKQUOTE>y</BLOCKQUOTE></BLOCKQUOTE></DIV>",
+        u"<DIV><BLOCKQUOTE>outer<DIV><BLOCKQUOTE><BLOCKQUOTE>inner</BLOCKQUOTE></BLOCKQUOTE></DIV>rest"
+        u"</BLOCKQUOTE></DIV><DIV><BLOCKQUOTE><BLOCKQUOTE>after</BLOCKQUOTE></BLOCKQUOTE></DIV>",
+        u"<DIV></DIV><DIV><BLOCKQUOTE><BLOCKQUOTE></BLOCKQUOTE></BLOCKQUOTE></DIV><DIV><BLOCKQUOTE><P>para</P>"
+        u"</BLOCKQUOTE></DIV>",
+    };
+    {
+        // Lines that keep their text lose all their levels in one rewrite.
+        HtmlFixture page(u"<BODY>" + bodies[0] + u"</BODY>");
+        const HtmlTextRangePtr all = HtmlTextRange::Create(page.Document());
+        EXPECT_EQ(UnwrapSelectedQuotes(*all, 9, 5), 4);   // the fourth level finds no quote left
+        EXPECT_EQ(page.Body()->GetElementsByTagName(u"BLOCKQUOTE").Length(), 0u);
+    }
+    for (const std::u16string& body : bodies) {
+        SCOPED_TRACE(std::string(body.begin(), body.end()));
+        HtmlFixture probe(u"<BODY>" + body + u"</BODY>");
+        const long characters = HtmlTextRange::Create(probe.Document())->EndOffset();
+        for (long start = 0; start <= characters; ++start) {
+            for (long end = start; end <= characters; ++end) {
+                for (int levels : {2, 3}) {
+                    SCOPED_TRACE(std::to_string(start) + "-" + std::to_string(end) + " levels " +
+                                 std::to_string(levels));
+                    HtmlFixture once(u"<BODY>" + body + u"</BODY>");
+                    HtmlFixture each(u"<BODY>" + body + u"</BODY>");
+                    HtmlTextRangePtr together = Select(once, static_cast<int>(start), static_cast<int>(end));
+                    HtmlTextRangePtr apart = Select(each, static_cast<int>(start), static_cast<int>(end));
+                    const int done = UnwrapSelectedQuotes(*together, 9, levels);
+                    ASSERT_GE(done, 1);
+                    ASSERT_LE(done, levels);
+                    for (int level = 0; level < done; ++level)
+                        ASSERT_TRUE(WrapSelectedLines(*apart, 9, Wrap(u"<BLOCKQUOTE>", UnwrapLines)));
+                    ASSERT_EQ(once.Body()->InnerHtml(), each.Body()->InnerHtml());
+                    ASSERT_EQ(together->StartOffset(), apart->StartOffset());
+                    ASSERT_EQ(together->EndOffset(), apart->EndOffset());
+                    ASSERT_EQ(together->Text(), apart->Text());
+                }
+            }
+        }
+    }
+}
