@@ -72,7 +72,8 @@ std::u16string MarkerClassName(const std::u16string& marker)
 } // namespace
 
 void HtmlEditor::ChangeSelectedLines(EditorUndoTitle title,
-                                     const std::function<void(std::vector<STR_HTML_BLOCK>& lines, size_t index)>& change)
+                                     const std::function<void(std::vector<STR_HTML_BLOCK>& lines, size_t index)>& change,
+                                     bool withQuotes)
 {
     if (!GetHtmlDocument())
         return;
@@ -80,7 +81,7 @@ void HtmlEditor::ChangeSelectedLines(EditorUndoTitle title,
     EditorUndoUnit unit(*this, title);
     std::vector<STR_HTML_BLOCK> lines;
     if (m_selectionRange)
-        CollectSelectedLineElements(*m_selectionRange, lines);
+        CollectSelectedLineElements(*m_selectionRange, lines, withQuotes);
     for (size_t i = 0; i < lines.size(); ++i)
         change(lines, i);
     ReleaseBlockList(lines);
@@ -251,7 +252,7 @@ void HtmlEditor::SetListStyle(const STR_LIST_BULLET* bullet, const STR_LIST_NUMB
             }
         }
         ApplyListStyle(line, bullet, numbering, custom != nullptr ? &marker : nullptr);
-    });
+    }, unquote);
 }
 
 void HtmlEditor::ToggleCharacterFormat(int commandId)

@@ -24,9 +24,9 @@ std::u16string Decimal(int value)
 
 // Puts the declarations (an empty value removes one) as putting them one by one does, with
 // one write of the style: a line's list style is one change, however many properties it has.
-void PutDeclarations(HtmlStyle& style, std::initializer_list<CssDeclaration> changes)
+void PutDeclarations(const HtmlElementPtr& element, std::initializer_list<CssDeclaration> changes)
 {
-    std::vector<CssDeclaration> declarations = style.Declarations();
+    std::vector<CssDeclaration> declarations = InlineStyleOf(element)->Declarations();
     for (const CssDeclaration& change : changes) {
         const auto it = std::find_if(declarations.begin(), declarations.end(),
                                      [&](const CssDeclaration& d) { return d.name == change.name; });
@@ -39,7 +39,12 @@ void PutDeclarations(HtmlStyle& style, std::initializer_list<CssDeclaration> cha
             declarations.push_back(change);
         }
     }
-    style.PutCssText(FormatCssText(declarations));
+    // The style attribute as the style object writes it.
+    const std::u16string text = FormatCssText(declarations);
+    if (text.empty())
+        element->RemoveAttribute(u"style");
+    else
+        element->SetAttribute(u"style", text);
 }
 
 } // namespace
@@ -99,7 +104,7 @@ bool ApplyListStyle(const HtmlElementPtr& element, const STR_LIST_BULLET* bullet
         type = numbering->numbering >= 0 && numbering->numbering <= 8 ? kNumberings[numbering->numbering] : u"";
         indent = numbering->indent;
     }
-    PutDeclarations(*style, {{u"display", u"list-item"},
+    PutDeclarations(element, {{u"display", u"list-item"},
                              {u"list-style-position", u"outside"},
                              {u"list-style-type", type},
                              {u"margin-left", Decimal(indent) + u"px"}});
@@ -111,7 +116,7 @@ bool ClearListStyle(const HtmlElementPtr& element)
     HtmlStylePtr style = InlineStyleOf(element);
     if (!style)
         return false;
-    PutDeclarations(*style, {{u"display", u""},
+    PutDeclarations(element, {{u"display", u""},
                              {u"list-style-position", u""},
                              {u"list-style-type", u""},
                              {u"margin-left", u""}});

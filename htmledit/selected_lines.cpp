@@ -152,18 +152,21 @@ HtmlElementPtr FirstOverlappingLine(const HtmlTextRange& range)
     return first;
 }
 
-int CollectSelectedLineElements(const HtmlTextRange& range, std::vector<STR_HTML_BLOCK>& list)
+int CollectSelectedLineElements(const HtmlTextRange& range, std::vector<STR_HTML_BLOCK>& list, bool withQuotes)
 {
     std::vector<HtmlElementPtr> lines;
     std::vector<int> numbers;
-    if (!FindOverlappingLines(range, lines) || !range.Document() || !NumberLines(*range.Document(), lines, numbers))
+    if (!FindOverlappingLines(range, lines) || !range.Document() ||
+        (withQuotes && !NumberLines(*range.Document(), lines, numbers)))
         return CollectLineBlocks(range.Document(), list, LinesOverlapping, &range, false);
     list.reserve(list.size() + lines.size());
     for (size_t i = 0; i < lines.size(); ++i) {
         STR_HTML_BLOCK block;
-        block.quotedBlockCount = CollectElementsByTag(lines[i], block.quotedBlocks, HtmlTagBlockquote);
+        if (withQuotes) {
+            block.quotedBlockCount = CollectElementsByTag(lines[i], block.quotedBlocks, HtmlTagBlockquote);
+            block.index = numbers[i];
+        }
         block.element = std::move(lines[i]);
-        block.index = numbers[i];
         block.overlaps = true;
         list.push_back(std::move(block));
     }

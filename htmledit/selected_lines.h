@@ -20,9 +20,10 @@ bool FindOverlappingLines(const HtmlTextRange& range, std::vector<HtmlElementPtr
 HtmlElementPtr FirstOverlappingLine(const HtmlTextRange& range);
 
 // Appends a record for each line the range overlaps, holding what the paragraph and list
-// formats read: the element, its number among the document's DIVs, the BLOCKQUOTEs inside it
-// and the overlap flag; no markup, text or layout is read. The list's size afterwards.
-int CollectSelectedLineElements(const HtmlTextRange& range, std::vector<STR_HTML_BLOCK>& list);
+// formats read: the element and the overlap flag, and with quotes also its number among the
+// document's DIVs and the BLOCKQUOTEs inside it; no markup, text or layout is read. The list's
+// size afterwards.
+int CollectSelectedLineElements(const HtmlTextRange& range, std::vector<STR_HTML_BLOCK>& list, bool withQuotes);
 
 // Whether one of the lines holds a BLOCKQUOTE.
 bool LinesHoldQuotes(const std::vector<HtmlElementPtr>& lines);
