@@ -81,7 +81,7 @@ void HtmlEditor::ChangeSelectedLines(EditorUndoTitle title,
     EditorUndoUnit unit(*this, title);
     std::vector<STR_HTML_BLOCK> lines;
     if (m_selectionRange)
-        CollectSelectedLineElements(*m_selectionRange, lines, withQuotes);
+        CollectSelectedLineElements(*m_selectionRange, lines, withQuotes, withQuotes);
     for (size_t i = 0; i < lines.size(); ++i)
         change(lines, i);
     ReleaseBlockList(lines);

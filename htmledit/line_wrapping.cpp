@@ -5,6 +5,7 @@
 #include "htmledit/fillers.h"
 #include "htmledit/html_constants.h"
 #include "htmledit/markup_text.h"
+#include "htmledit/selected_lines.h"
 #include "platform/mshtml/element_helpers.h"
 #include "platform/mshtml/html_parser.h"
 #include "platform/mshtml/html_tags.h"
@@ -281,8 +282,13 @@ int RewriteSelectedLines(HtmlTextRange& selection, int documentMode, const STR_L
     const bool caret = selection.IsEmpty();
     const WrapTags tags = ReadTags(wrap);
     std::vector<STR_HTML_BLOCK> lines;
-    // Quoting moves the lines' content and reads their markup only where it cannot.
-    if (CollectLinesToRewrite(selection, lines, tags.name != u"BLOCKQUOTE") == 0)
+    // Quoting moves the lines' content and reads their markup only where it cannot; taking
+    // quotes away reads only the lines' quotes.
+    if (wrap.mode == UnwrapLines && tags.name == u"BLOCKQUOTE")
+        CollectSelectedLineElements(selection, lines, true, false);
+    else
+        CollectLinesToRewrite(selection, lines, tags.name != u"BLOCKQUOTE");
+    if (lines.empty())
         return -1;
     STR_LINE_CONTEXT context;
     ReadLinesContext(selection, lines.front().element, lines.back().element, context);

@@ -152,20 +152,21 @@ HtmlElementPtr FirstOverlappingLine(const HtmlTextRange& range)
     return first;
 }
 
-int CollectSelectedLineElements(const HtmlTextRange& range, std::vector<STR_HTML_BLOCK>& list, bool withQuotes)
+int CollectSelectedLineElements(const HtmlTextRange& range, std::vector<STR_HTML_BLOCK>& list, bool withQuotes,
+                                bool withNumbers)
 {
     std::vector<HtmlElementPtr> lines;
     std::vector<int> numbers;
     if (!FindOverlappingLines(range, lines) || !range.Document() ||
-        (withQuotes && !NumberLines(*range.Document(), lines, numbers)))
+        (withNumbers && !NumberLines(*range.Document(), lines, numbers)))
         return CollectLineBlocks(range.Document(), list, LinesOverlapping, &range, false);
     list.reserve(list.size() + lines.size());
     for (size_t i = 0; i < lines.size(); ++i) {
         STR_HTML_BLOCK block;
-        if (withQuotes) {
+        if (withQuotes)
             block.quotedBlockCount = CollectElementsByTag(lines[i], block.quotedBlocks, HtmlTagBlockquote);
+        if (withNumbers)
             block.index = numbers[i];
-        }
         block.element = std::move(lines[i]);
         block.overlaps = true;
         list.push_back(std::move(block));

@@ -19,11 +19,12 @@ bool FindOverlappingLines(const HtmlTextRange& range, std::vector<HtmlElementPtr
 // The first line the range overlaps, or null.
 HtmlElementPtr FirstOverlappingLine(const HtmlTextRange& range);
 
-// Appends a record for each line the range overlaps, holding what the paragraph and list
-// formats read: the element and the overlap flag, and with quotes also its number among the
-// document's DIVs and the BLOCKQUOTEs inside it; no markup, text or layout is read. The list's
+// Appends a record for each line the range overlaps, holding what the paragraph, list and quote
+// tools read: the element and the overlap flag, with quotes also the BLOCKQUOTEs inside it, with
+// numbers its number among the document's DIVs; no markup, text or layout is read. The list's
 // size afterwards.
-int CollectSelectedLineElements(const HtmlTextRange& range, std::vector<STR_HTML_BLOCK>& list, bool withQuotes);
+int CollectSelectedLineElements(const HtmlTextRange& range, std::vector<STR_HTML_BLOCK>& list, bool withQuotes,
+                                bool withNumbers);
 
 // Whether one of the lines holds a BLOCKQUOTE.
 bool LinesHoldQuotes(const std::vector<HtmlElementPtr>& lines);

@@ -87,7 +87,7 @@ TEST(SelectedLines, WalkFindsTheLinesEveryDivTestFinds)
                 ASSERT_TRUE(FindOverlappingLines(*range, walked))
                     << "range from markup position " << start->MarkupPosition() << " to " << end->MarkupPosition();
                 std::vector<STR_HTML_BLOCK> records;
-                CollectSelectedLineElements(*range, records, true);
+                CollectSelectedLineElements(*range, records, true, true);
                 std::vector<std::pair<HtmlElementPtr, int>> found;
                 for (const STR_HTML_BLOCK& record : records)
                     found.emplace_back(record.element, record.index);
