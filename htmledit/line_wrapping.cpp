@@ -155,17 +155,120 @@ void WrapLine(STR_HTML_BLOCK& line, const WrapTags& tags, const STR_LINE_WRAP& w
     line.element->PutInnerHtml(html);
 }
 
+// Whether an attribute reads back as it is written: a plain lower-case name with a value that
+// needs no escape and holds no line break (which writing the content drops).
+bool IsPlainAttribute(const HtmlAttribute& attribute)
+{
+    if (attribute.name.empty() || !attribute.hasValue)
+        return false;
+    for (char16_t c : attribute.name) {
+        if (!((c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9') || c == u'-'))
+            return false;
+    }
+    return std::none_of(attribute.value.begin(), attribute.value.end(), [](char16_t c) {
+        return c < 0x20 || c == u'"' || c == u'\'' || c == u'&' || c == u'<' || c == u'>' || c == u'`';
+    });
+}
+
+// Whether the quote's content, written out without line breaks and read in again in its parent,
+// gives back the same nodes: texts without line breaks or control characters, never two side
+// by side nor empty, and inline formats, links, line breaks, images and quotes with plain
+// attributes, no quote inside an inline element and no link inside a link. Such content moves
+// out of the quote as it is.
+bool ContentReadsBackAsItIs(const HtmlElement& quote)
+{
+    static const std::u16string_view kInline[] = {u"B",   u"I",   u"U",    u"S",    u"STRIKE", u"STRONG", u"EM",
+                                                  u"SPAN", u"FONT", u"A",  u"SUB",  u"SUP",    u"BR",     u"IMG"};
+    const HtmlNodePtr parent = quote.Parent();
+    if (!parent || !parent->IsElement())
+        return false;
+    const std::u16string& context = static_cast<const HtmlElement&>(*parent).TagName();
+    if (context != htmltext::kDiv && context != u"BLOCKQUOTE")
+        return false;
+    const auto& top = quote.ChildNodes();
+    if (top.size() == 1 && top.front()->Kind() == HtmlNodeKind::Text &&
+        top.front()->Data() == std::u16string(1, htmltext::kLrmChar))
+        return false;   // the filler alone goes with the quote
+    struct Place {
+        const HtmlNode* node;
+        bool inInline;
+        bool inLink;
+    };
+    std::vector<Place> stack{{&quote, false, false}};
+    while (!stack.empty()) {
+        const Place place = stack.back();
+        stack.pop_back();
+        bool textBefore = false;
+        for (const HtmlNodePtr& child : place.node->ChildNodes()) {
+            if (child->Kind() == HtmlNodeKind::Text) {
+                const std::u16string& data = child->Data();
+                if (textBefore || data.empty() ||
+                    std::any_of(data.begin(), data.end(), [](char16_t c) { return c < 0x20 && c != u'\t'; }))
+                    return false;
+                textBefore = true;
+                continue;
+            }
+            textBefore = false;
+            if (!child->IsElement())
+                return false;
+            const auto& element = static_cast<const HtmlElement&>(*child);
+            const std::u16string& tag = element.TagName();
+            const bool quoteTag = tag == u"BLOCKQUOTE";
+            if (element.Namespace() != HtmlNamespace::Html || (quoteTag && place.inInline) ||
+                (tag == u"A" && place.inLink) ||
+                (!quoteTag && std::find(std::begin(kInline), std::end(kInline), tag) == std::end(kInline)))
+                return false;
+            const auto& attributes = element.Attributes();
+            for (size_t a = 0; a < attributes.size(); ++a) {
+                if (!IsPlainAttribute(attributes[a]))
+                    return false;
+                for (size_t b = 0; b < a; ++b) {
+                    if (attributes[b].name == attributes[a].name)
+                        return false;
+                }
+            }
+            if (!child->ChildNodes().empty())
+                stack.push_back({child.get(), place.inInline || !quoteTag, place.inLink || tag == u"A"});
+        }
+    }
+    return true;
+}
+
+// Whether a node is one of the moved ones or inside one.
+bool IsMovedOrInside(const HtmlNodePtr& node, const std::unordered_set<const HtmlNode*>& moved)
+{
+    for (HtmlNodePtr at = node; at; at = at->Parent()) {
+        if (moved.contains(at.get()))
+            return true;
+    }
+    return false;
+}
+
 void UnwrapLine(STR_HTML_BLOCK& line, const WrapTags& tags)
 {
+    // The nodes moved out of quotes: quotes inside them went with their outer quote.
+    std::unordered_set<const HtmlNode*> moved;
     for (const STR_HTML_ELEMENT& quote : line.quotedBlocks) {
         // An inner quote went with the content of an outer one: the element left the document
-        // (the undo log keeps it as it was, so it must not be touched).
-        if (!quote.element || !quote.element->OwnerDocument())
+        // (the undo log keeps it as it was, so it must not be touched), or moved with it.
+        if (!quote.element || !quote.element->OwnerDocument() || (!moved.empty() && IsMovedOrInside(quote.element, moved)))
             continue;
         if (!tags.inner.empty())
             UnwrapElementsByTag(quote.element, GetTagNameOfMarkup(tags.inner));
         if (!tags.second.empty())
             UnwrapElementsByTag(quote.element, GetTagNameOfMarkup(tags.second));
+        if (ContentReadsBackAsItIs(*quote.element)) {
+            // What writing the content and reading it in again would give: the content itself.
+            const std::vector<HtmlNodePtr> content = quote.element->ChildNodes();
+            const HtmlNodePtr parent = quote.element->Parent();
+            HtmlChangeBatch batch(quote.element.get());
+            if (parent->InsertChildren(quote.element->IndexInParent(), content)) {
+                quote.element->Detach();
+                for (const HtmlNodePtr& node : content)
+                    moved.insert(node.get());
+                continue;
+            }
+        }
         std::u16string content = GetElementInnerHtml(quote.element, 1);
         if (content == std::u16string(1, htmltext::kLrmChar))
             content.clear();

@@ -146,3 +146,77 @@ TEST(LineWrapping, SeveralLevelsAtOnceAsOneByOne)
         }
     }
 }
+
+namespace {
+
+// The nodes of a tree as a text: kinds, tags, attributes and texts, each node on its own.
+std::u16string Structure(const HtmlNodePtr& node)
+{
+    std::u16string out;
+    if (node->IsElement()) {
+        const auto& element = static_cast<const HtmlElement&>(*node);
+        out += u"<" + element.TagName();
+        for (const HtmlAttribute& attribute : element.Attributes())
+            out += u" " + attribute.name + u"=[" + attribute.value + u"]";
+        out += u">";
+    } else {
+        out += u"{" + node->Data() + u"}";
+    }
+    for (const HtmlNodePtr& child : node->ChildNodes())
+        out += Structure(child);
+    if (node->IsElement())
+        out += u"</>";
+    return out;
+}
+
+} // namespace
+
+// Taking a quote away gives the nodes that writing its content out and reading it in again
+// gives, whether the content moves out as it is or is written and read: inline formats, links,
+// images, quotes inside, blanks and no-break spaces, line breaks in texts and attributes, texts
+// side by side, lines and paragraphs inside, and the filler alone. Undo gives the quote back.
+TEST(LineWrapping, UnquotingGivesWhatReadingTheContentAgainGives)
+{
+    const std::u16string contents[] = {
+        u"plain text",
+        u" a <B>bold <I>both</I></B> and <A href=\"http://x.example/?a=1\" title=t>link</A> ",
+        u"x<BR>y<IMG src=x.png alt=\"\">&nbsp;z",
+        u"outer<BLOCKQUOTE>inner <SPAN class=highlight>mark</SPAN></BLOCKQUOTE>tail",
+        u"<BLOCKQUOTE><BLOCKQUOTE>deep</BLOCKQUOTE></BLOCKQUOTE>",
+        u"line\r\nbreak",
+        u"<FONT face=\"a\r\nb\">f</FONT>",
+        u"<A href=\"x&amp;y\">amp</A>",
+        u"<A href=\"a\">one<B><A href=\"b\">two</A></B></A>",
+        u"<B>bold<BLOCKQUOTE>quote in bold</BLOCKQUOTE></B>",
+        u"<P>para</P>text",
+        u"a<DIV>inner line</DIV>b",
+        u"\u200E",
+        u"<TABLE><TR><TD>cell</TD></TR></TABLE>",
+        u"<svg><b>x</b></svg>",
+    };
+    for (const std::u16string& content : contents) {
+        for (const bool sideBySide : {false, true}) {
+            SCOPED_TRACE(std::string(content.begin(), content.end()) + (sideBySide ? " (texts side by side)" : ""));
+            const std::u16string body = u"<BODY><DIV id=a>before<BLOCKQUOTE id=q>" + content + u"</BLOCKQUOTE>after</DIV></BODY>";
+            HtmlFixture unquoted(body);
+            HtmlFixture read(body);
+            if (sideBySide) {
+                ASSERT_TRUE(unquoted[u"q"]->AppendChild(HtmlNode::CreateText(u"one")));
+                ASSERT_TRUE(unquoted[u"q"]->AppendChild(HtmlNode::CreateText(u"two")));
+                ASSERT_TRUE(read[u"q"]->AppendChild(HtmlNode::CreateText(u"one")));
+                ASSERT_TRUE(read[u"q"]->AppendChild(HtmlNode::CreateText(u"two")));
+            }
+            const std::u16string before = Structure(unquoted.Body());
+            HtmlUndoLog& log = unquoted.Document()->Watch().UndoLog();
+            ASSERT_TRUE(log.Enable(true));
+            ASSERT_TRUE(WrapSelectedLines(*CaretIn(unquoted, u"a"), 9, Wrap(u"<BLOCKQUOTE>", UnwrapLines)));
+            std::u16string written = GetElementInnerHtml(read[u"q"], 1);
+            if (written == u"\u200E")
+                written.clear();
+            ASSERT_TRUE(read[u"q"]->PutOuterHtml(written));
+            EXPECT_EQ(Structure(unquoted.Body()), Structure(read.Body()));
+            ASSERT_TRUE(log.UndoTo());
+            EXPECT_EQ(Structure(unquoted.Body()), before);
+        }
+    }
+}
