@@ -4,6 +4,7 @@
 #include "htmledit/html_constants.h"
 #include "platform/mshtml/element_helpers.h"
 #include "platform/mshtml/html_tags.h"
+#include "text/nocase.h"
 
 #include <algorithm>
 #include <utility>
@@ -56,6 +57,36 @@ bool NumberLines(const HtmlDocument& document, const std::vector<HtmlElementPtr>
             stack.push_back({child, 0});
     }
     return false;
+}
+
+// The BLOCKQUOTEs inside the line, in document order, as CollectElementsByTag finds them, with
+// their elements only (no start tag written).
+int CollectQuotes(const HtmlElementPtr& line, std::vector<STR_HTML_ELEMENT>& quotes)
+{
+    const std::u16string name = TagCodeToName(HtmlTagBlockquote);
+    int count = 0;
+    std::vector<Frame> stack{{line.get(), 0}};
+    while (!stack.empty()) {
+        Frame& frame = stack.back();
+        const auto& children = frame.container->ChildNodes();
+        if (frame.next >= children.size()) {
+            stack.pop_back();
+            continue;
+        }
+        const HtmlNodePtr& child = children[frame.next++];
+        if (!child->IsElement())
+            continue;
+        if (!child->ChildNodes().empty())
+            stack.push_back({child.get(), 0});
+        if (CompareNoCaseW(static_cast<const HtmlElement&>(*child).TagName(), name) != 0)
+            continue;
+        STR_HTML_ELEMENT record;
+        record.code = HtmlTagBlockquote;
+        record.element = AsElement(child);
+        quotes.push_back(std::move(record));
+        ++count;
+    }
+    return count;
 }
 
 } // namespace
@@ -164,7 +195,7 @@ int CollectSelectedLineElements(const HtmlTextRange& range, std::vector<STR_HTML
     for (size_t i = 0; i < lines.size(); ++i) {
         STR_HTML_BLOCK block;
         if (withQuotes)
-            block.quotedBlockCount = CollectElementsByTag(lines[i], block.quotedBlocks, HtmlTagBlockquote);
+            block.quotedBlockCount = CollectQuotes(lines[i], block.quotedBlocks);
         if (withNumbers)
             block.index = numbers[i];
         block.element = std::move(lines[i]);

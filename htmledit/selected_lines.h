@@ -20,8 +20,9 @@ bool FindOverlappingLines(const HtmlTextRange& range, std::vector<HtmlElementPtr
 HtmlElementPtr FirstOverlappingLine(const HtmlTextRange& range);
 
 // Appends a record for each line the range overlaps, holding what the paragraph, list and quote
-// tools read: the element and the overlap flag, with quotes also the BLOCKQUOTEs inside it, with
-// numbers its number among the document's DIVs; no markup, text or layout is read. The list's
+// tools read: the element and the overlap flag, with quotes also the BLOCKQUOTEs inside it (their
+// elements; no start tag), with numbers its number among the document's DIVs; no markup, text
+// or layout is read. The list's
 // size afterwards.
 int CollectSelectedLineElements(const HtmlTextRange& range, std::vector<STR_HTML_BLOCK>& list, bool withQuotes,
                                 bool withNumbers);

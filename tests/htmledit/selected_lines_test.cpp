@@ -33,22 +33,39 @@ std::vector<std::pair<HtmlNodePtr, size_t>> PlacesIn(const HtmlNodePtr& root)
     return places;
 }
 
-// The lines and numbers found by testing every DIV of the document.
-std::vector<std::pair<HtmlElementPtr, int>> LinesByEveryDiv(const HtmlTextRange& range)
+// A line, its number and its quotes.
+struct Line {
+    HtmlElementPtr element;
+    int number;
+    std::vector<HtmlElementPtr> quotes;
+    bool operator==(const Line&) const = default;
+};
+
+std::vector<Line> LinesOf(std::vector<STR_HTML_BLOCK>& records)
+{
+    std::vector<Line> lines;
+    for (const STR_HTML_BLOCK& record : records) {
+        Line line{record.element, record.index, {}};
+        for (const STR_HTML_ELEMENT& quote : record.quotedBlocks)
+            line.quotes.push_back(quote.element);
+        lines.push_back(line);
+    }
+    ReleaseBlockList(records);
+    return lines;
+}
+
+// The lines found by testing every DIV of the document.
+std::vector<Line> LinesByEveryDiv(const HtmlTextRange& range)
 {
     std::vector<STR_HTML_BLOCK> records;
     CollectLineBlocks(range.Document(), records, LinesOverlapping, &range, false);
-    std::vector<std::pair<HtmlElementPtr, int>> lines;
-    for (const STR_HTML_BLOCK& record : records)
-        lines.emplace_back(record.element, record.index);
-    ReleaseBlockList(records);
-    return lines;
+    return LinesOf(records);
 }
 
 } // namespace
 
 // Lines found by walking from a range's start to its end are those found by testing every DIV,
-// with the same numbers, for every pair of places (every form of each) in bodies of nested lines, quotes, empty
+// with the same numbers and quotes, for every pair of places (every form of each) in bodies of nested lines, quotes, empty
 // lines, text between lines, tables and lists.
 TEST(SelectedLines, WalkFindsTheLinesEveryDivTestFinds)
 {
@@ -88,13 +105,9 @@ TEST(SelectedLines, WalkFindsTheLinesEveryDivTestFinds)
                     << "range from markup position " << start->MarkupPosition() << " to " << end->MarkupPosition();
                 std::vector<STR_HTML_BLOCK> records;
                 CollectSelectedLineElements(*range, records, true, true);
-                std::vector<std::pair<HtmlElementPtr, int>> found;
-                for (const STR_HTML_BLOCK& record : records)
-                    found.emplace_back(record.element, record.index);
-                ReleaseBlockList(records);
-                ASSERT_EQ(found, expected) << "range from markup position " << start->MarkupPosition() << " to "
+                ASSERT_TRUE(LinesOf(records) == expected) << "range from markup position " << start->MarkupPosition() << " to "
                                            << end->MarkupPosition();
-                EXPECT_EQ(FirstOverlappingLine(*range), expected.empty() ? nullptr : expected.front().first)
+                EXPECT_EQ(FirstOverlappingLine(*range), expected.empty() ? nullptr : expected.front().element)
                     << "range from markup position " << start->MarkupPosition() << " to " << end->MarkupPosition();
             }
         }
