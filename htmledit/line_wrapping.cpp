@@ -377,6 +377,29 @@ bool LinesKeepTheirText(const std::vector<STR_HTML_BLOCK>& lines, std::vector<si
 
 namespace {
 
+// The records CollectLinesToRewrite gives (but for the lines' numbers, which rewriting does not
+// read), the lines found from the selection's ends.
+void CollectLinesToWrap(const HtmlTextRange& selection, std::vector<STR_HTML_BLOCK>& lines, bool withMarkup)
+{
+    std::vector<HtmlElementPtr> elements;
+    if (!FindOverlappingLines(selection, elements)) {
+        CollectLinesToRewrite(selection, lines, withMarkup);
+        return;
+    }
+    for (HtmlElementPtr& element : elements) {
+        STR_HTML_BLOCK block;
+        block.quotedBlockCount = CollectElementsByTag(element, block.quotedBlocks, HtmlTagBlockquote);
+        if (withMarkup)
+            block.innerHtml = GetElementInnerHtml(element, 1);
+        block.innerText = GetElementInnerText(element);
+        block.noText = block.innerText.empty();
+        block.element = std::move(element);
+        block.index = -1;
+        block.overlaps = true;
+        lines.push_back(std::move(block));
+    }
+}
+
 // Wraps or unwraps the selected lines; an unwrapping takes up to `levels` quote levels away,
 // level by level, as long as every line stays in the document (a line inside another goes
 // with the outer line's rewritten quote). The levels taken away; -1 when no line overlaps.
@@ -390,7 +413,7 @@ int RewriteSelectedLines(HtmlTextRange& selection, int documentMode, const STR_L
     if (wrap.mode == UnwrapLines && tags.name == u"BLOCKQUOTE")
         CollectSelectedLineElements(selection, lines, true, false);
     else
-        CollectLinesToRewrite(selection, lines, tags.name != u"BLOCKQUOTE");
+        CollectLinesToWrap(selection, lines, tags.name != u"BLOCKQUOTE");
     if (lines.empty())
         return -1;
     STR_LINE_CONTEXT context;
