@@ -27,45 +27,12 @@ struct Frame {
     size_t next;
 };
 
-// The number of each line among the document's DIVs (in document order, as the lines are).
-bool NumberLines(const HtmlDocument& document, const std::vector<HtmlElementPtr>& lines, std::vector<int>& numbers)
+// Visits the elements below the root in document order while the visit gives true; false when
+// a visit stopped the walk.
+template <typename Visit>
+bool VisitElementsBelow(const HtmlNode& root, Visit visit)
 {
-    numbers.clear();
-    if (lines.empty())
-        return true;
-    int number = 0;
-    std::vector<Frame> stack{{&document, 0}};
-    while (!stack.empty()) {
-        Frame& frame = stack.back();
-        const auto& children = frame.container->ChildNodes();
-        if (frame.next >= children.size()) {
-            stack.pop_back();
-            continue;
-        }
-        const HtmlNode* child = children[frame.next++].get();
-        if (!child->IsElement())
-            continue;
-        if (IsLine(*child)) {
-            if (child == lines[numbers.size()].get()) {
-                numbers.push_back(number);
-                if (numbers.size() == lines.size())
-                    return true;
-            }
-            ++number;
-        }
-        if (!child->ChildNodes().empty())
-            stack.push_back({child, 0});
-    }
-    return false;
-}
-
-// The BLOCKQUOTEs inside the line, in document order, as CollectElementsByTag finds them, with
-// their elements only (no start tag written).
-int CollectQuotes(const HtmlElementPtr& line, std::vector<STR_HTML_ELEMENT>& quotes)
-{
-    const std::u16string name = TagCodeToName(HtmlTagBlockquote);
-    int count = 0;
-    std::vector<Frame> stack{{line.get(), 0}};
+    std::vector<Frame> stack{{&root, 0}};
     while (!stack.empty()) {
         Frame& frame = stack.back();
         const auto& children = frame.container->ChildNodes();
@@ -78,14 +45,46 @@ int CollectQuotes(const HtmlElementPtr& line, std::vector<STR_HTML_ELEMENT>& quo
             continue;
         if (!child->ChildNodes().empty())
             stack.push_back({child.get(), 0});
-        if (CompareNoCaseW(static_cast<const HtmlElement&>(*child).TagName(), name) != 0)
-            continue;
-        STR_HTML_ELEMENT record;
-        record.code = HtmlTagBlockquote;
-        record.element = AsElement(child);
-        quotes.push_back(std::move(record));
-        ++count;
+        if (!visit(child))
+            return false;
     }
+    return true;
+}
+
+// The number of each line among the document's DIVs (in document order, as the lines are).
+bool NumberLines(const HtmlDocument& document, const std::vector<HtmlElementPtr>& lines, std::vector<int>& numbers)
+{
+    numbers.clear();
+    if (lines.empty())
+        return true;
+    int number = 0;
+    VisitElementsBelow(document, [&](const HtmlNodePtr& element) {
+        if (!IsLine(*element))
+            return true;
+        if (element == lines[numbers.size()])
+            numbers.push_back(number);
+        ++number;
+        return numbers.size() < lines.size();
+    });
+    return numbers.size() == lines.size();
+}
+
+// The BLOCKQUOTEs inside the line, in document order, as CollectElementsByTag finds them, with
+// their elements only (no start tag written).
+int CollectQuotes(const HtmlElementPtr& line, std::vector<STR_HTML_ELEMENT>& quotes)
+{
+    const std::u16string name = TagCodeToName(HtmlTagBlockquote);
+    int count = 0;
+    VisitElementsBelow(*line, [&](const HtmlNodePtr& element) {
+        if (CompareNoCaseW(static_cast<const HtmlElement&>(*element).TagName(), name) == 0) {
+            STR_HTML_ELEMENT record;
+            record.code = HtmlTagBlockquote;
+            record.element = AsElement(element);
+            quotes.push_back(std::move(record));
+            ++count;
+        }
+        return true;
+    });
     return count;
 }
 
