@@ -251,7 +251,8 @@ void UnwrapLine(STR_HTML_BLOCK& line, const WrapTags& tags)
     for (const STR_HTML_ELEMENT& quote : line.quotedBlocks) {
         // An inner quote went with the content of an outer one: the element left the document
         // (the undo log keeps it as it was, so it must not be touched), or moved with it.
-        if (!quote.element || !quote.element->OwnerDocument() || (!moved.empty() && IsMovedOrInside(quote.element, moved)))
+        if (!quote.element || !quote.element->OwnerDocument() ||
+            (!moved.empty() && IsMovedOrInside(quote.element, moved)))
             continue;
         if (!tags.inner.empty())
             UnwrapElementsByTag(quote.element, GetTagNameOfMarkup(tags.inner));

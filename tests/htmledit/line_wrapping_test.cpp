@@ -197,7 +197,8 @@ TEST(LineWrapping, UnquotingGivesWhatReadingTheContentAgainGives)
     for (const std::u16string& content : contents) {
         for (const bool sideBySide : {false, true}) {
             SCOPED_TRACE(std::string(content.begin(), content.end()) + (sideBySide ? " (texts side by side)" : ""));
-            const std::u16string body = u"<BODY><DIV id=a>before<BLOCKQUOTE id=q>" + content + u"</BLOCKQUOTE>after</DIV></BODY>";
+            const std::u16string body =
+                u"<BODY><DIV id=a>before<BLOCKQUOTE id=q>" + content + u"</BLOCKQUOTE>after</DIV></BODY>";
             HtmlFixture unquoted(body);
             HtmlFixture read(body);
             if (sideBySide) {

@@ -65,8 +65,8 @@ std::vector<Line> LinesByEveryDiv(const HtmlTextRange& range)
 } // namespace
 
 // Lines found by walking from a range's start to its end are those found by testing every DIV,
-// with the same numbers and quotes, for every pair of places (every form of each) in bodies of nested lines, quotes, empty
-// lines, text between lines, tables and lists.
+// with the same numbers and quotes, for every pair of places (every form of each) in bodies of
+// nested lines, quotes, empty lines, text between lines, tables and lists.
 TEST(SelectedLines, WalkFindsTheLinesEveryDivTestFinds)
 {
     const std::u16string bodies[] = {
@@ -105,8 +105,8 @@ TEST(SelectedLines, WalkFindsTheLinesEveryDivTestFinds)
                     << "range from markup position " << start->MarkupPosition() << " to " << end->MarkupPosition();
                 std::vector<STR_HTML_BLOCK> records;
                 CollectSelectedLineElements(*range, records, true, true);
-                ASSERT_TRUE(LinesOf(records) == expected) << "range from markup position " << start->MarkupPosition() << " to "
-                                           << end->MarkupPosition();
+                ASSERT_TRUE(LinesOf(records) == expected)
+                    << "range from markup position " << start->MarkupPosition() << " to " << end->MarkupPosition();
                 EXPECT_EQ(FirstOverlappingLine(*range), expected.empty() ? nullptr : expected.front().element)
                     << "range from markup position " << start->MarkupPosition() << " to " << end->MarkupPosition();
             }
