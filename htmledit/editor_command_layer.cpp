@@ -15,6 +15,7 @@
 #include "htmledit/inline_style.h"
 #include "htmledit/list_styles.h"
 #include "htmledit/paragraph_format.h"
+#include "htmledit/selected_lines.h"
 #include "platform/mshtml/element_helpers.h"
 #include "platform/mshtml/html_tags.h"
 #include "system/text_size.h"
@@ -467,10 +468,9 @@ int HtmlEditor::ReadJustify(int code, bool refresh)
         return 0;
     if (refresh) {
         // The alignment of the line the selection starts in.
-        std::vector<STR_HTML_BLOCK> lines;
-        CollectDivElements(lines, 0);
-        member = !lines.empty() && LineAlignment(lines.front().element) == code ? 1 : 0;
-        ReleaseBlockList(lines);
+        RefreshSelectionRange();
+        const HtmlElementPtr line = m_selectionRange ? FirstOverlappingLine(*m_selectionRange) : nullptr;
+        member = line && LineAlignment(line) == code ? 1 : 0;
     }
     if (member == 1) {
         for (int* other : members) {

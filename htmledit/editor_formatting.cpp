@@ -7,7 +7,9 @@
 #include "htmledit/font_info.h"
 #include "htmledit/html_constants.h"
 #include "htmledit/inline_style.h"
+#include "htmledit/line_wrapping.h"
 #include "htmledit/list_styles.h"
+#include "htmledit/selected_lines.h"
 #include "htmledit/style_text.h"
 #include "platform/mshtml/element_helpers.h"
 #include "platform/mshtml/html_style.h"
@@ -70,14 +72,16 @@ std::u16string MarkerClassName(const std::u16string& marker)
 } // namespace
 
 void HtmlEditor::ChangeSelectedLines(EditorUndoTitle title,
-                                     const std::function<void(std::vector<STR_HTML_BLOCK>& lines, size_t index)>& change)
+                                     const std::function<void(std::vector<STR_HTML_BLOCK>& lines, size_t index)>& change,
+                                     bool withQuotes)
 {
     if (!GetHtmlDocument())
         return;
     RefreshSelectionRange();
     EditorUndoUnit unit(*this, title);
     std::vector<STR_HTML_BLOCK> lines;
-    CollectDivElements(lines, 0);
+    if (m_selectionRange)
+        CollectSelectedLineElements(*m_selectionRange, lines, withQuotes, withQuotes);
     for (size_t i = 0; i < lines.size(); ++i)
         change(lines, i);
     ReleaseBlockList(lines);
@@ -154,6 +158,37 @@ void HtmlEditor::SetBorder(const STR_HTML_BORDER& border, bool toggle)
     });
 }
 
+void HtmlEditor::UnquoteSelectedLines(int levels)
+{
+    while (levels > 0) {
+        if (!GetHtmlDocument())
+            return;
+        RefreshSelectionInText();
+        if (!m_selectionRange)
+            return;
+        // Once the selected lines hold no quote, taking one away changes no line: the
+        // selection stays where it is, however many levels are left.
+        std::vector<HtmlElementPtr> lines;
+        if (FindOverlappingLines(*m_selectionRange, lines) && !LinesHoldQuotes(lines)) {
+            if (lines.empty())
+                return;
+            SelectRange(*m_selectionRange);
+            m_modified = 1;
+            return;
+        }
+        int done = 0;
+        {
+            HtmlChangeBatch batch(m_document.get(), u"Quote");
+            done = UnwrapSelectedQuotes(*m_selectionRange, m_documentMode, levels);
+        }
+        if (done < 0)
+            return;
+        SelectRange(*m_selectionRange);
+        m_modified = 1;
+        levels -= std::max(done, 1);
+    }
+}
+
 void HtmlEditor::SetListStyle(const STR_LIST_BULLET* bullet, const STR_LIST_NUMBERING* numbering,
                               const STR_LIST_CUSTOM* custom)
 {
@@ -167,31 +202,36 @@ void HtmlEditor::SetListStyle(const STR_LIST_BULLET* bullet, const STR_LIST_NUMB
     STR_LIST_CUSTOM marker;
     if (custom != nullptr)
         marker = *custom;
+    // The kind of list a line has, when it is the wanted one or none.
+    const auto kindOf = [&](const HtmlElementPtr& line) {
+        STR_LIST_BULLET readBullet;
+        STR_LIST_NUMBERING readNumbering;
+        std::uint16_t customIndent = 0;
+        const int kind = ReadListStyle(line, readBullet, readNumbering, customIndent);
+        return kind != ListNone && kind != wanted ? static_cast<int>(ListNone) : kind;
+    };
     ChangeSelectedLines(EditorUndoTitle::List, [&](std::vector<STR_HTML_BLOCK>& lines, size_t i) {
+        if (unquote && i == 0) {
+            // Every line that gets the list loses as many quote levels as it holds, from all
+            // the selected lines in turn; lines take no quote and no list from one another, so
+            // the levels come off first, together.
+            size_t levels = 0;
+            for (const STR_HTML_BLOCK& record : lines) {
+                if (record.element && record.element->OwnerDocument() && kindOf(record.element) != wanted)
+                    levels += record.quotedBlocks.size();
+            }
+            UnquoteSelectedLines(static_cast<int>(levels));
+        }
         HtmlElementPtr line = lines[i].element;
+        // Unquoting an outer line rewrites the lines inside it: this one is then found again
+        // by its place among the lines (unquoting adds and drops no line).
         if (!line->OwnerDocument())
             line = LineAt(m_document, lines[i].index);
         if (!line)
             return;
-        STR_LIST_BULLET readBullet;
-        STR_LIST_NUMBERING readNumbering;
-        std::uint16_t customIndent = 0;
-        int kind = ReadListStyle(line, readBullet, readNumbering, customIndent);
-        if (kind != ListNone && kind != wanted)
-            kind = ListNone;
-        if (kind == wanted) {
+        if (kindOf(line) == wanted) {
             ClearListStyle(line);
             return;
-        }
-        if (unquote) {
-            for (size_t level = 0; level < lines[i].quotedBlocks.size(); ++level)
-                CleanUpBlocks(u"<BLOCKQUOTE>", 2, {}, {}, {});
-            // Unquoting an outer line rewrites the lines inside it: this one is then found again
-            // by its place among the lines (unquoting adds and drops no line).
-            if (!line->OwnerDocument())
-                line = LineAt(m_document, lines[i].index);
-            if (!line)
-                return;
         }
         if (custom != nullptr && !marker.marker.empty()) {
             marker.className = MarkerClassName(marker.marker);
@@ -212,7 +252,7 @@ void HtmlEditor::SetListStyle(const STR_LIST_BULLET* bullet, const STR_LIST_NUMB
             }
         }
         ApplyListStyle(line, bullet, numbering, custom != nullptr ? &marker : nullptr);
-    });
+    }, unquote);
 }
 
 void HtmlEditor::ToggleCharacterFormat(int commandId)

@@ -877,8 +877,14 @@ public:
 protected:
     int ReadCommandState(const std::u16string& name, int& member, bool refresh);
     int ReadJustify(int code, bool refresh);
+    // The change is made to each selected line in turn; the records hold the line's element,
+    // and with quotes also its number and its BLOCKQUOTEs.
     void ChangeSelectedLines(EditorUndoTitle title,
-                             const std::function<void(std::vector<STR_HTML_BLOCK>& lines, size_t index)>& change);
+                             const std::function<void(std::vector<STR_HTML_BLOCK>& lines, size_t index)>& change,
+                             bool withQuotes = false);
+    // Takes quote levels away from the selected lines as that many calls of CleanUpBlocks with
+    // mode 2 would, rewriting the lines as few times as it can.
+    void UnquoteSelectedLines(int levels);
     void ChangeStyleRule(const HtmlStyleSheetPtr& sheet, bool set, const std::u16string& selector,
                          const std::u16string& property, const std::u16string& value);
 

@@ -5,6 +5,7 @@
 #include "htmledit/fillers.h"
 #include "htmledit/html_constants.h"
 #include "htmledit/markup_text.h"
+#include "htmledit/selected_lines.h"
 #include "platform/mshtml/element_helpers.h"
 #include "platform/mshtml/html_parser.h"
 #include "platform/mshtml/html_tags.h"
@@ -154,17 +155,121 @@ void WrapLine(STR_HTML_BLOCK& line, const WrapTags& tags, const STR_LINE_WRAP& w
     line.element->PutInnerHtml(html);
 }
 
+// Whether an attribute reads back as it is written: a plain lower-case name with a value that
+// needs no escape and holds no line break (which writing the content drops).
+bool IsPlainAttribute(const HtmlAttribute& attribute)
+{
+    if (attribute.name.empty() || !attribute.hasValue)
+        return false;
+    for (char16_t c : attribute.name) {
+        if (!((c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9') || c == u'-'))
+            return false;
+    }
+    return std::none_of(attribute.value.begin(), attribute.value.end(), [](char16_t c) {
+        return c < 0x20 || c == u'"' || c == u'\'' || c == u'&' || c == u'<' || c == u'>' || c == u'`';
+    });
+}
+
+// Whether the quote's content, written out without line breaks and read in again in its parent,
+// gives back the same nodes: texts without line breaks or control characters, never two side
+// by side nor empty, and inline formats, links, line breaks, images and quotes with plain
+// attributes, no quote inside an inline element and no link inside a link. Such content moves
+// out of the quote as it is.
+bool ContentReadsBackAsItIs(const HtmlElement& quote)
+{
+    static const std::u16string_view kInline[] = {u"B",   u"I",   u"U",    u"S",    u"STRIKE", u"STRONG", u"EM",
+                                                  u"SPAN", u"FONT", u"A",  u"SUB",  u"SUP",    u"BR",     u"IMG"};
+    const HtmlNodePtr parent = quote.Parent();
+    if (!parent || !parent->IsElement())
+        return false;
+    const std::u16string& context = static_cast<const HtmlElement&>(*parent).TagName();
+    if (context != htmltext::kDiv && context != u"BLOCKQUOTE")
+        return false;
+    const auto& top = quote.ChildNodes();
+    if (top.size() == 1 && top.front()->Kind() == HtmlNodeKind::Text &&
+        top.front()->Data() == std::u16string(1, htmltext::kLrmChar))
+        return false;   // the filler alone goes with the quote
+    struct Place {
+        const HtmlNode* node;
+        bool inInline;
+        bool inLink;
+    };
+    std::vector<Place> stack{{&quote, false, false}};
+    while (!stack.empty()) {
+        const Place place = stack.back();
+        stack.pop_back();
+        bool textBefore = false;
+        for (const HtmlNodePtr& child : place.node->ChildNodes()) {
+            if (child->Kind() == HtmlNodeKind::Text) {
+                const std::u16string& data = child->Data();
+                if (textBefore || data.empty() ||
+                    std::any_of(data.begin(), data.end(), [](char16_t c) { return c < 0x20 && c != u'\t'; }))
+                    return false;
+                textBefore = true;
+                continue;
+            }
+            textBefore = false;
+            if (!child->IsElement())
+                return false;
+            const auto& element = static_cast<const HtmlElement&>(*child);
+            const std::u16string& tag = element.TagName();
+            const bool quoteTag = tag == u"BLOCKQUOTE";
+            if (element.Namespace() != HtmlNamespace::Html || (quoteTag && place.inInline) ||
+                (tag == u"A" && place.inLink) ||
+                (!quoteTag && std::find(std::begin(kInline), std::end(kInline), tag) == std::end(kInline)))
+                return false;
+            const auto& attributes = element.Attributes();
+            for (size_t a = 0; a < attributes.size(); ++a) {
+                if (!IsPlainAttribute(attributes[a]))
+                    return false;
+                for (size_t b = 0; b < a; ++b) {
+                    if (attributes[b].name == attributes[a].name)
+                        return false;
+                }
+            }
+            if (!child->ChildNodes().empty())
+                stack.push_back({child.get(), place.inInline || !quoteTag, place.inLink || tag == u"A"});
+        }
+    }
+    return true;
+}
+
+// Whether a node is one of the moved ones or inside one.
+bool IsMovedOrInside(const HtmlNodePtr& node, const std::unordered_set<const HtmlNode*>& moved)
+{
+    for (HtmlNodePtr at = node; at; at = at->Parent()) {
+        if (moved.contains(at.get()))
+            return true;
+    }
+    return false;
+}
+
 void UnwrapLine(STR_HTML_BLOCK& line, const WrapTags& tags)
 {
+    // The nodes moved out of quotes: quotes inside them went with their outer quote.
+    std::unordered_set<const HtmlNode*> moved;
     for (const STR_HTML_ELEMENT& quote : line.quotedBlocks) {
         // An inner quote went with the content of an outer one: the element left the document
-        // (the undo log keeps it as it was, so it must not be touched).
-        if (!quote.element || !quote.element->OwnerDocument())
+        // (the undo log keeps it as it was, so it must not be touched), or moved with it.
+        if (!quote.element || !quote.element->OwnerDocument() ||
+            (!moved.empty() && IsMovedOrInside(quote.element, moved)))
             continue;
         if (!tags.inner.empty())
             UnwrapElementsByTag(quote.element, GetTagNameOfMarkup(tags.inner));
         if (!tags.second.empty())
             UnwrapElementsByTag(quote.element, GetTagNameOfMarkup(tags.second));
+        if (ContentReadsBackAsItIs(*quote.element)) {
+            // What writing the content and reading it in again would give: the content itself.
+            const std::vector<HtmlNodePtr> content = quote.element->ChildNodes();
+            const HtmlNodePtr parent = quote.element->Parent();
+            HtmlChangeBatch batch(quote.element.get());
+            if (parent->InsertChildren(quote.element->IndexInParent(), content)) {
+                quote.element->Detach();
+                for (const HtmlNodePtr& node : content)
+                    moved.insert(node.get());
+                continue;
+            }
+        }
         std::u16string content = GetElementInnerHtml(quote.element, 1);
         if (content == std::u16string(1, htmltext::kLrmChar))
             content.clear();
@@ -226,14 +331,92 @@ void MoveIntoContent(HtmlMarkupPointer& pointer, bool right)
 
 } // namespace
 
-bool WrapSelectedLines(HtmlTextRange& selection, int documentMode, const STR_LINE_WRAP& wrap)
+namespace {
+
+// Whether the line shows its text as written, and then how long it is: no blank collapses and
+// nothing but line breaks is added, so that a number of characters counted in the shown text
+// is walked again in the markup's texts. A line inside the line does not count as such.
+bool TextShowsAsWritten(const HtmlElementPtr& line, size_t& length)
+{
+    length = 0;
+    std::vector<const HtmlNode*> stack{line.get()};
+    while (!stack.empty()) {
+        const HtmlNode* node = stack.back();
+        stack.pop_back();
+        for (const HtmlNodePtr& child : node->ChildNodes()) {
+            if (child->IsElement()) {
+                if (static_cast<const HtmlElement&>(*child).TagName() == htmltext::kDiv)
+                    return false;
+                stack.push_back(child.get());
+            } else if (child->Kind() == HtmlNodeKind::Text) {
+                length += child->Data().size();
+            }
+        }
+    }
+    const std::u16string shown = GetElementInnerText(line);
+    const auto breaks = std::count_if(shown.begin(), shown.end(), [](char16_t c) { return c == u'\r' || c == u'\n'; });
+    return shown.size() - static_cast<size_t>(breaks) == length;
+}
+
+// Whether the next level of an unwrapping may go on in the same rewrite: every line is still in
+// the document and shows its text as written, as long as the level before left it.
+bool LinesKeepTheirText(const std::vector<STR_HTML_BLOCK>& lines, std::vector<size_t>& lengths)
+{
+    std::vector<size_t> now;
+    for (const STR_HTML_BLOCK& line : lines) {
+        size_t length = 0;
+        if (!line.overlaps || !line.element->OwnerDocument() || !TextShowsAsWritten(line.element, length))
+            return false;
+        now.push_back(length);
+    }
+    const bool same = lengths.empty() || lengths == now;
+    lengths = std::move(now);
+    return same;
+}
+
+} // namespace
+
+namespace {
+
+// The records CollectLinesToRewrite gives (but for the lines' numbers, which rewriting does not
+// read), the lines found from the selection's ends.
+void CollectLinesToWrap(const HtmlTextRange& selection, std::vector<STR_HTML_BLOCK>& lines, bool withMarkup)
+{
+    std::vector<HtmlElementPtr> elements;
+    if (!FindOverlappingLines(selection, elements)) {
+        CollectLinesToRewrite(selection, lines, withMarkup);
+        return;
+    }
+    for (HtmlElementPtr& element : elements) {
+        STR_HTML_BLOCK block;
+        block.quotedBlockCount = CollectElementsByTag(element, block.quotedBlocks, HtmlTagBlockquote);
+        if (withMarkup)
+            block.innerHtml = GetElementInnerHtml(element, 1);
+        block.innerText = GetElementInnerText(element);
+        block.noText = block.innerText.empty();
+        block.element = std::move(element);
+        block.index = -1;
+        block.overlaps = true;
+        lines.push_back(std::move(block));
+    }
+}
+
+// Wraps or unwraps the selected lines; an unwrapping takes up to `levels` quote levels away,
+// level by level, as long as every line stays in the document (a line inside another goes
+// with the outer line's rewritten quote). The levels taken away; -1 when no line overlaps.
+int RewriteSelectedLines(HtmlTextRange& selection, int documentMode, const STR_LINE_WRAP& wrap, int levels)
 {
     const bool caret = selection.IsEmpty();
     const WrapTags tags = ReadTags(wrap);
     std::vector<STR_HTML_BLOCK> lines;
-    // Quoting moves the lines' content and reads their markup only where it cannot.
-    if (CollectLinesToRewrite(selection, lines, tags.name != u"BLOCKQUOTE") == 0)
-        return false;
+    // Quoting moves the lines' content and reads their markup only where it cannot; taking
+    // quotes away reads only the lines' quotes.
+    if (wrap.mode == UnwrapLines && tags.name == u"BLOCKQUOTE")
+        CollectSelectedLineElements(selection, lines, true, false);
+    else
+        CollectLinesToWrap(selection, lines, tags.name != u"BLOCKQUOTE");
+    if (lines.empty())
+        return -1;
     STR_LINE_CONTEXT context;
     ReadLinesContext(selection, lines.front().element, lines.back().element, context);
     auto first = HtmlMarkupPointer::Create();
@@ -241,27 +424,48 @@ bool WrapSelectedLines(HtmlTextRange& selection, int documentMode, const STR_LIN
 
     int mode = wrap.mode;
     int handled = 0;
+    int done = 0;   // the levels rewritten
     const HtmlElementPtr quoteWrapper = tags.name == u"BLOCKQUOTE" ? ParseWrapper(tags) : nullptr;
     std::unordered_set<const HtmlNode*> wrapped;   // the lines wrapped so far
-    for (STR_HTML_BLOCK& line : lines) {
-        // A line inside an earlier one went with that line's rewritten content (and is wrapped
-        // with it): the element left the document (the undo log keeps it as it was), or it is
-        // inside the quote the earlier line's content moved into.
-        if (!line.element->OwnerDocument() || IsInside(line.element, wrapped)) {
-            line.overlaps = false;
-            continue;
+    // A level after the first is what one more call would do only where that call reads the same
+    // lines and puts the selection back at the same place: the lines stay in the document, hold
+    // no line inside them and keep their text as shown, and the selection is not moved into the
+    // text beside a single line it leaves empty.
+    std::vector<size_t> lengths;
+    const long before = CountSteps(context.beforeText, context.beforeHtml);
+    const long after = CountSteps(context.afterText, context.afterHtml);
+    bool again = levels > 1 && wrap.mode == UnwrapLines && (lines.size() > 1 || (before > 0 && after > 0)) &&
+                 LinesKeepTheirText(lines, lengths);
+    for (bool firstLevel = true; firstLevel || (again && done < levels); firstLevel = false) {
+        int unwrapped = 0;
+        for (STR_HTML_BLOCK& line : lines) {
+            // A line inside an earlier one went with that line's rewritten content (and is
+            // wrapped with it): the element left the document (the undo log keeps it as it
+            // was), or it is inside the quote the earlier line's content moved into.
+            if (!line.element->OwnerDocument() || IsInside(line.element, wrapped)) {
+                line.overlaps = false;
+                continue;
+            }
+            if (done > 0) {
+                // The quotes of the line as the level before left it.
+                ReleaseElementList(line.quotedBlocks);
+                line.quotedBlockCount = CollectElementsByTag(line.element, line.quotedBlocks, HtmlTagBlockquote);
+            }
+            const int found = WrappedCount(line, tags.name);
+            if (mode == WrapDecideByFirstLine)
+                mode = found < 1 ? WrapLines : UnwrapLines;
+            if (mode == WrapLines) {
+                WrapLine(line, tags, wrap, documentMode, quoteWrapper.get());
+                wrapped.insert(line.element.get());
+            } else if (mode == UnwrapLines && found > 0) {
+                ++unwrapped;
+                if (TagNameToCode(tags.name) == HtmlTagBlockquote)
+                    UnwrapLine(line, tags);
+            }
         }
-        const int found = WrappedCount(line, tags.name);
-        if (mode == WrapDecideByFirstLine)
-            mode = found < 1 ? WrapLines : UnwrapLines;
-        if (mode == WrapLines) {
-            WrapLine(line, tags, wrap, documentMode, quoteWrapper.get());
-            wrapped.insert(line.element.get());
-        } else if (mode == UnwrapLines && found > 0) {
-            ++handled;
-            if (TagNameToCode(tags.name) == HtmlTagBlockquote)
-                UnwrapLine(line, tags);
-        }
+        handled += unwrapped;
+        ++done;
+        again = again && unwrapped > 0 && LinesKeepTheirText(lines, lengths);
     }
 
     if (mode != UnwrapLines || handled > 0) {
@@ -274,8 +478,6 @@ bool WrapSelectedLines(HtmlTextRange& selection, int documentMode, const STR_LIN
         }
         first->MoveAdjacentToElement(lines.front().element, HtmlAdjacency::AfterBegin);
         last->MoveAdjacentToElement(lastLine, HtmlAdjacency::BeforeEnd);
-        const long before = CountSteps(context.beforeText, context.beforeHtml);
-        const long after = CountSteps(context.afterText, context.afterHtml);
         if (before > 0)
             WalkSteps(*first, before, true, last->MarkupPosition());
         if (after > 0)
@@ -292,5 +494,18 @@ bool WrapSelectedLines(HtmlTextRange& selection, int documentMode, const STR_LIN
             selection.Move(HtmlTextUnit::Character, 0);
     }
     ReleaseBlockList(lines);
-    return true;
+    return done;
+}
+
+} // namespace
+
+bool WrapSelectedLines(HtmlTextRange& selection, int documentMode, const STR_LINE_WRAP& wrap)
+{
+    return RewriteSelectedLines(selection, documentMode, wrap, 1) >= 0;
+}
+
+int UnwrapSelectedQuotes(HtmlTextRange& selection, int documentMode, int levels)
+{
+    const STR_LINE_WRAP unquote{std::u16string(u"<BLOCKQUOTE>"), UnwrapLines, {}, {}, {}};
+    return RewriteSelectedLines(selection, documentMode, unquote, std::max(levels, 1));
 }

@@ -23,3 +23,11 @@ struct STR_LINE_WRAP {
 // wrapped in a BLOCKQUOTE gets the left-to-right mark as filler. False when no line overlaps
 // the selection: then nothing was changed.
 bool WrapSelectedLines(HtmlTextRange& selection, int documentMode, const STR_LINE_WRAP& wrap);
+
+// Takes up to `levels` quote levels away from the selected lines in one rewrite, as that many
+// calls of WrapSelectedLines with a BLOCKQUOTE wrapper and UnwrapLines would, reading the lines
+// and the selection's place in them once. It stops after a level that took no quote away, or
+// that took a line inside another out of the document (a further call would read the lines
+// again). The levels done (at least 1; the last may have changed nothing), or -1 when no line
+// overlaps the selection.
+int UnwrapSelectedQuotes(HtmlTextRange& selection, int documentMode, int levels);

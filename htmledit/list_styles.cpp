@@ -6,6 +6,10 @@
 #include "text/numbers.h"
 #include "text/trim.h"
 
+#include <algorithm>
+#include <initializer_list>
+#include <vector>
+
 namespace {
 
 constexpr const char16_t* kNumberings[] = {u"decimal",     u"decimal-leading-zero", u"upper-roman",
@@ -16,6 +20,31 @@ std::u16string Decimal(int value)
 {
     const std::string digits = std::to_string(value);
     return std::u16string(digits.begin(), digits.end());
+}
+
+// Puts the declarations (an empty value removes one) as putting them one by one does, with
+// one write of the style: a line's list style is one change, however many properties it has.
+void PutDeclarations(const HtmlElementPtr& element, std::initializer_list<CssDeclaration> changes)
+{
+    std::vector<CssDeclaration> declarations = InlineStyleOf(element)->Declarations();
+    for (const CssDeclaration& change : changes) {
+        const auto it = std::find_if(declarations.begin(), declarations.end(),
+                                     [&](const CssDeclaration& d) { return d.name == change.name; });
+        if (change.value.empty()) {
+            if (it != declarations.end())
+                declarations.erase(it);
+        } else if (it != declarations.end()) {
+            it->value = change.value;
+        } else {
+            declarations.push_back(change);
+        }
+    }
+    // The style attribute as the style object writes it.
+    const std::u16string text = FormatCssText(declarations);
+    if (text.empty())
+        element->RemoveAttribute(u"style");
+    else
+        element->SetAttribute(u"style", text);
 }
 
 } // namespace
@@ -75,10 +104,10 @@ bool ApplyListStyle(const HtmlElementPtr& element, const STR_LIST_BULLET* bullet
         type = numbering->numbering >= 0 && numbering->numbering <= 8 ? kNumberings[numbering->numbering] : u"";
         indent = numbering->indent;
     }
-    style->PutText(u"display", u"list-item");
-    style->PutText(u"list-style-position", u"outside");
-    style->PutText(u"list-style-type", type);
-    style->PutVariant(u"margin-left", HtmlVariant::Text(Decimal(indent) + u"px"));
+    PutDeclarations(element, {{u"display", u"list-item"},
+                             {u"list-style-position", u"outside"},
+                             {u"list-style-type", type},
+                             {u"margin-left", Decimal(indent) + u"px"}});
     return true;
 }
 
@@ -87,10 +116,10 @@ bool ClearListStyle(const HtmlElementPtr& element)
     HtmlStylePtr style = InlineStyleOf(element);
     if (!style)
         return false;
-    style->PutText(u"display", u"");
-    style->PutText(u"list-style-position", u"");
-    style->PutText(u"list-style-type", u"");
-    style->PutVariant(u"margin-left", HtmlVariant::Null());
+    PutDeclarations(element, {{u"display", u""},
+                             {u"list-style-position", u""},
+                             {u"list-style-type", u""},
+                             {u"margin-left", u""}});
     element->RemoveAttribute(u"class");
     return true;
 }

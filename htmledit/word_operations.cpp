@@ -184,6 +184,25 @@ std::vector<TextPiece> PiecesOf(const Occurrence& occurrence, const std::vector<
     return pieces;
 }
 
+// Puts the span around the piece's characters, cutting its text where the piece starts and ends
+// (the text keeps what comes before, new texts take the piece and the rest), as inserting the
+// element between pointers at the piece's ends does.
+bool WrapTextPiece(const TextPiece& piece, const HtmlElementPtr& span)
+{
+    const HtmlNodePtr parent = piece.node->Parent();
+    if (!parent || piece.from >= piece.to || piece.to > piece.node->Data().size())
+        return false;
+    HtmlNodePtr middle = piece.node;
+    if (piece.from > 0) {
+        middle = HtmlMutation::SplitText(piece.node, piece.from);
+        if (!middle)
+            return false;
+    }
+    if (piece.to - piece.from < middle->Data().size() && !HtmlMutation::SplitText(middle, piece.to - piece.from))
+        return false;
+    return HtmlMutation::Insert(parent, middle->IndexInParent(), span) && HtmlMutation::Insert(span, 0, middle);
+}
+
 } // namespace
 
 int WrapAllOccurrences(const HtmlDocumentPtr& document, const HtmlMarkupPointer& from, const std::u16string& text,
@@ -223,8 +242,6 @@ int WrapAllOccurrences(const HtmlDocumentPtr& document, const HtmlMarkupPointer&
     // unwrapping the SPANs gives the markup back as it was.
     const std::vector<PlacedText> texts = PlaceTexts(body, contentStart->MarkupPosition());
     std::vector<std::pair<HtmlElementPtr, HtmlElementPtr>> spans(occurrences.size());   // first, last
-    auto pieceStart = HtmlMarkupPointer::Create();
-    auto pieceEnd = HtmlMarkupPointer::Create();
     // The attributes are parsed once; each SPAN takes a copy of them.
     const HtmlElementPtr model = HtmlMarkupServices::CreateElement(u"SPAN", attributes);
     if (!model)
@@ -237,8 +254,7 @@ int WrapAllOccurrences(const HtmlDocumentPtr& document, const HtmlMarkupPointer&
                 break;
             for (const HtmlAttribute& attribute : model->Attributes())
                 span->AddParsedAttribute(attribute);
-            if (!pieceStart->MoveTo(piece->node, piece->from) || !pieceEnd->MoveTo(piece->node, piece->to) ||
-                !HtmlMarkupServices::InsertElement(span, *pieceStart, *pieceEnd))
+            if (!WrapTextPiece(*piece, span))
                 break;
             if (!spans[index].second)
                 spans[index].second = span;
@@ -249,8 +265,6 @@ int WrapAllOccurrences(const HtmlDocumentPtr& document, const HtmlMarkupPointer&
         wrap(i - 1);
     for (size_t i = occurrences.size(); i > afterCount; --i)   // before it
         wrap(i - 1);
-    pieceStart->Unposition();
-    pieceEnd->Unposition();
 
     int count = 0;
     for (const auto& [first, last] : spans) {

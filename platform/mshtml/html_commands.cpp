@@ -145,6 +145,40 @@ void SetFontValue(HtmlElement& font, const FontCommand& command, const std::u16s
                                 std::move(attributes));
 }
 
+// The containers from the body down to the place, each with the index of its next child, for a
+// walk that goes on from the place at its markup position; a text the place lies in is passed
+// (and given when the walk would give it). False for a place outside the body.
+template <typename Frame>
+bool WalkFromPlace(const HtmlMarkupPointer& place, const HtmlElement& body, long placePosition,
+                   std::vector<Frame>& stack, std::vector<HtmlNodePtr>& nodes, long last, long& position)
+{
+    HtmlNodePtr node = place.Node();
+    size_t next = place.Offset();
+    position = placePosition;
+    if (!node)
+        return false;
+    if (node->Kind() == HtmlNodeKind::Text) {
+        const long start = placePosition - static_cast<long>(next);
+        const long end = start + static_cast<long>(node->Data().size());
+        if (!node->Data().empty() && end > placePosition && start < last)
+            nodes.push_back(node);
+        position = end;
+        next = node->IndexInParent() + 1;
+        node = node->Parent();
+    } else if (!node->IsElement()) {
+        return false;
+    }
+    for (; node; node = node->Parent()) {
+        stack.push_back({node.get(), next});
+        if (node.get() == &body) {
+            std::reverse(stack.begin(), stack.end());
+            return true;
+        }
+        next = node->IndexInParent() + 1;
+    }
+    return false;
+}
+
 // Splits the text nodes cut by the range's ends and gives the text nodes and images inside
 // it, in order.
 std::vector<HtmlNodePtr> CoveredNodes(HtmlTextRange& range, bool split)
@@ -178,6 +212,15 @@ std::vector<HtmlNodePtr> CoveredNodes(HtmlTextRange& range, bool split)
         size_t next;
     };
     std::vector<Frame> stack{{body.get(), 0}};
+    // The walk starts at the range's start rather than the body's: what lies before it ends
+    // before the range.
+    if (std::vector<Frame> fromStart; first >= position && WalkFromPlace(range.Start(), *body, first, fromStart, nodes,
+                                                                         last, position)) {
+        stack = std::move(fromStart);
+    } else {
+        nodes.clear();
+        position = at->MarkupPosition();
+    }
     while (!stack.empty() && position < last) {
         Frame& frame = stack.back();
         const auto& children = frame.node->ChildNodes();

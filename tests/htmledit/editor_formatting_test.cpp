@@ -2,6 +2,9 @@
 
 #include "editor_scenario.h"
 #include "htmledit/inline_style.h"
+#include "htmledit/list_styles.h"
+#include "platform/mshtml/element_helpers.h"
+#include "platform/mshtml/html_tags.h"
 
 #include <gtest/gtest.h>
 
@@ -415,4 +418,68 @@ TEST(EditorFormatting, InlineTagsOfLinesInsideLinesBecomeShortOnceAndUndo)
     EXPECT_EQ(scenario.Body(), u"<DIV><I>a</I>\r\n<DIV><I>b</I></DIV></DIV>\r\n<DIV>c</DIV>") << scenario.Dump();
     scenario.Editor().Undo();
     EXPECT_EQ(scenario.Body(), before) << scenario.Dump();
+}
+
+// Bullets that take the quotes away leave the lines and the selection as unquoting the selected
+// lines once per quote of each line that gets the bullet, line by line, does: for every
+// selection of bodies with quotes of several depths, a line that has the bullet already, a line
+// inside a line, collapsed blanks and a quote holding only the filler.
+TEST(EditorFormatting, UnquotedListsAsUnquotingLineByLine)
+{
+    const std::u16string bodies[] = {
+        u"<DIV>plain <B>b</B></DIV><DIV><BLOCKQUOTE>one</BLOCKQUOTE></DIV>"
+        u"<DIV><BLOCKQUOTE><BLOCKQUOTE>two <A href=x>link</A></BLOCKQUOTE></BLOCKQUOTE></DIV>"
+        u"<DIV><BLOCKQUOTE><BLOCKQUOTE><BLOCKQUOTE>three</BLOCKQUOTE></BLOCKQUOTE></BLOCKQUOTE></DIV>",
+        u"<DIV style=\"DISPLAY: list-item; LIST-STYLE-POSITION: outside; LIST-STYLE-TYPE: disc; MARGIN-LEFT: 0px\">"
+        u"<BLOCKQUOTE><BLOCKQUOTE>listed</BLOCKQUOTE></BLOCKQUOTE></DIV><DIV><BLOCKQUOTE>q</BLOCKQUOTE></DIV>"
+        u"<DIV><BLOCKQUOTE>x</BLOCKQUOTE><BLOCKQUOTE><BLOCKQUOTE>y</BLOCKQUOTE></BLOCKQUOTE></DIV>",
+        u"<DIV><BLOCKQUOTE>outer<DIV><BLOCKQUOTE>inner</BLOCKQUOTE></DIV>rest</BLOCKQUOTE></DIV>"
+        u"<DIV><BLOCKQUOTE><BLOCKQUOTE>after</BLOCKQUOTE></BLOCKQUOTE></DIV>",
+        u"<DIV><BLOCKQUOTE>a  b\r\n c</BLOCKQUOTE></DIV><DIV><BLOCKQUOTE>\u200E</BLOCKQUOTE></DIV>"
+        u"<DIV><BLOCKQUOTE><BLOCKQUOTE> d <IMG src=x.png></BLOCKQUOTE></BLOCKQUOTE></DIV>",
+    };
+    STR_LIST_BULLET bullet;
+    bullet.further = 1;
+    for (const std::u16string& body : bodies) {
+        SCOPED_TRACE(std::string(body.begin(), body.end()));
+        EditorScenario probe;
+        probe.Load(body);
+        const long characters = HtmlTextRange::Create(probe.Document())->EndOffset();
+        for (long start = 0; start <= characters; ++start) {
+            for (long end = start; end <= characters; ++end) {
+                SCOPED_TRACE(std::to_string(start) + "-" + std::to_string(end));
+                EditorScenario together;
+                together.Load(body);
+                together.Select(start, end);
+                together.Editor().SetListStyle(&bullet, nullptr, nullptr);
+
+                EditorScenario apart;
+                apart.Load(body);
+                apart.Select(start, end);
+                HtmlEditor& editor = apart.Editor();
+                std::vector<STR_HTML_BLOCK> lines;
+                editor.CollectDivElements(lines, 0);
+                for (const STR_HTML_BLOCK& record : lines) {
+                    HtmlElementPtr line = record.element;
+                    if (!line->OwnerDocument())
+                        line = Line(apart, static_cast<size_t>(record.index));
+                    STR_LIST_BULLET readBullet;
+                    STR_LIST_NUMBERING readNumbering;
+                    std::uint16_t indent = 0;
+                    if (ReadListStyle(line, readBullet, readNumbering, indent) == HtmlTagUl) {
+                        ClearListStyle(line);
+                        continue;
+                    }
+                    for (size_t level = 0; level < record.quotedBlocks.size(); ++level)
+                        editor.CleanUpBlocks(u"<BLOCKQUOTE>", 2, {}, {}, {});
+                    if (!line->OwnerDocument())
+                        line = Line(apart, static_cast<size_t>(record.index));
+                    ApplyListStyle(line, &bullet, nullptr, nullptr);
+                }
+                ReleaseBlockList(lines);
+                ASSERT_EQ(together.Body(), apart.Body());
+                ASSERT_EQ(together.SelectionOffsets(), apart.SelectionOffsets());
+            }
+        }
+    }
 }

@@ -94,3 +94,130 @@ TEST(LineWrapping, NoLineNoChange)
     EXPECT_FALSE(WrapSelectedLines(*CaretIn(page, u"p"), 9, Wrap(u"<BLOCKQUOTE>", WrapLines)));
     EXPECT_EQ(page[u"p"]->InnerHtml(), u"no lines");
 }
+
+// Taking several quote levels away in one rewrite leaves the lines and the selection as that
+// many single unwrappings do, for every selection of bodies with quotes of several depths,
+// lines inside lines, images, collapsed blanks and quotes holding only the filler.
+TEST(LineWrapping, SeveralLevelsAtOnceAsOneByOne)
+{
+    const std::u16string bodies[] = {
+        u"<DIV>plain</DIV><DIV><BLOCKQUOTE>one <B>b</B></BLOCKQUOTE></DIV>"
+        u"<DIV><BLOCKQUOTE><BLOCKQUOTE>two</BLOCKQUOTE></BLOCKQUOTE></DIV>"
+        u"<DIV><BLOCKQUOTE><BLOCKQUOTE><BLOCKQUOTE>three <A href=x>link</A></BLOCKQUOTE></BLOCKQUOTE>"
+        u"</BLOCKQUOTE></DIV>",
+        u"<DIV><BLOCKQUOTE>a  b\r\n c <IMG src=x.png> d</BLOCKQUOTE></DIV><DIV><BLOCKQUOTE>\u200E</BLOCKQUOTE></DIV>"
+        u"<DIV><BLOCKQUOTE>x</BLOCKQUOTE><BLOCKQUOTE><BLOCKQUOTE>y</BLOCKQUOTE></BLOCKQUOTE></DIV>",
+        u"<DIV><BLOCKQUOTE>outer<DIV><BLOCKQUOTE><BLOCKQUOTE>inner</BLOCKQUOTE></BLOCKQUOTE></DIV>rest"
+        u"</BLOCKQUOTE></DIV><DIV><BLOCKQUOTE><BLOCKQUOTE>after</BLOCKQUOTE></BLOCKQUOTE></DIV>",
+        u"<DIV></DIV><DIV><BLOCKQUOTE><BLOCKQUOTE></BLOCKQUOTE></BLOCKQUOTE></DIV><DIV><BLOCKQUOTE><P>para</P>"
+        u"</BLOCKQUOTE></DIV>",
+    };
+    {
+        // Lines that keep their text lose all their levels in one rewrite.
+        HtmlFixture page(u"<BODY>" + bodies[0] + u"</BODY>");
+        const HtmlTextRangePtr all = HtmlTextRange::Create(page.Document());
+        EXPECT_EQ(UnwrapSelectedQuotes(*all, 9, 5), 4);   // the fourth level finds no quote left
+        EXPECT_EQ(page.Body()->GetElementsByTagName(u"BLOCKQUOTE").Length(), 0u);
+    }
+    for (const std::u16string& body : bodies) {
+        SCOPED_TRACE(std::string(body.begin(), body.end()));
+        HtmlFixture probe(u"<BODY>" + body + u"</BODY>");
+        const long characters = HtmlTextRange::Create(probe.Document())->EndOffset();
+        for (long start = 0; start <= characters; ++start) {
+            for (long end = start; end <= characters; ++end) {
+                for (int levels : {2, 3}) {
+                    SCOPED_TRACE(std::to_string(start) + "-" + std::to_string(end) + " levels " +
+                                 std::to_string(levels));
+                    HtmlFixture once(u"<BODY>" + body + u"</BODY>");
+                    HtmlFixture each(u"<BODY>" + body + u"</BODY>");
+                    HtmlTextRangePtr together = Select(once, static_cast<int>(start), static_cast<int>(end));
+                    HtmlTextRangePtr apart = Select(each, static_cast<int>(start), static_cast<int>(end));
+                    const int done = UnwrapSelectedQuotes(*together, 9, levels);
+                    ASSERT_GE(done, 1);
+                    ASSERT_LE(done, levels);
+                    for (int level = 0; level < done; ++level)
+                        ASSERT_TRUE(WrapSelectedLines(*apart, 9, Wrap(u"<BLOCKQUOTE>", UnwrapLines)));
+                    ASSERT_EQ(once.Body()->InnerHtml(), each.Body()->InnerHtml());
+                    ASSERT_EQ(together->StartOffset(), apart->StartOffset());
+                    ASSERT_EQ(together->EndOffset(), apart->EndOffset());
+                    ASSERT_EQ(together->Text(), apart->Text());
+                }
+            }
+        }
+    }
+}
+
+namespace {
+
+// The nodes of a tree as a text: kinds, tags, attributes and texts, each node on its own.
+std::u16string Structure(const HtmlNodePtr& node)
+{
+    std::u16string out;
+    if (node->IsElement()) {
+        const auto& element = static_cast<const HtmlElement&>(*node);
+        out += u"<" + element.TagName();
+        for (const HtmlAttribute& attribute : element.Attributes())
+            out += u" " + attribute.name + u"=[" + attribute.value + u"]";
+        out += u">";
+    } else {
+        out += u"{" + node->Data() + u"}";
+    }
+    for (const HtmlNodePtr& child : node->ChildNodes())
+        out += Structure(child);
+    if (node->IsElement())
+        out += u"</>";
+    return out;
+}
+
+} // namespace
+
+// Taking a quote away gives the nodes that writing its content out and reading it in again
+// gives, whether the content moves out as it is or is written and read: inline formats, links,
+// images, quotes inside, blanks and no-break spaces, line breaks in texts and attributes, texts
+// side by side, lines and paragraphs inside, and the filler alone. Undo gives the quote back.
+TEST(LineWrapping, UnquotingGivesWhatReadingTheContentAgainGives)
+{
+    const std::u16string contents[] = {
+        u"plain text",
+        u" a <B>bold <I>both</I></B> and <A href=\"http://x.example/?a=1\" title=t>link</A> ",
+        u"x<BR>y<IMG src=x.png alt=\"\">&nbsp;z",
+        u"outer<BLOCKQUOTE>inner <SPAN class=highlight>mark</SPAN></BLOCKQUOTE>tail",
+        u"<BLOCKQUOTE><BLOCKQUOTE>deep</BLOCKQUOTE></BLOCKQUOTE>",
+        u"line\r\nbreak",
+        u"<FONT face=\"a\r\nb\">f</FONT>",
+        u"<A href=\"x&amp;y\">amp</A>",
+        u"<A href=\"a\">one<B><A href=\"b\">two</A></B></A>",
+        u"<B>bold<BLOCKQUOTE>quote in bold</BLOCKQUOTE></B>",
+        u"<P>para</P>text",
+        u"a<DIV>inner line</DIV>b",
+        u"\u200E",
+        u"<TABLE><TR><TD>cell</TD></TR></TABLE>",
+        u"<svg><b>x</b></svg>",
+    };
+    for (const std::u16string& content : contents) {
+        for (const bool sideBySide : {false, true}) {
+            SCOPED_TRACE(std::string(content.begin(), content.end()) + (sideBySide ? " (texts side by side)" : ""));
+            const std::u16string body =
+                u"<BODY><DIV id=a>before<BLOCKQUOTE id=q>" + content + u"</BLOCKQUOTE>after</DIV></BODY>";
+            HtmlFixture unquoted(body);
+            HtmlFixture read(body);
+            if (sideBySide) {
+                ASSERT_TRUE(unquoted[u"q"]->AppendChild(HtmlNode::CreateText(u"one")));
+                ASSERT_TRUE(unquoted[u"q"]->AppendChild(HtmlNode::CreateText(u"two")));
+                ASSERT_TRUE(read[u"q"]->AppendChild(HtmlNode::CreateText(u"one")));
+                ASSERT_TRUE(read[u"q"]->AppendChild(HtmlNode::CreateText(u"two")));
+            }
+            const std::u16string before = Structure(unquoted.Body());
+            HtmlUndoLog& log = unquoted.Document()->Watch().UndoLog();
+            ASSERT_TRUE(log.Enable(true));
+            ASSERT_TRUE(WrapSelectedLines(*CaretIn(unquoted, u"a"), 9, Wrap(u"<BLOCKQUOTE>", UnwrapLines)));
+            std::u16string written = GetElementInnerHtml(read[u"q"], 1);
+            if (written == u"\u200E")
+                written.clear();
+            ASSERT_TRUE(read[u"q"]->PutOuterHtml(written));
+            EXPECT_EQ(Structure(unquoted.Body()), Structure(read.Body()));
+            ASSERT_TRUE(log.UndoTo());
+            EXPECT_EQ(Structure(unquoted.Body()), before);
+        }
+    }
+}

@@ -65,6 +65,15 @@ TEST(ListStyles, ApplyAndClear)
     EXPECT_TRUE(ClearListStyle(d));
     EXPECT_EQ(d->OuterHtml(), u"<DIV id=d>x</DIV>");
     EXPECT_FALSE(ApplyListStyle(d, nullptr, nullptr, nullptr));
+    // Declarations the line had stay in their places; a list property it had takes the new
+    // value where it stands; clearing takes only the list's properties.
+    HtmlFixture styled(u"<div id=s style=\"color: red; margin-left: 4px; list-style-type:square\">x</div>");
+    const HtmlElementPtr s = styled[u"s"];
+    EXPECT_TRUE(ApplyListStyle(s, &bullet, nullptr, nullptr));
+    EXPECT_EQ(GetElementStyleText(s), u"COLOR: red; MARGIN-LEFT: 30px; LIST-STYLE-TYPE: circle; DISPLAY: list-item; "
+                                      u"LIST-STYLE-POSITION: outside");
+    EXPECT_TRUE(ClearListStyle(s));
+    EXPECT_EQ(GetElementStyleText(s), u"COLOR: red");
     EXPECT_FALSE(ApplyListStyle(nullptr, &bullet, nullptr, nullptr));
     EXPECT_FALSE(ClearListStyle(nullptr));
 }

@@ -215,3 +215,25 @@ TEST(HtmlCommands, BlockFormatIsSharedByEveryBlockOfTheRange)
     EXPECT_EQ(commands.QueryValue(*Span(document, 1, 13), u"FormatBlock"), u"");   // a DIV between
     EXPECT_EQ(commands.QueryValue(*Span(document, 9, 10), u"FormatBlock"), u"DIV");
 }
+
+// The state of a range is read from exactly the texts it covers, wherever it starts: inside a
+// text, at its edges, deep in inline elements or between lines.
+TEST(HtmlCommands, StateReadsExactlyTheCoveredTexts)
+{
+    HtmlDocumentPtr document = Load(u"<div>a<b>bc<i>de</i></b>f</div><div><i><b>gh</b>i</i></div><div>j<b>k</b></div>");
+    HtmlCommands commands(document);
+    // Per rendered character of "abcdef", "ghi" and "jk" (a line break is one): bold or not.
+    const std::u16string bold = u"011110-110-01";
+    ASSERT_EQ(HtmlTextRange::Create(document)->EndOffset(), static_cast<long>(bold.size()));
+    for (size_t from = 0; from < bold.size(); ++from) {
+        for (size_t to = from + 1; to <= bold.size(); ++to) {
+            const std::u16string covered = bold.substr(from, to - from);
+            if (covered.find_first_not_of(u'-') == std::u16string::npos)
+                continue;
+            const bool expected = covered.find(u'0') == std::u16string::npos;
+            EXPECT_EQ(commands.QueryState(*Span(document, static_cast<long>(from), static_cast<long>(to)), u"Bold"),
+                      expected)
+                << from << "-" << to;
+        }
+    }
+}
