@@ -5,6 +5,7 @@
 #include "htmledit/html_editor.h"
 
 #include "htmledit/word_operations.h"
+#include "htmledit/word_scan.h"
 #include "system/clipboard_formats.h"
 #include "text/nocase.h"
 
@@ -248,8 +249,12 @@ void HtmlEditor::ChangeCaseOfWords(const int& mode)
         return;
     const long start = m_selectionRange->Start().MarkupPosition();
     const long end = m_selectionRange->End().MarkupPosition();
-    std::vector<STR_WORD_ITEM> words;
-    CollectWordsInRange(words, m_selectionRange.get());
+    // The words are read in one pass over the body's text; pointers are made only for words
+    // that have to be put as text.
+    WordScan scan(document);
+    std::vector<ScannedWord> words;
+    if (scan.Ready())
+        words = scan.WordsInRange(*m_selectionRange);
     if (words.empty())
         return;
     {
@@ -263,23 +268,27 @@ void HtmlEditor::ChangeCaseOfWords(const int& mode)
             size_t size = 0;
             std::u16string cased;
         };
+        struct PutOver {
+            HtmlMarkupPointerPtr start;
+            HtmlMarkupPointerPtr end;
+            std::u16string cased;
+        };
         std::vector<InPlace> inPlace;
-        std::vector<std::pair<const STR_WORD_ITEM*, std::u16string>> putOver;
-        for (STR_WORD_ITEM& word : words) {
+        std::vector<PutOver> putOver;
+        for (const ScannedWord& word : words) {
             std::u16string text = word.word;
             ChangeCase(text, mode);
             if (text == word.word)
                 continue;
             InPlace change;
-            if (WordInOneText(word, change.text, change.from)) {
+            NodePlace first, last;
+            if (scan.PlaceOf(word.start, first) && scan.PlaceOf(word.end, last) &&
+                PlacesInOneText(first, last, word.word, change.text, change.from)) {
                 change.size = word.word.size();
                 change.cased = std::move(text);
                 inPlace.push_back(std::move(change));
-                // Its pointers go at once: every change of the text visits each live one.
-                word.start.reset();
-                word.end.reset();
             } else {
-                putOver.emplace_back(&word, std::move(text));
+                putOver.push_back({scan.PointerOf(word.start), scan.PointerOf(word.end), std::move(text)});
             }
         }
         // The words of one text (they come one after the other) change it at once: one change
@@ -300,9 +309,9 @@ void HtmlEditor::ChangeCaseOfWords(const int& mode)
             for (size_t i = next; i-- > first;)
                 HtmlMutation::SpliceData(text, inPlace[i].from, inPlace[i].size, inPlace[i].cased);
         }
-        for (const auto& [word, text] : putOver) {
-            if (m_selectionRange->MoveToPointers(*word->start, *word->end))
-                m_selectionRange->PutText(text);
+        for (const PutOver& word : putOver) {
+            if (word.start && word.end && m_selectionRange->MoveToPointers(*word.start, *word.end))
+                m_selectionRange->PutText(word.cased);
         }
     }
     // The case changes no length: the selection's places stand as they were.

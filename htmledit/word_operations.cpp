@@ -1,5 +1,8 @@
 #include "htmledit/word_operations.h"
 
+#include "htmledit/placed_texts.h"
+#include "htmledit/word_scan.h"
+
 #include "text/nocase.h"
 
 #include <algorithm>
@@ -26,47 +29,6 @@ void FillItem(STR_WORD_ITEM& item, const HtmlTextRange& range, const std::u16str
     item.end = PointerAt(range.End());
     item.startPosition = range.Start().MarkupPosition();
     item.endPosition = range.End().MarkupPosition();
-}
-
-// A text of the body with the markup position of its first character.
-struct PlacedText {
-    long start = 0;
-    HtmlNodePtr node;
-};
-
-// The texts of the element's content in document order, their positions counted as markup
-// pointers count them (an element's start and end one each, a character one) from the position
-// of the content's start.
-std::vector<PlacedText> PlaceTexts(const HtmlElementPtr& root, long contentStart)
-{
-    std::vector<PlacedText> texts;
-    struct Open {
-        const HtmlNode* node;
-        size_t next;
-    };
-    long position = contentStart;
-    std::vector<Open> open{{root.get(), 0}};
-    while (!open.empty()) {
-        Open& top = open.back();
-        const auto& children = top.node->ChildNodes();
-        if (top.next == children.size()) {
-            if (open.size() > 1)
-                ++position;   // the end of an element inside the root
-            open.pop_back();
-            continue;
-        }
-        const HtmlNodePtr& child = children[top.next++];
-        if (child->Kind() == HtmlNodeKind::Text) {
-            texts.push_back({position, child});
-            position += static_cast<long>(child->Data().size());
-        } else if (IsNoScope(*child) || !child->IsElement()) {
-            position += static_cast<long>(MarkupSize(*child));
-        } else {
-            ++position;   // the start of the element
-            open.push_back({child.get(), 0});
-        }
-    }
-    return texts;
 }
 
 // One piece of an occurrence: the characters [from, to) of one text.
@@ -296,8 +258,8 @@ bool FindWordAtCaret(HtmlTextRange& range, STR_WORD_ITEM& item)
 
 namespace {
 
-// A correction a walk found and left for later: the word's text and the place of its first
-// character there, its markup positions, its new text, and how many words the walk had
+// A correction a scan found and left for later: the word's text and the place of its first
+// character there, its markup positions, its new text, and how many words the scan had
 // appended before it. Without a text the word runs across elements.
 struct FoundCorrection {
     HtmlNodePtr text;
@@ -331,8 +293,9 @@ bool PutsBackAsItIs(const std::u16string& text)
     return true;
 }
 
+// The walk made with the range's own moves, correcting each word from the table as it passes it.
 void Walk(HtmlTextRange& range, std::vector<STR_WORD_ITEM>& words, const std::map<std::u16string, std::u16string>* table,
-          int* count, std::vector<FoundCorrection>* later)
+          int* count)
 {
     const HtmlDocumentPtr& document = range.Document();
     if (!document || !document->Body())
@@ -393,20 +356,7 @@ void Walk(HtmlTextRange& range, std::vector<STR_WORD_ITEM>& words, const std::ma
         }
         if (text.size() > 1) {
             const auto hit = table ? table->find(text) : std::map<std::u16string, std::u16string>::const_iterator();
-            if (table && hit != table->end() && later) {
-                STR_WORD_ITEM item;
-                FillItem(item, range, text);
-                FoundCorrection correction;
-                if (WordInOneText(item, correction.text, correction.from))
-                    correction.size = text.size();
-                else
-                    correction.text = nullptr;
-                correction.startPosition = item.startPosition;
-                correction.endPosition = item.endPosition;
-                correction.replacement = &hit->second;
-                correction.wordsBefore = words.size();
-                later->push_back(std::move(correction));
-            } else if (table && hit != table->end()) {
+            if (table && hit != table->end()) {
                 range.PutText(hit->second);
                 if (count)
                     ++*count;
@@ -455,12 +405,14 @@ private:
     std::vector<long> sums_;
 };
 
-// Makes the corrections found by a walk that left the document alone, with what the walk that
+// Makes the corrections found by a scan that left the document alone, with what the walk that
 // corrects each word as it passes it gives: the same texts, live pointers at the same places and
-// the words' positions as they were when each was appended. Pointers in the corrected texts are
-// taken off while the texts change (each change of a text visits every live pointer) and put
-// back at their places counted anew.
-void MakeCorrections(HtmlTextRange& range, std::vector<STR_WORD_ITEM>& found, std::vector<FoundCorrection>& corrections)
+// the words' positions as they were when each was appended. The places in the corrected texts
+// are counted anew after the texts change; the pointers are made there afterwards, so that no
+// change of a text has to visit them.
+void MakeCorrections(HtmlTextRange& range, WordScan& scan, std::vector<ScannedWord>& found, const WordPlace& walkStart,
+                     const WordPlace& walkEnd, std::vector<FoundCorrection>& corrections,
+                     std::vector<STR_WORD_ITEM>& unknown)
 {
     // The corrections in document order; those of one text follow each other.
     std::vector<const FoundCorrection*> byPlace;
@@ -476,24 +428,15 @@ void MakeCorrections(HtmlTextRange& range, std::vector<STR_WORD_ITEM>& found, st
             at->second.second = i + 1;
     }
 
-    struct TakenOff {
-        HtmlMarkupPointer* pointer;
-        HtmlNodePtr node;
-        size_t offset;
-    };
-    std::vector<TakenOff> takenOff;
-    const auto takeOff = [&](HtmlMarkupPointer* pointer) {
-        if (pointer && pointer->IsPositioned()) {
-            takenOff.push_back({pointer, pointer->Node(), pointer->Offset()});
-            pointer->Unposition();
-        }
-    };
-    for (STR_WORD_ITEM& item : found) {
-        takeOff(item.start.get());
-        takeOff(item.end.get());
+    // Every place, read before the texts change: the words' two ends, then the walk's.
+    std::vector<NodePlace> places(2 * found.size() + 2);
+    std::vector<bool> placed(places.size(), false);
+    for (size_t i = 0; i < found.size(); ++i) {
+        placed[2 * i] = scan.PlaceOf(found[i].start, places[2 * i]);
+        placed[2 * i + 1] = scan.PlaceOf(found[i].end, places[2 * i + 1]);
     }
-    takeOff(&range.Start());
-    takeOff(&range.End());
+    placed[places.size() - 2] = scan.PlaceOf(walkStart, places[places.size() - 2]);
+    placed[places.size() - 1] = scan.PlaceOf(walkEnd, places[places.size() - 1]);
 
     // Last first, so that each change leaves the places before it alone.
     for (auto correction = byPlace.rbegin(); correction != byPlace.rend(); ++correction)
@@ -501,16 +444,35 @@ void MakeCorrections(HtmlTextRange& range, std::vector<STR_WORD_ITEM>& found, st
 
     // A place in a corrected text at or after a corrected word's end moves by the changes of the
     // words before it; any other stays where it was.
-    for (const TakenOff& each : takenOff) {
+    const auto pointerAt = [&](size_t index) -> HtmlMarkupPointerPtr {
+        if (!placed[index])
+            return nullptr;
+        NodePlace& place = places[index];
         long shift = 0;
-        if (const auto text = ofText.find(each.node.get()); text != ofText.end()) {
+        if (const auto text = ofText.find(place.node.get()); text != ofText.end()) {
             for (size_t i = text->second.first; i < text->second.second; ++i) {
-                if (byPlace[i]->from + byPlace[i]->size <= each.offset)
+                if (byPlace[i]->from + byPlace[i]->size <= place.offset)
                     shift += static_cast<long>(byPlace[i]->replacement->size()) - static_cast<long>(byPlace[i]->size);
             }
         }
-        each.pointer->MoveTo(each.node, static_cast<size_t>(static_cast<long>(each.offset) + shift));
+        auto pointer = HtmlMarkupPointer::Create();
+        return pointer->MoveTo(place.node, static_cast<size_t>(static_cast<long>(place.offset) + shift)) ? pointer
+                                                                                                         : nullptr;
+    };
+    std::vector<STR_WORD_ITEM> items(found.size());
+    for (size_t i = 0; i < found.size(); ++i) {
+        items[i].word = std::move(found[i].word);
+        items[i].start = pointerAt(2 * i);
+        items[i].end = pointerAt(2 * i + 1);
+        items[i].startPosition = found[i].start.position;
+        items[i].endPosition = found[i].end.position;
     }
+    const HtmlMarkupPointerPtr start = pointerAt(places.size() - 2);
+    const HtmlMarkupPointerPtr end = pointerAt(places.size() - 1);
+    if (start)
+        range.Start().MoveToPointer(*start);
+    if (end)
+        range.End().MoveToPointer(*end);
 
     // Each word's positions as they were when it was appended: moved by the corrections made
     // before it that lie before it.
@@ -519,13 +481,27 @@ void MakeCorrections(HtmlTextRange& range, std::vector<STR_WORD_ITEM>& found, st
         ends.push_back(correction->endPosition);
     LengthChanges changes(std::move(ends));
     size_t next = 0;
-    for (size_t i = 0; i < found.size(); ++i) {
+    for (size_t i = 0; i < items.size(); ++i) {
         for (; next < corrections.size() && corrections[next].wordsBefore <= i; ++next)
             changes.Add(corrections[next].endPosition, static_cast<long>(corrections[next].replacement->size()) -
                                                            static_cast<long>(corrections[next].size));
-        found[i].startPosition += changes.Before(found[i].startPosition);
-        found[i].endPosition += changes.Before(found[i].endPosition);
+        items[i].startPosition += changes.Before(items[i].startPosition);
+        items[i].endPosition += changes.Before(items[i].endPosition);
+        if (items[i].start && items[i].end)
+            unknown.push_back(std::move(items[i]));
     }
+}
+
+// Puts the range's ends at the two places.
+void MoveRangeTo(HtmlTextRange& range, WordScan& scan, const WordPlace& start, const WordPlace& end)
+{
+    NodePlace first, last;
+    const bool hasFirst = scan.PlaceOf(start, first);
+    const bool hasLast = scan.PlaceOf(end, last);
+    if (hasFirst)
+        range.Start().MoveTo(first.node, first.offset);
+    if (hasLast)
+        range.End().MoveTo(last.node, last.offset);
 }
 
 } // namespace
@@ -533,33 +509,64 @@ void MakeCorrections(HtmlTextRange& range, std::vector<STR_WORD_ITEM>& found, st
 void WalkWords(HtmlTextRange& range, std::vector<STR_WORD_ITEM>& words,
                const std::map<std::u16string, std::u16string>* table, int* count)
 {
-    Walk(range, words, table, count, nullptr);
+    WordScan scan(range.Document());
+    if (table || !scan.Ready()) {
+        // Corrections change the text as the walk goes: the walk is made with the range's moves.
+        Walk(range, words, table, count);
+        return;
+    }
+    std::vector<ScannedWord> found;
+    WordPlace start, end;
+    scan.Walk(range, [&found](ScannedWord&& word) { found.push_back(std::move(word)); }, start, end);
+    for (STR_WORD_ITEM& item : MakeWordItems(scan, found))
+        words.push_back(std::move(item));
+    MoveRangeTo(range, scan, start, end);
 }
 
 void CorrectWords(HtmlTextRange& range, std::vector<STR_WORD_ITEM>& unknown,
                   const std::map<std::u16string, std::u16string>& table, int& count)
 {
-    // The walk first leaves the document alone, so that it reads the document's text once
-    // rather than once for every correction; a correction whose new text could change how the
-    // words after it read (or a word across elements) has the walk made again, correcting as it
-    // goes.
-    const HtmlTextRangePtr from = range.Duplicate();
-    std::vector<STR_WORD_ITEM> found;
-    std::vector<FoundCorrection> corrections;
-    Walk(range, found, &table, nullptr, &corrections);
-    const bool inPlace = std::all_of(corrections.begin(), corrections.end(), [](const FoundCorrection& correction) {
-        return correction.text && PutsBackAsItIs(*correction.replacement);
-    });
-    if (!inPlace) {
-        found.clear();
-        range.MoveToPointers(from->Start(), from->End());
-        Walk(range, unknown, &table, &count, nullptr);
+    // The words are found first in one pass over the document's text, leaving the document alone;
+    // a correction whose new text could change how the words after it read (or a word across
+    // elements) has the walk made with the range's moves, correcting as it goes.
+    WordScan scan(range.Document());
+    if (!scan.Ready()) {
+        Walk(range, unknown, &table, &count);
         return;
     }
-    MakeCorrections(range, found, corrections);
+    std::vector<ScannedWord> found;
+    std::vector<FoundCorrection> corrections;
+    bool inPlace = true;
+    WordPlace start, end;
+    scan.Walk(
+        range,
+        [&](ScannedWord&& word) {
+            const auto hit = table.find(word.word);
+            if (hit == table.end()) {
+                found.push_back(std::move(word));
+                return;
+            }
+            FoundCorrection correction;
+            NodePlace first, last;
+            if (scan.PlaceOf(word.start, first) && scan.PlaceOf(word.end, last) &&
+                PlacesInOneText(first, last, word.word, correction.text, correction.from))
+                correction.size = word.word.size();
+            else
+                correction.text = nullptr;
+            inPlace = inPlace && correction.text && PutsBackAsItIs(hit->second);
+            correction.startPosition = word.start.position;
+            correction.endPosition = word.end.position;
+            correction.replacement = &hit->second;
+            correction.wordsBefore = found.size();
+            corrections.push_back(std::move(correction));
+        },
+        start, end);
+    if (!inPlace) {
+        Walk(range, unknown, &table, &count);
+        return;
+    }
+    MakeCorrections(range, scan, found, start, end, corrections, unknown);
     count += static_cast<int>(corrections.size());
-    for (STR_WORD_ITEM& item : found)
-        unknown.push_back(std::move(item));
 }
 
 } // namespace htmledit

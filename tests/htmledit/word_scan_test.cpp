@@ -4,6 +4,7 @@
 // give the same text, selection, undo and redo. Over bodies of marked-up words, quotes, lists,
 // tables, scripts beyond Latin, character clusters, images, line breaks and empty texts, from
 // selections whose ends stand at every kind of place (in a text, beside a tag, in the body).
+#include "htmledit/rendered_units.h"
 #include "htmledit/word_operations.h"
 
 #include "editor_scenario.h"
@@ -73,6 +74,8 @@ const char16_t* const kBodies[] = {
     // preformatted text, a comment, a hidden element, a span with a style
     u"<PRE>pre  formatted\r\nlines here</PRE><DIV>before<!-- note -->after <SPAN style=\"color:red\">span</SPAN>"
     u"<SCRIPT>hidden words</SCRIPT> last</DIV>",
+    // line breaks in preformatted text, a rule, blanks at lines' edges
+    u"<XMP>a\r\nb\rc\nd  e</XMP><HR><DIV>  lead and trail  </DIV><HR><P> para<BR> </P>",
     // words split by markup on both sides of a line edge
     u"<DIV>wo<B>rd</B></DIV><DIV><I>sp</I>lit<B>ted</B> <U>x</U>yz</DIV>",
 };
@@ -178,6 +181,47 @@ void AddEmptyTexts(const HtmlElementPtr& body)
 }
 
 } // namespace
+
+// The body's units read into plain arrays are the document's rendered units: the same
+// characters, line breaks and images at the same positions, and every text that renders.
+TEST(WordScan, BodyUnitsAreTheRenderedUnits)
+{
+    for (const bool emptyTexts : {false, true}) {
+        for (const char16_t* body : kBodies) {
+            SCOPED_TRACE(EditorScenario::Utf8(body));
+            HtmlFixture html(std::u16string(u"<html><body>") + body + u"</body></html>");
+            if (emptyTexts)
+                AddEmptyTexts(html.Body());
+            auto start = HtmlMarkupPointer::Create();
+            ASSERT_TRUE(start->MoveToContent(html.Body(), true));
+            const BodyUnits units = ReadBodyUnits(html.Body(), start->MarkupPosition());
+            const std::vector<HtmlRenderedUnit> rendered = RenderedUnits(html.Body());
+            ASSERT_EQ(units.Size(), static_cast<long>(rendered.size()));
+            for (size_t i = 0; i < rendered.size(); ++i) {
+                SCOPED_TRACE("unit " + std::to_string(i));
+                EXPECT_EQ(units.starts[i], rendered[i].start);
+                EXPECT_EQ(units.ends[i], rendered[i].end);
+                switch (units.kinds[i]) {
+                case UnitKind::Character:
+                    EXPECT_EQ(std::u16string(1, units.characters[i]), rendered[i].text);
+                    break;
+                case UnitKind::LineBreak:
+                    EXPECT_EQ(rendered[i].text, u"\r\n");
+                    break;
+                case UnitKind::Image:
+                    EXPECT_TRUE(rendered[i].text.empty() && rendered[i].image);
+                    break;
+                }
+            }
+            for (const PlacedText& text : units.texts) {
+                auto at = HtmlMarkupPointer::Create();
+                ASSERT_TRUE(at->MoveTo(text.node, 0));
+                EXPECT_EQ(at->MarkupPosition(), text.start);
+                EXPECT_EQ(text.parent->ChildNodes()[text.index], text.node);
+            }
+        }
+    }
+}
 
 TEST(WordScan, CollectsTheWordsTheRangeMovesFind)
 {
@@ -316,10 +360,11 @@ TEST(WordScan, CaseChangeAsTheWordsFoundByMovesTakeTheirCase)
                 continue;
             auto first = HtmlMarkupPointer::Create(), last = HtmlMarkupPointer::Create();
             if (first->MoveToMarkupPosition(expected.Document(), selectionStart) &&
-                last->MoveToMarkupPosition(expected.Document(), selectionEnd) && range->MoveToPointers(*first, *last))
+                last->MoveToMarkupPosition(expected.Document(), selectionEnd) && range->MoveToPointers(*first, *last)) {
                 EXPECT_EQ(changed.SelectionOffsets(),
                           std::to_string(range->StartOffset()) + "-" + std::to_string(range->EndOffset()))
                     << context;
+            }
             changed.Editor().Undo();
             EXPECT_EQ(changed.Body(), before) << context;
             changed.Editor().Redo();

@@ -1,0 +1,193 @@
+#include "htmledit/rendered_units.h"
+
+#include "platform/mshtml/html_tags.h"
+
+#include <algorithm>
+#include <initializer_list>
+#include <string_view>
+
+namespace htmledit {
+
+namespace {
+
+bool OneOf(const std::u16string& tag, std::initializer_list<std::u16string_view> tags)
+{
+    return std::find(tags.begin(), tags.end(), std::u16string_view(tag)) != tags.end();
+}
+
+// Elements whose content does not render.
+bool IsHidden(const std::u16string& tag)
+{
+    return OneOf(tag, {u"SCRIPT", u"STYLE", u"HEAD", u"TITLE", u"NOSCRIPT", u"TEMPLATE", u"NOEMBED", u"NOFRAMES"});
+}
+
+bool IsPreformatted(const std::u16string& tag)
+{
+    return OneOf(tag, {u"PRE", u"XMP", u"LISTING", u"PLAINTEXT", u"TEXTAREA"});
+}
+
+// Appends units, collapsing blanks and keeping at most one line break pending between lines.
+class UnitSink {
+public:
+    explicit UnitSink(BodyUnits& units) : units_(units) {}
+
+    // A block's edge: a line break, written only when something renders after it.
+    void Edge(long at)
+    {
+        spacePending_ = false;
+        if (units_.Size() > 0 && !AfterLineBreak() && !breakPending_) {
+            breakPending_ = true;
+            breakAt_ = at;
+        }
+    }
+    void LineBreak(long start, long end)
+    {
+        WriteBreak();
+        spacePending_ = false;
+        Add(UnitKind::LineBreak, 0, start, end);
+    }
+    void Image(long start, long end)
+    {
+        WriteBreak();
+        WriteSpace();
+        Add(UnitKind::Image, 0, start, end);
+    }
+    void Character(char16_t c, long at, bool preformatted)
+    {
+        if (preformatted) {
+            WriteBreak();
+            WriteSpace();
+            if (c == u'\n' && crBefore_ && units_.Size() > 0 && units_.ends.back() == at) {
+                units_.ends.back() = at + 1;   // CR LF of the source is one break
+                crBefore_ = false;
+                return;
+            }
+            crBefore_ = c == u'\r';
+            if (c == u'\r' || c == u'\n')
+                Add(UnitKind::LineBreak, 0, at, at + 1);
+            else
+                Add(UnitKind::Character, c, at, at + 1);
+            return;
+        }
+        crBefore_ = false;
+        if (c == u' ' || c == u'\t' || c == u'\r' || c == u'\n' || c == u'\f') {
+            if (units_.Size() > 0 && !AfterLineBreak() && !spacePending_) {
+                spacePending_ = true;
+                spaceAt_ = at;
+            }
+            return;
+        }
+        WriteBreak();
+        WriteSpace();
+        Add(UnitKind::Character, c, at, at + 1);
+    }
+
+private:
+    bool AfterLineBreak() const { return units_.Size() > 0 && units_.kinds.back() == UnitKind::LineBreak; }
+    void Add(UnitKind kind, char16_t c, long start, long end)
+    {
+        units_.kinds.push_back(kind);
+        units_.characters.push_back(c);
+        units_.starts.push_back(start);
+        units_.ends.push_back(end);
+    }
+    void WriteSpace()
+    {
+        if (spacePending_)
+            Add(UnitKind::Character, u' ', spaceAt_, spaceAt_ + 1);
+        spacePending_ = false;
+    }
+    void WriteBreak()
+    {
+        if (breakPending_) {
+            Add(UnitKind::LineBreak, 0, breakAt_, breakAt_ + 1);
+            spacePending_ = false;
+        }
+        breakPending_ = false;
+    }
+
+    BodyUnits& units_;
+    bool spacePending_ = false;
+    bool breakPending_ = false;
+    bool crBefore_ = false;
+    long spaceAt_ = 0;
+    long breakAt_ = 0;
+};
+
+} // namespace
+
+BodyUnits ReadBodyUnits(const HtmlElementPtr& body, long contentStart)
+{
+    BodyUnits units;
+    if (!body)
+        return units;
+    UnitSink sink(units);
+    int preformatted = 0;
+    for (HtmlElementPtr element = body; element; element = element->ParentElement())
+        preformatted += IsPreformatted(element->TagName()) ? 1 : 0;
+    struct Open {
+        HtmlNodePtr node;
+        size_t next;
+    };
+    long position = contentStart;
+    std::vector<Open> open{{body, 0}};
+    while (!open.empty()) {
+        Open& top = open.back();
+        const auto& children = top.node->ChildNodes();
+        if (top.next == children.size()) {
+            if (open.size() > 1) {   // the end of an element inside the body
+                const std::u16string& tag = static_cast<const HtmlElement&>(*top.node).TagName();
+                if (IsPreformatted(tag))
+                    --preformatted;
+                if (IsBlockTagName(tag))
+                    sink.Edge(position);
+                ++position;
+            }
+            open.pop_back();
+            continue;
+        }
+        const size_t index = top.next++;
+        const HtmlNodePtr& child = children[index];
+        if (child->Kind() == HtmlNodeKind::Text) {
+            const std::u16string& text = child->Data();
+            const bool afterEmpty = index > 0 && children[index - 1]->Kind() == HtmlNodeKind::Text &&
+                                    children[index - 1]->Data().empty();
+            units.texts.push_back({position, child, top.node, index, afterEmpty});
+            for (size_t i = 0; i < text.size(); ++i)
+                sink.Character(text[i], position + static_cast<long>(i), preformatted > 0);
+            position += static_cast<long>(text.size());
+            continue;
+        }
+        if (IsNoScope(*child)) {
+            if (child->IsElement()) {
+                const std::u16string& tag = static_cast<const HtmlElement&>(*child).TagName();
+                if (tag == u"BR")
+                    sink.LineBreak(position, position + 2);
+                else if (tag == u"IMG")
+                    sink.Image(position, position + 2);
+                else if (IsBlockTagName(tag) && !IsHidden(tag)) {
+                    sink.Edge(position);
+                    sink.Edge(position + 1);
+                }
+            }
+            position += 2;
+            continue;
+        }
+        if (!child->IsElement())
+            continue;
+        const std::u16string& tag = static_cast<const HtmlElement&>(*child).TagName();
+        if (IsHidden(tag)) {
+            position += static_cast<long>(MarkupSize(*child));
+            continue;
+        }
+        if (IsBlockTagName(tag))
+            sink.Edge(position);
+        if (IsPreformatted(tag))
+            ++preformatted;
+        ++position;
+        open.push_back({child, 0});
+    }
+    return units;
+}
+
+} // namespace htmledit

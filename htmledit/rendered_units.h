@@ -1,0 +1,32 @@
+// The rendered text of a document's body read in one walk over its tree into plain arrays: each
+// rendered unit (a character, a line break, an image) with the markup positions it spans, as the
+// document's text ranges count them, and the body's texts with their positions. For operations
+// that read the whole body once, without keeping a string and an element per unit.
+#pragma once
+
+#include "htmledit/placed_texts.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace htmledit {
+
+enum class UnitKind : std::uint8_t { Character, LineBreak, Image };
+
+struct BodyUnits {
+    std::vector<long> starts;
+    std::vector<long> ends;
+    std::vector<char16_t> characters;   // the character of a Character unit
+    std::vector<UnitKind> kinds;
+    // The texts whose characters render (those of hidden elements left out), in order.
+    std::vector<PlacedText> texts;
+
+    long Size() const { return static_cast<long>(kinds.size()); }
+};
+
+// Reads the units of the body's content, the first position being that of the content's start.
+// Blanks collapse outside preformatted text, a block's edges and BR are line breaks (CR LF), an
+// image is a unit without a character; the rules of the document's rendered text.
+BodyUnits ReadBodyUnits(const HtmlElementPtr& body, long contentStart);
+
+} // namespace htmledit

@@ -1,0 +1,476 @@
+#include "htmledit/word_scan.h"
+
+#include "htmledit/rendered_units.h"
+
+#include <algorithm>
+
+namespace htmledit {
+
+namespace {
+
+// What the text range's "word" moves take as a word's character: letters, digits, the low line
+// and the apostrophe, and every character beyond ASCII but the no-break space, the general
+// punctuation block and the ideographic space.
+bool IsMoveWordCharacter(char16_t c)
+{
+    if (c >= 0x80)
+        return c != 0xA0 && !(c >= 0x2000 && c <= 0x206F) && c != 0x3000;
+    return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || c == u'_' ||
+           c == u'\'';
+}
+
+bool IsEdge(char16_t c)
+{
+    return (c >= u'0' && c <= u'9') || kEditorWordSeparators.find(c) != std::u16string_view::npos;
+}
+
+} // namespace
+
+class WordScan::Impl {
+public:
+    explicit Impl(const HtmlDocumentPtr& document) : document_(document)
+    {
+        body_ = document ? document->Body() : nullptr;
+        bodyStart_ = HtmlMarkupPointer::Create();
+        if (body_ && bodyStart_->MoveToContent(body_, true))
+            units_ = ReadBodyUnits(body_, bodyStart_->MarkupPosition());
+    }
+
+    bool Ready() const { return units_.Size() > 0; }
+
+    // A range during a walk.
+    struct Range {
+        WordPlace start;
+        WordPlace end;
+        void Collapse(bool toStart)
+        {
+            if (toStart)
+                end = start;
+            else
+                start = end;
+        }
+    };
+
+    std::vector<ScannedWord> WordsInRange(const HtmlTextRange& range)
+    {
+        std::vector<ScannedWord> words;
+        Range walk{Own(range.Start()), Own(range.End())};
+        const WordPlace last = walk.end;
+        Trim(walk);
+        walk.Collapse(true);
+        for (;;) {
+            if (MoveEnd(walk, HtmlTextUnit::Word, 1) == 0)
+                break;
+            Trim(walk);
+            if (Compare(walk.end, last) > 0)
+                break;
+            std::u16string text = Text(walk);
+            if (text.empty()) {
+                // Only digits or separators passed: step over one character so the walk goes on.
+                Move(walk, HtmlTextUnit::Character, 1);
+            } else if (text.size() > 1) {
+                words.push_back({std::move(text), walk.start, walk.end});
+            }
+            walk.Collapse(false);
+        }
+        return words;
+    }
+
+    void Walk(const HtmlTextRange& range, const std::function<void(ScannedWord&&)>& found, WordPlace& startOut,
+              WordPlace& endOut)
+    {
+        Range walk{Own(range.Start()), Own(range.End())};
+        WordPlace s, e;
+        const bool selectionWalk = Compare(walk.start, walk.end) != 0 && !Span(walk).empty;
+        if (selectionWalk) {
+            s = walk.start;
+            e = walk.end;
+            walk.Collapse(true);
+        }
+        MoveEnd(walk, HtmlTextUnit::Word, 1);
+        walk.Collapse(false);
+        MoveStart(walk, HtmlTextUnit::Word, -1);
+        Trim(walk);
+        if (!selectionWalk) {
+            s = walk.start;
+            e = walk.end;
+        }
+        walk.Collapse(true);
+
+        bool wrapped = false;
+        // Back to the document's start once; false when the walk is over instead.
+        const auto wrap = [&]() {
+            if (wrapped || selectionWalk)
+                return false;
+            walk.start = walk.end = Own(*bodyStart_);
+            wrapped = true;
+            return true;
+        };
+        for (;;) {
+            if (MoveEnd(walk, HtmlTextUnit::Word, 1) == 0) {
+                if (!wrap())
+                    break;
+                continue;
+            }
+            Trim(walk);
+            if (selectionWalk && Compare(walk.start, e) >= 0)
+                break;
+            if (wrapped && (Compare(walk.start, s) >= 0 || Compare(walk.end, s) >= 0))
+                break;
+            std::u16string text = Text(walk);
+            if (text.empty()) {
+                if (Move(walk, HtmlTextUnit::Word, 1) == 0 && !wrap())
+                    break;
+                walk.Collapse(false);
+                continue;
+            }
+            if (text.size() > 1)
+                found({std::move(text), walk.start, walk.end});
+            walk.Collapse(false);
+        }
+        startOut = walk.start;
+        endOut = walk.end;
+    }
+
+    bool PlaceOf(const WordPlace& place, NodePlace& out)
+    {
+        if (place.own) {
+            out = {place.own->Node(), place.own->Offset()};
+            return out.node != nullptr;
+        }
+        if (FastPlace(place.position, out))
+            return true;
+        auto pointer = HtmlMarkupPointer::Create();
+        if (!pointer->MoveToMarkupPosition(document_, place.position))
+            return false;
+        out = {pointer->Node(), pointer->Offset()};
+        return true;
+    }
+
+    HtmlMarkupPointerPtr PointerOf(const WordPlace& place)
+    {
+        if (place.own)
+            return PointerAt(*place.own);
+        NodePlace at;
+        auto pointer = HtmlMarkupPointer::Create();
+        return PlaceOf(place, at) && pointer->MoveTo(at.node, at.offset) ? pointer : nullptr;
+    }
+
+private:
+    static WordPlace Own(const HtmlMarkupPointer& pointer) { return {pointer.MarkupPosition(), &pointer}; }
+
+    long Size() const { return units_.Size(); }
+    bool IsCharacter(long i) const { return units_.kinds[static_cast<size_t>(i)] == UnitKind::Character; }
+    char16_t CharacterOf(long i) const { return units_.characters[static_cast<size_t>(i)]; }
+    bool IsWordUnit(long i) const { return IsCharacter(i) && IsMoveWordCharacter(CharacterOf(i)); }
+    bool IsBlankUnit(long i) const
+    {
+        const char16_t c = CharacterOf(i);
+        return IsCharacter(i) && (c == u' ' || c == u'\u00A0' || c == u'\t');
+    }
+
+    // The first index in [0, size) where the test turns false (it holds for a prefix), searched
+    // out from the hint: the walks move forward a little at a time.
+    template <class Test>
+    static long Gallop(long size, long& hint, Test holds)
+    {
+        long low = 0;
+        long high = std::clamp(hint, 0L, size);
+        if (high < size && holds(high)) {
+            // Holds at the hint: out to the right by doubling steps.
+            low = high + 1;
+            high = low;
+            for (long step = 1; high < size && holds(high); step *= 2) {
+                low = high + 1;
+                high = low + step;
+            }
+            high = std::min(high, size);
+        } else {
+            // Fails at the hint (or the hint is the end): out to the left.
+            low = high;
+            for (long step = 1; low > 0 && !holds(low - 1); step *= 2) {
+                high = low - 1;
+                low = std::max(0L, high - step);
+            }
+        }
+        // Holds before low, fails at high (or high is the size).
+        while (low < high) {
+            const long middle = low + (high - low) / 2;
+            if (holds(middle))
+                low = middle + 1;
+            else
+                high = middle;
+        }
+        hint = low;
+        return low;
+    }
+
+    // The units that end at or before the position (the text range's offset of a pointer there).
+    long OffsetOf(long position)
+    {
+        const std::vector<long>& ends = units_.ends;
+        return Gallop(Size(), endHint_, [&](long i) { return ends[static_cast<size_t>(i)] <= position; });
+    }
+    // The first unit that starts at or after the position.
+    long FirstFrom(long position)
+    {
+        const std::vector<long>& starts = units_.starts;
+        return Gallop(Size(), startHint_, [&](long i) { return starts[static_cast<size_t>(i)] < position; });
+    }
+
+    bool SplitsSurrogatePair(long at) const
+    {
+        if (at <= 0 || at >= Size() || !IsCharacter(at - 1) || !IsCharacter(at))
+            return false;
+        const char16_t before = CharacterOf(at - 1);
+        const char16_t after = CharacterOf(at);
+        return before >= 0xD800 && before <= 0xDBFF && after >= 0xDC00 && after <= 0xDFFF;
+    }
+
+    // Where the text range puts a pointer for the offset: a start before the next unit, an end
+    // after the one before it.
+    long PositionOfOffset(long offset, bool atNext) const
+    {
+        if (SplitsSurrogatePair(offset))
+            ++offset;
+        if ((atNext && offset < Size()) || offset <= 0)
+            return units_.starts[static_cast<size_t>(std::max(0L, offset))];
+        if (offset >= Size())
+            return units_.ends.back();
+        return units_.ends[static_cast<size_t>(offset - 1)];
+    }
+
+    // The unit where the word after (or holding) the index ends and the next begins: a word's
+    // characters and the blanks after it; any other unit is a word of its own.
+    long NextWordBoundary(long index) const
+    {
+        const long size = Size();
+        if (index >= size)
+            return size;
+        if (IsWordUnit(index)) {
+            while (index < size && IsWordUnit(index))
+                ++index;
+        } else if (!IsBlankUnit(index)) {
+            ++index;
+        }
+        while (index < size && IsBlankUnit(index))
+            ++index;
+        return index;
+    }
+
+    long PreviousWordBoundary(long index) const
+    {
+        if (index <= 0)
+            return 0;
+        --index;
+        while (index > 0 && IsBlankUnit(index))
+            --index;
+        if (IsWordUnit(index)) {
+            while (index > 0 && IsWordUnit(index - 1))
+                --index;
+        }
+        return index;
+    }
+
+    // One step of the place by the unit (count 1 or -1), as the text range moves an end.
+    long MoveEndPoint(WordPlace& place, HtmlTextUnit unit, long count, bool atNext)
+    {
+        const long size = Size();
+        const long from = OffsetOf(place.position);
+        const bool forward = count > 0;
+        long next = from;
+        if (unit == HtmlTextUnit::Character) {
+            next = forward ? std::min(size, from + 1) : std::max(0L, from - 1);
+            if (SplitsSurrogatePair(next))
+                next += forward ? 1 : -1;
+        } else {
+            next = forward ? NextWordBoundary(from) : PreviousWordBoundary(from);
+        }
+        const long moved = next == from ? 0 : count;
+        if (next != from || (next == 0 && count < 0))
+            place = {PositionOfOffset(next, atNext), nullptr};
+        return moved;
+    }
+
+    long Move(Range& range, HtmlTextUnit unit, long count)
+    {
+        range.Collapse(count <= 0);
+        const long moved = MoveEndPoint(range.start, unit, count, true);
+        range.end = range.start;
+        return moved;
+    }
+    long MoveStart(Range& range, HtmlTextUnit unit, long count)
+    {
+        const long moved = MoveEndPoint(range.start, unit, count, true);
+        if (Compare(range.start, range.end) > 0)
+            range.end = range.start;
+        return moved;
+    }
+    long MoveEnd(Range& range, HtmlTextUnit unit, long count)
+    {
+        const long moved = MoveEndPoint(range.end, unit, count, false);
+        if (Compare(range.end, range.start) < 0)
+            range.start = range.end;
+        return moved;
+    }
+
+    // Pointers compare by position, but in one node by offset: two places of one position
+    // (around an empty text) are told apart by the pointers themselves.
+    int Compare(const WordPlace& a, const WordPlace& b)
+    {
+        if (a.position != b.position)
+            return a.position < b.position ? -1 : 1;
+        if (a.own == b.own)
+            return 0;
+        const HtmlMarkupPointerPtr first = a.own ? nullptr : PointerOf(a);
+        const HtmlMarkupPointerPtr second = b.own ? nullptr : PointerOf(b);
+        const HtmlMarkupPointer* left = a.own ? a.own : first.get();
+        const HtmlMarkupPointer* right = b.own ? b.own : second.get();
+        return left && right ? left->Compare(*right) : 0;
+    }
+
+    // The units whose text a range reads: those from its start that end at or before its end.
+    struct TextSpan {
+        long first = 0;
+        long last = 0;   // past the end
+        bool empty = true;
+        char16_t front = 0;
+        char16_t back = 0;
+    };
+    TextSpan Span(const Range& range)
+    {
+        TextSpan span;
+        span.first = FirstFrom(range.start.position);
+        span.last = std::max(span.first, OffsetOf(range.end.position));
+        // Images read as nothing; a line break as CR LF.
+        for (long i = span.first; i < span.last; ++i) {
+            if (units_.kinds[static_cast<size_t>(i)] != UnitKind::Image) {
+                span.front = IsCharacter(i) ? CharacterOf(i) : u'\r';
+                span.empty = false;
+                break;
+            }
+        }
+        for (long i = span.last; !span.empty && i > span.first; --i) {
+            if (units_.kinds[static_cast<size_t>(i - 1)] != UnitKind::Image) {
+                span.back = IsCharacter(i - 1) ? CharacterOf(i - 1) : u'\n';
+                break;
+            }
+        }
+        return span;
+    }
+    std::u16string Text(const Range& range)
+    {
+        const TextSpan span = Span(range);
+        std::u16string text;
+        for (long i = span.first; i < span.last; ++i) {
+            if (IsCharacter(i))
+                text += CharacterOf(i);
+            else if (units_.kinds[static_cast<size_t>(i)] == UnitKind::LineBreak)
+                text += u"\r\n";
+        }
+        return text;
+    }
+
+    // TrimRangeToWord on the range.
+    void Trim(Range& range)
+    {
+        for (;;) {
+            const TextSpan span = Span(range);
+            if (span.empty || !IsEdge(span.back))
+                break;
+            if (MoveEnd(range, HtmlTextUnit::Character, -1) == 0)
+                break;
+        }
+        for (;;) {
+            const TextSpan span = Span(range);
+            if (span.empty || !IsEdge(span.front))
+                break;
+            if (MoveStart(range, HtmlTextUnit::Character, 1) == 0)
+                break;
+        }
+    }
+
+    // The place a pointer moved to the position takes, read from the body's texts: inside a
+    // text, in the text; at a text's edge, in its parent beside it. False for other positions
+    // (and where an empty text shares the position), which the pointer itself finds.
+    bool FastPlace(long position, NodePlace& out)
+    {
+        const std::vector<PlacedText>& texts = units_.texts;
+        const long size = static_cast<long>(texts.size());
+        // The last text starting at or before the position, and the last one of them with text.
+        long at = Gallop(size, textHint_, [&](long i) { return texts[static_cast<size_t>(i)].start <= position; }) - 1;
+        while (at >= 0 && texts[static_cast<size_t>(at)].node->Data().empty())
+            --at;
+        if (at < 0)
+            return false;
+        const PlacedText& text = texts[static_cast<size_t>(at)];
+        const long end = text.start + static_cast<long>(text.node->Data().size());
+        if (position > text.start && position < end) {
+            out = {text.node, static_cast<size_t>(position - text.start)};
+            return true;
+        }
+        if ((position == text.start && !text.afterEmptyText) || position == end) {
+            out = {text.parent, text.index + (position == end ? 1 : 0)};
+            return out.node != nullptr;
+        }
+        return false;
+    }
+
+    HtmlDocumentPtr document_;
+    HtmlElementPtr body_;
+    HtmlMarkupPointerPtr bodyStart_;
+    BodyUnits units_;
+    long endHint_ = 0;
+    long startHint_ = 0;
+    long textHint_ = 0;
+};
+
+WordScan::WordScan(const HtmlDocumentPtr& document) : impl_(std::make_unique<Impl>(document)) {}
+
+WordScan::~WordScan() = default;
+
+bool WordScan::Ready() const
+{
+    return impl_->Ready();
+}
+
+std::vector<ScannedWord> WordScan::WordsInRange(const HtmlTextRange& range)
+{
+    return impl_->WordsInRange(range);
+}
+
+void WordScan::Walk(const HtmlTextRange& range, const std::function<void(ScannedWord&&)>& found, WordPlace& startOut,
+                    WordPlace& endOut)
+{
+    impl_->Walk(range, found, startOut, endOut);
+}
+
+bool WordScan::PlaceOf(const WordPlace& place, NodePlace& out)
+{
+    return impl_->PlaceOf(place, out);
+}
+
+HtmlMarkupPointerPtr WordScan::PointerOf(const WordPlace& place)
+{
+    return impl_->PointerOf(place);
+}
+
+std::vector<STR_WORD_ITEM> MakeWordItems(WordScan& scan, std::vector<ScannedWord>& words)
+{
+    std::vector<STR_WORD_ITEM> items;
+    items.reserve(words.size());
+    for (ScannedWord& word : words) {
+        STR_WORD_ITEM item;
+        item.start = scan.PointerOf(word.start);
+        item.end = scan.PointerOf(word.end);
+        if (!item.start || !item.end)
+            continue;
+        item.word = std::move(word.word);
+        item.startPosition = word.start.position;
+        item.endPosition = word.end.position;
+        items.push_back(std::move(item));
+    }
+    return items;
+}
+
+} // namespace htmledit

@@ -1,0 +1,66 @@
+// The word walks of the editor read in one pass over the body's rendered text: the range moves
+// a walk makes ("word" and "character" moves, trimming a word, reading its text) are worked out
+// on the rendered units and markup positions, as the text range works them out, without moving
+// live pointers or reading the document's text again for every word. Pointers are made only for
+// the words a caller keeps.
+#pragma once
+
+#include "htmledit/word_ranges.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace htmledit {
+
+// Where a range's end stands during a walk: a markup position, and the pointer the end still
+// shares with the range the walk began from (a place a position alone does not tell: pointers
+// at one position may sit in different nodes). Every place a move gives is the one a markup
+// pointer moved to that position takes.
+struct WordPlace {
+    long position = -1;
+    const HtmlMarkupPointer* own = nullptr;
+};
+
+// A word a walk found: its text and the places of its two ends.
+struct ScannedWord {
+    std::u16string word;
+    WordPlace start;
+    WordPlace end;
+};
+
+class WordScan {
+public:
+    // Reads the rendered text of the document's body; not Ready without a body or text.
+    explicit WordScan(const HtmlDocumentPtr& document);
+    ~WordScan();
+    WordScan(const WordScan&) = delete;
+    WordScan& operator=(const WordScan&) = delete;
+
+    bool Ready() const;
+
+    // The words of more than one character that lie wholly inside the range, in order, as
+    // CollectWordsInRange finds them.
+    std::vector<ScannedWord> WordsInRange(const HtmlTextRange& range);
+
+    // The walk of WalkWords without changing anything: each word of more than one character,
+    // in order, goes to found. The places where the walk left the range are returned in
+    // startOut and endOut.
+    void Walk(const HtmlTextRange& range, const std::function<void(ScannedWord&&)>& found, WordPlace& startOut,
+              WordPlace& endOut);
+
+    // The tree place of a walk's place; false when the position has no place.
+    bool PlaceOf(const WordPlace& place, NodePlace& out);
+    // A new live pointer at the place; null when it has none.
+    HtmlMarkupPointerPtr PointerOf(const WordPlace& place);
+
+private:
+    class Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+// The words as items with live pointers and their positions.
+std::vector<STR_WORD_ITEM> MakeWordItems(WordScan& scan, std::vector<ScannedWord>& words);
+
+} // namespace htmledit
