@@ -9,6 +9,8 @@
 #include "system/clipboard_formats.h"
 #include "text/nocase.h"
 
+#include <algorithm>
+
 using namespace htmledit;
 
 namespace {
@@ -257,24 +259,24 @@ void HtmlEditor::ChangeCaseOfWords(const int& mode)
         words = scan.WordsInRange(*m_selectionRange);
     if (words.empty())
         return;
+    // A word that lies in one text, character for character, takes its new case in place: what
+    // putting the text over it gives, without parsing it and working out the document's text
+    // again for every word. The others are put as text, after those.
+    struct InPlace {
+        HtmlNodePtr text;
+        size_t from = 0;
+        size_t size = 0;
+        std::u16string cased;
+    };
+    struct PutOver {
+        HtmlMarkupPointerPtr start;
+        HtmlMarkupPointerPtr end;
+        std::u16string cased;
+    };
+    std::vector<InPlace> inPlace;
+    std::vector<PutOver> putOver;
     {
         EditorUndoUnit unit(*this, EditorUndoTitle::Format);
-        // A word that lies in one text, character for character, takes its new case in place:
-        // what putting the text over it gives, without parsing it and working out the document's
-        // text again for every word. The others are put as text, after those.
-        struct InPlace {
-            HtmlNodePtr text;
-            size_t from = 0;
-            size_t size = 0;
-            std::u16string cased;
-        };
-        struct PutOver {
-            HtmlMarkupPointerPtr start;
-            HtmlMarkupPointerPtr end;
-            std::u16string cased;
-        };
-        std::vector<InPlace> inPlace;
-        std::vector<PutOver> putOver;
         for (const ScannedWord& word : words) {
             std::u16string text = word.word;
             ChangeCase(text, mode);
@@ -314,9 +316,14 @@ void HtmlEditor::ChangeCaseOfWords(const int& mode)
                 m_selectionRange->PutText(word.cased);
         }
     }
-    // The case changes no length: the selection's places stand as they were.
-    const HtmlMarkupPointerPtr first = PointerAtPosition(document, start);
-    const HtmlMarkupPointerPtr last = PointerAtPosition(document, end);
+    // The selection goes back to its markup positions. Where every change kept the texts'
+    // lengths and the tree, the places of those positions are read from the scan of the body
+    // before the changes, rather than from the whole tree counted anew.
+    const bool treeKept = putOver.empty() && std::all_of(inPlace.begin(), inPlace.end(), [](const InPlace& change) {
+                              return change.cased.size() == change.size;
+                          });
+    const HtmlMarkupPointerPtr first = treeKept ? scan.PointerOf({start}) : PointerAtPosition(document, start);
+    const HtmlMarkupPointerPtr last = treeKept ? scan.PointerOf({end}) : PointerAtPosition(document, end);
     if (first && last && m_selectionRange->MoveToPointers(*first, *last))
         m_view->Selection().SelectText(*m_selectionRange);
     m_modified = 1;

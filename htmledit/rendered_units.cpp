@@ -15,16 +15,37 @@ bool OneOf(const std::u16string& tag, std::initializer_list<std::u16string_view>
     return std::find(tags.begin(), tags.end(), std::u16string_view(tag)) != tags.end();
 }
 
-// Elements whose content does not render.
-bool IsHidden(const std::u16string& tag)
-{
-    return OneOf(tag, {u"SCRIPT", u"STYLE", u"HEAD", u"TITLE", u"NOSCRIPT", u"TEMPLATE", u"NOEMBED", u"NOFRAMES"});
-}
+// What an element's tag tells of its rendering, for the few tag names a body uses, kept as they
+// are met.
+class TagKinds {
+public:
+    struct Kind {
+        bool block = false;
+        bool hidden = false;   // its content does not render
+        bool preformatted = false;
+    };
 
-bool IsPreformatted(const std::u16string& tag)
-{
-    return OneOf(tag, {u"PRE", u"XMP", u"LISTING", u"PLAINTEXT", u"TEXTAREA"});
-}
+    const Kind& Of(const std::u16string& tag)
+    {
+        for (const auto& [name, kind] : known_) {
+            if (name == tag)
+                return kind;
+        }
+        Kind kind;
+        kind.block = IsBlockTagName(tag);
+        kind.hidden =
+            OneOf(tag, {u"SCRIPT", u"STYLE", u"HEAD", u"TITLE", u"NOSCRIPT", u"TEMPLATE", u"NOEMBED", u"NOFRAMES"});
+        kind.preformatted = OneOf(tag, {u"PRE", u"XMP", u"LISTING", u"PLAINTEXT", u"TEXTAREA"});
+        if (known_.size() == kKept)
+            known_.pop_back();
+        known_.insert(known_.begin(), {tag, kind});
+        return known_.front().second;
+    }
+
+private:
+    static constexpr size_t kKept = 16;
+    std::vector<std::pair<std::u16string, Kind>> known_;
+};
 
 // Appends units, collapsing blanks and keeping at most one line break pending between lines.
 class UnitSink {
@@ -122,24 +143,26 @@ BodyUnits ReadBodyUnits(const HtmlElementPtr& body, long contentStart)
     if (!body)
         return units;
     UnitSink sink(units);
+    TagKinds tags;
     int preformatted = 0;
     for (HtmlElementPtr element = body; element; element = element->ParentElement())
-        preformatted += IsPreformatted(element->TagName()) ? 1 : 0;
+        preformatted += tags.Of(element->TagName()).preformatted ? 1 : 0;
     struct Open {
-        HtmlNodePtr node;
+        HtmlNode* node;
         size_t next;
+        bool block;
+        bool preformatted;
     };
     long position = contentStart;
-    std::vector<Open> open{{body, 0}};
+    std::vector<Open> open{{body.get(), 0, false, false}};
     while (!open.empty()) {
         Open& top = open.back();
         const auto& children = top.node->ChildNodes();
         if (top.next == children.size()) {
             if (open.size() > 1) {   // the end of an element inside the body
-                const std::u16string& tag = static_cast<const HtmlElement&>(*top.node).TagName();
-                if (IsPreformatted(tag))
+                if (top.preformatted)
                     --preformatted;
-                if (IsBlockTagName(tag))
+                if (top.block)
                     sink.Edge(position);
                 ++position;
             }
@@ -147,7 +170,7 @@ BodyUnits ReadBodyUnits(const HtmlElementPtr& body, long contentStart)
             continue;
         }
         const size_t index = top.next++;
-        const HtmlNodePtr& child = children[index];
+        HtmlNode* const child = children[index].get();
         if (child->Kind() == HtmlNodeKind::Text) {
             const std::u16string& text = child->Data();
             const bool afterEmpty = index > 0 && children[index - 1]->Kind() == HtmlNodeKind::Text &&
@@ -158,14 +181,15 @@ BodyUnits ReadBodyUnits(const HtmlElementPtr& body, long contentStart)
             position += static_cast<long>(text.size());
             continue;
         }
-        if (IsNoScope(*child)) {
+        // An element with content is never one without (the test of the tag is the longer one).
+        if (child->ChildNodes().empty() && IsNoScope(*child)) {
             if (child->IsElement()) {
                 const std::u16string& tag = static_cast<const HtmlElement&>(*child).TagName();
-                if (tag == u"BR")
+                if (tag == u"BR") {
                     sink.LineBreak(position, position + 2);
-                else if (tag == u"IMG")
+                } else if (tag == u"IMG") {
                     sink.Image(position, position + 2);
-                else if (IsBlockTagName(tag) && !IsHidden(tag)) {
+                } else if (const TagKinds::Kind& kind = tags.Of(tag); kind.block && !kind.hidden) {
                     sink.Edge(position);
                     sink.Edge(position + 1);
                 }
@@ -175,18 +199,19 @@ BodyUnits ReadBodyUnits(const HtmlElementPtr& body, long contentStart)
         }
         if (!child->IsElement())
             continue;
-        const std::u16string& tag = static_cast<const HtmlElement&>(*child).TagName();
-        if (IsHidden(tag)) {
+        const TagKinds::Kind& kind = tags.Of(static_cast<const HtmlElement&>(*child).TagName());
+        if (kind.hidden) {
             position += static_cast<long>(MarkupSize(*child));
             continue;
         }
-        if (IsBlockTagName(tag))
+        if (kind.block)
             sink.Edge(position);
-        if (IsPreformatted(tag))
+        if (kind.preformatted)
             ++preformatted;
         ++position;
-        open.push_back({child, 0});
+        open.push_back({child, 0, kind.block, kind.preformatted});
     }
+    units.contentEnd = position;
     return units;
 }
 

@@ -4,7 +4,7 @@
 // that read the whole body once, without keeping a string and an element per unit.
 #pragma once
 
-#include "htmledit/placed_texts.h"
+#include "platform/mshtml/html_markup.h"
 
 #include <cstdint>
 #include <vector>
@@ -13,13 +13,26 @@ namespace htmledit {
 
 enum class UnitKind : std::uint8_t { Character, LineBreak, Image };
 
+// A text of the body with the markup position of its first character, its parent and its index
+// there, and whether an empty text stands right before it (sharing its first position). The
+// nodes belong to the body's tree.
+struct BodyText {
+    long start = 0;
+    HtmlNode* node = nullptr;
+    HtmlNode* parent = nullptr;
+    size_t index = 0;
+    bool afterEmptyText = false;
+};
+
 struct BodyUnits {
     std::vector<long> starts;
     std::vector<long> ends;
     std::vector<char16_t> characters;   // the character of a Character unit
     std::vector<UnitKind> kinds;
     // The texts whose characters render (those of hidden elements left out), in order.
-    std::vector<PlacedText> texts;
+    std::vector<BodyText> texts;
+    // The position at the end of the body's content.
+    long contentEnd = -1;
 
     long Size() const { return static_cast<long>(kinds.size()); }
 };

@@ -3,6 +3,7 @@
 #include "htmledit/rendered_units.h"
 
 #include <algorithm>
+#include <array>
 
 namespace htmledit {
 
@@ -19,9 +20,23 @@ bool IsMoveWordCharacter(char16_t c)
            c == u'\'';
 }
 
+// A separator of the editor's words or a digit.
 bool IsEdge(char16_t c)
 {
-    return (c >= u'0' && c <= u'9') || kEditorWordSeparators.find(c) != std::u16string_view::npos;
+    if (c < 0x80) {
+        static const auto kAscii = [] {
+            std::array<bool, 0x80> table{};
+            for (const char16_t separator : kEditorWordSeparators) {
+                if (separator < 0x80)
+                    table[separator] = true;
+            }
+            for (char16_t digit = u'0'; digit <= u'9'; ++digit)
+                table[digit] = true;
+            return table;
+        }();
+        return kAscii[c];
+    }
+    return kEditorWordSeparators.find(c) != std::u16string_view::npos;
 }
 
 } // namespace
@@ -32,8 +47,11 @@ public:
     {
         body_ = document ? document->Body() : nullptr;
         bodyStart_ = HtmlMarkupPointer::Create();
-        if (body_ && bodyStart_->MoveToContent(body_, true))
-            units_ = ReadBodyUnits(body_, bodyStart_->MarkupPosition());
+        if (body_ && bodyStart_->MoveToContent(body_, true)) {
+            contentStart_ = bodyStart_->MarkupPosition();
+            units_ = ReadBodyUnits(body_, contentStart_);
+            contentEnd_ = units_.contentEnd;
+        }
     }
 
     bool Ready() const { return units_.Size() > 0; }
@@ -395,23 +413,32 @@ private:
     // (and where an empty text shares the position), which the pointer itself finds.
     bool FastPlace(long position, NodePlace& out)
     {
-        const std::vector<PlacedText>& texts = units_.texts;
+        const std::vector<BodyText>& texts = units_.texts;
         const long size = static_cast<long>(texts.size());
         // The last text starting at or before the position, and the last one of them with text.
         long at = Gallop(size, textHint_, [&](long i) { return texts[static_cast<size_t>(i)].start <= position; }) - 1;
         while (at >= 0 && texts[static_cast<size_t>(at)].node->Data().empty())
             --at;
-        if (at < 0)
-            return false;
-        const PlacedText& text = texts[static_cast<size_t>(at)];
-        const long end = text.start + static_cast<long>(text.node->Data().size());
-        if (position > text.start && position < end) {
-            out = {text.node, static_cast<size_t>(position - text.start)};
-            return true;
+        if (at >= 0) {
+            const BodyText& text = texts[static_cast<size_t>(at)];
+            const long end = text.start + static_cast<long>(text.node->Data().size());
+            if (position > text.start && position < end) {
+                out = {text.node->shared_from_this(), static_cast<size_t>(position - text.start)};
+                return true;
+            }
+            if ((position == text.start && !text.afterEmptyText) || position == end) {
+                out = {text.parent->shared_from_this(), text.index + (position == end ? 1 : 0)};
+                return true;
+            }
         }
-        if ((position == text.start && !text.afterEmptyText) || position == end) {
-            out = {text.parent, text.index + (position == end ? 1 : 0)};
-            return out.node != nullptr;
+        // The body's content edges: in the body, before its first child and after its last
+        // (unless an empty text there shares the place).
+        const auto& children = body_->ChildNodes();
+        if (position == contentStart_ || (position == contentEnd_ && (children.empty() ||
+                                                                     children.back()->Kind() != HtmlNodeKind::Text ||
+                                                                     !children.back()->Data().empty()))) {
+            out = {body_, position == contentStart_ ? 0 : children.size()};
+            return true;
         }
         return false;
     }
@@ -419,6 +446,8 @@ private:
     HtmlDocumentPtr document_;
     HtmlElementPtr body_;
     HtmlMarkupPointerPtr bodyStart_;
+    long contentStart_ = -1;
+    long contentEnd_ = -1;
     BodyUnits units_;
     long endHint_ = 0;
     long startHint_ = 0;

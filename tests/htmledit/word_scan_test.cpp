@@ -213,12 +213,15 @@ TEST(WordScan, BodyUnitsAreTheRenderedUnits)
                     break;
                 }
             }
-            for (const PlacedText& text : units.texts) {
+            for (const BodyText& text : units.texts) {
                 auto at = HtmlMarkupPointer::Create();
-                ASSERT_TRUE(at->MoveTo(text.node, 0));
+                ASSERT_TRUE(at->MoveTo(text.node->shared_from_this(), 0));
                 EXPECT_EQ(at->MarkupPosition(), text.start);
-                EXPECT_EQ(text.parent->ChildNodes()[text.index], text.node);
+                EXPECT_EQ(text.parent->ChildNodes()[text.index].get(), text.node);
             }
+            auto end = HtmlMarkupPointer::Create();
+            ASSERT_TRUE(end->MoveToContent(html.Body(), false));
+            EXPECT_EQ(units.contentEnd, end->MarkupPosition());
         }
     }
 }
