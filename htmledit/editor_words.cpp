@@ -28,6 +28,17 @@ HtmlMarkupPointerPtr PointerAtPosition(const HtmlDocumentPtr& document, long pos
     return document && pointer->MoveToMarkupPosition(document, position) ? pointer : nullptr;
 }
 
+// What NudgeCaret does, its two moves worked out on a reading of the body already made rather
+// than on the document's rendered text worked out anew; false, nothing done, without a reading.
+bool NudgeOverScan(WordScan& scan, HtmlTextRange& range, HtmlSelection& selection)
+{
+    if (!scan.Ready())
+        return false;
+    if (scan.Nudge(range))
+        selection.SelectText(range);
+    return true;
+}
+
 } // namespace
 
 unsigned HtmlEditor::WordUnknownMessage()
@@ -223,8 +234,10 @@ void HtmlEditor::CollectWordsFromSelection(std::vector<STR_WORD_ITEM>& words)
     if (m_selectionKind == 2 || !m_selectionRange)
         return;
     const HtmlTextRangePtr walk = m_selectionRange->Duplicate();
-    WalkWords(*walk, words);
-    NudgeCaret(*walk);
+    WordScan scan(walk->Document());
+    WalkWords(scan, *walk, words);
+    if (!NudgeOverScan(scan, *walk, m_view->Selection()))
+        NudgeCaret(*walk);
 }
 
 void HtmlEditor::AutoCorrectWords(std::vector<STR_WORD_ITEM>& unknown,
@@ -238,7 +251,9 @@ void HtmlEditor::AutoCorrectWords(std::vector<STR_WORD_ITEM>& unknown,
     const int before = count;
     HtmlChangeBatch batch(document.get(), u"AutoCorrect");
     CorrectWords(*walk, unknown, table, count);
-    NudgeCaret(*walk);
+    WordScan corrected(document);
+    if (!NudgeOverScan(corrected, *walk, m_view->Selection()))
+        NudgeCaret(*walk);
     if (count != before)
         m_modified = 1;
 }

@@ -509,10 +509,19 @@ void MoveRangeTo(HtmlTextRange& range, WordScan& scan, const WordPlace& start, c
 void WalkWords(HtmlTextRange& range, std::vector<STR_WORD_ITEM>& words,
                const std::map<std::u16string, std::u16string>* table, int* count)
 {
-    WordScan scan(range.Document());
-    if (table || !scan.Ready()) {
+    if (table) {
         // Corrections change the text as the walk goes: the walk is made with the range's moves.
         Walk(range, words, table, count);
+        return;
+    }
+    WordScan scan(range.Document());
+    WalkWords(scan, range, words);
+}
+
+void WalkWords(WordScan& scan, HtmlTextRange& range, std::vector<STR_WORD_ITEM>& words)
+{
+    if (!scan.Ready()) {
+        Walk(range, words, nullptr, nullptr);
         return;
     }
     std::vector<ScannedWord> found;

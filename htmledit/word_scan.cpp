@@ -150,6 +150,22 @@ public:
         endOut = walk.end;
     }
 
+    bool Nudge(HtmlTextRange& range)
+    {
+        Range nudged{Own(range.Start()), Own(range.End())};
+        const long moved = Move(nudged, HtmlTextUnit::Character, 1);
+        if (moved != 0)
+            Move(nudged, HtmlTextUnit::Character, -1);
+        NodePlace start, end;
+        const bool hasStart = PlaceOf(nudged.start, start);
+        const bool hasEnd = PlaceOf(nudged.end, end);
+        if (hasStart)
+            range.Start().MoveTo(start.node, start.offset);
+        if (hasEnd)
+            range.End().MoveTo(end.node, end.offset);
+        return moved != 0;
+    }
+
     bool PlaceOf(const WordPlace& place, NodePlace& out)
     {
         if (place.own) {
@@ -472,6 +488,11 @@ void WordScan::Walk(const HtmlTextRange& range, const std::function<void(Scanned
                     WordPlace& endOut)
 {
     impl_->Walk(range, found, startOut, endOut);
+}
+
+bool WordScan::Nudge(HtmlTextRange& range)
+{
+    return impl_->Nudge(range);
 }
 
 bool WordScan::PlaceOf(const WordPlace& place, NodePlace& out)

@@ -50,6 +50,11 @@ public:
     void Walk(const HtmlTextRange& range, const std::function<void(ScannedWord&&)>& found, WordPlace& startOut,
               WordPlace& endOut);
 
+    // The range moved a character on and back again (a caret nudged into the text beside it),
+    // as two character moves of the range take it; false, the range collapsed to its end, when
+    // there is no character after it.
+    bool Nudge(HtmlTextRange& range);
+
     // The tree place of a walk's place; false when the position has no place.
     bool PlaceOf(const WordPlace& place, NodePlace& out);
     // A new live pointer at the place; null when it has none.

@@ -132,9 +132,19 @@ std::vector<HtmlTextRangePtr> RangesIn(const HtmlDocumentPtr& document)
     return ranges;
 }
 
+// A pointer's place told by the child indexes down from the document to its node, and its
+// offset there: the same in two documents loaded alike.
+std::vector<size_t> PlaceKey(const HtmlMarkupPointer& pointer)
+{
+    std::vector<size_t> key{pointer.Offset()};
+    for (HtmlNodePtr node = pointer.Node(); node && node->Parent(); node = node->Parent())
+        key.insert(key.begin(), node->IndexInParent());
+    return key;
+}
+
 bool SamePlace(const HtmlMarkupPointer& a, const HtmlMarkupPointer& b)
 {
-    return a.Node() == b.Node() && a.Offset() == b.Offset();
+    return PlaceKey(a) == PlaceKey(b);
 }
 
 std::string Describe(const std::u16string& body, const HtmlTextRange& range)
@@ -372,6 +382,56 @@ TEST(WordScan, CaseChangeAsTheWordsFoundByMovesTakeTheirCase)
             EXPECT_EQ(changed.Body(), before) << context;
             changed.Editor().Redo();
             EXPECT_EQ(changed.Body(), after) << context;
+        }
+    }
+}
+
+// Through the editor the walks from the selection leave it where the caret's nudge by the
+// range's own moves leaves it: after the walk of those moves, and after the corrections (made
+// in place, so on a text of the same shape).
+TEST(WordScan, WalksThroughTheEditorLeaveTheSelectionAsTheRangeMovesDo)
+{
+    const std::map<std::u16string, std::u16string> noCorrections;
+    const std::map<std::u16string, std::u16string> table{{u"item", u"ITEM"}, {u"line", u"ln"}, {u"tail", u"tails"},
+                                                          {u"one", u"uno"}, {u"lines", u"LINES"}};
+    for (const char16_t* body : kBodies) {
+        EditorScenario probe;
+        probe.Load(body);
+        const size_t rangeCount = RangesIn(probe.Document()).size();
+        for (size_t r = 0; r < rangeCount; r += 1 + rangeCount / 16) {
+            for (const bool correcting : {false, true}) {
+                EditorScenario scanned, moved;
+                scanned.Load(body);
+                moved.Load(body);
+                scanned.Editor().View().Selection().SelectText(*RangesIn(scanned.Document())[r]);
+                const HtmlTextRangePtr walk = RangesIn(moved.Document())[r];
+                moved.Editor().View().Selection().SelectText(*walk);
+                const std::string context = Describe(body, *walk) + (correcting ? " correcting" : " collecting");
+
+                std::vector<STR_WORD_ITEM> words, expected;
+                int count = 0, expectedCount = 0;
+                if (correcting) {
+                    scanned.Editor().AutoCorrectWords(words, table, count);
+                    CorrectWords(*walk, expected, table, expectedCount);
+                } else {
+                    scanned.Editor().CollectWordsFromSelection(words);
+                    WalkWords(*walk, expected, &noCorrections, &expectedCount);
+                }
+                moved.Editor().NudgeCaret(*walk);
+
+                ASSERT_EQ(scanned.Body(), moved.Body()) << context;
+                EXPECT_EQ(count, expectedCount) << context;
+                ExpectSameWords(words, expected, context);
+                const HtmlTextRangePtr selection = scanned.Editor().View().Selection().CreateRange();
+                const HtmlTextRangePtr expectedSelection = moved.Editor().View().Selection().CreateRange();
+                ASSERT_TRUE(selection && expectedSelection) << context;
+                EXPECT_EQ(selection->Start().MarkupPosition(), expectedSelection->Start().MarkupPosition()) << context;
+                EXPECT_EQ(selection->End().MarkupPosition(), expectedSelection->End().MarkupPosition()) << context;
+                EXPECT_TRUE(SamePlace(selection->Start(), expectedSelection->Start())) << context;
+                EXPECT_TRUE(SamePlace(selection->End(), expectedSelection->End())) << context;
+                if (HasFailure())
+                    return;
+            }
         }
     }
 }
