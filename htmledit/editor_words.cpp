@@ -30,11 +30,12 @@ HtmlMarkupPointerPtr PointerAtPosition(const HtmlDocumentPtr& document, long pos
 
 // What NudgeCaret does, its two moves worked out on a reading of the body already made rather
 // than on the document's rendered text worked out anew; false, nothing done, without a reading.
-bool NudgeOverScan(WordScan& scan, HtmlTextRange& range, HtmlSelection& selection)
+bool NudgeOverScan(WordScan& scan, HtmlTextRange& range, HtmlSelection& selection, long startPosition = -1,
+                   long endPosition = -1)
 {
     if (!scan.Ready())
         return false;
-    if (scan.Nudge(range))
+    if (scan.Nudge(range, startPosition, endPosition))
         selection.SelectText(range);
     return true;
 }
@@ -250,9 +251,10 @@ void HtmlEditor::AutoCorrectWords(std::vector<STR_WORD_ITEM>& unknown,
     const HtmlTextRangePtr walk = m_selectionRange->Duplicate();
     const int before = count;
     HtmlChangeBatch batch(document.get(), u"AutoCorrect");
-    CorrectWords(*walk, unknown, table, count);
+    long startPosition = -1, endPosition = -1;
+    CorrectWords(*walk, unknown, table, count, startPosition, endPosition);
     WordScan corrected(document);
-    if (!NudgeOverScan(corrected, *walk, m_view->Selection()))
+    if (!NudgeOverScan(corrected, *walk, m_view->Selection(), startPosition, endPosition))
         NudgeCaret(*walk);
     if (count != before)
         m_modified = 1;

@@ -137,11 +137,16 @@ private:
 
 } // namespace
 
-BodyUnits ReadBodyUnits(const HtmlElementPtr& body, long contentStart)
+void ReadBodyUnits(const HtmlElementPtr& body, long contentStart, BodyUnits& units)
 {
-    BodyUnits units;
+    units.starts.clear();
+    units.ends.clear();
+    units.characters.clear();
+    units.kinds.clear();
+    units.texts.clear();
+    units.contentEnd = -1;
     if (!body)
-        return units;
+        return;
     UnitSink sink(units);
     TagKinds tags;
     int preformatted = 0;
@@ -212,7 +217,6 @@ BodyUnits ReadBodyUnits(const HtmlElementPtr& body, long contentStart)
         open.push_back({child, 0, kind.block, kind.preformatted});
     }
     units.contentEnd = position;
-    return units;
 }
 
 } // namespace htmledit

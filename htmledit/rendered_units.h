@@ -37,9 +37,10 @@ struct BodyUnits {
     long Size() const { return static_cast<long>(kinds.size()); }
 };
 
-// Reads the units of the body's content, the first position being that of the content's start.
-// Blanks collapse outside preformatted text, a block's edges and BR are line breaks (CR LF), an
-// image is a unit without a character; the rules of the document's rendered text.
-BodyUnits ReadBodyUnits(const HtmlElementPtr& body, long contentStart);
+// Reads the units of the body's content into units (emptied first, its room kept), the first
+// position being that of the content's start. Blanks collapse outside preformatted text, a
+// block's edges and BR are line breaks (CR LF), an image is a unit without a character; the
+// rules of the document's rendered text.
+void ReadBodyUnits(const HtmlElementPtr& body, long contentStart, BodyUnits& units);
 
 } // namespace htmledit

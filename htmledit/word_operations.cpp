@@ -410,9 +410,10 @@ private:
 // the words' positions as they were when each was appended. The places in the corrected texts
 // are counted anew after the texts change; the pointers are made there afterwards, so that no
 // change of a text has to visit them.
-void MakeCorrections(HtmlTextRange& range, WordScan& scan, std::vector<ScannedWord>& found, const WordPlace& walkStart,
-                     const WordPlace& walkEnd, std::vector<FoundCorrection>& corrections,
-                     std::vector<STR_WORD_ITEM>& unknown)
+// Returns the markup positions of the range's ends afterwards.
+std::pair<long, long> MakeCorrections(HtmlTextRange& range, WordScan& scan, std::vector<ScannedWord>& found,
+                                      const WordPlace& walkStart, const WordPlace& walkEnd,
+                                      std::vector<FoundCorrection>& corrections, std::vector<STR_WORD_ITEM>& unknown)
 {
     // The corrections in document order; those of one text follow each other.
     std::vector<const FoundCorrection*> byPlace;
@@ -422,6 +423,7 @@ void MakeCorrections(HtmlTextRange& range, WordScan& scan, std::vector<ScannedWo
         return a->startPosition < b->startPosition;
     });
     std::unordered_map<const HtmlNode*, std::pair<size_t, size_t>> ofText;   // [first, last) in byPlace
+    ofText.reserve(byPlace.size());
     for (size_t i = 0; i < byPlace.size(); ++i) {
         auto [at, added] = ofText.try_emplace(byPlace[i]->text.get(), i, i + 1);
         if (!added)
@@ -449,7 +451,8 @@ void MakeCorrections(HtmlTextRange& range, WordScan& scan, std::vector<ScannedWo
             return nullptr;
         NodePlace& place = places[index];
         long shift = 0;
-        if (const auto text = ofText.find(place.node.get()); text != ofText.end()) {
+        if (const auto text = place.node->Kind() == HtmlNodeKind::Text ? ofText.find(place.node.get()) : ofText.end();
+            text != ofText.end()) {
             for (size_t i = text->second.first; i < text->second.second; ++i) {
                 if (byPlace[i]->from + byPlace[i]->size <= place.offset)
                     shift += static_cast<long>(byPlace[i]->replacement->size()) - static_cast<long>(byPlace[i]->size);
@@ -490,6 +493,11 @@ void MakeCorrections(HtmlTextRange& range, WordScan& scan, std::vector<ScannedWo
         if (items[i].start && items[i].end)
             unknown.push_back(std::move(items[i]));
     }
+    // The range's ends moved by every correction before them.
+    for (; next < corrections.size(); ++next)
+        changes.Add(corrections[next].endPosition, static_cast<long>(corrections[next].replacement->size()) -
+                                                       static_cast<long>(corrections[next].size));
+    return {walkStart.position + changes.Before(walkStart.position), walkEnd.position + changes.Before(walkEnd.position)};
 }
 
 // Puts the range's ends at the two places.
@@ -535,6 +543,15 @@ void WalkWords(WordScan& scan, HtmlTextRange& range, std::vector<STR_WORD_ITEM>&
 void CorrectWords(HtmlTextRange& range, std::vector<STR_WORD_ITEM>& unknown,
                   const std::map<std::u16string, std::u16string>& table, int& count)
 {
+    long startPosition = -1, endPosition = -1;
+    CorrectWords(range, unknown, table, count, startPosition, endPosition);
+}
+
+void CorrectWords(HtmlTextRange& range, std::vector<STR_WORD_ITEM>& unknown,
+                  const std::map<std::u16string, std::u16string>& table, int& count, long& startPosition,
+                  long& endPosition)
+{
+    startPosition = endPosition = -1;
     // The words are found first in one pass over the document's text, leaving the document alone;
     // a correction whose new text could change how the words after it read (or a word across
     // elements) has the walk made with the range's moves, correcting as it goes.
@@ -574,7 +591,9 @@ void CorrectWords(HtmlTextRange& range, std::vector<STR_WORD_ITEM>& unknown,
         Walk(range, unknown, &table, &count);
         return;
     }
-    MakeCorrections(range, scan, found, start, end, corrections, unknown);
+    const auto [startAfter, endAfter] = MakeCorrections(range, scan, found, start, end, corrections, unknown);
+    startPosition = startAfter;
+    endPosition = endAfter;
     count += static_cast<int>(corrections.size());
 }
 

@@ -49,9 +49,19 @@ public:
         bodyStart_ = HtmlMarkupPointer::Create();
         if (body_ && bodyStart_->MoveToContent(body_, true)) {
             contentStart_ = bodyStart_->MarkupPosition();
-            units_ = ReadBodyUnits(body_, contentStart_);
+            // The room of the last reading is taken over: a long body's units need megabytes,
+            // which fresh memory would have to be found and mapped for on every reading.
+            std::swap(units_, SpareUnits());
+            ReadBodyUnits(body_, contentStart_, units_);
             contentEnd_ = units_.contentEnd;
         }
+    }
+
+    ~Impl()
+    {
+        // Kept for the next reading, unless it is out of all proportion.
+        if (units_.starts.capacity() <= kSpareUnitsKept)
+            std::swap(units_, SpareUnits());
     }
 
     bool Ready() const { return units_.Size() > 0; }
@@ -150,9 +160,10 @@ public:
         endOut = walk.end;
     }
 
-    bool Nudge(HtmlTextRange& range)
+    bool Nudge(HtmlTextRange& range, long startPosition, long endPosition)
     {
-        Range nudged{Own(range.Start()), Own(range.End())};
+        Range nudged{{startPosition < 0 ? range.Start().MarkupPosition() : startPosition, &range.Start()},
+                     {endPosition < 0 ? range.End().MarkupPosition() : endPosition, &range.End()}};
         const long moved = Move(nudged, HtmlTextUnit::Character, 1);
         if (moved != 0)
             Move(nudged, HtmlTextUnit::Character, -1);
@@ -191,6 +202,14 @@ public:
     }
 
 private:
+    // The units of the last reading on this thread, emptied and reused by the next.
+    static constexpr size_t kSpareUnitsKept = size_t{1} << 22;
+    static BodyUnits& SpareUnits()
+    {
+        thread_local BodyUnits spare;
+        return spare;
+    }
+
     static WordPlace Own(const HtmlMarkupPointer& pointer) { return {pointer.MarkupPosition(), &pointer}; }
 
     long Size() const { return units_.Size(); }
@@ -490,9 +509,9 @@ void WordScan::Walk(const HtmlTextRange& range, const std::function<void(Scanned
     impl_->Walk(range, found, startOut, endOut);
 }
 
-bool WordScan::Nudge(HtmlTextRange& range)
+bool WordScan::Nudge(HtmlTextRange& range, long startPosition, long endPosition)
 {
-    return impl_->Nudge(range);
+    return impl_->Nudge(range, startPosition, endPosition);
 }
 
 bool WordScan::PlaceOf(const WordPlace& place, NodePlace& out)

@@ -52,8 +52,8 @@ public:
 
     // The range moved a character on and back again (a caret nudged into the text beside it),
     // as two character moves of the range take it; false, the range collapsed to its end, when
-    // there is no character after it.
-    bool Nudge(HtmlTextRange& range);
+    // there is no character after it. The markup positions of the range's ends may be given.
+    bool Nudge(HtmlTextRange& range, long startPosition = -1, long endPosition = -1);
 
     // The tree place of a walk's place; false when the position has no place.
     bool PlaceOf(const WordPlace& place, NodePlace& out);

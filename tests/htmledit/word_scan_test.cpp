@@ -204,7 +204,9 @@ TEST(WordScan, BodyUnitsAreTheRenderedUnits)
                 AddEmptyTexts(html.Body());
             auto start = HtmlMarkupPointer::Create();
             ASSERT_TRUE(start->MoveToContent(html.Body(), true));
-            const BodyUnits units = ReadBodyUnits(html.Body(), start->MarkupPosition());
+            BodyUnits units;
+            units.texts.push_back({});   // an earlier reading's units go first
+            ReadBodyUnits(html.Body(), start->MarkupPosition(), units);
             const std::vector<HtmlRenderedUnit> rendered = RenderedUnits(html.Body());
             ASSERT_EQ(units.Size(), static_cast<long>(rendered.size()));
             for (size_t i = 0; i < rendered.size(); ++i) {
@@ -304,8 +306,13 @@ TEST(WordScan, CorrectsAsTheWalkThatCorrectsAsItGoes)
             const std::string context = Describe(body, *expectedRange);
             std::vector<STR_WORD_ITEM> fastUnknown, expectedUnknown;
             int fastCount = 0, expectedCount = 0;
-            CorrectWords(*fastRange, fastUnknown, table, fastCount);
+            long startAfter = -1, endAfter = -1;
+            CorrectWords(*fastRange, fastUnknown, table, fastCount, startAfter, endAfter);
             WalkWords(*expectedRange, expectedUnknown, &table, &expectedCount);
+            if (startAfter >= 0 || endAfter >= 0) {   // told where the range ends: told right
+                EXPECT_EQ(startAfter, fastRange->Start().MarkupPosition()) << context;
+                EXPECT_EQ(endAfter, fastRange->End().MarkupPosition()) << context;
+            }
             ASSERT_EQ(fastCopy.Body()->InnerHtml(), expectedCopy.Body()->InnerHtml()) << context;
             EXPECT_EQ(fastCount, expectedCount) << context;
             EXPECT_EQ(fastRange->Start().MarkupPosition(), expectedRange->Start().MarkupPosition()) << context;
