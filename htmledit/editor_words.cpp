@@ -10,6 +10,7 @@
 #include "text/nocase.h"
 
 #include <algorithm>
+#include <optional>
 
 using namespace htmledit;
 
@@ -266,21 +267,19 @@ void HtmlEditor::ChangeCaseOfWords(const int& mode)
     RefreshSelectionRange();
     if (!document || m_selectionKind == 2 || !m_selectionRange)
         return;
-    const long start = m_selectionRange->Start().MarkupPosition();
-    const long end = m_selectionRange->End().MarkupPosition();
-    // The words are read in one pass over the body's text; pointers are made only for words
-    // that have to be put as text.
+    // The words are read in one pass over the body's text, and each text takes the new case of
+    // its words at once, as the reading passes on from it; pointers are made only for words that
+    // have to be put as text.
     WordScan scan(document);
-    std::vector<ScannedWord> words;
-    if (scan.Ready())
-        words = scan.WordsInRange(*m_selectionRange);
-    if (words.empty())
-        return;
+    if (!scan.Ready())
+        return;   // nothing rendered: no word
+    const long start = scan.PositionOf(m_selectionRange->Start());
+    const long end = scan.PositionOf(m_selectionRange->End());
+
     // A word that lies in one text, character for character, takes its new case in place: what
     // putting the text over it gives, without parsing it and working out the document's text
     // again for every word. The others are put as text, after those.
     struct InPlace {
-        HtmlNodePtr text;
         size_t from = 0;
         size_t size = 0;
         std::u16string cased;
@@ -290,55 +289,63 @@ void HtmlEditor::ChangeCaseOfWords(const int& mode)
         HtmlMarkupPointerPtr end;
         std::u16string cased;
     };
-    std::vector<InPlace> inPlace;
+    std::optional<EditorUndoUnit> unit;
+    HtmlNodePtr text;              // the text whose words are being changed
+    std::vector<InPlace> inText;   // its changes, in order
     std::vector<PutOver> putOver;
-    {
-        EditorUndoUnit unit(*this, EditorUndoTitle::Format);
-        for (const ScannedWord& word : words) {
-            std::u16string text = word.word;
-            ChangeCase(text, mode);
-            if (text == word.word)
-                continue;
-            InPlace change;
-            NodePlace first, last;
-            if (scan.PlaceOf(word.start, first) && scan.PlaceOf(word.end, last) &&
-                PlacesInOneText(first, last, word.word, change.text, change.from)) {
-                change.size = word.word.size();
-                change.cased = std::move(text);
-                inPlace.push_back(std::move(change));
-            } else {
-                putOver.push_back({scan.PointerOf(word.start), scan.PointerOf(word.end), std::move(text)});
-            }
+    bool lengthsKept = true;
+    // The words of one text change it at once: one change to record and to undo, whatever the
+    // text's length. A case of another length is put word by word, last first, so that the
+    // places before each stay where they are.
+    const auto changeText = [&]() {
+        if (inText.empty())
+            return;
+        const bool sameLength = std::all_of(inText.begin(), inText.end(), [](const InPlace& change) {
+            return change.cased.size() == change.size;
+        });
+        lengthsKept = lengthsKept && sameLength;
+        if (sameLength) {
+            std::u16string data = text->Data();
+            for (const InPlace& change : inText)
+                data.replace(change.from, change.size, change.cased);
+            HtmlMutation::SetData(text, std::move(data));
+        } else {
+            for (auto change = inText.rbegin(); change != inText.rend(); ++change)
+                HtmlMutation::SpliceData(text, change->from, change->size, change->cased);
         }
-        // The words of one text (they come one after the other) change it at once: one change
-        // to record and to undo, whatever the text's length. A case of another length is put
-        // word by word, last first, so that the places before each stay where they are.
-        for (size_t next = inPlace.size(), first = next; next > 0; next = first) {
-            const HtmlNodePtr& text = inPlace[next - 1].text;
-            bool sameLength = true;
-            for (first = next; first > 0 && inPlace[first - 1].text == text; --first)
-                sameLength = sameLength && inPlace[first - 1].cased.size() == inPlace[first - 1].size;
-            if (sameLength) {
-                std::u16string data = text->Data();
-                for (size_t i = first; i < next; ++i)
-                    data.replace(inPlace[i].from, inPlace[i].size, inPlace[i].cased);
-                HtmlMutation::SetData(text, std::move(data));
-                continue;
-            }
-            for (size_t i = next; i-- > first;)
-                HtmlMutation::SpliceData(text, inPlace[i].from, inPlace[i].size, inPlace[i].cased);
+        inText.clear();
+    };
+    scan.WordsInRange(*m_selectionRange, [&](ScannedWord&& word) {
+        if (!unit)
+            unit.emplace(*this, EditorUndoTitle::Format);
+        std::u16string cased = word.word;
+        ChangeCase(cased, mode);
+        if (cased == word.word)
+            return;
+        HtmlNodePtr holder;
+        size_t from = 0;
+        if (!scan.WordInOneText(word, holder, from)) {
+            putOver.push_back({scan.PointerOf(word.start), scan.PointerOf(word.end), std::move(cased)});
+            return;
         }
-        for (const PutOver& word : putOver) {
-            if (word.start && word.end && m_selectionRange->MoveToPointers(*word.start, *word.end))
-                m_selectionRange->PutText(word.cased);
+        if (holder != text) {
+            changeText();
+            text = std::move(holder);
         }
+        inText.push_back({from, word.word.size(), std::move(cased)});
+    });
+    if (!unit)
+        return;   // no word
+    changeText();
+    for (const PutOver& word : putOver) {
+        if (word.start && word.end && m_selectionRange->MoveToPointers(*word.start, *word.end))
+            m_selectionRange->PutText(word.cased);
     }
+    unit.reset();
     // The selection goes back to its markup positions. Where every change kept the texts'
     // lengths and the tree, the places of those positions are read from the scan of the body
     // before the changes, rather than from the whole tree counted anew.
-    const bool treeKept = putOver.empty() && std::all_of(inPlace.begin(), inPlace.end(), [](const InPlace& change) {
-                              return change.cased.size() == change.size;
-                          });
+    const bool treeKept = putOver.empty() && lengthsKept;
     const HtmlMarkupPointerPtr first = treeKept ? scan.PointerOf({start}) : PointerAtPosition(document, start);
     const HtmlMarkupPointerPtr last = treeKept ? scan.PointerOf({end}) : PointerAtPosition(document, end);
     if (first && last && m_selectionRange->MoveToPointers(*first, *last))

@@ -78,8 +78,8 @@ public:
         if (preformatted) {
             WriteBreak();
             WriteSpace();
-            if (c == u'\n' && crBefore_ && units_.Size() > 0 && units_.ends.back() == at) {
-                units_.ends.back() = at + 1;   // CR LF of the source is one break
+            if (c == u'\n' && crBefore_ && units_.Size() > 0 && units_.units.back().end == at) {
+                units_.units.back().end = at + 1;   // CR LF of the source is one break
                 crBefore_ = false;
                 return;
             }
@@ -104,13 +104,10 @@ public:
     }
 
 private:
-    bool AfterLineBreak() const { return units_.Size() > 0 && units_.kinds.back() == UnitKind::LineBreak; }
+    bool AfterLineBreak() const { return units_.Size() > 0 && units_.units.back().kind == UnitKind::LineBreak; }
     void Add(UnitKind kind, char16_t c, long start, long end)
     {
-        units_.kinds.push_back(kind);
-        units_.characters.push_back(c);
-        units_.starts.push_back(start);
-        units_.ends.push_back(end);
+        units_.units.push_back({start, end, c, kind});
     }
     void WriteSpace()
     {
@@ -139,10 +136,7 @@ private:
 
 void ReadBodyUnits(const HtmlElementPtr& body, long contentStart, BodyUnits& units)
 {
-    units.starts.clear();
-    units.ends.clear();
-    units.characters.clear();
-    units.kinds.clear();
+    units.units.clear();
     units.texts.clear();
     units.contentEnd = -1;
     if (!body)

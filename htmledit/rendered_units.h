@@ -24,17 +24,22 @@ struct BodyText {
     bool afterEmptyText = false;
 };
 
+// One rendered unit: the markup positions it spans, what it is, and its character.
+struct BodyUnit {
+    long start = 0;
+    long end = 0;
+    char16_t character = 0;   // of a Character unit
+    UnitKind kind = UnitKind::Character;
+};
+
 struct BodyUnits {
-    std::vector<long> starts;
-    std::vector<long> ends;
-    std::vector<char16_t> characters;   // the character of a Character unit
-    std::vector<UnitKind> kinds;
+    std::vector<BodyUnit> units;
     // The texts whose characters render (those of hidden elements left out), in order.
     std::vector<BodyText> texts;
     // The position at the end of the body's content.
     long contentEnd = -1;
 
-    long Size() const { return static_cast<long>(kinds.size()); }
+    long Size() const { return static_cast<long>(units.size()); }
 };
 
 // Reads the units of the body's content into units (emptied first, its room kept), the first

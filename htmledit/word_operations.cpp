@@ -573,9 +573,7 @@ void CorrectWords(HtmlTextRange& range, std::vector<STR_WORD_ITEM>& unknown,
                 return;
             }
             FoundCorrection correction;
-            NodePlace first, last;
-            if (scan.PlaceOf(word.start, first) && scan.PlaceOf(word.end, last) &&
-                PlacesInOneText(first, last, word.word, correction.text, correction.from))
+            if (scan.WordInOneText(word, correction.text, correction.from))
                 correction.size = word.word.size();
             else
                 correction.text = nullptr;

@@ -60,11 +60,13 @@ public:
     ~Impl()
     {
         // Kept for the next reading, unless it is out of all proportion.
-        if (units_.starts.capacity() <= kSpareUnitsKept)
+        if (units_.units.capacity() <= kSpareUnitsKept)
             std::swap(units_, SpareUnits());
     }
 
     bool Ready() const { return units_.Size() > 0; }
+
+    long PositionOf(const HtmlMarkupPointer& pointer) const { return Own(pointer).position; }
 
     // A range during a walk.
     struct Range {
@@ -79,9 +81,8 @@ public:
         }
     };
 
-    std::vector<ScannedWord> WordsInRange(const HtmlTextRange& range)
+    void WordsInRange(const HtmlTextRange& range, const std::function<void(ScannedWord&&)>& found)
     {
-        std::vector<ScannedWord> words;
         Range walk{Own(range.Start()), Own(range.End())};
         const WordPlace last = walk.end;
         Trim(walk);
@@ -97,11 +98,10 @@ public:
                 // Only digits or separators passed: step over one character so the walk goes on.
                 Move(walk, HtmlTextUnit::Character, 1);
             } else if (text.size() > 1) {
-                words.push_back({std::move(text), walk.start, walk.end});
+                found({std::move(text), walk.start, walk.end});
             }
             walk.Collapse(false);
         }
-        return words;
     }
 
     void Walk(const HtmlTextRange& range, const std::function<void(ScannedWord&&)>& found, WordPlace& startOut,
@@ -177,6 +177,34 @@ public:
         return moved != 0;
     }
 
+    bool WordInOneText(const ScannedWord& word, HtmlNodePtr& text, size_t& from)
+    {
+        // Two places a move gave, in one text with the word's characters between them: the
+        // start in the text or before it in its parent, the end in it or after it. Any other
+        // case is told by the places themselves.
+        if (!word.start.own && !word.end.own) {
+            const long at = TextBefore(word.start.position);
+            if (at >= 0) {
+                const BodyText& body = units_.texts[static_cast<size_t>(at)];
+                const std::u16string& data = body.node->Data();
+                const long offset = word.start.position - body.start;
+                const long to = word.end.position - body.start;
+                if ((offset > 0 || !body.afterEmptyText) && offset < static_cast<long>(data.size()) &&
+                    to <= static_cast<long>(data.size())) {
+                    if (to - offset != static_cast<long>(word.word.size()) ||
+                        data.compare(static_cast<size_t>(offset), word.word.size(), word.word) != 0)
+                        return false;
+                    text = body.node->shared_from_this();
+                    from = static_cast<size_t>(offset);
+                    return true;
+                }
+            }
+        }
+        NodePlace first, last;
+        return PlaceOf(word.start, first) && PlaceOf(word.end, last) &&
+               PlacesInOneText(first, last, word.word, text, from);
+    }
+
     bool PlaceOf(const WordPlace& place, NodePlace& out)
     {
         if (place.own) {
@@ -210,11 +238,24 @@ private:
         return spare;
     }
 
-    static WordPlace Own(const HtmlMarkupPointer& pointer) { return {pointer.MarkupPosition(), &pointer}; }
+    WordPlace Own(const HtmlMarkupPointer& pointer) const
+    {
+        // The body's content edges (where a whole body's range stands) are known without
+        // counting the document.
+        long position = -1;
+        if (pointer.Node() == body_ && pointer.Offset() == 0)
+            position = contentStart_;
+        else if (pointer.Node() == body_ && pointer.Offset() == body_->ChildNodes().size())
+            position = contentEnd_;
+        else
+            position = pointer.MarkupPosition();
+        return {position, &pointer};
+    }
 
     long Size() const { return units_.Size(); }
-    bool IsCharacter(long i) const { return units_.kinds[static_cast<size_t>(i)] == UnitKind::Character; }
-    char16_t CharacterOf(long i) const { return units_.characters[static_cast<size_t>(i)]; }
+    const BodyUnit& Unit(long i) const { return units_.units[static_cast<size_t>(i)]; }
+    bool IsCharacter(long i) const { return Unit(i).kind == UnitKind::Character; }
+    char16_t CharacterOf(long i) const { return Unit(i).character; }
     bool IsWordUnit(long i) const { return IsCharacter(i) && IsMoveWordCharacter(CharacterOf(i)); }
     bool IsBlankUnit(long i) const
     {
@@ -261,14 +302,12 @@ private:
     // The units that end at or before the position (the text range's offset of a pointer there).
     long OffsetOf(long position)
     {
-        const std::vector<long>& ends = units_.ends;
-        return Gallop(Size(), endHint_, [&](long i) { return ends[static_cast<size_t>(i)] <= position; });
+        return Gallop(Size(), endHint_, [&](long i) { return Unit(i).end <= position; });
     }
     // The first unit that starts at or after the position.
     long FirstFrom(long position)
     {
-        const std::vector<long>& starts = units_.starts;
-        return Gallop(Size(), startHint_, [&](long i) { return starts[static_cast<size_t>(i)] < position; });
+        return Gallop(Size(), startHint_, [&](long i) { return Unit(i).start < position; });
     }
 
     bool SplitsSurrogatePair(long at) const
@@ -287,10 +326,10 @@ private:
         if (SplitsSurrogatePair(offset))
             ++offset;
         if ((atNext && offset < Size()) || offset <= 0)
-            return units_.starts[static_cast<size_t>(std::max(0L, offset))];
+            return Unit(std::max(0L, offset)).start;
         if (offset >= Size())
-            return units_.ends.back();
-        return units_.ends[static_cast<size_t>(offset - 1)];
+            return Unit(Size() - 1).end;
+        return Unit(offset - 1).end;
     }
 
     // The unit where the word after (or holding) the index ends and the next begins: a word's
@@ -397,14 +436,14 @@ private:
         span.last = std::max(span.first, OffsetOf(range.end.position));
         // Images read as nothing; a line break as CR LF.
         for (long i = span.first; i < span.last; ++i) {
-            if (units_.kinds[static_cast<size_t>(i)] != UnitKind::Image) {
+            if (Unit(i).kind != UnitKind::Image) {
                 span.front = IsCharacter(i) ? CharacterOf(i) : u'\r';
                 span.empty = false;
                 break;
             }
         }
         for (long i = span.last; !span.empty && i > span.first; --i) {
-            if (units_.kinds[static_cast<size_t>(i - 1)] != UnitKind::Image) {
+            if (Unit(i - 1).kind != UnitKind::Image) {
                 span.back = IsCharacter(i - 1) ? CharacterOf(i - 1) : u'\n';
                 break;
             }
@@ -418,7 +457,7 @@ private:
         for (long i = span.first; i < span.last; ++i) {
             if (IsCharacter(i))
                 text += CharacterOf(i);
-            else if (units_.kinds[static_cast<size_t>(i)] == UnitKind::LineBreak)
+            else if (Unit(i).kind == UnitKind::LineBreak)
                 text += u"\r\n";
         }
         return text;
@@ -443,17 +482,25 @@ private:
         }
     }
 
+    // The last text with characters that starts at or before the position; -1 for none.
+    long TextBefore(long position)
+    {
+        const std::vector<BodyText>& texts = units_.texts;
+        long at = Gallop(static_cast<long>(texts.size()), textHint_,
+                         [&](long i) { return texts[static_cast<size_t>(i)].start <= position; }) -
+                  1;
+        while (at >= 0 && texts[static_cast<size_t>(at)].node->Data().empty())
+            --at;
+        return at;
+    }
+
     // The place a pointer moved to the position takes, read from the body's texts: inside a
     // text, in the text; at a text's edge, in its parent beside it. False for other positions
     // (and where an empty text shares the position), which the pointer itself finds.
     bool FastPlace(long position, NodePlace& out)
     {
         const std::vector<BodyText>& texts = units_.texts;
-        const long size = static_cast<long>(texts.size());
-        // The last text starting at or before the position, and the last one of them with text.
-        long at = Gallop(size, textHint_, [&](long i) { return texts[static_cast<size_t>(i)].start <= position; }) - 1;
-        while (at >= 0 && texts[static_cast<size_t>(at)].node->Data().empty())
-            --at;
+        const long at = TextBefore(position);
         if (at >= 0) {
             const BodyText& text = texts[static_cast<size_t>(at)];
             const long end = text.start + static_cast<long>(text.node->Data().size());
@@ -500,7 +547,19 @@ bool WordScan::Ready() const
 
 std::vector<ScannedWord> WordScan::WordsInRange(const HtmlTextRange& range)
 {
-    return impl_->WordsInRange(range);
+    std::vector<ScannedWord> words;
+    impl_->WordsInRange(range, [&words](ScannedWord&& word) { words.push_back(std::move(word)); });
+    return words;
+}
+
+void WordScan::WordsInRange(const HtmlTextRange& range, const std::function<void(ScannedWord&&)>& found)
+{
+    impl_->WordsInRange(range, found);
+}
+
+long WordScan::PositionOf(const HtmlMarkupPointer& pointer) const
+{
+    return impl_->PositionOf(pointer);
 }
 
 void WordScan::Walk(const HtmlTextRange& range, const std::function<void(ScannedWord&&)>& found, WordPlace& startOut,
@@ -512,6 +571,11 @@ void WordScan::Walk(const HtmlTextRange& range, const std::function<void(Scanned
 bool WordScan::Nudge(HtmlTextRange& range, long startPosition, long endPosition)
 {
     return impl_->Nudge(range, startPosition, endPosition);
+}
+
+bool WordScan::WordInOneText(const ScannedWord& word, HtmlNodePtr& text, size_t& from)
+{
+    return impl_->WordInOneText(word, text, from);
 }
 
 bool WordScan::PlaceOf(const WordPlace& place, NodePlace& out)

@@ -43,6 +43,11 @@ public:
     // The words of more than one character that lie wholly inside the range, in order, as
     // CollectWordsInRange finds them.
     std::vector<ScannedWord> WordsInRange(const HtmlTextRange& range);
+    // The same words handed over one by one as they are found.
+    void WordsInRange(const HtmlTextRange& range, const std::function<void(ScannedWord&&)>& found);
+
+    // The markup position of a pointer in the body.
+    long PositionOf(const HtmlMarkupPointer& pointer) const;
 
     // The walk of WalkWords without changing anything: each word of more than one character,
     // in order, goes to found. The places where the walk left the range are returned in
@@ -54,6 +59,10 @@ public:
     // as two character moves of the range take it; false, the range collapsed to its end, when
     // there is no character after it. The markup positions of the range's ends may be given.
     bool Nudge(HtmlTextRange& range, long startPosition = -1, long endPosition = -1);
+
+    // The text node holding the word's characters and the offset of the first there, as
+    // PlacesInOneText tells it of the places of the word's ends.
+    bool WordInOneText(const ScannedWord& word, HtmlNodePtr& text, size_t& from);
 
     // The tree place of a walk's place; false when the position has no place.
     bool PlaceOf(const WordPlace& place, NodePlace& out);

@@ -211,11 +211,12 @@ TEST(WordScan, BodyUnitsAreTheRenderedUnits)
             ASSERT_EQ(units.Size(), static_cast<long>(rendered.size()));
             for (size_t i = 0; i < rendered.size(); ++i) {
                 SCOPED_TRACE("unit " + std::to_string(i));
-                EXPECT_EQ(units.starts[i], rendered[i].start);
-                EXPECT_EQ(units.ends[i], rendered[i].end);
-                switch (units.kinds[i]) {
+                const BodyUnit& unit = units.units[i];
+                EXPECT_EQ(unit.start, rendered[i].start);
+                EXPECT_EQ(unit.end, rendered[i].end);
+                switch (unit.kind) {
                 case UnitKind::Character:
-                    EXPECT_EQ(std::u16string(1, units.characters[i]), rendered[i].text);
+                    EXPECT_EQ(std::u16string(1, unit.character), rendered[i].text);
                     break;
                 case UnitKind::LineBreak:
                     EXPECT_EQ(rendered[i].text, u"\r\n");
