@@ -253,9 +253,9 @@ void HtmlEditor::AutoCorrectWords(std::vector<STR_WORD_ITEM>& unknown,
     const int before = count;
     HtmlChangeBatch batch(document.get(), u"AutoCorrect");
     long startPosition = -1, endPosition = -1;
-    CorrectWords(*walk, unknown, table, count, startPosition, endPosition);
-    WordScan corrected(document);
-    if (!NudgeOverScan(corrected, *walk, m_view->Selection(), startPosition, endPosition))
+    WordScan scan(document);
+    CorrectWords(scan, *walk, unknown, table, count, startPosition, endPosition);
+    if (!NudgeOverScan(scan, *walk, m_view->Selection(), startPosition, endPosition))
         NudgeCaret(*walk);
     if (count != before)
         m_modified = 1;

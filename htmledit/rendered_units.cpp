@@ -73,6 +73,41 @@ public:
         WriteSpace();
         Add(UnitKind::Image, 0, start, end);
     }
+    // The characters of a text starting at the position: outside preformatted text, each run of
+    // characters that do not collapse is written at once.
+    void Text(const std::u16string& text, long position, bool preformatted)
+    {
+        if (preformatted) {
+            for (size_t i = 0; i < text.size(); ++i)
+                Character(text[i], position + static_cast<long>(i), true);
+            return;
+        }
+        if (!text.empty())
+            crBefore_ = false;
+        std::vector<BodyUnit>& units = units_.units;
+        for (size_t i = 0; i < text.size();) {
+            if (IsCollapsible(text[i])) {
+                if (!units.empty() && !AfterLineBreak() && !spacePending_) {
+                    spacePending_ = true;
+                    spaceAt_ = position + static_cast<long>(i);
+                }
+                ++i;
+                continue;
+            }
+            WriteBreak();
+            WriteSpace();
+            size_t end = i + 1;
+            while (end < text.size() && !IsCollapsible(text[end]))
+                ++end;
+            size_t at = units.size();
+            units.resize(at + (end - i));
+            for (; i < end; ++i, ++at) {
+                const long start = position + static_cast<long>(i);
+                units[at] = {start, start + 1, text[i], UnitKind::Character};
+            }
+        }
+    }
+
     void Character(char16_t c, long at, bool preformatted)
     {
         if (preformatted) {
@@ -91,7 +126,7 @@ public:
             return;
         }
         crBefore_ = false;
-        if (c == u' ' || c == u'\t' || c == u'\r' || c == u'\n' || c == u'\f') {
+        if (IsCollapsible(c)) {
             if (units_.Size() > 0 && !AfterLineBreak() && !spacePending_) {
                 spacePending_ = true;
                 spaceAt_ = at;
@@ -104,6 +139,10 @@ public:
     }
 
 private:
+    static bool IsCollapsible(char16_t c)
+    {
+        return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n' || c == u'\f';
+    }
     bool AfterLineBreak() const { return units_.Size() > 0 && units_.units.back().kind == UnitKind::LineBreak; }
     void Add(UnitKind kind, char16_t c, long start, long end)
     {
@@ -175,8 +214,7 @@ void ReadBodyUnits(const HtmlElementPtr& body, long contentStart, BodyUnits& uni
             const bool afterEmpty = index > 0 && children[index - 1]->Kind() == HtmlNodeKind::Text &&
                                     children[index - 1]->Data().empty();
             units.texts.push_back({position, child, top.node, index, afterEmpty});
-            for (size_t i = 0; i < text.size(); ++i)
-                sink.Character(text[i], position + static_cast<long>(i), preformatted > 0);
+            sink.Text(text, position, preformatted > 0);
             position += static_cast<long>(text.size());
             continue;
         }

@@ -543,11 +543,12 @@ void WalkWords(WordScan& scan, HtmlTextRange& range, std::vector<STR_WORD_ITEM>&
 void CorrectWords(HtmlTextRange& range, std::vector<STR_WORD_ITEM>& unknown,
                   const std::map<std::u16string, std::u16string>& table, int& count)
 {
+    WordScan scan(range.Document());
     long startPosition = -1, endPosition = -1;
-    CorrectWords(range, unknown, table, count, startPosition, endPosition);
+    CorrectWords(scan, range, unknown, table, count, startPosition, endPosition);
 }
 
-void CorrectWords(HtmlTextRange& range, std::vector<STR_WORD_ITEM>& unknown,
+void CorrectWords(WordScan& scan, HtmlTextRange& range, std::vector<STR_WORD_ITEM>& unknown,
                   const std::map<std::u16string, std::u16string>& table, int& count, long& startPosition,
                   long& endPosition)
 {
@@ -555,9 +556,9 @@ void CorrectWords(HtmlTextRange& range, std::vector<STR_WORD_ITEM>& unknown,
     // The words are found first in one pass over the document's text, leaving the document alone;
     // a correction whose new text could change how the words after it read (or a word across
     // elements) has the walk made with the range's moves, correcting as it goes.
-    WordScan scan(range.Document());
     if (!scan.Ready()) {
         Walk(range, unknown, &table, &count);
+        scan.Reread();
         return;
     }
     std::vector<ScannedWord> found;
@@ -587,12 +588,21 @@ void CorrectWords(HtmlTextRange& range, std::vector<STR_WORD_ITEM>& unknown,
         start, end);
     if (!inPlace) {
         Walk(range, unknown, &table, &count);
+        scan.Reread();
         return;
     }
     const auto [startAfter, endAfter] = MakeCorrections(range, scan, found, start, end, corrections, unknown);
     startPosition = startAfter;
     endPosition = endAfter;
     count += static_cast<int>(corrections.size());
+    // The reading follows the corrections, in document order.
+    std::vector<WordScan::ReplacedWord> replaced;
+    replaced.reserve(corrections.size());
+    for (const FoundCorrection& correction : corrections)
+        replaced.push_back({correction.startPosition, correction.size, correction.replacement});
+    std::sort(replaced.begin(), replaced.end(),
+              [](const WordScan::ReplacedWord& a, const WordScan::ReplacedWord& b) { return a.start < b.start; });
+    scan.Replaced(replaced);
 }
 
 } // namespace htmledit

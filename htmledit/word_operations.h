@@ -45,9 +45,10 @@ void WalkWords(WordScan& scan, HtmlTextRange& range, std::vector<STR_WORD_ITEM>&
 // with the document times the corrections.
 void CorrectWords(HtmlTextRange& range, std::vector<STR_WORD_ITEM>& unknown,
                   const std::map<std::u16string, std::u16string>& table, int& count);
-// The same, giving the markup positions of the range's ends afterwards where they are known
-// without counting the document anew (else -1).
-void CorrectWords(HtmlTextRange& range, std::vector<STR_WORD_ITEM>& unknown,
+// The same over a reading of the document made before, which follows the corrections, giving
+// the markup positions of the range's ends afterwards where they are known without counting the
+// document anew (else -1).
+void CorrectWords(WordScan& scan, HtmlTextRange& range, std::vector<STR_WORD_ITEM>& unknown,
                   const std::map<std::u16string, std::u16string>& table, int& count, long& startPosition,
                   long& endPosition);
 

@@ -52,9 +52,68 @@ public:
             // The room of the last reading is taken over: a long body's units need megabytes,
             // which fresh memory would have to be found and mapped for on every reading.
             std::swap(units_, SpareUnits());
-            ReadBodyUnits(body_, contentStart_, units_);
-            contentEnd_ = units_.contentEnd;
+            Reread();
         }
+    }
+
+    void Reread()
+    {
+        if (!body_ || contentStart_ < 0)
+            return;
+        ReadBodyUnits(body_, contentStart_, units_);
+        contentEnd_ = units_.contentEnd;
+        endHint_ = startHint_ = textHint_ = 0;
+    }
+
+    bool Replaced(const std::vector<WordScan::ReplacedWord>& words)
+    {
+        if (words.empty())
+            return true;
+        // The units into a second array (its room kept as well), moved by the changes of the
+        // lengths before them.
+        std::vector<BodyUnit>& out = SpareReplacedUnits();
+        out.clear();
+        const std::vector<BodyUnit>& units = units_.units;
+        long delta = 0;
+        size_t next = 0;
+        for (const WordScan::ReplacedWord& word : words) {
+            const long first = FirstFrom(word.start);
+            if (first < static_cast<long>(next) || static_cast<size_t>(first) + word.size > units.size() ||
+                !word.text) {
+                Reread();
+                return false;
+            }
+            for (size_t i = 0; i < word.size; ++i) {
+                const BodyUnit& unit = units[static_cast<size_t>(first) + i];
+                if (unit.kind != UnitKind::Character || unit.start != word.start + static_cast<long>(i)) {
+                    Reread();
+                    return false;
+                }
+            }
+            for (; next < static_cast<size_t>(first); ++next)
+                out.push_back({units[next].start + delta, units[next].end + delta, units[next].character, units[next].kind});
+            for (size_t i = 0; i < word.text->size(); ++i) {
+                const long at = word.start + delta + static_cast<long>(i);
+                out.push_back({at, at + 1, (*word.text)[i], UnitKind::Character});
+            }
+            delta += static_cast<long>(word.text->size()) - static_cast<long>(word.size);
+            next = static_cast<size_t>(first) + word.size;
+        }
+        for (; next < units.size(); ++next)
+            out.push_back({units[next].start + delta, units[next].end + delta, units[next].character, units[next].kind});
+        std::swap(units_.units, out);
+        // A text after a replaced word starts later (or sooner) by the changes before it.
+        long shift = 0;
+        size_t replaced = 0;
+        for (BodyText& text : units_.texts) {
+            for (; replaced < words.size() && words[replaced].start < text.start; ++replaced)
+                shift += static_cast<long>(words[replaced].text->size()) - static_cast<long>(words[replaced].size);
+            text.start += shift;
+        }
+        contentEnd_ += delta;
+        units_.contentEnd = contentEnd_;
+        endHint_ = startHint_ = textHint_ = 0;
+        return true;
     }
 
     ~Impl()
@@ -65,6 +124,7 @@ public:
     }
 
     bool Ready() const { return units_.Size() > 0; }
+    const BodyUnits& Units() const { return units_; }
 
     long PositionOf(const HtmlMarkupPointer& pointer) const { return Own(pointer).position; }
 
@@ -235,6 +295,11 @@ private:
     static BodyUnits& SpareUnits()
     {
         thread_local BodyUnits spare;
+        return spare;
+    }
+    static std::vector<BodyUnit>& SpareReplacedUnits()
+    {
+        thread_local std::vector<BodyUnit> spare;
         return spare;
     }
 
@@ -571,6 +636,21 @@ void WordScan::Walk(const HtmlTextRange& range, const std::function<void(Scanned
 bool WordScan::Nudge(HtmlTextRange& range, long startPosition, long endPosition)
 {
     return impl_->Nudge(range, startPosition, endPosition);
+}
+
+const BodyUnits& WordScan::Units() const
+{
+    return impl_->Units();
+}
+
+void WordScan::Reread()
+{
+    impl_->Reread();
+}
+
+bool WordScan::Replaced(const std::vector<ReplacedWord>& words)
+{
+    return impl_->Replaced(words);
 }
 
 bool WordScan::WordInOneText(const ScannedWord& word, HtmlNodePtr& text, size_t& from)

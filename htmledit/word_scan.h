@@ -5,6 +5,7 @@
 // the words a caller keeps.
 #pragma once
 
+#include "htmledit/rendered_units.h"
 #include "htmledit/word_ranges.h"
 
 #include <functional>
@@ -59,6 +60,21 @@ public:
     // as two character moves of the range take it; false, the range collapsed to its end, when
     // there is no character after it. The markup positions of the range's ends may be given.
     bool Nudge(HtmlTextRange& range, long startPosition = -1, long endPosition = -1);
+
+    // The reading itself.
+    const BodyUnits& Units() const;
+
+    // Reads the body again, after changes the reading cannot follow.
+    void Reread();
+    // Follows words of one text each replaced in place, in document order, by texts of
+    // characters that neither collapse nor break a line (start: the word's first position
+    // before any was replaced). False, the body read again, where a word is not as read.
+    struct ReplacedWord {
+        long start = 0;
+        size_t size = 0;
+        const std::u16string* text = nullptr;
+    };
+    bool Replaced(const std::vector<ReplacedWord>& words);
 
     // The text node holding the word's characters and the offset of the first there, as
     // PlacesInOneText tells it of the places of the word's ends.

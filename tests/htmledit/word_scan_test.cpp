@@ -6,6 +6,7 @@
 // selections whose ends stand at every kind of place (in a text, beside a tag, in the body).
 #include "htmledit/rendered_units.h"
 #include "htmledit/word_operations.h"
+#include "htmledit/word_scan.h"
 
 #include "editor_scenario.h"
 #include "htmledit_fixture.h"
@@ -308,13 +309,29 @@ TEST(WordScan, CorrectsAsTheWalkThatCorrectsAsItGoes)
             std::vector<STR_WORD_ITEM> fastUnknown, expectedUnknown;
             int fastCount = 0, expectedCount = 0;
             long startAfter = -1, endAfter = -1;
-            CorrectWords(*fastRange, fastUnknown, table, fastCount, startAfter, endAfter);
+            WordScan scan(fastCopy.Document());
+            CorrectWords(scan, *fastRange, fastUnknown, table, fastCount, startAfter, endAfter);
             WalkWords(*expectedRange, expectedUnknown, &table, &expectedCount);
             if (startAfter >= 0 || endAfter >= 0) {   // told where the range ends: told right
                 EXPECT_EQ(startAfter, fastRange->Start().MarkupPosition()) << context;
                 EXPECT_EQ(endAfter, fastRange->End().MarkupPosition()) << context;
             }
             ASSERT_EQ(fastCopy.Body()->InnerHtml(), expectedCopy.Body()->InnerHtml()) << context;
+            // The reading followed the corrections: it is the reading of the corrected body.
+            const WordScan fresh(fastCopy.Document());
+            const BodyUnits& followed = scan.Units();
+            ASSERT_EQ(followed.Size(), fresh.Units().Size()) << context;
+            for (size_t i = 0; i < followed.units.size(); ++i) {
+                const BodyUnit& got = followed.units[i];
+                const BodyUnit& want = fresh.Units().units[i];
+                EXPECT_TRUE(got.start == want.start && got.end == want.end && got.kind == want.kind &&
+                            got.character == want.character)
+                    << context << "\nunit " << i;
+            }
+            ASSERT_EQ(followed.texts.size(), fresh.Units().texts.size()) << context;
+            for (size_t i = 0; i < followed.texts.size(); ++i)
+                EXPECT_EQ(followed.texts[i].start, fresh.Units().texts[i].start) << context << "\ntext " << i;
+            EXPECT_EQ(followed.contentEnd, fresh.Units().contentEnd) << context;
             EXPECT_EQ(fastCount, expectedCount) << context;
             EXPECT_EQ(fastRange->Start().MarkupPosition(), expectedRange->Start().MarkupPosition()) << context;
             EXPECT_EQ(fastRange->End().MarkupPosition(), expectedRange->End().MarkupPosition()) << context;
