@@ -240,7 +240,10 @@ TEST(WordScan, BodyUnitsAreTheRenderedUnits)
     }
 }
 
-TEST(WordScan, CollectsTheWordsTheRangeMovesFind)
+// Runs the check on each body (as written, and with empty texts added) from each range to walk,
+// until one fails.
+template <class Check>
+void ForEachBodyAndRange(const Check& check)
 {
     for (const bool emptyTexts : {false, true}) {
         for (const char16_t* body : kBodies) {
@@ -248,15 +251,21 @@ TEST(WordScan, CollectsTheWordsTheRangeMovesFind)
             if (emptyTexts)
                 AddEmptyTexts(html.Body());
             for (const HtmlTextRangePtr& range : RangesIn(html.Document())) {
-                const std::string context = Describe(body, *range) + (emptyTexts ? " (empty texts)" : "");
-                std::vector<STR_WORD_ITEM> words;
-                CollectWordsInRange(words, range.get());
-                ExpectSameWords(words, WordsByMoves(*range), context);
-                if (HasFailure())
+                check(*range, Describe(body, *range) + (emptyTexts ? " (empty texts)" : ""));
+                if (::testing::Test::HasFailure())
                     return;
             }
         }
     }
+}
+
+TEST(WordScan, CollectsTheWordsTheRangeMovesFind)
+{
+    ForEachBodyAndRange([](const HtmlTextRange& range, const std::string& context) {
+        std::vector<STR_WORD_ITEM> words;
+        CollectWordsInRange(words, &range);
+        ExpectSameWords(words, WordsByMoves(range), context);
+    });
 }
 
 // The walk from the caret round the document (or through a selection) finds the words and stops
@@ -264,27 +273,17 @@ TEST(WordScan, CollectsTheWordsTheRangeMovesFind)
 TEST(WordScan, WalksAsTheRangeMovesWalk)
 {
     const std::map<std::u16string, std::u16string> noCorrections;
-    for (const bool emptyTexts : {false, true}) {
-        for (const char16_t* body : kBodies) {
-            HtmlFixture html(std::u16string(u"<html><body>") + body + u"</body></html>");
-            if (emptyTexts)
-                AddEmptyTexts(html.Body());
-            for (const HtmlTextRangePtr& range : RangesIn(html.Document())) {
-                const std::string context = Describe(body, *range) + (emptyTexts ? " (empty texts)" : "");
-                const HtmlTextRangePtr read = range->Duplicate();
-                const HtmlTextRangePtr moved = range->Duplicate();
-                std::vector<STR_WORD_ITEM> words, expected;
-                int count = 0;
-                WalkWords(*read, words);
-                WalkWords(*moved, expected, &noCorrections, &count);
-                ExpectSameWords(words, expected, context);
-                EXPECT_TRUE(SamePlace(read->Start(), moved->Start())) << context;
-                EXPECT_TRUE(SamePlace(read->End(), moved->End())) << context;
-                if (HasFailure())
-                    return;
-            }
-        }
-    }
+    ForEachBodyAndRange([&](const HtmlTextRange& range, const std::string& context) {
+        const HtmlTextRangePtr read = range.Duplicate();
+        const HtmlTextRangePtr moved = range.Duplicate();
+        std::vector<STR_WORD_ITEM> words, expected;
+        int count = 0;
+        WalkWords(*read, words);
+        WalkWords(*moved, expected, &noCorrections, &count);
+        ExpectSameWords(words, expected, context);
+        EXPECT_TRUE(SamePlace(read->Start(), moved->Start())) << context;
+        EXPECT_TRUE(SamePlace(read->End(), moved->End())) << context;
+    });
 }
 
 // Corrections made after one reading give what correcting each word as the walk passes it gives.
