@@ -102,6 +102,8 @@ public:
         for (; next < units.size(); ++next)
             out.push_back({units[next].start + delta, units[next].end + delta, units[next].character, units[next].kind});
         std::swap(units_.units, out);
+        if (out.capacity() > kSpareUnitsKept)
+            std::vector<BodyUnit>().swap(out);
         // A text after a replaced word starts later (or sooner) by the changes before it.
         long shift = 0;
         size_t replaced = 0;
@@ -119,7 +121,7 @@ public:
     ~Impl()
     {
         // Kept for the next reading, unless it is out of all proportion.
-        if (units_.units.capacity() <= kSpareUnitsKept)
+        if (units_.units.capacity() <= kSpareUnitsKept && units_.texts.capacity() <= kSpareUnitsKept)
             std::swap(units_, SpareUnits());
     }
 
@@ -291,7 +293,8 @@ public:
 
 private:
     // The units of the last reading on this thread, emptied and reused by the next.
-    static constexpr size_t kSpareUnitsKept = size_t{1} << 22;
+    // Some 12 MB of units (a body of about 16,000 marked-up lines).
+    static constexpr size_t kSpareUnitsKept = size_t{1} << 19;
     static BodyUnits& SpareUnits()
     {
         thread_local BodyUnits spare;

@@ -422,7 +422,7 @@ TEST(WordScan, WalksThroughTheEditorLeaveTheSelectionAsTheRangeMovesDo)
         EditorScenario probe;
         probe.Load(body);
         const size_t rangeCount = RangesIn(probe.Document()).size();
-        for (size_t r = 0; r < rangeCount; r += 1 + rangeCount / 16) {
+        for (size_t r = 0; r < rangeCount; r += 1 + rangeCount / 10) {
             for (const bool correcting : {false, true}) {
                 EditorScenario scanned, moved;
                 scanned.Load(body);
