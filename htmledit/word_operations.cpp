@@ -1,6 +1,5 @@
 #include "htmledit/word_operations.h"
 
-#include "htmledit/placed_texts.h"
 #include "htmledit/word_scan.h"
 
 #include "text/nocase.h"
@@ -29,6 +28,47 @@ void FillItem(STR_WORD_ITEM& item, const HtmlTextRange& range, const std::u16str
     item.end = PointerAt(range.End());
     item.startPosition = range.Start().MarkupPosition();
     item.endPosition = range.End().MarkupPosition();
+}
+
+// A text of the body with the markup position of its first character.
+struct PlacedText {
+    long start = 0;
+    HtmlNodePtr node;
+};
+
+// The texts of the element's content in document order, their positions counted as markup
+// pointers count them (an element's start and end one each, a character one) from the position
+// of the content's start.
+std::vector<PlacedText> PlaceTexts(const HtmlElementPtr& root, long contentStart)
+{
+    std::vector<PlacedText> texts;
+    struct Open {
+        const HtmlNode* node;
+        size_t next;
+    };
+    long position = contentStart;
+    std::vector<Open> open{{root.get(), 0}};
+    while (!open.empty()) {
+        Open& top = open.back();
+        const auto& children = top.node->ChildNodes();
+        if (top.next == children.size()) {
+            if (open.size() > 1)
+                ++position;   // the end of an element inside the root
+            open.pop_back();
+            continue;
+        }
+        const HtmlNodePtr& child = children[top.next++];
+        if (child->Kind() == HtmlNodeKind::Text) {
+            texts.push_back({position, child});
+            position += static_cast<long>(child->Data().size());
+        } else if (IsNoScope(*child) || !child->IsElement()) {
+            position += static_cast<long>(MarkupSize(*child));
+        } else {
+            ++position;   // the start of the element
+            open.push_back({child.get(), 0});
+        }
+    }
+    return texts;
 }
 
 // One piece of an occurrence: the characters [from, to) of one text.
@@ -440,6 +480,12 @@ std::pair<long, long> MakeCorrections(HtmlTextRange& range, WordScan& scan, std:
     placed[places.size() - 2] = scan.PlaceOf(walkStart, places[places.size() - 2]);
     placed[places.size() - 1] = scan.PlaceOf(walkEnd, places[places.size() - 1]);
 
+    // The change of length of the corrections before each, in document order.
+    std::vector<long> changedBefore(byPlace.size() + 1, 0);
+    for (size_t i = 0; i < byPlace.size(); ++i)
+        changedBefore[i + 1] = changedBefore[i] + static_cast<long>(byPlace[i]->replacement->size()) -
+                               static_cast<long>(byPlace[i]->size);
+
     // Last first, so that each change leaves the places before it alone.
     for (auto correction = byPlace.rbegin(); correction != byPlace.rend(); ++correction)
         HtmlMutation::SpliceData((*correction)->text, (*correction)->from, (*correction)->size, *(*correction)->replacement);
@@ -453,10 +499,13 @@ std::pair<long, long> MakeCorrections(HtmlTextRange& range, WordScan& scan, std:
         long shift = 0;
         if (const auto text = place.node->Kind() == HtmlNodeKind::Text ? ofText.find(place.node.get()) : ofText.end();
             text != ofText.end()) {
-            for (size_t i = text->second.first; i < text->second.second; ++i) {
-                if (byPlace[i]->from + byPlace[i]->size <= place.offset)
-                    shift += static_cast<long>(byPlace[i]->replacement->size()) - static_cast<long>(byPlace[i]->size);
-            }
+            // The corrections of the text that end at or before the place (they follow each other).
+            const auto first = byPlace.begin() + static_cast<std::ptrdiff_t>(text->second.first);
+            const auto last = byPlace.begin() + static_cast<std::ptrdiff_t>(text->second.second);
+            const auto after = std::partition_point(first, last, [&place](const FoundCorrection* correction) {
+                return correction->from + correction->size <= place.offset;
+            });
+            shift = changedBefore[static_cast<size_t>(after - byPlace.begin())] - changedBefore[text->second.first];
         }
         auto pointer = HtmlMarkupPointer::Create();
         return pointer->MoveTo(place.node, static_cast<size_t>(static_cast<long>(place.offset) + shift)) ? pointer
