@@ -79,7 +79,7 @@ public:
     {
         if (preformatted) {
             for (size_t i = 0; i < text.size(); ++i)
-                Character(text[i], position + static_cast<long>(i), true);
+                PreformattedCharacter(text[i], position + static_cast<long>(i));
             return;
         }
         if (!text.empty())
@@ -108,34 +108,21 @@ public:
         }
     }
 
-    void Character(char16_t c, long at, bool preformatted)
+    // A character of preformatted text: each is a unit, CR, LF and CR LF a line break.
+    void PreformattedCharacter(char16_t c, long at)
     {
-        if (preformatted) {
-            WriteBreak();
-            WriteSpace();
-            if (c == u'\n' && crBefore_ && units_.Size() > 0 && units_.units.back().end == at) {
-                units_.units.back().end = at + 1;   // CR LF of the source is one break
-                crBefore_ = false;
-                return;
-            }
-            crBefore_ = c == u'\r';
-            if (c == u'\r' || c == u'\n')
-                Add(UnitKind::LineBreak, 0, at, at + 1);
-            else
-                Add(UnitKind::Character, c, at, at + 1);
-            return;
-        }
-        crBefore_ = false;
-        if (IsCollapsible(c)) {
-            if (units_.Size() > 0 && !AfterLineBreak() && !spacePending_) {
-                spacePending_ = true;
-                spaceAt_ = at;
-            }
-            return;
-        }
         WriteBreak();
         WriteSpace();
-        Add(UnitKind::Character, c, at, at + 1);
+        if (c == u'\n' && crBefore_ && units_.Size() > 0 && units_.units.back().end == at) {
+            units_.units.back().end = at + 1;   // CR LF of the source is one break
+            crBefore_ = false;
+            return;
+        }
+        crBefore_ = c == u'\r';
+        if (c == u'\r' || c == u'\n')
+            Add(UnitKind::LineBreak, 0, at, at + 1);
+        else
+            Add(UnitKind::Character, c, at, at + 1);
     }
 
 private:
