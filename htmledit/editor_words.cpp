@@ -5,8 +5,12 @@
 #include "htmledit/html_editor.h"
 
 #include "htmledit/word_operations.h"
+#include "htmledit/word_scan.h"
 #include "system/clipboard_formats.h"
 #include "text/nocase.h"
+
+#include <algorithm>
+#include <optional>
 
 using namespace htmledit;
 
@@ -23,6 +27,18 @@ HtmlMarkupPointerPtr PointerAtPosition(const HtmlDocumentPtr& document, long pos
 {
     auto pointer = HtmlMarkupPointer::Create();
     return document && pointer->MoveToMarkupPosition(document, position) ? pointer : nullptr;
+}
+
+// What NudgeCaret does, its two moves worked out on a reading of the body already made rather
+// than on the document's rendered text worked out anew; false, nothing done, without a reading.
+bool NudgeOverScan(WordScan& scan, HtmlTextRange& range, HtmlSelection& selection, long startPosition = -1,
+                   long endPosition = -1)
+{
+    if (!scan.Ready())
+        return false;
+    if (scan.Nudge(range, startPosition, endPosition))
+        selection.SelectText(range);
+    return true;
 }
 
 } // namespace
@@ -220,8 +236,10 @@ void HtmlEditor::CollectWordsFromSelection(std::vector<STR_WORD_ITEM>& words)
     if (m_selectionKind == 2 || !m_selectionRange)
         return;
     const HtmlTextRangePtr walk = m_selectionRange->Duplicate();
-    WalkWords(*walk, words);
-    NudgeCaret(*walk);
+    WordScan scan(walk->Document());
+    WalkWords(scan, *walk, words);
+    if (!NudgeOverScan(scan, *walk, m_view->Selection()))
+        NudgeCaret(*walk);
 }
 
 void HtmlEditor::AutoCorrectWords(std::vector<STR_WORD_ITEM>& unknown,
@@ -234,8 +252,11 @@ void HtmlEditor::AutoCorrectWords(std::vector<STR_WORD_ITEM>& unknown,
     const HtmlTextRangePtr walk = m_selectionRange->Duplicate();
     const int before = count;
     HtmlChangeBatch batch(document.get(), u"AutoCorrect");
-    CorrectWords(*walk, unknown, table, count);
-    NudgeCaret(*walk);
+    long startPosition = -1, endPosition = -1;
+    WordScan scan(document);
+    CorrectWords(scan, *walk, unknown, table, count, startPosition, endPosition);
+    if (!NudgeOverScan(scan, *walk, m_view->Selection(), startPosition, endPosition))
+        NudgeCaret(*walk);
     if (count != before)
         m_modified = 1;
 }
@@ -246,68 +267,87 @@ void HtmlEditor::ChangeCaseOfWords(const int& mode)
     RefreshSelectionRange();
     if (!document || m_selectionKind == 2 || !m_selectionRange)
         return;
-    const long start = m_selectionRange->Start().MarkupPosition();
-    const long end = m_selectionRange->End().MarkupPosition();
-    std::vector<STR_WORD_ITEM> words;
-    CollectWordsInRange(words, m_selectionRange.get());
-    if (words.empty())
-        return;
-    {
-        EditorUndoUnit unit(*this, EditorUndoTitle::Format);
-        // A word that lies in one text, character for character, takes its new case in place:
-        // what putting the text over it gives, without parsing it and working out the document's
-        // text again for every word. The others are put as text, after those.
-        struct InPlace {
-            HtmlNodePtr text;
-            size_t from = 0;
-            size_t size = 0;
-            std::u16string cased;
-        };
-        std::vector<InPlace> inPlace;
-        std::vector<std::pair<const STR_WORD_ITEM*, std::u16string>> putOver;
-        for (STR_WORD_ITEM& word : words) {
-            std::u16string text = word.word;
-            ChangeCase(text, mode);
-            if (text == word.word)
-                continue;
-            InPlace change;
-            if (WordInOneText(word, change.text, change.from)) {
-                change.size = word.word.size();
-                change.cased = std::move(text);
-                inPlace.push_back(std::move(change));
-                // Its pointers go at once: every change of the text visits each live one.
-                word.start.reset();
-                word.end.reset();
-            } else {
-                putOver.emplace_back(&word, std::move(text));
-            }
+    // The words are read in one pass over the body's text, and each text takes the new case of
+    // its words at once, as the reading passes on from it; pointers are made only for words that
+    // have to be put as text.
+    WordScan scan(document);
+    if (!scan.Ready())
+        return;   // nothing rendered: no word
+    const long start = scan.PositionOf(m_selectionRange->Start());
+    const long end = scan.PositionOf(m_selectionRange->End());
+
+    // A word that lies in one text, character for character, takes its new case in place: what
+    // putting the text over it gives, without parsing it and working out the document's text
+    // again for every word. The others are put as text, after those.
+    struct InPlace {
+        size_t from = 0;
+        size_t size = 0;
+        std::u16string cased;
+    };
+    struct PutOver {
+        HtmlMarkupPointerPtr start;
+        HtmlMarkupPointerPtr end;
+        std::u16string cased;
+    };
+    std::optional<EditorUndoUnit> unit;
+    HtmlNodePtr text;              // the text whose words are being changed
+    std::vector<InPlace> inText;   // its changes, in order
+    std::vector<PutOver> putOver;
+    bool lengthsKept = true;
+    // The words of one text change it at once: one change to record and to undo, whatever the
+    // text's length. A case of another length is put word by word, last first, so that the
+    // places before each stay where they are.
+    const auto changeText = [&]() {
+        if (inText.empty())
+            return;
+        const bool sameLength = std::all_of(inText.begin(), inText.end(), [](const InPlace& change) {
+            return change.cased.size() == change.size;
+        });
+        lengthsKept = lengthsKept && sameLength;
+        if (sameLength) {
+            std::u16string data = text->Data();
+            for (const InPlace& change : inText)
+                data.replace(change.from, change.size, change.cased);
+            HtmlMutation::SetData(text, std::move(data));
+        } else {
+            for (auto change = inText.rbegin(); change != inText.rend(); ++change)
+                HtmlMutation::SpliceData(text, change->from, change->size, change->cased);
         }
-        // The words of one text (they come one after the other) change it at once: one change
-        // to record and to undo, whatever the text's length. A case of another length is put
-        // word by word, last first, so that the places before each stay where they are.
-        for (size_t next = inPlace.size(), first = next; next > 0; next = first) {
-            const HtmlNodePtr& text = inPlace[next - 1].text;
-            bool sameLength = true;
-            for (first = next; first > 0 && inPlace[first - 1].text == text; --first)
-                sameLength = sameLength && inPlace[first - 1].cased.size() == inPlace[first - 1].size;
-            if (sameLength) {
-                std::u16string data = text->Data();
-                for (size_t i = first; i < next; ++i)
-                    data.replace(inPlace[i].from, inPlace[i].size, inPlace[i].cased);
-                HtmlMutation::SetData(text, std::move(data));
-                continue;
-            }
-            for (size_t i = next; i-- > first;)
-                HtmlMutation::SpliceData(text, inPlace[i].from, inPlace[i].size, inPlace[i].cased);
+        inText.clear();
+    };
+    scan.WordsInRange(*m_selectionRange, [&](ScannedWord&& word) {
+        if (!unit)
+            unit.emplace(*this, EditorUndoTitle::Format);
+        std::u16string cased = word.word;
+        ChangeCase(cased, mode);
+        if (cased == word.word)
+            return;
+        HtmlNodePtr holder;
+        size_t from = 0;
+        if (!scan.WordInOneText(word, holder, from)) {
+            putOver.push_back({scan.PointerOf(word.start), scan.PointerOf(word.end), std::move(cased)});
+            return;
         }
-        for (const auto& [word, text] : putOver) {
-            if (m_selectionRange->MoveToPointers(*word->start, *word->end))
-                m_selectionRange->PutText(text);
+        if (holder != text) {
+            changeText();
+            text = std::move(holder);
         }
+        inText.push_back({from, word.word.size(), std::move(cased)});
+    });
+    if (!unit)
+        return;   // no word
+    changeText();
+    for (const PutOver& word : putOver) {
+        if (word.start && word.end && m_selectionRange->MoveToPointers(*word.start, *word.end))
+            m_selectionRange->PutText(word.cased);
     }
-    // The case changes no length: the selection's places stand as they were.
-    const HtmlMarkupPointerPtr first = PointerAtPosition(document, start);
-    const HtmlMarkupPointerPtr last = PointerAtPosition(document, end);
+    unit.reset();
+    // The selection goes back to its markup positions. Where every change kept the texts'
+    // lengths and the tree, the places of those positions are read from the scan of the body
+    // before the changes, rather than from the whole tree counted anew.
+    const bool treeKept = putOver.empty() && lengthsKept;
+    const HtmlMarkupPointerPtr first = treeKept ? scan.PointerOf({start}) : PointerAtPosition(document, start);
+    const HtmlMarkupPointerPtr last = treeKept ? scan.PointerOf({end}) : PointerAtPosition(document, end);
     if (first && last && m_selectionRange->MoveToPointers(*first, *last))
         m_view->Selection().SelectText(*m_selectionRange);
     m_modified = 1;

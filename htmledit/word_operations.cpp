@@ -1,5 +1,7 @@
 #include "htmledit/word_operations.h"
 
+#include "htmledit/word_scan.h"
+
 #include "text/nocase.h"
 
 #include <algorithm>
@@ -310,8 +312,8 @@ bool FindWordAtCaret(HtmlTextRange& range, STR_WORD_ITEM& item)
 
 namespace {
 
-// A correction a walk found and left for later: the word's text and the place of its first
-// character there, its markup positions, its new text, and how many words the walk had
+// A correction a scan found and left for later: the word's text and the place of its first
+// character there, its markup positions, its new text, and how many words the scan had
 // appended before it. Without a text the word runs across elements.
 struct FoundCorrection {
     HtmlNodePtr text;
@@ -345,8 +347,9 @@ bool PutsBackAsItIs(const std::u16string& text)
     return true;
 }
 
+// The walk made with the range's own moves, correcting each word from the table as it passes it.
 void Walk(HtmlTextRange& range, std::vector<STR_WORD_ITEM>& words, const std::map<std::u16string, std::u16string>* table,
-          int* count, std::vector<FoundCorrection>* later)
+          int* count)
 {
     const HtmlDocumentPtr& document = range.Document();
     if (!document || !document->Body())
@@ -407,20 +410,7 @@ void Walk(HtmlTextRange& range, std::vector<STR_WORD_ITEM>& words, const std::ma
         }
         if (text.size() > 1) {
             const auto hit = table ? table->find(text) : std::map<std::u16string, std::u16string>::const_iterator();
-            if (table && hit != table->end() && later) {
-                STR_WORD_ITEM item;
-                FillItem(item, range, text);
-                FoundCorrection correction;
-                if (WordInOneText(item, correction.text, correction.from))
-                    correction.size = text.size();
-                else
-                    correction.text = nullptr;
-                correction.startPosition = item.startPosition;
-                correction.endPosition = item.endPosition;
-                correction.replacement = &hit->second;
-                correction.wordsBefore = words.size();
-                later->push_back(std::move(correction));
-            } else if (table && hit != table->end()) {
+            if (table && hit != table->end()) {
                 range.PutText(hit->second);
                 if (count)
                     ++*count;
@@ -469,12 +459,15 @@ private:
     std::vector<long> sums_;
 };
 
-// Makes the corrections found by a walk that left the document alone, with what the walk that
+// Makes the corrections found by a scan that left the document alone, with what the walk that
 // corrects each word as it passes it gives: the same texts, live pointers at the same places and
-// the words' positions as they were when each was appended. Pointers in the corrected texts are
-// taken off while the texts change (each change of a text visits every live pointer) and put
-// back at their places counted anew.
-void MakeCorrections(HtmlTextRange& range, std::vector<STR_WORD_ITEM>& found, std::vector<FoundCorrection>& corrections)
+// the words' positions as they were when each was appended. The places in the corrected texts
+// are counted anew after the texts change; the pointers are made there afterwards, so that no
+// change of a text has to visit them.
+// Returns the markup positions of the range's ends afterwards.
+std::pair<long, long> MakeCorrections(HtmlTextRange& range, WordScan& scan, std::vector<ScannedWord>& found,
+                                      const WordPlace& walkStart, const WordPlace& walkEnd,
+                                      std::vector<FoundCorrection>& corrections, std::vector<STR_WORD_ITEM>& unknown)
 {
     // The corrections in document order; those of one text follow each other.
     std::vector<const FoundCorrection*> byPlace;
@@ -484,30 +477,28 @@ void MakeCorrections(HtmlTextRange& range, std::vector<STR_WORD_ITEM>& found, st
         return a->startPosition < b->startPosition;
     });
     std::unordered_map<const HtmlNode*, std::pair<size_t, size_t>> ofText;   // [first, last) in byPlace
+    ofText.reserve(byPlace.size());
     for (size_t i = 0; i < byPlace.size(); ++i) {
         auto [at, added] = ofText.try_emplace(byPlace[i]->text.get(), i, i + 1);
         if (!added)
             at->second.second = i + 1;
     }
 
-    struct TakenOff {
-        HtmlMarkupPointer* pointer;
-        HtmlNodePtr node;
-        size_t offset;
-    };
-    std::vector<TakenOff> takenOff;
-    const auto takeOff = [&](HtmlMarkupPointer* pointer) {
-        if (pointer && pointer->IsPositioned()) {
-            takenOff.push_back({pointer, pointer->Node(), pointer->Offset()});
-            pointer->Unposition();
-        }
-    };
-    for (STR_WORD_ITEM& item : found) {
-        takeOff(item.start.get());
-        takeOff(item.end.get());
+    // Every place, read before the texts change: the words' two ends, then the walk's.
+    std::vector<NodePlace> places(2 * found.size() + 2);
+    std::vector<bool> placed(places.size(), false);
+    for (size_t i = 0; i < found.size(); ++i) {
+        placed[2 * i] = scan.PlaceOf(found[i].start, places[2 * i]);
+        placed[2 * i + 1] = scan.PlaceOf(found[i].end, places[2 * i + 1]);
     }
-    takeOff(&range.Start());
-    takeOff(&range.End());
+    placed[places.size() - 2] = scan.PlaceOf(walkStart, places[places.size() - 2]);
+    placed[places.size() - 1] = scan.PlaceOf(walkEnd, places[places.size() - 1]);
+
+    // The change of length of the corrections before each, in document order.
+    std::vector<long> changedBefore(byPlace.size() + 1, 0);
+    for (size_t i = 0; i < byPlace.size(); ++i)
+        changedBefore[i + 1] = changedBefore[i] + static_cast<long>(byPlace[i]->replacement->size()) -
+                               static_cast<long>(byPlace[i]->size);
 
     // Last first, so that each change leaves the places before it alone.
     for (auto correction = byPlace.rbegin(); correction != byPlace.rend(); ++correction)
@@ -515,16 +506,39 @@ void MakeCorrections(HtmlTextRange& range, std::vector<STR_WORD_ITEM>& found, st
 
     // A place in a corrected text at or after a corrected word's end moves by the changes of the
     // words before it; any other stays where it was.
-    for (const TakenOff& each : takenOff) {
+    const auto pointerAt = [&](size_t index) -> HtmlMarkupPointerPtr {
+        if (!placed[index])
+            return nullptr;
+        NodePlace& place = places[index];
         long shift = 0;
-        if (const auto text = ofText.find(each.node.get()); text != ofText.end()) {
-            for (size_t i = text->second.first; i < text->second.second; ++i) {
-                if (byPlace[i]->from + byPlace[i]->size <= each.offset)
-                    shift += static_cast<long>(byPlace[i]->replacement->size()) - static_cast<long>(byPlace[i]->size);
-            }
+        if (const auto text = place.node->Kind() == HtmlNodeKind::Text ? ofText.find(place.node.get()) : ofText.end();
+            text != ofText.end()) {
+            // The corrections of the text that end at or before the place (they follow each other).
+            const auto first = byPlace.begin() + static_cast<std::ptrdiff_t>(text->second.first);
+            const auto last = byPlace.begin() + static_cast<std::ptrdiff_t>(text->second.second);
+            const auto after = std::partition_point(first, last, [&place](const FoundCorrection* correction) {
+                return correction->from + correction->size <= place.offset;
+            });
+            shift = changedBefore[static_cast<size_t>(after - byPlace.begin())] - changedBefore[text->second.first];
         }
-        each.pointer->MoveTo(each.node, static_cast<size_t>(static_cast<long>(each.offset) + shift));
+        auto pointer = HtmlMarkupPointer::Create();
+        return pointer->MoveTo(place.node, static_cast<size_t>(static_cast<long>(place.offset) + shift)) ? pointer
+                                                                                                         : nullptr;
+    };
+    std::vector<STR_WORD_ITEM> items(found.size());
+    for (size_t i = 0; i < found.size(); ++i) {
+        items[i].word = std::move(found[i].word);
+        items[i].start = pointerAt(2 * i);
+        items[i].end = pointerAt(2 * i + 1);
+        items[i].startPosition = found[i].start.position;
+        items[i].endPosition = found[i].end.position;
     }
+    const HtmlMarkupPointerPtr start = pointerAt(places.size() - 2);
+    const HtmlMarkupPointerPtr end = pointerAt(places.size() - 1);
+    if (start)
+        range.Start().MoveToPointer(*start);
+    if (end)
+        range.End().MoveToPointer(*end);
 
     // Each word's positions as they were when it was appended: moved by the corrections made
     // before it that lie before it.
@@ -533,13 +547,32 @@ void MakeCorrections(HtmlTextRange& range, std::vector<STR_WORD_ITEM>& found, st
         ends.push_back(correction->endPosition);
     LengthChanges changes(std::move(ends));
     size_t next = 0;
-    for (size_t i = 0; i < found.size(); ++i) {
+    for (size_t i = 0; i < items.size(); ++i) {
         for (; next < corrections.size() && corrections[next].wordsBefore <= i; ++next)
             changes.Add(corrections[next].endPosition, static_cast<long>(corrections[next].replacement->size()) -
                                                            static_cast<long>(corrections[next].size));
-        found[i].startPosition += changes.Before(found[i].startPosition);
-        found[i].endPosition += changes.Before(found[i].endPosition);
+        items[i].startPosition += changes.Before(items[i].startPosition);
+        items[i].endPosition += changes.Before(items[i].endPosition);
+        if (items[i].start && items[i].end)
+            unknown.push_back(std::move(items[i]));
     }
+    // The range's ends moved by every correction before them.
+    for (; next < corrections.size(); ++next)
+        changes.Add(corrections[next].endPosition, static_cast<long>(corrections[next].replacement->size()) -
+                                                       static_cast<long>(corrections[next].size));
+    return {walkStart.position + changes.Before(walkStart.position), walkEnd.position + changes.Before(walkEnd.position)};
+}
+
+// Puts the range's ends at the two places.
+void MoveRangeTo(HtmlTextRange& range, WordScan& scan, const WordPlace& start, const WordPlace& end)
+{
+    NodePlace first, last;
+    const bool hasFirst = scan.PlaceOf(start, first);
+    const bool hasLast = scan.PlaceOf(end, last);
+    if (hasFirst)
+        range.Start().MoveTo(first.node, first.offset);
+    if (hasLast)
+        range.End().MoveTo(last.node, last.offset);
 }
 
 } // namespace
@@ -547,33 +580,92 @@ void MakeCorrections(HtmlTextRange& range, std::vector<STR_WORD_ITEM>& found, st
 void WalkWords(HtmlTextRange& range, std::vector<STR_WORD_ITEM>& words,
                const std::map<std::u16string, std::u16string>* table, int* count)
 {
-    Walk(range, words, table, count, nullptr);
+    if (table) {
+        // Corrections change the text as the walk goes: the walk is made with the range's moves.
+        Walk(range, words, table, count);
+        return;
+    }
+    WordScan scan(range.Document());
+    WalkWords(scan, range, words);
+}
+
+void WalkWords(WordScan& scan, HtmlTextRange& range, std::vector<STR_WORD_ITEM>& words)
+{
+    if (!scan.Ready()) {
+        Walk(range, words, nullptr, nullptr);
+        return;
+    }
+    std::vector<ScannedWord> found;
+    WordPlace start, end;
+    scan.Walk(range, [&found](ScannedWord&& word) { found.push_back(std::move(word)); }, start, end);
+    for (STR_WORD_ITEM& item : MakeWordItems(scan, found))
+        words.push_back(std::move(item));
+    MoveRangeTo(range, scan, start, end);
 }
 
 void CorrectWords(HtmlTextRange& range, std::vector<STR_WORD_ITEM>& unknown,
                   const std::map<std::u16string, std::u16string>& table, int& count)
 {
-    // The walk first leaves the document alone, so that it reads the document's text once
-    // rather than once for every correction; a correction whose new text could change how the
-    // words after it read (or a word across elements) has the walk made again, correcting as it
-    // goes.
-    const HtmlTextRangePtr from = range.Duplicate();
-    std::vector<STR_WORD_ITEM> found;
-    std::vector<FoundCorrection> corrections;
-    Walk(range, found, &table, nullptr, &corrections);
-    const bool inPlace = std::all_of(corrections.begin(), corrections.end(), [](const FoundCorrection& correction) {
-        return correction.text && PutsBackAsItIs(*correction.replacement);
-    });
-    if (!inPlace) {
-        found.clear();
-        range.MoveToPointers(from->Start(), from->End());
-        Walk(range, unknown, &table, &count, nullptr);
+    WordScan scan(range.Document());
+    long startPosition = -1, endPosition = -1;
+    CorrectWords(scan, range, unknown, table, count, startPosition, endPosition);
+}
+
+void CorrectWords(WordScan& scan, HtmlTextRange& range, std::vector<STR_WORD_ITEM>& unknown,
+                  const std::map<std::u16string, std::u16string>& table, int& count, long& startPosition,
+                  long& endPosition)
+{
+    startPosition = endPosition = -1;
+    // The words are found first in one pass over the document's text, leaving the document alone;
+    // a correction whose new text could change how the words after it read (or a word across
+    // elements) has the walk made with the range's moves, correcting as it goes.
+    if (!scan.Ready()) {
+        Walk(range, unknown, &table, &count);
+        scan.Reread();
         return;
     }
-    MakeCorrections(range, found, corrections);
+    std::vector<ScannedWord> found;
+    std::vector<FoundCorrection> corrections;
+    bool inPlace = true;
+    WordPlace start, end;
+    scan.Walk(
+        range,
+        [&](ScannedWord&& word) {
+            const auto hit = table.find(word.word);
+            if (hit == table.end()) {
+                found.push_back(std::move(word));
+                return;
+            }
+            FoundCorrection correction;
+            if (scan.WordInOneText(word, correction.text, correction.from))
+                correction.size = word.word.size();
+            else
+                correction.text = nullptr;
+            inPlace = inPlace && correction.text && PutsBackAsItIs(hit->second);
+            correction.startPosition = word.start.position;
+            correction.endPosition = word.end.position;
+            correction.replacement = &hit->second;
+            correction.wordsBefore = found.size();
+            corrections.push_back(std::move(correction));
+        },
+        start, end);
+    if (!inPlace) {
+        Walk(range, unknown, &table, &count);
+        scan.Reread();
+        return;
+    }
+    const auto [startAfter, endAfter] = MakeCorrections(range, scan, found, start, end, corrections, unknown);
+    startPosition = startAfter;
+    endPosition = endAfter;
     count += static_cast<int>(corrections.size());
-    for (STR_WORD_ITEM& item : found)
-        unknown.push_back(std::move(item));
+    // The reading follows the corrections, in document order.
+    std::vector<WordScan::ReplacedWord> replaced;
+    replaced.reserve(corrections.size());
+    for (const FoundCorrection& correction : corrections)
+        replaced.push_back({correction.startPosition, correction.size, correction.replacement});
+    std::sort(replaced.begin(), replaced.end(),
+              [](const WordScan::ReplacedWord& a, const WordScan::ReplacedWord& b) { return a.start < b.start; });
+    scan.Replaced(replaced);
 }
 
 } // namespace htmledit

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "htmledit/word_ranges.h"
+#include "htmledit/word_scan.h"
 
 #include <map>
 #include <string>
@@ -37,10 +38,18 @@ bool FindWordAtCaret(HtmlTextRange& range, STR_WORD_ITEM& item);
 // where the walk stopped.
 void WalkWords(HtmlTextRange& range, std::vector<STR_WORD_ITEM>& words,
                const std::map<std::u16string, std::u16string>* table = nullptr, int* count = nullptr);
+// WalkWords without a table over a reading of the document made before (and not changed since).
+void WalkWords(WordScan& scan, HtmlTextRange& range, std::vector<STR_WORD_ITEM>& words);
 // WalkWords with the table, with the same outcome (texts, the unknown words with their pointers
 // and positions, count, where the range ends), in time that grows with the document rather than
 // with the document times the corrections.
 void CorrectWords(HtmlTextRange& range, std::vector<STR_WORD_ITEM>& unknown,
                   const std::map<std::u16string, std::u16string>& table, int& count);
+// The same over a reading of the document made before, which follows the corrections, giving
+// the markup positions of the range's ends afterwards where they are known without counting the
+// document anew (else -1).
+void CorrectWords(WordScan& scan, HtmlTextRange& range, std::vector<STR_WORD_ITEM>& unknown,
+                  const std::map<std::u16string, std::u16string>& table, int& count, long& startPosition,
+                  long& endPosition);
 
 } // namespace htmledit

@@ -1,5 +1,7 @@
 #include "htmledit/word_ranges.h"
 
+#include "htmledit/word_scan.h"
+
 #include "text/char_classes.h"
 
 namespace htmledit {
@@ -47,24 +49,23 @@ HtmlMarkupPointerPtr PointerAt(const HtmlMarkupPointer& place)
     return pointer->MoveToPointer(place) ? pointer : nullptr;
 }
 
-bool WordInOneText(const STR_WORD_ITEM& word, HtmlNodePtr& text, size_t& from)
+bool PlacesInOneText(const NodePlace& start, const NodePlace& end, const std::u16string& word, HtmlNodePtr& text,
+                     size_t& from)
 {
-    if (!word.start || !word.end)
-        return false;
-    // A pointer at a text's edge may stand in the text's parent, or before the start tags
-    // (after the end tags) of the elements whose content the text starts (ends).
-    const auto textAt = [](const HtmlMarkupPointer& pointer, bool start, HtmlNodePtr& node, size_t& offset) {
-        node = pointer.Node();
-        offset = pointer.Offset();
+    // A place at a text's edge may stand in the text's parent, or before the start tags (after
+    // the end tags) of the elements whose content the text starts (ends).
+    const auto textAt = [](const NodePlace& place, bool atStart, HtmlNodePtr& node, size_t& offset) {
+        node = place.node;
+        offset = place.offset;
         while (node && node->Kind() != HtmlNodeKind::Text) {
             const auto& children = node->ChildNodes();
-            if ((!start && offset == 0) || (start && offset >= children.size()))
+            if ((!atStart && offset == 0) || (atStart && offset >= children.size()))
                 return false;
-            node = children[start ? offset : offset - 1];
+            node = children[atStart ? offset : offset - 1];
             if (node->Kind() == HtmlNodeKind::Text)
-                offset = start ? 0 : node->Data().size();
+                offset = atStart ? 0 : node->Data().size();
             else if (node->IsElement() && !IsNoScope(*node))
-                offset = start ? 0 : node->ChildNodes().size();
+                offset = atStart ? 0 : node->ChildNodes().size();
             else
                 return false;
         }
@@ -72,44 +73,30 @@ bool WordInOneText(const STR_WORD_ITEM& word, HtmlNodePtr& text, size_t& from)
     };
     HtmlNodePtr last;
     size_t to = 0;
-    if (!textAt(*word.start, true, text, from) || !textAt(*word.end, false, last, to) || last != text)
+    if (!textAt(start, true, text, from) || !textAt(end, false, last, to) || last != text)
         return false;
     const std::u16string& data = text->Data();
-    return to >= from && to <= data.size() && to - from == word.word.size() &&
-           data.compare(from, to - from, word.word) == 0;
+    return to >= from && to <= data.size() && to - from == word.size() && data.compare(from, to - from, word) == 0;
+}
+
+bool WordInOneText(const STR_WORD_ITEM& word, HtmlNodePtr& text, size_t& from)
+{
+    return word.start && word.end &&
+           PlacesInOneText({word.start->Node(), word.start->Offset()}, {word.end->Node(), word.end->Offset()},
+                           word.word, text, from);
 }
 
 void CollectWordsInRange(std::vector<STR_WORD_ITEM>& words, const HtmlTextRange* range)
 {
     if (!range)
         return;
-    const HtmlTextRangePtr walk = range->Duplicate();
-    const HtmlMarkupPointerPtr last = PointerAt(range->End());
-    if (!last)
-        return;
-    TrimRangeToWord(*walk);
-    walk->Collapse(true);
-    for (;;) {
-        if (walk->MoveEnd(HtmlTextUnit::Word, 1) == 0)
-            break;
-        TrimRangeToWord(*walk);
-        STR_WORD_ITEM item;
-        item.start = PointerAt(walk->Start());
-        item.end = PointerAt(walk->End());
-        if (!item.start || !item.end || item.end->IsRightOf(*last))
-            break;
-        const std::u16string text = walk->Text();
-        if (text.empty()) {
-            // Only digits or separators passed: step over one character so the walk goes on.
-            walk->Move(HtmlTextUnit::Character, 1);
-        } else if (text.size() > 1) {
-            item.word = text;
-            item.startPosition = item.start->MarkupPosition();
-            item.endPosition = item.end->MarkupPosition();
-            words.push_back(std::move(item));
-        }
-        walk->Collapse(false);
-    }
+    // Read in one pass over the body's text: the words a walk of the range's own moves finds.
+    WordScan scan(range->Document());
+    if (!scan.Ready())
+        return;   // nothing rendered: no word
+    std::vector<ScannedWord> found = scan.WordsInRange(*range);
+    for (STR_WORD_ITEM& item : MakeWordItems(scan, found))
+        words.push_back(std::move(item));
 }
 
 namespace {

@@ -53,9 +53,18 @@ void TrimRangeToWord(HtmlTextRange& range, std::u16string_view separators = kEdi
 // itself is left as it was.
 void CollectWordsInRange(std::vector<STR_WORD_ITEM>& words, const HtmlTextRange* range);
 
-// The text node that holds the word's characters, as they were collected, between its two
-// pointers, and the offset of its first character there; false when the word runs across
-// elements or texts, or its text no longer reads as it did.
+// A place in the tree: a text and a character offset, or a parent and a child index.
+struct NodePlace {
+    HtmlNodePtr node;
+    size_t offset = 0;
+};
+
+// The text node that holds the word's characters between the two places, and the offset of its
+// first character there; false when the word runs across elements or texts, or the characters
+// there do not read as the word.
+bool PlacesInOneText(const NodePlace& start, const NodePlace& end, const std::u16string& word, HtmlNodePtr& text,
+                     size_t& from);
+// The same for a word's two pointers.
 bool WordInOneText(const STR_WORD_ITEM& word, HtmlNodePtr& text, size_t& from);
 
 // Reads what lies before the range's start and after its end (out is cleared first): a
