@@ -141,6 +141,7 @@ void HtmlNode::RemoveAllChildren()
     }
     for (auto& child : children_)
         child->parent_.reset();
+    ForgetSubtreeFacts(this);
     std::vector<HtmlNodePtr> gone = std::move(children_);
     children_.clear();
     // gone is released without recursion by the loop in the destructor of a holder node.
@@ -190,6 +191,7 @@ void HtmlNode::AppendParsedChild(const HtmlNodePtr& child)
     child->indexHint_ = children_.size();
     children_.push_back(child);
     child->parent_ = weak_from_this();
+    ForgetSubtreeFacts(this);
 }
 
 HtmlDocumentPtr HtmlNode::OwnerDocument() const

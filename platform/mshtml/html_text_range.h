@@ -42,6 +42,10 @@ class HtmlTextRange;
 // Whether the range starts or ends inside the element's content, or covers it; an element
 // without content (HR, IMG) is taken by its outer edges.
 bool RangeOverlapsElement(const HtmlTextRange& range, const HtmlElementPtr& element);
+// The elements with the tag name ("*": every element) that the range overlaps, as above, in
+// document order: the elements of the document's GetElementsByTagName that RangeOverlapsElement
+// accepts, found around the range rather than among all the document's elements.
+std::vector<HtmlElementPtr> ElementsOverlappingRange(const HtmlTextRange& range, const std::u16string& tag);
 
 // Character counts UTF-16 units (a surrogate pair as one step); Cluster steps over what a reader
 // sees as one character (a base with its marks, a flag, an emoji sequence).

@@ -207,3 +207,97 @@ TEST(HtmlKeptTreeFacts, PlaceAmongSiblingsAfterChanges)
     expectPlaces();
     EXPECT_EQ(nodes[3]->IndexInParent(), 0u) << "a node without a parent";
 }
+
+namespace {
+
+// Every place a pointer can take in the node's subtree, in document order.
+void CollectPlaces(const HtmlNodePtr& node, std::vector<std::pair<HtmlNodePtr, size_t>>& places)
+{
+    if (IsNoScope(*node))
+        return;
+    if (node->Kind() == HtmlNodeKind::Text) {
+        for (size_t i = 0; i <= node->Data().size(); ++i)
+            places.emplace_back(node, i);
+        return;
+    }
+    const auto& children = node->ChildNodes();
+    for (size_t i = 0; i <= children.size(); ++i) {
+        places.emplace_back(node, i);
+        if (i < children.size())
+            CollectPlaces(children[i], places);
+    }
+}
+
+} // namespace
+
+// The elements around a range, found near its ends, are those that testing every element of the
+// document finds, in the same order: for every range between two places of a body with lines
+// inside lines, quotes, elements without content, a comment and empty texts beside them.
+TEST(HtmlKeptTreeFacts, ElementsOverlappingARangeAreFoundAroundIt)
+{
+    const HtmlDocumentPtr document =
+        Load(u"<div>one <b>bold</b><img></div><!--c--><div><blockquote>two<br>x</blockquote></div><hr>"
+             u"<div>a<div>inner <a href=x>link</a></div>rest</div><div></div>");
+    const HtmlNodePtr body = document->Body();
+    // Empty texts where places share a position with their neighbours.
+    ASSERT_TRUE(body->InsertChild(First(document, u"HR")->IndexInParent(), HtmlNode::CreateText(u"")));
+    ASSERT_TRUE(body->InsertChild(First(document, u"HR")->IndexInParent() + 1, HtmlNode::CreateText(u"")));
+    ASSERT_TRUE(body->InsertChild(First(document, u"HR")->IndexInParent() + 1, HtmlNode::CreateText(u"")));
+    ASSERT_TRUE(body->InsertChild(First(document, u"HR")->IndexInParent(), HtmlNode::CreateText(u"")));
+    ASSERT_TRUE(First(document, u"DIV")->AppendChild(HtmlNode::CreateText(u"")));
+    ASSERT_TRUE(First(document, u"A")->InsertChild(0, HtmlNode::CreateText(u"")));
+    std::vector<std::pair<HtmlNodePtr, size_t>> places;
+    CollectPlaces(body, places);
+    const HtmlTextRangePtr range = HtmlTextRange::Create(document);
+    int ranges = 0;
+    for (size_t a = 0; a < places.size(); ++a) {
+        for (size_t b = a; b < places.size(); ++b) {
+            ASSERT_TRUE(range->Start().MoveTo(places[a].first, places[a].second));
+            ASSERT_TRUE(range->End().MoveTo(places[b].first, places[b].second));
+            if (range->Start().IsRightOf(range->End()))
+                continue;
+            ++ranges;
+            for (const std::u16string tag : {u"*", u"DIV", u"img"}) {
+                std::vector<HtmlElementPtr> expected;
+                for (const HtmlElementPtr& element : document->GetElementsByTagName(tag)) {
+                    if (RangeOverlapsElement(*range, element))
+                        expected.push_back(element);
+                }
+                ASSERT_EQ(ElementsOverlappingRange(*range, tag), expected)
+                    << "places " << a << " and " << b << ", tag " << std::string(tag.begin(), tag.end());
+            }
+        }
+    }
+    EXPECT_GT(ranges, 1000);
+}
+
+// Sizes and line numbers kept in the nodes follow every kind of change.
+TEST(HtmlKeptTreeFacts, SizesAndLineNumbersAreThoseOfTheChangedTree)
+{
+    const std::u16string lines = u"<div>one <b>bold</b></div><div><blockquote>two</blockquote><div>in</div></div>" + kBody;
+    const auto expectFacts = [](const HtmlDocumentPtr& document) {
+        long number = 0;
+        for (const HtmlElementPtr& div : document->GetElementsByTagName(u"DIV"))
+            EXPECT_EQ(LineNumberOf(*div), number++);
+        for (const HtmlElementPtr& element : document->All())
+            EXPECT_EQ(static_cast<long>(MarkupSize(*element)), Size(*element)) << std::string(element->TagName().begin(), element->TagName().end());
+        EXPECT_EQ(LineNumberOf(*First(document, u"P")), -1);
+        EXPECT_EQ(LineNumberOf(*HtmlElement::Create(u"DIV")), -1);
+    };
+    std::vector<Change> changes = Changes();
+    changes.push_back({"a line inserted", [](const HtmlDocumentPtr& d) {
+                           First(d, u"DIV", 1)->InsertChild(0, HtmlElement::Create(u"DIV"));
+                       }});
+    changes.push_back({"a line removed", [](const HtmlDocumentPtr& d) { First(d, u"DIV")->Detach(); }});
+    changes.push_back({"every child removed", [](const HtmlDocumentPtr& d) { First(d, u"DIV", 1)->RemoveAllChildren(); }});
+    for (const Change& change : changes) {
+        SCOPED_TRACE(change.name);
+        const HtmlDocumentPtr document = Load(lines);
+        document->Watch().UndoLog().Enable(true);
+        expectFacts(document);
+        change.apply(document);
+        expectFacts(document);
+        if (document->Watch().UndoLog().UndoTo())
+            expectFacts(document);
+    }
+}
