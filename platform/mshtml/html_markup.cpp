@@ -44,6 +44,19 @@ HtmlElementPtr AsElement(const HtmlNodePtr& node)
 
 } // namespace
 
+namespace {
+
+// One of 64 bits for a tag name: a subtree whose bits lack a name's bit holds no such element.
+std::uint64_t TagBit(const std::u16string& name)
+{
+    std::uint32_t hash = 2166136261u;
+    for (char16_t c : name)
+        hash = (hash ^ c) * 16777619u;
+    return std::uint64_t{1} << ((hash ^ (hash >> 16)) & 63u);
+}
+
+} // namespace
+
 // The sums of a node's subtree, kept in the nodes until a change below them: the position of a
 // place is then added up from the sizes of what lies before it on its way up, without walking
 // those subtrees again, and a line's number from their counts of lines.
@@ -74,11 +87,15 @@ public:
                 facts.markupSize = node.Data().size();
             } else {
                 facts.markupSize = node.Kind() == HtmlNodeKind::Document ? 0 : 2;
-                if (node.IsElement() && static_cast<const HtmlElement&>(node).TagName() == u"DIV")
-                    facts.lines = 1;
+                if (node.IsElement()) {
+                    const std::u16string& tag = static_cast<const HtmlElement&>(node).TagName();
+                    facts.lines = tag == u"DIV" ? 1 : 0;
+                    facts.tags = TagBit(tag);
+                }
                 for (const auto& child : children) {
                     facts.markupSize += child->facts_.markupSize;
                     facts.lines += child->facts_.lines;
+                    facts.tags |= child->facts_.tags;
                 }
             }
             facts.known = true;
@@ -109,6 +126,11 @@ void ForgetSubtreeFacts(const HtmlNode* node)
 size_t MarkupSize(const HtmlNode& root)
 {
     return HtmlSubtreeFacts::Of(root).markupSize;
+}
+
+bool MayHoldTag(const HtmlNode& node, const std::u16string& name)
+{
+    return (HtmlSubtreeFacts::Of(node).tags & TagBit(name)) != 0;
 }
 
 long LineNumberOf(const HtmlNode& node)

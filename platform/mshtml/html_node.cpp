@@ -245,6 +245,9 @@ std::vector<HtmlElementPtr> DescendantElementsNamed(const HtmlNode& root, const 
         }
         const HtmlNodePtr& child = children[next++];
         if (child->IsElement()) {
+            // Subtrees without the tag are passed over whole (told by what the nodes keep).
+            if (name != nullptr && !MayHoldTag(*child, *name))
+                continue;
             if (name == nullptr || static_cast<const HtmlElement&>(*child).TagName() == *name)
                 result.push_back(std::static_pointer_cast<HtmlElement>(child));
             if (!child->ChildNodes().empty())

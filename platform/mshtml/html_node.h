@@ -102,6 +102,7 @@ private:
     struct SubtreeFacts {
         size_t markupSize = 0;   // MarkupSize
         size_t lines = 0;        // DIV elements, the node included
+        std::uint64_t tags = 0;  // a bit for each tag name of its elements (TagBit)
         bool known = false;
     };
     mutable SubtreeFacts facts_;
