@@ -145,9 +145,12 @@ void ReadBlockElement(const HtmlElementPtr& element, STR_HTML_BLOCK& block, cons
 {
     if (!element)
         return;
+    // The pseudo-layout's height.
     HtmlLayoutBox box;
-    const bool laidOut = boxes ? boxes->BoxOf(element, box) : LayoutBoxOf(element, box);
-    block.offsetHeight = laidOut ? box.bottom - box.top : 0;   // the pseudo-layout's height
+    if (boxes != nullptr)
+        block.offsetHeight = boxes->BoxOf(element, box) ? box.bottom - box.top : 0;
+    else if (!LayoutHeightOf(element, block.offsetHeight))
+        block.offsetHeight = 0;
     block.quotedBlockCount = CollectElementsByTag(element, block.quotedBlocks, HtmlTagBlockquote);
     // The markup is written once: the inner markup is the outer one between the element's tags.
     const std::u16string outer = element->OuterHtml();

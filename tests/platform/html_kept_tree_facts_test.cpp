@@ -181,6 +181,31 @@ TEST(HtmlKeptTreeFacts, LayoutBoxesAreThoseOfTheChangedTree)
     EXPECT_FALSE(LayoutBoxOf(First(document, u"P", 1), box));
 }
 
+// A block's height worked out from the block alone is the height the whole layout gives it, and
+// an element in a line or in a part that shows nothing gets what the whole layout says.
+TEST(HtmlKeptTreeFacts, HeightOfABlockAloneIsThatOfTheWholeLayout)
+{
+    const std::u16string body =
+        u"<style>.i{display:inline} .n{display:none}</style>text at the body's level"
+        u"<div>one<br>two</div><div class=i>inline <b>x</b></div><div class=n><div>hidden</div></div>"
+        u"<div><blockquote>q<div>in</div>r</blockquote></div><p>p <span style=\"display:block\">blk</span> t</p>"
+        u"<div style=\"display:none\">z</div><ul><li>a<br></li></ul><div><img width=2000><br><br></div><div></div>";
+    const size_t count = Load(body)->Body()->All().Length();
+    ASSERT_GT(count, 15u);
+    for (size_t i = 0; i < count; ++i) {
+        // A fresh document for each, so that no layout is kept from the element before.
+        const HtmlDocumentPtr document = Load(body);
+        const HtmlElementPtr element = document->Body()->All().Item(i);
+        SCOPED_TRACE(std::string(element->TagName().begin(), element->TagName().end()) + " " + std::to_string(i));
+        std::int32_t height = -1;
+        const bool alone = LayoutHeightOf(element, height);
+        HtmlLayoutBox box;
+        const bool whole = LayoutBoxOf(element, box);
+        EXPECT_EQ(alone, whole);
+        EXPECT_EQ(height, whole ? box.bottom - box.top : 0);
+    }
+}
+
 // A node finds its place among many siblings however the list changed before it.
 TEST(HtmlKeptTreeFacts, PlaceAmongSiblingsAfterChanges)
 {
@@ -281,6 +306,14 @@ TEST(HtmlKeptTreeFacts, SizesAndLineNumbersAreThoseOfTheChangedTree)
             EXPECT_EQ(LineNumberOf(*div), number++);
         for (const HtmlElementPtr& element : document->All())
             EXPECT_EQ(static_cast<long>(MarkupSize(*element)), Size(*element)) << std::string(element->TagName().begin(), element->TagName().end());
+        for (const std::u16string tag : {u"DIV", u"B", u"BLOCKQUOTE", u"P", u"I", u"BR"}) {
+            std::vector<HtmlElementPtr> all;
+            for (const HtmlElementPtr& element : document->All()) {
+                if (element->TagName() == tag)
+                    all.push_back(element);
+            }
+            EXPECT_EQ(document->GetElementsByTagName(tag).Items(), all);
+        }
         EXPECT_EQ(LineNumberOf(*First(document, u"P")), -1);
         EXPECT_EQ(LineNumberOf(*HtmlElement::Create(u"DIV")), -1);
     };
