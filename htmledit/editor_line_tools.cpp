@@ -249,7 +249,8 @@ int CollectLinesToRewrite(const HtmlTextRange& range, std::vector<STR_HTML_BLOCK
     return static_cast<int>(list.size());
 }
 
-void FindEnclosingContainer(const HtmlTextRange* range, STR_HTML_ELEMENT& record, HtmlElementPtr element)
+void FindEnclosingContainer(const HtmlTextRange* range, STR_HTML_ELEMENT& record, HtmlElementPtr element,
+                            bool withOffsets)
 {
     for (element = StartElement(range, element); element; element = element->ParentElement()) {
         if (IsTag(element, u"BODY")) {
@@ -264,7 +265,11 @@ void FindEnclosingContainer(const HtmlTextRange* range, STR_HTML_ELEMENT& record
         const HtmlTagCode code = TagNameToCode(GetElementTagName(element));
         if (record.code == HtmlTagBody && IsContainerTagCode(code)) {
             record.code = code;
-            RecordElement(range, element, record);
+            if (withOffsets) {
+                RecordElement(range, element, record);
+            } else {
+                record.element = element;
+            }
             return;
         }
     }

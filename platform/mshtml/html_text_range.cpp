@@ -568,6 +568,40 @@ bool MoveAfterLastRenderedUnit(const HtmlElementPtr& root, HtmlMarkupPointer& po
     return false;
 }
 
+bool MoveToCharacterInBlock(HtmlMarkupPointer& pointer, const HtmlElementPtr& block, long count)
+{
+    // A block starts a line: the blanks and the break pending before it do not reach its first
+    // character, so its units from there on are those of the body's text.
+    constexpr long kBlockTextLimit = 4096;
+    const HtmlDocumentPtr document = block ? block->OwnerDocument() : nullptr;
+    const HtmlElementPtr body = document ? document->Body() : nullptr;
+    if (!body || block == body || !IsBlockTagName(block->TagName()))
+        return false;
+    for (HtmlElementPtr up = block; up != body; up = up->ParentElement()) {
+        if (!up || IsHiddenTag(up->TagName()))
+            return false;
+    }
+    auto start = HtmlMarkupPointer::Create();
+    if (!start->MoveToContent(block, true))
+        return false;
+    std::vector<HtmlRenderedUnit> units;
+    if (!WriteRenderedUnits(block, start->MarkupPosition(), kBlockTextLimit, units, nullptr) || units.empty())
+        return false;
+    const long size = static_cast<long>(units.size());
+    long at = 0;
+    for (long moved = 0; moved < count; ++moved) {
+        long next = std::min(size, at + 1);
+        if (SplitsSurrogatePair(units, next))
+            ++next;   // a character beyond the BMP is one step
+        if (next == at)
+            break;
+        at = next;
+    }
+    if (at >= size)
+        return false;
+    return pointer.MoveToMarkupPosition(document, units[static_cast<size_t>(at)].start);
+}
+
 std::vector<HtmlRenderedUnit> RenderedUnits(const HtmlElementPtr& root)
 {
     return RenderedTextOf(root)->units;

@@ -35,6 +35,12 @@ HtmlRenderedTextPtr RenderedTextOf(const HtmlElementPtr& root);
 // Puts the pointer after the last rendered unit of the element's content (where the unit's end
 // lies), without working out the rendered text; false when the content renders nothing.
 bool MoveAfterLastRenderedUnit(const HtmlElementPtr& root, HtmlMarkupPointer& pointer);
+// Puts the pointer where the body's text has the block's first rendered character and then
+// count characters on (a character beyond the BMP one step), read from the block's own text
+// rather than the whole body's: where a range's start moved there by characters lands. False
+// (the pointer unmoved) when the block shows nothing, is not shown, has a long text, or the
+// count leads to its end or beyond.
+bool MoveToCharacterInBlock(HtmlMarkupPointer& pointer, const HtmlElementPtr& block, long count);
 // The rendered units of an element's content in order.
 std::vector<HtmlRenderedUnit> RenderedUnits(const HtmlElementPtr& root);
 

@@ -369,3 +369,51 @@ TEST(HtmlTextRange, TextInOneLineReadsAsTheBodysText)
         }
     }
 }
+
+// A character of a block found from the block's own text is where a range moved there by
+// characters from the body's start lands: for each line and each count within it, in lines
+// with quotes, blanks at their edges, breaks, images, preformatted text and a line inside a
+// line. A block that shows nothing, or a count that leads out of the block, is not told.
+TEST(HtmlTextRange, CharacterOfABlockFromItsOwnText)
+{
+    const HtmlDocumentPtr document =
+        Load(u"text<div>one <b>two</b></div>\r\n<div><blockquote> quoted  <i>x</i> </blockquote></div>"
+             u"<div><br>after a break<img src=a.png>z</div><div></div><div>a<div>inner</div>rest</div>"
+             u"<pre>pre\r\n  kept</pre><div>  <blockquote><blockquote>deep</blockquote></blockquote>  </div>");
+    int told = 0;
+    for (const std::u16string tag : {u"DIV", u"BLOCKQUOTE", u"PRE"}) {
+        for (const HtmlElementPtr& block : document->GetElementsByTagName(tag)) {
+            for (long count = 0; count < 16; ++count) {
+                auto local = HtmlMarkupPointer::Create();
+                if (!MoveToCharacterInBlock(*local, block, count))
+                    continue;
+                ++told;
+                const HtmlTextRangePtr range = HtmlTextRange::Create(document);
+                ASSERT_TRUE(range->MoveToElementText(block));
+                range->Collapse(true);
+                const long at = range->StartOffset() + count;
+                range->MoveStart(HtmlTextUnit::Character, -100000);
+                range->Collapse(true);
+                range->Move(HtmlTextUnit::Character, at);
+                EXPECT_TRUE(local->IsEqualTo(range->Start())) << std::string(tag.begin(), tag.end()) << " " << count;
+            }
+        }
+    }
+    EXPECT_GT(told, 40);
+    auto place = HtmlMarkupPointer::Create();
+    EXPECT_FALSE(MoveToCharacterInBlock(*place, First(document, u"DIV", 3), 0));   // shows nothing
+    EXPECT_FALSE(MoveToCharacterInBlock(*place, First(document, u"DIV"), 7));      // "one two" has 7
+    EXPECT_TRUE(MoveToCharacterInBlock(*place, First(document, u"DIV"), 6));
+    EXPECT_FALSE(MoveToCharacterInBlock(*place, document->Body(), 0));
+
+    // A character beyond the BMP before the block does not shift the place: it is the block's
+    // own first character and the count after it.
+    const HtmlDocumentPtr astral = Load(u"<div>\U0001F600\U0001F600</div><div>ab\U0001F600cd</div>");
+    auto expected = HtmlMarkupPointer::Create();
+    ASSERT_TRUE(expected->MoveTo(First(astral, u"DIV", 1)->ChildNodes().at(0), 0));
+    ASSERT_TRUE(MoveToCharacterInBlock(*place, First(astral, u"DIV", 1), 0));
+    EXPECT_TRUE(place->IsEqualTo(*expected));
+    ASSERT_TRUE(expected->MoveTo(First(astral, u"DIV", 1)->ChildNodes().at(0), 4));   // after "a", "b" and the pair
+    ASSERT_TRUE(MoveToCharacterInBlock(*place, First(astral, u"DIV", 1), 3));
+    EXPECT_TRUE(place->IsEqualTo(*expected));
+}
