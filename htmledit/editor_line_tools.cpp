@@ -498,7 +498,7 @@ void ReadSide(const HtmlTextRange& part, const std::u16string& outerTag, bool af
     if (!line)
         html = StripOuterTag(html, outerTag);
     const HtmlDocumentPtr& document = part.Document();
-    const HtmlRenderedTextPtr rendered = RenderedTextOf(document->Body());
+    const HtmlRenderedTextPtr rendered = RenderedTextAround(part.Start(), part.End());
     const std::vector<HtmlRenderedUnit>& units = rendered->units;
     const long first = part.Start().MarkupPosition();
     const long last = part.End().MarkupPosition();

@@ -473,10 +473,11 @@ void LeaveInlineElements(HtmlMarkupPointer& at)
     }
 }
 
-HtmlRenderedTextPtr WorkOutRenderedText(const HtmlElementPtr& root)
+// The units' characters and the unit of each.
+HtmlRenderedTextPtr RenderedTextOfUnits(std::vector<HtmlRenderedUnit> units)
 {
     auto rendered = std::make_shared<HtmlRenderedText>();
-    rendered->units = WorkOutRenderedUnits(root);
+    rendered->units = std::move(units);
     size_t characters = 0;
     for (const HtmlRenderedUnit& unit : rendered->units)
         characters += std::max<size_t>(1, unit.text.size());
@@ -493,6 +494,11 @@ HtmlRenderedTextPtr WorkOutRenderedText(const HtmlElementPtr& root)
     }
     rendered->unitOf.push_back(static_cast<long>(rendered->units.size()));
     return rendered;
+}
+
+HtmlRenderedTextPtr WorkOutRenderedText(const HtmlElementPtr& root)
+{
+    return RenderedTextOfUnits(WorkOutRenderedUnits(root));
 }
 
 } // namespace
@@ -518,6 +524,44 @@ HtmlRenderedTextPtr RenderedTextOf(const HtmlElementPtr& root)
     }
     cache->Add(root, rendered);
     return rendered;
+}
+
+HtmlRenderedTextPtr RenderedTextAround(const HtmlMarkupPointer& start, const HtmlMarkupPointer& end)
+{
+    constexpr long kBlockTextLimit = 4096;
+    const HtmlDocumentPtr document = start.Container();
+    const HtmlElementPtr body = document ? document->Body() : nullptr;
+    if (!body)
+        return RenderedTextOfUnits({});
+    const auto whole = [&body]() { return RenderedTextOf(body); };
+    if (HtmlDocumentWatch* watch = document->WatchIfAny()) {
+        if (const auto* cache = watch->FindCache<RenderedTextCache>(); cache && cache->Find(body))
+            return whole();
+    }
+    if (!start.IsPositioned() || !end.IsPositioned() || end.Container() != document)
+        return whole();
+    // The innermost block below the body that holds both places, shown.
+    HtmlElementPtr block = start.CurrentScope();
+    while (block && block != body && (!IsBlockTagName(block->TagName()) || !IsInclusiveAncestor(block.get(), end.Node().get())))
+        block = block->ParentElement();
+    if (!block || block == body)
+        return whole();
+    for (HtmlElementPtr up = block; up != body; up = up->ParentElement()) {
+        if (!up || IsHiddenTag(up->TagName()))
+            return whole();
+    }
+    auto at = HtmlMarkupPointer::Create();
+    std::vector<HtmlRenderedUnit> units;
+    long pendingBreak = -1;
+    if (!at->MoveToContent(block, true) ||
+        !WriteRenderedUnits(block, at->MarkupPosition(), kBlockTextLimit, units, &pendingBreak) || units.empty())
+        return whole();
+    // The break left pending at the block's end is written by the body's text when anything
+    // shown follows the block.
+    if (pendingBreak >= 0 && MoveAfterLastRenderedUnit(body, *at) &&
+        at->MarkupPosition() > pendingBreak)
+        units.push_back({u"\r\n", pendingBreak, pendingBreak + 1, nullptr});
+    return RenderedTextOfUnits(std::move(units));
 }
 
 bool MoveAfterLastRenderedUnit(const HtmlElementPtr& root, HtmlMarkupPointer& pointer)

@@ -32,6 +32,10 @@ using HtmlRenderedTextPtr = std::shared_ptr<const HtmlRenderedText>;
 // kept by its document until the document changes, so ranges do not walk the whole document
 // on every call.
 HtmlRenderedTextPtr RenderedTextOf(const HtmlElementPtr& root);
+// The units of the body's rendered text between the two places (and possibly others around
+// them): when both lie in one block below the body, worked out from that block alone; else,
+// or when the body's text is kept anyway, the body's text.
+HtmlRenderedTextPtr RenderedTextAround(const HtmlMarkupPointer& start, const HtmlMarkupPointer& end);
 // Puts the pointer after the last rendered unit of the element's content (where the unit's end
 // lies), without working out the rendered text; false when the content renders nothing.
 bool MoveAfterLastRenderedUnit(const HtmlElementPtr& root, HtmlMarkupPointer& pointer);

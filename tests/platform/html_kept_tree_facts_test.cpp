@@ -233,28 +233,6 @@ TEST(HtmlKeptTreeFacts, PlaceAmongSiblingsAfterChanges)
     EXPECT_EQ(nodes[3]->IndexInParent(), 0u) << "a node without a parent";
 }
 
-namespace {
-
-// Every place a pointer can take in the node's subtree, in document order.
-void CollectPlaces(const HtmlNodePtr& node, std::vector<std::pair<HtmlNodePtr, size_t>>& places)
-{
-    if (IsNoScope(*node))
-        return;
-    if (node->Kind() == HtmlNodeKind::Text) {
-        for (size_t i = 0; i <= node->Data().size(); ++i)
-            places.emplace_back(node, i);
-        return;
-    }
-    const auto& children = node->ChildNodes();
-    for (size_t i = 0; i <= children.size(); ++i) {
-        places.emplace_back(node, i);
-        if (i < children.size())
-            CollectPlaces(children[i], places);
-    }
-}
-
-} // namespace
-
 // The elements around a range, found near its ends, are those that testing every element of the
 // document finds, in the same order: for every range between two places of a body with lines
 // inside lines, quotes, elements without content, a comment and empty texts beside them.
