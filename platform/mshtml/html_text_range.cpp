@@ -1504,26 +1504,15 @@ std::vector<HtmlElementPtr> ElementsOverlappingRange(const HtmlTextRange& range,
     std::reverse(found.begin(), found.end());
     // Then the children from first to last and what they hold, in document order.
     const auto& children = around.Root()->ChildNodes();
-    std::vector<std::pair<const HtmlNode*, size_t>> open;
     for (size_t i = around.First(); i <= around.Last() && i < children.size(); ++i) {
-        const HtmlNodePtr& child = children[i];
-        if (named(*child) && around.Overlaps(static_cast<const HtmlElement&>(*child)))
-            found.push_back(std::static_pointer_cast<HtmlElement>(child));
-        open.assign(1, {child.get(), 0});
-        while (!open.empty()) {
-            auto& [node, next] = open.back();
-            const auto& inner = node->ChildNodes();
-            if (next >= inner.size()) {
-                open.pop_back();
-                continue;
-            }
-            const HtmlNodePtr& each = inner[next++];
-            if (!each->IsElement())
-                continue;
-            if (named(*each) && around.Overlaps(static_cast<const HtmlElement&>(*each)))
-                found.push_back(std::static_pointer_cast<HtmlElement>(each));
-            if (!each->ChildNodes().empty())
-                open.emplace_back(each.get(), 0);
+        if (!children[i]->IsElement())
+            continue;
+        const auto child = std::static_pointer_cast<HtmlElement>(children[i]);
+        if (named(*child) && around.Overlaps(*child))
+            found.push_back(child);
+        for (const HtmlElementPtr& inner : child->GetElementsByTagName(tag)) {
+            if (around.Overlaps(*inner))
+                found.push_back(inner);
         }
     }
     return found;
