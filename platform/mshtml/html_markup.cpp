@@ -46,12 +46,13 @@ HtmlElementPtr AsElement(const HtmlNodePtr& node)
 
 namespace {
 
-// One of 64 bits for a tag name: a subtree whose bits lack a name's bit holds no such element.
+// One of 64 bits for a tag name, without regard to case: a subtree whose bits lack a name's
+// bit holds no such element.
 std::uint64_t TagBit(const std::u16string& name)
 {
     std::uint32_t hash = 2166136261u;
     for (char16_t c : name)
-        hash = (hash ^ c) * 16777619u;
+        hash = (hash ^ (c >= u'a' && c <= u'z' ? c - (u'a' - u'A') : c)) * 16777619u;
     return std::uint64_t{1} << ((hash ^ (hash >> 16)) & 63u);
 }
 

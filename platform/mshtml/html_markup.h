@@ -117,8 +117,8 @@ size_t MarkupSize(const HtmlNode& root);
 // A DIV element's place among the DIV elements of its document in document order (the number
 // of an editor's line); -1 for another node or one outside a document.
 long LineNumberOf(const HtmlNode& node);
-// False when no element of the node's subtree (the node included) has the tag name (upper
-// case); true when one may have it.
+// False when no element of the node's subtree (the node included) has the tag name, compared
+// without regard to case; true when one may have it.
 bool MayHoldTag(const HtmlNode& node, const std::u16string& name);
 // Tells the sums kept in the nodes (MarkupSize, LineNumberOf) that the node's subtree changed;
 // every change of a tree calls it.

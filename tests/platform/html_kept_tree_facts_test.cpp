@@ -292,6 +292,9 @@ TEST(HtmlKeptTreeFacts, SizesAndLineNumbersAreThoseOfTheChangedTree)
             }
             EXPECT_EQ(document->GetElementsByTagName(tag).Items(), all);
         }
+        for (const HtmlElementPtr& element : document->All())
+            EXPECT_TRUE(MayHoldTag(*document, element->TagName()) && MayHoldTag(*element, element->TagName()) &&
+                        MayHoldTag(*document, u"html"));   // names are told without regard to case
         EXPECT_EQ(LineNumberOf(*First(document, u"P")), -1);
         EXPECT_EQ(LineNumberOf(*HtmlElement::Create(u"DIV")), -1);
     };
