@@ -207,7 +207,7 @@ void HtmlEditor::EnterOrBackspace(HtmlEvent& event, bool enter)
     bool ownWay = false;
     if (enter && m_selectionKind == 1 && m_selectionRange->Text().find(u"\r\n") == std::u16string::npos) {
         STR_HTML_ELEMENT around;
-        FindEnclosingBlock(m_selectionRange.get(), around, nullptr);
+        FindEnclosingContainer(m_selectionRange.get(), around, nullptr, false);
         std::vector<STR_HTML_NODE> selectedLinks;
         if (around.code == HtmlTagDiv && depth == 0)
             CollectElementsInRange(m_selectionRange.get(), kLinkNodes, selectedLinks);
@@ -223,8 +223,9 @@ void HtmlEditor::EnterOrBackspace(HtmlEvent& event, bool enter)
         CountAncestorsByTag(m_selectionRange.get(), u"BLOCKQUOTE", depth, nullptr);
     }
     const HtmlTextRangePtr selection = m_selectionRange;
+    // The kind of block and its element (the keys below read no offsets of its text).
     STR_HTML_ELEMENT block;
-    FindEnclosingBlock(selection.get(), block, nullptr);
+    FindEnclosingContainer(selection.get(), block, nullptr, false);
     std::vector<STR_HTML_NODE> links, rules;
     CollectElementsInRange(selection.get(), kLinkNodes, links);
     CollectElementsInRange(selection.get(), kRuleNodes, rules);

@@ -193,14 +193,9 @@ namespace {
 // The DIV lines the range overlaps, first to last, without reading their records.
 std::vector<HtmlElementPtr> OverlappingLines(const HtmlDocumentPtr& document, const HtmlTextRange& range)
 {
-    std::vector<HtmlElementPtr> lines;
-    if (!document)
-        return lines;
-    for (const HtmlElementPtr& div : document->GetElementsByTagName(std::u16string(htmltext::kDiv))) {
-        if (RangeOverlapsElement(range, div))
-            lines.push_back(div);
-    }
-    return lines;
+    if (!document || range.Document() != document)
+        return {};
+    return ElementsOverlappingRange(range, std::u16string(htmltext::kDiv));
 }
 
 } // namespace
@@ -210,22 +205,27 @@ int CollectLineBlocks(const HtmlDocumentPtr& document, std::vector<STR_HTML_BLOC
 {
     if (!document)
         return static_cast<int>(list.size());
-    int number = -1;
-    const HtmlElementCollection divs = document->GetElementsByTagName(std::u16string(htmltext::kDiv));
-    if (mode == LinesAll)
-        list.reserve(list.size() + divs.Length());
-    for (const HtmlElementPtr& div : divs) {
-        ++number;
-        const bool overlaps = range != nullptr && RangeOverlapsElement(*range, div);
-        if (mode != LinesAll && !overlaps)
-            continue;
+    const auto add = [&](const HtmlElementPtr& div, int number, bool overlaps) {
         STR_HTML_BLOCK block;
         ReadBlockElement(div, block, number);
         block.overlaps = overlaps;
         if (withPositions)
             SetBlockMarkupPositions(block);
         list.push_back(std::move(block));
+    };
+    if (mode != LinesAll) {
+        if (range == nullptr)
+            return static_cast<int>(list.size());
+        // The lines around the range only, each numbered by the lines before it.
+        for (const HtmlElementPtr& div : OverlappingLines(document, *range))
+            add(div, static_cast<int>(LineNumberOf(*div)), true);
+        return static_cast<int>(list.size());
     }
+    int number = -1;
+    const HtmlElementCollection divs = document->GetElementsByTagName(std::u16string(htmltext::kDiv));
+    list.reserve(list.size() + divs.Length());
+    for (const HtmlElementPtr& div : divs)
+        add(div, ++number, range != nullptr && RangeOverlapsElement(*range, div));
     return static_cast<int>(list.size());
 }
 
@@ -234,11 +234,7 @@ int CollectLinesToRewrite(const HtmlTextRange& range, std::vector<STR_HTML_BLOCK
     const HtmlDocumentPtr& document = range.Document();
     if (!document)
         return static_cast<int>(list.size());
-    int number = -1;
-    for (const HtmlElementPtr& div : document->GetElementsByTagName(std::u16string(htmltext::kDiv))) {
-        ++number;
-        if (!RangeOverlapsElement(range, div))
-            continue;
+    for (const HtmlElementPtr& div : OverlappingLines(document, range)) {
         STR_HTML_BLOCK block;
         block.quotedBlockCount = CollectElementsByTag(div, block.quotedBlocks, HtmlTagBlockquote);
         if (withMarkup)
@@ -246,14 +242,15 @@ int CollectLinesToRewrite(const HtmlTextRange& range, std::vector<STR_HTML_BLOCK
         block.innerText = GetElementInnerText(div);
         block.noText = block.innerText.empty();   // an element's outer text is its inner text
         block.element = div;
-        block.index = number;
+        block.index = static_cast<std::int32_t>(LineNumberOf(*div));
         block.overlaps = true;
         list.push_back(std::move(block));
     }
     return static_cast<int>(list.size());
 }
 
-void FindEnclosingContainer(const HtmlTextRange* range, STR_HTML_ELEMENT& record, HtmlElementPtr element)
+void FindEnclosingContainer(const HtmlTextRange* range, STR_HTML_ELEMENT& record, HtmlElementPtr element,
+                            bool withOffsets)
 {
     for (element = StartElement(range, element); element; element = element->ParentElement()) {
         if (IsTag(element, u"BODY")) {
@@ -268,7 +265,11 @@ void FindEnclosingContainer(const HtmlTextRange* range, STR_HTML_ELEMENT& record
         const HtmlTagCode code = TagNameToCode(GetElementTagName(element));
         if (record.code == HtmlTagBody && IsContainerTagCode(code)) {
             record.code = code;
-            RecordElement(range, element, record);
+            if (withOffsets) {
+                RecordElement(range, element, record);
+            } else {
+                record.element = element;
+            }
             return;
         }
     }
@@ -507,7 +508,7 @@ void ReadSide(const HtmlTextRange& part, const std::u16string& outerTag, bool af
     if (!line)
         html = StripOuterTag(html, outerTag);
     const HtmlDocumentPtr& document = part.Document();
-    const HtmlRenderedTextPtr rendered = RenderedTextOf(document->Body());
+    const HtmlRenderedTextPtr rendered = RenderedTextAround(part.Start(), part.End());
     const std::vector<HtmlRenderedUnit>& units = rendered->units;
     const long first = part.Start().MarkupPosition();
     const long last = part.End().MarkupPosition();

@@ -46,8 +46,10 @@ int CollectLinesToRewrite(const HtmlTextRange& range, std::vector<STR_HTML_BLOCK
 
 // The innermost container around the range's start, from the element when given: BODY gives
 // code 0, a DIV code 1 without element, a container tag (IsContainerTagCode) its code with the
-// element and the character offsets of its text in value1 and value2; other tags are passed.
-void FindEnclosingContainer(const HtmlTextRange* range, STR_HTML_ELEMENT& record, HtmlElementPtr element = nullptr);
+// element and the character offsets of its text in value1 and value2 (without offsets: left
+// as they were, so that the document's text is not worked out); other tags are passed.
+void FindEnclosingContainer(const HtmlTextRange* range, STR_HTML_ELEMENT& record, HtmlElementPtr element = nullptr,
+                            bool withOffsets = true);
 // The nearest element with the tag (without case) up to BODY, recorded like the above.
 void FindEnclosingTag(const HtmlTextRange* range, STR_HTML_ELEMENT& record, const std::u16string& tag,
                       HtmlElementPtr element = nullptr);

@@ -93,9 +93,9 @@ void CollectElementsInRange(const HtmlTextRange* range, const int& kind, std::ve
     const char16_t* tag = kind == NodesAll ? u"*" : KindTagName(kind);
     if (!tag)
         return;
-    for (const HtmlElementPtr& element : range->Document()->GetElementsByTagName(tag)) {
+    for (const HtmlElementPtr& element : ElementsOverlappingRange(*range, tag)) {
         const HtmlTagCode code = TagNameToCode(element->TagName());
-        if (code == HtmlTagBody || !RangeOverlapsElement(*range, element))
+        if (code == HtmlTagBody)
             continue;
         STR_HTML_NODE node;
         node.kind = kind;

@@ -260,7 +260,12 @@ bool InsertLineBlock(HtmlTextRange& caret, int place, const std::u16string& html
     caret.MoveToElementText(added);
     caret.Collapse(place != LineInPlace);
     if (place != LineInPlace) {
-        // Into the element of the line's first character, so that typing continues its format.
+        // Into the element of the line's first character (then count characters on), so that
+        // typing continues its format: read from the line's own text where it tells.
+        if (MoveToCharacterInBlock(caret.Start(), added, std::max(count, 0))) {
+            caret.Collapse(true);
+            return true;
+        }
         const long at = caret.StartOffset() + std::max(count, 0);
         MoveRangeToCharacters(caret, static_cast<int>(at), static_cast<int>(at));
     }

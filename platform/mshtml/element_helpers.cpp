@@ -1,5 +1,6 @@
 #include "platform/mshtml/element_helpers.h"
 #include "platform/mshtml/html_layout.h"
+#include "platform/mshtml/html_markup.h"
 #include "platform/mshtml/html_serializer.h"
 
 #include "text/escaping.h"
@@ -110,6 +111,10 @@ int CollectElementsByTag(const HtmlElementPtr& element, std::vector<STR_HTML_ELE
     const auto hasCode = [&](const std::u16string& name) {
         return oneName ? CompareNoCaseW(name, codeName) == 0 : TagNameToCode(name) == code;
     };
+    // Subtrees without an element of that name are passed over (told by the nodes' tag bits).
+    const auto mayHold = [&](const HtmlNode& node) { return !oneName || MayHoldTag(node, codeName); };
+    if (!mayHold(*element))
+        return 0;
     std::vector<std::pair<const HtmlNode*, size_t>> stack{{element.get(), 0}};
     while (!stack.empty()) {
         auto& [node, next] = stack.back();
@@ -119,7 +124,7 @@ int CollectElementsByTag(const HtmlElementPtr& element, std::vector<STR_HTML_ELE
             continue;
         }
         const HtmlNodePtr& child = children[next++];
-        if (!child->IsElement())
+        if (!child->IsElement() || !mayHold(*child))
             continue;
         if (!child->ChildNodes().empty())
             stack.emplace_back(child.get(), 0);
@@ -145,9 +150,12 @@ void ReadBlockElement(const HtmlElementPtr& element, STR_HTML_BLOCK& block, cons
 {
     if (!element)
         return;
+    // The pseudo-layout's height.
     HtmlLayoutBox box;
-    const bool laidOut = boxes ? boxes->BoxOf(element, box) : LayoutBoxOf(element, box);
-    block.offsetHeight = laidOut ? box.bottom - box.top : 0;   // the pseudo-layout's height
+    if (boxes != nullptr)
+        block.offsetHeight = boxes->BoxOf(element, box) ? box.bottom - box.top : 0;
+    else if (!LayoutHeightOf(element, block.offsetHeight))
+        block.offsetHeight = 0;
     block.quotedBlockCount = CollectElementsByTag(element, block.quotedBlocks, HtmlTagBlockquote);
     // The markup is written once: the inner markup is the outer one between the element's tags.
     const std::u16string outer = element->OuterHtml();

@@ -73,6 +73,13 @@ public:
     {
         stack_.push_back({body.get(), 0, true, 0, 0, 0});
     }
+    // A walk of one block's content alone, laid out from the start of a line.
+    LayoutWalker(const HtmlElementPtr& block, std::vector<HtmlStyleRule> rules) : rules_(std::move(rules))
+    {
+        stack_.push_back({block.get(), 0, true, 0, 0, 0});
+    }
+
+    const std::vector<HtmlStyleRule>& Rules() const { return rules_; }
 
     // Walks on until found(node, box) returns true (true) or the body is done (false).
     template <class Found>
@@ -123,7 +130,6 @@ public:
         return false;
     }
 
-private:
     // Without style rules, an HTML element with no style of its own shows as every such element
     // of its tag does: worked out once per tag.
     const std::u16string& Display(const HtmlElementPtr& element)
@@ -140,6 +146,7 @@ private:
             .first->second;
     }
 
+private:
     HtmlLayoutBox Finish(const Frame& frame)
     {
         if (frame.block) {
@@ -173,6 +180,15 @@ public:
     {
         return body.get() == body_ && runtimeStyles_ == HtmlElement::RuntimeStyleChanges();
     }
+    // The box when the layout has reached the element already.
+    bool Known(const HtmlElementPtr& element, HtmlLayoutBox& box) const
+    {
+        const auto found = boxes_.find(element.get());
+        if (found == boxes_.end())
+            return false;
+        box = found->second;
+        return true;
+    }
     // False for an element that takes no space.
     bool Find(const HtmlElementPtr& element, HtmlLayoutBox& box)
     {
@@ -204,16 +220,59 @@ private:
 
 } // namespace
 
-bool LayoutBoxOf(const HtmlElementPtr& element, HtmlLayoutBox& box)
+namespace {
+
+// The outermost BODY around the element (the element itself included), or null.
+HtmlElementPtr LaidOutBody(const HtmlElementPtr& element)
 {
-    box = HtmlLayoutBox();
-    if (!element)
-        return false;
     HtmlElementPtr body;
     for (HtmlElementPtr at = element; at; at = at->ParentElement()) {
         if (at->TagName() == u"BODY" && at->Namespace() == HtmlNamespace::Html)
             body = at;
     }
+    return body;
+}
+
+} // namespace
+
+bool LayoutHeightOf(const HtmlElementPtr& element, std::int32_t& height)
+{
+    height = 0;
+    HtmlLayoutBox box;
+    const HtmlElementPtr body = element ? LaidOutBody(element) : nullptr;
+    if (!body || body == element)
+        return LayoutBoxOf(element, box) && (height = box.bottom - box.top, true);
+    if (const HtmlDocumentPtr document = body->OwnerDocument()) {
+        LayoutCache* cache = document->Watch().FindCache<LayoutCache>();
+        if (cache != nullptr && cache->Fits(body) && cache->Known(element, box)) {
+            height = box.bottom - box.top;
+            return true;
+        }
+    }
+    // A block starts a line and lays its content out from there, whatever comes before it; one
+    // whose place shows nothing, or an element laid out in a line, is left to the whole layout.
+    LayoutWalker walker(element, DocumentStyleRules(body));
+    const std::u16string& display = walker.Display(element);
+    if (display == u"none" || display == u"inline" || display == u"inline-block")
+        return LayoutBoxOf(element, box) && (height = box.bottom - box.top, true);
+    for (HtmlElementPtr up = element->ParentElement(); up && up != body; up = up->ParentElement()) {
+        if (walker.Display(up) == u"none")
+            return false;
+    }
+    return walker.WalkUntil([&](const HtmlNode* node, const HtmlLayoutBox& laidOut) {
+        if (node != element.get())
+            return false;
+        height = laidOut.bottom - laidOut.top;
+        return true;
+    });
+}
+
+bool LayoutBoxOf(const HtmlElementPtr& element, HtmlLayoutBox& box)
+{
+    box = HtmlLayoutBox();
+    if (!element)
+        return false;
+    const HtmlElementPtr body = LaidOutBody(element);
     if (!body)
         return false;
     if (const HtmlDocumentPtr document = body->OwnerDocument()) {

@@ -29,6 +29,9 @@ constexpr std::int32_t kIndent = 40;
 // The element's box in client pixels; false (and the empty box) for a null element, one that
 // is not in a document's BODY, or one that takes no space.
 bool LayoutBoxOf(const HtmlElementPtr& element, HtmlLayoutBox& box);
+// The height of that box (bottom - top) and whether there is one, as LayoutBoxOf tells them;
+// a block's is worked out from its own content, without laying out what comes before it.
+bool LayoutHeightOf(const HtmlElementPtr& element, std::int32_t& height);
 
 // Every box of a document from one layout pass, for callers that ask for many elements: each
 // answer is LayoutBoxOf's for the document as it stood when the boxes were made.

@@ -44,23 +44,116 @@ HtmlElementPtr AsElement(const HtmlNodePtr& node)
 
 } // namespace
 
+namespace {
+
+// One of 64 bits for a tag name, without regard to case: a subtree whose bits lack a name's
+// bit holds no such element.
+std::uint64_t TagBit(const std::u16string& name)
+{
+    std::uint32_t hash = 2166136261u;
+    for (char16_t c : name)
+        hash = (hash ^ (c >= u'a' && c <= u'z' ? c - (u'a' - u'A') : c)) * 16777619u;
+    return std::uint64_t{1} << ((hash ^ (hash >> 16)) & 63u);
+}
+
+} // namespace
+
+// The sums of a node's subtree, kept in the nodes until a change below them: the position of a
+// place is then added up from the sizes of what lies before it on its way up, without walking
+// those subtrees again, and a line's number from their counts of lines.
+class HtmlSubtreeFacts {
+public:
+    static const HtmlNode::SubtreeFacts& Of(const HtmlNode& root)
+    {
+        if (root.facts_.known)
+            return root.facts_;
+        // After the children, without recursion: each node adds up its children's facts.
+        struct Open {
+            const HtmlNode* node;
+            size_t next;
+        };
+        std::vector<Open> open{{&root, 0}};
+        while (!open.empty()) {
+            Open& top = open.back();
+            const auto& children = top.node->ChildNodes();
+            while (top.next < children.size() && children[top.next]->facts_.known)
+                ++top.next;
+            if (top.next < children.size()) {
+                open.push_back({children[top.next].get(), 0});
+                continue;
+            }
+            const HtmlNode& node = *top.node;
+            HtmlNode::SubtreeFacts facts;
+            if (IsText(node)) {
+                facts.markupSize = node.Data().size();
+            } else {
+                facts.markupSize = node.Kind() == HtmlNodeKind::Document ? 0 : 2;
+                if (node.IsElement()) {
+                    const std::u16string& tag = static_cast<const HtmlElement&>(node).TagName();
+                    facts.lines = tag == u"DIV" ? 1 : 0;
+                    facts.tags = TagBit(tag);
+                }
+                for (const auto& child : children) {
+                    facts.markupSize += child->facts_.markupSize;
+                    facts.lines += child->facts_.lines;
+                    facts.tags |= child->facts_.tags;
+                }
+            }
+            facts.known = true;
+            node.facts_ = facts;
+            open.pop_back();
+        }
+        return root.facts_;
+    }
+
+    // The node's subtree changed: its facts and those of its ancestors go (up to the first
+    // ancestor that has none known, whose own ancestors have none either).
+    static void Forget(const HtmlNode* node)
+    {
+        HtmlNodePtr up;
+        while (node != nullptr && node->facts_.known) {
+            node->facts_.known = false;
+            up = node->Parent();
+            node = up.get();
+        }
+    }
+};
+
+void ForgetSubtreeFacts(const HtmlNode* node)
+{
+    HtmlSubtreeFacts::Forget(node);
+}
+
 size_t MarkupSize(const HtmlNode& root)
 {
-    size_t size = 0;
-    std::vector<const HtmlNode*> pending{&root};
-    while (!pending.empty()) {
-        const HtmlNode* node = pending.back();
-        pending.pop_back();
-        if (IsText(*node)) {
-            size += node->Data().size();
-            continue;
+    return HtmlSubtreeFacts::Of(root).markupSize;
+}
+
+bool MayHoldTag(const HtmlNode& node, const std::u16string& name)
+{
+    return (HtmlSubtreeFacts::Of(node).tags & TagBit(name)) != 0;
+}
+
+long LineNumberOf(const HtmlNode& node)
+{
+    if (!node.IsElement() || static_cast<const HtmlElement&>(node).TagName() != u"DIV")
+        return -1;
+    size_t before = 0;
+    const HtmlNode* at = &node;
+    HtmlNodePtr parent;
+    for (parent = at->Parent(); parent; parent = at->Parent()) {
+        for (const auto& sibling : parent->ChildNodes()) {
+            if (sibling.get() == at)
+                break;
+            before += HtmlSubtreeFacts::Of(*sibling).lines;
         }
-        if (node->Kind() != HtmlNodeKind::Document)
-            size += 2;
-        for (const auto& child : node->ChildNodes())
-            pending.push_back(child.get());
+        if (parent->IsElement() && static_cast<const HtmlElement&>(*parent).TagName() == u"DIV")
+            ++before;
+        at = parent.get();
     }
-    return size;
+    if (at->Kind() != HtmlNodeKind::Document)
+        return -1;
+    return static_cast<long>(before);
 }
 
 namespace {
@@ -330,11 +423,27 @@ bool PeekCharacter(const Place& from, bool right, char16_t& c, Place* after = nu
 
 bool MarkupSpanOf(const HtmlDocumentPtr& document, const HtmlNode& node, long& before, long& after)
 {
-    HtmlDocumentWatch* watch = document ? document->WatchIfAny() : nullptr;
-    const HtmlMarkupPositionIndex* index = watch != nullptr ? watch->MarkupPositions(*document, true) : nullptr;
-    size_t start = 0, end = 0;
-    if (index == nullptr || &node == document.get() || !index->Span(node, start, end))
+    if (!document || &node == document.get())
         return false;
+    HtmlDocumentWatch* watch = document->WatchIfAny();
+    const HtmlMarkupPositionIndex* index = watch != nullptr ? watch->MarkupPositions(*document) : nullptr;
+    size_t start = 0, end = 0;
+    if (index != nullptr) {
+        if (!index->Span(node, start, end))
+            return false;
+    } else {
+        // Walked: the node must be in this document's tree.
+        const HtmlNode* root = &node;
+        HtmlNodePtr up;
+        for (HtmlNodePtr next = node.Parent(); next; next = next->Parent())
+            up = next;
+        if (up)
+            root = up.get();
+        if (root != document.get())
+            return false;
+        start = ContentStart(node) - (node.IsElement() ? 1 : 0);
+        end = start + MarkupSize(node);
+    }
     before = static_cast<long>(start);
     after = static_cast<long>(end);
     return true;
@@ -498,7 +607,7 @@ bool HtmlMarkupPointer::MoveToMarkupPosition(const HtmlDocumentPtr& document, lo
         return false;
     // A long document is searched through its index rather than walked up to the place.
     if (HtmlDocumentWatch* watch = document->WatchIfAny()) {
-        if (const HtmlMarkupPositionIndex* index = watch->MarkupPositions(*document, true)) {
+        if (const HtmlMarkupPositionIndex* index = watch->MarkupPositions(*document)) {
             HtmlNodePtr node;
             size_t offset = 0;
             switch (FindIndexedPlace(*index, document, static_cast<size_t>(position), node, offset)) {
@@ -782,9 +891,10 @@ const HtmlMarkupPositionIndex* HtmlDocumentWatch::MarkupPositions(const HtmlDocu
     if (suspended_)
         return nullptr;
     if (!positions_) {
-        // The first question after a change is answered by a walk up the tree, which passes
-        // only what lies before the place; a second one pays for the index.
-        if (positionQueries_++ == 0 && !build)
+        // After a change, questions are answered by walks up the tree that add up the kept
+        // sizes of what lies before the place; only many of them pay for the index.
+        constexpr unsigned long kWalkedQueries = 64;
+        if (++positionQueries_ <= kWalkedQueries && !build)
             return nullptr;
         positions_ = std::make_unique<HtmlMarkupPositionIndex>(document);
         UpdateCount();
@@ -1175,6 +1285,7 @@ bool HtmlMutation::Insert(const HtmlNodePtr& parentRef, size_t index, const Html
         auto& siblings = oldParent->children_;
         siblings.erase(siblings.begin() + static_cast<std::ptrdiff_t>(oldIndex));
         node->parent_.reset();
+        HtmlSubtreeFacts::Forget(oldParent.get());
         if (oldDocument != nullptr && !moving)
             oldDocument->WatchIfAny()->Record({HtmlChange::Kind::Remove, node, oldParent, oldIndex, {}, 0, {}, {}, {}, {}});
     }
@@ -1183,6 +1294,7 @@ bool HtmlMutation::Insert(const HtmlNodePtr& parentRef, size_t index, const Html
     children.insert(children.begin() + static_cast<std::ptrdiff_t>(index), keep);
     keep->parent_ = parent;
     keep->indexHint_ = index;
+    HtmlSubtreeFacts::Forget(parent.get());
     if (newDocument != nullptr) {
         HtmlDocumentWatch* watch = newDocument->WatchIfAny();
         watch->Inserted(parent, index);
@@ -1209,6 +1321,7 @@ bool HtmlMutation::Remove(const HtmlNodePtr& nodeRef)
     auto& siblings = parent->children_;
     siblings.erase(siblings.begin() + static_cast<std::ptrdiff_t>(index));
     node->parent_.reset();
+    HtmlSubtreeFacts::Forget(parent.get());
     if (document != nullptr)
         document->WatchIfAny()->Record({HtmlChange::Kind::Remove, node, parent, index, {}, 0, {}, {}, {}, {}});
     return true;
@@ -1218,6 +1331,7 @@ void HtmlMutation::SetData(const HtmlNodePtr& node, std::u16string data)
 {
     if (!node)
         return;
+    HtmlSubtreeFacts::Forget(node.get());
     HtmlDocument* document = WatchingDocument(node.get());
     if (document == nullptr) {
         node->data_ = std::move(data);
@@ -1249,6 +1363,7 @@ void HtmlMutation::SpliceData(const HtmlNodePtr& node, size_t offset, size_t rem
 {
     if (!node)
         return;
+    HtmlSubtreeFacts::Forget(node.get());
     std::u16string& data = node->data_;
     offset = std::min(offset, data.size());
     removed = std::min(removed, data.size() - offset);
@@ -1282,6 +1397,8 @@ HtmlNodePtr HtmlMutation::SplitText(const HtmlNodePtr& nodeRef, size_t offset)
     HtmlNodePtr rest = HtmlNode::CreateText(node->data_.substr(offset));
     std::u16string before = node->data_;
     node->data_.resize(offset);
+    HtmlSubtreeFacts::Forget(node.get());
+    HtmlSubtreeFacts::Forget(parent.get());
     const size_t restIndex = node->IndexInParent() + 1;
     parent->children_.insert(parent->children_.begin() + static_cast<std::ptrdiff_t>(restIndex), rest);
     rest->parent_ = parent;

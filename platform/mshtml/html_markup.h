@@ -114,13 +114,21 @@ private:
 bool IsNoScope(const HtmlNode& node);
 // Markup positions a node takes: characters of a text, two for an element's start and end.
 size_t MarkupSize(const HtmlNode& root);
+// A DIV element's place among the DIV elements of its document in document order (the number
+// of an editor's line); -1 for another node or one outside a document.
+long LineNumberOf(const HtmlNode& node);
+// False when no element of the node's subtree (the node included) has the tag name, compared
+// without regard to case; true when one may have it.
+bool MayHoldTag(const HtmlNode& node, const std::u16string& name);
+// Tells the sums kept in the nodes (MarkupSize, LineNumberOf) that the node's subtree changed;
+// every change of a tree calls it.
+void ForgetSubtreeFacts(const HtmlNode* node);
 
 // Whether the ancestor is the node itself or encloses it.
 bool IsInclusiveAncestor(const HtmlNode* ancestor, const HtmlNode* node);
 
 // The markup positions just before the node and just after it, read from what the document
-// keeps of its tree (worked out again after a change); false for a node outside the document,
-// or while the document is being rewritten.
+// keeps of its tree; false for a node outside the document.
 bool MarkupSpanOf(const HtmlDocumentPtr& document, const HtmlNode& node, long& before, long& after);
 
 // One recorded change, with what it takes to undo and to redo it.
@@ -229,8 +237,9 @@ public:
     // Raised by every change told to this document.
     unsigned long ChangeCount() const { return changes_; }
     // The markup positions of the document's nodes, kept until the next change so that
-    // comparing pointers does not walk the tree each time. Worked out when asked for the second
-    // time after a change (or at once with build); null before that, and while changes are not
+    // comparing pointers does not walk the tree each time. After a change the first questions
+    // are answered by walks up the tree over the nodes' kept sizes (null here); the index is
+    // worked out when many have been asked (or at once with build); null while changes are not
     // told (the document is being rewritten).
     const HtmlMarkupPositionIndex* MarkupPositions(const HtmlDocument& document, bool build = false);
 

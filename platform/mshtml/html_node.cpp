@@ -141,6 +141,7 @@ void HtmlNode::RemoveAllChildren()
     }
     for (auto& child : children_)
         child->parent_.reset();
+    ForgetSubtreeFacts(this);
     std::vector<HtmlNodePtr> gone = std::move(children_);
     children_.clear();
     // gone is released without recursion by the loop in the destructor of a holder node.
@@ -190,6 +191,7 @@ void HtmlNode::AppendParsedChild(const HtmlNodePtr& child)
     child->indexHint_ = children_.size();
     children_.push_back(child);
     child->parent_ = weak_from_this();
+    ForgetSubtreeFacts(this);
 }
 
 HtmlDocumentPtr HtmlNode::OwnerDocument() const
@@ -243,6 +245,9 @@ std::vector<HtmlElementPtr> DescendantElementsNamed(const HtmlNode& root, const 
         }
         const HtmlNodePtr& child = children[next++];
         if (child->IsElement()) {
+            // Subtrees without the tag are passed over whole (told by what the nodes keep).
+            if (name != nullptr && !MayHoldTag(*child, *name))
+                continue;
             if (name == nullptr || static_cast<const HtmlElement&>(*child).TagName() == *name)
                 result.push_back(std::static_pointer_cast<HtmlElement>(child));
             if (!child->ChildNodes().empty())

@@ -93,7 +93,19 @@ protected:
 private:
     friend class HtmlMutation;
     friend class HtmlMarkupPositionIndex;
+    friend class HtmlSubtreeFacts;
     bool CanAdopt(const HtmlNodePtr& child) const;
+
+    // What the node's subtree adds up to (html_markup.cpp), kept until a change below the node:
+    // a change forgets it for the node and every ancestor, so a node whose facts are known has
+    // known facts all the way down.
+    struct SubtreeFacts {
+        size_t markupSize = 0;   // MarkupSize
+        size_t lines = 0;        // DIV elements, the node included
+        std::uint64_t tags = 0;  // a bit for each tag name of its elements (TagBit)
+        bool known = false;
+    };
+    mutable SubtreeFacts facts_;
 
     // Where the node stands in its document's markup, written by the document's position index
     // (html_markup.cpp) and valid only under that index's stamp.

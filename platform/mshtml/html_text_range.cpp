@@ -473,10 +473,11 @@ void LeaveInlineElements(HtmlMarkupPointer& at)
     }
 }
 
-HtmlRenderedTextPtr WorkOutRenderedText(const HtmlElementPtr& root)
+// The units' characters and the unit of each.
+HtmlRenderedTextPtr RenderedTextOfUnits(std::vector<HtmlRenderedUnit> units)
 {
     auto rendered = std::make_shared<HtmlRenderedText>();
-    rendered->units = WorkOutRenderedUnits(root);
+    rendered->units = std::move(units);
     size_t characters = 0;
     for (const HtmlRenderedUnit& unit : rendered->units)
         characters += std::max<size_t>(1, unit.text.size());
@@ -493,6 +494,11 @@ HtmlRenderedTextPtr WorkOutRenderedText(const HtmlElementPtr& root)
     }
     rendered->unitOf.push_back(static_cast<long>(rendered->units.size()));
     return rendered;
+}
+
+HtmlRenderedTextPtr WorkOutRenderedText(const HtmlElementPtr& root)
+{
+    return RenderedTextOfUnits(WorkOutRenderedUnits(root));
 }
 
 } // namespace
@@ -518,6 +524,44 @@ HtmlRenderedTextPtr RenderedTextOf(const HtmlElementPtr& root)
     }
     cache->Add(root, rendered);
     return rendered;
+}
+
+HtmlRenderedTextPtr RenderedTextAround(const HtmlMarkupPointer& start, const HtmlMarkupPointer& end)
+{
+    constexpr long kBlockTextLimit = 4096;
+    const HtmlDocumentPtr document = start.Container();
+    const HtmlElementPtr body = document ? document->Body() : nullptr;
+    if (!body)
+        return RenderedTextOfUnits({});
+    const auto whole = [&body]() { return RenderedTextOf(body); };
+    if (HtmlDocumentWatch* watch = document->WatchIfAny()) {
+        if (const auto* cache = watch->FindCache<RenderedTextCache>(); cache && cache->Find(body))
+            return whole();
+    }
+    if (!start.IsPositioned() || !end.IsPositioned() || end.Container() != document)
+        return whole();
+    // The innermost block below the body that holds both places, shown.
+    HtmlElementPtr block = start.CurrentScope();
+    while (block && block != body && (!IsBlockTagName(block->TagName()) || !IsInclusiveAncestor(block.get(), end.Node().get())))
+        block = block->ParentElement();
+    if (!block || block == body)
+        return whole();
+    for (HtmlElementPtr up = block; up != body; up = up->ParentElement()) {
+        if (!up || IsHiddenTag(up->TagName()))
+            return whole();
+    }
+    auto at = HtmlMarkupPointer::Create();
+    std::vector<HtmlRenderedUnit> units;
+    long pendingBreak = -1;
+    if (!at->MoveToContent(block, true) ||
+        !WriteRenderedUnits(block, at->MarkupPosition(), kBlockTextLimit, units, &pendingBreak) || units.empty())
+        return whole();
+    // The break left pending at the block's end is written by the body's text when anything
+    // shown follows the block.
+    if (pendingBreak >= 0 && MoveAfterLastRenderedUnit(body, *at) &&
+        at->MarkupPosition() > pendingBreak)
+        units.push_back({u"\r\n", pendingBreak, pendingBreak + 1, nullptr});
+    return RenderedTextOfUnits(std::move(units));
 }
 
 bool MoveAfterLastRenderedUnit(const HtmlElementPtr& root, HtmlMarkupPointer& pointer)
@@ -566,6 +610,40 @@ bool MoveAfterLastRenderedUnit(const HtmlElementPtr& root, HtmlMarkupPointer& po
         open.push_back({child.get(), child->ChildNodes().size(), preformatted + (IsPreformattedTag(tag) ? 1 : 0)});
     }
     return false;
+}
+
+bool MoveToCharacterInBlock(HtmlMarkupPointer& pointer, const HtmlElementPtr& block, long count)
+{
+    // A block starts a line: the blanks and the break pending before it do not reach its first
+    // character, so its units from there on are those of the body's text.
+    constexpr long kBlockTextLimit = 4096;
+    const HtmlDocumentPtr document = block ? block->OwnerDocument() : nullptr;
+    const HtmlElementPtr body = document ? document->Body() : nullptr;
+    if (!body || block == body || !IsBlockTagName(block->TagName()))
+        return false;
+    for (HtmlElementPtr up = block; up != body; up = up->ParentElement()) {
+        if (!up || IsHiddenTag(up->TagName()))
+            return false;
+    }
+    auto start = HtmlMarkupPointer::Create();
+    if (!start->MoveToContent(block, true))
+        return false;
+    std::vector<HtmlRenderedUnit> units;
+    if (!WriteRenderedUnits(block, start->MarkupPosition(), kBlockTextLimit, units, nullptr) || units.empty())
+        return false;
+    const long size = static_cast<long>(units.size());
+    long at = 0;
+    for (long moved = 0; moved < count; ++moved) {
+        long next = std::min(size, at + 1);
+        if (SplitsSurrogatePair(units, next))
+            ++next;   // a character beyond the BMP is one step
+        if (next == at)
+            break;
+        at = next;
+    }
+    if (at >= size)
+        return false;
+    return pointer.MoveToMarkupPosition(document, units[static_cast<size_t>(at)].start);
 }
 
 std::vector<HtmlRenderedUnit> RenderedUnits(const HtmlElementPtr& root)
@@ -1239,4 +1317,199 @@ bool RangeOverlapsElement(const HtmlTextRange& range, const HtmlElementPtr& elem
     if (end.IsRightOfOrEqualTo(*first) && end.IsLeftOfOrEqualTo(*last))
         return true;
     return start.IsLeftOfOrEqualTo(*first) && end.IsRightOfOrEqualTo(*last);
+}
+
+namespace {
+
+// The places of a range and the elements that may overlap it, all below one root: the range's
+// ends lie in the root's children from first to last (or between them), and positions are
+// counted from the start of the first of those children, so that nothing before the range is
+// added up. Elements outside the root's children from first to last do not overlap the range;
+// the root and the elements around it hold the range whole.
+class RangeSurroundings {
+public:
+    // False when the range's ends do not lie in one tree in order.
+    bool Find(const HtmlTextRange& range)
+    {
+        const HtmlMarkupPointer& start = range.Start();
+        const HtmlMarkupPointer& end = range.End();
+        if (!start.IsPositioned() || !end.IsPositioned())
+            return false;
+        start_ = {start.Node(), start.Offset()};
+        end_ = {end.Node(), end.Offset()};
+        std::vector<HtmlNodePtr> startChain;
+        for (HtmlNodePtr at = start_.node; at; at = at->Parent())
+            startChain.push_back(at);
+        HtmlNodePtr common;
+        HtmlNodePtr endBranch;   // the common node's child on the way to the end, if any
+        for (HtmlNodePtr at = end_.node; at && !common; at = at->Parent()) {
+            if (std::find(startChain.begin(), startChain.end(), at) != startChain.end())
+                common = at;
+            else
+                endBranch = at;
+        }
+        if (!common)
+            return false;
+        HtmlNodePtr startBranch;
+        for (size_t i = 0; i < startChain.size() && startChain[i] != common; ++i)
+            startBranch = startChain[i];
+        if (common->Kind() == HtmlNodeKind::Text) {
+            // Both ends in one text: the text among its parent's children.
+            startBranch = endBranch = common;
+            common = common->Parent();
+            if (!common)
+                return false;
+        }
+        root_ = common;
+        const auto& children = root_->ChildNodes();
+        const size_t count = children.size();
+        const size_t startIndex = startBranch ? startBranch->IndexInParent() : start_.offset;
+        const size_t endIndex = endBranch ? endBranch->IndexInParent() : end_.offset;
+        if (startIndex > count || endIndex > count || endIndex < startIndex ||
+            (startBranch && !endBranch && endIndex == startIndex))
+            return false;   // the end before the start
+        // The child before the start's and the one after the end's come along: an element
+        // without content there touches the range's ends.
+        first_ = startIndex > 0 ? startIndex - 1 : 0;
+        last_ = endBranch ? endIndex + 1 : endIndex;
+        // Empty texts take no position: the child beyond them touches the ends as well.
+        while (first_ > 0 && first_ < count && MarkupSize(*children[first_]) == 0)
+            --first_;
+        while (last_ + 1 < count && MarkupSize(*children[last_]) == 0)
+            ++last_;
+        if (count == 0 || last_ >= count)
+            last_ = count == 0 ? 0 : count - 1;
+        startPosition_ = Position(start_);
+        endPosition_ = Position(end_);
+        return true;
+    }
+
+    const HtmlNodePtr& Root() const { return root_; }
+    size_t First() const { return first_; }
+    size_t Last() const { return last_; }
+
+    // RangeOverlapsElement for an element inside the root's children from first to last, told
+    // by the same comparisons of places.
+    bool Overlaps(const HtmlElement& element) const
+    {
+        const HtmlNodePtr parent = element.Parent();
+        if (!parent)
+            return false;
+        const bool empty = element.IsVoid();
+        const size_t index = element.IndexInParent();
+        const long before = Position({parent, index});
+        const long after = before + static_cast<long>(MarkupSize(element));
+        const long first = empty ? before : before + 1;
+        const long last = empty ? after : after - 1;
+        const long start = startPosition_;
+        const long end = endPosition_;
+        if (first <= last && start != first && start != last && end != first && end != last)
+            return (start > first && start < last) || (end > first && end < last) || (start < first && end > last);
+        const HtmlNodePtr self = std::const_pointer_cast<HtmlNode>(element.shared_from_this());
+        const Place firstPlace = empty ? Place{parent, index} : Place{self, 0};
+        const Place lastPlace = empty ? Place{parent, index + 1} : Place{self, element.ChildNodes().size()};
+        if (Compare(start_, firstPlace) >= 0 && Compare(start_, lastPlace) <= 0)
+            return true;
+        if (Compare(end_, firstPlace) >= 0 && Compare(end_, lastPlace) <= 0)
+            return true;
+        return Compare(start_, firstPlace) <= 0 && Compare(end_, lastPlace) >= 0;
+    }
+
+private:
+    struct Place {
+        HtmlNodePtr node;
+        size_t offset;
+    };
+
+    // The place's markup position counted from the start of the root's child first_ (the
+    // difference of two such positions is that of the places' markup positions).
+    long Position(const Place& place) const
+    {
+        const auto sumBefore = [this](const HtmlNode& parent, size_t index) {
+            long sum = 0;
+            const auto& siblings = parent.ChildNodes();
+            for (size_t i = &parent == root_.get() ? first_ : 0; i < index && i < siblings.size(); ++i)
+                sum += static_cast<long>(MarkupSize(*siblings[i]));
+            return sum;
+        };
+        const HtmlNode& node = *place.node;
+        long position = node.Kind() == HtmlNodeKind::Text
+                            ? static_cast<long>(std::min(place.offset, node.Data().size()))
+                            : sumBefore(node, place.offset);
+        HtmlNodePtr at = place.node;
+        while (at != root_) {
+            HtmlNodePtr parent = at->Parent();
+            if (!parent)
+                return position;
+            if (at->Kind() != HtmlNodeKind::Text)
+                ++position;   // the start of the element the place is in
+            position += sumBefore(*parent, at->IndexInParent());
+            at = std::move(parent);
+        }
+        return position;
+    }
+
+    // As markup pointers compare: by offset in one node, else by markup position.
+    int Compare(const Place& a, const Place& b) const
+    {
+        if (a.node == b.node)
+            return a.offset < b.offset ? -1 : (a.offset > b.offset ? 1 : 0);
+        const long first = a.node == start_.node && a.offset == start_.offset ? startPosition_
+                           : a.node == end_.node && a.offset == end_.offset   ? endPosition_
+                                                                              : Position(a);
+        const long second = Position(b);
+        return first < second ? -1 : (first > second ? 1 : 0);
+    }
+
+    Place start_;
+    Place end_;
+    HtmlNodePtr root_;
+    size_t first_ = 0;
+    size_t last_ = 0;
+    long startPosition_ = 0;
+    long endPosition_ = 0;
+};
+
+} // namespace
+
+std::vector<HtmlElementPtr> ElementsOverlappingRange(const HtmlTextRange& range, const std::u16string& tag)
+{
+    std::vector<HtmlElementPtr> found;
+    const HtmlDocumentPtr& document = range.Document();
+    if (!document)
+        return found;
+    const bool every = tag == u"*";
+    const std::u16string name = every ? tag : UpperTagName(tag);
+    const auto named = [&](const HtmlNode& node) {
+        return node.IsElement() && (every || static_cast<const HtmlElement&>(node).TagName() == name);
+    };
+    RangeSurroundings around;
+    if (range.Start().Container() != document || range.End().Container() != document || !around.Find(range)) {
+        // Ends the walk near them cannot place: every element is tested.
+        for (const HtmlElementPtr& element : document->GetElementsByTagName(tag)) {
+            if (RangeOverlapsElement(range, element))
+                found.push_back(element);
+        }
+        return found;
+    }
+    // The root and the elements around it hold both ends, outermost first.
+    for (HtmlNodePtr at = around.Root(); at; at = at->Parent()) {
+        if (named(*at))
+            found.push_back(std::static_pointer_cast<HtmlElement>(at));
+    }
+    std::reverse(found.begin(), found.end());
+    // Then the children from first to last and what they hold, in document order.
+    const auto& children = around.Root()->ChildNodes();
+    for (size_t i = around.First(); i <= around.Last() && i < children.size(); ++i) {
+        if (!children[i]->IsElement())
+            continue;
+        const auto child = std::static_pointer_cast<HtmlElement>(children[i]);
+        if (named(*child) && around.Overlaps(*child))
+            found.push_back(child);
+        for (const HtmlElementPtr& inner : child->GetElementsByTagName(tag)) {
+            if (around.Overlaps(*inner))
+                found.push_back(inner);
+        }
+    }
+    return found;
 }

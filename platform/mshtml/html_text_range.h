@@ -32,9 +32,19 @@ using HtmlRenderedTextPtr = std::shared_ptr<const HtmlRenderedText>;
 // kept by its document until the document changes, so ranges do not walk the whole document
 // on every call.
 HtmlRenderedTextPtr RenderedTextOf(const HtmlElementPtr& root);
+// The units of the body's rendered text between the two places (and possibly others around
+// them): when both lie in one block below the body, worked out from that block alone; else,
+// or when the body's text is kept anyway, the body's text.
+HtmlRenderedTextPtr RenderedTextAround(const HtmlMarkupPointer& start, const HtmlMarkupPointer& end);
 // Puts the pointer after the last rendered unit of the element's content (where the unit's end
 // lies), without working out the rendered text; false when the content renders nothing.
 bool MoveAfterLastRenderedUnit(const HtmlElementPtr& root, HtmlMarkupPointer& pointer);
+// Puts the pointer where the body's text has the block's first rendered character and then
+// count characters on (a character beyond the BMP one step), read from the block's own text
+// rather than the whole body's: where a range's start moved there by characters lands. False
+// (the pointer unmoved) when the block shows nothing, is not shown, has a long text, or the
+// count leads to its end or beyond.
+bool MoveToCharacterInBlock(HtmlMarkupPointer& pointer, const HtmlElementPtr& block, long count);
 // The rendered units of an element's content in order.
 std::vector<HtmlRenderedUnit> RenderedUnits(const HtmlElementPtr& root);
 
@@ -42,6 +52,10 @@ class HtmlTextRange;
 // Whether the range starts or ends inside the element's content, or covers it; an element
 // without content (HR, IMG) is taken by its outer edges.
 bool RangeOverlapsElement(const HtmlTextRange& range, const HtmlElementPtr& element);
+// The elements with the tag name ("*": every element) that the range overlaps, as above, in
+// document order: the elements of the document's GetElementsByTagName that RangeOverlapsElement
+// accepts, found around the range rather than among all the document's elements.
+std::vector<HtmlElementPtr> ElementsOverlappingRange(const HtmlTextRange& range, const std::u16string& tag);
 
 // Character counts UTF-16 units (a surrogate pair as one step); Cluster steps over what a reader
 // sees as one character (a base with its marks, a flag, an emoji sequence).

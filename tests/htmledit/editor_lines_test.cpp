@@ -195,6 +195,25 @@ TEST(EditorLines, EnterInAQuotedLine)
     }
 }
 
+// The caret goes to the start of the empty line between the split quote's parts however many
+// characters beyond the BMP come before it in the document (each two units of the text, one
+// character): what is typed next starts that line.
+TEST(EditorLines, EnterInAQuotedLineAfterCharactersBeyondTheBmp)
+{
+    for (const bool shift : {false, true}) {
+        SCOPED_TRACE(shift ? "shift" : "no shift");
+        EditorScenario scenario;
+        scenario.Load(u"<DIV>\U0001F600\U0001F600</DIV><DIV><BLOCKQUOTE>abcd</BLOCKQUOTE></DIV>");
+        scenario.Select(5, 5);   // two characters, the line's end, "ab"
+        EXPECT_FALSE(scenario.KeyDown(kEnter, shift));
+        scenario.Type(u"X");
+        const std::u16string between = shift ? u"<DIV><BLOCKQUOTE>X&nbsp;</BLOCKQUOTE></DIV>" : u"<DIV>X&nbsp;</DIV>";
+        EXPECT_EQ(Flat(scenario.Body()), u"<DIV>\U0001F600\U0001F600</DIV><DIV><BLOCKQUOTE>ab</BLOCKQUOTE></DIV>" + between +
+                                             u"<DIV><BLOCKQUOTE>cd</BLOCKQUOTE></DIV>")
+            << scenario.Dump();
+    }
+}
+
 TEST(EditorLines, BackspaceAndEnterByBlock)
 {
     // Ctrl+Backspace in a plain line removes the word before the caret.

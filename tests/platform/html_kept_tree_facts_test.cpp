@@ -181,6 +181,31 @@ TEST(HtmlKeptTreeFacts, LayoutBoxesAreThoseOfTheChangedTree)
     EXPECT_FALSE(LayoutBoxOf(First(document, u"P", 1), box));
 }
 
+// A block's height worked out from the block alone is the height the whole layout gives it, and
+// an element in a line or in a part that shows nothing gets what the whole layout says.
+TEST(HtmlKeptTreeFacts, HeightOfABlockAloneIsThatOfTheWholeLayout)
+{
+    const std::u16string body =
+        u"<style>.i{display:inline} .n{display:none}</style>text at the body's level"
+        u"<div>one<br>two</div><div class=i>inline <b>x</b></div><div class=n><div>hidden</div></div>"
+        u"<div><blockquote>q<div>in</div>r</blockquote></div><p>p <span style=\"display:block\">blk</span> t</p>"
+        u"<div style=\"display:none\">z</div><ul><li>a<br></li></ul><div><img width=2000><br><br></div><div></div>";
+    const size_t count = Load(body)->Body()->All().Length();
+    ASSERT_GT(count, 15u);
+    for (size_t i = 0; i < count; ++i) {
+        // A fresh document for each, so that no layout is kept from the element before.
+        const HtmlDocumentPtr document = Load(body);
+        const HtmlElementPtr element = document->Body()->All().Item(i);
+        SCOPED_TRACE(std::string(element->TagName().begin(), element->TagName().end()) + " " + std::to_string(i));
+        std::int32_t height = -1;
+        const bool alone = LayoutHeightOf(element, height);
+        HtmlLayoutBox box;
+        const bool whole = LayoutBoxOf(element, box);
+        EXPECT_EQ(alone, whole);
+        EXPECT_EQ(height, whole ? box.bottom - box.top : 0);
+    }
+}
+
 // A node finds its place among many siblings however the list changed before it.
 TEST(HtmlKeptTreeFacts, PlaceAmongSiblingsAfterChanges)
 {
@@ -206,4 +231,87 @@ TEST(HtmlKeptTreeFacts, PlaceAmongSiblingsAfterChanges)
     ASSERT_TRUE(body->InsertChild(30, nodes[59]));   // moved from the end to the middle
     expectPlaces();
     EXPECT_EQ(nodes[3]->IndexInParent(), 0u) << "a node without a parent";
+}
+
+// The elements around a range, found near its ends, are those that testing every element of the
+// document finds, in the same order: for every range between two places of a body with lines
+// inside lines, quotes, elements without content, a comment and empty texts beside them.
+TEST(HtmlKeptTreeFacts, ElementsOverlappingARangeAreFoundAroundIt)
+{
+    const HtmlDocumentPtr document =
+        Load(u"<div>one <b>bold</b><img></div><!--c--><div><blockquote>two<br>x</blockquote></div><hr>"
+             u"<div>a<div>inner <a href=x>link</a></div>rest</div><div></div>");
+    const HtmlNodePtr body = document->Body();
+    // Empty texts where places share a position with their neighbours.
+    ASSERT_TRUE(body->InsertChild(First(document, u"HR")->IndexInParent(), HtmlNode::CreateText(u"")));
+    ASSERT_TRUE(body->InsertChild(First(document, u"HR")->IndexInParent() + 1, HtmlNode::CreateText(u"")));
+    ASSERT_TRUE(body->InsertChild(First(document, u"HR")->IndexInParent() + 1, HtmlNode::CreateText(u"")));
+    ASSERT_TRUE(body->InsertChild(First(document, u"HR")->IndexInParent(), HtmlNode::CreateText(u"")));
+    ASSERT_TRUE(First(document, u"DIV")->AppendChild(HtmlNode::CreateText(u"")));
+    ASSERT_TRUE(First(document, u"A")->InsertChild(0, HtmlNode::CreateText(u"")));
+    std::vector<std::pair<HtmlNodePtr, size_t>> places;
+    CollectPlaces(body, places);
+    const HtmlTextRangePtr range = HtmlTextRange::Create(document);
+    int ranges = 0;
+    for (size_t a = 0; a < places.size(); ++a) {
+        for (size_t b = a; b < places.size(); ++b) {
+            ASSERT_TRUE(range->Start().MoveTo(places[a].first, places[a].second));
+            ASSERT_TRUE(range->End().MoveTo(places[b].first, places[b].second));
+            if (range->Start().IsRightOf(range->End()))
+                continue;
+            ++ranges;
+            for (const std::u16string tag : {u"*", u"DIV", u"img"}) {
+                std::vector<HtmlElementPtr> expected;
+                for (const HtmlElementPtr& element : document->GetElementsByTagName(tag)) {
+                    if (RangeOverlapsElement(*range, element))
+                        expected.push_back(element);
+                }
+                ASSERT_EQ(ElementsOverlappingRange(*range, tag), expected)
+                    << "places " << a << " and " << b << ", tag " << std::string(tag.begin(), tag.end());
+            }
+        }
+    }
+    EXPECT_GT(ranges, 1000);
+}
+
+// Sizes and line numbers kept in the nodes follow every kind of change.
+TEST(HtmlKeptTreeFacts, SizesAndLineNumbersAreThoseOfTheChangedTree)
+{
+    const std::u16string lines = u"<div>one <b>bold</b></div><div><blockquote>two</blockquote><div>in</div></div>" + kBody;
+    const auto expectFacts = [](const HtmlDocumentPtr& document) {
+        long number = 0;
+        for (const HtmlElementPtr& div : document->GetElementsByTagName(u"DIV"))
+            EXPECT_EQ(LineNumberOf(*div), number++);
+        for (const HtmlElementPtr& element : document->All())
+            EXPECT_EQ(static_cast<long>(MarkupSize(*element)), Size(*element)) << std::string(element->TagName().begin(), element->TagName().end());
+        for (const std::u16string tag : {u"DIV", u"B", u"BLOCKQUOTE", u"P", u"I", u"BR"}) {
+            std::vector<HtmlElementPtr> all;
+            for (const HtmlElementPtr& element : document->All()) {
+                if (element->TagName() == tag)
+                    all.push_back(element);
+            }
+            EXPECT_EQ(document->GetElementsByTagName(tag).Items(), all);
+        }
+        for (const HtmlElementPtr& element : document->All())
+            EXPECT_TRUE(MayHoldTag(*document, element->TagName()) && MayHoldTag(*element, element->TagName()) &&
+                        MayHoldTag(*document, u"html"));   // names are told without regard to case
+        EXPECT_EQ(LineNumberOf(*First(document, u"P")), -1);
+        EXPECT_EQ(LineNumberOf(*HtmlElement::Create(u"DIV")), -1);
+    };
+    std::vector<Change> changes = Changes();
+    changes.push_back({"a line inserted", [](const HtmlDocumentPtr& d) {
+                           First(d, u"DIV", 1)->InsertChild(0, HtmlElement::Create(u"DIV"));
+                       }});
+    changes.push_back({"a line removed", [](const HtmlDocumentPtr& d) { First(d, u"DIV")->Detach(); }});
+    changes.push_back({"every child removed", [](const HtmlDocumentPtr& d) { First(d, u"DIV", 1)->RemoveAllChildren(); }});
+    for (const Change& change : changes) {
+        SCOPED_TRACE(change.name);
+        const HtmlDocumentPtr document = Load(lines);
+        document->Watch().UndoLog().Enable(true);
+        expectFacts(document);
+        change.apply(document);
+        expectFacts(document);
+        if (document->Watch().UndoLog().UndoTo())
+            expectFacts(document);
+    }
 }

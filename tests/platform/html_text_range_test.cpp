@@ -1,5 +1,6 @@
 // Text ranges of the document layer: the rendered text model, offsets and moves by unit across
 // blocks, findText, htmlText of partial selections, pasting, end points and the selection.
+#include "platform/mshtml/html_tags.h"
 #include "platform/mshtml/html_text_range.h"
 #include "tests/platform/html_test_documents.h"
 
@@ -7,6 +8,7 @@
 
 #include <random>
 #include <string>
+#include <tuple>
 #include <vector>
 
 using namespace html_test;
@@ -297,24 +299,6 @@ TEST(HtmlSelection, NoneTextAndControl)
 
 namespace {
 
-// Every place a pointer can take in the node's content, in document order.
-void CollectPlaces(const HtmlNodePtr& node, std::vector<std::pair<HtmlNodePtr, size_t>>& places)
-{
-    if (node->Kind() == HtmlNodeKind::Text) {
-        for (size_t i = 0; i <= node->Data().size(); ++i)
-            places.emplace_back(node, i);
-        return;
-    }
-    if (!node->IsElement() || IsNoScope(*node))
-        return;
-    const auto& children = node->ChildNodes();
-    for (size_t i = 0; i <= children.size(); ++i) {
-        places.emplace_back(node, i);
-        if (i < children.size())
-            CollectPlaces(children[i], places);
-    }
-}
-
 } // namespace
 
 // A range's text read after a change, from its line alone where it lies in one, is the body's
@@ -367,5 +351,102 @@ TEST(HtmlTextRange, TextInOneLineReadsAsTheBodysText)
             ASSERT_EQ(text, expected) << "seed " << seed << " places " << first << "-" << last << "\n"
                                       << std::string(body.begin(), body.end());
         }
+    }
+}
+
+// A character of a block found from the block's own text is where a range moved there by
+// characters from the body's start lands: for each line and each count within it, in lines
+// with quotes, blanks at their edges, breaks, images, preformatted text and a line inside a
+// line. A block that shows nothing, or a count that leads out of the block, is not told.
+TEST(HtmlTextRange, CharacterOfABlockFromItsOwnText)
+{
+    const HtmlDocumentPtr document =
+        Load(u"text<div>one <b>two</b></div>\r\n<div><blockquote> quoted  <i>x</i> </blockquote></div>"
+             u"<div><br>after a break<img src=a.png>z</div><div></div><div>a<div>inner</div>rest</div>"
+             u"<pre>pre\r\n  kept</pre><div>  <blockquote><blockquote>deep</blockquote></blockquote>  </div>");
+    int told = 0;
+    for (const std::u16string tag : {u"DIV", u"BLOCKQUOTE", u"PRE"}) {
+        for (const HtmlElementPtr& block : document->GetElementsByTagName(tag)) {
+            for (long count = 0; count < 16; ++count) {
+                auto local = HtmlMarkupPointer::Create();
+                if (!MoveToCharacterInBlock(*local, block, count))
+                    continue;
+                ++told;
+                const HtmlTextRangePtr range = HtmlTextRange::Create(document);
+                ASSERT_TRUE(range->MoveToElementText(block));
+                range->Collapse(true);
+                const long at = range->StartOffset() + count;
+                range->MoveStart(HtmlTextUnit::Character, -100000);
+                range->Collapse(true);
+                range->Move(HtmlTextUnit::Character, at);
+                EXPECT_TRUE(local->IsEqualTo(range->Start())) << std::string(tag.begin(), tag.end()) << " " << count;
+            }
+        }
+    }
+    EXPECT_GT(told, 40);
+    auto place = HtmlMarkupPointer::Create();
+    EXPECT_FALSE(MoveToCharacterInBlock(*place, First(document, u"DIV", 3), 0));   // shows nothing
+    EXPECT_FALSE(MoveToCharacterInBlock(*place, First(document, u"DIV"), 7));      // "one two" has 7
+    EXPECT_TRUE(MoveToCharacterInBlock(*place, First(document, u"DIV"), 6));
+    EXPECT_FALSE(MoveToCharacterInBlock(*place, document->Body(), 0));
+
+    // A character beyond the BMP before the block does not shift the place: it is the block's
+    // own first character and the count after it.
+    const HtmlDocumentPtr astral = Load(u"<div>\U0001F600\U0001F600</div><div>ab\U0001F600cd</div>");
+    auto expected = HtmlMarkupPointer::Create();
+    ASSERT_TRUE(expected->MoveTo(First(astral, u"DIV", 1)->ChildNodes().at(0), 0));
+    ASSERT_TRUE(MoveToCharacterInBlock(*place, First(astral, u"DIV", 1), 0));
+    EXPECT_TRUE(place->IsEqualTo(*expected));
+    ASSERT_TRUE(expected->MoveTo(First(astral, u"DIV", 1)->ChildNodes().at(0), 4));   // after "a", "b" and the pair
+    ASSERT_TRUE(MoveToCharacterInBlock(*place, First(astral, u"DIV", 1), 3));
+    EXPECT_TRUE(place->IsEqualTo(*expected));
+}
+
+// The units between two places of one block, worked out from the block alone, are the body's
+// units there: for every pair of places in lines with quotes (whose end leaves a break pending),
+// breaks, images, preformatted text and a line inside a line, with and without anything shown
+// after the last line.
+TEST(HtmlTextRange, UnitsAroundPlacesInOneBlockAreTheBodysUnits)
+{
+    for (const std::u16string tail : {u"<div>after</div>", u"<div> </div><!--c-->", u""}) {
+        const std::u16string body =
+            u"<div>one <b>two</b></div>\r\n<div><blockquote> quoted  <i>x</i> </blockquote></div>"
+            u"<div><br>after a break<img src=a.png>z</div><div>a<div>inner</div>rest</div>"
+            u"<pre>pre\r\n  kept</pre><div>  <blockquote><blockquote>deep</blockquote></blockquote>  </div>" + tail;
+        const HtmlDocumentPtr expectedDocument = Load(body);
+        const std::vector<HtmlRenderedUnit> expected = RenderedUnits(expectedDocument->Body());
+        const HtmlDocumentPtr document = Load(body);   // its body's text is never kept
+        std::vector<std::pair<HtmlNodePtr, size_t>> places;
+        CollectPlaces(document->Body(), places);
+        auto start = HtmlMarkupPointer::Create();
+        auto end = HtmlMarkupPointer::Create();
+        int pairs = 0;
+        for (size_t a = 0; a < places.size(); ++a) {
+            for (size_t b = a; b < places.size(); b += 3) {
+                ASSERT_TRUE(start->MoveTo(places[a].first, places[a].second));
+                ASSERT_TRUE(end->MoveTo(places[b].first, places[b].second));
+                // Places in one block only: others read the body's text, which is then kept.
+                HtmlElementPtr block = start->CurrentScope();
+                while (block && block != document->Body() &&
+                       (!IsBlockTagName(block->TagName()) || !IsInclusiveAncestor(block.get(), end->Node().get())))
+                    block = block->ParentElement();
+                if (!block || block == document->Body())
+                    continue;
+                const long first = start->MarkupPosition();
+                const long last = end->MarkupPosition();
+                const auto within = [&](const std::vector<HtmlRenderedUnit>& units) {
+                    std::vector<std::tuple<std::u16string, long, long>> inside;
+                    for (const HtmlRenderedUnit& unit : units) {
+                        if (unit.start >= first && unit.end <= last)
+                            inside.emplace_back(unit.text, unit.start, unit.end);
+                    }
+                    return inside;
+                };
+                ++pairs;
+                ASSERT_EQ(within(RenderedTextAround(*start, *end)->units), within(expected))
+                    << "places " << a << " and " << b;
+            }
+        }
+        EXPECT_GT(pairs, 300);
     }
 }
