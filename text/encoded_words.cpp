@@ -107,6 +107,15 @@ std::vector<EncodedWord> FindWords(const std::string& piece)
     return words;
 }
 
+std::string_view TrimLinearSpace(std::string_view text)
+{
+    while (!text.empty() && IsLinearSpace(text.front()))
+        text.remove_prefix(1);
+    while (!text.empty() && IsLinearSpace(text.back()))
+        text.remove_suffix(1);
+    return text;
+}
+
 bool OnlyLinearSpace(std::string_view text)
 {
     for (char c : text) {
@@ -177,19 +186,6 @@ bool DecodeEncodedWord(const std::string& piece, std::u16string& output)
     output = std::move(text);
     return true;
 }
-
-namespace {
-
-std::string_view TrimLinearSpace(std::string_view text)
-{
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
-        text.remove_prefix(1);
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t'))
-        text.remove_suffix(1);
-    return text;
-}
-
-} // namespace
 
 void DecodeHeaderValue(const std::string& raw, std::u16string& output)
 {
