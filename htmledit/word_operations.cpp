@@ -402,7 +402,9 @@ void Walk(HtmlTextRange& range, std::vector<STR_WORD_ITEM>& words, const std::ma
             break;
         const std::u16string text = range.Text();
         if (text.empty()) {
-            // Nothing but separators or digits: on by a word.
+            // Nothing but separators or digits, or an image: on by a word from the start (a move
+            // from the end of an image would pass over the word right after it).
+            range.Collapse(true);
             if (range.Move(HtmlTextUnit::Word, 1) == 0 && !wrap())
                 break;
             range.Collapse(false);

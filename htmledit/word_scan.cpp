@@ -157,7 +157,10 @@ public:
                 break;
             std::u16string text = Text(walk);
             if (text.empty()) {
-                // Only digits or separators passed: step over one character so the walk goes on.
+                // Only digits or separators passed (trimmed away), or an image: one character on
+                // from the start, so that the walk goes on and the word right after an image is
+                // not stepped into.
+                walk.Collapse(true);
                 Move(walk, HtmlTextUnit::Character, 1);
             } else if (text.size() > 1) {
                 found({std::move(text), walk.start, walk.end});
@@ -209,6 +212,7 @@ public:
                 break;
             std::u16string text = Text(walk);
             if (text.empty()) {
+                walk.Collapse(true);   // an image: the word after it is not passed over
                 if (Move(walk, HtmlTextUnit::Word, 1) == 0 && !wrap())
                     break;
                 walk.Collapse(false);

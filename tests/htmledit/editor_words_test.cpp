@@ -177,6 +177,68 @@ TEST(EditorWords, WordAtTheCaretCaseChangesAndCorrections)
     EXPECT_EQ(words[0].word, u"Teh");
 }
 
+// A word right after an image is a word like any other: collected, walked, cased and corrected.
+TEST(EditorWords, WordsRightAfterImagesAreFound)
+{
+    struct Case {
+        const char16_t* body;
+        std::vector<std::u16string> words;
+    };
+    const Case cases[] = {
+        {u"<DIV>ab.<IMG src=\"x.png\">cd ef</DIV>", {u"ab", u"cd", u"ef"}},
+        {u"<DIV><IMG src=\"x.png\">cd ef</DIV>", {u"cd", u"ef"}},
+        {u"<DIV>ab<IMG src=\"x.png\">cd</DIV>", {u"ab", u"cd"}},
+        {u"<DIV>ab <IMG src=\"x.png\">cd <IMG src=\"y.png\"><IMG src=\"z.png\">ef</DIV>", {u"ab", u"cd", u"ef"}},
+        {u"<DIV>12<IMG src=\"x.png\">cd, <B><IMG src=\"y.png\">gh</B></DIV><DIV><IMG src=\"z.png\">ij</DIV>",
+         {u"cd", u"gh", u"ij"}},
+    };
+    const auto texts = [](const std::vector<STR_WORD_ITEM>& items) {
+        std::vector<std::u16string> out;
+        for (const STR_WORD_ITEM& item : items)
+            out.push_back(item.word);
+        return out;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(EditorScenario::Utf8(c.body));
+        EditorScenario scenario;
+        HtmlEditor& editor = scenario.Editor();
+        scenario.Load(c.body);
+        const std::u16string loaded = scenario.Body();
+
+        std::vector<STR_WORD_ITEM> words;
+        editor.CollectWordsInRange(words, HtmlTextRange::Create(scenario.Document()).get());
+        EXPECT_EQ(texts(words), c.words);
+        words.clear();
+        scenario.SelectAllText();
+        editor.CollectWordsFromSelection(words);
+        EXPECT_EQ(texts(words), c.words);
+
+        // Every letter of these bodies is in a word: all of them take the new case.
+        const std::u16string text = HtmlTextRange::Create(scenario.Document())->Text();
+        std::u16string upper = text;
+        ChangeCase(upper, 0);
+        scenario.SelectAllText();
+        editor.ChangeCaseOfWords(0);
+        EXPECT_EQ(HtmlTextRange::Create(scenario.Document())->Text(), upper) << scenario.Dump();
+        editor.Undo();
+        EXPECT_EQ(scenario.Body(), loaded);
+
+        std::map<std::u16string, std::u16string> table;
+        for (const std::u16string& word : c.words) {
+            std::u16string corrected = word;
+            ChangeCase(corrected, 0);
+            table[word] = corrected;
+        }
+        std::vector<STR_WORD_ITEM> unknown;
+        int count = 0;
+        scenario.SelectAllText();
+        editor.AutoCorrectWords(unknown, table, count);
+        EXPECT_EQ(count, static_cast<int>(c.words.size()));
+        EXPECT_TRUE(unknown.empty());
+        EXPECT_EQ(HtmlTextRange::Create(scenario.Document())->Text(), upper) << scenario.Dump();
+    }
+}
+
 TEST(EditorWords, AllOccurrencesWrapFromTheMiddleAndUnwrapAgain)
 {
     EditorScenario scenario;

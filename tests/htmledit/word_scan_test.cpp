@@ -41,6 +41,7 @@ std::vector<STR_WORD_ITEM> WordsByMoves(const HtmlTextRange& range)
             break;
         const std::u16string text = walk->Text();
         if (text.empty()) {
+            walk->Collapse(true);
             walk->Move(HtmlTextUnit::Character, 1);
         } else if (text.size() > 1) {
             item.word = text;
