@@ -41,6 +41,25 @@ bool NudgeOverScan(WordScan& scan, HtmlTextRange& range, HtmlSelection& selectio
     return true;
 }
 
+// The block (line, cell, list item) that holds the place; null outside the body's blocks.
+HtmlElementPtr BlockOf(const HtmlMarkupPointer& place)
+{
+    for (HtmlElementPtr element = place.CurrentScope(); element; element = element->ParentElement()) {
+        if (element->TagName() == u"BODY")
+            return nullptr;
+        if (IsBlockTagName(element->TagName()))
+            return element;
+    }
+    return nullptr;
+}
+
+// Whether the range lies within one line: its text breaks no line and both its ends stand in
+// the same block.
+bool WithinOneLine(const HtmlTextRange& range, const std::u16string& text)
+{
+    return text.find_first_of(u"\r\n") == std::u16string::npos && BlockOf(range.Start()) == BlockOf(range.End());
+}
+
 } // namespace
 
 unsigned HtmlEditor::WordUnknownMessage()
@@ -122,9 +141,11 @@ void HtmlEditor::MarkWordAt(const int& start, const int& end, const bool& unmark
             return;
         if (RemoveHighlightSegments(*p, *q) == 0) {
             // No mark: the word is written again as plain text (when it is not that already:
-            // rewriting plain text would only add a step that changes nothing).
+            // rewriting plain text would only add a step that changes nothing). A stretch over
+            // more than one line is no word: its lines, quotes and formats stay as they are.
             const std::u16string text = word->Text();
-            if (!text.empty() && word->HtmlText().find(u'<') != std::u16string::npos && word->PutText(text))
+            if (!text.empty() && WithinOneLine(*word, text) && word->HtmlText().find(u'<') != std::u16string::npos &&
+                word->PutText(text))
                 m_modified = 1;
         }
         SelectByMode(m_view->Selection(), *word, mode);

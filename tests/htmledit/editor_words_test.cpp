@@ -141,6 +141,45 @@ TEST(EditorWords, MarksFollowEditsAndUnmarkingAnUnmarkedWordWritesItPlain)
     EXPECT_EQ(scenario.UndoTitles(), titles);
 }
 
+// Unmarking a stretch over several lines takes off the marks in it and nothing else: no line,
+// quote, cell or format is rewritten, marked or not.
+TEST(EditorWords, UnmarkingOverSeveralLinesKeepsTheirMarkup)
+{
+    const char16_t* const body =
+        u"<DIV>x a<B>bc</B>d yy</DIV><DIV><BLOCKQUOTE>quoted <I>it</I> <A href=\"http://x.example/\">link</A>"
+        u"</BLOCKQUOTE></DIV><TABLE><TBODY><TR><TD>c<B>el</B>l</TD><TD>o<U>th</U>er</TD></TR></TBODY></TABLE>";
+    struct Case {
+        long start;
+        long end;
+        bool marked;   // words of the stretch marked first
+    };
+    // "x abcd yy" 0-9, "quoted it link" 10-24, "cell" 25-29, "other" 30-35
+    const Case cases[] = {{0, 35, true}, {0, 35, false}, {2, 16, true}, {4, 12, false}, {26, 33, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.start) + "-" + std::to_string(c.end) + (c.marked ? " marked" : ""));
+        EditorScenario scenario;
+        HtmlEditor& editor = scenario.Editor();
+        scenario.Load(body);
+        const std::u16string loaded = scenario.Body();
+        if (c.marked) {
+            for (const auto& [from, to] : {std::pair{2L, 6L}, std::pair{10L, 16L}, std::pair{20L, 24L}}) {
+                scenario.Select(from, to);
+                editor.MarkSelectedWord(false, 11);
+            }
+            ASSERT_EQ(MarkedTexts(scenario).size(), 3u);
+        }
+        const std::vector<std::u16string> titles = scenario.UndoTitles();
+        scenario.Select(c.start, c.end);
+        editor.MarkSelectedWord(true, 11);
+        EXPECT_EQ(scenario.Body(), loaded);
+        EXPECT_EQ(scenario.UndoTitles(), titles);
+        if (c.marked) {
+            EXPECT_EQ(MarkedTexts(scenario), c.start == 0 ? std::vector<std::u16string>{}
+                                                          : std::vector<std::u16string>{u"link"});   // outside
+        }
+    }
+}
+
 TEST(EditorWords, WordAtTheCaretCaseChangesAndCorrections)
 {
     EditorScenario scenario;
