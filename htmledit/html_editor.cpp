@@ -177,6 +177,7 @@ bool HtmlEditor::SetEditMode(int on)
     if (m_editorDocumentLoaded == 1) {
         AcquireEditServices();
         if (switchOn) {
+            PlaceCaretWhereNone();
             AttachDocumentEvents();
             DetachScrollEvent();
         } else {
@@ -200,6 +201,22 @@ bool HtmlEditor::SetEditMode(int on)
         }
     }
     return result == S_OK;
+}
+
+void HtmlEditor::PlaceCaretWhereNone()
+{
+    // Editing starts with a caret, at the start of the first line, unless the window has placed
+    // one: keys typed before any click go into the text, not nowhere.
+    HtmlSelection& selection = m_view->Selection();
+    const HtmlDocumentPtr document = GetHtmlDocument();
+    if (selection.Type() != HtmlSelection::Kind::None || !document || !document->Body())
+        return;
+    const HtmlTextRangePtr caret = HtmlTextRange::Create(document);
+    if (!caret)
+        return;
+    caret->Collapse(true);
+    caret->MoveCaretIntoText();
+    selection.SelectText(*caret);
 }
 
 bool HtmlEditor::IsEditable()

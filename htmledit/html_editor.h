@@ -250,6 +250,8 @@ public:
     bool SetEditMode(int on);
     bool IsEditable();
     void AcquireEditServices();
+    // A caret at the start of the first line when nothing is selected.
+    void PlaceCaretWhereNone();
     void ReleaseDocumentServices();
     HtmlDocumentPtr GetHtmlDocument4();
     void ReadDocumentMode();

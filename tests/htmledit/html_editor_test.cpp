@@ -215,6 +215,46 @@ TEST(HtmlEditorEvents, KeysChangeNothingWhileViewing)
     EXPECT_EQ(scenario.Body(), u"<DIV>on</DIV>") << scenario.Dump();
 }
 
+// Editing starts with a caret at the first line's start: what is typed before any click lands
+// there, whether editing began with the load or was switched on later; a caret the window placed
+// stays where it is.
+TEST(HtmlEditorEvents, TypingBeforeAnyClickGoesToTheFirstLinesStart)
+{
+    struct Case {
+        const char16_t* body;
+        const char16_t* typed;   // the body after "X" was typed
+    };
+    const Case cases[] = {
+        {u"<DIV>abc</DIV><DIV>def</DIV>", u"<DIV>Xabc</DIV>\r\n<DIV>def</DIV>"},
+        {u"<DIV><BLOCKQUOTE>q <B>b</B></BLOCKQUOTE></DIV><DIV>p</DIV>",
+         u"<DIV>\r\n<BLOCKQUOTE>Xq <B>b</B></BLOCKQUOTE></DIV>\r\n<DIV>p</DIV>"},
+        {u"<DIV><B>bold</B> tail</DIV>", u"<DIV><B>Xbold</B> tail</DIV>"},
+        {u"<TABLE><TBODY><TR><TD>c</TD></TR></TBODY></TABLE>",
+         u"<TABLE>\r\n<TBODY>\r\n<TR>\r\n<TD>Xc</TD></TR></TBODY></TABLE>"},
+    };
+    for (const Case& c : cases) {
+        for (const bool later : {false, true}) {
+            SCOPED_TRACE(EditorScenario::Utf8(c.body) + (later ? " switched on later" : ""));
+            EditorScenario scenario;
+            scenario.Load(c.body, later ? 0 : 1);
+            if (later)
+                scenario.Editor().SetEditMode(1);
+            EXPECT_EQ(scenario.SelectionOffsets(), "0-0");
+            scenario.Type(u"X");
+            EXPECT_EQ(scenario.Body(), c.typed) << scenario.Dump();
+            EXPECT_EQ(scenario.SelectionOffsets(), "1-1");
+        }
+    }
+
+    // A caret the window placed before editing began is kept.
+    EditorScenario scenario;
+    scenario.Load(u"<DIV>abc</DIV><DIV>def</DIV>", 0);
+    scenario.Select(5, 5);
+    scenario.Editor().SetEditMode(1);
+    scenario.Type(u"X");
+    EXPECT_EQ(scenario.Body(), u"<DIV>abc</DIV>\r\n<DIV>dXef</DIV>");
+}
+
 TEST(HtmlEditorEvents, NoKeyChangesAReadOnlyDocument)
 {
     // Loaded read-only, or switched off after editing; at a caret and over a selection.
