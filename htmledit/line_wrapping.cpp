@@ -285,8 +285,19 @@ long CountSteps(const std::u16string& text, const std::u16string& html)
 }
 
 // Walks the pointer over count steps of text and images, forward or back, not past the limit.
-void WalkSteps(HtmlMarkupPointer& pointer, long count, bool forward, long limit)
+// A character of a text is a step only where the line shows it, as the text the count was read
+// from does: a blank that collapses into the one before it, or that the line's edge drops, is
+// passed over uncounted.
+void WalkSteps(HtmlMarkupPointer& pointer, long count, bool forward, long limit, const HtmlElementPtr& line)
 {
+    const HtmlRenderedTextPtr rendered = RenderedTextOf(line);
+    const std::vector<HtmlRenderedUnit>& units = rendered->units;
+    const auto shown = [&units](long position) {
+        const auto unit = std::lower_bound(units.begin(), units.end(), position,
+                                           [](const HtmlRenderedUnit& u, long at) { return u.start < at; });
+        return unit != units.end() && unit->start == position && !unit->text.empty() &&
+               unit->text != htmltext::kLineBreak;
+    };
     long steps = 0;
     while (steps < count) {
         const HtmlMarkupStep step = forward ? pointer.Right(true, 1) : pointer.Left(true, 1);
@@ -296,8 +307,10 @@ void WalkSteps(HtmlMarkupPointer& pointer, long count, bool forward, long limit)
         if (forward ? position > limit : position < limit)
             break;
         const HtmlMarkupContext emojiEdge = forward ? HtmlMarkupContext::ExitScope : HtmlMarkupContext::EnterScope;
-        if (step.context == HtmlMarkupContext::Text)
-            ++steps;
+        if (step.context == HtmlMarkupContext::Text) {
+            if (shown(forward ? position - 1 : position))
+                ++steps;
+        }
         else if (step.context == emojiEdge && step.element && IsEmojiElement(step.element))
             ++steps;
         else if (step.context == HtmlMarkupContext::NoScope && step.element && step.element->TagName() == u"IMG")
@@ -432,7 +445,14 @@ int RewriteSelectedLines(HtmlTextRange& selection, int documentMode, const STR_L
     // no line inside them and keep their text as shown, and the selection is not moved into the
     // text beside a single line it leaves empty.
     std::vector<size_t> lengths;
-    const long before = CountSteps(context.beforeText, context.beforeHtml);
+    long before = CountSteps(context.beforeText, context.beforeHtml);
+    // The context of a caret in a line inside another is read in the inner line; it is put back
+    // by a walk from the outer line's start, so the steps before it are counted from there.
+    if (caret && lines.size() > 1) {
+        STR_LINE_CONTEXT outer;
+        if (ReadElementContext(selection, lines.front().element, outer))
+            before = CountSteps(outer.beforeText, outer.beforeHtml);
+    }
     const long after = CountSteps(context.afterText, context.afterHtml);
     bool again = levels > 1 && wrap.mode == UnwrapLines && (lines.size() > 1 || (before > 0 && after > 0)) &&
                  LinesKeepTheirText(lines, lengths);
@@ -479,9 +499,9 @@ int RewriteSelectedLines(HtmlTextRange& selection, int documentMode, const STR_L
         first->MoveAdjacentToElement(lines.front().element, HtmlAdjacency::AfterBegin);
         last->MoveAdjacentToElement(lastLine, HtmlAdjacency::BeforeEnd);
         if (before > 0)
-            WalkSteps(*first, before, true, last->MarkupPosition());
+            WalkSteps(*first, before, true, last->MarkupPosition(), lines.front().element);
         if (after > 0)
-            WalkSteps(*last, after, false, first->MarkupPosition());
+            WalkSteps(*last, after, false, first->MarkupPosition(), lastLine);
         // The ends go into the lines' content, so that text typed at a line's edge lands
         // inside the new quote; a caret stays a caret.
         MoveIntoContent(*first, true);

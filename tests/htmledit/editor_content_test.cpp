@@ -91,6 +91,71 @@ TEST(EditorContent, PasteAndInsertAreOneUndoUnitEach)
     EXPECT_EQ(scenario.Body(), u"<DIV>one <B>2</B></DIV>");
 }
 
+namespace {
+
+// The characters of the body's text before and after the range, line breaks and blanks left
+// out (quoting adds and drops them as fillers).
+std::pair<std::u16string, std::u16string> CharactersAround(EditorScenario& scenario, const HtmlTextRange& range)
+{
+    const auto characters = [](const std::u16string& text) {
+        std::u16string kept;
+        for (const char16_t c : text) {
+            if (c != u'\r' && c != u'\n' && c != u' ' && c != u'\u00A0' && c != u'\u200E')
+                kept += c;
+        }
+        return kept;
+    };
+    const HtmlTextRangePtr whole = HtmlTextRange::Create(scenario.Document());
+    const HtmlTextRangePtr before = whole->Duplicate();
+    const HtmlTextRangePtr after = whole->Duplicate();
+    before->SetEndPoint(u"EndToStart", range);
+    after->SetEndPoint(u"StartToEnd", range);
+    return {characters(before->Text()), characters(after->Text())};
+}
+
+} // namespace
+
+// Pasted markup quoted once or twice over leaves the caret right after the pasted text: lines
+// pasted into a line (the caret then in the last of them), into a quoted line, over a selection,
+// and a line whose text has blanks that do not show.
+TEST(EditorContent, PasteWithRequotingLeavesTheCaretAfterThePastedText)
+{
+    struct Case {
+        const char16_t* body;
+        long start;
+        long end;
+        const char16_t* pasted;
+        const char16_t* characters;   // of the pasted markup
+    };
+    const Case cases[] = {
+        {u"<DIV>Hello there</DIV><DIV>tail</DIV>", 6, 6, u"<DIV>d1</DIV><DIV>d2</DIV>", u"d1d2"},
+        {u"<DIV>Hello there</DIV><DIV>tail</DIV>", 16, 16, u"<DIV>d1</DIV><DIV>d2</DIV>", u"d1d2"},
+        {u"<DIV><BLOCKQUOTE>quoted one line</BLOCKQUOTE></DIV><DIV>x</DIV>", 7, 10,
+         u"<A href=\"http://p.example/\">pl<DIV>pd</DIV></A>", u"plpd"},
+        {u"<DIV><BLOCKQUOTE><BLOCKQUOTE>deep <B>bold</B> text</BLOCKQUOTE></BLOCKQUOTE></DIV>", 5, 9,
+         u"<DIV><BLOCKQUOTE>pq</BLOCKQUOTE></DIV>", u"pq"},
+        {u"<DIV>a  b  cd</DIV><DIV> lead</DIV>", 4, 4, u"<I>p</I>", u"p"},
+        {u"<DIV>a  b  cd</DIV><DIV> lead</DIV>", 8, 9, u"<SPAN style=\"color:red\">sp<DIV>in span</DIV>af</SPAN>",
+         u"spinspanaf"},
+    };
+    for (const Case& c : cases) {
+        for (const int repeat : {1, 2}) {
+            SCOPED_TRACE(EditorScenario::Utf8(c.body) + " " + std::to_string(c.start) + "-" + std::to_string(c.end) +
+                         " quoted " + std::to_string(repeat));
+            EditorScenario scenario;
+            scenario.Load(c.body);
+            scenario.Select(c.start, c.end);
+            const auto [before, after] =
+                CharactersAround(scenario, *scenario.Editor().View().Selection().CreateRange());
+            scenario.Editor().PasteHtml(c.pasted, repeat, u"<BLOCKQUOTE>", false);
+            const HtmlTextRangePtr caret = scenario.Editor().View().Selection().CreateRange();
+            ASSERT_TRUE(caret && caret->IsEmpty());
+            EXPECT_EQ(CharactersAround(scenario, *caret), std::make_pair(before + c.characters, after))
+                << scenario.Dump();
+        }
+    }
+}
+
 TEST(EditorContent, ReplaceSelectionLeavesTheCaretAsAsked)
 {
     EditorScenario scenario;

@@ -58,6 +58,31 @@ TEST(LineWrapping, WrappingKeepsTheSelectedText)
     EXPECT_EQ(selection->Text(), selected);
 }
 
+// Blanks that do not show (collapsed, or at a line's edges) are not counted where the selection
+// is put back: a caret or selection anywhere in such a line keeps its place, quoted and unquoted.
+TEST(LineWrapping, BlanksThatDoNotShowLeaveTheSelectionInPlace)
+{
+    const char16_t* const lines[] = {u" a  b \t cd ", u"x <B> y</B>  <IMG src=x.png>  z"};
+    for (size_t which = 0; which < std::size(lines); ++which) {
+        const char16_t* const line = lines[which];
+        const std::u16string markup = std::u16string(u"<BODY><DIV>") + line + u"</DIV><DIV>next</DIV></BODY>";
+        HtmlFixture measure(markup);
+        const long length = HtmlTextRange::Create(measure.Document())->EndOffset() - 5;   // "next" and its break
+        for (long start = 0; start <= length; ++start) {
+            for (const long end : {start, std::min(start + 2, length)}) {
+                SCOPED_TRACE("line " + std::to_string(which) + ", " + std::to_string(start) + "-" + std::to_string(end));
+                HtmlFixture page(markup);
+                HtmlTextRangePtr selection = Select(page, static_cast<int>(start), static_cast<int>(end));
+                for (const int mode : {WrapLines, WrapDecideByFirstLine}) {
+                    ASSERT_TRUE(WrapSelectedLines(*selection, 9, Wrap(u"<BLOCKQUOTE>", mode)));
+                    EXPECT_EQ(selection->StartOffset(), start);
+                    EXPECT_EQ(selection->EndOffset(), end);
+                }
+            }
+        }
+    }
+}
+
 TEST(LineWrapping, ListsAndDefinitionsAroundTheLineContent)
 {
     HtmlFixture page(u"<BODY><DIV id=a>content</DIV><DIV id=b>item</DIV></BODY>");
