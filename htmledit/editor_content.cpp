@@ -16,11 +16,14 @@
 #include "text/nocase.h"
 
 #include <algorithm>
+#include <limits>
 #include <vector>
 
 namespace {
 
 constexpr char16_t kNoBreakSpace = 0x00A0;
+// A count of characters that reaches the document's end from anywhere in it.
+constexpr long kToDocumentEnd = std::numeric_limits<long>::max() / 2;
 
 std::u16string WithoutLrm(const std::u16string& text)
 {
@@ -91,8 +94,10 @@ std::vector<HtmlElementPtr> ClassMarksAround(HtmlTextRange& range)
 
 // A mark that came to hold a line or a quote gives way to its content: a mark is inline and
 // never holds lines.
-void DissolveMarksHoldingLines(const HtmlDocumentPtr& document, const std::vector<HtmlElementPtr>& marks)
+// Returns how many were dissolved.
+int DissolveMarksHoldingLines(const HtmlDocumentPtr& document, const std::vector<HtmlElementPtr>& marks)
 {
+    int dissolved = 0;
     const HtmlElementPtr body = document ? document->Body() : nullptr;
     // Inner marks first (they were collected from the ends outwards), so that an outer one is
     // not rebuilt from markup read before.
@@ -104,7 +109,9 @@ void DissolveMarksHoldingLines(const HtmlDocumentPtr& document, const std::vecto
                      mark->GetElementsByTagName(u"BLOCKQUOTE").Items().empty()))
             continue;
         mark->PutOuterHtml(GetElementInnerHtml(mark, 0));
+        ++dissolved;
     }
+    return dissolved;
 }
 
 } // namespace
@@ -319,7 +326,16 @@ void HtmlEditor::PasteHtml(const std::u16string& text, int repeat, const std::u1
             if (std::find(marks.begin(), marks.end(), mark) == marks.end())
                 marks.push_back(mark);
         }
-        DissolveMarksHoldingLines(m_document, marks);
+        // A dissolved mark is written again from its markup, which loses the places inside it:
+        // the caret after the pasted text goes back as far from the document's end as it was.
+        long fromEnd = -1;
+        if (!marks.empty() && range->IsEmpty())
+            fromEnd = range->Duplicate()->MoveEnd(HtmlTextUnit::Character, kToDocumentEnd);
+        if (DissolveMarksHoldingLines(m_document, marks) > 0 && fromEnd >= 0) {
+            range->MoveEnd(HtmlTextUnit::Character, kToDocumentEnd);
+            range->Collapse(false);
+            range->Move(HtmlTextUnit::Character, -fromEnd);
+        }
         m_view->Selection().SelectText(*range);
     }
     for (int i = 0; i < repeat; ++i)

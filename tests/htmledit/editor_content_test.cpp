@@ -115,9 +115,9 @@ std::pair<std::u16string, std::u16string> CharactersAround(EditorScenario& scena
 
 } // namespace
 
-// Pasted markup quoted once or twice over leaves the caret right after the pasted text: lines
-// pasted into a line (the caret then in the last of them), into a quoted line, over a selection,
-// and a line whose text has blanks that do not show.
+// Pasted markup, as it is or quoted once or twice over, leaves the caret right after the pasted
+// text: lines pasted into a line (the caret then in the last of them), into a quoted line, over
+// a selection, into a line whose text has blanks that do not show, and into a highlight.
 TEST(EditorContent, PasteWithRequotingLeavesTheCaretAfterThePastedText)
 {
     struct Case {
@@ -137,9 +137,12 @@ TEST(EditorContent, PasteWithRequotingLeavesTheCaretAfterThePastedText)
         {u"<DIV>a  b  cd</DIV><DIV> lead</DIV>", 4, 4, u"<I>p</I>", u"p"},
         {u"<DIV>a  b  cd</DIV><DIV> lead</DIV>", 8, 9, u"<SPAN style=\"color:red\">sp<DIV>in span</DIV>af</SPAN>",
          u"spinspanaf"},
+        // into a highlight, which gives way to the line pasted into it
+        {u"<DIV><SPAN class=highlight>one</SPAN> two</DIV><DIV>three</DIV>", 2, 2,
+         u"<SPAN style=\"color:red\">sp<DIV>in span</DIV>af</SPAN>", u"spinspanaf"},
     };
     for (const Case& c : cases) {
-        for (const int repeat : {1, 2}) {
+        for (const int repeat : {0, 1, 2}) {
             SCOPED_TRACE(EditorScenario::Utf8(c.body) + " " + std::to_string(c.start) + "-" + std::to_string(c.end) +
                          " quoted " + std::to_string(repeat));
             EditorScenario scenario;

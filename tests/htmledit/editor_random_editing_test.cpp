@@ -5,7 +5,8 @@
 // document while editing is off, no highlight holds a line, nothing lands outside the lines of
 // a body of lines, no character is cut in half, and Enter, Backspace, Delete, typing (also of
 // characters beyond the BMP, one half at a time), splitting a line, re-quoting and inserting
-// markup keep every other character exactly once. Part of the sessions also undo and redo each
+// markup keep every other character exactly once, and a paste (quoted or not) leaves the caret
+// right after the pasted text. Part of the sessions also undo and redo each
 // step at once. The seeds are fixed;
 // PRVX_EDITOR_RANDOM_RUNS sets how many sessions run (for a longer search by hand).
 #include "htmledit/html_editor.h"
@@ -221,6 +222,7 @@ std::string RunSession(unsigned seed, const SessionOptions& options, bool& chang
         std::u16string typed;   // what the step types over the selection
         bool keepsCharacters = false;
         bool keepsAtCaret = false;   // also at a caret the step keeps every character and adds what it types
+        bool caretBeforeRest = false;   // the step leaves a caret right before what followed the selection
         switch (operation) {
         case 0:
         case 1:
@@ -315,6 +317,7 @@ std::string RunSession(unsigned seed, const SessionOptions& options, bool& chang
             break;
         case 20:
             editor.PasteHtml(kPastes[pick(std::size(kPastes))], pick(3), u"<BLOCKQUOTE>", false);
+            caretBeforeRest = true;
             break;
         case 21:
             editor.SetFontSize(1 + pick(7));
@@ -378,6 +381,15 @@ std::string RunSession(unsigned seed, const SessionOptions& options, bool& chang
             if (text != expected)
                 return log + "\ncharacters not kept over " + std::to_string(first) + "-" + std::to_string(last) +
                        ":\nbefore: " + EditorScenario::Utf8(before) + "\nafter: " + EditorScenario::Utf8(after);
+        }
+        // A paste, quoted or not, leaves the caret right after the pasted text.
+        if (caretBeforeRest && linesOnly && first <= last) {
+            const HtmlTextRangePtr caret = editor.View().Selection().CreateRange();
+            const std::vector<HtmlRenderedUnit>& units = RenderedTextOf(scenario.Document()->Body())->units;
+            if (!caret || Characters(UnitText(units, caret->EndOffset(), static_cast<long>(units.size()))) !=
+                              Characters(around[1]))
+                return log + "\nthe caret is not after the pasted text:\nbefore: " + EditorScenario::Utf8(before) +
+                       "\nafter: " + scenario.Dump();
         }
         // What a step puts in a body of lines lands in a line.
         if (linesOnly && HasContentOutsideLines(scenario.Document()))
