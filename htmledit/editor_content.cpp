@@ -93,8 +93,7 @@ std::vector<HtmlElementPtr> ClassMarksAround(HtmlTextRange& range)
 }
 
 // A mark that came to hold a line or a quote gives way to its content: a mark is inline and
-// never holds lines.
-// Returns how many were dissolved.
+// never holds lines. Returns how many gave way.
 int DissolveMarksHoldingLines(const HtmlDocumentPtr& document, const std::vector<HtmlElementPtr>& marks)
 {
     int dissolved = 0;

@@ -307,13 +307,9 @@ void WalkSteps(HtmlMarkupPointer& pointer, long count, bool forward, long limit,
         if (forward ? position > limit : position < limit)
             break;
         const HtmlMarkupContext emojiEdge = forward ? HtmlMarkupContext::ExitScope : HtmlMarkupContext::EnterScope;
-        if (step.context == HtmlMarkupContext::Text) {
-            if (shown(forward ? position - 1 : position))
-                ++steps;
-        }
-        else if (step.context == emojiEdge && step.element && IsEmojiElement(step.element))
-            ++steps;
-        else if (step.context == HtmlMarkupContext::NoScope && step.element && step.element->TagName() == u"IMG")
+        if ((step.context == HtmlMarkupContext::Text && shown(forward ? position - 1 : position)) ||
+            (step.context == emojiEdge && step.element && IsEmojiElement(step.element)) ||
+            (step.context == HtmlMarkupContext::NoScope && step.element && step.element->TagName() == u"IMG"))
             ++steps;
     }
 }
