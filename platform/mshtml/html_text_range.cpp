@@ -300,10 +300,9 @@ bool InBody(const HtmlDocumentPtr& document, const HtmlMarkupPointer& pointer)
     const HtmlElementPtr body = document->Body();
     if (!body)
         return false;
-    auto first = HtmlMarkupPointer::Create();
-    auto last = HtmlMarkupPointer::Create();
-    return first->MoveToContent(body, true) && last->MoveToContent(body, false) &&
-           pointer.IsRightOfOrEqualTo(*first) && pointer.IsLeftOfOrEqualTo(*last);
+    // The places from the start of the body's content to its end are those in the body itself
+    // or in a node inside it: told from the pointer's node, without working out positions.
+    return IsInclusiveAncestor(body.get(), pointer.Node().get());
 }
 
 } // namespace
@@ -771,7 +770,10 @@ bool HtmlTextRange::MoveEndsIntoText()
     bool moved = StepOffSurrogatePair(*start_);
     moved = StepOffSurrogatePair(*end_) || moved;
     const HtmlElementPtr body = document_->Body();
-    const long size = body ? static_cast<long>(RenderedTextOf(body)->units.size()) : 0;
+    // Only an end in the body itself needs the body's text: ends in the lines stay.
+    if (!body || (start_->CurrentScope() != body && end_->CurrentScope() != body))
+        return moved;
+    const long size = static_cast<long>(RenderedTextOf(body)->units.size());
     if (size == 0)
         return moved;
     if (start_->CurrentScope() == body) {
