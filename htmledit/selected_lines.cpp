@@ -27,12 +27,11 @@ struct Frame {
     size_t next;
 };
 
-// Visits the elements below the root in document order while the visit gives true; false when
-// a visit stopped the walk.
+// Visits the elements the stack leads to, in document order (its last frame first), while the
+// visit gives true; false when a visit stopped the walk.
 template <typename Visit>
-bool VisitElementsBelow(const HtmlNode& root, Visit visit)
+bool VisitElements(std::vector<Frame> stack, Visit visit)
 {
-    std::vector<Frame> stack{{&root, 0}};
     while (!stack.empty()) {
         Frame& frame = stack.back();
         const auto& children = frame.container->ChildNodes();
@@ -51,14 +50,44 @@ bool VisitElementsBelow(const HtmlNode& root, Visit visit)
     return true;
 }
 
+// Visits the elements below the root in document order, as VisitElements does.
+template <typename Visit>
+bool VisitElementsBelow(const HtmlNode& root, Visit visit)
+{
+    return VisitElements({{&root, 0}}, visit);
+}
+
+// Visits the elements inside the node and those after it in document order, as VisitElements
+// does.
+template <typename Visit>
+bool VisitElementsFrom(const HtmlNode& node, Visit visit)
+{
+    std::vector<Frame> stack{{&node, 0}};
+    const HtmlNode* at = &node;
+    for (HtmlNodePtr parent = at->Parent(); parent; parent = at->Parent()) {
+        stack.push_back({parent.get(), at->IndexInParent() + 1});
+        at = parent.get();
+    }
+    std::reverse(stack.begin(), stack.end());
+    return VisitElements(std::move(stack), visit);
+}
+
 // The number of each line among the document's DIVs (in document order, as the lines are).
 bool NumberLines(const HtmlDocument& document, const std::vector<HtmlElementPtr>& lines, std::vector<int>& numbers)
 {
     numbers.clear();
     if (lines.empty())
         return true;
-    int number = 0;
-    VisitElementsBelow(document, [&](const HtmlNodePtr& element) {
+    // The first line's number from the counts kept in the tree, then the lines from there on,
+    // so that a few lines are numbered without walking the lines before them.
+    const long first = LineNumberOf(*lines.front());
+    if (first < 0 || lines.front()->OwnerDocument().get() != &document)
+        return false;
+    numbers.push_back(static_cast<int>(first));
+    if (lines.size() == 1)
+        return true;
+    int number = static_cast<int>(first) + 1;
+    VisitElementsFrom(*lines.front(), [&](const HtmlNodePtr& element) {
         if (!IsLine(*element))
             return true;
         if (element == lines[numbers.size()])

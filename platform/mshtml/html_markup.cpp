@@ -801,6 +801,103 @@ bool HtmlMarkupPointer::FindText(const std::u16string& text, int flags, HtmlMark
     return false;
 }
 
+namespace {
+
+// The markup positions from the place before the top node's start to the place (node, offset),
+// which lies inside the top node (or is in it).
+size_t PositionInside(const HtmlNode& top, const HtmlNode* node, size_t offset)
+{
+    size_t position = node->IsElement() ? 1 : 0;
+    if (IsText(*node)) {
+        position += std::min(offset, node->Data().size());
+    } else {
+        const auto& children = node->ChildNodes();
+        for (size_t i = 0; i < offset && i < children.size(); ++i)
+            position += MarkupSize(*children[i]);
+    }
+    HtmlNodePtr parent;
+    for (; node != &top; node = parent.get()) {
+        parent = node->Parent();
+        for (const auto& sibling : parent->ChildNodes()) {
+            if (sibling.get() == node)
+                break;
+            position += MarkupSize(*sibling);
+        }
+        if (parent->IsElement())
+            position += 1;
+    }
+    return position;
+}
+
+// The sign of the second place's markup position minus the first's, worked out below their
+// nearest common container, so that two places near each other are compared without adding up
+// all that comes before them. False when the nodes share no container.
+bool ComparePlacesLocally(const HtmlNode* first, size_t firstOffset, const HtmlNode* second, size_t secondOffset,
+                          int& sign)
+{
+    // The nodes up from the first, and the child of each on the way down to it.
+    std::vector<const HtmlNode*> ups;
+    HtmlNodePtr keep;
+    for (const HtmlNode* at = first; at != nullptr; at = keep.get()) {
+        ups.push_back(at);
+        keep = at->Parent();
+    }
+    const HtmlNode* below = nullptr;   // the child of the common container towards the second
+    const HtmlNode* common = second;
+    HtmlNodePtr hold;
+    while (common != nullptr && std::find(ups.begin(), ups.end(), common) == ups.end()) {
+        below = common;
+        hold = common->Parent();
+        common = hold.get();
+    }
+    if (common == nullptr)
+        return false;
+    const size_t depth = static_cast<size_t>(std::find(ups.begin(), ups.end(), common) - ups.begin());
+    const HtmlNode* above = depth > 0 ? ups[depth - 1] : nullptr;   // the child towards the first
+    const auto& children = common->ChildNodes();
+    // Each place as an index among the common container's children (the child holding it, or
+    // its offset there) and the positions from that child's start on.
+    const auto indexOf = [&children](const HtmlNode* child) {
+        return static_cast<size_t>(
+            std::find_if(children.begin(), children.end(), [child](const HtmlNodePtr& each) { return each.get() == child; }) -
+            children.begin());
+    };
+    struct Side {
+        size_t index;
+        size_t inside;   // 0 for a place at the index itself
+        bool within;     // inside the child at the index
+    };
+    const auto sideOf = [&](const HtmlNode* child, const HtmlNode* node, size_t offset) {
+        if (child == nullptr)
+            return Side{std::min(offset, children.size()), 0, false};
+        return Side{indexOf(child), PositionInside(*child, node, offset), true};
+    };
+    const Side a = sideOf(above, first, firstOffset);
+    const Side b = sideOf(below, second, secondOffset);
+    if (IsText(*common)) {   // both in one text: only its offsets
+        const long difference = static_cast<long>(std::min(secondOffset, common->Data().size())) -
+                                static_cast<long>(std::min(firstOffset, common->Data().size()));
+        sign = difference < 0 ? -1 : (difference > 0 ? 1 : 0);
+        return true;
+    }
+    // The positions from the start of the earlier index to each place.
+    const auto distance = [&](const Side& from, const Side& to) {
+        size_t sum = 0;
+        for (size_t i = from.index; i < to.index && i < children.size(); ++i)
+            sum += MarkupSize(*children[i]);
+        return sum + to.inside;
+    };
+    const bool firstEarlier = a.index < b.index || (a.index == b.index && !a.within);
+    const Side& early = firstEarlier ? a : b;
+    const Side& late = firstEarlier ? b : a;
+    const size_t lateFromEarly = distance(early, late);
+    const int order = lateFromEarly > early.inside ? 1 : (lateFromEarly < early.inside ? -1 : 0);
+    sign = firstEarlier ? order : -order;
+    return true;
+}
+
+} // namespace
+
 int HtmlMarkupPointer::Compare(const HtmlMarkupPointer& other, bool* ok) const
 {
     const bool comparable = node_ && other.node_ && !document_.expired() && document_.lock() == other.document_.lock();
@@ -810,6 +907,8 @@ int HtmlMarkupPointer::Compare(const HtmlMarkupPointer& other, bool* ok) const
         return 0;
     if (node_ == other.node_)
         return offset_ < other.offset_ ? -1 : (offset_ > other.offset_ ? 1 : 0);
+    if (int sign = 0; ComparePlacesLocally(node_.get(), offset_, other.node_.get(), other.offset_, sign))
+        return -sign;
     const long mine = MarkupPosition();
     const long theirs = other.MarkupPosition();
     return mine < theirs ? -1 : (mine > theirs ? 1 : 0);

@@ -64,13 +64,13 @@ public:
     {
         FlushBreak();
         pendingSpace_ = false;
-        units_.push_back({u"\r\n", start, end, nullptr});
+        units_.push_back({HtmlUnitText::LineBreak(), start, end, nullptr});
     }
     void Image(const HtmlElementPtr& image, long start, long end)
     {
         FlushBreak();
         FlushSpace();
-        units_.push_back({std::u16string(), start, end, image});
+        units_.push_back({HtmlUnitText(), start, end, image});
     }
     void Character(char16_t c, long start, bool preformatted)
     {
@@ -83,7 +83,8 @@ public:
                 return;
             }
             lastCr_ = c == u'\r';
-            units_.push_back({(c == u'\r' || c == u'\n') ? u"\r\n" : std::u16string(1, c), start, start + 1, nullptr});
+            units_.push_back({(c == u'\r' || c == u'\n') ? HtmlUnitText::LineBreak() : HtmlUnitText::Character(c), start,
+                              start + 1, nullptr});
             return;
         }
         lastCr_ = false;
@@ -97,7 +98,7 @@ public:
         FlushBreak();
         FlushSpace();
         HtmlRenderedUnit& unit = units_.emplace_back();
-        unit.text.assign(1, c);
+        unit.text = HtmlUnitText::Character(c);
         unit.start = start;
         unit.end = start + 1;
     }
@@ -109,19 +110,18 @@ private:
     {
         if (units_.empty())
             return false;
-        const std::u16string& last = units_.back().text;
-        return last.size() == 2 && last[0] == u'\r' && last[1] == u'\n';
+        return units_.back().text.IsLineBreak();
     }
     void FlushSpace()
     {
         if (pendingSpace_)
-            units_.push_back({u" ", spaceAt_, spaceAt_ + 1, nullptr});
+            units_.push_back({HtmlUnitText::Character(u' '), spaceAt_, spaceAt_ + 1, nullptr});
         pendingSpace_ = false;
     }
     void FlushBreak()
     {
         if (pendingBreak_) {
-            units_.push_back({u"\r\n", breakAt_, breakAt_ + 1, nullptr});
+            units_.push_back({HtmlUnitText::LineBreak(), breakAt_, breakAt_ + 1, nullptr});
             pendingSpace_ = false;
         }
         pendingBreak_ = false;
@@ -135,7 +135,7 @@ private:
     long breakAt_ = 0;
 };
 
-bool IsWordCharacter(const std::u16string& unit)
+bool IsWordCharacter(const HtmlUnitText& unit)
 {
     if (unit.size() != 1)
         return false;
@@ -151,8 +151,8 @@ bool SplitsSurrogatePair(const std::vector<HtmlRenderedUnit>& units, long at)
 {
     if (at <= 0 || at >= static_cast<long>(units.size()))
         return false;
-    const std::u16string& before = units[static_cast<size_t>(at - 1)].text;
-    const std::u16string& after = units[static_cast<size_t>(at)].text;
+    const HtmlUnitText& before = units[static_cast<size_t>(at - 1)].text;
+    const HtmlUnitText& after = units[static_cast<size_t>(at)].text;
     return before.size() == 1 && after.size() == 1 && before[0] >= 0xD800 && before[0] <= 0xDBFF &&
            after[0] >= 0xDC00 && after[0] <= 0xDFFF;
 }
@@ -191,12 +191,12 @@ long ClusterBoundary(const HtmlRenderedText& rendered, long index, bool forward)
     return unit;
 }
 
-bool IsBlankUnit(const std::u16string& unit)
+bool IsBlankUnit(const HtmlUnitText& unit)
 {
     return unit == u" " || unit == u"\u00A0" || unit == u"\t";
 }
 
-bool IsSentenceEnd(const std::u16string& unit)
+bool IsSentenceEnd(const HtmlUnitText& unit)
 {
     return unit == u"." || unit == u"!" || unit == u"?";
 }
@@ -238,11 +238,11 @@ long NextSentenceBoundary(const std::vector<HtmlRenderedUnit>& units, long index
 {
     const long size = static_cast<long>(units.size());
     while (index < size) {
-        const std::u16string& text = units[index].text;
+        const HtmlUnitText& text = units[index].text;
         ++index;
-        if (text == u"\r\n")
+        if (text.IsLineBreak())
             return index;
-        if (IsSentenceEnd(text) && (index >= size || IsBlankUnit(units[index].text) || units[index].text == u"\r\n")) {
+        if (IsSentenceEnd(text) && (index >= size || IsBlankUnit(units[index].text) || units[index].text.IsLineBreak())) {
             while (index < size && IsBlankUnit(units[index].text))
                 ++index;
             return index;
@@ -300,10 +300,9 @@ bool InBody(const HtmlDocumentPtr& document, const HtmlMarkupPointer& pointer)
     const HtmlElementPtr body = document->Body();
     if (!body)
         return false;
-    auto first = HtmlMarkupPointer::Create();
-    auto last = HtmlMarkupPointer::Create();
-    return first->MoveToContent(body, true) && last->MoveToContent(body, false) &&
-           pointer.IsRightOfOrEqualTo(*first) && pointer.IsLeftOfOrEqualTo(*last);
+    // The places from the start of the body's content to its end are those in the body itself
+    // or in a node inside it: told from the pointer's node, without working out positions.
+    return IsInclusiveAncestor(body.get(), pointer.Node().get());
 }
 
 } // namespace
@@ -484,7 +483,7 @@ HtmlRenderedTextPtr RenderedTextOfUnits(std::vector<HtmlRenderedUnit> units)
     rendered->text.reserve(characters);
     rendered->unitOf.reserve(characters + 1);
     for (size_t i = 0; i < rendered->units.size(); ++i) {
-        const std::u16string& unit = rendered->units[i].text;
+        const HtmlUnitText& unit = rendered->units[i].text;
         if (unit.empty())
             rendered->text += u'\uFFFC';
         else
@@ -560,7 +559,7 @@ HtmlRenderedTextPtr RenderedTextAround(const HtmlMarkupPointer& start, const Htm
     // shown follows the block.
     if (pendingBreak >= 0 && MoveAfterLastRenderedUnit(body, *at) &&
         at->MarkupPosition() > pendingBreak)
-        units.push_back({u"\r\n", pendingBreak, pendingBreak + 1, nullptr});
+        units.push_back({HtmlUnitText::LineBreak(), pendingBreak, pendingBreak + 1, nullptr});
     return RenderedTextOfUnits(std::move(units));
 }
 
@@ -771,7 +770,10 @@ bool HtmlTextRange::MoveEndsIntoText()
     bool moved = StepOffSurrogatePair(*start_);
     moved = StepOffSurrogatePair(*end_) || moved;
     const HtmlElementPtr body = document_->Body();
-    const long size = body ? static_cast<long>(RenderedTextOf(body)->units.size()) : 0;
+    // Only an end in the body itself needs the body's text: ends in the lines stay.
+    if (!body || (start_->CurrentScope() != body && end_->CurrentScope() != body))
+        return moved;
+    const long size = static_cast<long>(RenderedTextOf(body)->units.size());
     if (size == 0)
         return moved;
     if (start_->CurrentScope() == body) {
@@ -1192,7 +1194,7 @@ bool HtmlTextRange::FindText(const std::u16string& text, long count, int flags)
                 return false;
         }
         if (wholeWord) {
-            auto word = [&](size_t i) { return IsWordCharacter(std::u16string(1, flat[i])); };
+            auto word = [&](size_t i) { return IsWordCharacter(HtmlUnitText::Character(flat[i])); };
             if ((at > 0 && word(at - 1)) || (at + text.size() < flat.size() && word(at + text.size())))
                 return false;
         }

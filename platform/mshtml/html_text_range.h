@@ -9,12 +9,45 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
+
+// The characters of one rendered unit, kept in the unit itself: one character, CR LF for a line
+// break, or none for an image. It reads as a short text.
+class HtmlUnitText {
+public:
+    constexpr HtmlUnitText() = default;
+    // The first two characters of the text.
+    constexpr explicit HtmlUnitText(std::u16string_view text)
+        : chars_{text.size() > 0 ? text[0] : u'\0', text.size() > 1 ? text[1] : u'\0'},
+          size_(static_cast<unsigned char>(text.size() > 2 ? 2 : text.size()))
+    {
+    }
+    static constexpr HtmlUnitText Character(char16_t c) { return HtmlUnitText(std::u16string_view(&c, 1)); }
+    static constexpr HtmlUnitText LineBreak() { return HtmlUnitText(u"\r\n"); }
+
+    constexpr size_t size() const { return size_; }
+    constexpr bool empty() const { return size_ == 0; }
+    constexpr char16_t operator[](size_t i) const { return chars_[i]; }
+    constexpr bool IsLineBreak() const { return size_ == 2 && chars_[0] == u'\r' && chars_[1] == u'\n'; }
+    constexpr operator std::u16string_view() const { return {chars_, size_}; }
+    operator std::u16string() const { return std::u16string(chars_, size_); }
+
+    constexpr bool operator==(const HtmlUnitText&) const = default;
+    friend constexpr bool operator==(const HtmlUnitText& unit, std::u16string_view text)
+    {
+        return std::u16string_view(unit) == text;
+    }
+
+private:
+    char16_t chars_[2] = {u'\0', u'\0'};
+    unsigned char size_ = 0;
+};
 
 // One rendered character (or CR LF, or an image's empty position) with the markup positions
 // it spans.
 struct HtmlRenderedUnit {
-    std::u16string text;
+    HtmlUnitText text;
     long start = 0;
     long end = 0;
     HtmlElementPtr image;   // the image for an image's position

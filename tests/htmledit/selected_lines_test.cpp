@@ -133,3 +133,40 @@ TEST(SelectedLines, QuotesAreLookedForInTheOverlappedLinesOnly)
     EXPECT_TRUE(holds(html[u"b"]));
     EXPECT_TRUE(holds(html.Body()));
 }
+
+// The lines' numbers follow the document as it changes: a line put before them (at the body's
+// level, inside an earlier line, or in a table) and a line taken away renumber them as testing
+// every DIV does.
+TEST(SelectedLines, NumbersFollowLinesAddedAndRemovedBeforeThem)
+{
+    HtmlFixture html(u"<HTML><BODY><DIV id=a>one<DIV>inner</DIV></DIV><TABLE><TR><TD id=cell>x</TD></TR></TABLE>"
+                     u"<DIV id=b>two</DIV><DIV id=c>three</DIV><DIV id=d>four</DIV></BODY></HTML>");
+    const HtmlTextRangePtr range = HtmlTextRange::Create(html.Document());
+    ASSERT_TRUE(range);
+    const auto numbersMatch = [&](const char* step) {
+        SCOPED_TRACE(step);
+        for (const char16_t* id : {u"b", u"c", u"d"}) {
+            for (const char16_t* to : {u"b", u"c", u"d"}) {
+                auto start = HtmlMarkupPointer::Create();
+                auto end = HtmlMarkupPointer::Create();
+                ASSERT_TRUE(start->MoveToContent(html[id], true));
+                ASSERT_TRUE(end->MoveToContent(html[to], false));
+                if (end->IsLeftOf(*start))
+                    continue;
+                ASSERT_TRUE(range->MoveToPointers(*start, *end));
+                std::vector<STR_HTML_BLOCK> records;
+                CollectSelectedLineElements(*range, records, false, true);
+                EXPECT_TRUE(LinesOf(records) == LinesByEveryDiv(*range));
+            }
+        }
+    };
+    numbersMatch("as loaded");
+    ASSERT_TRUE(html[u"a"]->AppendChild(HtmlElement::Create(u"DIV")));
+    numbersMatch("a line inside an earlier line");
+    ASSERT_TRUE(html.Body()->InsertChild(0, HtmlElement::Create(u"DIV")));
+    numbersMatch("a line at the body's start");
+    ASSERT_TRUE(html[u"cell"]->AppendChild(HtmlElement::Create(u"DIV")));
+    numbersMatch("a line in a table cell");
+    ASSERT_TRUE(html[u"a"]->Parent()->RemoveChild(html[u"a"]));
+    numbersMatch("the first lines taken away");
+}

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -313,5 +314,71 @@ TEST(HtmlKeptTreeFacts, SizesAndLineNumbersAreThoseOfTheChangedTree)
         expectFacts(document);
         if (document->Watch().UndoLog().UndoTo())
             expectFacts(document);
+    }
+}
+
+namespace {
+
+// Every place a pointer can take below the node, each offset of each text and container.
+void AddPlaces(const HtmlNodePtr& node, std::vector<std::pair<HtmlNodePtr, size_t>>& places)
+{
+    if (node->Kind() == HtmlNodeKind::Comment || IsNoScope(*node))
+        return;
+    const size_t count = node->Kind() == HtmlNodeKind::Text ? node->Data().size() : node->ChildNodes().size();
+    for (size_t offset = 0; offset <= count; ++offset)
+        places.emplace_back(node, offset);
+    for (const HtmlNodePtr& child : node->ChildNodes())
+        AddPlaces(child, places);
+}
+
+} // namespace
+
+// Two pointers compare as their markup positions do, for every pair of places (in each of the
+// forms a position takes: around empty texts, at a text's edges, between comments and void
+// elements) in nested markup, as loaded and after changes that leave kept sizes out of date.
+TEST(HtmlKeptTreeFacts, PointersCompareAsTheirPositions)
+{
+    const std::u16string bodies[] = {
+        u"<div>one <b>bold</b> two</div><div><blockquote>q<i></i>x</blockquote></div><div>three</div>",
+        u"<p>a<br>b<img src=x><!-- note -->c</p><div><div><div>deep</div></div>after</div>",
+        u"<table><tr><td>cell</td><td></td></tr></table><ul><li>item<li><b><i>two</i></b></ul>end",
+    };
+    for (const std::u16string& body : bodies) {
+        SCOPED_TRACE(std::string(body.begin(), body.end()));
+        const HtmlDocumentPtr document = Load(body);
+        const auto compareAll = [&](const char* step) {
+            SCOPED_TRACE(step);
+            std::vector<std::pair<HtmlNodePtr, size_t>> places;
+            AddPlaces(document, places);
+            ASSERT_GT(places.size(), 20u);
+            auto first = HtmlMarkupPointer::Create();
+            auto second = HtmlMarkupPointer::Create();
+            for (const auto& [node, offset] : places) {
+                ASSERT_TRUE(first->MoveTo(node, offset));
+                const long mine = PositionOf(*node, offset);
+                for (const auto& [otherNode, otherOffset] : places) {
+                    ASSERT_TRUE(second->MoveTo(otherNode, otherOffset));
+                    const long theirs = PositionOf(*otherNode, otherOffset);
+                    // Places in one node go by their offsets, even with only empty texts between.
+                    const int expected = node == otherNode ? (offset < otherOffset ? -1 : (offset > otherOffset ? 1 : 0))
+                                                           : (mine < theirs ? -1 : (mine > theirs ? 1 : 0));
+                    ASSERT_EQ(first->Compare(*second), expected) << "positions " << mine << " and " << theirs;
+                    ASSERT_EQ(first->IsEqualTo(*second), expected == 0);
+                }
+            }
+        };
+        compareAll("as loaded");
+        // Empty texts give places one position in several forms.
+        for (const HtmlElementPtr& element : document->GetElementsByTagName(u"*")) {
+            if (!IsNoScope(*element) && element->Parent()) {
+                ASSERT_TRUE(element->Parent()->InsertChild(element->IndexInParent(), HtmlNode::CreateText(u"")));
+            }
+        }
+        compareAll("with empty texts");
+        const HtmlElementPtr added = HtmlElement::Create(u"B");
+        ASSERT_TRUE(added->AppendChild(HtmlNode::CreateText(u"added")));
+        ASSERT_TRUE(document->Body()->InsertChild(0, HtmlNode::CreateText(u"new start ")));
+        ASSERT_TRUE(document->Body()->AppendChild(added));
+        compareAll("after text and an element were added");
     }
 }
