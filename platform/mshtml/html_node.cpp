@@ -35,6 +35,7 @@ HtmlNode::~HtmlNode()
     while (!pending.empty()) {
         HtmlNodePtr node = std::move(pending.back());
         pending.pop_back();
+        node->parentNode_ = nullptr;
         if (node.use_count() == 1) {
             for (auto& child : node->children_)
                 pending.push_back(std::move(child));
@@ -139,8 +140,10 @@ void HtmlNode::RemoveAllChildren()
             HtmlMutation::Remove(children_.back());
         return;
     }
-    for (auto& child : children_)
+    for (auto& child : children_) {
         child->parent_.reset();
+        child->parentNode_ = nullptr;
+    }
     ForgetSubtreeFacts(this);
     std::vector<HtmlNodePtr> gone = std::move(children_);
     children_.clear();
@@ -191,16 +194,15 @@ void HtmlNode::AppendParsedChild(const HtmlNodePtr& child)
     child->indexHint_ = children_.size();
     children_.push_back(child);
     child->parent_ = weak_from_this();
+    child->parentNode_ = this;
     ForgetSubtreeFacts(this);
 }
 
 HtmlDocumentPtr HtmlNode::OwnerDocument() const
 {
-    const HtmlNode* node = this;
-    HtmlNodePtr up;
-    for (HtmlNodePtr next = node->Parent(); next; next = next->Parent())
-        up = next;
-    const HtmlNode* root = up ? up.get() : this;
+    const HtmlNode* root = this;
+    while (root->parentNode_ != nullptr)
+        root = root->parentNode_;
     if (root->kind_ != HtmlNodeKind::Document)
         return nullptr;
     auto* document = dynamic_cast<const HtmlDocument*>(root);

@@ -83,6 +83,9 @@ public:
     void AppendParsedChild(const HtmlNodePtr& child);
     // The document whose tree holds the node (the node itself for a document), or null.
     HtmlDocumentPtr OwnerDocument() const;
+    // The parent without taking a share of it, for walks up the tree that keep nothing; null
+    // when the node is not in a tree. A node that goes clears this link in its children.
+    const HtmlNode* ParentNode() const { return parentNode_; }
 
     // Descendant elements in document order (this node excluded).
     std::vector<HtmlElementPtr> DescendantElements() const;
@@ -118,6 +121,7 @@ private:
 
     HtmlNodeKind kind_;
     std::weak_ptr<HtmlNode> parent_;
+    HtmlNode* parentNode_ = nullptr;   // what parent_ holds, set and cleared with it
     // Where the node was last seen among its parent's children: IndexInParent looks there
     // first and then outwards, so long child lists are not searched from their start.
     mutable size_t indexHint_ = 0;
