@@ -1,5 +1,6 @@
 // Element access of the document layer: tree, attributes, collections, markup and text put
 // and get, element lifetime, and the bounds that keep untrusted markup cheap.
+#include "platform/mshtml/html_markup.h"
 #include "platform/mshtml/html_node.h"
 #include "platform/mshtml/html_parser.h"
 #include "support/repeat_text.h"
@@ -84,7 +85,26 @@ TEST(HtmlNode, ElementOutlivesItsDocument)
     }
     ASSERT_TRUE(kept);
     EXPECT_FALSE(kept->ParentElement());
+    EXPECT_EQ(kept->ParentNode(), nullptr);
+    EXPECT_FALSE(kept->OwnerDocument());
     EXPECT_EQ(kept->OuterHtml(), u"<IMG src=a.png>");
+
+    // A text whose line left the document and went: it is in no tree, and changing it tells
+    // the document nothing.
+    HtmlDocumentPtr document = Load(u"<div>one</div><div>two</div>");
+    ASSERT_TRUE(document->Watch().UndoLog().Enable(true));
+    HtmlNodePtr text = document->GetElementsByTagName(u"DIV").Item(0)->ChildNodes().at(0);
+    EXPECT_EQ(text->OwnerDocument(), document);
+    document->GetElementsByTagName(u"DIV").Item(0)->Detach();
+    document->Watch().UndoLog().Clear();   // the log held the line
+    EXPECT_EQ(text->ParentNode(), nullptr);
+    EXPECT_FALSE(text->Parent());
+    EXPECT_FALSE(text->OwnerDocument());
+    const unsigned long changes = document->Watch().ChangeCount();
+    text->SetData(u"gone");
+    EXPECT_EQ(document->Watch().ChangeCount(), changes);
+    EXPECT_TRUE(document->Watch().UndoLog().Undoable().empty());
+    EXPECT_EQ(document->Body()->InnerHtml(), u"<DIV>two</DIV>");
 }
 
 TEST(HtmlNode, MarkupAndTextPut)
