@@ -72,6 +72,9 @@ public:
             const HtmlNode* node;
             size_t next;
         };
+        // The walk passes every node whose facts it works out: each keeps its tree's root on the
+        // way, so that its next change finds its document at once.
+        const HtmlNode* treeRoot = root.TreeRoot();
         std::vector<Open> open{{&root, 0}};
         while (!open.empty()) {
             Open& top = open.back();
@@ -101,6 +104,7 @@ public:
             }
             facts.known = true;
             node.facts_ = facts;
+            node.NoteRoot(treeRoot);
             open.pop_back();
         }
         return root.facts_;
@@ -221,6 +225,7 @@ public:
                 continue;
             }
             const HtmlNode* child = children[top.next++].get();
+            child->NoteRoot(&document);
             if (IsText(*child)) {
                 child->markupPlace_ = {stamp_, position, child->Data().size()};
                 position += child->Data().size();
@@ -1295,9 +1300,7 @@ HtmlDocument* HtmlMutation::WatchingDocument(const HtmlNode* node)
 {
     if (node == nullptr || g_watchedDocuments.load(std::memory_order_relaxed) == 0)
         return nullptr;
-    const HtmlNode* root = node;
-    while (root->ParentNode() != nullptr)
-        root = root->ParentNode();
+    const HtmlNode* root = node->TreeRoot();
     if (root->Kind() != HtmlNodeKind::Document)
         return nullptr;
     auto* document = const_cast<HtmlDocument*>(dynamic_cast<const HtmlDocument*>(root));
@@ -1330,8 +1333,7 @@ bool HtmlMutation::Insert(const HtmlNodePtr& parentRef, size_t index, const Html
             oldDocument->WatchIfAny()->Removing(oldParent, oldIndex, node, moving);
         auto& siblings = oldParent->children_;
         siblings.erase(siblings.begin() + static_cast<std::ptrdiff_t>(oldIndex));
-        node->parent_.reset();
-        node->parentNode_ = nullptr;
+        node->LeaveParent();
         HtmlSubtreeFacts::Forget(oldParent.get());
         if (oldDocument != nullptr && !moving)
             oldDocument->WatchIfAny()->Record(HtmlChange::Tree(HtmlChange::Kind::Remove, node, oldParent, oldIndex));
@@ -1339,8 +1341,7 @@ bool HtmlMutation::Insert(const HtmlNodePtr& parentRef, size_t index, const Html
     auto& children = parent->children_;
     index = std::min(index, children.size());
     children.insert(children.begin() + static_cast<std::ptrdiff_t>(index), keep);
-    keep->parent_ = parent;
-    keep->parentNode_ = parent.get();
+    keep->JoinParent(*parent);
     keep->indexHint_ = index;
     HtmlSubtreeFacts::Forget(parent.get());
     if (newDocument != nullptr) {
@@ -1368,8 +1369,7 @@ bool HtmlMutation::Remove(const HtmlNodePtr& nodeRef)
         document->WatchIfAny()->Removing(parent, index, node, false);
     auto& siblings = parent->children_;
     siblings.erase(siblings.begin() + static_cast<std::ptrdiff_t>(index));
-    node->parent_.reset();
-    node->parentNode_ = nullptr;
+    node->LeaveParent();
     HtmlSubtreeFacts::Forget(parent.get());
     if (document != nullptr)
         document->WatchIfAny()->Record(HtmlChange::Tree(HtmlChange::Kind::Remove, node, parent, index));
@@ -1450,8 +1450,7 @@ HtmlNodePtr HtmlMutation::SplitText(const HtmlNodePtr& nodeRef, size_t offset)
     HtmlSubtreeFacts::Forget(parent.get());
     const size_t restIndex = node->IndexInParent() + 1;
     parent->children_.insert(parent->children_.begin() + static_cast<std::ptrdiff_t>(restIndex), rest);
-    rest->parent_ = parent;
-    rest->parentNode_ = parent.get();
+    rest->JoinParent(*parent);
     rest->indexHint_ = restIndex;
     if (HtmlDocument* document = WatchingDocument(parent.get())) {
         HtmlDocumentWatch* watch = document->WatchIfAny();

@@ -86,6 +86,9 @@ public:
     // The parent without taking a share of it, for walks up the tree that keep nothing; null
     // when the node is not in a tree. A node that goes clears this link in its children.
     const HtmlNode* ParentNode() const { return parentNode_; }
+    // The root of the node's tree: the node itself when it has no parent, a document when the
+    // node is in one.
+    const HtmlNode* TreeRoot() const;
 
     // Descendant elements in document order (this node excluded).
     std::vector<HtmlElementPtr> DescendantElements() const;
@@ -118,6 +121,21 @@ private:
         size_t size = 0;    // the positions it takes
     };
     mutable MarkupPlace markupPlace_;
+
+    // Links to the parent the node was put under (the caller puts it in the child list), and
+    // unlinks it after it was taken out of that list.
+    void JoinParent(HtmlNode& parent);
+    void LeaveParent();
+    // The root of the node's tree as found when the tree had the stamp: the node keeps it so that
+    // a change does not walk up the tree to find its document, a walk whose every step is a
+    // node far away in memory. Trees only grow, and a root that joined a tree since is walked on
+    // from, until a node with children leaves its parent or goes: that gives every tree a new
+    // stamp. A childless node that leaves forgets its own root (no other node kept it).
+    void NoteRoot(const HtmlNode* root) const;
+    static std::uint64_t TreeStamp();
+    static void CutTrees();
+    mutable const HtmlNode* rootHint_ = nullptr;
+    mutable std::uint64_t rootStamp_ = 0;
 
     HtmlNodeKind kind_;
     std::weak_ptr<HtmlNode> parent_;

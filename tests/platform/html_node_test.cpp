@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <random>
 #include <string>
 
 namespace {
@@ -374,6 +375,79 @@ TEST(HtmlNode, MarkupFarOverTheTagLimitIsRefusedBeforeParsing)
             }
             EXPECT_EQ(count.Over(), IsHtmlMarkupOverLimits(markup)) << piece;
             EXPECT_EQ(wideCount.Over(), IsHtmlMarkupOverLimits(wideMarkup)) << piece;
+        }
+    }
+}
+
+TEST(HtmlNode, TheRootANodeKeepsIsTheOneAWalkUpFinds)
+{
+    // Nodes move between two documents and free subtrees, leave, split and go; after every step
+    // each node's root (and document) is the one a walk over the parents finds.
+    std::mt19937 random(75);
+    const HtmlDocumentPtr documents[] = {Load(u"<div>a<b>b</b></div><div><i>c</i>d</div>"), Load(u"<p>e</p>")};
+    std::vector<std::weak_ptr<HtmlNode>> seen;
+    std::vector<HtmlNodePtr> held;
+    for (const auto& document : documents) {
+        for (const auto& element : document->All())
+            seen.push_back(element);
+    }
+    const auto pick = [&]() -> HtmlNodePtr {
+        for (int tries = 0; tries < 8; ++tries) {
+            if (HtmlNodePtr node = seen[random() % seen.size()].lock())
+                return node;
+        }
+        return documents[0];
+    };
+    const auto walkedRoot = [](const HtmlNodePtr& node) {
+        HtmlNodePtr root = node;
+        for (HtmlNodePtr up = root->Parent(); up; up = root->Parent())
+            root = up;
+        return root.get();
+    };
+    for (int step = 0; step < 3000; ++step) {
+        const HtmlNodePtr node = pick();
+        switch (random() % 6) {
+        case 0:   // a new element, maybe with a text, under a node
+            if (HtmlElementPtr made = HtmlElement::Create(random() % 2 ? u"SPAN" : u"DIV")) {
+                if (random() % 2)
+                    made->AppendChild(HtmlNode::CreateText(u"t"));
+                seen.push_back(made);
+                if (!made->ChildNodes().empty())
+                    seen.push_back(made->ChildNodes()[0]);
+                if (!node->AppendChild(made))
+                    held.push_back(made);
+            }
+            break;
+        case 1:   // moves under another node (refused when it would hold itself)
+            pick()->InsertChild(random() % 3, node);
+            break;
+        case 2:   // leaves, kept or let go
+            if (random() % 2)
+                held.push_back(node);
+            if (node->Kind() != HtmlNodeKind::Document)
+                node->Detach();
+            break;
+        case 3:
+            if (node->Kind() == HtmlNodeKind::Text && node->Parent())
+                seen.push_back(HtmlMutation::SplitText(node, 0));
+            break;
+        case 4:   // kept subtrees go
+            if (!held.empty())
+                held.erase(held.begin() + static_cast<std::ptrdiff_t>(random() % held.size()));
+            break;
+        case 5:
+            if (node->IsElement() && random() % 4 == 0)
+                node->RemoveAllChildren();
+            break;
+        }
+        for (const auto& weak : seen) {
+            const HtmlNodePtr kept = weak.lock();
+            if (!kept)
+                continue;
+            ASSERT_EQ(kept->TreeRoot(), walkedRoot(kept)) << "step " << step;
+            const HtmlNode* root = walkedRoot(kept);
+            const bool inDocument = root == documents[0].get() || root == documents[1].get();
+            ASSERT_EQ(kept->OwnerDocument().get(), inDocument ? root : nullptr) << "step " << step;
         }
     }
 }
