@@ -30,10 +30,11 @@ void FillItem(STR_WORD_ITEM& item, const HtmlTextRange& range, const std::u16str
     item.endPosition = range.End().MarkupPosition();
 }
 
-// A text of the body with the markup position of its first character.
+// A text of the body with the markup position of its first character. The body holds the text
+// while the list is used; only the texts an occurrence touches are shared.
 struct PlacedText {
     long start = 0;
-    HtmlNodePtr node;
+    const HtmlNode* node = nullptr;
 };
 
 // The texts of the element's content in document order, their positions counted as markup
@@ -59,7 +60,7 @@ std::vector<PlacedText> PlaceTexts(const HtmlElementPtr& root, long contentStart
         }
         const HtmlNodePtr& child = children[top.next++];
         if (child->Kind() == HtmlNodeKind::Text) {
-            texts.push_back({position, child});
+            texts.push_back({position, child.get()});
             position += static_cast<long>(child->Data().size());
         } else if (IsNoScope(*child) || !child->IsElement()) {
             position += static_cast<long>(MarkupSize(*child));
@@ -178,10 +179,10 @@ std::vector<TextPiece> PiecesOf(const Occurrence& occurrence, const std::vector<
         const size_t to = static_cast<size_t>(units[u].end - text.start);
         if (to > text.node->Data().size())
             continue;
-        if (!pieces.empty() && pieces.back().node == text.node)
+        if (!pieces.empty() && pieces.back().node.get() == text.node)
             pieces.back().to = to;
         else
-            pieces.push_back({text.node, from, to});
+            pieces.push_back({std::const_pointer_cast<HtmlNode>(text.node->shared_from_this()), from, to});
     }
     return pieces;
 }

@@ -27,7 +27,7 @@ bool IsNoScope(const HtmlNode& node)
 {
     if (node.Kind() == HtmlNodeKind::Comment)
         return true;
-    return node.IsElement() && static_cast<const HtmlElement&>(node).IsVoid() && node.ChildNodes().empty();
+    return node.IsElement() && node.ChildNodes().empty() && static_cast<const HtmlElement&>(node).IsVoid();
 }
 
 namespace {
@@ -1107,15 +1107,25 @@ HtmlChange HtmlChange::Moved(HtmlNodePtr node, HtmlNodePtr parent, size_t index,
     return change;
 }
 
-HtmlChange HtmlChange::Data(HtmlNodePtr node, std::u16string_view before, std::u16string_view after)
+HtmlChange HtmlChange::Data(HtmlNodePtr node, std::u16string before, size_t head, size_t tail,
+                            std::u16string_view middle)
 {
     HtmlChange change;
     change.kind = Kind::Data;
     change.node = std::move(node);
-    change.texts.reserve(before.size() + after.size());
-    change.texts.append(before).append(after);
-    change.beforeSize = before.size();
+    change.index = std::min(head, before.size());
+    change.toIndex = std::min(tail, before.size() - change.index);
+    change.before = std::move(before);
+    change.middle = middle;
     return change;
+}
+
+std::u16string HtmlChange::After() const
+{
+    std::u16string after;
+    after.reserve(index + middle.size() + toIndex);
+    after.append(before, 0, index).append(middle).append(before, before.size() - toIndex, toIndex);
+    return after;
 }
 
 HtmlChange HtmlChange::Attributes(HtmlNodePtr node, std::vector<HtmlAttribute> before,
@@ -1218,7 +1228,7 @@ void HtmlUndoLog::Apply(const HtmlChange& change, bool undo)
             HtmlMutation::Insert(orDocument(change.toParent), change.toIndex, change.node);
         break;
     case Kind::Data:
-        HtmlMutation::SetData(change.node, std::u16string(undo ? change.Before() : change.After()));
+        HtmlMutation::SetData(change.node, undo ? change.before : change.After());
         break;
     case Kind::Attributes:
         if (change.attributes)
@@ -1404,8 +1414,11 @@ void HtmlMutation::SetData(const HtmlNodePtr& node, std::u16string data)
     if (SplitsSurrogatePairAt(before, before.size() - tail) || SplitsSurrogatePairAt(after, after.size() - tail))
         --tail;
     HtmlDocumentWatch* watch = document->WatchIfAny();
-    watch->DataChanged(node, head, before.size() - head - tail, after.size() - head - tail, true);
-    watch->Record(HtmlChange::Data(node, before, node->data_));
+    const size_t removed = before.size() - head - tail;
+    const size_t inserted = after.size() - head - tail;
+    watch->DataChanged(node, head, removed, inserted, true);
+    watch->Record(
+        HtmlChange::Data(node, std::move(before), head, tail, std::u16string_view(after).substr(head, inserted)));
 }
 
 void HtmlMutation::SpliceData(const HtmlNodePtr& node, size_t offset, size_t removed, const std::u16string& text)
@@ -1423,7 +1436,8 @@ void HtmlMutation::SpliceData(const HtmlNodePtr& node, size_t offset, size_t rem
         return;
     HtmlDocumentWatch* watch = document->WatchIfAny();
     watch->DataChanged(node, offset, removed, text.size());
-    watch->Record(HtmlChange::Data(node, before, data));
+    const size_t tail = before.size() - offset - removed;
+    watch->Record(HtmlChange::Data(node, std::move(before), offset, tail, text));
 }
 
 bool SplitsSurrogatePairAt(const std::u16string& text, size_t at)
@@ -1455,7 +1469,7 @@ HtmlNodePtr HtmlMutation::SplitText(const HtmlNodePtr& nodeRef, size_t offset)
     if (HtmlDocument* document = WatchingDocument(parent.get())) {
         HtmlDocumentWatch* watch = document->WatchIfAny();
         watch->TextSplit(node, offset, rest, parent, restIndex);
-        watch->Record(HtmlChange::Data(node, before, node->data_));
+        watch->Record(HtmlChange::Data(node, std::move(before), offset, 0, {}));
         watch->Record(HtmlChange::Tree(HtmlChange::Kind::Insert, rest, parent, restIndex));
     }
     return rest;

@@ -134,8 +134,9 @@ bool IsInclusiveAncestor(const HtmlNode* ancestor, const HtmlNode* node);
 bool MarkupSpanOf(const HtmlDocumentPtr& document, const HtmlNode& node, long& before, long& after);
 
 // One recorded change, with what it takes to undo and to redo it. A unit records a change for
-// every node a long action touches, so the record stays small: the two texts of a data change
-// share one string, and the rarer attribute lists are held apart.
+// every node a long action touches, so the record stays small: a data change keeps the text
+// before it whole and of the text after it only what differs, and the rarer attribute lists are
+// held apart.
 struct HtmlChange {
     enum class Kind : std::uint8_t { Insert, Remove, Move, Data, Attributes };
     struct AttributeLists {
@@ -143,23 +144,27 @@ struct HtmlChange {
     };
 
     Kind kind = Kind::Insert;
-    size_t index = 0;       // Insert: in the new parent; Remove and Move: in the old parent
-    size_t toIndex = 0;     // Move: in the new parent
+    size_t index = 0;       // Insert: in the new parent; Remove and Move: in the old parent;
+                            // Data: the characters at the start that the change kept
+    size_t toIndex = 0;     // Move: in the new parent; Data: the characters at the end it kept
     HtmlNodePtr node;
     HtmlNodePtr parent;     // Insert: new parent; Remove and Move: old parent
     HtmlNodePtr toParent;   // Move: new parent
-    std::u16string texts;   // Data: the text before the change followed by the text after it
-    size_t beforeSize = 0;  // Data: the length of the text before
+    std::u16string before;  // Data: the text before the change
+    std::u16string middle;  // Data: what took the place of the characters between those kept
     std::unique_ptr<AttributeLists> attributes;   // Attributes
 
     static HtmlChange Tree(Kind kind, HtmlNodePtr node, HtmlNodePtr parent, size_t index);
     static HtmlChange Moved(HtmlNodePtr node, HtmlNodePtr parent, size_t index, HtmlNodePtr toParent,
                             size_t toIndex);
-    static HtmlChange Data(HtmlNodePtr node, std::u16string_view before, std::u16string_view after);
+    // The text before and the one after it: the first head and the last tail characters of
+    // before, with middle between them (head + tail must not exceed the size of before).
+    static HtmlChange Data(HtmlNodePtr node, std::u16string before, size_t head, size_t tail,
+                           std::u16string_view middle);
     static HtmlChange Attributes(HtmlNodePtr node, std::vector<HtmlAttribute> before,
                                  std::vector<HtmlAttribute> after);
-    std::u16string_view Before() const { return std::u16string_view(texts).substr(0, beforeSize); }
-    std::u16string_view After() const { return std::u16string_view(texts).substr(beforeSize); }
+    // Data: the text after the change.
+    std::u16string After() const;
 };
 
 // The changes of one undo unit in order. It grows in blocks and never moves what it holds, so
