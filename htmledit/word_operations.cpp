@@ -30,10 +30,11 @@ void FillItem(STR_WORD_ITEM& item, const HtmlTextRange& range, const std::u16str
     item.endPosition = range.End().MarkupPosition();
 }
 
-// A text of the body with the markup position of its first character.
+// A text of the body with the markup position of its first character. The body holds the text
+// while the list is used; only the texts an occurrence touches are shared.
 struct PlacedText {
     long start = 0;
-    HtmlNodePtr node;
+    const HtmlNode* node = nullptr;
 };
 
 // The texts of the element's content in document order, their positions counted as markup
@@ -59,7 +60,7 @@ std::vector<PlacedText> PlaceTexts(const HtmlElementPtr& root, long contentStart
         }
         const HtmlNodePtr& child = children[top.next++];
         if (child->Kind() == HtmlNodeKind::Text) {
-            texts.push_back({position, child});
+            texts.push_back({position, child.get()});
             position += static_cast<long>(child->Data().size());
         } else if (IsNoScope(*child) || !child->IsElement()) {
             position += static_cast<long>(MarkupSize(*child));
@@ -71,11 +72,13 @@ std::vector<PlacedText> PlaceTexts(const HtmlElementPtr& root, long contentStart
     return texts;
 }
 
-// One piece of an occurrence: the characters [from, to) of one text.
+// One piece of an occurrence: the characters [from, to) of one text, whose first character is
+// at the markup position start.
 struct TextPiece {
     HtmlNodePtr node;
     size_t from = 0;
     size_t to = 0;
+    long start = 0;
 };
 
 // An occurrence found in the rendered text: its first and last rendered unit.
@@ -178,10 +181,10 @@ std::vector<TextPiece> PiecesOf(const Occurrence& occurrence, const std::vector<
         const size_t to = static_cast<size_t>(units[u].end - text.start);
         if (to > text.node->Data().size())
             continue;
-        if (!pieces.empty() && pieces.back().node == text.node)
+        if (!pieces.empty() && pieces.back().node.get() == text.node)
             pieces.back().to = to;
         else
-            pieces.push_back({text.node, from, to});
+            pieces.push_back({std::const_pointer_cast<HtmlNode>(text.node->shared_from_this()), from, to, text.start});
     }
     return pieces;
 }
@@ -243,7 +246,20 @@ int WrapAllOccurrences(const HtmlDocumentPtr& document, const HtmlMarkupPointer&
     // occurrence touches gets a SPAN of its own, so that no element around the text is split and
     // unwrapping the SPANs gives the markup back as it was.
     const std::vector<PlacedText> texts = PlaceTexts(body, contentStart->MarkupPosition());
-    std::vector<std::pair<HtmlElementPtr, HtmlElementPtr>> spans(occurrences.size());   // first, last
+    // Each occurrence's first and last SPAN, with the markup positions its content started and
+    // ended at before anything changed.
+    struct Wrapped {
+        HtmlElementPtr first, last;
+        long firstStart = 0;
+        long lastStart = 0;
+        long lastEnd = 0;
+    };
+    std::vector<Wrapped> spans(occurrences.size());
+    // The positions of the pieces wrapped, before anything changed. A SPAN adds two positions (its
+    // start and end) to every place after it, and cutting a text adds none: the positions of the
+    // SPANs' content are counted from them, without counting the changed document again.
+    std::vector<long> wrappedStarts;
+    bool counted = true;
     // The attributes are parsed once; each SPAN takes a copy of them.
     const HtmlElementPtr model = HtmlMarkupServices::CreateElement(u"SPAN", attributes);
     if (!model)
@@ -256,11 +272,20 @@ int WrapAllOccurrences(const HtmlDocumentPtr& document, const HtmlMarkupPointer&
                 break;
             for (const HtmlAttribute& attribute : model->Attributes())
                 span->AddParsedAttribute(attribute);
-            if (!WrapTextPiece(*piece, span))
+            if (!WrapTextPiece(*piece, span)) {
+                counted = false;   // it may have changed the tree half way
                 break;
-            if (!spans[index].second)
-                spans[index].second = span;
-            spans[index].first = span;
+            }
+            Wrapped& wrapped = spans[index];
+            const long start = piece->start + static_cast<long>(piece->from);
+            if (!wrapped.last) {
+                wrapped.last = span;
+                wrapped.lastStart = start;
+                wrapped.lastEnd = piece->start + static_cast<long>(piece->to);
+            }
+            wrapped.first = span;
+            wrapped.firstStart = start;
+            wrappedStarts.push_back(start);
         }
     };
     for (size_t i = afterCount; i > 0; --i)   // after the place
@@ -268,19 +293,28 @@ int WrapAllOccurrences(const HtmlDocumentPtr& document, const HtmlMarkupPointer&
     for (size_t i = occurrences.size(); i > afterCount; --i)   // before it
         wrap(i - 1);
 
+    std::sort(wrappedStarts.begin(), wrappedStarts.end());
+    // Where a position before the changes went: on by two for every SPAN before it.
+    const auto moved = [&wrappedStarts](long before, long pieceStart) {
+        const auto spansBefore = std::lower_bound(wrappedStarts.begin(), wrappedStarts.end(), pieceStart) -
+                                 wrappedStarts.begin();
+        return before + 2 * static_cast<long>(spansBefore);
+    };
     int count = 0;
-    for (const auto& [first, last] : spans) {
-        if (!first)
+    for (const Wrapped& wrapped : spans) {
+        if (!wrapped.first)
             continue;
         STR_WORD_ITEM item;
         item.word = text;
-        item.element = first;
+        item.element = wrapped.first;
         item.start = HtmlMarkupPointer::Create();
         item.end = HtmlMarkupPointer::Create();
-        item.start->MoveToContent(first, true);
-        item.end->MoveToContent(last, false);
-        item.startPosition = item.start->MarkupPosition();
-        item.endPosition = item.end->MarkupPosition();
+        item.start->MoveToContent(wrapped.first, true);
+        item.end->MoveToContent(wrapped.last, false);
+        // Inside the SPANs: one past their starts.
+        item.startPosition =
+            counted ? moved(wrapped.firstStart, wrapped.firstStart) + 1 : item.start->MarkupPosition();
+        item.endPosition = counted ? moved(wrapped.lastEnd, wrapped.lastStart) + 1 : item.end->MarkupPosition();
         found.push_back(std::move(item));
         ++count;
     }

@@ -27,7 +27,7 @@ bool IsNoScope(const HtmlNode& node)
 {
     if (node.Kind() == HtmlNodeKind::Comment)
         return true;
-    return node.IsElement() && static_cast<const HtmlElement&>(node).IsVoid() && node.ChildNodes().empty();
+    return node.IsElement() && node.ChildNodes().empty() && static_cast<const HtmlElement&>(node).IsVoid();
 }
 
 namespace {
@@ -72,6 +72,9 @@ public:
             const HtmlNode* node;
             size_t next;
         };
+        // The walk passes every node whose facts it works out: each keeps its tree's root on the
+        // way, so that its next change finds its document at once.
+        const HtmlNode* treeRoot = root.TreeRoot();
         std::vector<Open> open{{&root, 0}};
         while (!open.empty()) {
             Open& top = open.back();
@@ -101,6 +104,7 @@ public:
             }
             facts.known = true;
             node.facts_ = facts;
+            node.NoteRoot(treeRoot);
             open.pop_back();
         }
         return root.facts_;
@@ -110,11 +114,9 @@ public:
     // ancestor that has none known, whose own ancestors have none either).
     static void Forget(const HtmlNode* node)
     {
-        HtmlNodePtr up;
         while (node != nullptr && node->facts_.known) {
             node->facts_.known = false;
-            up = node->Parent();
-            node = up.get();
+            node = node->ParentNode();
         }
     }
 };
@@ -223,6 +225,7 @@ public:
                 continue;
             }
             const HtmlNode* child = children[top.next++].get();
+            child->NoteRoot(&document);
             if (IsText(*child)) {
                 child->markupPlace_ = {stamp_, position, child->Data().size()};
                 position += child->Data().size();
@@ -290,10 +293,9 @@ size_t PlacePosition(const HtmlDocumentPtr& document, const HtmlNode& node, size
 
 bool IsInclusiveAncestor(const HtmlNode* ancestor, const HtmlNode* node)
 {
-    for (HtmlNodePtr up; node != nullptr; node = up.get()) {
+    for (; node != nullptr; node = node->ParentNode()) {
         if (node == ancestor)
             return true;
-        up = node->Parent();
     }
     return false;
 }
@@ -1185,6 +1187,66 @@ void HtmlDocumentWatch::Suspend(bool suspend)
 
 // ---- undo log --------------------------------------------------------------------------------
 
+HtmlChange HtmlChange::Tree(Kind kind, HtmlNodePtr node, HtmlNodePtr parent, size_t index)
+{
+    HtmlChange change;
+    change.kind = kind;
+    change.node = std::move(node);
+    change.parent = std::move(parent);
+    change.index = index;
+    return change;
+}
+
+HtmlChange HtmlChange::Moved(HtmlNodePtr node, HtmlNodePtr parent, size_t index, HtmlNodePtr toParent,
+                             size_t toIndex)
+{
+    HtmlChange change = Tree(Kind::Move, std::move(node), std::move(parent), index);
+    change.toParent = std::move(toParent);
+    change.toIndex = toIndex;
+    return change;
+}
+
+HtmlChange HtmlChange::Data(HtmlNodePtr node, std::u16string before, size_t head, size_t tail,
+                            std::u16string_view middle)
+{
+    HtmlChange change;
+    change.kind = Kind::Data;
+    change.node = std::move(node);
+    change.index = std::min(head, before.size());
+    change.toIndex = std::min(tail, before.size() - change.index);
+    change.before = std::move(before);
+    change.middle = middle;
+    return change;
+}
+
+std::u16string HtmlChange::After() const
+{
+    std::u16string after;
+    after.reserve(index + middle.size() + toIndex);
+    after.append(before, 0, index).append(middle).append(before, before.size() - toIndex, toIndex);
+    return after;
+}
+
+HtmlChange HtmlChange::Attributes(HtmlNodePtr node, std::vector<HtmlAttribute> before,
+                                  std::vector<HtmlAttribute> after)
+{
+    HtmlChange change;
+    change.kind = Kind::Attributes;
+    change.node = std::move(node);
+    change.attributes = std::make_unique<AttributeLists>(AttributeLists{std::move(before), std::move(after)});
+    return change;
+}
+
+void HtmlChangeList::push_back(HtmlChange change)
+{
+    if (blocks_.empty() || blocks_.back().size() == kBlock) {
+        blocks_.emplace_back();
+        if (blocks_.size() > 1)
+            blocks_.back().reserve(kBlock);
+    }
+    blocks_.back().push_back(std::move(change));
+}
+
 bool HtmlUndoLog::Enable(bool enable)
 {
     if (!enable) {
@@ -1265,10 +1327,12 @@ void HtmlUndoLog::Apply(const HtmlChange& change, bool undo)
             HtmlMutation::Insert(orDocument(change.toParent), change.toIndex, change.node);
         break;
     case Kind::Data:
-        HtmlMutation::SetData(change.node, undo ? change.before : change.after);
+        HtmlMutation::SetData(change.node, undo ? change.before : change.After());
         break;
     case Kind::Attributes:
-        HtmlMutation::SetAttributes(AsElement(change.node), undo ? change.attributesBefore : change.attributesAfter);
+        if (change.attributes)
+            HtmlMutation::SetAttributes(AsElement(change.node),
+                                        undo ? change.attributes->before : change.attributes->after);
         break;
     }
 }
@@ -1283,8 +1347,7 @@ bool HtmlUndoLog::UndoTo(const HtmlUndoUnit* unit)
     while (!undo_.empty()) {
         HtmlUndoUnitPtr top = undo_.back();
         undo_.pop_back();
-        for (auto it = top->changes.rbegin(); it != top->changes.rend(); ++it)
-            Apply(*it, true);
+        top->changes.ForEachBackwards([this](const HtmlChange& change) { Apply(change, true); });
         redo_.push_back(top);
         if (unit == nullptr || top.get() == unit)
             break;
@@ -1303,8 +1366,7 @@ bool HtmlUndoLog::RedoTo(const HtmlUndoUnit* unit)
     while (!redo_.empty()) {
         HtmlUndoUnitPtr top = redo_.back();
         redo_.pop_back();
-        for (const HtmlChange& change : top->changes)
-            Apply(change, false);
+        top->changes.ForEach([this](const HtmlChange& change) { Apply(change, false); });
         undo_.push_back(top);
         if (unit == nullptr || top.get() == unit)
             break;
@@ -1347,10 +1409,7 @@ HtmlDocument* HtmlMutation::WatchingDocument(const HtmlNode* node)
 {
     if (node == nullptr || g_watchedDocuments.load(std::memory_order_relaxed) == 0)
         return nullptr;
-    HtmlNodePtr up;
-    for (HtmlNodePtr next = node->Parent(); next; next = next->Parent())
-        up = next;
-    const HtmlNode* root = up ? up.get() : node;
+    const HtmlNode* root = node->TreeRoot();
     if (root->Kind() != HtmlNodeKind::Document)
         return nullptr;
     auto* document = const_cast<HtmlDocument*>(dynamic_cast<const HtmlDocument*>(root));
@@ -1383,24 +1442,24 @@ bool HtmlMutation::Insert(const HtmlNodePtr& parentRef, size_t index, const Html
             oldDocument->WatchIfAny()->Removing(oldParent, oldIndex, node, moving);
         auto& siblings = oldParent->children_;
         siblings.erase(siblings.begin() + static_cast<std::ptrdiff_t>(oldIndex));
-        node->parent_.reset();
+        node->LeaveParent();
         HtmlSubtreeFacts::Forget(oldParent.get());
         if (oldDocument != nullptr && !moving)
-            oldDocument->WatchIfAny()->Record({HtmlChange::Kind::Remove, node, oldParent, oldIndex, {}, 0, {}, {}, {}, {}});
+            oldDocument->WatchIfAny()->Record(HtmlChange::Tree(HtmlChange::Kind::Remove, node, oldParent, oldIndex));
     }
     auto& children = parent->children_;
     index = std::min(index, children.size());
     children.insert(children.begin() + static_cast<std::ptrdiff_t>(index), keep);
-    keep->parent_ = parent;
+    keep->JoinParent(*parent);
     keep->indexHint_ = index;
     HtmlSubtreeFacts::Forget(parent.get());
     if (newDocument != nullptr) {
         HtmlDocumentWatch* watch = newDocument->WatchIfAny();
         watch->Inserted(parent, index);
         if (moving)
-            watch->Record({HtmlChange::Kind::Move, node, oldParent, oldIndex, parent, index, {}, {}, {}, {}});
+            watch->Record(HtmlChange::Moved(node, oldParent, oldIndex, parent, index));
         else
-            watch->Record({HtmlChange::Kind::Insert, node, parent, index, {}, 0, {}, {}, {}, {}});
+            watch->Record(HtmlChange::Tree(HtmlChange::Kind::Insert, node, parent, index));
     }
     return true;
 }
@@ -1419,10 +1478,10 @@ bool HtmlMutation::Remove(const HtmlNodePtr& nodeRef)
         document->WatchIfAny()->Removing(parent, index, node, false);
     auto& siblings = parent->children_;
     siblings.erase(siblings.begin() + static_cast<std::ptrdiff_t>(index));
-    node->parent_.reset();
+    node->LeaveParent();
     HtmlSubtreeFacts::Forget(parent.get());
     if (document != nullptr)
-        document->WatchIfAny()->Record({HtmlChange::Kind::Remove, node, parent, index, {}, 0, {}, {}, {}, {}});
+        document->WatchIfAny()->Record(HtmlChange::Tree(HtmlChange::Kind::Remove, node, parent, index));
     return true;
 }
 
@@ -1454,8 +1513,11 @@ void HtmlMutation::SetData(const HtmlNodePtr& node, std::u16string data)
     if (SplitsSurrogatePairAt(before, before.size() - tail) || SplitsSurrogatePairAt(after, after.size() - tail))
         --tail;
     HtmlDocumentWatch* watch = document->WatchIfAny();
-    watch->DataChanged(node, head, before.size() - head - tail, after.size() - head - tail, true);
-    watch->Record({HtmlChange::Kind::Data, node, {}, 0, {}, 0, std::move(before), node->data_, {}, {}});
+    const size_t removed = before.size() - head - tail;
+    const size_t inserted = after.size() - head - tail;
+    watch->DataChanged(node, head, removed, inserted, true);
+    watch->Record(
+        HtmlChange::Data(node, std::move(before), head, tail, std::u16string_view(after).substr(head, inserted)));
 }
 
 void HtmlMutation::SpliceData(const HtmlNodePtr& node, size_t offset, size_t removed, const std::u16string& text)
@@ -1473,7 +1535,8 @@ void HtmlMutation::SpliceData(const HtmlNodePtr& node, size_t offset, size_t rem
         return;
     HtmlDocumentWatch* watch = document->WatchIfAny();
     watch->DataChanged(node, offset, removed, text.size());
-    watch->Record({HtmlChange::Kind::Data, node, {}, 0, {}, 0, std::move(before), data, {}, {}});
+    const size_t tail = before.size() - offset - removed;
+    watch->Record(HtmlChange::Data(node, std::move(before), offset, tail, text));
 }
 
 bool SplitsSurrogatePairAt(const std::u16string& text, size_t at)
@@ -1500,13 +1563,13 @@ HtmlNodePtr HtmlMutation::SplitText(const HtmlNodePtr& nodeRef, size_t offset)
     HtmlSubtreeFacts::Forget(parent.get());
     const size_t restIndex = node->IndexInParent() + 1;
     parent->children_.insert(parent->children_.begin() + static_cast<std::ptrdiff_t>(restIndex), rest);
-    rest->parent_ = parent;
+    rest->JoinParent(*parent);
     rest->indexHint_ = restIndex;
     if (HtmlDocument* document = WatchingDocument(parent.get())) {
         HtmlDocumentWatch* watch = document->WatchIfAny();
         watch->TextSplit(node, offset, rest, parent, restIndex);
-        watch->Record({HtmlChange::Kind::Data, node, {}, 0, {}, 0, std::move(before), node->data_, {}, {}});
-        watch->Record({HtmlChange::Kind::Insert, rest, parent, restIndex, {}, 0, {}, {}, {}, {}});
+        watch->Record(HtmlChange::Data(node, std::move(before), offset, 0, {}));
+        watch->Record(HtmlChange::Tree(HtmlChange::Kind::Insert, rest, parent, restIndex));
     }
     return rest;
 }
@@ -1523,7 +1586,7 @@ void HtmlMutation::SetAttributes(const HtmlElementPtr& element, std::vector<Html
     std::vector<HtmlAttribute> before = std::move(element->attributes_);
     element->attributes_ = std::move(attributes);
     document->WatchIfAny()->Record(
-        {HtmlChange::Kind::Attributes, element, {}, 0, {}, 0, {}, {}, std::move(before), element->attributes_});
+        HtmlChange::Attributes(element, std::move(before), element->attributes_));
 }
 
 HtmlChangeBatch::HtmlChangeBatch(const HtmlNode* node, const std::u16string& description)

@@ -12,8 +12,10 @@
 #include "platform/mshtml/html_node.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -131,22 +133,75 @@ bool IsInclusiveAncestor(const HtmlNode* ancestor, const HtmlNode* node);
 // keeps of its tree; false for a node outside the document.
 bool MarkupSpanOf(const HtmlDocumentPtr& document, const HtmlNode& node, long& before, long& after);
 
-// One recorded change, with what it takes to undo and to redo it.
+// One recorded change, with what it takes to undo and to redo it. A unit records a change for
+// every node a long action touches, so the record stays small: a data change keeps the text
+// before it whole and of the text after it only what differs, and the rarer attribute lists are
+// held apart.
 struct HtmlChange {
-    enum class Kind { Insert, Remove, Move, Data, Attributes };
+    enum class Kind : std::uint8_t { Insert, Remove, Move, Data, Attributes };
+    struct AttributeLists {
+        std::vector<HtmlAttribute> before, after;
+    };
+
     Kind kind = Kind::Insert;
+    size_t index = 0;       // Insert: in the new parent; Remove and Move: in the old parent;
+                            // Data: the characters at the start that the change kept
+    size_t toIndex = 0;     // Move: in the new parent; Data: the characters at the end it kept
     HtmlNodePtr node;
     HtmlNodePtr parent;     // Insert: new parent; Remove and Move: old parent
-    size_t index = 0;       // index in that parent
     HtmlNodePtr toParent;   // Move: new parent
-    size_t toIndex = 0;
-    std::u16string before, after;
-    std::vector<HtmlAttribute> attributesBefore, attributesAfter;
+    std::u16string before;  // Data: the text before the change
+    std::u16string middle;  // Data: what took the place of the characters between those kept
+    std::unique_ptr<AttributeLists> attributes;   // Attributes
+
+    static HtmlChange Tree(Kind kind, HtmlNodePtr node, HtmlNodePtr parent, size_t index);
+    static HtmlChange Moved(HtmlNodePtr node, HtmlNodePtr parent, size_t index, HtmlNodePtr toParent,
+                            size_t toIndex);
+    // The text before and the one after it: the first head and the last tail characters of
+    // before, with middle between them (head + tail must not exceed the size of before).
+    static HtmlChange Data(HtmlNodePtr node, std::u16string before, size_t head, size_t tail,
+                           std::u16string_view middle);
+    static HtmlChange Attributes(HtmlNodePtr node, std::vector<HtmlAttribute> before,
+                                 std::vector<HtmlAttribute> after);
+    // Data: the text after the change.
+    std::u16string After() const;
+};
+
+// The changes of one undo unit in order. It grows in blocks and never moves what it holds, so
+// that a unit of many changes is not copied over and over as it grows.
+class HtmlChangeList {
+public:
+    bool empty() const { return blocks_.empty(); }
+    size_t size() const { return blocks_.empty() ? 0 : (blocks_.size() - 1) * kBlock + blocks_.back().size(); }
+    void push_back(HtmlChange change);
+    void clear() { blocks_.clear(); }
+    template <class Visit>
+    void ForEach(Visit visit) const
+    {
+        for (const auto& block : blocks_) {
+            for (const HtmlChange& change : block)
+                visit(change);
+        }
+    }
+    template <class Visit>
+    void ForEachBackwards(Visit visit) const
+    {
+        for (auto block = blocks_.rbegin(); block != blocks_.rend(); ++block) {
+            for (auto change = block->rbegin(); change != block->rend(); ++change)
+                visit(*change);
+        }
+    }
+
+private:
+    // The first block grows as a vector does (most units hold a few changes); the others are
+    // made whole.
+    static constexpr size_t kBlock = 256;
+    std::vector<std::vector<HtmlChange>> blocks_;
 };
 
 struct HtmlUndoUnit {
     std::u16string description;
-    std::vector<HtmlChange> changes;
+    HtmlChangeList changes;
 };
 using HtmlUndoUnitPtr = std::shared_ptr<HtmlUndoUnit>;
 

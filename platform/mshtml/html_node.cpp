@@ -27,14 +27,78 @@ bool IsNameUnit(char16_t c)
 
 } // namespace
 
+namespace {
+
+// Raised whenever a node with children leaves its tree: the roots the nodes keep are from an
+// earlier stamp then. Trees of every thread share it; a stamp from another thread's cut only
+// makes a node walk once more.
+std::atomic<std::uint64_t> g_treeStamp{1};
+
+} // namespace
+
+std::uint64_t HtmlNode::TreeStamp()
+{
+    return g_treeStamp.load(std::memory_order_relaxed);
+}
+
+void HtmlNode::CutTrees()
+{
+    g_treeStamp.fetch_add(1, std::memory_order_relaxed);
+}
+
+void HtmlNode::NoteRoot(const HtmlNode* root) const
+{
+    rootHint_ = root;
+    rootStamp_ = TreeStamp();
+}
+
+const HtmlNode* HtmlNode::TreeRoot() const
+{
+    const std::uint64_t stamp = TreeStamp();
+    const HtmlNode* at = this;
+    for (;;) {
+        // A kept root that is not the node itself lies above it; one that is the node (a root
+        // then) may have joined a tree since.
+        const bool kept = at->rootStamp_ == stamp && at->rootHint_ != nullptr && at->rootHint_ != at;
+        const HtmlNode* up = kept ? at->rootHint_ : at->parentNode_;
+        if (up == nullptr)
+            break;
+        at = up;
+    }
+    if (at != this) {
+        rootHint_ = at;
+        rootStamp_ = stamp;
+    }
+    return at;
+}
+
+void HtmlNode::JoinParent(HtmlNode& parent)
+{
+    parent_ = parent.weak_from_this();
+    parentNode_ = &parent;
+}
+
+void HtmlNode::LeaveParent()
+{
+    parent_.reset();
+    parentNode_ = nullptr;
+    if (children_.empty())
+        rootHint_ = nullptr;
+    else
+        CutTrees();
+}
+
 // Children are released without recursion: a child that nobody else holds gives its own
 // children to the work list before it goes.
 HtmlNode::~HtmlNode()
 {
+    if (!children_.empty())
+        CutTrees();
     std::vector<HtmlNodePtr> pending = std::move(children_);
     while (!pending.empty()) {
         HtmlNodePtr node = std::move(pending.back());
         pending.pop_back();
+        node->parentNode_ = nullptr;
         if (node.use_count() == 1) {
             for (auto& child : node->children_)
                 pending.push_back(std::move(child));
@@ -140,7 +204,7 @@ void HtmlNode::RemoveAllChildren()
         return;
     }
     for (auto& child : children_)
-        child->parent_.reset();
+        child->LeaveParent();
     ForgetSubtreeFacts(this);
     std::vector<HtmlNodePtr> gone = std::move(children_);
     children_.clear();
@@ -190,17 +254,13 @@ void HtmlNode::AppendParsedChild(const HtmlNodePtr& child)
         return;
     child->indexHint_ = children_.size();
     children_.push_back(child);
-    child->parent_ = weak_from_this();
+    child->JoinParent(*this);
     ForgetSubtreeFacts(this);
 }
 
 HtmlDocumentPtr HtmlNode::OwnerDocument() const
 {
-    const HtmlNode* node = this;
-    HtmlNodePtr up;
-    for (HtmlNodePtr next = node->Parent(); next; next = next->Parent())
-        up = next;
-    const HtmlNode* root = up ? up.get() : this;
+    const HtmlNode* root = TreeRoot();
     if (root->kind_ != HtmlNodeKind::Document)
         return nullptr;
     auto* document = dynamic_cast<const HtmlDocument*>(root);

@@ -83,6 +83,12 @@ public:
     void AppendParsedChild(const HtmlNodePtr& child);
     // The document whose tree holds the node (the node itself for a document), or null.
     HtmlDocumentPtr OwnerDocument() const;
+    // The parent without taking a share of it, for walks up the tree that keep nothing; null
+    // when the node is not in a tree. A node that goes clears this link in its children.
+    const HtmlNode* ParentNode() const { return parentNode_; }
+    // The root of the node's tree: the node itself when it has no parent, a document when the
+    // node is in one.
+    const HtmlNode* TreeRoot() const;
 
     // Descendant elements in document order (this node excluded).
     std::vector<HtmlElementPtr> DescendantElements() const;
@@ -116,8 +122,24 @@ private:
     };
     mutable MarkupPlace markupPlace_;
 
+    // Links to the parent the node was put under (the caller puts it in the child list), and
+    // unlinks it after it was taken out of that list.
+    void JoinParent(HtmlNode& parent);
+    void LeaveParent();
+    // The root of the node's tree as found when the tree had the stamp: the node keeps it so that
+    // a change does not walk up the tree to find its document, a walk whose every step is a
+    // node far away in memory. Trees only grow, and a root that joined a tree since is walked on
+    // from, until a node with children leaves its parent or goes: that gives every tree a new
+    // stamp. A childless node that leaves forgets its own root (no other node kept it).
+    void NoteRoot(const HtmlNode* root) const;
+    static std::uint64_t TreeStamp();
+    static void CutTrees();
+    mutable const HtmlNode* rootHint_ = nullptr;
+    mutable std::uint64_t rootStamp_ = 0;
+
     HtmlNodeKind kind_;
     std::weak_ptr<HtmlNode> parent_;
+    HtmlNode* parentNode_ = nullptr;   // what parent_ holds, set and cleared with it
     // Where the node was last seen among its parent's children: IndexInParent looks there
     // first and then outwards, so long child lists are not searched from their start.
     mutable size_t indexHint_ = 0;

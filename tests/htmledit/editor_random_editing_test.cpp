@@ -290,6 +290,13 @@ std::string RunSession(unsigned seed, const SessionOptions& options, bool& chang
             const char16_t* const needles[] = {u"a", u"aa", u"one", u"e t", u"lo\r\nWo", u"t"};
             editor.MarkAllOccurrences(needles[pick(std::size(needles))], found, pick(2) == 0, pick(2) == 0,
                                       pick(2) == 0, true);
+            // The positions told with each occurrence are those of its live places.
+            for (const htmledit::STR_WORD_ITEM& item : found) {
+                if (item.startPosition != item.start->MarkupPosition() ||
+                    item.endPosition != item.end->MarkupPosition())
+                    return log + "\nan occurrence's positions are not those of its places:\n" +
+                           EditorScenario::Utf8(scenario.Body());
+            }
             break;
         }
         case 14:

@@ -404,8 +404,11 @@ TEST(EditorWords, MarkingAllStaysWithinLinesAndUnmarkingGivesTheDocumentBack)
         std::vector<STR_WORD_ITEM> found;
         editor.MarkAllOccurrences(each.text, found, false, false, each.wholeWord, true);
         EXPECT_EQ(found.size(), each.count) << scenario.Dump();
-        for (const STR_WORD_ITEM& item : found)
+        for (const STR_WORD_ITEM& item : found) {
             EXPECT_TRUE(item.element->GetElementsByTagName(u"*").Items().empty()) << scenario.Dump();
+            EXPECT_EQ(item.startPosition, item.start->MarkupPosition());
+            EXPECT_EQ(item.endPosition, item.end->MarkupPosition());
+        }
         if (each.marked != nullptr) {
             std::u16string flat;
             for (char16_t c : scenario.Body()) {

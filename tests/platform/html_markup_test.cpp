@@ -618,3 +618,42 @@ TEST(HtmlUndoLog, ANodeTakenBackFromARemovedElementReturnsToItOnUndo)
     ASSERT_TRUE(document->Watch().UndoLog().RedoTo());
     EXPECT_EQ(Body(document), u"<DIV id=d><B>b</B></DIV>");
 }
+
+TEST(HtmlUndoLog, AUnitOfThousandsOfChangesOfEveryKindIsUndoneAndRedoneInOrder)
+{
+    // Each line's text is cut, its first part changed, its end moved to the next line, and the
+    // line marked: undo and redo walk the changes back and forth across the unit's blocks.
+    constexpr int kLines = 700;
+    std::u16string markup;
+    for (int i = 0; i < kLines; ++i)
+        markup += u"<div>line " + std::u16string(1, static_cast<char16_t>(u'a' + i % 26)) + u" end</div>";
+    HtmlDocumentPtr document = Load(markup);
+    const std::u16string loaded = Body(document);
+    ASSERT_TRUE(document->Watch().UndoLog().Enable(true));
+    HtmlElementCollection lines = document->GetElementsByTagName(u"DIV");
+    ASSERT_EQ(lines.Length(), static_cast<size_t>(kLines));
+    HtmlMarkupServices::BeginUndoUnit(document, u"Everything");
+    for (size_t i = 0; i < lines.Length(); ++i) {
+        const HtmlNodePtr text = TextOf(lines.Item(i));
+        const HtmlNodePtr rest = HtmlMutation::SplitText(text, 5);
+        ASSERT_TRUE(rest);
+        text->SetData(u"LINE ");
+        HtmlMutation::SpliceData(text, 0, 1, u"l");
+        if (i + 1 < lines.Length()) {
+            ASSERT_TRUE(lines.Item(i + 1)->InsertChild(0, rest));
+        }
+        lines.Item(i)->SetAttribute(u"class", u"k");
+    }
+    EXPECT_TRUE(HtmlMarkupServices::EndUndoUnit(document));
+    const std::u16string changed = Body(document);
+    ASSERT_NE(changed, loaded);
+    ASSERT_EQ(document->Watch().UndoLog().Undoable().size(), 1u);
+
+    for (int round = 0; round < 2; ++round) {
+        ASSERT_TRUE(document->Watch().UndoLog().UndoTo());
+        EXPECT_EQ(Body(document), loaded);
+        EXPECT_EQ(First(document, u"DIV", 3), lines.Item(3));
+        ASSERT_TRUE(document->Watch().UndoLog().RedoTo());
+        EXPECT_EQ(Body(document), changed);
+    }
+}

@@ -1,5 +1,6 @@
 // Element access of the document layer: tree, attributes, collections, markup and text put
 // and get, element lifetime, and the bounds that keep untrusted markup cheap.
+#include "platform/mshtml/html_markup.h"
 #include "platform/mshtml/html_node.h"
 #include "platform/mshtml/html_parser.h"
 #include "support/repeat_text.h"
@@ -7,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <random>
 #include <string>
 
 namespace {
@@ -84,7 +86,26 @@ TEST(HtmlNode, ElementOutlivesItsDocument)
     }
     ASSERT_TRUE(kept);
     EXPECT_FALSE(kept->ParentElement());
+    EXPECT_EQ(kept->ParentNode(), nullptr);
+    EXPECT_FALSE(kept->OwnerDocument());
     EXPECT_EQ(kept->OuterHtml(), u"<IMG src=a.png>");
+
+    // A text whose line left the document and went: it is in no tree, and changing it tells
+    // the document nothing.
+    HtmlDocumentPtr document = Load(u"<div>one</div><div>two</div>");
+    ASSERT_TRUE(document->Watch().UndoLog().Enable(true));
+    HtmlNodePtr text = document->GetElementsByTagName(u"DIV").Item(0)->ChildNodes().at(0);
+    EXPECT_EQ(text->OwnerDocument(), document);
+    document->GetElementsByTagName(u"DIV").Item(0)->Detach();
+    document->Watch().UndoLog().Clear();   // the log held the line
+    EXPECT_EQ(text->ParentNode(), nullptr);
+    EXPECT_FALSE(text->Parent());
+    EXPECT_FALSE(text->OwnerDocument());
+    const unsigned long changes = document->Watch().ChangeCount();
+    text->SetData(u"gone");
+    EXPECT_EQ(document->Watch().ChangeCount(), changes);
+    EXPECT_TRUE(document->Watch().UndoLog().Undoable().empty());
+    EXPECT_EQ(document->Body()->InnerHtml(), u"<DIV>two</DIV>");
 }
 
 TEST(HtmlNode, MarkupAndTextPut)
@@ -354,6 +375,79 @@ TEST(HtmlNode, MarkupFarOverTheTagLimitIsRefusedBeforeParsing)
             }
             EXPECT_EQ(count.Over(), IsHtmlMarkupOverLimits(markup)) << piece;
             EXPECT_EQ(wideCount.Over(), IsHtmlMarkupOverLimits(wideMarkup)) << piece;
+        }
+    }
+}
+
+TEST(HtmlNode, TheRootANodeKeepsIsTheOneAWalkUpFinds)
+{
+    // Nodes move between two documents and free subtrees, leave, split and go; after every step
+    // each node's root (and document) is the one a walk over the parents finds.
+    std::mt19937 random(75);
+    const HtmlDocumentPtr documents[] = {Load(u"<div>a<b>b</b></div><div><i>c</i>d</div>"), Load(u"<p>e</p>")};
+    std::vector<std::weak_ptr<HtmlNode>> seen;
+    std::vector<HtmlNodePtr> held;
+    for (const auto& document : documents) {
+        for (const auto& element : document->All())
+            seen.push_back(element);
+    }
+    const auto pick = [&]() -> HtmlNodePtr {
+        for (int tries = 0; tries < 8; ++tries) {
+            if (HtmlNodePtr node = seen[random() % seen.size()].lock())
+                return node;
+        }
+        return documents[0];
+    };
+    const auto walkedRoot = [](const HtmlNodePtr& node) {
+        HtmlNodePtr root = node;
+        for (HtmlNodePtr up = root->Parent(); up; up = root->Parent())
+            root = up;
+        return root.get();
+    };
+    for (int step = 0; step < 3000; ++step) {
+        const HtmlNodePtr node = pick();
+        switch (random() % 6) {
+        case 0:   // a new element, maybe with a text, under a node
+            if (HtmlElementPtr made = HtmlElement::Create(random() % 2 ? u"SPAN" : u"DIV")) {
+                if (random() % 2)
+                    made->AppendChild(HtmlNode::CreateText(u"t"));
+                seen.push_back(made);
+                if (!made->ChildNodes().empty())
+                    seen.push_back(made->ChildNodes()[0]);
+                if (!node->AppendChild(made))
+                    held.push_back(made);
+            }
+            break;
+        case 1:   // moves under another node (refused when it would hold itself)
+            pick()->InsertChild(random() % 3, node);
+            break;
+        case 2:   // leaves, kept or let go
+            if (random() % 2)
+                held.push_back(node);
+            if (node->Kind() != HtmlNodeKind::Document)
+                node->Detach();
+            break;
+        case 3:
+            if (node->Kind() == HtmlNodeKind::Text && node->Parent())
+                seen.push_back(HtmlMutation::SplitText(node, 0));
+            break;
+        case 4:   // kept subtrees go
+            if (!held.empty())
+                held.erase(held.begin() + static_cast<std::ptrdiff_t>(random() % held.size()));
+            break;
+        case 5:
+            if (node->IsElement() && random() % 4 == 0)
+                node->RemoveAllChildren();
+            break;
+        }
+        for (const auto& weak : seen) {
+            const HtmlNodePtr kept = weak.lock();
+            if (!kept)
+                continue;
+            ASSERT_EQ(kept->TreeRoot(), walkedRoot(kept)) << "step " << step;
+            const HtmlNode* root = walkedRoot(kept);
+            const bool inDocument = root == documents[0].get() || root == documents[1].get();
+            ASSERT_EQ(kept->OwnerDocument().get(), inDocument ? root : nullptr) << "step " << step;
         }
     }
 }
