@@ -161,7 +161,12 @@ void HtmlEditor::OnEditorKeyDown(int /*id*/, HtmlEvent& event)
 void HtmlEditor::ExtendBlockSelection(int direction)
 {
     if (m_blockSelectActive == 0) {
-        RefreshSelectedDivs(false);
+        // Only the lines around the caret are read, unless marks of an earlier block selection
+        // show: they are cleared over every line.
+        if (m_blockMarksShown == 1)
+            RefreshSelectedDivs(false);
+        else
+            RefreshSelectedDivsAround();
         m_blockSelectActive = 1;
         m_blockSelectStarted = 0;
         m_blockSelectDirection = direction;
@@ -177,14 +182,15 @@ void HtmlEditor::ExtendBlockSelection(int direction)
         if (block.index == m_blockSelection.last)
             last = &block;
     }
+    // (A last line numbered 2 or more has at least two lines before it.)
     if (last == nullptr || m_blockSelection.last <= 1)
         return;
     const HtmlRect box = GetElementBoundingRect(last->element);
     const std::int32_t top = box.top - m_view->ScrollTop();
     const std::int32_t bottom = box.bottom - m_view->ScrollTop();
-    if (direction == 2 && m_blocks.size() > 1 && bottom + (box.bottom - box.top) > viewHeight)
+    if (direction == 2 && bottom + (box.bottom - box.top) > viewHeight)
         m_view->ScrollTo(m_view->ScrollTop() + bottom + (box.bottom - box.top) - viewHeight);
-    else if (direction == 1 && m_blocks.size() > 2 && m_blockSelectDirection != 1 && top < kTopMargin)
+    else if (direction == 1 && m_blockSelectDirection != 1 && top < kTopMargin)
         m_view->ScrollTo(m_view->ScrollTop() - std::abs(top));
 }
 

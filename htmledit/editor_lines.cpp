@@ -8,6 +8,10 @@
 #include "htmledit/markup_text.h"
 #include "htmledit/paragraph_format.h"
 #include "platform/mshtml/element_helpers.h"
+#include "platform/mshtml/html_markup.h"
+
+#include <algorithm>
+#include <unordered_set>
 
 namespace {
 
@@ -34,6 +38,31 @@ int OverAllLines(const HtmlDocumentPtr& document, Lookup lookup)
     const int result = lookup(lines);
     ReleaseBlockList(lines);
     return result;
+}
+
+// Whether the document has a line at all.
+bool HoldsLines(const HtmlDocument& document)
+{
+    return MayHoldTag(document, std::u16string(htmltext::kDiv)) &&
+           document.GetElementsByTagName(std::u16string(htmltext::kDiv)).Length() > 0;
+}
+
+// Adds to the records (in line order) those of the lines the range overlaps that they lack.
+void AddReachedLines(const HtmlTextRange& range, std::vector<STR_HTML_BLOCK>& lines)
+{
+    std::unordered_set<const HtmlElement*> held;
+    for (const STR_HTML_BLOCK& line : lines)
+        held.insert(line.element.get());
+    for (const HtmlElementPtr& div : ElementsOverlappingRange(range, std::u16string(htmltext::kDiv))) {
+        if (held.contains(div.get()))
+            continue;
+        STR_HTML_BLOCK block;
+        ReadBlockElement(div, block, static_cast<int>(LineNumberOf(*div)));
+        block.overlaps = true;
+        const auto at = std::upper_bound(lines.begin(), lines.end(), block.index,
+                                         [](int index, const STR_HTML_BLOCK& line) { return index < line.index; });
+        lines.insert(at, std::move(block));
+    }
 }
 
 } // namespace
@@ -176,13 +205,42 @@ int HtmlEditor::GetFirstDivIndex(HtmlTextRange* range)
 void HtmlEditor::RefreshSelectedDivs(const bool& withPositions)
 {
     ReleaseBlockList(m_blocks);
+    m_blocksPartial = 0;
     RefreshSelectionInText();
     if (CollectLineBlocks(GetHtmlDocument(), m_blocks, LinesAll, m_selectionRange.get(), withPositions) > 0)
         ComputeSelectedDivSpan(m_blockSelection, false);
 }
 
+void HtmlEditor::RefreshSelectedDivsAround()
+{
+    ReleaseBlockList(m_blocks);
+    m_blocksPartial = 0;
+    RefreshSelectionInText();
+    const HtmlDocumentPtr document = GetHtmlDocument();
+    if (!document || !m_selectionRange) {
+        RefreshSelectedDivs(false);
+        return;
+    }
+    m_blocksPartial = 1;
+    m_blocksChangeCount = document->Watch().ChangeCount();
+    if (CollectLineBlocks(document, m_blocks, LinesOverlapping, m_selectionRange.get(), false) > 0 ||
+        HoldsLines(*document))
+        ComputeSelectedDivSpan(m_blockSelection, false);
+}
+
 void HtmlEditor::ComputeSelectedDivSpan(BlockSelection& span, const bool& recompute)
 {
+    if (recompute && m_blocksPartial == 1) {
+        // The lines the selection has reached since are read now; after a change of the tree
+        // every line is read again.
+        RefreshSelectionInText();
+        const HtmlDocumentPtr document = GetHtmlDocument();
+        if (!document || document->Watch().ChangeCount() != m_blocksChangeCount) {
+            RefreshSelectedDivs(false);
+        } else if (m_selectionRange) {
+            AddReachedLines(*m_selectionRange, m_blocks);
+        }
+    }
     span = BlockSelection();
     if (m_blocks.empty())
         return;

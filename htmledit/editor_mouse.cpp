@@ -269,7 +269,7 @@ void HtmlEditor::OnEditorKeyUp(int /*id*/, HtmlEvent& event)
             ComputeSelectedDivSpan(m_blockSelection, true);
             MarkSelectedBlocks();
             m_blockSelectStarted = 1;
-            if (key == KeyPageDown && m_blocks.size() > 1 && m_blockSelection.last > 1) {
+            if (key == KeyPageDown && m_blockSelection.last > 1) {
                 const STR_HTML_BLOCK* line = nullptr;
                 for (const STR_HTML_BLOCK& block : m_blocks) {
                     if (block.index == m_blockSelection.last)

@@ -537,6 +537,9 @@ public:
 
     // ---- Lines and blocks: lookup and navigation; inserting, replacing, removing, splitting (editor_lines.cpp) ----
     void RefreshSelectedDivs(const bool& withPositions);
+    // The records of the lines the selection overlaps only (m_blocks partial): a block selection
+    // that grows from the caret reads the lines it reaches as it reaches them.
+    void RefreshSelectedDivsAround();
     void InsertDivBlock(const int& position, const std::u16string& html, std::vector<STR_HTML_BLOCK>& lines,
                         const STR_HTML_FORMAT* format, const bool& copyQuotes, const bool& refresh, const int& count);
     struct BlockSelection;
@@ -815,6 +818,10 @@ public:
     } m_blockSelection;
     int m_blockSelectDirection = 0;
     std::vector<STR_HTML_BLOCK> m_blocks;
+    // m_blocks holds the lines a block selection has overlapped so far (in line order), not
+    // every line; read while the document's tree stood at that change count.
+    std::uint8_t m_blocksPartial = 0;
+    unsigned long m_blocksChangeCount = 0;
     std::int16_t m_altKey = 0;
     std::int16_t m_ctrlKey = 0;
     std::int16_t m_shiftKey = 0;

@@ -177,6 +177,45 @@ bool HtmlEditView::KeyPress(char16_t character)
     return true;
 }
 
+namespace {
+
+// The last child element of the parent whose box holds the point (document pixels), or null.
+// Children laid out one after another have boxes whose tops and bottoms never go up (each starts
+// where the one before ended), so those that reach down past y come after those that do not,
+// and those that hold y make one run: it is found by halving, without the box of every child.
+HtmlElementPtr ChildAtPoint(const HtmlElement& parent, std::int32_t x, std::int32_t y)
+{
+    const auto& children = parent.ChildNodes();
+    // The first child from `from` on that is an element with a box (and that box), else the end.
+    const auto boxedFrom = [&](size_t from, HtmlLayoutBox& box) {
+        for (; from < children.size(); ++from) {
+            if (children[from]->IsElement() &&
+                LayoutBoxOf(std::static_pointer_cast<HtmlElement>(children[from]), box))
+                break;
+        }
+        return from;
+    };
+    size_t low = 0;
+    size_t high = children.size();
+    while (low < high) {
+        const size_t middle = low + (high - low) / 2;
+        HtmlLayoutBox box;
+        if (boxedFrom(middle, box) < children.size() && box.bottom > y)
+            high = middle;
+        else
+            low = middle + 1;
+    }
+    HtmlElementPtr found;
+    HtmlLayoutBox box;
+    for (size_t at = boxedFrom(low, box); at < children.size() && box.top <= y; at = boxedFrom(at + 1, box)) {
+        if (x >= box.left && x < box.right && y >= box.top && y < box.bottom)
+            found = std::static_pointer_cast<HtmlElement>(children[at]);
+    }
+    return found;
+}
+
+} // namespace
+
 HtmlElementPtr HtmlEditView::ElementFromPoint(std::int32_t x, std::int32_t y) const
 {
     const HtmlElementPtr body = document_->Body();
@@ -191,16 +230,7 @@ HtmlElementPtr HtmlEditView::ElementFromPoint(std::int32_t x, std::int32_t y) co
         if (!LayoutBoxOf(at, box) || x < box.left || x >= box.right || y < box.top || y >= box.bottom)
             break;
         found = at;
-        HtmlElementPtr next;
-        const auto children = at->Children();
-        for (size_t i = 0; i < children.Length(); ++i) {
-            HtmlLayoutBox childBox;
-            const HtmlElementPtr child = children.Item(i);
-            if (LayoutBoxOf(child, childBox) && x >= childBox.left && x < childBox.right && y >= childBox.top &&
-                y < childBox.bottom)
-                next = child;
-        }
-        at = next;
+        at = ChildAtPoint(*at, x, y);
     }
     return found;
 }

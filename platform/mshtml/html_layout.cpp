@@ -2,6 +2,7 @@
 
 #include "platform/mshtml/html_computed_style.h"
 #include "platform/mshtml/html_markup.h"
+#include "platform/mshtml/html_style.h"
 #include "platform/mshtml/html_style_sheet.h"
 #include "platform/mshtml/html_tags.h"
 
@@ -218,6 +219,234 @@ private:
     std::unordered_map<const HtmlNode*, HtmlLayoutBox> boxes_;
 };
 
+// The height of a block laid out by itself from the start of a line (what it takes wherever it
+// stands), without style rules.
+std::int32_t OwnHeight(const HtmlElementPtr& block)
+{
+    std::int32_t height = 0;
+    LayoutWalker walker(block, {});
+    walker.WalkUntil([&](const HtmlNode* node, const HtmlLayoutBox& laidOut) {
+        if (node != block.get())
+            return false;
+        height = laidOut.bottom - laidOut.top;
+        return true;
+    });
+    return height;
+}
+
+// Text that takes no space at the start of a line.
+bool IsBlankText(const std::u16string& text)
+{
+    return std::all_of(text.begin(), text.end(),
+                       [](char16_t c) { return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n' || c == u'\f'; });
+}
+
+bool SetsDisplay(const std::vector<HtmlStyleRule>& rules)
+{
+    return std::any_of(rules.begin(), rules.end(), [](const HtmlStyleRule& rule) {
+        return std::any_of(rule.declarations.begin(), rule.declarations.end(),
+                           [](const CssDeclaration& declaration) { return declaration.name == u"display"; });
+    });
+}
+
+// The body's lines kept across changes, for a body that holds blocks one under the other (with
+// blanks, comments and hidden elements between them), as the editor's lines are: each block
+// starts a line at the left, so its box is its own layout moved down by the lines of the blocks
+// before it, and what lies inside it is found by laying out that block alone. A block's height is
+// worked out again only after a change inside it, and the tops are added up from the heights, so
+// a change in one line does not lay out the lines above it. Other bodies, and style rules that
+// set a display, are left to the whole layout (Unknown).
+class BodyLinesLayout : public HtmlTreeCache {
+public:
+    enum class Answer { Box, NoBox, Unknown };
+
+    explicit BodyLinesLayout(const HtmlElementPtr& body) : body_(body.get()) {}
+    bool FollowsChanges() const override { return true; }
+    bool Fits(const HtmlElementPtr& body) const { return body.get() == body_; }
+
+    void Follow(const HtmlChange& change) override
+    {
+        fresh_ = false;
+        switch (change.kind) {
+        case HtmlChange::Kind::Insert:
+            Touched(change.parent.get(), change.node.get());
+            break;
+        case HtmlChange::Kind::Remove:
+            Touched(change.parent.get(), nullptr);
+            break;
+        case HtmlChange::Kind::Move:
+            Touched(change.parent.get(), nullptr);
+            Touched(change.toParent.get(), change.node.get());
+            break;
+        case HtmlChange::Kind::Data:
+        case HtmlChange::Kind::Attributes:
+            Touched(change.node.get(), nullptr);
+            break;
+        }
+    }
+
+    Answer Find(const HtmlElementPtr& body, const HtmlElementPtr& element, HtmlLayoutBox& box)
+    {
+        if (SetsDisplay(DocumentStyleRules(body)) || !Update(body))
+            return Answer::Unknown;
+        if (element == body) {
+            box = {0, 0, kViewWidth, std::max<std::int32_t>(tops_.back(), 1) * kLineHeight};
+            return Answer::Box;
+        }
+        // The block at the body's level that holds the element.
+        HtmlElementPtr line = element;
+        for (HtmlElementPtr up = line->ParentElement(); up && up != body; up = up->ParentElement())
+            line = up;
+        const size_t index = line->IndexInParent();
+        if (line->ParentElement() != body || index >= lines_.size() || lines_[index].node != line.get())
+            return Answer::Unknown;
+        if (lines_[index].hidden)
+            return Answer::NoBox;
+        const std::int32_t top = tops_[index] * kLineHeight;
+        if (element == line) {
+            box = {0, top, kViewWidth, top + lines_[index].lines * kLineHeight};
+            return Answer::Box;
+        }
+        LayoutWalker walker(line, {});
+        const bool reached = walker.WalkUntil([&](const HtmlNode* node, const HtmlLayoutBox& laidOut) {
+            if (node != element.get())
+                return false;
+            box = laidOut;
+            return true;
+        });
+        if (!reached)
+            return Answer::NoBox;
+        box.top += top;
+        box.bottom += top;
+        return Answer::Box;
+    }
+
+private:
+    struct Line {
+        const HtmlNode* node = nullptr;
+        std::int32_t lines = 0;
+        bool hidden = false;
+    };
+
+    // The content of the container changed (or its own data or attributes); an inserted node is
+    // new wherever it comes from.
+    void Touched(const HtmlNode* container, const HtmlNode* inserted)
+    {
+        if (container == body_) {
+            children_ = true;
+            if (inserted != nullptr)
+                Dirty(inserted);
+            return;
+        }
+        HtmlNodePtr parent;
+        for (const HtmlNode* at = container; at != nullptr; at = parent.get()) {
+            parent = at->Parent();
+            if (parent.get() == body_) {
+                Dirty(at);
+                return;
+            }
+        }
+        every_ = true;   // outside the body (or no longer in it)
+    }
+    void Dirty(const HtmlNode* line)
+    {
+        constexpr size_t kDirtyLines = 64;
+        if (dirty_.size() < kDirtyLines)
+            dirty_.push_back(line);
+        else
+            every_ = true;
+    }
+    bool IsDirty(const HtmlNode* line) const { return std::find(dirty_.begin(), dirty_.end(), line) != dirty_.end(); }
+
+    // The line record of a child of the body; false for content at the body's level that is
+    // laid out otherwise than as a block of its own.
+    bool Read(const HtmlNodePtr& node, LayoutWalker& styles, Line& line)
+    {
+        line = Line{node.get()};
+        if (node->Kind() == HtmlNodeKind::Text)
+            return IsBlankText(node->Data());
+        if (!node->IsElement())
+            return true;
+        const HtmlElementPtr element = std::static_pointer_cast<HtmlElement>(node);
+        const std::u16string& display = styles.Display(element);
+        if (display == u"none") {
+            line.hidden = true;
+            return true;
+        }
+        if (display == u"inline" || display == u"inline-block" || element->TagName() == u"BR")
+            return false;
+        line.lines = OwnHeight(element) / kLineHeight;
+        return true;
+    }
+
+    // Brings the lines up to the tree; false for a body that is not made of lines.
+    bool Update(const HtmlElementPtr& body)
+    {
+        if (runtimeStyles_ != HtmlElement::RuntimeStyleChanges()) {
+            runtimeStyles_ = HtmlElement::RuntimeStyleChanges();
+            every_ = true;
+            fresh_ = false;
+        }
+        if (fresh_)
+            return supported_;
+        if (!every_ && !children_ && dirty_.empty())
+            return fresh_ = true, supported_;
+        // With the body's children changed, the records read before go with the same nodes,
+        // found a few places on at most (where lines went).
+        constexpr size_t kLookAhead = 4;
+        const auto& children = body->ChildNodes();
+        std::vector<Line> lines;
+        lines.reserve(children.size());
+        LayoutWalker styles(body, {});
+        supported_ = true;
+        size_t before = 0;
+        for (const HtmlNodePtr& child : children) {
+            const Line* kept = nullptr;
+            for (size_t ahead = 0; !every_ && ahead <= (children_ ? kLookAhead : 0); ++ahead) {
+                if (before + ahead < lines_.size() && lines_[before + ahead].node == child.get()) {
+                    kept = &lines_[before + ahead];
+                    before += ahead + 1;
+                    break;
+                }
+            }
+            if (kept != nullptr && !IsDirty(child.get())) {
+                lines.push_back(*kept);
+                continue;
+            }
+            Line line;
+            if (!Read(child, styles, line)) {
+                supported_ = false;
+                break;
+            }
+            lines.push_back(line);
+        }
+        dirty_.clear();
+        fresh_ = true;
+        if (!supported_) {
+            lines_.clear();
+            tops_.clear();
+            every_ = children_ = true;
+            return false;
+        }
+        lines_ = std::move(lines);
+        tops_.assign(lines_.size() + 1, 0);
+        for (size_t i = 0; i < lines_.size(); ++i)
+            tops_[i + 1] = tops_[i] + lines_[i].lines;
+        every_ = children_ = false;
+        return true;
+    }
+
+    const HtmlNode* body_;
+    std::vector<Line> lines_;            // one for each child of the body
+    std::vector<std::int32_t> tops_;     // the lines above each child; the last, all lines
+    std::vector<const HtmlNode*> dirty_; // children of the body changed inside
+    bool every_ = true;                  // every record to be read again
+    bool children_ = true;               // the body's children changed
+    bool fresh_ = false;                 // no change since the last update
+    bool supported_ = false;
+    unsigned long runtimeStyles_ = HtmlElement::RuntimeStyleChanges();
+};
+
 } // namespace
 
 namespace {
@@ -277,6 +506,17 @@ bool LayoutBoxOf(const HtmlElementPtr& element, HtmlLayoutBox& box)
         return false;
     if (const HtmlDocumentPtr document = body->OwnerDocument()) {
         HtmlDocumentWatch& watch = document->Watch();
+        BodyLinesLayout* lines = watch.FindCache<BodyLinesLayout>();
+        if (lines == nullptr || !lines->Fits(body)) {
+            watch.KeepCache(std::make_unique<BodyLinesLayout>(body));
+            lines = watch.FindCache<BodyLinesLayout>();
+        }
+        if (lines != nullptr && lines->Fits(body)) {
+            const BodyLinesLayout::Answer answer = lines->Find(body, element, box);
+            if (answer != BodyLinesLayout::Answer::Unknown)
+                return answer == BodyLinesLayout::Answer::Box;
+            box = HtmlLayoutBox();
+        }
         LayoutCache* cache = watch.FindCache<LayoutCache>();
         if (cache == nullptr || !cache->Fits(body)) {
             watch.KeepCache(std::make_unique<LayoutCache>(body));

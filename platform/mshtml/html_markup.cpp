@@ -1009,7 +1009,7 @@ void HtmlDocumentWatch::Changed()
     positionQueries_ = 0;
     if (caches_.empty() && !positions_)
         return;
-    caches_.clear();
+    std::erase_if(caches_, [](const std::unique_ptr<HtmlTreeCache>& cache) { return !cache->FollowsChanges(); });
     positions_.reset();
     UpdateCount();
 }
@@ -1162,12 +1162,15 @@ void HtmlDocumentWatch::TakeSplitPointers(const HtmlNodePtr& copy)
 void HtmlDocumentWatch::Record(HtmlChange change)
 {
     Changed();
+    for (const auto& cache : caches_)
+        cache->Follow(change);
     undo_.Record(std::move(change));
 }
 
 void HtmlDocumentWatch::Reset()
 {
     Changed();
+    caches_.clear();
     for (HtmlMarkupPointer* pointer : pointers_) {
         pointer->document_.reset();
         pointer->node_.reset();
@@ -1181,6 +1184,7 @@ void HtmlDocumentWatch::Reset()
 void HtmlDocumentWatch::Suspend(bool suspend)
 {
     Changed();
+    caches_.clear();
     suspended_ = suspend;
     UpdateCount();
 }

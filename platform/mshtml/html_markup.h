@@ -252,6 +252,10 @@ private:
 class HtmlTreeCache {
 public:
     virtual ~HtmlTreeCache() = default;
+    // One that follows the changes is kept across them and told each recorded change once it is
+    // made; it goes only when the whole content does (Reset, Suspend).
+    virtual bool FollowsChanges() const { return false; }
+    virtual void Follow(const HtmlChange& /*change*/) {}
 };
 
 // The markup positions of a document's nodes, worked out in one walk over its tree.

@@ -343,6 +343,134 @@ TEST(EditorLines, ShiftDownMarksTheEmptySelectedLines)
     EXPECT_EQ(line(1)->RuntimeCssText(), u"");
 }
 
+namespace {
+
+// The block selection as every line's record tells it for the current selection: the first
+// and last overlapped line and how many are.
+HtmlEditor::BlockSelection SpanOverEveryLine(EditorScenario& scenario)
+{
+    const HtmlTextRangePtr selection = scenario.Editor().View().Selection().CreateRange();
+    std::vector<STR_HTML_BLOCK> lines;
+    CollectLineBlocks(scenario.Document(), lines, LinesAll, selection.get(), false);
+    HtmlEditor::BlockSelection span;
+    for (const STR_HTML_BLOCK& line : lines) {
+        if (!line.overlaps)
+            continue;
+        span.first = span.first < 0 ? line.index : span.first;
+        span.last = line.index;
+        ++span.count;
+    }
+    ReleaseBlockList(lines);
+    return span;
+}
+
+void ExpectSpan(const HtmlEditor::BlockSelection& span, const HtmlEditor::BlockSelection& expected,
+                const std::string& where)
+{
+    EXPECT_EQ(span.first, expected.first) << where;
+    EXPECT_EQ(span.last, expected.last) << where;
+    EXPECT_EQ(span.count, expected.count) << where;
+}
+
+// Every empty line is marked exactly when the selection overlaps it.
+void ExpectMarksOnSelectedEmptyLines(EditorScenario& scenario, const std::string& where)
+{
+    const HtmlTextRangePtr selection = scenario.Editor().View().Selection().CreateRange();
+    for (const HtmlElementPtr& div : scenario.Document()->GetElementsByTagName(u"DIV")) {
+        std::u16string text = div->InnerText();
+        std::erase_if(text, [](char16_t c) { return c == u' ' || c == u'\u00A0' || c == u'\u200E'; });
+        if (!text.empty())
+            continue;
+        const bool marked = div->RuntimeCssText() == u"BACKGROUND-COLOR: black";
+        EXPECT_EQ(marked, RangeOverlapsElement(*selection, div)) << where << " line " << LineNumberOf(*div);
+    }
+}
+
+void ShiftArrowUp(HtmlEditor& editor, int key)
+{
+    HtmlEvent up;
+    up.type = u"keyup";
+    up.keyCode = key;
+    up.shiftKey = true;
+    editor.OnEditorKeyUp(0, up);
+}
+
+} // namespace
+
+TEST(EditorLines, BlockSelectionReadsTheLinesItReachesAsEveryLineWouldTell)
+{
+    constexpr int kUp = 0x26;
+    // Lines with quotes, empty lines, a line inside a line and one left empty at the end; the
+    // selection grows by Shift+Down or Shift+Up from carets along the body, and each press
+    // (and its key-up) must give the span and the marks a read of every line gives.
+    const std::u16string body =
+        u"<DIV>one</DIV><DIV><BLOCKQUOTE>two</BLOCKQUOTE></DIV><DIV>&nbsp;</DIV>"
+        u"<DIV>four<DIV>inner</DIV>rest</DIV><DIV><BLOCKQUOTE><BLOCKQUOTE>five</BLOCKQUOTE></BLOCKQUOTE></DIV>"
+        u"<DIV>&nbsp;</DIV><DIV>&nbsp;</DIV><DIV>eight <B>bold</B></DIV><DIV>nine</DIV><DIV>&nbsp;</DIV>";
+    for (const int key : {kDown, kUp}) {
+        for (long caret : {0L, 2L, 5L, 9L, 12L, 20L, 27L, 33L, 40L}) {
+            EditorScenario scenario;
+            scenario.Load(body);
+            HtmlEditor& editor = scenario.Editor();
+            editor.SetViewRect({0, 0, 800, 40});   // a short view: the growing selection scrolls it
+            scenario.Select(caret, caret);
+            scenario.Host().keysDown[kShift] = true;
+            for (int press = 0; press < 8; ++press) {
+                const std::string where = "key " + std::to_string(key) + " caret " + std::to_string(caret) +
+                                          " press " + std::to_string(press);
+                const HtmlEditor::BlockSelection before = SpanOverEveryLine(scenario);
+                scenario.KeyDown(key, true);
+                ExpectSpan(editor.m_blockSelection, before, where);
+                ShiftArrowUp(editor, key);
+                ExpectSpan(editor.m_blockSelection, SpanOverEveryLine(scenario), where + " key-up");
+                ExpectMarksOnSelectedEmptyLines(scenario, where);
+            }
+        }
+    }
+}
+
+TEST(EditorLines, ANewBlockSelectionClearsTheMarksOfTheLastAndFollowsChanges)
+{
+    EditorScenario scenario;
+    scenario.Load(u"<DIV>one</DIV><DIV>&nbsp;</DIV><DIV>three</DIV><DIV>four</DIV><DIV>&nbsp;</DIV>"
+                  u"<DIV>six</DIV><DIV>seven</DIV>");
+    HtmlEditor& editor = scenario.Editor();
+    editor.SetViewRect({0, 0, 800, 600});
+    scenario.Select(0, 0);
+    scenario.Host().keysDown[kShift] = true;
+    for (int press = 0; press < 2; ++press) {
+        scenario.KeyDown(kDown, true);
+        ShiftArrowUp(editor, kDown);
+    }
+    const auto line = [&](size_t index) { return scenario.Document()->GetElementsByTagName(u"DIV").Item(index); };
+    ASSERT_EQ(line(1)->RuntimeCssText(), u"BACKGROUND-COLOR: black") << scenario.Dump();
+
+    // Shift goes up, the marks stay; a block selection started further down clears them.
+    HtmlEvent up;
+    up.type = u"keyup";
+    up.keyCode = kShift;
+    editor.OnEditorKeyUp(0, up);
+    scenario.Select(17, 17);   // in "four"
+    scenario.KeyDown(kDown, true);
+    ShiftArrowUp(editor, kDown);
+    EXPECT_EQ(line(1)->RuntimeCssText(), u"") << scenario.Dump();
+    EXPECT_EQ(line(4)->RuntimeCssText(), u"BACKGROUND-COLOR: black") << scenario.Dump();
+    ExpectSpan(editor.m_blockSelection, SpanOverEveryLine(scenario), "after the new start");
+
+    // A line put in above while a new selection grows: the lines are numbered anew.
+    editor.ClearBlockMarks();
+    editor.OnEditorKeyUp(0, up);
+    scenario.Select(25, 25);   // in "six"
+    scenario.KeyDown(kDown, true);
+    const HtmlElementPtr zero = HtmlElement::Create(u"DIV");
+    zero->AppendChild(HtmlNode::CreateText(u"zero"));
+    ASSERT_TRUE(scenario.Document()->Body()->InsertChild(0, zero));
+    scenario.KeyDown(kDown, true);
+    ShiftArrowUp(editor, kDown);
+    ExpectSpan(editor.m_blockSelection, SpanOverEveryLine(scenario), "after the change");
+    ExpectMarksOnSelectedEmptyLines(scenario, "after the change");
+}
+
 TEST(EditorLines, EnterInALinkKeepsTheLinkAndShowsItsAddress)
 {
     EditorScenario scenario;

@@ -330,6 +330,56 @@ TEST(HtmlEvents, PointsMapThroughThePseudoLayout)
     EXPECT_EQ(fixture.view.ScrollTop(), fixture.host.scrollRange - kLineHeight);
 }
 
+namespace {
+
+// The element at a point as found by trying the box of every child at each level (the plain
+// way, kept here to check the view's search against).
+HtmlElementPtr ElementFromPointByEveryBox(const HtmlDocumentPtr& document, std::int32_t x, std::int32_t y)
+{
+    HtmlElementPtr found;
+    for (HtmlElementPtr at = document->Body(); at;) {
+        HtmlLayoutBox box;
+        if (!LayoutBoxOf(at, box) || x < box.left || x >= box.right || y < box.top || y >= box.bottom)
+            break;
+        found = at;
+        HtmlElementPtr next;
+        for (const HtmlElementPtr& child : at->Children()) {
+            HtmlLayoutBox childBox;
+            if (LayoutBoxOf(child, childBox) && x >= childBox.left && x < childBox.right && y >= childBox.top &&
+                y < childBox.bottom)
+                next = child;
+        }
+        at = next;
+    }
+    return found;
+}
+
+} // namespace
+
+TEST(HtmlEvents, ElementAtAPointIsTheOneEveryBoxTells)
+{
+    // Lines, quotes, inline runs over several lines, breaks, images, hidden and empty elements,
+    // tables and lists: the element at every point of a grid over them (and around them).
+    const std::vector<std::u16string> bodies = {
+        u"<div>one</div><div><blockquote>two <b>bold</b> <a href=x>link</a></blockquote></div><div>three</div>",
+        u"<div>a<div>inner</div>rest<br>next</div><div></div><div> </div><div>end</div>",
+        u"text <span>spans<br>two<br>lines</span> after<p>para</p><b></b><i>x</i>",
+        u"<div>a<span style='display:none'>hidden</span>b<img width=40>c<img></div><script>x</script><div>z</div>",
+        u"<table><tr><td>cell</td><td>two</td></tr></table><ul><li>one</li><li>two<ol><li>n</li></ol></li></ul>",
+        u"<span>a</span><span>b</span><span>c<div>block</div>d</span><span></span><br><br><div>x</div>",
+        u"<div style='display:inline'>in</div><div style='display:inline-block'>ib</div><div>bl</div>",
+    };
+    for (size_t i = 0; i < bodies.size(); ++i) {
+        ViewFixture fixture(bodies[i]);
+        for (std::int32_t y = -kLineHeight; y < 14 * kLineHeight; y += kLineHeight / 2) {
+            for (std::int32_t x = -kCharWidth; x < 30 * kCharWidth; x += kCharWidth / 2) {
+                EXPECT_EQ(fixture.view.ElementFromPoint(x, y), ElementFromPointByEveryBox(fixture.document, x, y))
+                    << "x " << x << " y " << y << " in body " << i;
+            }
+        }
+    }
+}
+
 TEST(HtmlEvents, UpAndDownFollowTheLinesAndKeepTheColumn)
 {
     // "first line" / "ab" / "third line": offsets 0-9, 11-12 and 14-23.
