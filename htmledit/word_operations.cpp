@@ -169,14 +169,23 @@ std::vector<TextPiece> PiecesOf(const Occurrence& occurrence, const std::vector<
                                 const std::vector<PlacedText>& texts)
 {
     std::vector<TextPiece> pieces;
+    // The text that holds a character: the last one starting at or before it. The first is
+    // searched for; the characters after it lie in that text or in one soon after.
+    size_t holder = 0;
     for (size_t u = occurrence.first; u <= occurrence.last; ++u) {
         const long start = units[u].start;
-        // The text that holds the character: the last one starting at or before it.
-        const auto after = std::upper_bound(texts.begin(), texts.end(), start,
-                                            [](long position, const PlacedText& text) { return position < text.start; });
-        if (after == texts.begin())
+        if (u == occurrence.first) {
+            holder = static_cast<size_t>(
+                std::upper_bound(texts.begin(), texts.end(), start,
+                                 [](long position, const PlacedText& text) { return position < text.start; }) -
+                texts.begin());
+        } else {
+            while (holder < texts.size() && texts[holder].start <= start)
+                ++holder;
+        }
+        if (holder == 0)
             continue;
-        const PlacedText& text = *(after - 1);
+        const PlacedText& text = texts[holder - 1];
         const size_t from = static_cast<size_t>(start - text.start);
         const size_t to = static_cast<size_t>(units[u].end - text.start);
         if (to > text.node->Data().size())
@@ -301,6 +310,7 @@ int WrapAllOccurrences(const HtmlDocumentPtr& document, const HtmlMarkupPointer&
         return before + 2 * static_cast<long>(spansBefore);
     };
     int count = 0;
+    found.reserve(found.size() + spans.size());
     for (const Wrapped& wrapped : spans) {
         if (!wrapped.first)
             continue;

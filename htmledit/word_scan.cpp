@@ -152,10 +152,10 @@ public:
         for (;;) {
             if (MoveEnd(walk, HtmlTextUnit::Word, 1) == 0)
                 break;
-            Trim(walk);
+            const TextSpan span = Trim(walk);
             if (Compare(walk.end, last) > 0)
                 break;
-            std::u16string text = Text(walk);
+            std::u16string text = TextOf(span);
             if (text.empty()) {
                 // Only digits or separators passed (trimmed away), or an image: one character on
                 // from the start, so that the walk goes on and the word right after an image is
@@ -205,12 +205,12 @@ public:
                     break;
                 continue;
             }
-            Trim(walk);
+            const TextSpan span = Trim(walk);
             if (selectionWalk && Compare(walk.start, e) >= 0)
                 break;
             if (wrapped && (Compare(walk.start, s) >= 0 || Compare(walk.end, s) >= 0))
                 break;
-            std::u16string text = Text(walk);
+            std::u16string text = TextOf(span);
             if (text.empty()) {
                 walk.Collapse(true);   // an image: the word after it is not passed over
                 if (Move(walk, HtmlTextUnit::Word, 1) == 0 && !wrap())
@@ -522,9 +522,8 @@ private:
         }
         return span;
     }
-    std::u16string Text(const Range& range)
+    std::u16string TextOf(const TextSpan& span) const
     {
-        const TextSpan span = Span(range);
         std::u16string text;
         for (long i = span.first; i < span.last; ++i) {
             if (IsCharacter(i))
@@ -535,23 +534,23 @@ private:
         return text;
     }
 
-    // TrimRangeToWord on the range.
-    void Trim(Range& range)
+    // TrimRangeToWord on the range; the span of the range it leaves.
+    TextSpan Trim(Range& range)
     {
-        for (;;) {
-            const TextSpan span = Span(range);
-            if (span.empty || !IsEdge(span.back))
-                break;
-            if (MoveEnd(range, HtmlTextUnit::Character, -1) == 0)
-                break;
-        }
-        for (;;) {
-            const TextSpan span = Span(range);
-            if (span.empty || !IsEdge(span.front))
-                break;
-            if (MoveStart(range, HtmlTextUnit::Character, 1) == 0)
+        TextSpan span = Span(range);
+        while (!span.empty && IsEdge(span.back)) {
+            const long moved = MoveEnd(range, HtmlTextUnit::Character, -1);
+            span = Span(range);   // a move of none may still have placed the end
+            if (moved == 0)
                 break;
         }
+        while (!span.empty && IsEdge(span.front)) {
+            const long moved = MoveStart(range, HtmlTextUnit::Character, 1);
+            span = Span(range);
+            if (moved == 0)
+                break;
+        }
+        return span;
     }
 
     // The last text with characters that starts at or before the position; -1 for none.

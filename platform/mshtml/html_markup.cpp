@@ -110,6 +110,30 @@ public:
         return root.facts_;
     }
 
+    // A text's characters changed, oldSize of them before: the sizes kept up the tree move by
+    // the difference and stay known, so that the next position asked for after typing does
+    // not add up every line of the body again. A comment takes two positions whatever it says.
+    static void TextResized(const HtmlNode* node, size_t oldSize)
+    {
+        if (!IsText(*node)) {
+            Forget(node);
+            return;
+        }
+        const size_t newSize = node->Data().size();
+        for (const HtmlNode* at = node; at != nullptr && at->facts_.known; at = at->ParentNode())
+            at->facts_.markupSize = at->facts_.markupSize - oldSize + newSize;
+    }
+
+    // A text was cut: its facts and those of the new text after it, which take the same
+    // positions together.
+    static void TextSplit(const HtmlNode* node, const HtmlNode* rest)
+    {
+        if (!node->facts_.known)
+            return;
+        node->facts_.markupSize = node->Data().size();
+        rest->facts_ = HtmlNode::SubtreeFacts{rest->Data().size(), 0, 0, true};
+    }
+
     // The node's subtree changed: its facts and those of its ancestors go (up to the first
     // ancestor that has none known, whose own ancestors have none either).
     static void Forget(const HtmlNode* node)
@@ -1493,14 +1517,16 @@ void HtmlMutation::SetData(const HtmlNodePtr& node, std::u16string data)
 {
     if (!node)
         return;
-    HtmlSubtreeFacts::Forget(node.get());
     HtmlDocument* document = WatchingDocument(node.get());
     if (document == nullptr) {
+        const size_t oldSize = node->data_.size();
         node->data_ = std::move(data);
+        HtmlSubtreeFacts::TextResized(node.get(), oldSize);
         return;
     }
     std::u16string before = std::move(node->data_);
     node->data_ = std::move(data);
+    HtmlSubtreeFacts::TextResized(node.get(), before.size());
     // Pointers in the text keep their place in the part the two texts share: only the changed
     // middle (whole characters) moves them, as a splice would, so that an undone or redone
     // typing leaves no pointer inside a character.
@@ -1528,13 +1554,14 @@ void HtmlMutation::SpliceData(const HtmlNodePtr& node, size_t offset, size_t rem
 {
     if (!node)
         return;
-    HtmlSubtreeFacts::Forget(node.get());
     std::u16string& data = node->data_;
     offset = std::min(offset, data.size());
     removed = std::min(removed, data.size() - offset);
     HtmlDocument* document = WatchingDocument(node.get());
     std::u16string before = document != nullptr ? data : std::u16string();
+    const size_t oldSize = data.size();
     data.replace(offset, removed, text);
+    HtmlSubtreeFacts::TextResized(node.get(), oldSize);
     if (document == nullptr)
         return;
     HtmlDocumentWatch* watch = document->WatchIfAny();
@@ -1563,12 +1590,11 @@ HtmlNodePtr HtmlMutation::SplitText(const HtmlNodePtr& nodeRef, size_t offset)
     HtmlNodePtr rest = HtmlNode::CreateText(node->data_.substr(offset));
     std::u16string before = node->data_;
     node->data_.resize(offset);
-    HtmlSubtreeFacts::Forget(node.get());
-    HtmlSubtreeFacts::Forget(parent.get());
     const size_t restIndex = node->IndexInParent() + 1;
     parent->children_.insert(parent->children_.begin() + static_cast<std::ptrdiff_t>(restIndex), rest);
     rest->JoinParent(*parent);
     rest->indexHint_ = restIndex;
+    HtmlSubtreeFacts::TextSplit(node.get(), rest.get());
     if (HtmlDocument* document = WatchingDocument(parent.get())) {
         HtmlDocumentWatch* watch = document->WatchIfAny();
         watch->TextSplit(node, offset, rest, parent, restIndex);

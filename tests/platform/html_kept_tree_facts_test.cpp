@@ -67,6 +67,15 @@ std::vector<Change> Changes()
         // The text is passed as the entry of its parent's child list that the split moves.
         {"a text split", [](const HtmlDocumentPtr& d) { HtmlMutation::SplitText(First(d, u"B")->ChildNodes().at(0), 2); },
          false},
+        {"a text spliced",
+         [](const HtmlDocumentPtr& d) { HtmlMutation::SpliceData(First(d, u"B")->ChildNodes().at(0), 1, 2, u"xyz"); }},
+        {"a text cut short", [](const HtmlDocumentPtr& d) { First(d, u"P")->ChildNodes().at(0)->SetData(u"o"); }},
+        {"a comment's data", [](const HtmlDocumentPtr& d) {
+             First(d, u"P")->InsertChild(0, HtmlNode::CreateComment(u"c"));
+             EXPECT_EQ(MarkupSize(*d), Size(*d));   // the sizes are known again
+             First(d, u"P")->ChildNodes().at(0)->SetData(u"a longer comment");
+             First(d, u"B")->ChildNodes().at(0)->SetData(u"much bolder");
+         }},
         {"markup services", [](const HtmlDocumentPtr& d) {
              auto at = HtmlMarkupPointer::Create();
              at->MoveToContent(First(d, u"P"), true);
@@ -113,6 +122,10 @@ TEST(HtmlKeptTreeFacts, MarkupPositionsAreThoseOfTheChangedTree)
         }
         for (HtmlMarkupPointer* pointer : pointers)
             EXPECT_EQ(pointer->MarkupPosition(), PositionOf(*pointer->Node(), pointer->Offset()));
+        // The sizes kept in the nodes, and the line numbers counted from them.
+        EXPECT_EQ(static_cast<long>(MarkupSize(*document)), Size(*document));
+        for (const HtmlElementPtr& element : document->All())
+            EXPECT_EQ(static_cast<long>(MarkupSize(*element)), Size(*element));
         if (change.movesLaterPlaces) {
             EXPECT_NE(inText->MarkupPosition(), inTextBefore) << "the change should have moved the place";
         }
