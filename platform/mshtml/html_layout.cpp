@@ -267,6 +267,10 @@ public:
     void Follow(const HtmlChange& change) override
     {
         fresh_ = false;
+        // Style rules come from STYLE elements: one that comes or goes makes them read again.
+        if (change.kind != HtmlChange::Kind::Data && change.kind != HtmlChange::Kind::Attributes && change.node &&
+            MayHoldTag(*change.node, kStyleTag))
+            rulesRead_ = false;
         switch (change.kind) {
         case HtmlChange::Kind::Insert:
             Touched(change.parent.get(), change.node.get());
@@ -287,7 +291,11 @@ public:
 
     Answer Find(const HtmlElementPtr& body, const HtmlElementPtr& element, HtmlLayoutBox& box)
     {
-        if (SetsDisplay(DocumentStyleRules(body)) || !Update(body))
+        if (!rulesRead_) {
+            rulesSetDisplay_ = SetsDisplay(DocumentStyleRules(body));
+            rulesRead_ = true;
+        }
+        if (rulesSetDisplay_ || !Update(body))
             return Answer::Unknown;
         if (element == body) {
             box = {0, 0, kViewWidth, std::max<std::int32_t>(tops_.back(), 1) * kLineHeight};
@@ -340,6 +348,8 @@ private:
         }
         HtmlNodePtr parent;
         for (const HtmlNode* at = container; at != nullptr; at = parent.get()) {
+            if (at->IsElement() && static_cast<const HtmlElement*>(at)->TagName() == kStyleTag)
+                rulesRead_ = false;
             parent = at->Parent();
             if (parent.get() == body_) {
                 Dirty(at);
@@ -347,6 +357,7 @@ private:
             }
         }
         every_ = true;   // outside the body (or no longer in it)
+        rulesRead_ = false;
     }
     void Dirty(const HtmlNode* line)
     {
@@ -436,7 +447,11 @@ private:
         return true;
     }
 
+    static inline const std::u16string kStyleTag = u"STYLE";
+
     const HtmlNode* body_;
+    bool rulesRead_ = false;             // whether rulesSetDisplay_ holds
+    bool rulesSetDisplay_ = false;       // the document's style rules set a display
     std::vector<Line> lines_;            // one for each child of the body
     std::vector<std::int32_t> tops_;     // the lines above each child; the last, all lines
     std::vector<const HtmlNode*> dirty_; // children of the body changed inside
