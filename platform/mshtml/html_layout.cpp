@@ -267,6 +267,10 @@ public:
     void Follow(const HtmlChange& change) override
     {
         fresh_ = false;
+        // Style rules come from STYLE elements: one that comes or goes makes them read again.
+        if (change.kind != HtmlChange::Kind::Data && change.kind != HtmlChange::Kind::Attributes && change.node &&
+            MayHoldTag(*change.node, kStyleTag))
+            rulesRead_ = false;
         switch (change.kind) {
         case HtmlChange::Kind::Insert:
             Touched(change.parent.get(), change.node.get());
@@ -287,7 +291,11 @@ public:
 
     Answer Find(const HtmlElementPtr& body, const HtmlElementPtr& element, HtmlLayoutBox& box)
     {
-        if (SetsDisplay(DocumentStyleRules(body)) || !Update(body))
+        if (!rulesRead_) {
+            rulesSetDisplay_ = SetsDisplay(DocumentStyleRules(body));
+            rulesRead_ = true;
+        }
+        if (rulesSetDisplay_ || !Update(body))
             return Answer::Unknown;
         if (element == body) {
             box = {0, 0, kViewWidth, std::max<std::int32_t>(tops_.back(), 1) * kLineHeight};
@@ -340,6 +348,8 @@ private:
         }
         HtmlNodePtr parent;
         for (const HtmlNode* at = container; at != nullptr; at = parent.get()) {
+            if (at->IsElement() && static_cast<const HtmlElement*>(at)->TagName() == kStyleTag)
+                rulesRead_ = false;
             parent = at->Parent();
             if (parent.get() == body_) {
                 Dirty(at);
@@ -347,6 +357,7 @@ private:
             }
         }
         every_ = true;   // outside the body (or no longer in it)
+        rulesRead_ = false;
     }
     void Dirty(const HtmlNode* line)
     {
@@ -389,20 +400,22 @@ private:
         }
         if (fresh_)
             return supported_;
-        if (!every_ && !children_ && dirty_.empty())
-            return fresh_ = true, supported_;
+        fresh_ = true;
+        LayoutWalker styles(body, {});
+        if (supported_ && !every_ && !children_ && UpdateInPlace(body, styles))
+            return true;
         // With the body's children changed, the records read before go with the same nodes,
         // found a few places on at most (where lines went).
         constexpr size_t kLookAhead = 4;
         const auto& children = body->ChildNodes();
-        std::vector<Line> lines;
+        std::vector<Line>& lines = spare_;   // its room is kept from one update to the next
+        lines.clear();
         lines.reserve(children.size());
-        LayoutWalker styles(body, {});
         supported_ = true;
         size_t before = 0;
         for (const HtmlNodePtr& child : children) {
             const Line* kept = nullptr;
-            for (size_t ahead = 0; !every_ && ahead <= (children_ ? kLookAhead : 0); ++ahead) {
+            for (size_t ahead = 0; !every_ && ahead <= kLookAhead; ++ahead) {
                 if (before + ahead < lines_.size() && lines_[before + ahead].node == child.get()) {
                     kept = &lines_[before + ahead];
                     before += ahead + 1;
@@ -421,23 +434,60 @@ private:
             lines.push_back(line);
         }
         dirty_.clear();
-        fresh_ = true;
         if (!supported_) {
             lines_.clear();
             tops_.clear();
             every_ = children_ = true;
             return false;
         }
-        lines_ = std::move(lines);
-        tops_.assign(lines_.size() + 1, 0);
-        for (size_t i = 0; i < lines_.size(); ++i)
-            tops_[i + 1] = tops_[i] + lines_[i].lines;
+        lines_.swap(lines);
+        AddUpTops(0);
         every_ = children_ = false;
         return true;
     }
 
+    // The body's children stand as they stood: only the changed ones are read again. False
+    // (nothing changed here) when one of them is no longer where it was.
+    bool UpdateInPlace(const HtmlElementPtr& body, LayoutWalker& styles)
+    {
+        const auto& children = body->ChildNodes();
+        if (children.size() != lines_.size())
+            return false;
+        size_t from = lines_.size();
+        for (const HtmlNode* node : dirty_) {
+            const size_t index = node->IndexInParent();
+            if (index >= lines_.size() || lines_[index].node != node || children[index].get() != node)
+                return false;
+        }
+        for (const HtmlNode* node : dirty_) {
+            const size_t index = node->IndexInParent();
+            Line line;
+            if (!Read(children[index], styles, line))
+                return false;   // read again as a whole, which finds the body unsupported
+            lines_[index] = line;
+            from = std::min(from, index);
+        }
+        dirty_.clear();
+        AddUpTops(from);
+        return true;
+    }
+
+    // The tops from the child at `from` on.
+    void AddUpTops(size_t from)
+    {
+        tops_.resize(lines_.size() + 1);
+        tops_[0] = 0;
+        for (size_t i = from; i < lines_.size(); ++i)
+            tops_[i + 1] = tops_[i] + lines_[i].lines;
+    }
+
+    static inline const std::u16string kStyleTag = u"STYLE";
+
     const HtmlNode* body_;
+    bool rulesRead_ = false;             // whether rulesSetDisplay_ holds
+    bool rulesSetDisplay_ = false;       // the document's style rules set a display
     std::vector<Line> lines_;            // one for each child of the body
+    std::vector<Line> spare_;
     std::vector<std::int32_t> tops_;     // the lines above each child; the last, all lines
     std::vector<const HtmlNode*> dirty_; // children of the body changed inside
     bool every_ = true;                  // every record to be read again

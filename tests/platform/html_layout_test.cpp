@@ -122,7 +122,7 @@ TEST(HtmlLayout, BoxesFollowEveryKindOfChangeAsAFreshLayoutGivesThem)
     const std::u16string heads[] = {u"<style>.gone{display:none}</style>", u"<style>div{color:red}</style>", u""};
     for (int round = 0; round < 12; ++round) {
         HtmlDocumentPtr document = HtmlDocument::Create();
-        std::u16string body;
+        std::u16string body = u"<div class=gone>ruled</div>";
         for (int i = 0; i < 12; ++i)
             body += lines[pick(lines.size())] + u"\r\n";
         ASSERT_TRUE(document->Write(u"<head>" + heads[round % 3] + u"</head><body>" + body + u"</body>"));
@@ -134,7 +134,7 @@ TEST(HtmlLayout, BoxesFollowEveryKindOfChangeAsAFreshLayoutGivesThem)
             const auto& children = root->ChildNodes();
             const HtmlElementPtr element = all.empty() ? root : all[pick(all.size())];
             const std::string where = "round " + std::to_string(round) + " step " + std::to_string(step);
-            switch (pick(11)) {
+            switch (pick(12)) {
             case 0: {   // a new line
                 const HtmlElementPtr scratch = HtmlElement::Create(u"div");
                 scratch->PutInnerHtml(lines[pick(lines.size())]);
@@ -187,6 +187,18 @@ TEST(HtmlLayout, BoxesFollowEveryKindOfChangeAsAFreshLayoutGivesThem)
             case 9:
                 element->SetRuntimeCssText(pick(2) == 0 ? u"display: none" : u"");
                 break;
+            case 10: {   // style rules that come, change and go with the lines
+                const HtmlElementPtr style = HtmlElement::Create(u"style");
+                style->AppendChild(HtmlNode::CreateText(pick(2) == 0 ? u".gone{color:red}" : u".gone{display:none}"));
+                const std::vector<HtmlElementPtr> styles = document->GetElementsByTagName(u"STYLE").Items();
+                if (styles.empty() || pick(3) == 0)
+                    root->InsertChild(pick(children.size() + 1), style);
+                else if (!styles.front()->ChildNodes().empty() && pick(2) == 0)
+                    styles.front()->ChildNodes().front()->SetData(pick(2) == 0 ? u".gone{color:red}" : u".gone{display:none}");
+                else
+                    styles.front()->Detach();
+                break;
+            }
             default: {
                 HtmlUndoLog& log = document->Watch().UndoLog();
                 if (pick(2) == 0)
@@ -201,4 +213,35 @@ TEST(HtmlLayout, BoxesFollowEveryKindOfChangeAsAFreshLayoutGivesThem)
         }
         ExpectBoxesOfAFreshLayout(document, "round end");
     }
+}
+
+TEST(HtmlLayout, KeptBoxesFollowTheStyleRules)
+{
+    // Rules that hide a line come and go with a STYLE element in the body and in the head, and
+    // with the text of one: the line's box follows each time.
+    HtmlDocumentPtr document = HtmlDocument::Create();
+    ASSERT_TRUE(document->Write(u"<head></head><body><div>one</div><div class=gone id=g>two</div><div>three</div></body>"));
+    const HtmlElementPtr gone = ById(document, u"g");
+    const auto expectShown = [&](bool shown, const char* where) {
+        ExpectBoxesOfAFreshLayout(document, where);
+        HtmlLayoutBox box;
+        EXPECT_EQ(LayoutBoxOf(gone, box), shown) << where;
+    };
+    expectShown(true, "no rules");
+    const HtmlElementPtr style = HtmlElement::Create(u"style");
+    style->AppendChild(HtmlNode::CreateText(u".gone{color:red}"));
+    ASSERT_TRUE(document->Body()->InsertChild(0, style));
+    expectShown(true, "a rule of colour");
+    style->ChildNodes().front()->SetData(u".gone{display:none}");
+    expectShown(false, "the rule hides");
+    style->ChildNodes().front()->SetData(u".gone{color:blue}");
+    expectShown(true, "the rule shows again");
+    style->ChildNodes().front()->SetData(u".gone{display:none}");
+    expectShown(false, "hidden again");
+    style->Detach();
+    expectShown(true, "the rule gone");
+    ASSERT_TRUE(document->Head()->AppendChild(style));
+    expectShown(false, "the rule in the head");
+    style->ChildNodes().front()->SetData(u"");
+    expectShown(true, "the head's rule emptied");
 }
