@@ -285,15 +285,23 @@ long CountSteps(const std::u16string& text, const std::u16string& html)
 }
 
 // Walks the pointer over count steps of text and images, forward or back, not past the limit.
-void WalkSteps(HtmlMarkupPointer& pointer, long count, bool forward, long limit)
+void WalkSteps(HtmlMarkupPointer& pointer, long count, bool forward, const HtmlMarkupPointer& limit)
 {
+    // The markup positions from the pointer to the limit, counted down along the walk.
+    long left = 0;
+    if (!MarkupDistance(pointer, limit, left))
+        return;
+    if (!forward)
+        left = -left;
     long steps = 0;
     while (steps < count) {
         const HtmlMarkupStep step = forward ? pointer.Right(true, 1) : pointer.Left(true, 1);
         if (step.context == HtmlMarkupContext::None)
             break;
-        const long position = pointer.MarkupPosition();
-        if (forward ? position > limit : position < limit)
+        left -= step.context == HtmlMarkupContext::Text      ? static_cast<long>(step.characters)
+                : step.context == HtmlMarkupContext::NoScope ? 2
+                                                              : 1;
+        if (left < 0)
             break;
         const HtmlMarkupContext emojiEdge = forward ? HtmlMarkupContext::ExitScope : HtmlMarkupContext::EnterScope;
         if (step.context == HtmlMarkupContext::Text)
@@ -479,9 +487,9 @@ int RewriteSelectedLines(HtmlTextRange& selection, int documentMode, const STR_L
         first->MoveAdjacentToElement(lines.front().element, HtmlAdjacency::AfterBegin);
         last->MoveAdjacentToElement(lastLine, HtmlAdjacency::BeforeEnd);
         if (before > 0)
-            WalkSteps(*first, before, true, last->MarkupPosition());
+            WalkSteps(*first, before, true, *last);
         if (after > 0)
-            WalkSteps(*last, after, false, first->MarkupPosition());
+            WalkSteps(*last, after, false, *first);
         // The ends go into the lines' content, so that text typed at a line's edge lands
         // inside the new quote; a caret stays a caret.
         MoveIntoContent(*first, true);

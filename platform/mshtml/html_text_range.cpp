@@ -1065,9 +1065,12 @@ std::u16string HtmlTextRange::HtmlText() const
     std::u16string markup;
     bool beforeOpensBlock = false;
     std::vector<HtmlElementPtr> entered;
-    // The walker's markup position is counted along rather than asked on every step.
-    long at = walker->MarkupPosition();
-    const long last = end_->MarkupPosition();
+    // The walker's markup position is counted along from the start rather than asked on every
+    // step, up to the end's.
+    long at = 0;
+    long last = 0;
+    if (!MarkupDistance(*start_, *end_, last))
+        return {};
     while (at < last) {
         const HtmlMarkupStep step = walker->Right(true, 1);
         at += step.context == HtmlMarkupContext::Text      ? static_cast<long>(step.characters)
