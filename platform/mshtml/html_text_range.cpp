@@ -70,7 +70,7 @@ public:
     {
         FlushBreak();
         FlushSpace();
-        units_.push_back({HtmlUnitText(), start, end, image});
+        units_.push_back({HtmlUnitText(), start, end, image.get()});
     }
     void Character(char16_t c, long start, bool preformatted)
     {
@@ -483,6 +483,8 @@ HtmlRenderedTextPtr RenderedTextOfUnits(std::vector<HtmlRenderedUnit> units)
     rendered->text.reserve(characters);
     rendered->unitOf.reserve(characters + 1);
     for (size_t i = 0; i < rendered->units.size(); ++i) {
+        if (const HtmlElement* image = rendered->units[i].image)
+            rendered->images.push_back(std::static_pointer_cast<const HtmlElement>(image->shared_from_this()));
         const HtmlUnitText& unit = rendered->units[i].text;
         if (unit.empty())
             rendered->text += u'\uFFFC';
