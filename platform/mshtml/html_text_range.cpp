@@ -47,6 +47,33 @@ bool IsCollapsible(char16_t c)
     return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n' || c == u'\f';
 }
 
+// What an element's tag tells of its rendering, for the few tag names a body uses, kept as they
+// are met during one walk.
+class TagKinds {
+public:
+    struct Kind {
+        bool block = false;
+        bool hidden = false;   // its content does not render
+        bool preformatted = false;
+    };
+
+    const Kind& Of(const std::u16string& tag)
+    {
+        for (const auto& [name, kind] : known_) {
+            if (name == tag)
+                return kind;
+        }
+        if (known_.size() == kKept)
+            known_.pop_back();
+        known_.insert(known_.begin(), {tag, {IsBlockTagName(tag), IsHiddenTag(tag), IsPreformattedTag(tag)}});
+        return known_.front().second;
+    }
+
+private:
+    static constexpr size_t kKept = 16;
+    std::vector<std::pair<std::u16string, Kind>> known_;
+};
+
 // Collects rendered units the way RenderText writes its text, with markup positions.
 class UnitWriter {
 public:
@@ -66,11 +93,11 @@ public:
         pendingSpace_ = false;
         units_.push_back({HtmlUnitText::LineBreak(), start, end, nullptr});
     }
-    void Image(const HtmlElementPtr& image, long start, long end)
+    void Image(const HtmlElement* image, long start, long end)
     {
         FlushBreak();
         FlushSpace();
-        units_.push_back({HtmlUnitText(), start, end, image.get()});
+        units_.push_back({HtmlUnitText(), start, end, image});
     }
     void Character(char16_t c, long start, bool preformatted)
     {
@@ -101,6 +128,35 @@ public:
         unit.text = HtmlUnitText::Character(c);
         unit.start = start;
         unit.end = start + 1;
+    }
+
+    // The characters of a text outside preformatted text, from the position on: each run of
+    // characters that do not collapse is written at once, as Character would write them.
+    void Text(const std::u16string& text, long position)
+    {
+        if (!text.empty())
+            lastCr_ = false;
+        for (size_t i = 0; i < text.size();) {
+            if (IsCollapsible(text[i])) {
+                if (!units_.empty() && !AtLineStart() && !pendingSpace_) {
+                    pendingSpace_ = true;
+                    spaceAt_ = position + static_cast<long>(i);
+                }
+                ++i;
+                continue;
+            }
+            FlushBreak();
+            FlushSpace();
+            size_t end = i + 1;
+            while (end < text.size() && !IsCollapsible(text[end]))
+                ++end;
+            size_t at = units_.size();
+            units_.resize(at + (end - i));
+            for (; i < end; ++i, ++at) {
+                const long start = position + static_cast<long>(i);
+                units_[at] = {HtmlUnitText::Character(text[i]), start, start + 1, nullptr};
+            }
+        }
     }
 
     long PendingBreak() const { return pendingBreak_ ? breakAt_ : -1; }
@@ -320,12 +376,15 @@ bool WriteRenderedUnits(const HtmlElementPtr& root, long position, long limit, s
 {
     const long stop = limit < 0 ? -1 : position + limit;
     UnitWriter writer(units);
+    TagKinds tags;
     int preformatted = PreformattedDepth(root);
     struct Open {
         const HtmlNode* node;
         size_t next;
+        bool block;
+        bool preformatted;
     };
-    std::vector<Open> open{{root.get(), 0}};
+    std::vector<Open> open{{root.get(), 0, false, false}};
     while (!open.empty()) {
         if (stop >= 0 && position > stop)
             return false;
@@ -333,10 +392,9 @@ bool WriteRenderedUnits(const HtmlElementPtr& root, long position, long limit, s
         const auto& children = top.node->ChildNodes();
         if (top.next == children.size()) {
             if (open.size() > 1) {   // the end of an element inside the root
-                const std::u16string& tag = static_cast<const HtmlElement*>(top.node)->TagName();
-                if (IsPreformattedTag(tag))
+                if (top.preformatted)
                     --preformatted;
-                if (IsBlockTagName(tag))
+                if (top.block)
                     writer.Break(position);
                 ++position;
             }
@@ -346,20 +404,24 @@ bool WriteRenderedUnits(const HtmlElementPtr& root, long position, long limit, s
         const HtmlNodePtr& child = children[top.next++];
         if (child->Kind() == HtmlNodeKind::Text) {
             const std::u16string& text = child->Data();
-            for (size_t i = 0; i < text.size(); ++i)
-                writer.Character(text[i], position + static_cast<long>(i), preformatted > 0);
+            if (preformatted > 0) {
+                for (size_t i = 0; i < text.size(); ++i)
+                    writer.Character(text[i], position + static_cast<long>(i), true);
+            } else {
+                writer.Text(text, position);
+            }
             position += static_cast<long>(text.size());
             continue;
         }
         if (IsNoScope(*child)) {
             if (child->IsElement()) {
-                const auto element = std::static_pointer_cast<HtmlElement>(child);
-                const std::u16string& tag = element->TagName();
-                if (tag == u"BR")
+                const auto& element = static_cast<const HtmlElement&>(*child);
+                const std::u16string& tag = element.TagName();
+                if (tag == u"BR") {
                     writer.HardBreak(position, position + 2);
-                else if (tag == u"IMG")
-                    writer.Image(element, position, position + 2);
-                else if (IsBlockTagName(tag) && !IsHiddenTag(tag)) {
+                } else if (tag == u"IMG") {
+                    writer.Image(&element, position, position + 2);
+                } else if (const TagKinds::Kind& kind = tags.Of(tag); kind.block && !kind.hidden) {
                     writer.Break(position);
                     writer.Break(position + 1);
                 }
@@ -369,17 +431,17 @@ bool WriteRenderedUnits(const HtmlElementPtr& root, long position, long limit, s
         }
         if (!child->IsElement())
             continue;
-        const std::u16string& tag = static_cast<const HtmlElement&>(*child).TagName();
-        if (IsHiddenTag(tag)) {
+        const TagKinds::Kind& kind = tags.Of(static_cast<const HtmlElement&>(*child).TagName());
+        if (kind.hidden) {
             position += static_cast<long>(MarkupSize(*child));
             continue;
         }
-        if (IsBlockTagName(tag))
+        if (kind.block)
             writer.Break(position);
-        if (IsPreformattedTag(tag))
+        if (kind.preformatted)
             ++preformatted;
         ++position;
-        open.push_back({child.get(), 0});
+        open.push_back({child.get(), 0, kind.block, kind.preformatted});
     }
     if (pendingBreak)
         *pendingBreak = writer.PendingBreak();
