@@ -904,6 +904,67 @@ bool PlaceDistance(const HtmlNode* first, size_t firstOffset, const HtmlNode* se
     return true;
 }
 
+// The sign of the second place's markup position minus the first's, told below their nearest
+// common container: places under different children of it are in the children's order unless
+// only empty texts lie between them, so no sizes need adding up. False when the nodes share no
+// container.
+bool PlaceOrder(const HtmlNode* first, size_t firstOffset, const HtmlNode* second, size_t secondOffset, int& sign)
+{
+    std::vector<const HtmlNode*> ups;
+    HtmlNodePtr keep;
+    for (const HtmlNode* at = first; at != nullptr; at = keep.get()) {
+        ups.push_back(at);
+        keep = at->Parent();
+    }
+    const HtmlNode* below = nullptr;
+    const HtmlNode* common = second;
+    HtmlNodePtr hold;
+    while (common != nullptr && std::find(ups.begin(), ups.end(), common) == ups.end()) {
+        below = common;
+        hold = common->Parent();
+        common = hold.get();
+    }
+    if (common == nullptr)
+        return false;
+    if (IsText(*common)) {
+        const size_t size = common->Data().size();
+        const size_t a = std::min(firstOffset, size), b = std::min(secondOffset, size);
+        sign = b > a ? 1 : (b < a ? -1 : 0);
+        return true;
+    }
+    const size_t depth = static_cast<size_t>(std::find(ups.begin(), ups.end(), common) - ups.begin());
+    const HtmlNode* above = depth > 0 ? ups[depth - 1] : nullptr;
+    const auto& children = common->ChildNodes();
+    // Each place as an index among the common container's children: the child holding it, or its
+    // offset there; and whether it stands at the child's very start or end (a text's edge), where
+    // it shares its position with the places beside the child.
+    struct Side {
+        size_t index = 0;
+        bool within = false;
+        bool atStart = true;
+        bool atEnd = false;
+    };
+    const auto sideOf = [&children](const HtmlNode* child, const HtmlNode* node, size_t offset) {
+        if (child == nullptr)
+            return Side{std::min(offset, children.size()), false, true, false};
+        const bool edgeText = node == child && IsText(*node);
+        return Side{child->IndexInParent(), true, edgeText && offset == 0, edgeText && offset >= node->Data().size()};
+    };
+    const Side a = sideOf(above, first, firstOffset);
+    const Side b = sideOf(below, second, secondOffset);
+    const bool firstEarlier = a.index < b.index || (a.index == b.index && !a.within);
+    const Side& early = firstEarlier ? a : b;
+    const Side& late = firstEarlier ? b : a;
+    // The same position only when nothing but empty texts lies between the two.
+    bool same = late.atStart && (!early.within || early.atEnd);
+    if (early.index == late.index)
+        same = same && late.within != early.within;
+    for (size_t i = early.index + (early.within ? 1 : 0); same && i < late.index && i < children.size(); ++i)
+        same = MarkupSize(*children[i]) == 0;
+    sign = same ? 0 : (firstEarlier ? 1 : -1);
+    return true;
+}
+
 } // namespace
 
 int HtmlMarkupPointer::Compare(const HtmlMarkupPointer& other, bool* ok) const
@@ -915,8 +976,8 @@ int HtmlMarkupPointer::Compare(const HtmlMarkupPointer& other, bool* ok) const
         return 0;
     if (node_ == other.node_)
         return offset_ < other.offset_ ? -1 : (offset_ > other.offset_ ? 1 : 0);
-    if (long distance = 0; PlaceDistance(node_.get(), offset_, other.node_.get(), other.offset_, distance))
-        return distance > 0 ? -1 : (distance < 0 ? 1 : 0);
+    if (int sign = 0; PlaceOrder(node_.get(), offset_, other.node_.get(), other.offset_, sign))
+        return -sign;
     const long mine = MarkupPosition();
     const long theirs = other.MarkupPosition();
     return mine < theirs ? -1 : (mine > theirs ? 1 : 0);
