@@ -288,23 +288,34 @@ long CountSteps(const std::u16string& text, const std::u16string& html)
 // A character of a text is a step only where the line shows it, as the text the count was read
 // from does: a blank that collapses into the one before it, or that the line's edge drops, is
 // passed over uncounted.
-void WalkSteps(HtmlMarkupPointer& pointer, long count, bool forward, long limit, const HtmlElementPtr& line)
+void WalkSteps(HtmlMarkupPointer& pointer, long count, bool forward, const HtmlMarkupPointer& limit,
+               const HtmlElementPtr& line)
 {
+    // The markup positions from the pointer to the limit, counted down along the walk.
+    long left = 0;
+    if (!MarkupDistance(pointer, limit, left))
+        return;
+    if (!forward)
+        left = -left;
     const HtmlRenderedTextPtr rendered = RenderedTextOf(line);
     const std::vector<HtmlRenderedUnit>& units = rendered->units;
-    const auto shown = [&units](long position) {
-        const auto unit = std::lower_bound(units.begin(), units.end(), position,
-                                           [](const HtmlRenderedUnit& u, long at) { return u.start < at; });
-        return unit != units.end() && unit->start == position && !unit->text.empty() &&
-               unit->text != htmltext::kLineBreak;
+    const auto shown = [&units](long at) {
+        const auto unit = std::lower_bound(units.begin(), units.end(), at,
+                                           [](const HtmlRenderedUnit& u, long where) { return u.start < where; });
+        return unit != units.end() && unit->start == at && !unit->text.empty() && !unit->text.IsLineBreak();
     };
+    long position = pointer.MarkupPosition();
     long steps = 0;
     while (steps < count) {
         const HtmlMarkupStep step = forward ? pointer.Right(true, 1) : pointer.Left(true, 1);
         if (step.context == HtmlMarkupContext::None)
             break;
-        const long position = pointer.MarkupPosition();
-        if (forward ? position > limit : position < limit)
+        const long moved = step.context == HtmlMarkupContext::Text      ? static_cast<long>(step.characters)
+                           : step.context == HtmlMarkupContext::NoScope ? 2
+                                                                         : 1;
+        left -= moved;
+        position += forward ? moved : -moved;
+        if (left < 0)
             break;
         const HtmlMarkupContext emojiEdge = forward ? HtmlMarkupContext::ExitScope : HtmlMarkupContext::EnterScope;
         if ((step.context == HtmlMarkupContext::Text && shown(forward ? position - 1 : position)) ||
@@ -495,9 +506,9 @@ int RewriteSelectedLines(HtmlTextRange& selection, int documentMode, const STR_L
         first->MoveAdjacentToElement(lines.front().element, HtmlAdjacency::AfterBegin);
         last->MoveAdjacentToElement(lastLine, HtmlAdjacency::BeforeEnd);
         if (before > 0)
-            WalkSteps(*first, before, true, last->MarkupPosition(), lines.front().element);
+            WalkSteps(*first, before, true, *last, lines.front().element);
         if (after > 0)
-            WalkSteps(*last, after, false, first->MarkupPosition(), lastLine);
+            WalkSteps(*last, after, false, *first, lastLine);
         // The ends go into the lines' content, so that text typed at a line's edge lands
         // inside the new quote; a caret stays a caret.
         MoveIntoContent(*first, true);

@@ -5,13 +5,13 @@
 #pragma once
 
 #include "platform/mshtml/html_markup.h"
+#include "platform/mshtml/html_rendered_walk.h"
 
-#include <cstdint>
 #include <vector>
 
 namespace htmledit {
 
-enum class UnitKind : std::uint8_t { Character, LineBreak, Image };
+using UnitKind = html_rendering::UnitKind;
 
 // A text of the body with the markup position of its first character, its parent and its index
 // there, and whether an empty text stands right before it (sharing its first position). The

@@ -27,10 +27,17 @@ struct Frame {
     size_t next;
 };
 
+// Every subtree is walked.
+bool AnySubtree(const HtmlNode&)
+{
+    return true;
+}
+
 // Visits the elements the stack leads to, in document order (its last frame first), while the
-// visit gives true; false when a visit stopped the walk.
-template <typename Visit>
-bool VisitElements(std::vector<Frame> stack, Visit visit)
+// visit gives true, passing over what lies below an element the descend test refuses; false
+// when a visit stopped the walk.
+template <typename Visit, typename Descend = bool (*)(const HtmlNode&)>
+bool VisitElements(std::vector<Frame> stack, Visit visit, Descend descend = AnySubtree)
 {
     while (!stack.empty()) {
         Frame& frame = stack.back();
@@ -42,7 +49,7 @@ bool VisitElements(std::vector<Frame> stack, Visit visit)
         const HtmlNodePtr& child = children[frame.next++];
         if (!child->IsElement())
             continue;
-        if (!child->ChildNodes().empty())
+        if (!child->ChildNodes().empty() && descend(*child))
             stack.push_back({child.get(), 0});
         if (!visit(child))
             return false;
@@ -104,16 +111,23 @@ int CollectQuotes(const HtmlElementPtr& line, std::vector<STR_HTML_ELEMENT>& quo
 {
     const std::u16string name = TagCodeToName(HtmlTagBlockquote);
     int count = 0;
-    VisitElementsBelow(*line, [&](const HtmlNodePtr& element) {
-        if (CompareNoCaseW(static_cast<const HtmlElement&>(*element).TagName(), name) == 0) {
-            STR_HTML_ELEMENT record;
-            record.code = HtmlTagBlockquote;
-            record.element = AsElement(element);
-            quotes.push_back(std::move(record));
-            ++count;
-        }
-        return true;
-    });
+    if (!MayHoldTag(*line, name))
+        return count;
+    // Subtrees without a quote are passed over, as the tree's kept facts tell.
+    VisitElements(
+        {{line.get(), 0}},
+        [&](const HtmlNodePtr& element) {
+            const std::u16string& tag = static_cast<const HtmlElement&>(*element).TagName();
+            if (tag.size() == name.size() && CompareNoCaseW(tag, name) == 0) {
+                STR_HTML_ELEMENT record;
+                record.code = HtmlTagBlockquote;
+                record.element = AsElement(element);
+                quotes.push_back(std::move(record));
+                ++count;
+            }
+            return true;
+        },
+        [&name](const HtmlNode& element) { return MayHoldTag(element, name); });
     return count;
 }
 
@@ -171,6 +185,18 @@ bool FindOverlappingLines(const HtmlTextRange& range, std::vector<HtmlElementPtr
     }
     std::reverse(found.begin(), found.end());
     std::reverse(stack.begin(), stack.end());
+    // The walk enters the subtrees that may hold a line, as the tree's kept facts tell, and those
+    // on the way to the end.
+    std::vector<const HtmlNode*> towardsEnd;
+    for (HtmlNodePtr up = endNode; up; up = up->Parent())
+        towardsEnd.push_back(up.get());
+    const std::u16string line(htmltext::kDiv);
+    const auto enter = [&](const HtmlNodePtr& child) {
+        if (child->ChildNodes().empty())
+            return child == endNode;
+        return MayHoldTag(*child, line) ||
+               std::find(towardsEnd.begin(), towardsEnd.end(), child.get()) != towardsEnd.end();
+    };
     // Then every line the walk enters before it reaches the end: each starts after the range's
     // start and before its end. A walk that leaves the document has passed no end: the ends are
     // out of order.
@@ -190,7 +216,7 @@ bool FindOverlappingLines(const HtmlTextRange& range, std::vector<HtmlElementPtr
             break;   // the end lies in this text
         if (IsLine(*child))
             found.push_back(AsElement(child));
-        if (!child->ChildNodes().empty() || child == endNode)
+        if (enter(child))
             stack.push_back({child.get(), 0});
     }
     if (found.size() > most)

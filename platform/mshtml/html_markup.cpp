@@ -829,37 +829,50 @@ bool HtmlMarkupPointer::FindText(const std::u16string& text, int flags, HtmlMark
 
 namespace {
 
-// The markup positions from the place before the top node's start to the place (node, offset),
-// which lies inside the top node (or is in it).
-size_t PositionInside(const HtmlNode& top, const HtmlNode* node, size_t offset)
+// How many subtrees a walk around two places adds up at most: places further apart are told by
+// their positions, which the document indexes when asked often.
+constexpr size_t kLocalSizes = 256;
+
+// Adds the sizes of children [from, to) to the position, taking them from the budget; false
+// when the budget does not reach.
+bool AddSizes(const std::vector<HtmlNodePtr>& children, size_t from, size_t to, size_t& position, size_t& budget)
 {
-    size_t position = node->IsElement() ? 1 : 0;
-    if (IsText(*node)) {
+    to = std::min(to, children.size());
+    if (from >= to)
+        return true;
+    if (to - from > budget)
+        return false;
+    budget -= to - from;
+    for (size_t i = from; i < to; ++i)
+        position += MarkupSize(*children[i]);
+    return true;
+}
+
+// The markup positions from the place before the top node's start to the place (node, offset),
+// which lies inside the top node (or is in it); false when the budget does not reach.
+bool PositionInside(const HtmlNode& top, const HtmlNode* node, size_t offset, size_t& position, size_t& budget)
+{
+    position = node->IsElement() ? 1 : 0;
+    if (IsText(*node))
         position += std::min(offset, node->Data().size());
-    } else {
-        const auto& children = node->ChildNodes();
-        for (size_t i = 0; i < offset && i < children.size(); ++i)
-            position += MarkupSize(*children[i]);
-    }
+    else if (!AddSizes(node->ChildNodes(), 0, offset, position, budget))
+        return false;
     HtmlNodePtr parent;
     for (; node != &top; node = parent.get()) {
         parent = node->Parent();
-        for (const auto& sibling : parent->ChildNodes()) {
-            if (sibling.get() == node)
-                break;
-            position += MarkupSize(*sibling);
-        }
+        if (!AddSizes(parent->ChildNodes(), 0, node->IndexInParent(), position, budget))
+            return false;
         if (parent->IsElement())
             position += 1;
     }
-    return position;
+    return true;
 }
 
-// The sign of the second place's markup position minus the first's, worked out below their
-// nearest common container, so that two places near each other are compared without adding up
-// all that comes before them. False when the nodes share no container.
-bool ComparePlacesLocally(const HtmlNode* first, size_t firstOffset, const HtmlNode* second, size_t secondOffset,
-                          int& sign)
+// The second place's markup position minus the first's, worked out below their nearest common
+// container, so that two places near each other are set against each other without adding up all
+// that comes before them. False when the nodes share no container or lie far apart.
+bool PlaceDistance(const HtmlNode* first, size_t firstOffset, const HtmlNode* second, size_t secondOffset,
+                   long& distance)
 {
     // The nodes up from the first, and the child of each on the way down to it.
     std::vector<const HtmlNode*> ups;
@@ -878,47 +891,103 @@ bool ComparePlacesLocally(const HtmlNode* first, size_t firstOffset, const HtmlN
     }
     if (common == nullptr)
         return false;
+    if (IsText(*common)) {   // both in one text: only its offsets
+        const size_t size = common->Data().size();
+        distance = static_cast<long>(std::min(secondOffset, size)) - static_cast<long>(std::min(firstOffset, size));
+        return true;
+    }
     const size_t depth = static_cast<size_t>(std::find(ups.begin(), ups.end(), common) - ups.begin());
     const HtmlNode* above = depth > 0 ? ups[depth - 1] : nullptr;   // the child towards the first
     const auto& children = common->ChildNodes();
     // Each place as an index among the common container's children (the child holding it, or
     // its offset there) and the positions from that child's start on.
-    const auto indexOf = [&children](const HtmlNode* child) {
-        return static_cast<size_t>(
-            std::find_if(children.begin(), children.end(), [child](const HtmlNodePtr& each) { return each.get() == child; }) -
-            children.begin());
-    };
     struct Side {
-        size_t index;
-        size_t inside;   // 0 for a place at the index itself
-        bool within;     // inside the child at the index
+        size_t index = 0;
+        size_t inside = 0;   // 0 for a place at the index itself
+        bool within = false;   // inside the child at the index
     };
-    const auto sideOf = [&](const HtmlNode* child, const HtmlNode* node, size_t offset) {
-        if (child == nullptr)
-            return Side{std::min(offset, children.size()), 0, false};
-        return Side{indexOf(child), PositionInside(*child, node, offset), true};
+    size_t budget = kLocalSizes;
+    const auto sideOf = [&](const HtmlNode* child, const HtmlNode* node, size_t offset, Side& side) {
+        if (child == nullptr) {
+            side = {std::min(offset, children.size()), 0, false};
+            return true;
+        }
+        side = {child->IndexInParent(), 0, true};
+        return PositionInside(*child, node, offset, side.inside, budget);
     };
-    const Side a = sideOf(above, first, firstOffset);
-    const Side b = sideOf(below, second, secondOffset);
-    if (IsText(*common)) {   // both in one text: only its offsets
-        const long difference = static_cast<long>(std::min(secondOffset, common->Data().size())) -
-                                static_cast<long>(std::min(firstOffset, common->Data().size()));
-        sign = difference < 0 ? -1 : (difference > 0 ? 1 : 0);
-        return true;
-    }
-    // The positions from the start of the earlier index to each place.
-    const auto distance = [&](const Side& from, const Side& to) {
-        size_t sum = 0;
-        for (size_t i = from.index; i < to.index && i < children.size(); ++i)
-            sum += MarkupSize(*children[i]);
-        return sum + to.inside;
-    };
+    Side a, b;
+    if (!sideOf(above, first, firstOffset, a) || !sideOf(below, second, secondOffset, b))
+        return false;
     const bool firstEarlier = a.index < b.index || (a.index == b.index && !a.within);
     const Side& early = firstEarlier ? a : b;
     const Side& late = firstEarlier ? b : a;
-    const size_t lateFromEarly = distance(early, late);
-    const int order = lateFromEarly > early.inside ? 1 : (lateFromEarly < early.inside ? -1 : 0);
-    sign = firstEarlier ? order : -order;
+    // Both counted from the start of the earlier index.
+    size_t lateFromEarly = late.inside;
+    if (!AddSizes(children, early.index, late.index, lateFromEarly, budget))
+        return false;
+    const long apart = static_cast<long>(lateFromEarly) - static_cast<long>(early.inside);
+    distance = firstEarlier ? apart : -apart;
+    return true;
+}
+
+// The sign of the second place's markup position minus the first's, told below their nearest
+// common container: places under different children of it are in the children's order unless
+// only empty texts lie between them, so no sizes need adding up. False when the nodes share no
+// container.
+bool PlaceOrder(const HtmlNode* first, size_t firstOffset, const HtmlNode* second, size_t secondOffset, int& sign)
+{
+    std::vector<const HtmlNode*> ups;
+    HtmlNodePtr keep;
+    for (const HtmlNode* at = first; at != nullptr; at = keep.get()) {
+        ups.push_back(at);
+        keep = at->Parent();
+    }
+    const HtmlNode* below = nullptr;
+    const HtmlNode* common = second;
+    HtmlNodePtr hold;
+    while (common != nullptr && std::find(ups.begin(), ups.end(), common) == ups.end()) {
+        below = common;
+        hold = common->Parent();
+        common = hold.get();
+    }
+    if (common == nullptr)
+        return false;
+    if (IsText(*common)) {
+        const size_t size = common->Data().size();
+        const size_t a = std::min(firstOffset, size), b = std::min(secondOffset, size);
+        sign = b > a ? 1 : (b < a ? -1 : 0);
+        return true;
+    }
+    const size_t depth = static_cast<size_t>(std::find(ups.begin(), ups.end(), common) - ups.begin());
+    const HtmlNode* above = depth > 0 ? ups[depth - 1] : nullptr;
+    const auto& children = common->ChildNodes();
+    // Each place as an index among the common container's children: the child holding it, or its
+    // offset there; and whether it stands at the child's very start or end (a text's edge), where
+    // it shares its position with the places beside the child.
+    struct Side {
+        size_t index = 0;
+        bool within = false;
+        bool atStart = true;
+        bool atEnd = false;
+    };
+    const auto sideOf = [&children](const HtmlNode* child, const HtmlNode* node, size_t offset) {
+        if (child == nullptr)
+            return Side{std::min(offset, children.size()), false, true, false};
+        const bool edgeText = node == child && IsText(*node);
+        return Side{child->IndexInParent(), true, edgeText && offset == 0, edgeText && offset >= node->Data().size()};
+    };
+    const Side a = sideOf(above, first, firstOffset);
+    const Side b = sideOf(below, second, secondOffset);
+    const bool firstEarlier = a.index < b.index || (a.index == b.index && !a.within);
+    const Side& early = firstEarlier ? a : b;
+    const Side& late = firstEarlier ? b : a;
+    // The same position only when nothing but empty texts lies between the two.
+    bool same = late.atStart && (!early.within || early.atEnd);
+    if (early.index == late.index)
+        same = same && late.within != early.within;
+    for (size_t i = early.index + (early.within ? 1 : 0); same && i < late.index && i < children.size(); ++i)
+        same = MarkupSize(*children[i]) == 0;
+    sign = same ? 0 : (firstEarlier ? 1 : -1);
     return true;
 }
 
@@ -933,11 +1002,22 @@ int HtmlMarkupPointer::Compare(const HtmlMarkupPointer& other, bool* ok) const
         return 0;
     if (node_ == other.node_)
         return offset_ < other.offset_ ? -1 : (offset_ > other.offset_ ? 1 : 0);
-    if (int sign = 0; ComparePlacesLocally(node_.get(), offset_, other.node_.get(), other.offset_, sign))
+    if (int sign = 0; PlaceOrder(node_.get(), offset_, other.node_.get(), other.offset_, sign))
         return -sign;
     const long mine = MarkupPosition();
     const long theirs = other.MarkupPosition();
     return mine < theirs ? -1 : (mine > theirs ? 1 : 0);
+}
+
+bool MarkupDistance(const HtmlMarkupPointer& from, const HtmlMarkupPointer& to, long& distance)
+{
+    const HtmlDocumentPtr document = from.Container();
+    if (!from.IsPositioned() || !to.IsPositioned() || !document || document != to.Container())
+        return false;
+    if (PlaceDistance(from.Node().get(), from.Offset(), to.Node().get(), to.Offset(), distance))
+        return true;
+    distance = to.MarkupPosition() - from.MarkupPosition();
+    return true;
 }
 
 bool HtmlMarkupPointer::IsEqualTo(const HtmlMarkupPointer& other) const

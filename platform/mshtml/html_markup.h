@@ -129,6 +129,10 @@ void ForgetSubtreeFacts(const HtmlNode* node);
 // Whether the ancestor is the node itself or encloses it.
 bool IsInclusiveAncestor(const HtmlNode* ancestor, const HtmlNode* node);
 
+// The markup position of the place `to` minus that of `from`, worked out around the two places
+// rather than from the document's start; false for places not in one document.
+bool MarkupDistance(const HtmlMarkupPointer& from, const HtmlMarkupPointer& to, long& distance);
+
 // The markup positions just before the node and just after it, read from what the document
 // keeps of its tree; false for a node outside the document.
 bool MarkupSpanOf(const HtmlDocumentPtr& document, const HtmlNode& node, long& before, long& after);

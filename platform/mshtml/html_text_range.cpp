@@ -1,6 +1,7 @@
 #include "platform/mshtml/html_text_range.h"
 
 #include "platform/mshtml/html_commands.h"
+#include "platform/mshtml/html_rendered_walk.h"
 #include "platform/mshtml/html_serializer.h"
 #include "platform/mshtml/html_tags.h"
 #include "text/nocase.h"
@@ -21,18 +22,19 @@ bool In(const std::u16string& name, std::initializer_list<std::u16string_view> l
     return std::find(list.begin(), list.end(), std::u16string_view(name)) != list.end();
 }
 
-bool IsHiddenTag(const std::u16string& tag)
+} // namespace
+
+bool html_rendering::IsHiddenTag(const std::u16string& tag)
 {
     return In(tag, {u"SCRIPT", u"STYLE", u"HEAD", u"TITLE", u"NOSCRIPT", u"TEMPLATE", u"NOEMBED", u"NOFRAMES"});
 }
 
-bool IsPreformattedTag(const std::u16string& tag)
+bool html_rendering::IsPreformattedTag(const std::u16string& tag)
 {
     return In(tag, {u"PRE", u"XMP", u"LISTING", u"PLAINTEXT", u"TEXTAREA"});
 }
 
-// How many preformatted elements hold the element (itself included).
-int PreformattedDepth(HtmlElementPtr element)
+int html_rendering::PreformattedDepth(HtmlElementPtr element)
 {
     int depth = 0;
     for (; element; element = element->ParentElement()) {
@@ -42,97 +44,41 @@ int PreformattedDepth(HtmlElementPtr element)
     return depth;
 }
 
-bool IsCollapsible(char16_t c)
-{
-    return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n' || c == u'\f';
-}
+namespace {
 
-// Collects rendered units the way RenderText writes its text, with markup positions.
-class UnitWriter {
+using html_rendering::IsCollapsible;
+using html_rendering::IsHiddenTag;
+using html_rendering::IsPreformattedTag;
+using html_rendering::PreformattedDepth;
+using html_rendering::UnitKind;
+
+// The units a walk writes, kept as the text ranges read them.
+class RenderedUnitsOut {
 public:
-    explicit UnitWriter(std::vector<HtmlRenderedUnit>& units) : units_(units) {}
+    explicit RenderedUnitsOut(std::vector<HtmlRenderedUnit>& units) : units_(units) {}
 
-    void Break(long at)
+    size_t Size() const { return units_.size(); }
+    bool LastIsLineBreak() const { return units_.back().text.IsLineBreak(); }
+    long LastEnd() const { return units_.back().end; }
+    void SetLastEnd(long end) { units_.back().end = end; }
+    void Add(UnitKind kind, char16_t c, long start, long end, const HtmlElement* image)
     {
-        pendingSpace_ = false;
-        if (!units_.empty() && !AtLineStart() && !pendingBreak_) {
-            pendingBreak_ = true;
-            breakAt_ = at;
-        }
+        const HtmlUnitText text = kind == UnitKind::LineBreak ? HtmlUnitText::LineBreak()
+                                  : kind == UnitKind::Image   ? HtmlUnitText()
+                                                              : HtmlUnitText::Character(c);
+        units_.push_back({text, start, end, image});
     }
-    void HardBreak(long start, long end)
+    void AddCharacters(const char16_t* characters, size_t count, long start)
     {
-        FlushBreak();
-        pendingSpace_ = false;
-        units_.push_back({HtmlUnitText::LineBreak(), start, end, nullptr});
+        size_t at = units_.size();
+        units_.resize(at + count);
+        for (size_t i = 0; i < count; ++i, ++at)
+            units_[at] = {HtmlUnitText::Character(characters[i]), start + static_cast<long>(i),
+                          start + static_cast<long>(i) + 1, nullptr};
     }
-    void Image(const HtmlElementPtr& image, long start, long end)
-    {
-        FlushBreak();
-        FlushSpace();
-        units_.push_back({HtmlUnitText(), start, end, image});
-    }
-    void Character(char16_t c, long start, bool preformatted)
-    {
-        if (preformatted) {
-            FlushBreak();
-            FlushSpace();
-            if (c == u'\n' && lastCr_ && !units_.empty() && units_.back().end == start) {
-                units_.back().end = start + 1;   // CR LF of the source is one break
-                lastCr_ = false;
-                return;
-            }
-            lastCr_ = c == u'\r';
-            units_.push_back({(c == u'\r' || c == u'\n') ? HtmlUnitText::LineBreak() : HtmlUnitText::Character(c), start,
-                              start + 1, nullptr});
-            return;
-        }
-        lastCr_ = false;
-        if (IsCollapsible(c)) {
-            if (!units_.empty() && !AtLineStart() && !pendingSpace_) {
-                pendingSpace_ = true;
-                spaceAt_ = start;
-            }
-            return;
-        }
-        FlushBreak();
-        FlushSpace();
-        HtmlRenderedUnit& unit = units_.emplace_back();
-        unit.text = HtmlUnitText::Character(c);
-        unit.start = start;
-        unit.end = start + 1;
-    }
-
-    long PendingBreak() const { return pendingBreak_ ? breakAt_ : -1; }
 
 private:
-    bool AtLineStart() const
-    {
-        if (units_.empty())
-            return false;
-        return units_.back().text.IsLineBreak();
-    }
-    void FlushSpace()
-    {
-        if (pendingSpace_)
-            units_.push_back({HtmlUnitText::Character(u' '), spaceAt_, spaceAt_ + 1, nullptr});
-        pendingSpace_ = false;
-    }
-    void FlushBreak()
-    {
-        if (pendingBreak_) {
-            units_.push_back({HtmlUnitText::LineBreak(), breakAt_, breakAt_ + 1, nullptr});
-            pendingSpace_ = false;
-        }
-        pendingBreak_ = false;
-    }
-
     std::vector<HtmlRenderedUnit>& units_;
-    bool pendingSpace_ = false;
-    bool pendingBreak_ = false;
-    bool lastCr_ = false;
-    long spaceAt_ = 0;
-    long breakAt_ = 0;
 };
 
 bool IsWordCharacter(const HtmlUnitText& unit)
@@ -309,80 +255,20 @@ bool InBody(const HtmlDocumentPtr& document, const HtmlMarkupPointer& pointer)
 
 namespace {
 
-// Walks the root's content in document order, counting markup positions as the markup
-// pointers do (html_markup.h), and writes its units; the content's start stands at the
-// position given. With a limit, false (the units left
-// unfinished) as soon as the walk passes that many positions. pendingBreak, when given, gets the
-// position of the line break left pending at the content's end (written only when something
-// rendered follows), or -1.
+// Writes the units of the root's content, its start standing at the position given. With a
+// limit, false (the units left unfinished) as soon as the walk passes that many positions.
+// pendingBreak, when given, gets the position of the line break left pending at the content's
+// end (written only when something rendered follows), or -1.
 bool WriteRenderedUnits(const HtmlElementPtr& root, long position, long limit, std::vector<HtmlRenderedUnit>& units,
                         long* pendingBreak)
 {
-    const long stop = limit < 0 ? -1 : position + limit;
-    UnitWriter writer(units);
-    int preformatted = PreformattedDepth(root);
-    struct Open {
-        const HtmlNode* node;
-        size_t next;
-    };
-    std::vector<Open> open{{root.get(), 0}};
-    while (!open.empty()) {
-        if (stop >= 0 && position > stop)
-            return false;
-        Open& top = open.back();
-        const auto& children = top.node->ChildNodes();
-        if (top.next == children.size()) {
-            if (open.size() > 1) {   // the end of an element inside the root
-                const std::u16string& tag = static_cast<const HtmlElement*>(top.node)->TagName();
-                if (IsPreformattedTag(tag))
-                    --preformatted;
-                if (IsBlockTagName(tag))
-                    writer.Break(position);
-                ++position;
-            }
-            open.pop_back();
-            continue;
-        }
-        const HtmlNodePtr& child = children[top.next++];
-        if (child->Kind() == HtmlNodeKind::Text) {
-            const std::u16string& text = child->Data();
-            for (size_t i = 0; i < text.size(); ++i)
-                writer.Character(text[i], position + static_cast<long>(i), preformatted > 0);
-            position += static_cast<long>(text.size());
-            continue;
-        }
-        if (IsNoScope(*child)) {
-            if (child->IsElement()) {
-                const auto element = std::static_pointer_cast<HtmlElement>(child);
-                const std::u16string& tag = element->TagName();
-                if (tag == u"BR")
-                    writer.HardBreak(position, position + 2);
-                else if (tag == u"IMG")
-                    writer.Image(element, position, position + 2);
-                else if (IsBlockTagName(tag) && !IsHiddenTag(tag)) {
-                    writer.Break(position);
-                    writer.Break(position + 1);
-                }
-            }
-            position += 2;
-            continue;
-        }
-        if (!child->IsElement())
-            continue;
-        const std::u16string& tag = static_cast<const HtmlElement&>(*child).TagName();
-        if (IsHiddenTag(tag)) {
-            position += static_cast<long>(MarkupSize(*child));
-            continue;
-        }
-        if (IsBlockTagName(tag))
-            writer.Break(position);
-        if (IsPreformattedTag(tag))
-            ++preformatted;
-        ++position;
-        open.push_back({child.get(), 0});
-    }
+    RenderedUnitsOut out(units);
+    html_rendering::WalkEnd end;
+    if (!html_rendering::WalkRenderedContent(
+            root, position, limit, out, [](const HtmlNode*, const HtmlNode*, size_t, long) {}, &end))
+        return false;
     if (pendingBreak)
-        *pendingBreak = writer.PendingBreak();
+        *pendingBreak = end.pendingBreak;
     return true;
 }
 
@@ -483,6 +369,8 @@ HtmlRenderedTextPtr RenderedTextOfUnits(std::vector<HtmlRenderedUnit> units)
     rendered->text.reserve(characters);
     rendered->unitOf.reserve(characters + 1);
     for (size_t i = 0; i < rendered->units.size(); ++i) {
+        if (const HtmlElement* image = rendered->units[i].image)
+            rendered->images.push_back(std::static_pointer_cast<const HtmlElement>(image->shared_from_this()));
         const HtmlUnitText& unit = rendered->units[i].text;
         if (unit.empty())
             rendered->text += u'\uFFFC';
@@ -1065,9 +953,12 @@ std::u16string HtmlTextRange::HtmlText() const
     std::u16string markup;
     bool beforeOpensBlock = false;
     std::vector<HtmlElementPtr> entered;
-    // The walker's markup position is counted along rather than asked on every step.
-    long at = walker->MarkupPosition();
-    const long last = end_->MarkupPosition();
+    // The walker's markup position is counted along from the start rather than asked on every
+    // step, up to the end's.
+    long at = 0;
+    long last = 0;
+    if (!MarkupDistance(*start_, *end_, last))
+        return {};
     while (at < last) {
         const HtmlMarkupStep step = walker->Right(true, 1);
         at += step.context == HtmlMarkupContext::Text      ? static_cast<long>(step.characters)

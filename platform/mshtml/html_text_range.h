@@ -50,12 +50,15 @@ struct HtmlRenderedUnit {
     HtmlUnitText text;
     long start = 0;
     long end = 0;
-    HtmlElementPtr image;   // the image for an image's position
+    // The image for an image's position: an element of the document, which the rendered text
+    // the unit comes from keeps alive (so that a unit has nothing of its own to release).
+    const HtmlElement* image = nullptr;
 };
 
 // The rendered text of an element's content.
 struct HtmlRenderedText {
     std::vector<HtmlRenderedUnit> units;   // in order; their starts and ends never go back
+    std::vector<std::shared_ptr<const HtmlElement>> images;   // the units' images
     std::u16string text;                   // the units' characters, an image as U+FFFC
     std::vector<long> unitOf;              // the unit of each character of text, then units.size()
 };

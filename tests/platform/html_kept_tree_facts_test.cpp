@@ -346,7 +346,7 @@ void AddPlaces(const HtmlNodePtr& node, std::vector<std::pair<HtmlNodePtr, size_
 
 } // namespace
 
-// Two pointers compare as their markup positions do, for every pair of places (in each of the
+// Two pointers compare as their markup positions do, and lie as far apart, for every pair of places (in each of the
 // forms a position takes: around empty texts, at a text's edges, between comments and void
 // elements) in nested markup, as loaded and after changes that leave kept sizes out of date.
 TEST(HtmlKeptTreeFacts, PointersCompareAsTheirPositions)
@@ -377,6 +377,9 @@ TEST(HtmlKeptTreeFacts, PointersCompareAsTheirPositions)
                                                            : (mine < theirs ? -1 : (mine > theirs ? 1 : 0));
                     ASSERT_EQ(first->Compare(*second), expected) << "positions " << mine << " and " << theirs;
                     ASSERT_EQ(first->IsEqualTo(*second), expected == 0);
+                    long distance = 0;
+                    ASSERT_TRUE(MarkupDistance(*first, *second, distance));
+                    ASSERT_EQ(distance, theirs - mine);
                 }
             }
         };

@@ -58,7 +58,7 @@ TEST(HtmlTextRange, ImageIsOnePositionWithoutCharacter)
     HtmlDocumentPtr document = Load(u"ab<img src=x.png>cd");
     const auto units = RenderedUnits(document->Body());
     ASSERT_EQ(units.size(), 5u);
-    EXPECT_EQ(units[2].image, First(document, u"IMG"));
+    EXPECT_EQ(units[2].image, First(document, u"IMG").get());
     HtmlTextRangePtr range = Span(document, 1, 4);
     EXPECT_EQ(range->Text(), u"bc");
     EXPECT_EQ(range->HtmlText(), u"b<IMG src=x.png>c");

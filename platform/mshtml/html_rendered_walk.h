@@ -1,0 +1,248 @@
+// The rules of the rendered text, written once for all who read it: blanks collapse outside
+// preformatted text, a block's edges and BR are line breaks (CR LF), an image is a unit without
+// a character, hidden elements render nothing. A walk over an element's content hands each unit,
+// with the markup positions it spans, to an output of the reader's own (the text ranges keep
+// units with their characters and images, whole-body scans plain arrays).
+#pragma once
+
+#include "platform/mshtml/html_markup.h"
+#include "platform/mshtml/html_tags.h"
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace html_rendering {
+
+// Elements whose content does not render.
+bool IsHiddenTag(const std::u16string& tag);
+bool IsPreformattedTag(const std::u16string& tag);
+
+inline bool IsCollapsible(char16_t c)
+{
+    return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n' || c == u'\f';
+}
+
+// How many preformatted elements hold the element (itself included).
+int PreformattedDepth(HtmlElementPtr element);
+
+// What an element's tag tells of its rendering, for the few tag names a body uses, kept as they
+// are met during one walk.
+class TagKinds {
+public:
+    struct Kind {
+        bool block = false;
+        bool hidden = false;   // its content does not render
+        bool preformatted = false;
+    };
+
+    const Kind& Of(const std::u16string& tag)
+    {
+        for (const auto& [name, kind] : known_) {
+            if (name == tag)
+                return kind;
+        }
+        if (known_.size() == kKept)
+            known_.pop_back();
+        known_.insert(known_.begin(), {tag, {IsBlockTagName(tag), IsHiddenTag(tag), IsPreformattedTag(tag)}});
+        return known_.front().second;
+    }
+
+private:
+    static constexpr size_t kKept = 16;
+    std::vector<std::pair<std::u16string, Kind>> known_;
+};
+
+enum class UnitKind : std::uint8_t { Character, LineBreak, Image };
+
+// Writes units to the output, collapsing blanks and keeping at most one line break pending
+// between lines. The output offers Size(), LastIsLineBreak(), LastEnd(), SetLastEnd(end),
+// Add(kind, character, start, end, image) and AddCharacters(characters, count, start), the
+// last for a run of characters one position each.
+template <class Out>
+class UnitWriter {
+public:
+    explicit UnitWriter(Out& out) : out_(out) {}
+
+    // A block's edge: a line break, written only when something renders after it.
+    void Break(long at)
+    {
+        pendingSpace_ = false;
+        if (out_.Size() > 0 && !out_.LastIsLineBreak() && !pendingBreak_) {
+            pendingBreak_ = true;
+            breakAt_ = at;
+        }
+    }
+    void HardBreak(long start, long end)
+    {
+        FlushBreak();
+        pendingSpace_ = false;
+        out_.Add(UnitKind::LineBreak, u'\0', start, end, nullptr);
+    }
+    void Image(const HtmlElement* image, long start, long end)
+    {
+        FlushBreak();
+        FlushSpace();
+        out_.Add(UnitKind::Image, u'\0', start, end, image);
+    }
+    // A character of preformatted text: each is a unit, CR, LF and CR LF a line break.
+    void PreformattedCharacter(char16_t c, long at)
+    {
+        FlushBreak();
+        FlushSpace();
+        if (c == u'\n' && lastCr_ && out_.Size() > 0 && out_.LastEnd() == at) {
+            out_.SetLastEnd(at + 1);   // CR LF of the source is one break
+            lastCr_ = false;
+            return;
+        }
+        lastCr_ = c == u'\r';
+        if (c == u'\r' || c == u'\n')
+            out_.Add(UnitKind::LineBreak, u'\0', at, at + 1, nullptr);
+        else
+            out_.Add(UnitKind::Character, c, at, at + 1, nullptr);
+    }
+    // The characters of a text outside preformatted text, from the position on: each run of
+    // characters that do not collapse is written at once.
+    void Text(const std::u16string& text, long position)
+    {
+        if (!text.empty())
+            lastCr_ = false;
+        for (size_t i = 0; i < text.size();) {
+            if (IsCollapsible(text[i])) {
+                if (out_.Size() > 0 && !out_.LastIsLineBreak() && !pendingSpace_) {
+                    pendingSpace_ = true;
+                    spaceAt_ = position + static_cast<long>(i);
+                }
+                ++i;
+                continue;
+            }
+            FlushBreak();
+            FlushSpace();
+            size_t end = i + 1;
+            while (end < text.size() && !IsCollapsible(text[end]))
+                ++end;
+            out_.AddCharacters(text.data() + i, end - i, position + static_cast<long>(i));
+            i = end;
+        }
+    }
+
+    long PendingBreak() const { return pendingBreak_ ? breakAt_ : -1; }
+
+private:
+    void FlushSpace()
+    {
+        if (pendingSpace_)
+            out_.Add(UnitKind::Character, u' ', spaceAt_, spaceAt_ + 1, nullptr);
+        pendingSpace_ = false;
+    }
+    void FlushBreak()
+    {
+        if (pendingBreak_) {
+            out_.Add(UnitKind::LineBreak, u'\0', breakAt_, breakAt_ + 1, nullptr);
+            pendingSpace_ = false;
+        }
+        pendingBreak_ = false;
+    }
+
+    Out& out_;
+    bool pendingSpace_ = false;
+    bool pendingBreak_ = false;
+    bool lastCr_ = false;
+    long spaceAt_ = 0;
+    long breakAt_ = 0;
+};
+
+// Where a walk ended: the position after the content, and the position of the line break left
+// pending at its end (written only when something rendered follows), or -1.
+struct WalkEnd {
+    long position = -1;
+    long pendingBreak = -1;
+};
+
+// Walks the root's content in document order, counting markup positions as the markup pointers
+// do (html_markup.h), and writes its units to the output; the content's start stands at the
+// position given. Each text that renders goes to onText(text, parent, index, position) first.
+// With a limit (>= 0), false (the units left unfinished) as soon as the walk passes that many
+// positions.
+template <class Out, class OnText>
+bool WalkRenderedContent(const HtmlElementPtr& root, long position, long limit, Out& out, OnText onText,
+                         WalkEnd* end = nullptr)
+{
+    const long stop = limit < 0 ? -1 : position + limit;
+    UnitWriter<Out> writer(out);
+    TagKinds tags;
+    int preformatted = PreformattedDepth(root);
+    struct Open {
+        HtmlNode* node;
+        size_t next;
+        bool block;
+        bool preformatted;
+    };
+    std::vector<Open> open{{root.get(), 0, false, false}};
+    while (!open.empty()) {
+        if (stop >= 0 && position > stop)
+            return false;
+        Open& top = open.back();
+        const auto& children = top.node->ChildNodes();
+        if (top.next == children.size()) {
+            if (open.size() > 1) {   // the end of an element inside the root
+                if (top.preformatted)
+                    --preformatted;
+                if (top.block)
+                    writer.Break(position);
+                ++position;
+            }
+            open.pop_back();
+            continue;
+        }
+        const size_t index = top.next++;
+        HtmlNode* const child = children[index].get();
+        if (child->Kind() == HtmlNodeKind::Text) {
+            const std::u16string& text = child->Data();
+            onText(child, top.node, index, position);
+            if (preformatted > 0) {
+                for (size_t i = 0; i < text.size(); ++i)
+                    writer.PreformattedCharacter(text[i], position + static_cast<long>(i));
+            } else {
+                writer.Text(text, position);
+            }
+            position += static_cast<long>(text.size());
+            continue;
+        }
+        if (IsNoScope(*child)) {
+            if (child->IsElement()) {
+                const auto& element = static_cast<const HtmlElement&>(*child);
+                const std::u16string& tag = element.TagName();
+                if (tag == u"BR") {
+                    writer.HardBreak(position, position + 2);
+                } else if (tag == u"IMG") {
+                    writer.Image(&element, position, position + 2);
+                } else if (const TagKinds::Kind& kind = tags.Of(tag); kind.block && !kind.hidden) {
+                    writer.Break(position);
+                    writer.Break(position + 1);
+                }
+            }
+            position += 2;
+            continue;
+        }
+        if (!child->IsElement())
+            continue;
+        const TagKinds::Kind& kind = tags.Of(static_cast<const HtmlElement&>(*child).TagName());
+        if (kind.hidden) {
+            position += static_cast<long>(MarkupSize(*child));
+            continue;
+        }
+        if (kind.block)
+            writer.Break(position);
+        if (kind.preformatted)
+            ++preformatted;
+        ++position;
+        open.push_back({child, 0, kind.block, kind.preformatted});
+    }
+    if (end != nullptr)
+        *end = {position, writer.PendingBreak()};
+    return true;
+}
+
+} // namespace html_rendering
