@@ -868,21 +868,19 @@ bool PositionInside(const HtmlNode& top, const HtmlNode* node, size_t offset, si
     return true;
 }
 
-// The second place's markup position minus the first's, worked out below their nearest common
-// container, so that two places near each other are set against each other without adding up all
-// that comes before them. False when the nodes share no container or lie far apart.
-bool PlaceDistance(const HtmlNode* first, size_t firstOffset, const HtmlNode* second, size_t secondOffset,
-                   long& distance)
+// The nearest node holding both nodes (or being one of them), with its child towards each (null
+// for the common node itself); false when they share none.
+bool FindCommonContainer(const HtmlNode* first, const HtmlNode* second, const HtmlNode*& common,
+                         const HtmlNode*& above, const HtmlNode*& below)
 {
-    // The nodes up from the first, and the child of each on the way down to it.
-    std::vector<const HtmlNode*> ups;
+    std::vector<const HtmlNode*> ups;   // the nodes up from the first
     HtmlNodePtr keep;
     for (const HtmlNode* at = first; at != nullptr; at = keep.get()) {
         ups.push_back(at);
         keep = at->Parent();
     }
-    const HtmlNode* below = nullptr;   // the child of the common container towards the second
-    const HtmlNode* common = second;
+    below = nullptr;
+    common = second;
     HtmlNodePtr hold;
     while (common != nullptr && std::find(ups.begin(), ups.end(), common) == ups.end()) {
         below = common;
@@ -891,13 +889,27 @@ bool PlaceDistance(const HtmlNode* first, size_t firstOffset, const HtmlNode* se
     }
     if (common == nullptr)
         return false;
+    const size_t depth = static_cast<size_t>(std::find(ups.begin(), ups.end(), common) - ups.begin());
+    above = depth > 0 ? ups[depth - 1] : nullptr;
+    return true;
+}
+
+// The second place's markup position minus the first's, worked out below their nearest common
+// container, so that two places near each other are set against each other without adding up all
+// that comes before them. False when the nodes share no container or lie far apart.
+bool PlaceDistance(const HtmlNode* first, size_t firstOffset, const HtmlNode* second, size_t secondOffset,
+                   long& distance)
+{
+    const HtmlNode* common = nullptr;
+    const HtmlNode* above = nullptr;
+    const HtmlNode* below = nullptr;
+    if (!FindCommonContainer(first, second, common, above, below))
+        return false;
     if (IsText(*common)) {   // both in one text: only its offsets
         const size_t size = common->Data().size();
         distance = static_cast<long>(std::min(secondOffset, size)) - static_cast<long>(std::min(firstOffset, size));
         return true;
     }
-    const size_t depth = static_cast<size_t>(std::find(ups.begin(), ups.end(), common) - ups.begin());
-    const HtmlNode* above = depth > 0 ? ups[depth - 1] : nullptr;   // the child towards the first
     const auto& children = common->ChildNodes();
     // Each place as an index among the common container's children (the child holding it, or
     // its offset there) and the positions from that child's start on.
@@ -936,21 +948,10 @@ bool PlaceDistance(const HtmlNode* first, size_t firstOffset, const HtmlNode* se
 // container.
 bool PlaceOrder(const HtmlNode* first, size_t firstOffset, const HtmlNode* second, size_t secondOffset, int& sign)
 {
-    std::vector<const HtmlNode*> ups;
-    HtmlNodePtr keep;
-    for (const HtmlNode* at = first; at != nullptr; at = keep.get()) {
-        ups.push_back(at);
-        keep = at->Parent();
-    }
+    const HtmlNode* common = nullptr;
+    const HtmlNode* above = nullptr;
     const HtmlNode* below = nullptr;
-    const HtmlNode* common = second;
-    HtmlNodePtr hold;
-    while (common != nullptr && std::find(ups.begin(), ups.end(), common) == ups.end()) {
-        below = common;
-        hold = common->Parent();
-        common = hold.get();
-    }
-    if (common == nullptr)
+    if (!FindCommonContainer(first, second, common, above, below))
         return false;
     if (IsText(*common)) {
         const size_t size = common->Data().size();
@@ -958,8 +959,6 @@ bool PlaceOrder(const HtmlNode* first, size_t firstOffset, const HtmlNode* secon
         sign = b > a ? 1 : (b < a ? -1 : 0);
         return true;
     }
-    const size_t depth = static_cast<size_t>(std::find(ups.begin(), ups.end(), common) - ups.begin());
-    const HtmlNode* above = depth > 0 ? ups[depth - 1] : nullptr;
     const auto& children = common->ChildNodes();
     // Each place as an index among the common container's children: the child holding it, or its
     // offset there; and whether it stands at the child's very start or end (a text's edge), where
