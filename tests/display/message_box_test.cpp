@@ -301,10 +301,22 @@ TEST_F(MessageBoxDisplayTest, SavingFiltersOverAFileAsksAboutItAndNoGoesBackToTh
     QPointer<QWidget> handled;
     QPointer<QWidget> waitingFor;
     QElapsedTimer waited;
+    // The keys last pressed in a window, pressed again when the window is still there a while
+    // later: on a loaded machine a key sent as the window is being mapped can be lost.
+    std::vector<std::string> pressed;
+    QElapsedTimer sincePressed;
+    const auto press = [&](std::vector<std::string> keys) {
+        pressed = std::move(keys);
+        sincePressed.start();
+        PressChord(pressed);
+    };
     QTimer driver;
     driver.setInterval(50);
     QObject::connect(&driver, &QTimer::timeout, [&] {
         QWidget* modal = QApplication::activeModalWidget();
+        if (modal != nullptr && modal == handled && modal->isVisible() && !pressed.empty() &&
+            QApplication::activeWindow() == modal && sincePressed.elapsed() > 3000)
+            press(pressed);
         if (modal == nullptr || modal == handled || !modal->isVisible())
             return;
         // Keys reach a window once the window manager has made it active.
@@ -328,14 +340,14 @@ TEST_F(MessageBoxDisplayTest, SavingFiltersOverAFileAsksAboutItAndNoGoesBackToTh
                 EXPECT_GT(DarkPixels(ScreenArea(ScreenRect(*box->TextLabel()))), 50) << "the question is on the screen";
             }
             SaveScreenshot();
-            PressChord({"Escape"});
+            press({"Escape"});
         } else if (auto* chooser = qobject_cast<QFileDialog*>(modal)) {
             if (++fileDialogs == 1) {
                 if (auto* name = chooser->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
                     name->setText(QString::fromStdU16String(m_scratch.Text("mine")));
-                PressChord({"Return"});
+                press({"Return"});
             } else {
-                PressChord({"Escape"});
+                press({"Escape"});
             }
         }
     });
