@@ -44,7 +44,7 @@ void ReadBodyUnits(const HtmlElementPtr& body, long contentStart, BodyUnits& uni
         const auto& siblings = parent->ChildNodes();
         const bool afterEmpty = index > 0 && siblings[index - 1]->Kind() == HtmlNodeKind::Text &&
                                 siblings[index - 1]->Data().empty();
-        units.texts.push_back({position, text, parent, index, afterEmpty});
+        units.texts.push_back({position, text, parent, index, afterEmpty, text->Data().size()});
     };
     html_rendering::WalkEnd end;
     html_rendering::WalkRenderedContent(body, contentStart, -1, out, onText, &end);

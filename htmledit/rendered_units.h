@@ -22,6 +22,9 @@ struct BodyText {
     HtmlNode* parent = nullptr;
     size_t index = 0;
     bool afterEmptyText = false;
+    // Its characters when read, so that questions about places need not visit the node (in a
+    // long body a visit to memory far away) until a pointer is put there.
+    size_t size = 0;
 };
 
 // One rendered unit: the markup positions it spans, what it is, and its character.

@@ -5,7 +5,6 @@
 #include "text/nocase.h"
 
 #include <algorithm>
-#include <unordered_map>
 
 
 namespace htmledit {
@@ -515,30 +514,36 @@ std::pair<long, long> MakeCorrections(HtmlTextRange& range, WordScan& scan, std:
                                       const WordPlace& walkStart, const WordPlace& walkEnd,
                                       std::vector<FoundCorrection>& corrections, std::vector<STR_WORD_ITEM>& unknown)
 {
-    // The corrections in document order; those of one text follow each other.
+    // The corrections in document order, with the markup positions of their starts and ends.
     std::vector<const FoundCorrection*> byPlace;
     for (const FoundCorrection& correction : corrections)
         byPlace.push_back(&correction);
     std::sort(byPlace.begin(), byPlace.end(), [](const FoundCorrection* a, const FoundCorrection* b) {
         return a->startPosition < b->startPosition;
     });
-    std::unordered_map<const HtmlNode*, std::pair<size_t, size_t>> ofText;   // [first, last) in byPlace
-    ofText.reserve(byPlace.size());
-    for (size_t i = 0; i < byPlace.size(); ++i) {
-        auto [at, added] = ofText.try_emplace(byPlace[i]->text.get(), i, i + 1);
-        if (!added)
-            at->second.second = i + 1;
+    std::vector<long> starts, ends;
+    starts.reserve(byPlace.size());
+    ends.reserve(byPlace.size());
+    for (const FoundCorrection* correction : byPlace) {
+        starts.push_back(correction->startPosition);
+        ends.push_back(correction->endPosition);
     }
 
-    // Every place, read before the texts change: the words' two ends, then the walk's.
-    std::vector<NodePlace> places(2 * found.size() + 2);
+    // Every place, read before the texts change: the words' two ends, then the walk's. The nodes
+    // are not visited until a pointer is put there.
+    std::vector<TreePlace> places(2 * found.size() + 2);
+    std::vector<long> positions(places.size(), -1);
     std::vector<bool> placed(places.size(), false);
+    const auto place = [&](size_t index, const WordPlace& at) {
+        placed[index] = scan.PlaceOf(at, places[index]);
+        positions[index] = at.position;
+    };
     for (size_t i = 0; i < found.size(); ++i) {
-        placed[2 * i] = scan.PlaceOf(found[i].start, places[2 * i]);
-        placed[2 * i + 1] = scan.PlaceOf(found[i].end, places[2 * i + 1]);
+        place(2 * i, found[i].start);
+        place(2 * i + 1, found[i].end);
     }
-    placed[places.size() - 2] = scan.PlaceOf(walkStart, places[places.size() - 2]);
-    placed[places.size() - 1] = scan.PlaceOf(walkEnd, places[places.size() - 1]);
+    place(places.size() - 2, walkStart);
+    place(places.size() - 1, walkEnd);
 
     // The change of length of the corrections before each, in document order.
     std::vector<long> changedBefore(byPlace.size() + 1, 0);
@@ -551,25 +556,26 @@ std::pair<long, long> MakeCorrections(HtmlTextRange& range, WordScan& scan, std:
         HtmlMutation::SpliceData((*correction)->text, (*correction)->from, (*correction)->size, *(*correction)->replacement);
 
     // A place in a corrected text at or after a corrected word's end moves by the changes of the
-    // words before it; any other stays where it was.
+    // words of that text before it; any other stays where it was. The text's characters take the
+    // positions from its first on, so its corrections before the place are those that start at
+    // or after the text's first position and end at or before the place.
     const auto pointerAt = [&](size_t index) -> HtmlMarkupPointerPtr {
         if (!placed[index])
             return nullptr;
-        NodePlace& place = places[index];
+        const TreePlace& at = places[index];
         long shift = 0;
-        if (const auto text = place.node->Kind() == HtmlNodeKind::Text ? ofText.find(place.node.get()) : ofText.end();
-            text != ofText.end()) {
-            // The corrections of the text that end at or before the place (they follow each other).
-            const auto first = byPlace.begin() + static_cast<std::ptrdiff_t>(text->second.first);
-            const auto last = byPlace.begin() + static_cast<std::ptrdiff_t>(text->second.second);
-            const auto after = std::partition_point(first, last, [&place](const FoundCorrection* correction) {
-                return correction->from + correction->size <= place.offset;
-            });
-            shift = changedBefore[static_cast<size_t>(after - byPlace.begin())] - changedBefore[text->second.first];
+        if (at.inText && !byPlace.empty()) {
+            const long position = positions[index];
+            const long textStart = position - static_cast<long>(at.offset);
+            const auto first = std::lower_bound(starts.begin(), starts.end(), textStart) - starts.begin();
+            const auto after = std::upper_bound(ends.begin(), ends.end(), position) - ends.begin();
+            if (after > first)
+                shift = changedBefore[static_cast<size_t>(after)] - changedBefore[static_cast<size_t>(first)];
         }
         auto pointer = HtmlMarkupPointer::Create();
-        return pointer->MoveTo(place.node, static_cast<size_t>(static_cast<long>(place.offset) + shift)) ? pointer
-                                                                                                         : nullptr;
+        return pointer->MoveTo(at.node->shared_from_this(), static_cast<size_t>(static_cast<long>(at.offset) + shift))
+                   ? pointer
+                   : nullptr;
     };
     std::vector<STR_WORD_ITEM> items(found.size());
     for (size_t i = 0; i < found.size(); ++i) {
@@ -588,9 +594,6 @@ std::pair<long, long> MakeCorrections(HtmlTextRange& range, WordScan& scan, std:
 
     // Each word's positions as they were when it was appended: moved by the corrections made
     // before it that lie before it.
-    std::vector<long> ends;
-    for (const FoundCorrection* correction : byPlace)
-        ends.push_back(correction->endPosition);
     LengthChanges changes(std::move(ends));
     size_t next = 0;
     for (size_t i = 0; i < items.size(); ++i) {

@@ -104,13 +104,22 @@ public:
         std::swap(units_.units, out);
         if (out.capacity() > kSpareUnitsKept)
             std::vector<BodyUnit>().swap(out);
-        // A text after a replaced word starts later (or sooner) by the changes before it.
+        // A text after a replaced word starts later (or sooner) by the changes before it; a text
+        // holding replaced words grows (or shrinks) by their changes.
         long shift = 0;
         size_t replaced = 0;
+        const auto change = [&words](size_t word) {
+            return static_cast<long>(words[word].text->size()) - static_cast<long>(words[word].size);
+        };
         for (BodyText& text : units_.texts) {
             for (; replaced < words.size() && words[replaced].start < text.start; ++replaced)
-                shift += static_cast<long>(words[replaced].text->size()) - static_cast<long>(words[replaced].size);
+                shift += change(replaced);
+            const long end = text.start + static_cast<long>(text.size);
+            long grown = 0;
+            for (size_t inside = replaced; inside < words.size() && words[inside].start < end; ++inside)
+                grown += change(inside);
             text.start += shift;
+            text.size = static_cast<size_t>(static_cast<long>(text.size) + grown);
         }
         contentEnd_ += delta;
         units_.contentEnd = contentEnd_;
@@ -252,13 +261,12 @@ public:
             const long at = TextBefore(word.start.position);
             if (at >= 0) {
                 const BodyText& body = units_.texts[static_cast<size_t>(at)];
-                const std::u16string& data = body.node->Data();
                 const long offset = word.start.position - body.start;
                 const long to = word.end.position - body.start;
-                if ((offset > 0 || !body.afterEmptyText) && offset < static_cast<long>(data.size()) &&
-                    to <= static_cast<long>(data.size())) {
+                if ((offset > 0 || !body.afterEmptyText) && offset < static_cast<long>(body.size) &&
+                    to <= static_cast<long>(body.size)) {
                     if (to - offset != static_cast<long>(word.word.size()) ||
-                        data.compare(static_cast<size_t>(offset), word.word.size(), word.word) != 0)
+                        body.node->Data().compare(static_cast<size_t>(offset), word.word.size(), word.word) != 0)
                         return false;
                     text = body.node->shared_from_this();
                     from = static_cast<size_t>(offset);
@@ -273,16 +281,28 @@ public:
 
     bool PlaceOf(const WordPlace& place, NodePlace& out)
     {
+        TreePlace at;
+        if (!PlaceOf(place, at))
+            return false;
+        out = {at.node->shared_from_this(), at.offset};
+        return true;
+    }
+
+    bool PlaceOf(const WordPlace& place, TreePlace& out)
+    {
         if (place.own) {
-            out = {place.own->Node(), place.own->Offset()};
+            const HtmlNodePtr& node = place.own->Node();
+            out = {node.get(), place.own->Offset(), node && node->Kind() == HtmlNodeKind::Text};
             return out.node != nullptr;
         }
         if (FastPlace(place.position, out))
             return true;
+        // The pointer finds a place in the tree, which holds the node after the pointer goes.
         auto pointer = HtmlMarkupPointer::Create();
         if (!pointer->MoveToMarkupPosition(document_, place.position))
             return false;
-        out = {pointer->Node(), pointer->Offset()};
+        const HtmlNodePtr& node = pointer->Node();
+        out = {node.get(), pointer->Offset(), node->Kind() == HtmlNodeKind::Text};
         return true;
     }
 
@@ -560,7 +580,7 @@ private:
         long at = Gallop(static_cast<long>(texts.size()), textHint_,
                          [&](long i) { return texts[static_cast<size_t>(i)].start <= position; }) -
                   1;
-        while (at >= 0 && texts[static_cast<size_t>(at)].node->Data().empty())
+        while (at >= 0 && texts[static_cast<size_t>(at)].size == 0)
             --at;
         return at;
     }
@@ -568,19 +588,19 @@ private:
     // The place a pointer moved to the position takes, read from the body's texts: inside a
     // text, in the text; at a text's edge, in its parent beside it. False for other positions
     // (and where an empty text shares the position), which the pointer itself finds.
-    bool FastPlace(long position, NodePlace& out)
+    bool FastPlace(long position, TreePlace& out)
     {
         const std::vector<BodyText>& texts = units_.texts;
         const long at = TextBefore(position);
         if (at >= 0) {
             const BodyText& text = texts[static_cast<size_t>(at)];
-            const long end = text.start + static_cast<long>(text.node->Data().size());
+            const long end = text.start + static_cast<long>(text.size);
             if (position > text.start && position < end) {
-                out = {text.node->shared_from_this(), static_cast<size_t>(position - text.start)};
+                out = {text.node, static_cast<size_t>(position - text.start), true};
                 return true;
             }
             if ((position == text.start && !text.afterEmptyText) || position == end) {
-                out = {text.parent->shared_from_this(), text.index + (position == end ? 1 : 0)};
+                out = {text.parent, text.index + (position == end ? 1 : 0), false};
                 return true;
             }
         }
@@ -590,7 +610,7 @@ private:
         if (position == contentStart_ || (position == contentEnd_ && (children.empty() ||
                                                                      children.back()->Kind() != HtmlNodeKind::Text ||
                                                                      !children.back()->Data().empty()))) {
-            out = {body_, position == contentStart_ ? 0 : children.size()};
+            out = {body_.get(), position == contentStart_ ? 0 : children.size(), false};
             return true;
         }
         return false;
@@ -665,6 +685,11 @@ bool WordScan::WordInOneText(const ScannedWord& word, HtmlNodePtr& text, size_t&
 }
 
 bool WordScan::PlaceOf(const WordPlace& place, NodePlace& out)
+{
+    return impl_->PlaceOf(place, out);
+}
+
+bool WordScan::PlaceOf(const WordPlace& place, TreePlace& out)
 {
     return impl_->PlaceOf(place, out);
 }

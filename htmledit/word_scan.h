@@ -24,6 +24,14 @@ struct WordPlace {
     const HtmlMarkupPointer* own = nullptr;
 };
 
+// A place in the body's tree as a pointer there holds it, the tree keeping the node: a text and
+// a character offset (inText), or a parent and a child index.
+struct TreePlace {
+    HtmlNode* node = nullptr;
+    size_t offset = 0;
+    bool inText = false;
+};
+
 // A word a walk found: its text and the places of its two ends.
 struct ScannedWord {
     std::u16string word;
@@ -82,6 +90,8 @@ public:
 
     // The tree place of a walk's place; false when the position has no place.
     bool PlaceOf(const WordPlace& place, NodePlace& out);
+    // The same without holding the node (nor visiting it where the reading tells the place).
+    bool PlaceOf(const WordPlace& place, TreePlace& out);
     // A new live pointer at the place; null when it has none.
     HtmlMarkupPointerPtr PointerOf(const WordPlace& place);
 

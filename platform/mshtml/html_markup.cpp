@@ -120,6 +120,8 @@ public:
             return;
         }
         const size_t newSize = node->Data().size();
+        if (newSize == oldSize)
+            return;   // a change of case, say: every size kept stays right
         for (const HtmlNode* at = node; at != nullptr && at->facts_.known; at = at->ParentNode())
             at->facts_.markupSize = at->facts_.markupSize - oldSize + newSize;
     }

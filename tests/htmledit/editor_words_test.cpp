@@ -604,3 +604,41 @@ TEST(EditorWords, CorrectionsOfAWholeBodyUndoAsOneStep)
     editor.Undo();
     EXPECT_EQ(scenario.Body(), loaded);
 }
+
+// The words left unknown come with live pointers: edits made afterwards in their texts, before
+// them and in other lines move the pointers with the words.
+TEST(EditorWords, UnknownWordsOfACorrectionFollowLaterEdits)
+{
+    EditorScenario scenario;
+    HtmlEditor& editor = scenario.Editor();
+    scenario.Load(u"<DIV>teh cat, teh <B>dog</B> teh fox</DIV><DIV><BLOCKQUOTE>and teh tail teh owl</BLOCKQUOTE></DIV>");
+    scenario.SelectAllText();
+    std::vector<STR_WORD_ITEM> unknown;
+    int count = 0;
+    editor.AutoCorrectWords(unknown, {{u"teh", u"the"}, {u"tail", u"tails"}}, count);
+    ASSERT_EQ(count, 6);
+    // The text found is replaced, or with before the new text goes in front of it.
+    const auto edit = [&](const std::u16string& find, const std::u16string& put, bool before = false) {
+        const HtmlTextRangePtr range = HtmlTextRange::Create(editor.GetHtmlDocument());
+        range->Collapse(true);
+        ASSERT_TRUE(range->FindText(find));
+        if (before)
+            range->Collapse(true);
+        ASSERT_TRUE(range->PutText(put));
+    };
+    edit(u"the", u"these");             // before a word, in its text
+    edit(u",", u", and so on,");        // right after it
+    edit(u"the fox", u"so ", true);     // the word's own text, before it
+    edit(u"tails", u"tail");            // a corrected word, shorter again, between two words
+    const HtmlTextRangePtr caret = HtmlTextRange::Create(editor.GetHtmlDocument());
+    caret->Collapse(true);
+    ASSERT_TRUE(caret->PutText(u"Start "));
+    std::vector<std::u16string> words;
+    for (const STR_WORD_ITEM& item : unknown) {
+        words.push_back(item.word);
+        const HtmlTextRangePtr range = HtmlTextRange::Create(editor.GetHtmlDocument());
+        ASSERT_TRUE(item.start && item.end && range->MoveToPointers(*item.start, *item.end));
+        EXPECT_EQ(range->Text(), item.word);
+    }
+    EXPECT_EQ(words, (std::vector<std::u16string>{u"cat", u"dog", u"fox", u"and", u"owl"}));
+}

@@ -74,6 +74,118 @@ TEST(WordOperations, AllOccurrencesByCaseWholeWordsAndWithoutClass)
     EXPECT_EQ(letters[u"d"]->InnerHtml(), u"<SPAN>a</SPAN><SPAN>a</SPAN>");
 }
 
+namespace {
+
+// The occurrences of a text as the reader finds them in the rendered text of the unchanged body,
+// written plainly: blanks as shown (a no-break space as a blank), none across a line's edge or an
+// image, none overlapping the one before it; those from the place to the end first, then those
+// from the start up to the place. Each as the indexes of its first and last rendered unit.
+std::vector<std::pair<size_t, size_t>> OccurrencesAsShown(const HtmlRenderedText& shown, long origin,
+                                                         const std::u16string& text, bool matchCase, bool wholeWord)
+{
+    const auto& units = shown.units;
+    const auto character = [&](size_t unit) -> int {
+        return units[unit].text.size() == 1 ? static_cast<int>(units[unit].text[0]) : -1;
+    };
+    const auto fold = [matchCase](int c) {
+        if (c == 0xA0)
+            return int{u' '};
+        return !matchCase && c >= u'A' && c <= u'Z' ? c + 32 : c;
+    };
+    const auto isWord = [&](size_t unit) {
+        const int c = character(unit);
+        if (c < 0)
+            return false;
+        if (c >= 0x80)
+            return c != 0xA0 && !(c >= 0x2000 && c <= 0x206F) && c != 0x3000;
+        return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || c == u'_';
+    };
+    const auto matchesAt = [&](size_t at) {
+        for (size_t i = 0; i < text.size(); ++i) {
+            if (character(at + i) < 0 || fold(character(at + i)) != fold(text[i]))
+                return false;
+        }
+        const size_t end = at + text.size();
+        return !wholeWord || !((at > 0 && isWord(at - 1) && isWord(at)) ||
+                               (end < units.size() && isWord(end) && isWord(end - 1)));
+    };
+    std::vector<std::pair<size_t, size_t>> found;
+    const auto find = [&](size_t begin, size_t end) {
+        for (size_t at = begin; !text.empty() && at + text.size() <= end;) {
+            if (!matchesAt(at)) {
+                ++at;
+                continue;
+            }
+            found.emplace_back(at, at + text.size() - 1);
+            at += text.size();
+        }
+    };
+    size_t firstAfter = 0, endBefore = 0;
+    while (firstAfter < units.size() && units[firstAfter].start < origin)
+        ++firstAfter;
+    while (endBefore < units.size() && units[endBefore].end <= origin)
+        ++endBefore;
+    find(firstAfter, units.size());
+    find(0, endBefore);
+    return found;
+}
+
+} // namespace
+
+// Every occurrence is wrapped where the reader sees it, from every place, over bodies of
+// marked-up words, collapsed blanks and no-break spaces, line breaks, images, preformatted and
+// hidden text: each item's pointers and positions stand at the first and last unit of an
+// occurrence, in the order the plain search finds them, and the body still reads as before.
+TEST(WordOperations, AllOccurrencesAreWrappedWhereTheReaderFindsThem)
+{
+    const char16_t* const bodies[] = {
+        u"<div>ab ab<b>a</b>b xab abx</div><div>AB&nbsp;ab  ab</div>",
+        u"<div>a b<br>a&nbsp;b a<i> </i>b</div><div>a<img src=x.png>b ab<img src=y.png>ab</div>",
+        u"<pre>ab\r\nab  a b</pre><div>x<script>ab ab</script>ab<!-- ab -->ab</div><p> ab </p>",
+        u"loose ab<div><blockquote>ab <u>a</u><u>b</u>ab</blockquote></div><div>aab_ab ab's ab\u2014ab</div>",
+    };
+    const char16_t* const texts[] = {u"ab", u"a b", u"b", u"AB", u"bab"};
+    for (const char16_t* body : bodies) {
+        HtmlFixture plain(std::u16string(u"<body>") + body + u"</body>");
+        const HtmlRenderedTextPtr shownBefore = RenderedTextOf(plain.Body());
+        const size_t characters = HtmlTextRange::Create(plain.Document())->Text().size();
+        for (const char16_t* text : texts) {
+            for (const int flags : {0, 1, 2, 3}) {
+                const bool matchCase = (flags & 1) != 0;
+                const bool wholeWord = (flags & 2) != 0;
+                for (long offset = 0; offset <= static_cast<long>(characters); offset += 3) {
+                    SCOPED_TRACE(testing::Message() << "body " << (&body - bodies) << ", text " << (&text - texts)
+                                                    << ", flags " << flags << ", offset " << offset);
+                    HtmlFixture html(std::u16string(u"<body>") + body + u"</body>");
+                    const HtmlTextRangePtr from = CaretAt(html, offset);
+                    const auto expected = OccurrencesAsShown(*shownBefore, from->Start().MarkupPosition(), text,
+                                                             matchCase, wholeWord);
+                    std::vector<STR_WORD_ITEM> found;
+                    EXPECT_EQ(WrapAllOccurrences(html.Document(), from->Start(), text, found, matchCase, wholeWord,
+                                                 true),
+                              static_cast<int>(expected.size()));
+                    ASSERT_EQ(found.size(), expected.size());
+                    const HtmlRenderedTextPtr shown = RenderedTextOf(html.Body());
+                    ASSERT_EQ(shown->text, shownBefore->text);
+                    for (size_t i = 0; i < found.size(); ++i) {
+                        ASSERT_TRUE(found[i].start && found[i].end && found[i].element);
+                        EXPECT_EQ(found[i].startPosition, found[i].start->MarkupPosition());
+                        EXPECT_EQ(found[i].endPosition, found[i].end->MarkupPosition());
+                        EXPECT_EQ(found[i].element->TagName(), u"SPAN");
+                        size_t first = 0, endAt = 0;
+                        while (first < shown->units.size() && shown->units[first].start < found[i].startPosition)
+                            ++first;
+                        while (endAt < shown->units.size() && shown->units[endAt].end <= found[i].endPosition)
+                            ++endAt;
+                        EXPECT_EQ(first, expected[i].first) << "occurrence " << i;
+                        EXPECT_EQ(endAt, expected[i].second + 1) << "occurrence " << i;
+                    }
+                }
+            }
+        }
+    }
+}
+
 TEST(WordOperations, WordAtTheCaret)
 {
     HtmlFixture html(u"<body><div>alpha  beta, 42 x</div></body>");
