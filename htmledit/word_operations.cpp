@@ -248,6 +248,8 @@ int WrapAllOccurrences(const HtmlDocumentPtr& document, const HtmlMarkupPointer&
     search.Find(search.CharacterOf(firstAfter), rendered->text.size(), occurrences);
     const size_t afterCount = occurrences.size();
     search.Find(0, search.CharacterOf(endBefore), occurrences);
+    if (occurrences.empty())
+        return 0;   // nothing to wrap: the body's texts need not be placed
 
     // The occurrences are wrapped from the document's end backwards: a text is cut only after
     // the place being wrapped, so the places found before stay where they were. Each text an
@@ -473,7 +475,7 @@ void Walk(HtmlTextRange& range, std::vector<STR_WORD_ITEM>& words, const std::ma
 // tree over the corrections in document order.
 class LengthChanges {
 public:
-    explicit LengthChanges(std::vector<long> ends) : ends_(std::move(ends)), sums_(ends_.size() + 1, 0) {}
+    explicit LengthChanges(const std::vector<long>& ends) : ends_(ends), sums_(ends_.size() + 1, 0) {}
 
     // The correction ending at the position (one of the ends given) changed the length by delta.
     void Add(long end, long delta)
@@ -559,6 +561,7 @@ std::pair<long, long> MakeCorrections(HtmlTextRange& range, WordScan& scan, std:
     // words of that text before it; any other stays where it was. The text's characters take the
     // positions from its first on, so its corrections before the place are those that start at
     // or after the text's first position and end at or before the place.
+    HtmlNodePtr lastNode;
     const auto pointerAt = [&](size_t index) -> HtmlMarkupPointerPtr {
         if (!placed[index])
             return nullptr;
@@ -572,18 +575,30 @@ std::pair<long, long> MakeCorrections(HtmlTextRange& range, WordScan& scan, std:
             if (after > first)
                 shift = changedBefore[static_cast<size_t>(after)] - changedBefore[static_cast<size_t>(first)];
         }
+        // Places follow each other in the same node (a text's words): its handle is taken once.
+        if (at.node != lastNode.get())
+            lastNode = at.node->shared_from_this();
         auto pointer = HtmlMarkupPointer::Create();
-        return pointer->MoveTo(at.node->shared_from_this(), static_cast<size_t>(static_cast<long>(at.offset) + shift))
-                   ? pointer
-                   : nullptr;
+        return pointer->MoveTo(lastNode, static_cast<size_t>(static_cast<long>(at.offset) + shift)) ? pointer : nullptr;
     };
-    std::vector<STR_WORD_ITEM> items(found.size());
+    // Each word's positions as they were when it was appended: moved by the corrections made
+    // before it that lie before it.
+    LengthChanges changes(ends);
+    size_t next = 0;
+    unknown.reserve(unknown.size() + found.size());
     for (size_t i = 0; i < found.size(); ++i) {
-        items[i].word = std::move(found[i].word);
-        items[i].start = pointerAt(2 * i);
-        items[i].end = pointerAt(2 * i + 1);
-        items[i].startPosition = found[i].start.position;
-        items[i].endPosition = found[i].end.position;
+        for (; next < corrections.size() && corrections[next].wordsBefore <= i; ++next)
+            changes.Add(corrections[next].endPosition, static_cast<long>(corrections[next].replacement->size()) -
+                                                           static_cast<long>(corrections[next].size));
+        STR_WORD_ITEM item;
+        item.start = pointerAt(2 * i);
+        item.end = pointerAt(2 * i + 1);
+        if (!item.start || !item.end)
+            continue;
+        item.word = std::move(found[i].word);
+        item.startPosition = found[i].start.position + changes.Before(found[i].start.position);
+        item.endPosition = found[i].end.position + changes.Before(found[i].end.position);
+        unknown.push_back(std::move(item));
     }
     const HtmlMarkupPointerPtr start = pointerAt(places.size() - 2);
     const HtmlMarkupPointerPtr end = pointerAt(places.size() - 1);
@@ -591,20 +606,6 @@ std::pair<long, long> MakeCorrections(HtmlTextRange& range, WordScan& scan, std:
         range.Start().MoveToPointer(*start);
     if (end)
         range.End().MoveToPointer(*end);
-
-    // Each word's positions as they were when it was appended: moved by the corrections made
-    // before it that lie before it.
-    LengthChanges changes(std::move(ends));
-    size_t next = 0;
-    for (size_t i = 0; i < items.size(); ++i) {
-        for (; next < corrections.size() && corrections[next].wordsBefore <= i; ++next)
-            changes.Add(corrections[next].endPosition, static_cast<long>(corrections[next].replacement->size()) -
-                                                           static_cast<long>(corrections[next].size));
-        items[i].startPosition += changes.Before(items[i].startPosition);
-        items[i].endPosition += changes.Before(items[i].endPosition);
-        if (items[i].start && items[i].end)
-            unknown.push_back(std::move(items[i]));
-    }
     // The range's ends moved by every correction before them.
     for (; next < corrections.size(); ++next)
         changes.Add(corrections[next].endPosition, static_cast<long>(corrections[next].replacement->size()) -
