@@ -69,6 +69,9 @@ public:
     {
         if (words.empty())
             return true;
+        if (std::all_of(words.begin(), words.end(),
+                        [](const WordScan::ReplacedWord& word) { return word.text && word.text->size() == word.size; }))
+            return ReplacedKeepingLengths(words);
         // The units into a second array (its room kept as well), moved by the changes of the
         // lengths before them.
         std::vector<BodyUnit>& out = SpareReplacedUnits();
@@ -123,6 +126,29 @@ public:
         }
         contentEnd_ += delta;
         units_.contentEnd = contentEnd_;
+        endHint_ = startHint_ = textHint_ = 0;
+        return true;
+    }
+
+    // Words replaced by texts of their own lengths: only their characters change, in place.
+    bool ReplacedKeepingLengths(const std::vector<WordScan::ReplacedWord>& words)
+    {
+        std::vector<BodyUnit>& units = units_.units;
+        for (const WordScan::ReplacedWord& word : words) {
+            const long first = FirstFrom(word.start);
+            if (static_cast<size_t>(first) + word.size > units.size()) {
+                Reread();
+                return false;
+            }
+            for (size_t i = 0; i < word.size; ++i) {
+                BodyUnit& unit = units[static_cast<size_t>(first) + i];
+                if (unit.kind != UnitKind::Character || unit.start != word.start + static_cast<long>(i)) {
+                    Reread();
+                    return false;
+                }
+                unit.character = (*word.text)[i];
+            }
+        }
         endHint_ = startHint_ = textHint_ = 0;
         return true;
     }
