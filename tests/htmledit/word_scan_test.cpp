@@ -329,8 +329,10 @@ TEST(WordScan, CorrectsAsTheWalkThatCorrectsAsItGoes)
                     << context << "\nunit " << i;
             }
             ASSERT_EQ(followed.texts.size(), fresh.Units().texts.size()) << context;
-            for (size_t i = 0; i < followed.texts.size(); ++i)
+            for (size_t i = 0; i < followed.texts.size(); ++i) {
                 EXPECT_EQ(followed.texts[i].start, fresh.Units().texts[i].start) << context << "\ntext " << i;
+                EXPECT_EQ(followed.texts[i].size, fresh.Units().texts[i].size) << context << "\ntext " << i;
+            }
             EXPECT_EQ(followed.contentEnd, fresh.Units().contentEnd) << context;
             EXPECT_EQ(fastCount, expectedCount) << context;
             EXPECT_EQ(fastRange->Start().MarkupPosition(), expectedRange->Start().MarkupPosition()) << context;
