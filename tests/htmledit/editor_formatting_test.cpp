@@ -227,12 +227,7 @@ TEST(EditorFormatting, TypingAfterAFormatTakenOffKeepsTheTypedOrder)
         scenario.Editor().View().Selection().SelectText(*caret);
         scenario.Editor().ToggleCharacterFormat(EditCommandItalic);
         scenario.Type(u"ab\U0001F1E9\U0001F1EA");
-        std::u16string flat;
-        for (char16_t c : scenario.Body()) {
-            if (c != u'\r' && c != u'\n')
-                flat += c;
-        }
-        EXPECT_EQ(flat, u"<DIV>x</DIV><DIV><BLOCKQUOTE><I>p</I>ab\U0001F1E9\U0001F1EA</BLOCKQUOTE></DIV>")
+        EXPECT_EQ(scenario.Lines(), u"<DIV>x</DIV><DIV><BLOCKQUOTE><I>p</I>ab\U0001F1E9\U0001F1EA</BLOCKQUOTE></DIV>")
             << scenario.Dump();
     }
 }
@@ -282,14 +277,7 @@ TEST(EditorFormatting, FormatsAndMarksOverLinesStayInsideTheLines)
         range->MoveStart(HtmlTextUnit::Character, each.start);
         scenario.Editor().View().Selection().SelectText(*range);
         each.apply(scenario.Editor());
-        std::u16string flat;
-        for (char16_t c : scenario.Body()) {
-            if (c != u'\r' && c != u'\n')
-                flat += c;
-        }
-        EXPECT_EQ(flat, each.lines) << scenario.Dump();
-        scenario.Editor().UndoAll();
-        EXPECT_EQ(scenario.Body(), before) << scenario.Dump();
+        scenario.ExpectLinesThenUndoAll(each.lines, before);
     }
 }
 
