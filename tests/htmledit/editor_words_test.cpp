@@ -409,8 +409,9 @@ TEST(EditorWords, MarkingAllStaysWithinLinesAndUnmarkingGivesTheDocumentBack)
             EXPECT_EQ(item.startPosition, item.start->MarkupPosition());
             EXPECT_EQ(item.endPosition, item.end->MarkupPosition());
         }
-        if (each.marked != nullptr)
+        if (each.marked != nullptr) {
             EXPECT_EQ(scenario.Lines(), each.marked);
+        }
         editor.UnwrapElementsOfCode(HtmlTagSpan, u"highlight");
         EXPECT_EQ(scenario.Body(), before) << scenario.Dump();
     }
