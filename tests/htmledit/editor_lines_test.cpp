@@ -1267,6 +1267,10 @@ TEST(EditorLines, WhatIsPutAtTheDocumentsStartOrOverLinesLandsInALine)
          [](HtmlEditor& e) { e.SetFontSize(2); },
          u"<DIV>a</DIV><DIV><FONT style=\"font-size:9pt;\">\u200E</FONT></DIV><DIV>b</DIV>",
          u"<DIV>a</DIV><DIV></DIV><DIV>b</DIV>"},
+        // The break goes after the last character, as at a caret at the end, not between the lines.
+        {"a line break over an empty last line selected from the body's level", overSecondLine,
+         [](HtmlEditor& e) { e.InsertLineBreak(0, *e.View().Selection().CreateRange()); },
+         u"<DIV>a<BR></DIV><DIV></DIV>", u"<DIV>a</DIV><DIV></DIV>"},
     };
     for (const Case& each : cases) {
         SCOPED_TRACE(each.name);
