@@ -4,6 +4,7 @@
 #include "htmledit/html_editor.h"
 
 #include "editor_scenario.h"
+#include "htmledit/editor_line_tools.h"
 
 #include <gtest/gtest.h>
 
