@@ -259,6 +259,12 @@ TEST(EditorFormatting, FormatsAndMarksOverLinesStayInsideTheLines)
         {"bold over three lines with blanks between them",
          u"<DIV>one two</DIV>\r\n<DIV>three four</DIV>\r\n<DIV>five</DIV>", 4, 21, [](HtmlEditor& e) { e.ToggleCharacterFormat(EditCommandBold); },
          u"<DIV>one <STRONG>two</STRONG></DIV><DIV><STRONG>three four</STRONG></DIV><DIV><STRONG>fi</STRONG>ve</DIV>"},
+        // Within a line inside another: only the selected text, and the lines stay whole.
+        {"SetFontSize within a line inside a line", u"<DIV>bq<DIV>bqab exampe/</DIV>tail</DIV>", 8, 15,
+         [](HtmlEditor& e) { e.SetFontSize(5); },
+         u"<DIV>bq<DIV>bqab <FONT style=\"font-size:18pt;\">exampe/</FONT></DIV>tail</DIV>"},
+        {"a formatting token within a line inside a line", u"<DIV>bq<DIV>bqab exampe/</DIV>tail</DIV>", 8, 15, token,
+         u"<DIV>bq<DIV>bqab <FONT style=\"font-size:24pt;\" color=#000000><STRONG>exampe/</STRONG></FONT></DIV>tail</DIV>"},
         {"a class mark over two lines", three, 2, 16,
          [](HtmlEditor& e) { e.ApplyClassMark(HtmlTagSpan, u"mark", false, 11); },
          u"<DIV>on<SPAN class=mark>e two</SPAN></DIV><DIV><SPAN class=mark>three fo</SPAN>ur</DIV><DIV>five</DIV>"},
