@@ -60,23 +60,6 @@ void MatchNbspCount(std::u16string& html, size_t blanks, bool atStart)
     html = atStart ? fill + html : html + fill;
 }
 
-// Whether the range's ends lie in different lines. Its text alone does not tell: a line that
-// holds only a rule or an empty list shows no line break before the next.
-bool EndsInDifferentLines(const HtmlTextRange& range)
-{
-    const HtmlElementPtr common = range.ParentElement();
-    for (const HtmlMarkupPointer* end : {&range.Start(), &range.End()}) {
-        const HtmlNodePtr node = end->Node();
-        HtmlElementPtr element =
-            node && node->IsElement() ? std::static_pointer_cast<HtmlElement>(node) : node ? node->ParentElement() : nullptr;
-        for (; element && element != common; element = element->ParentElement()) {
-            if (IsBlockTagName(element->TagName()))
-                return true;
-        }
-    }
-    return false;
-}
-
 // The class marks (Mark All's highlights and the like) around the ends of a range: markup
 // pasted into one could leave it holding lines.
 std::vector<HtmlElementPtr> ClassMarksAround(HtmlTextRange& range)
@@ -358,7 +341,7 @@ void HtmlEditor::InsertHtmlAtSelection(const std::u16string& html)
     // markup between them, outside any line: the lines are joined first, as a paste joins them.
     if (!m_selectionRange->IsEmpty() &&
         (m_selectionRange->Text().find(htmltext::kLineBreak) != std::u16string::npos ||
-         EndsInDifferentLines(*m_selectionRange)) &&
+         !EndsInOneBlock(*m_selectionRange)) &&
         !RemoveJoiningLines(*m_selectionRange, RangeEndPlacement::IntoLines))
         return;
     m_selectionRange->MoveCaretIntoText();

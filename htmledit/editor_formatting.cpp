@@ -46,6 +46,30 @@ HtmlElementPtr ContentContainer(const STR_HTML_BLOCK& line)
     return line.quotedBlocks.empty() ? line.element : line.quotedBlocks.back().element;
 }
 
+// A range within a line inside other lines overlaps them all, yet sizes only the inner line's
+// text: the outer lines go from the records, so that the range is sized as in a line of its
+// own rather than from its start to each outer line's end.
+void KeepOnlyTheInnerLineHoldingTheRange(std::vector<STR_HTML_BLOCK>& lines, const HtmlTextRange& range)
+{
+    if (lines.size() < 2)
+        return;
+    const HtmlElementPtr inner = lines.back().element;
+    const HtmlMarkupPointerPtr contentStart = HtmlMarkupServices::CreateMarkupPointer();
+    const HtmlMarkupPointerPtr contentEnd = HtmlMarkupServices::CreateMarkupPointer();
+    if (!inner || !contentStart->MoveAdjacentToElement(inner, HtmlAdjacency::AfterBegin) ||
+        !contentEnd->MoveAdjacentToElement(inner, HtmlAdjacency::BeforeEnd) ||
+        range.Start().IsLeftOf(*contentStart) || range.End().IsRightOf(*contentEnd))
+        return;
+    for (size_t i = 0; i + 1 < lines.size(); ++i) {
+        if (!lines[i].element || !IsInclusiveAncestor(lines[i].element.get(), inner.get()))
+            return;
+    }
+    STR_HTML_BLOCK kept = std::move(lines.back());
+    lines.pop_back();
+    ReleaseBlockList(lines);
+    lines.push_back(std::move(kept));
+}
+
 // The line (DIV) at the index among the document's lines, or null.
 HtmlElementPtr LineAt(const HtmlDocumentPtr& document, int index)
 {
@@ -379,6 +403,7 @@ HRESULT HtmlEditor::SetFontSize(int level)
     const bool hasText = GetRangeTextLength(range.get()) > 0;
     std::vector<STR_HTML_BLOCK> lines;
     CollectDivElements(lines, 0, range.get());
+    KeepOnlyTheInnerLineHoldingTheRange(lines, *range);
     const HtmlMarkupPointerPtr start = HtmlMarkupServices::CreateMarkupPointer();
     const HtmlMarkupPointerPtr end = HtmlMarkupServices::CreateMarkupPointer();
     HRESULT result = S_OK;

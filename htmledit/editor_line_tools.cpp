@@ -591,13 +591,18 @@ bool ReadLineContext(const HtmlTextRange& range, STR_LINE_CONTEXT& context, Html
 void ReadLinesContext(const HtmlTextRange& range, const HtmlElementPtr& firstLine, const HtmlElementPtr& lastLine,
                       STR_LINE_CONTEXT& context)
 {
-    context = STR_LINE_CONTEXT();
     // A caret in a line inside another is in the inner line only (the last that holds it).
-    const HtmlElementPtr& front = range.IsEmpty() ? lastLine : firstLine;
+    ReadContextAcross(range, range.IsEmpty() ? lastLine : firstLine, lastLine, context);
+}
+
+void ReadContextAcross(const HtmlTextRange& range, const HtmlElementPtr& firstLine, const HtmlElementPtr& lastLine,
+                       STR_LINE_CONTEXT& context)
+{
+    context = STR_LINE_CONTEXT();
     // The texts run to the lines' inner edges, so that no line break of the DIVs is counted.
     auto innerFirst = HtmlMarkupPointer::Create();
     auto innerLast = HtmlMarkupPointer::Create();
-    if (!front || !lastLine || !innerFirst->MoveAdjacentToElement(front, HtmlAdjacency::AfterBegin) ||
+    if (!firstLine || !lastLine || !innerFirst->MoveAdjacentToElement(firstLine, HtmlAdjacency::AfterBegin) ||
         !innerLast->MoveAdjacentToElement(lastLine, HtmlAdjacency::BeforeEnd))
         return;
     ReadContextBetween(range, *innerFirst, *innerLast, std::u16string(htmltext::kDiv), context);

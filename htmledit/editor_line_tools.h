@@ -85,6 +85,10 @@ bool ReadLineContext(const HtmlTextRange& range, STR_LINE_CONTEXT& context, Html
 // The same for the lines from firstLine to lastLine (lastLine alone for a caret).
 void ReadLinesContext(const HtmlTextRange& range, const HtmlElementPtr& firstLine, const HtmlElementPtr& lastLine,
                       STR_LINE_CONTEXT& context);
+// The same from firstLine's start to lastLine's end for a caret as well: before a caret in a
+// line inside another, the outer line's text from its start.
+void ReadContextAcross(const HtmlTextRange& range, const HtmlElementPtr& firstLine, const HtmlElementPtr& lastLine,
+                       STR_LINE_CONTEXT& context);
 // The same within the element, whose own tag is taken off the markup.
 bool ReadElementContext(const HtmlTextRange& range, const HtmlElementPtr& element, STR_LINE_CONTEXT& context);
 

@@ -6,6 +6,7 @@
 
 #include "htmledit/word_operations.h"
 #include "htmledit/word_scan.h"
+#include "platform/mshtml/element_helpers.h"
 #include "system/clipboard_formats.h"
 #include "text/nocase.h"
 
@@ -41,23 +42,11 @@ bool NudgeOverScan(WordScan& scan, HtmlTextRange& range, HtmlSelection& selectio
     return true;
 }
 
-// The block (line, cell, list item) that holds the place; null outside the body's blocks.
-HtmlElementPtr BlockOf(const HtmlMarkupPointer& place)
-{
-    for (HtmlElementPtr element = place.CurrentScope(); element; element = element->ParentElement()) {
-        if (element->TagName() == u"BODY")
-            return nullptr;
-        if (IsBlockTagName(element->TagName()))
-            return element;
-    }
-    return nullptr;
-}
-
 // Whether the range lies within one line: its text breaks no line and both its ends stand in
 // the same block.
 bool WithinOneLine(const HtmlTextRange& range, const std::u16string& text)
 {
-    return text.find_first_of(u"\r\n") == std::u16string::npos && BlockOf(range.Start()) == BlockOf(range.End());
+    return text.find_first_of(u"\r\n") == std::u16string::npos && EndsInOneBlock(range);
 }
 
 } // namespace

@@ -284,27 +284,21 @@ long CountSteps(const std::u16string& text, const std::u16string& html)
     return static_cast<long>(plain.size()) + CountTagOccurrences(html, u"IMG") + CountTagOccurrences(html, u"emoji:");
 }
 
-// Walks the pointer over count steps of text and images, forward or back, not past the limit.
-// A character of a text is a step only where the line shows it, as the text the count was read
-// from does: a blank that collapses into the one before it, or that the line's edge drops, is
-// passed over uncounted.
-void WalkSteps(HtmlMarkupPointer& pointer, long count, bool forward, const HtmlMarkupPointer& limit,
-               const HtmlElementPtr& line)
+// Walks the pointer, standing at the markup position, over count steps of text and images,
+// forward or back, not past the limit's position; the position it reaches. A character of a
+// text is a step only where the line shows it (its rendered units), as the text the count was
+// read from does: a blank that collapses into the one before it, or that the line's edge drops,
+// is passed over uncounted.
+long WalkSteps(HtmlMarkupPointer& pointer, long position, long count, bool forward, long limit,
+               const std::vector<HtmlRenderedUnit>& units)
 {
     // The markup positions from the pointer to the limit, counted down along the walk.
-    long left = 0;
-    if (!MarkupDistance(pointer, limit, left))
-        return;
-    if (!forward)
-        left = -left;
-    const HtmlRenderedTextPtr rendered = RenderedTextOf(line);
-    const std::vector<HtmlRenderedUnit>& units = rendered->units;
+    long left = forward ? limit - position : position - limit;
     const auto shown = [&units](long at) {
         const auto unit = std::lower_bound(units.begin(), units.end(), at,
                                            [](const HtmlRenderedUnit& u, long where) { return u.start < where; });
         return unit != units.end() && unit->start == at && !unit->text.empty() && !unit->text.IsLineBreak();
     };
-    long position = pointer.MarkupPosition();
     long steps = 0;
     while (steps < count) {
         const HtmlMarkupStep step = forward ? pointer.Right(true, 1) : pointer.Left(true, 1);
@@ -322,6 +316,31 @@ void WalkSteps(HtmlMarkupPointer& pointer, long count, bool forward, const HtmlM
             (step.context == emojiEdge && step.element && IsEmojiElement(step.element)) ||
             (step.context == HtmlMarkupContext::NoScope && step.element && step.element->TagName() == u"IMG"))
             ++steps;
+    }
+    return position;
+}
+
+// Puts the selection's ends back into the rewritten lines: first, at the first line's start,
+// walks `before` steps forward, then last, at the last line's end, `after` steps back, neither
+// past the other. The ends' markup positions and each line's rendered text are read once.
+void WalkBackIntoLines(HtmlMarkupPointer& first, long before, const HtmlElementPtr& firstLine, HtmlMarkupPointer& last,
+                       long after, const HtmlElementPtr& lastLine)
+{
+    if (before <= 0 && after <= 0)
+        return;
+    long firstPosition = first.MarkupPosition();
+    const long lastPosition = last.MarkupPosition();
+    if (firstPosition < 0 || lastPosition < 0 || first.Container() != last.Container())
+        return;
+    HtmlRenderedTextPtr rendered;
+    if (before > 0) {
+        rendered = RenderedTextOf(firstLine);
+        firstPosition = WalkSteps(first, firstPosition, before, true, lastPosition, rendered->units);
+    }
+    if (after > 0) {
+        if (!rendered || lastLine != firstLine)
+            rendered = RenderedTextOf(lastLine);
+        WalkSteps(last, lastPosition, after, false, firstPosition, rendered->units);
     }
 }
 
@@ -437,8 +456,10 @@ int RewriteSelectedLines(HtmlTextRange& selection, int documentMode, const STR_L
         CollectLinesToWrap(selection, lines, tags.name != u"BLOCKQUOTE");
     if (lines.empty())
         return -1;
+    // The context of a caret in a line inside another is read from the outer line's start: the
+    // caret is put back by a walk from there, so the steps before it are counted from there.
     STR_LINE_CONTEXT context;
-    ReadLinesContext(selection, lines.front().element, lines.back().element, context);
+    ReadContextAcross(selection, lines.front().element, lines.back().element, context);
     auto first = HtmlMarkupPointer::Create();
     auto last = HtmlMarkupPointer::Create();
 
@@ -452,14 +473,7 @@ int RewriteSelectedLines(HtmlTextRange& selection, int documentMode, const STR_L
     // no line inside them and keep their text as shown, and the selection is not moved into the
     // text beside a single line it leaves empty.
     std::vector<size_t> lengths;
-    long before = CountSteps(context.beforeText, context.beforeHtml);
-    // The context of a caret in a line inside another is read in the inner line; it is put back
-    // by a walk from the outer line's start, so the steps before it are counted from there.
-    if (caret && lines.size() > 1) {
-        STR_LINE_CONTEXT outer;
-        if (ReadElementContext(selection, lines.front().element, outer))
-            before = CountSteps(outer.beforeText, outer.beforeHtml);
-    }
+    const long before = CountSteps(context.beforeText, context.beforeHtml);
     const long after = CountSteps(context.afterText, context.afterHtml);
     bool again = levels > 1 && wrap.mode == UnwrapLines && (lines.size() > 1 || (before > 0 && after > 0)) &&
                  LinesKeepTheirText(lines, lengths);
@@ -505,10 +519,7 @@ int RewriteSelectedLines(HtmlTextRange& selection, int documentMode, const STR_L
         }
         first->MoveAdjacentToElement(lines.front().element, HtmlAdjacency::AfterBegin);
         last->MoveAdjacentToElement(lastLine, HtmlAdjacency::BeforeEnd);
-        if (before > 0)
-            WalkSteps(*first, before, true, *last, lines.front().element);
-        if (after > 0)
-            WalkSteps(*last, after, false, *first, lastLine);
+        WalkBackIntoLines(*first, before, lines.front().element, *last, after, lastLine);
         // The ends go into the lines' content, so that text typed at a line's edge lands
         // inside the new quote; a caret stays a caret.
         MoveIntoContent(*first, true);

@@ -2,6 +2,7 @@
 #include "platform/mshtml/html_layout.h"
 #include "platform/mshtml/html_markup.h"
 #include "platform/mshtml/html_serializer.h"
+#include "platform/mshtml/html_text_range.h"
 
 #include "text/escaping.h"
 #include "text/nocase.h"
@@ -22,6 +23,22 @@ bool StartsWithText(const std::u16string& text, const std::u16string& prefix)
 }
 
 } // namespace
+
+HtmlElementPtr NearestBlockOf(const HtmlNodePtr& node)
+{
+    HtmlElementPtr element =
+        !node ? nullptr : node->IsElement() ? std::static_pointer_cast<HtmlElement>(node) : node->ParentElement();
+    for (; element && element->TagName() != u"BODY"; element = element->ParentElement()) {
+        if (IsBlockTagName(element->TagName()))
+            return element;
+    }
+    return nullptr;
+}
+
+bool EndsInOneBlock(const HtmlTextRange& range)
+{
+    return NearestBlockOf(range.Start().Node()) == NearestBlockOf(range.End().Node());
+}
 
 std::u16string TrimHtmlSpace(const std::u16string& text)
 {

@@ -6,6 +6,7 @@
 #include "platform/mshtml/html_records.h"
 
 class HtmlLayoutBoxes;
+class HtmlTextRange;
 
 #include <string>
 #include <vector>
@@ -41,6 +42,14 @@ void ReleaseElementList(std::vector<STR_HTML_ELEMENT>& list);
 void ReleaseNodeList(std::vector<STR_HTML_NODE>& list);
 void ReleaseImageList(std::vector<STR_HTML_IMAGE>& list);
 void ReleaseBlockList(std::vector<STR_HTML_BLOCK>& list);
+
+// The nearest block (line, cell, list item, quote) that holds the node, the node itself when it
+// is one; null when no block below BODY holds it.
+HtmlElementPtr NearestBlockOf(const HtmlNodePtr& node);
+// Whether both ends of the range stand in the same block, or both in none: whether they lie in
+// one line. The range's text alone does not tell, as a line that holds only a rule or an empty
+// list shows no line break before the next.
+bool EndsInOneBlock(const HtmlTextRange& range);
 
 // White space (space, tab, CR, LF, vertical tab, form feed) removed at both ends.
 std::u16string TrimHtmlSpace(const std::u16string& text);

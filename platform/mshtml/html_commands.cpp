@@ -1,5 +1,6 @@
 #include "platform/mshtml/html_commands.h"
 
+#include "platform/mshtml/element_helpers.h"
 #include "platform/mshtml/html_tags.h"
 #include "text/nocase.h"
 
@@ -314,18 +315,6 @@ std::u16string ListTagAt(const HtmlMarkupPointer& at)
     return {};
 }
 
-HtmlElementPtr BlockOf(const HtmlNodePtr& node)
-{
-    for (HtmlElementPtr element = node ? (node->IsElement() ? std::static_pointer_cast<HtmlElement>(node)
-                                                            : node->ParentElement())
-                                       : nullptr;
-         element && element->TagName() != u"BODY"; element = element->ParentElement()) {
-        if (IsBlockTagName(element->TagName()))
-            return element;
-    }
-    return nullptr;
-}
-
 // Blanks beside a line's edge (the source's line breaks between lines) show nothing: a format
 // leaves them alone, so that no inline element lands between the lines.
 bool IsBlankBetweenLines(const HtmlNodePtr& node)
@@ -509,7 +498,7 @@ void RemoveEmptied(const HtmlElementPtr& block, const HtmlElementPtr& kept)
 // the emptied blocks around it.
 void JoinBlocks(const HtmlMarkupPointer& at, const HtmlMarkupPointer& end, const HtmlElementPtr& endBlock)
 {
-    const HtmlElementPtr startBlock = BlockOf(at.Node());
+    const HtmlElementPtr startBlock = NearestBlockOf(at.Node());
     if (!startBlock || startBlock == endBlock || !IsJoinableBlock(startBlock) || !IsJoinableBlock(endBlock) ||
         !endBlock->OwnerDocument() || !end.Node())
         return;
@@ -663,13 +652,13 @@ std::u16string HtmlCommands::QueryValue(const HtmlTextRange& range, const std::u
         return {};
     if (IsCommand(command, u"FormatBlock")) {
         // The blocks of both ends and of every text between share one tag.
-        const HtmlElementPtr first = BlockOf(range.Start().Node());
-        const HtmlElementPtr last = BlockOf(range.End().Node());
+        const HtmlElementPtr first = NearestBlockOf(range.Start().Node());
+        const HtmlElementPtr last = NearestBlockOf(range.End().Node());
         if (!first || !last || first->TagName() != last->TagName())
             return {};
         if (first != last) {
             for (const auto& node : CoveredNodes(const_cast<HtmlTextRange&>(range), false)) {
-                const HtmlElementPtr block = BlockOf(node);
+                const HtmlElementPtr block = NearestBlockOf(node);
                 if (!block || block->TagName() != first->TagName())
                     return {};
             }
@@ -800,12 +789,12 @@ bool HtmlCommands::Exec(HtmlTextRange& range, const std::u16string& command, con
             return false;
         std::vector<HtmlElementPtr> blocks;
         for (const auto& node : CoveredNodes(range, false)) {
-            HtmlElementPtr block = BlockOf(node);
+            HtmlElementPtr block = NearestBlockOf(node);
             if (block && std::find(blocks.begin(), blocks.end(), block) == blocks.end())
                 blocks.push_back(block);
         }
         if (blocks.empty()) {
-            if (HtmlElementPtr block = BlockOf(range.Start().Node()))
+            if (HtmlElementPtr block = NearestBlockOf(range.Start().Node()))
                 blocks.push_back(block);
         }
         // The range keeps its text across the replaced blocks.
@@ -838,11 +827,11 @@ bool RemoveJoiningLines(HtmlTextRange& range, RangeEndPlacement placement)
     if (range.IsEmpty())
         return true;
     for (const bool start : {true, false}) {
-        if (placement == RangeEndPlacement::IntoElements || !BlockOf((start ? range.Start() : range.End()).Node()))
+        if (placement == RangeEndPlacement::IntoElements || !NearestBlockOf((start ? range.Start() : range.End()).Node()))
             MoveIntoElements(range, start);
     }
-    const HtmlElementPtr startBlock = BlockOf(range.Start().Node());
-    const HtmlElementPtr endBlock = BlockOf(range.End().Node());
+    const HtmlElementPtr startBlock = NearestBlockOf(range.Start().Node());
+    const HtmlElementPtr endBlock = NearestBlockOf(range.End().Node());
     // One line break over a line of a rule: the rule's line goes, the lines beside it stay.
     const bool overRule = range.Text() == u"\r\n" && HoldsRule(range);
     auto end = HtmlMarkupPointer::Create();
@@ -853,7 +842,7 @@ bool RemoveJoiningLines(HtmlTextRange& range, RangeEndPlacement placement)
     // Across a line's edge the two lines become one.
     if (removed && !overRule && startBlock && endBlock && startBlock != endBlock)
         JoinBlocks(range.Start(), *end, endBlock);
-    if (!BlockOf(range.Start().Node()))
+    if (!NearestBlockOf(range.Start().Node()))
         MoveIntoElements(range, true);   // an emptied line went: into the line after it
     range.End().MoveToPointer(range.Start());
     return removed;
@@ -872,13 +861,13 @@ bool HtmlCommands::InsertText(HtmlTextRange& range, const std::u16string& text)
     if (!RemoveJoiningLines(range, RangeEndPlacement::IntoLines))
         return false;
     // A caret between lines (in the body itself) types into the line beside it.
-    if (!BlockOf(range.Start().Node())) {
+    if (!NearestBlockOf(range.Start().Node())) {
         MoveIntoElements(range, true);
         range.End().MoveToPointer(range.Start());
     }
     // A deletion that took every line (a selection over the whole body) leaves no line to type
     // into: the text starts a line of its own rather than sitting in the body.
-    if (const HtmlElementPtr body = document_->Body(); body && !BlockOf(range.Start().Node()) && body->Children().Length() == 0) {
+    if (const HtmlElementPtr body = document_->Body(); body && !NearestBlockOf(range.Start().Node()) && body->Children().Length() == 0) {
         const HtmlElementPtr line = HtmlElement::Create(u"DIV");
         auto at = HtmlMarkupPointer::Create();
         auto inside = HtmlMarkupPointer::Create();

@@ -665,8 +665,10 @@ bool HtmlTextRange::MoveEndsIntoText()
     if (size == 0)
         return moved;
     if (start_->CurrentScope() == body) {
+        // After the last character a start goes after it, as a caret does: else an end that
+        // goes back into the last line would leave the range between lines.
         const long offset = StartOffset();
-        moved = offset < size && MoveToOffset(*start_, offset, true);
+        moved = MoveToOffset(*start_, offset, offset < size) || moved;
     }
     if (end_->CurrentScope() == body) {
         const long offset = EndOffset();

@@ -129,7 +129,8 @@ public:
     // False when the range is no such caret.
     bool MoveCaretIntoText();
     // The same for each end of a range: a start in the body itself goes before the next rendered
-    // character, an end after the one before it, an end between halves after the character.
+    // character (after the last one at the end), an end after the one before it, an end between
+    // halves after the character.
     // False when neither end moved.
     bool MoveEndsIntoText();
 

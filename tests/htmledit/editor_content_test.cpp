@@ -97,20 +97,12 @@ namespace {
 // out (quoting adds and drops them as fillers).
 std::pair<std::u16string, std::u16string> CharactersAround(EditorScenario& scenario, const HtmlTextRange& range)
 {
-    const auto characters = [](const std::u16string& text) {
-        std::u16string kept;
-        for (const char16_t c : text) {
-            if (c != u'\r' && c != u'\n' && c != u' ' && c != u'\u00A0' && c != u'\u200E')
-                kept += c;
-        }
-        return kept;
-    };
     const HtmlTextRangePtr whole = HtmlTextRange::Create(scenario.Document());
     const HtmlTextRangePtr before = whole->Duplicate();
     const HtmlTextRangePtr after = whole->Duplicate();
     before->SetEndPoint(u"EndToStart", range);
     after->SetEndPoint(u"StartToEnd", range);
-    return {characters(before->Text()), characters(after->Text())};
+    return {EditorScenario::Characters(before->Text()), EditorScenario::Characters(after->Text())};
 }
 
 } // namespace

@@ -227,12 +227,7 @@ TEST(EditorFormatting, TypingAfterAFormatTakenOffKeepsTheTypedOrder)
         scenario.Editor().View().Selection().SelectText(*caret);
         scenario.Editor().ToggleCharacterFormat(EditCommandItalic);
         scenario.Type(u"ab\U0001F1E9\U0001F1EA");
-        std::u16string flat;
-        for (char16_t c : scenario.Body()) {
-            if (c != u'\r' && c != u'\n')
-                flat += c;
-        }
-        EXPECT_EQ(flat, u"<DIV>x</DIV><DIV><BLOCKQUOTE><I>p</I>ab\U0001F1E9\U0001F1EA</BLOCKQUOTE></DIV>")
+        EXPECT_EQ(scenario.Lines(), u"<DIV>x</DIV><DIV><BLOCKQUOTE><I>p</I>ab\U0001F1E9\U0001F1EA</BLOCKQUOTE></DIV>")
             << scenario.Dump();
     }
 }
@@ -264,6 +259,12 @@ TEST(EditorFormatting, FormatsAndMarksOverLinesStayInsideTheLines)
         {"bold over three lines with blanks between them",
          u"<DIV>one two</DIV>\r\n<DIV>three four</DIV>\r\n<DIV>five</DIV>", 4, 21, [](HtmlEditor& e) { e.ToggleCharacterFormat(EditCommandBold); },
          u"<DIV>one <STRONG>two</STRONG></DIV><DIV><STRONG>three four</STRONG></DIV><DIV><STRONG>fi</STRONG>ve</DIV>"},
+        // Within a line inside another: only the selected text, and the lines stay whole.
+        {"SetFontSize within a line inside a line", u"<DIV>bq<DIV>bqab exampe/</DIV>tail</DIV>", 8, 15,
+         [](HtmlEditor& e) { e.SetFontSize(5); },
+         u"<DIV>bq<DIV>bqab <FONT style=\"font-size:18pt;\">exampe/</FONT></DIV>tail</DIV>"},
+        {"a formatting token within a line inside a line", u"<DIV>bq<DIV>bqab exampe/</DIV>tail</DIV>", 8, 15, token,
+         u"<DIV>bq<DIV>bqab <FONT style=\"font-size:24pt;\" color=#000000><STRONG>exampe/</STRONG></FONT></DIV>tail</DIV>"},
         {"a class mark over two lines", three, 2, 16,
          [](HtmlEditor& e) { e.ApplyClassMark(HtmlTagSpan, u"mark", false, 11); },
          u"<DIV>on<SPAN class=mark>e two</SPAN></DIV><DIV><SPAN class=mark>three fo</SPAN>ur</DIV><DIV>five</DIV>"},
@@ -282,14 +283,7 @@ TEST(EditorFormatting, FormatsAndMarksOverLinesStayInsideTheLines)
         range->MoveStart(HtmlTextUnit::Character, each.start);
         scenario.Editor().View().Selection().SelectText(*range);
         each.apply(scenario.Editor());
-        std::u16string flat;
-        for (char16_t c : scenario.Body()) {
-            if (c != u'\r' && c != u'\n')
-                flat += c;
-        }
-        EXPECT_EQ(flat, each.lines) << scenario.Dump();
-        scenario.Editor().UndoAll();
-        EXPECT_EQ(scenario.Body(), before) << scenario.Dump();
+        scenario.ExpectLinesThenUndoAll(each.lines, before);
     }
 }
 

@@ -4,6 +4,7 @@
 #include "htmledit/html_editor.h"
 
 #include "editor_scenario.h"
+#include "htmledit/editor_line_tools.h"
 
 #include <gtest/gtest.h>
 
@@ -22,17 +23,6 @@ constexpr int kShift = 0x10;
 
 const std::u16string kKeyDown = u"Key Down";
 
-// The body's markup without the line breaks the serialiser puts between blocks.
-std::u16string Flat(const std::u16string& html)
-{
-    std::u16string flat;
-    for (char16_t c : html) {
-        if (c != u'\r' && c != u'\n')
-            flat += c;
-    }
-    return flat;
-}
-
 // The undo log holds exactly one new unit, "Key Down", and undoing it gives the body back.
 void ExpectOneKeyDownStep(EditorScenario& scenario, const std::u16string& bodyBefore, size_t unitsBefore)
 {
@@ -41,15 +31,6 @@ void ExpectOneKeyDownStep(EditorScenario& scenario, const std::u16string& bodyBe
     EXPECT_EQ(titles.front(), kKeyDown);
     scenario.Editor().Undo();
     EXPECT_EQ(scenario.Body(), bodyBefore) << scenario.Dump();
-}
-
-// The body's lines (without the serialiser's line breaks) are as expected, and undoing all
-// gives the body before back.
-void ExpectLinesThenUndoAll(EditorScenario& scenario, const std::u16string& lines, const std::u16string& before)
-{
-    EXPECT_EQ(Flat(scenario.Body()), lines) << scenario.Dump();
-    scenario.Editor().UndoAll();
-    EXPECT_EQ(scenario.Body(), before) << scenario.Dump();
 }
 
 } // namespace
@@ -61,7 +42,7 @@ TEST(EditorLines, DeletingAcrossThreeLinesIsOneDeleteStep)
     const std::u16string before = scenario.Body();
     scenario.Select(1, 10);   // "ne" to "th"
     scenario.Editor().DeleteSelection();
-    EXPECT_EQ(Flat(scenario.Body()), u"<DIV>oree</DIV><DIV>four</DIV>") << scenario.Dump();
+    EXPECT_EQ(scenario.Lines(), u"<DIV>oree</DIV><DIV>four</DIV>") << scenario.Dump();
     EXPECT_EQ(scenario.SelectionOffsets(), "1-1");
     EXPECT_EQ(scenario.UndoTitles(), std::vector<std::u16string>{u"Delete"});
     EXPECT_TRUE(scenario.Editor().IsModified());
@@ -75,7 +56,7 @@ TEST(EditorLines, DeletingAtACaretInAnEmptyLineRemovesTheLine)
     scenario.Load(u"<DIV>one</DIV><DIV>&nbsp;</DIV><DIV>three</DIV>");
     scenario.Select(4, 4);
     scenario.Editor().DeleteSelection();
-    EXPECT_EQ(Flat(scenario.Body()), u"<DIV>one</DIV><DIV>three</DIV>") << scenario.Dump();
+    EXPECT_EQ(scenario.Lines(), u"<DIV>one</DIV><DIV>three</DIV>") << scenario.Dump();
 }
 
 TEST(EditorLines, RequotingKeepsTheCaretAndCanBeUndone)
@@ -92,7 +73,7 @@ TEST(EditorLines, RequotingKeepsTheCaretAndCanBeUndone)
     lines[0].innerHtml.clear();
     lines[0].quotedBlocks.clear();   // unquoted now
     editor.RequoteLines(lines);
-    EXPECT_EQ(Flat(scenario.Body()), u"<DIV>plain</DIV><DIV>a\u0192b cd</DIV>") << scenario.Dump();
+    EXPECT_EQ(scenario.Lines(), u"<DIV>plain</DIV><DIV>a\u0192b cd</DIV>") << scenario.Dump();
     EXPECT_EQ(scenario.SelectionOffsets(), "10-10");
     EXPECT_TRUE(editor.m_undoManager->IsEnabled());
     editor.Undo();
@@ -122,7 +103,7 @@ TEST(EditorLines, SplittingALineCarriesItsCharacterStyles)
         scenario.Select(c.caret, c.caret);
         scenario.Editor().m_ctrlKey = c.ctrl ? -1 : 0;
         scenario.Editor().SplitLineAtCaret();
-        EXPECT_EQ(Flat(scenario.Body()).substr(0, 31), std::u16string(c.body).substr(0, 31)) << scenario.Dump();
+        EXPECT_EQ(scenario.Lines().substr(0, 31), std::u16string(c.body).substr(0, 31)) << scenario.Dump();
         EXPECT_EQ(scenario.SelectionOffsets(), c.caret == 6 ? "7-7" : "4-4");
         scenario.Type(u"X");
         EXPECT_NE(scenario.Body().find(c.boldContinues ? u"<STRONG>X" : u">X"), std::u16string::npos)
@@ -138,7 +119,7 @@ TEST(EditorLines, CtrlEnterInBoldTextTypesBoldInTheNewLine)
     scenario.Select(12, 12);   // "bold w|ords"
     EXPECT_FALSE(scenario.KeyDown(kEnter, false, true));
     scenario.Type(u"Q");
-    EXPECT_EQ(Flat(scenario.Body()), u"<DIV>plain <B>bold w</B></DIV><DIV><B>Qords</B> end</DIV>") << scenario.Dump();
+    EXPECT_EQ(scenario.Lines(), u"<DIV>plain <B>bold w</B></DIV><DIV><B>Qords</B> end</DIV>") << scenario.Dump();
     scenario.Editor().UndoAll();
     EXPECT_EQ(scenario.Body(), before);
 }
@@ -189,7 +170,7 @@ TEST(EditorLines, EnterInAQuotedLine)
         const std::u16string before = scenario.Body();
         scenario.Select(c.caret, c.caret);
         EXPECT_FALSE(scenario.KeyDown(kEnter, c.shift));   // the view's own Enter does not run
-        EXPECT_EQ(Flat(scenario.Body()), c.body) << scenario.Dump();
+        EXPECT_EQ(scenario.Lines(), c.body) << scenario.Dump();
         EXPECT_EQ(scenario.SelectionOffsets(), c.selection);
         ExpectOneKeyDownStep(scenario, before, 0);
     }
@@ -208,7 +189,7 @@ TEST(EditorLines, EnterInAQuotedLineAfterCharactersBeyondTheBmp)
         EXPECT_FALSE(scenario.KeyDown(kEnter, shift));
         scenario.Type(u"X");
         const std::u16string between = shift ? u"<DIV><BLOCKQUOTE>X&nbsp;</BLOCKQUOTE></DIV>" : u"<DIV>X&nbsp;</DIV>";
-        EXPECT_EQ(Flat(scenario.Body()), u"<DIV>\U0001F600\U0001F600</DIV><DIV><BLOCKQUOTE>ab</BLOCKQUOTE></DIV>" + between +
+        EXPECT_EQ(scenario.Lines(), u"<DIV>\U0001F600\U0001F600</DIV><DIV><BLOCKQUOTE>ab</BLOCKQUOTE></DIV>" + between +
                                              u"<DIV><BLOCKQUOTE>cd</BLOCKQUOTE></DIV>")
             << scenario.Dump();
     }
@@ -223,7 +204,7 @@ TEST(EditorLines, BackspaceAndEnterByBlock)
         const std::u16string before = scenario.Body();
         scenario.Select(7, 7);
         EXPECT_FALSE(scenario.KeyDown(kBack, false, true));
-        EXPECT_EQ(Flat(scenario.Body()), u"<DIV>one </DIV>") << scenario.Dump();
+        EXPECT_EQ(scenario.Lines(), u"<DIV>one </DIV>") << scenario.Dump();
         ExpectOneKeyDownStep(scenario, before, 0);
     }
     // Enter in a table cell puts a line break.
@@ -254,7 +235,7 @@ TEST(EditorLines, BackspaceAndEnterByBlock)
         const std::u16string before = scenario.Body();
         scenario.Select(2, 2);
         EXPECT_FALSE(scenario.KeyDown(kEnter, true));
-        EXPECT_EQ(Flat(scenario.Body()), u"<DIV>ab</DIV><DIV>cd</DIV>") << scenario.Dump();
+        EXPECT_EQ(scenario.Lines(), u"<DIV>ab</DIV><DIV>cd</DIV>") << scenario.Dump();
         ExpectOneKeyDownStep(scenario, before, 0);
     }
     // Plain Enter in a plain line is the view's own: it splits the line, one step.
@@ -263,10 +244,10 @@ TEST(EditorLines, BackspaceAndEnterByBlock)
         scenario.Load(u"<DIV>abcd</DIV>");
         scenario.Select(2, 2);
         EXPECT_TRUE(scenario.KeyDown(kEnter));
-        EXPECT_EQ(Flat(scenario.Body()), u"<DIV>ab</DIV><DIV>cd</DIV>") << scenario.Dump();
+        EXPECT_EQ(scenario.Lines(), u"<DIV>ab</DIV><DIV>cd</DIV>") << scenario.Dump();
         EXPECT_EQ(scenario.UndoTitles().size(), 1u);   // the view's own step
         scenario.Editor().Undo();
-        EXPECT_EQ(Flat(scenario.Body()), u"<DIV>abcd</DIV>");
+        EXPECT_EQ(scenario.Lines(), u"<DIV>abcd</DIV>");
     }
     // Plain Backspace in a plain line is the view's own.
     {
@@ -274,7 +255,7 @@ TEST(EditorLines, BackspaceAndEnterByBlock)
         scenario.Load(u"<DIV>abcd</DIV>");
         scenario.Select(2, 2);
         EXPECT_TRUE(scenario.KeyDown(kBack));
-        EXPECT_EQ(Flat(scenario.Body()), u"<DIV>acd</DIV>") << scenario.Dump();
+        EXPECT_EQ(scenario.Lines(), u"<DIV>acd</DIV>") << scenario.Dump();
     }
 }
 
@@ -286,7 +267,7 @@ TEST(EditorLines, BackspaceInAQuotedLine)
     const std::u16string before = scenario.Body();
     scenario.Select(9, 9);   // "qu|oted"
     EXPECT_FALSE(scenario.KeyDown(kBack, true, true));
-    EXPECT_EQ(Flat(scenario.Body()), u"<DIV>top</DIV><DIV><BLOCKQUOTE>quoted</BLOCKQUOTE></DIV>") << scenario.Dump();
+    EXPECT_EQ(scenario.Lines(), u"<DIV>top</DIV><DIV><BLOCKQUOTE>quoted</BLOCKQUOTE></DIV>") << scenario.Dump();
     EXPECT_EQ(scenario.SelectionOffsets(), "7-7");
     ExpectOneKeyDownStep(scenario, before, 0);
 }
@@ -485,7 +466,7 @@ TEST(EditorLines, EnterInALinkKeepsTheLinkAndShowsItsAddress)
     caret->Collapse(false);
     editor.View().Selection().SelectText(*caret);
     EXPECT_FALSE(scenario.KeyDown(kEnter));
-    EXPECT_EQ(Flat(scenario.Body()),
+    EXPECT_EQ(scenario.Lines(),
               u"<DIV>see <A href=\"http://example.org/\">link</A></DIV><DIV>&nbsp;rest</DIV><DIV>next</DIV>")
         << scenario.Dump();
     EXPECT_EQ(scenario.SelectionOffsets(), "8-8");
@@ -520,7 +501,7 @@ TEST(EditorLines, EnterInsideALinksTextNeverSplitsTheLink)
         const std::u16string before = scenario.Body();
         scenario.Select(each.start, each.end);
         EXPECT_FALSE(scenario.KeyDown(kEnter));
-        EXPECT_EQ(Flat(scenario.Body()), each.lines) << scenario.Dump();
+        EXPECT_EQ(scenario.Lines(), each.lines) << scenario.Dump();
         EXPECT_EQ(scenario.Document()->GetElementsByTagName(u"A").Length(), 1u);
         EXPECT_EQ(scenario.SelectionOffsets(), each.selection);
         ExpectOneKeyDownStep(scenario, before, 0);
@@ -556,10 +537,10 @@ TEST(EditorLines, SelectionPositionsAndLineEnds)
     scenario.Select(1, 1);
     editor.GetSelectionPositionsAndWrap(start, end, u"*");
     EXPECT_EQ(start, end);
-    EXPECT_EQ(Flat(scenario.Body()), u"<DIV>abc</DIV><DIV>def</DIV><DIV>ghi</DIV>");   // a caret: nothing
+    EXPECT_EQ(scenario.Lines(), u"<DIV>abc</DIV><DIV>def</DIV><DIV>ghi</DIV>");   // a caret: nothing
     scenario.Select(1, 2);
     editor.GetSelectionPositionsAndWrap(start, end, u"*");
-    EXPECT_EQ(Flat(scenario.Body()), u"<DIV>a*b*c</DIV><DIV>def</DIV><DIV>ghi</DIV>");
+    EXPECT_EQ(scenario.Lines(), u"<DIV>a*b*c</DIV><DIV>def</DIV><DIV>ghi</DIV>");
 
     // A selection that ends at the end of a line takes the next line as well.
     scenario.Select(6, 9);   // "def" (the line break after "a*b*c" is offset 5)
@@ -575,7 +556,7 @@ TEST(EditorLines, WrappingTheSelectedLinesThroughTheEditor)
     scenario.Select(1, 5);
     editor.m_modified = 0;
     editor.CleanUpBlocks(u"<BLOCKQUOTE>", 1, u"", u"", u"");
-    EXPECT_EQ(Flat(scenario.Body()), u"<DIV><BLOCKQUOTE>one</BLOCKQUOTE></DIV><DIV><BLOCKQUOTE>two</BLOCKQUOTE></DIV>");
+    EXPECT_EQ(scenario.Lines(), u"<DIV><BLOCKQUOTE>one</BLOCKQUOTE></DIV><DIV><BLOCKQUOTE>two</BLOCKQUOTE></DIV>");
     EXPECT_EQ(scenario.SelectionOffsets(), "1-5");
     EXPECT_EQ(editor.m_modified, 1);
     // Both lines in one step.
@@ -584,7 +565,7 @@ TEST(EditorLines, WrappingTheSelectedLinesThroughTheEditor)
     EXPECT_EQ(scenario.UndoTitles(), (std::vector<std::u16string>{u"List", u"Quote"}));
     editor.Undo();
     editor.CleanUpBlocks(u"<BLOCKQUOTE>", 0, u"", u"", u"");
-    EXPECT_EQ(Flat(scenario.Body()), u"<DIV>one</DIV><DIV>two</DIV>");
+    EXPECT_EQ(scenario.Lines(), u"<DIV>one</DIV><DIV>two</DIV>");
 }
 
 TEST(EditorLines, GoingToLines)
@@ -631,7 +612,7 @@ TEST(EditorLines, DefinitionListKeys)
         const std::u16string before = scenario.Body();
         scenario.Select(9, 9);   // "mean|ing"
         EXPECT_FALSE(scenario.KeyDown(kEnter));
-        EXPECT_NE(Flat(scenario.Body()).find(u"<DD>mean</DD><DD>ing</DD>"), std::u16string::npos) << scenario.Dump();
+        EXPECT_NE(scenario.Lines().find(u"<DD>mean</DD><DD>ing</DD>"), std::u16string::npos) << scenario.Dump();
         ExpectOneKeyDownStep(scenario, before, 0);
     }
     // Backspace at the start of a definition joins it to the item before it, the caret at the
@@ -656,7 +637,7 @@ TEST(EditorLines, DefinitionListKeys)
         EXPECT_FALSE(scenario.KeyDown(kBack));
         EXPECT_EQ(scenario.SelectionOffsets(), std::to_string(join.caret - 1) + "-" + std::to_string(join.caret - 1));
         scenario.Type(u"#");
-        EXPECT_NE(Flat(scenario.Body()).find(join.joined), std::u16string::npos) << scenario.Dump();
+        EXPECT_NE(scenario.Lines().find(join.joined), std::u16string::npos) << scenario.Dump();
         scenario.Editor().Undo();
         ExpectOneKeyDownStep(scenario, before, 0);
     }
@@ -666,7 +647,7 @@ TEST(EditorLines, DefinitionListKeys)
         scenario.Load(u"<DIV><DL><DT>term</DT></DL></DIV>");
         scenario.Select(4, 4);
         EXPECT_FALSE(scenario.KeyDown(kEnter));
-        EXPECT_NE(Flat(scenario.Body()).find(u"<DT>term</DT><DD>&nbsp;</DD>"), std::u16string::npos)
+        EXPECT_NE(scenario.Lines().find(u"<DT>term</DT><DD>&nbsp;</DD>"), std::u16string::npos)
             << scenario.Dump();
     }
 }
@@ -711,7 +692,7 @@ TEST(EditorLines, CtrlEnterInAQuotedLine)
         const std::u16string before = scenario.Body();
         scenario.Select(6, 6);   // "qu|oted"
         EXPECT_FALSE(scenario.KeyDown(kEnter, c.shift, true));
-        EXPECT_EQ(Flat(scenario.Body()), c.body) << scenario.Dump();
+        EXPECT_EQ(scenario.Lines(), c.body) << scenario.Dump();
         EXPECT_EQ(scenario.SelectionOffsets(), "8-8");   // still "qu|oted"
         ExpectOneKeyDownStep(scenario, before, 0);
     }
@@ -723,7 +704,7 @@ TEST(EditorLines, BackspaceInAQuoteTakesTheFillersBeforeTheCaret)
     scenario.Load(u"<DIV><BLOCKQUOTE>ab\u200E</BLOCKQUOTE></DIV>");
     scenario.Select(3, 3);   // after the filler
     EXPECT_TRUE(scenario.KeyDown(kBack));   // the view's Backspace then removes the "b"
-    EXPECT_EQ(Flat(scenario.Body()), u"<DIV><BLOCKQUOTE>a</BLOCKQUOTE></DIV>") << scenario.Dump();
+    EXPECT_EQ(scenario.Lines(), u"<DIV><BLOCKQUOTE>a</BLOCKQUOTE></DIV>") << scenario.Dump();
 }
 
 TEST(EditorLines, EveryKeyOnMarkupWithoutLinesChangesSafely)
@@ -819,7 +800,7 @@ TEST(EditorLines, UnwrappingANestedQuoteCanBeUndone)
         scenario.Editor().CleanUpBlocks(u"<BLOCKQUOTE>", 2, u"", u"", u"");
         const std::u16string unwrapped = scenario.Body();
         EXPECT_NE(unwrapped, before);
-        EXPECT_NE(Flat(unwrapped).find(u"<DIV>"), std::u16string::npos);
+        EXPECT_NE(scenario.Lines().find(u"<DIV>"), std::u16string::npos);
         scenario.Editor().UndoAll();
         EXPECT_EQ(scenario.Body(), before) << scenario.Dump();
         while (scenario.Editor().CanRedo())
@@ -875,7 +856,7 @@ TEST(EditorLines, BackspaceAndDeleteJoinLines)
         const std::u16string before = scenario.Body();
         scenario.Select(each.start, each.end);
         EXPECT_TRUE(scenario.KeyDown(each.key));
-        EXPECT_EQ(Flat(scenario.Body()), each.joined) << scenario.Dump();
+        EXPECT_EQ(scenario.Lines(), each.joined) << scenario.Dump();
         EXPECT_EQ(scenario.SelectionOffsets(), each.selection);
         EXPECT_EQ(scenario.UndoTitles().size(), 1u) << scenario.Dump();
         scenario.Type(u"#");
@@ -896,7 +877,7 @@ TEST(EditorLines, BackspaceOverEverythingLeavesOneEmptyLine)
         scenario.SelectAllText();
         scenario.KeyDown(kBack);
         scenario.Type(u"x");
-        EXPECT_EQ(Flat(scenario.Body()), u"<DIV>x</DIV>") << scenario.Dump();
+        EXPECT_EQ(scenario.Lines(), u"<DIV>x</DIV>") << scenario.Dump();
     }
 }
 
@@ -930,7 +911,7 @@ TEST(EditorLines, RequotingKeepsTheBlanksBesideTheCaret)
         lines[0].quotedBlocks.push_back(quote);
         lines[0].innerHtml.clear();
         editor.RequoteLines(lines);
-        EXPECT_NE(Flat(scenario.Body()).find(u"<BLOCKQUOTE>"), std::u16string::npos) << scenario.Dump();
+        EXPECT_NE(scenario.Lines().find(u"<BLOCKQUOTE>"), std::u16string::npos) << scenario.Dump();
         // A blank at the cut comes back as a no-break space.
         std::u16string requoted = HtmlTextRange::Create(scenario.Document())->Text();
         std::replace(requoted.begin(), requoted.end(), u'\u00A0', u' ');
@@ -981,7 +962,7 @@ TEST(EditorLines, RequotingAtACaretInALineInsideALineKeepsTheLineWhole)
     scenario.Load(u"<DIV>one<DIV>two three</DIV>four five</DIV><DIV>six</DIV>");
     scenario.Select(7, 7);   // "two| three"
     EXPECT_EQ(RequoteOneLevelDeeper(scenario), 2u);
-    EXPECT_EQ(Flat(scenario.Body()),
+    EXPECT_EQ(scenario.Lines(),
               u"<DIV>one<DIV><BLOCKQUOTE>two&nbsp;three</BLOCKQUOTE></DIV>four five</DIV><DIV>six</DIV>")
         << scenario.Dump();
     EXPECT_EQ(scenario.SelectionOffsets(), "7-7");
@@ -1013,10 +994,8 @@ TEST(EditorLines, RequotingTheRestOfALineAfterALineInsideItKeepsBothInTheirLines
         const std::u16string before = scenario.Body();
         scenario.Select(each.caret, each.caret);
         RequoteOneLevelDeeper(scenario);
-        EXPECT_EQ(Flat(scenario.Body()), each.lines) << scenario.Dump();
         EXPECT_EQ(scenario.SelectionOffsets(), std::to_string(each.caret) + "-" + std::to_string(each.caret));
-        scenario.Editor().UndoAll();
-        EXPECT_EQ(scenario.Body(), before) << scenario.Dump();
+        scenario.ExpectLinesThenUndoAll(each.lines, before);
     }
 }
 
@@ -1043,7 +1022,7 @@ TEST(EditorLines, WrappingAtACaretKeepsTheCaretInsideTheNewQuote)
         const std::string offsets = std::to_string(each.caret) + "-" + std::to_string(each.caret);
         EXPECT_EQ(scenario.SelectionOffsets(), offsets);
         scenario.Type(u"#");
-        EXPECT_EQ(Flat(scenario.Body()), each.typed) << scenario.Dump();
+        EXPECT_EQ(scenario.Lines(), each.typed) << scenario.Dump();
     }
 }
 
@@ -1106,9 +1085,7 @@ TEST(EditorLines, ASelectionAcrossLinesGivesWayToOneLine)
         const std::u16string before = scenario.Body();
         scenario.Select(each.start, each.end);
         each.edit(scenario);
-        EXPECT_EQ(Flat(scenario.Body()), each.lines) << scenario.Dump();
-        scenario.Editor().UndoAll();
-        EXPECT_EQ(scenario.Body(), before) << scenario.Dump();
+        scenario.ExpectLinesThenUndoAll(each.lines, before);
     }
 }
 
@@ -1177,7 +1154,7 @@ TEST(EditorLines, TextTypedAtTheDocumentsEndStaysInTheLastLine)
         scenario.Load(u"<DIV>abc</DIV><DIV>def</DIV>");
         each.place(scenario);
         scenario.Type(u"X");
-        EXPECT_EQ(Flat(scenario.Body()), each.lines) << scenario.Dump();
+        EXPECT_EQ(scenario.Lines(), each.lines) << scenario.Dump();
     }
 }
 
@@ -1291,6 +1268,10 @@ TEST(EditorLines, WhatIsPutAtTheDocumentsStartOrOverLinesLandsInALine)
          [](HtmlEditor& e) { e.SetFontSize(2); },
          u"<DIV>a</DIV><DIV><FONT style=\"font-size:9pt;\">\u200E</FONT></DIV><DIV>b</DIV>",
          u"<DIV>a</DIV><DIV></DIV><DIV>b</DIV>"},
+        // The break goes after the last character, as at a caret at the end, not between the lines.
+        {"a line break over an empty last line selected from the body's level", overSecondLine,
+         [](HtmlEditor& e) { e.InsertLineBreak(0, *e.View().Selection().CreateRange()); },
+         u"<DIV>a<BR></DIV><DIV></DIV>", u"<DIV>a</DIV><DIV></DIV>"},
     };
     for (const Case& each : cases) {
         SCOPED_TRACE(each.name);
@@ -1299,7 +1280,7 @@ TEST(EditorLines, WhatIsPutAtTheDocumentsStartOrOverLinesLandsInALine)
         const std::u16string before = scenario.Body();
         each.place(scenario);
         each.put(scenario.Editor());
-        ExpectLinesThenUndoAll(scenario, each.lines, before);
+        scenario.ExpectLinesThenUndoAll(each.lines, before);
     }
 }
 
@@ -1350,15 +1331,15 @@ TEST(EditorLines, ListItemsAndRemovedLinesLeaveWhatTheParserKeeps)
         // Read again, the markup keeps its order.
         EditorScenario reread;
         reread.Load(scenario.Body());
-        EXPECT_EQ(Flat(reread.Body()), each.lines);
-        ExpectLinesThenUndoAll(scenario, each.lines, before);
+        EXPECT_EQ(reread.Lines(), each.lines);
+        scenario.ExpectLinesThenUndoAll(each.lines, before);
     }
     EditorScenario scenario;
     scenario.Load(u"<DIV>only</DIV>");
     scenario.Editor().RemoveDivAt(0);
     scenario.Editor().SelectCharacterRange(0, 0, nullptr, false);
     scenario.Type(u"X");
-    EXPECT_EQ(Flat(scenario.Body()).substr(0, 6), u"<DIV>X") << scenario.Dump();
+    EXPECT_EQ(scenario.Lines().substr(0, 6), u"<DIV>X") << scenario.Dump();
 }
 
 TEST(EditorLines, EnterInALinkInAQuotedLineKeepsTheLinkWhole)
@@ -1372,7 +1353,7 @@ TEST(EditorLines, EnterInALinkInAQuotedLineKeepsTheLinkWhole)
         scenario.Select(caret, caret);
         scenario.KeyDown(kEnter);
         EXPECT_EQ(scenario.Document()->GetElementsByTagName(u"A").Length(), 1u) << scenario.Dump();
-        EXPECT_NE(Flat(scenario.Body()).find(link), std::u16string::npos) << scenario.Dump();
+        EXPECT_NE(scenario.Lines().find(link), std::u16string::npos) << scenario.Dump();
         EXPECT_EQ(scenario.Document()->GetElementsByTagName(u"DIV").Length(), 3u) << scenario.Dump();
         scenario.Editor().UndoAll();
         EXPECT_EQ(scenario.Body(), before);
@@ -1425,9 +1406,7 @@ TEST(EditorLines, EnterInLinesInsideLinesAndBesideQuotesKeepsEveryCharacterOnce)
         const std::u16string before = scenario.Body();
         scenario.Select(each.start, each.end);
         scenario.KeyDown(kEnter, each.shift);
-        EXPECT_EQ(Flat(scenario.Body()), each.lines) << scenario.Dump();
-        scenario.Editor().UndoAll();
-        EXPECT_EQ(scenario.Body(), before) << scenario.Dump();
+        scenario.ExpectLinesThenUndoAll(each.lines, before);
     }
 }
 
@@ -1465,9 +1444,7 @@ TEST(EditorLines, DeletingInLinesInsideLinesTakesWhatIsSelectedAndUndoes)
             scenario.Editor().View().Selection().SelectText(*range);
         }
         scenario.Editor().DeleteSelection();
-        EXPECT_EQ(Flat(scenario.Body()), each.lines) << scenario.Dump();
-        scenario.Editor().UndoAll();
-        EXPECT_EQ(scenario.Body(), before) << scenario.Dump();
+        scenario.ExpectLinesThenUndoAll(each.lines, before);
     }
 }
 
@@ -1480,9 +1457,7 @@ TEST(EditorLines, ListingALineThatHoldsAQuotedLineKeepsItsMarkupWhole)
     const std::u16string before = scenario.Body();
     scenario.Select(3, 3);
     scenario.Editor().CleanUpBlocks(u"<UL>", 1, u"<LI>", u"", u"");
-    EXPECT_EQ(Flat(scenario.Body()),
-              u"<DIV><UL><LI>r <SPAN class=highlight>one</SPAN><DIV><BLOCKQUOTE>inner</BLOCKQUOTE></DIV>tail</LI></UL></DIV>")
-        << scenario.Dump();
-    scenario.Editor().UndoAll();
-    EXPECT_EQ(scenario.Body(), before) << scenario.Dump();
+    scenario.ExpectLinesThenUndoAll(
+        u"<DIV><UL><LI>r <SPAN class=highlight>one</SPAN><DIV><BLOCKQUOTE>inner</BLOCKQUOTE></DIV>tail</LI></UL></DIV>",
+        before);
 }

@@ -107,17 +107,8 @@ std::u16string UnitText(const std::vector<HtmlRenderedUnit>& units, long from, l
     return text;
 }
 
-// The text as the check compares it: without line breaks, blanks, no-break spaces and marks,
-// which lines add and drop as fillers.
-std::u16string Characters(const std::u16string& text)
-{
-    std::u16string kept;
-    for (char16_t c : text) {
-        if (c != u'\r' && c != u'\n' && c != u' ' && c != u'\u00A0' && c != u'\u200E')
-            kept += c;
-    }
-    return kept;
-}
+// The text as the checks compare it.
+constexpr auto Characters = &EditorScenario::Characters;
 
 // Whether the body holds text or inline content outside its lines.
 bool HasContentOutsideLines(const HtmlDocumentPtr& document)

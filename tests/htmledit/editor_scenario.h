@@ -71,6 +71,20 @@ public:
         const HtmlDocumentPtr document = Document();
         return document && document->Body() ? document->Body()->InnerHtml() : std::u16string();
     }
+    // The body's markup without the line breaks the serialiser puts between blocks.
+    std::u16string Lines()
+    {
+        std::u16string lines = Body();
+        std::erase_if(lines, [](char16_t c) { return c == u'\r' || c == u'\n'; });
+        return lines;
+    }
+    // The body's lines are as expected, and undoing all gives the body before back.
+    void ExpectLinesThenUndoAll(const std::u16string& lines, const std::u16string& before)
+    {
+        EXPECT_EQ(Lines(), lines) << Dump();
+        editor_->UndoAll();
+        EXPECT_EQ(Body(), before) << Dump();
+    }
     // "start-end" of the selection in rendered offsets; "none" without a text selection.
     std::string SelectionOffsets()
     {
@@ -104,6 +118,16 @@ public:
         for (char16_t c : text)
             out += c < 0x80 ? std::string(1, static_cast<char>(c)) : CodePointToUtf8(c);
         return out;
+    }
+
+    // The characters of a text as checks of kept text compare them: line breaks, blanks,
+    // no-break spaces and marks left out, which lines add and drop as fillers.
+    static std::u16string Characters(std::u16string text)
+    {
+        std::erase_if(text, [](char16_t c) {
+            return c == u'\r' || c == u'\n' || c == u' ' || c == u'\u00A0' || c == u'\u200E';
+        });
+        return text;
     }
 
     // Format-changed notices posted to the host so far.

@@ -410,12 +410,7 @@ TEST(EditorWords, MarkingAllStaysWithinLinesAndUnmarkingGivesTheDocumentBack)
             EXPECT_EQ(item.endPosition, item.end->MarkupPosition());
         }
         if (each.marked != nullptr) {
-            std::u16string flat;
-            for (char16_t c : scenario.Body()) {
-                if (c != u'\r' && c != u'\n')
-                    flat += c;
-            }
-            EXPECT_EQ(flat, each.marked);
+            EXPECT_EQ(scenario.Lines(), each.marked);
         }
         editor.UnwrapElementsOfCode(HtmlTagSpan, u"highlight");
         EXPECT_EQ(scenario.Body(), before) << scenario.Dump();

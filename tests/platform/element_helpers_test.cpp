@@ -2,7 +2,9 @@
 #include "platform/mshtml/element_ancestry.h"
 #include "platform/mshtml/element_helpers.h"
 #include "platform/mshtml/html_layout.h"
+#include "platform/mshtml/html_markup.h"
 #include "platform/mshtml/html_node.h"
+#include "platform/mshtml/html_text_range.h"
 
 #include <gtest/gtest.h>
 
@@ -13,6 +15,15 @@ HtmlDocumentPtr Load(const std::u16string& body)
     HtmlDocumentPtr document = HtmlDocument::Create();
     EXPECT_TRUE(document->Write(u"<body>" + body + u"</body>"));
     return document;
+}
+
+HtmlElementPtr ById(const HtmlDocumentPtr& document, const std::u16string& id)
+{
+    for (const HtmlElementPtr& element : document->GetElementsByTagName(u"*")) {
+        if (std::u16string value; element->GetAttribute(u"id", value) && value == id)
+            return element;
+    }
+    return nullptr;
 }
 
 STR_HTML_IMAGE ReadFirstImage(const std::u16string& body)
@@ -147,6 +158,52 @@ TEST(ElementHelpers, NodesBlocksAndCollectedElements)
     std::vector<STR_HTML_BLOCK> blocks{block, empty};
     ReleaseBlockList(blocks);
     EXPECT_TRUE(blocks.empty());
+}
+
+// The nearest block of a place, and whether a range's two ends share one: the same line, a line
+// inside another, the outer line's rest after it, a line of a rule only, table cells, and places
+// in no block at all.
+TEST(ElementHelpers, NearestBlocksAndRangesWithinOne)
+{
+    struct Case {
+        const char16_t* body;
+        const char16_t* startId;
+        HtmlAdjacency start;
+        const char16_t* endId;
+        HtmlAdjacency end;
+        bool oneBlock;
+    };
+    using enum HtmlAdjacency;
+    const Case cases[] = {
+        {u"<div id=a>one <b id=b>two</b></div>", u"a", AfterBegin, u"b", BeforeEnd, true},
+        {u"<div id=a>one</div><div id=b>two</div>", u"a", AfterBegin, u"b", BeforeEnd, false},
+        {u"<div id=a>one<div id=b>two</div>four <b id=c>five</b></div>", u"a", AfterBegin, u"c", BeforeEnd, true},
+        {u"<div id=a>one<div id=b>two</div>four <b id=c>five</b></div>", u"b", BeforeEnd, u"c", AfterBegin, false},
+        {u"<div id=a><hr></div><div id=b>x</div>", u"a", AfterBegin, u"b", AfterBegin, false},
+        {u"<table><tr><td id=a>1</td><td id=b>2</td></tr></table>", u"a", AfterBegin, u"b", AfterBegin, false},
+        {u"<b id=a>x</b>y<i id=b>z</i>", u"a", AfterBegin, u"b", BeforeEnd, true},
+        {u"<b id=a>x</b><div id=b>y</div>", u"a", AfterBegin, u"b", AfterBegin, false},
+        {u"<div id=a>x</div><div id=b>y</div>", u"a", AfterEnd, u"b", BeforeBegin, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(std::u16string(c.body)));
+        const HtmlDocumentPtr document = Load(c.body);
+        auto start = HtmlMarkupPointer::Create();
+        auto end = HtmlMarkupPointer::Create();
+        ASSERT_TRUE(start->MoveAdjacentToElement(ById(document, c.startId), c.start));
+        ASSERT_TRUE(end->MoveAdjacentToElement(ById(document, c.endId), c.end));
+        const HtmlTextRangePtr range = HtmlTextRange::Create(document);
+        ASSERT_TRUE(range->MoveToPointers(*start, *end));
+        EXPECT_EQ(EndsInOneBlock(*range), c.oneBlock);
+    }
+
+    const HtmlDocumentPtr document = Load(u"<ul><li id=i>a <b>b</b></li></ul><div id=d>c</div>");
+    const HtmlElementPtr item = ById(document, u"i");
+    const HtmlElementPtr bold = document->GetElementsByTagName(u"B").Item(0);
+    EXPECT_EQ(NearestBlockOf(bold->ChildNodes().front()), item);   // a text in a format
+    EXPECT_EQ(NearestBlockOf(ById(document, u"d")), ById(document, u"d"));   // the block itself
+    EXPECT_EQ(NearestBlockOf(document->Body()), nullptr);
+    EXPECT_EQ(NearestBlockOf(nullptr), nullptr);
 }
 
 TEST(ElementAncestry, InnermostFirstUpToTheBody)
