@@ -134,6 +134,39 @@ public:
         rest->facts_ = HtmlNode::SubtreeFacts{rest->Data().size(), 0, 0, true};
     }
 
+    // The node was put under the parent: the ancestors whose facts are known take in its own,
+    // worked out first where the node had none known, so that the next position or line number
+    // asked for after a line was inserted does not add up every line of the body again.
+    static void Joined(const HtmlNode* parent, const HtmlNode* node)
+    {
+        if (parent == nullptr || !parent->facts_.known)
+            return;   // no ancestor knows its facts either
+        const HtmlNode::SubtreeFacts& added = Of(*node);
+        for (const HtmlNode* at = parent; at != nullptr && at->facts_.known; at = at->ParentNode()) {
+            at->facts_.markupSize += added.markupSize;
+            at->facts_.lines += added.lines;
+            at->facts_.tags |= added.tags;
+        }
+    }
+
+    // The node is about to leave the parent: the ancestors whose facts are known give up its
+    // sizes and lines (a known parent has a known child). Tag bits stay, as a bit only tells
+    // that a subtree may hold the tag: taking one away would need every sibling's bits.
+    static void Leaving(const HtmlNode* parent, const HtmlNode* node)
+    {
+        if (parent == nullptr || !parent->facts_.known)
+            return;
+        if (!node->facts_.known) {
+            Forget(parent);
+            return;
+        }
+        const HtmlNode::SubtreeFacts& gone = node->facts_;
+        for (const HtmlNode* at = parent; at != nullptr && at->facts_.known; at = at->ParentNode()) {
+            at->facts_.markupSize -= gone.markupSize;
+            at->facts_.lines -= gone.lines;
+        }
+    }
+
     // The node's subtree changed: its facts and those of its ancestors go (up to the first
     // ancestor that has none known, whose own ancestors have none either).
     static void Forget(const HtmlNode* node)
@@ -1547,10 +1580,10 @@ bool HtmlMutation::Insert(const HtmlNodePtr& parentRef, size_t index, const Html
     if (oldParent) {
         if (oldDocument != nullptr)
             oldDocument->WatchIfAny()->Removing(oldParent, oldIndex, node, moving);
+        HtmlSubtreeFacts::Leaving(oldParent.get(), node.get());
         auto& siblings = oldParent->children_;
         siblings.erase(siblings.begin() + static_cast<std::ptrdiff_t>(oldIndex));
         node->LeaveParent();
-        HtmlSubtreeFacts::Forget(oldParent.get());
         if (oldDocument != nullptr && !moving)
             oldDocument->WatchIfAny()->Record(HtmlChange::Tree(HtmlChange::Kind::Remove, node, oldParent, oldIndex));
     }
@@ -1559,7 +1592,7 @@ bool HtmlMutation::Insert(const HtmlNodePtr& parentRef, size_t index, const Html
     children.insert(children.begin() + static_cast<std::ptrdiff_t>(index), keep);
     keep->JoinParent(*parent);
     keep->indexHint_ = index;
-    HtmlSubtreeFacts::Forget(parent.get());
+    HtmlSubtreeFacts::Joined(parent.get(), keep.get());
     if (newDocument != nullptr) {
         HtmlDocumentWatch* watch = newDocument->WatchIfAny();
         watch->Inserted(parent, index);
@@ -1583,10 +1616,10 @@ bool HtmlMutation::Remove(const HtmlNodePtr& nodeRef)
     HtmlDocument* document = WatchingDocument(parent.get());
     if (document != nullptr)
         document->WatchIfAny()->Removing(parent, index, node, false);
+    HtmlSubtreeFacts::Leaving(parent.get(), node.get());
     auto& siblings = parent->children_;
     siblings.erase(siblings.begin() + static_cast<std::ptrdiff_t>(index));
     node->LeaveParent();
-    HtmlSubtreeFacts::Forget(parent.get());
     if (document != nullptr)
         document->WatchIfAny()->Record(HtmlChange::Tree(HtmlChange::Kind::Remove, node, parent, index));
     return true;

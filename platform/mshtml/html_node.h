@@ -102,13 +102,15 @@ private:
     friend class HtmlSubtreeFacts;
     bool CanAdopt(const HtmlNodePtr& child) const;
 
-    // What the node's subtree adds up to (html_markup.cpp), kept until a change below the node:
-    // a change forgets it for the node and every ancestor, so a node whose facts are known has
-    // known facts all the way down.
+    // What the node's subtree adds up to (html_markup.cpp). A change of a text, or a node put in
+    // or taken out, adjusts it in place for the node's ancestors; building a tree forgets it for
+    // the node and every ancestor. Either way a node whose facts are known has known facts all
+    // the way down.
     struct SubtreeFacts {
         size_t markupSize = 0;   // MarkupSize
         size_t lines = 0;        // DIV elements, the node included
-        std::uint64_t tags = 0;  // a bit for each tag name of its elements (TagBit)
+        std::uint64_t tags = 0;  // a bit for each tag name of its elements (TagBit); bits of
+                                 // elements taken out since may stay
         bool known = false;
     };
     mutable SubtreeFacts facts_;

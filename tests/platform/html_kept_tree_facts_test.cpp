@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <random>
 #include <utility>
 #include <string>
 #include <vector>
@@ -396,5 +397,150 @@ TEST(HtmlKeptTreeFacts, PointersCompareAsTheirPositions)
         ASSERT_TRUE(document->Body()->InsertChild(0, HtmlNode::CreateText(u"new start ")));
         ASSERT_TRUE(document->Body()->AppendChild(added));
         compareAll("after text and an element were added");
+    }
+}
+
+namespace {
+
+// Every node of the tree below the node (the node included), in document order.
+void AllNodes(const HtmlNodePtr& node, std::vector<HtmlNodePtr>& nodes)
+{
+    nodes.push_back(node);
+    for (const HtmlNodePtr& child : node->ChildNodes())
+        AllNodes(child, nodes);
+}
+
+// A new subtree for the random changes: a line, a quote or an inline element around text,
+// sometimes with a line inside it, or a lone text or comment.
+HtmlNodePtr NewSubtree(std::mt19937& random)
+{
+    switch (random() % 6) {
+    case 0:
+        return HtmlNode::CreateText(u"text " + std::u16string(random() % 4, u'x'));
+    case 1:
+        return HtmlNode::CreateComment(u"c");
+    default: {
+        static const char16_t* const tags[] = {u"DIV", u"BLOCKQUOTE", u"B", u"SPAN", u"BR"};
+        const HtmlElementPtr element = HtmlElement::Create(tags[random() % 5]);
+        if (element->IsVoid())
+            return element;
+        element->AppendChild(HtmlNode::CreateText(u"in"));
+        if (random() % 2 == 0) {
+            const HtmlElementPtr inner = HtmlElement::Create(u"DIV");
+            inner->AppendChild(HtmlNode::CreateText(u"inner"));
+            element->AppendChild(inner);
+        }
+        return element;
+    }
+    }
+}
+
+// What a fresh count gives, set against what the nodes keep: every node's markup size, every
+// line's number, and a tag found for every element in each of its ancestors.
+void ExpectKeptFactsOfAFreshCount(const HtmlDocumentPtr& document)
+{
+    std::vector<HtmlNodePtr> nodes;
+    AllNodes(document, nodes);
+    long line = 0;
+    for (const HtmlNodePtr& node : nodes) {
+        ASSERT_EQ(static_cast<long>(MarkupSize(*node)), Size(*node));
+        if (!node->IsElement())
+            continue;
+        const auto& element = static_cast<const HtmlElement&>(*node);
+        if (element.TagName() == u"DIV") {
+            ASSERT_EQ(LineNumberOf(element), line++);
+        }
+        for (const HtmlNode* up = node.get(); up != nullptr; up = up->ParentNode())
+            ASSERT_TRUE(MayHoldTag(*up, element.TagName()));
+    }
+    ASSERT_EQ(document->GetElementsByTagName(u"DIV").Length(), static_cast<size_t>(line));
+}
+
+} // namespace
+
+// Structural changes of every kind, made one after another on a tree whose facts are known (the
+// check before each change works them all out), leave in every node the facts that counting
+// its subtree afresh gives: with and without an undo log, through undo and redo too.
+TEST(HtmlKeptTreeFacts, FactsFollowRandomStructuralChanges)
+{
+    for (unsigned seed = 1; seed <= 40; ++seed) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        std::mt19937 random(seed);
+        const HtmlDocumentPtr document =
+            Load(u"<div>one <b>bold</b></div><div><blockquote>two<div>in</div></blockquote></div><p>p</p>"
+                 u"<div>three<br>four</div><!--c--><div><span>five</span></div>");
+        const bool logged = seed % 4 != 0;
+        document->Watch().UndoLog().Enable(logged);
+        auto pointer = HtmlMarkupPointer::Create();
+        ASSERT_TRUE(pointer->MoveToContent(document->Body(), false));
+        for (int step = 0; step < 60; ++step) {
+            SCOPED_TRACE("step " + std::to_string(step));
+            ASSERT_NO_FATAL_FAILURE(ExpectKeptFactsOfAFreshCount(document));
+            if (pointer->IsPositioned()) {
+                ASSERT_EQ(pointer->MarkupPosition(), PositionOf(*pointer->Node(), pointer->Offset()));
+            }
+            std::vector<HtmlNodePtr> nodes;
+            AllNodes(document->Body(), nodes);
+            const HtmlNodePtr pick = nodes[random() % nodes.size()];
+            const HtmlNodePtr other = nodes[random() % nodes.size()];
+            const HtmlNodePtr container = other->Kind() == HtmlNodeKind::Element ? other : other->Parent();
+            const size_t at = random() % (container->ChildNodes().size() + 1);
+            const HtmlElementPtr element =
+                pick->IsElement() ? std::static_pointer_cast<HtmlElement>(pick) : pick->ParentElement();
+            switch (random() % 11) {
+            case 0:
+            case 1:   // a new subtree put in
+                container->InsertChild(at, NewSubtree(random));
+                break;
+            case 2:   // a node taken out
+                if (pick != document->Body())
+                    pick->Detach();
+                break;
+            case 3:   // a node moved, within its parent or elsewhere (not into itself)
+                if (pick != document->Body())
+                    container->InsertChild(at, pick);
+                break;
+            case 4:   // attributes
+                if (random() % 2 == 0)
+                    element->SetAttribute(u"class", u"c" + std::u16string(random() % 3, u'x'));
+                else
+                    element->RemoveAttribute(u"class");
+                break;
+            case 5:   // a text's data, whole or spliced
+                if (pick->Kind() == HtmlNodeKind::Text && random() % 2 == 0)
+                    pick->SetData(std::u16string(random() % 7, u'y'));
+                else if (pick->Kind() == HtmlNodeKind::Text)
+                    HtmlMutation::SpliceData(pick, random() % (pick->Data().size() + 1), random() % 3, u"zz");
+                else if (pick->Kind() == HtmlNodeKind::Comment)
+                    pick->SetData(u"a longer comment");
+                break;
+            case 6:   // a text cut in two
+                if (pick->Kind() == HtmlNodeKind::Text)
+                    HtmlMutation::SplitText(pick, random() % (pick->Data().size() + 1));
+                break;
+            case 7:   // markup put in place of an element's content or of the element
+                if (random() % 2 == 0)
+                    element->PutInnerHtml(u"<div>x<b>y</b></div>z<blockquote><div>q</div></blockquote>");
+                else if (element != document->Body())
+                    element->PutOuterHtml(u"<span>o</span><div>u<i>t</i></div>");
+                break;
+            case 8:   // an element emptied
+                element->RemoveAllChildren();
+                break;
+            case 9:
+                document->Watch().UndoLog().UndoTo();
+                break;
+            case 10:
+                document->Watch().UndoLog().RedoTo();
+                break;
+            }
+        }
+        ASSERT_NO_FATAL_FAILURE(ExpectKeptFactsOfAFreshCount(document));
+        // Everything undone gives the facts of the loaded document.
+        if (logged) {
+            while (document->Watch().UndoLog().UndoTo()) {
+                ASSERT_NO_FATAL_FAILURE(ExpectKeptFactsOfAFreshCount(document));
+            }
+        }
     }
 }
