@@ -120,8 +120,10 @@ public:
             return;
         }
         const size_t newSize = node->Data().size();
-        for (const HtmlNode* at = node; at != nullptr && at->facts_.known; at = at->ParentNode())
+        for (const HtmlNode* at = node; at != nullptr && at->facts_.known; at = at->ParentNode()) {
             at->facts_.markupSize = at->facts_.markupSize - oldSize + newSize;
+            ChildChanged(at->ParentNode(), at);
+        }
     }
 
     // A text was cut: its facts and those of the new text after it, which take the same
@@ -132,6 +134,7 @@ public:
             return;
         node->facts_.markupSize = node->Data().size();
         rest->facts_ = HtmlNode::SubtreeFacts{rest->Data().size(), 0, 0, true};
+        ChildChanged(node->ParentNode(), node);   // the sums after the shorter text
     }
 
     // The node was put under the parent: the ancestors whose facts are known take in its own,
@@ -142,10 +145,12 @@ public:
         if (parent == nullptr || !parent->facts_.known)
             return;   // no ancestor knows its facts either
         const HtmlNode::SubtreeFacts& added = Of(*node);
+        ChildChanged(parent, node);
         for (const HtmlNode* at = parent; at != nullptr && at->facts_.known; at = at->ParentNode()) {
             at->facts_.markupSize += added.markupSize;
             at->facts_.lines += added.lines;
             at->facts_.tags |= added.tags;
+            ChildChanged(at->ParentNode(), at);
         }
     }
 
@@ -161,9 +166,11 @@ public:
             return;
         }
         const HtmlNode::SubtreeFacts& gone = node->facts_;
+        ChildChanged(parent, node);
         for (const HtmlNode* at = parent; at != nullptr && at->facts_.known; at = at->ParentNode()) {
             at->facts_.markupSize -= gone.markupSize;
             at->facts_.lines -= gone.lines;
+            ChildChanged(at->ParentNode(), at);
         }
     }
 
@@ -173,8 +180,55 @@ public:
     {
         while (node != nullptr && node->facts_.known) {
             node->facts_.known = false;
+            if (node->childSums_)
+                node->childSums_->valid = 0;
             node = node->ParentNode();
         }
+    }
+
+    // The markup size and lines of the parent's children before the child at the index.
+    static void SumsBefore(const HtmlNode& parent, size_t index, size_t& size, size_t& lines)
+    {
+        const auto& children = parent.ChildNodes();
+        index = std::min(index, children.size());
+        size = 0;
+        lines = 0;
+        // A short list is added up; a long one keeps its sums.
+        constexpr size_t kSummedChildren = 32;
+        if (children.size() < kSummedChildren) {
+            for (size_t i = 0; i < index; ++i) {
+                const HtmlNode::SubtreeFacts& facts = Of(*children[i]);
+                size += facts.markupSize;
+                lines += facts.lines;
+            }
+            return;
+        }
+        Of(parent);   // the children's facts are known, and the sums can be trusted
+        std::unique_ptr<HtmlNode::ChildSums>& sums = parent.childSums_;
+        if (!sums)
+            sums = std::make_unique<HtmlNode::ChildSums>();
+        if (sums->sizes.size() <= children.size()) {
+            sums->sizes.resize(children.size() + 1);
+            sums->lines.resize(children.size() + 1);
+        }
+        for (size_t& i = sums->valid; i < index; ++i) {
+            const HtmlNode::SubtreeFacts& facts = children[i]->facts_;
+            sums->sizes[i + 1] = sums->sizes[i] + facts.markupSize;
+            sums->lines[i + 1] = sums->lines[i] + facts.lines;
+        }
+        size = sums->sizes[index];
+        lines = sums->lines[index];
+    }
+
+private:
+    // Something below the child changed, or the child came or goes: the parent's sums from the
+    // child on are no longer trusted.
+    static void ChildChanged(const HtmlNode* parent, const HtmlNode* child)
+    {
+        HtmlNode::ChildSums* sums = parent != nullptr ? parent->childSums_.get() : nullptr;
+        if (sums == nullptr || sums->valid == 0)
+            return;
+        sums->valid = std::min(sums->valid, child->PlaceInParent());
     }
 };
 
@@ -201,11 +255,9 @@ long LineNumberOf(const HtmlNode& node)
     const HtmlNode* at = &node;
     HtmlNodePtr parent;
     for (parent = at->Parent(); parent; parent = at->Parent()) {
-        for (const auto& sibling : parent->ChildNodes()) {
-            if (sibling.get() == at)
-                break;
-            before += HtmlSubtreeFacts::Of(*sibling).lines;
-        }
+        size_t size = 0, lines = 0;
+        HtmlSubtreeFacts::SumsBefore(*parent, at->IndexInParent(), size, lines);
+        before += lines;
         if (parent->IsElement() && static_cast<const HtmlElement&>(*parent).TagName() == u"DIV")
             ++before;
         at = parent.get();
@@ -223,11 +275,9 @@ size_t ContentStart(const HtmlNode& container)
     size_t position = container.IsElement() ? 1 : 0;
     const HtmlNode* node = &container;
     for (HtmlNodePtr parent = node->Parent(); parent; parent = node->Parent()) {
-        for (const auto& sibling : parent->ChildNodes()) {
-            if (sibling.get() == node)
-                break;
-            position += MarkupSize(*sibling);
-        }
+        size_t size = 0, lines = 0;
+        HtmlSubtreeFacts::SumsBefore(*parent, node->IndexInParent(), size, lines);
+        position += size;
         if (parent->IsElement())
             position += 1;
         node = parent.get();
@@ -240,10 +290,9 @@ size_t WalkedPlacePosition(const HtmlNode& node, size_t offset)
     size_t position = ContentStart(node);
     if (IsText(node))
         return position + std::min(offset, node.Data().size());
-    const auto& children = node.ChildNodes();
-    for (size_t i = 0; i < offset && i < children.size(); ++i)
-        position += MarkupSize(*children[i]);
-    return position;
+    size_t size = 0, lines = 0;
+    HtmlSubtreeFacts::SumsBefore(node, offset, size, lines);
+    return position + size;
 }
 
 } // namespace

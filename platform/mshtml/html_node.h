@@ -115,6 +115,21 @@ private:
     };
     mutable SubtreeFacts facts_;
 
+    // For a node with many children: the sums of its children's sizes and lines before each
+    // child (sizes[i] for the children before child i), trusted up to the entry `valid` and only
+    // while the node's own facts are known. A change below child i distrusts those after it; a
+    // question about a later child adds up from the last trusted one, so the places near a
+    // change are found without adding up every child before them.
+    struct ChildSums {
+        std::vector<size_t> sizes{0};
+        std::vector<size_t> lines{0};
+        size_t valid = 0;
+    };
+    mutable std::unique_ptr<ChildSums> childSums_;
+    // Where the node is among its parent's children (the parent's child count when it is not
+    // there), found from the kept hint without taking a share of the parent.
+    size_t PlaceInParent() const;
+
     // Where the node stands in its document's markup, written by the document's position index
     // (html_markup.cpp) and valid only under that index's stamp.
     struct MarkupPlace {

@@ -466,8 +466,12 @@ TEST(HtmlKeptTreeFacts, FactsFollowRandomStructuralChanges)
     for (unsigned seed = 1; seed <= 40; ++seed) {
         SCOPED_TRACE("seed " + std::to_string(seed));
         std::mt19937 random(seed);
+        // Enough lines that the body keeps sums of its children (a long list).
+        std::u16string lines;
+        for (unsigned i = 0; i < 30 + seed % 20; ++i)
+            lines += u"<div>line <b>" + std::u16string(i % 5, u'w') + u"</b></div>" + (i % 3 == 0 ? u"text" : u"");
         const HtmlDocumentPtr document =
-            Load(u"<div>one <b>bold</b></div><div><blockquote>two<div>in</div></blockquote></div><p>p</p>"
+            Load(u"<div>one <b>bold</b></div><div><blockquote>two<div>in</div></blockquote></div><p>p</p>" + lines +
                  u"<div>three<br>four</div><!--c--><div><span>five</span></div>");
         const bool logged = seed % 4 != 0;
         document->Watch().UndoLog().Enable(logged);
@@ -481,6 +485,15 @@ TEST(HtmlKeptTreeFacts, FactsFollowRandomStructuralChanges)
             }
             std::vector<HtmlNodePtr> nodes;
             AllNodes(document->Body(), nodes);
+            // A few places after the change, too few for the document to index its positions.
+            for (int i = 0; i < 8; ++i) {
+                const HtmlNodePtr node = nodes[random() % nodes.size()];
+                const size_t count = node->Kind() == HtmlNodeKind::Text ? node->Data().size() : node->ChildNodes().size();
+                auto place = HtmlMarkupPointer::Create();
+                if (!IsNoScope(*node) && place->MoveTo(node, random() % (count + 1))) {
+                    ASSERT_EQ(place->MarkupPosition(), PositionOf(*place->Node(), place->Offset()));
+                }
+            }
             const HtmlNodePtr pick = nodes[random() % nodes.size()];
             const HtmlNodePtr other = nodes[random() % nodes.size()];
             const HtmlNodePtr container = other->Kind() == HtmlNodeKind::Element ? other : other->Parent();
