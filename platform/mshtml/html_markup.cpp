@@ -193,9 +193,7 @@ public:
         index = std::min(index, children.size());
         size = 0;
         lines = 0;
-        // A short list is added up; a long one keeps its sums.
-        constexpr size_t kSummedChildren = 32;
-        if (children.size() < kSummedChildren) {
+        if (!KeepsSums(parent)) {
             for (size_t i = 0; i < index; ++i) {
                 const HtmlNode::SubtreeFacts& facts = Of(*children[i]);
                 size += facts.markupSize;
@@ -203,24 +201,60 @@ public:
             }
             return;
         }
-        Of(parent);   // the children's facts are known, and the sums can be trusted
+        HtmlNode::ChildSums& sums = TrustedSums(parent);
+        for (size_t& i = sums.valid; i < index; ++i)
+            AddChild(sums, *children[i], i);
+        size = sums.sizes[index];
+        lines = sums.lines[index];
+    }
+
+    // A long list of children keeps the sums before each child; a short one is added up.
+    static bool KeepsSums(const HtmlNode& parent) { return parent.ChildNodes().size() >= 32; }
+
+    // In a list that keeps sums: the first child whose sum before it reaches the position, or the
+    // child count when only the sum of them all does. False when not even that one does.
+    static bool FirstChildReaching(const HtmlNode& parent, size_t position, size_t& index, size_t& before)
+    {
+        const auto& children = parent.ChildNodes();
+        HtmlNode::ChildSums& sums = TrustedSums(parent);
+        // The trusted sums are searched; only a position beyond them makes them grow.
+        for (size_t& i = sums.valid; sums.sizes[i] < position && i < children.size(); ++i)
+            AddChild(sums, *children[i], i);
+        const auto trusted = sums.sizes.begin() + static_cast<std::ptrdiff_t>(sums.valid) + 1;
+        const auto reaching = std::lower_bound(sums.sizes.begin(), trusted, position);
+        if (reaching == trusted)
+            return false;
+        index = static_cast<size_t>(reaching - sums.sizes.begin());
+        before = *reaching;
+        return true;
+    }
+
+    // The sum before the child at the index, which FirstChildReaching made trusted.
+    static size_t SizeBefore(const HtmlNode& parent, size_t index) { return parent.childSums_->sizes[index]; }
+
+private:
+    // The parent's sums, sized for its children, with its facts and its children's known (the
+    // sums are trusted only then).
+    static HtmlNode::ChildSums& TrustedSums(const HtmlNode& parent)
+    {
+        Of(parent);
         std::unique_ptr<HtmlNode::ChildSums>& sums = parent.childSums_;
         if (!sums)
             sums = std::make_unique<HtmlNode::ChildSums>();
-        if (sums->sizes.size() <= children.size()) {
-            sums->sizes.resize(children.size() + 1);
-            sums->lines.resize(children.size() + 1);
+        const size_t count = parent.ChildNodes().size();
+        if (sums->sizes.size() <= count) {
+            sums->sizes.resize(count + 1);
+            sums->lines.resize(count + 1);
         }
-        for (size_t& i = sums->valid; i < index; ++i) {
-            const HtmlNode::SubtreeFacts& facts = children[i]->facts_;
-            sums->sizes[i + 1] = sums->sizes[i] + facts.markupSize;
-            sums->lines[i + 1] = sums->lines[i] + facts.lines;
-        }
-        size = sums->sizes[index];
-        lines = sums->lines[index];
+        return *sums;
     }
 
-private:
+    static void AddChild(HtmlNode::ChildSums& sums, const HtmlNode& child, size_t i)
+    {
+        sums.sizes[i + 1] = sums.sizes[i] + child.facts_.markupSize;
+        sums.lines[i + 1] = sums.lines[i] + child.facts_.lines;
+    }
+
     // Something below the child changed, or the child came or goes: the parent's sums from the
     // child on are no longer trusted.
     static void ChildChanged(const HtmlNode* parent, const HtmlNode* child)
@@ -734,6 +768,16 @@ bool HtmlMarkupPointer::MoveToMarkupPosition(const HtmlDocumentPtr& document, lo
         const auto& children = container->ChildNodes();
         size_t i = 0;
         bool entered = false;
+        if (HtmlSubtreeFacts::KeepsSums(*container)) {
+            // A long list is searched in its sums: a place at a child's start, or in the child
+            // before.
+            size_t reached = 0;
+            if (!HtmlSubtreeFacts::FirstChildReaching(*container, remaining, i, reached))
+                return false;
+            if (reached == remaining)
+                return MoveTo(container, i);
+            remaining -= HtmlSubtreeFacts::SizeBefore(*container, --i);
+        }
         for (; i < children.size(); ++i) {
             if (remaining == 0)
                 return MoveTo(container, i);

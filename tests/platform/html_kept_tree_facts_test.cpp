@@ -50,6 +50,36 @@ long PositionOf(const HtmlNode& node, size_t offset)
     return position;
 }
 
+// The place a markup position names, found by a walk down from the document that counts sizes
+// afresh: the start of the first child the position reaches, or a place inside the child it
+// falls in; false for a position between the start and end of an element without content or
+// beyond the document.
+bool PlaceAt(const HtmlDocumentPtr& document, long position, HtmlNodePtr& node, size_t& offset)
+{
+    HtmlNodePtr container = document;
+    long remaining = position;
+    for (;;) {
+        const auto& children = container->ChildNodes();
+        size_t i = 0;
+        for (; i < children.size() && remaining > 0 && remaining >= Size(*children[i]); ++i)
+            remaining -= Size(*children[i]);
+        if (remaining == 0 || i == children.size()) {
+            node = container;
+            offset = i;
+            return remaining == 0;
+        }
+        if (children[i]->Kind() == HtmlNodeKind::Text) {
+            node = children[i];
+            offset = static_cast<size_t>(remaining);
+            return true;
+        }
+        if (IsNoScope(*children[i]))
+            return false;
+        container = children[i];
+        remaining -= 1;
+    }
+}
+
 struct Change {
     const char* name;
     std::function<void(const HtmlDocumentPtr&)> apply;
@@ -491,7 +521,19 @@ TEST(HtmlKeptTreeFacts, FactsFollowRandomStructuralChanges)
                 const size_t count = node->Kind() == HtmlNodeKind::Text ? node->Data().size() : node->ChildNodes().size();
                 auto place = HtmlMarkupPointer::Create();
                 if (!IsNoScope(*node) && place->MoveTo(node, random() % (count + 1))) {
-                    ASSERT_EQ(place->MarkupPosition(), PositionOf(*place->Node(), place->Offset()));
+                    const long position = place->MarkupPosition();
+                    ASSERT_EQ(position, PositionOf(*place->Node(), place->Offset()));
+                    // And back from the position (one more than it, too) to its place.
+                    for (const long at : {position, position + 1}) {
+                        HtmlNodePtr expectedNode;
+                        size_t expectedOffset = 0;
+                        const bool found = PlaceAt(document, at, expectedNode, expectedOffset);
+                        ASSERT_EQ(place->MoveToMarkupPosition(document, at), found) << at;
+                        if (found) {
+                            ASSERT_EQ(place->Node(), expectedNode);
+                            ASSERT_EQ(place->Offset(), expectedOffset);
+                        }
+                    }
                 }
             }
             const HtmlNodePtr pick = nodes[random() % nodes.size()];
