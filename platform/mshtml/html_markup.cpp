@@ -92,9 +92,8 @@ public:
             } else {
                 facts.markupSize = node.Kind() == HtmlNodeKind::Document ? 0 : 2;
                 if (node.IsElement()) {
-                    const std::u16string& tag = static_cast<const HtmlElement&>(node).TagName();
-                    facts.lines = tag == u"DIV" ? 1 : 0;
-                    facts.tags = TagBit(tag);
+                    facts.lines = IsLine(node) ? 1 : 0;
+                    facts.tags = TagBit(static_cast<const HtmlElement&>(node).TagName());
                 }
                 for (const auto& child : children) {
                     facts.markupSize += child->facts_.markupSize;
@@ -202,6 +201,17 @@ public:
             return;
         }
         HtmlNode::ChildSums& sums = TrustedSums(parent);
+        if (index > sums.valid && children.size() - index < index - sums.valid) {
+            // Nearer the end than the trusted sums (the end of a long body's content, say): the
+            // parent's own facts less those of the children from the index on.
+            size = parent.facts_.markupSize - (parent.IsElement() ? 2 : 0);
+            lines = parent.facts_.lines - (IsLine(parent) ? 1 : 0);
+            for (size_t i = index; i < children.size(); ++i) {
+                size -= children[i]->facts_.markupSize;
+                lines -= children[i]->facts_.lines;
+            }
+            return;
+        }
         for (size_t& i = sums.valid; i < index; ++i)
             AddChild(sums, *children[i], i);
         size = sums.sizes[index];
@@ -233,6 +243,11 @@ public:
     static size_t SizeBefore(const HtmlNode& parent, size_t index) { return parent.childSums_->sizes[index]; }
 
 private:
+    static bool IsLine(const HtmlNode& node)
+    {
+        return node.IsElement() && static_cast<const HtmlElement&>(node).TagName() == u"DIV";
+    }
+
     // The parent's sums, sized for its children, with its facts and its children's known (the
     // sums are trusted only then).
     static HtmlNode::ChildSums& TrustedSums(const HtmlNode& parent)

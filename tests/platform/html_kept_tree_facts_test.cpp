@@ -496,10 +496,15 @@ TEST(HtmlKeptTreeFacts, FactsFollowRandomStructuralChanges)
     for (unsigned seed = 1; seed <= 40; ++seed) {
         SCOPED_TRACE("seed " + std::to_string(seed));
         std::mt19937 random(seed);
-        // Enough lines that the body keeps sums of its children (a long list).
+        // Enough lines that the body keeps sums of its children (a long list), and a line with
+        // many lines inside it.
         std::u16string lines;
         for (unsigned i = 0; i < 30 + seed % 20; ++i)
             lines += u"<div>line <b>" + std::u16string(i % 5, u'w') + u"</b></div>" + (i % 3 == 0 ? u"text" : u"");
+        lines += u"<div>";
+        for (unsigned i = 0; i < 20; ++i)
+            lines += u"t<div>inner</div>";
+        lines += u"</div>";
         const HtmlDocumentPtr document =
             Load(u"<div>one <b>bold</b></div><div><blockquote>two<div>in</div></blockquote></div><p>p</p>" + lines +
                  u"<div>three<br>four</div><!--c--><div><span>five</span></div>");
