@@ -7,6 +7,7 @@
 #include "platform/mshtml/html_tags.h"
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -367,7 +368,8 @@ private:
         else
             every_ = true;
     }
-    bool IsDirty(const HtmlNode* line) const { return std::find(dirty_.begin(), dirty_.end(), line) != dirty_.end(); }
+    // Once the list is sorted.
+    bool IsDirty(const HtmlNode* line) const { return std::binary_search(dirty_.begin(), dirty_.end(), line, std::less<>()); }
 
     // The line record of a child of the body; false for content at the body's level that is
     // laid out otherwise than as a block of its own.
@@ -413,6 +415,7 @@ private:
         lines.reserve(children.size());
         supported_ = true;
         size_t before = 0;
+        std::sort(dirty_.begin(), dirty_.end(), std::less<>());   // looked up for every child
         for (const HtmlNodePtr& child : children) {
             const Line* kept = nullptr;
             for (size_t ahead = 0; !every_ && ahead <= kLookAhead; ++ahead) {

@@ -92,9 +92,8 @@ public:
             } else {
                 facts.markupSize = node.Kind() == HtmlNodeKind::Document ? 0 : 2;
                 if (node.IsElement()) {
-                    const std::u16string& tag = static_cast<const HtmlElement&>(node).TagName();
-                    facts.lines = tag == u"DIV" ? 1 : 0;
-                    facts.tags = TagBit(tag);
+                    facts.lines = IsLine(node) ? 1 : 0;
+                    facts.tags = TagBit(static_cast<const HtmlElement&>(node).TagName());
                 }
                 for (const auto& child : children) {
                     facts.markupSize += child->facts_.markupSize;
@@ -122,8 +121,10 @@ public:
         const size_t newSize = node->Data().size();
         if (newSize == oldSize)
             return;   // a change of case, say: every size kept stays right
-        for (const HtmlNode* at = node; at != nullptr && at->facts_.known; at = at->ParentNode())
+        for (const HtmlNode* at = node; at != nullptr && at->facts_.known; at = at->ParentNode()) {
             at->facts_.markupSize = at->facts_.markupSize - oldSize + newSize;
+            ChildChanged(at->ParentNode(), at);
+        }
     }
 
     // A text was cut: its facts and those of the new text after it, which take the same
@@ -134,6 +135,44 @@ public:
             return;
         node->facts_.markupSize = node->Data().size();
         rest->facts_ = HtmlNode::SubtreeFacts{rest->Data().size(), 0, 0, true};
+        ChildChanged(node->ParentNode(), node);   // the sums after the shorter text
+    }
+
+    // The node was put under the parent: the ancestors whose facts are known take in its own,
+    // worked out first where the node had none known, so that the next position or line number
+    // asked for after a line was inserted does not add up every line of the body again.
+    static void Joined(const HtmlNode* parent, const HtmlNode* node)
+    {
+        if (parent == nullptr || !parent->facts_.known)
+            return;   // no ancestor knows its facts either
+        const HtmlNode::SubtreeFacts& added = Of(*node);
+        ChildChanged(parent, node);
+        for (const HtmlNode* at = parent; at != nullptr && at->facts_.known; at = at->ParentNode()) {
+            at->facts_.markupSize += added.markupSize;
+            at->facts_.lines += added.lines;
+            at->facts_.tags |= added.tags;
+            ChildChanged(at->ParentNode(), at);
+        }
+    }
+
+    // The node is about to leave the parent: the ancestors whose facts are known give up its
+    // sizes and lines (a known parent has a known child). Tag bits stay, as a bit only tells
+    // that a subtree may hold the tag: taking one away would need every sibling's bits.
+    static void Leaving(const HtmlNode* parent, const HtmlNode* node)
+    {
+        if (parent == nullptr || !parent->facts_.known)
+            return;
+        if (!node->facts_.known) {
+            Forget(parent);
+            return;
+        }
+        const HtmlNode::SubtreeFacts& gone = node->facts_;
+        ChildChanged(parent, node);
+        for (const HtmlNode* at = parent; at != nullptr && at->facts_.known; at = at->ParentNode()) {
+            at->facts_.markupSize -= gone.markupSize;
+            at->facts_.lines -= gone.lines;
+            ChildChanged(at->ParentNode(), at);
+        }
     }
 
     // The node's subtree changed: its facts and those of its ancestors go (up to the first
@@ -142,8 +181,105 @@ public:
     {
         while (node != nullptr && node->facts_.known) {
             node->facts_.known = false;
+            if (node->childSums_)
+                node->childSums_->valid = 0;
             node = node->ParentNode();
         }
+    }
+
+    // The markup size and lines of the parent's children before the child at the index.
+    static void SumsBefore(const HtmlNode& parent, size_t index, size_t& size, size_t& lines)
+    {
+        const auto& children = parent.ChildNodes();
+        index = std::min(index, children.size());
+        size = 0;
+        lines = 0;
+        if (!KeepsSums(parent)) {
+            for (size_t i = 0; i < index; ++i) {
+                const HtmlNode::SubtreeFacts& facts = Of(*children[i]);
+                size += facts.markupSize;
+                lines += facts.lines;
+            }
+            return;
+        }
+        HtmlNode::ChildSums& sums = TrustedSums(parent);
+        if (index > sums.valid && children.size() - index < index - sums.valid) {
+            // Nearer the end than the trusted sums (the end of a long body's content, say): the
+            // parent's own facts less those of the children from the index on.
+            size = parent.facts_.markupSize - (parent.IsElement() ? 2 : 0);
+            lines = parent.facts_.lines - (IsLine(parent) ? 1 : 0);
+            for (size_t i = index; i < children.size(); ++i) {
+                size -= children[i]->facts_.markupSize;
+                lines -= children[i]->facts_.lines;
+            }
+            return;
+        }
+        for (size_t& i = sums.valid; i < index; ++i)
+            AddChild(sums, *children[i], i);
+        size = sums.sizes[index];
+        lines = sums.lines[index];
+    }
+
+    // A long list of children keeps the sums before each child; a short one is added up.
+    static bool KeepsSums(const HtmlNode& parent) { return parent.ChildNodes().size() >= 32; }
+
+    // In a list that keeps sums: the first child whose sum before it reaches the position, or the
+    // child count when only the sum of them all does. False when not even that one does.
+    static bool FirstChildReaching(const HtmlNode& parent, size_t position, size_t& index, size_t& before)
+    {
+        const auto& children = parent.ChildNodes();
+        HtmlNode::ChildSums& sums = TrustedSums(parent);
+        // The trusted sums are searched; only a position beyond them makes them grow.
+        for (size_t& i = sums.valid; sums.sizes[i] < position && i < children.size(); ++i)
+            AddChild(sums, *children[i], i);
+        const auto trusted = sums.sizes.begin() + static_cast<std::ptrdiff_t>(sums.valid) + 1;
+        const auto reaching = std::lower_bound(sums.sizes.begin(), trusted, position);
+        if (reaching == trusted)
+            return false;
+        index = static_cast<size_t>(reaching - sums.sizes.begin());
+        before = *reaching;
+        return true;
+    }
+
+    // The sum before the child at the index, which FirstChildReaching made trusted.
+    static size_t SizeBefore(const HtmlNode& parent, size_t index) { return parent.childSums_->sizes[index]; }
+
+private:
+    static bool IsLine(const HtmlNode& node)
+    {
+        return node.IsElement() && static_cast<const HtmlElement&>(node).TagName() == u"DIV";
+    }
+
+    // The parent's sums, sized for its children, with its facts and its children's known (the
+    // sums are trusted only then).
+    static HtmlNode::ChildSums& TrustedSums(const HtmlNode& parent)
+    {
+        Of(parent);
+        std::unique_ptr<HtmlNode::ChildSums>& sums = parent.childSums_;
+        if (!sums)
+            sums = std::make_unique<HtmlNode::ChildSums>();
+        const size_t count = parent.ChildNodes().size();
+        if (sums->sizes.size() <= count) {
+            sums->sizes.resize(count + 1);
+            sums->lines.resize(count + 1);
+        }
+        return *sums;
+    }
+
+    static void AddChild(HtmlNode::ChildSums& sums, const HtmlNode& child, size_t i)
+    {
+        sums.sizes[i + 1] = sums.sizes[i] + child.facts_.markupSize;
+        sums.lines[i + 1] = sums.lines[i] + child.facts_.lines;
+    }
+
+    // Something below the child changed, or the child came or goes: the parent's sums from the
+    // child on are no longer trusted.
+    static void ChildChanged(const HtmlNode* parent, const HtmlNode* child)
+    {
+        HtmlNode::ChildSums* sums = parent != nullptr ? parent->childSums_.get() : nullptr;
+        if (sums == nullptr || sums->valid == 0)
+            return;
+        sums->valid = std::min(sums->valid, child->PlaceInParent());
     }
 };
 
@@ -170,11 +306,9 @@ long LineNumberOf(const HtmlNode& node)
     const HtmlNode* at = &node;
     HtmlNodePtr parent;
     for (parent = at->Parent(); parent; parent = at->Parent()) {
-        for (const auto& sibling : parent->ChildNodes()) {
-            if (sibling.get() == at)
-                break;
-            before += HtmlSubtreeFacts::Of(*sibling).lines;
-        }
+        size_t size = 0, lines = 0;
+        HtmlSubtreeFacts::SumsBefore(*parent, at->IndexInParent(), size, lines);
+        before += lines;
         if (parent->IsElement() && static_cast<const HtmlElement&>(*parent).TagName() == u"DIV")
             ++before;
         at = parent.get();
@@ -192,11 +326,9 @@ size_t ContentStart(const HtmlNode& container)
     size_t position = container.IsElement() ? 1 : 0;
     const HtmlNode* node = &container;
     for (HtmlNodePtr parent = node->Parent(); parent; parent = node->Parent()) {
-        for (const auto& sibling : parent->ChildNodes()) {
-            if (sibling.get() == node)
-                break;
-            position += MarkupSize(*sibling);
-        }
+        size_t size = 0, lines = 0;
+        HtmlSubtreeFacts::SumsBefore(*parent, node->IndexInParent(), size, lines);
+        position += size;
         if (parent->IsElement())
             position += 1;
         node = parent.get();
@@ -209,10 +341,9 @@ size_t WalkedPlacePosition(const HtmlNode& node, size_t offset)
     size_t position = ContentStart(node);
     if (IsText(node))
         return position + std::min(offset, node.Data().size());
-    const auto& children = node.ChildNodes();
-    for (size_t i = 0; i < offset && i < children.size(); ++i)
-        position += MarkupSize(*children[i]);
-    return position;
+    size_t size = 0, lines = 0;
+    HtmlSubtreeFacts::SumsBefore(node, offset, size, lines);
+    return position + size;
 }
 
 } // namespace
@@ -654,6 +785,16 @@ bool HtmlMarkupPointer::MoveToMarkupPosition(const HtmlDocumentPtr& document, lo
         const auto& children = container->ChildNodes();
         size_t i = 0;
         bool entered = false;
+        if (HtmlSubtreeFacts::KeepsSums(*container)) {
+            // A long list is searched in its sums: a place at a child's start, or in the child
+            // before.
+            size_t reached = 0;
+            if (!HtmlSubtreeFacts::FirstChildReaching(*container, remaining, i, reached))
+                return false;
+            if (reached == remaining)
+                return MoveTo(container, i);
+            remaining -= HtmlSubtreeFacts::SizeBefore(*container, --i);
+        }
         for (; i < children.size(); ++i) {
             if (remaining == 0)
                 return MoveTo(container, i);
@@ -1549,10 +1690,10 @@ bool HtmlMutation::Insert(const HtmlNodePtr& parentRef, size_t index, const Html
     if (oldParent) {
         if (oldDocument != nullptr)
             oldDocument->WatchIfAny()->Removing(oldParent, oldIndex, node, moving);
+        HtmlSubtreeFacts::Leaving(oldParent.get(), node.get());
         auto& siblings = oldParent->children_;
         siblings.erase(siblings.begin() + static_cast<std::ptrdiff_t>(oldIndex));
         node->LeaveParent();
-        HtmlSubtreeFacts::Forget(oldParent.get());
         if (oldDocument != nullptr && !moving)
             oldDocument->WatchIfAny()->Record(HtmlChange::Tree(HtmlChange::Kind::Remove, node, oldParent, oldIndex));
     }
@@ -1561,7 +1702,7 @@ bool HtmlMutation::Insert(const HtmlNodePtr& parentRef, size_t index, const Html
     children.insert(children.begin() + static_cast<std::ptrdiff_t>(index), keep);
     keep->JoinParent(*parent);
     keep->indexHint_ = index;
-    HtmlSubtreeFacts::Forget(parent.get());
+    HtmlSubtreeFacts::Joined(parent.get(), keep.get());
     if (newDocument != nullptr) {
         HtmlDocumentWatch* watch = newDocument->WatchIfAny();
         watch->Inserted(parent, index);
@@ -1585,10 +1726,10 @@ bool HtmlMutation::Remove(const HtmlNodePtr& nodeRef)
     HtmlDocument* document = WatchingDocument(parent.get());
     if (document != nullptr)
         document->WatchIfAny()->Removing(parent, index, node, false);
+    HtmlSubtreeFacts::Leaving(parent.get(), node.get());
     auto& siblings = parent->children_;
     siblings.erase(siblings.begin() + static_cast<std::ptrdiff_t>(index));
     node->LeaveParent();
-    HtmlSubtreeFacts::Forget(parent.get());
     if (document != nullptr)
         document->WatchIfAny()->Record(HtmlChange::Tree(HtmlChange::Kind::Remove, node, parent, index));
     return true;

@@ -123,7 +123,7 @@ long LineNumberOf(const HtmlNode& node);
 // without regard to case; true when one may have it.
 bool MayHoldTag(const HtmlNode& node, const std::u16string& name);
 // Tells the sums kept in the nodes (MarkupSize, LineNumberOf) that the node's subtree changed;
-// every change of a tree calls it.
+// a tree built without the document's change funnel (the parser) calls it.
 void ForgetSubtreeFacts(const HtmlNode* node);
 
 // Whether the ancestor is the node itself or encloses it.

@@ -274,7 +274,14 @@ size_t HtmlNode::IndexInParent() const
     HtmlNodePtr parent = Parent();
     if (!parent)
         return 0;
-    const auto& siblings = parent->children_;
+    return PlaceInParent();
+}
+
+size_t HtmlNode::PlaceInParent() const
+{
+    if (parentNode_ == nullptr)
+        return 0;
+    const auto& siblings = parentNode_->children_;
     const size_t count = siblings.size();
     const size_t hint = std::min(indexHint_, count);
     // Outwards from the hint: a node moves by as many places as nodes came or went before it.

@@ -102,16 +102,33 @@ private:
     friend class HtmlSubtreeFacts;
     bool CanAdopt(const HtmlNodePtr& child) const;
 
-    // What the node's subtree adds up to (html_markup.cpp), kept until a change below the node:
-    // a change forgets it for the node and every ancestor, so a node whose facts are known has
-    // known facts all the way down.
+    // What the node's subtree adds up to (html_markup.cpp). A change of a text, or a node put in
+    // or taken out, adjusts it in place for the node's ancestors; building a tree forgets it for
+    // the node and every ancestor. Either way a node whose facts are known has known facts all
+    // the way down.
     struct SubtreeFacts {
         size_t markupSize = 0;   // MarkupSize
         size_t lines = 0;        // DIV elements, the node included
-        std::uint64_t tags = 0;  // a bit for each tag name of its elements (TagBit)
+        std::uint64_t tags = 0;  // a bit for each tag name of its elements (TagBit); bits of
+                                 // elements taken out since may stay
         bool known = false;
     };
     mutable SubtreeFacts facts_;
+
+    // For a node with many children: the sums of its children's sizes and lines before each
+    // child (sizes[i] for the children before child i), trusted up to the entry `valid` and only
+    // while the node's own facts are known. A change below child i distrusts those after it; a
+    // question about a later child adds up from the last trusted one, so the places near a
+    // change are found without adding up every child before them.
+    struct ChildSums {
+        std::vector<size_t> sizes{0};
+        std::vector<size_t> lines{0};
+        size_t valid = 0;
+    };
+    mutable std::unique_ptr<ChildSums> childSums_;
+    // Where the node is among its parent's children (the parent's child count when it is not
+    // there), found from the kept hint without taking a share of the parent.
+    size_t PlaceInParent() const;
 
     // Where the node stands in its document's markup, written by the document's position index
     // (html_markup.cpp) and valid only under that index's stamp.

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <random>
 #include <utility>
 #include <string>
 #include <vector>
@@ -47,6 +48,36 @@ long PositionOf(const HtmlNode& node, size_t offset)
         position += parent->Kind() == HtmlNodeKind::Element ? 1 : 0;
     }
     return position;
+}
+
+// The place a markup position names, found by a walk down from the document that counts sizes
+// afresh: the start of the first child the position reaches, or a place inside the child it
+// falls in; false for a position between the start and end of an element without content or
+// beyond the document.
+bool PlaceAt(const HtmlDocumentPtr& document, long position, HtmlNodePtr& node, size_t& offset)
+{
+    HtmlNodePtr container = document;
+    long remaining = position;
+    for (;;) {
+        const auto& children = container->ChildNodes();
+        size_t i = 0;
+        for (; i < children.size() && remaining > 0 && remaining >= Size(*children[i]); ++i)
+            remaining -= Size(*children[i]);
+        if (remaining == 0 || i == children.size()) {
+            node = container;
+            offset = i;
+            return remaining == 0;
+        }
+        if (children[i]->Kind() == HtmlNodeKind::Text) {
+            node = children[i];
+            offset = static_cast<size_t>(remaining);
+            return true;
+        }
+        if (IsNoScope(*children[i]))
+            return false;
+        container = children[i];
+        remaining -= 1;
+    }
 }
 
 struct Change {
@@ -396,5 +427,180 @@ TEST(HtmlKeptTreeFacts, PointersCompareAsTheirPositions)
         ASSERT_TRUE(document->Body()->InsertChild(0, HtmlNode::CreateText(u"new start ")));
         ASSERT_TRUE(document->Body()->AppendChild(added));
         compareAll("after text and an element were added");
+    }
+}
+
+namespace {
+
+// Every node of the tree below the node (the node included), in document order.
+void AllNodes(const HtmlNodePtr& node, std::vector<HtmlNodePtr>& nodes)
+{
+    nodes.push_back(node);
+    for (const HtmlNodePtr& child : node->ChildNodes())
+        AllNodes(child, nodes);
+}
+
+// A new subtree for the random changes: a line, a quote or an inline element around text,
+// sometimes with a line inside it, or a lone text or comment.
+HtmlNodePtr NewSubtree(std::mt19937& random)
+{
+    switch (random() % 6) {
+    case 0:
+        return HtmlNode::CreateText(u"text " + std::u16string(random() % 4, u'x'));
+    case 1:
+        return HtmlNode::CreateComment(u"c");
+    default: {
+        static const char16_t* const tags[] = {u"DIV", u"BLOCKQUOTE", u"B", u"SPAN", u"BR"};
+        const HtmlElementPtr element = HtmlElement::Create(tags[random() % 5]);
+        if (element->IsVoid())
+            return element;
+        element->AppendChild(HtmlNode::CreateText(u"in"));
+        if (random() % 2 == 0) {
+            const HtmlElementPtr inner = HtmlElement::Create(u"DIV");
+            inner->AppendChild(HtmlNode::CreateText(u"inner"));
+            element->AppendChild(inner);
+        }
+        return element;
+    }
+    }
+}
+
+// What a fresh count gives, set against what the nodes keep: every node's markup size, every
+// line's number, and a tag found for every element in each of its ancestors.
+void ExpectKeptFactsOfAFreshCount(const HtmlDocumentPtr& document)
+{
+    std::vector<HtmlNodePtr> nodes;
+    AllNodes(document, nodes);
+    long line = 0;
+    for (const HtmlNodePtr& node : nodes) {
+        ASSERT_EQ(static_cast<long>(MarkupSize(*node)), Size(*node));
+        if (!node->IsElement())
+            continue;
+        const auto& element = static_cast<const HtmlElement&>(*node);
+        if (element.TagName() == u"DIV") {
+            ASSERT_EQ(LineNumberOf(element), line++);
+        }
+        for (const HtmlNode* up = node.get(); up != nullptr; up = up->ParentNode())
+            ASSERT_TRUE(MayHoldTag(*up, element.TagName()));
+    }
+    ASSERT_EQ(document->GetElementsByTagName(u"DIV").Length(), static_cast<size_t>(line));
+}
+
+} // namespace
+
+// Structural changes of every kind, made one after another on a tree whose facts are known (the
+// check before each change works them all out), leave in every node the facts that counting
+// its subtree afresh gives: with and without an undo log, through undo and redo too.
+TEST(HtmlKeptTreeFacts, FactsFollowRandomStructuralChanges)
+{
+    for (unsigned seed = 1; seed <= 40; ++seed) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        std::mt19937 random(seed);
+        // Enough lines that the body keeps sums of its children (a long list), and a line with
+        // many lines inside it.
+        std::u16string lines;
+        for (unsigned i = 0; i < 30 + seed % 20; ++i)
+            lines += u"<div>line <b>" + std::u16string(i % 5, u'w') + u"</b></div>" + (i % 3 == 0 ? u"text" : u"");
+        lines += u"<div>";
+        for (unsigned i = 0; i < 20; ++i)
+            lines += u"t<div>inner</div>";
+        lines += u"</div>";
+        const HtmlDocumentPtr document =
+            Load(u"<div>one <b>bold</b></div><div><blockquote>two<div>in</div></blockquote></div><p>p</p>" + lines +
+                 u"<div>three<br>four</div><!--c--><div><span>five</span></div>");
+        const bool logged = seed % 4 != 0;
+        document->Watch().UndoLog().Enable(logged);
+        auto pointer = HtmlMarkupPointer::Create();
+        ASSERT_TRUE(pointer->MoveToContent(document->Body(), false));
+        for (int step = 0; step < 60; ++step) {
+            SCOPED_TRACE("step " + std::to_string(step));
+            ASSERT_NO_FATAL_FAILURE(ExpectKeptFactsOfAFreshCount(document));
+            if (pointer->IsPositioned()) {
+                ASSERT_EQ(pointer->MarkupPosition(), PositionOf(*pointer->Node(), pointer->Offset()));
+            }
+            std::vector<HtmlNodePtr> nodes;
+            AllNodes(document->Body(), nodes);
+            // A few places after the change, too few for the document to index its positions.
+            for (int i = 0; i < 8; ++i) {
+                const HtmlNodePtr node = nodes[random() % nodes.size()];
+                const size_t count = node->Kind() == HtmlNodeKind::Text ? node->Data().size() : node->ChildNodes().size();
+                auto place = HtmlMarkupPointer::Create();
+                if (!IsNoScope(*node) && place->MoveTo(node, random() % (count + 1))) {
+                    const long position = place->MarkupPosition();
+                    ASSERT_EQ(position, PositionOf(*place->Node(), place->Offset()));
+                    // And back from the position (one more than it, too) to its place.
+                    for (const long at : {position, position + 1}) {
+                        HtmlNodePtr expectedNode;
+                        size_t expectedOffset = 0;
+                        const bool found = PlaceAt(document, at, expectedNode, expectedOffset);
+                        ASSERT_EQ(place->MoveToMarkupPosition(document, at), found) << at;
+                        if (found) {
+                            ASSERT_EQ(place->Node(), expectedNode);
+                            ASSERT_EQ(place->Offset(), expectedOffset);
+                        }
+                    }
+                }
+            }
+            const HtmlNodePtr pick = nodes[random() % nodes.size()];
+            const HtmlNodePtr other = nodes[random() % nodes.size()];
+            const HtmlNodePtr container = other->Kind() == HtmlNodeKind::Element ? other : other->Parent();
+            const size_t at = random() % (container->ChildNodes().size() + 1);
+            const HtmlElementPtr element =
+                pick->IsElement() ? std::static_pointer_cast<HtmlElement>(pick) : pick->ParentElement();
+            switch (random() % 11) {
+            case 0:
+            case 1:   // a new subtree put in
+                container->InsertChild(at, NewSubtree(random));
+                break;
+            case 2:   // a node taken out
+                if (pick != document->Body())
+                    pick->Detach();
+                break;
+            case 3:   // a node moved, within its parent or elsewhere (not into itself)
+                if (pick != document->Body())
+                    container->InsertChild(at, pick);
+                break;
+            case 4:   // attributes
+                if (random() % 2 == 0)
+                    element->SetAttribute(u"class", u"c" + std::u16string(random() % 3, u'x'));
+                else
+                    element->RemoveAttribute(u"class");
+                break;
+            case 5:   // a text's data, whole or spliced
+                if (pick->Kind() == HtmlNodeKind::Text && random() % 2 == 0)
+                    pick->SetData(std::u16string(random() % 7, u'y'));
+                else if (pick->Kind() == HtmlNodeKind::Text)
+                    HtmlMutation::SpliceData(pick, random() % (pick->Data().size() + 1), random() % 3, u"zz");
+                else if (pick->Kind() == HtmlNodeKind::Comment)
+                    pick->SetData(u"a longer comment");
+                break;
+            case 6:   // a text cut in two
+                if (pick->Kind() == HtmlNodeKind::Text)
+                    HtmlMutation::SplitText(pick, random() % (pick->Data().size() + 1));
+                break;
+            case 7:   // markup put in place of an element's content or of the element
+                if (random() % 2 == 0)
+                    element->PutInnerHtml(u"<div>x<b>y</b></div>z<blockquote><div>q</div></blockquote>");
+                else if (element != document->Body())
+                    element->PutOuterHtml(u"<span>o</span><div>u<i>t</i></div>");
+                break;
+            case 8:   // an element emptied
+                element->RemoveAllChildren();
+                break;
+            case 9:
+                document->Watch().UndoLog().UndoTo();
+                break;
+            case 10:
+                document->Watch().UndoLog().RedoTo();
+                break;
+            }
+        }
+        ASSERT_NO_FATAL_FAILURE(ExpectKeptFactsOfAFreshCount(document));
+        // Everything undone gives the facts of the loaded document.
+        if (logged) {
+            while (document->Watch().UndoLog().UndoTo()) {
+                ASSERT_NO_FATAL_FAILURE(ExpectKeptFactsOfAFreshCount(document));
+            }
+        }
     }
 }
