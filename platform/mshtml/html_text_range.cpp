@@ -8,7 +8,7 @@
 
 #include <unicode/brkiter.h>
 #include <unicode/locid.h>
-#include <unicode/unistr.h>
+#include <unicode/utext.h>
 
 #include <algorithm>
 #include <initializer_list>
@@ -123,8 +123,12 @@ long ClusterBoundary(const HtmlRenderedText& rendered, long index, bool forward)
         icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
     if (U_FAILURE(status) || !breaks)
         return fallback;
-    const icu::UnicodeString alias(false, text.data(), static_cast<int32_t>(text.size()));
-    breaks->setText(alias);
+    // Read in place: handing ICU a string would copy the whole body's text at every key.
+    UText* const view = utext_openUChars(nullptr, text.data(), static_cast<int64_t>(text.size()), &status);
+    const std::unique_ptr<UText, UText* (*)(UText*)> closeView(view, utext_close);
+    breaks->setText(view, status);
+    if (U_FAILURE(status))
+        return fallback;
     const auto at = static_cast<int32_t>(std::lower_bound(unitOf.begin(), unitOf.end(), index) - unitOf.begin());
     if (!breaks->isBoundary(at))
         return fallback;
