@@ -274,14 +274,14 @@ public:
             rulesRead_ = false;
         switch (change.kind) {
         case HtmlChange::Kind::Insert:
-            Touched(change.parent.get(), change.node.get());
+            Touched(change.parent.get(), change.node.get(), change.index);
             break;
         case HtmlChange::Kind::Remove:
-            Touched(change.parent.get(), nullptr);
+            Left(change.parent.get(), change.node.get(), change.index);
             break;
         case HtmlChange::Kind::Move:
-            Touched(change.parent.get(), nullptr);
-            Touched(change.toParent.get(), change.node.get());
+            Left(change.parent.get(), change.node.get(), change.index);
+            Touched(change.toParent.get(), change.node.get(), change.toIndex);
             break;
         case HtmlChange::Kind::Data:
         case HtmlChange::Kind::Attributes:
@@ -299,7 +299,7 @@ public:
         if (rulesSetDisplay_ || !Update(body))
             return Answer::Unknown;
         if (element == body) {
-            box = {0, 0, kViewWidth, std::max<std::int32_t>(tops_.back(), 1) * kLineHeight};
+            box = {0, 0, kViewWidth, std::max<std::int32_t>(TopOf(lines_.size()), 1) * kLineHeight};
             return Answer::Box;
         }
         // The block at the body's level that holds the element.
@@ -311,7 +311,7 @@ public:
             return Answer::Unknown;
         if (lines_[index].hidden)
             return Answer::NoBox;
-        const std::int32_t top = tops_[index] * kLineHeight;
+        const std::int32_t top = TopOf(index) * kLineHeight;
         if (element == line) {
             box = {0, top, kViewWidth, top + lines_[index].lines * kLineHeight};
             return Answer::Box;
@@ -338,11 +338,17 @@ private:
     };
 
     // The content of the container changed (or its own data or attributes); an inserted node is
-    // new wherever it comes from.
-    void Touched(const HtmlNode* container, const HtmlNode* inserted)
+    // new wherever it comes from. A line put into the body while the records follow its
+    // children gets a record of its own there, read at the next update.
+    void Touched(const HtmlNode* container, const HtmlNode* inserted, size_t index = 0)
     {
         if (container == body_) {
-            children_ = true;
+            if (inserted != nullptr && Following() && index <= lines_.size()) {
+                lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(index), Line{inserted});
+                topsValid_ = std::min(topsValid_, index);
+            } else {
+                children_ = true;
+            }
             if (inserted != nullptr)
                 Dirty(inserted);
             return;
@@ -360,6 +366,23 @@ private:
         every_ = true;   // outside the body (or no longer in it)
         rulesRead_ = false;
     }
+    // The node left the container: a line that leaves the body takes its record along.
+    void Left(const HtmlNode* container, const HtmlNode* node, size_t index)
+    {
+        if (container != body_) {
+            Touched(container, nullptr);
+            return;
+        }
+        std::erase(dirty_, node);   // it may go for good: nothing may read it at the next update
+        if (Following() && index < lines_.size() && lines_[index].node == node) {
+            lines_.erase(lines_.begin() + static_cast<std::ptrdiff_t>(index));
+            topsValid_ = std::min(topsValid_, index);
+        } else {
+            children_ = true;
+        }
+    }
+    // The records stand for the body's children one for one, each change since followed.
+    bool Following() const { return supported_ && !every_ && !children_; }
     void Dirty(const HtmlNode* line)
     {
         constexpr size_t kDirtyLines = 64;
@@ -440,11 +463,12 @@ private:
         if (!supported_) {
             lines_.clear();
             tops_.clear();
+            topsValid_ = 0;
             every_ = children_ = true;
             return false;
         }
         lines_.swap(lines);
-        AddUpTops(0);
+        topsValid_ = 0;
         every_ = children_ = false;
         return true;
     }
@@ -456,7 +480,6 @@ private:
         const auto& children = body->ChildNodes();
         if (children.size() != lines_.size())
             return false;
-        size_t from = lines_.size();
         for (const HtmlNode* node : dirty_) {
             const size_t index = node->IndexInParent();
             if (index >= lines_.size() || lines_[index].node != node || children[index].get() != node)
@@ -468,20 +491,20 @@ private:
             if (!Read(children[index], styles, line))
                 return false;   // read again as a whole, which finds the body unsupported
             lines_[index] = line;
-            from = std::min(from, index);
+            topsValid_ = std::min(topsValid_, index);
         }
         dirty_.clear();
-        AddUpTops(from);
         return true;
     }
 
-    // The tops from the child at `from` on.
-    void AddUpTops(size_t from)
+    // The lines above the child at `index` (all lines for the child count), added up from the
+    // last top still known, so that a change far below a line costs it nothing.
+    std::int32_t TopOf(size_t index)
     {
         tops_.resize(lines_.size() + 1);
-        tops_[0] = 0;
-        for (size_t i = from; i < lines_.size(); ++i)
-            tops_[i + 1] = tops_[i] + lines_[i].lines;
+        for (; topsValid_ < index; ++topsValid_)
+            tops_[topsValid_ + 1] = tops_[topsValid_] + lines_[topsValid_].lines;
+        return tops_[index];
     }
 
     static inline const std::u16string kStyleTag = u"STYLE";
@@ -492,6 +515,7 @@ private:
     std::vector<Line> lines_;            // one for each child of the body
     std::vector<Line> spare_;
     std::vector<std::int32_t> tops_;     // the lines above each child; the last, all lines
+    size_t topsValid_ = 0;               // the tops known, up to this child's
     std::vector<const HtmlNode*> dirty_; // children of the body changed inside
     bool every_ = true;                  // every record to be read again
     bool children_ = true;               // the body's children changed

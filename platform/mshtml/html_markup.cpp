@@ -1239,9 +1239,12 @@ const HtmlMarkupPositionIndex* HtmlDocumentWatch::MarkupPositions(const HtmlDocu
         return nullptr;
     if (!positions_) {
         // After a change, questions are answered by walks up the tree that add up the kept
-        // sizes of what lies before the place; only many of them pay for the index.
+        // sizes of what lies before the place. The index visits every node: it is built only
+        // once the walks since the change have cost about as much, so that questions that only
+        // move the selection over a long document never pay for the whole of it.
         constexpr unsigned long kWalkedQueries = 64;
-        if (++positionQueries_ <= kWalkedQueries && !build)
+        constexpr size_t kPositionsPerWalk = 64;   // a walk costs about as much as indexing these
+        if (!build && ++positionQueries_ <= std::max<size_t>(kWalkedQueries, MarkupSize(document) / kPositionsPerWalk))
             return nullptr;
         positions_ = std::make_unique<HtmlMarkupPositionIndex>(document);
         UpdateCount();
