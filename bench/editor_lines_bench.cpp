@@ -7,9 +7,19 @@
 // middle of the document, the quote and list tools, a character format, Mark All and the word
 // operations over the whole body. An action on a few lines should take the same time at any
 // length; one on the whole body time in proportion to it.
+// Run under callgrind (tools/editor_instructions.sh), a user action counts only its own
+// instructions: their number does not move with the machine's load or its caches.
 #include "htmledit/html_editor.h"
 
 #include <benchmark/benchmark.h>
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#define TOGGLE_COUNTING() CALLGRIND_TOGGLE_COLLECT
+#else
+#define TOGGLE_COUNTING() ((void)0)
+#endif
+
+#include <cstdlib>
 
 #include <functional>
 #include <map>
@@ -320,7 +330,9 @@ void BM_UserAction(benchmark::State& state, const UserAction* action)
         state.PauseTiming();
         action->setUp(lines);
         state.ResumeTiming();
+        TOGGLE_COUNTING();
         action->act(lines);
+        TOGGLE_COUNTING();
         state.PauseTiming();
         lines.Restore();
         state.ResumeTiming();
@@ -335,6 +347,9 @@ const bool kUserActionsRegistered = [] {
         for (const int64_t lines : kLineCounts)
             bench->Args({lines, MarkedUpLines});
         bench->ArgNames({"lines", "body"})->Unit(benchmark::kMillisecond);
+        // A fixed number of rounds, for counting instructions.
+        if (const char* rounds = std::getenv("EDITOR_BENCH_ROUNDS"); rounds != nullptr && std::atoi(rounds) > 0)
+            bench->Iterations(std::atoi(rounds));
     }
     return true;
 }();
