@@ -1665,7 +1665,7 @@ HtmlDocument* HtmlMutation::WatchingDocument(const HtmlNode* node)
     const HtmlNode* root = node->TreeRoot();
     if (root->Kind() != HtmlNodeKind::Document)
         return nullptr;
-    auto* document = const_cast<HtmlDocument*>(dynamic_cast<const HtmlDocument*>(root));
+    auto* document = const_cast<HtmlDocument*>(root->AsDocument());
     if (document == nullptr || document->WatchIfAny() == nullptr || !document->WatchIfAny()->Active())
         return nullptr;
     return document;

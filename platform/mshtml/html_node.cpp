@@ -263,7 +263,7 @@ HtmlDocumentPtr HtmlNode::OwnerDocument() const
     const HtmlNode* root = TreeRoot();
     if (root->kind_ != HtmlNodeKind::Document)
         return nullptr;
-    auto* document = dynamic_cast<const HtmlDocument*>(root);
+    const HtmlDocument* document = root->AsDocument();
     if (document == nullptr)
         return nullptr;
     return std::static_pointer_cast<HtmlDocument>(std::const_pointer_cast<HtmlNode>(document->shared_from_this()));

@@ -56,6 +56,9 @@ public:
 
     HtmlNodeKind Kind() const { return kind_; }
     bool IsElement() const { return kind_ == HtmlNodeKind::Element; }
+    // The node as a document, or null: a tree under construction has a root of the document
+    // kind that is none. Asked at every change, where a cast's type search would show.
+    virtual const HtmlDocument* AsDocument() const { return nullptr; }
     // The parent node, or null when the node is not in a tree.
     HtmlNodePtr Parent() const { return parent_.lock(); }
     // The parent when it is an element (the root element's parent is the document: null).
@@ -251,6 +254,7 @@ std::vector<HtmlNodePtr> TextToNodes(const std::u16string& text);
 class HtmlDocument : public HtmlNode {
 public:
     ~HtmlDocument() override;
+    const HtmlDocument* AsDocument() const override { return this; }
     // An empty document (HTML, HEAD and BODY).
     static HtmlDocumentPtr Create();
 
