@@ -301,15 +301,19 @@ TEST(EditorFormatting, FormatsAndMarksOverLinesStayInsideTheLines)
                      size,
                      u"<DIV>a<SPAN><FONT style=\"font-size:18pt;\">b</FONT><DIV><FONT style=\"font-size:18pt;\">c</FONT></DIV>"
                      u"<FONT style=\"font-size:18pt;\">d</FONT></SPAN>e</DIV>"});
+    // The same with blanks between the lines' tags, as the serialiser writes them.
+    const std::u16string blanks = u"<DIV>one\r\n<DIV>two three</DIV>\r\nfour five</DIV>\r\n<DIV>six</DIV>";
     for (const Wrap& w : wraps) {
         const auto in = [&](const char16_t* text) { return w.open + text + w.close; };
-        cases.push_back({w.name, nested, 1, 7, w.apply,
-                         u"<DIV>o" + in(u"ne") + u"<DIV>" + in(u"two") + u" three</DIV>four five</DIV><DIV>six</DIV>"});
-        cases.push_back({w.name, nested, 8, 16, w.apply,
-                         u"<DIV>one<DIV>two " + in(u"three") + u"</DIV>" + in(u"fo") + u"ur five</DIV><DIV>six</DIV>"});
-        cases.push_back({w.name, nested, 0, 18, w.apply,
-                         u"<DIV>" + in(u"one") + u"<DIV>" + in(u"two three") + u"</DIV>" + in(u"four") +
-                             u" five</DIV><DIV>six</DIV>"});
+        for (const std::u16string& body : {nested, blanks}) {
+            cases.push_back({w.name, body, 1, 7, w.apply,
+                             u"<DIV>o" + in(u"ne") + u"<DIV>" + in(u"two") + u" three</DIV>four five</DIV><DIV>six</DIV>"});
+            cases.push_back({w.name, body, 8, 16, w.apply,
+                             u"<DIV>one<DIV>two " + in(u"three") + u"</DIV>" + in(u"fo") + u"ur five</DIV><DIV>six</DIV>"});
+            cases.push_back({w.name, body, 0, 18, w.apply,
+                             u"<DIV>" + in(u"one") + u"<DIV>" + in(u"two three") + u"</DIV>" + in(u"four") +
+                                 u" five</DIV><DIV>six</DIV>"});
+        }
     }
     for (const Case& each : cases) {
         SCOPED_TRACE(each.name);
