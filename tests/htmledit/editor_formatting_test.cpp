@@ -278,6 +278,14 @@ TEST(EditorFormatting, FormatsAndMarksOverLinesStayInsideTheLines)
     const auto size = [](HtmlEditor& e) { e.SetFontSize(5); };
     const auto bold = [](HtmlEditor& e) { e.ToggleCharacterFormat(EditCommandBold); };
     const auto mark = [](HtmlEditor& e) { e.ApplyClassMark(HtmlTagSpan, u"mark", false, 11); };
+    const auto faceToken = [](HtmlEditor& e) {
+        STR_HTML_FORMAT format;
+        format.font = u"Courier";
+        format.colour = 0x0000FF;
+        format.italic = kFormatOn;
+        format.strikeThrough = kFormatOn;
+        e.ApplyFormattingToken(format);
+    };
     struct Wrap {
         const char* name;
         std::function<void(HtmlEditor&)> apply;
@@ -288,6 +296,8 @@ TEST(EditorFormatting, FormatsAndMarksOverLinesStayInsideTheLines)
         {"a formatting token", token, u"<FONT style=\"font-size:24pt;\" color=#000000><STRONG>", u"</STRONG></FONT>"},
         {"bold", bold, u"<STRONG>", u"</STRONG>"},
         {"a class mark", mark, u"<SPAN class=mark>", u"</SPAN>"},
+        {"a formatting token with a face and no size", faceToken, u"<FONT face=Courier color=#FF0000><EM><STRIKE>",
+         u"</STRIKE></EM></FONT>"},
     };
     // A quote inside the inner line is that line's own: the outer line's text is sized where it is.
     const std::u16string quotedInside = u"<DIV>one<DIV><BLOCKQUOTE>two</BLOCKQUOTE></DIV>four five</DIV><DIV>six</DIV>";
