@@ -40,10 +40,37 @@ bool UnquoteFirst(const STR_LIST_CUSTOM& record)
     return record.flag != 0;
 }
 
-// The element that holds a line's text: its innermost BLOCKQUOTE, else the DIV.
+// The line (DIV) the element lies in: its nearest DIV ancestor, or null.
+const HtmlElement* LineHolding(const HtmlElement& element)
+{
+    for (HtmlElementPtr up = element.ParentElement(); up; up = up->ParentElement()) {
+        if (up->TagName() == htmltext::kDiv)
+            return up.get();
+    }
+    return nullptr;
+}
+
+// The element that holds a line's text: its innermost BLOCKQUOTE, else the DIV. A quote of a
+// line inside this one belongs to that line.
 HtmlElementPtr ContentContainer(const STR_HTML_BLOCK& line)
 {
-    return line.quotedBlocks.empty() ? line.element : line.quotedBlocks.back().element;
+    for (auto quote = line.quotedBlocks.rbegin(); quote != line.quotedBlocks.rend(); ++quote) {
+        if (quote->element && LineHolding(*quote->element) == line.element.get())
+            return quote->element;
+    }
+    return line.element;
+}
+
+// The lines inside the container that belong to no line of their own within the line, in
+// document order: they cut the line's text into its parts.
+std::vector<HtmlElementPtr> LinesCuttingTheLine(const HtmlElementPtr& line, const HtmlElementPtr& container)
+{
+    std::vector<HtmlElementPtr> cuts;
+    for (const HtmlElementPtr& div : container->GetElementsByTagName(std::u16string(htmltext::kDiv))) {
+        if (LineHolding(*div) == line.get())
+            cuts.push_back(div);
+    }
+    return cuts;
 }
 
 // A range within a line inside other lines overlaps them all, yet sizes only the inner line's
@@ -454,23 +481,31 @@ HRESULT HtmlEditor::SetFontSize(int level)
         int first = 0;
         int last = 0;
         GetRangeOffsets(first, last, range.get());
+        const HtmlTextRangePtr part = range->Duplicate();
         for (size_t i = 0; i < lines.size(); ++i) {
+            // Each part of the line's content between the lines inside it gets its own element,
+            // so that none holds a line; those lines are sized as lines of the list themselves.
             const HtmlElementPtr container = ContentContainer(lines[i]);
-            const HtmlMarkupPointerPtr contentStart = HtmlMarkupServices::CreateMarkupPointer();
-            const HtmlMarkupPointerPtr contentEnd = HtmlMarkupServices::CreateMarkupPointer();
-            if (!contentStart->MoveAdjacentToElement(container, HtmlAdjacency::AfterBegin) ||
-                !contentEnd->MoveAdjacentToElement(container, HtmlAdjacency::BeforeEnd))
-                continue;
-            start->MoveToPointer(*contentStart);
-            end->MoveToPointer(*contentEnd);
-            // The selection's own ends count only where they lie inside the line's content.
-            if (i == 0 && range->Start().IsRightOf(*contentStart) && range->Start().IsLeftOfOrEqualTo(*contentEnd))
-                start->MoveToPointer(range->Start());
-            if (i + 1 == lines.size() && range->End().IsLeftOf(*contentEnd) &&
-                range->End().IsRightOfOrEqualTo(*contentStart))
-                end->MoveToPointer(range->End());
-            if (const HtmlElementPtr font = insertFont())
-                cleanUp(font);
+            const std::vector<HtmlElementPtr> cuts = LinesCuttingTheLine(lines[i].element, container);
+            for (size_t cut = 0; cut <= cuts.size(); ++cut) {
+                if (!(cut == 0 ? start->MoveAdjacentToElement(container, HtmlAdjacency::AfterBegin)
+                               : start->MoveAdjacentToElement(cuts[cut - 1], HtmlAdjacency::AfterEnd)) ||
+                    !(cut == cuts.size() ? end->MoveAdjacentToElement(container, HtmlAdjacency::BeforeEnd)
+                                         : end->MoveAdjacentToElement(cuts[cut], HtmlAdjacency::BeforeBegin)))
+                    continue;
+                // The selection's own ends count where they lie inside the part; a part the
+                // selection leaves out, or one without text between lines, keeps its size.
+                if (range->Start().IsRightOf(*start))
+                    start->MoveToPointer(range->Start());
+                if (range->End().IsLeftOf(*end))
+                    end->MoveToPointer(range->End());
+                if (start->IsRightOf(*end))
+                    continue;
+                if (!cuts.empty() && (!part->MoveToPointers(*start, *end) || GetRangeTextLength(part.get()) <= 0))
+                    continue;
+                if (const HtmlElementPtr font = insertFont())
+                    cleanUp(font);
+            }
         }
         SelectCharacterRange(first, last, nullptr, false);
     }

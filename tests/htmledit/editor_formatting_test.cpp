@@ -250,7 +250,7 @@ TEST(EditorFormatting, FormatsAndMarksOverLinesStayInsideTheLines)
         format.htmlSize = 6;
         e.ApplyFormattingToken(format);
     };
-    const std::vector<Case> cases = {
+    std::vector<Case> cases = {
         {"SetFontSize over a word and the line's end", three, 4, 8, [](HtmlEditor& e) { e.SetFontSize(5); },
          u"<DIV>one <FONT style=\"font-size:18pt;\">two</FONT></DIV><DIV>three four</DIV><DIV>five</DIV>"},
         {"a formatting token over the same", three, 4, 8, token,
@@ -272,6 +272,59 @@ TEST(EditorFormatting, FormatsAndMarksOverLinesStayInsideTheLines)
          [](HtmlEditor& e) { e.ApplyClassMark(HtmlTagSpan, u"mark", false, 11); },
          u"<DIV>He<SPAN class=mark>llo</SPAN></DIV><DIV><BLOCKQUOTE><SPAN class=mark>Wo</SPAN>rld</BLOCKQUOTE></DIV>"},
     };
+    // From a line's own text into a line inside it, from the inner line into the outer line's
+    // rest, and over the inner line whole: each line's selected part gets its own element.
+    const std::u16string nested = u"<DIV>one<DIV>two three</DIV>four five</DIV><DIV>six</DIV>";
+    const auto size = [](HtmlEditor& e) { e.SetFontSize(5); };
+    const auto bold = [](HtmlEditor& e) { e.ToggleCharacterFormat(EditCommandBold); };
+    const auto mark = [](HtmlEditor& e) { e.ApplyClassMark(HtmlTagSpan, u"mark", false, 11); };
+    const auto faceToken = [](HtmlEditor& e) {
+        STR_HTML_FORMAT format;
+        format.font = u"Courier";
+        format.colour = 0x0000FF;
+        format.italic = kFormatOn;
+        format.strikeThrough = kFormatOn;
+        e.ApplyFormattingToken(format);
+    };
+    struct Wrap {
+        const char* name;
+        std::function<void(HtmlEditor&)> apply;
+        std::u16string open, close;
+    };
+    const Wrap wraps[] = {
+        {"SetFontSize", size, u"<FONT style=\"font-size:18pt;\">", u"</FONT>"},
+        {"a formatting token", token, u"<FONT style=\"font-size:24pt;\" color=#000000><STRONG>", u"</STRONG></FONT>"},
+        {"bold", bold, u"<STRONG>", u"</STRONG>"},
+        {"a class mark", mark, u"<SPAN class=mark>", u"</SPAN>"},
+        {"a formatting token with a face and no size", faceToken, u"<FONT face=Courier color=#FF0000><EM><STRIKE>",
+         u"</STRIKE></EM></FONT>"},
+    };
+    // A quote inside the inner line is that line's own: the outer line's text is sized where it is.
+    const std::u16string quotedInside = u"<DIV>one<DIV><BLOCKQUOTE>two</BLOCKQUOTE></DIV>four five</DIV><DIV>six</DIV>";
+    cases.push_back({"SetFontSize in the outer line's rest after a quoted inner line", quotedInside, 8, 12, size,
+                     u"<DIV>one<DIV><BLOCKQUOTE>two</BLOCKQUOTE></DIV><FONT style=\"font-size:18pt;\">four</FONT> five</DIV>"
+                     u"<DIV>six</DIV>"});
+    cases.push_back({"SetFontSize over a quoted inner line", quotedInside, 1, 10, size,
+                     u"<DIV>o<FONT style=\"font-size:18pt;\">ne</FONT><DIV><BLOCKQUOTE><FONT style=\"font-size:18pt;\">"
+                     u"two</FONT></BLOCKQUOTE></DIV><FONT style=\"font-size:18pt;\">fo</FONT>ur five</DIV><DIV>six</DIV>"});
+    cases.push_back({"SetFontSize over a line inside an inline element", u"<DIV>a<SPAN>b<DIV>c</DIV>d</SPAN>e</DIV>", 1, 6,
+                     size,
+                     u"<DIV>a<SPAN><FONT style=\"font-size:18pt;\">b</FONT><DIV><FONT style=\"font-size:18pt;\">c</FONT></DIV>"
+                     u"<FONT style=\"font-size:18pt;\">d</FONT></SPAN>e</DIV>"});
+    // The same with blanks between the lines' tags, as the serialiser writes them.
+    const std::u16string blanks = u"<DIV>one\r\n<DIV>two three</DIV>\r\nfour five</DIV>\r\n<DIV>six</DIV>";
+    for (const Wrap& w : wraps) {
+        const auto in = [&](const char16_t* text) { return w.open + text + w.close; };
+        for (const std::u16string& body : {nested, blanks}) {
+            cases.push_back({w.name, body, 1, 7, w.apply,
+                             u"<DIV>o" + in(u"ne") + u"<DIV>" + in(u"two") + u" three</DIV>four five</DIV><DIV>six</DIV>"});
+            cases.push_back({w.name, body, 8, 16, w.apply,
+                             u"<DIV>one<DIV>two " + in(u"three") + u"</DIV>" + in(u"fo") + u"ur five</DIV><DIV>six</DIV>"});
+            cases.push_back({w.name, body, 0, 18, w.apply,
+                             u"<DIV>" + in(u"one") + u"<DIV>" + in(u"two three") + u"</DIV>" + in(u"four") +
+                                 u" five</DIV><DIV>six</DIV>"});
+        }
+    }
     for (const Case& each : cases) {
         SCOPED_TRACE(each.name);
         EditorScenario scenario;
@@ -283,6 +336,14 @@ TEST(EditorFormatting, FormatsAndMarksOverLinesStayInsideTheLines)
         range->MoveStart(HtmlTextUnit::Character, each.start);
         scenario.Editor().View().Selection().SelectText(*range);
         each.apply(scenario.Editor());
+        SCOPED_TRACE(std::to_string(each.start) + "-" + std::to_string(each.end));
+        EXPECT_EQ(scenario.SelectionOffsets(), std::to_string(each.start) + "-" + std::to_string(each.end));
+        // One undo step gives the body back, and redo the formatted one again.
+        EXPECT_EQ(scenario.Lines(), each.lines) << scenario.Dump();
+        EXPECT_EQ(scenario.UndoTitles().size(), 1u) << scenario.Dump();
+        scenario.Editor().Undo();
+        EXPECT_EQ(scenario.Body(), before) << scenario.Dump();
+        scenario.Editor().Redo();
         scenario.ExpectLinesThenUndoAll(each.lines, before);
     }
 }

@@ -124,6 +124,17 @@ bool HasContentOutsideLines(const HtmlDocumentPtr& document)
     return false;
 }
 
+// How many inline (format) elements hold a line.
+size_t FormatsHoldingLines(const HtmlDocumentPtr& document)
+{
+    size_t count = 0;
+    for (const char16_t* tag : {u"FONT", u"STRONG", u"EM", u"U", u"B", u"I", u"SPAN"}) {
+        for (const HtmlElementPtr& element : document->GetElementsByTagName(tag))
+            count += element->GetElementsByTagName(u"DIV").Items().empty() ? 0 : 1;
+    }
+    return count;
+}
+
 // Whether the text holds half of a surrogate pair without the other.
 bool HasLoneSurrogate(const std::u16string& text)
 {
@@ -201,19 +212,25 @@ std::string RunSession(unsigned seed, const SessionOptions& options, bool& chang
         // The selection's rendered text and what lies around it, for the characters' check.
         long first = 0, last = 0;
         std::u16string around[2];
+        std::u16string selectedText;
+        bool measured = false;
         if (const HtmlTextRangePtr selection = editor.View().Selection().CreateRange()) {
             first = selection->StartOffset();
             last = selection->EndOffset();
             const HtmlRenderedTextPtr rendered = RenderedTextOf(scenario.Document()->Body());
             around[0] = UnitText(rendered->units, 0, first);
             around[1] = UnitText(rendered->units, last, static_cast<long>(rendered->units.size()));
+            selectedText = UnitText(rendered->units, first, last);
+            measured = true;
         }
+        const size_t formatsHoldingLines = FormatsHoldingLines(scenario.Document());
         // Only a body of lines shows typing outside them.
         const bool linesOnly = !HasContentOutsideLines(scenario.Document());
         std::u16string typed;   // what the step types over the selection
         bool keepsCharacters = false;
         bool keepsAtCaret = false;   // also at a caret the step keeps every character and adds what it types
         bool caretBeforeRest = false;   // the step leaves a caret right before what followed the selection
+        bool formats = false;   // the step formats the selected text: it keeps the text and the lines
         switch (operation) {
         case 0:
         case 1:
@@ -264,6 +281,7 @@ std::string RunSession(unsigned seed, const SessionOptions& options, bool& chang
             break;
         }
         case 11:
+            formats = true;
             editor.ToggleCharacterFormat(std::vector<int>{EditCommandBold, EditCommandItalic,
                                                           EditCommandUnderline}[static_cast<size_t>(pick(3))]);
             break;
@@ -273,6 +291,8 @@ std::string RunSession(unsigned seed, const SessionOptions& options, bool& chang
             token.italic = pick(2) == 0 ? kFormatOn : kFormatOff;
             token.font = u"Courier";
             token.colour = 0x0000FF;
+            token.htmlSize = pick(8);
+            formats = true;
             editor.ApplyFormattingToken(token);
             break;
         }
@@ -318,6 +338,7 @@ std::string RunSession(unsigned seed, const SessionOptions& options, bool& chang
             caretBeforeRest = true;
             break;
         case 21:
+            formats = true;
             editor.SetFontSize(1 + pick(7));
             break;
         case 22:
@@ -370,6 +391,17 @@ std::string RunSession(unsigned seed, const SessionOptions& options, bool& chang
         // No step cuts a character in half.
         if (HasLoneSurrogate(after) && !HasLoneSurrogate(before))
             return log + "\na lone surrogate:\n" + EditorScenario::Utf8(after);
+        // A format keeps every character, and no format element it adds holds a line.
+        if (formats) {
+            const std::u16string text = Characters(
+                UnitText(RenderedTextOf(scenario.Document()->Body())->units, 0, std::numeric_limits<long>::max()));
+            if (measured && text != Characters(around[0] + selectedText + around[1]))
+                return log + "\ncharacters changed by a format:\nbefore: " + EditorScenario::Utf8(before) +
+                       "\nafter: " + EditorScenario::Utf8(after);
+            if (FormatsHoldingLines(scenario.Document()) > formatsHoldingLines)
+                return log + "\na format holds a line:\nbefore: " + EditorScenario::Utf8(before) +
+                       "\nafter: " + EditorScenario::Utf8(after);
+        }
         // Over a selection in a body of lines the step keeps every other character once (and
         // adds what it types).
         if (keepsCharacters && linesOnly && (selected || atStart) && (first < last || keepsAtCaret) && after != before) {
