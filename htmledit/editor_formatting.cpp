@@ -41,13 +41,9 @@ bool UnquoteFirst(const STR_LIST_CUSTOM& record)
 }
 
 // The line (DIV) the element lies in: its nearest DIV ancestor, or null.
-const HtmlElement* LineHolding(const HtmlElement& element)
+HtmlElementPtr LineHolding(const HtmlElement& element)
 {
-    for (HtmlElementPtr up = element.ParentElement(); up; up = up->ParentElement()) {
-        if (up->TagName() == htmltext::kDiv)
-            return up.get();
-    }
-    return nullptr;
+    return element.Closest(std::u16string(htmltext::kDiv));
 }
 
 // The element that holds a line's text: its innermost BLOCKQUOTE, else the DIV. A quote of a
@@ -55,7 +51,7 @@ const HtmlElement* LineHolding(const HtmlElement& element)
 HtmlElementPtr ContentContainer(const STR_HTML_BLOCK& line)
 {
     for (auto quote = line.quotedBlocks.rbegin(); quote != line.quotedBlocks.rend(); ++quote) {
-        if (quote->element && LineHolding(*quote->element) == line.element.get())
+        if (quote->element && LineHolding(*quote->element) == line.element)
             return quote->element;
     }
     return line.element;
@@ -67,7 +63,7 @@ std::vector<HtmlElementPtr> LinesCuttingTheLine(const HtmlElementPtr& line, cons
 {
     std::vector<HtmlElementPtr> cuts;
     for (const HtmlElementPtr& div : container->GetElementsByTagName(std::u16string(htmltext::kDiv))) {
-        if (LineHolding(*div) == line.get())
+        if (LineHolding(*div) == line)
             cuts.push_back(div);
     }
     return cuts;

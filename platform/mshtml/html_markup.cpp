@@ -1233,7 +1233,7 @@ void HtmlDocumentWatch::KeepCache(std::unique_ptr<HtmlTreeCache> cache)
     UpdateCount();
 }
 
-const HtmlMarkupPositionIndex* HtmlDocumentWatch::MarkupPositions(const HtmlDocument& document, bool build)
+const HtmlMarkupPositionIndex* HtmlDocumentWatch::MarkupPositions(const HtmlDocument& document)
 {
     if (suspended_)
         return nullptr;
@@ -1244,7 +1244,7 @@ const HtmlMarkupPositionIndex* HtmlDocumentWatch::MarkupPositions(const HtmlDocu
         // move the selection over a long document never pay for the whole of it.
         constexpr unsigned long kWalkedQueries = 64;
         constexpr size_t kPositionsPerWalk = 64;   // a walk costs about as much as indexing these
-        if (!build && ++positionQueries_ <= std::max<size_t>(kWalkedQueries, MarkupSize(document) / kPositionsPerWalk))
+        if (++positionQueries_ <= std::max<size_t>(kWalkedQueries, MarkupSize(document) / kPositionsPerWalk))
             return nullptr;
         positions_ = std::make_unique<HtmlMarkupPositionIndex>(document);
         UpdateCount();

@@ -302,9 +302,9 @@ public:
     // The markup positions of the document's nodes, kept until the next change so that
     // comparing pointers does not walk the tree each time. After a change the first questions
     // are answered by walks up the tree over the nodes' kept sizes (null here); the index is
-    // worked out when many have been asked (or at once with build); null while changes are not
-    // told (the document is being rewritten).
-    const HtmlMarkupPositionIndex* MarkupPositions(const HtmlDocument& document, bool build = false);
+    // worked out when many have been asked; null while changes are not told (the document is
+    // being rewritten).
+    const HtmlMarkupPositionIndex* MarkupPositions(const HtmlDocument& document);
 
     // Called by the tree's changes (HtmlMutation): the pointers follow them.
     void Inserted(const HtmlNodePtr& parent, size_t index);

@@ -5,26 +5,14 @@
 #include "platform/mshtml/html_markup.h"
 #include "platform/mshtml/html_node.h"
 #include "platform/mshtml/html_text_range.h"
+#include "tests/platform/html_test_documents.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-HtmlDocumentPtr Load(const std::u16string& body)
-{
-    HtmlDocumentPtr document = HtmlDocument::Create();
-    EXPECT_TRUE(document->Write(u"<body>" + body + u"</body>"));
-    return document;
-}
-
-HtmlElementPtr ById(const HtmlDocumentPtr& document, const std::u16string& id)
-{
-    for (const HtmlElementPtr& element : document->GetElementsByTagName(u"*")) {
-        if (std::u16string value; element->GetAttribute(u"id", value) && value == id)
-            return element;
-    }
-    return nullptr;
-}
+using html_test::ById;
+using html_test::Load;
 
 STR_HTML_IMAGE ReadFirstImage(const std::u16string& body)
 {

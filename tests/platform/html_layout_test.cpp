@@ -2,6 +2,7 @@
 // asked one element at a time or for a whole document at once.
 #include "platform/mshtml/html_layout.h"
 #include "platform/mshtml/html_markup.h"
+#include "tests/platform/html_test_documents.h"
 
 #include <gtest/gtest.h>
 
@@ -11,14 +12,7 @@
 
 namespace {
 
-HtmlElementPtr ById(const HtmlDocumentPtr& document, const std::u16string& id)
-{
-    for (const HtmlElementPtr& element : document->All()) {
-        if (element->Id() == id)
-            return element;
-    }
-    return nullptr;
-}
+using html_test::ById;
 
 } // namespace
 

@@ -117,16 +117,20 @@ TEST(HtmlMarkupPointer, PlacesAtPositionsAreTheSameThroughTheIndexAsByAWalk)
     auto probe = HtmlMarkupPointer::Create();
     ASSERT_TRUE(probe->MoveToContainer(indexed, false));
     const long end = probe->MarkupPosition();
-    for (long position = 0; position <= end + 1; ++position) {
-        SCOPED_TRACE(position);
-        HtmlDocumentPtr walked = load();
-        ASSERT_EQ(walked->WatchIfAny(), nullptr);
-        auto first = HtmlMarkupPointer::Create();
-        const bool found = first->MoveToMarkupPosition(walked, position);
-        ASSERT_EQ(probe->MoveToMarkupPosition(indexed, position), found);
-        if (found) {
-            EXPECT_EQ(placeOf(*probe), placeOf(*first));
-            EXPECT_EQ(probe->MarkupPosition(), position);
+    // The first questions after the document was loaded are walked; the index is built once
+    // many were asked, so the positions are asked over several times.
+    for (int pass = 0; pass < 4; ++pass) {
+        for (long position = 0; position <= end + 1; ++position) {
+            SCOPED_TRACE(std::to_string(pass) + ": " + std::to_string(position));
+            HtmlDocumentPtr walked = load();
+            ASSERT_EQ(walked->WatchIfAny(), nullptr);
+            auto first = HtmlMarkupPointer::Create();
+            const bool found = first->MoveToMarkupPosition(walked, position);
+            ASSERT_EQ(probe->MoveToMarkupPosition(indexed, position), found);
+            if (found) {
+                EXPECT_EQ(placeOf(*probe), placeOf(*first));
+                EXPECT_EQ(probe->MarkupPosition(), position);
+            }
         }
     }
 }

@@ -2,6 +2,7 @@
 #include "platform/mshtml/html_computed_style.h"
 #include "platform/mshtml/html_style.h"
 #include "platform/mshtml/html_style_sheet.h"
+#include "tests/platform/html_test_documents.h"
 
 #include <gtest/gtest.h>
 
@@ -14,14 +15,7 @@ HtmlDocumentPtr Parse(const std::u16string& html)
     return document;
 }
 
-HtmlElementPtr ById(const HtmlDocumentPtr& document, const std::u16string& id)
-{
-    for (const HtmlElementPtr& element : document->All()) {
-        if (element->Id() == id)
-            return element;
-    }
-    return nullptr;
-}
+using html_test::ById;
 
 std::u16string CssText(const HtmlStylePtr& style)
 {

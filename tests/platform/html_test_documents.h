@@ -21,6 +21,16 @@ inline HtmlDocumentPtr Load(const std::u16string& body)
     return document;
 }
 
+// The element with the id, or null.
+inline HtmlElementPtr ById(const HtmlDocumentPtr& document, const std::u16string& id)
+{
+    for (const HtmlElementPtr& element : document->All()) {
+        if (element->Id() == id)
+            return element;
+    }
+    return nullptr;
+}
+
 // The element of the tag at the index among the document's elements of that tag, or null.
 inline HtmlElementPtr First(const HtmlDocumentPtr& document, const std::u16string& tag, std::size_t index = 0)
 {
