@@ -465,7 +465,8 @@ bool HoldsRule(const HtmlTextRange& range)
 
 // Whether the nodes are the filler of an empty line: texts of no-break spaces, left-to-right
 // marks and blanks, with at least one of the first two.
-bool IsFillerOnly(const std::vector<HtmlNodePtr>& nodes)
+template <typename Nodes>
+bool IsFillerOnly(const Nodes& nodes)
 {
     bool filler = false;
     for (const HtmlNodePtr& node : nodes) {

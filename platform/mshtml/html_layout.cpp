@@ -1,5 +1,6 @@
 #include "platform/mshtml/html_layout.h"
 
+#include "platform/mshtml/gap_vector.h"
 #include "platform/mshtml/html_computed_style.h"
 #include "platform/mshtml/html_markup.h"
 #include "platform/mshtml/html_style.h"
@@ -344,7 +345,7 @@ private:
     {
         if (container == body_) {
             if (inserted != nullptr && Following() && index <= lines_.size()) {
-                lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(index), Line{inserted});
+                lines_.insert(index, Line{inserted});
                 topsValid_ = std::min(topsValid_, index);
             } else {
                 children_ = true;
@@ -375,7 +376,7 @@ private:
         }
         std::erase(dirty_, node);   // it may go for good: nothing may read it at the next update
         if (Following() && index < lines_.size() && lines_[index].node == node) {
-            lines_.erase(lines_.begin() + static_cast<std::ptrdiff_t>(index));
+            lines_.erase(index);
             topsValid_ = std::min(topsValid_, index);
         } else {
             children_ = true;
@@ -433,7 +434,7 @@ private:
         // found a few places on at most (where lines went).
         constexpr size_t kLookAhead = 4;
         const auto& children = body->ChildNodes();
-        std::vector<Line>& lines = spare_;   // its room is kept from one update to the next
+        GapVector<Line>& lines = spare_;   // its room is kept from one update to the next
         lines.clear();
         lines.reserve(children.size());
         supported_ = true;
@@ -512,8 +513,8 @@ private:
     const HtmlNode* body_;
     bool rulesRead_ = false;             // whether rulesSetDisplay_ holds
     bool rulesSetDisplay_ = false;       // the document's style rules set a display
-    std::vector<Line> lines_;            // one for each child of the body
-    std::vector<Line> spare_;
+    GapVector<Line> lines_;              // one for each child of the body
+    GapVector<Line> spare_;
     std::vector<std::int32_t> tops_;     // the lines above each child; the last, all lines
     size_t topsValid_ = 0;               // the tops known, up to this child's
     std::vector<const HtmlNode*> dirty_; // children of the body changed inside

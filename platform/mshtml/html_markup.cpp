@@ -978,7 +978,7 @@ constexpr size_t kLocalSizes = 256;
 
 // Adds the sizes of children [from, to) to the position, taking them from the budget; false
 // when the budget does not reach.
-bool AddSizes(const std::vector<HtmlNodePtr>& children, size_t from, size_t to, size_t& position, size_t& budget)
+bool AddSizes(const HtmlChildList& children, size_t from, size_t to, size_t& position, size_t& budget)
 {
     to = std::min(to, children.size());
     if (from >= to)
@@ -1678,7 +1678,6 @@ bool HtmlMutation::Insert(const HtmlNodePtr& parentRef, size_t index, const Html
     const HtmlNodePtr node = nodeRef;
     if (!parent || !parent->CanAdopt(node))
         return false;
-    const HtmlNodePtr& keep = node;
     HtmlNodePtr oldParent = node->Parent();
     size_t oldIndex = 0;
     HtmlDocument* oldDocument = nullptr;
@@ -1690,22 +1689,18 @@ bool HtmlMutation::Insert(const HtmlNodePtr& parentRef, size_t index, const Html
     // A node taken from a detached subtree into the document is a move too: undo puts it back
     // where it was, so that the subtree is whole again when undo brings it back.
     const bool moving = oldParent && newDocument != nullptr && (oldDocument == newDocument || oldDocument == nullptr);
+    HtmlNodePtr share;   // the old parent's share of the node, handed on to the new parent
     if (oldParent) {
         if (oldDocument != nullptr)
             oldDocument->WatchIfAny()->Removing(oldParent, oldIndex, node, moving);
         HtmlSubtreeFacts::Leaving(oldParent.get(), node.get());
-        auto& siblings = oldParent->children_;
-        siblings.erase(siblings.begin() + static_cast<std::ptrdiff_t>(oldIndex));
-        node->LeaveParent();
+        share = oldParent->TakeChild(oldIndex);
         if (oldDocument != nullptr && !moving)
             oldDocument->WatchIfAny()->Record(HtmlChange::Tree(HtmlChange::Kind::Remove, node, oldParent, oldIndex));
     }
-    auto& children = parent->children_;
-    index = std::min(index, children.size());
-    children.insert(children.begin() + static_cast<std::ptrdiff_t>(index), keep);
-    keep->JoinParent(*parent);
-    keep->indexHint_ = index;
-    HtmlSubtreeFacts::Joined(parent.get(), keep.get());
+    index = std::min(index, parent->children_.size());
+    parent->PutChild(index, share ? std::move(share) : node);
+    HtmlSubtreeFacts::Joined(parent.get(), node.get());
     if (newDocument != nullptr) {
         HtmlDocumentWatch* watch = newDocument->WatchIfAny();
         watch->Inserted(parent, index);
@@ -1730,9 +1725,7 @@ bool HtmlMutation::Remove(const HtmlNodePtr& nodeRef)
     if (document != nullptr)
         document->WatchIfAny()->Removing(parent, index, node, false);
     HtmlSubtreeFacts::Leaving(parent.get(), node.get());
-    auto& siblings = parent->children_;
-    siblings.erase(siblings.begin() + static_cast<std::ptrdiff_t>(index));
-    node->LeaveParent();
+    parent->TakeChild(index);
     if (document != nullptr)
         document->WatchIfAny()->Record(HtmlChange::Tree(HtmlChange::Kind::Remove, node, parent, index));
     return true;
@@ -1816,9 +1809,7 @@ HtmlNodePtr HtmlMutation::SplitText(const HtmlNodePtr& nodeRef, size_t offset)
     std::u16string before = node->data_;
     node->data_.resize(offset);
     const size_t restIndex = node->IndexInParent() + 1;
-    parent->children_.insert(parent->children_.begin() + static_cast<std::ptrdiff_t>(restIndex), rest);
-    rest->JoinParent(*parent);
-    rest->indexHint_ = restIndex;
+    parent->PutChild(restIndex, rest);
     HtmlSubtreeFacts::TextSplit(node.get(), rest.get());
     if (HtmlDocument* document = WatchingDocument(parent.get())) {
         HtmlDocumentWatch* watch = document->WatchIfAny();

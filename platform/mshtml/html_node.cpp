@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <stdexcept>
 
 namespace {
 
@@ -72,6 +73,41 @@ const HtmlNode* HtmlNode::TreeRoot() const
     return at;
 }
 
+const HtmlNodePtr& HtmlChildList::at(size_t index) const
+{
+    if (index >= size())
+        throw std::out_of_range("HtmlChildList::at");
+    return (*this)[index];
+}
+
+void HtmlChildList::ReleaseInto(std::vector<HtmlNodePtr>& shares)
+{
+    for (size_t i = 0; i < size(); ++i) {
+        HtmlNode* child = NodeAt(i);
+        child->parentNode_ = nullptr;
+        shares.push_back(std::move(child->heldByParent_));
+    }
+    nodes_.clear();
+}
+
+void HtmlNode::PutChild(size_t index, HtmlNodePtr child)
+{
+    HtmlNode& node = *child;
+    children_.nodes_.insert(index, &node);
+    node.heldByParent_ = std::move(child);
+    node.JoinParent(*this);
+    node.indexHint_ = index;
+}
+
+HtmlNodePtr HtmlNode::TakeChild(size_t index)
+{
+    HtmlNode* node = children_.NodeAt(index);
+    children_.nodes_.erase(index);
+    HtmlNodePtr share = std::move(node->heldByParent_);
+    node->LeaveParent();
+    return share;
+}
+
 void HtmlNode::JoinParent(HtmlNode& parent)
 {
     parent_ = parent.weak_from_this();
@@ -88,23 +124,28 @@ void HtmlNode::LeaveParent()
         CutTrees();
 }
 
-// Children are released without recursion: a child that nobody else holds gives its own
-// children to the work list before it goes.
-HtmlNode::~HtmlNode()
+void HtmlNode::ReleaseSubtrees(std::vector<HtmlNodePtr> pending)
 {
-    if (!children_.empty())
-        CutTrees();
-    std::vector<HtmlNodePtr> pending = std::move(children_);
     while (!pending.empty()) {
         HtmlNodePtr node = std::move(pending.back());
         pending.pop_back();
-        node->parentNode_ = nullptr;
-        if (node.use_count() == 1) {
-            for (auto& child : node->children_)
-                pending.push_back(std::move(child));
-            node->children_.clear();
-        }
+        if (node.use_count() != 1)
+            continue;
+        node->children_.ReleaseInto(pending);
     }
+}
+
+// Children are released without recursion (see ReleaseSubtrees). The cut tells every node
+// below that kept this root that it has to look again.
+HtmlNode::~HtmlNode()
+{
+    if (children_.empty())
+        return;
+    CutTrees();
+    std::vector<HtmlNodePtr> pending;
+    pending.reserve(children_.size());
+    children_.ReleaseInto(pending);
+    ReleaseSubtrees(std::move(pending));
 }
 
 namespace {
@@ -189,10 +230,9 @@ bool HtmlNode::InsertChildren(size_t index, const std::vector<HtmlNodePtr>& node
 
 bool HtmlNode::RemoveChild(const HtmlNodePtr& child)
 {
-    auto it = std::find(children_.begin(), children_.end(), child);
-    if (it == children_.end())
+    if (!child || child->parentNode_ != this)
         return false;
-    return HtmlMutation::Remove(*it);
+    return HtmlMutation::Remove(child);
 }
 
 void HtmlNode::RemoveAllChildren()
@@ -203,16 +243,12 @@ void HtmlNode::RemoveAllChildren()
             HtmlMutation::Remove(children_.back());
         return;
     }
-    for (auto& child : children_)
-        child->LeaveParent();
     ForgetSubtreeFacts(this);
-    std::vector<HtmlNodePtr> gone = std::move(children_);
-    children_.clear();
-    // gone is released without recursion by the loop in the destructor of a holder node.
-    struct Holder : HtmlNode {
-        Holder() : HtmlNode(HtmlNodeKind::Document) {}
-    } holder;
-    holder.children_ = std::move(gone);
+    std::vector<HtmlNodePtr> gone;
+    gone.reserve(children_.size());
+    while (!children_.empty())
+        gone.push_back(TakeChild(children_.size() - 1));
+    ReleaseSubtrees(std::move(gone));
 }
 
 void HtmlNode::Detach()
@@ -252,9 +288,7 @@ void HtmlNode::AppendParsedChild(const HtmlNodePtr& child)
 {
     if (!child || child->Parent())
         return;
-    child->indexHint_ = children_.size();
-    children_.push_back(child);
-    child->JoinParent(*this);
+    PutChild(children_.size(), child);
     ForgetSubtreeFacts(this);
 }
 
@@ -281,14 +315,14 @@ size_t HtmlNode::PlaceInParent() const
 {
     if (parentNode_ == nullptr)
         return 0;
-    const auto& siblings = parentNode_->children_;
+    const HtmlChildList& siblings = parentNode_->children_;
     const size_t count = siblings.size();
     const size_t hint = std::min(indexHint_, count);
     // Outwards from the hint: a node moves by as many places as nodes came or went before it.
     for (size_t distance = 0; distance <= hint || hint + distance < count; ++distance) {
-        if (hint + distance < count && siblings[hint + distance].get() == this)
+        if (hint + distance < count && siblings.NodeAt(hint + distance) == this)
             return indexHint_ = hint + distance;
-        if (distance > 0 && distance <= hint && siblings[hint - distance].get() == this)
+        if (distance > 0 && distance <= hint && siblings.NodeAt(hint - distance) == this)
             return indexHint_ = hint - distance;
     }
     return count;

@@ -7,8 +7,11 @@
 // change's inverse. The parser builds through the unrecorded AppendParsedChild.
 #pragma once
 
+#include "platform/mshtml/gap_vector.h"
+
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -44,6 +47,72 @@ private:
     std::vector<HtmlElementPtr> items_;
 };
 
+// The children of a node, in order, read as shared pointers. The list keeps plain pointers
+// (each child holds the share its parent keeps of it) in a gap vector: a line put into or taken
+// out of a body of thousands of lines moves only the pointers between this change and the last
+// one, not every line after it.
+class HtmlChildList {
+public:
+    class Iterator {
+    public:
+        using iterator_concept = std::random_access_iterator_tag;
+        using iterator_category = std::random_access_iterator_tag;
+        using value_type = HtmlNodePtr;
+        using difference_type = std::ptrdiff_t;
+        using pointer = const HtmlNodePtr*;
+        using reference = const HtmlNodePtr&;
+
+        Iterator() = default;
+        reference operator*() const { return (*list_)[index_]; }
+        pointer operator->() const { return &**this; }
+        reference operator[](difference_type n) const { return *(*this + n); }
+        Iterator& operator++() { ++index_; return *this; }
+        Iterator operator++(int) { Iterator was = *this; ++index_; return was; }
+        Iterator& operator--() { --index_; return *this; }
+        Iterator operator--(int) { Iterator was = *this; --index_; return was; }
+        Iterator& operator+=(difference_type n) { index_ += static_cast<size_t>(n); return *this; }
+        Iterator& operator-=(difference_type n) { index_ -= static_cast<size_t>(n); return *this; }
+        friend Iterator operator+(Iterator it, difference_type n) { return it += n; }
+        friend Iterator operator+(difference_type n, Iterator it) { return it += n; }
+        friend Iterator operator-(Iterator it, difference_type n) { return it -= n; }
+        friend difference_type operator-(const Iterator& a, const Iterator& b)
+        {
+            return static_cast<difference_type>(a.index_) - static_cast<difference_type>(b.index_);
+        }
+        friend bool operator==(const Iterator& a, const Iterator& b) { return a.index_ == b.index_; }
+        friend auto operator<=>(const Iterator& a, const Iterator& b) { return a.index_ <=> b.index_; }
+
+    private:
+        friend class HtmlChildList;
+        Iterator(const HtmlChildList* list, size_t index) : list_(list), index_(index) {}
+        const HtmlChildList* list_ = nullptr;
+        size_t index_ = 0;
+    };
+
+    size_t size() const { return nodes_.size(); }
+    bool empty() const { return nodes_.empty(); }
+    const HtmlNodePtr& operator[](size_t index) const;
+    // The child at the index; throws std::out_of_range past the end.
+    const HtmlNodePtr& at(size_t index) const;
+    const HtmlNodePtr& front() const { return (*this)[0]; }
+    const HtmlNodePtr& back() const { return (*this)[size() - 1]; }
+    Iterator begin() const { return Iterator(this, 0); }
+    Iterator end() const { return Iterator(this, size()); }
+    auto rbegin() const { return std::reverse_iterator<Iterator>(end()); }
+    auto rend() const { return std::reverse_iterator<Iterator>(begin()); }
+    // A copy that later changes of the tree leave as it is.
+    operator std::vector<HtmlNodePtr>() const { return {begin(), end()}; }
+
+private:
+    friend class HtmlNode;
+    HtmlNode* NodeAt(size_t index) const { return nodes_[index]; }
+    // Hands every child's share to the list of shares, unlinked from this list's node, and
+    // leaves the list empty.
+    void ReleaseInto(std::vector<HtmlNodePtr>& shares);
+
+    GapVector<HtmlNode*> nodes_;
+};
+
 class HtmlNode : public std::enable_shared_from_this<HtmlNode> {
 public:
     virtual ~HtmlNode();
@@ -63,7 +132,7 @@ public:
     HtmlNodePtr Parent() const { return parent_.lock(); }
     // The parent when it is an element (the root element's parent is the document: null).
     HtmlElementPtr ParentElement() const;
-    const std::vector<HtmlNodePtr>& ChildNodes() const { return children_; }
+    const HtmlChildList& ChildNodes() const { return children_; }
 
     // The text of a text or comment node; empty for elements and documents.
     const std::u16string& Data() const { return data_; }
@@ -103,6 +172,7 @@ private:
     friend class HtmlMutation;
     friend class HtmlMarkupPositionIndex;
     friend class HtmlSubtreeFacts;
+    friend class HtmlChildList;
     bool CanAdopt(const HtmlNodePtr& child) const;
 
     // What the node's subtree adds up to (html_markup.cpp). A change of a text, or a node put in
@@ -142,10 +212,17 @@ private:
     };
     mutable MarkupPlace markupPlace_;
 
-    // Links to the parent the node was put under (the caller puts it in the child list), and
-    // unlinks it after it was taken out of that list.
+    // Puts the child into the child list at the index, the list keeping the share given, and
+    // links it to this node; and takes the child at the index out again, unlinked, handing back
+    // the share the list kept.
+    void PutChild(size_t index, HtmlNodePtr child);
+    HtmlNodePtr TakeChild(size_t index);
+    // Links to the parent the node was put under, and unlinks it after it was taken out.
     void JoinParent(HtmlNode& parent);
     void LeaveParent();
+    // Releases the shares without recursion: a node that nobody else holds hands its own
+    // children's shares on before it goes.
+    static void ReleaseSubtrees(std::vector<HtmlNodePtr> pending);
     // The root of the node's tree as found when the tree had the stamp: the node keeps it so that
     // a change does not walk up the tree to find its document, a walk whose every step is a
     // node far away in memory. Trees only grow, and a root that joined a tree since is walked on
@@ -163,9 +240,14 @@ private:
     // Where the node was last seen among its parent's children: IndexInParent looks there
     // first and then outwards, so long child lists are not searched from their start.
     mutable size_t indexHint_ = 0;
-    std::vector<HtmlNodePtr> children_;
+    HtmlChildList children_;
+    HtmlNodePtr heldByParent_;   // the share the parent's child list keeps of the node
     std::u16string data_;
 };
+
+inline const HtmlNodePtr& HtmlChildList::operator[](size_t index) const { return NodeAt(index)->heldByParent_; }
+
+static_assert(std::random_access_iterator<HtmlChildList::Iterator>);
 
 struct HtmlAttribute {
     std::u16string name;

@@ -7,8 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <memory>
 #include <random>
+#include <stdexcept>
 #include <string>
 
 namespace {
@@ -307,6 +310,106 @@ TEST(HtmlNode, DeepTreesBuiltInCodeAreReleasedWithoutRecursion)
     current.reset();
     root.reset();   // a recursive release would overflow the stack here
     SUCCEED();
+}
+
+// Child lists are changed at the place of the last change and far from it, by the same node
+// moving within its list, and by nodes coming from another parent; a list read any way gives
+// the order a plain vector gives, and holds its children for exactly as long as they are in it.
+TEST(HtmlNode, ChildListsFollowChangesAtAnyPlaceAndReleaseWhatTheyHeld)
+{
+    std::mt19937 random(7);
+    const auto pick = [&](size_t n) { return static_cast<size_t>(random() % n); };
+    HtmlElementPtr parent = HtmlElement::Create(u"BODY");
+    HtmlElementPtr other = HtmlElement::Create(u"DIV");
+    std::vector<HtmlNodePtr> model;
+    std::vector<std::weak_ptr<HtmlNode>> gone;   // nodes that left and that nothing else holds
+    for (int step = 0; step < 3000; ++step) {
+        const size_t kind = pick(6);
+        if (kind <= 1 || model.empty()) {
+            // Near the last change or anywhere: a new node, or one from the other parent.
+            HtmlNodePtr node = HtmlElement::Create(u"DIV");
+            if (kind == 1) {
+                other->AppendChild(node);
+                ASSERT_EQ(node->ParentNode(), other.get());
+            }
+            const size_t at = pick(model.size() + 1);
+            ASSERT_TRUE(parent->InsertChild(at, node));
+            model.insert(model.begin() + static_cast<std::ptrdiff_t>(at), node);
+            EXPECT_TRUE(other->ChildNodes().empty());
+        } else if (kind == 2) {
+            // A child moved within the list, named by its own entry in the list: the tree
+            // change takes the final index, the node's call the index before the move.
+            const size_t from = pick(model.size());
+            HtmlNodePtr node = model[from];
+            model.erase(model.begin() + static_cast<std::ptrdiff_t>(from));
+            const size_t to = pick(model.size() + 1);
+            if (pick(2) == 0)
+                ASSERT_TRUE(HtmlMutation::Insert(parent, to, parent->ChildNodes()[from]));
+            else
+                ASSERT_TRUE(parent->InsertChild(to + (to > from ? 1 : 0), node));
+            model.insert(model.begin() + static_cast<std::ptrdiff_t>(to), node);
+        } else if (kind == 3) {
+            const size_t at = pick(model.size());
+            gone.push_back(model[at]);
+            ASSERT_TRUE(parent->RemoveChild(model[at]));
+            model.erase(model.begin() + static_cast<std::ptrdiff_t>(at));
+        } else if (kind == 4) {
+            // Taken out through the list's own entry, which goes with it, or by the node.
+            const size_t at = pick(model.size());
+            gone.push_back(model[at]);
+            if (pick(2) == 0)
+                ASSERT_TRUE(parent->RemoveChild(parent->ChildNodes()[at]));
+            else
+                model[at]->Detach();
+            model.erase(model.begin() + static_cast<std::ptrdiff_t>(at));
+        } else {
+            EXPECT_FALSE(parent->RemoveChild(HtmlElement::Create(u"DIV")));   // not a child
+        }
+        const HtmlChildList& children = parent->ChildNodes();
+        ASSERT_EQ(children.size(), model.size()) << "step " << step;
+        ASSERT_TRUE(std::equal(children.begin(), children.end(), model.begin(), model.end())) << "step " << step;
+        ASSERT_TRUE(std::equal(children.rbegin(), children.rend(), model.rbegin(), model.rend())) << "step " << step;
+        const std::vector<HtmlNodePtr> copy = children;
+        ASSERT_EQ(copy, model);
+        for (size_t i = 0; i < model.size(); i += 1 + pick(50)) {
+            ASSERT_EQ(children[i], model[i]);
+            ASSERT_EQ(model[i]->IndexInParent(), i) << "step " << step;
+            ASSERT_EQ(model[i]->ParentNode(), parent.get());
+        }
+    }
+    for (const auto& node : gone)
+        EXPECT_TRUE(node.expired());
+    EXPECT_THROW((void)parent->ChildNodes().at(model.size()), std::out_of_range);
+
+    // A child someone else holds outlives its parent, with no parent; the rest go with it.
+    ASSERT_GE(model.size(), 2u);
+    const HtmlNodePtr kept = model[model.size() / 2];
+    const std::weak_ptr<HtmlNode> first = model.front();
+    const HtmlNode* parentSeen = parent.get();
+    model.clear();
+    EXPECT_EQ(kept->ParentNode(), parentSeen);
+    parent.reset();
+    EXPECT_TRUE(first.expired());
+    EXPECT_EQ(kept->ParentNode(), nullptr);
+    EXPECT_FALSE(kept->Parent());
+    EXPECT_EQ(kept->IndexInParent(), 0u);
+
+    // Emptied outside any document: the children are released and no longer know the node.
+    HtmlElementPtr list = HtmlElement::Create(u"UL");
+    std::vector<std::weak_ptr<HtmlNode>> items;
+    for (int i = 0; i < 100; ++i) {
+        HtmlNodePtr item = HtmlElement::Create(u"LI");
+        list->InsertChild(pick(list->ChildNodes().size() + 1), item);
+        items.push_back(item);
+    }
+    const HtmlNodePtr held = items[40].lock();
+    list->RemoveAllChildren();
+    EXPECT_TRUE(list->ChildNodes().empty());
+    EXPECT_EQ(held->ParentNode(), nullptr);
+    for (size_t i = 0; i < items.size(); ++i)
+        EXPECT_EQ(items[i].expired(), i != 40) << i;
+    ASSERT_TRUE(list->AppendChild(held));
+    EXPECT_EQ(list->ChildNodes().front(), held);
 }
 
 TEST(HtmlNode, NestingGuardLeavesOrdinaryMarkupAlone)
