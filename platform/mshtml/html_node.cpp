@@ -95,33 +95,24 @@ void HtmlNode::PutChild(size_t index, HtmlNodePtr child)
     HtmlNode& node = *child;
     children_.nodes_.insert(index, &node);
     node.heldByParent_ = std::move(child);
-    node.JoinParent(*this);
+    node.parent_ = weak_from_this();
+    node.parentNode_ = this;
     node.indexHint_ = index;
 }
 
 HtmlNodePtr HtmlNode::TakeChild(size_t index)
 {
-    HtmlNode* node = children_.NodeAt(index);
+    HtmlNode& node = *children_.NodeAt(index);
     children_.nodes_.erase(index);
-    HtmlNodePtr share = std::move(node->heldByParent_);
-    node->LeaveParent();
-    return share;
-}
-
-void HtmlNode::JoinParent(HtmlNode& parent)
-{
-    parent_ = parent.weak_from_this();
-    parentNode_ = &parent;
-}
-
-void HtmlNode::LeaveParent()
-{
-    parent_.reset();
-    parentNode_ = nullptr;
-    if (children_.empty())
-        rootHint_ = nullptr;
+    node.parent_.reset();
+    node.parentNode_ = nullptr;
+    // A childless node was the only one to keep its root; one with children leaves a tree behind
+    // whose nodes keep a root that is no longer theirs.
+    if (node.children_.empty())
+        node.rootHint_ = nullptr;
     else
         CutTrees();
+    return std::move(node.heldByParent_);
 }
 
 void HtmlNode::ReleaseSubtrees(std::vector<HtmlNodePtr> pending)

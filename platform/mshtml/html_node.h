@@ -217,9 +217,6 @@ private:
     // the share the list kept.
     void PutChild(size_t index, HtmlNodePtr child);
     HtmlNodePtr TakeChild(size_t index);
-    // Links to the parent the node was put under, and unlinks it after it was taken out.
-    void JoinParent(HtmlNode& parent);
-    void LeaveParent();
     // Releases the shares without recursion: a node that nobody else holds hands its own
     // children's shares on before it goes.
     static void ReleaseSubtrees(std::vector<HtmlNodePtr> pending);

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <random>
 #include <vector>
@@ -15,17 +16,25 @@ TEST(GapVector, FollowsAPlainVectorThroughChangesAnywhereAndReleasesWhatGoes)
     GapVector<std::shared_ptr<int>> gap;
     std::vector<std::shared_ptr<int>> model;
     std::weak_ptr<int> erased;
+    size_t last = 0;   // where the last change was
+    // Mostly at or next to the last change, as typing does; now and then anywhere.
+    const auto place = [&](size_t count) {
+        if (pick(3) == 0)
+            return pick(count);
+        const size_t near = last + pick(3);   // one before the last change, at it, or one after
+        return std::min(count - 1, near > 0 ? near - 1 : 0);
+    };
     for (int step = 0; step < 20000; ++step) {
         const size_t kind = pick(10);
         if (kind < 4 || model.empty()) {
-            // Mostly next to the last change, as typing does; now and then anywhere.
-            const size_t at = kind < 2 && !model.empty() ? std::min(model.size(), pick(model.size()) / 64 * 64)
-                                                         : pick(model.size() + 1);
+            const size_t at = place(model.size() + 1);
+            last = at;
             auto value = std::make_shared<int>(step);
             gap.insert(at, value);
             model.insert(model.begin() + static_cast<std::ptrdiff_t>(at), value);
         } else if (kind < 8) {
-            const size_t at = pick(model.size());
+            const size_t at = place(model.size());
+            last = at;
             erased = model[at];
             gap.erase(at);
             model.erase(model.begin() + static_cast<std::ptrdiff_t>(at));
