@@ -41,6 +41,7 @@ struct Decimal
 {
     bool found = false;
     bool negative = false;
+    bool overflow = false;       // the digits name more than 64 bits hold
     std::uint64_t magnitude = 0; // saturated
 };
 
@@ -57,7 +58,12 @@ Decimal ReadDecimal(std::basic_string_view<Char> text)
     for (; i < text.size() && IsDigit(text[i]); ++i) {
         d.found = true;
         const auto digit = static_cast<std::uint64_t>(text[i] - '0');
-        d.magnitude = d.magnitude > (kMax - digit) / 10 ? kMax : d.magnitude * 10 + digit;
+        if (d.overflow || d.magnitude > (kMax - digit) / 10) {
+            d.overflow = true;
+            d.magnitude = kMax;
+        } else {
+            d.magnitude = d.magnitude * 10 + digit;
+        }
     }
     if (!d.found)
         d.negative = false;
@@ -81,12 +87,13 @@ Int Signed(const Decimal& d, bool abs)
     return value;
 }
 
-// The C library's unsigned reading: saturated to the range, then negated modulo the range for a minus.
+// The C library's unsigned reading: saturated to the range (whatever the sign), else negated modulo the
+// range for a minus.
 template <typename UInt>
 UInt Unsigned(const Decimal& d)
 {
     constexpr auto kMax = static_cast<std::uint64_t>(std::numeric_limits<UInt>::max());
-    if (d.magnitude > kMax)
+    if (d.overflow || d.magnitude > kMax)
         return std::numeric_limits<UInt>::max();
     const auto value = static_cast<UInt>(d.magnitude);
     return d.negative ? static_cast<UInt>(-value) : value;
@@ -266,7 +273,9 @@ unsigned int TextToUInt(const std::u16string& text)
 unsigned short TextToUShort(const std::u16string& text, bool abs)
 {
     const Decimal d = ReadDecimal(Trimmed(std::u16string_view(text)));
-    auto value = static_cast<std::uint16_t>(d.negative ? 0u - d.magnitude : d.magnitude);
+    // "%hu" reads as the unsigned long conversion does, then keeps the low 16 bits.
+    const unsigned long wide = Unsigned<unsigned long>(d);
+    auto value = static_cast<std::uint16_t>(wide);
     if (abs && (value & 0x8000) != 0)
         value = static_cast<std::uint16_t>(0u - value);
     return value;

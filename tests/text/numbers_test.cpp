@@ -38,6 +38,8 @@ TEST(TextToNumber, UnsignedTable)
     EXPECT_EQ(TextToUShort(u""), 0);
     EXPECT_EQ(TextToULong(u"4000000000"), 4000000000UL);
     EXPECT_EQ(TextToULong(u"-1"), std::numeric_limits<unsigned long>::max());
+    EXPECT_EQ(TextToULong(u"-99999999999999999999999"), std::numeric_limits<unsigned long>::max());
+    EXPECT_EQ(TextToUShort(u"-99999999999999999999999"), 65535);
     EXPECT_EQ(TextToUInt(u"-1"), UINT_MAX);
     EXPECT_EQ(TextToUInt(u"99999999999"), UINT_MAX);
     EXPECT_EQ(TextToUInt(u"12x"), 12u);
