@@ -1,12 +1,19 @@
 #include "system/gui/image_files.h"
 
+#include "platform/native_path.h"
+
 #include <QClipboard>
+#include <QFile>
 #include <QGuiApplication>
 #include <QImageReader>
 #include <QSaveFile>
 #include <QScreen>
 
 #include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -44,10 +51,21 @@ int DibBitCount(const QImage& bitmap)
 
 QImage LoadImageFile(const std::u16string& path)
 {
-    QImageReader reader(ToQString(path));
+    // Only a regular file is read: a named pipe without a writer would hold the caller for ever,
+    // and a device would never end.
+    const int fd = ::open(ToNativePath(path).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0)
+        return {};
+    struct stat info {};
+    QFile file;
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) ||
+        !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return {};
+    }
+    QImageReader reader(&file);
     reader.setDecideFormatFromContent(true);
-    QImage image = reader.read();
-    return image;
+    return reader.read();
 }
 
 QImage LoadImageWithWic(const std::u16string& path)

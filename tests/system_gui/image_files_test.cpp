@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 namespace {
 
 uint32_t Read32(const std::string& bytes, size_t at)
@@ -96,6 +98,9 @@ TEST(ImageFiles, PngAndJpegLoad)
     scratch.Write("broken.png", "not a picture");
     EXPECT_TRUE(LoadImageFile(scratch.Text("broken.png")).isNull());
     EXPECT_TRUE(LoadImageFile(scratch.Text("missing.png")).isNull());
+    // A named pipe without a writer is no picture, and no wait.
+    ASSERT_EQ(::mkfifo(scratch.Native("pipe.png").c_str(), 0600), 0);
+    EXPECT_TRUE(LoadImageFile(scratch.Text("pipe.png")).isNull());
     EXPECT_TRUE(CreateDibFromWicSource(QImage()).isNull());
 }
 
