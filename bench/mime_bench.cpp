@@ -91,4 +91,44 @@ void BM_LoadManySameNamedParts(benchmark::State& state)
 }
 BENCHMARK(BM_LoadManySameNamedParts)->Arg(1000)->Arg(4000)->Unit(benchmark::kMillisecond)->Complexity();
 
+// One message of n header fields whose names agree in every byte the field map's hash samples
+// (every third of 20), so that all of them share one bucket: time per load should grow linearly
+// with n, as for any other n fields.
+void BM_LoadManyCollidingFieldNames(benchmark::State& state)
+{
+    const auto count = static_cast<int>(state.range(0));
+    std::string text;
+    for (int i = 0; i < count; ++i)
+    {
+        std::string name(20, '_');
+        for (int p = 1, v = i; v > 0; ++p)
+        {
+            if (p % 3 != 0)
+            {
+                name[static_cast<std::size_t>(p)] = static_cast<char>('a' + v % 26);
+                v /= 26;
+            }
+        }
+        text += "X" + name.substr(1) + ": v\r\n";
+    }
+    text += "Subject: s\r\n\r\nbody\r\n";
+    const std::string folder = "/tmp/prvx-mime-bench-fields-" + std::to_string(::getpid());
+    ::mkdir(folder.c_str(), 0700);
+    const std::string path = folder + "/fields.eml";
+    std::ofstream(path, std::ios::binary) << text;
+    for (auto _ : state)
+    {
+        CMimeMessage message;
+        if (!message.LoadFromFile(NarrowToWide(path, 65001, 65001), NarrowToWide(folder, 65001, 65001), 0, 0,
+                                  MimeLoadScan, kMimeReadPlainRecords | kMimeReadPartsInMemory))
+            state.SkipWithError("load failed");
+        benchmark::DoNotOptimize(message.headerMap.size());
+    }
+    ::unlink(path.c_str());
+    ::rmdir(folder.c_str());
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+    state.SetComplexityN(count);
+}
+BENCHMARK(BM_LoadManyCollidingFieldNames)->Arg(10000)->Arg(40000)->Unit(benchmark::kMillisecond)->Complexity();
+
 } // namespace

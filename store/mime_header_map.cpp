@@ -148,7 +148,8 @@ CMimeHeaderMap::CMimeHeaderMap(const CMimeHeaderMap& other)
 }
 
 CMimeHeaderMap::CMimeHeaderMap(CMimeHeaderMap&& other) noexcept
-    : nodes_(std::move(other.nodes_)), buckets_(std::move(other.buckets_)), spare_(std::move(other.spare_))
+    : nodes_(std::move(other.nodes_)), buckets_(std::move(other.buckets_)), spare_(std::move(other.spare_)),
+      index_(std::move(other.index_))
 {
     other.nodes_.clear();
     other.buckets_.clear();
@@ -172,6 +173,7 @@ CMimeHeaderMap& CMimeHeaderMap::operator=(CMimeHeaderMap&& other) noexcept
         nodes_ = std::move(other.nodes_);
         buckets_ = std::move(other.buckets_);
         spare_ = std::move(other.spare_);
+        index_ = std::move(other.index_);
         other.nodes_.clear();
         other.buckets_.clear();
         other.spare_.clear();
@@ -197,11 +199,50 @@ void CMimeHeaderMap::RebuildBuckets()
     }
 }
 
+// Builds the index of every key; false (and no index) when memory runs out, the buckets then
+// being walked as before.
+bool CMimeHeaderMap::BuildIndex()
+{
+    try
+    {
+        auto index = std::make_unique<KeyIndex>();
+        index->reserve(nodes_.size());
+        for (auto it = nodes_.begin(); it != nodes_.end(); ++it)
+            index->emplace(std::string_view(it->entry.first), it);
+        index_ = std::move(index);
+        return true;
+    }
+    catch (const std::bad_alloc&)
+    {
+        index_.reset();
+        return false;
+    }
+}
+
+void CMimeHeaderMap::IndexNode(NodeList::iterator node)
+{
+    if (!index_)
+        return;
+    try
+    {
+        index_->emplace(std::string_view(node->entry.first), node);
+    }
+    catch (const std::bad_alloc&)
+    {
+        index_.reset(); // an index that misses a key is dropped, not trusted
+    }
+}
+
 CMimeHeaderMap::NodeList::iterator CMimeHeaderMap::Lookup(std::string_view key, std::uint32_t hash)
 {
     if (buckets_.empty())
         return nodes_.end();
     const Bucket& bucket = buckets_[hash & (buckets_.size() - 1)];
+    if (index_ || (bucket.count > kLongestWalkedBucket && BuildIndex()))
+    {
+        const auto found = index_->find(key);
+        return found == index_->end() ? nodes_.end() : found->second;
+    }
     auto it = bucket.first;
     for (std::size_t i = 0; i < bucket.count; ++i, ++it)
     {
@@ -304,6 +345,7 @@ CMimeHeaderMap::iterator CMimeHeaderMap::Store(std::string_view key, std::uint32
         node = fresh.begin();
     }
     Place(nodes_, *from, node);
+    IndexNode(node);
     if (nodes_.size() > buckets_.size())
         Grow();
     return iterator(node);
@@ -325,6 +367,8 @@ CMimeHeaderMap::iterator CMimeHeaderMap::insert_or_assign_any_case(std::string_v
 CMimeHeaderMap::iterator CMimeHeaderMap::erase(const_iterator pos)
 {
     auto node = nodes_.erase(pos.it_, pos.it_); // a mutable iterator to the same node
+    if (index_)
+        index_->erase(std::string_view(node->entry.first));
     Bucket& bucket = buckets_[node->hash & (buckets_.size() - 1)];
     if (bucket.count == 1)
         bucket = Bucket{};
@@ -358,4 +402,5 @@ void CMimeHeaderMap::clear()
             it = nodes_.erase(it);
     }
     buckets_.assign(kFirstBucketCount, Bucket{});
+    index_.reset();
 }

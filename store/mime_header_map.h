@@ -5,9 +5,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <list>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <unordered_map>
 #include <new>
 #include <utility>
 #include <vector>
@@ -175,7 +177,15 @@ private:
         std::size_t count = 0;
     };
 
+    // Keys whose sampled bytes agree share a bucket however many buckets there are, so a bucket
+    // may grow as long as the header: once one is walked that is longer than this, lookups go
+    // through an index of every key instead (the walk order stays the buckets').
+    static constexpr std::size_t kLongestWalkedBucket = 32;
+    using KeyIndex = std::unordered_map<std::string_view, NodeList::iterator>;
+
     NodeList::iterator Lookup(std::string_view key, std::uint32_t hash);
+    bool BuildIndex();
+    void IndexNode(NodeList::iterator node);
     iterator Store(std::string_view key, std::uint32_t hash, const STR_MIME_HEADER& field, std::string* ownKey);
     void Place(NodeList& into, NodeList& from, NodeList::iterator node);
     void RebuildBuckets();
@@ -184,4 +194,5 @@ private:
     NodeList nodes_;
     std::vector<Bucket> buckets_;
     NodeList spare_; // nodes kept by clear(), outside the walk
+    std::unique_ptr<KeyIndex> index_; // every key of nodes_, once a long bucket was walked
 };

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <deque>
 #include <string>
 #include <thread>
 #include <vector>
@@ -146,6 +148,47 @@ TEST(HeaderMapWalk, ManyKeysStayFindable)
     for (auto it = map.begin(); it != map.end();)
         it = map.erase(it);
     EXPECT_TRUE(map.empty());
+
+    // Keys whose sampled bytes agree (every third byte of 20) all fall into one bucket, however
+    // many buckets there are: each new one goes before the others and each growth reverses them,
+    // and every key is found, replaced and erased as in a short bucket.
+    std::vector<std::string> same;
+    for (int i = 0; i < 5000; ++i) {
+        std::string key(20, '_');
+        for (int p = 1, v = i; v > 0; ++p) {
+            if (p % 3 != 0) {
+                key[static_cast<std::size_t>(p)] = static_cast<char>('a' + v % 26);
+                v /= 26;
+            }
+        }
+        same.push_back(key);
+    }
+    ASSERT_EQ(HashHeaderKey(same.front()), HashHeaderKey(same.back()));
+    CMimeHeaderMap one = MapOf(same);
+    EXPECT_EQ(one.size(), same.size());
+    std::deque<std::string> walk;
+    for (std::size_t i = 0, buckets = 8; i < same.size(); ++i) {
+        walk.push_front(same[i]);
+        if (walk.size() > buckets) {
+            buckets *= 8;
+            std::reverse(walk.begin(), walk.end());
+        }
+    }
+    EXPECT_EQ(Keys(one), std::vector<std::string>(walk.begin(), walk.end()));
+    for (const auto& key : same)
+        ASSERT_NE(one.find(key), one.end()) << key;
+    one.insert_or_assign(same[7], STR_MIME_HEADER{"N", "new", 1});
+    EXPECT_EQ(one.find(same[7])->second.value, "new");
+    EXPECT_EQ(one.size(), same.size());
+    EXPECT_EQ(one.erase(same[7]), 1u);
+    EXPECT_EQ(one.find(same[7]), one.end());
+    CMimeHeaderMap copied = one;
+    EXPECT_NE(copied.find(same[8]), copied.end());
+    EXPECT_EQ(copied.find(same[7]), copied.end());
+    one.clear();
+    EXPECT_EQ(one.find(same[8]), one.end());
+    one.insert_or_assign(same[9], STR_MIME_HEADER{});
+    EXPECT_NE(one.find(same[9]), one.end());
 }
 
 // A map cleared and used again (as a scan uses one map for message after message, its nodes
