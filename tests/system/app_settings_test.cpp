@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include "platform/registry.h"
 #include "platform/win_error.h"
 #include "system/setting_access.h"
@@ -283,6 +285,15 @@ TEST(AppSettings, SwitchingStorageChecksTheBootstrapFileBeforeWiping)
     EXPECT_EQ(ReadIniInt(kBootstrapSection, kBootstrapPortableMode, 0, cfg), 1);
     EXPECT_EQ(ReadIniInt(kBootstrapSection, kBootstrapAllUsers, 5, cfg), 0);
     EXPECT_EQ(ReadIniInt(kBootstrapSection, kBootstrapPortableConfigFiles, 5, cfg), 0);
+
+    // A named pipe in the bootstrap file's place is no file: its values read as their defaults at
+    // once, and the switch, which cannot write it, keeps the old store.
+    settings.SetInt(u"Settings", u"Method", 1);
+    const std::u16string pipe = Wide(root.Path() + "/pipe.cfg");
+    ASSERT_EQ(::mkfifo((root.Path() + "/pipe.cfg").c_str(), 0600), 0);
+    EXPECT_EQ(ReadIniInt(kBootstrapSection, kBootstrapPortableMode, 7, pipe), 7);
+    EXPECT_FALSE(SwitchSettingsStorage(settings, pipe, 0, 0, 0));
+    EXPECT_EQ(settings.GetInt(u"Settings", u"Method", 0), 1);
 }
 
 TEST(AppSettings, BinaryValuesAndIniHelpers)
