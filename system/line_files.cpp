@@ -4,26 +4,40 @@
 #include "platform/replacement_file.h"
 #include "system/path_text.h"
 #include "system/text_files.h"
+#include "text/block_file_reader.h"
 #include "text/codepage.h"
 #include "text/nocase.h"
 #include "text/trim.h"
 
-#include <fstream>
 #include <unordered_set>
 
 namespace {
+
+// The bytes of a regular file; false when it cannot be read, and for a named pipe or a device,
+// which would hold the reader for ever or never end.
+bool ReadRegularFile(const std::u16string& path, std::string& bytes)
+{
+    bytes.clear();
+    return ReadFileInBlocks(path, 65536, [&bytes](const uint8_t* data, size_t size) {
+        bytes.append(reinterpret_cast<const char*>(data), size);
+    }, [] {}) == 0;
+}
 
 // The lines of a file split at LF, each without its trailing CR and LF characters; a last
 // piece without LF counts as a line when it is not empty. False when the file cannot be read.
 bool ReadLines(const std::u16string& path, std::vector<std::string>& lines)
 {
-    std::ifstream file(ToNativePath(path), std::ios::binary);
-    if (!file)
+    std::string bytes;
+    if (!ReadRegularFile(path, bytes))
         return false;
-    std::string line;
-    while (std::getline(file, line))
-        lines.push_back(TrimRightA(line, "\r\n"));
-    return !file.bad();
+    for (std::size_t start = 0; start < bytes.size();) {
+        std::size_t end = bytes.find('\n', start);
+        if (end == std::string::npos)
+            end = bytes.size();
+        lines.push_back(TrimRightA(bytes.substr(start, end - start), "\r\n"));
+        start = end + 1;
+    }
+    return true;
 }
 
 std::string SkipByteOrderMark(const std::string& bytes)
@@ -181,12 +195,8 @@ int CountLineEnds(const std::u16string& path)
 {
     constexpr std::size_t kPiece = 49999;
     std::string bytes;
-    {
-        std::ifstream file(ToNativePath(path), std::ios::binary);
-        if (!file)
-            return 2;
-        bytes = ReadFileToString(path);
-    }
+    if (!ReadRegularFile(path, bytes))
+        return 2;
     long long crlf = 0, cr = 0, lf = 0;
     std::size_t start = 0;
     while (start < bytes.size()) {

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 using Map = std::map<std::u16string, std::u16string>;
 
@@ -48,6 +49,16 @@ TEST(LineFiles, ReadLinesToByteVector)
     EXPECT_EQ(lines, (std::vector<std::string>{ "one", "two" }));
     ReadLinesToByteVector(folder.Text("missing"), lines, 5, -1);
     EXPECT_TRUE(lines.empty());
+    // A named pipe without a writer is no file: nothing is read, at once.
+    ASSERT_EQ(::mkfifo(folder.Native("pipe.txt").c_str(), 0600), 0);
+    lines = { "stale" };
+    ReadLinesToByteVector(folder.Text("pipe.txt"), lines, 2, -1);
+    EXPECT_TRUE(lines.empty());
+    std::vector<std::u16string> wide{ u"kept" };
+    ReadUtf8LinesToVector(folder.Text("pipe.txt"), wide, false);
+    EXPECT_EQ(wide, (std::vector<std::u16string>{ u"kept" }));
+    EXPECT_EQ(FindLineWithPrefix(folder.Text("pipe.txt"), u"", true, -1), u"");
+    EXPECT_EQ(CountLineEnds(folder.Text("pipe.txt")), 2);
 }
 
 TEST(LineFiles, ReadUniqueLines)
