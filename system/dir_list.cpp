@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -305,6 +306,12 @@ int64_t FindTextInFile(const std::u16string& path, const std::string& text, bool
     const int fd = open(ToNativePath(path).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
         return -1;
+    // Only a regular file is searched: a device such as /dev/zero would never end.
+    struct stat info {};
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        close(fd);
+        return -1;
+    }
     std::FILE* file = fdopen(fd, "rb");
     if (file == nullptr) {
         close(fd);

@@ -196,6 +196,7 @@ TEST(FolderHelpers, FindTextInFile)
     for (const Case& c : cases)
         EXPECT_EQ(FindTextInFile(folder.Text("m.eml"), c.text, c.matchCase), c.offset) << c.text;
     EXPECT_EQ(FindTextInFile(folder.Text("missing.eml"), "ab", true), -1);
+    EXPECT_EQ(FindTextInFile(u"/dev/zero", "ab", true), -1); // a device that never ends is no file
     folder.Write("nul.bin", std::string("a\0b\nxyz", 7));
     EXPECT_EQ(FindTextInFile(folder.Text("nul.bin"), "y", true), 5);
 
