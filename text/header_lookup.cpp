@@ -28,6 +28,10 @@ std::vector<std::u16string> Lines(const std::u16string& text)
 bool OpenForReading(std::ifstream& stream, const std::u16string& path)
 {
     try {
+        // Only a regular file is read: a named pipe would hold the reader for ever, a device never ends.
+        std::error_code error;
+        if (!std::filesystem::is_regular_file(std::filesystem::path(path), error))
+            return false;
         stream.open(std::filesystem::path(path), std::ios::binary);
         return stream.is_open();
     } catch (const std::exception&) {

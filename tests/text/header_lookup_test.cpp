@@ -1,6 +1,8 @@
 // Header lookup in raw message text and in files.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include "support/scratch_folder.h"
 #include "text/header_lookup.h"
 
@@ -112,6 +114,11 @@ TEST(HeaderLookup, FromFile)
     EXPECT_EQ(GetHeaderFromFileA(folder.Text("a.eml"), "X-Later"), ""); // past the empty line
     EXPECT_EQ(GetHeaderFromFileA(folder.Text("missing.eml"), "Subject"), "");
     EXPECT_EQ(GetHeaderFromFileA(folder.Text(), "Subject"), "");
+    // A named pipe without a writer, and a device that never ends, are no message files.
+    ASSERT_EQ(::mkfifo(folder.Native("pipe.eml").c_str(), 0600), 0);
+    EXPECT_EQ(GetHeaderFromFileA(folder.Text("pipe.eml"), "Subject"), "");
+    EXPECT_EQ(GetHeaderFromFileA(u"/dev/zero", "Subject"), "");
+    EXPECT_EQ(ReadHeaderBlock(folder.Text("pipe.eml")), u"");
 }
 
 TEST(HeaderLookup, HeaderBlockOfWideFile)
