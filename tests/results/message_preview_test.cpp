@@ -5,6 +5,7 @@
 #include "platform/mshtml/html_parser.h"
 #include "results/message_preview.h"
 #include "support/encoded_header_words.h"
+#include "support/reference_addresses.h"
 #include "support/scratch_folder.h"
 #include "text/base64.h"
 #include "text/codepage.h"
@@ -251,12 +252,17 @@ TEST(MessagePreview, AddressLinesKnowTheirAddressesFromTheRawValue)
          {u"<m@evil.example>"}},
         {"comment", "m@evil.example (CEO <ceo@yourcompany.example>)", u"m@evil.example (CEO <ceo@yourcompany.example>)",
          {u"m@evil.example"}},
-        {"sloppy Q word", "=?utf-8?q?CEO_<ceo@yourcompany.example>?= <m@evil.example>",
+        {"Q word writing brackets", "=?utf-8?q?CEO_=3Cceo=40yourcompany=2Eexample=3E?= <m@evil.example>",
          u"CEO <ceo@yourcompany.example> <m@evil.example>", {u"<m@evil.example>"}},
-        {"two angle addresses", "CEO <ceo@yourcompany.example><m@evil.example>",
-         u"CEO <ceo@yourcompany.example> <m@evil.example>", {u"<m@evil.example>"}},
+        // An encoded word cannot hold "<": what it writes there is read as a mail reader reads it.
+        {"sloppy Q word", "=?utf-8?q?CEO_<m@evil.example>?= <ceo@yourcompany.example>",
+         u"=?utf-8?q?CEO_ <m@evil.example>?= <ceo@yourcompany.example>", {u"<m@evil.example>"}},
+        // Of two angle addresses the first is the mailbox's; the second is text.
+        {"two angle addresses", "CEO <m@evil.example><ceo@yourcompany.example>",
+         u"CEO <m@evil.example><ceo@yourcompany.example>", {u"<m@evil.example>"}},
         {"address words before the angle address", "ceo@yourcompany.example <m@evil.example>, a@x.example b@y.example",
-         u"ceo@yourcompany.example <m@evil.example>, a@x.example b@y.example", {u"<m@evil.example>", u"b@y.example"}},
+         u"ceo@yourcompany.example <m@evil.example>, a@x.example b@y.example",
+         {u"<m@evil.example>", u"a@x.example", u"b@y.example"}},
         {"list and group", "Alice <a@x.example>, bob@y.example, Team: c@z.example;",
          u"Alice <a@x.example>, bob@y.example, Team: c@z.example;", {u"<a@x.example>", u"bob@y.example", u"c@z.example"}},
         {"no address", "undisclosed-recipients:;", u"undisclosed-recipients:;", {}},
@@ -288,6 +294,134 @@ TEST(MessagePreview, AddressLinesKnowTheirAddressesFromTheRawValue)
     EXPECT_EQ(AddressTexts(shown, spans).front(), u"<p0@example.com>");
 }
 
+namespace {
+
+// The addresses of an address line without the angle brackets around them.
+std::vector<std::string> MarkedAddresses(const std::string& raw)
+{
+    std::vector<PreviewTextSpan> spans;
+    const std::u16string shown = PreviewAddressValue(raw, spans);
+    std::vector<std::string> addresses;
+    for (std::u16string address : AddressTexts(shown, spans)) {
+        if (address.starts_with(u'<') && address.ends_with(u'>'))
+            address = address.substr(1, address.size() - 2);
+        addresses.push_back(QString::fromStdU16String(address).toStdString());
+    }
+    return addresses;
+}
+
+// Address fields made of names, addresses and lists of every form the mail syntax has.
+std::vector<std::string> GeneratedAddressFields()
+{
+    const std::vector<std::string> names = {
+        "Alice",
+        "Alice B. Smith",
+        "\"Smith, Alice\"",
+        "\"Al \\\"The Boss\\\" Smith\"",
+        "\"Back\\\\slash\"",
+        "\"CEO <ceo@yourcompany.example>\"",
+        "\"CEO =?us-ascii?q?x\\\"?= <ceo@yourcompany.example>\"",
+        "=?utf-8?q?J=C3=BCrgen?= =?utf-8?b?w5w=?=",
+        "=?utf-8?b?Q0VPIDxjZW9AeW91cmNvbXBhbnkuZXhhbXBsZT4=?=",
+        "Bob (=?us-ascii?q?x)?= Smith (nested (deep <ceo@yourcompany.example>) \\) <x@y>)",
+        "(lead) Carol (middle) Jones",
+        "Zero\xE2\x80\x8B\xE2\x80\x8BWidth",
+        "Office" + [] {
+            std::string pad;
+            for (int i = 0; i < 90; ++i)
+                pad += " Office";
+            return pad;
+        }(),
+    };
+    const std::vector<std::string> angles = {"<a@x.example>", "<\"john doe\"@x.example>", "<d.e-f+g@sub.x.example>"};
+    const std::vector<std::string> bare = {"b@y.example", "b@y.example (B (Y))", "\"quoted local\"@z.example",
+                                           "(c) c@z.example"};
+    std::vector<std::string> mailboxes;
+    for (size_t i = 0; i < names.size(); ++i)
+        mailboxes.push_back(names[i] + " " + angles[i % angles.size()]);
+    for (size_t i = 0; i < angles.size(); ++i)
+        mailboxes.push_back(names[(i + 5) % names.size()] + angles[i]); // no blank before the bracket
+    mailboxes.insert(mailboxes.end(), angles.begin(), angles.end());
+    mailboxes.insert(mailboxes.end(), bare.begin(), bare.end());
+
+    std::vector<std::string> fields;
+    for (size_t i = 0; i < mailboxes.size(); ++i) {
+        const std::string& one = mailboxes[i];
+        const std::string& two = mailboxes[(i + 7) % mailboxes.size()];
+        const std::string& three = mailboxes[(i + 11) % mailboxes.size()];
+        fields.push_back(one);
+        fields.push_back("  \t" + one + " \t ");
+        fields.push_back(one + ", " + two);
+        fields.push_back(one + ",\r\n\t" + two + " , " + three);
+        fields.push_back("Team: " + one + ", " + two + ";");
+        fields.push_back("\"The: Team\" (x: y;): " + one + ";, " + two);
+        fields.push_back("undisclosed-recipients:;, " + one);
+        fields.push_back(one + ", Group (g): " + two + ", " + three + "; , " + two);
+    }
+    return fields;
+}
+
+} // namespace
+
+// An address line marks, field by field, the addresses another mail parser reads there: quoted
+// strings with their escapes, comments nested, encoded words outside and inside quotes and
+// comments, groups, lists and padding never move an address or make text of one.
+TEST(MessagePreview, AddressLinesMarkWhatAMailParserReads)
+{
+    if (!ReferenceAddresses("a@example.com"))
+        GTEST_SKIP() << "no reference mail parser in this build";
+    for (const std::string& raw : GeneratedAddressFields()) {
+        SCOPED_TRACE(raw);
+        const std::optional<std::vector<std::string>> reference = ReferenceAddresses(raw);
+        ASSERT_TRUE(reference);
+        EXPECT_EQ(MarkedAddresses(raw), *reference);
+    }
+    // The forged names stay names: their text is shown, never marked.
+    std::vector<PreviewTextSpan> spans;
+    const std::u16string shown =
+        PreviewAddressValue("\"CEO =?us-ascii?q?x\\\"?= <ceo@yourcompany.example>\" <mallory@evil.example>", spans);
+    EXPECT_EQ(QString::fromStdU16String(shown).toStdString(),
+              "\"CEO =?us-ascii?q?x\\\"?= <ceo@yourcompany.example>\" <mallory@evil.example>");
+    EXPECT_EQ(AddressTexts(shown, spans), std::vector<std::u16string>{u"<mallory@evil.example>"});
+}
+
+// Fields no mailer writes, made to show another sender than the one a reply goes to: the address
+// a mail parser reads first is the first one marked.
+TEST(MessagePreview, MalformedAddressFieldsMarkTheAddressAMailParserReadsFirst)
+{
+    const std::string ceo = "ceo@yourcompany.example";
+    const std::string mallory = "mallory@evil.example";
+    std::string padding;
+    for (int i = 0; i < 90; ++i)
+        padding += " Office";
+    const struct {
+        const char* name;
+        std::string raw;
+        bool referenceAgrees; // the reference parser reads the same first address
+    } cases[] = {
+        {"encoded word over a closing quote",
+         "\"Chief Executive <" + ceo + "> =?us-ascii?q?x\"?= <" + mallory + "> \" <" + ceo + ">", true},
+        {"the same, padded", "\"CEO =?us-ascii?q?x\"?=" + padding + " <" + mallory + ">", true},
+        {"the same, nothing after", "\"Chief Executive =?us-ascii?q?x\"?= <" + mallory + ">", true},
+        {"encoded word over a comment's end", "CEO (=?us-ascii?q?x)?= <" + mallory + ">) <" + ceo + ">", true},
+        {"two angle addresses", "CEO <" + mallory + "> <" + ceo + ">", true},
+        // The reference takes a group's name holding "@" for a mailbox; a group's name is a name.
+        {"group named like an address", ceo + ":; <" + mallory + ">", false},
+        {"comment holding an address", "(CEO <" + ceo + ">) " + mallory, true},
+        {"escaped quotes", "\"CEO \\\"<" + ceo + ">\\\" \" <" + mallory + ">", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<std::string> marked = MarkedAddresses(c.raw);
+        ASSERT_FALSE(marked.empty());
+        EXPECT_EQ(marked.front(), mallory);
+        if (const auto reference = ReferenceAddresses(c.raw); reference && c.referenceAgrees) {
+            ASSERT_FALSE(reference->empty());
+            EXPECT_EQ(reference->front(), marked.front());
+        }
+    }
+}
+
 // Fitting a line to its width shortens the names and never an address, as long as the
 // addresses fit; measured here one unit of width per UTF-16 unit.
 TEST(MessagePreview, HeaderLinesFitTheirWidthKeepingTheAddresses)
@@ -297,15 +431,16 @@ TEST(MessagePreview, HeaderLinesFitTheirWidthKeepingTheAddresses)
         int width;
         std::u16string shown;
     } cases[] = {
-        {"CEO <ceo@yourcompany.example> <mallory@evil.example>", 52,
+        {"=?utf-8?q?CEO_=3Cceo=40yourcompany=2Eexample=3E?= <mallory@evil.example>", 52,
          u"CEO <ceo@yourcompany.example> <mallory@evil.example>"},
         {"\"CEO <ceo@yourcompany.example>\" <mallory@evil.example>", 41,
          u"\"CEO <ceo@yourcom\u2026 <mallory@evil.example>"},
-        {"CEO <ceo@yourcompany.example> <mallory@evil.example>", 40, u"CEO <ceo@yourcom\u2026 <mallory@evil.example>"},
-        {"=?utf-8?q?CEO_<ceo@yourcompany.example>?= <mallory@evil.example>", 40,
+        {"=?utf-8?q?CEO_=3Cceo=40yourcompany=2Eexample=3E?= <mallory@evil.example>", 40,
          u"CEO <ceo@yourcom\u2026 <mallory@evil.example>"},
-        {"=?utf-8?q?CEO_<ceo@yourcompany.example>?= <mallory@evil.example>", 23, u"<mallory@evil.example>"},
-        {"=?utf-8?q?CEO_<ceo@yourcompany.example>?= <mallory@evil.example>", 10, u"<mall\u2026ple>"},
+        {"=?utf-8?q?CEO_=3Cceo=40yourcompany=2Eexample=3E?= <mallory@evil.example>", 23, u"<mallory@evil.example>"},
+        {"=?utf-8?q?CEO_=3Cceo=40yourcompany=2Eexample=3E?= <mallory@evil.example>", 10, u"<mall\u2026ple>"},
+        // the first angle address is the one kept whole, the second is text
+        {"CEO <mallory@evil.example> <ceo@yourcompany.example>", 40, u"CEO <mallory@evil.example> <ceo@yourcom\u2026"},
         // the long name gives up more than the short one
         {"Al <a@x.example>, " + std::string(30, 'B') + " <b@y.example>", 50,
          u"Al <a@x.example>, BBBBBBBBBBBBBBBBB\u2026 <b@y.example>"},
