@@ -226,6 +226,8 @@ TEST(MessagePreview, HeaderValuesLeaveOutWhatDrawsNothingAndMergeBlanks)
         EXPECT_EQ(PreviewHeaderValue(u"ab" + run + u"cd" + run), c.blank ? u"ab cd" : u"abcd");
         EXPECT_EQ(PreviewHeaderValue(run + u"x " + character + u" y" + run), u"x y");
     }
+    // The object replacement character and the noncharacters are drawn as U+FFFD.
+    EXPECT_EQ(PreviewHeaderValue(u"a\uFFFCb\uFDD0c\uFFFE\U0001FFFF"), u"a\uFFFDb\uFFFDc\uFFFD\uFFFD");
     // Other characters, those outside the first plane among them, stay as they are.
     EXPECT_EQ(PreviewHeaderValue(u"Caf\u00e9 \U0001F600 \u05e9\u05dc\u05d5\u05dd"), u"Caf\u00e9 \U0001F600 \u05e9\u05dc\u05d5\u05dd");
 }
@@ -270,6 +272,19 @@ TEST(MessagePreview, AddressLinesKnowTheirAddressesFromTheRawValue)
          u"Demo <d@x.example>, Isabelle Lef\u00E8vre <i@x.example>", {u"<d@x.example>", u"<i@x.example>"}},
         {"folded name", "Jean\r\n\tDupont\r\n\t<j@x.example>", u"Jean Dupont <j@x.example>", {u"<j@x.example>"}},
         {"unclosed angle", "Bob <bob@example.com", u"Bob <bob@example.com", {u"<bob@example.com"}},
+        // In an address, what would not show as itself is written out: a look-alike is never
+        // drawn as the address it imitates.
+        {"zero-width space in an address", "CEO <ceo@yourcompany\xE2\x80\x8B.example>",
+         u"CEO <ceo@yourcompany\\u200B.example>", {u"<ceo@yourcompany\\u200B.example>"}},
+        {"soft hyphen and filler in an address", "c\xC2\xAD" "eo@yourcompany.example\xE3\x85\xA4 (CEO)",
+         u"c\\u00ADeo@yourcompany.example\\u3164 (CEO)", {u"c\\u00ADeo@yourcompany.example\\u3164"}},
+        {"direction override in an address", "CEO <\xE2\x80\xAE" "elpmaxe.live@yrollam>",
+         u"CEO <\\u202Eelpmaxe.live@yrollam>", {u"<\\u202Eelpmaxe.live@yrollam>"}},
+        {"tag character and a space in an address", "<ceo@yourcompany.example\xF3\xA0\x80\xA0\xC2\xA0>",
+         u"<ceo@yourcompany.example\\U000E0020\\u00A0>", {u"<ceo@yourcompany.example\\U000E0020\\u00A0>"}},
+        // A character a label draws otherwise than it measures stands in a name as U+FFFD.
+        {"object replacement in a name", "CEO\xEF\xBF\xBC\xEF\xB7\x90 <m@evil.example>",
+         u"CEO\uFFFD\uFFFD <m@evil.example>", {u"<m@evil.example>"}},
         {"long name", std::string(3000, 'X') + " <mallory@evil.example>",
          std::u16string(500, u'X') + u"\u2026 <mallory@evil.example>", {u"<mallory@evil.example>"}},
         {"long address", "To <" + std::string(600, 'a') + "@example.com>",
@@ -292,6 +307,26 @@ TEST(MessagePreview, AddressLinesKnowTheirAddressesFromTheRawValue)
     EXPECT_TRUE(shown.ends_with(u" \u2026"));
     EXPECT_LT(shown.size(), kPreviewAddressLineMostUnits + 100);
     EXPECT_EQ(AddressTexts(shown, spans).front(), u"<p0@example.com>");
+}
+
+// Every address field has its line, in the file's order: a message with two From fields shows
+// both.
+TEST(MessagePreview, EveryAddressFieldHasItsLine)
+{
+    ScratchFolder folder;
+    folder.Write("m.eml", "From: CEO <ceo@yourcompany.example>\r\n"
+                          "To: you@yourcompany.example\r\n"
+                          "From: <mallory@evil.example>\r\n"
+                          "Subject: Two senders\r\n"
+                          "Content-Type: text/plain; charset=utf-8\r\n\r\nBody.\r\n");
+    const PreviewPage page = MakeMessagePreviewPage(folder.Text("m.eml"), folder.Text());
+    std::vector<std::u16string> lines;
+    for (const auto& [label, value] : page.headerLines)
+        lines.push_back(label + u" " + value);
+    EXPECT_EQ(lines, (std::vector<std::u16string>{u"From: CEO <ceo@yourcompany.example>", u"From: <mallory@evil.example>",
+                                                  u"To: you@yourcompany.example", u"Subject: Two senders"}));
+    ASSERT_EQ(page.headerAddresses.size(), lines.size());
+    EXPECT_EQ(page.headerAddresses[1], (std::vector<PreviewTextSpan>{{0, 22}}));
 }
 
 namespace {
