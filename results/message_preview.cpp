@@ -740,10 +740,25 @@ const char16_t kPageStyle[] = u"<STYLE>body{margin:0;font-family:sans-serif;font
                               u"pre{white-space:pre-wrap;font-family:monospace;margin:0}</STYLE>";
 
 // The page around a body: the program's head, then the body's block.
-std::u16string PageMarkup(const std::u16string& bodyHtml)
+std::u16string PageMarkup(std::u16string_view bodyHtml, std::u16string_view before = {},
+                          std::u16string_view after = {})
 {
-    return u"<HTML><HEAD><META charset=utf-8>" + std::u16string(kPagePolicy) + kPageStyle +
-           u"</HEAD><BODY><DIV id=prvx-body>" + bodyHtml + u"</DIV></BODY></HTML>";
+    const std::u16string_view head[] = {u"<HTML><HEAD><META charset=utf-8>", kPagePolicy, kPageStyle,
+                                        u"</HEAD><BODY><DIV id=prvx-body>", before};
+    const std::u16string_view tail[] = {after, u"</DIV></BODY></HTML>"};
+    size_t size = bodyHtml.size();
+    for (const std::u16string_view piece : head)
+        size += piece.size();
+    for (const std::u16string_view piece : tail)
+        size += piece.size();
+    std::u16string markup;
+    markup.reserve(size);
+    for (const std::u16string_view piece : head)
+        markup += piece;
+    markup += bodyHtml;
+    for (const std::u16string_view piece : tail)
+        markup += piece;
+    return markup;
 }
 
 // The page of a message's own document: the style sheets of its head go along, in their
@@ -796,13 +811,6 @@ size_t Utf8Length(std::u16string_view text)
         }
     }
     return length;
-}
-
-// Whether the parser refuses the markup for its size before it reads it: more UTF-8 bytes than
-// it takes, or more tags.
-bool TooLargeToParse(std::u16string_view markup)
-{
-    return IsHtmlMarkupOverLimits(markup) || Utf8Length(markup) > HtmlParseLimits::kMaxInputBytes;
 }
 
 // --- Fitting a header line to its width ------------------------------------------------------
@@ -967,13 +975,19 @@ std::optional<PreviewPage> MakeBodyPreviewPage(const std::u16string& bodyHtml)
     return page;
 }
 
+bool IsPreviewMarkupTooLarge(std::u16string_view markup)
+{
+    return IsHtmlMarkupOverLimits(markup) || Utf8Length(markup) > HtmlParseLimits::kMaxInputBytes;
+}
+
 PreviewPage MakePlainTextPreviewPage(const std::u16string& text, const std::function<std::u16string()>& tooLargeLine)
 {
-    const std::u16string markup = PageMarkup(u"<PRE>" + EscapeHtmlText(text) + u"</PRE>");
+    const std::u16string markup = PageMarkup(EscapeHtmlText(text), u"<PRE>", u"</PRE>");
     PreviewPage page = MakeEmptyPreviewPage();
-    if (!TooLargeToParse(markup) && page.document->Write(markup))
+    const bool overLimits = IsPreviewMarkupTooLarge(markup);
+    if (!overLimits && page.document->Write(markup))
         return page;
-    const bool tooLarge = TooLargeToParse(markup) || LastHtmlParseStats().overCap;
+    const bool tooLarge = overLimits || LastHtmlParseStats().overCap;
     return NoticePage(tooLarge ? tooLargeLine() : u"The message's body cannot be shown.");
 }
 
@@ -1082,7 +1096,7 @@ PreviewPage MakeMessagePreviewPage(const std::u16string& path, const std::u16str
         if (Cancelled(cancelled))
             return MakeEmptyPreviewPage();
         const std::u16string& markup = taken.runs.empty() ? html : shortened;
-        if (!TooLargeToParse(markup) && own->Write(markup)) {
+        if (!IsPreviewMarkupTooLarge(markup) && own->Write(markup)) {
             if (Cancelled(cancelled))
                 return MakeEmptyPreviewPage();
             if (!taken.runs.empty())
@@ -1091,7 +1105,7 @@ PreviewPage MakeMessagePreviewPage(const std::u16string& path, const std::u16str
             AdoptMessageDocument(own, page);
         } else {
             // The header lines still show; the body says why it does not.
-            const bool tooLarge = TooLargeToParse(markup) || LastHtmlParseStats().overCap;
+            const bool tooLarge = IsPreviewMarkupTooLarge(markup) || LastHtmlParseStats().overCap;
             page = NoticePage(tooLarge ? TooLargeLine(path) : u"The message's body cannot be shown.");
         }
     } else {

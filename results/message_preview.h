@@ -20,6 +20,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -80,6 +81,11 @@ std::optional<PreviewPage> MakeBodyPreviewPage(const std::u16string& bodyHtml);
 inline constexpr size_t kPreviewLeastTakenDataUrl = 2048;
 PreviewPage MakeMessagePreviewPage(const std::u16string& path, const std::u16string& tempFolder,
                                    const std::atomic<bool>* cancelled = nullptr);
+
+// Whether our parser refuses the markup for its size before it reads it: more bytes in UTF-8 (as
+// it is handed the markup, a lone surrogate as U+FFFD) than kMaxInputBytes, or more tags than it
+// takes (see IsHtmlMarkupOverLimits).
+bool IsPreviewMarkupTooLarge(std::u16string_view markup);
 
 // The page of a plain-text body: the text in a PRE block inside the program's page. A page our
 // parser cannot take for its size (64 MiB of UTF-8 markup, or its tags) holds instead the line

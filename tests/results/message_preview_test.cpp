@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 
 namespace {
 
@@ -187,6 +188,85 @@ TEST(MessagePreview, MessageTooLargeToPreviewSaysSoWithItsSize)
     EXPECT_EQ(HeaderLine(page, u"From:"), u"Bob <bob@example.com>");
     EXPECT_EQ(HeaderLine(page, u"Subject:"), u"Huge");
     EXPECT_FALSE(page.markup.isEmpty());
+}
+
+// Whether a page can be made is decided on the markup our parser is handed: its bytes in UTF-8,
+// 64 MiB at most, whatever its characters (three bytes each for CJK text, under the limit in
+// UTF-16 units; a lone surrogate is handed over as U+FFFD). A body whose page is over it says
+// that the message is too large, plain text and HTML alike; a page under it is made.
+TEST(MessagePreview, PagesOverTheParsersSizeSayTheMessageIsTooLarge)
+{
+    constexpr size_t kLimit = HtmlParseLimits::kMaxInputBytes;
+    const struct {
+        const char* name;
+        size_t count;
+        std::u16string unit;
+        bool over;
+    } markups[] = {
+        {"ASCII at the limit", kLimit, u"a", false},
+        {"ASCII one byte over", kLimit + 1, u"a", true},
+        {"CJK over in UTF-8, a third of the limit in UTF-16", kLimit / 3 + 1, u"\u4e00", true},
+        {"pairs of surrogates at the limit", kLimit / 4, u"\U0001F600", false},
+        {"lone surrogates one over", kLimit / 3 + 1, u"\xD800", true},
+    };
+    // One buffer for every row, filled by doubling: memory is touched once, not once a row.
+    std::u16string markup;
+    markup.reserve(kLimit + 16);
+    std::string utf8;
+    for (const auto& c : markups) {
+        SCOPED_TRACE(c.name);
+        const size_t units = c.count * c.unit.size();
+        markup = c.unit;
+        while (markup.size() < units)
+            markup.append(markup, 0, std::min(markup.size(), units - markup.size()));
+        EXPECT_EQ(IsPreviewMarkupTooLarge(markup), c.over);
+        // The parser is handed exactly these bytes.
+        ASSERT_TRUE(EncodeCodePage(kCodePageUtf8, markup, utf8));
+        EXPECT_EQ(utf8.size() > kLimit, c.over) << utf8.size();
+    }
+
+    const std::u16string tooLarge = u"This message is too large to preview (N MB).";
+    const auto bodyText = [](const PreviewPage& page) {
+        return page.document->Body() ? GetElementInnerText(page.document->Body()) : std::u16string();
+    };
+    const struct {
+        const char* name;
+        size_t count;
+        char16_t character;
+        bool shown;
+    } plain[] = {
+        {"CJK, over the limit in UTF-8, under it in UTF-16", kLimit / 3 + 1000, u'\u4e00', false},
+        {"CJK, a megabyte", 1u << 20, u'\u4e00', true},
+    };
+    for (const auto& c : plain) {
+        SCOPED_TRACE(c.name);
+        const PreviewPage page = MakePlainTextPreviewPage(std::u16string(c.count, c.character), [&] { return tooLarge; });
+        ASSERT_TRUE(page.document);
+        if (c.shown) {
+            const auto pre = ElementsNamed(page, u"PRE");
+            ASSERT_EQ(pre.size(), 1u);
+            ASSERT_EQ(pre[0]->ChildNodes().size(), 1u);
+            EXPECT_EQ(pre[0]->ChildNodes()[0]->Data(), std::u16string(c.count, c.character));
+        } else {
+            EXPECT_EQ(bodyText(page), tooLarge);
+        }
+    }
+
+    // An HTML body in the same band, read from its message file.
+    ScratchFolder folder;
+    {
+        std::ofstream out(folder.Native("m.eml"), std::ios::binary);
+        out << "From: Bob <bob@example.com>\r\nSubject: Wide\r\nContent-Type: text/html; charset=utf-8\r\n\r\n<p>";
+        std::string line;
+        for (int i = 0; i < 1000; ++i)
+            line += "\xE4\xB8\x80";
+        for (size_t written = 0; written < kLimit + 3000; written += line.size())
+            out << line << "\r\n";
+        out << "</p>\r\n";
+    }
+    const PreviewPage page = MakeMessagePreviewPage(folder.Text("m.eml"), folder.Text());
+    EXPECT_TRUE(bodyText(page).starts_with(u"This message is too large to preview ("));
+    EXPECT_EQ(HeaderLine(page, u"From:"), u"Bob <bob@example.com>");
 }
 
 namespace {
