@@ -569,53 +569,18 @@ QLabel* HeaderValue(WebBrowserEx& host, size_t line)
     return at < labels.size() ? labels[at] : nullptr;
 }
 
-} // namespace
-
-// A display name cannot hide the address beside it: padded with characters that draw nothing,
-// with blanks or with characters a label draws otherwise than it measures them, long enough to
-// fill any line, or written to make a mail reader's quote or comment end elsewhere than where a
-// simple reader ends it, the address line still draws the address a reply goes to whole, in a
-// narrow and in a wide pane, where the label draws it.
-TEST(BrowserHost, AddressLinesAlwaysShowTheAddress)
+struct AddressLineCase
 {
-    const QString fake = QStringLiteral("CEO <ceo@yourcompany.example>");
-    struct Case {
-        std::string name;
-        std::string from;     // the From value as the message writes it
-        std::string wideLine; // the From line in the wide pane
-    };
-    std::vector<Case> cases;
-    for (const char32_t padding : {0x200B, 0x200C, 0x200D, 0x2060, 0x2062, 0xFEFF, 0x180E, 0x00AD, 0x034F, 0x3164,
-                                   0x115F, 0xFFA0, 0x2800, 0x00A0, 0x3000, 0x2003, 0xFFF9, 0xE0020}) {
-        const QString character = QString::fromUcs4(&padding, 1);
-        cases.push_back({"U+" + QString::number(padding, 16).toUpper().toStdString(),
-                         FoldedEncodedWords(fake + character.repeated(490)) + " <mallory@evil.example>",
-                         "From: CEO <ceo@yourcompany.example> <mallory@evil.example>"});
-    }
-    // Characters a label draws with another width than its font measures (or as an object).
-    for (const char32_t padding : {0xFFFC, 0xFDD0, 0xFDD1}) {
-        const QString character = QString::fromUcs4(&padding, 1);
-        cases.push_back({"U+" + QString::number(padding, 16).toUpper().toStdString(),
-                         FoldedEncodedWords(fake + character.repeated(471)) + " <mallory@evil.example>", ""});
-    }
-    cases.push_back({"3,000 letters", std::string(3000, 'X') + " <mallory@evil.example>", ""});
-    cases.push_back({"quoted", "\"" + std::string(3000, 'Y') + " <ceo@yourcompany.example>\" <mallory@evil.example>",
-                     ""});
-    std::string office;
-    for (int i = 0; i < 90; ++i)
-        office += " Office";
-    cases.push_back({"encoded word over a closing quote",
-                     "\"Chief Executive <ceo@yourcompany.example> =?us-ascii?q?x\"?= <mallory@evil.example> \" "
-                     "<ceo@yourcompany.example>",
-                     ""});
-    cases.push_back({"the same, padded", "\"CEO =?us-ascii?q?x\"?=" + office + " <mallory@evil.example>", ""});
-    cases.push_back({"encoded word over a comment's end",
-                     "CEO (=?us-ascii?q?x)?= <mallory@evil.example>) <ceo@yourcompany.example>", ""});
-    cases.push_back({"two angle addresses", "CEO <mallory@evil.example> <ceo@yourcompany.example>",
-                     "From: CEO <mallory@evil.example> <ceo@yourcompany.example>"});
-    cases.push_back({"group named like an address", "ceo@yourcompany.example:; <mallory@evil.example>",
-                     "From: ceo@yourcompany.example:; <mallory@evil.example>"});
+    std::string name;
+    std::string from;     // the From value as the message writes it
+    std::string wideLine; // the From line in the wide pane, when the row says
+};
 
+// Each From value as From, Sender and Reply-To of a message beside a long To and Cc: shown in a
+// narrow pane and then in a wide one, each of the three lines draws the address a reply goes to,
+// "<mallory@evil.example>", whole where its label draws it.
+void ExpectAddressLinesDrawTheAddress(const std::vector<AddressLineCase>& cases)
+{
     cwbPreviewPaneClass pane;
     // Glyphs drawn without shades at whole pixels, so that a text draws alike wherever it stands.
     QFont font = pane.font();
@@ -623,7 +588,7 @@ TEST(BrowserHost, AddressLinesAlwaysShowTheAddress)
     font.setHintingPreference(QFont::PreferFullHinting);
     pane.setFont(font);
     pane.show();
-    for (const Case& c : cases) {
+    for (const AddressLineCase& c : cases) {
         SCOPED_TRACE(c.name);
         ScratchFolder folder;
         folder.Write("m.eml", "From: " + c.from + "\r\n"
@@ -662,6 +627,63 @@ TEST(BrowserHost, AddressLinesAlwaysShowTheAddress)
             }
         }
     }
+}
+
+// A display name padded with count of the character after "CEO <ceo@yourcompany.example>".
+std::string PaddedFakeName(char32_t padding, int count)
+{
+    return FoldedEncodedWords(QStringLiteral("CEO <ceo@yourcompany.example>") +
+                              QString::fromUcs4(&padding, 1).repeated(count));
+}
+
+std::string CodePointName(char32_t c)
+{
+    return "U+" + QString::number(c, 16).toUpper().toStdString();
+}
+
+} // namespace
+
+// A display name cannot hide the address beside it: padded with characters that draw nothing
+// or with blanks, or long enough to fill any line, the address line still draws the address
+// whole, in a narrow and in a wide pane.
+TEST(BrowserHost, AddressLinesAlwaysShowTheAddress)
+{
+    std::vector<AddressLineCase> cases;
+    for (const char32_t padding : {0x200B, 0x200C, 0x200D, 0x2060, 0x2062, 0xFEFF, 0x180E, 0x00AD, 0x034F, 0x3164,
+                                   0x115F, 0xFFA0, 0x2800, 0x00A0, 0x3000, 0x2003, 0xFFF9, 0xE0020}) {
+        cases.push_back({CodePointName(padding), PaddedFakeName(padding, 490) + " <mallory@evil.example>",
+                         "From: CEO <ceo@yourcompany.example> <mallory@evil.example>"});
+    }
+    cases.push_back({"3,000 letters", std::string(3000, 'X') + " <mallory@evil.example>", ""});
+    cases.push_back({"quoted", "\"" + std::string(3000, 'Y') + " <ceo@yourcompany.example>\" <mallory@evil.example>",
+                     ""});
+    ExpectAddressLinesDrawTheAddress(cases);
+}
+
+// The address the label draws is the one a reply goes to, however the value is written to make
+// a simple reader end a quote or a comment elsewhere than the mail syntax does, and wherever
+// characters a label draws otherwise than it measures them (or that draw most unlike their
+// neighbours: wide, combining, unassigned) stand in the name.
+TEST(BrowserHost, AddressLinesDrawTheAddressAReplyGoesTo)
+{
+    std::vector<AddressLineCase> cases;
+    for (const char32_t padding : {0xFFFC, 0xFDD0, 0xFDD1, 0xFDFD, 0x0301, 0x0F0C, 0xE000, 0x0378, 0x1D159})
+        cases.push_back({CodePointName(padding), PaddedFakeName(padding, 471) + " <mallory@evil.example>", ""});
+    std::string office;
+    for (int i = 0; i < 90; ++i)
+        office += " Office";
+    cases.push_back({"encoded word over a closing quote",
+                     "\"Chief Executive <ceo@yourcompany.example> =?us-ascii?q?x\"?= <mallory@evil.example> \" "
+                     "<ceo@yourcompany.example>",
+                     ""});
+    cases.push_back({"the same, padded", "\"CEO =?us-ascii?q?x\"?=" + office + " <mallory@evil.example>", ""});
+    cases.push_back({"encoded word over a comment's end",
+                     "CEO (=?us-ascii?q?x)?= <mallory@evil.example>) <ceo@yourcompany.example>", ""});
+    cases.push_back({"two angle addresses", "CEO <mallory@evil.example> <ceo@yourcompany.example>",
+                     "From: CEO <mallory@evil.example> <ceo@yourcompany.example>"});
+    cases.push_back({"group named like an address", "ceo@yourcompany.example:; <mallory@evil.example>",
+                     "From: ceo@yourcompany.example:; <mallory@evil.example>"});
+    ExpectAddressLinesDrawTheAddress(cases);
 }
 
 // However long a value, it is cut with "…" where the pane ends, and the window keeps its size.
