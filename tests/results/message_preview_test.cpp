@@ -192,9 +192,8 @@ TEST(MessagePreview, MessageTooLargeToPreviewSaysSoWithItsSize)
 
 // Whether a page can be made is decided on the markup our parser is handed: its bytes in UTF-8,
 // 64 MiB at most, whatever its characters (three bytes each for CJK text, under the limit in
-// UTF-16 units; a lone surrogate is handed over as U+FFFD). A body whose page is over it says
-// that the message is too large, plain text and HTML alike; a page under it is made.
-TEST(MessagePreview, PagesOverTheParsersSizeSayTheMessageIsTooLarge)
+// UTF-16 units; a lone surrogate is handed over as U+FFFD).
+TEST(MessagePreview, MarkupIsTooLargeByTheBytesTheParserIsHanded)
 {
     constexpr size_t kLimit = HtmlParseLimits::kMaxInputBytes;
     const struct {
@@ -224,7 +223,13 @@ TEST(MessagePreview, PagesOverTheParsersSizeSayTheMessageIsTooLarge)
         ASSERT_TRUE(EncodeCodePage(kCodePageUtf8, markup, utf8));
         EXPECT_EQ(utf8.size() > kLimit, c.over) << utf8.size();
     }
+}
 
+// A body whose page is over the parser's size says that the message is too large, plain text and
+// HTML alike, where its characters keep it under the limit in UTF-16 units; a page under it is made.
+TEST(MessagePreview, PagesOverTheParsersSizeSayTheMessageIsTooLarge)
+{
+    constexpr size_t kLimit = HtmlParseLimits::kMaxInputBytes;
     const std::u16string tooLarge = u"This message is too large to preview (N MB).";
     const auto bodyText = [](const PreviewPage& page) {
         return page.document->Body() ? GetElementInnerText(page.document->Body()) : std::u16string();
