@@ -92,15 +92,47 @@ char32_t CodePointAt(std::u16string_view text, size_t at, size_t& units)
     return c;
 }
 
-// Appends the value to the shown text as one line: characters that draw nothing are left out,
-// a run of blanks is one blank (none at the start of the text), and after most units of the
-// value the rest is left out for "…". True when the value was cut.
-bool AppendShownText(std::u16string& shown, std::u16string_view value, size_t most)
+// Characters a label draws with another width than its font's measure gives, or not as text
+// at all: the object replacement character and the noncharacters (among them the marks a text
+// document keeps for its frames).
+bool DrawnApartFromItsMeasure(char32_t c)
+{
+    return c == 0xFFFC || (c >= 0xFDD0 && c <= 0xFDEF) || (c & 0xFFFE) == 0xFFFE;
+}
+
+// How the characters of a text are shown: in a name, what draws nothing is left out; in an
+// address every character that would not show as itself is written out ("\u200B"), so that an
+// address with one is never shown as the address without it.
+enum class ShownAs { Text, Address };
+
+void AppendEscaped(std::u16string& shown, char32_t c)
+{
+    const bool wide = c > 0xFFFF;
+    shown += wide ? u"\\U" : u"\\u";
+    for (int shift = wide ? 28 : 12; shift >= 0; shift -= 4)
+        shown += u"0123456789ABCDEF"[(c >> shift) & 15];
+}
+
+// Appends the value to the shown text as one line: characters that draw nothing are left out
+// (or written out in an address), a run of blanks is one blank (none at the start of the text),
+// and after most units of the value the rest is left out for "…". True when the value was cut.
+bool AppendShownText(std::u16string& shown, std::u16string_view value, size_t most, ShownAs as = ShownAs::Text)
 {
     const size_t start = shown.size();
     for (size_t at = 0, units = 1; at < value.size(); at += units) {
         const char32_t c = CodePointAt(value, at, units);
         const bool blank = ShowsAsBlank(c);
+        const bool unseen = DrawsNothing(c) || DrawnApartFromItsMeasure(c);
+        if (as == ShownAs::Address && (unseen || (blank && c > 0x7F))) {
+            std::u16string escaped;
+            AppendEscaped(escaped, c);
+            if (shown.size() - start + escaped.size() > most) {
+                shown += u'\u2026';
+                return true;
+            }
+            shown += escaped;
+            continue;
+        }
         if (DrawsNothing(c) || (blank && (shown.empty() || shown.back() == u' ')))
             continue;
         if (shown.size() - start + units > most) {
@@ -109,6 +141,8 @@ bool AppendShownText(std::u16string& shown, std::u16string_view value, size_t mo
         }
         if (blank)
             shown += u' ';
+        else if (DrawnApartFromItsMeasure(c))
+            shown += u'\uFFFD';
         else
             shown.append(value.substr(at, units));
     }
@@ -123,121 +157,176 @@ void TrimTrailingBlank(std::u16string& text)
 
 // --- Address lines ---------------------------------------------------------------------------
 //
-// A line that shows addresses is read from the field's raw value, so that only what stands there
-// as an address counts as one: an "<...>" and a word holding "@", outside quoted strings,
-// comments and encoded words. A display name that decodes to "Name <someone@example.com>" is
-// still a name. Everything else (names, comments, quoted strings, separators) is text the
-// header block may shorten.
+// A line that shows addresses is read from the field's raw value as a mail reader reads it:
+// the value is cut into its tokens first (quoted strings with their escapes, comments with
+// those they nest, angle addresses, words, and the ",", ";" and ":" of lists and groups), and
+// only then are mailboxes and their addresses found. An encoded word is decoded only where it
+// stands among the words of a name, outside quoted strings and comments, so that nothing a
+// quoted string or a comment holds, nor anything an encoded word decodes to, can end a token
+// early or late. A mailbox's address is its first angle address, or without one the words
+// holding "@" that stand together; a group's name is never an address. Everything else
+// (names, comments, quoted strings, separators) is text the header block may shorten.
 
-// The end of the encoded word ("=?charset?B|Q?text?=", no blank in it) that starts at the
-// place, or 0 when none starts there. Words longer than any a mailer writes are not looked for,
-// so that a value full of "=?" is read in linear time.
-size_t EncodedWordEnd(std::string_view raw, size_t at)
-{
-    constexpr size_t kLongestWord = 256;
-    if (raw.substr(at, 2) != "=?")
-        return 0;
-    int marks = 0;
-    size_t encoding = 0;
-    for (size_t i = at + 2; i < raw.size() && i - at < kLongestWord; ++i) {
-        const unsigned char c = static_cast<unsigned char>(raw[i]);
-        if (c <= ' ' || c == 0x7F)
-            return 0;
-        if (c != '?')
-            continue;
-        if (++marks == 1)
-            encoding = i + 1;
-        else if (marks == 2 && i != encoding + 1)
-            return 0; // the encoding is one letter
-        else if (marks >= 3 && i + 1 < raw.size() && raw[i + 1] == '=')
-            return i + 2;
-    }
-    return 0;
-}
+enum class AddressTokenKind { Blank, Word, Quoted, Comment, Angle, Comma, Semicolon, Colon, Stray };
 
-bool EndsAWord(char c)
+struct AddressToken
 {
-    return static_cast<unsigned char>(c) <= ' ' || c == 0x7F || c == ',' || c == ';' || c == ':' || c == '<' ||
-           c == '>' || c == '(' || c == ')' || c == '"';
-}
-
-struct RawHeaderPiece
-{
-    std::string_view raw;
-    bool address = false;
+    AddressTokenKind kind;
+    size_t start = 0;
+    size_t end = 0;
 };
 
-// The raw value cut into addresses and the text between them. A mailbox (up to a "," or ";", or
-// a group's ":", outside quoted strings, comments and angle brackets) has one address: its last
-// "<...>", or without one its last word holding "@".
-std::vector<RawHeaderPiece> SplitAtAddresses(std::string_view raw)
+bool IsFieldBlank(char c)
 {
-    constexpr size_t kNone = std::string_view::npos;
-    std::vector<RawHeaderPiece> pieces;
-    size_t textStart = 0;
-    size_t angleStart = kNone, angleEnd = kNone, wordStart = kNone, wordEnd = kNone;
-    const auto endMailbox = [&] {
-        const size_t start = angleStart != kNone ? angleStart : wordStart;
-        const size_t end = angleStart != kNone ? angleEnd : wordEnd;
-        angleStart = wordStart = kNone;
-        if (start == kNone)
-            return;
-        if (start > textStart)
-            pieces.push_back({raw.substr(textStart, start - textStart), false});
-        pieces.push_back({raw.substr(start, end - start), true});
-        textStart = end;
-    };
-    bool quoted = false;
-    int comments = 0;
-    size_t at = 0;
-    while (at < raw.size()) {
+    return static_cast<unsigned char>(c) <= ' ' || c == 0x7F;
+}
+
+// Characters that end a word of an address field.
+bool EndsAFieldWord(char c)
+{
+    return IsFieldBlank(c) || c == '"' || c == '(' || c == ')' || c == '<' || c == '>' || c == ',' || c == ';' ||
+           c == ':';
+}
+
+// The end of the quoted string that opens at the place (its closing quote included), or the
+// value's end when it is not closed. A backslash takes the character after it as it stands.
+size_t QuotedStringEnd(std::string_view raw, size_t at)
+{
+    for (size_t i = at + 1; i < raw.size(); ++i) {
+        if (raw[i] == '\\')
+            ++i;
+        else if (raw[i] == '"')
+            return i + 1;
+    }
+    return raw.size();
+}
+
+// The end of the comment that opens at the place, the comments it nests included.
+size_t CommentEnd(std::string_view raw, size_t at)
+{
+    size_t depth = 0;
+    for (size_t i = at; i < raw.size(); ++i) {
+        if (raw[i] == '\\')
+            ++i;
+        else if (raw[i] == '(')
+            ++depth;
+        else if (raw[i] == ')' && --depth == 0)
+            return i + 1;
+    }
+    return raw.size();
+}
+
+// The end of the angle address that opens at the place; a quoted local part may hold ">".
+size_t AngleAddressEnd(std::string_view raw, size_t at)
+{
+    for (size_t i = at + 1; i < raw.size(); ++i) {
+        if (raw[i] == '"')
+            i = QuotedStringEnd(raw, i) - 1;
+        else if (raw[i] == '>')
+            return i + 1;
+    }
+    return raw.size();
+}
+
+std::vector<AddressToken> TokeniseAddressField(std::string_view raw)
+{
+    std::vector<AddressToken> tokens;
+    for (size_t at = 0; at < raw.size();) {
         const char c = raw[at];
-        if (const size_t end = EncodedWordEnd(raw, at)) {
-            at = end;
-            continue;
-        }
-        if ((quoted || comments > 0) && c == '\\') {
-            at += 2;
-            continue;
-        }
-        if (quoted) {
-            quoted = c != '"';
-            ++at;
-            continue;
-        }
-        if (comments > 0) {
-            comments += c == '(' ? 1 : c == ')' ? -1 : 0;
-            ++at;
-            continue;
-        }
-        if (c == '"' || c == '(') {
-            quoted = c == '"';
-            comments = c == '(' ? 1 : 0;
-            ++at;
-        } else if (c == '<') {
-            const size_t close = raw.find('>', at + 1);
-            angleStart = at;
-            angleEnd = close == kNone ? raw.size() : close + 1;
-            at = angleEnd;
-        } else if (!EndsAWord(c)) {
-            size_t end = at;
-            while (end < raw.size() && !EndsAWord(raw[end]))
+        AddressTokenKind kind = AddressTokenKind::Stray;
+        size_t end = at + 1;
+        if (IsFieldBlank(c)) {
+            kind = AddressTokenKind::Blank;
+            while (end < raw.size() && IsFieldBlank(raw[end]))
                 ++end;
-            if (raw.substr(at, end - at).find('@') != kNone) {
-                wordStart = at;
-                wordEnd = end;
+        } else if (c == '"') {
+            kind = AddressTokenKind::Quoted;
+            end = QuotedStringEnd(raw, at);
+        } else if (c == '(') {
+            kind = AddressTokenKind::Comment;
+            end = CommentEnd(raw, at);
+        } else if (c == '<') {
+            kind = AddressTokenKind::Angle;
+            end = AngleAddressEnd(raw, at);
+        } else if (c == ',') {
+            kind = AddressTokenKind::Comma;
+        } else if (c == ';') {
+            kind = AddressTokenKind::Semicolon;
+        } else if (c == ':') {
+            kind = AddressTokenKind::Colon;
+        } else if (c != ')' && c != '>') {
+            kind = AddressTokenKind::Word;
+            while (end < raw.size() && !EndsAFieldWord(raw[end]))
+                ++end;
+        }
+        tokens.push_back({kind, at, end});
+        at = end;
+    }
+    return tokens;
+}
+
+// For each token, the address it belongs to (counted from 1), or 0 for text.
+std::vector<size_t> FindAddressTokens(std::string_view raw, const std::vector<AddressToken>& tokens)
+{
+    std::vector<size_t> address(tokens.size(), 0);
+    size_t count = 0;
+    const auto isAddressPart = [](AddressTokenKind kind) {
+        return kind == AddressTokenKind::Word || kind == AddressTokenKind::Quoted;
+    };
+    const auto mailbox = [&](size_t first, size_t last) {
+        for (size_t i = first; i < last; ++i) {
+            if (tokens[i].kind == AddressTokenKind::Angle) {
+                address[i] = ++count;
+                return;
             }
-            at = end;
-        } else {
-            if (c == ',' || c == ';' || c == ':')
-                endMailbox();
-            ++at;
+        }
+        // An address without angle brackets: words and quoted strings that stand together,
+        // one of the words holding "@".
+        for (size_t i = first; i < last;) {
+            size_t end = i;
+            bool at = false;
+            while (end < last && isAddressPart(tokens[end].kind)) {
+                const AddressToken& token = tokens[end];
+                at = at || (token.kind == AddressTokenKind::Word &&
+                            raw.substr(token.start, token.end - token.start).find('@') != std::string_view::npos);
+                ++end;
+            }
+            if (at) {
+                ++count;
+                for (size_t j = i; j < end; ++j)
+                    address[j] = count;
+            }
+            i = std::max(end, i + 1);
+        }
+    };
+    bool inGroup = false;
+    bool angle = false; // the mailbox so far holds an angle address
+    size_t first = 0;
+    for (size_t i = 0; i < tokens.size(); ++i) {
+        switch (tokens[i].kind) {
+        case AddressTokenKind::Comma:
+        case AddressTokenKind::Semicolon:
+            mailbox(first, i);
+            first = i + 1;
+            angle = false;
+            inGroup = inGroup && tokens[i].kind == AddressTokenKind::Comma;
+            break;
+        case AddressTokenKind::Colon:
+            // What stands before a group's ":" is its name.
+            if (!inGroup && !angle) {
+                inGroup = true;
+                first = i + 1;
+            }
+            break;
+        case AddressTokenKind::Angle:
+            angle = true;
+            break;
+        default:
+            break;
         }
     }
-    endMailbox();
-    if (textStart < raw.size())
-        pieces.push_back({raw.substr(textStart), false});
-    return pieces;
+    mailbox(first, tokens.size());
+    return address;
 }
 
 // The address cut in its middle to most units, its start and its end (its domain) kept.
@@ -651,10 +740,25 @@ const char16_t kPageStyle[] = u"<STYLE>body{margin:0;font-family:sans-serif;font
                               u"pre{white-space:pre-wrap;font-family:monospace;margin:0}</STYLE>";
 
 // The page around a body: the program's head, then the body's block.
-std::u16string PageMarkup(const std::u16string& bodyHtml)
+std::u16string PageMarkup(std::u16string_view bodyHtml, std::u16string_view before = {},
+                          std::u16string_view after = {})
 {
-    return u"<HTML><HEAD><META charset=utf-8>" + std::u16string(kPagePolicy) + kPageStyle +
-           u"</HEAD><BODY><DIV id=prvx-body>" + bodyHtml + u"</DIV></BODY></HTML>";
+    const std::u16string_view head[] = {u"<HTML><HEAD><META charset=utf-8>", kPagePolicy, kPageStyle,
+                                        u"</HEAD><BODY><DIV id=prvx-body>", before};
+    const std::u16string_view tail[] = {after, u"</DIV></BODY></HTML>"};
+    size_t size = bodyHtml.size();
+    for (const std::u16string_view piece : head)
+        size += piece.size();
+    for (const std::u16string_view piece : tail)
+        size += piece.size();
+    std::u16string markup;
+    markup.reserve(size);
+    for (const std::u16string_view piece : head)
+        markup += piece;
+    markup += bodyHtml;
+    for (const std::u16string_view piece : tail)
+        markup += piece;
+    return markup;
 }
 
 // The page of a message's own document: the style sheets of its head go along, in their
@@ -687,6 +791,26 @@ std::u16string TooLargeLine(const std::u16string& path)
     const std::uintmax_t size = std::filesystem::file_size(std::filesystem::path(path), error);
     return u"This message is too large to preview" +
            (error ? std::u16string() : u" (" + FormatFileSize(static_cast<double>(size), true) + u")") + u".";
+}
+
+// The length of the text in UTF-8, as our parser is handed it (a lone surrogate becomes U+FFFD).
+size_t Utf8Length(std::u16string_view text)
+{
+    size_t length = 0;
+    for (size_t at = 0; at < text.size(); ++at) {
+        const char16_t c = text[at];
+        if (c < 0x80) {
+            length += 1;
+        } else if (c < 0x800) {
+            length += 2;
+        } else if (IsHighSurrogate(c) && at + 1 < text.size() && text[at + 1] >= 0xDC00 && text[at + 1] <= 0xDFFF) {
+            length += 4;
+            ++at;
+        } else {
+            length += 3;
+        }
+    }
+    return length;
 }
 
 // --- Fitting a header line to its width ------------------------------------------------------
@@ -851,6 +975,22 @@ std::optional<PreviewPage> MakeBodyPreviewPage(const std::u16string& bodyHtml)
     return page;
 }
 
+bool IsPreviewMarkupTooLarge(std::u16string_view markup)
+{
+    return IsHtmlMarkupOverLimits(markup) || Utf8Length(markup) > HtmlParseLimits::kMaxInputBytes;
+}
+
+PreviewPage MakePlainTextPreviewPage(const std::u16string& text, const std::function<std::u16string()>& tooLargeLine)
+{
+    const std::u16string markup = PageMarkup(EscapeHtmlText(text), u"<PRE>", u"</PRE>");
+    PreviewPage page = MakeEmptyPreviewPage();
+    const bool overLimits = IsPreviewMarkupTooLarge(markup);
+    if (!overLimits && page.document->Write(markup))
+        return page;
+    const bool tooLarge = overLimits || LastHtmlParseStats().overCap;
+    return NoticePage(tooLarge ? tooLargeLine() : u"The message's body cannot be shown.");
+}
+
 std::u16string PreviewHeaderValue(const std::u16string& value)
 {
     std::u16string shown;
@@ -862,25 +1002,54 @@ std::u16string PreviewHeaderValue(const std::u16string& value)
 std::u16string PreviewAddressValue(const std::string& raw, std::vector<PreviewTextSpan>& addresses)
 {
     addresses.clear();
+    const std::vector<AddressToken> tokens = TokeniseAddressField(raw);
+    const std::vector<size_t> addressOf = FindAddressTokens(raw, tokens);
+    const auto tokenText = [&](size_t i) {
+        return std::string_view(raw).substr(tokens[i].start, tokens[i].end - tokens[i].start);
+    };
     std::u16string shown;
     std::u16string piece;
-    for (const RawHeaderPiece& part : SplitAtAddresses(raw)) {
+    std::string words;
+    // The words of a name are decoded together (the blanks between two encoded words vanish);
+    // a quoted string or a comment is shown as it stands.
+    const auto decodeWords = [&] {
+        if (!words.empty())
+            DecodeHeaderValue(words, piece);
+        words.clear();
+    };
+    for (size_t i = 0; i < tokens.size();) {
         if (shown.size() > kPreviewAddressLineMostUnits) {
             if (shown.back() != u' ')
                 shown += u' ';
             shown += u'\u2026';
             return shown;
         }
-        piece.clear();
-        if (!part.address) {
-            DecodeHeaderValue(std::string(part.raw), piece);
+        size_t end = i + 1;
+        while (end < tokens.size() && addressOf[end] == addressOf[i])
+            ++end;
+        if (addressOf[i] == 0) {
+            piece.clear();
+            for (size_t t = i; t < end; ++t) {
+                const AddressTokenKind kind = tokens[t].kind;
+                if (kind == AddressTokenKind::Quoted || kind == AddressTokenKind::Comment) {
+                    decodeWords();
+                    piece += Utf16(std::string(tokenText(t)));
+                } else {
+                    words += tokenText(t);
+                }
+            }
+            decodeWords();
             AppendShownText(shown, piece, kPreviewHeaderMostUnits);
+            i = end;
             continue;
         }
         std::u16string address;
-        AppendShownText(address, Utf16(std::string(part.raw)), std::u16string::npos);
+        const size_t rawStart = tokens[i].start;
+        AppendShownText(address, Utf16(raw.substr(rawStart, tokens[end - 1].end - rawStart)), std::u16string::npos,
+                        ShownAs::Address);
         TrimTrailingBlank(address);
         CutAddressInTheMiddle(address, kPreviewHeaderMostUnits);
+        i = end;
         if (address.empty())
             continue;
         // An address stands apart from the text before it, whether the message writes a blank or not.
@@ -927,7 +1096,7 @@ PreviewPage MakeMessagePreviewPage(const std::u16string& path, const std::u16str
         if (Cancelled(cancelled))
             return MakeEmptyPreviewPage();
         const std::u16string& markup = taken.runs.empty() ? html : shortened;
-        if (own->Write(markup)) {
+        if (!IsPreviewMarkupTooLarge(markup) && own->Write(markup)) {
             if (Cancelled(cancelled))
                 return MakeEmptyPreviewPage();
             if (!taken.runs.empty())
@@ -936,22 +1105,24 @@ PreviewPage MakeMessagePreviewPage(const std::u16string& path, const std::u16str
             AdoptMessageDocument(own, page);
         } else {
             // The header lines still show; the body says why it does not.
-            const bool tooLarge = IsHtmlMarkupOverLimits(markup) || LastHtmlParseStats().overCap;
+            const bool tooLarge = IsPreviewMarkupTooLarge(markup) || LastHtmlParseStats().overCap;
             page = NoticePage(tooLarge ? TooLargeLine(path) : u"The message's body cannot be shown.");
         }
     } else {
-        const std::u16string body = u"<PRE>" + EscapeHtmlText(message.plainText) + u"</PRE>";
-        page = IsHtmlMarkupOverLimits(body) ? NoticePage(TooLargeLine(path)) : MakeHtmlPreviewPage(PageMarkup(body));
+        page = MakePlainTextPreviewPage(message.plainText, [&path] { return TooLargeLine(path); });
     }
     if (Cancelled(cancelled))
         return MakeEmptyPreviewPage();
 
-    std::string raw;
-    for (const auto& [label, name] : {std::pair{u"From:", "From"}, std::pair{u"Sender:", "Sender"},
-                                      std::pair{u"Reply-To:", "Reply-To"}, std::pair{u"To:", "To"},
-                                      std::pair{u"Cc:", "Cc"}}) {
-        if (message.FindHeaderValue(message, name, raw, false))   // folds stand for blanks there
-            AddAddressLine(page, label, raw);
+    // Every field of a name has its line, in the file's order: a message with two From fields
+    // shows both (folds stand for blanks in the lines).
+    for (const auto& [label, name] : {std::pair{u"From:", "from"}, std::pair{u"Sender:", "sender"},
+                                      std::pair{u"Reply-To:", "reply-to"}, std::pair{u"To:", "to"},
+                                      std::pair{u"Cc:", "cc"}}) {
+        for (const STR_MIME_HEADER& field : message.headerList) {
+            if (EqualsNoCaseA(field.name, name))
+                AddAddressLine(page, label, field.value);
+        }
     }
     std::u16string value;
     if (message.GetHeader(message, "Date", value, true, true))

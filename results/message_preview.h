@@ -20,6 +20,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -81,24 +82,41 @@ inline constexpr size_t kPreviewLeastTakenDataUrl = 2048;
 PreviewPage MakeMessagePreviewPage(const std::u16string& path, const std::u16string& tempFolder,
                                    const std::atomic<bool>* cancelled = nullptr);
 
+// Whether our parser refuses the markup for its size before it reads it: more bytes in UTF-8 (as
+// it is handed the markup, a lone surrogate as U+FFFD) than kMaxInputBytes, or more tags than it
+// takes (see IsHtmlMarkupOverLimits).
+bool IsPreviewMarkupTooLarge(std::u16string_view markup);
+
+// The page of a plain-text body: the text in a PRE block inside the program's page. A page our
+// parser cannot take for its size (64 MiB of UTF-8 markup, or its tags) holds instead the line
+// tooLargeLine gives; one it cannot make for another reason says that the body cannot be shown.
+PreviewPage MakePlainTextPreviewPage(const std::u16string& text, const std::function<std::u16string()>& tooLargeLine);
+
 // A header value as one line of plain text: every character that would break the line (line
 // and paragraph separators, NEL, vertical tab, form feed, CR, LF and the other controls) and
 // every other space (category Zs) becomes a blank, a run of blanks is one and none stands at
 // either end; every character that draws nothing is left out (the format characters, among
 // them those that change the order or direction of text, the zero-width ones and the tags;
 // the Hangul fillers, the variation selectors, the combining grapheme joiner and the blank
-// Braille pattern), so that no run of them can push the rest of a value out of sight. A value
-// longer than kPreviewHeaderMostUnits is cut and ends with "…".
+// Braille pattern), so that no run of them can push the rest of a value out of sight; the
+// object replacement character and the noncharacters, which a label draws with another width
+// than its font measures, become U+FFFD. A value longer than kPreviewHeaderMostUnits is cut and
+// ends with "…".
 inline constexpr size_t kPreviewHeaderMostUnits = 500;
 std::u16string PreviewHeaderValue(const std::u16string& value);
 
 // The value of an address field (From, To, Cc, ...) as its header line shows it, from the raw
-// value (unfolded, encoded words not decoded), with where its addresses stand. An address is
-// what the raw value holds as one: an "<...>", or a word holding "@", outside quoted strings,
-// comments and encoded words; a display name that decodes to "Name <someone@example.com>" is a
-// name. Names and the rest are decoded and made one line as PreviewHeaderValue makes a value,
-// each cut after kPreviewHeaderMostUnits; an address longer than that loses units in its middle
-// (its domain stays). Past kPreviewAddressLineMostUnits the line ends with "…".
+// value (unfolded, encoded words not decoded), with where its addresses stand. The value is read
+// as a mail reader reads it: cut into quoted strings, comments (nested), angle addresses, words
+// and the separators of lists and groups first, so that each mailbox's address is the one a
+// reader replies to: its first "<...>", or without one its words holding "@"; a group's name
+// never is one. Encoded words are decoded only among the words of names, never inside quoted
+// strings or comments; a display name that decodes to "Name <someone@example.com>" is a name.
+// Names and the rest are made one line as PreviewHeaderValue makes a value, each cut after
+// kPreviewHeaderMostUnits; in an address every character that would not show as itself (one
+// that draws nothing, a space other than the blank) is written out as "\u200B" is, and an
+// address longer than kPreviewHeaderMostUnits loses units in its middle (its domain stays).
+// Past kPreviewAddressLineMostUnits the line ends with "…".
 inline constexpr size_t kPreviewAddressLineMostUnits = 8 * kPreviewHeaderMostUnits;
 std::u16string PreviewAddressValue(const std::string& raw, std::vector<PreviewTextSpan>& addresses);
 

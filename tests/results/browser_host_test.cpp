@@ -10,10 +10,14 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QKeyEvent>
+#include <QFont>
 #include <QFrame>
+#include <QHash>
 #include <QImage>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QPixmap>
 #include <QThread>
 #include <QVBoxLayout>
 #include <QWebEnginePage>
@@ -475,32 +479,116 @@ TEST(BrowserHost, HeaderValuesStayOneLineInTheirOwnOrder)
     }
 }
 
-// A display name cannot hide the address beside it: padded with characters that draw nothing
-// or with blanks, or long enough to fill any line, the address line still shows the address
-// whole, in a narrow and in a wide pane.
-TEST(BrowserHost, AddressLinesAlwaysShowTheAddress)
-{
-    const QString fake = QStringLiteral("CEO <ceo@yourcompany.example>");
-    struct Case {
-        std::string name;
-        std::string from;     // the From value as the message writes it
-        std::string wideLine; // the From line in the wide pane
-    };
-    std::vector<Case> cases;
-    for (const char32_t padding : {0x200B, 0x200C, 0x200D, 0x2060, 0x2062, 0xFEFF, 0x180E, 0x00AD, 0x034F, 0x3164,
-                                   0x115F, 0xFFA0, 0x2800, 0x00A0, 0x3000, 0x2003, 0xFFF9, 0xE0020}) {
-        const QString character = QString::fromUcs4(&padding, 1);
-        cases.push_back({"U+" + QString::number(padding, 16).toUpper().toStdString(),
-                         FoldedEncodedWords(fake + character.repeated(490)) + " <mallory@evil.example>",
-                         "From: CEO <ceo@yourcompany.example> <mallory@evil.example>"});
-    }
-    cases.push_back({"3,000 letters", std::string(3000, 'X') + " <mallory@evil.example>", ""});
-    cases.push_back({"quoted", "\"" + std::string(3000, 'Y') + " <ceo@yourcompany.example>\" <mallory@evil.example>",
-                     ""});
+namespace {
 
+// Where an image differs from its most common colour (its background).
+struct Ink
+{
+    int width = 0;
+    int height = 0;
+    std::vector<char> set;
+    bool At(int x, int y) const { return set[static_cast<size_t>(y * width + x)] != 0; }
+};
+
+Ink InkOf(const QPixmap& picture)
+{
+    // A label leaves its background to its parent: drawn over white here.
+    QImage image(picture.size(), QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter(&image).drawPixmap(0, 0, picture);
+    QHash<QRgb, int> counts;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            ++counts[image.pixel(x, y)];
+    QRgb background = 0;
+    int most = -1;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
+        if (it.value() > most) {
+            most = it.value();
+            background = it.key();
+        }
+    }
+    Ink ink{image.width(), image.height(), {}};
+    ink.set.resize(static_cast<size_t>(image.width() * image.height()));
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            ink.set[static_cast<size_t>(y * image.width() + x)] = image.pixel(x, y) != background;
+    return ink;
+}
+
+// Whether the label draws the text as a label of its font draws it alone: the text's ink is
+// found in the label's drawing (a few pixels may differ where the glyphs meet their neighbours).
+bool DrawsText(QLabel& label, const QString& text)
+{
+    QLabel alone(text);
+    alone.setFont(label.font());
+    alone.setTextFormat(Qt::PlainText);
+    alone.setTextInteractionFlags(label.textInteractionFlags());
+    alone.resize(alone.sizeHint().width() + 8, label.height());
+    const Ink word = InkOf(alone.grab());
+    const Ink line = InkOf(label.grab());
+    int left = word.width, right = -1, top = word.height, bottom = -1, inked = 0;
+    for (int y = 0; y < word.height; ++y) {
+        for (int x = 0; x < word.width; ++x) {
+            if (word.At(x, y)) {
+                left = std::min(left, x), right = std::max(right, x);
+                top = std::min(top, y), bottom = std::max(bottom, y);
+                ++inked;
+            }
+        }
+    }
+    if (right < 0)
+        return false;
+    // Glyphs may stand a fraction of a pixel apart from where they stand alone: a pixel of ink
+    // matches ink one pixel to its left or right.
+    const auto near = [](const Ink& ink, int x, int y) {
+        return ink.At(x, y) || (x > 0 && ink.At(x - 1, y)) || (x + 1 < ink.width && ink.At(x + 1, y));
+    };
+    const int allowed = std::max(3, inked / 20);
+    for (int dy = -top; dy + bottom < line.height; ++dy) {
+        for (int dx = -left; dx + right < line.width; ++dx) {
+            int differing = 0;
+            for (int y = top; y <= bottom && differing <= allowed; ++y) {
+                for (int x = left; x <= right && differing <= allowed; ++x) {
+                    const bool drawn = line.At(x + dx, y + dy);
+                    differing += word.At(x, y) ? !near(line, x + dx, y + dy) : drawn && !near(word, x, y);
+                }
+            }
+            if (differing <= allowed)
+                return true;
+        }
+    }
+    return false;
+}
+
+// The header block's label for the line of that number.
+QLabel* HeaderValue(WebBrowserEx& host, size_t line)
+{
+    const QList<QLabel*> labels = host.HeaderBlock()->findChildren<QLabel*>();
+    const qsizetype at = static_cast<qsizetype>(2 * line + 1);
+    return at < labels.size() ? labels[at] : nullptr;
+}
+
+struct AddressLineCase
+{
+    std::string name;
+    std::string from;     // the From value as the message writes it
+    std::string wideLine; // the From line in the wide pane, when the row says
+};
+
+// Each From value as From, Sender and Reply-To of a message beside a long To and Cc: shown in a
+// narrow pane and then in a wide one, each of the three lines draws the address a reply goes to,
+// "<mallory@evil.example>", whole where its label draws it.
+void ExpectAddressLinesDrawTheAddress(const std::vector<AddressLineCase>& cases)
+{
     cwbPreviewPaneClass pane;
+    // Glyphs drawn without shades at whole pixels, so that a text draws alike wherever it stands.
+    QFont font = pane.font();
+    font.setStyleStrategy(QFont::NoAntialias);
+    font.setHintingPreference(QFont::PreferFullHinting);
+    pane.setFont(font);
     pane.show();
-    for (const Case& c : cases) {
+    for (const AddressLineCase& c : cases) {
         SCOPED_TRACE(c.name);
         ScratchFolder folder;
         folder.Write("m.eml", "From: " + c.from + "\r\n"
@@ -511,15 +599,21 @@ TEST(BrowserHost, AddressLinesAlwaysShowTheAddress)
                               " <team@example.org>\r\n"
                               "Subject: Hello\r\n"
                               "Content-Type: text/plain; charset=utf-8\r\n\r\nBody.\r\n");
+        // Shown in the narrow pane, then the pane made wide: each line fits itself to its width.
+        pane.resize(320, 300);
+        ASSERT_TRUE(Show(pane, [&] { pane.Navigate(folder.Text("m.eml")); }));
         for (const int width : {320, 1000}) {
             SCOPED_TRACE(width);
             pane.resize(width, 300);
-            ASSERT_TRUE(Show(pane, [&] { pane.Navigate(folder.Text("m.eml")); }));
+            ASSERT_TRUE(WaitFor([&] { return HeaderValue(pane, 0) && HeaderValue(pane, 0)->width() > width - 200; }));
             const std::vector<std::string> lines = HeaderLines(pane);
             ASSERT_EQ(lines.size(), 6u);
             for (size_t i = 0; i < 3; ++i) {
                 EXPECT_TRUE(lines[i].starts_with(i == 0 ? "From: " : i == 1 ? "Sender: " : "Reply-To: ")) << lines[i];
-                EXPECT_TRUE(lines[i].ends_with(" <mallory@evil.example>")) << lines[i];
+                EXPECT_NE(lines[i].find(" <mallory@evil.example>"), std::string::npos) << lines[i];
+                QLabel* value = HeaderValue(pane, i);
+                ASSERT_TRUE(value);
+                EXPECT_TRUE(DrawsText(*value, QStringLiteral("<mallory@evil.example>"))) << lines[i];
             }
             EXPECT_TRUE(lines[3].find("<victim@example.org>") != std::string::npos) << lines[3];
             EXPECT_TRUE(lines[4].ends_with(" <team@example.org>")) << lines[4];
@@ -533,6 +627,63 @@ TEST(BrowserHost, AddressLinesAlwaysShowTheAddress)
             }
         }
     }
+}
+
+// A display name padded with count of the character after "CEO <ceo@yourcompany.example>".
+std::string PaddedFakeName(char32_t padding, int count)
+{
+    return FoldedEncodedWords(QStringLiteral("CEO <ceo@yourcompany.example>") +
+                              QString::fromUcs4(&padding, 1).repeated(count));
+}
+
+std::string CodePointName(char32_t c)
+{
+    return "U+" + QString::number(c, 16).toUpper().toStdString();
+}
+
+} // namespace
+
+// A display name cannot hide the address beside it: padded with characters that draw nothing
+// or with blanks, or long enough to fill any line, the address line still draws the address
+// whole, in a narrow and in a wide pane.
+TEST(BrowserHost, AddressLinesAlwaysShowTheAddress)
+{
+    std::vector<AddressLineCase> cases;
+    for (const char32_t padding : {0x200B, 0x200C, 0x200D, 0x2060, 0x2062, 0xFEFF, 0x180E, 0x00AD, 0x034F, 0x3164,
+                                   0x115F, 0xFFA0, 0x2800, 0x00A0, 0x3000, 0x2003, 0xFFF9, 0xE0020}) {
+        cases.push_back({CodePointName(padding), PaddedFakeName(padding, 490) + " <mallory@evil.example>",
+                         "From: CEO <ceo@yourcompany.example> <mallory@evil.example>"});
+    }
+    cases.push_back({"3,000 letters", std::string(3000, 'X') + " <mallory@evil.example>", ""});
+    cases.push_back({"quoted", "\"" + std::string(3000, 'Y') + " <ceo@yourcompany.example>\" <mallory@evil.example>",
+                     ""});
+    ExpectAddressLinesDrawTheAddress(cases);
+}
+
+// The address the label draws is the one a reply goes to, however the value is written to make
+// a simple reader end a quote or a comment elsewhere than the mail syntax does, and wherever
+// characters a label draws otherwise than it measures them (or that draw most unlike their
+// neighbours: wide, combining, unassigned) stand in the name.
+TEST(BrowserHost, AddressLinesDrawTheAddressAReplyGoesTo)
+{
+    std::vector<AddressLineCase> cases;
+    for (const char32_t padding : {0xFFFC, 0xFDD0, 0xFDD1, 0xFDFD, 0x0301, 0x0F0C, 0xE000, 0x0378, 0x1D159})
+        cases.push_back({CodePointName(padding), PaddedFakeName(padding, 471) + " <mallory@evil.example>", ""});
+    std::string office;
+    for (int i = 0; i < 90; ++i)
+        office += " Office";
+    cases.push_back({"encoded word over a closing quote",
+                     "\"Chief Executive <ceo@yourcompany.example> =?us-ascii?q?x\"?= <mallory@evil.example> \" "
+                     "<ceo@yourcompany.example>",
+                     ""});
+    cases.push_back({"the same, padded", "\"CEO =?us-ascii?q?x\"?=" + office + " <mallory@evil.example>", ""});
+    cases.push_back({"encoded word over a comment's end",
+                     "CEO (=?us-ascii?q?x)?= <mallory@evil.example>) <ceo@yourcompany.example>", ""});
+    cases.push_back({"two angle addresses", "CEO <mallory@evil.example> <ceo@yourcompany.example>",
+                     "From: CEO <mallory@evil.example> <ceo@yourcompany.example>"});
+    cases.push_back({"group named like an address", "ceo@yourcompany.example:; <mallory@evil.example>",
+                     "From: ceo@yourcompany.example:; <mallory@evil.example>"});
+    ExpectAddressLinesDrawTheAddress(cases);
 }
 
 // However long a value, it is cut with "…" where the pane ends, and the window keeps its size.

@@ -5,6 +5,7 @@
 #include "platform/mshtml/html_parser.h"
 #include "results/message_preview.h"
 #include "support/encoded_header_words.h"
+#include "support/reference_addresses.h"
 #include "support/scratch_folder.h"
 #include "text/base64.h"
 #include "text/codepage.h"
@@ -16,6 +17,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 
 namespace {
 
@@ -188,6 +190,90 @@ TEST(MessagePreview, MessageTooLargeToPreviewSaysSoWithItsSize)
     EXPECT_FALSE(page.markup.isEmpty());
 }
 
+// Whether a page can be made is decided on the markup our parser is handed: its bytes in UTF-8,
+// 64 MiB at most, whatever its characters (three bytes each for CJK text, under the limit in
+// UTF-16 units; a lone surrogate is handed over as U+FFFD).
+TEST(MessagePreview, MarkupIsTooLargeByTheBytesTheParserIsHanded)
+{
+    constexpr size_t kLimit = HtmlParseLimits::kMaxInputBytes;
+    const struct {
+        const char* name;
+        size_t count;
+        std::u16string unit;
+        bool over;
+    } markups[] = {
+        {"ASCII at the limit", kLimit, u"a", false},
+        {"ASCII one byte over", kLimit + 1, u"a", true},
+        {"CJK over in UTF-8, a third of the limit in UTF-16", kLimit / 3 + 1, u"\u4e00", true},
+        {"pairs of surrogates at the limit", kLimit / 4, u"\U0001F600", false},
+        {"lone surrogates one over", kLimit / 3 + 1, u"\xD800", true},
+    };
+    // One buffer for every row, filled by doubling: memory is touched once, not once a row.
+    std::u16string markup;
+    markup.reserve(kLimit + 16);
+    std::string utf8;
+    for (const auto& c : markups) {
+        SCOPED_TRACE(c.name);
+        const size_t units = c.count * c.unit.size();
+        markup = c.unit;
+        while (markup.size() < units)
+            markup.append(markup, 0, std::min(markup.size(), units - markup.size()));
+        EXPECT_EQ(IsPreviewMarkupTooLarge(markup), c.over);
+        // The parser is handed exactly these bytes.
+        ASSERT_TRUE(EncodeCodePage(kCodePageUtf8, markup, utf8));
+        EXPECT_EQ(utf8.size() > kLimit, c.over) << utf8.size();
+    }
+}
+
+// A body whose page is over the parser's size says that the message is too large, plain text and
+// HTML alike, where its characters keep it under the limit in UTF-16 units; a page under it is made.
+TEST(MessagePreview, PagesOverTheParsersSizeSayTheMessageIsTooLarge)
+{
+    constexpr size_t kLimit = HtmlParseLimits::kMaxInputBytes;
+    const std::u16string tooLarge = u"This message is too large to preview (N MB).";
+    const auto bodyText = [](const PreviewPage& page) {
+        return page.document->Body() ? GetElementInnerText(page.document->Body()) : std::u16string();
+    };
+    const struct {
+        const char* name;
+        size_t count;
+        char16_t character;
+        bool shown;
+    } plain[] = {
+        {"CJK, over the limit in UTF-8, under it in UTF-16", kLimit / 3 + 1000, u'\u4e00', false},
+        {"CJK, a megabyte", 1u << 20, u'\u4e00', true},
+    };
+    for (const auto& c : plain) {
+        SCOPED_TRACE(c.name);
+        const PreviewPage page = MakePlainTextPreviewPage(std::u16string(c.count, c.character), [&] { return tooLarge; });
+        ASSERT_TRUE(page.document);
+        if (c.shown) {
+            const auto pre = ElementsNamed(page, u"PRE");
+            ASSERT_EQ(pre.size(), 1u);
+            ASSERT_EQ(pre[0]->ChildNodes().size(), 1u);
+            EXPECT_EQ(pre[0]->ChildNodes()[0]->Data(), std::u16string(c.count, c.character));
+        } else {
+            EXPECT_EQ(bodyText(page), tooLarge);
+        }
+    }
+
+    // An HTML body in the same band, read from its message file.
+    ScratchFolder folder;
+    {
+        std::ofstream out(folder.Native("m.eml"), std::ios::binary);
+        out << "From: Bob <bob@example.com>\r\nSubject: Wide\r\nContent-Type: text/html; charset=utf-8\r\n\r\n<p>";
+        std::string line;
+        for (int i = 0; i < 1000; ++i)
+            line += "\xE4\xB8\x80";
+        for (size_t written = 0; written < kLimit + 3000; written += line.size())
+            out << line << "\r\n";
+        out << "</p>\r\n";
+    }
+    const PreviewPage page = MakeMessagePreviewPage(folder.Text("m.eml"), folder.Text());
+    EXPECT_TRUE(bodyText(page).starts_with(u"This message is too large to preview ("));
+    EXPECT_EQ(HeaderLine(page, u"From:"), u"Bob <bob@example.com>");
+}
+
 namespace {
 
 std::vector<std::u16string> AddressTexts(const std::u16string& value, const std::vector<PreviewTextSpan>& spans)
@@ -225,6 +311,8 @@ TEST(MessagePreview, HeaderValuesLeaveOutWhatDrawsNothingAndMergeBlanks)
         EXPECT_EQ(PreviewHeaderValue(u"ab" + run + u"cd" + run), c.blank ? u"ab cd" : u"abcd");
         EXPECT_EQ(PreviewHeaderValue(run + u"x " + character + u" y" + run), u"x y");
     }
+    // The object replacement character and the noncharacters are drawn as U+FFFD.
+    EXPECT_EQ(PreviewHeaderValue(u"a\uFFFCb\uFDD0c\uFFFE\U0001FFFF"), u"a\uFFFDb\uFFFDc\uFFFD\uFFFD");
     // Other characters, those outside the first plane among them, stay as they are.
     EXPECT_EQ(PreviewHeaderValue(u"Caf\u00e9 \U0001F600 \u05e9\u05dc\u05d5\u05dd"), u"Caf\u00e9 \U0001F600 \u05e9\u05dc\u05d5\u05dd");
 }
@@ -251,12 +339,17 @@ TEST(MessagePreview, AddressLinesKnowTheirAddressesFromTheRawValue)
          {u"<m@evil.example>"}},
         {"comment", "m@evil.example (CEO <ceo@yourcompany.example>)", u"m@evil.example (CEO <ceo@yourcompany.example>)",
          {u"m@evil.example"}},
-        {"sloppy Q word", "=?utf-8?q?CEO_<ceo@yourcompany.example>?= <m@evil.example>",
+        {"Q word writing brackets", "=?utf-8?q?CEO_=3Cceo=40yourcompany=2Eexample=3E?= <m@evil.example>",
          u"CEO <ceo@yourcompany.example> <m@evil.example>", {u"<m@evil.example>"}},
-        {"two angle addresses", "CEO <ceo@yourcompany.example><m@evil.example>",
-         u"CEO <ceo@yourcompany.example> <m@evil.example>", {u"<m@evil.example>"}},
+        // An encoded word cannot hold "<": what it writes there is read as a mail reader reads it.
+        {"sloppy Q word", "=?utf-8?q?CEO_<m@evil.example>?= <ceo@yourcompany.example>",
+         u"=?utf-8?q?CEO_ <m@evil.example>?= <ceo@yourcompany.example>", {u"<m@evil.example>"}},
+        // Of two angle addresses the first is the mailbox's; the second is text.
+        {"two angle addresses", "CEO <m@evil.example><ceo@yourcompany.example>",
+         u"CEO <m@evil.example><ceo@yourcompany.example>", {u"<m@evil.example>"}},
         {"address words before the angle address", "ceo@yourcompany.example <m@evil.example>, a@x.example b@y.example",
-         u"ceo@yourcompany.example <m@evil.example>, a@x.example b@y.example", {u"<m@evil.example>", u"b@y.example"}},
+         u"ceo@yourcompany.example <m@evil.example>, a@x.example b@y.example",
+         {u"<m@evil.example>", u"a@x.example", u"b@y.example"}},
         {"list and group", "Alice <a@x.example>, bob@y.example, Team: c@z.example;",
          u"Alice <a@x.example>, bob@y.example, Team: c@z.example;", {u"<a@x.example>", u"bob@y.example", u"c@z.example"}},
         {"no address", "undisclosed-recipients:;", u"undisclosed-recipients:;", {}},
@@ -264,6 +357,19 @@ TEST(MessagePreview, AddressLinesKnowTheirAddressesFromTheRawValue)
          u"Demo <d@x.example>, Isabelle Lef\u00E8vre <i@x.example>", {u"<d@x.example>", u"<i@x.example>"}},
         {"folded name", "Jean\r\n\tDupont\r\n\t<j@x.example>", u"Jean Dupont <j@x.example>", {u"<j@x.example>"}},
         {"unclosed angle", "Bob <bob@example.com", u"Bob <bob@example.com", {u"<bob@example.com"}},
+        // In an address, what would not show as itself is written out: a look-alike is never
+        // drawn as the address it imitates.
+        {"zero-width space in an address", "CEO <ceo@yourcompany\xE2\x80\x8B.example>",
+         u"CEO <ceo@yourcompany\\u200B.example>", {u"<ceo@yourcompany\\u200B.example>"}},
+        {"soft hyphen and filler in an address", "c\xC2\xAD" "eo@yourcompany.example\xE3\x85\xA4 (CEO)",
+         u"c\\u00ADeo@yourcompany.example\\u3164 (CEO)", {u"c\\u00ADeo@yourcompany.example\\u3164"}},
+        {"direction override in an address", "CEO <\xE2\x80\xAE" "elpmaxe.live@yrollam>",
+         u"CEO <\\u202Eelpmaxe.live@yrollam>", {u"<\\u202Eelpmaxe.live@yrollam>"}},
+        {"tag character and a space in an address", "<ceo@yourcompany.example\xF3\xA0\x80\xA0\xC2\xA0>",
+         u"<ceo@yourcompany.example\\U000E0020\\u00A0>", {u"<ceo@yourcompany.example\\U000E0020\\u00A0>"}},
+        // A character a label draws otherwise than it measures stands in a name as U+FFFD.
+        {"object replacement in a name", "CEO\xEF\xBF\xBC\xEF\xB7\x90 <m@evil.example>",
+         u"CEO\uFFFD\uFFFD <m@evil.example>", {u"<m@evil.example>"}},
         {"long name", std::string(3000, 'X') + " <mallory@evil.example>",
          std::u16string(500, u'X') + u"\u2026 <mallory@evil.example>", {u"<mallory@evil.example>"}},
         {"long address", "To <" + std::string(600, 'a') + "@example.com>",
@@ -288,6 +394,154 @@ TEST(MessagePreview, AddressLinesKnowTheirAddressesFromTheRawValue)
     EXPECT_EQ(AddressTexts(shown, spans).front(), u"<p0@example.com>");
 }
 
+// Every address field has its line, in the file's order: a message with two From fields shows
+// both.
+TEST(MessagePreview, EveryAddressFieldHasItsLine)
+{
+    ScratchFolder folder;
+    folder.Write("m.eml", "From: CEO <ceo@yourcompany.example>\r\n"
+                          "To: you@yourcompany.example\r\n"
+                          "From: <mallory@evil.example>\r\n"
+                          "Subject: Two senders\r\n"
+                          "Content-Type: text/plain; charset=utf-8\r\n\r\nBody.\r\n");
+    const PreviewPage page = MakeMessagePreviewPage(folder.Text("m.eml"), folder.Text());
+    std::vector<std::u16string> lines;
+    for (const auto& [label, value] : page.headerLines)
+        lines.push_back(label + u" " + value);
+    EXPECT_EQ(lines, (std::vector<std::u16string>{u"From: CEO <ceo@yourcompany.example>", u"From: <mallory@evil.example>",
+                                                  u"To: you@yourcompany.example", u"Subject: Two senders"}));
+    ASSERT_EQ(page.headerAddresses.size(), lines.size());
+    EXPECT_EQ(page.headerAddresses[1], (std::vector<PreviewTextSpan>{{0, 22}}));
+}
+
+namespace {
+
+// The addresses of an address line without the angle brackets around them.
+std::vector<std::string> MarkedAddresses(const std::string& raw)
+{
+    std::vector<PreviewTextSpan> spans;
+    const std::u16string shown = PreviewAddressValue(raw, spans);
+    std::vector<std::string> addresses;
+    for (std::u16string address : AddressTexts(shown, spans)) {
+        if (address.starts_with(u'<') && address.ends_with(u'>'))
+            address = address.substr(1, address.size() - 2);
+        addresses.push_back(QString::fromStdU16String(address).toStdString());
+    }
+    return addresses;
+}
+
+// Address fields made of names, addresses and lists of every form the mail syntax has.
+std::vector<std::string> GeneratedAddressFields()
+{
+    const std::vector<std::string> names = {
+        "Alice",
+        "Alice B. Smith",
+        "\"Smith, Alice\"",
+        "\"Al \\\"The Boss\\\" Smith\"",
+        "\"Back\\\\slash\"",
+        "\"CEO <ceo@yourcompany.example>\"",
+        "\"CEO =?us-ascii?q?x\\\"?= <ceo@yourcompany.example>\"",
+        "=?utf-8?q?J=C3=BCrgen?= =?utf-8?b?w5w=?=",
+        "=?utf-8?b?Q0VPIDxjZW9AeW91cmNvbXBhbnkuZXhhbXBsZT4=?=",
+        "Bob (=?us-ascii?q?x)?= Smith (nested (deep <ceo@yourcompany.example>) \\) <x@y>)",
+        "(lead) Carol (middle) Jones",
+        "Zero\xE2\x80\x8B\xE2\x80\x8BWidth",
+        "Office" + [] {
+            std::string pad;
+            for (int i = 0; i < 90; ++i)
+                pad += " Office";
+            return pad;
+        }(),
+    };
+    const std::vector<std::string> angles = {"<a@x.example>", "<\"john doe\"@x.example>", "<d.e-f+g@sub.x.example>"};
+    const std::vector<std::string> bare = {"b@y.example", "b@y.example (B (Y))", "\"quoted local\"@z.example",
+                                           "(c) c@z.example"};
+    std::vector<std::string> mailboxes;
+    for (size_t i = 0; i < names.size(); ++i)
+        mailboxes.push_back(names[i] + " " + angles[i % angles.size()]);
+    for (size_t i = 0; i < angles.size(); ++i)
+        mailboxes.push_back(names[(i + 5) % names.size()] + angles[i]); // no blank before the bracket
+    mailboxes.insert(mailboxes.end(), angles.begin(), angles.end());
+    mailboxes.insert(mailboxes.end(), bare.begin(), bare.end());
+
+    std::vector<std::string> fields;
+    for (size_t i = 0; i < mailboxes.size(); ++i) {
+        const std::string& one = mailboxes[i];
+        const std::string& two = mailboxes[(i + 7) % mailboxes.size()];
+        const std::string& three = mailboxes[(i + 11) % mailboxes.size()];
+        fields.push_back(one);
+        fields.push_back("  \t" + one + " \t ");
+        fields.push_back(one + ", " + two);
+        fields.push_back(one + ",\r\n\t" + two + " , " + three);
+        fields.push_back("Team: " + one + ", " + two + ";");
+        fields.push_back("\"The: Team\" (x: y;): " + one + ";, " + two);
+        fields.push_back("undisclosed-recipients:;, " + one);
+        fields.push_back(one + ", Group (g): " + two + ", " + three + "; , " + two);
+    }
+    return fields;
+}
+
+} // namespace
+
+// An address line marks, field by field, the addresses another mail parser reads there: quoted
+// strings with their escapes, comments nested, encoded words outside and inside quotes and
+// comments, groups, lists and padding never move an address or make text of one.
+TEST(MessagePreview, AddressLinesMarkWhatAMailParserReads)
+{
+    if (!ReferenceAddresses("a@example.com"))
+        GTEST_SKIP() << "no reference mail parser in this build";
+    for (const std::string& raw : GeneratedAddressFields()) {
+        SCOPED_TRACE(raw);
+        const std::optional<std::vector<std::string>> reference = ReferenceAddresses(raw);
+        ASSERT_TRUE(reference);
+        EXPECT_EQ(MarkedAddresses(raw), *reference);
+    }
+    // The forged names stay names: their text is shown, never marked.
+    std::vector<PreviewTextSpan> spans;
+    const std::u16string shown =
+        PreviewAddressValue("\"CEO =?us-ascii?q?x\\\"?= <ceo@yourcompany.example>\" <mallory@evil.example>", spans);
+    EXPECT_EQ(QString::fromStdU16String(shown).toStdString(),
+              "\"CEO =?us-ascii?q?x\\\"?= <ceo@yourcompany.example>\" <mallory@evil.example>");
+    EXPECT_EQ(AddressTexts(shown, spans), std::vector<std::u16string>{u"<mallory@evil.example>"});
+}
+
+// Fields no mailer writes, made to show another sender than the one a reply goes to: the address
+// a mail parser reads first is the first one marked.
+TEST(MessagePreview, MalformedAddressFieldsMarkTheAddressAMailParserReadsFirst)
+{
+    const std::string ceo = "ceo@yourcompany.example";
+    const std::string mallory = "mallory@evil.example";
+    std::string padding;
+    for (int i = 0; i < 90; ++i)
+        padding += " Office";
+    const struct {
+        const char* name;
+        std::string raw;
+        bool referenceAgrees; // the reference parser reads the same first address
+    } cases[] = {
+        {"encoded word over a closing quote",
+         "\"Chief Executive <" + ceo + "> =?us-ascii?q?x\"?= <" + mallory + "> \" <" + ceo + ">", true},
+        {"the same, padded", "\"CEO =?us-ascii?q?x\"?=" + padding + " <" + mallory + ">", true},
+        {"the same, nothing after", "\"Chief Executive =?us-ascii?q?x\"?= <" + mallory + ">", true},
+        {"encoded word over a comment's end", "CEO (=?us-ascii?q?x)?= <" + mallory + ">) <" + ceo + ">", true},
+        {"two angle addresses", "CEO <" + mallory + "> <" + ceo + ">", true},
+        // The reference takes a group's name holding "@" for a mailbox; a group's name is a name.
+        {"group named like an address", ceo + ":; <" + mallory + ">", false},
+        {"comment holding an address", "(CEO <" + ceo + ">) " + mallory, true},
+        {"escaped quotes", "\"CEO \\\"<" + ceo + ">\\\" \" <" + mallory + ">", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<std::string> marked = MarkedAddresses(c.raw);
+        ASSERT_FALSE(marked.empty());
+        EXPECT_EQ(marked.front(), mallory);
+        if (const auto reference = ReferenceAddresses(c.raw); reference && c.referenceAgrees) {
+            ASSERT_FALSE(reference->empty());
+            EXPECT_EQ(reference->front(), marked.front());
+        }
+    }
+}
+
 // Fitting a line to its width shortens the names and never an address, as long as the
 // addresses fit; measured here one unit of width per UTF-16 unit.
 TEST(MessagePreview, HeaderLinesFitTheirWidthKeepingTheAddresses)
@@ -297,15 +551,16 @@ TEST(MessagePreview, HeaderLinesFitTheirWidthKeepingTheAddresses)
         int width;
         std::u16string shown;
     } cases[] = {
-        {"CEO <ceo@yourcompany.example> <mallory@evil.example>", 52,
+        {"=?utf-8?q?CEO_=3Cceo=40yourcompany=2Eexample=3E?= <mallory@evil.example>", 52,
          u"CEO <ceo@yourcompany.example> <mallory@evil.example>"},
         {"\"CEO <ceo@yourcompany.example>\" <mallory@evil.example>", 41,
          u"\"CEO <ceo@yourcom\u2026 <mallory@evil.example>"},
-        {"CEO <ceo@yourcompany.example> <mallory@evil.example>", 40, u"CEO <ceo@yourcom\u2026 <mallory@evil.example>"},
-        {"=?utf-8?q?CEO_<ceo@yourcompany.example>?= <mallory@evil.example>", 40,
+        {"=?utf-8?q?CEO_=3Cceo=40yourcompany=2Eexample=3E?= <mallory@evil.example>", 40,
          u"CEO <ceo@yourcom\u2026 <mallory@evil.example>"},
-        {"=?utf-8?q?CEO_<ceo@yourcompany.example>?= <mallory@evil.example>", 23, u"<mallory@evil.example>"},
-        {"=?utf-8?q?CEO_<ceo@yourcompany.example>?= <mallory@evil.example>", 10, u"<mall\u2026ple>"},
+        {"=?utf-8?q?CEO_=3Cceo=40yourcompany=2Eexample=3E?= <mallory@evil.example>", 23, u"<mallory@evil.example>"},
+        {"=?utf-8?q?CEO_=3Cceo=40yourcompany=2Eexample=3E?= <mallory@evil.example>", 10, u"<mall\u2026ple>"},
+        // the first angle address is the one kept whole, the second is text
+        {"CEO <mallory@evil.example> <ceo@yourcompany.example>", 40, u"CEO <mallory@evil.example> <ceo@yourcom\u2026"},
         // the long name gives up more than the short one
         {"Al <a@x.example>, " + std::string(30, 'B') + " <b@y.example>", 50,
          u"Al <a@x.example>, BBBBBBBBBBBBBBBBB\u2026 <b@y.example>"},
