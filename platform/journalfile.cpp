@@ -81,15 +81,18 @@ bool ReadRange(int fd, off_t from, off_t to, std::string& out)
     return done > 0 && !failed;
 }
 
-// The whole file; false when it cannot be opened or read to the end of the size it had.
+// The whole file; false when it cannot be opened or read to the end of the size it had, and
+// for anything but a regular file: a named pipe would keep the open waiting for a writer, a
+// device would never end.
 bool ReadWholeFile(const std::string& path, std::string& out)
 {
     out.clear();
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
         return false;
     struct stat info {};
-    bool read = ::fstat(fd, &info) == 0 && (info.st_size == 0 || ReadRange(fd, 0, info.st_size, out)) &&
+    bool read = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) &&
+                (info.st_size == 0 || ReadRange(fd, 0, info.st_size, out)) &&
                 out.size() == static_cast<std::size_t>(info.st_size);
     ::close(fd);
     return read;
