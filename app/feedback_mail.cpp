@@ -70,7 +70,20 @@ std::u16string FeedbackMailText(const std::u16string& subject, const std::u16str
     text += u"Date: \r\n";
     text += u"X-Unsent: 1\r\n";
     text += kCrLf;
-    return text + body;
+    // Every line of the message ends with CR LF, also those of a report that brought a lone LF
+    // or CR along (from the error log, say).
+    for (size_t i = 0; i < body.size(); ++i) {
+        const char16_t c = body[i];
+        if (c == u'\r' && i + 1 < body.size() && body[i + 1] == u'\n') {
+            text += kCrLf;
+            ++i;
+        } else if (c == u'\r' || c == u'\n') {
+            text += kCrLf;
+        } else {
+            text += c;
+        }
+    }
+    return text;
 }
 
 void SendFeedbackMail(const std::u16string& subject, const std::u16string& recipient, const std::u16string& body)

@@ -42,6 +42,15 @@ void BM_MarkupTextRemoveEndTags(benchmark::State& state)
 }
 BENCHMARK(BM_MarkupTextRemoveEndTags)->Arg(20000)->Arg(40000)->Arg(80000)->Unit(benchmark::kMillisecond);
 
+// Start tags counted in a text of the given number of "<IMG>x" pieces.
+void BM_MarkupTextCountTags(benchmark::State& state)
+{
+    const std::u16string markup = Repeated(u"<IMG>x", static_cast<int>(state.range(0)));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(CountTagOccurrences(markup, u"img"));
+}
+BENCHMARK(BM_MarkupTextCountTags)->Arg(20000)->Arg(40000)->Arg(80000)->Unit(benchmark::kMillisecond);
+
 // A body of the given number of elements (made by the piece) under 500 nested DIVs.
 std::u16string DeepBody(const std::u16string& piece, int count)
 {

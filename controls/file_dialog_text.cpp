@@ -1,5 +1,7 @@
 #include "controls/file_dialog_text.h"
 
+#include "system/file_tests.h"
+
 namespace {
 
 bool IsWhiteSpace(char16_t c)
@@ -45,7 +47,9 @@ std::vector<std::u16string> NameFiltersFromFilterText(std::u16string_view filter
 
 std::optional<std::u16string> NormaliseFolderChoice(std::u16string_view path)
 {
-    std::u16string_view folder = TrimEnd(path);
+    // Here a folder's name may end in blanks: a path that names a folder as it stands keeps
+    // them, so the choice is that folder and not the one without the blanks.
+    std::u16string_view folder = IsFolder(std::u16string(path)) ? path : TrimEnd(path);
     if (folder.empty()) return std::nullopt;
     while (!folder.empty() && folder.back() == u'/') folder.remove_suffix(1);
     return std::u16string(folder) + u'/';

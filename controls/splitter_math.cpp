@@ -1,23 +1,24 @@
 #include "controls/splitter_math.h"
 
 #include <algorithm>
+#include <limits>
 
 void ClampBarPosition(int& position, int thickness, int low, int high, int minimumLow, int minimumHigh)
 {
-    int barLow = position;
-    int barHigh = position + thickness;
-    const int lowSpace = barLow - low;
-    int highSpace = high - barHigh;
+    // Worked out wide: a position read back from a damaged store may be as large as a number goes.
+    using Wide = long long;
+    Wide barLow = position;
+    Wide barHigh = barLow + thickness;
+    const Wide lowSpace = barLow - low;
+    Wide highSpace = high - barHigh;
     if (lowSpace < minimumLow && highSpace >= minimumHigh) {
-        barLow = low + minimumLow;
+        barLow = Wide{low} + minimumLow;
         barHigh = barLow + thickness;
         highSpace = high - barHigh;
-        position = barLow;
     }
-    if (highSpace < minimumHigh && lowSpace >= minimumLow) {
+    if (highSpace < minimumHigh && lowSpace >= minimumLow)
         barLow -= minimumHigh - highSpace;
-        position = barLow;
-    }
+    position = static_cast<int>(std::clamp<Wide>(barLow, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
 }
 
 std::optional<BarDragRange> DragRangeFor(int clientLow, int clientHigh, const std::vector<int>& lowPaneEdges,

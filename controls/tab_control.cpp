@@ -5,6 +5,9 @@
 #include <QPaintEvent>
 #include <QStyleOptionTab>
 #include <QStylePainter>
+#include <QTextBoundaryFinder>
+
+#include <algorithm>
 
 namespace {
 
@@ -81,6 +84,17 @@ int CTabCtrlEx::EdgeWidth() const
     return kEdgeWidth;
 }
 
+QString ShownTabCaption(const QString& caption)
+{
+    if (caption.size() <= kTabCaptionLength)
+        return caption;
+    QTextBoundaryFinder clusters(QTextBoundaryFinder::Grapheme, caption);
+    clusters.setPosition(kTabCaptionLength);
+    if (!clusters.isAtBoundary())
+        clusters.toPreviousBoundary();
+    return caption.left(std::max<qsizetype>(0, clusters.position()));
+}
+
 TabCaptionPlace CTabCtrlEx::CaptionPlace(int index) const
 {
     const bool hasIcon = !tabIcon(index).isNull();
@@ -109,7 +123,7 @@ void CTabCtrlEx::paintEvent(QPaintEvent*)
         if (font) painter.setFont(*font); // a font never set leaves the bar's own
         painter.setPen(ToQColor(selected ? m_crSelectedText : m_crOtherText));
         painter.drawText(place.textRect, static_cast<int>(place.alignment) | Qt::TextSingleLine,
-                         tabText(index).left(kTabCaptionLength));
+                         ShownTabCaption(tabText(index)));
         painter.restore();
     }
 }

@@ -23,6 +23,9 @@ struct TabCaptionPlace
 TabCaptionPlace PlaceTabCaption(const QRect& tabRect, bool selected, int edge, const QSize& iconSize, int spaceWidth);
 // Captions are cut to this many characters.
 inline constexpr int kTabCaptionLength = 62;
+// The caption as the tab shows it: cut to the length above before the character that crosses
+// it, never inside a surrogate pair or between a letter and its marks.
+QString ShownTabCaption(const QString& caption);
 
 class CTabCtrlEx final : public QTabBar
 {

@@ -37,6 +37,9 @@ namespace {
 // operation writes are markers; it is written back as a character reference.
 constexpr char16_t kEscape = u'\uE192';
 
+// The name a RUBY element of the message's own goes by while the editor's lines are made.
+constexpr char16_t kMessageRubyName[] = u"PRVX-RUBY";
+
 bool HasAncestor(const STR_HTML_NODE& node, HtmlTagCode code)
 {
     STR_HTML_ELEMENT found;
@@ -1032,9 +1035,30 @@ void CHtmlBodyOperations::RebuildLines()
 
 void CHtmlBodyOperations::ConvertToEditorHtml(const int& outputForm)
 {
+    // The line breaks carry their quote depth in RUBY elements that the rebuilding reads and
+    // removes; a RUBY of the message's own (a reading written over its text) goes by another
+    // name meanwhile, so that it is neither taken for a depth nor dropped with its text.
+    if (m_body.m_loaded && m_body.m_document) {
+        for (const HtmlElementPtr& ruby : m_body.m_document->GetElementsByTagName(u"RUBY")) {
+            HtmlNodePtr parent = ruby->Parent();
+            if (!parent)
+                continue;
+            HtmlElementPtr renamed = HtmlElement::Create(kMessageRubyName);
+            for (const HtmlAttribute& attribute : ruby->Attributes())
+                renamed->SetAttribute(attribute.name, attribute.value);
+            const size_t index = ruby->IndexInParent();
+            const std::vector<HtmlNodePtr> children = ruby->ChildNodes();
+            ruby->RemoveAllChildren();
+            renamed->InsertChildren(0, children);
+            parent->RemoveChild(ruby);
+            parent->InsertChild(index, renamed);
+        }
+    }
     if (RunOperation(SimplifyForEditor, BodyInnerHtml) < 0)
         return;
     RebuildLines();
+    ReplaceNoCase(m_body.m_htmlText, u"<" + std::u16string(kMessageRubyName), u"<RUBY");
+    ReplaceNoCase(m_body.m_htmlText, u"</" + std::u16string(kMessageRubyName) + u">", u"</RUBY>");
     if (outputForm == BodyOuterHtml || outputForm == HeadAndBody || outputForm == WholeDocument)
         m_body.m_htmlText = m_body.m_bodyStartTag + m_body.m_htmlText + u"</BODY>";
     if (outputForm == HeadAndBody || outputForm == WholeDocument) {

@@ -168,8 +168,11 @@ void HtmlEditor::SetIndent(bool increase, bool absolute)
         if (absolute) {
             pixels = increase ? kIndentLimit : 0;
         } else {
-            pixels = GetElementIndent(lines[i].element) + (increase ? kIndentStep : -kIndentStep);
-            pixels = std::clamp(pixels, 0, kIndentLimit);
+            // A margin read from the message may be as large as a number goes: the step is
+            // taken in a wider type, so that it cannot wrap around to no indent.
+            const long long stepped =
+                static_cast<long long>(GetElementIndent(lines[i].element)) + (increase ? kIndentStep : -kIndentStep);
+            pixels = static_cast<int>(std::clamp<long long>(stepped, 0, kIndentLimit));
         }
         SetElementIndent(lines[i].element, pixels);
     });

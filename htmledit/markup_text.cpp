@@ -239,15 +239,16 @@ int RemoveBareTags(std::u16string& html, const std::u16string& tag, const bool& 
 
 int CountTagOccurrences(const std::u16string& html, const std::u16string& tag)
 {
-    const std::u16string open = u"<" + tag;
+    // The text is folded once, not for every search.
+    const std::u16string lower = LowerAsciiText(html);
+    const std::u16string open = LowerAsciiText(u"<" + tag);
     int count = 0;
-    int from = 0;
-    for (int at = Find(html, open, from); at >= 0; at = Find(html, open, from)) {
+    for (size_t at = lower.find(open); at != std::u16string::npos; at = lower.find(open, at)) {
         ++count;
-        const int gt = FindChar(html, u'>', at + static_cast<int>(open.size()));
-        if (gt < 0)
+        at = lower.find(u'>', at + open.size());
+        if (at == std::u16string::npos)
             break;
-        from = gt + 1;
+        ++at;
     }
     return count;
 }

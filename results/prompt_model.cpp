@@ -7,9 +7,14 @@
 #include "text/codepage.h"
 #include "text/encoded_words.h"
 
+#include <unicode/brkiter.h>
+#include <unicode/locid.h>
+#include <unicode/unistr.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <limits>
+#include <memory>
 
 namespace {
 
@@ -38,7 +43,21 @@ std::u16string ShortenPromptField(const std::u16string& text)
 {
     if (text.size() <= kShownFieldLength)
         return text;
-    return text.substr(0, kShortenedFieldLength) + u"...";
+    // The cut falls before the character that would cross the limit, never inside a surrogate
+    // pair or a cluster of a letter and its marks.
+    size_t cut = kShortenedFieldLength;
+    UErrorCode status = U_ZERO_ERROR;
+    const std::unique_ptr<icu::BreakIterator> breaks(
+        icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+    const icu::UnicodeString view(false, text.data(), static_cast<int32_t>(text.size()));
+    if (U_SUCCESS(status) && breaks) {
+        breaks->setText(view);
+        const int32_t before = breaks->preceding(static_cast<int32_t>(kShortenedFieldLength) + 1);
+        cut = before == icu::BreakIterator::DONE ? 0 : static_cast<size_t>(before);
+    } else if ((text[cut] & 0xFC00) == 0xDC00 && (text[cut - 1] & 0xFC00) == 0xD800) {
+        --cut;
+    }
+    return text.substr(0, cut) + u"...";
 }
 
 std::u16string BuildPromptLabelText(const STR_FILE_ITEM& duplicate, int32_t headersCompare)

@@ -26,6 +26,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 
@@ -284,7 +285,7 @@ TEST_F(AppCommandsTest, FeedbackMailsAreWrittenAsMessageFilesAndOpened)
     EXPECT_EQ(m_scratch.Read("data/Feedback.eml").rfind(testimonial, 0), 0u);
 
     // The bug report replaces it and carries the report (the error log included).
-    m_scratch.Write("data/Errors.log", "Inbox\r\nmessage.eml\r\nError: cannot read\r\n");
+    m_scratch.Write("data/Errors.log", "Inbox\nmessage.eml\rError: cannot read\r\n");
     ASSERT_TRUE(commands.OnCmdMsg(ID_REPORT_BUG));
     const std::string bug = m_scratch.Read("data/Feedback.eml");
     const std::string bugHead = "From: \r\nSubject: Bug Report [Parvex/1.0.0.0]\r\n";
@@ -294,6 +295,9 @@ TEST_F(AppCommandsTest, FeedbackMailsAreWrittenAsMessageFilesAndOpened)
     EXPECT_NE(bug.find(body), std::string::npos);
     EXPECT_NE(bug.find("Filters ========================="), std::string::npos);
     EXPECT_NE(bug.find("Error: cannot read"), std::string::npos);
+    // Every line ends with CR LF, also those that came with a lone LF or CR.
+    EXPECT_NE(bug.find("Inbox\r\nmessage.eml\r\nError: cannot read\r\n"), std::string::npos);
+    EXPECT_EQ(std::count(bug.begin(), bug.end(), '\n'), std::count(bug.begin(), bug.end(), '\r'));
     EXPECT_EQ(m_launcher->WaitForCalls(3).size(), 3u);
 }
 

@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -29,6 +30,12 @@ TEST(FileDialogText, FolderChoiceEndsInOneSeparator)
         SCOPED_TRACE(std::string(c.path.begin(), c.path.end()));
         EXPECT_EQ(NormaliseFolderChoice(c.path), c.choice);
     }
+    // A folder whose name ends in a blank is that folder, not the one without the blank.
+    QTemporaryDir root;
+    ASSERT_TRUE(root.isValid());
+    const std::u16string blank = root.path().toStdU16String() + u"/Mail ";
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdU16String(blank)));
+    EXPECT_EQ(NormaliseFolderChoice(blank), blank + u"/");
 }
 
 TEST(FileDialogText, FilterTextBecomesNameFilters)

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace {
 
 // A dialog 300 pixels wide: a pane on the left, the bar's placeholder (4 pixels), a pane on
@@ -58,6 +60,7 @@ TEST(SplitterBar, ClampBarPosKeepsTheMinimums)
         {5, 15, 10, 10, 5}, // no room for either minimum: unchanged
         {5, 22, 10, 10, 10}, // room on the right only before the move
         {-20, 300, 0, 0, 0}, // a bar outside the dialog comes back in
+        {std::numeric_limits<int>::max(), 300, 10, 10, 286}, // a stored position as large as a number goes
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.position);

@@ -42,6 +42,20 @@ TEST(TabControl, CaptionPlaces)
     EXPECT_EQ(withIcon.textRect, QRect(30, 2, 60, 22));
 }
 
+TEST(TabControl, CaptionCutBeforeTheCharacterThatCrossesTheLimit)
+{
+    const struct {
+        QString caption, shown;
+    } cases[] = {
+        {QString(62, QLatin1Char('W')), QString(62, QLatin1Char('W'))},
+        {QString(70, QLatin1Char('W')), QString(62, QLatin1Char('W'))},
+        {QString(61, QLatin1Char('W')) + QString::fromUtf16(u"\U0001F600x"), QString(61, QLatin1Char('W'))},
+        {QString(61, QLatin1Char('W')) + QString::fromUtf16(u"e\u0301x"), QString(61, QLatin1Char('W'))},
+    };
+    for (const auto& test : cases)
+        EXPECT_EQ(ShownTabCaption(test.caption), test.shown) << test.caption.toStdString();
+}
+
 TEST(TabControl, SelectedCaptionBlueAndCentredOthersGreyAtTheBottom)
 {
     CTabCtrlEx tabs;

@@ -464,6 +464,8 @@ TEST(HtmlBodyOperations, EditorLinesTable)
          u"<DIV style=\"COLOR: red\">r<FONT face=A>f</FONT></DIV>\r\n<DIV><FONT face=A>g</FONT></DIV>\r\n"},
         // Tabs become blanks; the message's own marker character stays text.
         {u"a\tb \u0192", 0, 0, u"<DIV>a&nbsp;&nbsp;&nbsp;&nbsp;b &#402;</DIV>\r\n"},
+        // The message's own RUBY keeps its text and is no quote depth.
+        {u"a<ruby>b<rt>2</rt></ruby>c<br>d", 0, 0, u"<DIV>a<RUBY>b<RT>2</RT></RUBY>c</DIV>\r\n<DIV>d</DIV>\r\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(Narrow(c.body));

@@ -56,6 +56,7 @@ TEST(EditorFormatting, IndentStaysWithinItsLimits)
         {u"", true, false, u"MARGIN-LEFT: 20px"},
         {u"40px", true, true, u"MARGIN-LEFT: 300px"},
         {u"40px", false, true, u""},
+        {u"99999999999px", true, false, u"MARGIN-LEFT: 300px"},
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(EditorScenario::Utf8(test.margin) + (test.increase ? " +" : " -") + (test.absolute ? " abs" : ""));

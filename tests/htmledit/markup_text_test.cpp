@@ -92,7 +92,7 @@ TEST(MarkupText, ACutThatJoinsANewTagRemovesItToo)
     // Every search starts again at the beginning of the changed text, so the pieces left
     // around a cut can form a tag that goes as well, also after many cuts.
     struct Case {
-        int function;   // 0 bare start tags, 1 end tags, 2 start tags, 3 elements, 4 collected start tags
+        int function;   // 0 bare start tags, 1 end tags, 2 start tags, 3 elements, 4 collected start tags, 5 counted start tags
         std::u16string html;
         std::u16string result;
         int count;      // for 0 to 2
@@ -118,6 +118,7 @@ TEST(MarkupText, ACutThatJoinsANewTagRemovesItToo)
         {1, many, repeat(u"<B>x"), 3000},
         {2, many, repeat(u"x</b>"), 3000},
         {3, repeat(u"<S>x</S>") + u"y", u"y", 0},
+        {5, many + u"<b", many + u"<b", 3001},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.html.substr(0, 40)));
@@ -132,8 +133,10 @@ TEST(MarkupText, ACutThatJoinsANewTagRemovesItToo)
             count = RemoveStartTags(html, u"b");
         else if (c.function == 3)
             RemoveElementsByTag(html, u"s");
-        else
+        else if (c.function == 4)
             RemoveTagsCollectStartTags(html, u"font", tags);
+        else
+            count = CountTagOccurrences(html, u"B");
         EXPECT_EQ(html, c.result);
         EXPECT_EQ(count, c.count);
     }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -66,6 +67,9 @@ TEST_F(ProfileTest, ReadsValuesByTheWindowsRules)
     for (const Case& test : cases)
         EXPECT_EQ(Get(test.section, test.entry, test.fallback), test.expect) << std::string(test.expect.begin(), test.expect.end());
     EXPECT_EQ(Get(u"Settings", u"Name", u"d", 255, "missing.ini"), u"d");
+    // A named pipe in the file's place reads as the default at once, without waiting for a writer.
+    ASSERT_EQ(::mkfifo(PathOf("pipe.ini").c_str(), 0600), 0);
+    EXPECT_EQ(Get(u"Settings", u"Name", u"d", 255, "pipe.ini"), u"d");
 }
 
 TEST_F(ProfileTest, CutsValuesAndListsToTheBuffer)

@@ -112,6 +112,9 @@ TEST(PromptModel, LabelShowsTheDetailsWithSubjectAndToShortened)
         {std::u16string(30, u's'), std::u16string(30, u's')},
         {std::u16string(31, u's'), std::u16string(27, u's') + u"..."},
         {u"", u""},
+        // Never cut inside a surrogate pair or between a letter and its mark.
+        {std::u16string(26, u's') + u"\U0001F600\U0001F600\U0001F600", std::u16string(26, u's') + u"..."},
+        {std::u16string(26, u's') + u"e\u0301\u0301xyz", std::u16string(26, u's') + u"..."},
     };
     for (const Case& test : cases) {
         EXPECT_EQ(ShortenPromptField(test.text), test.shown);

@@ -4,6 +4,7 @@
 #include "system/text_files.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -149,6 +150,10 @@ TEST_F(XmlDocumentFileTest, LoadTellsMissingFromDamaged)
 {
     CXmlDocument document;
     EXPECT_FALSE(document.LoadFile(PathOf("missing.xml")));
+    EXPECT_FALSE(document.IsFileRead());
+    // A named pipe in the file's place counts as no file, at once.
+    ASSERT_EQ(::mkfifo((m_folder / "pipe.xml").c_str(), 0600), 0);
+    EXPECT_FALSE(document.LoadFile(PathOf("pipe.xml")));
     EXPECT_FALSE(document.IsFileRead());
 
     std::ofstream(m_folder / "cut.xml", std::ios::binary) << std::string(kTwoRecords).substr(0, 125);
