@@ -63,9 +63,19 @@ void LoadSettingsAndLists(CPrvxApp& app);
 // return to normal is no failure.
 bool ApplyProcessPriority(const CPrvxApp& app);
 
-// Writes the filters, the scan history, both name lists and the originals folders. The filters
-// are written to a new file that replaces "Filters.xml" only when it was written whole.
-void SaveListsAtExit(const CPrvxApp& app);
+// Shown at the end when data files could not be written (a full disk, a data folder that cannot
+// be written): the names of the files follow.
+inline constexpr char16_t kUnsavedAtEndText[] =
+    u"Some of this session's changes could not be saved in the program's data folder, and are lost:";
+inline constexpr char16_t kUnsavedAtEndDetails[] =
+    u"The disk of the data folder may be full, or the folder cannot be written. The files that could not be "
+    u"written keep what they held before. The data folder: ";
+
+// Writes the filters, the scan history, both name lists and the originals folders, into the data
+// folder (made again when it was removed meanwhile). The filters are written to a new file that
+// replaces "Filters.xml" only when it was written whole. When a file, or one named in
+// app.m_UnsavedAtEnd, could not be written, a box names them; false then.
+bool SaveListsAtExit(CPrvxApp& app);
 
 // Writes the filters into a new file that then replaces the file at path; false (the old file
 // kept as it was) when writing failed.
