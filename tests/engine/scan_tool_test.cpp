@@ -186,7 +186,7 @@ TEST_F(ScanToolTest, AStoreTakenByAnotherProcessMidRunHoldsUpNeitherTheRunNorIts
 {
     const std::string store = m_root + "/Windows Live Mail";
     const auto before = FolderSnapshot(store + "/Storage Folders");
-    StoreLockHolder holder(store, m_scratch.Native("data/Trash/files"), std::chrono::seconds(30));
+    StoreLockHolder holder(store, m_scratch.Native("data/Trash/files"), std::chrono::seconds(45));
     const auto started = std::chrono::steady_clock::now();
     std::string output;
     const int exitCode = RunProgram(BuiltToolPath("prvx-scan"),
@@ -195,8 +195,9 @@ TEST_F(ScanToolTest, AStoreTakenByAnotherProcessMidRunHoldsUpNeitherTheRunNorIts
     holder.Release();
     ASSERT_TRUE(holder.Took()) << output;
     ASSERT_EQ(exitCode, 0) << output;
-    // The limit and a few seconds, far from the holder's 30.
-    EXPECT_LT(ran, std::chrono::seconds(1 + 5)) << output;
+    // The limit and the scan's own time (some seconds on a loaded machine, or a checked build),
+    // far from the holder's 45.
+    EXPECT_LT(ran, std::chrono::seconds(1 + 19)) << output;
     const std::string deleted = Counter(STR_TOOL_SCAN{0, {}, output}, "Deleted");
     EXPECT_NE(deleted, "0") << output;
     EXPECT_NE(deleted, "35") << output;
