@@ -5,12 +5,14 @@
 #include "engine/scan_history.h"
 #include "engine/toolbars.h"
 #include "platform/native_path.h"
+#include "platform/registry.h"
 #include "system/autostart.h"
 #include "system/file_tests.h"
 #include "system/file_version_info.h"
 #include "system/scan_breadcrumb.h"
 #include "system/setting_access.h"
 #include "system/sysinfo.h"
+#include "text/codepage.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -69,7 +71,11 @@ bool CheckMailClient(CPrvxApp& app, CMailStore& store, const std::function<void(
     }
     store.ReadDatabase(0);
     if (store.m_folders.empty()) {
-        app.ShowStartupBox(kNotShutDownText);
+        // The store is found through the registry: a registry file that cannot be read hides it.
+        if (const std::string hive = UnreadableUserOrMachineHiveFile(); !hive.empty())
+            app.ShowStartupBox(kRegistryUnreadableText + NarrowToWide(hive, 65001, 65001));
+        else
+            app.ShowStartupBox(kNotShutDownText);
         return false;
     }
     CFileVersionInfo version;

@@ -23,6 +23,10 @@ inline constexpr char16_t kClientRunningDetails[] =
     u"2. Start Windows Live Mail from Windows Start Menu/Desktop.\r\n"
     u"3. Close Windows Live Mail, allow it few minutes to compact mail-folders.\r\n"
     u"4. Hit Try Again.";
+// Shown instead when a registry file cannot be read: the store's place is not known. The file's
+// path follows.
+inline constexpr char16_t kRegistryUnreadableText[] =
+    u"The registry file cannot be read, so the mail store is not found:\r\n";
 inline constexpr char16_t kNotShutDownText[] =
     u"Windows Live Mail was not shut down properly.\r\n\r\nPlease restart Windows Live Mail and try again.";
 // Shown at start-up when the settings exist but cannot be read: they are left untouched.

@@ -250,12 +250,10 @@ int Run(const STR_SCAN_OPTIONS& options)
     theApp.m_MailStore.ReadDatabase(0);
     if (theApp.m_MailStore.m_folders.empty()) {
         // The store is found through the registry: a registry file that cannot be read hides it.
-        for (const HKEY hive : {HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE}) {
-            if (IsRegistryHiveUnreadable(hive)) {
-                std::fprintf(stderr, "prvx-scan: the registry file %s cannot be read, so the mail store is not found\n",
-                             RegistryHiveFile(hive).c_str());
-                return 1;
-            }
+        if (const std::string hive = UnreadableUserOrMachineHiveFile(); !hive.empty()) {
+            std::fprintf(stderr, "prvx-scan: the registry file %s cannot be read, so the mail store is not found\n",
+                         hive.c_str());
+            return 1;
         }
         std::fprintf(stderr, "prvx-scan: no mail store with folders under the platform root\n");
         return 1;

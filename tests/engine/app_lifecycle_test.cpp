@@ -90,6 +90,18 @@ TEST_F(ClientCheckTest, BitnessOfTheClientDecidesOnThe32BitCheck)
     }
 }
 
+// A registry file that cannot be read hides where the store is: the box names that file, not a
+// client that was not shut down properly.
+TEST_F(ClientCheckTest, AnUnreadableRegistryFileIsNamedRatherThanAStoreNotShutDown)
+{
+    const ScopedVariable root{"PRVX_PLATFORM_ROOT", m_scratch.Native("root")};
+    std::filesystem::create_directories(m_scratch.Native("root/registry/HKEY_CURRENT_USER.reg"));
+    InstallClient(false);
+    EXPECT_FALSE(Check());
+    ASSERT_EQ(m_boxes.boxes.size(), 1u);
+    EXPECT_EQ(m_boxes.boxes[0].Text, kRegistryUnreadableText + m_scratch.Text("root/registry/HKEY_CURRENT_USER.reg"));
+}
+
 TEST_F(ClientCheckTest, RunningClientIsAskedAboutUntilItEnds)
 {
     InstallClient(false);
