@@ -370,11 +370,24 @@ bool FormPrvx::OnFilterCommand(uint32_t id)
     case ID_LOAD_FILTERS:
     case ID_APPEND_FILTERS_FROM_FILE: {
         const bool append = id == ID_APPEND_FILTERS_FROM_FILE;
-        const std::u16string path =
-            ChooseFilterFile(false, append ? u"Append Filters from File" : u"Load Filters from File");
+        const std::u16string title = append ? u"Append Filters from File" : u"Load Filters from File";
+        const std::u16string path = ChooseFilterFile(false, title);
         if (path.empty())
             return true;
-        LoadFilters(path, theApp.m_Filters, append);
+        // The list changes only when the file reads whole as a filter list: a file chosen by
+        // mistake (not XML, another XML file, a damaged one) keeps the user's filters.
+        std::vector<STR_FILTER_ITEM> filters = theApp.m_Filters;
+        if (!LoadFilters(path, filters, append)) {
+            STR_QUESTION failure;
+            failure.text = std::filesystem::path(path).filename().u16string() +
+                           u" could not be read as a filter list. The filters are left as they were.";
+            failure.icon1 = 129;
+            failure.caption = title;
+            failure.parent = this;
+            AskMainDialogQuestion(failure);
+            return true;
+        }
+        theApp.m_Filters = std::move(filters);
         OnUpdateFiltersList();
         return true;
     }

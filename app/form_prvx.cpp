@@ -24,6 +24,7 @@
 #include "controls/system_colours.h"
 #include "controls/window_placement.h"
 #include "controls/window_pos_batch.h"
+#include "engine/error_log.h"
 #include "engine/prvx_app.h"
 #include "engine/scan_driver.h"
 #include "results/form_prompt.h"
@@ -58,6 +59,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 
 namespace {
 
@@ -154,11 +156,45 @@ FormPrvx::FormPrvx(QWidget* parent) : QDialog(parent)
     }
     LayoutControls();
     SetHandoverReceiver([this](const COMMANDLINE_HANDOVER& record) { OnCopyData(&record); });
+    // Entries may be lost on any thread: the dialog hears of them on its own.
+    SetErrorLogWatcher([this](const std::u16string& path) {
+        QMetaObject::invokeMethod(this, [this, path] { OnErrorLogUnwritable(path); }, Qt::QueuedConnection);
+    });
+}
+
+void FormPrvx::OnErrorLogUnwritable(const std::u16string& path)
+{
+    const bool first = m_strUnwritableLog.empty(); // later ones join the box on its way
+    m_strUnwritableLog = path;
+    if (first)
+        TellUnwritableErrorLog();
+}
+
+void FormPrvx::TellUnwritableErrorLog()
+{
+    if (m_strUnwritableLog.empty())
+        return;
+    // A box in the middle of a scan would hold the scan up: it waits for the scan's end.
+    if (theApp.m_bScanning) {
+        QTimer::singleShot(500, this, [this] { TellUnwritableErrorLog(); });
+        return;
+    }
+    STR_QUESTION question;
+    question.text = u"The program's error log cannot be written, so what went wrong is not recorded there:\r\n" +
+                    m_strUnwritableLog;
+    question.details = u"The disk of the program's data folder may be full, or the folder may have been removed or "
+                       u"made read-only. Deletions and marks that were refused are not recorded either.";
+    question.icon1 = 129;
+    question.caption = theApp.m_Settings.m_productName;
+    question.parent = this;
+    m_strUnwritableLog.clear();
+    AskMainDialogQuestion(question);
 }
 
 FormPrvx::~FormPrvx()
 {
     SetHandoverReceiver(nullptr);
+    SetErrorLogWatcher(nullptr);
     // The results worker is stopped and waited for while the dialog and its store still exist.
     m_pScan.reset();
     m_tree.m_OnNodeChanged = nullptr;
@@ -968,7 +1004,11 @@ void FormPrvx::SaveDialogState()
 {
     if (!m_bSetUp)
         return; // a reduced dialog read nothing, so it writes nothing back
-    SaveCheckedFolders();
+    // A data folder removed while the program ran is made again for what the end writes; a
+    // list that cannot be written is named in the end's box (SaveListsAtExit).
+    theApp.MakeDataFolder();
+    if (!SaveCheckedFolders())
+        theApp.m_UnsavedAtEnd.push_back(std::filesystem::path(theApp.m_strCheckedFile).filename().u16string());
     const CAppSettings& settings = theApp.m_Settings;
     WriteSettingNumber(settings, kSectionSettings, u"Method", theApp.m_nMethod);
     WriteSettingNumber(settings, kSectionSettings, u"CrossFoldersComparison", theApp.m_bCrossFoldersComparison);
@@ -1015,14 +1055,14 @@ void FormPrvx::LoadFolderTree()
     }
 }
 
-void FormPrvx::SaveCheckedFolders()
+bool FormPrvx::SaveCheckedFolders()
 {
     if (!m_bSetUp)
-        return;
+        return true;
     m_nTotalMessages = 0;
     m_ScanList.clear();
     m_tree.CollectCheckedFolders(m_tree.FirstRoot(), m_ScanList, m_nTotalMessages);
-    WriteCheckedList(theApp.m_strCheckedFile, m_ScanList);
+    return WriteCheckedList(theApp.m_strCheckedFile, m_ScanList);
 }
 
 STR_FOLDER_NODE* FormPrvx::SelectedNode() const

@@ -84,9 +84,9 @@ public:
     CFolderTreeModel* FolderTreeModel() const { return m_treeModel; }
     // Rebuilds the tree from the store directory and "Checked.lst"; nothing without a store.
     void LoadFolderTree();
-    // The checked folders into the scan list, then "Checked.lst" replaced; nothing for a
-    // reduced dialog (it never read the list, so it must not empty it).
-    void SaveCheckedFolders();
+    // The checked folders into the scan list, then "Checked.lst" replaced (false when it cannot
+    // be written); nothing for a reduced dialog (it never read the list, so it must not empty it).
+    bool SaveCheckedFolders();
     // The folders of the next scan, in scan order, and their message count.
     const std::vector<STR_TREE_ITEM>& ScanList() const { return m_ScanList; }
     int32_t TotalMessages() const { return m_nTotalMessages; }
@@ -148,6 +148,10 @@ public:
     // filter options, "Checked.lst"); nothing for a reduced dialog.
     void SaveDialogState();
 
+    // An entry of the error log could not be written (a full, read-only or removed data folder):
+    // once no scan runs, a box says so, one for all the entries lost until it is shown.
+    void OnErrorLogUnwritable(const std::u16string& path);
+
 signals:
     // "Start the Scan" (and "Stop the Scan" while one runs).
     void StartScanRequested();
@@ -161,6 +165,8 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    void TellUnwritableErrorLog();
+    std::u16string m_strUnwritableLog; // the error log whose entries were lost, until told
     void CreateMenus();
     void CreateControls();
     bool InitDialog();

@@ -5,12 +5,14 @@
 #include "engine/scan_history.h"
 #include "engine/toolbars.h"
 #include "platform/native_path.h"
+#include "platform/registry.h"
 #include "system/autostart.h"
 #include "system/file_tests.h"
 #include "system/file_version_info.h"
 #include "system/scan_breadcrumb.h"
 #include "system/setting_access.h"
 #include "system/sysinfo.h"
+#include "text/codepage.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -69,7 +71,11 @@ bool CheckMailClient(CPrvxApp& app, CMailStore& store, const std::function<void(
     }
     store.ReadDatabase(0);
     if (store.m_folders.empty()) {
-        app.ShowStartupBox(kNotShutDownText);
+        // The store is found through the registry: a registry file that cannot be read hides it.
+        if (const std::string hive = UnreadableUserOrMachineHiveFile(); !hive.empty())
+            app.ShowStartupBox(kRegistryUnreadableText + NarrowToWide(hive, 65001, 65001));
+        else
+            app.ShowStartupBox(kNotShutDownText);
         return false;
     }
     CFileVersionInfo version;
@@ -144,12 +150,29 @@ bool ReplaceFiltersFile(const std::u16string& path, const std::vector<STR_FILTER
     return true;
 }
 
-void SaveListsAtExit(const CPrvxApp& app)
+bool SaveListsAtExit(CPrvxApp& app)
 {
-    ReplaceFiltersFile(app.m_strFiltersFile, app.m_Filters);
-    SaveScanHistory(app.m_strLogFile, app.m_ScanHistory);
-    app.SaveNameLists();
-    SaveOriginalsFolders(app.m_strFoldersFile, app.m_OriginalsFolders);
+    app.MakeDataFolder();
+    std::vector<std::u16string> unsaved = std::move(app.m_UnsavedAtEnd);
+    app.m_UnsavedAtEnd.clear();
+    const auto note = [&unsaved](bool saved, const std::u16string& path) {
+        if (!saved)
+            unsaved.push_back(std::filesystem::path(path).filename().u16string());
+    };
+    note(ReplaceFiltersFile(app.m_strFiltersFile, app.m_Filters), app.m_strFiltersFile);
+    note(SaveScanHistory(app.m_strLogFile, app.m_ScanHistory), app.m_strLogFile);
+    if (!app.SaveNameLists()) {
+        note(false, app.m_strHeadersFile);
+        note(false, app.m_strAttachmentsFile);
+    }
+    note(SaveOriginalsFolders(app.m_strFoldersFile, app.m_OriginalsFolders), app.m_strFoldersFile);
+    if (unsaved.empty())
+        return true;
+    std::u16string text = kUnsavedAtEndText;
+    for (const std::u16string& name : unsaved)
+        text += u"\r\n" + name;
+    app.ShowStartupBox(text, kUnsavedAtEndDetails + app.m_strDataFolder);
+    return false;
 }
 
 void ResetSettings(CPrvxApp& app)

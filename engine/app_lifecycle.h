@@ -23,6 +23,10 @@ inline constexpr char16_t kClientRunningDetails[] =
     u"2. Start Windows Live Mail from Windows Start Menu/Desktop.\r\n"
     u"3. Close Windows Live Mail, allow it few minutes to compact mail-folders.\r\n"
     u"4. Hit Try Again.";
+// Shown instead when a registry file cannot be read: the store's place is not known. The file's
+// path follows.
+inline constexpr char16_t kRegistryUnreadableText[] =
+    u"The registry file cannot be read, so the mail store is not found:\r\n";
 inline constexpr char16_t kNotShutDownText[] =
     u"Windows Live Mail was not shut down properly.\r\n\r\nPlease restart Windows Live Mail and try again.";
 // Shown at start-up when the settings exist but cannot be read: they are left untouched.
@@ -63,9 +67,19 @@ void LoadSettingsAndLists(CPrvxApp& app);
 // return to normal is no failure.
 bool ApplyProcessPriority(const CPrvxApp& app);
 
-// Writes the filters, the scan history, both name lists and the originals folders. The filters
-// are written to a new file that replaces "Filters.xml" only when it was written whole.
-void SaveListsAtExit(const CPrvxApp& app);
+// Shown at the end when data files could not be written (a full disk, a data folder that cannot
+// be written): the names of the files follow.
+inline constexpr char16_t kUnsavedAtEndText[] =
+    u"Some of this session's changes could not be saved in the program's data folder, and are lost:";
+inline constexpr char16_t kUnsavedAtEndDetails[] =
+    u"The disk of the data folder may be full, or the folder cannot be written. The files that could not be "
+    u"written keep what they held before. The data folder: ";
+
+// Writes the filters, the scan history, both name lists and the originals folders, into the data
+// folder (made again when it was removed meanwhile). The filters are written to a new file that
+// replaces "Filters.xml" only when it was written whole. When a file, or one named in
+// app.m_UnsavedAtEnd, could not be written, a box names them; false then.
+bool SaveListsAtExit(CPrvxApp& app);
 
 // Writes the filters into a new file that then replaces the file at path; false (the old file
 // kept as it was) when writing failed.

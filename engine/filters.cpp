@@ -228,18 +228,19 @@ int32_t FindFilter(const STR_FILTER_ITEM& filter, const std::vector<STR_FILTER_I
     return -1;
 }
 
-void LoadFilters(const std::u16string& path, std::vector<STR_FILTER_ITEM>& filters, const bool& append)
+bool LoadFilters(const std::u16string& path, std::vector<STR_FILTER_ITEM>& filters, const bool& append)
 {
     if (!append)
         filters.clear();
     CXmlDocument document;
-    document.LoadFile(path);
+    const bool whole = document.LoadFile(path) && document.GetRoot(kFiltersRoot);
     const CXmlElement container = document.FindRecordContainer(kFiltersRoot, kFiltersContainer);
     for (const CXmlElement& element : container.FindChildren(kFilterElement)) {
         const STR_FILTER_ITEM filter = ReadFilter(element);
         if (FindFilter(filter, filters) < 0)
             filters.push_back(filter);
     }
+    return whole;
 }
 
 bool SaveFilters(const std::u16string& path, const std::vector<STR_FILTER_ITEM>& filters)

@@ -23,8 +23,10 @@ int32_t FindFilter(const STR_FILTER_ITEM& filter, const std::vector<STR_FILTER_I
 
 // Reads the filter file: without append the list is emptied first; then every filter of the
 // file that FindFilter does not find in the list is appended, in file order. A missing or
-// damaged file adds what it holds of complete filters, and is never written.
-void LoadFilters(const std::u16string& path, std::vector<STR_FILTER_ITEM>& filters, const bool& append);
+// damaged file adds what it holds of complete filters, and is never written. True when the file
+// was read whole as a filter list; false for a missing or damaged file, or one that holds no
+// filter list (another XML file, or no XML at all).
+bool LoadFilters(const std::u16string& path, std::vector<STR_FILTER_ITEM>& filters, const bool& append);
 
 // Adds the filters after those already in the file, or creates the file with them. False when
 // the file cannot be written, or when an existing file is not a readable filter file (it is

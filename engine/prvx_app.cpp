@@ -196,11 +196,7 @@ void CPrvxApp::InitDataPaths()
         m_strDataFolder = WithoutTrailingSlashes(base) + u"/" + m_Settings.m_productName + u"/";
     }
     // The known folders of this platform need not exist yet, so the whole chain is made.
-    if (!IsFolder(m_strDataFolder))
-    {
-        std::error_code error;
-        std::filesystem::create_directories(std::filesystem::path(m_strDataFolder), error);
-    }
+    MakeDataFolder();
     m_Settings.m_iniPath = m_strDataFolder + kSettingsIniFileName;
     m_strLogFile = m_strDataFolder + u"Log.xml";
     m_strErrorsFile = m_strDataFolder + u"Errors.log";
@@ -213,6 +209,15 @@ void CPrvxApp::InitDataPaths()
     m_strAttachmentsFile = m_strDataFolder + u"Attachments.lst";
     if (!IsFolder(m_strTempFolder))
         m_strTempFolder = m_strDataFolder;
+}
+
+bool CPrvxApp::MakeDataFolder() const
+{
+    if (IsFolder(m_strDataFolder))
+        return true;
+    std::error_code error;
+    std::filesystem::create_directories(std::filesystem::path(m_strDataFolder), error);
+    return IsFolder(m_strDataFolder);
 }
 
 void CPrvxApp::SetMirrorDefaults()

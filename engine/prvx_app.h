@@ -35,6 +35,9 @@ public:
     // The data folder from the bootstrap values (made when missing), the settings store's INI
     // path and the data files' paths; a temporary folder that is no folder becomes the data folder.
     void InitDataPaths();
+    // Makes the data folder again when it is missing (removed while the program ran); false when
+    // it is not there afterwards.
+    bool MakeDataFolder() const;
 
     // --- Settings mirror --------------------------------------------------------------------
 
@@ -113,6 +116,7 @@ public:
     std::u16string m_strAttachmentsFile;     // data folder + "Attachments.lst"
     std::u16string m_strProgramFolder;       // ends in "/"
     std::u16string m_strDataFolder;          // ends in "/"
+    std::vector<std::u16string> m_UnsavedAtEnd; // names of the data files the end could not write
     std::u16string m_strTempFolder;          // without trailing "/"
     std::u16string m_strStoreFolder;         // the mail store's directory, ends in "/"
     std::u16string m_strFeedsFolder;         // m_strStoreFolder + "Your feeds/"

@@ -1,6 +1,7 @@
 #include "engine/scan_driver.h"
 
 #include "engine/auto_stop.h"
+#include "engine/error_log.h"
 #include "engine/filters.h"
 #include "engine/prvx_app.h"
 #include "engine/store_dates.h"
@@ -185,7 +186,7 @@ void CScanDriver::WaitWhilePaused()
 
 void CScanDriver::LogError(const std::u16string& folderName, const std::u16string& path, const std::u16string& lines)
 {
-    AppendTextToFile(theApp.m_strErrorsFile, folderName + u"\r\n" + path + u"\r\n" + lines + kDashes, u"\r\n", 65001);
+    AppendErrorLogEntry(theApp.m_strErrorsFile, folderName + u"\r\n" + path + u"\r\n" + lines + kDashes);
 }
 
 void CScanDriver::LogFilterGaveUp(size_t index, const std::u16string& folderName, const std::u16string& path)
@@ -281,14 +282,14 @@ void CScanDriver::StartScan()
     if (!m_Breadcrumb.Open(theApp.m_strBreadcrumbFile) && !theApp.m_strBreadcrumbFile.empty() &&
         m_Breadcrumb.LastFailure() != CScanBreadcrumb::Failure::InUse) {
         // Another scan that holds the file keeps the breadcrumb; any other failure is told.
-        AppendTextToFile(theApp.m_strErrorsFile,
-                         theApp.m_strBreadcrumbFile +
-                             u"\r\nError: The scan's breadcrumb file cannot be written.\r\n"
-                             u"Undertaken Action: The scan goes on without it; should the program end in the middle "
-                             u"of this scan, the next start cannot name the message it was at.\r\n"
-                             u"Possible Cause: The disk of the program's data folder is full or cannot be written.\r\n" +
-                             kDashes,
-                         u"\r\n", 65001);
+        AppendErrorLogEntry(theApp.m_strErrorsFile,
+                            theApp.m_strBreadcrumbFile +
+                                u"\r\nError: The scan's breadcrumb file cannot be written.\r\n"
+                                u"Undertaken Action: The scan goes on without it; should the program end in the "
+                                u"middle of this scan, the next start cannot name the message it was at.\r\n"
+                                u"Possible Cause: The disk of the program's data folder is full or cannot be "
+                                u"written.\r\n" +
+                                kDashes);
     }
 
     m_host.SetProgress(0);
@@ -496,15 +497,19 @@ void CScanDriver::ScanFile(const STR_TREE_ITEM& folder, const std::u16string& fo
     FillFromProperties(record, props);
     // A message whose dates the calendar cannot convert is left out, not its folder.
     // A message received at the time it was sent (or without a Received field) has one date.
+    // A time of all zeros is no date (the message gives none the store can tell): the record's
+    // date text stays empty, and the comparison key fills in the message's own Date field.
+    const auto undated = [](const FILETIME& time) { return time.dwLowDateTime == 0 && time.dwHighDateTime == 0; };
     const bool oneDate = props.ftReceived.dwLowDateTime == props.ftSent.dwLowDateTime &&
                          props.ftReceived.dwHighDateTime == props.ftSent.dwHighDateTime;
-    const bool sentDated = StoreTimeToRecordDate(props.ftSent, record.SentDate, record.SentMinutes);
-    if (sentDated && oneDate) {
+    const bool sentDated =
+        undated(props.ftSent) || StoreTimeToRecordDate(props.ftSent, record.SentDate, record.SentMinutes);
+    if (sentDated && (oneDate || undated(props.ftReceived))) {
         record.ReceivedDate = record.SentDate;
         record.ReceivedMinutes = record.SentMinutes;
     }
-    if (!sentDated ||
-        (!oneDate && !StoreTimeToRecordDate(props.ftReceived, record.ReceivedDate, record.ReceivedMinutes))) {
+    if (!sentDated || (!oneDate && !undated(props.ftReceived) &&
+                       !StoreTimeToRecordDate(props.ftReceived, record.ReceivedDate, record.ReceivedMinutes))) {
         LogError(folderName, file.fullPath,
                  u"Error: Message date is out of range.\r\n"
                  u"Undertaken Action: This message will be excluded from comparison.\r\n");

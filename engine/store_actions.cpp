@@ -1,5 +1,6 @@
 #include "engine/store_actions.h"
 
+#include "engine/error_log.h"
 #include "platform/native_path.h"
 #include "system/text_files.h"
 #include "text/codepage.h"
@@ -127,10 +128,9 @@ void LogRefusedAction(StoreAction action, const std::u16string& error, const std
 {
     const std::u16string undertaken = action == StoreAction::Delete ? u"Undertaken Action: This message was not deleted."
                                                                     : u"Undertaken Action: This message was not marked as read.";
-    AppendTextToFile(errorsFile,
-                     item.FolderName + u"\r\n" + item.FilePath + u"\r\n" + error + u"\r\n" + undertaken + u"\r\n" +
-                         (cause.empty() ? std::u16string() : cause + u"\r\n") + kDashes,
-                     u"\r\n", 65001);
+    AppendErrorLogEntry(errorsFile, item.FolderName + u"\r\n" + item.FilePath + u"\r\n" + error + u"\r\n" +
+                                        undertaken + u"\r\n" + (cause.empty() ? std::u16string() : cause + u"\r\n") +
+                                        kDashes);
 }
 
 // The store's lock across processes, held from the checks of the files to the end of the
@@ -259,7 +259,7 @@ int RunStoreAction(StoreAction action, IStoreNamespace* store, const STR_FILE_IT
     if (FAILED(result)) {
         const std::u16string text = action == StoreAction::Delete ? u"Error: Message deletion failed."
                                                                   : u"Error: Message marking failed.";
-        AppendTextToFile(errorsFile, text + u"\r\n" + kDashes, u"\r\n", 65001);
+        AppendErrorLogEntry(errorsFile, text + u"\r\n" + kDashes);
         folder->Release();
         return 0;
     }
@@ -301,24 +301,28 @@ int CommitStoreChanges(IStoreNamespace* store, const std::u16string& errorsFile,
     if (FAILED(store->QueryInterface(IID_IStoreCommit, reinterpret_cast<void**>(&commit))) || commit == nullptr)
         return 1; // a store that writes every change at once
     STR_STORE_LOCK_WAIT alone;
+    STR_STORE_LOCK_WAIT& waiting = wait != nullptr ? *wait : alone;
     HRESULT result = E_FAIL;
     {
         // Written under the lock taken as for an action: the store's own writing then never
         // waits for it without a limit.
-        const CStoreActionLock lock(*store, wait != nullptr ? *wait : alone);
+        const CStoreActionLock lock(*store, waiting);
         if (lock.Held())
             result = commit->CommitChanges();
     }
+    // What stays unwritten is written by the store later (at the latest when it is released):
+    // after a run that gave up on the lock that write tries once, else it waits as a run does,
+    // so that the end of a run never waits for another program longer than its limit.
+    const auto limit = std::clamp<std::chrono::milliseconds::rep>(waiting.Limit.count(), 0, kStoreLockNoLimit - 1);
+    commit->SetLockLimit(waiting.GaveUp ? 0u : static_cast<uint32_t>(limit));
     commit->Release();
-    if (wait != nullptr)
-        wait->GaveUp = false; // the run is over: the next one waits again
+    waiting.GaveUp = false; // the run is over: the next one waits again
     if (SUCCEEDED(result))
         return 1;
-    AppendTextToFile(errorsFile,
-                     u"Error: Message states could not be saved.\r\n"
-                     u"Undertaken Action: Read marks and deletion records of the last actions are kept in memory "
-                     u"and saved with the next action or at the end of the session.\r\n" +
-                         kDashes,
-                     u"\r\n", 65001);
+    AppendErrorLogEntry(errorsFile,
+                        u"Error: Message states could not be saved.\r\n"
+                        u"Undertaken Action: Read marks and deletion records of the last actions are kept in memory "
+                        u"and saved with the next action or at the end of the session.\r\n" +
+                            kDashes);
     return 0;
 }

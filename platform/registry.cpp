@@ -341,6 +341,14 @@ bool IsRegistryHiveUnreadable(HKEY hive)
     return file != nullptr && file->IsUnreadable();
 }
 
+std::string UnreadableUserOrMachineHiveFile()
+{
+    for (const HKEY hive : {HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE})
+        if (IsRegistryHiveUnreadable(hive))
+            return RegistryHiveFile(hive);
+    return {};
+}
+
 void SetRegistryHiveWritable(HKEY hive, bool writable)
 {
     if (writable)

@@ -97,6 +97,10 @@ std::string RegistryHiveFile(HKEY hive);
 // True when the hive's file exists but cannot be read. Its keys then read as missing and every
 // change in the hive is refused (ERROR_ACCESS_DENIED), so that the file is never replaced.
 bool IsRegistryHiveUnreadable(HKEY hive);
+// The file of the first of HKEY_CURRENT_USER and HKEY_LOCAL_MACHINE whose file exists but cannot
+// be read (what it holds, a mail store's place for one, then reads as missing); empty when both
+// can be read.
+std::string UnreadableUserOrMachineHiveFile();
 
 // The registration text of a key and everything below it, after the line "Windows Registry
 // Editor Version 5.00"; empty when the key does not exist.

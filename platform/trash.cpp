@@ -8,6 +8,9 @@
 #include <ctime>
 #include <fcntl.h>
 #include <filesystem>
+#include <mutex>
+#include <set>
+#include <utility>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -90,11 +93,85 @@ bool SyncTree(const std::filesystem::path& root)
     return !error && SyncPath(root.string(), O_RDONLY | O_DIRECTORY);
 }
 
+// When a process started, in clock ticks since the system started (field 22 of its stat file);
+// empty when it does not run (or cannot be seen). With the process id it names one process: an id
+// used again later has another start time.
+std::string ProcessStartTime(const std::string& pid)
+{
+    std::FILE* file = std::fopen(("/proc/" + pid + "/stat").c_str(), "re");
+    if (file == nullptr)
+        return {};
+    char buffer[1024];
+    const std::size_t length = std::fread(buffer, 1, sizeof buffer - 1, file);
+    std::fclose(file);
+    const std::string text(buffer, length);
+    // The command name (field 2) is in parentheses and may hold anything, ")" and blanks too.
+    std::size_t at = text.rfind(')');
+    if (at == std::string::npos)
+        return {};
+    for (int field = 2; field < 22; ++field) {
+        at = text.find(' ', at + 1);
+        if (at == std::string::npos)
+            return {};
+    }
+    const std::size_t end = text.find(' ', at + 1);
+    return text.substr(at + 1, end == std::string::npos ? std::string::npos : end - at - 1);
+}
+
+// "<process id>-<its start time>": the part of a hidden work file's name that names the process
+// that made it, so that a later one can tell whether it still runs.
+std::string CreatorTag()
+{
+    const std::string pid = std::to_string(::getpid());
+    return pid + "-" + ProcessStartTime(pid);
+}
+
+// Whether a hidden work file of the trash ("<prefix><pid>-<start>-XXXXXX") is left by a process
+// that no longer runs. A name that names no creator (made before names carried one) counts as
+// left once it is a day old: no move into the trash takes that long.
+bool IsLeftover(const std::string& folder, const std::string& name, std::size_t prefix)
+{
+    const std::size_t dash = name.find('-', prefix);
+    const std::size_t second = dash == std::string::npos ? dash : name.find('-', dash + 1);
+    const std::string pid = name.substr(prefix, dash == std::string::npos ? 0 : dash - prefix);
+    if (second == std::string::npos || pid.empty() || pid.find_first_not_of("0123456789") != std::string::npos) {
+        struct stat info {};
+        return ::lstat((folder + "/" + name).c_str(), &info) == 0 && info.st_mtime + 24 * 60 * 60 < std::time(nullptr);
+    }
+    const std::string start = name.substr(dash + 1, second - dash - 1);
+    return ProcessStartTime(pid) != start;
+}
+
+// Removes the hidden partial copies of files/ and waiting info files of info/ that processes
+// ended (killed) in the middle of a move left behind; those of a process that still runs stay.
+// Once per process and trash folder, at its first move into the trash.
+void RemoveLeftovers(const std::string& files, const std::string& info)
+{
+    static std::mutex guard;
+    static std::set<std::string> cleaned;
+    {
+        const std::lock_guard<std::mutex> lock(guard);
+        if (!cleaned.insert(std::to_string(::getpid()) + ":" + files).second)
+            return;
+    }
+    for (const auto& [folder, prefix] : {std::pair{files, std::string(".partial-")}, std::pair{info, std::string(".pending-")}}) {
+        std::error_code error;
+        for (auto entry = std::filesystem::directory_iterator(folder, error);
+             !error && entry != std::filesystem::directory_iterator(); entry.increment(error)) {
+            const std::string name = entry->path().filename().string();
+            if (name.compare(0, prefix.size(), prefix) != 0 || !IsLeftover(folder, name, prefix.size()))
+                continue;
+            std::error_code removal;
+            std::filesystem::remove_all(entry->path(), removal);
+        }
+    }
+}
+
 // A copy of the entry for a trash on another file system, in a private folder of files/ whose
 // name no trash viewer lists; the copy is flushed to the disk.
 std::string CopyIntoTrash(const std::string& from, const std::string& files, const std::string& base)
 {
-    std::string folder = files + "/.partial-XXXXXX";
+    std::string folder = files + "/.partial-" + CreatorTag() + "-XXXXXX";
     if (::mkdtemp(folder.data()) == nullptr)
         return {};
     const std::string copy = folder + "/" + base;
@@ -188,7 +265,8 @@ bool MoveToTrash(const std::string& nativePath)
 
     // The info text waits in a file whose name is no entry's; it is linked to the entry's name
     // once the entry is in files/.
-    std::string pendingInfo = info + "/.pending-XXXXXX";
+    RemoveLeftovers(files, info);
+    std::string pendingInfo = info + "/.pending-" + CreatorTag() + "-XXXXXX";
     const int fd = ::mkostemp(pendingInfo.data(), O_CLOEXEC);
     if (fd < 0)
         return false;

@@ -14,6 +14,9 @@ std::string GetTrashFolder();
 // two leaves no info file without its entry. Across file systems the entry is copied, the copy
 // flushed to the disk, and the original removed last; when the original cannot be removed, the
 // copy goes again (a folder's copy stays, with its info file: part of the folder may be gone).
+// Work files in the trash (a hidden partial copy, a waiting info file) carry the id and start
+// time of the process that made them; the first move of a process removes those whose maker no
+// longer runs (a process killed in the middle of a move).
 bool MoveToTrash(const std::string& nativePath);
 
 // For tests: a step of MoveToTrash replaced or watched. Null restores the plain behaviour.

@@ -28,12 +28,13 @@ bool ParseUsEnglish(const std::u16string& text, COleDateTime& date)
     return true;
 }
 
-// The value of a header date as ParseRfc822Date reads it, without the text it returns.
-void ReadRfc822Date(const std::u16string& text, COleDateTime& date, std::u16string& zone)
+// The value of a header date as ParseRfc822Date reads it, without the text it returns: false
+// (the value the current time) when the text names no date.
+bool ReadRfc822Date(const std::u16string& text, COleDateTime& date, std::u16string& zone)
 {
     date = COleDateTime::GetCurrentTime();
     if (text.empty())
-        return;
+        return false;
     std::u16string datePart;
     if (text.size() > 24)
         zone = SplitRfc822Zone(text, datePart);
@@ -42,7 +43,7 @@ void ReadRfc822Date(const std::u16string& text, COleDateTime& date, std::u16stri
     const size_t comma = datePart.find(u',');
     if (comma != std::u16string::npos)
         datePart = TrimBlankSpace(datePart.substr(comma + 1), true, false);
-    ParseUsEnglish(datePart, date);
+    return ParseUsEnglish(datePart, date);
 }
 
 bool IsAsciiDigit(char16_t c)
@@ -224,6 +225,18 @@ std::u16string ParseRfc822Date(const std::u16string& text, COleDateTime& date, s
 {
     ReadRfc822Date(text, date, zone);
     return date.Format(u"%m/%d/%Y %H:%M:%S");
+}
+
+bool ReadRfc822DateText(const std::u16string& text, COleDateTime& date)
+{
+    if (ReadPlainRfc822Date(text, date))
+        return true;
+    COleDateTime read;
+    std::u16string zone;
+    if (!ReadRfc822Date(text, read, zone))
+        return false;
+    date = read;
+    return true;
 }
 
 std::u16string DateTextToRfc822(const std::u16string& text, bool withZone)

@@ -32,6 +32,10 @@ std::u16string ParseRfc822Date(const std::u16string& text, COleDateTime& date, s
 // the value untouched, for any other text or a date the calendar rejects.
 bool ReadPlainRfc822Date(const std::u16string& text, COleDateTime& date);
 
+// A header date read as ParseRfc822Date reads it (the zone not applied); false, with the value
+// untouched, for a text that names no date.
+bool ReadRfc822DateText(const std::u16string& text, COleDateTime& date);
+
 // A US-style or ISO-like date text (AM and PM read) in the header format, with its zone when the
 // flag is set; the current time when it cannot be read.
 std::u16string DateTextToRfc822(const std::u16string& text, bool withZone);

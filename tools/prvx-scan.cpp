@@ -11,6 +11,7 @@
 // (standard error). --unthrottled scans as if the processors were idle: the scanning speed's
 // pauses under load are left out (for timing the scan on a busy machine). Ctrl+C stops the scan
 // after the message in hand.
+#include "engine/error_log.h"
 #include "engine/filters.h"
 #include "engine/folder_tree.h"
 #include "engine/headless_main_window.h"
@@ -19,6 +20,7 @@
 #include "engine/scan_driver.h"
 #include "platform/fd_io.h"
 #include "platform/platformroot.h"
+#include "platform/registry.h"
 #include "system/settings_keys.h"
 #include "system/sysinfo.h"
 #include "text/date_types.h"
@@ -235,8 +237,24 @@ int Run(const STR_SCAN_OPTIONS& options)
     LoadFilters(theApp.m_strFiltersFile, theApp.m_Filters, false);
     LoadOriginalsFolders(theApp.m_strFoldersFile, theApp.m_OriginalsFolders);
 
+    // Refusals and errors go to the error log; when it cannot be written (a full, read-only or
+    // removed data folder) they would go nowhere, so the first such entry is told here.
+    SetErrorLogWatcher([](const std::u16string& path) {
+        static std::atomic<bool> told{false};
+        if (!told.exchange(true))
+            std::fprintf(stderr,
+                         "prvx-scan: the error log %s cannot be written: the errors and refusals of this run are "
+                         "not recorded\n",
+                         Utf8(path).c_str());
+    });
     theApp.m_MailStore.ReadDatabase(0);
     if (theApp.m_MailStore.m_folders.empty()) {
+        // The store is found through the registry: a registry file that cannot be read hides it.
+        if (const std::string hive = UnreadableUserOrMachineHiveFile(); !hive.empty()) {
+            std::fprintf(stderr, "prvx-scan: the registry file %s cannot be read, so the mail store is not found\n",
+                         hive.c_str());
+            return 1;
+        }
         std::fprintf(stderr, "prvx-scan: no mail store with folders under the platform root\n");
         return 1;
     }

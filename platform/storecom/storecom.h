@@ -183,14 +183,20 @@ class IStoreMessageFile : public IUnknown
 
 // Also the stand-in's own, asked of the namespace: writes the state changes (read marks, deletion
 // records) of the whole store made so far, which are otherwise written up to a second later.
-// E_FAIL when the state file cannot be read or written; the changes are then kept for the next
-// try, and those not written are lost if the namespace is released before one succeeds.
+// E_FAIL when the state file cannot be read or written, or its lock not taken within the limit;
+// the changes are then kept for the next try, and those not written are lost if the namespace
+// is released before one succeeds (the state file then stays as it was).
+// SetLockLimit: how long the namespace's own writes of the state file (a commit, a write after
+// a change, the last one when it is released) wait for the store's lock while another process
+// holds it; 60 seconds until set, 0 tries once, kStoreLockNoLimit waits without limit.
 extern const GUID IID_IStoreCommit;
+inline constexpr uint32_t kStoreLockNoLimit = 0xFFFFFFFF;
 
 class IStoreCommit : public IUnknown
 {
   public:
     virtual HRESULT CommitChanges() = 0;
+    virtual HRESULT SetLockLimit(uint32_t milliseconds) = 0;
 
   protected:
     ~IStoreCommit() = default;

@@ -8,6 +8,7 @@
 #include "text/encoded_words.h"
 #include "text/nocase.h"
 #include "text/priority.h"
+#include "text/date_time.h"
 #include "text/rfc822_date.h"
 
 #include <algorithm>
@@ -135,9 +136,14 @@ std::u16string Widened(std::string_view text)
     return NarrowToWide(text, 65001, 65001);
 }
 
+// The time of a header date, 0 for a text that names no date or one the time type does not hold
+// (before 1970, after 3000): the store then gives no date rather than another one.
 int64_t HeaderTime(std::string_view text)
 {
-    int64_t value = DateTextToUnixTime(Widened(TrimView(text)), 1);
+    COleDateTime date;
+    if (!ReadRfc822DateText(Widened(TrimView(text)), date))
+        return 0;
+    const int64_t value = OleDateTimeToUnixTime(date);
     return value > 0 ? value : 0;
 }
 

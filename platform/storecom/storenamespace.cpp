@@ -191,6 +191,9 @@ struct CStoreData
     bool stateCurrent = false;
     std::vector<STR_STATE_CHANGE> pending;
     std::chrono::steady_clock::time_point firstPending;
+    // How long a write of the state file here waits for the lock across processes (no value:
+    // without limit).
+    std::optional<std::chrono::milliseconds> lockLimit {std::chrono::seconds(60)};
     std::map<STOREFOLDERID, STR_FOLDER_LISTING> listings;
     // The lock across processes for a caller (IStoreLock): the state file's folder, kept open
     // so that a hold costs a lock and an unlock of it, and the holds nested now.
@@ -343,8 +346,11 @@ struct CStoreData
         if (pending.empty())
             return true;
         std::optional<CStoreStateFile::CLock> held;
-        if (callerHolds == 0)
-            held.emplace(state);
+        if (callerHolds == 0) {
+            held.emplace(state, lockLimit);
+            if (held->TimedOut())
+                return false;
+        }
         if (!RefreshState())
             return false;
         if (!state.Save()) {
@@ -365,10 +371,11 @@ char* CopyText(const std::string& text)
     return copy;
 }
 
+// 0 is a date the message does not give (or one the store cannot tell): no time, all zeros.
 FILETIME ToFileTime(int64_t seconds)
 {
     FILETIME time;
-    if (seconds <= -kFileTimeEpochSeconds)
+    if (seconds == 0 || seconds <= -kFileTimeEpochSeconds)
         return time;
     uint64_t ticks = static_cast<uint64_t>(seconds + kFileTimeEpochSeconds) * 10000000ull;
     time.dwLowDateTime = static_cast<uint32_t>(ticks);
@@ -662,6 +669,16 @@ class CStoreNamespace final : public CStoreObject<IStoreNamespace, IID_IStoreNam
     {
         std::lock_guard<std::mutex> lock(m_data->lock);
         return m_data->CommitState() ? S_OK : E_FAIL;
+    }
+
+    HRESULT SetLockLimit(uint32_t milliseconds) override
+    {
+        std::lock_guard<std::mutex> lock(m_data->lock);
+        if (milliseconds == kStoreLockNoLimit)
+            m_data->lockLimit.reset();
+        else
+            m_data->lockLimit = std::chrono::milliseconds(milliseconds);
+        return S_OK;
     }
 
     HRESULT LockStore() override { return Hold(true); }

@@ -2,10 +2,12 @@
 
 #include "platform/replacement_file.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -27,18 +29,38 @@ bool ReadNumber(const std::string& text, std::size_t& at, uint32_t& value)
 
 } // namespace
 
-CStoreStateFile::CLock::CLock(const CStoreStateFile& file)
+CStoreStateFile::CLock::CLock(const CStoreStateFile& file, std::optional<std::chrono::milliseconds> limit)
 {
     const std::size_t slash = file.m_path.rfind('/');
     const std::string folder = slash == std::string::npos ? std::string(".") : file.m_path.substr(0, slash + 1);
     m_fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (m_fd < 0)
         return;
-    int result;
-    do
-        result = ::flock(m_fd, LOCK_EX);
-    while (result != 0 && errno == EINTR);
-    m_held = result == 0;
+    if (!limit) {
+        int result;
+        do
+            result = ::flock(m_fd, LOCK_EX);
+        while (result != 0 && errno == EINTR);
+        m_held = result == 0;
+        return;
+    }
+    // Tried again every little while until the limit: a holder that never lets go (a suspended
+    // scan, a program that stopped answering) cannot keep this process waiting beyond it.
+    const auto until = std::chrono::steady_clock::now() + *limit;
+    for (;;) {
+        if (::flock(m_fd, LOCK_EX | LOCK_NB) == 0) {
+            m_held = true;
+            return;
+        }
+        if (errno != EWOULDBLOCK && errno != EINTR)
+            return;
+        const auto now = std::chrono::steady_clock::now();
+        if (now >= until) {
+            m_timedOut = true;
+            return;
+        }
+        std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(std::chrono::milliseconds(50), until - now));
+    }
 }
 
 CStoreStateFile::CLock::~CLock()

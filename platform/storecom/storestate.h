@@ -5,8 +5,10 @@
 // the trash has the state it had; its deletion record goes once the id names a file again.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -15,20 +17,25 @@ class CStoreStateFile
   public:
     // The lock across processes on the record: held (flock on the folder that holds the file)
     // from before a Load until after the Save of a change, so that a scan and the program never
-    // write over each other's marks. It waits for another holder; a folder that cannot be
-    // opened leaves the work unlocked, as the Save that follows fails there anyway.
+    // write over each other's marks. It waits for another holder, without limit or (limit
+    // given) up to the limit, after which it is not held; a folder that cannot be opened leaves
+    // the work unlocked, as the Save that follows fails there anyway.
     class CLock
     {
       public:
-        explicit CLock(const CStoreStateFile& file);
+        explicit CLock(const CStoreStateFile& file,
+                       std::optional<std::chrono::milliseconds> limit = std::nullopt);
         ~CLock();
         CLock(const CLock&) = delete;
         CLock& operator=(const CLock&) = delete;
         bool Held() const { return m_held; }
+        // Not held because another held the lock until the limit.
+        bool TimedOut() const { return m_timedOut; }
 
       private:
         int m_fd = -1;
         bool m_held = false;
+        bool m_timedOut = false;
     };
 
     explicit CStoreStateFile(std::string path = std::string()) : m_path(std::move(path)) {}

@@ -11,6 +11,7 @@
 #include "text/codepage.h"
 
 #include "controls/rich_edit.h"
+#include "engine/error_log.h"
 #include "engine/filters.h"
 
 #include <QAction>
@@ -28,6 +29,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QThread>
 #include <QTimer>
 #include <QToolButton>
 
@@ -725,6 +727,89 @@ TEST_F(FormPrvxTest, SavingAsksAboutTheFileItWillReplace)
         EXPECT_EQ(loaded.size(), test.filtersInKept);
         EXPECT_FALSE(std::filesystem::exists(m_scratch.Native("kept.xml.xml")));
     }
+}
+
+// A file that does not read as a filter list, loaded or appended by mistake: the filters stay as
+// they were (so End writes them back unchanged) and the user is told.
+TEST_F(FormPrvxTest, LoadingAFileThatIsNotAFilterListKeepsTheFiltersAndSaysSo)
+{
+    SaveFilters(m_scratch.Text("good.xml"), {TextFilter(0, 0, u"alice"), TextFilter(0, 0, u"bob")});
+    std::string good = m_scratch.Read("good.xml");
+    const struct {
+        const char* what;
+        const char* name;
+        std::string text;
+    } cases[] = {
+        {"not XML at all", "plain.xml", "this is not xml at all\n"},
+        {"another program's XML", "other.xml", "<?xml version=\"1.0\"?>\r\n<scans><body/></scans>\r\n"},
+        {"a filter list cut short", "cut.xml", good.substr(0, good.rfind("<filter"))},
+        {"an empty file", "empty.xml", ""},
+    };
+    for (const uint32_t command : {ID_LOAD_FILTERS, ID_APPEND_FILTERS_FROM_FILE}) {
+        for (const auto& test : cases) {
+            SCOPED_TRACE(std::string(test.what) + (command == ID_LOAD_FILTERS ? ", loaded" : ", appended"));
+            m_scratch.Write(test.name, test.text);
+            theApp.m_Filters = {TextFilter(1, 5, u"report"), TextFilter(0, 0, u"carol")};
+            FormPrvx dialog;
+            dialog.m_ChooseFilterFile = [&](bool, const std::u16string&) { return m_scratch.Text(test.name); };
+            std::vector<std::u16string> asked;
+            SetMainDialogQuestion([&](const STR_QUESTION& question) {
+                asked.push_back(question.text);
+                return 1;
+            });
+            dialog.OnCommand(command);
+            EXPECT_EQ(asked, (std::vector<std::u16string>{
+                                 std::filesystem::path(test.name).u16string() +
+                                 u" could not be read as a filter list. The filters are left as they were."}));
+            ASSERT_EQ(theApp.m_Filters.size(), 2u);
+            EXPECT_EQ(theApp.m_Filters[0].TextField, u"report");
+            EXPECT_EQ(theApp.m_Filters[1].TextField, u"carol");
+            EXPECT_EQ(dialog.FilterList()->topLevelItemCount(), 2);
+        }
+    }
+    // A filter list loads without a word.
+    FormPrvx dialog;
+    dialog.m_ChooseFilterFile = [&](bool, const std::u16string&) { return m_scratch.Text("good.xml"); };
+    size_t asked = 0;
+    SetMainDialogQuestion([&](const STR_QUESTION&) { return ++asked, 1; });
+    dialog.OnCommand(ID_LOAD_FILTERS);
+    EXPECT_EQ(asked, 0u);
+    ASSERT_EQ(theApp.m_Filters.size(), 2u);
+    EXPECT_EQ(theApp.m_Filters[0].TextField, u"alice");
+}
+
+// Entries of the error log that cannot be written (its folder is gone): once no scan runs, one
+// box says so for all of them; a log that is written says nothing.
+TEST_F(FormPrvxTest, AnErrorLogThatCannotBeWrittenIsToldInOneBoxAfterTheScan)
+{
+    FormPrvx dialog;
+    std::vector<STR_QUESTION> asked;
+    SetMainDialogQuestion([&](const STR_QUESTION& question) {
+        asked.push_back(question);
+        return 1;
+    });
+    const std::u16string lost = m_scratch.Text("gone/Errors.log");
+    EXPECT_TRUE(AppendErrorLogEntry(m_scratch.Text("Errors.log"), u"Error: written"));
+    theApp.m_bScanning = true;
+    EXPECT_FALSE(AppendErrorLogEntry(lost, u"Error: one"));
+    EXPECT_FALSE(AppendErrorLogEntry(lost, u"Error: two"));
+    for (int i = 0; i < 10; ++i)
+        QApplication::processEvents();
+    EXPECT_TRUE(asked.empty()) << "a box in the middle of a scan";
+    theApp.m_bScanning = false;
+    for (int wait = 0; wait < 300 && asked.empty(); ++wait) {
+        QApplication::processEvents();
+        QThread::msleep(10);
+    }
+    QApplication::processEvents();
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].text,
+              u"The program's error log cannot be written, so what went wrong is not recorded there:\r\n" + lost);
+    EXPECT_EQ(asked[0].parent, &dialog);
+    // A later loss is told again.
+    EXPECT_FALSE(AppendErrorLogEntry(lost, u"Error: three"));
+    QApplication::processEvents();
+    EXPECT_EQ(asked.size(), 2u);
 }
 
 // "Always on Top" remembered from the last session changes nothing of the dialog's look: the

@@ -279,7 +279,8 @@ TEST_F(MessageBoxDisplayTest, AShortBoxIsOnlyAsLargeAsItsText)
 
 // Saving filters under the name of an existing file, typed without ".xml": the program's box
 // asks about the file that would be replaced, on the screen; Escape answers "No", the file
-// dialog comes back, and Escape there leaves the file as it was.
+// dialog comes back, and Escape there leaves the file as it was. Loading a file that is no filter
+// list: the box says so on the screen and the filters stay.
 TEST_F(MessageBoxDisplayTest, SavingFiltersOverAFileAsksAboutItAndNoGoesBackToTheFileDialog)
 {
     theApp.m_strProgramFolder = m_scratch.Text();
@@ -298,6 +299,7 @@ TEST_F(MessageBoxDisplayTest, SavingFiltersOverAFileAsksAboutItAndNoGoesBackToTh
 
     std::vector<QString> asked;
     int fileDialogs = 0;
+    std::string typed = "mine";
     QPointer<QWidget> handled;
     QPointer<QWidget> waitingFor;
     QElapsedTimer waited;
@@ -344,7 +346,7 @@ TEST_F(MessageBoxDisplayTest, SavingFiltersOverAFileAsksAboutItAndNoGoesBackToTh
         } else if (auto* chooser = qobject_cast<QFileDialog*>(modal)) {
             if (++fileDialogs == 1) {
                 if (auto* name = chooser->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
-                    name->setText(QString::fromStdU16String(m_scratch.Text("mine")));
+                    name->setText(QString::fromStdU16String(m_scratch.Text(typed)));
                 press({"Return"});
             } else {
                 press({"Escape"});
@@ -361,6 +363,18 @@ TEST_F(MessageBoxDisplayTest, SavingFiltersOverAFileAsksAboutItAndNoGoesBackToTh
     LoadFilters(file, kept, false);
     ASSERT_EQ(kept.size(), 1u);
     EXPECT_EQ(kept[0].TextField, u"alice");
+
+    m_scratch.Write("plain.xml", "this is not xml at all\n");
+    typed = "plain.xml";
+    asked.clear();
+    fileDialogs = 0;
+    driver.start();
+    dialog.OnCommand(ID_LOAD_FILTERS);
+    driver.stop();
+    EXPECT_EQ(asked, std::vector<QString>{QStringLiteral(
+                         "plain.xml could not be read as a filter list. The filters are left as they were.")});
+    ASSERT_EQ(theApp.m_Filters.size(), 1u);
+    EXPECT_EQ(theApp.m_Filters[0].TextField, u"report");
 }
 
 } // namespace

@@ -90,6 +90,18 @@ TEST_F(ClientCheckTest, BitnessOfTheClientDecidesOnThe32BitCheck)
     }
 }
 
+// A registry file that cannot be read hides where the store is: the box names that file, not a
+// client that was not shut down properly.
+TEST_F(ClientCheckTest, AnUnreadableRegistryFileIsNamedRatherThanAStoreNotShutDown)
+{
+    const ScopedVariable root{"PRVX_PLATFORM_ROOT", m_scratch.Native("root")};
+    std::filesystem::create_directories(m_scratch.Native("root/registry/HKEY_CURRENT_USER.reg"));
+    InstallClient(false);
+    EXPECT_FALSE(Check());
+    ASSERT_EQ(m_boxes.boxes.size(), 1u);
+    EXPECT_EQ(m_boxes.boxes[0].Text, kRegistryUnreadableText + m_scratch.Text("root/registry/HKEY_CURRENT_USER.reg"));
+}
+
 TEST_F(ClientCheckTest, RunningClientIsAskedAboutUntilItEnds)
 {
     InstallClient(false);
@@ -188,6 +200,41 @@ TEST_F(ListsTest, MissingHeaderNamesGetTheDefaultsAndAreWrittenAtTheEnd)
     EXPECT_EQ(m_scratch.Read("userdata/Parvex/Headers.lst"), "From\r\nSubject\r\nTo\r\nDate\r\nMessage-Id\r\n");
     EXPECT_TRUE(std::filesystem::exists(m_scratch.Native("userdata/Parvex/Filters.xml")));
     EXPECT_FALSE(std::filesystem::exists(m_scratch.Native("userdata/Parvex/Filters.xml.new")));
+}
+
+// The end writes its lists into a data folder removed while the program ran (made again), and
+// says which ones it could not write into one that cannot be written; those keep their bytes.
+TEST_F(ListsTest, TheEndMakesTheDataFolderAgainAndNamesWhatItCouldNotSave)
+{
+    InfoBoxRecorder boxes;
+    theApp.InitDataPaths();
+    LoadSettingsAndLists(theApp);
+    theApp.m_Filters = {SubjectFilter(u"kept")};
+    std::filesystem::remove_all(m_scratch.Native("userdata/Parvex"));
+    EXPECT_TRUE(SaveListsAtExit(theApp));
+    EXPECT_TRUE(boxes.boxes.empty());
+    std::vector<STR_FILTER_ITEM> read;
+    EXPECT_TRUE(LoadFilters(theApp.m_strFiltersFile, read, false));
+    ASSERT_EQ(read.size(), 1u);
+    EXPECT_TRUE(std::filesystem::exists(m_scratch.Native("userdata/Parvex/Log.xml")));
+
+    // Each file of the lists stands where nothing can be written over it (a folder that is not
+    // empty at its new file's place, as for a full disk), and "Checked.lst" failed before.
+    const std::string before = m_scratch.Read("userdata/Parvex/Filters.xml");
+    for (const char* name : {"Filters.xml.new", "Log.xml", "Headers.lst", "Attachments.lst", "Folders.xml"}) {
+        std::filesystem::remove_all(m_scratch.Native(std::string("userdata/Parvex/") + name));
+        std::filesystem::create_directories(m_scratch.Native(std::string("userdata/Parvex/") + name + "/x"));
+    }
+    theApp.m_UnsavedAtEnd = {u"Checked.lst"};
+    theApp.m_Filters.clear();
+    EXPECT_FALSE(SaveListsAtExit(theApp));
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_EQ(boxes.boxes[0].Text, std::u16string(kUnsavedAtEndText) +
+                                       u"\r\nChecked.lst\r\nFilters.xml\r\nLog.xml\r\nHeaders.lst\r\nAttachments.lst"
+                                       u"\r\nFolders.xml");
+    EXPECT_EQ(boxes.boxes[0].Details, std::u16string(kUnsavedAtEndDetails) + theApp.m_strDataFolder);
+    EXPECT_EQ(m_scratch.Read("userdata/Parvex/Filters.xml"), before);
+    EXPECT_TRUE(theApp.m_UnsavedAtEnd.empty());
 }
 
 TEST_F(ListsTest, SettingsThatCannotBeReadAreReportedAndKept)

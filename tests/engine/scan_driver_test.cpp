@@ -324,6 +324,58 @@ TEST_F(ScanDriverTest, AMessageWhoseDateTheCalendarRejectsIsLoggedAndSkippedNotI
     EXPECT_EQ(Pairs().size(), 1u);
 }
 
+// The date the results list shows: one the store gives in the user's format; one it cannot give
+// (before 1970, after 3000, not a date at all) as the message writes it; none when the message
+// has none. Never another date, such as the first day of 1970 or the scan's own time.
+TEST_F(ScanDriverTest, ADateTheStoreCannotGiveShowsAsTheMessageWritesItOrNotAtAll)
+{
+    const struct {
+        const char* what;
+        std::string date; // the Date field's value; none when empty
+        const char16_t* shown; // null: the user's format of the date
+    } cases[] = {
+        {"a usual date", "Tue, 05 Jan 2010 10:00:00 +0000", nullptr},
+        {"in 1950", "Sun, 01 Jan 1950 12:00:00 +0000", u"Sun, 01 Jan 1950 12:00:00 +0000"},
+        {"in 1900", "Mon, 01 Jan 1900 00:00:00 +0000", u"Mon, 01 Jan 1900 00:00:00 +0000"},
+        {"before 1900", "Sat, 30 Dec 1899 00:00:00 +0000", u"Sat, 30 Dec 1899 00:00:00 +0000"},
+        {"after 3000", "Fri, 31 Dec 9999 23:59:59 +0000", u"Fri, 31 Dec 9999 23:59:59 +0000"},
+        {"not a date", "not a date at all", u"not a date at all"},
+        {"fields out of range", "32 Foo 2026 99:99:99", u"32 Foo 2026 99:99:99"},
+        {"none", "", u""},
+    };
+    uint32_t id = 0xA0;
+    for (const auto& test : cases) {
+        const std::string text = "From: Ann <ann@example.com>\r\nTo: Bob <bob@example.org>\r\nSubject: " +
+                                 std::string(test.what) + "\r\n" +
+                                 (test.date.empty() ? std::string() : "Date: " + test.date + "\r\n") +
+                                 "Message-ID: <" + std::to_string(id) + "@example.com>\r\n\r\nBody.\r\n";
+        AddMessage(kInbox, id, text);
+        AddMessage(kInbox, id + 1, text);
+        id += 2;
+    }
+    Scan({kInbox});
+    EXPECT_EQ(ErrorsLog(), "");
+    ASSERT_EQ(Pairs().size(), std::size(cases));
+    id = 0xA0;
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.what);
+        const STR_FILE_ITEM* duplicate = nullptr;
+        for (const STR_FILE_ITEM& item : m_driver.m_pResults->m_Duplicates)
+            if (item.FilePath == PathOf(kInbox, id + 1))
+                duplicate = &item;
+        ASSERT_NE(duplicate, nullptr);
+        if (test.shown == nullptr) {
+            EXPECT_EQ(duplicate->SentMinutes, 1262685600 / 60);
+            EXPECT_FALSE(duplicate->SentDate.empty());
+            EXPECT_EQ(duplicate->SentDate.find(u"Jan"), std::u16string::npos) << "not the user's format";
+        } else {
+            EXPECT_EQ(duplicate->SentDate, test.shown);
+            EXPECT_EQ(duplicate->ReceivedDate, test.shown);
+        }
+        id += 2;
+    }
+}
+
 TEST_F(ScanDriverTest, RecordsCarryTheStorePropertiesAndTheSummaryItsCounters)
 {
     const std::string copy = FixtureMessage("Re: Quarterly", std::string(3000, 'x'));

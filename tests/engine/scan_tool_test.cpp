@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <set>
 #include <sstream>
@@ -176,6 +177,65 @@ TEST_F(ScanToolTest, ADeleteScanBesideAHeldStoreSaysWhatItWaitsForAndRefusesWith
     for (size_t at = log.find(refusal); at != std::string::npos; at = log.find(refusal, at + 1))
         ++refusals;
     EXPECT_EQ(refusals, 35u) << log;
+}
+
+// Another process takes the store's lock after the scan's first deletion and keeps it: the rest
+// is refused within the limit, and the scan's end does not wait for the holder either; no
+// message is lost.
+TEST_F(ScanToolTest, AStoreTakenByAnotherProcessMidRunHoldsUpNeitherTheRunNorItsEnd)
+{
+    const std::string store = m_root + "/Windows Live Mail";
+    const auto before = FolderSnapshot(store + "/Storage Folders");
+    StoreLockHolder holder(store, m_scratch.Native("data/Trash/files"), std::chrono::seconds(45));
+    const auto started = std::chrono::steady_clock::now();
+    std::string output;
+    const int exitCode = RunProgram(BuiltToolPath("prvx-scan"),
+                                    {"--root", m_root, "--action", "delete", "--lock-limit", "1"}, output, true);
+    const auto ran = std::chrono::steady_clock::now() - started;
+    holder.Release();
+    ASSERT_TRUE(holder.Took()) << output;
+    ASSERT_EQ(exitCode, 0) << output;
+    // The limit and the scan's own time (some seconds on a loaded machine, or a checked build),
+    // far from the holder's 45.
+    EXPECT_LT(ran, std::chrono::seconds(1 + 19)) << output;
+    const std::string deleted = Counter(STR_TOOL_SCAN{0, {}, output}, "Deleted");
+    EXPECT_NE(deleted, "0") << output;
+    EXPECT_NE(deleted, "35") << output;
+    EXPECT_NE(m_scratch.Read("data/Parvex/Errors.log").find("Error: The message store cannot be locked"),
+              std::string::npos);
+    RestoreTrash(m_scratch.Native("data") + "/Trash");
+    EXPECT_EQ(FolderSnapshot(store + "/Storage Folders"), before);
+}
+
+// What the scan cannot write or read is told on standard error, not left to a log nobody can
+// read: a data folder that cannot be written (a file stands at its path here, as root ignores a
+// read-only mode; a full disk or a removed folder fails the same way), and a registry file that
+// cannot be read (a folder stands at its path), which hides the store rather than removing it.
+TEST_F(ScanToolTest, WhatCannotBeWrittenOrReadIsToldOnStandardError)
+{
+    const std::string told = "prvx-scan: the error log " + m_scratch.Native("data") +
+                             "/Parvex/Errors.log cannot be written: the errors and refusals of this run are not "
+                             "recorded\n";
+    std::string output;
+    // The imported message without Message-Id is an error under the Light method.
+    ASSERT_EQ(RunProgram(BuiltToolPath("prvx-scan"), {"--root", m_root, "--set", "Settings/Method=1"}, output, true), 0);
+    EXPECT_EQ(output.find("cannot be written"), std::string::npos) << output;
+    fs::remove_all(m_scratch.Native("data/Parvex"));
+    m_scratch.Write("data/Parvex", "not a folder");
+    ASSERT_EQ(RunProgram(BuiltToolPath("prvx-scan"), {"--root", m_root, "--set", "Settings/Method=1"}, output, true), 0);
+    ASSERT_NE(output.find(told), std::string::npos) << output;
+    EXPECT_EQ(output.find(told, output.find(told) + 1), std::string::npos) << "told more than once";
+    EXPECT_NE(output.find("\nDuplicates: 40\n"), std::string::npos) << output;
+
+    const std::string hive = m_root + "/registry/HKEY_CURRENT_USER.reg";
+    ASSERT_TRUE(fs::exists(hive));
+    fs::rename(hive, m_scratch.Native("hive.saved"));
+    fs::create_directories(hive);
+    EXPECT_EQ(RunProgram(BuiltToolPath("prvx-scan"), {"--root", m_root}, output, true), 1);
+    EXPECT_EQ(output, "prvx-scan: the registry file " + hive + " cannot be read, so the mail store is not found\n");
+    fs::remove(hive);
+    fs::rename(m_scratch.Native("hive.saved"), hive);
+    EXPECT_EQ(RunProgram(BuiltToolPath("prvx-scan"), {"--root", m_root}, output, true), 0) << output;
 }
 
 TEST_F(ScanToolTest, ScansOnlyTheNamedFolders)

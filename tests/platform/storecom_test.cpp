@@ -9,9 +9,11 @@
 #include "support/scoped_variable.h"
 #include "support/scratch_folder.h"
 #include "support/scratchroot.h"
+#include "support/store_lock_holder.h"
 #include "support/two_processes.h"
 #include "text/codepage.h"
 #include "text/encoded_words.h"
+#include "text/date_time.h"
 #include "text/priority.h"
 #include "text/rfc822_date.h"
 #include "tools/esewriter/storetables.h"
@@ -23,6 +25,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -709,6 +712,10 @@ TEST(StoreMessageFileTest, HeaderFieldsTable)
          "", dateValue, laterValue, 3},
         {"Received: by mx\r\n\t(no date)\r\nDate: " + date + "\r\n\r\n", "", "", "", dateValue, dateValue, 3},
         {"Received: by mx;\r\n\t" + later + "\r\n\r\n", "", "", "", 0, laterValue, 3},
+        {"Date: not a date at all\r\n\r\n", "", "", "", 0, 0, 3},
+        {"Date: Sun, 01 Jan 1950 12:00:00 +0000\r\nReceived: by mx; " + later + "\r\n\r\n", "", "", "", 0,
+         laterValue, 3},
+        {"Date: Fri, 31 Dec 9999 23:59:59 +0000\r\n\r\n", "", "", "", 0, 0, 3},
         {"Importance: low\r\nX-Priority: 1\r\n\r\n", "", "", "", 0, 0, 1},
         {"Importance: LOW \r\n\r\n", "", "", "", 0, 0, 5},
         {"importance: High\r\n\r\n", "", "", "", 0, 0, 1},
@@ -790,7 +797,9 @@ TEST(StoreMessageFileTest, DatesAndPrioritiesAreReadFromTheConvertedValues)
         STR_MESSAGE_FILE_PROPS props;
         ASSERT_TRUE(ReadMessageFileProps(folder.Native("value.eml"), props));
         const std::u16string wide = NarrowToWide(value, 65001, 65001);
-        const int64_t sent = DateTextToUnixTime(wide, 1);
+        // A text the reader cannot read is no time (never the current one).
+        COleDateTime date;
+        const int64_t sent = ReadRfc822DateText(wide, date) ? OleDateTimeToUnixTime(date) : 0;
         EXPECT_EQ(props.sentTime, sent > 0 ? sent : 0) << value;
         const int level = PriorityFromText(wide);
         EXPECT_EQ(props.priority, level < 3 ? 1u : level > 3 ? 5u : 3u) << value;
@@ -1005,6 +1014,38 @@ TEST_F(StoreInterfaceTest, TwoProcessesMarkingThroughTheStoreKeepEachOthersMarks
             ++lost;
     }
     EXPECT_EQ(lost, 0u);
+}
+
+// Another process holds the store's lock and keeps it: the namespace's own writes wait for it at
+// most their limit, a commit as well as the last write when the namespace is released, and the
+// state file stays as it was for the next run.
+TEST_F(StoreInterfaceTest, ItsOwnWritesWaitForAnotherHolderAtMostTheirLimit)
+{
+    using Clock = std::chrono::steady_clock;
+    IStoreNamespace* store = Open();
+    IStoreFolder* folder = nullptr;
+    ASSERT_EQ(store->OpenFolder(kInbox, 0, &folder), S_OK);
+    MESSAGEID id = 0x1B;
+    MESSAGEIDLIST list = OneId(id);
+    const std::string before = ReadFile(m_store + "/" + kStoreStateFileName);
+    StoreLockHolder holder(m_store, std::chrono::seconds(8));
+    ASSERT_TRUE(holder.Holding());
+    EXPECT_EQ(folder->MarkMessagesAsRead(1, 0, &list), S_OK); // kept for a later write
+    folder->Release();
+    IStoreCommit* commit = nullptr;
+    ASSERT_EQ(store->QueryInterface(IID_IStoreCommit, reinterpret_cast<void**>(&commit)), S_OK);
+    EXPECT_EQ(commit->SetLockLimit(300), S_OK);
+    Clock::time_point started = Clock::now();
+    EXPECT_EQ(commit->CommitChanges(), E_FAIL);
+    EXPECT_GE(Clock::now() - started, std::chrono::milliseconds(300));
+    // After a run that gave up, the last write tries once.
+    EXPECT_EQ(commit->SetLockLimit(0), S_OK);
+    commit->Release();
+    started = Clock::now();
+    store->Release();
+    EXPECT_LT(Clock::now() - started, std::chrono::seconds(4)) << "the release waited for the holder";
+    holder.Release();
+    EXPECT_EQ(ReadFile(m_store + "/" + kStoreStateFileName), before);
 }
 
 TEST_F(StoreInterfaceTest, AHeldStoreLockKeepsAnotherProcessesWritesWaiting)

@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -120,6 +122,61 @@ TEST_P(TrashTest, AnEndBetweenTheStepsLeavesNoInfoWithoutItsFile)
             fs::rename(trash + "/files/msg-1A.eml", source, error);
         fs::remove_all(trash, error);
     }
+}
+
+// A process killed in the middle of a move leaves its hidden work files: the next move removes
+// them, and never those of a process that still runs (the same id with another start time is
+// another process).
+TEST_P(TrashTest, LeftoversOfAKilledMoveGoAtTheNextOne)
+{
+    hooks.afterStep = [](const char* reached) {
+        if (std::string(reached) == "file")
+            ::kill(::getpid(), SIGKILL);
+    };
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        MoveToTrash(source);
+        ::_exit(1);
+    }
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    ASSERT_TRUE(WIFSIGNALED(status));
+    hooks.afterStep = nullptr;
+    std::set<std::string> left;
+    for (const std::string& name : TrashNames(trash))
+        if (name.find("/.") != std::string::npos)
+            left.insert(name);
+    // The waiting info file, and with a copy its (now empty) private folder.
+    ASSERT_EQ(left.size(), GetParam() ? 2u : 1u) << ::testing::PrintToString(TrashNames(trash));
+
+    // Beside them: work files of this running process, of a process that had this id before
+    // (another start time), and of an earlier version (no maker in the name), new and old.
+    std::string stat = ReadFile("/proc/self/stat");
+    std::size_t at = stat.rfind(')');
+    for (int field = 2; field < 22; ++field)
+        at = stat.find(' ', at + 1);
+    const std::string start = stat.substr(at + 1, stat.find(' ', at + 1) - at - 1);
+    const std::string self = ".pending-" + std::to_string(::getpid()) + "-";
+    scratch.Write("data/Trash/info/" + self + start + "-aB3dE9", "running");
+    scratch.Write("data/Trash/info/" + self + start + "0-aB3dE9", "reused id");
+    fs::create_directories(trash + "/files/.partial-" + std::to_string(::getpid()) + "-" + start + "-Qw12Er/x");
+    scratch.Write("data/Trash/info/.pending-Zx81Lp", "earlier version, new");
+    scratch.Write("data/Trash/info/.pending-Zx81Lq", "earlier version, two days old");
+    const auto twoDaysAgo = fs::file_time_type::clock::now() - std::chrono::hours(48);
+    fs::last_write_time(trash + "/info/.pending-Zx81Lq", twoDaysAgo);
+
+    scratch.Write("store/msg-2B.eml", "From: b\r\n\r\nbody\r\n");
+    ASSERT_TRUE(MoveToTrash(scratch.Path() + "/store/msg-2B.eml"));
+    std::set<std::string> hidden;
+    for (const std::string& name : TrashNames(trash))
+        if (name.find("/.") != std::string::npos)
+            hidden.insert(name);
+    EXPECT_EQ(hidden, (std::set<std::string>{"files/.partial-" + std::to_string(::getpid()) + "-" + start + "-Qw12Er",
+                                             "info/" + self + start + "-aB3dE9", "info/.pending-Zx81Lp"}));
+    EXPECT_TRUE(fs::exists(trash + "/files/msg-1A.eml"));
+    EXPECT_TRUE(fs::exists(trash + "/files/msg-2B.eml"));
 }
 
 INSTANTIATE_TEST_SUITE_P(SameFileSystemAndCopy, TrashTest, ::testing::Bool(),
