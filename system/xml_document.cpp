@@ -2,11 +2,10 @@
 
 #include "platform/native_path.h"
 #include "system/text_files.h"
+#include "text/block_file_reader.h"
 #include "text/codepage.h"
 
 #include <algorithm>
-#include <fstream>
-#include <iterator>
 #include <sstream>
 
 namespace {
@@ -228,11 +227,8 @@ bool CXmlDocument::LoadFile(const std::u16string& path)
 {
     Reset();
     try {
-        std::ifstream file(ToNativePath(path), std::ios::binary);
-        if (!file)
-            return false;
-        std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-        if (file.bad())
+        std::string bytes;
+        if (!ReadRegularFile(ToNativePath(path), bytes))
             return false;
         m_fileRead = true;
         return Parse(AsUtf8(bytes));
