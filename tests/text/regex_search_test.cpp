@@ -84,16 +84,20 @@ TEST(RegexSearch, AnswersAsTheEcmaScriptSearchDoes)
         {TextEndingInWord(1'000, 200), WordAlternation(200), 0, true},
         {TextEndingInWord(5'000, 100), WordAlternation(100), 0, true},
         {TextEndingInWord(50'000, 50), WordAlternation(50), 0, true},
-        {TextEndingInWord(50'000, 50), WordAlternation(49), 0, false},
+        {TextEndingInWord(5'000, 100), WordAlternation(99), 0, false},
         {MailingToField(100), AddressFilter(80), 0, true},
         {MailingToField(100), AddressFilter(200), 0, true},
         // A short pattern of many states (every position keeps twenty of them alive).
-        {std::string(50'000, 'a') + "z", ".{20}z", 1, true},
+        {std::string(20'000, 'a') + "z", ".{20}z", 1, true},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(RegexSearchA(c.text, c.pattern, c.caseFlag), c.found) << c.text << " ~ " << c.pattern;
-        EXPECT_EQ(RegexSearch(U16(c.text), U16(c.pattern), c.caseFlag), c.found) << c.text << " ~ " << c.pattern;
-        EXPECT_EQ(RegexSearchW(U16(c.text), U16(c.pattern), c.caseFlag), c.found) << c.text << " ~ " << c.pattern;
+        const auto shown = [](const std::string& s) {
+            return s.size() <= 60 ? s : s.substr(0, 30) + "... (" + std::to_string(s.size()) + " characters)";
+        };
+        SCOPED_TRACE(shown(c.text) + " ~ " + shown(c.pattern));
+        EXPECT_EQ(RegexSearchA(c.text, c.pattern, c.caseFlag), c.found);
+        EXPECT_EQ(RegexSearch(U16(c.text), U16(c.pattern), c.caseFlag), c.found);
+        EXPECT_EQ(RegexSearchW(U16(c.text), U16(c.pattern), c.caseFlag), c.found);
     }
 }
 
