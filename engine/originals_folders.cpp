@@ -3,6 +3,8 @@
 #include "system/xml_document.h"
 #include "text/nocase.h"
 
+#include <unordered_set>
+
 namespace {
 
 const char kFoldersRoot[] = "folders";
@@ -27,6 +29,10 @@ void LoadOriginalsFolders(const std::u16string& path, std::vector<STR_TREE_ITEM>
 {
     CXmlDocument document;
     document.LoadFile(path);
+    // The folders already taken, by their path as FindOriginalsFolder compares it.
+    std::unordered_set<std::u16string> taken;
+    for (const STR_TREE_ITEM& folder : folders)
+        taken.insert(ToLowerW(folder.FullPath));
     for (const CXmlElement& element :
          document.FindRecordContainer(kFoldersRoot, kFoldersContainer).FindChildren(kFolderElement)) {
         STR_TREE_ITEM folder;
@@ -37,8 +43,8 @@ void LoadOriginalsFolders(const std::u16string& path, std::vector<STR_TREE_ITEM>
         folder.MessageCount = -1;
         folder.IsScannable = 1;
         folder.FolderKind = 0;
-        if (FindOriginalsFolder(folder, folders) < 0)
-            folders.push_back(folder);
+        if (taken.insert(ToLowerW(folder.FullPath)).second)
+            folders.push_back(std::move(folder));
     }
 }
 

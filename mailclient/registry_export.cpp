@@ -5,13 +5,12 @@
 #include "platform/registryhive.h"
 #include "platform/replacement_file.h"
 #include "system/app_settings.h"
+#include "text/block_file_reader.h"
 #include "text/codepage.h"
 #include "text/nocase.h"
 
 #include <algorithm>
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <sstream>
 
 namespace {
@@ -19,6 +18,7 @@ namespace {
 constexpr char kRegHeader[] = "Windows Registry Editor Version 5.00";
 constexpr char kHexDigits[] = "0123456789abcdef";
 constexpr size_t kBytesPerLine = 21;
+constexpr size_t kMaxKeyDepth = 512;
 
 std::string Utf8(const std::u16string& text)
 {
@@ -276,11 +276,8 @@ bool ImportFromRegFile(const CAppSettings& settings, const std::u16string& path,
     report = RegImportReport();
     if (settings.m_productName.empty())
         return false;
-    std::ifstream in(ToNativePath(path), std::ios::binary);
-    if (!in)
-        return false;
-    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad())
+    std::string bytes;
+    if (!ReadRegularFile(ToNativePath(path), bytes))
         return false;
     const std::string text = AsUtf8(bytes);
     const std::vector<std::string> lines = LogicalLines(text);
@@ -296,6 +293,10 @@ bool ImportFromRegFile(const CAppSettings& settings, const std::u16string& path,
             const size_t close = line.rfind(']');
             const std::u16string keyPath = NarrowToWide(line.substr(1, close == std::string::npos ? close : close - 1),
                                                         kCodePageUtf8, kCodePageUtf8);
+            // The registry holds no key deeper than kMaxKeyDepth levels below its root: a file
+            // naming one is refused whole (its levels would all be created one by one).
+            if (std::count(keyPath.begin(), keyPath.end(), u'\\') > static_cast<std::ptrdiff_t>(kMaxKeyDepth))
+                return false;
             if (keyPath.starts_with(u"-") || !InsideKey(keyPath, allowed))
                 report.refused.push_back(wide);
         } else if ((line.starts_with("\"") || line.starts_with("@")) && line.ends_with("-")) {

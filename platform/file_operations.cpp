@@ -3,6 +3,7 @@
 #include "platform/native_path.h"
 #include "platform/replacement_file.h"
 #include "platform/win_error.h"
+#include "text/block_file_reader.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -37,15 +38,10 @@ bool CopyFileW(const std::u16string& from, const std::u16string& to, bool failIf
 {
     const std::string source = ToNativePath(from);
     const std::string target = ToNativePath(to);
-    const int in = open(source.c_str(), O_RDONLY | O_CLOEXEC);
+    // A folder, device or pipe is refused (ERROR_ACCESS_DENIED) without waiting on it.
+    const int in = OpenRegularFileForReading(source);
     if (in < 0) {
         SetLastErrorFromErrno();
-        return false;
-    }
-    struct stat info {};
-    if (fstat(in, &info) != 0 || S_ISDIR(info.st_mode)) {
-        SetLastError(ERROR_ACCESS_DENIED);
-        close(in);
         return false;
     }
     struct stat existing {};

@@ -69,9 +69,14 @@ bool CMimeMessage::GetHeader(const CMimePart& part, const std::string& fieldName
         found = &unfolded;
     }
     text.clear();
-    if (decode)
-        DecodeHeaderValue(*found, text);
-    else
+    if (decode) {
+        // Raw 8-bit bytes are read in the charset the part names (see DecodeHeaderValue).
+        int rawCodePage = 0;
+        const std::string* contentType = IsAsciiBytes(*found) ? nullptr : FindFieldValue(part, "Content-Type");
+        if (contentType != nullptr)
+            rawCodePage = CharsetToCodePageA(GetHeaderParameterA(*contentType, "charset"), 0);
+        DecodeHeaderValue(*found, text, rawCodePage);
+    } else
         text = NarrowToWide(*found, 65001, 65001);
     return true;
 }

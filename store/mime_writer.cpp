@@ -7,6 +7,7 @@
 #include "system/file_tests.h"
 #include "system/file_unlock.h"
 #include "text/base64.h"
+#include "text/block_file_reader.h"
 #include "text/date_types.h"
 #include "text/mbox_lines.h"
 #include "text/nocase.h"
@@ -48,7 +49,7 @@ bool CopyFileBody(const std::u16string& path, MimeTransferEncoding encoding, CMe
     struct stat info = {};
     if (native.empty() || (::stat(native.c_str(), &info) != 0 && (errno == ENOENT || errno == ENOTDIR)))
         return true;
-    const int descriptor = ::open(native.c_str(), O_RDONLY | O_CLOEXEC);
+    const int descriptor = OpenRegularFileForReading(native);
     if (descriptor < 0)
     {
         output.Fail();
@@ -396,15 +397,19 @@ bool CMimeMessage::ReadEntryBytes(const std::u16string& mailboxPath, const STR_M
     const std::string native = ToNativePath(mailboxPath);
     if (native.empty())
         return false;
-    const int descriptor = ::open(native.c_str(), O_RDONLY | O_CLOEXEC);
+    int64_t size = 0;
+    const int descriptor = OpenRegularFileForReading(native, &size);
     if (descriptor < 0)
         return false;
     UniqueFd file(descriptor);
+    // An entry that reaches past the file's end is not handed out in part (nor is room made
+    // for what a damaged length claims).
+    if (static_cast<int64_t>(item.start) + static_cast<int64_t>(item.length) > size)
+        return false;
     if (::lseek(file.Get(), static_cast<off_t>(item.start), SEEK_SET) < 0)
         return false;
     std::string read(item.length, '\0');
     const ssize_t got = ReadFull(file.Get(), read.data(), read.size());
-    // An entry that reaches past the file's end is not handed out in part.
     if (got < 0 || static_cast<std::size_t>(got) != read.size())
         return false;
     bytes.swap(read);

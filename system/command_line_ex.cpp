@@ -125,6 +125,14 @@ COMMANDLINE_HANDOVER CCommandLineInfoEx::BuildHandover() const
     return record;
 }
 
+bool IsUnknownDashOption(const std::u16string& argument)
+{
+    if (argument.size() < 2 || argument[0] != u'-')
+        return false;
+    const std::u16string_view name = std::u16string_view(argument).substr(1);
+    return !EqualsNoCaseW(name, u"startup") && !EqualsNoCaseW(name, u"root");
+}
+
 std::vector<std::u16string> ArgumentsAsText(int argc, char** argv)
 {
     std::vector<std::u16string> arguments;

@@ -54,5 +54,9 @@ public:
     std::u16string m_strLastOption;
 };
 
+// Whether an argument is written as an option with "-" but is neither of the switches "startup"
+// and "root" (any case): the program knows no other option.
+bool IsUnknownDashOption(const std::u16string& argument);
+
 // The arguments of this process after the program name, as program text (from UTF-8).
 std::vector<std::u16string> ArgumentsAsText(int argc, char** argv);

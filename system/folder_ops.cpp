@@ -8,6 +8,7 @@
 #include "platform/win_error.h"
 #include "system/file_tests.h"
 #include "system/path_text.h"
+#include "text/block_file_reader.h"
 #include "text/nocase.h"
 
 #include <cerrno>
@@ -30,6 +31,16 @@ bool IsDotName(const std::u16string& name)
     return !name.empty() && name[0] == u'.';
 }
 
+// Whether the path (without its trailing separators, which would follow it) is a symbolic link
+// to a folder: such a link is removed itself, and what it leads to stays untouched.
+bool IsLinkToFolder(const std::u16string& path)
+{
+    struct stat info {};
+    const std::string native = ToNativePath(WithoutTrailingSlashes(path));
+    return ::lstat(native.c_str(), &info) == 0 && S_ISLNK(info.st_mode) && ::stat(native.c_str(), &info) == 0 &&
+           S_ISDIR(info.st_mode);
+}
+
 bool IsFolderEntry(const WIN32_FIND_DATAW& entry)
 {
     return (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
@@ -46,8 +57,8 @@ bool ListFolder(const std::u16string& folder, std::vector<WIN32_FIND_DATAW>& ent
 // Whether both files open and hold the same bytes, read in blocks of the given size.
 bool CompareFileContent(const std::u16string& first, const std::u16string& second, size_t blockSize)
 {
-    UniqueFd a(::open(ToNativePath(first).c_str(), O_RDONLY | O_CLOEXEC));
-    UniqueFd b(::open(ToNativePath(second).c_str(), O_RDONLY | O_CLOEXEC));
+    UniqueFd a(OpenRegularFileForReading(ToNativePath(first)));
+    UniqueFd b(OpenRegularFileForReading(ToNativePath(second)));
     if (a.Get() < 0 || b.Get() < 0)
         return false;
     std::vector<char> left(blockSize), right(blockSize);
@@ -86,6 +97,8 @@ int DeleteFolderTree(const std::u16string& folder)
 {
     const std::u16string base = WithoutTrailingSlashes(folder);
     std::vector<WIN32_FIND_DATAW> entries;
+    if (IsLinkToFolder(base))
+        return ::unlink(ToNativePath(base).c_str()) == 0 ? 1 : 0;
     if (!IsFolder(base) || !ListFolder(base, entries))
         return 0;
     for (const WIN32_FIND_DATAW& entry : entries) {
@@ -102,6 +115,9 @@ int DeleteFolderTree(const std::u16string& folder)
 
 uint32_t DeleteFolderContents(const std::u16string& folder, bool recursive)
 {
+    if (IsLinkToFolder(folder))
+        return ::unlink(ToNativePath(WithoutTrailingSlashes(folder)).c_str()) == 0 ? ERROR_SUCCESS
+                                                                                  : SetLastErrorFromErrno();
     std::vector<WIN32_FIND_DATAW> entries;
     if (!ListFolder(folder, entries))
         return ERROR_SUCCESS;

@@ -15,10 +15,12 @@ bool DeleteFileOrRecycle(const std::u16string& path, bool permanent);
 
 // Deletes the folder with everything in it (files that cannot be deleted stay); non-zero when
 // the folder itself was removed, 0 when it cannot be entered. The current directory is not used.
+// A link to a folder, given as the folder, is removed itself (what it leads to stays).
 int DeleteFolderTree(const std::u16string& folder);
 
 // Deletes the folder's files (and with the flag its sub-folders), then the folder when no
-// sub-folder stayed; 0, or the error code of the step that failed.
+// sub-folder stayed; 0, or the error code of the step that failed. A link to a folder is removed
+// itself.
 uint32_t DeleteFolderContents(const std::u16string& folder, bool recursive);
 
 // Appends the files whose extension equals the given one without case; 0 or an error code.

@@ -2,16 +2,11 @@
 
 #include "platform/native_path.h"
 #include "system/text_files.h"
+#include "text/block_file_reader.h"
 #include "text/codepage.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <iterator>
 #include <sstream>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -232,27 +227,8 @@ bool CXmlDocument::LoadFile(const std::u16string& path)
 {
     Reset();
     try {
-        // Only a regular file is read: a named pipe would keep the open waiting for a writer and
-        // a device would never end; either counts as no file.
-        const int fd = ::open(ToNativePath(path).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-        if (fd < 0)
-            return false;
-        struct stat info {};
         std::string bytes;
-        bool read = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
-        char buffer[65536];
-        while (read) {
-            const ssize_t got = ::read(fd, buffer, sizeof buffer);
-            if (got < 0 && errno == EINTR)
-                continue;
-            if (got <= 0) {
-                read = got == 0;
-                break;
-            }
-            bytes.append(buffer, static_cast<size_t>(got));
-        }
-        ::close(fd);
-        if (!read)
+        if (!ReadRegularFile(ToNativePath(path), bytes))
             return false;
         m_fileRead = true;
         return Parse(AsUtf8(bytes));

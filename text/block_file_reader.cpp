@@ -52,6 +52,52 @@ private:
 
 } // namespace
 
+int OpenRegularFileForReading(const std::string& nativePath, int64_t* size)
+{
+    const int fd = ::open(nativePath.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0)
+        return -1;
+    struct stat info {};
+    int error = 0;
+    if (::fstat(fd, &info) != 0)
+        error = errno;
+    else if (!S_ISREG(info.st_mode))
+        error = EACCES;
+    else if (const int flags = ::fcntl(fd, F_GETFL); flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0)
+        error = errno;
+    if (error != 0) {
+        ::close(fd);
+        errno = error;
+        return -1;
+    }
+    if (size != nullptr)
+        *size = static_cast<int64_t>(info.st_size);
+    return fd;
+}
+
+bool ReadRegularFile(const std::string& nativePath, std::string& bytes)
+{
+    int64_t size = 0;
+    FileDescriptor file(OpenRegularFileForReading(nativePath, &size));
+    if (file.Get() < 0)
+        return false;
+    std::string read;
+    read.reserve(static_cast<size_t>(size));
+    char block[65536];
+    for (;;) {
+        const ssize_t got = ::read(file.Get(), block, sizeof block);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return false;
+        if (got == 0)
+            break;
+        read.append(block, static_cast<size_t>(got));
+    }
+    bytes.swap(read);
+    return true;
+}
+
 uint32_t ReadFileInBlocks(const std::u16string& path, size_t blockSize,
                           const std::function<void(const uint8_t* data, size_t size)>& onBlock,
                           const std::function<void()>& afterBlock)
@@ -62,15 +108,9 @@ uint32_t ReadFileInBlocks(const std::u16string& path, size_t blockSize,
     if (nativePath.empty())
         return kErrorFileNotFound;
 
-    // Non-blocking so that a named pipe cannot hold the open; only regular files are read.
-    FileDescriptor file(::open(nativePath.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+    FileDescriptor file(OpenRegularFileForReading(nativePath));
     if (file.Get() < 0)
         return ErrorCodeOfOpen(errno);
-    struct stat info {};
-    if (::fstat(file.Get(), &info) != 0)
-        return ErrorCodeOfOpen(errno);
-    if (!S_ISREG(info.st_mode))
-        return kErrorAccessDenied;
     ::posix_fadvise(file.Get(), 0, 0, POSIX_FADV_SEQUENTIAL);
 
     if (blockSize == 0)

@@ -1,4 +1,5 @@
-// Reading a file in fixed blocks without holding it whole, as the checksums do.
+// Opening regular files only, and reading a file in fixed blocks without holding it whole, as the
+// checksums do.
 #pragma once
 
 #include <cstddef>
@@ -16,6 +17,15 @@ inline constexpr uint32_t kErrorCrc = 23;
 inline constexpr uint32_t kErrorReadFault = 30;
 inline constexpr uint32_t kErrorGenFailure = 31;
 inline constexpr uint32_t kErrorFilenameTooLong = 206;
+
+// Opens an existing regular file for reading without ever waiting on it: the open does not
+// block (a named pipe without a writer would hold a plain open for ever), and a folder, device
+// or pipe is refused at once. Returns the descriptor (close-on-exec, reads block as usual) and
+// its size in size when given, or -1 with errno set (EACCES for what is not a regular file).
+int OpenRegularFileForReading(const std::string& nativePath, int64_t* size = nullptr);
+
+// The whole content of a regular file, opened as above; false when it cannot be opened or read.
+bool ReadRegularFile(const std::string& nativePath, std::string& bytes);
 
 // Opens the file (existing regular files only; directories, devices and pipes are refused
 // with kErrorAccessDenied) and reads it in blocks of blockSize bytes until a read gives no

@@ -8,10 +8,13 @@
 #include "text/quoted_printable.h"
 #include "text/split.h"
 
+#include <algorithm>
 #include <string_view>
 #include <vector>
 
 namespace {
+
+constexpr int kCodePageWindows1252 = 1252;
 
 struct EncodedWord {
     std::size_t begin = 0; // position of "=?"
@@ -153,6 +156,25 @@ bool DecodeLooseWord(const std::string& piece, std::u16string& output)
     return true;
 }
 
+// A piece of raw header bytes without encoded words (see DecodeHeaderValue).
+std::u16string RawHeaderText(const std::string& bytes, int rawCodePage)
+{
+    if (!IsAsciiBytes(bytes)) {
+        // A byte that is no part of well-formed UTF-8 comes out as a lone low surrogate.
+        std::u16string kept;
+        DecodeCodePageKeepingBytes(kCodePageUtf8, bytes, kept);
+        const bool utf8 = std::none_of(kept.begin(), kept.end(),
+                                       [](char16_t unit) { return unit >= kKeptByteBase && unit <= kKeptByteBase + 0xFF; });
+        if (!utf8) {
+            const int codePage =
+                rawCodePage == 0 || rawCodePage == kCodePageUtf8 || !IsValidCodePage(rawCodePage) ? kCodePageWindows1252
+                                                                                                  : rawCodePage;
+            return NarrowToWide(bytes, codePage, kCodePageWindows1252);
+        }
+    }
+    return NarrowToWide(bytes, kCodePageUtf8, kCodePageUtf8);
+}
+
 } // namespace
 
 bool DecodeEncodedWord(const std::string& piece, std::u16string& output)
@@ -187,7 +209,7 @@ bool DecodeEncodedWord(const std::string& piece, std::u16string& output)
     return true;
 }
 
-void DecodeHeaderValue(const std::string& raw, std::u16string& output)
+void DecodeHeaderValue(const std::string& raw, std::u16string& output, int rawCodePage)
 {
     std::vector<std::string> pieces;
     SplitToVectorA(pieces, raw, "\r\n\t", false, false, "");
@@ -204,7 +226,7 @@ void DecodeHeaderValue(const std::string& raw, std::u16string& output)
         if (words) {
             output += decoded;
         } else {
-            output += NarrowToWide(piece, kCodePageUtf8, kCodePageUtf8);
+            output += RawHeaderText(piece, rawCodePage);
         }
         endsInWord = words && trimmed.ends_with("?=");
     }

@@ -4,8 +4,10 @@
 #include <string>
 
 // Splits a raw header value at its CR LF TAB folds (which vanish) and appends each piece to
-// output: decoded when it holds encoded words, otherwise read as UTF-8.
-void DecodeHeaderValue(const std::string& raw, std::u16string& output);
+// output: decoded when it holds encoded words, otherwise read as UTF-8 when it is well-formed
+// UTF-8, else (raw 8-bit bytes, as a mail reader reads them) in rawCodePage, the code page of
+// the message's charset, or Windows-1252 when that is 0, UTF-8 or not valid.
+void DecodeHeaderValue(const std::string& raw, std::u16string& output, int rawCodePage = 0);
 
 // Decodes one piece of a header value. Every encoded word "=?charset?B|Q?text?=" decodes
 // in its own charset; blanks between two words vanish; the text around the words is read

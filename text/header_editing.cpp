@@ -89,13 +89,15 @@ void SetTextContentType(std::u16string& header, short html)
             continue;
         }
         const std::u16string oldValue = line.substr(kField.size());
+        // The parameters keep what follows the ";" whole, a fold (CR LF TAB) after it too.
         const auto semicolon = oldValue.find(u';');
-        const std::u16string parameters = semicolon == std::u16string::npos || semicolon + 2 > oldValue.size()
-                                              ? std::u16string()
-                                              : oldValue.substr(semicolon + 2);
+        const std::u16string parameters =
+            semicolon == std::u16string::npos ? std::u16string() : oldValue.substr(semicolon + 1);
         std::u16string newValue = html == 1 ? u"text/html" : u"text/plain";
-        if (!parameters.empty())
-            newValue += u"; " + parameters;
+        if (parameters.find_first_not_of(u" \t\r\n") != std::u16string::npos) {
+            const bool spaced = parameters[0] == u' ' || parameters[0] == u'\t' || parameters[0] == u'\r';
+            newValue += (spaced ? u";" : u"; ") + parameters;
+        }
         result += kField + newValue + kLineEnd;
     }
     header = TrimRightWhiteSpace(result);

@@ -1,5 +1,6 @@
 #include "text/regex_search.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <exception>
 #include <iterator>
@@ -13,11 +14,17 @@ namespace {
 // A search that needs more stack than the calling thread has (a backtracking search recurses
 // about once per character and pattern element) runs on a thread of its own with this stack;
 // it gives up when less than the reserve is left there, and everywhere after kWorkBase +
-// kWorkPerUnit * (text length) steps of the matcher.
+// kWorkPerUnit * (text length) steps of the matcher for every share of the pattern.
 constexpr size_t kSearchStack = size_t{64} << 20;
 constexpr size_t kSearchStackReserve = size_t{8} << 20;
 constexpr uint64_t kWorkBase = 250'000;
 constexpr uint64_t kWorkPerUnit = 100;
+// The state-set walk spends up to about three steps per text unit on every compiled state of
+// the pattern (a long alternation far less), so its pattern gets one share of the bound per
+// kStatesPerShare states, up to kMaxShares. A backtracking search (back-references) can take
+// exponential time whatever its size: it keeps a single share.
+constexpr size_t kStatesPerShare = 32;
+constexpr uint64_t kMaxShares = 256;
 // Longer patterns are refused before they are compiled (the compiler recurses per element).
 constexpr size_t kMaxPatternUnits = 16'384;
 // Patterns up to this length are first compiled and searched on the calling thread, down to
@@ -49,6 +56,21 @@ std::basic_regex<CharT> Compile(const std::basic_string<CharT>& pattern, std::re
     expression.imbue(std::locale::classic());
     expression.assign(pattern, flags);
     return expression;
+}
+
+// The number of states the pattern compiles to (its length where the library does not tell).
+template <class CharT>
+size_t CompiledStates(const std::basic_string<CharT>& pattern, std::regex_constants::syntax_option_type flags)
+{
+#if defined(__GLIBCXX__)
+    return std::__detail::_Compiler<std::regex_traits<CharT>>(pattern.data(), pattern.data() + pattern.size(),
+                                                              std::locale::classic(), flags)
+        ._M_get_nfa()
+        ->size();
+#else
+    (void)flags;
+    return pattern.size();
+#endif
 }
 
 template <class CharT>
@@ -150,6 +172,7 @@ RegexOutcome SearchOnThisThread(const std::basic_string<CharT>& text, const std:
     const rc::syntax_option_type base = caseFlag == 1 ? rc::ECMAScript : rc::ECMAScript | rc::icase;
     std::basic_regex<CharT> expression;
     rc::match_flag_type flags = rc::match_default;
+    uint64_t shares = 1;
     try {
         // A malformed pattern fails here, before it is wrapped (so that the wrapping cannot
         // balance it).
@@ -157,8 +180,11 @@ RegexOutcome SearchOnThisThread(const std::basic_string<CharT>& text, const std:
         try {
             // The state-set executor walks the text once, its recursion bounded by the
             // pattern; the lazy lead-in makes one walk find a match that starts anywhere.
-            expression = Compile(Widen<CharT>("[\\s\\S]*?(?:") + pattern + Widen<CharT>(")"), base | rc::__polynomial);
+            const std::basic_string<CharT> wrapped = Widen<CharT>("[\\s\\S]*?(?:") + pattern + Widen<CharT>(")");
+            expression = Compile(wrapped, base | rc::__polynomial);
             flags = rc::match_continuous;
+            const uint64_t states = CompiledStates(wrapped, base | rc::__polynomial);
+            shares = std::clamp<uint64_t>((states + kStatesPerShare - 1) / kStatesPerShare, 1, kMaxShares);
         } catch (const std::regex_error& error) {
             // Back-references need the backtracking executor.
             if (error.code() != rc::error_complexity)
@@ -167,6 +193,9 @@ RegexOutcome SearchOnThisThread(const std::basic_string<CharT>& text, const std:
     } catch (const std::regex_error&) {
         return RegexOutcome::BadPattern;
     }
+    // Set by the first attempt; a second one only has what the first one left.
+    if (budget.limit == 0)
+        budget.limit = shares * (kWorkBase + kWorkPerUnit * static_cast<uint64_t>(text.size()));
     try {
         const BudgetedIterator<CharT> first(text.data(), &budget);
         const BudgetedIterator<CharT> last(text.data() + text.size(), &budget);
@@ -234,9 +263,8 @@ RegexOutcome SearchAnywhere(const std::basic_string<CharT>& text, const std::bas
 {
     if (pattern.size() > kMaxPatternUnits)
         return RegexOutcome::GaveUp;
-    // One budget for both attempts: the second one only has what the first one left.
+    // One budget for both attempts (its limit is set by the first one).
     SearchBudget budget;
-    budget.limit = kWorkBase + kWorkPerUnit * static_cast<uint64_t>(text.size());
     if (pattern.size() <= kMaxPatternOnCaller && CallerStackFloor() != 0) {
         budget.stackFloor = CallerStackFloor();
         const RegexOutcome outcome = SearchOnThisThread(text, pattern, caseFlag, budget);

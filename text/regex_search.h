@@ -1,7 +1,9 @@
 // Regular-expression search: does an ECMAScript pattern match anywhere in a text?
 // A pattern is compiled for every call. The search has a work bound: it gives up (and does
-// not match) after 250,000 + 100 x (text length) steps of the matcher, when its stack runs
-// short, or for a pattern over 16,384 units, so no pattern and text can crash or stall it.
+// not match) after 250,000 + 100 x (text length) steps of the matcher for every 32 states the
+// pattern compiles to (a pattern with back-references gets the bound of one such share), when
+// its stack runs short, or for a pattern over 16,384 units, so no pattern and text can crash
+// or stall it.
 // A pattern that does not compile simply does not match.
 #pragma once
 

@@ -14,8 +14,11 @@
 int main(int argc, char** argv)
 {
     FillClosedStandardDescriptors();
-    if (AsksForUsage(argc, argv) || argc != 3)
-        return PrintUsage("usage: prvx-ls DIR MASK\n", AsksForUsage(argc, argv));
+    constexpr char kUsage[] = "usage: prvx-ls DIR MASK\n";
+    if (const std::optional<int> exit = UsageExit(argc, argv, kUsage, {}))
+        return *exit;
+    if (argc != 3)
+        return PrintUsage(kUsage, false);
     CDirList list;
     list.Clear(100000);
     if (list.Scan(FromNativePath(argv[1]), false, u"*.*", true, FromNativePath(argv[2]), false) < 0) {

@@ -53,8 +53,11 @@ void PrintFiles(const char* title, const std::vector<STR_FILE_INFO>& files)
 int main(int argc, char** argv)
 {
     FillClosedStandardDescriptors();
-    if (AsksForUsage(argc, argv) || argc < 2 || argc > 3)
-        return PrintUsage("usage: prvx-mimedump FILE [MODE]\n", AsksForUsage(argc, argv));
+    constexpr char kUsage[] = "usage: prvx-mimedump FILE [MODE]\n";
+    if (const std::optional<int> exit = UsageExit(argc, argv, kUsage, {}))
+        return *exit;
+    if (argc < 2 || argc > 3)
+        return PrintUsage(kUsage, false);
     int mode = MimeLoadScan;
     if (argc == 3)
     {

@@ -26,12 +26,13 @@
 
 namespace {
 
-int Usage(bool asked = false)
+constexpr char kUsage[] = "usage: prvx-reg dump [KEY]\n"
+                          "       prvx-reg set KEY NAME sz|expand_sz|multi_sz|dword|qword|binary DATA...\n"
+                          "       prvx-reg delete KEY [NAME]\n";
+
+int Usage()
 {
-    return PrintUsage("usage: prvx-reg dump [KEY]\n"
-                      "       prvx-reg set KEY NAME sz|expand_sz|multi_sz|dword|qword|binary DATA...\n"
-                      "       prvx-reg delete KEY [NAME]\n",
-                      asked);
+    return PrintUsage(kUsage, false);
 }
 
 bool SplitKey(const std::string& text, HKEY& hive, std::u16string& path)
@@ -200,8 +201,10 @@ int Delete(int argc, char** argv)
 int main(int argc, char** argv)
 {
     FillClosedStandardDescriptors();
-    if (argc < 2 || AsksForUsage(argc, argv))
-        return Usage(argc >= 2);
+    if (const std::optional<int> exit = UsageExit(argc, argv, kUsage, {}))
+        return *exit;
+    if (argc < 2)
+        return Usage();
     std::string command = argv[1];
     if (command == "dump")
         return Dump(argc, argv);

@@ -83,8 +83,11 @@ std::string DatabaseProblem(const std::string& path)
 int main(int argc, char** argv)
 {
     FillClosedStandardDescriptors();
-    if (argc > 2 || AsksForUsage(argc, argv))
-        return PrintUsage("usage: prvx-storedump [PLATFORM_ROOT]\n", AsksForUsage(argc, argv));
+    constexpr char kUsage[] = "usage: prvx-storedump [PLATFORM_ROOT]\n";
+    if (const std::optional<int> exit = UsageExit(argc, argv, kUsage, {}))
+        return *exit;
+    if (argc > 2)
+        return PrintUsage(kUsage, false);
     if (argc == 2)
         setenv("PRVX_PLATFORM_ROOT", argv[1], 1);
 

@@ -4,8 +4,10 @@
 #include "platform/held_message_file.h"
 #include "platform/storecom/storecom.h"
 
+#include "text/charsets.h"
 #include "text/codepage.h"
 #include "text/encoded_words.h"
+#include "text/header_values.h"
 #include "text/nocase.h"
 #include "text/priority.h"
 #include "text/date_time.h"
@@ -40,9 +42,9 @@ std::string_view TrimView(std::string_view text)
 }
 
 // The header fields that the properties come from; of each name the first field counts.
-enum FieldSlot { kFrom, kTo, kSubject, kDate, kReceived, kPriority, kImportance, kSlotCount };
-constexpr std::string_view kSlotNames[kSlotCount] = {"From",     "To",         "Subject",   "Date",
-                                                     "Received", "X-Priority", "Importance"};
+enum FieldSlot { kFrom, kTo, kSubject, kDate, kReceived, kPriority, kImportance, kContentType, kSlotCount };
+constexpr std::string_view kSlotNames[kSlotCount] = {"From",     "To",         "Subject",    "Date",
+                                                     "Received", "X-Priority", "Importance", "Content-Type"};
 
 struct HeaderFields
 {
@@ -121,12 +123,13 @@ bool IsPlain(std::string_view raw)
     return raw.find("=?") == std::string_view::npos;
 }
 
-std::string Decode(std::string_view raw)
+// Raw 8-bit bytes in a value are read in the code page of this charset (see DecodeHeaderValue).
+std::string Decode(std::string_view raw, int rawCodePage)
 {
     if (IsPlain(raw))
         return std::string(raw);
     std::u16string text;
-    DecodeHeaderValue(std::string(raw), text);
+    DecodeHeaderValue(std::string(raw), text, rawCodePage);
     return WideToNarrow(text, 65001, 65001);
 }
 
@@ -194,9 +197,9 @@ std::string DisplayAddressesOf(std::string_view decoded)
 }
 
 // The display form of a raw address list: a plain one is read where it stands.
-std::string DisplayRawAddresses(std::string_view raw)
+std::string DisplayRawAddresses(std::string_view raw, int rawCodePage)
 {
-    return IsPlain(raw) ? DisplayAddressesOf(raw) : DisplayAddressesOf(Decode(raw));
+    return IsPlain(raw) ? DisplayAddressesOf(raw) : DisplayAddressesOf(Decode(raw, rawCodePage));
 }
 
 } // namespace
@@ -246,12 +249,17 @@ void PropsFromStart(std::string_view header, uint64_t size, STR_MESSAGE_FILE_PRO
     ReadHeaderFields(header, fields);
     STR_MESSAGE_FILE_PROPS result;
     result.size = size;
+    // The message's charset reads raw 8-bit header bytes, as mail readers do.
+    const int rawCodePage =
+        fields.found[kContentType]
+            ? CharsetToCodePageA(GetHeaderParameterA(std::string(fields.value[kContentType]), "charset"), 0)
+            : 0;
     if (fields.found[kFrom])
-        result.displayFrom = DisplayRawAddresses(fields.value[kFrom]);
+        result.displayFrom = DisplayRawAddresses(fields.value[kFrom], rawCodePage);
     if (fields.found[kTo])
-        result.displayTo = DisplayRawAddresses(fields.value[kTo]);
+        result.displayTo = DisplayRawAddresses(fields.value[kTo], rawCodePage);
     if (fields.found[kSubject])
-        result.subject = Decode(fields.value[kSubject]);
+        result.subject = Decode(fields.value[kSubject], rawCodePage);
     result.normalSubject = NormalSubject(result.subject);
     if (fields.found[kDate])
         result.sentTime = HeaderTime(fields.value[kDate]);

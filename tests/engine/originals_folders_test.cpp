@@ -7,6 +7,8 @@
 
 #include <fstream>
 
+#include <sys/stat.h>
+
 namespace {
 
 STR_TREE_ITEM Folder(std::u16string name, std::u16string path)
@@ -82,4 +84,30 @@ TEST_F(OriginalsFoldersTest, LoadFoldsPathsWithoutCaseAndAppends)
     folders.clear();
     LoadOriginalsFolders(PathOf("missing.xml"), folders);
     EXPECT_TRUE(folders.empty());
+
+    // A named pipe in the file's place is refused at once (a plain open would wait for a writer).
+    ASSERT_EQ(::mkfifo((m_folder / "pipe.xml").c_str(), 0600), 0);
+    LoadOriginalsFolders(PathOf("pipe.xml"), folders);
+    EXPECT_TRUE(folders.empty());
+}
+
+TEST_F(OriginalsFoldersTest, ManyEntriesLoadOnceEach)
+{
+    // Twenty thousand folders, each listed again in capitals (a look-up per entry against every
+    // entry taken before would take a quarter of a minute here).
+    std::vector<STR_TREE_ITEM> folders;
+    for (int i = 0; i < 20'000; ++i) {
+        const std::string name = "folder" + std::to_string(i);
+        folders.push_back(Folder(std::u16string(name.begin(), name.end()), u"/mail/" + std::u16string(name.begin(), name.end())));
+    }
+    for (int i = 0; i < 20'000; ++i)
+        folders.push_back(Folder(u"again", u"/MAIL/FOLDER" + folders[static_cast<size_t>(i)].Name.substr(6)));
+    const std::u16string path = PathOf("Folders.xml");
+    ASSERT_TRUE(SaveOriginalsFolders(path, folders));
+    std::vector<STR_TREE_ITEM> loaded = {Folder(u"first", u"/Mail/Folder7")};
+    LoadOriginalsFolders(path, loaded);
+    ASSERT_EQ(loaded.size(), 20'000u);
+    EXPECT_EQ(loaded[0].Name, u"first");
+    EXPECT_EQ(loaded[1].FullPath, u"/mail/folder0");
+    EXPECT_EQ(loaded.back().FullPath, u"/mail/folder19999");
 }

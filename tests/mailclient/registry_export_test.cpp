@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 namespace {
@@ -225,6 +226,20 @@ TEST(RegistryImport, WritesOnlyInsideTheSettingsKeyAndReportsTheRest)
     WriteFile(file, "not registration text\r\n");
     EXPECT_FALSE(ImportFromRegFile(Settings(1), ScratchFolder::Utf16(file), report));
     EXPECT_FALSE(ImportFromRegFile(Settings(1), ScratchFolder::Utf16(root.Path() + "/missing.reg"), report));
+
+    // A key deeper than the registry's 512 levels refuses the file: nothing is written.
+    std::string deep = "[HKEY_LOCAL_MACHINE\\Software\\Prvx\\Deep";
+    for (int level = 0; level < 600; ++level)
+        deep += "\\k";
+    WriteFile(file, "Windows Registry Editor Version 5.00\r\n\r\n" + deep + "]\r\n\"V\"=\"x\"\r\n");
+    EXPECT_FALSE(ImportFromRegFile(Settings(1), ScratchFolder::Utf16(file), report));
+    EXPECT_TRUE(report.keys.empty());
+    EXPECT_EQ(RegistryKeyText(HKEY_LOCAL_MACHINE, u"Software\\Prvx\\Deep"), "");
+
+    // A named pipe is refused at once (a plain open would wait for a writer).
+    const std::string pipe = root.Path() + "/pipe.reg";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    EXPECT_FALSE(ImportFromRegFile(Settings(1), ScratchFolder::Utf16(pipe), report));
     CAppSettings nameless = Settings(1);
     nameless.m_productName.clear();
     EXPECT_FALSE(ExportToRegFile(nameless, ScratchFolder::Utf16(file)));

@@ -774,6 +774,33 @@ TEST(StoreMessageFileTest, ValuesComeOutAsTheHeaderDecoderMakesThem)
     }
 }
 
+// Raw 8-bit header bytes are read in the message's charset, else in Windows-1252; well-formed
+// UTF-8 stays UTF-8.
+TEST(StoreMessageFileTest, RawEightBitValuesAreReadInTheMessagesCharset)
+{
+    struct Case {
+        std::string contentType, from, subject;
+        std::string displayFrom, shownSubject;
+    };
+    const Case cases[] = {
+        {"text/plain; charset=iso-8859-1", "Fran\xE7ois <francois@example.fr>", "Caf\xE9",
+         "Fran\xC3\xA7ois", "Caf\xC3\xA9"},
+        {"", "Fran\xE7ois <francois@example.fr>", "\x80 5", "Fran\xC3\xA7ois", "\xE2\x82\xAC 5"},
+        {"text/plain;\r\n\tcharset=\"koi8-r\"", "x@y", "\xF0\xD2\xC9\xD7\xC5\xD4", "x@y",
+         "\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82"},
+        {"text/plain; charset=iso-8859-1", "x@y", "Caf\xC3\xA9", "x@y", "Caf\xC3\xA9"},
+    };
+    ScratchFolder folder;
+    for (const Case& c : cases) {
+        folder.Write("value.eml", (c.contentType.empty() ? "" : "Content-Type: " + c.contentType + "\r\n") +
+                                      "From: " + c.from + "\r\nSubject: " + c.subject + "\r\n\r\n");
+        STR_MESSAGE_FILE_PROPS props;
+        ASSERT_TRUE(ReadMessageFileProps(folder.Native("value.eml"), props));
+        EXPECT_EQ(props.displayFrom, c.displayFrom) << c.from;
+        EXPECT_EQ(props.subject, c.shownSubject) << c.subject;
+    }
+}
+
 // Dates and priorities are read from the values' UTF-16 forms, however the values are made:
 // what the props give is what the date and priority readers make of the converted values.
 TEST(StoreMessageFileTest, DatesAndPrioritiesAreReadFromTheConvertedValues)

@@ -39,6 +39,15 @@ TEST(MimeHeaderAccess, LookupIgnoresCaseAndUnfolds)
     raw = "stale";
     EXPECT_FALSE(message.FindHeaderValue(message, "cc", raw, false));
     EXPECT_TRUE(raw.empty());
+
+    // Raw 8-bit bytes decode in the part's charset; well-formed UTF-8 stays UTF-8.
+    CMimeMessage koi;
+    AddLines(koi, koi, {"Content-Type: text/plain; charset=koi8-r", "From: \xF0\xD2\xC9\xD7\xC5\xD4 <p@example.ru>",
+                        "Subject: Gr\xC3\xBC\xC3\x9F"});
+    ASSERT_TRUE(koi.GetHeader(koi, "From", text, true, true));
+    EXPECT_EQ(text, u"\u041F\u0440\u0438\u0432\u0435\u0442 <p@example.ru>");
+    ASSERT_TRUE(koi.GetHeader(koi, "Subject", text, true, true));
+    EXPECT_EQ(text, u"Gr\u00FC\u00DF");
 }
 
 // Names of any length (short ones are folded on the stack, long ones apart) are found in any

@@ -16,6 +16,8 @@
 #include <string_view>
 #include <vector>
 
+#include <sys/stat.h>
+
 namespace {
 
 std::vector<std::string> Contents(const std::vector<STR_FILE_INFO>& files)
@@ -344,14 +346,24 @@ TEST(MimeWriter, EntryReadsFailWithoutWholeEntry)
         std::uint32_t start;
         std::uint32_t length;
         bool ok;
-    } cases[] = {{2, 10, true}, {2, 0, false}, {2, 11, false}, {20, 1, false}};
+        const char* mailbox = "box.mbx";
+    } cases[] = {{2, 10, true},
+                 {2, 0, false},
+                 {2, 11, false},
+                 {20, 1, false},
+                 // A damaged length is refused before any room is made for it.
+                 {2, 0xFFFFFFF0u, false},
+                 // A named pipe is refused at once (a plain open would wait for a writer).
+                 {2, 10, false, "pipe.mbx"}};
+    ASSERT_EQ(::mkfifo(folder.Native("pipe.mbx").c_str(), 0600), 0);
     for (const auto& c : cases)
     {
         STR_MAIL_ITEM item;
         item.start = c.start;
         item.length = c.length;
         std::string bytes = "unchanged";
-        EXPECT_EQ(CMimeMessage::ReadEntryBytes(folder.Text("box.mbx"), item, bytes), c.ok) << c.start << "+" << c.length;
+        EXPECT_EQ(CMimeMessage::ReadEntryBytes(folder.Text(c.mailbox), item, bytes), c.ok)
+            << c.mailbox << " " << c.start << "+" << c.length;
         EXPECT_EQ(bytes, c.ok ? std::string("From - x\r\n") : std::string("unchanged"));
     }
     STR_MAIL_ITEM item;
@@ -386,6 +398,13 @@ TEST(MimeWriter, FailedAppendLeavesTheMailboxAsItWas)
     EXPECT_EQ(ReadFile(folder.Native("box.mbx")), before);
     EXPECT_EQ(item.start, 7u);
     EXPECT_EQ(item.length, 9u);
+
+    // So does one that is a named pipe, at once.
+    ASSERT_EQ(::mkfifo(folder.Native("pipe.bin").c_str(), 0600), 0);
+    message.attachments.front().path = folder.Text("pipe.bin");
+    message.Compose(options);
+    EXPECT_FALSE(message.AppendToMailbox(mailbox, item, false));
+    EXPECT_EQ(ReadFile(folder.Native("box.mbx")), before);
 
     // So does a message file to copy that is not there.
     item.path = folder.Text("missing.eml");

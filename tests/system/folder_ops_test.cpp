@@ -8,6 +8,8 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -109,6 +111,32 @@ TEST(FolderOps, DeleteFolderContentsLeavesDotFileAndReportsRemoval)
     EXPECT_EQ(DeleteFolderContents(scratch.Text("missing"), true), ERROR_SUCCESS);
 }
 
+TEST(FolderOps, ALinkToAFolderIsRemovedWithoutTouchingItsTarget)
+{
+    struct Case {
+        const char* link;
+        std::function<bool(const std::u16string&)> remove;
+    };
+    const Case cases[] = {
+        {"tree-link", [](const std::u16string& path) { return DeleteFolderTree(path) != 0; }},
+        {"tree-link/", [](const std::u16string& path) { return DeleteFolderTree(path) != 0; }},
+        {"deep-link", [](const std::u16string& path) { return DeleteFolderContents(path, true) == ERROR_SUCCESS; }},
+        {"flat-link/", [](const std::u16string& path) { return DeleteFolderContents(path, false) == ERROR_SUCCESS; }},
+    };
+    ScratchFolder scratch;
+    scratch.Write("target/keep.txt", "k");
+    scratch.Write("target/sub/deep.txt", "d");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.link);
+        const std::string link = std::string(c.link).substr(0, std::string(c.link).find('/'));
+        fs::create_directory_symlink(scratch.Native("target"), scratch.Native(link));
+        EXPECT_TRUE(c.remove(scratch.Text(c.link)));
+        EXPECT_FALSE(fs::exists(fs::symlink_status(scratch.Native(link))));
+        EXPECT_EQ(scratch.Read("target/keep.txt"), "k");
+        EXPECT_EQ(scratch.Read("target/sub/deep.txt"), "d");
+    }
+}
+
 TEST(FolderOps, DeleteFolderTreeKeepsCurrentDirectory)
 {
     ScratchFolder scratch;
@@ -178,6 +206,10 @@ TEST(FolderOps, CopyFileByBlocksReportsFailures)
     EXPECT_FALSE(CopyFileByBlocks(scratch.Text("s.bin"), scratch.Text("no/such/folder/u.bin")));
     EXPECT_FALSE(CopyFileByBlocks(scratch.Text(""), scratch.Text("v.bin")));
     EXPECT_FALSE(fs::exists(scratch.Native("v.bin")));
+    // A named pipe is refused at once.
+    ASSERT_EQ(::mkfifo(scratch.Native("pipe").c_str(), 0600), 0);
+    EXPECT_FALSE(CopyFileByBlocks(scratch.Text("pipe"), scratch.Text("v.bin")));
+    EXPECT_FALSE(fs::exists(scratch.Native("v.bin")));
 }
 
 TEST(FolderOps, ComparisonsSeeOneMoreByte)
@@ -189,12 +221,16 @@ TEST(FolderOps, ComparisonsSeeOneMoreByte)
     scratch.Write("a", text);
     scratch.Write("b", text + "!");
     scratch.Write("c", text);
+    ASSERT_EQ(::mkfifo(scratch.Native("pipe").c_str(), 0600), 0);
     for (auto compare : {&CompareFilesByLines, &CompareFilesBinary, &CompareFilesRaw}) {
         EXPECT_TRUE(compare(scratch.Text("a"), scratch.Text("a")));
         EXPECT_TRUE(compare(scratch.Text("a"), scratch.Text("c")));
         EXPECT_FALSE(compare(scratch.Text("a"), scratch.Text("b")));
         EXPECT_FALSE(compare(scratch.Text("b"), scratch.Text("a")));
         EXPECT_FALSE(compare(scratch.Text("a"), scratch.Text("missing")));
+        // A named pipe is refused at once (a plain open would wait for a writer).
+        EXPECT_FALSE(compare(scratch.Text("a"), scratch.Text("pipe")));
+        EXPECT_FALSE(compare(scratch.Text("pipe"), scratch.Text("a")));
     }
 }
 

@@ -68,8 +68,22 @@ TEST(DecodeHeaderValue, PlainTextAndFolds)
         {"what =? this", u"what =? this"},
         {"this ?= that", u"this ?= that"},
         {"a ?= b =? c", u"a ?= b =? c"},
+        // raw 8-bit bytes that are not UTF-8: Windows-1252 when the message names no charset
+        {"Fran\xE7ois <francois@example.fr>", u"Fran\u00E7ois <francois@example.fr>"},
+        {"\x80 5, caf\xC3\xA9 and caf\xE9", u"\u20AC 5, caf\u00C3\u00A9 and caf\u00E9"},
+        {"Fran\xE7ois\r\n\t=?utf-8?Q?M=C3=BCller?=", u"Fran\u00E7ois M\u00FCller"},
     };
     ExpectDecoded(cases);
+    // The message's own charset reads them where it is given.
+    std::u16string text;
+    DecodeHeaderValue("\xF0\xD2\xC9\xD7\xC5\xD4", text, 20866); // KOI8-R
+    EXPECT_EQ(text, u"\u041F\u0440\u0438\u0432\u0435\u0442");
+    text.clear();
+    DecodeHeaderValue("Fran\xE7ois", text, 65001);
+    EXPECT_EQ(text, u"Fran\u00E7ois");
+    text.clear();
+    DecodeHeaderValue("\xD0\x9F\xD1\x80", text, 28591); // well-formed UTF-8 stays UTF-8
+    EXPECT_EQ(text, u"\u041F\u0440");
 }
 
 TEST(DecodeHeaderValue, EachEncodedWordDecodesOnItsOwn)

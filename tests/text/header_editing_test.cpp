@@ -62,17 +62,28 @@ TEST(HeaderEditing, PlaceholderTextInHeaderIsKept)
 
 TEST(HeaderEditing, ContentType)
 {
-    std::u16string header = u"Content-Type: text/plain; charset=\"utf-8\"\r\n\tformat=flowed\r\nContent-type: text/x;x=1\r\n"
-                            u"X: y\r\n\r\n";
-    SetTextContentType(header, 1);
-    EXPECT_EQ(header, u"Content-Type: text/html; charset=\"utf-8\"\r\n\tformat=flowed\r\nContent-Type: text/html; =1\r\n"
-                      u"X: y");
-    header = u"Content-Type: text/html";
-    SetTextContentType(header, 2);
-    EXPECT_EQ(header, u"Content-Type: text/plain");
-    header = u"Content-Type: text/html;";
-    SetTextContentType(header, 0);
-    EXPECT_EQ(header, u"Content-Type: text/plain");
+    struct Case {
+        std::u16string header;
+        short html;
+        std::u16string expected;
+    };
+    const Case cases[] = {
+        {u"Content-Type: text/plain; charset=\"utf-8\"\r\n\tformat=flowed\r\nContent-type: text/x;x=1\r\nX: y\r\n\r\n", 1,
+         u"Content-Type: text/html; charset=\"utf-8\"\r\n\tformat=flowed\r\nContent-Type: text/html; x=1\r\nX: y"},
+        {u"Content-Type: text/html", 2, u"Content-Type: text/plain"},
+        {u"Content-Type: text/html;", 0, u"Content-Type: text/plain"},
+        {u"Content-Type: text/html; \r\nX: y", 0, u"Content-Type: text/plain\r\nX: y"},
+        // Folded right after the ";": the fold stays whole (no LF without its CR).
+        {u"Content-Type: text/plain;\r\n\tcharset=\"utf-8\"\r\nSubject: x\r\n", 1,
+         u"Content-Type: text/html;\r\n\tcharset=\"utf-8\"\r\nSubject: x"},
+        {u"Content-Type: text/plain;\r\n\tcharset=\"utf-8\";\r\n\tformat=flowed\r\n", 1,
+         u"Content-Type: text/html;\r\n\tcharset=\"utf-8\";\r\n\tformat=flowed"},
+    };
+    for (const Case& c : cases) {
+        std::u16string header = c.header;
+        SetTextContentType(header, c.html);
+        EXPECT_EQ(header, c.expected) << ::testing::PrintToString(c.header);
+    }
 }
 
 TEST(HeaderEditing, Parameter)

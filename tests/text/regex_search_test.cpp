@@ -11,6 +11,41 @@ namespace {
 
 std::u16string U16(const std::string& s) { return std::u16string(s.begin(), s.end()); }
 
+// "(word0x|word1x|...)" of the given number of words.
+std::string WordAlternation(int words)
+{
+    std::string pattern = "(";
+    for (int i = 0; i < words; ++i)
+        pattern += (i > 0 ? "|word" : "word") + std::to_string(i) + "x";
+    return pattern + ")";
+}
+
+// A text of the given length (words of q between blanks) with the last word of the alternation
+// at its end.
+std::string TextEndingInWord(size_t length, int words)
+{
+    std::string text(length, 'q');
+    for (size_t i = 0; i < length; i += 7)
+        text[i] = ' ';
+    return text + " word" + std::to_string(words - 1) + "x";
+}
+
+// A To field of a mailing to many members and then the boss, and a filter listing addresses.
+std::string MailingToField(int members)
+{
+    std::string to;
+    for (int i = 0; i < members; ++i)
+        to += "\"Member " + std::to_string(i) + "\" <member" + std::to_string(i) + "@lists.example.org>, ";
+    return to + "\"Boss\" <boss@corp.example.com>";
+}
+std::string AddressFilter(int listed)
+{
+    std::string pattern = "(";
+    for (int i = 0; i < listed; ++i)
+        pattern += "person" + std::to_string(i) + "@corp\\.example\\.com|";
+    return pattern + "boss@corp\\.example\\.com)";
+}
+
 } // namespace
 
 TEST(RegexSearch, AnswersAsTheEcmaScriptSearchDoes)
@@ -45,11 +80,24 @@ TEST(RegexSearch, AnswersAsTheEcmaScriptSearchDoes)
         {"ab", "a)(?:b", 1, false}, // cannot be balanced by the search's own wrapping
         {"[", "[", 1, false},
         {"x", "x\\", 1, false},
+        // Long alternations are answered: the work bound grows with the pattern's states.
+        {TextEndingInWord(1'000, 200), WordAlternation(200), 0, true},
+        {TextEndingInWord(5'000, 100), WordAlternation(100), 0, true},
+        {TextEndingInWord(50'000, 50), WordAlternation(50), 0, true},
+        {TextEndingInWord(5'000, 100), WordAlternation(99), 0, false},
+        {MailingToField(100), AddressFilter(80), 0, true},
+        {MailingToField(100), AddressFilter(200), 0, true},
+        // A short pattern of many states (every position keeps twenty of them alive).
+        {std::string(20'000, 'a') + "z", ".{20}z", 1, true},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(RegexSearchA(c.text, c.pattern, c.caseFlag), c.found) << c.text << " ~ " << c.pattern;
-        EXPECT_EQ(RegexSearch(U16(c.text), U16(c.pattern), c.caseFlag), c.found) << c.text << " ~ " << c.pattern;
-        EXPECT_EQ(RegexSearchW(U16(c.text), U16(c.pattern), c.caseFlag), c.found) << c.text << " ~ " << c.pattern;
+        const auto shown = [](const std::string& s) {
+            return s.size() <= 60 ? s : s.substr(0, 30) + "... (" + std::to_string(s.size()) + " characters)";
+        };
+        SCOPED_TRACE(shown(c.text) + " ~ " + shown(c.pattern));
+        EXPECT_EQ(RegexSearchA(c.text, c.pattern, c.caseFlag), c.found);
+        EXPECT_EQ(RegexSearch(U16(c.text), U16(c.pattern), c.caseFlag), c.found);
+        EXPECT_EQ(RegexSearchW(U16(c.text), U16(c.pattern), c.caseFlag), c.found);
     }
 }
 

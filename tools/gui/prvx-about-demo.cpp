@@ -21,8 +21,8 @@ int main(int argc, char** argv)
 {
     FillClosedStandardDescriptors();
     constexpr char kUsage[] = "usage: prvx-about-demo [--grab FILE.png]\n";
-    if (AsksForUsage(argc, argv))
-        return PrintUsage(kUsage, true);
+    if (const std::optional<int> exit = UsageExit(argc, argv, kUsage, {{"--grab", true}}))
+        return *exit;
     std::string grab;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];

@@ -27,8 +27,8 @@ int main(int argc, char** argv)
 {
     FillClosedStandardDescriptors();
     constexpr char kUsage[] = "usage: prvx-compare-demo FILE1 FILE2 [--grab OUT.png]\n";
-    if (AsksForUsage(argc, argv))
-        return PrintUsage(kUsage, true);
+    if (const std::optional<int> exit = UsageExit(argc, argv, kUsage, {{"--grab", true}}))
+        return *exit;
     const char* files[2] = {nullptr, nullptr};
     const char* grabFile = nullptr;
     int fileCount = 0;

@@ -188,11 +188,8 @@ int main(int argc, char** argv)
 {
     FillClosedStandardDescriptors();
     constexpr char kUsage[] = "usage: prvx-controls-demo [--grab FILE.png]\n";
-    if (AsksForUsage(argc, argv))
-        return PrintUsage(kUsage, true);
-    QApplication app(argc, argv);
-    InstallWindowServices();
-    LoadProgramFonts();
+    if (const std::optional<int> exit = UsageExit(argc, argv, kUsage, {{"--grab", true}}))
+        return *exit;
     const char* grabFile = nullptr;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--grab") == 0 && i + 1 < argc) {
@@ -201,6 +198,9 @@ int main(int argc, char** argv)
             return PrintUsage(kUsage, false);
         }
     }
+    QApplication app(argc, argv);
+    InstallWindowServices();
+    LoadProgramFonts();
     DemoWindow window;
     window.show();
     if (grabFile) {

@@ -172,14 +172,19 @@ bool Save(QWidget& widget, const char* path)
 int main(int argc, char** argv)
 {
     FillClosedStandardDescriptors();
-    if (AsksForUsage(argc, argv))
-        return PrintUsage("usage: prvx-controls2-demo [--grab|--grab-folder-dialog|--grab-file-dialog|--grab-drag "
-                          "FILE.png]\n",
-                          true);
+    constexpr char kUsage[] =
+        "usage: prvx-controls2-demo [--grab|--grab-folder-dialog|--grab-file-dialog|--grab-drag FILE.png]\n";
+    if (const std::optional<int> exit =
+            UsageExit(argc, argv, kUsage,
+                      {{"--grab", true}, {"--grab-folder-dialog", true}, {"--grab-file-dialog", true}, {"--grab-drag", true}}))
+        return *exit;
+    // No argument, or one option and its file.
+    if (argc != 1 && (argc != 3 || !IsOptionArgument(argv[1])))
+        return PrintUsage(kUsage, false);
+    const char* option = argc == 3 ? argv[1] : "";
+    const char* path = argc == 3 ? argv[2] : "";
     QApplication app(argc, argv);
     InstallWindowServices();
-    const char* option = argc >= 3 ? argv[1] : "";
-    const char* path = argc >= 3 ? argv[2] : "";
 
     if (std::strcmp(option, "--grab-folder-dialog") == 0) {
         CSelectFolderDialog dialog(false, u"", 0, u"", nullptr);

@@ -75,8 +75,13 @@ int main(int argc, char** argv)
     constexpr char kUsage[] = "usage: prvx-maindlg-demo [--root DIR] [--size WxH] [--check-all] [--reduced] "
                               "[--grab FILE.png] [--grab-menu FILE.png [--menu N]] [--grab-properties FILE.png] "
                               "[--scan [--grab-during FILE.png] [--grab-results FILE.png]]\n";
-    if (AsksForUsage(argc, argv))
-        return PrintUsage(kUsage, true);
+    if (const std::optional<int> exit =
+            UsageExit(argc, argv, kUsage,
+                      {{"--root", true}, {"--grab", true}, {"--grab-menu", true}, {"--menu", true},
+                       {"--grab-properties", true}, {"--size", true}, {"--scan"}, {"--grab-during", true},
+                       {"--grab-results", true}, {"--results-command", true}, {"--results-menu", true}, {"--stay"},
+                       {"--check-all"}, {"--reduced"}}))
+        return *exit;
     std::string root, grab, grabMenu, grabProperties;
     int width = 0, height = 0;
     int menuIndex = 2; // "&Folders"

@@ -23,10 +23,9 @@ int main(int argc, char** argv)
 {
     FillClosedStandardDescriptors();
     constexpr char kUsage[] = "usage: prvx-prompt-demo DUPLICATE ORIGINAL [--headers-compare N] [--criteria N]\n";
-    if (AsksForUsage(argc, argv))
-        return PrintUsage(kUsage, true);
-    QApplication app(argc, argv);
-    InstallWindowServices();
+    if (const std::optional<int> exit =
+            UsageExit(argc, argv, kUsage, {{"--headers-compare", true}, {"--criteria", true}}))
+        return *exit;
     std::vector<std::u16string> files;
     int headersCompare = 0, criteria = 2;
     for (int i = 1; i < argc; ++i) {
@@ -40,6 +39,8 @@ int main(int argc, char** argv)
     }
     if (files.size() != 2)
         return PrintUsage(kUsage, false);
+    QApplication app(argc, argv);
+    InstallWindowServices();
     theApp.m_Settings.m_productName = u"Parvex";
     theApp.m_strTempFolder = GetTempFolder();
     theApp.m_nHeadersCompare = headersCompare;

@@ -43,8 +43,9 @@ STR_TREE_ITEM Folder(int32_t id, const std::string& path, const char16_t* name, 
 int main(int argc, char** argv)
 {
     FillClosedStandardDescriptors();
-    if (AsksForUsage(argc, argv))
-        return PrintUsage("usage: prvx-settings-demo [CATEGORY] [--toolbar] [--grab OUT.png]\n", true);
+    constexpr char kUsage[] = "usage: prvx-settings-demo [CATEGORY] [--toolbar] [--grab OUT.png]\n";
+    if (const std::optional<int> exit = UsageExit(argc, argv, kUsage, {{"--grab", true}, {"--toolbar"}}))
+        return *exit;
     int category = -1;
     bool toolbar = false;
     const char* grabFile = nullptr;
