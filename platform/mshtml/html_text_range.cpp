@@ -216,6 +216,12 @@ long PreviousSentenceBoundary(const std::vector<HtmlRenderedUnit>& units, long i
 
 std::u16string StartTag(const HtmlElement& element)
 {
+    // An HTML element of a plain tag name: its start tag as the serialiser writes it on its own.
+    // Another is written as a new HTML element of its name and attributes.
+    const std::u16string& tag = element.TagName();
+    if (element.Namespace() == HtmlNamespace::Html && !tag.empty() &&
+        std::all_of(tag.begin(), tag.end(), [](char16_t c) { return (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9'); }))
+        return SerializeStartTag(element);
     HtmlElementPtr shallow = HtmlElement::Create(element.TagName());
     if (!shallow)
         return {};
