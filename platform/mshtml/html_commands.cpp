@@ -633,6 +633,60 @@ std::u16string HtmlCommands::PendingValue(const HtmlTextRange& range, const std:
     return {};
 }
 
+namespace {
+
+// The nodes a range covers, kept until the document changes: the states and values of the
+// formats read one after another over a long selection walk it once rather than once each.
+class CoveredNodesCache : public HtmlTreeCache {
+public:
+    bool Holds(const HtmlTextRange& range) const
+    {
+        return range.Start().Node() == startNode_ && range.Start().Offset() == startOffset_ &&
+               range.End().Node() == endNode_ && range.End().Offset() == endOffset_;
+    }
+    void Keep(const HtmlTextRange& range, std::shared_ptr<const std::vector<HtmlNodePtr>> nodes)
+    {
+        startNode_ = range.Start().Node();
+        startOffset_ = range.Start().Offset();
+        endNode_ = range.End().Node();
+        endOffset_ = range.End().Offset();
+        nodes_ = std::move(nodes);
+    }
+    const std::shared_ptr<const std::vector<HtmlNodePtr>>& Nodes() const { return nodes_; }
+
+private:
+    HtmlNodePtr startNode_;
+    size_t startOffset_ = 0;
+    HtmlNodePtr endNode_;
+    size_t endOffset_ = 0;
+    std::shared_ptr<const std::vector<HtmlNodePtr>> nodes_;
+};
+
+// CoveredNodes without splitting, from the kept ones while the document stays as it was.
+std::shared_ptr<const std::vector<HtmlNodePtr>> CoveredNodesKept(const HtmlTextRange& range)
+{
+    HtmlTextRange& readOnly = const_cast<HtmlTextRange&>(range);   // nothing is split
+    const HtmlDocumentPtr& document = range.Document();
+    HtmlDocumentWatch* watch = document ? document->WatchIfAny() : nullptr;
+    auto* cache = watch ? watch->FindCache<CoveredNodesCache>() : nullptr;
+    if (cache != nullptr && cache->Holds(range))
+        return cache->Nodes();
+    auto nodes = std::make_shared<const std::vector<HtmlNodePtr>>(CoveredNodes(readOnly, false));
+    if (watch == nullptr)
+        return nodes;
+    if (cache == nullptr) {
+        auto made = std::make_unique<CoveredNodesCache>();
+        cache = made.get();
+        watch->KeepCache(std::move(made));
+        if (watch->FindCache<CoveredNodesCache>() != cache)
+            return nodes;   // the document is being rewritten: nothing is kept
+    }
+    cache->Keep(range, nodes);
+    return nodes;
+}
+
+} // namespace
+
 bool HtmlCommands::QueryState(const HtmlTextRange& range, const std::u16string& command) const
 {
     if (const ListCommand* list = FindList(command)) {
@@ -657,10 +711,9 @@ bool HtmlCommands::QueryState(const HtmlTextRange& range, const std::u16string& 
         }
         return formatted(node);
     }
-    HtmlTextRange& mutableRange = const_cast<HtmlTextRange&>(range);
-    const auto nodes = CoveredNodes(mutableRange, false);
+    const auto nodes = CoveredNodesKept(range);
     bool any = false;
-    for (const auto& node : nodes) {
+    for (const auto& node : *nodes) {
         if (node->Kind() == HtmlNodeKind::Text) {
             if (!formatted(node))
                 return false;
@@ -712,10 +765,10 @@ std::u16string HtmlCommands::QueryValue(const HtmlTextRange& range, const std::u
         }
         return valueAt(node);
     }
-    const auto nodes = CoveredNodes(const_cast<HtmlTextRange&>(range), false);
+    const auto nodes = CoveredNodesKept(range);
     std::u16string shared;
     bool first = true;
-    for (const auto& node : nodes) {
+    for (const auto& node : *nodes) {
         if (node->Kind() != HtmlNodeKind::Text)
             continue;
         const std::u16string value = valueAt(node);

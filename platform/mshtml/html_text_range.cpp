@@ -1482,9 +1482,11 @@ private:
     long Position(const Place& place) const
     {
         const auto sumBefore = [this](const HtmlNode& parent, size_t index) {
+            if (&parent == root_.get())
+                return RootSizesBefore(index);
             long sum = 0;
             const auto& siblings = parent.ChildNodes();
-            for (size_t i = &parent == root_.get() ? first_ : 0; i < index && i < siblings.size(); ++i)
+            for (size_t i = 0; i < index && i < siblings.size(); ++i)
                 sum += static_cast<long>(MarkupSize(*siblings[i]));
             return sum;
         };
@@ -1503,6 +1505,22 @@ private:
             at = std::move(parent);
         }
         return position;
+    }
+
+    // The sizes of the root's children from first_ up to the index, added up once for all the
+    // places asked about (the tree does not change meanwhile): each of many lines is placed
+    // without adding up the lines before it again.
+    long RootSizesBefore(size_t index) const
+    {
+        const auto& children = root_->ChildNodes();
+        index = std::min(index, children.size());
+        if (index <= first_)
+            return 0;
+        if (rootSums_.empty())
+            rootSums_.push_back(0);
+        while (rootSums_.size() <= index - first_)
+            rootSums_.push_back(rootSums_.back() + static_cast<long>(MarkupSize(*children[first_ + rootSums_.size() - 1])));
+        return rootSums_[index - first_];
     }
 
     // As markup pointers compare: by offset in one node, else by markup position.
@@ -1524,6 +1542,7 @@ private:
     size_t last_ = 0;
     long startPosition_ = 0;
     long endPosition_ = 0;
+    mutable std::vector<long> rootSums_;   // [k]: the sizes of the root's children first_ .. first_ + k - 1
 };
 
 } // namespace
