@@ -1726,7 +1726,39 @@ bool HtmlMutation::Remove(const HtmlNodePtr& nodeRef)
 
 void HtmlMutation::SetData(const HtmlNodePtr& node, std::u16string data)
 {
-    ReplaceData(node, 0, std::u16string::npos, data);
+    if (!node)
+        return;
+    HtmlDocument* document = WatchingDocument(node.get());
+    if (document == nullptr) {
+        const size_t oldSize = node->data_.size();
+        node->data_ = std::move(data);
+        HtmlSubtreeFacts::TextResized(node.get(), oldSize);
+        return;
+    }
+    std::u16string before = std::move(node->data_);
+    node->data_ = std::move(data);
+    HtmlSubtreeFacts::TextResized(node.get(), before.size());
+    // Pointers in the text keep their place in the part the two texts share: only the changed
+    // middle (whole characters) moves them, as a splice would, so that an undone or redone
+    // typing leaves no pointer inside a character.
+    const std::u16string& after = node->data_;
+    const size_t shorter = std::min(before.size(), after.size());
+    size_t head = 0;
+    while (head < shorter && before[head] == after[head])
+        ++head;
+    if (SplitsSurrogatePairAt(before, head) || SplitsSurrogatePairAt(after, head))
+        --head;
+    size_t tail = 0;
+    while (tail < shorter - head && before[before.size() - 1 - tail] == after[after.size() - 1 - tail])
+        ++tail;
+    if (SplitsSurrogatePairAt(before, before.size() - tail) || SplitsSurrogatePairAt(after, after.size() - tail))
+        --tail;
+    HtmlDocumentWatch* watch = document->WatchIfAny();
+    const size_t removed = before.size() - head - tail;
+    const size_t inserted = after.size() - head - tail;
+    watch->DataChanged(node, head, removed, inserted, true);
+    watch->Record(HtmlChange::Data(node, before.substr(head, removed), head, tail,
+                                   std::u16string_view(after).substr(head, inserted)));
 }
 
 void HtmlMutation::ReplaceData(const HtmlNodePtr& node, size_t offset, size_t count, const std::u16string& replacement)
@@ -1743,10 +1775,8 @@ void HtmlMutation::ReplaceData(const HtmlNodePtr& node, size_t offset, size_t co
     HtmlSubtreeFacts::TextResized(node.get(), oldSize);
     if (document == nullptr)
         return;
-    // Pointers in the text keep their place in the part the two texts share: only the changed
-    // middle (whole characters) moves them, as a splice would, so that an undone or redone
-    // typing leaves no pointer inside a character. The text before is read from the text now
-    // and the characters taken out, without a copy of the rest of a long text.
+    // The part the two texts share, found as SetData finds it (so that pointers move alike),
+    // read from the text now and the characters taken out.
     const std::u16string& after = data;
     const auto beforeAt = [&](size_t i) {
         return i < offset ? data[i] : i < offset + count ? removed[i - offset] : data[i - count + replacement.size()];
@@ -1766,13 +1796,7 @@ void HtmlMutation::ReplaceData(const HtmlNodePtr& node, size_t offset, size_t co
         ++tail;
     if (splitsBefore(oldSize - tail) || SplitsSurrogatePairAt(after, after.size() - tail))
         --tail;
-    HtmlDocumentWatch* watch = document->WatchIfAny();
-    const size_t inserted = after.size() - head - tail;
-    watch->DataChanged(node, head, oldSize - head - tail, inserted, true);
-    std::u16string taken;
-    for (size_t i = head; i < oldSize - tail; ++i)
-        taken += beforeAt(i);
-    watch->Record(HtmlChange::Data(node, std::move(taken), head, tail, std::u16string_view(after).substr(head, inserted)));
+    document->WatchIfAny()->DataChanged(node, head, oldSize - head - tail, after.size() - head - tail, true);
 }
 
 void HtmlMutation::SpliceData(const HtmlNodePtr& node, size_t offset, size_t removed, const std::u16string& text)

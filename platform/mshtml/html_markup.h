@@ -358,8 +358,9 @@ public:
     static bool Insert(const HtmlNodePtr& parent, size_t index, const HtmlNodePtr& node);
     static bool Remove(const HtmlNodePtr& node);
     static void SetData(const HtmlNodePtr& node, std::u16string data);
-    // The count characters at the offset become the replacement, as SetData puts a whole text
-    // (which it does through this), without copying or comparing the rest of a long one.
+    // The count characters at the offset become the replacement, telling the document as SetData
+    // does, without copying or comparing the rest of a long text; not recorded (undo and redo
+    // put back recorded changes with it).
     static void ReplaceData(const HtmlNodePtr& node, size_t offset, size_t count, const std::u16string& replacement);
     static void SpliceData(const HtmlNodePtr& node, size_t offset, size_t removed, const std::u16string& text);
     // Cuts a text node at the offset; the rest follows it as a new text node (returned). An
