@@ -7,6 +7,8 @@
 // middle of the document, the quote and list tools, a character format, Mark All and the word
 // operations over the whole body. An action on a few lines should take the same time at any
 // length; one on the whole body time in proportion to it.
+// Last, the keys in the middle of one long line (a pasted log or encoded block), which should
+// cost the same at any length of the line.
 // Run under callgrind (tools/editor_instructions.sh), a user action counts only its own
 // instructions: their number does not move with the machine's load or its caches.
 #include "htmledit/html_editor.h"
@@ -29,14 +31,21 @@
 
 namespace {
 
-enum BodyKind : int64_t { PlainLines = 0, MarkedUpLines = 1 };
+enum BodyKind : int64_t { PlainLines = 0, MarkedUpLines = 1, OneLongLine = 2 };
 
 // Plain lines alternate between unquoted and quoted ones, as in a reply that quotes a long
 // thread; marked-up lines are quoted 0, 1, 2 and 3 deep in turn, each with a bold word and a
 // link, as a thread quoted several times over.
+// One long line holds that many characters of nine-letter words, then a short line follows.
 std::u16string MakeBody(int lines, int64_t kind)
 {
     std::u16string body;
+    if (kind == OneLongLine) {
+        body = u"<DIV>";
+        for (int i = 0; i < lines; ++i)
+            body += i % 10 == 9 ? u' ' : static_cast<char16_t>(u'a' + i % 26);
+        return body + u"</DIV>\r\n<DIV>next</DIV>";
+    }
     for (int i = 0; i < lines; ++i) {
         const std::u16string letter(1, static_cast<char16_t>(u'a' + i % 26));
         if (kind == MarkedUpLines) {
@@ -132,8 +141,9 @@ private:
 
 void SetLines(benchmark::State& state)
 {
-    state.counters["lines"] = static_cast<double>(state.range(0));
-    state.SetLabel(state.range(1) == MarkedUpLines ? "marked-up lines" : "plain lines");
+    const int64_t kind = state.range(1);
+    state.counters[kind == OneLongLine ? "chars" : "lines"] = static_cast<double>(state.range(0));
+    state.SetLabel(kind == OneLongLine ? "one long line" : kind == MarkedUpLines ? "marked-up lines" : "plain lines");
 }
 
 // Enter with the caret in the middle of a quoted line splits the quote; undo (not timed) puts
@@ -262,6 +272,10 @@ void Key(EditorOnLines& lines, int key, bool shift = false)
 {
     lines.Editor().View().KeyDown(key, shift, false);
 }
+void SelectAll(EditorOnLines& lines)
+{
+    lines.SelectAll();
+}
 void Bullets(EditorOnLines& lines, int further)
 {
     STR_LIST_BULLET bullet;
@@ -308,6 +322,8 @@ const UserAction kUserActions[] = {
     {"BulletsOnAllLines", [](EditorOnLines& l) { l.SelectAll(); }, [](EditorOnLines& l) { Bullets(l, 0); }},
     {"BoldOverThreeLines", ThreeQuotedLines,
      [](EditorOnLines& l) { l.Editor().ToggleCharacterFormat(EditCommandBold); }},
+    {"BoldOverAllLines", SelectAll, [](EditorOnLines& l) { l.Editor().ToggleCharacterFormat(EditCommandBold); }},
+    {"FontSizeOverAllLines", SelectAll, [](EditorOnLines& l) { l.Editor().SetFontSize(5); }},
     {"MarkAllWholeWords", [](EditorOnLines& l) { l.Select(0, 0); },
      [](EditorOnLines& l) { MarkAll(l, u"number", true); }},
     {"UpperCaseOfAllWords", [](EditorOnLines& l) { l.SelectAll(); },
@@ -320,6 +336,23 @@ const UserAction kUserActions[] = {
          l.Editor().AutoCorrectWords(unknown, table, count);
      }},
 };
+
+// The keys in the middle of one long line, each after a character typed there: as in typing,
+// nothing worked out before that change still holds.
+void CaretInLongLine(EditorOnLines& lines)
+{
+    const long middle = lines.MiddleOffsetOf(u" ", 0);
+    lines.Select(middle, middle);
+    lines.Editor().View().KeyPress(u'y');
+}
+const UserAction kLongLineKeys[] = {
+    {"Type", CaretInLongLine, [](EditorOnLines& l) { l.Editor().View().KeyPress(u'x'); }},
+    {"Backspace", CaretInLongLine, [](EditorOnLines& l) { Key(l, VkBack); }},
+    {"Delete", CaretInLongLine, [](EditorOnLines& l) { Key(l, VkDelete); }},
+    {"Enter", CaretInLongLine, [](EditorOnLines& l) { Key(l, VkEnter); }},
+    {"ShiftEnter", CaretInLongLine, [](EditorOnLines& l) { Key(l, VkEnter, true); }},
+};
+constexpr int64_t kLongLineLengths[] = {65536, 2097152};
 
 // Each action on a freshly restored document; undo (not timed) puts it back. A Shift+Down
 // changes only the selection; the next round selects again.
@@ -341,16 +374,21 @@ void BM_UserAction(benchmark::State& state, const UserAction* action)
 }
 
 const bool kUserActionsRegistered = [] {
-    for (const UserAction& action : kUserActions) {
+    const auto add = [](const char* prefix, const UserAction& action, const char* sizeName, const auto& sizes,
+                        int64_t kind) {
         benchmark::internal::Benchmark* bench =
-            benchmark::RegisterBenchmark((std::string("BM_UserAction/") + action.name).c_str(), BM_UserAction, &action);
-        for (const int64_t lines : kLineCounts)
-            bench->Args({lines, MarkedUpLines});
-        bench->ArgNames({"lines", "body"})->Unit(benchmark::kMillisecond);
+            benchmark::RegisterBenchmark((prefix + std::string(action.name)).c_str(), BM_UserAction, &action);
+        for (const int64_t size : sizes)
+            bench->Args({size, kind});
+        bench->ArgNames({sizeName, "body"})->Unit(benchmark::kMillisecond);
         // A fixed number of rounds, for counting instructions.
         if (const char* rounds = std::getenv("EDITOR_BENCH_ROUNDS"); rounds != nullptr && std::atoi(rounds) > 0)
             bench->Iterations(std::atoi(rounds));
-    }
+    };
+    for (const UserAction& action : kUserActions)
+        add("BM_UserAction/", action, "lines", kLineCounts, MarkedUpLines);
+    for (const UserAction& action : kLongLineKeys)
+        add("BM_KeyInLongLine/", action, "chars", kLongLineLengths, OneLongLine);
     return true;
 }();
 

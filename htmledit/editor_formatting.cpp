@@ -3,6 +3,7 @@
 // unit per operation; character formats go through the selection range.
 #include "htmledit/html_editor.h"
 
+#include "htmledit/editor_line_tools.h"
 #include "htmledit/fillers.h"
 #include "htmledit/font_info.h"
 #include "htmledit/html_constants.h"
@@ -48,6 +49,24 @@ HtmlElementPtr LineHolding(const HtmlElement& element)
 
 // The element that holds a line's text: its innermost BLOCKQUOTE, else the DIV. A quote of a
 // line inside this one belongs to that line.
+// Whether the range's text, past any left-to-right marks, starts with a space or a no-break
+// space; true also after more marks than are looked at.
+bool TextStartsWithBlank(const HtmlTextRange& range)
+{
+    constexpr int kMarksLookedAt = 16;
+    const HtmlTextRangePtr head = range.Duplicate();
+    head->Collapse(true);
+    for (int i = 0; i <= kMarksLookedAt; ++i) {
+        if (head->MoveEnd(HtmlTextUnit::Character, 1) == 0 || head->End().IsRightOf(range.End()))
+            return false;
+        for (const char16_t c : head->Text()) {
+            if (c != htmltext::kLrmChar)
+                return c == u' ' || c == htmltext::kNbspChar[0];
+        }
+    }
+    return true;
+}
+
 HtmlElementPtr ContentContainer(const STR_HTML_BLOCK& line)
 {
     for (auto quote = line.quotedBlocks.rbegin(); quote != line.quotedBlocks.rend(); ++quote) {
@@ -337,8 +356,10 @@ void HtmlEditor::ToggleCharacterFormat(int commandId)
     const HtmlTextRangePtr range = m_selectionRange;
     if (range && m_selectionKind != 2 && !name.empty()) {
         std::u16string text, html;
-        GetSelectionContent(text, html, range.get(), false, false);
-        // A leading empty line is left out of the format.
+        // A leading empty line is left out of the format. Its markup starts the selection's only
+        // where the selection's text starts with a blank: else it is not written at all.
+        if (TextStartsWithBlank(*range))
+            GetSelectionContent(text, html, range.get(), false, false);
         const std::u16string emptyLine = WrapInEndTag(std::u16string(htmltext::kNbsp), u"<DIV>");
         if (html.compare(0, emptyLine.size(), emptyLine) == 0) {
             range->MoveStart(HtmlTextUnit::Character, 1);
@@ -427,14 +448,21 @@ HRESULT HtmlEditor::SetFontSize(int level)
     if (!range || m_selectionKind == 2)
         return S_FALSE;
     const bool hasText = GetRangeTextLength(range.get()) > 0;
+    // The lines' elements and quotes are all it reads of them: not their markup.
     std::vector<STR_HTML_BLOCK> lines;
-    CollectDivElements(lines, 0, range.get());
+    CollectLinesToRewrite(*range, lines, false);
     KeepOnlyTheInnerLineHoldingTheRange(lines, *range);
     const HtmlMarkupPointerPtr start = HtmlMarkupServices::CreateMarkupPointer();
     const HtmlMarkupPointerPtr end = HtmlMarkupServices::CreateMarkupPointer();
     HRESULT result = S_OK;
+    // The attributes are read once; each line's element takes a copy of them.
+    const HtmlElementPtr model = HtmlMarkupServices::CreateElement(u"FONT", attributes);
     const auto insertFont = [&]() -> HtmlElementPtr {
-        HtmlElementPtr font = HtmlMarkupServices::CreateElement(u"FONT", attributes);
+        HtmlElementPtr font = model ? HtmlElement::Create(model->TagName()) : nullptr;
+        if (font) {
+            for (const HtmlAttribute& attribute : model->Attributes())
+                font->AddParsedAttribute(attribute);
+        }
         if (!font || !HtmlMarkupServices::InsertElement(font, *start, *end)) {
             result = E_FAIL;
             return nullptr;

@@ -134,7 +134,8 @@ bool RendersAfter(const HtmlMarkupPointer& pointer)
     if (!walker->MoveToPointer(pointer))
         return false;
     for (;;) {
-        const HtmlMarkupStep next = walker->Right(true);
+        // A long text is read a piece at a time: its first piece usually tells.
+        const HtmlMarkupStep next = walker->Right(true, 64);
         if (next.context == HtmlMarkupContext::None ||
             (next.context == HtmlMarkupContext::ExitScope && next.element && next.element->TagName() == u"BODY"))
             return false;

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # The instructions each user action of bench/editor_lines_bench runs, at 1,000 to 8,000 marked-up
-# lines, counted by callgrind: unlike processor time they do not move with the machine's load or
-# its caches, so they show what grows with the document's length. Each action runs once and
-# three times on a fresh document; the difference, halved, is one round without the first
-# round's warming up.
+# lines, and each key in the middle of one line of 64K and 2M characters, counted by callgrind:
+# unlike processor time they do not move with the machine's load or its caches, so they show
+# what grows with the document's (or the line's) length. Each action runs once and three times
+# on a fresh document; the difference, halved, is one round without the first round's warming up.
 #   tools/editor_instructions.sh [BUILD_DIR] [ACTION_REGEX]
 set -euo pipefail
 build=${1:-build/release}
@@ -14,31 +14,62 @@ command -v valgrind >/dev/null || { echo "valgrind is needed" >&2; exit 1; }
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
 
-count() {   # action lines rounds
-  EDITOR_BENCH_ROUNDS=$3 valgrind --tool=callgrind --collect-atstart=no --callgrind-out-file="$out/$1.$2.$3" \
-    "$bench" --benchmark_filter="^BM_UserAction/$1/lines:$2/" >/dev/null 2>&1
-  awk '/^(summary|totals):/ { print $2; exit }' "$out/$1.$2.$3"
+count() {   # benchmark action size-name size rounds
+  EDITOR_BENCH_ROUNDS=$5 valgrind --tool=callgrind --collect-atstart=no \
+    --callgrind-out-file="$out/$1.$2.$4.$5" "$bench" --benchmark_filter="^$1/$2/$3:$4/" >/dev/null 2>&1
+  awk '/^(summary|totals):/ { print $2; exit }' "$out/$1.$2.$4.$5"
 }
 export -f count
 export out bench
 
-actions=$("$bench" --benchmark_list_tests | sed -n 's#^BM_UserAction/\([^/]*\)/lines:1000/.*#\1#p' | grep -E "$only")
+# The actions of a benchmark: its names at the first size.
+actions_of() {   # benchmark size-name first-size
+  "$bench" --benchmark_list_tests | sed -n "s#^$1/\\([^/]*\\)/$2:$3/.*#\\1#p" | grep -E "$only" || true
+}
+line_actions=$(actions_of BM_UserAction lines 1000)
+key_actions=$(actions_of BM_KeyInLongLine chars 65536)
 jobs=()
-for action in $actions; do
-  for lines in 1000 2000 4000 8000; do
-    jobs+=("$action $lines 1" "$action $lines 3")
+for action in $line_actions; do
+  for size in 1000 2000 4000 8000; do
+    jobs+=("BM_UserAction $action lines $size 1" "BM_UserAction $action lines $size 3")
   done
 done
-printf '%s\n' "${jobs[@]}" | xargs -P "$(nproc)" -L1 bash -c 'echo "$0 $1 $2 $(count "$0" "$1" "$2")"' > "$out/counts"
-
-printf '%-32s %12s %12s %12s %12s   %s\n' action 1000 2000 4000 8000 "per doubling"
-for action in $actions; do
-  awk -v a="$action" '
-    $1 == a { n[$2 " " $3] = $4 }
-    END {
-      split("1000 2000 4000 8000", sizes, " ")
-      for (i = 1; i <= 4; ++i) k[i] = (n[sizes[i] " 3"] - n[sizes[i] " 1"]) / 2 / 1000
-      printf "%-32s %12.1f %12.1f %12.1f %12.1f   %.2f %.2f %.2f\n", a, k[1], k[2], k[3], k[4], k[2] / k[1], k[3] / k[2], k[4] / k[3]
-    }' "$out/counts"
+for action in $key_actions; do
+  for size in 65536 2097152; do
+    jobs+=("BM_KeyInLongLine $action chars $size 1" "BM_KeyInLongLine $action chars $size 3")
+  done
 done
+[ ${#jobs[@]} -gt 0 ] || { echo "no action matches $only" >&2; exit 1; }
+printf '%s\n' "${jobs[@]}" | xargs -P "$(nproc)" -L1 bash -c 'echo "$0 $1 $3 $4 $(count "$0" "$1" "$2" "$3" "$4")"' > "$out/counts"
+
+# One round of the action at each size, in thousands, and the growth from size to size.
+table() {   # benchmark "actions" sizes...
+  local benchmark=$1 actions=$2
+  shift 2
+  local sizes="$*"
+  for action in $actions; do
+    awk -v b="$benchmark" -v a="$action" -v sizes="$sizes" '
+      $1 == b && $2 == a { n[$3 " " $4] = $5 }
+      END {
+        count = split(sizes, size, " ")
+        line = sprintf("%-32s", a)
+        for (i = 1; i <= count; ++i) {
+          k[i] = (n[size[i] " 3"] - n[size[i] " 1"]) / 2 / 1000
+          line = line sprintf(" %12.1f", k[i])
+        }
+        line = line "  "
+        for (i = 2; i <= count; ++i)
+          line = line sprintf(" %.2f", k[i] / k[i - 1])
+        print line
+      }' "$out/counts"
+  done
+}
+if [ -n "$line_actions" ]; then
+  printf '%-32s %12s %12s %12s %12s   %s\n' action 1000 2000 4000 8000 "per doubling"
+  table BM_UserAction "$line_actions" 1000 2000 4000 8000
+fi
+if [ -n "$key_actions" ]; then
+  printf '%-32s %12s %12s   %s\n' "key in one long line" 65536 2097152 "2M / 64K"
+  table BM_KeyInLongLine "$key_actions" 65536 2097152
+fi
 echo "(thousands of instructions for one round)"

@@ -5,6 +5,7 @@
 #include "text/nocase.h"
 
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 const GUID CGID_MSHTML = {0xDE4BA900, 0x59CA, 0x11CF, {0x95, 0x92, 0x44, 0x45, 0x53, 0x54, 0x00, 0x00}};
@@ -386,7 +387,14 @@ void MoveIntoElements(HtmlTextRange& range, bool start)
 {
     HtmlMarkupPointer& at = start ? range.Start() : range.End();
     const auto offsetOf = [&]() { return start ? range.StartOffset() : range.EndOffset(); };
-    const long offset = offsetOf();
+    // Read before the end first moves (each walk starts from the place kept): an end in the
+    // middle of a text never moves, and never asks.
+    std::optional<long> offset;
+    const auto moveOn = [&](bool right) {
+        if (!offset)
+            offset = offsetOf();
+        right ? at.Right(true) : at.Left(true);
+    };
     const HtmlMarkupPointerPtr kept = HtmlMarkupPointer::Create();
     kept->MoveToPointer(at);
     const HtmlMarkupPointerPtr found = HtmlMarkupPointer::Create();
@@ -394,7 +402,8 @@ void MoveIntoElements(HtmlTextRange& range, bool start)
         bool entered = false;
         bool any = false;
         for (;;) {
-            const HtmlMarkupStep step = right ? at.Right(false) : at.Left(false);
+            // A look at the next step alone: one character of a text tells as much as all of it.
+            const HtmlMarkupStep step = right ? at.Right(false, 1) : at.Left(false, 1);
             if (step.context == HtmlMarkupContext::Text) {
                 // The source's line breaks between lines show nothing: the walk passes them.
                 const HtmlNodePtr& node = at.Node();
@@ -405,7 +414,7 @@ void MoveIntoElements(HtmlTextRange& range, bool start)
                     text = (right || at.Offset() > 0) && index < children.size() ? children[index] : nullptr;
                 }
                 if (text && IsBlankBetweenLines(text)) {
-                    right ? at.Right(true) : at.Left(true);
+                    moveOn(right);
                     continue;
                 }
             }
@@ -414,12 +423,12 @@ void MoveIntoElements(HtmlTextRange& range, bool start)
             if ((!enter && (!right || step.context != HtmlMarkupContext::ExitScope)) || !step.element ||
                 step.element->IsVoid() || step.element->TagName() == u"BODY")
                 break;
-            right ? at.Right(true) : at.Left(true);
+            moveOn(right);
             if (enter)
                 entered = true;
             else if (entered)
                 break;   // out of an element entered on the way: the place before is the deepest
-            if (enter && offsetOf() == offset) {
+            if (enter && offsetOf() == *offset) {
                 found->MoveToPointer(at);
                 any = true;
             }
@@ -450,6 +459,20 @@ bool FollowedByText(const HtmlNode& node)
 }
 
 // Whether a horizontal rule lies wholly inside the range.
+// False where the range's text cannot be one line break: within one text, without a CR or LF
+// there (told without reading a long line's rendered text).
+bool MayBeOneLineBreak(const HtmlTextRange& range)
+{
+    const HtmlNodePtr node = range.Start().Node();
+    if (!node || node != range.End().Node() || node->Kind() != HtmlNodeKind::Text)
+        return true;
+    const std::u16string& data = node->Data();
+    const size_t from = std::min(range.Start().Offset(), data.size());
+    const size_t to = std::clamp(range.End().Offset(), from, data.size());
+    return std::any_of(data.begin() + static_cast<std::ptrdiff_t>(from), data.begin() + static_cast<std::ptrdiff_t>(to),
+                       [](char16_t c) { return c == u'\r' || c == u'\n'; });
+}
+
 bool HoldsRule(const HtmlTextRange& range)
 {
     auto before = HtmlMarkupPointer::Create();
@@ -610,6 +633,60 @@ std::u16string HtmlCommands::PendingValue(const HtmlTextRange& range, const std:
     return {};
 }
 
+namespace {
+
+// The nodes a range covers, kept until the document changes: the states and values of the
+// formats read one after another over a long selection walk it once rather than once each.
+class CoveredNodesCache : public HtmlTreeCache {
+public:
+    bool Holds(const HtmlTextRange& range) const
+    {
+        return range.Start().Node() == startNode_ && range.Start().Offset() == startOffset_ &&
+               range.End().Node() == endNode_ && range.End().Offset() == endOffset_;
+    }
+    void Keep(const HtmlTextRange& range, std::shared_ptr<const std::vector<HtmlNodePtr>> nodes)
+    {
+        startNode_ = range.Start().Node();
+        startOffset_ = range.Start().Offset();
+        endNode_ = range.End().Node();
+        endOffset_ = range.End().Offset();
+        nodes_ = std::move(nodes);
+    }
+    const std::shared_ptr<const std::vector<HtmlNodePtr>>& Nodes() const { return nodes_; }
+
+private:
+    HtmlNodePtr startNode_;
+    size_t startOffset_ = 0;
+    HtmlNodePtr endNode_;
+    size_t endOffset_ = 0;
+    std::shared_ptr<const std::vector<HtmlNodePtr>> nodes_;
+};
+
+// CoveredNodes without splitting, from the kept ones while the document stays as it was.
+std::shared_ptr<const std::vector<HtmlNodePtr>> CoveredNodesKept(const HtmlTextRange& range)
+{
+    HtmlTextRange& readOnly = const_cast<HtmlTextRange&>(range);   // nothing is split
+    const HtmlDocumentPtr& document = range.Document();
+    HtmlDocumentWatch* watch = document ? document->WatchIfAny() : nullptr;
+    auto* cache = watch ? watch->FindCache<CoveredNodesCache>() : nullptr;
+    if (cache != nullptr && cache->Holds(range))
+        return cache->Nodes();
+    auto nodes = std::make_shared<const std::vector<HtmlNodePtr>>(CoveredNodes(readOnly, false));
+    if (watch == nullptr)
+        return nodes;
+    if (cache == nullptr) {
+        auto made = std::make_unique<CoveredNodesCache>();
+        cache = made.get();
+        watch->KeepCache(std::move(made));
+        if (watch->FindCache<CoveredNodesCache>() != cache)
+            return nodes;   // the document is being rewritten: nothing is kept
+    }
+    cache->Keep(range, nodes);
+    return nodes;
+}
+
+} // namespace
+
 bool HtmlCommands::QueryState(const HtmlTextRange& range, const std::u16string& command) const
 {
     if (const ListCommand* list = FindList(command)) {
@@ -634,10 +711,9 @@ bool HtmlCommands::QueryState(const HtmlTextRange& range, const std::u16string& 
         }
         return formatted(node);
     }
-    HtmlTextRange& mutableRange = const_cast<HtmlTextRange&>(range);
-    const auto nodes = CoveredNodes(mutableRange, false);
+    const auto nodes = CoveredNodesKept(range);
     bool any = false;
-    for (const auto& node : nodes) {
+    for (const auto& node : *nodes) {
         if (node->Kind() == HtmlNodeKind::Text) {
             if (!formatted(node))
                 return false;
@@ -689,10 +765,10 @@ std::u16string HtmlCommands::QueryValue(const HtmlTextRange& range, const std::u
         }
         return valueAt(node);
     }
-    const auto nodes = CoveredNodes(const_cast<HtmlTextRange&>(range), false);
+    const auto nodes = CoveredNodesKept(range);
     std::u16string shared;
     bool first = true;
-    for (const auto& node : nodes) {
+    for (const auto& node : *nodes) {
         if (node->Kind() != HtmlNodeKind::Text)
             continue;
         const std::u16string value = valueAt(node);
@@ -834,7 +910,7 @@ bool RemoveJoiningLines(HtmlTextRange& range, RangeEndPlacement placement)
     const HtmlElementPtr startBlock = NearestBlockOf(range.Start().Node());
     const HtmlElementPtr endBlock = NearestBlockOf(range.End().Node());
     // One line break over a line of a rule: the rule's line goes, the lines beside it stay.
-    const bool overRule = range.Text() == u"\r\n" && HoldsRule(range);
+    const bool overRule = MayBeOneLineBreak(range) && range.Text() == u"\r\n" && HoldsRule(range);
     auto end = HtmlMarkupPointer::Create();
     end->MoveToPointer(range.End());
     end->SetGravity(HtmlGravity::Right);

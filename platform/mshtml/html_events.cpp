@@ -303,20 +303,9 @@ bool LayoutBoxOfPlace(const HtmlMarkupPointer& place, HtmlLayoutBox& line)
     HtmlLayoutBox box;
     if (!block || !LayoutBoxOf(block, box))
         return false;
-    const long position = place.MarkupPosition();
     std::int32_t row = 0;
     std::int32_t column = 0;
-    const HtmlRenderedTextPtr rendered = RenderedTextOf(block);
-    for (const auto& unit : rendered->units) {
-        if (unit.end > position)
-            break;
-        if (unit.text == u"\r\n") {
-            ++row;
-            column = 0;
-        } else {
-            ++column;
-        }
-    }
+    RenderedLineAndColumn(block, place.MarkupPosition(), row, column);
     line.left = box.left + column * kCharWidth;
     line.right = line.left + 1;
     line.top = box.top + row * kLineHeight;
@@ -414,7 +403,7 @@ void HtmlEditView::SplitBlock(HtmlTextRange& range)
             DropCopiedId(document_, copy);
             // Into the inline elements the new block starts with, so that typing keeps their format.
             while (true) {
-                const HtmlMarkupStep next = at->Right(false);
+                const HtmlMarkupStep next = at->Right(false, 1);
                 if (next.context != HtmlMarkupContext::EnterScope || !next.element ||
                     IsBlockTagName(next.element->TagName()))
                     break;

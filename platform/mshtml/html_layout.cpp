@@ -34,6 +34,17 @@ std::int32_t TextWidth(const std::u16string& text, bool atLineStart)
     return count * kCharWidth;
 }
 
+// Whether the text takes any space (TextWidth above 0), read only as far as its first such
+// character.
+bool TakesSpace(const std::u16string& text, bool atLineStart)
+{
+    if (!atLineStart)
+        return !text.empty();
+    return std::any_of(text.begin(), text.end(), [](char16_t c) {
+        return !(c == u' ' || c == u'\t' || c == u'\r' || c == u'\n' || c == u'\f');
+    });
+}
+
 std::int32_t ImageWidth(const HtmlElement& image)
 {
     std::u16string width;
@@ -76,8 +87,11 @@ public:
     {
         stack_.push_back({body.get(), 0, true, 0, 0, 0});
     }
-    // A walk of one block's content alone, laid out from the start of a line.
-    LayoutWalker(const HtmlElementPtr& block, std::vector<HtmlStyleRule> rules) : rules_(std::move(rules))
+    // A walk of one block's content alone, laid out from the start of a line. For the lines
+    // alone, a text counts as one character when it takes any space: the widths of the boxes
+    // inside are then not their own, but every line and every box's top and bottom are.
+    LayoutWalker(const HtmlElementPtr& block, std::vector<HtmlStyleRule> rules, bool linesOnly = false)
+        : rules_(std::move(rules)), linesOnly_(linesOnly)
     {
         stack_.push_back({block.get(), 0, true, 0, 0, 0});
     }
@@ -100,7 +114,10 @@ public:
             }
             const HtmlNode& child = *children[frame.next++];
             if (child.Kind() == HtmlNodeKind::Text) {
-                cursor_.x += TextWidth(child.Data(), cursor_.x == 0);
+                if (!linesOnly_)
+                    cursor_.x += TextWidth(child.Data(), cursor_.x == 0);
+                else if (TakesSpace(child.Data(), cursor_.x == 0))
+                    cursor_.x += kCharWidth;
                 continue;
             }
             if (!child.IsElement())
@@ -164,6 +181,7 @@ private:
     }
 
     std::vector<HtmlStyleRule> rules_;
+    bool linesOnly_ = false;
     std::unordered_map<std::u16string, std::u16string> tagDisplays_;
     std::u16string styledDisplay_;
     Cursor cursor_;
@@ -226,7 +244,7 @@ private:
 std::int32_t OwnHeight(const HtmlElementPtr& block)
 {
     std::int32_t height = 0;
-    LayoutWalker walker(block, {});
+    LayoutWalker walker(block, {}, true);
     walker.WalkUntil([&](const HtmlNode* node, const HtmlLayoutBox& laidOut) {
         if (node != block.get())
             return false;

@@ -1459,25 +1459,17 @@ HtmlChange HtmlChange::Moved(HtmlNodePtr node, HtmlNodePtr parent, size_t index,
     return change;
 }
 
-HtmlChange HtmlChange::Data(HtmlNodePtr node, std::u16string before, size_t head, size_t tail,
-                            std::u16string_view middle)
+HtmlChange HtmlChange::Data(HtmlNodePtr node, std::u16string removed, size_t head, size_t tail,
+                            std::u16string_view inserted)
 {
     HtmlChange change;
     change.kind = Kind::Data;
     change.node = std::move(node);
-    change.index = std::min(head, before.size());
-    change.toIndex = std::min(tail, before.size() - change.index);
-    change.before = std::move(before);
-    change.middle = middle;
+    change.index = head;
+    change.toIndex = tail;
+    change.before = std::move(removed);
+    change.middle = inserted;
     return change;
-}
-
-std::u16string HtmlChange::After() const
-{
-    std::u16string after;
-    after.reserve(index + middle.size() + toIndex);
-    after.append(before, 0, index).append(middle).append(before, before.size() - toIndex, toIndex);
-    return after;
 }
 
 HtmlChange HtmlChange::Attributes(HtmlNodePtr node, std::vector<HtmlAttribute> before,
@@ -1580,7 +1572,8 @@ void HtmlUndoLog::Apply(const HtmlChange& change, bool undo)
             HtmlMutation::Insert(orDocument(change.toParent), change.toIndex, change.node);
         break;
     case Kind::Data:
-        HtmlMutation::SetData(change.node, undo ? change.before : change.After());
+        HtmlMutation::ReplaceData(change.node, change.index, (undo ? change.middle : change.before).size(),
+                                  undo ? change.before : change.middle);
         break;
     case Kind::Attributes:
         if (change.attributes)
@@ -1764,8 +1757,46 @@ void HtmlMutation::SetData(const HtmlNodePtr& node, std::u16string data)
     const size_t removed = before.size() - head - tail;
     const size_t inserted = after.size() - head - tail;
     watch->DataChanged(node, head, removed, inserted, true);
-    watch->Record(
-        HtmlChange::Data(node, std::move(before), head, tail, std::u16string_view(after).substr(head, inserted)));
+    watch->Record(HtmlChange::Data(node, before.substr(head, removed), head, tail,
+                                   std::u16string_view(after).substr(head, inserted)));
+}
+
+void HtmlMutation::ReplaceData(const HtmlNodePtr& node, size_t offset, size_t count, const std::u16string& replacement)
+{
+    if (!node)
+        return;
+    std::u16string& data = node->data_;
+    offset = std::min(offset, data.size());
+    count = std::min(count, data.size() - offset);
+    HtmlDocument* document = WatchingDocument(node.get());
+    const std::u16string removed = data.substr(offset, count);
+    const size_t oldSize = data.size();
+    data.replace(offset, count, replacement);
+    HtmlSubtreeFacts::TextResized(node.get(), oldSize);
+    if (document == nullptr)
+        return;
+    // The part the two texts share, found as SetData finds it (so that pointers move alike),
+    // read from the text now and the characters taken out.
+    const std::u16string& after = data;
+    const auto beforeAt = [&](size_t i) {
+        return i < offset ? data[i] : i < offset + count ? removed[i - offset] : data[i - count + replacement.size()];
+    };
+    const auto splitsBefore = [&](size_t at) {
+        return at > 0 && at < oldSize && beforeAt(at - 1) >= 0xD800 && beforeAt(at - 1) <= 0xDBFF &&
+               beforeAt(at) >= 0xDC00 && beforeAt(at) <= 0xDFFF;
+    };
+    const size_t shorter = std::min(oldSize, after.size());
+    size_t head = offset;
+    while (head < shorter && beforeAt(head) == after[head])
+        ++head;
+    if (splitsBefore(head) || SplitsSurrogatePairAt(after, head))
+        --head;
+    size_t tail = std::min(oldSize - offset - count, shorter - head);
+    while (tail < shorter - head && beforeAt(oldSize - 1 - tail) == after[after.size() - 1 - tail])
+        ++tail;
+    if (splitsBefore(oldSize - tail) || SplitsSurrogatePairAt(after, after.size() - tail))
+        --tail;
+    document->WatchIfAny()->DataChanged(node, head, oldSize - head - tail, after.size() - head - tail, true);
 }
 
 void HtmlMutation::SpliceData(const HtmlNodePtr& node, size_t offset, size_t removed, const std::u16string& text)
@@ -1776,7 +1807,7 @@ void HtmlMutation::SpliceData(const HtmlNodePtr& node, size_t offset, size_t rem
     offset = std::min(offset, data.size());
     removed = std::min(removed, data.size() - offset);
     HtmlDocument* document = WatchingDocument(node.get());
-    std::u16string before = document != nullptr ? data : std::u16string();
+    std::u16string taken = document != nullptr ? data.substr(offset, removed) : std::u16string();
     const size_t oldSize = data.size();
     data.replace(offset, removed, text);
     HtmlSubtreeFacts::TextResized(node.get(), oldSize);
@@ -1784,8 +1815,8 @@ void HtmlMutation::SpliceData(const HtmlNodePtr& node, size_t offset, size_t rem
         return;
     HtmlDocumentWatch* watch = document->WatchIfAny();
     watch->DataChanged(node, offset, removed, text.size());
-    const size_t tail = before.size() - offset - removed;
-    watch->Record(HtmlChange::Data(node, std::move(before), offset, tail, text));
+    const size_t tail = oldSize - offset - removed;
+    watch->Record(HtmlChange::Data(node, std::move(taken), offset, tail, text));
 }
 
 bool SplitsSurrogatePairAt(const std::u16string& text, size_t at)
@@ -1806,7 +1837,8 @@ HtmlNodePtr HtmlMutation::SplitText(const HtmlNodePtr& nodeRef, size_t offset)
     if (SplitsSurrogatePairAt(node->data_, offset))
         ++offset;   // never markup between the halves of a character
     HtmlNodePtr rest = HtmlNode::CreateText(node->data_.substr(offset));
-    std::u16string before = node->data_;
+    const bool watched = WatchingDocument(parent.get()) != nullptr;
+    std::u16string taken = watched ? rest->Data() : std::u16string();
     node->data_.resize(offset);
     const size_t restIndex = node->IndexInParent() + 1;
     parent->PutChild(restIndex, rest);
@@ -1814,7 +1846,7 @@ HtmlNodePtr HtmlMutation::SplitText(const HtmlNodePtr& nodeRef, size_t offset)
     if (HtmlDocument* document = WatchingDocument(parent.get())) {
         HtmlDocumentWatch* watch = document->WatchIfAny();
         watch->TextSplit(node, offset, rest, parent, restIndex);
-        watch->Record(HtmlChange::Data(node, std::move(before), offset, 0, {}));
+        watch->Record(HtmlChange::Data(node, std::move(taken), offset, 0, {}));
         watch->Record(HtmlChange::Tree(HtmlChange::Kind::Insert, rest, parent, restIndex));
     }
     return rest;

@@ -138,9 +138,9 @@ bool MarkupDistance(const HtmlMarkupPointer& from, const HtmlMarkupPointer& to, 
 bool MarkupSpanOf(const HtmlDocumentPtr& document, const HtmlNode& node, long& before, long& after);
 
 // One recorded change, with what it takes to undo and to redo it. A unit records a change for
-// every node a long action touches, so the record stays small: a data change keeps the text
-// before it whole and of the text after it only what differs, and the rarer attribute lists are
-// held apart.
+// every node a long action touches, so the record stays small: a data change keeps only the
+// characters it took out and those it put in (a key in a long text keeps one character, not
+// the text), and the rarer attribute lists are held apart.
 struct HtmlChange {
     enum class Kind : std::uint8_t { Insert, Remove, Move, Data, Attributes };
     struct AttributeLists {
@@ -154,21 +154,19 @@ struct HtmlChange {
     HtmlNodePtr node;
     HtmlNodePtr parent;     // Insert: new parent; Remove and Move: old parent
     HtmlNodePtr toParent;   // Move: new parent
-    std::u16string before;  // Data: the text before the change
-    std::u16string middle;  // Data: what took the place of the characters between those kept
+    std::u16string before;  // Data: the characters between those kept, before the change
+    std::u16string middle;  // Data: what took their place
     std::unique_ptr<AttributeLists> attributes;   // Attributes
 
     static HtmlChange Tree(Kind kind, HtmlNodePtr node, HtmlNodePtr parent, size_t index);
     static HtmlChange Moved(HtmlNodePtr node, HtmlNodePtr parent, size_t index, HtmlNodePtr toParent,
                             size_t toIndex);
-    // The text before and the one after it: the first head and the last tail characters of
-    // before, with middle between them (head + tail must not exceed the size of before).
-    static HtmlChange Data(HtmlNodePtr node, std::u16string before, size_t head, size_t tail,
-                           std::u16string_view middle);
+    // Of a text, the first head and the last tail characters kept; removed went from between
+    // them and inserted took its place.
+    static HtmlChange Data(HtmlNodePtr node, std::u16string removed, size_t head, size_t tail,
+                           std::u16string_view inserted);
     static HtmlChange Attributes(HtmlNodePtr node, std::vector<HtmlAttribute> before,
                                  std::vector<HtmlAttribute> after);
-    // Data: the text after the change.
-    std::u16string After() const;
 };
 
 // The changes of one undo unit in order. It grows in blocks and never moves what it holds, so
@@ -360,6 +358,10 @@ public:
     static bool Insert(const HtmlNodePtr& parent, size_t index, const HtmlNodePtr& node);
     static bool Remove(const HtmlNodePtr& node);
     static void SetData(const HtmlNodePtr& node, std::u16string data);
+    // The count characters at the offset become the replacement, telling the document as SetData
+    // does, without copying or comparing the rest of a long text; not recorded (undo and redo
+    // put back recorded changes with it).
+    static void ReplaceData(const HtmlNodePtr& node, size_t offset, size_t count, const std::u16string& replacement);
     static void SpliceData(const HtmlNodePtr& node, size_t offset, size_t removed, const std::u16string& text);
     // Cuts a text node at the offset; the rest follows it as a new text node (returned). An
     // offset between the halves of a character beyond the BMP cuts after the character.

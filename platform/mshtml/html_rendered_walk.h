@@ -21,7 +21,11 @@ bool IsPreformattedTag(const std::u16string& tag);
 
 inline bool IsCollapsible(char16_t c)
 {
-    return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n' || c == u'\f';
+    // One test for the five (space, tab, CR, LF, FF): a long text is read character by character.
+    constexpr std::uint64_t kBlanks = (std::uint64_t{1} << u' ') | (std::uint64_t{1} << u'\t') |
+                                      (std::uint64_t{1} << u'\r') | (std::uint64_t{1} << u'\n') |
+                                      (std::uint64_t{1} << u'\f');
+    return c <= u' ' && ((std::uint64_t{1} << c) & kBlanks) != 0;
 }
 
 // How many preformatted elements hold the element (itself included).
@@ -59,7 +63,20 @@ enum class UnitKind : std::uint8_t { Character, LineBreak, Image };
 // Writes units to the output, collapsing blanks and keeping at most one line break pending
 // between lines. The output offers Size(), LastIsLineBreak(), LastEnd(), SetLastEnd(end),
 // Add(kind, character, start, end, image) and AddCharacters(characters, count, start), the
-// last for a run of characters one position each.
+// last for a run of characters one position each. An output may also offer Done(): once it
+// says true, nothing more is written (the rest of a long text is not even read).
+template <class Out>
+constexpr bool kOutputStops = requires(const Out& out) { out.Done(); };
+
+template <class Out>
+bool OutputDone(const Out& out)
+{
+    if constexpr (kOutputStops<Out>)
+        return out.Done();
+    else
+        return false;
+}
+
 template <class Out>
 class UnitWriter {
 public:
@@ -123,6 +140,8 @@ public:
             while (end < text.size() && !IsCollapsible(text[end]))
                 ++end;
             out_.AddCharacters(text.data() + i, end - i, position + static_cast<long>(i));
+            if (OutputDone(out_))
+                return;
             i = end;
         }
     }
@@ -181,7 +200,7 @@ bool WalkRenderedContent(const HtmlElementPtr& root, long position, long limit, 
     };
     std::vector<Open> open{{root.get(), 0, false, false}};
     while (!open.empty()) {
-        if (stop >= 0 && position > stop)
+        if ((stop >= 0 && position > stop) || OutputDone(out))
             return false;
         Open& top = open.back();
         const auto& children = top.node->ChildNodes();
@@ -202,7 +221,7 @@ bool WalkRenderedContent(const HtmlElementPtr& root, long position, long limit, 
             const std::u16string& text = child->Data();
             onText(child, top.node, index, position);
             if (preformatted > 0) {
-                for (size_t i = 0; i < text.size(); ++i)
+                for (size_t i = 0; i < text.size() && !OutputDone(out); ++i)
                     writer.PreformattedCharacter(text[i], position + static_cast<long>(i));
             } else {
                 writer.Text(text, position);

@@ -216,6 +216,12 @@ long PreviousSentenceBoundary(const std::vector<HtmlRenderedUnit>& units, long i
 
 std::u16string StartTag(const HtmlElement& element)
 {
+    // An HTML element of a plain tag name: its start tag as the serialiser writes it on its own.
+    // Another is written as a new HTML element of its name and attributes.
+    const std::u16string& tag = element.TagName();
+    if (element.Namespace() == HtmlNamespace::Html && !tag.empty() &&
+        std::all_of(tag.begin(), tag.end(), [](char16_t c) { return (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9'); }))
+        return SerializeStartTag(element);
     HtmlElementPtr shallow = HtmlElement::Create(element.TagName());
     if (!shallow)
         return {};
@@ -415,6 +421,110 @@ HtmlRenderedTextPtr RenderedTextOf(const HtmlElementPtr& root)
     }
     cache->Add(root, rendered);
     return rendered;
+}
+
+namespace {
+
+// Counts the lines and the characters since the last line break among the units that end at or
+// before a position, without keeping the units; done at the first unit that ends after it. The
+// last unit is counted only when the next one comes (or the walk ends): a CR LF of preformatted
+// text may still lengthen it.
+class LineAndColumnOut {
+public:
+    explicit LineAndColumnOut(long position) : position_(position) {}
+
+    size_t Size() const { return size_; }
+    bool LastIsLineBreak() const { return last_.lineBreak; }
+    long LastEnd() const { return last_.end; }
+    void SetLastEnd(long end) { last_.end = end; }
+    void Add(UnitKind kind, char16_t, long, long end, const HtmlElement*)
+    {
+        Count();
+        last_ = {kind == UnitKind::LineBreak, end};
+        ++size_;
+    }
+    void AddCharacters(const char16_t*, size_t count, long start)
+    {
+        Count();
+        if (done_)
+            return;
+        // All but the last at once: characters one position each.
+        const long whole = std::clamp(position_ - start, 0L, static_cast<long>(count) - 1);
+        column_ += whole;
+        if (whole < static_cast<long>(count) - 1)
+            done_ = true;
+        last_ = {false, start + static_cast<long>(count)};
+        size_ += count;
+    }
+    bool Done() const { return done_; }
+    // Counts the last unit; the totals.
+    void Finish(std::int32_t& line, std::int32_t& column)
+    {
+        Count();
+        line = static_cast<std::int32_t>(line_);
+        column = static_cast<std::int32_t>(column_);
+    }
+
+private:
+    void Count()
+    {
+        if (done_ || size_ == 0 || counted_ == size_)
+            return;
+        counted_ = size_;
+        if (last_.end > position_) {
+            done_ = true;
+        } else if (last_.lineBreak) {
+            ++line_;
+            column_ = 0;
+        } else {
+            ++column_;
+        }
+    }
+
+    struct Last {
+        bool lineBreak = false;
+        long end = 0;
+    };
+    long position_;
+    Last last_;
+    size_t size_ = 0;
+    size_t counted_ = 0;
+    long line_ = 0;
+    long column_ = 0;
+    bool done_ = false;
+};
+
+} // namespace
+
+void RenderedLineAndColumn(const HtmlElementPtr& root, long position, std::int32_t& line, std::int32_t& column)
+{
+    line = 0;
+    column = 0;
+    const HtmlDocumentPtr document = root ? root->OwnerDocument() : nullptr;
+    const HtmlDocumentWatch* watch = document ? document->WatchIfAny() : nullptr;
+    const auto* cache = watch ? watch->FindCache<RenderedTextCache>() : nullptr;
+    if (const HtmlRenderedTextPtr kept = cache ? cache->Find(root) : nullptr) {
+        for (const HtmlRenderedUnit& unit : kept->units) {
+            if (unit.end > position)
+                break;
+            if (unit.text.IsLineBreak()) {
+                ++line;
+                column = 0;
+            } else {
+                ++column;
+            }
+        }
+        return;
+    }
+    // Not kept: counted as far as the position, rather than working out (and keeping) every unit
+    // of a long line at each key.
+    auto first = HtmlMarkupPointer::Create();
+    if (!root || !first->MoveToContent(root, true))
+        return;
+    LineAndColumnOut out(position);
+    html_rendering::WalkRenderedContent(root, first->MarkupPosition(), -1, out,
+                                        [](const HtmlNode*, const HtmlNode*, size_t, long) {});
+    out.Finish(line, column);
 }
 
 HtmlRenderedTextPtr RenderedTextAround(const HtmlMarkupPointer& start, const HtmlMarkupPointer& end)
@@ -729,8 +839,55 @@ bool HtmlTextRange::MoveToOffset(HtmlMarkupPointer& pointer, long offset, bool a
     return pointer.MoveToMarkupPosition(document_, units[static_cast<size_t>(offset - 1)].end);
 }
 
+namespace {
+
+// A character that renders as itself, one unit at its own position, and that is a character
+// (a cluster) of its own beside any other such one: below the combining marks, neither a blank
+// nor a control.
+bool IsPlainCharacter(char16_t c)
+{
+    return c > 0x20 && c < 0x300 && !(c >= 0x7F && c <= 0xA0);
+}
+
+// One step of a character or a cluster from a place inside a text between plain characters
+// (a single space between them is plain too): there the rendered text is the text itself, and
+// every character is a cluster of its own, so the step is one character, told from the four
+// characters around the place rather than from the body's whole rendered text. False (the
+// pointer unmoved) anywhere else.
+bool StepBetweenPlainCharacters(HtmlMarkupPointer& pointer, HtmlTextUnit unit, long count)
+{
+    if ((unit != HtmlTextUnit::Character && unit != HtmlTextUnit::Cluster) || (count != 1 && count != -1))
+        return false;
+    const HtmlNodePtr node = pointer.Node();
+    if (!node || node->Kind() != HtmlNodeKind::Text)
+        return false;
+    const std::u16string& data = node->Data();
+    const size_t at = pointer.Offset();
+    if (at < 2 || at + 2 > data.size())
+        return false;
+    for (size_t i = at - 2; i < at + 2; ++i) {
+        const char16_t c = data[i];
+        const bool space = c == u' ' && i > at - 2 && i + 1 < at + 2 && data[i - 1] != u' ' && data[i + 1] != u' ';
+        if (!IsPlainCharacter(c) && !space)
+            return false;
+    }
+    // Shown text of the body: no hidden element around it.
+    const HtmlDocumentPtr document = pointer.Container();
+    const HtmlElementPtr body = document ? document->Body() : nullptr;
+    HtmlElementPtr up = node->ParentElement();
+    for (; up && up != body; up = up->ParentElement()) {
+        if (IsHiddenTag(up->TagName()))
+            return false;
+    }
+    return up && up == body && pointer.MoveTo(node, count > 0 ? at + 1 : at - 1);
+}
+
+} // namespace
+
 long HtmlTextRange::MoveEndPoint(HtmlMarkupPointer& pointer, HtmlTextUnit unit, long count, bool atNext) const
 {
+    if (Inside(pointer) && StepBetweenPlainCharacters(pointer, unit, count))
+        return count;
     const HtmlRenderedTextPtr rendered = RenderedTextOf(document_->Body());
     const auto& units = rendered->units;
     const long size = static_cast<long>(units.size());
@@ -1325,9 +1482,11 @@ private:
     long Position(const Place& place) const
     {
         const auto sumBefore = [this](const HtmlNode& parent, size_t index) {
+            if (&parent == root_.get())
+                return RootSizesBefore(index);
             long sum = 0;
             const auto& siblings = parent.ChildNodes();
-            for (size_t i = &parent == root_.get() ? first_ : 0; i < index && i < siblings.size(); ++i)
+            for (size_t i = 0; i < index && i < siblings.size(); ++i)
                 sum += static_cast<long>(MarkupSize(*siblings[i]));
             return sum;
         };
@@ -1346,6 +1505,22 @@ private:
             at = std::move(parent);
         }
         return position;
+    }
+
+    // The sizes of the root's children from first_ up to the index, added up once for all the
+    // places asked about (the tree does not change meanwhile): each of many lines is placed
+    // without adding up the lines before it again.
+    long RootSizesBefore(size_t index) const
+    {
+        const auto& children = root_->ChildNodes();
+        index = std::min(index, children.size());
+        if (index <= first_)
+            return 0;
+        if (rootSums_.empty())
+            rootSums_.push_back(0);
+        while (rootSums_.size() <= index - first_)
+            rootSums_.push_back(rootSums_.back() + static_cast<long>(MarkupSize(*children[first_ + rootSums_.size() - 1])));
+        return rootSums_[index - first_];
     }
 
     // As markup pointers compare: by offset in one node, else by markup position.
@@ -1367,6 +1542,7 @@ private:
     size_t last_ = 0;
     long startPosition_ = 0;
     long endPosition_ = 0;
+    mutable std::vector<long> rootSums_;   // [k]: the sizes of the root's children first_ .. first_ + k - 1
 };
 
 } // namespace

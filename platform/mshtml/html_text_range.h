@@ -7,6 +7,7 @@
 
 #include "platform/mshtml/html_markup.h"
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -68,6 +69,10 @@ using HtmlRenderedTextPtr = std::shared_ptr<const HtmlRenderedText>;
 // kept by its document until the document changes, so ranges do not walk the whole document
 // on every call.
 HtmlRenderedTextPtr RenderedTextOf(const HtmlElementPtr& root);
+// The line (from 0) and the column of the markup position in the element's rendered text: the
+// line breaks, and the units since the last of them, that end at or before the position. Read
+// from the element's kept text, else counted only as far as the position.
+void RenderedLineAndColumn(const HtmlElementPtr& root, long position, std::int32_t& line, std::int32_t& column);
 // The units of the body's rendered text between the two places (and possibly others around
 // them): when both lie in one block below the body, worked out from that block alone; else,
 // or when the body's text is kept anyway, the body's text.

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <random>
 #include <string>
 #include <tuple>
@@ -449,4 +450,139 @@ TEST(HtmlTextRange, UnitsAroundPlacesInOneBlockAreTheBodysUnits)
         }
         EXPECT_GT(pairs, 300);
     }
+}
+
+namespace {
+
+// Every text of the body cut into texts of one character each (a character beyond the BMP
+// whole): the same rendered text, but no place lies inside a text.
+void CutTextsIntoCharacters(const HtmlNodePtr& node)
+{
+    if (node->Kind() == HtmlNodeKind::Text) {
+        for (HtmlNodePtr text = node; text && text->Data().size() > 1;)
+            text = HtmlMutation::SplitText(text, 1);
+        return;
+    }
+    const std::vector<HtmlNodePtr> children(node->ChildNodes().begin(), node->ChildNodes().end());
+    for (const HtmlNodePtr& child : children)
+        CutTextsIntoCharacters(child);
+}
+
+} // namespace
+
+// A step of one character or one cluster back (as Backspace takes it) or on (as Delete does)
+// from every place of lines with plain words, single and double blanks, marks, flags, emoji
+// sequences, a soft hyphen, a tab, hidden text and preformatted text lands where the same step
+// from the same offset lands in a copy whose texts hold one character each, where no place lies
+// between the characters of a text and every step reads the body's rendered text.
+TEST(HtmlTextRange, StepsFromPlacesInsideTextsLandAsStepsFromTheirOffsets)
+{
+    const std::u16string body =
+        u"<div>ab cd  ef\u00A0gh<b>ij</b> o\u0302\u0323xy \U0001F1EF\U0001F1F5\U0001F1FA\U0001F1F8 "
+        u"\U0001F469\u200D\U0001F52C kl\u00ADmn a\tb ab\u200Dcd \u0915\u094D\u0937ab x\u0301yz</div>"
+        u"<div>x<script>var a = 1;</script>yz<span style=\"display:none\">hid den</span>qr</div>"
+        u"<pre>pre  kept tt\r\nnext</pre><div>tail end</div>";
+    const HtmlDocumentPtr document = Load(body);
+    const HtmlDocumentPtr cut = Load(body);
+    CutTextsIntoCharacters(cut->Body());
+    ASSERT_EQ(HtmlTextRange::Create(cut)->Text(), HtmlTextRange::Create(document)->Text());
+    // A place of the copy at each offset.
+    std::vector<std::pair<HtmlNodePtr, size_t>> cutPlaces;
+    CollectPlaces(cut->Body(), cutPlaces);
+    std::map<long, std::pair<HtmlNodePtr, size_t>> cutPlaceAt;
+    auto at = HtmlMarkupPointer::Create();
+    for (const auto& place : cutPlaces) {
+        const HtmlTextRangePtr range = HtmlTextRange::Create(cut);
+        ASSERT_TRUE(at->MoveTo(place.first, place.second));
+        ASSERT_TRUE(range->MoveToPointers(*at, *at));
+        cutPlaceAt.emplace(range->StartOffset(), place);
+    }
+    std::vector<std::pair<HtmlNodePtr, size_t>> places;
+    CollectPlaces(document->Body(), places);
+    int steps = 0;
+    for (const auto& [node, offset] : places) {
+        if (node->Kind() != HtmlNodeKind::Text)
+            continue;
+        for (const HtmlTextUnit unit : {HtmlTextUnit::Character, HtmlTextUnit::Cluster}) {
+            for (const long count : {-1L, 1L}) {
+                ASSERT_TRUE(at->MoveTo(node, offset));
+                const HtmlTextRangePtr range = HtmlTextRange::Create(document);
+                ASSERT_TRUE(range->MoveToPointers(*at, *at));
+                const long from = range->StartOffset();
+                const HtmlTextRangePtr expected = HtmlTextRange::Create(cut);
+                ASSERT_EQ(cutPlaceAt.count(from), 1U);
+                ASSERT_TRUE(at->MoveTo(cutPlaceAt[from].first, cutPlaceAt[from].second));
+                ASSERT_TRUE(expected->MoveToPointers(*at, *at));
+                ASSERT_EQ(expected->StartOffset(), from);
+                const long moved = count < 0 ? range->MoveStart(unit, count) : range->MoveEnd(unit, count);
+                const long expectedMoved = count < 0 ? expected->MoveStart(unit, count) : expected->MoveEnd(unit, count);
+                SCOPED_TRACE(testing::Message() << "place " << offset << " of \"" << std::string(node->Data().begin(), node->Data().end())
+                                                << "\", unit " << static_cast<int>(unit) << ", count " << count);
+                EXPECT_EQ(moved, expectedMoved);
+                EXPECT_EQ(range->StartOffset(), expected->StartOffset());
+                EXPECT_EQ(range->EndOffset(), expected->EndOffset());
+                ++steps;
+            }
+        }
+    }
+    EXPECT_GT(steps, 400);
+}
+
+// The line and column of every place of a block, counted as far as the place in a document
+// whose rendered text is never kept, are those read from the block's kept text: for lines with
+// breaks, images, collapsed blanks, a quote and a line inside a line, and preformatted text with
+// CR, LF and CR LF.
+TEST(HtmlTextRange, LineAndColumnCountedToThePlaceAreThoseOfTheKeptText)
+{
+    const std::u16string body =
+        u"<div>one  <b>two</b> <br>after a break<img src=a.png>z  </div>"
+        u"<div><blockquote> quoted  <i>x</i> </blockquote>a<div>inner</div>rest</div>"
+        u"<pre id=p>x</pre><div>  </div><div>last</div>";
+    const auto load = [&body]() {
+        const HtmlDocumentPtr document = Load(body);
+        First(document, u"PRE")->ChildNodes().at(0)->SetData(u"pre\r\nkept  \rcr\nlf\r\n\r\nend");
+        return document;
+    };
+    const HtmlDocumentPtr document = load();
+    const HtmlDocumentPtr kept = load();
+    std::vector<std::pair<HtmlNodePtr, size_t>> places;
+    CollectPlaces(document->Body(), places);
+    std::vector<std::pair<HtmlNodePtr, size_t>> keptPlaces;
+    CollectPlaces(kept->Body(), keptPlaces);
+    ASSERT_EQ(places.size(), keptPlaces.size());
+    auto at = HtmlMarkupPointer::Create();
+    auto keptAt = HtmlMarkupPointer::Create();
+    int counted = 0;
+    for (size_t i = 0; i < places.size(); ++i) {
+        ASSERT_TRUE(at->MoveTo(places[i].first, places[i].second));
+        ASSERT_TRUE(keptAt->MoveTo(keptPlaces[i].first, keptPlaces[i].second));
+        for (const std::u16string tag : {u"DIV", u"PRE", u"BODY"}) {
+            HtmlElementPtr block = at->CurrentScope();
+            HtmlElementPtr keptBlock = keptAt->CurrentScope();
+            while (block && block->TagName() != tag) {
+                block = block->ParentElement();
+                keptBlock = keptBlock->ParentElement();
+            }
+            if (!block)
+                continue;
+            std::int32_t line = -1, column = -1;
+            RenderedLineAndColumn(block, at->MarkupPosition(), line, column);
+            ASSERT_NE(RenderedTextOf(keptBlock), nullptr);   // kept from here on
+            std::int32_t keptLine = -1, keptColumn = -1;
+            RenderedLineAndColumn(keptBlock, keptAt->MarkupPosition(), keptLine, keptColumn);
+            std::int32_t units = 0, unitsColumn = 0;
+            for (const HtmlRenderedUnit& unit : RenderedTextOf(keptBlock)->units) {
+                if (unit.end > keptAt->MarkupPosition())
+                    break;
+                unitsColumn = unit.text.IsLineBreak() ? 0 : unitsColumn + 1;
+                units += unit.text.IsLineBreak() ? 1 : 0;
+            }
+            EXPECT_EQ(line, units) << "place " << i << " in " << std::string(tag.begin(), tag.end());
+            EXPECT_EQ(column, unitsColumn) << "place " << i << " in " << std::string(tag.begin(), tag.end());
+            EXPECT_EQ(keptLine, units);
+            EXPECT_EQ(keptColumn, unitsColumn);
+            ++counted;
+        }
+    }
+    EXPECT_GT(counted, 150);
 }
