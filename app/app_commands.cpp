@@ -15,6 +15,8 @@
 #include <QThread>
 #include <QTimer>
 
+#include <utility>
+
 namespace {
 
 // The window-list command of each "Results" menu item.
@@ -36,6 +38,10 @@ constexpr char16_t kOpeningHelpText[] = u"Opening the help...";
 constexpr int kHelpSignsLimitMs = 8000;
 bool g_helpSignsShown = false;
 int g_helpOpenings = 0; // tells the limit's timer whether a later opening took over
+// What the status line showed before the sign (a scan's result with its icon, say): it shows
+// that again when the sign goes.
+std::u16string g_textBeforeHelpSigns;
+QIcon g_iconBeforeHelpSigns;
 
 void EndHelpSigns(const QPointer<FormPrvx>& dialog)
 {
@@ -43,9 +49,14 @@ void EndHelpSigns(const QPointer<FormPrvx>& dialog)
         return;
     g_helpSignsShown = false;
     QApplication::restoreOverrideCursor();
-    if (dialog && dialog->StatusBar() != nullptr && dialog->StatusBar()->Pane(0) != nullptr &&
-        dialog->StatusBar()->Pane(0)->text == kOpeningHelpText)
-        dialog->StatusBar()->SetPaneText(0, std::u16string(kIdleStatusText));
+    const std::u16string text = std::exchange(g_textBeforeHelpSigns, std::u16string());
+    const QIcon icon = std::exchange(g_iconBeforeHelpSigns, QIcon());
+    CStatusBarEx* bar = dialog ? dialog->StatusBar() : nullptr;
+    // Something the program said meanwhile stays.
+    if (bar == nullptr || bar->Pane(0) == nullptr || bar->Pane(0)->text != kOpeningHelpText)
+        return;
+    bar->SetPaneIcon(0, icon);
+    bar->SetPaneText(0, text);
 }
 
 void ShowHelpSigns(const QPointer<FormPrvx>& dialog, bool opening)
@@ -54,11 +65,18 @@ void ShowHelpSigns(const QPointer<FormPrvx>& dialog, bool opening)
         EndHelpSigns(dialog);
         return;
     }
-    if (!g_helpSignsShown)
+    CStatusBarEx* bar = dialog ? dialog->StatusBar() : nullptr;
+    if (!g_helpSignsShown) {
         QApplication::setOverrideCursor(Qt::BusyCursor);
+        const STR_STATUS_PANE* pane = bar != nullptr ? bar->Pane(0) : nullptr;
+        g_textBeforeHelpSigns = pane != nullptr ? pane->text : std::u16string(kIdleStatusText);
+        g_iconBeforeHelpSigns = pane != nullptr ? pane->icon : QIcon();
+    }
     g_helpSignsShown = true;
-    if (dialog && dialog->StatusBar() != nullptr)
-        dialog->StatusBar()->SetPaneText(0, kOpeningHelpText);
+    if (bar != nullptr) {
+        bar->SetPaneIcon(0, QIcon());
+        bar->SetPaneText(0, kOpeningHelpText);
+    }
     const int generation = ++g_helpOpenings;
     QTimer::singleShot(kHelpSignsLimitMs, QApplication::instance(), [dialog, generation] {
         if (generation == g_helpOpenings)

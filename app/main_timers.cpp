@@ -6,10 +6,12 @@
 #include "app/handover.h"
 #include "app/main_commands.h"
 #include "app/main_tray.h"
+#include "app/scan_summary.h"
 #include "controls/resource_images.h"
 #include "controls/status_bar.h"
 #include "engine/prvx_app.h"
 #include "platform/windowdirectory.h"
+#include "system/text_files.h"
 
 #include <QApplication>
 #include <QPointer>
@@ -80,6 +82,8 @@ int MainTimerInterval(int id)
         return 2000;
     case TimerElapsedHours:
         return 3600000;
+    case TimerScheduledScanWait:
+        return 1000;
     default:
         return 0;
     }
@@ -163,6 +167,9 @@ void CMainTimers::OnTimer(int id)
     case TimerElapsedHours:
         ++m_nElapsedHours;
         return;
+    case TimerScheduledScanWait:
+        CheckWaitingScheduledScan();
+        return;
     default:
         return;
     }
@@ -188,19 +195,84 @@ void CMainTimers::AnimateTray()
     tray.UpdateTrayIcon(StatusText(m_dialog));
 }
 
+COleDateTime CMainTimers::InvalidMoment()
+{
+    COleDateTime moment;
+    moment.SetStatus(COleDateTime::invalid);
+    return moment;
+}
+
 void CMainTimers::CheckSchedule()
 {
-    // A tick that comes while a question or another modal window is open (the settings
-    // overview of a start by hand, the settings dialog) would start a scan inside it; the
-    // window counts as a running scan.
-    const bool busy = theApp.m_bScanning || QApplication::activeModalWidget() != nullptr;
-    if (!m_schedule.ShouldStartScan(ReadWeeklySchedule(theApp), m_Now(), busy))
+    const COleDateTime now = m_Now();
+    if (!m_schedule.ShouldStartScan(ReadWeeklySchedule(theApp), now, theApp.m_bScanning))
         return;
+    // A question or another modal window that is open (the settings overview of a start by
+    // hand, the settings dialog) would have the scan run inside it: the scan waits until the
+    // window has closed, within its minute.
+    if (QApplication::activeModalWidget() != nullptr) {
+        m_scheduledScanWaiting = now;
+        SetTimer(TimerScheduledScanWait);
+        return;
+    }
+    StartScheduledScan();
+}
+
+void CMainTimers::StartScheduledScan()
+{
     m_dialog.m_bScheduledStart = true;
     m_dialog.OnCommand(ID_START_SCAN);
     // Also when the command returned without a scan (no folder checked): a later start by hand
     // shows its settings overview again.
     m_dialog.m_bScheduledStart = false;
+}
+
+void CMainTimers::CheckWaitingScheduledScan()
+{
+    const COleDateTime& since = m_scheduledScanWaiting;
+    if (since.GetStatus() != COleDateTime::valid) {
+        KillTimer(TimerScheduledScanWait);
+        return;
+    }
+    const COleDateTime now = m_Now();
+    const bool sameMinute = now.GetStatus() == COleDateTime::valid && now.GetYear() == since.GetYear() &&
+                            now.GetMonth() == since.GetMonth() && now.GetDay() == since.GetDay() &&
+                            now.GetHour() == since.GetHour() && now.GetMinute() == since.GetMinute();
+    // A scan started by hand meanwhile takes the scheduled one's place.
+    if (theApp.m_bScanning) {
+        KillTimer(TimerScheduledScanWait);
+        m_scheduledScanWaiting = InvalidMoment();
+        return;
+    }
+    if (!sameMinute) {
+        KillTimer(TimerScheduledScanWait);
+        TellScheduledScanSkipped();
+        m_scheduledScanWaiting = InvalidMoment();
+        return;
+    }
+    if (QApplication::activeModalWidget() != nullptr)
+        return;
+    KillTimer(TimerScheduledScanWait);
+    m_scheduledScanWaiting = InvalidMoment();
+    StartScheduledScan();
+}
+
+void CMainTimers::TellScheduledScanSkipped()
+{
+    const COleDateTime& since = m_scheduledScanWaiting;
+    const std::u16string when = LocalTimeText(since) + u" [" + LocalDateText(since) + u"]";
+    const std::u16string text = kScheduledScanSkippedText;
+    if (CStatusBarEx* bar = m_dialog.StatusBar()) {
+        bar->SetPaneIcon(0, QIcon());
+        bar->SetPaneText(0, text + u" (" + when + u")");
+    }
+    AppendTextToFile(theApp.m_strErrorsFile,
+                     u"Scheduled scan of " + when + u"\r\nError: " + text +
+                         u"\r\nUndertaken Action: None; the next scheduled scan starts at its time.\r\n"
+                         u"Possible Cause: A window of the program waited for an answer throughout the scheduled "
+                         u"minute.\r\n" +
+                         std::u16string(30, u'-'),
+                     u"\r\n", 65001);
 }
 
 void CMainTimers::HandOverOwnCommandLine()

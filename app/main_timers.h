@@ -6,6 +6,8 @@
 //   4  3 s         keeps the mail client's main window hidden while the dialog holds the store
 //   5  2 s, once   the release check of start-up, when "StartupCheckUpdates" is on
 //   6  1 hour      the hour counter of the running scan, when "AutoStopAfterHours" is on
+//   7  1 s         a scheduled scan whose minute came while a modal window was open: it starts
+//                  when the window has closed within the minute, or is told as skipped
 // A dialog whose store could not be opened starts none. A tick calls OnTimer, which tests
 // drive directly with their own clock.
 #pragma once
@@ -29,6 +31,7 @@ enum MainTimer : int {
     TimerClientWindow = 4,
     TimerStartupReleaseCheck = 5,
     TimerElapsedHours = 6,
+    TimerScheduledScanWait = 7,
 };
 
 // The interval of a timer in milliseconds; 0 for an id that is none of the above.
@@ -44,6 +47,11 @@ void SetStartupReleaseCheck(StartupReleaseCheck check);
 
 // The mail client's main window, which the dialog keeps hidden while it holds the store.
 inline constexpr char16_t kClientBrowserClass[] = u"Outlook Express Browser Class";
+
+// What the status line and "Errors.log" say when a scheduled scan's minute passed while a modal
+// window of the program stayed open.
+inline constexpr char16_t kScheduledScanSkippedText[] =
+    u"The scheduled scan was skipped: a window of the program was open at its time.";
 
 class CMainTimers final : public QObject {
     Q_OBJECT
@@ -79,11 +87,18 @@ private:
     void AnimateStatusBar();
     void AnimateTray();
     void CheckSchedule();
+    void StartScheduledScan();
+    void CheckWaitingScheduledScan();
+    void TellScheduledScanSkipped();
     void HandOverOwnCommandLine();
     void HideClientWindow();
     void CheckForUpdatesAtStartup();
 
     FormPrvx& m_dialog;
     CScheduleTicker m_schedule;
+    // The moment of the scheduled minute's tick that found a modal window open (invalid when
+    // no scheduled scan waits).
+    COleDateTime m_scheduledScanWaiting = InvalidMoment();
+    static COleDateTime InvalidMoment();
     std::map<int, QTimer*> m_timers;
 };

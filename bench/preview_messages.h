@@ -1,7 +1,7 @@
-// Messages the preview's benchmarks show: long DIV lists, deeply nested DIVs, a large table, a
-// heavy inline style, a newsletter with a large inline "data:" picture, thousands of inline
-// pictures, a long plain text, a message with one very long attribute and one with thousands of
-// attachments.
+// Messages the preview's benchmarks show: long DIV lists, sibling paragraphs, many links, deeply
+// nested DIVs, a large table, a heavy inline style, a newsletter with a large inline "data:"
+// picture, thousands of inline pictures, a long plain text, a message with one very long
+// attribute and one with thousands of attachments.
 #pragma once
 
 #include "text/codepage.h"
@@ -115,6 +115,26 @@ inline std::string NestedDivMessage(int depth)
         html += "</div>";
     return MessageHead("Nested") + "Content-Type: text/html; charset=utf-8\r\n\r\n" + html +
            "<p>END</p></body></html>\r\n";
+}
+
+// Sibling paragraphs, one short line each: a long page without any nesting.
+inline std::string SiblingParagraphsMessage(int paragraphs)
+{
+    std::string html = "<html><body>";
+    for (int i = 0; i < paragraphs; ++i)
+        html += "<p>para " + std::to_string(i) + "</p>\r\n";
+    return MessageHead("Paragraphs") + "Content-Type: text/html; charset=utf-8\r\n\r\n" + html +
+           "</body></html>\r\n";
+}
+
+// Links one after another, each to an address of its own (none of them is ever loaded).
+inline std::string LinksMessage(int links)
+{
+    std::string html = "<html><body>";
+    for (int i = 0; i < links; ++i)
+        html += "<a href=\"http://127.0.0.1:18662/a" + std::to_string(i) + "\">link " + std::to_string(i) + "</a>\r\n";
+    return MessageHead("Links") + "Content-Type: text/html; charset=utf-8\r\n\r\n" + html +
+           "</body></html>\r\n";
 }
 
 // A table of `rows` rows of ten numbered cells.

@@ -4,7 +4,10 @@
 // request until the page has loaded and a moment after, is the longest time the window could not
 // answer a key (the longest gap in wall time adds what the machine's other work took from it);
 // of it, the Navigate call and the hand-over of the finished page are the pane's own work, the
-// rest is the web engine's (its load and paint of any page). As the results window does, the
+// rest is the web engine's (its load and paint of any page). "in events" counts only the time
+// the thread spent handling events between two ticks: on a virtual machine whose host holds the
+// processor back, the thread's clock can run on while it waits for events (the whole stretch
+// without a single profiler sample), and that time is no work of the window. As the results window does, the
 // placeholder body is set before each message is asked for. Each message is shown ROUNDS times
 // (3 by default) after a small one, and left for it again; the figures are the worst. NAME
 // picks the messages whose description holds it.
@@ -40,6 +43,31 @@ qint64 ThreadTimeNs()
     return static_cast<qint64>(time.tv_sec) * 1'000'000'000 + time.tv_nsec;
 }
 
+// Processor time the window's thread has spent handling events (outermost events only).
+qint64 g_eventsNs = 0;
+
+class TimedApplication final : public QApplication
+{
+  public:
+    using QApplication::QApplication;
+    bool notify(QObject* receiver, QEvent* event) override
+    {
+        if (m_depth++ > 0) {
+            const bool handled = QApplication::notify(receiver, event);
+            --m_depth;
+            return handled;
+        }
+        const qint64 before = ThreadTimeNs();
+        const bool handled = QApplication::notify(receiver, event);
+        g_eventsNs += ThreadTimeNs() - before;
+        --m_depth;
+        return handled;
+    }
+
+  private:
+    int m_depth = 0;
+};
+
 // The pane's page maker, timing the hand-over of each finished page on the window's thread
 // (the host takes the page, draws its header lines and gives the view its address).
 class TimedPageMaker final : public IPreviewPageMaker
@@ -67,6 +95,7 @@ struct Figures
 {
     double longestBusyMs = 0; // processor time of the window's thread between two ticks
     double longestGapMs = 0;  // the same in wall time (the machine's other work included)
+    double longestEventsMs = 0; // of the processor time, what went into handling events
     double navigateMs = 0; // the placeholder body and the Navigate call
     double handOverMs = 0; // the window's own work when the page came
     double madeMs = 0;     // until the page was made and handed to the view
@@ -102,6 +131,8 @@ Figures Show(cwbPreviewPaneClass& pane, TimedPageMaker& maker, const std::u16str
     qint64 longest = 0;
     qint64 lastCpu = ThreadTimeNs();
     qint64 longestCpu = 0;
+    qint64 lastEvents = g_eventsNs;
+    qint64 longestEvents = 0;
     QTimer ticker;
     ticker.setTimerType(Qt::PreciseTimer);
     ticker.setInterval(1);
@@ -110,22 +141,29 @@ Figures Show(cwbPreviewPaneClass& pane, TimedPageMaker& maker, const std::u16str
         const qint64 cpu = ThreadTimeNs();
         longest = std::max(longest, now - lastTick);
         longestCpu = std::max(longestCpu, cpu - lastCpu);
+        // The tick's own handling has begun and is not counted.
+        longestEvents = std::max(longestEvents, g_eventsNs - lastEvents);
         lastTick = now;
         lastCpu = cpu;
+        lastEvents = g_eventsNs;
         if (figures.madeMs == 0 && !pane.Core().IsPreparingPage())
             figures.madeMs = static_cast<double>(now) / 1e6;
     });
     clock.start();
     ticker.start();
     const qint64 before = clock.nsecsElapsed();
+    const qint64 beforeCpu = ThreadTimeNs();
     pane.SetBodyHtml(kPreviewPlaceholderHtml, 1);
     pane.Navigate(path);
     const qint64 after = clock.nsecsElapsed();
     const qint64 afterCpu = ThreadTimeNs();
     longest = std::max(longest, after - lastTick);
     longestCpu = std::max(longestCpu, afterCpu - lastCpu);
+    // The request runs outside any event here, as a key's handling would hold it.
+    longestEvents = std::max(longestEvents, g_eventsNs - lastEvents + (afterCpu - beforeCpu));
     lastTick = after;
     lastCpu = afterCpu;
+    lastEvents = g_eventsNs;
     figures.navigateMs = static_cast<double>(after - before) / 1e6;
     if (!RunUntil([&] { return loaded; }, 120000))
         std::fprintf(stderr, "the page never loaded\n");
@@ -137,6 +175,7 @@ Figures Show(cwbPreviewPaneClass& pane, TimedPageMaker& maker, const std::u16str
     // The ticker's own interval is not time the window was held.
     figures.longestGapMs = std::max(0.0, static_cast<double>(longest) / 1e6 - 1.0);
     figures.longestBusyMs = static_cast<double>(longestCpu) / 1e6;
+    figures.longestEventsMs = static_cast<double>(longestEvents) / 1e6;
     figures.handOverMs = maker.lastHandOverMs;
     return figures;
 }
@@ -149,7 +188,7 @@ int main(int argc, char** argv)
         ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
     ::setenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu --disable-background-networking", 0);
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    QApplication app(argc, argv);
+    TimedApplication app(argc, argv);
     InstallWindowServices();
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
 
@@ -163,6 +202,8 @@ int main(int argc, char** argv)
         {"small plain message", small, u"Small"},
         {"8,000 DIVs", folder.Add("divs.eml", DivMessage(8000)), u"Long"},
         {"20,000 nested DIVs", folder.Add("nested.eml", NestedDivMessage(20000)), u"Nested"},
+        {"50,000 sibling paragraphs", folder.Add("paragraphs.eml", SiblingParagraphsMessage(50000)), u"Paragraphs"},
+        {"100,000 links", folder.Add("links.eml", LinksMessage(100000)), u"Links"},
         {"100,000-cell table", folder.Add("table.eml", TableMessage(10000)), u"Table"},
         {"5,000 inline cid: pictures", folder.Add("pictures.eml", InlineImagesMessage(5000)), u"Pictures"},
         {"10 MB plain text", folder.Add("plain.eml", PlainTextMessage(10000000)), u"Plain"},
@@ -177,10 +218,15 @@ int main(int argc, char** argv)
     pane.Core().SetPageMaker(&maker);
     pane.resize(900, 700);
     pane.show();
+    // As the window makes its pane: the view's first empty page has loaded (a body set before
+    // would wait for it and take the place of the first message asked for).
+    pane.Navigate(u"about:blank");
+    RunUntil([&] { return pane.Core().IsNavigationComplete(); }, 30000);
     Show(pane, maker, small, u"Small");
-    std::printf("%-38s %-65s | %s\n", "", "showing it", "leaving it for the small message");
-    std::printf("%-38s %11s %11s %10s %10s %11s %11s | %11s %11s %10s\n", "message", "thread busy", "longest gap",
-                "Navigate", "hand-over", "page made", "page loaded", "thread busy", "longest gap", "Navigate");
+    std::printf("%-38s %-77s | %s\n", "", "showing it", "leaving it for the small message");
+    std::printf("%-38s %11s %11s %11s %10s %10s %11s %11s | %11s %11s %11s %10s\n", "message", "thread busy",
+                "in events", "longest gap", "Navigate", "hand-over", "page made", "page loaded", "thread busy",
+                "in events", "longest gap", "Navigate");
     for (const auto& message : messages) {
         if (argc > 2 && std::string(message.name).find(argv[2]) == std::string::npos)
             continue;
@@ -188,6 +234,7 @@ int main(int argc, char** argv)
         auto keepWorst = [](Figures& kept, const Figures& figures) {
             kept.longestBusyMs = std::max(kept.longestBusyMs, figures.longestBusyMs);
             kept.longestGapMs = std::max(kept.longestGapMs, figures.longestGapMs);
+            kept.longestEventsMs = std::max(kept.longestEventsMs, figures.longestEventsMs);
             kept.navigateMs = std::max(kept.navigateMs, figures.navigateMs);
             kept.handOverMs = std::max(kept.handOverMs, figures.handOverMs);
             kept.loadedMs = std::max(kept.loadedMs, figures.loadedMs);
@@ -197,10 +244,11 @@ int main(int argc, char** argv)
             keepWorst(worst, Show(pane, maker, message.path, message.subject));
             keepWorst(worstLeaving, Show(pane, maker, small, u"Small"));
         }
-        std::printf("%-38s %8.1f ms %8.1f ms %7.2f ms %7.1f ms %8.0f ms %8.0f ms | %8.1f ms %8.1f ms %7.2f ms\n",
-                    message.name, worst.longestBusyMs, worst.longestGapMs, worst.navigateMs, worst.handOverMs,
-                    worst.madeMs, worst.loadedMs, worstLeaving.longestBusyMs, worstLeaving.longestGapMs,
-                    worstLeaving.navigateMs);
+        std::printf("%-38s %8.1f ms %8.1f ms %8.1f ms %7.2f ms %7.1f ms %8.0f ms %8.0f ms | %8.1f ms %8.1f ms %8.1f ms "
+                    "%7.2f ms\n",
+                    message.name, worst.longestBusyMs, worst.longestEventsMs, worst.longestGapMs, worst.navigateMs,
+                    worst.handOverMs, worst.madeMs, worst.loadedMs, worstLeaving.longestBusyMs,
+                    worstLeaving.longestEventsMs, worstLeaving.longestGapMs, worstLeaving.navigateMs);
         std::fflush(stdout);
     }
     return 0;

@@ -33,6 +33,31 @@ bool UseDefaultColormap(void* display, unsigned long window)
     return true;
 }
 
+unsigned long UseOwnColormap(void* display, unsigned long window)
+{
+    auto* x = static_cast<Display*>(display);
+    XWindowAttributes attributes{};
+    if (!ReadAttributes(x, window, attributes) || IsDefaultVisual(attributes) || attributes.visual == nullptr)
+        return 0;
+    const Colormap own = XCreateColormap(x, window, attributes.visual, AllocNone);
+    if (own == 0)
+        return 0;
+    XSetWindowAttributes change{};
+    change.colormap = own;
+    XChangeWindowAttributes(x, window, CWColormap, &change);
+    XFlush(x);
+    return own;
+}
+
+void FreeColormap(void* display, unsigned long colormap)
+{
+    auto* x = static_cast<Display*>(display);
+    if (x == nullptr || colormap == 0)
+        return;
+    XFreeColormap(x, colormap);
+    XFlush(x);
+}
+
 bool HasDefaultColormap(void* display, unsigned long window)
 {
     auto* x = static_cast<Display*>(display);

@@ -6,6 +6,12 @@
 // false when it uses another visual (an ARGB window keeps its own colormap) or cannot be read.
 bool UseDefaultColormap(void* display, unsigned long window);
 
+// Gives WINDOW, of another visual than the screen's default one, a colormap of its own for its
+// visual; the colormap made, or 0 for a window of the default visual or one that cannot be read.
+// The caller frees it with FreeColormap once the window is gone.
+unsigned long UseOwnColormap(void* display, unsigned long window);
+void FreeColormap(void* display, unsigned long colormap);
+
 // Whether WINDOW uses the default colormap of its screen.
 bool HasDefaultColormap(void* display, unsigned long window);
 

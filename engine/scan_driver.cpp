@@ -234,6 +234,8 @@ void CScanDriver::StartScan()
     scan.MailfoldersScanned = static_cast<int32_t>(m_ScanList.size());
     scan.CFC = theApp.m_bCrossFoldersComparison ? 1 : 0;
     scan.ScanStarted = m_host.Now();
+    // The record may still hold the end of the run's last scan: this scan has none until it ends.
+    scan.ScanEnded = COleDateTime();
 
     STR_WORKER_COUNTERS counters;
     counters.CurrentScan = &theApp.m_CurrentScan;

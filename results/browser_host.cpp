@@ -452,6 +452,10 @@ void WebBrowserEx::ShowHeaderLines(const PreviewPage& page)
                         row, 1);
         ++row;
     }
+    // Lines fewer than the block has room for (a block held at its height) stay at its top.
+    for (int i = 0; i < grid->rowCount(); ++i)
+        grid->setRowStretch(i, 0);
+    grid->setRowStretch(row, 1);
     m_header->setVisible(row > 0);
 }
 
@@ -477,6 +481,7 @@ void WebBrowserEx::HoldHeaderBlock(int height)
             return;
         letGo();
         m_header->hide();
+        m_headerRoom = 0;
     });
 }
 
@@ -486,9 +491,16 @@ void WebBrowserEx::ShowPage(const PreviewPage& page)
     // placeholder the results window shows meanwhile) keeps the block, empty, at its height:
     // every change of the view's size makes the engine lay out and draw the page again, and
     // makes the view a new drawing surface on the window's thread.
-    const int heldHeight = page.headerLines.empty() && m_header->isVisible() ? m_header->height() : 0;
+    const int shownHeight = m_header->isVisible() ? m_header->height() : 0;
     ShowHeaderLines(page);
-    HoldHeaderBlock(heldHeight);
+    // A message whose lines fit in the block as it stands keeps its height as well: messages
+    // one after another with a line more or less (a Cc, attachments) move neither the view nor
+    // its page, and the view is not drawn anew at another size. A body shown by itself lets the
+    // block go; lines that need more room make it grow.
+    const bool fits = !page.headerLines.empty() && shownHeight > 0 && page.headerLines.size() <= m_headerRoom;
+    if (!page.headerLines.empty() && !fits)
+        m_headerRoom = page.headerLines.size();
+    HoldHeaderBlock(page.headerLines.empty() || fits ? shownHeight : 0);
     // A new address for every page, so that the view never shows an older one from its cache
     // and nothing of an older page is served any more.
     auto served = std::make_shared<ServedPage>();

@@ -82,6 +82,7 @@ class WebBrowserEx : public QWidget, private IBrowserBackEnd
     // The container's answers to the view (its menus, message boxes, external object).
     std::unique_ptr<CCustomControlSite> m_site;
     QFrame* m_header = nullptr;
+    size_t m_headerRoom = 0; // the lines the shown block has room for (0 while it is hidden)
     QWebEngineView* m_view = nullptr;
     QWebEnginePage* m_page = nullptr;
     QString m_pageHost; // this host's address in the program's scheme

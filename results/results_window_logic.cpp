@@ -42,8 +42,10 @@ STR_RESULTS_SETTINGS ReadResultsSettings(const CAppSettings& settings)
     for (int32_t i = 0; i < kColumnNumbers; ++i) {
         const int32_t stored = ReadSettingNumber(settings, kResultsSection, kWidthKeys[i], kNoWidth);
         values.ColumnWidthStored[i] = stored != kNoWidth;
+        // A damaged store's width (negative, or wider than any window) opens a column the
+        // user can see and whose widths add up without overflow.
         if (values.ColumnWidthStored[i])
-            values.ColumnWidths[i] = stored;
+            values.ColumnWidths[i] = std::clamp(stored, kMinStoredColumnWidth, kMaxStoredColumnWidth);
     }
     values.ShowColumnSize = get(u"ShowColumnSize");
     values.ShowColumnPriority = get(u"ShowColumnPriority");

@@ -36,8 +36,12 @@ struct STR_RESULTS_SETTINGS {
     int32_t WindowHeight = 610;
     int32_t WindowState = 0; // 0 normal, 1 minimized, 2 maximized
 };
+// The range a stored column width is taken within: never a column too narrow to be seen, and
+// never one wider than the widest window.
+inline constexpr int32_t kMinStoredColumnWidth = 16;
+inline constexpr int32_t kMaxStoredColumnWidth = 3000;
 // Reads every key (missing ones give the defaults; positions, sizes and SplitterTop as their
-// absolute values).
+// absolute values; column widths within the range above).
 STR_RESULTS_SETTINGS ReadResultsSettings(const CAppSettings& settings);
 // Writes what the window writes when it closes (not SplitterTop and ShowPreviewPane, which are
 // written when they change; a hidden column's width is written when it is hidden).

@@ -4,10 +4,12 @@
 #include "app/form_prvx.h"
 #include "app/main_commands.h"
 #include "app/main_timers.h"
+#include "controls/resource_images.h"
 #include "controls/status_bar.h"
 #include "controls/open_windows.h"
 #include "engine/key_state.h"
 #include "engine/program_launcher.h"
+#include "engine/scan_host.h"
 #include "settings/form_settings.h"
 #include "engine/prvx_app.h"
 #include "platform/programversion.h"
@@ -109,15 +111,23 @@ TEST_F(AppCommandsTest, F1OpensHelpOrSaysItIsMissingAndShiftF1ShowsTheAboutBox)
 
     const std::string page = m_scratch.Write("help/Index.htm", "<html><body>Index</body></html>");
     theApp.m_strHelpFile = m_scratch.Text("help");
+    // The status line tells a scan's result, with its icon.
+    const std::u16string result = u"Scan completed. 35 duplicates detected.";
+    const QIcon resultIcon = LoadIconResource(ScanStatusCompleted, 13, 13);
+    dialog.StatusBar()->SetPaneIcon(0, resultIcon);
+    dialog.StatusBar()->SetPaneText(0, result);
     QTest::keyClick(&dialog, Qt::Key_F1);
-    // At once, before the opener has answered: the busy cursor and a line in the status bar;
-    // both go once the page is handed over.
+    // At once, before the opener has answered: the busy cursor and a line in the status bar,
+    // without the result's icon; both go once the page is handed over, and the result shows
+    // again as it was.
     EXPECT_EQ(dialog.StatusBar()->Pane(0)->text, u"Opening the help...");
+    EXPECT_TRUE(dialog.StatusBar()->Pane(0)->icon.isNull());
     ASSERT_NE(QApplication::overrideCursor(), nullptr);
     EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::BusyCursor);
     EXPECT_EQ(m_launcher->WaitForCalls(1), (std::vector<Argv>{{"xdg-open", page}}));
     EXPECT_TRUE(QTest::qWaitFor([] { return QApplication::overrideCursor() == nullptr; }, 10000));
-    EXPECT_EQ(dialog.StatusBar()->Pane(0)->text, std::u16string(kIdleStatusText));
+    EXPECT_EQ(dialog.StatusBar()->Pane(0)->text, result);
+    EXPECT_EQ(dialog.StatusBar()->Pane(0)->icon.cacheKey(), resultIcon.cacheKey());
     // Release Notes is a page of the same folder.
     const std::string notes = m_scratch.Write("help/PRVX.txt", "Release notes\r\n");
     dialog.Action(ID_RELEASE_NOTES)->trigger();

@@ -194,6 +194,41 @@ TEST_F(MainScanTest, PauseHoldsTheScanAndASecondStartStopsIt)
     EXPECT_EQ(theApp.m_ScanHistory.size(), 1u);
 }
 
+// The scans after the first of a run start from the record the last one ended: while one runs,
+// its time line has its own start and no end, in the pane and in the history's new entry.
+TEST_F(MainScanTest, ALaterScanOfTheRunShowsNoEndUntilItHasOne)
+{
+    FormPrvx dialog;
+    ASSERT_NO_FATAL_FAILURE(ScanAllWith(dialog, ID_ACTION_MARK, ActionMark));
+    WaitForWorker(dialog);
+    ASSERT_TRUE(HasScanEnded(theApp.m_CurrentScan));
+    ASSERT_NE(SummaryText(dialog).find(u"] - "), std::u16string::npos) << "the ended scan shows its end";
+
+    std::u16string liveSummary;
+    bool ended = true;
+    bool storedEnded = true;
+    QTimer::singleShot(0, &dialog, [&] {
+        dialog.OnCommand(ID_PAUSE_SCAN);
+        liveSummary = SummaryText(dialog);
+        ended = HasScanEnded(theApp.m_CurrentScan);
+        storedEnded = HasScanEnded(theApp.m_ScanHistory.back());
+        dialog.OnCommand(ID_PAUSE_SCAN);
+    });
+    dialog.OnCommand(ID_START_SCAN);
+    ASSERT_FALSE(liveSummary.empty()) << "the scan never ran";
+    const std::u16string timeLine = liveSummary.substr(0, liveSummary.find(u"\r\n"));
+    EXPECT_EQ(timeLine, u"Time: " + LocalTimeText(theApp.m_CurrentScan.ScanStarted) + u" [" +
+                            LocalDateText(theApp.m_CurrentScan.ScanStarted) + u"]");
+    EXPECT_FALSE(ended);
+    EXPECT_FALSE(storedEnded);
+    // Its own end once it has one.
+    WaitForWorker(dialog);
+    EXPECT_TRUE(HasScanEnded(theApp.m_CurrentScan));
+    EXPECT_GE(theApp.m_CurrentScan.ScanEnded.GetDate(), theApp.m_CurrentScan.ScanStarted.GetDate());
+    EXPECT_EQ(theApp.m_ScanHistory.size(), 2u);
+    EXPECT_EQ(SummaryText(dialog), ScanSummaryText(theApp.m_CurrentScan));
+}
+
 TEST_F(MainScanTest, EndingDuringAScanAsksAndEndsOnlyAfterTheScanReturned)
 {
     FormPrvx dialog;

@@ -13,6 +13,7 @@
 #include "app/main_scan.h"
 #include "app/main_timers.h"
 #include "app/main_tray.h"
+#include "app/scan_summary.h"
 #include "app/weekly_schedule.h"
 #include "controls/open_windows.h"
 #include "controls/status_bar.h"
@@ -39,6 +40,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <map>
 
 namespace {
@@ -251,10 +253,14 @@ TEST_F(MainTimersTest, AFakeClockStartsOneScanPerScheduledMinuteAndNoneOtherwise
     EXPECT_EQ(starts, 2);
 }
 
-TEST_F(MainTimersTest, AModalWindowOpenInTheScheduledMinuteTakesItsPlace)
+// A question or another modal window open at the scheduled minute's tick holds the scan back:
+// it starts once the window has closed within the minute; when the minute passes with the
+// window still open, the status line and "Errors.log" say that it was skipped.
+TEST_F(MainTimersTest, AModalWindowOpenInTheScheduledMinuteHoldsItsScanOrItIsToldAsSkipped)
 {
     theApp.m_Settings.SetString(kSectionSettings, u"ScheduledTime", u"14:30");
     theApp.m_bMonday = true;
+    theApp.m_strErrorsFile = m_scratch.Text("Errors.log");
     FormPrvx dialog;
     dialog.show();
     dialog.OnCommand(ID_CHECK_ALL);
@@ -268,10 +274,62 @@ TEST_F(MainTimersTest, AModalWindowOpenInTheScheduledMinuteTakesItsPlace)
         question.show();
         ASSERT_NE(QApplication::activeModalWidget(), nullptr);
         dialog.Timers().OnTimer(TimerSchedule);
+        EXPECT_TRUE(dialog.Timers().IsTimerActive(TimerScheduledScanWait));
+        now = At(14, 14, 30, 40);
+        dialog.Timers().OnTimer(TimerScheduledScanWait);
+        EXPECT_EQ(starts, 0) << "a scan inside the open window";
     }
     now = At(14, 14, 30, 50);
-    dialog.Timers().OnTimer(TimerSchedule);
-    EXPECT_EQ(starts, 0);
+    dialog.Timers().OnTimer(TimerScheduledScanWait);
+    EXPECT_EQ(starts, 1);
+    EXPECT_FALSE(dialog.Timers().IsTimerActive(TimerScheduledScanWait));
+    for (const STR_QUESTION& question : m_questions)
+        EXPECT_NE(question.text, u"Settings Overview:");
+    WaitForWorker(dialog);
+    dialog.Timers().OnTimer(TimerSchedule); // the minute's scan has run
+    EXPECT_EQ(starts, 1);
+    EXPECT_FALSE(std::filesystem::exists(m_scratch.Native("Errors.log")));
+
+    // A week later the window stays open past the minute.
+    const std::u16string before = Status(dialog);
+    now = At(21, 14, 30, 5);
+    {
+        QDialog question(&dialog);
+        question.setModal(true);
+        question.show();
+        dialog.Timers().OnTimer(TimerSchedule);
+        now = At(21, 14, 31, 0);
+        dialog.Timers().OnTimer(TimerScheduledScanWait);
+        EXPECT_FALSE(dialog.Timers().IsTimerActive(TimerScheduledScanWait));
+    }
+    dialog.Timers().OnTimer(TimerScheduledScanWait);
+    EXPECT_EQ(starts, 1);
+    const std::u16string when = LocalTimeText(At(21, 14, 30, 5)) + u" [" + LocalDateText(At(21, 14, 30, 5)) + u"]";
+    EXPECT_EQ(Status(dialog), std::u16string(kScheduledScanSkippedText) + u" (" + when + u")");
+    EXPECT_NE(Status(dialog), before);
+    EXPECT_TRUE(StatusIcon(dialog).isNull());
+    EXPECT_EQ(Text(m_scratch.Read("Errors.log")),
+              u"Scheduled scan of " + when + u"\r\nError: " + kScheduledScanSkippedText +
+                  u"\r\nUndertaken Action: None; the next scheduled scan starts at its time.\r\n"
+                  u"Possible Cause: A window of the program waited for an answer throughout the scheduled minute.\r\n" +
+                  std::u16string(30, u'-') + u"\r\n");
+
+    // A scan started by hand while the scheduled one waits takes its place.
+    now = At(28, 14, 30, 5);
+    {
+        QDialog question(&dialog);
+        question.setModal(true);
+        question.show();
+        dialog.Timers().OnTimer(TimerSchedule);
+    }
+    theApp.m_bScanning = true;
+    dialog.Timers().OnTimer(TimerScheduledScanWait);
+    theApp.m_bScanning = false;
+    EXPECT_FALSE(dialog.Timers().IsTimerActive(TimerScheduledScanWait));
+    now = At(28, 14, 31, 5);
+    dialog.Timers().OnTimer(TimerScheduledScanWait);
+    EXPECT_EQ(starts, 1);
+    EXPECT_EQ(Text(m_scratch.Read("Errors.log")).find(LocalDateText(At(28, 14, 30, 5))), std::u16string::npos);
 }
 
 TEST_F(MainTimersTest, NoFolderCheckedLeavesNoScheduledFlagBehind)

@@ -866,6 +866,30 @@ TEST(BrowserHost, ThePlaceholderBeforeTheNextMessageLeavesTheViewItsSize)
     EXPECT_EQ(pane.View()->size(), viewSize);
     EXPECT_EQ(HeaderLines(pane), (std::vector<std::string>{"From: Alice <alice@example.com>", "Subject: Message b"}));
 
+    // A message with a line less keeps the block's height: the view is not resized (and not
+    // drawn anew at another size), and its one line stands at the block's top.
+    folder.Write("c.eml", "From: Carol <carol@example.com>\r\n\r\nBody c.\r\n");
+    pane.SetBodyHtml(u"<HTML><BODY>Preview Pane</BODY></HTML>", 1);
+    pane.Navigate(folder.Text("c.eml"));
+    ASSERT_TRUE(WaitFor([&] { return pane.IsNavigationComplete() && pane.Core().Page().markup.contains("Body c."); }));
+    QApplication::processEvents();
+    EXPECT_EQ(HeaderLines(pane), (std::vector<std::string>{"From: Carol <carol@example.com>"}));
+    EXPECT_EQ(resizes.count, 0);
+    EXPECT_EQ(pane.View()->size(), viewSize);
+    const QList<QLabel*> shown = pane.HeaderBlock()->findChildren<QLabel*>();
+    ASSERT_FALSE(shown.isEmpty());
+    for (const QLabel* label : shown)
+        EXPECT_LT(label->geometry().top(), label->fontMetrics().height() + 12) << label->text().toStdString();
+    // One with more lines than the block has room for makes it grow.
+    folder.Write("d.eml", "From: Dan <dan@example.com>\r\nTo: Eve <eve@example.com>\r\nCc: Fay <fay@example.com>\r\n"
+                          "Subject: Message d\r\n\r\nBody d.\r\n");
+    pane.SetBodyHtml(u"<HTML><BODY>Preview Pane</BODY></HTML>", 1);
+    pane.Navigate(folder.Text("d.eml"));
+    ASSERT_TRUE(WaitFor([&] { return pane.IsNavigationComplete() && pane.Core().Page().markup.contains("Body d."); }));
+    WaitFor([&] { return pane.View()->height() < viewSize.height(); });
+    EXPECT_LT(pane.View()->height(), viewSize.height());
+    EXPECT_GE(pane.HeaderBlock()->height(), pane.HeaderBlock()->sizeHint().height());
+
     // A body shown by itself lets the block go.
     ASSERT_TRUE(Show(pane, [&] { pane.SetBodyHtml(u"<p>summary</p>", 1); }));
     WaitFor([&] { return !pane.HeaderBlock()->isVisible(); });

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <limits>
 #include <vector>
 
 namespace {
@@ -55,6 +57,35 @@ TEST(ResultsSettings, DefaultsAbsoluteValuesAndWhatCloseWrites)
     values = ReadResultsSettings(settings);
     EXPECT_EQ(values.WindowLeft, 300);
     EXPECT_EQ(values.SplitterTop, 200);
+
+    // Stored column widths are taken within a visible, bounded range: a damaged store's -1
+    // (a DWORD of 4294967295) opens no invisible column, and widths of INT32_MAX add up
+    // without overflow.
+    const struct {
+        int32_t stored;
+        int32_t read;
+    } widths[] = {
+        {-1, kMinStoredColumnWidth},
+        {std::numeric_limits<int32_t>::min() + 1, kMinStoredColumnWidth},
+        {0, kMinStoredColumnWidth},
+        {kMinStoredColumnWidth, kMinStoredColumnWidth},
+        {250, 250},
+        {kMaxStoredColumnWidth, kMaxStoredColumnWidth},
+        {kMaxStoredColumnWidth + 1, kMaxStoredColumnWidth},
+        {std::numeric_limits<int32_t>::max(), kMaxStoredColumnWidth},
+    };
+    for (const auto& width : widths) {
+        settings.SetLong(kResultsSection, u"ColumnWidthSubject", width.stored);
+        settings.SetLong(kResultsSection, u"ColumnWidthFrom", width.stored);
+        values = ReadResultsSettings(settings);
+        EXPECT_TRUE(values.ColumnWidthStored[ColumnSubject]) << width.stored;
+        EXPECT_EQ(values.ColumnWidths[ColumnSubject], width.read) << width.stored;
+        EXPECT_EQ(values.ColumnWidths[ColumnFrom], width.read) << width.stored;
+    }
+    int64_t sum = 0;
+    for (const int32_t width : values.ColumnWidths)
+        sum += width;
+    EXPECT_LT(sum, std::numeric_limits<int32_t>::max() / 2);
 
     values.SortKey = 1;
     values.ColumnWidths[ColumnSize] = 33;     // hidden: not written on close
