@@ -101,3 +101,14 @@ int FindPreviousUnquotedLinePlusOne(const std::vector<STR_HTML_BLOCK>& lines, in
 // The place in the list of the first (last) record with its overlap flag set; -1 when none.
 int FirstSelectedLine(const std::vector<STR_HTML_BLOCK>& lines);
 int LastSelectedLine(const std::vector<STR_HTML_BLOCK>& lines);
+
+// Content that stands directly in a table part (a TABLE, a row group or a row, outside any
+// cell) is where the HTML parser does not keep it: a rewrite of its line through markup would
+// move it in front of the table. Each such node in the tables around the given nodes (their
+// TABLE ancestors) goes into the nearest cell before it, or into the first cell after it when
+// none comes before, or after the table when the table has no cell after it; the order of the
+// text stays as it was. The number of nodes moved.
+int MoveContentOutOfTableParts(const std::vector<HtmlNodePtr>& around, HtmlNodePtr* lastMoved = nullptr);
+// The same around the range's ends (and the node, when given) after content went in there; a
+// caret left in a table part follows the last node moved.
+int MoveContentOutOfTableParts(HtmlTextRange& range, const HtmlNodePtr& also = nullptr);

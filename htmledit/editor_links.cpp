@@ -85,6 +85,7 @@ void HtmlEditor::ApplyLink(STR_HTML_NODE& node)
         node.element = link;
         RefreshSelectionRange();
         if (m_selectionKind != 2 && m_selectionRange && m_selectionRange->PasteHtml(node.outerHtml)) {
+            MoveContentOutOfTableParts(*m_selectionRange);
             // The record holds the link as it stands in the document.
             if (const HtmlElementPtr pasted = LinkBefore(m_selectionRange->Start()))
                 node.element = pasted;

@@ -246,6 +246,17 @@ bool ApplyClassMarkAt(const HtmlDocumentPtr& document, HtmlSelection& selection,
     auto q = HtmlMarkupPointer::Create();
     if (!range || !p->MoveToMarkupPosition(document, start) || !q->MoveToMarkupPosition(document, end))
         return false;
+    // A caret left alone stays a caret: an empty mark put at it must not become a selection of
+    // the mark's tags, which the next key would take in place of a character.
+    const bool caret = range->IsEmpty();
+    const auto keepCaret = [&]() {
+        if (mode != SelectLeaveAlone || !caret)
+            return;
+        if (HtmlTextRangePtr now = selection.CreateRange(); now && !now->IsEmpty()) {
+            now->Collapse(true);
+            selection.SelectText(*now);
+        }
+    };
     if (unmark) {
         HtmlTextRangePtr stretch = range->Duplicate();
         if (!stretch->MoveToPointers(*p, *q))
@@ -274,6 +285,7 @@ bool ApplyClassMarkAt(const HtmlDocumentPtr& document, HtmlSelection& selection,
             if (!MarkEachLine(document, *range, start, end, tag, className, mode))
                 return false;
             SelectByMode(selection, *range, mode);
+            keepCaret();
             return true;
         }
         const HtmlElementPtr mark =
@@ -282,6 +294,7 @@ bool ApplyClassMarkAt(const HtmlDocumentPtr& document, HtmlSelection& selection,
             return false;
         if (mode != SelectLeaveAlone)
             range->MoveToElementText(mark);
+        keepCaret();
     }
     SelectByMode(selection, *range, mode);
     return true;

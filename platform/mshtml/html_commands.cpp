@@ -776,7 +776,8 @@ bool HtmlCommands::Exec(HtmlTextRange& range, const std::u16string& command, con
         return true;
     }
     if (IsCommand(command, u"Delete")) {
-        if (range.IsEmpty() && range.MoveEnd(HtmlTextUnit::Character, 1) == 0)
+        // At a caret the whole character after it goes, as with the Delete key.
+        if (range.IsEmpty() && range.MoveEnd(HtmlTextUnit::Cluster, 1) == 0)
             return false;
         return RemoveJoiningLines(range, RangeEndPlacement::IntoElements);
     }

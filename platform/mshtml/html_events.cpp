@@ -102,6 +102,13 @@ bool HtmlEditView::KeyDown(int virtualKey, bool shift, bool ctrl)
 {
     pendingHigh_ = 0;
     HtmlTextRangePtr range = Caret();
+    if (range && (virtualKey == VkBack || virtualKey == VkDelete) && !range->IsEmpty() &&
+        range->StartOffset() == range->EndOffset()) {
+        // A selection of tags alone (around or beside an empty element) holds no character: to
+        // these keys it is the caret, so that they take the character beside it.
+        range->Collapse(true);
+        selection_.SelectText(*range);
+    }
     HtmlEvent event;
     event.type = u"keydown";
     event.keyCode = virtualKey;
