@@ -818,3 +818,42 @@ int MoveContentOutOfTableParts(HtmlTextRange& range, const HtmlNodePtr& also)
     }
     return moved;
 }
+
+std::vector<std::pair<HtmlMarkupPointerPtr, HtmlMarkupPointerPtr>> InlineStretches(const HtmlMarkupPointer& start,
+                                                                                   const HtmlMarkupPointer& end)
+{
+    std::vector<std::pair<HtmlMarkupPointerPtr, HtmlMarkupPointerPtr>> stretches;
+    const auto copyOf = [](const HtmlMarkupPointer& place) {
+        auto copy = HtmlMarkupPointer::Create();
+        copy->MoveToPointer(place);
+        return copy;
+    };
+    auto at = copyOf(start);
+    auto from = copyOf(start);
+    bool holds = false;
+    while (at->IsLeftOf(end)) {
+        const HtmlMarkupStep step = at->Right(false);
+        if (step.context == HtmlMarkupContext::None)
+            break;
+        const bool block = step.element && step.context != HtmlMarkupContext::Text &&
+                           IsBlockTagName(step.element->TagName());
+        if (block) {
+            if (holds)
+                stretches.emplace_back(from, copyOf(*at));
+            at->Right(true);
+            from = copyOf(*at);
+            holds = false;
+            continue;
+        }
+        if (step.context == HtmlMarkupContext::NoScope)
+            holds = true;
+        else if (step.context == HtmlMarkupContext::Text)
+            holds = holds || std::any_of(step.text.begin(), step.text.end(), [](char16_t c) {
+                        return c != u' ' && c != u'\t' && c != u'\r' && c != u'\n' && c != u'\f';
+                    });
+        at->Right(true);
+    }
+    if (holds && from->IsLeftOf(end))
+        stretches.emplace_back(from, copyOf(end));
+    return stretches;
+}

@@ -112,3 +112,9 @@ int MoveContentOutOfTableParts(const std::vector<HtmlNodePtr>& around, HtmlNodeP
 // The same around the range's ends (and the node, when given) after content went in there; a
 // caret left in a table part follows the last node moved.
 int MoveContentOutOfTableParts(HtmlTextRange& range, const HtmlNodePtr& also = nullptr);
+
+// The stretches from start to end that each stay inside one block (a block's start or end tag,
+// or a rule, ends a stretch) and hold a visible character or an object, in document order: an
+// inline element put around each holds no line, cell or quote and splits none.
+std::vector<std::pair<HtmlMarkupPointerPtr, HtmlMarkupPointerPtr>> InlineStretches(const HtmlMarkupPointer& start,
+                                                                                   const HtmlMarkupPointer& end);
