@@ -862,8 +862,12 @@ bool HtmlCommands::InsertText(HtmlTextRange& range, const std::u16string& text)
     HtmlChangeBatch batch(document_.get(), u"Typing");
     if (!RemoveJoiningLines(range, RangeEndPlacement::IntoLines))
         return false;
-    // A caret between lines (in the body itself) types into the line beside it.
-    if (!NearestBlockOf(range.Start().Node())) {
+    // A caret between lines (in the body itself) types into the line beside it, and one beside
+    // a table's rows or cells (where the parser keeps no text) into the cell or line beside it.
+    const HtmlElementPtr scope = range.Start().CurrentScope();
+    if (!NearestBlockOf(range.Start().Node()) ||
+        (scope && (scope->TagName() == u"TABLE" || scope->TagName() == u"TBODY" || scope->TagName() == u"THEAD" ||
+                   scope->TagName() == u"TFOOT" || scope->TagName() == u"TR"))) {
         MoveIntoElements(range, true);
         range.End().MoveToPointer(range.Start());
     }
