@@ -836,6 +836,14 @@ bool RemoveJoiningLines(HtmlTextRange& range, RangeEndPlacement placement)
     const HtmlElementPtr endBlock = NearestBlockOf(range.End().Node());
     // One line break over a line of a rule: the rule's line goes, the lines beside it stay.
     const bool overRule = range.Text() == u"\r\n" && HoldsRule(range);
+    // The tables the range reaches into: one whose cells all go goes with them.
+    std::vector<HtmlElementPtr> tables;
+    for (const HtmlMarkupPointer* at : {&range.Start(), &range.End()}) {
+        for (HtmlElementPtr up = at->CurrentScope(); up; up = up->ParentElement()) {
+            if (up->TagName() == u"TABLE")
+                tables.push_back(up);
+        }
+    }
     auto end = HtmlMarkupPointer::Create();
     end->MoveToPointer(range.End());
     end->SetGravity(HtmlGravity::Right);
@@ -844,6 +852,11 @@ bool RemoveJoiningLines(HtmlTextRange& range, RangeEndPlacement placement)
     // Across a line's edge the two lines become one.
     if (removed && !overRule && startBlock && endBlock && startBlock != endBlock)
         JoinBlocks(range.Start(), *end, endBlock);
+    for (const HtmlElementPtr& table : tables) {
+        if (removed && table->Parent() && table->GetElementsByTagName(u"TD").Items().empty() &&
+            table->GetElementsByTagName(u"TH").Items().empty() && table->GetElementsByTagName(u"CAPTION").Items().empty())
+            HtmlMutation::Remove(table);
+    }
     if (!NearestBlockOf(range.Start().Node()))
         MoveIntoElements(range, true);   // an emptied line went: into the line after it
     range.End().MoveToPointer(range.Start());
