@@ -355,7 +355,16 @@ void HtmlEditor::InsertHtmlAtSelection(const std::u16string& html)
     const HtmlElementPtr placeholder = HtmlMarkupServices::CreateElement(u"GENERIC");
     if (placeholder && HtmlMarkupServices::InsertElement(placeholder, *start, *end)) {
         const HtmlNodePtr holder = placeholder->Parent();
+        const size_t index = placeholder->IndexInParent();
+        const size_t before = holder ? holder->ChildNodes().size() : 0;
         placeholder->PutOuterHtml(html);
+        // A format in the markup that holds a line keeps to the text, inside the line.
+        if (holder && holder->ChildNodes().size() + 1 >= before && index <= holder->ChildNodes().size()) {
+            const auto& children = holder->ChildNodes();
+            const size_t end = std::min(children.size(), index + holder->ChildNodes().size() + 1 - before);
+            SplitInlineElementsAroundBlocks(std::vector<HtmlNodePtr>(children.begin() + static_cast<long>(index),
+                                                                     children.begin() + static_cast<long>(end)));
+        }
         MoveContentOutOfTableParts(*m_selectionRange, holder);
         DissolveMarksHoldingLines(m_document, marks);
     }

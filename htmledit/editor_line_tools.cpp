@@ -857,3 +857,94 @@ std::vector<std::pair<HtmlMarkupPointerPtr, HtmlMarkupPointerPtr>> InlineStretch
         stretches.emplace_back(from, copyOf(end));
     return stretches;
 }
+
+namespace {
+
+bool IsInlineHolder(const HtmlNode& node)
+{
+    if (!node.IsElement())
+        return false;
+    const auto& element = static_cast<const HtmlElement&>(node);
+    return element.Namespace() == HtmlNamespace::Html && !IsBlockTagName(element.TagName()) &&
+           !element.IsVoid() && element.TagName() != u"BODY" && element.TagName() != u"HTML" &&
+           element.TagName() != u"TABLE";
+}
+
+bool HoldsBlockChild(const HtmlElement& element)
+{
+    for (const HtmlNodePtr& child : element.ChildNodes()) {
+        if (child->IsElement() && IsBlockTagName(static_cast<const HtmlElement&>(*child).TagName()))
+            return true;
+    }
+    return false;
+}
+
+HtmlElementPtr ShallowCopy(const HtmlElement& element)
+{
+    HtmlElementPtr copy = HtmlElement::Create(element.TagName());
+    std::vector<HtmlAttribute> attributes = element.Attributes();
+    attributes.erase(std::remove_if(attributes.begin(), attributes.end(),
+                                    [](const HtmlAttribute& each) { return EqualsNoCaseW(each.name, u"id"); }),
+                     attributes.end());
+    HtmlMutation::SetAttributes(copy, std::move(attributes));
+    return copy;
+}
+
+int SplitAroundBlocks(const HtmlElementPtr& element)
+{
+    int split = 0;
+    // Inner ones first, so that their blocks come to stand directly in this one.
+    const std::vector<HtmlNodePtr> children = element->ChildNodes();
+    for (const HtmlNodePtr& child : children) {
+        if (child->IsElement())
+            split += SplitAroundBlocks(std::static_pointer_cast<HtmlElement>(child));
+    }
+    if (!IsInlineHolder(*element) || !HoldsBlockChild(*element) || !element->Parent())
+        return split;
+    const HtmlNodePtr parent = element->Parent();
+    size_t at = element->IndexInParent() + 1;
+    HtmlElementPtr piece;
+    const std::vector<HtmlNodePtr> content = element->ChildNodes();
+    for (const HtmlNodePtr& child : content) {
+        if (child->IsElement() && IsBlockTagName(static_cast<const HtmlElement&>(*child).TagName())) {
+            piece = nullptr;
+            const auto block = std::static_pointer_cast<HtmlElement>(child);
+            HtmlMutation::Insert(parent, at++, block);
+            // A table's or a list's content is rows and items: the format stays out of them.
+            const std::u16string& tag = block->TagName();
+            if (!block->ChildNodes().empty() && tag != u"TABLE" && tag != u"UL" && tag != u"OL" && tag != u"DL") {
+                const HtmlElementPtr inner = ShallowCopy(*element);
+                while (!block->ChildNodes().empty())
+                    HtmlMutation::Insert(inner, inner->ChildNodes().size(), block->ChildNodes().front());
+                HtmlMutation::Insert(block, 0, inner);
+                SplitAroundBlocks(inner);
+            }
+            continue;
+        }
+        if (!piece && child->Kind() == HtmlNodeKind::Text &&
+            std::all_of(child->Data().begin(), child->Data().end(),
+                        [](char16_t c) { return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n'; })) {
+            HtmlMutation::Insert(parent, at++, child);   // the blanks between blocks
+            continue;
+        }
+        if (!piece) {
+            piece = ShallowCopy(*element);
+            HtmlMutation::Insert(parent, at++, piece);
+        }
+        HtmlMutation::Insert(piece, piece->ChildNodes().size(), child);
+    }
+    HtmlMutation::Remove(element);
+    return split + 1;
+}
+
+} // namespace
+
+int SplitInlineElementsAroundBlocks(const std::vector<HtmlNodePtr>& nodes)
+{
+    int split = 0;
+    for (const HtmlNodePtr& node : nodes) {
+        if (node && node->IsElement())
+            split += SplitAroundBlocks(std::static_pointer_cast<HtmlElement>(node));
+    }
+    return split;
+}

@@ -118,3 +118,9 @@ int MoveContentOutOfTableParts(HtmlTextRange& range, const HtmlNodePtr& also = n
 // inline element put around each holds no line, cell or quote and splits none.
 std::vector<std::pair<HtmlMarkupPointerPtr, HtmlMarkupPointerPtr>> InlineStretches(const HtmlMarkupPointer& start,
                                                                                    const HtmlMarkupPointer& end);
+
+// An inline element (a format, a link, a mark) that holds a block is split around it: its inline
+// content stays in copies of it, and each block's content gets a copy of its own inside the block,
+// so that the format keeps to the text and no inline element holds a line. For the given nodes
+// and every inline element inside them; the number of elements split.
+int SplitInlineElementsAroundBlocks(const std::vector<HtmlNodePtr>& nodes);

@@ -1237,7 +1237,8 @@ TEST(EditorLines, WhatIsPutAtTheDocumentsStartOrOverLinesLandsInALine)
          u"<DIV>He<SPAN>s<DIV>d</DIV></SPAN>llo</DIV><DIV><BLOCKQUOTE>World</BLOCKQUOTE></DIV>"},
         {"InsertHtmlAtSelection of a line inside an A into a highlight", inHighlight,
          [](HtmlEditor& e) { e.InsertHtmlAtSelection(u"<A href=\"http://p.example/\">a<DIV>d</DIV></A>"); },
-         u"<DIV>He<A href=\"http://p.example/\">a<DIV>d</DIV></A>llo</DIV><DIV><BLOCKQUOTE>World</BLOCKQUOTE></DIV>"},
+         u"<DIV>He<A href=\"http://p.example/\">a</A><DIV><A href=\"http://p.example/\">d</A></DIV>llo</DIV>"
+         u"<DIV><BLOCKQUOTE>World</BLOCKQUOTE></DIV>"},
         {"InsertHtmlAtSelection over empty lines", overEmptyLines,
          [](HtmlEditor& e) { e.InsertHtmlAtSelection(u"<A href=\"http://p.example/\">link</A>"); },
          u"<DIV><A href=\"http://p.example/\">link</A></DIV><DIV></DIV><DIV>World</DIV>",
