@@ -361,9 +361,9 @@ void HtmlEditor::InsertHtmlAtSelection(const std::u16string& html)
         // A format in the markup that holds a line keeps to the text, inside the line.
         if (holder && holder->ChildNodes().size() + 1 >= before && index <= holder->ChildNodes().size()) {
             const auto& children = holder->ChildNodes();
-            const size_t end = std::min(children.size(), index + holder->ChildNodes().size() + 1 - before);
+            const size_t last = std::min(children.size(), index + holder->ChildNodes().size() + 1 - before);
             SplitInlineElementsAroundBlocks(std::vector<HtmlNodePtr>(children.begin() + static_cast<long>(index),
-                                                                     children.begin() + static_cast<long>(end)));
+                                                                     children.begin() + static_cast<long>(last)));
         }
         MoveContentOutOfTableParts(*m_selectionRange, holder);
         DissolveMarksHoldingLines(m_document, marks);

@@ -820,8 +820,11 @@ int MoveContentOutOfTableParts(HtmlTextRange& range, const HtmlNodePtr& also)
 }
 
 std::vector<std::pair<HtmlMarkupPointerPtr, HtmlMarkupPointerPtr>> InlineStretches(const HtmlMarkupPointer& start,
-                                                                                   const HtmlMarkupPointer& end)
+                                                                                   const HtmlMarkupPointer& end,
+                                                                                   bool* crossesBlock)
 {
+    if (crossesBlock != nullptr)
+        *crossesBlock = false;
     std::vector<std::pair<HtmlMarkupPointerPtr, HtmlMarkupPointerPtr>> stretches;
     const auto copyOf = [](const HtmlMarkupPointer& place) {
         auto copy = HtmlMarkupPointer::Create();
@@ -838,6 +841,8 @@ std::vector<std::pair<HtmlMarkupPointerPtr, HtmlMarkupPointerPtr>> InlineStretch
         const bool block = step.element && step.context != HtmlMarkupContext::Text &&
                            IsBlockTagName(step.element->TagName());
         if (block) {
+            if (crossesBlock != nullptr)
+                *crossesBlock = true;
             if (holds)
                 stretches.emplace_back(from, copyOf(*at));
             at->Right(true);

@@ -116,8 +116,10 @@ int MoveContentOutOfTableParts(HtmlTextRange& range, const HtmlNodePtr& also = n
 // The stretches from start to end that each stay inside one block (a block's start or end tag,
 // or a rule, ends a stretch) and hold a visible character or an object, in document order: an
 // inline element put around each holds no line, cell or quote and splits none.
+// crossesBlock, when given, tells whether a block's tag lies between start and end.
 std::vector<std::pair<HtmlMarkupPointerPtr, HtmlMarkupPointerPtr>> InlineStretches(const HtmlMarkupPointer& start,
-                                                                                   const HtmlMarkupPointer& end);
+                                                                                   const HtmlMarkupPointer& end,
+                                                                                   bool* crossesBlock = nullptr);
 
 // An inline element (a format, a link, a mark) that holds a block is split around it: its inline
 // content stays in copies of it, and each block's content gets a copy of its own inside the block,

@@ -28,8 +28,12 @@ bool PasteAfter(const HtmlElementPtr& element, const std::u16string& html,
     const HtmlDocumentPtr document = element ? element->OwnerDocument() : nullptr;
     HtmlTextRangePtr range = HtmlTextRange::Create(document);
     auto after = HtmlMarkupPointer::Create();
-    return range && after->MoveAdjacentToElement(element, where) && range->MoveToPointers(*after, *after) &&
-           range->PasteHtml(html);
+    if (!range || !after->MoveAdjacentToElement(element, where) || !range->MoveToPointers(*after, *after) ||
+        !range->PasteHtml(html))
+        return false;
+    // An item put beside a table's rows goes into a cell.
+    MoveContentOutOfTableParts(*range, element);
+    return true;
 }
 
 // The link element pasted just before the place, or null.

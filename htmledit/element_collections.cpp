@@ -258,6 +258,8 @@ bool ApplyClassMarkAt(const HtmlDocumentPtr& document, HtmlSelection& selection,
     auto q = HtmlMarkupPointer::Create();
     if (!range || !p->MoveToMarkupPosition(document, start) || !q->MoveToMarkupPosition(document, end))
         return false;
+    if (q->IsLeftOf(*p))
+        std::swap(p, q);
     // A caret left alone stays a caret: an empty mark put at it must not become a selection of
     // the mark's tags, which the next key would take in place of a character.
     const bool caret = range->IsEmpty();
@@ -302,7 +304,11 @@ bool ApplyClassMarkAt(const HtmlDocumentPtr& document, HtmlSelection& selection,
         }
         // Within a line, from outside a quote or cell into it (or out of it): one mark would
         // split the block and hold a part of it, so each part inside one block is marked.
-        const auto stretches = InlineStretches(*p, *q);
+        bool crossesBlock = false;
+        const auto stretches = InlineStretches(*p, *q, &crossesBlock);
+        // Nothing to see between blocks: the mark is an empty one at the start.
+        if (crossesBlock && stretches.empty())
+            q->MoveToPointer(*p);
         if (stretches.size() > 1 || (stretches.size() == 1 && (!stretches.front().first->IsEqualTo(*p) ||
                                                               !stretches.front().second->IsEqualTo(*q)))) {
             if (!MarkStretches(*range, stretches, tag, className, mode))

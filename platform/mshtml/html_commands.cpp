@@ -824,6 +824,56 @@ bool HtmlCommands::Exec(HtmlTextRange& range, const std::u16string& command, con
     return false;
 }
 
+namespace {
+
+bool IsTablePart(const HtmlElementPtr& element)
+{
+    if (!element)
+        return false;
+    const std::u16string& tag = element->TagName();
+    return tag == u"TABLE" || tag == u"TBODY" || tag == u"THEAD" || tag == u"TFOOT" || tag == u"TR";
+}
+
+// Into the cell just before the place (at its end), else the cell just after it (at its start),
+// within the table the place stands in.
+bool MoveIntoNearestCell(HtmlMarkupPointer& at)
+{
+    for (const bool left : {true, false}) {
+        auto walk = HtmlMarkupPointer::Create();
+        walk->MoveToPointer(at);
+        for (int steps = 0; steps < 256; ++steps) {
+            const HtmlMarkupStep step = left ? walk->Left(false) : walk->Right(false);
+            if (!step.element || (step.context != HtmlMarkupContext::EnterScope &&
+                                  step.context != HtmlMarkupContext::ExitScope && step.context != HtmlMarkupContext::Text))
+                break;
+            if (step.context == HtmlMarkupContext::ExitScope && step.element->TagName() == u"TABLE")
+                break;
+            left ? walk->Left(true) : walk->Right(true);
+            const std::u16string& tag = step.element->TagName();
+            if (step.context == HtmlMarkupContext::EnterScope && (tag == u"TD" || tag == u"TH")) {
+                at.MoveToPointer(*walk);
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+void MoveOutOfTableParts(HtmlTextRange& range)
+{
+    const HtmlElementPtr scope = range.Start().CurrentScope();
+    if (!range.IsEmpty() || !IsTablePart(scope))
+        return;
+    if (!MoveIntoNearestCell(range.Start())) {
+        HtmlElementPtr table = scope->TagName() == u"TABLE" ? scope : scope->Closest(u"TABLE");
+        if (!table || !range.Start().MoveAdjacentToElement(table, HtmlAdjacency::AfterEnd))
+            return;
+    }
+    range.End().MoveToPointer(range.Start());
+}
+
 bool RemoveJoiningLines(HtmlTextRange& range, RangeEndPlacement placement)
 {
     if (range.IsEmpty())
@@ -875,15 +925,13 @@ bool HtmlCommands::InsertText(HtmlTextRange& range, const std::u16string& text)
     HtmlChangeBatch batch(document_.get(), u"Typing");
     if (!RemoveJoiningLines(range, RangeEndPlacement::IntoLines))
         return false;
-    // A caret between lines (in the body itself) types into the line beside it, and one beside
-    // a table's rows or cells (where the parser keeps no text) into the cell or line beside it.
-    const HtmlElementPtr scope = range.Start().CurrentScope();
-    if (!NearestBlockOf(range.Start().Node()) ||
-        (scope && (scope->TagName() == u"TABLE" || scope->TagName() == u"TBODY" || scope->TagName() == u"THEAD" ||
-                   scope->TagName() == u"TFOOT" || scope->TagName() == u"TR"))) {
+    // A caret between lines (in the body itself) types into the line beside it.
+    if (!NearestBlockOf(range.Start().Node())) {
         MoveIntoElements(range, true);
         range.End().MoveToPointer(range.Start());
     }
+    // One beside a table's rows or cells, where the parser keeps no text, types into the cell.
+    MoveOutOfTableParts(range);
     // A deletion that took every line (a selection over the whole body) leaves no line to type
     // into: the text starts a line of its own rather than sitting in the body.
     if (const HtmlElementPtr body = document_->Body(); body && !NearestBlockOf(range.Start().Node()) && body->Children().Length() == 0) {
