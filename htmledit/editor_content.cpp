@@ -355,16 +355,15 @@ void HtmlEditor::InsertHtmlAtSelection(const std::u16string& html)
     const HtmlElementPtr placeholder = HtmlMarkupServices::CreateElement(u"GENERIC");
     if (placeholder && HtmlMarkupServices::InsertElement(placeholder, *start, *end)) {
         const HtmlNodePtr holder = placeholder->Parent();
-        const size_t index = placeholder->IndexInParent();
-        const size_t before = holder ? holder->ChildNodes().size() : 0;
-        placeholder->PutOuterHtml(html);
-        // A format in the markup that holds a line keeps to the text, inside the line.
-        if (holder && holder->ChildNodes().size() + 1 >= before && index <= holder->ChildNodes().size()) {
-            const auto& children = holder->ChildNodes();
-            const size_t last = std::min(children.size(), index + holder->ChildNodes().size() + 1 - before);
-            SplitInlineElementsAroundBlocks(std::vector<HtmlNodePtr>(children.begin() + static_cast<long>(index),
-                                                                     children.begin() + static_cast<long>(last)));
+        // A format in the markup that holds a line keeps to the text, inside the line: the
+        // markup is put right before it goes in.
+        std::u16string markup = html;
+        if (const HtmlElementPtr scratch = HtmlElement::Create(u"DIV"); scratch && scratch->PutInnerHtml(html)) {
+            const auto& children = scratch->ChildNodes();
+            if (SplitInlineElementsAroundBlocks(std::vector<HtmlNodePtr>(children.begin(), children.end())) > 0)
+                markup = scratch->InnerHtml();
         }
+        placeholder->PutOuterHtml(markup);
         MoveContentOutOfTableParts(*m_selectionRange, holder);
         DissolveMarksHoldingLines(m_document, marks);
     }
