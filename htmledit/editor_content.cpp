@@ -4,6 +4,7 @@
 #include "htmledit/html_editor.h"
 
 #include "htmledit/document_builder.h"
+#include "htmledit/editor_line_tools.h"
 #include "htmledit/fillers.h"
 #include "htmledit/font_info.h"
 #include "htmledit/html_constants.h"
@@ -302,6 +303,7 @@ void HtmlEditor::PasteHtml(const std::u16string& text, int repeat, const std::u1
             range->PutText(text);
         else
             range->PasteHtml(text);
+        MoveContentOutOfTableParts(*range);
         // The place the paste went to: a selection's end between lines can come to stand in
         // the mark before it.
         for (const HtmlElementPtr& mark : ClassMarksAround(*range)) {
@@ -352,7 +354,17 @@ void HtmlEditor::InsertHtmlAtSelection(const std::u16string& html)
     const std::vector<HtmlElementPtr> marks = ClassMarksAround(*m_selectionRange);
     const HtmlElementPtr placeholder = HtmlMarkupServices::CreateElement(u"GENERIC");
     if (placeholder && HtmlMarkupServices::InsertElement(placeholder, *start, *end)) {
-        placeholder->PutOuterHtml(html);
+        const HtmlNodePtr holder = placeholder->Parent();
+        // A format in the markup that holds a line keeps to the text, inside the line: the
+        // markup is put right before it goes in.
+        std::u16string markup = html;
+        if (const HtmlElementPtr scratch = HtmlElement::Create(u"DIV"); scratch && scratch->PutInnerHtml(html)) {
+            const auto& children = scratch->ChildNodes();
+            if (SplitInlineElementsAroundBlocks(std::vector<HtmlNodePtr>(children.begin(), children.end())) > 0)
+                markup = scratch->InnerHtml();
+        }
+        placeholder->PutOuterHtml(markup);
+        MoveContentOutOfTableParts(*m_selectionRange, holder);
         DissolveMarksHoldingLines(m_document, marks);
     }
 }
@@ -371,6 +383,7 @@ void HtmlEditor::ReplaceSelection(const std::u16string& text, bool asHtml, int c
         range->PasteHtml(text);
     else
         range->PutText(text);
+    MoveContentOutOfTableParts(*range);
     if (caretMode == 5 || caretMode == 6) {
         range->Collapse(caretMode == 5);
         m_view->Selection().SelectText(*range);

@@ -474,6 +474,17 @@ HRESULT HtmlEditor::SetFontSize(int level)
         StripFontPropertyInside(font, FontPropertySize);
         CollapseNestedFontElement(font, FontPropertySize);
     };
+    // One element for each stretch inside one block (a cell, a quote): none holds or splits a
+    // block. From the last back, so that the places before stay where they were.
+    const auto sizeStretches = [&]() {
+        const auto stretches = InlineStretches(*start, *end);
+        for (auto stretch = stretches.rbegin(); stretch != stretches.rend(); ++stretch) {
+            start->MoveToPointer(*stretch->first);
+            end->MoveToPointer(*stretch->second);
+            if (const HtmlElementPtr font = insertFont())
+                cleanUp(font);
+        }
+    };
     if (lines.size() == 1) {
         start->MoveToPointer(range->Start());
         end->MoveToPointer(range->End());
@@ -490,18 +501,17 @@ HRESULT HtmlEditor::SetFontSize(int level)
             if (end->IsRightOf(*contentEnd))
                 end->MoveToPointer(*contentEnd);
         }
-        if (!hasText)
+        if (hasText) {
+            sizeStretches();
+        } else {
             end->MoveToPointer(*start);
-        if (const HtmlElementPtr font = insertFont()) {
-            if (!hasText) {
+            if (const HtmlElementPtr font = insertFont()) {
                 // The caret goes inside the new element, after an invisible mark that keeps
                 // the element open.
                 font->PutInnerHtml(std::u16string(htmltext::kLrm));
                 range->MoveToElementText(font);
                 range->Collapse(false);
                 m_view->Selection().SelectText(*range);
-            } else {
-                cleanUp(font);
             }
         }
     } else if (lines.size() > 1) {
@@ -530,8 +540,7 @@ HRESULT HtmlEditor::SetFontSize(int level)
                     continue;
                 if (!cuts.empty() && (!part->MoveToPointers(*start, *end) || GetRangeTextLength(part.get()) <= 0))
                     continue;
-                if (const HtmlElementPtr font = insertFont())
-                    cleanUp(font);
+                sizeStretches();
             }
         }
         SelectCharacterRange(first, last, nullptr, false);

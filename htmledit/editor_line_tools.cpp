@@ -670,3 +670,287 @@ int LastSelectedLine(const std::vector<STR_HTML_BLOCK>& lines)
     }
     return -1;
 }
+
+namespace {
+
+bool IsTableGroup(const std::u16string& tag)
+{
+    return tag == u"TBODY" || tag == u"THEAD" || tag == u"TFOOT";
+}
+
+bool IsTableCell(const std::u16string& tag)
+{
+    return tag == u"TD" || tag == u"TH";
+}
+
+// Whether the node may stand where it is, directly in the table part of the given tag.
+bool KeptInTablePart(const std::u16string& partTag, const HtmlNode& node)
+{
+    if (node.Kind() == HtmlNodeKind::Comment)
+        return true;
+    if (node.Kind() == HtmlNodeKind::Text) {
+        const std::u16string& data = node.Data();
+        return std::all_of(data.begin(), data.end(),
+                           [](char16_t c) { return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n' || c == u'\f'; });
+    }
+    if (!node.IsElement())
+        return true;
+    const std::u16string& tag = static_cast<const HtmlElement&>(node).TagName();
+    if (partTag == u"TABLE")
+        return IsTableGroup(tag) || tag == u"TR" || tag == u"CAPTION" || tag == u"COLGROUP" || tag == u"COL";
+    if (IsTableGroup(partTag))
+        return tag == u"TR";
+    return IsTableCell(tag);   // in a row
+}
+
+// The table parts' content that the parser would not keep, in document order.
+void CollectStrayTableContent(const HtmlElementPtr& part, std::vector<HtmlNodePtr>& strays)
+{
+    for (const HtmlNodePtr& child : part->ChildNodes()) {
+        if (!KeptInTablePart(part->TagName(), *child)) {
+            strays.push_back(child);
+            continue;
+        }
+        if (!child->IsElement())
+            continue;
+        const auto element = std::static_pointer_cast<HtmlElement>(child);
+        if (IsTableGroup(element->TagName()) || element->TagName() == u"TR")
+            CollectStrayTableContent(element, strays);
+    }
+}
+
+// The first (last) cell inside a table part, through rows and row groups only.
+HtmlElementPtr EdgeCell(const HtmlNodePtr& node, bool last)
+{
+    if (!node->IsElement())
+        return nullptr;
+    const auto element = std::static_pointer_cast<HtmlElement>(node);
+    const std::u16string& tag = element->TagName();
+    if (IsTableCell(tag))
+        return element;
+    if (!IsTableGroup(tag) && tag != u"TR")
+        return nullptr;
+    const auto& children = element->ChildNodes();
+    for (size_t i = 0; i < children.size(); ++i) {
+        if (HtmlElementPtr cell = EdgeCell(children[last ? children.size() - 1 - i : i], last))
+            return cell;
+    }
+    return nullptr;
+}
+
+// The nearest cell of the table before (after) the node, which stands in one of its parts.
+HtmlElementPtr NearestCell(const HtmlElementPtr& table, const HtmlNodePtr& node, bool before)
+{
+    for (HtmlNodePtr at = node; at && at != table;) {
+        const HtmlNodePtr parent = at->Parent();
+        if (!parent)
+            break;
+        const auto& siblings = parent->ChildNodes();
+        const size_t index = at->IndexInParent();
+        for (size_t i = 1; before ? i <= index : index + i < siblings.size(); ++i) {
+            if (HtmlElementPtr cell = EdgeCell(siblings[before ? index - i : index + i], before))
+                return cell;
+        }
+        at = parent;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+int MoveContentOutOfTableParts(const std::vector<HtmlNodePtr>& around, HtmlNodePtr* lastMoved)
+{
+    std::vector<HtmlElementPtr> tables;
+    for (const HtmlNodePtr& node : around) {
+        for (HtmlNodePtr at = node; at; at = at->Parent()) {
+            if (at->IsElement() && static_cast<const HtmlElement&>(*at).TagName() == u"TABLE") {
+                const auto table = std::static_pointer_cast<HtmlElement>(at);
+                if (std::find(tables.begin(), tables.end(), table) == tables.end())
+                    tables.push_back(table);
+            }
+        }
+    }
+    int moved = 0;
+    for (const HtmlElementPtr& table : tables) {
+        std::vector<HtmlNodePtr> strays;
+        CollectStrayTableContent(table, strays);
+        size_t afterTable = 0;
+        std::vector<std::pair<HtmlElementPtr, size_t>> prepended;
+        for (const HtmlNodePtr& stray : strays) {
+            const HtmlElementPtr next = NearestCell(table, stray, false);
+            const HtmlElementPtr previous = next ? NearestCell(table, stray, true) : nullptr;
+            const HtmlNodePtr holder = table->Parent();
+            bool done = false;
+            if (previous) {
+                done = HtmlMutation::Insert(previous, previous->ChildNodes().size(), stray);
+            } else if (next) {
+                auto entry = std::find_if(prepended.begin(), prepended.end(),
+                                          [&](const auto& each) { return each.first == next; });
+                if (entry == prepended.end())
+                    entry = prepended.insert(prepended.end(), {next, 0});
+                done = HtmlMutation::Insert(next, entry->second++, stray);
+            } else if (holder) {
+                done = HtmlMutation::Insert(holder, table->IndexInParent() + 1 + afterTable++, stray);
+            }
+            if (done) {
+                ++moved;
+                if (lastMoved != nullptr)
+                    *lastMoved = stray;
+            }
+        }
+    }
+    return moved;
+}
+
+int MoveContentOutOfTableParts(HtmlTextRange& range, const HtmlNodePtr& also)
+{
+    std::vector<HtmlNodePtr> around = {range.Start().Node(), range.End().Node()};
+    if (also)
+        around.push_back(also);
+    around.erase(std::remove(around.begin(), around.end(), nullptr), around.end());
+    HtmlNodePtr last;
+    const int moved = MoveContentOutOfTableParts(around, &last);
+    const HtmlElementPtr scope = range.Start().CurrentScope();
+    if (moved > 0 && last && last->Parent() && range.IsEmpty() && scope &&
+        (scope->TagName() == u"TABLE" || scope->TagName() == u"TR" || IsTableGroup(scope->TagName()))) {
+        auto after = HtmlMarkupPointer::Create();
+        if (after->MoveTo(last->Parent(), last->IndexInParent() + 1))
+            range.MoveToPointers(*after, *after);
+    }
+    return moved;
+}
+
+std::vector<std::pair<HtmlMarkupPointerPtr, HtmlMarkupPointerPtr>> InlineStretches(const HtmlMarkupPointer& start,
+                                                                                   const HtmlMarkupPointer& end,
+                                                                                   bool* crossesBlock)
+{
+    if (crossesBlock != nullptr)
+        *crossesBlock = false;
+    std::vector<std::pair<HtmlMarkupPointerPtr, HtmlMarkupPointerPtr>> stretches;
+    const auto copyOf = [](const HtmlMarkupPointer& place) {
+        auto copy = HtmlMarkupPointer::Create();
+        copy->MoveToPointer(place);
+        return copy;
+    };
+    auto at = copyOf(start);
+    auto from = copyOf(start);
+    bool holds = false;
+    while (at->IsLeftOf(end)) {
+        const HtmlMarkupStep step = at->Right(false);
+        if (step.context == HtmlMarkupContext::None)
+            break;
+        const bool block = step.element && step.context != HtmlMarkupContext::Text &&
+                           IsBlockTagName(step.element->TagName());
+        if (block) {
+            if (crossesBlock != nullptr)
+                *crossesBlock = true;
+            if (holds)
+                stretches.emplace_back(from, copyOf(*at));
+            at->Right(true);
+            from = copyOf(*at);
+            holds = false;
+            continue;
+        }
+        if (step.context == HtmlMarkupContext::NoScope)
+            holds = true;
+        else if (step.context == HtmlMarkupContext::Text)
+            holds = holds || std::any_of(step.text.begin(), step.text.end(), [](char16_t c) {
+                        return c != u' ' && c != u'\t' && c != u'\r' && c != u'\n' && c != u'\f';
+                    });
+        at->Right(true);
+    }
+    if (holds && from->IsLeftOf(end))
+        stretches.emplace_back(from, copyOf(end));
+    return stretches;
+}
+
+namespace {
+
+bool IsInlineHolder(const HtmlNode& node)
+{
+    if (!node.IsElement())
+        return false;
+    const auto& element = static_cast<const HtmlElement&>(node);
+    return element.Namespace() == HtmlNamespace::Html && !IsBlockTagName(element.TagName()) &&
+           !element.IsVoid() && element.TagName() != u"BODY" && element.TagName() != u"HTML" &&
+           element.TagName() != u"TABLE";
+}
+
+bool HoldsBlockChild(const HtmlElement& element)
+{
+    for (const HtmlNodePtr& child : element.ChildNodes()) {
+        if (child->IsElement() && IsBlockTagName(static_cast<const HtmlElement&>(*child).TagName()))
+            return true;
+    }
+    return false;
+}
+
+HtmlElementPtr ShallowCopy(const HtmlElement& element)
+{
+    HtmlElementPtr copy = HtmlElement::Create(element.TagName());
+    std::vector<HtmlAttribute> attributes = element.Attributes();
+    attributes.erase(std::remove_if(attributes.begin(), attributes.end(),
+                                    [](const HtmlAttribute& each) { return EqualsNoCaseW(each.name, u"id"); }),
+                     attributes.end());
+    HtmlMutation::SetAttributes(copy, std::move(attributes));
+    return copy;
+}
+
+int SplitAroundBlocks(const HtmlElementPtr& element)
+{
+    int split = 0;
+    // Inner ones first, so that their blocks come to stand directly in this one.
+    const std::vector<HtmlNodePtr> children = element->ChildNodes();
+    for (const HtmlNodePtr& child : children) {
+        if (child->IsElement())
+            split += SplitAroundBlocks(std::static_pointer_cast<HtmlElement>(child));
+    }
+    if (!IsInlineHolder(*element) || !HoldsBlockChild(*element) || !element->Parent())
+        return split;
+    const HtmlNodePtr parent = element->Parent();
+    size_t at = element->IndexInParent() + 1;
+    HtmlElementPtr piece;
+    const std::vector<HtmlNodePtr> content = element->ChildNodes();
+    for (const HtmlNodePtr& child : content) {
+        if (child->IsElement() && IsBlockTagName(static_cast<const HtmlElement&>(*child).TagName())) {
+            piece = nullptr;
+            const auto block = std::static_pointer_cast<HtmlElement>(child);
+            HtmlMutation::Insert(parent, at++, block);
+            // A table's or a list's content is rows and items: the format stays out of them.
+            const std::u16string& tag = block->TagName();
+            if (!block->ChildNodes().empty() && tag != u"TABLE" && tag != u"UL" && tag != u"OL" && tag != u"DL") {
+                const HtmlElementPtr inner = ShallowCopy(*element);
+                while (!block->ChildNodes().empty())
+                    HtmlMutation::Insert(inner, inner->ChildNodes().size(), block->ChildNodes().front());
+                HtmlMutation::Insert(block, 0, inner);
+                SplitAroundBlocks(inner);
+            }
+            continue;
+        }
+        if (!piece && child->Kind() == HtmlNodeKind::Text &&
+            std::all_of(child->Data().begin(), child->Data().end(),
+                        [](char16_t c) { return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n'; })) {
+            HtmlMutation::Insert(parent, at++, child);   // the blanks between blocks
+            continue;
+        }
+        if (!piece) {
+            piece = ShallowCopy(*element);
+            HtmlMutation::Insert(parent, at++, piece);
+        }
+        HtmlMutation::Insert(piece, piece->ChildNodes().size(), child);
+    }
+    HtmlMutation::Remove(element);
+    return split + 1;
+}
+
+} // namespace
+
+int SplitInlineElementsAroundBlocks(const std::vector<HtmlNodePtr>& nodes)
+{
+    int split = 0;
+    for (const HtmlNodePtr& node : nodes) {
+        if (node && node->IsElement())
+            split += SplitAroundBlocks(std::static_pointer_cast<HtmlElement>(node));
+    }
+    return split;
+}

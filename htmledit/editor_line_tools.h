@@ -101,3 +101,28 @@ int FindPreviousUnquotedLinePlusOne(const std::vector<STR_HTML_BLOCK>& lines, in
 // The place in the list of the first (last) record with its overlap flag set; -1 when none.
 int FirstSelectedLine(const std::vector<STR_HTML_BLOCK>& lines);
 int LastSelectedLine(const std::vector<STR_HTML_BLOCK>& lines);
+
+// Content that stands directly in a table part (a TABLE, a row group or a row, outside any
+// cell) is where the HTML parser does not keep it: a rewrite of its line through markup would
+// move it in front of the table. Each such node in the tables around the given nodes (their
+// TABLE ancestors) goes into the nearest cell before it, or into the first cell after it when
+// none comes before, or after the table when the table has no cell after it; the order of the
+// text stays as it was. The number of nodes moved.
+int MoveContentOutOfTableParts(const std::vector<HtmlNodePtr>& around, HtmlNodePtr* lastMoved = nullptr);
+// The same around the range's ends (and the node, when given) after content went in there; a
+// caret left in a table part follows the last node moved.
+int MoveContentOutOfTableParts(HtmlTextRange& range, const HtmlNodePtr& also = nullptr);
+
+// The stretches from start to end that each stay inside one block (a block's start or end tag,
+// or a rule, ends a stretch) and hold a visible character or an object, in document order: an
+// inline element put around each holds no line, cell or quote and splits none.
+// crossesBlock, when given, tells whether a block's tag lies between start and end.
+std::vector<std::pair<HtmlMarkupPointerPtr, HtmlMarkupPointerPtr>> InlineStretches(const HtmlMarkupPointer& start,
+                                                                                   const HtmlMarkupPointer& end,
+                                                                                   bool* crossesBlock = nullptr);
+
+// An inline element (a format, a link, a mark) that holds a block is split around it: its inline
+// content stays in copies of it, and each block's content gets a copy of its own inside the block,
+// so that the format keeps to the text and no inline element holds a line. For the given nodes
+// and every inline element inside them; the number of elements split.
+int SplitInlineElementsAroundBlocks(const std::vector<HtmlNodePtr>& nodes);

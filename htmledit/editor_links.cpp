@@ -28,8 +28,12 @@ bool PasteAfter(const HtmlElementPtr& element, const std::u16string& html,
     const HtmlDocumentPtr document = element ? element->OwnerDocument() : nullptr;
     HtmlTextRangePtr range = HtmlTextRange::Create(document);
     auto after = HtmlMarkupPointer::Create();
-    return range && after->MoveAdjacentToElement(element, where) && range->MoveToPointers(*after, *after) &&
-           range->PasteHtml(html);
+    if (!range || !after->MoveAdjacentToElement(element, where) || !range->MoveToPointers(*after, *after) ||
+        !range->PasteHtml(html))
+        return false;
+    // An item put beside a table's rows goes into a cell.
+    MoveContentOutOfTableParts(*range, element);
+    return true;
 }
 
 // The link element pasted just before the place, or null.
@@ -85,6 +89,7 @@ void HtmlEditor::ApplyLink(STR_HTML_NODE& node)
         node.element = link;
         RefreshSelectionRange();
         if (m_selectionKind != 2 && m_selectionRange && m_selectionRange->PasteHtml(node.outerHtml)) {
+            MoveContentOutOfTableParts(*m_selectionRange);
             // The record holds the link as it stands in the document.
             if (const HtmlElementPtr pasted = LinkBefore(m_selectionRange->Start()))
                 node.element = pasted;

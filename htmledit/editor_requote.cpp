@@ -32,6 +32,14 @@ void HtmlEditor::DeleteSelection()
 {
     if (!GetHtmlDocument())
         return;
+    RefreshSelectionInText();
+    if (m_selectionRange && !m_selectionRange->IsEmpty() &&
+        m_selectionRange->StartOffset() == m_selectionRange->EndOffset()) {
+        // A selection of tags alone holds no character: it is a caret, and the character after
+        // it goes.
+        m_selectionRange->Collapse(true);
+        SelectRange(*m_selectionRange);
+    }
     RefreshSelectedDivs(false);
     if (!m_selectionRange)
         return;

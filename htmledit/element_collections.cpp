@@ -207,24 +207,19 @@ std::vector<std::pair<long, long>> RunsWithinLines(const HtmlDocumentPtr& docume
     return runs;
 }
 
-// Marks each line's part of a selection across lines with an element of its own, so that no
-// mark holds a line (one element around the whole selection would split the lines and hold
-// them). The range then reaches from the first mark's start to the last one's end.
-bool MarkEachLine(const HtmlDocumentPtr& document, HtmlTextRange& range, long start, long end,
-                  const std::u16string& tag, const std::u16string& className, int mode)
+// Marks each stretch with an element of its own, from the last back, so that the places of the
+// stretches before stay as they were. The range then reaches from the first mark's start to the
+// last one's end.
+bool MarkStretches(HtmlTextRange& range, const std::vector<std::pair<HtmlMarkupPointerPtr, HtmlMarkupPointerPtr>>& stretches,
+                   const std::u16string& tag, const std::u16string& className, int mode)
 {
-    const std::vector<std::pair<long, long>> runs = RunsWithinLines(document, start, end);
-    if (runs.empty())
+    if (stretches.empty())
         return false;
     std::vector<HtmlElementPtr> marks;
-    // From the last run back, so that the positions of the runs before stay as they were.
-    for (auto run = runs.rbegin(); run != runs.rend(); ++run) {
-        auto p = HtmlMarkupPointer::Create();
-        auto q = HtmlMarkupPointer::Create();
+    for (auto stretch = stretches.rbegin(); stretch != stretches.rend(); ++stretch) {
         const HtmlElementPtr mark =
             HtmlMarkupServices::CreateElement(tag, u"class=" + QuoteAttributeValue(className));
-        if (!mark || !p->MoveToMarkupPosition(document, run->first) || !q->MoveToMarkupPosition(document, run->second) ||
-            !HtmlMarkupServices::InsertElement(mark, *p, *q))
+        if (!mark || !HtmlMarkupServices::InsertElement(mark, *stretch->first, *stretch->second))
             return false;
         marks.push_back(mark);
     }
@@ -234,6 +229,23 @@ bool MarkEachLine(const HtmlDocumentPtr& document, HtmlTextRange& range, long st
         last->MoveAdjacentToElement(marks.front(), HtmlAdjacency::BeforeEnd))
         range.MoveToPointers(*first, *last);
     return true;
+}
+
+// Marks each line's part of a selection across lines with an element of its own, so that no
+// mark holds a line (one element around the whole selection would split the lines and hold
+// them).
+bool MarkEachLine(const HtmlDocumentPtr& document, HtmlTextRange& range, long start, long end,
+                  const std::u16string& tag, const std::u16string& className, int mode)
+{
+    std::vector<std::pair<HtmlMarkupPointerPtr, HtmlMarkupPointerPtr>> stretches;
+    for (const auto& [from, to] : RunsWithinLines(document, start, end)) {
+        auto p = HtmlMarkupPointer::Create();
+        auto q = HtmlMarkupPointer::Create();
+        if (!p->MoveToMarkupPosition(document, from) || !q->MoveToMarkupPosition(document, to))
+            return false;
+        stretches.emplace_back(p, q);
+    }
+    return MarkStretches(range, stretches, tag, className, mode);
 }
 
 } // namespace
@@ -246,6 +258,19 @@ bool ApplyClassMarkAt(const HtmlDocumentPtr& document, HtmlSelection& selection,
     auto q = HtmlMarkupPointer::Create();
     if (!range || !p->MoveToMarkupPosition(document, start) || !q->MoveToMarkupPosition(document, end))
         return false;
+    if (q->IsLeftOf(*p))
+        std::swap(p, q);
+    // A caret left alone stays a caret: an empty mark put at it must not become a selection of
+    // the mark's tags, which the next key would take in place of a character.
+    const bool caret = range->IsEmpty();
+    const auto keepCaret = [&]() {
+        if (mode != SelectLeaveAlone || !caret)
+            return;
+        if (HtmlTextRangePtr now = selection.CreateRange(); now && !now->IsEmpty()) {
+            now->Collapse(true);
+            selection.SelectText(*now);
+        }
+    };
     if (unmark) {
         HtmlTextRangePtr stretch = range->Duplicate();
         if (!stretch->MoveToPointers(*p, *q))
@@ -274,6 +299,22 @@ bool ApplyClassMarkAt(const HtmlDocumentPtr& document, HtmlSelection& selection,
             if (!MarkEachLine(document, *range, start, end, tag, className, mode))
                 return false;
             SelectByMode(selection, *range, mode);
+            keepCaret();
+            return true;
+        }
+        // Within a line, from outside a quote or cell into it (or out of it): one mark would
+        // split the block and hold a part of it, so each part inside one block is marked.
+        bool crossesBlock = false;
+        const auto stretches = InlineStretches(*p, *q, &crossesBlock);
+        // Nothing to see between blocks: the mark is an empty one at the start.
+        if (crossesBlock && stretches.empty())
+            q->MoveToPointer(*p);
+        if (stretches.size() > 1 || (stretches.size() == 1 && (!stretches.front().first->IsEqualTo(*p) ||
+                                                              !stretches.front().second->IsEqualTo(*q)))) {
+            if (!MarkStretches(*range, stretches, tag, className, mode))
+                return false;
+            SelectByMode(selection, *range, mode);
+            keepCaret();
             return true;
         }
         const HtmlElementPtr mark =
@@ -282,6 +323,7 @@ bool ApplyClassMarkAt(const HtmlDocumentPtr& document, HtmlSelection& selection,
             return false;
         if (mode != SelectLeaveAlone)
             range->MoveToElementText(mark);
+        keepCaret();
     }
     SelectByMode(selection, *range, mode);
     return true;

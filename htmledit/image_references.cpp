@@ -1,5 +1,6 @@
 #include "htmledit/image_references.h"
 
+#include "platform/mshtml/html_parser.h"
 #include "platform/mshtml/html_style.h"
 #include "platform/mshtml/url_helpers.h"
 #include "text/nocase.h"
@@ -88,11 +89,22 @@ void AddPlaces(const HtmlElementPtr& element, std::vector<ImageSourcePlace>& pla
             add(u"data", ImageValueForm::Url);
         } else if (EqualsNoCaseW(tag, u"LINK") && IsFetchingLink(*element)) {
             add(u"href", ImageValueForm::Url);
+            add(u"imagesrcset", ImageValueForm::SrcSet);
         }
+        if (EqualsNoCaseW(tag, u"IFRAME"))
+            add(u"srcdoc", ImageValueForm::Document);
     } else if (element->Namespace() == HtmlNamespace::Svg) {
         if (IsOneOf(tag, {u"IMAGE", u"FEIMAGE", u"USE"})) {
             add(u"href", ImageValueForm::Url);
             add(u"xlink:href", ImageValueForm::Url);
+        }
+        // An animation that gives an element's href its values loads each of them.
+        std::u16string animated;
+        if (IsOneOf(tag, {u"SET", u"ANIMATE"}) && element->GetAttribute(u"attributeName", animated) &&
+            IsOneOf(animated, {u"href", u"xlink:href"})) {
+            for (const char16_t* attribute : {u"to", u"from", u"by"})
+                add(attribute, ImageValueForm::Url);
+            add(u"values", ImageValueForm::List);
         }
         // Presentation attributes that take a paint server, filter, mask, clip or marker by url().
         for (const char16_t* attribute : {u"fill", u"stroke", u"filter", u"mask", u"clip-path", u"marker-start",
@@ -113,6 +125,76 @@ std::vector<ImageSourcePlace> FindImageSourcePlaces(const HtmlNode& root)
         AddPlaces(element, places);
     return places;
 }
+
+namespace {
+
+// A document inside an attribute may hold another: so many levels are followed.
+constexpr int kDocumentLevels = 8;
+
+// The places of a document held in an attribute, the src of its IMG elements among them (no
+// image records hold those).
+std::vector<ImageSourcePlace> PlacesWithImageSources(const HtmlNode& root)
+{
+    std::vector<ImageSourcePlace> places;
+    for (const HtmlElementPtr& element : root.DescendantElements()) {
+        if (element->Namespace() == HtmlNamespace::Html && EqualsNoCaseW(element->TagName(), u"IMG") &&
+            element->HasAttribute(u"src"))
+            places.push_back({element, u"src", ImageValueForm::Url});
+        AddPlaces(element, places);
+    }
+    return places;
+}
+
+void UrlsOfDocument(const std::u16string& markup, int level, std::vector<ImageUrlSpan>& urls)
+{
+    const HtmlDocumentPtr document = HtmlDocument::Create();
+    if (level >= kDocumentLevels || !ParseHtmlDocument(markup, *document))
+        return;
+    std::u16string text;
+    for (const ImageSourcePlace& place : PlacesWithImageSources(*document)) {
+        if (!ReadImageSourcePlace(place, text))
+            continue;
+        if (place.form == ImageValueForm::Document) {
+            UrlsOfDocument(text, level + 1, urls);
+            continue;
+        }
+        for (ImageUrlSpan& url : ImageUrlsIn(text, place.form))
+            urls.push_back({0, 0, std::move(url.url)});
+    }
+}
+
+bool EditPlaces(const std::vector<ImageSourcePlace>& places, int level,
+                const std::function<bool(std::u16string& text, const ImageUrlSpan& url)>& edit)
+{
+    bool any = false;
+    std::u16string text;
+    for (const ImageSourcePlace& place : places) {
+        if (!ReadImageSourcePlace(place, text))
+            continue;
+        bool changed = false;
+        if (place.form == ImageValueForm::Document) {
+            // Edited in a parse of the markup, which is written back when a URL in it changed.
+            const HtmlDocumentPtr document = HtmlDocument::Create();
+            const HtmlElementPtr root = level < kDocumentLevels && ParseHtmlDocument(text, *document)
+                                            ? document->DocumentElement()
+                                            : nullptr;
+            if (root && EditPlaces(PlacesWithImageSources(*document), level + 1, edit)) {
+                text = root->OuterHtml();
+                changed = true;
+            }
+        } else {
+            const std::vector<ImageUrlSpan> urls = ImageUrlsIn(text, place.form);
+            for (auto url = urls.rbegin(); url != urls.rend(); ++url)
+                changed = edit(text, *url) || changed;
+        }
+        if (changed)
+            WriteImageSourcePlace(place, text);
+        any = any || changed;
+    }
+    return any;
+}
+
+} // namespace
 
 bool ReadImageSourcePlace(const ImageSourcePlace& place, std::u16string& text)
 {
@@ -188,23 +270,32 @@ std::vector<ImageUrlSpan> ImageUrlsIn(const std::u16string& text, ImageValueForm
         for (CssUrlReference& url : FindCssUrls(text))
             urls.push_back({url.start, url.end, std::move(url.url)});
         break;
+    case ImageValueForm::List:
+        for (size_t at = 0; at <= text.size();) {
+            size_t end = text.find(u';', at);
+            if (end == std::u16string::npos)
+                end = text.size();
+            size_t start = at;
+            size_t stop = end;
+            while (start < stop && IsHtmlBlank(text[start]))
+                ++start;
+            while (stop > start && IsHtmlBlank(text[stop - 1]))
+                --stop;
+            if (stop > start)
+                urls.push_back({start, stop, text.substr(start, stop - start)});
+            at = end + 1;
+        }
+        break;
+    case ImageValueForm::Document:
+        UrlsOfDocument(text, 0, urls);
+        break;
     }
     return urls;
 }
 
 void EditImageUrls(const HtmlNode& root, const std::function<bool(std::u16string& text, const ImageUrlSpan& url)>& edit)
 {
-    std::u16string text;
-    for (const ImageSourcePlace& place : FindImageSourcePlaces(root)) {
-        if (!ReadImageSourcePlace(place, text))
-            continue;
-        const std::vector<ImageUrlSpan> urls = ImageUrlsIn(text, place.form);
-        bool changed = false;
-        for (auto url = urls.rbegin(); url != urls.rend(); ++url)
-            changed = edit(text, *url) || changed;
-        if (changed)
-            WriteImageSourcePlace(place, text);
-    }
+    EditPlaces(FindImageSourcePlaces(root), 0, edit);
 }
 
 std::u16string DocumentBaseHref(const HtmlNode& root)

@@ -3,9 +3,10 @@
 // dynsrc of IMG, the src of an image INPUT, the background of BODY and of the table elements,
 // the poster and src of VIDEO, the src of AUDIO, SOURCE, TRACK, EMBED, IFRAME, FRAME and
 // BGSOUND, the data of OBJECT, the href of a LINK that fetches (icons, style sheets,
-// preloading), the href of an SVG image, feImage and use, url(...) in the SVG presentation
-// attributes (fill, filter, ...), and url(...) and @import strings in style attributes and STYLE
-// elements. Each place's URLs are found with where they stand in its text, so that they can be
+// preloading) and its imagesrcset, the href of an SVG image, feImage and use, the values an SVG
+// set or animate gives an href, url(...) in the SVG presentation attributes (fill, filter, ...),
+// url(...) and @import strings in style attributes and STYLE elements, and every such place of the
+// document an IFRAME's srcdoc holds (its IMG src too). Each place's URLs are found with where they stand in its text, so that they can be
 // changed in place (blocked) and listed.
 #pragma once
 
@@ -20,6 +21,8 @@ enum class ImageValueForm {
     Url,      // the whole value is one URL
     SrcSet,   // a srcset list: "url [descriptor], url [descriptor], ..."
     Css,      // a style text: url(...), image-set() and @import strings
+    List,     // an animation's values: "url; url; ..."
+    Document, // a document's markup (an IFRAME's srcdoc): the URLs of its own places
 };
 
 struct ImageSourcePlace {
@@ -42,7 +45,8 @@ std::vector<ImageSourcePlace> FindImageSourcePlaces(const HtmlNode& root);
 bool ReadImageSourcePlace(const ImageSourcePlace& place, std::u16string& text);
 // Writes the text back to the place.
 void WriteImageSourcePlace(const ImageSourcePlace& place, const std::u16string& text);
-// The URLs of a place's text, in order.
+// The URLs of a place's text, in order. Those of a Document's places come without a span (start
+// and end 0): EditImageUrls edits them in a parse of the markup.
 std::vector<ImageUrlSpan> ImageUrlsIn(const std::u16string& text, ImageValueForm form);
 // Calls edit for every URL of every place, the last URL of a place's text first, so that an
 // edit of the text leaves the spans still to come in place; a place whose text an edit changed

@@ -117,6 +117,26 @@ bool MoveIntoQuote(const STR_HTML_BLOCK& line, const HtmlElement& wrapper)
     return quote->InsertChildren(0, content);
 }
 
+// The depth of the deepest element at or below the element, counted from the document.
+size_t NestingDepthWithin(const HtmlElement& element)
+{
+    size_t depth = 0;
+    for (HtmlNodePtr up = element.Parent(); up; up = up->Parent())
+        ++depth;
+    size_t deepest = 0;
+    std::vector<std::pair<const HtmlNode*, size_t>> pending = {{&element, 1}};
+    while (!pending.empty()) {
+        const auto [node, level] = pending.back();
+        pending.pop_back();
+        deepest = std::max(deepest, level);
+        for (const HtmlNodePtr& child : node->ChildNodes()) {
+            if (child->IsElement())
+                pending.emplace_back(child.get(), level + 1);
+        }
+    }
+    return depth + deepest;
+}
+
 void WrapLine(STR_HTML_BLOCK& line, const WrapTags& tags, const STR_LINE_WRAP& wrap, int documentMode,
               const HtmlElement* quoteWrapper)
 {
@@ -496,6 +516,10 @@ int RewriteSelectedLines(HtmlTextRange& selection, int documentMode, const STR_L
             if (mode == WrapDecideByFirstLine)
                 mode = found < 1 ? WrapLines : UnwrapLines;
             if (mode == WrapLines) {
+                // A line already as deep as a reparse keeps elements gets no more quotes: the
+                // parser would drop the innermost and their text would change its place.
+                if (tags.name == u"BLOCKQUOTE" && NestingDepthWithin(*line.element) + 1 > HtmlParseLimits::kMaxDepth)
+                    continue;
                 WrapLine(line, tags, wrap, documentMode, quoteWrapper.get());
                 wrapped.insert(line.element.get());
             } else if (mode == UnwrapLines && found > 0) {

@@ -852,7 +852,8 @@ bool HtmlCommands::Exec(HtmlTextRange& range, const std::u16string& command, con
         return true;
     }
     if (IsCommand(command, u"Delete")) {
-        if (range.IsEmpty() && range.MoveEnd(HtmlTextUnit::Character, 1) == 0)
+        // At a caret the whole character after it goes, as with the Delete key.
+        if (range.IsEmpty() && range.MoveEnd(HtmlTextUnit::Cluster, 1) == 0)
             return false;
         return RemoveJoiningLines(range, RangeEndPlacement::IntoElements);
     }
@@ -899,6 +900,56 @@ bool HtmlCommands::Exec(HtmlTextRange& range, const std::u16string& command, con
     return false;
 }
 
+namespace {
+
+bool IsTablePart(const HtmlElementPtr& element)
+{
+    if (!element)
+        return false;
+    const std::u16string& tag = element->TagName();
+    return tag == u"TABLE" || tag == u"TBODY" || tag == u"THEAD" || tag == u"TFOOT" || tag == u"TR";
+}
+
+// Into the cell just before the place (at its end), else the cell just after it (at its start),
+// within the table the place stands in.
+bool MoveIntoNearestCell(HtmlMarkupPointer& at)
+{
+    for (const bool left : {true, false}) {
+        auto walk = HtmlMarkupPointer::Create();
+        walk->MoveToPointer(at);
+        for (int steps = 0; steps < 256; ++steps) {
+            const HtmlMarkupStep step = left ? walk->Left(false) : walk->Right(false);
+            if (!step.element || (step.context != HtmlMarkupContext::EnterScope &&
+                                  step.context != HtmlMarkupContext::ExitScope && step.context != HtmlMarkupContext::Text))
+                break;
+            if (step.context == HtmlMarkupContext::ExitScope && step.element->TagName() == u"TABLE")
+                break;
+            left ? walk->Left(true) : walk->Right(true);
+            const std::u16string& tag = step.element->TagName();
+            if (step.context == HtmlMarkupContext::EnterScope && (tag == u"TD" || tag == u"TH")) {
+                at.MoveToPointer(*walk);
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+void MoveOutOfTableParts(HtmlTextRange& range)
+{
+    const HtmlElementPtr scope = range.Start().CurrentScope();
+    if (!range.IsEmpty() || !IsTablePart(scope))
+        return;
+    if (!MoveIntoNearestCell(range.Start())) {
+        HtmlElementPtr table = scope->TagName() == u"TABLE" ? scope : scope->Closest(u"TABLE");
+        if (!table || !range.Start().MoveAdjacentToElement(table, HtmlAdjacency::AfterEnd))
+            return;
+    }
+    range.End().MoveToPointer(range.Start());
+}
+
 bool RemoveJoiningLines(HtmlTextRange& range, RangeEndPlacement placement)
 {
     if (range.IsEmpty())
@@ -911,6 +962,14 @@ bool RemoveJoiningLines(HtmlTextRange& range, RangeEndPlacement placement)
     const HtmlElementPtr endBlock = NearestBlockOf(range.End().Node());
     // One line break over a line of a rule: the rule's line goes, the lines beside it stay.
     const bool overRule = MayBeOneLineBreak(range) && range.Text() == u"\r\n" && HoldsRule(range);
+    // The tables the range reaches into: one whose cells all go goes with them.
+    std::vector<HtmlElementPtr> tables;
+    for (const HtmlMarkupPointer* at : {&range.Start(), &range.End()}) {
+        for (HtmlElementPtr up = at->CurrentScope(); up; up = up->ParentElement()) {
+            if (up->TagName() == u"TABLE")
+                tables.push_back(up);
+        }
+    }
     auto end = HtmlMarkupPointer::Create();
     end->MoveToPointer(range.End());
     end->SetGravity(HtmlGravity::Right);
@@ -919,6 +978,11 @@ bool RemoveJoiningLines(HtmlTextRange& range, RangeEndPlacement placement)
     // Across a line's edge the two lines become one.
     if (removed && !overRule && startBlock && endBlock && startBlock != endBlock)
         JoinBlocks(range.Start(), *end, endBlock);
+    for (const HtmlElementPtr& table : tables) {
+        if (removed && table->Parent() && table->GetElementsByTagName(u"TD").Items().empty() &&
+            table->GetElementsByTagName(u"TH").Items().empty() && table->GetElementsByTagName(u"CAPTION").Items().empty())
+            HtmlMutation::Remove(table);
+    }
     if (!NearestBlockOf(range.Start().Node()))
         MoveIntoElements(range, true);   // an emptied line went: into the line after it
     range.End().MoveToPointer(range.Start());
@@ -942,6 +1006,8 @@ bool HtmlCommands::InsertText(HtmlTextRange& range, const std::u16string& text)
         MoveIntoElements(range, true);
         range.End().MoveToPointer(range.Start());
     }
+    // One beside a table's rows or cells, where the parser keeps no text, types into the cell.
+    MoveOutOfTableParts(range);
     // A deletion that took every line (a selection over the whole body) leaves no line to type
     // into: the text starts a line of its own rather than sitting in the body.
     if (const HtmlElementPtr body = document_->Body(); body && !NearestBlockOf(range.Start().Node()) && body->Children().Length() == 0) {

@@ -24,6 +24,10 @@ enum class RangeEndPlacement { IntoElements, IntoLines };
 // the start's line (an emptied line goes), and what is put at the collapsed range lands in a
 // line. False when nothing could be removed.
 bool RemoveJoiningLines(HtmlTextRange& range, RangeEndPlacement placement);
+// A caret that stands directly in a table's parts (beside its rows or cells, where a parser keeps
+// no text) goes into the nearest cell: the one before it at its end, else the one after it at its
+// start, else after the table.
+void MoveOutOfTableParts(HtmlTextRange& range);
 
 // The command groups of a document's command target: the editing commands of the document,
 // and the browser's own commands.

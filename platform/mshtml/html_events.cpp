@@ -102,6 +102,13 @@ bool HtmlEditView::KeyDown(int virtualKey, bool shift, bool ctrl)
 {
     pendingHigh_ = 0;
     HtmlTextRangePtr range = Caret();
+    if (range && (virtualKey == VkBack || virtualKey == VkDelete) && !range->IsEmpty() &&
+        range->StartOffset() == range->EndOffset()) {
+        // A selection of tags alone (around or beside an empty element) holds no character: to
+        // these keys it is the caret, so that they take the character beside it.
+        range->Collapse(true);
+        selection_.SelectText(*range);
+    }
     HtmlEvent event;
     event.type = u"keydown";
     event.keyCode = virtualKey;
@@ -389,6 +396,22 @@ bool HtmlEditView::MoveLine(HtmlTextRange& caret, bool up)
     return caret.MoveToPointers(target->Start(), target->End());
 }
 
+namespace {
+
+// Whether the element holds text or an object that gives it a line of its own.
+bool ShowsSomething(const HtmlElement& element)
+{
+    if (!element.InnerText().empty())
+        return true;
+    for (const char16_t* tag : {u"IMG", u"BR", u"HR", u"TABLE", u"INPUT"}) {
+        if (!element.GetElementsByTagName(tag).Items().empty())
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
 void HtmlEditView::SplitBlock(HtmlTextRange& range)
 {
     HtmlMarkupServices::BeginUndoUnit(document_, u"Typing");
@@ -401,6 +424,7 @@ void HtmlEditView::SplitBlock(HtmlTextRange& range)
         if (const HtmlElementPtr copy = HtmlMarkupServices::SplitElement(block, *at)) {
             // An id names one element: the copies of the split elements go without it.
             DropCopiedId(document_, copy);
+
             // Into the inline elements the new block starts with, so that typing keeps their format.
             while (true) {
                 const HtmlMarkupStep next = at->Right(false, 1);
@@ -409,6 +433,20 @@ void HtmlEditView::SplitBlock(HtmlTextRange& range)
                     break;
                 DropCopiedId(document_, next.element);
                 at->Right(true);
+            }
+            // A line inside another shows nothing when empty: a no-break space keeps it a line
+            // (in the new line, after the caret, inside the formats it starts with).
+            for (const HtmlElementPtr& half : {block, copy}) {
+                const HtmlElementPtr outer = half->ParentElement();
+                if (half->TagName() != u"DIV" || !outer || (outer->TagName() != u"DIV" && !outer->Closest(u"DIV")) ||
+                    ShowsSomething(*half))
+                    continue;
+                auto inside = HtmlMarkupPointer::Create();
+                if (half == copy)
+                    inside->MoveToPointer(*at);
+                else
+                    inside->MoveToContent(half, false);
+                HtmlMarkupServices::InsertText(u"\u00A0", *inside);
             }
             range.MoveToPointers(*at, *at);
             HtmlMarkupServices::EndUndoUnit(document_);

@@ -315,6 +315,7 @@ TEST(HtmlBodyOperations, EveryPlaceAnImageLoadsFromIsBlockedListedAndUnblocked)
         std::u16string html;
         std::u16string blocked;
         std::vector<std::u16string> listed;   // "server object-path"
+        bool markupKept = true;               // unblocking gives the markup back (a srcdoc is written anew)
     };
     const std::vector<Case> cases = {
         {u"<img src=cid:a srcset=\"http://e.com/1.png 1x,local.png 2x, //e.com/3.png 3x\">",
@@ -400,13 +401,33 @@ TEST(HtmlBodyOperations, EveryPlaceAnImageLoadsFromIsBlockedListedAndUnblocked)
          u"<SVG><RECT fill=\"url(data:http://e.com/f.svg#p)\" filter=\"url(&quot;data:http://e.com/g.svg#f&quot;)\" "
          u"stroke=red></RECT></SVG>",
          {u"e.com /f.svg#p", u"e.com /g.svg#f"}},
+        // SVG animations that give an href its value (each of a list of values)
+        {u"<svg><image><set attributeName=href to=\"http://e.com/set.png\"></set>"
+         u"<animate attributeName=\"xlink:href\" values=\"http://e.com/a1.png; local.png;//e.com/a2.png\"></animate>"
+         u"</image><animate attributeName=width values=\"http://e.com/no\"></animate></svg>",
+         u"<SVG><IMAGE><SET attributeName=href to=\"data:http://e.com/set.png\"></SET><ANIMATE attributeName=\"xlink:href\" "
+         u"values=\"data:http://e.com/a1.png; local.png;data://e.com/a2.png\"></ANIMATE></IMAGE><ANIMATE "
+         u"attributeName=width values=\"http://e.com/no\"></ANIMATE></SVG>",
+         {u"e.com /set.png", u"e.com /a1.png"}},
+        // a preloading link's image candidates
+        {u"<link rel=preload as=image href=\"http://e.com/p.png\" imagesrcset=\"http://e.com/p1.png 1x, p2.png 2x\">",
+         u"<LINK rel=preload as=image href=\"data:http://e.com/p.png\" imagesrcset=\"data:http://e.com/p1.png 1x, p2.png 2x\">",
+         {u"e.com /p.png", u"e.com /p1.png"}},
+        // the document of an IFRAME's srcdoc, with its own IMG and style
+        {u"<iframe srcdoc=\"<img src=http://e.com/d.png><p style='background:url(http://e.com/s.png)'>x\"></iframe>",
+         u"<IFRAME srcdoc=\"<HTML><HEAD></HEAD>\r\n<BODY><IMG src=&quot;data:http://e.com/d.png&quot;>\r\n"
+         u"<P style=&quot;background:url(data:http://e.com/s.png)&quot;>x</P></BODY></HTML>\"></IFRAME>",
+         {u"e.com /d.png", u"e.com /s.png"}, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(Narrow(c.html));
         BodyRun blocked(c.html, BlockRemoteImages);
         EXPECT_EQ(blocked.Text(), c.blocked);
         BodyRun unblocked(blocked.Text(), UnblockRemoteImages);
-        EXPECT_EQ(unblocked.Text(), BodyRun(c.html, Reserialize).Text());
+        if (c.markupKept)
+            EXPECT_EQ(unblocked.Text(), BodyRun(c.html, Reserialize).Text());
+        else
+            EXPECT_EQ(BodyRun(unblocked.Text(), BlockRemoteImages).Text(), c.blocked);
 
         BodyRun collected(c.html, CollectRemoteImageUrls);
         std::vector<std::u16string> listed;

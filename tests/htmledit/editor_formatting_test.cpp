@@ -243,6 +243,20 @@ TEST(EditorFormatting, FormatsAndMarksOverLinesStayInsideTheLines)
         long start, end;   // the range as offsets give it, its ends beside the lines' tags
         std::function<void(HtmlEditor&)> apply;
         std::u16string lines;
+        // Ends at elements' edges instead: the tag and index of each, its adjacency (0..3).
+        std::function<void(EditorScenario&)> place = nullptr;
+    };
+    const auto edges = [](const char16_t* fromTag, int fromAt, int from, const char16_t* toTag, int toAt, int to) {
+        return [=](EditorScenario& scenario) {
+            const HtmlElementPtr first = scenario.Document()->Body()->GetElementsByTagName(fromTag).Items()[fromAt];
+            const HtmlElementPtr last = scenario.Document()->Body()->GetElementsByTagName(toTag).Items()[toAt];
+            auto p = HtmlMarkupPointer::Create();
+            auto q = HtmlMarkupPointer::Create();
+            const HtmlTextRangePtr range = HtmlTextRange::Create(scenario.Document());
+            ASSERT_TRUE(p->MoveAdjacentToElement(first, static_cast<HtmlAdjacency>(from)) &&
+                        q->MoveAdjacentToElement(last, static_cast<HtmlAdjacency>(to)) && range->MoveToPointers(*p, *q));
+            scenario.Editor().View().Selection().SelectText(*range);
+        };
     };
     const std::u16string three = u"<DIV>one two</DIV><DIV>three four</DIV><DIV>five</DIV>";
     const auto token = [](HtmlEditor& e) {
@@ -272,6 +286,21 @@ TEST(EditorFormatting, FormatsAndMarksOverLinesStayInsideTheLines)
         {"a class mark over a quoted line", u"<DIV>Hello</DIV><DIV><BLOCKQUOTE>World</BLOCKQUOTE></DIV>", 2, 8,
          [](HtmlEditor& e) { e.ApplyClassMark(HtmlTagSpan, u"mark", false, 11); },
          u"<DIV>He<SPAN class=mark>llo</SPAN></DIV><DIV><BLOCKQUOTE><SPAN class=mark>Wo</SPAN>rld</BLOCKQUOTE></DIV>"},
+        // From before a line's quote into it: the mark goes inside the quote, which stays whole.
+        {"a class mark (FONT) from before a quote to after an I",
+         u"<DIV>aa</DIV><DIV><BLOCKQUOTE>bb <I>cc</I> dd<DIV>in</DIV></BLOCKQUOTE></DIV>", 3, 8,
+         [](HtmlEditor& e) { e.ApplyClassMark(HtmlTagFont, u"mark", false, 11); },
+         u"<DIV>aa</DIV><DIV><BLOCKQUOTE><FONT class=mark>bb <I>cc</I></FONT> dd<DIV>in</DIV></BLOCKQUOTE></DIV>",
+         edges(u"BLOCKQUOTE", 0, 0, u"I", 0, 3)},
+        // To after a table whose cells hold lines: each cell's text is sized in its cell, the
+        // table stays one.
+        {"SetFontSize from before a line to after a table whose cells hold lines",
+         u"<DIV>top</DIV><DIV><TABLE><TBODY><TR><TD><DIV>c1 line</DIV><DIV>c2 more</DIV></TD><TD>plain cell</TD></TR>"
+         u"</TBODY></TABLE></DIV><DIV>end</DIV>", 0, 31, [](HtmlEditor& e) { e.SetFontSize(5); },
+         u"<DIV><FONT style=\"font-size:18pt;\">top</FONT></DIV><DIV><TABLE><TBODY><TR><TD><DIV><FONT "
+         u"style=\"font-size:18pt;\">c1 line</FONT></DIV><DIV><FONT style=\"font-size:18pt;\">c2 more</FONT></DIV></TD>"
+         u"<TD><FONT style=\"font-size:18pt;\">plain cell</FONT></TD></TR></TBODY></TABLE></DIV><DIV>end</DIV>",
+         edges(u"DIV", 0, 0, u"DIV", 1, 3)},
     };
     // From a line's own text into a line inside it, from the inner line into the outer line's
     // rest, and over the inner line whole: each line's selected part gets its own element.
@@ -331,11 +360,15 @@ TEST(EditorFormatting, FormatsAndMarksOverLinesStayInsideTheLines)
         EditorScenario scenario;
         scenario.Load(each.body);
         const std::u16string before = scenario.Body();
-        const HtmlTextRangePtr range = HtmlTextRange::Create(scenario.Document());
-        range->Collapse(true);
-        range->MoveEnd(HtmlTextUnit::Character, each.end);
-        range->MoveStart(HtmlTextUnit::Character, each.start);
-        scenario.Editor().View().Selection().SelectText(*range);
+        if (each.place) {
+            each.place(scenario);
+        } else {
+            const HtmlTextRangePtr range = HtmlTextRange::Create(scenario.Document());
+            range->Collapse(true);
+            range->MoveEnd(HtmlTextUnit::Character, each.end);
+            range->MoveStart(HtmlTextUnit::Character, each.start);
+            scenario.Editor().View().Selection().SelectText(*range);
+        }
         each.apply(scenario.Editor());
         SCOPED_TRACE(std::to_string(each.start) + "-" + std::to_string(each.end));
         EXPECT_EQ(scenario.SelectionOffsets(), std::to_string(each.start) + "-" + std::to_string(each.end));

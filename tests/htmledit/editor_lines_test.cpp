@@ -1237,7 +1237,8 @@ TEST(EditorLines, WhatIsPutAtTheDocumentsStartOrOverLinesLandsInALine)
          u"<DIV>He<SPAN>s<DIV>d</DIV></SPAN>llo</DIV><DIV><BLOCKQUOTE>World</BLOCKQUOTE></DIV>"},
         {"InsertHtmlAtSelection of a line inside an A into a highlight", inHighlight,
          [](HtmlEditor& e) { e.InsertHtmlAtSelection(u"<A href=\"http://p.example/\">a<DIV>d</DIV></A>"); },
-         u"<DIV>He<A href=\"http://p.example/\">a<DIV>d</DIV></A>llo</DIV><DIV><BLOCKQUOTE>World</BLOCKQUOTE></DIV>"},
+         u"<DIV>He<A href=\"http://p.example/\">a</A><DIV><A href=\"http://p.example/\">d</A></DIV>llo</DIV>"
+         u"<DIV><BLOCKQUOTE>World</BLOCKQUOTE></DIV>"},
         {"InsertHtmlAtSelection over empty lines", overEmptyLines,
          [](HtmlEditor& e) { e.InsertHtmlAtSelection(u"<A href=\"http://p.example/\">link</A>"); },
          u"<DIV><A href=\"http://p.example/\">link</A></DIV><DIV></DIV><DIV>World</DIV>",
@@ -1293,9 +1294,9 @@ TEST(EditorLines, ListItemsAndRemovedLinesLeaveWhatTheParserKeeps)
         std::u16string body;
         long caret;
         std::function<void(HtmlEditor&)> change;
-        const char16_t* lines;
+        std::u16string lines;
     };
-    const std::vector<Case> cases = {
+    std::vector<Case> cases = {
         {"a list item in a table cell", u"<DIV><TABLE><TBODY><TR><TD>Z</TD></TR></TBODY></TABLE></DIV>", 1,
          [](HtmlEditor& e) { e.InsertListItem(u"item"); },
          u"<DIV><TABLE><TBODY><TR><TD>Z<LI>item</LI></TD></TR></TBODY></TABLE></DIV>"},
@@ -1320,6 +1321,75 @@ TEST(EditorLines, ListItemsAndRemovedLinesLeaveWhatTheParserKeeps)
          },
          u"<DIV>&nbsp;</DIV>"},
     };
+    // Content put beside a table's rows goes into the nearest cell (or after the table), so a
+    // rewrite of the line through its markup keeps the text's order; a table whose cells a
+    // deletion took goes with them.
+    const std::u16string table =
+        u"<DIV><BLOCKQUOTE>head <TABLE><TBODY><TR><TD>cell</TD></TR></TBODY></TABLE>tail</BLOCKQUOTE></DIV><DIV>end</DIV>";
+    const auto at = [](HtmlEditor& e, const char16_t* tag, HtmlAdjacency where) {
+        auto place = HtmlMarkupPointer::Create();
+        const HtmlTextRangePtr caret = HtmlTextRange::Create(e.GetHtmlDocument());
+        ASSERT_TRUE(place->MoveAdjacentToElement(e.GetHtmlDocument()->GetElementsByTagName(tag).Items()[0], where) &&
+                    caret->MoveToPointers(*place, *place));
+        e.View().Selection().SelectText(*caret);
+    };
+    const auto unquoteHead = [](HtmlEditor& e) {
+        e.SelectCharacterRange(2, 2, nullptr, false);
+        e.CleanUpBlocks(u"<BLOCKQUOTE>", 2, u"", u"", u"");
+    };
+    const std::u16string unquoted = u"<DIV>head <TABLE><TBODY><TR><TD>cell</TD></TR></TBODY></TABLE>";
+    cases.push_back({"a paste at a row group's end, then the line unquoted", table, -1,
+                     [&](HtmlEditor& e) {
+                         at(e, u"TBODY", HtmlAdjacency::BeforeEnd);
+                         e.PasteHtml(u"<B>BB</B>", 0, u"", false);
+                         unquoteHead(e);
+                     },
+                     unquoted + u"<B>BB</B>tail</DIV><DIV>end</DIV>"});
+    cases.push_back({"a list pasted after a row group, then the line unquoted", table, -1,
+                     [&](HtmlEditor& e) {
+                         at(e, u"TBODY", HtmlAdjacency::AfterEnd);
+                         e.PasteHtml(u"<UL><LI>LI</LI></UL>", 0, u"", false);
+                         unquoteHead(e);
+                     },
+                     unquoted + u"<UL><LI>LI</LI></UL>tail</DIV><DIV>end</DIV>"});
+    cases.push_back({"a link after a row, then the line unquoted", table, -1,
+                     [&](HtmlEditor& e) {
+                         at(e, u"TR", HtmlAdjacency::AfterEnd);
+                         STR_HTML_NODE link;
+                         link.href = u"http://l.example/";
+                         link.outerText = u"LK";
+                         e.ApplyLink(link);
+                         unquoteHead(e);
+                     },
+                     unquoted + u"<A href=\"http://l.example/\">LK</A>tail</DIV><DIV>end</DIV>"});
+    cases.push_back({"markup put at a row's end, then the line unquoted", table, -1,
+                     [&](HtmlEditor& e) {
+                         at(e, u"TR", HtmlAdjacency::BeforeEnd);
+                         e.InsertHtmlAtSelection(u"<I>II</I>");
+                         unquoteHead(e);
+                     },
+                     unquoted + u"<I>II</I>tail</DIV><DIV>end</DIV>"});
+    cases.push_back({"typing after a cell", table, -1,
+                     [&](HtmlEditor& e) {
+                         at(e, u"TD", HtmlAdjacency::AfterEnd);
+                         e.View().KeyPress(u'x');
+                     },
+                     u"<DIV><BLOCKQUOTE>head <TABLE><TBODY><TR><TD>cellx</TD></TR></TBODY></TABLE>tail</BLOCKQUOTE></DIV>"
+                     u"<DIV>end</DIV>"});
+    cases.push_back({"a paste over lines and a whole table", u"<DIV>one two</DIV>" + table, -1,
+                     [&](HtmlEditor& e) {
+                         const HtmlDocumentPtr document = e.GetHtmlDocument();
+                         auto from = HtmlMarkupPointer::Create();
+                         auto to = HtmlMarkupPointer::Create();
+                         const HtmlTextRangePtr range = HtmlTextRange::Create(document);
+                         ASSERT_TRUE(from->MoveTo(document->GetElementsByTagName(u"DIV").Items()[0]->ChildNodes()[0], 4) &&
+                                     to->MoveAdjacentToElement(document->GetElementsByTagName(u"TBODY").Items()[0],
+                                                               HtmlAdjacency::BeforeEnd) &&
+                                     range->MoveToPointers(*from, *to));
+                         e.View().Selection().SelectText(*range);
+                         e.PasteHtml(u"<B>P</B>", 0, u"", false);
+                     },
+                     u"<DIV>one <B>P</B></DIV><DIV><BLOCKQUOTE>tail</BLOCKQUOTE></DIV><DIV>end</DIV>"});
     for (const Case& each : cases) {
         SCOPED_TRACE(each.name);
         EditorScenario scenario;
@@ -1398,6 +1468,10 @@ TEST(EditorLines, EnterInLinesInsideLinesAndBesideQuotesKeepsEveryCharacterOnce)
         {"Shift+Enter from an inner line into the outer line's rest",
          u"<DIV>one<DIV>two three</DIV>four five</DIV><DIV>six</DIV>", 8, 18, true,
          u"<DIV>one<DIV>two </DIV><DIV>&nbsp;five</DIV></DIV><DIV>six</DIV>"},
+        // The lines between go; the emptied line inside the outer one keeps a filler, so it shows.
+        {"Enter over a selection from a line to one two levels deeper",
+         u"<DIV>a<DIV>b<DIV>c<DIV>dd ee</DIV>ff</DIV>gg</DIV>hh</DIV><DIV>z</DIV>", 2, 7, false,
+         u"<DIV>a<DIV>&nbsp;</DIV><DIV>d ee<DIV>ff</DIV>gg</DIV>hh</DIV><DIV>z</DIV>"},
     };
     for (const Case& each : cases) {
         SCOPED_TRACE(each.name);

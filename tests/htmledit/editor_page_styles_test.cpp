@@ -197,6 +197,12 @@ TEST(EditorPageStyles, BlockingRemoteImagesCoversEveryPlaceAnImageLoadsFrom)
          u"<LINK rel=icon href=\"data:http://e.com/i.ico\"><STYLE>@import \"data:http://e.com/i.css\";</STYLE>"},
         {u"<SVG><USE href=\"http://e.com/u.svg#a\"></USE><RECT fill=\"url(http://e.com/f.svg#p)\"></RECT></SVG>",
          u"<SVG><USE href=\"data:http://e.com/u.svg#a\"></USE><RECT fill=\"url(data:http://e.com/f.svg#p)\"></RECT></SVG>"},
+        {u"<SVG><IMAGE><SET attributeName=href to=\"http://e.com/s.png\"></SET></IMAGE></SVG>",
+         u"<SVG><IMAGE><SET attributeName=href to=\"data:http://e.com/s.png\"></SET></IMAGE></SVG>"},
+        {u"<LINK rel=preload as=image imagesrcset=\"http://e.com/p.png 1x\">",
+         u"<LINK rel=preload as=image imagesrcset=\"data:http://e.com/p.png 1x\">"},
+        {u"<IFRAME srcdoc=\"<img src=http://e.com/d.png>\"></IFRAME>",
+         u"<IFRAME srcdoc=\"<HTML><HEAD></HEAD>\r\n<BODY><IMG src=&quot;data:http://e.com/d.png&quot;></BODY></HTML>\"></IFRAME>"},
         {u"<IMG src=\"file:///local.png\"><IMG src=\"cid:a\"><IMG src=\"data:image/png;base64,iVBO\"><IMG src=\"rel.png\">",
          u"<IMG src=\"file:///local.png\"><IMG src=\"cid:a\"><IMG src=\"data:image/png;base64,iVBO\"><IMG src=rel.png>"},
     };

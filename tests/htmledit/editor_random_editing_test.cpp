@@ -6,7 +6,11 @@
 // a body of lines, no character is cut in half, and Enter, Backspace, Delete, typing (also of
 // characters beyond the BMP, one half at a time), splitting a line, re-quoting and inserting
 // markup keep every other character exactly once, and a paste (quoted or not) leaves the caret
-// right after the pasted text. Part of the sessions also undo and redo each
+// right after the pasted text. Selections also end at the edges of elements at any depth (a
+// table's rows and row groups among them); class marks go on with every selection mode; the
+// delete command at a caret takes exactly the whole character after it; formats, marks and
+// re-quoting keep the visible text in its order; and nothing put at the selection stands
+// directly in a table's parts. Part of the sessions also undo and redo each
 // step at once. The seeds are fixed;
 // PRVX_EDITOR_RANDOM_RUNS sets how many sessions run (for a longer search by hand).
 #include "htmledit/html_editor.h"
@@ -15,10 +19,13 @@
 #include "support/sanitizers.h"
 
 #include <gtest/gtest.h>
+#include <unicode/brkiter.h>
+#include <unicode/unistr.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <limits>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -58,6 +65,11 @@ const char16_t* const kBodies[] = {
     u"<DIV><BLOCKQUOTE>q <I>i</I><DIV>in the quote</DIV><DIV>&nbsp;</DIV></BLOCKQUOTE></DIV><DIV>x<DIV>y</DIV></DIV>",
     // Characters beyond the BMP and a combining mark.
     u"<DIV>a\U0001F600b e\u0301</DIV><DIV><BLOCKQUOTE>\U00010000 q</BLOCKQUOTE></DIV>",
+    // Clusters of many units beside tables whose cells hold lines, and quotes holding lines.
+    u"<DIV>ab o\u0302\u0323\u0301 \u1100\u1161\u11A8 \U0001F1EF\U0001F1F5\U0001F1FA\U0001F1F8</DIV>"
+    u"<DIV><BLOCKQUOTE>head <TABLE><TBODY><TR><TD><DIV>c1 \U0001F469\u200D\U0001F52C</DIV><DIV>c2</DIV></TD>"
+    u"<TD>plain \u0915\u094D\u0937\u093F</TD></TR></TBODY></TABLE>tail</BLOCKQUOTE></DIV>"
+    u"<DIV>1\uFE0F\u20E3 <B>bold <I>\u2764\uFE0F</I></B><DIV><BLOCKQUOTE>in \u0E01\u0E33</BLOCKQUOTE></DIV>end</DIV>",
 };
 
 // Markup pasted at the selection: inline, lines, quotes and lines inside inline elements.
@@ -98,17 +110,62 @@ std::u16string LongBody()
     return body;
 }
 
-// The rendered units' text of [from, to) of the body (a line break is one unit).
-std::u16string UnitText(const std::vector<HtmlRenderedUnit>& units, long from, long to)
+// The rendered units' text of [from, to) of the body (a line break is one unit); with objects,
+// an image or another object is U+FFFC.
+std::u16string UnitText(const std::vector<HtmlRenderedUnit>& units, long from, long to, bool objects = false)
 {
     std::u16string text;
-    for (long i = std::max(0L, from); i < std::min(to, static_cast<long>(units.size())); ++i)
-        text += units[static_cast<size_t>(i)].text;
+    for (long i = std::max(0L, from); i < std::min(to, static_cast<long>(units.size())); ++i) {
+        const HtmlUnitText& unit = units[static_cast<size_t>(i)].text;
+        if (objects && unit.empty())
+            text += u'\uFFFC';
+        else
+            text += unit;
+    }
     return text;
 }
 
 // The text as the checks compare it.
 constexpr auto Characters = &EditorScenario::Characters;
+
+// The text without its first character from the place on: one whole character (a grapheme
+// cluster) from a place between two, one code point from a place inside one.
+std::u16string WithoutCharacterAt(const std::u16string& text, size_t place)
+{
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::BreakIterator> clusters(icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+    if (U_FAILURE(status) || place >= text.size())
+        return text;
+    const icu::UnicodeString unicode(reinterpret_cast<const UChar*>(text.data()), static_cast<int32_t>(text.size()));
+    clusters->setText(unicode);
+    size_t end = place + (text[place] >= 0xD800 && text[place] <= 0xDBFF && place + 1 < text.size() ? 2 : 1);
+    if (clusters->isBoundary(static_cast<int32_t>(place)))
+        end = static_cast<size_t>(clusters->following(static_cast<int32_t>(place)));
+    return text.substr(0, place) + text.substr(end);
+}
+
+// Whether text or an element other than a row, a row group or a cell stands directly in a table,
+// a row group or a row, where a parser does not keep it.
+bool HasContentBetweenTableParts(const HtmlDocumentPtr& document)
+{
+    const std::vector<HtmlElementPtr> elements = document->Body()->GetElementsByTagName(u"*").Items();
+    for (const HtmlElementPtr& part : elements) {
+        const std::u16string& tag = part->TagName();
+        if (tag != u"TABLE" && tag != u"TBODY" && tag != u"THEAD" && tag != u"TFOOT" && tag != u"TR")
+            continue;
+        for (const HtmlNodePtr& child : part->ChildNodes()) {
+            if (child->Kind() == HtmlNodeKind::Text && !Characters(child->Data()).empty())
+                return true;
+            if (!child->IsElement())
+                continue;
+            const std::u16string& inner = static_cast<const HtmlElement&>(*child).TagName();
+            if (inner != u"TBODY" && inner != u"THEAD" && inner != u"TFOOT" && inner != u"TR" && inner != u"TD" &&
+                inner != u"TH" && inner != u"CAPTION" && inner != u"COLGROUP")
+                return true;
+        }
+    }
+    return false;
+}
 
 // Whether the body holds text or inline content outside its lines.
 bool HasContentOutsideLines(const HtmlDocumentPtr& document)
@@ -183,6 +240,9 @@ std::string RunSession(unsigned seed, const SessionOptions& options, bool& chang
 {
     std::mt19937 random(seed);
     const auto pick = [&random](unsigned count) { return static_cast<int>(random() % count); };
+    // The draws of the later additions (element-edge selections, class marks, the delete command).
+    std::mt19937 more(seed * 2654435761u + 17u);
+    const auto pickMore = [&more](unsigned count) { return static_cast<int>(more() % count); };
     EditorScenario scenario;
     scenario.Load(options.body);
     HtmlEditor& editor = scenario.Editor();
@@ -198,14 +258,31 @@ std::string RunSession(unsigned seed, const SessionOptions& options, bool& chang
             std::swap(start, end);
         const bool selected = pick(4) != 0;   // otherwise the selection the last step left
         const bool atStart = pick(10) == 0;     // a caret at offset 0, as offsets place it
-        if (atStart)
+        const bool atEdges = !atStart && pickMore(5) == 0;
+        if (atStart) {
             editor.SelectCharacterRange(0, 0, nullptr, false);
-        else if (selected)
+        } else if (atEdges) {
+            // From an edge of one element to an edge of another, at any depth.
+            const std::vector<HtmlElementPtr> elements = scenario.Document()->Body()->GetElementsByTagName(u"*").Items();
+            auto from = HtmlMarkupPointer::Create();
+            auto to = HtmlMarkupPointer::Create();
+            const HtmlTextRangePtr range = HtmlTextRange::Create(scenario.Document());
+            if (!elements.empty() && range &&
+                from->MoveAdjacentToElement(elements[static_cast<size_t>(pickMore(static_cast<unsigned>(elements.size())))],
+                                            static_cast<HtmlAdjacency>(pickMore(4))) &&
+                to->MoveAdjacentToElement(elements[static_cast<size_t>(pickMore(static_cast<unsigned>(elements.size())))],
+                                          static_cast<HtmlAdjacency>(pickMore(4))) &&
+                range->MoveToPointers(*from, *to))
+                editor.View().Selection().SelectText(*range);
+        } else if (selected) {
             SelectClamped(scenario, start, end);
-        const int operation = pick(29);
+        }
+        int operation = pick(29);
+        if (pickMore(6) == 0)
+            operation = 29 + pickMore(2);
         const bool shift = pick(3) == 0;
         const bool ctrl = pick(3) == 0;
-        log += std::to_string(start) + "-" + std::to_string(end) + ":" + std::to_string(operation) +
+        log += std::to_string(start) + "-" + std::to_string(end) + (atEdges ? "E" : "") + ":" + std::to_string(operation) +
                (shift ? "S" : "") + (ctrl ? "C" : "") + " ";
         const std::u16string before = scenario.Body();
         const size_t undoable = UndoableCount(scenario);
@@ -224,6 +301,9 @@ std::string RunSession(unsigned seed, const SessionOptions& options, bool& chang
             measured = true;
         }
         const size_t formatsHoldingLines = FormatsHoldingLines(scenario.Document());
+        const bool betweenTableParts = HasContentBetweenTableParts(scenario.Document());
+        bool puts = false;   // the step puts content at the selection
+        bool keepsOrder = false;   // the step keeps the visible text as it was, in its order
         // Only a body of lines shows typing outside them.
         const bool linesOnly = !HasContentOutsideLines(scenario.Document());
         std::u16string typed;   // what the step types over the selection
@@ -255,15 +335,16 @@ std::string RunSession(unsigned seed, const SessionOptions& options, bool& chang
         case 7:
             typed = u"ab ";
             scenario.Type(typed);
-            keepsCharacters = keepsAtCaret = true;
+            keepsCharacters = keepsAtCaret = puts = true;
             break;
         case 8:
             typed = u"q";
             scenario.Type(typed);
-            keepsCharacters = keepsAtCaret = true;
+            keepsCharacters = keepsAtCaret = puts = true;
             break;
         case 9:
             editor.CleanUpBlocks(u"<BLOCKQUOTE>", pick(3), u"", u"", u"");
+            keepsOrder = true;
             break;
         case 10: {
             editor.RefreshSelectionRange();
@@ -318,6 +399,7 @@ std::string RunSession(unsigned seed, const SessionOptions& options, bool& chang
             node.href = pick(3) == 0 ? u"" : u"http://n.example/";
             node.innerText = u"new link";
             editor.ApplyLink(node);
+            puts = true;
             break;
         }
         case 16:
@@ -335,10 +417,10 @@ std::string RunSession(unsigned seed, const SessionOptions& options, bool& chang
             break;
         case 20:
             editor.PasteHtml(kPastes[pick(std::size(kPastes))], pick(3), u"<BLOCKQUOTE>", false);
-            caretBeforeRest = true;
+            caretBeforeRest = puts = true;
             break;
         case 21:
-            formats = true;
+            formats = keepsOrder = true;
             editor.SetFontSize(1 + pick(7));
             break;
         case 22:
@@ -369,13 +451,48 @@ std::string RunSession(unsigned seed, const SessionOptions& options, bool& chang
         case 27:
             typed = kClusters[pick(std::size(kClusters))];
             scenario.Type(typed);
-            keepsCharacters = keepsAtCaret = true;
+            keepsCharacters = keepsAtCaret = puts = true;
             break;
         case 28: {
             const Insertion& insertion = kInsertions[pick(std::size(kInsertions))];
             editor.InsertHtmlAtSelection(insertion.html);
             typed = insertion.characters;
-            keepsCharacters = keepsAtCaret = true;
+            keepsCharacters = keepsAtCaret = puts = true;
+            break;
+        }
+        case 29: {
+            // A class mark, or its removal, with every selection mode.
+            const int modes[] = {5, 6, 11, 0};
+            editor.ApplyClassMark(pickMore(2) == 0 ? HtmlTagSpan : HtmlTagFont, u"mark", pickMore(4) == 0,
+                                  modes[pickMore(4)]);
+            formats = keepsOrder = true;
+            break;
+        }
+        case 30: {
+            // The delete command at a caret, three ways: the whole character after it goes.
+            if (const HtmlTextRangePtr caret = editor.View().Selection().CreateRange()) {
+                caret->Collapse(true);
+                editor.View().Selection().SelectText(*caret);
+                first = last = caret->StartOffset();
+                const HtmlRenderedTextPtr rendered = RenderedTextOf(scenario.Document()->Body());
+                around[0] = UnitText(rendered->units, 0, first, true);
+                around[1] = UnitText(rendered->units, first, static_cast<long>(rendered->units.size()), true);
+            }
+            const int how = pickMore(3);
+            if (how == 0)
+                editor.ExecMshtmlCommand(EditCommandDelete, 0, EditorCommandInput());
+            else if (how == 1)
+                editor.ReplaceSelection(u"", false, 6);
+            else
+                editor.DeleteSelection();
+            const std::u16string text = Characters(
+                UnitText(RenderedTextOf(scenario.Document()->Body())->units, 0, std::numeric_limits<long>::max(), true));
+            // A caret in an empty line of several takes that line (DeleteSelection's own rule).
+            const bool emptyLine = how != 0 && text == Characters(around[0] + around[1]);
+            if (measured && linesOnly && !emptyLine &&
+                text != Characters(WithoutCharacterAt(around[0] + around[1], around[0].size())))
+                return log + "\nthe delete command did not take one whole character:\nbefore: " +
+                       EditorScenario::Utf8(before) + "\nafter: " + EditorScenario::Utf8(scenario.Body());
             break;
         }
         default:
@@ -402,6 +519,18 @@ std::string RunSession(unsigned seed, const SessionOptions& options, bool& chang
                 return log + "\na format holds a line:\nbefore: " + EditorScenario::Utf8(before) +
                        "\nafter: " + EditorScenario::Utf8(after);
         }
+        // Formats, marks and quotes keep the visible text in its order.
+        if (keepsOrder && linesOnly && measured) {
+            const std::u16string text = Characters(
+                UnitText(RenderedTextOf(scenario.Document()->Body())->units, 0, std::numeric_limits<long>::max()));
+            if (text != Characters(around[0] + selectedText + around[1]))
+                return log + "\nthe visible text changed its order:\nbefore: " + EditorScenario::Utf8(before) +
+                       "\nafter: " + EditorScenario::Utf8(after);
+        }
+        // What a step puts at the selection never stands directly in a table's parts.
+        if (puts && !betweenTableParts && HasContentBetweenTableParts(scenario.Document()))
+            return log + "\ncontent between a table's parts:\nbefore: " + EditorScenario::Utf8(before) +
+                   "\nafter: " + EditorScenario::Utf8(after);
         // Over a selection in a body of lines the step keeps every other character once (and
         // adds what it types).
         if (keepsCharacters && linesOnly && (selected || atStart) && (first < last || keepsAtCaret) && after != before) {

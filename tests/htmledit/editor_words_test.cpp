@@ -334,6 +334,24 @@ TEST(EditorClassMarks, AppliedTestedAndRemovedThroughTheEditor)
     editor.SetContentEditableAll(false, false, 2);
     EXPECT_EQ(scenario.Body(), u"<DIV contentEditable=false>one two three</DIV>");
     EXPECT_EQ(scenario.UndoTitles().size(), undoCount);
+
+    // A mark put at a caret with the selection left alone leaves a caret: the keys after it
+    // take the character beside it, not the mark's tags.
+    for (const HtmlTagCode code : {HtmlTagSpan, HtmlTagFont}) {
+        for (const int key : {VkBack, VkDelete}) {
+            for (const bool quoted : {false, true}) {
+                EditorScenario keys;
+                keys.Load(quoted ? u"<DIV><BLOCKQUOTE>abc def</BLOCKQUOTE></DIV><DIV>x</DIV>" : u"<DIV>abc def</DIV><DIV>x</DIV>");
+                keys.Select(3, 3);
+                keys.Editor().ApplyClassMark(code, u"mark", false, 11);
+                EXPECT_EQ(keys.SelectionOffsets(), "3-3");
+                keys.KeyDown(key);
+                const std::u16string shown = keys.Document()->Body()->InnerText();
+                EXPECT_NE(shown.find(key == VkBack ? u"ab def" : u"abcdef"), std::u16string::npos)
+                    << EditorScenario::Utf8(keys.Body());
+            }
+        }
+    }
 }
 
 TEST(EditorCollections, ScrollsToAnElementByIdOrName)

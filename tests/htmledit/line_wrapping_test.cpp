@@ -3,6 +3,7 @@
 #include "htmledit/editor_line_tools.h"
 #include "htmledit_fixture.h"
 #include "platform/mshtml/element_helpers.h"
+#include "platform/mshtml/html_parser.h"
 
 namespace {
 
@@ -56,6 +57,32 @@ TEST(LineWrapping, WrappingKeepsTheSelectedText)
     ASSERT_TRUE(WrapSelectedLines(*selection, 9, Wrap(u"<BLOCKQUOTE>", WrapDecideByFirstLine)));
     EXPECT_EQ(page[u"a"]->InnerHtml(), u"abc <IMG src=x.png> def");
     EXPECT_EQ(selection->Text(), selected);
+}
+
+TEST(LineWrapping, QuotingStopsAtTheDepthAReparseKeeps)
+{
+    // A line quoted over and over gets no deeper than the parser keeps elements; its text stays.
+    std::u16string body = u"<BODY><DIV id=a>";
+    for (size_t i = 0; i + 20 < HtmlParseLimits::kMaxDepth; ++i)
+        body += u"<BLOCKQUOTE>";
+    body += u"deep</DIV><DIV>next</DIV></BODY>";
+    HtmlFixture page(body);
+    for (int round = 0; round < 30; ++round) {
+        HtmlTextRangePtr selection = Select(page, 1, 1);
+        WrapSelectedLines(*selection, 9, Wrap(u"<BLOCKQUOTE>", WrapLines));
+    }
+    size_t deepest = 0;
+    // The elements' depth, the document counted as one level.
+    for (HtmlNodePtr at = page[u"a"]; at && at->IsElement();
+         at = at->ChildNodes().empty() ? HtmlNodePtr() : at->ChildNodes().front())
+        deepest = std::max(deepest, [&] {
+            size_t depth = 0;
+            for (HtmlNodePtr up = at; up; up = up->Parent())
+                ++depth;
+            return depth;
+        }());
+    EXPECT_LE(deepest, HtmlParseLimits::kMaxDepth);
+    EXPECT_EQ(page[u"a"]->InnerText(), u"deep");
 }
 
 // Blanks that do not show (collapsed, or at a line's edges) are not counted where the selection

@@ -151,6 +151,9 @@ TEST(HtmlEvents, KeysTakeWhatAReaderSeesAsOneCharacterWhole)
         {"a family joined by ZWJ", u"\U0001F468\u200D\U0001F469\u200D\U0001F467"},
         {"a flag", u"\U0001F1E9\U0001F1EA"},
         {"an emoji with a skin tone", u"\U0001F44D\U0001F3FD"},
+        {"a base with three stacked marks", u"o\u0302\u0323\u0301"},
+        {"Hangul jamo L V T", u"\u1100\u1161\u11A8"},
+        {"a profession joined by ZWJ", u"\U0001F469\u200D\U0001F52C"},
     };
     const auto caret = [](ViewFixture& fixture) { return fixture.view.Selection().CreateRange()->StartOffset(); };
     const auto beforeLast = [](ViewFixture& fixture) {
@@ -173,6 +176,14 @@ TEST(HtmlEvents, KeysTakeWhatAReaderSeesAsOneCharacterWhole)
             ViewFixture fixture(body);
             fixture.CaretAt(1);
             EXPECT_TRUE(fixture.view.KeyDown(VkDelete));
+            EXPECT_EQ(fixture.document->Body()->InnerText(), u"ab");
+        }
+        {
+            // The Delete command at a caret, as the editor's delete runs it, takes as much.
+            ViewFixture fixture(body);
+            fixture.CaretAt(1);
+            HtmlTextRangePtr range = fixture.view.Selection().CreateRange();
+            EXPECT_TRUE(fixture.view.Commands().Exec(*range, u"Delete"));
             EXPECT_EQ(fixture.document->Body()->InnerText(), u"ab");
         }
         {
