@@ -35,6 +35,23 @@ std::set<std::string> TrashNames(const std::string& trash)
     return names;
 }
 
+// Moves the file to the trash in a child process and gives the child's wait status (-1 when no
+// child could be made); the test's hooks decide where the child ends.
+int MoveToTrashInChild(const std::string& source)
+{
+    const pid_t child = ::fork();
+    if (child < 0)
+        return -1;
+    if (child == 0) {
+        MoveToTrash(source);
+        ::_exit(1);
+    }
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    return status;
+}
+
 class TrashFixture : public ::testing::Test {
 protected:
     void SetUp() override
@@ -99,15 +116,8 @@ TEST_P(TrashTest, AnEndBetweenTheStepsLeavesNoInfoWithoutItsFile)
             if (std::string(reached) == endAt)
                 ::_exit(0);
         };
-        const pid_t child = ::fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            MoveToTrash(source);
-            ::_exit(1);
-        }
-        int status = 0;
-        while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
-        }
+        const int status = MoveToTrashInChild(source);
+        ASSERT_NE(status, -1) << step;
         ASSERT_TRUE(WIFEXITED(status)) << step;
         EXPECT_EQ(WEXITSTATUS(status), 0) << step << ": the step was never reached";
         for (const std::string& name : TrashNames(trash)) {
@@ -133,15 +143,8 @@ TEST_P(TrashTest, LeftoversOfAKilledMoveGoAtTheNextOne)
         if (std::string(reached) == "file")
             ::kill(::getpid(), SIGKILL);
     };
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        MoveToTrash(source);
-        ::_exit(1);
-    }
-    int status = 0;
-    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
-    }
+    const int status = MoveToTrashInChild(source);
+    ASSERT_NE(status, -1);
     ASSERT_TRUE(WIFSIGNALED(status));
     hooks.afterStep = nullptr;
     std::set<std::string> left;
