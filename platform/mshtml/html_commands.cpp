@@ -919,14 +919,13 @@ bool MoveIntoNearestCell(HtmlMarkupPointer& at)
         walk->MoveToPointer(at);
         for (int steps = 0; steps < 256; ++steps) {
             const HtmlMarkupStep step = left ? walk->Left(false) : walk->Right(false);
-            if (!step.element || (step.context != HtmlMarkupContext::EnterScope &&
-                                  step.context != HtmlMarkupContext::ExitScope && step.context != HtmlMarkupContext::Text))
+            if (step.context == HtmlMarkupContext::None)
                 break;
-            if (step.context == HtmlMarkupContext::ExitScope && step.element->TagName() == u"TABLE")
+            if (step.context == HtmlMarkupContext::ExitScope && step.element && step.element->TagName() == u"TABLE")
                 break;
             left ? walk->Left(true) : walk->Right(true);
-            const std::u16string& tag = step.element->TagName();
-            if (step.context == HtmlMarkupContext::EnterScope && (tag == u"TD" || tag == u"TH")) {
+            if (step.context == HtmlMarkupContext::EnterScope && step.element &&
+                (step.element->TagName() == u"TD" || step.element->TagName() == u"TH")) {
                 at.MoveToPointer(*walk);
                 return true;
             }

@@ -453,6 +453,7 @@ void HtmlEditView::SplitBlock(HtmlTextRange& range)
             return;
         }
     }
+    MoveOutOfTableParts(range);   // a break beside a table's rows would leave the table
     range.PasteHtml(u"<BR>");
     HtmlMarkupServices::EndUndoUnit(document_);
 }
