@@ -173,6 +173,8 @@ void HtmlEditor::MoveCaret(int kind, int count)
 
     switch (kind) {
     case CaretMoveCharacter:
+        // Right and Left step over what a reader sees as one character (a letter with its marks,
+        // a flag), as the arrows do in edit mode.
         if (count > 0) {
             startForward();
             if (!shift) {
@@ -185,10 +187,10 @@ void HtmlEditor::MoveCaret(int kind, int count)
             else if (ctrl)
                 moved = range->Move(HtmlTextUnit::Word, 1);
             else if (shift)
-                moved = m_caretAnchorAtEnd != 1 ? range->MoveStart(HtmlTextUnit::Character, count)
-                                                : range->MoveEnd(HtmlTextUnit::Character, count);
+                moved = m_caretAnchorAtEnd != 1 ? range->MoveStart(HtmlTextUnit::Cluster, count)
+                                                : range->MoveEnd(HtmlTextUnit::Cluster, count);
             else
-                moved = range->Move(HtmlTextUnit::Character, count);
+                moved = range->Move(HtmlTextUnit::Cluster, count);
             select();
             pointersToRange();
             m_displayPointer->MoveToMarkupPointer(moving());
@@ -200,7 +202,7 @@ void HtmlEditor::MoveCaret(int kind, int count)
                 range->Collapse(m_caretAnchorAtEnd == 0);
                 select();
             }
-            const HtmlTextUnit unit = ctrl ? HtmlTextUnit::Word : HtmlTextUnit::Character;
+            const HtmlTextUnit unit = ctrl ? HtmlTextUnit::Word : HtmlTextUnit::Cluster;
             if (shift)
                 moved = m_caretAnchorAtEnd == 1 ? range->MoveEnd(unit, -1) : range->MoveStart(unit, -1);
             else

@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <string>
+
 namespace {
 
 constexpr int kShift = 0x10;
@@ -210,4 +213,33 @@ TEST(CaretBrowsingInEditMode, OnlySelectsAndScrollsTheSelection)
     EXPECT_FALSE(scenario.Host().caretShown);
     EXPECT_FALSE(scenario.Editor().m_clientEdge);
     EXPECT_FALSE(scenario.Editor().TranslateCaretKey(0x27));   // keys go to the editor itself
+}
+
+// A letter with its marks, a flag and a joined emoji are one step of Right and Left, with and
+// without Shift, so the caret never stands inside what a reader sees as one character.
+TEST(CaretBrowsingClusters, ArrowsStepOverWholeCharacters)
+{
+    EditorScenario scenario;
+    // "a", e + two marks (0-3), a flag (two regional indicators, 4 units), a family (7 units), "z".
+    scenario.Load(u"<DIV>ae\u0301\u0302\U0001F1EB\U0001F1F7\U0001F468\u200D\U0001F469\u200D\U0001F467z</DIV>", 0);
+    HtmlEditor& editor = scenario.Editor();
+    editor.m_caretMode = 1;
+    editor.ApplyCaretMode();
+    const long stops[] = {0, 1, 4, 8, 16, 17};
+    scenario.Select(0, 0);
+    editor.MoveCaretToSelection();
+    for (size_t i = 1; i < std::size(stops); ++i) {
+        editor.MoveCaret(HtmlEditor::CaretMoveCharacter, 1);
+        EXPECT_EQ(scenario.SelectionOffsets(), std::to_string(stops[i]) + "-" + std::to_string(stops[i]));
+    }
+    for (size_t i = std::size(stops) - 1; i > 0; --i) {
+        editor.MoveCaret(HtmlEditor::CaretMoveCharacter, -1);
+        EXPECT_EQ(scenario.SelectionOffsets(), std::to_string(stops[i - 1]) + "-" + std::to_string(stops[i - 1]));
+    }
+    scenario.Select(1, 1);
+    editor.MoveCaretToSelection();
+    scenario.Host().keysDown[0x10] = true;
+    editor.MoveCaret(HtmlEditor::CaretMoveCharacter, 1);
+    scenario.Host().keysDown.clear();
+    EXPECT_EQ(scenario.SelectionOffsets(), "1-4");
 }
