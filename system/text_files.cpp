@@ -5,6 +5,7 @@
 #include "platform/win_error.h"
 #include "system/file_tests.h"
 #include "system/white_space.h"
+#include "text/block_file_reader.h"
 #include "text/codepage.h"
 #include "text/nocase.h"
 
@@ -94,12 +95,19 @@ bool ReadAll(int fd, std::string& bytes)
     }
 }
 
-// Reads a whole file; false when it cannot be opened or read.
+// Reads a whole file; false when it cannot be opened or read, and at once for what is not a
+// regular file (a named pipe would keep the open waiting for a writer, a device never ends).
 bool ReadWholeFile(const std::u16string& path, std::string& bytes)
 {
     try {
-        CFileDescriptor file(OpenPath(path, O_RDONLY));
-        return file.IsOpen() && ReadAll(file.Get(), bytes);
+        if (path.empty())
+            return false;
+        CFileDescriptor file(OpenRegularFileForReading(ToNativePath(path)));
+        if (!file.IsOpen()) {
+            SetLastErrorFromErrno();
+            return false;
+        }
+        return ReadAll(file.Get(), bytes);
     } catch (...) {
         bytes.clear();
         return false;

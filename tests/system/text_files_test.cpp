@@ -82,6 +82,11 @@ TEST(ReadTextFile, ByteOrderMarkAnsiAndBinary)
     folder.Write("bytes.bin", std::string("a\0b", 3));
     EXPECT_EQ(ReadFileToString(folder.Text("bytes.bin")), std::string("a\0b", 3));
     EXPECT_EQ(ReadFileToString(folder.Text("missing.bin")), "");
+    // A named pipe without a writer, or a device, is no file: nothing is read, at once.
+    ASSERT_EQ(::mkfifo(folder.Native("pipe.lst").c_str(), 0600), 0);
+    EXPECT_EQ(ReadFileToString(folder.Text("pipe.lst")), "");
+    EXPECT_EQ(ReadTextFile(folder.Text("pipe.lst")), u"");
+    EXPECT_EQ(ReadFileToString(u"/dev/zero"), "");
     size_t length = 99;
     auto buffer = ReadFileToBuffer(folder.Text("bytes.bin"), length);
     ASSERT_NE(buffer, nullptr);
