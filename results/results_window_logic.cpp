@@ -50,13 +50,19 @@ STR_RESULTS_SETTINGS ReadResultsSettings(const CAppSettings& settings)
     values.ShowColumnSize = get(u"ShowColumnSize");
     values.ShowColumnPriority = get(u"ShowColumnPriority");
     values.ShowColumnStatus = get(u"ShowColumnStatus");
-    values.SplitterTop = std::abs(get(u"SplitterTop"));
+    // Positions and sizes are taken without their sign; the most negative number a damaged
+    // store can hold has no positive twin and reads as the largest.
+    const auto absolute = [&get](const char16_t* key) {
+        const int32_t value = get(key);
+        return value == std::numeric_limits<int32_t>::min() ? std::numeric_limits<int32_t>::max() : std::abs(value);
+    };
+    values.SplitterTop = absolute(u"SplitterTop");
     values.ShowPreviewPane = get(u"ShowPreviewPane");
     values.TextSize = get(u"TextSize");
-    values.WindowLeft = std::abs(get(u"WindowLeft"));
-    values.WindowWidth = std::abs(get(u"WindowWidth"));
-    values.WindowTop = std::abs(get(u"WindowTop"));
-    values.WindowHeight = std::abs(get(u"WindowHeight"));
+    values.WindowLeft = absolute(u"WindowLeft");
+    values.WindowWidth = absolute(u"WindowWidth");
+    values.WindowTop = absolute(u"WindowTop");
+    values.WindowHeight = absolute(u"WindowHeight");
     values.WindowState = get(u"WindowState");
     return values;
 }

@@ -57,6 +57,8 @@ TEST(ResultsSettings, DefaultsAbsoluteValuesAndWhatCloseWrites)
     values = ReadResultsSettings(settings);
     EXPECT_EQ(values.WindowLeft, 300);
     EXPECT_EQ(values.SplitterTop, 200);
+    settings.SetLong(kResultsSection, u"WindowTop", std::numeric_limits<int32_t>::min());
+    EXPECT_EQ(ReadResultsSettings(settings).WindowTop, std::numeric_limits<int32_t>::max());
 
     // Stored column widths are taken within a visible, bounded range: a damaged store's -1
     // (a DWORD of 4294967295) opens no invisible column, and widths of INT32_MAX add up
