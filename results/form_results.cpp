@@ -355,8 +355,8 @@ void FormResults::PlaceWindow()
 {
     QScreen* screen = QGuiApplication::primaryScreen();
     const QRect area = screen != nullptr ? screen->availableGeometry() : QRect(0, 0, 1280, 900);
-    const STR_RECT stored{m_settings.WindowLeft, m_settings.WindowTop, m_settings.WindowLeft + m_settings.WindowWidth,
-                          m_settings.WindowTop + m_settings.WindowHeight};
+    const STR_RECT stored = StoredWindowRect(m_settings.WindowLeft, m_settings.WindowTop, m_settings.WindowWidth,
+                                             m_settings.WindowHeight);
     const STR_RECT placed = PlaceOnScreen(stored, {area.left(), area.top(), area.right() + 1, area.bottom() + 1},
                                           kMinimumWidth, kMinimumHeight);
     // The stored corner is the frame's (the title bar's), as move() places a window; the size is

@@ -277,6 +277,15 @@ STR_RESULTS_LAYOUT LayoutResults(int32_t width, int32_t height, int32_t toolbarH
     return layout;
 }
 
+STR_RECT StoredWindowRect(int32_t left, int32_t top, int32_t width, int32_t height)
+{
+    const auto end = [](int32_t start, int32_t size) {
+        return static_cast<int32_t>(std::clamp<int64_t>(int64_t{start} + size, std::numeric_limits<int32_t>::min(),
+                                                        std::numeric_limits<int32_t>::max()));
+    };
+    return {left, top, end(left, width), end(top, height)};
+}
+
 STR_RECT PlaceOnScreen(const STR_RECT& stored, const STR_RECT& workArea, int32_t minimumWidth, int32_t minimumHeight)
 {
     const int32_t areaWidth = std::max(1, workArea.Width());
