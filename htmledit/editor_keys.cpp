@@ -515,9 +515,19 @@ void HtmlEditor::QuotedLineKey(HtmlEvent& event, bool enter)
         // (The markup read drops the fillers; the text keeps them.)
         while (!beforeText.empty() && beforeText.back() == htmltext::kLrmChar) {
             m_selectionRange->MoveStart(HtmlTextUnit::Character, -1);
+            if (beforeText.size() > 1 && IsWhiteSpaceChar(beforeText[beforeText.size() - 2])) {
+                // A blank before the filler is the character shown before the caret. Without
+                // the filler it would end the line and no longer show, and the view's Backspace
+                // would take the letter before it: take the blank here, with the filler.
+                m_selectionRange->MoveStart(HtmlTextUnit::Character, -1);
+                event.returnValue = false;
+                beforeText.pop_back();
+            }
             SelectRange(*m_selectionRange);
             DeleteSelectionContents();
             beforeText.pop_back();
+            if (!event.returnValue)
+                break;
         }
     }
     ReleaseBlockList(lines);

@@ -1,5 +1,6 @@
 #include "platform/mshtml/html_text_range.h"
 
+#include "platform/mshtml/element_helpers.h"
 #include "platform/mshtml/html_commands.h"
 #include "platform/mshtml/html_rendered_walk.h"
 #include "platform/mshtml/html_serializer.h"
@@ -1180,6 +1181,14 @@ bool HtmlTextRange::PasteHtml(const std::u16string& html)
     if (!parsed || !parsed->Body())
         return false;
     HtmlChangeBatch batch(document_.get(), u"Paste");
+    // A range of tags alone holds no character to replace: the elements it crosses stay, and the
+    // markup goes at the end that lies in a line (the start when both do).
+    if (!IsEmpty() && StartOffset() == EndOffset()) {
+        if (NearestBlockOf(start_->Node()))
+            Collapse(true);
+        else if (NearestBlockOf(end_->Node()))
+            Collapse(false);
+    }
     if (!RemoveJoiningLines(*this, RangeEndPlacement::IntoLines))
         return false;
     end_->MoveToPointer(*start_);

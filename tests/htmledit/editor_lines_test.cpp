@@ -700,11 +700,27 @@ TEST(EditorLines, CtrlEnterInAQuotedLine)
 
 TEST(EditorLines, BackspaceInAQuoteTakesTheFillersBeforeTheCaret)
 {
-    EditorScenario scenario;
-    scenario.Load(u"<DIV><BLOCKQUOTE>ab\u200E</BLOCKQUOTE></DIV>");
-    scenario.Select(3, 3);   // after the filler
-    EXPECT_TRUE(scenario.KeyDown(kBack));   // the view's Backspace then removes the "b"
-    EXPECT_EQ(scenario.Lines(), u"<DIV><BLOCKQUOTE>a</BLOCKQUOTE></DIV>") << scenario.Dump();
+    struct Case {
+        const char16_t* body;
+        long at;            // after the filler
+        bool viewKey;       // whether the view's Backspace runs after the editor's part
+        const char16_t* lines;
+    };
+    const Case cases[] = {
+        // The view's Backspace then removes the "b".
+        {u"<DIV><BLOCKQUOTE>ab\u200E</BLOCKQUOTE></DIV>", 3, true, u"<DIV><BLOCKQUOTE>a</BLOCKQUOTE></DIV>"},
+        // A blank before the filler (a font size set at a caret after a word) is what goes; the
+        // word keeps its last letter.
+        {u"<DIV><BLOCKQUOTE><B>plain <FONT style=\"font-size:13pt;\">\u200E</FONT></B></BLOCKQUOTE></DIV>", 7, false,
+         u"<DIV><BLOCKQUOTE><B>plain<FONT style=\"font-size:13pt;\"></FONT></B></BLOCKQUOTE></DIV>"},
+    };
+    for (const Case& c : cases) {
+        EditorScenario scenario;
+        scenario.Load(c.body);
+        scenario.Select(c.at, c.at);
+        EXPECT_EQ(scenario.KeyDown(kBack), c.viewKey) << scenario.Dump();
+        EXPECT_EQ(scenario.Lines(), c.lines) << scenario.Dump();
+    }
 }
 
 TEST(EditorLines, EveryKeyOnMarkupWithoutLinesChangesSafely)
@@ -1390,6 +1406,38 @@ TEST(EditorLines, ListItemsAndRemovedLinesLeaveWhatTheParserKeeps)
                          e.PasteHtml(u"<B>P</B>", 0, u"", false);
                      },
                      u"<DIV>one <B>P</B></DIV><DIV><BLOCKQUOTE>tail</BLOCKQUOTE></DIV><DIV>end</DIV>"});
+    // A selection of tags alone (its ends at element edges with no character between) holds
+    // nothing to replace: the markup goes where the selection shows its caret, the lines and
+    // quotes it crosses stay.
+    const auto tags = [](HtmlEditor& e, const char16_t* fromTag, HtmlAdjacency from, const char16_t* toTag,
+                         HtmlAdjacency to) {
+        auto p = HtmlMarkupPointer::Create();
+        auto q = HtmlMarkupPointer::Create();
+        const HtmlTextRangePtr range = HtmlTextRange::Create(e.GetHtmlDocument());
+        ASSERT_TRUE(p->MoveAdjacentToElement(e.GetHtmlDocument()->GetElementsByTagName(fromTag).Items()[0], from) &&
+                    q->MoveAdjacentToElement(e.GetHtmlDocument()->GetElementsByTagName(toTag).Items()[0], to) &&
+                    range->MoveToPointers(*p, *q));
+        e.View().Selection().SelectText(*range);
+    };
+    const std::u16string quoted = u"<DIV><BLOCKQUOTE>mark</BLOCKQUOTE></DIV><DIV>end</DIV>";
+    cases.push_back({"markup replacing the end tag of a quoted line", quoted, -1,
+                     [&](HtmlEditor& e) {
+                         tags(e, u"DIV", HtmlAdjacency::BeforeEnd, u"DIV", HtmlAdjacency::AfterEnd);
+                         e.ReplaceSelection(u"<B>BB</B>", true, 5);
+                     },
+                     u"<DIV><BLOCKQUOTE>mark</BLOCKQUOTE><B>BB</B></DIV><DIV>end</DIV>"});
+    cases.push_back({"markup replacing the start tags of a quoted line", quoted, -1,
+                     [&](HtmlEditor& e) {
+                         tags(e, u"DIV", HtmlAdjacency::BeforeBegin, u"BLOCKQUOTE", HtmlAdjacency::AfterBegin);
+                         e.ReplaceSelection(u"<B>BB</B>", true, 5);
+                     },
+                     u"<DIV><BLOCKQUOTE><B>BB</B>mark</BLOCKQUOTE></DIV><DIV>end</DIV>"});
+    cases.push_back({"a paste over the end tag of a quoted line", quoted, -1,
+                     [&](HtmlEditor& e) {
+                         tags(e, u"DIV", HtmlAdjacency::BeforeEnd, u"DIV", HtmlAdjacency::AfterEnd);
+                         e.PasteHtml(u"<B>BB</B>", 0, u"", false);
+                     },
+                     u"<DIV><BLOCKQUOTE>mark</BLOCKQUOTE><B>BB</B></DIV><DIV>end</DIV>"});
     for (const Case& each : cases) {
         SCOPED_TRACE(each.name);
         EditorScenario scenario;
