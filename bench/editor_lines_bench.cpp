@@ -197,6 +197,32 @@ void BM_WrapAllLines(benchmark::State& state)
     SetLines(state);
 }
 
+// One line of three quoted again and again, to the depth given (each quote's cost should grow
+// with the depth, the run's no faster than its square); undo (not timed) unwraps them.
+void BM_QuoteOneLineOverAndOver(benchmark::State& state)
+{
+    EditorOnLines lines(state);
+    const std::u16string text = HtmlTextRange::Create(lines.Editor().GetHtmlDocument())->Text();
+    long caret = 0;   // inside "quoted", the second line's first word (a CR LF is one character)
+    for (size_t i = 0; i < text.find(u"quoted") + 3 && i < text.size(); ++i, ++caret) {
+        if (text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n')
+            ++i;
+    }
+    const int64_t depth = state.range(2);
+    for (auto _ : state) {
+        for (int64_t i = 0; i < depth; ++i) {
+            state.PauseTiming();
+            lines.Select(caret, caret);
+            state.ResumeTiming();
+            lines.Editor().CleanUpBlocks(u"<BLOCKQUOTE>", 1, u"", u"", u"");
+        }
+        state.PauseTiming();
+        lines.Restore();
+        state.ResumeTiming();
+    }
+    state.counters["depth"] = static_cast<double>(depth);
+}
+
 // The records of every line, with a caret selection to test each line against.
 void BM_CollectDivElements(benchmark::State& state)
 {
@@ -397,5 +423,11 @@ BENCHMARK(BM_TwoShiftDown)->Apply(LinesAndBodies);
 BENCHMARK(BM_WrapAllLines)->Apply(LinesAndBodies);
 BENCHMARK(BM_CollectDivElements)->Apply(LinesAndBodies);
 BENCHMARK(BM_MarkAllOccurrences)->Apply(LinesAndBodies);
+BENCHMARK(BM_QuoteOneLineOverAndOver)
+    ->Args({3, PlainLines, 100})
+    ->Args({3, PlainLines, 200})
+    ->Args({3, PlainLines, 400})
+    ->ArgNames({"lines", "body", "depth"})
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -44,6 +44,12 @@ WrapTags ReadTags(const STR_LINE_WRAP& wrap)
 
 bool IsEmojiElement(const HtmlElementPtr& element)
 {
+    // The markup opens with "<" and the tag name: only a name that starts as the emoji markup
+    // does after its "<" can match, and for any other the element (with all it holds, which
+    // at a deep quote is the whole nest) need not be written out.
+    const std::u16string& name = element->TagName();
+    if (name.empty() || name.front() != kEmojiMarkup[1])
+        return false;
     const std::u16string markup = GetElementOuterHtml(element);
     return markup.size() >= kEmojiMarkup.size() && EqualsNoCaseW(markup.substr(0, kEmojiMarkup.size()), kEmojiMarkup);
 }

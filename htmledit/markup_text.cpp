@@ -6,6 +6,7 @@
 #include "text/trim.h"
 
 #include <algorithm>
+#include <string_view>
 
 namespace {
 
@@ -127,33 +128,48 @@ bool CloseTagIfOpen(std::u16string& html, const std::u16string& tag)
     return false;
 }
 
-std::u16string StripOuterTag(const std::u16string& html, const std::u16string& tag)
+namespace {
+
+// What StripOuterTag leaves, as a part of the markup: the markup trimmed, without the opening
+// tag that starts with open and without the end tag when it ends it.
+std::u16string_view StripOuterTagView(std::u16string_view text, const std::u16string& open, const std::u16string& end)
 {
-    std::u16string text = Trimmed(html);
-    const std::u16string open = u"<" + tag;
-    if (BeginsNoCase(text, open)) {
-        text.erase(0, open.size());
+    while (!text.empty() && IsWhiteSpaceChar(text.front()))
+        text.remove_prefix(1);
+    while (!text.empty() && IsWhiteSpaceChar(text.back()))
+        text.remove_suffix(1);
+    if (text.size() >= open.size() && EqualsNoCaseW(text.substr(0, open.size()), open)) {
+        text.remove_prefix(open.size());
         const size_t gt = text.find(u'>');
-        text.erase(0, gt == std::u16string::npos ? text.size() : gt + 1);
-        const std::u16string end = MakeEndTag(tag);
-        if (EndsNoCase(text, end))
-            text.resize(text.size() - end.size());
+        text.remove_prefix(gt == std::u16string_view::npos ? text.size() : gt + 1);
+        if (text.size() >= end.size() && EqualsNoCaseW(text.substr(text.size() - end.size()), end))
+            text.remove_suffix(end.size());
     }
     return text;
 }
 
+} // namespace
+
+std::u16string StripOuterTag(const std::u16string& html, const std::u16string& tag)
+{
+    return std::u16string(StripOuterTagView(html, u"<" + tag, MakeEndTag(tag)));
+}
+
 std::u16string StripOuterTagRepeatedly(const std::u16string& html, const std::u16string& tag)
 {
-    std::u16string text = StripOuterTag(html, tag);
+    // Each round narrows one view of the markup, so that a deep nest costs its length once,
+    // not once per level.
+    const std::u16string open = u"<" + tag;
     const std::u16string end = MakeEndTag(tag);
+    std::u16string_view text = StripOuterTagView(html, open, end);
     // Each round removes at least the end tag, so the loop ends.
-    while (EndsNoCase(text, end)) {
-        const std::u16string next = StripOuterTag(text, tag);
+    while (text.size() >= end.size() && EqualsNoCaseW(text.substr(text.size() - end.size()), end)) {
+        const std::u16string_view next = StripOuterTagView(text, open, end);
         if (next.size() >= text.size())
             break;
         text = next;
     }
-    return text;
+    return std::u16string(text);
 }
 
 std::u16string GetMarkupContent(const std::u16string& markup)

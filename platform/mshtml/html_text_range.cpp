@@ -15,6 +15,7 @@
 #include <initializer_list>
 #include <memory>
 #include <string_view>
+#include <unordered_set>
 
 namespace {
 
@@ -1113,7 +1114,15 @@ std::u16string HtmlTextRange::HtmlText() const
 {
     auto walker = HtmlMarkupPointer::Create();
     walker->MoveToPointer(*start_);
-    std::u16string before;   // start tags of elements open at the start, outermost first
+    // Start tags of elements open at the start, innermost first: written out reversed at the end,
+    // so that a deep nest is not copied again for each tag put before it.
+    std::vector<std::u16string> before;
+    const auto withBefore = [&before](const std::u16string& rest) {
+        std::u16string out;
+        for (auto it = before.rbegin(); it != before.rend(); ++it)
+            out += *it;
+        return out + rest;
+    };
     std::u16string markup;
     bool beforeOpensBlock = false;
     std::vector<HtmlElementPtr> entered;
@@ -1140,7 +1149,7 @@ std::u16string HtmlTextRange::HtmlText() const
             if (!entered.empty() && entered.back() == step.element) {
                 entered.pop_back();
             } else {
-                before = StartTag(*step.element) + (beforeOpensBlock ? u"\r\n" : u"") + before;
+                before.push_back(StartTag(*step.element) + (beforeOpensBlock ? u"\r\n" : u""));
                 beforeOpensBlock = IsBlockTagName(step.element->TagName());
             }
             markup += EndTag(*step.element);
@@ -1150,7 +1159,7 @@ std::u16string HtmlTextRange::HtmlText() const
                 markup += SerializeNode(*step.element);
             break;
         case HtmlMarkupContext::None:
-            return before + markup;
+            return withBefore(markup);
         }
     }
     // Elements cut by the end close here; inline elements holding the whole range come around it.
@@ -1159,11 +1168,11 @@ std::u16string HtmlTextRange::HtmlText() const
     const HtmlElementPtr body = document_->Body();
     for (HtmlElementPtr scope = ParentElement(); scope && scope != body && !IsBlockTagName(scope->TagName());
          scope = scope->ParentElement()) {
-        before = StartTag(*scope) + (beforeOpensBlock ? u"\r\n" : u"") + before;
+        before.push_back(StartTag(*scope) + (beforeOpensBlock ? u"\r\n" : u""));
         beforeOpensBlock = false;
         markup += EndTag(*scope);
     }
-    return before + markup;
+    return withBefore(markup);
 }
 
 bool HtmlTextRange::PutText(const std::u16string& text)
@@ -1225,6 +1234,16 @@ bool HtmlTextRange::PasteHtml(const std::u16string& html)
 HtmlElementPtr HtmlTextRange::ParentElement() const
 {
     HtmlElementPtr scope = start_->CurrentScope();
+    // When the range runs forward, a scope of the start that does not hold the end's node ends
+    // before the end: the scopes below the nearest that holds it are passed over without setting
+    // the end against each (every such comparison walks up the tree again).
+    if (scope && start_->IsLeftOfOrEqualTo(*end_)) {
+        std::unordered_set<const HtmlNode*> aboveEnd;
+        for (HtmlNodePtr node = end_->Node(); node; node = node->Parent())
+            aboveEnd.insert(node.get());
+        while (scope && !aboveEnd.contains(scope.get()))
+            scope = scope->ParentElement();
+    }
     while (scope) {
         auto last = HtmlMarkupPointer::Create();
         if (last->MoveToContent(scope, false) && end_->IsLeftOfOrEqualTo(*last))
