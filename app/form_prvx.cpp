@@ -172,7 +172,7 @@ void FormPrvx::OnErrorLogUnwritable(const std::u16string& path)
 
 void FormPrvx::TellUnwritableErrorLog()
 {
-    if (m_strUnwritableLog.empty())
+    if (m_strUnwritableLog.empty() || m_bTellingUnwritableLog)
         return;
     // A box in the middle of a scan would hold the scan up: it waits for the scan's end.
     if (theApp.m_bScanning) {
@@ -188,7 +188,11 @@ void FormPrvx::TellUnwritableErrorLog()
     question.caption = theApp.m_Settings.m_productName;
     question.parent = this;
     m_strUnwritableLog.clear();
+    m_bTellingUnwritableLog = true;
     AskMainDialogQuestion(question);
+    m_bTellingUnwritableLog = false;
+    // Entries lost while the box was open are told in one more box.
+    TellUnwritableErrorLog();
 }
 
 FormPrvx::~FormPrvx()

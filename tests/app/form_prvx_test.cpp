@@ -810,6 +810,26 @@ TEST_F(FormPrvxTest, AnErrorLogThatCannotBeWrittenIsToldInOneBoxAfterTheScan)
     EXPECT_FALSE(AppendErrorLogEntry(lost, u"Error: three"));
     QApplication::processEvents();
     EXPECT_EQ(asked.size(), 2u);
+    // Losses while the box is open wait for it to close: one more box, never one over another.
+    int open = 0;
+    int mostOpen = 0;
+    SetMainDialogQuestion([&](const STR_QUESTION& question) {
+        asked.push_back(question);
+        mostOpen = std::max(mostOpen, ++open);
+        if (asked.size() == 3) {
+            EXPECT_FALSE(AppendErrorLogEntry(lost, u"Error: five"));
+            EXPECT_FALSE(AppendErrorLogEntry(lost, u"Error: six"));
+            for (int i = 0; i < 10; ++i)
+                QApplication::processEvents();
+        }
+        --open;
+        return 1;
+    });
+    EXPECT_FALSE(AppendErrorLogEntry(lost, u"Error: four"));
+    for (int i = 0; i < 10; ++i)
+        QApplication::processEvents();
+    EXPECT_EQ(mostOpen, 1);
+    EXPECT_EQ(asked.size(), 4u);
 }
 
 // "Always on Top" remembered from the last session changes nothing of the dialog's look: the
