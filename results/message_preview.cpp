@@ -1096,7 +1096,8 @@ PreviewPage MakeMessagePreviewPage(const std::u16string& path, const std::u16str
         if (Cancelled(cancelled))
             return MakeEmptyPreviewPage();
         const std::u16string& markup = taken.runs.empty() ? html : shortened;
-        if (!IsPreviewMarkupTooLarge(markup) && own->Write(markup)) {
+        const bool overLimits = IsPreviewMarkupTooLarge(markup);
+        if (!overLimits && own->Write(markup)) {
             if (Cancelled(cancelled))
                 return MakeEmptyPreviewPage();
             if (!taken.runs.empty())
@@ -1105,7 +1106,7 @@ PreviewPage MakeMessagePreviewPage(const std::u16string& path, const std::u16str
             AdoptMessageDocument(own, page);
         } else {
             // The header lines still show; the body says why it does not.
-            const bool tooLarge = IsPreviewMarkupTooLarge(markup) || LastHtmlParseStats().overCap;
+            const bool tooLarge = overLimits || LastHtmlParseStats().overCap;
             page = NoticePage(tooLarge ? TooLargeLine(path) : u"The message's body cannot be shown.");
         }
     } else {
