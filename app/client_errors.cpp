@@ -1,16 +1,16 @@
 #include "app/client_errors.h"
 
+#include "engine/error_log.h"
 #include "engine/info_box.h"
 #include "engine/prvx_app.h"
 #include "mailclient/client_handover.h"
-#include "system/text_files.h"
 
 #include <QCoreApplication>
 #include <QThread>
 
 void ReportClientError(const std::u16string& text, const std::u16string& caption)
 {
-    AppendTextToFile(theApp.m_strErrorsFile, u"Error: " + text + u"\r\n" + std::u16string(30, u'-'), u"\r\n", 65001);
+    AppendErrorLogEntry(theApp.m_strErrorsFile, u"Error: " + text);
     STR_INFO_BOX box;
     box.Text = text;
     box.Caption = caption;

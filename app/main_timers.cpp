@@ -9,9 +9,9 @@
 #include "app/scan_summary.h"
 #include "controls/resource_images.h"
 #include "controls/status_bar.h"
+#include "engine/error_log.h"
 #include "engine/prvx_app.h"
 #include "platform/windowdirectory.h"
-#include "system/text_files.h"
 
 #include <QApplication>
 #include <QPointer>
@@ -266,13 +266,11 @@ void CMainTimers::TellScheduledScanSkipped()
         bar->SetPaneIcon(0, QIcon());
         bar->SetPaneText(0, text + u" (" + when + u")");
     }
-    AppendTextToFile(theApp.m_strErrorsFile,
-                     u"Scheduled scan of " + when + u"\r\nError: " + text +
-                         u"\r\nUndertaken Action: None; the next scheduled scan starts at its time.\r\n"
-                         u"Possible Cause: A window of the program waited for an answer throughout the scheduled "
-                         u"minute.\r\n" +
-                         std::u16string(30, u'-'),
-                     u"\r\n", 65001);
+    AppendErrorLogEntry(theApp.m_strErrorsFile,
+                        u"Scheduled scan of " + when + u"\r\nError: " + text +
+                            u"\r\nUndertaken Action: None; the next scheduled scan starts at its time.\r\n"
+                            u"Possible Cause: A window of the program waited for an answer throughout the scheduled "
+                            u"minute.");
 }
 
 void CMainTimers::HandOverOwnCommandLine()

@@ -14,7 +14,9 @@ std::shared_ptr<const std::function<void(const std::u16string&)>> g_watcher;
 
 bool AppendErrorLogEntry(const std::u16string& path, const std::u16string& entry)
 {
-    if (AppendTextToFile(path, entry, u"\r\n", 65001))
+    static const std::u16string kRule(30, u'-');
+    const bool closed = entry.size() >= 2 && entry.compare(entry.size() - 2, 2, u"\r\n") == 0;
+    if (AppendTextToFile(path, closed ? entry + kRule : entry + u"\r\n" + kRule, u"\r\n", 65001))
         return true;
     std::shared_ptr<const std::function<void(const std::u16string&)>> watcher;
     {

@@ -6,8 +6,9 @@
 #include <functional>
 #include <string>
 
-// Appends the entry and a CR LF (UTF-8) to the log at path. False when it cannot be written; the
-// watcher, when one is set, is then told the log's path.
+// Appends the entry's lines (UTF-8, its last line closed with a CR LF when it is not) and the
+// rule of 30 dashes that ends every entry to the log at path. False when it cannot be written;
+// the watcher, when one is set, is then told the log's path.
 bool AppendErrorLogEntry(const std::u16string& path, const std::u16string& entry);
 
 // Who is told of an entry that could not be written (null: nobody). Called on the thread that

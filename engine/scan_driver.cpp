@@ -48,8 +48,6 @@ void Lap(int64_t& counter, Clock::time_point& start)
     start = now;
 }
 
-const std::u16string kDashes(30, u'-');
-
 std::u16string FromAnsi(const char* text)
 {
     return text == nullptr ? std::u16string() : NarrowToWide(text, GetACP(), 65001);
@@ -186,7 +184,7 @@ void CScanDriver::WaitWhilePaused()
 
 void CScanDriver::LogError(const std::u16string& folderName, const std::u16string& path, const std::u16string& lines)
 {
-    AppendErrorLogEntry(theApp.m_strErrorsFile, folderName + u"\r\n" + path + u"\r\n" + lines + kDashes);
+    AppendErrorLogEntry(theApp.m_strErrorsFile, folderName + u"\r\n" + path + u"\r\n" + lines);
 }
 
 void CScanDriver::LogFilterGaveUp(size_t index, const std::u16string& folderName, const std::u16string& path)
@@ -290,8 +288,7 @@ void CScanDriver::StartScan()
                                 u"Undertaken Action: The scan goes on without it; should the program end in the "
                                 u"middle of this scan, the next start cannot name the message it was at.\r\n"
                                 u"Possible Cause: The disk of the program's data folder is full or cannot be "
-                                u"written.\r\n" +
-                                kDashes);
+                                u"written.");
     }
 
     m_host.SetProgress(0);

@@ -16,8 +16,6 @@ namespace {
 
 enum class StoreAction { Delete, Mark };
 
-const std::u16string kDashes(30, u'-');
-
 // How a message's file compares with the one the scan keyed.
 enum class FileCheck {
     Same,        // the store's id names the keyed file, unchanged
@@ -129,8 +127,7 @@ void LogRefusedAction(StoreAction action, const std::u16string& error, const std
     const std::u16string undertaken = action == StoreAction::Delete ? u"Undertaken Action: This message was not deleted."
                                                                     : u"Undertaken Action: This message was not marked as read.";
     AppendErrorLogEntry(errorsFile, item.FolderName + u"\r\n" + item.FilePath + u"\r\n" + error + u"\r\n" +
-                                        undertaken + u"\r\n" + (cause.empty() ? std::u16string() : cause + u"\r\n") +
-                                        kDashes);
+                                        undertaken + u"\r\n" + (cause.empty() ? std::u16string() : cause + u"\r\n"));
 }
 
 // The store's lock across processes, held from the checks of the files to the end of the
@@ -259,7 +256,7 @@ int RunStoreAction(StoreAction action, IStoreNamespace* store, const STR_FILE_IT
     if (FAILED(result)) {
         const std::u16string text = action == StoreAction::Delete ? u"Error: Message deletion failed."
                                                                   : u"Error: Message marking failed.";
-        AppendErrorLogEntry(errorsFile, text + u"\r\n" + kDashes);
+        AppendErrorLogEntry(errorsFile, text);
         folder->Release();
         return 0;
     }
@@ -322,7 +319,6 @@ int CommitStoreChanges(IStoreNamespace* store, const std::u16string& errorsFile,
     AppendErrorLogEntry(errorsFile,
                         u"Error: Message states could not be saved.\r\n"
                         u"Undertaken Action: Read marks and deletion records of the last actions are kept in memory "
-                        u"and saved with the next action or at the end of the session.\r\n" +
-                            kDashes);
+                        u"and saved with the next action or at the end of the session.");
     return 0;
 }

@@ -1,6 +1,7 @@
 // The mail-client launcher's errors in the program: through the real hand-over to the error
 // log and the program's message box, on the window thread also when another thread reports.
 #include "app/client_errors.h"
+#include "engine/error_log.h"
 #include "engine/prvx_app.h"
 #include "mailclient/client_handover.h"
 #include "support/info_box_recorder.h"
@@ -12,6 +13,7 @@
 
 #include <chrono>
 #include <thread>
+#include <vector>
 
 TEST(ClientErrors, TheLaunchersErrorIsLoggedAndShownInTheProgramsBox)
 {
@@ -40,5 +42,24 @@ TEST(ClientErrors, TheLaunchersErrorIsLoggedAndShownInTheProgramsBox)
     EXPECT_EQ(boxes.boxes[1].Text, u"Importer not found.");
     EXPECT_EQ(folder.Read("Errors.log"), entry + "Error: Importer not found.\r\n" + std::string(30, '-') + "\r\n");
     SetClientErrorSink(nullptr);
+    ResetAppState();
+}
+
+// A launcher's error that cannot be written to the log (its folder is gone) is told like every
+// other lost entry of the log, and its box still shows.
+TEST(ClientErrors, AnEntryThatCannotBeWrittenIsToldToTheLogsWatcher)
+{
+    ResetAppState();
+    ScratchFolder folder;
+    theApp.m_strErrorsFile = folder.Text("gone/Errors.log");
+    std::vector<std::u16string> told;
+    SetErrorLogWatcher([&told](const std::u16string& path) { told.push_back(path); });
+    InfoBoxRecorder boxes;
+    ReportClientError(u"Importer not found.", u"Signaling Error");
+    SetErrorLogWatcher(nullptr);
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0], theApp.m_strErrorsFile);
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_EQ(boxes.boxes[0].Text, u"Importer not found.");
     ResetAppState();
 }
