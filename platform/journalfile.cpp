@@ -20,6 +20,7 @@
 #include <xxhash.h>
 
 #include "platform/win_error.h"
+#include "text/block_file_reader.h"
 
 namespace {
 
@@ -86,13 +87,12 @@ bool ReadRange(int fd, off_t from, off_t to, std::string& out)
 bool ReadWholeFile(const std::string& path, std::string& out)
 {
     out.clear();
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    int64_t size = 0;
+    const int fd = OpenRegularFileForReading(path, &size);
     if (fd < 0)
         return false;
-    struct stat info {};
-    bool read = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) &&
-                (info.st_size == 0 || ReadRange(fd, 0, info.st_size, out)) &&
-                out.size() == static_cast<std::size_t>(info.st_size);
+    const bool read =
+        (size == 0 || ReadRange(fd, 0, static_cast<off_t>(size), out)) && out.size() == static_cast<std::size_t>(size);
     ::close(fd);
     return read;
 }

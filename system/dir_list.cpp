@@ -3,6 +3,7 @@
 #include "platform/native_path.h"
 #include "system/path_text.h"
 #include "system/white_space.h"
+#include "text/block_file_reader.h"
 #include "text/nocase.h"
 
 #include <algorithm>
@@ -303,15 +304,10 @@ int64_t FindTextInFile(const std::u16string& path, const std::string& text, bool
 {
     if (text.empty() || path.empty())
         return -1;
-    const int fd = open(ToNativePath(path).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    // Only a regular file is searched: a device such as /dev/zero would never end.
+    const int fd = OpenRegularFileForReading(ToNativePath(path));
     if (fd < 0)
         return -1;
-    // Only a regular file is searched: a device such as /dev/zero would never end.
-    struct stat info {};
-    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        close(fd);
-        return -1;
-    }
     std::FILE* file = fdopen(fd, "rb");
     if (file == nullptr) {
         close(fd);

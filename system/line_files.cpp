@@ -13,22 +13,12 @@
 
 namespace {
 
-// The bytes of a regular file; false when it cannot be read, and for a named pipe or a device,
-// which would hold the reader for ever or never end.
-bool ReadRegularFile(const std::u16string& path, std::string& bytes)
-{
-    bytes.clear();
-    return ReadFileInBlocks(path, 65536, [&bytes](const uint8_t* data, size_t size) {
-        bytes.append(reinterpret_cast<const char*>(data), size);
-    }, [] {}) == 0;
-}
-
 // The lines of a file split at LF, each without its trailing CR and LF characters; a last
 // piece without LF counts as a line when it is not empty. False when the file cannot be read.
 bool ReadLines(const std::u16string& path, std::vector<std::string>& lines)
 {
     std::string bytes;
-    if (!ReadRegularFile(path, bytes))
+    if (!ReadRegularFile(ToNativePath(path), bytes))
         return false;
     for (std::size_t start = 0; start < bytes.size();) {
         std::size_t end = bytes.find('\n', start);
@@ -195,7 +185,7 @@ int CountLineEnds(const std::u16string& path)
 {
     constexpr std::size_t kPiece = 49999;
     std::string bytes;
-    if (!ReadRegularFile(path, bytes))
+    if (!ReadRegularFile(ToNativePath(path), bytes))
         return 2;
     long long crlf = 0, cr = 0, lf = 0;
     std::size_t start = 0;

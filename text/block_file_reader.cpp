@@ -54,6 +54,11 @@ private:
 
 int OpenRegularFileForReading(const std::string& nativePath, int64_t* size)
 {
+    // A name cut at a NUL would open another file.
+    if (nativePath.find('\0') != std::string::npos) {
+        errno = ENOENT;
+        return -1;
+    }
     const int fd = ::open(nativePath.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0)
         return -1;

@@ -21,7 +21,8 @@ inline constexpr uint32_t kErrorFilenameTooLong = 206;
 // Opens an existing regular file for reading without ever waiting on it: the open does not
 // block (a named pipe without a writer would hold a plain open for ever), and a folder, device
 // or pipe is refused at once. Returns the descriptor (close-on-exec, reads block as usual) and
-// its size in size when given, or -1 with errno set (EACCES for what is not a regular file).
+// its size in size when given, or -1 with errno set (EACCES for what is not a regular file,
+// ENOENT for a name holding a NUL).
 int OpenRegularFileForReading(const std::string& nativePath, int64_t* size = nullptr);
 
 // The whole content of a regular file, opened as above; false when it cannot be opened or read.

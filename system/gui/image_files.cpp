@@ -1,6 +1,7 @@
 #include "system/gui/image_files.h"
 
 #include "platform/native_path.h"
+#include "text/block_file_reader.h"
 
 #include <QClipboard>
 #include <QFile>
@@ -53,13 +54,11 @@ QImage LoadImageFile(const std::u16string& path)
 {
     // Only a regular file is read: a named pipe without a writer would hold the caller for ever,
     // and a device would never end.
-    const int fd = ::open(ToNativePath(path).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    const int fd = OpenRegularFileForReading(ToNativePath(path));
     if (fd < 0)
         return {};
-    struct stat info {};
     QFile file;
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) ||
-        !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
         ::close(fd);
         return {};
     }

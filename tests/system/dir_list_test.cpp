@@ -3,6 +3,7 @@
 #include "support/scratch_folder.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -197,6 +198,9 @@ TEST(FolderHelpers, FindTextInFile)
         EXPECT_EQ(FindTextInFile(folder.Text("m.eml"), c.text, c.matchCase), c.offset) << c.text;
     EXPECT_EQ(FindTextInFile(folder.Text("missing.eml"), "ab", true), -1);
     EXPECT_EQ(FindTextInFile(u"/dev/zero", "ab", true), -1); // a device that never ends is no file
+    ASSERT_EQ(mkfifo(folder.Native("pipe.eml").c_str(), 0600), 0);
+    EXPECT_EQ(FindTextInFile(folder.Text("pipe.eml"), "ab", true), -1); // refused at once, not waited on
+    EXPECT_EQ(FindTextInFile(folder.Text("m.eml") + std::u16string(1, u'\0') + u"x", "ab", true), -1);
     folder.Write("nul.bin", std::string("a\0b\nxyz", 7));
     EXPECT_EQ(FindTextInFile(folder.Text("nul.bin"), "y", true), 5);
 
