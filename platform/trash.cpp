@@ -11,6 +11,7 @@
 #include <mutex>
 #include <set>
 #include <utility>
+#include <vector>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -118,28 +119,77 @@ std::string ProcessStartTime(const std::string& pid)
     return text.substr(at + 1, end == std::string::npos ? std::string::npos : end - at - 1);
 }
 
-// "<process id>-<its start time>": the part of a hidden work file's name that names the process
-// that made it, so that a later one can tell whether it still runs.
+// The running system's process namespace, "<boot id>.<pid namespace>": the boot id (new at every
+// start of the system) without its dashes and the number of this process's pid namespace. A
+// process id and start time name a process only within it: a trash folder shared with other
+// machines or containers (a home on a network share) also holds work files of processes there,
+// whose ids mean nothing here. Empty when either cannot be read.
+std::string MachineTag()
+{
+    static const std::string tag = [] {
+        std::string boot;
+        if (std::FILE* file = std::fopen("/proc/sys/kernel/random/boot_id", "re")) {
+            char buffer[64];
+            const std::size_t length = std::fread(buffer, 1, sizeof buffer, file);
+            std::fclose(file);
+            for (std::size_t i = 0; i < length; ++i) {
+                const char c = buffer[i];
+                if ((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))
+                    boot += c;
+                else if (c != '-' && c != '\n')
+                    return std::string();
+            }
+        }
+        char link[64];
+        const ssize_t length = ::readlink("/proc/self/ns/pid", link, sizeof link - 1);
+        if (boot.empty() || length <= 0)
+            return std::string();
+        // "pid:[4026531836]"
+        const std::string target(link, static_cast<std::size_t>(length));
+        const std::size_t open = target.find('[');
+        const std::size_t close = target.find(']', open);
+        if (open == std::string::npos || close == std::string::npos || close == open + 1)
+            return std::string();
+        const std::string space = target.substr(open + 1, close - open - 1);
+        if (space.find_first_not_of("0123456789") != std::string::npos)
+            return std::string();
+        return boot + "." + space;
+    }();
+    return tag;
+}
+
+// "<process id>-<its start time>-<machine tag>": the part of a hidden work file's name that
+// names the process that made it, so that a later one on the same system can tell whether it
+// still runs. Without a machine tag only "<process id>-<its start time>", which others judge by
+// its age alone.
 std::string CreatorTag()
 {
     const std::string pid = std::to_string(::getpid());
-    return pid + "-" + ProcessStartTime(pid);
+    const std::string machine = MachineTag();
+    return pid + "-" + ProcessStartTime(pid) + (machine.empty() ? std::string() : "-" + machine);
 }
 
-// Whether a hidden work file of the trash ("<prefix><pid>-<start>-XXXXXX") is left by a process
-// that no longer runs. A name that names no creator (made before names carried one) counts as
-// left once it is a day old: no move into the trash takes that long.
+// Whether a hidden work file of the trash is left by a process that no longer runs. A name of
+// this system ("<prefix><pid>-<start>-<machine tag>-XXXXXX", the tag this process has) is judged
+// by whether its maker runs. Any other name counts as left once it is a day old, since no move
+// into the trash takes that long: a name of another machine or container sharing the folder
+// (whose maker may run there), without a tag, or without a maker (made before names carried one).
 bool IsLeftover(const std::string& folder, const std::string& name, std::size_t prefix)
 {
-    const std::size_t dash = name.find('-', prefix);
-    const std::size_t second = dash == std::string::npos ? dash : name.find('-', dash + 1);
-    const std::string pid = name.substr(prefix, dash == std::string::npos ? 0 : dash - prefix);
-    if (second == std::string::npos || pid.empty() || pid.find_first_not_of("0123456789") != std::string::npos) {
-        struct stat info {};
-        return ::lstat((folder + "/" + name).c_str(), &info) == 0 && info.st_mtime + 24 * 60 * 60 < std::time(nullptr);
+    std::vector<std::string> fields;
+    for (std::size_t at = prefix;;) {
+        const std::size_t dash = name.find('-', at);
+        fields.push_back(name.substr(at, dash == std::string::npos ? std::string::npos : dash - at));
+        if (dash == std::string::npos)
+            break;
+        at = dash + 1;
     }
-    const std::string start = name.substr(dash + 1, second - dash - 1);
-    return ProcessStartTime(pid) != start;
+    const std::string machine = MachineTag();
+    if (fields.size() == 4 && !machine.empty() && fields[2] == machine && !fields[0].empty() &&
+        fields[0].find_first_not_of("0123456789") == std::string::npos)
+        return ProcessStartTime(fields[0]) != fields[1];
+    struct stat info {};
+    return ::lstat((folder + "/" + name).c_str(), &info) == 0 && info.st_mtime + 24 * 60 * 60 < std::time(nullptr);
 }
 
 // Removes the hidden partial copies of files/ and waiting info files of info/ that processes

@@ -15,8 +15,10 @@ std::string GetTrashFolder();
 // flushed to the disk, and the original removed last; when the original cannot be removed, the
 // copy goes again (a folder's copy stays, with its info file: part of the folder may be gone).
 // Work files in the trash (a hidden partial copy, a waiting info file) carry the id and start
-// time of the process that made them; the first move of a process removes those whose maker no
-// longer runs (a process killed in the middle of a move).
+// time of the process that made them and the system it runs on (boot and pid namespace); the
+// first move of a process removes those of this system whose maker no longer runs (a process
+// killed in the middle of a move), and those of other systems sharing the folder, or without a
+// maker in their name, once they are a day old.
 bool MoveToTrash(const std::string& nativePath);
 
 // For tests: a step of MoveToTrash replaced or watched. Null restores the plain behaviour.

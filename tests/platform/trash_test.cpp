@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -136,7 +137,8 @@ TEST_P(TrashTest, AnEndBetweenTheStepsLeavesNoInfoWithoutItsFile)
 
 // A process killed in the middle of a move leaves its hidden work files: the next move removes
 // them, and never those of a process that still runs (the same id with another start time is
-// another process).
+// another process). A trash folder shared with other machines or containers holds their work
+// files too: an id from there means nothing here, so those go only once they are a day old.
 TEST_P(TrashTest, LeftoversOfAKilledMoveGoAtTheNextOne)
 {
     hooks.afterStep = [](const char* reached) {
@@ -153,22 +155,57 @@ TEST_P(TrashTest, LeftoversOfAKilledMoveGoAtTheNextOne)
             left.insert(name);
     // The waiting info file, and with a copy its (now empty) private folder.
     ASSERT_EQ(left.size(), GetParam() ? 2u : 1u) << ::testing::PrintToString(TrashNames(trash));
+    // ".pending-<pid>-<start>-<this system>-XXXXXX"
+    std::string machine;
+    for (const std::string& name : left) {
+        if (name.rfind("info/.pending-", 0) != 0)
+            continue;
+        const std::size_t last = name.rfind('-');
+        const std::size_t before = name.rfind('-', last - 1);
+        ASSERT_EQ(std::count(name.begin(), name.end(), '-'), 4) << name;
+        machine = name.substr(before + 1, last - before - 1);
+    }
+    ASSERT_FALSE(machine.empty());
 
     // Beside them: work files of this running process, of a process that had this id before
-    // (another start time), and of an earlier version (no maker in the name), new and old.
+    // (another start time), of another system (another boot or container) with an id that runs
+    // nowhere here, of an earlier build (no system in the name) and of an earlier version (no
+    // maker in the name), new and old.
     std::string stat = ReadFile("/proc/self/stat");
     std::size_t at = stat.rfind(')');
     for (int field = 2; field < 22; ++field)
         at = stat.find(' ', at + 1);
     const std::string start = stat.substr(at + 1, stat.find(' ', at + 1) - at - 1);
     const std::string self = ".pending-" + std::to_string(::getpid()) + "-";
-    scratch.Write("data/Trash/info/" + self + start + "-aB3dE9", "running");
-    scratch.Write("data/Trash/info/" + self + start + "0-aB3dE9", "reused id");
-    fs::create_directories(trash + "/files/.partial-" + std::to_string(::getpid()) + "-" + start + "-Qw12Er/x");
-    scratch.Write("data/Trash/info/.pending-Zx81Lp", "earlier version, new");
-    scratch.Write("data/Trash/info/.pending-Zx81Lq", "earlier version, two days old");
+    const std::string elsewhere = machine.substr(0, machine.find('.')) + ".1";
     const auto twoDaysAgo = fs::file_time_type::clock::now() - std::chrono::hours(48);
-    fs::last_write_time(trash + "/info/.pending-Zx81Lq", twoDaysAgo);
+    const struct {
+        std::string name;
+        bool old, stays;
+    } rows[] = {
+        {"info/" + self + start + "-" + machine + "-aB3dE9", false, true},       // running
+        {"info/" + self + start + "0-" + machine + "-aB3dE9", false, false},     // reused id
+        {"info/" + self + start + "-" + machine + "-aB3dE8", true, true},        // running for long
+        {"info/" + self + start + "0-" + elsewhere + "-aB3dE9", false, true},    // another container
+        {"info/" + self + start + "0-" + elsewhere + "-aB3dE8", true, false},
+        {"info/.pending-99999999-1-0123456789abcdef0123456789abcdef.4026531836-Zx81Lr", false, true}, // another machine
+        {"info/.pending-99999999-1-0123456789abcdef0123456789abcdef.4026531836-Zx81Ls", true, false},
+        {"info/" + self + start + "0-Zx81Lt", false, true},                       // earlier build
+        {"info/" + self + start + "0-Zx81Lu", true, false},
+        {"info/.pending-Zx81Lp", false, true},                                     // earlier version
+        {"info/.pending-Zx81Lq", true, false},
+    };
+    std::set<std::string> staying;
+    for (const auto& row : rows) {
+        scratch.Write("data/Trash/" + row.name, row.name);
+        if (row.old)
+            fs::last_write_time(trash + "/" + row.name, twoDaysAgo);
+        if (row.stays)
+            staying.insert(row.name);
+    }
+    const std::string running = "files/.partial-" + std::to_string(::getpid()) + "-" + start + "-" + machine + "-Qw12Er";
+    fs::create_directories(trash + "/" + running + "/x");
+    staying.insert(running);
 
     scratch.Write("store/msg-2B.eml", "From: b\r\n\r\nbody\r\n");
     ASSERT_TRUE(MoveToTrash(scratch.Path() + "/store/msg-2B.eml"));
@@ -176,8 +213,7 @@ TEST_P(TrashTest, LeftoversOfAKilledMoveGoAtTheNextOne)
     for (const std::string& name : TrashNames(trash))
         if (name.find("/.") != std::string::npos)
             hidden.insert(name);
-    EXPECT_EQ(hidden, (std::set<std::string>{"files/.partial-" + std::to_string(::getpid()) + "-" + start + "-Qw12Er",
-                                             "info/" + self + start + "-aB3dE9", "info/.pending-Zx81Lp"}));
+    EXPECT_EQ(hidden, staying);
     EXPECT_TRUE(fs::exists(trash + "/files/msg-1A.eml"));
     EXPECT_TRUE(fs::exists(trash + "/files/msg-2B.eml"));
 }
