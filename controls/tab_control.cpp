@@ -1,11 +1,11 @@
 #include "controls/tab_control.h"
 
 #include "system/gui/bitmaps.h"
+#include "text/graphemes.h"
 
 #include <QPaintEvent>
 #include <QStyleOptionTab>
 #include <QStylePainter>
-#include <QTextBoundaryFinder>
 
 #include <algorithm>
 
@@ -88,11 +88,8 @@ QString ShownTabCaption(const QString& caption)
 {
     if (caption.size() <= kTabCaptionLength)
         return caption;
-    QTextBoundaryFinder clusters(QTextBoundaryFinder::Grapheme, caption);
-    clusters.setPosition(kTabCaptionLength);
-    if (!clusters.isAtBoundary())
-        clusters.toPreviousBoundary();
-    return caption.left(std::max<qsizetype>(0, clusters.position()));
+    const std::u16string text = caption.toStdU16String();
+    return caption.left(static_cast<qsizetype>(GraphemeCutAtMost(text, static_cast<size_t>(kTabCaptionLength))));
 }
 
 TabCaptionPlace CTabCtrlEx::CaptionPlace(int index) const

@@ -28,7 +28,7 @@ QString ToQString(const std::u16string& text)
     return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-QRect ToQRect(const STR_BOX_RECT& rect)
+QRect ToQRect(const STR_RECT& rect)
 {
     return QRect(rect.left, rect.top, rect.Width(), rect.Height());
 }
@@ -120,7 +120,7 @@ FormInfoBox::FormInfoBox(const STR_INFO_BOX& box, QWidget* parent)
     const STR_BOX_SIZE size = SizeInfoBox(m_box.Text, m_box.Details, m_box.Icon2 != 0, metrics,
                                           {available.width(), available.height()});
     setFixedSize(size.width, size.height);
-    const STR_BOX_RECT client{0, 0, size.width, size.height};
+    const STR_RECT client{0, 0, size.width, size.height};
     const STR_INFO_BOX_LAYOUT layout = LayOutInfoBox(client, m_box.Kind, m_box.Text, &metrics);
     m_details->setGeometry(ToQRect(layout.Details));
 

@@ -25,7 +25,7 @@ QString ToQString(std::u16string_view text)
     return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-QRect ToQRect(const STR_BOX_RECT& rect)
+QRect ToQRect(const STR_RECT& rect)
 {
     return QRect(rect.left, rect.top, rect.Width(), rect.Height());
 }

@@ -45,7 +45,7 @@ int32_t TextBottom(const std::u16string& text, int32_t clientWidth, const STR_IN
 
 } // namespace
 
-STR_INFO_BOX_LAYOUT LayOutInfoBox(const STR_BOX_RECT& client, int16_t kind, const std::u16string& text,
+STR_INFO_BOX_LAYOUT LayOutInfoBox(const STR_RECT& client, int16_t kind, const std::u16string& text,
                                   const STR_INFO_BOX_METRICS* metrics)
 {
     STR_INFO_BOX_LAYOUT layout;

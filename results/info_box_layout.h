@@ -2,20 +2,12 @@
 // texts, icons and buttons go, and the countdown on its first button.
 #pragma once
 
+#include "results/layout_rect.h"
+
 #include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
-
-struct STR_BOX_RECT {
-    int32_t left = 0;
-    int32_t top = 0;
-    int32_t right = 0;
-    int32_t bottom = 0;
-    int32_t Width() const { return right - left; }
-    int32_t Height() const { return bottom - top; }
-    bool operator==(const STR_BOX_RECT&) const = default;
-};
 
 struct STR_BOX_SIZE {
     int32_t width = 0;
@@ -32,12 +24,12 @@ inline constexpr int32_t kInfoBoxWidth = 480;
 int32_t CountInfoBoxLines(const std::u16string& text);
 
 struct STR_INFO_BOX_LAYOUT {
-    STR_BOX_RECT Text;
-    STR_BOX_RECT Details;
-    STR_BOX_RECT Icon2;
-    STR_BOX_RECT Icon1;
-    STR_BOX_RECT Button1;
-    STR_BOX_RECT Button2;
+    STR_RECT Text;
+    STR_RECT Details;
+    STR_RECT Icon2;
+    STR_RECT Icon1;
+    STR_RECT Button1;
+    STR_RECT Button2;
 };
 
 // Width in pixels of a piece of text (no tab, no line end) in the box's font.
@@ -49,7 +41,7 @@ struct STR_INFO_BOX_METRICS;
 // The places of the box's parts in its client rectangle, for one button (kind 0) or two; the
 // buttons keep their size about the middle of a box of any width. With the box's metrics the
 // main text gets at least the height its font needs.
-STR_INFO_BOX_LAYOUT LayOutInfoBox(const STR_BOX_RECT& client, int16_t kind, const std::u16string& text,
+STR_INFO_BOX_LAYOUT LayOutInfoBox(const STR_RECT& client, int16_t kind, const std::u16string& text,
                                   const STR_INFO_BOX_METRICS* metrics = nullptr);
 
 // Space between a column of a tab-built text and the next one.

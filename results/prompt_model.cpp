@@ -6,10 +6,7 @@
 #include "system/settings_keys.h"
 #include "text/codepage.h"
 #include "text/encoded_words.h"
-
-#include <unicode/brkiter.h>
-#include <unicode/locid.h>
-#include <unicode/unistr.h>
+#include "text/graphemes.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -45,18 +42,7 @@ std::u16string ShortenPromptField(const std::u16string& text)
         return text;
     // The cut falls before the character that would cross the limit, never inside a surrogate
     // pair or a cluster of a letter and its marks.
-    size_t cut = kShortenedFieldLength;
-    UErrorCode status = U_ZERO_ERROR;
-    const std::unique_ptr<icu::BreakIterator> breaks(
-        icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
-    const icu::UnicodeString view(false, text.data(), static_cast<int32_t>(text.size()));
-    if (U_SUCCESS(status) && breaks) {
-        breaks->setText(view);
-        const int32_t before = breaks->preceding(static_cast<int32_t>(kShortenedFieldLength) + 1);
-        cut = before == icu::BreakIterator::DONE ? 0 : static_cast<size_t>(before);
-    } else if ((text[cut] & 0xFC00) == 0xDC00 && (text[cut - 1] & 0xFC00) == 0xD800) {
-        --cut;
-    }
+    const size_t cut = GraphemeCutAtMost(text, kShortenedFieldLength);
     return text.substr(0, cut) + u"...";
 }
 
@@ -101,7 +87,7 @@ std::u16string BuildComparedHeadersText(const std::u16string& path, const STR_PR
     return lines;
 }
 
-STR_PROMPT_LAYOUT LayOutPrompt(const STR_BOX_RECT& c)
+STR_PROMPT_LAYOUT LayOutPrompt(const STR_RECT& c)
 {
     STR_PROMPT_LAYOUT layout;
     layout.Icon = {c.left + 2, c.bottom - 48, c.left + 2 + 32, c.bottom - 48 + 32};
@@ -142,7 +128,7 @@ void WritePromptGeometry(const CAppSettings& settings, const STR_PROMPT_GEOMETRY
     WriteSettingNumber(settings, kPromptSection, u"WindowHeight", geometry.Height);
 }
 
-STR_PROMPT_GEOMETRY KeepPromptOnScreen(STR_PROMPT_GEOMETRY geometry, const STR_BOX_RECT& screen)
+STR_PROMPT_GEOMETRY KeepPromptOnScreen(STR_PROMPT_GEOMETRY geometry, const STR_RECT& screen)
 {
     geometry.Width = std::clamp(geometry.Width, kPromptMinimumSize, kPromptMaximumSize);
     geometry.Height = std::clamp(geometry.Height, kPromptMinimumSize, kPromptMaximumSize);

@@ -62,15 +62,15 @@ std::u16string BuildComparedHeadersText(const std::u16string& path, const STR_PR
 
 // Where the prompt's parts go in its client rectangle.
 struct STR_PROMPT_LAYOUT {
-    STR_BOX_RECT Icon;
-    std::array<STR_BOX_RECT, 4> Buttons; // in the order of kPromptButtons
-    STR_BOX_RECT Label;
-    STR_BOX_RECT Headers;
-    STR_BOX_RECT Preview;         // the duplicate's
-    STR_BOX_RECT Caption;         // "Original"
-    STR_BOX_RECT OriginalPreview;
+    STR_RECT Icon;
+    std::array<STR_RECT, 4> Buttons; // in the order of kPromptButtons
+    STR_RECT Label;
+    STR_RECT Headers;
+    STR_RECT Preview;         // the duplicate's
+    STR_RECT Caption;         // "Original"
+    STR_RECT OriginalPreview;
 };
-STR_PROMPT_LAYOUT LayOutPrompt(const STR_BOX_RECT& client);
+STR_PROMPT_LAYOUT LayOutPrompt(const STR_RECT& client);
 
 // The prompt's window rectangle as the settings keep it.
 struct STR_PROMPT_GEOMETRY {
@@ -87,4 +87,4 @@ STR_PROMPT_GEOMETRY ReadPromptGeometry(const CAppSettings& settings);
 void WritePromptGeometry(const CAppSettings& settings, const STR_PROMPT_GEOMETRY& geometry);
 // The rectangle within the size limits and moved, where needed, so that it lies on the screen's
 // available area (a position stored while a window was minimised is far off-screen).
-STR_PROMPT_GEOMETRY KeepPromptOnScreen(STR_PROMPT_GEOMETRY geometry, const STR_BOX_RECT& screen);
+STR_PROMPT_GEOMETRY KeepPromptOnScreen(STR_PROMPT_GEOMETRY geometry, const STR_RECT& screen);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "engine/records.h"
+#include "results/layout_rect.h"
 #include "results/results_list.h"
 
 #include <cstdint>
@@ -102,16 +103,6 @@ std::u16string ResultsMenuHelp(int32_t id, const CResultsList& list, const STR_R
 int32_t TextSizeLevelFor(int32_t command, int32_t current);
 int32_t TextSizeCommandFor(int32_t level);
 
-// A rectangle of the layout: left, top, right, bottom.
-struct STR_RECT {
-    int32_t left = 0;
-    int32_t top = 0;
-    int32_t right = 0;
-    int32_t bottom = 0;
-    int32_t Width() const { return right - left; }
-    int32_t Height() const { return bottom - top; }
-    bool operator==(const STR_RECT&) const = default;
-};
 inline constexpr int32_t kToolbarHeight = 40;
 inline constexpr int32_t kStatusLineHeight = 20;
 inline constexpr int32_t kSplitterHeight = 4;

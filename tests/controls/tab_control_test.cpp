@@ -51,6 +51,11 @@ TEST(TabControl, CaptionCutBeforeTheCharacterThatCrossesTheLimit)
         {QString(70, QLatin1Char('W')), QString(62, QLatin1Char('W'))},
         {QString(61, QLatin1Char('W')) + QString::fromUtf16(u"\U0001F600x"), QString(61, QLatin1Char('W'))},
         {QString(61, QLatin1Char('W')) + QString::fromUtf16(u"e\u0301x"), QString(61, QLatin1Char('W'))},
+        // Neither inside a surrogate pair after other scripts' clusters nor inside a flag.
+        {QString(59, QLatin1Char('W')) + QString::fromUtf16(u"\u0E01\u0E33\U0001F44D\U0001F3FDx"),
+         QString(59, QLatin1Char('W')) + QString::fromUtf16(u"\u0E01\u0E33")},
+        {QString(58, QLatin1Char('W')) + QString::fromUtf16(u"\U0001F600\U0001F1E9\U0001F1EAx"),
+         QString(58, QLatin1Char('W')) + QString::fromUtf16(u"\U0001F600")},
     };
     for (const auto& test : cases)
         EXPECT_EQ(ShownTabCaption(test.caption), test.shown) << test.caption.toStdString();

@@ -62,26 +62,26 @@ TEST(InfoBoxLayout, LineCount)
 
 TEST(InfoBoxLayout, PlacesOfTheParts)
 {
-    const STR_BOX_RECT client{0, 0, 480, 300};
+    const STR_RECT client{0, 0, 480, 300};
     const STR_INFO_BOX_LAYOUT one = LayOutInfoBox(client, 0, Line(140));
-    EXPECT_EQ(one.Button1, (STR_BOX_RECT{190, 265, 290, 295}));
-    EXPECT_EQ(one.Text, (STR_BOX_RECT{5, 5, 475, 53}));
-    EXPECT_EQ(one.Details, (STR_BOX_RECT{50, 58, 475, 250}));
-    EXPECT_EQ(one.Icon1, (STR_BOX_RECT{5, 263, 37, 295}));
-    EXPECT_EQ(one.Icon2, (STR_BOX_RECT{5, 58, 37, 90}));
+    EXPECT_EQ(one.Button1, (STR_RECT{190, 265, 290, 295}));
+    EXPECT_EQ(one.Text, (STR_RECT{5, 5, 475, 53}));
+    EXPECT_EQ(one.Details, (STR_RECT{50, 58, 475, 250}));
+    EXPECT_EQ(one.Icon1, (STR_RECT{5, 263, 37, 295}));
+    EXPECT_EQ(one.Icon2, (STR_RECT{5, 58, 37, 90}));
 
     const STR_INFO_BOX_LAYOUT two = LayOutInfoBox(client, 1, u"short");
-    EXPECT_EQ(two.Button1, (STR_BOX_RECT{120, 265, 210, 295}));
-    EXPECT_EQ(two.Button2, (STR_BOX_RECT{270, 265, 360, 295}));
-    EXPECT_EQ(two.Text, (STR_BOX_RECT{5, 5, 475, 21}));
+    EXPECT_EQ(two.Button1, (STR_RECT{120, 265, 210, 295}));
+    EXPECT_EQ(two.Button2, (STR_RECT{270, 265, 360, 295}));
+    EXPECT_EQ(two.Text, (STR_RECT{5, 5, 475, 21}));
     EXPECT_EQ(two.Details.top, 26);
 
     // A box widened for its details keeps its buttons' size, about the middle.
-    const STR_BOX_RECT wide{0, 0, 700, 200};
-    EXPECT_EQ(LayOutInfoBox(wide, 0, u"").Button1, (STR_BOX_RECT{300, 165, 400, 195}));
+    const STR_RECT wide{0, 0, 700, 200};
+    EXPECT_EQ(LayOutInfoBox(wide, 0, u"").Button1, (STR_RECT{300, 165, 400, 195}));
     const STR_INFO_BOX_LAYOUT wideTwo = LayOutInfoBox(wide, 1, u"");
-    EXPECT_EQ(wideTwo.Button1, (STR_BOX_RECT{230, 165, 320, 195}));
-    EXPECT_EQ(wideTwo.Button2, (STR_BOX_RECT{380, 165, 470, 195}));
+    EXPECT_EQ(wideTwo.Button1, (STR_RECT{230, 165, 320, 195}));
+    EXPECT_EQ(wideTwo.Button2, (STR_RECT{380, 165, 470, 195}));
     EXPECT_EQ(wideTwo.Details.right, 695);
 }
 

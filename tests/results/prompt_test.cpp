@@ -115,6 +115,8 @@ TEST(PromptModel, LabelShowsTheDetailsWithSubjectAndToShortened)
         // Never cut inside a surrogate pair or between a letter and its mark.
         {std::u16string(26, u's') + u"\U0001F600\U0001F600\U0001F600", std::u16string(26, u's') + u"..."},
         {std::u16string(26, u's') + u"e\u0301\u0301xyz", std::u16string(26, u's') + u"..."},
+        {std::u16string(27, u's') + u"\U0001F600xyz", std::u16string(27, u's') + u"..."},
+        {std::u16string(25, u's') + u"\U0001F1E9\U0001F1EAxyz", std::u16string(25, u's') + u"..."},
     };
     for (const Case& test : cases) {
         EXPECT_EQ(ShortenPromptField(test.text), test.shown);
@@ -177,23 +179,23 @@ TEST_F(PromptTest, ComparedHeaderLinesFollowTheSettings)
 TEST(PromptModel, LeftColumnKeepsItsWidthAndThePreviewsTakeTheRest)
 {
     const STR_PROMPT_LAYOUT small = LayOutPrompt({0, 0, 600, 500});
-    EXPECT_EQ(small.Icon, (STR_BOX_RECT{2, 452, 34, 484}));
-    EXPECT_EQ(small.Buttons[0], (STR_BOX_RECT{36, 439, 81, 499}));
-    EXPECT_EQ(small.Buttons[1], (STR_BOX_RECT{85, 439, 130, 499}));
-    EXPECT_EQ(small.Buttons[2], (STR_BOX_RECT{134, 439, 179, 499}));
-    EXPECT_EQ(small.Buttons[3], (STR_BOX_RECT{183, 439, 273, 499}));
-    EXPECT_EQ(small.Label, (STR_BOX_RECT{2, 2, 273, 172}));
-    EXPECT_EQ(small.Headers, (STR_BOX_RECT{2, 172, 273, 435}));
-    EXPECT_EQ(small.Preview, (STR_BOX_RECT{277, 0, 600, 230}));
-    EXPECT_EQ(small.Caption, (STR_BOX_RECT{277, 235, 600, 253}));
-    EXPECT_EQ(small.OriginalPreview, (STR_BOX_RECT{282, 253, 595, 499}));
+    EXPECT_EQ(small.Icon, (STR_RECT{2, 452, 34, 484}));
+    EXPECT_EQ(small.Buttons[0], (STR_RECT{36, 439, 81, 499}));
+    EXPECT_EQ(small.Buttons[1], (STR_RECT{85, 439, 130, 499}));
+    EXPECT_EQ(small.Buttons[2], (STR_RECT{134, 439, 179, 499}));
+    EXPECT_EQ(small.Buttons[3], (STR_RECT{183, 439, 273, 499}));
+    EXPECT_EQ(small.Label, (STR_RECT{2, 2, 273, 172}));
+    EXPECT_EQ(small.Headers, (STR_RECT{2, 172, 273, 435}));
+    EXPECT_EQ(small.Preview, (STR_RECT{277, 0, 600, 230}));
+    EXPECT_EQ(small.Caption, (STR_RECT{277, 235, 600, 253}));
+    EXPECT_EQ(small.OriginalPreview, (STR_RECT{282, 253, 595, 499}));
 
     const STR_PROMPT_LAYOUT large = LayOutPrompt({0, 0, 1001, 801});
     EXPECT_EQ(large.Label.right, 273);
-    EXPECT_EQ(large.Buttons[3], (STR_BOX_RECT{183, 740, 273, 800}));
-    EXPECT_EQ(large.Preview, (STR_BOX_RECT{277, 0, 1001, 380})); // half of 801, rounded down, less 20
-    EXPECT_EQ(large.Caption, (STR_BOX_RECT{277, 385, 1001, 403}));
-    EXPECT_EQ(large.OriginalPreview, (STR_BOX_RECT{282, 403, 996, 800}));
+    EXPECT_EQ(large.Buttons[3], (STR_RECT{183, 740, 273, 800}));
+    EXPECT_EQ(large.Preview, (STR_RECT{277, 0, 1001, 380})); // half of 801, rounded down, less 20
+    EXPECT_EQ(large.Caption, (STR_RECT{277, 385, 1001, 403}));
+    EXPECT_EQ(large.OriginalPreview, (STR_RECT{282, 403, 996, 800}));
 }
 
 TEST_F(PromptTest, GeometryIsReadAsAbsoluteValuesAndKeptOnTheScreen)
@@ -203,7 +205,7 @@ TEST_F(PromptTest, GeometryIsReadAsAbsoluteValuesAndKeptOnTheScreen)
     EXPECT_EQ(ReadPromptGeometry(theApp.m_Settings), (STR_PROMPT_GEOMETRY{200, 50, 700, 450}));
     EXPECT_EQ(theApp.m_Settings.GetLong(kPromptSection, u"WindowLeft", 0), -200);
 
-    const STR_BOX_RECT screen{0, 0, 1280, 900};
+    const STR_RECT screen{0, 0, 1280, 900};
     struct Case {
         STR_PROMPT_GEOMETRY stored, shown;
     } cases[] = {
