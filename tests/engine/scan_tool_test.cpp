@@ -186,18 +186,23 @@ TEST_F(ScanToolTest, AStoreTakenByAnotherProcessMidRunHoldsUpNeitherTheRunNorIts
 {
     const std::string store = m_root + "/Windows Live Mail";
     const auto before = FolderSnapshot(store + "/Storage Folders");
-    StoreLockHolder holder(store, m_scratch.Native("data/Trash/files"), std::chrono::seconds(45));
-    const auto started = std::chrono::steady_clock::now();
+    // The holder lets go only when told (or, should the scan wait for it, after two minutes):
+    // what is checked is the order of events, not how long a loaded machine takes.
+    StoreLockHolder holder(store, m_scratch.Native("data/Trash/files"), std::chrono::minutes(2));
     std::string output;
     const int exitCode = RunProgram(BuiltToolPath("prvx-scan"),
                                     {"--root", m_root, "--action", "delete", "--lock-limit", "1"}, output, true);
-    const auto ran = std::chrono::steady_clock::now() - started;
+    // Neither the run nor its end waited for the holder to let go: it still holds the store.
+    const bool heldThroughout = holder.Running();
     holder.Release();
     ASSERT_TRUE(holder.Took()) << output;
     ASSERT_EQ(exitCode, 0) << output;
-    // The limit and the scan's own time (some seconds on a loaded machine, or a checked build),
-    // far from the holder's 45.
-    EXPECT_LT(ran, std::chrono::seconds(1 + 19)) << output;
+    EXPECT_TRUE(heldThroughout) << output;
+    // One wait, of the limit, told once: the later deletions and the end did not wait again.
+    const std::string waiting =
+        "prvx-scan: Waiting for another program to let go of the message store (at most 1 second): " + store + "\n";
+    ASSERT_NE(output.find(waiting), std::string::npos) << output;
+    EXPECT_EQ(output.find(waiting, output.find(waiting) + 1), std::string::npos) << "told more than once";
     const std::string deleted = Counter(STR_TOOL_SCAN{0, {}, output}, "Deleted");
     EXPECT_NE(deleted, "0") << output;
     EXPECT_NE(deleted, "35") << output;

@@ -78,6 +78,9 @@ public:
     StoreLockHolder& operator=(const StoreLockHolder&) = delete;
 
     bool Holding() const { return m_holding; }
+    // Whether the holder's process still runs: it has been neither told to let go nor let go by
+    // itself after its time.
+    bool Running() const { return m_pid > 0 && ::waitpid(m_pid, nullptr, WNOHANG) == 0; }
     // Lets go (the process ends); safe to call more than once, also from a wait's callback.
     void Release()
     {
