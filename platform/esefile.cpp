@@ -1,6 +1,7 @@
 #include "platform/esefile.h"
 
 #include "platform/esevalue.h"
+#include "text/block_file_reader.h"
 #include "text/nocase.h"
 
 #include <algorithm>
@@ -162,13 +163,16 @@ CEseFile::~CEseFile() = default;
 
 JET_ERR CEseFile::Open(const std::string& path)
 {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return errno == EACCES ? JET_errFileAccessDenied : JET_errFileNotFound;
+    // A named pipe at the path would hold a plain open for ever: only a regular file is opened.
+    int64_t size = 0;
+    const int fd = OpenRegularFileForReading(path, &size);
+    if (fd < 0) {
+        const int error = errno;
+        struct stat status = {};
+        const bool regular = ::stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
+        return error == EACCES && regular ? JET_errFileAccessDenied : JET_errFileNotFound;
+    }
     m_fd = std::make_unique<UniqueFd>(fd);
-    struct stat status = {};
-    if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode))
-        return JET_errFileNotFound;
     std::string header(kHeaderSize, '\0');
     if (!ReadAt(fd, header, 0))
         return JET_errDatabaseCorrupted;
@@ -179,7 +183,7 @@ JET_ERR CEseFile::Open(const std::string& path)
     if (m_pageSize != 2048 && m_pageSize != 4096 && m_pageSize != 8192 && m_pageSize != 16384 &&
         m_pageSize != 32768)
         return JET_errDatabaseCorrupted;
-    const uint64_t fileSize = static_cast<uint64_t>(status.st_size);
+    const uint64_t fileSize = static_cast<uint64_t>(size);
     if (fileSize / m_pageSize < 2 + kCatalogRootPage)
         return JET_errDatabaseCorrupted;
     m_pageCount = static_cast<uint32_t>(std::min<uint64_t>(fileSize / m_pageSize - 2, UINT32_MAX));

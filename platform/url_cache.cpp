@@ -5,6 +5,7 @@
 #include "platform/knownfolders.h"
 #include "platform/native_path.h"
 #include "platform/replacement_file.h"
+#include "text/block_file_reader.h"
 #include "text/codepage.h"
 
 #include <cerrno>
@@ -42,16 +43,20 @@ uint32_t ReadIndex(const std::string& folder, std::vector<IndexRow>& rows)
 {
     rows.clear();
     const std::string path = folder + kIndexName;
-    UniqueFd fd(open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (fd.Get() < 0)
-        return errno == ENOENT ? ERROR_SUCCESS : WinErrorFromErrno(errno);
-    struct stat status {};
-    if (fstat(fd.Get(), &status) != 0)
-        return WinErrorFromErrno(errno);
-    if (!S_ISREG(status.st_mode) || status.st_size > static_cast<off_t>(kIndexLimit))
+    // Only a regular file is read: a named pipe at the index's path would hold the open for ever.
+    int64_t size = 0;
+    UniqueFd fd(OpenRegularFileForReading(path, &size));
+    if (fd.Get() < 0) {
+        const int error = errno;
+        struct stat status {};
+        if (error == EACCES && ::stat(path.c_str(), &status) == 0 && !S_ISREG(status.st_mode))
+            return ERROR_INVALID_DATA;
+        return error == ENOENT ? ERROR_SUCCESS : WinErrorFromErrno(error);
+    }
+    if (size > static_cast<int64_t>(kIndexLimit))
         return ERROR_INVALID_DATA;
     // One byte more than the file holds, to see a file that grew since.
-    std::string text(static_cast<std::size_t>(status.st_size) + 1, '\0');
+    std::string text(static_cast<std::size_t>(size) + 1, '\0');
     const ssize_t got = ReadFull(fd.Get(), text.data(), text.size());
     if (got < 0)
         return WinErrorFromErrno(errno);

@@ -10,6 +10,8 @@
 #include <fstream>
 #include <string>
 
+#include <sys/stat.h>
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -317,8 +319,10 @@ TEST_F(JetTest, AttachRefusesWhatTheEngineWouldRefuse)
     } cases[] = {
         {dirtyPath, JET_errDatabaseDirtyShutdown}, {Path("missing.edb"), JET_errFileNotFound},
         {garbagePath, JET_errDatabaseCorrupted},   {truncatedPath, JET_errDatabaseCorrupted},
-        {"", JET_errDatabaseInvalidPath},
+        {"", JET_errDatabaseInvalidPath},          {Path("pipe.edb"), JET_errFileNotFound}, // refused at once
+        {Path(""), JET_errFileNotFound},            // a folder
     };
+    ASSERT_EQ(::mkfifo(Path("pipe.edb").c_str(), 0600), 0);
     ASSERT_EQ(m_api->JetCreateInstance(&m_instance, "test"), 0);
     ASSERT_EQ(m_api->JetBeginSession(m_instance, &m_sesid, nullptr, nullptr), 0);
     for (const Case& c : cases)

@@ -9,6 +9,8 @@
 #include <filesystem>
 #include <vector>
 
+#include <sys/stat.h>
+
 namespace {
 
 const std::string kCache = "Temporary Internet Files";
@@ -170,5 +172,9 @@ TEST(UrlCache, MalformedIndexFailsClearlyAndStaysAsItIs)
     std::filesystem::remove(folder.Native("cache/index.txt"));
     std::filesystem::create_directory(folder.Native("cache/index.txt"));
     EXPECT_NE(CUrlCacheFolder(folder.Native("cache")).ReadEntries(entries), ERROR_SUCCESS);
+    // A named pipe at the index's path is refused at once, not waited on.
+    std::filesystem::remove(folder.Native("cache/index.txt"));
+    ASSERT_EQ(::mkfifo(folder.Native("cache/index.txt").c_str(), 0600), 0);
+    EXPECT_EQ(CUrlCacheFolder(folder.Native("cache")).ReadEntries(entries), ERROR_INVALID_DATA);
     SetUrlCache(previous);
 }
