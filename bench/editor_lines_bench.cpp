@@ -7,6 +7,7 @@
 // middle of the document, the quote and list tools, a character format, Mark All and the word
 // operations over the whole body. An action on a few lines should take the same time at any
 // length; one on the whole body time in proportion to it.
+// Quoting one line again and again, and bullets that take all its quotes away again.
 // Last, the keys in the middle of one long line (a pasted log or encoded block), which should
 // cost the same at any length of the line.
 // Run under callgrind (tools/editor_instructions.sh), a user action counts only its own
@@ -223,6 +224,46 @@ void BM_QuoteOneLineOverAndOver(benchmark::State& state)
     state.counters["depth"] = static_cast<double>(depth);
 }
 
+// Bullets that take the quotes away, on the middle line of three quoted to the depth given (not
+// timed): with the caret inside the line (the levels come off in one rewrite), or in a line split
+// there by Enter (the empty line between the halves taken away again by Backspace), at the end of
+// its first half (one rewrite for each level, each looking past the quotes of the second half).
+// Undo (not timed) puts the quotes back. Each level should cost time in proportion to the depth.
+void BM_BulletsUnquotingDeepLine(benchmark::State& state)
+{
+    EditorOnLines lines(state);
+    const std::u16string text = HtmlTextRange::Create(lines.Editor().GetHtmlDocument())->Text();
+    long caret = 0;   // inside "quoted", the second line's first word (a CR LF is one character)
+    for (size_t i = 0; i < text.find(u"quoted") + 3 && i < text.size(); ++i, ++caret) {
+        if (text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n')
+            ++i;
+    }
+    const int64_t depth = state.range(2);
+    for (int64_t i = 0; i < depth; ++i) {
+        lines.Select(caret, caret);
+        lines.Editor().CleanUpBlocks(u"<BLOCKQUOTE>", 1, u"", u"", u"");
+    }
+    if (state.range(3) != 0) {
+        lines.Select(caret, caret);
+        lines.Editor().View().KeyDown(VkEnter, false, false);
+        lines.Select(caret + 1, caret + 1);
+        lines.Editor().View().KeyDown(VkBack, false, false);
+    }
+    lines.Editor().GetHtmlDocument()->Watch().UndoLog().Clear();   // undo takes the list away only
+    STR_LIST_BULLET bullet;
+    bullet.further = 1;
+    for (auto _ : state) {
+        state.PauseTiming();
+        lines.Select(caret, caret);
+        state.ResumeTiming();
+        lines.Editor().SetListStyle(&bullet, nullptr, nullptr);
+        state.PauseTiming();
+        lines.Restore();
+        state.ResumeTiming();
+    }
+    state.counters["depth"] = static_cast<double>(depth);
+}
+
 // The records of every line, with a caret selection to test each line against.
 void BM_CollectDivElements(benchmark::State& state)
 {
@@ -428,6 +469,15 @@ BENCHMARK(BM_QuoteOneLineOverAndOver)
     ->Args({3, PlainLines, 200})
     ->Args({3, PlainLines, 400})
     ->ArgNames({"lines", "body", "depth"})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BulletsUnquotingDeepLine)
+    ->Args({3, PlainLines, 100, 0})
+    ->Args({3, PlainLines, 200, 0})
+    ->Args({3, PlainLines, 400, 0})
+    ->Args({3, PlainLines, 100, 1})
+    ->Args({3, PlainLines, 200, 1})
+    ->Args({3, PlainLines, 400, 1})
+    ->ArgNames({"lines", "body", "depth", "split"})
     ->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -48,6 +48,24 @@ void BM_RangeFindText(benchmark::State& state)
 }
 BENCHMARK(BM_RangeFindText)->Arg(20)->Arg(200);
 
+// A case-blind search for a whole word past that many hits inside longer words, in one paragraph.
+void BM_PointerFindWholeWordPastHits(benchmark::State& state)
+{
+    std::u16string body = u"<body><p>";
+    for (int64_t i = 0; i < state.range(0); ++i)
+        body += i % 2 == 0 ? u"Catalog " : u"scatter ";
+    body += u"the CAT.</p></body>";
+    const HtmlDocumentPtr document = HtmlDocument::Create();
+    document->Write(body);
+    const HtmlMarkupPointerPtr at = HtmlMarkupPointer::Create();
+    for (auto _ : state) {
+        at->MoveToContainer(document, true);
+        benchmark::DoNotOptimize(at->FindText(u"cat", FindWholeWord));
+    }
+    state.counters["hits"] = static_cast<double>(state.range(0));
+}
+BENCHMARK(BM_PointerFindWholeWordPastHits)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
 // An edit between two range operations: the kept rendered text is made again.
 void BM_RangeEditThenOffset(benchmark::State& state)
 {

@@ -29,6 +29,8 @@
 #include <memory>
 #include <random>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -1038,24 +1040,33 @@ void CHtmlBodyOperations::ConvertToEditorHtml(const int& outputForm)
     // The line breaks carry their quote depth in RUBY elements that the rebuilding reads and
     // removes; a RUBY of the message's own (a reading written over its text) goes by another
     // name meanwhile, so that it is neither taken for a depth nor dropped with its text.
+    std::vector<std::pair<HtmlElementPtr, HtmlElementPtr>> renamed;   // each element and the one in its place
+    const auto swap = [](const HtmlElementPtr& from, const HtmlElementPtr& to) {
+        const HtmlNodePtr parent = from->Parent();
+        const size_t index = from->IndexInParent();
+        const std::vector<HtmlNodePtr> children = from->ChildNodes();
+        from->RemoveAllChildren();
+        to->InsertChildren(0, children);
+        parent->RemoveChild(from);
+        parent->InsertChild(index, to);
+    };
     if (m_body.m_loaded && m_body.m_document) {
         for (const HtmlElementPtr& ruby : m_body.m_document->GetElementsByTagName(u"RUBY")) {
-            HtmlNodePtr parent = ruby->Parent();
-            if (!parent)
+            if (!ruby->Parent())
                 continue;
-            HtmlElementPtr renamed = HtmlElement::Create(kMessageRubyName);
+            HtmlElementPtr standIn = HtmlElement::Create(kMessageRubyName);
             for (const HtmlAttribute& attribute : ruby->Attributes())
-                renamed->SetAttribute(attribute.name, attribute.value);
-            const size_t index = ruby->IndexInParent();
-            const std::vector<HtmlNodePtr> children = ruby->ChildNodes();
-            ruby->RemoveAllChildren();
-            renamed->InsertChildren(0, children);
-            parent->RemoveChild(ruby);
-            parent->InsertChild(index, renamed);
+                standIn->SetAttribute(attribute.name, attribute.value);
+            swap(ruby, standIn);
+            renamed.emplace_back(ruby, std::move(standIn));
         }
     }
-    if (RunOperation(SimplifyForEditor, BodyInnerHtml) < 0)
+    if (RunOperation(SimplifyForEditor, BodyInnerHtml) < 0) {
+        // Nothing was made: the message's own elements are given back as they were.
+        for (auto at = renamed.rbegin(); at != renamed.rend(); ++at)
+            swap(at->second, at->first);
         return;
+    }
     RebuildLines();
     ReplaceNoCase(m_body.m_htmlText, u"<" + std::u16string(kMessageRubyName), u"<RUBY");
     ReplaceNoCase(m_body.m_htmlText, u"</" + std::u16string(kMessageRubyName) + u">", u"</RUBY>");

@@ -11,8 +11,9 @@
 
 #include <algorithm>
 #include <climits>
-#include <initializer_list>
 #include <string_view>
+#include <unordered_map>
+#include <vector>
 
 namespace {
 
@@ -117,14 +118,50 @@ bool HasWordCharacterBefore(const HtmlTextRange* range)
 
 namespace {
 
-bool InScopeOf(const HtmlElementPtr& scope, std::initializer_list<std::u16string_view> tags)
-{
-    for (HtmlElementPtr at = scope; at; at = at->ParentElement()) {
-        if (std::find(tags.begin(), tags.end(), std::u16string_view(at->TagName())) != tags.end())
-            return true;
+// What the elements around a text make of it: hidden (script, style and the like) or
+// preformatted. Each element's answer is kept once worked out, so that a walk through a deep
+// nest looks at each element once, not once for every text below it.
+class ScopeKinds {
+public:
+    static constexpr unsigned char kHidden = 1;
+    static constexpr unsigned char kPreformatted = 2;
+
+    // The kinds of the scope and every element above it.
+    unsigned char Of(const HtmlElementPtr& scope)
+    {
+        std::vector<HtmlElementPtr> unknown;   // from the scope up to the first known element
+        unsigned char kinds = 0;
+        for (HtmlElementPtr at = scope; at; at = at->ParentElement()) {
+            if (const auto known = known_.find(at.get()); known != known_.end()) {
+                kinds = known->second;
+                break;
+            }
+            unknown.push_back(at);
+        }
+        for (auto at = unknown.rbegin(); at != unknown.rend(); ++at) {
+            kinds |= OwnKinds((*at)->TagName());
+            known_.emplace(at->get(), kinds);
+        }
+        return kinds;
     }
-    return false;
-}
+
+private:
+    static unsigned char OwnKinds(std::u16string_view tag)
+    {
+        static constexpr std::u16string_view kHiddenTags[] = {u"SCRIPT",   u"STYLE",   u"HEAD",    u"TITLE",
+                                                              u"NOSCRIPT", u"TEMPLATE", u"NOEMBED", u"NOFRAMES"};
+        static constexpr std::u16string_view kPreformattedTags[] = {u"PRE", u"XMP", u"LISTING", u"PLAINTEXT",
+                                                                    u"TEXTAREA"};
+        unsigned char kinds = 0;
+        if (std::find(std::begin(kHiddenTags), std::end(kHiddenTags), tag) != std::end(kHiddenTags))
+            kinds |= kHidden;
+        if (std::find(std::begin(kPreformattedTags), std::end(kPreformattedTags), tag) != std::end(kPreformattedTags))
+            kinds |= kPreformatted;
+        return kinds;
+    }
+
+    std::unordered_map<const HtmlElement*, unsigned char> known_;
+};
 
 // Whether something shows after the pointer in the body: a character that does not collapse
 // (any in preformatted text), a BR or an image.
@@ -133,6 +170,7 @@ bool RendersAfter(const HtmlMarkupPointer& pointer)
     auto walker = HtmlMarkupPointer::Create();
     if (!walker->MoveToPointer(pointer))
         return false;
+    ScopeKinds scopes;
     for (;;) {
         // A long text is read a piece at a time: its first piece usually tells.
         const HtmlMarkupStep next = walker->Right(true, 64);
@@ -140,14 +178,13 @@ bool RendersAfter(const HtmlMarkupPointer& pointer)
             (next.context == HtmlMarkupContext::ExitScope && next.element && next.element->TagName() == u"BODY"))
             return false;
         if (next.context == HtmlMarkupContext::Text) {
-            const HtmlElementPtr scope = walker->CurrentScope();
-            if (InScopeOf(scope, {u"SCRIPT", u"STYLE", u"HEAD", u"TITLE", u"NOSCRIPT", u"TEMPLATE", u"NOEMBED",
-                                  u"NOFRAMES"}))
+            const unsigned char kinds = scopes.Of(walker->CurrentScope());
+            if ((kinds & ScopeKinds::kHidden) != 0)
                 continue;
             const bool blanksOnly = std::all_of(next.text.begin(), next.text.end(), [](char16_t c) {
                 return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n' || c == u'\f';
             });
-            if (!blanksOnly || InScopeOf(scope, {u"PRE", u"XMP", u"LISTING", u"PLAINTEXT", u"TEXTAREA"}))
+            if (!blanksOnly || (kinds & ScopeKinds::kPreformatted) != 0)
                 return true;
         } else if (next.context == HtmlMarkupContext::NoScope && next.element &&
                    (next.element->TagName() == u"BR" || next.element->TagName() == u"IMG")) {

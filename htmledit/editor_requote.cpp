@@ -33,8 +33,7 @@ void HtmlEditor::DeleteSelection()
     if (!GetHtmlDocument())
         return;
     RefreshSelectionInText();
-    if (m_selectionRange && !m_selectionRange->IsEmpty() &&
-        m_selectionRange->StartOffset() == m_selectionRange->EndOffset()) {
+    if (m_selectionRange && m_selectionRange->HoldsTagsOnly()) {
         // A selection of tags alone holds no character: it is a caret, and the character after
         // it goes.
         m_selectionRange->Collapse(true);

@@ -260,19 +260,24 @@ bool ContentReadsBackAsItIs(const HtmlElement& quote)
     return true;
 }
 
-// Whether a node is one of the moved ones or inside one.
-bool IsMovedOrInside(const HtmlNodePtr& node, const std::unordered_set<const HtmlNode*>& moved)
+// Whether a node is one of the moved ones or inside one. A node found inside one joins them: it
+// stays inside (nothing inside a moved node is moved again), and the quotes nested in it are
+// then told in a step each, not by a walk up to the moved node.
+bool IsMovedOrInside(const HtmlNodePtr& node, std::unordered_set<const HtmlNode*>& moved)
 {
     for (HtmlNodePtr at = node; at; at = at->Parent()) {
-        if (moved.contains(at.get()))
+        if (moved.contains(at.get())) {
+            moved.insert(node.get());
             return true;
+        }
     }
     return false;
 }
 
 void UnwrapLine(STR_HTML_BLOCK& line, const WrapTags& tags)
 {
-    // The nodes moved out of quotes: quotes inside them went with their outer quote.
+    // The nodes moved out of quotes (and quotes found inside them): quotes inside them went with
+    // their outer quote.
     std::unordered_set<const HtmlNode*> moved;
     for (const STR_HTML_ELEMENT& quote : line.quotedBlocks) {
         // An inner quote went with the content of an outer one: the element left the document

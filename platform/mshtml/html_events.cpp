@@ -102,8 +102,7 @@ bool HtmlEditView::KeyDown(int virtualKey, bool shift, bool ctrl)
 {
     pendingHigh_ = 0;
     HtmlTextRangePtr range = Caret();
-    if (range && (virtualKey == VkBack || virtualKey == VkDelete) && !range->IsEmpty() &&
-        range->StartOffset() == range->EndOffset()) {
+    if (range && (virtualKey == VkBack || virtualKey == VkDelete) && range->HoldsTagsOnly()) {
         // A selection of tags alone (around or beside an empty element) holds no character: to
         // these keys it is the caret, so that they take the character beside it.
         range->Collapse(true);

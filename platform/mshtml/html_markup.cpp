@@ -943,15 +943,14 @@ bool HtmlMarkupPointer::FindText(const std::u16string& text, int flags, HtmlMark
     }
     const bool matchCase = (flags & FindMatchCase) != 0;
     const bool wholeWord = (flags & FindWholeWord) != 0;
+    // Folded once, not again for each hit that is no whole word.
+    const std::u16string folded = matchCase ? std::u16string() : ToLowerW(chars);
+    const std::u16string foldedText = matchCase ? std::u16string() : ToLowerW(text);
+    const std::u16string& haystack = matchCase ? chars : folded;
+    const std::u16string& needle = matchCase ? text : foldedText;
     size_t from = 0;
     while (from + text.size() <= chars.size()) {
-        size_t at;
-        if (matchCase) {
-            at = chars.find(text, from);
-        } else {
-            const int found = FindNoCase(chars, text, static_cast<int>(from));
-            at = found < 0 ? std::u16string::npos : static_cast<size_t>(found);
-        }
+        const size_t at = haystack.find(needle, from);
         if (at == std::u16string::npos)
             return false;
         const size_t end = at + text.size();

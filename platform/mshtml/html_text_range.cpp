@@ -1192,7 +1192,7 @@ bool HtmlTextRange::PasteHtml(const std::u16string& html)
     HtmlChangeBatch batch(document_.get(), u"Paste");
     // A range of tags alone holds no character to replace: the elements it crosses stay, and the
     // markup goes at the end that lies in a line (the start when both do).
-    if (!IsEmpty() && StartOffset() == EndOffset()) {
+    if (HoldsTagsOnly()) {
         if (NearestBlockOf(start_->Node()))
             Collapse(true);
         else if (NearestBlockOf(end_->Node()))

@@ -124,6 +124,9 @@ public:
     bool MoveToPointers(const HtmlMarkupPointer& start, const HtmlMarkupPointer& end);
     void Collapse(bool toStart);
     bool IsEmpty() const { return start_->IsEqualTo(*end_); }
+    // Whether the range spans tags alone (around or beside an empty element) and so holds no
+    // character: to deleting and pasting it is a caret.
+    bool HoldsTagsOnly() const { return !IsEmpty() && StartOffset() == EndOffset(); }
 
     // Rendered offsets of the ends from the start of the body's text.
     long StartOffset() const;

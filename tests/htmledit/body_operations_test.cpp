@@ -498,6 +498,20 @@ TEST(HtmlBodyOperations, EditorLinesTable)
         EXPECT_EQ(body.m_htmlText, c.result);
     }
 
+    // A body that is not loaded (closed, its document kept) makes nothing: its text and its
+    // document's own RUBY stay as they were.
+    {
+        CHtmlBodyDocument closed;
+        closed.Load(u"<body>a<ruby>b<rt>2</rt></ruby>c</body>", false);
+        closed.Close();
+        const std::u16string text = closed.m_htmlText;
+        CHtmlBodyOperations operations(closed);
+        operations.ConvertToEditorHtml(BodyInnerHtml);
+        EXPECT_EQ(closed.m_htmlText, text);
+        ASSERT_TRUE(closed.m_document && closed.m_document->Body());
+        EXPECT_EQ(closed.m_document->Body()->InnerHtml(), u"a<RUBY>b<RT>2</RT></RUBY>c");
+    }
+
     // Line records: texts, quote levels, and the outer forms.
     CHtmlBodyDocument body;
     body.Load(u"<body bgcolor=white><blockquote>q<br>r</blockquote></body>", false);

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
+#include <tuple>
 #include <vector>
 
 using namespace html_test;
@@ -193,6 +195,22 @@ TEST(HtmlMarkupPointer, MovesComparisonsUnitsAndFind)
     EXPECT_EQ(p->Node()->Data(), u"ONE more");
     ASSERT_TRUE(p->MoveToContainer(document, true));
     EXPECT_FALSE(p->FindText(u"thr", FindWholeWord));
+    // A whole word after hits inside words, in either case; a line's edge ends a word.
+    const std::vector<std::tuple<const char16_t*, int, size_t>> wholeWords = {
+        {u"Catcat catCAT CATS cAt.", 0, 19},
+        {u"Catcat catCAT CATS cAt.", FindMatchCase, std::u16string::npos},
+        {u"xcat<br>cat", 0, 0},   // in the text after the break
+    };
+    for (const auto& [html, flags, offset] : wholeWords) {
+        SCOPED_TRACE(testing::Message() << "flags " << flags << ", " << std::u16string_view(html).size() << " characters");
+        HtmlDocumentPtr words = Load(u"<p>" + std::u16string(html) + u"</p>");
+        ASSERT_TRUE(p->MoveToContainer(words, true));
+        EXPECT_EQ(p->FindText(u"cat", flags | FindWholeWord, q.get()), offset != std::u16string::npos);
+        if (offset != std::u16string::npos) {
+            EXPECT_EQ(p->Offset(), offset);
+            EXPECT_EQ(q->Offset(), offset + 3);
+        }
+    }
     auto limit = HtmlMarkupPointer::Create();
     ASSERT_TRUE(limit->MoveAdjacentToElement(First(document, u"P", 1), HtmlAdjacency::BeforeBegin));
     ASSERT_TRUE(p->MoveToContainer(document, true));
