@@ -29,6 +29,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QTest>
 #include <QThread>
 #include <QTimer>
 #include <QToolButton>
@@ -186,6 +187,26 @@ TEST_F(FormPrvxTest, OpensWithItsMenusKeysButtonsAndTooltips)
     QObject::connect(&dialog, &FormPrvx::StartScanRequested, [&] { ++starts; });
     qobject_cast<QToolButton*>(dialog.Control(ID_START_SCAN))->click();
     EXPECT_EQ(starts, 1);
+}
+
+// The one option button that Tab reaches shows when it has the focus, pressed or not.
+TEST_F(FormPrvxTest, TheOptionButtonTabReachesShowsItsFocus)
+{
+    FormPrvx dialog;
+    dialog.show();
+    QApplication::setActiveWindow(&dialog);
+    auto* button = qobject_cast<QToolButton*>(dialog.Control(ID_CROSS_FOLDERS));
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->focusPolicy(), Qt::StrongFocus);
+    for (bool pressed : {false, true}) {
+        SCOPED_TRACE(pressed ? "pressed" : "released");
+        button->setChecked(pressed);
+        dialog.Control(IDC_FOLDER_TREE)->setFocus();
+        const QImage unfocused = button->grab().toImage();
+        button->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(button->hasFocus());
+        EXPECT_FALSE(button->grab().toImage() == unfocused) << "the focus leaves no mark";
+    }
 }
 
 TEST_F(FormPrvxTest, LaysOutItsChildrenByTheTable)
@@ -536,6 +557,28 @@ TEST_F(FormPrvxTest, FilterEditorAddsUpdatesEditsMovesAndRemoves)
     dialog.OnCommand(IDC_UPDATE_FILTER);
     EXPECT_EQ(theApp.m_Filters[1].TextField, u"Newsletter");
     EXPECT_EQ(theApp.m_Filters[1].MatchCase, 0);
+
+    // Enter on a row edits it, the keypad's too; Enter in the text box adds no line break to
+    // the value.
+    dialog.show();
+    SelectOnly(dialog, {2});
+    list->setCurrentItem(list->topLevelItem(2), 0, QItemSelectionModel::NoUpdate);
+    QTest::keyClick(list, Qt::Key_Return);
+    EXPECT_EQ(criteria->currentIndex(), 2);
+    EXPECT_EQ(text->GetText(0, false), u"bob");
+    SelectOnly(dialog, {0});
+    list->setCurrentItem(list->topLevelItem(0), 0, QItemSelectionModel::NoUpdate);
+    QTest::keyClick(list, Qt::Key_Enter, Qt::KeypadModifier);
+    EXPECT_EQ(criteria->currentIndex(), 0);
+    EXPECT_EQ(text->GetText(0, false), u"alice");
+    text->setFocus();
+    text->moveCursor(QTextCursor::End);
+    QTest::keyClick(text, Qt::Key_Return);
+    EXPECT_EQ(text->GetText(0, false), u"alice");
+    SelectOnly(dialog, {1});
+    dialog.OnCommand(ID_FILTER_EDIT);
+    text->SetText(u"Newsletter", 0, true, 11);
+    dialog.OnCommand(IDC_UPDATE_FILTER);
 
     // Rows 0 and 1 selected: "Move Up" is disabled. Rows 2 and 3: both move up and stay selected.
     SelectOnly(dialog, {0, 1});
