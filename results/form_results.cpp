@@ -153,6 +153,27 @@ QRect ToQRect(const STR_RECT& rect)
     return QRect(rect.left, rect.top, std::max(0, rect.Width()), std::max(0, rect.Height()));
 }
 
+// The list of messages: Home and End go to the first and the last row, as in a list, not to the
+// first and last column of the row; the focus stays in its column. With Shift they extend the
+// selection, with Ctrl they move the focus only.
+class CResultsTableView final : public QTableView
+{
+public:
+    using QTableView::QTableView;
+
+protected:
+    QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override
+    {
+        if (action != MoveHome && action != MoveEnd)
+            return QTableView::moveCursor(action, modifiers);
+        const QModelIndex target = QTableView::moveCursor(action, modifiers | Qt::ControlModifier);
+        const QModelIndex current = currentIndex();
+        if (!target.isValid() || !current.isValid())
+            return target;
+        return model()->index(target.row(), current.column(), target.parent());
+    }
+};
+
 } // namespace
 
 FormResults::FormResults(const STR_RESULTS_INPUT& input, STR_RESULTS_HOST host, QWidget* parent)
@@ -284,7 +305,7 @@ void FormResults::CreateControls()
     setCentralWidget(m_client);
     m_client->installEventFilter(this);
 
-    m_view = new QTableView(m_client);
+    m_view = new CResultsTableView(m_client);
     m_view->setObjectName(QStringLiteral("list"));
     m_model = new CResultsModel(m_list, m_view);
     m_header = new CResultsHeader(m_list, m_view);
