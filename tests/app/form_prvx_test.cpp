@@ -629,6 +629,31 @@ TEST_F(FormPrvxTest, FilterEditorAddsUpdatesEditsMovesAndRemoves)
     EXPECT_EQ(list->topLevelItem(0)->foreground(0).color(), QColor(Qt::black));
 }
 
+// Shift+F10 on the filter list opens its popup at the first selected row, as the menu key does;
+// without a selected row it opens nothing.
+TEST_F(FormPrvxTest, ShiftF10OnTheFilterListOpensItsPopup)
+{
+    theApp.m_Filters = {TextFilter(0, 0, u"alice"), TextFilter(1, 0, u"offer")};
+    FormPrvx dialog;
+    dialog.show();
+    std::vector<std::pair<QString, QPoint>> opened;
+    dialog.m_OpenPopup = [&](QMenu* menu, const QPoint& pos) { opened.emplace_back(menu->title(), pos); };
+    QApplication::setActiveWindow(&dialog);
+    QTreeWidget* list = dialog.FilterList();
+    list->setFocus();
+    QTest::keyClick(list, Qt::Key_F10, Qt::ShiftModifier);
+    EXPECT_TRUE(opened.empty());
+    SelectOnly(dialog, {1});
+    QTest::keyClick(list, Qt::Key_F10, Qt::ShiftModifier);
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened[0].first, QStringLiteral("Selected"));
+    EXPECT_EQ(opened[0].second, list->viewport()->mapToGlobal(list->visualItemRect(list->topLevelItem(1)).topLeft()));
+    // F10 alone is no request for it.
+    opened.clear();
+    QTest::keyClick(list, Qt::Key_F10);
+    EXPECT_TRUE(opened.empty());
+}
+
 // "Update" of a filter may change its Match Case or the case of its text (it is no duplicate of
 // itself), while a filter equal to another row is still refused and that row selected.
 TEST_F(FormPrvxTest, UpdateChangesMatchCaseOrTheCaseOfTheTextButMakesNoDuplicate)
