@@ -50,6 +50,8 @@
 #include <QProgressBar>
 #include <QProxyStyle>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QRegularExpressionValidator>
 #include <QScreen>
 #include <QStyleFactory>
 #include <QStyleOptionMenuItem>
@@ -615,7 +617,10 @@ void FormPrvx::CreateControls()
     m_edtFilterText->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_edtFilterSize = new QLineEdit(this);
     m_edtFilterSize->setAlignment(Qt::AlignRight);
-    m_edtFilterSize->setValidator(nullptr);
+    // Digits only, and never more than the size a filter holds: a typed letter is refused at once
+    // instead of making the filter's size 0 unseen.
+    m_edtFilterSize->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,9}")), m_edtFilterSize));
     m_edtFilterSize->setInputMask(QString());
     m_dtpFilterDate = new QDateTimeEdit(QDate::currentDate(), this);
     m_dtpFilterDate->setDisplayFormat(QLocale().dateFormat(QLocale::LongFormat));

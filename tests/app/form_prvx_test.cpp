@@ -690,6 +690,42 @@ TEST_F(FormPrvxTest, UpdateChangesMatchCaseOrTheCaseOfTheTextButMakesNoDuplicate
     }
 }
 
+// The size value takes digits only, as many as a filter holds: a typed letter never turns into a
+// filter of 0 KB.
+TEST_F(FormPrvxTest, TheSizeValueTakesDigitsOnly)
+{
+    theApp.m_Filters.clear();
+    FormPrvx dialog;
+    dialog.show();
+    QApplication::setActiveWindow(&dialog);
+    auto* criteria = qobject_cast<QComboBox*>(dialog.Control(IDC_FILTER_CRITERIA));
+    criteria->setCurrentIndex(4);
+    dialog.OnCriteriaChanged();
+    auto* size = qobject_cast<QLineEdit*>(dialog.Control(IDC_FILTER_SIZE));
+    ASSERT_TRUE(size->isVisible());
+    const struct {
+        const char* typed;
+        QString shown;
+    } cases[] = {
+        {"12a3-x4", QStringLiteral("1234")},
+        {"250 KB", QStringLiteral("250")},
+        {"12345678901", QStringLiteral("123456789")},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.typed);
+        size->clear();
+        size->setFocus();
+        QTest::keyClicks(size, QString::fromLatin1(test.typed));
+        EXPECT_EQ(size->text(), test.shown);
+    }
+    size->clear();
+    QTest::keyClicks(size, QStringLiteral("7b5"));
+    dialog.OnCommand(IDC_ADD_FILTER);
+    ASSERT_EQ(theApp.m_Filters.size(), 1u);
+    EXPECT_EQ(theApp.m_Filters[0].NumericField, 75);
+    EXPECT_EQ(dialog.FilterList()->topLevelItem(0)->text(2), QStringLiteral("75 KB"));
+}
+
 TEST_F(FormPrvxTest, FilterFilesRoundTrip)
 {
     STR_FILTER_ITEM size;
