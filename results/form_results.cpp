@@ -153,9 +153,10 @@ QRect ToQRect(const STR_RECT& rect)
     return QRect(rect.left, rect.top, std::max(0, rect.Width()), std::max(0, rect.Height()));
 }
 
-// The list of messages: Home and End go to the first and the last row, as in a list, not to the
-// first and last column of the row; the focus stays in its column. With Shift they extend the
-// selection, with Ctrl they move the focus only.
+// The list of messages moves as a list does, not as a table: Home and End go to the first and the
+// last row, not to the first and last column of the row, and Left and Right scroll sideways
+// instead of moving the focus from column to column. With Shift, Home and End extend the
+// selection, with Ctrl they move the focus only; the focus keeps its column.
 class CResultsTableView final : public QTableView
 {
 public:
@@ -164,6 +165,12 @@ public:
 protected:
     QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override
     {
+        if (action == MoveLeft || action == MoveRight) {
+            // Left and Right scroll the list sideways; the focus stays where it is.
+            horizontalScrollBar()->triggerAction(action == MoveLeft ? QAbstractSlider::SliderSingleStepSub
+                                                                    : QAbstractSlider::SliderSingleStepAdd);
+            return currentIndex();
+        }
         if (action != MoveHome && action != MoveEnd)
             return QTableView::moveCursor(action, modifiers);
         const QModelIndex target = QTableView::moveCursor(action, modifiers | Qt::ControlModifier);

@@ -364,7 +364,7 @@ TEST_F(FormResultsTest, KeysHeaderClicksAndTheGroupMark)
 
 // Home and End select the first and the last row, as in a list; Shift extends the selection,
 // Ctrl moves the focus only. The focus keeps its column.
-TEST_F(FormResultsTest, HomeAndEndGoToTheFirstAndLastRow)
+TEST_F(FormResultsTest, HomeEndLeftAndRightMoveAsInAList)
 {
     FormResults* window = Open();
     QTableView* view = window->View();
@@ -391,6 +391,21 @@ TEST_F(FormResultsTest, HomeAndEndGoToTheFirstAndLastRow)
         EXPECT_EQ(view->currentIndex().row(), test.focus);
         EXPECT_EQ(view->currentIndex().column(), 1);
     }
+
+    // Left and Right scroll a list wider than the window sideways; the focus keeps its cell.
+    window->resize(300, 400);
+    QCoreApplication::processEvents();
+    QScrollBar* bar = view->horizontalScrollBar();
+    ASSERT_GT(bar->maximum(), 0);
+    bar->setValue(0);
+    const QModelIndex focus = view->currentIndex();
+    QTest::keyClick(view, Qt::Key_Right);
+    EXPECT_GT(bar->value(), 0);
+    EXPECT_EQ(view->currentIndex(), focus);
+    QTest::keyClick(view, Qt::Key_Left);
+    EXPECT_EQ(bar->value(), 0);
+    EXPECT_EQ(view->currentIndex(), focus);
+    EXPECT_EQ(window->List().SelectedRows(), std::vector<int32_t>{0});
 }
 
 TEST_F(FormResultsTest, RefreshFromTheWindowListRedisplaysWithoutSorting)
