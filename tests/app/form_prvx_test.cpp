@@ -629,6 +629,33 @@ TEST_F(FormPrvxTest, FilterEditorAddsUpdatesEditsMovesAndRemoves)
     EXPECT_EQ(list->topLevelItem(0)->foreground(0).color(), QColor(Qt::black));
 }
 
+// A row is one line: line breaks in a value read from a file show as one space each run.
+TEST_F(FormPrvxTest, FilterRowsShowTheirValueOnOneLine)
+{
+    const struct {
+        std::u16string value;
+        std::u16string shown;
+    } cases[] = {
+        {u"alice\r\n", u"alice "},
+        {u"alice\r\n\r\nbob", u"alice bob"},
+        {u"a\nb\rc", u"a b c"},
+        {u"\r\nx", u" x"},
+        {u"plain", u"plain"},
+    };
+    for (const auto& test : cases) {
+        EXPECT_EQ(FilterRowText(TextFilter(0, 0, test.value), 2), test.shown);
+        STR_FILTER_ITEM date;
+        date.Criteria = 3;
+        date.Date = test.value;
+        EXPECT_EQ(FilterRowText(date, 2), test.shown);
+    }
+    // The filter itself keeps its value.
+    theApp.m_Filters = {TextFilter(0, 0, u"alice\r\n")};
+    FormPrvx dialog;
+    EXPECT_EQ(dialog.FilterList()->topLevelItem(0)->text(2), QStringLiteral("alice "));
+    EXPECT_EQ(theApp.m_Filters[0].TextField, u"alice\r\n");
+}
+
 // Shift+F10 on the filter list opens its popup at the first selected row, as the menu key does;
 // without a selected row it opens nothing.
 TEST_F(FormPrvxTest, ShiftF10OnTheFilterListOpensItsPopup)
