@@ -5,6 +5,7 @@
 
 #include <QAbstractScrollArea>
 #include <QContextMenuEvent>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QTreeWidget>
 #include <QWidget>
@@ -28,6 +29,17 @@ void CContextMenuWatch::Watch(QWidget* widget, Handler handler)
 
 bool CContextMenuWatch::eventFilter(QObject* watched, QEvent* event)
 {
+    // Shift+F10 asks for the menu as the menu key does; the platform makes no request of it.
+    if (event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() != Qt::Key_F10 || (key->modifiers() & ~Qt::KeypadModifier) != Qt::ShiftModifier)
+            return QObject::eventFilter(watched, event);
+        const auto* widget = qobject_cast<const QWidget*>(watched);
+        if (m_handler)
+            m_handler(widget != nullptr ? widget->mapToGlobal(QPoint(0, 0)) : QPoint(), true);
+        event->accept();
+        return true;
+    }
     if (event->type() != QEvent::ContextMenu)
         return QObject::eventFilter(watched, event);
     const auto* request = static_cast<QContextMenuEvent*>(event);

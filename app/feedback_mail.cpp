@@ -102,7 +102,17 @@ void SendFeedbackMail(const std::u16string& subject, const std::u16string& recip
     if (theApp.m_strDataFolder.empty() ||
         !ReplaceFileBytes(path, NameToUtf8(FeedbackMailText(subject, recipient, body))))
         return;
-    theApp.ShellOpenFile(path);
+    // Without a program for mail files the user learns where the prepared mail is, in the
+    // program's own box, instead of nothing happening.
+    theApp.ShellOpenFile(path, [path] {
+        STR_INFO_BOX box;
+        box.Text = u"The feedback mail could not be opened.\r\n\r\nNo program opens mail files here; the "
+                   u"mail is ready to send in:";
+        box.Details = path;
+        box.Caption = theApp.m_Settings.m_productName;
+        box.Icon1 = kProgramIconId;
+        theApp.ShowInfoBox(box);
+    });
 }
 
 std::u16string BuildBugReportText()

@@ -47,6 +47,22 @@ std::u16string ConditionText(int32_t criteria, int32_t option)
     return {};
 }
 
+// A row shows one line: a value read from a file with line breaks in it shows each run of them
+// as one space instead of a second line the row cuts off.
+std::u16string OneLine(const std::u16string& text)
+{
+    std::u16string line;
+    line.reserve(text.size());
+    for (size_t at = 0; at < text.size(); ++at) {
+        if (text[at] != u'\r' && text[at] != u'\n') {
+            line += text[at];
+        } else if (at == 0 || (text[at - 1] != u'\r' && text[at - 1] != u'\n')) {
+            line += u' ';
+        }
+    }
+    return line;
+}
+
 } // namespace
 
 std::u16string FilterRowText(const STR_FILTER_ITEM& filter, int column)
@@ -62,9 +78,7 @@ std::u16string FilterRowText(const STR_FILTER_ITEM& filter, int column)
             return filter.NumericValue >= 0 && filter.NumericValue < 3 ? kPriorities[filter.NumericValue] : u"";
         if (filter.Criteria == 4)
             return QString::number(filter.NumericField).toStdU16String() + u" KB";
-        if (filter.Criteria == 3)
-            return filter.Date;
-        return filter.TextField;
+        return OneLine(filter.Criteria == 3 ? filter.Date : filter.TextField);
     }
 }
 

@@ -50,6 +50,8 @@
 #include <QProgressBar>
 #include <QProxyStyle>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QRegularExpressionValidator>
 #include <QScreen>
 #include <QStyleFactory>
 #include <QStyleOptionMenuItem>
@@ -543,6 +545,7 @@ void FormPrvx::CreateControls()
         "QToolButton[optionButton=\"true\"] { border: 1px solid transparent; border-radius: 3px; background: transparent; }"
         "QToolButton[optionButton=\"true\"]:hover { color: #0000FF; border-color: #7DA2CE; }"
         "QToolButton[optionButton=\"true\"]:checked { background: #B9D1EA; border-color: #5A7EA8; }"
+        "QToolButton[optionButton=\"true\"]:focus { border: 1px dotted #000000; }"
         "QToolButton#scanButton { color: #FF0000; }"
         "QCheckBox { spacing: 2px; }"));
 
@@ -608,11 +611,16 @@ void FormPrvx::CreateControls()
     m_cboValue = new CComboBoxCustom(this);
     m_edtFilterText = new CRichEditCtrlEx(this);
     m_edtFilterText->setAcceptRichText(false);
+    m_edtFilterText->m_bMultiLine = false; // a value of one line: Enter adds no line break to it
+    m_edtFilterText->setLineWrapMode(QTextEdit::NoWrap);
     m_edtFilterText->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_edtFilterText->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_edtFilterSize = new QLineEdit(this);
     m_edtFilterSize->setAlignment(Qt::AlignRight);
-    m_edtFilterSize->setValidator(nullptr);
+    // Digits only, and never more than the size a filter holds: a typed letter is refused at once
+    // instead of making the filter's size 0 unseen.
+    m_edtFilterSize->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,9}")), m_edtFilterSize));
     m_edtFilterSize->setInputMask(QString());
     m_dtpFilterDate = new QDateTimeEdit(QDate::currentDate(), this);
     m_dtpFilterDate->setDisplayFormat(QLocale().dateFormat(QLocale::LongFormat));
@@ -783,7 +791,8 @@ bool FormPrvx::InitDialog()
     m_cboCriteria->setCurrentIndex(0);
     connect(m_cboCriteria, &QComboBox::activated, this, [this] { OnCriteriaChanged(); });
     connect(m_lstFilters, &QTreeWidget::itemSelectionChanged, this, [this] { UpdateFilterCommands(); });
-    connect(m_lstFilters, &QTreeWidget::itemDoubleClicked, this, [this] { OnCommand(ID_FILTER_EDIT); });
+    // A double click or Enter on a row edits it (activated comes once for either).
+    connect(m_lstFilters, &QTreeWidget::itemActivated, this, [this] { OnCommand(ID_FILTER_EDIT); });
     OnCriteriaChanged();
 
     // Filter options, method, cross-folder comparison and action as last stored.

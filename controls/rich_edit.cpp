@@ -11,6 +11,7 @@
 #include <QFontMetrics>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QMimeData>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QScrollBar>
@@ -769,6 +770,23 @@ void CRichEditCtrlEx::keyPressEvent(QKeyEvent* event)
         return;
     }
     QTextEdit::keyPressEvent(event);
+}
+
+void CRichEditCtrlEx::insertFromMimeData(const QMimeData* source)
+{
+    if (m_bMultiLine || source == nullptr || !source->hasText()) {
+        QTextEdit::insertFromMimeData(source);
+        return;
+    }
+    // A box of one line takes what is pasted or dropped up to its first line break, as a
+    // one-line edit does: a value never carries a line end the user cannot see.
+    const QString text = source->text();
+    qsizetype end = 0;
+    while (end < text.size() && text[end] != u'\r' && text[end] != u'\n' && text[end] != QChar::LineSeparator &&
+           text[end] != QChar::ParagraphSeparator)
+        ++end;
+    textCursor().insertText(text.left(end));
+    ensureCursorVisible();
 }
 
 void CRichEditCtrlEx::mousePressEvent(QMouseEvent* event)

@@ -21,6 +21,7 @@
 #include <vector>
 
 
+class QMimeData;
 class QPrinter;
 
 // A word found in the text; the HTML editing engine fills its own records of the same kind.
@@ -190,6 +191,7 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
+    void insertFromMimeData(const QMimeData* source) override;
 
 private:
     bool RequestContextMenu(QPoint screenPosition);

@@ -310,7 +310,7 @@ void CPrvxApp::OpenUrl(const std::u16string& address) const
     LaunchNow({"xdg-open", NameToUtf8(address)});
 }
 
-void CPrvxApp::ShellOpenFile(const std::u16string& path) const
+void CPrvxApp::ShellOpenFile(const std::u16string& path, std::function<void()> failed) const
 {
     if (!FileExists(path))
         return;
@@ -318,5 +318,5 @@ void CPrvxApp::ShellOpenFile(const std::u16string& path) const
     start.UseShell = true;
     start.Arguments = path;
     start.QuoteArguments = true;
-    StartProgram(start);
+    StartProgram(start, std::move(failed));
 }

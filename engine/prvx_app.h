@@ -15,6 +15,7 @@
 #include "text/date_types.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -86,7 +87,8 @@ public:
     // browser's command.
     void OpenUrl(const std::u16string& address) const;
     // Opens an existing file with the desktop's program for it; nothing when it does not exist.
-    void ShellOpenFile(const std::u16string& path) const;
+    // When no program could open it, failed (when given) is told on the launcher's thread.
+    void ShellOpenFile(const std::u16string& path, std::function<void()> failed = {}) const;
 
     // --- Comparison key ---------------------------------------------------------------------
 

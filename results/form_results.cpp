@@ -153,6 +153,34 @@ QRect ToQRect(const STR_RECT& rect)
     return QRect(rect.left, rect.top, std::max(0, rect.Width()), std::max(0, rect.Height()));
 }
 
+// The list of messages moves as a list does, not as a table: Home and End go to the first and the
+// last row, not to the first and last column of the row, and Left and Right scroll sideways
+// instead of moving the focus from column to column. With Shift, Home and End extend the
+// selection, with Ctrl they move the focus only; the focus keeps its column.
+class CResultsTableView final : public QTableView
+{
+public:
+    using QTableView::QTableView;
+
+protected:
+    QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override
+    {
+        if (action == MoveLeft || action == MoveRight) {
+            // Left and Right scroll the list sideways; the focus stays where it is.
+            horizontalScrollBar()->triggerAction(action == MoveLeft ? QAbstractSlider::SliderSingleStepSub
+                                                                    : QAbstractSlider::SliderSingleStepAdd);
+            return currentIndex();
+        }
+        if (action != MoveHome && action != MoveEnd)
+            return QTableView::moveCursor(action, modifiers);
+        const QModelIndex target = QTableView::moveCursor(action, modifiers | Qt::ControlModifier);
+        const QModelIndex current = currentIndex();
+        if (!target.isValid() || !current.isValid())
+            return target;
+        return model()->index(target.row(), current.column(), target.parent());
+    }
+};
+
 } // namespace
 
 FormResults::FormResults(const STR_RESULTS_INPUT& input, STR_RESULTS_HOST host, QWidget* parent)
@@ -284,7 +312,7 @@ void FormResults::CreateControls()
     setCentralWidget(m_client);
     m_client->installEventFilter(this);
 
-    m_view = new QTableView(m_client);
+    m_view = new CResultsTableView(m_client);
     m_view->setObjectName(QStringLiteral("list"));
     m_model = new CResultsModel(m_list, m_view);
     m_header = new CResultsHeader(m_list, m_view);

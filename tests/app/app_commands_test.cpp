@@ -16,6 +16,7 @@
 #include "support/info_box_recorder.h"
 #include "support/loopback_http_server.h"
 #include "support/scratch_folder.h"
+#include "support/threaded_boxes.h"
 #include "support/waiting_launcher.h"
 
 #include <QApplication>
@@ -330,6 +331,25 @@ TEST_F(AppCommandsTest, WithShiftTheBugReportGoesToTheClipboardAndMailToTheMailP
               (std::vector<Argv>{{"xdg-email", "--utf8", "--subject", "New Ideas [Parvex/1.0.0.0]", "--body", "\r\n",
                                   "\"Parvex Support\" <support@parvex.example>"}}));
     EXPECT_FALSE(std::filesystem::exists(m_scratch.Native("data/Feedback.eml")));
+}
+
+// Without a program for mail files the mail is still written, and the program's box says where.
+TEST_F(AppCommandsTest, AFeedbackMailNoProgramOpensIsToldWithItsPath)
+{
+    ThreadedBoxes boxes;
+    m_launcher->SetFailing(true);
+    SendFeedback(FeedbackKind::NewIdeas);
+    const std::vector<STR_INFO_BOX> shown = boxes.WaitFor(1);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].Text.rfind(u"The feedback mail could not be opened.", 0), 0u);
+    EXPECT_EQ(shown[0].Details, m_scratch.Text("data/Feedback.eml"));
+    EXPECT_EQ(shown[0].Caption, u"Parvex");
+    EXPECT_TRUE(std::filesystem::is_regular_file(m_scratch.Native("data/Feedback.eml")));
+    // Opened, it raises no box.
+    m_launcher->SetFailing(false);
+    SendFeedback(FeedbackKind::Testimonial);
+    EXPECT_EQ(m_launcher->WaitForCalls(2).size(), 2u);
+    EXPECT_EQ(boxes.WaitFor(2, std::chrono::milliseconds(300)).size(), 1u);
 }
 
 TEST_F(AppCommandsTest, AFeedbackMailThatCannotBeWrittenOpensNothing)

@@ -29,6 +29,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QTest>
 #include <QThread>
 #include <QTimer>
 #include <QToolButton>
@@ -186,6 +187,26 @@ TEST_F(FormPrvxTest, OpensWithItsMenusKeysButtonsAndTooltips)
     QObject::connect(&dialog, &FormPrvx::StartScanRequested, [&] { ++starts; });
     qobject_cast<QToolButton*>(dialog.Control(ID_START_SCAN))->click();
     EXPECT_EQ(starts, 1);
+}
+
+// The one option button that Tab reaches shows when it has the focus, pressed or not.
+TEST_F(FormPrvxTest, TheOptionButtonTabReachesShowsItsFocus)
+{
+    FormPrvx dialog;
+    dialog.show();
+    QApplication::setActiveWindow(&dialog);
+    auto* button = qobject_cast<QToolButton*>(dialog.Control(ID_CROSS_FOLDERS));
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->focusPolicy(), Qt::StrongFocus);
+    for (bool pressed : {false, true}) {
+        SCOPED_TRACE(pressed ? "pressed" : "released");
+        button->setChecked(pressed);
+        dialog.Control(IDC_FOLDER_TREE)->setFocus();
+        const QImage unfocused = button->grab().toImage();
+        button->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(button->hasFocus());
+        EXPECT_FALSE(button->grab().toImage() == unfocused) << "the focus leaves no mark";
+    }
 }
 
 TEST_F(FormPrvxTest, LaysOutItsChildrenByTheTable)
@@ -537,6 +558,28 @@ TEST_F(FormPrvxTest, FilterEditorAddsUpdatesEditsMovesAndRemoves)
     EXPECT_EQ(theApp.m_Filters[1].TextField, u"Newsletter");
     EXPECT_EQ(theApp.m_Filters[1].MatchCase, 0);
 
+    // Enter on a row edits it, the keypad's too; Enter in the text box adds no line break to
+    // the value.
+    dialog.show();
+    SelectOnly(dialog, {2});
+    list->setCurrentItem(list->topLevelItem(2), 0, QItemSelectionModel::NoUpdate);
+    QTest::keyClick(list, Qt::Key_Return);
+    EXPECT_EQ(criteria->currentIndex(), 2);
+    EXPECT_EQ(text->GetText(0, false), u"bob");
+    SelectOnly(dialog, {0});
+    list->setCurrentItem(list->topLevelItem(0), 0, QItemSelectionModel::NoUpdate);
+    QTest::keyClick(list, Qt::Key_Enter, Qt::KeypadModifier);
+    EXPECT_EQ(criteria->currentIndex(), 0);
+    EXPECT_EQ(text->GetText(0, false), u"alice");
+    text->setFocus();
+    text->moveCursor(QTextCursor::End);
+    QTest::keyClick(text, Qt::Key_Return);
+    EXPECT_EQ(text->GetText(0, false), u"alice");
+    SelectOnly(dialog, {1});
+    dialog.OnCommand(ID_FILTER_EDIT);
+    text->SetText(u"Newsletter", 0, true, 11);
+    dialog.OnCommand(IDC_UPDATE_FILTER);
+
     // Rows 0 and 1 selected: "Move Up" is disabled. Rows 2 and 3: both move up and stay selected.
     SelectOnly(dialog, {0, 1});
     EXPECT_FALSE(dialog.Action(ID_FILTER_MOVE_UP)->isEnabled());
@@ -586,6 +629,58 @@ TEST_F(FormPrvxTest, FilterEditorAddsUpdatesEditsMovesAndRemoves)
     EXPECT_EQ(list->topLevelItem(0)->foreground(0).color(), QColor(Qt::black));
 }
 
+// A row is one line: line breaks in a value read from a file show as one space each run.
+TEST_F(FormPrvxTest, FilterRowsShowTheirValueOnOneLine)
+{
+    const struct {
+        std::u16string value;
+        std::u16string shown;
+    } cases[] = {
+        {u"alice\r\n", u"alice "},
+        {u"alice\r\n\r\nbob", u"alice bob"},
+        {u"a\nb\rc", u"a b c"},
+        {u"\r\nx", u" x"},
+        {u"plain", u"plain"},
+    };
+    for (const auto& test : cases) {
+        EXPECT_EQ(FilterRowText(TextFilter(0, 0, test.value), 2), test.shown);
+        STR_FILTER_ITEM date;
+        date.Criteria = 3;
+        date.Date = test.value;
+        EXPECT_EQ(FilterRowText(date, 2), test.shown);
+    }
+    // The filter itself keeps its value.
+    theApp.m_Filters = {TextFilter(0, 0, u"alice\r\n")};
+    FormPrvx dialog;
+    EXPECT_EQ(dialog.FilterList()->topLevelItem(0)->text(2), QStringLiteral("alice "));
+    EXPECT_EQ(theApp.m_Filters[0].TextField, u"alice\r\n");
+}
+
+// Shift+F10 on the filter list opens its popup at the first selected row, as the menu key does;
+// without a selected row it opens nothing.
+TEST_F(FormPrvxTest, ShiftF10OnTheFilterListOpensItsPopup)
+{
+    theApp.m_Filters = {TextFilter(0, 0, u"alice"), TextFilter(1, 0, u"offer")};
+    FormPrvx dialog;
+    dialog.show();
+    std::vector<std::pair<QString, QPoint>> opened;
+    dialog.m_OpenPopup = [&](QMenu* menu, const QPoint& pos) { opened.emplace_back(menu->title(), pos); };
+    QApplication::setActiveWindow(&dialog);
+    QTreeWidget* list = dialog.FilterList();
+    list->setFocus();
+    QTest::keyClick(list, Qt::Key_F10, Qt::ShiftModifier);
+    EXPECT_TRUE(opened.empty());
+    SelectOnly(dialog, {1});
+    QTest::keyClick(list, Qt::Key_F10, Qt::ShiftModifier);
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened[0].first, QStringLiteral("Selected"));
+    EXPECT_EQ(opened[0].second, list->viewport()->mapToGlobal(list->visualItemRect(list->topLevelItem(1)).topLeft()));
+    // F10 alone is no request for it.
+    opened.clear();
+    QTest::keyClick(list, Qt::Key_F10);
+    EXPECT_TRUE(opened.empty());
+}
+
 // "Update" of a filter may change its Match Case or the case of its text (it is no duplicate of
 // itself), while a filter equal to another row is still refused and that row selected.
 TEST_F(FormPrvxTest, UpdateChangesMatchCaseOrTheCaseOfTheTextButMakesNoDuplicate)
@@ -620,6 +715,42 @@ TEST_F(FormPrvxTest, UpdateChangesMatchCaseOrTheCaseOfTheTextButMakesNoDuplicate
         EXPECT_EQ(SelectedRows(dialog), test.selected);
         EXPECT_EQ(dialog.FilterList()->topLevelItem(0)->text(2), QString::fromStdU16String(test.storedText));
     }
+}
+
+// The size value takes digits only, as many as a filter holds: a typed letter never turns into a
+// filter of 0 KB.
+TEST_F(FormPrvxTest, TheSizeValueTakesDigitsOnly)
+{
+    theApp.m_Filters.clear();
+    FormPrvx dialog;
+    dialog.show();
+    QApplication::setActiveWindow(&dialog);
+    auto* criteria = qobject_cast<QComboBox*>(dialog.Control(IDC_FILTER_CRITERIA));
+    criteria->setCurrentIndex(4);
+    dialog.OnCriteriaChanged();
+    auto* size = qobject_cast<QLineEdit*>(dialog.Control(IDC_FILTER_SIZE));
+    ASSERT_TRUE(size->isVisible());
+    const struct {
+        const char* typed;
+        QString shown;
+    } cases[] = {
+        {"12a3-x4", QStringLiteral("1234")},
+        {"250 KB", QStringLiteral("250")},
+        {"12345678901", QStringLiteral("123456789")},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.typed);
+        size->clear();
+        size->setFocus();
+        QTest::keyClicks(size, QString::fromLatin1(test.typed));
+        EXPECT_EQ(size->text(), test.shown);
+    }
+    size->clear();
+    QTest::keyClicks(size, QStringLiteral("7b5"));
+    dialog.OnCommand(IDC_ADD_FILTER);
+    ASSERT_EQ(theApp.m_Filters.size(), 1u);
+    EXPECT_EQ(theApp.m_Filters[0].NumericField, 75);
+    EXPECT_EQ(dialog.FilterList()->topLevelItem(0)->text(2), QStringLiteral("75 KB"));
 }
 
 TEST_F(FormPrvxTest, FilterFilesRoundTrip)

@@ -178,6 +178,48 @@ TEST(RichEdit, DigitsOnlyAndEditingShortcuts)
     EXPECT_EQ(f.Text(), u"");
 }
 
+// A box of one line never takes a line break: Enter goes to the dialog, and a pasted or dropped
+// text of several lines gives its first line only.
+TEST(RichEdit, OneLineBoxTakesNoLineBreak)
+{
+    BoxInDialog f;
+    f.box->m_bMultiLine = false;
+    f.box->m_bEditingShortcuts = true;
+    f.box->setFocus();
+    QTest::keyClicks(f.box, QStringLiteral("alice"));
+    QTest::keyClick(f.box, Qt::Key_Return);
+    QTest::keyClick(f.box, Qt::Key_Enter, Qt::KeypadModifier);
+    EXPECT_EQ(f.Text(), u"alice");
+    const struct {
+        const char* what;
+        QString pasted;
+        std::u16string expected;
+    } cases[] = {
+        {"CR LF", QStringLiteral("bob\r\ncarol"), u"alice bob"},
+        {"LF", QStringLiteral("bob\ncarol"), u"alice bob"},
+        {"line break first", QStringLiteral("\nbob"), u"alice "},
+        {"paragraph separator", QStringLiteral("bob") + QChar(QChar::ParagraphSeparator) + QStringLiteral("x"),
+         u"alice bob"},
+        {"one line", QStringLiteral("bob"), u"alice bob"},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.what);
+        f.SetText(u"alice ");
+        f.Select(6, 6);
+        QApplication::clipboard()->setText(test.pasted);
+        QTest::keyClick(f.box, Qt::Key_V, Qt::ControlModifier);
+        EXPECT_EQ(f.Text(), test.expected);
+    }
+    // A box of several lines keeps them.
+    f.box->m_bMultiLine = true;
+    f.SetText(u"a");
+    f.Select(1, 1);
+    QApplication::clipboard()->setText(QStringLiteral("\nb"));
+    QTest::keyClick(f.box, Qt::Key_V, Qt::ControlModifier);
+    QTest::keyClick(f.box, Qt::Key_Return);
+    EXPECT_EQ(f.Text(), u"a\r\nb\r\n");
+}
+
 TEST(RichEdit, ZoomFollowsTheTable)
 {
     BoxInDialog f;

@@ -74,4 +74,25 @@ TEST_F(ResultsSortDisplayTest, ANewSortFromTheHeaderScrollsTheSelectedRowIntoVie
     EXPECT_GT(selected, shown.width() * shown.height() / 3) << "the screen does not show the selected row";
 }
 
+// End and Home pressed as X keys select the last and the first message and keep it in view.
+TEST_F(ResultsSortDisplayTest, EndAndHomeKeysSelectTheLastAndTheFirstMessage)
+{
+    m_window = OpenResultsWindow(ManyResultsRows(m_scratch, 60), {});
+    ASSERT_TRUE(ShowOnScreen(*m_window));
+    QTableView* view = m_window->View();
+    view->setFocus();
+    ASSERT_TRUE(WaitFor([&] { return view->hasFocus(); }, 10000));
+    const auto onScreen = [&](int32_t row) {
+        const QRect rect = view->visualRect(view->model()->index(row, 0));
+        return rect.top() >= 0 && rect.bottom() < view->viewport()->height();
+    };
+    const auto selected = [&] { return m_window->List().SelectedRows(); };
+    ASSERT_TRUE(PressChord({"End"}));
+    EXPECT_TRUE(WaitFor([&] { return selected() == std::vector<int32_t>{59}; }, 10000)) << "End did not select the last row";
+    EXPECT_TRUE(WaitFor([&] { return onScreen(59); }, 5000));
+    ASSERT_TRUE(PressChord({"Home"}));
+    EXPECT_TRUE(WaitFor([&] { return selected() == std::vector<int32_t>{0}; }, 10000)) << "Home did not select the first row";
+    EXPECT_TRUE(WaitFor([&] { return onScreen(0); }, 5000));
+}
+
 } // namespace

@@ -24,6 +24,7 @@
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <QTableView>
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -359,6 +360,52 @@ TEST_F(FormResultsTest, KeysHeaderClicksAndTheGroupMark)
     EXPECT_EQ(window->View()->model()->rowCount(), 1);
     click(cell.left() + 6);
     EXPECT_EQ(window->View()->model()->rowCount(), 2);
+}
+
+// Home and End select the first and the last row, as in a list; Shift extends the selection,
+// Ctrl moves the focus only. The focus keeps its column.
+TEST_F(FormResultsTest, HomeEndLeftAndRightMoveAsInAList)
+{
+    FormResults* window = Open();
+    QTableView* view = window->View();
+    ASSERT_EQ(view->model()->rowCount(), 2);
+    view->setFocus();
+    view->setCurrentIndex(view->model()->index(0, 1));
+    const struct {
+        const char* what;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        std::vector<int32_t> selected;
+        int focus;
+    } cases[] = {
+        {"End", Qt::Key_End, Qt::NoModifier, {1}, 1},
+        {"Home", Qt::Key_Home, Qt::NoModifier, {0}, 0},
+        {"Shift+End", Qt::Key_End, Qt::ShiftModifier, {0, 1}, 1},
+        {"Home again", Qt::Key_Home, Qt::NoModifier, {0}, 0},
+        {"Ctrl+End", Qt::Key_End, Qt::ControlModifier, {0}, 1},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.what);
+        QTest::keyClick(view, test.key, test.modifiers);
+        EXPECT_EQ(window->List().SelectedRows(), test.selected);
+        EXPECT_EQ(view->currentIndex().row(), test.focus);
+        EXPECT_EQ(view->currentIndex().column(), 1);
+    }
+
+    // Left and Right scroll a list wider than the window sideways; the focus keeps its cell.
+    window->resize(300, 400);
+    QCoreApplication::processEvents();
+    QScrollBar* bar = view->horizontalScrollBar();
+    ASSERT_GT(bar->maximum(), 0);
+    bar->setValue(0);
+    const QModelIndex focus = view->currentIndex();
+    QTest::keyClick(view, Qt::Key_Right);
+    EXPECT_GT(bar->value(), 0);
+    EXPECT_EQ(view->currentIndex(), focus);
+    QTest::keyClick(view, Qt::Key_Left);
+    EXPECT_EQ(bar->value(), 0);
+    EXPECT_EQ(view->currentIndex(), focus);
+    EXPECT_EQ(window->List().SelectedRows(), std::vector<int32_t>{0});
 }
 
 TEST_F(FormResultsTest, RefreshFromTheWindowListRedisplaysWithoutSorting)
