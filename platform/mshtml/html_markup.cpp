@@ -1729,6 +1729,7 @@ void HtmlMutation::SetData(const HtmlNodePtr& node, std::u16string data)
     if (!node)
         return;
     HtmlDocument* document = WatchingDocument(node.get());
+    node->unitIndex_.reset();
     if (document == nullptr) {
         const size_t oldSize = node->data_.size();
         node->data_ = std::move(data);
@@ -1772,6 +1773,8 @@ void HtmlMutation::ReplaceData(const HtmlNodePtr& node, size_t offset, size_t co
     const std::u16string removed = data.substr(offset, count);
     const size_t oldSize = data.size();
     data.replace(offset, count, replacement);
+    if (node->unitIndex_)
+        node->unitIndex_->Splice(data, offset, count, replacement.size());
     HtmlSubtreeFacts::TextResized(node.get(), oldSize);
     if (document == nullptr)
         return;
@@ -1810,6 +1813,8 @@ void HtmlMutation::SpliceData(const HtmlNodePtr& node, size_t offset, size_t rem
     std::u16string taken = document != nullptr ? data.substr(offset, removed) : std::u16string();
     const size_t oldSize = data.size();
     data.replace(offset, removed, text);
+    if (node->unitIndex_)
+        node->unitIndex_->Splice(data, offset, removed, text.size());
     HtmlSubtreeFacts::TextResized(node.get(), oldSize);
     if (document == nullptr)
         return;
@@ -1840,6 +1845,8 @@ HtmlNodePtr HtmlMutation::SplitText(const HtmlNodePtr& nodeRef, size_t offset)
     const bool watched = WatchingDocument(parent.get()) != nullptr;
     std::u16string taken = watched ? rest->Data() : std::u16string();
     node->data_.resize(offset);
+    if (node->unitIndex_)
+        node->unitIndex_->Truncate(offset);
     const size_t restIndex = node->IndexInParent() + 1;
     parent->PutChild(restIndex, rest);
     HtmlSubtreeFacts::TextSplit(node.get(), rest.get());
