@@ -1472,6 +1472,13 @@ HtmlChange HtmlChange::Data(HtmlNodePtr node, std::u16string removed, size_t hea
     return change;
 }
 
+HtmlChange HtmlChange::SplitOff(HtmlNodePtr node, size_t offset, HtmlNodePtr rest)
+{
+    HtmlChange change = Data(std::move(node), {}, offset, 0, {});
+    change.toParent = std::move(rest);
+    return change;
+}
+
 HtmlChange HtmlChange::Attributes(HtmlNodePtr node, std::vector<HtmlAttribute> before,
                                   std::vector<HtmlAttribute> after)
 {
@@ -1572,6 +1579,13 @@ void HtmlUndoLog::Apply(const HtmlChange& change, bool undo)
             HtmlMutation::Insert(orDocument(change.toParent), change.toIndex, change.node);
         break;
     case Kind::Data:
+        if (const HtmlNodePtr& rest = change.toParent) {
+            // The characters a split took are those of the text split off, as it was then:
+            // every later change to it is undone first, and it is redone before them.
+            HtmlMutation::ReplaceData(change.node, change.index, undo ? 0 : rest->Data().size(),
+                                      undo ? rest->Data() : std::u16string());
+            break;
+        }
         HtmlMutation::ReplaceData(change.node, change.index, (undo ? change.middle : change.before).size(),
                                   undo ? change.before : change.middle);
         break;
@@ -1841,10 +1855,18 @@ HtmlNodePtr HtmlMutation::SplitText(const HtmlNodePtr& nodeRef, size_t offset)
     offset = std::min(offset, node->data_.size());
     if (SplitsSurrogatePairAt(node->data_, offset))
         ++offset;   // never markup between the halves of a character
-    HtmlNodePtr rest = HtmlNode::CreateText(node->data_.substr(offset));
-    const bool watched = WatchingDocument(parent.get()) != nullptr;
-    std::u16string taken = watched ? rest->Data() : std::u16string();
-    node->data_.resize(offset);
+    // The shorter part is copied: the longer keeps the text's storage.
+    std::u16string& data = node->data_;
+    HtmlNodePtr rest;
+    if (offset >= data.size() - offset) {
+        rest = HtmlNode::CreateText(data.substr(offset));
+        data.resize(offset);
+    } else {
+        std::u16string head = data.substr(0, offset);
+        data.erase(0, offset);
+        rest = HtmlNode::CreateText(std::move(data));
+        data = std::move(head);
+    }
     if (node->unitIndex_)
         node->unitIndex_->Truncate(offset);
     const size_t restIndex = node->IndexInParent() + 1;
@@ -1853,7 +1875,7 @@ HtmlNodePtr HtmlMutation::SplitText(const HtmlNodePtr& nodeRef, size_t offset)
     if (HtmlDocument* document = WatchingDocument(parent.get())) {
         HtmlDocumentWatch* watch = document->WatchIfAny();
         watch->TextSplit(node, offset, rest, parent, restIndex);
-        watch->Record(HtmlChange::Data(node, std::move(taken), offset, 0, {}));
+        watch->Record(HtmlChange::SplitOff(node, offset, rest));
         watch->Record(HtmlChange::Tree(HtmlChange::Kind::Insert, rest, parent, restIndex));
     }
     return rest;
