@@ -1471,6 +1471,13 @@ HtmlChange HtmlChange::Data(HtmlNodePtr node, std::u16string removed, size_t hea
     return change;
 }
 
+HtmlChange HtmlChange::SplitOff(HtmlNodePtr node, size_t offset, HtmlNodePtr rest)
+{
+    HtmlChange change = Data(std::move(node), {}, offset, 0, {});
+    change.toParent = std::move(rest);
+    return change;
+}
+
 HtmlChange HtmlChange::Attributes(HtmlNodePtr node, std::vector<HtmlAttribute> before,
                                   std::vector<HtmlAttribute> after)
 {
@@ -1571,6 +1578,13 @@ void HtmlUndoLog::Apply(const HtmlChange& change, bool undo)
             HtmlMutation::Insert(orDocument(change.toParent), change.toIndex, change.node);
         break;
     case Kind::Data:
+        if (const HtmlNodePtr& rest = change.toParent) {
+            // The characters a split took are those of the text split off, as it was then:
+            // every later change to it is undone first, and it is redone before them.
+            HtmlMutation::ReplaceData(change.node, change.index, undo ? 0 : rest->Data().size(),
+                                      undo ? rest->Data() : std::u16string());
+            break;
+        }
         HtmlMutation::ReplaceData(change.node, change.index, (undo ? change.middle : change.before).size(),
                                   undo ? change.before : change.middle);
         break;
@@ -1728,6 +1742,7 @@ void HtmlMutation::SetData(const HtmlNodePtr& node, std::u16string data)
     if (!node)
         return;
     HtmlDocument* document = WatchingDocument(node.get());
+    node->unitIndex_.reset();
     if (document == nullptr) {
         const size_t oldSize = node->data_.size();
         node->data_ = std::move(data);
@@ -1771,6 +1786,8 @@ void HtmlMutation::ReplaceData(const HtmlNodePtr& node, size_t offset, size_t co
     const std::u16string removed = data.substr(offset, count);
     const size_t oldSize = data.size();
     data.replace(offset, count, replacement);
+    if (node->unitIndex_)
+        node->unitIndex_->Splice(data, offset, count, replacement.size());
     HtmlSubtreeFacts::TextResized(node.get(), oldSize);
     if (document == nullptr)
         return;
@@ -1809,6 +1826,8 @@ void HtmlMutation::SpliceData(const HtmlNodePtr& node, size_t offset, size_t rem
     std::u16string taken = document != nullptr ? data.substr(offset, removed) : std::u16string();
     const size_t oldSize = data.size();
     data.replace(offset, removed, text);
+    if (node->unitIndex_)
+        node->unitIndex_->Splice(data, offset, removed, text.size());
     HtmlSubtreeFacts::TextResized(node.get(), oldSize);
     if (document == nullptr)
         return;
@@ -1835,17 +1854,27 @@ HtmlNodePtr HtmlMutation::SplitText(const HtmlNodePtr& nodeRef, size_t offset)
     offset = std::min(offset, node->data_.size());
     if (SplitsSurrogatePairAt(node->data_, offset))
         ++offset;   // never markup between the halves of a character
-    HtmlNodePtr rest = HtmlNode::CreateText(node->data_.substr(offset));
-    const bool watched = WatchingDocument(parent.get()) != nullptr;
-    std::u16string taken = watched ? rest->Data() : std::u16string();
-    node->data_.resize(offset);
+    // The shorter part is copied: the longer keeps the text's storage.
+    std::u16string& data = node->data_;
+    HtmlNodePtr rest;
+    if (offset >= data.size() - offset) {
+        rest = HtmlNode::CreateText(data.substr(offset));
+        data.resize(offset);
+    } else {
+        std::u16string head = data.substr(0, offset);
+        data.erase(0, offset);
+        rest = HtmlNode::CreateText(std::move(data));
+        data = std::move(head);
+    }
+    if (node->unitIndex_)
+        node->unitIndex_->Truncate(offset);
     const size_t restIndex = node->IndexInParent() + 1;
     parent->PutChild(restIndex, rest);
     HtmlSubtreeFacts::TextSplit(node.get(), rest.get());
     if (HtmlDocument* document = WatchingDocument(parent.get())) {
         HtmlDocumentWatch* watch = document->WatchIfAny();
         watch->TextSplit(node, offset, rest, parent, restIndex);
-        watch->Record(HtmlChange::Data(node, std::move(taken), offset, 0, {}));
+        watch->Record(HtmlChange::SplitOff(node, offset, rest));
         watch->Record(HtmlChange::Tree(HtmlChange::Kind::Insert, rest, parent, restIndex));
     }
     return rest;

@@ -153,7 +153,8 @@ struct HtmlChange {
     size_t toIndex = 0;     // Move: in the new parent; Data: the characters at the end it kept
     HtmlNodePtr node;
     HtmlNodePtr parent;     // Insert: new parent; Remove and Move: old parent
-    HtmlNodePtr toParent;   // Move: new parent
+    HtmlNodePtr toParent;   // Move: new parent; Data of a split: the text split off, which
+                            // holds the characters taken (`before` stays empty)
     std::u16string before;  // Data: the characters between those kept, before the change
     std::u16string middle;  // Data: what took their place
     std::unique_ptr<AttributeLists> attributes;   // Attributes
@@ -165,6 +166,8 @@ struct HtmlChange {
     // them and inserted took its place.
     static HtmlChange Data(HtmlNodePtr node, std::u16string removed, size_t head, size_t tail,
                            std::u16string_view inserted);
+    // A text cut at the offset: what followed went to the text `rest`.
+    static HtmlChange SplitOff(HtmlNodePtr node, size_t offset, HtmlNodePtr rest);
     static HtmlChange Attributes(HtmlNodePtr node, std::vector<HtmlAttribute> before,
                                  std::vector<HtmlAttribute> after);
 };

@@ -249,9 +249,17 @@ void HtmlNode::Detach()
         parent->RemoveChild(shared_from_this());
 }
 
+HtmlTextUnitIndex& HtmlNode::UnitIndex() const
+{
+    if (!unitIndex_)
+        unitIndex_ = std::make_unique<HtmlTextUnitIndex>();
+    return *unitIndex_;
+}
+
 void HtmlNode::SetData(std::u16string data)
 {
     if (kind_ != HtmlNodeKind::Text && kind_ != HtmlNodeKind::Comment) {
+        unitIndex_.reset();
         data_ = std::move(data);
         return;
     }

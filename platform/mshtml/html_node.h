@@ -8,6 +8,7 @@
 #pragma once
 
 #include "platform/mshtml/gap_vector.h"
+#include "platform/mshtml/html_text_index.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -137,6 +138,9 @@ public:
     // The text of a text or comment node; empty for elements and documents.
     const std::u16string& Data() const { return data_; }
     void SetData(std::u16string data);
+    // The rendered-unit checkpoints of the text, made when first asked for and kept through
+    // changes of the text (html_text_index.h).
+    HtmlTextUnitIndex& UnitIndex() const;
 
     // Tree changes. A node joins at most one parent: it leaves its old one first. They fail
     // (false, nothing changed) for a null node, a node that would contain itself, a document
@@ -240,6 +244,7 @@ private:
     HtmlChildList children_;
     HtmlNodePtr heldByParent_;   // the share the parent's child list keeps of the node
     std::u16string data_;
+    mutable std::unique_ptr<HtmlTextUnitIndex> unitIndex_;
 };
 
 inline const HtmlNodePtr& HtmlChildList::operator[](size_t index) const { return NodeAt(index)->heldByParent_; }

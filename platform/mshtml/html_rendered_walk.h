@@ -77,6 +77,16 @@ bool OutputDone(const Out& out)
         return false;
 }
 
+// An output may also offer SkipTarget(start, size): how far into a text that starts at that
+// position the writer may jump (0: not at all); and AddCounted(units, breaks, column,
+// lastIsLineBreak, lastEnd) for the units jumped over, told only by their counts: `breaks` line
+// breaks among them, `column` units after the last one (all of them when there is none), the
+// last unit ending at or before lastEnd. Only an output that compares the units' ends with a
+// place at or after every lastEnd it is given may offer it (a blank left pending over a jump is
+// taken to start just before the checkpoint).
+template <class Out>
+constexpr bool kOutputSkips = requires(Out& out) { out.SkipTarget(0L, size_t{0}); };
+
 template <class Out>
 class UnitWriter {
 public:
@@ -119,13 +129,66 @@ public:
         else
             out_.Add(UnitKind::Character, c, at, at + 1, nullptr);
     }
+    // The characters of preformatted text, from the position on. With an index, the writer
+    // jumps from the first checkpoint past the text's first character to the last one at or
+    // before the target.
+    void PreformattedText(const std::u16string& text, long position, HtmlTextUnitIndex* index = nullptr,
+                          size_t target = 0)
+    {
+        HtmlTextUnitIndex::Checkpoint from;
+        HtmlTextUnitIndex::Checkpoint to;
+        bool jump = false;
+        if (index != nullptr && !text.empty()) {
+            to = index->AtOrBefore(text, target);
+            const HtmlTextUnitIndex::Checkpoint* first = index->AtOrAfter(1);
+            jump = first != nullptr && first->offset < to.offset;
+            if (jump)
+                from = *first;
+        }
+        for (size_t i = 0; i < text.size() && !OutputDone(out_); ++i) {
+            if (jump && i == from.offset) {
+                jump = false;
+                JumpPreformatted(text, position, from, to);
+                i = to.offset - 1;
+                continue;
+            }
+            PreformattedCharacter(text[i], position + static_cast<long>(i));
+        }
+    }
+    void JumpPreformatted(const std::u16string& text, long position, const HtmlTextUnitIndex::Checkpoint& from,
+                          const HtmlTextUnitIndex::Checkpoint& to)
+    {
+        if constexpr (kOutputSkips<Out>) {
+            const size_t breaks = to.preBreaks - from.preBreaks;
+            out_.AddCounted(to.preUnits - from.preUnits, breaks,
+                            breaks > 0 ? to.preAfterBreak : to.preUnits - from.preUnits,
+                            text[to.offset - 1] == u'\n', position + static_cast<long>(to.offset));
+        }
+        lastCr_ = false;   // no checkpoint stands right after a CR
+    }
     // The characters of a text outside preformatted text, from the position on: each run of
-    // characters that do not collapse is written at once.
-    void Text(const std::u16string& text, long position)
+    // characters that do not collapse is written at once. With an index, once the text's first
+    // run is written the writer jumps from the next checkpoint to the last one at or before the
+    // target.
+    void Text(const std::u16string& text, long position, HtmlTextUnitIndex* index = nullptr, size_t target = 0)
     {
         if (!text.empty())
             lastCr_ = false;
+        HtmlTextUnitIndex::Checkpoint from;
+        HtmlTextUnitIndex::Checkpoint to;
+        bool jump = false;
         for (size_t i = 0; i < text.size();) {
+            if (jump && i == from.offset) {
+                jump = false;
+                if constexpr (kOutputSkips<Out>) {
+                    if (const size_t units = to.units - from.units; units > 0)
+                        out_.AddCounted(units, 0, units, false, position + static_cast<long>(to.offset));
+                }
+                pendingSpace_ = IsCollapsible(text[to.offset - 1]);
+                spaceAt_ = position + static_cast<long>(to.offset) - 1;
+                i = to.offset;
+                continue;
+            }
             if (IsCollapsible(text[i])) {
                 if (out_.Size() > 0 && !out_.LastIsLineBreak() && !pendingSpace_) {
                     pendingSpace_ = true;
@@ -136,13 +199,23 @@ public:
             }
             FlushBreak();
             FlushSpace();
+            const size_t stop = jump ? from.offset : text.size();
             size_t end = i + 1;
-            while (end < text.size() && !IsCollapsible(text[end]))
+            while (end < stop && !IsCollapsible(text[end]))
                 ++end;
             out_.AddCharacters(text.data() + i, end - i, position + static_cast<long>(i));
             if (OutputDone(out_))
                 return;
             i = end;
+            if (index != nullptr) {
+                // From here on the text alone tells what it writes, as the checkpoints count.
+                to = index->AtOrBefore(text, target);
+                const HtmlTextUnitIndex::Checkpoint* next = index->AtOrAfter(i);
+                jump = next != nullptr && next->offset < to.offset;
+                if (jump)
+                    from = *next;
+                index = nullptr;
+            }
         }
     }
 
@@ -220,12 +293,17 @@ bool WalkRenderedContent(const HtmlElementPtr& root, long position, long limit, 
         if (child->Kind() == HtmlNodeKind::Text) {
             const std::u16string& text = child->Data();
             onText(child, top.node, index, position);
-            if (preformatted > 0) {
-                for (size_t i = 0; i < text.size() && !OutputDone(out); ++i)
-                    writer.PreformattedCharacter(text[i], position + static_cast<long>(i));
-            } else {
-                writer.Text(text, position);
+            HtmlTextUnitIndex* unitIndex = nullptr;
+            size_t target = 0;
+            if constexpr (kOutputSkips<Out>) {
+                target = out.SkipTarget(position, text.size());
+                if (target >= 2 * HtmlTextUnitIndex::kSpacing)
+                    unitIndex = &child->UnitIndex();
             }
+            if (preformatted > 0)
+                writer.PreformattedText(text, position, unitIndex, target);
+            else
+                writer.Text(text, position, unitIndex, target);
             position += static_cast<long>(text.size());
             continue;
         }

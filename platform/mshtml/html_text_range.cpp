@@ -458,6 +458,22 @@ public:
         last_ = {false, start + static_cast<long>(count)};
         size_ += count;
     }
+    // A long text is read from the checkpoint before the position.
+    size_t SkipTarget(long start, size_t size) const
+    {
+        return static_cast<size_t>(std::clamp(position_ - start, 0L, static_cast<long>(size)));
+    }
+    void AddCounted(size_t units, size_t breaks, size_t column, bool lastIsLineBreak, long lastEnd)
+    {
+        Count();
+        if (done_ || units == 0)
+            return;
+        line_ += static_cast<long>(breaks);
+        column_ = (breaks > 0 ? 0 : column_) + static_cast<long>(column);
+        last_ = {lastIsLineBreak, lastEnd};
+        size_ += units;
+        counted_ = size_;
+    }
     bool Done() const { return done_; }
     // Counts the last unit; the totals.
     void Finish(std::int32_t& line, std::int32_t& column)

@@ -643,8 +643,10 @@ TEST(HtmlUndoLog, ANodeTakenBackFromARemovedElementReturnsToItOnUndo)
 
 TEST(HtmlUndoLog, AUnitOfThousandsOfChangesOfEveryKindIsUndoneAndRedoneInOrder)
 {
-    // Each line's text is cut, its first part changed, its end moved to the next line, and the
-    // line marked: undo and redo walk the changes back and forth across the unit's blocks.
+    // Each line's text is cut (before or after its middle), its first part changed, its end
+    // changed (and on some lines cut again) and moved to the next line, and the line marked:
+    // undo and redo walk the changes back and forth across the unit's blocks, and a cut is
+    // undone with its end's text as it was when cut.
     constexpr int kLines = 700;
     std::u16string markup;
     for (int i = 0; i < kLines; ++i)
@@ -657,10 +659,14 @@ TEST(HtmlUndoLog, AUnitOfThousandsOfChangesOfEveryKindIsUndoneAndRedoneInOrder)
     HtmlMarkupServices::BeginUndoUnit(document, u"Everything");
     for (size_t i = 0; i < lines.Length(); ++i) {
         const HtmlNodePtr text = TextOf(lines.Item(i));
-        const HtmlNodePtr rest = HtmlMutation::SplitText(text, 5);
+        const HtmlNodePtr rest = HtmlMutation::SplitText(text, i % 2 == 0 ? 5 : 2);
         ASSERT_TRUE(rest);
         text->SetData(u"LINE ");
         HtmlMutation::SpliceData(text, 0, 1, u"l");
+        HtmlMutation::SpliceData(rest, 0, 1, u"#");
+        if (i % 3 == 0) {
+            ASSERT_TRUE(HtmlMutation::SplitText(rest, 1));
+        }
         if (i + 1 < lines.Length()) {
             ASSERT_TRUE(lines.Item(i + 1)->InsertChild(0, rest));
         }

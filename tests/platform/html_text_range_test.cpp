@@ -586,3 +586,129 @@ TEST(HtmlTextRange, LineAndColumnCountedToThePlaceAreThoseOfTheKeptText)
     }
     EXPECT_GT(counted, 150);
 }
+
+// In long texts the count starts at checkpoints kept through the text's splices. For texts of
+// several shapes (blanks collapsing across a checkpoint, CR LF cut by one, characters of two
+// units and marks across one, a blank run over many), in a line after a format and in
+// preformatted text, and after each splice of a series (typing, Backspace at a checkpoint,
+// blanks and line breaks put in, a long stretch taken out, a long one put in; half through the
+// splice undo and redo use), the line and column at places around the checkpoints and the
+// splices are those counted from the kept text of a document loaded afresh with the same texts.
+TEST(HtmlTextRange, LineAndColumnInLongTextsAreThoseOfTheKeptTextThroughSplices)
+{
+    constexpr size_t kSpacing = HtmlTextUnitIndex::kSpacing;
+    // A text of that length from a repeated piece, with other pieces written over it at offsets
+    // just before checkpoints.
+    const auto make = [](const std::u16string& piece, std::vector<std::pair<size_t, std::u16string>> over) {
+        std::u16string text;
+        while (text.size() < 7 * kSpacing)
+            text += piece;
+        for (const auto& [at, what] : over)
+            text.replace(at, what.size(), what);
+        return text;
+    };
+    const std::u16string kClusters = u"o\u0302\u0323 \U0001F1EF\U0001F1F5 \U0001F469\u200D\U0001F52C ab";
+    struct Row {
+        const char* name;
+        std::u16string text;
+    };
+    const Row rows[] = {
+        {"words", make(u"abcdefgh ", {})},
+        {"blanks", make(u"ab  \tcd\n ef ", {{kSpacing - 5, u"          "}, {2 * kSpacing - 1, u"  "}})},
+        {"line breaks", make(u"line\r\n", {{kSpacing - 1, u"\r\n"}, {2 * kSpacing - 2, u"\r\r\n\n"},
+                                           {3 * kSpacing - 1, u"\n\r"}})},
+        {"clusters", make(kClusters, {{kSpacing - 1, u"\U0001F1EF\U0001F1F5"}, {2 * kSpacing - 1, u"e\u0301\u0301"}})},
+        {"a long blank run", make(u"xy ", {{kSpacing / 2, std::u16string(5 * kSpacing / 2, u' ')}})},
+        {"blanks first", u"   " + make(u"a b\r\nc ", {})},
+    };
+    struct Splice {
+        size_t offset;
+        size_t removed;
+        std::u16string text;
+    };
+    const Splice splices[] = {
+        {3 * kSpacing + 7, 0, u"x"},
+        {2 * kSpacing, 1, u""},
+        {kSpacing - 1, 0, u"  \r\n "},
+        {kSpacing / 2, 3 * kSpacing, u""},
+        {100, 0, make(u"put in ", {}).substr(0, 2 * kSpacing + 3)},
+        {4 * kSpacing - 2, 4, u"\r"},
+        {kSpacing + 1, 0, u"\n"},
+    };
+    const std::u16string shell = u"<div>lead <b>bold</b> <span id=t>t</span></div><pre id=p>p</pre><div>after</div>";
+    // Line and column at each position of the block, as the kept text counts them.
+    const auto kept = [](const HtmlElementPtr& block, std::vector<long> positions) {
+        std::sort(positions.begin(), positions.end());
+        std::map<long, std::pair<std::int32_t, std::int32_t>> counts;
+        const auto& units = RenderedTextOf(block)->units;
+        size_t next = 0;
+        std::int32_t line = 0, column = 0;
+        for (const long position : positions) {
+            for (; next < units.size() && units[next].end <= position; ++next) {
+                column = units[next].text.IsLineBreak() ? 0 : column + 1;
+                line += units[next].text.IsLineBreak() ? 1 : 0;
+            }
+            counts[position] = {line, column};
+        }
+        return counts;
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const HtmlDocumentPtr document = Load(shell);
+        const HtmlNodePtr texts[] = {ById(document, u"t")->ChildNodes().at(0), ById(document, u"p")->ChildNodes().at(0)};
+        for (const HtmlNodePtr& text : texts)
+            text->SetData(row.text);
+        std::vector<size_t> near{0};
+        for (int step = 0; step <= static_cast<int>(std::size(splices)); ++step) {
+            SCOPED_TRACE(testing::Message() << "after " << step << " splices");
+            if (step > 0) {
+                const Splice& splice = splices[step - 1];
+                for (const HtmlNodePtr& text : texts) {
+                    if (step % 2 == 0)
+                        HtmlMutation::SpliceData(text, splice.offset, splice.removed, splice.text);
+                    else
+                        HtmlMutation::ReplaceData(text, splice.offset, splice.removed, splice.text);
+                }
+                near.push_back(splice.offset);
+                near.push_back(splice.offset + splice.text.size());
+            }
+            const HtmlDocumentPtr fresh = Load(shell);
+            for (const HtmlNodePtr& text : texts) {
+                const auto id = static_cast<const HtmlElement&>(*text->Parent()).Id();
+                ById(fresh, id)->ChildNodes().at(0)->SetData(text->Data());
+            }
+            for (const HtmlNodePtr& text : texts) {
+                const auto id = static_cast<const HtmlElement&>(*text->Parent()).Id();
+                const auto blockOf = [](HtmlElementPtr element) {
+                    while (element->TagName() != u"DIV" && element->TagName() != u"PRE")
+                        element = element->ParentElement();
+                    return element;
+                };
+                const HtmlElementPtr block = blockOf(text->ParentElement());
+                const HtmlElementPtr freshBlock = blockOf(ById(fresh, id));
+                auto at = HtmlMarkupPointer::Create();
+                ASSERT_TRUE(at->MoveTo(text, 0));
+                const long start = at->MarkupPosition();
+                // Offsets around every half spacing (the checkpoints lie there or just after)
+                // and around the splices, in rising order as a caret moving on would ask.
+                std::vector<long> positions;
+                for (size_t offset = 0; offset <= text->Data().size(); ++offset) {
+                    const bool nearCheckpoint = offset % (kSpacing / 2) <= 3 || offset % (kSpacing / 2) >= kSpacing / 2 - 3;
+                    const bool nearSplice = std::any_of(near.begin(), near.end(), [&](size_t n) {
+                        return offset + 3 >= n && offset <= n + 3;
+                    });
+                    if (nearCheckpoint || nearSplice || offset % 331 == 0 || offset == text->Data().size())
+                        positions.push_back(start + static_cast<long>(offset));
+                }
+                const auto expected = kept(freshBlock, positions);
+                for (const long position : positions) {
+                    std::int32_t line = -1, column = -1;
+                    RenderedLineAndColumn(block, position, line, column);
+                    ASSERT_EQ(std::make_pair(line, column), expected.at(position))
+                        << "offset " << position - start << " in " << std::string(id.begin(), id.end());
+                }
+            }
+            EXPECT_GT(texts[0]->UnitIndex().Checkpoints().size(), 3U);
+        }
+    }
+}
