@@ -59,7 +59,7 @@ void BringMainWindowForward()
     for (QWidget* widget : QApplication::topLevelWidgets()) {
         if (widget->objectName() != QStringLiteral("Parvex"))
             continue;
-        if (auto* dialog = qobject_cast<FormPrvx*>(widget); dialog != nullptr && dialog->isHidden())
+        if (auto* dialog = qobject_cast<FormPrvx*>(widget); dialog != nullptr && dialog->IsInBackground())
             dialog->ShowFromTray();
         if (widget->isMinimized())
             widget->showNormal();

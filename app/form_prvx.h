@@ -136,9 +136,12 @@ public:
     // --- Timers, tray and hand-over (main_timers.cpp, handover.cpp) ------------------------
     CMainTimers& Timers() { return *m_pTimers; }
     CMainTray& Tray() { return *m_pTray; }
-    // The background: the icon in the notification area and the dialog hidden, or back.
+    // The background: the icon in the notification area and the dialog hidden, or back. On a
+    // desktop without a notification area the dialog is minimised instead, so that its task
+    // bar button still brings it back.
     void HideToTray();
     void ShowFromTray();
+    bool IsInBackground() const;
     // The hand-over of a later start, or of the program's own command line: "startup" hides
     // the dialog to the notification area unless a scan runs; true when it did. Null stands
     // for a message without data.
@@ -163,6 +166,7 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     void TellUnwritableErrorLog();

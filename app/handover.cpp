@@ -44,7 +44,7 @@ bool FormPrvx::OnCopyData(const COMMANDLINE_HANDOVER* record)
     }
     // A later start of the program brings the dialog back from the background, with or without
     // a notification area.
-    if (!startup && record != nullptr && isHidden() && m_pTray->IsAdded())
+    if (!startup && record != nullptr && IsInBackground())
         ShowFromTray();
     return false;
 }

@@ -280,7 +280,7 @@ void CMainTimers::HandOverOwnCommandLine()
     // The program's own command line is no later start: when a later "/startup" start has
     // already sent the dialog to the background, a plain own command line leaves it there
     // instead of bringing it back.
-    if (record.Startup == 1 || !m_dialog.isHidden())
+    if (record.Startup == 1 || !(m_dialog.isHidden() || m_dialog.IsInBackground()))
         m_dialog.OnCopyData(&record);
     if (m_dialog.isVisible()) {
         m_dialog.raise();
@@ -348,14 +348,33 @@ void FormPrvx::HideToTray()
 {
     m_pTray->AddTrayIcon(theApp.m_Settings.m_productName);
     m_pTimers->SetTimer(TimerTrayAnimation);
-    hide();
+    if (CMainTray::HasNotificationArea())
+        hide();
+    else
+        showMinimized();
 }
 
 void FormPrvx::ShowFromTray()
 {
     m_pTimers->KillTimer(TimerTrayAnimation);
     m_pTray->RemoveTrayIcon();
+    if (isMinimized())
+        setWindowState(windowState() & ~Qt::WindowMinimized);
     show();
     raise();
     activateWindow();
+}
+
+bool FormPrvx::IsInBackground() const
+{
+    return m_pTray->IsAdded() && (isHidden() || isMinimized());
+}
+
+void FormPrvx::changeEvent(QEvent* event)
+{
+    QDialog::changeEvent(event);
+    // Without a notification area the background is a minimised window: brought back from the
+    // task bar, it leaves the background as a click on the icon would.
+    if (event->type() == QEvent::WindowStateChange && m_pTray->IsAdded() && isVisible() && !isMinimized())
+        ShowFromTray();
 }

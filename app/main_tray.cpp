@@ -15,7 +15,23 @@ std::u16string TrayTipText(const std::u16string& text)
     return text.size() > kTrayTipLength ? text.substr(0, kTrayTipLength) : text;
 }
 
+namespace {
+
+std::optional<bool> g_assumedNotificationArea;
+
+} // namespace
+
 CMainTray::CMainTray(QObject* parent) : QObject(parent) {}
+
+bool CMainTray::HasNotificationArea()
+{
+    return g_assumedNotificationArea.value_or(QSystemTrayIcon::isSystemTrayAvailable());
+}
+
+void CMainTray::AssumeNotificationArea(std::optional<bool> present)
+{
+    g_assumedNotificationArea = present;
+}
 
 CMainTray::~CMainTray()
 {

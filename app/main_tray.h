@@ -7,6 +7,7 @@
 #include <QObject>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 class QSystemTrayIcon;
@@ -39,6 +40,11 @@ public:
     bool IsAdded() const { return m_bAdded; }
     // True when the icon is on a notification area (there is one and the icon is added).
     bool IsShownOnDesktop() const;
+    // Whether the desktop has a notification area to show the icon on. Many desktops have
+    // none; a window sent to the background there must stay reachable.
+    static bool HasNotificationArea();
+    // Tests take the desktop as having a notification area or not; nullopt asks the desktop.
+    static void AssumeNotificationArea(std::optional<bool> present);
     const std::u16string& Tip() const { return m_strTip; }
 
     int32_t m_nTrayIcon = kTrayStillIcon;

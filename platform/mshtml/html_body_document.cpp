@@ -31,6 +31,13 @@ void CHtmlBodyDocument::Load(std::u16string&& html, const bool& initCom)
 void CHtmlBodyDocument::ParseAndRead(const std::u16string& html, const bool& initCom)
 {
     m_comInitialised = initCom;
+    // Nothing of an earlier text may outlive it: a text that does not load leaves the object
+    // not loaded, with the defaults below, rather than writing a new, empty document back.
+    m_loaded = false;
+    m_bodyStartTag.clear();
+    m_bodyBackgroundColor.clear();
+    m_headMetaLine.clear();
+    m_styleText.clear();
     m_document = HtmlDocument::Create();
     m_lastResult = WriteHtmlToDocument(m_document, html);
     if (m_lastResult == S_OK) {

@@ -45,8 +45,13 @@ protected:
         ASSERT_EQ(RunProgram(BuiltToolPath("prvx-demo"), {m_scratch.Native("root")}, output), 0) << output;
         fs::create_directories(m_scratch.Native("instance"));
         fs::permissions(m_scratch.Native("instance"), fs::perms::owner_all);
+        CMainTray::AssumeNotificationArea(true);
     }
-    void TearDown() override { ResetAppState(); }
+    void TearDown() override
+    {
+        CMainTray::AssumeNotificationArea(std::nullopt);
+        ResetAppState();
+    }
 
     // The demo store's file of the name.
     fs::path DemoFile(const std::string& name) const

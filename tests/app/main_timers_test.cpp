@@ -156,9 +156,12 @@ protected:
             return 1;
         });
         SetOwnCommandLine({});
+        // The offscreen platform has no notification area; most cases here are about one.
+        CMainTray::AssumeNotificationArea(true);
     }
     void TearDown() override
     {
+        CMainTray::AssumeNotificationArea(std::nullopt);
         SetMainDialogQuestion(nullptr);
         SetOwnCommandLine({});
         SetStartupReleaseCheck(nullptr);
@@ -447,6 +450,42 @@ TEST_F(MainTimersTest, TrayIconHidesShowsAndAnimatesWithTheStatusText)
     EXPECT_TRUE(dialog.isVisible());
     EXPECT_FALSE(tray.IsAdded());
     EXPECT_FALSE(dialog.Timers().IsTimerActive(TimerTrayAnimation));
+}
+
+// On a desktop without a notification area there would be no icon to click: the background is a
+// minimised window, and bringing it back from the task bar, or a later start, ends it.
+TEST_F(MainTimersTest, WithoutANotificationAreaTheBackgroundIsAMinimisedWindow)
+{
+    CMainTray::AssumeNotificationArea(false);
+    enum class Back { TaskBar, LaterStart, EndOfABackgroundScan };
+    for (const Back back : {Back::TaskBar, Back::LaterStart, Back::EndOfABackgroundScan}) {
+        const int row = static_cast<int>(back);
+        FormPrvx dialog;
+        dialog.show();
+        dialog.OnCommand(ID_CONTINUE_IN_BACKGROUND);
+        EXPECT_TRUE(dialog.isVisible()) << row;
+        EXPECT_TRUE(dialog.isMinimized()) << row;
+        EXPECT_TRUE(dialog.IsInBackground()) << row;
+        EXPECT_TRUE(dialog.Timers().IsTimerActive(TimerTrayAnimation)) << row;
+        switch (back) {
+        case Back::TaskBar:
+            dialog.setWindowState(dialog.windowState() & ~Qt::WindowMinimized);
+            break;
+        case Back::LaterStart: {
+            COMMANDLINE_HANDOVER record{};
+            EXPECT_FALSE(dialog.OnCopyData(&record)) << row;
+            break;
+        }
+        case Back::EndOfABackgroundScan:
+            dialog.ShowFromTray();
+            break;
+        }
+        EXPECT_TRUE(dialog.isVisible()) << row;
+        EXPECT_FALSE(dialog.isMinimized()) << row;
+        EXPECT_FALSE(dialog.IsInBackground()) << row;
+        EXPECT_FALSE(dialog.Tray().IsAdded()) << row;
+        EXPECT_FALSE(dialog.Timers().IsTimerActive(TimerTrayAnimation)) << row;
+    }
 }
 
 TEST_F(MainTimersTest, TheMainDialogRunsOnWhileHiddenAndEndsWhenClosed)

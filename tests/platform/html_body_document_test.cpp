@@ -178,14 +178,24 @@ TEST(HtmlBodyDocument, SummarizeDivsStopsAt120Characters)
 
 TEST(HtmlBodyDocument, MarkupOverTheLimitsIsNeverWrittenBack)
 {
-    CHtmlBodyDocument document;
     const std::u16string huge(HtmlParseLimits::kMaxInputBytes + 1, u'x');
-    document.Load(huge, false);
-    EXPECT_FALSE(document.m_loaded);
-    EXPECT_EQ(document.RunOperation(Reserialize, WholeDocument), -1);
-    EXPECT_EQ(document.m_htmlText.size(), huge.size());
-    EXPECT_EQ(document.m_headMetaLine, kDefaultMeta);
-    EXPECT_EQ(document.m_bodyStartTag, u"<BODY>");
+    // Alone, and after a text that loaded: nothing of the first may carry over to the second.
+    for (const bool loadedBefore : {false, true}) {
+        CHtmlBodyDocument document;
+        if (loadedBefore) {
+            document.Load(u"<meta name=a content=b><style>p{}</style><body bgcolor=red><p>first</p>", false);
+            ASSERT_TRUE(document.m_loaded);
+            ASSERT_EQ(document.m_bodyBackgroundColor, u"red");
+        }
+        document.Load(huge, false);
+        EXPECT_FALSE(document.m_loaded) << loadedBefore;
+        EXPECT_EQ(document.RunOperation(Reserialize, WholeDocument), -1) << loadedBefore;
+        EXPECT_EQ(document.m_htmlText.size(), huge.size()) << loadedBefore;
+        EXPECT_EQ(document.m_headMetaLine, kDefaultMeta) << loadedBefore;
+        EXPECT_EQ(document.m_bodyStartTag, u"<BODY>") << loadedBefore;
+        EXPECT_EQ(document.m_bodyBackgroundColor, u"") << loadedBefore;
+        EXPECT_EQ(document.m_styleText, u"") << loadedBefore;
+    }
 }
 
 TEST(HtmlBodyDocument, ReadDocumentHtmlForms)
