@@ -118,7 +118,7 @@ std::u16string PreviewHeaderValue(const std::u16string& value);
 // address longer than kPreviewHeaderMostUnits loses units in its middle (its domain stays).
 // Past kPreviewAddressLineMostUnits the line ends with "…".
 inline constexpr size_t kPreviewAddressLineMostUnits = 8 * kPreviewHeaderMostUnits;
-std::u16string PreviewAddressValue(const std::string& raw, std::vector<PreviewTextSpan>& addresses);
+std::u16string PreviewAddressValue(const std::string& raw, std::vector<PreviewTextSpan>& addresses, int rawCodePage = 0);
 
 // The value as a header line of the given width shows it, measure giving the width of a text.
 // A value wider than the line is shortened: first the text between its addresses (each piece
