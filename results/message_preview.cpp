@@ -9,6 +9,7 @@
 #include "text/codepage.h"
 #include "text/encoded_words.h"
 #include "text/nocase.h"
+#include "text/numbers.h"
 
 #include <QStringView>
 
@@ -1122,10 +1123,14 @@ PreviewPage MakeMessagePreviewPage(const std::u16string& path, const std::u16str
     for (const auto& [label, name] : {std::pair{u"From:", "from"}, std::pair{u"Sender:", "sender"},
                                       std::pair{u"Reply-To:", "reply-to"}, std::pair{u"To:", "to"},
                                       std::pair{u"Cc:", "cc"}}) {
+        // A message with thousands of fields of a name gets a few lines, not thousands.
+        size_t fields = 0;
         for (const STR_MIME_HEADER& field : message.headerList) {
-            if (EqualsNoCaseA(field.name, name))
+            if (EqualsNoCaseA(field.name, name) && ++fields <= kPreviewMostLinesOfAField)
                 AddAddressLine(page, label, field.value, rawCodePage);
         }
+        if (fields > kPreviewMostLinesOfAField)
+            AddHeaderLine(page, label, u"\u2026 " + ULongToText(static_cast<unsigned long>(fields - kPreviewMostLinesOfAField)) + u" more");
     }
     std::u16string value;
     if (message.GetHeader(message, "Date", value, true, true))

@@ -438,6 +438,35 @@ TEST(MessagePreview, EveryAddressFieldHasItsLine)
     EXPECT_EQ(lines, (std::vector<std::u16string>{u"From: \"\u0141ukasz\" <l@x.example>", u"Subject: \u0141\u00F3d\u017A"}));
 }
 
+// A message with thousands of To and Cc fields shows the first few of each and one line more
+// that says how many it leaves out, not a line for every field.
+TEST(MessagePreview, ManyFieldsOfANameShowTheFirstFewAndAnEllipsis)
+{
+    ScratchFolder folder;
+    std::string header = "From: a@x.example\r\nFrom: b@x.example\r\n";
+    constexpr int kFields = 5'000;
+    for (int i = 0; i < kFields; ++i)
+        header += (i % 2 == 0 ? "To: <to" : "Cc: <cc") + std::to_string(i) + "@x.example>\r\n";
+    folder.Write("m.eml", header + "Subject: Many\r\nContent-Type: text/plain\r\n\r\nBody.\r\n");
+    const PreviewPage page = MakeMessagePreviewPage(folder.Text("m.eml"), folder.Text());
+    std::vector<std::u16string> lines;
+    for (const auto& [label, value] : page.headerLines)
+        lines.push_back(label + u" " + value);
+    std::vector<std::u16string> expected = {u"From: a@x.example", u"From: b@x.example"};
+    for (size_t i = 0; i < kPreviewMostLinesOfAField; ++i)
+        expected.push_back(u"To: <to" + QString::number(2 * i).toStdU16String() + u"@x.example>");
+    expected.push_back(u"To: \u2026 " + QString::number(kFields / 2 - kPreviewMostLinesOfAField).toStdU16String() +
+                       u" more");
+    for (size_t i = 0; i < kPreviewMostLinesOfAField; ++i)
+        expected.push_back(u"Cc: <cc" + QString::number(2 * i + 1).toStdU16String() + u"@x.example>");
+    expected.push_back(u"Cc: \u2026 " + QString::number(kFields / 2 - kPreviewMostLinesOfAField).toStdU16String() +
+                       u" more");
+    expected.push_back(u"Subject: Many");
+    EXPECT_EQ(lines, expected);
+    ASSERT_EQ(page.headerAddresses.size(), lines.size());
+    EXPECT_TRUE(page.headerAddresses[2 + kPreviewMostLinesOfAField].empty());
+}
+
 namespace {
 
 // The addresses of an address line without the angle brackets around them.
