@@ -84,4 +84,29 @@ void BM_DivBlockList(benchmark::State& state)
 }
 BENCHMARK(BM_DivBlockList)->Arg(2000)->Arg(4000)->Arg(8000)->Unit(benchmark::kMillisecond);
 
+// A message with the given number of To and Cc fields (a list server's broken output): its page
+// with the header lines, and the compared headers the prompt shows.
+std::string ManyAddressFieldsMessage(int fields)
+{
+    std::string header = "From: Sender <sender@example.com>\r\nSubject: Many recipients\r\n";
+    for (int i = 0; i < fields; ++i)
+        header += (i % 2 == 0 ? "To: " : "Cc: ") + std::string("\"Member ") + std::to_string(i) + "\" <member" +
+                  std::to_string(i) + "@lists.example.org>\r\n";
+    return header + "Content-Type: text/plain; charset=utf-8\r\n\r\nBody.\r\n";
+}
+
+void BM_PreviewManyAddressFields(benchmark::State& state)
+{
+    const MessageFolder folder;
+    const std::u16string path = folder.Add("m.eml", ManyAddressFieldsMessage(static_cast<int>(state.range(0))));
+    size_t lines = 0;
+    for (auto _ : state) {
+        const PreviewPage page = MakeMessagePreviewPage(path, folder.Folder());
+        lines = page.headerLines.size();
+        benchmark::DoNotOptimize(page.markup.size());
+    }
+    state.counters["lines"] = static_cast<double>(lines);
+}
+BENCHMARK(BM_PreviewManyAddressFields)->Arg(1000)->Arg(4000)->Arg(16000)->Unit(benchmark::kMillisecond);
+
 } // namespace

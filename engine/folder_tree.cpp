@@ -12,6 +12,8 @@
 #include "text/trim.h"
 
 #include <algorithm>
+#include <unordered_map>
+#include <unordered_set>
 
 namespace {
 
@@ -50,14 +52,51 @@ void ReadAccountFile(const std::u16string& folder, std::u16string& name, Account
         kind = AccountKind::WebMail;
 }
 
-// The first row whose directory is the path (without regard to case); null when none.
-const STR_STORE_FOLDER* FindRow(const std::vector<STR_STORE_FOLDER>& rows, const std::u16string& path)
+// A path folded as EqualsNoCaseW compares it (A to Z only).
+std::u16string FoldedPath(std::u16string_view path)
 {
-    for (const STR_STORE_FOLDER& row : rows)
-        if (EqualsNoCaseW(row.directoryPath, path))
-            return &row;
-    return nullptr;
+    std::u16string folded(path);
+    for (char16_t& unit : folded)
+        if (unit >= u'A' && unit <= u'Z')
+            unit = static_cast<char16_t>(unit + (u'a' - u'A'));
+    return folded;
 }
+
+// Sorts a list of nodes as inserting them one by one after every node whose text sorts before
+// theirs or equal does.
+void SortNodes(CFolderTree::NodeList& list)
+{
+    std::stable_sort(list.begin(), list.end(),
+                     [](const std::unique_ptr<STR_FOLDER_NODE>& first, const std::unique_ptr<STR_FOLDER_NODE>& second) {
+                         return CompareNoCaseW(first->text, second->text) < 0;
+                     });
+}
+
+} // namespace
+
+// What a load looks folders up in: the store's rows by their directory (the first row of a
+// directory, its path compared without case) and the checked paths (exactly as written).
+struct CFolderTree::LoadIndex {
+    std::unordered_map<std::u16string, const STR_STORE_FOLDER*> rows;
+    std::unordered_set<std::u16string> checked;
+
+    LoadIndex(const std::vector<STR_STORE_FOLDER>& storeRows, const std::vector<std::u16string>& checkedPaths)
+        : checked(checkedPaths.begin(), checkedPaths.end())
+    {
+        rows.reserve(storeRows.size());
+        for (const STR_STORE_FOLDER& row : storeRows)
+            rows.emplace(FoldedPath(row.directoryPath), &row);
+    }
+
+    // The first row whose directory is the path; null when none.
+    const STR_STORE_FOLDER* FindRow(const std::u16string& path) const
+    {
+        const auto found = rows.find(FoldedPath(path));
+        return found != rows.end() ? found->second : nullptr;
+    }
+};
+
+namespace {
 
 bool FindFolder(const STR_FOLDER_NODE* node, STR_TREE_ITEM& folder)
 {
@@ -98,6 +137,9 @@ void CFolderTree::Load(const std::u16string& storeFolder, const std::vector<STR_
     Clear();
     if (storeFolder.empty())
         return;
+    const LoadIndex index(rows, checkedPaths);
+    // The records are gathered oldest first and turned round at the end (newest first).
+    std::vector<STR_TREE_ITEM>& all = theApp.m_AllFolders;
     const std::u16string feedsFolder = storeFolder + u"Your feeds/";
     CDirList directories;
     directories.Scan(storeFolder, true, u"*.*", false, u"", false);
@@ -110,7 +152,7 @@ void CFolderTree::Load(const std::u16string& storeFolder, const std::vector<STR_
         if (accountName.empty())
             accountName = directory.name;
         const bool feeds = EqualsNoCaseW(directory.fullPath, feedsFolder);
-        const STR_STORE_FOLDER* row = FindRow(rows, directory.fullPath);
+        const STR_STORE_FOLDER* row = index.FindRow(directory.fullPath);
         if (row == nullptr)
             continue;
         // IMAP, news and web-mail accounts live on their servers: not scanned here.
@@ -124,31 +166,33 @@ void CFolderTree::Load(const std::u16string& storeFolder, const std::vector<STR_
         record.FolderId = row->folderId;
         record.IsScannable = 0;
         record.FolderKind = feeds ? 2 : 0;
-        theApp.m_AllFolders.insert(theApp.m_AllFolders.begin(), record);
+        all.push_back(record);
 
         auto node = std::make_unique<STR_FOLDER_NODE>();
         node->text = record.Name;
         node->folderId = record.FolderId;
         node->image = ImageAccount;
         node->state = CheckCleared;
-        STR_FOLDER_NODE* top = InsertSorted(m_roots, std::move(node));
+        m_roots.push_back(std::move(node));
+        STR_FOLDER_NODE* top = m_roots.back().get();
         m_folderMenu.push_back({0, true, record.Name, 0, 0});
-        LoadSubFolders(record, top, rows, checkedPaths, 1);
+        LoadSubFolders(record, top, index, 1);
         SetTopLevelFromDescendants(top);
         top->expanded = true;
     }
+    SortNodes(m_roots);
+    std::reverse(all.begin(), all.end());
 }
 
-void CFolderTree::LoadSubFolders(const STR_TREE_ITEM& parent, STR_FOLDER_NODE* parentNode,
-                                 const std::vector<STR_STORE_FOLDER>& rows,
-                                 const std::vector<std::u16string>& checkedPaths, int menuDepth)
+void CFolderTree::LoadSubFolders(const STR_TREE_ITEM& parent, STR_FOLDER_NODE* parentNode, const LoadIndex& index,
+                                 int menuDepth)
 {
     CDirList directories;
     directories.Scan(parent.FullPath, true, u"*.*", false, u"", false);
     for (const STR_DIR_ITEM& directory : directories) {
         if (!directory.isFolder)
             continue;
-        const STR_STORE_FOLDER* row = FindRow(rows, directory.fullPath);
+        const STR_STORE_FOLDER* row = index.FindRow(directory.fullPath);
         if (row == nullptr)
             continue;
         if (parent.IsScannable == 0 && EqualsNoCaseW(directory.name, u"Recovered Items"))
@@ -163,7 +207,7 @@ void CFolderTree::LoadSubFolders(const STR_TREE_ITEM& parent, STR_FOLDER_NODE* p
         record.MessageCount = std::max(0, CountFiles(directory.fullPath, MessageFilePattern(record.FolderKind), false));
         record.MessageCountText = NarrowToWide(std::to_string(record.MessageCount), 65001, 65001);
         record.IsScannable = 1;
-        theApp.m_AllFolders.insert(theApp.m_AllFolders.begin(), record);
+        theApp.m_AllFolders.push_back(record);
 
         auto node = std::make_unique<STR_FOLDER_NODE>();
         node->text = record.Name;
@@ -174,18 +218,20 @@ void CFolderTree::LoadSubFolders(const STR_TREE_ITEM& parent, STR_FOLDER_NODE* p
         node->parent = parentNode;
         if (IsFolder(record.FullPath)) {
             node->state = CheckCleared;
-            if (std::find(checkedPaths.begin(), checkedPaths.end(), record.FullPath) != checkedPaths.end()) {
+            if (index.checked.count(record.FullPath) > 0) {
                 node->state = CheckSet;
                 parentNode->expanded = true;
             }
         }
-        STR_FOLDER_NODE* inserted = InsertSorted(parentNode->children, std::move(node));
+        parentNode->children.push_back(std::move(node));
+        STR_FOLDER_NODE* inserted = parentNode->children.back().get();
         m_folderMenu.push_back({menuDepth, false, record.Name, ++theApp.m_nNextFolderMenuId, record.FolderId});
         if (record.SubfolderCount > 0) {
             m_folderMenu.push_back({menuDepth, true, record.Name, 0, 0});
-            LoadSubFolders(record, inserted, rows, checkedPaths, menuDepth + 1);
+            LoadSubFolders(record, inserted, index, menuDepth + 1);
         }
     }
+    SortNodes(parentNode->children);
 }
 
 STR_FOLDER_NODE* CFolderTree::FindNode(int32_t folderId) const
@@ -313,14 +359,25 @@ void CFolderTree::CountSubtreeChecks(const STR_FOLDER_NODE* node, bool thisOnly)
             CountSubtreeChecks(node->children.front().get(), false);
         return;
     }
-    for (; node != nullptr; node = NextSibling(node)) {
-        if (!node->children.empty())
-            CountSubtreeChecks(node->children.front().get(), false);
-        if (node->state == CheckCleared)
+    // The siblings are walked in their list (finding each next one anew would cost a walk of
+    // the list per node).
+    const NodeList& siblings = node->parent != nullptr ? node->parent->children : m_roots;
+    auto at = std::find_if(siblings.begin(), siblings.end(),
+                           [node](const std::unique_ptr<STR_FOLDER_NODE>& sibling) { return sibling.get() == node; });
+    const auto count = [this](const STR_FOLDER_NODE* counted) {
+        if (!counted->children.empty())
+            CountSubtreeChecks(counted->children.front().get(), false);
+        if (counted->state == CheckCleared)
             ++m_nUncheckedCount;
-        else if (node->state == CheckSet)
+        else if (counted->state == CheckSet)
             ++m_nCheckedCount;
+    };
+    if (at == siblings.end()) {
+        count(node);
+        return;
     }
+    for (; at != siblings.end(); ++at)
+        count(at->get());
 }
 
 void CFolderTree::UncheckWithAncestors(STR_FOLDER_NODE* node)

@@ -106,8 +106,8 @@ public:
     std::function<void(STR_FOLDER_NODE*)> m_OnNodeExpanded;
 
 private:
-    void LoadSubFolders(const STR_TREE_ITEM& parent, STR_FOLDER_NODE* parentNode,
-                        const std::vector<STR_STORE_FOLDER>& rows, const std::vector<std::u16string>& checkedPaths,
+    struct LoadIndex;
+    void LoadSubFolders(const STR_TREE_ITEM& parent, STR_FOLDER_NODE* parentNode, const LoadIndex& index,
                         int menuDepth);
     STR_FOLDER_NODE* InsertSorted(NodeList& list, std::unique_ptr<STR_FOLDER_NODE> node);
     void SetTopLevelFromDescendants(STR_FOLDER_NODE* top);

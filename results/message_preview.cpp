@@ -9,6 +9,7 @@
 #include "text/codepage.h"
 #include "text/encoded_words.h"
 #include "text/nocase.h"
+#include "text/numbers.h"
 
 #include <QStringView>
 
@@ -351,10 +352,10 @@ void AddHeaderLine(PreviewPage& page, const char16_t* label, const std::u16strin
     page.headerAddresses.emplace_back();
 }
 
-void AddAddressLine(PreviewPage& page, const char16_t* label, const std::string& raw)
+void AddAddressLine(PreviewPage& page, const char16_t* label, const std::string& raw, int rawCodePage)
 {
     std::vector<PreviewTextSpan> addresses;
-    std::u16string value = PreviewAddressValue(raw, addresses);
+    std::u16string value = PreviewAddressValue(raw, addresses, rawCodePage);
     if (value.empty())
         return;
     page.headerLines.emplace_back(label, std::move(value));
@@ -999,7 +1000,7 @@ std::u16string PreviewHeaderValue(const std::u16string& value)
     return shown;
 }
 
-std::u16string PreviewAddressValue(const std::string& raw, std::vector<PreviewTextSpan>& addresses)
+std::u16string PreviewAddressValue(const std::string& raw, std::vector<PreviewTextSpan>& addresses, int rawCodePage)
 {
     addresses.clear();
     const std::vector<AddressToken> tokens = TokeniseAddressField(raw);
@@ -1014,7 +1015,7 @@ std::u16string PreviewAddressValue(const std::string& raw, std::vector<PreviewTe
     // a quoted string or a comment is shown as it stands.
     const auto decodeWords = [&] {
         if (!words.empty())
-            DecodeHeaderValue(words, piece);
+            DecodeHeaderValue(words, piece, rawCodePage);
         words.clear();
     };
     for (size_t i = 0; i < tokens.size();) {
@@ -1033,7 +1034,7 @@ std::u16string PreviewAddressValue(const std::string& raw, std::vector<PreviewTe
                 const AddressTokenKind kind = tokens[t].kind;
                 if (kind == AddressTokenKind::Quoted || kind == AddressTokenKind::Comment) {
                     decodeWords();
-                    piece += Utf16(std::string(tokenText(t)));
+                    piece += RawHeaderText(std::string(tokenText(t)), rawCodePage);
                 } else {
                     words += tokenText(t);
                 }
@@ -1045,7 +1046,8 @@ std::u16string PreviewAddressValue(const std::string& raw, std::vector<PreviewTe
         }
         std::u16string address;
         const size_t rawStart = tokens[i].start;
-        AppendShownText(address, Utf16(raw.substr(rawStart, tokens[end - 1].end - rawStart)), std::u16string::npos,
+        AppendShownText(address, RawHeaderText(raw.substr(rawStart, tokens[end - 1].end - rawStart), rawCodePage),
+                        std::u16string::npos,
                         ShownAs::Address);
         TrimTrailingBlank(address);
         CutAddressInTheMiddle(address, kPreviewHeaderMostUnits);
@@ -1117,13 +1119,18 @@ PreviewPage MakeMessagePreviewPage(const std::u16string& path, const std::u16str
 
     // Every field of a name has its line, in the file's order: a message with two From fields
     // shows both (folds stand for blanks in the lines).
+    const int rawCodePage = message.RawHeaderCodePage(message);
     for (const auto& [label, name] : {std::pair{u"From:", "from"}, std::pair{u"Sender:", "sender"},
                                       std::pair{u"Reply-To:", "reply-to"}, std::pair{u"To:", "to"},
                                       std::pair{u"Cc:", "cc"}}) {
+        // A message with thousands of fields of a name gets a few lines, not thousands.
+        size_t fields = 0;
         for (const STR_MIME_HEADER& field : message.headerList) {
-            if (EqualsNoCaseA(field.name, name))
-                AddAddressLine(page, label, field.value);
+            if (EqualsNoCaseA(field.name, name) && ++fields <= kPreviewMostLinesOfAField)
+                AddAddressLine(page, label, field.value, rawCodePage);
         }
+        if (fields > kPreviewMostLinesOfAField)
+            AddHeaderLine(page, label, u"\u2026 " + ULongToText(static_cast<unsigned long>(fields - kPreviewMostLinesOfAField)) + u" more");
     }
     std::u16string value;
     if (message.GetHeader(message, "Date", value, true, true))

@@ -76,9 +76,12 @@ std::optional<PreviewPage> MakeBodyPreviewPage(const std::u16string& bodyHtml);
 // A body over the limits of our documents (see IsHtmlMarkupOverLimits) is not shown: the page
 // holds the header lines and a line saying that the message is too large to preview, with the
 // file's size.
+// Every address field has its line, in the file's order, up to kPreviewMostLinesOfAField lines
+// of one label; a label with more fields has one line more, "… N more", N the fields left out.
 // When cancelled turns true the work stops at its next step and the page is left incomplete
 // (it is not to be shown).
 inline constexpr size_t kPreviewLeastTakenDataUrl = 2048;
+inline constexpr size_t kPreviewMostLinesOfAField = 4;
 PreviewPage MakeMessagePreviewPage(const std::u16string& path, const std::u16string& tempFolder,
                                    const std::atomic<bool>* cancelled = nullptr);
 
@@ -118,7 +121,7 @@ std::u16string PreviewHeaderValue(const std::u16string& value);
 // address longer than kPreviewHeaderMostUnits loses units in its middle (its domain stays).
 // Past kPreviewAddressLineMostUnits the line ends with "…".
 inline constexpr size_t kPreviewAddressLineMostUnits = 8 * kPreviewHeaderMostUnits;
-std::u16string PreviewAddressValue(const std::string& raw, std::vector<PreviewTextSpan>& addresses);
+std::u16string PreviewAddressValue(const std::string& raw, std::vector<PreviewTextSpan>& addresses, int rawCodePage = 0);
 
 // The value as a header line of the given width shows it, measure giving the width of a text.
 // A value wider than the line is shortened: first the text between its addresses (each piece

@@ -70,6 +70,7 @@ std::u16string BuildComparedHeadersText(const std::u16string& path, const STR_PR
     // A file that cannot be read leaves no fields; the box stays empty.
     message.LoadFromFile(path, settings.TempFolder, 0, 0, MimeLoadHeaders, kMimeReadRegularFileOnly);
     std::u16string lines;
+    const int rawCodePage = message.RawHeaderCodePage(message);
     for (const STR_MIME_HEADER& field : message.headerList) {
         if (settings.HeadersCompare == 2 && !IsHeaderInList(settings.HeaderNames, field.name))
             continue;
@@ -80,7 +81,7 @@ std::u16string BuildComparedHeadersText(const std::u16string& path, const STR_PR
         if (settings.HeaderCriteria == 0 || settings.HeaderCriteria == 2) {
             // The value as the list and the preview show it: encoded words decoded, folds joined.
             lines += u": ";
-            DecodeHeaderValue(field.value, lines);
+            DecodeHeaderValue(field.value, lines, rawCodePage);
         }
         lines += u"\r\n";
     }

@@ -71,11 +71,7 @@ bool CMimeMessage::GetHeader(const CMimePart& part, const std::string& fieldName
     text.clear();
     if (decode) {
         // Raw 8-bit bytes are read in the charset the part names (see DecodeHeaderValue).
-        int rawCodePage = 0;
-        const std::string* contentType = IsAsciiBytes(*found) ? nullptr : FindFieldValue(part, "Content-Type");
-        if (contentType != nullptr)
-            rawCodePage = CharsetToCodePageA(GetHeaderParameterA(*contentType, "charset"), 0);
-        DecodeHeaderValue(*found, text, rawCodePage);
+        DecodeHeaderValue(*found, text, IsAsciiBytes(*found) ? 0 : RawHeaderCodePage(part));
     } else
         text = NarrowToWide(*found, 65001, 65001);
     return true;
@@ -137,6 +133,12 @@ std::int32_t CMimeMessage::GetPartCodePage(const CMimePart& part) const
     if (!FindHeaderValue(part, "Content-Type", value, false))
         return defaultCodePage;
     return CharsetToCodePageA(GetHeaderParameterA(value, "charset"), defaultCodePage);
+}
+
+std::int32_t CMimeMessage::RawHeaderCodePage(const CMimePart& part) const
+{
+    const std::string* contentType = FindFieldValue(part, "Content-Type");
+    return contentType != nullptr ? CharsetToCodePageA(GetHeaderParameterA(*contentType, "charset"), 0) : 0;
 }
 
 namespace {

@@ -180,6 +180,9 @@ public:
     void GetAllHeaders(const CMimePart& part, std::string& out, bool unfold) const;
     void RemoveEmptyHeaders(CMimePart& part);
     std::int32_t GetPartCodePage(const CMimePart& part) const;
+    // The code page raw 8-bit bytes in the part's header are read in (see DecodeHeaderValue):
+    // that of the charset its Content-Type names, or 0.
+    std::int32_t RawHeaderCodePage(const CMimePart& part) const;
     std::u16string GetFrom() const;
     std::u16string GetSubject() const;
     std::u16string GetTo() const;

@@ -446,9 +446,13 @@ bool CMimeMessage::ReadPartLines(Reader& reader, std::uint32_t start, std::uint3
         }
         else if (multipart)
         {
-            if (!openText.empty() && text == openText)
+            // A boundary line may have blanks after it (padding some gateways add).
+            std::string_view delimiter = text;
+            while (!delimiter.empty() && (delimiter.back() == ' ' || delimiter.back() == '\t'))
+                delimiter.remove_suffix(1);
+            if (!openText.empty() && delimiter == openText)
                 ranges.push_back(STR_PART_RANGE{static_cast<std::uint32_t>(start + position), 0, false});
-            else if (!closeText.empty() && text == closeText)
+            else if (!closeText.empty() && delimiter == closeText)
             {
                 if (!ranges.empty())
                     ranges.back().closed = true;

@@ -254,7 +254,12 @@ void CMimeMessage::AnalyzePartHeaders(CMimePart& part)
         part.contentType = value;
         part.kind = KindOfType(MainValue(value, storage));
         if (IsMultipart(part))
+        {
+            // A boundary never ends in a blank: one before the next ";" is not part of it.
             part.boundary = GetFieldParameter(value, "boundary");
+            while (!part.boundary.empty() && (part.boundary.back() == ' ' || part.boundary.back() == '\t'))
+                part.boundary.pop_back();
+        }
         else if (part.kind == MimeKindPlainText || part.kind == MimeKindHtml)
         {
             const std::string charset = GetFieldParameter(value, "charset");

@@ -156,15 +156,19 @@ bool DecodeLooseWord(const std::string& piece, std::u16string& output)
     return true;
 }
 
-// A piece of raw header bytes without encoded words (see DecodeHeaderValue).
+} // namespace
+
 std::u16string RawHeaderText(const std::string& bytes, int rawCodePage)
 {
     if (!IsAsciiBytes(bytes)) {
         // A byte that is no part of well-formed UTF-8 comes out as a lone low surrogate.
         std::u16string kept;
         DecodeCodePageKeepingBytes(kCodePageUtf8, bytes, kept);
-        const bool utf8 = std::none_of(kept.begin(), kept.end(),
-                                       [](char16_t unit) { return unit >= kKeptByteBase && unit <= kKeptByteBase + 0xFF; });
+        // (The low half of a character beyond the first plane is no kept byte.)
+        bool utf8 = true;
+        for (std::size_t i = 0; i < kept.size() && utf8; ++i)
+            utf8 = !(kept[i] >= kKeptByteBase && kept[i] <= kKeptByteBase + 0xFF &&
+                     (i == 0 || kept[i - 1] < 0xD800 || kept[i - 1] > 0xDBFF));
         if (!utf8) {
             const int codePage =
                 rawCodePage == 0 || rawCodePage == kCodePageUtf8 || !IsValidCodePage(rawCodePage) ? kCodePageWindows1252
@@ -174,8 +178,6 @@ std::u16string RawHeaderText(const std::string& bytes, int rawCodePage)
     }
     return NarrowToWide(bytes, kCodePageUtf8, kCodePageUtf8);
 }
-
-} // namespace
 
 bool DecodeEncodedWord(const std::string& piece, std::u16string& output)
 {

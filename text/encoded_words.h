@@ -9,6 +9,10 @@
 // the message's charset, or Windows-1252 when that is 0, UTF-8 or not valid.
 void DecodeHeaderValue(const std::string& raw, std::u16string& output, int rawCodePage = 0);
 
+// Raw header bytes as they stand (no encoded words decoded, no folds taken out): read as UTF-8
+// when they are well-formed UTF-8, else in rawCodePage as DecodeHeaderValue reads them.
+std::u16string RawHeaderText(const std::string& bytes, int rawCodePage = 0);
+
 // Decodes one piece of a header value. Every encoded word "=?charset?B|Q?text?=" decodes
 // in its own charset; blanks between two words vanish; the text around the words is read
 // in the code page of the word before it (the first word's for the text in front). Returns

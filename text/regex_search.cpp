@@ -4,7 +4,10 @@
 #include <cstddef>
 #include <exception>
 #include <iterator>
+#include <list>
 #include <locale>
+#include <memory>
+#include <mutex>
 #include <regex>
 
 #include <pthread.h>
@@ -25,6 +28,21 @@ constexpr uint64_t kWorkPerUnit = 100;
 // exponential time whatever its size: it keeps a single share.
 constexpr size_t kStatesPerShare = 32;
 constexpr uint64_t kMaxShares = 256;
+// Whatever the pattern and the text, a search gives up after this many steps.
+constexpr uint64_t kMostWork = kRegexMostWork;
+// Before each move to the next position the walk clears a mark per state; clearing this many
+// costs about one step.
+constexpr uint64_t kStatesPerStep = 64;
+// Testing a character against a bracket expression costs about a step per this many of its
+// units.
+constexpr size_t kBracketUnitsPerStep = 2;
+// Copies of the groups' places cost nothing more up to this many groups and places, and this
+// many steps a place beyond.
+constexpr size_t kFreeResultSlots = 8;
+constexpr uint64_t kStepsPerResultSlot = 8;
+// The patterns kept compiled, and the most states they may hold together.
+constexpr size_t kCachedPatterns = 8;
+constexpr uint64_t kCachedStates = 400'000;
 // Longer patterns are refused before they are compiled (the compiler recurses per element).
 constexpr size_t kMaxPatternUnits = 16'384;
 // Patterns up to this length are first compiled and searched on the calling thread, down to
@@ -83,6 +101,9 @@ std::basic_string<CharT> Widen(std::string_view ascii)
 struct SearchBudget {
     uint64_t steps = 0;
     uint64_t limit = 0;
+    uint64_t most = kMostWork;  // the limit is never set above this
+    uint64_t advanceCost = 1;   // what a move to the next text position costs
+    uint64_t readCost = 1;      // what reading a character costs
     uintptr_t stackFloor = 0;   // the search gives up when its stack reaches below this address
     bool stackShort = false;    // it gave up for want of stack
 };
@@ -113,13 +134,13 @@ public:
 
     reference operator*() const
     {
-        Charge();
+        Charge(budget_ != nullptr ? budget_->readCost : 1);
         return *at_;
     }
     BudgetedIterator& operator++()
     {
         ++at_;
-        Charge();
+        Charge(budget_ != nullptr ? budget_->advanceCost : 1);
         return *this;
     }
     BudgetedIterator operator++(int)
@@ -148,11 +169,12 @@ public:
     bool operator!=(const BudgetedIterator& other) const { return !(*this == other); }
 
 private:
-    void Charge() const
+    void Charge(uint64_t cost = 1) const
     {
         if (budget_ == nullptr)
             return;
-        if (++budget_->steps > budget_->limit)
+        budget_->steps += cost;
+        if (budget_->steps > budget_->limit)
             throw GaveUp{};
         if (reinterpret_cast<uintptr_t>(__builtin_frame_address(0)) < budget_->stackFloor) {
             budget_->stackShort = true;
@@ -164,43 +186,197 @@ private:
     SearchBudget* budget_ = nullptr;
 };
 
+// The matcher keeps a copy of the groups' places for every state it walks: an allocator that
+// charges the budget for large ones (their memory and their copying), so that a pattern of
+// many groups cannot spend memory and time the steps do not count.
+template <class T>
+class BudgetedAllocator {
+public:
+    using value_type = T;
+    // Places copied into a vector the matcher made itself take the budget along.
+    using propagate_on_container_copy_assignment = std::true_type;
+    using propagate_on_container_move_assignment = std::true_type;
+    using propagate_on_container_swap = std::true_type;
+
+    BudgetedAllocator() = default;
+    explicit BudgetedAllocator(SearchBudget* budget) : budget_(budget) {}
+    template <class U>
+    BudgetedAllocator(const BudgetedAllocator<U>& other) : budget_(other.budget_)
+    {
+    }
+
+    T* allocate(size_t count)
+    {
+        if (budget_ != nullptr && count > kFreeResultSlots) {
+            budget_->steps += kStepsPerResultSlot * count;
+            if (budget_->steps > budget_->limit)
+                throw GaveUp{};
+        }
+        return std::allocator<T>().allocate(count);
+    }
+    void deallocate(T* at, size_t count) { std::allocator<T>().deallocate(at, count); }
+
+    template <class U>
+    bool operator==(const BudgetedAllocator<U>& other) const
+    {
+        return budget_ == other.budget_;
+    }
+
+private:
+    template <class U>
+    friend class BudgetedAllocator;
+    SearchBudget* budget_ = nullptr;
+};
+
+// The units of the longest bracket expression of the pattern: the matcher tests a character
+// against its items one by one.
 template <class CharT>
-RegexOutcome SearchOnThisThread(const std::basic_string<CharT>& text, const std::basic_string<CharT>& pattern,
-                                uint8_t caseFlag, SearchBudget& budget)
+size_t LongestBracket(const std::basic_string<CharT>& pattern)
+{
+    size_t longest = 0;
+    for (size_t i = 0; i < pattern.size(); ++i) {
+        if (pattern[i] == '\\') {
+            ++i;
+        } else if (pattern[i] == '[') {
+            const size_t open = i;
+            // A "]" right after the "[" or "[^" closes nothing in ECMAScript: it is an empty set.
+            for (++i; i < pattern.size() && pattern[i] != ']'; ++i) {
+                if (pattern[i] == '\\')
+                    ++i;
+                else if (pattern[i] == '[' && i + 1 < pattern.size() &&
+                         (pattern[i + 1] == ':' || pattern[i + 1] == '=' || pattern[i + 1] == '.')) {
+                    // A class, equivalence or collating name runs to its own "]".
+                    const CharT kind = pattern[i + 1];
+                    for (i += 2; i + 1 < pattern.size() && !(pattern[i] == kind && pattern[i + 1] == ']'); ++i) {
+                    }
+                    ++i;
+                }
+            }
+            longest = std::max(longest, i - open);
+        }
+    }
+    return longest;
+}
+
+// A pattern compiled for the search, kept for the searches that follow with the same pattern.
+template <class CharT>
+struct CompiledPattern {
+    std::basic_regex<CharT> expression;
+    std::regex_constants::match_flag_type flags = std::regex_constants::match_default;
+    uint64_t shares = 1;
+    uint64_t states = 0;
+    uint64_t readCost = 1;
+    bool stateSet = false; // searched by the state-set walk (else by backtracking)
+    bool bad = false;
+};
+
+template <class CharT>
+std::shared_ptr<const CompiledPattern<CharT>> CompilePattern(const std::basic_string<CharT>& pattern, bool matchCase)
 {
     namespace rc = std::regex_constants;
-    const rc::syntax_option_type base = caseFlag == 1 ? rc::ECMAScript : rc::ECMAScript | rc::icase;
-    std::basic_regex<CharT> expression;
-    rc::match_flag_type flags = rc::match_default;
-    uint64_t shares = 1;
+    const rc::syntax_option_type base = matchCase ? rc::ECMAScript : rc::ECMAScript | rc::icase;
+    auto compiled = std::make_shared<CompiledPattern<CharT>>();
     try {
         // A malformed pattern fails here, before it is wrapped (so that the wrapping cannot
         // balance it).
-        expression = Compile(pattern, base);
+        compiled->expression = Compile(pattern, base);
+        compiled->states = pattern.size();
+        compiled->readCost = 1 + LongestBracket(pattern) / kBracketUnitsPerStep;
         try {
             // The state-set executor walks the text once, its recursion bounded by the
             // pattern; the lazy lead-in makes one walk find a match that starts anywhere.
             const std::basic_string<CharT> wrapped = Widen<CharT>("[\\s\\S]*?(?:") + pattern + Widen<CharT>(")");
-            expression = Compile(wrapped, base | rc::__polynomial);
-            flags = rc::match_continuous;
-            const uint64_t states = CompiledStates(wrapped, base | rc::__polynomial);
-            shares = std::clamp<uint64_t>((states + kStatesPerShare - 1) / kStatesPerShare, 1, kMaxShares);
+            compiled->expression = Compile(wrapped, base | rc::__polynomial);
+            compiled->flags = rc::match_continuous;
+            compiled->stateSet = true;
+            compiled->states = CompiledStates(wrapped, base | rc::__polynomial);
+            compiled->shares =
+                std::clamp<uint64_t>((compiled->states + kStatesPerShare - 1) / kStatesPerShare, 1, kMaxShares);
         } catch (const std::regex_error& error) {
             // Back-references need the backtracking executor.
             if (error.code() != rc::error_complexity)
                 throw;
         }
     } catch (const std::regex_error&) {
-        return RegexOutcome::BadPattern;
+        compiled->bad = true;
+        compiled->expression = {};
     }
+    return compiled;
+}
+
+// The last patterns searched, compiled: a filter searches the same pattern in every message.
+template <class CharT>
+class PatternCache {
+public:
+    std::shared_ptr<const CompiledPattern<CharT>> Get(const std::basic_string<CharT>& pattern, bool matchCase)
+    {
+        {
+            const std::lock_guard<std::mutex> lock(mutex_);
+            for (auto at = entries_.begin(); at != entries_.end(); ++at) {
+                if (at->matchCase == matchCase && at->pattern == pattern) {
+                    entries_.splice(entries_.begin(), entries_, at);
+                    return entries_.front().compiled;
+                }
+            }
+        }
+        // Compiled outside the lock: another search need not wait for it.
+        std::shared_ptr<const CompiledPattern<CharT>> compiled = CompilePattern(pattern, matchCase);
+        const std::lock_guard<std::mutex> lock(mutex_);
+        entries_.push_front({pattern, matchCase, compiled});
+        uint64_t states = 0;
+        size_t kept = 0;
+        for (auto at = entries_.begin(); at != entries_.end(); ++at, ++kept) {
+            states += at->compiled->states;
+            if (kept > 0 && (kept >= kCachedPatterns || states > kCachedStates)) {
+                entries_.erase(at, entries_.end());
+                break;
+            }
+        }
+        return compiled;
+    }
+
+private:
+    struct Entry {
+        std::basic_string<CharT> pattern;
+        bool matchCase;
+        std::shared_ptr<const CompiledPattern<CharT>> compiled;
+    };
+    std::mutex mutex_;
+    std::list<Entry> entries_;
+};
+
+template <class CharT>
+std::shared_ptr<const CompiledPattern<CharT>> CachedPattern(const std::basic_string<CharT>& pattern, uint8_t caseFlag)
+{
+    static PatternCache<CharT> cache;
+    return cache.Get(pattern, caseFlag == 1);
+}
+
+template <class CharT>
+RegexOutcome SearchOnThisThread(const std::basic_string<CharT>& text, const std::basic_string<CharT>& pattern,
+                                uint8_t caseFlag, SearchBudget& budget)
+{
+    namespace rc = std::regex_constants;
+    const std::shared_ptr<const CompiledPattern<CharT>> compiled = CachedPattern(pattern, caseFlag);
+    if (compiled->bad)
+        return RegexOutcome::BadPattern;
     // Set by the first attempt; a second one only has what the first one left.
-    if (budget.limit == 0)
-        budget.limit = shares * (kWorkBase + kWorkPerUnit * static_cast<uint64_t>(text.size()));
+    if (budget.limit == 0) {
+        const uint64_t bound = compiled->shares * (kWorkBase + kWorkPerUnit * static_cast<uint64_t>(text.size()));
+        budget.limit = std::max<uint64_t>(1, std::min(bound, budget.most));
+        // Every step of the state-set walk to the next text position first clears a mark for
+        // every state of the pattern: that costs a step per kStatesPerStep states.
+        budget.advanceCost = compiled->stateSet ? 1 + compiled->states / kStatesPerStep : 1;
+        budget.readCost = compiled->readCost;
+    }
     try {
         const BudgetedIterator<CharT> first(text.data(), &budget);
         const BudgetedIterator<CharT> last(text.data() + text.size(), &budget);
-        std::match_results<BudgetedIterator<CharT>> match;
-        return std::regex_search(first, last, match, expression, flags) ? RegexOutcome::Found : RegexOutcome::NotFound;
+        using Results = std::match_results<BudgetedIterator<CharT>,
+                                           BudgetedAllocator<std::sub_match<BudgetedIterator<CharT>>>>;
+        Results match{typename Results::allocator_type(&budget)};
+        return std::regex_search(first, last, match, compiled->expression, compiled->flags) ? RegexOutcome::Found
+                                                                                           : RegexOutcome::NotFound;
     } catch (const GaveUp&) {
         return RegexOutcome::GaveUp;
     } catch (const std::regex_error& error) {
@@ -259,21 +435,30 @@ uintptr_t CallerStackFloor()
 // (a long text for a backtracking search) is searched again on a thread of its own.
 template <class CharT>
 RegexOutcome SearchAnywhere(const std::basic_string<CharT>& text, const std::basic_string<CharT>& pattern,
-                            uint8_t caseFlag)
+                            uint8_t caseFlag, RegexWork* work = nullptr)
 {
     if (pattern.size() > kMaxPatternUnits)
         return RegexOutcome::GaveUp;
     // One budget for both attempts (its limit is set by the first one).
     SearchBudget budget;
+    if (work != nullptr)
+        budget.most = std::min(work->most, kMostWork);
+    const auto done = [&](RegexOutcome outcome) {
+        if (work != nullptr) {
+            work->limit = budget.limit;
+            work->spent = budget.steps;
+        }
+        return outcome;
+    };
     if (pattern.size() <= kMaxPatternOnCaller && CallerStackFloor() != 0) {
         budget.stackFloor = CallerStackFloor();
         const RegexOutcome outcome = SearchOnThisThread(text, pattern, caseFlag, budget);
         if (!budget.stackShort)
-            return outcome;
+            return done(outcome);
         budget.stackShort = false;
     }
     RegexOutcome outcome = RegexOutcome::GaveUp;
-    auto work = [&](uintptr_t stackFloor) {
+    auto run = [&](uintptr_t stackFloor) {
         budget.stackFloor = stackFloor;
         try {
             outcome = SearchOnThisThread(text, pattern, caseFlag, budget);
@@ -281,8 +466,8 @@ RegexOutcome SearchAnywhere(const std::basic_string<CharT>& text, const std::bas
             outcome = RegexOutcome::GaveUp;
         }
     };
-    RunOnSearchStack(work);
-    return outcome;
+    RunOnSearchStack(run);
+    return done(outcome);
 }
 
 template <class CharT>
@@ -315,8 +500,15 @@ bool ValidateAnywhere(const std::basic_string<CharT>& pattern, std::string& mess
 
 RegexOutcome RegexSearchOutcome(const std::u16string& text, const std::u16string& pattern, uint8_t caseFlag)
 {
+    RegexWork work;
+    return RegexSearchOutcome(text, pattern, caseFlag, work);
+}
+
+RegexOutcome RegexSearchOutcome(const std::u16string& text, const std::u16string& pattern, uint8_t caseFlag,
+                                RegexWork& work)
+{
     try {
-        return SearchAnywhere(ToRegexText(text), ToRegexText(pattern), caseFlag);
+        return SearchAnywhere(ToRegexText(text), ToRegexText(pattern), caseFlag, &work);
     } catch (const std::exception&) {
         return RegexOutcome::GaveUp;
     }

@@ -196,3 +196,51 @@ TEST_F(FolderTreeTest, FolderMenuOffersEveryFolderWithIdsThatGoOn)
     Load();
     EXPECT_EQ(m_tree.FolderMenu()[1].commandId, first + 6) << "ids are never given twice";
 }
+
+// A store of thousands of folders loads as a few do: every directory finds its row whatever
+// the case of the row's path (the first row of a directory wins), the folders sort by their
+// names, the checked ones are checked, and the records are newest first.
+TEST_F(FolderTreeTest, ManyFoldersLoadAsAFewDo)
+{
+    constexpr int kFolders = 1'000;
+    std::vector<std::u16string> checked;
+    for (int i = 0; i < kFolders; ++i) {
+        // Names whose order differs from the order of the rows and of the directories.
+        const std::string name = "Many " + std::to_string((i * 7) % kFolders);
+        const int32_t id = 1'000 + i;
+        Folder(id, u"", "Storage Folders/Sent Items/" + name, true);
+        // The row's path in upper case, and a second row for the directory that must not win.
+        for (char16_t& unit : m_rows.back().directoryPath)
+            if (unit >= u'a' && unit <= u'z')
+                unit = static_cast<char16_t>(unit - (u'a' - u'A'));
+        STR_STORE_FOLDER second = m_rows.back();
+        second.folderId = id + 100'000;
+        m_rows.push_back(second);
+        if (i % 3 == 0)
+            checked.push_back(PathOf("Storage Folders/Sent Items/" + name));
+    }
+    Load(checked);
+    const STR_FOLDER_NODE* sent = Node(4);
+    ASSERT_NE(sent, nullptr);
+    ASSERT_EQ(sent->children.size(), static_cast<size_t>(kFolders));
+    std::vector<std::u16string> texts = Texts(sent->children);
+    std::vector<std::u16string> sorted = texts;
+    std::stable_sort(sorted.begin(), sorted.end(),
+                     [](const std::u16string& a, const std::u16string& b) { return CompareNoCaseW(a, b) < 0; });
+    EXPECT_EQ(texts, sorted);
+    EXPECT_EQ(texts.front(), u"Many 0");
+    size_t checkedNodes = 0;
+    for (const auto& child : sent->children) {
+        STR_TREE_ITEM folder;
+        ASSERT_TRUE(FindFolderById(child->folderId, folder)) << Utf8(child->text);
+        EXPECT_LT(child->folderId, 100'000) << "the first row of a directory wins";
+        EXPECT_EQ(u"Many " + folder.FullPath.substr(folder.FullPath.rfind(u"Many ") + 5), child->text + u"/");
+        checkedNodes += child->state == CheckSet ? 1 : 0;
+    }
+    EXPECT_EQ(checkedNodes, checked.size());
+    EXPECT_TRUE(sent->expanded);
+    EXPECT_EQ(Node(1)->state, CheckPartly);
+    // Newest first: the last folder loaded heads the records, the first account ends them.
+    ASSERT_EQ(theApp.m_AllFolders.size(), 8u + kFolders);
+    EXPECT_EQ(theApp.m_AllFolders.back().FolderId, 30);
+}

@@ -330,6 +330,7 @@ TEST(MessagePreview, AddressLinesKnowTheirAddressesFromTheRawValue)
         std::string raw;
         std::u16string shown;
         std::vector<std::u16string> addresses;
+        int rawCodePage = 0;
     } cases[] = {
         {"encoded name padded with zero-width spaces", padded(u'\u200b') +
              " <mallory@evil.example>", fake + u" <mallory@evil.example>", {u"<mallory@evil.example>"}},
@@ -375,11 +376,24 @@ TEST(MessagePreview, AddressLinesKnowTheirAddressesFromTheRawValue)
         {"long address", "To <" + std::string(600, 'a') + "@example.com>",
          u"To <" + std::u16string(249, u'a') + u"\u2026" + std::u16string(236, u'a') + u"@example.com>",
          {u"<" + std::u16string(249, u'a') + u"\u2026" + std::u16string(236, u'a') + u"@example.com>"}},
+        // Raw 8-bit bytes read alike in words, quoted strings, comments and addresses: in the
+        // message's charset, else in Windows-1252; well-formed UTF-8 stays UTF-8.
+        {"raw bytes in a quoted name", "\"M\xFCller, Hans\" <h@x.example>", u"\"M\u00FCller, Hans\" <h@x.example>",
+         {u"<h@x.example>"}},
+        {"raw bytes in a comment", "h@x.example (B\xE4r)", u"h@x.example (B\u00E4r)", {u"h@x.example"}},
+        {"raw bytes in a word", "J\xFCrgen <j@x.example>", u"J\u00FCrgen <j@x.example>", {u"<j@x.example>"}},
+        {"raw bytes in an address", "<j\xFCrgen@x.example>", u"<j\u00FCrgen@x.example>", {u"<j\u00FCrgen@x.example>"}},
+        {"UTF-8 in a quoted name", "\"M\xC3\xBCller\" (B\xC3\xA4r) <h@x.example>",
+         u"\"M\u00FCller\" (B\u00E4r) <h@x.example>", {u"<h@x.example>"}},
+        {"raw bytes in the message's charset", "\"\xA3ukasz\" (\xA3) \xA3 <\xA3@x.example>",
+         u"\"\u0141ukasz\" (\u0141) \u0141 <\u0141@x.example>", {u"<\u0141@x.example>"}, 28592},
+        {"UTF-8 whatever the message's charset", "\"\xC5\x81ukasz\" <l@x.example>", u"\"\u0141ukasz\" <l@x.example>",
+         {u"<l@x.example>"}, 28592},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         std::vector<PreviewTextSpan> spans;
-        const std::u16string shown = PreviewAddressValue(c.raw, spans);
+        const std::u16string shown = PreviewAddressValue(c.raw, spans, c.rawCodePage);
         EXPECT_EQ(QString::fromStdU16String(shown).toStdString(), QString::fromStdU16String(c.shown).toStdString());
         EXPECT_EQ(AddressTexts(shown, spans), c.addresses);
     }
@@ -412,6 +426,45 @@ TEST(MessagePreview, EveryAddressFieldHasItsLine)
                                                   u"To: you@yourcompany.example", u"Subject: Two senders"}));
     ASSERT_EQ(page.headerAddresses.size(), lines.size());
     EXPECT_EQ(page.headerAddresses[1], (std::vector<PreviewTextSpan>{{0, 22}}));
+
+    // Raw 8-bit bytes in a name are read in the message's charset, as in its subject.
+    folder.Write("raw.eml", "From: \"\xA3ukasz\" <l@x.example>\r\n"
+                            "Subject: \xA3\xF3" "d\xBC\r\n"
+                            "Content-Type: text/plain; charset=iso-8859-2\r\n\r\nBody.\r\n");
+    const PreviewPage raw = MakeMessagePreviewPage(folder.Text("raw.eml"), folder.Text());
+    lines.clear();
+    for (const auto& [label, value] : raw.headerLines)
+        lines.push_back(label + u" " + value);
+    EXPECT_EQ(lines, (std::vector<std::u16string>{u"From: \"\u0141ukasz\" <l@x.example>", u"Subject: \u0141\u00F3d\u017A"}));
+}
+
+// A message with thousands of To and Cc fields shows the first few of each and one line more
+// that says how many it leaves out, not a line for every field.
+TEST(MessagePreview, ManyFieldsOfANameShowTheFirstFewAndAnEllipsis)
+{
+    ScratchFolder folder;
+    std::string header = "From: a@x.example\r\nFrom: b@x.example\r\n";
+    constexpr int kFields = 5'000;
+    for (int i = 0; i < kFields; ++i)
+        header += (i % 2 == 0 ? "To: <to" : "Cc: <cc") + std::to_string(i) + "@x.example>\r\n";
+    folder.Write("m.eml", header + "Subject: Many\r\nContent-Type: text/plain\r\n\r\nBody.\r\n");
+    const PreviewPage page = MakeMessagePreviewPage(folder.Text("m.eml"), folder.Text());
+    std::vector<std::u16string> lines;
+    for (const auto& [label, value] : page.headerLines)
+        lines.push_back(label + u" " + value);
+    std::vector<std::u16string> expected = {u"From: a@x.example", u"From: b@x.example"};
+    for (size_t i = 0; i < kPreviewMostLinesOfAField; ++i)
+        expected.push_back(u"To: <to" + QString::number(2 * i).toStdU16String() + u"@x.example>");
+    expected.push_back(u"To: \u2026 " + QString::number(kFields / 2 - kPreviewMostLinesOfAField).toStdU16String() +
+                       u" more");
+    for (size_t i = 0; i < kPreviewMostLinesOfAField; ++i)
+        expected.push_back(u"Cc: <cc" + QString::number(2 * i + 1).toStdU16String() + u"@x.example>");
+    expected.push_back(u"Cc: \u2026 " + QString::number(kFields / 2 - kPreviewMostLinesOfAField).toStdU16String() +
+                       u" more");
+    expected.push_back(u"Subject: Many");
+    EXPECT_EQ(lines, expected);
+    ASSERT_EQ(page.headerAddresses.size(), lines.size());
+    EXPECT_TRUE(page.headerAddresses[2 + kPreviewMostLinesOfAField].empty());
 }
 
 namespace {

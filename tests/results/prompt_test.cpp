@@ -171,6 +171,14 @@ TEST_F(PromptTest, ComparedHeaderLinesFollowTheSettings)
     settings.HeaderCriteria = 2;
     EXPECT_EQ(BuildComparedHeadersText(encoded, settings),
               u"From: Günter Müller <g@example.de>\r\nSubject: Grüße aus München\r\nX-Plain: =?broken\r\n");
+    // Raw 8-bit bytes read in the message's charset, in quoted strings as elsewhere.
+    const std::u16string raw = ScratchFolder::Utf16(m_scratch.Write(
+        "store/raw.eml", "From: \"\xA3ukasz\" <l@example.pl>\r\nSubject: \xA3\xF3" "d\xBC\r\n"
+                         "Content-Type: text/plain; charset=iso-8859-2\r\n\r\nBody\r\n"));
+    settings.HeaderCriteria = 2;
+    EXPECT_EQ(BuildComparedHeadersText(raw, settings),
+              u"From: \"\u0141ukasz\" <l@example.pl>\r\nSubject: \u0141\u00F3d\u017A\r\n"
+              u"Content-Type: text/plain; charset=iso-8859-2\r\n");
     settings.HeaderCriteria = 0;
     EXPECT_EQ(BuildComparedHeadersText(m_scratch.Text("store/missing.eml"), settings), u"");
     EXPECT_EQ(BuildComparedHeadersText(m_scratch.Text("store"), settings), u"");

@@ -283,6 +283,38 @@ TEST(MimeReader, MultipartBodiesSplitAtTheirBoundaryLinesOnly)
     }
 }
 
+// A boundary parameter with a blank before its ";" and boundary lines with blanks after them
+// (padding) still split the body, as mail readers split it.
+TEST(MimeReader, BlanksAfterABoundaryDoNotKeepTheBodyWhole)
+{
+    const std::string text = "Content-Type: text/plain\r\n\r\n";
+    const std::string cases[] = {
+        "From: f\r\nContent-Type: multipart/mixed; boundary=abc ; charset=x\r\n\r\n--abc\r\n" + text +
+            "hello part\r\n--abc\r\n" + text + "second\r\n--abc--\r\n",
+        "From: f\r\nContent-Type: multipart/mixed; boundary=\"abc\"\r\n\r\n--abc \t\r\n" + text +
+            "hello part\r\n--abc  \r\n" + text + "second\r\n--abc-- \r\nepilogue\r\n",
+    };
+    for (const std::string& message : cases)
+    {
+        SCOPED_TRACE(message);
+        ScratchFolder folder;
+        const std::string path = folder.Path() + "/multipart.eml";
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << message;
+        CMimeMessage byFile;
+        CMimeMessage byText;
+        ASSERT_TRUE(byFile.LoadFromFile(Wide(path), folder.Text(), 0, 0, MimeLoadScan));
+        ASSERT_TRUE(byText.LoadFromText(message.c_str(), folder.Text(), MimeLoadScan));
+        for (const CMimeMessage* loaded : {&byFile, &byText})
+        {
+            EXPECT_EQ(loaded->boundary, "abc");
+            EXPECT_EQ(loaded->children.size(), 2u);
+            EXPECT_NE(loaded->plainText.find(u"hello part"), std::u16string::npos);
+            EXPECT_NE(loaded->plainText.find(u"second"), std::u16string::npos);
+            EXPECT_EQ(loaded->plainText.find(u"epilogue"), std::u16string::npos);
+        }
+    }
+}
+
 TEST(MimeReader, SavedPartsHoldTheirContent)
 {
     ScratchFolder folder;

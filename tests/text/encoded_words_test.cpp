@@ -72,6 +72,9 @@ TEST(DecodeHeaderValue, PlainTextAndFolds)
         {"Fran\xE7ois <francois@example.fr>", u"Fran\u00E7ois <francois@example.fr>"},
         {"\x80 5, caf\xC3\xA9 and caf\xE9", u"\u20AC 5, caf\u00C3\u00A9 and caf\u00E9"},
         {"Fran\xE7ois\r\n\t=?utf-8?Q?M=C3=BCller?=", u"Fran\u00E7ois M\u00FCller"},
+        // UTF-8 of characters beyond the first plane is UTF-8, whatever their low halves
+        {"Dog \xF0\x9F\x90\xB6 and tag \xF3\xA0\x80\xA0", u"Dog \U0001F436 and tag \U000E0020"},
+        {"\xF0\x9F\x90\x80\xE9", u"\u00F0\u0178\u0090\u20AC\u00E9"},
     };
     ExpectDecoded(cases);
     // The message's own charset reads them where it is given.

@@ -203,6 +203,74 @@ TEST(RegexSearch, PatternsTooComplexForTheTextGiveUp)
     EXPECT_EQ(RegexSearchOutcome(u"abc", u"x", 0), RegexOutcome::NotFound);
 }
 
+TEST(RegexSearch, NoPatternAndTextGetMoreThanTheMostWork)
+{
+    // The bound of a long alternation over a long text would be billions of steps; it is cut to
+    // the most, and a search given a smaller most gives up within it. Patterns whose steps
+    // hide more work (a mark per state cleared at every position, a long bracket tested item
+    // by item, the places of many groups copied for every state) pay for it in steps.
+    std::string words = "(";
+    for (int i = 0; i < 2'520; ++i)
+        words += (i > 0 ? "|w" : "w") + std::to_string(i);
+    words += ")";
+    std::u16string bracket = u"[";
+    for (char16_t c = 0x100; c < 0x100 + 3 * 5'000; c += 3)
+        bracket += {c, u'-', static_cast<char16_t>(c + 1)};
+    bracket += u"]";
+    std::u16string groups;
+    for (int i = 0; i < 3'000; ++i)
+        groups += u"(a?)";
+    struct Case {
+        const char* name;
+        std::u16string pattern;
+        std::u16string text;
+    } cases[] = {
+        {"a long alternation", U16(words), std::u16string(100'000, u'q')},
+        {"many states", u"a{90000}", std::u16string(100'000, u'b')},
+        {"a long bracket", bracket, std::u16string(100'000, u'q')},
+        {"many groups", groups + u"z", std::u16string(100'000, u'a')},
+    };
+    ASSERT_GE(U16(words).size(), 14'000u);
+    constexpr uint64_t kTestMost = 1'000'000;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RegexWork work;
+        work.most = kTestMost;
+        EXPECT_EQ(RegexSearchOutcome(c.text, c.pattern, 0, work), RegexOutcome::GaveUp);
+        EXPECT_EQ(work.limit, kTestMost);
+        EXPECT_GT(work.spent, kTestMost);
+        // What one step past the limit can charge at once (a clearing of the marks or the
+        // copies of the places of 3,000 groups).
+        EXPECT_LT(work.spent, kTestMost + 50'000);
+    }
+    // Without a smaller most, the bound is the program's most.
+    RegexWork work;
+    EXPECT_EQ(RegexSearchOutcome(u"abc", u"b", 0, work), RegexOutcome::Found);
+    EXPECT_EQ(work.limit, 250'000u + 100u * 3u);
+    EXPECT_LE(kRegexMostWork, 30'000'000u);
+    // A short text still has the bound of its shares.
+    work = {};
+    EXPECT_EQ(RegexSearchOutcome(u"w2519 and more", U16(words), 0, work), RegexOutcome::Found);
+    EXPECT_LE(work.limit, kRegexMostWork);
+}
+
+TEST(RegexSearch, ARepeatedPatternAnswersAsTheFirstSearch)
+{
+    // Searches of one pattern share its compiled form; the case flag and the pattern's every
+    // unit tell two forms apart.
+    for (int round = 0; round < 3; ++round) {
+        EXPECT_TRUE(RegexSearch(u"xxABCxx", u"abc", 0));
+        EXPECT_FALSE(RegexSearch(u"xxABCxx", u"abc", 1));
+        EXPECT_TRUE(RegexSearch(u"xxABCxx", u"ABC", 1));
+        EXPECT_FALSE(RegexSearch(u"xxABCxx", u"abd", 0));
+        EXPECT_EQ(RegexSearchOutcome(u"abc", u"a(", 0), RegexOutcome::BadPattern);
+        EXPECT_TRUE(RegexSearchA("abcabc", "(abc)\\1", 1));
+        // More patterns than are kept compiled, then the first again.
+        for (int i = 0; i < 20; ++i)
+            EXPECT_EQ(RegexSearch(u"n" + U16(std::to_string(i)), u"n" + U16(std::to_string(i)) + u"$", 1), true);
+    }
+}
+
 TEST(RegexSearch, PatternsBeyondTheLengthLimitAreRefused)
 {
     const std::u16string pattern(20'000, u'a');
