@@ -450,7 +450,7 @@ HRESULT HtmlEditor::SetFontSize(int level)
     const bool hasText = GetRangeTextLength(range.get()) > 0;
     // The lines' elements and quotes are all it reads of them: not their markup.
     std::vector<STR_HTML_BLOCK> lines;
-    CollectLinesToRewrite(*range, lines, false);
+    CollectLineElements(*range, lines);
     KeepOnlyTheInnerLineHoldingTheRange(lines, *range);
     const HtmlMarkupPointerPtr start = HtmlMarkupServices::CreateMarkupPointer();
     const HtmlMarkupPointerPtr end = HtmlMarkupServices::CreateMarkupPointer();

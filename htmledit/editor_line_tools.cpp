@@ -230,7 +230,11 @@ int CollectLineBlocks(const HtmlDocumentPtr& document, std::vector<STR_HTML_BLOC
     return static_cast<int>(list.size());
 }
 
-int CollectLinesToRewrite(const HtmlTextRange& range, std::vector<STR_HTML_BLOCK>& list, bool withMarkup)
+namespace {
+
+enum class LineRecordParts { Elements, Text, MarkupAndText };
+
+int CollectLineRecords(const HtmlTextRange& range, std::vector<STR_HTML_BLOCK>& list, LineRecordParts parts)
 {
     const HtmlDocumentPtr& document = range.Document();
     if (!document)
@@ -238,16 +242,30 @@ int CollectLinesToRewrite(const HtmlTextRange& range, std::vector<STR_HTML_BLOCK
     for (const HtmlElementPtr& div : OverlappingLines(document, range)) {
         STR_HTML_BLOCK block;
         block.quotedBlockCount = CollectElementsByTag(div, block.quotedBlocks, HtmlTagBlockquote);
-        if (withMarkup)
+        if (parts == LineRecordParts::MarkupAndText)
             block.innerHtml = GetElementInnerHtml(div, 1);
-        block.innerText = GetElementInnerText(div);
-        block.noText = block.innerText.empty();   // an element's outer text is its inner text
+        if (parts != LineRecordParts::Elements) {
+            block.innerText = GetElementInnerText(div);
+            block.noText = block.innerText.empty();   // an element's outer text is its inner text
+        }
         block.element = div;
         block.index = static_cast<std::int32_t>(LineNumberOf(*div));
         block.overlaps = true;
         list.push_back(std::move(block));
     }
     return static_cast<int>(list.size());
+}
+
+} // namespace
+
+int CollectLinesToRewrite(const HtmlTextRange& range, std::vector<STR_HTML_BLOCK>& list, bool withMarkup)
+{
+    return CollectLineRecords(range, list, withMarkup ? LineRecordParts::MarkupAndText : LineRecordParts::Text);
+}
+
+int CollectLineElements(const HtmlTextRange& range, std::vector<STR_HTML_BLOCK>& list)
+{
+    return CollectLineRecords(range, list, LineRecordParts::Elements);
 }
 
 void FindEnclosingContainer(const HtmlTextRange* range, STR_HTML_ELEMENT& record, HtmlElementPtr element,
@@ -836,7 +854,11 @@ std::vector<std::pair<HtmlMarkupPointerPtr, HtmlMarkupPointerPtr>> InlineStretch
     auto from = copyOf(start);
     bool holds = false;
     while (at->IsLeftOf(end)) {
-        const HtmlMarkupStep step = at->Right(false);
+        // Each step is taken at once (a step that finds nothing does not move); the place
+        // before it is kept for a stretch that ends at a block.
+        const HtmlNodePtr before = at->Node();
+        const size_t beforeOffset = at->Offset();
+        const HtmlMarkupStep step = at->Right(true);
         if (step.context == HtmlMarkupContext::None)
             break;
         const bool block = step.element && step.context != HtmlMarkupContext::Text &&
@@ -844,9 +866,11 @@ std::vector<std::pair<HtmlMarkupPointerPtr, HtmlMarkupPointerPtr>> InlineStretch
         if (block) {
             if (crossesBlock != nullptr)
                 *crossesBlock = true;
-            if (holds)
-                stretches.emplace_back(from, copyOf(*at));
-            at->Right(true);
+            if (holds) {
+                auto stretchEnd = HtmlMarkupPointer::Create();
+                stretchEnd->MoveTo(before, beforeOffset);
+                stretches.emplace_back(from, std::move(stretchEnd));
+            }
             from = copyOf(*at);
             holds = false;
             continue;
@@ -857,7 +881,6 @@ std::vector<std::pair<HtmlMarkupPointerPtr, HtmlMarkupPointerPtr>> InlineStretch
             holds = holds || std::any_of(step.text.begin(), step.text.end(), [](char16_t c) {
                         return c != u' ' && c != u'\t' && c != u'\r' && c != u'\n' && c != u'\f';
                     });
-        at->Right(true);
     }
     if (holds && from->IsLeftOf(end))
         stretches.emplace_back(from, copyOf(end));

@@ -43,6 +43,9 @@ int CollectLineBlocks(const HtmlDocumentPtr& document, std::vector<STR_HTML_BLOC
 // holding what rewriting a line's markup reads (element, quotes, inner markup unless left out,
 // text, noText) but not its pseudo-layout height, outer markup or outer text. The list's size.
 int CollectLinesToRewrite(const HtmlTextRange& range, std::vector<STR_HTML_BLOCK>& list, bool withMarkup = true);
+// The same records holding only the element and its quotes (numbered and flagged likewise):
+// for a change that rewrites no line's markup and reads no line's text.
+int CollectLineElements(const HtmlTextRange& range, std::vector<STR_HTML_BLOCK>& list);
 
 // The innermost container around the range's start, from the element when given: BODY gives
 // code 0, a DIV code 1 without element, a container tag (IsContainerTagCode) its code with the

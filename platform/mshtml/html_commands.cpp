@@ -103,12 +103,14 @@ bool IsInlineFormat(const std::u16string& tag)
 template <class Test>
 HtmlElementPtr InlineAncestor(const HtmlNodePtr& node, Test test)
 {
-    for (HtmlElementPtr element = node ? node->ParentElement() : nullptr; element;
-         element = element->ParentElement()) {
-        if (IsBlockTagName(element->TagName()) || element->TagName() == u"BODY")
+    // Climbed without taking a share of each ancestor: only the one found is handed out.
+    for (const HtmlNode* up = node ? node->ParentNode() : nullptr; up != nullptr && up->IsElement();
+         up = up->ParentNode()) {
+        const auto& element = static_cast<const HtmlElement&>(*up);
+        if (IsBlockTagName(element.TagName()) || element.TagName() == u"BODY")
             return nullptr;
-        if (test(*element))
-            return element;
+        if (test(element))
+            return std::static_pointer_cast<HtmlElement>(std::const_pointer_cast<HtmlNode>(up->shared_from_this()));
     }
     return nullptr;
 }

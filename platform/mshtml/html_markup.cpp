@@ -1016,24 +1016,37 @@ bool PositionInside(const HtmlNode& top, const HtmlNode* node, size_t offset, si
 bool FindCommonContainer(const HtmlNode* first, const HtmlNode* second, const HtmlNode*& common,
                          const HtmlNode*& above, const HtmlNode*& below)
 {
-    std::vector<const HtmlNode*> ups;   // the nodes up from the first
-    HtmlNodePtr keep;
-    for (const HtmlNode* at = first; at != nullptr; at = keep.get()) {
-        ups.push_back(at);
-        keep = at->Parent();
-    }
+    // Climbed by depth, without taking a share of any node: both nodes are raised to the same
+    // depth, then together until they meet.
+    const auto depthOf = [](const HtmlNode* node) {
+        size_t depth = 0;
+        for (; node->ParentNode() != nullptr; node = node->ParentNode())
+            ++depth;
+        return depth;
+    };
+    size_t firstDepth = depthOf(first);
+    size_t secondDepth = depthOf(second);
+    const HtmlNode* a = first;
+    const HtmlNode* b = second;
+    above = nullptr;
     below = nullptr;
-    common = second;
-    HtmlNodePtr hold;
-    while (common != nullptr && std::find(ups.begin(), ups.end(), common) == ups.end()) {
-        below = common;
-        hold = common->Parent();
-        common = hold.get();
+    for (; firstDepth > secondDepth; --firstDepth) {
+        above = a;
+        a = a->ParentNode();
     }
-    if (common == nullptr)
+    for (; secondDepth > firstDepth; --secondDepth) {
+        below = b;
+        b = b->ParentNode();
+    }
+    while (a != b) {
+        above = a;
+        below = b;
+        a = a->ParentNode();
+        b = b->ParentNode();
+    }
+    if (a == nullptr)
         return false;
-    const size_t depth = static_cast<size_t>(std::find(ups.begin(), ups.end(), common) - ups.begin());
-    above = depth > 0 ? ups[depth - 1] : nullptr;
+    common = a;
     return true;
 }
 
