@@ -13,6 +13,7 @@
 #include "htmledit/selected_lines.h"
 #include "htmledit/style_text.h"
 #include "platform/mshtml/element_helpers.h"
+#include "platform/mshtml/html_rendered_walk.h"
 #include "platform/mshtml/html_style.h"
 #include "system/text_size.h"
 #include "text/nocase.h"
@@ -51,8 +52,53 @@ HtmlElementPtr LineHolding(const HtmlElement& element)
 // line inside this one belongs to that line.
 // Whether the range's text, past any left-to-right marks, starts with a space or a no-break
 // space; true also after more marks than are looked at.
+// Whether the first thing from the range's start on, past tags alone, is a printable ASCII
+// character other than a blank, in shown text of the body. Its rendered unit is then that
+// character alone at its own position, and no rendered unit between the start and it can be a
+// blank: the body's rendered text need not be worked out to tell either. The pointer is put
+// after the character.
+bool PlainCharacterFirst(const HtmlTextRange& range, HtmlMarkupPointer& after)
+{
+    const HtmlDocumentPtr& document = range.Document();
+    const HtmlElementPtr body = document ? document->Body() : nullptr;
+    if (!body || !after.MoveToPointer(range.Start()))
+        return false;
+    constexpr int kStepsLookedAt = 8;
+    for (int i = 0; i < kStepsLookedAt; ++i) {
+        const HtmlMarkupStep step = after.Right(true, 1);
+        if (step.context == HtmlMarkupContext::EnterScope || step.context == HtmlMarkupContext::ExitScope) {
+            if (!step.element || step.element == body)
+                return false;
+            continue;
+        }
+        if (step.context != HtmlMarkupContext::Text || step.text.size() != 1 || step.text[0] <= u' ' ||
+            step.text[0] >= 0x7F)
+            return false;
+        for (const HtmlNode* up = after.Node()->ParentNode(); up != nullptr && up->IsElement(); up = up->ParentNode()) {
+            if (up == body.get())
+                return true;
+            if (html_rendering::IsHiddenTag(static_cast<const HtmlElement&>(*up).TagName()))
+                return false;
+        }
+        return false;
+    }
+    return false;
+}
+
+// Whether the range holds rendered text (GetTextLength above 0), told from its first character
+// where that is plain.
+bool HoldsRenderedText(const HtmlTextRange& range)
+{
+    const HtmlMarkupPointerPtr after = HtmlMarkupPointer::Create();
+    if (PlainCharacterFirst(range, *after) && !after->IsRightOf(range.End()))
+        return true;
+    return GetTextLength(&range) > 0;
+}
+
 bool TextStartsWithBlank(const HtmlTextRange& range)
 {
+    if (const HtmlMarkupPointerPtr after = HtmlMarkupPointer::Create(); PlainCharacterFirst(range, *after))
+        return false;
     constexpr int kMarksLookedAt = 16;
     const HtmlTextRangePtr head = range.Duplicate();
     head->Collapse(true);
@@ -366,7 +412,7 @@ void HtmlEditor::ToggleCharacterFormat(int commandId)
             m_view->Selection().SelectText(*range);
         }
         HtmlCommands& commands = m_view->Commands();
-        if (GetRangeTextLength(range.get()) > 0) {
+        if (HoldsRenderedText(*range)) {
             // The format goes on unless the whole selection has it, then it comes off.
             commands.Exec(*range, name);
             m_view->Selection().SelectText(*range);
@@ -447,7 +493,7 @@ HRESULT HtmlEditor::SetFontSize(int level)
     const HtmlTextRangePtr range = m_selectionRange;
     if (!range || m_selectionKind == 2)
         return S_FALSE;
-    const bool hasText = GetRangeTextLength(range.get()) > 0;
+    const bool hasText = HoldsRenderedText(*range);
     // The lines' elements and quotes are all it reads of them: not their markup.
     std::vector<STR_HTML_BLOCK> lines;
     CollectLineElements(*range, lines);
