@@ -8,6 +8,7 @@
 #include "htmledit/font_info.h"
 #include "htmledit/html_constants.h"
 #include "htmledit/inline_style.h"
+#include "htmledit/kept_character_range.h"
 #include "htmledit/line_wrapping.h"
 #include "htmledit/list_styles.h"
 #include "htmledit/selected_lines.h"
@@ -564,6 +565,9 @@ HRESULT HtmlEditor::SetFontSize(int level)
         int first = 0;
         int last = 0;
         GetRangeOffsets(first, last, range.get());
+        // The sizes leave the rendered text as it is: the selection goes back onto its
+        // characters, found from where they stand now rather than from that text again.
+        const KeptCharacterRange keptSelection(GetHtmlDocument(), first, last);
         const HtmlTextRangePtr part = range->Duplicate();
         for (size_t i = 0; i < lines.size(); ++i) {
             // Each part of the line's content between the lines inside it gets its own element,
@@ -589,7 +593,11 @@ HRESULT HtmlEditor::SetFontSize(int level)
                 sizeStretches();
             }
         }
-        SelectCharacterRange(first, last, nullptr, false);
+        const HtmlTextRangePtr selection = m_view->Selection().CreateRange();
+        if (selection && keptSelection.MoveRange(*selection))
+            SelectRange(*selection);
+        else
+            SelectCharacterRange(first, last, nullptr, false);
     }
     ReleaseBlockList(lines);
     return result;
