@@ -297,8 +297,10 @@ void Wrap(const HtmlNodePtr& node, const HtmlElementPtr& made, HtmlElementPtr& l
         HtmlMutation::Insert(last, last->ChildNodes().size(), node);
         return;
     }
-    HtmlMutation::Insert(parent, index, made);
-    HtmlMutation::Insert(made, 0, node);
+    if (!HtmlMutation::WrapChildren(parent, index, 1, made)) {
+        HtmlMutation::Insert(parent, index, made);
+        HtmlMutation::Insert(made, 0, node);
+    }
     last = made;
 }
 
