@@ -853,7 +853,12 @@ std::vector<std::pair<HtmlMarkupPointerPtr, HtmlMarkupPointerPtr>> InlineStretch
     auto at = copyOf(start);
     auto from = copyOf(start);
     bool holds = false;
-    while (at->IsLeftOf(end)) {
+    // The walk goes on while it is left of the end: the positions to the end, counted down by
+    // each step's size, tell that without setting the two places against each other each time.
+    long remaining = 0;
+    if (!MarkupDistance(*at, end, remaining))
+        remaining = 0;
+    while (remaining > 0) {
         // Each step is taken at once (a step that finds nothing does not move); the place
         // before it is kept for a stretch that ends at a block.
         const HtmlNodePtr before = at->Node();
@@ -861,8 +866,10 @@ std::vector<std::pair<HtmlMarkupPointerPtr, HtmlMarkupPointerPtr>> InlineStretch
         const HtmlMarkupStep step = at->Right(true);
         if (step.context == HtmlMarkupContext::None)
             break;
-        const bool block = step.element && step.context != HtmlMarkupContext::Text &&
-                           IsBlockTagName(step.element->TagName());
+        remaining -= step.context == HtmlMarkupContext::Text      ? static_cast<long>(step.characters)
+                     : step.context == HtmlMarkupContext::NoScope ? 2
+                                                                   : 1;
+        const bool block = step.element && step.context != HtmlMarkupContext::Text && step.element->IsBlockTag();
         if (block) {
             if (crossesBlock != nullptr)
                 *crossesBlock = true;

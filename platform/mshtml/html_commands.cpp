@@ -107,7 +107,7 @@ HtmlElementPtr InlineAncestor(const HtmlNodePtr& node, Test test)
     for (const HtmlNode* up = node ? node->ParentNode() : nullptr; up != nullptr && up->IsElement();
          up = up->ParentNode()) {
         const auto& element = static_cast<const HtmlElement&>(*up);
-        if (IsBlockTagName(element.TagName()) || element.TagName() == u"BODY")
+        if (element.IsBlockTag() || element.TagName() == u"BODY")
             return nullptr;
         if (test(element))
             return std::static_pointer_cast<HtmlElement>(std::const_pointer_cast<HtmlNode>(up->shared_from_this()));
@@ -331,7 +331,7 @@ bool IsBlankBetweenLines(const HtmlNodePtr& node)
                      [](char16_t c) { return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n' || c == u'\f'; }))
         return false;
     const auto isBlock = [](const HtmlNodePtr& each) {
-        return each && each->IsElement() && IsBlockTagName(static_cast<const HtmlElement&>(*each).TagName());
+        return each && each->IsElement() && static_cast<const HtmlElement&>(*each).IsBlockTag();
     };
     const HtmlNodePtr parent = node->Parent();
     if (!parent || !parent->IsElement())

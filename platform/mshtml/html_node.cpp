@@ -371,6 +371,13 @@ bool HtmlElement::HoldsRawText() const
     return namespace_ == HtmlNamespace::Html && IsRawTextTagName(tagName_);
 }
 
+bool HtmlElement::IsBlockTag() const
+{
+    if (blockTag_ < 0)
+        blockTag_ = IsBlockTagName(tagName_) ? 1 : 0;
+    return blockTag_ == 1;
+}
+
 bool HtmlElement::IsVoid() const
 {
     return namespace_ == HtmlNamespace::Html && IsVoidTagName(tagName_);
