@@ -825,8 +825,11 @@ HtmlMarkupStep HtmlMarkupPointer::Step(bool right, bool move, long maxCharacters
         return {};
     ::Place place{node_, offset_};
     HtmlMarkupStep step = StepPlace(place, right, maxCharacters);
-    if (move && step.context != HtmlMarkupContext::None)
-        Place(document_.lock(), place.node, place.offset);
+    // A step stays in the pointer's own tree, so in the document it is registered with.
+    if (move && step.context != HtmlMarkupContext::None) {
+        node_ = std::move(place.node);
+        offset_ = place.offset;
+    }
     return step;
 }
 

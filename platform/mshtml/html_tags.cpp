@@ -73,7 +73,10 @@ std::u16string::size_type FindUnit(const std::u16string& text, char16_t unit)
 
 std::u16string UpperTagName(std::u16string name)
 {
-    ChangeCase(name, 0);
+    // Capitals and digits alone (as the program's own names are written) stay as they are.
+    if (!std::all_of(name.begin(), name.end(),
+                     [](char16_t c) { return (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9'); }))
+        ChangeCase(name, 0);
     return name;
 }
 
