@@ -14,7 +14,6 @@
 #include "htmledit/selected_lines.h"
 #include "htmledit/style_text.h"
 #include "platform/mshtml/element_helpers.h"
-#include "platform/mshtml/html_rendered_walk.h"
 #include "platform/mshtml/html_style.h"
 #include "system/text_size.h"
 #include "text/nocase.h"
@@ -51,69 +50,6 @@ HtmlElementPtr LineHolding(const HtmlElement& element)
 
 // The element that holds a line's text: its innermost BLOCKQUOTE, else the DIV. A quote of a
 // line inside this one belongs to that line.
-// Whether the range's text, past any left-to-right marks, starts with a space or a no-break
-// space; true also after more marks than are looked at.
-// Whether the first thing from the range's start on, past tags alone, is a printable ASCII
-// character other than a blank, in shown text of the body. Its rendered unit is then that
-// character alone at its own position, and no rendered unit between the start and it can be a
-// blank: the body's rendered text need not be worked out to tell either. The pointer is put
-// after the character.
-bool PlainCharacterFirst(const HtmlTextRange& range, HtmlMarkupPointer& after)
-{
-    const HtmlDocumentPtr& document = range.Document();
-    const HtmlElementPtr body = document ? document->Body() : nullptr;
-    if (!body || !after.MoveToPointer(range.Start()))
-        return false;
-    constexpr int kStepsLookedAt = 8;
-    for (int i = 0; i < kStepsLookedAt; ++i) {
-        const HtmlMarkupStep step = after.Right(true, 1);
-        if (step.context == HtmlMarkupContext::EnterScope || step.context == HtmlMarkupContext::ExitScope) {
-            if (!step.element || step.element == body)
-                return false;
-            continue;
-        }
-        if (step.context != HtmlMarkupContext::Text || step.text.size() != 1 || step.text[0] <= u' ' ||
-            step.text[0] >= 0x7F)
-            return false;
-        for (const HtmlNode* up = after.Node()->ParentNode(); up != nullptr && up->IsElement(); up = up->ParentNode()) {
-            if (up == body.get())
-                return true;
-            if (html_rendering::IsHiddenTag(static_cast<const HtmlElement&>(*up).TagName()))
-                return false;
-        }
-        return false;
-    }
-    return false;
-}
-
-// Whether the range holds rendered text (GetTextLength above 0), told from its first character
-// where that is plain.
-bool HoldsRenderedText(const HtmlTextRange& range)
-{
-    const HtmlMarkupPointerPtr after = HtmlMarkupPointer::Create();
-    if (PlainCharacterFirst(range, *after) && !after->IsRightOf(range.End()))
-        return true;
-    return GetTextLength(&range) > 0;
-}
-
-bool TextStartsWithBlank(const HtmlTextRange& range)
-{
-    if (const HtmlMarkupPointerPtr after = HtmlMarkupPointer::Create(); PlainCharacterFirst(range, *after))
-        return false;
-    constexpr int kMarksLookedAt = 16;
-    const HtmlTextRangePtr head = range.Duplicate();
-    head->Collapse(true);
-    for (int i = 0; i <= kMarksLookedAt; ++i) {
-        if (head->MoveEnd(HtmlTextUnit::Character, 1) == 0 || head->End().IsRightOf(range.End()))
-            return false;
-        for (const char16_t c : head->Text()) {
-            if (c != htmltext::kLrmChar)
-                return c == u' ' || c == htmltext::kNbspChar[0];
-        }
-    }
-    return true;
-}
-
 HtmlElementPtr ContentContainer(const STR_HTML_BLOCK& line)
 {
     for (auto quote = line.quotedBlocks.rbegin(); quote != line.quotedBlocks.rend(); ++quote) {

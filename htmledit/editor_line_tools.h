@@ -21,6 +21,17 @@ void GetCharacterOffsets(const HtmlTextRange* range, int& start, int& end);
 void MoveRangeToCharacters(HtmlTextRange& range, int start, int end);
 // The length of the range's text; 0 for a null range.
 int GetTextLength(const HtmlTextRange* range);
+// Whether the first thing from the range's start on, past tags alone, is a printable ASCII
+// character other than a blank, in shown text of the body: its rendered unit is then that
+// character alone, and no rendered unit between the start and it is a blank, told without the
+// body's rendered text. The pointer is put after the character.
+bool PlainCharacterFirst(const HtmlTextRange& range, HtmlMarkupPointer& after);
+// Whether the range holds rendered text (GetTextLength above 0), told from its first character
+// where that is plain.
+bool HoldsRenderedText(const HtmlTextRange& range);
+// Whether the range's text, past any left-to-right marks, starts with a space or a no-break
+// space; true also after more marks than are looked at.
+bool TextStartsWithBlank(const HtmlTextRange& range);
 // A word character (ASCII letters or digits) stands just before the range's start, or the
 // range is empty and a blank stands there.
 bool HasWordCharacterBefore(const HtmlTextRange* range);
