@@ -8,6 +8,7 @@
 #include "htmledit/font_info.h"
 #include "htmledit/html_constants.h"
 #include "htmledit/inline_style.h"
+#include "htmledit/kept_character_range.h"
 #include "htmledit/line_wrapping.h"
 #include "htmledit/list_styles.h"
 #include "htmledit/selected_lines.h"
@@ -49,24 +50,6 @@ HtmlElementPtr LineHolding(const HtmlElement& element)
 
 // The element that holds a line's text: its innermost BLOCKQUOTE, else the DIV. A quote of a
 // line inside this one belongs to that line.
-// Whether the range's text, past any left-to-right marks, starts with a space or a no-break
-// space; true also after more marks than are looked at.
-bool TextStartsWithBlank(const HtmlTextRange& range)
-{
-    constexpr int kMarksLookedAt = 16;
-    const HtmlTextRangePtr head = range.Duplicate();
-    head->Collapse(true);
-    for (int i = 0; i <= kMarksLookedAt; ++i) {
-        if (head->MoveEnd(HtmlTextUnit::Character, 1) == 0 || head->End().IsRightOf(range.End()))
-            return false;
-        for (const char16_t c : head->Text()) {
-            if (c != htmltext::kLrmChar)
-                return c == u' ' || c == htmltext::kNbspChar[0];
-        }
-    }
-    return true;
-}
-
 HtmlElementPtr ContentContainer(const STR_HTML_BLOCK& line)
 {
     for (auto quote = line.quotedBlocks.rbegin(); quote != line.quotedBlocks.rend(); ++quote) {
@@ -366,7 +349,7 @@ void HtmlEditor::ToggleCharacterFormat(int commandId)
             m_view->Selection().SelectText(*range);
         }
         HtmlCommands& commands = m_view->Commands();
-        if (GetRangeTextLength(range.get()) > 0) {
+        if (HoldsRenderedText(*range)) {
             // The format goes on unless the whole selection has it, then it comes off.
             commands.Exec(*range, name);
             m_view->Selection().SelectText(*range);
@@ -447,10 +430,10 @@ HRESULT HtmlEditor::SetFontSize(int level)
     const HtmlTextRangePtr range = m_selectionRange;
     if (!range || m_selectionKind == 2)
         return S_FALSE;
-    const bool hasText = GetRangeTextLength(range.get()) > 0;
+    const bool hasText = HoldsRenderedText(*range);
     // The lines' elements and quotes are all it reads of them: not their markup.
     std::vector<STR_HTML_BLOCK> lines;
-    CollectLinesToRewrite(*range, lines, false);
+    CollectLineElements(*range, lines);
     KeepOnlyTheInnerLineHoldingTheRange(lines, *range);
     const HtmlMarkupPointerPtr start = HtmlMarkupServices::CreateMarkupPointer();
     const HtmlMarkupPointerPtr end = HtmlMarkupServices::CreateMarkupPointer();
@@ -518,6 +501,9 @@ HRESULT HtmlEditor::SetFontSize(int level)
         int first = 0;
         int last = 0;
         GetRangeOffsets(first, last, range.get());
+        // The sizes leave the rendered text as it is: the selection goes back onto its
+        // characters, found from where they stand now rather than from that text again.
+        const KeptCharacterRange keptSelection(GetHtmlDocument(), first, last);
         const HtmlTextRangePtr part = range->Duplicate();
         for (size_t i = 0; i < lines.size(); ++i) {
             // Each part of the line's content between the lines inside it gets its own element,
@@ -543,7 +529,11 @@ HRESULT HtmlEditor::SetFontSize(int level)
                 sizeStretches();
             }
         }
-        SelectCharacterRange(first, last, nullptr, false);
+        const HtmlTextRangePtr selection = m_view->Selection().CreateRange();
+        if (selection && keptSelection.MoveRange(*selection))
+            SelectRange(*selection);
+        else
+            SelectCharacterRange(first, last, nullptr, false);
     }
     ReleaseBlockList(lines);
     return result;

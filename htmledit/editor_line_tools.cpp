@@ -4,6 +4,7 @@
 #include "htmledit/html_constants.h"
 #include "htmledit/markup_text.h"
 #include "platform/mshtml/element_helpers.h"
+#include "platform/mshtml/html_rendered_walk.h"
 #include "platform/mshtml/html_tags.h"
 #include "text/char_classes.h"
 #include "text/nocase.h"
@@ -98,6 +99,67 @@ void MoveRangeToCharacters(HtmlTextRange& range, int start, int end)
 int GetTextLength(const HtmlTextRange* range)
 {
     return range != nullptr ? static_cast<int>(range->Text().size()) : 0;
+}
+
+// Whether the first thing from the range's start on, past tags alone, is a printable ASCII
+// character other than a blank, in shown text of the body. Its rendered unit is then that
+// character alone at its own position, and no rendered unit between the start and it can be a
+// blank: the body's rendered text need not be worked out to tell either. The pointer is put
+// after the character.
+bool PlainCharacterFirst(const HtmlTextRange& range, HtmlMarkupPointer& after)
+{
+    const HtmlDocumentPtr& document = range.Document();
+    const HtmlElementPtr body = document ? document->Body() : nullptr;
+    if (!body || !after.MoveToPointer(range.Start()))
+        return false;
+    constexpr int kStepsLookedAt = 8;
+    for (int i = 0; i < kStepsLookedAt; ++i) {
+        const HtmlMarkupStep step = after.Right(true, 1);
+        if (step.context == HtmlMarkupContext::EnterScope || step.context == HtmlMarkupContext::ExitScope) {
+            if (!step.element || step.element == body)
+                return false;
+            continue;
+        }
+        if (step.context != HtmlMarkupContext::Text || step.text.size() != 1 || step.text[0] <= u' ' ||
+            step.text[0] >= 0x7F)
+            return false;
+        for (const HtmlNode* up = after.Node()->ParentNode(); up != nullptr && up->IsElement(); up = up->ParentNode()) {
+            if (up == body.get())
+                return true;
+            if (html_rendering::IsHiddenTag(static_cast<const HtmlElement&>(*up).TagName()))
+                return false;
+        }
+        return false;
+    }
+    return false;
+}
+
+// Whether the range holds rendered text (GetTextLength above 0), told from its first character
+// where that is plain.
+bool HoldsRenderedText(const HtmlTextRange& range)
+{
+    const HtmlMarkupPointerPtr after = HtmlMarkupPointer::Create();
+    if (PlainCharacterFirst(range, *after) && !after->IsRightOf(range.End()))
+        return true;
+    return GetTextLength(&range) > 0;
+}
+
+bool TextStartsWithBlank(const HtmlTextRange& range)
+{
+    if (const HtmlMarkupPointerPtr after = HtmlMarkupPointer::Create(); PlainCharacterFirst(range, *after))
+        return false;
+    constexpr int kMarksLookedAt = 16;
+    const HtmlTextRangePtr head = range.Duplicate();
+    head->Collapse(true);
+    for (int i = 0; i <= kMarksLookedAt; ++i) {
+        if (head->MoveEnd(HtmlTextUnit::Character, 1) == 0 || head->End().IsRightOf(range.End()))
+            return false;
+        for (const char16_t c : head->Text()) {
+            if (c != htmltext::kLrmChar)
+                return c == u' ' || c == htmltext::kNbspChar[0];
+        }
+    }
+    return true;
 }
 
 bool HasWordCharacterBefore(const HtmlTextRange* range)
@@ -267,7 +329,11 @@ int CollectLineBlocks(const HtmlDocumentPtr& document, std::vector<STR_HTML_BLOC
     return static_cast<int>(list.size());
 }
 
-int CollectLinesToRewrite(const HtmlTextRange& range, std::vector<STR_HTML_BLOCK>& list, bool withMarkup)
+namespace {
+
+enum class LineRecordParts { Elements, Text, MarkupAndText };
+
+int CollectLineRecords(const HtmlTextRange& range, std::vector<STR_HTML_BLOCK>& list, LineRecordParts parts)
 {
     const HtmlDocumentPtr& document = range.Document();
     if (!document)
@@ -275,16 +341,30 @@ int CollectLinesToRewrite(const HtmlTextRange& range, std::vector<STR_HTML_BLOCK
     for (const HtmlElementPtr& div : OverlappingLines(document, range)) {
         STR_HTML_BLOCK block;
         block.quotedBlockCount = CollectElementsByTag(div, block.quotedBlocks, HtmlTagBlockquote);
-        if (withMarkup)
+        if (parts == LineRecordParts::MarkupAndText)
             block.innerHtml = GetElementInnerHtml(div, 1);
-        block.innerText = GetElementInnerText(div);
-        block.noText = block.innerText.empty();   // an element's outer text is its inner text
+        if (parts != LineRecordParts::Elements) {
+            block.innerText = GetElementInnerText(div);
+            block.noText = block.innerText.empty();   // an element's outer text is its inner text
+        }
         block.element = div;
         block.index = static_cast<std::int32_t>(LineNumberOf(*div));
         block.overlaps = true;
         list.push_back(std::move(block));
     }
     return static_cast<int>(list.size());
+}
+
+} // namespace
+
+int CollectLinesToRewrite(const HtmlTextRange& range, std::vector<STR_HTML_BLOCK>& list, bool withMarkup)
+{
+    return CollectLineRecords(range, list, withMarkup ? LineRecordParts::MarkupAndText : LineRecordParts::Text);
+}
+
+int CollectLineElements(const HtmlTextRange& range, std::vector<STR_HTML_BLOCK>& list)
+{
+    return CollectLineRecords(range, list, LineRecordParts::Elements);
 }
 
 void FindEnclosingContainer(const HtmlTextRange* range, STR_HTML_ELEMENT& record, HtmlElementPtr element,
@@ -872,18 +952,31 @@ std::vector<std::pair<HtmlMarkupPointerPtr, HtmlMarkupPointerPtr>> InlineStretch
     auto at = copyOf(start);
     auto from = copyOf(start);
     bool holds = false;
-    while (at->IsLeftOf(end)) {
-        const HtmlMarkupStep step = at->Right(false);
+    // The walk goes on while it is left of the end: the positions to the end, counted down by
+    // each step's size, tell that without setting the two places against each other each time.
+    long remaining = 0;
+    if (!MarkupDistance(*at, end, remaining))
+        remaining = 0;
+    while (remaining > 0) {
+        // Each step is taken at once (a step that finds nothing does not move); the place
+        // before it is kept for a stretch that ends at a block.
+        const HtmlNodePtr before = at->Node();
+        const size_t beforeOffset = at->Offset();
+        const HtmlMarkupStep step = at->Right(true);
         if (step.context == HtmlMarkupContext::None)
             break;
-        const bool block = step.element && step.context != HtmlMarkupContext::Text &&
-                           IsBlockTagName(step.element->TagName());
+        remaining -= step.context == HtmlMarkupContext::Text      ? static_cast<long>(step.characters)
+                     : step.context == HtmlMarkupContext::NoScope ? 2
+                                                                   : 1;
+        const bool block = step.element && step.context != HtmlMarkupContext::Text && step.element->IsBlockTag();
         if (block) {
             if (crossesBlock != nullptr)
                 *crossesBlock = true;
-            if (holds)
-                stretches.emplace_back(from, copyOf(*at));
-            at->Right(true);
+            if (holds) {
+                auto stretchEnd = HtmlMarkupPointer::Create();
+                stretchEnd->MoveTo(before, beforeOffset);
+                stretches.emplace_back(from, std::move(stretchEnd));
+            }
             from = copyOf(*at);
             holds = false;
             continue;
@@ -894,7 +987,6 @@ std::vector<std::pair<HtmlMarkupPointerPtr, HtmlMarkupPointerPtr>> InlineStretch
             holds = holds || std::any_of(step.text.begin(), step.text.end(), [](char16_t c) {
                         return c != u' ' && c != u'\t' && c != u'\r' && c != u'\n' && c != u'\f';
                     });
-        at->Right(true);
     }
     if (holds && from->IsLeftOf(end))
         stretches.emplace_back(from, copyOf(end));

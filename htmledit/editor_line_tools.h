@@ -21,6 +21,17 @@ void GetCharacterOffsets(const HtmlTextRange* range, int& start, int& end);
 void MoveRangeToCharacters(HtmlTextRange& range, int start, int end);
 // The length of the range's text; 0 for a null range.
 int GetTextLength(const HtmlTextRange* range);
+// Whether the first thing from the range's start on, past tags alone, is a printable ASCII
+// character other than a blank, in shown text of the body: its rendered unit is then that
+// character alone, and no rendered unit between the start and it is a blank, told without the
+// body's rendered text. The pointer is put after the character.
+bool PlainCharacterFirst(const HtmlTextRange& range, HtmlMarkupPointer& after);
+// Whether the range holds rendered text (GetTextLength above 0), told from its first character
+// where that is plain.
+bool HoldsRenderedText(const HtmlTextRange& range);
+// Whether the range's text, past any left-to-right marks, starts with a space or a no-break
+// space; true also after more marks than are looked at.
+bool TextStartsWithBlank(const HtmlTextRange& range);
 // A word character (ASCII letters or digits) stands just before the range's start, or the
 // range is empty and a blank stands there.
 bool HasWordCharacterBefore(const HtmlTextRange* range);
@@ -43,6 +54,9 @@ int CollectLineBlocks(const HtmlDocumentPtr& document, std::vector<STR_HTML_BLOC
 // holding what rewriting a line's markup reads (element, quotes, inner markup unless left out,
 // text, noText) but not its pseudo-layout height, outer markup or outer text. The list's size.
 int CollectLinesToRewrite(const HtmlTextRange& range, std::vector<STR_HTML_BLOCK>& list, bool withMarkup = true);
+// The same records holding only the element and its quotes (numbered and flagged likewise):
+// for a change that rewrites no line's markup and reads no line's text.
+int CollectLineElements(const HtmlTextRange& range, std::vector<STR_HTML_BLOCK>& list);
 
 // The innermost container around the range's start, from the element when given: BODY gives
 // code 0, a DIV code 1 without element, a container tag (IsContainerTagCode) its code with the

@@ -103,12 +103,14 @@ bool IsInlineFormat(const std::u16string& tag)
 template <class Test>
 HtmlElementPtr InlineAncestor(const HtmlNodePtr& node, Test test)
 {
-    for (HtmlElementPtr element = node ? node->ParentElement() : nullptr; element;
-         element = element->ParentElement()) {
-        if (IsBlockTagName(element->TagName()) || element->TagName() == u"BODY")
+    // Climbed without taking a share of each ancestor: only the one found is handed out.
+    for (const HtmlNode* up = node ? node->ParentNode() : nullptr; up != nullptr && up->IsElement();
+         up = up->ParentNode()) {
+        const auto& element = static_cast<const HtmlElement&>(*up);
+        if (element.IsBlockTag() || element.TagName() == u"BODY")
             return nullptr;
-        if (test(*element))
-            return element;
+        if (test(element))
+            return std::static_pointer_cast<HtmlElement>(std::const_pointer_cast<HtmlNode>(up->shared_from_this()));
     }
     return nullptr;
 }
@@ -295,8 +297,10 @@ void Wrap(const HtmlNodePtr& node, const HtmlElementPtr& made, HtmlElementPtr& l
         HtmlMutation::Insert(last, last->ChildNodes().size(), node);
         return;
     }
-    HtmlMutation::Insert(parent, index, made);
-    HtmlMutation::Insert(made, 0, node);
+    if (!HtmlMutation::WrapChildren(parent, index, 1, made)) {
+        HtmlMutation::Insert(parent, index, made);
+        HtmlMutation::Insert(made, 0, node);
+    }
     last = made;
 }
 
@@ -327,7 +331,7 @@ bool IsBlankBetweenLines(const HtmlNodePtr& node)
                      [](char16_t c) { return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n' || c == u'\f'; }))
         return false;
     const auto isBlock = [](const HtmlNodePtr& each) {
-        return each && each->IsElement() && IsBlockTagName(static_cast<const HtmlElement&>(*each).TagName());
+        return each && each->IsElement() && static_cast<const HtmlElement&>(*each).IsBlockTag();
     };
     const HtmlNodePtr parent = node->Parent();
     if (!parent || !parent->IsElement())

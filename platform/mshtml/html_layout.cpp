@@ -302,6 +302,14 @@ public:
             Left(change.parent.get(), change.node.get(), change.index);
             Touched(change.toParent.get(), change.node.get(), change.toIndex);
             break;
+        case HtmlChange::Kind::Wrap:
+            // The element's insert, then each child's move into it.
+            Touched(change.parent.get(), change.node.get(), change.index);
+            for (size_t moved = 0; moved < change.toIndex && moved < change.node->ChildNodes().size(); ++moved) {
+                Left(change.parent.get(), change.node->ChildNodes()[moved].get(), change.index + 1);
+                Touched(change.node.get(), change.node->ChildNodes()[moved].get(), moved);
+            }
+            break;
         case HtmlChange::Kind::Data:
         case HtmlChange::Kind::Attributes:
             Touched(change.node.get(), nullptr);

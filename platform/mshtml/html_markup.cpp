@@ -825,8 +825,11 @@ HtmlMarkupStep HtmlMarkupPointer::Step(bool right, bool move, long maxCharacters
         return {};
     ::Place place{node_, offset_};
     HtmlMarkupStep step = StepPlace(place, right, maxCharacters);
-    if (move && step.context != HtmlMarkupContext::None)
-        Place(document_.lock(), place.node, place.offset);
+    // A step stays in the pointer's own tree, so in the document it is registered with.
+    if (move && step.context != HtmlMarkupContext::None) {
+        node_ = std::move(place.node);
+        offset_ = place.offset;
+    }
     return step;
 }
 
@@ -1015,24 +1018,37 @@ bool PositionInside(const HtmlNode& top, const HtmlNode* node, size_t offset, si
 bool FindCommonContainer(const HtmlNode* first, const HtmlNode* second, const HtmlNode*& common,
                          const HtmlNode*& above, const HtmlNode*& below)
 {
-    std::vector<const HtmlNode*> ups;   // the nodes up from the first
-    HtmlNodePtr keep;
-    for (const HtmlNode* at = first; at != nullptr; at = keep.get()) {
-        ups.push_back(at);
-        keep = at->Parent();
-    }
+    // Climbed by depth, without taking a share of any node: both nodes are raised to the same
+    // depth, then together until they meet.
+    const auto depthOf = [](const HtmlNode* node) {
+        size_t depth = 0;
+        for (; node->ParentNode() != nullptr; node = node->ParentNode())
+            ++depth;
+        return depth;
+    };
+    size_t firstDepth = depthOf(first);
+    size_t secondDepth = depthOf(second);
+    const HtmlNode* a = first;
+    const HtmlNode* b = second;
+    above = nullptr;
     below = nullptr;
-    common = second;
-    HtmlNodePtr hold;
-    while (common != nullptr && std::find(ups.begin(), ups.end(), common) == ups.end()) {
-        below = common;
-        hold = common->Parent();
-        common = hold.get();
+    for (; firstDepth > secondDepth; --firstDepth) {
+        above = a;
+        a = a->ParentNode();
     }
-    if (common == nullptr)
+    for (; secondDepth > firstDepth; --secondDepth) {
+        below = b;
+        b = b->ParentNode();
+    }
+    while (a != b) {
+        above = a;
+        below = b;
+        a = a->ParentNode();
+        b = b->ParentNode();
+    }
+    if (a == nullptr)
         return false;
-    const size_t depth = static_cast<size_t>(std::find(ups.begin(), ups.end(), common) - ups.begin());
-    above = depth > 0 ? ups[depth - 1] : nullptr;
+    common = a;
     return true;
 }
 
@@ -1488,6 +1504,13 @@ HtmlChange HtmlChange::Attributes(HtmlNodePtr node, std::vector<HtmlAttribute> b
     return change;
 }
 
+HtmlChange HtmlChange::Wrapped(HtmlNodePtr element, HtmlNodePtr parent, size_t index, size_t count)
+{
+    HtmlChange change = Tree(Kind::Wrap, std::move(element), std::move(parent), index);
+    change.toIndex = count;
+    return change;
+}
+
 void HtmlChangeList::push_back(HtmlChange change)
 {
     if (blocks_.empty() || blocks_.back().size() == kBlock) {
@@ -1588,6 +1611,20 @@ void HtmlUndoLog::Apply(const HtmlChange& change, bool undo)
         HtmlMutation::ReplaceData(change.node, change.index, (undo ? change.middle : change.before).size(),
                                   undo ? change.before : change.middle);
         break;
+    case Kind::Wrap: {
+        // The inserts the change stands for, one by one (backwards for undo).
+        const HtmlNodePtr parent = orDocument(change.parent);
+        if (undo) {
+            for (size_t moved = change.toIndex; moved > 0 && moved <= change.node->ChildNodes().size(); --moved)
+                HtmlMutation::Insert(parent, change.index + 1, change.node->ChildNodes()[moved - 1]);
+            HtmlMutation::Remove(change.node);
+        } else {
+            HtmlMutation::Insert(parent, change.index, change.node);
+            for (size_t moved = 0; moved < change.toIndex && change.index + 1 < parent->ChildNodes().size(); ++moved)
+                HtmlMutation::Insert(change.node, moved, parent->ChildNodes()[change.index + 1]);
+        }
+        break;
+    }
     case Kind::Attributes:
         if (change.attributes)
             HtmlMutation::SetAttributes(AsElement(change.node),
@@ -1715,6 +1752,37 @@ bool HtmlMutation::Insert(const HtmlNodePtr& parentRef, size_t index, const Html
         else
             watch->Record(HtmlChange::Tree(HtmlChange::Kind::Insert, node, parent, index));
     }
+    return true;
+}
+
+bool HtmlMutation::WrapChildren(const HtmlNodePtr& parentRef, size_t index, size_t count, const HtmlElementPtr& elementRef)
+{
+    const HtmlNodePtr parent = parentRef;
+    const HtmlElementPtr element = elementRef;
+    if (!parent || !element || element->Parent() || !element->children_.empty() || !parent->CanAdopt(element) ||
+        index > parent->children_.size() || count > parent->children_.size() - index)
+        return false;
+    HtmlDocument* document = WatchingDocument(parent.get());
+    HtmlDocumentWatch* watch = document != nullptr ? document->WatchIfAny() : nullptr;
+    // As Insert puts the element in, then moves each child (none of which can hold the new
+    // element) into it, all but the records.
+    parent->PutChild(index, element);
+    HtmlSubtreeFacts::Joined(parent.get(), element.get());
+    if (watch != nullptr)
+        watch->Inserted(parent, index);
+    for (size_t moved = 0; moved < count; ++moved) {
+        const HtmlNodePtr node = parent->children_[index + 1];
+        if (watch != nullptr)
+            watch->Removing(parent, index + 1, node, true);
+        HtmlSubtreeFacts::Leaving(parent.get(), node.get());
+        HtmlNodePtr share = parent->TakeChild(index + 1);
+        element->PutChild(moved, std::move(share));
+        HtmlSubtreeFacts::Joined(element.get(), node.get());
+        if (watch != nullptr)
+            watch->Inserted(element, moved);
+    }
+    if (watch != nullptr)
+        watch->Record(HtmlChange::Wrapped(element, parent, index, count));
     return true;
 }
 
@@ -2047,6 +2115,10 @@ bool InsertElement(const HtmlElementPtr& element, HtmlMarkupPointer& start, Html
         return false;
     const size_t begin = from.Offset();
     const size_t stop = std::max(begin, to.Offset());
+    // One change for the element and the content it takes.
+    if (!element->IsVoid() && stop <= common->ChildNodes().size() &&
+        HtmlMutation::WrapChildren(common, begin, stop - begin, element))
+        return true;
     if (!HtmlMutation::Insert(common, begin, element))
         return false;
     if (element->IsVoid())

@@ -142,7 +142,9 @@ bool MarkupSpanOf(const HtmlDocumentPtr& document, const HtmlNode& node, long& b
 // characters it took out and those it put in (a key in a long text keeps one character, not
 // the text), and the rarer attribute lists are held apart.
 struct HtmlChange {
-    enum class Kind : std::uint8_t { Insert, Remove, Move, Data, Attributes };
+    // Wrap: a new element (node) went into the parent at the index, and the toIndex children
+    // that followed it there went into the element, in order (one change for them all).
+    enum class Kind : std::uint8_t { Insert, Remove, Move, Data, Attributes, Wrap };
     struct AttributeLists {
         std::vector<HtmlAttribute> before, after;
     };
@@ -170,6 +172,7 @@ struct HtmlChange {
     static HtmlChange SplitOff(HtmlNodePtr node, size_t offset, HtmlNodePtr rest);
     static HtmlChange Attributes(HtmlNodePtr node, std::vector<HtmlAttribute> before,
                                  std::vector<HtmlAttribute> after);
+    static HtmlChange Wrapped(HtmlNodePtr element, HtmlNodePtr parent, size_t index, size_t count);
 };
 
 // The changes of one undo unit in order. It grows in blocks and never moves what it holds, so
@@ -370,6 +373,12 @@ public:
     // offset between the halves of a character beyond the BMP cuts after the character.
     static HtmlNodePtr SplitText(const HtmlNodePtr& node, size_t offset);
     static void SetAttributes(const HtmlElementPtr& element, std::vector<HtmlAttribute> attributes);
+    // Puts the element (new: no parent, no children) into the parent at the index and the count
+    // children that follow it there into the element: the tree, the pointers and the kept sizes
+    // end as Insert of the element and then of each child into it leaves them, but the change is
+    // recorded once. False, nothing done, for an element with a parent or children or a count
+    // beyond the parent's children.
+    static bool WrapChildren(const HtmlNodePtr& parent, size_t index, size_t count, const HtmlElementPtr& element);
     // The document to tell about a change below the node, or null.
     static HtmlDocument* WatchingDocument(const HtmlNode* node);
 };

@@ -368,12 +368,22 @@ HtmlElementPtr HtmlElement::Create(const std::u16string& tagName)
 {
     if (tagName.empty() || !std::all_of(tagName.begin(), tagName.end(), IsNameUnit))
         return nullptr;
-    return std::make_shared<Constructible<HtmlElement>>(UpperTagName(tagName));
+    // A name of capitals and digits (as the editor's own elements are named) is already upper case.
+    const bool upper = std::all_of(tagName.begin(), tagName.end(),
+                                   [](char16_t c) { return (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9'); });
+    return std::make_shared<Constructible<HtmlElement>>(upper ? tagName : UpperTagName(tagName));
 }
 
 bool HtmlElement::HoldsRawText() const
 {
     return namespace_ == HtmlNamespace::Html && IsRawTextTagName(tagName_);
+}
+
+bool HtmlElement::IsBlockTag() const
+{
+    if (blockTag_ < 0)
+        blockTag_ = IsBlockTagName(tagName_) ? 1 : 0;
+    return blockTag_ == 1;
 }
 
 bool HtmlElement::IsVoid() const

@@ -270,6 +270,9 @@ public:
     // (BR, IMG, ...); never for SVG or MathML elements.
     bool HoldsRawText() const;
     bool IsVoid() const;
+    // Whether the tag name is a block's (IsBlockTagName), told once for the element: walks up
+    // from each text of a long selection ask it of every ancestor.
+    bool IsBlockTag() const;
 
     const std::vector<HtmlAttribute>& Attributes() const { return attributes_; }
     // Attribute names compare without case. GetAttribute is false when absent.
@@ -327,6 +330,7 @@ private:
     std::vector<HtmlAttribute>::const_iterator FindAttribute(const std::u16string& name) const;
 
     std::u16string tagName_;
+    mutable std::int8_t blockTag_ = -1;   // IsBlockTag once told, else -1
     HtmlNamespace namespace_ = HtmlNamespace::Html;
     std::vector<HtmlAttribute> attributes_;
     std::u16string runtimeCssText_;

@@ -5,7 +5,8 @@
 #include <algorithm>
 #include <array>
 #include <string_view>
-#include <unordered_set>
+#include <cstdint>
+#include <vector>
 
 namespace {
 
@@ -28,13 +29,39 @@ constexpr std::array<TagRow, 36> kTagRows = {{
 
 // A set of tag names, hashed once: the parser, the serialiser and the text walks ask for every
 // element they pass.
+// The names are kept by length, each length with a mask of their first letters, so that most
+// names asked about are told apart without a comparison and no name is hashed.
 class TagNameSet {
 public:
-    TagNameSet(std::initializer_list<std::u16string_view> names) : names_(names) {}
-    bool Holds(const std::u16string& name) const { return names_.count(std::u16string_view(name)) > 0; }
+    TagNameSet(std::initializer_list<std::u16string_view> names)
+    {
+        for (const std::u16string_view name : names) {
+            if (name.empty() || name.size() >= kLengths)
+                continue;
+            Bucket& bucket = buckets_[name.size()];
+            bucket.firsts |= FirstBit(name.front());
+            bucket.names.push_back(name);
+        }
+    }
+    bool Holds(const std::u16string& name) const
+    {
+        if (name.empty() || name.size() >= kLengths)
+            return false;
+        const Bucket& bucket = buckets_[name.size()];
+        if ((bucket.firsts & FirstBit(name.front())) == 0)
+            return false;
+        const std::u16string_view asked(name);
+        return std::find(bucket.names.begin(), bucket.names.end(), asked) != bucket.names.end();
+    }
 
 private:
-    std::unordered_set<std::u16string_view> names_;
+    static constexpr size_t kLengths = 16;   // longer than every name of a set
+    static std::uint64_t FirstBit(char16_t c) { return std::uint64_t{1} << (c & 63); }
+    struct Bucket {
+        std::uint64_t firsts = 0;
+        std::vector<std::u16string_view> names;
+    };
+    std::array<Bucket, kLengths> buckets_;
 };
 
 std::u16string::size_type FindUnit(const std::u16string& text, char16_t unit)
@@ -46,7 +73,10 @@ std::u16string::size_type FindUnit(const std::u16string& text, char16_t unit)
 
 std::u16string UpperTagName(std::u16string name)
 {
-    ChangeCase(name, 0);
+    // Capitals and digits alone (as the program's own names are written) stay as they are.
+    if (!std::all_of(name.begin(), name.end(),
+                     [](char16_t c) { return (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9'); }))
+        ChangeCase(name, 0);
     return name;
 }
 

@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <set>
+#include <tuple>
 
 namespace {
 
@@ -395,6 +397,90 @@ TEST(EditorFormatting, FontSizeOverAWholeFontTakesItsPlaceAndUndoes)
         << scenario.Dump();
     scenario.Editor().Undo();
     EXPECT_EQ(scenario.Body(), before) << scenario.Dump();
+}
+
+// Over several lines the selection is put back on the characters it covered, found where
+// they stand after the sizes went on: the same places as moving a range to the offsets read
+// before gives, over every selection from one top-level line into another (texts split at the
+// ends, characters beyond the BMP, images, breaks, collapsed blanks, quotes, links, tables and
+// lines inside lines), and over the whole body selected as the body's range.
+TEST(EditorFormatting, FontSizeOverLinesPutsTheSelectionWhereTheOffsetsPutIt)
+{
+    const std::u16string bodies[] = {
+        u"<DIV>one two</DIV><DIV><BLOCKQUOTE>three <B>four</B></BLOCKQUOTE></DIV><DIV>five six</DIV>",
+        u"<DIV>one</DIV>\r\n<DIV>two <A href=\"http://x.example/\">link</A> tail</DIV>\r\n<DIV>end</DIV>",
+        u"<DIV>\U0001F600a\U0001F600</DIV><DIV>b\U0001F600c</DIV>",
+        u"<DIV>a<IMG src=\"x.png\">b</DIV><DIV>c<BR>d</DIV><DIV>e</DIV>",
+        u"<DIV>ab</DIV><DIV>&nbsp;</DIV><DIV>cd</DIV>",
+        u"<DIV>a  b   </DIV><DIV>  c \r\n d</DIV>",
+        u"<DIV>top</DIV><DIV><TABLE><TBODY><TR><TD>c1</TD><TD>c2</TD></TR></TBODY></TABLE></DIV><DIV>end</DIV>",
+        u"<DIV>one<DIV>two three</DIV>four five</DIV><DIV>six</DIV>",
+        u"<DIV><FONT style=\"font-size:9pt;\">ab</FONT>c</DIV><DIV>d<FONT size=2>ef</FONT></DIV>",
+    };
+    // Whether the new sizes went into more than one line at the body's level: only the sizes over
+    // several lines put the selection back by its offsets (within a line the range stays).
+    const auto sizedSeveralLines = [](EditorScenario& scenario) {
+        std::set<const HtmlNode*> lines;
+        for (const HtmlElementPtr& font : scenario.Document()->Body()->GetElementsByTagName(u"FONT")) {
+            std::u16string style;
+            if (!font->GetAttribute(u"style", style) || style.find(u"18pt") == std::u16string::npos)
+                continue;
+            const HtmlNode* line = font.get();
+            while (line->ParentNode() != nullptr && line->ParentNode()->IsElement() &&
+                   static_cast<const HtmlElement*>(line->ParentNode())->TagName() != u"BODY")
+                line = line->ParentNode();
+            lines.insert(line);
+        }
+        return lines.size() > 1;
+    };
+    const auto places = [](const HtmlTextRange& range) {
+        return std::make_tuple(range.Start().Node(), range.Start().Offset(), range.End().Node(), range.End().Offset());
+    };
+    int compared = 0;
+    for (const std::u16string& body : bodies) {
+        SCOPED_TRACE(EditorScenario::Utf8(body));
+        long size = 0;
+        {
+            EditorScenario scenario;
+            scenario.Load(body);
+            size = static_cast<long>(RenderedTextOf(scenario.Document()->Body())->units.size());
+        }
+        for (long start = -1; start <= size; ++start) {
+            for (long end = std::max(start, 0L); end <= size; ++end) {
+                EditorScenario scenario;
+                scenario.Load(body);
+                HtmlEditor& editor = scenario.Editor();
+                if (start < 0) {
+                    scenario.SelectAllText();
+                } else {
+                    // Moved by characters (a character beyond the BMP is one), the ends beside tags.
+                    const HtmlTextRangePtr range = HtmlTextRange::Create(scenario.Document());
+                    range->Collapse(true);
+                    range->MoveEnd(HtmlTextUnit::Character, end);
+                    range->MoveStart(HtmlTextUnit::Character, start);
+                    editor.View().Selection().SelectText(*range);
+                }
+                int first = 0;
+                int last = 0;
+                editor.GetRangeOffsets(first, last, nullptr);
+                SCOPED_TRACE(std::to_string(first) + "-" + std::to_string(last));
+                EXPECT_EQ(editor.SetFontSize(5), S_OK);
+                if (!sizedSeveralLines(scenario))
+                    continue;
+                const HtmlTextRangePtr kept = editor.View().Selection().CreateRange();
+                ASSERT_TRUE(kept);
+                editor.SelectCharacterRange(first, last, nullptr, false);
+                const HtmlTextRangePtr moved = editor.View().Selection().CreateRange();
+                ASSERT_TRUE(moved);
+                EXPECT_EQ(places(*kept), places(*moved)) << scenario.Dump();
+                ++compared;
+                if (start < 0)
+                    break;
+            }
+        }
+    }
+
+    EXPECT_GT(compared, 0);
 }
 
 TEST(EditorFormatting, CharacterFormatOnTextAndAtACaret)

@@ -4,6 +4,11 @@
 
 #include "platform/mshtml/element_helpers.h"
 
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
 namespace {
 
 // A caret (or a selection) at rendered character offsets of the fixture's document.
@@ -17,6 +22,15 @@ HtmlTextRangePtr At(const HtmlFixture& page, int start, int end = -1)
 const char16_t* const kThreeLines =
     u"<BODY><DIV id=a>abc def</DIV><DIV id=b><BLOCKQUOTE id=q1><BLOCKQUOTE id=q2>quoted <B id=bold>bold</B>"
     u"</BLOCKQUOTE></BLOCKQUOTE></DIV><DIV id=c><UL><LI id=li>item</LI></UL></DIV></BODY>";
+
+// The range's offsets and text, for a failure message.
+std::string EditorLineToolsTrace(const HtmlTextRange& range)
+{
+    std::string text;
+    for (const char16_t c : range.Text())
+        text += c < 0x80 ? static_cast<char>(c) : '?';
+    return std::to_string(range.StartOffset()) + "-" + std::to_string(range.EndOffset()) + " \"" + text + "\"";
+}
 
 } // namespace
 
@@ -157,4 +171,71 @@ TEST(EditorLineTools, ACaretAtTheBodysEndComesBackIntoTheText)
     std::vector<STR_HTML_BLOCK> lines;
     EXPECT_EQ(CollectLineBlocks(page.Document(), lines, LinesOverlapping, caret.get(), false), 1);
     EXPECT_EQ(lines[0].index, 1);
+}
+
+// Whether a range holds text and whether its text starts with a blank are told from its first
+// character when that is a plain one, without the body's rendered text: over every range
+// between two places of bodies with formats, blanks, no-break spaces, left-to-right marks, a
+// script, an image, breaks, an empty line, preformatted text and a comment, the answers are
+// those the range's text gives.
+TEST(EditorLineTools, PlainFirstCharactersAnswerAsTheRangesText)
+{
+    const char16_t* const bodies[] = {
+        u"<BODY><DIV>ab <B>cd</B></DIV><DIV> ef&nbsp;g</DIV></BODY>",
+        u"<BODY><DIV><SCRIPT>x</SCRIPT>a</DIV><DIV>&#x200E; b</DIV><DIV>&#x200E;&#x200E;c</DIV></BODY>",
+        u"<BODY><DIV><IMG src=\"x.png\">a<BR>b</DIV><DIV>&nbsp;</DIV><DIV>c</DIV></BODY>",
+        u"<BODY><DIV>\u00E9a</DIV><PRE> x\r\ny</PRE></BODY>",
+        u"<BODY><DIV>a</DIV>\r\n<DIV>  b</DIV><!--c--><DIV><SPAN></SPAN>c</DIV></BODY>",
+    };
+    // The general answer: the range's text, a character at a time from its start.
+    const auto startsWithBlank = [](const HtmlTextRange& range) {
+        const HtmlTextRangePtr head = range.Duplicate();
+        head->Collapse(true);
+        for (int i = 0; i <= 16; ++i) {
+            if (head->MoveEnd(HtmlTextUnit::Character, 1) == 0 || head->End().IsRightOf(range.End()))
+                return false;
+            for (const char16_t c : head->Text()) {
+                if (c != u'\u200E')
+                    return c == u' ' || c == u'\u00A0';
+            }
+        }
+        return true;
+    };
+    int plain = 0;
+    for (const char16_t* body : bodies) {
+        HtmlFixture page(body);
+        std::vector<std::pair<HtmlNodePtr, size_t>> places;
+        const std::function<void(const HtmlNodePtr&)> collect = [&](const HtmlNodePtr& node) {
+            if (node->Kind() == HtmlNodeKind::Text) {
+                for (size_t i = 0; i <= node->Data().size(); ++i)
+                    places.emplace_back(node, i);
+                return;
+            }
+            if (!node->IsElement() || static_cast<const HtmlElement&>(*node).IsVoid())
+                return;
+            for (size_t i = 0; i <= node->ChildNodes().size(); ++i) {
+                places.emplace_back(node, i);
+                if (i < node->ChildNodes().size())
+                    collect(node->ChildNodes()[i]);
+            }
+        };
+        collect(page.Document()->Body());
+        for (const auto& [startNode, startOffset] : places) {
+            for (const auto& [endNode, endOffset] : places) {
+                auto start = HtmlMarkupPointer::Create();
+                auto end = HtmlMarkupPointer::Create();
+                ASSERT_TRUE(start->MoveTo(startNode, startOffset) && end->MoveTo(endNode, endOffset));
+                if (end->IsLeftOf(*start))
+                    continue;
+                const HtmlTextRangePtr range = HtmlTextRange::Create(page.Document());
+                ASSERT_TRUE(range->MoveToPointers(*start, *end));
+                SCOPED_TRACE(EditorLineToolsTrace(*range));
+                EXPECT_EQ(HoldsRenderedText(*range), GetTextLength(range.get()) > 0);
+                EXPECT_EQ(TextStartsWithBlank(*range), startsWithBlank(*range));
+                auto after = HtmlMarkupPointer::Create();
+                plain += PlainCharacterFirst(*range, *after) ? 1 : 0;
+            }
+        }
+    }
+    EXPECT_GT(plain, 0);
 }

@@ -547,7 +547,7 @@ TEST(HtmlKeptTreeFacts, FactsFollowRandomStructuralChanges)
             const size_t at = random() % (container->ChildNodes().size() + 1);
             const HtmlElementPtr element =
                 pick->IsElement() ? std::static_pointer_cast<HtmlElement>(pick) : pick->ParentElement();
-            switch (random() % 11) {
+            switch (random() % 12) {
             case 0:
             case 1:   // a new subtree put in
                 container->InsertChild(at, NewSubtree(random));
@@ -587,6 +587,11 @@ TEST(HtmlKeptTreeFacts, FactsFollowRandomStructuralChanges)
             case 8:   // an element emptied
                 element->RemoveAllChildren();
                 break;
+            case 11: {   // a run of a container's children wrapped in a new element, as one change
+                const size_t count = random() % (container->ChildNodes().size() - std::min(at, container->ChildNodes().size()) + 1);
+                HtmlMutation::WrapChildren(container, at, count, HtmlElement::Create(random() % 2 ? u"SPAN" : u"FONT"));
+                break;
+            }
             case 9:
                 document->Watch().UndoLog().UndoTo();
                 break;

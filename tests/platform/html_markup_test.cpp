@@ -482,6 +482,78 @@ TEST(HtmlMarkupServices, InsertElementSplitsAcrossParentsAndUndoKeepsElements)
     EXPECT_EQ(span->Parent(), document->Body());
 }
 
+// Wrapping a run of siblings in a new element is one recorded change, and leaves the tree and
+// every pointer (at every place, with either gravity) as putting the element in and then moving
+// each sibling into it does, and so do its undo and redo.
+TEST(HtmlMutation, WrappingSiblingsIsOneChangeThatEndsAsItsInserts)
+{
+    const std::u16string body = u"<div>ab<b>c</b>de<i>f</i>g</div><div>h</div>";
+    // Where a place is, told by the indices from the body down, so that two documents compare.
+    const auto path = [](const HtmlMarkupPointer& at) {
+        std::vector<size_t> indices{at.Offset()};
+        for (const HtmlNode* node = at.Node().get(); node != nullptr && node->ParentNode() != nullptr &&
+                                                     node->ParentNode()->Kind() != HtmlNodeKind::Document;
+             node = node->ParentNode())
+            indices.push_back(node->IndexInParent());
+        return indices;
+    };
+    const std::pair<size_t, size_t> runs[] = {{0, 0}, {0, 1}, {1, 2}, {0, 5}, {2, 3}, {5, 0}, {4, 1}};
+    for (const auto& [index, count] : runs) {
+        SCOPED_TRACE(std::to_string(index) + " " + std::to_string(count));
+        HtmlDocumentPtr documents[2] = {Load(body), Load(body)};
+        std::vector<HtmlMarkupPointerPtr> pointers[2];
+        for (int d = 0; d < 2; ++d) {
+            documents[d]->Watch().UndoLog().Enable(true);
+            std::vector<std::pair<HtmlNodePtr, size_t>> places;
+            CollectPlaces(documents[d]->Body(), places);
+            for (const auto& [node, offset] : places) {
+                for (const HtmlGravity gravity : {HtmlGravity::Left, HtmlGravity::Right}) {
+                    auto pointer = HtmlMarkupPointer::Create();
+                    ASSERT_TRUE(pointer->MoveTo(node, offset));
+                    pointer->SetGravity(gravity);
+                    pointers[d].push_back(pointer);
+                }
+            }
+        }
+        {
+            const HtmlElementPtr line = First(documents[0], u"DIV");
+            HtmlChangeBatch batch(line.get(), u"wrap");
+            ASSERT_TRUE(HtmlMutation::WrapChildren(line, index, count, HtmlElement::Create(u"SPAN")));
+        }
+        {
+            const HtmlElementPtr line = First(documents[1], u"DIV");
+            const HtmlElementPtr span = HtmlElement::Create(u"SPAN");
+            HtmlChangeBatch batch(line.get(), u"wrap");
+            ASSERT_TRUE(HtmlMutation::Insert(line, index, span));
+            for (size_t moved = 0; moved < count; ++moved)
+                ASSERT_TRUE(HtmlMutation::Insert(span, moved, line->ChildNodes()[index + 1]));
+        }
+        EXPECT_EQ(documents[0]->Watch().UndoLog().Undoable().front()->changes.size(), 1u);
+        const auto expectSame = [&](const char* when) {
+            SCOPED_TRACE(when);
+            EXPECT_EQ(Body(documents[0]), Body(documents[1]));
+            for (size_t i = 0; i < pointers[0].size(); ++i) {
+                EXPECT_EQ(path(*pointers[0][i]), path(*pointers[1][i])) << i;
+                EXPECT_EQ(pointers[0][i]->MarkupPosition(), pointers[1][i]->MarkupPosition()) << i;
+            }
+        };
+        expectSame("wrapped");
+        for (int d = 0; d < 2; ++d)
+            ASSERT_TRUE(documents[d]->Watch().UndoLog().UndoTo());
+        EXPECT_EQ(Body(documents[0]), Body(Load(body)));
+        expectSame("undone");
+        for (int d = 0; d < 2; ++d)
+            ASSERT_TRUE(documents[d]->Watch().UndoLog().RedoTo());
+        expectSame("redone");
+    }
+    // Nothing is done for an element already in a tree, or a run beyond the children.
+    HtmlDocumentPtr document = Load(body);
+    const HtmlElementPtr line = First(document, u"DIV");
+    EXPECT_FALSE(HtmlMutation::WrapChildren(line, 0, 1, First(document, u"B")));
+    EXPECT_FALSE(HtmlMutation::WrapChildren(line, 5, 3, HtmlElement::Create(u"SPAN")));
+    EXPECT_EQ(Body(document), Body(Load(body)));
+}
+
 TEST(HtmlMarkupServices, RemoveTextAndParse)
 {
     struct Case {
