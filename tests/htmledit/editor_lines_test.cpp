@@ -1419,6 +1419,23 @@ TEST(EditorLines, ListItemsAndRemovedLinesLeaveWhatTheParserKeeps)
                     range->MoveToPointers(*p, *q));
         e.View().Selection().SelectText(*range);
     };
+    // Joined lines: the rest of the last line reads after the rest of the first, which here is
+    // text after a quote, not the quote's end.
+    cases.push_back({"a deletion from after a quote's line into a cell of a later line",
+                     u"<DIV><BLOCKQUOTE>x wo</BLOCKQUOTE>rd tail</DIV><DIV><TABLE><TBODY><TR><TD>abcd ef</TD></TR></TBODY></TABLE></DIV>",
+                     -1,
+                     [&](HtmlEditor& e) {
+                         const HtmlDocumentPtr document = e.GetHtmlDocument();
+                         auto from = HtmlMarkupPointer::Create();
+                         auto to = HtmlMarkupPointer::Create();
+                         const HtmlTextRangePtr range = HtmlTextRange::Create(document);
+                         ASSERT_TRUE(from->MoveTo(document->GetElementsByTagName(u"DIV").Items()[0]->ChildNodes()[1], 2) &&
+                                     to->MoveTo(document->GetElementsByTagName(u"TD").Items()[0]->ChildNodes()[0], 4) &&
+                                     range->MoveToPointers(*from, *to));
+                         e.View().Selection().SelectText(*range);
+                         e.DeleteSelection();
+                     },
+                     u"<DIV><BLOCKQUOTE>x wo</BLOCKQUOTE>rd<TABLE><TBODY><TR><TD> ef</TD></TR></TBODY></TABLE></DIV>"});
     const std::u16string quoted = u"<DIV><BLOCKQUOTE>mark</BLOCKQUOTE></DIV><DIV>end</DIV>";
     cases.push_back({"markup replacing the end tag of a quoted line", quoted, -1,
                      [&](HtmlEditor& e) {
