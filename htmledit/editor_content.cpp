@@ -292,6 +292,23 @@ bool HtmlEditor::IsNearDocumentEnd(HtmlTextRange& range)
     return copy->Move(HtmlTextUnit::Character, 2) < 2;
 }
 
+namespace {
+
+// The markup with each format that holds a line split around it, its copies inside the line,
+// so that the format keeps to the text. Done on the markup before it goes in, which keeps undo
+// and redo exact.
+std::u16string FormatsInsideLines(const std::u16string& html)
+{
+    if (const HtmlElementPtr scratch = HtmlElement::Create(u"DIV"); scratch && scratch->PutInnerHtml(html)) {
+        const auto& children = scratch->ChildNodes();
+        if (SplitInlineElementsAroundBlocks(std::vector<HtmlNodePtr>(children.begin(), children.end())) > 0)
+            return scratch->InnerHtml();
+    }
+    return html;
+}
+
+} // namespace
+
 void HtmlEditor::PasteHtml(const std::u16string& text, int repeat, const std::u16string& blockStartTag, bool asText)
 {
     EditorUndoUnit unit(*this, EditorUndoTitle::Paste);
@@ -302,7 +319,7 @@ void HtmlEditor::PasteHtml(const std::u16string& text, int repeat, const std::u1
         if (asText)
             range->PutText(text);
         else
-            range->PasteHtml(text);
+            range->PasteHtml(FormatsInsideLines(text));
         MoveContentOutOfTableParts(*range);
         // The place the paste went to: a selection's end between lines can come to stand in
         // the mark before it.
@@ -355,15 +372,7 @@ void HtmlEditor::InsertHtmlAtSelection(const std::u16string& html)
     const HtmlElementPtr placeholder = HtmlMarkupServices::CreateElement(u"GENERIC");
     if (placeholder && HtmlMarkupServices::InsertElement(placeholder, *start, *end)) {
         const HtmlNodePtr holder = placeholder->Parent();
-        // A format in the markup that holds a line keeps to the text, inside the line: the
-        // markup is put right before it goes in.
-        std::u16string markup = html;
-        if (const HtmlElementPtr scratch = HtmlElement::Create(u"DIV"); scratch && scratch->PutInnerHtml(html)) {
-            const auto& children = scratch->ChildNodes();
-            if (SplitInlineElementsAroundBlocks(std::vector<HtmlNodePtr>(children.begin(), children.end())) > 0)
-                markup = scratch->InnerHtml();
-        }
-        placeholder->PutOuterHtml(markup);
+        placeholder->PutOuterHtml(FormatsInsideLines(html));
         MoveContentOutOfTableParts(*m_selectionRange, holder);
         DissolveMarksHoldingLines(m_document, marks);
     }
@@ -380,7 +389,7 @@ void HtmlEditor::ReplaceSelection(const std::u16string& text, bool asHtml, int c
         return;
     const HtmlTextRangePtr range = m_selectionRange;
     if (asHtml)
-        range->PasteHtml(text);
+        range->PasteHtml(FormatsInsideLines(text));
     else
         range->PutText(text);
     MoveContentOutOfTableParts(*range);

@@ -1250,7 +1250,8 @@ TEST(EditorLines, WhatIsPutAtTheDocumentsStartOrOverLinesLandsInALine)
          u"<DIV>Z</DIV>"},
         {"PasteHtml of a line inside a SPAN into a highlight", inHighlight,
          [](HtmlEditor& e) { e.PasteHtml(u"<SPAN>s<DIV>d</DIV></SPAN>", 0, u"", false); },
-         u"<DIV>He<SPAN>s<DIV>d</DIV></SPAN>llo</DIV><DIV><BLOCKQUOTE>World</BLOCKQUOTE></DIV>"},
+         u"<DIV>H<SPAN class=highlight>e</SPAN><SPAN>s</SPAN><DIV><SPAN>d</SPAN></DIV><SPAN class=highlight>ll</SPAN>o</DIV>"
+         u"<DIV><BLOCKQUOTE>World</BLOCKQUOTE></DIV>"},
         {"InsertHtmlAtSelection of a line inside an A into a highlight", inHighlight,
          [](HtmlEditor& e) { e.InsertHtmlAtSelection(u"<A href=\"http://p.example/\">a<DIV>d</DIV></A>"); },
          u"<DIV>He<A href=\"http://p.example/\">a</A><DIV><A href=\"http://p.example/\">d</A></DIV>llo</DIV>"
@@ -1419,6 +1420,25 @@ TEST(EditorLines, ListItemsAndRemovedLinesLeaveWhatTheParserKeeps)
                     range->MoveToPointers(*p, *q));
         e.View().Selection().SelectText(*range);
     };
+    // Markup holding a line and a link, put inside a link: the format keeps inside the line and
+    // the link goes beside the other, so unquoting the line keeps the text's order.
+    for (const bool paste : {false, true}) {
+        cases.push_back({paste ? "a paste of a line inside a format into a link, then the line unquoted"
+                               : "a replacement by a line inside a format in a link, then the line unquoted",
+                         u"<DIV><BLOCKQUOTE>one <A href=\"http://x.example/\"><FONT color=red>link ab</FONT></A> end</BLOCKQUOTE></DIV>",
+                         6,
+                         [paste, &unquoteHead](HtmlEditor& e) {
+                             const std::u16string markup = u"<B>bb<DIV>dd <A href=\"http://y.example/\">yy</A></DIV></B>";
+                             if (paste)
+                                 e.PasteHtml(markup, 0, u"", false);
+                             else
+                                 e.ReplaceSelection(markup, true, 5);
+                             unquoteHead(e);
+                         },
+                         u"<DIV>one <A href=\"http://x.example/\"><FONT color=red>li</FONT></A><B>bb</B>"
+                         u"<DIV><B>dd <A href=\"http://y.example/\">yy</A></B></DIV>"
+                         u"<A href=\"http://x.example/\"><FONT color=red>nk ab</FONT></A> end</DIV>"});
+    }
     // Joined lines: the rest of the last line reads after the rest of the first, which here is
     // text after a quote, not the quote's end.
     cases.push_back({"a deletion from after a quote's line into a cell of a later line",
