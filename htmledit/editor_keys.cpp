@@ -222,6 +222,15 @@ void HtmlEditor::EnterOrBackspace(HtmlEvent& event, bool enter)
     if (enter && m_altKey == 0 && (m_ctrlKey == 0 || depth == 0) && m_selectionKind == 1 &&
         !m_selectionRange->IsEmpty() && !ownWay) {
         DeleteRange(m_selectionRange.get(), true, false, 0);
+        // A deletion that took all of the joined line leaves it with nothing to show: a filler
+        // keeps it a line, and the caret stays in it (before the filler) for the break.
+        if (const HtmlElementPtr line = NearestBlockOf(m_selectionRange->Start().Node());
+            line && line->TagName() == u"DIV" && line->ChildNodes().empty()) {
+            HtmlMutation::Insert(line, 0, HtmlNode::CreateText(std::u16string(htmltext::kNbspChar)));
+            m_selectionRange->Start().MoveToContent(line, true);
+            m_selectionRange->Collapse(true);
+            SelectRange(*m_selectionRange);
+        }
         RefreshSelectionInText();
         if (!m_selectionRange)
             return;

@@ -1439,6 +1439,22 @@ TEST(EditorLines, ListItemsAndRemovedLinesLeaveWhatTheParserKeeps)
                          u"<DIV><B>dd <A href=\"http://y.example/\">yy</A></B></DIV>"
                          u"<A href=\"http://x.example/\"><FONT color=red>nk ab</FONT></A> end</DIV>"});
     }
+    // A row whose cells the deletion took goes with them, as a table does.
+    cases.push_back({"typing over a selection from before a table into its second row",
+                     u"<DIV>ab<TABLE><TBODY><TR><TD>cd</TD></TR><TR><TD>ef</TD></TR></TBODY></TABLE>xy</DIV><DIV>gh</DIV>", -1,
+                     [&](HtmlEditor& e) {
+                         const HtmlDocumentPtr document = e.GetHtmlDocument();
+                         auto from = HtmlMarkupPointer::Create();
+                         auto to = HtmlMarkupPointer::Create();
+                         const HtmlTextRangePtr range = HtmlTextRange::Create(document);
+                         ASSERT_TRUE(from->MoveTo(document->GetElementsByTagName(u"DIV").Items()[0]->ChildNodes()[0], 1) &&
+                                     to->MoveAdjacentToElement(document->GetElementsByTagName(u"TD").Items()[0],
+                                                               HtmlAdjacency::AfterEnd) &&
+                                     range->MoveToPointers(*from, *to));
+                         e.View().Selection().SelectText(*range);
+                         e.View().KeyPress(u'X');
+                     },
+                     u"<DIV>aX<TABLE><TBODY><TR><TD>ef</TD></TR></TBODY></TABLE>xy</DIV><DIV>gh</DIV>"});
     // Joined lines: the rest of the last line reads after the rest of the first, which here is
     // text after a quote, not the quote's end.
     cases.push_back({"a deletion from after a quote's line into a cell of a later line",
@@ -1554,6 +1570,11 @@ TEST(EditorLines, EnterInLinesInsideLinesAndBesideQuotesKeepsEveryCharacterOnce)
          u"<DIV>one<DIV>two three</DIV>four five</DIV><DIV>six</DIV>", 8, 18, true,
          u"<DIV>one<DIV>two </DIV><DIV>&nbsp;five</DIV></DIV><DIV>six</DIV>"},
         // The lines between go; the emptied line inside the outer one keeps a filler, so it shows.
+        // The joined line the selection emptied keeps a filler, and so does the line the break
+        // leaves empty before it: both show.
+        {"Enter over a selection from a line into the end of a line two quotes deep",
+         u"<DIV><BLOCKQUOTE>ab</BLOCKQUOTE></DIV><DIV>cd</DIV><DIV><BLOCKQUOTE><BLOCKQUOTE>ef</BLOCKQUOTE></BLOCKQUOTE></DIV>",
+         3, 8, false, u"<DIV><BLOCKQUOTE>ab</BLOCKQUOTE></DIV><DIV>&nbsp;</DIV><DIV>&nbsp;</DIV>"},
         {"Enter over a selection from a line to one two levels deeper",
          u"<DIV>a<DIV>b<DIV>c<DIV>dd ee</DIV>ff</DIV>gg</DIV>hh</DIV><DIV>z</DIV>", 2, 7, false,
          u"<DIV>a<DIV>&nbsp;</DIV><DIV>d ee<DIV>ff</DIV>gg</DIV>hh</DIV><DIV>z</DIV>"},
