@@ -307,6 +307,33 @@ std::u16string FormatsInsideLines(const std::u16string& html)
     return html;
 }
 
+// Moves the placeholder out of the links around it (up to its line), splitting them there, when
+// the markup that takes its place holds a link: a link inside a link is one a reparse does not
+// keep. A part of a split link left without text or image goes.
+void LeaveLinksFor(const HtmlElementPtr& placeholder, const std::u16string& markup)
+{
+    HtmlElementPtr outer;
+    for (HtmlElementPtr up = placeholder->ParentElement(); up && !IsBlockTagName(up->TagName()) && up->TagName() != u"BODY";
+         up = up->ParentElement()) {
+        if (up->TagName() == u"A")
+            outer = up;
+    }
+    const HtmlElementPtr scratch = outer ? HtmlElement::Create(u"DIV") : nullptr;
+    if (!scratch || !scratch->PutInnerHtml(markup) || scratch->GetElementsByTagName(u"A").Length() == 0)
+        return;
+    const HtmlMarkupPointerPtr at = HtmlMarkupServices::CreateMarkupPointer();
+    if (!at->MoveAdjacentToElement(placeholder, HtmlAdjacency::BeforeBegin))
+        return;
+    const HtmlElementPtr copy = HtmlMarkupServices::SplitElement(outer, *at);
+    if (!copy)
+        return;
+    HtmlMutation::Insert(copy->Parent(), copy->IndexInParent(), placeholder);
+    for (const HtmlElementPtr& part : {outer, copy}) {
+        if (part->InnerText().empty() && part->GetElementsByTagName(u"IMG").Length() == 0)
+            HtmlMutation::Remove(part);
+    }
+}
+
 } // namespace
 
 void HtmlEditor::PasteHtml(const std::u16string& text, int repeat, const std::u16string& blockStartTag, bool asText)
@@ -371,8 +398,10 @@ void HtmlEditor::InsertHtmlAtSelection(const std::u16string& html)
     const std::vector<HtmlElementPtr> marks = ClassMarksAround(*m_selectionRange);
     const HtmlElementPtr placeholder = HtmlMarkupServices::CreateElement(u"GENERIC");
     if (placeholder && HtmlMarkupServices::InsertElement(placeholder, *start, *end)) {
+        const std::u16string markup = FormatsInsideLines(html);
+        LeaveLinksFor(placeholder, markup);
         const HtmlNodePtr holder = placeholder->Parent();
-        placeholder->PutOuterHtml(FormatsInsideLines(html));
+        placeholder->PutOuterHtml(markup);
         MoveContentOutOfTableParts(*m_selectionRange, holder);
         DissolveMarksHoldingLines(m_document, marks);
     }

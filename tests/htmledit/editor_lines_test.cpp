@@ -1455,6 +1455,15 @@ TEST(EditorLines, ListItemsAndRemovedLinesLeaveWhatTheParserKeeps)
                          e.View().KeyPress(u'X');
                      },
                      u"<DIV>aX<TABLE><TBODY><TR><TD>ef</TD></TR></TBODY></TABLE>xy</DIV><DIV>gh</DIV>"});
+    // A link put inside a link goes beside it (a reparse would end the outer link there).
+    for (const long caret : {6L, 4L}) {
+        cases.push_back({caret == 6 ? "markup holding a link put inside a link" : "markup holding a link put at a link's start",
+                         u"<DIV>one <A href=\"http://x.example/\">link ab</A> end</DIV>", caret,
+                         [](HtmlEditor& e) { e.InsertHtmlAtSelection(u"<A href=\"http://y.example/\">yy</A>"); },
+                         caret == 6 ? u"<DIV>one <A href=\"http://x.example/\">li</A><A href=\"http://y.example/\">yy</A>"
+                                      u"<A href=\"http://x.example/\">nk ab</A> end</DIV>"
+                                    : u"<DIV>one <A href=\"http://y.example/\">yy</A><A href=\"http://x.example/\">link ab</A> end</DIV>"});
+    }
     // Joined lines: the rest of the last line reads after the rest of the first, which here is
     // text after a quote, not the quote's end.
     cases.push_back({"a deletion from after a quote's line into a cell of a later line",

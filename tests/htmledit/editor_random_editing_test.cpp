@@ -554,9 +554,10 @@ std::string RunSession(unsigned seed, const SessionOptions& options, bool& chang
                 return log + "\nthe visible text changed its order:\nbefore: " + EditorScenario::Utf8(before) +
                        "\nafter: " + EditorScenario::Utf8(after);
         }
-        // A step that adds no character keeps those it leaves in their order.
-        const bool adds = operation == 7 || operation == 8 || (operation >= 15 && operation <= 17) || operation == 20 ||
-                          operation == 27 || operation == 28;
+        // A step that adds no character keeps those it leaves in their order (re-quoting by
+        // records puts the records' own markup).
+        const bool adds = operation == 7 || operation == 8 || operation == 10 || (operation >= 15 && operation <= 17) ||
+                          operation == 20 || operation == 27 || operation == 28;
         if (!adds && linesOnly && measured) {
             const std::u16string text = Characters(
                 UnitText(RenderedTextOf(scenario.Document()->Body())->units, 0, std::numeric_limits<long>::max()));
