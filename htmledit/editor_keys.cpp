@@ -443,8 +443,14 @@ void HtmlEditor::BackspaceInDefinition(HtmlEvent& event, const STR_HTML_ELEMENT&
             rest = StripOuterTag(rest, u"DD");
         STR_HTML_ELEMENT container;
         FindEnclosingBlock(selection.get(), container, nullptr);
-        if (container.element)
+        const std::u16string tag = container.element ? container.element->TagName() : std::u16string();
+        if (container.element && tag != u"DL" && tag != u"UL" && tag != u"OL") {
             InsertAdjacentMarkup(container.element, MarkupBeforeEnd, rest);
+        } else if (const HtmlTextRangePtr at = selection->Duplicate()) {
+            // A plain line before the item (or no line with a place for text): the rest goes
+            // at the caret, after what stands before it, never lost or put after later items.
+            at->PasteHtml(rest);
+        }
     }
     selection->Collapse(true);
     SelectRange(*selection);

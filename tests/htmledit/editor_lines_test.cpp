@@ -627,6 +627,9 @@ TEST(EditorLines, DefinitionListKeys)
         {u"<DIV><DL><DT>term</DT><DD>x</DD><DD>meaning</DD></DL></DIV>", 7,
          u"<DL><DT>term</DT><DD>x#meaning</DD></DL>"},
         {u"<DIV><DL><DT>term</DT><DD><B>bold</B> rest</DD></DL></DIV>", 5, u"<DL><DT>term#<B>bold</B> rest</DT></DL>"},
+        // The first item after a plain line joins that line, before the items after it.
+        {u"<DIV>x</DIV><DIV><DL><DD>meaning</DD><DD>y</DD></DL></DIV>", 2,
+         u"<DIV>x#meaning</DIV><DIV><DL><DD>y</DD></DL></DIV>"},
     };
     for (const Join& join : joins) {
         SCOPED_TRACE(EditorScenario::Utf8(join.body));
