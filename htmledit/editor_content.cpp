@@ -292,6 +292,50 @@ bool HtmlEditor::IsNearDocumentEnd(HtmlTextRange& range)
     return copy->Move(HtmlTextUnit::Character, 2) < 2;
 }
 
+namespace {
+
+// The markup with each format that holds a line split around it, its copies inside the line,
+// so that the format keeps to the text. Done on the markup before it goes in, which keeps undo
+// and redo exact.
+std::u16string FormatsInsideLines(const std::u16string& html)
+{
+    if (const HtmlElementPtr scratch = HtmlElement::Create(u"DIV"); scratch && scratch->PutInnerHtml(html)) {
+        const auto& children = scratch->ChildNodes();
+        if (SplitInlineElementsAroundBlocks(std::vector<HtmlNodePtr>(children.begin(), children.end())) > 0)
+            return scratch->InnerHtml();
+    }
+    return html;
+}
+
+// Moves the placeholder out of the links around it (up to its line), splitting them there, when
+// the markup that takes its place holds a link: a link inside a link is one a reparse does not
+// keep. A part of a split link left without text or image goes.
+void LeaveLinksFor(const HtmlElementPtr& placeholder, const std::u16string& markup)
+{
+    HtmlElementPtr outer;
+    for (HtmlElementPtr up = placeholder->ParentElement(); up && !IsBlockTagName(up->TagName()) && up->TagName() != u"BODY";
+         up = up->ParentElement()) {
+        if (up->TagName() == u"A")
+            outer = up;
+    }
+    const HtmlElementPtr scratch = outer ? HtmlElement::Create(u"DIV") : nullptr;
+    if (!scratch || !scratch->PutInnerHtml(markup) || scratch->GetElementsByTagName(u"A").Length() == 0)
+        return;
+    const HtmlMarkupPointerPtr at = HtmlMarkupServices::CreateMarkupPointer();
+    if (!at->MoveAdjacentToElement(placeholder, HtmlAdjacency::BeforeBegin))
+        return;
+    const HtmlElementPtr copy = HtmlMarkupServices::SplitElement(outer, *at);
+    if (!copy)
+        return;
+    HtmlMutation::Insert(copy->Parent(), copy->IndexInParent(), placeholder);
+    for (const HtmlElementPtr& part : {outer, copy}) {
+        if (part->InnerText().empty() && part->GetElementsByTagName(u"IMG").Length() == 0)
+            HtmlMutation::Remove(part);
+    }
+}
+
+} // namespace
+
 void HtmlEditor::PasteHtml(const std::u16string& text, int repeat, const std::u16string& blockStartTag, bool asText)
 {
     EditorUndoUnit unit(*this, EditorUndoTitle::Paste);
@@ -302,7 +346,7 @@ void HtmlEditor::PasteHtml(const std::u16string& text, int repeat, const std::u1
         if (asText)
             range->PutText(text);
         else
-            range->PasteHtml(text);
+            range->PasteHtml(FormatsInsideLines(text));
         MoveContentOutOfTableParts(*range);
         // The place the paste went to: a selection's end between lines can come to stand in
         // the mark before it.
@@ -354,15 +398,9 @@ void HtmlEditor::InsertHtmlAtSelection(const std::u16string& html)
     const std::vector<HtmlElementPtr> marks = ClassMarksAround(*m_selectionRange);
     const HtmlElementPtr placeholder = HtmlMarkupServices::CreateElement(u"GENERIC");
     if (placeholder && HtmlMarkupServices::InsertElement(placeholder, *start, *end)) {
+        const std::u16string markup = FormatsInsideLines(html);
+        LeaveLinksFor(placeholder, markup);
         const HtmlNodePtr holder = placeholder->Parent();
-        // A format in the markup that holds a line keeps to the text, inside the line: the
-        // markup is put right before it goes in.
-        std::u16string markup = html;
-        if (const HtmlElementPtr scratch = HtmlElement::Create(u"DIV"); scratch && scratch->PutInnerHtml(html)) {
-            const auto& children = scratch->ChildNodes();
-            if (SplitInlineElementsAroundBlocks(std::vector<HtmlNodePtr>(children.begin(), children.end())) > 0)
-                markup = scratch->InnerHtml();
-        }
         placeholder->PutOuterHtml(markup);
         MoveContentOutOfTableParts(*m_selectionRange, holder);
         DissolveMarksHoldingLines(m_document, marks);
@@ -380,7 +418,7 @@ void HtmlEditor::ReplaceSelection(const std::u16string& text, bool asHtml, int c
         return;
     const HtmlTextRangePtr range = m_selectionRange;
     if (asHtml)
-        range->PasteHtml(text);
+        range->PasteHtml(FormatsInsideLines(text));
     else
         range->PutText(text);
     MoveContentOutOfTableParts(*range);

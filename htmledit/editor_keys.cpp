@@ -222,6 +222,15 @@ void HtmlEditor::EnterOrBackspace(HtmlEvent& event, bool enter)
     if (enter && m_altKey == 0 && (m_ctrlKey == 0 || depth == 0) && m_selectionKind == 1 &&
         !m_selectionRange->IsEmpty() && !ownWay) {
         DeleteRange(m_selectionRange.get(), true, false, 0);
+        // A deletion that took all of the joined line leaves it with nothing to show: a filler
+        // keeps it a line, and the caret stays in it (before the filler) for the break.
+        if (const HtmlElementPtr line = NearestBlockOf(m_selectionRange->Start().Node());
+            line && line->TagName() == u"DIV" && line->ChildNodes().empty()) {
+            HtmlMutation::Insert(line, 0, HtmlNode::CreateText(std::u16string(htmltext::kNbspChar)));
+            m_selectionRange->Start().MoveToContent(line, true);
+            m_selectionRange->Collapse(true);
+            SelectRange(*m_selectionRange);
+        }
         RefreshSelectionInText();
         if (!m_selectionRange)
             return;
@@ -434,8 +443,14 @@ void HtmlEditor::BackspaceInDefinition(HtmlEvent& event, const STR_HTML_ELEMENT&
             rest = StripOuterTag(rest, u"DD");
         STR_HTML_ELEMENT container;
         FindEnclosingBlock(selection.get(), container, nullptr);
-        if (container.element)
+        const std::u16string tag = container.element ? container.element->TagName() : std::u16string();
+        if (container.element && tag != u"DL" && tag != u"UL" && tag != u"OL") {
             InsertAdjacentMarkup(container.element, MarkupBeforeEnd, rest);
+        } else if (const HtmlTextRangePtr at = selection->Duplicate()) {
+            // A plain line before the item (or no line with a place for text): the rest goes
+            // at the caret, after what stands before it, never lost or put after later items.
+            at->PasteHtml(rest);
+        }
     }
     selection->Collapse(true);
     SelectRange(*selection);

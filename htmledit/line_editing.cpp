@@ -107,6 +107,23 @@ HtmlElementPtr LineContent(const HtmlElementPtr& line)
     }
 }
 
+// Where text appended to the line reads last: inside the quote the line ends with (down to the
+// innermost), not inside a quote that text after it follows.
+HtmlElementPtr LineEnd(const HtmlElementPtr& line)
+{
+    HtmlElementPtr content = line;
+    for (;;) {
+        HtmlNodePtr last;
+        for (const HtmlNodePtr& child : content->ChildNodes()) {
+            if (child->IsElement() || (child->Kind() == HtmlNodeKind::Text && !TrimHtmlSpace(child->Data()).empty()))
+                last = child;
+        }
+        if (!last || !last->IsElement() || static_cast<const HtmlElement&>(*last).TagName() != u"BLOCKQUOTE")
+            return content;
+        content = std::static_pointer_cast<HtmlElement>(last);
+    }
+}
+
 } // namespace
 
 namespace {
@@ -129,7 +146,7 @@ void JoinLines(const HtmlElementPtr& first, const HtmlElementPtr& second)
     if (!first || !second || first == second || !first->OwnerDocument() || !second->OwnerDocument() ||
         IsInside(first, second) || IsInside(second, first))
         return;
-    const HtmlElementPtr target = LineContent(first);
+    const HtmlElementPtr target = LineEnd(first);
     // The second line's content in reading order: what stands beside its quotes (before and
     // after them) goes along with what is inside them.
     const HtmlElementPtr content = LineContent(second);

@@ -965,11 +965,14 @@ bool RemoveJoiningLines(HtmlTextRange& range, RangeEndPlacement placement)
     const HtmlElementPtr endBlock = NearestBlockOf(range.End().Node());
     // One line break over a line of a rule: the rule's line goes, the lines beside it stay.
     const bool overRule = MayBeOneLineBreak(range) && range.Text() == u"\r\n" && HoldsRule(range);
-    // The tables the range reaches into: one whose cells all go goes with them.
+    // The rows and tables the range reaches into: one whose cells all go goes with them.
+    std::vector<HtmlElementPtr> rows;
     std::vector<HtmlElementPtr> tables;
     for (const HtmlMarkupPointer* at : {&range.Start(), &range.End()}) {
         for (HtmlElementPtr up = at->CurrentScope(); up; up = up->ParentElement()) {
-            if (up->TagName() == u"TABLE")
+            if (up->TagName() == u"TR")
+                rows.push_back(up);
+            else if (up->TagName() == u"TABLE")
                 tables.push_back(up);
         }
     }
@@ -981,6 +984,11 @@ bool RemoveJoiningLines(HtmlTextRange& range, RangeEndPlacement placement)
     // Across a line's edge the two lines become one.
     if (removed && !overRule && startBlock && endBlock && startBlock != endBlock)
         JoinBlocks(range.Start(), *end, endBlock);
+    for (const HtmlElementPtr& row : rows) {
+        if (removed && row->Parent() && row->GetElementsByTagName(u"TD").Items().empty() &&
+            row->GetElementsByTagName(u"TH").Items().empty())
+            HtmlMutation::Remove(row);
+    }
     for (const HtmlElementPtr& table : tables) {
         if (removed && table->Parent() && table->GetElementsByTagName(u"TD").Items().empty() &&
             table->GetElementsByTagName(u"TH").Items().empty() && table->GetElementsByTagName(u"CAPTION").Items().empty())

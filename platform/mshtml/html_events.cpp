@@ -433,12 +433,10 @@ void HtmlEditView::SplitBlock(HtmlTextRange& range)
                 DropCopiedId(document_, next.element);
                 at->Right(true);
             }
-            // A line inside another shows nothing when empty: a no-break space keeps it a line
-            // (in the new line, after the caret, inside the formats it starts with).
+            // An empty line shows nothing, in the body or inside another line: a no-break space
+            // keeps it a line (in the new line, after the caret, inside the formats it starts with).
             for (const HtmlElementPtr& half : {block, copy}) {
-                const HtmlElementPtr outer = half->ParentElement();
-                if (half->TagName() != u"DIV" || !outer || (outer->TagName() != u"DIV" && !outer->Closest(u"DIV")) ||
-                    ShowsSomething(*half))
+                if (half->TagName() != u"DIV" || !half->Parent() || ShowsSomething(*half))
                     continue;
                 auto inside = HtmlMarkupPointer::Create();
                 if (half == copy)

@@ -341,14 +341,17 @@ private:
 
 // Moves the pointer out of the inline elements around it (up to its block), splitting them
 // there, so that blocks put at it do not land inside a format, a link or a highlight. A part
-// the split leaves without text or image goes.
-void LeaveInlineElements(HtmlMarkupPointer& at)
+// the split leaves without text or image goes. With `linksOnly`, only as far as takes it out of
+// every link (a link inside a link is one a reparse does not keep).
+void LeaveInlineElements(HtmlMarkupPointer& at, bool linksOnly = false)
 {
     HtmlElementPtr outer;
     for (HtmlElementPtr scope = at.CurrentScope(); scope && scope->TagName() != u"BODY" &&
                                                    !IsBlockTagName(scope->TagName());
-         scope = scope->ParentElement())
-        outer = scope;
+         scope = scope->ParentElement()) {
+        if (!linksOnly || scope->TagName() == u"A")
+            outer = scope;
+    }
     if (!outer)
         return;
     const HtmlElementPtr copy = HtmlMarkupServices::SplitElement(outer, at);
@@ -1222,6 +1225,8 @@ bool HtmlTextRange::PasteHtml(const std::u16string& html)
             return node->IsElement() && IsBlockTagName(static_cast<const HtmlElement&>(*node).TagName());
         }))
         LeaveInlineElements(*start_);
+    else if (parsed->Body()->GetElementsByTagName(u"A").Length() > 0)
+        LeaveInlineElements(*start_, true);   // a link goes beside the link it is pasted in
     HtmlNodePtr parent = start_->Node();
     size_t index = start_->Offset();
     if (parent && parent->Kind() == HtmlNodeKind::Text) {

@@ -627,6 +627,9 @@ TEST(EditorLines, DefinitionListKeys)
         {u"<DIV><DL><DT>term</DT><DD>x</DD><DD>meaning</DD></DL></DIV>", 7,
          u"<DL><DT>term</DT><DD>x#meaning</DD></DL>"},
         {u"<DIV><DL><DT>term</DT><DD><B>bold</B> rest</DD></DL></DIV>", 5, u"<DL><DT>term#<B>bold</B> rest</DT></DL>"},
+        // The first item after a plain line joins that line, before the items after it.
+        {u"<DIV>x</DIV><DIV><DL><DD>meaning</DD><DD>y</DD></DL></DIV>", 2,
+         u"<DIV>x#meaning</DIV><DIV><DL><DD>y</DD></DL></DIV>"},
     };
     for (const Join& join : joins) {
         SCOPED_TRACE(EditorScenario::Utf8(join.body));
@@ -1250,7 +1253,8 @@ TEST(EditorLines, WhatIsPutAtTheDocumentsStartOrOverLinesLandsInALine)
          u"<DIV>Z</DIV>"},
         {"PasteHtml of a line inside a SPAN into a highlight", inHighlight,
          [](HtmlEditor& e) { e.PasteHtml(u"<SPAN>s<DIV>d</DIV></SPAN>", 0, u"", false); },
-         u"<DIV>He<SPAN>s<DIV>d</DIV></SPAN>llo</DIV><DIV><BLOCKQUOTE>World</BLOCKQUOTE></DIV>"},
+         u"<DIV>H<SPAN class=highlight>e</SPAN><SPAN>s</SPAN><DIV><SPAN>d</SPAN></DIV><SPAN class=highlight>ll</SPAN>o</DIV>"
+         u"<DIV><BLOCKQUOTE>World</BLOCKQUOTE></DIV>"},
         {"InsertHtmlAtSelection of a line inside an A into a highlight", inHighlight,
          [](HtmlEditor& e) { e.InsertHtmlAtSelection(u"<A href=\"http://p.example/\">a<DIV>d</DIV></A>"); },
          u"<DIV>He<A href=\"http://p.example/\">a</A><DIV><A href=\"http://p.example/\">d</A></DIV>llo</DIV>"
@@ -1419,6 +1423,67 @@ TEST(EditorLines, ListItemsAndRemovedLinesLeaveWhatTheParserKeeps)
                     range->MoveToPointers(*p, *q));
         e.View().Selection().SelectText(*range);
     };
+    // Markup holding a line and a link, put inside a link: the format keeps inside the line and
+    // the link goes beside the other, so unquoting the line keeps the text's order.
+    for (const bool paste : {false, true}) {
+        cases.push_back({paste ? "a paste of a line inside a format into a link, then the line unquoted"
+                               : "a replacement by a line inside a format in a link, then the line unquoted",
+                         u"<DIV><BLOCKQUOTE>one <A href=\"http://x.example/\"><FONT color=red>link ab</FONT></A> end</BLOCKQUOTE></DIV>",
+                         6,
+                         [paste, &unquoteHead](HtmlEditor& e) {
+                             const std::u16string markup = u"<B>bb<DIV>dd <A href=\"http://y.example/\">yy</A></DIV></B>";
+                             if (paste)
+                                 e.PasteHtml(markup, 0, u"", false);
+                             else
+                                 e.ReplaceSelection(markup, true, 5);
+                             unquoteHead(e);
+                         },
+                         u"<DIV>one <A href=\"http://x.example/\"><FONT color=red>li</FONT></A><B>bb</B>"
+                         u"<DIV><B>dd <A href=\"http://y.example/\">yy</A></B></DIV>"
+                         u"<A href=\"http://x.example/\"><FONT color=red>nk ab</FONT></A> end</DIV>"});
+    }
+    // A row whose cells the deletion took goes with them, as a table does.
+    cases.push_back({"typing over a selection from before a table into its second row",
+                     u"<DIV>ab<TABLE><TBODY><TR><TD>cd</TD></TR><TR><TD>ef</TD></TR></TBODY></TABLE>xy</DIV><DIV>gh</DIV>", -1,
+                     [&](HtmlEditor& e) {
+                         const HtmlDocumentPtr document = e.GetHtmlDocument();
+                         auto from = HtmlMarkupPointer::Create();
+                         auto to = HtmlMarkupPointer::Create();
+                         const HtmlTextRangePtr range = HtmlTextRange::Create(document);
+                         ASSERT_TRUE(from->MoveTo(document->GetElementsByTagName(u"DIV").Items()[0]->ChildNodes()[0], 1) &&
+                                     to->MoveAdjacentToElement(document->GetElementsByTagName(u"TD").Items()[0],
+                                                               HtmlAdjacency::AfterEnd) &&
+                                     range->MoveToPointers(*from, *to));
+                         e.View().Selection().SelectText(*range);
+                         e.View().KeyPress(u'X');
+                     },
+                     u"<DIV>aX<TABLE><TBODY><TR><TD>ef</TD></TR></TBODY></TABLE>xy</DIV><DIV>gh</DIV>"});
+    // A link put inside a link goes beside it (a reparse would end the outer link there).
+    for (const long caret : {6L, 4L}) {
+        cases.push_back({caret == 6 ? "markup holding a link put inside a link" : "markup holding a link put at a link's start",
+                         u"<DIV>one <A href=\"http://x.example/\">link ab</A> end</DIV>", caret,
+                         [](HtmlEditor& e) { e.InsertHtmlAtSelection(u"<A href=\"http://y.example/\">yy</A>"); },
+                         caret == 6 ? u"<DIV>one <A href=\"http://x.example/\">li</A><A href=\"http://y.example/\">yy</A>"
+                                      u"<A href=\"http://x.example/\">nk ab</A> end</DIV>"
+                                    : u"<DIV>one <A href=\"http://y.example/\">yy</A><A href=\"http://x.example/\">link ab</A> end</DIV>"});
+    }
+    // Joined lines: the rest of the last line reads after the rest of the first, which here is
+    // text after a quote, not the quote's end.
+    cases.push_back({"a deletion from after a quote's line into a cell of a later line",
+                     u"<DIV><BLOCKQUOTE>x wo</BLOCKQUOTE>rd tail</DIV><DIV><TABLE><TBODY><TR><TD>abcd ef</TD></TR></TBODY></TABLE></DIV>",
+                     -1,
+                     [&](HtmlEditor& e) {
+                         const HtmlDocumentPtr document = e.GetHtmlDocument();
+                         auto from = HtmlMarkupPointer::Create();
+                         auto to = HtmlMarkupPointer::Create();
+                         const HtmlTextRangePtr range = HtmlTextRange::Create(document);
+                         ASSERT_TRUE(from->MoveTo(document->GetElementsByTagName(u"DIV").Items()[0]->ChildNodes()[1], 2) &&
+                                     to->MoveTo(document->GetElementsByTagName(u"TD").Items()[0]->ChildNodes()[0], 4) &&
+                                     range->MoveToPointers(*from, *to));
+                         e.View().Selection().SelectText(*range);
+                         e.DeleteSelection();
+                     },
+                     u"<DIV><BLOCKQUOTE>x wo</BLOCKQUOTE>rd<TABLE><TBODY><TR><TD> ef</TD></TR></TBODY></TABLE></DIV>"});
     const std::u16string quoted = u"<DIV><BLOCKQUOTE>mark</BLOCKQUOTE></DIV><DIV>end</DIV>";
     cases.push_back({"markup replacing the end tag of a quoted line", quoted, -1,
                      [&](HtmlEditor& e) {
@@ -1517,6 +1582,11 @@ TEST(EditorLines, EnterInLinesInsideLinesAndBesideQuotesKeepsEveryCharacterOnce)
          u"<DIV>one<DIV>two three</DIV>four five</DIV><DIV>six</DIV>", 8, 18, true,
          u"<DIV>one<DIV>two </DIV><DIV>&nbsp;five</DIV></DIV><DIV>six</DIV>"},
         // The lines between go; the emptied line inside the outer one keeps a filler, so it shows.
+        // The joined line the selection emptied keeps a filler, and so does the line the break
+        // leaves empty before it: both show.
+        {"Enter over a selection from a line into the end of a line two quotes deep",
+         u"<DIV><BLOCKQUOTE>ab</BLOCKQUOTE></DIV><DIV>cd</DIV><DIV><BLOCKQUOTE><BLOCKQUOTE>ef</BLOCKQUOTE></BLOCKQUOTE></DIV>",
+         3, 8, false, u"<DIV><BLOCKQUOTE>ab</BLOCKQUOTE></DIV><DIV>&nbsp;</DIV><DIV>&nbsp;</DIV>"},
         {"Enter over a selection from a line to one two levels deeper",
          u"<DIV>a<DIV>b<DIV>c<DIV>dd ee</DIV>ff</DIV>gg</DIV>hh</DIV><DIV>z</DIV>", 2, 7, false,
          u"<DIV>a<DIV>&nbsp;</DIV><DIV>d ee<DIV>ff</DIV>gg</DIV>hh</DIV><DIV>z</DIV>"},

@@ -168,10 +168,10 @@ TEST(EditorLinks, DecodingReplacesTheSelectionOrLeavesItAlone)
     EXPECT_EQ(scenario.Body(), u"<DIV>x Hello \u00E4</DIV>");
 }
 
-TEST(EditorLinks, RemovingNestedLinksCanBeUndone)
+TEST(EditorLinks, RemovingLinksPutAtALinkCanBeUndone)
 {
-    // A link pasted inside a link; removing both takes the inner one with the outer one's
-    // content, and undo brings both back.
+    // A link put at the start of a link goes beside it, not inside it; removing both takes
+    // them with their content kept, and undo brings both back.
     EditorScenario scenario;
     HtmlEditor& editor = scenario.Editor();
     scenario.Load(u"<DIV>last <A href=\"http://x.example/\">link</A> q</DIV>");
@@ -180,8 +180,10 @@ TEST(EditorLinks, RemovingNestedLinksCanBeUndone)
     STR_HTML_NODE node = LinkNode(u"http://n.example/", u"");
     editor.ApplyLink(node);
     ASSERT_EQ(scenario.Document()->GetElementsByTagName(u"A").Length(), 2u) << scenario.Dump();
+    EXPECT_EQ(scenario.Document()->GetElementsByTagName(u"A").Items()[0]->GetElementsByTagName(u"A").Length(), 0u)
+        << scenario.Dump();
     const std::u16string nested = scenario.Body();
-    scenario.Select(0, 20);
+    scenario.Select(0, 28);
     editor.RemoveLinksInSelection();
     EXPECT_EQ(scenario.Document()->GetElementsByTagName(u"A").Length(), 0u) << scenario.Dump();
     editor.Undo();

@@ -9,7 +9,8 @@
 // right after the pasted text. Selections also end at the edges of elements at any depth (a
 // table's rows and row groups among them); class marks go on with every selection mode; the
 // delete command at a caret takes exactly the whole character after it; formats, marks and
-// re-quoting keep the visible text in its order; and nothing put at the selection stands
+// re-quoting keep the visible text in its order, and no step that adds no character changes
+// the order of those it leaves; and nothing put at the selection stands
 // directly in a table's parts. Part of the sessions also undo and redo each
 // step at once. The seeds are fixed;
 // PRVX_EDITOR_RANDOM_RUNS sets how many sessions run (for a longer search by hand).
@@ -82,6 +83,8 @@ const char16_t* const kPastes[] = {
     u"<SPAN style=\"color:red\">sp<DIV>in span</DIV>after</SPAN>",
     u"<A href=\"http://p.example/\">pl<DIV>pd</DIV></A>",
 };
+// A line and a link inside a format (put into a link, it would nest one link in another).
+const char16_t* const kLineAndLinkInAFormat = u"<B>pb<DIV>pd <A href=\"http://p.example/\">pa</A></DIV></B>";
 
 // Markup put over the selection as it is, and its characters.
 struct Insertion {
@@ -127,6 +130,20 @@ std::u16string UnitText(const std::vector<HtmlRenderedUnit>& units, long from, l
 
 // The text as the checks compare it.
 constexpr auto Characters = &EditorScenario::Characters;
+
+// Whether every character of `part` appears in `whole` in the same order (a step that adds no
+// character may take some, but never puts one before another it followed).
+bool InOrderWithin(const std::u16string& part, const std::u16string& whole)
+{
+    size_t at = 0;
+    for (const char16_t c : part) {
+        at = whole.find(c, at);
+        if (at == std::u16string::npos)
+            return false;
+        ++at;
+    }
+    return true;
+}
 
 // The text without its first character from the place on: one whole character (a grapheme
 // cluster) from a place between two, one code point from a place inside one.
@@ -410,15 +427,25 @@ std::string RunSession(unsigned seed, const SessionOptions& options, bool& chang
             break;
         case 18:
             editor.DeleteSelection();
+            keepsCharacters = true;   // over a selection (at a caret the line's rules apply)
             break;
         case 19:
             editor.SplitLineAtCaret();
             keepsCharacters = keepsAtCaret = true;
             break;
-        case 20:
-            editor.PasteHtml(kPastes[pick(std::size(kPastes))], pick(3), u"<BLOCKQUOTE>", false);
+        case 20: {
+            // Also markup put in place of the selection, and a format holding a line and a link.
+            const char16_t* markup = kPastes[pick(std::size(kPastes))];
+            const int repeat = pick(3);
+            if (pickMore(4) == 0)
+                markup = kLineAndLinkInAFormat;
+            if (pickMore(3) == 0)
+                editor.ReplaceSelection(markup, true, 6);
+            else
+                editor.PasteHtml(markup, repeat, u"<BLOCKQUOTE>", false);
             caretBeforeRest = puts = true;
             break;
+        }
         case 21:
             formats = keepsOrder = true;
             editor.SetFontSize(1 + pick(7));
@@ -525,6 +552,17 @@ std::string RunSession(unsigned seed, const SessionOptions& options, bool& chang
                 UnitText(RenderedTextOf(scenario.Document()->Body())->units, 0, std::numeric_limits<long>::max()));
             if (text != Characters(around[0] + selectedText + around[1]))
                 return log + "\nthe visible text changed its order:\nbefore: " + EditorScenario::Utf8(before) +
+                       "\nafter: " + EditorScenario::Utf8(after);
+        }
+        // A step that adds no character keeps those it leaves in their order (re-quoting by
+        // records puts the records' own markup).
+        const bool adds = operation == 7 || operation == 8 || operation == 10 || (operation >= 15 && operation <= 17) ||
+                          operation == 20 || operation == 27 || operation == 28;
+        if (!adds && linesOnly && measured) {
+            const std::u16string text = Characters(
+                UnitText(RenderedTextOf(scenario.Document()->Body())->units, 0, std::numeric_limits<long>::max()));
+            if (!InOrderWithin(text, Characters(around[0] + selectedText + around[1])))
+                return log + "\nthe characters left changed their order:\nbefore: " + EditorScenario::Utf8(before) +
                        "\nafter: " + EditorScenario::Utf8(after);
         }
         // What a step puts at the selection never stands directly in a table's parts.

@@ -307,10 +307,11 @@ TEST(HtmlEvents, EnterSplitsADivKeepingItsClassAndFormat)
               u"<DIV class=a id=x>ab<B>c</B></DIV>\r\n<DIV class=a><B>d</B></DIV>\r\n<DIV>ef</DIV>");
     fixture.view.KeyPress(u'X');
     EXPECT_EQ(fixture.document->GetElementsByTagName(u"DIV").Item(1)->InnerHtml(), u"<B>Xd</B>");
-    // At the start of a block the block it leaves behind is empty.
+    // At the start of a block the block it leaves behind is empty but for a no-break space,
+    // which keeps it a line.
     fixture.CaretAt(7);   // before "ef"
     EXPECT_TRUE(fixture.view.KeyDown(VkEnter));
-    EXPECT_EQ(fixture.document->GetElementsByTagName(u"DIV").Item(2)->InnerHtml(), u"");
+    EXPECT_EQ(fixture.document->GetElementsByTagName(u"DIV").Item(2)->InnerHtml(), u"&nbsp;");
     EXPECT_EQ(fixture.document->GetElementsByTagName(u"DIV").Item(3)->InnerHtml(), u"ef");
 }
 
