@@ -407,11 +407,14 @@ void HtmlEditor::SplitLineAtCaret()
         m_selectionRange->Collapse(true);
         SelectRange(*m_selectionRange);
     }
-    int beforeLength = 0, afterLength = 0;
-    std::u16string beforeHtml, afterHtml;
-    GetTextAroundDivs(beforeLength, beforeHtml, afterLength, afterHtml, true);
+    // Only the rest after the caret moves: the markup before it is not read.
+    RefreshSelectionInText();
     if (!m_selectionRange)
         return;
+    STR_LINE_CONTEXT context;
+    ReadLineContext(*m_selectionRange, context, nullptr, nullptr, LineContextSides::AfterOnly);
+    const int afterLength = context.afterLength;
+    std::u16string afterHtml = std::move(context.afterHtml);
     if (afterLength < 1) {
         afterHtml = std::u16string(htmltext::kNbsp);
     } else {
