@@ -29,6 +29,104 @@ constexpr CarriedFormat kCarriedFormats[] = {
     {&STR_HTML_FORMAT::superscript, EditCommandSuperscript},
 };
 
+// Whether the text moves to a new line as its nodes exactly as its markup, read and parsed back,
+// would: no blank at its edges (trimmed or kept as no-break spaces there), no run of blanks, no
+// control, line break or other blank, no left-to-right mark (taken out of the markup), nothing
+// from the general punctuation's invisibles on and no surrogate. Branch-free, so that a long
+// text is read quickly.
+bool MovesAsItsMarkup(std::u16string_view text)
+{
+    const size_t size = text.size();
+    if (size == 0 || text.front() == u' ' || text.back() == u' ')
+        return false;
+    const char16_t* data = text.data();
+    unsigned odd = 0;
+    for (size_t i = 0; i < size; ++i) {
+        const unsigned c = data[i];
+        const unsigned plain = static_cast<unsigned>(c - 0x20u < 0x5Fu) | static_cast<unsigned>(c - 0xA1u < 0x1F5Fu) |
+                               static_cast<unsigned>(c - 0x3000u < 0xA800u);
+        odd |= plain ^ 1u;
+    }
+    for (size_t i = 1; i < size; ++i)
+        odd |= static_cast<unsigned>(data[i] == u' ') & static_cast<unsigned>(data[i - 1] == u' ');
+    return odd == 0;
+}
+
+// Whether the element and what it holds move as their markup would: a simple inline format
+// holding plain texts (MovesAsItsMarkup) and such formats, nothing empty.
+bool SubtreeMovesAsItsMarkup(const HtmlNode& node)
+{
+    if (!node.IsElement())
+        return node.Kind() == HtmlNodeKind::Text && MovesAsItsMarkup(node.Data());
+    static const std::u16string kInline[] = {u"B", u"I", u"U", u"FONT", u"SPAN", u"A", u"STRONG", u"EM"};
+    const auto& element = static_cast<const HtmlElement&>(node);
+    if (std::find(std::begin(kInline), std::end(kInline), element.TagName()) == std::end(kInline) ||
+        element.ChildNodes().size() == 0)
+        return false;
+    return std::all_of(element.ChildNodes().begin(), element.ChildNodes().end(),
+                       [](const HtmlNodePtr& child) { return child && SubtreeMovesAsItsMarkup(*child); });
+}
+
+// Splits the line at the caret by moving the nodes of its rest into a new line after it, where
+// that gives exactly what moving the rest as markup gives: the caret inside a text right in a
+// line that no other line holds, a plain character on each side of it, and after it only plain
+// texts and simple formats (see above) to the line's end, which is a text. Returns the new line, or null (and
+// nothing changed) elsewhere.
+HtmlElementPtr SplitLineByNodes(const HtmlTextRange& caret)
+{
+    if (!caret.IsEmpty())
+        return nullptr;
+    const HtmlNodePtr& text = caret.Start().Node();
+    const size_t offset = caret.Start().Offset();
+    if (!text || text->Kind() != HtmlNodeKind::Text || offset == 0 || offset >= text->Data().size())
+        return nullptr;
+    const HtmlElementPtr line = text->ParentElement();
+    if (!line || line->TagName() != htmltext::kDiv || !line->Parent())
+        return nullptr;
+    for (HtmlElementPtr above = line->ParentElement(); above; above = above->ParentElement()) {
+        if (above->TagName() == htmltext::kDiv)
+            return nullptr;
+    }
+    // The characters at the cut are plain letters, digits or signs, no mark that joins the one
+    // before; or a single blank starts the rest, which the markup makes a no-break space (its
+    // edge blank would collapse).
+    const std::u16string& data = text->Data();
+    const auto solid = [](char16_t c) { return c > u' ' && c < 0x300 && c != 0x7F && (c < 0x80 || c > 0xA0); };
+    const bool blankFirst = data[offset] == u' ';
+    if (!solid(data[offset - 1]) ||
+        !(blankFirst ? offset + 1 < data.size() && solid(data[offset + 1]) : solid(data[offset])))
+        return nullptr;
+    // The rest ends in a text of the line: a deletion up to a character inside a format would
+    // leave the format's empty shell behind.
+    const HtmlChildList& children = line->ChildNodes();
+    if (children.size() == 0 || !children[children.size() - 1] ||
+        children[children.size() - 1]->Kind() != HtmlNodeKind::Text)
+        return nullptr;
+    const size_t index = text->IndexInParent();
+    for (size_t i = index + 1; i < children.size(); ++i) {
+        if (!children[i] || !SubtreeMovesAsItsMarkup(*children[i]))
+            return nullptr;
+    }
+    // The rest of the text must read as the text does from the caret on.
+    if (!MovesAsItsMarkup(std::u16string_view(data).substr(blankFirst ? offset + 1 : offset)))
+        return nullptr;
+    const HtmlNodePtr parent = line->Parent();
+    const size_t lineIndex = line->IndexInParent();
+    HtmlChangeBatch batch(line.get());
+    if (blankFirst)
+        HtmlMutation::SpliceData(text, offset, 1, std::u16string(htmltext::kNbspChar));
+    const HtmlNodePtr rest = HtmlMutation::SplitText(text, offset);
+    if (!rest)
+        return nullptr;
+    const HtmlElementPtr added = HtmlElement::Create(std::u16string(htmltext::kDiv));
+    if (!added || !parent->InsertChild(lineIndex + 1, added))
+        return nullptr;
+    const std::vector<HtmlNodePtr> moving(children.begin() + static_cast<std::ptrdiff_t>(index + 1), children.end());
+    if (!added->InsertChildren(0, moving))
+        return nullptr;
+    return added;
+}
+
 // A lookup over a fresh list of every line of the document.
 template <class Lookup>
 int OverAllLines(const HtmlDocumentPtr& document, Lookup lookup)
@@ -394,10 +492,10 @@ void HtmlEditor::ModifyLastDivHtml(const int& mode, const std::u16string& html, 
     m_modified = 1;
 }
 
-void HtmlEditor::SplitLineAtCaret()
+bool HtmlEditor::SplitLineAtCaret(bool byMarkupOnly)
 {
     if (!GetHtmlDocument())
-        return;
+        return false;
     // Over a selection the selected part goes first, as a deletion takes it (joining the lines
     // it crosses, also a line inside a line and the outer line's rest): the line is then split
     // at the caret left behind, so no line's text goes with the selection or stays twice.
@@ -410,7 +508,20 @@ void HtmlEditor::SplitLineAtCaret()
     // Only the rest after the caret moves: the markup before it is not read.
     RefreshSelectionInText();
     if (!m_selectionRange)
-        return;
+        return false;
+    // Shift+Enter, where the rest's nodes can move as they are, without the line's format
+    // (which the markup would get) and with no format to carry on (the rest holds a character).
+    if (!byMarkupOnly && m_shiftKey == -1 && m_ctrlKey != -1 && m_selectionKind != 2) {
+        if (const HtmlElementPtr added = SplitLineByNodes(*m_selectionRange)) {
+            m_selectionRange->MoveToElementText(added);
+            m_selectionRange->Collapse(true);
+            if (MoveToCharacterInBlock(m_selectionRange->Start(), added, 0))
+                m_selectionRange->Collapse(true);
+            SelectRange(*m_selectionRange, true);
+            m_modified = 1;
+            return true;
+        }
+    }
     STR_LINE_CONTEXT context;
     ReadLineContext(*m_selectionRange, context, nullptr, nullptr, LineContextSides::AfterOnly);
     const int afterLength = context.afterLength;
@@ -454,4 +565,5 @@ void HtmlEditor::SplitLineAtCaret()
         }
     }
     m_modified = 1;
+    return false;
 }
