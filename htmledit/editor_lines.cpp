@@ -11,6 +11,7 @@
 #include "platform/mshtml/html_markup.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <unordered_set>
 
 namespace {
@@ -32,24 +33,34 @@ constexpr CarriedFormat kCarriedFormats[] = {
 // Whether the text moves to a new line as its nodes exactly as its markup, read and parsed back,
 // would: no blank at its edges (trimmed or kept as no-break spaces there), no run of blanks, no
 // control, line break or other blank, no left-to-right mark (taken out of the markup), nothing
-// from the general punctuation's invisibles on and no surrogate. Branch-free, so that a long
-// text is read quickly.
+// from the general punctuation's invisibles on and no surrogate. Read in blocks of a fixed
+// length without branches, which the compiler turns into vector instructions: a long text is
+// read in a fraction of a millisecond.
 bool MovesAsItsMarkup(std::u16string_view text)
 {
     const size_t size = text.size();
     if (size == 0 || text.front() == u' ' || text.back() == u' ')
         return false;
     const char16_t* data = text.data();
-    unsigned odd = 0;
-    for (size_t i = 0; i < size; ++i) {
-        const unsigned c = data[i];
-        const unsigned plain = static_cast<unsigned>(c - 0x20u < 0x5Fu) | static_cast<unsigned>(c - 0xA1u < 0x1F5Fu) |
-                               static_cast<unsigned>(c - 0x3000u < 0xA800u);
-        odd |= plain ^ 1u;
+    // Nonzero for a character outside the plain ones, or a blank after a blank.
+    const auto odd = [](std::uint16_t c, std::uint16_t before) -> std::uint16_t {
+        const std::uint16_t control = c < 0x20u;
+        const std::uint16_t c1 = static_cast<std::uint16_t>(c - 0x7Fu) < 0x22u;      // DEL to NBSP
+        const std::uint16_t marks = static_cast<std::uint16_t>(c - 0x2000u) < 0x1000u;
+        const std::uint16_t high = c >= 0xD800u;
+        const std::uint16_t blanks = static_cast<std::uint16_t>(c == u' ') & static_cast<std::uint16_t>(before == u' ');
+        return static_cast<std::uint16_t>(control | c1 | marks | high | blanks);
+    };
+    constexpr size_t kBlock = 64;
+    std::uint16_t found = odd(data[0], 0);
+    size_t i = 1;
+    for (; i + kBlock <= size && found == 0; i += kBlock) {
+        for (size_t k = 0; k < kBlock; ++k)
+            found |= odd(data[i + k], data[i + k - 1]);
     }
-    for (size_t i = 1; i < size; ++i)
-        odd |= static_cast<unsigned>(data[i] == u' ') & static_cast<unsigned>(data[i - 1] == u' ');
-    return odd == 0;
+    for (; i < size; ++i)
+        found |= odd(data[i], data[i - 1]);
+    return found == 0;
 }
 
 // Whether the element and what it holds move as their markup would: a simple inline format
@@ -513,10 +524,12 @@ bool HtmlEditor::SplitLineAtCaret(bool byMarkupOnly)
     // (which the markup would get) and with no format to carry on (the rest holds a character).
     if (!byMarkupOnly && m_shiftKey == -1 && m_ctrlKey != -1 && m_selectionKind != 2) {
         if (const HtmlElementPtr added = SplitLineByNodes(*m_selectionRange)) {
-            m_selectionRange->MoveToElementText(added);
-            m_selectionRange->Collapse(true);
-            if (MoveToCharacterInBlock(m_selectionRange->Start(), added, 0))
-                m_selectionRange->Collapse(true);
+            // At the markup position of the new line's first character, which starts its first
+            // text (found without working out the line's rendered text).
+            auto start = HtmlMarkupPointer::Create();
+            if (start->MoveTo(added->ChildNodes()[0], 0) &&
+                start->MoveToMarkupPosition(m_document, start->MarkupPosition()))
+                m_selectionRange->MoveToPointers(*start, *start);
             SelectRange(*m_selectionRange, true);
             m_modified = 1;
             return true;
