@@ -11,6 +11,7 @@
 #include "platform/mshtml/html_markup.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdint>
 #include <unordered_set>
 
@@ -31,35 +32,40 @@ constexpr CarriedFormat kCarriedFormats[] = {
 };
 
 // Whether the text moves to a new line as its nodes exactly as its markup, read and parsed back,
-// would: no blank at its edges (trimmed or kept as no-break spaces there), no run of blanks, no
-// control, line break or other blank, no left-to-right mark (taken out of the markup), nothing
-// from the general punctuation's invisibles on and no surrogate. Read in blocks of a fixed
-// length without branches, which the compiler turns into vector instructions: a long text is
-// read in a fraction of a millisecond.
+// would: no blank at its edges (trimmed or kept as no-break spaces there), no control or line
+// break, no character from DEL to the no-break space, nothing from the general punctuation's
+// invisibles (the left-to-right mark is taken out of the markup) to U+2FFF, no surrogate. Runs of
+// blanks inside read back as they are. Read in blocks of a fixed length without branches, which
+// the compiler turns into vector instructions: a long text is read in a fraction of a millisecond.
 bool MovesAsItsMarkup(std::u16string_view text)
 {
     const size_t size = text.size();
     if (size == 0 || text.front() == u' ' || text.back() == u' ')
         return false;
     const char16_t* data = text.data();
-    // Nonzero for a character outside the plain ones, or a blank after a blank.
-    const auto odd = [](std::uint16_t c, std::uint16_t before) -> std::uint16_t {
-        const std::uint16_t control = c < 0x20u;
-        const std::uint16_t c1 = static_cast<std::uint16_t>(c - 0x7Fu) < 0x22u;      // DEL to NBSP
-        const std::uint16_t marks = static_cast<std::uint16_t>(c - 0x2000u) < 0x1000u;
-        const std::uint16_t high = c >= 0xD800u;
-        const std::uint16_t blanks = static_cast<std::uint16_t>(c == u' ') & static_cast<std::uint16_t>(before == u' ');
-        return static_cast<std::uint16_t>(control | c1 | marks | high | blanks);
+    // Nonzero for a character outside the plain ones.
+    const auto odd = [](std::uint16_t c) -> std::uint16_t {
+        return static_cast<std::uint16_t>((c < 0x20u) | (static_cast<std::uint16_t>(c - 0x7Fu) < 0x22u) |
+                                          (static_cast<std::uint16_t>(c - 0x2000u) < 0x1000u) | (c >= 0xD800u));
     };
     constexpr size_t kBlock = 64;
-    std::uint16_t found = odd(data[0], 0);
-    size_t i = 1;
+    std::uint16_t found = 0;
+    size_t i = 0;
     for (; i + kBlock <= size && found == 0; i += kBlock) {
+        // Printable ASCII (as signed numbers a character from U+8000 on is negative) first.
+        std::int16_t low = INT16_MAX, high = INT16_MIN;
+        for (size_t k = 0; k < kBlock; ++k) {
+            const auto c = static_cast<std::int16_t>(data[i + k]);
+            low = std::min(low, c);
+            high = std::max(high, c);
+        }
+        if (low >= 0x20 && high < 0x7F)
+            continue;
         for (size_t k = 0; k < kBlock; ++k)
-            found |= odd(data[i + k], data[i + k - 1]);
+            found |= odd(data[i + k]);
     }
     for (; i < size; ++i)
-        found |= odd(data[i], data[i - 1]);
+        found |= odd(data[i]);
     return found == 0;
 }
 

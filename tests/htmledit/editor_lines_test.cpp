@@ -1596,6 +1596,11 @@ TEST(EditorLines, ShiftEnterMovingTheRestsNodesGivesWhatMovingItsMarkupGives)
         bool moves;
     };
     const std::u16string next = u"<DIV>next</DIV>";
+    // Long rests, read in blocks: a character of each kind deep inside.
+    std::u16string words;
+    for (int i = 0; i < 40; ++i)
+        words += u"word ";
+    const auto longLine = [&words](const std::u16string& inside) { return u"<DIV>ab" + words + inside + words + u"cd</DIV>"; };
     const std::vector<Case> cases = {
         {"plain text", u"<DIV>alpha beta gamma</DIV>" + next, 8, true},
         {"plain text, one letter each side", u"<DIV>ab</DIV>" + next, 1, true},
@@ -1617,7 +1622,7 @@ TEST(EditorLines, ShiftEnterMovingTheRestsNodesGivesWhatMovingItsMarkupGives)
         {"blank after the cut before a format", u"<DIV>alpha b<B>bold</B>x</DIV>" + next, 5, true},
         {"blank after the cut, then the text's end", u"<DIV>alpha <B>bold</B>x</DIV>" + next, 5, false},
         {"two blanks after the cut", u"<DIV>alpha  beta</DIV>" + next, 5, false},
-        {"two blanks in the rest", u"<DIV>alpha beta  gamma</DIV>" + next, 2, false},
+        {"two blanks in the rest", u"<DIV>alpha beta  gamma</DIV>" + next, 2, true},
         {"blank at the rest's end", u"<DIV>alpha beta </DIV>" + next, 2, false},
         {"blank before a format", u"<DIV>alpha <B>bold</B></DIV>" + next, 2, false},
         {"no-break space after the cut", u"<DIV>alpha&nbsp;beta</DIV>" + next, 5, false},
@@ -1625,6 +1630,13 @@ TEST(EditorLines, ShiftEnterMovingTheRestsNodesGivesWhatMovingItsMarkupGives)
         {"mark after the cut", u"<DIV>cafe\u0301 noir</DIV>" + next, 4, false},
         {"mark in the rest", u"<DIV>cafe\u0301 noir</DIV>" + next, 2, true},
         {"emoji in the rest", u"<DIV>ab\U0001F600cd</DIV>" + next, 1, false},
+        {"a long rest", longLine(u"x") + next, 1, true},
+        {"a long rest with letters beyond Latin", longLine(u"\u0430\u4E2D\u00E9") + next, 1, true},
+        {"a long rest with two blanks", longLine(u"  ") + next, 1, true},
+        {"a long rest with a left-to-right mark", longLine(u"\u200E") + next, 1, false},
+        {"a long rest with an emoji", longLine(u"\U0001F600") + next, 1, false},
+        {"a long rest with a no-break space", longLine(u"&nbsp;") + next, 1, false},
+        {"a long rest with a tab", longLine(u"\t") + next, 1, false},
         {"left-to-right mark in the rest", u"<DIV>ab\u200Ecd</DIV>" + next, 1, false},
         {"caret at the text's start", u"<DIV>alpha</DIV>" + next, 0, false},
         {"caret at the text's end", u"<DIV>alpha</DIV>" + next, 5, false},
