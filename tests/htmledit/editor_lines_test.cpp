@@ -1600,7 +1600,9 @@ TEST(EditorLines, ShiftEnterMovingTheRestsNodesGivesWhatMovingItsMarkupGives)
     std::u16string words;
     for (int i = 0; i < 40; ++i)
         words += u"word ";
-    const auto longLine = [&words](const std::u16string& inside) { return u"<DIV>ab" + words + inside + words + u"cd</DIV>"; };
+    const auto longLine = [&words](const std::u16string& inside) {
+        return u"<DIV>ab" + words + inside + words + u"cd</DIV>";
+    };
     const std::vector<Case> cases = {
         {"plain text", u"<DIV>alpha beta gamma</DIV>" + next, 8, true},
         {"plain text, one letter each side", u"<DIV>ab</DIV>" + next, 1, true},
@@ -1650,8 +1652,8 @@ TEST(EditorLines, ShiftEnterMovingTheRestsNodesGivesWhatMovingItsMarkupGives)
         {"line inside a line", u"<DIV>outer<DIV>alpha beta</DIV>tail</DIV>" + next, 8, false},
         {"line in a table cell", u"<TABLE><TBODY><TR><TD><DIV>alpha beta</DIV></TD></TR></TBODY></TABLE>" + next, 2,
          true},
-        {"line in a table cell with a format", u"<TABLE><TBODY><TR><TD><DIV>alpha<B>bold</B>x</DIV></TD></TR></TBODY></TABLE>" + next,
-         2, true},
+        {"line in a table cell with a format",
+         u"<TABLE><TBODY><TR><TD><DIV>alpha<B>bold</B>x</DIV></TD></TR></TBODY></TABLE>" + next, 2, true},
         {"line with a format of its own", u"<DIV align=center style=\"COLOR: red\">alpha beta</DIV>" + next, 2, true},
     };
     struct Outcome {
