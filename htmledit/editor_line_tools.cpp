@@ -664,10 +664,12 @@ void ReadSide(const HtmlTextRange& part, const std::u16string& outerTag, bool af
 
 // The context between the range and the inner edges of first and last.
 void ReadContextBetween(const HtmlTextRange& range, const HtmlMarkupPointer& first, const HtmlMarkupPointer& last,
-                        const std::u16string& outerTag, STR_LINE_CONTEXT& context)
+                        const std::u16string& outerTag, STR_LINE_CONTEXT& context,
+                        LineContextSides sides = LineContextSides::Both)
 {
     const HtmlTextRangePtr part = range.Duplicate();
-    if (!first.IsEqualTo(range.Start()) && part->MoveToPointers(first, range.Start()))
+    if (sides == LineContextSides::Both && !first.IsEqualTo(range.Start()) &&
+        part->MoveToPointers(first, range.Start()))
         ReadSide(*part, outerTag, false, context.beforeHtml, context.beforeText, context.beforeLength);
     if (!range.End().IsEqualTo(last) && part->MoveToPointers(range.End(), last))
         ReadSide(*part, outerTag, true, context.afterHtml, context.afterText, context.afterLength);
@@ -676,7 +678,7 @@ void ReadContextBetween(const HtmlTextRange& range, const HtmlMarkupPointer& fir
 } // namespace
 
 bool ReadLineContext(const HtmlTextRange& range, STR_LINE_CONTEXT& context, HtmlMarkupPointer* first,
-                     HtmlMarkupPointer* last)
+                     HtmlMarkupPointer* last, LineContextSides sides)
 {
     context = STR_LINE_CONTEXT();
     const std::vector<HtmlElementPtr> lines = OverlappingLines(range.Document(), range);
@@ -696,9 +698,9 @@ bool ReadLineContext(const HtmlTextRange& range, STR_LINE_CONTEXT& context, Html
         if (holder != lines.rend())
             back = *holder;
     }
-    ReadLinesContext(range, lines.front(), back, context);
     // A caret in a line inside another is in the inner line only (the last that holds it).
     const HtmlElementPtr& front = range.IsEmpty() ? back : lines.front();
+    ReadContextAcross(range, front, back, context, sides);
     if (first != nullptr)
         first->MoveAdjacentToElement(front, HtmlAdjacency::BeforeBegin);
     if (last != nullptr)
@@ -714,7 +716,7 @@ void ReadLinesContext(const HtmlTextRange& range, const HtmlElementPtr& firstLin
 }
 
 void ReadContextAcross(const HtmlTextRange& range, const HtmlElementPtr& firstLine, const HtmlElementPtr& lastLine,
-                       STR_LINE_CONTEXT& context)
+                       STR_LINE_CONTEXT& context, LineContextSides sides)
 {
     context = STR_LINE_CONTEXT();
     // The texts run to the lines' inner edges, so that no line break of the DIVs is counted.
@@ -723,7 +725,7 @@ void ReadContextAcross(const HtmlTextRange& range, const HtmlElementPtr& firstLi
     if (!firstLine || !lastLine || !innerFirst->MoveAdjacentToElement(firstLine, HtmlAdjacency::AfterBegin) ||
         !innerLast->MoveAdjacentToElement(lastLine, HtmlAdjacency::BeforeEnd))
         return;
-    ReadContextBetween(range, *innerFirst, *innerLast, std::u16string(htmltext::kDiv), context);
+    ReadContextBetween(range, *innerFirst, *innerLast, std::u16string(htmltext::kDiv), context, sides);
 }
 
 bool ReadElementContext(const HtmlTextRange& range, const HtmlElementPtr& element, STR_LINE_CONTEXT& context)

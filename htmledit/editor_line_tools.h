@@ -91,18 +91,20 @@ struct STR_LINE_CONTEXT {
     std::u16string afterHtml;
     std::u16string afterText;
 };
+// Which sides of the range a context reads; the other side is left empty.
+enum class LineContextSides { Both, AfterOnly };
 // Reads the context of the lines the range overlaps (their DIVs and BLOCKQUOTEs taken off the
 // markup); when given, first and last are left before the first line and after the last one.
 // False (and the empty context) when no line overlaps the range.
 bool ReadLineContext(const HtmlTextRange& range, STR_LINE_CONTEXT& context, HtmlMarkupPointer* first = nullptr,
-                     HtmlMarkupPointer* last = nullptr);
+                     HtmlMarkupPointer* last = nullptr, LineContextSides sides = LineContextSides::Both);
 // The same for the lines from firstLine to lastLine (lastLine alone for a caret).
 void ReadLinesContext(const HtmlTextRange& range, const HtmlElementPtr& firstLine, const HtmlElementPtr& lastLine,
                       STR_LINE_CONTEXT& context);
 // The same from firstLine's start to lastLine's end for a caret as well: before a caret in a
 // line inside another, the outer line's text from its start.
 void ReadContextAcross(const HtmlTextRange& range, const HtmlElementPtr& firstLine, const HtmlElementPtr& lastLine,
-                       STR_LINE_CONTEXT& context);
+                       STR_LINE_CONTEXT& context, LineContextSides sides = LineContextSides::Both);
 // The same within the element, whose own tag is taken off the markup.
 bool ReadElementContext(const HtmlTextRange& range, const HtmlElementPtr& element, STR_LINE_CONTEXT& context);
 

@@ -11,6 +11,8 @@
 #include "platform/mshtml/html_markup.h"
 
 #include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <unordered_set>
 
 namespace {
@@ -28,6 +30,119 @@ constexpr CarriedFormat kCarriedFormats[] = {
     {&STR_HTML_FORMAT::subscript, EditCommandSubscript},
     {&STR_HTML_FORMAT::superscript, EditCommandSuperscript},
 };
+
+// Whether the text moves to a new line as its nodes exactly as its markup, read and parsed back,
+// would: no blank at its edges (trimmed or kept as no-break spaces there), no control or line
+// break, no character from DEL to the no-break space, nothing from the general punctuation's
+// invisibles (the left-to-right mark is taken out of the markup) to U+2FFF, no surrogate. Runs of
+// blanks inside read back as they are. Read in blocks of a fixed length without branches, which
+// the compiler turns into vector instructions: a long text is read in a fraction of a millisecond.
+bool MovesAsItsMarkup(std::u16string_view text)
+{
+    const size_t size = text.size();
+    if (size == 0 || text.front() == u' ' || text.back() == u' ')
+        return false;
+    const char16_t* data = text.data();
+    // Nonzero for a character outside the plain ones.
+    const auto odd = [](std::uint16_t c) -> std::uint16_t {
+        return static_cast<std::uint16_t>((c < 0x20u) | (static_cast<std::uint16_t>(c - 0x7Fu) < 0x22u) |
+                                          (static_cast<std::uint16_t>(c - 0x2000u) < 0x1000u) | (c >= 0xD800u));
+    };
+    constexpr size_t kBlock = 64;
+    std::uint16_t found = 0;
+    size_t i = 0;
+    for (; i + kBlock <= size && found == 0; i += kBlock) {
+        // Printable ASCII (as signed numbers a character from U+8000 on is negative) first.
+        std::int16_t low = INT16_MAX, high = INT16_MIN;
+        for (size_t k = 0; k < kBlock; ++k) {
+            const auto c = static_cast<std::int16_t>(data[i + k]);
+            low = std::min(low, c);
+            high = std::max(high, c);
+        }
+        if (low >= 0x20 && high < 0x7F)
+            continue;
+        for (size_t k = 0; k < kBlock; ++k)
+            found |= odd(data[i + k]);
+    }
+    for (; i < size; ++i)
+        found |= odd(data[i]);
+    return found == 0;
+}
+
+// Whether the element and what it holds move as their markup would: a simple inline format
+// holding plain texts (MovesAsItsMarkup) and such formats, nothing empty.
+bool SubtreeMovesAsItsMarkup(const HtmlNode& node)
+{
+    if (!node.IsElement())
+        return node.Kind() == HtmlNodeKind::Text && MovesAsItsMarkup(node.Data());
+    static const std::u16string kInline[] = {u"B", u"I", u"U", u"FONT", u"SPAN", u"A", u"STRONG", u"EM"};
+    const auto& element = static_cast<const HtmlElement&>(node);
+    if (std::find(std::begin(kInline), std::end(kInline), element.TagName()) == std::end(kInline) ||
+        element.ChildNodes().size() == 0)
+        return false;
+    return std::all_of(element.ChildNodes().begin(), element.ChildNodes().end(),
+                       [](const HtmlNodePtr& child) { return child && SubtreeMovesAsItsMarkup(*child); });
+}
+
+// Splits the line at the caret by moving the nodes of its rest into a new line after it, where
+// that gives exactly what moving the rest as markup gives: the caret inside a text right in a
+// line that no other line holds, a plain character on each side of it, and after it only plain
+// texts and simple formats (see above) to the line's end, which is a text. Returns the new line, or null (and
+// nothing changed) elsewhere.
+HtmlElementPtr SplitLineByNodes(const HtmlTextRange& caret)
+{
+    if (!caret.IsEmpty())
+        return nullptr;
+    const HtmlNodePtr& text = caret.Start().Node();
+    const size_t offset = caret.Start().Offset();
+    if (!text || text->Kind() != HtmlNodeKind::Text || offset == 0 || offset >= text->Data().size())
+        return nullptr;
+    const HtmlElementPtr line = text->ParentElement();
+    if (!line || line->TagName() != htmltext::kDiv || !line->Parent())
+        return nullptr;
+    for (HtmlElementPtr above = line->ParentElement(); above; above = above->ParentElement()) {
+        if (above->TagName() == htmltext::kDiv)
+            return nullptr;
+    }
+    // The characters at the cut are plain letters, digits or signs, no mark that joins the one
+    // before; or a single blank starts the rest, which the markup makes a no-break space (its
+    // edge blank would collapse).
+    const std::u16string& data = text->Data();
+    const auto solid = [](char16_t c) { return c > u' ' && c < 0x300 && c != 0x7F && (c < 0x80 || c > 0xA0); };
+    const bool blankFirst = data[offset] == u' ';
+    if (!solid(data[offset - 1]) ||
+        !(blankFirst ? offset + 1 < data.size() && solid(data[offset + 1]) : solid(data[offset])))
+        return nullptr;
+    // The rest ends in a text of the line: a deletion up to a character inside a format would
+    // leave the format's empty shell behind.
+    const HtmlChildList& children = line->ChildNodes();
+    if (children.size() == 0 || !children[children.size() - 1] ||
+        children[children.size() - 1]->Kind() != HtmlNodeKind::Text)
+        return nullptr;
+    const size_t index = text->IndexInParent();
+    for (size_t i = index + 1; i < children.size(); ++i) {
+        if (!children[i] || !SubtreeMovesAsItsMarkup(*children[i]))
+            return nullptr;
+    }
+    // The rest of the text must read as the text does from the caret on.
+    if (!MovesAsItsMarkup(std::u16string_view(data).substr(blankFirst ? offset + 1 : offset)))
+        return nullptr;
+    const HtmlNodePtr parent = line->Parent();
+    const size_t lineIndex = line->IndexInParent();
+    HtmlChangeBatch batch(line.get());
+    if (blankFirst)
+        HtmlMutation::SpliceData(text, offset, 1, std::u16string(htmltext::kNbspChar));
+    const HtmlNodePtr rest = HtmlMutation::SplitText(text, offset);
+    if (!rest)
+        return nullptr;
+    const HtmlElementPtr added = HtmlElement::Create(std::u16string(htmltext::kDiv));
+    if (!added || !parent->InsertChild(lineIndex + 1, added))
+        return nullptr;
+    const std::vector<HtmlNodePtr> moving(children.begin() + static_cast<std::ptrdiff_t>(index + 1), children.end());
+    if (!added->InsertChildren(0, moving))
+        return nullptr;
+    return added;
+}
 
 // A lookup over a fresh list of every line of the document.
 template <class Lookup>
@@ -394,10 +509,10 @@ void HtmlEditor::ModifyLastDivHtml(const int& mode, const std::u16string& html, 
     m_modified = 1;
 }
 
-void HtmlEditor::SplitLineAtCaret()
+bool HtmlEditor::SplitLineAtCaret(bool byMarkupOnly)
 {
     if (!GetHtmlDocument())
-        return;
+        return false;
     // Over a selection the selected part goes first, as a deletion takes it (joining the lines
     // it crosses, also a line inside a line and the outer line's rest): the line is then split
     // at the caret left behind, so no line's text goes with the selection or stays twice.
@@ -407,11 +522,29 @@ void HtmlEditor::SplitLineAtCaret()
         m_selectionRange->Collapse(true);
         SelectRange(*m_selectionRange);
     }
-    int beforeLength = 0, afterLength = 0;
-    std::u16string beforeHtml, afterHtml;
-    GetTextAroundDivs(beforeLength, beforeHtml, afterLength, afterHtml, true);
+    // Only the rest after the caret moves: the markup before it is not read.
+    RefreshSelectionInText();
     if (!m_selectionRange)
-        return;
+        return false;
+    // Shift+Enter, where the rest's nodes can move as they are, without the line's format
+    // (which the markup would get) and with no format to carry on (the rest holds a character).
+    if (!byMarkupOnly && m_shiftKey == -1 && m_ctrlKey != -1 && m_selectionKind != 2) {
+        if (const HtmlElementPtr added = SplitLineByNodes(*m_selectionRange)) {
+            // At the markup position of the new line's first character, which starts its first
+            // text (found without working out the line's rendered text).
+            auto start = HtmlMarkupPointer::Create();
+            if (start->MoveTo(added->ChildNodes()[0], 0) &&
+                start->MoveToMarkupPosition(m_document, start->MarkupPosition()))
+                m_selectionRange->MoveToPointers(*start, *start);
+            SelectRange(*m_selectionRange, true);
+            m_modified = 1;
+            return true;
+        }
+    }
+    STR_LINE_CONTEXT context;
+    ReadLineContext(*m_selectionRange, context, nullptr, nullptr, LineContextSides::AfterOnly);
+    const int afterLength = context.afterLength;
+    std::u16string afterHtml = std::move(context.afterHtml);
     if (afterLength < 1) {
         afterHtml = std::u16string(htmltext::kNbsp);
     } else {
@@ -451,4 +584,5 @@ void HtmlEditor::SplitLineAtCaret()
         }
     }
     m_modified = 1;
+    return false;
 }

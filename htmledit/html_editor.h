@@ -577,7 +577,9 @@ public:
     void RemoveDivAt(const int& line);
     void ModifyLastDivHtml(const int& mode, const std::u16string& html, std::vector<STR_HTML_BLOCK>& lines,
                            HtmlTextRange* range, const int& shift);
-    void SplitLineAtCaret();
+    // byMarkupOnly: the rest of the line always moves as markup read and parsed back (the
+    // tests compare the quicker move of its nodes with it). True when the rest's nodes moved.
+    bool SplitLineAtCaret(bool byMarkupOnly = false);
 
     // ---- Line deletion, re-quoting and block marks (editor_requote.cpp) ----
     void DeleteSelectionContents();

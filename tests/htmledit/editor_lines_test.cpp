@@ -1653,3 +1653,121 @@ TEST(EditorLines, ListingALineThatHoldsAQuotedLineKeepsItsMarkupWhole)
         u"<DIV><UL><LI>r <SPAN class=highlight>one</SPAN><DIV><BLOCKQUOTE>inner</BLOCKQUOTE></DIV>tail</LI></UL></DIV>",
         before);
 }
+
+TEST(EditorLines, ShiftEnterMovingTheRestsNodesGivesWhatMovingItsMarkupGives)
+{
+    // Shift+Enter moves the rest of a plain line as its nodes where that is safe, and as markup
+    // read and parsed back elsewhere: both give the same lines, caret, typing after it, undo and
+    // redo. `moves` tells the rows where the nodes move.
+    struct Case {
+        const char* name;
+        std::u16string body;
+        long caret;
+        bool moves;
+    };
+    const std::u16string next = u"<DIV>next</DIV>";
+    // Long rests, read in blocks: a character of each kind deep inside.
+    std::u16string words;
+    for (int i = 0; i < 40; ++i)
+        words += u"word ";
+    const auto longLine = [&words](const std::u16string& inside) {
+        return u"<DIV>ab" + words + inside + words + u"cd</DIV>";
+    };
+    const std::vector<Case> cases = {
+        {"plain text", u"<DIV>alpha beta gamma</DIV>" + next, 8, true},
+        {"plain text, one letter each side", u"<DIV>ab</DIV>" + next, 1, true},
+        {"text then formats", u"<DIV>alpha beta<B>bold</B><I>it<U>under</U></I>end</DIV>" + next, 3, true},
+        {"formats at the line's end", u"<DIV>alpha beta<B>bold</B><I>it<U>under</U></I></DIV>" + next, 3, false},
+        {"text then a link", u"<DIV>see here<A href=\"http://a.example/x?y=1&amp;z=2\">link</A>.</DIV>" + next, 5,
+         true},
+        {"text then a font and a span",
+         u"<DIV>one<FONT color=#ff0000 face=Arial>red</FONT><SPAN style=\"COLOR: blue\">blue</SPAN>x</DIV>" + next, 2,
+         true},
+        {"signs and escapes", u"<DIV>a&lt;b&gt;c&amp;d\"e'f</DIV>" + next, 3, true},
+        {"letters beyond Latin in the rest", u"<DIV>ab\u0430\u0431\u0432\u0433 \u4E2D\u6587</DIV>" + next, 1, true},
+        {"letters beyond Latin at the cut", u"<DIV>\u0430\u0431\u0432\u0433 \u4E2D\u6587</DIV>" + next, 2, false},
+        {"in the middle of the only line", u"<DIV>alpha beta</DIV>", 4, true},
+        {"inside a line that is not the last", u"<DIV>first</DIV><DIV>alpha beta</DIV>" + next, 9, true},
+        // Shapes that take the markup's way; both must still agree.
+        {"blank before the cut", u"<DIV>alpha beta</DIV>" + next, 6, false},
+        {"blank after the cut", u"<DIV>alpha beta</DIV>" + next, 5, true},
+        {"blank after the cut before a format", u"<DIV>alpha b<B>bold</B>x</DIV>" + next, 5, true},
+        {"blank after the cut, then the text's end", u"<DIV>alpha <B>bold</B>x</DIV>" + next, 5, false},
+        {"two blanks after the cut", u"<DIV>alpha  beta</DIV>" + next, 5, false},
+        {"two blanks in the rest", u"<DIV>alpha beta  gamma</DIV>" + next, 2, true},
+        {"blank at the rest's end", u"<DIV>alpha beta </DIV>" + next, 2, false},
+        {"blank before a format", u"<DIV>alpha <B>bold</B></DIV>" + next, 2, false},
+        {"no-break space after the cut", u"<DIV>alpha&nbsp;beta</DIV>" + next, 5, false},
+        {"no-break space in the rest", u"<DIV>alpha&nbsp;beta</DIV>" + next, 3, false},
+        {"mark after the cut", u"<DIV>cafe\u0301 noir</DIV>" + next, 4, false},
+        {"mark in the rest", u"<DIV>cafe\u0301 noir</DIV>" + next, 2, true},
+        {"emoji in the rest", u"<DIV>ab\U0001F600cd</DIV>" + next, 1, false},
+        {"a long rest", longLine(u"x") + next, 1, true},
+        {"a long rest with letters beyond Latin", longLine(u"\u0430\u4E2D\u00E9") + next, 1, true},
+        {"a long rest with two blanks", longLine(u"  ") + next, 1, true},
+        {"a long rest with a left-to-right mark", longLine(u"\u200E") + next, 1, false},
+        {"a long rest with an emoji", longLine(u"\U0001F600") + next, 1, false},
+        {"a long rest with a no-break space", longLine(u"&nbsp;") + next, 1, false},
+        {"a long rest with a tab", longLine(u"\t") + next, 1, false},
+        {"left-to-right mark in the rest", u"<DIV>ab\u200Ecd</DIV>" + next, 1, false},
+        {"caret at the text's start", u"<DIV>alpha</DIV>" + next, 0, false},
+        {"caret at the text's end", u"<DIV>alpha</DIV>" + next, 5, false},
+        {"caret at a text's end before a format", u"<DIV>alpha<B>bold</B></DIV>" + next, 5, false},
+        {"caret inside a format", u"<DIV>alpha<B>bold</B>end</DIV>" + next, 7, false},
+        {"a line break in the rest", u"<DIV>alpha<BR>beta</DIV>" + next, 2, false},
+        {"an image in the rest", u"<DIV>alpha<IMG src=x.png>beta</DIV>" + next, 2, false},
+        {"an empty format in the rest", u"<DIV>alpha<B></B>beta</DIV>" + next, 2, false},
+        {"filler line", u"<DIV>&nbsp;</DIV>" + next, 0, false},
+        {"quoted line", u"<DIV><BLOCKQUOTE>alpha beta</BLOCKQUOTE></DIV>" + next, 3, false},
+        {"line inside a line", u"<DIV>outer<DIV>alpha beta</DIV>tail</DIV>" + next, 8, false},
+        {"line in a table cell", u"<TABLE><TBODY><TR><TD><DIV>alpha beta</DIV></TD></TR></TBODY></TABLE>" + next, 2,
+         true},
+        {"line in a table cell with a format",
+         u"<TABLE><TBODY><TR><TD><DIV>alpha<B>bold</B>x</DIV></TD></TR></TBODY></TABLE>" + next, 2, true},
+        {"line with a format of its own", u"<DIV align=center style=\"COLOR: red\">alpha beta</DIV>" + next, 2, true},
+    };
+    struct Outcome {
+        std::u16string loaded, split, typed, undone, redone;
+        std::string splitCaret, undoneCaret;
+        bool moved = false;
+    };
+    const auto run = [](const Case& each, bool byMarkupOnly) {
+        Outcome out;
+        EditorScenario scenario;
+        scenario.Load(each.body);
+        out.loaded = scenario.Body();
+        scenario.Select(each.caret, each.caret);
+        scenario.Editor().m_shiftKey = -1;
+        scenario.Editor().m_ctrlKey = 0;
+        {
+            HtmlChangeBatch batch(scenario.Document()->Body().get());
+            out.moved = scenario.Editor().SplitLineAtCaret(byMarkupOnly);
+        }
+        scenario.Editor().m_shiftKey = 0;
+        out.split = scenario.Body();
+        out.splitCaret = scenario.SelectionOffsets();
+        scenario.Type(u"X");
+        out.typed = scenario.Body();
+        scenario.Editor().Undo();
+        scenario.Editor().Undo();
+        out.undone = scenario.Body();
+        out.undoneCaret = scenario.SelectionOffsets();
+        scenario.Editor().Redo();
+        out.redone = scenario.Body();
+        return out;
+    };
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.name);
+        const Outcome markup = run(each, true);
+        const Outcome nodes = run(each, false);
+        EXPECT_FALSE(markup.moved);
+        EXPECT_EQ(nodes.moved, each.moves);
+        EXPECT_EQ(nodes.split, markup.split);
+        EXPECT_EQ(nodes.splitCaret, markup.splitCaret);
+        EXPECT_EQ(nodes.typed, markup.typed);
+        EXPECT_EQ(nodes.undone, markup.undone);
+        EXPECT_EQ(nodes.undoneCaret, markup.undoneCaret);
+        EXPECT_EQ(nodes.redone, markup.redone);
+        EXPECT_EQ(markup.undone, markup.loaded);
+    }
+}
