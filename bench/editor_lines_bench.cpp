@@ -198,17 +198,24 @@ void BM_WrapAllLines(benchmark::State& state)
     SetLines(state);
 }
 
+// The caret offset inside "quoted", the second line's first word (a CR LF is one character).
+long CaretInsideQuotedWord(EditorOnLines& lines)
+{
+    const std::u16string text = HtmlTextRange::Create(lines.Editor().GetHtmlDocument())->Text();
+    long caret = 0;
+    for (size_t i = 0; i < text.find(u"quoted") + 3 && i < text.size(); ++i, ++caret) {
+        if (text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n')
+            ++i;
+    }
+    return caret;
+}
+
 // One line of three quoted again and again, to the depth given (each quote's cost should grow
 // with the depth, the run's no faster than its square); undo (not timed) unwraps them.
 void BM_QuoteOneLineOverAndOver(benchmark::State& state)
 {
     EditorOnLines lines(state);
-    const std::u16string text = HtmlTextRange::Create(lines.Editor().GetHtmlDocument())->Text();
-    long caret = 0;   // inside "quoted", the second line's first word (a CR LF is one character)
-    for (size_t i = 0; i < text.find(u"quoted") + 3 && i < text.size(); ++i, ++caret) {
-        if (text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n')
-            ++i;
-    }
+    const long caret = CaretInsideQuotedWord(lines);
     const int64_t depth = state.range(2);
     for (auto _ : state) {
         for (int64_t i = 0; i < depth; ++i) {
@@ -232,12 +239,7 @@ void BM_QuoteOneLineOverAndOver(benchmark::State& state)
 void BM_BulletsUnquotingDeepLine(benchmark::State& state)
 {
     EditorOnLines lines(state);
-    const std::u16string text = HtmlTextRange::Create(lines.Editor().GetHtmlDocument())->Text();
-    long caret = 0;   // inside "quoted", the second line's first word (a CR LF is one character)
-    for (size_t i = 0; i < text.find(u"quoted") + 3 && i < text.size(); ++i, ++caret) {
-        if (text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n')
-            ++i;
-    }
+    const long caret = CaretInsideQuotedWord(lines);
     const int64_t depth = state.range(2);
     for (int64_t i = 0; i < depth; ++i) {
         lines.Select(caret, caret);

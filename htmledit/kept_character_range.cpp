@@ -7,18 +7,6 @@
 
 namespace {
 
-// Whether the offset falls between the two halves of a surrogate pair (as a range's moves
-// tell it).
-bool SplitsPair(const std::vector<HtmlRenderedUnit>& units, long at)
-{
-    if (at <= 0 || at >= static_cast<long>(units.size()))
-        return false;
-    const HtmlUnitText& before = units[static_cast<size_t>(at - 1)].text;
-    const HtmlUnitText& after = units[static_cast<size_t>(at)].text;
-    return before.size() == 1 && after.size() == 1 && before[0] >= 0xD800 && before[0] <= 0xDBFF &&
-           after[0] >= 0xDC00 && after[0] <= 0xDFFF;
-}
-
 // The offset a range's end reaches by count steps of a character on from the offset, a
 // character beyond the BMP being one step.
 long StepOn(const std::vector<HtmlRenderedUnit>& units, long at, long count)
@@ -26,7 +14,7 @@ long StepOn(const std::vector<HtmlRenderedUnit>& units, long at, long count)
     const long size = static_cast<long>(units.size());
     for (long moved = 0; moved != count; ++moved) {
         long next = std::min(size, at + 1);
-        if (SplitsPair(units, next))
+        if (SplitsSurrogatePair(units, next))
             ++next;
         if (next == at)
             break;
@@ -104,7 +92,7 @@ KeptCharacterRange::KeptCharacterRange(const HtmlDocumentPtr& document, int firs
     bool startAfter = false;
     if (first > 0) {
         long at = StepOn(units, 0, first);
-        if (SplitsPair(units, at))
+        if (SplitsSurrogatePair(units, at))
             ++at;
         if (at < size) {
             startUnit = &units[static_cast<size_t>(at)];
@@ -126,7 +114,7 @@ KeptCharacterRange::KeptCharacterRange(const HtmlDocumentPtr& document, int firs
             units.begin());
         long at = StepOn(units, from, last - first);
         if (at != from) {
-            if (SplitsPair(units, at))
+            if (SplitsSurrogatePair(units, at))
                 ++at;
             if (at <= 0)
                 end_ = EdgeOf(document, units.front(), false);

@@ -94,17 +94,6 @@ bool IsWordCharacter(const HtmlUnitText& unit)
            c == u'\'';
 }
 
-// Whether the offset falls between the two halves of a surrogate pair.
-bool SplitsSurrogatePair(const std::vector<HtmlRenderedUnit>& units, long at)
-{
-    if (at <= 0 || at >= static_cast<long>(units.size()))
-        return false;
-    const HtmlUnitText& before = units[static_cast<size_t>(at - 1)].text;
-    const HtmlUnitText& after = units[static_cast<size_t>(at)].text;
-    return before.size() == 1 && after.size() == 1 && before[0] >= 0xD800 && before[0] <= 0xDBFF &&
-           after[0] >= 0xDC00 && after[0] <= 0xDFFF;
-}
-
 // The unit index of the next (or previous) boundary of a user-perceived character: a base with
 // its combining marks, an emoji sequence joined by ZWJ, a flag or an emoji with its modifier is
 // one step, as ICU's character break rules say. From a place inside such a character (put there
@@ -264,6 +253,16 @@ bool InBody(const HtmlDocumentPtr& document, const HtmlMarkupPointer& pointer)
 }
 
 } // namespace
+
+bool SplitsSurrogatePair(const std::vector<HtmlRenderedUnit>& units, long at)
+{
+    if (at <= 0 || at >= static_cast<long>(units.size()))
+        return false;
+    const HtmlUnitText& before = units[static_cast<size_t>(at - 1)].text;
+    const HtmlUnitText& after = units[static_cast<size_t>(at)].text;
+    return before.size() == 1 && after.size() == 1 && before[0] >= 0xD800 && before[0] <= 0xDBFF &&
+           after[0] >= 0xDC00 && after[0] <= 0xDFFF;
+}
 
 namespace {
 

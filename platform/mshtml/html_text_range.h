@@ -88,6 +88,9 @@ bool MoveAfterLastRenderedUnit(const HtmlElementPtr& root, HtmlMarkupPointer& po
 bool MoveToCharacterInBlock(HtmlMarkupPointer& pointer, const HtmlElementPtr& block, long count);
 // The rendered units of an element's content in order.
 std::vector<HtmlRenderedUnit> RenderedUnits(const HtmlElementPtr& root);
+// Whether the offset falls between the two halves of a surrogate pair of the units (as a range's
+// moves tell it).
+bool SplitsSurrogatePair(const std::vector<HtmlRenderedUnit>& units, long at);
 
 class HtmlTextRange;
 // Whether the range starts or ends inside the element's content, or covers it; an element
