@@ -25,6 +25,16 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// The message loaded from a file of its bytes, and from its text.
+void LoadFromFileAndText(const std::string& message, ScratchFolder& folder, CMimeMessage& byFile,
+                         CMimeMessage& byText)
+{
+    const std::string path = folder.Path() + "/multipart.eml";
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << message;
+    ASSERT_TRUE(byFile.LoadFromFile(Wide(path), folder.Text(), 0, 0, MimeLoadScan));
+    ASSERT_TRUE(byText.LoadFromText(message.c_str(), folder.Text(), MimeLoadScan));
+}
+
 std::vector<std::string> PartNames(const std::vector<STR_FILE_INFO>& files)
 {
     std::vector<std::string> names;
@@ -269,12 +279,9 @@ TEST(MimeReader, MultipartBodiesSplitAtTheirBoundaryLinesOnly)
     {
         SCOPED_TRACE(message);
         ScratchFolder folder;
-        const std::string path = folder.Path() + "/multipart.eml";
-        std::ofstream(path, std::ios::binary | std::ios::trunc) << message;
         CMimeMessage byFile;
         CMimeMessage byText;
-        ASSERT_TRUE(byFile.LoadFromFile(Wide(path), folder.Text(), 0, 0, MimeLoadScan));
-        ASSERT_TRUE(byText.LoadFromText(message.c_str(), folder.Text(), MimeLoadScan));
+        ASSERT_NO_FATAL_FAILURE(LoadFromFileAndText(message, folder, byFile, byText));
         EXPECT_EQ(Shape(byFile), Shape(byText));
         EXPECT_EQ(byFile.plainText, byText.plainText);
         ASSERT_EQ(byFile.children.size(), byText.children.size());
@@ -298,12 +305,9 @@ TEST(MimeReader, BlanksAfterABoundaryDoNotKeepTheBodyWhole)
     {
         SCOPED_TRACE(message);
         ScratchFolder folder;
-        const std::string path = folder.Path() + "/multipart.eml";
-        std::ofstream(path, std::ios::binary | std::ios::trunc) << message;
         CMimeMessage byFile;
         CMimeMessage byText;
-        ASSERT_TRUE(byFile.LoadFromFile(Wide(path), folder.Text(), 0, 0, MimeLoadScan));
-        ASSERT_TRUE(byText.LoadFromText(message.c_str(), folder.Text(), MimeLoadScan));
+        ASSERT_NO_FATAL_FAILURE(LoadFromFileAndText(message, folder, byFile, byText));
         for (const CMimeMessage* loaded : {&byFile, &byText})
         {
             EXPECT_EQ(loaded->boundary, "abc");
