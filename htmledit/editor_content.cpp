@@ -13,6 +13,7 @@
 #include "platform/mshtml/element_helpers.h"
 #include "platform/mshtml/html_commands.h"
 #include "platform/mshtml/html_tags.h"
+#include "platform/mshtml/html_text.h"
 #include "system/text_size.h"
 #include "text/nocase.h"
 
@@ -329,7 +330,7 @@ void LeaveLinksFor(const HtmlElementPtr& placeholder, const std::u16string& mark
         return;
     HtmlMutation::Insert(copy->Parent(), copy->IndexInParent(), placeholder);
     for (const HtmlElementPtr& part : {outer, copy}) {
-        if (part->InnerText().empty() && part->GetElementsByTagName(u"IMG").Length() == 0)
+        if (!RendersText(*part) && part->GetElementsByTagName(u"IMG").Length() == 0)
             HtmlMutation::Remove(part);
     }
 }

@@ -1,6 +1,7 @@
 #include "platform/mshtml/html_events.h"
 
 #include "platform/mshtml/html_tags.h"
+#include "platform/mshtml/html_text.h"
 
 #include <algorithm>
 #include <utility>
@@ -400,7 +401,7 @@ namespace {
 // Whether the element holds text or an object that gives it a line of its own.
 bool ShowsSomething(const HtmlElement& element)
 {
-    if (!element.InnerText().empty())
+    if (RendersText(element))
         return true;
     for (const char16_t* tag : {u"IMG", u"BR", u"HR", u"TABLE", u"INPUT"}) {
         if (!element.GetElementsByTagName(tag).Items().empty())

@@ -157,3 +157,53 @@ std::u16string RenderText(const HtmlNode& node)
     }
     return writer.Take();
 }
+
+bool RendersText(const HtmlNode& node)
+{
+    // The writer writes nothing but for a BR, a character of preformatted text, or a character
+    // of other text that is not a collapsible blank: the first of these answers.
+    const auto shows = [](const std::u16string& text, bool preformatted) {
+        if (preformatted)
+            return !text.empty();
+        for (char16_t c : text) {
+            if (!IsCollapsible(c))
+                return true;
+        }
+        return false;
+    };
+    if (node.Kind() == HtmlNodeKind::Text)
+        return shows(node.Data(), false);
+    struct Frame {
+        const HtmlNode* node;
+        size_t next;
+        bool preformatted;
+    };
+    const bool rootPreformatted =
+        node.IsElement() && IsPreformatted(static_cast<const HtmlElement&>(node).TagName());
+    std::vector<Frame> stack;
+    stack.push_back({&node, 0, rootPreformatted});
+    while (!stack.empty()) {
+        Frame& frame = stack.back();
+        const auto& children = frame.node->ChildNodes();
+        if (frame.next >= children.size()) {
+            stack.pop_back();
+            continue;
+        }
+        const bool preformatted = frame.preformatted;
+        const HtmlNode& child = *children[frame.next++];
+        if (child.Kind() == HtmlNodeKind::Text) {
+            if (shows(child.Data(), preformatted))
+                return true;
+            continue;
+        }
+        if (!child.IsElement())
+            continue;
+        const auto& tag = static_cast<const HtmlElement&>(child).TagName();
+        if (IsHidden(tag))
+            continue;
+        if (tag == u"BR")
+            return true;
+        stack.push_back({&child, 0, preformatted || IsPreformatted(tag)});
+    }
+    return false;
+}

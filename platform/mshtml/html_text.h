@@ -7,3 +7,5 @@
 #include <string>
 
 std::u16string RenderText(const HtmlNode& node);
+// Whether RenderText(node) is not empty, told at the first character or break it would write.
+bool RendersText(const HtmlNode& node);

@@ -1,3 +1,4 @@
+#include "platform/mshtml/html_text.h"
 #include "platform/mshtml/html_text_range.h"
 
 #include "platform/mshtml/element_helpers.h"
@@ -357,7 +358,7 @@ void LeaveInlineElements(HtmlMarkupPointer& at, bool linksOnly = false)
     if (!copy)
         return;
     const auto empty = [](const HtmlElementPtr& part) {
-        return part->InnerText().empty() && part->GetElementsByTagName(u"IMG").Length() == 0;
+        return !RendersText(*part) && part->GetElementsByTagName(u"IMG").Length() == 0;
     };
     const bool keepCopy = !empty(copy);
     if (empty(outer))

@@ -3,6 +3,7 @@
 #include "platform/mshtml/html_markup.h"
 #include "platform/mshtml/html_node.h"
 #include "platform/mshtml/html_parser.h"
+#include "platform/mshtml/html_text.h"
 #include "support/repeat_text.h"
 
 #include <gtest/gtest.h>
@@ -180,6 +181,39 @@ TEST(HtmlNode, InnerTextCollapsesBlanksAndBreaksLines)
     };
     for (const Case& c : cases)
         EXPECT_EQ(Load(c.body)->Body()->InnerText(), c.text) << ::testing::PrintToString(std::u16string(c.body));
+}
+
+// Whether an element renders text is told without writing it out, and always as writing it out
+// tells: for the element, every descendant and every text node.
+TEST(HtmlNode, RendersTextAnswersAsTheWrittenText)
+{
+    const char16_t* const bodies[] = {
+        u"",
+        u"  \r\n\t ",
+        u"<div> </div><span>\t</span>",
+        u"<div><b> </b><i>x</i></div>",
+        u"<br>",
+        u"<script>var s;</script><style>p{}</style>",
+        u"<script><br></script> <noscript>shown?</noscript>",
+        u"<pre> </pre>",
+        u"<pre><b>\n</b></pre>",
+        u"<div><pre></pre></div>&nbsp;",
+        u"<textarea> </textarea>",
+        u"<table><tr><td> </td><td><font>\u200E</font></td></tr></table>",
+        u"<img src=a.png><hr>",
+        u"<!-- note --> <p> </p>",
+    };
+    for (const char16_t* body : bodies) {
+        const auto document = Load(body);
+        std::vector<HtmlNodePtr> nodes{document->Body()};
+        for (size_t i = 0; i < nodes.size(); ++i) {
+            const HtmlNodePtr node = nodes[i];
+            EXPECT_EQ(RendersText(*node), !RenderText(*node).empty())
+                << ::testing::PrintToString(std::u16string(body)) << " node " << i;
+            for (const HtmlNodePtr& child : node->ChildNodes())
+                nodes.push_back(child);
+        }
+    }
 }
 
 TEST(HtmlNode, DeepNestingIsBoundedAndFast)
