@@ -91,6 +91,25 @@ bool IsOnlyContent(const HtmlElementPtr& parent, const HtmlElementPtr& child)
     return true;
 }
 
+// The block around the caret whose kind chooses what Enter and Backspace do. A format's element
+// (a FONT, a SPAN, STRONG, EM) carries a container's code too, and stands for the block; but a
+// caret in a format inside a table cell is in the cell, as it is beside the format: the cell's
+// keys never reach out of it, even where a quote holds the table.
+void FindKeyBlock(const HtmlTextRange* caret, STR_HTML_ELEMENT& block)
+{
+    FindEnclosingContainer(caret, block, nullptr, false);
+    STR_HTML_ELEMENT outer = block;
+    while (outer.element && !IsBlockTagCode(outer.code)) {
+        const HtmlElementPtr parent = outer.element->ParentElement();
+        outer = STR_HTML_ELEMENT{};
+        if (!parent)
+            return;
+        FindEnclosingContainer(caret, outer, parent, false);
+    }
+    if (outer.code == HtmlTagTd || outer.code == HtmlTagTh)
+        block = outer;
+}
+
 std::u16string EmptyLine()
 {
     return WrapInEndTag(std::u16string(htmltext::kNbsp), u"<DIV>");
@@ -240,7 +259,7 @@ void HtmlEditor::EnterOrBackspace(HtmlEvent& event, bool enter)
     const HtmlTextRangePtr selection = m_selectionRange;
     // The kind of block and its element (the keys below read no offsets of its text).
     STR_HTML_ELEMENT block;
-    FindEnclosingContainer(selection.get(), block, nullptr, false);
+    FindKeyBlock(selection.get(), block);
     std::vector<STR_HTML_NODE> links, rules;
     CollectElementsInRange(selection.get(), kLinkNodes, links);
     CollectElementsInRange(selection.get(), kRuleNodes, rules);

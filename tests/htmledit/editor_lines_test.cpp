@@ -701,13 +701,14 @@ TEST(EditorLines, CtrlEnterInAQuotedLine)
     }
 }
 
-TEST(EditorLines, BackspaceInAQuoteTakesTheFillersBeforeTheCaret)
+TEST(EditorLines, BackspaceAndDeleteBesideTheFillersOfAQuote)
 {
     struct Case {
         const char16_t* body;
-        long at;            // after the filler
-        bool viewKey;       // whether the view's Backspace runs after the editor's part
+        long at;            // after the filler (before it for Delete)
+        bool viewKey;       // whether the view's key runs after the editor's part
         const char16_t* lines;
+        int key = kBack;
     };
     const Case cases[] = {
         // The view's Backspace then removes the "b".
@@ -716,12 +717,32 @@ TEST(EditorLines, BackspaceInAQuoteTakesTheFillersBeforeTheCaret)
         // word keeps its last letter.
         {u"<DIV><BLOCKQUOTE><B>plain <FONT style=\"font-size:13pt;\">\u200E</FONT></B></BLOCKQUOTE></DIV>", 7, false,
          u"<DIV><BLOCKQUOTE><B>plain<FONT style=\"font-size:13pt;\"></FONT></B></BLOCKQUOTE></DIV>"},
+        // In a table cell the quote around the table makes no quoted line: the cell's filler goes
+        // alone, inside a format as without one, and nothing outside the cell goes with it.
+        {u"<DIV>ab</DIV><DIV><BLOCKQUOTE><TABLE><TBODY><TR><TD><B><I><FONT style=\"font-size:12pt;\">\u200E</FONT></I>"
+         u"</B></TD></TR></TBODY></TABLE></BLOCKQUOTE></DIV>",
+         4, true,
+         u"<DIV>ab</DIV><DIV><BLOCKQUOTE><TABLE><TBODY><TR><TD><B><I><FONT style=\"font-size:12pt;\"></FONT></I></B>"
+         u"</TD></TR></TBODY></TABLE></BLOCKQUOTE></DIV>"},
+        // Delete before such a filler takes the filler alone, not the next line's or cell's text.
+        {u"<DIV><BLOCKQUOTE><TABLE><TBODY><TR><TD><FONT style=\"font-size:12pt;\">\u200E</FONT></TD></TR></TBODY>"
+         u"</TABLE></BLOCKQUOTE></DIV><DIV>cd</DIV>",
+         0, true,
+         u"<DIV><BLOCKQUOTE><TABLE><TBODY><TR><TD><FONT style=\"font-size:12pt;\"></FONT></TD></TR></TBODY>"
+         u"</TABLE></BLOCKQUOTE></DIV><DIV>cd</DIV>",
+         kDelete},
+        {u"<DIV><BLOCKQUOTE><TABLE><TBODY><TR><TD><FONT style=\"font-size:12pt;\">\u200E</FONT></TD><TD>cd</TD></TR>"
+         u"</TBODY></TABLE></BLOCKQUOTE></DIV>",
+         0, true,
+         u"<DIV><BLOCKQUOTE><TABLE><TBODY><TR><TD><FONT style=\"font-size:12pt;\"></FONT></TD><TD>cd</TD></TR>"
+         u"</TBODY></TABLE></BLOCKQUOTE></DIV>",
+         kDelete},
     };
     for (const Case& c : cases) {
         EditorScenario scenario;
         scenario.Load(c.body);
         scenario.Select(c.at, c.at);
-        EXPECT_EQ(scenario.KeyDown(kBack), c.viewKey) << scenario.Dump();
+        EXPECT_EQ(scenario.KeyDown(c.key), c.viewKey) << scenario.Dump();
         EXPECT_EQ(scenario.Lines(), c.lines) << scenario.Dump();
     }
 }
