@@ -160,6 +160,8 @@ public:
     static bool IsAttachment(const CMimePart& part);
     static bool IsEmbedded(const CMimePart& part);
     void NameNamelessInlineImage(CMimePart& part);
+    void NameUnsavedScanPart(CMimePart& part);
+    static std::string MadePartName(const CMimePart& part);
     static std::string BuildContentType(const CMimePart& part);
     static std::string GetKindTypeName(const CMimePart& part);
     bool IsContentIdInHtml(const std::string& contentId);

@@ -976,7 +976,8 @@ TEST(MimeReader, Rfc2231NamesAreRead)
         {"Content-Type: application/octet-stream;\r\n name*0*=UTF-8''long%20;\r\n name*1=\"name \";\r\n name*2*=%C3%A9.txt",
          "long name \xC3\xA9.txt"},
         {"Content-Type: application/octet-stream; name=\"plain.txt\"; name*=utf-8''other.txt", "plain.txt"},
-        {"Content-Type: application/octet-stream\r\nContent-Disposition: attachment; filename*1=\"b.txt\"", ""},
+        // No name can be read: the duplicate search keeps the part under a made name.
+        {"Content-Type: application/octet-stream\r\nContent-Disposition: attachment; filename*1=\"b.txt\"", "part3.dat"},
     };
     for (const auto& c : cases)
     {
