@@ -737,7 +737,10 @@ STR_KEY_RESULT BuildKey(const STR_KEY_SETTINGS& settings, STR_FILE_ITEM& item, s
     else if (!item.MessageIdHeader.empty())
     {
         item.TextFingerprint = WrapAdd(item.TextFingerprint, HashStringW(item.MessageIdHeader.c_str(), false));
-        digest.AddText('m', item.MessageIdHeader);
+        // The field's own bytes: bytes that are no UTF-8 would all read as one replacement
+        // character, and different Message-Ids as one.
+        const std::string* messageId = CMimeMessage::FindFieldValue(*message, "Message-Id");
+        digest.Add('m', messageId->data(), messageId->size());
         compared = true;
     }
     else
