@@ -865,7 +865,16 @@ bool CMimeMessage::HandlePartBody(CMimePart& part, std::string& body, const std:
     if (part.kind == MimeKindMessage)
         saved = SaveMessagePart(part, body, tempFolder);
     else if (part.kind == MimeKindNotification)
+    {
         notificationText = body;
+        // The duplicate search compares the report (whose recipient, what was done) as a part.
+        if (loadMode == MimeLoadScan)
+        {
+            part.kind = MimeKindFile;
+            part.name = MadePartName(part);
+            saved = SaveFilePart(part, body, tempFolder);
+        }
+    }
     else if (IsTextBody(part))
         HandleTextBody(part, body);
     else if (part.kind == MimeKindFile || (part.kind == MimeKindNone && loadMode == MimeLoadScan))
