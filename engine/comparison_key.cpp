@@ -217,32 +217,47 @@ STR_KEY_RESULT Failure(KeyStatus status, std::u16string description)
     return result;
 }
 
-// Adds the compared attachments to the fingerprint and the digest, and counts them in compared;
-// a failure when a compared attachment was not saved or cannot be read.
+// Adds one compared attachment to the fingerprint and the digest, unless the name lists leave it
+// out, and counts it in compared; a failure when it was not saved or cannot be read.
+STR_KEY_RESULT AddAttachment(const STR_KEY_SETTINGS& settings, const CMimeMessage& message, const STR_FILE_INFO& file,
+                             STR_FILE_ITEM& item, CKeyDigest& digest, size_t& compared)
+{
+    const std::u16string& name = file.fileName;
+    if (settings.m_nAttachmentsCompare == 2 && !IsAttachmentInList(settings.m_AttachmentNames, name))
+        return {};
+    if (settings.m_nAttachmentsCompare == 1 && IsAttachmentInList(settings.m_AttachmentNames, name))
+        return {};
+    ++compared;
+    if (settings.m_nAttachmentCriteria == 1 || settings.m_nAttachmentCriteria == 2)
+    {
+        item.AttachmentsFingerprint = WrapAdd(item.AttachmentsFingerprint, HashStringW(name.c_str(), false));
+        digest.AddText('n', name);
+    }
+    if (settings.m_nAttachmentCriteria == 0 || settings.m_nAttachmentCriteria == 2)
+    {
+        if (file.path.empty())
+            return Failure(KeyAttachmentNotSaved, u"Attachment \"" + name + u"\" was not saved.");
+        int32_t crc = 0;
+        if (!AddSavedContent(message, file.path, digest, crc))
+            return Failure(KeyAttachmentUnreadable, u"Attachment \"" + name + u"\" could not be read.");
+        item.AttachmentsFingerprint = WrapAdd(item.AttachmentsFingerprint, crc);
+    }
+    return {};
+}
+
+// Adds the compared attachments, and after them the files the body shows (embedded, such as
+// inline pictures), which take part as attachments do: a message whose picture differs is not
+// a copy of another.
 STR_KEY_RESULT AddAttachments(const STR_KEY_SETTINGS& settings, const CMimeMessage& message, STR_FILE_ITEM& item,
                               CKeyDigest& digest, size_t& compared)
 {
-    for (const STR_FILE_INFO& file : message.attachments)
+    for (const std::vector<STR_FILE_INFO>* list : {&message.attachments, &message.embedded})
     {
-        const std::u16string& name = file.fileName;
-        if (settings.m_nAttachmentsCompare == 2 && !IsAttachmentInList(settings.m_AttachmentNames, name))
-            continue;
-        if (settings.m_nAttachmentsCompare == 1 && IsAttachmentInList(settings.m_AttachmentNames, name))
-            continue;
-        ++compared;
-        if (settings.m_nAttachmentCriteria == 1 || settings.m_nAttachmentCriteria == 2)
+        for (const STR_FILE_INFO& file : *list)
         {
-            item.AttachmentsFingerprint = WrapAdd(item.AttachmentsFingerprint, HashStringW(name.c_str(), false));
-            digest.AddText('n', name);
-        }
-        if (settings.m_nAttachmentCriteria == 0 || settings.m_nAttachmentCriteria == 2)
-        {
-            if (file.path.empty())
-                return Failure(KeyAttachmentNotSaved, u"Attachment \"" + name + u"\" was not saved.");
-            int32_t crc = 0;
-            if (!AddSavedContent(message, file.path, digest, crc))
-                return Failure(KeyAttachmentUnreadable, u"Attachment \"" + name + u"\" could not be read.");
-            item.AttachmentsFingerprint = WrapAdd(item.AttachmentsFingerprint, crc);
+            STR_KEY_RESULT added = AddAttachment(settings, message, file, item, digest, compared);
+            if (!added)
+                return added;
         }
     }
     return {};
@@ -722,7 +737,10 @@ STR_KEY_RESULT BuildKey(const STR_KEY_SETTINGS& settings, STR_FILE_ITEM& item, s
     else if (!item.MessageIdHeader.empty())
     {
         item.TextFingerprint = WrapAdd(item.TextFingerprint, HashStringW(item.MessageIdHeader.c_str(), false));
-        digest.AddText('m', item.MessageIdHeader);
+        // The field's own bytes: bytes that are no UTF-8 would all read as one replacement
+        // character, and different Message-Ids as one.
+        const std::string* messageId = CMimeMessage::FindFieldValue(*message, "Message-Id");
+        digest.Add('m', messageId->data(), messageId->size());
         compared = true;
     }
     else

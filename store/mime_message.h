@@ -160,6 +160,8 @@ public:
     static bool IsAttachment(const CMimePart& part);
     static bool IsEmbedded(const CMimePart& part);
     void NameNamelessInlineImage(CMimePart& part);
+    void NameUnsavedScanPart(CMimePart& part);
+    static std::string MadePartName(const CMimePart& part);
     static std::string BuildContentType(const CMimePart& part);
     static std::string GetKindTypeName(const CMimePart& part);
     bool IsContentIdInHtml(const std::string& contentId);
@@ -377,6 +379,7 @@ private:
     std::unordered_set<std::u16string> htmlImageIds_;
     int depth_ = 0;                // nesting depth of the part being parsed
     bool writeFailed_ = false;     // a part's file could not be written during the load
+    bool partsUnread_ = false;     // the duplicate search's load left parts nested too deep unread
     std::vector<TextSpan> textSpans_;
     // With kMimeReadTextsUnmade: the file's image, kept when text parts' bytes lie in it (a
     // copy of the message shares it).

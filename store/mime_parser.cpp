@@ -513,7 +513,13 @@ bool CMimeMessage::FinishPart(CMimePart& part, std::string& body, const std::vec
     if (!IsMultipart(part))
         return HandlePartBody(part, body, tempFolder);
     if (depth_ >= kMaxNestingDepth)
+    {
+        // Parts nested deeper are not read. The duplicate search cannot compare what it has not
+        // read: its load fails rather than give a key that leaves them out.
+        if (loadMode == MimeLoadScan && !ranges.empty())
+            partsUnread_ = true;
         return true;
+    }
     ++depth_;
     for (std::size_t i = 0; i < ranges.size(); ++i)
     {
@@ -831,7 +837,7 @@ bool CMimeMessage::FinishLoad(bool result)
     }
     // A part that could not be written fails the load, so that no caller takes its
     // record for the part's content; the files that were written stay listed for deletion.
-    if (writeFailed_)
+    if (writeFailed_ || partsUnread_)
     {
         parsed = false;
         return false;
@@ -844,6 +850,7 @@ void CMimeMessage::BeginLoad(MimeLoadMode mode, MimeReadOptions options)
     loadMode = mode;
     options_ = options;
     writeFailed_ = false;
+    partsUnread_ = false;
     boundaryFollows_ = false;
     depth_ = 0;
     partNames_.Clear();

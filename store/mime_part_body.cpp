@@ -827,6 +827,12 @@ void CMimeMessage::NameNamelessInlineImage(CMimePart& part)
     }
     if (!IsContentIdInHtml(id))
         return;
+    part.name = MadePartName(part);
+}
+
+// "part<number>.<subtype>" for a part without a name ("dat" for a subtype that is no plain short word).
+std::string CMimeMessage::MadePartName(const CMimePart& part)
+{
     std::string storage;
     const std::string type(MainValue(part.contentType, storage));
     const std::size_t slash = type.find('/');
@@ -834,7 +840,23 @@ void CMimeMessage::NameNamelessInlineImage(CMimePart& part)
     if (extension.empty() || extension.size() > 8 ||
         !std::all_of(extension.begin(), extension.end(), [](char c) { return std::isalnum(static_cast<unsigned char>(c)); }))
         extension = "dat";
-    part.name = "part" + std::to_string(part.number) + "." + extension;
+    return "part" + std::to_string(part.number) + "." + extension;
+}
+
+// The duplicate search compares every byte a message carries: a file part that would be
+// neither attachment nor embedded file (it has no name, or only a file name that its
+// disposition does not take) and a part of a multipart without Content-Type are kept as
+// attachments for it, under their file name or a made one, so that two messages that differ
+// only in such a part are not taken for copies of each other.
+void CMimeMessage::NameUnsavedScanPart(CMimePart& part)
+{
+    if (loadMode != MimeLoadScan)
+        return;
+    if (part.kind == MimeKindNone)
+        part.kind = MimeKindFile;
+    if (part.kind != MimeKindFile || IsAttachment(part) || IsEmbedded(part))
+        return;
+    part.name = part.fileName.empty() ? MadePartName(part) : part.fileName;
 }
 
 bool CMimeMessage::HandlePartBody(CMimePart& part, std::string& body, const std::u16string& tempFolder)
@@ -843,12 +865,22 @@ bool CMimeMessage::HandlePartBody(CMimePart& part, std::string& body, const std:
     if (part.kind == MimeKindMessage)
         saved = SaveMessagePart(part, body, tempFolder);
     else if (part.kind == MimeKindNotification)
+    {
         notificationText = body;
+        // The duplicate search compares the report (whose recipient, what was done) as a part.
+        if (loadMode == MimeLoadScan)
+        {
+            part.kind = MimeKindFile;
+            part.name = MadePartName(part);
+            saved = SaveFilePart(part, body, tempFolder);
+        }
+    }
     else if (IsTextBody(part))
         HandleTextBody(part, body);
-    else if (part.kind == MimeKindFile)
+    else if (part.kind == MimeKindFile || (part.kind == MimeKindNone && loadMode == MimeLoadScan))
     {
         NameNamelessInlineImage(part);
+        NameUnsavedScanPart(part);
         if (IsAttachment(part) || IsEmbedded(part))
             saved = SaveFilePart(part, body, tempFolder);
     }

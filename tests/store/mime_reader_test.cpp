@@ -658,19 +658,27 @@ TEST(MimeReader, MultipartWithoutBoundaryIsNotSplit)
 
 TEST(MimeReader, NestingIsBounded)
 {
-    std::string text;
-    const int depth = 5000;
-    for (int i = 0; i < depth; ++i)
-        text += "Content-Type: multipart/mixed; boundary=\"b" + std::to_string(i) + "\"\r\n\r\n--b" + std::to_string(i) + "\r\n";
-    text += "Content-Type: text/plain\r\n\r\ndeep\r\n";
+    const auto nested = [](int depth) {
+        std::string text;
+        for (int i = 0; i < depth; ++i)
+            text += "Content-Type: multipart/mixed; boundary=\"b" + std::to_string(i) + "\"\r\n\r\n--b" + std::to_string(i) + "\r\n";
+        return text + "Content-Type: text/plain\r\n\r\ndeep\r\n";
+    };
+    const std::string text = nested(5000);
     ScratchFolder folder;
     CMimeMessage message;
-    ASSERT_TRUE(message.LoadFromText(text.c_str(), folder.Text(), MimeLoadScan));
+    ASSERT_TRUE(message.LoadFromText(text.c_str(), folder.Text(), MimeLoadFilesNoPostParse));
     int levels = 0;
     for (const CMimePart* part = &message; !part->children.empty(); part = &part->children[0])
         ++levels;
     EXPECT_LT(levels, 100);
     EXPECT_TRUE(message.plainText.empty());
+    // The duplicate search does not take a message of which it could read only a part.
+    CMimeMessage scanned;
+    EXPECT_FALSE(scanned.LoadFromText(text.c_str(), folder.Text(), MimeLoadScan));
+    CMimeMessage shallow;
+    ASSERT_TRUE(shallow.LoadFromText(nested(20).c_str(), folder.Text(), MimeLoadScan));
+    EXPECT_EQ(Utf8(shallow.plainText), "deep\r\n");
 }
 
 TEST(MimeReader, MailboxEntryByOffsetAndLength)
@@ -976,7 +984,8 @@ TEST(MimeReader, Rfc2231NamesAreRead)
         {"Content-Type: application/octet-stream;\r\n name*0*=UTF-8''long%20;\r\n name*1=\"name \";\r\n name*2*=%C3%A9.txt",
          "long name \xC3\xA9.txt"},
         {"Content-Type: application/octet-stream; name=\"plain.txt\"; name*=utf-8''other.txt", "plain.txt"},
-        {"Content-Type: application/octet-stream\r\nContent-Disposition: attachment; filename*1=\"b.txt\"", ""},
+        // No name can be read: the duplicate search keeps the part under a made name.
+        {"Content-Type: application/octet-stream\r\nContent-Disposition: attachment; filename*1=\"b.txt\"", "part3.dat"},
     };
     for (const auto& c : cases)
     {
