@@ -452,8 +452,9 @@ void CResultsList::SelectByKind(SelectKind kind)
             focus = row.RowId;
         }
     }
-    if (focus >= 0)
-        m_nFocusId = focus;
+    // The last row selected has the focus; with none selected no row has it, so that the next
+    // arrow key starts again from the first row.
+    m_nFocusId = focus;
 }
 
 int32_t CResultsList::FocusRow() const

@@ -262,8 +262,14 @@ TEST(ResultsList, SelectByKind)
     EXPECT_EQ(list.SelectedRows(), std::vector<int32_t>{1});
     list.SelectByKind(SelectKind::All);
     EXPECT_EQ(list.SelectedCount(), 5);
+    EXPECT_EQ(list.FocusRow(), 4) << "the last row selected has the focus";
     list.SelectByKind(SelectKind::None);
     EXPECT_EQ(list.GetFirstSelectedRow(), -1);
+    EXPECT_EQ(list.FocusRow(), -1) << "no row selected, none focused";
+    list.SetFocusRow(2);
+    list.m_Rows[1].IsHighlighted = false;
+    list.SelectByKind(SelectKind::Highlighted); // none highlighted: none selected
+    EXPECT_EQ(list.FocusRow(), -1);
 }
 
 TEST(ResultsList, Navigation)
