@@ -127,6 +127,15 @@ TEST(PromptModel, LabelShowsTheDetailsWithSubjectAndToShortened)
         EXPECT_NE(label.find(u"\r\nSubject: " + test.shown + u"\r\nTo: " + test.shown + u"\r\n"), std::u16string::npos);
         EXPECT_NE(label.find(u"From: " + item.From + u"\r\n"), std::u16string::npos);
     }
+    // Characters that override the direction of text are left out, so that no field shows in
+    // another order than it is written.
+    item.From = u"\u202Etxt.exe\u202C <a@b>";
+    item.Subject = u"Invoice \u202Efdp.exe";
+    item.To = u"\u2067Bob\u2069";
+    item.FolderName = u"\u202DInbox";
+    const std::u16string plain = BuildPromptLabelText(item, 0);
+    EXPECT_NE(plain.find(u"From: txt.exe <a@b>\r\nSubject: Invoice fdp.exe\r\nTo: Bob\r\n"), std::u16string::npos);
+    EXPECT_NE(plain.find(u"Mailfolder: Inbox\r\n"), std::u16string::npos);
     item.IsFlagged = 0;
     item.IsRead = 1;
     const std::u16string read = BuildPromptLabelText(item, 0);

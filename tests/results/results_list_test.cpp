@@ -112,6 +112,24 @@ TEST(ResultsList, CellTexts)
     }
 }
 
+TEST(ResultsList, NamesAndSubjectsShowInTheOrderTheyAreWritten)
+{
+    // A sender, subject, recipient or folder holding characters that embed, override or isolate
+    // the direction of text shows without them ("txt.exe", never "exe.txt").
+    STR_RESULTS_INPUT input = GroupedInput();
+    STR_FILE_ITEM& item = input.Items[0];
+    item.From = u"\u202Etxt.exe\u202C \u05E9\u05DC\u05D5\u05DD";
+    item.Subject = u"Invoice \u202Efdp.exe";
+    item.To = u"\u2067Bob\u2069 \u202A<b>\u202B\u202D";
+    item.FolderName = u"In\u2066box\u2068";
+    CResultsList list(input, false);
+    EXPECT_EQ(list.CellText(0, ColumnFrom), u"txt.exe \u05E9\u05DC\u05D5\u05DD");
+    EXPECT_EQ(list.CellText(0, ColumnSubject), u"    Invoice fdp.exe");
+    EXPECT_EQ(list.CellText(0, ColumnTo), u"Bob <b>");
+    EXPECT_EQ(list.CellText(0, ColumnMailfolder), u"Inbox");
+    EXPECT_EQ(list.m_Rows[0].From, item.From) << "the record itself is kept as it is";
+}
+
 TEST(ResultsList, SortTablesUngrouped)
 {
     STR_RESULTS_INPUT input;
