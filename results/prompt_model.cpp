@@ -81,9 +81,11 @@ std::u16string BuildComparedHeadersText(const std::u16string& path, const STR_PR
         if (settings.HeaderCriteria == 1 || settings.HeaderCriteria == 2)
             lines += NarrowToWide(field.name, kCodePageUtf8, kCodePageUtf8);
         if (settings.HeaderCriteria == 0 || settings.HeaderCriteria == 2) {
-            // The value as the list and the preview show it: encoded words decoded, folds joined.
-            lines += u": ";
-            DecodeHeaderValue(field.value, lines, rawCodePage);
+            // The value as the list and the preview show it: encoded words decoded, folds joined,
+            // no direction overrides.
+            std::u16string value;
+            DecodeHeaderValue(field.value, value, rawCodePage);
+            lines += u": " + WithoutDirectionControls(std::move(value));
         }
         lines += u"\r\n";
     }

@@ -180,6 +180,12 @@ TEST_F(PromptTest, ComparedHeaderLinesFollowTheSettings)
     settings.HeaderCriteria = 2;
     EXPECT_EQ(BuildComparedHeadersText(encoded, settings),
               u"From: Günter Müller <g@example.de>\r\nSubject: Grüße aus München\r\nX-Plain: =?broken\r\n");
+    // Characters that override the direction of text, raw or in an encoded word, are left out.
+    const std::u16string overridden = ScratchFolder::Utf16(m_scratch.Write(
+        "store/overridden.eml", "From: =?utf-8?B?4oCudHh0LmV4ZeKArA==?= <r@example.com>\r\n"
+                                "Subject: Invoice \xE2\x80\xAE" "fdp.exe\r\n\r\nBody\r\n"));
+    EXPECT_EQ(BuildComparedHeadersText(overridden, settings),
+              u"From: txt.exe <r@example.com>\r\nSubject: Invoice fdp.exe\r\n");
     // Raw 8-bit bytes read in the message's charset, in quoted strings as elsewhere.
     const std::u16string raw = ScratchFolder::Utf16(m_scratch.Write(
         "store/raw.eml", "From: \"\xA3ukasz\" <l@example.pl>\r\nSubject: \xA3\xF3" "d\xBC\r\n"
