@@ -504,6 +504,8 @@ void FormResults::PushSelectionToView()
     const int32_t focus = m_list.FocusRow();
     if (focus >= 0)
         m_view->selectionModel()->setCurrentIndex(m_model->index(focus, 0), QItemSelectionModel::NoUpdate);
+    else
+        m_view->selectionModel()->clearCurrentIndex(); // an arrow key goes to the first row
     m_view->verticalScrollBar()->setValue(scroll);
     m_bSelecting = false;
 }

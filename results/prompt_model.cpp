@@ -1,5 +1,7 @@
 #include "results/prompt_model.h"
 
+#include "results/results_list.h"
+
 #include "engine/comparison_key.h"
 #include "store/mime_message.h"
 #include "system/app_settings.h"
@@ -49,15 +51,15 @@ std::u16string ShortenPromptField(const std::u16string& text)
 std::u16string BuildPromptLabelText(const STR_FILE_ITEM& duplicate, int32_t headersCompare)
 {
     std::u16string text = u"What would you like to do with this duplicate?\r\n\r\n";
-    text += u"From: " + duplicate.From + u"\r\n";
-    text += u"Subject: " + ShortenPromptField(duplicate.Subject) + u"\r\n";
-    text += u"To: " + ShortenPromptField(duplicate.To) + u"\r\n";
+    text += u"From: " + WithoutDirectionControls(duplicate.From) + u"\r\n";
+    text += u"Subject: " + ShortenPromptField(WithoutDirectionControls(duplicate.Subject)) + u"\r\n";
+    text += u"To: " + ShortenPromptField(WithoutDirectionControls(duplicate.To)) + u"\r\n";
     text += u"Date: " + duplicate.SentDate + u"\r\n";
     text += u"Priority: " + duplicate.PriorityText + u"\r\n";
     text += u"Size: " + duplicate.SizeText + u" KB\r\n";
     text += std::u16string(u"Flagged: ") + (duplicate.IsFlagged == 1 ? u"Yes" : u"No") + u"\r\n";
     text += std::u16string(u"Read Status: ") + (duplicate.IsRead == 1 ? u"Read" : u"Unread") + u"\r\n";
-    text += u"Mailfolder: " + duplicate.FolderName + u"\r\n";
+    text += u"Mailfolder: " + WithoutDirectionControls(duplicate.FolderName) + u"\r\n";
     text += u"Compared Headers: ";
     if (headersCompare == 3)
         text += u"None";
@@ -79,9 +81,11 @@ std::u16string BuildComparedHeadersText(const std::u16string& path, const STR_PR
         if (settings.HeaderCriteria == 1 || settings.HeaderCriteria == 2)
             lines += NarrowToWide(field.name, kCodePageUtf8, kCodePageUtf8);
         if (settings.HeaderCriteria == 0 || settings.HeaderCriteria == 2) {
-            // The value as the list and the preview show it: encoded words decoded, folds joined.
-            lines += u": ";
-            DecodeHeaderValue(field.value, lines, rawCodePage);
+            // The value as the list and the preview show it: encoded words decoded, folds joined,
+            // no direction overrides.
+            std::u16string value;
+            DecodeHeaderValue(field.value, value, rawCodePage);
+            lines += u": " + WithoutDirectionControls(std::move(value));
         }
         lines += u"\r\n";
     }

@@ -126,16 +126,22 @@ int32_t CResultsList::ColumnIndexOf(int32_t number) const
     }
 }
 
+std::u16string WithoutDirectionControls(std::u16string text)
+{
+    std::erase_if(text, [](char16_t c) { return (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069); });
+    return text;
+}
+
 std::u16string CResultsList::CellText(int32_t row, int32_t index) const
 {
     if (row < 0 || row >= static_cast<int32_t>(m_Rows.size()))
         return {};
     const STR_RESULTS_ROW& item = m_Rows[static_cast<size_t>(row)];
     switch (ColumnNumberAt(index)) {
-    case ColumnMailfolder: return m_bGrouped ? kIndent + item.FolderName : item.FolderName;
-    case ColumnFrom: return item.From;
-    case ColumnSubject: return kIndent + item.Subject;
-    case ColumnTo: return item.To;
+    case ColumnMailfolder: return WithoutDirectionControls(m_bGrouped ? kIndent + item.FolderName : item.FolderName);
+    case ColumnFrom: return WithoutDirectionControls(item.From);
+    case ColumnSubject: return WithoutDirectionControls(kIndent + item.Subject);
+    case ColumnTo: return WithoutDirectionControls(item.To);
     case ColumnDate: return item.SentDate;
     case ColumnSize: return item.SizeText + u" KB";
     case ColumnPriority: return item.PriorityText;
@@ -452,8 +458,9 @@ void CResultsList::SelectByKind(SelectKind kind)
             focus = row.RowId;
         }
     }
-    if (focus >= 0)
-        m_nFocusId = focus;
+    // The last row selected has the focus; with none selected no row has it, so that the next
+    // arrow key starts again from the first row.
+    m_nFocusId = focus;
 }
 
 int32_t CResultsList::FocusRow() const

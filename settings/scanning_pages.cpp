@@ -108,6 +108,8 @@ bool CAutoStopPageLogic::Store()
     WriteSettingNumber(settings, s, u"ThresholdHours", m_app.m_nThresholdHours);
     m_app.m_nAutoStopAfterHours = m_bAfterHours && m_app.m_nThresholdHours != 0 ? 1 : 0;
     WriteSettingNumber(settings, s, u"AutoStopAfterHours", m_app.m_nAutoStopAfterHours);
+    // The page now shows what was stored: a number as it was read, a count without one unchecked.
+    Load();
     return true;
 }
 

@@ -153,7 +153,18 @@ int64_t HeaderTime(std::string_view text)
 std::string_view DisplayName(std::string_view address)
 {
     address = TrimView(address);
-    std::size_t open = address.find('<');
+    // The angle address begins at the first "<" outside a quoted name: a name may itself hold
+    // "<...>" ("Bank <help@bank.example>" <someone@elsewhere.example>).
+    std::size_t open = std::string_view::npos;
+    bool quoted = false;
+    for (std::size_t at = 0; at < address.size() && open == std::string_view::npos; ++at) {
+        if (address[at] == '\\' && quoted)
+            ++at; // a quoted pair
+        else if (address[at] == '"')
+            quoted = !quoted;
+        else if (address[at] == '<' && !quoted)
+            open = at;
+    }
     if (open == std::string_view::npos)
         return address;
     std::string_view name = TrimView(address.substr(0, open));

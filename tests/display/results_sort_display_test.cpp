@@ -93,6 +93,15 @@ TEST_F(ResultsSortDisplayTest, EndAndHomeKeysSelectTheLastAndTheFirstMessage)
     ASSERT_TRUE(PressChord({"Home"}));
     EXPECT_TRUE(WaitFor([&] { return selected() == std::vector<int32_t>{0}; }, 10000)) << "Home did not select the first row";
     EXPECT_TRUE(WaitFor([&] { return onScreen(0); }, 5000));
+
+    // After Select All and Select None no row has the focus: Down selects the first row again.
+    ASSERT_TRUE(PressChord({"Control_L", "a"}));
+    ASSERT_TRUE(WaitFor([&] { return selected().size() == 60; }, 10000)) << "Ctrl+A did not select every row";
+    ASSERT_TRUE(PressChord({"Control_L", "n"}));
+    ASSERT_TRUE(WaitFor([&] { return selected().empty(); }, 10000)) << "Ctrl+N did not clear the selection";
+    ASSERT_TRUE(PressChord({"Down"}));
+    EXPECT_TRUE(WaitFor([&] { return selected() == std::vector<int32_t>{0}; }, 10000)) << "Down selected no row";
+    EXPECT_TRUE(onScreen(0));
 }
 
 } // namespace

@@ -654,6 +654,10 @@ TEST(StoreMessageFileTest, DisplayAddressesTable)
         {"", ""},
         {" <ann@x", "ann@x"},
         {"\"Semi; Colon\" <s@x>", "Semi; Colon"},
+        // A quoted name holding an address is the name, whole; the angle address follows it.
+        {"\"Bank Security <security@bank.example>\" <attacker@evil.example>",
+         "Bank Security <security@bank.example>"},
+        {"\"a<b\" <c@d>, \"x\\\"<y\" <z@w>", "a<b; x\\\"<y"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(DisplayAddresses(c.list), c.display) << c.list;

@@ -408,6 +408,34 @@ TEST_F(FormResultsTest, HomeEndLeftAndRightMoveAsInAList)
     EXPECT_EQ(window->List().SelectedRows(), std::vector<int32_t>{0});
 }
 
+TEST_F(FormResultsTest, AfterSelectAllAndNoneAnArrowKeySelectsFromTheFirstMessage)
+{
+    FormResults* window = Open();
+    QTableView* view = window->View();
+    ASSERT_EQ(view->model()->rowCount(), 2);
+    view->setFocus();
+    const struct {
+        const char* what;
+        int32_t before;
+        Qt::Key key;
+        std::vector<int32_t> selected;
+    } cases[] = {
+        {"All, None, Down", ResultsCmd::SelectAll, Qt::Key_Down, {0}},
+        {"All, None, Up", ResultsCmd::SelectAll, Qt::Key_Up, {0}},
+        {"Highlighted (none), None, Down", ResultsCmd::SelectHighlighted, Qt::Key_Down, {0}},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.what);
+        view->setCurrentIndex(view->model()->index(0, 0));
+        window->RunCommand(test.before);
+        window->RunCommand(ResultsCmd::SelectNone);
+        ASSERT_TRUE(window->List().SelectedRows().empty());
+        QTest::keyClick(view, test.key);
+        EXPECT_EQ(window->List().SelectedRows(), test.selected);
+        EXPECT_EQ(view->currentIndex().row(), 0);
+    }
+}
+
 TEST_F(FormResultsTest, RefreshFromTheWindowListRedisplaysWithoutSorting)
 {
     theApp.m_bGroupByOriginals = false;

@@ -112,6 +112,24 @@ TEST(ResultsList, CellTexts)
     }
 }
 
+TEST(ResultsList, NamesAndSubjectsShowInTheOrderTheyAreWritten)
+{
+    // A sender, subject, recipient or folder holding characters that embed, override or isolate
+    // the direction of text shows without them ("txt.exe", never "exe.txt").
+    STR_RESULTS_INPUT input = GroupedInput();
+    STR_FILE_ITEM& item = input.Items[0];
+    item.From = u"\u202Etxt.exe\u202C \u05E9\u05DC\u05D5\u05DD";
+    item.Subject = u"Invoice \u202Efdp.exe";
+    item.To = u"\u2067Bob\u2069 \u202A<b>\u202B\u202D";
+    item.FolderName = u"In\u2066box\u2068";
+    CResultsList list(input, false);
+    EXPECT_EQ(list.CellText(0, ColumnFrom), u"txt.exe \u05E9\u05DC\u05D5\u05DD");
+    EXPECT_EQ(list.CellText(0, ColumnSubject), u"    Invoice fdp.exe");
+    EXPECT_EQ(list.CellText(0, ColumnTo), u"Bob <b>");
+    EXPECT_EQ(list.CellText(0, ColumnMailfolder), u"Inbox");
+    EXPECT_EQ(list.m_Rows[0].From, item.From) << "the record itself is kept as it is";
+}
+
 TEST(ResultsList, SortTablesUngrouped)
 {
     STR_RESULTS_INPUT input;
@@ -262,8 +280,14 @@ TEST(ResultsList, SelectByKind)
     EXPECT_EQ(list.SelectedRows(), std::vector<int32_t>{1});
     list.SelectByKind(SelectKind::All);
     EXPECT_EQ(list.SelectedCount(), 5);
+    EXPECT_EQ(list.FocusRow(), 4) << "the last row selected has the focus";
     list.SelectByKind(SelectKind::None);
     EXPECT_EQ(list.GetFirstSelectedRow(), -1);
+    EXPECT_EQ(list.FocusRow(), -1) << "no row selected, none focused";
+    list.SetFocusRow(2);
+    list.m_Rows[1].IsHighlighted = false;
+    list.SelectByKind(SelectKind::Highlighted); // none highlighted: none selected
+    EXPECT_EQ(list.FocusRow(), -1);
 }
 
 TEST(ResultsList, Navigation)

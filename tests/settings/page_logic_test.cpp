@@ -396,6 +396,44 @@ TEST_F(AutoStopTest, StoredTimesReadBackAtTheNextStart)
     EXPECT_EQ(theApp.m_AutoStopAt.GetSecond(), 30);
 }
 
+TEST_F(AutoStopTest, AfterApplyThePageShowsWhatWasStored)
+{
+    struct Row {
+        std::u16string typed;
+        bool checked;
+        std::u16string shown;
+        bool shownChecked;
+    };
+    // The three number boxes and their check boxes, as typed and as the page shows them after Apply.
+    const Row rows[] = {
+        {u"", true, u"0", false},                        // a count without a number is no count
+        {u"0", true, u"0", false},
+        {u"0099999999", true, u"99999999", true},        // leading zeros are not kept
+        {u"9999999999", true, u"2147483647", true},      // beyond the largest number
+        {u"250", false, u"250", false},
+    };
+    for (const Row& row : rows) {
+        CAutoStopPageLogic page(theApp);
+        page.Load();
+        page.m_strThresholdDuplicates = page.m_strThresholdScanned = page.m_strThresholdHours = row.typed;
+        page.m_bCountDuplicates = page.m_bCountScanned = page.m_bAfterHours = row.checked;
+        page.MarkChanged();
+        ASSERT_TRUE(page.Apply());
+        const std::string what = Utf8(row.typed);
+        EXPECT_EQ(page.m_strThresholdDuplicates, row.shown) << what;
+        EXPECT_EQ(page.m_strThresholdScanned, row.shown) << what;
+        EXPECT_EQ(page.m_strThresholdHours, row.shown) << what;
+        EXPECT_EQ(page.m_bCountDuplicates, row.shownChecked) << what;
+        EXPECT_EQ(page.m_bCountScanned, row.shownChecked) << what;
+        EXPECT_EQ(page.m_bAfterHours, row.shownChecked) << what;
+        // The page shows what the next start reads.
+        CAutoStopPageLogic next(theApp);
+        next.Load();
+        EXPECT_EQ(next.m_strThresholdDuplicates, page.m_strThresholdDuplicates) << what;
+        EXPECT_EQ(next.m_bAfterHours, page.m_bAfterHours) << what;
+    }
+}
+
 using UnderTheHoodTest = SettingsTestBase;
 
 TEST_F(UnderTheHoodTest, ProcessPriorityIsWrittenAndSetOnlyWhenItChanges)
