@@ -55,6 +55,13 @@ void BM_DecodeClosedWords(benchmark::State& state)
 }
 BENCHMARK(BM_DecodeClosedWords)->Apply(Sizes);
 
+// UTF-8 words with raw 8-bit bytes between them, each gap read as raw header bytes.
+void BM_DecodeWordsBesideRawBytes(benchmark::State& state)
+{
+    DecodeValueOf(state, "=?utf-8?q?a?= \xE9t\xE9 ");
+}
+BENCHMARK(BM_DecodeWordsBesideRawBytes)->Apply(Sizes);
+
 // The store's properties of a message whose Subject is such a value, and one of reply prefixes
 // only, as a scan reads them for every message it lists.
 void StoreProps(benchmark::State& state, const std::string& unit)
@@ -147,5 +154,17 @@ void BM_WrapLongLine(benchmark::State& state)
     state.SetComplexityN(state.range(0));
 }
 BENCHMARK(BM_WrapLongLine)->Apply(Sizes);
+
+// One long word of characters beyond the first plane, each a surrogate pair no cut may part.
+void BM_WrapLongSurrogateWord(benchmark::State& state)
+{
+    std::u16string word;
+    while (word.size() < static_cast<std::size_t>(state.range(0)))
+        word += u"\U0001F600";
+    for (auto _ : state)
+        benchmark::DoNotOptimize(WrapWithPrefix(word, 77, u""));
+    state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_WrapLongSurrogateWord)->Apply(Sizes);
 
 } // namespace

@@ -150,7 +150,10 @@ std::string EncodeQuotedPrintableText(const std::string& bytes)
             out += "=\r\n";
             line = 0;
         }
-        if (kPlainSafe[byte]) {
+        // A blank that would end an encoded line is escaped: mail transports may strip blanks at
+        // the ends of lines, and the text would then lose it.
+        const bool endsLine = byte == ' ' && (i + 1 == length || bytes[i + 1] == '\r' || bytes[i + 1] == '\n');
+        if (kPlainSafe[byte] && !endsLine) {
             out += static_cast<char>(byte);
             line += 1;
         } else {

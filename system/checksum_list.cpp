@@ -84,30 +84,39 @@ void WriteChecksumToList(const std::u16string& filePath, const std::u16string& c
         if (listPath.empty())
             listPath = filePath + ChecksumListExtension(kind);
         std::u16string listedName = fileName;
+        // The kept lines go back byte for byte, so that a line the reader cannot decode (or one
+        // holding a zero byte) is not cut or lost; the new line and the kept ones are written
+        // in one piece.
+        std::string content;
         if (FileExists(listPath)) {
-            std::list<std::u16string> lines;
-            SplitToList(ReadTextFileWithCodePage(listPath, kCodePageUtf8), u"\r\n", lines, true);
-            std::u16string kept;
-            for (const std::u16string& line : lines) {
+            std::string bytes;
+            if (!ReadFileBytes(listPath, bytes))
+                return; // a list that cannot be read is left as it was
+            std::size_t start = 0;
+            while (start < bytes.size()) {
+                std::size_t end = bytes.find("\r\n", start);
+                if (end == std::string::npos)
+                    end = bytes.size();
+                const std::string_view raw = std::string_view(bytes).substr(start, end - start);
+                start = end + 2;
                 std::u16string name, oldChecksum;
-                if (!NamePart(line, kind, name, oldChecksum))
+                if (!NamePart(NarrowToWide(raw, kCodePageUtf8, kCodePageUtf8), kind, name, oldChecksum))
                     continue;
                 if (EndsWithPathTail(filePath, name)) {
                     if (name.find_first_of(u"/\\") != std::u16string::npos)
                         listedName = name;
                     continue;
                 }
-                kept += line + u"\r\n";
+                content.append(raw).append("\r\n");
             }
-            kept = TrimTrailingWhiteSpace(kept);
-            if (!kept.empty())
-                kept += u"\r\n";
-            if (!ReplaceFileContent(ToNativePath(listPath), WideToNarrow(kept, kCodePageUtf8, kCodePageUtf8)))
-                return;
+            content.erase(content.find_last_not_of(" \t\r\n\v\f") + 1);
+            if (!content.empty())
+                content += "\r\n";
         }
         const std::u16string line =
             IsHashList(kind) ? checksum + u" *" + listedName : listedName + u" " + checksum;
-        AppendTextToFile(listPath, line, u"\r\n", kCodePageUtf8);
+        content += WideToNarrow(line + u"\r\n", kCodePageUtf8, kCodePageUtf8);
+        ReplaceFileContent(ToNativePath(listPath), content);
     } catch (...) {
     }
 }

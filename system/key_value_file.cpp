@@ -36,8 +36,16 @@ bool SaveKeyValueFile(const std::u16string& path, const std::map<std::u16string,
     try {
         std::u16string text;
         for (const auto& [key, value] : map) {
+            // A pair is read back at the first tab of its line, else at the first separator,
+            // and a line ends at CR or LF: a key holding a tab or a line break, or a value
+            // holding a line break, cannot be written so that it reads back, and the save
+            // fails with the former file kept. A value holding a tab is written after a tab.
+            if (key.find_first_of(u"\t\r\n") != std::u16string::npos ||
+                value.find_first_of(u"\r\n") != std::u16string::npos)
+                return false;
             const bool useTab = key.find(separator[0]) != std::u16string::npos ||
-                                value.find(separator[0]) != std::u16string::npos;
+                                value.find(separator[0]) != std::u16string::npos ||
+                                value.find(u'\t') != std::u16string::npos;
             text += key;
             text += useTab ? u'\t' : separator[0];
             text += value;

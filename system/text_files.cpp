@@ -285,6 +285,12 @@ std::u16string ReadTextFileWithCodePage(const std::u16string& path, unsigned cod
     }
 }
 
+bool ReadFileBytes(const std::u16string& path, std::string& bytes)
+{
+    bytes.clear();
+    return ReadWholeFile(path, bytes);
+}
+
 std::string ReadFileToString(const std::u16string& path)
 {
     std::string bytes;

@@ -42,6 +42,9 @@ std::u16string ReadTextFile(const std::u16string& path);
 // when it is not valid); empty for a missing or empty file.
 std::u16string ReadTextFileWithCodePage(const std::u16string& path, unsigned codePage);
 
+// The whole file's bytes; false (bytes empty) when it cannot be opened or read, so that an
+// empty file and an unreadable one are told apart.
+bool ReadFileBytes(const std::u16string& path, std::string& bytes);
 // The whole file unchanged; empty when it cannot be read.
 std::string ReadFileToString(const std::u16string& path);
 

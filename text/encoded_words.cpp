@@ -28,9 +28,11 @@ bool IsLinearSpace(char c)
     return c == ' ' || c == '\t' || c == '\r' || c == '\n';
 }
 
+// A charset may carry a language after a "*" ("iso-8859-1*fr"), which names no other charset.
 int WordCodePage(const std::string& charset)
 {
-    return charset.empty() ? 0 : CharsetToCodePageA(charset, 0);
+    const std::string name = charset.substr(0, charset.find('*'));
+    return name.empty() ? 0 : CharsetToCodePageA(name, 0);
 }
 
 // The bytes of an encoded text: "B" and "Q" (any case) decode, other letters leave the text
@@ -179,13 +181,27 @@ std::u16string RawHeaderText(const std::string& bytes, int rawCodePage)
     return NarrowToWide(bytes, kCodePageUtf8, kCodePageUtf8);
 }
 
-bool DecodeEncodedWord(const std::string& piece, std::u16string& output)
+namespace {
+
+// The text beside an encoded word, read in the word's code page; beside a UTF-8 word, raw 8-bit
+// bytes that are no UTF-8 are read as they are read without any word, so that none is lost.
+std::u16string TextBesideWord(std::string_view text, int codePage, int rawCodePage)
+{
+    if (codePage == kCodePageUtf8 || codePage == 0)
+        return RawHeaderText(std::string(text), rawCodePage);
+    return NarrowToWide(text, codePage, kCodePageUtf8);
+}
+
+} // namespace
+
+bool DecodeEncodedWord(const std::string& piece, std::u16string& output, int rawCodePage)
 {
     const std::vector<EncodedWord> words = FindWords(piece);
     if (words.empty()) {
         return DecodeLooseWord(piece, output);
     }
-    std::u16string text = NarrowToWide(piece.substr(0, words.front().begin), words.front().codePage, kCodePageUtf8);
+    std::u16string text = TextBesideWord(std::string_view(piece).substr(0, words.front().begin), words.front().codePage,
+                                         rawCodePage);
     for (std::size_t i = 0; i < words.size();) {
         // Adjacent words of one charset are joined before conversion, so that a character
         // whose bytes a sender split between two words comes out whole.
@@ -203,7 +219,7 @@ bool DecodeEncodedWord(const std::string& piece, std::u16string& output)
         const std::size_t gapEnd = next < words.size() ? words[next].begin : piece.size();
         const std::string_view gap = std::string_view(piece).substr(gapStart, gapEnd - gapStart);
         if (next == words.size() || !OnlyLinearSpace(gap)) {
-            text += NarrowToWide(gap, codePage, kCodePageUtf8);
+            text += TextBesideWord(gap, codePage, rawCodePage);
         }
         i = next;
     }
@@ -221,7 +237,7 @@ void DecodeHeaderValue(const std::string& raw, std::u16string& output, int rawCo
     for (std::size_t i = 0; i < pieces.size(); ++i) {
         const std::string& piece = pieces[i];
         std::u16string decoded;
-        const bool words = DecodeEncodedWord(piece, decoded);
+        const bool words = DecodeEncodedWord(piece, decoded, rawCodePage);
         const std::string_view trimmed = TrimLinearSpace(piece);
         if (i > 0 && !(endsInWord && words && trimmed.starts_with("=?")))
             output += u' ';

@@ -42,6 +42,31 @@ bool HoldsFieldSeparator(const std::u16string& line)
     return line.find(u": ") != std::u16string::npos;
 }
 
+// A field value as it can stand in a header: every line break in it (CR LF, a lone CR or a lone
+// LF) becomes CR LF and continues the field, a TAB put after it where no blank or TAB follows,
+// so that a value never ends the field, starts another one or ends the header block.
+std::u16string FieldValue(const std::u16string& value)
+{
+    if (value.find_first_of(u"\r\n") == std::u16string::npos)
+        return value;
+    std::u16string result;
+    for (std::size_t at = 0; at < value.size(); ++at) {
+        const char16_t c = value[at];
+        if (c != u'\r' && c != u'\n') {
+            result += c;
+            continue;
+        }
+        if (c == u'\r' && at + 1 < value.size() && value[at + 1] == u'\n')
+            ++at;
+        if (at + 1 >= value.size())
+            break; // a break that ends the value ends nothing
+        result += kLineEnd;
+        if (value[at + 1] != u' ' && value[at + 1] != u'\t')
+            result += u'\t';
+    }
+    return result;
+}
+
 } // namespace
 
 std::u16string RemoveHeaderField(const std::u16string& header, const std::u16string& name)
@@ -63,11 +88,12 @@ std::u16string RemoveHeaderField(const std::u16string& header, const std::u16str
 void SetHeaderField(std::u16string& header, const std::u16string& name, const std::u16string& value, bool add)
 {
     const std::u16string ending = Ending(header);
+    const std::u16string fieldValue = FieldValue(value);
     std::u16string result;
     bool found = false;
     for (const std::u16string& line : FieldLines(header)) {
         if (BeginsWithNoCaseW(line, name)) {
-            result += name + u": " + value + kLineEnd;
+            result += name + u": " + fieldValue + kLineEnd;
             found = true;
         } else {
             result += line + kLineEnd;
@@ -75,7 +101,7 @@ void SetHeaderField(std::u16string& header, const std::u16string& name, const st
     }
     TrimRightWhiteSpace(result);
     if (!found && add)
-        result += kLineEnd + name + u": " + value;
+        result += kLineEnd + name + u": " + fieldValue;
     header = result + ending;
 }
 
@@ -106,7 +132,15 @@ void SetTextContentType(std::u16string& header, short html)
 void SetHeaderParameterA(std::string& value, const std::string& name, const std::string& parameterValue)
 {
     static const std::string kBlanks = " \r\n\t";
-    const std::string quoted = "\"" + parameterValue + "\"";
+    // The new value as a quoted string: a quote or backslash in it is escaped with a backslash and
+    // a line break becomes a blank, so that it can neither end the value nor the header line.
+    std::string quoted = "\"";
+    for (char c : parameterValue) {
+        if (c == '"' || c == '\\')
+            quoted += '\\';
+        quoted += c == '\r' || c == '\n' ? ' ' : c;
+    }
+    quoted += '"';
     const std::vector<std::string> pieces = SplitTextA(value, ";", false);
     value.clear();
     bool found = false;

@@ -227,9 +227,35 @@ std::u16string ParseRfc822Date(const std::u16string& text, COleDateTime& date, s
     return date.Format(u"%m/%d/%Y %H:%M:%S");
 }
 
+namespace {
+
+// A header date in its plain form without what RFC 5322 allows around it: a comment after the
+// zone (which may hold a "+" that the general reader would take for the zone) goes, and a leap
+// second (60) is read as the second before it.
+std::u16string WithoutCommentAndLeapSecond(std::u16string text)
+{
+    text = TrimBlankSpace(text, false, true);
+    while (text.ends_with(u')')) {
+        const size_t open = text.rfind(u'(');
+        if (open == std::u16string::npos)
+            break;
+        text = TrimBlankSpace(text.substr(0, open), false, true);
+    }
+    const size_t leap = text.find(u":60 ");
+    if (leap != std::u16string::npos && leap >= 3 && text[leap - 3] == u':' && IsAsciiDigit(text[leap - 2]) &&
+        IsAsciiDigit(text[leap - 1]))
+        text[leap + 2] = u'9', text[leap + 1] = u'5';
+    return text;
+}
+
+} // namespace
+
 bool ReadRfc822DateText(const std::u16string& text, COleDateTime& date)
 {
     if (ReadPlainRfc822Date(text, date))
+        return true;
+    const std::u16string plain = WithoutCommentAndLeapSecond(text);
+    if (plain != text && ReadPlainRfc822Date(plain, date))
         return true;
     COleDateTime read;
     std::u16string zone;

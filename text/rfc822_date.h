@@ -33,7 +33,8 @@ std::u16string ParseRfc822Date(const std::u16string& text, COleDateTime& date, s
 bool ReadPlainRfc822Date(const std::u16string& text, COleDateTime& date);
 
 // A header date read as ParseRfc822Date reads it (the zone not applied); false, with the value
-// untouched, for a text that names no date.
+// untouched, for a text that names no date. A plain date followed by a comment, or naming a leap
+// second, is read as the date it names.
 bool ReadRfc822DateText(const std::u16string& text, COleDateTime& date);
 
 // A US-style or ISO-like date text (AM and PM read) in the header format, with its zone when the

@@ -14,6 +14,14 @@ bool IsBlank(Char c)
     return c == Char(' ') || c == Char('\t');
 }
 
+// Whether a cut before position at would part the two halves of a UTF-16 surrogate pair.
+inline bool PartsSurrogatePair(std::u16string_view text, size_t at)
+{
+    return at > 0 && at < text.size() && text[at - 1] >= 0xD800 && text[at - 1] <= 0xDBFF && text[at] >= 0xDC00 &&
+           text[at] <= 0xDFFF;
+}
+inline bool PartsSurrogatePair(std::string_view, size_t) { return false; }
+
 // Breaks one line at the width; with movesOnlyBetweenBlanks a word cut in two moves only when
 // both sides hold a blank. What is left to break is always the end of the line, from at on, so
 // nothing is moved or copied but the lines themselves.
@@ -50,6 +58,14 @@ void WrapLine(const String& text, size_t width, const String& prefix, bool moves
                 lineLength = lastBlank + 1;
             else if (moveHeadToLine)
                 lineLength = width + firstBlank + 1;
+        }
+        // A character made of a surrogate pair is never cut in two: the line ends before it,
+        // or, when it would be the line's only character, after it.
+        if (PartsSurrogatePair(whole, at + lineLength)) {
+            if (lineLength > 1)
+                --lineLength;
+            else
+                ++lineLength;
         }
         result += prefix;
         result += whole.substr(at, lineLength);

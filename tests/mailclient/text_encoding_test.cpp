@@ -59,6 +59,15 @@ TEST(EncodeQuotedPrintableText, TheProgramsOwnForm)
     EXPECT_EQ(EncodeQuotedPrintableText("!\"#$%<>?@[\\]^_`{|}~"), "=21=22=23=24%<>?=40=5B=5C=5D=5E_=60=7B=7C=7D=7E");
     EXPECT_EQ(EncodeQuotedPrintableText("caf\xC3\xA9"), "caf=C3=A9");
     EXPECT_EQ(EncodeQuotedPrintableText(std::string("a\0b", 3)), "a");
+    // a blank that would end a line is escaped, one inside a line is not
+    EXPECT_EQ(EncodeQuotedPrintableText("tail \r\nnext  \nlast "), "tail=20\r\nnext =20\nlast=20");
+    EXPECT_EQ(EncodeQuotedPrintableText("a b"), "a b");
+    for (const std::string& text : {std::string("tail \r\n"), std::string("  \n \r\n"), std::string(71, 'x') + "  x"}) {
+        const std::string encoded = EncodeQuotedPrintableText(text);
+        std::string decoded;
+        QuotedPrintableDecodeBytes(encoded.data(), encoded.size(), decoded, 0);
+        EXPECT_EQ(decoded, text) << encoded;
+    }
     // a line feed starts a new line before the count is checked
     const std::string longLine = std::string(72, 'y') + "\n" + "z";
     EXPECT_EQ(EncodeQuotedPrintableText(longLine), longLine);

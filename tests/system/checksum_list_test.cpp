@@ -40,6 +40,19 @@ TEST(ChecksumList, WriterKeepsOtherLines)
     EXPECT_TRUE(missing.empty());
 }
 
+TEST(ChecksumList, WriterKeepsLinesItCannotReadByteForByte)
+{
+    ScratchFolder folder;
+    folder.Write("data.bin", "x");
+    // A zero byte or bytes that are no UTF-8 in another line cut nothing after them.
+    static const char kOthers[] = "1111 *a.bin\r\n2222 *b\0junk\r\n3333 *caf\xE9.bin\r\n4444 *d.bin";
+    const std::string others(kOthers, sizeof kOthers - 1);
+    folder.Write("data.bin.md5", others + "\r\n0000 *data.bin\r\n");
+    std::u16string list;
+    WriteChecksumToList(folder.Text("data.bin"), u"5555", 2, list);
+    EXPECT_EQ(folder.Read("data.bin.md5"), others + "\r\n5555 *data.bin\r\n");
+}
+
 TEST(ChecksumList, SfvCommentLines)
 {
     ScratchFolder folder;

@@ -13,12 +13,26 @@ using Map = std::map<std::u16string, std::u16string>;
 TEST(KeyValueFile, SeparatorInsideAPairFallsBackToTabAndReadsBack)
 {
     ScratchFolder folder;
-    const Map pairs{ { u"a=b", u"1" }, { u"plain", u"v" }, { u"x", u"y=z" }, { u"\u00e9t\u00e9", u"\u00fc" } };
+    const Map pairs{ { u"a=b", u"1" },
+                     { u"plain", u"v" },
+                     { u"x", u"y=z" },
+                     { u"\u00e9t\u00e9", u"\u00fc" },
+                     { u"t", u"tab\tinside" } };
     ASSERT_TRUE(SaveKeyValueFile(folder.Text("kv.txt"), pairs, u"="));
-    EXPECT_EQ(folder.Read("kv.txt"), "a=b\t1\r\nplain=v\r\nx\ty=z\r\n\xC3\xA9t\xC3\xA9=\xC3\xBC\r\n");
+    EXPECT_EQ(folder.Read("kv.txt"),
+              "a=b\t1\r\nplain=v\r\nt\ttab\tinside\r\nx\ty=z\r\n\xC3\xA9t\xC3\xA9=\xC3\xBC\r\n");
     Map read;
     LoadKeyValueFile(folder.Text("kv.txt"), read, u"=", false);
     EXPECT_EQ(read, pairs);
+
+    // Pairs that could not be read back are refused, and the file stays as it was.
+    for (const Map& bad : { Map{ { u"k\tx", u"v" } }, Map{ { u"k", u"line\r\nBreak=in" } }, Map{ { u"k\n", u"v" } },
+                            Map{ { u"k", u"cr\rhere" } } }) {
+        EXPECT_FALSE(SaveKeyValueFile(folder.Text("kv.txt"), bad, u"="));
+        Map again;
+        LoadKeyValueFile(folder.Text("kv.txt"), again, u"=", false);
+        EXPECT_EQ(again, pairs);
+    }
 }
 
 TEST(KeyValueFile, LoadRules)

@@ -39,6 +39,12 @@ TEST(DecodeHeaderValue, DecodesQAndBWords)
         // text around a word is read in the word's code page
         {"Re: =?utf-8?Q?caf=C3=A9?= \xC3\xA9t\xC3\xA9", u"Re: caf\u00E9 \u00E9t\u00E9"},
         {"\xE9 =?iso-8859-1?Q?=E9?= \xE9", u"\u00E9 \u00E9 \u00E9"},
+        // beside a UTF-8 word, raw bytes that are no UTF-8 are read as raw header bytes are
+        {"Re: =?utf-8?Q?caf=C3=A9?= \xE9t\xE9", u"Re: caf\u00E9 \u00E9t\u00E9"},
+        {"Fran\xE7ois =?utf-8?Q?M=C3=BCller?=", u"Fran\u00E7ois M\u00FCller"},
+        // a language after the charset ("*fr") names no other charset
+        {"=?iso-8859-1*fr?Q?caf=E9?=", u"caf\u00E9"},
+        {"=?UTF-8*en-US?B?w6k=?=", u"\u00E9"},
         // unknown charset: the ANSI code page; empty charset: UTF-8
         {"=?x-unknown?Q?caf=C3=A9?=", u"caf\u00E9"},
         {"=??Q?caf=C3=A9?=", u"caf\u00E9"},
@@ -81,6 +87,9 @@ TEST(DecodeHeaderValue, PlainTextAndFolds)
     std::u16string text;
     DecodeHeaderValue("\xF0\xD2\xC9\xD7\xC5\xD4", text, 20866); // KOI8-R
     EXPECT_EQ(text, u"\u041F\u0440\u0438\u0432\u0435\u0442");
+    text.clear();
+    DecodeHeaderValue("\xF0\xD2\xC9\xD7\xC5\xD4 =?utf-8?Q?caf=C3=A9?=", text, 20866); // and beside a UTF-8 word
+    EXPECT_EQ(text, u"\u041F\u0440\u0438\u0432\u0435\u0442 caf\u00E9");
     text.clear();
     DecodeHeaderValue("Fran\xE7ois", text, 65001);
     EXPECT_EQ(text, u"Fran\u00E7ois");

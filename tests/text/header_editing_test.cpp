@@ -48,6 +48,31 @@ TEST(HeaderEditing, SetField)
     EXPECT_EQ(header, u"x-a: 9\r\nx-a: 9");
 }
 
+TEST(HeaderEditing, LineBreaksInAValueContinueItsField)
+{
+    struct Case {
+        std::u16string value, expected;
+    };
+    const Case cases[] = {
+        {u"x\r\nBcc: evil@example.com", u"S: x\r\n\tBcc: evil@example.com\r\nT: 1\r\n"},
+        {u"x\nBcc: e", u"S: x\r\n\tBcc: e\r\nT: 1\r\n"},
+        {u"x\rBcc: e", u"S: x\r\n\tBcc: e\r\nT: 1\r\n"},
+        {u"x\r\n\r\nbody", u"S: x\r\n\t\r\n\tbody\r\nT: 1\r\n"}, // no empty line ends the block
+        {u"x\r\n folded", u"S: x\r\n folded\r\nT: 1\r\n"},            // a fold stays as written
+        {u"x\r\n\tfolded", u"S: x\r\n\tfolded\r\nT: 1\r\n"},
+        {u"x\r\n", u"S: x\r\nT: 1\r\n"},
+    };
+    for (const Case& c : cases) {
+        std::u16string header = u"S: old\r\nT: 1\r\n";
+        SetHeaderField(header, u"S", c.value, false);
+        EXPECT_EQ(header, c.expected);
+        EXPECT_EQ(RemoveHeaderField(header, u"S"), u"T: 1\r\n");
+    }
+    std::u16string header = u"A: 1\r\n";
+    SetHeaderField(header, u"S", u"x\r\nBcc: e", true);
+    EXPECT_EQ(header, u"A: 1\r\nS: x\r\n\tBcc: e\r\n");
+}
+
 TEST(HeaderEditing, PlaceholderTextInHeaderIsKept)
 {
     const std::u16string header = u"Subject: keep [RNT] as typed\r\n\tnext\r\nA: 1\r\n";
@@ -98,6 +123,10 @@ TEST(HeaderEditing, Parameter)
          "text/plain; CHARSET=\"utf-8\"; format=\"flowed\""},
         {"a; x=1;; x=2 ;\r\n\t", "X", "v", "a; x=\"v\"; x=\"v\""},
         {" ; ", "n", "v", "n=\"v\""},
+        // the new value cannot end its quotes nor the line
+        {"text/plain", "name", "a\"; x=\"y", "text/plain; name=\"a\\\"; x=\\\"y\""},
+        {"text/plain", "name", "a\\b", "text/plain; name=\"a\\\\b\""},
+        {"text/plain", "name", "a\r\nBcc: e", "text/plain; name=\"a  Bcc: e\""},
     };
     for (const Case& c : cases) {
         std::string value = c.value;

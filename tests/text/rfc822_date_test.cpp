@@ -132,6 +132,34 @@ TEST_P(Rfc822InZone, DateTextsBecomeTimeValues)
     EXPECT_EQ(SecondsSinceDateText(u"bad", 0), 0);
 }
 
+// The store reads a message's date with ReadRfc822DateText: a plain date is never taken for now
+// because of a comment after its zone or a leap second.
+TEST_P(Rfc822InZone, HeaderDatesWithCommentsAndLeapSecondsNameTheirDate)
+{
+    struct Case {
+        std::u16string text;
+        int year, month, day, hour, minute, second;
+    } cases[] = {
+        {u"Sun, 04 Jan 2009 10:20:30 -0500 (a+b)", 2009, 1, 4, 10, 20, 30},
+        {u"Sun, 04 Jan 2009 10:20:30 -0800 (GMT+01:00)", 2009, 1, 4, 10, 20, 30},
+        {u"Sun, 04 Jan 2009 10:20:30 -0800 (x) (UTC+1)  ", 2009, 1, 4, 10, 20, 30},
+        {u"Sat, 31 Dec 2016 23:59:60 +0000", 2016, 12, 31, 23, 59, 59},
+        {u"Sat, 31 Dec 2016 23:59:60 -0000 (UTC+0)", 2016, 12, 31, 23, 59, 59},
+    };
+    for (const Case& c : cases) {
+        COleDateTime date(2001, 2, 3, 4, 5, 6);
+        ASSERT_TRUE(ReadRfc822DateText(c.text, date)) << Narrow(c.text);
+        EXPECT_EQ(date.Format(u"%Y-%m-%d %H:%M:%S"),
+                  COleDateTime(c.year, c.month, c.day, c.hour, c.minute, c.second).Format(u"%Y-%m-%d %H:%M:%S"))
+            << Narrow(c.text);
+    }
+    // A text that names no date still names none.
+    COleDateTime date(2001, 2, 3, 4, 5, 6);
+    for (const std::u16string text : {u"(comment)", u"Sun, 04 Jan 2009 10:60:30 +0000", u"Sun, 32 Jan 2009 10:20:30 -0500 (x)"})
+        EXPECT_FALSE(ReadRfc822DateText(text, date)) << Narrow(text);
+    EXPECT_EQ(date.GetYear(), 2001);
+}
+
 // The plain form is read straight into the value the general reader gives; every other text is
 // left to the general reader, which still decides its value (a date it cannot read is now).
 TEST_P(Rfc822InZone, PlainHeaderDatesReadAsTheGeneralReaderReadsThem)

@@ -35,6 +35,10 @@ TEST(Wrapping, WrapWithPrefix)
         {u"ab\tcdefgh ij", 5, u"", u"ab\t\r\ncdefgh \r\nij"},
         {u"a\nb c", 3, u"", u"a\nb \r\nc"},                   // a lone LF stays inside its line
         {u"one two", 0, u"> ", u"> one two"},
+        // a character beyond the first plane (two units) is never cut in two
+        {u"\U0001F600\U0001F600\U0001F600", 3, u"", u"\U0001F600\r\n\U0001F600\r\n\U0001F600"},
+        {u"ab\U0001F600cd", 3, u"", u"ab\r\n\U0001F600c\r\nd"},
+        {u"\U0001F600\U0001F600", 1, u"", u"\U0001F600\r\n\U0001F600"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(WrapWithPrefix(c.text, c.width, c.prefix), c.result)
