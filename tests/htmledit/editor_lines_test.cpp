@@ -1554,6 +1554,7 @@ TEST(EditorLines, EnterInLinesInsideLinesAndBesideQuotesKeepsEveryCharacterOnce)
         long start, end;
         bool shift;
         std::u16string lines;
+        bool alt = false;
     };
     const std::vector<Case> cases = {
         {"Shift+Enter before a BR", u"<DIV>ab<BR>cd</DIV><DIV>next</DIV>", 1, 1, true,
@@ -1590,6 +1591,11 @@ TEST(EditorLines, EnterInLinesInsideLinesAndBesideQuotesKeepsEveryCharacterOnce)
         {"Enter over a selection from a line to one two levels deeper",
          u"<DIV>a<DIV>b<DIV>c<DIV>dd ee</DIV>ff</DIV>gg</DIV>hh</DIV><DIV>z</DIV>", 2, 7, false,
          u"<DIV>a<DIV>&nbsp;</DIV><DIV>d ee<DIV>ff</DIV>gg</DIV>hh</DIV><DIV>z</DIV>"},
+        // Alt+Enter in a list item is Enter: the selection goes (here into a definition list after
+        // the list), and the new item takes what follows the caret, nothing the selection crossed.
+        {"Alt+Enter over a selection from a list item into a definition list after it",
+         u"<DIV><UL><LI>one</LI></UL></DIV><DIV><DL><DD>d</DD><DD>rest</DD></DL></DIV>", 3, 6, false,
+         u"<DIV><UL><LI>one</LI><LI>rest</LI></UL></DIV>", true},
     };
     for (const Case& each : cases) {
         SCOPED_TRACE(each.name);
@@ -1597,6 +1603,8 @@ TEST(EditorLines, EnterInLinesInsideLinesAndBesideQuotesKeepsEveryCharacterOnce)
         scenario.Load(each.body);
         const std::u16string before = scenario.Body();
         scenario.Select(each.start, each.end);
+        if (each.alt)
+            scenario.Host().keysDown[kAlt] = true;
         scenario.KeyDown(kEnter, each.shift);
         scenario.ExpectLinesThenUndoAll(each.lines, before);
     }
