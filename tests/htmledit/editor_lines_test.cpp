@@ -1625,6 +1625,9 @@ TEST(EditorLines, DeletingInLinesInsideLinesTakesWhatIsSelectedAndUndoes)
          u"<DIV>aa<DIV>bde</DIV></DIV>"},
         {"a whole line whose quote holds a line", u"<DIV><BLOCKQUOTE>a<DIV>i</DIV></BLOCKQUOTE></DIV><DIV>b</DIV>", -1,
          -1, u"<DIV>b</DIV>"},
+        // A line of a filler and an image is no empty line: only the image after the caret goes.
+        {"a caret before an image in a line of no text", u"<DIV>a</DIV><DIV>&nbsp;<IMG src=\"a.png\"></DIV>", 3, 3,
+         u"<DIV>a</DIV><DIV>&nbsp;</DIV>"},
     };
     for (const Case& each : cases) {
         SCOPED_TRACE(each.name);
