@@ -961,6 +961,13 @@ bool RemoveJoiningLines(HtmlTextRange& range, RangeEndPlacement placement)
         if (placement == RangeEndPlacement::IntoElements || !NearestBlockOf((start ? range.Start() : range.End()).Node()))
             MoveIntoElements(range, start);
     }
+    // Ends of tags alone (no character between them) can pass each other on the way into the
+    // elements, the end going back into a line the start stands after: the range holds nothing,
+    // and is a caret where it starts. Removing the other way round would take the line apart.
+    if (range.End().IsLeftOf(range.Start())) {
+        range.End().MoveToPointer(range.Start());
+        return true;
+    }
     const HtmlElementPtr startBlock = NearestBlockOf(range.Start().Node());
     const HtmlElementPtr endBlock = NearestBlockOf(range.End().Node());
     // One line break over a line of a rule: the rule's line goes, the lines beside it stay.

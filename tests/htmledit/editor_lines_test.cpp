@@ -1497,6 +1497,20 @@ TEST(EditorLines, ListItemsAndRemovedLinesLeaveWhatTheParserKeeps)
                          e.ReplaceSelection(u"<B>BB</B>", true, 5);
                      },
                      u"<DIV><BLOCKQUOTE><B>BB</B>mark</BLOCKQUOTE></DIV><DIV>end</DIV>"});
+    // Typing over the end tags of a line inside a line and of the outer line: the ends meet no
+    // character on their way into the lines, and the typed text follows the inner line.
+    cases.push_back({"typing over the end tags of a line inside a line", u"<DIV><DIV><I>pd</I></DIV></DIV>", -1,
+                     [](HtmlEditor& e) {
+                         const std::vector<HtmlElementPtr> lines = e.GetHtmlDocument()->GetElementsByTagName(u"DIV").Items();
+                         auto p = HtmlMarkupPointer::Create();
+                         auto q = HtmlMarkupPointer::Create();
+                         const HtmlTextRangePtr range = HtmlTextRange::Create(e.GetHtmlDocument());
+                         ASSERT_TRUE(p->MoveAdjacentToElement(lines[1], HtmlAdjacency::AfterEnd) &&
+                                     q->MoveAdjacentToElement(lines[0], HtmlAdjacency::AfterEnd) && range->MoveToPointers(*p, *q));
+                         e.View().Selection().SelectText(*range);
+                         e.View().KeyPress(u'e');
+                     },
+                     u"<DIV><DIV><I>pd</I></DIV>e</DIV>"});
     cases.push_back({"a paste over the end tag of a quoted line", quoted, -1,
                      [&](HtmlEditor& e) {
                          tags(e, u"DIV", HtmlAdjacency::BeforeEnd, u"DIV", HtmlAdjacency::AfterEnd);
