@@ -209,9 +209,9 @@ void HtmlEditor::EnterOrBackspace(HtmlEvent& event, bool enter)
     CountAncestorsByTag(m_selectionRange.get(), u"BLOCKQUOTE", depth, nullptr);
     // Enter over selected text takes the text away first (the lines it crosses become one) and
     // then acts at the caret; Ctrl+Enter in a quote keeps its selection, and Enter over a link
-    // within its unquoted line has its own way. Alt+Enter does too, where it starts in a list
-    // item or a definition: the new item then takes what follows the caret, as with Enter, not
-    // what the selection crossed.
+    // within its unquoted line has its own way. In a list item or a definition Alt has no way of
+    // its own: Alt+Enter takes the selection away first too, so that the new item takes what
+    // follows the caret, as with Enter, not what the selection crossed.
     bool ownWay = false;
     bool inItem = false;
     if (enter && m_selectionKind == 1) {

@@ -1501,12 +1501,14 @@ TEST(EditorLines, ListItemsAndRemovedLinesLeaveWhatTheParserKeeps)
     // character on their way into the lines, and the typed text follows the inner line.
     cases.push_back({"typing over the end tags of a line inside a line", u"<DIV><DIV><I>pd</I></DIV></DIV>", -1,
                      [](HtmlEditor& e) {
-                         const std::vector<HtmlElementPtr> lines = e.GetHtmlDocument()->GetElementsByTagName(u"DIV").Items();
+                         const std::vector<HtmlElementPtr> lines =
+                             e.GetHtmlDocument()->GetElementsByTagName(u"DIV").Items();
                          auto p = HtmlMarkupPointer::Create();
                          auto q = HtmlMarkupPointer::Create();
                          const HtmlTextRangePtr range = HtmlTextRange::Create(e.GetHtmlDocument());
                          ASSERT_TRUE(p->MoveAdjacentToElement(lines[1], HtmlAdjacency::AfterEnd) &&
-                                     q->MoveAdjacentToElement(lines[0], HtmlAdjacency::AfterEnd) && range->MoveToPointers(*p, *q));
+                                     q->MoveAdjacentToElement(lines[0], HtmlAdjacency::AfterEnd) &&
+                                     range->MoveToPointers(*p, *q));
                          e.View().Selection().SelectText(*range);
                          e.View().KeyPress(u'e');
                      },
