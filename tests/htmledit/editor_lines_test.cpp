@@ -1513,6 +1513,19 @@ TEST(EditorLines, ListItemsAndRemovedLinesLeaveWhatTheParserKeeps)
                          e.View().KeyPress(u'e');
                      },
                      u"<DIV><DIV><I>pd</I></DIV>e</DIV>"});
+    // Text a change left directly in a row group (where a parser keeps none) stays when the
+    // table goes with the cells a typed character replaced: before the table, where a parser puts it.
+    cases.push_back({"typing over the only cell of a table with text in its row group",
+                     u"<DIV>a<TABLE><TBODY><TR><TD>c</TD></TR></TBODY></TABLE></DIV><DIV>x</DIV>", -1,
+                     [](HtmlEditor& e) {
+                         const HtmlElementPtr font = HtmlElement::Create(u"FONT");
+                         ASSERT_TRUE(HtmlMutation::Insert(font, 0, HtmlNode::CreateText(u"ab ")) &&
+                                     HtmlMutation::Insert(e.GetHtmlDocument()->GetElementsByTagName(u"TBODY").Items()[0],
+                                                          0, font));
+                         e.SelectCharacterRange(4, 7, nullptr, false);
+                         e.View().KeyPress(u'q');
+                     },
+                     u"<DIV>a<FONT>ab </FONT>q</DIV><DIV>x</DIV>"});
     cases.push_back({"a paste over the end tag of a quoted line", quoted, -1,
                      [&](HtmlEditor& e) {
                          tags(e, u"DIV", HtmlAdjacency::BeforeEnd, u"DIV", HtmlAdjacency::AfterEnd);
