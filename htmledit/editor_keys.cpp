@@ -228,17 +228,21 @@ void HtmlEditor::EnterOrBackspace(HtmlEvent& event, bool enter)
     CountAncestorsByTag(m_selectionRange.get(), u"BLOCKQUOTE", depth, nullptr);
     // Enter over selected text takes the text away first (the lines it crosses become one) and
     // then acts at the caret; Ctrl+Enter in a quote keeps its selection, and Enter over a link
-    // within its unquoted line has its own way.
+    // within its unquoted line has its own way. In a list item or a definition Alt has no way of
+    // its own: Alt+Enter takes the selection away first too, so that the new item takes what
+    // follows the caret, as with Enter, not what the selection crossed.
     bool ownWay = false;
-    if (enter && m_selectionKind == 1 && m_selectionRange->Text().find(u"\r\n") == std::u16string::npos) {
+    bool inItem = false;
+    if (enter && m_selectionKind == 1) {
         STR_HTML_ELEMENT around;
         FindEnclosingContainer(m_selectionRange.get(), around, nullptr, false);
+        inItem = around.code == HtmlTagLi || around.code == HtmlTagDd;
         std::vector<STR_HTML_NODE> selectedLinks;
-        if (around.code == HtmlTagDiv && depth == 0)
+        if (around.code == HtmlTagDiv && depth == 0 && m_selectionRange->Text().find(u"\r\n") == std::u16string::npos)
             CollectElementsInRange(m_selectionRange.get(), kLinkNodes, selectedLinks);
         ownWay = !selectedLinks.empty();
     }
-    if (enter && m_altKey == 0 && (m_ctrlKey == 0 || depth == 0) && m_selectionKind == 1 &&
+    if (enter && (m_altKey == 0 || (inItem && depth == 0)) && (m_ctrlKey == 0 || depth == 0) && m_selectionKind == 1 &&
         !m_selectionRange->IsEmpty() && !ownWay) {
         DeleteRange(m_selectionRange.get(), true, false, 0);
         // A deletion that took all of the joined line leaves it with nothing to show: a filler

@@ -662,16 +662,17 @@ void ReadSide(const HtmlTextRange& part, const std::u16string& outerTag, bool af
     }
 }
 
-// The context between the range and the inner edges of first and last.
+// The context between the range and the inner edges of first and last. A range that starts
+// before first has nothing before it there, and one that ends after last nothing after it (read
+// the other way round, the side would be what the range itself holds past the edge).
 void ReadContextBetween(const HtmlTextRange& range, const HtmlMarkupPointer& first, const HtmlMarkupPointer& last,
                         const std::u16string& outerTag, STR_LINE_CONTEXT& context,
                         LineContextSides sides = LineContextSides::Both)
 {
     const HtmlTextRangePtr part = range.Duplicate();
-    if (sides == LineContextSides::Both && !first.IsEqualTo(range.Start()) &&
-        part->MoveToPointers(first, range.Start()))
+    if (sides == LineContextSides::Both && first.IsLeftOf(range.Start()) && part->MoveToPointers(first, range.Start()))
         ReadSide(*part, outerTag, false, context.beforeHtml, context.beforeText, context.beforeLength);
-    if (!range.End().IsEqualTo(last) && part->MoveToPointers(range.End(), last))
+    if (range.End().IsLeftOf(last) && part->MoveToPointers(range.End(), last))
         ReadSide(*part, outerTag, true, context.afterHtml, context.afterText, context.afterLength);
 }
 

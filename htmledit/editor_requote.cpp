@@ -54,7 +54,8 @@ void HtmlEditor::DeleteSelection()
         EditorUndoUnit unit(*this, EditorUndoTitle::Delete);
         if (m_blockSelection.count == 1) {
             const STR_HTML_BLOCK& line = m_blocks[static_cast<size_t>(m_blockSelection.first)];
-            if (IsEmptyLine(line)) {
+            // A line of no text that shows an image is no empty line: the image is its character.
+            if (IsEmptyLine(line) && (!line.element || line.element->GetElementsByTagName(u"IMG").Length() == 0)) {
                 DropUnselectedDivs();
                 InsertDivBlock(LineRemoved, std::u16string(), m_blocks, nullptr, false, false, 0);
             } else {

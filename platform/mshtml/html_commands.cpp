@@ -5,6 +5,7 @@
 #include "text/nocase.h"
 
 #include <algorithm>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -938,6 +939,37 @@ bool MoveIntoNearestCell(HtmlMarkupPointer& at)
     return false;
 }
 
+// Content that stands directly in a table part (the table, a row group or a row) or in the parts
+// inside it (text, or an element that is none of them and no cell), where a parser keeps none,
+// goes before the table in its order, as a parser puts it: a part that goes with its cells leaves
+// it.
+void MoveStrayContentBefore(const HtmlElementPtr& part)
+{
+    const HtmlElementPtr table = part->TagName() == u"TABLE" ? part : part->Closest(u"TABLE");
+    const HtmlNodePtr parent = table ? table->Parent() : nullptr;
+    if (!parent)
+        return;
+    std::vector<HtmlNodePtr> stray;
+    const std::function<void(const HtmlElementPtr&)> collect = [&](const HtmlElementPtr& inner) {
+        for (const HtmlNodePtr& child : inner->ChildNodes()) {
+            if (child->IsElement()) {
+                const HtmlElementPtr element = std::static_pointer_cast<HtmlElement>(child);
+                const std::u16string& tag = element->TagName();
+                if (IsTablePart(element))
+                    collect(element);
+                else if (tag != u"TD" && tag != u"TH" && tag != u"CAPTION" && tag != u"COLGROUP" && tag != u"COL")
+                    stray.push_back(child);
+            } else if (child->Kind() == HtmlNodeKind::Text &&
+                       child->Data().find_first_not_of(u" \t\r\n") != std::u16string::npos) {
+                stray.push_back(child);
+            }
+        }
+    };
+    collect(part);
+    for (const HtmlNodePtr& node : stray)
+        HtmlMutation::Insert(parent, table->IndexInParent(), node);
+}
+
 } // namespace
 
 void MoveOutOfTableParts(HtmlTextRange& range)
@@ -960,6 +992,13 @@ bool RemoveJoiningLines(HtmlTextRange& range, RangeEndPlacement placement)
     for (const bool start : {true, false}) {
         if (placement == RangeEndPlacement::IntoElements || !NearestBlockOf((start ? range.Start() : range.End()).Node()))
             MoveIntoElements(range, start);
+    }
+    // Ends of tags alone (no character between them) can pass each other on the way into the
+    // elements, the end going back into a line the start stands after: the range holds nothing,
+    // and is a caret where it starts. Removing the other way round would take the line apart.
+    if (range.End().IsLeftOf(range.Start())) {
+        range.End().MoveToPointer(range.Start());
+        return true;
     }
     const HtmlElementPtr startBlock = NearestBlockOf(range.Start().Node());
     const HtmlElementPtr endBlock = NearestBlockOf(range.End().Node());
@@ -986,13 +1025,17 @@ bool RemoveJoiningLines(HtmlTextRange& range, RangeEndPlacement placement)
         JoinBlocks(range.Start(), *end, endBlock);
     for (const HtmlElementPtr& row : rows) {
         if (removed && row->Parent() && row->GetElementsByTagName(u"TD").Items().empty() &&
-            row->GetElementsByTagName(u"TH").Items().empty())
+            row->GetElementsByTagName(u"TH").Items().empty()) {
+            MoveStrayContentBefore(row);
             HtmlMutation::Remove(row);
+        }
     }
     for (const HtmlElementPtr& table : tables) {
         if (removed && table->Parent() && table->GetElementsByTagName(u"TD").Items().empty() &&
-            table->GetElementsByTagName(u"TH").Items().empty() && table->GetElementsByTagName(u"CAPTION").Items().empty())
+            table->GetElementsByTagName(u"TH").Items().empty() && table->GetElementsByTagName(u"CAPTION").Items().empty()) {
+            MoveStrayContentBefore(table);
             HtmlMutation::Remove(table);
+        }
     }
     if (!NearestBlockOf(range.Start().Node()))
         MoveIntoElements(range, true);   // an emptied line went: into the line after it

@@ -138,6 +138,21 @@ TEST(EditorLineTools, TextAroundTheLines)
     ASSERT_TRUE(ReadElementContext(*At(page, 22), page[u"li"], context));
     EXPECT_EQ(context.beforeText, u"it");
     EXPECT_EQ(context.afterHtml, u"em");
+    // A selection that leaves the item has nothing of it on that side (not what it selected
+    // outside the item).
+    auto from = HtmlMarkupPointer::Create();
+    auto past = HtmlMarkupPointer::Create();
+    HtmlTextRangePtr out = At(page, 22);
+    ASSERT_TRUE(from->MoveToPointer(out->Start()) && past->MoveAdjacentToElement(page[u"c"], HtmlAdjacency::AfterEnd) &&
+                out->MoveToPointers(*from, *past));
+    ASSERT_TRUE(ReadElementContext(*out, page[u"li"], context));
+    EXPECT_EQ(context.beforeText, u"it");
+    EXPECT_EQ(context.afterLength, 0);
+    EXPECT_TRUE(context.afterHtml.empty());
+    ASSERT_TRUE(ReadElementContext(*At(page, 2, 22), page[u"li"], context));
+    EXPECT_EQ(context.beforeLength, 0);
+    EXPECT_TRUE(context.beforeHtml.empty());
+    EXPECT_EQ(context.afterHtml, u"em");
 }
 
 TEST(EditorLineTools, LineNumbersAroundQuotedLines)

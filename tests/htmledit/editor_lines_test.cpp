@@ -1518,6 +1518,35 @@ TEST(EditorLines, ListItemsAndRemovedLinesLeaveWhatTheParserKeeps)
                          e.ReplaceSelection(u"<B>BB</B>", true, 5);
                      },
                      u"<DIV><BLOCKQUOTE><B>BB</B>mark</BLOCKQUOTE></DIV><DIV>end</DIV>"});
+    // Typing over the end tags of a line inside a line and of the outer line: the ends meet no
+    // character on their way into the lines, and the typed text follows the inner line.
+    cases.push_back({"typing over the end tags of a line inside a line", u"<DIV><DIV><I>pd</I></DIV></DIV>", -1,
+                     [](HtmlEditor& e) {
+                         const std::vector<HtmlElementPtr> lines =
+                             e.GetHtmlDocument()->GetElementsByTagName(u"DIV").Items();
+                         auto p = HtmlMarkupPointer::Create();
+                         auto q = HtmlMarkupPointer::Create();
+                         const HtmlTextRangePtr range = HtmlTextRange::Create(e.GetHtmlDocument());
+                         ASSERT_TRUE(p->MoveAdjacentToElement(lines[1], HtmlAdjacency::AfterEnd) &&
+                                     q->MoveAdjacentToElement(lines[0], HtmlAdjacency::AfterEnd) &&
+                                     range->MoveToPointers(*p, *q));
+                         e.View().Selection().SelectText(*range);
+                         e.View().KeyPress(u'e');
+                     },
+                     u"<DIV><DIV><I>pd</I></DIV>e</DIV>"});
+    // Text a change left directly in a row group (where a parser keeps none) stays when the
+    // table goes with the cells a typed character replaced: before the table, where a parser puts it.
+    cases.push_back({"typing over the only cell of a table with text in its row group",
+                     u"<DIV>a<TABLE><TBODY><TR><TD>c</TD></TR></TBODY></TABLE></DIV><DIV>x</DIV>", -1,
+                     [](HtmlEditor& e) {
+                         const HtmlElementPtr font = HtmlElement::Create(u"FONT");
+                         ASSERT_TRUE(HtmlMutation::Insert(font, 0, HtmlNode::CreateText(u"ab ")) &&
+                                     HtmlMutation::Insert(e.GetHtmlDocument()->GetElementsByTagName(u"TBODY").Items()[0],
+                                                          0, font));
+                         e.SelectCharacterRange(4, 7, nullptr, false);
+                         e.View().KeyPress(u'q');
+                     },
+                     u"<DIV>a<FONT>ab </FONT>q</DIV><DIV>x</DIV>"});
     cases.push_back({"a paste over the end tag of a quoted line", quoted, -1,
                      [&](HtmlEditor& e) {
                          tags(e, u"DIV", HtmlAdjacency::BeforeEnd, u"DIV", HtmlAdjacency::AfterEnd);
@@ -1575,6 +1604,7 @@ TEST(EditorLines, EnterInLinesInsideLinesAndBesideQuotesKeepsEveryCharacterOnce)
         long start, end;
         bool shift;
         std::u16string lines;
+        bool alt = false;
     };
     const std::vector<Case> cases = {
         {"Shift+Enter before a BR", u"<DIV>ab<BR>cd</DIV><DIV>next</DIV>", 1, 1, true,
@@ -1611,6 +1641,11 @@ TEST(EditorLines, EnterInLinesInsideLinesAndBesideQuotesKeepsEveryCharacterOnce)
         {"Enter over a selection from a line to one two levels deeper",
          u"<DIV>a<DIV>b<DIV>c<DIV>dd ee</DIV>ff</DIV>gg</DIV>hh</DIV><DIV>z</DIV>", 2, 7, false,
          u"<DIV>a<DIV>&nbsp;</DIV><DIV>d ee<DIV>ff</DIV>gg</DIV>hh</DIV><DIV>z</DIV>"},
+        // Alt+Enter in a list item is Enter: the selection goes (here into a definition list after
+        // the list), and the new item takes what follows the caret, nothing the selection crossed.
+        {"Alt+Enter over a selection from a list item into a definition list after it",
+         u"<DIV><UL><LI>one</LI></UL></DIV><DIV><DL><DD>d</DD><DD>rest</DD></DL></DIV>", 3, 6, false,
+         u"<DIV><UL><LI>one</LI><LI>rest</LI></UL></DIV>", true},
     };
     for (const Case& each : cases) {
         SCOPED_TRACE(each.name);
@@ -1618,6 +1653,8 @@ TEST(EditorLines, EnterInLinesInsideLinesAndBesideQuotesKeepsEveryCharacterOnce)
         scenario.Load(each.body);
         const std::u16string before = scenario.Body();
         scenario.Select(each.start, each.end);
+        if (each.alt)
+            scenario.Host().keysDown[kAlt] = true;
         scenario.KeyDown(kEnter, each.shift);
         scenario.ExpectLinesThenUndoAll(each.lines, before);
     }
@@ -1638,6 +1675,9 @@ TEST(EditorLines, DeletingInLinesInsideLinesTakesWhatIsSelectedAndUndoes)
          u"<DIV>aa<DIV>bde</DIV></DIV>"},
         {"a whole line whose quote holds a line", u"<DIV><BLOCKQUOTE>a<DIV>i</DIV></BLOCKQUOTE></DIV><DIV>b</DIV>", -1,
          -1, u"<DIV>b</DIV>"},
+        // A line of a filler and an image is no empty line: only the image after the caret goes.
+        {"a caret before an image in a line of no text", u"<DIV>a</DIV><DIV>&nbsp;<IMG src=\"a.png\"></DIV>", 3, 3,
+         u"<DIV>a</DIV><DIV>&nbsp;</DIV>"},
     };
     for (const Case& each : cases) {
         SCOPED_TRACE(each.name);

@@ -13,7 +13,8 @@
 // the order of those it leaves; and nothing put at the selection stands
 // directly in a table's parts. Part of the sessions also undo and redo each
 // step at once. The seeds are fixed;
-// PRVX_EDITOR_RANDOM_RUNS sets how many sessions run (for a longer search by hand).
+// PRVX_EDITOR_RANDOM_RUNS sets how many sessions run (for a longer search by hand), and
+// PRVX_EDITOR_RANDOM_SEED runs that one session alone (to look into a failing seed).
 #include "htmledit/html_editor.h"
 
 #include "editor_scenario.h"
@@ -633,14 +634,26 @@ int RunCount()
     return runs > 0 ? runs : kDefaultRuns;
 }
 
+// The one seed to run alone, or -1 for all of them.
+int SingleSeed()
+{
+    const char* text = std::getenv("PRVX_EDITOR_RANDOM_SEED");
+    if (text == nullptr || *text == '\0')
+        return -1;
+    char* end = nullptr;
+    const long seed = std::strtol(text, &end, 10);
+    return *end == '\0' && seed >= 0 && seed <= std::numeric_limits<int>::max() ? static_cast<int>(seed) : -1;
+}
+
 } // namespace
 
 TEST(EditorRandomEditing, UndoRestoresTheLoadedBodyAndRedoTheEditedOne)
 {
-    const int runs = RunCount();
+    const int single = SingleSeed();
+    const int runs = single >= 0 ? 1 : RunCount();
     int failures = 0;
     int changing = 0;
-    for (int seed = 0; seed < runs; ++seed) {
+    for (int seed = std::max(single, 0); seed < std::max(single, 0) + runs; ++seed) {
         bool changed = false;
         SessionOptions options;
         options.body = kBodies[static_cast<size_t>(seed) % std::size(kBodies)];
@@ -655,7 +668,9 @@ TEST(EditorRandomEditing, UndoRestoresTheLoadedBodyAndRedoTheEditedOne)
     }
     EXPECT_EQ(failures, 0) << "of " << runs << " sessions";
     // The sessions edit: nearly every one leaves a changed body behind.
-    EXPECT_GT(changing, runs * 9 / 10);
+    if (single < 0) {
+        EXPECT_GT(changing, runs * 9 / 10);
+    }
 }
 
 TEST(EditorRandomEditing, ABodyLongerThanTheKeptTextEditsAndUndoes)
