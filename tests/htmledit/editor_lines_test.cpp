@@ -777,6 +777,8 @@ TEST(EditorLines, BackspaceAndDeleteBesideTheFillersOfAQuote)
          2, u"z"},
         {u"<DIV><TABLE><TBODY><TR><TD>ab</TD></TR></TBODY></TABLE></DIV><DIV>ef</DIV>", 2, true,
          u"<DIV><TABLE><TBODY><TR><TD>abz</TD></TR></TBODY></TABLE></DIV><DIV>ef</DIV>", kDelete, 2, u"z"},
+        {u"<DIV><TABLE><TBODY><TR><TD><DIV>ab</DIV></TD><TD>cd</TD></TR></TBODY></TABLE></DIV>", 2, true,
+         u"<DIV><TABLE><TBODY><TR><TD><DIV>abz</DIV></TD><TD>cd</TD></TR></TBODY></TABLE></DIV>", kDelete, 2, u"z"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE("row " + std::to_string(&c - cases));
