@@ -858,7 +858,7 @@ bool HtmlCommands::Exec(HtmlTextRange& range, const std::u16string& command, con
     }
     if (IsCommand(command, u"Delete")) {
         // At a caret the whole character after it goes, as with the Delete key.
-        if (range.IsEmpty() && range.MoveEnd(HtmlTextUnit::Cluster, 1) == 0)
+        if (range.IsEmpty() && !range.ExtendOverClusterToDelete(true))
             return false;
         return RemoveJoiningLines(range, RangeEndPlacement::IntoElements);
     }

@@ -127,12 +127,12 @@ bool HtmlEditView::KeyDown(int virtualKey, bool shift, bool ctrl)
         anchor_->Unposition();
     switch (virtualKey) {
     case VkBack:
-        if (range->IsEmpty() && range->MoveStart(HtmlTextUnit::Cluster, -1) == 0)
-            break;
+        if (range->IsEmpty() && !range->ExtendOverClusterToDelete(false))
+            break;   // the caret stays, in a table cell too
         commands_.Exec(*range, u"Delete");
         break;
     case VkDelete:
-        if (range->IsEmpty() && range->MoveEnd(HtmlTextUnit::Cluster, 1) == 0)
+        if (range->IsEmpty() && !range->ExtendOverClusterToDelete(true))
             break;
         commands_.Exec(*range, u"Delete");
         break;

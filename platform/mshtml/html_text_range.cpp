@@ -976,6 +976,39 @@ long HtmlTextRange::MoveEnd(HtmlTextUnit unit, long count)
 
 namespace {
 
+// The innermost table cell around the pointer, or null.
+HtmlElementPtr CellAround(const HtmlMarkupPointer& pointer)
+{
+    for (HtmlElementPtr at = pointer.CurrentScope(); at && at->TagName() != u"BODY"; at = at->ParentElement()) {
+        if (at->TagName() == u"TD" || at->TagName() == u"TH")
+            return at;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+bool HtmlTextRange::ExtendOverClusterToDelete(bool forward)
+{
+    if (!IsEmpty())
+        return false;
+    if (const HtmlElementPtr cell = CellAround(*start_)) {
+        // The cell's own text, without the line breaks that part it from what is around it in
+        // the body's text: with none of it on the key's side of the caret, what the body shows
+        // there is outside the cell (a cell that shows nothing has the caret offset of the end
+        // of the text before the table).
+        const auto& units = RenderedTextOf(cell)->units;
+        const long position = start_->MarkupPosition();
+        const auto after = std::partition_point(
+            units.begin(), units.end(), [position](const HtmlRenderedUnit& unit) { return unit.end <= position; });
+        if (forward ? after == units.end() : after == units.begin())
+            return false;
+    }
+    return (forward ? MoveEnd(HtmlTextUnit::Cluster, 1) : MoveStart(HtmlTextUnit::Cluster, -1)) != 0;
+}
+
+namespace {
+
 bool ParseHow(const std::u16string& how, bool& thisStart, bool& otherStart)
 {
     if (EqualsNoCaseW(how, u"StartToStart"))

@@ -151,6 +151,12 @@ public:
     long Move(HtmlTextUnit unit, long count);
     long MoveStart(HtmlTextUnit unit, long count);
     long MoveEnd(HtmlTextUnit unit, long count);
+    // Widens a caret over the character (one cluster) that Backspace takes (back) or Delete
+    // takes (forward), as MoveStart(Cluster, -1) and MoveEnd(Cluster, 1) do, but never out of
+    // the table cell the caret is in: at the start (back) or the end (forward) of the cell's
+    // text, and in a cell that shows nothing, false with the range unchanged. False too for a
+    // range that is no caret and where there is nothing to take.
+    bool ExtendOverClusterToDelete(bool forward);
     // "StartToStart", "StartToEnd", "EndToStart", "EndToEnd": this range's first-named end goes
     // to the other range's second-named end. False for another name or document.
     bool SetEndPoint(const std::u16string& how, const HtmlTextRange& other);

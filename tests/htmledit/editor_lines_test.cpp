@@ -709,6 +709,8 @@ TEST(EditorLines, BackspaceAndDeleteBesideTheFillersOfAQuote)
         bool viewKey;       // whether the view's key runs after the editor's part
         const char16_t* lines;
         int key = kBack;
+        int presses = 1;
+        const char16_t* typed = u"";   // typed after the presses: where the caret was left
     };
     const Case cases[] = {
         // The view's Backspace then removes the "b".
@@ -737,12 +739,55 @@ TEST(EditorLines, BackspaceAndDeleteBesideTheFillersOfAQuote)
          u"<DIV><BLOCKQUOTE><TABLE><TBODY><TR><TD><FONT style=\"font-size:12pt;\"></FONT></TD><TD>cd</TD></TR>"
          u"</TBODY></TABLE></BLOCKQUOTE></DIV>",
          kDelete},
+        // A cell emptied by the key shows nothing; the keys there never reach out of the cell (to
+        // the line before the table, the cell before or the line or cell after), and the caret
+        // stays in it: typing goes into the cell.
+        {u"<DIV>ab</DIV><DIV><BLOCKQUOTE><TABLE><TBODY><TR><TD>\u200E</TD><TD>cd</TD></TR></TBODY></TABLE>"
+         u"</BLOCKQUOTE></DIV>",
+         4, true,
+         u"<DIV>ab</DIV><DIV><BLOCKQUOTE><TABLE><TBODY><TR><TD>z</TD><TD>cd</TD></TR></TBODY></TABLE>"
+         u"</BLOCKQUOTE></DIV>",
+         kBack, 2, u"z"},
+        {u"<DIV>ab</DIV><DIV><TABLE><TBODY><TR><TD>cd</TD><TD>\u200E</TD></TR></TBODY></TABLE></DIV><DIV>ef</DIV>", 7,
+         true,
+         u"<DIV>ab</DIV><DIV><TABLE><TBODY><TR><TD>cd</TD><TD>z</TD></TR></TBODY></TABLE></DIV><DIV>ef</DIV>", kBack,
+         3, u"z"},
+        {u"<DIV>ab</DIV><DIV><BLOCKQUOTE><TABLE><TBODY><TR><TD><B><I><FONT style=\"font-size:12pt;\">\u200E</FONT>"
+         u"</I></B></TD></TR></TBODY></TABLE></BLOCKQUOTE></DIV>",
+         4, true,
+         u"<DIV>ab</DIV><DIV><BLOCKQUOTE><TABLE><TBODY><TR><TD><B><I><FONT style=\"font-size:12pt;\"></FONT></I></B>"
+         u"</TD></TR></TBODY></TABLE></BLOCKQUOTE></DIV>",
+         kBack, 3},
+        {u"<DIV><BLOCKQUOTE><TABLE><TBODY><TR><TD>\u200E</TD><TD>cd</TD></TR></TBODY></TABLE></BLOCKQUOTE></DIV>", 0,
+         true,
+         u"<DIV><BLOCKQUOTE><TABLE><TBODY><TR><TD>z</TD><TD>cd</TD></TR></TBODY></TABLE></BLOCKQUOTE></DIV>", kDelete,
+         2, u"z"},
+        {u"<DIV><TABLE><TBODY><TR><TD>ab</TD><TD>\u200E</TD></TR></TBODY></TABLE></DIV><DIV>ef</DIV>", 3, true,
+         u"<DIV><TABLE><TBODY><TR><TD>ab</TD><TD>z</TD></TR></TBODY></TABLE></DIV><DIV>ef</DIV>", kDelete, 2, u"z"},
+        // At the start of a cell that holds text Backspace takes nothing, and again nothing: the
+        // caret stays at the cell's start. So does Delete at a cell's end.
+        {u"<DIV>ab</DIV><DIV><TABLE><TBODY><TR><TD>cd</TD></TR></TBODY></TABLE></DIV>", 3, true,
+         u"<DIV>ab</DIV><DIV><TABLE><TBODY><TR><TD>zcd</TD></TR></TBODY></TABLE></DIV>", kBack, 2, u"z"},
+        {u"<DIV><BLOCKQUOTE><TABLE><TBODY><TR><TD>ab</TD></TR><TR><TD>cd</TD></TR></TBODY></TABLE></BLOCKQUOTE></DIV>", 3,
+         true,
+         u"<DIV><BLOCKQUOTE><TABLE><TBODY><TR><TD>ab</TD></TR><TR><TD>zcd</TD></TR></TBODY></TABLE></BLOCKQUOTE></DIV>",
+         kBack, 2, u"z"},
+        {u"<DIV><BLOCKQUOTE><TABLE><TBODY><TR><TD>ab</TD><TD>cd</TD></TR></TBODY></TABLE></BLOCKQUOTE></DIV>", 2, true,
+         u"<DIV><BLOCKQUOTE><TABLE><TBODY><TR><TD>abz</TD><TD>cd</TD></TR></TBODY></TABLE></BLOCKQUOTE></DIV>", kDelete,
+         2, u"z"},
+        {u"<DIV><TABLE><TBODY><TR><TD>ab</TD></TR></TBODY></TABLE></DIV><DIV>ef</DIV>", 2, true,
+         u"<DIV><TABLE><TBODY><TR><TD>abz</TD></TR></TBODY></TABLE></DIV><DIV>ef</DIV>", kDelete, 2, u"z"},
+        {u"<DIV><TABLE><TBODY><TR><TD><DIV>ab</DIV></TD><TD>cd</TD></TR></TBODY></TABLE></DIV>", 2, true,
+         u"<DIV><TABLE><TBODY><TR><TD><DIV>abz</DIV></TD><TD>cd</TD></TR></TBODY></TABLE></DIV>", kDelete, 2, u"z"},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE("row " + std::to_string(&c - cases));
         EditorScenario scenario;
         scenario.Load(c.body);
         scenario.Select(c.at, c.at);
-        EXPECT_EQ(scenario.KeyDown(c.key), c.viewKey) << scenario.Dump();
+        for (int press = 0; press < c.presses; ++press)
+            EXPECT_EQ(scenario.KeyDown(c.key), c.viewKey) << scenario.Dump();
+        scenario.Type(c.typed);
         EXPECT_EQ(scenario.Lines(), c.lines) << scenario.Dump();
     }
 }

@@ -162,6 +162,20 @@ std::u16string WithoutCharacterAt(const std::u16string& text, size_t place)
     return text.substr(0, place) + text.substr(end);
 }
 
+// Whether the caret stands in a table cell with none of the cell's text after it: at the cell's
+// end, or in a cell that shows nothing. What the body shows after it there is outside the cell.
+bool AtEndOfCell(const HtmlTextRange& caret)
+{
+    HtmlElementPtr cell = caret.Start().CurrentScope();
+    while (cell && cell->TagName() != u"TD" && cell->TagName() != u"TH")
+        cell = cell->ParentElement();
+    if (!cell)
+        return false;
+    const long position = caret.Start().MarkupPosition();
+    const auto& units = RenderedTextOf(cell)->units;
+    return std::none_of(units.begin(), units.end(), [position](const HtmlRenderedUnit& unit) { return unit.end > position; });
+}
+
 // Whether text or an element other than a row, a row group or a cell stands directly in a table,
 // a row group or a row, where a parser does not keep it.
 bool HasContentBetweenTableParts(const HtmlDocumentPtr& document)
@@ -497,10 +511,13 @@ std::string RunSession(unsigned seed, const SessionOptions& options, bool& chang
             break;
         }
         case 30: {
-            // The delete command at a caret, three ways: the whole character after it goes.
+            // The delete command at a caret, three ways: the whole character after it goes, but
+            // never out of a table cell.
+            bool cellEnd = false;
             if (const HtmlTextRangePtr caret = editor.View().Selection().CreateRange()) {
                 caret->Collapse(true);
                 editor.View().Selection().SelectText(*caret);
+                cellEnd = AtEndOfCell(*caret);
                 first = last = caret->StartOffset();
                 const HtmlRenderedTextPtr rendered = RenderedTextOf(scenario.Document()->Body());
                 around[0] = UnitText(rendered->units, 0, first, true);
@@ -517,8 +534,9 @@ std::string RunSession(unsigned seed, const SessionOptions& options, bool& chang
                 UnitText(RenderedTextOf(scenario.Document()->Body())->units, 0, std::numeric_limits<long>::max(), true));
             // A caret in an empty line of several takes that line (DeleteSelection's own rule).
             const bool emptyLine = how != 0 && text == Characters(around[0] + around[1]);
+            const std::u16string kept = around[0] + around[1];
             if (measured && linesOnly && !emptyLine &&
-                text != Characters(WithoutCharacterAt(around[0] + around[1], around[0].size())))
+                text != Characters(cellEnd ? kept : WithoutCharacterAt(kept, around[0].size())))
                 return log + "\nthe delete command did not take one whole character:\nbefore: " +
                        EditorScenario::Utf8(before) + "\nafter: " + EditorScenario::Utf8(scenario.Body());
             break;

@@ -135,6 +135,16 @@ TEST(HtmlCommands, DeletePasteRuleAndBlockFormat)
     EXPECT_EQ(document->Body()->InnerText(), u"acd\r\nef");
     ASSERT_TRUE(commands.Exec(*range, u"Delete"));   // at a caret: the next character
     EXPECT_EQ(document->Body()->InnerText(), u"ad\r\nef");
+    // At a caret at the end of a table cell nothing is left to take: not the next cell's text.
+    HtmlDocumentPtr cells = Load(u"<table><tr><td>ab</td><td>cd</td></tr></table><div>ef</div>");
+    HtmlCommands cellCommands(cells);
+    for (long at : {2L, 5L}) {
+        HtmlTextRangePtr cellEnd = Span(cells, at, at);
+        cellEnd->Collapse(true);
+        const std::u16string before = Body(cells);
+        EXPECT_FALSE(cellCommands.Exec(*cellEnd, u"Delete")) << at;
+        EXPECT_EQ(Body(cells), before) << at;
+    }
     ASSERT_TRUE(commands.Exec(*range, u"Paste", u"<i>P</i>"));
     EXPECT_EQ(Body(document), u"<P>a<I>P</I>d</P>\r\n<DIV>ef</DIV>");
     ASSERT_TRUE(commands.Exec(*range, u"InsertHorizontalRule"));
