@@ -132,13 +132,13 @@ std::int32_t CMimeMessage::GetPartCodePage(const CMimePart& part) const
     std::string value;
     if (!FindHeaderValue(part, "Content-Type", value, false))
         return defaultCodePage;
-    return CharsetToCodePageA(GetHeaderParameterA(value, "charset"), defaultCodePage);
+    return ContentTypeCodePageA(value, defaultCodePage);
 }
 
 std::int32_t CMimeMessage::RawHeaderCodePage(const CMimePart& part) const
 {
     const std::string* contentType = FindFieldValue(part, "Content-Type");
-    return contentType != nullptr ? CharsetToCodePageA(GetHeaderParameterA(*contentType, "charset"), 0) : 0;
+    return contentType != nullptr ? ContentTypeCodePageA(*contentType, 0) : 0;
 }
 
 namespace {

@@ -1,6 +1,7 @@
 #include "text/charsets.h"
 
 #include "text/codepage.h"
+#include "text/header_values.h"
 #include "text/nocase.h"
 
 #include <unicode/ucsdet.h>
@@ -340,6 +341,14 @@ int CharsetToCodePage(const std::u16string& name, int defaultCodePage)
 int CharsetToCodePageA(const std::string& name, int defaultCodePage)
 {
     return CharsetToCodePage(NarrowToWide(name, kCodePageUtf8, kCodePageUtf8), defaultCodePage);
+}
+
+int ContentTypeCodePageA(const std::string& contentType, int defaultCodePage)
+{
+    std::string name = GetHeaderParameterA(contentType, "charset");
+    const size_t first = name.find_first_not_of(" \t");
+    name = first == std::string::npos ? std::string() : name.substr(first, name.find_last_not_of(" \t") + 1 - first);
+    return CharsetToCodePageA(name, defaultCodePage);
 }
 
 void DescribeCodePageA(int codePage, std::string& charsetName, std::string& description, std::uint8_t& gdiCharset)

@@ -263,7 +263,7 @@ void PropsFromStart(std::string_view header, uint64_t size, STR_MESSAGE_FILE_PRO
     // The message's charset reads raw 8-bit header bytes, as mail readers do.
     const int rawCodePage =
         fields.found[kContentType]
-            ? CharsetToCodePageA(GetHeaderParameterA(std::string(fields.value[kContentType]), "charset"), 0)
+            ? ContentTypeCodePageA(std::string(fields.value[kContentType]), 0)
             : 0;
     if (fields.found[kFrom])
         result.displayFrom = DisplayRawAddresses(fields.value[kFrom], rawCodePage);

@@ -74,6 +74,26 @@ TEST(CharsetToCodePage, AlongItsTable)
     EXPECT_EQ(CharsetToCodePageA("utf-8\xC3\xA9", 1252), 1252);
 }
 
+// The charset a Content-Type names, whatever blanks its writer left around the name.
+TEST(ContentTypeCodePageA, ReadsTheCharsetParameterBlanksAside)
+{
+    struct Case {
+        const char* contentType;
+        int codePage;
+    };
+    const Case cases[] = {
+        {"text/plain; charset=iso-8859-2", 28592},
+        {"text/plain; charset=iso-8859-2 ; format=flowed", 28592},
+        {"text/plain; charset=\tkoi8-r\t", 20866},
+        {"text/plain; charset=\"windows-1251\"", 1251},
+        {"text/plain; charset= ", 1252},
+        {"text/plain; format=flowed", 1252},
+        {"text/plain; charset=x-unknown ", 1252},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ContentTypeCodePageA(c.contentType, 1252), c.codePage) << c.contentType;
+}
+
 TEST(DescribeCodePage, TableRowsAndTheAnsiMark)
 {
     std::u16string name;
