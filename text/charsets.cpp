@@ -345,10 +345,14 @@ int CharsetToCodePageA(const std::string& name, int defaultCodePage)
 
 int ContentTypeCodePageA(const std::string& contentType, int defaultCodePage)
 {
-    std::string name = GetHeaderParameterA(contentType, "charset");
-    const size_t first = name.find_first_not_of(" \t");
-    name = first == std::string::npos ? std::string() : name.substr(first, name.find_last_not_of(" \t") + 1 - first);
-    return CharsetToCodePageA(name, defaultCodePage);
+    // A charset name holds no blank: what follows one (a comment) is no part of it.
+    const std::string value = GetHeaderParameterA(contentType, "charset");
+    const size_t first = value.find_first_not_of(" \t");
+    if (first == std::string::npos)
+        return CharsetToCodePageA({}, defaultCodePage);
+    const size_t end = value.find_first_of(" \t(", first);
+    return CharsetToCodePageA(value.substr(first, end == std::string::npos ? std::string::npos : end - first),
+                              defaultCodePage);
 }
 
 void DescribeCodePageA(int codePage, std::string& charsetName, std::string& description, std::uint8_t& gdiCharset)

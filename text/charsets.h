@@ -13,7 +13,8 @@ int CharsetToCodePage(const std::u16string& name, int defaultCodePage);
 // The same for a name in UTF-8.
 int CharsetToCodePageA(const std::string& name, int defaultCodePage);
 // The code page of the "charset" parameter of a Content-Type value: a value the writer left
-// blanks or tabs around ("iso-8859-2 ; format=flowed") names its charset all the same.
+// blanks around or a comment after ("iso-8859-2 ; format=flowed", "koi8-r (Cyrillic)") names
+// its charset all the same.
 int ContentTypeCodePageA(const std::string& contentType, int defaultCodePage);
 
 // Charset name, description and GDI character set of a code page. A code page outside the

@@ -85,6 +85,8 @@ TEST(ContentTypeCodePageA, ReadsTheCharsetParameterBlanksAside)
         {"text/plain; charset=iso-8859-2", 28592},
         {"text/plain; charset=iso-8859-2 ; format=flowed", 28592},
         {"text/plain; charset=\tkoi8-r\t", 20866},
+        {"text/plain; charset=koi8-r (Cyrillic); format=flowed", 20866},
+        {"text/plain; charset=koi8-r(Cyrillic)", 20866},
         {"text/plain; charset=\"windows-1251\"", 1251},
         {"text/plain; charset= ", 1252},
         {"text/plain; format=flowed", 1252},
