@@ -105,14 +105,16 @@ HtmlElementPtr EmptyCopyOf(const HtmlElement& element)
     return copy;
 }
 
-// Moves the children of the parent from the index on to the end of the container.
+// Moves the children of the parent from the index on to the end of the container, the last
+// first: each leaves the end of its list, so that none is looked for among places that moved.
 bool MoveChildrenFrom(const HtmlNodePtr& parent, size_t index, const HtmlNodePtr& container)
 {
-    const HtmlChildList& children = parent->ChildNodes();
-    if (index >= children.size())
-        return true;
-    const std::vector<HtmlNodePtr> moving(children.begin() + static_cast<std::ptrdiff_t>(index), children.end());
-    return container->InsertChildren(container->ChildNodes().size(), moving);
+    const size_t at = container->ChildNodes().size();
+    for (size_t i = parent->ChildNodes().size(); i > index; --i) {
+        if (!HtmlMutation::Insert(container, at, parent->ChildNodes()[i - 1]))
+            return false;
+    }
+    return true;
 }
 
 // Splits the line at the caret by moving the nodes of its rest into a new line after it, where
@@ -199,13 +201,13 @@ HtmlElementPtr SplitLineByNodes(const HtmlTextRange& caret)
     if (!HtmlMutation::SplitText(text, offset))
         return nullptr;
     const HtmlElementPtr added = HtmlElement::Create(std::u16string(htmltext::kDiv));
-    if (!added || !parent->InsertChild(lineIndex + 1, added))
+    if (!added || !HtmlMutation::Insert(parent, lineIndex + 1, added))
         return nullptr;
     // From the outermost format in: its copy, then what follows it.
     HtmlNodePtr into = added;
     for (size_t level = formats.size(); level-- > 0;) {
         const HtmlElementPtr copy = EmptyCopyOf(*formats[level]);
-        if (!copy || !into->AppendChild(copy) ||
+        if (!copy || !HtmlMutation::Insert(into, 0, copy) ||
             !MoveChildrenFrom(formats[level]->Parent(), formats[level]->IndexInParent() + 1, into))
             return nullptr;
         into = copy;
