@@ -127,8 +127,9 @@ bool MoveChildrenFrom(const HtmlNodePtr& parent, size_t index, const HtmlNodePtr
 // - after it, to the line's end, only texts (see MovesAsItsMarkup), line breaks and simple
 //   formats that hold something; the line's last text ends it, no blank at its end. The formats
 //   that hold that text and not the caret stay behind empty, as the deletion leaves them.
-// Returns the new line, or null (and nothing changed) elsewhere.
-HtmlElementPtr SplitLineByNodes(const HtmlTextRange& caret)
+// The new line gets the format (none without). Returns it, or null (and nothing changed)
+// elsewhere.
+HtmlElementPtr SplitLineByNodes(const HtmlTextRange& caret, const STR_HTML_FORMAT* format)
 {
     if (!caret.IsEmpty())
         return nullptr;
@@ -201,7 +202,10 @@ HtmlElementPtr SplitLineByNodes(const HtmlTextRange& caret)
     if (!HtmlMutation::SplitText(text, offset))
         return nullptr;
     const HtmlElementPtr added = HtmlElement::Create(std::u16string(htmltext::kDiv));
-    if (!added || !HtmlMutation::Insert(parent, lineIndex + 1, added))
+    if (!added)
+        return nullptr;
+    ApplyLineFormat(added, format);
+    if (!HtmlMutation::Insert(parent, lineIndex + 1, added))
         return nullptr;
     // From the outermost format in: its copy, then what follows it.
     HtmlNodePtr into = added;
@@ -215,8 +219,8 @@ HtmlElementPtr SplitLineByNodes(const HtmlTextRange& caret)
     if (!MoveChildrenFrom(text->Parent(), text->IndexInParent() + 1, into))
         return nullptr;
     HtmlNodePtr shell = keeper;
-    for (const HtmlElement* format : emptied) {
-        const HtmlElementPtr copy = EmptyCopyOf(*format);
+    for (const HtmlElement* emptiedFormat : emptied) {
+        const HtmlElementPtr copy = EmptyCopyOf(*emptiedFormat);
         if (!copy || !shell->AppendChild(copy))
             return nullptr;
         shell = copy;
@@ -635,10 +639,27 @@ bool HtmlEditor::SplitLineAtCaret(bool byMarkupOnly)
     RefreshSelectionInText();
     if (!m_selectionRange)
         return false;
-    // Shift+Enter, where the rest's nodes can move as they are, without the line's format
-    // (which the markup would get) and with no format to carry on (the rest holds a character).
-    if (!byMarkupOnly && m_shiftKey == -1 && m_ctrlKey != -1 && m_selectionKind != 2) {
-        if (const HtmlElementPtr added = SplitLineByNodes(*m_selectionRange)) {
+    // Shift+Enter or Ctrl+Enter, where the rest's nodes can move as they are, with no format
+    // to carry on (the rest holds a character): the new line gets the line's format with Ctrl,
+    // none with Shift, as the markup's line would.
+    const bool shiftOnly = m_shiftKey == -1 && m_ctrlKey != -1;
+    const bool ctrlOnly = m_ctrlKey == -1 && m_shiftKey != -1;
+    if (!byMarkupOnly && (shiftOnly || ctrlOnly) && m_selectionKind != 2) {
+        STR_HTML_FORMAT lineFormat;
+        bool formatRead = true;
+        if (ctrlOnly) {
+            const HtmlElementPtr inside = m_selectionRange->ParentElement();
+            const HtmlElementPtr line = !inside || inside->TagName() == htmltext::kDiv
+                                            ? inside
+                                            : inside->Closest(std::u16string(htmltext::kDiv));
+            formatRead = line && ReadElementFormat(line, lineFormat);
+        }
+        if (const HtmlElementPtr added =
+                formatRead ? SplitLineByNodes(*m_selectionRange, ctrlOnly ? &lineFormat : nullptr) : nullptr) {
+            // The character formats at the caret, where the line now ends.
+            STR_HTML_FORMAT carried;
+            if (ctrlOnly)
+                ReadRangeFormat(m_selectionRange.get(), carried, true);
             // At the markup position of the new line's first character, which starts its first
             // text, inside the formats copied there (found without working out the line's
             // rendered text).
@@ -650,6 +671,8 @@ bool HtmlEditor::SplitLineAtCaret(bool byMarkupOnly)
                 start->MoveToMarkupPosition(m_document, start->MarkupPosition()))
                 m_selectionRange->MoveToPointers(*start, *start);
             SelectRange(*m_selectionRange, true);
+            if (ctrlOnly)
+                CarryFormatsOn(carried);
             m_modified = 1;
             return true;
         }
@@ -689,17 +712,22 @@ bool HtmlEditor::SplitLineAtCaret(bool byMarkupOnly)
 
     const bool ctrl = m_ctrlKey == -1;
     if ((ctrl && afterLength > 0) || (!ctrl && afterLength == 0)) {
-        // The formats go on for the text typed next; one the caret already stands in stays
-        // as it is (toggling it would turn it off).
-        RefreshSelectionInText();
-        STR_HTML_FORMAT atCaret;
-        if (m_selectionRange)
-            ReadRangeFormat(m_selectionRange.get(), atCaret, true);
-        for (const CarriedFormat& format : kCarriedFormats) {
-            if (carried.*format.flag == kFormatOn && atCaret.*format.flag != kFormatOn)
-                ToggleCharacterFormat(format.command);
-        }
+        CarryFormatsOn(carried);
     }
     m_modified = 1;
     return false;
+}
+
+void HtmlEditor::CarryFormatsOn(const STR_HTML_FORMAT& carried)
+{
+    // The formats go on for the text typed next; one the caret already stands in stays as it
+    // is (toggling it would turn it off).
+    RefreshSelectionInText();
+    STR_HTML_FORMAT atCaret;
+    if (m_selectionRange)
+        ReadRangeFormat(m_selectionRange.get(), atCaret, true);
+    for (const CarriedFormat& format : kCarriedFormats) {
+        if (carried.*format.flag == kFormatOn && atCaret.*format.flag != kFormatOn)
+            ToggleCharacterFormat(format.command);
+    }
 }

@@ -1669,6 +1669,7 @@ TEST(EditorLines, ShiftEnterMovingTheRestsNodesGivesWhatMovingItsMarkupGives)
         std::u16string body;
         long caret;
         bool moves;
+        bool ctrl = false;   // Ctrl+Enter instead: the new line takes the line's format
     };
     const std::u16string next = u"<DIV>next</DIV>";
     // Long rests, read in blocks: a character of each kind deep inside.
@@ -1765,6 +1766,25 @@ TEST(EditorLines, ShiftEnterMovingTheRestsNodesGivesWhatMovingItsMarkupGives)
         {"no-break space starts a format in the rest", u"<DIV>ab<B>&nbsp;x</B>y</DIV>" + next, 1, true},
         {"a line break in a format in the rest", u"<DIV>alpha<B>x<BR>y</B>z</DIV>" + next, 2, true},
         {"a line break after the caret's format", u"<DIV>a<B>bold</B><BR>z</DIV>" + next, 3, true},
+        // Ctrl+Enter: the new line takes the line's alignment, class and style; the formats at
+        // the caret go on.
+        {"Ctrl+Enter in plain text", u"<DIV>alpha beta</DIV>" + next, 3, true, true},
+        {"Ctrl+Enter in a line with a format of its own",
+         u"<DIV class=x align=center style=\"COLOR: red; FONT-SIZE: 12pt\">alpha <B>beta</B> z</DIV>" + next, 3,
+         true, true},
+        {"Ctrl+Enter in a right-aligned line", u"<DIV align=right>alpha beta</DIV>" + next, 3, true, true},
+        {"Ctrl+Enter in a bold word", u"<DIV>plain <B>bold words</B> end</DIV>" + next, 9, true, true},
+        {"Ctrl+Enter in an italic word in a bold one", u"<DIV>p <B>bo<I>ld wo</I>rds</B></DIV>" + next, 5, true,
+         true},
+        {"Ctrl+Enter in a bold span", u"<DIV>p <SPAN style=\"FONT-WEIGHT: bold\">bold</SPAN> e</DIV>" + next, 4,
+         true, true},
+        {"Ctrl+Enter in a line made bold by its style", u"<DIV style=\"FONT-WEIGHT: bold\">alpha beta</DIV>" + next,
+         3, true, true},
+        {"Ctrl+Enter in a struck word", u"<DIV>a <S>struck</S> b</DIV>" + next, 4, false, true},
+        {"Ctrl+Enter after a blank", u"<DIV>alpha beta</DIV>" + next, 6, true, true},
+        {"Ctrl+Enter before a blank", u"<DIV>alpha beta</DIV>" + next, 5, true, true},
+        {"Ctrl+Enter at the line's start", u"<DIV>alpha beta</DIV>" + next, 0, false, true},
+        {"Ctrl+Enter in a quoted line", u"<DIV><BLOCKQUOTE>alpha beta</BLOCKQUOTE></DIV>" + next, 3, false, true},
     };
     struct Outcome {
         std::u16string loaded, split, typed, undone, redone;
@@ -1777,13 +1797,14 @@ TEST(EditorLines, ShiftEnterMovingTheRestsNodesGivesWhatMovingItsMarkupGives)
         scenario.Load(each.body);
         out.loaded = scenario.Body();
         scenario.Select(each.caret, each.caret);
-        scenario.Editor().m_shiftKey = -1;
-        scenario.Editor().m_ctrlKey = 0;
+        scenario.Editor().m_shiftKey = each.ctrl ? 0 : -1;
+        scenario.Editor().m_ctrlKey = each.ctrl ? -1 : 0;
         {
             HtmlChangeBatch batch(scenario.Document()->Body().get());
             out.moved = scenario.Editor().SplitLineAtCaret(byMarkupOnly);
         }
         scenario.Editor().m_shiftKey = 0;
+        scenario.Editor().m_ctrlKey = 0;
         out.split = scenario.Body();
         out.splitCaret = scenario.SelectionOffsets();
         scenario.Type(u"X");
