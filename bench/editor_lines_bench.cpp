@@ -439,6 +439,7 @@ const UserAction kLongLineKeys[] = {
     {"Delete", CaretInLongLine, [](EditorOnLines& l) { Key(l, VkDelete); }},
     {"Enter", CaretInLongLine, [](EditorOnLines& l) { Key(l, VkEnter); }},
     {"ShiftEnter", CaretInLongLine, [](EditorOnLines& l) { Key(l, VkEnter, true); }},
+    {"CtrlEnter", CaretInLongLine, [](EditorOnLines& l) { l.Editor().View().KeyDown(VkEnter, false, true); }},
 };
 // Shift+Enter in other shapes of a long line: the caret in a bold word (the line ends in an
 // italic one), in plain text before bold words, after a blank, in a quoted line.
