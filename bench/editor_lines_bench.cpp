@@ -32,20 +32,35 @@
 
 namespace {
 
-enum BodyKind : int64_t { PlainLines = 0, MarkedUpLines = 1, OneLongLine = 2 };
+enum BodyKind : int64_t { PlainLines = 0, MarkedUpLines = 1, OneLongLine = 2, FormattedLongLine = 3, QuotedLongLine = 4 };
 
 // Plain lines alternate between unquoted and quoted ones, as in a reply that quotes a long
 // thread; marked-up lines are quoted 0, 1, 2 and 3 deep in turn, each with a bold word and a
 // link, as a thread quoted several times over.
-// One long line holds that many characters of nine-letter words, then a short line follows.
+// One long line holds that many characters of nine-letter words, then a short line follows; a
+// formatted one has every tenth word in upper case and bold and ends in an italic word, a quoted
+// one is all in a quote.
 std::u16string MakeBody(int lines, int64_t kind)
 {
     std::u16string body;
-    if (kind == OneLongLine) {
-        body = u"<DIV>";
+    if (kind == OneLongLine || kind == QuotedLongLine) {
+        body = kind == QuotedLongLine ? u"<DIV><BLOCKQUOTE>" : u"<DIV>";
         for (int i = 0; i < lines; ++i)
             body += i % 10 == 9 ? u' ' : static_cast<char16_t>(u'a' + i % 26);
-        return body + u"</DIV>\r\n<DIV>next</DIV>";
+        return body + (kind == QuotedLongLine ? u"</BLOCKQUOTE></DIV>\r\n<DIV>next</DIV>" : u"</DIV>\r\n<DIV>next</DIV>");
+    }
+    if (kind == FormattedLongLine) {
+        body = u"<DIV>";
+        for (int i = 0; i < lines; ++i) {
+            const int word = i / 10;
+            const bool bold = word % 10 == 5;
+            if (bold && i % 10 == 0)
+                body += u"<B>";
+            body += i % 10 == 9 ? u' ' : static_cast<char16_t>((bold ? u'A' : u'a') + i % 26);
+            if (bold && i % 10 == 8)
+                body += u"</B>";
+        }
+        return body + u"<I>end</I></DIV>\r\n<DIV>next</DIV>";
     }
     for (int i = 0; i < lines; ++i) {
         const std::u16string letter(1, static_cast<char16_t>(u'a' + i % 26));
@@ -143,8 +158,12 @@ private:
 void SetLines(benchmark::State& state)
 {
     const int64_t kind = state.range(1);
-    state.counters[kind == OneLongLine ? "chars" : "lines"] = static_cast<double>(state.range(0));
-    state.SetLabel(kind == OneLongLine ? "one long line" : kind == MarkedUpLines ? "marked-up lines" : "plain lines");
+    state.counters[kind >= OneLongLine ? "chars" : "lines"] = static_cast<double>(state.range(0));
+    state.SetLabel(kind == OneLongLine         ? "one long line"
+                   : kind == FormattedLongLine ? "one formatted long line"
+                   : kind == QuotedLongLine    ? "one quoted long line"
+                   : kind == MarkedUpLines     ? "marked-up lines"
+                                               : "plain lines");
 }
 
 // Enter with the caret in the middle of a quoted line splits the quote; undo (not timed) puts
@@ -420,6 +439,28 @@ const UserAction kLongLineKeys[] = {
     {"Delete", CaretInLongLine, [](EditorOnLines& l) { Key(l, VkDelete); }},
     {"Enter", CaretInLongLine, [](EditorOnLines& l) { Key(l, VkEnter); }},
     {"ShiftEnter", CaretInLongLine, [](EditorOnLines& l) { Key(l, VkEnter, true); }},
+    {"CtrlEnter", CaretInLongLine, [](EditorOnLines& l) { l.Editor().View().KeyDown(VkEnter, false, true); }},
+};
+// Shift+Enter in other shapes of a long line: the caret in a bold word (the line ends in an
+// italic one), in plain text before bold words, after a blank, in a quoted line.
+void CaretInBoldWord(EditorOnLines& lines)
+{
+    const long caret = lines.MiddleOffsetOf(u"FGH", 1);
+    lines.Select(caret, caret);
+    lines.Editor().View().KeyPress(u'Y');
+}
+void CaretAfterBlank(EditorOnLines& lines)
+{
+    const long middle = lines.MiddleOffsetOf(u" ", 1);
+    lines.Select(middle, middle);
+}
+const UserAction kFormattedLongLineKeys[] = {
+    {"ShiftEnterInBold", CaretInBoldWord, [](EditorOnLines& l) { Key(l, VkEnter, true); }},
+    {"ShiftEnterBeforeBold", CaretInLongLine, [](EditorOnLines& l) { Key(l, VkEnter, true); }},
+    {"ShiftEnterAfterBlank", CaretAfterBlank, [](EditorOnLines& l) { Key(l, VkEnter, true); }},
+};
+const UserAction kQuotedLongLineKeys[] = {
+    {"ShiftEnterQuoted", CaretInLongLine, [](EditorOnLines& l) { Key(l, VkEnter, true); }},
 };
 constexpr int64_t kLongLineLengths[] = {65536, 2097152};
 
@@ -458,6 +499,10 @@ const bool kUserActionsRegistered = [] {
         add("BM_UserAction/", action, "lines", kLineCounts, MarkedUpLines);
     for (const UserAction& action : kLongLineKeys)
         add("BM_KeyInLongLine/", action, "chars", kLongLineLengths, OneLongLine);
+    for (const UserAction& action : kFormattedLongLineKeys)
+        add("BM_KeyInLongLine/", action, "chars", kLongLineLengths, FormattedLongLine);
+    for (const UserAction& action : kQuotedLongLineKeys)
+        add("BM_KeyInLongLine/", action, "chars", kLongLineLengths, QuotedLongLine);
     return true;
 }();
 

@@ -32,20 +32,22 @@ constexpr CarriedFormat kCarriedFormats[] = {
 };
 
 // Whether the text moves to a new line as its nodes exactly as its markup, read and parsed back,
-// would: no blank at its edges (trimmed or kept as no-break spaces there), no control or line
-// break, no character from DEL to the no-break space, nothing from the general punctuation's
-// invisibles (the left-to-right mark is taken out of the markup) to U+2FFF, no surrogate. Runs of
-// blanks inside read back as they are. Read in blocks of a fixed length without branches, which
-// the compiler turns into vector instructions: a long text is read in a fraction of a millisecond.
+// would, wherever it stands in the moved rest: no control but the tab, no character from DEL up
+// to (not with) the no-break space, nothing from the general punctuation's invisibles (the
+// left-to-right mark is taken out of the markup) to U+2FFF, no surrogate. Blanks, tabs and
+// no-break spaces read back as they are. The rest's edges are checked by the caller. Read in
+// blocks of a fixed length without branches, which the compiler turns into vector
+// instructions: a long text is read in a fraction of a millisecond.
 bool MovesAsItsMarkup(std::u16string_view text)
 {
     const size_t size = text.size();
-    if (size == 0 || text.front() == u' ' || text.back() == u' ')
+    if (size == 0)
         return false;
     const char16_t* data = text.data();
     // Nonzero for a character outside the plain ones.
     const auto odd = [](std::uint16_t c) -> std::uint16_t {
-        return static_cast<std::uint16_t>((c < 0x20u) | (static_cast<std::uint16_t>(c - 0x7Fu) < 0x22u) |
+        return static_cast<std::uint16_t>(((c < 0x20u) & (c != 0x09u)) |
+                                          (static_cast<std::uint16_t>(c - 0x7Fu) < 0x21u) |
                                           (static_cast<std::uint16_t>(c - 0x2000u) < 0x1000u) | (c >= 0xD800u));
     };
     constexpr size_t kBlock = 64;
@@ -69,27 +71,65 @@ bool MovesAsItsMarkup(std::u16string_view text)
     return found == 0;
 }
 
-// Whether the element and what it holds move as their markup would: a simple inline format
-// holding plain texts (MovesAsItsMarkup) and such formats, nothing empty.
+// The simple inline formats whose markup parses back as the element was.
+bool IsSimpleFormat(const HtmlElement& element)
+{
+    static const std::u16string kInline[] = {u"B", u"I", u"U", u"FONT", u"SPAN", u"A", u"STRONG", u"EM"};
+    return std::find(std::begin(kInline), std::end(kInline), element.TagName()) != std::end(kInline);
+}
+
+// Whether the node and what it holds move as their markup would: a text (MovesAsItsMarkup), a
+// line break, or a simple inline format holding such nodes, nothing empty.
 bool SubtreeMovesAsItsMarkup(const HtmlNode& node)
 {
     if (!node.IsElement())
         return node.Kind() == HtmlNodeKind::Text && MovesAsItsMarkup(node.Data());
-    static const std::u16string kInline[] = {u"B", u"I", u"U", u"FONT", u"SPAN", u"A", u"STRONG", u"EM"};
     const auto& element = static_cast<const HtmlElement&>(node);
-    if (std::find(std::begin(kInline), std::end(kInline), element.TagName()) == std::end(kInline) ||
-        element.ChildNodes().size() == 0)
+    if (element.TagName() == u"BR")
+        return element.ChildNodes().size() == 0;
+    if (!IsSimpleFormat(element) || element.ChildNodes().size() == 0)
         return false;
     return std::all_of(element.ChildNodes().begin(), element.ChildNodes().end(),
                        [](const HtmlNodePtr& child) { return child && SubtreeMovesAsItsMarkup(*child); });
 }
 
+// A new element with the element's tag and attributes and nothing inside.
+HtmlElementPtr EmptyCopyOf(const HtmlElement& element)
+{
+    HtmlElementPtr copy = HtmlElement::Create(element.TagName());
+    if (!copy)
+        return nullptr;
+    copy->SetNamespace(element.Namespace());
+    for (const HtmlAttribute& attribute : element.Attributes())
+        copy->AddParsedAttribute(attribute);
+    return copy;
+}
+
+// Moves the children of the parent from the index on to the end of the container, the last
+// first: each leaves the end of its list, so that none is looked for among places that moved.
+bool MoveChildrenFrom(const HtmlNodePtr& parent, size_t index, const HtmlNodePtr& container)
+{
+    const size_t at = container->ChildNodes().size();
+    for (size_t i = parent->ChildNodes().size(); i > index; --i) {
+        if (!HtmlMutation::Insert(container, at, parent->ChildNodes()[i - 1]))
+            return false;
+    }
+    return true;
+}
+
 // Splits the line at the caret by moving the nodes of its rest into a new line after it, where
-// that gives exactly what moving the rest as markup gives: the caret inside a text right in a
-// line that no other line holds, a plain character on each side of it, and after it only plain
-// texts and simple formats (see above) to the line's end, which is a text. Returns the new line, or null (and
-// nothing changed) elsewhere.
-HtmlElementPtr SplitLineByNodes(const HtmlTextRange& caret)
+// that gives exactly what moving the rest as markup gives (its deletion from the caret to the end
+// of the line's last text, then the markup parsed into a new line):
+// - the caret inside a text of a line that no other line holds, in simple formats (each goes on
+//   in the new line as a copy), with a character that is no mark or half of a pair on its
+//   right and no half of a pair on its left; a single blank on its right, before another
+//   character, the markup makes a no-break space (its edge blank would collapse);
+// - after it, to the line's end, only texts (see MovesAsItsMarkup), line breaks and simple
+//   formats that hold something; the line's last text ends it, no blank at its end. The formats
+//   that hold that text and not the caret stay behind empty, as the deletion leaves them.
+// The new line gets the format (none without). Returns it, or null (and nothing changed)
+// elsewhere.
+HtmlElementPtr SplitLineByNodes(const HtmlTextRange& caret, const STR_HTML_FORMAT* format)
 {
     if (!caret.IsEmpty())
         return nullptr;
@@ -97,51 +137,124 @@ HtmlElementPtr SplitLineByNodes(const HtmlTextRange& caret)
     const size_t offset = caret.Start().Offset();
     if (!text || text->Kind() != HtmlNodeKind::Text || offset == 0 || offset >= text->Data().size())
         return nullptr;
-    const HtmlElementPtr line = text->ParentElement();
+    // The formats the caret stands in, innermost first, and its line.
+    std::vector<HtmlElementPtr> formats;
+    HtmlElementPtr line = text->ParentElement();
+    for (; line && IsSimpleFormat(*line); line = line->ParentElement())
+        formats.push_back(line);
     if (!line || line->TagName() != htmltext::kDiv || !line->Parent())
         return nullptr;
     for (HtmlElementPtr above = line->ParentElement(); above; above = above->ParentElement()) {
         if (above->TagName() == htmltext::kDiv)
             return nullptr;
     }
-    // The characters at the cut are plain letters, digits or signs, no mark that joins the one
-    // before; or a single blank starts the rest, which the markup makes a no-break space (its
-    // edge blank would collapse).
     const std::u16string& data = text->Data();
-    const auto solid = [](char16_t c) { return c > u' ' && c < 0x300 && c != 0x7F && (c < 0x80 || c > 0xA0); };
+    const auto solid = [](char16_t c) { return c > u' ' && c < 0x300 && c != 0x7F && (c < 0x80 || c >= 0xA0); };
+    const auto blank = [](char16_t c) { return c == u' ' || c == u'\t'; };
+    // (In a format the markup keeps the blank, and the caret goes after it: not here.)
     const bool blankFirst = data[offset] == u' ';
-    if (!solid(data[offset - 1]) ||
+    if (blankFirst && !formats.empty())
+        return nullptr;
+    const char16_t left = data[offset - 1];
+    if (!(solid(left) || blank(left)) ||
         !(blankFirst ? offset + 1 < data.size() && solid(data[offset + 1]) : solid(data[offset])))
         return nullptr;
-    // The rest ends in a text of the line: a deletion up to a character inside a format would
-    // leave the format's empty shell behind.
-    const HtmlChildList& children = line->ChildNodes();
-    if (children.size() == 0 || !children[children.size() - 1] ||
-        children[children.size() - 1]->Kind() != HtmlNodeKind::Text)
-        return nullptr;
-    const size_t index = text->IndexInParent();
-    for (size_t i = index + 1; i < children.size(); ++i) {
-        if (!children[i] || !SubtreeMovesAsItsMarkup(*children[i]))
+    // The line's last text ends the line and the rest, in simple formats.
+    HtmlNodePtr last = line;
+    while (last->IsElement() && last->ChildNodes().size() > 0) {
+        last = last->ChildNodes()[last->ChildNodes().size() - 1];
+        if (!last || (last->IsElement() && !IsSimpleFormat(static_cast<const HtmlElement&>(*last))))
             return nullptr;
     }
-    // The rest of the text must read as the text does from the caret on.
+    if (last->Kind() != HtmlNodeKind::Text || last->Data().empty() || blank(last->Data().back()))
+        return nullptr;
+    // Everything after the caret moves as its markup.
     if (!MovesAsItsMarkup(std::u16string_view(data).substr(blankFirst ? offset + 1 : offset)))
         return nullptr;
+    {
+        HtmlNodePtr node = text;
+        for (size_t level = 0; level <= formats.size(); ++level) {
+            const HtmlChildList& children = node->Parent()->ChildNodes();
+            for (size_t i = node->IndexInParent() + 1; i < children.size(); ++i) {
+                if (!children[i] || !SubtreeMovesAsItsMarkup(*children[i]))
+                    return nullptr;
+            }
+            if (level < formats.size())
+                node = formats[level];
+        }
+    }
+    // The formats that hold the last text below the innermost element that also holds the
+    // caret, outermost first: their empty copies stay behind.
+    std::vector<const HtmlElement*> emptied;
+    HtmlNodePtr keeper = line;   // where they stay: the last element that holds both
+    for (HtmlElementPtr up = last->ParentElement(); up && up != line; up = up->ParentElement()) {
+        if (std::find(formats.begin(), formats.end(), up) != formats.end()) {
+            keeper = up;
+            break;
+        }
+        emptied.insert(emptied.begin(), up.get());
+    }
     const HtmlNodePtr parent = line->Parent();
     const size_t lineIndex = line->IndexInParent();
     HtmlChangeBatch batch(line.get());
     if (blankFirst)
         HtmlMutation::SpliceData(text, offset, 1, std::u16string(htmltext::kNbspChar));
-    const HtmlNodePtr rest = HtmlMutation::SplitText(text, offset);
-    if (!rest)
+    if (!HtmlMutation::SplitText(text, offset))
         return nullptr;
     const HtmlElementPtr added = HtmlElement::Create(std::u16string(htmltext::kDiv));
-    if (!added || !parent->InsertChild(lineIndex + 1, added))
+    if (!added)
         return nullptr;
-    const std::vector<HtmlNodePtr> moving(children.begin() + static_cast<std::ptrdiff_t>(index + 1), children.end());
-    if (!added->InsertChildren(0, moving))
+    ApplyLineFormat(added, format);
+    if (!HtmlMutation::Insert(parent, lineIndex + 1, added))
         return nullptr;
+    // From the outermost format in: its copy, then what follows it.
+    HtmlNodePtr into = added;
+    for (size_t level = formats.size(); level-- > 0;) {
+        const HtmlElementPtr copy = EmptyCopyOf(*formats[level]);
+        if (!copy || !HtmlMutation::Insert(into, 0, copy) ||
+            !MoveChildrenFrom(formats[level]->Parent(), formats[level]->IndexInParent() + 1, into))
+            return nullptr;
+        into = copy;
+    }
+    if (!MoveChildrenFrom(text->Parent(), text->IndexInParent() + 1, into))
+        return nullptr;
+    HtmlNodePtr shell = keeper;
+    for (const HtmlElement* emptiedFormat : emptied) {
+        const HtmlElementPtr copy = EmptyCopyOf(*emptiedFormat);
+        if (!copy || !shell->AppendChild(copy))
+            return nullptr;
+        shell = copy;
+    }
     return added;
+}
+
+// Whether nothing in the element shows: its texts hold only collapsing blanks, and it holds no
+// line break, image or other object. Stops at the first character shown.
+bool ShowsNothing(const HtmlNode& node)
+{
+    if (node.Kind() == HtmlNodeKind::Text)
+        return std::all_of(node.Data().begin(), node.Data().end(),
+                           [](char16_t c) { return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n'; });
+    if (!node.IsElement())
+        return true;
+    const auto& element = static_cast<const HtmlElement&>(node);
+    if (element.IsVoid() || element.TagName() == u"TABLE")
+        return false;
+    return std::all_of(element.ChildNodes().begin(), element.ChildNodes().end(),
+                       [](const HtmlNodePtr& child) { return !child || ShowsNothing(*child); });
+}
+
+// The line that holds the caret, if it shows nothing now, gets the empty line's filler at its end.
+void KeepEmptiedLineShown(const HtmlTextRange& caret)
+{
+    const HtmlElementPtr inside = caret.ParentElement();
+    const HtmlElementPtr line =
+        !inside || inside->TagName() == htmltext::kDiv ? inside : inside->Closest(std::u16string(htmltext::kDiv));
+    if (!line || !line->Parent() || !ShowsNothing(*line))
+        return;
+    auto end = HtmlMarkupPointer::Create();
+    if (end->MoveToContent(line, false))
+        HtmlMarkupServices::InsertText(std::u16string(htmltext::kNbspChar), *end);
 }
 
 // A lookup over a fresh list of every line of the document.
@@ -526,17 +639,40 @@ bool HtmlEditor::SplitLineAtCaret(bool byMarkupOnly)
     RefreshSelectionInText();
     if (!m_selectionRange)
         return false;
-    // Shift+Enter, where the rest's nodes can move as they are, without the line's format
-    // (which the markup would get) and with no format to carry on (the rest holds a character).
-    if (!byMarkupOnly && m_shiftKey == -1 && m_ctrlKey != -1 && m_selectionKind != 2) {
-        if (const HtmlElementPtr added = SplitLineByNodes(*m_selectionRange)) {
+    // Shift+Enter or Ctrl+Enter, where the rest's nodes can move as they are, with no format
+    // to carry on (the rest holds a character): the new line gets the line's format with Ctrl,
+    // none with Shift, as the markup's line would.
+    const bool shiftOnly = m_shiftKey == -1 && m_ctrlKey != -1;
+    const bool ctrlOnly = m_ctrlKey == -1 && m_shiftKey != -1;
+    if (!byMarkupOnly && (shiftOnly || ctrlOnly) && m_selectionKind != 2) {
+        STR_HTML_FORMAT lineFormat;
+        bool formatRead = true;
+        if (ctrlOnly) {
+            const HtmlElementPtr inside = m_selectionRange->ParentElement();
+            const HtmlElementPtr line = !inside || inside->TagName() == htmltext::kDiv
+                                            ? inside
+                                            : inside->Closest(std::u16string(htmltext::kDiv));
+            formatRead = line && ReadElementFormat(line, lineFormat);
+        }
+        if (const HtmlElementPtr added =
+                formatRead ? SplitLineByNodes(*m_selectionRange, ctrlOnly ? &lineFormat : nullptr) : nullptr) {
+            // The character formats at the caret, where the line now ends.
+            STR_HTML_FORMAT carried;
+            if (ctrlOnly)
+                ReadRangeFormat(m_selectionRange.get(), carried, true);
             // At the markup position of the new line's first character, which starts its first
-            // text (found without working out the line's rendered text).
+            // text, inside the formats copied there (found without working out the line's
+            // rendered text).
+            HtmlNodePtr first = added->ChildNodes()[0];
+            while (first && first->IsElement() && first->ChildNodes().size() > 0)
+                first = first->ChildNodes()[0];
             auto start = HtmlMarkupPointer::Create();
-            if (start->MoveTo(added->ChildNodes()[0], 0) &&
+            if (first && start->MoveTo(first, 0) &&
                 start->MoveToMarkupPosition(m_document, start->MarkupPosition()))
                 m_selectionRange->MoveToPointers(*start, *start);
             SelectRange(*m_selectionRange, true);
+            if (ctrlOnly)
+                CarryFormatsOn(carried);
             m_modified = 1;
             return true;
         }
@@ -553,6 +689,10 @@ bool HtmlEditor::SplitLineAtCaret(bool byMarkupOnly)
     }
     if (m_selectionKind != 2)
         DeleteRangeContent(*m_selectionRange, DeleteByPaste);
+    // A line the rest took everything from (the caret was at its start) keeps the empty line's
+    // filler, as Enter leaves it, at its end, after the formats it held: it still shows.
+    if (afterLength > 0 && m_selectionKind != 2)
+        KeepEmptiedLineShown(*m_selectionRange);
     SelectRange(*m_selectionRange);
 
     // The character formats at the caret, read before the rest of the line moves away.
@@ -572,17 +712,22 @@ bool HtmlEditor::SplitLineAtCaret(bool byMarkupOnly)
 
     const bool ctrl = m_ctrlKey == -1;
     if ((ctrl && afterLength > 0) || (!ctrl && afterLength == 0)) {
-        // The formats go on for the text typed next; one the caret already stands in stays
-        // as it is (toggling it would turn it off).
-        RefreshSelectionInText();
-        STR_HTML_FORMAT atCaret;
-        if (m_selectionRange)
-            ReadRangeFormat(m_selectionRange.get(), atCaret, true);
-        for (const CarriedFormat& format : kCarriedFormats) {
-            if (carried.*format.flag == kFormatOn && atCaret.*format.flag != kFormatOn)
-                ToggleCharacterFormat(format.command);
-        }
+        CarryFormatsOn(carried);
     }
     m_modified = 1;
     return false;
+}
+
+void HtmlEditor::CarryFormatsOn(const STR_HTML_FORMAT& carried)
+{
+    // The formats go on for the text typed next; one the caret already stands in stays as it
+    // is (toggling it would turn it off).
+    RefreshSelectionInText();
+    STR_HTML_FORMAT atCaret;
+    if (m_selectionRange)
+        ReadRangeFormat(m_selectionRange.get(), atCaret, true);
+    for (const CarriedFormat& format : kCarriedFormats) {
+        if (carried.*format.flag == kFormatOn && atCaret.*format.flag != kFormatOn)
+            ToggleCharacterFormat(format.command);
+    }
 }

@@ -580,6 +580,9 @@ public:
     // byMarkupOnly: the rest of the line always moves as markup read and parsed back (the
     // tests compare the quicker move of its nodes with it). True when the rest's nodes moved.
     bool SplitLineAtCaret(bool byMarkupOnly = false);
+    // After a split: the character formats read at the caret before it (bold, italic, ...) go
+    // on at the caret where it stands now.
+    void CarryFormatsOn(const STR_HTML_FORMAT& carried);
 
     // ---- Line deletion, re-quoting and block marks (editor_requote.cpp) ----
     void DeleteSelectionContents();

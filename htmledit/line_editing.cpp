@@ -198,6 +198,12 @@ std::u16string BuildLineMarkup(std::u16string html, const STR_HTML_FORMAT* forma
     const HtmlElementPtr line = HtmlElement::Create(std::u16string(htmltext::kDiv));
     FillBlankContent(html, std::u16string(htmltext::kNbsp));
     line->PutInnerHtml(html);
+    ApplyLineFormat(line, format);
+    return GetElementOuterHtml(line);
+}
+
+void ApplyLineFormat(const HtmlElementPtr& line, const STR_HTML_FORMAT* format)
+{
     if (format != nullptr) {
         if (format->alignment != 0) {
             const bool named = format->alignment > 0 && format->alignment < 4;
@@ -207,7 +213,6 @@ std::u16string BuildLineMarkup(std::u16string html, const STR_HTML_FORMAT* forma
             line->SetClassName(format->className);
         InlineStyleOf(line)->PutCssText(format->styleText);
     }
-    return GetElementOuterHtml(line);
 }
 
 namespace {

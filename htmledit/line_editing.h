@@ -34,6 +34,9 @@ void JoinLines(const HtmlElementPtr& first, const HtmlElementPtr& second);
 // format's alignment ("align": 1 left, 2 center, 3 right, other codes empty; none for 0), class
 // name and style text.
 std::u16string BuildLineMarkup(std::u16string html, const STR_HTML_FORMAT* format);
+// Gives the line (a DIV) the format's alignment, class and style, as BuildLineMarkup does; none
+// without a format.
+void ApplyLineFormat(const HtmlElementPtr& line, const STR_HTML_FORMAT* format);
 
 // Where InsertLineBlock puts the new line relative to the given line.
 enum LineInsertPlace : int { LineBefore = 0, LineAfter = 1, LineInPlace = 2, LineRemoved = 3 };

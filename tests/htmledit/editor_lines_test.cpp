@@ -1658,6 +1658,11 @@ TEST(EditorLines, EnterInLinesInsideLinesAndBesideQuotesKeepsEveryCharacterOnce)
          true, u"<DIV>a</DIV><DIV>\U0001F600d</DIV><DIV>ef</DIV>"},
         {"Shift+Enter at a BR", u"<DIV>outer<BR>tail</DIV><DIV>x</DIV>", 5, 5, true,
          u"<DIV>outer</DIV><DIV><BR>tail</DIV><DIV>x</DIV>"},
+        // The line the rest leaves empty keeps a filler, after the formats it held: it shows.
+        {"Shift+Enter at the start of a line", u"<DIV>alpha beta</DIV><DIV>x</DIV>", 0, 0, true,
+         u"<DIV>&nbsp;</DIV><DIV>alpha beta</DIV><DIV>x</DIV>"},
+        {"Shift+Enter at the start of a line in formats", u"<DIV><B><I>bold</I> b</B> c</DIV><DIV>x</DIV>", 0, 0,
+         true, u"<DIV><B><I></I></B>&nbsp;</DIV><DIV><B><I>bold</I> b</B> c</DIV><DIV>x</DIV>"},
         {"Shift+Enter in a line holding a line", u"<DIV>outer <B>b</B><DIV>inner one</DIV>tail</DIV><DIV>after</DIV>",
          1, 2, true, u"<DIV>o</DIV><DIV>ter <B>b</B><DIV>inner one</DIV>tail</DIV><DIV>after</DIV>"},
         {"Shift+Enter just before a line inside the line",
@@ -1770,6 +1775,7 @@ TEST(EditorLines, ShiftEnterMovingTheRestsNodesGivesWhatMovingItsMarkupGives)
         std::u16string body;
         long caret;
         bool moves;
+        bool ctrl = false;   // Ctrl+Enter instead: the new line takes the line's format
     };
     const std::u16string next = u"<DIV>next</DIV>";
     // Long rests, read in blocks: a character of each kind deep inside.
@@ -1783,7 +1789,7 @@ TEST(EditorLines, ShiftEnterMovingTheRestsNodesGivesWhatMovingItsMarkupGives)
         {"plain text", u"<DIV>alpha beta gamma</DIV>" + next, 8, true},
         {"plain text, one letter each side", u"<DIV>ab</DIV>" + next, 1, true},
         {"text then formats", u"<DIV>alpha beta<B>bold</B><I>it<U>under</U></I>end</DIV>" + next, 3, true},
-        {"formats at the line's end", u"<DIV>alpha beta<B>bold</B><I>it<U>under</U></I></DIV>" + next, 3, false},
+        {"formats at the line's end", u"<DIV>alpha beta<B>bold</B><I>it<U>under</U></I></DIV>" + next, 3, true},
         {"text then a link", u"<DIV>see here<A href=\"http://a.example/x?y=1&amp;z=2\">link</A>.</DIV>" + next, 5,
          true},
         {"text then a font and a span",
@@ -1795,16 +1801,16 @@ TEST(EditorLines, ShiftEnterMovingTheRestsNodesGivesWhatMovingItsMarkupGives)
         {"in the middle of the only line", u"<DIV>alpha beta</DIV>", 4, true},
         {"inside a line that is not the last", u"<DIV>first</DIV><DIV>alpha beta</DIV>" + next, 9, true},
         // Shapes that take the markup's way; both must still agree.
-        {"blank before the cut", u"<DIV>alpha beta</DIV>" + next, 6, false},
+        {"blank before the cut", u"<DIV>alpha beta</DIV>" + next, 6, true},
         {"blank after the cut", u"<DIV>alpha beta</DIV>" + next, 5, true},
         {"blank after the cut before a format", u"<DIV>alpha b<B>bold</B>x</DIV>" + next, 5, true},
         {"blank after the cut, then the text's end", u"<DIV>alpha <B>bold</B>x</DIV>" + next, 5, false},
         {"two blanks after the cut", u"<DIV>alpha  beta</DIV>" + next, 5, false},
         {"two blanks in the rest", u"<DIV>alpha beta  gamma</DIV>" + next, 2, true},
         {"blank at the rest's end", u"<DIV>alpha beta </DIV>" + next, 2, false},
-        {"blank before a format", u"<DIV>alpha <B>bold</B></DIV>" + next, 2, false},
-        {"no-break space after the cut", u"<DIV>alpha&nbsp;beta</DIV>" + next, 5, false},
-        {"no-break space in the rest", u"<DIV>alpha&nbsp;beta</DIV>" + next, 3, false},
+        {"blank before a format", u"<DIV>alpha <B>bold</B></DIV>" + next, 2, true},
+        {"no-break space after the cut", u"<DIV>alpha&nbsp;beta</DIV>" + next, 5, true},
+        {"no-break space in the rest", u"<DIV>alpha&nbsp;beta</DIV>" + next, 3, true},
         {"mark after the cut", u"<DIV>cafe\u0301 noir</DIV>" + next, 4, false},
         {"mark in the rest", u"<DIV>cafe\u0301 noir</DIV>" + next, 2, true},
         {"emoji in the rest", u"<DIV>ab\U0001F600cd</DIV>" + next, 1, false},
@@ -1813,14 +1819,14 @@ TEST(EditorLines, ShiftEnterMovingTheRestsNodesGivesWhatMovingItsMarkupGives)
         {"a long rest with two blanks", longLine(u"  ") + next, 1, true},
         {"a long rest with a left-to-right mark", longLine(u"\u200E") + next, 1, false},
         {"a long rest with an emoji", longLine(u"\U0001F600") + next, 1, false},
-        {"a long rest with a no-break space", longLine(u"&nbsp;") + next, 1, false},
-        {"a long rest with a tab", longLine(u"\t") + next, 1, false},
+        {"a long rest with a no-break space", longLine(u"&nbsp;") + next, 1, true},
+        {"a long rest with a tab", longLine(u"\t") + next, 1, true},
         {"left-to-right mark in the rest", u"<DIV>ab\u200Ecd</DIV>" + next, 1, false},
         {"caret at the text's start", u"<DIV>alpha</DIV>" + next, 0, false},
         {"caret at the text's end", u"<DIV>alpha</DIV>" + next, 5, false},
         {"caret at a text's end before a format", u"<DIV>alpha<B>bold</B></DIV>" + next, 5, false},
-        {"caret inside a format", u"<DIV>alpha<B>bold</B>end</DIV>" + next, 7, false},
-        {"a line break in the rest", u"<DIV>alpha<BR>beta</DIV>" + next, 2, false},
+        {"caret inside a format", u"<DIV>alpha<B>bold</B>end</DIV>" + next, 7, true},
+        {"a line break in the rest", u"<DIV>alpha<BR>beta</DIV>" + next, 2, true},
         {"an image in the rest", u"<DIV>alpha<IMG src=x.png>beta</DIV>" + next, 2, false},
         {"an empty format in the rest", u"<DIV>alpha<B></B>beta</DIV>" + next, 2, false},
         {"filler line", u"<DIV>&nbsp;</DIV>" + next, 0, false},
@@ -1831,6 +1837,60 @@ TEST(EditorLines, ShiftEnterMovingTheRestsNodesGivesWhatMovingItsMarkupGives)
         {"line in a table cell with a format",
          u"<TABLE><TBODY><TR><TD><DIV>alpha<B>bold</B>x</DIV></TD></TR></TBODY></TABLE>" + next, 2, true},
         {"line with a format of its own", u"<DIV align=center style=\"COLOR: red\">alpha beta</DIV>" + next, 2, true},
+        // Carets inside formats: each goes on in the new line as a copy with its attributes.
+        {"caret inside a format that ends the line", u"<DIV>alpha<B>bold</B></DIV>" + next, 7, true},
+        {"caret inside nested formats",
+         u"<DIV>alpha<B style=\"COLOR: red\">bo<I>ld</I>x</B>end</DIV>" + next, 8, true},
+        {"caret inside a link", u"<DIV>see <A href=\"http://a.example/\">the link</A> here</DIV>" + next, 6, true},
+        {"caret inside a font in a span",
+         u"<DIV>a<SPAN class=q><FONT face=Arial size=4>big text</FONT> tail</SPAN>z</DIV>" + next, 5, true},
+        {"caret inside a format, blank after the cut", u"<DIV>a<B>bo ld</B>x</DIV>" + next, 3, false},
+        {"caret inside a format in a table cell",
+         u"<TABLE><TBODY><TR><TD><DIV>a<I>italic</I>b</DIV></TD></TR></TBODY></TABLE>" + next, 3, true},
+        {"caret inside a format that is not simple", u"<DIV>alpha<S>struck</S>end</DIV>" + next, 7, false},
+        {"caret inside a format inside one that is not simple",
+         u"<DIV>alpha<SUB>x<B>bold</B>y</SUB>end</DIV>" + next, 8, false},
+        // Formats that end the line stay behind empty, as the deletion leaves them.
+        {"nested formats end the line", u"<DIV>alpha<B>bo<I>ld</I></B></DIV>" + next, 3, true},
+        {"a format after formats ends the line", u"<DIV>ab<B>x</B><I>y<U>z</U></I></DIV>" + next, 1, true},
+        {"caret in a format whose inner format ends the line", u"<DIV>alpha<B>bo<I>ld</I></B></DIV>" + next, 6,
+         true},
+        {"caret in a format, another ends the line", u"<DIV>a<B>bold</B>c<I>it</I></DIV>" + next, 3, true},
+        {"an image ends the line", u"<DIV>alpha<B>x</B><IMG src=x.png></DIV>" + next, 2, false},
+        {"a line break ends the line", u"<DIV>alpha<BR></DIV>" + next, 2, false},
+        {"a blank ends the line's last format", u"<DIV>alpha<B>bold </B></DIV>" + next, 2, false},
+        // Blanks, tabs and no-break spaces.
+        {"blanks around formats", u"<DIV>alpha <B>bold</B> end <I>it</I> z</DIV>" + next, 2, true},
+        {"only a blank between formats", u"<DIV>ab<B>x</B> <I>y</I>z</DIV>" + next, 1, true},
+        {"two blanks before the cut", u"<DIV>alpha  beta</DIV>" + next, 7, true},
+        {"between two blanks", u"<DIV>alpha  beta</DIV>" + next, 6, true},
+        {"tab before the cut", u"<DIV>alpha\tbeta</DIV>" + next, 6, true},
+        {"tab after the cut", u"<DIV>alpha\tbeta</DIV>" + next, 5, false},
+        {"tab in the rest", u"<DIV>alpha\tbeta</DIV>" + next, 2, true},
+        {"no-break space before the cut", u"<DIV>alpha&nbsp;beta</DIV>" + next, 6, true},
+        {"no-break space ends the rest", u"<DIV>alpha beta&nbsp;</DIV>" + next, 2, true},
+        {"no-break space starts a format in the rest", u"<DIV>ab<B>&nbsp;x</B>y</DIV>" + next, 1, true},
+        {"a line break in a format in the rest", u"<DIV>alpha<B>x<BR>y</B>z</DIV>" + next, 2, true},
+        {"a line break after the caret's format", u"<DIV>a<B>bold</B><BR>z</DIV>" + next, 3, true},
+        // Ctrl+Enter: the new line takes the line's alignment, class and style; the formats at
+        // the caret go on.
+        {"Ctrl+Enter in plain text", u"<DIV>alpha beta</DIV>" + next, 3, true, true},
+        {"Ctrl+Enter in a line with a format of its own",
+         u"<DIV class=x align=center style=\"COLOR: red; FONT-SIZE: 12pt\">alpha <B>beta</B> z</DIV>" + next, 3,
+         true, true},
+        {"Ctrl+Enter in a right-aligned line", u"<DIV align=right>alpha beta</DIV>" + next, 3, true, true},
+        {"Ctrl+Enter in a bold word", u"<DIV>plain <B>bold words</B> end</DIV>" + next, 9, true, true},
+        {"Ctrl+Enter in an italic word in a bold one", u"<DIV>p <B>bo<I>ld wo</I>rds</B></DIV>" + next, 5, true,
+         true},
+        {"Ctrl+Enter in a bold span", u"<DIV>p <SPAN style=\"FONT-WEIGHT: bold\">bold</SPAN> e</DIV>" + next, 4,
+         true, true},
+        {"Ctrl+Enter in a line made bold by its style", u"<DIV style=\"FONT-WEIGHT: bold\">alpha beta</DIV>" + next,
+         3, true, true},
+        {"Ctrl+Enter in a struck word", u"<DIV>a <S>struck</S> b</DIV>" + next, 4, false, true},
+        {"Ctrl+Enter after a blank", u"<DIV>alpha beta</DIV>" + next, 6, true, true},
+        {"Ctrl+Enter before a blank", u"<DIV>alpha beta</DIV>" + next, 5, true, true},
+        {"Ctrl+Enter at the line's start", u"<DIV>alpha beta</DIV>" + next, 0, false, true},
+        {"Ctrl+Enter in a quoted line", u"<DIV><BLOCKQUOTE>alpha beta</BLOCKQUOTE></DIV>" + next, 3, false, true},
     };
     struct Outcome {
         std::u16string loaded, split, typed, undone, redone;
@@ -1843,13 +1903,14 @@ TEST(EditorLines, ShiftEnterMovingTheRestsNodesGivesWhatMovingItsMarkupGives)
         scenario.Load(each.body);
         out.loaded = scenario.Body();
         scenario.Select(each.caret, each.caret);
-        scenario.Editor().m_shiftKey = -1;
-        scenario.Editor().m_ctrlKey = 0;
+        scenario.Editor().m_shiftKey = each.ctrl ? 0 : -1;
+        scenario.Editor().m_ctrlKey = each.ctrl ? -1 : 0;
         {
             HtmlChangeBatch batch(scenario.Document()->Body().get());
             out.moved = scenario.Editor().SplitLineAtCaret(byMarkupOnly);
         }
         scenario.Editor().m_shiftKey = 0;
+        scenario.Editor().m_ctrlKey = 0;
         out.split = scenario.Body();
         out.splitCaret = scenario.SelectionOffsets();
         scenario.Type(u"X");
