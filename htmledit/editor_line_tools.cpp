@@ -1017,7 +1017,7 @@ bool HoldsBlockChild(const HtmlElement& element)
     return false;
 }
 
-HtmlElementPtr ShallowCopy(const HtmlElement& element)
+HtmlElementPtr ShallowCopyWithoutId(const HtmlElement& element)
 {
     HtmlElementPtr copy = HtmlElement::Create(element.TagName());
     std::vector<HtmlAttribute> attributes = element.Attributes();
@@ -1051,7 +1051,7 @@ int SplitAroundBlocks(const HtmlElementPtr& element)
             // A table's or a list's content is rows and items: the format stays out of them.
             const std::u16string& tag = block->TagName();
             if (!block->ChildNodes().empty() && tag != u"TABLE" && tag != u"UL" && tag != u"OL" && tag != u"DL") {
-                const HtmlElementPtr inner = ShallowCopy(*element);
+                const HtmlElementPtr inner = ShallowCopyWithoutId(*element);
                 while (!block->ChildNodes().empty())
                     HtmlMutation::Insert(inner, inner->ChildNodes().size(), block->ChildNodes().front());
                 HtmlMutation::Insert(block, 0, inner);
@@ -1066,7 +1066,7 @@ int SplitAroundBlocks(const HtmlElementPtr& element)
             continue;
         }
         if (!piece) {
-            piece = ShallowCopy(*element);
+            piece = ShallowCopyWithoutId(*element);
             HtmlMutation::Insert(parent, at++, piece);
         }
         HtmlMutation::Insert(piece, piece->ChildNodes().size(), child);

@@ -93,18 +93,6 @@ bool SubtreeMovesAsItsMarkup(const HtmlNode& node)
                        [](const HtmlNodePtr& child) { return child && SubtreeMovesAsItsMarkup(*child); });
 }
 
-// A new element with the element's tag and attributes and nothing inside.
-HtmlElementPtr EmptyCopyOf(const HtmlElement& element)
-{
-    HtmlElementPtr copy = HtmlElement::Create(element.TagName());
-    if (!copy)
-        return nullptr;
-    copy->SetNamespace(element.Namespace());
-    for (const HtmlAttribute& attribute : element.Attributes())
-        copy->AddParsedAttribute(attribute);
-    return copy;
-}
-
 // Moves the children of the parent from the index on to the end of the container, the last
 // first: each leaves the end of its list, so that none is looked for among places that moved.
 bool MoveChildrenFrom(const HtmlNodePtr& parent, size_t index, const HtmlNodePtr& container)
@@ -210,7 +198,7 @@ HtmlElementPtr SplitLineByNodes(const HtmlTextRange& caret, const STR_HTML_FORMA
     // From the outermost format in: its copy, then what follows it.
     HtmlNodePtr into = added;
     for (size_t level = formats.size(); level-- > 0;) {
-        const HtmlElementPtr copy = EmptyCopyOf(*formats[level]);
+        const HtmlElementPtr copy = formats[level]->ShallowCopy();
         if (!copy || !HtmlMutation::Insert(into, 0, copy) ||
             !MoveChildrenFrom(formats[level]->Parent(), formats[level]->IndexInParent() + 1, into))
             return nullptr;
@@ -220,7 +208,7 @@ HtmlElementPtr SplitLineByNodes(const HtmlTextRange& caret, const STR_HTML_FORMA
         return nullptr;
     HtmlNodePtr shell = keeper;
     for (const HtmlElement* emptiedFormat : emptied) {
-        const HtmlElementPtr copy = EmptyCopyOf(*emptiedFormat);
+        const HtmlElementPtr copy = emptiedFormat->ShallowCopy();
         if (!copy || !shell->AppendChild(copy))
             return nullptr;
         shell = copy;

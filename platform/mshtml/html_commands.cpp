@@ -116,14 +116,6 @@ HtmlElementPtr InlineAncestor(const HtmlNodePtr& node, Test test)
     return nullptr;
 }
 
-HtmlElementPtr ShallowCopy(const HtmlElement& element)
-{
-    HtmlElementPtr copy = HtmlElement::Create(element.TagName());
-    for (const auto& attribute : element.Attributes())
-        copy->AddParsedAttribute(attribute);
-    return copy;
-}
-
 std::u16string FontValue(const HtmlElement& font, const FontCommand& command)
 {
     std::u16string value;
@@ -268,14 +260,14 @@ bool Unwrap(const HtmlNodePtr& node, const HtmlElementPtr& ancestor)
         const size_t index = child->IndexInParent();
         const size_t count = parent->ChildNodes().size();
         if (index + 1 < count) {
-            HtmlElementPtr rest = ShallowCopy(element);
+            HtmlElementPtr rest = element.ShallowCopy();
             HtmlMutation::Insert(grand, parent->IndexInParent() + 1, rest);
             while (parent->ChildNodes().size() > index + 1)
                 HtmlMutation::Insert(rest, rest->ChildNodes().size(), parent->ChildNodes()[index + 1]);
         }
         HtmlNodePtr holder = parent;
         if (index > 0) {
-            HtmlElementPtr alone = ShallowCopy(element);
+            HtmlElementPtr alone = element.ShallowCopy();
             HtmlMutation::Insert(grand, parent->IndexInParent() + 1, alone);
             HtmlMutation::Insert(alone, 0, child);
             holder = alone;

@@ -2002,18 +2002,6 @@ void LeaveText(HtmlMarkupPointer& pointer)
     pointer.MoveTo(parent, text->IndexInParent() + 1);
 }
 
-// A copy of the element without its content.
-HtmlElementPtr ShallowCopy(const HtmlElement& element)
-{
-    HtmlElementPtr copy = HtmlElement::Create(element.TagName());
-    if (!copy)
-        return nullptr;
-    copy->SetNamespace(element.Namespace());
-    for (const HtmlAttribute& attribute : element.Attributes())
-        copy->AddParsedAttribute(attribute);
-    return copy;
-}
-
 // Splits the element at the child offset: the children from there on go to a copy of the
 // element inserted after it, and so do the pointers among them. Null when that cannot be done.
 HtmlElementPtr SplitChildrenOff(const HtmlNodePtr& container, size_t offset)
@@ -2021,7 +2009,7 @@ HtmlElementPtr SplitChildrenOff(const HtmlNodePtr& container, size_t offset)
     const HtmlNodePtr parent = container->Parent();
     if (!parent || !container->IsElement())
         return nullptr;
-    HtmlElementPtr copy = ShallowCopy(static_cast<const HtmlElement&>(*container));
+    HtmlElementPtr copy = static_cast<const HtmlElement&>(*container).ShallowCopy();
     if (!copy || !HtmlMutation::Insert(parent, container->IndexInParent() + 1, copy))
         return nullptr;
     HtmlDocument* document = HtmlMutation::WatchingDocument(container.get());

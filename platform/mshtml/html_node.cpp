@@ -374,6 +374,17 @@ HtmlElementPtr HtmlElement::Create(const std::u16string& tagName)
     return std::make_shared<Constructible<HtmlElement>>(upper ? tagName : UpperTagName(tagName));
 }
 
+HtmlElementPtr HtmlElement::ShallowCopy() const
+{
+    HtmlElementPtr copy = Create(tagName_);
+    if (!copy)
+        return nullptr;
+    copy->SetNamespace(namespace_);
+    for (const HtmlAttribute& attribute : Attributes())
+        copy->AddParsedAttribute(attribute);
+    return copy;
+}
+
 bool HtmlElement::HoldsRawText() const
 {
     return namespace_ == HtmlNamespace::Html && IsRawTextTagName(tagName_);

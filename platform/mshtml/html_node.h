@@ -261,6 +261,8 @@ class HtmlElement : public HtmlNode {
 public:
     // An element with the tag name in upper case; null for an empty or unusable name.
     static HtmlElementPtr Create(const std::u16string& tagName);
+    // A new element with this one's tag, namespace and attributes, and nothing inside.
+    HtmlElementPtr ShallowCopy() const;
 
     // Upper-case tag name ("DIV"; unknown tags keep their name).
     const std::u16string& TagName() const { return tagName_; }

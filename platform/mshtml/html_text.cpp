@@ -2,6 +2,7 @@
 
 #include "platform/mshtml/html_tags.h"
 
+#include <algorithm>
 #include <initializer_list>
 #include <string_view>
 #include <vector>
@@ -101,14 +102,15 @@ private:
     bool pendingBreak_ = false;
 };
 
-} // namespace
-
-std::u16string RenderText(const HtmlNode& node)
+// Walks what a node shows, in order: its texts (with whether they are preformatted), its line
+// breaks (BR) and the starts and ends of its blocks, leaving hidden elements out. The sink's
+// Text and HardBreak answer whether to go on.
+template <class Sink>
+void WalkShown(const HtmlNode& node, Sink& sink)
 {
-    TextWriter writer;
     if (node.Kind() == HtmlNodeKind::Text) {
-        writer.Text(node.Data(), false);
-        return writer.Take();
+        sink.Text(node.Data(), false);
+        return;
     }
     struct Frame {
         const HtmlNode* node;
@@ -129,14 +131,15 @@ std::u16string RenderText(const HtmlNode& node)
                 if (IsPreformatted(tag))
                     --preformatted;
                 if (frame.block)
-                    writer.Break();
+                    sink.BlockEdge();
             }
             stack.pop_back();
             continue;
         }
         const HtmlNode& child = *children[frame.next++];
         if (child.Kind() == HtmlNodeKind::Text) {
-            writer.Text(child.Data(), preformatted > 0);
+            if (!sink.Text(child.Data(), preformatted > 0))
+                return;
             continue;
         }
         if (!child.IsElement())
@@ -145,65 +148,60 @@ std::u16string RenderText(const HtmlNode& node)
         if (IsHidden(tag))
             continue;
         if (tag == u"BR") {
-            writer.HardBreak();
+            if (!sink.HardBreak())
+                return;
             continue;
         }
         const bool block = IsBlockTagName(tag);
         if (block)
-            writer.Break();
+            sink.BlockEdge();
         if (IsPreformatted(tag))
             ++preformatted;
         stack.push_back({&child, 0, block});
     }
-    return writer.Take();
+}
+
+} // namespace
+
+std::u16string RenderText(const HtmlNode& node)
+{
+    struct Sink {
+        TextWriter writer;
+        bool Text(const std::u16string& text, bool preformatted)
+        {
+            writer.Text(text, preformatted);
+            return true;
+        }
+        bool HardBreak()
+        {
+            writer.HardBreak();
+            return true;
+        }
+        void BlockEdge() { writer.Break(); }
+    } sink;
+    WalkShown(node, sink);
+    return sink.writer.Take();
 }
 
 bool RendersText(const HtmlNode& node)
 {
     // The writer writes nothing but for a BR, a character of preformatted text, or a character
     // of other text that is not a collapsible blank: the first of these answers.
-    const auto shows = [](const std::u16string& text, bool preformatted) {
-        if (preformatted)
-            return !text.empty();
-        for (char16_t c : text) {
-            if (!IsCollapsible(c))
-                return true;
+    struct Sink {
+        bool shows = false;
+        bool Text(const std::u16string& text, bool preformatted)
+        {
+            shows = preformatted ? !text.empty()
+                                 : std::any_of(text.begin(), text.end(), [](char16_t c) { return !IsCollapsible(c); });
+            return !shows;
         }
-        return false;
-    };
-    if (node.Kind() == HtmlNodeKind::Text)
-        return shows(node.Data(), false);
-    struct Frame {
-        const HtmlNode* node;
-        size_t next;
-        bool preformatted;
-    };
-    const bool rootPreformatted =
-        node.IsElement() && IsPreformatted(static_cast<const HtmlElement&>(node).TagName());
-    std::vector<Frame> stack;
-    stack.push_back({&node, 0, rootPreformatted});
-    while (!stack.empty()) {
-        Frame& frame = stack.back();
-        const auto& children = frame.node->ChildNodes();
-        if (frame.next >= children.size()) {
-            stack.pop_back();
-            continue;
+        bool HardBreak()
+        {
+            shows = true;
+            return false;
         }
-        const bool preformatted = frame.preformatted;
-        const HtmlNode& child = *children[frame.next++];
-        if (child.Kind() == HtmlNodeKind::Text) {
-            if (shows(child.Data(), preformatted))
-                return true;
-            continue;
-        }
-        if (!child.IsElement())
-            continue;
-        const auto& tag = static_cast<const HtmlElement&>(child).TagName();
-        if (IsHidden(tag))
-            continue;
-        if (tag == u"BR")
-            return true;
-        stack.push_back({&child, 0, preformatted || IsPreformatted(tag)});
-    }
-    return false;
+        void BlockEdge() {}
+    } sink;
+    WalkShown(node, sink);
+    return sink.shows;
 }
