@@ -232,12 +232,17 @@ bool ShowsNothing(const HtmlNode& node)
                        [](const HtmlNodePtr& child) { return !child || ShowsNothing(*child); });
 }
 
+// The line (DIV) the range's start lies in, or null.
+HtmlElementPtr LineAt(const HtmlTextRange& range)
+{
+    const HtmlElementPtr inside = range.ParentElement();
+    return !inside || inside->TagName() == htmltext::kDiv ? inside : inside->Closest(std::u16string(htmltext::kDiv));
+}
+
 // The line that holds the caret, if it shows nothing now, gets the empty line's filler at its end.
 void KeepEmptiedLineShown(const HtmlTextRange& caret)
 {
-    const HtmlElementPtr inside = caret.ParentElement();
-    const HtmlElementPtr line =
-        !inside || inside->TagName() == htmltext::kDiv ? inside : inside->Closest(std::u16string(htmltext::kDiv));
+    const HtmlElementPtr line = LineAt(caret);
     if (!line || !line->Parent() || !ShowsNothing(*line))
         return;
     auto end = HtmlMarkupPointer::Create();
@@ -312,10 +317,7 @@ int HtmlEditor::GetEnclosingDivTextLength(bool atEnd)
         return 0;
     const HtmlTextRangePtr copy = m_selectionRange->Duplicate();
     copy->Collapse(!atEnd);
-    HtmlElementPtr div = copy->ParentElement();
-    if (!div || div->TagName() != htmltext::kDiv)
-        div = div ? div->Closest(std::u16string(htmltext::kDiv)) : nullptr;
-    if (div)
+    if (const HtmlElementPtr div = LineAt(*copy))
         copy->MoveToElementText(div);
     return GetTextLength(copy.get());
 }
@@ -636,10 +638,7 @@ bool HtmlEditor::SplitLineAtCaret(bool byMarkupOnly)
         STR_HTML_FORMAT lineFormat;
         bool formatRead = true;
         if (ctrlOnly) {
-            const HtmlElementPtr inside = m_selectionRange->ParentElement();
-            const HtmlElementPtr line = !inside || inside->TagName() == htmltext::kDiv
-                                            ? inside
-                                            : inside->Closest(std::u16string(htmltext::kDiv));
+            const HtmlElementPtr line = LineAt(*m_selectionRange);
             formatRead = line && ReadElementFormat(line, lineFormat);
         }
         if (const HtmlElementPtr added =

@@ -1,4 +1,3 @@
-#include "platform/mshtml/html_text.h"
 #include "platform/mshtml/html_text_range.h"
 
 #include "platform/mshtml/element_helpers.h"
@@ -6,6 +5,7 @@
 #include "platform/mshtml/html_rendered_walk.h"
 #include "platform/mshtml/html_serializer.h"
 #include "platform/mshtml/html_tags.h"
+#include "platform/mshtml/html_text.h"
 #include "text/nocase.h"
 
 #include <unicode/brkiter.h>
