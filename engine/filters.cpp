@@ -7,6 +7,7 @@
 #include "text/regex_search.h"
 
 #include <cmath>
+#include <unordered_set>
 
 namespace {
 
@@ -131,6 +132,22 @@ Verdict TestFilter(const STR_FILE_ITEM& file, const STR_FILTER_ITEM& filter, boo
     }
 }
 
+// What FindFilter compares of a filter, as one text: equal for equal filters only.
+std::u16string FilterIdentity(const STR_FILTER_ITEM& filter)
+{
+    std::u16string identity = IntToText(filter.Criteria) + u'/' + IntToText(filter.ConjunctionOption) + u'/';
+    switch (filter.Criteria) {
+    case FilterPriority:
+        return identity + IntToText(filter.NumericValue);
+    case FilterSize:
+        return identity + IntToText(filter.NumericField);
+    case FilterDate:
+        return identity + ToLowerW(filter.Date);
+    default:
+        return identity + ToLowerW(filter.TextField);
+    }
+}
+
 const char kFiltersRoot[] = "filters";
 const char kFiltersContainer[] = "body";
 const char kFilterElement[] = "filter";
@@ -235,10 +252,14 @@ bool LoadFilters(const std::u16string& path, std::vector<STR_FILTER_ITEM>& filte
     CXmlDocument document;
     const bool whole = document.LoadFile(path) && document.GetRoot(kFiltersRoot);
     const CXmlElement container = document.FindRecordContainer(kFiltersRoot, kFiltersContainer);
+    // The filters taken so far, as FindFilter tells them apart: a long file is read in one pass.
+    std::unordered_set<std::u16string> taken;
+    for (const STR_FILTER_ITEM& filter : filters)
+        taken.insert(FilterIdentity(filter));
     for (const CXmlElement& element : container.FindChildren(kFilterElement)) {
-        const STR_FILTER_ITEM filter = ReadFilter(element);
-        if (FindFilter(filter, filters) < 0)
-            filters.push_back(filter);
+        STR_FILTER_ITEM filter = ReadFilter(element);
+        if (taken.insert(FilterIdentity(filter)).second)
+            filters.push_back(std::move(filter));
     }
     return whole;
 }
