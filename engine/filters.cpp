@@ -45,17 +45,17 @@ bool EndsWith(const std::u16string& text, const std::u16string& suffix)
     return text.size() >= suffix.size() && text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
 }
 
-Verdict CompareTexts(const std::u16string& messageText, const STR_FILTER_ITEM& filter, bool& gaveUp)
+Verdict CompareTexts(const std::u16string& messageText, const STR_FILTER_ITEM& filter, RegexOutcome& searched)
 {
     if (messageText.empty() || filter.TextField.empty())
         return Verdict::None;
     const bool matchCase = filter.MatchCase == 1;
     if (filter.ConjunctionOption == 6) {
         // The pattern goes to the search as written: upper-casing it would turn \d into \D.
-        // A search that gives up (the pattern too complex for the text) does not match.
-        const RegexOutcome outcome = RegexSearchOutcome(messageText, filter.TextField, matchCase ? 1 : 0);
-        gaveUp = outcome == RegexOutcome::GaveUp;
-        return FromBool(outcome == RegexOutcome::Found);
+        // A search that gives up (the pattern too complex for the text) does not match, nor
+        // does a pattern that cannot be read.
+        searched = RegexSearchOutcome(messageText, filter.TextField, matchCase ? 1 : 0);
+        return FromBool(searched == RegexOutcome::Found);
     }
     const std::u16string text = matchCase ? messageText : ToUpper(messageText);
     const std::u16string part = matchCase ? filter.TextField : ToUpper(filter.TextField);
@@ -110,15 +110,15 @@ Verdict CompareDates(const std::u16string& messageDate, const STR_FILTER_ITEM& f
     }
 }
 
-Verdict TestFilter(const STR_FILE_ITEM& file, const STR_FILTER_ITEM& filter, bool& gaveUp)
+Verdict TestFilter(const STR_FILE_ITEM& file, const STR_FILTER_ITEM& filter, RegexOutcome& searched)
 {
     switch (filter.Criteria) {
     case FilterFrom:
-        return CompareTexts(file.From, filter, gaveUp);
+        return CompareTexts(file.From, filter, searched);
     case FilterSubject:
-        return CompareTexts(file.Subject, filter, gaveUp);
+        return CompareTexts(file.Subject, filter, searched);
     case FilterTo:
-        return CompareTexts(file.To, filter, gaveUp);
+        return CompareTexts(file.To, filter, searched);
     case FilterDate:
         return CompareDates(file.ReceivedDate, filter);
     case FilterSize:
@@ -190,7 +190,7 @@ const char16_t* Pick(const char16_t* const (&texts)[N], int32_t index)
 } // namespace
 
 bool ApplyFilters(const STR_FILE_ITEM& file, const std::vector<STR_FILTER_ITEM>& filters, bool matchAll,
-                  bool suspended, std::vector<size_t>* gaveUp)
+                  bool suspended, std::vector<size_t>* gaveUp, std::vector<size_t>* badPatterns)
 {
     if (suspended || filters.empty())
         return true;
@@ -199,10 +199,12 @@ bool ApplyFilters(const STR_FILE_ITEM& file, const std::vector<STR_FILTER_ITEM>&
     bool anyPassed = false;
     bool allPassed = true;
     for (size_t i = 0; i < filters.size(); ++i) {
-        bool searchGaveUp = false;
-        const Verdict verdict = TestFilter(file, filters[i], searchGaveUp);
-        if (searchGaveUp && gaveUp != nullptr)
+        RegexOutcome searched = RegexOutcome::NotFound;
+        const Verdict verdict = TestFilter(file, filters[i], searched);
+        if (searched == RegexOutcome::GaveUp && gaveUp != nullptr)
             gaveUp->push_back(i);
+        else if (searched == RegexOutcome::BadPattern && badPatterns != nullptr)
+            badPatterns->push_back(i);
         if (verdict == Verdict::Pass) {
             anyPassed = true;
             if (!matchAll)

@@ -187,16 +187,24 @@ void CScanDriver::LogError(const std::u16string& folderName, const std::u16strin
     AppendErrorLogEntry(theApp.m_strErrorsFile, folderName + u"\r\n" + path + u"\r\n" + lines);
 }
 
-void CScanDriver::LogFilterGaveUp(size_t index, const std::u16string& folderName, const std::u16string& path)
+void CScanDriver::LogFilterGaveUp(size_t index, bool badPattern, const std::u16string& folderName,
+                                  const std::u16string& path)
 {
     if (index >= theApp.m_Filters.size() || m_FiltersLoggedGivingUp.count(index) != 0)
         return;
     m_FiltersLoggedGivingUp.insert(index);
-    LogError(folderName, path,
-             u"Error: The regular expression of the filter " + DescribeFilter(theApp.m_Filters[index]) +
-                 u" is too complex for the text of this message.\r\n"
-                 u"Undertaken Action: The filter does not match this message, nor any other message it is too "
-                 u"complex for in this scan (logged once).\r\n");
+    const std::u16string filter = DescribeFilter(theApp.m_Filters[index]);
+    if (badPattern)
+        LogError(folderName, path,
+                 u"Error: The regular expression of the filter " + filter + u" cannot be read.\r\n"
+                 u"Undertaken Action: The filter matches no message in this scan (logged once).\r\n"
+                 u"Possible Resolution: Correct the regular expression in the list of filters.\r\n");
+    else
+        LogError(folderName, path,
+                 u"Error: The regular expression of the filter " + filter +
+                     u" is too complex for the text of this message.\r\n"
+                     u"Undertaken Action: The filter does not match this message, nor any other message it is too "
+                     u"complex for in this scan (logged once).\r\n");
 }
 
 void CScanDriver::StartScan()
@@ -521,10 +529,13 @@ void CScanDriver::ScanFile(const STR_TREE_ITEM& folder, const std::u16string& fo
     Lap(m_Profile.PropertiesNs, lap);
 
     std::vector<size_t> gaveUp;
-    const bool passes =
-        ApplyFilters(record, theApp.m_Filters, theApp.m_bFiltersMatchAll, theApp.m_bFiltersSuspended, &gaveUp);
+    std::vector<size_t> badPatterns;
+    const bool passes = ApplyFilters(record, theApp.m_Filters, theApp.m_bFiltersMatchAll, theApp.m_bFiltersSuspended,
+                                     &gaveUp, &badPatterns);
     for (size_t filter : gaveUp)
-        LogFilterGaveUp(filter, folderName, file.fullPath);
+        LogFilterGaveUp(filter, false, folderName, file.fullPath);
+    for (size_t filter : badPatterns)
+        LogFilterGaveUp(filter, true, folderName, file.fullPath);
     Lap(m_Profile.FiltersNs, lap);
     if (!passes) {
         ++scan.TotalFilteredOut;

@@ -117,6 +117,22 @@ TEST(ApplyFiltersTest, ASearchThatGivesUpDoesNotMatchAndIsReported)
     file.Subject = u"aa bb bb";
     EXPECT_TRUE(ApplyFilters(file, {repeated}, true, false, &gaveUp));
     EXPECT_TRUE(gaveUp.empty());
+
+    // A pattern that cannot be read matches nothing and is reported apart.
+    std::vector<size_t> badPatterns;
+    for (const char16_t* pattern : {u"(re|fwd", u"[a-", u"a{2,1}", u"*x", u"\\"}) {
+        SCOPED_TRACE(std::string(pattern, pattern + std::char_traits<char16_t>::length(pattern)));
+        const STR_FILTER_ITEM unreadable = TextFilter(FilterSubject, 6, pattern);
+        gaveUp.clear();
+        badPatterns.clear();
+        const STR_FILTER_ITEM passing = TextFilter(FilterSubject, 0, u"BB");
+        EXPECT_FALSE(ApplyFilters(file, {passing, unreadable}, true, false, &gaveUp, &badPatterns));
+        EXPECT_EQ(badPatterns, std::vector<size_t>{1});
+        EXPECT_TRUE(gaveUp.empty());
+        badPatterns.clear();
+        EXPECT_TRUE(ApplyFilters(file, {unreadable, passing}, false, false, &gaveUp, &badPatterns));
+        EXPECT_EQ(badPatterns, std::vector<size_t>{0});
+    }
 }
 
 TEST(ApplyFiltersTest, ListRules)
