@@ -97,9 +97,10 @@ private:
     void WaitWhilePaused();
     void EndScan();
     void LogError(const std::u16string& folderName, const std::u16string& path, const std::u16string& lines);
-    // Logs once per scan a regular-expression filter that gave up on a message's text, or whose
-    // pattern cannot be read (badPattern).
-    void LogFilterGaveUp(size_t index, bool badPattern, const std::u16string& folderName, const std::u16string& path);
+    // Logs once per scan a regular-expression filter that gave up on a message's text, or a filter
+    // that cannot be used as written (unusable: its expression or date cannot be read, its text
+    // is empty).
+    void LogFilterGaveUp(size_t index, bool unusable, const std::u16string& folderName, const std::u16string& path);
 
     IScanHost& m_host;
     IMainThreadCalls& m_calls;

@@ -118,21 +118,38 @@ TEST(ApplyFiltersTest, ASearchThatGivesUpDoesNotMatchAndIsReported)
     EXPECT_TRUE(ApplyFilters(file, {repeated}, true, false, &gaveUp));
     EXPECT_TRUE(gaveUp.empty());
 
-    // A pattern that cannot be read matches nothing and is reported apart.
-    std::vector<size_t> badPatterns;
-    for (const char16_t* pattern : {u"(re|fwd", u"[a-", u"a{2,1}", u"*x", u"\\"}) {
-        SCOPED_TRACE(std::string(pattern, pattern + std::char_traits<char16_t>::length(pattern)));
-        const STR_FILTER_ITEM unreadable = TextFilter(FilterSubject, 6, pattern);
+    // A filter that cannot be used as written is reported apart: a pattern that cannot be read
+    // matches nothing; a date that cannot be read or an empty text decides nothing.
+    const STR_FILTER_ITEM passing = TextFilter(FilterSubject, 0, u"BB");
+    const struct {
+        STR_FILTER_ITEM filter;
+        bool passesWithMatchAll; // after the passing filter
+    } rows[] = {
+        {TextFilter(FilterSubject, 6, u"(re|fwd"), false}, {TextFilter(FilterSubject, 6, u"[a-"), false},
+        {TextFilter(FilterFrom, 6, u"a{2,1}"), false},     {TextFilter(FilterTo, 6, u"*x"), false},
+        {TextFilter(FilterSubject, 6, u"\\"), false},     {DateFilter(0, u"not a date"), true},
+        {DateFilter(2, u""), true},                        {TextFilter(FilterSubject, 0, u""), true},
+        {TextFilter(FilterFrom, 6, u""), true},
+    };
+    file.From = u"Ann";
+    file.To = u"Bob";
+    std::vector<size_t> unusable;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(testing::Message() << "row " << &row - rows);
         gaveUp.clear();
-        badPatterns.clear();
-        const STR_FILTER_ITEM passing = TextFilter(FilterSubject, 0, u"BB");
-        EXPECT_FALSE(ApplyFilters(file, {passing, unreadable}, true, false, &gaveUp, &badPatterns));
-        EXPECT_EQ(badPatterns, std::vector<size_t>{1});
+        unusable.clear();
+        EXPECT_EQ(ApplyFilters(file, {passing, row.filter}, true, false, &gaveUp, &unusable), row.passesWithMatchAll);
+        EXPECT_EQ(unusable, std::vector<size_t>{1});
         EXPECT_TRUE(gaveUp.empty());
-        badPatterns.clear();
-        EXPECT_TRUE(ApplyFilters(file, {unreadable, passing}, false, false, &gaveUp, &badPatterns));
-        EXPECT_EQ(badPatterns, std::vector<size_t>{0});
+        unusable.clear();
+        EXPECT_TRUE(ApplyFilters(file, {row.filter, passing}, false, false, &gaveUp, &unusable));
+        EXPECT_EQ(unusable, std::vector<size_t>{0});
     }
+    // Filters that can be used report nothing, whatever they decide.
+    unusable.clear();
+    ApplyFilters(file, {TextFilter(FilterSubject, 6, u"b+"), DateFilter(0, u"Jan 4 2009"), passing}, true, false, &gaveUp,
+                 &unusable);
+    EXPECT_TRUE(unusable.empty());
 }
 
 TEST(ApplyFiltersTest, ListRules)
