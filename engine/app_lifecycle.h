@@ -39,7 +39,7 @@ inline constexpr char16_t kSettingsUnreadableDetails[] =
 // Shown at start-up when a list file (filters, scan history, originals folders) is there but
 // could not be read whole: one line per file follows, its name and where it was kept.
 inline constexpr char16_t kUnreadListsText[] =
-    u"Some of the program's lists could not be read whole. This session uses what could be read of them, "
+    u"Some of the program's lists could not be read whole.\r\n\r\nThis session uses what could be read of them, "
     u"and each file as it was is kept in the data folder:";
 inline constexpr char16_t kUnreadListKeptAs[] = u", kept as ";
 inline constexpr char16_t kUnreadListNotKept[] = u", which could not be kept and will be written over at the end";
