@@ -267,8 +267,9 @@ bool LoadFilters(const std::u16string& path, std::vector<STR_FILTER_ITEM>& filte
     if (!append)
         filters.clear();
     CXmlDocument document;
-    const bool whole = document.LoadFile(path) && document.GetRoot(kFiltersRoot);
+    const bool wellFormed = document.LoadFile(path);
     const CXmlElement container = document.FindRecordContainer(kFiltersRoot, kFiltersContainer);
+    const bool whole = wellFormed && container;
     // The filters taken so far, as FindFilter tells them apart: a long file is read in one pass.
     std::unordered_set<std::u16string> taken;
     for (const STR_FILTER_ITEM& filter : filters)

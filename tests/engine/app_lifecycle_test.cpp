@@ -265,6 +265,7 @@ TEST_F(ListsTest, ListsReadOnlyInPartAreKeptAsTheyWereAndNamed)
     const Row rows[] = {
         {"Filters.xml", cutAt(filters, "\"three\"") + "\"thr", 2, 3, 2},
         {"Filters.xml", cutAt(filters, "\"two\"") + "\"two" + filters.substr(filters.find("\"two\"") + 5), 1, 3, 2},
+        {"Filters.xml", "<filters><filter Criteria=\"1\" TextField=\"x\"/></filters>", 0, 3, 2},
         {"Log.xml", cutAt(history, "<summary") + "<summary Total", 3, 0, 2},
         {"Log.xml", "<?xml version=\"1.0\"?>\r\n<summaries><head/></summaries>", 3, 0, 2},
         {"Folders.xml", cutAt(folders, "/b/"), 3, 3, 1},
