@@ -4,9 +4,11 @@
 #include "engine/originals_folders.h"
 #include "engine/scan_history.h"
 #include "engine/toolbars.h"
+#include "platform/file_operations.h"
 #include "platform/native_path.h"
 #include "platform/registry.h"
 #include "system/autostart.h"
+#include "system/backups.h"
 #include "system/file_tests.h"
 #include "system/file_version_info.h"
 #include "system/scan_breadcrumb.h"
@@ -30,6 +32,29 @@ void RemoveFileQuietly(const std::u16string& path)
 {
     if (!path.empty())
         ::unlink(ToNativePath(path).c_str());
+}
+
+// Copies of a list file that could not be read whole, kept beside it.
+constexpr int kUnreadListCopies = 9;
+
+// Whether a file is there with something in it.
+bool HoldsData(const std::u16string& path)
+{
+    std::error_code error;
+    const std::filesystem::path native(ToNativePath(path));
+    return std::filesystem::is_regular_file(native, error) && std::filesystem::file_size(native, error) > 0 && !error;
+}
+
+// A list file that is there but was not read whole would be written over at the end with what
+// was read of it: it is kept first, as backup 1 beside itself. A file that cannot be copied (it
+// cannot be read) is moved there instead. The copy's file name; empty when it could be neither
+// copied nor moved.
+std::u16string KeepUnreadListFile(const std::u16string& path)
+{
+    const std::u16string copy = BackupFileName(path, 1);
+    if (RotateBackups(path, kUnreadListCopies) != 0 && !MoveFileW(path, copy))
+        return {};
+    return std::filesystem::path(ToNativePath(copy)).filename().u16string();
 }
 
 std::u16string DecimalText(int number)
@@ -88,9 +113,18 @@ bool CheckMailClient(CPrvxApp& app, CMailStore& store, const std::function<void(
 void LoadSettingsAndLists(CPrvxApp& app)
 {
     app.m_SessionStart = COleDateTime::GetCurrentTime();
-    LoadFilters(app.m_strFiltersFile, app.m_Filters, false);
+    // Lists read only in part are kept as they were, and named in one box at the end.
+    std::u16string unread;
+    const auto keepUnread = [&unread](bool whole, const std::u16string& path) {
+        if (whole || !HoldsData(path))
+            return;
+        const std::u16string copy = KeepUnreadListFile(path);
+        unread += u"\r\n" + std::filesystem::path(ToNativePath(path)).filename().u16string() +
+                  (copy.empty() ? std::u16string(kUnreadListNotKept) : kUnreadListKeptAs + copy);
+    };
+    keepUnread(LoadFilters(app.m_strFiltersFile, app.m_Filters, false), app.m_strFiltersFile);
     app.m_ScanHistory.clear();
-    LoadScanHistory(app.m_strLogFile, app.m_ScanHistory);
+    keepUnread(LoadScanHistory(app.m_strLogFile, app.m_ScanHistory), app.m_strLogFile);
     app.LoadNameLists();
     app.ReadSettingsMirror();
     // A scan that never ended (the process was killed, or crashed) left its last message in the
@@ -99,7 +133,9 @@ void LoadSettingsAndLists(CPrvxApp& app)
     if (app.m_Settings.IsStoreUnreadable())
         app.ShowStartupBox(kSettingsUnreadableText, kSettingsUnreadableDetails);
     app.m_OriginalsFolders.clear();
-    LoadOriginalsFolders(app.m_strFoldersFile, app.m_OriginalsFolders);
+    keepUnread(LoadOriginalsFolders(app.m_strFoldersFile, app.m_OriginalsFolders), app.m_strFoldersFile);
+    if (!unread.empty())
+        app.ShowStartupBox(kUnreadListsText + unread, kUnreadListsDetails + app.m_strDataFolder);
     if (!ApplyProcessPriority(app))
         app.ShowStartupBox(kPriorityRefusedText, kPriorityRefusedDetails);
     app.ApplyScanningSpeed();

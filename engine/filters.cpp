@@ -7,10 +7,16 @@
 #include "text/regex_search.h"
 
 #include <cmath>
+#include <unordered_set>
 
 namespace {
 
 enum class Verdict { Pass, Fail, None };
+
+// What kept a filter from deciding as it should: a search that gave up on the message's text, or
+// an operand of the filter itself that cannot be used (a regular expression or a date that cannot
+// be read, an empty text).
+enum class Trouble { None, GaveUp, Unusable };
 
 Verdict FromBool(bool passes)
 {
@@ -44,17 +50,23 @@ bool EndsWith(const std::u16string& text, const std::u16string& suffix)
     return text.size() >= suffix.size() && text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
 }
 
-Verdict CompareTexts(const std::u16string& messageText, const STR_FILTER_ITEM& filter, bool& gaveUp)
+Verdict CompareTexts(const std::u16string& messageText, const STR_FILTER_ITEM& filter, Trouble& trouble)
 {
+    if (filter.TextField.empty())
+        trouble = Trouble::Unusable;
     if (messageText.empty() || filter.TextField.empty())
         return Verdict::None;
     const bool matchCase = filter.MatchCase == 1;
     if (filter.ConjunctionOption == 6) {
         // The pattern goes to the search as written: upper-casing it would turn \d into \D.
-        // A search that gives up (the pattern too complex for the text) does not match.
-        const RegexOutcome outcome = RegexSearchOutcome(messageText, filter.TextField, matchCase ? 1 : 0);
-        gaveUp = outcome == RegexOutcome::GaveUp;
-        return FromBool(outcome == RegexOutcome::Found);
+        // A search that gives up (the pattern too complex for the text) does not match, nor
+        // does a pattern that cannot be read.
+        const RegexOutcome searched = RegexSearchOutcome(messageText, filter.TextField, matchCase ? 1 : 0);
+        if (searched == RegexOutcome::GaveUp)
+            trouble = Trouble::GaveUp;
+        else if (searched == RegexOutcome::BadPattern)
+            trouble = Trouble::Unusable;
+        return FromBool(searched == RegexOutcome::Found);
     }
     const std::u16string text = matchCase ? messageText : ToUpper(messageText);
     const std::u16string part = matchCase ? filter.TextField : ToUpper(filter.TextField);
@@ -88,11 +100,15 @@ bool ReadDay(const std::u16string& text, double& day)
     return true;
 }
 
-Verdict CompareDates(const std::u16string& messageDate, const STR_FILTER_ITEM& filter)
+Verdict CompareDates(const std::u16string& messageDate, const STR_FILTER_ITEM& filter, Trouble& trouble)
 {
     double messageDay = 0;
     double filterDay = 0;
-    if (!ReadDay(messageDate, messageDay) || !ReadDay(filter.Date, filterDay))
+    if (!ReadDay(filter.Date, filterDay)) {
+        trouble = Trouble::Unusable;
+        return Verdict::None;
+    }
+    if (!ReadDay(messageDate, messageDay))
         return Verdict::None;
     const bool equal = std::fabs(messageDay - filterDay) < 0.5 / 86400.0;
     switch (filter.ConjunctionOption) {
@@ -109,17 +125,17 @@ Verdict CompareDates(const std::u16string& messageDate, const STR_FILTER_ITEM& f
     }
 }
 
-Verdict TestFilter(const STR_FILE_ITEM& file, const STR_FILTER_ITEM& filter, bool& gaveUp)
+Verdict TestFilter(const STR_FILE_ITEM& file, const STR_FILTER_ITEM& filter, Trouble& trouble)
 {
     switch (filter.Criteria) {
     case FilterFrom:
-        return CompareTexts(file.From, filter, gaveUp);
+        return CompareTexts(file.From, filter, trouble);
     case FilterSubject:
-        return CompareTexts(file.Subject, filter, gaveUp);
+        return CompareTexts(file.Subject, filter, trouble);
     case FilterTo:
-        return CompareTexts(file.To, filter, gaveUp);
+        return CompareTexts(file.To, filter, trouble);
     case FilterDate:
-        return CompareDates(file.ReceivedDate, filter);
+        return CompareDates(file.ReceivedDate, filter, trouble);
     case FilterSize:
         // Kilobytes rounded up, in 64 bits so that sizes near 4 GB do not wrap.
         return CompareNumbers((static_cast<int64_t>(file.Size) + 1023) / 1024, filter.NumericField,
@@ -128,6 +144,22 @@ Verdict TestFilter(const STR_FILE_ITEM& file, const STR_FILTER_ITEM& filter, boo
         return CompareNumbers(file.Priority, filter.NumericValue, filter.ConjunctionOption);
     default:
         return Verdict::None;
+    }
+}
+
+// What FindFilter compares of a filter, as one text: equal for equal filters only.
+std::u16string FilterIdentity(const STR_FILTER_ITEM& filter)
+{
+    std::u16string identity = IntToText(filter.Criteria) + u'/' + IntToText(filter.ConjunctionOption) + u'/';
+    switch (filter.Criteria) {
+    case FilterPriority:
+        return identity + IntToText(filter.NumericValue);
+    case FilterSize:
+        return identity + IntToText(filter.NumericField);
+    case FilterDate:
+        return identity + ToLowerW(filter.Date);
+    default:
+        return identity + ToLowerW(filter.TextField);
     }
 }
 
@@ -173,7 +205,7 @@ const char16_t* Pick(const char16_t* const (&texts)[N], int32_t index)
 } // namespace
 
 bool ApplyFilters(const STR_FILE_ITEM& file, const std::vector<STR_FILTER_ITEM>& filters, bool matchAll,
-                  bool suspended, std::vector<size_t>* gaveUp)
+                  bool suspended, std::vector<size_t>* gaveUp, std::vector<size_t>* unusable)
 {
     if (suspended || filters.empty())
         return true;
@@ -182,10 +214,12 @@ bool ApplyFilters(const STR_FILE_ITEM& file, const std::vector<STR_FILTER_ITEM>&
     bool anyPassed = false;
     bool allPassed = true;
     for (size_t i = 0; i < filters.size(); ++i) {
-        bool searchGaveUp = false;
-        const Verdict verdict = TestFilter(file, filters[i], searchGaveUp);
-        if (searchGaveUp && gaveUp != nullptr)
+        Trouble trouble = Trouble::None;
+        const Verdict verdict = TestFilter(file, filters[i], trouble);
+        if (trouble == Trouble::GaveUp && gaveUp != nullptr)
             gaveUp->push_back(i);
+        else if (trouble == Trouble::Unusable && unusable != nullptr)
+            unusable->push_back(i);
         if (verdict == Verdict::Pass) {
             anyPassed = true;
             if (!matchAll)
@@ -233,12 +267,17 @@ bool LoadFilters(const std::u16string& path, std::vector<STR_FILTER_ITEM>& filte
     if (!append)
         filters.clear();
     CXmlDocument document;
-    const bool whole = document.LoadFile(path) && document.GetRoot(kFiltersRoot);
+    const bool wellFormed = document.LoadFile(path);
     const CXmlElement container = document.FindRecordContainer(kFiltersRoot, kFiltersContainer);
+    const bool whole = wellFormed && container;
+    // The filters taken so far, as FindFilter tells them apart: a long file is read in one pass.
+    std::unordered_set<std::u16string> taken;
+    for (const STR_FILTER_ITEM& filter : filters)
+        taken.insert(FilterIdentity(filter));
     for (const CXmlElement& element : container.FindChildren(kFilterElement)) {
-        const STR_FILTER_ITEM filter = ReadFilter(element);
-        if (FindFilter(filter, filters) < 0)
-            filters.push_back(filter);
+        STR_FILTER_ITEM filter = ReadFilter(element);
+        if (taken.insert(FilterIdentity(filter)).second)
+            filters.push_back(std::move(filter));
     }
     return whole;
 }

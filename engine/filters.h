@@ -12,9 +12,11 @@
 // when there is none; never for a message of size 0; otherwise when every filter passes
 // (matchAll) or when one does. A filter that cannot decide (an empty text, a date that cannot
 // be read, an unknown condition) neither passes nor fails. A regular-expression filter whose
-// search gives up on the message's text does not match; its index goes to gaveUp.
+// search gives up on the message's text does not match; its index goes to gaveUp. The index of a
+// filter that cannot be used as written (a regular expression that cannot be read, which matches
+// nothing; a date that cannot be read or an empty text, which decide nothing) goes to unusable.
 bool ApplyFilters(const STR_FILE_ITEM& file, const std::vector<STR_FILTER_ITEM>& filters, bool matchAll,
-                  bool suspended, std::vector<size_t>* gaveUp = nullptr);
+                  bool suspended, std::vector<size_t>* gaveUp = nullptr, std::vector<size_t>* unusable = nullptr);
 
 // The index of the first filter equal to the given one, or -1: the same criterion and
 // condition and the same operand of that criterion (texts and dates without regard to case).

@@ -25,16 +25,16 @@ bool SaveOriginalsFolders(const std::u16string& path, const std::vector<STR_TREE
     return document.Save(path);
 }
 
-void LoadOriginalsFolders(const std::u16string& path, std::vector<STR_TREE_ITEM>& folders)
+bool LoadOriginalsFolders(const std::u16string& path, std::vector<STR_TREE_ITEM>& folders)
 {
     CXmlDocument document;
-    document.LoadFile(path);
+    const bool wellFormed = document.LoadFile(path);
+    const CXmlElement container = document.FindRecordContainer(kFoldersRoot, kFoldersContainer);
     // The folders already taken, by their path as FindOriginalsFolder compares it.
     std::unordered_set<std::u16string> taken;
     for (const STR_TREE_ITEM& folder : folders)
         taken.insert(ToLowerW(folder.FullPath));
-    for (const CXmlElement& element :
-         document.FindRecordContainer(kFoldersRoot, kFoldersContainer).FindChildren(kFolderElement)) {
+    for (const CXmlElement& element : container.FindChildren(kFolderElement)) {
         STR_TREE_ITEM folder;
         folder.Name = element.GetAttrib("Name");
         folder.FullPath = element.GetAttrib("FullPath");
@@ -46,6 +46,7 @@ void LoadOriginalsFolders(const std::u16string& path, std::vector<STR_TREE_ITEM>
         if (taken.insert(ToLowerW(folder.FullPath)).second)
             folders.push_back(std::move(folder));
     }
+    return wellFormed && container;
 }
 
 int32_t FindOriginalsFolder(const STR_TREE_ITEM& folder, const std::vector<STR_TREE_ITEM>& folders)

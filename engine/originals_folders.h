@@ -14,8 +14,9 @@ bool SaveOriginalsFolders(const std::u16string& path, const std::vector<STR_TREE
 
 // Appends every folder of the file whose path the list does not hold yet, in file order; the
 // list is not emptied first. Entries read have folder id, subfolder and message counts -1. A
-// missing or damaged file adds what it holds of complete entries.
-void LoadOriginalsFolders(const std::u16string& path, std::vector<STR_TREE_ITEM>& folders);
+// missing or damaged file adds what it holds of complete entries. True when the file was read
+// whole as a folder list; false for a missing or damaged file, or one that holds no folder list.
+bool LoadOriginalsFolders(const std::u16string& path, std::vector<STR_TREE_ITEM>& folders);
 
 // The position of the first entry whose full path equals the folder's without regard to case,
 // or -1.

@@ -187,16 +187,36 @@ void CScanDriver::LogError(const std::u16string& folderName, const std::u16strin
     AppendErrorLogEntry(theApp.m_strErrorsFile, folderName + u"\r\n" + path + u"\r\n" + lines);
 }
 
-void CScanDriver::LogFilterGaveUp(size_t index, const std::u16string& folderName, const std::u16string& path)
+void CScanDriver::LogFilterGaveUp(size_t index, bool unusable, const std::u16string& folderName,
+                                  const std::u16string& path)
 {
     if (index >= theApp.m_Filters.size() || m_FiltersLoggedGivingUp.count(index) != 0)
         return;
     m_FiltersLoggedGivingUp.insert(index);
-    LogError(folderName, path,
-             u"Error: The regular expression of the filter " + DescribeFilter(theApp.m_Filters[index]) +
-                 u" is too complex for the text of this message.\r\n"
-                 u"Undertaken Action: The filter does not match this message, nor any other message it is too "
-                 u"complex for in this scan (logged once).\r\n");
+    const STR_FILTER_ITEM& filter = theApp.m_Filters[index];
+    const std::u16string described = DescribeFilter(filter);
+    if (!unusable) {
+        LogError(folderName, path,
+                 u"Error: The regular expression of the filter " + described +
+                     u" is too complex for the text of this message.\r\n"
+                     u"Undertaken Action: The filter does not match this message, nor any other message it is too "
+                     u"complex for in this scan (logged once).\r\n");
+    } else if (filter.Criteria == FilterDate) {
+        LogError(folderName, path,
+                 u"Error: The date of the filter " + described + u" cannot be read as a date.\r\n"
+                 u"Undertaken Action: The filter neither passes nor fails any message in this scan (logged once).\r\n"
+                 u"Possible Resolution: Enter the date again in the list of filters.\r\n");
+    } else if (filter.TextField.empty()) {
+        LogError(folderName, path,
+                 u"Error: The filter " + described + u" has no text to compare.\r\n"
+                 u"Undertaken Action: The filter neither passes nor fails any message in this scan (logged once).\r\n"
+                 u"Possible Resolution: Give the filter a text in the list of filters.\r\n");
+    } else {
+        LogError(folderName, path,
+                 u"Error: The regular expression of the filter " + described + u" cannot be read.\r\n"
+                 u"Undertaken Action: The filter matches no message in this scan (logged once).\r\n"
+                 u"Possible Resolution: Correct the regular expression in the list of filters.\r\n");
+    }
 }
 
 void CScanDriver::StartScan()
@@ -521,10 +541,13 @@ void CScanDriver::ScanFile(const STR_TREE_ITEM& folder, const std::u16string& fo
     Lap(m_Profile.PropertiesNs, lap);
 
     std::vector<size_t> gaveUp;
-    const bool passes =
-        ApplyFilters(record, theApp.m_Filters, theApp.m_bFiltersMatchAll, theApp.m_bFiltersSuspended, &gaveUp);
+    std::vector<size_t> unusable;
+    const bool passes = ApplyFilters(record, theApp.m_Filters, theApp.m_bFiltersMatchAll, theApp.m_bFiltersSuspended,
+                                     &gaveUp, &unusable);
     for (size_t filter : gaveUp)
-        LogFilterGaveUp(filter, folderName, file.fullPath);
+        LogFilterGaveUp(filter, false, folderName, file.fullPath);
+    for (size_t filter : unusable)
+        LogFilterGaveUp(filter, true, folderName, file.fullPath);
     Lap(m_Profile.FiltersNs, lap);
     if (!passes) {
         ++scan.TotalFilteredOut;

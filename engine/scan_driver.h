@@ -97,8 +97,10 @@ private:
     void WaitWhilePaused();
     void EndScan();
     void LogError(const std::u16string& folderName, const std::u16string& path, const std::u16string& lines);
-    // Logs, once per scan, that a filter's regular-expression search gave up on a message.
-    void LogFilterGaveUp(size_t index, const std::u16string& folderName, const std::u16string& path);
+    // Logs once per scan a regular-expression filter that gave up on a message's text, or a filter
+    // that cannot be used as written (unusable: its expression or date cannot be read, its text
+    // is empty).
+    void LogFilterGaveUp(size_t index, bool unusable, const std::u16string& folderName, const std::u16string& path);
 
     IScanHost& m_host;
     IMainThreadCalls& m_calls;
@@ -122,5 +124,5 @@ private:
     std::unordered_set<std::pair<uint64_t, uint64_t>, CDeviceInodeHash> m_SeenFiles;
     int32_t m_nFilesSeenBefore = 0;          // in the folder in hand
     bool m_bNothingComparedLogged = false;   // the scan's one entry for messages with nothing to compare
-    std::set<size_t> m_FiltersLoggedGivingUp;   // filter indexes whose giving up is logged
+    std::set<size_t> m_FiltersLoggedGivingUp;   // filter indexes whose search failing is logged
 };

@@ -163,13 +163,14 @@ bool SaveScanHistory(const std::u16string& path, const std::vector<STR_SCAN_ITEM
     return document.Save(path);
 }
 
-void LoadScanHistory(const std::u16string& path, std::vector<STR_SCAN_ITEM>& history)
+bool LoadScanHistory(const std::u16string& path, std::vector<STR_SCAN_ITEM>& history)
 {
     CXmlDocument document;
-    document.LoadFile(path);
-    for (const CXmlElement& element :
-         document.FindRecordContainer(kHistoryRoot, kHistoryContainer).FindChildren(kSummaryElement))
+    const bool wellFormed = document.LoadFile(path);
+    const CXmlElement container = document.FindRecordContainer(kHistoryRoot, kHistoryContainer);
+    for (const CXmlElement& element : container.FindChildren(kSummaryElement))
         history.push_back(ReadSummary(element));
+    return wellFormed && container;
 }
 
 void BuildScanHistoryReport(std::u16string& report, const std::vector<STR_SCAN_ITEM>& history,

@@ -14,8 +14,10 @@ bool SaveScanHistory(const std::u16string& path, const std::vector<STR_SCAN_ITEM
 
 // Appends one entry per summary of the file, in file order. A missing or damaged file adds what
 // it holds of complete summaries. A time is read in the fixed form, else in the user's locale
-// (as older files hold it), else as US English; a time that cannot be read becomes now.
-void LoadScanHistory(const std::u16string& path, std::vector<STR_SCAN_ITEM>& history);
+// (as older files hold it), else as US English; a time that cannot be read becomes now. True
+// when the file was read whole as a history; false for a missing or damaged file, or one that
+// holds no history.
+bool LoadScanHistory(const std::u16string& path, std::vector<STR_SCAN_ITEM>& history);
 
 // What the report says besides the history; the caller gathers it.
 struct STR_REPORT_FACTS {

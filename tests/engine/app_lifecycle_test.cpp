@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <future>
 #include <thread>
@@ -235,6 +236,79 @@ TEST_F(ListsTest, TheEndMakesTheDataFolderAgainAndNamesWhatItCouldNotSave)
     EXPECT_EQ(boxes.boxes[0].Details, std::u16string(kUnsavedAtEndDetails) + theApp.m_strDataFolder);
     EXPECT_EQ(m_scratch.Read("userdata/Parvex/Filters.xml"), before);
     EXPECT_TRUE(theApp.m_UnsavedAtEnd.empty());
+}
+
+// A list file read only in part (damaged, cut short, another document) would be written over at
+// the end with what was read of it: start-up keeps it as it was, says so, and the end leaves the
+// kept copy alone. Files read whole, missing or empty need no copy and no box.
+TEST_F(ListsTest, ListsReadOnlyInPartAreKeptAsTheyWereAndNamed)
+{
+    theApp.InitDataPaths();
+    std::filesystem::create_directories(m_scratch.Native("userdata/Parvex"));
+    theApp.m_Filters = {SubjectFilter(u"one"), SubjectFilter(u"two"), SubjectFilter(u"three")};
+    theApp.m_ScanHistory.resize(3);
+    theApp.m_ScanHistory[2].TotalScanned = 7;
+    theApp.m_OriginalsFolders.resize(2);
+    theApp.m_OriginalsFolders[0].FullPath = u"/a/";
+    theApp.m_OriginalsFolders[1].FullPath = u"/b/";
+    ASSERT_TRUE(SaveListsAtExit(theApp));
+    const std::string filters = m_scratch.Read("userdata/Parvex/Filters.xml");
+    const std::string history = m_scratch.Read("userdata/Parvex/Log.xml");
+    const std::string folders = m_scratch.Read("userdata/Parvex/Folders.xml");
+    const auto cutAt = [](const std::string& text, const std::string& at) { return text.substr(0, text.find(at)); };
+
+    struct Row {
+        const char* name;
+        std::string content;
+        size_t filters, scans, folders; // what the session holds after start-up
+    };
+    const Row rows[] = {
+        {"Filters.xml", cutAt(filters, "\"three\"") + "\"thr", 2, 3, 2},
+        {"Filters.xml", cutAt(filters, "\"two\"") + "\"two" + filters.substr(filters.find("\"two\"") + 5), 1, 3, 2},
+        {"Filters.xml", "<filters><filter Criteria=\"1\" TextField=\"x\"/></filters>", 0, 3, 2},
+        {"Log.xml", cutAt(history, "<summary") + "<summary Total", 3, 0, 2},
+        {"Log.xml", "<?xml version=\"1.0\"?>\r\n<summaries><head/></summaries>", 3, 0, 2},
+        {"Folders.xml", cutAt(folders, "/b/"), 3, 3, 1},
+        {"Folders.xml", std::string("\xFF\xFE<\0f\0", 6), 3, 3, 0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.content);
+        const std::string path = std::string("userdata/Parvex/") + row.name;
+        m_scratch.Write("userdata/Parvex/Filters.xml", filters);
+        m_scratch.Write("userdata/Parvex/Log.xml", history);
+        m_scratch.Write("userdata/Parvex/Folders.xml", folders);
+        m_scratch.Write(path, row.content);
+        std::filesystem::remove(m_scratch.Native(path + ".001"));
+        InfoBoxRecorder boxes;
+        LoadSettingsAndLists(theApp);
+        EXPECT_EQ(theApp.m_Filters.size(), row.filters);
+        EXPECT_EQ(theApp.m_ScanHistory.size(), row.scans);
+        EXPECT_EQ(theApp.m_OriginalsFolders.size(), row.folders);
+        ASSERT_EQ(boxes.boxes.size(), 1u);
+        EXPECT_EQ(boxes.boxes[0].Text, std::u16string(kUnreadListsText) + u"\r\n" +
+                                           std::u16string(row.name, row.name + std::strlen(row.name)) +
+                                           kUnreadListKeptAs + std::u16string(row.name, row.name + std::strlen(row.name)) +
+                                           u".001");
+        EXPECT_EQ(boxes.boxes[0].Details, std::u16string(kUnreadListsDetails) + theApp.m_strDataFolder);
+        EXPECT_EQ(m_scratch.Read(path + ".001"), row.content);
+        EXPECT_TRUE(SaveListsAtExit(theApp));
+        EXPECT_EQ(m_scratch.Read(path + ".001"), row.content);
+    }
+
+    // Read whole, missing, or empty: nothing to keep.
+    for (const char* content : {"whole", "missing", ""}) {
+        m_scratch.Write("userdata/Parvex/Filters.xml", filters);
+        m_scratch.Write("userdata/Parvex/Log.xml", history);
+        if (std::string(content) == "missing")
+            std::filesystem::remove(m_scratch.Native("userdata/Parvex/Folders.xml"));
+        else
+            m_scratch.Write("userdata/Parvex/Folders.xml", std::string(content) == "whole" ? folders : content);
+        std::filesystem::remove(m_scratch.Native("userdata/Parvex/Folders.xml.001"));
+        InfoBoxRecorder boxes;
+        LoadSettingsAndLists(theApp);
+        EXPECT_TRUE(boxes.boxes.empty()) << content;
+        EXPECT_FALSE(std::filesystem::exists(m_scratch.Native("userdata/Parvex/Folders.xml.001"))) << content;
+    }
 }
 
 TEST_F(ListsTest, SettingsThatCannotBeReadAreReportedAndKept)

@@ -117,6 +117,39 @@ TEST(ApplyFiltersTest, ASearchThatGivesUpDoesNotMatchAndIsReported)
     file.Subject = u"aa bb bb";
     EXPECT_TRUE(ApplyFilters(file, {repeated}, true, false, &gaveUp));
     EXPECT_TRUE(gaveUp.empty());
+
+    // A filter that cannot be used as written is reported apart: a pattern that cannot be read
+    // matches nothing; a date that cannot be read or an empty text decides nothing.
+    const STR_FILTER_ITEM passing = TextFilter(FilterSubject, 0, u"BB");
+    const struct {
+        STR_FILTER_ITEM filter;
+        bool passesWithMatchAll; // after the passing filter
+    } rows[] = {
+        {TextFilter(FilterSubject, 6, u"(re|fwd"), false}, {TextFilter(FilterSubject, 6, u"[a-"), false},
+        {TextFilter(FilterFrom, 6, u"a{2,1}"), false},     {TextFilter(FilterTo, 6, u"*x"), false},
+        {TextFilter(FilterSubject, 6, u"\\"), false},     {DateFilter(0, u"not a date"), true},
+        {DateFilter(2, u""), true},                        {TextFilter(FilterSubject, 0, u""), true},
+        {TextFilter(FilterFrom, 6, u""), true},
+    };
+    file.From = u"Ann";
+    file.To = u"Bob";
+    std::vector<size_t> unusable;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(testing::Message() << "row " << &row - rows);
+        gaveUp.clear();
+        unusable.clear();
+        EXPECT_EQ(ApplyFilters(file, {passing, row.filter}, true, false, &gaveUp, &unusable), row.passesWithMatchAll);
+        EXPECT_EQ(unusable, std::vector<size_t>{1});
+        EXPECT_TRUE(gaveUp.empty());
+        unusable.clear();
+        EXPECT_TRUE(ApplyFilters(file, {row.filter, passing}, false, false, &gaveUp, &unusable));
+        EXPECT_EQ(unusable, std::vector<size_t>{0});
+    }
+    // Filters that can be used report nothing, whatever they decide.
+    unusable.clear();
+    ApplyFilters(file, {TextFilter(FilterSubject, 6, u"b+"), DateFilter(0, u"Jan 4 2009"), passing}, true, false, &gaveUp,
+                 &unusable);
+    EXPECT_TRUE(unusable.empty());
 }
 
 TEST(ApplyFiltersTest, ListRules)
@@ -236,6 +269,52 @@ TEST_F(FiltersFileTest, RoundTripAppendsAndFolds)
     ASSERT_EQ(loaded.size(), 4u);
     EXPECT_EQ(loaded[2].Criteria, FilterFrom);
     EXPECT_EQ(loaded[3].Criteria, FilterDate);
+}
+
+// Loading folds a filter of the file exactly when FindFilter finds it among those already read.
+TEST_F(FiltersFileTest, LoadingFoldsWhatFindFilterFinds)
+{
+    const std::vector<STR_FILTER_ITEM> first = {TextFilter(FilterFrom, 0, u"John"), NumberFilter(FilterSize, 3, 100),
+                                                DateFilter(0, u"Jan 4 2009"), NumberFilter(FilterPriority, 0, 2)};
+    STR_FILTER_ITEM otherFields = TextFilter(FilterFrom, 0, u"JOHN", 1);
+    otherFields.NumericField = 55;
+    otherFields.Date = u"x";
+    STR_FILTER_ITEM sizeWithText = NumberFilter(FilterSize, 3, 100);
+    sizeWithText.TextField = u"unused";
+    const struct {
+        STR_FILTER_ITEM probe;
+        bool folded;
+    } rows[] = {
+        {otherFields, true},
+        {TextFilter(FilterFrom, 1, u"John"), false},
+        {TextFilter(FilterSubject, 0, u"John"), false},
+        {TextFilter(FilterFrom, 0, u"John "), false},
+        {TextFilter(FilterFrom, 0, u"J\u00D6hn"), false},
+        {sizeWithText, true},
+        {NumberFilter(FilterSize, 3, 101), false},
+        {NumberFilter(FilterSize, 2, 100), false},
+        {DateFilter(0, u"JAN 4 2009"), true},
+        {DateFilter(0, u"Jan 4 2010"), false},
+        {NumberFilter(FilterPriority, 0, 2), true},
+        {NumberFilter(FilterPriority, 0, 1), false},
+        {NumberFilter(7, 0, 2), false},
+    };
+    const std::u16string path = PathOf("Filters.xml");
+    for (const auto& row : rows) {
+        SCOPED_TRACE(testing::Message() << "row " << &row - rows);
+        std::filesystem::remove(m_folder / "Filters.xml");
+        std::vector<STR_FILTER_ITEM> file = first;
+        file.push_back(row.probe);
+        ASSERT_TRUE(SaveFilters(path, file));
+        std::vector<STR_FILTER_ITEM> loaded;
+        LoadFilters(path, loaded, false);
+        EXPECT_EQ(loaded.size(), row.folded ? first.size() : first.size() + 1);
+        EXPECT_EQ(FindFilter(row.probe, first) >= 0, row.folded);
+        // Appending to a list that holds the probe folds it whatever the file holds.
+        loaded = {row.probe};
+        LoadFilters(path, loaded, true);
+        EXPECT_EQ(loaded.size(), row.folded ? first.size() : first.size() + 1);
+    }
 }
 
 TEST_F(FiltersFileTest, ReadingIsLenient)

@@ -631,7 +631,8 @@ TEST_F(ScanDriverTest, FoldersThatCannotBeScannedAreSkippedSilently)
 
 TEST_F(ScanDriverTest, AFilterWhoseSearchGivesUpFailsAndIsLoggedOncePerScan)
 {
-    // Subjects on which the filter's pattern is too complex to search.
+    // Subjects on which the first pattern is too complex to search; the other filters cannot be
+    // used as written.
     const std::string subject(30000, 'x');
     for (uint32_t id : {0x90u, 0x91u}) {
         const std::string content = FixtureMessage(subject, "Body " + std::to_string(id));
@@ -640,21 +641,43 @@ TEST_F(ScanDriverTest, AFilterWhoseSearchGivesUpFailsAndIsLoggedOncePerScan)
         WriteFile(kInbox, name, content);
         AddMessageRow(m_messages, {static_cast<int32_t>(id), kInbox, 0, 3, static_cast<int32_t>(content.size()), u"", ""});
     }
-    STR_FILTER_ITEM filter;
-    filter.Criteria = FilterSubject;
-    filter.ConjunctionOption = 6;
-    filter.TextField = u"(\\w+)\\s+\\1";
-    theApp.m_Filters = {filter};
-    for (int scan = 0; scan < 2; ++scan) {
-        Scan({kInbox});
-        EXPECT_EQ(theApp.m_CurrentScan.TotalFilteredOut, 2);
-    }
+    const struct {
+        int32_t criteria;
+        const char16_t* pattern; // the text, or the date of a date filter
+        std::string error;
+    } rows[] = {
+        {FilterSubject, u"(\\w+)\\s+\\1",
+         "Error: The regular expression of the filter Subject matches RegExp: '(\\w+)\\s+\\1' is too complex for the "
+         "text of this message.\r\n"
+         "Undertaken Action: The filter does not match this message, nor any other message it is too complex for in "
+         "this scan (logged once).\r\n"},
+        {FilterSubject, u"(x|y",
+         "Error: The regular expression of the filter Subject matches RegExp: '(x|y' cannot be read.\r\n"
+         "Undertaken Action: The filter matches no message in this scan (logged once).\r\n"
+         "Possible Resolution: Correct the regular expression in the list of filters.\r\n"},
+        {FilterDate, u"no date",
+         "Error: The date of the filter Date is: no date cannot be read as a date.\r\n"
+         "Undertaken Action: The filter neither passes nor fails any message in this scan (logged once).\r\n"
+         "Possible Resolution: Enter the date again in the list of filters.\r\n"},
+        {FilterTo, u"",
+         "Error: The filter To matches RegExp: '' has no text to compare.\r\n"
+         "Undertaken Action: The filter neither passes nor fails any message in this scan (logged once).\r\n"
+         "Possible Resolution: Give the filter a text in the list of filters.\r\n"},
+    };
     const std::string inbox = WideToNarrow(TreeItem(kInbox).FullPath, 65001, 65001);
-    const std::string entry = "Inbox\r\n" + inbox + "msg-00000090.eml\r\n"
-                              "Error: The regular expression of the filter Subject matches RegExp: '(\\w+)\\s+\\1' is "
-                              "too complex for the text of this message.\r\n"
-                              "Undertaken Action: The filter does not match this message, nor any other message it is "
-                              "too complex for in this scan (logged once).\r\n" +
-                              kDashes + "\r\n";
-    EXPECT_EQ(ErrorsLog(), entry + entry);   // once in each scan
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.error);
+        std::filesystem::remove(m_scratch.Native("Errors.log"));
+        STR_FILTER_ITEM filter;
+        filter.Criteria = row.criteria;
+        filter.ConjunctionOption = row.criteria == FilterDate ? 0 : 6;
+        (row.criteria == FilterDate ? filter.Date : filter.TextField) = row.pattern;
+        theApp.m_Filters = {filter};
+        for (int scan = 0; scan < 2; ++scan) {
+            Scan({kInbox});
+            EXPECT_EQ(theApp.m_CurrentScan.TotalFilteredOut, 2); // any filter must pass: none does
+        }
+        const std::string entry = "Inbox\r\n" + inbox + "msg-00000090.eml\r\n" + row.error + kDashes + "\r\n";
+        EXPECT_EQ(ErrorsLog(), entry + entry); // once in each scan
+    }
 }
