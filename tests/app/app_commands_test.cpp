@@ -286,7 +286,7 @@ TEST_F(AppCommandsTest, FeedbackMailsAreWrittenAsMessageFilesAndOpened)
     CAppCommands commands;
     const std::string file = m_scratch.Native("data/Feedback.eml");
     const std::string head = "From: \r\nSubject: New Ideas [Parvex/1.0.0.0]\r\nTo: support@parvex.example\r\n"
-                             "Content-Type: text/plain\r\nMIME-Version: 1.0\r\nDate: \r\nX-Unsent: 1\r\n";
+                             "Content-Type: text/plain; charset=utf-8\r\nMIME-Version: 1.0\r\nDate: \r\nX-Unsent: 1\r\n";
     ASSERT_TRUE(commands.OnCmdMsg(ID_SUGGEST_FEATURE));
     EXPECT_EQ(m_scratch.Read("data/Feedback.eml"), head + "\r\n\r\n");
     EXPECT_EQ(m_launcher->WaitForCalls(1), (std::vector<Argv>{{"xdg-open", file}}));
@@ -296,7 +296,7 @@ TEST_F(AppCommandsTest, FeedbackMailsAreWrittenAsMessageFilesAndOpened)
     EXPECT_EQ(m_scratch.Read("data/Feedback.eml").rfind(testimonial, 0), 0u);
 
     // The bug report replaces it and carries the report (the error log included).
-    m_scratch.Write("data/Errors.log", "Inbox\nmessage.eml\rError: cannot read\r\n");
+    m_scratch.Write("data/Errors.log", "Inbox\nmessage.eml\rError: cannot read\r\nEntw\xC3\xBCrfe\r\n");
     ASSERT_TRUE(commands.OnCmdMsg(ID_REPORT_BUG));
     const std::string bug = m_scratch.Read("data/Feedback.eml");
     const std::string bugHead = "From: \r\nSubject: Bug Report [Parvex/1.0.0.0]\r\n";
@@ -306,6 +306,10 @@ TEST_F(AppCommandsTest, FeedbackMailsAreWrittenAsMessageFilesAndOpened)
     EXPECT_NE(bug.find(body), std::string::npos);
     EXPECT_NE(bug.find("Filters ========================="), std::string::npos);
     EXPECT_NE(bug.find("Error: cannot read"), std::string::npos);
+    // The report's text other than ASCII (a path, a time with a narrow no-break space) is written
+    // in UTF-8, which the header names.
+    EXPECT_NE(bug.find("Entw\xC3\xBCrfe\r\n"), std::string::npos);
+    EXPECT_EQ(bug.find("Content-Type: text/plain; charset=utf-8\r\n"), bug.find("Content-Type:"));
     // Every line ends with CR LF, also those that came with a lone LF or CR.
     EXPECT_NE(bug.find("Inbox\r\nmessage.eml\r\nError: cannot read\r\n"), std::string::npos);
     EXPECT_EQ(std::count(bug.begin(), bug.end(), '\n'), std::count(bug.begin(), bug.end(), '\r'));
