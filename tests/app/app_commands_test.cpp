@@ -60,11 +60,11 @@ protected:
         SetStoreNamespaceFactory(nullptr);
         ResetAppState();
     }
-    static std::string Describe(const std::string& version)
+    static std::string Describe(const std::string& version, const std::string& change = "Faster scans.")
     {
         return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<XML_DIZ_INFO><Program_Info>"
                "<Program_Version>" + version + "</Program_Version>"
-               "<Program_Change_Info>Faster scans.</Program_Change_Info></Program_Info></XML_DIZ_INFO>";
+               "<Program_Change_Info>" + change + "</Program_Change_Info></Program_Info></XML_DIZ_INFO>";
     }
     // Runs one check against the address and waits until it has told its answer.
     static void RunCheck(CReleaseCheck& check, const std::u16string& address, bool manual)
@@ -193,6 +193,38 @@ TEST_F(AppCommandsTest, ReleaseCheckOnDemandTellsEachOfItsThreeAnswers)
     EXPECT_EQ(boxes.boxes[3].Text, u"There is no information available regarding the new release.\r\n\r\n"
                                    u"Please check again at some other time.");
     EXPECT_EQ(boxes.boxes[3].Icon1, kUpdateIconId);
+}
+
+// A reply that announces a newer release with megabytes of version or change text (broken, or
+// hostile) gets a box with the start of it, which opens at once, not one laid out for minutes.
+TEST_F(AppCommandsTest, ReleaseCheckShowsOnlyTheStartOfAHugeDescription)
+{
+    InfoBoxRecorder boxes(0);
+    CReleaseCheck check;
+    const std::string huge(3 * 1024 * 1024, 'x');
+    const struct {
+        std::string version, change;
+        std::u16string start;
+    } rows[] = {
+        {"1.2.0", huge, u"New Features (Version 1.2.0):\r\n\r\nxxx"},
+        {"1.2.0" + huge, "Faster scans.", u"New Features (Version 1.2.0xxx"},
+        // A cut that would part a surrogate pair leaves the pair out whole.
+        {"1.2.0", std::string(kMaxReleaseDetails - 34, 'x') + "\xF0\x9F\x98\x80" + huge,
+         u"New Features (Version 1.2.0):\r\n\r\nxxx"},
+    };
+    for (const auto& row : rows) {
+        LoopbackHttpServer newer(Describe(row.version, row.change), true);
+        const size_t before = boxes.boxes.size();
+        RunCheck(check, newer.Url(), true);
+        ASSERT_EQ(boxes.boxes.size(), before + 1);
+        const std::u16string& details = boxes.boxes.back().Details;
+        EXPECT_EQ(boxes.boxes.back().Text, u"New release is available now!");
+        EXPECT_EQ(details.rfind(row.start, 0), 0u);
+        EXPECT_LE(details.size(), kMaxReleaseDetails + 1);
+        EXPECT_GE(details.size(), kMaxReleaseDetails - 1);
+        EXPECT_EQ(details.back(), u'\u2026');
+        EXPECT_FALSE(details[details.size() - 2] >= 0xD800 && details[details.size() - 2] <= 0xDBFF);
+    }
 }
 
 TEST_F(AppCommandsTest, ReleaseCheckAtStartUpTellsOnlyOfANewerRelease)
