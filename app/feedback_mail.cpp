@@ -65,7 +65,9 @@ std::u16string FeedbackMailText(const std::u16string& subject, const std::u16str
     text += u"From: \r\n";
     text += u"Subject: " + subject + kCrLf;
     text += u"To: " + recipient + kCrLf;
-    text += u"Content-Type: text/plain\r\n";
+    // The body is UTF-8 (a report holds folder paths, and times with a narrow no-break space): a
+    // mail program that is not told so reads it as ASCII or its own default and garbles it.
+    text += u"Content-Type: text/plain; charset=utf-8\r\n";
     text += u"MIME-Version: 1.0\r\n";
     text += u"Date: \r\n";
     text += u"X-Unsent: 1\r\n";

@@ -282,7 +282,9 @@ void CMainTimers::HandOverOwnCommandLine()
     // instead of bringing it back.
     if (record.Startup == 1 || !(m_dialog.isHidden() || m_dialog.IsInBackground()))
         m_dialog.OnCopyData(&record);
-    if (m_dialog.isVisible()) {
+    // A dialog in the background stays there: on a desktop without a notification area it is a
+    // minimised window, which the window manager would restore to activate it.
+    if (m_dialog.isVisible() && !m_dialog.IsInBackground()) {
         m_dialog.raise();
         m_dialog.activateWindow();
     }

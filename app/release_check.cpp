@@ -15,6 +15,20 @@ std::u16string FirstThree(const std::u16string& text)
     return text.substr(0, 3);
 }
 
+// The text cut to its first kMaxReleaseDetails units (not inside a surrogate pair) and "…": a
+// published description is a page or two, and a box laid out around megabytes of a broken or
+// hostile reply would hold the windows for minutes.
+std::u16string WithinReleaseDetailsLimit(std::u16string text)
+{
+    if (text.size() <= kMaxReleaseDetails)
+        return text;
+    size_t end = kMaxReleaseDetails;
+    if (text[end - 1] >= 0xD800 && text[end - 1] <= 0xDBFF)
+        --end;
+    text.resize(end);
+    return text + u"\u2026";
+}
+
 } // namespace
 
 std::optional<STR_INFO_BOX> ReleaseCheckBox(const STR_RELEASE_CHECK& check, bool manual,
@@ -32,7 +46,8 @@ std::optional<STR_INFO_BOX> ReleaseCheckBox(const STR_RELEASE_CHECK& check, bool
     }
     if (check.Result != 0) {
         box.Text = u"New release is available now!";
-        box.Details = u"New Features (Version " + check.NewestVersion + u"):\r\n\r\n" + check.ChangeText;
+        box.Details =
+            WithinReleaseDetailsLimit(u"New Features (Version " + check.NewestVersion + u"):\r\n\r\n" + check.ChangeText);
         box.Button1 = u"&Download";
         box.Button2 = u"&Cancel";
         box.Icon1 = kProgramIconId;

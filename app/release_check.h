@@ -9,6 +9,7 @@
 #include <QObject>
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -19,6 +20,8 @@ inline constexpr char16_t kReleaseDescriptionAddress[] = u"https://parvex.exampl
 inline constexpr char16_t kReleaseDownloadAddress[] = u"https://parvex.example/download/";
 // The update icon of the release-check boxes.
 inline constexpr uint32_t kUpdateIconId = 279;
+// The most of a newer release's version and change text that its box shows, in UTF-16 units.
+inline constexpr size_t kMaxReleaseDetails = 32768;
 
 // What a check found: CheckForNewVersion's result (-1 no information, 0 current, 1 newer) and
 // the published version and change text.

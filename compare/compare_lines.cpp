@@ -67,9 +67,20 @@ std::u16string BuildPanelText(const std::string& headerText, const std::u16strin
 
 std::u16string LineDisplayText(const STR_LINE& line, bool showNumbers)
 {
+    // A character that embeds, overrides or isolates the direction of the text is shown by its
+    // code ("<U+202E>"): it would turn the rest of the line around (a sender "txt.exe" shown as
+    // "exe.txt"), and a line that differs from the other panel's only by one would look the same.
+    std::u16string text;
+    text.reserve(line.strText.size());
+    for (const char16_t unit : line.strText) {
+        if ((unit >= 0x202A && unit <= 0x202E) || (unit >= 0x2066 && unit <= 0x2069))
+            text += u"<U+" + IntToHexW(unit) + u">";
+        else
+            text += unit;
+    }
     if (!showNumbers)
-        return line.strText;
-    return IntToText(line.nNumber) + u": " + line.strText;
+        return text;
+    return IntToText(line.nNumber) + u": " + text;
 }
 
 std::u16string DifferentLinesText(int count)

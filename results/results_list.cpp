@@ -126,12 +126,6 @@ int32_t CResultsList::ColumnIndexOf(int32_t number) const
     }
 }
 
-std::u16string WithoutDirectionControls(std::u16string text)
-{
-    std::erase_if(text, [](char16_t c) { return (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069); });
-    return text;
-}
-
 std::u16string CResultsList::CellText(int32_t row, int32_t index) const
 {
     if (row < 0 || row >= static_cast<int32_t>(m_Rows.size()))

@@ -11,6 +11,7 @@
 
 #include "engine/duplicate_actions.h"
 #include "engine/records.h"
+#include "text/char_classes.h" // WithoutDirectionControls, for the cells
 
 #include <cstdint>
 #include <functional>
@@ -77,12 +78,6 @@ inline constexpr char16_t kRefusalDetails[] =
 // Ascending comparison of two rows by a column number: negative, 0 or positive (the numeric
 // columns exactly -1, 0 or 1). Text is compared by UTF-16 code units, case-sensitive.
 int32_t CompareResultsRows(const STR_FILE_ITEM& first, const STR_FILE_ITEM& second, int32_t columnNumber);
-
-// A name, subject or folder as the list and the prompt show it: without the characters that
-// embed, override or isolate the direction of the text (U+202A to U+202E, U+2066 to U+2069), so
-// that no message can show its sender or subject in another order than it is written, as the
-// preview's header block shows it.
-std::u16string WithoutDirectionControls(std::u16string text);
 
 class CResultsList {
 public:

@@ -60,11 +60,11 @@ protected:
         SetStoreNamespaceFactory(nullptr);
         ResetAppState();
     }
-    static std::string Describe(const std::string& version)
+    static std::string Describe(const std::string& version, const std::string& change = "Faster scans.")
     {
         return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<XML_DIZ_INFO><Program_Info>"
                "<Program_Version>" + version + "</Program_Version>"
-               "<Program_Change_Info>Faster scans.</Program_Change_Info></Program_Info></XML_DIZ_INFO>";
+               "<Program_Change_Info>" + change + "</Program_Change_Info></Program_Info></XML_DIZ_INFO>";
     }
     // Runs one check against the address and waits until it has told its answer.
     static void RunCheck(CReleaseCheck& check, const std::u16string& address, bool manual)
@@ -195,6 +195,38 @@ TEST_F(AppCommandsTest, ReleaseCheckOnDemandTellsEachOfItsThreeAnswers)
     EXPECT_EQ(boxes.boxes[3].Icon1, kUpdateIconId);
 }
 
+// A reply that announces a newer release with megabytes of version or change text (broken, or
+// hostile) gets a box with the start of it, which opens at once, not one laid out for minutes.
+TEST_F(AppCommandsTest, ReleaseCheckShowsOnlyTheStartOfAHugeDescription)
+{
+    InfoBoxRecorder boxes(0);
+    CReleaseCheck check;
+    const std::string huge(3 * 1024 * 1024, 'x');
+    const struct {
+        std::string version, change;
+        std::u16string start;
+    } rows[] = {
+        {"1.2.0", huge, u"New Features (Version 1.2.0):\r\n\r\nxxx"},
+        {"1.2.0" + huge, "Faster scans.", u"New Features (Version 1.2.0xxx"},
+        // A cut that would part a surrogate pair leaves the pair out whole.
+        {"1.2.0", std::string(kMaxReleaseDetails - 34, 'x') + "\xF0\x9F\x98\x80" + huge,
+         u"New Features (Version 1.2.0):\r\n\r\nxxx"},
+    };
+    for (const auto& row : rows) {
+        LoopbackHttpServer newer(Describe(row.version, row.change), true);
+        const size_t before = boxes.boxes.size();
+        RunCheck(check, newer.Url(), true);
+        ASSERT_EQ(boxes.boxes.size(), before + 1);
+        const std::u16string& details = boxes.boxes.back().Details;
+        EXPECT_EQ(boxes.boxes.back().Text, u"New release is available now!");
+        EXPECT_EQ(details.rfind(row.start, 0), 0u);
+        EXPECT_LE(details.size(), kMaxReleaseDetails + 1);
+        EXPECT_GE(details.size(), kMaxReleaseDetails - 1);
+        EXPECT_EQ(details.back(), u'\u2026');
+        EXPECT_FALSE(details[details.size() - 2] >= 0xD800 && details[details.size() - 2] <= 0xDBFF);
+    }
+}
+
 TEST_F(AppCommandsTest, ReleaseCheckAtStartUpTellsOnlyOfANewerRelease)
 {
     InfoBoxRecorder boxes(0);
@@ -286,7 +318,7 @@ TEST_F(AppCommandsTest, FeedbackMailsAreWrittenAsMessageFilesAndOpened)
     CAppCommands commands;
     const std::string file = m_scratch.Native("data/Feedback.eml");
     const std::string head = "From: \r\nSubject: New Ideas [Parvex/1.0.0.0]\r\nTo: support@parvex.example\r\n"
-                             "Content-Type: text/plain\r\nMIME-Version: 1.0\r\nDate: \r\nX-Unsent: 1\r\n";
+                             "Content-Type: text/plain; charset=utf-8\r\nMIME-Version: 1.0\r\nDate: \r\nX-Unsent: 1\r\n";
     ASSERT_TRUE(commands.OnCmdMsg(ID_SUGGEST_FEATURE));
     EXPECT_EQ(m_scratch.Read("data/Feedback.eml"), head + "\r\n\r\n");
     EXPECT_EQ(m_launcher->WaitForCalls(1), (std::vector<Argv>{{"xdg-open", file}}));
@@ -296,7 +328,7 @@ TEST_F(AppCommandsTest, FeedbackMailsAreWrittenAsMessageFilesAndOpened)
     EXPECT_EQ(m_scratch.Read("data/Feedback.eml").rfind(testimonial, 0), 0u);
 
     // The bug report replaces it and carries the report (the error log included).
-    m_scratch.Write("data/Errors.log", "Inbox\nmessage.eml\rError: cannot read\r\n");
+    m_scratch.Write("data/Errors.log", "Inbox\nmessage.eml\rError: cannot read\r\nEntw\xC3\xBCrfe\r\n");
     ASSERT_TRUE(commands.OnCmdMsg(ID_REPORT_BUG));
     const std::string bug = m_scratch.Read("data/Feedback.eml");
     const std::string bugHead = "From: \r\nSubject: Bug Report [Parvex/1.0.0.0]\r\n";
@@ -306,6 +338,10 @@ TEST_F(AppCommandsTest, FeedbackMailsAreWrittenAsMessageFilesAndOpened)
     EXPECT_NE(bug.find(body), std::string::npos);
     EXPECT_NE(bug.find("Filters ========================="), std::string::npos);
     EXPECT_NE(bug.find("Error: cannot read"), std::string::npos);
+    // The report's text other than ASCII (a path, a time with a narrow no-break space) is written
+    // in UTF-8, which the header names.
+    EXPECT_NE(bug.find("Entw\xC3\xBCrfe\r\n"), std::string::npos);
+    EXPECT_EQ(bug.find("Content-Type: text/plain; charset=utf-8\r\n"), bug.find("Content-Type:"));
     // Every line ends with CR LF, also those that came with a lone LF or CR.
     EXPECT_NE(bug.find("Inbox\r\nmessage.eml\r\nError: cannot read\r\n"), std::string::npos);
     EXPECT_EQ(std::count(bug.begin(), bug.end(), '\n'), std::count(bug.begin(), bug.end(), '\r'));

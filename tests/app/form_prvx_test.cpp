@@ -321,6 +321,31 @@ TEST_F(FormPrvxTest, PropertiesShowTheFolderPathOrUnknown)
     EXPECT_EQ(shown[1].second, QStringLiteral("<Unknown>"));
 }
 
+// A folder whose name holds characters that override or isolate the direction of the text shows
+// in the tree and in its properties as it is written, and " Properties" is not turned around.
+TEST_F(FormPrvxTest, FolderNamesShowInTheOrderTheyAreWritten)
+{
+    const std::u16string name = u"\u202Eredlof \u2067\u05E9\u05DC\u05D5\u05DD\u2069 %s";
+    Folder(50, name, "Storage Folders/\u202Eredlof", true);
+    Message("Storage Folders/\u202Eredlof", 5);
+    theApp.m_MailStore.m_folders = m_rows;
+    FormPrvx dialog;
+    ASSERT_NE(dialog.FolderTree().FindNode(50), nullptr);
+    const QString shown = QString::fromStdU16String(u"redlof \u05E9\u05DC\u05D5\u05DD %s");
+    EXPECT_EQ(dialog.FolderTreeModel()->data(IndexOf(dialog, 50), Qt::DisplayRole).toString(), shown + " [1]");
+    EXPECT_EQ(dialog.FolderTree().FindNode(50)->text, name + u" [1]") << "the stored name is kept";
+    int opened = 0;
+    dialog.m_ShowFolderProperties = [&](FormPropertiesFolder& properties) {
+        ++opened;
+        EXPECT_EQ(properties.windowTitle(), shown + " Properties");
+        EXPECT_EQ(properties.NameText(), shown);
+        EXPECT_EQ(properties.PathText(), QString::fromStdU16String(m_scratch.Text("store/Storage Folders/redlof/")));
+    };
+    dialog.FolderTreeView()->setCurrentIndex(IndexOf(dialog, 50));
+    dialog.OnCommand(ID_FOLDER_PROPERTIES);
+    EXPECT_EQ(opened, 1);
+}
+
 TEST_F(FormPrvxTest, AFailedStoreLeavesAReducedDialogThatWritesNothingBack)
 {
     m_scratch.Write("Checked.lst", "kept\r\n");

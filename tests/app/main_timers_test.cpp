@@ -488,6 +488,25 @@ TEST_F(MainTimersTest, WithoutANotificationAreaTheBackgroundIsAMinimisedWindow)
     }
 }
 
+// Started with "/startup" on a desktop without a notification area: the dialog's own command line
+// minimises it and does not then ask for it to be activated, which would restore it.
+TEST_F(MainTimersTest, WithoutANotificationAreaTheStartupStartStaysMinimised)
+{
+    CMainTray::AssumeNotificationArea(false);
+    SetOwnCommandLine({u"/startup"});
+    FormPrvx dialog;
+    dialog.show();
+    QWidget other; // where the user works meanwhile
+    other.show();
+    other.activateWindow();
+    QApplication::processEvents();
+    dialog.Timers().OnTimer(TimerOwnCommandLine);
+    QApplication::processEvents();
+    EXPECT_TRUE(dialog.isMinimized());
+    EXPECT_TRUE(dialog.IsInBackground());
+    EXPECT_NE(QApplication::activeWindow(), &dialog);
+}
+
 TEST_F(MainTimersTest, TheMainDialogRunsOnWhileHiddenAndEndsWhenClosed)
 {
     const auto mainDialog = [] {

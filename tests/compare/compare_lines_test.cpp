@@ -93,6 +93,22 @@ TEST(PanelText, HeadersTwoBreaksThenTheChosenBody)
     line.strText = u"text";
     EXPECT_EQ(LineDisplayText(line, true), u"7: text");
     EXPECT_EQ(LineDisplayText(line, false), u"text");
+    // Characters that would turn the text around, or hide a difference, are shown by their code;
+    // the line keeps them for the marking and for copying.
+    const struct {
+        std::u16string text, shown;
+    } rows[] = {
+        {u"From: \u202Etxt.exe\u202C <x@example.com>", u"From: <U+202E>txt.exe<U+202C> <x@example.com>"},
+        {u"\u2066a\u2069 \u2067b\u2069 \u2068c\u2069", u"<U+2066>a<U+2069> <U+2067>b<U+2069> <U+2068>c<U+2069>"},
+        {u"\u202A\u202B\u202D", u"<U+202A><U+202B><U+202D>"},
+        {u"\u200F\u05E9\u05DC\u05D5\u05DD\u200E", u"\u200F\u05E9\u05DC\u05D5\u05DD\u200E"}, // marks are kept
+    };
+    for (const auto& row : rows) {
+        line.strText = row.text;
+        EXPECT_EQ(LineDisplayText(line, false), row.shown);
+        EXPECT_EQ(LineDisplayText(line, true), u"7: " + row.shown);
+        EXPECT_EQ(line.strText, row.text);
+    }
 }
 
 TEST(DifferenceMarks, CountsCaseBlindlyAndMarksLinesBeyondTheShorterPanel)
