@@ -22,6 +22,10 @@
 #define TOGGLE_COUNTING() ((void)0)
 #endif
 
+#include <sys/resource.h>
+#include <time.h>
+
+#include <algorithm>
 #include <cstdlib>
 
 #include <functional>
@@ -153,6 +157,24 @@ private:
     FakeEditorBrowser browser_;
     FakeHostWindow host_;
     std::unique_ptr<HtmlEditor> editor_;
+};
+
+// The thread's processor time and the page faults it took so far.
+struct RoundMark {
+    double seconds = 0;
+    long faults = 0;
+
+    static RoundMark Now()
+    {
+        RoundMark mark;
+        timespec time{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &time);
+        mark.seconds = static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_nsec) * 1e-9;
+        rusage usage{};
+        getrusage(RUSAGE_THREAD, &usage);
+        mark.faults = usage.ru_minflt + usage.ru_majflt;
+        return mark;
+    }
 };
 
 void SetLines(benchmark::State& state)
@@ -466,21 +488,32 @@ constexpr int64_t kLongLineLengths[] = {65536, 2097152};
 
 // Each action on a freshly restored document; undo (not timed) puts it back. A Shift+Down
 // changes only the selection; the next round selects again.
+// Besides the mean, each round's own processor time gives the worst round ("worst_ms"), and the
+// page faults of the rounds (memory touched for the first time) give "faults" a round: a key
+// whose mean is fine can still lose milliseconds now and then to fresh memory.
 void BM_UserAction(benchmark::State& state, const UserAction* action)
 {
     EditorOnLines lines(state);
+    double worst = 0;
+    long faults = 0;
     for (auto _ : state) {
         state.PauseTiming();
         action->setUp(lines);
+        const RoundMark start = RoundMark::Now();
         state.ResumeTiming();
         TOGGLE_COUNTING();
         action->act(lines);
         TOGGLE_COUNTING();
         state.PauseTiming();
+        const RoundMark end = RoundMark::Now();
+        worst = std::max(worst, end.seconds - start.seconds);
+        faults += end.faults - start.faults;
         lines.Restore();
         state.ResumeTiming();
     }
     SetLines(state);
+    state.counters["worst_ms"] = worst * 1000;
+    state.counters["faults"] = benchmark::Counter(static_cast<double>(faults), benchmark::Counter::kAvgIterations);
 }
 
 const bool kUserActionsRegistered = [] {
