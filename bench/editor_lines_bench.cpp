@@ -455,6 +455,11 @@ void CaretInLongLine(EditorOnLines& lines)
     lines.Select(middle, middle);
     lines.Editor().View().KeyPress(u'y');
 }
+void CaretAfterEnter(EditorOnLines& lines)
+{
+    CaretInLongLine(lines);
+    Key(lines, VkEnter);
+}
 const UserAction kLongLineKeys[] = {
     {"Type", CaretInLongLine, [](EditorOnLines& l) { l.Editor().View().KeyPress(u'x'); }},
     {"Backspace", CaretInLongLine, [](EditorOnLines& l) { Key(l, VkBack); }},
@@ -462,6 +467,9 @@ const UserAction kLongLineKeys[] = {
     {"Enter", CaretInLongLine, [](EditorOnLines& l) { Key(l, VkEnter); }},
     {"ShiftEnter", CaretInLongLine, [](EditorOnLines& l) { Key(l, VkEnter, true); }},
     {"CtrlEnter", CaretInLongLine, [](EditorOnLines& l) { l.Editor().View().KeyDown(VkEnter, false, true); }},
+    // At the start of the line an Enter made of the long line's second half.
+    {"TypeAfterEnter", CaretAfterEnter, [](EditorOnLines& l) { l.Editor().View().KeyPress(u'x'); }},
+    {"BackspaceAfterEnter", CaretAfterEnter, [](EditorOnLines& l) { Key(l, VkBack); }},
 };
 // Shift+Enter in other shapes of a long line: the caret in a bold word (the line ends in an
 // italic one), in plain text before bold words, after a blank, in a quoted line.

@@ -39,6 +39,7 @@ TEST(AllocatorPolicy, MemoryFreedAWhileAgoIsReusedWithoutFaultingItsPagesIn)
         {1 << 20, 100},
         {2 << 20, 100},
         {8 << 20, 300},
+        {64 << 20, 100},   // more than the allocator's segments hold
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.size);
