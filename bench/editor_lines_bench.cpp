@@ -22,6 +22,10 @@
 #define TOGGLE_COUNTING() ((void)0)
 #endif
 
+#include <sys/resource.h>
+#include <time.h>
+
+#include <algorithm>
 #include <cstdlib>
 
 #include <functional>
@@ -153,6 +157,24 @@ private:
     FakeEditorBrowser browser_;
     FakeHostWindow host_;
     std::unique_ptr<HtmlEditor> editor_;
+};
+
+// The thread's processor time and the page faults it took so far.
+struct RoundMark {
+    double seconds = 0;
+    long faults = 0;
+
+    static RoundMark Now()
+    {
+        RoundMark mark;
+        timespec time{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &time);
+        mark.seconds = static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_nsec) * 1e-9;
+        rusage usage{};
+        getrusage(RUSAGE_THREAD, &usage);
+        mark.faults = usage.ru_minflt + usage.ru_majflt;
+        return mark;
+    }
 };
 
 void SetLines(benchmark::State& state)
@@ -433,6 +455,11 @@ void CaretInLongLine(EditorOnLines& lines)
     lines.Select(middle, middle);
     lines.Editor().View().KeyPress(u'y');
 }
+void CaretAfterEnter(EditorOnLines& lines)
+{
+    CaretInLongLine(lines);
+    Key(lines, VkEnter);
+}
 const UserAction kLongLineKeys[] = {
     {"Type", CaretInLongLine, [](EditorOnLines& l) { l.Editor().View().KeyPress(u'x'); }},
     {"Backspace", CaretInLongLine, [](EditorOnLines& l) { Key(l, VkBack); }},
@@ -440,6 +467,9 @@ const UserAction kLongLineKeys[] = {
     {"Enter", CaretInLongLine, [](EditorOnLines& l) { Key(l, VkEnter); }},
     {"ShiftEnter", CaretInLongLine, [](EditorOnLines& l) { Key(l, VkEnter, true); }},
     {"CtrlEnter", CaretInLongLine, [](EditorOnLines& l) { l.Editor().View().KeyDown(VkEnter, false, true); }},
+    // At the start of the line an Enter made of the long line's second half.
+    {"TypeAfterEnter", CaretAfterEnter, [](EditorOnLines& l) { l.Editor().View().KeyPress(u'x'); }},
+    {"BackspaceAfterEnter", CaretAfterEnter, [](EditorOnLines& l) { Key(l, VkBack); }},
 };
 // Shift+Enter in other shapes of a long line: the caret in a bold word (the line ends in an
 // italic one), in plain text before bold words, after a blank, in a quoted line.
@@ -466,21 +496,32 @@ constexpr int64_t kLongLineLengths[] = {65536, 2097152};
 
 // Each action on a freshly restored document; undo (not timed) puts it back. A Shift+Down
 // changes only the selection; the next round selects again.
+// Besides the mean, each round's own processor time gives the worst round ("worst_ms"), and the
+// page faults of the rounds (memory touched for the first time) give "faults" a round: a key
+// whose mean is fine can still lose milliseconds now and then to fresh memory.
 void BM_UserAction(benchmark::State& state, const UserAction* action)
 {
     EditorOnLines lines(state);
+    double worst = 0;
+    long faults = 0;
     for (auto _ : state) {
         state.PauseTiming();
         action->setUp(lines);
+        const RoundMark start = RoundMark::Now();
         state.ResumeTiming();
         TOGGLE_COUNTING();
         action->act(lines);
         TOGGLE_COUNTING();
         state.PauseTiming();
+        const RoundMark end = RoundMark::Now();
+        worst = std::max(worst, end.seconds - start.seconds);
+        faults += end.faults - start.faults;
         lines.Restore();
         state.ResumeTiming();
     }
     SetLines(state);
+    state.counters["worst_ms"] = worst * 1000;
+    state.counters["faults"] = benchmark::Counter(static_cast<double>(faults), benchmark::Counter::kAvgIterations);
 }
 
 const bool kUserActionsRegistered = [] {

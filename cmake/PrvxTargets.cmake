@@ -22,7 +22,7 @@ function(prvx_library folder)
   endif()
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/${folder}/*.cpp)
   if(folder STREQUAL "system")
-    list(FILTER sources EXCLUDE REGEX "/system/gui/")
+    list(FILTER sources EXCLUDE REGEX "/system/gui/|/system/allocator_policy\\.cpp$")
   endif()
   list(FILTER sources EXCLUDE REGEX "/app/main\\.cpp$")
   set(target prvx_${name})
@@ -54,7 +54,13 @@ set(PRVX_EXECUTABLE_LIBS "")
 if(NOT PRVX_SANITIZE AND NOT PRVX_FUZZ)
   set(CMAKE_LINK_LIBRARY_USING_NO_AS_NEEDED "LINKER:--push-state,--no-as-needed" "<LINK_ITEM>" "LINKER:--pop-state")
   set(CMAKE_LINK_LIBRARY_USING_NO_AS_NEEDED_SUPPORTED TRUE)
-  set(PRVX_EXECUTABLE_LIBS "$<LINK_LIBRARY:NO_AS_NEEDED,mimalloc>")
+  # With it its policy (system/allocator_policy.cpp): an object of every executable, not a
+  # library member that the linker would leave out as nothing refers to it.
+  set(PRVX_EXECUTABLE_LIBS "$<LINK_LIBRARY:NO_AS_NEEDED,mimalloc>" prvx_allocator_policy)
+  add_library(prvx_allocator_policy OBJECT ${PROJECT_SOURCE_DIR}/system/allocator_policy.cpp)
+  # Its header only: the executables link the allocator themselves, as above.
+  target_include_directories(prvx_allocator_policy PRIVATE $<TARGET_PROPERTY:mimalloc,INTERFACE_INCLUDE_DIRECTORIES>)
+  target_compile_options(prvx_allocator_policy PRIVATE ${PRVX_WARNINGS})
 endif()
 
 option(PRVX_UNITY_TESTS "Compile the test files several to a unit" ON)
