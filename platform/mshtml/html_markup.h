@@ -319,6 +319,10 @@ public:
     // pointer at the end of the removed characters (at the place of a mere insertion) goes to
     // the end of the inserted ones, as a caret follows what is typed.
     void DataChanged(const HtmlNodePtr& node, size_t offset, size_t removed, size_t inserted, bool endFollows = false);
+    // The new element went into the parent at the index and the count children that followed it
+    // there went into the element (HtmlMutation::WrapChildren): the pointers end where Inserted
+    // of the element, then Removing (a move) and Inserted of each child leave them, in one pass.
+    void ChildrenWrapped(const HtmlNodePtr& parent, size_t index, size_t count, const HtmlNodePtr& element);
     // The text node was cut at the offset; rest now follows it at restIndex of the parent.
     void TextSplit(const HtmlNodePtr& node, size_t offset, const HtmlNodePtr& rest, const HtmlNodePtr& parent,
                    size_t restIndex);
