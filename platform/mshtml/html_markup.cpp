@@ -8,7 +8,6 @@
 #include <atomic>
 #include <typeinfo>
 #include <cstdint>
-#include <unordered_set>
 
 namespace {
 
@@ -2168,12 +2167,16 @@ bool InsertElement(const HtmlElementPtr& element, HtmlMarkupPointer& start, Html
     LeaveText(from);
     LeaveText(to);
     // The nearest container that holds both.
-    std::unordered_set<const HtmlNode*> fromChain;
-    for (HtmlNodePtr n = from.Node(); n; n = n->Parent())
-        fromChain.insert(n.get());
-    HtmlNodePtr common = to.Node();
-    while (common && !fromChain.count(common.get()))
-        common = common->Parent();
+    // The chains are short (the depth of the tree): a list searched from its end, where the
+    // containers nearest the body are.
+    std::vector<const HtmlNode*> fromChain;
+    for (const HtmlNode* n = from.Node().get(); n != nullptr; n = n->ParentNode())
+        fromChain.push_back(n);
+    const HtmlNode* shared = to.Node().get();
+    while (shared != nullptr && std::find(fromChain.rbegin(), fromChain.rend(), shared) == fromChain.rend())
+        shared = shared->ParentNode();
+    const HtmlNodePtr common =
+        shared != nullptr ? std::const_pointer_cast<HtmlNode>(shared->shared_from_this()) : nullptr;
     if (!common || !SplitUpTo(from, common) || !SplitUpTo(to, common))
         return false;
     const size_t begin = from.Offset();

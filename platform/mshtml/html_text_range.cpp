@@ -255,16 +255,6 @@ bool InBody(const HtmlDocumentPtr& document, const HtmlMarkupPointer& pointer)
 
 } // namespace
 
-bool SplitsSurrogatePair(const std::vector<HtmlRenderedUnit>& units, long at)
-{
-    if (at <= 0 || at >= static_cast<long>(units.size()))
-        return false;
-    const HtmlUnitText& before = units[static_cast<size_t>(at - 1)].text;
-    const HtmlUnitText& after = units[static_cast<size_t>(at)].text;
-    return before.size() == 1 && after.size() == 1 && before[0] >= 0xD800 && before[0] <= 0xDBFF &&
-           after[0] >= 0xDC00 && after[0] <= 0xDFFF;
-}
-
 namespace {
 
 // Writes the units of the root's content, its start standing at the position given. With a
@@ -381,20 +371,26 @@ HtmlRenderedTextPtr RenderedTextOfUnits(std::vector<HtmlRenderedUnit> units)
     size_t characters = 0;
     for (const HtmlRenderedUnit& unit : rendered->units)
         characters += std::max<size_t>(1, unit.text.size());
-    rendered->text.reserve(characters);
-    rendered->unitOf.reserve(characters + 1);
+    // Sized once and written in place: a long body has a unit for each of its characters.
+    rendered->text.resize(characters);
+    rendered->unitOf.resize(characters + 1);
+    char16_t* text = rendered->text.data();
+    long* unitOf = rendered->unitOf.data();
+    size_t at = 0;
     for (size_t i = 0; i < rendered->units.size(); ++i) {
         if (const HtmlElement* image = rendered->units[i].image)
             rendered->images.push_back(std::static_pointer_cast<const HtmlElement>(image->shared_from_this()));
         const HtmlUnitText& unit = rendered->units[i].text;
-        if (unit.empty())
-            rendered->text += u'\uFFFC';
-        else
-            rendered->text += unit;
-        for (size_t n = std::max<size_t>(1, unit.size()); n > 0; --n)
-            rendered->unitOf.push_back(static_cast<long>(i));
+        if (unit.empty()) {
+            text[at] = u'\uFFFC';
+            unitOf[at++] = static_cast<long>(i);
+        }
+        for (size_t n = 0; n < unit.size(); ++n) {
+            text[at] = unit[n];
+            unitOf[at++] = static_cast<long>(i);
+        }
     }
-    rendered->unitOf.push_back(static_cast<long>(rendered->units.size()));
+    unitOf[at] = static_cast<long>(rendered->units.size());
     return rendered;
 }
 
