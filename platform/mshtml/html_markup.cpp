@@ -322,7 +322,17 @@ size_t MarkupSize(const HtmlNode& root)
 
 bool MayHoldTag(const HtmlNode& node, const std::u16string& name)
 {
-    return (HtmlSubtreeFacts::Of(node).tags & TagBit(name)) != 0;
+    return MayHoldTagMark(node, TagBit(name));
+}
+
+std::uint64_t TagMark(const std::u16string& name)
+{
+    return TagBit(name);
+}
+
+bool MayHoldTagMark(const HtmlNode& node, std::uint64_t mark)
+{
+    return (HtmlSubtreeFacts::Of(node).tags & mark) != 0;
 }
 
 long LineNumberOf(const HtmlNode& node)

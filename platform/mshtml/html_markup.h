@@ -122,6 +122,9 @@ long LineNumberOf(const HtmlNode& node);
 // False when no element of the node's subtree (the node included) has the tag name, compared
 // without regard to case; true when one may have it.
 bool MayHoldTag(const HtmlNode& node, const std::u16string& name);
+// MayHoldTag with the name's mark worked out once (TagMark), for a walk that asks of every node.
+std::uint64_t TagMark(const std::u16string& name);
+bool MayHoldTagMark(const HtmlNode& node, std::uint64_t mark);
 // Tells the sums kept in the nodes (MarkupSize, LineNumberOf) that the node's subtree changed;
 // a tree built without the document's change funnel (the parser) calls it.
 void ForgetSubtreeFacts(const HtmlNode* node);

@@ -368,25 +368,27 @@ HtmlRenderedTextPtr RenderedTextOfUnits(std::vector<HtmlRenderedUnit> units)
 {
     auto rendered = std::make_shared<HtmlRenderedText>();
     rendered->units = std::move(units);
+    const HtmlRenderedUnit* const first = rendered->units.data();
+    const size_t count = rendered->units.size();
     size_t characters = 0;
-    for (const HtmlRenderedUnit& unit : rendered->units)
-        characters += std::max<size_t>(1, unit.text.size());
+    for (size_t i = 0; i < count; ++i)
+        characters += std::max<size_t>(1, first[i].text.size());
     // Sized once and written in place: a long body has a unit for each of its characters.
     rendered->text.resize(characters);
     rendered->unitOf.resize(characters + 1);
-    char16_t* text = rendered->text.data();
-    long* unitOf = rendered->unitOf.data();
+    char16_t* const text = rendered->text.data();
+    long* const unitOf = rendered->unitOf.data();
     size_t at = 0;
-    for (size_t i = 0; i < rendered->units.size(); ++i) {
-        if (const HtmlElement* image = rendered->units[i].image)
-            rendered->images.push_back(std::static_pointer_cast<const HtmlElement>(image->shared_from_this()));
-        const HtmlUnitText& unit = rendered->units[i].text;
-        if (unit.empty()) {
-            text[at] = u'\uFFFC';
-            unitOf[at++] = static_cast<long>(i);
-        }
-        for (size_t n = 0; n < unit.size(); ++n) {
-            text[at] = unit[n];
+    for (size_t i = 0; i < count; ++i) {
+        const HtmlRenderedUnit& unit = first[i];
+        if (unit.image != nullptr)
+            rendered->images.push_back(std::static_pointer_cast<const HtmlElement>(unit.image->shared_from_this()));
+        const size_t size = unit.text.size();
+        // An image is U+FFFC; a unit has one character, or two (CR LF, a surrogate pair's halves).
+        text[at] = size == 0 ? u'\uFFFC' : unit.text[0];
+        unitOf[at++] = static_cast<long>(i);
+        if (size == 2) {
+            text[at] = unit.text[1];
             unitOf[at++] = static_cast<long>(i);
         }
     }
