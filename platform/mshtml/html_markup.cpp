@@ -1399,7 +1399,13 @@ void HtmlDocumentWatch::ChildrenWrapped(const HtmlNodePtr& parent, size_t index,
             p->node_ = parent;
             p->offset_ = index;
         }
-        // Each child moves from the place after the element to the element's end.
+        // Each child moves from the place after the element to the element's end: a place in
+        // the parent after them comes back by one for each, up to the place after the element.
+        if (p->node_ == parent) {
+            if (p->offset_ > index + 1)
+                p->offset_ = std::max(index + 1, p->offset_ - std::min(count, p->offset_));
+            continue;
+        }
         for (size_t m = 0; m < count; ++m) {
             if (p->node_ == parent) {
                 if (p->offset_ > index + 1)
