@@ -1513,7 +1513,7 @@ void HtmlDocumentWatch::TakeSplitPointers(const HtmlNodePtr& copy)
     splitPointers_.clear();
 }
 
-void HtmlDocumentWatch::Record(HtmlChange change)
+void HtmlDocumentWatch::Record(HtmlChange&& change)
 {
     Changed();
     for (const auto& cache : caches_)
@@ -1601,7 +1601,7 @@ HtmlChange HtmlChange::Wrapped(HtmlNodePtr element, HtmlNodePtr parent, size_t i
     return change;
 }
 
-void HtmlChangeList::push_back(HtmlChange change)
+void HtmlChangeList::push_back(HtmlChange&& change)
 {
     if (blocks_.empty() || blocks_.back().size() == kBlock) {
         blocks_.emplace_back();
@@ -1651,7 +1651,7 @@ bool HtmlUndoLog::EndUnit()
     return true;
 }
 
-void HtmlUndoLog::Record(HtmlChange change)
+void HtmlUndoLog::Record(HtmlChange&& change)
 {
     if (!enabled_ || replaying_)
         return;

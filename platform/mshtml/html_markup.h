@@ -184,7 +184,7 @@ class HtmlChangeList {
 public:
     bool empty() const { return blocks_.empty(); }
     size_t size() const { return blocks_.empty() ? 0 : (blocks_.size() - 1) * kBlock + blocks_.back().size(); }
-    void push_back(HtmlChange change);
+    void push_back(HtmlChange&& change);
     void clear() { blocks_.clear(); }
     template <class Visit>
     void ForEach(Visit visit) const
@@ -244,7 +244,7 @@ public:
 
 private:
     friend class HtmlDocumentWatch;
-    void Record(HtmlChange change);
+    void Record(HtmlChange&& change);
     // The log's own document stands in a recorded change as a null parent: the document holds
     // its log, and a log holding the document would keep both alive for ever.
     void Apply(const HtmlChange& change, bool undo);
@@ -329,7 +329,7 @@ public:
     // The text node was cut at the offset; rest now follows it at restIndex of the parent.
     void TextSplit(const HtmlNodePtr& node, size_t offset, const HtmlNodePtr& rest, const HtmlNodePtr& parent,
                    size_t restIndex);
-    void Record(HtmlChange change);
+    void Record(HtmlChange&& change);
     // The children of the element from the offset on are about to move to the start of the
     // copy that follows it (an element split in two): the pointers among them go along.
     // Call TakeSplitPointers after the moves.
