@@ -64,6 +64,12 @@ HtmlElementPtr ContentContainer(const STR_HTML_BLOCK& line)
 std::vector<HtmlElementPtr> LinesCuttingTheLine(const HtmlElementPtr& line, const HtmlElementPtr& container)
 {
     std::vector<HtmlElementPtr> cuts;
+    // Most lines hold no line: told by the children's tag marks, without a search.
+    static const std::uint64_t kDivMark = TagMark(std::u16string(htmltext::kDiv));
+    const auto& children = container->ChildNodes();
+    if (std::none_of(children.begin(), children.end(),
+                     [](const HtmlNodePtr& child) { return child->IsElement() && MayHoldTagMark(*child, kDivMark); }))
+        return cuts;
     for (const HtmlElementPtr& div : container->GetElementsByTagName(std::u16string(htmltext::kDiv))) {
         if (LineHolding(*div) == line)
             cuts.push_back(div);

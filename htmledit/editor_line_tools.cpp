@@ -940,6 +940,86 @@ int MoveContentOutOfTableParts(HtmlTextRange& range, const HtmlNodePtr& also)
     return moved;
 }
 
+namespace {
+
+// A place of the walk below, on the node itself: no share of it is taken at each step.
+struct WalkPlace {
+    const HtmlNode* node = nullptr;
+    size_t offset = 0;
+};
+
+// What one step right passes: as HtmlMarkupPointer::Right(true) steps, told without a copy of
+// the characters passed (they are [from, from + characters) of the text the place ends in).
+struct WalkStep {
+    HtmlMarkupContext context = HtmlMarkupContext::None;
+    const HtmlElement* element = nullptr;   // entered, left or passed
+    size_t characters = 0;
+};
+
+const HtmlElement* AsElementNode(const HtmlNode* node)
+{
+    return node != nullptr && node->IsElement() ? static_cast<const HtmlElement*>(node) : nullptr;
+}
+
+// One step right from the place, as a markup pointer takes it: a text's characters up to its
+// end, an element entered, passed (void elements, comments) or left; None at the end of the
+// tree.
+WalkStep StepRight(WalkPlace& place)
+{
+    WalkStep step;
+    // The end of a text stands as the place after it in its parent.
+    if (place.node->Kind() == HtmlNodeKind::Text && place.node->ParentNode() != nullptr &&
+        place.offset >= place.node->Data().size())
+        place = {place.node->ParentNode(), place.node->IndexInParent() + 1};
+    while (true) {
+        const HtmlNode& node = *place.node;
+        if (node.Kind() == HtmlNodeKind::Text) {
+            step.context = HtmlMarkupContext::Text;
+            step.characters = node.Data().size() - std::min(place.offset, node.Data().size());
+            place.offset += step.characters;
+            return step;
+        }
+        const auto& children = node.ChildNodes();
+        const size_t index = std::min(place.offset, children.size());
+        if (index < children.size()) {
+            const HtmlNode* child = children[index].get();
+            if (child->Kind() == HtmlNodeKind::Text) {
+                if (child->Data().empty())
+                    place.offset = index + 1;
+                else
+                    place = {child, 0};
+                continue;
+            }
+            step.element = AsElementNode(child);
+            if (IsNoScope(*child)) {
+                step.context = HtmlMarkupContext::NoScope;
+                place.offset = index + 1;
+            } else {
+                step.context = HtmlMarkupContext::EnterScope;
+                place = {child, 0};
+            }
+            return step;
+        }
+        const HtmlNode* parent = node.ParentNode();
+        if (node.Kind() == HtmlNodeKind::Document || parent == nullptr)
+            return step;   // None
+        step.element = AsElementNode(&node);
+        step.context = HtmlMarkupContext::ExitScope;
+        place = {parent, node.IndexInParent() + 1};
+        return step;
+    }
+}
+
+// A new pointer at the place.
+HtmlMarkupPointerPtr PointerAt(const WalkPlace& place)
+{
+    auto pointer = HtmlMarkupPointer::Create();
+    pointer->MoveTo(std::const_pointer_cast<HtmlNode>(place.node->shared_from_this()), place.offset);
+    return pointer;
+}
+
+} // namespace
+
 std::vector<std::pair<HtmlMarkupPointerPtr, HtmlMarkupPointerPtr>> InlineStretches(const HtmlMarkupPointer& start,
                                                                                    const HtmlMarkupPointer& end,
                                                                                    bool* crossesBlock)
@@ -952,20 +1032,20 @@ std::vector<std::pair<HtmlMarkupPointerPtr, HtmlMarkupPointerPtr>> InlineStretch
         copy->MoveToPointer(place);
         return copy;
     };
-    auto at = copyOf(start);
+    // The walk steps over the nodes themselves; only the stretches' ends become pointers.
+    WalkPlace at{start.Node().get(), start.Offset()};
     auto from = copyOf(start);
     bool holds = false;
     // The walk goes on while it is left of the end: the positions to the end, counted down by
     // each step's size, tell that without setting the two places against each other each time.
     long remaining = 0;
-    if (!MarkupDistance(*at, end, remaining))
+    if (!MarkupDistance(start, end, remaining))
         remaining = 0;
-    while (remaining > 0) {
+    while (remaining > 0 && at.node != nullptr) {
         // Each step is taken at once (a step that finds nothing does not move); the place
         // before it is kept for a stretch that ends at a block.
-        const HtmlNodePtr before = at->Node();
-        const size_t beforeOffset = at->Offset();
-        const HtmlMarkupStep step = at->Right(true);
+        const WalkPlace before = at;
+        const WalkStep step = StepRight(at);
         if (step.context == HtmlMarkupContext::None)
             break;
         remaining -= step.context == HtmlMarkupContext::Text      ? static_cast<long>(step.characters)
@@ -975,21 +1055,21 @@ std::vector<std::pair<HtmlMarkupPointerPtr, HtmlMarkupPointerPtr>> InlineStretch
         if (block) {
             if (crossesBlock != nullptr)
                 *crossesBlock = true;
-            if (holds) {
-                auto stretchEnd = HtmlMarkupPointer::Create();
-                stretchEnd->MoveTo(before, beforeOffset);
-                stretches.emplace_back(from, std::move(stretchEnd));
-            }
-            from = copyOf(*at);
+            if (holds)
+                stretches.emplace_back(from, PointerAt(before));
+            from = PointerAt(at);
             holds = false;
             continue;
         }
-        if (step.context == HtmlMarkupContext::NoScope)
+        if (step.context == HtmlMarkupContext::NoScope) {
             holds = true;
-        else if (step.context == HtmlMarkupContext::Text)
-            holds = holds || std::any_of(step.text.begin(), step.text.end(), [](char16_t c) {
-                        return c != u' ' && c != u'\t' && c != u'\r' && c != u'\n' && c != u'\f';
-                    });
+        } else if (step.context == HtmlMarkupContext::Text && !holds) {
+            const std::u16string& data = at.node->Data();
+            holds = std::any_of(data.begin() + static_cast<std::ptrdiff_t>(at.offset - step.characters),
+                                data.begin() + static_cast<std::ptrdiff_t>(at.offset), [](char16_t c) {
+                                    return c != u' ' && c != u'\t' && c != u'\r' && c != u'\n' && c != u'\f';
+                                });
+        }
     }
     if (holds && from->IsLeftOf(end))
         stretches.emplace_back(from, copyOf(end));

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <climits>
 
 namespace htmledit {
 
@@ -63,6 +64,7 @@ public:
         ReadBodyUnits(body_, contentStart_, units_);
         contentEnd_ = units_.contentEnd;
         endHint_ = startHint_ = textHint_ = 0;
+        offsetAsked_ = firstAsked_ = kNotAsked;
     }
 
     bool Replaced(const std::vector<WordScan::ReplacedWord>& words)
@@ -127,6 +129,7 @@ public:
         contentEnd_ += delta;
         units_.contentEnd = contentEnd_;
         endHint_ = startHint_ = textHint_ = 0;
+        offsetAsked_ = firstAsked_ = kNotAsked;
         return true;
     }
 
@@ -150,6 +153,7 @@ public:
             }
         }
         endHint_ = startHint_ = textHint_ = 0;
+        offsetAsked_ = firstAsked_ = kNotAsked;
         return true;
     }
 
@@ -420,12 +424,22 @@ private:
     // The units that end at or before the position (the text range's offset of a pointer there).
     long OffsetOf(long position)
     {
-        return Gallop(Size(), endHint_, [&](long i) { return Unit(i).end <= position; });
+        // A walk asks again of the place it just moved to (a range's end, then the next move's
+        // start): the last answer is kept.
+        if (position != offsetAsked_) {
+            offsetAnswer_ = Gallop(Size(), endHint_, [&](long i) { return Unit(i).end <= position; });
+            offsetAsked_ = position;
+        }
+        return offsetAnswer_;
     }
     // The first unit that starts at or after the position.
     long FirstFrom(long position)
     {
-        return Gallop(Size(), startHint_, [&](long i) { return Unit(i).start < position; });
+        if (position != firstAsked_) {
+            firstAnswer_ = Gallop(Size(), startHint_, [&](long i) { return Unit(i).start < position; });
+            firstAsked_ = position;
+        }
+        return firstAnswer_;
     }
 
     bool SplitsSurrogatePair(long at) const
@@ -650,6 +664,13 @@ private:
     BodyUnits units_;
     long endHint_ = 0;
     long startHint_ = 0;
+    // The last position OffsetOf and FirstFrom were asked of, and their answers, until the units
+    // change.
+    static constexpr long kNotAsked = LONG_MIN;
+    long offsetAsked_ = kNotAsked;
+    long offsetAnswer_ = 0;
+    long firstAsked_ = kNotAsked;
+    long firstAnswer_ = 0;
     long textHint_ = 0;
 };
 

@@ -126,10 +126,11 @@ int CollectElementsByTag(const HtmlElementPtr& element, std::vector<STR_HTML_ELE
     const bool oneName = code > HtmlTagBody && code < HtmlTagOther && code != HtmlTagUnassigned;
     const std::u16string codeName = TagCodeToName(code);
     const auto hasCode = [&](const std::u16string& name) {
-        return oneName ? CompareNoCaseW(name, codeName) == 0 : TagNameToCode(name) == code;
+        return oneName ? name == codeName || CompareNoCaseW(name, codeName) == 0 : TagNameToCode(name) == code;
     };
     // Subtrees without an element of that name are passed over (told by the nodes' tag bits).
-    const auto mayHold = [&](const HtmlNode& node) { return !oneName || MayHoldTag(node, codeName); };
+    const std::uint64_t mark = oneName ? TagMark(codeName) : 0;
+    const auto mayHold = [&](const HtmlNode& node) { return !oneName || MayHoldTagMark(node, mark); };
     if (!mayHold(*element))
         return 0;
     std::vector<std::pair<const HtmlNode*, size_t>> stack{{element.get(), 0}};

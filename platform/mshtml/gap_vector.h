@@ -20,6 +20,12 @@ public:
     void insert(size_t index, T value)
     {
         MoveGap(index);
+        if (gapSize_ == 0 && gapStart_ == slots_.size()) {
+            // At the end without a gap (a list filled in order): the array's own growth.
+            slots_.push_back(std::move(value));
+            ++gapStart_;
+            return;
+        }
         if (gapSize_ == 0) {
             // A gap of an eighth of the sequence: filled one by one, each entry moves about
             // once more on average; a short sequence grows a slot at a time.

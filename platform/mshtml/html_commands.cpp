@@ -143,22 +143,24 @@ void SetFontValue(HtmlElement& font, const FontCommand& command, const std::u16s
 }
 
 // The containers from the body down to the place, each with the index of its next child, for a
-// walk that goes on from the place at its markup position; a text the place lies in is passed
-// (and given when the walk would give it). False for a place outside the body.
-template <typename Frame>
+// walk that goes on from the place at its markup position; a text the place lies in is handed
+// to visit (when the walk would hand it on). False for a place outside the body, or when visit
+// stopped the walk (stopped tells which).
+template <typename Frame, class Visit>
 bool WalkFromPlace(const HtmlMarkupPointer& place, const HtmlElement& body, long placePosition,
-                   std::vector<Frame>& stack, std::vector<HtmlNodePtr>& nodes, long last, long& position)
+                   std::vector<Frame>& stack, long last, long& position, Visit& visit, bool& stopped)
 {
     HtmlNodePtr node = place.Node();
     size_t next = place.Offset();
     position = placePosition;
     if (!node)
         return false;
+    HtmlNodePtr startText;
     if (node->Kind() == HtmlNodeKind::Text) {
         const long start = placePosition - static_cast<long>(next);
         const long end = start + static_cast<long>(node->Data().size());
         if (!node->Data().empty() && end > placePosition && start < last)
-            nodes.push_back(node);
+            startText = node;
         position = end;
         next = node->IndexInParent() + 1;
         node = node->Parent();
@@ -169,6 +171,10 @@ bool WalkFromPlace(const HtmlMarkupPointer& place, const HtmlElement& body, long
         stack.push_back({node.get(), next});
         if (node.get() == &body) {
             std::reverse(stack.begin(), stack.end());
+            if (startText && !visit(startText)) {
+                stopped = true;
+                return false;
+            }
             return true;
         }
         next = node->IndexInParent() + 1;
@@ -176,29 +182,32 @@ bool WalkFromPlace(const HtmlMarkupPointer& place, const HtmlElement& body, long
     return false;
 }
 
-// Splits the text nodes cut by the range's ends and gives the text nodes and images inside
-// it, in order.
-std::vector<HtmlNodePtr> CoveredNodes(HtmlTextRange& range, bool split)
+// Splits the text nodes cut by the range's ends.
+void SplitAtEnds(HtmlTextRange& range)
 {
-    if (split) {
-        for (HtmlMarkupPointer* end : {&range.End(), &range.Start()}) {
-            const HtmlNodePtr node = end->Node();
-            if (!node || node->Kind() != HtmlNodeKind::Text)
-                continue;
-            // An end inside a character beyond the BMP takes the whole character.
-            if (SplitsSurrogatePairAt(node->Data(), end->Offset()))
-                end->MoveTo(node, end->Offset() + 1);
-            if (end->Offset() > 0 && end->Offset() < node->Data().size())
-                HtmlMutation::SplitText(node, end->Offset());
-        }
+    for (HtmlMarkupPointer* end : {&range.End(), &range.Start()}) {
+        const HtmlNodePtr node = end->Node();
+        if (!node || node->Kind() != HtmlNodeKind::Text)
+            continue;
+        // An end inside a character beyond the BMP takes the whole character.
+        if (SplitsSurrogatePairAt(node->Data(), end->Offset()))
+            end->MoveTo(node, end->Offset() + 1);
+        if (end->Offset() > 0 && end->Offset() < node->Data().size())
+            HtmlMutation::SplitText(node, end->Offset());
     }
-    std::vector<HtmlNodePtr> nodes;
+}
+
+// Hands the text nodes and images inside the range to visit, in order, until it returns false;
+// false when it did.
+template <class Visit>
+bool VisitCoveredNodes(const HtmlTextRange& range, Visit visit)
+{
     if (range.IsEmpty())
-        return nodes;
+        return true;
     const HtmlElementPtr body = range.Document()->Body();
     auto at = HtmlMarkupPointer::Create();
     if (!at->MoveToContent(body, true))
-        return nodes;
+        return true;
     // Markup positions counted along the walk (each tag one, each character one), so that
     // every node is placed without a walk of its own.
     const long first = range.Start().MarkupPosition();
@@ -211,11 +220,13 @@ std::vector<HtmlNodePtr> CoveredNodes(HtmlTextRange& range, bool split)
     std::vector<Frame> stack{{body.get(), 0}};
     // The walk starts at the range's start rather than the body's: what lies before it ends
     // before the range.
-    if (std::vector<Frame> fromStart; first >= position && WalkFromPlace(range.Start(), *body, first, fromStart, nodes,
-                                                                         last, position)) {
+    bool stopped = false;
+    if (std::vector<Frame> fromStart;
+        first >= position && WalkFromPlace(range.Start(), *body, first, fromStart, last, position, visit, stopped)) {
         stack = std::move(fromStart);
+    } else if (stopped) {
+        return false;
     } else {
-        nodes.clear();
         position = at->MarkupPosition();
     }
     while (!stack.empty() && position < last) {
@@ -230,17 +241,31 @@ std::vector<HtmlNodePtr> CoveredNodes(HtmlTextRange& range, bool split)
         const HtmlNodePtr& node = children[frame.next++];
         if (node->Kind() == HtmlNodeKind::Text) {
             const long end = position + static_cast<long>(node->Data().size());
-            if (!node->Data().empty() && end > first && position < last)
-                nodes.push_back(node);
+            if (!node->Data().empty() && end > first && position < last && !visit(node))
+                return false;
             position = end;
             continue;
         }
         const bool image = node->IsElement() && static_cast<HtmlElement&>(*node).TagName() == u"IMG";
-        if (image && position + 2 > first && position < last)
-            nodes.push_back(node);
+        if (image && position + 2 > first && position < last && !visit(node))
+            return false;
         ++position;   // the start tag
         stack.push_back({node.get(), 0});
     }
+    return true;
+}
+
+// Splits the text nodes cut by the range's ends (when asked to) and gives the text nodes and
+// images inside it, in order.
+std::vector<HtmlNodePtr> CoveredNodes(HtmlTextRange& range, bool split)
+{
+    if (split)
+        SplitAtEnds(range);
+    std::vector<HtmlNodePtr> nodes;
+    VisitCoveredNodes(range, [&](const HtmlNodePtr& node) {
+        nodes.push_back(node);
+        return true;
+    });
     return nodes;
 }
 
@@ -659,27 +684,53 @@ private:
     std::shared_ptr<const std::vector<HtmlNodePtr>> nodes_;
 };
 
-// CoveredNodes without splitting, from the kept ones while the document stays as it was.
-std::shared_ptr<const std::vector<HtmlNodePtr>> CoveredNodesKept(const HtmlTextRange& range)
+// Hands visit the nodes CoveredNodes gives without splitting, until it returns false (false
+// then), from the kept ones while the document stays as it was. A walk to the end is kept for
+// the next question; one that visit stopped (the first text without a format tells the state)
+// is not.
+template <class Visit>
+bool VisitCoveredNodesKept(const HtmlTextRange& range, Visit visit)
 {
-    HtmlTextRange& readOnly = const_cast<HtmlTextRange&>(range);   // nothing is split
     const HtmlDocumentPtr& document = range.Document();
     HtmlDocumentWatch* watch = document ? document->WatchIfAny() : nullptr;
     auto* cache = watch ? watch->FindCache<CoveredNodesCache>() : nullptr;
-    if (cache != nullptr && cache->Holds(range))
-        return cache->Nodes();
-    auto nodes = std::make_shared<const std::vector<HtmlNodePtr>>(CoveredNodes(readOnly, false));
+    if (cache != nullptr && cache->Holds(range)) {
+        const auto kept = cache->Nodes();
+        return std::all_of(kept->begin(), kept->end(), visit);
+    }
+    std::vector<HtmlNodePtr> nodes;
+    if (!VisitCoveredNodes(range, [&](const HtmlNodePtr& node) {
+            nodes.push_back(node);
+            return visit(node);
+        }))
+        return false;
     if (watch == nullptr)
-        return nodes;
+        return true;
     if (cache == nullptr) {
         auto made = std::make_unique<CoveredNodesCache>();
         cache = made.get();
         watch->KeepCache(std::move(made));
         if (watch->FindCache<CoveredNodesCache>() != cache)
-            return nodes;   // the document is being rewritten: nothing is kept
+            return true;   // the document is being rewritten: nothing is kept
     }
-    cache->Keep(range, nodes);
-    return nodes;
+    cache->Keep(range, std::make_shared<const std::vector<HtmlNodePtr>>(std::move(nodes)));
+    return true;
+}
+
+// Whether the range's body may hold an element of the tag (false when it surely holds none):
+// then no text of the range lies inside one, told without a walk.
+bool BodyMayHold(const HtmlTextRange& range, const char16_t* tag)
+{
+    const HtmlElementPtr body = range.Document() ? range.Document()->Body() : nullptr;
+    return !body || MayHoldTag(*body, tag);
+}
+
+bool BodyMayHoldFormat(const HtmlTextRange& range, const FormatCommand& format)
+{
+    if (BodyMayHold(range, format.tag))
+        return true;
+    return std::any_of(std::begin(format.also), std::end(format.also),
+                       [&](const char16_t* other) { return other != nullptr && BodyMayHold(range, other); });
 }
 
 } // namespace
@@ -708,16 +759,17 @@ bool HtmlCommands::QueryState(const HtmlTextRange& range, const std::u16string& 
         }
         return formatted(node);
     }
-    const auto nodes = CoveredNodesKept(range);
+    // Every text has the format, and there is one: a body without the format's elements has none.
+    if (!BodyMayHoldFormat(range, *format))
+        return false;
     bool any = false;
-    for (const auto& node : *nodes) {
-        if (node->Kind() == HtmlNodeKind::Text) {
-            if (!formatted(node))
-                return false;
-            any = true;
-        }
-    }
-    return any;
+    return VisitCoveredNodesKept(range, [&](const HtmlNodePtr& node) {
+               if (node->Kind() != HtmlNodeKind::Text)
+                   return true;
+               any = true;
+               return formatted(node);
+           }) &&
+           any;
 }
 
 std::u16string HtmlCommands::QueryValue(const HtmlTextRange& range, const std::u16string& command) const
@@ -762,19 +814,22 @@ std::u16string HtmlCommands::QueryValue(const HtmlTextRange& range, const std::u
         }
         return valueAt(node);
     }
-    const auto nodes = CoveredNodesKept(range);
+    // The value every text shares: none in a body without FONT elements.
+    if (!BodyMayHold(range, u"FONT"))
+        return {};
     std::u16string shared;
     bool first = true;
-    for (const auto& node : *nodes) {
+    const bool same = VisitCoveredNodesKept(range, [&](const HtmlNodePtr& node) {
         if (node->Kind() != HtmlNodeKind::Text)
-            continue;
-        const std::u16string value = valueAt(node);
+            return true;
+        std::u16string value = valueAt(node);
         if (!first && value != shared)
-            return {};
-        shared = value;
+            return false;
+        shared = std::move(value);
         first = false;
-    }
-    return shared;
+        return true;
+    });
+    return same ? shared : std::u16string();
 }
 
 bool HtmlCommands::Exec(HtmlTextRange& range, const std::u16string& command, const std::u16string& value)

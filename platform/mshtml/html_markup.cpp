@@ -8,7 +8,6 @@
 #include <atomic>
 #include <typeinfo>
 #include <cstdint>
-#include <unordered_set>
 
 namespace {
 
@@ -67,6 +66,19 @@ public:
     {
         if (root.facts_.known)
             return root.facts_;
+        if (root.ChildNodes().empty()) {
+            // A new element, or a text: nothing below it to add up.
+            HtmlNode::SubtreeFacts facts;
+            facts.markupSize = IsText(root) ? root.Data().size() : root.Kind() == HtmlNodeKind::Document ? 0 : 2;
+            if (root.IsElement()) {
+                facts.lines = IsLine(root) ? 1 : 0;
+                facts.tags = TagBit(static_cast<const HtmlElement&>(root).TagName());
+            }
+            facts.known = true;
+            root.facts_ = facts;
+            root.NoteRoot(root.TreeRoot());
+            return root.facts_;
+        }
         // After the children, without recursion: each node adds up its children's facts.
         struct Open {
             const HtmlNode* node;
@@ -153,6 +165,21 @@ public:
             at->facts_.tags |= added.tags;
             ChildChanged(at->ParentNode(), at);
         }
+    }
+
+    // The node moves from the element's parent into the element, at its end: the element takes
+    // in its facts, and the sums of the parent and above stay as they were. False (nothing
+    // done) where the facts are not all known: then the node leaves and joins as any other.
+    static bool MovingInto(const HtmlNode* element, const HtmlNode* node)
+    {
+        if (!element->facts_.known || !node->facts_.known)
+            return false;
+        element->facts_.markupSize += node->facts_.markupSize;
+        element->facts_.lines += node->facts_.lines;
+        element->facts_.tags |= node->facts_.tags;
+        // The element's own place already told its parent's sums that they changed after it.
+        ChildChanged(element, node);
+        return true;
     }
 
     // The node is about to leave the parent: the ancestors whose facts are known give up its
@@ -295,7 +322,17 @@ size_t MarkupSize(const HtmlNode& root)
 
 bool MayHoldTag(const HtmlNode& node, const std::u16string& name)
 {
-    return (HtmlSubtreeFacts::Of(node).tags & TagBit(name)) != 0;
+    return MayHoldTagMark(node, TagBit(name));
+}
+
+std::uint64_t TagMark(const std::u16string& name)
+{
+    return TagBit(name);
+}
+
+bool MayHoldTagMark(const HtmlNode& node, std::uint64_t mark)
+{
+    return (HtmlSubtreeFacts::Of(node).tags & mark) != 0;
 }
 
 long LineNumberOf(const HtmlNode& node)
@@ -1332,6 +1369,59 @@ void HtmlDocumentWatch::Inserted(const HtmlNodePtr& parent, size_t index)
     }
 }
 
+void HtmlDocumentWatch::ChildrenWrapped(const HtmlNodePtr& parent, size_t index, size_t count,
+                                        const HtmlNodePtr& element)
+{
+    Changed();
+    // The texts the steps look at: the one before the element, the first node that followed it
+    // when it went in (a moved child, or the node after it when none moved), and each moved one.
+    const auto& siblings = parent->ChildNodes();
+    const auto& moved = element->ChildNodes();
+    const HtmlNode* before = index > 0 && IsText(*siblings[index - 1]) ? siblings[index - 1].get() : nullptr;
+    const HtmlNode* after = count > 0 ? moved[0].get() : index + 1 < siblings.size() ? siblings[index + 1].get() : nullptr;
+    if (after != nullptr && !IsText(*after))
+        after = nullptr;
+    for (HtmlMarkupPointer* p : pointers_) {
+        const HtmlNode* node = p->node_.get();
+        if (node != parent.get() && node != element.get() &&
+            (node == nullptr || !IsText(*node) ||
+                                     (node->ParentNode() != parent.get() && node->ParentNode() != element.get())))
+            continue;
+        const bool right = p->gravity_ == HtmlGravity::Right;
+        // The element goes in.
+        if (node == parent.get()) {
+            if (p->offset_ > index || (p->offset_ == index && right))
+                ++p->offset_;
+        } else if (node == before && right && p->offset_ == before->Data().size()) {
+            p->node_ = parent;
+            p->offset_ = index + 1;
+        } else if (node == after && !right && p->offset_ == 0) {
+            p->node_ = parent;
+            p->offset_ = index;
+        }
+        // Each child moves from the place after the element to the element's end: a place in
+        // the parent after them comes back by one for each, up to the place after the element.
+        if (p->node_ == parent) {
+            if (p->offset_ > index + 1)
+                p->offset_ = std::max(index + 1, p->offset_ - std::min(count, p->offset_));
+            continue;
+        }
+        for (size_t m = 0; m < count; ++m) {
+            if (p->node_ == parent) {
+                if (p->offset_ > index + 1)
+                    --p->offset_;
+            } else if (p->node_ == element) {
+                if (p->offset_ > m || (p->offset_ == m && right))
+                    ++p->offset_;
+            } else if (m > 0 && p->node_ == moved[m - 1] && right && IsText(*moved[m - 1]) &&
+                       p->offset_ == moved[m - 1]->Data().size()) {
+                p->node_ = element;
+                p->offset_ = m + 1;
+            }
+        }
+    }
+}
+
 void HtmlDocumentWatch::Removing(const HtmlNodePtr& parent, size_t index, const HtmlNodePtr& node, bool moving)
 {
     Changed();
@@ -1423,7 +1513,7 @@ void HtmlDocumentWatch::TakeSplitPointers(const HtmlNodePtr& copy)
     splitPointers_.clear();
 }
 
-void HtmlDocumentWatch::Record(HtmlChange change)
+void HtmlDocumentWatch::Record(HtmlChange&& change)
 {
     Changed();
     for (const auto& cache : caches_)
@@ -1511,7 +1601,7 @@ HtmlChange HtmlChange::Wrapped(HtmlNodePtr element, HtmlNodePtr parent, size_t i
     return change;
 }
 
-void HtmlChangeList::push_back(HtmlChange change)
+void HtmlChangeList::push_back(HtmlChange&& change)
 {
     if (blocks_.empty() || blocks_.back().size() == kBlock) {
         blocks_.emplace_back();
@@ -1561,7 +1651,7 @@ bool HtmlUndoLog::EndUnit()
     return true;
 }
 
-void HtmlUndoLog::Record(HtmlChange change)
+void HtmlUndoLog::Record(HtmlChange&& change)
 {
     if (!enabled_ || replaying_)
         return;
@@ -1768,21 +1858,21 @@ bool HtmlMutation::WrapChildren(const HtmlNodePtr& parentRef, size_t index, size
     // element) into it, all but the records.
     parent->PutChild(index, element);
     HtmlSubtreeFacts::Joined(parent.get(), element.get());
-    if (watch != nullptr)
-        watch->Inserted(parent, index);
     for (size_t moved = 0; moved < count; ++moved) {
-        const HtmlNodePtr node = parent->children_[index + 1];
-        if (watch != nullptr)
-            watch->Removing(parent, index + 1, node, true);
-        HtmlSubtreeFacts::Leaving(parent.get(), node.get());
+        const HtmlNode* node = parent->children_[index + 1].get();
+        // A child moving down into the element leaves the sums above the element as they were.
+        const bool kept = HtmlSubtreeFacts::MovingInto(element.get(), node);
+        if (!kept)
+            HtmlSubtreeFacts::Leaving(parent.get(), node);
         HtmlNodePtr share = parent->TakeChild(index + 1);
         element->PutChild(moved, std::move(share));
-        HtmlSubtreeFacts::Joined(element.get(), node.get());
-        if (watch != nullptr)
-            watch->Inserted(element, moved);
+        if (!kept)
+            HtmlSubtreeFacts::Joined(element.get(), node);
     }
-    if (watch != nullptr)
+    if (watch != nullptr) {
+        watch->ChildrenWrapped(parent, index, count, element);
         watch->Record(HtmlChange::Wrapped(element, parent, index, count));
+    }
     return true;
 }
 
@@ -2093,12 +2183,16 @@ bool InsertElement(const HtmlElementPtr& element, HtmlMarkupPointer& start, Html
     LeaveText(from);
     LeaveText(to);
     // The nearest container that holds both.
-    std::unordered_set<const HtmlNode*> fromChain;
-    for (HtmlNodePtr n = from.Node(); n; n = n->Parent())
-        fromChain.insert(n.get());
-    HtmlNodePtr common = to.Node();
-    while (common && !fromChain.count(common.get()))
-        common = common->Parent();
+    // The chains are short (the depth of the tree): a list searched from its end, where the
+    // containers nearest the body are.
+    std::vector<const HtmlNode*> fromChain;
+    for (const HtmlNode* n = from.Node().get(); n != nullptr; n = n->ParentNode())
+        fromChain.push_back(n);
+    const HtmlNode* shared = to.Node().get();
+    while (shared != nullptr && std::find(fromChain.rbegin(), fromChain.rend(), shared) == fromChain.rend())
+        shared = shared->ParentNode();
+    const HtmlNodePtr common =
+        shared != nullptr ? std::const_pointer_cast<HtmlNode>(shared->shared_from_this()) : nullptr;
     if (!common || !SplitUpTo(from, common) || !SplitUpTo(to, common))
         return false;
     const size_t begin = from.Offset();

@@ -122,6 +122,9 @@ long LineNumberOf(const HtmlNode& node);
 // False when no element of the node's subtree (the node included) has the tag name, compared
 // without regard to case; true when one may have it.
 bool MayHoldTag(const HtmlNode& node, const std::u16string& name);
+// MayHoldTag with the name's mark worked out once (TagMark), for a walk that asks of every node.
+std::uint64_t TagMark(const std::u16string& name);
+bool MayHoldTagMark(const HtmlNode& node, std::uint64_t mark);
 // Tells the sums kept in the nodes (MarkupSize, LineNumberOf) that the node's subtree changed;
 // a tree built without the document's change funnel (the parser) calls it.
 void ForgetSubtreeFacts(const HtmlNode* node);
@@ -181,7 +184,7 @@ class HtmlChangeList {
 public:
     bool empty() const { return blocks_.empty(); }
     size_t size() const { return blocks_.empty() ? 0 : (blocks_.size() - 1) * kBlock + blocks_.back().size(); }
-    void push_back(HtmlChange change);
+    void push_back(HtmlChange&& change);
     void clear() { blocks_.clear(); }
     template <class Visit>
     void ForEach(Visit visit) const
@@ -241,7 +244,7 @@ public:
 
 private:
     friend class HtmlDocumentWatch;
-    void Record(HtmlChange change);
+    void Record(HtmlChange&& change);
     // The log's own document stands in a recorded change as a null parent: the document holds
     // its log, and a log holding the document would keep both alive for ever.
     void Apply(const HtmlChange& change, bool undo);
@@ -319,10 +322,14 @@ public:
     // pointer at the end of the removed characters (at the place of a mere insertion) goes to
     // the end of the inserted ones, as a caret follows what is typed.
     void DataChanged(const HtmlNodePtr& node, size_t offset, size_t removed, size_t inserted, bool endFollows = false);
+    // The new element went into the parent at the index and the count children that followed it
+    // there went into the element (HtmlMutation::WrapChildren): the pointers end where Inserted
+    // of the element, then Removing (a move) and Inserted of each child leave them, in one pass.
+    void ChildrenWrapped(const HtmlNodePtr& parent, size_t index, size_t count, const HtmlNodePtr& element);
     // The text node was cut at the offset; rest now follows it at restIndex of the parent.
     void TextSplit(const HtmlNodePtr& node, size_t offset, const HtmlNodePtr& rest, const HtmlNodePtr& parent,
                    size_t restIndex);
-    void Record(HtmlChange change);
+    void Record(HtmlChange&& change);
     // The children of the element from the offset on are about to move to the start of the
     // copy that follows it (an element split in two): the pointers among them go along.
     // Call TakeSplitPointers after the moves.

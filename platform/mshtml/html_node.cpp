@@ -336,6 +336,7 @@ std::vector<HtmlElementPtr> DescendantElementsNamed(const HtmlNode& root, const 
     std::vector<HtmlElementPtr> result;
     std::vector<std::pair<const HtmlNode*, size_t>> stack;
     stack.emplace_back(&root, 0);
+    const std::uint64_t mark = name != nullptr ? TagMark(*name) : 0;
     while (!stack.empty()) {
         auto& [node, next] = stack.back();
         const auto& children = node->ChildNodes();
@@ -346,7 +347,7 @@ std::vector<HtmlElementPtr> DescendantElementsNamed(const HtmlNode& root, const 
         const HtmlNodePtr& child = children[next++];
         if (child->IsElement()) {
             // Subtrees without the tag are passed over whole (told by what the nodes keep).
-            if (name != nullptr && !MayHoldTag(*child, *name))
+            if (name != nullptr && !MayHoldTagMark(*child, mark))
                 continue;
             if (name == nullptr || static_cast<const HtmlElement&>(*child).TagName() == *name)
                 result.push_back(std::static_pointer_cast<HtmlElement>(child));

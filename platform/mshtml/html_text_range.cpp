@@ -255,16 +255,6 @@ bool InBody(const HtmlDocumentPtr& document, const HtmlMarkupPointer& pointer)
 
 } // namespace
 
-bool SplitsSurrogatePair(const std::vector<HtmlRenderedUnit>& units, long at)
-{
-    if (at <= 0 || at >= static_cast<long>(units.size()))
-        return false;
-    const HtmlUnitText& before = units[static_cast<size_t>(at - 1)].text;
-    const HtmlUnitText& after = units[static_cast<size_t>(at)].text;
-    return before.size() == 1 && after.size() == 1 && before[0] >= 0xD800 && before[0] <= 0xDBFF &&
-           after[0] >= 0xDC00 && after[0] <= 0xDFFF;
-}
-
 namespace {
 
 // Writes the units of the root's content, its start standing at the position given. With a
@@ -378,23 +368,31 @@ HtmlRenderedTextPtr RenderedTextOfUnits(std::vector<HtmlRenderedUnit> units)
 {
     auto rendered = std::make_shared<HtmlRenderedText>();
     rendered->units = std::move(units);
+    const HtmlRenderedUnit* const first = rendered->units.data();
+    const size_t count = rendered->units.size();
     size_t characters = 0;
-    for (const HtmlRenderedUnit& unit : rendered->units)
-        characters += std::max<size_t>(1, unit.text.size());
-    rendered->text.reserve(characters);
-    rendered->unitOf.reserve(characters + 1);
-    for (size_t i = 0; i < rendered->units.size(); ++i) {
-        if (const HtmlElement* image = rendered->units[i].image)
-            rendered->images.push_back(std::static_pointer_cast<const HtmlElement>(image->shared_from_this()));
-        const HtmlUnitText& unit = rendered->units[i].text;
-        if (unit.empty())
-            rendered->text += u'\uFFFC';
-        else
-            rendered->text += unit;
-        for (size_t n = std::max<size_t>(1, unit.size()); n > 0; --n)
-            rendered->unitOf.push_back(static_cast<long>(i));
+    for (size_t i = 0; i < count; ++i)
+        characters += std::max<size_t>(1, first[i].text.size());
+    // Sized once and written in place: a long body has a unit for each of its characters.
+    rendered->text.resize(characters);
+    rendered->unitOf.resize(characters + 1);
+    char16_t* const text = rendered->text.data();
+    long* const unitOf = rendered->unitOf.data();
+    size_t at = 0;
+    for (size_t i = 0; i < count; ++i) {
+        const HtmlRenderedUnit& unit = first[i];
+        if (unit.image != nullptr)
+            rendered->images.push_back(std::static_pointer_cast<const HtmlElement>(unit.image->shared_from_this()));
+        const size_t size = unit.text.size();
+        // An image is U+FFFC; a unit has one character, or two (CR LF, a surrogate pair's halves).
+        text[at] = size == 0 ? u'\uFFFC' : unit.text[0];
+        unitOf[at++] = static_cast<long>(i);
+        if (size == 2) {
+            text[at] = unit.text[1];
+            unitOf[at++] = static_cast<long>(i);
+        }
     }
-    rendered->unitOf.push_back(static_cast<long>(rendered->units.size()));
+    unitOf[at] = static_cast<long>(rendered->units.size());
     return rendered;
 }
 

@@ -90,7 +90,16 @@ bool MoveToCharacterInBlock(HtmlMarkupPointer& pointer, const HtmlElementPtr& bl
 std::vector<HtmlRenderedUnit> RenderedUnits(const HtmlElementPtr& root);
 // Whether the offset falls between the two halves of a surrogate pair of the units (as a range's
 // moves tell it).
-bool SplitsSurrogatePair(const std::vector<HtmlRenderedUnit>& units, long at);
+// Asked at every step of a long walk over the units: inline.
+inline bool SplitsSurrogatePair(const std::vector<HtmlRenderedUnit>& units, long at)
+{
+    if (at <= 0 || at >= static_cast<long>(units.size()))
+        return false;
+    const HtmlUnitText& before = units[static_cast<size_t>(at - 1)].text;
+    const HtmlUnitText& after = units[static_cast<size_t>(at)].text;
+    return before.size() == 1 && after.size() == 1 && before[0] >= 0xD800 && before[0] <= 0xDBFF &&
+           after[0] >= 0xDC00 && after[0] <= 0xDFFF;
+}
 
 class HtmlTextRange;
 // Whether the range starts or ends inside the element's content, or covers it; an element

@@ -343,6 +343,18 @@ TEST(EditorFormatting, FormatsAndMarksOverLinesStayInsideTheLines)
                      size,
                      u"<DIV>a<SPAN><FONT style=\"font-size:18pt;\">b</FONT><DIV><FONT style=\"font-size:18pt;\">c</FONT></DIV>"
                      u"<FONT style=\"font-size:18pt;\">d</FONT></SPAN>e</DIV>"});
+    // Images, comments and breaks inside the lines: each line's part is one element whatever
+    // it passes, and the lines' blanks get none.
+    const std::u16string passed = u"<DIV>a<IMG src=\"x.png\">b</DIV>\r\n<DIV>c<!--n--> d<BR>e <B>f</B></DIV>";
+    cases.push_back({"SetFontSize over an image, a comment and a break", passed, 1, 9, size,
+                     u"<DIV>a<FONT style=\"font-size:18pt;\"><IMG src=x.png>b</FONT></DIV><DIV><FONT "
+                     u"style=\"font-size:18pt;\">c<!--n--> d<BR>e</FONT> <B>f</B></DIV>"});
+    cases.push_back({"bold over an image, a comment and a break", passed, 0, 10, bold,
+                     u"<DIV><STRONG>a<IMG src=x.png>b</STRONG></DIV><DIV><STRONG>c</STRONG><!--n--><STRONG> d</STRONG>"
+                     u"<BR><STRONG>e </STRONG><B>f</B></DIV>"});
+    cases.push_back({"a class mark from an image to a break", passed, 1, 7, mark,
+                     u"<DIV>a<SPAN class=mark><IMG src=x.png>b</SPAN></DIV><DIV><SPAN class=mark>c<!--n--> d</SPAN><BR>e "
+                     u"<B>f</B></DIV>"});
     // The same with blanks between the lines' tags, as the serialiser writes them.
     const std::u16string blanks = u"<DIV>one\r\n<DIV>two three</DIV>\r\nfour five</DIV>\r\n<DIV>six</DIV>";
     for (const Wrap& w : wraps) {

@@ -247,3 +247,76 @@ TEST(HtmlCommands, StateReadsExactlyTheCoveredTexts)
         }
     }
 }
+
+TEST(HtmlCommands, StatesAndValuesReadExactlyTheCoveredTexts)
+{
+    // Per rendered character (a line break is one, '-'): whether the format holds ('1', '0'), or
+    // the value the font command finds there ('.' for none, else a letter of the values below).
+    // Each range is asked twice: the second answer comes from what the first walk kept, when it
+    // walked to the range's end.
+    struct Case {
+        const char16_t* body;
+        const char16_t* command;
+        std::u16string marks;
+    };
+    const auto valueOf = [](char16_t mark) -> std::u16string {
+        switch (mark) {
+        case u'a':
+            return u"Arial";
+        case u'c':
+            return u"Courier";
+        case u'r':
+            return u"red";
+        default:
+            return u"";
+        }
+    };
+    const std::u16string plain = u"<div>ab<b>c</b></div><div>d</div>";
+    const std::u16string faces = u"<div>a<font face=Arial>bc<b>d</b></font>e</div>"
+                                 u"<div><font face=Courier>f</font><font face=Arial>g<i>h</i></font></div>";
+    const std::u16string nested = u"<div><font face=Arial>a<font color=red>b</font></font>c</div><div><i>d</i></div>";
+    const Case cases[] = {
+        // A body without any element of the format or without any FONT.
+        {plain.c_str(), u"Italic", u"000-0"},
+        {plain.c_str(), u"Underline", u"000-0"},
+        {plain.c_str(), u"FontName", u"...-."},
+        {plain.c_str(), u"ForeColor", u"...-."},
+        {plain.c_str(), u"Bold", u"001-0"},
+        // FONT elements with faces, some texts outside them.
+        {faces.c_str(), u"FontName", u".aaa.-caa"},
+        {faces.c_str(), u"Bold", u"00010-000"},
+        {faces.c_str(), u"Italic", u"00000-001"},
+        {faces.c_str(), u"ForeColor", u".....-..."},
+        // The nearest FONT with the value gives it: a colour inside a face.
+        {nested.c_str(), u"FontName", u"aa.-."},
+        {nested.c_str(), u"ForeColor", u".r.-."},
+        {nested.c_str(), u"Italic", u"000-1"},
+    };
+    for (const Case& each : cases) {
+        SCOPED_TRACE(std::string(each.command, each.command + std::char_traits<char16_t>::length(each.command)));
+        HtmlDocumentPtr document = Load(each.body);
+        HtmlCommands commands(document);
+        const std::u16string& marks = each.marks;
+        ASSERT_EQ(HtmlTextRange::Create(document)->EndOffset(), static_cast<long>(marks.size()));
+        const bool state = marks.find_first_not_of(u"01-") == std::u16string::npos;
+        for (size_t from = 0; from < marks.size(); ++from) {
+            for (size_t to = from + 1; to <= marks.size(); ++to) {
+                std::u16string covered = marks.substr(from, to - from);
+                std::erase(covered, u'-');
+                if (covered.empty())
+                    continue;
+                const HtmlTextRangePtr range = Span(document, static_cast<long>(from), static_cast<long>(to));
+                for (int ask = 0; ask < 2; ++ask) {
+                    if (state) {
+                        EXPECT_EQ(commands.QueryState(*range, each.command), covered.find(u'0') == std::u16string::npos)
+                            << from << "-" << to << " " << ask;
+                    } else {
+                        const bool shared = covered.find_first_not_of(covered[0]) == std::u16string::npos;
+                        EXPECT_EQ(commands.QueryValue(*range, each.command), shared ? valueOf(covered[0]) : u"")
+                            << from << "-" << to << " " << ask;
+                    }
+                }
+            }
+        }
+    }
+}

@@ -497,12 +497,25 @@ TEST(HtmlMutation, WrappingSiblingsIsOneChangeThatEndsAsItsInserts)
             indices.push_back(node->IndexInParent());
         return indices;
     };
-    const std::pair<size_t, size_t> runs[] = {{0, 0}, {0, 1}, {1, 2}, {0, 5}, {2, 3}, {5, 0}, {4, 1}};
-    for (const auto& [index, count] : runs) {
-        SCOPED_TRACE(std::to_string(index) + " " + std::to_string(count));
+    // The runs over the line's children, as parsed ("ab", B, "de", I, "g") and with its texts cut
+    // in two ("a", "b", B, "d", "e", I, "g"): places at the ends of texts side by side.
+    struct Run {
+        size_t index, count;
+        bool cut;
+    };
+    const Run runs[] = {{0, 0, false}, {0, 1, false}, {1, 2, false}, {0, 5, false}, {2, 3, false}, {5, 0, false},
+                        {4, 1, false}, {0, 2, true},  {1, 1, true},  {1, 3, true},  {3, 2, true},  {4, 3, true},
+                        {0, 7, true},  {2, 0, true}};
+    for (const auto& [index, count, cut] : runs) {
+        SCOPED_TRACE(std::to_string(index) + " " + std::to_string(count) + (cut ? " cut" : ""));
         HtmlDocumentPtr documents[2] = {Load(body), Load(body)};
         std::vector<HtmlMarkupPointerPtr> pointers[2];
         for (int d = 0; d < 2; ++d) {
+            if (cut) {
+                const HtmlElementPtr line = First(documents[d], u"DIV");
+                HtmlMutation::SplitText(line->ChildNodes()[2], 1);
+                HtmlMutation::SplitText(line->ChildNodes()[0], 1);
+            }
             documents[d]->Watch().UndoLog().Enable(true);
             std::vector<std::pair<HtmlNodePtr, size_t>> places;
             CollectPlaces(documents[d]->Body(), places);
