@@ -442,7 +442,8 @@ const UserAction kLongLineKeys[] = {
     {"CtrlEnter", CaretInLongLine, [](EditorOnLines& l) { l.Editor().View().KeyDown(VkEnter, false, true); }},
 };
 // Shift+Enter in other shapes of a long line: the caret in a bold word (the line ends in an
-// italic one), in plain text before bold words, after a blank, in a quoted line.
+// italic one), in plain text before bold words, after a blank; Shift+Enter and Enter in a
+// quoted line.
 void CaretInBoldWord(EditorOnLines& lines)
 {
     const long caret = lines.MiddleOffsetOf(u"FGH", 1);
@@ -461,6 +462,7 @@ const UserAction kFormattedLongLineKeys[] = {
 };
 const UserAction kQuotedLongLineKeys[] = {
     {"ShiftEnterQuoted", CaretInLongLine, [](EditorOnLines& l) { Key(l, VkEnter, true); }},
+    {"EnterQuoted", CaretInLongLine, [](EditorOnLines& l) { Key(l, VkEnter); }},
 };
 constexpr int64_t kLongLineLengths[] = {65536, 2097152};
 

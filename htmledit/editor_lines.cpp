@@ -50,7 +50,7 @@ bool MovesAsItsMarkup(std::u16string_view text)
                                           (static_cast<std::uint16_t>(c - 0x7Fu) < 0x21u) |
                                           (static_cast<std::uint16_t>(c - 0x2000u) < 0x1000u) | (c >= 0xD800u));
     };
-    constexpr size_t kBlock = 64;
+    constexpr size_t kBlock = 256;
     std::uint16_t found = 0;
     size_t i = 0;
     for (; i + kBlock <= size && found == 0; i += kBlock) {
@@ -105,6 +105,33 @@ bool MoveChildrenFrom(const HtmlNodePtr& parent, size_t index, const HtmlNodePtr
     return true;
 }
 
+// Moves what follows the text (cut at the caret already) up to the end of the element that holds
+// the formats it stands in (innermost first) to the end of the container: from the outermost
+// format in, its copy, then what follows it; the text's own followers go into the innermost copy.
+bool MoveRestInto(const HtmlNodePtr& text, const std::vector<HtmlElementPtr>& formats, const HtmlNodePtr& container)
+{
+    HtmlNodePtr into = container;
+    for (size_t level = formats.size(); level-- > 0;) {
+        const HtmlElementPtr copy = formats[level]->ShallowCopy();
+        if (!copy || !HtmlMutation::Insert(into, into->ChildNodes().size(), copy) ||
+            !MoveChildrenFrom(formats[level]->Parent(), formats[level]->IndexInParent() + 1, into))
+            return false;
+        into = copy;
+    }
+    return MoveChildrenFrom(text->Parent(), text->IndexInParent() + 1, into);
+}
+
+// The characters the line splits between, as the markup of both sides reads them back: a letter,
+// digit or sign below the combining marks (no control, no DEL up to the no-break space).
+bool IsSolidAtCut(char16_t c)
+{
+    return c > u' ' && c < 0x300 && c != 0x7F && (c < 0x80 || c >= 0xA0);
+}
+bool IsBlankOrTab(char16_t c)
+{
+    return c == u' ' || c == u'\t';
+}
+
 // Splits the line at the caret by moving the nodes of its rest into a new line after it, where
 // that gives exactly what moving the rest as markup gives (its deletion from the caret to the end
 // of the line's last text, then the markup parsed into a new line):
@@ -137,15 +164,13 @@ HtmlElementPtr SplitLineByNodes(const HtmlTextRange& caret, const STR_HTML_FORMA
             return nullptr;
     }
     const std::u16string& data = text->Data();
-    const auto solid = [](char16_t c) { return c > u' ' && c < 0x300 && c != 0x7F && (c < 0x80 || c >= 0xA0); };
-    const auto blank = [](char16_t c) { return c == u' ' || c == u'\t'; };
     // (In a format the markup keeps the blank, and the caret goes after it: not here.)
     const bool blankFirst = data[offset] == u' ';
     if (blankFirst && !formats.empty())
         return nullptr;
     const char16_t left = data[offset - 1];
-    if (!(solid(left) || blank(left)) ||
-        !(blankFirst ? offset + 1 < data.size() && solid(data[offset + 1]) : solid(data[offset])))
+    if (!(IsSolidAtCut(left) || IsBlankOrTab(left)) ||
+        !(blankFirst ? offset + 1 < data.size() && IsSolidAtCut(data[offset + 1]) : IsSolidAtCut(data[offset])))
         return nullptr;
     // The line's last text ends the line and the rest, in simple formats.
     HtmlNodePtr last = line;
@@ -154,7 +179,7 @@ HtmlElementPtr SplitLineByNodes(const HtmlTextRange& caret, const STR_HTML_FORMA
         if (!last || (last->IsElement() && !IsSimpleFormat(static_cast<const HtmlElement&>(*last))))
             return nullptr;
     }
-    if (last->Kind() != HtmlNodeKind::Text || last->Data().empty() || blank(last->Data().back()))
+    if (last->Kind() != HtmlNodeKind::Text || last->Data().empty() || IsBlankOrTab(last->Data().back()))
         return nullptr;
     // Everything after the caret moves as its markup.
     if (!MovesAsItsMarkup(std::u16string_view(data).substr(blankFirst ? offset + 1 : offset)))
@@ -195,16 +220,7 @@ HtmlElementPtr SplitLineByNodes(const HtmlTextRange& caret, const STR_HTML_FORMA
     ApplyLineFormat(added, format);
     if (!HtmlMutation::Insert(parent, lineIndex + 1, added))
         return nullptr;
-    // From the outermost format in: its copy, then what follows it.
-    HtmlNodePtr into = added;
-    for (size_t level = formats.size(); level-- > 0;) {
-        const HtmlElementPtr copy = formats[level]->ShallowCopy();
-        if (!copy || !HtmlMutation::Insert(into, 0, copy) ||
-            !MoveChildrenFrom(formats[level]->Parent(), formats[level]->IndexInParent() + 1, into))
-            return nullptr;
-        into = copy;
-    }
-    if (!MoveChildrenFrom(text->Parent(), text->IndexInParent() + 1, into))
+    if (!MoveRestInto(text, formats, added))
         return nullptr;
     HtmlNodePtr shell = keeper;
     for (const HtmlElement* emptiedFormat : emptied) {
@@ -214,6 +230,113 @@ HtmlElementPtr SplitLineByNodes(const HtmlTextRange& caret, const STR_HTML_FORMA
         shell = copy;
     }
     return added;
+}
+
+// A line split at the caret: the line, the quotes in it (outermost first), the formats the
+// caret's text stands in (innermost first) and the text.
+struct LineCut {
+    HtmlElementPtr line;
+    std::vector<HtmlElementPtr> quotes;
+    std::vector<HtmlElementPtr> formats;
+    HtmlNodePtr text;
+    size_t offset = 0;
+};
+
+// The cut at the caret inside a text of a quoted line whose markup, read on both sides of the
+// caret and parsed back into the line and into a quoted line after it, gives back the same
+// nodes: the line (no other line around it) holds one quote, each quote one more down to the
+// innermost; that holds texts (see MovesAsItsMarkup), line breaks and simple formats holding
+// something, the caret inside one of its texts, in simple formats, between characters that
+// stay as they are (IsSolidAtCut, a blank or a tab); the quote's first text starts with no
+// blank and its last ends it with no blank (the markup's edges are trimmed). False elsewhere.
+bool FindQuotedLineCut(const HtmlTextRange& caret, LineCut& cut)
+{
+    if (!caret.IsEmpty())
+        return false;
+    cut.text = caret.Start().Node();
+    cut.offset = caret.Start().Offset();
+    if (!cut.text || cut.text->Kind() != HtmlNodeKind::Text || cut.offset == 0 ||
+        cut.offset >= cut.text->Data().size())
+        return false;
+    HtmlElementPtr up = cut.text->ParentElement();
+    for (; up && IsSimpleFormat(*up); up = up->ParentElement())
+        cut.formats.push_back(up);
+    if (!up || up->TagName() != u"BLOCKQUOTE")
+        return false;
+    const HtmlElementPtr innermost = up;
+    for (; up && up->TagName() == u"BLOCKQUOTE"; up = up->ParentElement()) {
+        if (up->ChildNodes().size() != 1 && up != innermost)
+            return false;
+        cut.quotes.insert(cut.quotes.begin(), up);
+    }
+    if (!up || up->TagName() != htmltext::kDiv || !up->Parent() || up->ChildNodes().size() != 1)
+        return false;
+    cut.line = up;
+    for (HtmlElementPtr above = cut.line->ParentElement(); above; above = above->ParentElement()) {
+        if (above->TagName() == htmltext::kDiv || above->TagName() == u"BLOCKQUOTE")
+            return false;
+    }
+    const std::u16string& data = cut.text->Data();
+    const char16_t left = data[cut.offset - 1];
+    const char16_t right = data[cut.offset];
+    if (!(IsSolidAtCut(left) || IsBlankOrTab(left)) || !(IsSolidAtCut(right) || IsBlankOrTab(right)) ||
+        !MovesAsItsMarkup(data))
+        return false;
+    // Everything else in the quote stays or moves as its markup.
+    HtmlNodePtr node = cut.text;
+    for (size_t level = 0; level <= cut.formats.size(); ++level) {
+        const HtmlChildList& children = node->Parent()->ChildNodes();
+        for (size_t i = 0; i < children.size(); ++i) {
+            if (children[i] != node && (!children[i] || !SubtreeMovesAsItsMarkup(*children[i])))
+                return false;
+        }
+        if (level < cut.formats.size())
+            node = cut.formats[level];
+    }
+    // The quote's first and last texts.
+    HtmlNodePtr first = innermost;
+    while (first->IsElement() && first->ChildNodes().size() > 0)
+        first = first->ChildNodes()[0];
+    HtmlNodePtr last = innermost;
+    while (last->IsElement() && last->ChildNodes().size() > 0)
+        last = last->ChildNodes()[last->ChildNodes().size() - 1];
+    return first->Kind() == HtmlNodeKind::Text && !first->Data().empty() && !IsBlankOrTab(first->Data().front()) &&
+           last->Kind() == HtmlNodeKind::Text && !last->Data().empty() && !IsBlankOrTab(last->Data().back());
+}
+
+// A copy of each quote, each inside the one before, in the container; the innermost copy.
+HtmlNodePtr CopyQuotesInto(const std::vector<HtmlElementPtr>& quotes, HtmlNodePtr container)
+{
+    for (const HtmlElementPtr& quote : quotes) {
+        const HtmlElementPtr copy = quote->ShallowCopy();
+        if (!copy || !container->AppendChild(copy))
+            return nullptr;
+        container = copy;
+    }
+    return container;
+}
+
+// Splits the quoted line at the cut (FindQuotedLineCut) by moving the nodes after the caret
+// into a new line after it, with the line's format and copies of its quotes, and puts an empty
+// line between, quoted too when told (Shift+Enter). Returns the empty line, or null.
+HtmlElementPtr MoveQuotedRest(const LineCut& cut, const STR_HTML_FORMAT& format, bool quoteEmptyLine)
+{
+    const HtmlNodePtr parent = cut.line->Parent();
+    const size_t lineIndex = cut.line->IndexInParent();
+    const HtmlElementPtr added = HtmlElement::Create(std::u16string(htmltext::kDiv));
+    const HtmlElementPtr between = HtmlElement::Create(std::u16string(htmltext::kDiv));
+    if (!added || !between)
+        return nullptr;
+    ApplyLineFormat(added, &format);
+    const HtmlNodePtr content = CopyQuotesInto(cut.quotes, added);
+    const HtmlNodePtr filler = quoteEmptyLine ? CopyQuotesInto(cut.quotes, between) : between;
+    if (!content || !filler || !filler->AppendChild(HtmlNode::CreateText(std::u16string(htmltext::kNbspChar))))
+        return nullptr;
+    HtmlChangeBatch batch(cut.line.get());
+    if (!HtmlMutation::SplitText(cut.text, cut.offset) || !HtmlMutation::Insert(parent, lineIndex + 1, added) ||
+        !MoveRestInto(cut.text, cut.formats, content) || !HtmlMutation::Insert(parent, lineIndex + 1, between))
+        return nullptr;
+    return between;
 }
 
 // Whether nothing in the element shows: its texts hold only collapsing blanks, and it holds no
@@ -717,4 +840,23 @@ void HtmlEditor::CarryFormatsOn(const STR_HTML_FORMAT& carried)
         if (carried.*format.flag == kFormatOn && atCaret.*format.flag != kFormatOn)
             ToggleCharacterFormat(format.command);
     }
+}
+
+bool HtmlEditor::SplitQuotedLineByNodes(bool shift)
+{
+    LineCut cut;
+    STR_HTML_FORMAT format;
+    if (m_selectionKind == 2 || !m_selectionRange || !FindQuotedLineCut(*m_selectionRange, cut) ||
+        !ReadElementFormat(cut.line, format))
+        return false;
+    const HtmlElementPtr between = MoveQuotedRest(cut, format, shift);
+    if (!between)
+        return false;
+    // Where the markup's way puts it: at the empty line's first character.
+    auto start = HtmlMarkupPointer::Create();
+    if (MoveToCharacterInBlock(*start, between, 0))
+        m_selectionRange->MoveToPointers(*start, *start);
+    SelectRange(*m_selectionRange, true);
+    m_modified = 1;
+    return true;
 }
