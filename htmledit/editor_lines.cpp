@@ -233,30 +233,44 @@ HtmlElementPtr SplitLineByNodes(const HtmlTextRange& caret, const STR_HTML_FORMA
 }
 
 // A line split at the caret: the line, the quotes in it (outermost first), the formats the
-// caret's text stands in (innermost first) and the text.
+// caret's text stands in (innermost first), the text and where the caret is in it.
 struct LineCut {
+    enum Place { Inside, AtStart, AtEnd };
     HtmlElementPtr line;
     std::vector<HtmlElementPtr> quotes;
     std::vector<HtmlElementPtr> formats;
     HtmlNodePtr text;
     size_t offset = 0;
+    Place place = Inside;
 };
 
-// The cut at the caret inside a text of a quoted line whose markup, read on both sides of the
-// caret and parsed back into the line and into a quoted line after it, gives back the same
-// nodes: the line (no other line around it) holds one quote, each quote one more down to the
-// innermost; that holds texts (see MovesAsItsMarkup), line breaks and simple formats holding
-// something, the caret inside one of its texts, in simple formats, between characters that
-// stay as they are (IsSolidAtCut, a blank or a tab); the quote's first text starts with no
-// blank and its last ends it with no blank (the markup's edges are trimmed). False elsewhere.
+// The cut at the caret in a text of a quoted line whose markup, read on both sides of the caret
+// and parsed back into the line and into a quoted line after it, gives back the same nodes: the
+// line (no other line around it) holds one quote, each quote one more down to the innermost;
+// that holds texts (see MovesAsItsMarkup), line breaks and simple formats holding something.
+// The caret stands inside one of its texts, in simple formats, between characters that stay as
+// they are (IsSolidAtCut, a blank or a tab), or at the start of the quote's first text or the
+// end of its last, in no format. The quote's first text starts with no blank and its last ends
+// it with no blank (the markup's edges are trimmed). False elsewhere.
 bool FindQuotedLineCut(const HtmlTextRange& caret, LineCut& cut)
 {
     if (!caret.IsEmpty())
         return false;
     cut.text = caret.Start().Node();
     cut.offset = caret.Start().Offset();
-    if (!cut.text || cut.text->Kind() != HtmlNodeKind::Text || cut.offset == 0 ||
-        cut.offset >= cut.text->Data().size())
+    if (cut.text && cut.text->IsElement()) {
+        // Beside a text: at the same place in the text.
+        const HtmlChildList& children = cut.text->ChildNodes();
+        if (cut.offset < children.size() && children[cut.offset] && children[cut.offset]->Kind() == HtmlNodeKind::Text) {
+            cut.text = children[cut.offset];
+            cut.offset = 0;
+        } else if (cut.offset > 0 && cut.offset <= children.size() && children[cut.offset - 1] &&
+                   children[cut.offset - 1]->Kind() == HtmlNodeKind::Text) {
+            cut.text = children[cut.offset - 1];
+            cut.offset = cut.text->Data().size();
+        }
+    }
+    if (!cut.text || cut.text->Kind() != HtmlNodeKind::Text || cut.text->Data().empty())
         return false;
     HtmlElementPtr up = cut.text->ParentElement();
     for (; up && IsSimpleFormat(*up); up = up->ParentElement())
@@ -277,10 +291,19 @@ bool FindQuotedLineCut(const HtmlTextRange& caret, LineCut& cut)
             return false;
     }
     const std::u16string& data = cut.text->Data();
-    const char16_t left = data[cut.offset - 1];
-    const char16_t right = data[cut.offset];
-    if (!(IsSolidAtCut(left) || IsBlankOrTab(left)) || !(IsSolidAtCut(right) || IsBlankOrTab(right)) ||
-        !MovesAsItsMarkup(data))
+    const HtmlChildList& inQuote = innermost->ChildNodes();
+    if (cut.offset == 0 || cut.offset == data.size()) {
+        // At an edge: of the quote's text, outside formats.
+        cut.place = cut.offset == 0 ? LineCut::AtStart : LineCut::AtEnd;
+        if (!cut.formats.empty() || (cut.place == LineCut::AtStart ? inQuote.front() : inQuote.back()) != cut.text)
+            return false;
+    } else {
+        const char16_t left = data[cut.offset - 1];
+        const char16_t right = data[cut.offset];
+        if (!(IsSolidAtCut(left) || IsBlankOrTab(left)) || !(IsSolidAtCut(right) || IsBlankOrTab(right)))
+            return false;
+    }
+    if (!MovesAsItsMarkup(data))
         return false;
     // Everything else in the quote stays or moves as its markup.
     HtmlNodePtr node = cut.text;
@@ -316,27 +339,52 @@ HtmlNodePtr CopyQuotesInto(const std::vector<HtmlElementPtr>& quotes, HtmlNodePt
     return container;
 }
 
-// Splits the quoted line at the cut (FindQuotedLineCut) by moving the nodes after the caret
-// into a new line after it, with the line's format and copies of its quotes, and puts an empty
-// line between, quoted too when told (Shift+Enter). Returns the empty line, or null.
-HtmlElementPtr MoveQuotedRest(const LineCut& cut, const STR_HTML_FORMAT& format, bool quoteEmptyLine)
+// An empty line (the empty line's filler), in copies of the quotes when told.
+HtmlElementPtr CreateEmptyLine(const std::vector<HtmlElementPtr>& quotes, bool quoted)
+{
+    const HtmlElementPtr line = HtmlElement::Create(std::u16string(htmltext::kDiv));
+    const HtmlNodePtr filler = !line ? nullptr : quoted ? CopyQuotesInto(quotes, line) : line;
+    if (!filler || !filler->AppendChild(HtmlNode::CreateText(std::u16string(htmltext::kNbspChar))))
+        return nullptr;
+    return line;
+}
+
+// Splits the quoted line at the cut (FindQuotedLineCut) as Enter does: the nodes after the caret
+// move into a new line after it, with the line's format and copies of its quotes, and an empty
+// line goes between, quoted too with Shift. At the quote's end only the empty line comes (its
+// quotes with Shift); at its start everything moves, the emptied quote keeps a left-to-right
+// mark (when told) and, with Shift, no empty line comes. Returns the line where the caret goes
+// (to its first character), or null.
+HtmlElementPtr SplitQuotedLineAt(const LineCut& cut, const STR_HTML_FORMAT& format, bool shift, bool markEmptied)
 {
     const HtmlNodePtr parent = cut.line->Parent();
     const size_t lineIndex = cut.line->IndexInParent();
+    const bool between = cut.place != LineCut::AtStart || !shift;
+    const HtmlElementPtr empty = between ? CreateEmptyLine(cut.quotes, shift) : nullptr;
+    if (between && !empty)
+        return nullptr;
+    HtmlChangeBatch batch(cut.line.get());
+    if (cut.place == LineCut::AtEnd)
+        return HtmlMutation::Insert(parent, lineIndex + 1, empty) ? empty : nullptr;
     const HtmlElementPtr added = HtmlElement::Create(std::u16string(htmltext::kDiv));
-    const HtmlElementPtr between = HtmlElement::Create(std::u16string(htmltext::kDiv));
-    if (!added || !between)
+    if (!added)
         return nullptr;
     ApplyLineFormat(added, &format);
     const HtmlNodePtr content = CopyQuotesInto(cut.quotes, added);
-    const HtmlNodePtr filler = quoteEmptyLine ? CopyQuotesInto(cut.quotes, between) : between;
-    if (!content || !filler || !filler->AppendChild(HtmlNode::CreateText(std::u16string(htmltext::kNbspChar))))
+    if (!content)
         return nullptr;
-    HtmlChangeBatch batch(cut.line.get());
-    if (!HtmlMutation::SplitText(cut.text, cut.offset) || !HtmlMutation::Insert(parent, lineIndex + 1, added) ||
-        !MoveRestInto(cut.text, cut.formats, content) || !HtmlMutation::Insert(parent, lineIndex + 1, between))
+    if (cut.place == LineCut::AtStart) {
+        const HtmlNodePtr quote = cut.quotes.back();
+        if (!HtmlMutation::Insert(parent, lineIndex + 1, added) || !MoveChildrenFrom(quote, 0, content) ||
+            (markEmptied && !HtmlMutation::Insert(quote, 0, HtmlNode::CreateText(std::u16string(1, htmltext::kLrmChar)))))
+            return nullptr;
+    } else if (!HtmlMutation::SplitText(cut.text, cut.offset) || !HtmlMutation::Insert(parent, lineIndex + 1, added) ||
+               !MoveRestInto(cut.text, cut.formats, content)) {
         return nullptr;
-    return between;
+    }
+    if (!between)
+        return added;
+    return HtmlMutation::Insert(parent, lineIndex + 1, empty) ? empty : nullptr;
 }
 
 // Whether nothing in the element shows: its texts hold only collapsing blanks, and it holds no
@@ -849,12 +897,13 @@ bool HtmlEditor::SplitQuotedLineByNodes(bool shift)
     if (m_selectionKind == 2 || !m_selectionRange || !FindQuotedLineCut(*m_selectionRange, cut) ||
         !ReadElementFormat(cut.line, format))
         return false;
-    const HtmlElementPtr between = MoveQuotedRest(cut, format, shift);
-    if (!between)
+    // (An emptied quote keeps a mark where the browser would close it.)
+    const HtmlElementPtr target = SplitQuotedLineAt(cut, format, shift, m_documentMode < 8);
+    if (!target)
         return false;
-    // Where the markup's way puts it: at the empty line's first character.
+    // Where the markup's way puts it: at that line's first character.
     auto start = HtmlMarkupPointer::Create();
-    if (MoveToCharacterInBlock(*start, between, 0))
+    if (MoveToCharacterInBlock(*start, target, 0))
         m_selectionRange->MoveToPointers(*start, *start);
     SelectRange(*m_selectionRange, true);
     m_modified = 1;
