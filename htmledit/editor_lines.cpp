@@ -31,43 +31,57 @@ constexpr CarriedFormat kCarriedFormats[] = {
     {&STR_HTML_FORMAT::superscript, EditCommandSuperscript},
 };
 
-// Whether the text moves to a new line as its nodes exactly as its markup, read and parsed back,
-// would, wherever it stands in the moved rest: no control but the tab, no character from DEL up
-// to (not with) the no-break space, nothing from the general punctuation's invisibles (the
-// left-to-right mark is taken out of the markup) to U+2FFF, no surrogate. Blanks, tabs and
-// no-break spaces read back as they are. The rest's edges are checked by the caller. Read in
-// blocks of a fixed length without branches, which the compiler turns into vector
-// instructions: a long text is read in a fraction of a millisecond.
-bool MovesAsItsMarkup(std::u16string_view text)
+// Nonzero for a character that does not read back from markup as it was (see MovesAsItsMarkup).
+inline std::uint16_t OddInMarkup(std::uint16_t c)
 {
-    const size_t size = text.size();
-    if (size == 0)
-        return false;
-    const char16_t* data = text.data();
-    // Nonzero for a character outside the plain ones.
-    const auto odd = [](std::uint16_t c) -> std::uint16_t {
-        return static_cast<std::uint16_t>(((c < 0x20u) & (c != 0x09u)) |
-                                          (static_cast<std::uint16_t>(c - 0x7Fu) < 0x21u) |
-                                          (static_cast<std::uint16_t>(c - 0x2000u) < 0x1000u) | (c >= 0xD800u));
-    };
-    constexpr size_t kBlock = 256;
+    return static_cast<std::uint16_t>(((c < 0x20u) & (c != 0x09u)) | (static_cast<std::uint16_t>(c - 0x7Fu) < 0x21u) |
+                                      (static_cast<std::uint16_t>(c - 0x2000u) < 0x1000u) | (c >= 0xD800u));
+}
+
+// Reads the text from `at` on in blocks of kBlock characters, as far as whole blocks go and no
+// odd character is found; nonzero when one is.
+template <size_t kBlock>
+std::uint16_t OddInBlocks(const char16_t* data, size_t size, size_t& at)
+{
     std::uint16_t found = 0;
-    size_t i = 0;
-    for (; i + kBlock <= size && found == 0; i += kBlock) {
+    for (; at + kBlock <= size && found == 0; at += kBlock) {
         // Printable ASCII (as signed numbers a character from U+8000 on is negative) first.
         std::int16_t low = INT16_MAX, high = INT16_MIN;
         for (size_t k = 0; k < kBlock; ++k) {
-            const auto c = static_cast<std::int16_t>(data[i + k]);
+            const auto c = static_cast<std::int16_t>(data[at + k]);
             low = std::min(low, c);
             high = std::max(high, c);
         }
         if (low >= 0x20 && high < 0x7F)
             continue;
         for (size_t k = 0; k < kBlock; ++k)
-            found |= odd(data[i + k]);
+            found |= OddInMarkup(data[at + k]);
     }
-    for (; i < size; ++i)
-        found |= odd(data[i]);
+    return found;
+}
+
+// Whether the text moves to a new line as its nodes exactly as its markup, read and parsed back,
+// would, wherever it stands in the moved rest: no control but the tab, no character from DEL up
+// to (not with) the no-break space, nothing from the general punctuation's invisibles (the
+// left-to-right mark is taken out of the markup) to U+2FFF, no surrogate. Blanks, tabs and
+// no-break spaces read back as they are. The rest's edges are checked by the caller. Read in
+// blocks of fixed lengths without branches, which the compiler turns into vector instructions:
+// a long text is read in a fraction of a millisecond, the short texts of a line of many
+// formats in a few instructions a character.
+bool MovesAsItsMarkup(std::u16string_view text)
+{
+    const size_t size = text.size();
+    if (size == 0)
+        return false;
+    const char16_t* data = text.data();
+    size_t at = 0;
+    std::uint16_t found = OddInBlocks<256>(data, size, at);
+    if (found == 0)
+        found = OddInBlocks<32>(data, size, at);
+    if (found == 0)
+        found = OddInBlocks<8>(data, size, at);
+    for (; at < size && found == 0; ++at)
+        found |= OddInMarkup(data[at]);
     return found == 0;
 }
 
