@@ -108,15 +108,11 @@ bool SubtreeMovesAsItsMarkup(const HtmlNode& node)
 }
 
 // Moves the children of the parent from the index on to the end of the container, the last
-// first: each leaves the end of its list, so that none is looked for among places that moved.
+// first (each leaves the end of its list, so that none is looked for among places that moved),
+// recorded as one change.
 bool MoveChildrenFrom(const HtmlNodePtr& parent, size_t index, const HtmlNodePtr& container)
 {
-    const size_t at = container->ChildNodes().size();
-    for (size_t i = parent->ChildNodes().size(); i > index; --i) {
-        if (!HtmlMutation::Insert(container, at, parent->ChildNodes()[i - 1]))
-            return false;
-    }
-    return true;
+    return HtmlMutation::MoveChildrenTo(parent, index, container);
 }
 
 // Moves what follows the text (cut at the caret already) up to the end of the element that holds
