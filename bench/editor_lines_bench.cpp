@@ -460,11 +460,13 @@ const UserAction kFormattedLongLineKeys[] = {
     {"ShiftEnterBeforeBold", CaretInLongLine, [](EditorOnLines& l) { Key(l, VkEnter, true); }},
     {"ShiftEnterAfterBlank", CaretAfterBlank, [](EditorOnLines& l) { Key(l, VkEnter, true); }},
 };
-// The caret at the end of the long line (its last character is a letter).
+// The caret at the end of the long line (its last character is a letter), after a character
+// typed there.
 void CaretAtLongLineEnd(EditorOnLines& lines)
 {
     const long end = lines.MiddleOffsetOf(u"\r\nnext", 0);
     lines.Select(end, end);
+    lines.Editor().View().KeyPress(u'y');
 }
 const UserAction kQuotedLongLineKeys[] = {
     {"ShiftEnterQuoted", CaretInLongLine, [](EditorOnLines& l) { Key(l, VkEnter, true); }},
