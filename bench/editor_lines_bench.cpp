@@ -472,7 +472,8 @@ const UserAction kLongLineKeys[] = {
     {"BackspaceAfterEnter", CaretAfterEnter, [](EditorOnLines& l) { Key(l, VkBack); }},
 };
 // Shift+Enter in other shapes of a long line: the caret in a bold word (the line ends in an
-// italic one), in plain text before bold words, after a blank, in a quoted line.
+// italic one), in plain text before bold words, after a blank; Shift+Enter and Enter in a
+// quoted line, and Shift+Enter at its end.
 void CaretInBoldWord(EditorOnLines& lines)
 {
     const long caret = lines.MiddleOffsetOf(u"FGH", 1);
@@ -489,8 +490,18 @@ const UserAction kFormattedLongLineKeys[] = {
     {"ShiftEnterBeforeBold", CaretInLongLine, [](EditorOnLines& l) { Key(l, VkEnter, true); }},
     {"ShiftEnterAfterBlank", CaretAfterBlank, [](EditorOnLines& l) { Key(l, VkEnter, true); }},
 };
+// The caret at the end of the long line (its last character is a letter), after a character
+// typed there.
+void CaretAtLongLineEnd(EditorOnLines& lines)
+{
+    const long end = lines.MiddleOffsetOf(u"\r\nnext", 0);
+    lines.Select(end, end);
+    lines.Editor().View().KeyPress(u'y');
+}
 const UserAction kQuotedLongLineKeys[] = {
     {"ShiftEnterQuoted", CaretInLongLine, [](EditorOnLines& l) { Key(l, VkEnter, true); }},
+    {"EnterQuoted", CaretInLongLine, [](EditorOnLines& l) { Key(l, VkEnter); }},
+    {"ShiftEnterQuotedAtEnd", CaretAtLongLineEnd, [](EditorOnLines& l) { Key(l, VkEnter, true); }},
 };
 constexpr int64_t kLongLineLengths[] = {65536, 2097152};
 

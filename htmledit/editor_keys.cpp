@@ -486,6 +486,13 @@ void HtmlEditor::QuotedLineKey(HtmlEvent& event, bool enter)
     const bool hadSelection = m_selectionKind == 1 || m_selectionKind == 2;
     if (hadSelection && !(ctrl && shift) && !(enter && ctrl))
         DeleteRange(m_selectionRange.get(), true, false, 0);
+    if (enter && !ctrl) {
+        if (SplitQuotedLineAtCaret(shift) != QuoteSplit::None)
+            event.returnValue = false;
+        if (m_selectionRange)
+            SelectRange(*m_selectionRange);
+        return;
+    }
     // What is around the caret once the selection is gone (the lines it crossed are one).
     auto first = HtmlMarkupPointer::Create();
     auto last = HtmlMarkupPointer::Create();
@@ -516,23 +523,6 @@ void HtmlEditor::QuotedLineKey(HtmlEvent& event, bool enter)
         ModifyLastDivHtml(MarkupPrepend, EmptyLine(), lines, nullptr, 0);
         SelectCharacterRange(lines.size() > 1 ? start : start + kEmptyLineCharacters, end + kEmptyLineCharacters,
                              nullptr, false);
-    } else if (enter) {
-        // A quote that holds lines, lists or quotes of its own, or that is not the line's
-        // innermost, is split as a block by the view; the editor's split rebuilds the line.
-        const HtmlElementPtr inside = m_selectionRange->ParentElement();
-        const HtmlElementPtr quote =
-            !inside || inside->TagName() == u"BLOCKQUOTE" ? inside : inside->Closest(u"BLOCKQUOTE");
-        const std::vector<STR_HTML_ELEMENT>& quotes = lines.front().quotedBlocks;
-        bool chain = !quotes.empty();   // each quote all that the line or the quote before holds
-        for (size_t i = 0; chain && i < quotes.size(); ++i) {
-            const HtmlElementPtr outer = i == 0 ? lines.front().element : quotes[i - 1].element;
-            chain = quotes[i].element && quotes[i].element->ParentElement() == outer &&
-                    IsOnlyContent(outer, quotes[i].element);
-        }
-        if (chain && quote == quotes.back().element && !HoldsBlocks(quote)) {
-            event.returnValue = false;
-            SplitQuote(lines, before, after, shift);
-        }
     } else if (ctrl && !shift) {
         event.returnValue = false;
         DeleteWordBeforeCaret();
@@ -593,4 +583,43 @@ void HtmlEditor::SplitQuote(std::vector<STR_HTML_BLOCK>& lines, std::u16string b
     } else {
         InsertDivBlock(LineAfter, std::u16string(htmltext::kNbsp), lines, nullptr, shift, false, marks);
     }
+}
+
+HtmlEditor::QuoteSplit HtmlEditor::SplitQuotedLineAtCaret(bool shift, bool byMarkupOnly)
+{
+    if (!m_selectionRange || !GetHtmlDocument())
+        return QuoteSplit::None;
+    if (!byMarkupOnly && SplitQuotedLineByNodes(shift))
+        return QuoteSplit::ByNodes;
+    // What is around the caret once the selection is gone (the lines it crossed are one).
+    auto first = HtmlMarkupPointer::Create();
+    auto last = HtmlMarkupPointer::Create();
+    std::u16string before, beforeText, after, afterText;
+    GetTextAroundPointers(first.get(), before, beforeText, last.get(), after, afterText);
+    std::vector<STR_HTML_BLOCK> lines;
+    CollectLineBlocks(m_document, lines, LinesOverlapping, m_selectionRange.get(), false);
+    if (lines.empty())
+        return QuoteSplit::None;
+    // A caret in a line inside another is in the inner line only (the last that holds it).
+    if (m_selectionRange->IsEmpty())
+        lines.erase(lines.begin(), lines.end() - 1);
+    // A quote that holds lines, lists or quotes of its own, or that is not the line's
+    // innermost, is split as a block by the view; the editor's split rebuilds the line.
+    const HtmlElementPtr inside = m_selectionRange->ParentElement();
+    const HtmlElementPtr quote =
+        !inside || inside->TagName() == u"BLOCKQUOTE" ? inside : inside->Closest(u"BLOCKQUOTE");
+    const std::vector<STR_HTML_ELEMENT>& quotes = lines.front().quotedBlocks;
+    bool chain = !quotes.empty();   // each quote all that the line or the quote before holds
+    for (size_t i = 0; chain && i < quotes.size(); ++i) {
+        const HtmlElementPtr outer = i == 0 ? lines.front().element : quotes[i - 1].element;
+        chain = quotes[i].element && quotes[i].element->ParentElement() == outer &&
+                IsOnlyContent(outer, quotes[i].element);
+    }
+    QuoteSplit split = QuoteSplit::None;
+    if (chain && quote == quotes.back().element && !HoldsBlocks(quote)) {
+        SplitQuote(lines, before, after, shift);
+        split = QuoteSplit::ByMarkup;
+    }
+    ReleaseBlockList(lines);
+    return split;
 }

@@ -31,43 +31,57 @@ constexpr CarriedFormat kCarriedFormats[] = {
     {&STR_HTML_FORMAT::superscript, EditCommandSuperscript},
 };
 
-// Whether the text moves to a new line as its nodes exactly as its markup, read and parsed back,
-// would, wherever it stands in the moved rest: no control but the tab, no character from DEL up
-// to (not with) the no-break space, nothing from the general punctuation's invisibles (the
-// left-to-right mark is taken out of the markup) to U+2FFF, no surrogate. Blanks, tabs and
-// no-break spaces read back as they are. The rest's edges are checked by the caller. Read in
-// blocks of a fixed length without branches, which the compiler turns into vector
-// instructions: a long text is read in a fraction of a millisecond.
-bool MovesAsItsMarkup(std::u16string_view text)
+// Nonzero for a character that does not read back from markup as it was (see MovesAsItsMarkup).
+inline std::uint16_t OddInMarkup(std::uint16_t c)
 {
-    const size_t size = text.size();
-    if (size == 0)
-        return false;
-    const char16_t* data = text.data();
-    // Nonzero for a character outside the plain ones.
-    const auto odd = [](std::uint16_t c) -> std::uint16_t {
-        return static_cast<std::uint16_t>(((c < 0x20u) & (c != 0x09u)) |
-                                          (static_cast<std::uint16_t>(c - 0x7Fu) < 0x21u) |
-                                          (static_cast<std::uint16_t>(c - 0x2000u) < 0x1000u) | (c >= 0xD800u));
-    };
-    constexpr size_t kBlock = 64;
+    return static_cast<std::uint16_t>(((c < 0x20u) & (c != 0x09u)) | (static_cast<std::uint16_t>(c - 0x7Fu) < 0x21u) |
+                                      (static_cast<std::uint16_t>(c - 0x2000u) < 0x1000u) | (c >= 0xD800u));
+}
+
+// Reads the text from `at` on in blocks of kBlock characters, as far as whole blocks go and no
+// odd character is found; nonzero when one is.
+template <size_t kBlock>
+std::uint16_t OddInBlocks(const char16_t* data, size_t size, size_t& at)
+{
     std::uint16_t found = 0;
-    size_t i = 0;
-    for (; i + kBlock <= size && found == 0; i += kBlock) {
+    for (; at + kBlock <= size && found == 0; at += kBlock) {
         // Printable ASCII (as signed numbers a character from U+8000 on is negative) first.
         std::int16_t low = INT16_MAX, high = INT16_MIN;
         for (size_t k = 0; k < kBlock; ++k) {
-            const auto c = static_cast<std::int16_t>(data[i + k]);
+            const auto c = static_cast<std::int16_t>(data[at + k]);
             low = std::min(low, c);
             high = std::max(high, c);
         }
         if (low >= 0x20 && high < 0x7F)
             continue;
         for (size_t k = 0; k < kBlock; ++k)
-            found |= odd(data[i + k]);
+            found |= OddInMarkup(data[at + k]);
     }
-    for (; i < size; ++i)
-        found |= odd(data[i]);
+    return found;
+}
+
+// Whether the text moves to a new line as its nodes exactly as its markup, read and parsed back,
+// would, wherever it stands in the moved rest: no control but the tab, no character from DEL up
+// to (not with) the no-break space, nothing from the general punctuation's invisibles (the
+// left-to-right mark is taken out of the markup) to U+2FFF, no surrogate. Blanks, tabs and
+// no-break spaces read back as they are. The rest's edges are checked by the caller. Read in
+// blocks of fixed lengths without branches, which the compiler turns into vector instructions:
+// a long text is read in a fraction of a millisecond, the short texts of a line of many
+// formats in a few instructions a character.
+bool MovesAsItsMarkup(std::u16string_view text)
+{
+    const size_t size = text.size();
+    if (size == 0)
+        return false;
+    const char16_t* data = text.data();
+    size_t at = 0;
+    std::uint16_t found = OddInBlocks<256>(data, size, at);
+    if (found == 0)
+        found = OddInBlocks<32>(data, size, at);
+    if (found == 0)
+        found = OddInBlocks<8>(data, size, at);
+    for (; at < size && found == 0; ++at)
+        found |= OddInMarkup(data[at]);
     return found == 0;
 }
 
@@ -94,15 +108,38 @@ bool SubtreeMovesAsItsMarkup(const HtmlNode& node)
 }
 
 // Moves the children of the parent from the index on to the end of the container, the last
-// first: each leaves the end of its list, so that none is looked for among places that moved.
+// first (each leaves the end of its list, so that none is looked for among places that moved),
+// recorded as one change.
 bool MoveChildrenFrom(const HtmlNodePtr& parent, size_t index, const HtmlNodePtr& container)
 {
-    const size_t at = container->ChildNodes().size();
-    for (size_t i = parent->ChildNodes().size(); i > index; --i) {
-        if (!HtmlMutation::Insert(container, at, parent->ChildNodes()[i - 1]))
+    return HtmlMutation::MoveChildrenTo(parent, index, container);
+}
+
+// Moves what follows the text (cut at the caret already) up to the end of the element that holds
+// the formats it stands in (innermost first) to the end of the container: from the outermost
+// format in, its copy, then what follows it; the text's own followers go into the innermost copy.
+bool MoveRestInto(const HtmlNodePtr& text, const std::vector<HtmlElementPtr>& formats, const HtmlNodePtr& container)
+{
+    HtmlNodePtr into = container;
+    for (size_t level = formats.size(); level-- > 0;) {
+        const HtmlElementPtr copy = formats[level]->ShallowCopy();
+        if (!copy || !HtmlMutation::Insert(into, into->ChildNodes().size(), copy) ||
+            !MoveChildrenFrom(formats[level]->Parent(), formats[level]->IndexInParent() + 1, into))
             return false;
+        into = copy;
     }
-    return true;
+    return MoveChildrenFrom(text->Parent(), text->IndexInParent() + 1, into);
+}
+
+// The characters the line splits between, as the markup of both sides reads them back: a letter,
+// digit or sign below the combining marks (no control, no DEL up to the no-break space).
+bool IsSolidAtCut(char16_t c)
+{
+    return c > u' ' && c < 0x300 && c != 0x7F && (c < 0x80 || c >= 0xA0);
+}
+bool IsBlankOrTab(char16_t c)
+{
+    return c == u' ' || c == u'\t';
 }
 
 // Splits the line at the caret by moving the nodes of its rest into a new line after it, where
@@ -137,15 +174,13 @@ HtmlElementPtr SplitLineByNodes(const HtmlTextRange& caret, const STR_HTML_FORMA
             return nullptr;
     }
     const std::u16string& data = text->Data();
-    const auto solid = [](char16_t c) { return c > u' ' && c < 0x300 && c != 0x7F && (c < 0x80 || c >= 0xA0); };
-    const auto blank = [](char16_t c) { return c == u' ' || c == u'\t'; };
     // (In a format the markup keeps the blank, and the caret goes after it: not here.)
     const bool blankFirst = data[offset] == u' ';
     if (blankFirst && !formats.empty())
         return nullptr;
     const char16_t left = data[offset - 1];
-    if (!(solid(left) || blank(left)) ||
-        !(blankFirst ? offset + 1 < data.size() && solid(data[offset + 1]) : solid(data[offset])))
+    if (!(IsSolidAtCut(left) || IsBlankOrTab(left)) ||
+        !(blankFirst ? offset + 1 < data.size() && IsSolidAtCut(data[offset + 1]) : IsSolidAtCut(data[offset])))
         return nullptr;
     // The line's last text ends the line and the rest, in simple formats.
     HtmlNodePtr last = line;
@@ -154,7 +189,7 @@ HtmlElementPtr SplitLineByNodes(const HtmlTextRange& caret, const STR_HTML_FORMA
         if (!last || (last->IsElement() && !IsSimpleFormat(static_cast<const HtmlElement&>(*last))))
             return nullptr;
     }
-    if (last->Kind() != HtmlNodeKind::Text || last->Data().empty() || blank(last->Data().back()))
+    if (last->Kind() != HtmlNodeKind::Text || last->Data().empty() || IsBlankOrTab(last->Data().back()))
         return nullptr;
     // Everything after the caret moves as its markup.
     if (!MovesAsItsMarkup(std::u16string_view(data).substr(blankFirst ? offset + 1 : offset)))
@@ -195,16 +230,7 @@ HtmlElementPtr SplitLineByNodes(const HtmlTextRange& caret, const STR_HTML_FORMA
     ApplyLineFormat(added, format);
     if (!HtmlMutation::Insert(parent, lineIndex + 1, added))
         return nullptr;
-    // From the outermost format in: its copy, then what follows it.
-    HtmlNodePtr into = added;
-    for (size_t level = formats.size(); level-- > 0;) {
-        const HtmlElementPtr copy = formats[level]->ShallowCopy();
-        if (!copy || !HtmlMutation::Insert(into, 0, copy) ||
-            !MoveChildrenFrom(formats[level]->Parent(), formats[level]->IndexInParent() + 1, into))
-            return nullptr;
-        into = copy;
-    }
-    if (!MoveChildrenFrom(text->Parent(), text->IndexInParent() + 1, into))
+    if (!MoveRestInto(text, formats, added))
         return nullptr;
     HtmlNodePtr shell = keeper;
     for (const HtmlElement* emptiedFormat : emptied) {
@@ -214,6 +240,161 @@ HtmlElementPtr SplitLineByNodes(const HtmlTextRange& caret, const STR_HTML_FORMA
         shell = copy;
     }
     return added;
+}
+
+// A line split at the caret: the line, the quotes in it (outermost first), the formats the
+// caret's text stands in (innermost first), the text and where the caret is in it.
+struct LineCut {
+    enum Place { Inside, AtStart, AtEnd };
+    HtmlElementPtr line;
+    std::vector<HtmlElementPtr> quotes;
+    std::vector<HtmlElementPtr> formats;
+    HtmlNodePtr text;
+    size_t offset = 0;
+    Place place = Inside;
+};
+
+// The cut at the caret in a text of a quoted line whose markup, read on both sides of the caret
+// and parsed back into the line and into a quoted line after it, gives back the same nodes: the
+// line (no other line around it) holds one quote, each quote one more down to the innermost;
+// that holds texts (see MovesAsItsMarkup), line breaks and simple formats holding something.
+// The caret stands inside one of its texts, in simple formats, between characters that stay as
+// they are (IsSolidAtCut, a blank or a tab), or at the start of the quote's first text or the
+// end of its last, in no format. The quote's first text starts with no blank and its last ends
+// it with no blank (the markup's edges are trimmed). False elsewhere.
+bool FindQuotedLineCut(const HtmlTextRange& caret, LineCut& cut)
+{
+    if (!caret.IsEmpty())
+        return false;
+    cut.text = caret.Start().Node();
+    cut.offset = caret.Start().Offset();
+    if (cut.text && cut.text->IsElement()) {
+        // Beside a text: at the same place in the text.
+        const HtmlChildList& children = cut.text->ChildNodes();
+        if (cut.offset < children.size() && children[cut.offset] && children[cut.offset]->Kind() == HtmlNodeKind::Text) {
+            cut.text = children[cut.offset];
+            cut.offset = 0;
+        } else if (cut.offset > 0 && cut.offset <= children.size() && children[cut.offset - 1] &&
+                   children[cut.offset - 1]->Kind() == HtmlNodeKind::Text) {
+            cut.text = children[cut.offset - 1];
+            cut.offset = cut.text->Data().size();
+        }
+    }
+    if (!cut.text || cut.text->Kind() != HtmlNodeKind::Text || cut.text->Data().empty())
+        return false;
+    HtmlElementPtr up = cut.text->ParentElement();
+    for (; up && IsSimpleFormat(*up); up = up->ParentElement())
+        cut.formats.push_back(up);
+    if (!up || up->TagName() != u"BLOCKQUOTE")
+        return false;
+    const HtmlElementPtr innermost = up;
+    for (; up && up->TagName() == u"BLOCKQUOTE"; up = up->ParentElement()) {
+        if (up->ChildNodes().size() != 1 && up != innermost)
+            return false;
+        cut.quotes.insert(cut.quotes.begin(), up);
+    }
+    if (!up || up->TagName() != htmltext::kDiv || !up->Parent() || up->ChildNodes().size() != 1)
+        return false;
+    cut.line = up;
+    for (HtmlElementPtr above = cut.line->ParentElement(); above; above = above->ParentElement()) {
+        if (above->TagName() == htmltext::kDiv || above->TagName() == u"BLOCKQUOTE")
+            return false;
+    }
+    const std::u16string& data = cut.text->Data();
+    const HtmlChildList& inQuote = innermost->ChildNodes();
+    if (cut.offset == 0 || cut.offset == data.size()) {
+        // At an edge: of the quote's text, outside formats.
+        cut.place = cut.offset == 0 ? LineCut::AtStart : LineCut::AtEnd;
+        if (!cut.formats.empty() || (cut.place == LineCut::AtStart ? inQuote.front() : inQuote.back()) != cut.text)
+            return false;
+    } else {
+        const char16_t left = data[cut.offset - 1];
+        const char16_t right = data[cut.offset];
+        if (!(IsSolidAtCut(left) || IsBlankOrTab(left)) || !(IsSolidAtCut(right) || IsBlankOrTab(right)))
+            return false;
+    }
+    if (!MovesAsItsMarkup(data))
+        return false;
+    // Everything else in the quote stays or moves as its markup.
+    HtmlNodePtr node = cut.text;
+    for (size_t level = 0; level <= cut.formats.size(); ++level) {
+        const HtmlChildList& children = node->Parent()->ChildNodes();
+        for (size_t i = 0; i < children.size(); ++i) {
+            if (children[i] != node && (!children[i] || !SubtreeMovesAsItsMarkup(*children[i])))
+                return false;
+        }
+        if (level < cut.formats.size())
+            node = cut.formats[level];
+    }
+    // The quote's first and last texts.
+    HtmlNodePtr first = innermost;
+    while (first->IsElement() && first->ChildNodes().size() > 0)
+        first = first->ChildNodes()[0];
+    HtmlNodePtr last = innermost;
+    while (last->IsElement() && last->ChildNodes().size() > 0)
+        last = last->ChildNodes()[last->ChildNodes().size() - 1];
+    return first->Kind() == HtmlNodeKind::Text && !first->Data().empty() && !IsBlankOrTab(first->Data().front()) &&
+           last->Kind() == HtmlNodeKind::Text && !last->Data().empty() && !IsBlankOrTab(last->Data().back());
+}
+
+// A copy of each quote, each inside the one before, in the container; the innermost copy.
+HtmlNodePtr CopyQuotesInto(const std::vector<HtmlElementPtr>& quotes, HtmlNodePtr container)
+{
+    for (const HtmlElementPtr& quote : quotes) {
+        const HtmlElementPtr copy = quote->ShallowCopy();
+        if (!copy || !container->AppendChild(copy))
+            return nullptr;
+        container = copy;
+    }
+    return container;
+}
+
+// An empty line (the empty line's filler), in copies of the quotes when told.
+HtmlElementPtr CreateEmptyLine(const std::vector<HtmlElementPtr>& quotes, bool quoted)
+{
+    const HtmlElementPtr line = HtmlElement::Create(std::u16string(htmltext::kDiv));
+    const HtmlNodePtr filler = !line ? nullptr : quoted ? CopyQuotesInto(quotes, line) : line;
+    if (!filler || !filler->AppendChild(HtmlNode::CreateText(std::u16string(htmltext::kNbspChar))))
+        return nullptr;
+    return line;
+}
+
+// Splits the quoted line at the cut (FindQuotedLineCut) as Enter does: the nodes after the caret
+// move into a new line after it, with the line's format and copies of its quotes, and an empty
+// line goes between, quoted too with Shift. At the quote's end only the empty line comes (its
+// quotes with Shift); at its start everything moves, the emptied quote keeps a left-to-right
+// mark (when told) and, with Shift, no empty line comes. Returns the line where the caret goes
+// (to its first character), or null.
+HtmlElementPtr SplitQuotedLineAt(const LineCut& cut, const STR_HTML_FORMAT& format, bool shift, bool markEmptied)
+{
+    const HtmlNodePtr parent = cut.line->Parent();
+    const size_t lineIndex = cut.line->IndexInParent();
+    const bool between = cut.place != LineCut::AtStart || !shift;
+    const HtmlElementPtr empty = between ? CreateEmptyLine(cut.quotes, shift) : nullptr;
+    if (between && !empty)
+        return nullptr;
+    HtmlChangeBatch batch(cut.line.get());
+    if (cut.place == LineCut::AtEnd)
+        return HtmlMutation::Insert(parent, lineIndex + 1, empty) ? empty : nullptr;
+    const HtmlElementPtr added = HtmlElement::Create(std::u16string(htmltext::kDiv));
+    if (!added)
+        return nullptr;
+    ApplyLineFormat(added, &format);
+    const HtmlNodePtr content = CopyQuotesInto(cut.quotes, added);
+    if (!content)
+        return nullptr;
+    if (cut.place == LineCut::AtStart) {
+        const HtmlNodePtr quote = cut.quotes.back();
+        if (!HtmlMutation::Insert(parent, lineIndex + 1, added) || !MoveChildrenFrom(quote, 0, content) ||
+            (markEmptied && !HtmlMutation::Insert(quote, 0, HtmlNode::CreateText(std::u16string(1, htmltext::kLrmChar)))))
+            return nullptr;
+    } else if (!HtmlMutation::SplitText(cut.text, cut.offset) || !HtmlMutation::Insert(parent, lineIndex + 1, added) ||
+               !MoveRestInto(cut.text, cut.formats, content)) {
+        return nullptr;
+    }
+    if (!between)
+        return added;
+    return HtmlMutation::Insert(parent, lineIndex + 1, empty) ? empty : nullptr;
 }
 
 // Whether nothing in the element shows: its texts hold only collapsing blanks, and it holds no
@@ -717,4 +898,24 @@ void HtmlEditor::CarryFormatsOn(const STR_HTML_FORMAT& carried)
         if (carried.*format.flag == kFormatOn && atCaret.*format.flag != kFormatOn)
             ToggleCharacterFormat(format.command);
     }
+}
+
+bool HtmlEditor::SplitQuotedLineByNodes(bool shift)
+{
+    LineCut cut;
+    STR_HTML_FORMAT format;
+    if (m_selectionKind == 2 || !m_selectionRange || !FindQuotedLineCut(*m_selectionRange, cut) ||
+        !ReadElementFormat(cut.line, format))
+        return false;
+    // (An emptied quote keeps a mark where the browser would close it.)
+    const HtmlElementPtr target = SplitQuotedLineAt(cut, format, shift, m_documentMode < 8);
+    if (!target)
+        return false;
+    // Where the markup's way puts it: at that line's first character.
+    auto start = HtmlMarkupPointer::Create();
+    if (MoveToCharacterInBlock(*start, target, 0))
+        m_selectionRange->MoveToPointers(*start, *start);
+    SelectRange(*m_selectionRange, true);
+    m_modified = 1;
+    return true;
 }

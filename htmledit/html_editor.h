@@ -645,6 +645,15 @@ public:
     void QuotedLineKey(HtmlEvent& event, bool enter);
     // Enter in a quoted line: the text after the caret to a quoted line of its own.
     void SplitQuote(std::vector<STR_HTML_BLOCK>& lines, std::u16string before, std::u16string after, bool shift);
+    // How Enter split a quoted line: not at all (the view's own Enter runs), through the markup
+    // of both sides of the caret read and parsed back, or by moving the nodes after the caret.
+    enum class QuoteSplit { None, ByMarkup, ByNodes };
+    // Enter (shift: Shift+Enter) at the caret in a quoted line, the selection gone. Where the
+    // nodes give what the markup gives they move; byMarkupOnly: always through the markup (the
+    // tests compare the two ways).
+    QuoteSplit SplitQuotedLineAtCaret(bool shift, bool byMarkupOnly = false);
+    // The move of the nodes: false (nothing changed) where the markup's way is needed.
+    bool SplitQuotedLineByNodes(bool shift);
     void DeleteWordBeforeCaret();
 
     // ---- Caret browsing and caret movement (editor_caret.cpp) ----

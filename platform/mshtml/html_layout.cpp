@@ -310,6 +310,23 @@ public:
                 Touched(change.node.get(), change.node->ChildNodes()[moved].get(), moved);
             }
             break;
+        case HtmlChange::Kind::MoveTail: {
+            // Each child's move, the last first; between lines below the body, one note of each.
+            const HtmlNode* container = change.node.get();
+            const size_t count = std::min(change.toIndex, container->ChildNodes().size());
+            const size_t at = container->ChildNodes().size() - count;
+            if (change.parent.get() != body_ && container != body_) {
+                Touched(change.parent.get(), nullptr);
+                Touched(container, nullptr);
+                break;
+            }
+            for (size_t moved = count; moved > 0; --moved) {
+                const HtmlNode* node = container->ChildNodes()[at + moved - 1].get();
+                Left(change.parent.get(), node, change.index + moved - 1);
+                Touched(container, node, at);
+            }
+            break;
+        }
         case HtmlChange::Kind::Data:
         case HtmlChange::Kind::Attributes:
             Touched(change.node.get(), nullptr);

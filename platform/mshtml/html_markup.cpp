@@ -1601,6 +1601,13 @@ HtmlChange HtmlChange::Wrapped(HtmlNodePtr element, HtmlNodePtr parent, size_t i
     return change;
 }
 
+HtmlChange HtmlChange::MovedTail(HtmlNodePtr parent, size_t index, size_t count, HtmlNodePtr container)
+{
+    HtmlChange change = Tree(Kind::MoveTail, std::move(container), std::move(parent), index);
+    change.toIndex = count;
+    return change;
+}
+
 void HtmlChangeList::push_back(HtmlChange&& change)
 {
     if (blocks_.empty() || blocks_.back().size() == kBlock) {
@@ -1712,6 +1719,25 @@ void HtmlUndoLog::Apply(const HtmlChange& change, bool undo)
             HtmlMutation::Insert(parent, change.index, change.node);
             for (size_t moved = 0; moved < change.toIndex && change.index + 1 < parent->ChildNodes().size(); ++moved)
                 HtmlMutation::Insert(change.node, moved, parent->ChildNodes()[change.index + 1]);
+        }
+        break;
+    }
+    case Kind::MoveTail: {
+        // The moves the change stands for, one by one: undo puts back the first moved first,
+        // as undoing the single moves would.
+        const HtmlNodePtr parent = orDocument(change.parent);
+        const HtmlNodePtr& container = change.node;
+        const size_t count = change.toIndex;
+        if (undo) {
+            if (count > container->ChildNodes().size())
+                break;
+            const size_t at = container->ChildNodes().size() - count;
+            for (size_t moved = 0; moved < count; ++moved)
+                HtmlMutation::Insert(parent, change.index + moved, container->ChildNodes()[at]);
+        } else {
+            const size_t at = container->ChildNodes().size();
+            for (size_t left = count; left > 0 && change.index + left <= parent->ChildNodes().size(); --left)
+                HtmlMutation::Insert(container, at, parent->ChildNodes()[change.index + left - 1]);
         }
         break;
     }
@@ -1873,6 +1899,43 @@ bool HtmlMutation::WrapChildren(const HtmlNodePtr& parentRef, size_t index, size
         watch->ChildrenWrapped(parent, index, count, element);
         watch->Record(HtmlChange::Wrapped(element, parent, index, count));
     }
+    return true;
+}
+
+bool HtmlMutation::MoveChildrenTo(const HtmlNodePtr& parentRef, size_t index, const HtmlNodePtr& containerRef)
+{
+    const HtmlNodePtr parent = parentRef;
+    const HtmlNodePtr container = containerRef;
+    if (!parent || !container || container == parent || index > parent->children_.size() ||
+        container->Kind() == HtmlNodeKind::Text ||
+        container->Kind() == HtmlNodeKind::Comment || container->Kind() == HtmlNodeKind::Document)
+        return false;
+    const size_t count = parent->children_.size() - index;
+    if (count == 0)
+        return true;
+    // The container must stay outside what moves.
+    for (const HtmlNode* at = container.get(); at != nullptr; at = at->ParentNode()) {
+        if (at->ParentNode() == parent.get() && at->IndexInParent() >= index)
+            return false;
+    }
+    HtmlDocument* document = WatchingDocument(parent.get());
+    if (document != WatchingDocument(container.get()))
+        return false;
+    HtmlDocumentWatch* watch = document != nullptr ? document->WatchIfAny() : nullptr;
+    const size_t at = container->children_.size();
+    for (size_t i = parent->children_.size(); i > index; --i) {
+        const HtmlNodePtr node = parent->children_[i - 1];
+        if (watch != nullptr)
+            watch->Removing(parent, i - 1, node, true);
+        HtmlSubtreeFacts::Leaving(parent.get(), node.get());
+        HtmlNodePtr share = parent->TakeChild(i - 1);
+        container->PutChild(at, std::move(share));
+        HtmlSubtreeFacts::Joined(container.get(), node.get());
+        if (watch != nullptr)
+            watch->Inserted(container, at);
+    }
+    if (watch != nullptr)
+        watch->Record(HtmlChange::MovedTail(parent, index, count, container));
     return true;
 }
 

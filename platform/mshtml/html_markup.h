@@ -147,7 +147,9 @@ bool MarkupSpanOf(const HtmlDocumentPtr& document, const HtmlNode& node, long& b
 struct HtmlChange {
     // Wrap: a new element (node) went into the parent at the index, and the toIndex children
     // that followed it there went into the element, in order (one change for them all).
-    enum class Kind : std::uint8_t { Insert, Remove, Move, Data, Attributes, Wrap };
+    // MoveTail: the children of the parent from the index on, toIndex of them, went to the end
+    // of the node (another element), the last first (one change for them all).
+    enum class Kind : std::uint8_t { Insert, Remove, Move, Data, Attributes, Wrap, MoveTail };
     struct AttributeLists {
         std::vector<HtmlAttribute> before, after;
     };
@@ -176,6 +178,7 @@ struct HtmlChange {
     static HtmlChange Attributes(HtmlNodePtr node, std::vector<HtmlAttribute> before,
                                  std::vector<HtmlAttribute> after);
     static HtmlChange Wrapped(HtmlNodePtr element, HtmlNodePtr parent, size_t index, size_t count);
+    static HtmlChange MovedTail(HtmlNodePtr parent, size_t index, size_t count, HtmlNodePtr container);
 };
 
 // The changes of one undo unit in order. It grows in blocks and never moves what it holds, so
@@ -386,6 +389,13 @@ public:
     // recorded once. False, nothing done, for an element with a parent or children or a count
     // beyond the parent's children.
     static bool WrapChildren(const HtmlNodePtr& parent, size_t index, size_t count, const HtmlElementPtr& element);
+    // Moves the children of the parent from the index on to the end of the container, the last
+    // first: the tree, the pointers and the kept sizes end as Insert of each at the container's
+    // first new place leaves them, but the change is recorded once (and so a long run costs no
+    // undo record, layout note or change count a node). Both must be in one document (or in
+    // none); false, nothing done, for the parent as the container, a container among the moved
+    // nodes or inside one, a text or comment container, or an index beyond the children.
+    static bool MoveChildrenTo(const HtmlNodePtr& parent, size_t index, const HtmlNodePtr& container);
     // The document to tell about a change below the node, or null.
     static HtmlDocument* WatchingDocument(const HtmlNode* node);
 };

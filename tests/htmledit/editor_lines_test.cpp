@@ -1769,13 +1769,22 @@ TEST(EditorLines, ShiftEnterMovingTheRestsNodesGivesWhatMovingItsMarkupGives)
 {
     // Shift+Enter moves the rest of a plain line as its nodes where that is safe, and as markup
     // read and parsed back elsewhere: both give the same lines, caret, typing after it, undo and
-    // redo. `moves` tells the rows where the nodes move.
+    // redo. `moves` tells the rows where the nodes move. Enter and Shift+Enter in a quoted line
+    // read both sides of the caret as markup and rebuild the line, the rest in a quoted line of
+    // its own and an empty line between (quoted too with Shift), or move the nodes after the caret.
+    enum class Key {
+        ShiftEnter,
+        CtrlEnter,   // the new line takes the line's format
+        QuotedEnter,
+        QuotedShiftEnter,
+    };
     struct Case {
         const char* name;
         std::u16string body;
         long caret;
         bool moves;
-        bool ctrl = false;   // Ctrl+Enter instead: the new line takes the line's format
+        Key key = Key::ShiftEnter;
+        int documentMode = 0;   // 0: the browser's
     };
     const std::u16string next = u"<DIV>next</DIV>";
     // Long rests, read in blocks: a character of each kind deep inside.
@@ -1785,7 +1794,7 @@ TEST(EditorLines, ShiftEnterMovingTheRestsNodesGivesWhatMovingItsMarkupGives)
     const auto longLine = [&words](const std::u16string& inside) {
         return u"<DIV>ab" + words + inside + words + u"cd</DIV>";
     };
-    const std::vector<Case> cases = {
+    std::vector<Case> cases = {
         {"plain text", u"<DIV>alpha beta gamma</DIV>" + next, 8, true},
         {"plain text, one letter each side", u"<DIV>ab</DIV>" + next, 1, true},
         {"text then formats", u"<DIV>alpha beta<B>bold</B><I>it<U>under</U></I>end</DIV>" + next, 3, true},
@@ -1874,40 +1883,146 @@ TEST(EditorLines, ShiftEnterMovingTheRestsNodesGivesWhatMovingItsMarkupGives)
         {"a line break after the caret's format", u"<DIV>a<B>bold</B><BR>z</DIV>" + next, 3, true},
         // Ctrl+Enter: the new line takes the line's alignment, class and style; the formats at
         // the caret go on.
-        {"Ctrl+Enter in plain text", u"<DIV>alpha beta</DIV>" + next, 3, true, true},
+        {"Ctrl+Enter in plain text", u"<DIV>alpha beta</DIV>" + next, 3, true, Key::CtrlEnter},
         {"Ctrl+Enter in a line with a format of its own",
          u"<DIV class=x align=center style=\"COLOR: red; FONT-SIZE: 12pt\">alpha <B>beta</B> z</DIV>" + next, 3,
-         true, true},
-        {"Ctrl+Enter in a right-aligned line", u"<DIV align=right>alpha beta</DIV>" + next, 3, true, true},
-        {"Ctrl+Enter in a bold word", u"<DIV>plain <B>bold words</B> end</DIV>" + next, 9, true, true},
+         true, Key::CtrlEnter},
+        {"Ctrl+Enter in a right-aligned line", u"<DIV align=right>alpha beta</DIV>" + next, 3, true, Key::CtrlEnter},
+        {"Ctrl+Enter in a bold word", u"<DIV>plain <B>bold words</B> end</DIV>" + next, 9, true, Key::CtrlEnter},
         {"Ctrl+Enter in an italic word in a bold one", u"<DIV>p <B>bo<I>ld wo</I>rds</B></DIV>" + next, 5, true,
-         true},
+         Key::CtrlEnter},
         {"Ctrl+Enter in a bold span", u"<DIV>p <SPAN style=\"FONT-WEIGHT: bold\">bold</SPAN> e</DIV>" + next, 4,
-         true, true},
+         true, Key::CtrlEnter},
         {"Ctrl+Enter in a line made bold by its style", u"<DIV style=\"FONT-WEIGHT: bold\">alpha beta</DIV>" + next,
-         3, true, true},
-        {"Ctrl+Enter in a struck word", u"<DIV>a <S>struck</S> b</DIV>" + next, 4, false, true},
-        {"Ctrl+Enter after a blank", u"<DIV>alpha beta</DIV>" + next, 6, true, true},
-        {"Ctrl+Enter before a blank", u"<DIV>alpha beta</DIV>" + next, 5, true, true},
-        {"Ctrl+Enter at the line's start", u"<DIV>alpha beta</DIV>" + next, 0, false, true},
-        {"Ctrl+Enter in a quoted line", u"<DIV><BLOCKQUOTE>alpha beta</BLOCKQUOTE></DIV>" + next, 3, false, true},
+         3, true, Key::CtrlEnter},
+        {"Ctrl+Enter in a struck word", u"<DIV>a <S>struck</S> b</DIV>" + next, 4, false, Key::CtrlEnter},
+        {"Ctrl+Enter after a blank", u"<DIV>alpha beta</DIV>" + next, 6, true, Key::CtrlEnter},
+        {"Ctrl+Enter before a blank", u"<DIV>alpha beta</DIV>" + next, 5, true, Key::CtrlEnter},
+        {"Ctrl+Enter at the line's start", u"<DIV>alpha beta</DIV>" + next, 0, false, Key::CtrlEnter},
+        {"Ctrl+Enter in a quoted line", u"<DIV><BLOCKQUOTE>alpha beta</BLOCKQUOTE></DIV>" + next, 3, false,
+         Key::CtrlEnter},
     };
+    // Enter and Shift+Enter in quoted lines, each shape with both keys.
+    const auto quoted = [](const std::u16string& inside) {
+        return u"<DIV><BLOCKQUOTE>" + inside + u"</BLOCKQUOTE></DIV>";
+    };
+    const std::vector<Case> quotedShapes = {
+        {"quoted: plain text", quoted(u"alpha beta gamma") + next, 8, true},
+        {"quoted: one letter each side", quoted(u"ab") + next, 1, true},
+        {"quoted: the only line", quoted(u"alpha beta"), 3, true},
+        {"quoted: after an unquoted line", u"<DIV>first</DIV>" + quoted(u"alpha beta") + next, 9, true},
+        {"quoted: between quoted lines", quoted(u"one") + quoted(u"alpha beta") + quoted(u"three"), 6, true},
+        {"quoted: two levels with attributes",
+         u"<DIV><BLOCKQUOTE type=cite style=\"MARGIN: 0px\"><BLOCKQUOTE class=q>alpha beta</BLOCKQUOTE></BLOCKQUOTE>"
+         u"</DIV>" + next,
+         3, true},
+        {"quoted: three levels",
+         u"<DIV><BLOCKQUOTE><BLOCKQUOTE><BLOCKQUOTE>alpha <B>beta</B></BLOCKQUOTE></BLOCKQUOTE></BLOCKQUOTE></DIV>" +
+             next,
+         2, true},
+        {"quoted: line with a format of its own",
+         u"<DIV class=x align=center style=\"COLOR: red\"><BLOCKQUOTE>alpha beta</BLOCKQUOTE></DIV>" + next, 3, true},
+        {"quoted: caret in a bold word", quoted(u"alpha <B>beta</B> gamma") + next, 8, true},
+        {"quoted: caret in nested formats", quoted(u"a<B style=\"COLOR: red\">bo<I>ld</I>x</B>end") + next, 4,
+         true},
+        {"quoted: caret in a font in a span",
+         quoted(u"a<SPAN class=q><FONT face=Arial size=4>big text</FONT> tail</SPAN>z") + next, 5, true},
+        {"quoted: formats end the line", quoted(u"alpha <B>beta</B> gamma<I>it<U>x</U></I>") + next, 2, true},
+        {"quoted: a format starts the line", quoted(u"<B>bold</B> plain") + next, 7, true},
+        {"quoted: text then a link", quoted(u"see here<A href=\"http://a.example/\">link</A>.") + next, 5, true},
+        {"quoted: blank before the cut", quoted(u"alpha beta") + next, 6, true},
+        {"quoted: blank after the cut", quoted(u"alpha beta") + next, 5, true},
+        {"quoted: between two blanks", quoted(u"alpha  beta") + next, 6, true},
+        {"quoted: blank after the cut in a format", quoted(u"a<B>bo ld</B>x") + next, 3, true},
+        {"quoted: blank before the cut in a format", quoted(u"a<B>bo ld</B>x") + next, 4, true},
+        {"quoted: tab before the cut", quoted(u"alpha\tbeta") + next, 6, true},
+        {"quoted: tab after the cut", quoted(u"alpha\tbeta") + next, 5, true},
+        {"quoted: no-break spaces beside the cut", quoted(u"alpha&nbsp;&nbsp;beta") + next, 6, true},
+        {"quoted: no-break space in the rest", quoted(u"alpha beta&nbsp;gamma") + next, 2, true},
+        {"quoted: no-break space starts the quote", quoted(u"&nbsp;alpha beta") + next, 3, true},
+        {"quoted: no-break space ends the quote", quoted(u"alpha beta&nbsp;") + next, 3, true},
+        {"quoted: blank starts the quote", quoted(u" alpha beta") + next, 3, false},
+        {"quoted: blank ends the quote", quoted(u"alpha beta ") + next, 3, false},
+        {"quoted: line breaks in both sides", quoted(u"al<BR>pha be<B>x<BR>y</B>ta") + next, 4, true},
+        {"quoted: a line break ends the quote", quoted(u"alpha beta<BR>") + next, 3, false},
+        {"quoted: an image in the rest", quoted(u"alpha <IMG src=x.png> beta") + next, 3, false},
+        {"quoted: an empty format before the cut", quoted(u"<B></B>alpha beta") + next, 3, false},
+        {"quoted: a format that is not simple", quoted(u"alpha <S>beta</S>") + next, 2, false},
+        {"quoted: letters beyond Latin in both sides", quoted(u"\u0430\u0431ab cd\u4E2D\u6587") + next, 3, true},
+        {"quoted: letters beyond Latin at the cut", quoted(u"\u0430\u0431\u0432\u0433") + next, 2, false},
+        {"quoted: mark after the cut", quoted(u"cafe\u0301 noir") + next, 4, false},
+        {"quoted: emoji in the rest", quoted(u"ab\U0001F600cd") + next, 1, false},
+        {"quoted: long sides", quoted(words + u"x" + words + u"end") + next, 203, true},
+        // The left-to-right marks fill emptied quotes; the markup drops them.
+        {"quoted: left-to-right mark starts the quote", quoted(u"\u200Ealpha beta") + next, 3, false},
+        {"quoted: left-to-right mark in the rest", quoted(u"alpha be\u200Eta") + next, 2, false},
+        {"quoted: left-to-right mark alone before the caret", quoted(u"\u200Ealpha") + next, 1, false},
+        // At the quote's start the emptied quote keeps a left-to-right mark below standards mode.
+        {"quoted: caret at the quote's start", quoted(u"alpha beta") + next, 0, true, Key::ShiftEnter, 7},
+        {"quoted: caret at the quote's start, standards mode", quoted(u"alpha beta") + next, 0, true,
+         Key::ShiftEnter, 8},
+        {"quoted: caret at the start of a quote of two levels in a line with a format",
+         u"<DIV align=right><BLOCKQUOTE type=cite><BLOCKQUOTE>alpha <I>beta</I></BLOCKQUOTE></BLOCKQUOTE></DIV>" + next,
+         0, true, Key::ShiftEnter, 7},
+        {"quoted: caret at the start of the second quoted line", quoted(u"one") + quoted(u"alpha beta") + next, 4,
+         true, Key::ShiftEnter, 7},
+        {"quoted: caret at the start of a format that starts the quote", quoted(u"<B>bold</B> x") + next, 0, false},
+        {"quoted: caret at the quote's end", quoted(u"alpha beta") + next, 10, true, Key::ShiftEnter, 7},
+        {"quoted: caret at the quote's end, standards mode", quoted(u"alpha beta") + next, 10, true,
+         Key::ShiftEnter, 8},
+        {"quoted: caret at the end of a quote of three levels",
+         u"<DIV><BLOCKQUOTE><BLOCKQUOTE class=a><BLOCKQUOTE>a <B>b</B> c</BLOCKQUOTE></BLOCKQUOTE></BLOCKQUOTE></DIV>",
+         5, true},
+        {"quoted: caret at the end of a format that ends the quote", quoted(u"alpha <B>bold</B>") + next, 10, false},
+        {"quoted: caret at the end after a left-to-right mark", quoted(u"alpha\u200E") + next, 6, false},
+        {"quoted: caret at a text's end before a format", quoted(u"alpha<B>bold</B>") + next, 5, false},
+        {"quoted: caret at a format's start", quoted(u"alpha <B>bold</B> x") + next, 6, false},
+        // Shapes that stay the markup's (or the view's).
+        {"quoted: blanks beside the quote", u"<DIV> <BLOCKQUOTE>alpha beta</BLOCKQUOTE> </DIV>" + next, 3, false},
+        {"quoted: text beside the quote", u"<DIV>x<BLOCKQUOTE>alpha beta</BLOCKQUOTE></DIV>" + next, 5, false},
+        {"quoted: two quotes in a line",
+         u"<DIV><BLOCKQUOTE>alpha beta</BLOCKQUOTE><BLOCKQUOTE>gamma</BLOCKQUOTE></DIV>" + next, 3, false},
+        {"quoted: a quote holding a line", quoted(u"alpha beta<DIV>inner</DIV>") + next, 3, false},
+        {"quoted: a comment in the quote", quoted(u"alpha <!-- c --> beta") + next, 2, false},
+        {"quoted: a line inside a line", u"<DIV>outer" + quoted(u"alpha beta") + u"tail</DIV>" + next, 9, false},
+        {"quoted: a line in a table cell",
+         u"<TABLE><TBODY><TR><TD>" + quoted(u"alpha beta") + u"</TD></TR></TBODY></TABLE>" + next, 3, true},
+        {"quoted: a line in a quote", u"<BLOCKQUOTE>" + quoted(u"alpha beta") + u"</BLOCKQUOTE>" + next, 3, false},
+    };
+    for (const Case& shape : quotedShapes) {
+        for (const Key key : {Key::QuotedEnter, Key::QuotedShiftEnter}) {
+            Case each = shape;
+            each.key = key;
+            cases.push_back(each);
+        }
+    }
+    using QuoteSplit = HtmlEditor::QuoteSplit;
     struct Outcome {
         std::u16string loaded, split, typed, undone, redone;
         std::string splitCaret, undoneCaret;
         bool moved = false;
+        QuoteSplit way = QuoteSplit::None;
     };
     const auto run = [](const Case& each, bool byMarkupOnly) {
         Outcome out;
         EditorScenario scenario;
         scenario.Load(each.body);
+        if (each.documentMode != 0)
+            scenario.Editor().m_documentMode = each.documentMode;
         out.loaded = scenario.Body();
         scenario.Select(each.caret, each.caret);
-        scenario.Editor().m_shiftKey = each.ctrl ? 0 : -1;
-        scenario.Editor().m_ctrlKey = each.ctrl ? -1 : 0;
+        const bool inQuote = each.key == Key::QuotedEnter || each.key == Key::QuotedShiftEnter;
+        scenario.Editor().m_shiftKey = each.key == Key::ShiftEnter || each.key == Key::QuotedShiftEnter ? -1 : 0;
+        scenario.Editor().m_ctrlKey = each.key == Key::CtrlEnter ? -1 : 0;
         {
             HtmlChangeBatch batch(scenario.Document()->Body().get());
-            out.moved = scenario.Editor().SplitLineAtCaret(byMarkupOnly);
+            if (inQuote) {
+                scenario.Editor().RefreshSelectionRange();
+                out.way = scenario.Editor().SplitQuotedLineAtCaret(each.key == Key::QuotedShiftEnter, byMarkupOnly);
+                out.moved = out.way == QuoteSplit::ByNodes;
+            } else {
+                out.moved = scenario.Editor().SplitLineAtCaret(byMarkupOnly);
+            }
         }
         scenario.Editor().m_shiftKey = 0;
         scenario.Editor().m_ctrlKey = 0;
@@ -1924,11 +2039,16 @@ TEST(EditorLines, ShiftEnterMovingTheRestsNodesGivesWhatMovingItsMarkupGives)
         return out;
     };
     for (const Case& each : cases) {
-        SCOPED_TRACE(each.name);
+        SCOPED_TRACE(std::string(each.name) + (each.key == Key::QuotedEnter        ? ", Enter"
+                                               : each.key == Key::QuotedShiftEnter ? ", Shift+Enter"
+                                                                                   : ""));
         const Outcome markup = run(each, true);
         const Outcome nodes = run(each, false);
         EXPECT_FALSE(markup.moved);
         EXPECT_EQ(nodes.moved, each.moves);
+        if (!each.moves) {
+            EXPECT_EQ(nodes.way, markup.way);
+        }
         EXPECT_EQ(nodes.split, markup.split);
         EXPECT_EQ(nodes.splitCaret, markup.splitCaret);
         EXPECT_EQ(nodes.typed, markup.typed);

@@ -547,7 +547,7 @@ TEST(HtmlKeptTreeFacts, FactsFollowRandomStructuralChanges)
             const size_t at = random() % (container->ChildNodes().size() + 1);
             const HtmlElementPtr element =
                 pick->IsElement() ? std::static_pointer_cast<HtmlElement>(pick) : pick->ParentElement();
-            switch (random() % 12) {
+            switch (random() % 13) {
             case 0:
             case 1:   // a new subtree put in
                 container->InsertChild(at, NewSubtree(random));
@@ -592,6 +592,9 @@ TEST(HtmlKeptTreeFacts, FactsFollowRandomStructuralChanges)
                 HtmlMutation::WrapChildren(container, at, count, HtmlElement::Create(random() % 2 ? u"SPAN" : u"FONT"));
                 break;
             }
+            case 12:   // a container's children from the place on moved into an element, as one change
+                HtmlMutation::MoveChildrenTo(container, at, element);
+                break;
             case 9:
                 document->Watch().UndoLog().UndoTo();
                 break;

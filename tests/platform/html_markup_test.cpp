@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <tuple>
@@ -564,6 +565,109 @@ TEST(HtmlMutation, WrappingSiblingsIsOneChangeThatEndsAsItsInserts)
     const HtmlElementPtr line = First(document, u"DIV");
     EXPECT_FALSE(HtmlMutation::WrapChildren(line, 0, 1, First(document, u"B")));
     EXPECT_FALSE(HtmlMutation::WrapChildren(line, 5, 3, HtmlElement::Create(u"SPAN")));
+    EXPECT_EQ(Body(document), Body(Load(body)));
+}
+
+// Moving the tail of an element's children to the end of another element is one recorded
+// change, and leaves the tree and every pointer (at every place, with either gravity) as moving
+// each child there, the last first, does; and so do its undo and redo.
+TEST(HtmlMutation, MovingATailOfChildrenIsOneChangeThatEndsAsItsMoves)
+{
+    const std::u16string body = u"<div>ab<b>c</b>de<i>f</i>g</div><div>h<u>k</u>m</div>";
+    // Where a place is, told by the indices from the body down, so that two documents compare.
+    const auto path = [](const HtmlMarkupPointer& at) {
+        std::vector<size_t> indices{at.Offset()};
+        for (const HtmlNode* node = at.Node().get(); node != nullptr && node->ParentNode() != nullptr &&
+                                                     node->ParentNode()->Kind() != HtmlNodeKind::Document;
+             node = node->ParentNode())
+            indices.push_back(node->IndexInParent());
+        return indices;
+    };
+    struct Case {
+        const char* name;
+        size_t index;   // in the first line
+        std::function<HtmlNodePtr(const HtmlDocumentPtr&)> container;
+    };
+    const auto newLine = [](const HtmlDocumentPtr& document) -> HtmlNodePtr {
+        const HtmlElementPtr line = HtmlElement::Create(u"DIV");
+        HtmlMutation::Insert(document->Body(), 1, line);
+        return line;
+    };
+    const Case cases[] = {
+        {"all into a new line", 0, newLine},
+        {"the last into a new line", 4, newLine},
+        {"three into a new line", 2, newLine},
+        {"none", 5, newLine},
+        {"into a line ending in a text", 1,
+         [](const HtmlDocumentPtr& d) -> HtmlNodePtr { return First(d, u"DIV", 1); }},
+        {"into an element before them", 2, [](const HtmlDocumentPtr& d) -> HtmlNodePtr { return First(d, u"B"); }},
+        {"into the body", 3, [](const HtmlDocumentPtr& d) -> HtmlNodePtr { return d->Body(); }},
+    };
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.name);
+        HtmlDocumentPtr documents[2] = {Load(body), Load(body)};
+        HtmlNodePtr containers[2];
+        std::vector<HtmlMarkupPointerPtr> pointers[2];
+        for (int d = 0; d < 2; ++d) {
+            containers[d] = each.container(documents[d]);
+            documents[d]->Watch().UndoLog().Enable(true);
+            std::vector<std::pair<HtmlNodePtr, size_t>> places;
+            CollectPlaces(documents[d]->Body(), places);
+            for (const auto& [node, offset] : places) {
+                for (const HtmlGravity gravity : {HtmlGravity::Left, HtmlGravity::Right}) {
+                    auto pointer = HtmlMarkupPointer::Create();
+                    ASSERT_TRUE(pointer->MoveTo(node, offset));
+                    pointer->SetGravity(gravity);
+                    pointers[d].push_back(pointer);
+                }
+            }
+        }
+        const std::u16string loaded = Body(documents[0]);
+        {
+            const HtmlElementPtr line = First(documents[0], u"DIV");
+            HtmlChangeBatch batch(line.get(), u"move");
+            ASSERT_TRUE(HtmlMutation::MoveChildrenTo(line, each.index, containers[0]));
+        }
+        {
+            const HtmlElementPtr line = First(documents[1], u"DIV");
+            HtmlChangeBatch batch(line.get(), u"move");
+            const size_t at = containers[1]->ChildNodes().size();
+            for (size_t i = line->ChildNodes().size(); i > each.index; --i)
+                ASSERT_TRUE(HtmlMutation::Insert(containers[1], at, line->ChildNodes()[i - 1]));
+        }
+        const std::vector<HtmlUndoUnitPtr> units = documents[0]->Watch().UndoLog().Undoable();
+        if (each.index < 5) {
+            ASSERT_EQ(units.size(), 1u);
+            EXPECT_EQ(units.front()->changes.size(), 1u);
+        }
+        const auto expectSame = [&](const char* when) {
+            SCOPED_TRACE(when);
+            EXPECT_EQ(Body(documents[0]), Body(documents[1]));
+            for (size_t i = 0; i < pointers[0].size(); ++i) {
+                EXPECT_EQ(path(*pointers[0][i]), path(*pointers[1][i])) << i;
+                EXPECT_EQ(pointers[0][i]->MarkupPosition(), pointers[1][i]->MarkupPosition()) << i;
+            }
+        };
+        expectSame("moved");
+        if (each.index < 5) {
+            for (int d = 0; d < 2; ++d)
+                ASSERT_TRUE(documents[d]->Watch().UndoLog().UndoTo());
+            EXPECT_EQ(Body(documents[0]), loaded);
+            expectSame("undone");
+            for (int d = 0; d < 2; ++d)
+                ASSERT_TRUE(documents[d]->Watch().UndoLog().RedoTo());
+            expectSame("redone");
+        }
+    }
+    // Nothing is done for a container among the moved children or inside one, a text, or an
+    // index beyond the children.
+    HtmlDocumentPtr document = Load(body);
+    const HtmlElementPtr line = First(document, u"DIV");
+    EXPECT_FALSE(HtmlMutation::MoveChildrenTo(line, 1, First(document, u"I")));
+    EXPECT_FALSE(HtmlMutation::MoveChildrenTo(line, 0, First(document, u"B")));
+    EXPECT_FALSE(HtmlMutation::MoveChildrenTo(line, 0, line));
+    EXPECT_FALSE(HtmlMutation::MoveChildrenTo(line, 0, First(document, u"DIV", 1)->ChildNodes()[0]));
+    EXPECT_FALSE(HtmlMutation::MoveChildrenTo(line, 6, First(document, u"DIV", 1)));
     EXPECT_EQ(Body(document), Body(Load(body)));
 }
 
