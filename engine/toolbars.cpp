@@ -1,9 +1,12 @@
 #include "engine/toolbars.h"
 
+#include "platform/native_path.h"
 #include "system/file_tests.h"
 #include "system/xml_document.h"
 
 #include <charconv>
+#include <filesystem>
+#include <system_error>
 
 namespace {
 
@@ -99,7 +102,9 @@ bool LoadToolbarsXml(const std::u16string& path, const std::vector<STR_TOOLBAR_B
 bool SaveToolbarsXml(const std::u16string& path, const std::vector<STR_TOOLBAR_BUTTON>& buttons)
 {
     CXmlDocument document;
-    if (FileExists(path)) {
+    // An empty file (left by a full disk or a crash) holds nothing to keep.
+    std::error_code error;
+    if (FileExists(path) && std::filesystem::file_size(ToNativePath(path), error) != 0) {
         // What cannot be read would be lost by writing over it.
         if (!document.LoadFile(path))
             return false;

@@ -39,7 +39,7 @@ std::u16string ToolbarTooltipFromMenuText(const std::u16string& menuText);
 void BuildToolbarCommandList(const std::vector<STR_RESULTS_MENU_ENTRY>& menu, std::vector<STR_TOOLBAR_BUTTON>& commands);
 
 // Writes the buttons as the file's "Results" toolbar, keeping everything else the file holds;
-// a new file is made when there is none. False when the file could not be written, or when it
+// a new file is made when there is none or it is empty. False when the file could not be written, or when it
 // exists but cannot be read whole or lacks its "toolbars" element: such a file is left as it
 // was, and the buttons are not stored.
 bool SaveToolbarsXml(const std::u16string& path, const std::vector<STR_TOOLBAR_BUTTON>& buttons);

@@ -107,11 +107,16 @@ TEST(Toolbars, StartUpTakesTheDefaultsOnlyWithoutAToolbarFile)
     EXPECT_TRUE(LoadResultsToolbar(path, commands, buttons));
     EXPECT_TRUE(buttons.empty());
     // A file without its root, or damaged before its first button, gives no button: the defaults.
-    for (const char* content : {"<?xml version=\"1.0\"?><menus><Results/></menus>", "<toolbars><Results><comm", "\xFF"}) {
+    for (const char* content : {"<?xml version=\"1.0\"?><menus><Results/></menus>", "<toolbars><Results><comm", "\xFF", ""}) {
         scratch.Write("Toolbars.xml", content);
         EXPECT_FALSE(LoadResultsToolbar(path, commands, buttons)) << content;
         EXPECT_EQ(buttons.size(), 9u) << content;
     }
+    // An empty file holds nothing that saving could lose.
+    EXPECT_TRUE(SaveToolbarsXml(path, buttons));
+    std::vector<STR_TOOLBAR_BUTTON> saved;
+    EXPECT_TRUE(LoadToolbarsXml(path, commands, saved));
+    EXPECT_EQ(Ids(saved), Ids(buttons));
 }
 
 TEST(Toolbars, FileWithoutItsRootIsNotWrittenOver)
