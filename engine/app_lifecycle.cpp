@@ -14,6 +14,7 @@
 #include "system/scan_breadcrumb.h"
 #include "system/setting_access.h"
 #include "system/sysinfo.h"
+#include "system/text_files.h"
 #include "text/codepage.h"
 
 #include <cerrno>
@@ -115,17 +116,23 @@ void LoadSettingsAndLists(CPrvxApp& app)
     app.m_SessionStart = COleDateTime::GetCurrentTime();
     // Lists read only in part are kept as they were, and named in one box at the end.
     std::u16string unread;
+    // True when the file was not read whole and is now kept.
     const auto keepUnread = [&unread](bool whole, const std::u16string& path) {
         if (whole || !HoldsData(path))
-            return;
+            return false;
         const std::u16string copy = KeepUnreadListFile(path);
         unread += u"\r\n" + std::filesystem::path(ToNativePath(path)).filename().u16string() +
                   (copy.empty() ? std::u16string(kUnreadListNotKept) : kUnreadListKeptAs + copy);
+        return !copy.empty();
     };
     keepUnread(LoadFilters(app.m_strFiltersFile, app.m_Filters, false), app.m_strFiltersFile);
     app.m_ScanHistory.clear();
     keepUnread(LoadScanHistory(app.m_strLogFile, app.m_ScanHistory), app.m_strLogFile);
-    app.LoadNameLists();
+    for (const std::u16string& path : app.LoadNameLists())
+        keepUnread(false, path);
+    // The folder tree reads the checked folders later, and the end writes them over.
+    std::vector<std::u16string> checked;
+    keepUnread(LoadTextFileLines(app.m_strCheckedFile, checked, false, false, -1), app.m_strCheckedFile);
     app.ReadSettingsMirror();
     // A scan that never ended (the process was killed, or crashed) left its last message in the
     // breadcrumb: the settings store takes it over, where the bug report reads it.
@@ -134,6 +141,11 @@ void LoadSettingsAndLists(CPrvxApp& app)
         app.ShowStartupBox(kSettingsUnreadableText, kSettingsUnreadableDetails);
     app.m_OriginalsFolders.clear();
     keepUnread(LoadOriginalsFolders(app.m_strFoldersFile, app.m_OriginalsFolders), app.m_strFoldersFile);
+    // Only the settings page writes the toolbar file, and it leaves a damaged one as it is: once
+    // kept, the file takes what could be read of it.
+    if (keepUnread(LoadResultsToolbar(app.m_strToolbarsFile, app.m_ToolbarCommands, app.m_ToolbarButtons),
+                   app.m_strToolbarsFile))
+        ReplaceToolbarsXml(app.m_strToolbarsFile, app.m_ToolbarButtons);
     if (!unread.empty())
         app.ShowStartupBox(kUnreadListsText + unread, kUnreadListsDetails + app.m_strDataFolder);
     if (!ApplyProcessPriority(app))
@@ -141,7 +153,6 @@ void LoadSettingsAndLists(CPrvxApp& app)
     app.ApplyScanningSpeed();
     SetRunAtStartup(app.m_bStartWithWindows, app.m_strModulePath + u" /startup", app.m_Settings.m_autostartValueName,
                     app.m_Settings.m_allUsers);
-    LoadResultsToolbar(app.m_strToolbarsFile, app.m_ToolbarCommands, app.m_ToolbarButtons);
 }
 
 bool ApplyProcessPriority(const CPrvxApp& app)

@@ -36,8 +36,8 @@ inline constexpr char16_t kSettingsUnreadableText[] =
 inline constexpr char16_t kSettingsUnreadableDetails[] =
     u"Check that the settings file (or the registry file in the platform folder) can be read by you, "
     u"then start the program again.";
-// Shown at start-up when a list file (filters, scan history, originals folders) is there but
-// could not be read whole: one line per file follows, its name and where it was kept.
+// Shown at start-up when a list file (filters, scan history, name lists, checked folders,
+// originals folders, toolbar) is there but could not be read whole: one line per file follows, its name and where it was kept.
 inline constexpr char16_t kUnreadListsText[] =
     u"Some of the program's lists could not be read whole.\r\n\r\nThis session uses what could be read of them, "
     u"and each file as it was is kept in the data folder:";
@@ -65,11 +65,12 @@ void InitApplicationPaths(CPrvxApp& app, bool userIsAdmin);
 // however the box was answered or closed, until the client has ended.
 bool CheckMailClient(CPrvxApp& app, CMailStore& store, const std::function<void()>& waitBetweenTries);
 
-// Filters, scan history, header names, the settings mirror, attachment names and the
-// originals folders (a list file read only in part is kept as its backup 1 and named in a box),
-// then the process priority (a refusal is told in a box), the
-// scanning-speed preset, the autostart entry and the results toolbar; the session's start
-// time is now.
+// Filters, scan history, header names, attachment names, the settings mirror, the originals
+// folders and the results toolbar. A list file read only in part ("Checked.lst", which the
+// folder tree reads later, included) is kept as its backup 1 and named in a box; a toolbar file
+// so kept is then written anew with the buttons read. Then the process priority (a refusal is
+// told in a box), the scanning-speed preset and the autostart entry; the session's start time
+// is now.
 void LoadSettingsAndLists(CPrvxApp& app);
 
 // Sets the priority of every thread of the program's process from m_nProcessPriority (nice

@@ -259,15 +259,18 @@ void CPrvxApp::WriteSettingsMirror() const
     });
 }
 
-void CPrvxApp::LoadNameLists()
+std::vector<std::u16string> CPrvxApp::LoadNameLists()
 {
-    m_HeaderNames.clear();
-    if (FileExists(m_strHeadersFile))
-        LoadTextFileLines(m_strHeadersFile, m_HeaderNames, true, false, -1);
-    else
-        m_HeaderNames = {u"From", u"Subject", u"To", u"Date", u"Message-Id"};
+    std::vector<std::u16string> notWhole;
+    // An empty header list would leave every header out of a comparison limited to the listed
+    // ones, so a file that cannot be read gives the defaults as a missing one does.
+    m_HeaderNames = {u"From", u"Subject", u"To", u"Date", u"Message-Id"};
+    if (!LoadTextFileLines(m_strHeadersFile, m_HeaderNames, true, false, -1))
+        notWhole.push_back(m_strHeadersFile);
     m_AttachmentNames.clear();
-    LoadTextFileLines(m_strAttachmentsFile, m_AttachmentNames, true, false, -1);
+    if (!LoadTextFileLines(m_strAttachmentsFile, m_AttachmentNames, true, false, -1))
+        notWhole.push_back(m_strAttachmentsFile);
+    return notWhole;
 }
 
 bool CPrvxApp::SaveNameLists() const

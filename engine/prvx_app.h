@@ -50,9 +50,10 @@ public:
     void ReadSettingsMirror();
     // Writes every mirrored setting back to m_Settings; times as their time of day.
     void WriteSettingsMirror() const;
-    // The header names of "Headers.lst" (the five defaults when the file is missing) and the
-    // attachment names of "Attachments.lst" (empty when missing).
-    void LoadNameLists();
+    // The header names of "Headers.lst" (the five defaults when the file is missing or cannot
+    // be read) and the attachment names of "Attachments.lst" (empty when missing or unreadable).
+    // The paths of the files that are there but were not read whole.
+    std::vector<std::u16string> LoadNameLists();
     // Writes both name lists back; false when either cannot be written.
     bool SaveNameLists() const;
 

@@ -1,9 +1,12 @@
 #include "engine/toolbars.h"
 
+#include "platform/native_path.h"
 #include "system/file_tests.h"
 #include "system/xml_document.h"
 
 #include <charconv>
+#include <filesystem>
+#include <system_error>
 
 namespace {
 
@@ -41,6 +44,24 @@ STR_TOOLBAR_BUTTON Separator()
     return separator;
 }
 
+// Replaces the document's "Results" toolbar by the buttons and saves the document; false
+// without the root "toolbars" or when the file cannot be written.
+bool WriteResultsToolbar(CXmlDocument& document, const std::u16string& path, const std::vector<STR_TOOLBAR_BUTTON>& buttons)
+{
+    CXmlElement root = document.GetRoot(kRoot);
+    if (!root)
+        return false;
+    while (CXmlElement old = root.FindChild(kResults))
+        root.Node().remove_child(old.Node());
+    CXmlElement results = root.AddChild(kResults);
+    for (const STR_TOOLBAR_BUTTON& button : buttons) {
+        CXmlElement command = results.AddChild(kCommand);
+        command.SetAttrib(kCommandId, button.CommandId);
+        command.SetAttrib(kShowText, button.ShowText);
+    }
+    return document.Save(path);
+}
+
 } // namespace
 
 int32_t FindToolbarCommand(int32_t commandId, const std::vector<STR_TOOLBAR_BUTTON>& list, STR_TOOLBAR_BUTTON& found)
@@ -54,14 +75,14 @@ int32_t FindToolbarCommand(int32_t commandId, const std::vector<STR_TOOLBAR_BUTT
     return -1;
 }
 
-void LoadToolbarsXml(const std::u16string& path, const std::vector<STR_TOOLBAR_BUTTON>& commands,
+bool LoadToolbarsXml(const std::u16string& path, const std::vector<STR_TOOLBAR_BUTTON>& commands,
                      std::vector<STR_TOOLBAR_BUTTON>& buttons)
 {
     CXmlDocument document;
-    document.LoadFile(path);
+    const bool whole = (document.LoadFile(path) && document.GetRoot(kRoot)) || !FileExists(path);
     const CXmlElement results = document.FindRecordContainer(kRoot, kResults);
     if (!results)
-        return;
+        return whole;
     for (const CXmlElement& command : results.FindChildren(kCommand)) {
         const int32_t id = TextToInt(command.GetAttrib(kCommandId));
         if (id == -1) {
@@ -71,37 +92,35 @@ void LoadToolbarsXml(const std::u16string& path, const std::vector<STR_TOOLBAR_B
         STR_TOOLBAR_BUTTON button;
         if (FindToolbarCommand(id, commands, button) < 0)
             continue;
-        button.ShowText = TextToInt(command.GetAttrib(kShowText));
+        // Any number but 0 shows the caption; the settings page knows only 1 for it.
+        button.ShowText = TextToInt(command.GetAttrib(kShowText)) != 0 ? 1 : 0;
         buttons.push_back(button);
     }
+    return whole;
 }
 
 bool SaveToolbarsXml(const std::u16string& path, const std::vector<STR_TOOLBAR_BUTTON>& buttons)
 {
     CXmlDocument document;
-    if (FileExists(path)) {
+    // An empty file (left by a full disk or a crash) holds nothing to keep.
+    std::error_code error;
+    if (FileExists(path) && std::filesystem::file_size(ToNativePath(path), error) != 0) {
         // What cannot be read would be lost by writing over it.
         if (!document.LoadFile(path))
             return false;
     } else {
         document.NewRecordFile(kRoot, u"Toolbars", kResults);
     }
-    CXmlElement root = document.GetRoot(kRoot);
     // A file of something else: writing it back unchanged would report buttons as stored that
     // are not.
-    if (!root)
-        return false;
-    {
-        while (CXmlElement old = root.FindChild(kResults))
-            root.Node().remove_child(old.Node());
-        CXmlElement results = root.AddChild(kResults);
-        for (const STR_TOOLBAR_BUTTON& button : buttons) {
-            CXmlElement command = results.AddChild(kCommand);
-            command.SetAttrib(kCommandId, button.CommandId);
-            command.SetAttrib(kShowText, button.ShowText);
-        }
-    }
-    return document.Save(path);
+    return WriteResultsToolbar(document, path, buttons);
+}
+
+bool ReplaceToolbarsXml(const std::u16string& path, const std::vector<STR_TOOLBAR_BUTTON>& buttons)
+{
+    CXmlDocument document;
+    document.NewRecordFile(kRoot, u"Toolbars", kResults);
+    return WriteResultsToolbar(document, path, buttons);
 }
 
 void SetDefaultToolbarButtons(const std::vector<STR_TOOLBAR_BUTTON>& commands, std::vector<STR_TOOLBAR_BUTTON>& list)
@@ -237,14 +256,15 @@ void BuildToolbarCommandList(const std::vector<STR_RESULTS_MENU_ENTRY>& menu, st
     }
 }
 
-void LoadResultsToolbar(const std::u16string& toolbarsFile, std::vector<STR_TOOLBAR_BUTTON>& commands,
+bool LoadResultsToolbar(const std::u16string& toolbarsFile, std::vector<STR_TOOLBAR_BUTTON>& commands,
                         std::vector<STR_TOOLBAR_BUTTON>& buttons)
 {
     commands.clear();
     commands.push_back(Separator());
     BuildToolbarCommandList(ResultsMenu(), commands);
     buttons.clear();
-    LoadToolbarsXml(toolbarsFile, commands, buttons);
-    if (buttons.empty() && !FileExists(toolbarsFile))
+    const bool whole = LoadToolbarsXml(toolbarsFile, commands, buttons);
+    if (buttons.empty() && (!whole || !FileExists(toolbarsFile)))
         SetDefaultToolbarButtons(commands, buttons);
+    return whole;
 }

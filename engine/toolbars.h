@@ -17,8 +17,10 @@ int32_t FindToolbarCommand(int32_t commandId, const std::vector<STR_TOOLBAR_BUTT
 
 // Appends the buttons of the file's "Results" toolbar: separators, and the commands found
 // among the available ones with the file's caption flag; other ids are dropped. A missing or
-// unreadable file adds nothing.
-void LoadToolbarsXml(const std::u16string& path, const std::vector<STR_TOOLBAR_BUTTON>& commands,
+// unreadable file adds nothing. False when the file is there but was not read whole: it cannot
+// be read, is not well-formed (what comes before the damage is read) or lacks its root
+// "toolbars".
+bool LoadToolbarsXml(const std::u16string& path, const std::vector<STR_TOOLBAR_BUTTON>& commands,
                      std::vector<STR_TOOLBAR_BUTTON>& buttons);
 
 // The caption, tooltip and toggle flag of a command that can be a toolbar button; false for any
@@ -37,10 +39,14 @@ std::u16string ToolbarTooltipFromMenuText(const std::u16string& menuText);
 void BuildToolbarCommandList(const std::vector<STR_RESULTS_MENU_ENTRY>& menu, std::vector<STR_TOOLBAR_BUTTON>& commands);
 
 // Writes the buttons as the file's "Results" toolbar, keeping everything else the file holds;
-// a new file is made when there is none. False when the file could not be written, or when it
+// a new file is made when there is none or it is empty. False when the file could not be written, or when it
 // exists but cannot be read whole or lacks its "toolbars" element: such a file is left as it
 // was, and the buttons are not stored.
 bool SaveToolbarsXml(const std::u16string& path, const std::vector<STR_TOOLBAR_BUTTON>& buttons);
+// Writes a new toolbar file holding the buttons in place of the file, whatever it holds; for a
+// file that start-up could not read whole and has kept a copy of. False when it cannot be
+// written (the file is then left as it was).
+bool ReplaceToolbarsXml(const std::u16string& path, const std::vector<STR_TOOLBAR_BUTTON>& buttons);
 
 // The default toolbar: Delete, Mark, a separator, Previous Message, Previous Original, Next
 // Original, Next Message, a separator and the Preview Pane without its caption; commands that
@@ -54,6 +60,7 @@ bool ApplyToolbarButtons(const std::u16string& toolbarsFile, const std::vector<S
 
 // The toolbar at start-up: the available commands (the separator entry, then the commands of
 // the results menu that can be buttons), and the buttons of the toolbar file; the defaults when
-// the file does not exist (a file that holds no button keeps the toolbar empty).
-void LoadResultsToolbar(const std::u16string& toolbarsFile, std::vector<STR_TOOLBAR_BUTTON>& commands,
+// the file does not exist or no button could be read from a damaged one (a file read whole that
+// holds no button keeps the toolbar empty). False when the file was not read whole.
+bool LoadResultsToolbar(const std::u16string& toolbarsFile, std::vector<STR_TOOLBAR_BUTTON>& commands,
                         std::vector<STR_TOOLBAR_BUTTON>& buttons);

@@ -9,6 +9,7 @@
 #include "text/codepage.h"
 #include "text/nocase.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -18,6 +19,28 @@
 namespace {
 
 constexpr size_t kLinePieceBytes = 1023;
+
+// Whether every byte belongs to a UTF-8 character other than NUL: anything else comes out of a
+// name list changed (a replacement character, or a line cut at the NUL).
+bool IsUtf8WithoutNul(std::string_view bytes)
+{
+    if (bytes.find('\0') != std::string_view::npos)
+        return false;
+    if (IsAsciiBytes(bytes))
+        return true;
+    std::u16string text;
+    if (!DecodeCodePageKeepingBytes(kCodePageUtf8, bytes, text))
+        return false;
+    // A byte that does not decode is a low surrogate of its own; one after a high surrogate
+    // belongs to a character.
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] >= 0xD800 && text[i] < 0xDC00 && i + 1 < text.size())
+            ++i;
+        else if (text[i] >= kKeptByteBase && text[i] <= kKeptByteBase + 0xFF)
+            return false;
+    }
+    return true;
+}
 
 class CFileDescriptor {
 public:
@@ -347,16 +370,20 @@ void ReadLinesToArray(const std::u16string& path, std::vector<std::u16string>& l
     }
 }
 
-void LoadTextFileLines(const std::u16string& path, std::vector<std::u16string>& list, bool skipDuplicates,
+bool LoadTextFileLines(const std::u16string& path, std::vector<std::u16string>& list, bool skipDuplicates,
                        bool lowerCase, int maximum)
 {
     if (!FileExists(path))
-        return;
-    list.clear();
+        return true;
     try {
         std::string bytes;
         if (!ReadWholeFile(path, bytes))
-            return;
+            return false;
+        list.clear();
+        // An editor may put a byte-order mark before the first name, which is no part of it.
+        if (bytes.starts_with("\xEF\xBB\xBF"))
+            bytes.erase(0, 3);
+        const bool whole = IsUtf8WithoutNul(bytes);
         bytes = WithoutCarriageReturnsBeforeLineFeeds(bytes);
         std::unordered_set<std::u16string> seen;
         size_t start = 0;
@@ -375,7 +402,9 @@ void LoadTextFileLines(const std::u16string& path, std::vector<std::u16string>& 
             if (maximum >= 0 && list.size() == static_cast<size_t>(maximum))
                 break;
         }
+        return whole;
     } catch (...) {
+        return false;
     }
 }
 

@@ -58,11 +58,13 @@ std::u16string ReadUtf16TextFile(const std::u16string& path);
 // Each line of the file (CR LF or LF ends a line) in the ANSI code page, in order.
 void ReadLinesToArray(const std::u16string& path, std::vector<std::u16string>& lines);
 
-// Reads a name list: UTF-8 lines of at most 1023 bytes (a longer line continues as the next
+// Reads a name list: UTF-8 lines (a leading byte-order mark skipped) of at most 1023 bytes (a longer line continues as the next
 // entry, never in the middle of a character), trailing white space removed, empty lines
 // skipped; optionally lower-cased (A-Z) and without duplicates; stops when the list holds
-// the maximum (negative: no maximum). A missing file leaves the list as it was.
-void LoadTextFileLines(const std::u16string& path, std::vector<std::u16string>& list, bool skipDuplicates,
+// the maximum (negative: no maximum). A missing file, or one that cannot be read, leaves the
+// list as it was. False when the file is there but was not read whole: it cannot be read, or it
+// holds bytes that are not UTF-8 or a NUL (those lines come out changed).
+bool LoadTextFileLines(const std::u16string& path, std::vector<std::u16string>& list, bool skipDuplicates,
                        bool lowerCase, int maximum);
 
 // Writes a name list: each non-empty entry and CR LF, in UTF-8. The file is replaced as a

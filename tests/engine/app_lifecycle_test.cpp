@@ -1,6 +1,7 @@
 // Start-up's checks of the mail client, the lists it loads and writes, and the reset.
 #include "engine/app_lifecycle.h"
 #include "engine/filters.h"
+#include "engine/toolbars.h"
 #include "store/mailstore_fakes.h"
 #include "support/info_box_recorder.h"
 #include "support/pefixture.h"
@@ -257,10 +258,24 @@ TEST_F(ListsTest, ListsReadOnlyInPartAreKeptAsTheyWereAndNamed)
     const std::string folders = m_scratch.Read("userdata/Parvex/Folders.xml");
     const auto cutAt = [](const std::string& text, const std::string& at) { return text.substr(0, text.find(at)); };
 
+    const std::string toolbars = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<toolbars><head><title>Toolbars</title>"
+                                 "</head><Results><command CommandId=\"32875\" ShowText=\"1\"/><command "
+                                 "CommandId=\"32829\" ShowText=\"1\"/></Results></toolbars>\r\n";
+    const auto writeWholeLists = [&] {
+        m_scratch.Write("userdata/Parvex/Filters.xml", filters);
+        m_scratch.Write("userdata/Parvex/Log.xml", history);
+        m_scratch.Write("userdata/Parvex/Folders.xml", folders);
+        m_scratch.Write("userdata/Parvex/Headers.lst", "From\r\nSubject\r\n");
+        m_scratch.Write("userdata/Parvex/Attachments.lst", "a.pdf\r\n");
+        m_scratch.Write("userdata/Parvex/Checked.lst", "/s/a/\r\n");
+        m_scratch.Write("userdata/Parvex/Toolbars.xml", toolbars);
+    };
+
     struct Row {
         const char* name;
         std::string content;
         size_t filters, scans, folders; // what the session holds after start-up
+        size_t headers = 2, attachments = 1, buttons = 2;
     };
     const Row rows[] = {
         {"Filters.xml", cutAt(filters, "\"three\"") + "\"thr", 2, 3, 2},
@@ -270,13 +285,22 @@ TEST_F(ListsTest, ListsReadOnlyInPartAreKeptAsTheyWereAndNamed)
         {"Log.xml", "<?xml version=\"1.0\"?>\r\n<summaries><head/></summaries>", 3, 0, 2},
         {"Folders.xml", cutAt(folders, "/b/"), 3, 3, 1},
         {"Folders.xml", std::string("\xFF\xFE<\0f\0", 6), 3, 3, 0},
+        // Name lists and checked folders whose bytes would come back changed: not UTF-8, or a
+        // NUL that cuts its line.
+        {"Headers.lst", "From\r\nSubj\xE9" "ct\r\nTo\r\n", 3, 3, 2, 3},
+        {"Headers.lst", std::string("From\r\nTo\0junk\r\n", 15), 3, 3, 2, 2},
+        {"Attachments.lst", "caf\xE9.pdf\r\nb.zip\r\n", 3, 3, 2, 2, 2},
+        {"Checked.lst", "/s/\xE9t\xE9/\r\n/s/a/\r\n", 3, 3, 2},
+        // A toolbar file cut after its first button, one that is not XML, one of something else:
+        // what was read, else the defaults.
+        {"Toolbars.xml", cutAt(toolbars, "<command CommandId=\"32829\"") + "<command Comm", 3, 3, 2, 2, 1, 1},
+        {"Toolbars.xml", "Delete Mark", 3, 3, 2, 2, 1, 9},
+        {"Toolbars.xml", "<?xml version=\"1.0\"?><menus><Results/></menus>", 3, 3, 2, 2, 1, 9},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.content);
         const std::string path = std::string("userdata/Parvex/") + row.name;
-        m_scratch.Write("userdata/Parvex/Filters.xml", filters);
-        m_scratch.Write("userdata/Parvex/Log.xml", history);
-        m_scratch.Write("userdata/Parvex/Folders.xml", folders);
+        writeWholeLists();
         m_scratch.Write(path, row.content);
         std::filesystem::remove(m_scratch.Native(path + ".001"));
         InfoBoxRecorder boxes;
@@ -284,6 +308,13 @@ TEST_F(ListsTest, ListsReadOnlyInPartAreKeptAsTheyWereAndNamed)
         EXPECT_EQ(theApp.m_Filters.size(), row.filters);
         EXPECT_EQ(theApp.m_ScanHistory.size(), row.scans);
         EXPECT_EQ(theApp.m_OriginalsFolders.size(), row.folders);
+        EXPECT_EQ(theApp.m_HeaderNames.size(), row.headers);
+        EXPECT_EQ(theApp.m_AttachmentNames.size(), row.attachments);
+        EXPECT_EQ(theApp.m_ToolbarButtons.size(), row.buttons);
+        // The toolbar file holds the session's buttons and can be written again by the settings page.
+        std::vector<STR_TOOLBAR_BUTTON> stored;
+        EXPECT_TRUE(LoadToolbarsXml(theApp.m_strToolbarsFile, theApp.m_ToolbarCommands, stored));
+        EXPECT_EQ(stored.size(), row.buttons);
         ASSERT_EQ(boxes.boxes.size(), 1u);
         EXPECT_EQ(boxes.boxes[0].Text, std::u16string(kUnreadListsText) + u"\r\n" +
                                            std::u16string(row.name, row.name + std::strlen(row.name)) +
@@ -297,8 +328,7 @@ TEST_F(ListsTest, ListsReadOnlyInPartAreKeptAsTheyWereAndNamed)
 
     // Read whole, missing, or empty: nothing to keep.
     for (const char* content : {"whole", "missing", ""}) {
-        m_scratch.Write("userdata/Parvex/Filters.xml", filters);
-        m_scratch.Write("userdata/Parvex/Log.xml", history);
+        writeWholeLists();
         if (std::string(content) == "missing")
             std::filesystem::remove(m_scratch.Native("userdata/Parvex/Folders.xml"));
         else

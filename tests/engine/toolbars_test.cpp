@@ -46,12 +46,16 @@ TEST(Toolbars, FileReadDropsUnknownIdsAndSaveKeepsOtherContent)
     scratch.Write("Toolbars.xml", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<toolbars><head><title>Toolbars</title>"
                                   "</head><Other keep=\"1\"/><Results><command CommandId=\"-1\" ShowText=\"1\"/>"
                                   "<command CommandId=\" 32875\" ShowText=\"0\"/><command CommandId=\"99999\" "
-                                  "ShowText=\"1\"/><command ShowText=\"1\"/></Results></toolbars>\r\n");
+                                  "ShowText=\"1\"/><command ShowText=\"1\"/><command CommandId=\"32829\" ShowText=\"2\"/>"
+                                  "<command CommandId=\"32878\" ShowText=\"-7\"/></Results></toolbars>\r\n");
     const std::u16string path = scratch.Text("Toolbars.xml");
     std::vector<STR_TOOLBAR_BUTTON> buttons;
     LoadToolbarsXml(path, Commands(), buttons);
-    ASSERT_EQ(Ids(buttons), (std::vector<int32_t>{-1, 32875}));
+    ASSERT_EQ(Ids(buttons), (std::vector<int32_t>{-1, 32875, 32829, 32878}));
     EXPECT_EQ(buttons[1].ShowText, 0);
+    // Any other number shows the caption, as 1 does.
+    EXPECT_EQ(buttons[2].ShowText, 1);
+    EXPECT_EQ(buttons[3].ShowText, 1);
     EXPECT_EQ(buttons[1].Caption, u"c5");
 
     ASSERT_TRUE(SaveToolbarsXml(path, buttons));
@@ -71,6 +75,18 @@ TEST(Toolbars, DamagedFileIsNotWrittenOver)
     scratch.Write("Toolbars.xml", damaged);
     EXPECT_FALSE(SaveToolbarsXml(scratch.Text("Toolbars.xml"), {}));
     EXPECT_EQ(scratch.Read("Toolbars.xml"), damaged);
+
+    // What comes before the damage is read, and the file is told as not read whole.
+    scratch.Write("Toolbars.xml", "<toolbars><Results><command CommandId=\"32875\" ShowText=\"1\"/><command Comm");
+    std::vector<STR_TOOLBAR_BUTTON> buttons;
+    EXPECT_FALSE(LoadToolbarsXml(scratch.Text("Toolbars.xml"), Commands(), buttons));
+    EXPECT_EQ(Ids(buttons), (std::vector<int32_t>{32875}));
+    // Once kept elsewhere, the damaged file is replaced by a whole one.
+    ASSERT_TRUE(ReplaceToolbarsXml(scratch.Text("Toolbars.xml"), buttons));
+    std::vector<STR_TOOLBAR_BUTTON> again;
+    EXPECT_TRUE(LoadToolbarsXml(scratch.Text("Toolbars.xml"), Commands(), again));
+    EXPECT_EQ(Ids(again), Ids(buttons));
+    EXPECT_NE(scratch.Read("Toolbars.xml").find("<title>Toolbars</title>"), std::string::npos);
 }
 
 TEST(Toolbars, StartUpTakesTheDefaultsOnlyWithoutAToolbarFile)
@@ -88,8 +104,19 @@ TEST(Toolbars, StartUpTakesTheDefaultsOnlyWithoutAToolbarFile)
 
     // A toolbar file that holds no button keeps the toolbar empty.
     ASSERT_TRUE(SaveToolbarsXml(path, {}));
-    LoadResultsToolbar(path, commands, buttons);
+    EXPECT_TRUE(LoadResultsToolbar(path, commands, buttons));
     EXPECT_TRUE(buttons.empty());
+    // A file without its root, or damaged before its first button, gives no button: the defaults.
+    for (const char* content : {"<?xml version=\"1.0\"?><menus><Results/></menus>", "<toolbars><Results><comm", "\xFF", ""}) {
+        scratch.Write("Toolbars.xml", content);
+        EXPECT_FALSE(LoadResultsToolbar(path, commands, buttons)) << content;
+        EXPECT_EQ(buttons.size(), 9u) << content;
+    }
+    // An empty file holds nothing that saving could lose.
+    EXPECT_TRUE(SaveToolbarsXml(path, buttons));
+    std::vector<STR_TOOLBAR_BUTTON> saved;
+    EXPECT_TRUE(LoadToolbarsXml(path, commands, saved));
+    EXPECT_EQ(Ids(saved), Ids(buttons));
 }
 
 TEST(Toolbars, FileWithoutItsRootIsNotWrittenOver)

@@ -5,8 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-
 TEST(AppendTextToFile, AppendsUtf8WithSuffixAndNothingForEmptyText)
 {
     ScratchFolder folder;
@@ -120,6 +118,43 @@ TEST(NameLists, SaveAndLoadBack)
     folder.Write("empty.lst", "");
     LoadTextFileLines(folder.Text("empty.lst"), defaults, true, false, -1);
     EXPECT_TRUE(defaults.empty());
+}
+
+TEST(NameLists, TellWhetherTheFileWasReadWhole)
+{
+    ScratchFolder folder;
+    struct Row {
+        std::string content;
+        bool whole;
+        std::vector<std::u16string> list;
+    };
+    const Row rows[] = {
+        {"From\r\nSubject\r\n", true, {u"From", u"Subject"}},
+        {"", true, {}},
+        {"\xEF\xBB\xBF" "From\r\nTo\r\n", true, {u"From", u"To"}},
+        {"\xC3\xA9t\xC3\xA9\r\n\xF0\x9F\x93\x8E\r\n", true, {u"\u00e9t\u00e9", u"\U0001F4CE"}},
+        // Latin-1, a cut character, an encoded surrogate: replaced, so the file is not whole.
+        {"caf\xE9\r\nTo\r\n", false, {u"caf\uFFFD", u"To"}},
+        {"From\r\n\xC3", false, {u"From", u"\uFFFD"}},
+        {"\xED\xA0\x80x\r\n", false, {u"\uFFFD\uFFFD\uFFFDx"}},
+        {"\xF0\x9F\x93\x8E\xE9\r\n", false, {u"\U0001F4CE\uFFFD"}},
+        // A NUL ends its line's text.
+        {std::string("To\0junk\r\nFrom\r\n", 15), false, {u"To", u"From"}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.content);
+        folder.Write("names.lst", row.content);
+        std::vector<std::u16string> list{u"before"};
+        EXPECT_EQ(LoadTextFileLines(folder.Text("names.lst"), list, true, false, -1), row.whole);
+        EXPECT_EQ(list, row.list);
+    }
+
+    // Missing: whole, the list as it was. There but not readable: not whole, the list as it was.
+    std::vector<std::u16string> list{u"before"};
+    EXPECT_TRUE(LoadTextFileLines(folder.Text("missing.lst"), list, true, false, -1));
+    // Reading this file fails with an input/output error, as a damaged disk's would.
+    EXPECT_FALSE(LoadTextFileLines(u"/proc/self/mem", list, true, false, -1));
+    EXPECT_EQ(list, std::vector<std::u16string>{u"before"});
 }
 
 TEST(NameLists, LongLinesContinueWithoutSplittingACharacter)
