@@ -479,6 +479,22 @@ void HtmlEditor::BackspaceInDefinition(HtmlEvent& event, const STR_HTML_ELEMENT&
     SelectRange(*selection);
 }
 
+bool HtmlEditor::ReadAroundCaret(std::u16string& before, std::u16string& beforeText, std::u16string& after,
+                                 std::u16string& afterText, std::vector<STR_HTML_BLOCK>& lines)
+{
+    // What is around the caret once the selection is gone (the lines it crossed are one).
+    auto first = HtmlMarkupPointer::Create();
+    auto last = HtmlMarkupPointer::Create();
+    GetTextAroundPointers(first.get(), before, beforeText, last.get(), after, afterText);
+    CollectLineBlocks(m_document, lines, LinesOverlapping, m_selectionRange.get(), false);
+    if (lines.empty())
+        return false;
+    // A caret in a line inside another is in the inner line only (the last that holds it).
+    if (m_selectionRange->IsEmpty())
+        lines.erase(lines.begin(), lines.end() - 1);
+    return true;
+}
+
 void HtmlEditor::QuotedLineKey(HtmlEvent& event, bool enter)
 {
     const bool ctrl = m_ctrlKey != 0;
@@ -493,18 +509,10 @@ void HtmlEditor::QuotedLineKey(HtmlEvent& event, bool enter)
             SelectRange(*m_selectionRange);
         return;
     }
-    // What is around the caret once the selection is gone (the lines it crossed are one).
-    auto first = HtmlMarkupPointer::Create();
-    auto last = HtmlMarkupPointer::Create();
     std::u16string before, beforeText, after, afterText;
-    GetTextAroundPointers(first.get(), before, beforeText, last.get(), after, afterText);
     std::vector<STR_HTML_BLOCK> lines;
-    CollectLineBlocks(m_document, lines, LinesOverlapping, m_selectionRange.get(), false);
-    if (lines.empty())
+    if (!ReadAroundCaret(before, beforeText, after, afterText, lines))
         return;
-    // A caret in a line inside another is in the inner line only (the last that holds it).
-    if (m_selectionRange->IsEmpty())
-        lines.erase(lines.begin(), lines.end() - 1);
 
     if (enter && ctrl && shift) {
         // An empty unquoted line before the quoted one; the caret stays in the text.
@@ -591,18 +599,10 @@ HtmlEditor::QuoteSplit HtmlEditor::SplitQuotedLineAtCaret(bool shift, bool byMar
         return QuoteSplit::None;
     if (!byMarkupOnly && SplitQuotedLineByNodes(shift))
         return QuoteSplit::ByNodes;
-    // What is around the caret once the selection is gone (the lines it crossed are one).
-    auto first = HtmlMarkupPointer::Create();
-    auto last = HtmlMarkupPointer::Create();
     std::u16string before, beforeText, after, afterText;
-    GetTextAroundPointers(first.get(), before, beforeText, last.get(), after, afterText);
     std::vector<STR_HTML_BLOCK> lines;
-    CollectLineBlocks(m_document, lines, LinesOverlapping, m_selectionRange.get(), false);
-    if (lines.empty())
+    if (!ReadAroundCaret(before, beforeText, after, afterText, lines))
         return QuoteSplit::None;
-    // A caret in a line inside another is in the inner line only (the last that holds it).
-    if (m_selectionRange->IsEmpty())
-        lines.erase(lines.begin(), lines.end() - 1);
     // A quote that holds lines, lists or quotes of its own, or that is not the line's
     // innermost, is split as a block by the view; the editor's split rebuilds the line.
     const HtmlElementPtr inside = m_selectionRange->ParentElement();

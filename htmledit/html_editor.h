@@ -645,6 +645,10 @@ public:
     void QuotedLineKey(HtmlEvent& event, bool enter);
     // Enter in a quoted line: the text after the caret to a quoted line of its own.
     void SplitQuote(std::vector<STR_HTML_BLOCK>& lines, std::u16string before, std::u16string after, bool shift);
+    // The markup and text around the caret and the lines it is in (the innermost only, for a
+    // caret); false when it is in no line.
+    bool ReadAroundCaret(std::u16string& before, std::u16string& beforeText, std::u16string& after,
+                         std::u16string& afterText, std::vector<STR_HTML_BLOCK>& lines);
     // How Enter split a quoted line: not at all (the view's own Enter runs), through the markup
     // of both sides of the caret read and parsed back, or by moving the nodes after the caret.
     enum class QuoteSplit { None, ByMarkup, ByNodes };

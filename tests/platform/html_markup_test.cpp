@@ -37,6 +37,47 @@ std::u16string TagOf(const HtmlMarkupStep& step)
     return step.element ? step.element->TagName() : std::u16string();
 }
 
+// Where a place is, told by the indices from the body down, so that two documents compare.
+std::vector<size_t> PathOf(const HtmlMarkupPointer& at)
+{
+    std::vector<size_t> indices{at.Offset()};
+    for (const HtmlNode* node = at.Node().get();
+         node != nullptr && node->ParentNode() != nullptr && node->ParentNode()->Kind() != HtmlNodeKind::Document;
+         node = node->ParentNode())
+        indices.push_back(node->IndexInParent());
+    return indices;
+}
+
+// A pointer at every place of the body, with either gravity.
+std::vector<HtmlMarkupPointerPtr> PointersAtEveryPlace(const HtmlDocumentPtr& document)
+{
+    std::vector<HtmlMarkupPointerPtr> pointers;
+    std::vector<std::pair<HtmlNodePtr, size_t>> places;
+    CollectPlaces(document->Body(), places);
+    for (const auto& [node, offset] : places) {
+        for (const HtmlGravity gravity : {HtmlGravity::Left, HtmlGravity::Right}) {
+            auto pointer = HtmlMarkupPointer::Create();
+            EXPECT_TRUE(pointer->MoveTo(node, offset));
+            pointer->SetGravity(gravity);
+            pointers.push_back(pointer);
+        }
+    }
+    return pointers;
+}
+
+// Two documents changed two ways hold the same body, and each pointer of the first stands where
+// its twin in the second does.
+void ExpectSameBodiesAndPlaces(const HtmlDocumentPtr (&documents)[2],
+                               const std::vector<HtmlMarkupPointerPtr> (&pointers)[2])
+{
+    EXPECT_EQ(Body(documents[0]), Body(documents[1]));
+    ASSERT_EQ(pointers[0].size(), pointers[1].size());
+    for (size_t i = 0; i < pointers[0].size(); ++i) {
+        EXPECT_EQ(PathOf(*pointers[0][i]), PathOf(*pointers[1][i])) << i;
+        EXPECT_EQ(pointers[0][i]->MarkupPosition(), pointers[1][i]->MarkupPosition()) << i;
+    }
+}
+
 } // namespace
 
 TEST(HtmlMarkupPointer, WalksReportContextsAndPositionsBothWays)
@@ -489,15 +530,6 @@ TEST(HtmlMarkupServices, InsertElementSplitsAcrossParentsAndUndoKeepsElements)
 TEST(HtmlMutation, WrappingSiblingsIsOneChangeThatEndsAsItsInserts)
 {
     const std::u16string body = u"<div>ab<b>c</b>de<i>f</i>g</div><div>h</div>";
-    // Where a place is, told by the indices from the body down, so that two documents compare.
-    const auto path = [](const HtmlMarkupPointer& at) {
-        std::vector<size_t> indices{at.Offset()};
-        for (const HtmlNode* node = at.Node().get(); node != nullptr && node->ParentNode() != nullptr &&
-                                                     node->ParentNode()->Kind() != HtmlNodeKind::Document;
-             node = node->ParentNode())
-            indices.push_back(node->IndexInParent());
-        return indices;
-    };
     // The runs over the line's children, as parsed ("ab", B, "de", I, "g") and with its texts cut
     // in two ("a", "b", B, "d", "e", I, "g"): places at the ends of texts side by side.
     struct Run {
@@ -518,16 +550,7 @@ TEST(HtmlMutation, WrappingSiblingsIsOneChangeThatEndsAsItsInserts)
                 HtmlMutation::SplitText(line->ChildNodes()[0], 1);
             }
             documents[d]->Watch().UndoLog().Enable(true);
-            std::vector<std::pair<HtmlNodePtr, size_t>> places;
-            CollectPlaces(documents[d]->Body(), places);
-            for (const auto& [node, offset] : places) {
-                for (const HtmlGravity gravity : {HtmlGravity::Left, HtmlGravity::Right}) {
-                    auto pointer = HtmlMarkupPointer::Create();
-                    ASSERT_TRUE(pointer->MoveTo(node, offset));
-                    pointer->SetGravity(gravity);
-                    pointers[d].push_back(pointer);
-                }
-            }
+            pointers[d] = PointersAtEveryPlace(documents[d]);
         }
         {
             const HtmlElementPtr line = First(documents[0], u"DIV");
@@ -545,11 +568,7 @@ TEST(HtmlMutation, WrappingSiblingsIsOneChangeThatEndsAsItsInserts)
         EXPECT_EQ(documents[0]->Watch().UndoLog().Undoable().front()->changes.size(), 1u);
         const auto expectSame = [&](const char* when) {
             SCOPED_TRACE(when);
-            EXPECT_EQ(Body(documents[0]), Body(documents[1]));
-            for (size_t i = 0; i < pointers[0].size(); ++i) {
-                EXPECT_EQ(path(*pointers[0][i]), path(*pointers[1][i])) << i;
-                EXPECT_EQ(pointers[0][i]->MarkupPosition(), pointers[1][i]->MarkupPosition()) << i;
-            }
+            ExpectSameBodiesAndPlaces(documents, pointers);
         };
         expectSame("wrapped");
         for (int d = 0; d < 2; ++d)
@@ -574,15 +593,6 @@ TEST(HtmlMutation, WrappingSiblingsIsOneChangeThatEndsAsItsInserts)
 TEST(HtmlMutation, MovingATailOfChildrenIsOneChangeThatEndsAsItsMoves)
 {
     const std::u16string body = u"<div>ab<b>c</b>de<i>f</i>g</div><div>h<u>k</u>m</div>";
-    // Where a place is, told by the indices from the body down, so that two documents compare.
-    const auto path = [](const HtmlMarkupPointer& at) {
-        std::vector<size_t> indices{at.Offset()};
-        for (const HtmlNode* node = at.Node().get(); node != nullptr && node->ParentNode() != nullptr &&
-                                                     node->ParentNode()->Kind() != HtmlNodeKind::Document;
-             node = node->ParentNode())
-            indices.push_back(node->IndexInParent());
-        return indices;
-    };
     struct Case {
         const char* name;
         size_t index;   // in the first line
@@ -611,16 +621,7 @@ TEST(HtmlMutation, MovingATailOfChildrenIsOneChangeThatEndsAsItsMoves)
         for (int d = 0; d < 2; ++d) {
             containers[d] = each.container(documents[d]);
             documents[d]->Watch().UndoLog().Enable(true);
-            std::vector<std::pair<HtmlNodePtr, size_t>> places;
-            CollectPlaces(documents[d]->Body(), places);
-            for (const auto& [node, offset] : places) {
-                for (const HtmlGravity gravity : {HtmlGravity::Left, HtmlGravity::Right}) {
-                    auto pointer = HtmlMarkupPointer::Create();
-                    ASSERT_TRUE(pointer->MoveTo(node, offset));
-                    pointer->SetGravity(gravity);
-                    pointers[d].push_back(pointer);
-                }
-            }
+            pointers[d] = PointersAtEveryPlace(documents[d]);
         }
         const std::u16string loaded = Body(documents[0]);
         {
@@ -642,11 +643,7 @@ TEST(HtmlMutation, MovingATailOfChildrenIsOneChangeThatEndsAsItsMoves)
         }
         const auto expectSame = [&](const char* when) {
             SCOPED_TRACE(when);
-            EXPECT_EQ(Body(documents[0]), Body(documents[1]));
-            for (size_t i = 0; i < pointers[0].size(); ++i) {
-                EXPECT_EQ(path(*pointers[0][i]), path(*pointers[1][i])) << i;
-                EXPECT_EQ(pointers[0][i]->MarkupPosition(), pointers[1][i]->MarkupPosition()) << i;
-            }
+            ExpectSameBodiesAndPlaces(documents, pointers);
         };
         expectSame("moved");
         if (each.index < 5) {
