@@ -13,31 +13,56 @@ namespace {
 // What the text range's "word" moves take as a word's character: letters, digits, the low line
 // and the apostrophe, and every character beyond ASCII but the no-break space, the general
 // punctuation block and the ideographic space.
+constexpr bool IsMoveWordCharacterBeyondAscii(char16_t c)
+{
+    return c != 0xA0 && !(c >= 0x2000 && c <= 0x206F) && c != 0x3000;
+}
+
+// What the walks ask of an ASCII character, looked up in one table.
+enum CharacterClass : unsigned char { kMoveWord = 1, kEdge = 2, kBlank = 4 };
+constexpr std::array<unsigned char, 0x80> kAsciiClasses = [] {
+    std::array<unsigned char, 0x80> table{};
+    for (char16_t c = 0; c < 0x80; ++c) {
+        if ((c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || c == u'_' ||
+            c == u'\'')
+            table[c] |= kMoveWord;
+        // A separator of the editor's words or a digit.
+        if ((c >= u'0' && c <= u'9') || kEditorWordSeparators.find(c) != std::u16string_view::npos)
+            table[c] |= kEdge;
+        // The blanks a word move passes after a word.
+        if (c == u' ' || c == u'\t')
+            table[c] |= kBlank;
+    }
+    return table;
+}();
+
 bool IsMoveWordCharacter(char16_t c)
 {
-    if (c >= 0x80)
-        return c != 0xA0 && !(c >= 0x2000 && c <= 0x206F) && c != 0x3000;
-    return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || c == u'_' ||
-           c == u'\'';
+    return c < 0x80 ? (kAsciiClasses[c] & kMoveWord) != 0 : IsMoveWordCharacterBeyondAscii(c);
 }
 
 // A separator of the editor's words or a digit.
 bool IsEdge(char16_t c)
 {
-    if (c < 0x80) {
-        static const auto kAscii = [] {
-            std::array<bool, 0x80> table{};
-            for (const char16_t separator : kEditorWordSeparators) {
-                if (separator < 0x80)
-                    table[separator] = true;
-            }
-            for (char16_t digit = u'0'; digit <= u'9'; ++digit)
-                table[digit] = true;
-            return table;
-        }();
-        return kAscii[c];
-    }
+    if (c < 0x80)
+        return (kAsciiClasses[c] & kEdge) != 0;
     return kEditorWordSeparators.find(c) != std::u16string_view::npos;
+}
+
+// A line break reads as CR LF, both separators.
+static_assert((kAsciiClasses[u'\r'] & kEdge) && (kAsciiClasses[u'\n'] & kEdge));
+
+// The classes of a unit for a word move and a trim: a line break is a separator at either end,
+// an image none of them.
+unsigned ClassOf(const BodyUnit& unit)
+{
+    if (unit.kind != UnitKind::Character)
+        return unit.kind == UnitKind::LineBreak ? kEdge : 0;
+    const char16_t c = unit.character;
+    if (c < 0x80)
+        return kAsciiClasses[c];
+    return (IsMoveWordCharacterBeyondAscii(c) ? kMoveWord : 0) | (c == 0xA0 ? kBlank | kEdge : 0) |
+           (c != 0xA0 && IsEdge(c) ? kEdge : 0);
 }
 
 } // namespace
@@ -238,7 +263,28 @@ public:
             wrapped = true;
             return true;
         };
+        // Where the walk's trimmed words stop it.
+        const auto stops = [&](const Range& at) {
+            return (selectionWalk && Compare(at.start, e) >= 0) ||
+                   (wrapped && (Compare(at.start, s) >= 0 || Compare(at.end, s) >= 0));
+        };
+        const bool regular = RegularUnits();
+        long index = -1;   // the units before the walk's place, when a plain step put it there
         for (;;) {
+            if (regular && !walk.start.own && !walk.end.own && walk.start.position == walk.end.position) {
+                if (index < 0) {
+                    const long at = OffsetOf(walk.start.position);
+                    index = at == FirstFrom(walk.start.position) ? at : -1;
+                }
+                if (index >= 0) {
+                    const PlainStep step = StepOverCharacters(walk, index, stops, found);
+                    if (step == PlainStep::Stopped)
+                        break;
+                    if (step == PlainStep::Taken)
+                        continue;
+                }
+            }
+            index = -1;
             if (MoveEnd(walk, HtmlTextUnit::Word, 1) == 0) {
                 if (!wrap())
                     break;
@@ -611,6 +657,91 @@ private:
                 break;
         }
         return span;
+    }
+
+    // Whether every unit spans positions of its own, after the one before it: then the units
+    // before a unit's start or end are counted from its index, without a search.
+    bool RegularUnits() const
+    {
+        const std::vector<BodyUnit>& units = units_.units;
+        for (size_t i = 0; i < units.size(); ++i) {
+            if (units[i].start >= units[i].end || (i > 0 && units[i - 1].end > units[i].start))
+                return false;
+        }
+        return true;
+    }
+
+    enum class PlainStep { NotTaken, Taken, Stopped };
+
+    // One round of the walk (a word move, the trim, the text read) worked out on the unit
+    // indexes, where the walk stands collapsed at a place without a pointer of its own, index
+    // units before it and from it, and the word move passes no image and splits no surrogate
+    // pair. The range moves are those of Walk's round: the word move's end after the last unit
+    // passed (a word's characters and the blanks after it, or one other unit and the blanks
+    // after it); trimmed at the end one unit a time, then at the start; a round that trims
+    // everything away goes a word on from its start. NotTaken (nothing changed) where the round
+    // is not of this kind; Stopped where the walk ends at the trimmed range.
+    template <class Stops>
+    PlainStep StepOverCharacters(Range& walk, long& index, const Stops& stops,
+                                 const std::function<void(ScannedWord&&)>& found)
+    {
+        const long size = Size();
+        const BodyUnit* const units = units_.units.data();
+        const long i = index;
+        if (i >= size || units[i].kind == UnitKind::Image)
+            return PlainStep::NotTaken;
+        long n = i;
+        const unsigned first = ClassOf(units[n]);
+        if (first & kMoveWord) {
+            do
+                ++n;
+            while (n < size && (ClassOf(units[n]) & kMoveWord));
+        } else if (!(first & kBlank)) {
+            ++n;
+        }
+        while (n < size && (ClassOf(units[n]) & kBlank))
+            ++n;
+        if (SplitsSurrogatePair(n))
+            return PlainStep::NotTaken;
+        // The end trimmed back over separators and digits to the last unit kept (b).
+        long b = n - 1;
+        for (; b >= i && (ClassOf(units[b]) & kEdge); --b) {
+            if (SplitsSurrogatePair(b))
+                return PlainStep::NotTaken;
+        }
+        if (b < i) {
+            // All trimmed away: the end at the word's start, the start no later.
+            const WordPlace trimmed{i > 0 ? units[i - 1].end : units[0].start, nullptr};
+            walk.end = trimmed;
+            if (trimmed.position < walk.start.position)
+                walk.start = trimmed;
+            if (stops(walk))
+                return PlainStep::Stopped;
+            const WordPlace next{n < size ? units[n].start : units[size - 1].end, nullptr};
+            walk.start = walk.end = next;
+            index = n;
+            return PlainStep::Taken;
+        }
+        // Only characters are left between the first and the last unit kept.
+        long f = i;
+        for (; ClassOf(units[f]) & kEdge; ++f) {
+            if (SplitsSurrogatePair(f + 1))
+                return PlainStep::NotTaken;
+        }
+        if (f > i)
+            walk.start = {units[f].start, nullptr};
+        walk.end = {units[b].end, nullptr};
+        if (stops(walk))
+            return PlainStep::Stopped;
+        if (b > f) {
+            ScannedWord word{std::u16string(static_cast<size_t>(b + 1 - f), u'\0'), walk.start, walk.end};
+            for (long at = f; at <= b; ++at)
+                word.word[static_cast<size_t>(at - f)] = units[at].character;
+            found(std::move(word));
+        }
+        walk.Collapse(false);
+        index = b + 1;
+        return PlainStep::Taken;
     }
 
     // The last text with characters that starts at or before the position; -1 for none.

@@ -80,6 +80,14 @@ const char16_t* const kBodies[] = {
     u"<XMP>a\r\nb\rc\nd  e</XMP><HR><DIV>  lead and trail  </DIV><HR><P> para<BR> </P>",
     // words split by markup on both sides of a line edge
     u"<DIV>wo<B>rd</B></DIV><DIV><I>sp</I>lit<B>ted</B> <U>x</U>yz</DIV>",
+    // runs of nothing but digits and separators, words ending in digits, a one-letter word
+    u"<DIV>12 345 ,,, !! a1 b22c 7x x7 ab12, (x) -- ab_ _cd 'q' a</DIV><DIV>99</DIV><DIV>, ab</DIV>",
+    // blanks of every kind between and around words, markup between a word and its blanks
+    u"<DIV>&nbsp;&nbsp;ab&nbsp;cd  <B>ef</B> <I> </I> gh<B> </B>&nbsp;<U>ij</U>,<B>,</B> kl</DIV>",
+    // characters beyond the BMP at a word's edges, beside separators and digits
+    u"<DIV>😀, x😀. 9😀 😀😀 ab😀cd …😀”</DIV>",
+    // line breaks followed by blanks, breaks next to words and separators, an image between
+    u"<PRE>ab\n  cd\n\n,\n 1</PRE><DIV>ef<BR>  gh<BR>,<BR><IMG src=\"z.png\">ij <IMG src=\"z.png\">, kl</DIV>",
 };
 
 // Places of every kind in the body: beside and inside each element, at each text's edges and
