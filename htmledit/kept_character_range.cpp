@@ -81,8 +81,8 @@ KeptCharacterRange::KeptCharacterRange(const HtmlDocumentPtr& document, int firs
     // of its own, not a place worked out from the rendered text: those are left to the moves.
     if (!body || first == 1 || last - first == 1)
         return;
-    const HtmlRenderedTextPtr rendered = RenderedTextOf(body);
-    const auto& units = rendered->units;
+    const auto kept = RenderedUnitsKept(body);
+    const auto& units = *kept;
     const long size = static_cast<long>(units.size());
     if (size == 0)
         return;
