@@ -12,6 +12,9 @@ namespace {
 long StepOn(const std::vector<HtmlRenderedUnit>& units, long at, long count)
 {
     const long size = static_cast<long>(units.size());
+    // Each step takes at least one unit until the end: enough steps for the units left reach it.
+    if (count > 0 && count >= size - at)
+        return size;
     for (long moved = 0; moved != count; ++moved) {
         long next = std::min(size, at + 1);
         if (SplitsSurrogatePair(units, next))
