@@ -12,6 +12,9 @@ namespace {
 long StepOn(const std::vector<HtmlRenderedUnit>& units, long at, long count)
 {
     const long size = static_cast<long>(units.size());
+    // Each step takes at least one unit until the end: enough steps for the units left reach it.
+    if (count > 0 && count >= size - at)
+        return size;
     for (long moved = 0; moved != count; ++moved) {
         long next = std::min(size, at + 1);
         if (SplitsSurrogatePair(units, next))
@@ -81,8 +84,8 @@ KeptCharacterRange::KeptCharacterRange(const HtmlDocumentPtr& document, int firs
     // of its own, not a place worked out from the rendered text: those are left to the moves.
     if (!body || first == 1 || last - first == 1)
         return;
-    const HtmlRenderedTextPtr rendered = RenderedTextOf(body);
-    const auto& units = rendered->units;
+    const auto kept = RenderedUnitsKept(body);
+    const auto& units = *kept;
     const long size = static_cast<long>(units.size());
     if (size == 0)
         return;

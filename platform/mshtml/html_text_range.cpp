@@ -17,6 +17,7 @@
 #include <memory>
 #include <string_view>
 #include <unordered_set>
+#include <utility>
 
 namespace {
 
@@ -298,35 +299,60 @@ public:
     // for) is kept on its own, the last such one only.
     static constexpr size_t kMaxUnits = size_t{1} << 18;
 
-    HtmlRenderedTextPtr Find(const HtmlElementPtr& root) const
+    // The kept text of the element; one kept with its units alone only when `unitsWill` do.
+    HtmlRenderedTextPtr Find(const HtmlElementPtr& root, bool unitsWill = true) const
     {
-        if (large_.second && large_.first.lock() == root)
-            return large_.second;
-        for (const auto& [element, text] : entries_) {
-            if (element.lock() == root)
-                return text;
-        }
-        return nullptr;
+        const Entry* entry = FindEntry(root);
+        return entry != nullptr && (unitsWill || entry->withText) ? entry->text : nullptr;
     }
-    void Add(const HtmlElementPtr& root, HtmlRenderedTextPtr text)
+    // Keeps the element's text, in place of one kept for it before.
+    void Add(const HtmlElementPtr& root, HtmlRenderedTextPtr text, bool withText)
     {
         const size_t size = text->units.size();
         if (size > kMaxUnits) {
-            large_ = {root, std::move(text)};
+            large_ = {root, std::move(text), withText};
+            return;
+        }
+        if (Entry* kept = FindEntry(root); kept != nullptr && kept != &large_) {
+            units_ -= kept->text->units.size();
+            kept->text = std::move(text);
+            kept->withText = withText;
+            units_ += size;
             return;
         }
         if (entries_.size() >= kMaxEntries || units_ + size > kMaxUnits) {
             entries_.clear();
             units_ = 0;
         }
-        entries_.emplace_back(root, std::move(text));
+        entries_.push_back({root, std::move(text), withText});
         units_ += size;
     }
 
 private:
-    std::vector<std::pair<std::weak_ptr<HtmlElement>, HtmlRenderedTextPtr>> entries_;
+    struct Entry {
+        std::weak_ptr<HtmlElement> element;
+        HtmlRenderedTextPtr text;
+        // The characters and the unit of each are worked out, not the units alone.
+        bool withText = true;
+    };
+    const Entry* FindEntry(const HtmlElementPtr& root) const
+    {
+        if (large_.text && large_.element.lock() == root)
+            return &large_;
+        for (const Entry& entry : entries_) {
+            if (entry.element.lock() == root)
+                return &entry;
+        }
+        return nullptr;
+    }
+    Entry* FindEntry(const HtmlElementPtr& root)
+    {
+        return const_cast<Entry*>(std::as_const(*this).FindEntry(root));
+    }
+
+    std::vector<Entry> entries_;
     size_t units_ = 0;
-    std::pair<std::weak_ptr<HtmlElement>, HtmlRenderedTextPtr> large_;
+    Entry large_;
 };
 
 // Moves the pointer out of the inline elements around it (up to its block), splitting them
@@ -363,13 +389,22 @@ void LeaveInlineElements(HtmlMarkupPointer& at, bool linksOnly = false)
     }
 }
 
-// The units' characters and the unit of each.
-HtmlRenderedTextPtr RenderedTextOfUnits(std::vector<HtmlRenderedUnit> units)
+// The units and the images they stand for; with `withText`, their characters and the unit of
+// each too.
+HtmlRenderedTextPtr RenderedTextOfUnits(std::vector<HtmlRenderedUnit> units, bool withText = true)
 {
     auto rendered = std::make_shared<HtmlRenderedText>();
     rendered->units = std::move(units);
     const HtmlRenderedUnit* const first = rendered->units.data();
     const size_t count = rendered->units.size();
+    if (!withText) {
+        for (size_t i = 0; i < count; ++i) {
+            if (first[i].image != nullptr)
+                rendered->images.push_back(
+                    std::static_pointer_cast<const HtmlElement>(first[i].image->shared_from_this()));
+        }
+        return rendered;
+    }
     size_t characters = 0;
     for (size_t i = 0; i < count; ++i)
         characters += std::max<size_t>(1, first[i].text.size());
@@ -396,25 +431,25 @@ HtmlRenderedTextPtr RenderedTextOfUnits(std::vector<HtmlRenderedUnit> units)
     return rendered;
 }
 
-HtmlRenderedTextPtr WorkOutRenderedText(const HtmlElementPtr& root)
-{
-    return RenderedTextOfUnits(WorkOutRenderedUnits(root));
-}
-
-} // namespace
-
-HtmlRenderedTextPtr RenderedTextOf(const HtmlElementPtr& root)
+// The element's rendered text, kept by its document; with `withText` false its characters may
+// be left unworked (read its units and images only).
+HtmlRenderedTextPtr KeptRenderedText(const HtmlElementPtr& root, bool withText)
 {
     const HtmlDocumentPtr document = root ? root->OwnerDocument() : nullptr;
     if (!document)
-        return WorkOutRenderedText(root);
+        return RenderedTextOfUnits(WorkOutRenderedUnits(root), withText);
     HtmlDocumentWatch& watch = document->Watch();
     auto* cache = watch.FindCache<RenderedTextCache>();
+    HtmlRenderedTextPtr rendered;
     if (cache != nullptr) {
-        if (HtmlRenderedTextPtr kept = cache->Find(root))
+        if (HtmlRenderedTextPtr kept = cache->Find(root, !withText))
             return kept;
+        // Units kept without their characters are not walked again.
+        if (HtmlRenderedTextPtr units = cache->Find(root))
+            rendered = RenderedTextOfUnits(units->units, true);
     }
-    HtmlRenderedTextPtr rendered = WorkOutRenderedText(root);
+    if (!rendered)
+        rendered = RenderedTextOfUnits(WorkOutRenderedUnits(root), withText);
     if (cache == nullptr) {
         auto made = std::make_unique<RenderedTextCache>();
         cache = made.get();
@@ -422,8 +457,22 @@ HtmlRenderedTextPtr RenderedTextOf(const HtmlElementPtr& root)
         if (watch.FindCache<RenderedTextCache>() != cache)
             return rendered;   // the document is being rewritten: nothing is kept
     }
-    cache->Add(root, rendered);
+    cache->Add(root, rendered, withText);
     return rendered;
+}
+
+} // namespace
+
+HtmlRenderedTextPtr RenderedTextOf(const HtmlElementPtr& root)
+{
+    return KeptRenderedText(root, true);
+}
+
+std::shared_ptr<const std::vector<HtmlRenderedUnit>> RenderedUnitsKept(const HtmlElementPtr& root)
+{
+    HtmlRenderedTextPtr rendered = KeptRenderedText(root, false);
+    const std::vector<HtmlRenderedUnit>* const units = &rendered->units;
+    return {std::move(rendered), units};
 }
 
 namespace {
@@ -731,8 +780,8 @@ void HtmlTextRange::Collapse(bool toStart)
 
 long HtmlTextRange::OffsetOf(const HtmlMarkupPointer& pointer) const
 {
-    const HtmlRenderedTextPtr rendered = RenderedTextOf(document_->Body());
-    const auto& units = rendered->units;
+    const auto kept = RenderedUnitsKept(document_->Body());
+    const auto& units = *kept;
     const long position = pointer.MarkupPosition();
     // The units that end at or before the pointer.
     const auto after = std::partition_point(units.begin(), units.end(),

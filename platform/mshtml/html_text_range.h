@@ -69,6 +69,9 @@ using HtmlRenderedTextPtr = std::shared_ptr<const HtmlRenderedText>;
 // kept by its document until the document changes, so ranges do not walk the whole document
 // on every call.
 HtmlRenderedTextPtr RenderedTextOf(const HtmlElementPtr& root);
+// The units of RenderedTextOf(root), kept alike, without working out their characters when the
+// element's text is not kept yet (a later RenderedTextOf takes them on without a new walk).
+std::shared_ptr<const std::vector<HtmlRenderedUnit>> RenderedUnitsKept(const HtmlElementPtr& root);
 // The line (from 0) and the column of the markup position in the element's rendered text: the
 // line breaks, and the units since the last of them, that end at or before the position. Read
 // from the element's kept text, else counted only as far as the position.

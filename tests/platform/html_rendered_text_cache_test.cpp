@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -124,4 +126,97 @@ TEST(HtmlRenderedTextCache, ATextTooLargeToKeepServesEveryQuery)
     HtmlLayoutBox box;
     EXPECT_TRUE(LayoutBoxOfRange(*range, box));
     EXPECT_LT(box.left, box.right);
+}
+
+TEST(HtmlRenderedTextCache, UnitsKeptAloneGiveTheOffsetsAndTextOfTheWholeText)
+{
+    const std::vector<std::u16string> bodies = {
+        u"",
+        u"plain",
+        u"<p> a  <b> b </b> </p>  <div> c<br> d </div>",
+        u"x<pre>\r\n p\r\n\r\nq </pre> y <img src=a.png> z",
+        u"<ul><li> one</li><li>two </li></ul><hr><table><tr><td>c1</td><td> c2</td></tr></table>",
+        u"<div> <span> </span> </div><script>s()</script> tail<p></p>",
+        u"<p>e\u0301 \U0001F600x\U0001F469\u200D\U0001F467 \U0001F1E9\U0001F1EA&nbsp;\u00A0end</p>",
+        u"<blockquote type=cite><p>quoted</p><blockquote><p>deeper</p></blockquote></blockquote>after",
+        u"<p>a<br><br>b</p><p><br></p><p><img src=b.png><img src=c.png></p>",
+        u"<style>p{}</style><p>shown<span style=\"display:none\">hidden</span></p><noscript>n</noscript>",
+        u"<div>\U00010437</div><div>\U00010437\U00010437</div>",
+        u"   \r\n \t  ",
+    };
+    // Random bodies made of the ones above, so that their edges meet in every way.
+    std::vector<std::u16string> all = bodies;
+    std::uint32_t seed = 12345;
+    const auto next = [&seed](size_t bound) {
+        seed = seed * 1103515245u + 12345u;
+        return static_cast<size_t>((seed >> 8) % bound);
+    };
+    for (int i = 0; i < 60; ++i) {
+        std::u16string body;
+        for (size_t parts = 2 + next(4); parts > 0; --parts)
+            body += bodies[next(bodies.size())];
+        all.push_back(body);
+    }
+    const auto sameUnits = [](const std::vector<HtmlRenderedUnit>& got, const std::vector<HtmlRenderedUnit>& want) {
+        ASSERT_EQ(got.size(), want.size());
+        for (size_t i = 0; i < got.size(); ++i) {
+            EXPECT_TRUE(got[i].text == want[i].text) << i;
+            EXPECT_EQ(got[i].start, want[i].start) << i;
+            EXPECT_EQ(got[i].end, want[i].end) << i;
+            EXPECT_EQ(got[i].image != nullptr, want[i].image != nullptr) << i;
+        }
+    };
+    for (const std::u16string& body : all) {
+        SCOPED_TRACE(std::string(body.begin(), body.end()));
+        const HtmlDocumentPtr whole = Load(body);
+        const HtmlRenderedTextPtr want = RenderedTextOf(whole->Body());
+
+        // The units alone, worked out first, are the whole text's units.
+        const HtmlDocumentPtr document = Load(body);
+        const auto units = RenderedUnitsKept(document->Body());
+        sameUnits(*units, want->units);
+        EXPECT_EQ(RenderedUnitsKept(document->Body()), units);   // kept, not worked out again
+
+        // Every place of the body has the offset that the whole text gives it.
+        const auto first = HtmlMarkupPointer::Create();
+        const auto last = HtmlMarkupPointer::Create();
+        ASSERT_TRUE(first->MoveToContent(document->Body(), true));
+        ASSERT_TRUE(last->MoveToContent(document->Body(), false));
+        const HtmlTextRangePtr range = HtmlTextRange::Create(document);
+        ASSERT_TRUE(range);
+        const auto at = HtmlMarkupPointer::Create();
+        long places = 0;
+        for (long position = first->MarkupPosition(); position <= last->MarkupPosition(); ++position) {
+            if (!at->MoveToMarkupPosition(document, position))
+                continue;   // inside a tag
+            ++places;
+            ASSERT_TRUE(range->MoveToPointers(*at, *last));
+            const long offset = std::partition_point(want->units.begin(), want->units.end(),
+                                                     [position](const HtmlRenderedUnit& unit) {
+                                                         return unit.end <= position;
+                                                     }) -
+                                want->units.begin();
+            EXPECT_EQ(range->StartOffset(), offset) << position;
+            EXPECT_EQ(range->EndOffset(), static_cast<long>(want->units.size())) << position;
+        }
+        EXPECT_GT(places, 0);
+
+        // The whole text asked for afterwards is the one worked out at once, and is kept.
+        const HtmlRenderedTextPtr text = RenderedTextOf(document->Body());
+        sameUnits(text->units, want->units);
+        EXPECT_EQ(text->text, want->text);
+        EXPECT_EQ(text->unitOf, want->unitOf);
+        EXPECT_EQ(text->images.size(), want->images.size());
+        EXPECT_EQ(RenderedTextOf(document->Body()), text);
+        sameUnits(*RenderedUnitsKept(document->Body()), want->units);
+
+        // Units kept alone are dropped on a change like the whole text.
+        const HtmlDocumentPtr changed = Load(body);
+        RenderedUnitsKept(changed->Body());
+        changed->Body()->AppendChild(HtmlNode::CreateText(u" more"));
+        const HtmlDocumentPtr fresh = Load(body);
+        fresh->Body()->AppendChild(HtmlNode::CreateText(u" more"));
+        sameUnits(*RenderedUnitsKept(changed->Body()), RenderedTextOf(fresh->Body())->units);
+        EXPECT_EQ(RenderedTextOf(changed->Body())->text, RenderedTextOf(fresh->Body())->text);
+    }
 }
