@@ -37,15 +37,17 @@ inline constexpr char16_t kSettingsUnreadableDetails[] =
     u"Check that the settings file (or the registry file in the platform folder) can be read by you, "
     u"then start the program again.";
 // Shown at start-up when a list file (filters, scan history, name lists, checked folders,
-// originals folders, toolbar) is there but could not be read whole: one line per file follows, its name and where it was kept.
+// originals folders, toolbar) is there but could not be read whole: one line per file follows, its
+// name and where it was kept. The details are short lines, so that the box stays narrow.
 inline constexpr char16_t kUnreadListsText[] =
     u"Some of the program's lists could not be read whole.\r\n\r\nThis session uses what could be read of them, "
     u"and each file as it was is kept in the data folder:";
 inline constexpr char16_t kUnreadListKeptAs[] = u", kept as ";
 inline constexpr char16_t kUnreadListNotKept[] = u", which could not be kept and will be written over at the end";
 inline constexpr char16_t kUnreadListsDetails[] =
-    u"A list file may be damaged, cut short, or not readable by you. To use a kept file again, end the "
-    u"program and give the kept file its old name. The data folder: ";
+    u"A list file may be damaged, cut short, or not readable by you.\r\n"
+    u"To use a kept file again, end the program and give the kept file its old name.\r\n"
+    u"The data folder: ";
 // Shown when the process may not take the higher priority that the settings ask for.
 inline constexpr char16_t kPriorityRefusedText[] =
     u"The program could not raise its priority as the settings ask, so it runs at normal priority.";
