@@ -107,6 +107,23 @@ bool SubtreeMovesAsItsMarkup(const HtmlNode& node)
                        [](const HtmlNodePtr& child) { return child && SubtreeMovesAsItsMarkup(*child); });
 }
 
+// Whether the siblings of the text and of each format that holds it (innermost first) move as
+// their markup: those after each one (afterOnly), or all of them.
+bool SiblingsMoveAsTheirMarkup(const HtmlNodePtr& text, const std::vector<HtmlElementPtr>& formats, bool afterOnly)
+{
+    HtmlNodePtr node = text;
+    for (size_t level = 0; level <= formats.size(); ++level) {
+        const HtmlChildList& children = node->Parent()->ChildNodes();
+        for (size_t i = afterOnly ? node->IndexInParent() + 1 : 0; i < children.size(); ++i) {
+            if (children[i] != node && (!children[i] || !SubtreeMovesAsItsMarkup(*children[i])))
+                return false;
+        }
+        if (level < formats.size())
+            node = formats[level];
+    }
+    return true;
+}
+
 // Moves the children of the parent from the index on to the end of the container, the last
 // first (each leaves the end of its list, so that none is looked for among places that moved),
 // recorded as one change.
@@ -194,18 +211,8 @@ HtmlElementPtr SplitLineByNodes(const HtmlTextRange& caret, const STR_HTML_FORMA
     // Everything after the caret moves as its markup.
     if (!MovesAsItsMarkup(std::u16string_view(data).substr(blankFirst ? offset + 1 : offset)))
         return nullptr;
-    {
-        HtmlNodePtr node = text;
-        for (size_t level = 0; level <= formats.size(); ++level) {
-            const HtmlChildList& children = node->Parent()->ChildNodes();
-            for (size_t i = node->IndexInParent() + 1; i < children.size(); ++i) {
-                if (!children[i] || !SubtreeMovesAsItsMarkup(*children[i]))
-                    return nullptr;
-            }
-            if (level < formats.size())
-                node = formats[level];
-        }
-    }
+    if (!SiblingsMoveAsTheirMarkup(text, formats, true))
+        return nullptr;
     // The formats that hold the last text below the innermost element that also holds the
     // caret, outermost first: their empty copies stay behind.
     std::vector<const HtmlElement*> emptied;
@@ -316,16 +323,8 @@ bool FindQuotedLineCut(const HtmlTextRange& caret, LineCut& cut)
     if (!MovesAsItsMarkup(data))
         return false;
     // Everything else in the quote stays or moves as its markup.
-    HtmlNodePtr node = cut.text;
-    for (size_t level = 0; level <= cut.formats.size(); ++level) {
-        const HtmlChildList& children = node->Parent()->ChildNodes();
-        for (size_t i = 0; i < children.size(); ++i) {
-            if (children[i] != node && (!children[i] || !SubtreeMovesAsItsMarkup(*children[i])))
-                return false;
-        }
-        if (level < cut.formats.size())
-            node = cut.formats[level];
-    }
+    if (!SiblingsMoveAsTheirMarkup(cut.text, cut.formats, false))
+        return false;
     // The quote's first and last texts.
     HtmlNodePtr first = innermost;
     while (first->IsElement() && first->ChildNodes().size() > 0)
