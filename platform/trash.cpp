@@ -2,6 +2,7 @@
 
 #include "platform/fd_io.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -169,12 +170,8 @@ std::string CreatorTag()
     return pid + "-" + ProcessStartTime(pid) + (machine.empty() ? std::string() : "-" + machine);
 }
 
-// Whether a hidden work file of the trash is left by a process that no longer runs. A name of
-// this system ("<prefix><pid>-<start>-<machine tag>-XXXXXX", the tag this process has) is judged
-// by whether its maker runs. Any other name counts as left once it is a day old, since no move
-// into the trash takes that long: a name of another machine or container sharing the folder
-// (whose maker may run there), without a tag, or without a maker (made before names carried one).
-bool IsLeftover(const std::string& folder, const std::string& name, std::size_t prefix)
+// The dash-separated fields of a work file's name after its prefix.
+std::vector<std::string> NameFields(const std::string& name, std::size_t prefix)
 {
     std::vector<std::string> fields;
     for (std::size_t at = prefix;;) {
@@ -184,9 +181,49 @@ bool IsLeftover(const std::string& folder, const std::string& name, std::size_t 
             break;
         at = dash + 1;
     }
+    return fields;
+}
+
+// Whether a name (after its ".partial-" or ".pending-" prefix) has the exact shape of this
+// program's work files: "XXXXXX" (earlier versions), "<pid>-<start>-XXXXXX" (earlier builds) or
+// "<pid>-<start>-<boot id>.<pid namespace>-XXXXXX", where XXXXXX is the six letters and digits
+// that mkstemp and mkdtemp put in. The user's own trashed items may begin with the same prefix;
+// they never have this shape down to the last character.
+bool IsWorkFileShape(const std::string& name, std::size_t prefix)
+{
+    const std::vector<std::string> fields = NameFields(name, prefix);
+    const auto only = [](const std::string& text, auto accepted) {
+        return !text.empty() && std::all_of(text.begin(), text.end(), accepted);
+    };
+    const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+    const auto alnum = [&](char c) { return digit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
+    const auto hex = [&](char c) { return digit(c) || (c >= 'a' && c <= 'f'); };
+    if (fields.back().size() != 6 || !only(fields.back(), alnum))
+        return false;
+    if (fields.size() == 1)
+        return true;
+    if (fields.size() != 3 && fields.size() != 4)
+        return false;
+    if (!only(fields[0], digit) || !only(fields[1], digit))
+        return false;
+    if (fields.size() == 3)
+        return true;
+    const std::string& machine = fields[2];
+    const std::size_t dot = machine.find('.');
+    return dot == 32 && only(machine.substr(0, dot), hex) && only(machine.substr(dot + 1), digit);
+}
+
+// Whether a hidden work file of the trash is left by a process that no longer runs. A name of
+// this system ("<prefix><pid>-<start>-<machine tag>-XXXXXX", the tag this process has) is judged
+// by whether its maker runs. Any other name of the work files' shape counts as left once it is a
+// day old, since no move into the trash takes that long: a name of another machine or container
+// sharing the folder (whose maker may run there), without a tag, or without a maker (made before
+// names carried one).
+bool IsLeftover(const std::string& folder, const std::string& name, std::size_t prefix)
+{
+    const std::vector<std::string> fields = NameFields(name, prefix);
     const std::string machine = MachineTag();
-    if (fields.size() == 4 && !machine.empty() && fields[2] == machine && !fields[0].empty() &&
-        fields[0].find_first_not_of("0123456789") == std::string::npos)
+    if (fields.size() == 4 && !machine.empty() && fields[2] == machine)
         return ProcessStartTime(fields[0]) != fields[1];
     struct stat info {};
     return ::lstat((folder + "/" + name).c_str(), &info) == 0 && info.st_mtime + 24 * 60 * 60 < std::time(nullptr);
@@ -194,7 +231,10 @@ bool IsLeftover(const std::string& folder, const std::string& name, std::size_t 
 
 // Removes the hidden partial copies of files/ and waiting info files of info/ that processes
 // ended (killed) in the middle of a move left behind; those of a process that still runs stay.
-// Once per process and trash folder, at its first move into the trash.
+// Once per process and trash folder, at its first move into the trash. Only what this program
+// makes is ever removed: a name of its work files' exact shape, in files/ a folder (a copy is
+// made in a private folder) that no info record names, in info/ a file. Anything else, such as
+// the user's own trashed ".partial-notes" or the record ".pending-list.txt.trashinfo", stays.
 void RemoveLeftovers(const std::string& files, const std::string& info)
 {
     static std::mutex guard;
@@ -205,11 +245,24 @@ void RemoveLeftovers(const std::string& files, const std::string& info)
             return;
     }
     for (const auto& [folder, prefix] : {std::pair{files, std::string(".partial-")}, std::pair{info, std::string(".pending-")}}) {
+        const bool inFiles = folder == files;
         std::error_code error;
         for (auto entry = std::filesystem::directory_iterator(folder, error);
              !error && entry != std::filesystem::directory_iterator(); entry.increment(error)) {
             const std::string name = entry->path().filename().string();
-            if (name.compare(0, prefix.size(), prefix) != 0 || !IsLeftover(folder, name, prefix.size()))
+            if (name.compare(0, prefix.size(), prefix) != 0 || !IsWorkFileShape(name, prefix.size()))
+                continue;
+            struct stat status {};
+            if (::lstat(entry->path().c_str(), &status) != 0)
+                continue;
+            if (inFiles) {
+                struct stat record {};
+                if (!S_ISDIR(status.st_mode) || ::lstat((info + "/" + name + ".trashinfo").c_str(), &record) == 0)
+                    continue;
+            } else if (!S_ISREG(status.st_mode)) {
+                continue;
+            }
+            if (!IsLeftover(folder, name, prefix.size()))
                 continue;
             std::error_code removal;
             std::filesystem::remove_all(entry->path(), removal);

@@ -57,6 +57,20 @@ constexpr CharsetName kCharsetNames[] = {
     {u"us-ascii", 20127},
 };
 
+// Names that mail readers take for a code page whose converter bears another name (ICU's "cp949"
+// is IBM's table, not Windows'), or that no converter bears under this name at all. "utf-16" and
+// "utf-32" are big-endian unless the text's byte-order mark says otherwise (the decoder reads
+// the mark); "big5-hkscs" and "iso-2022-jp-2" are read by their common part.
+constexpr CharsetName kReaderCharsetNames[] = {
+    {u"utf-16", 1201},
+    {u"utf-32", 12001},
+    {u"cp949", 949},
+    {u"cp950", 950},
+    {u"cp874", 874},
+    {u"big5-hkscs", 950},
+    {u"iso-2022-jp-2", 50220},
+};
+
 struct CodePageDescription {
     int codePage;
     std::string_view charsetName;
@@ -261,15 +275,96 @@ bool IsSevenBitText(std::string_view text)
     return true;
 }
 
-// The detector's candidates, most confident first, as valid code pages (at most five are
-// looked at); the first that maps to one wins.
+// Whether the bytes are well-formed UTF-8 (no overlong forms, surrogates or values past U+10FFFF).
+bool IsWellFormedUtf8(std::string_view text)
+{
+    const auto* at = reinterpret_cast<const unsigned char*>(text.data());
+    const auto* end = at + text.size();
+    while (at < end) {
+        const unsigned char lead = *at;
+        if (lead < 0x80) {
+            ++at;
+            continue;
+        }
+        int trail = 0;
+        unsigned char low = 0x80;
+        unsigned char high = 0xBF;
+        if (lead >= 0xC2 && lead <= 0xDF) {
+            trail = 1;
+        } else if (lead >= 0xE0 && lead <= 0xEF) {
+            trail = 2;
+            low = lead == 0xE0 ? 0xA0 : 0x80;
+            high = lead == 0xED ? 0x9F : 0xBF;
+        } else if (lead >= 0xF0 && lead <= 0xF4) {
+            trail = 3;
+            low = lead == 0xF0 ? 0x90 : 0x80;
+            high = lead == 0xF4 ? 0x8F : 0xBF;
+        } else {
+            return false;
+        }
+        if (end - at <= trail || at[1] < low || at[1] > high)
+            return false;
+        for (int i = 2; i <= trail; ++i)
+            if (at[i] < 0x80 || at[i] > 0xBF)
+                return false;
+        at += trail + 1;
+    }
+    return true;
+}
+
+bool StartsWith(std::string_view text, std::string_view prefix)
+{
+    return text.substr(0, prefix.size()) == prefix;
+}
+
+// Whether a detector's candidate fits the bytes as a mail reader would read them. A UTF-16 or
+// UTF-32 text without a byte-order mark shows itself by its NUL bytes; without either it is
+// 8-bit text, whose pairs of letters only happen to form CJK signs. An EBCDIC text spaces its
+// words with 0x40, not 0x20, and holds few bytes that are ASCII letters; a text that reads as
+// ASCII is not EBCDIC. UTF-8 must be well-formed.
+bool FitsTheBytes(std::string_view name, std::string_view text)
+{
+    if (name == "UTF-8")
+        return IsWellFormedUtf8(text);
+    if (StartsWith(name, "UTF-16") || StartsWith(name, "UTF-32")) {
+        const bool mark = StartsWith(text, "\xFE\xFF") || StartsWith(text, "\xFF\xFE") ||
+                          StartsWith(text, std::string_view("\0\0\xFE\xFF", 4));
+        return mark || text.find('\0') != std::string_view::npos;
+    }
+    if (StartsWith(name, "IBM42")) {
+        std::size_t ebcdicSpaces = 0;
+        std::size_t asciiSpaces = 0;
+        std::size_t asciiLetters = 0;
+        std::size_t high = 0;
+        for (const char c : text) {
+            const auto byte = static_cast<unsigned char>(c);
+            ebcdicSpaces += byte == 0x40;
+            asciiSpaces += byte == 0x20;
+            asciiLetters += (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z');
+            high += byte >= 0x80;
+        }
+        return ebcdicSpaces > asciiSpaces && high > asciiLetters;
+    }
+    return true;
+}
+
+// The code page of an 8-bit text that names none. Well-formed UTF-8 is UTF-8. Otherwise the
+// detector's candidates, most confident first (at most five are looked at): the first that is
+// confident, fits the bytes and maps to a valid code page wins. The detector guesses wildly on
+// short texts ("Caf\xE9" is UTF-8 to it, "Ni\xF1o" UTF-16): where none is taken, the text is
+// read as Windows-1252, as mail readers read unlabelled 8-bit mail.
 int DetectWithIcu(std::string_view text)
 {
+    // Below this the detector has only seen bytes that parse, not text that reads.
+    constexpr int32_t kMinConfidence = 25;
+    constexpr int kWhenUnsure = 1252;
     constexpr std::size_t kMaxInput = 0x7FFFFFFF;
+    if (IsWellFormedUtf8(text))
+        return kCodePageUtf8;
     UErrorCode status = U_ZERO_ERROR;
     UCharsetDetector* detector = ucsdet_open(&status);
     if (U_FAILURE(status) || detector == nullptr) {
-        return 0;
+        return kWhenUnsure;
     }
     int codePage = 0;
     ucsdet_setText(detector, text.data(), static_cast<int32_t>(std::min(text.size(), kMaxInput)), &status);
@@ -277,15 +372,16 @@ int DetectWithIcu(std::string_view text)
     const UCharsetMatch** matches = U_SUCCESS(status) ? ucsdet_detectAll(detector, &found, &status) : nullptr;
     if (U_SUCCESS(status) && matches != nullptr) {
         for (int32_t i = 0; i < found && i < 5 && codePage == 0; ++i) {
-            UErrorCode nameStatus = U_ZERO_ERROR;
-            const char* name = ucsdet_getName(matches[i], &nameStatus);
-            if (U_SUCCESS(nameStatus) && name != nullptr) {
+            UErrorCode matchStatus = U_ZERO_ERROR;
+            const char* name = ucsdet_getName(matches[i], &matchStatus);
+            const int32_t confidence = ucsdet_getConfidence(matches[i], &matchStatus);
+            if (U_SUCCESS(matchStatus) && name != nullptr && confidence >= kMinConfidence && FitsTheBytes(name, text)) {
                 codePage = CodePageOfDetectedCharset(name);
             }
         }
     }
     ucsdet_close(detector);
-    return codePage;
+    return codePage != 0 ? codePage : kWhenUnsure;
 }
 
 // The code page of a charset name that the converters know (a name or an alias), 0 when none
@@ -333,7 +429,13 @@ int CharsetToCodePage(const std::u16string& name, int defaultCodePage)
         }
     }
     // A name the table does not know ("gb2312", "big5", "shift_jis", ...) is looked up among
-    // the converters' own names and aliases before the default stands in for it.
+    // the names mail readers know, then the converters' own names and aliases, before the
+    // default stands in for it.
+    for (const auto& row : kReaderCharsetNames) {
+        if (EqualsNoCaseW(name, row.name) && IsValidCodePage(row.codePage)) {
+            return row.codePage;
+        }
+    }
     const int codePage = CodePageOfAlias(name);
     return codePage != 0 ? codePage : defaultCodePage;
 }

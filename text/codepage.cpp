@@ -500,6 +500,23 @@ bool DecodeBytes(int codePage, std::string_view bytes, std::u16string& out, bool
 
 } // namespace
 
+int ByteOrderOfText(int codePage, std::string_view bytes)
+{
+    const auto starts = [&](std::string_view mark) { return bytes.substr(0, mark.size()) == mark; };
+    if (codePage == kCodePageUtf32LE || codePage == kCodePageUtf32BE) {
+        if (starts(std::string_view("\xFF\xFE\0\0", 4)))
+            return kCodePageUtf32LE;
+        if (starts(std::string_view("\0\0\xFE\xFF", 4)))
+            return kCodePageUtf32BE;
+    } else if (codePage == kCodePageUtf16LE || codePage == kCodePageUtf16BE) {
+        if (starts("\xFF\xFE"))
+            return kCodePageUtf16LE;
+        if (starts("\xFE\xFF"))
+            return kCodePageUtf16BE;
+    }
+    return codePage;
+}
+
 bool DecodeCodePage(int codePage, std::string_view bytes, std::u16string& out)
 {
     return DecodeBytes(codePage, bytes, out, false);

@@ -52,6 +52,11 @@ int CodePageFromConverterName(std::string_view name);
 // The system conversions. They convert every unit given, NULs included; bytes and characters that cannot
 // be converted become U+FFFD (decoding) or the code page's default character "?" (encoding; U+FFFD for the
 // Unicode code pages). False, with the output emptied, when the code page is not valid or ICU fails.
+// The code page of a whole UTF-16 or UTF-32 text whose byte-order mark names the other byte order
+// than its label ("utf-16" names big-endian, but a text may begin FF FE); any other code page,
+// or a text without a mark, keeps the code page given. The mark stays part of the text.
+int ByteOrderOfText(int codePage, std::string_view bytes);
+
 bool DecodeCodePage(int codePage, std::string_view bytes, std::u16string& out);
 bool EncodeCodePage(int codePage, std::u16string_view text, std::string& out);
 

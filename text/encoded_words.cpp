@@ -47,8 +47,23 @@ std::string DecodeWordText(std::string_view encoding, std::string text)
     return text;
 }
 
+// Whether a code page spends more than one byte on an ASCII letter (UTF-16, UTF-32).
+bool IsWideCodePage(int codePage)
+{
+    return codePage == kCodePageUtf16LE || codePage == kCodePageUtf16BE || codePage == kCodePageUtf32LE ||
+           codePage == kCodePageUtf32BE;
+}
+
 std::u16string WordText(const std::string& bytes, int codePage)
 {
+    if (IsWideCodePage(codePage)) {
+        // "utf-16" is big-endian unless the word's byte-order mark says otherwise; the mark is
+        // no part of the text.
+        std::u16string text = NarrowToWide(bytes, ByteOrderOfText(codePage, bytes), kCodePageUtf8);
+        if (!text.empty() && text.front() == u'\uFEFF')
+            text.erase(0, 1);
+        return text;
+    }
     std::u16string text = NarrowToWide(bytes, codePage, kCodePageUtf8);
     if (codePage == kCodePageUtf8) {
         text = RemoveVariationSelectors(text);
@@ -187,7 +202,8 @@ namespace {
 // bytes that are no UTF-8 are read as they are read without any word, so that none is lost.
 std::u16string TextBesideWord(std::string_view text, int codePage, int rawCodePage)
 {
-    if (codePage == kCodePageUtf8 || codePage == 0)
+    // Beside a UTF-16 or UTF-32 word the header's own bytes are no text of that code page.
+    if (codePage == kCodePageUtf8 || codePage == 0 || IsWideCodePage(codePage))
         return RawHeaderText(std::string(text), rawCodePage);
     return NarrowToWide(text, codePage, kCodePageUtf8);
 }

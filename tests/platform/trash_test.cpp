@@ -218,6 +218,39 @@ TEST_P(TrashTest, LeftoversOfAKilledMoveGoAtTheNextOne)
     EXPECT_TRUE(fs::exists(trash + "/files/msg-2B.eml"));
 }
 
+// The user's own trashed items stay whatever their names begin with and however old they are:
+// only this program's work files, by the exact shape of their names, are ever removed, and in
+// files/ never a name that an info record lists.
+TEST_F(TrashFixture, TheUsersOwnTrashedItemsStayWhateverTheirNames)
+{
+    const auto threeDaysAgo = fs::file_time_type::clock::now() - std::chrono::hours(72);
+    const auto trashed = [&](const std::string& name, bool folder) {
+        if (folder)
+            scratch.Write("data/Trash/files/" + name + "/notes.txt", "notes");
+        else
+            scratch.Write("data/Trash/files/" + name, "list");
+        scratch.Write("data/Trash/info/" + name + ".trashinfo", "[Trash Info]\nPath=/home/u/" + name + "\n");
+        fs::last_write_time(trash + "/files/" + name, threeDaysAgo);
+        fs::last_write_time(trash + "/info/" + name + ".trashinfo", threeDaysAgo);
+    };
+    trashed(".partial-notes", true);
+    trashed(".pending-list.txt", false);
+    trashed(".partial-backup", true);       // the shape of an earlier version's work folder
+    trashed(".partial-12-34-Ab12Cd", true); // the shape of an earlier build's
+    trashed(".pending-Ab12Cd", false);
+    // Beside them a work folder an earlier version left, which no record lists.
+    fs::create_directories(trash + "/files/.partial-Zx81Lq/x");
+    fs::last_write_time(trash + "/files/.partial-Zx81Lq", threeDaysAgo);
+    const std::set<std::string> before = TrashNames(trash);
+
+    ASSERT_TRUE(MoveToTrash(source));
+    std::set<std::string> expected = before;
+    expected.erase("files/.partial-Zx81Lq");
+    expected.insert({"files/msg-1A.eml", "info/msg-1A.eml.trashinfo"});
+    EXPECT_EQ(TrashNames(trash), expected);
+    EXPECT_EQ(ReadFile(trash + "/files/.partial-notes/notes.txt"), "notes");
+}
+
 INSTANTIATE_TEST_SUITE_P(SameFileSystemAndCopy, TrashTest, ::testing::Bool(),
                          [](const ::testing::TestParamInfo<bool>& param) { return param.param ? "Copied" : "Renamed"; });
 

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstdlib>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -62,6 +65,14 @@ TEST(CharsetToCodePage, AlongItsTable)
         {u" utf-8", 1252, 1252},        // nothing is trimmed
         {u"\"utf-8\"", 1252, 1252},     // nor unquoted
         {u"windows-874 / iso-8859-11", 1252, 1252},
+        // Names mail readers know whose converter is another table, or that no converter bears.
+        {u"utf-16", 1252, 1201},
+        {u"UTF-32", 1252, 12001},
+        {u"cp949", 1252, 949},
+        {u"CP950", 1252, 950},
+        {u"cp874", 1252, 874},
+        {u"big5-hkscs", 1252, 950},
+        {u"iso-2022-jp-2", 1252, 50220},
         {u"", 1250, 1250},
         {u"", 0, 65001},                // an invalid default becomes the ANSI code page
         {u"unknown", 99999, 65001},
@@ -178,4 +189,60 @@ TEST(DetectCodePage, GuessesFromTheBytes)
                                     u"\u306E\u305F\u3081\u306E\u6587\u7AE0\u3067\u3059\u3002";
     const std::string sjis = WideToNarrow(japanese + japanese, 932, 65001);
     EXPECT_EQ(DetectCodePage(sjis, false), 932);
+}
+
+// Short 8-bit bodies without a charset read as a mail reader reads them (as Windows-1252): never as UTF-16, UTF-32
+// or EBCDIC, whose signs the detector finds in any pair of Latin letters.
+TEST(DetectCodePage, ShortLatinTextIsReadAsWindows1252)
+{
+    for (const char* text : {"Caf\xE9", "Ni\xF1o", "Gr\xFC\xDF" "e", "\xC0 bient\xF4t", "Se\xF1or", "M\xFCller",
+                             "d\xE9j\xE0 vu", "\xA9 2024", "fa\xE7" "ade", "na\xEFve"}) {
+        const int codePage = DetectCodePage(text, false);
+        EXPECT_EQ(NarrowToWide(text, codePage, 0), NarrowToWide(text, 1252, 0))
+            << ::testing::PrintToString(std::string(text)) << " read as " << codePage;
+    }
+}
+
+TEST(DetectCodePage, KeepsAGuessOnlyWhereTheBytesFitIt)
+{
+    // Well-formed UTF-8, however short.
+    EXPECT_EQ(DetectCodePage("Caf\xC3\xA9", false), 65001);
+    // Not well-formed: an overlong form, a surrogate, a cut sequence.
+    for (const char* text : {"\xC0\xAF x", "\xED\xA0\x80 x", "ab\xE2\x82"})
+        EXPECT_NE(DetectCodePage(text, false), 65001) << text;
+    // A UTF-16 text shows itself by its mark or its NUL bytes.
+    const std::string utf16(
+        "\xFF\xFE" "H\0" "e\0" "l\0" "l\0" "o\0" " \0" "w\0" "o\0" "r\0" "l\0" "d\0" "\xE9\0", 26);
+    const int codePage = DetectCodePage(utf16, false);
+    EXPECT_TRUE(codePage == 1200 || codePage == 1201) << codePage;
+    // Real EBCDIC (Hebrew, spaced with 0x40) stays EBCDIC.
+    std::string hebrew;
+    for (int word = 0; word < 40; ++word)
+        hebrew += "\x41\x42\x43\x44\x45\x46\x47\x48\x49\x51\x52\x53\x54\x40";
+    EXPECT_NE(DetectCodePage(hebrew, false), 1252);
+}
+
+// Random short bodies of Latin letters and a few 8-bit letters of Windows-1252 never come out as
+// UTF-16, UTF-32 or EBCDIC. PRVX_CHARSET_SEED picks another seed.
+TEST(DetectCodePage, RandomShortLatinBodiesAreNeverWideOrEbcdic)
+{
+    std::uint32_t seed = 20261215;
+    if (const char* given = std::getenv("PRVX_CHARSET_SEED"))
+        seed = static_cast<std::uint32_t>(std::strtoul(given, nullptr, 10));
+    std::mt19937 random(seed);
+    const std::string letters = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ      .,!?-'0123456789";
+    const std::string accents = "\xE0\xE1\xE2\xE4\xE7\xE8\xE9\xEA\xEB\xED\xEE\xEF\xF1\xF3\xF4\xF6\xFA\xFB\xFC\xDF"
+                                "\xC0\xC9\xD1\xD6\xDC\x80\x92\x93\x94\x96\xA9\xAE\xB0";
+    for (int round = 0; round < 4000; ++round) {
+        const std::size_t length = 2 + random() % 30;
+        std::string text;
+        for (std::size_t i = 0; i < length; ++i)
+            text += random() % 5 == 0 ? accents[random() % accents.size()] : letters[random() % letters.size()];
+        text[random() % length] = accents[random() % accents.size()];
+        const int codePage = DetectCodePage(text, false);
+        const bool wide = codePage == 1200 || codePage == 1201 || codePage == 12000 || codePage == 12001;
+        const bool ebcdic = codePage == 20420 || codePage == 20424;
+        ASSERT_FALSE(wide || ebcdic) << "seed " << seed << " round " << round << ": "
+                                                          << ::testing::PrintToString(text) << " read as " << codePage;
+    }
 }

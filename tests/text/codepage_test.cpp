@@ -465,3 +465,34 @@ TEST(DetectByteOrderMark, Table)
         EXPECT_EQ(text, c.rest);
     }
 }
+
+// A byte-order mark picks the byte order of a whole UTF-16 or UTF-32 text whatever its label;
+// without one the label's order holds.
+TEST(ByteOrderOfText, FollowsTheMarkOfAUnicodeText)
+{
+    const struct {
+        int codePage;
+        std::string bytes;
+        int expected;
+    } rows[] = {
+        {1201, std::string("\xFF\xFE" "A\0", 4), 1200},
+        {1200, std::string("\xFE\xFF" "\0A", 4), 1201},
+        {1201, std::string("\xFE\xFF" "\0A", 4), 1201},
+        {1201, std::string("\0A", 2), 1201},
+        {1200, std::string("A\0", 2), 1200},
+        {12001, std::string("\xFF\xFE\0\0" "A\0\0\0", 8), 12000},
+        {12000, std::string("\0\0\xFE\xFF" "\0\0\0A", 8), 12001},
+        {12001, std::string("\0\0\0A", 4), 12001},
+        {1252, std::string("\xFF\xFE" "A\0", 4), 1252},
+        {65001, std::string("\xFE\xFF", 2), 65001},
+    };
+    for (const auto& row : rows) {
+        EXPECT_EQ(ByteOrderOfText(row.codePage, row.bytes), row.expected)
+            << row.codePage << " " << ::testing::PrintToString(row.bytes);
+        std::u16string text;
+        ASSERT_TRUE(DecodeCodePage(ByteOrderOfText(row.codePage, row.bytes), row.bytes, text));
+        if (row.codePage != 1252 && row.codePage != 65001) {
+            EXPECT_EQ(text.back(), u'A');
+        }
+    }
+}

@@ -36,6 +36,11 @@ TEST(DecodeHeaderValue, DecodesQAndBWords)
         {"=?iso-8859-2?B?o/NkvA==?=", u"\u0141\u00F3d\u017A"},
         {"=?utf-8?Q?Gr=C3=BC=C3=9Fe_aus_K=C3=B6ln?=", u"Gr\u00FC\u00DFe aus K\u00F6ln"},
         {"=?UTF-8?b?R3LDvMOfZQ==?=", u"Gr\u00FC\u00DFe"},
+        // UTF-16 and UTF-32 follow their byte-order mark, else big-endian; the text beside such
+        // a word is the header's own
+        {"Re: =?utf-16?B?//5IAGkA?=", u"Re: Hi"},
+        {"=?UTF-32?B?//4AAEgAAAA=?=", u"H"},
+        {"=?utf-16?B?AEgAaQ==?= ok", u"Hi ok"},
         // text around a word is read in the word's code page
         {"Re: =?utf-8?Q?caf=C3=A9?= \xC3\xA9t\xC3\xA9", u"Re: caf\u00E9 \u00E9t\u00E9"},
         {"\xE9 =?iso-8859-1?Q?=E9?= \xE9", u"\u00E9 \u00E9 \u00E9"},
