@@ -10,7 +10,7 @@
 
 void ReportClientError(const std::u16string& text, const std::u16string& caption)
 {
-    AppendErrorLogEntry(theApp.m_strErrorsFile, u"Error: " + text);
+    AppendErrorLogEntry(theApp.m_strErrorsFile, {u"Error: " + text});
     STR_INFO_BOX box;
     box.Text = text;
     box.Caption = caption;

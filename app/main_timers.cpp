@@ -267,10 +267,10 @@ void CMainTimers::TellScheduledScanSkipped()
         bar->SetPaneText(0, text + u" (" + when + u")");
     }
     AppendErrorLogEntry(theApp.m_strErrorsFile,
-                        u"Scheduled scan of " + when + u"\r\nError: " + text +
-                            u"\r\nUndertaken Action: None; the next scheduled scan starts at its time.\r\n"
-                            u"Possible Cause: A window of the program waited for an answer throughout the scheduled "
-                            u"minute.");
+                        {u"Scheduled scan of " + when, u"Error: " + text,
+                         u"Undertaken Action: None; the next scheduled scan starts at its time.",
+                         u"Possible Cause: A window of the program waited for an answer throughout the scheduled "
+                         u"minute."});
 }
 
 void CMainTimers::HandOverOwnCommandLine()

@@ -539,6 +539,17 @@ void BM_ScanLightHeadersOnly(benchmark::State& state)
     ScanStore(state, {"Settings/Method=1", "Settings/AttachmentsCompare=3"});
 }
 
+// Everything compared within each folder: all header fields by name and content, all attachments
+// by name and content, both texts untrimmed. Each message is keyed; this is the scan that costs
+// the most per message.
+void BM_ScanEverythingCompared(benchmark::State& state)
+{
+    ScanStore(state, {"Settings/Method=0", "Settings/HeadersCompare=0", "Settings/HeaderCriteria=2",
+                      "Settings/AttachmentsCompare=0", "Settings/AttachmentCriteria=2", "Settings/TextPartsCompare=2",
+                      "Settings/TrimTextLeading=0", "Settings/TrimTextTrailing=0",
+                      "Settings/CrossFoldersComparison=0"});
+}
+
 // Sizes and corpora (the store of each is made once, for both methods).
 void Sizes(benchmark::internal::Benchmark* benchmark)
 {
@@ -566,6 +577,7 @@ void Sizes(benchmark::internal::Benchmark* benchmark)
 
 BENCHMARK(BM_ScanStandardDefaults)->Apply(Sizes)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ScanLightHeadersOnly)->Apply(Sizes)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScanEverythingCompared)->Apply(Sizes)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MainDialogScan)
     ->ArgNames({"messages", "realistic"})
     ->Args({10000, kSmallMessages})

@@ -1,6 +1,7 @@
 #include "engine/error_log.h"
 
 #include "system/text_files.h"
+#include "text/escaping.h"
 
 #include <memory>
 #include <mutex>
@@ -12,11 +13,13 @@ std::shared_ptr<const std::function<void(const std::u16string&)>> g_watcher;
 
 } // namespace
 
-bool AppendErrorLogEntry(const std::u16string& path, const std::u16string& entry)
+bool AppendErrorLogEntry(const std::u16string& path, const std::vector<std::u16string>& lines)
 {
-    static const std::u16string kRule(30, u'-');
-    const bool closed = entry.size() >= 2 && entry.compare(entry.size() - 2, 2, u"\r\n") == 0;
-    if (AppendTextToFile(path, closed ? entry + kRule : entry + u"\r\n" + kRule, u"\r\n", 65001))
+    std::u16string entry;
+    for (const std::u16string& line : lines)
+        entry += LineSafeText(line) + u"\r\n";
+    entry.append(30, u'-');
+    if (AppendTextToFile(path, entry, u"\r\n", 65001))
         return true;
     std::shared_ptr<const std::function<void(const std::u16string&)>> watcher;
     {

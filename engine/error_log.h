@@ -5,11 +5,14 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
-// Appends the entry's lines (UTF-8, its last line closed with a CR LF when it is not) and the
-// rule of 30 dashes that ends every entry to the log at path. False when it cannot be written;
-// the watcher, when one is set, is then told the log's path.
-bool AppendErrorLogEntry(const std::u16string& path, const std::u16string& entry);
+// Appends one entry to the log at path: each of its lines (UTF-8) ended by CR LF, then the rule
+// of 30 dashes that ends every entry. A line may hold paths and texts from outside the program
+// (a file name, a folder's name, a filter's text): each line is written through LineSafeText, so
+// that whatever it holds it stays one line, and the entry one entry. False when it cannot be
+// written; the watcher, when one is set, is then told the log's path.
+bool AppendErrorLogEntry(const std::u16string& path, const std::vector<std::u16string>& lines);
 
 // Who is told of an entry that could not be written (null: nobody). Called on the thread that
 // wrote the entry, for every such entry.

@@ -65,7 +65,9 @@ public:
     std::function<void()> m_OnFinished;
 
     int32_t m_nAction = ActionDisplay;
-    std::unordered_map<int32_t, STR_FILE_ITEM> m_DuplicateMap;
+    // Every message kept for comparison, by its comparison key: different messages may share a
+    // key, and each of them is kept, so that a later copy of any of them is found.
+    std::unordered_multimap<int32_t, STR_FILE_ITEM> m_DuplicateMap;
     std::vector<STR_FILE_ITEM> m_Duplicates;
     std::vector<STR_FILE_ITEM> m_DisplayItems;
     std::list<std::u16string> m_OriginalPaths;

@@ -182,9 +182,11 @@ void CScanDriver::WaitWhilePaused()
     }
 }
 
-void CScanDriver::LogError(const std::u16string& folderName, const std::u16string& path, const std::u16string& lines)
+void CScanDriver::LogError(const std::u16string& folderName, const std::u16string& path,
+                           std::vector<std::u16string> lines)
 {
-    AppendErrorLogEntry(theApp.m_strErrorsFile, folderName + u"\r\n" + path + u"\r\n" + lines);
+    lines.insert(lines.begin(), {folderName, path});
+    AppendErrorLogEntry(theApp.m_strErrorsFile, lines);
 }
 
 void CScanDriver::LogFilterGaveUp(size_t index, bool unusable, const std::u16string& folderName,
@@ -197,25 +199,25 @@ void CScanDriver::LogFilterGaveUp(size_t index, bool unusable, const std::u16str
     const std::u16string described = DescribeFilter(filter);
     if (!unusable) {
         LogError(folderName, path,
-                 u"Error: The regular expression of the filter " + described +
-                     u" is too complex for the text of this message.\r\n"
-                     u"Undertaken Action: The filter does not match this message, nor any other message it is too "
-                     u"complex for in this scan (logged once).\r\n");
+                 {u"Error: The regular expression of the filter " + described +
+                     u" is too complex for the text of this message.",
+                  u"Undertaken Action: The filter does not match this message, nor any other message it is too "
+                     u"complex for in this scan (logged once)."});
     } else if (filter.Criteria == FilterDate) {
         LogError(folderName, path,
-                 u"Error: The date of the filter " + described + u" cannot be read as a date.\r\n"
-                 u"Undertaken Action: The filter neither passes nor fails any message in this scan (logged once).\r\n"
-                 u"Possible Resolution: Enter the date again in the list of filters.\r\n");
+                 {u"Error: The date of the filter " + described + u" cannot be read as a date.",
+                  u"Undertaken Action: The filter neither passes nor fails any message in this scan (logged once).",
+                  u"Possible Resolution: Enter the date again in the list of filters."});
     } else if (filter.TextField.empty()) {
         LogError(folderName, path,
-                 u"Error: The filter " + described + u" has no text to compare.\r\n"
-                 u"Undertaken Action: The filter neither passes nor fails any message in this scan (logged once).\r\n"
-                 u"Possible Resolution: Give the filter a text in the list of filters.\r\n");
+                 {u"Error: The filter " + described + u" has no text to compare.",
+                  u"Undertaken Action: The filter neither passes nor fails any message in this scan (logged once).",
+                  u"Possible Resolution: Give the filter a text in the list of filters."});
     } else {
         LogError(folderName, path,
-                 u"Error: The regular expression of the filter " + described + u" cannot be read.\r\n"
-                 u"Undertaken Action: The filter matches no message in this scan (logged once).\r\n"
-                 u"Possible Resolution: Correct the regular expression in the list of filters.\r\n");
+                 {u"Error: The regular expression of the filter " + described + u" cannot be read.",
+                  u"Undertaken Action: The filter matches no message in this scan (logged once).",
+                  u"Possible Resolution: Correct the regular expression in the list of filters."});
     }
 }
 
@@ -276,13 +278,9 @@ void CScanDriver::StartScan()
         m_pResults->m_DuplicateMap.reserve(static_cast<size_t>(m_nTotalMessages));
 
     m_KeySettings = theApp.GetKeySettings();
-    // Skipping a message whose size is unique within its folder is sound only where equal
-    // material implies equal files: all headers and all attachments by name and content, both
-    // texts untrimmed, and only copies within one folder.
-    m_bSizeShortCut = theApp.m_nMethod == 0 && theApp.m_nHeadersCompare == 0 && theApp.m_nHeaderCriteria == 2 &&
-                      theApp.m_nAttachmentsCompare == 0 && theApp.m_nAttachmentCriteria == 2 &&
-                      theApp.m_nTextPartsCompare == 2 && !theApp.m_bTrimTextLeading && !theApp.m_bTrimTextTrailing &&
-                      !theApp.m_bCrossFoldersComparison;
+    // Every message that passes the filters is keyed, whatever its file's size: the reader makes
+    // equal what differs in line ends, in the line lengths of Base64 and quoted-printable data and
+    // in the blank after a field's colon, so copies that compare equal need not have equal sizes.
     m_SeenFiles.clear();
     try {
         m_SeenFiles.reserve(static_cast<size_t>(std::max<int32_t>(0, m_nTotalMessages)));
@@ -303,12 +301,11 @@ void CScanDriver::StartScan()
         m_Breadcrumb.LastFailure() != CScanBreadcrumb::Failure::InUse) {
         // Another scan that holds the file keeps the breadcrumb; any other failure is told.
         AppendErrorLogEntry(theApp.m_strErrorsFile,
-                            theApp.m_strBreadcrumbFile +
-                                u"\r\nError: The scan's breadcrumb file cannot be written.\r\n"
-                                u"Undertaken Action: The scan goes on without it; should the program end in the "
-                                u"middle of this scan, the next start cannot name the message it was at.\r\n"
-                                u"Possible Cause: The disk of the program's data folder is full or cannot be "
-                                u"written.");
+                            {theApp.m_strBreadcrumbFile, u"Error: The scan's breadcrumb file cannot be written.",
+                             u"Undertaken Action: The scan goes on without it; should the program end in the "
+                             u"middle of this scan, the next start cannot name the message it was at.",
+                             u"Possible Cause: The disk of the program's data folder is full or cannot be "
+                             u"written."});
     }
 
     m_host.SetProgress(0);
@@ -376,9 +373,9 @@ void CScanDriver::ScanFolder(const STR_TREE_ITEM& folder)
     // A directory that is there but cannot be listed would look empty: it is named in the log.
     if (!CanListFolder(folder.FullPath)) {
         LogError(folderName, folder.FullPath,
-                 u"Error: Mailfolder cannot be read.\r\n"
-                 u"Undertaken Action: This mailfolder will be excluded from comparison.\r\n"
-                 u"Possible Cause: The folder's permissions do not let this program list its files.\r\n");
+                 {u"Error: Mailfolder cannot be read.",
+                  u"Undertaken Action: This mailfolder will be excluded from comparison.",
+                  u"Possible Cause: The folder's permissions do not let this program list its files."});
         return;
     }
     if (folderProps.cMessage == 0)
@@ -395,13 +392,8 @@ void CScanDriver::ScanFolder(const STR_TREE_ITEM& folder)
 
     CDirList listing;
     listing.Clear(100000);
-    // The files' sizes matter only to the size shortcut; the scan reads each file's status
-    // when it opens it.
-    const std::u16string mask = MessageFilePattern(folder.FolderKind);
-    if (m_bSizeShortCut)
-        listing.Scan(folder.FullPath, false, u"*", true, mask, false);
-    else
-        listing.ScanFileNames(folder.FullPath, mask);
+    // The names alone: the scan reads each file's status when it opens it.
+    listing.ScanFileNames(folder.FullPath, MessageFilePattern(folder.FolderKind));
     const STR_LISTED_FOLDER listed(listing);
     Lap(m_Profile.ListingNs, lap);
 
@@ -411,10 +403,10 @@ void CScanDriver::ScanFolder(const STR_TREE_ITEM& folder)
         ScanFile(folder, folderName, *storeFolder, listing, listed, i, stop);
     if (m_nFilesSeenBefore > 0)
         LogError(folderName, folder.FullPath,
-                 u"Error: " + IntToText(m_nFilesSeenBefore) +
+                 {u"Error: " + IntToText(m_nFilesSeenBefore) +
                      u" message files of this mailfolder are files already scanned through another path (a linked "
-                     u"folder or file).\r\n"
-                     u"Undertaken Action: Each file is compared once, under the path met first.\r\n");
+                     u"folder or file).",
+                  u"Undertaken Action: Each file is compared once, under the path met first."});
 }
 
 void CScanDriver::ScanFile(const STR_TREE_ITEM& folder, const std::u16string& folderName, IStoreFolder& storeFolder,
@@ -443,9 +435,9 @@ void CScanDriver::ScanFile(const STR_TREE_ITEM& folder, const std::u16string& fo
     MESSAGEID messageId = 0;
     if (!MessageIdFromTitle(std::u16string_view(file.title), messageId)) {
         LogError(folderName, file.fullPath,
-                 u"Error: Message id cannot be read from the file name.\r\n"
-                 u"Undertaken Action: This message will be excluded from comparison.\r\n"
-                 u"Possible Cause: The file was put into the mailfolder by hand, not by the mail client.\r\n");
+                 {u"Error: Message id cannot be read from the file name.",
+                  u"Undertaken Action: This message will be excluded from comparison.",
+                  u"Possible Cause: The file was put into the mailfolder by hand, not by the mail client."});
         return;
     }
     // The file is opened once, when nobody else holds it (one attempt, no wait), and its start
@@ -489,11 +481,11 @@ void CScanDriver::ScanFile(const STR_TREE_ITEM& folder, const std::u16string& fo
     }
     if (FAILED(result)) {
         LogError(folderName, file.fullPath,
-                 u"Error: Message database entry incomplete.\r\n"
-                 u"Undertaken Action: This message will be excluded from comparison.\r\n"
-                 u"Possible Cause: Message was imported incorrectly.\r\n"
-                 u"Possible Resolution: Move this message to a brand new mailfolder by using Windows Live Mail "
-                 u"interface.\r\n");
+                 {u"Error: Message database entry incomplete.",
+                  u"Undertaken Action: This message will be excluded from comparison.",
+                  u"Possible Cause: Message was imported incorrectly.",
+                  u"Possible Resolution: Move this message to a brand new mailfolder by using Windows Live Mail "
+                 u"interface."});
         return;
     }
     // The properties are freed however the message ends.
@@ -530,8 +522,8 @@ void CScanDriver::ScanFile(const STR_TREE_ITEM& folder, const std::u16string& fo
     if (!sentDated || (!oneDate && !undated(props.ftReceived) &&
                        !StoreTimeToRecordDate(props.ftReceived, record.ReceivedDate, record.ReceivedMinutes))) {
         LogError(folderName, file.fullPath,
-                 u"Error: Message date is out of range.\r\n"
-                 u"Undertaken Action: This message will be excluded from comparison.\r\n");
+                 {u"Error: Message date is out of range.",
+                  u"Undertaken Action: This message will be excluded from comparison."});
         return;
     }
     STR_SCAN_ITEM& scan = theApp.m_CurrentScan;
@@ -551,22 +543,21 @@ void CScanDriver::ScanFile(const STR_TREE_ITEM& folder, const std::u16string& fo
     Lap(m_Profile.FiltersNs, lap);
     if (!passes) {
         ++scan.TotalFilteredOut;
-    } else if (!(m_bSizeShortCut && listing.IsSizeUnique(file.fullPath, file.size))) {
+    } else {
         const STR_KEY_RESULT keyed = BuildComparisonKey(m_KeySettings, record);
         ++m_Profile.Keyed;
         Lap(m_Profile.KeyNs, lap);
         if (keyed)
             MatchRecord(record);
         else if (keyed.Status != KeyNothingCompared)
-            LogError(folderName, file.fullPath, u"Error: " + keyed.Description + u"\r\n");
+            LogError(folderName, file.fullPath, {u"Error: " + keyed.Description});
         else if (!m_bNothingComparedLogged) {
             // Under these settings many messages may have nothing compared: one entry tells.
             m_bNothingComparedLogged = true;
             LogError(folderName, file.fullPath,
-                     u"Error: " + keyed.Description + u"\r\n"
-                     u"Undertaken Action: This message, and every other message of this scan with nothing to "
-                     u"compare, will be excluded from comparison.\r\n"
-                     u"Possible Resolution: Compare more of the messages (headers, attachments or both texts).\r\n");
+                     {u"Error: " + keyed.Description, u"Undertaken Action: This message, and every other message of this scan with nothing to "
+                     u"compare, will be excluded from comparison.",
+                      u"Possible Resolution: Compare more of the messages (headers, attachments or both texts)."});
         }
         Lap(m_Profile.MatchNs, lap);
     }
@@ -576,22 +567,31 @@ void CScanDriver::ScanFile(const STR_TREE_ITEM& folder, const std::u16string& fo
 
 void CScanDriver::MatchRecord(STR_FILE_ITEM& record)
 {
-    std::unordered_map<int32_t, STR_FILE_ITEM>& map = m_pResults->m_DuplicateMap;
-    const auto found = map.find(record.ComparisonKey);
-    if (found == map.end()) {
+    std::unordered_multimap<int32_t, STR_FILE_ITEM>& map = m_pResults->m_DuplicateMap;
+    // Messages of other material may share the key (a 32-bit sum of hashes and checksums): the
+    // record is compared with each message kept under it, and kept beside them when it is a copy
+    // of none, so that its own later copies are found too.
+    const auto [first, last] = map.equal_range(record.ComparisonKey);
+    auto found = last;
+    for (auto at = first; at != last; ++at) {
+        const STR_FILE_ITEM& kept = at->second;
+        // Equal fingerprints alone can join unrelated messages: the digests must be equal too.
+        if (!FingerprintsEqual(kept, record) || kept.KeyDigest != record.KeyDigest)
+            continue;
+        // Nor is a file its own duplicate, under another path or another spelling of its path:
+        // the file met again is dropped.
+        if (CompareNoCaseW(kept.FilePath, record.FilePath) == 0 || kept.FileStamp.SameFile(record.FileStamp))
+            return;
+        found = at;
+        break;
+    }
+    if (found == last) {
         record.IsDuplicate = 0;
         const int32_t key = record.ComparisonKey;
         map.emplace(key, std::move(record));
         return;
     }
     STR_FILE_ITEM& entry = found->second;
-    // Equal fingerprints alone can join unrelated messages: the digests must be equal too.
-    // Nor is a file its own duplicate, under another path or another spelling of its path.
-    const bool duplicate = FingerprintsEqual(entry, record) && entry.KeyDigest == record.KeyDigest &&
-                           CompareNoCaseW(entry.FilePath, record.FilePath) != 0 &&
-                           !entry.FileStamp.SameFile(record.FileStamp);
-    if (!duplicate)
-        return; // the map keeps its entry
 
     STR_SCAN_ITEM& scan = theApp.m_CurrentScan;
     if (GetOriginalScore(record) < GetOriginalScore(entry)) {

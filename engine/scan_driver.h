@@ -96,7 +96,8 @@ private:
     void Throttle();
     void WaitWhilePaused();
     void EndScan();
-    void LogError(const std::u16string& folderName, const std::u16string& path, const std::u16string& lines);
+    // An entry of the error log: the folder's name, the path, then the entry's own lines.
+    void LogError(const std::u16string& folderName, const std::u16string& path, std::vector<std::u16string> lines);
     // Logs once per scan a regular-expression filter that gave up on a message's text, or a filter
     // that cannot be used as written (unusable: its expression or date cannot be read, its text
     // is empty).
@@ -113,7 +114,6 @@ private:
     // in the settings store once it ends.
     CScanBreadcrumb m_Breadcrumb;
     std::u16string m_strLastMessage;
-    bool m_bSizeShortCut = false;
     // The files met in this scan, by device and inode.
     struct CDeviceInodeHash {
         size_t operator()(const std::pair<uint64_t, uint64_t>& file) const

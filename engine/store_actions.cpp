@@ -2,6 +2,8 @@
 
 #include "engine/error_log.h"
 #include "platform/native_path.h"
+#include "platform/trash.h"
+#include "platform/win_messages.h"
 #include "system/text_files.h"
 #include "text/codepage.h"
 #include "text/numbers.h"
@@ -48,7 +50,7 @@ FileCheck CheckMessageFile(IStoreFolder& folder, MESSAGEID messageId, const std:
         return FileCheck::Unknown;
     const std::string storePath(buffer.data());
     STR_FILE_STAMP now;
-    if (!TakeFileStamp(NarrowToWide(storePath, 65001, 65001), now))
+    if (!TakeFileStamp(FromNativePath(storePath), now))
         return FileCheck::NotFound;
     if (!SamePath(storePath, ToNativePath(keyedPath)) || !now.SameFile(keyed))
         return FileCheck::OtherFile;
@@ -126,8 +128,39 @@ void LogRefusedAction(StoreAction action, const std::u16string& error, const std
 {
     const std::u16string undertaken = action == StoreAction::Delete ? u"Undertaken Action: This message was not deleted."
                                                                     : u"Undertaken Action: This message was not marked as read.";
-    AppendErrorLogEntry(errorsFile, item.FolderName + u"\r\n" + item.FilePath + u"\r\n" + error + u"\r\n" +
-                                        undertaken + u"\r\n" + (cause.empty() ? std::u16string() : cause + u"\r\n"));
+    std::vector<std::u16string> lines{item.FolderName, item.FilePath, error, undertaken};
+    if (!cause.empty())
+        lines.push_back(cause);
+    AppendErrorLogEntry(errorsFile, lines);
+}
+
+// Why the store refused an action, as far as its result tells: the system's error it carries,
+// and for a deletion the trash the message file was to be moved to.
+std::u16string StoreRefusalCause(StoreAction action, HRESULT result)
+{
+    std::u16string error;
+    const uint32_t code = static_cast<uint32_t>(result);
+    if ((code & 0xFFFF0000u) == 0x80070000u) {
+        error = SystemErrorMessage(code & 0xFFFFu);
+        if (error.empty())
+            error = u"System error " + LongToText(static_cast<long>(code & 0xFFFFu)) + u".";
+    } else if (result == STG_E_ACCESSDENIED) {
+        error = u"The store's state file cannot be read.";
+    } else if (result == STG_E_FILENOTFOUND) {
+        error = u"The store finds no message file for the message's id.";
+    } else if (result == STORE_E_AMBIGUOUSMESSAGE) {
+        error = u"More than one message file of the folder carries the message's id.";
+    } else {
+        std::u16string hex;
+        for (int shift = 28; shift >= 0; shift -= 4)
+            hex += u"0123456789ABCDEF"[(code >> shift) & 15];
+        error = u"The store gave the result 0x" + hex + u".";
+    }
+    if (action != StoreAction::Delete || (code & 0xFFFF0000u) != 0x80070000u)
+        return u"Possible Cause: " + error;
+    const std::string trash = GetTrashFolder();
+    return u"Possible Cause: The message file could not be moved to the trash folder \"" +
+           FromNativePath(trash) + u"\": " + error;
 }
 
 // The store's lock across processes, held from the checks of the files to the end of the
@@ -256,7 +289,7 @@ int RunStoreAction(StoreAction action, IStoreNamespace* store, const STR_FILE_IT
     if (FAILED(result)) {
         const std::u16string text = action == StoreAction::Delete ? u"Error: Message deletion failed."
                                                                   : u"Error: Message marking failed.";
-        AppendErrorLogEntry(errorsFile, text);
+        LogRefusedAction(action, text, StoreRefusalCause(action, result), item, errorsFile);
         folder->Release();
         return 0;
     }
@@ -317,8 +350,8 @@ int CommitStoreChanges(IStoreNamespace* store, const std::u16string& errorsFile,
     if (SUCCEEDED(result))
         return 1;
     AppendErrorLogEntry(errorsFile,
-                        u"Error: Message states could not be saved.\r\n"
-                        u"Undertaken Action: Read marks and deletion records of the last actions are kept in memory "
-                        u"and saved with the next action or at the end of the session.");
+                        {u"Error: Message states could not be saved.",
+                         u"Undertaken Action: Read marks and deletion records of the last actions are kept in memory "
+                         u"and saved with the next action or at the end of the session."});
     return 0;
 }

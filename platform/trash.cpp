@@ -347,8 +347,10 @@ bool MoveToTrash(const std::string& nativePath)
     if (nativePath.empty() || ::lstat(nativePath.c_str(), &status) != 0)
         return false;
     const std::string trash = GetTrashFolder();
-    if (trash.empty())
+    if (trash.empty()) {
+        errno = ENOENT;
         return false;
+    }
     std::error_code error;
     std::filesystem::path absolute = std::filesystem::absolute(nativePath, error);
     if (error)
@@ -441,10 +443,13 @@ bool MoveToTrash(const std::string& nativePath)
         std::filesystem::remove_all(target, error);
         break;
     }
+    // The caller is told what the system refused, not what the tidying after it did.
+    const int failure = errno;
     ::unlink(pendingInfo.c_str());
     if (!partial.empty()) {
         // Empty unless the copy never reached its entry's name.
         std::filesystem::remove_all(partial, error);
     }
+    errno = moved ? 0 : failure;
     return moved;
 }

@@ -351,9 +351,13 @@ private:
     // With kMimeReadTextsUnmade: whether a text part's body, bytes at offset in the image being
     // parsed, stays there (nothing in it is to change); its span is then taken by HandleTextBody.
     bool KeepTextInImage(CMimePart& part, std::string_view bytes, std::size_t offset);
+    // The body bytes of the part being parsed without the line break that belongs to the
+    // boundary line after it (unchanged when no boundary line follows).
+    std::string_view WithoutBoundaryBreak(std::string_view bytes) const;
     struct WriteState;
     void BeginWrite(const CMimePart& part, WriteState& state) const;
     void WritePart(const CMimePart& part, CMessageOutput& output, WriteState& state) const;
+    void WritePartBody(const CMimePart& part, CMessageOutput& output, WriteState& state) const;
     void WriteHeaderBlock(const CMimePart& part, CMessageOutput& output) const;
     void WriteTextBody(const CMimePart& part, CMessageOutput& output, WriteState& state) const;
     bool WriteTree(const CMimePart& part, CMessageOutput& output) const;

@@ -734,6 +734,16 @@ bool CMimeMessage::ParseFileRange(int descriptor, std::uint32_t start, std::uint
     return parsed;
 }
 
+std::string_view CMimeMessage::WithoutBoundaryBreak(std::string_view bytes) const
+{
+    // The line break before a boundary line belongs to that line, not to the part before it
+    // (RFC 2046): a part's text reads the same whichever transfer encoding carried it.
+    if (!boundaryFollows_ || bytes.empty() || bytes.back() != '\n')
+        return bytes;
+    bytes.remove_suffix(bytes.size() >= 2 && bytes[bytes.size() - 2] == '\r' ? 2 : 1);
+    return bytes;
+}
+
 bool CMimeMessage::ParseImagePart(FileImage& image, std::uint32_t start, std::uint32_t length, CMimePart& part,
                                   const std::u16string& tempFolder)
 {
@@ -754,11 +764,14 @@ bool CMimeMessage::ParseImagePart(FileImage& image, std::uint32_t start, std::ui
         image.Ensure(from + (length - part.headerLength));
         if (from < image.bytes.size())
         {
-            const std::string_view bytes = image.bytes.view().substr(static_cast<std::size_t>(from), length - part.headerLength);
+            const std::string_view bytes = WithoutBoundaryBreak(
+                image.bytes.view().substr(static_cast<std::size_t>(from), length - part.headerLength));
             if (!KeepTextInImage(part, bytes, static_cast<std::size_t>(from)))
                 body.assign(bytes);
         }
     }
+    else if (!IsMultipart(part) && part.transferEncoding == MimeEncodingBase64)
+        base64Footer_ = WithoutBoundaryBreak(base64Footer_);
     // A Base64 file part's body, left where it stands: the decoder passes over line breaks as
     // the gathered lines leave them out. A NUL ends a line's text, so with a NUL in the body the
     // lines' texts are gathered after all.
@@ -804,8 +817,10 @@ bool CMimeMessage::ParsePartFromText(const char* text, std::uint32_t start, std:
     {
         if (part.headerLength >= length)
             return true;
-        body.assign(text + start + part.headerLength, length - part.headerLength);
+        body.assign(WithoutBoundaryBreak(std::string_view(text + start + part.headerLength, length - part.headerLength)));
     }
+    else if (!IsMultipart(part) && part.transferEncoding == MimeEncodingBase64)
+        base64Footer_ = WithoutBoundaryBreak(base64Footer_);
     return FinishPart(part, body, ranges, tempFolder, [&](const STR_PART_RANGE& range, CMimePart& child) {
         ParsePartFromText(text, range.start, range.length, child, tempFolder);
     });

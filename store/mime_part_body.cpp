@@ -791,10 +791,8 @@ bool CMimeMessage::SaveFilePart(CMimePart& part, std::string& body, const std::u
         }
         else if (written)
         {
+            // The line break before a boundary line was left with that line (WithoutBoundaryBreak).
             EndLinesWithCrLf(body);
-            // The line break before a boundary line belongs to that line, not to the file.
-            if (boundaryFollows_ && body.ends_with("\r\n"))
-                body.resize(body.size() - 2);
             written = WritePartFile(part.savedPath, body);
         }
     }

@@ -126,6 +126,9 @@ struct CMimeMessage::WriteState
 {
     bool ownSpans[2] = {false, false}; // plain, HTML: each text part writes its own span
     bool written[3] = {false, false, false}; // plain, HTML, notification: the whole text is out
+    // The part just written ended with a line end of its own content (a body written as it is,
+    // not Base64 data): the delimiter after it needs one more, which is the delimiter's.
+    bool ownLineEndAtEnd = false;
 };
 
 // A text part writes its own decoded body when the text parts of the tree together hold the
@@ -225,6 +228,14 @@ void CMimeMessage::WritePart(const CMimePart& part, CMessageOutput& output, Writ
 {
     WriteHeaderBlock(part, output);
     output.Write(kLineEnd);
+    const std::size_t bodyStart = output.Size();
+    WritePartBody(part, output, state);
+    state.ownLineEndAtEnd = !IsMultipart(part) && part.transferEncoding != MimeEncodingBase64 &&
+                            output.Size() > bodyStart && output.AtLineStart();
+}
+
+void CMimeMessage::WritePartBody(const CMimePart& part, CMessageOutput& output, WriteState& state) const
+{
     if (part.kind == MimeKindPlainText || part.kind == MimeKindHtml)
         WriteTextBody(part, output, state);
     else if (part.kind == MimeKindNotification)
@@ -235,16 +246,18 @@ void CMimeMessage::WritePart(const CMimePart& part, CMessageOutput& output, Writ
     }
     else if (IsMultipart(part))
     {
-        // A delimiter begins a line; the line end before it belongs to it, so a part that
-        // already ends with one gets no second one and reads back as it was written.
+        // A delimiter begins a line, and the line end before it belongs to it (RFC 2046): a part
+        // whose content ends with a line end of its own gets one more, so that every part reads
+        // back as it was written.
+        state.ownLineEndAtEnd = false;
         for (const CMimePart& child : part.children)
         {
-            if (!output.AtLineStart())
+            if (!output.AtLineStart() || state.ownLineEndAtEnd)
                 output.Write(kLineEnd);
             output.Write("--" + part.boundary + kLineEnd);
             WritePart(child, output, state);
         }
-        if (!output.AtLineStart())
+        if (!output.AtLineStart() || state.ownLineEndAtEnd)
             output.Write(kLineEnd);
         output.Write("--" + part.boundary + "--" + kLineEnd);
     }

@@ -20,6 +20,12 @@ constexpr HRESULT E_UNEXPECTED = static_cast<HRESULT>(0x8000FFFFu);
 constexpr HRESULT E_INVALIDARG = static_cast<HRESULT>(0x80070057u);
 constexpr HRESULT E_OUTOFMEMORY = static_cast<HRESULT>(0x8007000Eu);
 
+// The HRESULT that carries a Windows error code (facility 7), as COM gives a system error.
+constexpr HRESULT HRESULT_FROM_WIN32(uint32_t error)
+{
+    return error == 0 ? S_OK : static_cast<HRESULT>((error & 0xFFFFu) | 0x80070000u);
+}
+
 // A new BSTR holding the text up to its first NUL; null when text is null or memory runs out.
 BSTR SysAllocString(const char16_t* text);
 // A new BSTR holding length units of text (NULs included), or length zero units when text is null.

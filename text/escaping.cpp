@@ -185,3 +185,34 @@ bool IsUrlUnsafeChar(char16_t c)
     constexpr std::u16string_view unsafe = u"\t\n\r \"#%<>[\\]^`{|}~";
     return unsafe.find(c) != std::u16string_view::npos;
 }
+
+std::u16string LineSafeText(std::u16string_view text)
+{
+    static constexpr char16_t kDigits[] = u"0123456789ABCDEF";
+    std::u16string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i];
+        const bool high = c >= 0xD800 && c <= 0xDBFF;
+        if (high && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
+            out += c;
+            out += text[++i];
+            continue;
+        }
+        if (c >= 0xDC80 && c <= 0xDCFF) {
+            out += u"\\x";
+            out += kDigits[(c >> 4) & 15];
+            out += kDigits[c & 15];
+            continue;
+        }
+        const bool control = c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0x2028 || c == 0x2029;
+        if (!control && !(c >= 0xD800 && c <= 0xDFFF)) {
+            out += c;
+            continue;
+        }
+        out += u"\\u";
+        for (int shift = 12; shift >= 0; shift -= 4)
+            out += kDigits[(c >> shift) & 15];
+    }
+    return out;
+}

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 // Copy of text with the quotation mark, ampersand, apostrophe, less-than and greater-than
 // signs replaced by their XML escapes, in one pass (an existing escape is escaped again).
@@ -23,3 +24,12 @@ int CountNonAscii(const std::u16string& text);
 
 // True for TAB, LF, CR, blank and " # % < > [ \ ] ^ ` { | } ~.
 bool IsUrlUnsafeChar(char16_t c);
+
+// Copy of a text from outside the program (a file path, a folder name, a field of a message) as
+// one line of a log or of a tool's output: every character that could end the line or hide in
+// it is written by its code instead, so that the text can neither make a line of its own nor
+// break a line's fields. C0 controls (TAB, CR and LF among them), DEL, C1 controls and the line
+// and paragraph separators U+2028, U+2029 as "\u000D"; a lone surrogate as "\uD800", except that
+// one standing for a byte of a file name that is not UTF-8 (U+DC80..U+DCFF) is written as that
+// byte, "\xFF". Every other character stays as it is.
+std::u16string LineSafeText(std::u16string_view text);

@@ -6,7 +6,9 @@
 // from that root's settings store; --set changes one for this run only (the store is not
 // written). The action comes from the settings or --action; with the prompt (Settings/Action 1)
 // every duplicate is skipped, as nobody can be asked. Prints one line per duplicate,
-// "duplicate path<TAB>original path", then the counters of the scan summary; errors go to
+// "duplicate path<TAB>original path" (a character of a path that could break the line or its
+// fields, such as TAB, CR or LF, written as "\u0009", a byte of a name that is not UTF-8 as
+// "\xFF"), then the counters of the scan summary; errors go to
 // "Errors.log" in the data folder as the program writes them. --profile adds where the time went
 // (standard error). --unthrottled scans as if the processors were idle: the scanning speed's
 // pauses under load are left out (for timing the scan on a busy machine). Ctrl+C stops the scan
@@ -25,6 +27,7 @@
 #include "system/sysinfo.h"
 #include "text/date_types.h"
 #include "text/codepage.h"
+#include "text/escaping.h"
 #include "text/nocase.h"
 
 #include "tools/tool_usage.h"
@@ -59,6 +62,12 @@ std::u16string Wide(const std::string& text)
 std::string Utf8(const std::u16string& text)
 {
     return WideToNarrow(text, 65001, 65001);
+}
+
+// A path or text from outside as one line's field: nothing in it can end the line or its field.
+std::string Shown(const std::u16string& text)
+{
+    return Utf8(LineSafeText(text));
 }
 
 struct STR_SCAN_OPTIONS {
@@ -245,7 +254,7 @@ int Run(const STR_SCAN_OPTIONS& options)
             std::fprintf(stderr,
                          "prvx-scan: the error log %s cannot be written: the errors and refusals of this run are "
                          "not recorded\n",
-                         Utf8(path).c_str());
+                         Shown(path).c_str());
     });
     theApp.m_MailStore.ReadDatabase(0);
     if (theApp.m_MailStore.m_folders.empty()) {
@@ -265,7 +274,7 @@ int Run(const STR_SCAN_OPTIONS& options)
         std::fprintf(stderr,
                      "prvx-scan: warning: the store %s lies outside the platform root %s (a copied root?); "
                      "deletions and marks act on that store\n",
-                     Utf8(theApp.m_strStoreFolder).c_str(), GetPlatformRoot().c_str());
+                     Shown(theApp.m_strStoreFolder).c_str(), GetPlatformRoot().c_str());
     theApp.m_strFeedsFolder = theApp.m_strStoreFolder + u"Your feeds/";
     IStoreNamespace* store = nullptr;
     if (FAILED(CreateStoreNamespace(&store)) || FAILED(store->Initialize(nullptr, 0))) {
@@ -285,7 +294,7 @@ int Run(const STR_SCAN_OPTIONS& options)
     CHeadlessDuplicateActions actions(store);
     actions.m_LockWait.Limit = std::chrono::seconds(options.lockLimitSeconds);
     actions.m_LockWait.Waiting = [](const std::u16string& text) {
-        std::fprintf(stderr, "prvx-scan: %s\n", Utf8(text).c_str());
+        std::fprintf(stderr, "prvx-scan: %s\n", Shown(text).c_str());
     };
     CScanDriver driver(host, queue, actions);
     driver.m_pStore = store;
@@ -317,7 +326,7 @@ int Run(const STR_SCAN_OPTIONS& options)
     theApp.m_bPause = false;
 
     for (const STR_FILE_ITEM& duplicate : driver.m_pResults->m_Duplicates)
-        std::printf("%s\t%s\n", Utf8(duplicate.FilePath).c_str(), Utf8(duplicate.OriginalFilePath).c_str());
+        std::printf("%s\t%s\n", Shown(duplicate.FilePath).c_str(), Shown(duplicate.OriginalFilePath).c_str());
     PrintCounters(theApp.m_CurrentScan, host);
     if (options.profile)
         PrintProfile(driver.m_Profile);

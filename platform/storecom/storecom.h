@@ -6,7 +6,8 @@
 // headers and size, and from the "Messages" table where the database has one. Read and flagged
 // states live in a state file beside the database ("Mail.StoreState"), replaced atomically.
 // DeleteMessages moves the message file to the desktop's trash and records it in the state file;
-// nothing is unlinked. A state file that is there but cannot be read is never written over:
+// nothing is unlinked; a file that cannot be moved there gives the system's error as an HRESULT
+// (HRESULT_FROM_WIN32). A state file that is there but cannot be read is never written over:
 // deletes and marks then fail. A folder also answers IStoreMessageFile, which names the file
 // of a message id; the namespace answers IStoreCommit, which writes the state changes made so far,
 // and IStoreLock, which keeps other processes' deletes and marks out while a caller checks and acts.

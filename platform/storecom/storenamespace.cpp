@@ -6,6 +6,7 @@
 #include "platform/storecom/storestate.h"
 #include "platform/storecom/storetables.h"
 #include "platform/trash.h"
+#include "platform/win_error.h"
 #include "text/codepage.h"
 #include "text/nocase.h"
 
@@ -572,7 +573,9 @@ class CStoreFolder final : public CStoreObject<IStoreFolder, IID_IStoreFolder>, 
                 continue;
             }
             if (!MoveToTrash(path)) {
-                result = E_FAIL;
+                // The system's error goes with the refusal, so that the caller can say why.
+                const uint32_t error = SetLastErrorFromErrno();
+                result = HRESULT_FROM_WIN32(error != ERROR_SUCCESS ? error : ERROR_INVALID_FUNCTION);
                 continue;
             }
             m_data->Removed(m_folder, ids->prgdwMsgId[i], path);

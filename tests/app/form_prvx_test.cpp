@@ -945,10 +945,10 @@ TEST_F(FormPrvxTest, AnErrorLogThatCannotBeWrittenIsToldInOneBoxAfterTheScan)
         return 1;
     });
     const std::u16string lost = m_scratch.Text("gone/Errors.log");
-    EXPECT_TRUE(AppendErrorLogEntry(m_scratch.Text("Errors.log"), u"Error: written"));
+    EXPECT_TRUE(AppendErrorLogEntry(m_scratch.Text("Errors.log"), {u"Error: written"}));
     theApp.m_bScanning = true;
-    EXPECT_FALSE(AppendErrorLogEntry(lost, u"Error: one"));
-    EXPECT_FALSE(AppendErrorLogEntry(lost, u"Error: two"));
+    EXPECT_FALSE(AppendErrorLogEntry(lost, {u"Error: one"}));
+    EXPECT_FALSE(AppendErrorLogEntry(lost, {u"Error: two"}));
     for (int i = 0; i < 10; ++i)
         QApplication::processEvents();
     EXPECT_TRUE(asked.empty()) << "a box in the middle of a scan";
@@ -963,7 +963,7 @@ TEST_F(FormPrvxTest, AnErrorLogThatCannotBeWrittenIsToldInOneBoxAfterTheScan)
               u"The program's error log cannot be written, so what went wrong is not recorded there:\r\n" + lost);
     EXPECT_EQ(asked[0].parent, &dialog);
     // A later loss is told again.
-    EXPECT_FALSE(AppendErrorLogEntry(lost, u"Error: three"));
+    EXPECT_FALSE(AppendErrorLogEntry(lost, {u"Error: three"}));
     QApplication::processEvents();
     EXPECT_EQ(asked.size(), 2u);
     // Losses while the box is open wait for it to close: one more box, never one over another.
@@ -973,15 +973,15 @@ TEST_F(FormPrvxTest, AnErrorLogThatCannotBeWrittenIsToldInOneBoxAfterTheScan)
         asked.push_back(question);
         mostOpen = std::max(mostOpen, ++open);
         if (asked.size() == 3) {
-            EXPECT_FALSE(AppendErrorLogEntry(lost, u"Error: five"));
-            EXPECT_FALSE(AppendErrorLogEntry(lost, u"Error: six"));
+            EXPECT_FALSE(AppendErrorLogEntry(lost, {u"Error: five"}));
+            EXPECT_FALSE(AppendErrorLogEntry(lost, {u"Error: six"}));
             for (int i = 0; i < 10; ++i)
                 QApplication::processEvents();
         }
         --open;
         return 1;
     });
-    EXPECT_FALSE(AppendErrorLogEntry(lost, u"Error: four"));
+    EXPECT_FALSE(AppendErrorLogEntry(lost, {u"Error: four"}));
     for (int i = 0; i < 10; ++i)
         QApplication::processEvents();
     EXPECT_EQ(mostOpen, 1);

@@ -137,23 +137,31 @@ TEST_F(ScanDriverTest, EqualFingerprintsWithoutEqualDigestsAreNoDuplicates)
     AddMessage(kInbox, 0x41, FixtureMessage("Same", "\xC5\x81"));
     AddMessage(kInbox, 0x42, FixtureMessage("Same", "A"));
     Scan({kInbox});
+    // The second shares the first's key and fingerprints but is no copy of it: both are kept
+    // under the key, and the third is a copy of the first.
     const auto& map = m_driver.m_pResults->m_DuplicateMap;
-    ASSERT_EQ(map.size(), 1u);
-    // The second shares the first's key and fingerprints but is no copy of it; the third is.
+    ASSERT_EQ(map.size(), 2u);
+    EXPECT_EQ(map.count(map.begin()->first), 2u);
     using Pair = std::pair<std::u16string, std::u16string>;
     EXPECT_EQ(Pairs(), (std::vector<Pair>{{PathOf(kInbox, 0x42), PathOf(kInbox, 0x40)}}));
 }
 
-TEST_F(ScanDriverTest, SizeShortCutSkipsMessagesOfUniqueSizeOnlyWhereCopiesHaveEqualSizes)
+// A message is keyed whatever its file's size: copies the reader reads alike may differ in size
+// (line ends, Base64 line lengths, the blank after a colon), so no size tells that a message has
+// no copy, under any settings.
+TEST_F(ScanDriverTest, EveryMessageIsKeyedWhateverItsSize)
 {
     const std::string copy = FixtureMessage("Unique", "Only one of this size in each folder.");
+    std::string lf = copy;
+    for (size_t at = lf.find("\r\n"); at != std::string::npos; at = lf.find("\r\n", at))
+        lf.erase(at, 1);
     AddMessage(kInbox, 0x60, copy);
     AddMessage(kInbox, 0x61, FixtureMessage("Other", "A longer body than the copy has, so another size."));
     AddMessage(kArchive, 0x62, copy);
-    AddMessage(kArchive, 0x63, copy);  // same size as 0x62 in its folder
+    AddMessage(kArchive, 0x63, lf);  // another size, the same message
 
-    // Everything compared by name and content, untrimmed, each folder alone: the short-cut is on.
-    const auto shortCutSettings = [] {
+    // Everything compared by name and content, untrimmed, each folder alone.
+    const auto allCompared = [] {
         theApp.m_nHeadersCompare = 0;
         theApp.m_nHeaderCriteria = 2;
         theApp.m_nAttachmentsCompare = 0;
@@ -163,35 +171,30 @@ TEST_F(ScanDriverTest, SizeShortCutSkipsMessagesOfUniqueSizeOnlyWhereCopiesHaveE
         theApp.m_bTrimTextTrailing = false;
         theApp.m_bCrossFoldersComparison = false;
     };
-    shortCutSettings();
-    Scan({kInbox, kArchive});
-    using Pair = std::pair<std::u16string, std::u16string>;
-    // The Inbox's two messages are alone of their sizes there: never keyed.
-    EXPECT_EQ(Pairs(), (std::vector<Pair>{{PathOf(kArchive, 0x63), PathOf(kArchive, 0x62)}}));
-    EXPECT_EQ(theApp.m_CurrentScan.TotalScanned, 4);
-    EXPECT_EQ(m_driver.m_Profile.Keyed, 2);
-
-    // Any setting under which copies may differ in size, or lie in other folders, turns it off.
     const struct {
         const char* name;
         void (*change)();
         size_t pairs;
     } cases[] = {
+        {"everything compared, each folder alone", [] {}, 1},
         {"folders compared with each other", [] { theApp.m_bCrossFoldersComparison = true; }, 2},
         {"header contents only", [] { theApp.m_nHeaderCriteria = 0; }, 1},
-        {"attachment names only", [] { theApp.m_nAttachmentCriteria = 1; }, 1},
         {"the plain text only", [] { theApp.m_nTextPartsCompare = 0; }, 1},
         {"trailing white space trimmed", [] { theApp.m_bTrimTextTrailing = true; }, 1},
-        {"leading white space trimmed", [] { theApp.m_bTrimTextLeading = true; }, 1},
     };
     for (const auto& test : cases) {
         SCOPED_TRACE(test.name);
-        shortCutSettings();
+        allCompared();
         test.change();
         Scan({kInbox, kArchive});
         EXPECT_EQ(Pairs().size(), test.pairs);
+        EXPECT_EQ(theApp.m_CurrentScan.TotalScanned, 4);
         EXPECT_EQ(m_driver.m_Profile.Keyed, 4);
     }
+    using Pair = std::pair<std::u16string, std::u16string>;
+    allCompared();
+    Scan({kInbox, kArchive});
+    EXPECT_EQ(Pairs(), (std::vector<Pair>{{PathOf(kArchive, 0x63), PathOf(kArchive, 0x62)}}));
 }
 
 TEST_F(ScanDriverTest, ErrorLogEntriesAndSkippedFiles)

@@ -107,6 +107,29 @@ TEST_F(ScanToolTest, ListsTheDemoStoresDuplicatesWithTheirOriginals)
     EXPECT_NE(scan.output.find("Scan completed. 35 duplicates detected. "), std::string::npos);
 }
 
+// A file name with line breaks, a tab or bytes that are not UTF-8 is scanned under its real name
+// and printed so that its line stays one line of two fields.
+TEST_F(ScanToolTest, OddFileNamesAreFoundAndPrintedOnTheirOwnLine)
+{
+    const STR_TOOL_SCAN before = Scan({});
+    ASSERT_EQ(before.exitCode, 0) << before.output;
+    ASSERT_FALSE(before.pairs.empty());
+    const fs::path duplicate = before.pairs.front().first;
+    const std::string name = duplicate.filename().string();
+    const std::string odd = "a\r\n\tb\xFF" + name.substr(name.find('-'));
+    fs::rename(duplicate, duplicate.parent_path() / odd);
+    const STR_TOOL_SCAN after = Scan({});
+    ASSERT_EQ(after.exitCode, 0) << after.output;
+    EXPECT_EQ(after.pairs.size(), before.pairs.size());
+    const std::string shown = duplicate.parent_path().string() + "/a\\u000D\\u000A\\u0009b\\xFF" + name.substr(name.find('-'));
+    bool found = false;
+    for (const auto& [first, second] : after.pairs) {
+        EXPECT_EQ(second.find('\t'), std::string::npos);
+        found = found || first == shown || second == shown;
+    }
+    EXPECT_TRUE(found) << after.output;
+}
+
 TEST_F(ScanToolTest, SettingsChangedForOneRunOnly)
 {
     // Light: the same Message-Id with other bodies counts too.

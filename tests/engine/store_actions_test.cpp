@@ -2,6 +2,8 @@
 // two-line entries, releases of the folder, requests after the store was released, and the
 // check that the store's id still names the file that was compared.
 #include "engine/store_actions.h"
+#include "platform/trash.h"
+#include "platform/win_error.h"
 #include "support/file_text.h"
 #include "support/scratch_folder.h"
 
@@ -161,7 +163,7 @@ TEST(StoreActionsTest, DoneActionsGiveOneAndReleaseTheFolder)
     EXPECT_FALSE(store.folder.deleteHadProgress);
 }
 
-TEST(StoreActionsTest, RefusalsWriteTheTwoLineEntryAndGiveZero)
+TEST(StoreActionsTest, RefusalsNameTheMessageAndTheCauseAndGiveZero)
 {
     for (const ActionCase& c : kActions) {
         ScratchFolder folder;
@@ -174,8 +176,23 @@ TEST(StoreActionsTest, RefusalsWriteTheTwoLineEntryAndGiveZero)
         EXPECT_EQ(c.action(&store, item, log, nullptr), 0) << c.name; // asked again, answered by the store again
         EXPECT_EQ(store.folder.calls, 2);
         EXPECT_EQ(store.folder.references, 0u);
-        const std::string entry = std::string(c.failureLine) + "\r\n" + std::string(30, '-') + "\r\n";
+        const std::string undertaken = c.action == OnDeleteMessage ? "This message was not deleted."
+                                                                   : "This message was not marked as read.";
+        const std::string entry = "Inbox\r\n" + folder.Path() + "/msg-1.eml\r\n" + c.failureLine +
+                                  "\r\nUndertaken Action: " + undertaken +
+                                  "\r\nPossible Cause: The store gave the result 0x80004005.\r\n" +
+                                  std::string(30, '-') + "\r\n";
         EXPECT_EQ(ReadFile(logPath), entry + entry) << c.name;
+        // A system error that comes with the refusal is told; a deletion names the trash.
+        std::filesystem::remove(logPath);
+        store.folder.answer = HRESULT_FROM_WIN32(ERROR_DIRECTORY);
+        EXPECT_EQ(c.action(&store, item, log, nullptr), 0) << c.name;
+        const std::string cause = c.action == OnDeleteMessage
+                                      ? "Possible Cause: The message file could not be moved to the trash folder \"" +
+                                            GetTrashFolder() + "\": The directory name is invalid.\r\n"
+                                      : "Possible Cause: The directory name is invalid.\r\n";
+        EXPECT_NE(ReadFile(logPath).find("/msg-1.eml\r\n" + std::string(c.failureLine) + "\r\n"), std::string::npos);
+        EXPECT_NE(ReadFile(logPath).find(cause), std::string::npos) << ReadFile(logPath);
 
         // A warning is no failure.
         store.folder.answer = S_FALSE;
@@ -186,7 +203,7 @@ TEST(StoreActionsTest, RefusalsWriteTheTwoLineEntryAndGiveZero)
         // A file the store no longer finds is the store's to refuse.
         store.folder.fileAnswer = STG_E_FILENOTFOUND;
         EXPECT_EQ(c.action(&store, item, log, nullptr), 0);
-        EXPECT_EQ(store.folder.calls, 5);
+        EXPECT_EQ(store.folder.calls, 6);
     }
 }
 

@@ -265,8 +265,9 @@ TEST(MimeCompose, FlattenKeepsTheTextForms)
     ASSERT_TRUE(message.WritePartToStream(message, out));
     CMimeMessage read;
     ASSERT_TRUE(read.LoadFromText(out.str().c_str(), folder.Text(), MimeLoadScan));
-    EXPECT_EQ(read.plainText, u"plain\r\n");
-    EXPECT_EQ(read.htmlText, u"<b>html</b>\r\n");
+    // The line break before each boundary line was the boundary's, not the texts'.
+    EXPECT_EQ(read.plainText, u"plain");
+    EXPECT_EQ(read.htmlText, u"<b>html</b>");
     EXPECT_TRUE(read.attachments.empty());
 
     // A plain text body is left as it is.

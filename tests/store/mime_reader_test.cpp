@@ -65,18 +65,18 @@ struct FixtureCase
 const std::vector<FixtureCase>& FixtureCases()
 {
     static const std::vector<FixtureCase> cases = {
-        {"alternative.eml", "2(0,1)", "Lunch at noon?\r\n", "<html><body><p>Lunch at noon?</p></body></html>\r\n", {}, {}, "2"},
-        {"related.eml", "4(1,7,7)", "", "<html><body><img src=\"cid:Logo@Example\"></body></html>\r\n",
+        {"alternative.eml", "2(0,1)", "Lunch at noon?", "<html><body><p>Lunch at noon?</p></body></html>", {}, {}, "2"},
+        {"related.eml", "4(1,7,7)", "", "<html><body><img src=\"cid:Logo@Example\"></body></html>",
          {"spare.png=spare.png"}, {"logo.png=logo.png"}, "4"},
-        {"same_names.eml", "3(0,7,7)", "See both.\r\n", "", {"report.txt=report.txt", "report.txt=report_1.txt"}, {}, "3"},
-        {"encodings.eml", "3(0,1,7,7)", "Caf\xC3\xA9 cr\xC3\xA8me, a soft break.\r\n", "<p>Caf\xC3\xA9</p>\r\n",
+        {"same_names.eml", "3(0,7,7)", "See both.", "", {"report.txt=report.txt", "report.txt=report_1.txt"}, {}, "3"},
+        {"encodings.eml", "3(0,1,7,7)", "Caf\xC3\xA9 cr\xC3\xA8me, a soft break.", "<p>Caf\xC3\xA9</p>\r\n",
          {"notes.txt=notes.txt", "doc.pdf=doc.pdf"}, {}, "3"},
         {"names.eml", "3(7,7,7,7)", "", "",
          {"\xC3\xA9t\xC3\xA9.pdf=\xC3\xA9t\xC3\xA9.pdf", "=?UTF-8?B?w6l0w6kucGRm?==\x3DUTF-8Bw6l0w6kucGRm=",
           "\xC3\xA9t\xC3\xA9.txt=\xC3\xA9t\xC3\xA9.txt", "../../evil.sh=evil.sh"},
          {}, "3"},
-        {"rfc822.eml", "3(0,8)", "Forwarded below.\r\n", "", {"Message.eml=Message.eml"}, {}, "3"},
-        {"missing_close.eml", "3(0,0)", "First.\r\nSecond, never closed.\r\n", "", {}, {}, "3"},
+        {"rfc822.eml", "3(0,8)", "Forwarded below.", "", {"Message.eml=Message.eml"}, {}, "3"},
+        {"missing_close.eml", "3(0,0)", "First.Second, never closed.\r\n", "", {}, {}, "3"},
         {"separator.eml", "0", "Body after a separator.\r\n", "", {}, {}, "0"},
         {"html_no_type.eml", "1", "", "<p>Hello</p>\r\n", {}, {}, "0"},
         {"lf_only.eml", "0", "Line one\r\nLine two\r\n", "", {}, {}, "0"},
@@ -319,6 +319,79 @@ TEST(MimeReader, BlanksAfterABoundaryDoNotKeepTheBodyWhole)
     }
 }
 
+// The line break before a boundary line belongs to that line (RFC 2046), not to the part before
+// it: a text reads the same in every transfer encoding that carries it, as another mail reader
+// (Python's email package) reads it, also with LF line ends and in nested parts.
+TEST(MimeReader, APartReadsTheSameInEveryTransferEncoding)
+{
+    const std::string html = "<p>Caf\xC3\xA9 at noon</p>\r\n<p>Bring the figures.</p>";
+    const std::string encodings[][2] = {
+        {"7bit", html + "\r\n"},
+        {"8bit", html + "\r\n"},
+        {"quoted-printable", "<p>Caf=C3=A9 at noon</p>\r\n<p>Bring the =\r\nfigures.</p>\r\n"},
+        {"base64", "PHA+Q2Fmw6kgYXQgbm9vbjwvcD4NCjxwPkJyaW5nIHRoZSBmaWd1cmVzLjwvcD4=\r\n"},
+        {"base64", "PHA+Q2Fmw6kgYXQgbm9vbjwvcD4NCjxwPkJyaW5n\r\nIHRoZSBmaWd1cmVzLjwvcD4=\r\n"},
+    };
+    const auto message = [](const std::string& encoding, const std::string& body, bool nested) {
+        const std::string alternative = "--alt\r\nContent-Type: text/plain; charset=us-ascii\r\n\r\nAt noon.\r\n\r\n"
+                                        "--alt\r\nContent-Type: text/html; charset=utf-8\r\nContent-Transfer-Encoding: " +
+                                        encoding + "\r\n\r\n" + body + "--alt--\r\n";
+        const std::string head = "From: a@example.com\r\nSubject: Lunch\r\nMIME-Version: 1.0\r\n";
+        if (!nested)
+            return head + "Content-Type: multipart/alternative; boundary=alt\r\n\r\n" + alternative;
+        return head + "Content-Type: multipart/mixed; boundary=out\r\n\r\n--out\r\n"
+                      "Content-Type: multipart/alternative; boundary=alt\r\n\r\n" +
+               alternative + "\r\n--out--\r\n";
+    };
+    for (bool nested : {false, true})
+    {
+        for (bool lf : {false, true})
+        {
+            for (const auto& [encoding, body] : encodings)
+            {
+                std::string text = message(encoding, body, nested);
+                if (lf)
+                {
+                    for (std::size_t at = text.find("\r\n"); at != std::string::npos; at = text.find("\r\n", at))
+                        text.erase(at, 1);
+                }
+                SCOPED_TRACE(text);
+                ScratchFolder folder;
+                CMimeMessage byFile;
+                CMimeMessage byText;
+                ASSERT_NO_FATAL_FAILURE(LoadFromFileAndText(text, folder, byFile, byText));
+                for (const CMimeMessage* loaded : {&byFile, &byText})
+                {
+                    EXPECT_EQ(loaded->plainText, u"At noon.\r\n");
+                    EXPECT_EQ(loaded->htmlText, u"<p>Caf\u00e9 at noon</p>\r\n<p>Bring the figures.</p>");
+                }
+            }
+        }
+    }
+}
+
+// A file part written as it is ends where its boundary line's line break begins: its saved file
+// holds its lines, the last without that break, as its Base64 form decodes.
+TEST(MimeReader, AFilePartEndsBeforeTheBoundarysLineBreak)
+{
+    const std::string forms[][2] = {{"7bit", "line one\r\nline two\r\n"}, {"base64", "bGluZSBvbmUNCmxpbmUgdHdv\r\n"}};
+    for (const auto& [encoding, body] : forms)
+    {
+        const std::string text = "From: a@example.com\r\nContent-Type: multipart/mixed; boundary=b\r\n\r\n--b\r\n"
+                                 "Content-Type: text/plain\r\n\r\nSee the notes.\r\n--b\r\n"
+                                 "Content-Type: text/plain; name=notes.txt\r\n"
+                                 "Content-Disposition: attachment; filename=notes.txt\r\n"
+                                 "Content-Transfer-Encoding: " + encoding + "\r\n\r\n" + body + "--b--\r\n";
+        SCOPED_TRACE(encoding);
+        ScratchFolder folder;
+        CMimeMessage byFile;
+        CMimeMessage byText;
+        ASSERT_NO_FATAL_FAILURE(LoadFromFileAndText(text, folder, byFile, byText));
+        EXPECT_EQ(byFile.plainText, u"See the notes.");
+        EXPECT_EQ(folder.Read("notes.txt"), "line one\r\nline two");
+    }
+}
+
 TEST(MimeReader, SavedPartsHoldTheirContent)
 {
     ScratchFolder folder;
@@ -349,7 +422,7 @@ TEST(MimeReader, SavedPartsHoldTheirContent)
     ScratchFolder third;
     CMimeMessage forwarded;
     ASSERT_TRUE(forwarded.LoadFromFile(Wide(FixturePath("rfc822.eml")), third.Text(), 0, 0, MimeLoadScan));
-    EXPECT_EQ(third.Read("Message.eml"), "From: inner@example.org\r\nSubject: Inner\r\n\r\nInner body.\r\n");
+    EXPECT_EQ(third.Read("Message.eml"), "From: inner@example.org\r\nSubject: Inner\r\n\r\nInner body.");
 }
 
 TEST(MimeReader, PartNumbersRunDepthFirst)
@@ -915,7 +988,9 @@ TEST(MimeReader, NulEndsBoundaryLinesInEveryBlock)
         std::string first = "first\r\n";
         for (std::size_t line = 0; line < filler / 50; ++line)
             first += std::string(48, 'x') + "\r\n";
-        EXPECT_EQ(Utf8(message.plainText), first + "second\r\n");
+        // The line break before each boundary line is that line's.
+        first.resize(first.size() - 2);
+        EXPECT_EQ(Utf8(message.plainText), first + "second");
     }
 }
 

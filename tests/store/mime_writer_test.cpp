@@ -184,7 +184,8 @@ TEST(MimeWriter, PartsKeepEncodingsTheirHeadersName)
     const std::string text = WriteToText(message);
     EXPECT_NE(text.find("charset=iso-8859-1\r\nContent-Transfer-Encoding: 8bit\r\n\r\nCaf\xE9 cr\xE8me"),
               std::string::npos);
-    EXPECT_NE(text.find("Content-Transfer-Encoding: 8bit\r\n\r\n<p>Caf\xC3\xA9</p>\r\n--enc"), std::string::npos);
+    // The text's own last line end, then the one that belongs to the boundary line.
+    EXPECT_NE(text.find("Content-Transfer-Encoding: 8bit\r\n\r\n<p>Caf\xC3\xA9</p>\r\n\r\n--enc"), std::string::npos);
     EXPECT_NE(text.find("Content-Transfer-Encoding: quoted-printable\r\n\r\na=3Db\r\n--enc"), std::string::npos);
     EXPECT_NE(text.find("Content-Transfer-Encoding: base64\r\n\r\nJVBERi0xLjQgdGlueQ==\r\n--enc--"),
               std::string::npos);
@@ -272,7 +273,7 @@ TEST(MimeWriter, EachTextIsWrittenOnce)
     CMimePart two = one;
     two.number = 3;
     built.children = {one, two};
-    EXPECT_EQ(WriteToText(built), "\r\n--b\r\n\r\nwhole text\r\n--b\r\n\r\n--b--\r\n");
+    EXPECT_EQ(WriteToText(built), "\r\n--b\r\n\r\nwhole text\r\n\r\n--b\r\n\r\n--b--\r\n");
 }
 
 TEST(MimeWriter, PartsOutsideTheFileListsHaveNoBody)

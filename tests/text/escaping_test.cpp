@@ -93,3 +93,26 @@ TEST(DecodeUrlText, LeavesATextItCannotDecodeUnchanged)
     DecodeUrlText(withNul);
     EXPECT_EQ(withNul, std::u16string(u"a\0b%20", 6));
 }
+
+// A text from outside written as one line: what could end the line or split its fields is
+// written by its code, the rest stays as it is.
+TEST(LineSafeText, ControlsAndLineBreaksByTheirCode)
+{
+    const struct {
+        std::u16string text;
+        std::u16string line;
+    } rows[] = {
+        {u"/store/Inbox/msg-1.eml", u"/store/Inbox/msg-1.eml"},
+        {u"a\r\nb", u"a\\u000D\\u000Ab"},
+        {u"tab\there", u"tab\\u0009here"},
+        {std::u16string(u"nul") + u'\0' + u"x", u"nul\\u0000x"},
+        {u"\u007F\u0080\u0085\u009F\u00A0", u"\\u007F\\u0080\\u0085\\u009F\u00A0"},
+        {u"p\u2028q\u2029r", u"p\\u2028q\\u2029r"},
+        {u"caf\u00E9 \U0001F600 \u200B", u"caf\u00E9 \U0001F600 \u200B"},
+        {std::u16string(u"bad") + char16_t(0xDCFF) + char16_t(0xDC80), u"bad\\xFF\\x80"},
+        {std::u16string(u"lone") + char16_t(0xD83D) + u"." + char16_t(0xDC00), u"lone\\uD83D.\\uDC00"},
+        {u"back\\slash", u"back\\slash"},
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(LineSafeText(row.text), row.line);
+}
