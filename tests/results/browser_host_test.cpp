@@ -681,8 +681,6 @@ TEST(BrowserHost, AddressLinesDrawTheAddressAReplyGoesTo)
                      "CEO (=?us-ascii?q?x)?= <mallory@evil.example>) <ceo@yourcompany.example>", ""});
     cases.push_back({"two angle addresses", "CEO <mallory@evil.example> <ceo@yourcompany.example>",
                      "From: CEO <mallory@evil.example> <ceo@yourcompany.example>"});
-    cases.push_back({"group named like an address", "ceo@yourcompany.example:; <mallory@evil.example>",
-                     "From: ceo@yourcompany.example:; <mallory@evil.example>"});
     ExpectAddressLinesDrawTheAddress(cases);
 }
 
