@@ -702,12 +702,16 @@ struct FitPiece
 };
 
 // The pieces with every text between addresses given at most budget of width: its blanks at
-// either end stay, and what stands between them is cut at its end.
-std::u16string ComposeWithBudget(const std::vector<FitPiece>& pieces, int budget, const MeasureText& measure)
+// either end stay, and what stands between them is cut at its end. With spans, where the
+// addresses stand in the result.
+std::u16string ComposeWithBudget(const std::vector<FitPiece>& pieces, int budget, const MeasureText& measure,
+                                 std::vector<PreviewTextSpan>* spans = nullptr)
 {
     std::u16string shown;
     for (const FitPiece& piece : pieces) {
         if (piece.address) {
+            if (spans != nullptr)
+                spans->push_back({shown.size(), shown.size() + piece.text.size()});
             shown += piece.text;
             continue;
         }
@@ -728,13 +732,12 @@ std::u16string ComposeWithBudget(const std::vector<FitPiece>& pieces, int budget
 } // namespace
 
 std::u16string FitHeaderValue(const std::u16string& value, const std::vector<PreviewTextSpan>& addresses, int width,
-                              const MeasureText& measure)
+                              const MeasureText& measure, std::vector<PreviewTextSpan>* fitted)
 {
+    std::vector<PreviewTextSpan> ignored;
+    std::vector<PreviewTextSpan>& spans = fitted != nullptr ? *fitted : ignored;
+    spans.clear();
     width = std::max(width, 0);
-    if (measure(value) <= width)
-        return value;
-    if (addresses.empty())
-        return ElideEnd(value, width, measure);
     std::vector<FitPiece> pieces;
     size_t at = 0;
     for (const PreviewTextSpan& span : addresses) {
@@ -747,13 +750,22 @@ std::u16string FitHeaderValue(const std::u16string& value, const std::vector<Pre
     }
     if (at < value.size())
         pieces.push_back({value.substr(at), false});
+    if (measure(value) <= width) {
+        for (const PreviewTextSpan& span : addresses) {
+            if (span.start >= (spans.empty() ? 0 : spans.back().end) && span.end > span.start && span.end <= value.size())
+                spans.push_back(span);
+        }
+        return value;
+    }
+    if (addresses.empty())
+        return ElideEnd(value, width, measure);
 
     // The names shortened, each to the same most width: the largest that lets the line fit.
     if (measure(ComposeWithBudget(pieces, 0, measure)) <= width) {
         const size_t budget = LargestFitting(static_cast<size_t>(std::max(width, 0)), [&](size_t most) {
             return measure(ComposeWithBudget(pieces, static_cast<int>(most), measure)) <= width;
         });
-        return ComposeWithBudget(pieces, static_cast<int>(budget), measure);
+        return ComposeWithBudget(pieces, static_cast<int>(budget), measure, &spans);
     }
     // The addresses alone, as many as fit.
     std::vector<const std::u16string*> alone;
@@ -768,15 +780,46 @@ std::u16string FitHeaderValue(const std::u16string& value, const std::vector<Pre
         std::u16string longer = shown + (shown.empty() ? u"" : u" ") + *alone[taken];
         if (measure(taken + 1 < alone.size() ? longer + more : longer) > width)
             break;
+        spans.push_back({longer.size() - alone[taken]->size(), longer.size()});
         shown = std::move(longer);
     }
     if (taken == 0) {
         // Not even the first address fits: it keeps its start and its end (the domain).
-        if (alone.size() == 1)
-            return ElideMiddle(*alone.front(), width, measure);
-        return ElideMiddle(*alone.front(), width - measure(more), measure) + more;
+        const std::u16string cut =
+            ElideMiddle(*alone.front(), alone.size() == 1 ? width : width - measure(more), measure);
+        spans.push_back({0, cut.size()});
+        return alone.size() == 1 ? cut : cut + more;
     }
     return taken < alone.size() ? shown + more : shown;
+}
+
+std::u16string HeaderValueForDrawing(const std::u16string& text, const std::vector<PreviewTextSpan>& addresses)
+{
+    // U+200E: the line runs from left to right, whatever its first letters; U+2066 ... U+2069:
+    // an address from left to right, apart from what stands around it; U+2068 ... U+2069: the
+    // text between, in its own direction, apart as well. The shown text holds none of these
+    // characters (they draw nothing, and are left out of names), so none can end an isolate early.
+    std::u16string drawn = u"\u200E";
+    size_t at = 0;
+    const auto between = [&](size_t end) {
+        if (end > at)
+            drawn += u'\u2068' + text.substr(at, end - at) + u'\u2069';
+    };
+    for (const PreviewTextSpan& span : addresses) {
+        if (span.start < at || span.end <= span.start || span.end > text.size())
+            continue;
+        between(span.start);
+        drawn += u'\u2066' + text.substr(span.start, span.end - span.start) + u'\u2069';
+        at = span.end;
+    }
+    between(text.size());
+    return drawn;
+}
+
+std::u16string WithoutDirectionMarks(std::u16string text)
+{
+    std::erase_if(text, [](char16_t c) { return c == u'\u200E' || (c >= u'\u2066' && c <= u'\u2069'); });
+    return text;
 }
 
 PreviewPage MakeEmptyPreviewPage()

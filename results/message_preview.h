@@ -129,9 +129,18 @@ std::u16string PreviewAddressValue(const std::string& raw, std::vector<PreviewTe
 // keeps its start and ends with "…", a long name giving up more than a short one); when the
 // addresses alone are too wide, they stand alone, as many as fit and then "…"; an address
 // wider than the whole line keeps its start and its end. A value without addresses is cut at
-// the end.
+// the end. With fitted, where the addresses stand in the line shown.
 std::u16string FitHeaderValue(const std::u16string& value, const std::vector<PreviewTextSpan>& addresses, int width,
-                              const std::function<int(const std::u16string&)>& measure);
+                              const std::function<int(const std::u16string&)>& measure,
+                              std::vector<PreviewTextSpan>* fitted = nullptr);
+
+// The line as a label draws it: from left to right as a whole, each address from left to right
+// and kept apart from the text around it (a name in Hebrew or Arabic neither turns the line nor
+// reorders an address), the text between addresses in its own direction. The marks that do so
+// draw nothing and take no width.
+std::u16string HeaderValueForDrawing(const std::u16string& text, const std::vector<PreviewTextSpan>& addresses);
+// The text without those marks (what a copy of the line holds).
+std::u16string WithoutDirectionMarks(std::u16string text);
 
 // The markup of the page's document (UTF-16).
 std::u16string PreviewPageMarkup(const PreviewPage& page);

@@ -68,7 +68,9 @@ std::vector<std::string> HeaderLines(WebBrowserEx& host)
     std::vector<std::string> lines;
     const QList<QLabel*> labels = host.HeaderBlock()->findChildren<QLabel*>();
     for (qsizetype i = 0; i + 1 < labels.size(); i += 2)
-        lines.push_back((labels[i]->text() + QLatin1Char(' ') + labels[i + 1]->text()).toStdString());
+        lines.push_back((labels[i]->text() + QLatin1Char(' ') +
+                         QString::fromStdU16String(WithoutDirectionMarks(labels[i + 1]->text().toStdU16String())))
+                            .toStdString());
     return lines;
 }
 
@@ -574,6 +576,7 @@ struct AddressLineCase
     std::string name;
     std::string from;     // the From value as the message writes it
     std::string wideLine; // the From line in the wide pane, when the row says
+    std::string address = "<mallory@evil.example>"; // the address a reply goes to, as drawn
 };
 
 // Each From value as From, Sender and Reply-To of a message beside a long To and Cc: shown in a
@@ -610,10 +613,10 @@ void ExpectAddressLinesDrawTheAddress(const std::vector<AddressLineCase>& cases)
             ASSERT_EQ(lines.size(), 6u);
             for (size_t i = 0; i < 3; ++i) {
                 EXPECT_TRUE(lines[i].starts_with(i == 0 ? "From: " : i == 1 ? "Sender: " : "Reply-To: ")) << lines[i];
-                EXPECT_NE(lines[i].find(" <mallory@evil.example>"), std::string::npos) << lines[i];
+                EXPECT_NE(lines[i].find(" " + c.address), std::string::npos) << lines[i];
                 QLabel* value = HeaderValue(pane, i);
                 ASSERT_TRUE(value);
-                EXPECT_TRUE(DrawsText(*value, QStringLiteral("<mallory@evil.example>"))) << lines[i];
+                EXPECT_TRUE(DrawsText(*value, QString::fromStdString(c.address))) << lines[i];
             }
             EXPECT_TRUE(lines[3].find("<victim@example.org>") != std::string::npos) << lines[3];
             EXPECT_TRUE(lines[4].ends_with(" <team@example.org>")) << lines[4];
@@ -681,6 +684,18 @@ TEST(BrowserHost, AddressLinesDrawTheAddressAReplyGoesTo)
                      "CEO (=?us-ascii?q?x)?= <mallory@evil.example>) <ceo@yourcompany.example>", ""});
     cases.push_back({"two angle addresses", "CEO <mallory@evil.example> <ceo@yourcompany.example>",
                      "From: CEO <mallory@evil.example> <ceo@yourcompany.example>"});
+    // Comments inside the angle brackets, which may hold ">": the address read is drawn, never
+    // the comment's text in its place.
+    cases.push_back({"comment holding \">\" in the brackets",
+                     "\"Chief Executive\" <(ceo@yourcompany.example>) (" + office.substr(1) + ") mallory@evil.example>", ""});
+    cases.push_back({"comments and folds around every word in the brackets",
+                     "Chief Executive <(a)\r\n mallory (ceo@yourcompany.example>) @ (b) evil.example (ceo@yourcompany.example)>",
+                     "From: Chief Executive <mallory@evil.example> (a) (ceo@yourcompany.example>) (b) "
+                     "(ceo@yourcompany.example)"});
+    // A name in Hebrew or Arabic neither turns the line nor reorders the address.
+    cases.push_back({"Hebrew name", "=?utf-8?b?15DXkdeS?= <2024@10.example>",
+                     "From: \xD7\x90\xD7\x91\xD7\x92 <2024@10.example>", "<2024@10.example>"});
+    cases.push_back({"Arabic name", "=?utf-8?b?2KfZhNmF2K/Zitix?= <2024@10.example>", "", "<2024@10.example>"});
     ExpectAddressLinesDrawTheAddress(cases);
 }
 

@@ -580,10 +580,36 @@ TEST(MessagePreview, HeaderLinesFitTheirWidthKeepingTheAddresses)
         SCOPED_TRACE(c.raw + " at " + std::to_string(c.width));
         std::vector<PreviewTextSpan> spans;
         const std::u16string value = PreviewAddressValue(c.raw, spans);
-        const std::u16string shown = FitHeaderValue(value, spans, c.width, measure);
+        std::vector<PreviewTextSpan> fitted;
+        const std::u16string shown = FitHeaderValue(value, spans, c.width, measure, &fitted);
         EXPECT_EQ(QString::fromStdU16String(shown).toStdString(), QString::fromStdU16String(c.shown).toStdString());
         EXPECT_LE(measure(shown), std::max(c.width, 1));
+        // The fitted line knows where its addresses stand: whole, or cut in their middle.
+        const std::vector<std::u16string> addresses = AddressTexts(value, spans);
+        for (const std::u16string& address : AddressTexts(shown, fitted)) {
+            EXPECT_TRUE(std::find(addresses.begin(), addresses.end(), address) != addresses.end() ||
+                        (address.find(u'\u2026') != std::u16string::npos && address.starts_with(u'<') &&
+                         address.ends_with(u'>')) ||
+                        address == u"\u2026") // no room at all
+                << QString::fromStdU16String(address).toStdString();
+        }
     }
+}
+
+// A line is drawn from left to right as a whole, each address from left to right apart from the
+// text around it, the text between in its own direction; a copy holds none of those marks.
+TEST(MessagePreview, HeaderLinesKeepTheirAddressesLeftToRight)
+{
+    std::vector<PreviewTextSpan> spans;
+    const std::u16string value = PreviewAddressValue("=?utf-8?b?15DXkdeS?= <2024@10.example>, b@y.example", spans);
+    ASSERT_EQ(value, u"\u05D0\u05D1\u05D2 <2024@10.example>, b@y.example");
+    const std::u16string drawn = HeaderValueForDrawing(value, spans);
+    EXPECT_EQ(drawn, u"\u200E\u2068\u05D0\u05D1\u05D2 \u2069\u2066<2024@10.example>\u2069\u2068, \u2069\u2066b@y.example\u2069");
+    EXPECT_EQ(WithoutDirectionMarks(drawn), value);
+    EXPECT_EQ(HeaderValueForDrawing(u"\u05E9\u05DC\u05D5\u05DD 2024", {}), u"\u200E\u2068\u05E9\u05DC\u05D5\u05DD 2024\u2069");
+    // A name cannot carry marks of its own to end an isolate early: they draw nothing and are left out.
+    const std::u16string forged = PreviewAddressValue("=?utf-8?b?4oGp4oCu?= <a@x.example>", spans);
+    EXPECT_EQ(forged, u"<a@x.example>");
 }
 
 TEST(MessagePreview, OnlyRegularFilesAreRead)
