@@ -801,9 +801,19 @@ std::u16string HeaderValueForDrawing(const std::u16string& text, const std::vect
     // characters (they draw nothing, and are left out of names), so none can end an isolate early.
     std::u16string drawn = u"\u200E";
     size_t at = 0;
+    // The blanks at either end of the text between stay outside its isolate: inside one of
+    // right-to-left text they would move to its other side.
     const auto between = [&](size_t end) {
-        if (end > at)
-            drawn += u'\u2068' + text.substr(at, end - at) + u'\u2069';
+        size_t first = at;
+        size_t last = end;
+        while (first < last && text[first] == u' ')
+            ++first;
+        while (last > first && text[last - 1] == u' ')
+            --last;
+        drawn.append(text, at, first - at);
+        if (last > first)
+            drawn += u'\u2068' + text.substr(first, last - first) + u'\u2069';
+        drawn.append(text, last, end - last);
     };
     for (const PreviewTextSpan& span : addresses) {
         if (span.start < at || span.end <= span.start || span.end > text.size())

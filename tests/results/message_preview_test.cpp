@@ -604,7 +604,7 @@ TEST(MessagePreview, HeaderLinesKeepTheirAddressesLeftToRight)
     const std::u16string value = PreviewAddressValue("=?utf-8?b?15DXkdeS?= <2024@10.example>, b@y.example", spans);
     ASSERT_EQ(value, u"\u05D0\u05D1\u05D2 <2024@10.example>, b@y.example");
     const std::u16string drawn = HeaderValueForDrawing(value, spans);
-    EXPECT_EQ(drawn, u"\u200E\u2068\u05D0\u05D1\u05D2 \u2069\u2066<2024@10.example>\u2069\u2068, \u2069\u2066b@y.example\u2069");
+    EXPECT_EQ(drawn, u"\u200E\u2068\u05D0\u05D1\u05D2\u2069 \u2066<2024@10.example>\u2069\u2068,\u2069 \u2066b@y.example\u2069");
     EXPECT_EQ(WithoutDirectionMarks(drawn), value);
     EXPECT_EQ(HeaderValueForDrawing(u"\u05E9\u05DC\u05D5\u05DD 2024", {}), u"\u200E\u2068\u05E9\u05DC\u05D5\u05DD 2024\u2069");
     // A name cannot carry marks of its own to end an isolate early: they draw nothing and are left out.
