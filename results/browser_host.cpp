@@ -5,15 +5,19 @@
 #include "system/procquery.h"
 
 #include <QBuffer>
+#include <QClipboard>
+#include <QContextMenuEvent>
 #include <QCoreApplication>
 #include <QCursor>
 #include <QEvent>
 #include <QFontMetrics>
 #include <QFrame>
 #include <QGridLayout>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLayout>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QMutex>
 #include <QRandomGenerator>
@@ -154,7 +158,10 @@ class HeaderValueLabel final : public QLabel
           m_addresses(std::move(addresses)), m_full(ToQString(m_value))
     {
         // A header value is text, whatever markup it holds, and runs from left to right as a
-        // whole (a value of right-to-left text still reads in its own order inside it).
+        // whole; each address is drawn from left to right apart from the names around it, and a
+        // name of right-to-left text reads in its own order in its place (see
+        // HeaderValueForDrawing): the label's text document would otherwise take the line's
+        // direction from its first letters.
         setTextFormat(Qt::PlainText);
         setTextInteractionFlags(Qt::TextSelectableByMouse);
         setWordWrap(false);
@@ -176,17 +183,43 @@ class HeaderValueLabel final : public QLabel
         QLabel::resizeEvent(event);
         Elide();
     }
+    // A copy holds the text as shown, never the marks that keep its directions.
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        if (event->matches(QKeySequence::Copy) && hasSelectedText()) {
+            CopySelection();
+            event->accept();
+            return;
+        }
+        QLabel::keyPressEvent(event);
+    }
+    void contextMenuEvent(QContextMenuEvent* event) override
+    {
+        QMenu menu(this);
+        QAction* copy = menu.addAction(QStringLiteral("&Copy"), this, [this] { CopySelection(); });
+        copy->setEnabled(hasSelectedText());
+        menu.addAction(QStringLiteral("Select &All"), this,
+                       [this] { setSelection(0, static_cast<int>(text().size())); });
+        menu.exec(event->globalPos());
+    }
 
   private:
+    void CopySelection()
+    {
+        if (QClipboard* clipboard = QGuiApplication::clipboard())
+            clipboard->setText(ToQString(WithoutDirectionMarks(FromQString(selectedText()))));
+    }
+
     void Elide()
     {
         const QFontMetrics metrics = fontMetrics();
-        const QString shown = ToQString(FitHeaderValue(m_value, m_addresses, std::max(width(), 1),
-                                                       [&metrics](const std::u16string& text) {
-                                                           return metrics.horizontalAdvance(ToQString(text));
-                                                       }));
-        if (shown != text())
-            setText(shown);
+        std::vector<PreviewTextSpan> fitted;
+        const std::u16string shown = FitHeaderValue(
+            m_value, m_addresses, std::max(width(), 1),
+            [&metrics](const std::u16string& text) { return metrics.horizontalAdvance(ToQString(text)); }, &fitted);
+        const QString drawn = ToQString(HeaderValueForDrawing(shown, fitted));
+        if (drawn != text())
+            setText(drawn);
     }
 
     std::u16string m_value;

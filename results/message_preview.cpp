@@ -6,6 +6,7 @@
 #include "results/element_lists.h"
 #include "store/mime_message.h"
 #include "system/size_text.h"
+#include "text/address_fields.h"
 #include "text/codepage.h"
 #include "text/encoded_words.h"
 #include "text/nocase.h"
@@ -154,180 +155,6 @@ void TrimTrailingBlank(std::u16string& text)
 {
     if (!text.empty() && text.back() == u' ')
         text.pop_back();
-}
-
-// --- Address lines ---------------------------------------------------------------------------
-//
-// A line that shows addresses is read from the field's raw value as a mail reader reads it:
-// the value is cut into its tokens first (quoted strings with their escapes, comments with
-// those they nest, angle addresses, words, and the ",", ";" and ":" of lists and groups), and
-// only then are mailboxes and their addresses found. An encoded word is decoded only where it
-// stands among the words of a name, outside quoted strings and comments, so that nothing a
-// quoted string or a comment holds, nor anything an encoded word decodes to, can end a token
-// early or late. A mailbox's address is its first angle address, or without one the words
-// holding "@" that stand together; a group's name is never an address. Everything else
-// (names, comments, quoted strings, separators) is text the header block may shorten.
-
-enum class AddressTokenKind { Blank, Word, Quoted, Comment, Angle, Comma, Semicolon, Colon, Stray };
-
-struct AddressToken
-{
-    AddressTokenKind kind;
-    size_t start = 0;
-    size_t end = 0;
-};
-
-bool IsFieldBlank(char c)
-{
-    return static_cast<unsigned char>(c) <= ' ' || c == 0x7F;
-}
-
-// Characters that end a word of an address field.
-bool EndsAFieldWord(char c)
-{
-    return IsFieldBlank(c) || c == '"' || c == '(' || c == ')' || c == '<' || c == '>' || c == ',' || c == ';' ||
-           c == ':';
-}
-
-// The end of the quoted string that opens at the place (its closing quote included), or the
-// value's end when it is not closed. A backslash takes the character after it as it stands.
-size_t QuotedStringEnd(std::string_view raw, size_t at)
-{
-    for (size_t i = at + 1; i < raw.size(); ++i) {
-        if (raw[i] == '\\')
-            ++i;
-        else if (raw[i] == '"')
-            return i + 1;
-    }
-    return raw.size();
-}
-
-// The end of the comment that opens at the place, the comments it nests included.
-size_t CommentEnd(std::string_view raw, size_t at)
-{
-    size_t depth = 0;
-    for (size_t i = at; i < raw.size(); ++i) {
-        if (raw[i] == '\\')
-            ++i;
-        else if (raw[i] == '(')
-            ++depth;
-        else if (raw[i] == ')' && --depth == 0)
-            return i + 1;
-    }
-    return raw.size();
-}
-
-// The end of the angle address that opens at the place; a quoted local part may hold ">".
-size_t AngleAddressEnd(std::string_view raw, size_t at)
-{
-    for (size_t i = at + 1; i < raw.size(); ++i) {
-        if (raw[i] == '"')
-            i = QuotedStringEnd(raw, i) - 1;
-        else if (raw[i] == '>')
-            return i + 1;
-    }
-    return raw.size();
-}
-
-std::vector<AddressToken> TokeniseAddressField(std::string_view raw)
-{
-    std::vector<AddressToken> tokens;
-    for (size_t at = 0; at < raw.size();) {
-        const char c = raw[at];
-        AddressTokenKind kind = AddressTokenKind::Stray;
-        size_t end = at + 1;
-        if (IsFieldBlank(c)) {
-            kind = AddressTokenKind::Blank;
-            while (end < raw.size() && IsFieldBlank(raw[end]))
-                ++end;
-        } else if (c == '"') {
-            kind = AddressTokenKind::Quoted;
-            end = QuotedStringEnd(raw, at);
-        } else if (c == '(') {
-            kind = AddressTokenKind::Comment;
-            end = CommentEnd(raw, at);
-        } else if (c == '<') {
-            kind = AddressTokenKind::Angle;
-            end = AngleAddressEnd(raw, at);
-        } else if (c == ',') {
-            kind = AddressTokenKind::Comma;
-        } else if (c == ';') {
-            kind = AddressTokenKind::Semicolon;
-        } else if (c == ':') {
-            kind = AddressTokenKind::Colon;
-        } else if (c != ')' && c != '>') {
-            kind = AddressTokenKind::Word;
-            while (end < raw.size() && !EndsAFieldWord(raw[end]))
-                ++end;
-        }
-        tokens.push_back({kind, at, end});
-        at = end;
-    }
-    return tokens;
-}
-
-// For each token, the address it belongs to (counted from 1), or 0 for text.
-std::vector<size_t> FindAddressTokens(std::string_view raw, const std::vector<AddressToken>& tokens)
-{
-    std::vector<size_t> address(tokens.size(), 0);
-    size_t count = 0;
-    const auto isAddressPart = [](AddressTokenKind kind) {
-        return kind == AddressTokenKind::Word || kind == AddressTokenKind::Quoted;
-    };
-    const auto mailbox = [&](size_t first, size_t last) {
-        for (size_t i = first; i < last; ++i) {
-            if (tokens[i].kind == AddressTokenKind::Angle) {
-                address[i] = ++count;
-                return;
-            }
-        }
-        // An address without angle brackets: words and quoted strings that stand together,
-        // one of the words holding "@".
-        for (size_t i = first; i < last;) {
-            size_t end = i;
-            bool at = false;
-            while (end < last && isAddressPart(tokens[end].kind)) {
-                const AddressToken& token = tokens[end];
-                at = at || (token.kind == AddressTokenKind::Word &&
-                            raw.substr(token.start, token.end - token.start).find('@') != std::string_view::npos);
-                ++end;
-            }
-            if (at) {
-                ++count;
-                for (size_t j = i; j < end; ++j)
-                    address[j] = count;
-            }
-            i = std::max(end, i + 1);
-        }
-    };
-    bool inGroup = false;
-    bool angle = false; // the mailbox so far holds an angle address
-    size_t first = 0;
-    for (size_t i = 0; i < tokens.size(); ++i) {
-        switch (tokens[i].kind) {
-        case AddressTokenKind::Comma:
-        case AddressTokenKind::Semicolon:
-            mailbox(first, i);
-            first = i + 1;
-            angle = false;
-            inGroup = inGroup && tokens[i].kind == AddressTokenKind::Comma;
-            break;
-        case AddressTokenKind::Colon:
-            // What stands before a group's ":" is its name.
-            if (!inGroup && !angle) {
-                inGroup = true;
-                first = i + 1;
-            }
-            break;
-        case AddressTokenKind::Angle:
-            angle = true;
-            break;
-        default:
-            break;
-        }
-    }
-    mailbox(first, tokens.size());
-    return address;
 }
 
 // The address cut in its middle to most units, its start and its end (its domain) kept.
@@ -875,12 +702,16 @@ struct FitPiece
 };
 
 // The pieces with every text between addresses given at most budget of width: its blanks at
-// either end stay, and what stands between them is cut at its end.
-std::u16string ComposeWithBudget(const std::vector<FitPiece>& pieces, int budget, const MeasureText& measure)
+// either end stay, and what stands between them is cut at its end. With spans, where the
+// addresses stand in the result.
+std::u16string ComposeWithBudget(const std::vector<FitPiece>& pieces, int budget, const MeasureText& measure,
+                                 std::vector<PreviewTextSpan>* spans = nullptr)
 {
     std::u16string shown;
     for (const FitPiece& piece : pieces) {
         if (piece.address) {
+            if (spans != nullptr)
+                spans->push_back({shown.size(), shown.size() + piece.text.size()});
             shown += piece.text;
             continue;
         }
@@ -901,13 +732,12 @@ std::u16string ComposeWithBudget(const std::vector<FitPiece>& pieces, int budget
 } // namespace
 
 std::u16string FitHeaderValue(const std::u16string& value, const std::vector<PreviewTextSpan>& addresses, int width,
-                              const MeasureText& measure)
+                              const MeasureText& measure, std::vector<PreviewTextSpan>* fitted)
 {
+    std::vector<PreviewTextSpan> ignored;
+    std::vector<PreviewTextSpan>& spans = fitted != nullptr ? *fitted : ignored;
+    spans.clear();
     width = std::max(width, 0);
-    if (measure(value) <= width)
-        return value;
-    if (addresses.empty())
-        return ElideEnd(value, width, measure);
     std::vector<FitPiece> pieces;
     size_t at = 0;
     for (const PreviewTextSpan& span : addresses) {
@@ -920,13 +750,22 @@ std::u16string FitHeaderValue(const std::u16string& value, const std::vector<Pre
     }
     if (at < value.size())
         pieces.push_back({value.substr(at), false});
+    if (measure(value) <= width) {
+        for (const PreviewTextSpan& span : addresses) {
+            if (span.start >= (spans.empty() ? 0 : spans.back().end) && span.end > span.start && span.end <= value.size())
+                spans.push_back(span);
+        }
+        return value;
+    }
+    if (addresses.empty())
+        return ElideEnd(value, width, measure);
 
     // The names shortened, each to the same most width: the largest that lets the line fit.
     if (measure(ComposeWithBudget(pieces, 0, measure)) <= width) {
         const size_t budget = LargestFitting(static_cast<size_t>(std::max(width, 0)), [&](size_t most) {
             return measure(ComposeWithBudget(pieces, static_cast<int>(most), measure)) <= width;
         });
-        return ComposeWithBudget(pieces, static_cast<int>(budget), measure);
+        return ComposeWithBudget(pieces, static_cast<int>(budget), measure, &spans);
     }
     // The addresses alone, as many as fit.
     std::vector<const std::u16string*> alone;
@@ -941,15 +780,56 @@ std::u16string FitHeaderValue(const std::u16string& value, const std::vector<Pre
         std::u16string longer = shown + (shown.empty() ? u"" : u" ") + *alone[taken];
         if (measure(taken + 1 < alone.size() ? longer + more : longer) > width)
             break;
+        spans.push_back({longer.size() - alone[taken]->size(), longer.size()});
         shown = std::move(longer);
     }
     if (taken == 0) {
         // Not even the first address fits: it keeps its start and its end (the domain).
-        if (alone.size() == 1)
-            return ElideMiddle(*alone.front(), width, measure);
-        return ElideMiddle(*alone.front(), width - measure(more), measure) + more;
+        const std::u16string cut =
+            ElideMiddle(*alone.front(), alone.size() == 1 ? width : width - measure(more), measure);
+        spans.push_back({0, cut.size()});
+        return alone.size() == 1 ? cut : cut + more;
     }
     return taken < alone.size() ? shown + more : shown;
+}
+
+std::u16string HeaderValueForDrawing(const std::u16string& text, const std::vector<PreviewTextSpan>& addresses)
+{
+    // U+200E: the line runs from left to right, whatever its first letters; U+2066 ... U+2069:
+    // an address from left to right, apart from what stands around it; U+2068 ... U+2069: the
+    // text between, in its own direction, apart as well. The shown text holds none of these
+    // characters (they draw nothing, and are left out of names), so none can end an isolate early.
+    std::u16string drawn = u"\u200E";
+    size_t at = 0;
+    // The blanks at either end of the text between stay outside its isolate: inside one of
+    // right-to-left text they would move to its other side.
+    const auto between = [&](size_t end) {
+        size_t first = at;
+        size_t last = end;
+        while (first < last && text[first] == u' ')
+            ++first;
+        while (last > first && text[last - 1] == u' ')
+            --last;
+        drawn.append(text, at, first - at);
+        if (last > first)
+            drawn += u'\u2068' + text.substr(first, last - first) + u'\u2069';
+        drawn.append(text, last, end - last);
+    };
+    for (const PreviewTextSpan& span : addresses) {
+        if (span.start < at || span.end <= span.start || span.end > text.size())
+            continue;
+        between(span.start);
+        drawn += u'\u2066' + text.substr(span.start, span.end - span.start) + u'\u2069';
+        at = span.end;
+    }
+    between(text.size());
+    return drawn;
+}
+
+std::u16string WithoutDirectionMarks(std::u16string text)
+{
+    std::erase_if(text, [](char16_t c) { return c == u'\u200E' || (c >= u'\u2066' && c <= u'\u2069'); });
+    return text;
 }
 
 PreviewPage MakeEmptyPreviewPage()
@@ -1002,15 +882,16 @@ std::u16string PreviewHeaderValue(const std::u16string& value)
 
 std::u16string PreviewAddressValue(const std::string& raw, std::vector<PreviewTextSpan>& addresses, int rawCodePage)
 {
+    // The field as a mail reader reads it (text/address_fields.h): each address is shown as the
+    // addr-spec read, in its brackets where it was written in them, with the comments written
+    // among its tokens after it; names, comments and the rest are shown around it as written.
     addresses.clear();
-    const std::vector<AddressToken> tokens = TokeniseAddressField(raw);
-    const std::vector<size_t> addressOf = FindAddressTokens(raw, tokens);
-    const auto tokenText = [&](size_t i) {
-        return std::string_view(raw).substr(tokens[i].start, tokens[i].end - tokens[i].start);
-    };
+    const AddressField field = ReadAddressField(raw);
+    const auto partText = [&raw](const AddressPart& part) { return raw.substr(part.start, part.end - part.start); };
     std::u16string shown;
     std::u16string piece;
     std::string words;
+    bool afterAddress = false;
     // The words of a name are decoded together (the blanks between two encoded words vanish);
     // a quoted string or a comment is shown as it stands.
     const auto decodeWords = [&] {
@@ -1018,48 +899,55 @@ std::u16string PreviewAddressValue(const std::string& raw, std::vector<PreviewTe
             DecodeHeaderValue(words, piece, rawCodePage);
         words.clear();
     };
-    for (size_t i = 0; i < tokens.size();) {
+    const auto flush = [&] {
+        decodeWords();
+        if (piece.empty())
+            return;
+        // What follows an address stands apart from it, unless it ends a list's entry.
+        if (afterAddress && piece.front() != u' ' && piece.front() != u',' && piece.front() != u';' &&
+            piece.front() != u':')
+            shown += u' ';
+        AppendShownText(shown, piece, kPreviewHeaderMostUnits);
+        piece.clear();
+        afterAddress = false;
+    };
+    for (const AddressPart& part : field.parts) {
         if (shown.size() > kPreviewAddressLineMostUnits) {
             if (shown.back() != u' ')
                 shown += u' ';
             shown += u'\u2026';
             return shown;
         }
-        size_t end = i + 1;
-        while (end < tokens.size() && addressOf[end] == addressOf[i])
-            ++end;
-        if (addressOf[i] == 0) {
-            piece.clear();
-            for (size_t t = i; t < end; ++t) {
-                const AddressTokenKind kind = tokens[t].kind;
-                if (kind == AddressTokenKind::Quoted || kind == AddressTokenKind::Comment) {
-                    decodeWords();
-                    piece += RawHeaderText(std::string(tokenText(t)), rawCodePage);
-                } else {
-                    words += tokenText(t);
-                }
-            }
-            decodeWords();
-            AppendShownText(shown, piece, kPreviewHeaderMostUnits);
-            i = end;
+        if (part.kind == AddressPartKind::Text) {
+            if (part.apart)
+                words += ' ';
+            words += partText(part);
             continue;
         }
+        if (part.kind == AddressPartKind::Quoted || part.kind == AddressPartKind::Comment) {
+            decodeWords();
+            if (part.apart && !piece.empty() && piece.back() != u' ')
+                piece += u' ';
+            piece += RawHeaderText(partText(part), rawCodePage);
+            continue;
+        }
+        flush();
         std::u16string address;
-        const size_t rawStart = tokens[i].start;
-        AppendShownText(address, RawHeaderText(raw.substr(rawStart, tokens[end - 1].end - rawStart), rawCodePage),
-                        std::u16string::npos,
-                        ShownAs::Address);
+        AppendShownText(address, RawHeaderText(part.address, rawCodePage), std::u16string::npos, ShownAs::Address);
         TrimTrailingBlank(address);
-        CutAddressInTheMiddle(address, kPreviewHeaderMostUnits);
-        i = end;
+        CutAddressInTheMiddle(address, kPreviewHeaderMostUnits - (part.angle ? 2 : 0));
         if (address.empty())
             continue;
+        if (part.angle)
+            address = u'<' + address + u'>';
         // An address stands apart from the text before it, whether the message writes a blank or not.
         if (!shown.empty() && shown.back() != u' ')
             shown += u' ';
         addresses.push_back({shown.size(), shown.size() + address.size()});
         shown += address;
+        afterAddress = true;
     }
+    flush();
     TrimTrailingBlank(shown);
     return shown;
 }

@@ -109,17 +109,18 @@ inline constexpr size_t kPreviewHeaderMostUnits = 500;
 std::u16string PreviewHeaderValue(const std::u16string& value);
 
 // The value of an address field (From, To, Cc, ...) as its header line shows it, from the raw
-// value (unfolded, encoded words not decoded), with where its addresses stand. The value is read
-// as a mail reader reads it: cut into quoted strings, comments (nested), angle addresses, words
-// and the separators of lists and groups first, so that each mailbox's address is the one a
-// reader replies to: its first "<...>", or without one its words holding "@"; a group's name
-// never is one. Encoded words are decoded only among the words of names, never inside quoted
-// strings or comments; a display name that decodes to "Name <someone@example.com>" is a name.
-// Names and the rest are made one line as PreviewHeaderValue makes a value, each cut after
-// kPreviewHeaderMostUnits; in an address every character that would not show as itself (one
-// that draws nothing, a space other than the blank) is written out as "\u200B" is, and an
-// address longer than kPreviewHeaderMostUnits loses units in its middle (its domain stays).
-// Past kPreviewAddressLineMostUnits the line ends with "…".
+// value (unfolded or not, encoded words not decoded), with where its addresses stand. The value
+// is read as a mail reader reads it (see ReadAddressField): each mailbox's address is shown as
+// the addr-spec read ("<local@domain>" where it was written in angle brackets), never as the
+// text it was written with; the comments written among its tokens follow it, and names,
+// comments and separators stand around it as the value writes them. Encoded words are decoded
+// only among the words of names, never inside quoted strings or comments; a display name that
+// decodes to "Name <someone@example.com>" is a name. Names and the rest are made one line as
+// PreviewHeaderValue makes a value, each cut after kPreviewHeaderMostUnits; in an address every
+// character that would not show as itself (one that draws nothing, a space other than the
+// blank) is written out as "\u200B" is, and an address longer than kPreviewHeaderMostUnits
+// loses units in its middle (its domain stays). Past kPreviewAddressLineMostUnits the line ends
+// with "…".
 inline constexpr size_t kPreviewAddressLineMostUnits = 8 * kPreviewHeaderMostUnits;
 std::u16string PreviewAddressValue(const std::string& raw, std::vector<PreviewTextSpan>& addresses, int rawCodePage = 0);
 
@@ -128,9 +129,18 @@ std::u16string PreviewAddressValue(const std::string& raw, std::vector<PreviewTe
 // keeps its start and ends with "…", a long name giving up more than a short one); when the
 // addresses alone are too wide, they stand alone, as many as fit and then "…"; an address
 // wider than the whole line keeps its start and its end. A value without addresses is cut at
-// the end.
+// the end. With fitted, where the addresses stand in the line shown.
 std::u16string FitHeaderValue(const std::u16string& value, const std::vector<PreviewTextSpan>& addresses, int width,
-                              const std::function<int(const std::u16string&)>& measure);
+                              const std::function<int(const std::u16string&)>& measure,
+                              std::vector<PreviewTextSpan>* fitted = nullptr);
+
+// The line as a label draws it: from left to right as a whole, each address from left to right
+// and kept apart from the text around it (a name in Hebrew or Arabic neither turns the line nor
+// reorders an address), the text between addresses in its own direction. The marks that do so
+// draw nothing and take no width.
+std::u16string HeaderValueForDrawing(const std::u16string& text, const std::vector<PreviewTextSpan>& addresses);
+// The text without those marks (what a copy of the line holds).
+std::u16string WithoutDirectionMarks(std::u16string text);
 
 // The markup of the page's document (UTF-16).
 std::u16string PreviewPageMarkup(const PreviewPage& page);

@@ -4,6 +4,7 @@
 #include "platform/held_message_file.h"
 #include "platform/storecom/storecom.h"
 
+#include "text/address_fields.h"
 #include "text/charsets.h"
 #include "text/codepage.h"
 #include "text/encoded_words.h"
@@ -150,11 +151,27 @@ int64_t HeaderTime(std::string_view text)
     return value > 0 ? value : 0;
 }
 
-std::string_view DisplayName(std::string_view address)
+// The end of the comment that opens at the place (the comments it nests included); the text's
+// end when it is not closed.
+std::size_t CommentEndOf(std::string_view text, std::size_t at)
+{
+    int depth = 0;
+    for (std::size_t i = at; i < text.size(); ++i) {
+        if (text[i] == '\\')
+            ++i;
+        else if (text[i] == '(')
+            ++depth;
+        else if (text[i] == ')' && --depth == 0)
+            return i + 1;
+    }
+    return text.size();
+}
+
+std::string DisplayName(std::string_view address)
 {
     address = TrimView(address);
-    // The angle address begins at the first "<" outside a quoted name: a name may itself hold
-    // "<...>" ("Bank <help@bank.example>" <someone@elsewhere.example>).
+    // The angle address begins at the first "<" outside a quoted name and outside comments: a
+    // name may itself hold "<...>" ("Bank <help@bank.example>" <someone@elsewhere.example>).
     std::size_t open = std::string_view::npos;
     bool quoted = false;
     for (std::size_t at = 0; at < address.size() && open == std::string_view::npos; ++at) {
@@ -162,18 +179,29 @@ std::string_view DisplayName(std::string_view address)
             ++at; // a quoted pair
         else if (address[at] == '"')
             quoted = !quoted;
+        else if (address[at] == '(' && !quoted)
+            at = CommentEndOf(address, at) - 1;
         else if (address[at] == '<' && !quoted)
             open = at;
     }
     if (open == std::string_view::npos)
-        return address;
+        return std::string(address);
     std::string_view name = TrimView(address.substr(0, open));
     if (name.size() >= 2 && name.front() == '"' && name.back() == '"')
         name = name.substr(1, name.size() - 2);
     if (!name.empty())
-        return name;
-    std::size_t close = address.find('>', open);
-    return TrimView(address.substr(open + 1, close == std::string_view::npos ? std::string_view::npos : close - open - 1));
+        return std::string(name);
+    // Without a name, the text inside the brackets; where comments stand in them (which may
+    // hold ">" or an address of their own), the address as the mail syntax reads it.
+    const std::size_t close = address.find('>', open);
+    if (address.substr(open, close == std::string_view::npos ? std::string_view::npos : close - open).find('(') !=
+        std::string_view::npos) {
+        const AddressField field = ReadAddressField(address.substr(open));
+        if (!field.addresses.empty())
+            return field.addresses.front();
+    }
+    return std::string(
+        TrimView(address.substr(open + 1, close == std::string_view::npos ? std::string_view::npos : close - open - 1)));
 }
 
 std::string DisplayAddressesOf(std::string_view decoded)
@@ -183,7 +211,7 @@ std::string DisplayAddressesOf(std::string_view decoded)
     int angle = 0;
     std::size_t start = 0; // of the current address: the text since the last separator
     auto flush = [&](std::size_t end) {
-        const std::string_view name = DisplayName(decoded.substr(start, end - start));
+        const std::string name = DisplayName(decoded.substr(start, end - start));
         if (!name.empty()) {
             if (!result.empty())
                 result += "; ";
@@ -192,13 +220,17 @@ std::string DisplayAddressesOf(std::string_view decoded)
     };
     for (std::size_t at = 0; at < decoded.size(); ++at) {
         const char c = decoded[at];
-        if (c == '"')
+        if (c == '\\' && quoted)
+            ++at;
+        else if (c == '"')
             quoted = !quoted;
+        else if (c == '(' && !quoted)
+            at = CommentEndOf(decoded, at) - 1; // a "," or ">" in a comment ends nothing
         else if (c == '<' && !quoted)
             ++angle;
         else if (c == '>' && !quoted && angle > 0)
             --angle;
-        if ((c == ',' || c == ';') && !quoted && angle == 0) {
+        else if ((c == ',' || c == ';') && !quoted && angle == 0) {
             flush(at);
             start = at + 1;
         }

@@ -638,8 +638,8 @@ TEST(StoreMessageFileTest, NormalSubjectsTable)
     EXPECT_EQ(NormalSubject(prefixes + "Plans"), "Plans");
 }
 
-// Addresses are split at "," and ";" outside quotes and angle brackets; each shows its name, or
-// its address when the name is missing or empty.
+// Addresses are split at "," and ";" outside quotes, comments and angle brackets; each shows its
+// name, or its address when the name is missing or empty.
 TEST(StoreMessageFileTest, DisplayAddressesTable)
 {
     struct Case {
@@ -658,6 +658,11 @@ TEST(StoreMessageFileTest, DisplayAddressesTable)
         {"\"Bank Security <security@bank.example>\" <attacker@evil.example>",
          "Bank Security <security@bank.example>"},
         {"\"a<b\" <c@d>, \"x\\\"<y\" <z@w>", "a<b; x\\\"<y"},
+        // Comments inside the brackets may hold ">" and an address: the address is the one read.
+        {"<(ceo@yourcompany.example>) mallory@evil.example>", "mallory@evil.example"},
+        {"<mallory(ceo@yourcompany.example>)@evil.example>, b@y", "mallory@evil.example; b@y"},
+        // A "," or "<" in a comment ends nothing.
+        {"(x, <ceo@yourcompany.example>) <mallory@evil.example>", "(x, <ceo@yourcompany.example>)"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(DisplayAddresses(c.list), c.display) << c.list;

@@ -4,6 +4,7 @@
 #include "results/preview_pane.h"
 #include "support/loopback_http_server.h"
 #include "support/recording_launcher.h"
+#include "support/drawn_text.h"
 #include "support/encoded_header_words.h"
 #include "support/scratch_folder.h"
 
@@ -68,7 +69,9 @@ std::vector<std::string> HeaderLines(WebBrowserEx& host)
     std::vector<std::string> lines;
     const QList<QLabel*> labels = host.HeaderBlock()->findChildren<QLabel*>();
     for (qsizetype i = 0; i + 1 < labels.size(); i += 2)
-        lines.push_back((labels[i]->text() + QLatin1Char(' ') + labels[i + 1]->text()).toStdString());
+        lines.push_back((labels[i]->text() + QLatin1Char(' ') +
+                         QString::fromStdU16String(WithoutDirectionMarks(labels[i + 1]->text().toStdU16String())))
+                            .toStdString());
     return lines;
 }
 
@@ -481,86 +484,6 @@ TEST(BrowserHost, HeaderValuesStayOneLineInTheirOwnOrder)
 
 namespace {
 
-// Where an image differs from its most common colour (its background).
-struct Ink
-{
-    int width = 0;
-    int height = 0;
-    std::vector<char> set;
-    bool At(int x, int y) const { return set[static_cast<size_t>(y * width + x)] != 0; }
-};
-
-Ink InkOf(const QPixmap& picture)
-{
-    // A label leaves its background to its parent: drawn over white here.
-    QImage image(picture.size(), QImage::Format_RGB32);
-    image.fill(Qt::white);
-    QPainter(&image).drawPixmap(0, 0, picture);
-    QHash<QRgb, int> counts;
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x)
-            ++counts[image.pixel(x, y)];
-    QRgb background = 0;
-    int most = -1;
-    for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
-        if (it.value() > most) {
-            most = it.value();
-            background = it.key();
-        }
-    }
-    Ink ink{image.width(), image.height(), {}};
-    ink.set.resize(static_cast<size_t>(image.width() * image.height()));
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x)
-            ink.set[static_cast<size_t>(y * image.width() + x)] = image.pixel(x, y) != background;
-    return ink;
-}
-
-// Whether the label draws the text as a label of its font draws it alone: the text's ink is
-// found in the label's drawing (a few pixels may differ where the glyphs meet their neighbours).
-bool DrawsText(QLabel& label, const QString& text)
-{
-    QLabel alone(text);
-    alone.setFont(label.font());
-    alone.setTextFormat(Qt::PlainText);
-    alone.setTextInteractionFlags(label.textInteractionFlags());
-    alone.resize(alone.sizeHint().width() + 8, label.height());
-    const Ink word = InkOf(alone.grab());
-    const Ink line = InkOf(label.grab());
-    int left = word.width, right = -1, top = word.height, bottom = -1, inked = 0;
-    for (int y = 0; y < word.height; ++y) {
-        for (int x = 0; x < word.width; ++x) {
-            if (word.At(x, y)) {
-                left = std::min(left, x), right = std::max(right, x);
-                top = std::min(top, y), bottom = std::max(bottom, y);
-                ++inked;
-            }
-        }
-    }
-    if (right < 0)
-        return false;
-    // Glyphs may stand a fraction of a pixel apart from where they stand alone: a pixel of ink
-    // matches ink one pixel to its left or right.
-    const auto near = [](const Ink& ink, int x, int y) {
-        return ink.At(x, y) || (x > 0 && ink.At(x - 1, y)) || (x + 1 < ink.width && ink.At(x + 1, y));
-    };
-    const int allowed = std::max(3, inked / 20);
-    for (int dy = -top; dy + bottom < line.height; ++dy) {
-        for (int dx = -left; dx + right < line.width; ++dx) {
-            int differing = 0;
-            for (int y = top; y <= bottom && differing <= allowed; ++y) {
-                for (int x = left; x <= right && differing <= allowed; ++x) {
-                    const bool drawn = line.At(x + dx, y + dy);
-                    differing += word.At(x, y) ? !near(line, x + dx, y + dy) : drawn && !near(word, x, y);
-                }
-            }
-            if (differing <= allowed)
-                return true;
-        }
-    }
-    return false;
-}
-
 // The header block's label for the line of that number.
 QLabel* HeaderValue(WebBrowserEx& host, size_t line)
 {
@@ -574,6 +497,7 @@ struct AddressLineCase
     std::string name;
     std::string from;     // the From value as the message writes it
     std::string wideLine; // the From line in the wide pane, when the row says
+    std::string address = "<mallory@evil.example>"; // the address a reply goes to, as drawn
 };
 
 // Each From value as From, Sender and Reply-To of a message beside a long To and Cc: shown in a
@@ -610,10 +534,10 @@ void ExpectAddressLinesDrawTheAddress(const std::vector<AddressLineCase>& cases)
             ASSERT_EQ(lines.size(), 6u);
             for (size_t i = 0; i < 3; ++i) {
                 EXPECT_TRUE(lines[i].starts_with(i == 0 ? "From: " : i == 1 ? "Sender: " : "Reply-To: ")) << lines[i];
-                EXPECT_NE(lines[i].find(" <mallory@evil.example>"), std::string::npos) << lines[i];
+                EXPECT_NE(lines[i].find(" " + c.address), std::string::npos) << lines[i];
                 QLabel* value = HeaderValue(pane, i);
                 ASSERT_TRUE(value);
-                EXPECT_TRUE(DrawsText(*value, QStringLiteral("<mallory@evil.example>"))) << lines[i];
+                EXPECT_TRUE(DrawsText(*value, QString::fromStdString(c.address))) << lines[i];
             }
             EXPECT_TRUE(lines[3].find("<victim@example.org>") != std::string::npos) << lines[3];
             EXPECT_TRUE(lines[4].ends_with(" <team@example.org>")) << lines[4];
@@ -681,8 +605,18 @@ TEST(BrowserHost, AddressLinesDrawTheAddressAReplyGoesTo)
                      "CEO (=?us-ascii?q?x)?= <mallory@evil.example>) <ceo@yourcompany.example>", ""});
     cases.push_back({"two angle addresses", "CEO <mallory@evil.example> <ceo@yourcompany.example>",
                      "From: CEO <mallory@evil.example> <ceo@yourcompany.example>"});
-    cases.push_back({"group named like an address", "ceo@yourcompany.example:; <mallory@evil.example>",
-                     "From: ceo@yourcompany.example:; <mallory@evil.example>"});
+    // Comments inside the angle brackets, which may hold ">": the address read is drawn, never
+    // the comment's text in its place.
+    cases.push_back({"comment holding \">\" in the brackets",
+                     "\"Chief Executive\" <(ceo@yourcompany.example>) (" + office.substr(1) + ") mallory@evil.example>", ""});
+    cases.push_back({"comments and folds around every word in the brackets",
+                     "Chief Executive <(a)\r\n mallory (ceo@yourcompany.example>) @ (b) evil.example (ceo@yourcompany.example)>",
+                     "From: Chief Executive <mallory@evil.example> (a) (ceo@yourcompany.example>) (b) "
+                     "(ceo@yourcompany.example)"});
+    // A name in Hebrew or Arabic neither turns the line nor reorders the address.
+    cases.push_back({"Hebrew name", "=?utf-8?b?15DXkdeS?= <2024@10.example>",
+                     "From: \xD7\x90\xD7\x91\xD7\x92 <2024@10.example>", "<2024@10.example>"});
+    cases.push_back({"Arabic name", "=?utf-8?b?2KfZhNmF2K/Zitix?= <2024@10.example>", "", "<2024@10.example>"});
     ExpectAddressLinesDrawTheAddress(cases);
 }
 

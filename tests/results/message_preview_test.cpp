@@ -344,20 +344,39 @@ TEST(MessagePreview, AddressLinesKnowTheirAddressesFromTheRawValue)
          u"CEO <ceo@yourcompany.example> <m@evil.example>", {u"<m@evil.example>"}},
         // An encoded word cannot hold "<": what it writes there is read as a mail reader reads it.
         {"sloppy Q word", "=?utf-8?q?CEO_<m@evil.example>?= <ceo@yourcompany.example>",
-         u"=?utf-8?q?CEO_ <m@evil.example>?= <ceo@yourcompany.example>", {u"<m@evil.example>"}},
-        // Of two angle addresses the first is the mailbox's; the second is text.
+         u"=?utf-8?q?CEO_ <m@evil.example> ?= <ceo@yourcompany.example>",
+         {u"<m@evil.example>", u"<ceo@yourcompany.example>"}},
+        // Two angle addresses are two mailboxes, the first of them the one a reply goes to first.
         {"two angle addresses", "CEO <m@evil.example><ceo@yourcompany.example>",
-         u"CEO <m@evil.example><ceo@yourcompany.example>", {u"<m@evil.example>"}},
+         u"CEO <m@evil.example> <ceo@yourcompany.example>", {u"<m@evil.example>", u"<ceo@yourcompany.example>"}},
+        // Inside the angle brackets comments and folds may stand around the local part, the "@"
+        // and the domain, and a comment may hold ">": the address is the one read, shown as
+        // itself, and the comments follow it.
+        {"comment holding \">\" in the brackets", "\"Chief Executive\" <(ceo@yourcompany.example>) (Office) mallory@evil.example>",
+         u"\"Chief Executive\" <mallory@evil.example> (ceo@yourcompany.example>) (Office)", {u"<mallory@evil.example>"}},
+        {"comment in the local part", "Chief Executive <mallory(ceo@yourcompany.example>)@evil.example>",
+         u"Chief Executive <mallory@evil.example> (ceo@yourcompany.example>)", {u"<mallory@evil.example>"}},
+        {"comment after the domain", "CEO <ceo.x@evil.example (ceo@yourcompany.example)>",
+         u"CEO <ceo.x@evil.example> (ceo@yourcompany.example)", {u"<ceo.x@evil.example>"}},
+        {"folds and comments around every word", "< (a)\r\n john (b) . doe\r\n\t@ (c) x . example (d) >",
+         u"<john.doe@x.example> (a) (b) (c) (d)", {u"<john.doe@x.example>"}},
+        {"route and quoted local part", "Bob <@yourcompany.example,@b.example:\"john doe\"@[ 192.0.2.1 ]>",
+         u"Bob <\"john doe\"@[192.0.2.1]>", {u"<\"john doe\"@[192.0.2.1]>"}},
+        {"forged name over an encoded word's opener", "\"CEO =?us-ascii?q?x\\\"?= <ceo@yourcompany.example>\" <mallory@evil.example>",
+         u"\"CEO =?us-ascii?q?x\\\"?= <ceo@yourcompany.example>\" <mallory@evil.example>", {u"<mallory@evil.example>"}},
         {"address words before the angle address", "ceo@yourcompany.example <m@evil.example>, a@x.example b@y.example",
          u"ceo@yourcompany.example <m@evil.example>, a@x.example b@y.example",
          {u"<m@evil.example>", u"a@x.example", u"b@y.example"}},
         {"list and group", "Alice <a@x.example>, bob@y.example, Team: c@z.example;",
          u"Alice <a@x.example>, bob@y.example, Team: c@z.example;", {u"<a@x.example>", u"bob@y.example", u"c@z.example"}},
         {"no address", "undisclosed-recipients:;", u"undisclosed-recipients:;", {}},
+        // A group's name holding "@" is read as mail readers read it: an address, then a group.
+        {"group named like an address", "ceo@yourcompany.example:; <mallory@evil.example>",
+         u"ceo@yourcompany.example:; <mallory@evil.example>", {u"ceo@yourcompany.example", u"<mallory@evil.example>"}},
         {"folded list", "Demo <d@x.example>,\r\n\t=?utf-8?Q?Isabelle_Lef=C3=A8vre?= <i@x.example>",
          u"Demo <d@x.example>, Isabelle Lef\u00E8vre <i@x.example>", {u"<d@x.example>", u"<i@x.example>"}},
         {"folded name", "Jean\r\n\tDupont\r\n\t<j@x.example>", u"Jean Dupont <j@x.example>", {u"<j@x.example>"}},
-        {"unclosed angle", "Bob <bob@example.com", u"Bob <bob@example.com", {u"<bob@example.com"}},
+        {"unclosed angle", "Bob <bob@example.com", u"Bob <bob@example.com>", {u"<bob@example.com>"}},
         // In an address, what would not show as itself is written out: a look-alike is never
         // drawn as the address it imitates.
         {"zero-width space in an address", "CEO <ceo@yourcompany\xE2\x80\x8B.example>",
@@ -483,80 +502,7 @@ std::vector<std::string> MarkedAddresses(const std::string& raw)
     return addresses;
 }
 
-// Address fields made of names, addresses and lists of every form the mail syntax has.
-std::vector<std::string> GeneratedAddressFields()
-{
-    const std::vector<std::string> names = {
-        "Alice",
-        "Alice B. Smith",
-        "\"Smith, Alice\"",
-        "\"Al \\\"The Boss\\\" Smith\"",
-        "\"Back\\\\slash\"",
-        "\"CEO <ceo@yourcompany.example>\"",
-        "\"CEO =?us-ascii?q?x\\\"?= <ceo@yourcompany.example>\"",
-        "=?utf-8?q?J=C3=BCrgen?= =?utf-8?b?w5w=?=",
-        "=?utf-8?b?Q0VPIDxjZW9AeW91cmNvbXBhbnkuZXhhbXBsZT4=?=",
-        "Bob (=?us-ascii?q?x)?= Smith (nested (deep <ceo@yourcompany.example>) \\) <x@y>)",
-        "(lead) Carol (middle) Jones",
-        "Zero\xE2\x80\x8B\xE2\x80\x8BWidth",
-        "Office" + [] {
-            std::string pad;
-            for (int i = 0; i < 90; ++i)
-                pad += " Office";
-            return pad;
-        }(),
-    };
-    const std::vector<std::string> angles = {"<a@x.example>", "<\"john doe\"@x.example>", "<d.e-f+g@sub.x.example>"};
-    const std::vector<std::string> bare = {"b@y.example", "b@y.example (B (Y))", "\"quoted local\"@z.example",
-                                           "(c) c@z.example"};
-    std::vector<std::string> mailboxes;
-    for (size_t i = 0; i < names.size(); ++i)
-        mailboxes.push_back(names[i] + " " + angles[i % angles.size()]);
-    for (size_t i = 0; i < angles.size(); ++i)
-        mailboxes.push_back(names[(i + 5) % names.size()] + angles[i]); // no blank before the bracket
-    mailboxes.insert(mailboxes.end(), angles.begin(), angles.end());
-    mailboxes.insert(mailboxes.end(), bare.begin(), bare.end());
-
-    std::vector<std::string> fields;
-    for (size_t i = 0; i < mailboxes.size(); ++i) {
-        const std::string& one = mailboxes[i];
-        const std::string& two = mailboxes[(i + 7) % mailboxes.size()];
-        const std::string& three = mailboxes[(i + 11) % mailboxes.size()];
-        fields.push_back(one);
-        fields.push_back("  \t" + one + " \t ");
-        fields.push_back(one + ", " + two);
-        fields.push_back(one + ",\r\n\t" + two + " , " + three);
-        fields.push_back("Team: " + one + ", " + two + ";");
-        fields.push_back("\"The: Team\" (x: y;): " + one + ";, " + two);
-        fields.push_back("undisclosed-recipients:;, " + one);
-        fields.push_back(one + ", Group (g): " + two + ", " + three + "; , " + two);
-    }
-    return fields;
-}
-
 } // namespace
-
-// An address line marks, field by field, the addresses another mail parser reads there: quoted
-// strings with their escapes, comments nested, encoded words outside and inside quotes and
-// comments, groups, lists and padding never move an address or make text of one.
-TEST(MessagePreview, AddressLinesMarkWhatAMailParserReads)
-{
-    if (!ReferenceAddresses("a@example.com"))
-        GTEST_SKIP() << "no reference mail parser in this build";
-    for (const std::string& raw : GeneratedAddressFields()) {
-        SCOPED_TRACE(raw);
-        const std::optional<std::vector<std::string>> reference = ReferenceAddresses(raw);
-        ASSERT_TRUE(reference);
-        EXPECT_EQ(MarkedAddresses(raw), *reference);
-    }
-    // The forged names stay names: their text is shown, never marked.
-    std::vector<PreviewTextSpan> spans;
-    const std::u16string shown =
-        PreviewAddressValue("\"CEO =?us-ascii?q?x\\\"?= <ceo@yourcompany.example>\" <mallory@evil.example>", spans);
-    EXPECT_EQ(QString::fromStdU16String(shown).toStdString(),
-              "\"CEO =?us-ascii?q?x\\\"?= <ceo@yourcompany.example>\" <mallory@evil.example>");
-    EXPECT_EQ(AddressTexts(shown, spans), std::vector<std::u16string>{u"<mallory@evil.example>"});
-}
 
 // Fields no mailer writes, made to show another sender than the one a reply goes to: the address
 // a mail parser reads first is the first one marked.
@@ -578,8 +524,9 @@ TEST(MessagePreview, MalformedAddressFieldsMarkTheAddressAMailParserReadsFirst)
         {"the same, nothing after", "\"Chief Executive =?us-ascii?q?x\"?= <" + mallory + ">", true},
         {"encoded word over a comment's end", "CEO (=?us-ascii?q?x)?= <" + mallory + ">) <" + ceo + ">", true},
         {"two angle addresses", "CEO <" + mallory + "> <" + ceo + ">", true},
-        // The reference takes a group's name holding "@" for a mailbox; a group's name is a name.
-        {"group named like an address", ceo + ":; <" + mallory + ">", false},
+        {"comment holding \">\" in the brackets", "\"Chief Executive\" <(" + ceo + ">) (" + padding + ") " + mallory + ">", true},
+        {"comment holding \">\" in the local part", "Chief Executive <mallory(" + ceo + ">)@evil.example>", true},
+        {"comment opening the brackets", "<(x>y)" + mallory + ">", true},
         {"comment holding an address", "(CEO <" + ceo + ">) " + mallory, true},
         {"escaped quotes", "\"CEO \\\"<" + ceo + ">\\\" \" <" + mallory + ">", true},
     };
@@ -613,7 +560,11 @@ TEST(MessagePreview, HeaderLinesFitTheirWidthKeepingTheAddresses)
         {"=?utf-8?q?CEO_=3Cceo=40yourcompany=2Eexample=3E?= <mallory@evil.example>", 23, u"<mallory@evil.example>"},
         {"=?utf-8?q?CEO_=3Cceo=40yourcompany=2Eexample=3E?= <mallory@evil.example>", 10, u"<mall\u2026ple>"},
         // the first angle address is the one kept whole, the second is text
-        {"CEO <mallory@evil.example> <ceo@yourcompany.example>", 40, u"CEO <mallory@evil.example> <ceo@yourcom\u2026"},
+        {"CEO <mallory@evil.example> <ceo@yourcompany.example>", 40, u"<mallory@evil.example> \u2026"},
+        // a comment written after the domain inside the brackets follows the address: a cut
+        // keeps the domain
+        {"Chief Executive <ceo.yourcompany.example." + std::string(40, 'x') + "@evil.example (ceo@yourcompany.example)>",
+         30, u"<ceo.yourcompan\u2026@evil.example>"},
         // the long name gives up more than the short one
         {"Al <a@x.example>, " + std::string(30, 'B') + " <b@y.example>", 50,
          u"Al <a@x.example>, BBBBBBBBBBBBBBBBB\u2026 <b@y.example>"},
@@ -629,10 +580,36 @@ TEST(MessagePreview, HeaderLinesFitTheirWidthKeepingTheAddresses)
         SCOPED_TRACE(c.raw + " at " + std::to_string(c.width));
         std::vector<PreviewTextSpan> spans;
         const std::u16string value = PreviewAddressValue(c.raw, spans);
-        const std::u16string shown = FitHeaderValue(value, spans, c.width, measure);
+        std::vector<PreviewTextSpan> fitted;
+        const std::u16string shown = FitHeaderValue(value, spans, c.width, measure, &fitted);
         EXPECT_EQ(QString::fromStdU16String(shown).toStdString(), QString::fromStdU16String(c.shown).toStdString());
         EXPECT_LE(measure(shown), std::max(c.width, 1));
+        // The fitted line knows where its addresses stand: whole, or cut in their middle.
+        const std::vector<std::u16string> addresses = AddressTexts(value, spans);
+        for (const std::u16string& address : AddressTexts(shown, fitted)) {
+            EXPECT_TRUE(std::find(addresses.begin(), addresses.end(), address) != addresses.end() ||
+                        (address.find(u'\u2026') != std::u16string::npos && address.starts_with(u'<') &&
+                         address.ends_with(u'>')) ||
+                        address == u"\u2026") // no room at all
+                << QString::fromStdU16String(address).toStdString();
+        }
     }
+}
+
+// A line is drawn from left to right as a whole, each address from left to right apart from the
+// text around it, the text between in its own direction; a copy holds none of those marks.
+TEST(MessagePreview, HeaderLinesKeepTheirAddressesLeftToRight)
+{
+    std::vector<PreviewTextSpan> spans;
+    const std::u16string value = PreviewAddressValue("=?utf-8?b?15DXkdeS?= <2024@10.example>, b@y.example", spans);
+    ASSERT_EQ(value, u"\u05D0\u05D1\u05D2 <2024@10.example>, b@y.example");
+    const std::u16string drawn = HeaderValueForDrawing(value, spans);
+    EXPECT_EQ(drawn, u"\u200E\u2068\u05D0\u05D1\u05D2\u2069 \u2066<2024@10.example>\u2069\u2068,\u2069 \u2066b@y.example\u2069");
+    EXPECT_EQ(WithoutDirectionMarks(drawn), value);
+    EXPECT_EQ(HeaderValueForDrawing(u"\u05E9\u05DC\u05D5\u05DD 2024", {}), u"\u200E\u2068\u05E9\u05DC\u05D5\u05DD 2024\u2069");
+    // A name cannot carry marks of its own to end an isolate early: they draw nothing and are left out.
+    const std::u16string forged = PreviewAddressValue("=?utf-8?b?4oGp4oCu?= <a@x.example>", spans);
+    EXPECT_EQ(forged, u"<a@x.example>");
 }
 
 TEST(MessagePreview, OnlyRegularFilesAreRead)

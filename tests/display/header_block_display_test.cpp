@@ -1,0 +1,107 @@
+// The preview's header block on a real X server: the address a reply goes to is what the screen
+// shows, whole and from left to right, however the name and the comments around it are written.
+#include "display/display_test.h"
+#include "results/message_preview.h"
+#include "results/preview_pane.h"
+#include "support/drawn_text.h"
+#include "support/scratch_folder.h"
+
+#include <QDir>
+#include <QFont>
+#include <QFrame>
+#include <QLabel>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct DrawnAddressCase
+{
+    std::string name;
+    std::string from;    // the value of From, Sender and Reply-To as the message writes it
+    std::string address; // the address a reply goes to, as drawn
+};
+
+// The header block's value label of the line of that number.
+QLabel* HeaderValueOf(WebBrowserEx& pane, size_t line)
+{
+    const QList<QLabel*> labels = pane.HeaderBlock()->findChildren<QLabel*>();
+    const qsizetype at = static_cast<qsizetype>(2 * line + 1);
+    return at < labels.size() ? labels[at] : nullptr;
+}
+
+bool Navigated(WebBrowserEx& pane, const std::u16string& path)
+{
+    int completed = 0;
+    const auto connection = QObject::connect(&pane, &WebBrowserEx::documentComplete, [&] { ++completed; });
+    pane.Navigate(path);
+    const bool ok = WaitFor([&] { return completed > 0 && pane.IsNavigationComplete(); }, 30000);
+    QObject::disconnect(connection);
+    return ok;
+}
+
+} // namespace
+
+// Each value as From, Sender and Reply-To, in a narrow and in a wide pane: the screen, read back
+// from the server, holds the address drawn as a label draws it alone, and the line holds it.
+// With PRVX_DISPLAY_SHOTS set to a folder, the pane's picture by `xwd -root` is kept there.
+TEST(HeaderBlockDisplay, TheScreenShowsTheAddressAReplyGoesToFromLeftToRight)
+{
+    PRVX_REQUIRE_DISPLAY();
+    std::string office;
+    for (int i = 0; i < 90; ++i)
+        office += (i ? " " : "") + std::string("Office");
+    const std::vector<DrawnAddressCase> cases = {
+        {"comment_in_brackets", "\"Chief Executive\" <(ceo@yourcompany.example>) (" + office + ") mallory@evil.example>",
+         "<mallory@evil.example>"},
+        {"parsed_address", "Chief Executive <(a)\r\n mallory (ceo@yourcompany.example>) @ (b) evil.example (ceo@yourcompany.example)>",
+         "<mallory@evil.example>"},
+        {"hebrew_name", "=?utf-8?b?15DXkdeS?= <2024@10.example>", "<2024@10.example>"},
+        {"arabic_name", "=?utf-8?b?2KfZhNmF2K/Zitix?= <2024@10.example>", "<2024@10.example>"},
+    };
+    const char* shots = std::getenv("PRVX_DISPLAY_SHOTS");
+
+    cwbPreviewPaneClass pane;
+    // Glyphs drawn without shades at whole pixels, so that a text draws alike wherever it stands.
+    QFont font = pane.font();
+    font.setStyleStrategy(QFont::NoAntialias);
+    font.setHintingPreference(QFont::PreferFullHinting);
+    pane.setFont(font);
+    pane.setGeometry(20, 20, 320, 300);
+    ASSERT_TRUE(ShowOnScreen(pane));
+    for (const DrawnAddressCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchFolder folder;
+        folder.Write("m.eml", "From: " + c.from + "\r\nSender: " + c.from + "\r\nReply-To: " + c.from +
+                                  "\r\nSubject: Hello\r\nContent-Type: text/plain; charset=utf-8\r\n\r\nBody.\r\n");
+        pane.resize(320, 300);
+        ASSERT_TRUE(Navigated(pane, folder.Text("m.eml")));
+        for (const int width : {320, 1000}) {
+            SCOPED_TRACE(width);
+            pane.resize(width, 300);
+            ASSERT_TRUE(WaitFor([&] { return HeaderValueOf(pane, 2) && HeaderValueOf(pane, 0)->width() > width - 200; }));
+            // Drawn and on the screen.
+            QApplication::processEvents();
+            QTest::qWait(200);
+            for (size_t line = 0; line < 3; ++line) {
+                QLabel* value = HeaderValueOf(pane, line);
+                ASSERT_TRUE(value);
+                const QString shown = QString::fromStdU16String(WithoutDirectionMarks(value->text().toStdU16String()));
+                EXPECT_TRUE(shown.contains(QString::fromStdString(c.address))) << shown.toStdString();
+                const QRect area(value->mapToGlobal(QPoint(0, 0)), value->size());
+                const Ink screen = InkOfImage(ScreenArea(area));
+                EXPECT_TRUE(HoldsInk(screen, InkOfTextAlone(*value, QString::fromStdString(c.address))))
+                    << "line " << line << ": " << shown.toStdString();
+            }
+            if (shots != nullptr && *shots != '\0') {
+                std::string error;
+                const QImage shot = ScreenAreaByXwd(pane.frameGeometry(), error);
+                EXPECT_FALSE(shot.isNull()) << error;
+                shot.save(QDir(QString::fromUtf8(shots)).filePath(QString::fromStdString(c.name) + QStringLiteral("_") +
+                                                                   QString::number(width) + QStringLiteral(".png")));
+            }
+        }
+    }
+}
