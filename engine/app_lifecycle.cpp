@@ -100,6 +100,10 @@ bool CheckMailClient(CPrvxApp& app, CMailStore& store, const std::function<void(
         // The store is found through the registry: a registry file that cannot be read hides it.
         if (const std::string hive = UnreadableUserOrMachineHiveFile(); !hive.empty())
             app.ShowStartupBox(kRegistryUnreadableText + NarrowToWide(hive, 65001, 65001));
+        else if (!FileExists(store.m_databasePath))
+            app.ShowStartupBox(kStoreNotFoundText + (store.m_storeRoot.empty() || store.m_storeRoot == u"/"
+                                                         ? std::u16string(kStoreRootMissing)
+                                                         : store.m_storeRoot));
         else
             app.ShowStartupBox(kNotShutDownText);
         return false;

@@ -27,6 +27,12 @@ inline constexpr char16_t kClientRunningDetails[] =
 // path follows.
 inline constexpr char16_t kRegistryUnreadableText[] =
     u"The registry file cannot be read, so the mail store is not found:\r\n";
+// Shown instead when the store's database is not where the client's settings put the store
+// ("Store Root"): the folder follows, or kStoreRootMissing when the settings name none.
+inline constexpr char16_t kStoreNotFoundText[] =
+    u"The mail store is not found: the folder that the mail client's settings name as its store holds no "
+    u"message store database.\r\n\r\nThe folder: ";
+inline constexpr char16_t kStoreRootMissing[] = u"(the settings name no folder)";
 inline constexpr char16_t kNotShutDownText[] =
     u"Windows Live Mail was not shut down properly.\r\n\r\nPlease restart Windows Live Mail and try again.";
 // Shown at start-up when the settings exist but cannot be read: they are left untouched.

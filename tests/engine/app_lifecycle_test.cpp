@@ -31,6 +31,8 @@ protected:
         m_services.folders[CSIDL_PROGRAM_FILES] = m_scratch.Text("pf");
         m_services.storeRoot = m_scratch.Text("store");
         m_clientPath = m_scratch.Text("pf/Windows Live/Mail/wlmail.exe");
+        // A database that the fake store reads no folder from: the client left it unfinished.
+        m_scratch.Write("store/Mail.MSMessageStore", "");
     }
 
     // The client executable, 64-bit or not, present for the store object and on disk.
@@ -102,6 +104,25 @@ TEST_F(ClientCheckTest, AnUnreadableRegistryFileIsNamedRatherThanAStoreNotShutDo
     EXPECT_FALSE(Check());
     ASSERT_EQ(m_boxes.boxes.size(), 1u);
     EXPECT_EQ(m_boxes.boxes[0].Text, kRegistryUnreadableText + m_scratch.Text("root/registry/HKEY_CURRENT_USER.reg"));
+}
+
+// A store whose database is not where the client's settings put it is told as not found, with
+// the folder it was looked for in, rather than blamed on the client.
+TEST_F(ClientCheckTest, AStoreWithoutItsDatabaseIsToldAsNotFound)
+{
+    InstallClient(false);
+    std::filesystem::remove(m_scratch.Native("store/Mail.MSMessageStore"));
+    EXPECT_FALSE(Check());
+    ASSERT_EQ(m_boxes.boxes.size(), 1u);
+    EXPECT_EQ(m_boxes.boxes[0].Text, kStoreNotFoundText + m_scratch.Text("store/"));
+
+    // The settings name no store at all.
+    m_services.storeRoot.reset();
+    CMailStore store(&m_services);
+    m_boxes.boxes.clear();
+    EXPECT_FALSE(CheckMailClient(theApp, store, {}));
+    ASSERT_EQ(m_boxes.boxes.size(), 1u);
+    EXPECT_EQ(m_boxes.boxes[0].Text, std::u16string(kStoreNotFoundText) + kStoreRootMissing);
 }
 
 TEST_F(ClientCheckTest, RunningClientIsAskedAboutUntilItEnds)
