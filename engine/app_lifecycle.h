@@ -50,6 +50,9 @@ inline constexpr char16_t kUnreadListsText[] =
     u"and each file as it was is kept in the data folder:";
 inline constexpr char16_t kUnreadListKeptAs[] = u", kept as ";
 inline constexpr char16_t kUnreadListNotKept[] = u", which could not be kept and will be written over at the end";
+// The same where the data folder cannot be written: the file stays as it is.
+inline constexpr char16_t kUnreadListNotKeptNorWritten[] =
+    u", which could not be kept; the data folder cannot be written, so the file stays as it is";
 inline constexpr char16_t kUnreadListsDetails[] =
     u"A list file may be damaged, cut short, or not readable by you.\r\n"
     u"To use a kept file again, end the program and give the kept file its old name.\r\n"
