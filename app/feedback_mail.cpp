@@ -102,8 +102,17 @@ void SendFeedbackMail(const std::u16string& subject, const std::u16string& recip
     }
     const std::u16string path = theApp.m_strDataFolder + kFeedbackFileName;
     if (theApp.m_strDataFolder.empty() ||
-        !ReplaceFileBytes(path, NameToUtf8(FeedbackMailText(subject, recipient, body))))
+        !ReplaceFileBytes(path, NameToUtf8(FeedbackMailText(subject, recipient, body)))) {
+        // Nothing is opened (an older mail there would be the wrong one), and the user is told why.
+        STR_INFO_BOX box;
+        box.Text = u"The feedback mail could not be written, so no mail was opened.\r\n\r\nThe program could not "
+                   u"write the file below (the folder may be read-only or full, or the name taken by a folder):";
+        box.Details = theApp.m_strDataFolder.empty() ? std::u16string(u"(the program has no data folder)") : path;
+        box.Caption = theApp.m_Settings.m_productName;
+        box.Icon1 = kProgramIconId;
+        theApp.ShowInfoBox(box);
         return;
+    }
     // Without a program for mail files the user learns where the prepared mail is, in the
     // program's own box, instead of nothing happening.
     theApp.ShellOpenFile(path, [path] {

@@ -62,6 +62,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <vector>
 
 namespace {
 
@@ -1048,11 +1049,12 @@ void FormPrvx::LoadFolderTree()
 {
     if (m_pStore == nullptr)
         return;
-    char directory[261] = {};
+    // The store's folder may be as long as the file system takes (4,095 bytes).
+    std::vector<char> directory(4096 + 1, '\0');
     std::u16string storeFolder;
-    if (SUCCEEDED(m_pStore->GetDirectory(directory, 260))) {
-        directory[260] = '\0';
-        storeFolder = StoreFolderFromDirectory(directory);
+    if (SUCCEEDED(m_pStore->GetDirectory(directory.data(), static_cast<uint32_t>(directory.size() - 1)))) {
+        directory.back() = '\0';
+        storeFolder = StoreFolderFromDirectory(directory.data());
     }
     theApp.m_strStoreFolder = storeFolder;
     theApp.m_strFeedsFolder = storeFolder.empty() ? std::u16string() : storeFolder + u"Your feeds/";

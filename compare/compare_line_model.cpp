@@ -4,13 +4,14 @@
 #include <QColor>
 #include <QFontMetrics>
 
+#include "text/numbers.h"
+
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
 constexpr int kColumnWidth = 2000;
-// Room for a line number such as "1234567: " before the longest line.
-constexpr int kNumberRoom = 9;
 constexpr int kTextMargins = 16;
 
 } // namespace
@@ -55,11 +56,76 @@ void CompareLineModel::Refresh()
     }
 }
 
-CompareLineDelegate::CompareLineDelegate(const QFont& font, QObject* parent) : QStyledItemDelegate(parent)
+CompareLineDelegate::CompareLineDelegate(const QFont& font, QObject* parent)
+    : QStyledItemDelegate(parent), m_metrics(font), m_basicAdvances(0x10000, -1.0), m_nColumnWidth(kColumnWidth)
 {
-    const QFontMetrics metrics(font);
-    const QString longest(static_cast<qsizetype>(kMaxLineLength) + kNumberRoom, QLatin1Char('W'));
-    m_nColumnWidth = std::max(kColumnWidth, metrics.horizontalAdvance(longest) + kTextMargins);
+}
+
+qreal CompareLineDelegate::Advance(char32_t c)
+{
+    if (c < 0x10000) {
+        qreal& known = m_basicAdvances[c];
+        if (known < 0)
+            known = std::max<qreal>(0, m_metrics.horizontalAdvance(QString(QChar(static_cast<char16_t>(c)))));
+        return known;
+    }
+    const auto found = m_otherAdvances.find(c);
+    if (found != m_otherAdvances.end())
+        return found->second;
+    const char32_t point = c;
+    const qreal advance = std::max<qreal>(0, m_metrics.horizontalAdvance(QString::fromUcs4(&point, 1)));
+    m_otherAdvances.emplace(c, advance);
+    return advance;
+}
+
+qreal CompareLineDelegate::EstimatedWidth(const STR_LINE& line, bool showNumbers)
+{
+    qreal width = 0;
+    if (showNumbers) {
+        for (char16_t c : IntToText(line.nNumber) + u": ")
+            width += Advance(c);
+    }
+    const bool marked = line.nDifferent == 1;
+    const std::u16string& text = line.strText;
+    for (std::size_t i = 0; i < text.size();) {
+        char32_t c = text[i];
+        std::size_t units = 1;
+        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
+            c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00u);
+            units = 2;
+        }
+        if (ShownByCode(c, marked)) {
+            for (char16_t shown : CodeText(c))
+                width += Advance(shown);
+        } else {
+            width += Advance(c);
+        }
+        i += units;
+    }
+    return width;
+}
+
+bool CompareLineDelegate::FitLines(const std::vector<STR_LINE>& lines, bool showNumbers)
+{
+    // The characters' own advances give each line's width without shaping every line; the widest
+    // line is then measured as drawn, in case shaping made it wider than its characters.
+    qreal widest = 0;
+    const STR_LINE* widestLine = nullptr;
+    for (const STR_LINE& line : lines) {
+        const qreal width = EstimatedWidth(line, showNumbers);
+        if (widestLine == nullptr || width > widest) {
+            widest = width;
+            widestLine = &line;
+        }
+    }
+    if (widestLine != nullptr)
+        widest = std::max(widest, m_metrics.horizontalAdvance(
+                                      QString::fromStdU16String(LineDisplayText(*widestLine, showNumbers))));
+    const int width = std::max(kColumnWidth, static_cast<int>(std::ceil(widest)) + kTextMargins);
+    if (width == m_nColumnWidth)
+        return false;
+    m_nColumnWidth = width;
+    return true;
 }
 
 QSize CompareLineDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const

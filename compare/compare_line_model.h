@@ -5,7 +5,10 @@
 #include "compare/compare_lines.h"
 
 #include <QAbstractListModel>
+#include <QFontMetricsF>
 #include <QStyledItemDelegate>
+
+#include <unordered_map>
 
 #include <vector>
 
@@ -30,20 +33,33 @@ private:
     int m_nRows = 0; // the count the view knows
 };
 
-// Draws a panel's rows in one column at least 2000 pixels wide, so that the list scrolls
-// sideways and a line is never cut short with an ellipsis.
+// Draws a panel's rows in one column as wide as the panel's widest line in the list's font (at
+// least 2000 pixels), so that the list scrolls sideways and a line is never cut short with an
+// ellipsis, whatever its characters (CJK and other wide or fallback-font characters too).
 class CompareLineDelegate final : public QStyledItemDelegate
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(CompareLineDelegate)
 
 public:
-    // The column: 2000 pixels, or wider when the longest line a panel can show (250 characters
-    // and a line number) needs more in the list's font.
     CompareLineDelegate(const QFont& font, QObject* parent);
+
+    // Sizes the column to the widest of the lines as they are shown (LineDisplayText: marks,
+    // characters shown by their code, the line numbers); true when the width changed, and then
+    // the view must lay its items out again.
+    bool FitLines(const std::vector<STR_LINE>& lines, bool showNumbers);
+    int ColumnWidth() const { return m_nColumnWidth; }
 
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
 private:
+    // The advance of one character in the list's font, each measured once.
+    qreal Advance(char32_t c);
+    // Width of a line as shown, from the characters' own advances (no string is built).
+    qreal EstimatedWidth(const STR_LINE& line, bool showNumbers);
+
+    QFontMetricsF m_metrics;
+    std::vector<qreal> m_basicAdvances;                 // U+0000..U+FFFF; negative: not measured yet
+    std::unordered_map<char32_t, qreal> m_otherAdvances; // beyond U+FFFF
     int m_nColumnWidth = 0;
 };

@@ -1,7 +1,9 @@
 #include "compare/compare_lines.h"
 
 #include "platform/native_path.h"
+#include "text/char_classes.h"
 #include "text/codepage.h"
+#include "text/graphemes.h"
 #include "text/nocase.h"
 #include "text/numbers.h"
 #include "text/trim.h"
@@ -15,6 +17,27 @@ const char16_t* const kReadyText = u"Ready.";
 namespace {
 
 bool IsHighSurrogate(char16_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
+bool IsLowSurrogate(char16_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
+
+// The length of the next line taken from the text at start: at most kMaxLineLength units, cut
+// between two user-perceived characters (a letter keeps its marks, a flag its two halves, an emoji
+// sequence its joiners). A single character longer than a line is cut at the line's length, but
+// never inside a surrogate pair.
+std::size_t NextLineLength(const std::u16string& text, std::size_t start)
+{
+    const std::size_t rest = text.size() - start;
+    if (rest <= kMaxLineLength)
+        return rest;
+    // The break rules look no further than the character after the cut.
+    const std::u16string_view window(text.data() + start, std::min(rest, kMaxLineLength + 2));
+    std::size_t length = GraphemeCutAtMost(window, kMaxLineLength);
+    if (length == 0) {
+        length = kMaxLineLength;
+        if (IsHighSurrogate(window[length - 1]) && IsLowSurrogate(window[length]))
+            --length;
+    }
+    return length;
+}
 
 void AppendPiece(std::u16string piece, std::vector<STR_LINE>& lines)
 {
@@ -28,10 +51,7 @@ void AppendPiece(std::u16string piece, std::vector<STR_LINE>& lines)
     }
     std::size_t start = 0;
     do {
-        std::size_t length = std::min(kMaxLineLength, expanded.size() - start);
-        // A pair is never parted: its high half goes on to the next line.
-        if (start + length < expanded.size() && length > 1 && IsHighSurrogate(expanded[start + length - 1]))
-            --length;
+        const std::size_t length = NextLineLength(expanded, start);
         STR_LINE line;
         line.nNumber = static_cast<int32_t>(lines.size()) + 1;
         line.strText = expanded.substr(start, length);
@@ -65,18 +85,44 @@ std::u16string BuildPanelText(const std::string& headerText, const std::u16strin
     return NarrowToWide(headerText, kCodePageUtf8, kCodePageUtf8) + u"\r\n\r\n" + (viewHtml ? htmlText : plainText);
 }
 
+bool ShownByCode(char32_t c, bool marked)
+{
+    // A character that embeds, overrides or isolates the direction of the text would turn the
+    // rest of the line around (a sender "txt.exe" shown as "exe.txt").
+    if ((c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069))
+        return true;
+    // In a marked line the difference may be a character that draws nothing (U+200B, U+00AD,
+    // U+FEFF ...) or a blank that looks like U+0020: both lines would look the same.
+    return marked && IsUnseenOrLookalikeChar(c);
+}
+
+std::u16string CodeText(char32_t c)
+{
+    static constexpr char16_t kDigits[] = u"0123456789ABCDEF";
+    std::u16string digits;
+    for (char32_t rest = c; rest != 0 || digits.size() < 4; rest >>= 4)
+        digits.insert(digits.begin(), kDigits[rest & 0xF]);
+    return u"<U+" + digits + u">";
+}
+
 std::u16string LineDisplayText(const STR_LINE& line, bool showNumbers)
 {
-    // A character that embeds, overrides or isolates the direction of the text is shown by its
-    // code ("<U+202E>"): it would turn the rest of the line around (a sender "txt.exe" shown as
-    // "exe.txt"), and a line that differs from the other panel's only by one would look the same.
+    const bool marked = line.nDifferent == 1;
+    const std::u16string& source = line.strText;
     std::u16string text;
-    text.reserve(line.strText.size());
-    for (const char16_t unit : line.strText) {
-        if ((unit >= 0x202A && unit <= 0x202E) || (unit >= 0x2066 && unit <= 0x2069))
-            text += u"<U+" + IntToHexW(unit) + u">";
+    text.reserve(source.size());
+    for (std::size_t i = 0; i < source.size();) {
+        char32_t c = source[i];
+        std::size_t units = 1;
+        if (IsHighSurrogate(source[i]) && i + 1 < source.size() && IsLowSurrogate(source[i + 1])) {
+            c = 0x10000 + ((c - 0xD800) << 10) + (source[i + 1] - 0xDC00);
+            units = 2;
+        }
+        if (ShownByCode(c, marked))
+            text += CodeText(c);
         else
-            text += unit;
+            text.append(source, i, units);
+        i += units;
     }
     if (!showNumbers)
         return text;

@@ -24,7 +24,9 @@ constexpr std::size_t kMaxLineLength = 250;
 
 // Replaces the lines with those of the text: cut only at CR LF (empty pieces kept, an empty text
 // gives no line), each tab written as four blanks, pieces longer than kMaxLineLength cut into
-// lines of at most that many units without parting a surrogate pair.
+// lines of at most that many units, each cut between two user-perceived characters (a letter and
+// its marks, a flag, an emoji sequence stay on one line; only a single character longer than a
+// line is cut, and never inside a surrogate pair).
 void SplitIntoLines(const std::u16string& text, std::vector<STR_LINE>& lines);
 
 // The panel text of one message: its compared headers (UTF-8), two line breaks, then the HTML
@@ -32,7 +34,15 @@ void SplitIntoLines(const std::u16string& text, std::vector<STR_LINE>& lines);
 std::u16string BuildPanelText(const std::string& headerText, const std::u16string& plainText,
                               const std::u16string& htmlText, bool viewHtml);
 
-// How a line is shown: its text, after "%d: " when numbers are on.
+// Whether a character of a line is shown by its code (CodeText) rather than as itself: a direction
+// control always; in a marked line also every character that draws nothing or looks like another
+// (IsUnseenOrLookalikeChar), so that two marked lines never look the same.
+bool ShownByCode(char32_t c, bool marked);
+// "<U+200B>": at least four upper-case hexadecimal digits.
+std::u16string CodeText(char32_t c);
+
+// How a line is shown: its text, its characters ShownByCode written as CodeText, after "%d: "
+// when numbers are on. The line keeps its text for the marking and for copying.
 std::u16string LineDisplayText(const STR_LINE& line, bool showNumbers);
 
 // "Ready." and the texts that replace it.

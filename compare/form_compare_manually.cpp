@@ -146,7 +146,8 @@ void FormCompareManually::BuildControls()
         // One wide column: long lines scroll sideways instead of ending in "...".
         list->setTextElideMode(Qt::ElideNone);
         list->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
-        list->setItemDelegate(new CompareLineDelegate(listFont, list));
+        m_delegates[i] = new CompareLineDelegate(listFont, list);
+        list->setItemDelegate(m_delegates[i]);
         list->installEventFilter(this);
         auto* model = new CompareLineModel(m_lines.Panel(panel).lines, m_bShowLineNumbers, list);
         list->setModel(model);
@@ -372,7 +373,15 @@ void FormCompareManually::SetStatus(const std::u16string& text)
     m_statusBar->SetPaneTextById(kStatusPaneId, text);
 }
 
-void FormCompareManually::RefreshPanel(ComparePanel panel) { m_models[Index(panel)]->Refresh(); }
+void FormCompareManually::RefreshPanel(ComparePanel panel)
+{
+    const std::size_t i = Index(panel);
+    const bool newWidth = m_delegates[i]->FitLines(m_lines.Panel(panel).lines, m_bShowLineNumbers);
+    m_models[i]->Refresh();
+    // The list keeps the size of its first row: a column of another width needs a new layout.
+    if (newWidth)
+        m_lists[i]->doItemsLayout();
+}
 
 void FormCompareManually::RefreshBoth()
 {

@@ -11,6 +11,7 @@
 
 #include <array>
 
+class CompareLineDelegate;
 class CompareLineModel;
 class CStatusBarEx;
 class CxSplitterWnd;
@@ -100,6 +101,7 @@ private:
     QWidget* m_client = nullptr;
     std::array<QListView*, 2> m_lists{};
     std::array<CompareLineModel*, 2> m_models{};
+    std::array<CompareLineDelegate*, 2> m_delegates{};
     std::array<QLineEdit*, 2> m_pathBoxes{};
     std::array<QToolButton*, 2> m_browseButtons{};
     QToolButton* m_lineNumbersButton = nullptr;

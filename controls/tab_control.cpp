@@ -123,4 +123,19 @@ void CTabCtrlEx::paintEvent(QPaintEvent*)
                          ShownTabCaption(tabText(index)));
         painter.restore();
     }
+    // The captions are drawn here rather than by the style, so the style's focus frame, which it
+    // draws with a caption, is drawn here too: on the current tab while the bar has the keyboard
+    // focus (the style decides whether it shows before a key was pressed).
+    if (currentIndex() >= 0) {
+        QStyleOptionTab option;
+        initStyleOption(&option, currentIndex());
+        if (option.state & QStyle::State_HasFocus) {
+            QStyleOptionFocusRect frame;
+            frame.QStyleOption::operator=(option);
+            const int inset = 1 + style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, this);
+            frame.rect = option.rect.adjusted(inset, inset, -inset, -inset);
+            frame.backgroundColor = ToQColor(m_crBackground);
+            painter.drawPrimitive(QStyle::PE_FrameFocusRect, frame);
+        }
+    }
 }

@@ -36,7 +36,8 @@ void RemoveFileQuietly(const std::u16string& path)
 }
 
 // Copies of a list file that could not be read whole, kept beside it.
-constexpr int kUnreadListCopies = 9;
+// Numbered copies of a list file read only in part: ".001" to ".999".
+constexpr int kUnreadListCopies = 999;
 
 // Whether a file is there with something in it.
 bool HoldsData(const std::u16string& path)
@@ -47,15 +48,33 @@ bool HoldsData(const std::u16string& path)
 }
 
 // A list file that is there but was not read whole would be written over at the end with what
-// was read of it: it is kept first, as backup 1 beside itself. A file that cannot be copied (it
-// cannot be read) is moved there instead. The copy's file name; empty when it could be neither
-// copied nor moved.
+// was read of it: it is kept first, beside itself, under the next free number after the highest
+// one there (".001", ".002" ...). A kept copy is never renamed or deleted, so the name that an
+// earlier start's box gave still names that copy. A file that cannot be copied (it cannot be
+// read) is moved there instead. The copy's file name; empty when it could be neither copied nor
+// moved, or when every number is taken.
 std::u16string KeepUnreadListFile(const std::u16string& path)
 {
-    const std::u16string copy = BackupFileName(path, 1);
-    if (RotateBackups(path, kUnreadListCopies) != 0 && !MoveFileW(path, copy))
+    int highest = 0;
+    for (int number = kUnreadListCopies; number >= 1 && highest == 0; --number) {
+        std::error_code error;
+        if (std::filesystem::symlink_status(ToNativePath(BackupFileName(path, number)), error).type() !=
+            std::filesystem::file_type::not_found)
+            highest = number;
+    }
+    if (highest >= kUnreadListCopies)
+        return {};
+    const std::u16string copy = BackupFileName(path, highest + 1);
+    if (!CopyFileW(path, copy, true) && !MoveFileW(path, copy))
         return {};
     return std::filesystem::path(ToNativePath(copy)).filename().u16string();
+}
+
+// Whether the program may create and replace files in the folder of a path.
+bool FolderWritable(const std::u16string& path)
+{
+    const std::filesystem::path folder = std::filesystem::path(ToNativePath(path)).parent_path();
+    return ::access(folder.empty() ? "." : folder.c_str(), W_OK) == 0;
 }
 
 std::u16string DecimalText(int number)
@@ -100,6 +119,10 @@ bool CheckMailClient(CPrvxApp& app, CMailStore& store, const std::function<void(
         // The store is found through the registry: a registry file that cannot be read hides it.
         if (const std::string hive = UnreadableUserOrMachineHiveFile(); !hive.empty())
             app.ShowStartupBox(kRegistryUnreadableText + NarrowToWide(hive, 65001, 65001));
+        else if (!FileExists(store.m_databasePath))
+            app.ShowStartupBox(kStoreNotFoundText + (store.m_storeRoot.empty() || store.m_storeRoot == u"/"
+                                                         ? std::u16string(kStoreRootMissing)
+                                                         : store.m_storeRoot));
         else
             app.ShowStartupBox(kNotShutDownText);
         return false;
@@ -121,8 +144,10 @@ void LoadSettingsAndLists(CPrvxApp& app)
         if (whole || !HoldsData(path))
             return false;
         const std::u16string copy = KeepUnreadListFile(path);
+        // Not kept: where the folder cannot be written, the end cannot write the file either.
+        const std::u16string notKept = FolderWritable(path) ? kUnreadListNotKept : kUnreadListNotKeptNorWritten;
         unread += u"\r\n" + std::filesystem::path(ToNativePath(path)).filename().u16string() +
-                  (copy.empty() ? std::u16string(kUnreadListNotKept) : kUnreadListKeptAs + copy);
+                  (copy.empty() ? notKept : kUnreadListKeptAs + copy);
         return !copy.empty();
     };
     keepUnread(LoadFilters(app.m_strFiltersFile, app.m_Filters, false), app.m_strFiltersFile);

@@ -27,6 +27,12 @@ inline constexpr char16_t kClientRunningDetails[] =
 // path follows.
 inline constexpr char16_t kRegistryUnreadableText[] =
     u"The registry file cannot be read, so the mail store is not found:\r\n";
+// Shown instead when the store's database is not where the client's settings put the store
+// ("Store Root"): the folder follows, or kStoreRootMissing when the settings name none.
+inline constexpr char16_t kStoreNotFoundText[] =
+    u"The mail store is not found: the folder that the mail client's settings name as its store holds no "
+    u"message store database.\r\n\r\nThe folder: ";
+inline constexpr char16_t kStoreRootMissing[] = u"(the settings name no folder)";
 inline constexpr char16_t kNotShutDownText[] =
     u"Windows Live Mail was not shut down properly.\r\n\r\nPlease restart Windows Live Mail and try again.";
 // Shown at start-up when the settings exist but cannot be read: they are left untouched.
@@ -44,6 +50,9 @@ inline constexpr char16_t kUnreadListsText[] =
     u"and each file as it was is kept in the data folder:";
 inline constexpr char16_t kUnreadListKeptAs[] = u", kept as ";
 inline constexpr char16_t kUnreadListNotKept[] = u", which could not be kept and will be written over at the end";
+// The same where the data folder cannot be written: the file stays as it is.
+inline constexpr char16_t kUnreadListNotKeptNorWritten[] =
+    u", which could not be kept; the data folder cannot be written, so the file stays as it is";
 inline constexpr char16_t kUnreadListsDetails[] =
     u"A list file may be damaged, cut short, or not readable by you.\r\n"
     u"To use a kept file again, end the program and give the kept file its old name.\r\n"

@@ -166,16 +166,44 @@ void CScanDriver::CheckAutoStop()
 
 void CScanDriver::Throttle()
 {
-    if (static_cast<int32_t>(m_host.GetCpuUsage()) <= theApp.m_nCpuThreshold)
+    if (static_cast<int32_t>(m_host.GetCpuUsage()) <= theApp.m_nCpuThreshold) {
+        // The note goes once the scan has run a while without waiting, so that it does not
+        // flicker on a load about the threshold.
+        if (m_bSlowedForLoad && (m_host.Now().GetDate() - m_LastThrottleWait.GetDate()) * 86400.0 >= 3.0) {
+            m_bSlowedForLoad = false;
+            m_host.SetStatusText(ProgressStatusText(), ScanStatusNone);
+        }
         return;
+    }
+    m_LastThrottleWait = m_host.Now();
+    if (!m_bSlowedForLoad) {
+        m_bSlowedForLoad = true;
+        m_host.SetStatusText(ProgressStatusText(), ScanStatusNone);
+    }
     Clock::time_point start = StartLap(m_Profile);
     m_host.PumpAllEvents();
     m_host.Sleep(static_cast<uint32_t>(theApp.m_nThrottlePause > 0 ? theApp.m_nThrottlePause : 0));
     Lap(m_Profile.ThrottleNs, start);
 }
 
+std::u16string CScanDriver::ProgressStatusText() const
+{
+    std::u16string text = u"Scanning folders for duplicates... " + ULongToText(m_pResults->m_Duplicates.size()) +
+                          u" duplicates found so far.";
+    if (m_bSlowedForLoad)
+        text += u" Slowed down while the computer is busy (processor load above " +
+                IntToText(theApp.m_nCpuThreshold) + u"%).";
+    return text;
+}
+
 void CScanDriver::WaitWhilePaused()
 {
+    // The status line's count is brought up to the summary's when the pause takes hold (it
+    // changes otherwise only as the percentage rises).
+    if (IsPauseRequested() && !IsStopRequested()) {
+        m_host.SetStatusText(ProgressStatusText(), ScanStatusNone);
+        m_host.UpdateScanSummary(2);
+    }
     while (IsPauseRequested() && !IsStopRequested()) {
         m_host.Sleep(50);
         m_host.PumpAllEvents();
@@ -289,6 +317,7 @@ void CScanDriver::StartScan()
     }
     m_bNothingComparedLogged = false;
     m_nLastPercent = 0;
+    m_bSlowedForLoad = false;
     const bool timed = m_Profile.Enabled;
     m_Profile = STR_SCAN_PROFILE();
     m_Profile.Enabled = timed;
@@ -634,10 +663,7 @@ bool CScanDriver::AfterMessage()
         if (scan.PercentCompleted > m_nLastPercent) {
             m_nLastPercent = scan.PercentCompleted;
             m_host.SetProgress(scan.PercentCompleted);
-            m_host.SetStatusText(u"Scanning folders for duplicates... " +
-                                     ULongToText(m_pResults->m_Duplicates.size()) +
-                                     u" duplicates found so far.",
-                                 ScanStatusNone);
+            m_host.SetStatusText(ProgressStatusText(), ScanStatusNone);
         }
     }
     m_host.PostScanSummary(2);

@@ -95,6 +95,9 @@ private:
     bool AfterMessage();
     void Throttle();
     void WaitWhilePaused();
+    // The status line while the scan runs: the duplicates found so far, and, while the throttle
+    // holds the scan back for the machine's load, that it does.
+    std::u16string ProgressStatusText() const;
     void EndScan();
     // An entry of the error log: the folder's name, the path, then the entry's own lines.
     void LogError(const std::u16string& folderName, const std::u16string& path, std::vector<std::u16string> lines);
@@ -108,6 +111,10 @@ private:
     IDuplicateActions& m_actions;
     STR_KEY_SETTINGS m_KeySettings;          // taken at the start of the scan
     int32_t m_nLastPercent = 0;
+    // The throttle held the scan back within the last few seconds, as the status line says; the
+    // time of its last wait.
+    bool m_bSlowedForLoad = false;
+    COleDateTime m_LastThrottleWait;
     bool m_bLastScanStopped = false;        // the last scan ended by a stop
     std::u16string m_strLastFolderWritten;  // Debug/LastScannedFolder as last written
     // The folder and message about to be keyed, in the breadcrumb file while the scan runs and

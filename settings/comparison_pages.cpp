@@ -61,10 +61,29 @@ void CNameListPageLogic::Load()
     m_Names = headers ? m_app.m_HeaderNames : m_app.m_AttachmentNames;
 }
 
+bool CNameListPageLogic::IsListName(std::u16string_view text) const
+{
+    const std::u16string name = TrimBlanks(text);
+    if (m_kind == Kind::Headers)
+        return std::all_of(name.begin(), name.end(), [](char16_t c) { return c >= 33 && c <= 126 && c != u':'; });
+    return std::none_of(name.begin(), name.end(), [](char16_t c) {
+        return c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0x2028 || c == 0x2029;
+    });
+}
+
+std::u16string CNameListPageLogic::NotANameText() const
+{
+    if (m_kind == Kind::Headers)
+        return u"A header name is made of the letters A to Z, digits and signs, without blanks, line breaks or a "
+               u"colon (for example X-Mailer).\r\n\r\nThe list is left as it was.";
+    return u"An attachment name is one line, without line breaks, tabs or other control characters.\r\n\r\n"
+           u"The list is left as it was.";
+}
+
 bool CNameListPageLogic::Add(std::u16string_view text)
 {
     std::u16string name = TrimBlanks(text);
-    if (name.empty() || FindName(m_Names, name, -1) >= 0)
+    if (name.empty() || !IsListName(name) || FindName(m_Names, name, -1) >= 0)
         return false;
     m_Names.push_back(std::move(name));
     return true;
@@ -73,7 +92,7 @@ bool CNameListPageLogic::Add(std::u16string_view text)
 bool CNameListPageLogic::Update(int row, std::u16string_view text)
 {
     std::u16string name = TrimBlanks(text);
-    if (!IsRow(row, m_Names.size()) || name.empty() || FindName(m_Names, name, row) >= 0)
+    if (!IsRow(row, m_Names.size()) || name.empty() || !IsListName(name) || FindName(m_Names, name, row) >= 0)
         return false;
     m_Names[static_cast<size_t>(row)] = std::move(name);
     return true;

@@ -24,12 +24,21 @@ public:
 
     void Load() override;
 
-    // The trimmed text appended; false (nothing changes) for an empty text or a name that the
-    // list already holds without regard to case.
+    // The trimmed text appended; false (nothing changes) for an empty text, a text that is not
+    // a name of this list (IsListName), or a name that the list already holds without regard to
+    // case.
     bool Add(std::u16string_view text);
-    // The name at the row replaced by the trimmed text; false for no row, an empty text, or a
-    // name that another row already holds without regard to case.
+    // The name at the row replaced by the trimmed text; false for no row, an empty text, a text
+    // that is not a name of this list, or a name that another row already holds without regard
+    // to case.
     bool Update(int row, std::u16string_view text);
+    // Whether the trimmed text can be a name of this list, one line of its file: a header field
+    // name is printable ASCII (33 to 126) without ":"; an attachment name holds no control
+    // character and no line or paragraph separator. (A name pasted with a line break would be
+    // one name while the program runs and two after the list was written and read again.)
+    bool IsListName(std::u16string_view text) const;
+    // Why a text is not a name of this list, for the page's box.
+    std::u16string NotANameText() const;
     bool Remove(int row);
     // The row holding the trimmed text without regard to case; -1 when none does.
     int FindRow(std::u16string_view text) const;

@@ -181,6 +181,10 @@ public:
         connect(m_list, &QListWidget::itemSelectionChanged, this, [this] { UpdateButtons(); });
         connect(m_add, &QPushButton::clicked, this, [this] {
             const std::u16string text = FromQString(m_name->text());
+            if (!Names().IsListName(text)) {
+                ShowSettingsProblem(Names().NotANameText(), {});
+                return;
+            }
             if (Names().Add(text)) {
                 Touched();
                 RefreshList(static_cast<int>(Names().m_Names.size()) - 1);
@@ -190,6 +194,10 @@ public:
         });
         connect(m_update, &QPushButton::clicked, this, [this] {
             const int row = m_list->currentRow();
+            if (row >= 0 && !Names().IsListName(FromQString(m_name->text()))) {
+                ShowSettingsProblem(Names().NotANameText(), {});
+                return;
+            }
             if (Names().Update(row, FromQString(m_name->text()))) {
                 Touched();
                 RefreshList(row);

@@ -225,18 +225,22 @@ std::u16string ExpandUserProfile(const std::u16string& path)
     if (FindNoCaseW(path, placeholder) < 0) return path;
     std::u16string profile = EnvText("USERPROFILE");
     if (profile.empty()) profile = EnvText("HOME");
-    if (profile.size() > 255 || !IsFolder(profile)) return path;
+    if (profile.size() > 4095 || !IsFolder(profile)) return path;
     std::u16string expanded = path;
     ReplaceNoCase(expanded, placeholder, profile);
     return expanded;
 }
+
+// A store path as long as the file system takes (4,095 bytes, so at most as many UTF-16 units)
+// and its terminating NUL.
+constexpr uint32_t kStorePathBytes = (4095 + 1) * 2;
 
 } // namespace
 
 bool GetMailStoreRoot(std::u16string& path, bool newerClient)
 {
     const char16_t* key = newerClient ? u"Software\\Microsoft\\Windows Live Mail" : u"Software\\Microsoft\\Windows Mail";
-    if (ReadRegistryText(HKEY_CURRENT_USER, key, u"Store Root", 510, path) == ReadResult::NoKey) return false;
+    if (ReadRegistryText(HKEY_CURRENT_USER, key, u"Store Root", kStorePathBytes, path) == ReadResult::NoKey) return false;
     path = ExpandUserProfile(path);
     return true;
 }
@@ -250,7 +254,7 @@ bool GetOutlookExpressStoreRoot(std::u16string& path)
     if (ReadRegistryText(HKEY_USERS, identities.c_str(), u"Default User ID", 510, id) != ReadResult::Read) return false;
     std::u16string key = identities + u"\\" + id + u"\\Software\\Microsoft\\Outlook Express\\5.0";
     std::u16string root;
-    if (ReadRegistryText(HKEY_USERS, key.c_str(), u"Store Root", 510, root) != ReadResult::Read) return false;
+    if (ReadRegistryText(HKEY_USERS, key.c_str(), u"Store Root", kStorePathBytes, root) != ReadResult::Read) return false;
     path = ExpandUserProfile(root);
     return true;
 }

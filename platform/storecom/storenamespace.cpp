@@ -803,14 +803,16 @@ std::string ConfiguredStoreRoot()
     HKEY key {};
     if (RegOpenKeyExW(HKEY_CURRENT_USER, u"Software\\Microsoft\\Windows Live Mail", 0, KEY_QUERY_VALUE, &key) != 0)
         return std::string();
-    char16_t buffer[512] = {};
-    uint32_t size = sizeof buffer - sizeof(char16_t);
+    // A path as long as the file system takes (4,095 bytes, so at most as many UTF-16 units),
+    // and room for its NUL.
+    std::vector<char16_t> buffer(4096 + 1, u'\0');
+    uint32_t size = static_cast<uint32_t>((buffer.size() - 1) * sizeof(char16_t));
     uint32_t type = 0;
-    long result = RegQueryValueExW(key, u"Store Root", &type, reinterpret_cast<uint8_t*>(buffer), &size);
+    long result = RegQueryValueExW(key, u"Store Root", &type, reinterpret_cast<uint8_t*>(buffer.data()), &size);
     RegCloseKey(key);
     if (result != 0 || (type != REG_SZ && type != REG_EXPAND_SZ))
         return std::string();
-    return WideToNarrow(std::u16string(buffer), 65001, 65001);
+    return WideToNarrow(std::u16string(buffer.data()), 65001, 65001);
 }
 
 } // namespace

@@ -388,8 +388,9 @@ TEST_F(AppCommandsTest, AFeedbackMailNoProgramOpensIsToldWithItsPath)
     EXPECT_EQ(boxes.WaitFor(2, std::chrono::milliseconds(300)).size(), 1u);
 }
 
-TEST_F(AppCommandsTest, AFeedbackMailThatCannotBeWrittenOpensNothing)
+TEST_F(AppCommandsTest, AFeedbackMailThatCannotBeWrittenOpensNothingAndSaysWhere)
 {
+    ThreadedBoxes boxes;
     // "Feedback.eml" is a folder here: it cannot be replaced, and an older mail is not shown.
     std::filesystem::create_directories(m_scratch.Native("data/Feedback.eml"));
     SendFeedback(FeedbackKind::Testimonial);
@@ -397,6 +398,15 @@ TEST_F(AppCommandsTest, AFeedbackMailThatCannotBeWrittenOpensNothing)
     SendFeedback(FeedbackKind::NewIdeas);
     EXPECT_TRUE(m_launcher->CallsAfterAWhile().empty());
     EXPECT_TRUE(std::filesystem::is_directory(m_scratch.Native("data/Feedback.eml")));
+    // Each time one box says so and names the file it could not write.
+    const std::vector<STR_INFO_BOX> shown = boxes.WaitFor(2);
+    ASSERT_EQ(shown.size(), 2u);
+    for (const STR_INFO_BOX& box : shown) {
+        EXPECT_EQ(box.Text.rfind(u"The feedback mail could not be written, so no mail was opened.", 0), 0u);
+        EXPECT_EQ(box.Caption, u"Parvex");
+    }
+    EXPECT_EQ(shown[0].Details, m_scratch.Text("data/Feedback.eml"));
+    EXPECT_EQ(shown[1].Details, m_scratch.Text("missing/Feedback.eml"));
 }
 
 // --- Window list ----------------------------------------------------------------------------

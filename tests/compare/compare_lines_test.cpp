@@ -3,7 +3,12 @@
 #include "support/scratch_folder.h"
 #include "text/codepage.h"
 
+#include <QTextBoundaryFinder>
+
 #include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <random>
 
 #include <filesystem>
 #include <string>
@@ -83,6 +88,83 @@ TEST(SplitIntoLines, CutsLongPiecesWithoutPartingASurrogatePair)
     EXPECT_EQ(lines[1].strText, u"  zz");
 }
 
+// A long piece is cut between two user-perceived characters: a letter keeps its marks, a flag its
+// two regional indicators, an emoji sequence its joiners.
+TEST(SplitIntoLines, CutsLongPiecesBetweenUserPerceivedCharacters)
+{
+    const std::u16string a249(249, u'a');
+    const std::u16string family = u"\U0001F468\u200D\U0001F469\u200D\U0001F467";
+    const struct {
+        const char* name;
+        std::u16string text;
+        std::vector<std::u16string> lines;
+    } rows[] = {
+        {"combining acute after unit 250", a249 + u"e\u0301x", {a249, u"e\u0301x"}},
+        {"acute at unit 251", std::u16string(250, u'a') + u"\u0301tail",
+         {std::u16string(249, u'a'), u"a\u0301tail"}},
+        {"flag across the cut", std::u16string(248, u'a') + u"\U0001F1E9\U0001F1EA" + u"b",
+         {std::u16string(248, u'a'), u"\U0001F1E9\U0001F1EA" u"b"}},
+        {"family across the cut", std::u16string(245, u'a') + family + u"c",
+         {std::u16string(245, u'a'), family + u"c"}},
+        {"CR LF is no cut here", std::u16string(249, u'a') + u"\r\n" + u"z", {std::u16string(249, u'a'), u"z"}},
+        {"a cluster longer than a line", u"e" + std::u16string(300, u'\u0301'),
+         {u"e" + std::u16string(249, u'\u0301'), std::u16string(51, u'\u0301')}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::vector<STR_LINE> lines;
+        SplitIntoLines(row.text, lines);
+        EXPECT_EQ(Texts(lines), row.lines);
+    }
+}
+
+// Random pieces (no CR LF) of letters, marks, joiners, emoji, Hangul jamo and lone halves, cut as another implementation of the
+// break rules (Qt's) sees the clusters: every cut lies on a boundary unless one cluster is longer
+// than a line, no line is longer than 250 units, and no line could have taken the next cluster.
+// PRVX_SEED chooses another run. (Indic conjuncts and flags are left to the table above: the other
+// implementation follows an older conjunct rule and parts a flag after an emoji.)
+TEST(SplitIntoLines, RandomPiecesAreCutOnClusterBoundaries)
+{
+    const char* seedText = std::getenv("PRVX_SEED");
+    const unsigned seed = seedText ? static_cast<unsigned>(std::strtoul(seedText, nullptr, 10)) : 95U;
+    std::mt19937 random(seed);
+    const std::u16string parts[] = {u"a",         u"b",      u" ",      u"\u0301", u"\u0308",
+                                    u"\u200D",    u"\U0001F468", u"\u1100", u"\u1161", u"\uAC00",
+                                    u"\U0001F3FB", u"\uFE0F", u"\r",      std::u16string(1, static_cast<char16_t>(0xD800))};
+    for (int round = 0; round < 3000; ++round) {
+        std::u16string piece;
+        const int length = 200 + static_cast<int>(random() % 500);
+        while (static_cast<int>(piece.size()) < length)
+            piece += parts[random() % std::size(parts)];
+        std::vector<STR_LINE> lines;
+        SplitIntoLines(piece, lines);
+        const QString whole = QString::fromStdU16String(piece);
+        QTextBoundaryFinder clusters(QTextBoundaryFinder::Grapheme, whole);
+        std::u16string joined;
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            const std::u16string& text = lines[i].strText;
+            ASSERT_LE(text.size(), 250U) << "seed " << seed << " round " << round;
+            joined += text;
+            if (i + 1 == lines.size())
+                break;
+            clusters.setPosition(static_cast<qsizetype>(joined.size()));
+            const qsizetype next = clusters.toNextBoundary();
+            clusters.setPosition(static_cast<qsizetype>(joined.size()));
+            const bool onBoundary = clusters.isAtBoundary();
+            const qsizetype lineStart = static_cast<qsizetype>(joined.size() - text.size());
+            clusters.setPosition(static_cast<qsizetype>(joined.size()));
+            const qsizetype previous = clusters.toPreviousBoundary();
+            const bool clusterLongerThanALine = previous <= lineStart;
+            EXPECT_TRUE(onBoundary || clusterLongerThanALine)
+                << "seed " << seed << " round " << round << " line " << i << " cut at " << joined.size();
+            if (onBoundary) {
+                EXPECT_GT(next - lineStart, 250) << "seed " << seed << " round " << round << " line " << i;
+            }
+        }
+        ASSERT_EQ(joined, piece) << "seed " << seed << " round " << round;
+    }
+}
+
 TEST(PanelText, HeadersTwoBreaksThenTheChosenBody)
 {
     EXPECT_EQ(BuildPanelText("Subject: Gr\xC3\xBC\xC3\x9F" "e\r\n", u"plain", u"<p>html</p>", false),
@@ -102,12 +184,44 @@ TEST(PanelText, HeadersTwoBreaksThenTheChosenBody)
         {u"\u2066a\u2069 \u2067b\u2069 \u2068c\u2069", u"<U+2066>a<U+2069> <U+2067>b<U+2069> <U+2068>c<U+2069>"},
         {u"\u202A\u202B\u202D", u"<U+202A><U+202B><U+202D>"},
         {u"\u200F\u05E9\u05DC\u05D5\u05DD\u200E", u"\u200F\u05E9\u05DC\u05D5\u05DD\u200E"}, // marks are kept
+        {u"12\u200B34 a\u00A0b", u"12\u200B34 a\u00A0b"}, // unmarked: shown as they are
     };
     for (const auto& row : rows) {
         line.strText = row.text;
         EXPECT_EQ(LineDisplayText(line, false), row.shown);
         EXPECT_EQ(LineDisplayText(line, true), u"7: " + row.shown);
         EXPECT_EQ(line.strText, row.text);
+    }
+}
+
+// In a marked line every character that draws nothing, or looks like another, is shown by its
+// code: two marked lines that differ only by one no longer look the same.
+TEST(PanelText, MarkedLinesShowUnseenCharactersByTheirCode)
+{
+    const struct {
+        std::u16string text, shown;
+    } rows[] = {
+        {u"12\u200B34", u"12<U+200B>34"},
+        {u"plain\u00A0line", u"plain<U+00A0>line"},
+        {u"exam\u00ADple", u"exam<U+00AD>ple"},
+        {u"plain\u2060 line", u"plain<U+2060> line"},
+        {u"same text here\uFEFF", u"same text here<U+FEFF>"},
+        {u"a\u2009b\u3000c\u202Fd", u"a<U+2009>b<U+3000>c<U+202F>d"},   // thin, ideographic, narrow blanks
+        {u"\u200F\u05E9\u200E", u"<U+200F>\u05E9<U+200E>"},              // direction marks
+        {u"x\u034Fy\u3164z\uFE0F", u"x<U+034F>y<U+3164>z<U+FE0F>"},       // default-ignorables
+        {u"tag\U000E0041\U000E007F", u"tag<U+E0041><U+E007F>"},             // beyond U+FFFF, by code point
+        {u"a\rb\nc\x01" u"d\u0085e\u2028f", u"a<U+000D>b<U+000A>c<U+0001>d<U+0085>e<U+2028>f"},
+        {u"lone " + std::u16string(1, static_cast<char16_t>(0xD800)) + u" half", u"lone <U+D800> half"},
+        {u"From: \u202Etxt", u"From: <U+202E>txt"},
+        {u"plain words, \u00E9t\u00E9 \U0001F600", u"plain words, \u00E9t\u00E9 \U0001F600"},
+    };
+    STR_LINE line;
+    line.nNumber = 3;
+    line.nDifferent = 1;
+    for (const auto& row : rows) {
+        line.strText = row.text;
+        EXPECT_EQ(LineDisplayText(line, false), row.shown);
+        EXPECT_EQ(LineDisplayText(line, true), u"3: " + row.shown);
     }
 }
 

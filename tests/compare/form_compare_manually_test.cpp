@@ -4,6 +4,7 @@
 #include "engine/prvx_app.h"
 #include "support/scratch_folder.h"
 #include "system/gui/folder_picker.h"
+#include "text/codepage.h"
 
 #include <QApplication>
 #include <QScreen>
@@ -355,6 +356,56 @@ TEST_F(FormCompareTest, LongLinesScrollSidewaysUncut)
     QApplication::processEvents();
     EXPECT_EQ(bar->value(), 0);
     EXPECT_EQ(list->visualRect(list->model()->index(0, 0)).left(), 0);
+}
+
+// The column is as wide as the widest line in the list's font, whatever its characters: a line of
+// 250 CJK characters (each about twice as wide as a Latin letter), a line whose marked characters
+// are shown by their code, and with the line numbers.
+TEST_F(FormCompareTest, TheColumnFitsTheWidestLineAsDrawn)
+{
+    const std::u16string cjk(250, u'\u4E00');
+    const std::u16string hidden = std::u16string(200, u'a') + std::u16string(40, u'\u200B');
+    const std::string body = WideToNarrow(cjk + u"\r\n" + hidden, kCodePageUtf8, kCodePageUtf8);
+    const std::string head = "From: Ann <ann@example.org>\r\nSubject: Wide\r\nMIME-Version: 1.0\r\n"
+                             "Content-Type: text/plain; charset=\"utf-8\"\r\nContent-Transfer-Encoding: 8bit\r\n\r\n";
+    m_scratch.Write("wide.eml", head + body + "\r\n");
+    m_scratch.Write("wide2.eml", head + body + "x\r\n");
+    FormCompareManually* window = Open();
+    ASSERT_TRUE(window->SetPanelFile(ComparePanel::First, m_scratch.Text("wide.eml")));
+    ASSERT_TRUE(window->SetPanelFile(ComparePanel::Second, m_scratch.Text("wide2.eml")));
+    QApplication::processEvents();
+
+    QListView* list = window->List(ComparePanel::First);
+    const auto rowOf = [&](const std::u16string& text) {
+        const auto& lines = window->Lines().Panel(ComparePanel::First).lines;
+        const auto found = std::find_if(lines.begin(), lines.end(),
+                                        [&](const STR_LINE& line) { return line.strText == text; });
+        return list->model()->index(static_cast<int>(found - lines.begin()), 0);
+    };
+    const auto fits = [&](const QModelIndex& row) {
+        const int textWidth = list->fontMetrics().horizontalAdvance(row.data().toString());
+        EXPECT_GE(list->visualRect(row).width(), textWidth + 8) << row.data().toString().size();
+        QScrollBar* bar = list->horizontalScrollBar();
+        bar->setValue(bar->maximum());
+        // Scrolled fully right, the line's end is in view.
+        EXPECT_LE(list->visualRect(row).left() + textWidth, list->viewport()->width());
+        bar->setValue(0);
+    };
+    const QModelIndex cjkRow = rowOf(cjk);
+    ASSERT_TRUE(cjkRow.isValid());
+    fits(cjkRow);
+    window->ShowLineNumbers(true);
+    QApplication::processEvents();
+    fits(cjkRow);
+
+    // Marked, the 40 zero-width spaces are shown as "<U+200B>" each: the column grows with them.
+    const int before = list->visualRect(cjkRow).width();
+    window->MarkDifferentLines();
+    QApplication::processEvents();
+    const QModelIndex hiddenRow = rowOf(hidden);
+    ASSERT_TRUE(hiddenRow.data().toString().contains(QStringLiteral("<U+200B>")));
+    fits(hiddenRow);
+    EXPECT_GT(list->visualRect(hiddenRow).width(), before);
 }
 
 TEST_F(FormCompareTest, ShiftF10OpensThePanelMenuAtTheCurrentLine)

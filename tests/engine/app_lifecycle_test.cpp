@@ -31,6 +31,8 @@ protected:
         m_services.folders[CSIDL_PROGRAM_FILES] = m_scratch.Text("pf");
         m_services.storeRoot = m_scratch.Text("store");
         m_clientPath = m_scratch.Text("pf/Windows Live/Mail/wlmail.exe");
+        // A database that the fake store reads no folder from: the client left it unfinished.
+        m_scratch.Write("store/Mail.MSMessageStore", "");
     }
 
     // The client executable, 64-bit or not, present for the store object and on disk.
@@ -102,6 +104,25 @@ TEST_F(ClientCheckTest, AnUnreadableRegistryFileIsNamedRatherThanAStoreNotShutDo
     EXPECT_FALSE(Check());
     ASSERT_EQ(m_boxes.boxes.size(), 1u);
     EXPECT_EQ(m_boxes.boxes[0].Text, kRegistryUnreadableText + m_scratch.Text("root/registry/HKEY_CURRENT_USER.reg"));
+}
+
+// A store whose database is not where the client's settings put it is told as not found, with
+// the folder it was looked for in, rather than blamed on the client.
+TEST_F(ClientCheckTest, AStoreWithoutItsDatabaseIsToldAsNotFound)
+{
+    InstallClient(false);
+    std::filesystem::remove(m_scratch.Native("store/Mail.MSMessageStore"));
+    EXPECT_FALSE(Check());
+    ASSERT_EQ(m_boxes.boxes.size(), 1u);
+    EXPECT_EQ(m_boxes.boxes[0].Text, kStoreNotFoundText + m_scratch.Text("store/"));
+
+    // The settings name no store at all.
+    m_services.storeRoot.reset();
+    CMailStore store(&m_services);
+    m_boxes.boxes.clear();
+    EXPECT_FALSE(CheckMailClient(theApp, store, {}));
+    ASSERT_EQ(m_boxes.boxes.size(), 1u);
+    EXPECT_EQ(m_boxes.boxes[0].Text, std::u16string(kStoreNotFoundText) + kStoreRootMissing);
 }
 
 TEST_F(ClientCheckTest, RunningClientIsAskedAboutUntilItEnds)
@@ -339,6 +360,65 @@ TEST_F(ListsTest, ListsReadOnlyInPartAreKeptAsTheyWereAndNamed)
         EXPECT_TRUE(boxes.boxes.empty()) << content;
         EXPECT_FALSE(std::filesystem::exists(m_scratch.Native("userdata/Parvex/Folders.xml.001"))) << content;
     }
+}
+
+// Each start with a damaged list file keeps it under the next number after the highest one there;
+// no earlier copy is renamed or deleted, so the name an earlier box gave still names its file.
+TEST_F(ListsTest, KeptCopiesKeepTheNamesTheBoxesGave)
+{
+    theApp.InitDataPaths();
+    const std::string folder = "userdata/Parvex/";
+    std::filesystem::create_directories(m_scratch.Native(folder));
+    const auto startWithDamaged = [&](const std::string& content) {
+        m_scratch.Write(folder + "Folders.xml", content);
+        InfoBoxRecorder boxes;
+        LoadSettingsAndLists(theApp);
+        EXPECT_EQ(boxes.boxes.size(), 1u);
+        return boxes.boxes.empty() ? std::u16string() : boxes.boxes[0].Text;
+    };
+    const auto keptAs = [](const std::u16string& name) {
+        return std::u16string(kUnreadListsText) + u"\r\nFolders.xml" + kUnreadListKeptAs + name;
+    };
+    // Ten starts, each with another damaged file: ten copies, each where its box said.
+    for (int start = 1; start <= 10; ++start) {
+        char name[32];
+        std::snprintf(name, sizeof name, "Folders.xml.%03d", start);
+        EXPECT_EQ(startWithDamaged("damaged " + std::to_string(start)), keptAs(std::u16string(name, name + std::strlen(name))));
+    }
+    for (int start = 1; start <= 10; ++start) {
+        char name[32];
+        std::snprintf(name, sizeof name, "Folders.xml.%03d", start);
+        EXPECT_EQ(m_scratch.Read(folder + name), "damaged " + std::to_string(start)) << name;
+    }
+    // A gap the user made is not filled: the next copy goes after the highest.
+    std::filesystem::remove(m_scratch.Native(folder + "Folders.xml.002"));
+    EXPECT_EQ(startWithDamaged("damaged 11"), keptAs(u"Folders.xml.011"));
+    // Every number taken: nothing is deleted to make room, and the box says the file is not kept.
+    m_scratch.Write(folder + "Folders.xml.999", "the last");
+    EXPECT_EQ(startWithDamaged("damaged 12"),
+              std::u16string(kUnreadListsText) + u"\r\nFolders.xml" + kUnreadListNotKept);
+    EXPECT_EQ(m_scratch.Read(folder + "Folders.xml.999"), "the last");
+    EXPECT_EQ(m_scratch.Read(folder + "Folders.xml.001"), "damaged 1");
+}
+
+// With a data folder that cannot be written the box does not promise a write at the end.
+TEST_F(ListsTest, ADamagedListInAReadOnlyDataFolderIsSaidToStayAsItIs)
+{
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "the superuser writes into a read-only folder";
+    theApp.InitDataPaths();
+    const std::string folder = "userdata/Parvex/";
+    std::filesystem::create_directories(m_scratch.Native(folder));
+    m_scratch.Write(folder + "Folders.xml", "damaged");
+    std::filesystem::permissions(m_scratch.Native(folder), std::filesystem::perms::owner_write,
+                                 std::filesystem::perm_options::remove);
+    InfoBoxRecorder boxes;
+    LoadSettingsAndLists(theApp);
+    std::filesystem::permissions(m_scratch.Native(folder), std::filesystem::perms::owner_write,
+                                 std::filesystem::perm_options::add);
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_EQ(boxes.boxes[0].Text, std::u16string(kUnreadListsText) + u"\r\nFolders.xml" + kUnreadListNotKeptNorWritten);
+    EXPECT_EQ(m_scratch.Read(folder + "Folders.xml"), "damaged");
 }
 
 TEST_F(ListsTest, SettingsThatCannotBeReadAreReportedAndKept)

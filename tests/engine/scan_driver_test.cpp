@@ -6,6 +6,7 @@
 
 #include "engine/auto_stop.h"
 #include "system/scan_breadcrumb.h"
+#include "text/numbers.h"
 
 #include <cerrno>
 
@@ -562,6 +563,69 @@ TEST_F(ScanDriverTest, ThrottleWaitsOnlyAboveTheSpeedThreshold)
     Scan({kInbox});
     EXPECT_EQ(m_host.sleeps, (std::vector<uint32_t>{5, 5}));
     EXPECT_EQ(m_host.allPumps, 2);
+}
+
+// While the throttle holds the scan back for the machine's load the status line says so; the note
+// goes once the scan has run a few seconds without waiting.
+TEST_F(ScanDriverTest, AScanSlowedForTheLoadSaysSo)
+{
+    for (uint32_t id = 0; id < 6; ++id)
+        AddMessage(kInbox, 0x300 + id, FixtureMessage(("Message " + std::to_string(id)).c_str(), "Body."));
+    theApp.m_nScanningSpeed = 4; // 80 percent
+    theApp.ApplyScanningSpeed();
+    m_host.cpuLoad = 95;
+    int sleeps = 0;
+    m_host.onSleep = [&] {
+        if (++sleeps == 2) {
+            m_host.cpuLoad = 10; // the machine is idle again ...
+            m_host.now = COleDateTime(m_host.now.GetDate() + 5.0 / 86400.0); // ... for a while
+        }
+    };
+    Scan({kInbox});
+    const std::u16string slowed = u" Slowed down while the computer is busy (processor load above 80%).";
+    const auto says = [&](const std::u16string& text) { return text.find(slowed) != std::u16string::npos; };
+    const std::vector<std::u16string>& texts = m_host.statusTexts;
+    const auto first = std::find_if(texts.begin(), texts.end(), says);
+    ASSERT_NE(first, texts.end()) << "the status line never said why the scan is slow";
+    EXPECT_EQ(first->rfind(u"Scanning folders for duplicates... ", 0), 0u);
+    // Later, at the normal speed, the progress no longer says so.
+    const auto last = std::find_if(texts.rbegin(), texts.rend(), says).base();
+    const auto later = std::find_if(last, texts.end(), [](const std::u16string& text) {
+        return text.rfind(u"Scanning folders for duplicates... ", 0) == 0;
+    });
+    EXPECT_NE(later, texts.end());
+    EXPECT_EQ(m_host.sleeps.size(), 2u);
+
+    // Not slowed: never said.
+    m_host = CScriptedHost();
+    Scan({kInbox});
+    EXPECT_TRUE(std::none_of(m_host.statusTexts.begin(), m_host.statusTexts.end(), says));
+}
+
+// When a pause takes hold, the status line's count is the summary's, also when the percentage
+// did not rise since the last duplicate.
+TEST_F(ScanDriverTest, APausedScanShowsTheSummarysCountInTheStatusLine)
+{
+    // 240 messages in pairs: a percent rise only every 2.4 messages.
+    for (uint32_t id = 0; id < 240; ++id)
+        AddMessage(kInbox, 0x400 + id, FixtureMessage(("Pair " + std::to_string(id / 2)).c_str(), "Body."));
+    for (int pump = 1; pump < 5000; ++pump)
+        m_host.atMainPump[pump] = [] { theApp.m_bPause = true; }; // the user presses Pause each time
+    int pauses = 0;
+    int lagging = 0;
+    m_host.onSleep = [&] {
+        ++pauses;
+        const std::u16string expected = u"Scanning folders for duplicates... " +
+                                        IntToText(theApp.m_CurrentScan.TotalDuplicates) +
+                                        u" duplicates found so far.";
+        if (m_host.statusTexts.empty() || m_host.statusTexts.back() != expected)
+            ++lagging;
+        theApp.m_bPause = false;
+    };
+    Scan({kInbox});
+    EXPECT_EQ(theApp.m_CurrentScan.TotalDuplicates, 120);
+    EXPECT_GT(pauses, 100);
+    EXPECT_EQ(lagging, 0) << "of " << pauses << " pauses";
 }
 
 TEST_F(ScanDriverTest, MemoryShortageAlwaysStopsOrPauses)

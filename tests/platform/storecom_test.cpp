@@ -159,6 +159,29 @@ TEST_F(StoreInterfaceTest, CreatingTheClassReadsTheStoreRootFromTheRegistry)
     ASSERT_EQ(store->GetDirectory(path, 260), S_OK);
     EXPECT_EQ(std::string(path), m_store);
     store->Release();
+
+    // A store root as long as the file system takes is read whole (here through a link at the end
+    // of a long path).
+    std::string longRoot = m_folder.Path();
+    for (char letter : {'x', 'y', 'z'})
+        longRoot += "/" + std::string(200, letter);
+    fs::create_directories(longRoot);
+    longRoot += "/store";
+    fs::create_directory_symlink(m_store, longRoot);
+    ASSERT_GT(longRoot.size(), 600U);
+    value = NarrowToWide(longRoot + "/", 65001, 65001);
+    ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, u"Software\\Microsoft\\Windows Live Mail", 0, KEY_SET_VALUE, &key), 0);
+    ASSERT_EQ(RegSetValueExW(key, u"Store Root", REG_SZ, reinterpret_cast<const uint8_t*>(value.c_str()),
+                             static_cast<uint32_t>((value.size() + 1) * 2)),
+              0);
+    RegCloseKey(key);
+    store = nullptr;
+    ASSERT_EQ(CreateStoreNamespace(&store), S_OK);
+    ASSERT_EQ(store->Initialize(nullptr, 0), S_OK);
+    std::vector<char> longPath(4096, '\0');
+    ASSERT_EQ(store->GetDirectory(longPath.data(), static_cast<uint32_t>(longPath.size())), S_OK);
+    EXPECT_EQ(std::string(longPath.data()), longRoot);
+    store->Release();
 }
 
 TEST_F(StoreInterfaceTest, NamespaceGivesDirectoryFoldersAndInterfaces)

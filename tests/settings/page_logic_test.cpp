@@ -298,6 +298,61 @@ TEST_F(NameListTest, AddTrimsAndRefusesANameTheListHoldsInAnyCase)
     EXPECT_FALSE(page.Remove(99));
 }
 
+// A name is one line of its list file: what the page takes is read back the same after the list
+// was written and read again (at the next start), on both pages. A header name is printable ASCII
+// without ":" (RFC 5322's field name); an attachment name may hold any letter but no line break or
+// other control character.
+TEST_F(NameListTest, OnlyNamesThatReadBackAsOneLineAreTaken)
+{
+    const struct {
+        const char* name;
+        std::u16string text;
+        bool header, attachment;
+    } rows[] = {
+        {"plain", u"X-Mailer", true, true},
+        {"line break inside", u"X-One\r\nX-Two", false, false},
+        {"LF inside", u"X-One\nX-Two", false, false},
+        {"CR inside", u"X-One\rX-Two", false, false},
+        {"line break around is trimmed", u"\r\nX-Three\r\n", true, true},
+        {"tab inside", u"X\tY", false, false},
+        {"NUL", std::u16string(u"X") + u'\0' + u"Y", false, false},
+        {"next line U+0085", u"a\u0085b", false, false},
+        {"line separator U+2028", u"a\u2028b", false, false},
+        {"DEL", u"a\x7F" u"b", false, false},
+        {"colon", u"X-Note:", false, true},
+        {"blank inside", u"Report 2024.pdf", false, true},
+        {"letters beyond ASCII", u"Gr\u00FC\u00DFe.txt", false, true},
+        {"every printable sign", u"!#$%&'*+-.^_`|~0-9A-Za-z\"(),/;<=>?@[\\]{}", true, true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        for (const auto kind : {CNameListPageLogic::Kind::Headers, CNameListPageLogic::Kind::Attachments}) {
+            const bool headers = kind == CNameListPageLogic::Kind::Headers;
+            const bool taken = headers ? row.header : row.attachment;
+            CNameListPageLogic page(theApp, kind);
+            page.Load();
+            page.m_Names = {u"Old"};
+            EXPECT_EQ(page.IsListName(row.text), taken) << (headers ? "headers" : "attachments");
+            CNameListPageLogic updated(theApp, kind);
+            updated.m_Names = {u"Old"};
+            EXPECT_EQ(updated.Update(0, row.text), taken) << (headers ? "headers" : "attachments");
+            EXPECT_EQ(page.Add(row.text), taken) << (headers ? "headers" : "attachments");
+            EXPECT_EQ(page.m_Names.size(), taken ? 2U : 1U);
+            if (!taken) {
+                EXPECT_EQ(page.m_Names, std::vector<std::u16string>{u"Old"});
+                continue;
+            }
+            // Written and read again, the list is the same.
+            theApp.m_strHeadersFile = m_scratch.Text("Headers.lst");
+            theApp.m_strAttachmentsFile = m_scratch.Text("Attachments.lst");
+            (headers ? theApp.m_HeaderNames : theApp.m_AttachmentNames) = page.m_Names;
+            ASSERT_TRUE(theApp.SaveNameLists());
+            ASSERT_TRUE(theApp.LoadNameLists().empty());
+            EXPECT_EQ(headers ? theApp.m_HeaderNames : theApp.m_AttachmentNames, page.m_Names);
+        }
+    }
+}
+
 TEST_F(NameListTest, ListEditsReachTheApplicationOnlyThroughApply)
 {
     theApp.m_AttachmentNames = {u"a.doc"};

@@ -70,6 +70,10 @@ TEST_F(StoreRootTest, ReadsTheStoreRootKeepingItsCase)
         {u"%USERPROFILE%/AppData/Local/Microsoft/Windows Live Mail",
          profile + u"/AppData/Local/Microsoft/Windows Live Mail"},
         {u"%userprofile%/Mail", profile + u"/Mail"},
+        // As long as the file system takes: the value is read whole.
+        {u"/" + std::u16string(254, u'x') + u"/Mail Store", u"/" + std::u16string(254, u'x') + u"/Mail Store"},
+        {u"/" + std::u16string(4094, u'y'), u"/" + std::u16string(4094, u'y')},
+        {u"%USERPROFILE%/" + std::u16string(3000, u'z'), profile + u"/" + std::u16string(3000, u'z')},
     };
     for (const Case& c : cases) {
         SetStoreRoot(kNewer, c.stored);
