@@ -1,4 +1,5 @@
 #include "mailclient/io_file.h"
+#include "text/block_file_reader.h"
 
 #include "platform/file_operations.h"
 #include "platform/native_path.h"
@@ -35,7 +36,7 @@ int SystemOpen(const std::string& path, int flags, int mode)
 {
     int fd;
     do
-        fd = ::open(path.c_str(), flags | O_CLOEXEC, mode);
+        fd = OpenRegularFile(path, flags, static_cast<unsigned>(mode));
     while (fd < 0 && errno == EINTR);
     return fd;
 }

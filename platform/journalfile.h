@@ -39,6 +39,12 @@ std::size_t SplitChangeFields(std::string_view change, std::string* fields, std:
 // of the process (1 MiB unless changed; tests make it small to exercise the folding).
 void SetJournalCompactThreshold(std::size_t bytes);
 
+// How long a journaled file waits for its folder's lock held by another process (10 s unless
+// changed; tests make it short). A read that gives up reads the files without the lock (they
+// are replaced whole and journal lines are checked), a change gives up with
+// ERROR_LOCK_VIOLATION, and a fold is left for a later run (the journal keeps every change).
+void SetJournalLockLimit(unsigned milliseconds);
+
 // The document's model: what the file means, and how one journal line changes it.
 class CJournaledDocument {
 public:
@@ -107,6 +113,7 @@ private:
     void Bump();
     bool SameJournal(const FileStamp& journal) const;
     bool IsCurrent();
+    // False when the folder is missing, or its lock stayed held past the limit (m_lockTimedOut).
     bool LockFolder(bool exclusive, bool create);
     void UnlockFolder();
     void Sync();
@@ -135,6 +142,7 @@ private:
     off_t m_journalSeen = 0;    // the journal's size when it was last read
     bool m_journalEndsClean = true;
     bool m_unreadable = false;  // the file exists and could not be read at the last load
+    bool m_lockTimedOut = false; // the last LockFolder gave up waiting for another process
     // The change counter in the journal's first line, shared by every process that maps it:
     // each change and each fold adds one, so a read that finds it unchanged needs no system call.
     void* m_map = nullptr;

@@ -72,7 +72,7 @@ int OpenPath(const std::u16string& path, int flags, mode_t mode = 0666)
         return -1;
     int fd = -1;
     do {
-        fd = open(ToNativePath(path).c_str(), flags | O_CLOEXEC, mode);
+        fd = OpenRegularFile(ToNativePath(path), flags, mode);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0)
         SetLastErrorFromErrno();
