@@ -547,7 +547,9 @@ long CJournaledFile::ChangeLocked(FunctionRef<long(const CJournaledDocument&, st
     m_journalSeen = m_consumed;
     m_journalEndsClean = true;
     Bump();
-    if (static_cast<std::size_t>(m_consumed) > g_compactThreshold.load())
+    // A fold rewrites the whole file: it waits until the journal holds as much as the file, so
+    // that a long run of changes to a large file costs work in proportion to what they write.
+    if (static_cast<std::size_t>(m_consumed) > std::max(g_compactThreshold.load(), static_cast<std::size_t>(m_fileStamp.size)))
         CompactLocked();
     UnlockFolder();
     if (record.capacity() > kKeptBufferBytes) {

@@ -35,8 +35,9 @@ void AppendChangeField(std::string& line, std::string_view field);
 // many fields the line has: SplitChangeFields without an allocation once the fields have room.
 std::size_t SplitChangeFields(std::string_view change, std::string* fields, std::size_t capacity);
 
-// The journal size above which a change folds a journal into its file, for every journaled file
-// of the process (1 MiB unless changed; tests make it small to exercise the folding).
+// The journal size above which a change folds a journal into its file (or the file's size, when
+// that is larger), for every journaled file of the process (1 MiB unless changed; tests make it
+// small to exercise the folding).
 void SetJournalCompactThreshold(std::size_t bytes);
 
 // How long a journaled file waits for its folder's lock held by another process (10 s unless

@@ -687,7 +687,8 @@ void CRegistryHive::LoadText(std::string_view text)
     }
 }
 
-void CRegistryHive::WriteKeyText(const RegistryNode& node, const std::u16string& fullPath, std::string& out)
+void CRegistryHive::WriteKeyText(const RegistryNode& node, const std::u16string& fullPath, std::string& out,
+                                 bool impliedKeys)
 {
     // One path, lengthened by a name on the way down and cut back on the way up: each key line
     // costs its own length, and no path is copied per level.
@@ -699,11 +700,13 @@ void CRegistryHive::WriteKeyText(const RegistryNode& node, const std::u16string&
     };
     std::vector<Level> levels;
     const auto enter = [&](const RegistryNode& key) {
-        out += "\r\n[";
-        out += path;
-        out += "]\r\n";
-        for (const RegistryValue& value : key.values)
-            WriteValueLine(value, out);
+        if (impliedKeys || !key.values.empty() || key.children.empty()) {
+            out += "\r\n[";
+            out += path;
+            out += "]\r\n";
+            for (const RegistryValue& value : key.values)
+                WriteValueLine(value, out);
+        }
         levels.push_back(Level{&key, key.children.begin(), path.size()});
     };
     enter(node);
@@ -725,6 +728,6 @@ void CRegistryHive::WriteKeyText(const RegistryNode& node, const std::u16string&
 std::string CRegistryHive::SaveText() const
 {
     std::string out = "Windows Registry Editor Version 5.00\r\n";
-    WriteKeyText(m_root, m_rootName, out);
+    WriteKeyText(m_root, m_rootName, out, false);
     return out;
 }

@@ -76,8 +76,12 @@ public:
     // that the line carries unchanged (well-formed UTF-16, parts neither empty nor holding "\").
     void ApplySetValue(const RegistryNode& key, std::u16string_view name, std::uint32_t type, std::string_view data);
 
-    // Registration text of one key and everything below it, under the given full path.
-    static void WriteKeyText(const RegistryNode& node, const std::u16string& fullPath, std::string& out);
+    // Registration text of one key and everything below it, under the given full path. With
+    // impliedKeys false, the line of a key without values that has subkeys is left out (reading
+    // a line makes every key above it): the hive file then grows with what it holds, not with
+    // the square of its keys' depth.
+    static void WriteKeyText(const RegistryNode& node, const std::u16string& fullPath, std::string& out,
+                             bool impliedKeys = true);
 
     // The key lines that the last LoadText left out because they name a key more than
     // kMaxRegistryKeyDepth levels deep (their values are left out with them), each cut to its

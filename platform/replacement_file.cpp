@@ -143,3 +143,14 @@ bool ReplaceFileContent(const std::string& target, std::string_view bytes, unsig
     CReplacementFile file(target, newFileMode);
     return file.IsOpen() && file.Write(bytes) && file.Commit();
 }
+
+bool ReplaceFileWith(const std::string& source, const std::string& target)
+{
+    const std::string final = target.empty() ? std::string() : FinalTarget(target);
+    struct stat info {};
+    if (final.empty() || (lstat(final.c_str(), &info) == 0 && !S_ISREG(info.st_mode))) {
+        errno = final.empty() ? ELOOP : EACCES;
+        return false;
+    }
+    return rename(source.c_str(), final.c_str()) == 0;
+}

@@ -59,7 +59,8 @@ bool MoveInto(const fs::path& from, const fs::path& to)
         const fs::file_status there = fs::symlink_status(target, ec);
         if (folder && fs::is_directory(there)) {
             moved = MoveInto(source, target) && moved;
-        } else if (fs::is_directory(there) || (folder && fs::exists(there))) {
+        } else if (fs::is_directory(there) || (fs::exists(there) && (folder || !fs::is_regular_file(there)))) {
+            // Never over a folder, nor over what is not a regular file (a device, a pipe, a link).
             moved = false;
         } else {
             fs::rename(source, target, ec);

@@ -19,11 +19,6 @@
 
 namespace {
 
-QString ToQString(const std::u16string& text)
-{
-    return QString::fromStdU16String(text);
-}
-
 // The bitmap in a form whose memory rows hold the bit count as a BMP file stores it.
 QImage ToDibLayout(const QImage& bitmap, int bits)
 {

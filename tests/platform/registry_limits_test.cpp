@@ -6,6 +6,7 @@
 #include "platform/registry.h"
 #include "platform/registryhive.h"
 #include "platform/replacement_file.h"
+#include "support/ends_within.h"
 #include "support/file_text.h"
 #include "support/scratchroot.h"
 
@@ -36,26 +37,6 @@ std::u16string DeepPath(int levels)
     for (int i = 0; i < levels; ++i)
         path += i == 0 ? u"k" : u"\\k";
     return path;
-}
-
-// Runs work in a child process; true when it ended with status 0 within the limit (the child is
-// killed at the limit, so that a hang fails the test instead of holding it).
-bool EndsWithin(std::chrono::seconds limit, const std::function<bool()>& work)
-{
-    const pid_t child = ::fork();
-    if (child == 0)
-        ::_exit(work() ? 0 : 1);
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    int status = 0;
-    while (::waitpid(child, &status, WNOHANG) == 0) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            ::kill(child, SIGKILL);
-            ::waitpid(child, &status, 0);
-            return false;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 long SetText(HKEY key, const char16_t* name, std::u16string_view text)
@@ -144,30 +125,41 @@ TEST(RegistryLimits, KeysDeeperThan512LevelsAreRefusedAtCreateAndLeftOutAtLoad)
     EXPECT_FALSE(hive.Root().children.empty());
 }
 
-TEST(RegistryLimits, TheHiveIsWrittenWholeAtTheDeepestLevel)
+TEST(RegistryLimits, TheHiveIsWrittenWholeAtTheDeepestLevelAndGrowsWithWhatItHolds)
 {
     CRegistryHive hive(u"HKEY_CURRENT_USER");
     std::vector<std::u16string> parts;
     for (int i = 0; i < 512; ++i)
         parts.push_back(i % 2 == 0 ? u"Even" : u"Odd");
     hive.ApplyChange(CRegistryHive::SetValueChange(parts, u"Deepest", REG_DWORD, std::string(4, '\2')));
-    parts.resize(3);
+    parts.resize(2);
+    parts.push_back(u"Other");
     hive.ApplyChange(CRegistryHive::CreateKeyChange(parts));
-    const std::string text = hive.SaveText();
-    // Every level's key line, in order, each the one before it with one more name.
+    // The text of the key: every level's line, in order, each the one before with one more name.
+    std::string all;
+    CRegistryHive::WriteKeyText(hive.Root(), u"HKEY_CURRENT_USER", all);
     std::string expected = "[HKEY_CURRENT_USER]";
-    std::size_t at = text.find(expected);
+    std::size_t at = all.find(expected);
     ASSERT_NE(at, std::string::npos);
     for (int i = 0; i < 512; ++i) {
         expected.insert(expected.size() - 1, i % 2 == 0 ? "\\Even" : "\\Odd");
-        const std::size_t next = text.find(expected, at);
+        const std::size_t next = all.find(expected, at);
         ASSERT_NE(next, std::string::npos) << i;
         at = next;
     }
-    EXPECT_NE(text.find("\"Deepest\"=dword:02020202", at), std::string::npos);
+    EXPECT_NE(all.find("\"Deepest\"=dword:02020202", at), std::string::npos);
+    // The hive's file leaves out the lines that the deeper ones imply: two keys, one line each.
+    const std::string text = hive.SaveText();
+    EXPECT_EQ(std::count(text.begin(), text.end(), '['), 2);
+    EXPECT_NE(text.find("\r\n[HKEY_CURRENT_USER\\Even\\Odd\\Other]\r\n"), std::string::npos);
+    EXPECT_NE(text.find(expected + "\r\n\"Deepest\"=dword:02020202\r\n"), std::string::npos);
+    EXPECT_LT(text.size(), 2 * expected.size() + 200);
     CRegistryHive again(u"HKEY_CURRENT_USER");
     again.LoadText(text);
     EXPECT_EQ(again.SaveText(), text);
+    std::string allAgain;
+    CRegistryHive::WriteKeyText(again.Root(), u"HKEY_CURRENT_USER", allAgain);
+    EXPECT_EQ(allAgain, all);
     EXPECT_TRUE(again.LeftOutKeys().empty());
 }
 

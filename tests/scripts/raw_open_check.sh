@@ -8,8 +8,8 @@ set -euo pipefail
 root=${1:?usage: raw_open_check.sh SOURCE_ROOT}
 cd "$root"
 
-# The raw ways of opening a file by its name.
-pattern='std::(i|o)?fstream[[:space:]]+[A-Za-z_][A-Za-z_0-9]*[[:space:]]*[({]|(^|[^.>A-Za-z_0-9])(std::|::)?(f|free)?open(at2?)?[[:space:]]*\(|\.open[[:space:]]*\(|\bcreat[[:space:]]*\(|\bQ(Save|Temporary)?File[[:space:]]+[A-Za-z_][A-Za-z_0-9]*[[:space:]]*\(|\bQSettings\b'
+# The raw ways of opening a file by its name, and of putting a file in another's place.
+pattern='std::(i|o)?fstream[[:space:]]+[A-Za-z_][A-Za-z_0-9]*[[:space:]]*[({]|(^|[^.>A-Za-z_0-9])(std::|::)?(f|free)?open(at2?)?[[:space:]]*\(|\.open[[:space:]]*\(|\bcreat[[:space:]]*\(|\bQ(Save|Temporary)?File[[:space:]]+[A-Za-z_][A-Za-z_0-9]*[[:space:]]*\(|\bQSettings\b|\brename(at2?)?[[:space:]]*\('
 
 # file:text on the line: allowed, with the reason after "#".
 allowed=(
@@ -22,6 +22,13 @@ allowed=(
   'system/gui/image_files.cpp:file.open(fd'                          # a QFile on a descriptor of the helpers
   'results/browser_host.cpp:buffer->open(QIODevice'                  # a buffer in memory
   'mailclient/io_file.cpp:hooks.open(native'                         # the hook, OpenRegularFile unless a test's
+  'platform/replacement_file.cpp:rename(m_path.c_str()'              # the replacing writer itself
+  'platform/replacement_file.cpp:rename(source.c_str(), final.c_str()'
+  'platform/file_operations.cpp:RENAME_NOREPLACE'                    # never over anything
+  'platform/trash.cpp:RENAME_NOREPLACE'
+  'platform/trash.cpp:::rename(from.c_str(), to.c_str())'           # into the trash, where NOREPLACE is missing
+  'system/com_helpers.cpp:fs::rename(source, target, ec)'            # moves into a folder, never over a file
+  'mailclient/io_file.cpp:::rename(ToNativePath(from)'               # a move, which refuses a device or pipe
 )
 
 status=0
