@@ -31,6 +31,10 @@ allowed=(
   'mailclient/io_file.cpp:::rename(ToNativePath(from)'               # a move, which refuses a device or pipe
 )
 
+folders=()
+for folder in text platform system store engine htmledit mailclient controls app results settings compare tools; do
+  [ -d "$folder" ] && folders+=("$folder")
+done
 status=0
 while IFS= read -r hit; do
   file=${hit%%:*}
@@ -47,6 +51,5 @@ while IFS= read -r hit; do
   [ $ok -eq 1 ] && continue
   echo "opens a file by itself (use text/block_file_reader.h or platform/replacement_file.h): $hit"
   status=1
-done < <(grep -rnE "$pattern" --include='*.cpp' --include='*.h' \
-           text platform system store engine htmledit mailclient controls app results settings compare tools || true)
+done < <(grep -rnE "$pattern" --include='*.cpp' --include='*.h' "${folders[@]}" || true)
 exit $status
