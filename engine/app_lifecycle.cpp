@@ -1,4 +1,5 @@
 #include "engine/app_lifecycle.h"
+#include "platform/replacement_file.h"
 
 #include "engine/filters.h"
 #include "engine/originals_folders.h"
@@ -215,7 +216,7 @@ bool ReplaceFiltersFile(const std::u16string& path, const std::vector<STR_FILTER
         RemoveFileQuietly(fresh);
         return false;
     }
-    if (::rename(ToNativePath(fresh).c_str(), ToNativePath(path).c_str()) != 0) {
+    if (!ReplaceFileWith(ToNativePath(fresh), ToNativePath(path))) {
         RemoveFileQuietly(fresh);
         return false;
     }

@@ -1,4 +1,5 @@
 #include "engine/program_launcher.h"
+#include "text/block_file_reader.h"
 
 #include "engine/key_state.h"
 #include "engine/prvx_app.h"
@@ -181,7 +182,8 @@ std::vector<std::string> DirectoryList(const char* name, const char* fallback)
 // "[Removed Associations]").
 bool ListNamesWebPageProgram(const std::string& path)
 {
-    std::ifstream file(path);
+    std::ifstream file;
+    OpenRegularFileStream(file, path, kSmallFileMostBytes);
     std::string line;
     bool adding = false;
     while (std::getline(file, line)) {

@@ -1,4 +1,5 @@
 #include "mailclient/io_file.h"
+#include "text/block_file_reader.h"
 
 #include "platform/file_operations.h"
 #include "platform/native_path.h"
@@ -35,14 +36,19 @@ int SystemOpen(const std::string& path, int flags, int mode)
 {
     int fd;
     do
-        fd = ::open(path.c_str(), flags | O_CLOEXEC, mode);
+        fd = OpenRegularFile(path, flags, static_cast<unsigned>(mode));
     while (fd < 0 && errno == EINTR);
     return fd;
 }
 
 bool SystemReplace(const std::u16string& from, const std::u16string& to)
 {
-    if (::rename(ToNativePath(from).c_str(), ToNativePath(to).c_str()) == 0)
+    // A move: the name is replaced, a link among them; never a device, pipe or socket.
+    struct stat there {};
+    if (::lstat(ToNativePath(to).c_str(), &there) == 0 && !S_ISREG(there.st_mode) && !S_ISLNK(there.st_mode) &&
+        !S_ISDIR(there.st_mode))
+        errno = EACCES;
+    else if (::rename(ToNativePath(from).c_str(), ToNativePath(to).c_str()) == 0)
         return true;
     SetLastErrorFromErrno();
     return false;

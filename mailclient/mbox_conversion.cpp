@@ -1,4 +1,5 @@
 #include "mailclient/mail_client_host.h"
+#include "text/block_file_reader.h"
 
 #include "platform/native_path.h"
 #include "platform/replacement_file.h"
@@ -107,7 +108,7 @@ constexpr size_t kWriteBlock = 65536;
 void ConvertLines(const std::u16string& source, const std::u16string& target,
                   const std::function<void(std::string& line, std::string& out)>& convert)
 {
-    const int fd = ::open(ToNativePath(source).c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = OpenRegularFileForReading(ToNativePath(source));
     if (fd < 0)
         return;
     CReplacementFile out(ToNativePath(target));

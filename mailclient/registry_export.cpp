@@ -276,8 +276,16 @@ bool ImportFromRegFile(const CAppSettings& settings, const std::u16string& path,
     report = RegImportReport();
     if (settings.m_productName.empty())
         return false;
+    // The first line tells a registration file; nothing more is read of any other file.
+    const std::string native = ToNativePath(path);
+    std::string first;
+    if (!ReadFirstLine(native, first))
+        return false;
+    const std::vector<std::string> head = LogicalLines(AsUtf8(first));
+    if (head.empty() || head[0] != kRegHeader)
+        return false;
     std::string bytes;
-    if (!ReadRegularFile(ToNativePath(path), bytes))
+    if (!ReadRegularFile(native, bytes, kSmallFileMostBytes))
         return false;
     const std::string text = AsUtf8(bytes);
     const std::vector<std::string> lines = LogicalLines(text);
@@ -314,33 +322,52 @@ bool ImportFromRegFile(const CAppSettings& settings, const std::u16string& path,
     bool whole = report.refused.empty();
     if (!node)
         return whole;
-    struct Pending {
+    // One walk with one path, lengthened and cut back: a key is written only where it holds
+    // values or ends a branch (RegCreateKeyExW makes every key above it with it), so the work and
+    // what is written grow with the file, not with the square of its keys' depth.
+    const std::u16string rootName = RegistryRootName(root);
+    std::u16string subKey = SettingsKey(settings);
+    struct Level {
         const RegistryNode* node;
-        std::u16string subKey;
+        decltype(RegistryNode::children)::const_iterator next;
+        std::size_t subKeySize;
     };
-    std::vector<Pending> pending{{node, SettingsKey(settings)}};
-    while (!pending.empty()) {
-        const Pending current = std::move(pending.back());
-        pending.pop_back();
-        HKEY key{};
-        if (RegCreateKeyExW(root, current.subKey.c_str(), 0, KEY_SET_VALUE | KEY_CREATE_SUB_KEY, &key, nullptr) !=
-            ERROR_SUCCESS) {
-            whole = false;
+    std::vector<Level> levels;
+    const auto write = [&](const RegistryNode& current) {
+        if (!current.values.empty() || current.children.empty()) {
+            HKEY key{};
+            if (RegCreateKeyExW(root, subKey.c_str(), 0, KEY_SET_VALUE | KEY_CREATE_SUB_KEY, &key, nullptr) !=
+                ERROR_SUCCESS) {
+                whole = false;
+            } else {
+                const std::u16string fullPath = rootName + u"\\" + subKey;
+                report.keys.push_back(fullPath);
+                for (const RegistryValue& value : current.values) {
+                    if (RegSetValueExW(key, value.name.c_str(), value.type,
+                                       reinterpret_cast<const uint8_t*>(value.data.data()),
+                                       static_cast<uint32_t>(value.data.size())) == ERROR_SUCCESS)
+                        report.values.push_back(fullPath + u"\\" + (value.name.empty() ? u"@" : value.name));
+                    else
+                        whole = false;
+                }
+                RegCloseKey(key);
+            }
+        }
+        levels.push_back(Level{&current, current.children.begin(), subKey.size()});
+    };
+    write(*node);
+    while (!levels.empty()) {
+        Level& level = levels.back();
+        if (level.next == level.node->children.end()) {
+            levels.pop_back();
             continue;
         }
-        const std::u16string fullPath = RegistryRootName(root) + u"\\" + current.subKey;
-        report.keys.push_back(fullPath);
-        for (const RegistryValue& value : current.node->values) {
-            if (RegSetValueExW(key, value.name.c_str(), value.type, reinterpret_cast<const uint8_t*>(value.data.data()),
-                               static_cast<uint32_t>(value.data.size())) == ERROR_SUCCESS)
-                report.values.push_back(fullPath + u"\\" + (value.name.empty() ? u"@" : value.name));
-            else
-                whole = false;
-        }
-        RegCloseKey(key);
-        // Children in reverse, so that they are written in their own order.
-        for (auto child = current.node->children.rbegin(); child != current.node->children.rend(); ++child)
-            pending.push_back({child->second.get(), current.subKey + u"\\" + child->second->name});
+        const RegistryNode& child = *level.next->second;
+        ++level.next;
+        subKey.resize(level.subKeySize);
+        subKey += u'\\';
+        subKey += child.name;
+        write(child);
     }
     return whole;
 }

@@ -6,6 +6,8 @@
 #include <unistd.h>
 #include <vector>
 
+#include "text/block_file_reader.h"
+
 namespace {
 
 std::string Variable(const char* name)
@@ -75,7 +77,9 @@ std::string Trim(const std::string& text)
 // The value of a key in a section of a desktop-entry style file; false when absent.
 bool ReadKey(const std::string& path, const std::string& section, const std::string& key, std::string& value)
 {
-    std::ifstream file(path, std::ios::binary);
+    std::ifstream file;
+    if (!OpenRegularFileStream(file, path, kSmallFileMostBytes))
+        return false;
     std::string line;
     bool inSection = false;
     while (std::getline(file, line)) {

@@ -2,7 +2,10 @@
 
 #include "platform/fd_io.h"
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <thread>
 #include <cstring>
 #include <cerrno>
 #include <charconv>
@@ -19,12 +22,14 @@
 
 #include <xxhash.h>
 
+#include "platform/replacement_file.h"
 #include "platform/win_error.h"
 #include "text/block_file_reader.h"
 
 namespace {
 
 std::atomic<std::size_t> g_compactThreshold{1u << 20};
+std::atomic<unsigned> g_lockLimitMs{10000};
 
 // The journal's first line: a mark, the 64-bit change counter, a line end.
 constexpr char kJournalMark[8] = {'P', 'R', 'V', 'X', 'J', 'R', 'N', 'L'};
@@ -91,6 +96,10 @@ bool ReadWholeFile(const std::string& path, std::string& out)
     const int fd = OpenRegularFileForReading(path, &size);
     if (fd < 0)
         return false;
+    if (size > kSmallFileMostBytes) { // damaged: refused before anything of it is read
+        ::close(fd);
+        return false;
+    }
     const bool read =
         (size == 0 || ReadRange(fd, 0, static_cast<off_t>(size), out)) && out.size() == static_cast<std::size_t>(size);
     ::close(fd);
@@ -102,6 +111,11 @@ bool ReadWholeFile(const std::string& path, std::string& out)
 void SetJournalCompactThreshold(std::size_t bytes)
 {
     g_compactThreshold = bytes;
+}
+
+void SetJournalLockLimit(unsigned milliseconds)
+{
+    g_lockLimitMs = milliseconds;
 }
 
 void AppendChangeField(std::string& line, std::string_view field)
@@ -325,9 +339,23 @@ bool CJournaledFile::LockFolder(bool exclusive, bool create)
         if (m_folderFd < 0)
             return false;
     }
-    while (::flock(m_folderFd, exclusive ? LOCK_EX : LOCK_SH) != 0) {
-        if (errno != EINTR)
+    // Another process holds the lock for the few milliseconds of a change or a fold; one that
+    // holds it past the limit is stuck, and is not waited for any longer.
+    m_lockTimedOut = false;
+    const int operation = (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(g_lockLimitMs.load());
+    auto pause = std::chrono::microseconds(200);
+    while (::flock(m_folderFd, operation) != 0) {
+        if (errno != EINTR && errno != EWOULDBLOCK)
             return false;
+        if (errno == EWOULDBLOCK) {
+            if (std::chrono::steady_clock::now() >= deadline) {
+                m_lockTimedOut = true;
+                return false;
+            }
+            std::this_thread::sleep_for(pause);
+            pause = std::min(pause * 2, std::chrono::microseconds(20000));
+        }
     }
     return true;
 }
@@ -353,7 +381,7 @@ void CJournaledFile::ReloadAll(const FileStamp& file, const FileStamp& journal)
     m_loaded = true;
     CloseJournal();
     if (journal.exists) {
-        m_journalFd = ::open(m_journalPath.c_str(), O_RDWR | O_APPEND | O_CLOEXEC);
+        m_journalFd = OpenRegularFileForWriting(m_journalPath, O_RDWR | O_APPEND);
         struct stat info {};
         if (m_journalFd >= 0 && ::fstat(m_journalFd, &info) == 0) {
             m_journalStamp.device = info.st_dev;
@@ -367,6 +395,10 @@ void CJournaledFile::ReadJournalTail(off_t size)
 {
     if (m_journalFd < 0 || size <= m_consumed)
         return;
+    if (size - m_consumed > static_cast<off_t>(kSmallFileMostBytes)) {
+        m_unreadable = true; // damaged: neither read nor ever folded, so nothing is replaced
+        return;
+    }
     std::string tail;
     if (!ReadRange(m_journalFd, m_consumed, size, tail))
         return;
@@ -413,6 +445,13 @@ void CJournaledFile::Read(FunctionRef<void(const CJournaledDocument&)> reader)
         return;
     }
     if (!LockFolder(false, false)) {
+        if (m_lockTimedOut) {
+            // Read without the lock: the file is only ever replaced whole and the journal only
+            // grows by whole checked lines, so what is read is what some moment held.
+            Sync();
+            reader(*m_document);
+            return;
+        }
         // No folder, so no file: read an empty document (without a lock, nothing to share).
         m_document->Clear();
         m_loaded = false;
@@ -441,7 +480,7 @@ long CJournaledFile::ChangeLocked(FunctionRef<long(const CJournaledDocument&, st
 {
     std::lock_guard guard(m_mutex);
     if (!LockFolder(true, true))
-        return ERROR_PATH_NOT_FOUND;
+        return m_lockTimedOut ? ERROR_LOCK_VIOLATION : ERROR_PATH_NOT_FOUND;
     Sync();
     if (m_unreadable) {
         UnlockFolder();
@@ -459,7 +498,7 @@ long CJournaledFile::ChangeLocked(FunctionRef<long(const CJournaledDocument&, st
         return ERROR_INVALID_PARAMETER;
     }
     if (m_journalFd < 0) {
-        m_journalFd = ::open(m_journalPath.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+        m_journalFd = OpenRegularFileForWriting(m_journalPath, O_RDWR | O_APPEND | O_CREAT, 0666);
         struct stat info {};
         if (m_journalFd < 0 || ::fstat(m_journalFd, &info) != 0) {
             UnlockFolder();
@@ -508,7 +547,9 @@ long CJournaledFile::ChangeLocked(FunctionRef<long(const CJournaledDocument&, st
     m_journalSeen = m_consumed;
     m_journalEndsClean = true;
     Bump();
-    if (static_cast<std::size_t>(m_consumed) > g_compactThreshold.load())
+    // A fold rewrites the whole file: it waits until the journal holds as much as the file, so
+    // that a long run of changes to a large file costs work in proportion to what they write.
+    if (static_cast<std::size_t>(m_consumed) > std::max(g_compactThreshold.load(), static_cast<std::size_t>(m_fileStamp.size)))
         CompactLocked();
     UnlockFolder();
     if (record.capacity() > kKeptBufferBytes) {
@@ -523,25 +564,14 @@ bool CJournaledFile::CompactLocked()
     if (m_unreadable)
         return false;
     std::string text = m_document->SaveText();
-    std::string temporary = m_path + ".tmp";
-    mode_t mode = 0666;
-    struct stat info {};
-    if (::stat(m_path.c_str(), &info) == 0)
-        mode = info.st_mode & 07777;
-    int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, mode);
-    if (fd < 0)
+    // A new file beside the file (made exclusively, so whatever sits at a fixed name there is
+    // never opened), renamed over it once written; a link keeps its place.
+    CReplacementFile replacement(m_path);
+    if (!replacement.IsOpen() || !replacement.Write(text))
         return false;
-    bool written = WriteAll(fd, text) && ::fsync(fd) == 0;
-    written = ::close(fd) == 0 && written;
-    if (!written) {
-        ::unlink(temporary.c_str());
-        return false;
-    }
     Bump(); // readers holding this journal look again (and wait for the lock)
-    if (::rename(temporary.c_str(), m_path.c_str()) != 0) {
-        ::unlink(temporary.c_str());
+    if (!replacement.Commit())
         return false;
-    }
     ::fsync(m_folderFd);
     // From here the file holds every change; a crash before the journal is gone only replays
     // changes that the file already holds.
@@ -578,7 +608,7 @@ bool CJournaledFile::Remove()
 {
     std::lock_guard guard(m_mutex);
     if (!LockFolder(true, false))
-        return true; // no folder, no file
+        return !m_lockTimedOut; // no folder, no file
     Sync(); // the journal in place now is the one whose readers must look again
     Bump();
     bool fileGone = ::unlink(m_path.c_str()) == 0 || errno == ENOENT;

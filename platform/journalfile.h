@@ -35,9 +35,16 @@ void AppendChangeField(std::string& line, std::string_view field);
 // many fields the line has: SplitChangeFields without an allocation once the fields have room.
 std::size_t SplitChangeFields(std::string_view change, std::string* fields, std::size_t capacity);
 
-// The journal size above which a change folds a journal into its file, for every journaled file
-// of the process (1 MiB unless changed; tests make it small to exercise the folding).
+// The journal size above which a change folds a journal into its file (or the file's size, when
+// that is larger), for every journaled file of the process (1 MiB unless changed; tests make it
+// small to exercise the folding).
 void SetJournalCompactThreshold(std::size_t bytes);
+
+// How long a journaled file waits for its folder's lock held by another process (10 s unless
+// changed; tests make it short). A read that gives up reads the files without the lock (they
+// are replaced whole and journal lines are checked), a change gives up with
+// ERROR_LOCK_VIOLATION, and a fold is left for a later run (the journal keeps every change).
+void SetJournalLockLimit(unsigned milliseconds);
 
 // The document's model: what the file means, and how one journal line changes it.
 class CJournaledDocument {
@@ -107,6 +114,7 @@ private:
     void Bump();
     bool SameJournal(const FileStamp& journal) const;
     bool IsCurrent();
+    // False when the folder is missing, or its lock stayed held past the limit (m_lockTimedOut).
     bool LockFolder(bool exclusive, bool create);
     void UnlockFolder();
     void Sync();
@@ -135,6 +143,7 @@ private:
     off_t m_journalSeen = 0;    // the journal's size when it was last read
     bool m_journalEndsClean = true;
     bool m_unreadable = false;  // the file exists and could not be read at the last load
+    bool m_lockTimedOut = false; // the last LockFolder gave up waiting for another process
     // The change counter in the journal's first line, shared by every process that maps it:
     // each change and each fold adds one, so a read that finds it unchanged needs no system call.
     void* m_map = nullptr;

@@ -1,4 +1,5 @@
 #include "platform/knownfolders.h"
+#include "text/block_file_reader.h"
 
 #include "platform/native_path.h"
 #include "platform/platformroot.h"
@@ -46,7 +47,8 @@ std::string DesktopFolder()
     const std::string home = AbsoluteFolder("HOME");
     const std::string config = ConfigFolder();
     if (!config.empty()) {
-        std::ifstream in(config + "/user-dirs.dirs");
+        std::ifstream in;
+        OpenRegularFileStream(in, config + "/user-dirs.dirs", kSmallFileMostBytes);
         std::string line;
         while (std::getline(in, line)) {
             const std::string key = "XDG_DESKTOP_DIR=";

@@ -1,4 +1,5 @@
 #include "platform/mime_types.h"
+#include "text/block_file_reader.h"
 
 #include <fstream>
 #include <mutex>
@@ -24,7 +25,8 @@ void Load(MimeDatabase& database)
 {
     database.loaded = true;
     database.types.clear();
-    std::ifstream file(database.path, std::ios::binary);
+    std::ifstream file;
+    OpenRegularFileStream(file, database.path, kSmallFileMostBytes);
     std::string line;
     while (std::getline(file, line)) {
         const size_t hash = line.find('#');

@@ -1,4 +1,5 @@
 #include "platform/peimage.h"
+#include "text/block_file_reader.h"
 
 #include <fstream>
 #include <vector>
@@ -15,7 +16,7 @@ constexpr std::size_t kMaxIconBytes = std::size_t{16} << 20; // all pictures of 
 
 class PeFile {
 public:
-    explicit PeFile(const std::string& path) : m_in(path, std::ios::binary) {}
+    explicit PeFile(const std::string& path) { OpenRegularFileStream(m_in, path, kAnyFileSize); }
 
     bool Read(std::uint64_t offset, void* out, std::size_t size)
     {

@@ -1,4 +1,5 @@
 #include "platform/processor_times.h"
+#include "text/block_file_reader.h"
 
 #include <charconv>
 #include <fstream>
@@ -11,7 +12,8 @@ namespace {
 std::string ReadProcStat()
 {
     try {
-        std::ifstream file("/proc/stat", std::ios::binary);
+        std::ifstream file;
+        OpenRegularFileStream(file, "/proc/stat", kSmallFileMostBytes);
         std::ostringstream text;
         text << file.rdbuf();
         return text.str();

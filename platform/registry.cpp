@@ -175,6 +175,8 @@ bool Descend(OpenKey& key, const char16_t* subKey)
         if (part.size() > kMaxKeyNameChars || !IsWellFormedUtf16(part) ||
             part.find_first_of(u"\r\n") != std::u16string_view::npos)
             return false;
+        if (longer && longer->path.size() >= kMaxRegistryKeyDepth)
+            return false; // no longer walked: deeper than the registry goes
         if (!longer) {
             longer = std::make_shared<KeyPath>();
             std::size_t size = key.Path().size() + 4;
@@ -187,6 +189,8 @@ bool Descend(OpenKey& key, const char16_t* subKey)
         longer->folded.push_back(FoldName(part));
     }
     if (longer) {
+        if (longer->path.size() > kMaxRegistryKeyDepth)
+            return false; // deeper than the registry goes
         longer->field = CRegistryHive::KeyPathField(longer->path);
         key.key = std::move(longer);
     }
@@ -203,15 +207,10 @@ bool ValidValueName(const char16_t* name)
            view.find_first_of(u"\r\n") == std::u16string_view::npos;
 }
 
-// The value named so, compared without regard to case (as RegistryNode::FindValue with the
-// folded name, without folding it).
+// The value named so, compared without regard to case.
 const RegistryValue* FindValueNoCase(const RegistryNode& node, std::u16string_view name)
 {
-    for (const RegistryValue& value : node.values) {
-        if (NamesEqual(value.name, name))
-            return &value;
-    }
-    return nullptr;
+    return node.FindValue(FoldName(name));
 }
 
 HKEY AddHandle(OpenKey key)
@@ -333,6 +332,14 @@ std::string RegistryHiveFile(HKEY hive)
     if (root.empty() || !IsRoot(hive))
         return {};
     return HiveFileUnder(root, hive);
+}
+
+std::vector<std::u16string> RegistryKeysLeftOut(HKEY hive)
+{
+    std::vector<std::u16string> leftOut;
+    if (CJournaledFile* file = HiveFile(hive))
+        file->Read([&](const CJournaledDocument& document) { leftOut = HiveOf(document).LeftOutKeys(); });
+    return leftOut;
 }
 
 bool IsRegistryHiveUnreadable(HKEY hive)

@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 #include <string_view>
 
 #include "platform/win_error.h"
@@ -94,6 +95,9 @@ std::u16string RegistryRootName(HKEY hive);
 HKEY RegistryRootFromName(std::u16string_view name);
 // The file that holds a hive under the current platform root.
 std::string RegistryHiveFile(HKEY hive);
+// The key lines of the hive's file that were left out because they name a key deeper than the
+// registry's 512 levels (each cut to 200 characters); empty when there are none.
+std::vector<std::u16string> RegistryKeysLeftOut(HKEY hive);
 // True when the hive's file exists but cannot be read. Its keys then read as missing and every
 // change in the hive is refused (ERROR_ACCESS_DENIED), so that the file is never replaced.
 bool IsRegistryHiveUnreadable(HKEY hive);

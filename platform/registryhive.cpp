@@ -308,11 +308,46 @@ std::vector<std::u16string> SplitKeyPath(std::u16string_view path)
 
 const RegistryValue* RegistryNode::FindValue(std::u16string_view foldedName) const
 {
-    for (const RegistryValue& value : values) {
-        if (value.folded == foldedName)
-            return &value;
+    constexpr std::size_t kScannedValues = 8; // fewer are looked through one by one
+    if (values.size() <= kScannedValues) {
+        for (const RegistryValue& value : values) {
+            if (value.folded == foldedName)
+                return &value;
+        }
+        return nullptr;
     }
-    return nullptr;
+    if (m_indexed > values.size()) {
+        m_valueIndex.clear();
+        m_indexed = 0;
+    }
+    for (; m_indexed < values.size(); ++m_indexed)
+        m_valueIndex.emplace(values[m_indexed].folded, m_indexed);
+    auto found = m_valueIndex.find(foldedName);
+    if (found == m_valueIndex.end() || found->second >= values.size() || values[found->second].folded != foldedName)
+        return nullptr;
+    return &values[found->second];
+}
+
+RegistryValue* RegistryNode::FindValue(std::u16string_view foldedName)
+{
+    return const_cast<RegistryValue*>(static_cast<const RegistryNode*>(this)->FindValue(foldedName));
+}
+
+void RegistryNode::EraseValue(std::u16string_view foldedName)
+{
+    const RegistryValue* value = FindValue(foldedName);
+    if (value == nullptr)
+        return;
+    values.erase(values.begin() + (value - values.data()));
+    m_valueIndex.clear(); // the positions after it moved
+    m_indexed = 0;
+}
+
+void RegistryNode::ClearValues()
+{
+    values.clear();
+    m_valueIndex.clear();
+    m_indexed = 0;
 }
 
 CRegistryHive::CRegistryHive(std::u16string rootName) : m_rootName(std::move(rootName))
@@ -346,6 +381,8 @@ RegistryNode* CRegistryHive::ChildOrNew(RegistryNode& node, std::u16string_view 
 
 RegistryNode* CRegistryHive::MakePath(const std::vector<std::u16string>& path)
 {
+    if (path.size() > kMaxRegistryKeyDepth)
+        return nullptr;
     RegistryNode* node = &m_root;
     for (const std::u16string& part : path) {
         node = ChildOrNew(*node, part);
@@ -376,6 +413,10 @@ void CRegistryHive::DeletePath(const std::vector<std::u16string>& path)
 RegistryNode* CRegistryHive::MakePath(std::string_view path)
 {
     DecodeName(path, m_units);
+    std::size_t depth = 0;
+    ForEachPart(m_units, [&](std::u16string_view) { return ++depth <= kMaxRegistryKeyDepth; });
+    if (depth > kMaxRegistryKeyDepth)
+        return nullptr; // a key the registry cannot hold (a journal of an older run)
     RegistryNode* node = &m_root;
     ForEachPart(m_units, [&](std::u16string_view part) {
         node = ChildOrNew(*node, part);
@@ -429,15 +470,13 @@ void CRegistryHive::DeletePath(std::string_view path)
 void CRegistryHive::SetValue(RegistryNode& node, std::u16string_view name, std::uint32_t type, std::string_view data)
 {
     FoldNameInto(name, m_folded);
-    for (RegistryValue& value : node.values) {
-        if (value.folded == m_folded) {
-            value.type = type;
-            if (value.data.capacity() > 2 * data.size() + 64)
-                value.data = std::string(data); // a much shorter value keeps no more room than it needs
-            else
-                value.data.assign(data);
-            return;
-        }
+    if (RegistryValue* value = node.FindValue(m_folded)) {
+        value->type = type;
+        if (value->data.capacity() > 2 * data.size() + 64)
+            value->data = std::string(data); // a much shorter value keeps no more room than it needs
+        else
+            value->data.assign(data);
+        return;
     }
     node.values.push_back(RegistryValue{std::u16string(name), m_folded, type, std::string(data)});
 }
@@ -498,7 +537,7 @@ std::string CRegistryHive::DeleteKeyChange(const std::vector<std::u16string>& pa
 
 void CRegistryHive::Clear()
 {
-    m_root.values.clear();
+    m_root.ClearValues();
     m_root.children.clear();
 }
 
@@ -516,13 +555,14 @@ void CRegistryHive::ApplyChange(std::string_view change)
             return;
         RegistryNode* node = MakePath(m_fields[1]);
         DecodeName(m_fields[2], m_name);
-        SetValue(*node, m_name, type, m_data);
+        if (node != nullptr)
+            SetValue(*node, m_name, type, m_data);
     } else if (op == "D" && count == 3) {
         RegistryNode* node = FindPath(m_fields[1]);
         if (node != nullptr) {
             DecodeName(m_fields[2], m_name);
             FoldNameInto(m_name, m_folded);
-            std::erase_if(node->values, [&](const RegistryValue& value) { return value.folded == m_folded; });
+            node->EraseValue(m_folded);
         }
     } else if (op == "X" && count == 2) {
         DeletePath(m_fields[1]);
@@ -536,6 +576,7 @@ void CRegistryHive::ApplyChange(std::string_view change)
 void CRegistryHive::LoadText(std::string_view text)
 {
     Clear();
+    m_leftOut.clear();
     std::string converted;
     if (text.size() >= 2 && static_cast<unsigned char>(text[0]) == 0xFF && static_cast<unsigned char>(text[1]) == 0xFE) {
         // Registration files saved by the Windows editor are UTF-16.
@@ -582,10 +623,17 @@ void CRegistryHive::LoadText(std::string_view text)
             current = nullptr;
             if (!path.empty() && NamesEqual(path.front(), m_rootName)) {
                 path.erase(path.begin());
-                if (remove)
+                if (path.size() > kMaxRegistryKeyDepth) {
+                    // Deeper than the registry goes: left out with its values, and named.
+                    constexpr std::size_t kNamedChars = 200;
+                    std::u16string named = Utf8ToName(inner.substr(0, kNamedChars * 3));
+                    named.resize(std::min(named.size(), kNamedChars));
+                    m_leftOut.push_back(std::move(named));
+                } else if (remove) {
                     DeletePath(path);
-                else
+                } else {
                     current = MakePath(path);
+                }
             }
             logical.clear();
             continue;
@@ -606,7 +654,7 @@ void CRegistryHive::LoadText(std::string_view text)
                     std::string quoted;
                     if (rest == "-") {
                         std::u16string folded = FoldName(valueName);
-                        std::erase_if(current->values, [&](const RegistryValue& value) { return value.folded == folded; });
+                        current->EraseValue(folded);
                     } else if (!rest.empty() && rest.front() == '"' && ReadQuoted(rest, quoteAt, quoted)) {
                         SetValue(*current, valueName, kTypeString, WideBytes(Utf8ToName(quoted), true));
                     } else if (BeginsWithNoCaseA(rest, "dword:")) {
@@ -639,20 +687,47 @@ void CRegistryHive::LoadText(std::string_view text)
     }
 }
 
-void CRegistryHive::WriteKeyText(const RegistryNode& node, const std::u16string& fullPath, std::string& out)
+void CRegistryHive::WriteKeyText(const RegistryNode& node, const std::u16string& fullPath, std::string& out,
+                                 bool impliedKeys)
 {
-    out += "\r\n[";
-    out += NameToUtf8(fullPath);
-    out += "]\r\n";
-    for (const RegistryValue& value : node.values)
-        WriteValueLine(value, out);
-    for (const auto& [folded, child] : node.children)
-        WriteKeyText(*child, fullPath + u'\\' + child->name, out);
+    // One path, lengthened by a name on the way down and cut back on the way up: each key line
+    // costs its own length, and no path is copied per level.
+    std::string path = NameToUtf8(fullPath);
+    struct Level {
+        const RegistryNode* node;
+        decltype(RegistryNode::children)::const_iterator next;
+        std::size_t pathSize;
+    };
+    std::vector<Level> levels;
+    const auto enter = [&](const RegistryNode& key) {
+        if (impliedKeys || !key.values.empty() || key.children.empty()) {
+            out += "\r\n[";
+            out += path;
+            out += "]\r\n";
+            for (const RegistryValue& value : key.values)
+                WriteValueLine(value, out);
+        }
+        levels.push_back(Level{&key, key.children.begin(), path.size()});
+    };
+    enter(node);
+    while (!levels.empty()) {
+        Level& level = levels.back();
+        if (level.next == level.node->children.end()) {
+            levels.pop_back();
+            continue;
+        }
+        const RegistryNode& child = *level.next->second;
+        ++level.next;
+        path.resize(level.pathSize);
+        path += '\\';
+        path += NameToUtf8(child.name);
+        enter(child);
+    }
 }
 
 std::string CRegistryHive::SaveText() const
 {
     std::string out = "Windows Registry Editor Version 5.00\r\n";
-    WriteKeyText(m_root, m_rootName, out);
+    WriteKeyText(m_root, m_rootName, out, false);
     return out;
 }

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/journalfile.h"
@@ -20,12 +21,32 @@ struct RegistryValue {
     std::string data;
 };
 
+// The registry holds no key more than this many levels below its hive's root.
+inline constexpr std::size_t kMaxRegistryKeyDepth = 512;
+
 struct RegistryNode {
     std::u16string name;
     std::vector<RegistryValue> values;                                // in the order written
     std::map<std::u16string, std::unique_ptr<RegistryNode>, std::less<>> children; // by folded name
 
+    // The value of that folded name, or null: looked up through an index once the key holds
+    // more than a few values, so that a key of many values loads and changes in linear time.
     const RegistryValue* FindValue(std::u16string_view foldedName) const;
+    RegistryValue* FindValue(std::u16string_view foldedName);
+    // Removes the value of that folded name, if there is one.
+    void EraseValue(std::u16string_view foldedName);
+    // Removes every value.
+    void ClearValues();
+
+private:
+    // Position in values by folded name, of the first m_indexed values (values appended since are
+    // added at the next look-up; a removal drops the index).
+    struct NameHash {
+        using is_transparent = void;
+        std::size_t operator()(std::u16string_view name) const { return std::hash<std::u16string_view>{}(name); }
+    };
+    mutable std::unordered_map<std::u16string, std::size_t, NameHash, std::equal_to<>> m_valueIndex;
+    mutable std::size_t m_indexed = 0;
 };
 
 class CRegistryHive : public CJournaledDocument {
@@ -55,8 +76,17 @@ public:
     // that the line carries unchanged (well-formed UTF-16, parts neither empty nor holding "\").
     void ApplySetValue(const RegistryNode& key, std::u16string_view name, std::uint32_t type, std::string_view data);
 
-    // Registration text of one key and everything below it, under the given full path.
-    static void WriteKeyText(const RegistryNode& node, const std::u16string& fullPath, std::string& out);
+    // Registration text of one key and everything below it, under the given full path. With
+    // impliedKeys false, the line of a key without values that has subkeys is left out (reading
+    // a line makes every key above it): the hive file then grows with what it holds, not with
+    // the square of its keys' depth.
+    static void WriteKeyText(const RegistryNode& node, const std::u16string& fullPath, std::string& out,
+                             bool impliedKeys = true);
+
+    // The key lines that the last LoadText left out because they name a key more than
+    // kMaxRegistryKeyDepth levels deep (their values are left out with them), each cut to its
+    // first 200 characters; changes read from a journal that name such a key are left out too.
+    const std::vector<std::u16string>& LeftOutKeys() const { return m_leftOut; }
 
     void Clear() override;
     void LoadText(std::string_view text) override;
@@ -76,6 +106,7 @@ private:
 
     std::u16string m_rootName;
     RegistryNode m_root;
+    std::vector<std::u16string> m_leftOut;
 
     // Working room of ApplyChange, which is called for every change written or read.
     static constexpr std::size_t kMostFields = 5;

@@ -1,6 +1,7 @@
 #include "platform/replacement_file.h"
 
 #include "platform/win_error.h"
+#include "text/block_file_reader.h"
 
 #include <atomic>
 #include <cerrno>
@@ -13,22 +14,54 @@ namespace {
 
 std::atomic<unsigned> g_counter{0};
 
+// The file a path names once every link at its end has been followed (a link that names
+// nothing gives the path it names, where the file will be made); empty for a loop of links.
+std::string FinalTarget(const std::string& path)
+{
+    std::string current = path;
+    for (int links = 0; links < 40; ++links) {
+        struct stat info {};
+        if (lstat(current.c_str(), &info) != 0 || !S_ISLNK(info.st_mode))
+            return current;
+        std::string named(static_cast<std::size_t>(info.st_size > 0 ? info.st_size : 255) + 1, '\0');
+        const ssize_t length = readlink(current.c_str(), named.data(), named.size());
+        if (length <= 0 || static_cast<std::size_t>(length) >= named.size())
+            return {};
+        named.resize(static_cast<std::size_t>(length));
+        if (named.front() != '/') {
+            const std::size_t slash = current.rfind('/');
+            named = slash == std::string::npos ? named : current.substr(0, slash + 1) + named;
+        }
+        current = named;
+    }
+    return {};
+}
+
 } // namespace
 
-CReplacementFile::CReplacementFile(const std::string& target, unsigned newFileMode) : m_target(target)
+CReplacementFile::CReplacementFile(const std::string& target, unsigned newFileMode)
 {
     if (target.empty() || target.back() == '/')
         return;
+    // A link keeps its place: what it names is replaced. Only a regular file is ever replaced
+    // (a device node, pipe or folder is refused before anything is made).
+    m_target = FinalTarget(target);
     mode_t mode = static_cast<mode_t>(newFileMode & 07777);
     struct stat info {};
-    const bool exists = stat(target.c_str(), &info) == 0;
+    const bool exists = !m_target.empty() && stat(m_target.c_str(), &info) == 0;
+    if (m_target.empty() || m_target.back() == '/' || (exists && !S_ISREG(info.st_mode))) {
+        errno = m_target.empty() ? ELOOP : EACCES;
+        SetLastErrorFromErrno();
+        m_target.clear();
+        return;
+    }
     if (exists)
         mode = info.st_mode & 07777;
     for (int attempt = 0; attempt < 100 && m_fd < 0; ++attempt) {
         char suffix[48];
         std::snprintf(suffix, sizeof suffix, ".~%d-%u", static_cast<int>(getpid()), g_counter.fetch_add(1));
-        m_path = target + suffix;
-        m_fd = open(m_path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+        m_path = m_target + suffix;
+        m_fd = OpenRegularFileForWriting(m_path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, mode);
         if (m_fd < 0 && errno != EEXIST && errno != EINTR)
             break;
     }
@@ -75,17 +108,22 @@ bool CReplacementFile::Commit()
         Discard();
         return false;
     }
-    const bool flushed = fsync(m_fd) == 0;
-    const bool closed = close(m_fd) == 0;
+    bool done = fsync(m_fd) == 0;
+    done = close(m_fd) == 0 && done;
     m_fd = -1;
-    if (!flushed || !closed || rename(m_path.c_str(), m_target.c_str()) != 0) {
+    // What took the target's place meanwhile is left alone unless it is a regular file too.
+    struct stat info {};
+    if (done && lstat(m_target.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
+        errno = EACCES;
+        done = false;
+    }
+    done = done && rename(m_path.c_str(), m_target.c_str()) == 0;
+    if (!done) {
         SetLastErrorFromErrno();
         unlink(m_path.c_str());
-        m_path.clear();
-        return false;
     }
     m_path.clear();
-    return true;
+    return done;
 }
 
 void CReplacementFile::Discard()
@@ -104,4 +142,15 @@ bool ReplaceFileContent(const std::string& target, std::string_view bytes, unsig
 {
     CReplacementFile file(target, newFileMode);
     return file.IsOpen() && file.Write(bytes) && file.Commit();
+}
+
+bool ReplaceFileWith(const std::string& source, const std::string& target)
+{
+    const std::string final = target.empty() ? std::string() : FinalTarget(target);
+    struct stat info {};
+    if (final.empty() || (lstat(final.c_str(), &info) == 0 && !S_ISREG(info.st_mode))) {
+        errno = final.empty() ? ELOOP : EACCES;
+        return false;
+    }
+    return rename(source.c_str(), final.c_str()) == 0;
 }

@@ -39,3 +39,8 @@ private:
 // Replaces the file's content with the bytes in one piece; false, the file untouched, when
 // that failed. A file that did not exist is made with newFileMode (less the creation mask).
 bool ReplaceFileContent(const std::string& target, std::string_view bytes, unsigned newFileMode = 0666);
+
+// Puts a finished file in the target's place by renaming it there, as Commit does: through a link
+// to what it names, and never over what is not a regular file. False (errno set, the source left
+// where it is) when that failed.
+bool ReplaceFileWith(const std::string& source, const std::string& target);

@@ -1,4 +1,5 @@
 #include "platform/single_instance.h"
+#include "text/block_file_reader.h"
 
 #include "platform/platformroot.h"
 
@@ -78,7 +79,7 @@ bool CSingleInstanceMutex::Create(const std::string& folder)
     Release();
     m_alreadyRunning = false;
     const std::string path = folder + "/prvx.lock";
-    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    const int fd = OpenRegularFile(path, O_RDWR | O_CREAT | O_NOFOLLOW, 0600);
     if (fd < 0)
         return false;
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {

@@ -1,4 +1,5 @@
 #include "platform/trash.h"
+#include "text/block_file_reader.h"
 
 #include "platform/fd_io.h"
 
@@ -64,7 +65,8 @@ bool RenameNoReplace(const std::string& from, const std::string& to)
 
 bool SyncPath(const std::string& path, int flags)
 {
-    const int fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NOFOLLOW);
+    const int fd = (flags & O_DIRECTORY) != 0 ? ::open(path.c_str(), flags | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW)
+                                              : OpenRegularFile(path, flags | O_NOFOLLOW);
     if (fd < 0)
         return false;
     const bool synced = ::fsync(fd) == 0;
@@ -100,7 +102,7 @@ bool SyncTree(const std::filesystem::path& root)
 // used again later has another start time.
 std::string ProcessStartTime(const std::string& pid)
 {
-    std::FILE* file = std::fopen(("/proc/" + pid + "/stat").c_str(), "re");
+    std::FILE* file = OpenRegularFileStdio("/proc/" + pid + "/stat");
     if (file == nullptr)
         return {};
     char buffer[1024];
@@ -129,7 +131,7 @@ std::string MachineTag()
 {
     static const std::string tag = [] {
         std::string boot;
-        if (std::FILE* file = std::fopen("/proc/sys/kernel/random/boot_id", "re")) {
+        if (std::FILE* file = OpenRegularFileStdio("/proc/sys/kernel/random/boot_id")) {
             char buffer[64];
             const std::size_t length = std::fread(buffer, 1, sizeof buffer, file);
             std::fclose(file);

@@ -159,14 +159,14 @@ uint32_t AddToFolder(const std::string& folder, const std::string& url, const st
 
     const std::string base = CopyBaseName(url);
     const std::string suffix = extension.empty() ? std::string() : "." + extension;
-    UniqueFd input(open(source.c_str(), O_RDONLY | O_CLOEXEC));
+    UniqueFd input(OpenRegularFileForReading(source));
     if (input.Get() < 0)
         return WinErrorFromErrno(errno);
     std::string fileName;
     int output = -1;
     for (int number = 1; output < 0; ++number) {
         fileName = base + "[" + std::to_string(number) + "]" + suffix;
-        output = open((folder + "/" + fileName).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+        output = OpenRegularFileForWriting(folder + "/" + fileName, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0644);
         if (output < 0 && (errno != EEXIST || number == kCopyLimit))
             return WinErrorFromErrno(errno);
     }

@@ -1,4 +1,5 @@
 #include "results/message_preview.h"
+#include "text/block_file_reader.h"
 
 #include "htmledit/image_references.h"
 #include "platform/mshtml/html_parser.h"
@@ -203,7 +204,8 @@ bool ReadSavedPart(const CMimeMessage& message, const std::u16string& path, QByt
         bytes = QByteArray::fromStdString(*kept);
         return true;
     }
-    std::ifstream in(Utf8(path), std::ios::binary);
+    std::ifstream in;
+    OpenRegularFileStream(in, Utf8(path), kAnyFileSize);
     if (!in)
         return false;
     const std::string read{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};

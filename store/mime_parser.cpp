@@ -1,4 +1,5 @@
 #include "store/mime_message.h"
+#include "text/block_file_reader.h"
 
 #include "platform/held_message_file.h"
 #include "platform/native_path.h"
@@ -901,7 +902,7 @@ bool CMimeMessage::LoadFromFile(const std::u16string& path, const std::u16string
     const bool looked = whole && (options & kMimeReadRegularFileOnly) != 0; // the open gives the file's status as well
     int descriptor = looked  ? OpenRegularWhenUnlocked(path, kUnlockWaitSeconds, info)
                      : whole ? OpenWhenUnlocked(path, kUnlockWaitSeconds)
-                             : ::open(ToNativePath(path).c_str(), O_RDONLY | O_CLOEXEC);
+                             : OpenRegularFileForReading(ToNativePath(path));
     if (descriptor < 0)
         return false;
     if (!looked && ::fstat(descriptor, &info) != 0)
@@ -912,7 +913,7 @@ bool CMimeMessage::LoadFromFile(const std::u16string& path, const std::u16string
     if (whole && !S_ISREG(info.st_mode) && IsLocalPath(path))
     {
         ::close(descriptor);
-        descriptor = ::open(ToNativePath(path).c_str(), O_RDONLY | O_CLOEXEC);
+        descriptor = OpenRegularFileForReading(ToNativePath(path));
         if (descriptor < 0)
             return false;
         if (::fstat(descriptor, &info) != 0)

@@ -1,4 +1,5 @@
 #include "store/mime_message.h"
+#include "text/block_file_reader.h"
 
 #include "store/mime_base64.h"
 
@@ -110,7 +111,7 @@ bool WriteWholeFile(const std::u16string& path, const std::string& bytes)
     const std::string native = ToNativePath(path);
     if (native.empty())
         return false;
-    const int fd = ::open(native.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+    const int fd = OpenRegularFileForWriting(native, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW, 0600);
     if (fd < 0)
         return false;
     std::size_t written = 0;

@@ -350,7 +350,7 @@ bool CMimeMessage::AppendToMailbox(const STR_MAIL_FOLDER& folder, STR_MAIL_ITEM&
         return false;
     if (!FileExists(folder.mailboxPath))
     {
-        const int created = ::open(native.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+        const int created = OpenRegularFileForWriting(native, O_WRONLY | O_CREAT, 0600);
         if (created < 0)
             return false;
         ::close(created);
@@ -362,7 +362,7 @@ bool CMimeMessage::AppendToMailbox(const STR_MAIL_FOLDER& folder, STR_MAIL_ITEM&
         WaitForFileUnlock(folder.indexPath, kUnlockWaitSeconds))
         return false;
 
-    const int descriptor = ::open(native.c_str(), O_RDWR | O_CLOEXEC);
+    const int descriptor = OpenRegularFileForWriting(native, O_RDWR);
     if (descriptor < 0)
         return false;
     UniqueFd mailbox(descriptor);

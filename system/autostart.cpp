@@ -1,5 +1,7 @@
 #include "system/autostart.h"
 
+#include "platform/replacement_file.h"
+#include "text/block_file_reader.h"
 #include "text/codepage.h"
 #include "text/nocase.h"
 
@@ -49,7 +51,11 @@ std::string FileNamePart(const std::u16string& valueName)
 
 bool IsOurEntry(const std::string& path)
 {
-    std::ifstream in(path, std::ios::binary);
+    // Only a regular file of a desktop entry's size is read: a named pipe would hold every start,
+    // a link to a device would never end.
+    std::ifstream in;
+    if (!OpenRegularFileStream(in, path, kSmallFileMostBytes))
+        return false;
     std::string line;
     while (std::getline(in, line)) {
         if (!line.empty() && line.back() == '\r') line.pop_back();
@@ -58,38 +64,14 @@ bool IsOurEntry(const std::string& path)
     return false;
 }
 
-// Writes the file next to its final name and renames it into place.
+// Writes the file next to its final name and renames it into place (what a link names, when
+// the entry is one); 0 or the errno value.
 int WriteFileAtomically(const std::string& path, const std::string& content)
 {
-    std::string temp = path + ".XXXXXX";
-    std::vector<char> buf(temp.begin(), temp.end());
-    buf.push_back('\0');
-    int fd = mkstemp(buf.data());
-    if (fd < 0) return errno;
-    size_t done = 0;
-    while (done < content.size()) {
-        ssize_t n = ::write(fd, content.data() + done, content.size() - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            int err = errno;
-            ::close(fd);
-            ::unlink(buf.data());
-            return err;
-        }
-        done += static_cast<size_t>(n);
-    }
-    fchmod(fd, 0644);
-    if (::fsync(fd) != 0 || ::close(fd) != 0) {
-        int err = errno;
-        ::unlink(buf.data());
-        return err;
-    }
-    if (std::rename(buf.data(), path.c_str()) != 0) {
-        int err = errno;
-        ::unlink(buf.data());
-        return err;
-    }
-    return 0;
+    errno = 0;
+    if (ReplaceFileContent(path, content, 0644))
+        return 0;
+    return errno != 0 ? errno : EIO;
 }
 
 bool EndsWithNoCase(const std::string& text, const std::string& suffix)

@@ -1,4 +1,5 @@
 #include "system/com_helpers.h"
+#include "text/block_file_reader.h"
 
 #include "platform/launcher.h"
 #include "text/charsets.h"
@@ -19,7 +20,8 @@ fs::path NativePath(const std::u16string& text) { return fs::path(WideToNarrow(t
 
 bool IsZipFile(const fs::path& path)
 {
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in;
+    OpenRegularFileStream(in, path, kAnyFileSize);
     char magic[4] = {};
     return in.read(magic, 4) && magic[0] == 'P' && magic[1] == 'K' && magic[2] == 3 && magic[3] == 4;
 }
@@ -57,7 +59,8 @@ bool MoveInto(const fs::path& from, const fs::path& to)
         const fs::file_status there = fs::symlink_status(target, ec);
         if (folder && fs::is_directory(there)) {
             moved = MoveInto(source, target) && moved;
-        } else if (fs::is_directory(there) || (folder && fs::exists(there))) {
+        } else if (fs::is_directory(there) || (fs::exists(there) && (folder || !fs::is_regular_file(there)))) {
+            // Never over a folder, nor over what is not a regular file (a device, a pipe, a link).
             moved = false;
         } else {
             fs::rename(source, target, ec);

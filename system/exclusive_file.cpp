@@ -1,4 +1,5 @@
 #include "system/exclusive_file.h"
+#include "text/block_file_reader.h"
 
 #include "platform/native_path.h"
 #include "platform/win_error.h"
@@ -14,7 +15,7 @@ bool WriteNewFileExclusive(const std::u16string& path, const std::string& bytes)
     const std::string native = ToNativePath(path);
     int fd = -1;
     do {
-        fd = open(native.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        fd = OpenRegularFileForWriting(native, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0600);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) {
         SetLastErrorFromErrno();

@@ -1,4 +1,5 @@
 #include "system/file_access.h"
+#include "text/block_file_reader.h"
 
 #include "platform/file_security.h"
 #include "platform/native_path.h"
@@ -76,7 +77,7 @@ bool HasFileAccess(const std::u16string& path, uint32_t& accessMask)
 
 std::u16string GetFileOwnerName(const std::u16string& path)
 {
-    const int fd = path.empty() ? -1 : open(ToNativePath(path).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    const int fd = path.empty() ? -1 : OpenToLookAt(ToNativePath(path));
     if (fd < 0)
         return WithNumber("Unknown [CreateFile: ", path.empty() ? ERROR_FILE_NOT_FOUND : WinErrorFromErrno(errno));
     struct stat info {};

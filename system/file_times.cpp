@@ -1,4 +1,5 @@
 #include "system/file_times.h"
+#include "text/block_file_reader.h"
 
 #include "platform/native_path.h"
 #include "system/file_tests.h"
@@ -191,7 +192,7 @@ int32_t GetFileSizeViaFile(const std::u16string& path)
 {
     if (!FileExists(path))
         return -1;
-    const int fd = open(ToNativePath(path).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    const int fd = OpenToLookAt(ToNativePath(path));
     if (fd < 0)
         return -2;
     struct stat info {};
@@ -204,7 +205,7 @@ bool GetFileLinkCount(const std::u16string& path, uint32_t& count)
 {
     if (path.empty())
         return false;
-    const int fd = open(ToNativePath(path).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    const int fd = OpenToLookAt(ToNativePath(path));
     if (fd < 0)
         return false;
     struct stat info {};

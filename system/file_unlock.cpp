@@ -1,4 +1,5 @@
 #include "system/file_unlock.h"
+#include "text/block_file_reader.h"
 
 #include "platform/native_path.h"
 #include "platform/wait_clock.h"
@@ -198,7 +199,7 @@ bool WaitForFileUnlock(const std::u16string& path, uint32_t seconds)
 int OpenWhenUnlocked(const std::u16string& path, uint32_t seconds)
 {
     if (!IsLocalPath(path)) {
-        const int fd = open(ToNativePath(path).c_str(), O_RDONLY | O_CLOEXEC);
+        const int fd = OpenRegularFileForReading(ToNativePath(path));
         if (fd < 0)
             SetLastErrorFromErrno();
         return fd;

@@ -1,4 +1,5 @@
 #include "system/internet.h"
+#include "text/block_file_reader.h"
 
 #include "platform/native_path.h"
 #include "platform/network_interfaces.h"
@@ -87,7 +88,8 @@ bool DownloadImageFile(const std::u16string& address, const std::u16string& targ
     if (!Download(address, target, std::string(), error))
         return false;
     try {
-        std::ifstream file(ToNativePath(target), std::ios::binary);
+        std::ifstream file;
+        OpenRegularFileStream(file, ToNativePath(target), kAnyFileSize);
         std::string block(kFirstBlockBytes, '\0');
         file.read(block.data(), static_cast<std::streamsize>(block.size()));
         block.resize(static_cast<std::size_t>(file.gcount()));

@@ -1,4 +1,5 @@
 #include "system/mailbox_files.h"
+#include "text/block_file_reader.h"
 
 #include "platform/native_path.h"
 #include "platform/replacement_file.h"
@@ -23,7 +24,8 @@ template <typename LineWriter>
 bool RewriteByLines(const std::u16string& path, LineWriter writeLine)
 {
     const std::string native = ToNativePath(path);
-    std::ifstream source(native, std::ios::binary);
+    std::ifstream source;
+    OpenRegularFileStream(source, native, kAnyFileSize);
     if (path.empty() || !source)
         return false;
     CReplacementFile work(native);
@@ -95,7 +97,8 @@ std::size_t AppendFileToStream(const std::u16string& path, std::FILE* stream)
 {
     if (stream == nullptr || std::fseek(stream, 0, SEEK_END) != 0)
         return 0;
-    std::ifstream source(ToNativePath(path), std::ios::binary);
+    std::ifstream source;
+    OpenRegularFileStream(source, ToNativePath(path), kAnyFileSize);
     if (!source)
         return 0;
     std::size_t total = 0;
@@ -119,7 +122,8 @@ std::size_t AppendFileToStream(const std::u16string& path, std::FILE* stream)
 
 std::size_t LastLineLength(const std::u16string& path)
 {
-    std::ifstream source(ToNativePath(path), std::ios::binary);
+    std::ifstream source;
+    OpenRegularFileStream(source, ToNativePath(path), kAnyFileSize);
     std::size_t length = 0;
     char block[65536];
     while (source && (source.read(block, sizeof block) || source.gcount() > 0)) {
@@ -137,7 +141,8 @@ std::size_t LastLineLength(const std::u16string& path)
 bool CopyTextFileWrapped(const std::u16string& source, const std::u16string& target, const std::string& header,
                          const std::string& trailer)
 {
-    std::ifstream input(ToNativePath(source), std::ios::binary);
+    std::ifstream input;
+    OpenRegularFileStream(input, ToNativePath(source), kAnyFileSize);
     if (source.empty() || target.empty() || !input)
         return false;
     CReplacementFile output(ToNativePath(target));

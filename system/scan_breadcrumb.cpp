@@ -1,4 +1,5 @@
 #include "system/scan_breadcrumb.h"
+#include "text/block_file_reader.h"
 
 #include "platform/fd_io.h"
 #include "platform/native_path.h"
@@ -96,7 +97,7 @@ bool CScanBreadcrumb::Open(const std::u16string& path)
     m_failure = Failure::NotOpened;
     if (path.empty())
         return false;
-    m_fd = ::open(ToNativePath(path).c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    m_fd = OpenRegularFile(ToNativePath(path), O_RDWR | O_CREAT | O_NOFOLLOW, 0600);
     struct stat info {};
     if (m_fd < 0 || ::fstat(m_fd, &info) != 0 || !S_ISREG(info.st_mode)) {
         Close();
@@ -214,7 +215,7 @@ bool ReadSlots(int fd, std::u16string& folder, std::u16string& message)
 
 bool CScanBreadcrumb::Read(const std::u16string& path, std::u16string& folder, std::u16string& message)
 {
-    UniqueFd file(::open(ToNativePath(path).c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+    UniqueFd file(OpenRegularFile(ToNativePath(path), O_RDONLY | O_NOFOLLOW));
     return ReadSlots(file.Get(), folder, message);
 }
 
@@ -222,7 +223,7 @@ bool SettleScanBreadcrumb(const CAppSettings& settings, const std::u16string& pa
 {
     // A scan that still runs (in another process) holds the file's lock: its breadcrumb is no
     // crash's, and the file must not be shortened under its mapping.
-    UniqueFd file(::open(ToNativePath(path).c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW));
+    UniqueFd file(OpenRegularFile(ToNativePath(path), O_RDWR | O_NOFOLLOW));
     if (file.Get() < 0 || ::flock(file.Get(), LOCK_EX | LOCK_NB) != 0)
         return false;
     std::u16string folder, message;

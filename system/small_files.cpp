@@ -1,11 +1,13 @@
 #include "system/small_files.h"
+#include "text/block_file_reader.h"
 
 #include <fstream>
 #include <sstream>
 
 std::string ReadSmallFile(const std::string& path)
 {
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in;
+    OpenRegularFileStream(in, path, kSmallFileMostBytes);
     if (!in) return {};
     std::stringstream ss;
     ss << in.rdbuf();

@@ -1,4 +1,5 @@
 #include "system/sysinfo.h"
+#include "text/block_file_reader.h"
 
 #include "system/size_text.h"
 #include "text/codepage.h"
@@ -132,7 +133,8 @@ bool QueryOsInformationFrom(STR_OS_INFO& info, const std::string& osReleasePath,
     std::tm local{};
     if (localtime_r(&now, &local)) info.timeZone = static_cast<int>(local.tm_gmtoff / 60);
 
-    std::ifstream in(osReleasePath, std::ios::binary);
+    std::ifstream in;
+    OpenRegularFileStream(in, osReleasePath, kSmallFileMostBytes);
     if (in) {
         std::stringstream ss;
         ss << in.rdbuf();
@@ -221,7 +223,8 @@ int MemoryLoadFromMeminfo(const std::string& meminfo)
 
 int GetMemoryLoad()
 {
-    std::ifstream in("/proc/meminfo", std::ios::binary);
+    std::ifstream in;
+    OpenRegularFileStream(in, "/proc/meminfo", kSmallFileMostBytes);
     if (!in) return 0;
     std::stringstream ss;
     ss << in.rdbuf();
@@ -233,7 +236,8 @@ long GetProcessMemoryKB(int processId)
 {
     if (processId < 0) return -1;
     std::string path = processId == 0 ? "/proc/self/status" : "/proc/" + std::to_string(processId) + "/status";
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in;
+    OpenRegularFileStream(in, path, kSmallFileMostBytes);
     if (!in) return -1;
     std::string line;
     while (std::getline(in, line)) {
@@ -284,7 +288,8 @@ void GetMemoryStatusTexts(std::u16string& load, std::u16string& totalPhysical, s
                           std::u16string& totalVirtual)
 {
     long long total = 0, available = 0, swapTotal = 0;
-    std::ifstream in("/proc/meminfo", std::ios::binary);
+    std::ifstream in;
+    OpenRegularFileStream(in, "/proc/meminfo", kSmallFileMostBytes);
     std::string line;
     while (std::getline(in, line)) {
         auto value = [&](const char* key, long long& out) {

@@ -72,7 +72,7 @@ int OpenPath(const std::u16string& path, int flags, mode_t mode = 0666)
         return -1;
     int fd = -1;
     do {
-        fd = open(ToNativePath(path).c_str(), flags | O_CLOEXEC, mode);
+        fd = OpenRegularFile(ToNativePath(path), flags, mode);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0)
         SetLastErrorFromErrno();
@@ -97,40 +97,19 @@ bool WriteAll(int fd, const char* data, size_t size)
     return true;
 }
 
-bool ReadAll(int fd, std::string& bytes)
-{
-    bytes.clear();
-    struct stat info {};
-    if (fstat(fd, &info) == 0 && info.st_size > 0)
-        bytes.reserve(static_cast<size_t>(info.st_size));
-    char buffer[65536];
-    while (true) {
-        const ssize_t count = read(fd, buffer, sizeof buffer);
-        if (count < 0) {
-            if (errno == EINTR)
-                continue;
-            SetLastErrorFromErrno();
-            return false;
-        }
-        if (count == 0)
-            return true;
-        bytes.append(buffer, static_cast<size_t>(count));
-    }
-}
-
 // Reads a whole file; false when it cannot be opened or read, and at once for what is not a
-// regular file (a named pipe would keep the open waiting for a writer, a device never ends).
-bool ReadWholeFile(const std::u16string& path, std::string& bytes)
+// regular file (a named pipe would keep the open waiting for a writer, a device never ends) or
+// holds more than mostBytes (nothing of it is read then).
+bool ReadWholeFile(const std::u16string& path, std::string& bytes, int64_t mostBytes = kAnyFileSize)
 {
     try {
         if (path.empty())
             return false;
-        CFileDescriptor file(OpenRegularFileForReading(ToNativePath(path)));
-        if (!file.IsOpen()) {
+        if (!ReadRegularFile(ToNativePath(path), bytes, mostBytes)) {
             SetLastErrorFromErrno();
             return false;
         }
-        return ReadAll(file.Get(), bytes);
+        return true;
     } catch (...) {
         bytes.clear();
         return false;
@@ -356,7 +335,7 @@ void ReadLinesToArray(const std::u16string& path, std::vector<std::u16string>& l
     try {
         lines.clear();
         std::string bytes;
-        if (!ReadWholeFile(path, bytes))
+        if (!ReadWholeFile(path, bytes, kSmallFileMostBytes))
             return;
         bytes = WithoutCarriageReturnsBeforeLineFeeds(bytes);
         size_t start = 0;
@@ -377,7 +356,7 @@ bool LoadTextFileLines(const std::u16string& path, std::vector<std::u16string>& 
         return true;
     try {
         std::string bytes;
-        if (!ReadWholeFile(path, bytes))
+        if (!ReadWholeFile(path, bytes, kSmallFileMostBytes))
             return false;
         list.clear();
         // An editor may put a byte-order mark before the first name, which is no part of it.

@@ -1,5 +1,7 @@
 #include "system/xml_document.h"
 
+#include <cerrno>
+
 #include "platform/native_path.h"
 #include "system/text_files.h"
 #include "text/block_file_reader.h"
@@ -228,8 +230,12 @@ bool CXmlDocument::LoadFile(const std::u16string& path)
     Reset();
     try {
         std::string bytes;
-        if (!ReadRegularFile(ToNativePath(path), bytes))
+        if (!ReadRegularFile(ToNativePath(path), bytes, kSmallFileMostBytes)) {
+            // A file far larger than any such document is damaged: it was found (and so is
+            // never written over), but nothing of it is read.
+            m_fileRead = errno == EFBIG;
             return false;
+        }
         m_fileRead = true;
         return Parse(AsUtf8(bytes));
     } catch (...) {

@@ -60,7 +60,8 @@ public:
 
     // Reads the file. True when it was read and is well-formed. False when it is missing or
     // cannot be read (the document is then empty) or when it is not well-formed (the readable
-    // part stays loaded; IsFileRead tells the two apart).
+    // part stays loaded; IsFileRead tells the two apart). A regular file larger than
+    // kSmallFileMostBytes is not read at all, and counts as read and not well-formed.
     bool LoadFile(const std::u16string& path);
     // The same over a text in memory (UTF-8, or UTF-16 with a byte-order mark).
     bool SetDoc(std::string_view text);

@@ -3,6 +3,8 @@
 #include "text/codepage.h"
 
 #include <cerrno>
+#include <fstream>
+#include <string>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -52,14 +54,12 @@ private:
 
 } // namespace
 
-int OpenRegularFileForReading(const std::string& nativePath, int64_t* size)
+namespace {
+
+// Takes an opened descriptor when it is a regular file, switching its reads and writes back to
+// blocking; otherwise closes it. The descriptor, or -1 with errno set.
+int KeepRegular(int fd, int64_t* size)
 {
-    // A name cut at a NUL would open another file.
-    if (nativePath.find('\0') != std::string::npos) {
-        errno = ENOENT;
-        return -1;
-    }
-    const int fd = ::open(nativePath.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0)
         return -1;
     struct stat info {};
@@ -80,12 +80,124 @@ int OpenRegularFileForReading(const std::string& nativePath, int64_t* size)
     return fd;
 }
 
-bool ReadRegularFile(const std::string& nativePath, std::string& bytes)
+// open or openat (folder AT_FDCWD) without waiting: a named pipe that no process reads gives
+// ENXIO to a writer, which is told as what is not a regular file.
+int OpenWithoutWaiting(int folder, const std::string& name, int flags, unsigned mode)
+{
+    if (name.empty() || name.find('\0') != std::string::npos) {
+        errno = ENOENT; // a name cut at a NUL would open another file
+        return -1;
+    }
+    int fd;
+    do
+        fd = ::openat(folder, name.c_str(), flags | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, static_cast<mode_t>(mode));
+    while (fd < 0 && errno == EINTR);
+    if (fd < 0 && errno == ENXIO)
+        errno = EACCES;
+    return fd;
+}
+
+int OpenForWriting(int folder, const std::string& name, int flags, unsigned mode)
+{
+    const int fd = KeepRegular(OpenWithoutWaiting(folder, name, flags & ~O_TRUNC, mode), nullptr);
+    if (fd >= 0 && (flags & O_TRUNC) != 0 && ::ftruncate(fd, 0) != 0) {
+        const int error = errno;
+        ::close(fd);
+        errno = error;
+        return -1;
+    }
+    return fd;
+}
+
+} // namespace
+
+int OpenRegularFileForReading(const std::string& nativePath, int64_t* size)
+{
+    return KeepRegular(OpenWithoutWaiting(AT_FDCWD, nativePath, O_RDONLY, 0), size);
+}
+
+int OpenRegularFileForReadingAt(int folder, const std::string& name, int extraFlags, int64_t* size)
+{
+    return KeepRegular(OpenWithoutWaiting(folder, name, O_RDONLY | extraFlags, 0), size);
+}
+
+int OpenRegularFileForWriting(const std::string& nativePath, int flags, unsigned mode)
+{
+    return OpenForWriting(AT_FDCWD, nativePath, flags, mode);
+}
+
+int OpenRegularFileForWritingAt(int folder, const std::string& name, int flags, unsigned mode)
+{
+    return OpenForWriting(folder, name, flags, mode);
+}
+
+int OpenRegularFile(const std::string& nativePath, int flags, unsigned mode)
+{
+    return OpenForWriting(AT_FDCWD, nativePath, flags, mode);
+}
+
+std::FILE* OpenRegularFileStdio(const std::string& nativePath)
+{
+    const int fd = OpenRegularFileForReading(nativePath);
+    if (fd < 0)
+        return nullptr;
+    std::FILE* file = ::fdopen(fd, "rb");
+    if (file == nullptr) {
+        const int error = errno;
+        ::close(fd);
+        errno = error;
+    }
+    return file;
+}
+
+int OpenToLookAt(const std::string& nativePath)
+{
+    if (nativePath.empty() || nativePath.find('\0') != std::string::npos) {
+        errno = ENOENT;
+        return -1;
+    }
+    return ::open(nativePath.c_str(), O_PATH | O_CLOEXEC);
+}
+
+bool OpenRegularFileStream(std::ifstream& stream, const std::string& nativePath, int64_t mostBytes)
+{
+    stream.close();
+    stream.clear(std::ios::failbit); // as a failed open leaves it, until the open below succeeds
+    int64_t size = 0;
+    FileDescriptor file(OpenRegularFileForReading(nativePath, &size));
+    if (file.Get() < 0)
+        return false;
+    if (size > mostBytes) {
+        errno = EFBIG;
+        return false;
+    }
+    // The stream opens the very file the descriptor holds (a second open of a regular file,
+    // which never waits), not whatever the name may name by now.
+    try {
+        stream.clear();
+        stream.open("/proc/self/fd/" + std::to_string(file.Get()), std::ios::binary);
+    } catch (const std::exception&) {
+        errno = ENOMEM;
+        return false;
+    }
+    if (!stream.is_open()) {
+        stream.setstate(std::ios::failbit);
+        errno = EACCES;
+        return false;
+    }
+    return true;
+}
+
+bool ReadRegularFile(const std::string& nativePath, std::string& bytes, int64_t mostBytes)
 {
     int64_t size = 0;
     FileDescriptor file(OpenRegularFileForReading(nativePath, &size));
     if (file.Get() < 0)
         return false;
+    if (size > mostBytes) {
+        errno = EFBIG;
+        return false;
+    }
     std::string read;
     read.reserve(static_cast<size_t>(size));
     char block[65536];
@@ -97,9 +209,50 @@ bool ReadRegularFile(const std::string& nativePath, std::string& bytes)
             return false;
         if (got == 0)
             break;
+        // A file that grows while it is read (or one of /proc, whose size says nothing) is
+        // still held to the bound.
+        if (static_cast<int64_t>(read.size()) + got > mostBytes) {
+            errno = EFBIG;
+            return false;
+        }
         read.append(block, static_cast<size_t>(got));
     }
     bytes.swap(read);
+    return true;
+}
+
+bool ReadFirstLine(const std::string& nativePath, std::string& line, std::size_t mostBytes)
+{
+    FileDescriptor file(OpenRegularFileForReading(nativePath));
+    if (file.Get() < 0)
+        return false;
+    std::string read(mostBytes, '\0');
+    std::size_t done = 0;
+    while (done < read.size()) {
+        const ssize_t got = ::read(file.Get(), read.data() + done, read.size() - done);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return false;
+        if (got == 0)
+            break;
+        done += static_cast<std::size_t>(got);
+        if (read.find('\n', done - static_cast<std::size_t>(got)) < done)
+            break;
+    }
+    read.resize(done);
+    const std::size_t end = read.find('\n');
+    if (end == std::string::npos && done == mostBytes) {
+        char more = 0;
+        if (::read(file.Get(), &more, 1) != 0) {
+            errno = EFBIG;
+            return false;
+        }
+    }
+    read.resize(end == std::string::npos ? done : end);
+    if (!read.empty() && read.back() == '\r')
+        read.pop_back();
+    line.swap(read);
     return true;
 }
 

@@ -1,5 +1,6 @@
 // Reading header fields straight out of raw message text.
 #include "text/header_lookup.h"
+#include "text/block_file_reader.h"
 
 #include "text/codepage.h"
 #include "text/nocase.h"
@@ -29,11 +30,7 @@ bool OpenForReading(std::ifstream& stream, const std::u16string& path)
 {
     try {
         // Only a regular file is read: a named pipe would hold the reader for ever, a device never ends.
-        std::error_code error;
-        if (!std::filesystem::is_regular_file(std::filesystem::path(path), error))
-            return false;
-        stream.open(std::filesystem::path(path), std::ios::binary);
-        return stream.is_open();
+        return OpenRegularFileStream(stream, std::filesystem::path(path).string(), kAnyFileSize);
     } catch (const std::exception&) {
         return false;
     }

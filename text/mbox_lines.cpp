@@ -1,4 +1,5 @@
 #include "text/mbox_lines.h"
+#include "text/block_file_reader.h"
 
 #include "text/codepage.h"
 #include "text/nocase.h"
@@ -258,7 +259,7 @@ std::string ReadMboxHeaderBlockA(const std::u16string& mailboxPath, const int& o
     const int64_t start = static_cast<int64_t>(offset) + 33;
     if (path.empty() || start < 0 || start > INT32_MAX)
         return {};
-    std::FILE* file = std::fopen(path.c_str(), "rb");
+    std::FILE* file = OpenRegularFileStdio(path);
     if (file == nullptr)
         return {};
     std::string result;

@@ -101,6 +101,9 @@ int Dump(int argc, char** argv)
     }
     bool any = false;
     for (const auto& [hive, path] : keys) {
+        // Key lines of the hive's file that the registry cannot hold are named, not shown.
+        for (const std::u16string& left : RegistryKeysLeftOut(hive))
+            std::fprintf(stderr, "prvx-reg: left out, deeper than 512 levels: [%s...]\n", NameToUtf8(left).c_str());
         std::string text = RegistryKeyText(hive, path.c_str());
         if (text.empty() || (argc <= 2 && text.find('[', text.find('[') + 1) == std::string::npos &&
                              text.find('=') == std::string::npos))

@@ -13,6 +13,7 @@
 // (standard error). --unthrottled scans as if the processors were idle: the scanning speed's
 // pauses under load are left out (for timing the scan on a busy machine). Ctrl+C stops the scan
 // after the message in hand.
+#include "text/block_file_reader.h"
 #include "engine/error_log.h"
 #include "engine/filters.h"
 #include "engine/folder_tree.h"
@@ -207,7 +208,7 @@ void PrintCounters(const STR_SCAN_ITEM& scan, const CHeadlessScanHost& host)
 // The peak resident memory of this process in KB (VmHWM); -1 when it cannot be read.
 long PeakMemoryKB()
 {
-    std::FILE* status = std::fopen("/proc/self/status", "r");
+    std::FILE* status = OpenRegularFileStdio("/proc/self/status");
     if (status == nullptr)
         return -1;
     char line[256];

@@ -1,4 +1,5 @@
 #include "platform/storecom/storemessagefile.h"
+#include "text/block_file_reader.h"
 
 #include "platform/fd_io.h"
 #include "platform/held_message_file.h"
@@ -345,7 +346,7 @@ bool ReadMessageFileProps(const std::string& path, STR_MESSAGE_FILE_PROPS& props
                 return true;
             }
         }
-        UniqueFd file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+        UniqueFd file(OpenRegularFileForReading(path));
         struct stat info {};
         if (file.Get() < 0 || ::fstat(file.Get(), &info) != 0 || info.st_size < 0)
             return false;

@@ -1,4 +1,5 @@
 #include "platform/storecom/storestate.h"
+#include "text/block_file_reader.h"
 
 #include "platform/replacement_file.h"
 
@@ -80,8 +81,8 @@ bool CStoreStateFile::Load()
         m_unreadable = true;
         return false;
     }
-    std::ifstream file(m_path, std::ios::binary);
-    if (!file) {
+    std::ifstream file;
+    if (!OpenRegularFileStream(file, m_path, kSmallFileMostBytes)) {
         m_unreadable = ::access(m_path.c_str(), F_OK) == 0;
         return !m_unreadable;
     }

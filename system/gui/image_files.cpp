@@ -1,5 +1,7 @@
 #include "system/gui/image_files.h"
 
+#include "platform/replacement_file.h"
+
 #include "platform/native_path.h"
 #include "text/block_file_reader.h"
 
@@ -7,7 +9,6 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QImageReader>
-#include <QSaveFile>
 #include <QScreen>
 
 #include <cstring>
@@ -17,11 +18,6 @@
 #include <unistd.h>
 
 namespace {
-
-QString ToQString(const std::u16string& text)
-{
-    return QString::fromStdU16String(text);
-}
 
 // The bitmap in a form whose memory rows hold the bit count as a BMP file stores it.
 QImage ToDibLayout(const QImage& bitmap, int bits)
@@ -114,14 +110,8 @@ bool WriteBitmapFile(const std::u16string& path, const BITMAPINFO& info, const Q
                     dib.constScanLine(row), copied);
     }
     const std::string bytes = BuildBitmapFile(filled, pixels);
-    QSaveFile file(ToQString(path));
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    if (file.write(bytes.data(), static_cast<qint64>(bytes.size())) != static_cast<qint64>(bytes.size())) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    // In one piece, through a link to what it names, and never over what is not a regular file.
+    return ReplaceFileContent(ToNativePath(path), bytes);
 }
 
 bool SaveBitmapToFile(const std::u16string& path, const QImage& bitmap)

@@ -1,5 +1,7 @@
 #include "system/gui/resource_cursors.h"
 
+#include "text/block_file_reader.h"
+
 #include "platform/fd_io.h"
 #include "platform/peimage.h"
 #include "platform/resource_module.h"
@@ -9,7 +11,6 @@
 
 #include <QBuffer>
 #include <QByteArray>
-#include <QFile>
 #include <QImageReader>
 #include <QPixmap>
 
@@ -66,11 +67,9 @@ std::optional<QCursor> LoadAnimatedCursorViaFile(uint16_t resourceId)
     ::close(fd);
     std::optional<QCursor> cursor;
     if (written) {
-        QFile file(QString::fromStdString(name));
-        if (file.open(QIODevice::ReadOnly)) {
-            const QByteArray read = file.readAll();
-            cursor = CursorFromBytes(std::string_view(read.constData(), static_cast<size_t>(read.size())));
-        }
+        std::string read;
+        if (ReadRegularFile(name, read, kSmallFileMostBytes))
+            cursor = CursorFromBytes(read);
     }
     ::unlink(name.c_str());
     return cursor;

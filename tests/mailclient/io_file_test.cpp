@@ -67,11 +67,20 @@ TEST(IoFile, WritesWaitInTheBufferUntilItIsFull)
 
 TEST(IoFile, WriteReportsAFailedWriteAndLinesGetTheirEnds)
 {
-    ioFile full(4);
-    ASSERT_EQ(full.Open(u"/dev/full", O_WRONLY, 1, 0), S_OK);
-    EXPECT_EQ(full.Write("abc", -1), S_OK); // still waiting
-    EXPECT_EQ(full.Write("defg", 4), IOF_E_WRITE);
-    EXPECT_EQ(full.LastError(), ENOSPC);
+    {
+        // A device is never opened by name; a file whose writes fail is stood in for by one.
+        ioFile device(4);
+        EXPECT_NE(device.Open(u"/dev/full", O_WRONLY, 1, 0), S_OK);
+        IoFileHooks hooks = SetIoFileHooks({});
+        SetIoFileHooks(hooks);
+        hooks.open = [](const std::string&, int flags, int) { return ::open("/dev/full", flags | O_CLOEXEC); };
+        ScopedHooks scoped(hooks);
+        ioFile full(4);
+        ASSERT_EQ(full.Open(u"full", O_WRONLY, 1, 0), S_OK);
+        EXPECT_EQ(full.Write("abc", -1), S_OK); // still waiting
+        EXPECT_EQ(full.Write("defg", 4), IOF_E_WRITE);
+        EXPECT_EQ(full.LastError(), ENOSPC);
+    }
 
     ScratchFolder folder;
     ioFile file(8);

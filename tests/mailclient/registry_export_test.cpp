@@ -3,12 +3,16 @@
 
 #include "system/app_settings.h"
 #include "system/registry_keys.h"
+#include "tests/support/ends_within.h"
 #include "tests/support/scratchroot.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <filesystem>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -303,4 +307,54 @@ TEST(FlagBits, TestAndSetWithinSixteenBits)
     for (const auto& [index, expected] : cases)
         EXPECT_EQ(TestFlagBit(0x8001, index), expected) << index;
     EXPECT_FALSE(TestFlagBit(0xFFFF, 16));
+}
+
+// The import looks at the first line before it reads the rest, reads no more than a registration
+// file can hold, and writes in proportion to the file: keys 509 levels deep with long names,
+// twice as many, write twice as much into the registry.
+TEST(RegistryImport, LooksAtTheFirstLineFirstAndWritesInProportionToTheFile)
+{
+    ScratchPlatformRoot root;
+    const std::string huge = root.Path() + "/huge.reg";
+    WriteFile(huge, "");
+    ASSERT_EQ(::truncate(huge.c_str(), int64_t{1} << 30), 0); // sparse zeros: no line end anywhere
+    const std::string headed = root.Path() + "/headed.reg";
+    WriteFile(headed, "Windows Registry Editor Version 5.00\r\n");
+    ASSERT_EQ(::truncate(headed.c_str(), int64_t{1} << 30), 0);
+    for (const std::string& file : {huge, headed}) {
+        EXPECT_TRUE(EndsWithin(std::chrono::seconds(30), [&] {
+            RegImportReport report;
+            return !ImportFromRegFile(Settings(1), ScratchFolder::Utf16(file), report) && report.keys.empty();
+        })) << file;
+    }
+
+    const auto importedBytes = [&](int lines) {
+        std::string text = "Windows Registry Editor Version 5.00\r\n";
+        for (int line = 0; line < lines; ++line) {
+            text += "\r\n[HKEY_LOCAL_MACHINE\\Software\\Prvx\\L" + std::to_string(line);
+            for (int level = 0; level < 506; ++level)
+                text += "\\" + std::string(100, static_cast<char>('a' + level % 26));
+            text += "]\r\n\"V\"=dword:00000001\r\n";
+        }
+        const std::string file = root.Path() + "/deep.reg";
+        WriteFile(file, text);
+        std::u16string settingsKey = u"Software\\Prvx";
+        DeleteRegistryTree(HKEY_LOCAL_MACHINE, settingsKey);
+        RegImportReport report;
+        EXPECT_TRUE(ImportFromRegFile(Settings(1), ScratchFolder::Utf16(file), report));
+        EXPECT_EQ(report.keys.size(), static_cast<size_t>(lines));
+        EXPECT_EQ(report.values.size(), static_cast<size_t>(lines));
+        // What the registry holds for it, folded into its file.
+        HKEY key{};
+        EXPECT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"Software", 0, KEY_READ, &key), ERROR_SUCCESS);
+        EXPECT_EQ(RegFlushKey(key), ERROR_SUCCESS);
+        RegCloseKey(key);
+        const auto written = std::filesystem::file_size(RegistryHiveFile(HKEY_LOCAL_MACHINE));
+        EXPECT_LT(written, 2 * text.size()) << lines;
+        return written;
+    };
+    const auto once = importedBytes(8);
+    const auto twice = importedBytes(16);
+    EXPECT_LT(twice, 2 * once + 4096);
+    EXPECT_GT(twice, 2 * once - 4096);
 }

@@ -62,3 +62,30 @@ TEST(PrvxRegTool, SeedsDumpsAndDeletesValues)
 }
 
 } // namespace
+
+TEST(PrvxRegTool, RefusesKeysDeeperThan512LevelsAndNamesThoseItsFileHolds)
+{
+    if (!std::filesystem::exists(ToolPath()))
+        GTEST_SKIP() << "prvx-reg is not built";
+    ScratchPlatformRoot root;
+    std::string deep = "HKCU\\Software";
+    for (int level = 0; level < 511; ++level)
+        deep += "\\k";
+    std::string out;
+    EXPECT_EQ(RunTool({"set", deep, "v", "sz", "x"}, out), 0); // 512 levels below the root
+    EXPECT_NE(RunTool({"set", deep + "\\k", "v", "sz", "x"}, out), 0);
+
+    const std::string hive = RegistryHiveFile(HKEY_LOCAL_MACHINE);
+    std::string line = "HKEY_LOCAL_MACHINE\\Software";
+    for (int level = 0; level < 600; ++level)
+        line += "\\d";
+    std::filesystem::create_directories(std::filesystem::path(hive).parent_path());
+    FILE* file = std::fopen(hive.c_str(), "w");
+    ASSERT_NE(file, nullptr);
+    std::fputs(("Windows Registry Editor Version 5.00\r\n\r\n[" + line + "]\r\n\"V\"=\"x\"\r\n").c_str(), file);
+    std::fclose(file);
+    ASSERT_EQ(RunProgram(ToolPath(), {"dump", "HKLM\\Software"}, out, true), 1); // no such key
+    EXPECT_NE(out.find("prvx-reg: left out, deeper than 512 levels: [HKEY_LOCAL_MACHINE\\Software\\d\\d"),
+              std::string::npos)
+        << out;
+}

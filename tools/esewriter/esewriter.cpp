@@ -1,5 +1,7 @@
 #include "tools/esewriter/esewriter.h"
 
+#include "platform/replacement_file.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -686,22 +688,8 @@ bool WriteEseDatabase(const std::string& path, const STR_ESE_DATABASE& database,
     std::string image;
     if (!BuildEseDatabase(database, image, error))
         return false;
-    std::string temporary = path + ".tmp" + std::to_string(getpid());
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        if (!out)
-            return Fail(error, "cannot create " + temporary);
-        out.write(image.data(), static_cast<std::streamsize>(image.size()));
-        out.flush();
-        if (!out) {
-            out.close();
-            std::remove(temporary.c_str());
-            return Fail(error, "cannot write " + temporary);
-        }
-    }
-    if (std::rename(temporary.c_str(), path.c_str()) != 0) {
-        std::remove(temporary.c_str());
-        return Fail(error, "cannot rename to " + path);
-    }
+    // In one piece beside the target, renamed over it (or over what a link there names).
+    if (!ReplaceFileContent(path, image))
+        return Fail(error, "cannot write " + path);
     return true;
 }
