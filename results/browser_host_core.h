@@ -29,6 +29,13 @@ inline constexpr char kPreviewScheme[] = "prvx-preview";
 // Whether the view may load the address at all (the request filter's rule).
 bool IsPreviewLoadAllowed(const std::u16string& url);
 
+// A mailto link as it is handed to the mail program: its addresses, and of its fields only the
+// ones every mail program reads alike (to, cc, bcc, subject, body, in-reply-to), as written.
+// Any other field ("attach" and the like, which some mail programs take as a local file to put
+// on the new mail) and a "#" part are dropped; a ";" in a kept field is escaped, as some mail
+// programs take it for a field separator.
+std::u16string KeptMailLink(const std::u16string& url);
+
 class IBrowserBackEnd
 {
   public:
@@ -93,8 +100,8 @@ class CBrowserHostCore
     bool OnKeyPress(int key, Qt::KeyboardModifiers modifiers);
     // A navigation the view is about to make; true lets it go on. Only a user's click can
     // take anything out of the pane: an http, https or mailto link is opened outside (when
-    // the host opens clicked links, as the preview pane does) exactly as the message wrote
-    // it; a "file:" link is previewed in the pane; a link to a place in the shown page
+    // the host opens clicked links, as the preview pane does) as the message wrote it (a
+    // mailto link with only the fields of KeptMailLink); a "file:" link is previewed in the pane; a link to a place in the shown page
     // ("#name") scrolls the view there. Every other navigation is refused.
     bool OnNavigationRequest(const std::u16string& url, bool userClick, bool mainFrame);
     // The address the view was given for the shown page.

@@ -132,11 +132,55 @@ TEST(BrowserHostCore, OnlyAUsersClickOnAWebOrMailLinkOpensItAsWritten)
     EXPECT_TRUE(host.backEnd.opened.empty());
     EXPECT_TRUE(host.core.OnNavigationRequest(u"prvx-preview://h1-2/", false, true));
 
+    // A mailto link goes to the mail program with its addresses and the fields every mail
+    // program reads alike, never with a local file to attach.
+    host.backEnd.opened.clear();
+    const char16_t* attach = u"mailto:x@example.com?subject=hi&attach=/etc/passwd&attachment=file:///etc/passwd";
+    host.core.OnLinkHovered(attach);
+    EXPECT_FALSE(host.core.OnNavigationRequest(attach, true, true));
+    host.core.OnLinkHovered(u"mailto:a@b?attach=/etc/passwd&body=x");
+    EXPECT_FALSE(host.core.OnNavigationRequest(u"mailto:a@b?attach=/etc/passwd&body=x", true, true));
+    EXPECT_EQ(host.backEnd.opened,
+              (std::vector<std::u16string>{u"mailto:x@example.com?subject=hi", u"mailto:a@b?body=x"}));
+
     // A host that does not open clicked links (the plain browser host) opens nothing.
     LoadedHost plain(u"<a href=\"http://example.com/\">x</a>");
     plain.core.OnLinkHovered(u"http://example.com/");
     EXPECT_FALSE(plain.core.OnNavigationRequest(u"http://example.com/", true, true));
     EXPECT_TRUE(plain.backEnd.opened.empty());
+}
+
+TEST(BrowserHostCore, AMailLinkKeepsOnlyTheFieldsMailProgramsShare)
+{
+    const struct
+    {
+        const char16_t* link;
+        const char16_t* kept;
+    } cases[] = {
+        {u"mailto:a@b", u"mailto:a@b"},
+        {u"mailto:a@b?", u"mailto:a@b"},
+        {u"mailto:a@b,c@d?to=e@f&cc=g@h&bcc=i@j&subject=Hi%20there&body=x%0D%0Ay&in-reply-to=%3Cm@n%3E",
+         u"mailto:a@b,c@d?to=e@f&cc=g@h&bcc=i@j&subject=Hi%20there&body=x%0D%0Ay&in-reply-to=%3Cm@n%3E"},
+        {u"mailto:x@example.com?subject=hi&attach=/etc/passwd&attachment=file:///etc/passwd",
+         u"mailto:x@example.com?subject=hi"},
+        {u"mailto:a@b?attach=/etc/passwd&body=x", u"mailto:a@b?body=x"},
+        // Names of either case, or written with escapes, are the names a mail program reads.
+        {u"MAILTO:a@b?SUBJECT=x&Attach=/etc/passwd&ATTACHMENT=y", u"MAILTO:a@b?SUBJECT=x"},
+        {u"mailto:a@b?%61ttach=/etc/passwd&%73ubject=x", u"mailto:a@b?%73ubject=x"},
+        // Fields no mail program shares, fields without a value, empty fields.
+        {u"mailto:a@b?x-attach=1&file=/etc/passwd&from=c@d&reply-to=e@f&&subject", u"mailto:a@b"},
+        {u"mailto:?to=a@b&attach=c", u"mailto:?to=a@b"},
+        // A field separator some mail programs accept and a "#" part never carry a field along.
+        {u"mailto:a@b?subject=hi;attach=/etc/passwd", u"mailto:a@b?subject=hi%3Battach=/etc/passwd"},
+        {u"mailto:a@b?subject=hi#&attach=/etc/passwd", u"mailto:a@b?subject=hi"},
+        {u"mailto:a@b#?attach=/etc/passwd", u"mailto:a@b"},
+        // Escaped separators stay inside their field.
+        {u"mailto:a@b?subject=a%26attach%3D%2Fetc%2Fpasswd", u"mailto:a@b?subject=a%26attach%3D%2Fetc%2Fpasswd"},
+    };
+    for (const auto& c : cases) {
+        const std::u16string link = c.link;
+        EXPECT_EQ(KeptMailLink(link), std::u16string(c.kept)) << std::string(link.begin(), link.end());
+    }
 }
 
 TEST(BrowserHostCore, ClickedFileLinkIsPreviewedEvenWithHttpInItsPath)
