@@ -4,6 +4,7 @@
 #include "platform/mshtml/html_parser.h"
 #include "platform/mshtml/html_serializer.h"
 #include "results/element_lists.h"
+#include "results/inert_controls.h"
 #include "store/mime_message.h"
 #include "system/size_text.h"
 #include "text/codepage.h"
@@ -1158,6 +1159,9 @@ std::u16string PreviewPageMarkup(const PreviewPage& page)
 
 void WritePreviewPageMarkup(PreviewPage& page)
 {
+    // No form control of a message can be worked in the view.
+    if (page.document)
+        MakeFormControlsInert(*page.document);
     const std::u16string markup = PreviewPageMarkup(page);
     page.markup = QStringView(markup.data(), static_cast<qsizetype>(markup.size())).toUtf8();
 }

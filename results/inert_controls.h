@@ -1,0 +1,13 @@
+// The page the preview shows is a quiet, read-only view of a message: none of its form controls
+// can be worked, so that none of them makes the web engine open a window of its own (a file
+// chooser, a colour, date or time picker, a list's pop-up, the bubble of a form's validation).
+#pragma once
+
+#include "platform/mshtml/html_node.h"
+
+// Disables every INPUT, BUTTON, SELECT and TEXTAREA of the document, and those of the documents
+// that IFRAME srcdoc attributes hold (written back into them). A srcdoc nested deeper than
+// kInertSrcdocLevels, or one that cannot be read, is emptied: nothing in it is shown.
+void MakeFormControlsInert(const HtmlNode& root);
+
+inline constexpr int kInertSrcdocLevels = 8;
