@@ -590,18 +590,23 @@ void WebBrowserEx::WatchChild(QObject* child)
 bool WebBrowserEx::eventFilter(QObject* watched, QEvent* event)
 {
     // A window the engine opens over the view for the page (a colour dialog, a list's or a
-    // picker's pop-up, a validation bubble) never reaches the screen: the page's controls are
-    // inert, and should one ask all the same, its window goes before it is shown.
+    // picker's pop-up) never reaches the screen: the page's controls are inert, and should one
+    // ask all the same, its window is made as one the screen never shows, blocks no other
+    // window, and is closed as soon as it is shown.
     if (event->type() == QEvent::Show && watched != m_view && watched->isWidgetType() &&
         static_cast<QWidget*>(watched)->isWindow()) {
         auto* window = static_cast<QWidget*>(watched);
-        window->setAttribute(Qt::WA_DontShowOnScreen);
+        window->setWindowModality(Qt::NonModal);
         QTimer::singleShot(0, window, [window] { window->close(); });
         return false;
     }
     if (watched == m_view) {
-        if (event->type() == QEvent::ChildAdded)
-            WatchChild(static_cast<QChildEvent*>(event)->child());
+        if (event->type() == QEvent::ChildAdded) {
+            QObject* child = static_cast<QChildEvent*>(event)->child();
+            if (child->isWidgetType() && static_cast<QWidget*>(child)->isWindow())
+                static_cast<QWidget*>(child)->setAttribute(Qt::WA_DontShowOnScreen);
+            WatchChild(child);
+        }
         return QWidget::eventFilter(watched, event);
     }
     if (event->type() == QEvent::KeyPress) {

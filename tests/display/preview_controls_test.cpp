@@ -8,6 +8,8 @@
 
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QWebEnginePage>
+#include <QWebEngineView>
 
 #include <cstdlib>
 #include <set>
@@ -183,4 +185,23 @@ TEST_F(PreviewControlsTest, AClickOnAMessagesControlOpensNoWindow)
         PressChord({"Escape"});
         WaitFor([] { return false; }, 300);
     }
+
+    // The clicks reached the page all along: a double click on a word of a message selects it.
+    m_scratch.Write("words.eml", "From: a@example.com\r\nSubject: Words\r\nContent-Type: text/html; charset=utf-8\r\n\r\n"
+                                 "<html><body><p id=case-words style=\"font-size:40px\">Selected</p></body></html>\r\n");
+    pane->Navigate(m_scratch.Text("words.eml"));
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            return !pane->Core().IsPreparingPage() && pane->IsNavigationComplete() &&
+                   pane->Core().Page().markup.contains("case-words");
+        },
+        30000));
+    WaitFor([] { return false; }, 1500);
+    auto* view = pane->findChild<QWebEngineView*>();
+    ASSERT_NE(view, nullptr);
+    const QRect shown = ScreenRect(*view);
+    ASSERT_TRUE(ClickAt(shown.x() + 40, shown.y() + 40));
+    ASSERT_TRUE(ClickAt(shown.x() + 40, shown.y() + 40));
+    EXPECT_TRUE(WaitFor([&] { return view->page()->selectedText() == QLatin1String("Selected"); }, 5000))
+        << view->page()->selectedText().toStdString();
 }
