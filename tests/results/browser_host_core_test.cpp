@@ -5,7 +5,13 @@
 #include "platform/mshtml/html_serializer.h"
 #include "support/scratch_folder.h"
 
+#include "text/escaping.h"
+
 #include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <random>
+#include <set>
 
 namespace {
 
@@ -181,6 +187,90 @@ TEST(BrowserHostCore, AMailLinkKeepsOnlyTheFieldsMailProgramsShare)
         const std::u16string link = c.link;
         EXPECT_EQ(KeptMailLink(link), std::u16string(c.kept)) << std::string(link.begin(), link.end());
     }
+}
+
+namespace {
+
+// The seed of the generated mail links: PRVX_MAIL_LINK_SEED when set, else a fixed one.
+unsigned MailLinkSeed()
+{
+    const char* text = std::getenv("PRVX_MAIL_LINK_SEED");
+    return text != nullptr && *text != '\0' ? static_cast<unsigned>(std::strtoul(text, nullptr, 10)) : 94107u;
+}
+
+// The field names of a link's query as a mail program reads them (escapes decoded, lower case).
+std::vector<std::u16string> FieldNames(const std::u16string& link)
+{
+    std::vector<std::u16string> names;
+    const size_t question = link.find(u'?');
+    if (question == std::u16string::npos)
+        return names;
+    size_t at = question + 1;
+    while (at <= link.size()) {
+        const size_t end = std::min(link.find(u'&', at), link.size());
+        const std::u16string field = link.substr(at, end - at);
+        std::u16string name = field.substr(0, field.find(u'='));
+        UnescapeUrlInPlace(name);
+        for (char16_t& c : name)
+            c = c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c;
+        names.push_back(name);
+        at = end + 1;
+    }
+    return names;
+}
+
+} // namespace
+
+TEST(BrowserHostCore, GeneratedMailLinksCarryOnlyTheSharedFields)
+{
+    // Links made of pieces a hostile message may use: field names in any case or escaped,
+    // separators of other mail programs, "#", "?" and "&" in odd places, escapes of them.
+    const std::vector<std::u16string> names = {u"to",     u"cc",       u"bcc",         u"subject", u"body",
+                                               u"in-reply-to", u"attach", u"attachment", u"file",  u"%61ttach",
+                                               u"ATTACH", u"Subject",  u"%73ubject",   u"Body",    u"",
+                                               u"x-attach", u"IN-REPLY-TO"};
+    const std::vector<std::u16string> values = {
+        u"/etc/passwd", u"file:///etc/passwd", u"%26", u"%3D", u"%3F", u"%23", u"%3B", u"x@example.com", u" ",
+        u"\u00E9",     u"%",                  u"%0D%0A", u"\"", u"'",   u"=",   u"?",   u";",   u",",
+        u"hi"};
+    const std::vector<std::u16string> separators = {u"&", u"&", u"&", u"&", u"&&", u";", u"#", u"?", u"&#"};
+    std::mt19937 random(MailLinkSeed());
+    const std::set<std::u16string> shared = {u"to", u"cc", u"bcc", u"subject", u"body", u"in-reply-to"};
+    int kept = 0;
+    for (int run = 0; run < 5000; ++run) {
+        std::u16string link = random() % 4 == 0 ? u"MAILTO:" : u"mailto:";
+        for (size_t i = random() % 3; i > 0; --i)
+            link += values[random() % values.size()];
+        if (random() % 8 != 0)
+            link += u'?';
+        for (size_t field = random() % 5; field > 0; --field) {
+            link += names[random() % names.size()];
+            if (random() % 6 != 0)
+                link += u'=';
+            for (size_t i = random() % 3; i > 0; --i)
+                link += values[random() % values.size()];
+            if (field > 1)
+                link += separators[random() % separators.size()];
+        }
+        const std::u16string result = KeptMailLink(link);
+        SCOPED_TRACE(std::string(link.begin(), link.end()));
+        // Its address part stays; it has no "#" part; no field but the shared ones; nothing
+        // another mail program could take for a separator; and it stands as it is.
+        const std::u16string address = link.substr(0, std::min(link.find_first_of(u"?#"), link.size()));
+        ASSERT_EQ(result.compare(0, address.size(), address), 0);
+        ASSERT_EQ(result.find(u'#'), std::u16string::npos);
+        const size_t question = result.find(u'?');
+        if (question != std::u16string::npos) {
+            ASSERT_EQ(result.find(u';', question), std::u16string::npos);
+            ASSERT_LT(question + 1, result.size());
+            ++kept;
+        }
+        for (const std::u16string& name : FieldNames(result))
+            ASSERT_TRUE(shared.count(name)) << std::string(name.begin(), name.end());
+        ASSERT_EQ(KeptMailLink(result), result);
+    }
+    // The generator makes links that keep fields, not only ones that lose them all.
+    EXPECT_GT(kept, 500);
 }
 
 TEST(BrowserHostCore, ClickedFileLinkIsPreviewedEvenWithHttpInItsPath)
