@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <random>
 #include <regex>
 #include <set>
 #include <string>
@@ -639,5 +642,90 @@ TEST(HtmlBodyOperations, BlockingReachesEverySrcdocLevel)
         // The list names both sources where they are followed.
         BodyRun listed(markup, CollectRemoteImageUrls);
         EXPECT_EQ(listed.body.m_remoteImageUrls.size(), followed ? 2u : 0u);
+    }
+}
+
+namespace {
+
+unsigned BlockingSeed()
+{
+    const char* text = std::getenv("PRVX_BLOCKING_SEED");
+    return text != nullptr && *text != '\0' ? static_cast<unsigned>(std::strtoul(text, nullptr, 10)) : 10120u;
+}
+
+// Whether every occurrence of the name stands right after "data:".
+bool AfterDataOnly(const std::u16string& markup, const std::u16string& name)
+{
+    for (size_t at = markup.find(name); at != std::u16string::npos; at = markup.find(name, at + 1)) {
+        if (at < 5 || markup.compare(at - 5, 5, u"data:") != 0)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+TEST(HtmlBodyOperations, GeneratedNestedDocumentsLoadNothingOnceBlocked)
+{
+    // Chains of srcdoc documents 0 to 12 deep, each level with some of the loading places (an
+    // image, a relative image, a META refresh, a data: sheet that imports, a style url()), and a
+    // remote BASE at one level or none. Once blocked, no "http://" loads, a relative source loads
+    // only where no BASE is over it, what lies deeper than followed is gone, and the list names
+    // every remote load of the followed levels.
+    std::mt19937 random(BlockingSeed());
+    for (int run = 0; run < 300; ++run) {
+        const int depth = static_cast<int>(random() % 13);
+        const int baseLevel = static_cast<int>(random() % (depth + 2)) - 1; // -1: none
+        std::vector<std::vector<int>> items(depth + 1);
+        size_t remoteLoads = 0;
+        std::u16string markup;
+        for (int level = depth; level >= 0; --level) {
+            const std::u16string n = ScratchFolder::Utf16(std::to_string(level));
+            std::u16string here = level == baseLevel ? u"<base href=\"https://e.com/b/\">" : u"";
+            for (int kind = 0; kind < 5; ++kind) {
+                if (random() % 2 == 0)
+                    continue;
+                items[level].push_back(kind);
+                const bool followed = level <= 8;
+                const bool underBase = baseLevel >= 0 && level >= baseLevel;
+                remoteLoads += followed && (kind != 1 || underBase);
+                switch (kind) {
+                case 0: here += u"<img src=\"http://e.com/i" + n + u".png\">"; break;
+                case 1: here += u"<img src=\"r" + n + u".png\">"; break;
+                case 2: here += u"<meta http-equiv=refresh content=\"0;url=http://e.com/m" + n + u"\">"; break;
+                case 3: here += u"<link rel=stylesheet href=\"data:text/css,@import url(http://e.com/s" + n + u".css);\">"; break;
+                default: here += u"<p style=\"background:url(http://e.com/p" + n + u".png)\">x</p>"; break;
+                }
+            }
+            markup = here + (markup.empty() ? u"" : InFrame(markup));
+        }
+        SCOPED_TRACE("seed " + std::to_string(BlockingSeed()) + " run " + std::to_string(run) + ": " + Narrow(markup));
+        BodyRun blocked(markup, BlockRemoteImages);
+        const std::u16string& text = blocked.Text();
+        ASSERT_TRUE(EveryHttpIsBlocked(text)) << Narrow(text);
+        for (int level = 0; level <= depth; ++level) {
+            const std::u16string relative = u"r" + ScratchFolder::Utf16(std::to_string(level)) + u".png";
+            const bool has = std::find(items[level].begin(), items[level].end(), 1) != items[level].end();
+            if (!has)
+                continue;
+            if (level > 8) {
+                ASSERT_EQ(text.find(relative), std::u16string::npos) << Narrow(text);
+            } else if (baseLevel >= 0 && level >= baseLevel) {
+                ASSERT_TRUE(AfterDataOnly(text, relative)) << Narrow(text);
+            } else {
+                ASSERT_NE(text.find(relative), std::u16string::npos) << Narrow(text);
+                ASSERT_FALSE(AfterDataOnly(text, relative)) << Narrow(text);
+            }
+        }
+        BodyRun listed(markup, CollectRemoteImageUrls);
+        ASSERT_EQ(listed.body.m_remoteImageUrls.size(), remoteLoads);
+        // Blocking again changes nothing; unblocking and blocking again give the blocked markup
+        // (but for the CR of line ends inside a srcdoc, which reading the body drops).
+        const auto withoutCr = [](std::u16string written) {
+            written.erase(std::remove(written.begin(), written.end(), u'\r'), written.end());
+            return written;
+        };
+        ASSERT_EQ(withoutCr(BodyRun(text, BlockRemoteImages).Text()), withoutCr(text));
+        ASSERT_EQ(withoutCr(BodyRun(BodyRun(text, UnblockRemoteImages).Text(), BlockRemoteImages).Text()), withoutCr(text));
     }
 }
