@@ -292,7 +292,12 @@ bool EditPlaces(const std::vector<ImageSourcePlace>& places, int level, const Im
                     walk.base ? InnerBase(*document, documentBase ? documentBase : walk.base) : std::nullopt;
                 const bool ownBase = base && (documentBase || !DocumentBaseHref(*document).empty());
                 if (EditPlaces(PlacesWithImageSources(*document), level + 1, ownBase ? &*base : nullptr, walk, edit)) {
-                    text = root->OuterHtml();
+                    // Markup written anew is escaped once more at each level: one grown many
+                    // times longer (a hostile message's no-break spaces, say) goes when blocking.
+                    std::u16string written = root->OuterHtml();
+                    if (walk.dropUnfollowed && written.size() > 2 * text.size() + 65536)
+                        written.clear();
+                    text = std::move(written);
                     changed = true;
                 }
             }

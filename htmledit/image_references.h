@@ -60,8 +60,8 @@ struct ImageUrlWalk {
     // BASE of its own (or is inside one that has) is handed to edit resolved against that BASE,
     // as it loads, its span still that of its text.
     const ImageSourceBase* base = nullptr;
-    // A srcdoc whose document lies deeper than the levels followed, or cannot be read, is
-    // emptied: nothing in it can load.
+    // A srcdoc whose document lies deeper than the levels followed, cannot be read, or whose
+    // edited markup would be more than twice as long (and 64 K) is emptied: nothing in it can load.
     bool dropUnfollowed = false;
 };
 

@@ -6,8 +6,10 @@
 #include "platform/mshtml/html_node.h"
 
 // Disables every INPUT, BUTTON, SELECT and TEXTAREA of the document, and those of the documents
-// that IFRAME srcdoc attributes hold (written back into them). A srcdoc nested deeper than
-// kInertSrcdocLevels, or one that cannot be read, is emptied: nothing in it is shown.
+// that IFRAME srcdoc attributes hold (written back into them; a srcdoc without a control stays as
+// it was). A srcdoc nested deeper than kInertSrcdocLevels, one that cannot be read, and one whose
+// markup written anew would be more than twice as long (and 64 K) are emptied: nothing in
+// them is shown.
 void MakeFormControlsInert(const HtmlNode& root);
 
 inline constexpr int kInertSrcdocLevels = 8;

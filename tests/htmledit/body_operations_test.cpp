@@ -617,6 +617,16 @@ bool EveryHttpIsBlocked(const std::u16string& markup)
 
 } // namespace
 
+TEST(HtmlBodyOperations, BlockingEmptiesASrcdocThatWouldGrowManyTimes)
+{
+    // Each no-break space of a srcdoc is written "&nbsp;" when its markup is written anew.
+    const std::u16string spaces(20000, u'\u00A0');
+    BodyRun grown(InFrame(u"<img src=\"http://e.com/g.png\">" + spaces), BlockRemoteImages);
+    EXPECT_EQ(grown.Text(), u"<IFRAME srcdoc=\"\"></IFRAME>");
+    BodyRun kept(InFrame(u"<img src=\"http://e.com/g.png\">" + spaces.substr(0, 100)), BlockRemoteImages);
+    EXPECT_NE(kept.Text().find(u"data:http://e.com/g.png"), std::u16string::npos);
+}
+
 TEST(HtmlBodyOperations, BlockingReachesEverySrcdocLevel)
 {
     // An image at every depth from 1 to 12 levels of srcdoc: the followed levels are blocked in

@@ -52,6 +52,14 @@ std::string InFrame(const std::string& markup)
     return "<iframe srcdoc=\"" + escaped + "\"></iframe>";
 }
 
+std::string NoBreakSpaces(int count)
+{
+    std::string spaces;
+    for (int i = 0; i < count; ++i)
+        spaces += "\xC2\xA0";
+    return spaces;
+}
+
 std::string Nested(std::string markup, int levels)
 {
     for (int i = 0; i < levels; ++i)
@@ -82,6 +90,10 @@ TEST(InertControls, AMessagesPageHoldsNoControlAUserCanWork)
         {"srcdoc 9 deep", "<input type=file>" + Nested("<input type=color>", kInertSrcdocLevels + 1), 1,
          kInertSrcdocLevels},
         {"srcdoc 12 deep", Nested("<input type=color>", 12), 0, kInertSrcdocLevels},
+        // A srcdoc whose markup written anew would be many times longer (each no-break space
+        // becomes "&nbsp;") is emptied; one without a control is left as it is.
+        {"srcdoc grown", InFrame("<input type=file>" + NoBreakSpaces(20000)), 0, 0},
+        {"srcdoc grown without a control", "<input type=file>" + InFrame("<p>" + NoBreakSpaces(20000)), 1, 1},
     };
     ScratchFolder folder;
     for (const auto& c : cases) {
