@@ -27,6 +27,9 @@ bool MakeInert(const HtmlNode& root, int level)
     bool changed = false;
     std::u16string markup;
     for (const HtmlElementPtr& element : root.DescendantElements()) {
+        // No key the user presses (Alt with a letter) works an element of the message.
+        if (element->RemoveAttribute(u"accesskey"))
+            changed = true;
         if (element->Namespace() != HtmlNamespace::Html)
             continue;
         if (IsFormControl(element->TagName())) {

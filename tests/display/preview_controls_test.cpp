@@ -169,7 +169,17 @@ TEST_F(PreviewControlsTest, AClickOnAMessagesControlOpensNoWindow)
         window.setObjectName(QString::fromLatin1(c.name));
         NewWindowWatch watch(window);
         const QRect view = ScreenRect(*pane);
-        const QImage untouched = ScreenArea(view);
+        // The page as drawn once it no longer changes (a loaded machine draws late).
+        QImage untouched = ScreenArea(view);
+        WaitFor(
+            [&] {
+                WaitFor([] { return false; }, 300);
+                const QImage now = ScreenArea(view);
+                const bool still = now == untouched;
+                untouched = now;
+                return still;
+            },
+            10000);
         for (const ClickPoint& point : c.clicks) {
             const int x = view.x() + std::min(static_cast<int>(view.width() * point.x), view.width() - 1) + point.dx;
             const int y = view.y() + std::min(static_cast<int>(view.height() * point.y), view.height() - 1);
