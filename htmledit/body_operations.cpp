@@ -697,8 +697,12 @@ void CHtmlBodyOperations::RunImageOperation(int operation)
         for (const ImageSourcePlace& place : FindImageSourcePlaces(*m_body.m_document)) {
             if (!ReadImageSourcePlace(place, text))
                 continue;
-            for (const ImageUrlSpan& url : ImageUrlsIn(text, place.form))
+            for (const ImageUrlSpan& url : ImageUrlsIn(text, place.form)) {
                 list(url.url);
+                // What a data: style sheet imports from another machine.
+                for (const std::u16string& imported : RemoteUrlsOfDataSheet(url.url))
+                    list(imported);
+            }
         }
         break;
     }
@@ -730,7 +734,7 @@ void CHtmlBodyOperations::RunImageOperation(int operation)
                 return false;
             text.erase(first, 5);
             return true;
-        });
+        }, ImageUrlWalk{&base, false});
         break;
     }
     case MapOriginalLocations:

@@ -6,6 +6,7 @@
 #include "htmledit/html_editor.h"
 #include "platform/mshtml/element_helpers.h"
 #include "text/char_classes.h"
+#include "text/mail_link.h"
 #include "text/nocase.h"
 #include "text/trim.h"
 
@@ -79,6 +80,9 @@ bool HtmlEditor::NotifyNavigation(const std::u16string& href, const std::u16stri
         return false;
     std::u16string address = href;
     TrimWhiteSpace(address);
+    // A mail link takes along only the fields every mail program reads alike (never a file to attach).
+    if (BeginsWithNoCaseW(address, u"mailto:"))
+        address = KeptMailLink(address);
     m_navigationNotice(address, text);
     return true;
 }

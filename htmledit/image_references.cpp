@@ -3,9 +3,13 @@
 #include "platform/mshtml/html_parser.h"
 #include "platform/mshtml/html_style.h"
 #include "platform/mshtml/url_helpers.h"
+#include "text/base64.h"
+#include "text/escaping.h"
 #include "text/nocase.h"
 
+#include <algorithm>
 #include <initializer_list>
+#include <optional>
 #include <string_view>
 
 namespace {
@@ -61,6 +65,70 @@ bool IsFetchingLink(const HtmlElement& element)
     return false;
 }
 
+// Whether the element is a META whose http-equiv is "refresh": its content names a page the
+// browser goes to by itself.
+bool IsRefreshMeta(const HtmlElement& element)
+{
+    std::u16string equiv;
+    if (!EqualsNoCaseW(element.TagName(), u"META") || !element.GetAttribute(u"http-equiv", equiv))
+        return false;
+    size_t begin = 0;
+    size_t end = equiv.size();
+    while (begin < end && IsHtmlBlank(equiv[begin]))
+        ++begin;
+    while (end > begin && IsHtmlBlank(equiv[end - 1]))
+        --end;
+    return EqualsNoCaseW(std::u16string_view(equiv).substr(begin, end - begin), u"refresh");
+}
+
+// The address of a META refresh's content, read as a browser reads it: a number of seconds,
+// a ";" or ",", then the address, after an optional "url =" and inside optional quotes.
+std::optional<ImageUrlSpan> RefreshUrlIn(const std::u16string& text)
+{
+    const size_t size = text.size();
+    size_t at = 0;
+    while (at < size && IsHtmlBlank(text[at]))
+        ++at;
+    const size_t number = at;
+    while (at < size && ((text[at] >= u'0' && text[at] <= u'9') || text[at] == u'.'))
+        ++at;
+    if (at == number)
+        return std::nullopt;
+    if (at < size && !IsHtmlBlank(text[at]) && text[at] != u';' && text[at] != u',')
+        return std::nullopt;
+    while (at < size && IsHtmlBlank(text[at]))
+        ++at;
+    if (at < size && (text[at] == u';' || text[at] == u','))
+        ++at;
+    while (at < size && IsHtmlBlank(text[at]))
+        ++at;
+    if (at >= size)
+        return std::nullopt;
+    // "url", then "=": each letter that matches is passed over, as a browser does.
+    size_t letters = 0;
+    while (letters < 3 && at < size && (text[at] | 0x20) == u"url"[letters]) {
+        ++at;
+        ++letters;
+    }
+    if (letters == 3) {
+        while (at < size && IsHtmlBlank(text[at]))
+            ++at;
+        if (at < size && text[at] == u'=') {
+            ++at;
+            while (at < size && IsHtmlBlank(text[at]))
+                ++at;
+        }
+    }
+    size_t end = size;
+    if (at < size && (text[at] == u'\'' || text[at] == u'"')) {
+        const char16_t quote = text[at++];
+        end = std::min(text.find(quote, at), size);
+    }
+    if (end <= at)
+        return std::nullopt;
+    return ImageUrlSpan{at, end, text.substr(at, end - at)};
+}
+
 void AddPlaces(const HtmlElementPtr& element, std::vector<ImageSourcePlace>& places)
 {
     const std::u16string& tag = element->TagName();
@@ -93,6 +161,8 @@ void AddPlaces(const HtmlElementPtr& element, std::vector<ImageSourcePlace>& pla
         }
         if (EqualsNoCaseW(tag, u"IFRAME"))
             add(u"srcdoc", ImageValueForm::Document);
+        if (IsRefreshMeta(*element))
+            add(u"content", ImageValueForm::Refresh);
     } else if (element->Namespace() == HtmlNamespace::Svg) {
         if (IsOneOf(tag, {u"IMAGE", u"FEIMAGE", u"USE"})) {
             add(u"href", ImageValueForm::Url);
@@ -145,26 +215,59 @@ std::vector<ImageSourcePlace> PlacesWithImageSources(const HtmlNode& root)
     return places;
 }
 
-void UrlsOfDocument(const std::u16string& markup, int level, std::vector<ImageUrlSpan>& urls)
+// The base the sources of a srcdoc document load from: its own BASE (a relative href goes from
+// the outer base), else the outer document's; null while no document on the way has a BASE.
+std::optional<ImageSourceBase> InnerBase(const HtmlDocument& document, const ImageSourceBase* outer)
+{
+    const std::u16string href = DocumentBaseHref(document);
+    if (href.empty())
+        return outer ? std::optional<ImageSourceBase>(*outer) : std::nullopt;
+    return ImageSourceBase(href, outer ? *outer : ImageSourceBase(HtmlDocumentPtr()));
+}
+
+// The URL a source of a srcdoc document stands for: a relative one resolved against the
+// document's own base (one that blocking made, "data:" and a relative URL, likewise).
+std::u16string UrlUnderBase(const std::u16string& source, const ImageSourceBase& base)
+{
+    // A base without a scheme ("//server/") has the one of the page.
+    const bool schemeless = base.base.size() > 2 && (base.base[0] == u'/' || base.base[0] == u'\\') &&
+                            (base.base[1] == u'/' || base.base[1] == u'\\');
+    const std::u16string from = base.remote && schemeless ? u"http:" + base.base : base.base;
+    const std::u16string url = UrlTextAsParsed(source);
+    if (IsRelativeUrl(url))
+        return ResolveAgainstBase(from, url);
+    if (BeginsWithNoCaseW(url, u"data:")) {
+        const std::u16string rest = url.substr(5);
+        if (IsRelativeUrl(rest) && rest.find(u',') == std::u16string::npos)
+            return u"data:" + ResolveAgainstBase(from, rest);
+    }
+    return source;
+}
+
+void UrlsOfDocument(const std::u16string& markup, int level, const ImageSourceBase* outer,
+                    std::vector<ImageUrlSpan>& urls)
 {
     const HtmlDocumentPtr document = HtmlDocument::Create();
     if (level >= kDocumentLevels || !ParseHtmlDocument(markup, *document))
         return;
+    const std::optional<ImageSourceBase> base = InnerBase(*document, outer);
     std::u16string text;
     for (const ImageSourcePlace& place : PlacesWithImageSources(*document)) {
         if (!ReadImageSourcePlace(place, text))
             continue;
         if (place.form == ImageValueForm::Document) {
-            UrlsOfDocument(text, level + 1, urls);
+            UrlsOfDocument(text, level + 1, base ? &*base : nullptr, urls);
             continue;
         }
         for (ImageUrlSpan& url : ImageUrlsIn(text, place.form))
-            urls.push_back({0, 0, std::move(url.url)});
+            urls.push_back({0, 0, base ? UrlUnderBase(url.url, *base) : std::move(url.url)});
     }
 }
 
-bool EditPlaces(const std::vector<ImageSourcePlace>& places, int level,
-                const std::function<bool(std::u16string& text, const ImageUrlSpan& url)>& edit)
+// Edits the places of one document; documentBase is the base its sources are judged by when
+// it is not the outermost one's (null: the caller's own).
+bool EditPlaces(const std::vector<ImageSourcePlace>& places, int level, const ImageSourceBase* documentBase,
+                const ImageUrlWalk& walk, const std::function<bool(std::u16string& text, const ImageUrlSpan& url)>& edit)
 {
     bool any = false;
     std::u16string text;
@@ -178,20 +281,93 @@ bool EditPlaces(const std::vector<ImageSourcePlace>& places, int level,
             const HtmlElementPtr root = level < kDocumentLevels && ParseHtmlDocument(text, *document)
                                             ? document->DocumentElement()
                                             : nullptr;
-            if (root && EditPlaces(PlacesWithImageSources(*document), level + 1, edit)) {
-                text = root->OuterHtml();
-                changed = true;
+            if (!root) {
+                // Nothing in a document that is not followed may load.
+                if (walk.dropUnfollowed && !text.empty()) {
+                    text.clear();
+                    changed = true;
+                }
+            } else {
+                const std::optional<ImageSourceBase> base =
+                    walk.base ? InnerBase(*document, documentBase ? documentBase : walk.base) : std::nullopt;
+                const bool ownBase = base && (documentBase || !DocumentBaseHref(*document).empty());
+                if (EditPlaces(PlacesWithImageSources(*document), level + 1, ownBase ? &*base : nullptr, walk, edit)) {
+                    // Markup written anew is escaped once more at each level: one grown many
+                    // times longer (a hostile message's no-break spaces, say) goes when blocking.
+                    std::u16string written = root->OuterHtml();
+                    if (walk.dropUnfollowed && written.size() > 2 * text.size() + 65536)
+                        written.clear();
+                    text = std::move(written);
+                    changed = true;
+                }
             }
         } else {
             const std::vector<ImageUrlSpan> urls = ImageUrlsIn(text, place.form);
-            for (auto url = urls.rbegin(); url != urls.rend(); ++url)
-                changed = edit(text, *url) || changed;
+            for (auto url = urls.rbegin(); url != urls.rend(); ++url) {
+                if (documentBase) {
+                    ImageUrlSpan resolved = *url;
+                    resolved.url = UrlUnderBase(url->url, *documentBase);
+                    changed = edit(text, resolved) || changed;
+                } else {
+                    changed = edit(text, *url) || changed;
+                }
+            }
         }
         if (changed)
             WriteImageSourcePlace(place, text);
         any = any || changed;
     }
     return any;
+}
+
+// The text of a data: URL's content, its bytes as characters (enough to find the URLs in it);
+// false for no data: URL, or one of an image, a sound, a video or a font.
+bool DataSheetText(const std::u16string& url, std::u16string& text)
+{
+    const std::u16string parsed = UrlTextAsParsed(url);
+    const size_t comma = parsed.find(u',');
+    if (!BeginsWithNoCaseW(parsed, u"data:") || comma == std::u16string::npos)
+        return false;
+    std::u16string type = ToLowerW(parsed.substr(5, comma - 5));
+    const bool base64 = type.size() >= 7 && type.compare(type.size() - 7, 7, u";base64") == 0;
+    size_t begin = 0;
+    while (begin < type.size() && IsHtmlBlank(type[begin]))
+        ++begin;
+    for (const char16_t* media : {u"image/", u"audio/", u"video/", u"font/"}) {
+        if (type.compare(begin, std::char_traits<char16_t>::length(media), media) == 0)
+            return false;
+    }
+    text = parsed.substr(comma + 1);
+    UnescapeUrlInPlace(text);
+    if (base64) {
+        std::string bytes;
+        bytes.reserve(text.size());
+        for (const char16_t c : text)
+            bytes += c < 0x80 ? static_cast<char>(c) : ' ';
+        std::string decoded;
+        Base64DecodeToString(bytes.data(), bytes.size(), decoded);
+        text.assign(decoded.begin(), decoded.end());
+        for (char16_t& c : text)
+            c &= 0xFF;
+    }
+    return true;
+}
+
+void RemoteUrlsOfSheet(const std::u16string& url, int level, std::vector<std::u16string>& remote, bool& unfollowed)
+{
+    std::u16string text;
+    if (!DataSheetText(url, text))
+        return;
+    if (level >= kDocumentLevels) {
+        unfollowed = true;
+        return;
+    }
+    for (CssUrlReference& reference : FindCssUrls(text)) {
+        if (IsRemoteImageSource(reference.url))
+            remote.push_back(std::move(reference.url));
+        else
+            RemoteUrlsOfSheet(reference.url, level + 1, remote, unfollowed);
+    }
 }
 
 } // namespace
@@ -287,15 +463,30 @@ std::vector<ImageUrlSpan> ImageUrlsIn(const std::u16string& text, ImageValueForm
         }
         break;
     case ImageValueForm::Document:
-        UrlsOfDocument(text, 0, urls);
+        UrlsOfDocument(text, 0, nullptr, urls);
+        break;
+    case ImageValueForm::Refresh:
+        if (const std::optional<ImageUrlSpan> url = RefreshUrlIn(text))
+            urls.push_back(*url);
         break;
     }
     return urls;
 }
 
-void EditImageUrls(const HtmlNode& root, const std::function<bool(std::u16string& text, const ImageUrlSpan& url)>& edit)
+void EditImageUrls(const HtmlNode& root, const std::function<bool(std::u16string& text, const ImageUrlSpan& url)>& edit,
+                   const ImageUrlWalk& walk)
 {
-    EditPlaces(FindImageSourcePlaces(root), 0, edit);
+    EditPlaces(FindImageSourcePlaces(root), 0, nullptr, walk, edit);
+}
+
+std::vector<std::u16string> RemoteUrlsOfDataSheet(const std::u16string& url, bool* unfollowed)
+{
+    std::vector<std::u16string> remote;
+    bool deeper = false;
+    RemoteUrlsOfSheet(url, 0, remote, deeper);
+    if (unfollowed)
+        *unfollowed = deeper;
+    return remote;
 }
 
 std::u16string DocumentBaseHref(const HtmlNode& root)
@@ -396,13 +587,34 @@ bool ImageSourceBase::IsBlocked(const std::u16string& source) const
     return IsRemoteImageSource(rest) || (remote && IsRelativeUrl(rest) && rest.find(u',') == std::u16string::npos);
 }
 
+ImageSourceBase::ImageSourceBase(const std::u16string& href, const ImageSourceBase& outer)
+{
+    base = UrlTextAsParsed(href);
+    if (outer.remote && IsRelativeUrl(base)) {
+        base = ResolveAgainstBase(outer.base, base);
+        remote = true;
+    } else {
+        remote = !base.empty() && IsRemoteImageSource(base);
+    }
+}
+
 void BlockRemoteImagePlaces(const HtmlNode& root, const ImageSourceBase& base,
                             const std::function<bool(const std::u16string& source)>& blocks)
 {
-    EditImageUrls(root, [&](std::u16string& text, const ImageUrlSpan& url) {
-        if (!base.IsRemote(url.url) || !blocks(url.url) || BeginsWithNoCaseW(UrlTextAsParsed(url.url), u"data:"))
+    const auto edit = [&](std::u16string& text, const ImageUrlSpan& url) {
+        if (BeginsWithNoCaseW(UrlTextAsParsed(url.url), u"data:")) {
+            // A data: style sheet that imports from another machine goes whole.
+            bool unfollowed = false;
+            const std::vector<std::u16string> loaded = RemoteUrlsOfDataSheet(url.url, &unfollowed);
+            if (!unfollowed && std::none_of(loaded.begin(), loaded.end(), blocks))
+                return false;
+            text.replace(url.start, url.end - url.start, u"data:,");
+            return true;
+        }
+        if (!base.IsRemote(url.url) || !blocks(url.url))
             return false;
         text.insert(url.start, u"data:");
         return true;
-    });
+    };
+    EditImageUrls(root, edit, ImageUrlWalk{&base, true});
 }

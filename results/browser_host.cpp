@@ -23,8 +23,16 @@
 #include <QRandomGenerator>
 #include <QResizeEvent>
 #include <QTimer>
+#include <QAuthenticator>
 #include <QVBoxLayout>
+#include <QWebEngineCertificateError>
+#include <QWebEngineClientCertificateSelection>
+#include <QWebEngineDownloadRequest>
+#include <QWebEngineFileSystemAccessRequest>
+#include <QWebEngineFullScreenRequest>
 #include <QWebEnginePage>
+#include <QWebEngineQuotaRequest>
+#include <QWebEngineRegisterProtocolHandlerRequest>
 #include <QWebEngineProfile>
 #include <QWebEngineSettings>
 #include <QWebEngineUrlRequestInfo>
@@ -258,6 +266,32 @@ class PreviewWebPage final : public QWebEnginePage
     PreviewWebPage(QWebEngineProfile* profile, CBrowserHostCore& core, IDocHostShowUI& site, QObject* parent)
         : QWebEnginePage(profile, parent), m_core(core), m_site(site)
     {
+        // Whatever a page asks of the user is refused, unasked: no password, certificate,
+        // permission, full screen, file or folder, storage or protocol of the user's goes to a
+        // message, and no window of the engine's own opens for it.
+        connect(this, &QWebEnginePage::authenticationRequired, this,
+                [](const QUrl&, QAuthenticator* answer) { *answer = QAuthenticator(); });
+        connect(this, &QWebEnginePage::proxyAuthenticationRequired, this,
+                [](const QUrl&, QAuthenticator* answer, const QString&) { *answer = QAuthenticator(); });
+        connect(this, &QWebEnginePage::featurePermissionRequested, this,
+                [this](const QUrl& origin, Feature feature) {
+                    setFeaturePermission(origin, feature, PermissionDeniedByUser);
+                });
+        connect(this, &QWebEnginePage::fullScreenRequested, this,
+                [](QWebEngineFullScreenRequest request) { request.reject(); });
+        connect(this, &QWebEnginePage::fileSystemAccessRequested, this,
+                [](QWebEngineFileSystemAccessRequest request) { request.reject(); });
+        connect(this, &QWebEnginePage::registerProtocolHandlerRequested, this,
+                [](QWebEngineRegisterProtocolHandlerRequest request) { request.reject(); });
+        QT_WARNING_PUSH
+        QT_WARNING_DISABLE_DEPRECATED
+        connect(this, &QWebEnginePage::quotaRequested, this, [](QWebEngineQuotaRequest request) { request.reject(); });
+        QT_WARNING_POP
+        connect(this, &QWebEnginePage::selectClientCertificate, this,
+                [](QWebEngineClientCertificateSelection selection) { selection.selectNone(); });
+        connect(this, &QWebEnginePage::certificateError, this,
+                [](const QWebEngineCertificateError& error) { QWebEngineCertificateError(error).rejectCertificate(); });
+        // A print request is left unanswered: nothing prints, no dialog opens.
     }
 
     // The one address the view may load by itself next (the page the host just made).
@@ -298,6 +332,8 @@ class PreviewWebPage final : public QWebEnginePage
     void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QString&, int, const QString&) override
     {
     }
+    // No file chooser opens: a message's page is given no file, nor a folder, nor a place to save.
+    QStringList chooseFiles(FileSelectionMode, const QStringList&, const QStringList&) override { return {}; }
 
   private:
     // True when the site shows the message itself (it shows none).
@@ -353,6 +389,9 @@ QWebEngineProfile* PreviewProfile()
     profile->setHttpCacheType(QWebEngineProfile::NoCache);
     profile->setPersistentCookiesPolicy(QWebEngineProfile::NoPersistentCookies);
     profile->setSpellCheckEnabled(false);
+    // Nothing a page offers to download is saved, and no dialog asks where.
+    QObject::connect(profile, &QWebEngineProfile::downloadRequested, profile,
+                     [](QWebEngineDownloadRequest* download) { download->cancel(); });
     g_schemeHandler = new PreviewSchemeHandler(profile);
     profile->installUrlSchemeHandler(kPreviewScheme, g_schemeHandler);
     profile->setUrlRequestInterceptor(new PreviewRequestFilter(profile));
@@ -583,9 +622,24 @@ void WebBrowserEx::WatchChild(QObject* child)
 
 bool WebBrowserEx::eventFilter(QObject* watched, QEvent* event)
 {
+    // A window the engine opens over the view for the page (a colour dialog, a list's or a
+    // picker's pop-up) never reaches the screen: the page's controls are inert, and should one
+    // ask all the same, its window is made as one the screen never shows, blocks no other
+    // window, and is closed as soon as it is shown.
+    if (event->type() == QEvent::Show && watched != m_view && watched->isWidgetType() &&
+        static_cast<QWidget*>(watched)->isWindow()) {
+        auto* window = static_cast<QWidget*>(watched);
+        window->setWindowModality(Qt::NonModal);
+        QTimer::singleShot(0, window, [window] { window->close(); });
+        return false;
+    }
     if (watched == m_view) {
-        if (event->type() == QEvent::ChildAdded)
-            WatchChild(static_cast<QChildEvent*>(event)->child());
+        if (event->type() == QEvent::ChildAdded) {
+            QObject* child = static_cast<QChildEvent*>(event)->child();
+            if (child->isWidgetType() && static_cast<QWidget*>(child)->isWindow())
+                static_cast<QWidget*>(child)->setAttribute(Qt::WA_DontShowOnScreen);
+            WatchChild(child);
+        }
         return QWidget::eventFilter(watched, event);
     }
     if (event->type() == QEvent::KeyPress) {

@@ -2,6 +2,7 @@
 
 #include "results/element_lists.h"
 #include "text/escaping.h"
+#include "text/mail_link.h"
 #include "text/nocase.h"
 
 #include <utility>
@@ -238,7 +239,8 @@ bool CBrowserHostCore::OnNavigationRequest(const std::u16string& url, bool userC
         // The link as the message wrote it, when it is the one under the mouse.
         std::u16string href, text;
         const bool hovered = HitTestLink(href, text) && m_linkMatcher(href, url);
-        m_backEnd.OpenOutside(hovered ? href : url);
+        const std::u16string& chosen = hovered ? href : url;
+        m_backEnd.OpenOutside(scheme == u"mailto" ? KeptMailLink(chosen) : chosen);
     }
     return false;
 }

@@ -93,8 +93,8 @@ class CBrowserHostCore
     bool OnKeyPress(int key, Qt::KeyboardModifiers modifiers);
     // A navigation the view is about to make; true lets it go on. Only a user's click can
     // take anything out of the pane: an http, https or mailto link is opened outside (when
-    // the host opens clicked links, as the preview pane does) exactly as the message wrote
-    // it; a "file:" link is previewed in the pane; a link to a place in the shown page
+    // the host opens clicked links, as the preview pane does) as the message wrote it (a
+    // mailto link with only the fields of KeptMailLink); a "file:" link is previewed in the pane; a link to a place in the shown page
     // ("#name") scrolls the view there. Every other navigation is refused.
     bool OnNavigationRequest(const std::u16string& url, bool userClick, bool mainFrame);
     // The address the view was given for the shown page.

@@ -5,6 +5,7 @@
 #include "platform/mshtml/html_parser.h"
 #include "platform/mshtml/html_serializer.h"
 #include "results/element_lists.h"
+#include "results/inert_controls.h"
 #include "store/mime_message.h"
 #include "system/size_text.h"
 #include "text/address_fields.h"
@@ -1048,6 +1049,9 @@ std::u16string PreviewPageMarkup(const PreviewPage& page)
 
 void WritePreviewPageMarkup(PreviewPage& page)
 {
+    // No form control of a message can be worked in the view.
+    if (page.document)
+        MakeFormControlsInert(*page.document);
     const std::u16string markup = PreviewPageMarkup(page);
     page.markup = QStringView(markup.data(), static_cast<qsizetype>(markup.size())).toUtf8();
 }

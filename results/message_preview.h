@@ -144,5 +144,6 @@ std::u16string WithoutDirectionMarks(std::u16string text);
 
 // The markup of the page's document (UTF-16).
 std::u16string PreviewPageMarkup(const PreviewPage& page);
-// Writes the page's markup for the view (page.markup) from its document.
+// Writes the page's markup for the view (page.markup) from its document, whose form controls
+// are made inert first (see MakeFormControlsInert).
 void WritePreviewPageMarkup(PreviewPage& page);

@@ -1,6 +1,7 @@
 // The preview pane of the results window and the duplicate prompt: a browser host that never
 // browses the web inside itself. A user's click on an http, https or mailto link opens it
-// outside the program exactly as the message wrote it; a local file is previewed in the pane.
+// outside the program as the message wrote it (a mailto link with only the fields every mail
+// program reads alike); a local file is previewed in the pane.
 #pragma once
 
 #include "results/browser_host.h"

@@ -256,6 +256,28 @@ ScreenWindow TopWindowAt(int x, int y)
     return found;
 }
 
+std::vector<ScreenWindow> ViewableTopWindows()
+{
+    std::vector<ScreenWindow> shown;
+    Display* display = Connection();
+    if (!display)
+        return shown;
+    XSync(display, False);
+    Window root = DefaultRootWindow(display), parent = 0, *children = nullptr;
+    unsigned count = 0;
+    if (!XQueryTree(display, root, &root, &parent, &children, &count))
+        return shown;
+    for (unsigned i = 0; i < count; ++i) {
+        XWindowAttributes attributes{};
+        if (XGetWindowAttributes(display, children[i], &attributes) && attributes.map_state == IsViewable)
+            shown.push_back({children[i], attributes.x, attributes.y, attributes.width + 2 * attributes.border_width,
+                             attributes.height + 2 * attributes.border_width});
+    }
+    if (children)
+        XFree(children);
+    return shown;
+}
+
 WindowManager::~WindowManager()
 {
     if (m_pid > 0) {

@@ -95,6 +95,10 @@ struct ScreenWindow {
 };
 ScreenWindow TopWindowAt(int x, int y);
 
+// Every window the server shows at the top level now (the root's viewable children: frames of a
+// window manager, or the program's windows, pop-ups and tooltips themselves).
+std::vector<ScreenWindow> ViewableTopWindows();
+
 // The 32-bit items a property of WINDOW holds, whatever its type; empty when it is not set.
 std::vector<unsigned long> WindowItems(unsigned long window, const std::string& property);
 

@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <random>
 #include <regex>
 #include <set>
 #include <string>
@@ -418,6 +421,40 @@ TEST(HtmlBodyOperations, EveryPlaceAnImageLoadsFromIsBlockedListedAndUnblocked)
          u"<IFRAME srcdoc=\"<HTML><HEAD></HEAD>\r\n<BODY><IMG src=&quot;data:http://e.com/d.png&quot;>\r\n"
          u"<P style=&quot;background:url(data:http://e.com/s.png)&quot;>x</P></BODY></HTML>\"></IFRAME>",
          {u"e.com /d.png", u"e.com /s.png"}, false},
+        // a srcdoc's relative sources load from its own BASE, not from the outer document's
+        {u"<iframe srcdoc=\"<base href=http://e.com/sb/><img src=rel.png>\"></iframe>",
+         u"<IFRAME srcdoc=\"<HTML><HEAD><BASE href=&quot;http://e.com/sb/&quot;></HEAD>\r\n"
+         u"<BODY><IMG src=&quot;data:rel.png&quot;></BODY></HTML>\"></IFRAME>",
+         {u"e.com /sb/rel.png"}, false},
+        {u"<base href=\"file:///tmp/\"><iframe srcdoc=\"<base href='//e.com/in/'><p style='background:url(b.png)'>x\">"
+         u"</iframe><img src=out.png>",
+         u"<BASE href=\"file:///tmp/\"><IFRAME srcdoc=\"<HTML><HEAD><BASE href=&quot;//e.com/in/&quot;></HEAD>\r\n"
+         u"<BODY>\r\n<P style=&quot;background:url(data:b.png)&quot;>x</P></BODY></HTML>\"></IFRAME><IMG src=out.png>",
+         {u"e.com /in/b.png"}, false},
+        // a data: style sheet that imports from another machine is emptied; one that loads
+        // nothing, and a data: image, stay
+        {u"<link rel=stylesheet href=\"data:text/css,@import url(http://e.com/dimp.css);\">",
+         u"<LINK rel=stylesheet href=\"data:,\">", {u"e.com /dimp.css"}, false},
+        {u"<link rel=stylesheet href=\"data:text/css;base64,QGltcG9ydCAnaHR0cDovL2UuY29tL2IuY3NzJzs=\">",
+         u"<LINK rel=stylesheet href=\"data:,\">", {u"e.com /b.css"}, false},
+        {u"<style>@import url(\"data:text/css,@import%20url(%22data:text/css,p%7Bbackground:url(//e.com/n.png)%7D%22)\");"
+         u"</style>t",
+         u"<STYLE>@import url(\"data:,\");</STYLE>t", {}, false},
+        {u"<link rel=stylesheet href=\"data:text/css,p{color:red}\"><link rel=icon "
+         u"href=\"data:image/png,url(http://e.com/no.png)\">",
+         u"<LINK rel=stylesheet href=\"data:text/css,p{color:red}\"><LINK rel=icon "
+         u"href=\"data:image/png,url(http://e.com/no.png)\">",
+         {}},
+        // a META refresh goes to its address by itself, in the body and in a srcdoc
+        {u"<p>x</p><meta http-equiv=refresh content=\"0; url=http://e.com/mr\">"
+         u"<meta http-equiv=\" Refresh \" content=\"1,URL = 'http://e.com/q'x\"><meta http-equiv=refresh content=5>",
+         u"<P>x</P><META http-equiv=refresh content=\"0; url=data:http://e.com/mr\">"
+         u"<META http-equiv=\" Refresh \" content=\"1,URL = 'data:http://e.com/q'x\"><META http-equiv=refresh content=5>",
+         {u"e.com /mr", u"e.com /q"}},
+        {u"<iframe srcdoc=\"<meta http-equiv=refresh content='0;url=http://e.com/r'>\"></iframe>",
+         u"<IFRAME srcdoc=\"<HTML><HEAD><META http-equiv=refresh content=&quot;0;url=data:http://e.com/r&quot;>"
+         u"</HEAD>\r\n<BODY></BODY></HTML>\"></IFRAME>",
+         {u"e.com /r"}, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(Narrow(c.html));
@@ -548,4 +585,157 @@ TEST(HtmlBodyOperations, EncodedLoadLinksAndMarkupAttributes)
     std::u16string plain = u"no markup";
     operations.SetMarkupAttribute(plain, 1, u"c");
     EXPECT_EQ(plain, u"no markup");
+}
+
+namespace {
+
+// An IFRAME whose srcdoc is the markup, written as an attribute value.
+std::u16string InFrame(const std::u16string& markup)
+{
+    std::u16string escaped;
+    for (const char16_t c : markup) {
+        if (c == u'&')
+            escaped += u"&amp;";
+        else if (c == u'"')
+            escaped += u"&quot;";
+        else
+            escaped += c;
+    }
+    return u"<iframe srcdoc=\"" + escaped + u"\"></iframe>";
+}
+
+// Whether every "http://" of the markup follows a "data:", however deeply escaped (the tests
+// write BASE elements with "https://").
+bool EveryHttpIsBlocked(const std::u16string& markup)
+{
+    for (size_t at = markup.find(u"http://"); at != std::u16string::npos; at = markup.find(u"http://", at + 1)) {
+        if (at < 5 || markup.compare(at - 5, 5, u"data:") != 0)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+TEST(HtmlBodyOperations, BlockingEmptiesASrcdocThatWouldGrowManyTimes)
+{
+    // Each no-break space of a srcdoc is written "&nbsp;" when its markup is written anew.
+    const std::u16string spaces(20000, u'\u00A0');
+    BodyRun grown(InFrame(u"<img src=\"http://e.com/g.png\">" + spaces), BlockRemoteImages);
+    EXPECT_EQ(grown.Text(), u"<IFRAME srcdoc=\"\"></IFRAME>");
+    BodyRun kept(InFrame(u"<img src=\"http://e.com/g.png\">" + spaces.substr(0, 100)), BlockRemoteImages);
+    EXPECT_NE(kept.Text().find(u"data:http://e.com/g.png"), std::u16string::npos);
+}
+
+TEST(HtmlBodyOperations, BlockingReachesEverySrcdocLevel)
+{
+    // An image at every depth from 1 to 12 levels of srcdoc: the followed levels are blocked in
+    // place, the ones deeper go with the srcdoc that holds them. Each level has a relative
+    // source under a BASE of its own as well.
+    for (int depth = 1; depth <= 12; ++depth) {
+        SCOPED_TRACE(depth);
+        std::u16string markup = u"<base href=\"https://e.com/b" + std::u16string(1, u'a' + depth % 26) +
+                                u"/\"><img src=\"http://e.com/d.png\"><img src=rel.png>";
+        for (int level = 0; level < depth; ++level)
+            markup = InFrame(markup);
+        BodyRun blocked(markup, BlockRemoteImages);
+        EXPECT_TRUE(EveryHttpIsBlocked(blocked.Text())) << Narrow(blocked.Text());
+        const bool followed = depth <= 8;
+        EXPECT_EQ(blocked.Text().find(u"d.png") != std::u16string::npos, followed);
+        if (followed) {
+            EXPECT_NE(blocked.Text().find(u"data:rel.png"), std::u16string::npos);
+            // Unblocking lets both load again; blocking again makes the same markup.
+            BodyRun unblocked(blocked.Text(), UnblockRemoteImages);
+            EXPECT_EQ(unblocked.Text().find(u"data:"), std::u16string::npos) << Narrow(unblocked.Text());
+            EXPECT_EQ(BodyRun(unblocked.Text(), BlockRemoteImages).Text(), blocked.Text());
+        }
+        // The list names both sources where they are followed.
+        BodyRun listed(markup, CollectRemoteImageUrls);
+        EXPECT_EQ(listed.body.m_remoteImageUrls.size(), followed ? 2u : 0u);
+    }
+}
+
+namespace {
+
+unsigned BlockingSeed()
+{
+    const char* text = std::getenv("PRVX_BLOCKING_SEED");
+    return text != nullptr && *text != '\0' ? static_cast<unsigned>(std::strtoul(text, nullptr, 10)) : 10120u;
+}
+
+// Whether every occurrence of the name stands right after "data:".
+bool AfterDataOnly(const std::u16string& markup, const std::u16string& name)
+{
+    for (size_t at = markup.find(name); at != std::u16string::npos; at = markup.find(name, at + 1)) {
+        if (at < 5 || markup.compare(at - 5, 5, u"data:") != 0)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+TEST(HtmlBodyOperations, GeneratedNestedDocumentsLoadNothingOnceBlocked)
+{
+    // Chains of srcdoc documents 0 to 12 deep, each level with some of the loading places (an
+    // image, a relative image, a META refresh, a data: sheet that imports, a style url()), and a
+    // remote BASE at one level or none. Once blocked, no "http://" loads, a relative source loads
+    // only where no BASE is over it, what lies deeper than followed is gone, and the list names
+    // every remote load of the followed levels.
+    std::mt19937 random(BlockingSeed());
+    for (int run = 0; run < 300; ++run) {
+        const int depth = static_cast<int>(random() % 13);
+        const int baseLevel = static_cast<int>(random() % (depth + 2)) - 1; // -1: none
+        std::vector<std::vector<int>> items(depth + 1);
+        size_t remoteLoads = 0;
+        std::u16string markup;
+        for (int level = depth; level >= 0; --level) {
+            const std::u16string n = ScratchFolder::Utf16(std::to_string(level));
+            std::u16string here = level == baseLevel ? u"<base href=\"https://e.com/b/\">" : u"";
+            for (int kind = 0; kind < 5; ++kind) {
+                if (random() % 2 == 0)
+                    continue;
+                items[level].push_back(kind);
+                const bool followed = level <= 8;
+                const bool underBase = baseLevel >= 0 && level >= baseLevel;
+                remoteLoads += followed && (kind != 1 || underBase);
+                switch (kind) {
+                case 0: here += u"<img src=\"http://e.com/i" + n + u".png\">"; break;
+                case 1: here += u"<img src=\"r" + n + u".png\">"; break;
+                case 2: here += u"<meta http-equiv=refresh content=\"0;url=http://e.com/m" + n + u"\">"; break;
+                case 3: here += u"<link rel=stylesheet href=\"data:text/css,@import url(http://e.com/s" + n + u".css);\">"; break;
+                default: here += u"<p style=\"background:url(http://e.com/p" + n + u".png)\">x</p>"; break;
+                }
+            }
+            markup = here + (markup.empty() ? u"" : InFrame(markup));
+        }
+        SCOPED_TRACE("seed " + std::to_string(BlockingSeed()) + " run " + std::to_string(run) + ": " + Narrow(markup));
+        BodyRun blocked(markup, BlockRemoteImages);
+        const std::u16string& text = blocked.Text();
+        ASSERT_TRUE(EveryHttpIsBlocked(text)) << Narrow(text);
+        for (int level = 0; level <= depth; ++level) {
+            const std::u16string relative = u"r" + ScratchFolder::Utf16(std::to_string(level)) + u".png";
+            const bool has = std::find(items[level].begin(), items[level].end(), 1) != items[level].end();
+            if (!has)
+                continue;
+            if (level > 8) {
+                ASSERT_EQ(text.find(relative), std::u16string::npos) << Narrow(text);
+            } else if (baseLevel >= 0 && level >= baseLevel) {
+                ASSERT_TRUE(AfterDataOnly(text, relative)) << Narrow(text);
+            } else {
+                ASSERT_NE(text.find(relative), std::u16string::npos) << Narrow(text);
+                ASSERT_FALSE(AfterDataOnly(text, relative)) << Narrow(text);
+            }
+        }
+        BodyRun listed(markup, CollectRemoteImageUrls);
+        ASSERT_EQ(listed.body.m_remoteImageUrls.size(), remoteLoads);
+        // Blocking again changes nothing; unblocking and blocking again give the blocked markup
+        // (but for the CR of line ends inside a srcdoc, which reading the body drops).
+        const auto withoutCr = [](std::u16string written) {
+            written.erase(std::remove(written.begin(), written.end(), u'\r'), written.end());
+            return written;
+        };
+        ASSERT_EQ(withoutCr(BodyRun(text, BlockRemoteImages).Text()), withoutCr(text));
+        ASSERT_EQ(withoutCr(BodyRun(BodyRun(text, UnblockRemoteImages).Text(), BlockRemoteImages).Text()), withoutCr(text));
+    }
 }

@@ -133,6 +133,19 @@ TEST(EditorMouse, LinkHoverAndClickOpenOnlyWebAndMailAddresses)
     }
 }
 
+TEST(EditorMouse, AClickedMailLinkTakesAlongOnlyTheSharedFields)
+{
+    MouseScenario scenario(u"<DIV><A href=\" mailto:x@example.org?subject=hi&amp;attach=/etc/passwd&amp;"
+                           u"attachment=file:///etc/passwd\">link</A> text</DIV>");
+    HtmlEditor& editor = scenario.Editor();
+    std::vector<std::u16string> navigated;
+    editor.m_navigationNotice = [&](const std::u16string& url, const std::u16string&) { navigated.push_back(url); };
+    scenario.Move(8, 4);
+    HtmlEvent click = MouseAt(u"click", 8, 4);
+    editor.OnEditorClick(0, click);
+    EXPECT_EQ(navigated, std::vector<std::u16string>{u"mailto:x@example.org?subject=hi"});
+}
+
 TEST(EditorMouse, KeyUpSetsTheModifiedFlagExceptForAltEnter)
 {
     MouseScenario scenario(u"<DIV>one</DIV>");

@@ -132,6 +132,17 @@ TEST(BrowserHostCore, OnlyAUsersClickOnAWebOrMailLinkOpensItAsWritten)
     EXPECT_TRUE(host.backEnd.opened.empty());
     EXPECT_TRUE(host.core.OnNavigationRequest(u"prvx-preview://h1-2/", false, true));
 
+    // A mailto link goes to the mail program with its addresses and the fields every mail
+    // program reads alike, never with a local file to attach.
+    host.backEnd.opened.clear();
+    const char16_t* attach = u"mailto:x@example.com?subject=hi&attach=/etc/passwd&attachment=file:///etc/passwd";
+    host.core.OnLinkHovered(attach);
+    EXPECT_FALSE(host.core.OnNavigationRequest(attach, true, true));
+    host.core.OnLinkHovered(u"mailto:a@b?attach=/etc/passwd&body=x");
+    EXPECT_FALSE(host.core.OnNavigationRequest(u"mailto:a@b?attach=/etc/passwd&body=x", true, true));
+    EXPECT_EQ(host.backEnd.opened,
+              (std::vector<std::u16string>{u"mailto:x@example.com?subject=hi", u"mailto:a@b?body=x"}));
+
     // A host that does not open clicked links (the plain browser host) opens nothing.
     LoadedHost plain(u"<a href=\"http://example.com/\">x</a>");
     plain.core.OnLinkHovered(u"http://example.com/");

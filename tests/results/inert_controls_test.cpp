@@ -1,0 +1,127 @@
+// The page the preview is given holds no form control a user can work, in the message's own
+// document and in the documents of its frames' srcdoc, however deeply nested.
+#include "results/inert_controls.h"
+#include "results/message_preview.h"
+#include "platform/mshtml/html_parser.h"
+#include "support/scratch_folder.h"
+#include "text/nocase.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace {
+
+struct ControlCount {
+    int all = 0;
+    int working = 0; // not disabled
+    int deepest = 0; // srcdoc levels shown
+};
+
+// Counts the controls of the markup, following every srcdoc it holds.
+void CountControls(const std::u16string& markup, int level, ControlCount& count)
+{
+    const HtmlDocumentPtr document = HtmlDocument::Create();
+    ASSERT_TRUE(ParseHtmlDocument(markup, *document));
+    count.deepest = std::max(count.deepest, level);
+    std::u16string inner;
+    for (const HtmlElementPtr& element : document->DescendantElements()) {
+        const std::u16string& tag = element->TagName();
+        if (EqualsNoCaseW(tag, u"INPUT") || EqualsNoCaseW(tag, u"BUTTON") || EqualsNoCaseW(tag, u"SELECT") ||
+            EqualsNoCaseW(tag, u"TEXTAREA")) {
+            ++count.all;
+            count.working += !element->HasAttribute(u"disabled");
+        }
+        if (EqualsNoCaseW(tag, u"IFRAME") && element->GetAttribute(u"srcdoc", inner) && !inner.empty())
+            CountControls(inner, level + 1, count);
+    }
+}
+
+// A srcdoc attribute holding the markup.
+std::string InFrame(const std::string& markup)
+{
+    std::string escaped;
+    for (const char c : markup) {
+        if (c == '&')
+            escaped += "&amp;";
+        else if (c == '"')
+            escaped += "&quot;";
+        else
+            escaped += c;
+    }
+    return "<iframe srcdoc=\"" + escaped + "\"></iframe>";
+}
+
+std::string NoBreakSpaces(int count)
+{
+    std::string spaces;
+    for (int i = 0; i < count; ++i)
+        spaces += "\xC2\xA0";
+    return spaces;
+}
+
+std::string Nested(std::string markup, int levels)
+{
+    for (int i = 0; i < levels; ++i)
+        markup = InFrame(markup);
+    return markup;
+}
+
+} // namespace
+
+TEST(InertControls, AMessagesPageHoldsNoControlAUserCanWork)
+{
+    const std::string kinds = "<form action=x><input type=file><input type=color><input type=date><input required>"
+                              "<select><option>a</select><textarea>t</textarea><button>b</button>"
+                              "<INPUT TYPE=IMAGE src=cid:x></form>";
+    const struct {
+        const char* name;
+        std::string body;
+        int controls;
+        int deepest;
+    } cases[] = {
+        {"every kind", kinds, 8, 0},
+        {"outside a form, upper case, already disabled", "<SELECT><OPTION>a</SELECT><input disabled type=color>", 2, 0},
+        {"inside SVG", "<svg><foreignObject><input type=file><textarea>x</textarea></foreignObject></svg>", 2, 0},
+        {"label", "<label>Choose<input type=file style=display:none></label>", 1, 0},
+        {"srcdoc", InFrame(kinds), 8, 1},
+        {"srcdoc 8 deep", Nested("<input type=color>", kInertSrcdocLevels), 1, kInertSrcdocLevels},
+        // A srcdoc deeper than followed is emptied with what it holds.
+        {"srcdoc 9 deep", "<input type=file>" + Nested("<input type=color>", kInertSrcdocLevels + 1), 1,
+         kInertSrcdocLevels},
+        {"srcdoc 12 deep", Nested("<input type=color>", 12), 0, kInertSrcdocLevels},
+        // A srcdoc whose markup written anew would be many times longer (each no-break space
+        // becomes "&nbsp;") is emptied; one without a control is left as it is.
+        {"srcdoc grown", InFrame("<input type=file>" + NoBreakSpaces(20000)), 0, 0},
+        {"srcdoc grown without a control", "<input type=file>" + InFrame("<p>" + NoBreakSpaces(20000)), 1, 1},
+    };
+    ScratchFolder folder;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        folder.Write("m.eml", "From: a@example.com\r\nSubject: Controls\r\nContent-Type: text/html; charset=utf-8\r\n\r\n"
+                              "<html><body>" + c.body + "</body></html>\r\n");
+        PreviewPage page = MakeMessagePreviewPage(folder.Text("m.eml"), folder.Text());
+        ControlCount count;
+        ASSERT_NO_FATAL_FAILURE(CountControls(QString::fromUtf8(page.markup).toStdU16String(), 0, count));
+        EXPECT_EQ(count.all, c.controls);
+        EXPECT_EQ(count.working, 0);
+        EXPECT_EQ(count.deepest, c.deepest);
+    }
+
+    // No key works an element: a link's or a control's accesskey is gone, in a srcdoc too.
+    folder.Write("k.eml", "From: a@example.com\r\nSubject: Keys\r\nContent-Type: text/html; charset=utf-8\r\n\r\n"
+                          "<html><body><a href=\"http://example.com/\" accessKey=f>x</a><button accesskey=e>b</button>" +
+                          InFrame("<a href=\"http://example.com/\" accesskey=v>y</a><input>") + "</body></html>\r\n");
+    const PreviewPage keys = MakeMessagePreviewPage(folder.Text("k.eml"), folder.Text());
+    EXPECT_EQ(keys.markup.toLower().indexOf("accesskey"), -1) << keys.markup.toStdString();
+    EXPECT_NE(keys.markup.indexOf("example.com"), -1);
+
+    // A body the program sets is shown the same way.
+    std::optional<PreviewPage> body = MakeBodyPreviewPage(u"<input type=file><select><option>a</select>");
+    ASSERT_TRUE(body);
+    WritePreviewPageMarkup(*body);
+    ControlCount count;
+    ASSERT_NO_FATAL_FAILURE(CountControls(QString::fromUtf8(body->markup).toStdU16String(), 0, count));
+    EXPECT_EQ(count.all, 2);
+    EXPECT_EQ(count.working, 0);
+}
