@@ -10,15 +10,16 @@ namespace {
 
 void BM_QuoteLineOfPrefixes(benchmark::State& state)
 {
-    const std::u16string line = std::u16string(static_cast<size_t>(state.range(0)), u'>') + u"x";
-    for (auto _ : state) {
-        STR_HTML_DOC_OPTIONS options;
-        options.text = line;
-        options.quoting = true;
-        options.quotePrefix = u">";
-        options.quoteStartTag = u"<BLOCKQUOTE>";
-        benchmark::DoNotOptimize(BuildHtmlDocument(std::move(options)));
-    }
+    STR_HTML_DOC_OPTIONS options;
+    options.text = std::u16string(static_cast<size_t>(state.range(0)), u'>') + u"x";
+    options.quoting = true;
+    options.quotePrefix = u">";
+    options.quoteStartTag = u"<BLOCKQUOTE>";
+    // Once before the rounds: the megabytes of the output are then in memory, and the first
+    // round does not pay for the system's first page faults alone.
+    benchmark::DoNotOptimize(BuildHtmlDocument(options));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(BuildHtmlDocument(options));
 }
 BENCHMARK(BM_QuoteLineOfPrefixes)->ArgName("levels")->Arg(200'000)->Arg(400'000)->Unit(benchmark::kMillisecond);
 

@@ -47,6 +47,7 @@ void BM_ToggleHighlightOverCollapsedGroups(benchmark::State& state)
 {
     const CResultsList collapsed = CollapsedGroups(state.range(0));
     QuietActions actions;
+    CResultsList(collapsed).ApplyToSelection(ResultsCmd::ToggleHighlight, actions, true); // the pages in memory first
     for (auto _ : state) {
         state.PauseTiming();
         CResultsList list = collapsed;
@@ -61,6 +62,7 @@ void BM_MarkOverCollapsedGroups(benchmark::State& state)
 {
     const CResultsList collapsed = CollapsedGroups(state.range(0));
     QuietActions actions;
+    CResultsList(collapsed).ApplyToSelection(ResultsCmd::Mark, actions, true); // the pages in memory first
     for (auto _ : state) {
         state.PauseTiming();
         CResultsList list = collapsed;
