@@ -114,6 +114,12 @@ void CMainScan::StopWorkerAfterCurrent()
         m_driver.m_pResults->Stop();
 }
 
+void CMainScan::ReleaseFinishedWorker()
+{
+    if (m_driver.m_pResults && m_driver.m_pResults->IsFinished())
+        m_driver.m_pResults.reset();
+}
+
 std::u16string PendingActionsText(size_t pending, int32_t mode)
 {
     const std::u16string doing = mode == ActionDelete ? u"Deleting duplicates... "

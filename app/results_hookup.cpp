@@ -5,13 +5,57 @@
 #include "controls/open_windows.h"
 #include "engine/prvx_app.h"
 #include "results/form_results.h"
+#include "system/process_control.h"
 
 #include <QCoreApplication>
 #include <QPointer>
+#include <QTimer>
+
+namespace {
+
+bool AnyResultsWindowOpen()
+{
+    for (QWidget* window : OpenWindows()) {
+        if (qobject_cast<FormResults*>(window) != nullptr)
+            return true;
+    }
+    return false;
+}
+
+std::function<void()>& MemoryGiveBack()
+{
+    static std::function<void()> giveBack;
+    return giveBack;
+}
+
+// Once the events in hand are handled: when the program is idle, no scan running (nor its worker)
+// and no results window open, the memory a scan and its results took goes back to the system.
+// A scan of 50,000 messages would otherwise leave the program idling at several times its size
+// at start, the peak of its largest scan.
+void GiveBackMemoryWhenIdle(const QPointer<FormPrvx>& dialog)
+{
+    QTimer::singleShot(0, dialog.data(), [dialog] {
+        if (!dialog || theApp.m_bScanning || dialog->Scan().IsWorkerRunning() || AnyResultsWindowOpen())
+            return;
+        dialog->Scan().ReleaseFinishedWorker();
+        if (MemoryGiveBack())
+            MemoryGiveBack()();
+        else
+            TrimWorkingSet(0);
+    });
+}
+
+} // namespace
+
+void SetMemoryGiveBack(std::function<void()> giveBack)
+{
+    MemoryGiveBack() = std::move(giveBack);
+}
 
 void HookResultsWindows(FormPrvx& dialog)
 {
     QPointer<FormPrvx> guard(&dialog);
+    QObject::connect(&dialog.Scan(), &CMainScan::WorkerFinished, &dialog, [guard] { GiveBackMemoryWhenIdle(guard); });
     dialog.Scan().m_OpenResults = [guard](const STR_RESULTS_INPUT& input) {
         STR_RESULTS_HOST host;
         // A window that outlives the dialog changes nothing in the store.
@@ -24,7 +68,9 @@ void HookResultsWindows(FormPrvx& dialog)
             if (guard)
                 guard->Scan().CommitStoreChanges();
         };
-        OpenResultsWindow(input, std::move(host));
+        FormResults* window = OpenResultsWindow(input, std::move(host));
+        if (guard)
+            QObject::connect(window, &QObject::destroyed, guard.data(), [guard] { GiveBackMemoryWhenIdle(guard); });
     };
 }
 

@@ -3,8 +3,14 @@
 // the store through the dialog's scan, as the worker's own requests do.
 #pragma once
 
+#include <functional>
+
 class FormPrvx;
 
+// When the last results window has closed and no scan runs, the program gives the memory its
+// scans took back to the system.
 void HookResultsWindows(FormPrvx& dialog);
+// What giving the memory back does instead of trimming the heap (for tests); empty: the heap.
+void SetMemoryGiveBack(std::function<void()> giveBack);
 // The session ends: every open results window closes and keeps its settings.
 void CloseResultsWindows();

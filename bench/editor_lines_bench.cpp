@@ -503,7 +503,7 @@ const UserAction kQuotedLongLineKeys[] = {
     {"EnterQuoted", CaretInLongLine, [](EditorOnLines& l) { Key(l, VkEnter); }},
     {"ShiftEnterQuotedAtEnd", CaretAtLongLineEnd, [](EditorOnLines& l) { Key(l, VkEnter, true); }},
 };
-constexpr int64_t kLongLineLengths[] = {65536, 2097152};
+constexpr int64_t kLongLineLengths[] = {65536, 131072, 2097152};
 
 // Each action on a freshly restored document; undo (not timed) puts it back. A Shift+Down
 // changes only the selection; the next round selects again.

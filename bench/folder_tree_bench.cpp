@@ -39,4 +39,4 @@ void BM_LoadFolderTree(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(BM_LoadFolderTree)->Arg(2'500)->Arg(5'000)->Arg(10'000)->Arg(20'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadFolderTree)->ArgName("entries")->Arg(2'500)->Arg(5'000)->Arg(10'000)->Arg(20'000)->Unit(benchmark::kMillisecond);

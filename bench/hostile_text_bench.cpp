@@ -27,7 +27,7 @@ std::string Repeated(const std::string& unit, std::size_t size)
 
 void Sizes(benchmark::internal::Benchmark* bench)
 {
-    bench->RangeMultiplier(2)->Range(128 << 10, 1 << 20)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
+    bench->ArgName("bytes")->RangeMultiplier(2)->Range(128 << 10, 1 << 20)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
 }
 
 void DecodeValueOf(benchmark::State& state, const std::string& unit)

@@ -29,7 +29,7 @@ void BM_MarkupTextRemoveStartTags(benchmark::State& state)
         benchmark::DoNotOptimize(RemoveStartTags(html, u"B"));
     }
 }
-BENCHMARK(BM_MarkupTextRemoveStartTags)->Arg(20000)->Arg(40000)->Arg(80000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MarkupTextRemoveStartTags)->ArgName("tags")->Arg(20000)->Arg(40000)->Arg(80000)->Unit(benchmark::kMillisecond);
 
 // Bare end tags removed from the same kind of text.
 void BM_MarkupTextRemoveEndTags(benchmark::State& state)
@@ -40,7 +40,7 @@ void BM_MarkupTextRemoveEndTags(benchmark::State& state)
         benchmark::DoNotOptimize(RemoveEndTags(html, u"B"));
     }
 }
-BENCHMARK(BM_MarkupTextRemoveEndTags)->Arg(20000)->Arg(40000)->Arg(80000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MarkupTextRemoveEndTags)->ArgName("tags")->Arg(20000)->Arg(40000)->Arg(80000)->Unit(benchmark::kMillisecond);
 
 // Start tags counted in a text of the given number of "<IMG>x" pieces.
 void BM_MarkupTextCountTags(benchmark::State& state)
@@ -49,7 +49,7 @@ void BM_MarkupTextCountTags(benchmark::State& state)
     for (auto _ : state)
         benchmark::DoNotOptimize(CountTagOccurrences(markup, u"img"));
 }
-BENCHMARK(BM_MarkupTextCountTags)->Arg(20000)->Arg(40000)->Arg(80000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MarkupTextCountTags)->ArgName("tags")->Arg(20000)->Arg(40000)->Arg(80000)->Unit(benchmark::kMillisecond);
 
 // A body of the given number of elements (made by the piece) under 500 nested DIVs.
 std::u16string DeepBody(const std::u16string& piece, int count)
@@ -69,7 +69,7 @@ void BM_CollectLinksUnderDeepNesting(benchmark::State& state)
         benchmark::DoNotOptimize(links.size());
     }
 }
-BENCHMARK(BM_CollectLinksUnderDeepNesting)->Arg(25000)->Arg(50000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CollectLinksUnderDeepNesting)->ArgName("n")->Arg(25000)->Arg(50000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 // SPANs flattened under deep nesting, each in a paragraph of its own (each SPAN is collected
 // with what encloses it); the load of the body is part of each round.
@@ -83,6 +83,6 @@ void BM_FlattenSpansUnderDeepNesting(benchmark::State& state)
         benchmark::DoNotOptimize(operations.RunOperation(FlattenSpans, BodyInnerHtml));
     }
 }
-BENCHMARK(BM_FlattenSpansUnderDeepNesting)->Arg(10000)->Arg(20000)->Arg(40000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FlattenSpansUnderDeepNesting)->ArgName("n")->Arg(10000)->Arg(20000)->Arg(40000)->Unit(benchmark::kMillisecond);
 
 } // namespace

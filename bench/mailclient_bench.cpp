@@ -29,7 +29,7 @@ void BM_LoadRulesWithEqualIds(benchmark::State& state)
         benchmark::DoNotOptimize(rules.data());
     }
 }
-BENCHMARK(BM_LoadRulesWithEqualIds)->Arg(4000)->Arg(64000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadRulesWithEqualIds)->ArgName("rules")->Arg(4000)->Arg(8000)->Arg(64000)->Unit(benchmark::kMillisecond);
 
 void BM_ConvertOneLongLine(benchmark::State& state)
 {
@@ -42,6 +42,6 @@ void BM_ConvertOneLongLine(benchmark::State& state)
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(size));
 }
-BENCHMARK(BM_ConvertOneLongLine)->Arg(128)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ConvertOneLongLine)->ArgName("n")->Arg(128)->Arg(256)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace

@@ -89,7 +89,7 @@ void BM_LoadManySameNamedParts(benchmark::State& state)
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
     state.SetComplexityN(count);
 }
-BENCHMARK(BM_LoadManySameNamedParts)->Arg(1000)->Arg(4000)->Unit(benchmark::kMillisecond)->Complexity();
+BENCHMARK(BM_LoadManySameNamedParts)->ArgName("parts")->Arg(1000)->Arg(2000)->Arg(4000)->Unit(benchmark::kMillisecond)->Complexity();
 
 // One message of n header fields whose names agree in every byte the field map's hash samples
 // (every third of 20), so that all of them share one bucket: time per load should grow linearly
@@ -129,6 +129,6 @@ void BM_LoadManyCollidingFieldNames(benchmark::State& state)
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
     state.SetComplexityN(count);
 }
-BENCHMARK(BM_LoadManyCollidingFieldNames)->Arg(10000)->Arg(40000)->Unit(benchmark::kMillisecond)->Complexity();
+BENCHMARK(BM_LoadManyCollidingFieldNames)->ArgName("fields")->Arg(10000)->Arg(20000)->Arg(40000)->Unit(benchmark::kMillisecond)->Complexity();
 
 } // namespace

@@ -60,5 +60,5 @@ void BM_LoadFilters(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(BM_LoadFilters)->Arg(4'000)->Arg(16'000)->Arg(64'000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LoadOriginalsFolders)->Arg(5'000)->Arg(10'000)->Arg(20'000)->Arg(40'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadFilters)->ArgName("entries")->Arg(4'000)->Arg(8'000)->Arg(16'000)->Arg(64'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadOriginalsFolders)->ArgName("entries")->Arg(5'000)->Arg(10'000)->Arg(20'000)->Arg(40'000)->Unit(benchmark::kMillisecond);

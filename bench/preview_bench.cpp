@@ -47,13 +47,13 @@ void BM_PreviewDivMessage(benchmark::State& state)
 {
     ShowInPreview(state, DivMessage(static_cast<int>(state.range(0))));
 }
-BENCHMARK(BM_PreviewDivMessage)->Arg(2000)->Arg(4000)->Arg(8000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PreviewDivMessage)->ArgName("n")->Arg(2000)->Arg(4000)->Arg(8000)->Unit(benchmark::kMillisecond);
 
 void BM_PreviewHeavyInlineStyle(benchmark::State& state)
 {
     ShowInPreview(state, HeavyStyleMessage(static_cast<int>(state.range(0))));
 }
-BENCHMARK(BM_PreviewHeavyInlineStyle)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PreviewHeavyInlineStyle)->ArgName("n")->Arg(10000)->Arg(20000)->Unit(benchmark::kMillisecond);
 
 // The DIV blocks of a page already made: the part that grew with the square of the DIVs.
 // The page of a newsletter with a picture of that many megabytes inline, and of a message with
@@ -63,13 +63,13 @@ void BM_PreviewDataPictureNewsletter(benchmark::State& state)
 {
     ShowInPreview(state, NewsletterMessage(static_cast<size_t>(state.range(0)) << 20), true);
 }
-BENCHMARK(BM_PreviewDataPictureNewsletter)->Arg(4)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_PreviewDataPictureNewsletter)->ArgName("n")->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void BM_PreviewLongAttribute(benchmark::State& state)
 {
     ShowInPreview(state, LongAttributeMessage(static_cast<size_t>(state.range(0)) * 1000000), true);
 }
-BENCHMARK(BM_PreviewLongAttribute)->Arg(30)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_PreviewLongAttribute)->ArgName("n")->Arg(15)->Arg(30)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_DivBlockList(benchmark::State& state)
 {
@@ -82,7 +82,7 @@ void BM_DivBlockList(benchmark::State& state)
         benchmark::DoNotOptimize(blocks.size());
     }
 }
-BENCHMARK(BM_DivBlockList)->Arg(2000)->Arg(4000)->Arg(8000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DivBlockList)->ArgName("n")->Arg(2000)->Arg(4000)->Arg(8000)->Unit(benchmark::kMillisecond);
 
 // A message with the given number of To and Cc fields (a list server's broken output): its page
 // with the header lines, and the compared headers the prompt shows.
@@ -107,6 +107,6 @@ void BM_PreviewManyAddressFields(benchmark::State& state)
     }
     state.counters["lines"] = static_cast<double>(lines);
 }
-BENCHMARK(BM_PreviewManyAddressFields)->Arg(1000)->Arg(4000)->Arg(16000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PreviewManyAddressFields)->ArgName("fields")->Arg(1000)->Arg(2000)->Arg(4000)->Arg(16000)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -1,8 +1,8 @@
 // The whole scan, as prvx-scan runs it, over stores of generated messages, for the Standard
 // method with default settings and for the Light method without attachments. Two corpora: small
 // messages of 2 to 6 KB (about one in ten a copy of another, in the same folder or another), at
-// 10,000 and 100,000 messages; and mail as a real store holds it (realistic_messages.h: a long
-// tail of sizes, attachments, charsets, three kinds of copies), at 10,000 messages.
+// 10,000, 20,000 and 100,000 messages; and mail as a real store holds it (realistic_messages.h: a
+// long tail of sizes, attachments, charsets, three kinds of copies), at 10,000 and 20,000 messages.
 // PRVX_BENCH_SIZES=n,n,... runs the given sizes of both corpora instead; PRVX_BENCH_CORPUS=small or
 // realistic keeps one of them (for the growth from 10,000 to 1,000,000 messages: the time per
 // message, scan_cpu_us/msg, stays flat, and B/kept_msg tells the memory per kept message).
@@ -553,7 +553,11 @@ void BM_ScanEverythingCompared(benchmark::State& state)
 // Sizes and corpora (the store of each is made once, for both methods).
 void Sizes(benchmark::internal::Benchmark* benchmark)
 {
-    std::vector<std::pair<long, long>> runs{{10000, kRealisticMail}, {10000, kSmallMessages}, {100000, kSmallMessages}};
+    std::vector<std::pair<long, long>> runs{{10000, kRealisticMail},
+                                            {20000, kRealisticMail},
+                                            {10000, kSmallMessages},
+                                            {20000, kSmallMessages},
+                                            {100000, kSmallMessages}};
     if (const char* sizes = std::getenv("PRVX_BENCH_SIZES")) {
         runs.clear();
         for (const char* at = sizes; *at != 0;) {
@@ -581,6 +585,7 @@ BENCHMARK(BM_ScanEverythingCompared)->Apply(Sizes)->UseManualTime()->Iterations(
 BENCHMARK(BM_MainDialogScan)
     ->ArgNames({"messages", "realistic"})
     ->Args({10000, kSmallMessages})
+    ->Args({20000, kSmallMessages})
     ->UseManualTime()
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
@@ -588,6 +593,7 @@ BENCHMARK(BM_MainDialogScan)
 BENCHMARK(BM_WholeProcessAgainstGMime)
     ->ArgNames({"messages", "realistic"})
     ->Args({10000, kSmallMessages})
+    ->Args({20000, kSmallMessages})
     ->UseManualTime()
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);

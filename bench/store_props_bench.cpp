@@ -71,7 +71,7 @@ void BM_NarrowToWideAscii(benchmark::State& state)
         benchmark::DoNotOptimize(NarrowToWide(bytes, kCodePageUtf8, kCodePageUtf8));
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes.size()));
 }
-BENCHMARK(BM_NarrowToWideAscii)->Arg(40)->Arg(64 << 10);
+BENCHMARK(BM_NarrowToWideAscii)->ArgName("bytes")->Arg(40)->Arg(80)->Arg(64 << 10)->Arg(128 << 10);
 
 void BM_ReadMessageFileProps(benchmark::State& state)
 {

@@ -11,4 +11,4 @@ static void BM_StringCopy(benchmark::State& state)
         benchmark::DoNotOptimize(copy);
     }
 }
-BENCHMARK(BM_StringCopy)->Arg(4096);
+BENCHMARK(BM_StringCopy)->ArgName("bytes")->Arg(4096)->Arg(8192);

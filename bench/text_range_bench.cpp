@@ -35,7 +35,7 @@ void BM_RangeOffsetsAndMoves(benchmark::State& state)
         range->MoveEnd(HtmlTextUnit::Character, -5);
     }
 }
-BENCHMARK(BM_RangeOffsetsAndMoves)->Arg(20)->Arg(200);
+BENCHMARK(BM_RangeOffsetsAndMoves)->ArgName("n")->Arg(20)->Arg(40)->Arg(200);
 
 void BM_RangeFindText(benchmark::State& state)
 {
@@ -46,7 +46,7 @@ void BM_RangeFindText(benchmark::State& state)
         benchmark::DoNotOptimize(range->FindText(u"closing line"));
     }
 }
-BENCHMARK(BM_RangeFindText)->Arg(20)->Arg(200);
+BENCHMARK(BM_RangeFindText)->ArgName("n")->Arg(20)->Arg(40)->Arg(200);
 
 // A case-blind search for a whole word past that many hits inside longer words, in one paragraph.
 void BM_PointerFindWholeWordPastHits(benchmark::State& state)
@@ -64,7 +64,7 @@ void BM_PointerFindWholeWordPastHits(benchmark::State& state)
     }
     state.counters["hits"] = static_cast<double>(state.range(0));
 }
-BENCHMARK(BM_PointerFindWholeWordPastHits)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PointerFindWholeWordPastHits)->ArgName("n")->Arg(1000)->Arg(2000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 // An edit between two range operations: the kept rendered text is made again.
 void BM_RangeEditThenOffset(benchmark::State& state)
@@ -79,6 +79,6 @@ void BM_RangeEditThenOffset(benchmark::State& state)
         benchmark::DoNotOptimize(range->StartOffset());
     }
 }
-BENCHMARK(BM_RangeEditThenOffset)->Arg(20)->Arg(200);
+BENCHMARK(BM_RangeEditThenOffset)->ArgName("n")->Arg(20)->Arg(40)->Arg(200);
 
 } // namespace

@@ -54,9 +54,11 @@ set(PRVX_EXECUTABLE_LIBS "")
 if(NOT PRVX_SANITIZE AND NOT PRVX_FUZZ)
   set(CMAKE_LINK_LIBRARY_USING_NO_AS_NEEDED "LINKER:--push-state,--no-as-needed" "<LINK_ITEM>" "LINKER:--pop-state")
   set(CMAKE_LINK_LIBRARY_USING_NO_AS_NEEDED_SUPPORTED TRUE)
-  # With it its policy (system/allocator_policy.cpp): an object of every executable, not a
-  # library member that the linker would leave out as nothing refers to it.
-  set(PRVX_EXECUTABLE_LIBS "$<LINK_LIBRARY:NO_AS_NEEDED,mimalloc>" prvx_allocator_policy)
+  set(PRVX_EXECUTABLE_LIBS "$<LINK_LIBRARY:NO_AS_NEEDED,mimalloc>")
+  # The policy that keeps freed memory for good (system/allocator_policy.cpp), for the executables
+  # that work on lines of megabytes in the editor: an object of the executable, not a library
+  # member that the linker would leave out as nothing refers to it. The program and its tools go
+  # without it, so that what they free goes back to the system.
   add_library(prvx_allocator_policy OBJECT ${PROJECT_SOURCE_DIR}/system/allocator_policy.cpp)
   # Its header only: the executables link the allocator themselves, as above.
   target_include_directories(prvx_allocator_policy PRIVATE $<TARGET_PROPERTY:mimalloc,INTERFACE_INCLUDE_DIRECTORIES>)

@@ -87,11 +87,18 @@ void BuildBodyMarkup(STR_HTML_DOC_OPTIONS& document)
             std::u16string opening;
             std::u16string closing;
             if (document.quoting && !document.quotePrefix.empty()) {
-                while (line.compare(0, document.quotePrefix.size(), document.quotePrefix) == 0) {
-                    line.erase(0, document.quotePrefix.size());
-                    opening += document.quoteStartTag;
-                    closing += htmltext::kBlockquoteEnd;
+                // The prefixes at the line's start are counted first and cut in one go: cutting
+                // them one at a time would move the rest of the line once per level.
+                const std::u16string& prefix = document.quotePrefix;
+                size_t cut = 0;
+                size_t levels = 0;
+                while (line.compare(cut, prefix.size(), prefix) == 0) {
+                    cut += prefix.size();
+                    ++levels;
                 }
+                line.erase(0, cut);
+                opening = RepeatText(document.quoteStartTag, static_cast<int>(levels));
+                closing = RepeatText(std::u16string(htmltext::kBlockquoteEnd), static_cast<int>(levels));
             }
             // Message text is escaped in every mode, PRE included: it must never become markup.
             line = EscapeXmlText(line);

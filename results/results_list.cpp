@@ -239,7 +239,9 @@ void CResultsList::ExpandGroup(int32_t row)
     if (original.IsDuplicate != 0)
         return;
     original.IsExpanded = true;
-    ShowGroupRows(original.FilePath, row);
+    // A copy of the path: the rows shown are inserted into the vector that holds the original.
+    const std::u16string path = original.FilePath;
+    ShowGroupRows(path, row);
 }
 
 void CResultsList::ShowGroupRows(const std::u16string& originalPath, int32_t row)
@@ -267,7 +269,8 @@ void CResultsList::CollapseGroup(int32_t row)
     original.IsExpanded = false;
     for (size_t i = static_cast<size_t>(row) + 1; i < m_Rows.size() && m_Rows[i].IsDuplicate != 0; ++i)
         m_Rows[i].IsVisible = false;
-    HideGroupRows(original.FilePath);
+    const std::u16string path = original.FilePath;
+    HideGroupRows(path);
 }
 
 void CResultsList::HideGroupRows(const std::u16string& originalPath)
@@ -311,13 +314,18 @@ std::u16string FoldedPath(const std::u16string& path)
 
 void CResultsList::ExpandAll()
 {
+    ExpandGroupsOf([](const STR_RESULTS_ROW&) { return true; });
+}
+
+void CResultsList::ExpandGroupsOf(const std::function<bool(const STR_RESULTS_ROW&)>& chosen)
+{
     if (!m_bGrouped)
         return;
     // The hidden duplicates of each original, in the order in which they return below it.
     std::map<std::u16string, std::vector<STR_RESULTS_ROW>> waiting;
     std::set<std::u16string> collapsed;
     for (const STR_RESULTS_ROW& row : m_Rows) {
-        if (row.IsDuplicate == 0 && !row.IsExpanded)
+        if (row.IsDuplicate == 0 && !row.IsExpanded && chosen(row))
             collapsed.insert(FoldedPath(row.FilePath));
     }
     if (collapsed.empty())
@@ -335,7 +343,7 @@ void CResultsList::ExpandAll()
     rows.reserve(m_Rows.size() + m_HiddenRows.size());
     std::set<std::u16string> expanded;
     for (STR_RESULTS_ROW& row : m_Rows) {
-        const bool expand = row.IsDuplicate == 0 && !row.IsExpanded;
+        const bool expand = row.IsDuplicate == 0 && !row.IsExpanded && chosen(row);
         std::u16string key = expand ? FoldedPath(row.FilePath) : std::u16string();
         if (expand)
             row.IsExpanded = true;
@@ -538,8 +546,12 @@ void CResultsList::ApplyToSelection(int32_t command, IResultsActions& actions, b
         if (m_Selected.count(row.RowId) != 0)
             chosen.push_back(row.RowId);
     }
-    // Rows only move down while the walk runs (an expanded group inserts its duplicates), so each
-    // is sought from where the previous one was.
+    // The collapsed groups of the selected originals open first, all in one pass over the rows
+    // (one at a time, each would walk every hidden row and move every row below it), so the rows
+    // stand still from the first box or store request to the last.
+    ExpandGroupsOf([this](const STR_RESULTS_ROW& row) { return m_Selected.count(row.RowId) != 0; });
+    // Rows keep their order while the walk runs, so each is sought from where the previous one
+    // was.
     int32_t hint = 0;
     const auto locate = [this, &hint](int32_t id) {
         for (int32_t i = std::max(0, hint); i < static_cast<int32_t>(m_Rows.size()); ++i) {
@@ -555,9 +567,6 @@ void CResultsList::ApplyToSelection(int32_t command, IResultsActions& actions, b
         if (position < 0)
             return;
         hint = position;
-        if (m_bGrouped && m_Rows[static_cast<size_t>(position)].IsDuplicate == 0 &&
-            !m_Rows[static_cast<size_t>(position)].IsExpanded)
-            ExpandGroup(position);
         STR_RESULTS_ROW& row = m_Rows[static_cast<size_t>(position)];
         if (!marking && !deleting) {
             row.IsHighlighted = !row.IsHighlighted;

@@ -152,6 +152,9 @@ public:
     int32_t m_nStatusColumn = kHiddenColumn;
 
 private:
+    // Expands the collapsed groups whose original is chosen, in one pass over the rows, with the
+    // same result as expanding them one after another.
+    void ExpandGroupsOf(const std::function<bool(const STR_RESULTS_ROW&)>& chosen);
     void ShowGroupRows(const std::u16string& originalPath, int32_t row);
     void HideGroupRows(const std::u16string& originalPath);
     int32_t RowOfId(int32_t id) const;

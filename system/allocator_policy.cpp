@@ -1,15 +1,17 @@
-// The program's allocator policy, linked into every executable that takes mimalloc's malloc and
-// free (the program, its tools, tests and benchmarks alike), and set before main runs.
+// An allocator policy for the benchmarks (the editor's keys in lines of megabytes above all) and
+// this policy's own test: they link it, and it is set before main runs. The program and its tools
+// go without it: they free what a scan took, and that goes back to the system (the program hands
+// it back when it goes idle, see TrimWorkingSet).
 //
-// Memory the program frees stays with it for its next allocations instead of going back to the
+// Memory freed stays with the executable for its next allocations instead of going back to the
 // system shortly after (mimalloc hands freed pages back about 25 ms after they became free, and
 // the room of a block of more than 16 MB at once). The editor works on texts of megabytes:
 // Enter in the middle of a line of two million characters needs two megabytes for the half that
 // goes to the new line, and a key that works out the rendered text of such a line needs some
 // 80 MB for it. Pages the system has taken back must be faulted in again one by one, which on a
 // virtual machine costs 10-20 microseconds each: 5-20 ms for those two megabytes where the copy
-// itself takes 0.1 ms, 300 ms for the 80 MB. The price is that the program's resident size stays
-// at its peak until it ends.
+// itself takes 0.1 ms, 300 ms for the 80 MB. The price is that the resident size stays at its
+// peak until the executable ends.
 #include <mimalloc.h>
 
 #include <cstddef>

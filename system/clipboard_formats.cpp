@@ -3,9 +3,7 @@
 #include "text/codepage.h"
 #include "text/nocase.h"
 #include "text/numbers.h"
-#include "text/split.h"
 
-#include <list>
 #include <mutex>
 #include <vector>
 
@@ -79,8 +77,17 @@ std::u16string GetClipboardFormatText(uint32_t format)
 HtmlClipboardHeader ParseHtmlClipboardHeader(const std::u16string& text)
 {
     HtmlClipboardHeader header;
-    std::list<std::u16string> lines;
-    SplitToList(text, u"\r\n", lines, true);
+    // Only the first eight lines are looked at, so only they are cut out: the rest of the text
+    // (the page itself, megabytes perhaps) is never walked.
+    constexpr size_t kHeaderLines = 8;
+    std::vector<std::u16string> lines;
+    for (size_t from = 0; from <= text.size() && lines.size() < kHeaderLines;) {
+        const size_t end = text.find(u"\r\n", from);
+        lines.push_back(text.substr(from, end == std::u16string::npos ? std::u16string::npos : end - from));
+        if (end == std::u16string::npos)
+            break;
+        from = end + 2;
+    }
     struct Field
     {
         const char16_t* prefix;
@@ -94,12 +101,8 @@ HtmlClipboardHeader ParseHtmlClipboardHeader(const std::u16string& text)
         {u"StartSelection:", &HtmlClipboardHeader::startSelection},
         {u"EndSelection:", &HtmlClipboardHeader::endSelection},
     };
-    int index = 0;
-    for (const std::u16string& line : lines) {
-        if (++index > 8)
-            break;
-        if (index == 1)
-            continue;
+    for (size_t index = 1; index < lines.size(); ++index) {
+        const std::u16string& line = lines[index];
         bool found = false;
         for (const Field& field : fields) {
             const std::u16string prefix = field.prefix;

@@ -23,6 +23,11 @@ std::string CheckedName(const std::u16string& name)
 
 } // namespace
 
+// The allocator that stands in for malloc and free in the program's executables, when it is
+// there: declared weak, so that a build with the C library's allocator (the sanitizer builds)
+// links without it and finds it missing.
+extern "C" void mi_collect(bool force) __attribute__((weak));
+
 int TerminateProcessByName(const std::u16string& executableName)
 {
     const std::string name = CheckedName(executableName);
@@ -77,6 +82,11 @@ bool IsVistaOrOlder(const STR_OS_INFO& version)
 bool TrimWorkingSet(int processId)
 {
     if (processId != 0 && processId != getpid()) return false;
+    // The allocator in use gives back the pages of the blocks freed so far, those freed on other
+    // threads (and threads that have ended) too; the C library's malloc_trim trims only its own
+    // heap, which is empty where the other allocator stands in.
+    if (mi_collect != nullptr)
+        mi_collect(true);
     malloc_trim(0);
     return true;
 }

@@ -45,8 +45,8 @@ bool IsWindowsNtPlatform();
 // Major below 6, or 6.0.
 bool IsVistaOrOlder(const STR_OS_INFO& version);
 
-// Gives unused heap memory of this process back to the system (0 or the own id). Other
-// processes cannot be trimmed from here: false.
+// Gives unused heap memory of this process back to the system (0 or the own id): the pages of
+// every block freed so far, by any thread. Other processes cannot be trimmed from here: false.
 bool TrimWorkingSet(int processId);
 // Asks logind to power the computer off (org.freedesktop.login1.Manager.PowerOff over the system
 // bus, interactive: logind asks the user for rights when it must). 1 when logind accepted, else 0.

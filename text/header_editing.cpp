@@ -14,13 +14,19 @@ namespace {
 const std::u16string kLineEnd = u"\r\n";
 const std::u16string kFolding = u"\r\n\t";
 
-// The lines of the text split at CR LF (empty lines kept), each holding its TAB-folded continuation
+// Which continuation lines a field line holds: those folded with a TAB (what the editing of whole
+// fields treats as part of its field), or those folded with a TAB or a blank (RFC 5322's folding).
+enum class Folds { TabOnly, TabOrBlank };
+
+// The lines of the text split at CR LF (empty lines kept), each holding its folded continuation
 // lines with their foldings. Working on these instead of a placeholder keeps any text intact.
-std::vector<std::u16string> FieldLines(const std::u16string& text)
+std::vector<std::u16string> FieldLines(const std::u16string& text, Folds folds = Folds::TabOnly)
 {
     std::vector<std::u16string> lines;
     for (std::u16string& piece : SplitToVector(text, kLineEnd, true)) {
-        if (!lines.empty() && !piece.empty() && piece.front() == u'\t')
+        const bool folded =
+            !piece.empty() && (piece.front() == u'\t' || (folds == Folds::TabOrBlank && piece.front() == u' '));
+        if (!lines.empty() && folded)
             lines.back() += kLineEnd + piece;
         else
             lines.push_back(std::move(piece));
@@ -109,13 +115,14 @@ void SetTextContentType(std::u16string& header, short html)
 {
     static const std::u16string kField = u"Content-Type: ";
     std::u16string result;
-    for (const std::u16string& line : FieldLines(header)) {
+    // A fold right after the ";" belongs to the parameters whichever blank begins it.
+    for (const std::u16string& line : FieldLines(header, Folds::TabOrBlank)) {
         if (!BeginsWithNoCaseW(line, kField)) {
             result += line + kLineEnd;
             continue;
         }
         const std::u16string oldValue = line.substr(kField.size());
-        // The parameters keep what follows the ";" whole, a fold (CR LF TAB) after it too.
+        // The parameters keep what follows the ";" whole, a fold (CR LF and a TAB or blank) after it too.
         const auto semicolon = oldValue.find(u';');
         const std::u16string parameters =
             semicolon == std::u16string::npos ? std::u16string() : oldValue.substr(semicolon + 1);

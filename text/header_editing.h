@@ -19,7 +19,8 @@ std::u16string RemoveHeaderField(const std::u16string& header, const std::u16str
 void SetHeaderField(std::u16string& header, const std::u16string& name, const std::u16string& value, bool add);
 
 // Every "Content-Type: " field gets the media type text/html (html equal to 1) or text/plain, keeping
-// what followed the first "; " of its value; trailing white space is removed.
+// what followed the first "; " of its value, and a fold right after the ";" whole whether it begins
+// with a TAB or a blank; trailing white space is removed.
 void SetTextContentType(std::u16string& header, short html);
 
 // Sets the parameter in a header value such as `text/plain; charset="x"` to the quoted value (every

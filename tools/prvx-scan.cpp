@@ -1,5 +1,5 @@
 // prvx-scan [--root DIR] [--folder NAME]... [--set Section/Key=value]... [--action display|mark|delete]
-//           [--profile] [--unthrottled]
+//           [--profile] [--unthrottled] [--lock-limit SECONDS]
 // Runs a scan with the engine as the program runs it, over the mail store of a platform root
 // ($PRVX_PLATFORM_ROOT, or DIR): every folder that the main dialog's folder tree offers, or the
 // named ones, in the order in which the program scans them when they are checked. The settings come
@@ -12,7 +12,8 @@
 // "Errors.log" in the data folder as the program writes them. --profile adds where the time went
 // (standard error). --unthrottled scans as if the processors were idle: the scanning speed's
 // pauses under load are left out (for timing the scan on a busy machine). Ctrl+C stops the scan
-// after the message in hand.
+// after the message in hand. --lock-limit sets how long a delete or mark waits for a store that
+// another program holds (60 seconds by default) before it is left undone.
 #include "text/block_file_reader.h"
 #include "engine/error_log.h"
 #include "engine/filters.h"

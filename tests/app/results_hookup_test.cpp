@@ -22,6 +22,12 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <unistd.h>
 
 namespace {
 
@@ -104,6 +110,135 @@ TEST_F(ResultsHookupTest, DisplayScansOpenNumberedWindowsWhoseDeleteReachesTheSt
     CloseResultsWindows();
     QApplication::processEvents();
     EXPECT_TRUE(ResultsWindows().empty());
+}
+
+TEST_F(ResultsHookupTest, MemoryGoesBackWhenTheLastResultsWindowHasClosedAndNoScanRuns)
+{
+    int givenBack = 0;
+    SetMemoryGiveBack([&givenBack] { ++givenBack; });
+    FormPrvx dialog;
+    ASSERT_TRUE(dialog.IsSetUp());
+    HookResultsWindows(dialog);
+    dialog.OnCommand(ID_CHECK_ALL);
+    dialog.OnCommand(ID_ACTION_DISPLAY);
+    ScanAndWait(dialog);
+    ScanAndWait(dialog);
+    QApplication::processEvents();
+    // The scans' workers are done, but their windows are open: nothing is given back.
+    ASSERT_EQ(ResultsWindows().size(), 2u);
+    EXPECT_EQ(givenBack, 0);
+    ResultsWindows()[0]->close();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QApplication::processEvents();
+    EXPECT_EQ(givenBack, 0) << "a results window is still open";
+    // The last window closes: the worker goes and the memory is given back, once.
+    ResultsWindows()[0]->close();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QApplication::processEvents();
+    QApplication::processEvents();
+    EXPECT_EQ(givenBack, 1);
+    EXPECT_FALSE(dialog.Scan().IsWorkerRunning());
+    SetMemoryGiveBack(nullptr);
+}
+
+// The resident size of this process in MB.
+long ResidentMegabytes()
+{
+    std::ifstream statm("/proc/self/statm");
+    long pages = 0;
+    long resident = 0;
+    statm >> pages >> resident;
+    return resident * sysconf(_SC_PAGESIZE) / (1024 * 1024);
+}
+
+// Writes n messages to a folder, one in three a copy of the one before it (another file, the same
+// message). PRVX_MEMORY_TEST_MESSAGES gives another n.
+void WriteMessages(const std::string& folder, int count)
+{
+    std::filesystem::create_directories(folder);
+    std::string body;
+    for (int line = 0; line < 40; ++line)
+        body += "A line of the message's text that makes it as long as mail usually is.\r\n";
+    for (int i = 0; i < count; ++i) {
+        const int message = i % 3 == 2 ? i - 1 : i;
+        std::ofstream file(folder + "/m" + std::to_string(i) + ".eml", std::ios::binary);
+        file << "From: Sender " << message << " <s" << message << "@example.org>\r\n"
+             << "To: r@example.org\r\nSubject: Message " << message << "\r\n"
+             << "Date: Mon, 7 Dec 2026 10:00:00 +0000\r\nMessage-ID: <" << message << "@example.org>\r\n"
+             << "MIME-Version: 1.0\r\nContent-Type: text/plain; charset=us-ascii\r\n\r\n"
+             << "Number " << message << "\r\n" << body;
+    }
+}
+
+// What a scan and its results window took goes back to the system once the window has closed
+// and the scan is over: the program does not idle at the peak of its largest scan, and the same
+// scan again does not raise it.
+TEST(ResultsHookupMemory, ClosedResultsGiveTheirMemoryBack)
+{
+#if !PRVX_MIMALLOC
+    GTEST_SKIP() << "this build keeps the C library's allocator";
+#endif
+    ScratchFolder scratch;
+    const ScopedVariable root("PRVX_PLATFORM_ROOT", scratch.Native("root"));
+    const ScopedVariable dataHome("XDG_DATA_HOME", scratch.Native("data"));
+    const char* countText = std::getenv("PRVX_MEMORY_TEST_MESSAGES");
+    const int count = countText != nullptr ? std::atoi(countText) : 12000;
+    WriteMessages(scratch.Native("mail"), count);
+    ResetAppState();
+    std::string output;
+    ASSERT_EQ(RunProgram(BuiltToolPath("prvx-demo"), {scratch.Native("root"), "--import", "Many=" + scratch.Native("mail")},
+                         output),
+              0)
+        << output;
+    std::filesystem::remove_all(scratch.Native("mail"));
+    theApp.InitProgramPaths();
+    theApp.ReadBootstrapValues(false);
+    theApp.InitDataPaths();
+    theApp.ReadSettingsMirror();
+    theApp.ApplyScanningSpeed();
+    theApp.m_nCpuThreshold = 100; // the machine's load never holds these scans back
+    theApp.m_MailStore.ReadDatabase(0);
+    SetMainDialogQuestion([](const STR_QUESTION&) { return 1; });
+    {
+        FormPrvx dialog;
+        ASSERT_TRUE(dialog.IsSetUp());
+        HookResultsWindows(dialog);
+        dialog.OnCommand(ID_CHECK_ALL);
+        dialog.OnCommand(ID_ACTION_DISPLAY);
+        const auto scanAndClose = [&dialog] {
+            dialog.OnCommand(ID_START_SCAN);
+            const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+            while ((theApp.m_bScanning || dialog.Scan().IsWorkerRunning()) && std::chrono::steady_clock::now() < limit)
+                QApplication::processEvents(QEventLoop::AllEvents, 10);
+            QApplication::processEvents();
+            CloseResultsWindows();
+            for (int i = 0; i < 10; ++i)
+                QApplication::processEvents();
+        };
+        // The first scan and its window bring in what any scan needs (the preview's web engine,
+        // fonts, the store's tables); the figures compare what the scans add after it.
+        const long start = ResidentMegabytes();
+        scanAndClose();
+        const long first = ResidentMegabytes();
+        EXPECT_GT(theApp.m_CurrentScan.TotalDuplicates, count / 4);
+        scanAndClose();
+        const long second = ResidentMegabytes();
+        scanAndClose();
+        const long third = ResidentMegabytes();
+        RecordProperty("resident_mb", std::to_string(start) + " " + std::to_string(first) + " " +
+                                          std::to_string(second) + " " + std::to_string(third));
+        std::printf("resident size, MB: start %ld, after scans %ld, %ld, %ld (%d messages)\n", start, first, second,
+                    third, count);
+        // Pages that other threads freed and still hold, and the heap's fragments, move the
+        // figures from scan to scan by some megabytes, up to about a kilobyte per message here;
+        // a scan's lists kept at their peak would add several kilobytes per message.
+        EXPECT_LE(second, first + 8 + count / 500);
+        // What stays after the first scan is what the windows and the web engine brought in, a
+        // fixed amount, not the scan's lists: a thousand messages keep under a megabyte.
+        EXPECT_LE(first, start + 100 + count / 1000) << "started at " << start << " MB";
+    }
+    SetMainDialogQuestion(nullptr);
+    ResetAppState();
 }
 
 } // namespace

@@ -184,4 +184,28 @@ TEST(ToolUsageTest, AnUnknownOptionAnywhereIsRefusedBeforeAnythingIsWrittenOrADi
     }
 }
 
+// The README's synopses of the tools it gives one for name every option their usage has.
+TEST(ToolUsageTest, TheReadmeNamesEveryOptionOfTheToolsItShowsTheUsageOf)
+{
+    const std::string readme = ReadFile(std::string(PRVX_TEST_DATA_DIR) + "/../../README.md");
+    ASSERT_FALSE(readme.empty());
+    std::vector<std::string> tools = {"prvx-scan", "prvx-demo", "prvx-storedump", "prvx-mimedump"};
+#if PRVX_WINDOW_DEMOS
+    tools.insert(tools.end(), {"prvx-maindlg-demo", "prvx-preview-demo", "prvx-compare-demo", "prvx-prompt-demo",
+                               "prvx-settings-demo"});
+#endif
+    for (const std::string& tool : tools) {
+        SCOPED_TRACE(tool);
+        std::string usage;
+        ASSERT_EQ(RunProgram(BuiltToolPath(tool), {"--help"}, usage), 0);
+        EXPECT_NE(readme.find("`" + tool), std::string::npos);
+        for (size_t at = usage.find("--"); at != std::string::npos; at = usage.find("--", at + 2)) {
+            const size_t end = usage.find_first_not_of("abcdefghijklmnopqrstuvwxyz-", at + 2);
+            const std::string option = usage.substr(at, end - at);
+            EXPECT_NE(readme.find(option), std::string::npos) << option;
+            at = end == std::string::npos ? usage.size() : end;
+        }
+    }
+}
+
 } // namespace

@@ -48,6 +48,40 @@ TEST(DocumentBuilder, BodyMarkupTable)
         EXPECT_EQ(Body(c.text, c.mode, c.quoting, c.version), c.markup) << ::testing::PrintToString(c.text) << " " << c.mode;
 }
 
+TEST(DocumentBuilder, QuotePrefixesOfSeveralUnitsNestAsOftenAsTheyRepeat)
+{
+    struct Case {
+        std::u16string prefix;
+        std::u16string text;
+        int levels;
+        std::u16string rest;
+    };
+    const Case cases[] = {
+        {u"> ", u"> > > a", 3, u"a"},
+        {u"> ", u"> >> a", 1, u"&gt;&gt; a"},   // a prefix cut short is text
+        {u"> ", u"> > >", 2, u"&gt;"},
+        {u"|", u"||||", 4, u""},
+        {u">", std::u16string(100000, u'>') + u"x", 100000, u"x"},
+        {u">>", std::u16string(99999, u'>'), 49999, u"&gt;"},
+    };
+    for (const Case& c : cases) {
+        STR_HTML_DOC_OPTIONS options;
+        options.text = c.text;
+        options.quoting = true;
+        options.quotePrefix = c.prefix;
+        options.quoteStartTag = u"<Q>";
+        options.browserVersion = 8;
+        std::u16string expected = u"<DIV>";
+        for (int i = 0; i < c.levels; ++i)
+            expected += u"<Q>";
+        expected += c.rest;
+        for (int i = 0; i < c.levels; ++i)
+            expected += u"</BLOCKQUOTE>";
+        expected += u"</DIV>\r\n";
+        EXPECT_EQ(BuildHtmlDocument(options), expected) << c.levels;
+    }
+}
+
 TEST(DocumentBuilder, EmptyPrefixSwitchesQuotingOff)
 {
     STR_HTML_DOC_OPTIONS options;

@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <map>
+#include <random>
 
 namespace {
 
@@ -421,6 +423,115 @@ TEST(ResultsList, OnlySelectedRowsAreActedOnAcrossCollapsedGroups)
     EXPECT_TRUE(actions.calls.empty());
     EXPECT_TRUE(list.m_Rows[0].IsHighlighted);
     EXPECT_FALSE(list.m_Rows[1].IsHighlighted);
+}
+
+// Records the rows on screen at each question the window is asked.
+struct RowWatchingActions final : IResultsActions {
+    explicit RowWatchingActions(const CResultsList& watched) : list(watched) {}
+    void CloseMessageWindows() override {}
+    int32_t MarkMessage(const STR_FILE_ITEM&) override { return Seen(); }
+    int32_t DeleteMessage(const STR_FILE_ITEM&) override { return Seen(); }
+    void RefuseOriginal(const STR_FILE_ITEM&, bool) override { Seen(); }
+    int32_t Seen()
+    {
+        seen.push_back(Paths(list));
+        return 1;
+    }
+    const CResultsList& list;
+    std::vector<std::vector<std::u16string>> seen;
+};
+
+TEST(ResultsList, SelectedCollapsedGroupsOpenBeforeTheFirstQuestion)
+{
+    // Three groups, all collapsed: /A/o, /B/o and /C/o, the first two selected.
+    STR_RESULTS_INPUT input = GroupedInput();
+    input.Items.push_back(Row(u"/C/d1", u"/C/o", true, u"c", 5, 5));
+    input.Items.push_back(Row(u"/C/o", u"/C/o", false, u"o", 6, 6));
+    CResultsList list(input, true);
+    list.m_nSortKey = ColumnFrom;
+    list.SortRows();
+    list.CollapseAll();
+    ASSERT_EQ(Paths(list), (std::vector<std::u16string>{u"/A/o", u"/B/o", u"/C/o"}));
+    list.SetSelectedRows({0, 1});
+    RowWatchingActions actions(list);
+    list.ApplyToSelection(ResultsCmd::Delete, actions, false);
+    // Both refusal boxes stand over the same rows: the rows do not move between one box and the
+    // next, and a group nobody selected stays collapsed.
+    const std::vector<std::u16string> opened{u"/A/o", u"/A/d1", u"/B/o", u"/B/d2", u"/B/d1", u"/C/o"};
+    ASSERT_EQ(actions.seen.size(), 2u);
+    EXPECT_EQ(actions.seen[0], opened);
+    EXPECT_EQ(actions.seen[1], opened);
+    EXPECT_EQ(Paths(list), opened);
+}
+
+TEST(ResultsList, ExpandingAGroupShowsAllItsDuplicatesWhenTheRowsMustMove)
+{
+    CResultsList list(GroupedInput(), true);
+    list.m_nSortKey = ColumnFrom;
+    list.SortRows();       // /A/o /A/d1 /B/o /B/d2 /B/d1
+    list.CollapseGroup(2); // /A/o /A/d1 /B/o
+    // A copy holds its rows in a vector without room to spare: showing a group moves them all.
+    CResultsList copy = list;
+    copy.ExpandGroup(2);
+    EXPECT_EQ(Paths(copy), (std::vector<std::u16string>{u"/A/o", u"/A/d1", u"/B/o", u"/B/d2", u"/B/d1"}));
+    EXPECT_TRUE(copy.m_HiddenRows.empty());
+}
+
+TEST(ResultsList, ActingOnCollapsedGroupsOpensThemAsOpeningEachInTurnWould)
+{
+    // Generated lists: originals whose paths differ only in case, duplicates of originals that are
+    // not listed, collapsed and expanded groups, any selection. Seed from PRVX_SEED if set.
+    const char* seedText = std::getenv("PRVX_SEED");
+    const unsigned seed = seedText != nullptr ? static_cast<unsigned>(std::strtoul(seedText, nullptr, 10)) : 95u;
+    std::mt19937 random(seed);
+    for (int round = 0; round < 300; ++round) {
+        SCOPED_TRACE(::testing::Message() << "seed " << seed << " round " << round);
+        STR_RESULTS_INPUT input;
+        const int groups = 1 + static_cast<int>(random() % 8);
+        for (int g = 0; g < groups; ++g) {
+            const std::u16string letter(1, static_cast<char16_t>(u'a' + random() % 4));
+            const std::u16string original = u"/" + (random() % 2 != 0 ? letter : std::u16string(1, static_cast<char16_t>(letter[0] - 32))) + u"/o";
+            if (random() % 5 != 0)
+                input.Items.push_back(Row(original, original, false, u"o", 1, g));
+            const int duplicates = static_cast<int>(random() % 4);
+            for (int d = 0; d < duplicates; ++d)
+                input.Items.push_back(Row(original + u"/d" + ULongToText(static_cast<unsigned long>(d + 10 * g)),
+                                          original, true, u"d", static_cast<uint32_t>(random() % 50), d));
+        }
+        CResultsList list(input, true);
+        list.m_nSortKey = static_cast<int32_t>(random() % 5);
+        list.SortRows();
+        for (int32_t row = 0; row < static_cast<int32_t>(list.m_Rows.size()); ++row) {
+            if (random() % 3 != 0)
+                list.CollapseGroup(row);
+        }
+        std::vector<int32_t> selected;
+        for (int32_t row = 0; row < static_cast<int32_t>(list.m_Rows.size()); ++row) {
+            if (random() % 2 != 0)
+                selected.push_back(row);
+        }
+        list.SetSelectedRows(selected);
+        CResultsList inTurn = list;
+        for (const int32_t row : selected) {
+            // The row of the same message in the other list, found again after each expansion.
+            const int32_t id = list.m_Rows[static_cast<size_t>(row)].RowId;
+            for (int32_t at = 0; at < static_cast<int32_t>(inTurn.m_Rows.size()); ++at) {
+                if (inTurn.m_Rows[static_cast<size_t>(at)].RowId == id && !inTurn.m_Rows[static_cast<size_t>(at)].IsExpanded)
+                    inTurn.ExpandGroup(at);
+            }
+        }
+        RecordingActions actions;
+        list.ApplyToSelection(ResultsCmd::ToggleHighlight, actions, true);
+        const auto ids = [](const std::vector<STR_RESULTS_ROW>& rows) {
+            std::vector<std::pair<int32_t, bool>> out;
+            for (const STR_RESULTS_ROW& row : rows)
+                out.emplace_back(row.RowId, row.IsExpanded);
+            return out;
+        };
+        EXPECT_EQ(ids(list.m_Rows), ids(inTurn.m_Rows));
+        EXPECT_EQ(ids(list.m_HiddenRows), ids(inTurn.m_HiddenRows));
+        EXPECT_EQ(list.SelectedRows().size(), selected.size());
+    }
 }
 
 TEST(ResultsList, FileCheckMarksVanishedFilesAndClearsReturnedOnes)

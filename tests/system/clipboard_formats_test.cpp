@@ -65,6 +65,15 @@ TEST(ClipboardFormats, HeaderBeyondEighthLineIsNotSeen)
     EXPECT_EQ(GetHtmlClipboardText(data), std::u16string(data.begin(), data.end()));
     // The first line is never a field.
     EXPECT_EQ(ParseHtmlClipboardHeader(u"StartFragment:5\r\n").startFragment, -1);
+    // The eighth line is, however long the text after it, and a header of fewer lines too.
+    std::u16string page = u"Version:0.9\r\n2\r\n3\r\n4\r\n5\r\n6\r\nEndFragment:7\r\nsourceurl:file:///8\r\n";
+    for (int i = 0; i < 200000; ++i)
+        page += u"<p>\r\n";
+    const HtmlClipboardHeader header = ParseHtmlClipboardHeader(page);
+    EXPECT_EQ(header.endFragment, 7);
+    EXPECT_EQ(header.sourceUrl, u"file:///8");
+    EXPECT_EQ(ParseHtmlClipboardHeader(u"V\r\nEndHTML:12").endHtml, 12);
+    EXPECT_EQ(ParseHtmlClipboardHeader(u"").endHtml, -1);
 }
 
 TEST(ClipboardFormats, OffsetsOutsideDataGiveWholeText)

@@ -12,10 +12,13 @@
 #include <algorithm>
 #include <csignal>
 #include <filesystem>
+#include <fstream>
 #include <spawn.h>
+#include <string>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 extern char** environ;
 
@@ -128,6 +131,41 @@ TEST(ProcessControl, WhatIsNotAvailableSaysSo)
     EXPECT_TRUE(TrimWorkingSet(0));
     EXPECT_TRUE(TrimWorkingSet(getpid()));
     EXPECT_FALSE(TrimWorkingSet(1));
+}
+
+// The process's resident size in MB, as the system counts it.
+static long ResidentMegabytes()
+{
+    std::ifstream statm("/proc/self/statm");
+    long pages = 0;
+    long resident = 0;
+    statm >> pages >> resident;
+    return resident * sysconf(_SC_PAGESIZE) / (1024 * 1024);
+}
+
+// What a scan leaves: many small blocks made on a worker thread that has ended, freed on this
+// one, as a scan's results are when their window closes.
+TEST(ProcessControl, TrimmingGivesBackWhatAnEndedThreadMadeAndAnotherFreed)
+{
+#if !PRVX_MIMALLOC
+    GTEST_SKIP() << "this build keeps the C library's allocator";
+#endif
+    TrimWorkingSet(0);
+    const long before = ResidentMegabytes();
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        std::vector<std::string>* strings = nullptr;
+        std::thread([&strings] {
+            strings = new std::vector<std::string>;
+            for (int i = 0; i < 1'000'000; ++i)
+                strings->emplace_back(40 + i % 200, 'x');
+        }).join();
+        const long made = ResidentMegabytes();
+        ASSERT_GT(made, before + 100);
+        delete strings;
+        EXPECT_TRUE(TrimWorkingSet(0));
+        EXPECT_LT(ResidentMegabytes(), before + 20) << "made " << made << " MB, " << before << " MB before";
+    }
 }
 
 // logind is asked to power off over the system bus, and its answer is the result.

@@ -103,6 +103,12 @@ TEST(HeaderEditing, ContentType)
          u"Content-Type: text/html;\r\n\tcharset=\"utf-8\"\r\nSubject: x"},
         {u"Content-Type: text/plain;\r\n\tcharset=\"utf-8\";\r\n\tformat=flowed\r\n", 1,
          u"Content-Type: text/html;\r\n\tcharset=\"utf-8\";\r\n\tformat=flowed"},
+        // RFC 5322 folds with a blank as well as a TAB.
+        {u"Content-Type: text/plain;\r\n charset=\"utf-8\"\r\nSubject: x\r\n", 1,
+         u"Content-Type: text/html;\r\n charset=\"utf-8\"\r\nSubject: x"},
+        {u"Content-Type: text/html;\r\n  charset=\"utf-8\";\r\n\tformat=flowed\r\n \r\n", 0,
+         u"Content-Type: text/plain;\r\n  charset=\"utf-8\";\r\n\tformat=flowed"},
+        {u"Content-Type: text/html;\r\n \r\nX: y", 0, u"Content-Type: text/plain\r\nX: y"},
     };
     for (const Case& c : cases) {
         std::u16string header = c.header;

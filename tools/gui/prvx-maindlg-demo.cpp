@@ -3,7 +3,8 @@
 //
 //   prvx-maindlg-demo [--root DIR] [--size WxH] [--check-all] [--reduced]
 //                     [--grab FILE.png] [--grab-menu FILE.png [--menu N]] [--grab-properties FILE.png]
-//                     [--scan [--grab-during FILE.png] [--grab-results FILE.png]]
+//                     [--scan [--grab-during FILE.png] [--grab-results FILE.png]
+//                      [--results-command ID]... [--results-menu N[.M]]] [--stay]
 //
 // --root sets the platform root ($PRVX_PLATFORM_ROOT otherwise); --size gives the dialog's
 // client size; --check-all checks every folder first; --reduced opens the dialog as it is when
@@ -74,7 +75,8 @@ int main(int argc, char** argv)
     FillClosedStandardDescriptors();
     constexpr char kUsage[] = "usage: prvx-maindlg-demo [--root DIR] [--size WxH] [--check-all] [--reduced] "
                               "[--grab FILE.png] [--grab-menu FILE.png [--menu N]] [--grab-properties FILE.png] "
-                              "[--scan [--grab-during FILE.png] [--grab-results FILE.png]]\n";
+                              "[--scan [--grab-during FILE.png] [--grab-results FILE.png] "
+                              "[--results-command ID]... [--results-menu N[.M]]] [--stay]\n";
     if (const std::optional<int> exit =
             UsageExit(argc, argv, kUsage,
                       {{"--root", true}, {"--grab", true}, {"--grab-menu", true}, {"--menu", true},

@@ -1,6 +1,7 @@
-// The program's allocator keeps the memory it freed: a block asked for again a while after the
-// last one went is handed out from pages already in memory, not from pages that must be faulted
-// in one by one (what a split of a line of megabytes would otherwise pay on every Enter).
+// The allocator policy of the benchmarks keeps the memory it freed: a block asked for again a
+// while after the last one went is handed out from pages already in memory, not from pages that
+// must be faulted in one by one (what a split of a line of megabytes would otherwise pay on every
+// Enter).
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
