@@ -14,7 +14,7 @@ PACKAGES=(
   libgl-dev libxkbcommon-dev qt6-qpa-plugins qt6-svg-dev libx11-dev
   libxtst-dev x11-apps openbox
   xdg-utils xvfb xauth fonts-dejavu-core fonts-wine fonts-liberation fonts-wqy-microhei locales
-  unzip dbus-bin libglib2.0-bin libxml2-utils
+  unzip dbus-bin libglib2.0-bin libxml2-utils nodejs
 )
 
 # One query for the whole list (a query per package takes seconds).
