@@ -28,19 +28,18 @@ constexpr size_t kSearchStack = size_t{64} << 20;
 constexpr size_t kSearchStackReserve = size_t{8} << 20;
 constexpr size_t kStackPerPatternUnit = size_t{2} << 10;
 // A backtracking search (back-references) can take exponential time whatever the size of its
-// pattern: it gives up after kWorkBase + kWorkPerUnit * (text length) steps of the matcher.
-// Every lookahead it tries first sets up a matcher of its own, which costs a step per
-// kSetupStatesPerStep states of the pattern.
+// pattern: it gives up after kWorkBase + kWorkPerUnit * (text length) steps of the matcher,
+// besides a step per state of the pattern for the matcher's set-up. Every lookahead tried sets
+// up a matcher of its own as well, which costs a step per state of the pattern.
 constexpr uint64_t kWorkBase = 250'000;
 constexpr uint64_t kWorkPerUnit = 100;
-constexpr uint64_t kSetupStatesPerStep = 8;
 // The state-set walk spends a bounded number of steps per text position on every state of the
 // pattern: it has no bound. A lookahead in it, though, is a new search from every position it
 // is tried at, which can read the rest of the text each time: the walk of such a pattern gives
 // up only after kLookaheadWorkPerState steps per state and text position, and never before
 // kLookaheadMostWork steps (seconds).
 constexpr uint64_t kLookaheadWorkPerState = 64;
-constexpr uint64_t kLookaheadMostWork = 500'000'000;
+constexpr uint64_t kLookaheadMostWork = 200'000'000;
 // Before each move to the next position the walk clears a mark per state; clearing this many
 // costs about one step.
 constexpr uint64_t kStatesPerStep = 64;
@@ -159,11 +158,25 @@ struct SearchBudget {
     uint64_t most = kRegexNoBound; // the limit is never set above this
     uint64_t advanceCost = 1;      // what a move to the next text position costs
     uint64_t readCost = 1;         // what reading a character costs
-    uint64_t setupCost = 0;        // what setting up the places of the groups costs besides
     uintptr_t stackFloor = 0;      // the search gives up when its stack reaches below this address
     bool stackShort = false;       // it gave up for want of stack
 };
 struct GaveUp {};
+
+// The budget of the search running on this thread: the matcher makes a text position without
+// one for every state of the pattern when it sets up a lookahead, and pays for them with it.
+thread_local SearchBudget* runningBudget = nullptr;
+
+class RunningBudget {
+public:
+    explicit RunningBudget(SearchBudget& budget) : before_(runningBudget) { runningBudget = &budget; }
+    ~RunningBudget() { runningBudget = before_; }
+    RunningBudget(const RunningBudget&) = delete;
+    RunningBudget& operator=(const RunningBudget&) = delete;
+
+private:
+    SearchBudget* before_;
+};
 
 // A text position that charges every move, read, comparison and copy to the budget: the
 // matcher cannot do any work, nor grow its stack or its saved positions, without one.
@@ -175,7 +188,13 @@ public:
     using pointer = const Char*;
     using reference = const Char&;
 
-    BudgetedIterator() = default;
+    // A position made empty is a step of the search running on this thread (a lookahead's
+    // set-up makes one for every state of the pattern).
+    BudgetedIterator()
+    {
+        if (runningBudget != nullptr)
+            Charge(*runningBudget, 1);
+    }
     BudgetedIterator(const Char* at, SearchBudget* budget) : at_(at), budget_(budget) {}
     BudgetedIterator(const BudgetedIterator& other) : at_(other.at_), budget_(other.budget_) { Charge(); }
     BudgetedIterator& operator=(const BudgetedIterator& other)
@@ -226,13 +245,16 @@ public:
 private:
     void Charge(uint64_t cost = 1) const
     {
-        if (budget_ == nullptr)
-            return;
-        budget_->steps += cost;
-        if (budget_->steps > budget_->limit)
+        if (budget_ != nullptr)
+            Charge(*budget_, cost);
+    }
+    static void Charge(SearchBudget& budget, uint64_t cost)
+    {
+        budget.steps += cost;
+        if (budget.steps > budget.limit)
             throw GaveUp{};
-        if (reinterpret_cast<uintptr_t>(__builtin_frame_address(0)) < budget_->stackFloor) {
-            budget_->stackShort = true;
+        if (reinterpret_cast<uintptr_t>(__builtin_frame_address(0)) < budget.stackFloor) {
+            budget.stackShort = true;
             throw GaveUp{};
         }
     }
@@ -243,8 +265,8 @@ private:
 
 // The matcher keeps a copy of the groups' places for every state it walks, and makes one for
 // every lookahead it tries: an allocator that charges the budget for large ones (their memory
-// and their copying) and for what a backtracking lookahead's set-up costs, so that a pattern of
-// many groups or states cannot spend memory and time the steps do not count.
+// and their copying), so that a pattern of many groups cannot spend memory and time the steps
+// do not count.
 template <class T>
 class BudgetedAllocator {
 public:
@@ -264,7 +286,6 @@ public:
     T* allocate(size_t count)
     {
         if (budget_ != nullptr) {
-            budget_->steps += budget_->setupCost;
             if (count > kFreeResultSlots)
                 budget_->steps += kStepsPerResultSlot * count;
             if (budget_->steps > budget_->limit)
@@ -429,8 +450,7 @@ RegexOutcome SearchOnThisThread(const Text& text, const Text& pattern, uint8_t c
     if (budget.limit == 0) {
         uint64_t bound = kRegexNoBound;
         if (!compiled->stateSet) {
-            bound = kWorkBase + kWorkPerUnit * length;
-            budget.setupCost = 1 + compiled->states / kSetupStatesPerStep;
+            bound = kWorkBase + kWorkPerUnit * length + compiled->states;
         } else if (compiled->lookahead) {
             const uint64_t linear = kLookaheadWorkPerState * (compiled->states + 1) * (length + 1);
             bound = std::max(kLookaheadMostWork, linear);
@@ -441,6 +461,7 @@ RegexOutcome SearchOnThisThread(const Text& text, const Text& pattern, uint8_t c
         budget.advanceCost = compiled->stateSet ? 1 + compiled->states / kStatesPerStep : 1;
         budget.readCost = compiled->readCost;
     }
+    const RunningBudget running(budget);
     try {
         const BudgetedIterator first(text.data() + 1, &budget);
         const BudgetedIterator last(text.data() + text.size(), &budget);
@@ -587,6 +608,16 @@ RegexOutcome RegexSearchOutcome(const std::u16string& text, const std::u16string
 {
     try {
         return SearchAnywhere(WideFromUtf16(text, true), WideFromUtf16(pattern, false), caseFlag, &work);
+    } catch (const std::exception&) {
+        return RegexOutcome::GaveUp;
+    }
+}
+
+RegexOutcome RegexSearchOutcomeA(const std::string& text, const std::string& pattern, uint8_t caseFlag,
+                                 RegexWork& work)
+{
+    try {
+        return SearchAnywhere(WideFromBytes(text, true), WideFromBytes(pattern, false), caseFlag, &work);
     } catch (const std::exception&) {
         return RegexOutcome::GaveUp;
     }

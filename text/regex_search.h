@@ -5,10 +5,10 @@
 // by a walk over the text that keeps a set of the pattern's states, whose work grows with the
 // states times the text: it has no bound. A lookahead there is a new search from each position
 // it is tried at: such a walk gives up after many times the work of one walk (never before
-// about 500,000,000 steps). A pattern with back-references is searched by backtracking,
-// which can take exponential time: it gives up after 250,000 + 100 x (text length) steps of
-// the matcher (a lookahead's set-up counts by the pattern's states). Any search gives up when
-// its stack runs short, so no pattern and text can crash it.
+// about 200,000,000 steps). A pattern with back-references is searched by backtracking, which
+// can take exponential time: it gives up after 250,000 + 100 x (text length) steps of the
+// matcher and one per state of the pattern (a lookahead's set-up costs that many too). Any
+// search gives up when its stack runs short, so no pattern and text can crash it.
 // A pattern that does not compile simply does not match.
 #pragma once
 
@@ -34,6 +34,10 @@ struct RegexWork {
 RegexOutcome RegexSearchOutcome(const std::u16string& text, const std::u16string& pattern, uint8_t caseFlag);
 RegexOutcome RegexSearchOutcome(const std::u16string& text, const std::u16string& pattern, uint8_t caseFlag,
                                 RegexWork& work);
+
+// The same over bytes (each byte one character), as RegexSearchA searches.
+RegexOutcome RegexSearchOutcomeA(const std::string& text, const std::string& pattern, uint8_t caseFlag,
+                                 RegexWork& work);
 
 // The case flag: 1 compiles the pattern case-sensitive, any other value ignores the case of
 // the letters A to Z.

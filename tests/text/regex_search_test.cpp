@@ -226,27 +226,29 @@ TEST(RegexSearch, OnlyBacktrackingAndLookaheadsHaveABound)
         SCOPED_TRACE(::testing::PrintToString(std::u16string(c.pattern)));
         RegexWork work;
         EXPECT_EQ(RegexSearchOutcome(c.text, c.pattern, 0, work), RegexOutcome::GaveUp);
-        EXPECT_EQ(work.limit, 250'000u + 100u * c.text.size());
+        // (And a step per state of the pattern for the matcher's own set-up.)
+        EXPECT_GE(work.limit, 250'000u + 100u * c.text.size());
+        EXPECT_LE(work.limit, 250'000u + 100u * c.text.size() + 100'000u);
         EXPECT_FALSE(RegexSearch(c.text, c.pattern, 0));
     }
     // The same patterns on short texts still answer.
     EXPECT_EQ(RegexSearchOutcome(u"re: ab ab", u"(\\w+)\\s+\\1", 0), RegexOutcome::Found);
     EXPECT_EQ(RegexSearchOutcome(u"aaaac", u"(a|aa)+\\1c", 0), RegexOutcome::Found);
-    EXPECT_EQ(RegexSearchOutcome(u"yyqaa", u"(?=q)(a)\\1|(?:x{3000}){30}", 0), RegexOutcome::NotFound);
-    EXPECT_EQ(RegexSearchOutcome(u"yyaa", u"(?=a)(a)\\1|(?:x{3000}){30}", 0), RegexOutcome::Found);
+    EXPECT_EQ(RegexSearchOutcome(u"yyqaa", u"(?=q)(a)\\1|(?:x{30}){30}", 0), RegexOutcome::NotFound);
+    EXPECT_EQ(RegexSearchOutcome(u"yyaa", u"(?=a)(a)\\1|(?:x{30}){30}", 0), RegexOutcome::Found);
     EXPECT_EQ(RegexSearchOutcome(u"abc", u"a(", 0), RegexOutcome::BadPattern);
     EXPECT_EQ(RegexSearchOutcome(u"abc", u"x", 0), RegexOutcome::NotFound);
 
     // The state-set walk has no bound; with a lookahead (a new search from each position) it
     // has one of many times its own work.
-    const std::u16string text = u"x" + std::u16string(8'000, u'a');
+    const std::u16string text = u"x" + std::u16string(4'000, u'a');
     RegexWork work;
     EXPECT_EQ(RegexSearchOutcome(text, u"(a|b)+c|x(a{2})+$", 0, work), RegexOutcome::Found);
     EXPECT_EQ(work.limit, kRegexNoBound);
     work = {};
     EXPECT_EQ(RegexSearchOutcome(text, u"(?=a*c)", 0, work), RegexOutcome::NotFound);
     EXPECT_LT(work.limit, kRegexNoBound);
-    EXPECT_GE(work.limit, 500'000'000u);
+    EXPECT_GE(work.limit, 200'000'000u);
     EXPECT_LT(work.spent, work.limit);
 }
 
@@ -266,6 +268,10 @@ TEST(RegexSearch, NoSearchSpendsMoreThanItsCallerAllows)
     std::u16string groups;
     for (int i = 0; i < 3'000; ++i)
         groups += u"(a?)";
+    std::u16string nestedLookaheads;
+    for (int i = 0; i < 1'000; ++i)
+        nestedLookaheads += u"(?=";
+    nestedLookaheads += u"a" + std::u16string(1'000, u')');
     struct Case {
         const char* name;
         std::u16string pattern;
@@ -277,6 +283,8 @@ TEST(RegexSearch, NoSearchSpendsMoreThanItsCallerAllows)
         {"many groups", groups + u"z", std::u16string(100'000, u'a')},
         {"a lookahead", u"(?=[\\s\\S]*c)", std::u16string(100'000, u'a')},
         {"back-references", u"(a+)+\\1b", std::u16string(10'000, u'a')},
+        // Each lookahead tried sets up a matcher for all 2,000 states of the pattern.
+        {"nested lookaheads", nestedLookaheads, std::u16string(200, u'b')},
     };
     ASSERT_GE(U16(words).size(), 14'000u);
     constexpr uint64_t kTestMost = 1'000'000;
