@@ -10,8 +10,9 @@
 #include <string_view>
 
 namespace {
-// About a second of the matcher's work at most, even under the sanitizers.
-constexpr uint64_t kFuzzMostWork = 20'000'000;
+// About a second of the matcher's work under the sanitizers and the fuzzer's coverage, where a
+// step costs up to half a microsecond.
+constexpr uint64_t kFuzzMostWork = 2'000'000;
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)

@@ -90,11 +90,6 @@ TEST(RegexSearch, AnswersAsTheEcmaScriptSearchDoes)
         {MailingToField(100), AddressFilter(200), 0, true},
         // A short pattern of many states (every position keeps twenty of them alive).
         {std::string(20'000, 'a') + "z", ".{20}z", 1, true},
-        // Long alternations over long texts: the state-set walk has no bound.
-        {TextEndingInWord(100'000, 200), WordAlternation(200), 0, true},
-        {TextEndingInWord(20'000, 800), WordAlternation(800), 0, true},
-        // A block list of 800 addresses (over 16,384 units) in a To field.
-        {MailingToField(100), AddressFilter(800), 0, true},
         // Anchors and word boundaries where a lookahead starts see the character before it.
         {"nonurgent invoice", "(?=.*\\burgent\\b)(?=.*\\binvoice\\b)", 0, false},
         {"an invoice, urgent", "(?=.*\\burgent\\b)(?=.*\\binvoice\\b)", 0, true},
@@ -128,6 +123,20 @@ TEST(RegexSearch, AnswersAsTheEcmaScriptSearchDoes)
         EXPECT_EQ(RegexSearch(U16(c.text), U16(c.pattern), c.caseFlag), c.found);
         EXPECT_EQ(RegexSearchW(U16(c.text), U16(c.pattern), c.caseFlag), c.found);
     }
+}
+
+TEST(RegexSearch, LongAlternationsOverLongTextsAreAnswered)
+{
+    // The state-set walk has no bound: these took more than 30,000,000 steps of the matcher.
+    EXPECT_EQ(RegexSearchOutcome(U16(TextEndingInWord(100'000, 200)), U16(WordAlternation(200)), 0),
+              RegexOutcome::Found);
+    EXPECT_EQ(RegexSearchOutcome(U16(TextEndingInWord(20'000, 800)), U16(WordAlternation(800)), 0),
+              RegexOutcome::Found);
+    // A block list of 800 addresses (over 16,384 units) in a To field, the last one at its end.
+    EXPECT_EQ(RegexSearchOutcome(U16(MailingToField(100)), U16(AddressFilter(800)), 0), RegexOutcome::Found);
+    std::string withoutBoss = MailingToField(100);
+    withoutBoss.replace(withoutBoss.find("boss@"), 4, "bess");
+    EXPECT_EQ(RegexSearchOutcome(U16(withoutBoss), U16(AddressFilter(800)), 0), RegexOutcome::NotFound);
 }
 
 TEST(RegexSearch, IgnoringCaseFoldsOnlyAsciiLetters)
