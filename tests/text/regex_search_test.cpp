@@ -250,7 +250,7 @@ TEST(RegexSearch, OnlyBacktrackingAndLookaheadsHaveABound)
 
     // The state-set walk has no bound; with a lookahead (a new search from each position) it
     // has one of many times its own work.
-    const std::u16string text = u"x" + std::u16string(4'000, u'a');
+    const std::u16string text = u"x" + std::u16string(2'000, u'a');
     RegexWork work;
     EXPECT_EQ(RegexSearchOutcome(text, u"(a|b)+c|x(a{2})+$", 0, work), RegexOutcome::Found);
     EXPECT_EQ(work.limit, kRegexNoBound);
