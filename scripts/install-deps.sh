@@ -15,7 +15,7 @@ PACKAGES=(
   libxtst-dev x11-apps openbox
   xdg-utils xvfb xauth fonts-dejavu-core fonts-wine fonts-liberation fonts-wqy-microhei locales
   unzip dbus-bin libglib2.0-bin libxml2-utils
-  python3
+  python3 nodejs
 )
 
 # One query for the whole list (a query per package takes seconds).

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <exception>
 #include <iterator>
+#include <limits>
 #include <list>
 #include <locale>
 #include <memory>
@@ -14,22 +15,31 @@
 
 namespace {
 
+// Every search runs over wide characters: UTF-16 text with its surrogate pairs joined, byte text
+// one character per byte (0 to 255, so that a byte pattern's "\xE9" finds the byte E9).
+using Char = wchar_t;
+using Text = std::wstring;
+
 // A search that needs more stack than the calling thread has (a backtracking search recurses
-// about once per character and pattern element) runs on a thread of its own with this stack;
-// it gives up when less than the reserve is left there, and everywhere after kWorkBase +
-// kWorkPerUnit * (text length) steps of the matcher for every share of the pattern.
+// about once per character and pattern element; the compiler about once per pattern element)
+// runs on a thread of its own with a stack of kSearchStack and kStackPerPatternUnit for every
+// unit of the pattern; it gives up when less than the reserve is left there.
 constexpr size_t kSearchStack = size_t{64} << 20;
 constexpr size_t kSearchStackReserve = size_t{8} << 20;
+constexpr size_t kStackPerPatternUnit = size_t{2} << 10;
+// A backtracking search (back-references) can take exponential time whatever the size of its
+// pattern: it gives up after kWorkBase + kWorkPerUnit * (text length) steps of the matcher,
+// besides a step per state of the pattern for the matcher's set-up. Every lookahead tried sets
+// up a matcher of its own as well, which costs a step per state of the pattern.
 constexpr uint64_t kWorkBase = 250'000;
 constexpr uint64_t kWorkPerUnit = 100;
-// The state-set walk spends up to about three steps per text unit on every compiled state of
-// the pattern (a long alternation far less), so its pattern gets one share of the bound per
-// kStatesPerShare states, up to kMaxShares. A backtracking search (back-references) can take
-// exponential time whatever its size: it keeps a single share.
-constexpr size_t kStatesPerShare = 32;
-constexpr uint64_t kMaxShares = 256;
-// Whatever the pattern and the text, a search gives up after this many steps.
-constexpr uint64_t kMostWork = kRegexMostWork;
+// The state-set walk spends a bounded number of steps per text position on every state of the
+// pattern: it has no bound. A lookahead in it, though, is a new search from every position it
+// is tried at, which can read the rest of the text each time: the walk of such a pattern gives
+// up only after kLookaheadWorkPerState steps per state and text position, and never before
+// kLookaheadMostWork steps (seconds).
+constexpr uint64_t kLookaheadWorkPerState = 64;
+constexpr uint64_t kLookaheadMostWork = 200'000'000;
 // Before each move to the next position the walk clears a mark per state; clearing this many
 // costs about one step.
 constexpr uint64_t kStatesPerStep = 64;
@@ -41,48 +51,93 @@ constexpr size_t kBracketUnitsPerStep = 2;
 constexpr size_t kFreeResultSlots = 8;
 constexpr uint64_t kStepsPerResultSlot = 8;
 // The patterns kept compiled, and the most states they may hold together.
-constexpr size_t kCachedPatterns = 8;
+constexpr size_t kCachedPatterns = 64;
 constexpr uint64_t kCachedStates = 400'000;
-// Longer patterns are refused before they are compiled (the compiler recurses per element).
-constexpr size_t kMaxPatternUnits = 16'384;
 // Patterns up to this length are first compiled and searched on the calling thread, down to
 // the reserve of its stack (enough for the compiler and for the matcher between two steps).
 constexpr size_t kMaxPatternOnCaller = 1'000;
 constexpr size_t kCallerStackReserve = size_t{2} << 20;
 
-std::wstring ToRegexText(const std::u16string& text)
+// The character that stands before every searched text, so that the matcher always has one to
+// look back at: at the text's first position, inside a lookahead too, "^" holds and the
+// character before is no word character, as for ECMAScript's search. No text holds it (it lies
+// past the last Unicode character).
+constexpr Char kBeforeText = 0x110000;
+
+// The character traits the patterns are compiled with: the classic locale's, except that only
+// the character before the text counts as a line end. The patterns are compiled multi-line, so
+// that "^" looks at the character before even where a lookahead starts; with this, "^" holds
+// only at the text's start and "$" only at its end, as without multi-line.
+class SearchCtype final : public std::ctype<Char> {
+protected:
+    char do_narrow(Char c, char dfault) const override
+    {
+        if (c == kBeforeText)
+            return '\n';
+        if (c == L'\n' || c == L'\r')
+            return dfault;
+        return std::ctype<Char>::do_narrow(c, dfault);
+    }
+    const Char* do_narrow(const Char* low, const Char* high, char dfault, char* to) const override
+    {
+        for (; low != high; ++low, ++to)
+            *to = do_narrow(*low, dfault);
+        return high;
+    }
+};
+
+const std::locale& SearchLocale()
 {
-    std::wstring wide;
-    wide.reserve(text.size());
+    static const std::locale locale(std::locale::classic(), new SearchCtype);
+    return locale;
+}
+
+// UTF-16 as wide characters, with the character before the text first when asked.
+Text WideFromUtf16(const std::u16string& text, bool withBefore)
+{
+    Text wide;
+    wide.reserve(text.size() + 1);
+    if (withBefore)
+        wide.push_back(kBeforeText);
     for (size_t i = 0; i < text.size(); ++i) {
         const char16_t unit = text[i];
         if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
-            wide.push_back(static_cast<wchar_t>(0x10000 + ((unit - 0xD800) << 10) + (text[i + 1] - 0xDC00)));
+            wide.push_back(static_cast<Char>(0x10000 + ((unit - 0xD800) << 10) + (text[i + 1] - 0xDC00)));
             ++i;
         } else {
-            wide.push_back(static_cast<wchar_t>(unit));
+            wide.push_back(static_cast<Char>(unit));
         }
     }
     return wide;
 }
 
-template <class CharT>
-std::basic_regex<CharT> Compile(const std::basic_string<CharT>& pattern, std::regex_constants::syntax_option_type flags)
+// Bytes as wide characters 0 to 255, with the character before the text first when asked.
+Text WideFromBytes(const std::string& bytes, bool withBefore)
 {
-    std::basic_regex<CharT> expression;
+    Text wide;
+    wide.reserve(bytes.size() + 1);
+    if (withBefore)
+        wide.push_back(kBeforeText);
+    for (const char byte : bytes)
+        wide.push_back(static_cast<Char>(static_cast<unsigned char>(byte)));
+    return wide;
+}
+
+std::wregex Compile(const Text& pattern, std::regex_constants::syntax_option_type flags)
+{
+    std::wregex expression;
     // Ignoring case folds by the classic locale's rules (A to Z only), whatever the global locale.
-    expression.imbue(std::locale::classic());
+    expression.imbue(SearchLocale());
     expression.assign(pattern, flags);
     return expression;
 }
 
 // The number of states the pattern compiles to (its length where the library does not tell).
-template <class CharT>
-size_t CompiledStates(const std::basic_string<CharT>& pattern, std::regex_constants::syntax_option_type flags)
+size_t CompiledStates(const Text& pattern, std::regex_constants::syntax_option_type flags)
 {
 #if defined(__GLIBCXX__)
-    return std::__detail::_Compiler<std::regex_traits<CharT>>(pattern.data(), pattern.data() + pattern.size(),
-                                                              std::locale::classic(), flags)
+    return std::__detail::_Compiler<std::regex_traits<Char>>(pattern.data(), pattern.data() + pattern.size(),
+                                                             SearchLocale(), flags)
         ._M_get_nfa()
         ->size();
 #else
@@ -91,37 +146,56 @@ size_t CompiledStates(const std::basic_string<CharT>& pattern, std::regex_consta
 #endif
 }
 
-template <class CharT>
-std::basic_string<CharT> Widen(std::string_view ascii)
+Text Widen(std::string_view ascii)
 {
-    return std::basic_string<CharT>(ascii.begin(), ascii.end());
+    return Text(ascii.begin(), ascii.end());
 }
 
 // What one search may still spend; thrown past its end.
 struct SearchBudget {
     uint64_t steps = 0;
     uint64_t limit = 0;
-    uint64_t most = kMostWork;  // the limit is never set above this
-    uint64_t advanceCost = 1;   // what a move to the next text position costs
-    uint64_t readCost = 1;      // what reading a character costs
-    uintptr_t stackFloor = 0;   // the search gives up when its stack reaches below this address
-    bool stackShort = false;    // it gave up for want of stack
+    uint64_t most = kRegexNoBound; // the limit is never set above this
+    uint64_t advanceCost = 1;      // what a move to the next text position costs
+    uint64_t readCost = 1;         // what reading a character costs
+    uintptr_t stackFloor = 0;      // the search gives up when its stack reaches below this address
+    bool stackShort = false;       // it gave up for want of stack
 };
 struct GaveUp {};
 
+// The budget of the search running on this thread: the matcher makes a text position without
+// one for every state of the pattern when it sets up a lookahead, and pays for them with it.
+thread_local SearchBudget* runningBudget = nullptr;
+
+class RunningBudget {
+public:
+    explicit RunningBudget(SearchBudget& budget) : before_(runningBudget) { runningBudget = &budget; }
+    ~RunningBudget() { runningBudget = before_; }
+    RunningBudget(const RunningBudget&) = delete;
+    RunningBudget& operator=(const RunningBudget&) = delete;
+
+private:
+    SearchBudget* before_;
+};
+
 // A text position that charges every move, read, comparison and copy to the budget: the
 // matcher cannot do any work, nor grow its stack or its saved positions, without one.
-template <class CharT>
 class BudgetedIterator {
 public:
     using iterator_category = std::bidirectional_iterator_tag;
-    using value_type = CharT;
+    using value_type = Char;
     using difference_type = std::ptrdiff_t;
-    using pointer = const CharT*;
-    using reference = const CharT&;
+    using pointer = const Char*;
+    using reference = const Char&;
 
-    BudgetedIterator() = default;
-    BudgetedIterator(const CharT* at, SearchBudget* budget) : at_(at), budget_(budget) {}
+    // A position made empty is a step of the search running on this thread (a lookahead's
+    // set-up makes one for every state of the pattern).
+    BudgetedIterator()
+    {
+        if (runningBudget != nullptr)
+            Charge(*runningBudget, 1);
+    }
+    BudgetedIterator(const Char* at, SearchBudget* budget) : at_(at), budget_(budget) {}
     BudgetedIterator(const BudgetedIterator& other) : at_(other.at_), budget_(other.budget_) { Charge(); }
     BudgetedIterator& operator=(const BudgetedIterator& other)
     {
@@ -171,24 +245,28 @@ public:
 private:
     void Charge(uint64_t cost = 1) const
     {
-        if (budget_ == nullptr)
-            return;
-        budget_->steps += cost;
-        if (budget_->steps > budget_->limit)
+        if (budget_ != nullptr)
+            Charge(*budget_, cost);
+    }
+    static void Charge(SearchBudget& budget, uint64_t cost)
+    {
+        budget.steps += cost;
+        if (budget.steps > budget.limit)
             throw GaveUp{};
-        if (reinterpret_cast<uintptr_t>(__builtin_frame_address(0)) < budget_->stackFloor) {
-            budget_->stackShort = true;
+        if (reinterpret_cast<uintptr_t>(__builtin_frame_address(0)) < budget.stackFloor) {
+            budget.stackShort = true;
             throw GaveUp{};
         }
     }
 
-    const CharT* at_ = nullptr;
+    const Char* at_ = nullptr;
     SearchBudget* budget_ = nullptr;
 };
 
-// The matcher keeps a copy of the groups' places for every state it walks: an allocator that
-// charges the budget for large ones (their memory and their copying), so that a pattern of
-// many groups cannot spend memory and time the steps do not count.
+// The matcher keeps a copy of the groups' places for every state it walks, and makes one for
+// every lookahead it tries: an allocator that charges the budget for large ones (their memory
+// and their copying), so that a pattern of many groups cannot spend memory and time the steps
+// do not count.
 template <class T>
 class BudgetedAllocator {
 public:
@@ -207,8 +285,9 @@ public:
 
     T* allocate(size_t count)
     {
-        if (budget_ != nullptr && count > kFreeResultSlots) {
-            budget_->steps += kStepsPerResultSlot * count;
+        if (budget_ != nullptr) {
+            if (count > kFreeResultSlots)
+                budget_->steps += kStepsPerResultSlot * count;
             if (budget_->steps > budget_->limit)
                 throw GaveUp{};
         }
@@ -228,15 +307,23 @@ private:
     SearchBudget* budget_ = nullptr;
 };
 
-// The units of the longest bracket expression of the pattern: the matcher tests a character
-// against its items one by one.
-template <class CharT>
-size_t LongestBracket(const std::basic_string<CharT>& pattern)
+// What the search needs to know of a pattern before it runs: the units of its longest bracket
+// expression (the matcher tests a character against its items one by one) and whether it has a
+// lookahead.
+struct PatternShape {
+    size_t longestBracket = 0;
+    bool lookahead = false;
+};
+
+PatternShape ShapeOf(const Text& pattern)
 {
-    size_t longest = 0;
+    PatternShape shape;
     for (size_t i = 0; i < pattern.size(); ++i) {
         if (pattern[i] == '\\') {
             ++i;
+        } else if (pattern[i] == '(') {
+            if (i + 2 < pattern.size() && pattern[i + 1] == '?' && (pattern[i + 2] == '=' || pattern[i + 2] == '!'))
+                shape.lookahead = true;
         } else if (pattern[i] == '[') {
             const size_t open = i;
             // A "]" right after the "[" or "[^" closes nothing in ECMAScript: it is an empty set.
@@ -246,56 +333,57 @@ size_t LongestBracket(const std::basic_string<CharT>& pattern)
                 else if (pattern[i] == '[' && i + 1 < pattern.size() &&
                          (pattern[i + 1] == ':' || pattern[i + 1] == '=' || pattern[i + 1] == '.')) {
                     // A class, equivalence or collating name runs to its own "]".
-                    const CharT kind = pattern[i + 1];
+                    const Char kind = pattern[i + 1];
                     for (i += 2; i + 1 < pattern.size() && !(pattern[i] == kind && pattern[i + 1] == ']'); ++i) {
                     }
                     ++i;
                 }
             }
-            longest = std::max(longest, i - open);
+            shape.longestBracket = std::max(shape.longestBracket, i - open);
         }
     }
-    return longest;
+    return shape;
 }
 
 // A pattern compiled for the search, kept for the searches that follow with the same pattern.
-template <class CharT>
 struct CompiledPattern {
-    std::basic_regex<CharT> expression;
+    std::wregex expression;
     std::regex_constants::match_flag_type flags = std::regex_constants::match_default;
-    uint64_t shares = 1;
     uint64_t states = 0;
     uint64_t readCost = 1;
-    bool stateSet = false; // searched by the state-set walk (else by backtracking)
+    bool stateSet = false;  // searched by the state-set walk (else by backtracking)
+    bool lookahead = false; // the pattern has a lookahead
     bool bad = false;
 };
 
-template <class CharT>
-std::shared_ptr<const CompiledPattern<CharT>> CompilePattern(const std::basic_string<CharT>& pattern, bool matchCase)
+std::shared_ptr<const CompiledPattern> CompilePattern(const Text& pattern, bool matchCase)
 {
     namespace rc = std::regex_constants;
-    const rc::syntax_option_type base = matchCase ? rc::ECMAScript : rc::ECMAScript | rc::icase;
-    auto compiled = std::make_shared<CompiledPattern<CharT>>();
+    const rc::syntax_option_type base =
+        matchCase ? rc::ECMAScript | rc::multiline : rc::ECMAScript | rc::multiline | rc::icase;
+    auto compiled = std::make_shared<CompiledPattern>();
     try {
         // A malformed pattern fails here, before it is wrapped (so that the wrapping cannot
         // balance it).
         compiled->expression = Compile(pattern, base);
-        compiled->states = pattern.size();
-        compiled->readCost = 1 + LongestBracket(pattern) / kBracketUnitsPerStep;
+        const PatternShape shape = ShapeOf(pattern);
+        compiled->readCost = 1 + shape.longestBracket / kBracketUnitsPerStep;
+        compiled->lookahead = shape.lookahead;
+        // Every search looks back at the character before its first position.
+        compiled->flags = rc::match_prev_avail;
         try {
             // The state-set executor walks the text once, its recursion bounded by the
             // pattern; the lazy lead-in makes one walk find a match that starts anywhere.
-            const std::basic_string<CharT> wrapped = Widen<CharT>("[\\s\\S]*?(?:") + pattern + Widen<CharT>(")");
+            const Text wrapped = Widen("[\\s\\S]*?(?:") + pattern + Widen(")");
             compiled->expression = Compile(wrapped, base | rc::__polynomial);
-            compiled->flags = rc::match_continuous;
+            compiled->flags |= rc::match_continuous;
             compiled->stateSet = true;
             compiled->states = CompiledStates(wrapped, base | rc::__polynomial);
-            compiled->shares =
-                std::clamp<uint64_t>((compiled->states + kStatesPerShare - 1) / kStatesPerShare, 1, kMaxShares);
         } catch (const std::regex_error& error) {
             // Back-references need the backtracking executor.
             if (error.code() != rc::error_complexity)
                 throw;
+            compiled->states = CompiledStates(pattern, base);
         }
     } catch (const std::regex_error&) {
         compiled->bad = true;
@@ -305,10 +393,9 @@ std::shared_ptr<const CompiledPattern<CharT>> CompilePattern(const std::basic_st
 }
 
 // The last patterns searched, compiled: a filter searches the same pattern in every message.
-template <class CharT>
 class PatternCache {
 public:
-    std::shared_ptr<const CompiledPattern<CharT>> Get(const std::basic_string<CharT>& pattern, bool matchCase)
+    std::shared_ptr<const CompiledPattern> Get(const Text& pattern, bool matchCase)
     {
         {
             const std::lock_guard<std::mutex> lock(mutex_);
@@ -320,7 +407,7 @@ public:
             }
         }
         // Compiled outside the lock: another search need not wait for it.
-        std::shared_ptr<const CompiledPattern<CharT>> compiled = CompilePattern(pattern, matchCase);
+        std::shared_ptr<const CompiledPattern> compiled = CompilePattern(pattern, matchCase);
         const std::lock_guard<std::mutex> lock(mutex_);
         entries_.push_front({pattern, matchCase, compiled});
         uint64_t states = 0;
@@ -337,44 +424,49 @@ public:
 
 private:
     struct Entry {
-        std::basic_string<CharT> pattern;
+        Text pattern;
         bool matchCase;
-        std::shared_ptr<const CompiledPattern<CharT>> compiled;
+        std::shared_ptr<const CompiledPattern> compiled;
     };
     std::mutex mutex_;
     std::list<Entry> entries_;
 };
 
-template <class CharT>
-std::shared_ptr<const CompiledPattern<CharT>> CachedPattern(const std::basic_string<CharT>& pattern, uint8_t caseFlag)
+std::shared_ptr<const CompiledPattern> CachedPattern(const Text& pattern, uint8_t caseFlag)
 {
-    static PatternCache<CharT> cache;
+    static PatternCache cache;
     return cache.Get(pattern, caseFlag == 1);
 }
 
-template <class CharT>
-RegexOutcome SearchOnThisThread(const std::basic_string<CharT>& text, const std::basic_string<CharT>& pattern,
-                                uint8_t caseFlag, SearchBudget& budget)
+// The search of a text that begins with kBeforeText (which is not searched).
+RegexOutcome SearchOnThisThread(const Text& text, const Text& pattern, uint8_t caseFlag, SearchBudget& budget)
 {
     namespace rc = std::regex_constants;
-    const std::shared_ptr<const CompiledPattern<CharT>> compiled = CachedPattern(pattern, caseFlag);
+    const std::shared_ptr<const CompiledPattern> compiled = CachedPattern(pattern, caseFlag);
     if (compiled->bad)
         return RegexOutcome::BadPattern;
+    const uint64_t length = text.size() - 1;
     // Set by the first attempt; a second one only has what the first one left.
     if (budget.limit == 0) {
-        const uint64_t bound = compiled->shares * (kWorkBase + kWorkPerUnit * static_cast<uint64_t>(text.size()));
+        uint64_t bound = kRegexNoBound;
+        if (!compiled->stateSet) {
+            bound = kWorkBase + kWorkPerUnit * length + compiled->states;
+        } else if (compiled->lookahead) {
+            const uint64_t linear = kLookaheadWorkPerState * (compiled->states + 1) * (length + 1);
+            bound = std::max(kLookaheadMostWork, linear);
+        }
         budget.limit = std::max<uint64_t>(1, std::min(bound, budget.most));
         // Every step of the state-set walk to the next text position first clears a mark for
         // every state of the pattern: that costs a step per kStatesPerStep states.
         budget.advanceCost = compiled->stateSet ? 1 + compiled->states / kStatesPerStep : 1;
         budget.readCost = compiled->readCost;
     }
+    const RunningBudget running(budget);
     try {
-        const BudgetedIterator<CharT> first(text.data(), &budget);
-        const BudgetedIterator<CharT> last(text.data() + text.size(), &budget);
-        using Results = std::match_results<BudgetedIterator<CharT>,
-                                           BudgetedAllocator<std::sub_match<BudgetedIterator<CharT>>>>;
-        Results match{typename Results::allocator_type(&budget)};
+        const BudgetedIterator first(text.data() + 1, &budget);
+        const BudgetedIterator last(text.data() + text.size(), &budget);
+        using Results = std::match_results<BudgetedIterator, BudgetedAllocator<std::sub_match<BudgetedIterator>>>;
+        Results match{Results::allocator_type(&budget)};
         return std::regex_search(first, last, match, compiled->expression, compiled->flags) ? RegexOutcome::Found
                                                                                            : RegexOutcome::NotFound;
     } catch (const GaveUp&) {
@@ -386,26 +478,41 @@ RegexOutcome SearchOnThisThread(const std::basic_string<CharT>& text, const std:
     }
 }
 
-// Runs the work on a thread with a stack of kSearchStack and hands it the floor below which
-// it is to give up; false when no such thread can be had.
-template <class Work>
-bool RunOnSearchStack(Work& work)
+// The stack a thread of its own gets for a pattern of this length: what the compiler's and the
+// matcher's recursion over its elements needs, and more.
+size_t SearchStackFor(size_t patternUnits)
 {
-    struct Trampoline {
+    if (patternUnits > (std::numeric_limits<size_t>::max() - kSearchStack) / kStackPerPatternUnit)
+        return 0;
+    return kSearchStack + kStackPerPatternUnit * patternUnits;
+}
+
+// Runs the work on a thread with the given stack and hands it the floor below which it is to
+// give up; false when no such thread can be had.
+template <class Work>
+bool RunOnSearchStack(Work& work, size_t stackSize)
+{
+    struct Job {
+        Work* work;
+        size_t usable;
         static void* Run(void* argument)
         {
             // The stack grows down from about here; what lies below the floor is the reserve.
+            const auto* job = static_cast<Job*>(argument);
             const auto top = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
-            (*static_cast<Work*>(argument))(top - (kSearchStack - kSearchStackReserve));
+            (*job->work)(top - job->usable);
             return nullptr;
         }
     };
+    if (stackSize == 0)
+        return false;
+    Job job{&work, stackSize - kSearchStackReserve};
     pthread_attr_t attributes;
     if (pthread_attr_init(&attributes) != 0)
         return false;
-    bool started = pthread_attr_setstacksize(&attributes, kSearchStack) == 0;
+    bool started = pthread_attr_setstacksize(&attributes, stackSize) == 0;
     pthread_t thread{};
-    started = started && pthread_create(&thread, &attributes, &Trampoline::Run, &work) == 0;
+    started = started && pthread_create(&thread, &attributes, &Job::Run, &job) == 0;
     pthread_attr_destroy(&attributes);
     if (started)
         pthread_join(thread, nullptr);
@@ -432,17 +539,14 @@ uintptr_t CallerStackFloor()
 }
 
 // Short patterns are searched on the calling thread first; one that runs short of stack there
-// (a long text for a backtracking search) is searched again on a thread of its own.
-template <class CharT>
-RegexOutcome SearchAnywhere(const std::basic_string<CharT>& text, const std::basic_string<CharT>& pattern,
-                            uint8_t caseFlag, RegexWork* work = nullptr)
+// (a long text for a backtracking search) is searched again on a thread of its own, as are long
+// patterns. The text begins with kBeforeText.
+RegexOutcome SearchAnywhere(const Text& text, const Text& pattern, uint8_t caseFlag, RegexWork* work = nullptr)
 {
-    if (pattern.size() > kMaxPatternUnits)
-        return RegexOutcome::GaveUp;
     // One budget for both attempts (its limit is set by the first one).
     SearchBudget budget;
     if (work != nullptr)
-        budget.most = std::min(work->most, kMostWork);
+        budget.most = work->most;
     const auto done = [&](RegexOutcome outcome) {
         if (work != nullptr) {
             work->limit = budget.limit;
@@ -466,17 +570,12 @@ RegexOutcome SearchAnywhere(const std::basic_string<CharT>& text, const std::bas
             outcome = RegexOutcome::GaveUp;
         }
     };
-    RunOnSearchStack(run);
+    RunOnSearchStack(run, SearchStackFor(pattern.size()));
     return done(outcome);
 }
 
-template <class CharT>
-bool ValidateAnywhere(const std::basic_string<CharT>& pattern, std::string& message)
+bool ValidateAnywhere(const Text& pattern, std::string& message)
 {
-    if (pattern.size() > kMaxPatternUnits) {
-        message = "The expression is too long.";
-        return false;
-    }
     bool valid = false;
     std::string error = "The expression is too complex.";
     auto work = [&](uintptr_t) {
@@ -490,7 +589,7 @@ bool ValidateAnywhere(const std::basic_string<CharT>& pattern, std::string& mess
     if (pattern.size() <= kMaxPatternOnCaller)
         work(0);
     else
-        RunOnSearchStack(work);
+        RunOnSearchStack(work, SearchStackFor(pattern.size()));
     if (!valid)
         message = error;
     return valid;
@@ -508,7 +607,17 @@ RegexOutcome RegexSearchOutcome(const std::u16string& text, const std::u16string
                                 RegexWork& work)
 {
     try {
-        return SearchAnywhere(ToRegexText(text), ToRegexText(pattern), caseFlag, &work);
+        return SearchAnywhere(WideFromUtf16(text, true), WideFromUtf16(pattern, false), caseFlag, &work);
+    } catch (const std::exception&) {
+        return RegexOutcome::GaveUp;
+    }
+}
+
+RegexOutcome RegexSearchOutcomeA(const std::string& text, const std::string& pattern, uint8_t caseFlag,
+                                 RegexWork& work)
+{
+    try {
+        return SearchAnywhere(WideFromBytes(text, true), WideFromBytes(pattern, false), caseFlag, &work);
     } catch (const std::exception&) {
         return RegexOutcome::GaveUp;
     }
@@ -529,7 +638,8 @@ bool RegexSearchA(const std::string& text, const std::string& pattern, uint8_t c
     if (pattern == kEndOrSelfClosedTagPattern)
         return HasEndOrSelfClosedTagA(text);
     try {
-        return SearchAnywhere(text, pattern, caseFlag) == RegexOutcome::Found;
+        return SearchAnywhere(WideFromBytes(text, true), WideFromBytes(pattern, false), caseFlag) ==
+               RegexOutcome::Found;
     } catch (const std::exception&) {
         return false;
     }
@@ -543,7 +653,7 @@ bool ValidateRegex(const std::u16string& pattern, std::string& message)
 bool ValidateRegexW(const std::u16string& pattern, std::string& message)
 {
     try {
-        return ValidateAnywhere(ToRegexText(pattern), message);
+        return ValidateAnywhere(WideFromUtf16(pattern, false), message);
     } catch (const std::exception& error) {
         message = error.what();
         return false;
@@ -552,7 +662,12 @@ bool ValidateRegexW(const std::u16string& pattern, std::string& message)
 
 bool ValidateRegexA(const std::string& pattern, std::string& message)
 {
-    return ValidateAnywhere(pattern, message);
+    try {
+        return ValidateAnywhere(WideFromBytes(pattern, false), message);
+    } catch (const std::exception& error) {
+        message = error.what();
+        return false;
+    }
 }
 
 bool HasEndOrSelfClosedTagA(std::string_view text)

@@ -1,26 +1,31 @@
-// Regular-expression search: does an ECMAScript pattern match anywhere in a text?
-// The last few patterns searched are kept compiled. The search has a work bound: it gives up
-// (and does not match) after 250,000 + 100 x (text length) steps of the matcher for every 32
-// states the pattern compiles to (a pattern with back-references gets the bound of one such
-// share), never after more than kRegexMostWork steps, when its stack runs short, or for a
-// pattern over 16,384 units, so no pattern and text can crash or stall it.
+// Regular-expression search: does an ECMAScript pattern match anywhere in a text? Every
+// position is judged as ECMAScript's search judges it, with the character before it in view
+// (inside lookaheads too): "^" holds only at the text's start, "$" only at its end.
+// The last patterns searched are kept compiled. A pattern without back-references is searched
+// by a walk over the text that keeps a set of the pattern's states, whose work grows with the
+// states times the text: it has no bound. A lookahead there is a new search from each position
+// it is tried at: such a walk gives up after many times the work of one walk (never before
+// about 200,000,000 steps). A pattern with back-references is searched by backtracking, which
+// can take exponential time: it gives up after 250,000 + 100 x (text length) steps of the
+// matcher and one per state of the pattern (a lookahead's set-up costs that many too). Any
+// search gives up when its stack runs short, so no pattern and text can crash it.
 // A pattern that does not compile simply does not match.
 #pragma once
 
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <string_view>
 
 enum class RegexOutcome { Found, NotFound, BadPattern, GaveUp };
 
-// The most steps of the matcher a search spends, whatever the pattern and the text (about a
-// second's work).
-inline constexpr uint64_t kRegexMostWork = 30'000'000;
+// No bound on the work.
+inline constexpr uint64_t kRegexNoBound = std::numeric_limits<uint64_t>::max();
 
-// What a search may spend (most, never above kRegexMostWork), and what its bound for the text
-// was and what it spent.
+// What a search may spend at most (its bound is never set above this), and what its bound for
+// the text was and what it spent, in steps of the matcher.
 struct RegexWork {
-    uint64_t most = kRegexMostWork;
+    uint64_t most = kRegexNoBound;
     uint64_t limit = 0;
     uint64_t spent = 0;
 };
@@ -29,6 +34,10 @@ struct RegexWork {
 RegexOutcome RegexSearchOutcome(const std::u16string& text, const std::u16string& pattern, uint8_t caseFlag);
 RegexOutcome RegexSearchOutcome(const std::u16string& text, const std::u16string& pattern, uint8_t caseFlag,
                                 RegexWork& work);
+
+// The same over bytes (each byte one character), as RegexSearchA searches.
+RegexOutcome RegexSearchOutcomeA(const std::string& text, const std::string& pattern, uint8_t caseFlag,
+                                 RegexWork& work);
 
 // The case flag: 1 compiles the pattern case-sensitive, any other value ignores the case of
 // the letters A to Z.

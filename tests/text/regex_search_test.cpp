@@ -1,5 +1,6 @@
-// Regular-expression search: case flag, anchors, bad patterns, the HTML test's pattern, and
-// texts long enough to exhaust a recursing matcher's stack.
+// Regular-expression search: case flag, anchors (also where a lookahead starts), bad patterns,
+// the HTML test's pattern, long patterns, the work bounds, and texts long enough to exhaust a
+// recursing matcher's stack.
 #include "text/regex_search.h"
 
 #include <gtest/gtest.h>
@@ -89,6 +90,29 @@ TEST(RegexSearch, AnswersAsTheEcmaScriptSearchDoes)
         {MailingToField(100), AddressFilter(200), 0, true},
         // A short pattern of many states (every position keeps twenty of them alive).
         {std::string(20'000, 'a') + "z", ".{20}z", 1, true},
+        // Anchors and word boundaries where a lookahead starts see the character before it.
+        {"nonurgent invoice", "(?=.*\\burgent\\b)(?=.*\\binvoice\\b)", 0, false},
+        {"an invoice, urgent", "(?=.*\\burgent\\b)(?=.*\\binvoice\\b)", 0, true},
+        {"mail@myexample.com", "(?=\\bexample\\.com)", 0, false},
+        {"mail@example.com", "(?=\\bexample\\.com)", 0, true},
+        {"xboss", "(?=.*\\bboss\\b)", 0, false},
+        {"Re: re:", "(?!^)re:", 0, true},
+        {"ab", "(?!^)", 1, true},
+        {"ab", "(?=^)b", 1, false},
+        {"ax", "x(?=^)", 1, false},
+        {"ab", "a(?=\\bb)", 1, false},
+        {"a b", "a(?=\\b b)", 1, true},
+        {"a", "(?=\\B)", 1, false},
+        {"a", "(?!\\b)", 1, false},
+        {"a\nb", "(?=^b)", 1, false},
+        {"a\nb", "a(?=$)", 1, false},
+        {"ab", "b(?=$)", 1, true},
+        // The same with back-references (searched by backtracking).
+        {"aa", "(a)\\1(?=^)", 1, false},
+        {"aa", "(?!^)(a)\\1", 1, false},
+        {"xaa", "(?!^)(a)\\1", 1, true},
+        {"abab x", "(ab)\\1(?=\\b)", 1, true},
+        {"ababx", "(ab)\\1(?=\\b)", 1, false},
     };
     for (const auto& c : cases) {
         const auto shown = [](const std::string& s) {
@@ -99,6 +123,20 @@ TEST(RegexSearch, AnswersAsTheEcmaScriptSearchDoes)
         EXPECT_EQ(RegexSearch(U16(c.text), U16(c.pattern), c.caseFlag), c.found);
         EXPECT_EQ(RegexSearchW(U16(c.text), U16(c.pattern), c.caseFlag), c.found);
     }
+}
+
+TEST(RegexSearch, LongAlternationsOverLongTextsAreAnswered)
+{
+    // The state-set walk has no bound: these took more than 30,000,000 steps of the matcher.
+    EXPECT_EQ(RegexSearchOutcome(U16(TextEndingInWord(100'000, 200)), U16(WordAlternation(200)), 0),
+              RegexOutcome::Found);
+    EXPECT_EQ(RegexSearchOutcome(U16(TextEndingInWord(20'000, 800)), U16(WordAlternation(800)), 0),
+              RegexOutcome::Found);
+    // A block list of 800 addresses (over 16,384 units) in a To field, the last one at its end.
+    EXPECT_EQ(RegexSearchOutcome(U16(MailingToField(100)), U16(AddressFilter(800)), 0), RegexOutcome::Found);
+    std::string withoutBoss = MailingToField(100);
+    withoutBoss.replace(withoutBoss.find("boss@"), 4, "bess");
+    EXPECT_EQ(RegexSearchOutcome(U16(withoutBoss), U16(AddressFilter(800)), 0), RegexOutcome::NotFound);
 }
 
 TEST(RegexSearch, IgnoringCaseFoldsOnlyAsciiLetters)
@@ -178,8 +216,10 @@ TEST(RegexSearch, NestedGroupsWithABackReferenceOverALongTextReturn)
     EXPECT_NE(RegexSearchOutcome(longer, u"(a)\\1((((((((((x))))))))))*b", 1), RegexOutcome::BadPattern);
 }
 
-TEST(RegexSearch, PatternsTooComplexForTheTextGiveUp)
+TEST(RegexSearch, OnlyBacktrackingAndLookaheadsHaveABound)
 {
+    // Back-references are searched by backtracking, which can take exponential time: those
+    // searches give up within their bound.
     struct Case {
         const char16_t* pattern;
         std::u16string text;
@@ -188,27 +228,44 @@ TEST(RegexSearch, PatternsTooComplexForTheTextGiveUp)
         {u"(\\w+)\\s+\\1", std::u16string(30'000, u'x')},
         {u"(x+)\\1z", std::u16string(4'000, u'x')},
         {u"(a|aa)+\\1c", std::u16string(60, u'a')},
-        {u"(?=a*c)", std::u16string(8'000, u'a')},
+        // A lookahead's set-up costs by the pattern's states (90,000 here) wherever it is tried.
+        {u"(?=q)(a)\\1|(?:x{3000}){30}", std::u16string(64'000, u'y')},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(std::u16string(c.pattern)));
-        EXPECT_EQ(RegexSearchOutcome(c.text, c.pattern, 0), RegexOutcome::GaveUp);
+        RegexWork work;
+        EXPECT_EQ(RegexSearchOutcome(c.text, c.pattern, 0, work), RegexOutcome::GaveUp);
+        // (And a step per state of the pattern for the matcher's own set-up.)
+        EXPECT_GE(work.limit, 250'000u + 100u * c.text.size());
+        EXPECT_LE(work.limit, 250'000u + 100u * c.text.size() + 100'000u);
         EXPECT_FALSE(RegexSearch(c.text, c.pattern, 0));
     }
     // The same patterns on short texts still answer.
     EXPECT_EQ(RegexSearchOutcome(u"re: ab ab", u"(\\w+)\\s+\\1", 0), RegexOutcome::Found);
     EXPECT_EQ(RegexSearchOutcome(u"aaaac", u"(a|aa)+\\1c", 0), RegexOutcome::Found);
-    EXPECT_EQ(RegexSearchOutcome(u"abc", u"(?=a*c)", 0), RegexOutcome::Found);
+    EXPECT_EQ(RegexSearchOutcome(u"yyqaa", u"(?=q)(a)\\1|(?:x{30}){30}", 0), RegexOutcome::NotFound);
+    EXPECT_EQ(RegexSearchOutcome(u"yyaa", u"(?=a)(a)\\1|(?:x{30}){30}", 0), RegexOutcome::Found);
     EXPECT_EQ(RegexSearchOutcome(u"abc", u"a(", 0), RegexOutcome::BadPattern);
     EXPECT_EQ(RegexSearchOutcome(u"abc", u"x", 0), RegexOutcome::NotFound);
+
+    // The state-set walk has no bound; with a lookahead (a new search from each position) it
+    // has one of many times its own work.
+    const std::u16string text = u"x" + std::u16string(2'000, u'a');
+    RegexWork work;
+    EXPECT_EQ(RegexSearchOutcome(text, u"(a|b)+c|x(a{2})+$", 0, work), RegexOutcome::Found);
+    EXPECT_EQ(work.limit, kRegexNoBound);
+    work = {};
+    EXPECT_EQ(RegexSearchOutcome(text, u"(?=a*c)", 0, work), RegexOutcome::NotFound);
+    EXPECT_LT(work.limit, kRegexNoBound);
+    EXPECT_GE(work.limit, 200'000'000u);
+    EXPECT_LT(work.spent, work.limit);
 }
 
-TEST(RegexSearch, NoPatternAndTextGetMoreThanTheMostWork)
+TEST(RegexSearch, NoSearchSpendsMoreThanItsCallerAllows)
 {
-    // The bound of a long alternation over a long text would be billions of steps; it is cut to
-    // the most, and a search given a smaller most gives up within it. Patterns whose steps
-    // hide more work (a mark per state cleared at every position, a long bracket tested item
-    // by item, the places of many groups copied for every state) pay for it in steps.
+    // A search given a most gives up within it, whatever its kind. Patterns whose steps hide
+    // more work (a mark per state cleared at every position, a long bracket tested item by
+    // item, the places of many groups copied for every state) pay for it in steps.
     std::string words = "(";
     for (int i = 0; i < 2'520; ++i)
         words += (i > 0 ? "|w" : "w") + std::to_string(i);
@@ -220,6 +277,10 @@ TEST(RegexSearch, NoPatternAndTextGetMoreThanTheMostWork)
     std::u16string groups;
     for (int i = 0; i < 3'000; ++i)
         groups += u"(a?)";
+    std::u16string nestedLookaheads;
+    for (int i = 0; i < 1'000; ++i)
+        nestedLookaheads += u"(?=";
+    nestedLookaheads += u"a" + std::u16string(1'000, u')');
     struct Case {
         const char* name;
         std::u16string pattern;
@@ -229,6 +290,10 @@ TEST(RegexSearch, NoPatternAndTextGetMoreThanTheMostWork)
         {"many states", u"a{90000}", std::u16string(100'000, u'b')},
         {"a long bracket", bracket, std::u16string(100'000, u'q')},
         {"many groups", groups + u"z", std::u16string(100'000, u'a')},
+        {"a lookahead", u"(?=[\\s\\S]*c)", std::u16string(100'000, u'a')},
+        {"back-references", u"(a+)+\\1b", std::u16string(10'000, u'a')},
+        // Each lookahead tried sets up a matcher for all 2,000 states of the pattern.
+        {"nested lookaheads", nestedLookaheads, std::u16string(200, u'b')},
     };
     ASSERT_GE(U16(words).size(), 14'000u);
     constexpr uint64_t kTestMost = 1'000'000;
@@ -243,15 +308,10 @@ TEST(RegexSearch, NoPatternAndTextGetMoreThanTheMostWork)
         // copies of the places of 3,000 groups).
         EXPECT_LT(work.spent, kTestMost + 50'000);
     }
-    // Without a smaller most, the bound is the program's most.
+    // Without a most, a search of a plain pattern has no bound.
     RegexWork work;
     EXPECT_EQ(RegexSearchOutcome(u"abc", u"b", 0, work), RegexOutcome::Found);
-    EXPECT_EQ(work.limit, 250'000u + 100u * 3u);
-    EXPECT_LE(kRegexMostWork, 30'000'000u);
-    // A short text still has the bound of its shares.
-    work = {};
-    EXPECT_EQ(RegexSearchOutcome(u"w2519 and more", U16(words), 0, work), RegexOutcome::Found);
-    EXPECT_LE(work.limit, kRegexMostWork);
+    EXPECT_EQ(work.limit, kRegexNoBound);
 }
 
 TEST(RegexSearch, ARepeatedPatternAnswersAsTheFirstSearch)
@@ -271,15 +331,26 @@ TEST(RegexSearch, ARepeatedPatternAnswersAsTheFirstSearch)
     }
 }
 
-TEST(RegexSearch, PatternsBeyondTheLengthLimitAreRefused)
+TEST(RegexSearch, LongPatternsAreSearched)
 {
-    const std::u16string pattern(20'000, u'a');
-    EXPECT_EQ(RegexSearchOutcome(pattern, pattern, 1), RegexOutcome::GaveUp);
+    // Patterns of any length are compiled on a stack that fits them.
+    std::u16string pattern;
+    for (int i = 0; pattern.size() < 20'000; ++i)
+        pattern += u"n" + U16(std::to_string(i));
     std::string message;
-    EXPECT_FALSE(ValidateRegex(pattern, message));
-    EXPECT_FALSE(message.empty());
-    // Deeply nested groups within the limit compile without exhausting the stack.
-    const std::u16string nested = std::u16string(8'000, u'(') + u"a" + std::u16string(8'000, u')');
+    EXPECT_TRUE(ValidateRegex(pattern, message));
+    EXPECT_EQ(RegexSearchOutcome(u"x" + pattern + u"x", pattern, 1), RegexOutcome::Found);
+    EXPECT_EQ(RegexSearchOutcome(pattern.substr(1), pattern, 1), RegexOutcome::NotFound);
+    const std::u16string nested = std::u16string(20'000, u'(') + u"a" + std::u16string(20'000, u')');
     EXPECT_TRUE(ValidateRegex(nested, message));
-    EXPECT_NE(RegexSearchOutcome(u"a", nested, 1), RegexOutcome::BadPattern);
+    EXPECT_EQ(RegexSearchOutcome(u"ba", nested, 1), RegexOutcome::Found);
+    std::u16string lookaheads;
+    for (int i = 0; i < 1'000; ++i)
+        lookaheads += u"(?=";
+    lookaheads += u"a" + std::u16string(1'000, u')');
+    EXPECT_EQ(RegexSearchOutcome(u"ba", lookaheads, 1), RegexOutcome::Found);
+    EXPECT_EQ(RegexSearchOutcome(u"bb", lookaheads, 1), RegexOutcome::NotFound);
+    // Past the facility's own limit of states the pattern does not compile.
+    EXPECT_FALSE(ValidateRegex(u"a{200000}", message));
+    EXPECT_FALSE(RegexSearch(u"a", u"a{200000}", 1));
 }
