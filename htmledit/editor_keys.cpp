@@ -551,10 +551,13 @@ void HtmlEditor::QuotedLineKey(HtmlEvent& event, bool enter)
         // (The markup read drops the fillers; the text keeps them.)
         while (!beforeText.empty() && beforeText.back() == htmltext::kLrmChar) {
             m_selectionRange->MoveStart(HtmlTextUnit::Character, -1);
-            if (beforeText.size() > 1 && IsWhiteSpaceChar(beforeText[beforeText.size() - 2])) {
+            const char16_t shownBefore = beforeText.size() > 1 ? beforeText[beforeText.size() - 2] : u'\0';
+            if (IsWhiteSpaceChar(shownBefore) && shownBefore != u'\r' && shownBefore != u'\n') {
                 // A blank before the filler is the character shown before the caret. Without
                 // the filler it would end the line and no longer show, and the view's Backspace
-                // would take the letter before it: take the blank here, with the filler.
+                // would take the letter before it: take the blank here, with the filler. A line
+                // break there is no blank of this line: the filler was all the line showed, and
+                // the view's Backspace takes the emptied line itself.
                 m_selectionRange->MoveStart(HtmlTextUnit::Character, -1);
                 event.returnValue = false;
                 beforeText.pop_back();

@@ -1642,6 +1642,8 @@ void HtmlUndoLog::BeginUnit(const std::u16string& description)
 {
     if (depth_++ == 0)
         open_ = std::make_shared<HtmlUndoUnit>(HtmlUndoUnit{description, {}});
+    else if (open_->description.empty())
+        open_->description = description;   // an outer unit without a name takes the first inner one's
 }
 
 bool HtmlUndoLog::EndUnit()

@@ -98,7 +98,7 @@ TEST(HtmlBodyOperations, SimplificationTable)
          u"</BLOCKQUOTE></DIV>",
          3},
         // A marker already in the text stays apart from the block markers.
-        {SimplifyForEditor, u"<p>x \u0192 \uE192</p>", u"\u0192\r\n<DIV>x &#402; \uE192</DIV>", 1},
+        {SimplifyForEditor, u"<p>x \u0192 \uE192</p>", u"\u0192\r\n<DIV>x &#402; &#57746;</DIV>", 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(Narrow(c.body));
