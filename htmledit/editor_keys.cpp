@@ -12,6 +12,7 @@
 #include "htmledit/paragraph_format.h"
 #include "platform/mshtml/element_helpers.h"
 #include "platform/mshtml/html_tags.h"
+#include "platform/mshtml/html_text.h"
 #include "text/char_classes.h"
 #include "text/trim.h"
 
@@ -108,6 +109,18 @@ void FindKeyBlock(const HtmlTextRange* caret, STR_HTML_ELEMENT& block)
     }
     if (outer.code == HtmlTagTd || outer.code == HtmlTagTh)
         block = outer;
+}
+
+// Whether the element shows text, a line break or an object (an image, a table, a rule).
+bool ShowsAnything(const HtmlElement& element)
+{
+    if (RendersText(element))
+        return true;
+    for (const char16_t* tag : {u"IMG", u"TABLE", u"HR", u"INPUT", u"OBJECT"}) {
+        if (!element.GetElementsByTagName(tag).Items().empty())
+            return true;
+    }
+    return false;
 }
 
 std::u16string EmptyLine()
@@ -552,12 +565,33 @@ void HtmlEditor::QuotedLineKey(HtmlEvent& event, bool enter)
         while (!beforeText.empty() && beforeText.back() == htmltext::kLrmChar) {
             m_selectionRange->MoveStart(HtmlTextUnit::Character, -1);
             const char16_t shownBefore = beforeText.size() > 1 ? beforeText[beforeText.size() - 2] : u'\0';
-            if (IsWhiteSpaceChar(shownBefore) && shownBefore != u'\r' && shownBefore != u'\n') {
+            if (shownBefore == u'\0' || shownBefore == u'\r' || shownBefore == u'\n') {
+                // The filler starts the line. Where it was all the line showed (a quote emptied
+                // by Enter at its start), the character shown before the caret is the line
+                // itself: the filler goes, then the line, and the caret goes to the end of the
+                // line before. Without the filler the line would show nothing, and the view's
+                // Backspace would take a character of the line before it.
+                const HtmlElementPtr line = lines.empty() ? nullptr : lines.back().element;
+                const HtmlTextRangePtr back = m_selectionRange->Duplicate();
+                back->Collapse(true);
+                const bool hasBack = back->Move(HtmlTextUnit::Character, -1) != 0;
+                SelectRange(*m_selectionRange);
+                DeleteSelectionContents();
+                if (line && line->Parent() && !ShowsAnything(*line)) {
+                    event.returnValue = false;
+                    HtmlMutation::Remove(line);
+                    const HtmlTextRangePtr caret = hasBack ? back : HtmlTextRange::Create(m_document);
+                    if (caret) {
+                        caret->Collapse(true);
+                        m_selectionRange->MoveToPointers(caret->Start(), caret->Start());
+                    }
+                }
+                break;
+            }
+            if (IsWhiteSpaceChar(shownBefore)) {
                 // A blank before the filler is the character shown before the caret. Without
                 // the filler it would end the line and no longer show, and the view's Backspace
-                // would take the letter before it: take the blank here, with the filler. A line
-                // break there is no blank of this line: the filler was all the line showed, and
-                // the view's Backspace takes the emptied line itself.
+                // would take the letter before it: take the blank here, with the filler.
                 m_selectionRange->MoveStart(HtmlTextUnit::Character, -1);
                 event.returnValue = false;
                 beforeText.pop_back();

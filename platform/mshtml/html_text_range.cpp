@@ -320,10 +320,10 @@ namespace {
 
 // Writes the units of the root's content, its start standing at the position given. With a
 // limit, false (the units left unfinished) as soon as the walk passes that many positions.
-// pendingBreak, when given, gets the position of the line break left pending at the content's
+// pendingBreak, when given, gets the positions of the line break left pending at the content's
 // end (written only when something rendered follows), or -1.
 bool WriteRenderedUnits(const HtmlElementPtr& root, long position, long limit, std::vector<HtmlRenderedUnit>& units,
-                        long* pendingBreak)
+                        std::pair<long, long>* pendingBreak)
 {
     RenderedUnitsOut out(units);
     html_rendering::WalkEnd end;
@@ -331,7 +331,7 @@ bool WriteRenderedUnits(const HtmlElementPtr& root, long position, long limit, s
             root, position, limit, out, [](const HtmlNode*, const HtmlNode*, size_t, long) {}, &end))
         return false;
     if (pendingBreak)
-        *pendingBreak = end.pendingBreak;
+        *pendingBreak = {end.pendingBreak, end.pendingBreakEnd};
     return true;
 }
 
@@ -681,15 +681,15 @@ HtmlRenderedTextPtr RenderedTextAround(const HtmlMarkupPointer& start, const Htm
     }
     auto at = HtmlMarkupPointer::Create();
     std::vector<HtmlRenderedUnit> units;
-    long pendingBreak = -1;
+    std::pair<long, long> pendingBreak{-1, -1};
     if (!at->MoveToContent(block, true) ||
         !WriteRenderedUnits(block, at->MarkupPosition(), kBlockTextLimit, units, &pendingBreak) || units.empty())
         return whole();
     // The break left pending at the block's end is written by the body's text when anything
     // shown follows the block.
-    if (pendingBreak >= 0 && MoveAfterLastRenderedUnit(body, *at) &&
-        at->MarkupPosition() > pendingBreak)
-        units.push_back({HtmlUnitText::LineBreak(), pendingBreak, pendingBreak + 1, nullptr});
+    if (pendingBreak.first >= 0 && MoveAfterLastRenderedUnit(body, *at) &&
+        at->MarkupPosition() > pendingBreak.first)
+        units.push_back({HtmlUnitText::LineBreak(), pendingBreak.first, pendingBreak.second, nullptr});
     return RenderedTextOfUnits(std::move(units));
 }
 
@@ -1233,12 +1233,12 @@ bool ReadTextInOneLine(const HtmlDocumentPtr& document, const HtmlMarkupPointer&
             return false;
     }
     std::vector<HtmlRenderedUnit> units;
-    long pendingBreak = -1;
+    std::pair<long, long> pendingBreak{-1, -1};
     if (!WriteRenderedUnits(line, 0, kLineTextLimit, units, &pendingBreak))
         return false;
     const long first = PositionInContent(*line, start.Node(), start.Offset());
     const long last = PositionInContent(*line, end.Node(), end.Offset());
-    if (first < 0 || last < first || (pendingBreak >= first && pendingBreak < last))
+    if (first < 0 || last < first || (pendingBreak.first >= first && pendingBreak.first < last))
         return false;
     text.clear();
     for (const HtmlRenderedUnit& unit : units) {
