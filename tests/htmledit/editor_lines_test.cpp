@@ -759,6 +759,13 @@ TEST(EditorLines, BackspaceAndDeleteBesideTheFillersOfAQuote)
         {u"<DIV>plain word</DIV><DIV><BLOCKQUOTE>\u200E</BLOCKQUOTE></DIV><DIV>&nbsp;</DIV><DIV><BLOCKQUOTE>alpha"
          u"</BLOCKQUOTE></DIV>",
          12, false, u"<DIV>plain word</DIV><DIV>&nbsp;</DIV><DIV><BLOCKQUOTE>alpha</BLOCKQUOTE></DIV>"},
+        // The only line of the document stays, emptied: typing goes into it.
+        {u"<DIV><BLOCKQUOTE><FONT style=\"font-size:13pt;\">\u200E</FONT></BLOCKQUOTE></DIV>", 1, false,
+         u"<DIV><BLOCKQUOTE><FONT style=\"font-size:13pt;\">z</FONT></BLOCKQUOTE></DIV>", kBack, 1, u"z"},
+        // A filler after a list in the quote starts no line of its own: it goes with the break
+        // before it (what followed the list joins its last item), and the list's text stays whole.
+        {u"<DIV><BLOCKQUOTE><UL><LI>text\u200D</LI></UL><FONT style=\"font-size:13pt;\">\u200E</FONT></BLOCKQUOTE></DIV>",
+         7, false, u"<DIV><BLOCKQUOTE><UL><LI>text\u200D<FONT style=\"font-size:13pt;\"></FONT></LI></UL></BLOCKQUOTE></DIV>"},
         // In a table cell the quote around the table makes no quoted line: the cell's filler goes
         // alone, inside a format as without one, and nothing outside the cell goes with it.
         {u"<DIV>ab</DIV><DIV><BLOCKQUOTE><TABLE><TBODY><TR><TD><B><I><FONT style=\"font-size:12pt;\">\u200E</FONT></I>"
