@@ -15,6 +15,7 @@
 #include "platform/mshtml/element_ancestry.h"
 #include "platform/mshtml/element_helpers.h"
 #include "platform/mshtml/html_markup.h"
+#include "platform/mshtml/html_parser.h"
 #include "platform/mshtml/html_style.h"
 #include "system/file_tests.h"
 #include "system/sysinfo.h"
@@ -34,10 +35,16 @@
 
 namespace {
 
-// While operation 1 runs, a U+0192 of the message's own text is held as this escape unit
-// followed by "f" (and the escape unit itself as two of them), so that only the markers the
-// operation writes are markers; it is written back as a character reference.
+// While operation 1 runs, a U+0192 of the message's own text or attribute values is held as
+// this escape unit followed by "f" (and the escape unit itself as two of them), so that only the
+// markers the operation writes are markers; each is written back as a character reference. In
+// a comment, where no reference is read, they are held as the escape unit and "c" (and "e"),
+// and go back as the characters themselves once the lines are made.
 constexpr char16_t kEscape = u'\uE192';
+constexpr char16_t kEscapedMarker = u'f';
+constexpr char16_t kEscapedEscape = kEscape;
+constexpr char16_t kCommentMarker = u'c';
+constexpr char16_t kCommentEscape = u'e';
 
 // The name a RUBY element of the message's own goes by while the editor's lines are made.
 constexpr char16_t kMessageRubyName[] = u"PRVX-RUBY";
@@ -327,22 +334,106 @@ void EmptyNode(STR_HTML_NODE& node)
     ReleaseElementList(node.ancestry);
 }
 
-// Texts of the tree below the node, each changed by the function.
-template <class Change>
-void ChangeTexts(const HtmlNodePtr& root, Change change)
+bool HoldsMarkerOrEscape(std::u16string_view text)
+{
+    return text.find_first_of(u"\u0192\uE192") != std::u16string_view::npos;
+}
+
+// The text with every block marker and escape unit escaped: as two units, the escape and the
+// one given for each.
+std::u16string EscapeMarkers(std::u16string_view text, char16_t marker, char16_t escape)
+{
+    std::u16string escaped;
+    escaped.reserve(text.size() + 8);
+    for (char16_t c : text) {
+        if (c == kEscape)
+            escaped += {kEscape, escape};
+        else if (c == kHtmlBlockMarker)
+            escaped += {kEscape, marker};
+        else
+            escaped += c;
+    }
+    return escaped;
+}
+
+// Every place of the tree below the node where the message can hold a block marker or the
+// escape unit: texts, comments and attribute values are escaped; an attribute whose name holds
+// one goes, and so does the tag of an element whose name holds one (its content stays).
+void EscapeMessageMarkers(const HtmlNodePtr& root)
 {
     std::vector<HtmlNodePtr> pending{root};
     while (!pending.empty()) {
         HtmlNodePtr node = std::move(pending.back());
         pending.pop_back();
-        if (node->Kind() == HtmlNodeKind::Text) {
-            std::u16string data = node->Data();
-            if (change(data))
-                node->SetData(std::move(data));
+        const std::vector<HtmlNodePtr> children = node->ChildNodes();
+        if (node->Kind() == HtmlNodeKind::Text && HoldsMarkerOrEscape(node->Data())) {
+            node->SetData(EscapeMarkers(node->Data(), kEscapedMarker, kEscapedEscape));
+        } else if (node->Kind() == HtmlNodeKind::Comment && HoldsMarkerOrEscape(node->Data())) {
+            node->SetData(EscapeMarkers(node->Data(), kCommentMarker, kCommentEscape));
+        } else if (node->IsElement()) {
+            const auto element = std::static_pointer_cast<HtmlElement>(node);
+            std::vector<HtmlAttribute> attributes = element->Attributes();
+            for (const HtmlAttribute& attribute : attributes) {
+                if (HoldsMarkerOrEscape(attribute.name))
+                    element->RemoveAttribute(attribute.name);
+                else if (HoldsMarkerOrEscape(attribute.value))
+                    element->SetAttribute(attribute.name,
+                                          EscapeMarkers(attribute.value, kEscapedMarker, kEscapedEscape));
+            }
+            if (HoldsMarkerOrEscape(element->TagName()) && element->Parent()) {
+                const HtmlNodePtr parent = element->Parent();
+                const size_t index = element->IndexInParent();
+                element->RemoveAllChildren();
+                parent->RemoveChild(element);
+                parent->InsertChildren(index, children);
+            }
         }
-        for (const HtmlNodePtr& child : node->ChildNodes())
+        for (const HtmlNodePtr& child : children)
             pending.push_back(child);
     }
+}
+
+// The serialised markup of operation 1 with the escapes of texts and attribute values written
+// back as character references; those of comments stay for after the lines are made.
+std::u16string WriteEscapesAsReferences(const std::u16string& text)
+{
+    std::u16string written;
+    written.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != kEscape || i + 1 >= text.size()) {
+            written += text[i];
+            continue;
+        }
+        const char16_t next = text[++i];
+        if (next == kEscapedMarker)
+            written += u"&#402;";
+        else if (next == kEscapedEscape)
+            written += u"&#57746;";
+        else
+            written += {kEscape, next};   // a comment's, written back later
+    }
+    return written;
+}
+
+// The escapes left in comments, as the characters they stand for.
+void WriteCommentEscapesBack(std::u16string& text)
+{
+    if (text.find(kEscape) == std::u16string::npos)
+        return;
+    std::u16string written;
+    written.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == kEscape && i + 1 < text.size() && text[i + 1] == kCommentMarker) {
+            written += kHtmlBlockMarker;
+            ++i;
+        } else if (text[i] == kEscape && i + 1 < text.size() && text[i + 1] == kCommentEscape) {
+            written += kEscape;
+            ++i;
+        } else {
+            written += text[i];
+        }
+    }
+    text = std::move(written);
 }
 
 std::string BracketedId(const std::u16string& contentId)
@@ -389,21 +480,7 @@ int CHtmlBodyOperations::RunOperation(const int& operation, const int& outputFor
             result += SimplifyElementsByCode(code);
         break;
     case SimplifyForEditor: {
-        ChangeTexts(m_body.m_document, [](std::u16string& text) {
-            if (text.find_first_of(u"\u0192\uE192") == std::u16string::npos)
-                return false;
-            std::u16string escaped;
-            for (char16_t c : text) {
-                if (c == kEscape)
-                    escaped += {kEscape, kEscape};
-                else if (c == kHtmlBlockMarker)
-                    escaped += {kEscape, u'f'};
-                else
-                    escaped += c;
-            }
-            text = std::move(escaped);
-            return true;
-        });
+        EscapeMessageMarkers(m_body.m_document);
         result += SimplifyElementsByCode(HtmlTagTable);
         DivPass();
         for (HtmlTagCode code : {HtmlTagP, HtmlTagPre, HtmlTagCodeElement, HtmlTagBlockquote, HtmlTagDl, HtmlTagOl,
@@ -427,22 +504,8 @@ int CHtmlBodyOperations::RunOperation(const int& operation, const int& outputFor
         break;
     }
     m_body.RunOperation(Reserialize, outputForm);
-    if (operation == SimplifyForEditor) {
-        const std::u16string& text = m_body.m_htmlText;
-        std::u16string written;
-        for (size_t i = 0; i < text.size(); ++i) {
-            if (text[i] != kEscape || i + 1 >= text.size()) {
-                written += text[i];
-                continue;
-            }
-            ++i;
-            if (text[i] == u'f')
-                written += u"&#402;";
-            else
-                written += text[i];
-        }
-        m_body.m_htmlText = std::move(written);
-    }
+    if (operation == SimplifyForEditor)
+        m_body.m_htmlText = WriteEscapesAsReferences(m_body.m_htmlText);
     return result;
 }
 
@@ -900,10 +963,13 @@ void CHtmlBodyOperations::SetMarkupAttribute(std::u16string& html, const int& wh
     html = GetElementOuterHtml(element);
 }
 
-void CHtmlBodyOperations::RebuildLines()
+bool CHtmlBodyOperations::RebuildLines()
 {
     const std::u16string copy = std::move(m_body.m_htmlText);
     m_body.m_htmlText.clear();
+    // Each line carries its quotes: deep quotes around many lines would make far more markup
+    // than the body had. Once it would pass what a document takes, the body is refused.
+    HtmlMarkupLimitCount made;
     std::u16string openFont;
     const std::u16string& quoteTag = m_body.m_quoteStartTag;
     const int added = std::max(0, m_body.m_addedQuoteLevels);
@@ -1022,6 +1088,13 @@ void CHtmlBodyOperations::RebuildLines()
             for (size_t i = 0; i < quotes.size() + static_cast<size_t>(added); ++i)
                 out += u"</BLOCKQUOTE>";
             out += u"</DIV>\r\n";
+            made.Add(out);
+            if (made.Over()) {
+                m_body.m_htmlText.clear();
+                m_body.m_htmlText.shrink_to_fit();
+                m_body.m_lines.clear();
+                return false;
+            }
             m_body.m_htmlText += out;
 
             if (m_body.m_collectLines) {
@@ -1037,9 +1110,10 @@ void CHtmlBodyOperations::RebuildLines()
             }
         }
     }
+    return true;
 }
 
-void CHtmlBodyOperations::ConvertToEditorHtml(const int& outputForm)
+bool CHtmlBodyOperations::ConvertToEditorHtml(const int& outputForm)
 {
     // The line breaks carry their quote depth in RUBY elements that the rebuilding reads and
     // removes; a RUBY of the message's own (a reading written over its text) goes by another
@@ -1069,9 +1143,15 @@ void CHtmlBodyOperations::ConvertToEditorHtml(const int& outputForm)
         // Nothing was made: the message's own elements are given back as they were.
         for (auto at = renamed.rbegin(); at != renamed.rend(); ++at)
             swap(at->second, at->first);
-        return;
+        return false;
     }
-    RebuildLines();
+    if (!RebuildLines())
+        return false;
+    WriteCommentEscapesBack(m_body.m_htmlText);
+    for (STR_HTML_BLOCK& line : m_body.m_lines) {
+        WriteCommentEscapesBack(line.innerHtml);
+        WriteCommentEscapesBack(line.outerHtml);
+    }
     ReplaceNoCase(m_body.m_htmlText, u"<" + std::u16string(kMessageRubyName), u"<RUBY");
     ReplaceNoCase(m_body.m_htmlText, u"</" + std::u16string(kMessageRubyName) + u">", u"</RUBY>");
     if (outputForm == BodyOuterHtml || outputForm == HeadAndBody || outputForm == WholeDocument)
@@ -1081,4 +1161,5 @@ void CHtmlBodyOperations::ConvertToEditorHtml(const int& outputForm)
         if (outputForm == WholeDocument)
             m_body.m_htmlText = u"<HTML>" + m_body.m_htmlText + u"</HTML>";
     }
+    return true;
 }

@@ -30,10 +30,13 @@ public:
     // The body in the editor's line format: one DIV per line carrying its quote levels,
     // style and font (operation 1, then RebuildLines); forms 2 to 4 add the body start tag
     // and end tag, 3 and 4 the head section. With the body's collect-lines flag set, each
-    // line also gets a record in the body's line records.
-    void ConvertToEditorHtml(const int& outputForm);
-    // Cuts the text of operation 1 at its block markers and rebuilds each line as text.
-    void RebuildLines();
+    // line also gets a record in the body's line records. False when operation 1 fails, or
+    // when the lines would make more markup than a document takes (each line carries its
+    // quotes): the body's text and line records are then left empty.
+    bool ConvertToEditorHtml(const int& outputForm);
+    // Cuts the text of operation 1 at its block markers and rebuilds each line as text; false
+    // (nothing made) when the lines would pass the document's limits.
+    bool RebuildLines();
 
     // The message's saved parts, copied in and out by the caller.
     std::vector<STR_FILE_INFO> m_parts;

@@ -414,6 +414,8 @@ void HtmlEditor::ReplaceSelection(const std::u16string& text, bool asHtml, int c
         DeleteSelection();
         return;
     }
+    // The text put in and the clean-up after it are one step to undo.
+    EditorUndoUnit unit(*this, EditorUndoTitle::Paste);
     RefreshSelectionRange();
     if (m_selectionKind == 2 || !m_selectionRange)
         return;

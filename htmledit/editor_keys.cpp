@@ -12,9 +12,11 @@
 #include "htmledit/paragraph_format.h"
 #include "platform/mshtml/element_helpers.h"
 #include "platform/mshtml/html_tags.h"
+#include "platform/mshtml/html_text.h"
 #include "text/char_classes.h"
 #include "text/trim.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace {
@@ -108,6 +110,31 @@ void FindKeyBlock(const HtmlTextRange* caret, STR_HTML_ELEMENT& block)
     }
     if (outer.code == HtmlTagTd || outer.code == HtmlTagTh)
         block = outer;
+}
+
+// Whether the element shows text, a line break or an object (an image, a table, a rule).
+bool ShowsAnything(const HtmlElement& element)
+{
+    if (RendersText(element))
+        return true;
+    for (const char16_t* tag : {u"IMG", u"TABLE", u"HR", u"INPUT", u"OBJECT"}) {
+        if (!element.GetElementsByTagName(tag).Items().empty())
+            return true;
+    }
+    return false;
+}
+
+// Whether all the element shows is fillers: marks, blanks and line breaks, no object.
+bool ShowsOnlyFillers(const HtmlElement& element)
+{
+    for (const char16_t* tag : {u"IMG", u"TABLE", u"HR", u"INPUT", u"OBJECT"}) {
+        if (!element.GetElementsByTagName(tag).Items().empty())
+            return false;
+    }
+    const std::u16string text = RenderText(element);
+    return std::all_of(text.begin(), text.end(), [](char16_t c) {
+        return c == htmltext::kLrmChar || c == u'\u00A0' || IsWhiteSpaceChar(c);
+    });
 }
 
 std::u16string EmptyLine()
@@ -551,10 +578,35 @@ void HtmlEditor::QuotedLineKey(HtmlEvent& event, bool enter)
         // (The markup read drops the fillers; the text keeps them.)
         while (!beforeText.empty() && beforeText.back() == htmltext::kLrmChar) {
             m_selectionRange->MoveStart(HtmlTextUnit::Character, -1);
-            if (beforeText.size() > 1 && IsWhiteSpaceChar(beforeText[beforeText.size() - 2])) {
+            const char16_t shownBefore = beforeText.size() > 1 ? beforeText[beforeText.size() - 2] : u'\0';
+            const HtmlElementPtr line = lines.empty() ? nullptr : lines.back().element;
+            if ((shownBefore == u'\0' || shownBefore == u'\r' || shownBefore == u'\n') && line && line->Parent() &&
+                ShowsOnlyFillers(*line)) {
+                // The filler starts the line. Where it was all the line showed (a quote emptied
+                // by Enter at its start), the character shown before the caret is the line
+                // itself: the filler goes, then the line, and the caret goes to the end of the
+                // line before. Without the filler the line would show nothing, and the view's
+                // Backspace would take a character of the line before it.
+                const HtmlTextRangePtr back = m_selectionRange->Duplicate();
+                back->Collapse(true);
+                const bool hasBack = back->Move(HtmlTextUnit::Character, -1) != 0;
+                SelectRange(*m_selectionRange);
+                DeleteSelectionContents();
+                // At the document's start there is no line before: the emptied line stays.
+                event.returnValue = false;
+                if (hasBack && line->Parent() && !ShowsAnything(*line)) {
+                    HtmlMutation::Remove(line);
+                    back->Collapse(true);
+                    m_selectionRange->MoveToPointers(back->Start(), back->Start());
+                }
+                break;
+            }
+            if (IsWhiteSpaceChar(shownBefore)) {
                 // A blank before the filler is the character shown before the caret. Without
                 // the filler it would end the line and no longer show, and the view's Backspace
-                // would take the letter before it: take the blank here, with the filler.
+                // would take the letter before it: take the blank here, with the filler. So is
+                // a line break before it inside a line that shows more (after a list in the
+                // quote, say): the break goes with the filler, and the text before it stays.
                 m_selectionRange->MoveStart(HtmlTextUnit::Character, -1);
                 event.returnValue = false;
                 beforeText.pop_back();

@@ -4,6 +4,7 @@
 #include "htmledit/html_constants.h"
 #include "htmledit/markup_text.h"
 #include "platform/mshtml/element_helpers.h"
+#include "platform/mshtml/html_layout.h"
 #include "platform/mshtml/html_rendered_walk.h"
 #include "platform/mshtml/html_tags.h"
 #include "text/char_classes.h"
@@ -12,6 +13,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <optional>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
@@ -305,9 +307,11 @@ int CollectLineBlocks(const HtmlDocumentPtr& document, std::vector<STR_HTML_BLOC
 {
     if (!document)
         return static_cast<int>(list.size());
+    // Every line's height comes from one layout of the whole document, not one for each line.
+    std::optional<HtmlLayoutBoxes> boxes;
     const auto add = [&](const HtmlElementPtr& div, int number, bool overlaps) {
         STR_HTML_BLOCK block;
-        ReadBlockElement(div, block, number);
+        ReadBlockElement(div, block, number, boxes ? &*boxes : nullptr);
         block.overlaps = overlaps;
         if (withPositions)
             SetBlockMarkupPositions(block);
@@ -322,6 +326,7 @@ int CollectLineBlocks(const HtmlDocumentPtr& document, std::vector<STR_HTML_BLOC
         return static_cast<int>(list.size());
     }
     int number = -1;
+    boxes.emplace(document);
     const HtmlElementCollection divs = document->GetElementsByTagName(std::u16string(htmltext::kDiv));
     list.reserve(list.size() + divs.Length());
     for (const HtmlElementPtr& div : divs)

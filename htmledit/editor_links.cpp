@@ -130,6 +130,7 @@ void HtmlEditor::RemoveLinksInSelection()
 
 void HtmlEditor::InsertDefinitionAfterTerm()
 {
+    EditorUndoUnit unit(*this, EditorUndoTitle::List);
     RefreshSelectionRange();
     if (m_selectionKind == 2 || !m_selectionRange)
         return;
@@ -149,6 +150,7 @@ void HtmlEditor::InsertDefinitionAfterTerm()
 
 void HtmlEditor::InsertDefinitionItem(std::u16string html)
 {
+    EditorUndoUnit unit(*this, EditorUndoTitle::List);
     RefreshSelectionRange();
     if (m_selectionKind == 2 || !m_selectionRange)
         return;
@@ -166,6 +168,7 @@ void HtmlEditor::InsertDefinitionItem(std::u16string html)
 
 void HtmlEditor::InsertListItem(std::u16string html)
 {
+    EditorUndoUnit unit(*this, EditorUndoTitle::List);
     RefreshSelectionRange();
     if (m_selectionKind == 2 || !m_selectionRange)
         return;

@@ -4,6 +4,7 @@
 // them and never enter the document's markup.
 #include "htmledit/html_editor.h"
 
+#include "htmledit/editor_line_tools.h"
 #include "htmledit/word_operations.h"
 #include "htmledit/word_scan.h"
 #include "platform/mshtml/element_helpers.h"
@@ -347,10 +348,21 @@ void HtmlEditor::ChangeCaseOfWords(const int& mode)
     if (!unit)
         return;   // no word
     changeText();
+    // A word put as text goes where its start is: a selection's start between a table's parts
+    // (after its last cell, say) puts it there, and it moves out of them as a paste's text does,
+    // to where the parser would put it.
+    std::vector<HtmlNodePtr> putPlaces;
     for (const PutOver& word : putOver) {
-        if (word.start && word.end && m_selectionRange->MoveToPointers(*word.start, *word.end))
+        if (word.start && word.end && m_selectionRange->MoveToPointers(*word.start, *word.end)) {
             m_selectionRange->PutText(word.cased);
+            for (const HtmlNodePtr& node : {m_selectionRange->Start().Node(), m_selectionRange->End().Node()}) {
+                if (node)
+                    putPlaces.push_back(node);
+            }
+        }
     }
+    if (!putPlaces.empty())
+        MoveContentOutOfTableParts(putPlaces);
     unit.reset();
     // The selection goes back to its markup positions. Where every change kept the texts'
     // lengths and the tree, the places of those positions are read from the scan of the body

@@ -210,19 +210,33 @@ std::vector<std::pair<long, long>> RunsWithinLines(const HtmlDocumentPtr& docume
 // Marks each stretch with an element of its own, from the last back, so that the places of the
 // stretches before stay as they were. The range then reaches from the first mark's start to the
 // last one's end.
-bool MarkStretches(HtmlTextRange& range, const std::vector<std::pair<HtmlMarkupPointerPtr, HtmlMarkupPointerPtr>>& stretches,
-                   const std::u16string& tag, const std::u16string& className, int mode)
+// A place of the tree: a node and an offset in it.
+using TreeSpot = std::pair<HtmlNodePtr, size_t>;
+
+// Marks each stretch with an element of its own, the last first. A mark put around a stretch
+// leaves the places before it where they were (what it splits keeps its first part), so the
+// stretches are kept as places, not as live pointers: each change would otherwise visit the
+// pointers of every stretch, and marking every line would take time growing with the square of
+// the lines.
+bool MarkSpots(HtmlTextRange& range, const std::vector<std::pair<TreeSpot, TreeSpot>>& stretches,
+               const std::u16string& tag, const std::u16string& className, int mode)
 {
     if (stretches.empty())
         return false;
     std::vector<HtmlElementPtr> marks;
+    auto from = HtmlMarkupPointer::Create();
+    auto to = HtmlMarkupPointer::Create();
     for (auto stretch = stretches.rbegin(); stretch != stretches.rend(); ++stretch) {
         const HtmlElementPtr mark =
             HtmlMarkupServices::CreateElement(tag, u"class=" + QuoteAttributeValue(className));
-        if (!mark || !HtmlMarkupServices::InsertElement(mark, *stretch->first, *stretch->second))
+        if (!mark || !from->MoveTo(stretch->first.first, stretch->first.second) ||
+            !to->MoveTo(stretch->second.first, stretch->second.second) ||
+            !HtmlMarkupServices::InsertElement(mark, *from, *to))
             return false;
         marks.push_back(mark);
     }
+    from->Unposition();
+    to->Unposition();
     auto first = HtmlMarkupPointer::Create();
     auto last = HtmlMarkupPointer::Create();
     if (mode != SelectLeaveAlone && first->MoveAdjacentToElement(marks.back(), HtmlAdjacency::AfterBegin) &&
@@ -231,21 +245,34 @@ bool MarkStretches(HtmlTextRange& range, const std::vector<std::pair<HtmlMarkupP
     return true;
 }
 
+bool MarkStretches(HtmlTextRange& range, const std::vector<std::pair<HtmlMarkupPointerPtr, HtmlMarkupPointerPtr>>& stretches,
+                   const std::u16string& tag, const std::u16string& className, int mode)
+{
+    std::vector<std::pair<TreeSpot, TreeSpot>> spots;
+    spots.reserve(stretches.size());
+    for (const auto& [start, end] : stretches)
+        spots.push_back({{start->Node(), start->Offset()}, {end->Node(), end->Offset()}});
+    return MarkSpots(range, spots, tag, className, mode);
+}
+
 // Marks each line's part of a selection across lines with an element of its own, so that no
 // mark holds a line (one element around the whole selection would split the lines and hold
 // them).
 bool MarkEachLine(const HtmlDocumentPtr& document, HtmlTextRange& range, long start, long end,
                   const std::u16string& tag, const std::u16string& className, int mode)
 {
-    std::vector<std::pair<HtmlMarkupPointerPtr, HtmlMarkupPointerPtr>> stretches;
+    std::vector<std::pair<TreeSpot, TreeSpot>> stretches;
+    auto at = HtmlMarkupPointer::Create();
     for (const auto& [from, to] : RunsWithinLines(document, start, end)) {
-        auto p = HtmlMarkupPointer::Create();
-        auto q = HtmlMarkupPointer::Create();
-        if (!p->MoveToMarkupPosition(document, from) || !q->MoveToMarkupPosition(document, to))
+        if (!at->MoveToMarkupPosition(document, from))
             return false;
-        stretches.emplace_back(p, q);
+        TreeSpot first{at->Node(), at->Offset()};
+        if (!at->MoveToMarkupPosition(document, to))
+            return false;
+        stretches.push_back({std::move(first), {at->Node(), at->Offset()}});
     }
-    return MarkStretches(range, stretches, tag, className, mode);
+    at->Unposition();
+    return MarkSpots(range, stretches, tag, className, mode);
 }
 
 } // namespace

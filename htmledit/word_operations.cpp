@@ -418,6 +418,7 @@ void Walk(HtmlTextRange& range, std::vector<STR_WORD_ITEM>& words, const std::ma
     range.Collapse(true);
 
     bool wrapped = false;
+    bool firstCorrected = false;   // the word at the first place was corrected
     // Back to the document's start once; false when the walk is over instead.
     auto wrap = [&]() {
         // A selection is walked only as far as it reaches; words before it are not its own.
@@ -441,11 +442,14 @@ void Walk(HtmlTextRange& range, std::vector<STR_WORD_ITEM>& words, const std::ma
         const HtmlMarkupPointer& start = range.Start();
         if (selectionWalk && start.IsRightOfOrEqualTo(*e))
             break;
-        // Back at the first word: its end is tested too, since a correction of that word can
-        // leave the pointer at its start behind the new text.
-        if (wrapped && (start.IsRightOfOrEqualTo(*s) || range.End().IsRightOfOrEqualTo(*s)))
-            break;
         const std::u16string text = range.Text();
+        // Back at the first word: its end is tested too, since a correction of that word can
+        // leave the pointer at its start behind the new text. A word that ends right at the
+        // first place (the word the caret stands after) is the walk's last; what ends there
+        // without text (an image, separators) ends the walk.
+        if (wrapped && (start.IsRightOfOrEqualTo(*s) || range.End().IsRightOf(*s) ||
+                        ((firstCorrected || text.empty()) && range.End().IsEqualTo(*s))))
+            break;
         if (text.empty()) {
             // Nothing but separators or digits, or an image: on by a word from the start (a move
             // from the end of an image would pass over the word right after it).
@@ -458,6 +462,7 @@ void Walk(HtmlTextRange& range, std::vector<STR_WORD_ITEM>& words, const std::ma
         if (text.size() > 1) {
             const auto hit = table ? table->find(text) : std::map<std::u16string, std::u16string>::const_iterator();
             if (table && hit != table->end()) {
+                firstCorrected = firstCorrected || (!wrapped && range.Start().IsEqualTo(*s));
                 range.PutText(hit->second);
                 if (count)
                     ++*count;

@@ -263,10 +263,13 @@ public:
             wrapped = true;
             return true;
         };
-        // Where the walk's trimmed words stop it.
-        const auto stops = [&](const Range& at) {
+        // Where the walk's trimmed words stop it. Back from the start, a word that ends right
+        // at the walk's first place (the word the caret stands after) is still the walk's;
+        // what ends there without text (an image, separators) ends the walk.
+        const auto stops = [&](const Range& at, bool empty) {
+            const int endToFirst = wrapped ? Compare(at.end, s) : 0;
             return (selectionWalk && Compare(at.start, e) >= 0) ||
-                   (wrapped && (Compare(at.start, s) >= 0 || Compare(at.end, s) >= 0));
+                   (wrapped && (Compare(at.start, s) >= 0 || endToFirst > 0 || (endToFirst == 0 && empty)));
         };
         const bool regular = RegularUnits();
         long index = -1;   // the units before the walk's place, when a plain step put it there
@@ -291,11 +294,9 @@ public:
                 continue;
             }
             const TextSpan span = Trim(walk);
-            if (selectionWalk && Compare(walk.start, e) >= 0)
-                break;
-            if (wrapped && (Compare(walk.start, s) >= 0 || Compare(walk.end, s) >= 0))
-                break;
             std::u16string text = TextOf(span);
+            if (stops(walk, text.empty()))
+                break;
             if (text.empty()) {
                 walk.Collapse(true);   // an image: the word after it is not passed over
                 if (Move(walk, HtmlTextUnit::Word, 1) == 0 && !wrap())
@@ -542,6 +543,46 @@ private:
         return index;
     }
 
+    // The unit's text as the range's rendered text has it.
+    HtmlUnitText TextOfUnit(long i) const
+    {
+        const BodyUnit& unit = Unit(i);
+        if (unit.kind == UnitKind::LineBreak)
+            return HtmlUnitText(u"\r\n");
+        if (unit.kind == UnitKind::Image)
+            return HtmlUnitText();
+        return HtmlUnitText::Character(unit.character);
+    }
+
+    // As the text range's word step: the index, or the edge of the user-perceived character it
+    // falls in, told by the characters of its line around it.
+    long OutsideCluster(long index, bool forward) const
+    {
+        const long size = Size();
+        if (index <= 0 || index >= size || (IsPlainClusterUnit(TextOfUnit(index - 1)) && IsPlainClusterUnit(TextOfUnit(index))))
+            return index;
+        // The rules start anew after a line break; a character is never longer than a few
+        // dozen units, and a line is read no further than that either way.
+        constexpr long kReach = 256;
+        long first = index;
+        while (first > 0 && index - first < kReach && Unit(first - 1).kind != UnitKind::LineBreak)
+            --first;
+        long last = index;
+        while (last < size && last - index < kReach && Unit(last).kind != UnitKind::LineBreak)
+            ++last;
+        std::u16string text;
+        std::vector<long> unitOf;
+        for (long i = first; i < last; ++i) {
+            const HtmlUnitText unit = TextOfUnit(i);
+            const std::u16string_view characters = unit.empty() ? std::u16string_view(u"\uFFFC") : std::u16string_view(unit);
+            text += characters;
+            unitOf.insert(unitOf.end(), characters.size(), i);
+        }
+        unitOf.push_back(last);
+        const auto at = static_cast<size_t>(std::lower_bound(unitOf.begin(), unitOf.end(), index) - unitOf.begin());
+        return unitOf[GraphemeEdge(text, at, forward)];
+    }
+
     // One step of the place by the unit (count 1 or -1), as the text range moves an end.
     long MoveEndPoint(WordPlace& place, HtmlTextUnit unit, long count, bool atNext)
     {
@@ -554,7 +595,7 @@ private:
             if (SplitsSurrogatePair(next))
                 next += forward ? 1 : -1;
         } else {
-            next = forward ? NextWordBoundary(from) : PreviousWordBoundary(from);
+            next = OutsideCluster(forward ? NextWordBoundary(from) : PreviousWordBoundary(from), forward);
         }
         const long moved = next == from ? 0 : count;
         if (next != from || (next == 0 && count < 0))
@@ -701,7 +742,7 @@ private:
         }
         while (n < size && (ClassOf(units[n]) & kBlank))
             ++n;
-        if (SplitsSurrogatePair(n))
+        if (SplitsSurrogatePair(n) || OutsideCluster(n, true) != n)
             return PlainStep::NotTaken;
         // The end trimmed back over separators and digits to the last unit kept (b).
         long b = n - 1;
@@ -715,7 +756,7 @@ private:
             walk.end = trimmed;
             if (trimmed.position < walk.start.position)
                 walk.start = trimmed;
-            if (stops(walk))
+            if (stops(walk, true))
                 return PlainStep::Stopped;
             const WordPlace next{n < size ? units[n].start : units[size - 1].end, nullptr};
             walk.start = walk.end = next;
@@ -731,7 +772,7 @@ private:
         if (f > i)
             walk.start = {units[f].start, nullptr};
         walk.end = {units[b].end, nullptr};
-        if (stops(walk))
+        if (stops(walk, false))
             return PlainStep::Stopped;
         if (b > f) {
             ScannedWord word{std::u16string(static_cast<size_t>(b + 1 - f), u'\0'), walk.start, walk.end};

@@ -5,6 +5,8 @@
 # what grows with the document's (or the line's) length. Each action runs once and three times
 # on a fresh document; the difference, halved, is one round without the first round's warming up.
 #   tools/editor_instructions.sh [BUILD_DIR] [ACTION_REGEX]
+# With EDITOR_MAX_GROWTH set (2.2, say), a row that grows more than that from one size to the
+# next is marked "over", and the script ends with status 1 after the table.
 set -euo pipefail
 build=${1:-build/release}
 only=${2:-.}
@@ -58,10 +60,14 @@ table() {   # benchmark "actions" sizes...
           line = line sprintf(" %12.1f", k[i])
         }
         line = line "  "
-        for (i = 2; i <= count; ++i)
+        over = 0
+        for (i = 2; i <= count; ++i) {
           line = line sprintf(" %.2f", k[i] / k[i - 1])
-        print line
-      }' "$out/counts"
+          if (max > 0 && b == "BM_UserAction" && k[i] / k[i - 1] > max)
+            over = 1
+        }
+        print line (over ? "  over" : "")
+      }' max="${EDITOR_MAX_GROWTH:-0}" "$out/counts"
   done
 }
 if [ -n "$line_actions" ]; then
@@ -73,3 +79,8 @@ if [ -n "$key_actions" ]; then
   table BM_KeyInLongLine "$key_actions" 65536 2097152
 fi
 echo "(thousands of instructions for one round)"
+if [ -n "${EDITOR_MAX_GROWTH:-}" ] && [ -n "$line_actions" ] &&
+   table BM_UserAction "$line_actions" 1000 2000 4000 8000 | grep -q ' over$'; then
+  echo "a row grows more than $EDITOR_MAX_GROWTH times per doubling" >&2
+  exit 1
+fi

@@ -102,6 +102,14 @@ HtmlTextRangePtr HtmlEditView::Caret()
 bool HtmlEditView::KeyDown(int virtualKey, bool shift, bool ctrl)
 {
     pendingHigh_ = 0;
+    // One key is one undo unit: what its handlers change and what its own action then does
+    // (a handler that takes the selection away before the view splits the line, say). The unit
+    // is named by the first change that names its own.
+    HtmlMarkupServices::BeginUndoUnit(document_, std::u16string());
+    struct UnitEnd {
+        const HtmlDocumentPtr& document;
+        ~UnitEnd() { HtmlMarkupServices::EndUndoUnit(document); }
+    } unitEnd{document_};
     HtmlTextRangePtr range = Caret();
     if (range && (virtualKey == VkBack || virtualKey == VkDelete) && range->HoldsTagsOnly()) {
         // A selection of tags alone (around or beside an empty element) holds no character: to

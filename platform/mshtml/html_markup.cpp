@@ -1642,6 +1642,8 @@ void HtmlUndoLog::BeginUnit(const std::u16string& description)
 {
     if (depth_++ == 0)
         open_ = std::make_shared<HtmlUndoUnit>(HtmlUndoUnit{description, {}});
+    else if (open_->description.empty())
+        open_->description = description;   // an outer unit without a name takes the first inner one's
 }
 
 bool HtmlUndoLog::EndUnit()
@@ -2366,8 +2368,11 @@ bool Remove(HtmlMarkupPointer& start, HtmlMarkupPointer& end)
         HtmlMutation::SpliceData(startText, startCut, std::u16string::npos, u"");
     if (endText)
         HtmlMutation::SpliceData(endText, 0, endCut, u"");
-    for (const HtmlNodePtr& node : gone)
-        HtmlMutation::Remove(node);
+    // The last first: the nodes before each keep their indexes, which their parents find at
+    // once (from the front, each removal would move every later sibling's index, and finding it
+    // again would take time growing with the square of the nodes removed).
+    for (auto node = gone.rbegin(); node != gone.rend(); ++node)
+        HtmlMutation::Remove(*node);
     return true;
 }
 

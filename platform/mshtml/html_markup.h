@@ -228,7 +228,8 @@ public:
     // Disabling empties both sides; it fails while a unit is open.
     bool Enable(bool enable);
     bool IsEnabled() const { return enabled_; }
-    // Units nest; the outermost one's description stays. EndUnit fails when none is open.
+    // Units nest; the outermost one's description stays (an outermost one without a description
+    // takes the first an inner one gives). EndUnit fails when none is open.
     void BeginUnit(const std::u16string& description);
     bool EndUnit();
     bool IsUnitOpen() const { return depth_ > 0; }

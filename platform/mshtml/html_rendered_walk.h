@@ -92,13 +92,16 @@ class UnitWriter {
 public:
     explicit UnitWriter(Out& out) : out_(out) {}
 
-    // A block's edge: a line break, written only when something renders after it.
-    void Break(long at)
+    // A block's edge: a line break, written only when something renders after it. It spans one
+    // position, or up to `end` (an element without content, a rule: the break takes it whole, so
+    // that its end is a place a pointer can take).
+    void Break(long at, long end = -1)
     {
         pendingSpace_ = false;
         if (out_.Size() > 0 && !out_.LastIsLineBreak() && !pendingBreak_) {
             pendingBreak_ = true;
             breakAt_ = at;
+            breakEnd_ = end < 0 ? at + 1 : end;
         }
     }
     void HardBreak(long start, long end)
@@ -220,6 +223,7 @@ public:
     }
 
     long PendingBreak() const { return pendingBreak_ ? breakAt_ : -1; }
+    long PendingBreakEnd() const { return pendingBreak_ ? breakEnd_ : -1; }
 
 private:
     void FlushSpace()
@@ -231,7 +235,7 @@ private:
     void FlushBreak()
     {
         if (pendingBreak_) {
-            out_.Add(UnitKind::LineBreak, u'\0', breakAt_, breakAt_ + 1, nullptr);
+            out_.Add(UnitKind::LineBreak, u'\0', breakAt_, breakEnd_, nullptr);
             pendingSpace_ = false;
         }
         pendingBreak_ = false;
@@ -243,6 +247,7 @@ private:
     bool lastCr_ = false;
     long spaceAt_ = 0;
     long breakAt_ = 0;
+    long breakEnd_ = 0;
 };
 
 // Where a walk ended: the position after the content, and the position of the line break left
@@ -250,6 +255,7 @@ private:
 struct WalkEnd {
     long position = -1;
     long pendingBreak = -1;
+    long pendingBreakEnd = -1;   // where that break ends
 };
 
 // Walks the root's content in document order, counting markup positions as the markup pointers
@@ -316,8 +322,7 @@ bool WalkRenderedContent(const HtmlElementPtr& root, long position, long limit, 
                 } else if (tag == u"IMG") {
                     writer.Image(&element, position, position + 2);
                 } else if (const TagKinds::Kind& kind = tags.Of(tag); kind.block && !kind.hidden) {
-                    writer.Break(position);
-                    writer.Break(position + 1);
+                    writer.Break(position, position + 2);
                 }
             }
             position += 2;
@@ -338,7 +343,7 @@ bool WalkRenderedContent(const HtmlElementPtr& root, long position, long limit, 
         open.push_back({child, 0, kind.block, kind.preformatted});
     }
     if (end != nullptr)
-        *end = {position, writer.PendingBreak()};
+        *end = {position, writer.PendingBreak(), writer.PendingBreakEnd()};
     return true;
 }
 

@@ -134,6 +134,66 @@ long ClusterBoundary(const HtmlRenderedText& rendered, long index, bool forward)
     return unit;
 }
 
+// The index itself when no user-perceived character (as ICU's character break rules tell them)
+// goes on across it, else that character's end (forward) or start: a word step never ends
+// inside an emoji sequence, a flag or a letter with its marks. Between two plain characters
+// the rules are not asked.
+long OutsideCluster(const HtmlRenderedText& rendered, long index, bool forward)
+{
+    const auto& units = rendered.units;
+    const long size = static_cast<long>(units.size());
+    if (index <= 0 || index >= size)
+        return index;
+    if (IsPlainClusterUnit(units[static_cast<size_t>(index - 1)].text) &&
+        IsPlainClusterUnit(units[static_cast<size_t>(index)].text))
+        return index;
+    const std::u16string& text = rendered.text;
+    const std::vector<long>& unitOf = rendered.unitOf;
+    if (unitOf.size() != text.size() + 1)
+        return index;
+    UErrorCode status = U_ZERO_ERROR;
+    const std::unique_ptr<icu::BreakIterator> breaks(
+        icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+    if (U_FAILURE(status) || !breaks)
+        return index;
+    UText* const view = utext_openUChars(nullptr, text.data(), static_cast<int64_t>(text.size()), &status);
+    const std::unique_ptr<UText, UText* (*)(UText*)> closeView(view, utext_close);
+    breaks->setText(view, status);
+    if (U_FAILURE(status))
+        return index;
+    const auto at = static_cast<int32_t>(std::lower_bound(unitOf.begin(), unitOf.end(), index) - unitOf.begin());
+    if (breaks->isBoundary(at))
+        return index;
+    int32_t edge = forward ? breaks->following(at) : breaks->preceding(at);
+    if (edge == icu::BreakIterator::DONE)
+        edge = forward ? static_cast<int32_t>(text.size()) : 0;
+    return unitOf[static_cast<size_t>(edge)];
+}
+
+} // namespace
+
+size_t GraphemeEdge(std::u16string_view text, size_t at, bool forward)
+{
+    if (at == 0 || at >= text.size())
+        return at;
+    UErrorCode status = U_ZERO_ERROR;
+    const std::unique_ptr<icu::BreakIterator> breaks(
+        icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+    if (U_FAILURE(status) || !breaks)
+        return at;
+    UText* const view = utext_openUChars(nullptr, text.data(), static_cast<int64_t>(text.size()), &status);
+    const std::unique_ptr<UText, UText* (*)(UText*)> closeView(view, utext_close);
+    breaks->setText(view, status);
+    if (U_FAILURE(status) || breaks->isBoundary(static_cast<int32_t>(at)))
+        return at;
+    const int32_t edge = forward ? breaks->following(static_cast<int32_t>(at)) : breaks->preceding(static_cast<int32_t>(at));
+    if (edge == icu::BreakIterator::DONE)
+        return forward ? text.size() : 0;
+    return static_cast<size_t>(edge);
+}
+
+namespace {
+
 bool IsBlankUnit(const HtmlUnitText& unit)
 {
     return unit == u" " || unit == u"\u00A0" || unit == u"\t";
@@ -260,10 +320,10 @@ namespace {
 
 // Writes the units of the root's content, its start standing at the position given. With a
 // limit, false (the units left unfinished) as soon as the walk passes that many positions.
-// pendingBreak, when given, gets the position of the line break left pending at the content's
+// pendingBreak, when given, gets the positions of the line break left pending at the content's
 // end (written only when something rendered follows), or -1.
 bool WriteRenderedUnits(const HtmlElementPtr& root, long position, long limit, std::vector<HtmlRenderedUnit>& units,
-                        long* pendingBreak)
+                        std::pair<long, long>* pendingBreak)
 {
     RenderedUnitsOut out(units);
     html_rendering::WalkEnd end;
@@ -271,7 +331,7 @@ bool WriteRenderedUnits(const HtmlElementPtr& root, long position, long limit, s
             root, position, limit, out, [](const HtmlNode*, const HtmlNode*, size_t, long) {}, &end))
         return false;
     if (pendingBreak)
-        *pendingBreak = end.pendingBreak;
+        *pendingBreak = {end.pendingBreak, end.pendingBreakEnd};
     return true;
 }
 
@@ -621,15 +681,15 @@ HtmlRenderedTextPtr RenderedTextAround(const HtmlMarkupPointer& start, const Htm
     }
     auto at = HtmlMarkupPointer::Create();
     std::vector<HtmlRenderedUnit> units;
-    long pendingBreak = -1;
+    std::pair<long, long> pendingBreak{-1, -1};
     if (!at->MoveToContent(block, true) ||
         !WriteRenderedUnits(block, at->MarkupPosition(), kBlockTextLimit, units, &pendingBreak) || units.empty())
         return whole();
     // The break left pending at the block's end is written by the body's text when anything
     // shown follows the block.
-    if (pendingBreak >= 0 && MoveAfterLastRenderedUnit(body, *at) &&
-        at->MarkupPosition() > pendingBreak)
-        units.push_back({HtmlUnitText::LineBreak(), pendingBreak, pendingBreak + 1, nullptr});
+    if (pendingBreak.first >= 0 && MoveAfterLastRenderedUnit(body, *at) &&
+        at->MarkupPosition() > pendingBreak.first)
+        units.push_back({HtmlUnitText::LineBreak(), pendingBreak.first, pendingBreak.second, nullptr});
     return RenderedTextOfUnits(std::move(units));
 }
 
@@ -982,6 +1042,7 @@ long HtmlTextRange::MoveEndPoint(HtmlMarkupPointer& pointer, HtmlTextUnit unit, 
                 next = ClusterBoundary(*rendered, at, forward);
             } else if (unit == HtmlTextUnit::Word) {
                 next = forward ? NextWordBoundary(units, at) : PreviousWordBoundary(units, at);
+                next = OutsideCluster(*rendered, next, forward);
             } else {
                 next = forward ? NextSentenceBoundary(units, at) : PreviousSentenceBoundary(units, at);
             }
@@ -1172,12 +1233,12 @@ bool ReadTextInOneLine(const HtmlDocumentPtr& document, const HtmlMarkupPointer&
             return false;
     }
     std::vector<HtmlRenderedUnit> units;
-    long pendingBreak = -1;
+    std::pair<long, long> pendingBreak{-1, -1};
     if (!WriteRenderedUnits(line, 0, kLineTextLimit, units, &pendingBreak))
         return false;
     const long first = PositionInContent(*line, start.Node(), start.Offset());
     const long last = PositionInContent(*line, end.Node(), end.Offset());
-    if (first < 0 || last < first || (pendingBreak >= first && pendingBreak < last))
+    if (first < 0 || last < first || (pendingBreak.first >= first && pendingBreak.first < last))
         return false;
     text.clear();
     for (const HtmlRenderedUnit& unit : units) {

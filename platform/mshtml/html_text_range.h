@@ -108,6 +108,18 @@ class HtmlTextRange;
 // Whether the range starts or ends inside the element's content, or covers it; an element
 // without content (HR, IMG) is taken by its outer edges.
 bool RangeOverlapsElement(const HtmlTextRange& range, const HtmlElementPtr& element);
+
+// The place `at` of the text itself when it is a boundary of user-perceived characters (as ICU's
+// character break rules tell them), else the end (forward) or the start of the character it
+// falls in. The text needs to reach back to a line break or its start, where the rules start
+// anew.
+size_t GraphemeEdge(std::u16string_view text, size_t at, bool forward);
+// Whether the unit's text is a character that no user-perceived character goes on across:
+// below the combining marks (not a soft hyphen), or a line break.
+inline bool IsPlainClusterUnit(const HtmlUnitText& unit)
+{
+    return unit.IsLineBreak() || (unit.size() == 1 && unit[0] < 0x300 && unit[0] != 0xAD);
+}
 // The elements with the tag name ("*": every element) that the range overlaps, as above, in
 // document order: the elements of the document's GetElementsByTagName that RangeOverlapsElement
 // accepts, found around the range rather than among all the document's elements.

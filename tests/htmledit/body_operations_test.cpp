@@ -2,6 +2,7 @@
 // IMG elements to the message's parts.
 #include "htmledit/body_operations.h"
 
+#include "platform/mshtml/html_parser.h"
 #include "support/scratch_folder.h"
 
 #include <gtest/gtest.h>
@@ -101,7 +102,7 @@ TEST(HtmlBodyOperations, SimplificationTable)
          u"</BLOCKQUOTE></DIV>",
          3},
         // A marker already in the text stays apart from the block markers.
-        {SimplifyForEditor, u"<p>x \u0192 \uE192</p>", u"\u0192\r\n<DIV>x &#402; \uE192</DIV>", 1},
+        {SimplifyForEditor, u"<p>x \u0192 \uE192</p>", u"\u0192\r\n<DIV>x &#402; &#57746;</DIV>", 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(Narrow(c.body));
@@ -524,6 +525,19 @@ TEST(HtmlBodyOperations, EditorLinesTable)
         {u"a\tb \u0192", 0, 0, u"<DIV>a&nbsp;&nbsp;&nbsp;&nbsp;b &#402;</DIV>\r\n"},
         // The message's own RUBY keeps its text and is no quote depth.
         {u"a<ruby>b<rt>2</rt></ruby>c<br>d", 0, 0, u"<DIV>a<RUBY>b<RT>2</RT></RUBY>c</DIV>\r\n<DIV>d</DIV>\r\n"},
+        // The marker character in an attribute value or a comment is the message's own: the tag
+        // stays whole, in its line, and a link keeps its target.
+        {u"<div>one <img alt=\"a\u0192b\" src=\"cid:x\"> two</div><div>three</div>", 0, 0,
+         u"<DIV>one <IMG alt=\"a&#402;b\" src=\"cid:x\"> two</DIV>\r\n<DIV>three</DIV>\r\n"},
+        {u"<div>see <a href=\"http://example.com/\u0192x\" title=\"t\u0192t\">the link</a> now</div>", 0, 0,
+         u"<DIV>see <A href=\"http://example.com/&#402;x\" title=\"t&#402;t\">the link</A> now</DIV>\r\n"},
+        {u"<div style=\"font-family:'\u0192ont'\">styled</div><div>after</div>", 0, 0,
+         u"<DIV style=\"FONT-FAMILY: '&#402;ont'\">styled</DIV>\r\n<DIV>after</DIV>\r\n"},
+        {u"<div>a<!-- \u0192 \uE192c \uE192f -->b</div><div>after</div>", 0, 0,
+         u"<DIV>a<!-- \u0192 \uE192c \uE192f -->b</DIV>\r\n<DIV>after</DIV>\r\n"},
+        // So is the escape unit: in an attribute, and in text before the letters of the escapes.
+        {u"<div title=\"\uE192x\">kept \uE192c \uE192f</div>", 0, 0,
+         u"<DIV title=\"&#57746;x\">kept &#57746;c &#57746;f</DIV>\r\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(Narrow(c.body));
@@ -533,6 +547,31 @@ TEST(HtmlBodyOperations, EditorLinesTable)
         CHtmlBodyOperations operations(body);
         operations.ConvertToEditorHtml(BodyInnerHtml);
         EXPECT_EQ(body.m_htmlText, c.result);
+    }
+
+    // Each line carries its quotes: deep quotes around many lines would make more markup than a
+    // document takes. Such a body is refused, as the preview refuses one too large; the same
+    // quotes around a few lines are made.
+    const auto deepQuotes = [](int lines) {
+        std::u16string html = u"<body>";
+        for (int i = 0; i < 512; ++i)
+            html += u"<blockquote>";
+        for (int i = 0; i < lines; ++i)
+            html += u"line<br>";
+        return html + u"</body>";
+    };
+    for (const int lines : {4, 1100}) {
+        SCOPED_TRACE(lines);
+        CHtmlBodyDocument body;
+        body.Load(deepQuotes(lines), false);
+        ASSERT_TRUE(body.m_loaded);
+        body.SetQuoteFormat(u"<BLOCKQUOTE>", 0, 0, true);
+        CHtmlBodyOperations operations(body);
+        const bool made = operations.ConvertToEditorHtml(BodyInnerHtml);
+        EXPECT_EQ(made, lines == 4);
+        EXPECT_EQ(made, !body.m_htmlText.empty());
+        EXPECT_EQ(body.m_lines.size(), made ? 5u : 0u);   // the last break ends an empty line
+        EXPECT_FALSE(IsHtmlMarkupOverLimits(body.m_htmlText));
     }
 
     // A body that is not loaded (closed, its document kept) makes nothing: its text and its

@@ -91,6 +91,32 @@ TEST(EditorContent, PasteAndInsertAreOneUndoUnitEach)
     EXPECT_EQ(scenario.Body(), u"<DIV>one <B>2</B></DIV>");
 }
 
+// Markup put between a table's parts by ReplaceSelection moves out of them in the same step:
+// one Undo takes all of it away, never leaving it inside the table's rows.
+TEST(EditorContent, ReplacingBetweenTablePartsIsOneUndoUnit)
+{
+    for (const bool asHtml : {true, false}) {
+        SCOPED_TRACE(asHtml);
+        EditorScenario scenario;
+        scenario.Load(u"<DIV><BLOCKQUOTE>head <TABLE><TBODY><TR><TD>cell</TD></TR></TBODY></TABLE>tail</BLOCKQUOTE></DIV>"
+                      u"<DIV>end</DIV>");
+        HtmlEditor& editor = scenario.Editor();
+        const std::u16string before = scenario.Body();
+        auto at = HtmlMarkupPointer::Create();
+        ASSERT_TRUE(at->MoveAdjacentToElement(scenario.Document()->Body()->GetElementsByTagName(u"TBODY").Items()[0],
+                                              HtmlAdjacency::BeforeEnd));
+        const HtmlTextRangePtr caret = HtmlTextRange::Create(scenario.Document());
+        ASSERT_TRUE(caret->MoveToPointers(*at, *at));
+        editor.View().Selection().SelectText(*caret);
+        editor.ReplaceSelection(asHtml ? u"<B>BB</B>" : u"BB", asHtml, 6);
+        EXPECT_EQ(EditorScenario::Characters(HtmlTextRange::Create(scenario.Document())->Text()), u"headcellBBtailend")
+            << scenario.Dump();
+        EXPECT_EQ(scenario.UndoTitles().size(), 1u) << scenario.Dump();
+        editor.Undo();
+        EXPECT_EQ(scenario.Body(), before) << scenario.Dump();
+    }
+}
+
 namespace {
 
 // The characters of the body's text before and after the range, line breaks and blanks left

@@ -257,6 +257,32 @@ TEST(EditorLines, BackspaceAndEnterByBlock)
         EXPECT_TRUE(scenario.KeyDown(kBack));
         EXPECT_EQ(scenario.Lines(), u"<DIV>acd</DIV>") << scenario.Dump();
     }
+    // Enter over a selection in a plain line: the editor takes the selection away, the view then
+    // splits the line; the key is one step, and one Undo gives the selected text back too.
+    for (const long end : {7L, 18L}) {
+        SCOPED_TRACE(end);
+        EditorScenario scenario;
+        scenario.Load(u"<DIV>one two three</DIV><DIV>four five</DIV><DIV>end</DIV>");
+        const std::u16string before = scenario.Body();
+        scenario.Select(4, end);   // "two", or from "two" to the next line's "four"
+        EXPECT_TRUE(scenario.KeyDown(kEnter));
+        EXPECT_EQ(scenario.Lines(), end == 7 ? u"<DIV>one </DIV><DIV> three</DIV><DIV>four five</DIV><DIV>end</DIV>"
+                                             : u"<DIV>one </DIV><DIV> five</DIV><DIV>end</DIV>")
+            << scenario.Dump();
+        ExpectOneKeyDownStep(scenario, before, 0);
+    }
+    // Ctrl+Backspace after a word glued to an emoji sequence takes the whole sequence with the
+    // word: no joiner is left dangling, in a plain line or a quoted one.
+    for (const bool quoted : {false, true}) {
+        SCOPED_TRACE(quoted);
+        EditorScenario scenario;
+        const std::u16string line = u"ab \U0001F469\u200D\U0001F52Ccd ef";
+        scenario.Load(quoted ? u"<DIV><BLOCKQUOTE>" + line + u"</BLOCKQUOTE></DIV>" : u"<DIV>" + line + u"</DIV>");
+        scenario.Select(8, 8);   // after "cd" (the emoji sequence is three characters)
+        EXPECT_FALSE(scenario.KeyDown(kBack, false, true));
+        EXPECT_EQ(scenario.Lines(), quoted ? u"<DIV><BLOCKQUOTE>ab  ef</BLOCKQUOTE></DIV>" : u"<DIV>ab  ef</DIV>")
+            << scenario.Dump();
+    }
 }
 
 TEST(EditorLines, BackspaceInAQuotedLine)
@@ -719,6 +745,27 @@ TEST(EditorLines, BackspaceAndDeleteBesideTheFillersOfAQuote)
         // word keeps its last letter.
         {u"<DIV><BLOCKQUOTE><B>plain <FONT style=\"font-size:13pt;\">\u200E</FONT></B></BLOCKQUOTE></DIV>", 7, false,
          u"<DIV><BLOCKQUOTE><B>plain<FONT style=\"font-size:13pt;\"></FONT></B></BLOCKQUOTE></DIV>"},
+        // A quoted line holding only its filler (what Enter at a quote's start leaves): the filler
+        // goes, then the emptied line itself; the line before keeps its last letter, the line
+        // after stays a line of its own, and the caret ends the line before.
+        {u"<DIV>plain word</DIV><DIV><BLOCKQUOTE>\u200E</BLOCKQUOTE></DIV>", 12, false, u"<DIV>plain wordz</DIV>", kBack,
+         1, u"z"},
+        {u"<DIV>plain word</DIV><DIV><BLOCKQUOTE>\u200E</BLOCKQUOTE></DIV><DIV>next</DIV>", 12, false,
+         u"<DIV>plain wordz</DIV><DIV>next</DIV>", kBack, 1, u"z"},
+        {u"<DIV><BLOCKQUOTE>plain word</BLOCKQUOTE></DIV><DIV><BLOCKQUOTE>\u200E</BLOCKQUOTE></DIV><DIV>next</DIV>", 12,
+         false, u"<DIV><BLOCKQUOTE>plain wordz</BLOCKQUOTE></DIV><DIV>next</DIV>", kBack, 1, u"z"},
+        {u"<DIV>plain word </DIV><DIV><BLOCKQUOTE>\u200E</BLOCKQUOTE></DIV><DIV>next</DIV>", 12, false,
+         u"<DIV>plain word z</DIV><DIV>next</DIV>", kBack, 1, u"z"},
+        {u"<DIV>plain word</DIV><DIV><BLOCKQUOTE>\u200E</BLOCKQUOTE></DIV><DIV>&nbsp;</DIV><DIV><BLOCKQUOTE>alpha"
+         u"</BLOCKQUOTE></DIV>",
+         12, false, u"<DIV>plain word</DIV><DIV>&nbsp;</DIV><DIV><BLOCKQUOTE>alpha</BLOCKQUOTE></DIV>"},
+        // The only line of the document stays, emptied: typing goes into it.
+        {u"<DIV><BLOCKQUOTE><FONT style=\"font-size:13pt;\">\u200E</FONT></BLOCKQUOTE></DIV>", 1, false,
+         u"<DIV><BLOCKQUOTE><FONT style=\"font-size:13pt;\">z</FONT></BLOCKQUOTE></DIV>", kBack, 1, u"z"},
+        // A filler after a list in the quote starts no line of its own: it goes with the break
+        // before it (what followed the list joins its last item), and the list's text stays whole.
+        {u"<DIV><BLOCKQUOTE><UL><LI>text\u200D</LI></UL><FONT style=\"font-size:13pt;\">\u200E</FONT></BLOCKQUOTE></DIV>",
+         7, false, u"<DIV><BLOCKQUOTE><UL><LI>text\u200D<FONT style=\"font-size:13pt;\"></FONT></LI></UL></BLOCKQUOTE></DIV>"},
         // In a table cell the quote around the table makes no quoted line: the cell's filler goes
         // alone, inside a format as without one, and nothing outside the cell goes with it.
         {u"<DIV>ab</DIV><DIV><BLOCKQUOTE><TABLE><TBODY><TR><TD><B><I><FONT style=\"font-size:12pt;\">\u200E</FONT></I>"

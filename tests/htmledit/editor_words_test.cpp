@@ -655,3 +655,110 @@ TEST(EditorWords, UnknownWordsOfACorrectionFollowLaterEdits)
     }
     EXPECT_EQ(words, (std::vector<std::u16string>{u"cat", u"dog", u"fox", u"and", u"owl"}));
 }
+
+namespace {
+
+// Selects from an edge of the element (0 before its start, 1 after its start, 2 before its end,
+// 3 after its end) to the end of the element `to`'s content.
+void SelectFromEdge(EditorScenario& scenario, const HtmlElementPtr& from, int edge, const HtmlElementPtr& to)
+{
+    auto start = HtmlMarkupPointer::Create();
+    auto end = HtmlMarkupPointer::Create();
+    ASSERT_TRUE(start->MoveAdjacentToElement(from, static_cast<HtmlAdjacency>(edge)));
+    ASSERT_TRUE(end->MoveAdjacentToElement(to, HtmlAdjacency::BeforeEnd));
+    const HtmlTextRangePtr range = HtmlTextRange::Create(scenario.Document());
+    ASSERT_TRUE(range && range->MoveToPointers(*start, *end));
+    scenario.Editor().View().Selection().SelectText(*range);
+}
+
+// Whether text or an inline element stands directly in a table's rows or row groups, where the
+// parser would not leave it.
+bool HoldsStrayTableContent(const HtmlDocumentPtr& document)
+{
+    for (const char16_t* part : {u"TABLE", u"TBODY", u"TR"}) {
+        for (const HtmlElementPtr& element : document->Body()->GetElementsByTagName(part)) {
+            for (const HtmlNodePtr& child : element->ChildNodes()) {
+                if (child->Kind() == HtmlNodeKind::Text && !child->Data().empty())
+                    return true;
+                if (child->IsElement()) {
+                    const std::u16string& tag = std::static_pointer_cast<HtmlElement>(child)->TagName();
+                    if (tag != u"TBODY" && tag != u"THEAD" && tag != u"TFOOT" && tag != u"TR" && tag != u"TD" &&
+                        tag != u"TH" && tag != u"CAPTION" && tag != u"COLGROUP")
+                        return true;
+                }
+            }
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+// A case change over a selection that starts between a table's parts (after its last cell, at
+// the end of its last row or row group) changes the words after the table where they stand:
+// nothing is left in the table's rows, and the text keeps its order through a later unquote.
+TEST(EditorWords, CaseChangesFromAfterATablesLastCellLeaveTheWordsAfterTheTable)
+{
+    const std::u16string body = u"<DIV><BLOCKQUOTE>ab<TABLE><TBODY><TR><TD>c1</TD><TD>c2</TD></TR></TBODY></TABLE>teh ef"
+                                u"</BLOCKQUOTE></DIV><DIV>end</DIV>";
+    struct Start {
+        const char16_t* tag;
+        int index;   // of the elements of the tag
+        int edge;
+    };
+    const Start starts[] = {{u"TD", 1, 3}, {u"TR", 0, 2}, {u"TBODY", 0, 2}, {u"TR", 0, 3}};
+    for (const Start& start : starts) {
+        for (const int mode : {0, 3}) {
+            SCOPED_TRACE(EditorScenario::Utf8(start.tag) + " edge " + std::to_string(start.edge) + " mode " +
+                         std::to_string(mode));
+            EditorScenario scenario;
+            scenario.Load(body);
+            const HtmlDocumentPtr document = scenario.Document();
+            const std::u16string before = scenario.Body();
+            SelectFromEdge(scenario, document->Body()->GetElementsByTagName(start.tag).Items()[start.index], start.edge,
+                           document->Body()->GetElementsByTagName(u"BLOCKQUOTE").Items()[0]);
+            scenario.Editor().ChangeCaseOfWords(mode);
+            EXPECT_FALSE(HoldsStrayTableContent(document)) << scenario.Dump();
+            EXPECT_EQ(EditorScenario::Characters(HtmlTextRange::Create(document)->Text()),
+                      mode == 0 ? u"abc1c2TEHEFend" : u"abc1c2TehEfend")
+                << scenario.Dump();
+            // The text keeps its order when the quote goes.
+            scenario.Select(0, 0);
+            scenario.Editor().CleanUpBlocks(u"<BLOCKQUOTE>", 2, u"", u"", u"");
+            EXPECT_EQ(EditorScenario::Characters(HtmlTextRange::Create(document)->Text()),
+                      mode == 0 ? u"abc1c2TEHEFend" : u"abc1c2TehEfend")
+                << scenario.Dump();
+            scenario.Editor().Undo();
+            scenario.Editor().Undo();
+            EXPECT_EQ(scenario.Body(), before);
+        }
+    }
+}
+
+// Auto-correction from a caret reaches the word the caret stands right after (last, once the
+// walk has gone round from the caret to the document's end and on from its start): at a line's
+// end, before punctuation, and in the middle of a line.
+TEST(EditorWords, CorrectionsFromACaretReachTheWordBeforeIt)
+{
+    const std::map<std::u16string, std::u16string> table{{u"teh", u"the"}};
+    const std::u16string body = u"<DIV>teh one teh</DIV><DIV>teh, teh. teh!</DIV><DIV>(teh) \"teh\" x teh</DIV>";
+    EditorScenario probe;
+    probe.Load(body);
+    const std::u16string text = HtmlTextRange::Create(probe.Document())->Text();
+    const long size = static_cast<long>(text.size());
+    for (long caret = 0; caret <= size; ++caret) {
+        SCOPED_TRACE(caret);
+        EditorScenario scenario;
+        scenario.Load(body);
+        const HtmlTextRangePtr range = HtmlTextRange::Create(scenario.Document());
+        range->Collapse(true);
+        if (range->Move(HtmlTextUnit::Character, caret) != caret)
+            continue;   // inside a line break
+        scenario.Editor().View().Selection().SelectText(*range);
+        std::vector<STR_WORD_ITEM> unknown;
+        int count = 0;
+        scenario.Editor().AutoCorrectWords(unknown, table, count);
+        EXPECT_EQ(count, 8) << scenario.Dump();
+        EXPECT_EQ(scenario.Body().find(u"teh"), std::u16string::npos) << scenario.Dump();
+    }
+}

@@ -5,8 +5,11 @@
 #include "tests/platform/html_test_documents.h"
 
 #include <gtest/gtest.h>
+#include <unicode/brkiter.h>
 
+#include <cstdlib>
 #include <map>
+#include <memory>
 #include <random>
 #include <string>
 #include <tuple>
@@ -709,6 +712,100 @@ TEST(HtmlTextRange, LineAndColumnInLongTextsAreThoseOfTheKeptTextThroughSplices)
                 }
             }
             EXPECT_GT(texts[0]->UnitIndex().Checkpoints().size(), 3U);
+        }
+    }
+}
+
+namespace {
+
+// The seed of the generated word-step bodies: PRVX_WORD_STEP_SEED, else the fixed one.
+unsigned WordStepSeed()
+{
+    const char* text = std::getenv("PRVX_WORD_STEP_SEED");
+    return text != nullptr && *text != '\0' ? static_cast<unsigned>(std::strtoul(text, nullptr, 10)) : 9601u;
+}
+
+// The places of the rendered text (unit indexes) where ICU's character break rules put a
+// boundary of user-perceived characters.
+std::vector<bool> ClusterBoundaries(const HtmlRenderedText& rendered)
+{
+    std::vector<bool> boundary(rendered.units.size() + 1, false);
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::BreakIterator> breaks(icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+    const icu::UnicodeString text(false, rendered.text.data(), static_cast<int32_t>(rendered.text.size()));
+    breaks->setText(text);
+    for (int32_t at = breaks->first(); at != icu::BreakIterator::DONE; at = breaks->next())
+        boundary[static_cast<size_t>(rendered.unitOf[static_cast<size_t>(at)])] = true;
+    return boundary;
+}
+
+} // namespace
+
+// A word step (Ctrl+Backspace, Ctrl+Delete, the word moves of the walks) never ends inside a
+// user-perceived character as ICU tells them: not after the joiner of an emoji sequence glued to
+// a word, inside a flag, between a letter and its marks or inside a Hangul syllable of jamo.
+// Over generated lines of such pieces, from every place, both ways.
+TEST(HtmlTextRange, WordStepsNeverEndInsideAUserPerceivedCharacter)
+{
+    const char16_t* const pieces[] = {
+        u"ab", u"cd", u" ", u"  ", u".", u"\U0001F469\u200D\U0001F52C", u"\U0001F3F3\uFE0F\u200D\U0001F308",
+        u"\U0001F1EF\U0001F1F5", u"o\u0302\u0323", u"\u1100\u1161\u11A8", u"\u200D", u"\U0001F44D\U0001F3FD",
+        u"1\uFE0F\u20E3", u"\u0915\u094D\u0937\u093F", u"<B>x</B>", u"<B>\u0301</B>", u"\u00A0", u"<IMG src=a.png>",
+        u"\U0001D400",
+    };
+    const unsigned seed = WordStepSeed();
+    std::mt19937 random(seed);
+    for (int body = 0; body < 60; ++body) {
+        std::u16string line;
+        const int pieceCount = 4 + static_cast<int>(random() % 12);
+        for (int i = 0; i < pieceCount; ++i)
+            line += pieces[random() % std::size(pieces)];
+        const HtmlDocumentPtr document = Load(u"<div>" + line + u"</div><div>" + line + u"</div>");
+        const HtmlRenderedTextPtr rendered = RenderedTextOf(document->Body());
+        const std::vector<bool> boundary = ClusterBoundaries(*rendered);
+        const long size = static_cast<long>(rendered->units.size());
+        for (long from = 0; from <= size; ++from) {
+            if (!boundary[static_cast<size_t>(from)])
+                continue;   // a step from inside a character is one character: not asked here
+            for (const long count : {-1L, 1L}) {
+                const HtmlTextRangePtr range = HtmlTextRange::Create(document);
+                range->Collapse(true);
+                if (range->Move(HtmlTextUnit::Character, from) != from && from != 0)
+                    continue;   // a place a character move does not reach (a pair's second half)
+                if (range->StartOffset() != from)
+                    continue;
+                range->Move(HtmlTextUnit::Word, count);
+                const long to = range->StartOffset();
+                EXPECT_TRUE(boundary[static_cast<size_t>(to)])
+                    << "seed " << seed << " body " << body << ": from " << from << " by " << count << " to " << to
+                    << " in " << std::string(line.begin(), line.end());
+            }
+        }
+        if (HasFailure())
+            return;
+    }
+}
+
+// A character move back over a horizontal rule lands after the rule, a place a pointer can take:
+// moves of any length over the rule's line break, as a range's end and as its start.
+TEST(HtmlTextRange, CharacterMovesOverARuleLandAfterIt)
+{
+    const HtmlDocumentPtr document =
+        Load(u"<div>ab</div><div><img src=p.png><hr><b>\u1100\u1161\u11A8</b> cd<hr>ef</div><div><hr></div><div>gh</div>");
+    const long size = static_cast<long>(RenderedTextOf(document->Body())->units.size());
+    for (long from = 0; from <= size; ++from) {
+        for (long back = 1; back <= from; ++back) {
+            const HtmlTextRangePtr range = HtmlTextRange::Create(document);
+            range->Collapse(true);
+            ASSERT_EQ(range->MoveEnd(HtmlTextUnit::Character, from), from);
+            ASSERT_EQ(range->EndOffset(), from);
+            EXPECT_EQ(range->MoveEnd(HtmlTextUnit::Character, -back), -back) << "from " << from << " back " << back;
+            EXPECT_EQ(range->EndOffset(), from - back) << "from " << from << " back " << back;
+            const HtmlTextRangePtr caret = HtmlTextRange::Create(document);
+            caret->Collapse(true);
+            caret->Move(HtmlTextUnit::Character, from);
+            EXPECT_EQ(caret->MoveStart(HtmlTextUnit::Character, -back), -back) << "from " << from << " back " << back;
+            EXPECT_EQ(caret->StartOffset(), from - back) << "from " << from << " back " << back;
         }
     }
 }
