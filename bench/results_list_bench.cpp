@@ -43,33 +43,30 @@ CResultsList CollapsedGroups(int64_t groups)
     return list;
 }
 
-void BM_ToggleHighlightOverCollapsedGroups(benchmark::State& state)
+// One command over the originals of every collapsed group, from a fresh copy of the list each round.
+void ApplyOverCollapsedGroups(benchmark::State& state, int32_t command)
 {
     const CResultsList collapsed = CollapsedGroups(state.range(0));
     QuietActions actions;
-    CResultsList(collapsed).ApplyToSelection(ResultsCmd::ToggleHighlight, actions, true); // the pages in memory first
+    CResultsList(collapsed).ApplyToSelection(command, actions, true); // the pages in memory first
     for (auto _ : state) {
         state.PauseTiming();
         CResultsList list = collapsed;
         state.ResumeTiming();
-        list.ApplyToSelection(ResultsCmd::ToggleHighlight, actions, true);
+        list.ApplyToSelection(command, actions, true);
         benchmark::DoNotOptimize(list.m_Rows.data());
     }
+}
+
+void BM_ToggleHighlightOverCollapsedGroups(benchmark::State& state)
+{
+    ApplyOverCollapsedGroups(state, ResultsCmd::ToggleHighlight);
 }
 BENCHMARK(BM_ToggleHighlightOverCollapsedGroups)->ArgName("groups")->Arg(4000)->Arg(8000)->Unit(benchmark::kMillisecond);
 
 void BM_MarkOverCollapsedGroups(benchmark::State& state)
 {
-    const CResultsList collapsed = CollapsedGroups(state.range(0));
-    QuietActions actions;
-    CResultsList(collapsed).ApplyToSelection(ResultsCmd::Mark, actions, true); // the pages in memory first
-    for (auto _ : state) {
-        state.PauseTiming();
-        CResultsList list = collapsed;
-        state.ResumeTiming();
-        list.ApplyToSelection(ResultsCmd::Mark, actions, true);
-        benchmark::DoNotOptimize(list.m_Rows.data());
-    }
+    ApplyOverCollapsedGroups(state, ResultsCmd::Mark);
 }
 BENCHMARK(BM_MarkOverCollapsedGroups)->ArgName("groups")->Arg(4000)->Arg(8000)->Unit(benchmark::kMillisecond);
 

@@ -327,48 +327,33 @@ bool ImportFromRegFile(const CAppSettings& settings, const std::u16string& path,
     // what is written grow with the file, not with the square of its keys' depth.
     const std::u16string rootName = RegistryRootName(root);
     std::u16string subKey = SettingsKey(settings);
-    struct Level {
-        const RegistryNode* node;
-        decltype(RegistryNode::children)::const_iterator next;
-        std::size_t subKeySize;
-    };
-    std::vector<Level> levels;
-    const auto write = [&](const RegistryNode& current) {
-        if (!current.values.empty() || current.children.empty()) {
-            HKEY key{};
-            if (RegCreateKeyExW(root, subKey.c_str(), 0, KEY_SET_VALUE | KEY_CREATE_SUB_KEY, &key, nullptr) !=
-                ERROR_SUCCESS) {
-                whole = false;
-            } else {
-                const std::u16string fullPath = rootName + u"\\" + subKey;
-                report.keys.push_back(fullPath);
-                for (const RegistryValue& value : current.values) {
-                    if (RegSetValueExW(key, value.name.c_str(), value.type,
-                                       reinterpret_cast<const uint8_t*>(value.data.data()),
-                                       static_cast<uint32_t>(value.data.size())) == ERROR_SUCCESS)
-                        report.values.push_back(fullPath + u"\\" + (value.name.empty() ? u"@" : value.name));
-                    else
-                        whole = false;
+    WalkKeysBelow(
+        *node, subKey,
+        [](std::u16string& to, const std::u16string& name) {
+            to += u'\\';
+            to += name;
+        },
+        [&](const RegistryNode& current) {
+            if (!current.values.empty() || current.children.empty()) {
+                HKEY key{};
+                if (RegCreateKeyExW(root, subKey.c_str(), 0, KEY_SET_VALUE | KEY_CREATE_SUB_KEY, &key, nullptr) !=
+                    ERROR_SUCCESS) {
+                    whole = false;
+                } else {
+                    const std::u16string fullPath = rootName + u"\\" + subKey;
+                    report.keys.push_back(fullPath);
+                    for (const RegistryValue& value : current.values) {
+                        if (RegSetValueExW(key, value.name.c_str(), value.type,
+                                           reinterpret_cast<const uint8_t*>(value.data.data()),
+                                           static_cast<uint32_t>(value.data.size())) == ERROR_SUCCESS)
+                            report.values.push_back(fullPath + u"\\" + (value.name.empty() ? u"@" : value.name));
+                        else
+                            whole = false;
+                    }
+                    RegCloseKey(key);
                 }
-                RegCloseKey(key);
             }
-        }
-        levels.push_back(Level{&current, current.children.begin(), subKey.size()});
-    };
-    write(*node);
-    while (!levels.empty()) {
-        Level& level = levels.back();
-        if (level.next == level.node->children.end()) {
-            levels.pop_back();
-            continue;
-        }
-        const RegistryNode& child = *level.next->second;
-        ++level.next;
-        subKey.resize(level.subKeySize);
-        subKey += u'\\';
-        subKey += child.name;
-        write(child);
-    }
+        });
     return whole;
 }
 

@@ -693,36 +693,17 @@ void CRegistryHive::WriteKeyText(const RegistryNode& node, const std::u16string&
     // One path, lengthened by a name on the way down and cut back on the way up: each key line
     // costs its own length, and no path is copied per level.
     std::string path = NameToUtf8(fullPath);
-    struct Level {
-        const RegistryNode* node;
-        decltype(RegistryNode::children)::const_iterator next;
-        std::size_t pathSize;
-    };
-    std::vector<Level> levels;
-    const auto enter = [&](const RegistryNode& key) {
-        if (impliedKeys || !key.values.empty() || key.children.empty()) {
-            out += "\r\n[";
-            out += path;
-            out += "]\r\n";
-            for (const RegistryValue& value : key.values)
-                WriteValueLine(value, out);
-        }
-        levels.push_back(Level{&key, key.children.begin(), path.size()});
-    };
-    enter(node);
-    while (!levels.empty()) {
-        Level& level = levels.back();
-        if (level.next == level.node->children.end()) {
-            levels.pop_back();
-            continue;
-        }
-        const RegistryNode& child = *level.next->second;
-        ++level.next;
-        path.resize(level.pathSize);
-        path += '\\';
-        path += NameToUtf8(child.name);
-        enter(child);
-    }
+    WalkKeysBelow(
+        node, path, [](std::string& to, const std::u16string& name) { to += '\\' + NameToUtf8(name); },
+        [&](const RegistryNode& key) {
+            if (impliedKeys || !key.values.empty() || key.children.empty()) {
+                out += "\r\n[";
+                out += path;
+                out += "]\r\n";
+                for (const RegistryValue& value : key.values)
+                    WriteValueLine(value, out);
+            }
+        });
 }
 
 std::string CRegistryHive::SaveText() const

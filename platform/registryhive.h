@@ -49,6 +49,35 @@ private:
     mutable std::size_t m_indexed = 0;
 };
 
+// Visits a key and every key below it, each before its subkeys and subkeys in name order, with
+// one path lengthened by a name on the way down (append(path, name)) and cut back on the way up:
+// no recursion and no path copied per level, so a deep tree costs what its key lines cost.
+template <typename Path, typename Append, typename Visit>
+void WalkKeysBelow(const RegistryNode& root, Path& path, Append append, Visit visit)
+{
+    struct Level {
+        const RegistryNode* node;
+        decltype(RegistryNode::children)::const_iterator next;
+        std::size_t pathSize;
+    };
+    std::vector<Level> levels;
+    visit(root);
+    levels.push_back(Level{&root, root.children.begin(), path.size()});
+    while (!levels.empty()) {
+        Level& level = levels.back();
+        if (level.next == level.node->children.end()) {
+            levels.pop_back();
+            continue;
+        }
+        const RegistryNode& child = *level.next->second;
+        ++level.next;
+        path.resize(level.pathSize);
+        append(path, child.name);
+        visit(child);
+        levels.push_back(Level{&child, child.children.begin(), path.size()});
+    }
+}
+
 class CRegistryHive : public CJournaledDocument {
 public:
     // rootName: the hive's full name, such as "HKEY_CURRENT_USER".

@@ -47,6 +47,12 @@ public:
     FileDescriptor(const FileDescriptor&) = delete;
     FileDescriptor& operator=(const FileDescriptor&) = delete;
     int Get() const { return m_fd; }
+    int Release()
+    {
+        const int fd = m_fd;
+        m_fd = -1;
+        return fd;
+    }
 
 private:
     int m_fd;
@@ -159,18 +165,31 @@ int OpenToLookAt(const std::string& nativePath)
     return ::open(nativePath.c_str(), O_PATH | O_CLOEXEC);
 }
 
+namespace {
+
+// A regular file opened for reading whose size is within the bound (EFBIG when it is not).
+int OpenRegularFileWithin(const std::string& nativePath, int64_t mostBytes, int64_t& size)
+{
+    FileDescriptor file(OpenRegularFileForReading(nativePath, &size));
+    if (file.Get() < 0)
+        return -1;
+    if (size > mostBytes) {
+        errno = EFBIG;
+        return -1;
+    }
+    return file.Release();
+}
+
+} // namespace
+
 bool OpenRegularFileStream(std::ifstream& stream, const std::string& nativePath, int64_t mostBytes)
 {
     stream.close();
     stream.clear(std::ios::failbit); // as a failed open leaves it, until the open below succeeds
     int64_t size = 0;
-    FileDescriptor file(OpenRegularFileForReading(nativePath, &size));
+    FileDescriptor file(OpenRegularFileWithin(nativePath, mostBytes, size));
     if (file.Get() < 0)
         return false;
-    if (size > mostBytes) {
-        errno = EFBIG;
-        return false;
-    }
     // The stream opens the very file the descriptor holds (a second open of a regular file,
     // which never waits), not whatever the name may name by now.
     try {
@@ -191,13 +210,9 @@ bool OpenRegularFileStream(std::ifstream& stream, const std::string& nativePath,
 bool ReadRegularFile(const std::string& nativePath, std::string& bytes, int64_t mostBytes)
 {
     int64_t size = 0;
-    FileDescriptor file(OpenRegularFileForReading(nativePath, &size));
+    FileDescriptor file(OpenRegularFileWithin(nativePath, mostBytes, size));
     if (file.Get() < 0)
         return false;
-    if (size > mostBytes) {
-        errno = EFBIG;
-        return false;
-    }
     std::string read;
     read.reserve(static_cast<size_t>(size));
     char block[65536];
