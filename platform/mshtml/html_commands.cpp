@@ -597,10 +597,21 @@ void JoinBlocks(const HtmlMarkupPointer& at, const HtmlMarkupPointer& end, const
     }
     // The emptied end block goes, and so do the blocks it leaves empty, never one that holds
     // the joined line.
-    if (endBlock->ChildNodes().empty() && FollowedByText(*endBlock) &&
-        IsInclusiveAncestor(endBlock->Parent().get(), startBlock.get())) {
-        // Text after the block stays on a line of its own.
-        HtmlMutation::Insert(endBlock->Parent(), endBlock->IndexInParent(), HtmlElement::Create(u"BR"));
+    if (endBlock->ChildNodes().empty()) {
+        // Text after the block stays on a line of its own when the line that holds the block
+        // holds the joined line too: text right after the block, or after a format around it
+        // (a format holding a line ends that line where it ends).
+        bool followed = false;
+        HtmlElementPtr holder = endBlock->ParentElement();
+        for (const HtmlNode* level = endBlock.get(); level;) {
+            followed = followed || FollowedByText(*level);
+            if (!holder || IsBlockTagName(holder->TagName()))
+                break;
+            level = holder.get();
+            holder = holder->ParentElement();
+        }
+        if (followed && holder && IsInclusiveAncestor(holder.get(), startBlock.get()))
+            HtmlMutation::Insert(endBlock->Parent(), endBlock->IndexInParent(), HtmlElement::Create(u"BR"));
     }
     RemoveEmptied(endBlock, startBlock);
 }

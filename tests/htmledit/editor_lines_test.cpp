@@ -1645,6 +1645,16 @@ TEST(EditorLines, ListItemsAndRemovedLinesLeaveWhatTheParserKeeps)
                          e.PasteHtml(u"<B>BB</B>", 0, u"", false);
                      },
                      u"<DIV><BLOCKQUOTE>mark</BLOCKQUOTE><B>BB</B></DIV><DIV>end</DIV>"});
+    // Delete at a caret in a line that shows nothing before a format holding a line: the flag
+    // after the caret goes whole, and the text after the format stays on a line of its own
+    // rather than joining the flag's line.
+    cases.push_back({"deleting before a format that holds a line",
+                     u"<DIV><B></B><B><DIV>\U0001F1EF\U0001F1F5\U0001F1FA\U0001F1F8</DIV></B>rd</DIV>", -1,
+                     [&](HtmlEditor& e) {
+                         at(e, u"B", HtmlAdjacency::BeforeBegin);
+                         e.DeleteSelection();
+                     },
+                     u"<DIV><B></B>\U0001F1FA\U0001F1F8<B><BR></B>rd</DIV>"});
     for (const Case& each : cases) {
         SCOPED_TRACE(each.name);
         EditorScenario scenario;
