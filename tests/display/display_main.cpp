@@ -4,6 +4,7 @@
 #include "controls/window_services.h"
 #include "display/display_test.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -54,5 +55,12 @@ int main(int argc, char** argv)
     }
     InstallWindowServices();
     g_up = true;
-    return RUN_ALL_TESTS();
+    const int result = RUN_ALL_TESTS();
+    // The tests are over and reported. The teardown of the application object and its web
+    // engine has been seen to hang past the run's limit on a loaded machine after every test
+    // had passed; no test here looks at it. The X server is ended (killed if it does not end
+    // within seconds), then the process.
+    std::fflush(nullptr);
+    server.Stop();
+    std::_Exit(result);
 }

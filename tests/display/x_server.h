@@ -25,6 +25,8 @@ public:
     // ":N" once started.
     const std::string& Display() const { return m_display; }
     const std::string& Error() const { return m_error; }
+    // Ends the server: asked to end, then killed if it has not ended within five seconds.
+    void Stop();
 
 private:
     int m_pid = -1;
