@@ -69,6 +69,7 @@ constexpr CharsetName kReaderCharsetNames[] = {
     {u"cp874", 874},
     {u"big5-hkscs", 950},
     {u"iso-2022-jp-2", 50220},
+    {u"johab", 1361},
 };
 
 struct CodePageDescription {

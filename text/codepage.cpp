@@ -273,9 +273,12 @@ bool FitsInt32(std::size_t n)
 
 } // namespace
 
+// Korean Johab (Windows code page 1361), which ICU has no converter for: read here, never written.
+constexpr int kCodePageJohab = 1361;
+
 bool IsValidCodePage(int codePage)
 {
-    return CodePageConverterName(codePage) != nullptr;
+    return codePage == kCodePageJohab || CodePageConverterName(codePage) != nullptr;
 }
 
 bool IsSingleByteCodePage(int codePage)
@@ -461,6 +464,85 @@ const SingleByteUnits* SingleByteUnitsFor(int codePage, bool keepBytes)
     return tables.emplace(codePage, std::move(table)).first->second.get();
 }
 
+// One Johab character of two bytes, or 0 when the pair is none. Hangul (lead 0x84-0xD3) packs
+// its initial, medial and final into five bits each; a syllable lacking its final is still one,
+// a lone letter is its compatibility jamo. Symbols and hanja (lead 0xD9-0xDE, 0xE0-0xF9) are the
+// KS X 1001 characters (as code page 949 reads them), their rows and cells folded two to a lead
+// byte.
+char16_t JohabCharacter(unsigned char lead, unsigned char trail)
+{
+    if (lead >= 0x84 && lead <= 0xD3) {
+        const int code = (lead << 8) | trail;
+        const int initial = (code >> 10) & 0x1F;
+        const int medial = (code >> 5) & 0x1F;
+        const int final = code & 0x1F;
+        const int l = initial >= 2 && initial <= 20 ? initial - 2 : initial == 1 ? -1 : -2;
+        static constexpr signed char kMedial[32] = {-2, -2, -1, 0,  1,  2,  3,  4,  -2, -2, 5,  6,  7,  8,  9,  10,
+                                                    -2, -2, 11, 12, 13, 14, 15, 16, -2, -2, 17, 18, 19, 20, -2, -2};
+        const int v = kMedial[medial];
+        const int t = final == 1 ? 0 : final >= 2 && final <= 17 ? final - 1 : final >= 19 && final <= 29 ? final - 2 : -2;
+        if (l == -2 || v == -2 || t == -2)
+            return 0;
+        if (l >= 0 && v >= 0)
+            return static_cast<char16_t>(0xAC00 + (l * 21 + v) * 28 + t);
+        static constexpr char16_t kInitialJamo[19] = {0x3131, 0x3132, 0x3134, 0x3137, 0x3138, 0x3139, 0x3141,
+                                                      0x3142, 0x3143, 0x3145, 0x3146, 0x3147, 0x3148, 0x3149,
+                                                      0x314A, 0x314B, 0x314C, 0x314D, 0x314E};
+        static constexpr char16_t kFinalJamo[28] = {0,      0x3131, 0x3132, 0x3133, 0x3134, 0x3135, 0x3136,
+                                                    0x3137, 0x3139, 0x313A, 0x313B, 0x313C, 0x313D, 0x313E,
+                                                    0x313F, 0x3140, 0x3141, 0x3142, 0x3144, 0x3145, 0x3146,
+                                                    0x3147, 0x3148, 0x314A, 0x314B, 0x314C, 0x314D, 0x314E};
+        if (l >= 0 && v == -1 && t == 0)
+            return kInitialJamo[l];
+        if (l == -1 && v >= 0 && t == 0)
+            return static_cast<char16_t>(0x314F + v);
+        if (l == -1 && v == -1 && t > 0)
+            return kFinalJamo[t];
+        if (l == -1 && v == -1 && t == 0)
+            return 0x3000;
+        return 0;
+    }
+    if ((lead >= 0xD9 && lead <= 0xDE) || (lead >= 0xE0 && lead <= 0xF9)) {
+        if (!((trail >= 0x31 && trail <= 0x7E) || (trail >= 0x91 && trail <= 0xFE)))
+            return 0;
+        // KS X 1001's row of letters is no Johab: its letters are Hangul codes here.
+        if (lead == 0xDA && trail >= 0xA1 && trail <= 0xD3)
+            return 0;
+        int row = lead < 0xE0 ? 2 * (lead - 0xD9) : 2 * lead - 0x197;
+        int cell = trail < 0x91 ? trail - 0x31 : trail - 0x43;
+        row += (cell < 0x5E ? 0 : 1) + 0x21;
+        cell = (cell < 0x5E ? cell : cell - 0x5E) + 0x21;
+        const char pair[2] = {static_cast<char>(row | 0x80), static_cast<char>(cell | 0x80)};
+        std::u16string unit;
+        if (DecodeWithConverter(949, std::string_view(pair, 2), unit, true) && unit.size() == 1 &&
+            (unit[0] < kKeptByteBase || unit[0] > kKeptByteBase + 0xFF) && unit[0] != 0xFFFD)
+            return unit[0];
+    }
+    return 0;
+}
+
+// Johab text: ASCII bytes are themselves; a pair that is no character, or a lone byte, becomes
+// U+FFFD (with keepBytes each of its bytes stays as kKeptByteBase + byte).
+void DecodeJohab(std::string_view bytes, std::u16string& out, bool keepBytes)
+{
+    out.reserve(bytes.size());
+    const auto* in = reinterpret_cast<const unsigned char*>(bytes.data());
+    for (std::size_t at = 0; at < bytes.size();) {
+        if (in[at] < 0x80) {
+            out += static_cast<char16_t>(in[at++]);
+            continue;
+        }
+        const char16_t character = at + 1 < bytes.size() ? JohabCharacter(in[at], in[at + 1]) : 0;
+        if (character != 0) {
+            out += character;
+            at += 2;
+        } else {
+            out += keepBytes ? static_cast<char16_t>(kKeptByteBase + in[at]) : u'\uFFFD';
+            ++at;
+        }
+    }
+}
+
 // DecodeCodePage, and with keepBytes its lossless form.
 bool DecodeBytes(int codePage, std::string_view bytes, std::u16string& out, bool keepBytes)
 {
@@ -469,6 +551,10 @@ bool DecodeBytes(int codePage, std::string_view bytes, std::u16string& out, bool
         return false;
     if (bytes.empty())
         return true;
+    if (codePage == kCodePageJohab) {
+        DecodeJohab(bytes, out, keepBytes);
+        return true;
+    }
     const auto length = static_cast<int32_t>(bytes.size());
     if (codePage == kCodePageUtf8) {
         // ASCII bytes are their own units: most message texts take this way, without the converter.

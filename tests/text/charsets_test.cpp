@@ -73,6 +73,7 @@ TEST(CharsetToCodePage, AlongItsTable)
         {u"cp874", 1252, 874},
         {u"big5-hkscs", 1252, 950},
         {u"iso-2022-jp-2", 1252, 50220},
+        {u"johab", 1252, 1361},
         {u"", 1250, 1250},
         {u"", 0, 65001},                // an invalid default becomes the ANSI code page
         {u"unknown", 99999, 65001},

@@ -496,3 +496,20 @@ TEST(ByteOrderOfText, FollowsTheMarkOfAUnicodeText)
         }
     }
 }
+
+// Johab (code page 1361), which the converters lack, reads as Python's johab codec reads it (held
+// against it over every pair of bytes when this was written): Hangul syllables and lone letters
+// from their five-bit fields, symbols and hanja from KS X 1001's rows; what is no character is
+// U+FFFD, or its bytes kept in the lossless form.
+TEST(DecodeCodePage, JohabHangulSymbolsAndHanja)
+{
+    EXPECT_TRUE(IsValidCodePage(1361));
+    std::u16string text;
+    ASSERT_TRUE(DecodeCodePage(1361, "\xD0\x65\x8B\x69\x20\x88\x41\x84\x61\xD9\xE6\xF7\xD3\xF1\xAE\x20\x41", text));
+    EXPECT_EQ(text, u"\uD55C\uAE00 \u3131\u314F\u20AC\u6F22\u5B57 A");
+    // KS X 1001's row of letters is no Johab; a lead byte without its trail byte.
+    ASSERT_TRUE(DecodeCodePage(1361, "\xDA\xA1 x\xD0", text));
+    EXPECT_EQ(text, u"\uFFFD\uFFFD x\uFFFD");
+    ASSERT_TRUE(DecodeCodePageKeepingBytes(1361, "\xDA\xA1", text));
+    EXPECT_EQ(text, (std::u16string{kKeptByteBase + 0xDA, kKeptByteBase + 0xA1}));
+}
