@@ -51,7 +51,7 @@ endfunction()
 # symbol of its own is used, as it stands in for malloc and free. Sanitizer and fuzzing builds
 # keep the C library's allocator, which they replace themselves.
 set(PRVX_EXECUTABLE_LIBS "")
-if(NOT PRVX_SANITIZE AND NOT PRVX_FUZZ)
+if(NOT PRVX_SANITIZE AND NOT PRVX_FUZZ AND NOT PRVX_SYSTEM_ALLOCATOR)
   set(CMAKE_LINK_LIBRARY_USING_NO_AS_NEEDED "LINKER:--push-state,--no-as-needed" "<LINK_ITEM>" "LINKER:--pop-state")
   set(CMAKE_LINK_LIBRARY_USING_NO_AS_NEEDED_SUPPORTED TRUE)
   set(PRVX_EXECUTABLE_LIBS "$<LINK_LIBRARY:NO_AS_NEEDED,mimalloc>")

@@ -10,6 +10,7 @@
 #include "system/dir_list.h"
 #include "system/file_tests.h"
 #include "system/file_unlock.h"
+#include "system/freed_memory.h"
 #include "system/path_text.h"
 #include "system/text_files.h"
 #include "text/codepage.h"
@@ -346,6 +347,7 @@ void CScanDriver::StartScan()
 void CScanDriver::ScanFolders()
 {
     const Clock::time_point started = Clock::now();
+    const CScanFreedMemoryHold freedMemoryHold;
     StartScan();
     for (const STR_TREE_ITEM& folder : m_ScanList) {
         try {
@@ -681,6 +683,10 @@ std::u16string ScanEndStatusText(const STR_SCAN_ITEM& scan, bool stopped)
 
 void CScanDriver::EndScan()
 {
+    // The files met are needed no more: their entries, one per message, would otherwise stay
+    // until the next scan, scattered over the pages the scan's own work took and holding each of
+    // them in memory.
+    decltype(m_SeenFiles)().swap(m_SeenFiles);
     // The scan's last message goes to the settings store once; the breadcrumb has served.
     if (m_Breadcrumb.IsOpen()) {
         if (!m_strLastMessage.empty()) {

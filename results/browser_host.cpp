@@ -43,15 +43,10 @@
 #include <QWebEngineView>
 #include <algorithm>
 #include <cstdlib>
-#include <mimalloc.h>
 #include <map>
 #include <memory>
 #include <unistd.h>
 #include <vector>
-
-// The allocator is linked into the program, not into this library (sanitizer builds keep the C
-// library's): its setting is made only where it is there.
-#pragma weak mi_option_set
 
 namespace {
 
@@ -359,18 +354,6 @@ void PreparePreviewEngine()
     if (done)
         return;
     done = true;
-    // The view draws on the window's thread into pictures made anew for every frame, and pages
-    // are made from buffers of the message's size: memory the allocator gave back to the system
-    // at once would be faulted in again page by page on the window's thread. And every stretch
-    // of memory given back inside the allocator's segments is a call that makes every thread of
-    // the program (the engine runs dozens) flush its address cache: after a page of thousands of
-    // parts these calls held the window's thread for a hundred milliseconds and more. Freed
-    // memory stays with the program; it goes back to the system a whole segment or a large
-    // block at a time.
-    if (&mi_option_set != nullptr) {
-        mi_option_set(mi_option_decommit_delay, 1000);
-        mi_option_set(mi_option_allow_decommit, 0);
-    }
     // The engine's sandbox cannot run as root; everyone else keeps it.
     if (::geteuid() == 0)
         ::setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 1);

@@ -26,6 +26,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <string>
 #include <unistd.h>
 
@@ -141,7 +142,25 @@ TEST_F(ResultsHookupTest, MemoryGoesBackWhenTheLastResultsWindowHasClosedAndNoSc
     SetMemoryGiveBack(nullptr);
 }
 
-// The resident size of this process in MB.
+// The memory of this process's own that is in memory, in MB: its anonymous pages (heap, stacks),
+// not the pages of the libraries' code and data files it has read, which the system drops and
+// reads again as it needs and shares with the web engine's other processes.
+long AnonymousMegabytes()
+{
+    std::ifstream rollup("/proc/self/smaps_rollup");
+    std::string field;
+    long kilobytes = 0;
+    while (rollup >> field) {
+        if (field == "Anonymous:") {
+            rollup >> kilobytes;
+            break;
+        }
+        rollup.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
+    }
+    return kilobytes / 1024;
+}
+
+// The resident size of this process in MB, those files' pages included.
 long ResidentMegabytes()
 {
     std::ifstream statm("/proc/self/statm");
@@ -215,27 +234,30 @@ TEST(ResultsHookupMemory, ClosedResultsGiveTheirMemoryBack)
             for (int i = 0; i < 10; ++i)
                 QApplication::processEvents();
         };
-        // The first scan and its window bring in what any scan needs (the preview's web engine,
-        // fonts, the store's tables); the figures compare what the scans add after it.
-        const long start = ResidentMegabytes();
+        // The first scan and its window bring in what any scan needs (the preview's web engine
+        // with its threads, fonts, the store's tables): a fixed amount, not the scan's lists.
+        const long start = AnonymousMegabytes();
+        const long startResident = ResidentMegabytes();
         scanAndClose();
-        const long first = ResidentMegabytes();
+        const long first = AnonymousMegabytes();
         EXPECT_GT(theApp.m_CurrentScan.TotalDuplicates, count / 4);
         scanAndClose();
-        const long second = ResidentMegabytes();
+        const long second = AnonymousMegabytes();
         scanAndClose();
-        const long third = ResidentMegabytes();
-        RecordProperty("resident_mb", std::to_string(start) + " " + std::to_string(first) + " " +
-                                          std::to_string(second) + " " + std::to_string(third));
-        std::printf("resident size, MB: start %ld, after scans %ld, %ld, %ld (%d messages)\n", start, first, second,
-                    third, count);
-        // Pages that other threads freed and still hold, and the heap's fragments, move the
-        // figures from scan to scan by some megabytes, up to about a kilobyte per message here;
-        // a scan's lists kept at their peak would add several kilobytes per message.
-        EXPECT_LE(second, first + 8 + count / 500);
-        // What stays after the first scan is what the windows and the web engine brought in, a
-        // fixed amount, not the scan's lists: a thousand messages keep under a megabyte.
-        EXPECT_LE(first, start + 100 + count / 1000) << "started at " << start << " MB";
+        const long third = AnonymousMegabytes();
+        const long thirdResident = ResidentMegabytes();
+        RecordProperty("anonymous_mb", std::to_string(start) + " " + std::to_string(first) + " " +
+                                           std::to_string(second) + " " + std::to_string(third));
+        std::printf("own memory in memory, MB: start %ld, after scans %ld, %ld, %ld (%d messages); resident "
+                    "size with the libraries' files: %ld at start, %ld after the third\n",
+                    start, first, second, third, count, startResident, thirdResident);
+        // The same scan again leaves the program no larger than the first did. The heap's
+        // fragments and what other threads hold move the figure by a megabyte or so a scan, at
+        // times by several. A program that kept what its scans freed stood at 61, 65 and 77 MB
+        // after three scans of 12,000 messages, from 15 MB at start.
+        EXPECT_LE(second, first + 8);
+        EXPECT_LE(third, first + 8);
+        EXPECT_LE(first, start + 24) << "started at " << start << " MB";
     }
     SetMainDialogQuestion(nullptr);
     ResetAppState();
