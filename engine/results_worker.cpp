@@ -197,8 +197,11 @@ void cwtResults::OnProcessDuplicates()
     } catch (const std::exception&) {
         // Out of memory while copying rows: the worker ends with what it has done.
     }
-    if (m_OnFinished)
-        m_calls.Post(m_OnFinished);
-    // The last thing the worker does with itself: its owner may join and release it now.
+    // Done before the owner hears of it: what the owner does on hearing (release the worker, give
+    // its memory back) finds it finished. The owner may release it from here on; its destructor
+    // waits for this thread, which touches nothing of the worker's but the queue's reference.
+    std::function<void()> onFinished = m_OnFinished;
     m_bFinished = true;
+    if (onFinished)
+        m_calls.Post(std::move(onFinished));
 }

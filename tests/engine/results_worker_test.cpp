@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 #include <chrono>
 #include <thread>
 
@@ -305,6 +307,42 @@ TEST_F(ResultsWorkerTest, NoDuplicatesStillSendsTheEndOfTheScan)
     EXPECT_EQ(actions.calls, std::vector<std::string>{"summary 3"});
     EXPECT_EQ(scan.DuplicatesHandled, 0);
     EXPECT_EQ(sessionDuplicates, 4);
+}
+
+// Runs every call at once on the calling thread: what the owner does on hearing from the worker
+// happens before the worker has gone a step further.
+class CCallsAtOnce final : public IMainThreadCalls {
+public:
+    void Call(const std::function<void()>& work) override { work(); }
+    void Post(std::function<void()> work) override { work(); }
+};
+
+// The owner hears the worker has finished only once it has: what it does then (release the
+// worker, give its memory back) finds the worker done, not about to be.
+TEST(ResultsWorkerEnd, TheOwnerHearsOfTheEndOnceTheWorkerHasFinished)
+{
+    CCallsAtOnce calls;
+    CScriptedActions actions;
+    STR_SCAN_ITEM scan;
+    int32_t sessionDuplicates = 0;
+    double sessionBytes = 0.0;
+    auto worker = std::make_shared<cwtResults>(calls, actions, STR_WORKER_COUNTERS{&scan, &sessionDuplicates, &sessionBytes},
+                                               false);
+    worker->m_nAction = ActionDelete;
+    worker->m_Duplicates = {Duplicate(1, u"/o1", 10)};
+    std::atomic<int> heard{0};
+    std::atomic<bool> finishedWhenHeard{false};
+    worker->m_OnFinished = [&] {
+        finishedWhenHeard = worker->IsFinished();
+        ++heard;
+    };
+    worker->PostJob();
+    worker->WaitUntilDone([] { std::this_thread::sleep_for(std::chrono::milliseconds(1)); });
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (heard == 0 && std::chrono::steady_clock::now() < limit)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_EQ(heard, 1);
+    EXPECT_TRUE(finishedWhenHeard);
 }
 
 TEST(MainThreadQueueTest, CallsWaitForTheMainThreadAndRunAtOnceOnIt)
