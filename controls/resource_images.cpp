@@ -7,6 +7,9 @@
 #include <QPixmap>
 #include <QSvgRenderer>
 
+#include <map>
+#include <tuple>
+
 namespace {
 
 QImage Render(const ResourceImage* image, int width, int height, const QColor& background)
@@ -35,8 +38,19 @@ QImage LoadIconImage(uint32_t id, int width, int height)
 
 QIcon LoadIconResource(uint32_t id, int width, int height)
 {
+    // Drawn once for each number and size: a list header draws its icon on every paint, and each
+    // window its toolbar's. A new icon each time would draw its picture again, and each would add
+    // pixmaps of its own to Qt's pixmap cache, which none of them would ever take again.
+    // Kept to the end of the process, never destroyed: pixmaps cannot go after the application.
+    static auto* const drawn = new std::map<std::tuple<uint32_t, int, int>, QIcon>;
+    const auto key = std::make_tuple(id, width, height);
+    const auto found = drawn->find(key);
+    if (found != drawn->end())
+        return found->second;
     const QImage picture = LoadIconImage(id, width, height);
-    return picture.isNull() ? QIcon() : QIcon(QPixmap::fromImage(picture));
+    QIcon icon = picture.isNull() ? QIcon() : QIcon(QPixmap::fromImage(picture));
+    drawn->emplace(key, icon);
+    return icon;
 }
 
 QImage LoadBitmapResource(uint32_t id)
