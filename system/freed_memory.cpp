@@ -5,7 +5,6 @@
 // The allocator is linked into the executables, not into this library (sanitizer builds keep the
 // C library's): its options are set only where it is there.
 #pragma weak mi_option_set
-#pragma weak mi_option_get
 
 namespace {
 
@@ -21,9 +20,4 @@ void HoldFreedMemoryForScan(bool held)
     g_scans = held ? g_scans + 1 : (g_scans > 0 ? g_scans - 1 : 0);
     if (&mi_option_set != nullptr)
         mi_option_set(mi_option_decommit_delay, g_scans > 0 ? kScanDelayMs : 0);
-}
-
-long FreedMemoryDelay()
-{
-    return &mi_option_get != nullptr ? mi_option_get(mi_option_decommit_delay) : -1;
 }

@@ -9,10 +9,6 @@
 // Counts a scan in (held) or out: freed pages stay a moment while one runs. Main thread only.
 void HoldFreedMemoryForScan(bool held);
 
-// Milliseconds freed pages now stay with the program before they go back (for tests; -1 where
-// the program keeps the C library's allocator).
-long FreedMemoryDelay();
-
 // Holds freed memory for a scan while it lives.
 class CScanFreedMemoryHold {
 public:
