@@ -32,6 +32,16 @@
 
 namespace {
 
+// The dialog set up and hooked to its results windows, every folder checked, and each scan
+// displaying its duplicates.
+void PrepareDisplayScans(FormPrvx& dialog)
+{
+    ASSERT_TRUE(dialog.IsSetUp());
+    HookResultsWindows(dialog);
+    dialog.OnCommand(ID_CHECK_ALL);
+    dialog.OnCommand(ID_ACTION_DISPLAY);
+}
+
 class ResultsHookupTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -74,10 +84,7 @@ protected:
 TEST_F(ResultsHookupTest, DisplayScansOpenNumberedWindowsWhoseDeleteReachesTheStore)
 {
     FormPrvx dialog;
-    ASSERT_TRUE(dialog.IsSetUp());
-    HookResultsWindows(dialog);
-    dialog.OnCommand(ID_CHECK_ALL);
-    dialog.OnCommand(ID_ACTION_DISPLAY);
+    ASSERT_NO_FATAL_FAILURE(PrepareDisplayScans(dialog));
     ScanAndWait(dialog);
     ASSERT_EQ(ResultsWindows().size(), 1u);
     FormResults* first = ResultsWindows()[0];
@@ -118,10 +125,7 @@ TEST_F(ResultsHookupTest, MemoryGoesBackWhenTheLastResultsWindowHasClosedAndNoSc
     int givenBack = 0;
     SetMemoryGiveBack([&givenBack] { ++givenBack; });
     FormPrvx dialog;
-    ASSERT_TRUE(dialog.IsSetUp());
-    HookResultsWindows(dialog);
-    dialog.OnCommand(ID_CHECK_ALL);
-    dialog.OnCommand(ID_ACTION_DISPLAY);
+    ASSERT_NO_FATAL_FAILURE(PrepareDisplayScans(dialog));
     ScanAndWait(dialog);
     ScanAndWait(dialog);
     QApplication::processEvents();
@@ -220,10 +224,7 @@ TEST(ResultsHookupMemory, ClosedResultsGiveTheirMemoryBack)
     SetMainDialogQuestion([](const STR_QUESTION&) { return 1; });
     {
         FormPrvx dialog;
-        ASSERT_TRUE(dialog.IsSetUp());
-        HookResultsWindows(dialog);
-        dialog.OnCommand(ID_CHECK_ALL);
-        dialog.OnCommand(ID_ACTION_DISPLAY);
+        ASSERT_NO_FATAL_FAILURE(PrepareDisplayScans(dialog));
         const auto scanAndClose = [&dialog] {
             dialog.OnCommand(ID_START_SCAN);
             const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(120);

@@ -38,6 +38,11 @@ TEST(ResourceImages, EveryNumberTheWindowsNameHasAPicture)
     for (uint32_t id : {315u, 30980u})
         EXPECT_TRUE(LoadCursorResource(id).has_value()) << id;
 
+    // An icon asked for again is the one drawn before, whose pixmaps Qt's cache already holds: a
+    // list header asks on every paint, and a new icon each time would add pixmaps without end.
+    EXPECT_EQ(LoadIconResource(129, 13, 13).cacheKey(), LoadIconResource(129, 13, 13).cacheKey());
+    EXPECT_NE(LoadIconResource(129, 13, 13).cacheKey(), LoadIconResource(129, 16, 16).cacheKey());
+
     EXPECT_TRUE(LoadIconResource(9999, 16, 16).isNull());
     EXPECT_TRUE(LoadBitmapResource(129).isNull()) << "129 is an icon, not a bitmap";
     EXPECT_FALSE(LoadCursorResource(129).has_value());

@@ -63,21 +63,6 @@ protected:
         AddFolder(kInbox, u"Inbox", "Storage Folders/Inbox");
         AddFolder(kArchive, u"Archive", "Storage Folders/Archive");
     }
-
-    // Everything compared within each folder: all header fields and attachments by name and
-    // content, both texts untrimmed.
-    static void CompareEverything()
-    {
-        theApp.m_nMethod = 0;
-        theApp.m_nHeadersCompare = 0;
-        theApp.m_nHeaderCriteria = 2;
-        theApp.m_nAttachmentsCompare = 0;
-        theApp.m_nAttachmentCriteria = 2;
-        theApp.m_nTextPartsCompare = 2;
-        theApp.m_bTrimTextLeading = false;
-        theApp.m_bTrimTextTrailing = false;
-        theApp.m_bCrossFoldersComparison = false;
-    }
 };
 
 TEST_F(EveryCopyTest, MessagesOfEqualKeysAreEachKeptAndTheirCopiesFound)
@@ -110,7 +95,7 @@ TEST_F(EveryCopyTest, MessagesOfEqualKeysAreEachKeptAndTheirCopiesFound)
 
 TEST_F(EveryCopyTest, CopiesTheReaderMakesEqualAreFoundWhateverTheirSizes)
 {
-    CompareEverything();
+    CompareEverythingWithinEachFolder();
     const std::string attachment = "Content-Type: multipart/mixed; boundary=\"b1\"\r\n\r\n--b1\r\n"
                                    "Content-Type: text/plain; charset=us-ascii\r\n\r\nSee the figures.\r\n--b1\r\n"
                                    "Content-Type: application/octet-stream; name=\"data.bin\"\r\n"

@@ -161,17 +161,6 @@ TEST_F(ScanDriverTest, EveryMessageIsKeyedWhateverItsSize)
     AddMessage(kArchive, 0x62, copy);
     AddMessage(kArchive, 0x63, lf);  // another size, the same message
 
-    // Everything compared by name and content, untrimmed, each folder alone.
-    const auto allCompared = [] {
-        theApp.m_nHeadersCompare = 0;
-        theApp.m_nHeaderCriteria = 2;
-        theApp.m_nAttachmentsCompare = 0;
-        theApp.m_nAttachmentCriteria = 2;
-        theApp.m_nTextPartsCompare = 2;
-        theApp.m_bTrimTextLeading = false;
-        theApp.m_bTrimTextTrailing = false;
-        theApp.m_bCrossFoldersComparison = false;
-    };
     const struct {
         const char* name;
         void (*change)();
@@ -185,7 +174,7 @@ TEST_F(ScanDriverTest, EveryMessageIsKeyedWhateverItsSize)
     };
     for (const auto& test : cases) {
         SCOPED_TRACE(test.name);
-        allCompared();
+        CompareEverythingWithinEachFolder();
         test.change();
         Scan({kInbox, kArchive});
         EXPECT_EQ(Pairs().size(), test.pairs);
@@ -193,7 +182,7 @@ TEST_F(ScanDriverTest, EveryMessageIsKeyedWhateverItsSize)
         EXPECT_EQ(m_driver.m_Profile.Keyed, 4);
     }
     using Pair = std::pair<std::u16string, std::u16string>;
-    allCompared();
+    CompareEverythingWithinEachFolder();
     Scan({kInbox, kArchive});
     EXPECT_EQ(Pairs(), (std::vector<Pair>{{PathOf(kArchive, 0x63), PathOf(kArchive, 0x62)}}));
 }

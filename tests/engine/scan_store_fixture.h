@@ -19,6 +19,21 @@
 #include <string>
 #include <vector>
 
+// Everything compared within each folder: all header fields and attachments by name and content,
+// both texts untrimmed, with the standard method.
+inline void CompareEverythingWithinEachFolder()
+{
+    theApp.m_nMethod = 0;
+    theApp.m_nHeadersCompare = 0;
+    theApp.m_nHeaderCriteria = 2;
+    theApp.m_nAttachmentsCompare = 0;
+    theApp.m_nAttachmentCriteria = 2;
+    theApp.m_nTextPartsCompare = 2;
+    theApp.m_bTrimTextLeading = false;
+    theApp.m_bTrimTextTrailing = false;
+    theApp.m_bCrossFoldersComparison = false;
+}
+
 // A message with the usual headers; equal arguments give equal files.
 inline std::string FixtureMessage(const std::string& subject, const std::string& body,
                                   const std::string& messageId = "<fixture@example.com>",
