@@ -231,8 +231,37 @@ bool IsLeftover(const std::string& folder, const std::string& name, std::size_t 
     return ::lstat((folder + "/" + name).c_str(), &info) == 0 && info.st_mtime + 24 * 60 * 60 < std::time(nullptr);
 }
 
+// A waiting info file whose maker ended is linked to the record it was made for once the move
+// got that far (its second link): the record stays when its entry reached files/, and goes when
+// the entry never did (the original is still in its folder, or its copy in a private folder that
+// goes as well). A record is only ever linked to a name free in both folders, so an entry found
+// under its name is the one it was made for.
+void FinishInterruptedMove(const std::string& files, const std::string& info, const struct stat& pending)
+{
+    if (pending.st_nlink < 2)
+        return;
+    static const std::string suffix = ".trashinfo";
+    std::error_code error;
+    for (auto entry = std::filesystem::directory_iterator(info, error);
+         !error && entry != std::filesystem::directory_iterator(); entry.increment(error)) {
+        const std::string name = entry->path().filename().string();
+        if (name.size() <= suffix.size() || name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0)
+            continue;
+        struct stat record {};
+        if (::lstat(entry->path().c_str(), &record) != 0 || record.st_ino != pending.st_ino ||
+            record.st_dev != pending.st_dev)
+            continue;
+        struct stat placed {};
+        const std::string entryName = name.substr(0, name.size() - suffix.size());
+        if (::lstat((files + "/" + entryName).c_str(), &placed) != 0 && errno == ENOENT)
+            ::unlink(entry->path().c_str());
+        return;
+    }
+}
+
 // Removes the hidden partial copies of files/ and waiting info files of info/ that processes
-// ended (killed) in the middle of a move left behind; those of a process that still runs stay.
+// ended (killed) in the middle of a move left behind, finishing the record of each such move;
+// those of a process that still runs stay.
 // Once per process and trash folder, at its first move into the trash. Only what this program
 // makes is ever removed: a name of its work files' exact shape, in files/ a folder (a copy is
 // made in a private folder) that no info record names, in info/ a file. Anything else, such as
@@ -266,38 +295,157 @@ void RemoveLeftovers(const std::string& files, const std::string& info)
             }
             if (!IsLeftover(folder, name, prefix.size()))
                 continue;
+            if (!inFiles)
+                FinishInterruptedMove(files, info, status);
             std::error_code removal;
             std::filesystem::remove_all(entry->path(), removal);
         }
     }
 }
 
+// Copies a regular file's bytes into a new file with its permissions; false with errno set when
+// a step failed (the standard library's copy tells a full disk as an I/O error).
+bool CopyRegularFile(const std::string& from, const std::string& to, mode_t mode)
+{
+    const int in = OpenRegularFileForReading(from);
+    if (in < 0)
+        return false;
+    const int out = OpenRegularFileForWriting(to, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, mode & 07777);
+    if (out < 0) {
+        const int error = errno;
+        ::close(in);
+        errno = error;
+        return false;
+    }
+    char buffer[65536];
+    bool copied = true;
+    for (;;) {
+        const ssize_t count = ReadFull(in, buffer, sizeof buffer);
+        if (count <= 0) {
+            copied = count == 0;
+            break;
+        }
+        if (!WriteAll(out, std::string_view(buffer, static_cast<std::size_t>(count)))) {
+            copied = false;
+            break;
+        }
+    }
+    int error = errno;
+    ::close(in);
+    if (::close(out) != 0 && copied) {
+        copied = false;
+        error = errno;
+    }
+    errno = error;
+    return copied;
+}
+
 // A copy of the entry for a trash on another file system, in a private folder of files/ whose
-// name no trash viewer lists; the copy is flushed to the disk.
-std::string CopyIntoTrash(const std::string& from, const std::string& files, const std::string& base)
+// name no trash viewer lists (partial); the copy is flushed to the disk. Empty, error set and
+// nothing left, when that failed.
+std::string CopyIntoTrash(const std::string& from, const std::string& files, const std::string& base,
+                          std::string& partial, int& error)
 {
     std::string folder = files + "/.partial-" + CreatorTag() + "-XXXXXX";
-    if (::mkdtemp(folder.data()) == nullptr)
+    if (::mkdtemp(folder.data()) == nullptr) {
+        error = errno;
         return {};
+    }
+    partial = folder;
     const std::string copy = folder + "/" + base;
-    std::error_code error;
-    std::filesystem::copy(
-        from, copy, std::filesystem::copy_options::recursive | std::filesystem::copy_options::copy_symlinks,
-        error);
-    if (error || !SyncTree(copy)) {
-        std::filesystem::remove_all(folder, error);
+    struct stat status {};
+    if (::lstat(from.c_str(), &status) == 0 && S_ISREG(status.st_mode)) {
+        if (!CopyRegularFile(from, copy, status.st_mode)) {
+            error = errno;
+            return {};
+        }
+    } else {
+        std::error_code copied;
+        std::filesystem::copy(
+            from, copy, std::filesystem::copy_options::recursive | std::filesystem::copy_options::copy_symlinks,
+            copied);
+        if (copied) {
+            error = copied.value();
+            return {};
+        }
+    }
+    if (!SyncTree(copy)) {
+        error = errno;
         return {};
     }
     return copy;
 }
 
-bool RemoveSource(const std::string& path)
+bool RemoveSource(const std::string& path, int& error)
 {
-    if (g_hooks != nullptr && g_hooks->removeSource != nullptr)
-        return g_hooks->removeSource(path);
-    std::error_code error;
-    std::filesystem::remove_all(path, error);
-    return !error;
+    errno = 0;
+    if (g_hooks != nullptr && g_hooks->removeSource != nullptr) {
+        const bool removed = g_hooks->removeSource(path);
+        error = errno;
+        return removed;
+    }
+    std::error_code removal;
+    std::filesystem::remove_all(path, removal);
+    error = removal.value();
+    return !removal;
+}
+
+// A rename of the original into files/ refused for want of rights is the removal from its own
+// folder when that folder cannot be changed (read-only, or not the user's to write).
+TrashStep RenameStep(const std::string& original, int error)
+{
+    if (error != EACCES && error != EPERM && error != EROFS)
+        return TrashStep::Move;
+    const std::string folder = std::filesystem::path(original).parent_path().string();
+    return ::access(folder.c_str(), W_OK | X_OK) != 0 ? TrashStep::Removal : TrashStep::Move;
+}
+
+// The record of an entry, put at its name only when nothing is there: a second link of the
+// waiting info file (so that a later run can tell which move it belongs to), or where the file
+// system has no links a file of its own. EEXIST when the name is taken.
+bool ReserveRecord(const std::string& pending, const std::string& record, const std::string& text)
+{
+    if (::link(pending.c_str(), record.c_str()) == 0)
+        return true;
+    if (errno != EPERM && errno != EMLINK && errno != ENOTSUP && errno != EOPNOTSUPP)
+        return false;
+    const int fd = OpenRegularFileForWriting(record, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0600);
+    if (fd < 0)
+        return false;
+    const bool written = WriteAll(fd, text) && ::fsync(fd) == 0;
+    int error = errno;
+    if (::close(fd) != 0 && written)
+        error = errno;
+    if (written && error == 0)
+        return true;
+    ::unlink(record.c_str());
+    errno = error != 0 ? error : EIO;
+    return false;
+}
+
+// What a move makes for itself, removed when it ends whatever came of it: the waiting info file
+// and the private folder of a copy (empty once the copy took its entry's name).
+struct STR_MOVE_WORK {
+    std::string pending;
+    std::string partial;
+    STR_MOVE_WORK() = default;
+    STR_MOVE_WORK(const STR_MOVE_WORK&) = delete;
+    STR_MOVE_WORK& operator=(const STR_MOVE_WORK&) = delete;
+    ~STR_MOVE_WORK()
+    {
+        if (!pending.empty())
+            ::unlink(pending.c_str());
+        std::error_code error;
+        if (!partial.empty())
+            std::filesystem::remove_all(partial, error);
+    }
+};
+
+bool Failed(STR_TRASH_FAILURE& failure, TrashStep step, int error)
+{
+    failure.Step = step;
+    failure.Error = error != 0 ? error : EIO;
+    return false;
 }
 
 std::string NumberedName(const std::string& base, int number)
@@ -341,117 +489,139 @@ std::string MakeTrashInfo(const std::string& absolutePath, long long deletionTim
     return "[Trash Info]\nPath=" + PercentEncodePath(absolutePath) + "\nDeletionDate=" + stamp + "\n";
 }
 
-bool MoveToTrash(const std::string& nativePath)
+namespace {
+
+bool MoveIntoTrash(const std::string& nativePath, STR_MOVE_WORK& work, STR_TRASH_FAILURE& failure)
 {
     struct stat status
     {
     };
-    if (nativePath.empty() || ::lstat(nativePath.c_str(), &status) != 0)
-        return false;
+    if (nativePath.empty())
+        return Failed(failure, TrashStep::Find, ENOENT);
+    if (::lstat(nativePath.c_str(), &status) != 0)
+        return Failed(failure, TrashStep::Find, errno);
     const std::string trash = GetTrashFolder();
-    if (trash.empty()) {
-        errno = ENOENT;
-        return false;
-    }
+    if (trash.empty())
+        return Failed(failure, TrashStep::Folder, ENOENT);
     std::error_code error;
     std::filesystem::path absolute = std::filesystem::absolute(nativePath, error);
     if (error)
-        return false;
+        return Failed(failure, TrashStep::Find, error.value());
     absolute = absolute.lexically_normal();
     std::string absoluteText = absolute.string();
     while (absoluteText.size() > 1 && absoluteText.back() == '/')
         absoluteText.pop_back();
     const std::string base = std::filesystem::path(absoluteText).filename().string();
     if (base.empty() || base == "." || base == "..")
-        return false;
+        return Failed(failure, TrashStep::Find, EINVAL);
     const std::string files = trash + "/files";
     const std::string info = trash + "/info";
-    std::filesystem::create_directories(files, error);
-    std::filesystem::create_directories(info, error);
+    for (const std::string& folder : {files, info}) {
+        std::filesystem::create_directories(folder, error);
+        if (error)
+            return Failed(failure, TrashStep::Folder, error.value());
+    }
     ::chmod(trash.c_str(), 0700);
 
-    // The info text waits in a file whose name is no entry's; it is linked to the entry's name
-    // once the entry is in files/.
+    // The info text waits in a file whose name is no entry's and names its maker; its second
+    // link is the entry's record.
     RemoveLeftovers(files, info);
-    std::string pendingInfo = info + "/.pending-" + CreatorTag() + "-XXXXXX";
-    const int fd = ::mkostemp(pendingInfo.data(), O_CLOEXEC);
-    if (fd < 0)
-        return false;
+    work.pending = info + "/.pending-" + CreatorTag() + "-XXXXXX";
+    const int fd = ::mkostemp(work.pending.data(), O_CLOEXEC);
+    if (fd < 0) {
+        work.pending.clear();
+        return Failed(failure, TrashStep::Record, errno);
+    }
     const std::string text = MakeTrashInfo(absoluteText, static_cast<long long>(std::time(nullptr)));
     const bool written = WriteAll(fd, text) && ::fsync(fd) == 0;
-    if (::close(fd) != 0 || !written) {
-        ::unlink(pendingInfo.c_str());
-        return false;
-    }
+    const int writeError = errno;
+    if (!written)
+        ::close(fd);
+    else if (::close(fd) != 0)
+        return Failed(failure, TrashStep::Record, errno);
+    if (!written)
+        return Failed(failure, TrashStep::Record, writeError);
+    AfterStep("pending");
     // The entry's source: the original, or its copy on the trash's file system.
     std::string source = absoluteText;
-    std::string copy;
-    std::string partial; // the private folder the copy is made in
-    bool moved = false;
-    for (int number = 1; number < 10000 && !moved; ++number) {
+    bool copied = false;
+    for (int number = 1; number < 10000; ++number) {
         const std::string name = NumberedName(base, number);
-        const std::string infoPath = info + "/" + name + ".trashinfo";
+        const std::string record = info + "/" + name + ".trashinfo";
         const std::string target = files + "/" + name;
         struct stat existing
         {
         };
-        if (::lstat(infoPath.c_str(), &existing) == 0)
+        if (::lstat(record.c_str(), &existing) == 0 || ::lstat(target.c_str(), &existing) == 0)
             continue;
-        if (copy.empty() && g_hooks != nullptr && g_hooks->alwaysCopy)
-            errno = EXDEV;
-        else if (RenameNoReplace(source, target))
-            errno = 0;
-        if (errno == EEXIST)
-            continue;
-        if (errno == EXDEV && copy.empty()) {
-            copy = CopyIntoTrash(absoluteText, files, base);
-            if (copy.empty())
-                break;
-            source = copy;
-            partial = std::filesystem::path(copy).parent_path().string();
-            --number; // the same name again, now for the copy
-            continue;
-        }
-        if (errno != 0)
-            break;
-        AfterStep("file");
-        if (::link(pendingInfo.c_str(), infoPath.c_str()) != 0 &&
-            (errno == EEXIST || !RenameNoReplace(pendingInfo, infoPath))) {
-            // Another entry took the name meanwhile: the next one.
-            const bool taken = errno == EEXIST;
-            if (!RenameNoReplace(target, source))
-                break;
-            if (taken)
+        // The record first: it takes the name, for this program and any other that keeps the
+        // freedesktop rules.
+        if (!ReserveRecord(work.pending, record, text)) {
+            if (errno == EEXIST)
                 continue;
-            break;
+            return Failed(failure, TrashStep::Record, errno);
         }
         AfterStep("info");
-        if (copy.empty()) {
-            moved = true;
-            break;
+        bool placed = false;
+        for (;;) {
+            const bool copyFirst = !copied && g_hooks != nullptr && g_hooks->alwaysCopy;
+            if (!copyFirst && RenameNoReplace(source, target)) {
+                placed = true;
+                break;
+            }
+            const int refused = copyFirst ? EXDEV : errno;
+            if (refused == EXDEV && !copied) {
+                int copyError = 0;
+                const std::string copy = CopyIntoTrash(absoluteText, files, base, work.partial, copyError);
+                if (copy.empty()) {
+                    ::unlink(record.c_str());
+                    return Failed(failure, TrashStep::Copy, copyError);
+                }
+                AfterStep("copy");
+                source = copy;
+                copied = true;
+                continue;
+            }
+            ::unlink(record.c_str());
+            if (refused == EEXIST)
+                break; // an entry took the name meanwhile: the next one
+            return Failed(failure, copied ? TrashStep::Move : RenameStep(absoluteText, refused), refused);
         }
-        // The copy is in place; the original goes last. When it cannot be removed, the entry
-        // goes again (its info first: never an info without its file).
-        if (RemoveSource(absoluteText)) {
-            moved = true;
-            break;
+        if (!placed)
+            continue;
+        AfterStep("file");
+        if (!copied)
+            return true;
+        // The copy is in place with its record; the original goes last. When it cannot be
+        // removed, the entry goes again (its record with it).
+        int removalError = 0;
+        if (RemoveSource(absoluteText, removalError)) {
+            AfterStep("original");
+            return true;
         }
-        if (S_ISDIR(status.st_mode)) {
-            // A folder may have lost part of its files: the whole copy stays, listed in the trash.
-            copy.clear();
-            break;
+        // A folder may have lost part of its files: the whole copy stays, listed in the trash.
+        if (!S_ISDIR(status.st_mode)) {
+            ::unlink(record.c_str());
+            std::filesystem::remove_all(target, error);
         }
-        ::unlink(infoPath.c_str());
-        std::filesystem::remove_all(target, error);
-        break;
+        return Failed(failure, TrashStep::Removal, removalError);
+    }
+    return Failed(failure, TrashStep::Move, EEXIST);
+}
+
+} // namespace
+
+bool MoveToTrash(const std::string& nativePath, STR_TRASH_FAILURE* failure)
+{
+    STR_TRASH_FAILURE failed;
+    bool moved = false;
+    {
+        STR_MOVE_WORK work;
+        moved = MoveIntoTrash(nativePath, work, failed);
     }
     // The caller is told what the system refused, not what the tidying after it did.
-    const int failure = errno;
-    ::unlink(pendingInfo.c_str());
-    if (!partial.empty()) {
-        // Empty unless the copy never reached its entry's name.
-        std::filesystem::remove_all(partial, error);
-    }
-    errno = moved ? 0 : failure;
+    if (failure != nullptr)
+        *failure = moved ? STR_TRASH_FAILURE{} : failed;
+    errno = moved ? 0 : failed.Error;
     return moved;
 }

@@ -8,24 +8,46 @@
 // The trash folder (without a trailing "/"); empty when neither XDG_DATA_HOME nor HOME is set.
 std::string GetTrashFolder();
 
+// The step of a move into the trash that failed.
+enum class TrashStep {
+    None,
+    Find,    // finding the file or folder to move
+    Folder,  // making the trash's folders
+    Record,  // writing the entry's info record in "info/"
+    Copy,    // copying the entry onto the trash's file system (the original is on another one)
+    Move,    // putting the entry (or its copy) in "files/"
+    Removal, // removing the original from its own folder
+};
+
+struct STR_TRASH_FAILURE {
+    TrashStep Step = TrashStep::None;
+    int Error = 0; // the system's error (errno) of that step
+};
+
 // Moves a file or folder (given as a native path) into the trash; false when it does not
-// exist or cannot be moved, in which case nothing is left behind in the trash. The entry's info
-// file is put in place only once the entry is in "files/", so that a process ended between the
-// two leaves no info file without its entry. Across file systems the entry is copied, the copy
+// exist or cannot be moved, in which case nothing is left behind in the trash and failure (when
+// given) tells the step that failed and its system's error. As the freedesktop trash
+// specification has it, the entry's info record is put in place first, which also takes the name,
+// and the entry follows it into "files/". Across file systems the entry is copied, the copy
 // flushed to the disk, and the original removed last; when the original cannot be removed, the
 // copy goes again (a folder's copy stays, with its info file: part of the folder may be gone).
 // Work files in the trash (a hidden partial copy, a waiting info file) carry the id and start
 // time of the process that made them and the system it runs on (boot and pid namespace); the
 // first move of a process removes those of this system whose maker no longer runs (a process
 // killed in the middle of a move), and those of other systems sharing the folder, or without a
-// maker in their name, once they are a day old.
-bool MoveToTrash(const std::string& nativePath);  // on failure errno tells the system's error
+// maker in their name, once they are a day old. A waiting info file is linked to the record it
+// was made for, so that the record of a move cut short is finished with it: it stays when its
+// entry reached "files/", and goes when the entry never left its folder.
+bool MoveToTrash(const std::string& nativePath, STR_TRASH_FAILURE* failure = nullptr); // errno: the system's error
 
 // For tests: a step of MoveToTrash replaced or watched. Null restores the plain behaviour.
 struct STR_TRASH_TEST_HOOKS {
     bool alwaysCopy = false;                     // move as across file systems
     bool (*removeSource)(const std::string&) = nullptr; // replaces the removal of the original
-    void (*afterStep)(const char* step) = nullptr;      // "file": the entry is in files/; "info": its info too
+    // In the order they come: "pending" (the info text is written), "info" (the record is in
+    // place), "copy" (the copy is made), "file" (the entry is in files/), "original" (after a
+    // copy, the original is removed).
+    void (*afterStep)(const char* step) = nullptr;
 };
 void SetTrashTestHooks(const STR_TRASH_TEST_HOOKS* hooks);
 

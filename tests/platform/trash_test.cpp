@@ -1,11 +1,13 @@
 // Moving files into the desktop's trash, on the trash's own file system and (as across file
-// systems) by a copy: what the trash holds afterwards when everything works, when the original
-// cannot be removed, and when the process ends between the steps.
+// systems) by a copy: what the trash holds afterwards when everything works, when a step fails,
+// and when the process ends between the steps.
 #include "platform/trash.h"
 
 #include "support/file_text.h"
+#include "support/own_mounts.h"
 #include "support/scoped_variable.h"
 #include "support/scratch_folder.h"
+#include "support/trash_restore.h"
 
 #include <gtest/gtest.h>
 
@@ -14,9 +16,13 @@
 #include <chrono>
 #include <csignal>
 #include <filesystem>
+#include <functional>
+#include <map>
 #include <set>
 #include <string>
+#include <vector>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -106,32 +112,125 @@ TEST_F(TrashFixture, AnOriginalThatCannotBeRemovedLeavesNothingInTheTrash)
     EXPECT_EQ(TrashNames(trash), std::set<std::string>{});
 }
 
-// The process ended after each step: never an info file whose entry is not in files/, and the
-// message is always in one of the two places.
-TEST_P(TrashTest, AnEndBetweenTheStepsLeavesNoInfoWithoutItsFile)
+// What a user who restores everything the trash holds gets back: the trash must then be empty
+// (every entry had its record, every record its entry) and hold no work file. The restored
+// folder's files by path; "" and a failure message when the trash held something else.
+std::string RestoredOrWhatIsLeft(const std::string& trash)
 {
-    for (const char* step : {"file", "info"}) {
-        static const char* endAt = nullptr;
+    const std::set<std::string> before = TrashNames(trash);
+    for (const std::string& name : before)
+        if (name.find("/.") != std::string::npos)
+            return "a work file left: " + name;
+    for (const std::string& name : before) {
+        if (name.rfind("files/", 0) == 0 && !before.count("info/" + name.substr(6) + ".trashinfo"))
+            return "an entry without its record: " + name;
+        if (name.rfind("info/", 0) == 0 && !before.count("files/" + name.substr(5, name.size() - 15)))
+            return "a record without its entry: " + name;
+    }
+    RestoreTrash(trash);
+    return TrashNames(trash).empty() ? std::string() : "not restored: " + ::testing::PrintToString(TrashNames(trash));
+}
+
+// The process ends after each step of a move (as a kill would), then another process moves
+// another message: every message is in its folder or in the trash with the record that names
+// it, whole, and no record or work file is left without its entry. Restoring the trash then
+// gives back both messages as they were.
+TEST_P(TrashTest, ACutAtEveryStepLeavesEachMessageInItsFolderOrRecordedInTheTrash)
+{
+    const std::vector<std::string> steps = GetParam() ? std::vector<std::string>{"pending", "info", "copy", "file", "original"}
+                                                      : std::vector<std::string>{"pending", "info", "file"};
+    for (const std::string& step : steps) {
+        SCOPED_TRACE(step);
+        ScratchFolder round;
+        const ScopedVariable home{"XDG_DATA_HOME", round.Path() + "/data"};
+        const std::string message = round.Write("store/msg-1A.eml", "From: a\r\n\r\nbody\r\n");
+        static std::string endAt;
         endAt = step;
         hooks.afterStep = [](const char* reached) {
-            if (std::string(reached) == endAt)
+            if (endAt == reached)
                 ::_exit(0);
         };
-        const int status = MoveToTrashInChild(source);
-        ASSERT_NE(status, -1) << step;
-        ASSERT_TRUE(WIFEXITED(status)) << step;
-        EXPECT_EQ(WEXITSTATUS(status), 0) << step << ": the step was never reached";
-        for (const std::string& name : TrashNames(trash)) {
-            if (name.rfind("info/", 0) == 0 && name.size() > 10 && name.substr(name.size() - 10) == ".trashinfo") {
-                EXPECT_TRUE(fs::exists(trash + "/files/" + name.substr(5, name.size() - 15))) << step << ": " << name;
-            }
-        }
-        EXPECT_TRUE(fs::exists(source) || fs::exists(trash + "/files/msg-1A.eml")) << step;
-        // Back to the start for the next step.
+        const int status = MoveToTrashInChild(message);
+        ASSERT_TRUE(WIFEXITED(status));
+        ASSERT_EQ(WEXITSTATUS(status), 0) << "the step was never reached";
+        hooks.afterStep = nullptr;
+        ASSERT_TRUE(MoveToTrash(round.Write("store/msg-2B.eml", "From: b\r\n\r\nother\r\n")));
+
+        EXPECT_EQ(RestoredOrWhatIsLeft(round.Path() + "/data/Trash"), "");
+        EXPECT_EQ(FolderSnapshot(round.Path() + "/store"),
+                  (std::map<std::string, std::string>{{"msg-1A.eml", "From: a\r\n\r\nbody\r\n"},
+                                                      {"msg-2B.eml", "From: b\r\n\r\nother\r\n"}}));
+    }
+}
+
+// Each step of a move failing in turn: the move says so, names the step and that step's own
+// system error (not one of the tidying after it), and leaves the message in its folder and
+// nothing of it in the trash. The store and the trash are on file systems of their own here
+// (a read-only view of a folder is a mount of its own as well), so every move is a copy.
+TEST_F(TrashFixture, EachStepThatFailsIsNamedAndLeavesNothingBehind)
+{
+    const std::string store = scratch.Path() + "/store";
+    const std::string data = scratch.Path() + "/data";
+    const std::string message(64 * 1024, 'm');
+    const struct {
+        const char* name;
+        std::function<bool()> prepare;
+        TrashStep step;
+        int error;
+        std::set<std::string> left; // in the trash afterwards
+    } rows[] = {
+        {"the message's own folder is read-only", [&] { return MountReadOnly(store); }, TrashStep::Removal, EROFS,
+         {"files", "info"}},
+        {"the trash is read-only",
+         [&] {
+             fs::create_directories(trash + "/files");
+             fs::create_directories(trash + "/info");
+             return MountReadOnly(trash);
+         },
+         TrashStep::Record, EROFS, {"files", "info"}},
+        {"the trash's disk is full", [&] { return MountSmallFileSystem(data, "256k", 16 * 1024); }, TrashStep::Copy, ENOSPC,
+         {"files", "info"}},
+        {"a pipe is where the trash's files go",
+         [&] {
+             return MountSmallFileSystem(data, "1m", 512 * 1024) && fs::create_directories(trash) &&
+                    ::mkfifo((trash + "/files").c_str(), 0600) == 0;
+         },
+         TrashStep::Folder, ENOTDIR, {"files"}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        scratch.Write("store/msg-1A.eml", message);
+        fs::create_directories(data);
+        const std::string report = scratch.Path() + "/report";
+        const int result = RunWithOwnMounts([&] {
+            if (!row.prepare())
+                return kNoOwnMounts;
+            STR_TRASH_FAILURE failure;
+            const bool moved = MoveToTrash(source, &failure);
+            const int told = errno;
+            std::set<std::string> names;
+            std::error_code error;
+            for (const auto& entry : fs::recursive_directory_iterator(trash, error))
+                names.insert(fs::relative(entry.path(), trash).string());
+            std::string left;
+            for (const std::string& name : names)
+                left += name + " ";
+            WriteFile(report, std::string(moved ? "moved" : "refused") + " " +
+                                  std::to_string(static_cast<int>(failure.Step)) + " " + std::to_string(failure.Error) +
+                                  " " + (told == failure.Error ? "errno" : "other errno") + " " +
+                                  (ReadFile(source) == message ? "whole" : "changed") + " | " + left);
+            return 0;
+        });
+        if (result == kNoOwnMounts)
+            GTEST_SKIP() << "no file systems of a test's own can be mounted here";
+        ASSERT_EQ(result, 0);
+        std::string left;
+        for (const std::string& name : row.left)
+            left += name + " ";
+        EXPECT_EQ(ReadFile(report), "refused " + std::to_string(static_cast<int>(row.step)) + " " +
+                                        std::to_string(row.error) + " errno whole | " + left);
         std::error_code error;
-        if (!fs::exists(source))
-            fs::rename(trash + "/files/msg-1A.eml", source, error);
-        fs::remove_all(trash, error);
+        fs::remove_all(data, error);
     }
 }
 
