@@ -134,9 +134,47 @@ void LogRefusedAction(StoreAction action, const std::u16string& error, const std
     AppendErrorLogEntry(errorsFile, lines);
 }
 
+// The step of moving the message's file to the trash that refused its deletion, as the store
+// tells it (TrashStep::None when it does not).
+TrashStep DeletionFailureStep(IStoreFolder& folder, MESSAGEID messageId)
+{
+    IStoreMessageFile* files = nullptr;
+    if (FAILED(folder.QueryInterface(IID_IStoreMessageFile, reinterpret_cast<void**>(&files))) || files == nullptr)
+        return TrashStep::None;
+    TrashStep step = TrashStep::None;
+    if (files->GetDeletionFailureStep(messageId, &step) != S_OK)
+        step = TrashStep::None;
+    files->Release();
+    return step;
+}
+
+// What a step of moving a message file to the trash did not do, for the cause of its refusal.
+std::u16string TrashStepText(TrashStep step, const STR_FILE_ITEM& item)
+{
+    const std::u16string trash = FromNativePath(GetTrashFolder());
+    switch (step) {
+    case TrashStep::Find:
+        return u"The message file could not be found";
+    case TrashStep::Folder:
+        return u"The trash folder \"" + trash + u"\" could not be made";
+    case TrashStep::Record:
+        return u"The trash record of the message file could not be written in \"" + trash + u"/info\"";
+    case TrashStep::Copy:
+        return u"The message file could not be copied to the trash folder \"" + trash + u"\" on another file system";
+    case TrashStep::Removal: {
+        const std::size_t slash = item.FilePath.rfind(u'/');
+        const std::u16string folder = slash == std::u16string::npos ? std::u16string() : item.FilePath.substr(0, slash);
+        return u"The message file could not be removed from its folder \"" + folder + u"\"";
+    }
+    default:
+        return u"The message file could not be moved to the trash folder \"" + trash + u"\"";
+    }
+}
+
 // Why the store refused an action, as far as its result tells: the system's error it carries,
-// and for a deletion the trash the message file was to be moved to.
-std::u16string StoreRefusalCause(StoreAction action, HRESULT result)
+// and for a deletion the step of the move to the trash that failed (the store names it; without
+// it, the move into the trash folder).
+std::u16string StoreRefusalCause(StoreAction action, HRESULT result, TrashStep step, const STR_FILE_ITEM& item)
 {
     std::u16string error;
     const uint32_t code = static_cast<uint32_t>(result);
@@ -158,9 +196,7 @@ std::u16string StoreRefusalCause(StoreAction action, HRESULT result)
     }
     if (action != StoreAction::Delete || (code & 0xFFFF0000u) != 0x80070000u)
         return u"Possible Cause: " + error;
-    const std::string trash = GetTrashFolder();
-    return u"Possible Cause: The message file could not be moved to the trash folder \"" +
-           FromNativePath(trash) + u"\": " + error;
+    return u"Possible Cause: " + TrashStepText(step, item) + u": " + error;
 }
 
 // The store's lock across processes, held from the checks of the files to the end of the
@@ -289,7 +325,9 @@ int RunStoreAction(StoreAction action, IStoreNamespace* store, const STR_FILE_IT
     if (FAILED(result)) {
         const std::u16string text = action == StoreAction::Delete ? u"Error: Message deletion failed."
                                                                   : u"Error: Message marking failed.";
-        LogRefusedAction(action, text, StoreRefusalCause(action, result), item, errorsFile);
+        const TrashStep step =
+            action == StoreAction::Delete ? DeletionFailureStep(*folder, item.MessageId) : TrashStep::None;
+        LogRefusedAction(action, text, StoreRefusalCause(action, result, step, item), item, errorsFile);
         folder->Release();
         return 0;
     }

@@ -19,6 +19,7 @@
 // Texts are byte strings in the ANSI code page (65001). Negative results are failures.
 #pragma once
 
+#include "platform/trash.h"
 #include "text/bstr.h"
 #include "text/date_types.h"
 
@@ -177,6 +178,10 @@ class IStoreMessageFile : public IUnknown
     // STG_E_FILENOTFOUND for none, STORE_E_AMBIGUOUSMESSAGE for more than one, E_INVALIDARG
     // when the path does not fit the capacity (with its NUL).
     virtual HRESULT GetMessageFilePath(MESSAGEID messageId, char* path, uint32_t capacity) = 0;
+    // The step of moving the message's file to the trash that refused the folder's last deletion
+    // of it (the deletion's result carries that step's system error): S_FALSE and
+    // TrashStep::None when no such step did (or the id is not the last one refused).
+    virtual HRESULT GetDeletionFailureStep(MESSAGEID messageId, TrashStep* step) = 0;
 
   protected:
     ~IStoreMessageFile() = default;

@@ -482,6 +482,16 @@ class CStoreFolder final : public CStoreObject<IStoreFolder, IID_IStoreFolder>, 
         return S_OK;
     }
 
+    HRESULT GetDeletionFailureStep(MESSAGEID messageId, TrashStep* step) override
+    {
+        if (step == nullptr)
+            return E_POINTER;
+        std::lock_guard<std::mutex> lock(m_data->lock);
+        const bool known = m_refusedStep != TrashStep::None && m_refusedId == messageId;
+        *step = known ? m_refusedStep : TrashStep::None;
+        return known ? S_OK : S_FALSE;
+    }
+
     HRESULT GetFolderProps(uint32_t, FOLDERPROPS* props) override
     {
         std::lock_guard<std::mutex> lock(m_data->lock);
@@ -562,6 +572,7 @@ class CStoreFolder final : public CStoreObject<IStoreFolder, IID_IStoreFolder>, 
         std::lock_guard<std::mutex> lock(m_data->lock);
         // A state file that exists but cannot be read is kept as it is: nothing is deleted, since
         // the deletion could not be recorded without losing every state the file holds.
+        m_refusedStep = TrashStep::None;
         if (!m_data->RefreshState())
             return STG_E_ACCESSDENIED;
         HRESULT result = S_OK;
@@ -572,10 +583,14 @@ class CStoreFolder final : public CStoreObject<IStoreFolder, IID_IStoreFolder>, 
                 result = found;
                 continue;
             }
-            if (!MoveToTrash(path)) {
-                // The system's error goes with the refusal, so that the caller can say why.
+            STR_TRASH_FAILURE failure;
+            if (!MoveToTrash(path, &failure)) {
+                // The system's error of the step that failed goes with the refusal, and the step
+                // is kept, so that the caller can say why.
                 const uint32_t error = SetLastErrorFromErrno();
                 result = HRESULT_FROM_WIN32(error != ERROR_SUCCESS ? error : ERROR_INVALID_FUNCTION);
+                m_refusedId = ids->prgdwMsgId[i];
+                m_refusedStep = failure.Step;
                 continue;
             }
             m_data->Removed(m_folder, ids->prgdwMsgId[i], path);
@@ -639,6 +654,9 @@ class CStoreFolder final : public CStoreObject<IStoreFolder, IID_IStoreFolder>, 
 
     std::shared_ptr<CStoreData> m_data;
     STR_STORECOM_FOLDER m_folder;
+    // The message of the last deletion the trash refused, and the step that failed.
+    MESSAGEID m_refusedId = 0;
+    TrashStep m_refusedStep = TrashStep::None;
     // The listing handed over by the namespace's GetFolderProps, for reading the properties.
     std::optional<CMessageFileListing> m_readFiles;
 };

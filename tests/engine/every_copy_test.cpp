@@ -8,11 +8,13 @@
 
 #include "engine/headless_main_window.h"
 #include "platform/native_path.h"
+#include "support/own_mounts.h"
 #include "support/trash_restore.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -204,9 +206,46 @@ TEST_F(EveryCopyTest, ADeletionTheTrashRefusesNamesTheMessageAndTheCause)
     const std::string inbox = m_store + "/Storage Folders/Inbox/";
     EXPECT_EQ(ErrorsLog(), "Inbox\r\n" + inbox + "msg-00000011.eml\r\nError: Message deletion failed.\r\n"
                            "Undertaken Action: This message was not deleted.\r\n"
-                           "Possible Cause: The message file could not be moved to the trash folder \"" +
-                               m_scratch.Path() + "/data/Trash\": The system cannot find the path specified.\r\n" +
+                           "Possible Cause: The trash folder \"" +
+                               m_scratch.Path() + "/data/Trash\" could not be made: The system cannot find the path specified.\r\n" +
                                std::string(30, '-') + "\r\n");
+}
+
+// A store folder on a read-only mount (a store copied to a read-only medium, a folder mounted so)
+// refuses every deletion; each refusal names what failed: removing the message from its own
+// folder, with that step's error, not the trash. Nothing is counted as deleted.
+TEST_F(EveryCopyTest, ADeletionFromAReadOnlyStoreFolderNamesThatFolderAndItsError)
+{
+    const ScopedVariable dataHome{"XDG_DATA_HOME", m_scratch.Path() + "/data"};
+    const std::string text = FixtureMessage("Twice", "Kept twice.");
+    AddMessage(kInbox, 0x10, text);
+    AddMessage(kInbox, 0x11, text);
+    const std::string inbox = m_store + "/Storage Folders/Inbox";
+    const std::string report = m_scratch.Path() + "/deleted";
+    const int result = RunWithOwnMounts([&] {
+        if (!MountReadOnly(inbox))
+            return kNoOwnMounts;
+        OpenStore();
+        CHeadlessDuplicateActions actions(m_pStore);
+        CScanDriver driver(m_host, m_queue, actions);
+        ScanWith(driver, {kInbox}, ActionDelete);
+        ::WriteFile(report, std::to_string(theApp.m_CurrentScan.DuplicatesDeleted));
+        return 0;
+    });
+    if (result == kNoOwnMounts)
+        GTEST_SKIP() << "no read-only mount can be made here";
+    ASSERT_EQ(result, 0);
+    EXPECT_EQ(ReadFile(report), "0");
+    EXPECT_TRUE(std::filesystem::exists(inbox + "/msg-00000011.eml"));
+    EXPECT_EQ(ErrorsLog(), "Inbox\r\n" + inbox + "/msg-00000011.eml\r\nError: Message deletion failed.\r\n"
+                           "Undertaken Action: This message was not deleted.\r\n"
+                           "Possible Cause: The message file could not be removed from its folder \"" + inbox +
+                               "\": The media is write protected.\r\n" + std::string(30, '-') + "\r\n");
+    std::set<std::string> trashed;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(m_scratch.Path() + "/data/Trash", error))
+        trashed.insert(entry.path().filename().string());
+    EXPECT_EQ(trashed, (std::set<std::string>{"files", "info"}));
 }
 
 } // namespace every_copy

@@ -40,6 +40,11 @@ class CFakeFolder final : public IStoreFolder, public IStoreMessageFile
         std::memcpy(path, filePath.c_str(), filePath.size() + 1);
         return S_OK;
     }
+    HRESULT GetDeletionFailureStep(MESSAGEID, TrashStep* step) override
+    {
+        *step = failureStep;
+        return failureStep == TrashStep::None ? S_FALSE : S_OK;
+    }
     HRESULT GetFolderProps(uint32_t, FOLDERPROPS*) override { return E_NOTIMPL; }
     HRESULT GetMessageProps(MESSAGEID, uint32_t, MESSAGEPROPS*) override { return E_NOTIMPL; }
     HRESULT FreeMessageProps(MESSAGEPROPS*) override { return E_NOTIMPL; }
@@ -69,6 +74,7 @@ class CFakeFolder final : public IStoreFolder, public IStoreMessageFile
     HRESULT answer = S_OK;
     bool tellsFiles = true;
     HRESULT fileAnswer = S_OK;
+    TrashStep failureStep = TrashStep::None;
     std::string filePath;
     uint32_t references = 0;
     int calls = 0;
