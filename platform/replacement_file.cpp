@@ -5,14 +5,85 @@
 
 #include <atomic>
 #include <cerrno>
+#include <charconv>
 #include <cstdio>
 #include <fcntl.h>
+#include <filesystem>
+#include <mutex>
+#include <set>
+#include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
 std::atomic<unsigned> g_counter{0};
+std::atomic<void (*)(const char*)> g_afterStep{nullptr};
+
+void AfterStep(const char* step)
+{
+    if (void (*hook)(const char*) = g_afterStep.load())
+        hook(step);
+}
+
+// The process that made a new file of this writer, from its name "<target's name>.~<pid>-<n>";
+// 0 when the name has not exactly that shape.
+pid_t WorkFileMaker(const std::string& name)
+{
+    const std::size_t mark = name.rfind(".~");
+    if (mark == std::string::npos || mark == 0)
+        return 0;
+    const std::size_t dash = name.find('-', mark + 2);
+    const auto number = [&](std::size_t from, std::size_t to, unsigned long long& value) {
+        const char* first = name.data() + from;
+        const char* last = name.data() + to;
+        if (from >= to || to - from > 10 || *first < '0' || *first > '9')
+            return false;
+        const auto [end, error] = std::from_chars(first, last, value);
+        return error == std::errc() && end == last;
+    };
+    unsigned long long pid = 0;
+    unsigned long long counter = 0;
+    if (dash == std::string::npos || !number(mark + 2, dash, pid) || !number(dash + 1, name.size(), counter) ||
+        pid == 0 || pid > 0x7FFFFFFF || counter > 0xFFFFFFFF)
+        return 0;
+    return static_cast<pid_t>(pid);
+}
+
+// Removes the new files that writers ended (killed) before their commit left in the folder: only
+// regular files of this user with the exact name shape of this writer's, whose maker no longer
+// runs here and which nobody holds locked (a writer holds its new file locked, so one of another
+// system or container sharing the folder, whose process id means nothing here, keeps its file).
+// Once per process and folder, before its first new file there.
+void RemoveLeftovers(const std::string& folder)
+{
+    static std::mutex guard;
+    static std::set<std::string> cleaned;
+    {
+        const std::lock_guard<std::mutex> lock(guard);
+        if (!cleaned.insert(folder).second)
+            return;
+    }
+    std::error_code error;
+    for (auto entry = std::filesystem::directory_iterator(folder, error);
+         !error && entry != std::filesystem::directory_iterator(); entry.increment(error)) {
+        const pid_t maker = WorkFileMaker(entry->path().filename().string());
+        if (maker == 0 || maker == getpid() || kill(maker, 0) == 0 || errno == EPERM)
+            continue;
+        struct stat named {};
+        if (lstat(entry->path().c_str(), &named) != 0 || !S_ISREG(named.st_mode) || named.st_uid != geteuid())
+            continue;
+        const int fd = open(entry->path().c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        struct stat opened {};
+        if (fstat(fd, &opened) == 0 && opened.st_ino == named.st_ino && opened.st_dev == named.st_dev &&
+            flock(fd, LOCK_EX | LOCK_NB) == 0)
+            unlink(entry->path().c_str());
+        close(fd);
+    }
+}
 
 // The file a path names once every link at its end has been followed (a link that names
 // nothing gives the path it names, where the file will be made); empty for a loop of links.
@@ -57,6 +128,8 @@ CReplacementFile::CReplacementFile(const std::string& target, unsigned newFileMo
     }
     if (exists)
         mode = info.st_mode & 07777;
+    const std::size_t slash = m_target.rfind('/');
+    RemoveLeftovers(slash == std::string::npos ? std::string(".") : slash == 0 ? std::string("/") : m_target.substr(0, slash));
     for (int attempt = 0; attempt < 100 && m_fd < 0; ++attempt) {
         char suffix[48];
         std::snprintf(suffix, sizeof suffix, ".~%d-%u", static_cast<int>(getpid()), g_counter.fetch_add(1));
@@ -70,9 +143,17 @@ CReplacementFile::CReplacementFile(const std::string& target, unsigned newFileMo
         m_path.clear();
         return;
     }
+    // Held until the file is closed: while it is, no later run takes the file for a leftover.
+    (void)flock(m_fd, LOCK_EX | LOCK_NB);
+    AfterStep("created");
     // The creation mask may have narrowed the permissions of a file that is being replaced.
     if (exists)
         (void)fchmod(m_fd, mode);
+}
+
+void SetReplacementFileTestHook(void (*afterStep)(const char* step))
+{
+    g_afterStep.store(afterStep);
 }
 
 CReplacementFile::~CReplacementFile()
@@ -109,8 +190,10 @@ bool CReplacementFile::Commit()
         return false;
     }
     bool done = fsync(m_fd) == 0;
+    AfterStep("flushed");
     done = close(m_fd) == 0 && done;
     m_fd = -1;
+    AfterStep("closed");
     // What took the target's place meanwhile is left alone unless it is a regular file too.
     struct stat info {};
     if (done && lstat(m_target.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
@@ -118,6 +201,8 @@ bool CReplacementFile::Commit()
         done = false;
     }
     done = done && rename(m_path.c_str(), m_target.c_str()) == 0;
+    if (done)
+        AfterStep("renamed");
     if (!done) {
         SetLastErrorFromErrno();
         unlink(m_path.c_str());

@@ -1,7 +1,9 @@
 #pragma once
 // Writing a file in one piece: the bytes go into a new file beside the target, which takes the
 // target's place only when everything was written. A writer that fails or stops half-way
-// leaves the target as it was, and never a half-written file under the target's name.
+// leaves the target as it was, and never a half-written file under the target's name. The new
+// file is named "<target>.~<pid>-<n>" and held locked while it is written; the first new file of
+// a process in a folder removes those there whose maker ended before its commit (killed).
 
 #include <cstddef>
 #include <string>
@@ -44,3 +46,7 @@ bool ReplaceFileContent(const std::string& target, std::string_view bytes, unsig
 // to what it names, and never over what is not a regular file. False (errno set, the source left
 // where it is) when that failed.
 bool ReplaceFileWith(const std::string& source, const std::string& target);
+
+// For tests: called after each step of a replacement: "created" (the new file), "flushed",
+// "closed", "renamed" (in the target's place). Null ends the watch.
+void SetReplacementFileTestHook(void (*afterStep)(const char* step));
