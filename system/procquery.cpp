@@ -11,8 +11,14 @@
 #include "text/nocase.h"
 #include "text/numbers.h"
 
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
 #include <cstdlib>
+#include <ctime>
 #include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
@@ -76,6 +82,62 @@ namespace {
 
 std::mutex g_tempMutex;
 std::string g_tempFolder;
+int g_tempFolderLock = -1; // held open for the process's life: the folder's lock
+
+// Whether a name in the temporary folders' parent is one of this user's private folders:
+// "parvex-<uid>-<pid>-XXXXXX" (the process that made it), or "parvex-<uid>-XXXXXX" as made
+// before they named it; XXXXXX the six letters and digits mkdtemp puts in. The maker's id, or 0
+// for the earlier shape.
+bool IsTempFolderName(const std::string& name, const std::string& prefix, long& maker)
+{
+    if (name.compare(0, prefix.size(), prefix) != 0)
+        return false;
+    const std::string rest = name.substr(prefix.size());
+    const auto alnum = [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
+    if (rest.size() < 6 || !std::all_of(rest.end() - 6, rest.end(), alnum))
+        return false;
+    maker = 0;
+    if (rest.size() == 6)
+        return true;
+    const std::string pid = rest.substr(0, rest.size() - 6);
+    if (pid.size() < 3 || pid.size() > 12 || pid.back() != '-' || pid[0] < '1' || pid[0] > '9' ||
+        !std::all_of(pid.begin(), pid.end() - 1, [](char c) { return c >= '0' && c <= '9'; }))
+        return false;
+    maker = std::stol(pid.substr(0, pid.size() - 1));
+    return true;
+}
+
+// Removes this user's private folders that ended processes left (a run killed, or ended without
+// its exit handlers): one whose maker no longer runs here and that nobody holds locked (a
+// process of another container sharing the parent holds its own), or of the earlier shape, which
+// names no maker, once it is a day old and unlocked. Anything else there stays.
+void RemoveLeftoverTempFolders(const std::string& parent)
+{
+    const std::string prefix = "parvex-" + std::to_string(getuid()) + "-";
+    std::error_code error;
+    for (auto entry = std::filesystem::directory_iterator(parent, error);
+         !error && entry != std::filesystem::directory_iterator(); entry.increment(error)) {
+        long maker = 0;
+        if (!IsTempFolderName(entry->path().filename().string(), prefix, maker))
+            continue;
+        struct stat named {};
+        if (lstat(entry->path().c_str(), &named) != 0 || !S_ISDIR(named.st_mode) || named.st_uid != getuid())
+            continue;
+        if (maker != 0 ? maker == getpid() || kill(static_cast<pid_t>(maker), 0) == 0 || errno == EPERM
+                       : named.st_mtime + 24 * 60 * 60 >= time(nullptr))
+            continue;
+        const int fd = open(entry->path().c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        struct stat opened {};
+        if (fstat(fd, &opened) == 0 && opened.st_ino == named.st_ino && opened.st_dev == named.st_dev &&
+            flock(fd, LOCK_EX | LOCK_NB) == 0) {
+            std::error_code removal;
+            std::filesystem::remove_all(entry->path(), removal);
+        }
+        close(fd);
+    }
+}
 
 void RemoveTempFolder()
 {
@@ -97,12 +159,18 @@ std::u16string GetTempFolder()
         struct stat st{};
         if (parent.empty() || stat(parent.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) parent = "/tmp";
         while (parent.size() > 1 && parent.back() == '/') parent.pop_back();
-        std::string templ = parent + "/parvex-" + std::to_string(getuid()) + "-XXXXXX";
+        RemoveLeftoverTempFolders(parent);
+        std::string templ = parent + "/parvex-" + std::to_string(getuid()) + "-" + std::to_string(getpid()) + "-XXXXXX";
         std::vector<char> buf(templ.begin(), templ.end());
         buf.push_back('\0');
         // mkdtemp makes the folder with mode 0700 and fails rather than reuse an existing name.
         if (!mkdtemp(buf.data())) return {};
         g_tempFolder = buf.data();
+        // Locked for as long as this process runs (the lock ends with it, however it ends), so
+        // that no other run takes the folder for a leftover.
+        g_tempFolderLock = open(g_tempFolder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (g_tempFolderLock >= 0)
+            (void)flock(g_tempFolderLock, LOCK_EX | LOCK_NB);
         std::atexit(RemoveTempFolder);
     }
     return Utf8ToUtf16(g_tempFolder);

@@ -1,6 +1,8 @@
 #include "system/procquery.h"
 #include "text/nocase.h"
 
+#include "support/holder_process.h"
+#include "support/scoped_variable.h"
 #include "support/scratch_folder.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +11,8 @@
 #include <chrono>
 #include <csignal>
 #include <filesystem>
+#include <fstream>
+#include <set>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -106,6 +110,94 @@ TEST(ProcQuery, PrivateTemporaryFolder)
     EXPECT_TRUE(S_ISDIR(st.st_mode));
     EXPECT_EQ(st.st_mode & 0777, 0700u);
     EXPECT_EQ(st.st_uid, getuid());
+}
+
+// A run ended without its exit handlers (killed) leaves its private folder, which may hold a
+// message's attachments: the next run removes it. Nothing else goes: not the folder of a run that
+// still runs, nor one a process holds locked (a run in another container sharing the folder,
+// whose process id means nothing here), nor a folder of the earlier shape (no maker in its name)
+// before it is a day old, nor anything not of this user's exact naming, nor a link.
+TEST(ProcQuery, APrivateTemporaryFolderLeftByAKilledRunGoesAtTheNextRun)
+{
+    // The folder is made once per process: this test needs a process that has not made it yet
+    // (ctest runs each test in a process of its own).
+    const char* before = std::getenv("TMPDIR");
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(before != nullptr && *before ? before : "/tmp", error))
+        if (entry.path().filename().string().rfind(
+                "parvex-" + std::to_string(::getuid()) + "-" + std::to_string(::getpid()) + "-", 0) == 0)
+            GTEST_SKIP() << "this process has made its temporary folder already";
+    ScratchFolder parent;
+    const ScopedVariable tmpdir{"TMPDIR", parent.Path()};
+    // A run that makes its folder, keeps an attachment there and ends (or stays until let go).
+    const auto madeInChild = [](bool stay, int release[2], pid_t& child) {
+        int ready[2];
+        if (::pipe(ready) != 0)
+            return std::string();
+        child = ::fork();
+        if (child == 0) {
+            const std::u16string folder = GetTempFolder();
+            const std::string path(folder.begin(), folder.end());
+            std::ofstream(path + "/attachment.pdf") << "attachment";
+            (void)!::write(ready[1], path.data(), path.size());
+            ::close(ready[1]);
+            char byte = 0;
+            if (stay)
+                (void)!::read(release[0], &byte, 1);
+            ::_exit(0); // without the exit handlers, as when killed
+        }
+        ::close(ready[1]);
+        char buffer[4096];
+        const ssize_t length = ::read(ready[0], buffer, sizeof buffer);
+        ::close(ready[0]);
+        return length > 0 ? std::string(buffer, static_cast<std::size_t>(length)) : std::string();
+    };
+    int release[2];
+    ASSERT_EQ(::pipe(release), 0);
+    pid_t killedRun = -1;
+    pid_t runningRun = -1;
+    const std::string killed = madeInChild(false, release, killedRun);
+    const std::string running = madeInChild(true, release, runningRun);
+    ASSERT_FALSE(killed.empty());
+    ASSERT_FALSE(running.empty());
+    ASSERT_EQ(::waitpid(killedRun, nullptr, 0), killedRun);
+    const std::string uid = std::to_string(::getuid());
+    const std::string ended = std::to_string(EndedProcessId());
+    const auto name = [](const std::string& path) { return std::filesystem::path(path).filename().string(); };
+    const std::string prefix = parent.Path() + "/parvex-" + uid + "-";
+    std::filesystem::create_directories(prefix + ended + "-Ab12Cd");
+    HolderProcess otherContainer(prefix + ended + "-Ab12Cd", O_RDONLY | O_DIRECTORY, true);
+    ASSERT_TRUE(otherContainer.Holding());
+    for (const char* earlier : {"Zx81Lq", "Zx81Lr"})
+        std::filesystem::create_directories(prefix + earlier + std::string("/x"));
+    std::filesystem::last_write_time(prefix + "Zx81Lq", std::filesystem::file_time_type::clock::now() - std::chrono::hours(48));
+    const std::string otherUser = parent.Path() + "/parvex-" + std::to_string(::getuid() + 1) + "-" + ended + "-Ab12Ce";
+    std::filesystem::create_directories(otherUser);
+    std::filesystem::create_directories(prefix + "notes");
+    std::filesystem::create_directories(parent.Path() + "/kept/x");
+    ASSERT_EQ(::symlink((parent.Path() + "/kept").c_str(), (prefix + ended + "-Ab12Cf").c_str()), 0);
+
+    const std::u16string mine = GetTempFolder();
+    const std::set<std::string> expected = {name(running),
+                                            name(prefix + ended + "-Ab12Cd"),
+                                            name(prefix + "Zx81Lr"),
+                                            name(otherUser),
+                                            name(prefix + "notes"),
+                                            name(prefix + ended + "-Ab12Cf"),
+                                            "kept",
+                                            name(std::string(mine.begin(), mine.end()))};
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(parent.Path()))
+        names.insert(entry.path().filename().string());
+    EXPECT_EQ(names, expected);
+    EXPECT_TRUE(std::filesystem::exists(parent.Path() + "/kept/x"));
+    // "parvex-<uid>-<pid>-XXXXXX"
+    EXPECT_EQ(name(std::string(mine.begin(), mine.end())).rfind("parvex-" + uid + "-" + std::to_string(::getpid()) + "-", 0), 0u);
+    EXPECT_TRUE(std::filesystem::exists(running + "/attachment.pdf"));
+    (void)!::write(release[1], "x", 1);
+    ::waitpid(runningRun, nullptr, 0);
+    ::close(release[0]);
+    ::close(release[1]);
 }
 
 TEST(ProcQuery, SplitThunderbirdCommandTable)
