@@ -2,6 +2,9 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <filesystem>
+#include <signal.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 bool WriteAll(int fd, std::string_view bytes)
@@ -65,4 +68,29 @@ bool FillClosedStandardDescriptors()
         }
     }
     return filled;
+}
+
+bool ProcessRuns(pid_t pid)
+{
+    return pid > 0 && (::kill(pid, 0) == 0 || errno == EPERM);
+}
+
+bool RemoveUnlessLocked(const std::string& path, const struct stat& named)
+{
+    const bool folder = S_ISDIR(named.st_mode);
+    if ((!folder && !S_ISREG(named.st_mode)) || named.st_uid != ::geteuid())
+        return false;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | (folder ? O_DIRECTORY : 0));
+    if (fd < 0)
+        return false;
+    struct stat opened {};
+    bool removed = ::fstat(fd, &opened) == 0 && opened.st_ino == named.st_ino && opened.st_dev == named.st_dev &&
+                   ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+    if (removed) {
+        std::error_code error;
+        std::filesystem::remove_all(path, error);
+        removed = !error;
+    }
+    ::close(fd);
+    return removed;
 }

@@ -3,7 +3,9 @@
 // closes itself.
 
 #include <cstddef>
+#include <string>
 #include <string_view>
+#include <sys/stat.h>
 #include <sys/types.h>
 
 // Writes all the bytes; false when a write fails.
@@ -16,6 +18,14 @@ ssize_t ReadFull(int fd, char* buffer, std::size_t size);
 // the process opens later takes one of their numbers (and with it text meant for the terminal).
 // Called first thing in main; false when one of them could not be filled.
 bool FillClosedStandardDescriptors();
+
+// Whether a process with the id runs here (another user's counts).
+bool ProcessRuns(pid_t pid);
+
+// Removes a work file or folder (with its content) that a run which ended left, as lstat found
+// it (named): only while the path still names that regular file or folder, it is this user's,
+// and no process holds it locked (flock), as its maker does while it runs. False when it stays.
+bool RemoveUnlessLocked(const std::string& path, const struct stat& named);
 
 class UniqueFd
 {

@@ -1,5 +1,6 @@
 #include "platform/replacement_file.h"
 
+#include "platform/fd_io.h"
 #include "platform/win_error.h"
 #include "text/block_file_reader.h"
 
@@ -11,7 +12,6 @@
 #include <filesystem>
 #include <mutex>
 #include <set>
-#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -69,19 +69,11 @@ void RemoveLeftovers(const std::string& folder)
     for (auto entry = std::filesystem::directory_iterator(folder, error);
          !error && entry != std::filesystem::directory_iterator(); entry.increment(error)) {
         const pid_t maker = WorkFileMaker(entry->path().filename().string());
-        if (maker == 0 || maker == getpid() || kill(maker, 0) == 0 || errno == EPERM)
+        if (maker == 0 || maker == getpid() || ProcessRuns(maker))
             continue;
         struct stat named {};
-        if (lstat(entry->path().c_str(), &named) != 0 || !S_ISREG(named.st_mode) || named.st_uid != geteuid())
-            continue;
-        const int fd = open(entry->path().c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-        if (fd < 0)
-            continue;
-        struct stat opened {};
-        if (fstat(fd, &opened) == 0 && opened.st_ino == named.st_ino && opened.st_dev == named.st_dev &&
-            flock(fd, LOCK_EX | LOCK_NB) == 0)
-            unlink(entry->path().c_str());
-        close(fd);
+        if (lstat(entry->path().c_str(), &named) == 0 && S_ISREG(named.st_mode))
+            (void)RemoveUnlessLocked(entry->path().string(), named);
     }
 }
 

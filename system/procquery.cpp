@@ -1,6 +1,7 @@
 #include "system/procquery.h"
 
 #include "platform/desktop_apps.h"
+#include "platform/fd_io.h"
 #include "platform/launcher.h"
 #include "platform/registry.h"
 #include "system/file_tests.h"
@@ -13,7 +14,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <csignal>
 #include <cstdlib>
 #include <ctime>
 #include <dirent.h>
@@ -121,21 +121,12 @@ void RemoveLeftoverTempFolders(const std::string& parent)
         if (!IsTempFolderName(entry->path().filename().string(), prefix, maker))
             continue;
         struct stat named {};
-        if (lstat(entry->path().c_str(), &named) != 0 || !S_ISDIR(named.st_mode) || named.st_uid != getuid())
+        if (lstat(entry->path().c_str(), &named) != 0 || !S_ISDIR(named.st_mode))
             continue;
-        if (maker != 0 ? maker == getpid() || kill(static_cast<pid_t>(maker), 0) == 0 || errno == EPERM
+        if (maker != 0 ? maker == getpid() || ProcessRuns(static_cast<pid_t>(maker))
                        : named.st_mtime + 24 * 60 * 60 >= time(nullptr))
             continue;
-        const int fd = open(entry->path().c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        if (fd < 0)
-            continue;
-        struct stat opened {};
-        if (fstat(fd, &opened) == 0 && opened.st_ino == named.st_ino && opened.st_dev == named.st_dev &&
-            flock(fd, LOCK_EX | LOCK_NB) == 0) {
-            std::error_code removal;
-            std::filesystem::remove_all(entry->path(), removal);
-        }
-        close(fd);
+        (void)RemoveUnlessLocked(entry->path().string(), named);
     }
 }
 
