@@ -82,7 +82,9 @@ namespace {
 
 std::mutex g_tempMutex;
 std::string g_tempFolder;
-int g_tempFolderLock = -1; // held open for the process's life: the folder's lock
+// "<folder>.lock", beside the folder (whose files the program itself opens and checks for other
+// holders): held locked for the process's life.
+int g_tempFolderLock = -1;
 
 // Whether a name in the temporary folders' parent is one of this user's private folders:
 // "parvex-<uid>-<pid>-XXXXXX" (the process that made it), or "parvex-<uid>-XXXXXX" as made
@@ -108,9 +110,9 @@ bool IsTempFolderName(const std::string& name, const std::string& prefix, long& 
 }
 
 // Removes this user's private folders that ended processes left (a run killed, or ended without
-// its exit handlers): one whose maker no longer runs here and that nobody holds locked (a
-// process of another container sharing the parent holds its own), or of the earlier shape, which
-// names no maker, once it is a day old and unlocked. Anything else there stays.
+// its exit handlers), with their lock files: one whose maker no longer runs here and whose lock
+// file nobody holds (a process of another container sharing the parent holds its own), or of the
+// earlier shape, which names no maker, once it is a day old. Anything else there stays.
 void RemoveLeftoverTempFolders(const std::string& parent)
 {
     const std::string prefix = "parvex-" + std::to_string(getuid()) + "-";
@@ -126,6 +128,11 @@ void RemoveLeftoverTempFolders(const std::string& parent)
         if (maker != 0 ? maker == getpid() || ProcessRuns(static_cast<pid_t>(maker))
                        : named.st_mtime + 24 * 60 * 60 >= time(nullptr))
             continue;
+        // The lock file goes first: a folder without one is judged by its maker alone.
+        const std::string lock = entry->path().string() + ".lock";
+        struct stat lockNamed {};
+        if (lstat(lock.c_str(), &lockNamed) == 0 && !RemoveUnlessLocked(lock, lockNamed))
+            continue;
         (void)RemoveUnlessLocked(entry->path().string(), named);
     }
 }
@@ -135,6 +142,7 @@ void RemoveTempFolder()
     if (g_tempFolder.empty()) return;
     std::error_code ec;
     std::filesystem::remove_all(g_tempFolder, ec);
+    unlink((g_tempFolder + ".lock").c_str());
 }
 
 std::u16string Utf8ToUtf16(const std::string& s) { return NarrowToWide(s, 65001, 65001); }
@@ -159,7 +167,7 @@ std::u16string GetTempFolder()
         g_tempFolder = buf.data();
         // Locked for as long as this process runs (the lock ends with it, however it ends), so
         // that no other run takes the folder for a leftover.
-        g_tempFolderLock = open(g_tempFolder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        g_tempFolderLock = open((g_tempFolder + ".lock").c_str(), O_RDONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (g_tempFolderLock >= 0)
             (void)flock(g_tempFolderLock, LOCK_EX | LOCK_NB);
         std::atexit(RemoveTempFolder);

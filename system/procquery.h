@@ -20,8 +20,8 @@ bool GetMailStoreRoot(std::u16string& path, bool newerClient);
 bool GetOutlookExpressStoreRoot(std::u16string& path);
 
 // The program's private temporary folder (mode 0700, made once per process below $TMPDIR or
-// /tmp as "parvex-<uid>-<pid>-XXXXXX", locked while the process runs and removed with its files
-// when it ends), without a trailing "/"; empty when it cannot be made. Making it removes the
+// /tmp as "parvex-<uid>-<pid>-XXXXXX", beside it a lock file "<folder>.lock" held while the
+// process runs, both removed when it ends), without a trailing "/"; empty when it cannot be made. Making it removes the
 // folders of this user there that processes ended without removing (killed) and nobody holds.
 std::u16string GetTempFolder();
 

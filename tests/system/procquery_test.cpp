@@ -114,9 +114,9 @@ TEST(ProcQuery, PrivateTemporaryFolder)
 
 // A run ended without its exit handlers (killed) leaves its private folder, which may hold a
 // message's attachments: the next run removes it. Nothing else goes: not the folder of a run that
-// still runs, nor one a process holds locked (a run in another container sharing the folder,
-// whose process id means nothing here), nor a folder of the earlier shape (no maker in its name)
-// before it is a day old, nor anything not of this user's exact naming, nor a link.
+// still runs, nor one whose lock file a process holds (a run in another container sharing the
+// folder, whose process id means nothing here), nor a folder of the earlier shape (no maker in
+// its name) before it is a day old, nor anything not of this user's exact naming, nor a link.
 TEST(ProcQuery, APrivateTemporaryFolderLeftByAKilledRunGoesAtTheNextRun)
 {
     // The folder is made once per process: this test needs a process that has not made it yet
@@ -166,7 +166,8 @@ TEST(ProcQuery, APrivateTemporaryFolderLeftByAKilledRunGoesAtTheNextRun)
     const auto name = [](const std::string& path) { return std::filesystem::path(path).filename().string(); };
     const std::string prefix = parent.Path() + "/parvex-" + uid + "-";
     std::filesystem::create_directories(prefix + ended + "-Ab12Cd");
-    HolderProcess otherContainer(prefix + ended + "-Ab12Cd", O_RDONLY | O_DIRECTORY, true);
+    std::ofstream(prefix + ended + "-Ab12Cd.lock").flush();
+    HolderProcess otherContainer(prefix + ended + "-Ab12Cd.lock", O_RDONLY, true);
     ASSERT_TRUE(otherContainer.Holding());
     for (const char* earlier : {"Zx81Lq", "Zx81Lr"})
         std::filesystem::create_directories(prefix + earlier + std::string("/x"));
@@ -179,13 +180,16 @@ TEST(ProcQuery, APrivateTemporaryFolderLeftByAKilledRunGoesAtTheNextRun)
 
     const std::u16string mine = GetTempFolder();
     const std::set<std::string> expected = {name(running),
+                                            name(running) + ".lock",
                                             name(prefix + ended + "-Ab12Cd"),
+                                            name(prefix + ended + "-Ab12Cd.lock"),
                                             name(prefix + "Zx81Lr"),
                                             name(otherUser),
                                             name(prefix + "notes"),
                                             name(prefix + ended + "-Ab12Cf"),
                                             "kept",
-                                            name(std::string(mine.begin(), mine.end()))};
+                                            name(std::string(mine.begin(), mine.end())),
+                                            name(std::string(mine.begin(), mine.end())) + ".lock"};
     std::set<std::string> names;
     for (const auto& entry : std::filesystem::directory_iterator(parent.Path()))
         names.insert(entry.path().filename().string());
