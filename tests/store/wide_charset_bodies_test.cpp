@@ -7,6 +7,7 @@
 #include "store/mime_message.h"
 #include "tests/store/message_fixtures.h"
 #include "tests/support/scratch_folder.h"
+#include "tests/support/test_seed.h"
 
 #include <gtest/gtest.h>
 
@@ -135,9 +136,7 @@ std::string Message(const std::string& charset, const std::string& encoding, con
 
 TEST(WideCharsetBodies, EveryFormReadsAsTheTextWritten)
 {
-    std::uint32_t seed = 20261215;
-    if (const char* given = std::getenv("PRVX_WIDE_BODY_SEED"))
-        seed = static_cast<std::uint32_t>(std::strtoul(given, nullptr, 10));
+    const std::uint32_t seed = TestSeed("PRVX_WIDE_BODY_SEED", 20261215);
     SCOPED_TRACE("seed " + std::to_string(seed));
     std::mt19937 random(seed);
     ScratchFolder folder;

@@ -1,6 +1,7 @@
 #include "text/charsets.h"
 
 #include "text/codepage.h"
+#include "tests/support/test_seed.h"
 
 #include <gtest/gtest.h>
 
@@ -228,9 +229,7 @@ TEST(DetectCodePage, KeepsAGuessOnlyWhereTheBytesFitIt)
 // UTF-16, UTF-32 or EBCDIC. PRVX_CHARSET_SEED picks another seed.
 TEST(DetectCodePage, RandomShortLatinBodiesAreNeverWideOrEbcdic)
 {
-    std::uint32_t seed = 20261215;
-    if (const char* given = std::getenv("PRVX_CHARSET_SEED"))
-        seed = static_cast<std::uint32_t>(std::strtoul(given, nullptr, 10));
+    const std::uint32_t seed = TestSeed("PRVX_CHARSET_SEED", 20261215);
     std::mt19937 random(seed);
     const std::string letters = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ      .,!?-'0123456789";
     const std::string accents = "\xE0\xE1\xE2\xE4\xE7\xE8\xE9\xEA\xEB\xED\xEE\xEF\xF1\xF3\xF4\xF6\xFA\xFB\xFC\xDF"
@@ -279,9 +278,7 @@ std::string AsWindows1252(const std::u16string& text)
 // ("ma\u00F1ana \u00E0 a" is no "ma\u0144ana \u0155 a"). PRVX_CHARSET_SEED picks another seed.
 TEST(DetectCodePage, RandomShortWesternLinesReadAsWritten)
 {
-    std::uint32_t seed = 20261215;
-    if (const char* given = std::getenv("PRVX_CHARSET_SEED"))
-        seed = static_cast<std::uint32_t>(std::strtoul(given, nullptr, 10));
+    const std::uint32_t seed = TestSeed("PRVX_CHARSET_SEED", 20261215);
     const std::vector<std::vector<std::u16string>> languages = {
         {u"\u00E9t\u00E9", u"\u00E0", u"na\u00EFve", u"o\u00F9", u"d\u00E9j\u00E0", u"merci", u"gar\u00E7on", u"tr\u00E8s",
          u"bient\u00F4t", u"\u00EAtre", u"h\u00F4tel", u"fen\u00EAtre", u"\u00E9l\u00E8ve", u"ch\u00E2teau", u"c\u0153ur",

@@ -4,6 +4,7 @@
 #include "text/date_time.h"
 
 #include "date_zone_fixture.h"
+#include "tests/support/test_seed.h"
 
 #include <gtest/gtest.h>
 
@@ -296,9 +297,7 @@ std::vector<std::string> PythonDateFields(const std::vector<std::string>& texts,
 // seed.
 TEST(Rfc822Date, ObsoleteAndPlainDatesReadAsRfc5322)
 {
-    std::uint32_t seed = 20261215;
-    if (const char* given = std::getenv("PRVX_DATE_SEED"))
-        seed = static_cast<std::uint32_t>(std::strtoul(given, nullptr, 10));
+    const std::uint32_t seed = TestSeed("PRVX_DATE_SEED", 20261215);
     SCOPED_TRACE("seed " + std::to_string(seed));
     std::mt19937 random(seed);
     const auto pick = [&random](std::initializer_list<const char*> items) {
