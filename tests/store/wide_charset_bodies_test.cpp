@@ -169,3 +169,28 @@ TEST(WideCharsetBodies, EveryFormReadsAsTheTextWritten)
         }
     }
 }
+
+// A body that names no charset but begins with a UTF-16 byte-order mark is found to be UTF-16
+// and read from its bytes as written, before its line ends are touched (an LF byte of a unit
+// made CR LF would shift every unit after it).
+TEST(WideCharsetBodies, AnUndeclaredBodyWithAByteOrderMarkIsReadAsWritten)
+{
+    const std::u16string text = u"Gr\u00FC\u00DFe aus K\u00F6ln\r\n\u0A0D\u0D0A \u010A\u0100 Ende.";
+    ScratchFolder folder;
+    const std::string path = folder.Path() + "/undeclared.eml";
+    for (const WideForm& form : {WideForm{"", 2, Order::Little, true}, WideForm{"", 2, Order::Big, true}}) {
+        for (const char* lineEnd : {"\r\n", "\n"}) {
+            const std::string head = std::string("From: a@example.com") + lineEnd + "Subject: No charset" + lineEnd +
+                                     "Content-Type: text/plain" + lineEnd + lineEnd;
+            std::ofstream(path, std::ios::binary | std::ios::trunc) << head + Encode(text, form);
+            for (const MimeReadOptions options : {kMimeReadDefault, kMimeReadTextsUnmade | kMimeReadPartsInMemory}) {
+                SCOPED_TRACE(std::string(form.order == Order::Big ? "big-endian" : "little-endian") +
+                             (lineEnd[0] == '\n' ? ", LF" : ", CR LF") + ", options " + std::to_string(options));
+                CMimeMessage loaded;
+                ASSERT_TRUE(loaded.LoadFromFile(Wide(path), folder.Text(), 0, 0, MimeLoadScan, options));
+                EXPECT_EQ(Utf8(options == kMimeReadDefault ? loaded.plainText : loaded.MakeTextFromParts(false)),
+                          Utf8(text));
+            }
+        }
+    }
+}
