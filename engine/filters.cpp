@@ -4,6 +4,7 @@
 #include "text/date_time.h"
 #include "text/nocase.h"
 #include "text/numbers.h"
+#include "text/regex_ecmascript_chars.h"
 #include "text/regex_search.h"
 
 #include <cmath>
@@ -39,9 +40,13 @@ Verdict CompareNumbers(int64_t value, int64_t operand, int32_t condition)
     }
 }
 
-std::u16string ToUpper(std::u16string text)
+// The text as a filter that ignores case compares it: every letter by its case class, as the
+// regular-expression search compares letters ("m\u00FCller" is "M\u00DCLLER", the Kelvin sign
+// is no "k").
+std::u16string Folded(std::u16string text)
 {
-    ChangeCase(text, 0);
+    for (char16_t& c : text)
+        c = static_cast<char16_t>(EcmaScriptCanonical(c));
     return text;
 }
 
@@ -68,8 +73,8 @@ Verdict CompareTexts(const std::u16string& messageText, const STR_FILTER_ITEM& f
             trouble = Trouble::Unusable;
         return FromBool(searched == RegexOutcome::Found);
     }
-    const std::u16string text = matchCase ? messageText : ToUpper(messageText);
-    const std::u16string part = matchCase ? filter.TextField : ToUpper(filter.TextField);
+    const std::u16string text = matchCase ? messageText : Folded(messageText);
+    const std::u16string part = matchCase ? filter.TextField : Folded(filter.TextField);
     switch (filter.ConjunctionOption) {
     case 0:
         return FromBool(text.find(part) != std::u16string::npos);

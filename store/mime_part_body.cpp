@@ -592,6 +592,9 @@ bool CMimeMessage::KeepTextInImage(CMimePart& part, std::string_view bytes, std:
             return false;
         part.codePage = DetectCodePage(bytes, false);
     }
+    // UTF-16 and UTF-32 bodies are read as UTF-8 text (HandleTextBody).
+    if (IsWideUnicodeCodePage(part.codePage))
+        return false;
     imageSpan_ = TextSpan{part.number, part.kind == MimeKindHtml, offset, bytes.size(), part.codePage, true, crLf};
     imageSpanPending_ = true;
     return true;
@@ -605,11 +608,36 @@ void CMimeMessage::HandleTextBody(CMimePart& part, std::string& body)
         textSpans_.push_back(imageSpan_);
         return;
     }
+    // A UTF-16 or UTF-32 body holds its line ends and NULs in units of two or four bytes: once
+    // its transfer encoding is undone, it is read as UTF-8 text, and its lines are ended then.
+    const auto readWideText = [&part](std::string& bytes) {
+        if (!IsWideUnicodeCodePage(part.codePage))
+            return false;
+        bytes = WideUnicodeTextToUtf8(bytes, part.codePage);
+        part.codePage = kCodePageUtf8;
+        return true;
+    };
+    const bool transferDecoded =
+        part.transferEncoding == MimeEncodingQuotedPrintable || part.transferEncoding == MimeEncodingBase64;
     // Lines of a body that is not Base64 end in CR LF, however the file ended them.
     if (part.transferEncoding != MimeEncodingBase64)
-        EndLinesWithCrLf(body);
-    if (!IsValidCodePage(part.codePage))
-        part.codePage = part.transferEncoding == MimeEncodingBase64 ? defaultCodePage : DetectCodePage(body, false);
+    {
+        const bool found = !IsValidCodePage(part.codePage);
+        // The bytes as written, should the code page found be a wide one.
+        std::string asWritten = found && !transferDecoded && MayBeWideUnicodeText(body) ? body : std::string();
+        if (transferDecoded || !IsWideUnicodeCodePage(part.codePage))
+            EndLinesWithCrLf(body);
+        if (found)
+        {
+            part.codePage = DetectCodePage(body, false);
+            if (IsWideUnicodeCodePage(part.codePage) && !asWritten.empty())
+                body.swap(asWritten);
+        }
+        if (!transferDecoded && readWideText(body))
+            EndLinesWithCrLf(body);
+    }
+    else if (!IsValidCodePage(part.codePage))
+        part.codePage = defaultCodePage;
 
     const auto settleEncoding = [this, &part]() {
         part.transferEncoding = part.codePage == 20127 ? MimeEncoding7Bit : MimeEncoding8Bit;
@@ -617,8 +645,10 @@ void CMimeMessage::HandleTextBody(CMimePart& part, std::string& body)
     };
     if (part.transferEncoding == MimeEncodingQuotedPrintable)
     {
-        if (DecodeQuotedPrintable(body, false) > 0)
+        if (const std::size_t decoded = DecodeQuotedPrintable(body, false); decoded > 0)
         {
+            body.resize(decoded); // the decoder leaves NULs after the bytes
+            readWideText(body);
             RemoveNulCharsA(body);
             NormalizeLineEndingsA(body);
         }
@@ -630,6 +660,7 @@ void CMimeMessage::HandleTextBody(CMimePart& part, std::string& body)
         if (DecodeBase64Body(body, decoded) > 0)
         {
             body.swap(decoded);
+            readWideText(body);
             // Plain lines after the data follow the decoded text.
             if (!base64Footer_.empty())
             {

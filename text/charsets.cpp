@@ -327,11 +327,8 @@ bool FitsTheBytes(std::string_view name, std::string_view text)
 {
     if (name == "UTF-8")
         return IsWellFormedUtf8(text);
-    if (StartsWith(name, "UTF-16") || StartsWith(name, "UTF-32")) {
-        const bool mark = StartsWith(text, "\xFE\xFF") || StartsWith(text, "\xFF\xFE") ||
-                          StartsWith(text, std::string_view("\0\0\xFE\xFF", 4));
-        return mark || text.find('\0') != std::string_view::npos;
-    }
+    if (StartsWith(name, "UTF-16") || StartsWith(name, "UTF-32"))
+        return MayBeWideUnicodeText(text);
     if (StartsWith(name, "IBM42")) {
         std::size_t ebcdicSpaces = 0;
         std::size_t asciiSpaces = 0;
@@ -349,11 +346,35 @@ bool FitsTheBytes(std::string_view name, std::string_view text)
     return true;
 }
 
+// Whether the bytes can be Windows-1252 text: that code page leaves five bytes unassigned.
+bool CanBeWindows1252(std::string_view text)
+{
+    return text.find_first_of(std::string_view("\x81\x8D\x8F\x90\x9D")) == std::string_view::npos;
+}
+
+// Whether the detector's guess of a single-byte code page other than the Western ones may be
+// taken for a text that Windows-1252 can read. The detector picks its language from a handful
+// of letters: "o\xF9 na" (French "ou na" with a grave accent) is Czech to it with a confidence of 98, and
+// short French, Spanish and Portuguese lines come out as ISO-8859-2 with their letters changed.
+// Such a guess stands only with a good confidence drawn from enough 8-bit letters.
+bool MayReadOtherThanWestern(int codePage, int32_t confidence, std::string_view text)
+{
+    constexpr int32_t kSureConfidence = 40;
+    constexpr std::size_t kSureHighBytes = 8;
+    const bool western = codePage == 1252 || codePage == 28591 || codePage == 28605;
+    if (western || !IsSingleByteCodePage(codePage) || !ReadsAsciiAsItself(codePage) || !CanBeWindows1252(text))
+        return true;
+    const auto high = static_cast<std::size_t>(
+        std::count_if(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; }));
+    return confidence >= kSureConfidence && high >= kSureHighBytes;
+}
+
 // The code page of an 8-bit text that names none. Well-formed UTF-8 is UTF-8. Otherwise the
 // detector's candidates, most confident first (at most five are looked at): the first that is
-// confident, fits the bytes and maps to a valid code page wins. The detector guesses wildly on
-// short texts ("Caf\xE9" is UTF-8 to it, "Ni\xF1o" UTF-16): where none is taken, the text is
-// read as Windows-1252, as mail readers read unlabelled 8-bit mail.
+// confident, fits the bytes and maps to a valid code page wins, a single-byte one other than the
+// Western ones only where the detector is sure of it. The detector guesses wildly on short texts
+// ("Caf\xE9" is UTF-8 to it, "Ni\xF1o" UTF-16): where none is taken, the text is read as
+// Windows-1252, as mail readers read unlabelled 8-bit mail.
 int DetectWithIcu(std::string_view text)
 {
     // Below this the detector has only seen bytes that parse, not text that reads.
@@ -377,7 +398,9 @@ int DetectWithIcu(std::string_view text)
             const char* name = ucsdet_getName(matches[i], &matchStatus);
             const int32_t confidence = ucsdet_getConfidence(matches[i], &matchStatus);
             if (U_SUCCESS(matchStatus) && name != nullptr && confidence >= kMinConfidence && FitsTheBytes(name, text)) {
-                codePage = CodePageOfDetectedCharset(name);
+                const int candidate = CodePageOfDetectedCharset(name);
+                if (MayReadOtherThanWestern(candidate, confidence, text))
+                    codePage = candidate;
             }
         }
     }

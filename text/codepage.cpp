@@ -603,6 +603,31 @@ int ByteOrderOfText(int codePage, std::string_view bytes)
     return codePage;
 }
 
+bool IsWideUnicodeCodePage(int codePage)
+{
+    return codePage == kCodePageUtf16LE || codePage == kCodePageUtf16BE || codePage == kCodePageUtf32LE ||
+           codePage == kCodePageUtf32BE;
+}
+
+bool MayBeWideUnicodeText(std::string_view bytes)
+{
+    const auto starts = [&](std::string_view mark) { return bytes.substr(0, mark.size()) == mark; };
+    return starts("\xFE\xFF") || starts("\xFF\xFE") || starts(std::string_view("\0\0\xFE\xFF", 4)) ||
+           bytes.find('\0') != std::string_view::npos;
+}
+
+std::string WideUnicodeTextToUtf8(std::string_view bytes, int codePage)
+{
+    std::u16string text;
+    std::string utf8;
+    if (!DecodeCodePage(ByteOrderOfText(codePage, bytes), bytes, text))
+        return utf8;
+    const std::u16string_view withoutMark =
+        !text.empty() && text.front() == u'\uFEFF' ? std::u16string_view(text).substr(1) : std::u16string_view(text);
+    EncodeCodePage(kCodePageUtf8, withoutMark, utf8);
+    return utf8;
+}
+
 bool DecodeCodePage(int codePage, std::string_view bytes, std::u16string& out)
 {
     return DecodeBytes(codePage, bytes, out, false);

@@ -57,6 +57,18 @@ int CodePageFromConverterName(std::string_view name);
 // or a text without a mark, keeps the code page given. The mark stays part of the text.
 int ByteOrderOfText(int codePage, std::string_view bytes);
 
+// True for the UTF-16 and UTF-32 code pages, which spend two or four bytes on every unit (a NUL,
+// a CR and an LF among them).
+bool IsWideUnicodeCodePage(int codePage);
+
+// Whether the bytes can be UTF-16 or UTF-32 text: they begin with a byte-order mark or hold a
+// NUL byte (every ASCII character has one there).
+bool MayBeWideUnicodeText(std::string_view bytes);
+
+// A UTF-16 or UTF-32 text (code page 1200, 1201, 12000 or 12001) as UTF-8: read in the byte order
+// its mark names, else the code page's, without the mark; units that do not decode become U+FFFD.
+std::string WideUnicodeTextToUtf8(std::string_view bytes, int codePage);
+
 bool DecodeCodePage(int codePage, std::string_view bytes, std::u16string& out);
 bool EncodeCodePage(int codePage, std::u16string_view text, std::string& out);
 

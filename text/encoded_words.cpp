@@ -47,16 +47,9 @@ std::string DecodeWordText(std::string_view encoding, std::string text)
     return text;
 }
 
-// Whether a code page spends more than one byte on an ASCII letter (UTF-16, UTF-32).
-bool IsWideCodePage(int codePage)
-{
-    return codePage == kCodePageUtf16LE || codePage == kCodePageUtf16BE || codePage == kCodePageUtf32LE ||
-           codePage == kCodePageUtf32BE;
-}
-
 std::u16string WordText(const std::string& bytes, int codePage)
 {
-    if (IsWideCodePage(codePage)) {
+    if (IsWideUnicodeCodePage(codePage)) {
         // "utf-16" is big-endian unless the word's byte-order mark says otherwise; the mark is
         // no part of the text.
         std::u16string text = NarrowToWide(bytes, ByteOrderOfText(codePage, bytes), kCodePageUtf8);
@@ -203,7 +196,7 @@ namespace {
 std::u16string TextBesideWord(std::string_view text, int codePage, int rawCodePage)
 {
     // Beside a UTF-16 or UTF-32 word the header's own bytes are no text of that code page.
-    if (codePage == kCodePageUtf8 || codePage == 0 || IsWideCodePage(codePage))
+    if (codePage == kCodePageUtf8 || codePage == 0 || IsWideUnicodeCodePage(codePage))
         return RawHeaderText(std::string(text), rawCodePage);
     return NarrowToWide(text, codePage, kCodePageUtf8);
 }

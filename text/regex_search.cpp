@@ -1,5 +1,8 @@
 #include "text/regex_search.h"
 
+#include "text/regex_ecmascript_chars.h"
+#include "text/regex_position_search.h"
+
 #include <algorithm>
 #include <cstddef>
 #include <exception>
@@ -10,6 +13,9 @@
 #include <memory>
 #include <mutex>
 #include <regex>
+#include <string_view>
+
+#include <vector>
 
 #include <pthread.h>
 
@@ -67,8 +73,14 @@ constexpr Char kBeforeText = 0x110000;
 // The character traits the patterns are compiled with: the classic locale's, except that only
 // the character before the text counts as a line end. The patterns are compiled multi-line, so
 // that "^" looks at the character before even where a lookahead starts; with this, "^" holds
-// only at the text's start and "$" only at its end, as without multi-line.
+// only at the text's start and "$" only at its end, as without multi-line. Over UTF-16 text the
+// traits are ECMAScript's besides: case is ignored by its case classes (EcmaScriptCanonical) and "\s"
+// is its white space; over bytes, each byte a character, only A-Z and a-z fold and only ASCII
+// blanks are white space.
 class SearchCtype final : public std::ctype<Char> {
+public:
+    explicit SearchCtype(bool unicode) : unicode_(unicode) {}
+
 protected:
     char do_narrow(Char c, char dfault) const override
     {
@@ -84,12 +96,46 @@ protected:
             *to = do_narrow(*low, dfault);
         return high;
     }
+    bool do_is(mask m, Char c) const override
+    {
+        if (!unicode_)
+            return std::ctype<Char>::do_is(m, c);
+        return ((m & space) != 0 && IsEcmaScriptSpace(c)) || std::ctype<Char>::do_is(static_cast<mask>(m & ~space), c);
+    }
+    Char do_tolower(Char c) const override
+    {
+        if (!unicode_)
+            return c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c;
+        return EcmaScriptCaseRepresentative(c);
+    }
+    const Char* do_tolower(Char* low, const Char* high) const override
+    {
+        for (; low != high; ++low)
+            *low = do_tolower(*low);
+        return high;
+    }
+    Char do_toupper(Char c) const override
+    {
+        if (!unicode_)
+            return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c;
+        return EcmaScriptCanonical(c);
+    }
+    const Char* do_toupper(Char* low, const Char* high) const override
+    {
+        for (; low != high; ++low)
+            *low = do_toupper(*low);
+        return high;
+    }
+
+private:
+    bool unicode_;
 };
 
-const std::locale& SearchLocale()
+const std::locale& SearchLocale(bool unicode)
 {
-    static const std::locale locale(std::locale::classic(), new SearchCtype);
-    return locale;
+    static const std::locale textLocale(std::locale::classic(), new SearchCtype(true));
+    static const std::locale byteLocale(std::locale::classic(), new SearchCtype(false));
+    return unicode ? textLocale : byteLocale;
 }
 
 // UTF-16 as wide characters, with the character before the text first when asked.
@@ -123,25 +169,29 @@ Text WideFromBytes(const std::string& bytes, bool withBefore)
     return wide;
 }
 
-std::wregex Compile(const Text& pattern, std::regex_constants::syntax_option_type flags)
+// Whether a search runs over UTF-16 text (else over bytes): the traits it is compiled with.
+enum class SearchedText { Utf16, Bytes };
+
+std::wregex Compile(const Text& pattern, std::regex_constants::syntax_option_type flags, SearchedText searched)
 {
     std::wregex expression;
-    // Ignoring case folds by the classic locale's rules (A to Z only), whatever the global locale.
-    expression.imbue(SearchLocale());
+    // Ignoring case folds by the search's own traits, whatever the global locale.
+    expression.imbue(SearchLocale(searched == SearchedText::Utf16));
     expression.assign(pattern, flags);
     return expression;
 }
 
 // The number of states the pattern compiles to (its length where the library does not tell).
-size_t CompiledStates(const Text& pattern, std::regex_constants::syntax_option_type flags)
+size_t CompiledStates(const Text& pattern, std::regex_constants::syntax_option_type flags, SearchedText searched)
 {
 #if defined(__GLIBCXX__)
     return std::__detail::_Compiler<std::regex_traits<Char>>(pattern.data(), pattern.data() + pattern.size(),
-                                                             SearchLocale(), flags)
+                                                             SearchLocale(searched == SearchedText::Utf16), flags)
         ._M_get_nfa()
         ->size();
 #else
     (void)flags;
+    (void)searched;
     return pattern.size();
 #endif
 }
@@ -345,6 +395,135 @@ PatternShape ShapeOf(const Text& pattern)
     return shape;
 }
 
+// The value of a hexadecimal escape's digits at the place, or -1.
+long HexValue(const Text& pattern, size_t at, size_t digits)
+{
+    if (at + digits > pattern.size())
+        return -1;
+    long value = 0;
+    for (size_t i = 0; i < digits; ++i) {
+        const Char c = pattern[at + i];
+        const int digit = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+        if (digit < 0)
+            return -1;
+        value = value * 16 + digit;
+    }
+    return value;
+}
+
+// One character of a bracket expression at the place, which moves past it: its value, or -1 for
+// a class escape ("\d", "\w", ...) or anything this reading does not know.
+long BracketCharacter(const Text& pattern, size_t& at)
+{
+    if (at >= pattern.size())
+        return -1;
+    const Char c = pattern[at++];
+    if (c != '\\')
+        return c == '[' ? -1 : static_cast<long>(c);
+    if (at >= pattern.size())
+        return -1;
+    const Char escaped = pattern[at++];
+    switch (escaped) {
+    case 'n': return '\n';
+    case 'r': return '\r';
+    case 't': return '\t';
+    case 'f': return '\f';
+    case 'v': return '\v';
+    case 'b': return '\b';
+    case 'x':
+    case 'u': {
+        const size_t digits = escaped == 'x' ? 2 : 4;
+        const long value = HexValue(pattern, at, digits);
+        if (value >= 0)
+            at += digits;
+        return value;
+    }
+    default:
+        // Letters and digits escape classes, controls and numbers; any other character stands
+        // for itself.
+        if ((escaped >= 'a' && escaped <= 'z') || (escaped >= 'A' && escaped <= 'Z') || (escaped >= '0' && escaped <= '9'))
+            return -1;
+        return static_cast<long>(escaped);
+    }
+}
+
+// The pattern, for a search that ignores case, with every range of a bracket expression
+// completed by the characters ECMAScript takes in with it. ECMAScript matches a character when
+// any character of the range is alike (EcmaScriptCanonical); the matcher only tries the character's
+// lower-case and upper-case forms (Representative and Canonical) against the range, which misses
+// a class whose members in the range are neither ("[\u00E0-\u00FE]" holds "\u00E9" but not
+// "\u00C9", "[\u03C3-\u03C9]" holds "\u03C3" but not "\u03C2"). For each such class one member in
+// the range is added as a character of its own, which the matcher compares by class. A bracket
+// this reading does not know is left as it is.
+Text WithCaseClassesOfRanges(const Text& pattern)
+{
+    const auto triedInRange = [](Char c, long low, long high) {
+        const Char lower = EcmaScriptCaseRepresentative(c);
+        const Char upper = EcmaScriptCanonical(c);
+        return (low <= lower && lower <= high) || (low <= upper && upper <= high);
+    };
+    Text out;
+    size_t copied = 0;
+    for (size_t i = 0; i < pattern.size(); ++i) {
+        if (pattern[i] == '\\') {
+            ++i;
+            continue;
+        }
+        if (pattern[i] != '[')
+            continue;
+        size_t at = i + 1;
+        if (at < pattern.size() && pattern[at] == '^')
+            ++at;
+        Text added;
+        bool known = true;
+        while (at < pattern.size() && pattern[at] != ']' && known) {
+            const long low = BracketCharacter(pattern, at);
+            if (at + 1 < pattern.size() && pattern[at] == '-' && pattern[at + 1] != ']') {
+                ++at;
+                const long high = BracketCharacter(pattern, at);
+                known = low >= 0 && high >= low;
+                if (!known)
+                    break;
+                const std::vector<char16_t>& folding = EcmaScriptFoldingCharacters();
+                std::vector<Char> done;
+                for (auto c = std::lower_bound(folding.begin(), folding.end(), static_cast<char16_t>(std::min(low, 0xFFFFL)));
+                     c != folding.end() && *c <= high; ++c) {
+                    const Char canonical = EcmaScriptCanonical(*c);
+                    if (std::find(done.begin(), done.end(), canonical) != done.end())
+                        continue;
+                    const std::vector<char16_t>& members = EcmaScriptCaseClass(*c);
+                    if (std::all_of(members.begin(), members.end(), [&](char16_t m) { return triedInRange(m, low, high); }))
+                        continue;
+                    done.push_back(canonical);
+                    static constexpr char kHex[] = "0123456789ABCDEF";
+                    added += Widen("\\u");
+                    for (int shift = 12; shift >= 0; shift -= 4)
+                        added.push_back(kHex[(*c >> shift) & 0xF]);
+                }
+            } else if (low < 0 && pattern[at - 1] == '[' && at < pattern.size()) {
+                // A class, equivalence or collating name ("[:alpha:]") is not read here.
+                known = pattern[at] != ':' && pattern[at] != '=' && pattern[at] != '.';
+            }
+        }
+        if (at >= pattern.size())
+            break;
+        if (!known) {
+            // Past a bracket this reading does not know: on from its end as ShapeOf finds it.
+            while (at < pattern.size() && pattern[at] != ']')
+                at += pattern[at] == '\\' ? 2 : 1;
+        } else if (!added.empty()) {
+            out.append(pattern, copied, at - copied);
+            out += added;
+            copied = at;
+        }
+        i = at;
+    }
+    if (copied == 0)
+        return pattern;
+    out.append(pattern, copied, Text::npos);
+    return out;
+}
+
 // A pattern compiled for the search, kept for the searches that follow with the same pattern.
 struct CompiledPattern {
     std::wregex expression;
@@ -354,9 +533,12 @@ struct CompiledPattern {
     bool stateSet = false;  // searched by the state-set walk (else by backtracking)
     bool lookahead = false; // the pattern has a lookahead
     bool bad = false;
+    // A pattern with lookaheads and no back-references over UTF-16 text: searched position by
+    // position (its work the states times the text) where that search reads it.
+    std::unique_ptr<CPositionSearch> positions;
 };
 
-std::shared_ptr<const CompiledPattern> CompilePattern(const Text& pattern, bool matchCase)
+std::shared_ptr<const CompiledPattern> CompilePattern(const Text& given, bool matchCase, SearchedText searched)
 {
     namespace rc = std::regex_constants;
     const rc::syntax_option_type base =
@@ -365,7 +547,10 @@ std::shared_ptr<const CompiledPattern> CompilePattern(const Text& pattern, bool 
     try {
         // A malformed pattern fails here, before it is wrapped (so that the wrapping cannot
         // balance it).
-        compiled->expression = Compile(pattern, base);
+        compiled->expression = Compile(given, base, searched);
+        const Text pattern = matchCase || searched == SearchedText::Bytes ? given : WithCaseClassesOfRanges(given);
+        if (pattern != given)
+            compiled->expression = Compile(pattern, base, searched);
         const PatternShape shape = ShapeOf(pattern);
         compiled->readCost = 1 + shape.longestBracket / kBracketUnitsPerStep;
         compiled->lookahead = shape.lookahead;
@@ -375,15 +560,17 @@ std::shared_ptr<const CompiledPattern> CompilePattern(const Text& pattern, bool 
             // The state-set executor walks the text once, its recursion bounded by the
             // pattern; the lazy lead-in makes one walk find a match that starts anywhere.
             const Text wrapped = Widen("[\\s\\S]*?(?:") + pattern + Widen(")");
-            compiled->expression = Compile(wrapped, base | rc::__polynomial);
+            compiled->expression = Compile(wrapped, base | rc::__polynomial, searched);
             compiled->flags |= rc::match_continuous;
             compiled->stateSet = true;
-            compiled->states = CompiledStates(wrapped, base | rc::__polynomial);
+            compiled->states = CompiledStates(wrapped, base | rc::__polynomial, searched);
+            if (compiled->lookahead && searched == SearchedText::Utf16)
+                compiled->positions = CPositionSearch::Read(given, !matchCase);
         } catch (const std::regex_error& error) {
             // Back-references need the backtracking executor.
             if (error.code() != rc::error_complexity)
                 throw;
-            compiled->states = CompiledStates(pattern, base);
+            compiled->states = CompiledStates(pattern, base, searched);
         }
     } catch (const std::regex_error&) {
         compiled->bad = true;
@@ -395,21 +582,21 @@ std::shared_ptr<const CompiledPattern> CompilePattern(const Text& pattern, bool 
 // The last patterns searched, compiled: a filter searches the same pattern in every message.
 class PatternCache {
 public:
-    std::shared_ptr<const CompiledPattern> Get(const Text& pattern, bool matchCase)
+    std::shared_ptr<const CompiledPattern> Get(const Text& pattern, bool matchCase, SearchedText searched)
     {
         {
             const std::lock_guard<std::mutex> lock(mutex_);
             for (auto at = entries_.begin(); at != entries_.end(); ++at) {
-                if (at->matchCase == matchCase && at->pattern == pattern) {
+                if (at->matchCase == matchCase && at->searched == searched && at->pattern == pattern) {
                     entries_.splice(entries_.begin(), entries_, at);
                     return entries_.front().compiled;
                 }
             }
         }
         // Compiled outside the lock: another search need not wait for it.
-        std::shared_ptr<const CompiledPattern> compiled = CompilePattern(pattern, matchCase);
+        std::shared_ptr<const CompiledPattern> compiled = CompilePattern(pattern, matchCase, searched);
         const std::lock_guard<std::mutex> lock(mutex_);
-        entries_.push_front({pattern, matchCase, compiled});
+        entries_.push_front({pattern, matchCase, searched, compiled});
         uint64_t states = 0;
         size_t kept = 0;
         for (auto at = entries_.begin(); at != entries_.end(); ++at, ++kept) {
@@ -426,26 +613,37 @@ private:
     struct Entry {
         Text pattern;
         bool matchCase;
+        SearchedText searched;
         std::shared_ptr<const CompiledPattern> compiled;
     };
     std::mutex mutex_;
     std::list<Entry> entries_;
 };
 
-std::shared_ptr<const CompiledPattern> CachedPattern(const Text& pattern, uint8_t caseFlag)
+std::shared_ptr<const CompiledPattern> CachedPattern(const Text& pattern, uint8_t caseFlag, SearchedText searched)
 {
     static PatternCache cache;
-    return cache.Get(pattern, caseFlag == 1);
+    return cache.Get(pattern, caseFlag == 1, searched);
 }
 
 // The search of a text that begins with kBeforeText (which is not searched).
-RegexOutcome SearchOnThisThread(const Text& text, const Text& pattern, uint8_t caseFlag, SearchBudget& budget)
+RegexOutcome SearchOnThisThread(const Text& text, const Text& pattern, uint8_t caseFlag, SearchedText searched,
+                                SearchBudget& budget)
 {
     namespace rc = std::regex_constants;
-    const std::shared_ptr<const CompiledPattern> compiled = CachedPattern(pattern, caseFlag);
+    const std::shared_ptr<const CompiledPattern> compiled = CachedPattern(pattern, caseFlag, searched);
     if (compiled->bad)
         return RegexOutcome::BadPattern;
     const uint64_t length = text.size() - 1;
+    if (compiled->positions != nullptr) {
+        // Its work is bounded by the text: only the caller's most bounds it.
+        budget.limit = std::max<uint64_t>(1, budget.most);
+        const CPositionSearch::Answer answer =
+            compiled->positions->Search(std::wstring_view(text).substr(1), budget.most, budget.steps);
+        return answer == CPositionSearch::Answer::Found      ? RegexOutcome::Found
+               : answer == CPositionSearch::Answer::NotFound ? RegexOutcome::NotFound
+                                                             : RegexOutcome::GaveUp;
+    }
     // Set by the first attempt; a second one only has what the first one left.
     if (budget.limit == 0) {
         uint64_t bound = kRegexNoBound;
@@ -541,7 +739,8 @@ uintptr_t CallerStackFloor()
 // Short patterns are searched on the calling thread first; one that runs short of stack there
 // (a long text for a backtracking search) is searched again on a thread of its own, as are long
 // patterns. The text begins with kBeforeText.
-RegexOutcome SearchAnywhere(const Text& text, const Text& pattern, uint8_t caseFlag, RegexWork* work = nullptr)
+RegexOutcome SearchAnywhere(const Text& text, const Text& pattern, uint8_t caseFlag, SearchedText searched,
+                            RegexWork* work = nullptr)
 {
     // One budget for both attempts (its limit is set by the first one).
     SearchBudget budget;
@@ -556,7 +755,7 @@ RegexOutcome SearchAnywhere(const Text& text, const Text& pattern, uint8_t caseF
     };
     if (pattern.size() <= kMaxPatternOnCaller && CallerStackFloor() != 0) {
         budget.stackFloor = CallerStackFloor();
-        const RegexOutcome outcome = SearchOnThisThread(text, pattern, caseFlag, budget);
+        const RegexOutcome outcome = SearchOnThisThread(text, pattern, caseFlag, searched, budget);
         if (!budget.stackShort)
             return done(outcome);
         budget.stackShort = false;
@@ -565,7 +764,7 @@ RegexOutcome SearchAnywhere(const Text& text, const Text& pattern, uint8_t caseF
     auto run = [&](uintptr_t stackFloor) {
         budget.stackFloor = stackFloor;
         try {
-            outcome = SearchOnThisThread(text, pattern, caseFlag, budget);
+            outcome = SearchOnThisThread(text, pattern, caseFlag, searched, budget);
         } catch (const std::exception&) {
             outcome = RegexOutcome::GaveUp;
         }
@@ -580,7 +779,7 @@ bool ValidateAnywhere(const Text& pattern, std::string& message)
     std::string error = "The expression is too complex.";
     auto work = [&](uintptr_t) {
         try {
-            Compile(pattern, std::regex_constants::ECMAScript);
+            Compile(pattern, std::regex_constants::ECMAScript, SearchedText::Utf16);
             valid = true;
         } catch (const std::exception& thrown) {
             error = thrown.what();
@@ -607,7 +806,8 @@ RegexOutcome RegexSearchOutcome(const std::u16string& text, const std::u16string
                                 RegexWork& work)
 {
     try {
-        return SearchAnywhere(WideFromUtf16(text, true), WideFromUtf16(pattern, false), caseFlag, &work);
+        return SearchAnywhere(WideFromUtf16(text, true), WideFromUtf16(pattern, false), caseFlag, SearchedText::Utf16,
+                              &work);
     } catch (const std::exception&) {
         return RegexOutcome::GaveUp;
     }
@@ -617,7 +817,8 @@ RegexOutcome RegexSearchOutcomeA(const std::string& text, const std::string& pat
                                  RegexWork& work)
 {
     try {
-        return SearchAnywhere(WideFromBytes(text, true), WideFromBytes(pattern, false), caseFlag, &work);
+        return SearchAnywhere(WideFromBytes(text, true), WideFromBytes(pattern, false), caseFlag, SearchedText::Bytes,
+                              &work);
     } catch (const std::exception&) {
         return RegexOutcome::GaveUp;
     }
@@ -638,7 +839,7 @@ bool RegexSearchA(const std::string& text, const std::string& pattern, uint8_t c
     if (pattern == kEndOrSelfClosedTagPattern)
         return HasEndOrSelfClosedTagA(text);
     try {
-        return SearchAnywhere(WideFromBytes(text, true), WideFromBytes(pattern, false), caseFlag) ==
+        return SearchAnywhere(WideFromBytes(text, true), WideFromBytes(pattern, false), caseFlag, SearchedText::Bytes) ==
                RegexOutcome::Found;
     } catch (const std::exception&) {
         return false;

@@ -6,6 +6,7 @@
 #include "text/trim.h"
 
 #include <cstdio>
+#include <string_view>
 
 namespace {
 
@@ -248,11 +249,172 @@ std::u16string WithoutCommentAndLeapSecond(std::u16string text)
     return text;
 }
 
+// Reads a date-time of RFC 5322, its obsolete syntax (section 4.3) included: comments and
+// folding white space between the tokens, a weekday or none, a year of two or three digits
+// (00-49 are 2000-2049, 50-99 and three digits count from 1900), no seconds, a zone named
+// ("GMT", "EST", a military letter) or none. The zone is not applied.
+class Rfc5322DateReader {
+public:
+    explicit Rfc5322DateReader(std::u16string_view text) : text_(text) {}
+
+    bool Read(COleDateTime& date)
+    {
+        SkipSpaceAndComments();
+        if (Letters() > 0) {
+            if (!IsNameOf(kWeekdays) || (SkipSpaceAndComments(), !Take(u',')))
+                return false;
+        }
+        int day = 0;
+        int year = 0;
+        int yearDigits = 0;
+        int hour = 0;
+        int minute = 0;
+        int second = 0;
+        int digits = 0;
+        SkipSpaceAndComments();
+        if (!Number(day, digits) || digits > 2)
+            return false;
+        SkipSpaceAndComments();
+        if (Letters() != 3 || !IsNameOf(kMonths))
+            return false;
+        const int month = nameIndex_ + 1;
+        SkipSpaceAndComments();
+        if (!Number(year, yearDigits) || yearDigits < 2)
+            return false;
+        if (yearDigits == 2)
+            year += year < 50 ? 2000 : 1900;
+        else if (yearDigits == 3)
+            year += 1900;
+        SkipSpaceAndComments();
+        if (!Number(hour, digits) || digits > 2 || (SkipSpaceAndComments(), !Take(u':')))
+            return false;
+        SkipSpaceAndComments();
+        if (!Number(minute, digits) || digits != 2)
+            return false;
+        SkipSpaceAndComments();
+        if (Take(u':')) {
+            SkipSpaceAndComments();
+            if (!Number(second, digits) || digits != 2)
+                return false;
+            SkipSpaceAndComments();
+        }
+        if (!Zone())
+            return false;
+        SkipSpaceAndComments();
+        COleDateTime parsed;
+        if (at_ != text_.size() || !parsed.SetDateTime(year, month, day, hour, minute, second))
+            return false;
+        date = parsed;
+        return true;
+    }
+
+private:
+    void SkipSpaceAndComments()
+    {
+        while (at_ < text_.size()) {
+            const char16_t c = text_[at_];
+            if (c == u' ' || c == u'\t' || c == u'\r' || c == u'\n') {
+                ++at_;
+                continue;
+            }
+            if (c != u'(')
+                return;
+            int depth = 0;
+            for (; at_ < text_.size(); ++at_) {
+                if (text_[at_] == u'\\')
+                    ++at_;
+                else if (text_[at_] == u'(')
+                    ++depth;
+                else if (text_[at_] == u')' && --depth == 0)
+                    break;
+            }
+            if (at_ >= text_.size())
+                return; // a comment that is not closed: the text cannot end well
+            ++at_;
+        }
+    }
+
+    bool Take(char16_t c)
+    {
+        if (at_ >= text_.size() || text_[at_] != c)
+            return false;
+        ++at_;
+        return true;
+    }
+
+    // A run of digits (at most nine are read); false when there is none.
+    bool Number(int& value, int& digits)
+    {
+        value = 0;
+        digits = 0;
+        for (; at_ < text_.size() && IsAsciiDigit(text_[at_]); ++at_, ++digits) {
+            if (digits == 9)
+                return false;
+            value = value * 10 + (text_[at_] - u'0');
+        }
+        return digits > 0;
+    }
+
+    // A run of letters, which becomes the word looked at; its length.
+    size_t Letters()
+    {
+        const size_t start = at_;
+        while (at_ < text_.size() && IsAsciiLetter(text_[at_]))
+            ++at_;
+        word_ = text_.substr(start, at_ - start);
+        return word_.size();
+    }
+
+    template <size_t Count>
+    bool IsNameOf(const char* const (&names)[Count])
+    {
+        for (size_t n = 0; n < Count; ++n) {
+            if (EqualsAsciiNoCase(word_, names[n])) {
+                nameIndex_ = static_cast<int>(n);
+                return true;
+            }
+        }
+        return false;
+    }
+
+    static bool EqualsAsciiNoCase(std::u16string_view word, std::string_view name)
+    {
+        if (word.size() != name.size())
+            return false;
+        for (size_t i = 0; i < word.size(); ++i)
+            if (LowerAscii(word[i]) != static_cast<char16_t>(LowerAscii(name[i])))
+                return false;
+        return true;
+    }
+
+    // A zone: a sign and four digits, a zone name, a military letter, or none at all.
+    bool Zone()
+    {
+        static const char* const kZoneNames[] = {"UT", "GMT", "EST", "EDT", "CST", "CDT", "MST", "MDT", "PST", "PDT"};
+        if (Take(u'+') || Take(u'-')) {
+            int offset = 0;
+            int digits = 0;
+            return Number(offset, digits) && digits == 4;
+        }
+        const size_t letters = Letters();
+        if (letters == 0)
+            return true;
+        if (letters == 1)
+            return LowerAscii(word_[0]) != u'j';
+        return IsNameOf(kZoneNames);
+    }
+
+    std::u16string_view text_;
+    size_t at_ = 0;
+    std::u16string_view word_;
+    int nameIndex_ = 0;
+};
+
 } // namespace
 
 bool ReadRfc822DateText(const std::u16string& text, COleDateTime& date)
 {
-    if (ReadPlainRfc822Date(text, date))
+    if (ReadPlainRfc822Date(text, date) || Rfc5322DateReader(text).Read(date))
         return true;
     const std::u16string plain = WithoutCommentAndLeapSecond(text);
     if (plain != text && ReadPlainRfc822Date(plain, date))

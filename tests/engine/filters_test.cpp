@@ -100,6 +100,40 @@ TEST(ApplyFiltersTest, EveryCriterionAndCondition)
     }
 }
 
+// A text filter that ignores case folds every letter as a regular-expression filter does (as
+// ECMAScript's search folds them): "contains", "is", "starts with" and "ends with" answer as
+// the search of the same text, escaped, would.
+TEST(ApplyFiltersTest, TextFiltersFoldCaseAsTheRegularExpressionSearch)
+{
+    const struct {
+        const char16_t* messageText;
+        const char16_t* filterText;
+        bool alike;
+    } rows[] = {
+        {u"Hans M\u00DCLLER", u"hans m\u00FCller", true},
+        {u"\u00C9T\u00C9", u"\u00E9t\u00E9", true},
+        {u"\u0421\u0427\u0401\u0422", u"\u0441\u0447\u0451\u0442", true},
+        {u"\u03A3\u039F\u03A3", u"\u03C3\u03BF\u03C2", true},
+        {u"\u01C4", u"\u01C5", true},
+        {u"STRASSE", u"stra\u00DFe", false},
+        {u"\u212A", u"k", false},
+        {u"s", u"\u017F", false},
+        {u"I", u"\u0131", false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(testing::PrintToString(std::u16string(row.filterText)));
+        STR_FILE_ITEM file = Message();
+        file.Subject = row.messageText;
+        for (const int32_t condition : {0, 2, 4, 5}) {
+            EXPECT_EQ(ApplyFilters(file, {TextFilter(FilterSubject, condition, row.filterText)}, true, false), row.alike)
+                << "condition " << condition;
+        }
+        const std::u16string anchored = u"^" + std::u16string(row.filterText) + u"$";
+        EXPECT_EQ(ApplyFilters(file, {TextFilter(FilterSubject, 6, anchored)}, true, false), row.alike);
+        EXPECT_FALSE(ApplyFilters(file, {TextFilter(FilterSubject, 0, row.filterText, 1)}, true, false));
+    }
+}
+
 TEST(ApplyFiltersTest, ASearchThatGivesUpDoesNotMatchAndIsReported)
 {
     STR_FILE_ITEM file = Message();

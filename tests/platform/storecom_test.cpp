@@ -721,6 +721,7 @@ TEST(StoreMessageFileTest, HeaderFieldsTable)
     const std::string later = "Wed, 06 Jan 2010 11:30:00 +0000";
     const int64_t dateValue = DateTextToUnixTime(u"Tue, 05 Jan 2010 10:00:00 +0000", 1);
     const int64_t laterValue = DateTextToUnixTime(u"Wed, 06 Jan 2010 11:30:00 +0000", 1);
+    const int64_t obsoleteValue = DateTextToUnixTime(u"Wed, 11 Feb 1998 11:51:00 -0600", 1);
     struct Case {
         std::string header;
         std::string subject, from, to;
@@ -745,6 +746,8 @@ TEST(StoreMessageFileTest, HeaderFieldsTable)
         {"Received: by mx\r\n\t(no date)\r\nDate: " + date + "\r\n\r\n", "", "", "", dateValue, dateValue, 3},
         {"Received: by mx;\r\n\t" + later + "\r\n\r\n", "", "", "", 0, laterValue, 3},
         {"Date: not a date at all\r\n\r\n", "", "", "", 0, 0, 3},
+        // A date of the obsolete syntax (two-digit year, zone name, no seconds) names its time.
+        {"Date: Wed, 11 Feb 98 11:51 CST\r\n\r\n", "", "", "", obsoleteValue, obsoleteValue, 3},
         {"Date: Sun, 01 Jan 1950 12:00:00 +0000\r\nReceived: by mx; " + later + "\r\n\r\n", "", "", "", 0,
          laterValue, 3},
         {"Date: Fri, 31 Dec 9999 23:59:59 +0000\r\n\r\n", "", "", "", 0, 0, 3},

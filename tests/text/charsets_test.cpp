@@ -1,6 +1,7 @@
 #include "text/charsets.h"
 
 #include "text/codepage.h"
+#include "tests/support/test_seed.h"
 
 #include <gtest/gtest.h>
 
@@ -8,6 +9,7 @@
 #include <cstdlib>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 TEST(CharsetToCodePage, AlongItsTable)
@@ -227,9 +229,7 @@ TEST(DetectCodePage, KeepsAGuessOnlyWhereTheBytesFitIt)
 // UTF-16, UTF-32 or EBCDIC. PRVX_CHARSET_SEED picks another seed.
 TEST(DetectCodePage, RandomShortLatinBodiesAreNeverWideOrEbcdic)
 {
-    std::uint32_t seed = 20261215;
-    if (const char* given = std::getenv("PRVX_CHARSET_SEED"))
-        seed = static_cast<std::uint32_t>(std::strtoul(given, nullptr, 10));
+    const std::uint32_t seed = TestSeed("PRVX_CHARSET_SEED", 20261215);
     std::mt19937 random(seed);
     const std::string letters = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ      .,!?-'0123456789";
     const std::string accents = "\xE0\xE1\xE2\xE4\xE7\xE8\xE9\xEA\xEB\xED\xEE\xEF\xF1\xF3\xF4\xF6\xFA\xFB\xFC\xDF"
@@ -246,4 +246,91 @@ TEST(DetectCodePage, RandomShortLatinBodiesAreNeverWideOrEbcdic)
         ASSERT_FALSE(wide || ebcdic) << "seed " << seed << " round " << round << ": "
                                                           << ::testing::PrintToString(text) << " read as " << codePage;
     }
+}
+
+namespace {
+
+// A text of Latin-1 letters and the Windows-1252 signs of 0x80-0x9F below as Windows-1252
+// bytes: a Latin-1 letter's byte is its code point (ISO 8859-1 is Unicode's first 256), the
+// others from the code page's published table.
+std::string AsWindows1252(const std::u16string& text)
+{
+    static constexpr std::pair<char16_t, unsigned char> kUpperTable[] = {
+        {u'\u20AC', 0x80}, {u'\u2019', 0x92}, {u'\u201C', 0x93}, {u'\u201D', 0x94}, {u'\u2013', 0x96}, {u'\u0153', 0x9C}};
+    std::string bytes;
+    for (const char16_t unit : text) {
+        if (unit < 0x100) {
+            bytes.push_back(static_cast<char>(unit));
+            continue;
+        }
+        for (const auto& [character, byte] : kUpperTable)
+            if (character == unit)
+                bytes.push_back(static_cast<char>(byte));
+    }
+    return bytes;
+}
+
+} // namespace
+
+// Random short lines of French, Spanish, Portuguese, German and Nordic words (some English among
+// them) written in Windows-1252 and named by no charset read back as written: the detector's
+// guess of a Central-European or Turkish code page from a few letters does not change them
+// ("ma\u00F1ana \u00E0 a" is no "ma\u0144ana \u0155 a"). PRVX_CHARSET_SEED picks another seed.
+TEST(DetectCodePage, RandomShortWesternLinesReadAsWritten)
+{
+    const std::uint32_t seed = TestSeed("PRVX_CHARSET_SEED", 20261215);
+    const std::vector<std::vector<std::u16string>> languages = {
+        {u"\u00E9t\u00E9", u"\u00E0", u"na\u00EFve", u"o\u00F9", u"d\u00E9j\u00E0", u"merci", u"gar\u00E7on", u"tr\u00E8s",
+         u"bient\u00F4t", u"\u00EAtre", u"h\u00F4tel", u"fen\u00EAtre", u"\u00E9l\u00E8ve", u"ch\u00E2teau", u"c\u0153ur",
+         u"No\u00EBl", u"voil\u00E0", u"for\u00EAt", u"c\u00F4t\u00E9", u"l\u2019\u00E9t\u00E9", u"na", u"a", u"la", u"et"},
+        {u"ma\u00F1ana", u"ni\u00F1o", u"se\u00F1or", u"a\u00F1os", u"coraz\u00F3n", u"tambi\u00E9n", u"canci\u00F3n",
+         u"m\u00E1s", u"\u00E1rbol", u"peque\u00F1o", u"qu\u00E9", u"c\u00F3mo", u"est\u00E1", u"aqu\u00ED", u"m\u00FAsica",
+         u"ping\u00FCino", u"\u00BFqu\u00E9?", u"\u00A1s\u00ED!", u"y", u"el", u"la"},
+        {u"irm\u00E3", u"n\u00E3o", u"cora\u00E7\u00E3o", u"a\u00E7\u00E3o", u"voc\u00EA", u"est\u00E1", u"tamb\u00E9m",
+         u"portugu\u00EAs", u"p\u00E3o", u"m\u00E3e", u"av\u00F4", u"al\u00E9m", u"j\u00E1", u"s\u00F3", u"tr\u00EAs", u"e",
+         u"o"},
+        {u"Gr\u00FC\u00DFe", u"K\u00F6ln", u"sch\u00F6n", u"Stra\u00DFe", u"f\u00FCr", u"\u00FCber", u"M\u00E4dchen",
+         u"wei\u00DF", u"gro\u00DF", u"\u00DCbung", u"\u00C4pfel", u"\u00D6l", u"m\u00FCssen", u"und", u"der"},
+        {u"sm\u00F6rg\u00E5sbord", u"\u00C5le", u"\u00F8l", u"p\u00E5", u"h\u00E4r", u"k\u00E4rlek", u"bj\u00F6rn",
+         u"fj\u00E4ll", u"sj\u00F6", u"b\u00E5de", u"\u00C6r\u00F8", u"og", u"i"},
+    };
+    const std::vector<std::u16string> english = {u"the", u"mail", u"for", u"you", u"invoice", u"\u20AC", u"\u2013",
+                                                 u"\u201Cok\u201D", u"meeting", u"thanks"};
+    std::mt19937 random(seed);
+    int wrong = 0;
+    for (int round = 0; round < 3000 && wrong < 10; ++round) {
+        const auto& words = languages[random() % languages.size()];
+        std::u16string text;
+        const std::size_t count = 1 + random() % 7;
+        for (std::size_t i = 0; i < count; ++i) {
+            if (!text.empty())
+                text += u' ';
+            text += random() % 5 == 0 ? english[random() % english.size()] : words[random() % words.size()];
+        }
+        const std::string bytes = AsWindows1252(text);
+        const int codePage = DetectCodePage(bytes, false);
+        if (NarrowToWide(bytes, codePage, 0) != text) {
+            ++wrong;
+            ADD_FAILURE() << "seed " << seed << " round " << round << ": " << ::testing::PrintToString(bytes)
+                          << " read as " << codePage;
+        }
+    }
+}
+
+// Where the detector is sure of another code page, it stands: a text whose bytes Windows-1252
+// leaves unassigned, and long Central-European and Russian texts.
+TEST(DetectCodePage, OtherCodePagesWhereTheDetectorIsSure)
+{
+    const std::u16string polish = u"Dzie\u0144 dobry, jak si\u0119 masz? To jest test polskiego tekstu, kt\u00F3ry "
+                                  u"ma by\u0107 rozpoznany. Za\u017C\u00F3\u0142\u0107 g\u0119\u015Bl\u0105 ja\u017A\u0144. ";
+    const std::string latin2 = WideToNarrow(polish + polish, 28592, 65001);
+    EXPECT_EQ(NarrowToWide(latin2, DetectCodePage(latin2, false), 0), polish + polish);
+    const std::u16string czech = u"P\u0159\u00EDli\u0161 \u017Elu\u0165ou\u010Dk\u00FD k\u016F\u0148 \u00FAp\u011Bl "
+                                 u"\u010F\u00E1belsk\u00E9 \u00F3dy. Dobr\u00FD den, jak se m\u00E1te? Tohle je \u010Desk\u00FD "
+                                 u"text. ";
+    const std::string windows1250 = WideToNarrow(czech + czech, 1250, 65001);
+    EXPECT_EQ(NarrowToWide(windows1250, DetectCodePage(windows1250, false), 0), czech + czech);
+    const std::u16string russian = u"\u041F\u0440\u0438\u0432\u0435\u0442, \u043A\u0430\u043A \u0434\u0435\u043B\u0430?";
+    const std::string cyrillic = WideToNarrow(russian, 1251, 65001);
+    EXPECT_EQ(DetectCodePage(cyrillic, false), 1251);
 }

@@ -37,14 +37,16 @@ unsigned long DiffEnvNumber(const char* name, unsigned long fallback)
     return *end == '\0' ? value : fallback;
 }
 
-// Patterns from the part of ECMAScript that the standard library's facility reads the same
-// way: no characters outside the basic plane (the search takes a surrogate pair as one
-// character), no letters beyond ASCII when case is ignored (it folds A to Z only), no
+// Patterns from the part of ECMAScript that the search reads the same way: no characters
+// outside the basic plane (the search takes a surrogate pair as one character), no
 // back-reference to a group inside a quantifier, an alternative or a lookahead (whose captures
-// ECMAScript clears or keeps by rules of its own).
+// ECMAScript clears or keeps by rules of its own). Letters beyond ASCII whose case folds, alone
+// and in ranges (with the odd members of their classes: the long s, the Kelvin sign, the final
+// sigma, the sharp s without a single upper case), and every kind of Unicode blank, among them
+// some that are no white space to ECMAScript (NEL, the zero-width space).
 class RandomPatternMaker {
 public:
-    RandomPatternMaker(std::mt19937& random, bool ignoreCase) : random_(random), ignoreCase_(ignoreCase) {}
+    explicit RandomPatternMaker(std::mt19937& random) : random_(random) {}
 
     std::u16string Make()
     {
@@ -139,25 +141,24 @@ private:
     {
         static const char16_t* const kLiterals[] = {
             u"a", u"b", u"c", u"A", u"B", u"x", u"1", u"_", u" ", u"-", u":", u"\\.", u"\\$", u"\\^", u"\\n", u"\\(",
-            u"re", u"ab", u"\u00e9", u"\u20ac"};
-        std::u16string literal = kLiterals[Pick(std::size(kLiterals))];
-        if (ignoreCase_ && literal == u"\u00e9")
-            literal = u"e";
-        return literal;
+            u"re", u"ab", u"\u00e9", u"\u20ac", u"\u00c9", u"\u00df", u"\u017f", u"s", u"k", u"\u212a", u"\u03c3",
+            u"\u03a3", u"\u03c2", u"\u00b5", u"\u039c", u"\u00ff", u"\u0178", u"\u0451", u"\u0401", u"\u01c5",
+            u"\u03d1", u"\ufb00", u"\u0130", u"\u0131", u"i", u"\u00a0", u"\u2028", u"\\u00E9", u"\\xC9"};
+        return kLiterals[Pick(std::size(kLiterals))];
     }
 
     std::u16string Class()
     {
-        static const char16_t* const kItems[] = {u"a", u"b", u"A", u"x", u"1", u"_", u" ", u".", u"$", u"a-c",
-                                                 u"A-C", u"0-9", u"\\d", u"\\w", u"\\s", u"\\n", u"\u00e9"};
+        static const char16_t* const kItems[] = {
+            u"a",        u"b",       u"A",        u"x",       u"1",      u"_",       u" ",       u".",
+            u"$",        u"a-c",     u"A-C",      u"0-9",     u"\\d",    u"\\w",     u"\\s",     u"\\n",
+            u"\u00e9",   u"\u00e0-\u00fe", u"\u00c0-\u00de", u"\u03b1-\u03c9", u"\u0391-\u03a9", u"\u0430-\u044f",
+            u"\u00df",   u"\u017f",  u"\u212a",   u"k-s",     u"\u00b5",  u"\u03c2",  u"\u00a0",  u"\\u0100-\\u017f",
+            u"\u00ff-\u0101", u"\u0400-\u04ff", u"\u2000-\u200b", u"\\S"};
         std::u16string out = Chance(3) ? u"[^" : u"[";
         const size_t items = 1 + Pick(3);
-        for (size_t i = 0; i < items; ++i) {
-            std::u16string item = kItems[Pick(std::size(kItems))];
-            if (ignoreCase_ && item == u"\u00e9")
-                item = u"e";
-            out += item;
-        }
+        for (size_t i = 0; i < items; ++i)
+            out += kItems[Pick(std::size(kItems))];
         return out + u"]";
     }
 
@@ -171,22 +172,23 @@ private:
     }
 
     std::mt19937& random_;
-    bool ignoreCase_;
 };
 
-std::u16string RandomRegexText(std::mt19937& random, bool ignoreCase)
+std::u16string RandomRegexText(std::mt19937& random)
 {
-    static const char16_t* const kPieces[] = {u"a",  u"b",  u"c",  u"A",  u"B",   u"x", u"1",      u"_",
-                                              u" ",  u" ",  u"\n", u"\r", u"-",   u":", u"re",     u"Re: ",
-                                              u".",  u"$",  u"^",  u"(",  u"ab ", u"\t", u"\u00e9", u"\u20ac"};
+    static const char16_t* const kPieces[] = {
+        u"a",      u"b",      u"c",      u"A",      u"B",      u"x",      u"1",      u"_",      u" ",
+        u" ",      u"\n",     u"\r",     u"-",      u":",      u"re",     u"Re: ",   u".",      u"$",
+        u"^",      u"(",      u"ab ",    u"\t",     u"\u00e9", u"\u20ac", u"\u00c9", u"E",      u"\u00df",
+        u"SS",     u"\u017f", u"S",      u"K",      u"\u212a", u"\u03c3", u"\u03a3", u"\u03c2", u"\u00b5",
+        u"\u039c", u"\u00ff", u"\u0178", u"\u0451", u"\u0401", u"\u01c4", u"\u01c5", u"\u01c6", u"\u03b8",
+        u"\u03d1", u"\u0130", u"\u0131", u"I",      u"\u00a0", u"\u2028", u"\u2029", u"\ufeff", u"\u3000",
+        u"\u202f", u"\u0085", u"\u200b", u"\u180e", u"\u1680", u"\u2009", u"\v",     u"\f",     u"\u00e0",
+        u"\u00c0", u"\u00fe", u"\u00de", u"\u0101", u"\u0100"};
     std::u16string text;
     const size_t pieces = random() % 9;
-    for (size_t i = 0; i < pieces; ++i) {
-        std::u16string piece = kPieces[random() % std::size(kPieces)];
-        if (ignoreCase && piece == u"\u00e9")
-            piece = u"E";
-        text += piece;
-    }
+    for (size_t i = 0; i < pieces; ++i)
+        text += kPieces[random() % std::size(kPieces)];
     return text;
 }
 
@@ -275,10 +277,10 @@ TEST(RegexDifferential, EveryAnswerIsTheEcmaScriptSearchs)
     std::vector<DiffCase> cases;
     for (int i = 0; i < patterns; ++i) {
         const uint8_t caseFlag = random() % 2 == 0 ? 1 : 0;
-        RandomPatternMaker maker(random, caseFlag != 1);
+        RandomPatternMaker maker(random);
         const std::u16string pattern = maker.Make();
         for (int t = 0; t < kTextsPerPattern; ++t)
-            cases.push_back({caseFlag, pattern, RandomRegexText(random, caseFlag != 1)});
+            cases.push_back({caseFlag, pattern, RandomRegexText(random)});
     }
     std::string trouble;
     const std::string answers = EcmaScriptAnswers(cases, trouble);

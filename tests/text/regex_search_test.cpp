@@ -139,13 +139,47 @@ TEST(RegexSearch, LongAlternationsOverLongTextsAreAnswered)
     EXPECT_EQ(RegexSearchOutcome(U16(withoutBoss), U16(AddressFilter(800)), 0), RegexOutcome::NotFound);
 }
 
-TEST(RegexSearch, IgnoringCaseFoldsOnlyAsciiLetters)
+// Ignoring case folds every letter as ECMAScript's search does (a unit with a single upper-case
+// unit is alike to it, none beyond ASCII to an ASCII one), and "\s" is every Unicode blank it
+// counts: the answers are a JavaScript engine's.
+TEST(RegexSearch, CaseAndBlanksAsEcmaScriptReadsThem)
 {
-    EXPECT_TRUE(RegexSearch(u"\u00c4RGER", u"\u00c4rger", 0));
-    EXPECT_FALSE(RegexSearch(u"\u00e4rger", u"\u00c4rger", 0));
-    EXPECT_FALSE(RegexSearch(u"\u212a", u"k", 0));     // Kelvin sign
-    EXPECT_FALSE(RegexSearch(u"\u0131", u"I", 0));     // dotless i
-    EXPECT_TRUE(RegexSearch(u"TITLE", u"[a-z]+", 0));
+    const struct {
+        const char16_t* text;
+        const char16_t* pattern;
+        uint8_t caseFlag;
+        bool found;
+    } rows[] = {
+        {u"\u00c4RGER", u"\u00c4rger", 0, true},
+        {u"\u00e4rger", u"\u00c4rger", 0, true},
+        {u"\u00e4rger", u"\u00c4rger", 1, false},
+        {u"M\u00dcLLER", u"m\u00fcller", 0, true},
+        {u"\u212a", u"k", 0, false},  // the Kelvin sign
+        {u"\u0131", u"I", 0, false},  // the dotless i
+        {u"SS", u"\u00df", 0, false}, // its upper case is two letters
+        {u"\u03a3", u"\u03c2", 0, true},
+        {u"s", u"\u017f", 0, false},
+        {u"\u01c4", u"\u01c6", 0, true},
+        {u"\u01c5", u"\u01c6", 0, true},
+        {u"\u00c9", u"[\u00e0-\u00fe]", 0, true},
+        {u"\u03c2", u"[\u03c3-\u03c9]", 0, true},
+        {u"TITLE", u"[a-z]+", 0, true},
+        {u"Facture\u00a0: 42", u"Facture\\s*:", 1, true},
+        {u"invoice\u202f42", u"invoice\\s42", 1, true},
+        {u"Re:\u00a0x", u"^\\S+$", 1, false},
+        {u"a\ufeffb", u"a\\sb", 1, true},
+        {u"a\u3000b", u"a\\sb", 1, true},
+        {u"a\u0085b", u"a\\sb", 1, false},
+        {u"a\u200bb", u"a\\sb", 1, false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(::testing::PrintToString(std::u16string(row.pattern)) + " on " +
+                     ::testing::PrintToString(std::u16string(row.text)));
+        EXPECT_EQ(RegexSearch(row.text, row.pattern, row.caseFlag), row.found);
+    }
+    // The byte form folds A to Z only: a byte is no letter of any one code page.
+    EXPECT_FALSE(RegexSearchA("\xE4rger", "\xC4rger", 0));
+    EXPECT_TRUE(RegexSearchA("ARGER", "arger", 0));
     // Characters outside the basic plane are whole characters.
     EXPECT_TRUE(RegexSearch(u"x\U0001F600y", u"x.y", 1));
 }
@@ -216,7 +250,7 @@ TEST(RegexSearch, NestedGroupsWithABackReferenceOverALongTextReturn)
     EXPECT_NE(RegexSearchOutcome(longer, u"(a)\\1((((((((((x))))))))))*b", 1), RegexOutcome::BadPattern);
 }
 
-TEST(RegexSearch, OnlyBacktrackingAndLookaheadsHaveABound)
+TEST(RegexSearch, OnlyBacktrackingHasABound)
 {
     // Back-references are searched by backtracking, which can take exponential time: those
     // searches give up within their bound.
@@ -248,17 +282,49 @@ TEST(RegexSearch, OnlyBacktrackingAndLookaheadsHaveABound)
     EXPECT_EQ(RegexSearchOutcome(u"abc", u"a(", 0), RegexOutcome::BadPattern);
     EXPECT_EQ(RegexSearchOutcome(u"abc", u"x", 0), RegexOutcome::NotFound);
 
-    // The state-set walk has no bound; with a lookahead (a new search from each position) it
-    // has one of many times its own work.
+    // The state-set walk has no bound, with lookaheads neither (each is answered once per
+    // position: the work is the pattern's states times the text).
     const std::u16string text = u"x" + std::u16string(2'000, u'a');
     RegexWork work;
     EXPECT_EQ(RegexSearchOutcome(text, u"(a|b)+c|x(a{2})+$", 0, work), RegexOutcome::Found);
     EXPECT_EQ(work.limit, kRegexNoBound);
     work = {};
     EXPECT_EQ(RegexSearchOutcome(text, u"(?=a*c)", 0, work), RegexOutcome::NotFound);
-    EXPECT_LT(work.limit, kRegexNoBound);
-    EXPECT_GE(work.limit, 200'000'000u);
-    EXPECT_LT(work.spent, work.limit);
+    EXPECT_EQ(work.limit, kRegexNoBound);
+}
+
+// A lookahead filter over a long address list is answered, as the standard search answers it:
+// each lookahead once per position, so that the work grows with the text, not with its square
+// (it gave up after about 200,000,000 steps, seconds, on a list of 20,000 characters).
+TEST(RegexSearch, ALookaheadOverALongListIsAnsweredInWorkLinearInTheText)
+{
+    const auto list = [](size_t chars) {
+        std::u16string text;
+        for (int i = 0; text.size() < chars; ++i)
+            text += u"Anna M\u00FCller <user" + U16(std::to_string(i)) + u"@list.example.org>, ";
+        return text;
+    };
+    struct Case {
+        const char16_t* pattern;
+        const char16_t* ending;
+        RegexOutcome expected;
+    } cases[] = {
+        {u"(?=.*corp\\.example)boss", u"Boss <boss@corp.example>", RegexOutcome::Found},
+        {u"(?=.*\\bboss\\b)", u"Bossy <bossy@corp.example>", RegexOutcome::NotFound},
+        {u"^(?!.*zzz)(?=[\\s\\S]*example)", u"", RegexOutcome::Found},
+        {u"(?=.*zzz)", u"", RegexOutcome::NotFound},
+        {u"^(?=(?:(?!spam).)*$)", u"spam", RegexOutcome::NotFound},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(std::u16string(c.pattern)));
+        uint64_t spent[2] = {};
+        for (int doubled = 0; doubled < 2; ++doubled) {
+            RegexWork work;
+            EXPECT_EQ(RegexSearchOutcome(list(20'000u << doubled) + c.ending, c.pattern, 0, work), c.expected);
+            spent[doubled] = work.spent;
+        }
+        EXPECT_LE(spent[1], spent[0] * 21 / 10) << spent[0] << " steps, then " << spent[1];
+    }
 }
 
 TEST(RegexSearch, NoSearchSpendsMoreThanItsCallerAllows)
@@ -290,10 +356,10 @@ TEST(RegexSearch, NoSearchSpendsMoreThanItsCallerAllows)
         {"many states", u"a{90000}", std::u16string(100'000, u'b')},
         {"a long bracket", bracket, std::u16string(100'000, u'q')},
         {"many groups", groups + u"z", std::u16string(100'000, u'a')},
-        {"a lookahead", u"(?=[\\s\\S]*c)", std::u16string(100'000, u'a')},
+        {"a lookahead", u"(?=[\\s\\S]*c)", std::u16string(300'000, u'a')},
         {"back-references", u"(a+)+\\1b", std::u16string(10'000, u'a')},
-        // Each lookahead tried sets up a matcher for all 2,000 states of the pattern.
-        {"nested lookaheads", nestedLookaheads, std::u16string(200, u'b')},
+        // Each of the 1,000 lookaheads is answered at every position.
+        {"nested lookaheads", nestedLookaheads, std::u16string(2'000, u'b')},
     };
     ASSERT_GE(U16(words).size(), 14'000u);
     constexpr uint64_t kTestMost = 1'000'000;

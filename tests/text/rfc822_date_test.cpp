@@ -4,10 +4,21 @@
 #include "text/date_time.h"
 
 #include "date_zone_fixture.h"
+#include "tests/support/test_seed.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
 #include <string>
+#include <vector>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -229,5 +240,155 @@ TEST_P(Rfc822InZone, PlainHeaderDatesReadAsTheGeneralReaderReadsThem)
             EXPECT_NEAR(static_cast<double>(value), static_cast<double>(CurrentTimeValue()), 2.0) << label;
         else
             EXPECT_EQ(value, OleDateTimeToUnixTime(general)) << label;
+    }
+}
+
+namespace {
+
+// Python's reading of each date text ("year month day hour minute second", or "-" where it
+// names none), through email.utils.parsedate_to_datetime; empty when Python cannot be run.
+std::vector<std::string> PythonDateFields(const std::vector<std::string>& texts, std::string& trouble)
+{
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("prvx-rfc5322-dates-" + std::to_string(getpid()));
+    std::filesystem::create_directories(folder);
+    const std::filesystem::path input = folder / "dates.txt";
+    const std::filesystem::path output = folder / "fields.txt";
+    {
+        std::ofstream out(input, std::ios::binary);
+        for (const std::string& text : texts)
+            out << text << '\0';
+    }
+    const std::string script =
+        "import sys, email.utils\n"
+        "out = open(sys.argv[2], 'w')\n"
+        "for text in open(sys.argv[1], 'rb').read().decode('ascii').split('\\0')[:-1]:\n"
+        "    try:\n"
+        "        d = email.utils.parsedate_to_datetime(text)\n"
+        "        out.write('%d %d %d %d %d %d\\n' % (d.year, d.month, d.day, d.hour, d.minute, d.second))\n"
+        "    except (ValueError, TypeError, IndexError, OverflowError):\n"
+        "        out.write('-\\n')\n";
+    const std::filesystem::path scriptPath = folder / "read_dates.py";
+    std::ofstream(scriptPath, std::ios::binary) << script;
+    const std::string command =
+        "python3 '" + scriptPath.string() + "' '" + input.string() + "' '" + output.string() + "'";
+    const int status = std::system(command.c_str());
+    std::vector<std::string> fields;
+    if (status == -1 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        trouble = "could not run: " + command;
+    } else {
+        std::ifstream in(output, std::ios::binary);
+        for (std::string line; std::getline(in, line);)
+            fields.push_back(line);
+    }
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
+    return fields;
+}
+
+} // namespace
+
+// Header dates in RFC 5322's syntax, its obsolete forms included (two- and three-digit years,
+// zone names and military letters, no seconds, folding white space, comments after the zone),
+// read as Python's email.utils.parsedate_to_datetime reads them (the zone not applied: the
+// fields as written). Where Python departs from the RFC's own rule for years (it takes 69-99 to
+// 1900 and the rest below 100 to 2000, three digits as they stand), the RFC's rule holds:
+// 00-49 are 2000-2049, 50-99 and any three digits count from 1900. PRVX_DATE_SEED picks another
+// seed.
+TEST(Rfc822Date, ObsoleteAndPlainDatesReadAsRfc5322)
+{
+    const std::uint32_t seed = TestSeed("PRVX_DATE_SEED", 20261215);
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::mt19937 random(seed);
+    const auto pick = [&random](std::initializer_list<const char*> items) {
+        return std::string(items.begin()[random() % items.size()]);
+    };
+    const auto number = [&random](int low, int high) { return low + static_cast<int>(random() % (high - low + 1)); };
+    const auto padded = [](int value, int width) {
+        std::string text = std::to_string(value);
+        return std::string(text.size() < static_cast<size_t>(width) ? width - text.size() : 0, '0') + text;
+    };
+    struct Written {
+        std::string text;
+        int yearDigits;
+        int year;
+    };
+    std::vector<Written> written;
+    for (int round = 0; round < 400; ++round) {
+        const auto space = [&] { return pick({" ", " ", " ", "  ", "\t", "\r\n ", " \r\n\t"}); };
+        std::string text = random() % 3 == 0 ? "" : pick({"Sun", "Mon", "Tue", "wed", "THU", "Fri", "Sat"}) + "," + space();
+        text += random() % 2 == 0 ? std::to_string(number(1, 28)) : padded(number(1, 28), 2);
+        text += space() + pick({"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec", "feb", "OCT"});
+        const int yearDigits = pick({"2", "2", "3", "4"})[0] - '0';
+        const int year = yearDigits == 2 ? number(0, 99) : yearDigits == 3 ? number(100, 999) : number(1971, 2037);
+        text += space() + padded(year, yearDigits);
+        text += space() + padded(number(0, 23), 2) + ":" + padded(number(0, 59), 2);
+        if (random() % 2 == 0)
+            text += ":" + padded(number(0, 59), 2);
+        switch (random() % 4) {
+        case 0:
+            text += space() + (random() % 2 == 0 ? "+" : "-") + padded(number(0, 14), 2) + padded(number(0, 59), 2);
+            break;
+        case 1:
+            text += space() + pick({"UT", "GMT", "EST", "EDT", "CST", "CDT", "MST", "MDT", "PST", "PDT", "gmt", "Z", "A", "m"});
+            break;
+        case 2:
+            break;
+        default:
+            text += space() + "-0000" + space() + pick({"(CST)", "(Central Standard Time)", "(a (nested) comment)"});
+        }
+        if (random() % 5 == 0)
+            text += space();
+        written.push_back({text, yearDigits, year});
+    }
+    std::vector<std::string> texts;
+    for (const Written& w : written)
+        texts.push_back(w.text);
+    std::string trouble;
+    const std::vector<std::string> answers = PythonDateFields(texts, trouble);
+    ASSERT_TRUE(trouble.empty()) << trouble;
+    ASSERT_EQ(answers.size(), written.size());
+    int wrong = 0;
+    for (size_t i = 0; i < written.size() && wrong < 10; ++i) {
+        const Written& w = written[i];
+        ASSERT_NE(answers[i], "-") << "Python reads no date in \"" << w.text << "\"";
+        int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+        std::istringstream(answers[i]) >> year >> month >> day >> hour >> minute >> second;
+        if (w.yearDigits == 2)
+            year = w.year + (w.year < 50 ? 2000 : 1900);
+        else if (w.yearDigits == 3)
+            year = w.year + 1900;
+        COleDateTime date(2001, 2, 3, 4, 5, 6);
+        const bool read = ReadRfc822DateText(Wide(w.text), date);
+        const std::u16string expected = COleDateTime(year, month, day, hour, minute, second).Format(u"%Y-%m-%d %H:%M:%S");
+        if (!read || date.Format(u"%Y-%m-%d %H:%M:%S") != expected) {
+            ++wrong;
+            ADD_FAILURE() << "\"" << w.text << "\": read " << (read ? Narrow(date.Format(u"%Y-%m-%d %H:%M:%S")) : "nothing")
+                          << ", expected " << Narrow(expected);
+        }
+    }
+}
+
+// RFC 5322's own examples (appendix A.5, A.6.3): comments and folding white space between the
+// tokens of a date, and a date of the obsolete syntax.
+TEST(Rfc822Date, TheRfcsExamplesOfFoldedAndObsoleteDates)
+{
+    const struct {
+        std::u16string text;
+        const char16_t* expected;
+    } cases[] = {
+        {u"Thu,\r\n      13\r\n        Feb\r\n          1969\r\n      23:32\r\n               -0330 (Newfoundland Time)",
+         u"1969-02-13 23:32:00"},
+        {u"21 Nov 97 09:55:06 GMT", u"1997-11-21 09:55:06"},
+        {u"Fri, 21 Nov 1997 09(comment):   55  :  06 -0600", u"1997-11-21 09:55:06"},
+        {u"Wed, 11 Feb 98 11:51 CST", u"1998-02-11 11:51:00"},
+        {u"1 Jan 49 00:00 Z", u"2049-01-01 00:00:00"},
+        {u"1 Jan 50 00:00 Z", u"1950-01-01 00:00:00"},
+        {u"1 Jan 101 00:00 EDT", u"2001-01-01 00:00:00"},
+    };
+    for (const auto& c : cases) {
+        COleDateTime date(2001, 2, 3, 4, 5, 6);
+        ASSERT_TRUE(ReadRfc822DateText(c.text, date)) << Narrow(c.text);
+        EXPECT_EQ(date.Format(u"%Y-%m-%d %H:%M:%S"), c.expected) << Narrow(c.text);
     }
 }
