@@ -11,6 +11,7 @@
 #include "engine/filters.h"
 #include "engine/info_box.h"
 #include "results/form_info_box.h"
+#include "support/long_box_texts.h"
 #include "support/scoped_variable.h"
 #include "support/scratch_folder.h"
 
@@ -417,10 +418,7 @@ bool DarkFromColumn(const QImage& image, int from)
 // word on the screen, sees the box's buttons, and Enter on the keyboard answers it.
 TEST_F(MessageBoxDisplayTest, LongWordsBreakAndATallTextScrollsInsideTheScreen)
 {
-    std::u16string recipients = u"Deletion of originals is disabled.\r\n\r\nTo: ";
-    for (int i = 0; i < 300; ++i)
-        recipients += u"Member " + QString::number(i).toStdU16String() + u" <member" +
-                      QString::number(i).toStdU16String() + u"@lists.example.org>, ";
+    const std::u16string recipients = ManyRecipientsText(u"Deletion of originals is disabled.", 300);
     const std::u16string word =
         u"QuarterlyReportFiltersForTheAccountingDepartmentMailboxArchive_2010_2011_KeptByEveONeillAndHelpdeskTeam_"
         u"FinalVersionApprovedCopyB_ImportantDoNotDelete.xml";

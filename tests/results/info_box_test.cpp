@@ -2,6 +2,7 @@
 // buttons, keys and close box.
 #include "results/form_info_box.h"
 #include "results/info_box_layout.h"
+#include "support/long_box_texts.h"
 
 #include <QKeyEvent>
 #include <QLabel>
@@ -477,10 +478,7 @@ void ExpectWholeTextInsideTheScreen(FormInfoBox& dialog, const std::u16string& t
 
 TEST(FormInfoBox, LongWordsBreakAndLongTextsScrollWithinTheScreen)
 {
-    std::u16string recipients = u"The original cannot be deleted.\r\n\r\nTo: ";
-    for (int i = 0; i < 300; ++i)
-        recipients += u"Member " + QString::number(i).toStdU16String() + u" <member" +
-                      QString::number(i).toStdU16String() + u"@lists.example.org>, ";
+    const std::u16string recipients = ManyRecipientsText(u"The original cannot be deleted.", 300);
     const struct {
         const char* name;
         std::u16string text;
