@@ -34,6 +34,22 @@ QLabel* HeaderValueOf(WebBrowserEx& pane, size_t line)
     return at < labels.size() ? labels[at] : nullptr;
 }
 
+// Glyphs drawn without shades at whole pixels, so that a text draws alike wherever it stands.
+void DrawGlyphsAtWholePixels(QWidget& pane)
+{
+    QFont font = pane.font();
+    font.setStyleStrategy(QFont::NoAntialias);
+    font.setHintingPreference(QFont::PreferFullHinting);
+    pane.setFont(font);
+}
+
+// "m.eml" in the folder: a message whose From, Sender and Reply-To are the value.
+void WriteMessageFrom(ScratchFolder& folder, const std::string& from)
+{
+    folder.Write("m.eml", "From: " + from + "\r\nSender: " + from + "\r\nReply-To: " + from +
+                              "\r\nSubject: Hello\r\nContent-Type: text/plain; charset=utf-8\r\n\r\nBody.\r\n");
+}
+
 bool Navigated(WebBrowserEx& pane, const std::u16string& path)
 {
     int completed = 0;
@@ -66,18 +82,13 @@ TEST(HeaderBlockDisplay, TheScreenShowsTheAddressAReplyGoesToFromLeftToRight)
     const char* shots = std::getenv("PRVX_DISPLAY_SHOTS");
 
     cwbPreviewPaneClass pane;
-    // Glyphs drawn without shades at whole pixels, so that a text draws alike wherever it stands.
-    QFont font = pane.font();
-    font.setStyleStrategy(QFont::NoAntialias);
-    font.setHintingPreference(QFont::PreferFullHinting);
-    pane.setFont(font);
+    DrawGlyphsAtWholePixels(pane);
     pane.setGeometry(20, 20, 320, 300);
     ASSERT_TRUE(ShowOnScreen(pane));
     for (const DrawnAddressCase& c : cases) {
         SCOPED_TRACE(c.name);
         ScratchFolder folder;
-        folder.Write("m.eml", "From: " + c.from + "\r\nSender: " + c.from + "\r\nReply-To: " + c.from +
-                                  "\r\nSubject: Hello\r\nContent-Type: text/plain; charset=utf-8\r\n\r\nBody.\r\n");
+        WriteMessageFrom(folder, c.from);
         pane.resize(320, 300);
         ASSERT_TRUE(Navigated(pane, folder.Text("m.eml")));
         for (const int width : {320, 1000}) {
@@ -168,18 +179,13 @@ TEST(HeaderBlockDisplay, DISABLED_RightToLeftAddressesKeepTheOrderTheyAreWritten
         addresses.push_back(local + "@" + domain);
     }
     cwbPreviewPaneClass pane;
-    QFont font = pane.font();
-    font.setStyleStrategy(QFont::NoAntialias);
-    font.setHintingPreference(QFont::PreferFullHinting);
-    pane.setFont(font);
+    DrawGlyphsAtWholePixels(pane);
     pane.setGeometry(20, 20, 1000, 300);
     ASSERT_TRUE(ShowOnScreen(pane));
     for (const std::string& address : addresses) {
         SCOPED_TRACE("seed " + std::to_string(RightToLeftSeed()) + ": " + address);
         ScratchFolder folder;
-        const std::string from = "CEO <" + address + ">";
-        folder.Write("m.eml", "From: " + from + "\r\nSender: " + from + "\r\nReply-To: " + from +
-                                  "\r\nSubject: Hello\r\nContent-Type: text/plain; charset=utf-8\r\n\r\nBody.\r\n");
+        WriteMessageFrom(folder, "CEO <" + address + ">");
         ASSERT_TRUE(Navigated(pane, folder.Text("m.eml")));
         ASSERT_TRUE(WaitFor([&] { return HeaderValueOf(pane, 2) != nullptr; }));
         QApplication::processEvents();

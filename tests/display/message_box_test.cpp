@@ -418,19 +418,7 @@ bool DarkFromColumn(const QImage& image, int from)
 // word on the screen, sees the box's buttons, and Enter on the keyboard answers it.
 TEST_F(MessageBoxDisplayTest, LongWordsBreakAndATallTextScrollsInsideTheScreen)
 {
-    const std::u16string recipients = ManyRecipientsText(u"Deletion of originals is disabled.", 300);
-    const std::u16string word =
-        u"QuarterlyReportFiltersForTheAccountingDepartmentMailboxArchive_2010_2011_KeptByEveONeillAndHelpdeskTeam_"
-        u"FinalVersionApprovedCopyB_ImportantDoNotDelete.xml";
-    const struct {
-        const char* name;
-        std::u16string text;
-    } cases[] = {
-        {"a file name of one word", word + u" already exists.\r\nDo you want to replace it?"},
-        {"CJK without blanks", std::u16string(120, u'\u6587')},
-        {"300 recipients", recipients},
-    };
-    for (const auto& c : cases) {
+    for (const LongBoxText& c : LongBoxTexts()) {
         SCOPED_TRACE(c.name);
         STR_INFO_BOX message;
         message.Kind = 1;
@@ -456,12 +444,12 @@ TEST_F(MessageBoxDisplayTest, LongWordsBreakAndATallTextScrollsInsideTheScreen)
         const int visible = std::min(laidOut, viewport.height() / lineHeight);
         // (Lines whose strokes touch make one band.)
         EXPECT_GE(TextBands(shown), std::max(visible / 2, 1)) << "lines missing on the screen";
-        if (c.text.starts_with(word)) {
+        if (std::string_view(c.name) == kOneWordFileNameCase) {
             EXPECT_GE(laidOut, 4) << "the word does not break";
             EXPECT_TRUE(DarkFromColumn(shown.copy(0, 0, shown.width(), lineHeight), shown.width() - 40))
                 << "the first line ends far from the right edge";
         }
-        if (c.text == recipients) {
+        if (std::string_view(c.name) == kManyRecipientsCase) {
             EXPECT_GT(box.TextPane()->verticalScrollBar()->maximum(), 0) << "the text does not scroll";
             EXPECT_TRUE(box.TextPane()->verticalScrollBar()->isVisible());
         }

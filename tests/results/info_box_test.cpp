@@ -478,19 +478,7 @@ void ExpectWholeTextInsideTheScreen(FormInfoBox& dialog, const std::u16string& t
 
 TEST(FormInfoBox, LongWordsBreakAndLongTextsScrollWithinTheScreen)
 {
-    const std::u16string recipients = ManyRecipientsText(u"The original cannot be deleted.", 300);
-    const struct {
-        const char* name;
-        std::u16string text;
-    } cases[] = {
-        {"a 200-character word", std::u16string(200, u'W')},
-        {"a path of such words", u"/home/user/" + std::u16string(150, u'a') + u"/" + std::u16string(170, u'b') +
-                                     u".xml already exists.\r\nDo you want to replace it?"},
-        {"CJK without blanks", std::u16string(400, u'\u6587')},
-        {"a word before CR LF", std::u16string(300, u'x') + u"\r\nnext"},
-        {"300 recipients", recipients},
-    };
-    for (const auto& c : cases) {
+    for (const LongBoxText& c : LongBoxTexts()) {
         SCOPED_TRACE(c.name);
         STR_INFO_BOX box;
         box.Kind = 1;
