@@ -260,7 +260,7 @@ void CMainTimers::CheckWaitingScheduledScan()
 void CMainTimers::TellScheduledScanSkipped()
 {
     const COleDateTime& since = m_scheduledScanWaiting;
-    const std::u16string when = LocalTimeText(since) + u" [" + LocalDateText(since) + u"]";
+    const std::u16string when = TimeOfDayText(since) + u" [" + LocalDateText(since) + u"]";
     const std::u16string text = kScheduledScanSkippedText;
     if (CStatusBarEx* bar = m_dialog.StatusBar()) {
         bar->SetPaneIcon(0, QIcon());

@@ -1,10 +1,10 @@
 #include "app/scan_summary.h"
 
 #include "system/size_text.h"
+#include "text/date_time.h"
 
 #include <QDate>
 #include <QLocale>
-#include <QTime>
 
 namespace {
 
@@ -20,17 +20,6 @@ std::u16string Number(int64_t value)
 
 } // namespace
 
-std::u16string LocalTimeText(const COleDateTime& time)
-{
-    if (time.GetStatus() != COleDateTime::valid || time.GetHour() < 0)
-        return {};
-    // The locale's time with seconds, without a time-zone name.
-    QString format = QLocale().timeFormat(QLocale::LongFormat);
-    format.remove(QLatin1Char('t'));
-    return FromQString(
-        QLocale().toString(QTime(time.GetHour(), time.GetMinute(), time.GetSecond()), format.trimmed()));
-}
-
 std::u16string LocalDateText(const COleDateTime& time)
 {
     if (time.GetStatus() != COleDateTime::valid || time.GetYear() < 0)
@@ -45,9 +34,9 @@ std::u16string ScanSummaryCaption(int32_t shown, size_t stored)
 
 std::u16string ScanSummaryText(const STR_SCAN_ITEM& scan)
 {
-    std::u16string text = u"Time: " + LocalTimeText(scan.ScanStarted) + u" [" + LocalDateText(scan.ScanStarted) + u"]";
+    std::u16string text = u"Time: " + TimeOfDayText(scan.ScanStarted) + u" [" + LocalDateText(scan.ScanStarted) + u"]";
     if (HasScanEnded(scan))
-        text += u" - " + LocalTimeText(scan.ScanEnded) + u" [" + LocalDateText(scan.ScanEnded) + u"]";
+        text += u" - " + TimeOfDayText(scan.ScanEnded) + u" [" + LocalDateText(scan.ScanEnded) + u"]";
     text += u"\r\n\r\n";
     text += u"Completed: " + Number(scan.PercentCompleted) + u"%\r\n\r\n";
     text += u"Comparison Method: " + std::u16string(scan.ComparisonMethod == 1 ? u"Light" : u"Standard") + u"\r\n\r\n";
@@ -66,7 +55,7 @@ std::u16string ScanSummaryText(const STR_SCAN_ITEM& scan)
 
 std::u16string SessionInformationText(const STR_SESSION_COUNTERS& session)
 {
-    return u"Session started at: " + LocalTimeText(session.started) + u"\r\n" +
+    return u"Session started at: " + TimeOfDayText(session.started) + u"\r\n" +
            u"Number of scans: " + Number(session.scans) + u"\r\n" +
            u"Total number of messages scanned: " + Number(session.scanned) + u" [" +
            FormatFileSize(session.scannedBytes, false) + u"]\r\n" +

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "engine/records.h"
+#include "text/date_time.h"
 
 #include <cstddef>
 #include <string>
@@ -23,6 +24,5 @@ struct STR_SESSION_COUNTERS {
 };
 std::u16string SessionInformationText(const STR_SESSION_COUNTERS& session);
 
-// The time part and the date part of a date and time, each in the user's locale.
-std::u16string LocalTimeText(const COleDateTime& time);
+// The date part of a date and time in the user's locale (its time part: TimeOfDayText).
 std::u16string LocalDateText(const COleDateTime& time);

@@ -193,6 +193,33 @@ inline std::string AttachmentsMessage(int files)
     return message + "--B--\r\n";
 }
 
+// A message whose header block holds 20 address lines (4 each of From, Sender, Reply-To, To and
+// Cc), each of `mailboxes` mailboxes with right-to-left names, encoded words, quoted pairs and
+// comments holding ">" and "@": each line as long as the block lets a line be.
+inline std::string AddressLinesMessage(int mailboxes)
+{
+    const char* names[] = {"\xD7\x90\xD7\x91\xD7\x92 ", "=?utf-8?b?2KfZhNmF2K/Zitix?= ", "\"Smith, \\\"J\\\" ",
+                           "CEO (x>y@z) "};
+    std::string header;
+    for (const char* field : {"From", "Sender", "Reply-To", "To", "Cc"}) {
+        for (int line = 0; line < 4; ++line) {
+            std::string value;
+            for (int i = 0; i < mailboxes; ++i) {
+                const std::string n = std::to_string(i);
+                std::string name = names[(i + line) % 4];
+                if (name[0] == '"')
+                    name = "\"Smith, \\\"J\\\" " + n + "\" ";
+                else if (name[0] != '=')
+                    name += n + " ";
+                value += (i == 0 ? "" : ",\r\n ") + name + "<u" + n + "(c>@)@d" + n + ".example>";
+            }
+            header += std::string(field) + ": " + value + "\r\n";
+        }
+    }
+    return header + "Subject: Address lines\r\nMIME-Version: 1.0\r\nContent-Type: text/html; charset=utf-8\r\n\r\n"
+                    "<html><body><p>address lines</p></body></html>\r\n";
+}
+
 // A folder of message files, removed with the object.
 class MessageFolder
 {

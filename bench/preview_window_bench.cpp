@@ -10,15 +10,20 @@
 // without a single profiler sample), and that time is no work of the window. As the results window does, the
 // placeholder body is set before each message is asked for. Each message is shown ROUNDS times
 // (3 by default) after a small one, and left for it again; the figures are the worst. NAME
-// picks the messages whose description holds it.
+// picks the messages whose description holds it. Then the header block of a message with 20
+// address lines of 150 and of 300 mailboxes: the time of one fitting of its lines and the longest
+// step of a resize of the pane.
 // Runs under the offscreen platform unless a display is named.
 #include "preview_messages.h"
 
 #include "controls/window_services.h"
+#include "results/message_preview.h"
 #include "results/preview_pane.h"
 #include "results/results_window_logic.h"
 
 #include <QApplication>
+#include <QFontMetrics>
+#include <QFrame>
 #include <QElapsedTimer>
 #include <QTimer>
 
@@ -180,6 +185,65 @@ Figures Show(cwbPreviewPaneClass& pane, TimedPageMaker& maker, const std::u16str
     return figures;
 }
 
+// Keeps the fitted lines from being optimised away.
+size_t g_fittedUnits = 0;
+
+// The header block of the message on show: one fitting of all its lines at 1,000 pixels in the
+// application's font, as the block's labels fit them when made, and the longest step of the
+// pane's width going from 1,500 to 300 pixels, as a user drags the window's edge (each label
+// fitting its line again).
+struct HeaderBlockFigures
+{
+    size_t lines = 0;
+    double fitMs = 0;
+    double longestResizeStepMs = 0;
+    double longestBlockStepMs = 0; // the same steps of the header block alone
+};
+
+HeaderBlockFigures TimeHeaderBlock(cwbPreviewPaneClass& pane)
+{
+    HeaderBlockFigures figures;
+    const PreviewPage& page = pane.Core().Page();
+    const QFontMetrics metrics(QApplication::font());
+    const auto measure = [&metrics](const std::u16string& text) {
+        return metrics.horizontalAdvance(QString::fromStdU16String(text));
+    };
+    const qint64 before = ThreadTimeNs();
+    size_t units = 0;
+    for (size_t i = 0; i < page.headerLines.size(); ++i) {
+        const std::vector<PreviewTextSpan> none;
+        const std::vector<PreviewTextSpan>& spans = i < page.headerAddresses.size() ? page.headerAddresses[i] : none;
+        std::vector<PreviewTextSpan> fitted;
+        units += FitHeaderValue(page.headerLines[i].second, spans, 1000, measure, &fitted).size();
+    }
+    figures.fitMs = static_cast<double>(ThreadTimeNs() - before) / 1e6;
+    figures.lines = page.headerLines.size();
+    g_fittedUnits = units;
+    const QSize size = pane.size();
+    for (int width = 1500; width >= 300; width -= 40) {
+        const qint64 step = ThreadTimeNs();
+        pane.resize(width, size.height());
+        QCoreApplication::processEvents();
+        figures.longestResizeStepMs =
+            std::max(figures.longestResizeStepMs, static_cast<double>(ThreadTimeNs() - step) / 1e6);
+    }
+    pane.resize(size);
+    QCoreApplication::processEvents();
+    if (QWidget* block = pane.HeaderBlock()) {
+        const QSize blockSize = block->size();
+        for (int width = 1500; width >= 300; width -= 40) {
+            const qint64 step = ThreadTimeNs();
+            block->resize(width, blockSize.height());
+            QCoreApplication::processEvents();
+            figures.longestBlockStepMs =
+                std::max(figures.longestBlockStepMs, static_cast<double>(ThreadTimeNs() - step) / 1e6);
+        }
+        block->resize(blockSize);
+        QCoreApplication::processEvents();
+    }
+    return figures;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -211,6 +275,7 @@ int main(int argc, char** argv)
          u"Weekly news"},
         {"30 MB attribute", folder.Add("attr.eml", LongAttributeMessage(30000000)), u"attribute"},
         {"2,000 attachments", folder.Add("files.eml", AttachmentsMessage(2000)), u"Attachments"},
+        {"20 address lines of 300 mailboxes", folder.Add("lines.eml", AddressLinesMessage(300)), u"Address lines"},
     };
 
     cwbPreviewPaneClass pane;
@@ -249,6 +314,31 @@ int main(int argc, char** argv)
                     message.name, worst.longestBusyMs, worst.longestEventsMs, worst.longestGapMs, worst.navigateMs,
                     worst.handOverMs, worst.madeMs, worst.loadedMs, worstLeaving.longestBusyMs,
                     worstLeaving.longestEventsMs, worstLeaving.longestGapMs, worstLeaving.navigateMs);
+        std::fflush(stdout);
+    }
+    // The header block of the message with the most address lines: its fitting and resizing,
+    // beside the small message's (what a resize step costs the view itself).
+    for (const int mailboxes : {0, 150, 300}) {
+        const std::string name = mailboxes == 0 ? "the small message"
+                                                : "20 address lines of " + std::to_string(mailboxes) + " mailboxes";
+        if (argc > 2 && mailboxes > 0 && name.find(argv[2]) == std::string::npos)
+            continue;
+        const std::u16string path =
+            mailboxes == 0 ? small
+                           : folder.Add("lines" + std::to_string(mailboxes) + ".eml", AddressLinesMessage(mailboxes));
+        HeaderBlockFigures worst;
+        for (int round = 0; round < rounds; ++round) {
+            Show(pane, maker, path, mailboxes == 0 ? u"Small" : u"Address lines");
+            const HeaderBlockFigures figures = TimeHeaderBlock(pane);
+            worst.lines = figures.lines;
+            worst.fitMs = std::max(worst.fitMs, figures.fitMs);
+            worst.longestResizeStepMs = std::max(worst.longestResizeStepMs, figures.longestResizeStepMs);
+            worst.longestBlockStepMs = std::max(worst.longestBlockStepMs, figures.longestBlockStepMs);
+            Show(pane, maker, small, u"Small");
+        }
+        std::printf("header block of %s: %zu lines fitted at 1,000 px in %.1f ms; longest resize step %.1f ms "
+                    "(of the block alone %.1f ms)\n",
+                    name.c_str(), worst.lines, worst.fitMs, worst.longestResizeStepMs, worst.longestBlockStepMs);
         std::fflush(stdout);
     }
     return 0;

@@ -1157,6 +1157,7 @@ bool CHtmlBodyOperations::ConvertToEditorHtml(const int& outputForm)
     if (outputForm == BodyOuterHtml || outputForm == HeadAndBody || outputForm == WholeDocument)
         m_body.m_htmlText = m_body.m_bodyStartTag + m_body.m_htmlText + u"</BODY>";
     if (outputForm == HeadAndBody || outputForm == WholeDocument) {
+        m_body.UpdateHeadMetaLine();
         m_body.m_htmlText = u"<HEAD>" + m_body.m_headMetaLine + u"</HEAD>\r\n" + m_body.m_htmlText;
         if (outputForm == WholeDocument)
             m_body.m_htmlText = u"<HTML>" + m_body.m_htmlText + u"</HTML>";

@@ -177,7 +177,11 @@ class HeaderValueLabel final : public QLabel
     QSize minimumSizeHint() const override { return QSize(0, fontMetrics().height()); }
     QSize sizeHint() const override
     {
-        return QSize(std::min(fontMetrics().horizontalAdvance(m_full), 400), fontMetrics().height());
+        // A value of more units than the hint's most is taken to be as wide: a layout asks for
+        // the hint again and again, and a value can be thousands of units long.
+        constexpr int kMost = 400;
+        const int width = m_full.size() > kMost ? kMost : std::min(fontMetrics().horizontalAdvance(m_full), kMost);
+        return QSize(width, fontMetrics().height());
     }
 
   protected:
@@ -216,10 +220,22 @@ class HeaderValueLabel final : public QLabel
     void Elide()
     {
         const QFontMetrics metrics = fontMetrics();
+        // The fitting measures a character at a time as well as the lines it settles on: the
+        // characters' widths are kept from one resize to the next, while the font stays.
+        if (m_measuredFont != font()) {
+            m_characterWidths.clear();
+            m_measuredFont = font();
+        }
+        const auto measure = [this, &metrics](const std::u16string& text) {
+            if (text.size() > 2)
+                return metrics.horizontalAdvance(ToQString(text));
+            const auto [known, added] = m_characterWidths.try_emplace(text, 0);
+            if (added)
+                known->second = metrics.horizontalAdvance(ToQString(text));
+            return known->second;
+        };
         std::vector<PreviewTextSpan> fitted;
-        const std::u16string shown = FitHeaderValue(
-            m_value, m_addresses, std::max(width(), 1),
-            [&metrics](const std::u16string& text) { return metrics.horizontalAdvance(ToQString(text)); }, &fitted);
+        const std::u16string shown = FitHeaderValue(m_value, m_addresses, std::max(width(), 1), measure, &fitted);
         const QString drawn = ToQString(HeaderValueForDrawing(shown, fitted));
         if (drawn != text())
             setText(drawn);
@@ -228,6 +244,8 @@ class HeaderValueLabel final : public QLabel
     std::u16string m_value;
     std::vector<PreviewTextSpan> m_addresses;
     QString m_full;
+    std::map<std::u16string, int> m_characterWidths;
+    QFont m_measuredFont;
 };
 
 // The page a link that asks for a new window would open in: it never shows anything, it only

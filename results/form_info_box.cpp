@@ -10,16 +10,21 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QPainter>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QShowEvent>
 #include <QTextDocument>
+#include <QTextLayout>
 #include <QThread>
 #include <QTimerEvent>
 
 #include <cmath>
 #include <initializer_list>
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -48,6 +53,77 @@ QPushButton* MakeButton(QWidget* parent, const QString& toolTip)
 constexpr int kFrameAllowanceWidth = 16;
 constexpr int kFrameAllowanceHeight = 48;
 
+// The main text laid out at a width: each of its lines a paragraph of its own, from left to
+// right as the box's own words read (so that the direction of one line's text never reaches the
+// next), broken between words and, where a word is longer than the line, inside the word.
+class CBoxTextLayout {
+public:
+    CBoxTextLayout(const QString& text, const QFont& font, int width)
+    {
+        QTextOption option;
+        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        option.setTextDirection(Qt::LeftToRight);
+        option.setAlignment(Qt::AlignLeft | Qt::AlignAbsolute);
+        const QStringList lines = text.split(QLatin1Char('\n'));
+        m_paragraphs.reserve(static_cast<size_t>(lines.size()));
+        qreal y = 0;
+        for (const QString& line : lines) {
+            auto& layout = m_paragraphs.emplace_back(std::make_unique<QTextLayout>(line, font));
+            layout->setTextOption(option);
+            layout->setCacheEnabled(true);
+            layout->beginLayout();
+            for (QTextLine piece = layout->createLine(); piece.isValid(); piece = layout->createLine()) {
+                piece.setLeadingIncluded(true);
+                piece.setLineWidth(std::max(width, 1));
+                piece.setPosition(QPointF(0, y));
+                y += piece.height();
+            }
+            layout->endLayout();
+        }
+        m_height = static_cast<int>(std::ceil(y));
+    }
+    int Height() const { return m_height; }
+    const std::vector<std::unique_ptr<QTextLayout>>& Paragraphs() const { return m_paragraphs; }
+
+private:
+    std::vector<std::unique_ptr<QTextLayout>> m_paragraphs;
+    int m_height = 0;
+};
+
+// The box's main text: shown whole at any width (see CBoxTextLayout), as tall as its lines.
+class CBoxTextLabel final : public QLabel {
+public:
+    using QLabel::QLabel;
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override { return CBoxTextLayout(text(), font(), width).Height(); }
+    // The text as laid out in the label's width (the lines the user sees).
+    const CBoxTextLayout& Layout() const
+    {
+        if (!m_layout || m_laidOutText != text() || m_laidOutWidth != width() || m_laidOutFont != font()) {
+            m_layout = std::make_unique<CBoxTextLayout>(text(), font(), width());
+            m_laidOutText = text();
+            m_laidOutWidth = width();
+            m_laidOutFont = font();
+        }
+        return *m_layout;
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setPen(palette().color(foregroundRole()));
+        for (const auto& paragraph : Layout().Paragraphs())
+            paragraph->draw(&painter, QPointF(0, 0));
+    }
+
+private:
+    mutable std::unique_ptr<CBoxTextLayout> m_layout;
+    mutable QString m_laidOutText;
+    mutable int m_laidOutWidth = -1;
+    mutable QFont m_laidOutFont;
+};
+
 // What the box's font and details box take, for sizing the box to its texts.
 STR_INFO_BOX_METRICS MeasureBox(const QPlainTextEdit& details)
 {
@@ -64,13 +140,11 @@ STR_INFO_BOX_METRICS MeasureBox(const QPlainTextEdit& details)
     const int chrome = 2 * details.frameWidth() + 2 * margin + 2;
     metrics.DetailsChromeWidth = chrome + details.verticalScrollBar()->sizeHint().width();
     metrics.DetailsChromeHeight = chrome;
-    // The main text breaks at words, as its label does.
+    // The main text breaks as its label breaks it.
     metrics.TextHeight = [qfont = details.font()](std::u16string_view text, int32_t width) {
         const QString shown = QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()))
                                   .replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-        return QFontMetrics(qfont)
-            .boundingRect(QRect(0, 0, width, 1 << 20), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, shown)
-            .height();
+        return CBoxTextLayout(shown, qfont, width).Height();
     };
     return metrics;
 }
@@ -121,7 +195,9 @@ FormInfoBox::FormInfoBox(const STR_INFO_BOX& box, QWidget* parent)
                                           {available.width(), available.height()});
     setFixedSize(size.width, size.height);
     const STR_RECT client{0, 0, size.width, size.height};
-    const STR_INFO_BOX_LAYOUT layout = LayOutInfoBox(client, m_box.Kind, m_box.Text, &metrics);
+    const STR_INFO_BOX_LAYOUT layout =
+        LayOutInfoBox(client, m_box.Kind, m_box.Text, &metrics,
+                      m_box.Details.empty() ? InfoBoxDetails::Hidden : InfoBoxDetails::Shown);
     m_details->setGeometry(ToQRect(layout.Details));
 
     m_button1 = MakeButton(this, QStringLiteral("[Enter]"));
@@ -137,17 +213,28 @@ FormInfoBox::FormInfoBox(const STR_INFO_BOX& box, QWidget* parent)
         m_button2->setEnabled(false);
     }
 
-    m_text = new QLabel(this);
+    // The main text in a pane of its rectangle that scrolls where the text is taller.
+    m_textPane = new QScrollArea(this);
+    m_textPane->setFrameShape(QFrame::NoFrame);
+    m_textPane->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_textPane->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_textPane->setFocusPolicy(Qt::NoFocus);
+    m_textPane->viewport()->setAutoFillBackground(false);
+    m_textPane->setGeometry(ToQRect(layout.Text));
+    m_text = new CBoxTextLabel;
     m_text->setFont(boxFont);
-    m_text->setGeometry(ToQRect(layout.Text));
     m_text->setWordWrap(true);
     m_text->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     m_text->setTextFormat(Qt::PlainText);
     m_text->setText(ToQString(m_box.Text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+    m_textPane->setWidget(m_text);
+    FitTextPane();
 
-    // Tab goes from button 1 to button 2 and on to the details, though the details box is made first.
+    // Tab goes from button 1 to button 2 and on to the details, though the details box is made
+    // first, and to the main text where it scrolls.
     setTabOrder(m_button1, m_button2);
     setTabOrder(m_button2, m_details);
+    setTabOrder(m_details, m_textPane);
 
     setWindowTitle(m_box.Caption.empty() ? QStringLiteral("Info-Box") : ToQString(m_box.Caption));
 
@@ -173,6 +260,22 @@ FormInfoBox::FormInfoBox(const STR_INFO_BOX& box, QWidget* parent)
 }
 
 FormInfoBox::~FormInfoBox() = default;
+
+void FormInfoBox::FitTextPane()
+{
+    const QRect pane = m_textPane->geometry();
+    int width = pane.width();
+    int height = m_text->heightForWidth(width);
+    const bool scrolls = height > pane.height();
+    if (scrolls) {
+        // The scroll bar takes its width from the text, which then breaks into more lines.
+        width = std::max(width - m_textPane->verticalScrollBar()->sizeHint().width(), 1);
+        height = m_text->heightForWidth(width);
+    }
+    m_textPane->setVerticalScrollBarPolicy(scrolls ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+    m_textPane->setFocusPolicy(scrolls ? Qt::StrongFocus : Qt::NoFocus);
+    m_text->resize(width, std::max(height, pane.height()));
+}
 
 void FormInfoBox::showEvent(QShowEvent* event)
 {

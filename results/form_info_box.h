@@ -13,6 +13,7 @@
 class QLabel;
 class QPlainTextEdit;
 class QPushButton;
+class QScrollArea;
 
 class FormInfoBox final : public QDialog {
     Q_OBJECT
@@ -22,7 +23,9 @@ public:
 
     QPushButton* Button1() const { return m_button1; }
     QPushButton* Button2() const { return m_button2; }
+    // The main text, in a pane that scrolls where the box has no room for all of it.
     QLabel* TextLabel() const { return m_text; }
+    QScrollArea* TextPane() const { return m_textPane; }
     QPlainTextEdit* DetailsBox() const { return m_details; }
     QLabel* Icon1Label() const { return m_icon1; }
     QLabel* Icon2Label() const { return m_icon2; }
@@ -40,11 +43,16 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    // The main text as wide as its pane, and as tall as its lines (a scroll bar where the pane
+    // is lower).
+    void FitTextPane();
+
     STR_INFO_BOX m_box;
     CInfoBoxCountdown m_countdown;
     int m_timerId = 0;
     QPushButton* m_button1 = nullptr;
     QPushButton* m_button2 = nullptr;
+    QScrollArea* m_textPane = nullptr;
     QLabel* m_text = nullptr;
     QPlainTextEdit* m_details = nullptr;
     QLabel* m_icon1 = nullptr;

@@ -16,6 +16,7 @@
 #include "system/file_tests.h"
 #include "system/settings_keys.h"
 #include "system/text_size.h"
+#include "text/date_time.h"
 
 #include <QAction>
 #include <QApplication>
@@ -36,7 +37,6 @@
 #include <QScrollBar>
 #include <QStyleFactory>
 #include <QTableView>
-#include <QTime>
 #include <QTimer>
 #include <QToolButton>
 
@@ -57,15 +57,6 @@ constexpr int kBringToFrontMilliseconds = 500;
 QString Q(const std::u16string& text)
 {
     return QString::fromStdU16String(text);
-}
-
-std::u16string TimeText(const COleDateTime& time)
-{
-    if (time.GetStatus() != COleDateTime::valid)
-        return {};
-    QString format = QLocale().timeFormat(QLocale::LongFormat);
-    format.remove(QLatin1Char('t'));
-    return QLocale().toString(QTime(time.GetHour(), time.GetMinute(), time.GetSecond()), format.trimmed()).toStdU16String();
 }
 
 std::u16string DateText(const COleDateTime& time)
@@ -190,7 +181,7 @@ FormResults::FormResults(const STR_RESULTS_INPUT& input, STR_RESULTS_HOST host, 
     setAttribute(Qt::WA_DeleteOnClose);
     setObjectName(QStringLiteral("Results"));
     const int32_t number = ++theApp.m_nResultsWindowCount;
-    setWindowTitle(Q(ResultsTitle(number, TimeText(COleDateTime::GetCurrentTime()))));
+    setWindowTitle(Q(ResultsTitle(number, TimeOfDayText(COleDateTime::GetCurrentTime()))));
     setWindowIcon(LoadIconResource(kResultsIcon, 0, 0));
     setMinimumSize(kMinimumWidth, kMinimumHeight);
     setMaximumSize(3000, 4000);
@@ -200,7 +191,7 @@ FormResults::FormResults(const STR_RESULTS_INPUT& input, STR_RESULTS_HOST host, 
     m_list.m_nSortKey = m_settings.SortKey;
     m_list.SetShownColumns(m_settings.ShowColumnSize != 0, m_settings.ShowColumnPriority != 0,
                            m_settings.ShowColumnStatus != 0);
-    m_strSummaryHtml = BuildSummaryHtml(m_list.m_Scan, TimeText, DateText);
+    m_strSummaryHtml = BuildSummaryHtml(m_list.m_Scan, TimeOfDayText, DateText);
 
     CreateMenus();
     CreateControls();

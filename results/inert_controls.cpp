@@ -27,9 +27,12 @@ bool MakeInert(const HtmlNode& root, int level)
     bool changed = false;
     std::u16string markup;
     for (const HtmlElementPtr& element : root.DescendantElements()) {
-        // No key the user presses (Alt with a letter) works an element of the message.
-        if (element->RemoveAttribute(u"accesskey"))
-            changed = true;
+        // No key the user presses (Alt with a letter) works an element of the message, and no
+        // key typed into the view changes its text.
+        for (const char16_t* attribute : {u"accesskey", u"contenteditable"}) {
+            if (element->RemoveAttribute(attribute))
+                changed = true;
+        }
         if (element->Namespace() != HtmlNamespace::Html)
             continue;
         if (IsFormControl(element->TagName())) {

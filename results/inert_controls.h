@@ -6,7 +6,8 @@
 #include "platform/mshtml/html_node.h"
 
 // Disables every INPUT, BUTTON, SELECT and TEXTAREA of the document and takes every accesskey
-// away (Alt with a letter would click a link or a control), and so in the documents
+// away (Alt with a letter would click a link or a control) and every contenteditable (typing
+// would change the text shown as the message's), and so in the documents
 // that IFRAME srcdoc attributes hold (written back into them; a srcdoc without a control stays as
 // it was). A srcdoc nested deeper than kInertSrcdocLevels, one that cannot be read, and one whose
 // markup written anew would be more than twice as long (and 64 K) are emptied: nothing in

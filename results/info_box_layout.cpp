@@ -33,20 +33,29 @@ int32_t CountInfoBoxLines(const std::u16string& text)
 
 namespace {
 
-// Where the main text ends: after its counted lines, or lower where the font needs more room
-// for it at the box's width (a font larger than the count assumes).
-int32_t TextBottom(const std::u16string& text, int32_t clientWidth, const STR_INFO_BOX_METRICS* metrics)
+// Height of the button row under the details (or under the main text without details).
+constexpr int32_t kButtonRow = 50;
+
+// The height the main text takes: its counted lines, or more where the font needs more room for
+// it at the box's width (a font larger than the count assumes, a word broken into lines).
+int32_t TextHeight(const std::u16string& text, int32_t clientWidth, const STR_INFO_BOX_METRICS* metrics)
 {
     int32_t height = kLineHeight * CountInfoBoxLines(text);
     if (metrics != nullptr && metrics->TextHeight && !text.empty())
         height = std::max(height, metrics->TextHeight(text, std::max(clientWidth - 2 * kMargin, 1)));
-    return kMargin + height;
+    return height;
+}
+
+// The least height the details keep beside a main text that scrolls: one line in its frame.
+int32_t DetailsLeast(const STR_INFO_BOX_METRICS* metrics)
+{
+    return metrics != nullptr ? metrics->DetailsLineHeight + metrics->DetailsChromeHeight : kLineHeight;
 }
 
 } // namespace
 
 STR_INFO_BOX_LAYOUT LayOutInfoBox(const STR_RECT& client, int16_t kind, const std::u16string& text,
-                                  const STR_INFO_BOX_METRICS* metrics)
+                                  const STR_INFO_BOX_METRICS* metrics, InfoBoxDetails details)
 {
     STR_INFO_BOX_LAYOUT layout;
     const int32_t buttonTop = client.bottom - 35;
@@ -59,8 +68,13 @@ STR_INFO_BOX_LAYOUT LayOutInfoBox(const STR_RECT& client, int16_t kind, const st
     else
         layout.Button1 = {middle - 50, buttonTop, middle + 50, buttonBottom};
     layout.Button2 = {middle + 30, buttonTop, middle + 120, buttonBottom};
-    layout.Text = {kMargin, kMargin, client.right - kMargin, TextBottom(text, client.Width(), metrics)};
-    layout.Details = {50, layout.Text.bottom + kMargin, client.right - kMargin, client.bottom - 50};
+    // The main text never reaches into the button row, nor into the first line of the details
+    // where there are any: a longer text scrolls in its rectangle.
+    const int32_t lowest =
+        client.bottom - kButtonRow - kMargin - (details == InfoBoxDetails::Shown ? DetailsLeast(metrics) : 0);
+    const int32_t textBottom = std::min(kMargin + TextHeight(text, client.Width(), metrics), lowest);
+    layout.Text = {kMargin, kMargin, client.right - kMargin, std::max(textBottom, kMargin)};
+    layout.Details = {50, layout.Text.bottom + kMargin, client.right - kMargin, client.bottom - kButtonRow};
     layout.Icon1 = {kMargin, client.bottom - 37, kMargin + kIconSize, client.bottom - 37 + kIconSize};
     layout.Icon2 = {kMargin, layout.Details.top, kMargin + kIconSize, layout.Details.top + kIconSize};
     return layout;
@@ -109,9 +123,8 @@ int32_t InfoBoxLineWidth(std::u16string_view line, int32_t tabWidth, const InfoB
 STR_BOX_SIZE SizeInfoBox(const std::u16string& text, const std::u16string& details, bool icon2,
                          const STR_INFO_BOX_METRICS& metrics, const STR_BOX_SIZE& available)
 {
-    // Left of the details stands the second icon; the button row is 50 high.
+    // Left of the details stands the second icon.
     constexpr int32_t kDetailsLeft = 50;
-    constexpr int32_t kButtonRow = 50;
 
     const STR_INFO_BOX_COLUMNS columns = ArrangeInfoBoxColumns(details, metrics.TextWidth);
     std::vector<int32_t> lineWidths;
@@ -131,8 +144,8 @@ STR_BOX_SIZE SizeInfoBox(const std::u16string& text, const std::u16string& detai
 
     STR_BOX_SIZE size;
     const int32_t wanted = kDetailsLeft + metrics.DetailsChromeWidth + widest + kMargin;
-    size.width = std::max(kInfoBoxWidth, std::min(wanted, available.width));
-    const int32_t textBottom = TextBottom(text, size.width, &metrics);
+    size.width = std::max(std::min(std::max(kInfoBoxWidth, wanted), available.width), 1);
+    const int32_t textBottom = kMargin + TextHeight(text, size.width, &metrics);
 
     int32_t detailsHeight = 0;
     if (!lineWidths.empty()) {
@@ -145,11 +158,9 @@ STR_BOX_SIZE SizeInfoBox(const std::u16string& text, const std::u16string& detai
         if (icon2)
             detailsHeight = std::max(detailsHeight, kIconSize);
     }
-    const int32_t fixedPart = textBottom + kMargin + kButtonRow;
-    // Where the screen is too small the details keep one line and scroll.
-    const int32_t smallest =
-        fixedPart + (lineWidths.empty() ? 0 : metrics.DetailsLineHeight + metrics.DetailsChromeHeight);
-    size.height = std::min(fixedPart + detailsHeight, std::max(available.height, smallest));
+    // Where the screen is too small the texts scroll (see LayOutInfoBox): the box never
+    // reaches beyond the screen, where its buttons could not be clicked.
+    size.height = std::max(std::min(textBottom + kMargin + kButtonRow + detailsHeight, available.height), 1);
     return size;
 }
 

@@ -38,11 +38,15 @@ using InfoBoxTextWidth = std::function<int32_t(std::u16string_view)>;
 using InfoBoxTextHeight = std::function<int32_t(std::u16string_view, int32_t)>;
 struct STR_INFO_BOX_METRICS;
 
+enum class InfoBoxDetails { Hidden, Shown };
+
 // The places of the box's parts in its client rectangle, for one button (kind 0) or two; the
 // buttons keep their size about the middle of a box of any width. With the box's metrics the
-// main text gets at least the height its font needs.
+// main text gets the height its font needs, as far as the box has room for it above the button
+// row and a first line of shown details; the rest of a longer text scrolls.
 STR_INFO_BOX_LAYOUT LayOutInfoBox(const STR_RECT& client, int16_t kind, const std::u16string& text,
-                                  const STR_INFO_BOX_METRICS* metrics = nullptr);
+                                  const STR_INFO_BOX_METRICS* metrics = nullptr,
+                                  InfoBoxDetails details = InfoBoxDetails::Hidden);
 
 // Space between a column of a tab-built text and the next one.
 inline constexpr int32_t kInfoBoxColumnGap = 16;
@@ -62,7 +66,8 @@ int32_t InfoBoxLineWidth(std::u16string_view line, int32_t tabWidth, const InfoB
 // What the box's font and details box take, measured by the window.
 struct STR_INFO_BOX_METRICS {
     InfoBoxTextWidth TextWidth;
-    InfoBoxTextHeight TextHeight;    // the main text's; where unset, its lines are counted
+    InfoBoxTextHeight TextHeight;    // the main text's, broken inside a word too long for a line; where
+                                     // unset, its lines are counted
     int32_t DetailsLineHeight = 16;  // one line of the details
     int32_t DetailsChromeWidth = 0;  // frame, margins and scroll bar of the details box across
     int32_t DetailsChromeHeight = 0; // frame and margins of the details box down
@@ -70,7 +75,8 @@ struct STR_INFO_BOX_METRICS {
 
 // The client size of the box for its texts: as wide as the longest details line needs (at
 // least kInfoBoxWidth), as tall as the main text, every details line and the button row need,
-// and never beyond AVAILABLE, where long details break and scroll.
+// and never beyond AVAILABLE (not even kInfoBoxWidth), where long details break and the texts
+// scroll.
 STR_BOX_SIZE SizeInfoBox(const std::u16string& text, const std::u16string& details, bool icon2,
                          const STR_INFO_BOX_METRICS& metrics, const STR_BOX_SIZE& available);
 

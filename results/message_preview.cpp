@@ -645,6 +645,13 @@ size_t Utf8Length(std::u16string_view text)
 }
 
 // --- Fitting a header line to its width ------------------------------------------------------
+//
+// A line is fitted on every resize of its label, and a message may hold 20 lines of 4,000 units:
+// the fitting never measures a whole long value, nor each of its pieces again and again. Each
+// character is measured once (its width kept for the fitting), widths are added up only until
+// they pass the line's width (what lies beyond cannot show), and only the line the fitting
+// settles on is measured whole: where it is wider than the sum said (kerning, joined letters),
+// it is shortened further.
 
 using MeasureText = std::function<int(const std::u16string&)>;
 
@@ -664,19 +671,92 @@ size_t LargestFitting(size_t most, const std::function<bool(size_t)>& fits)
     return low;
 }
 
-// The text, or its longest start that with "…" is at most width wide ("…" alone when none is).
-std::u16string ElideEnd(const std::u16string& text, int width, const MeasureText& measure)
+// The width of each character of a line's text, each measured once.
+class CCharacterWidths
 {
-    if (text.empty() || measure(text) <= width)
-        return text;
-    size_t kept = LargestFitting(text.size() - 1, [&](size_t units) {
-        return measure(text.substr(0, units) + u'\u2026') <= width;
-    });
+  public:
+    explicit CCharacterWidths(const MeasureText& measure) : m_measure(measure) {}
+
+    // Widths of the starts of the text: entry k is the width of its first k units (a surrogate
+    // pair counted at its second unit), added up only until they pass most; the entries stop
+    // there (the text's length + 1 entries when they never do).
+    std::vector<int> Starts(std::u16string_view text, int most)
+    {
+        std::vector<int> starts;
+        starts.reserve(std::min<size_t>(text.size(), 256) + 1);
+        starts.push_back(0);
+        int width = 0;
+        for (size_t at = 0; at < text.size();) {
+            size_t units = 1;
+            const char32_t c = CodePointAt(text, at, units);
+            if (units == 2)
+                starts.push_back(width);
+            width += Of(c, text.substr(at, units));
+            starts.push_back(width);
+            at += units;
+            if (width > most)
+                break;
+        }
+        return starts;
+    }
+    int Of(char32_t c, std::u16string_view units)
+    {
+        const auto known = m_widths.find(c);
+        if (known != m_widths.end())
+            return known->second;
+        const int width = m_measure(std::u16string(units));
+        m_widths.emplace(c, width);
+        return width;
+    }
+
+  private:
+    const MeasureText& m_measure;
+    std::map<char32_t, int> m_widths;
+};
+
+// The units of text kept before "…" for a width: the longest start whose width with "…" is at
+// most width (by the start widths), not ending inside a surrogate pair or with blanks.
+size_t KeptBeforeEllipsis(std::u16string_view text, const std::vector<int>& starts, int ellipsis, int width)
+{
+    const size_t most = std::min(text.size() - 1, starts.size() - 1);
+    size_t kept = LargestFitting(most, [&](size_t units) { return starts[units] + ellipsis <= width; });
     if (kept > 0 && IsHighSurrogate(text[kept - 1]))
         --kept;
     while (kept > 0 && text[kept - 1] == u' ')
         --kept;
-    return text.substr(0, kept) + u'\u2026';
+    return kept;
+}
+
+// How far past the line's width the widths of a text's characters are added up: a text whose
+// characters add up to less may still fit, measured whole (kerning).
+int Reach(int width)
+{
+    return width + width / 4 + 8;
+}
+
+// The text, or its longest start that with "…" is at most width wide ("…" alone when none is).
+std::u16string ElideEnd(const std::u16string& text, int width, const MeasureText& measure, CCharacterWidths& widths)
+{
+    if (text.empty())
+        return text;
+    const std::vector<int> starts = widths.Starts(text, Reach(width));
+    // Where the characters add up to about the line's width or less, the text measured whole decides.
+    if (starts.size() == text.size() + 1 && starts.back() <= Reach(width) && measure(text) <= width)
+        return text;
+    const int ellipsis = measure(u"\u2026");
+    size_t kept = KeptBeforeEllipsis(text, starts, ellipsis, width);
+    std::u16string shown = text.substr(0, kept) + u'\u2026';
+    // Measured whole, the start may be wider than its characters added up: it loses as many
+    // units as the excess takes, and at least one.
+    for (int over = measure(shown) - width; kept > 0 && over > 0; over = measure(shown) - width) {
+        kept = std::min(KeptBeforeEllipsis(text, starts, ellipsis, starts[kept] + ellipsis - over), kept - 1);
+        if (kept > 0 && IsHighSurrogate(text[kept - 1]))
+            --kept;
+        while (kept > 0 && text[kept - 1] == u' ')
+            --kept;
+        shown = text.substr(0, kept) + u'\u2026';
+    }
+    return shown;
 }
 
 // The text with units taken out of its middle for "…", as wide as fits (its start and end).
@@ -698,16 +778,47 @@ std::u16string ElideMiddle(const std::u16string& text, int width, const MeasureT
     return keep(LargestFitting(text.size() - 1, [&](size_t units) { return measure(keep(units)) <= width; }));
 }
 
+// A piece of a line: an address, or the text between addresses with the blanks at either end
+// apart from the rest (its middle), which a budget of width cuts at its end.
 struct FitPiece
 {
     std::u16string text;
     bool address = false;
+    size_t first = 0;       // where the middle starts
+    size_t last = 0;        // where it ends
+    std::vector<int> starts; // widths of the starts of the middle, up to past the line's width
+    int blanks = 0;          // width of the blanks at either end; of an address, its width
+    bool wide = false;       // the piece (an address) or its middle is wider than Reach of the line
 };
 
-// The pieces with every text between addresses given at most budget of width: its blanks at
-// either end stay, and what stands between them is cut at its end. With spans, where the
-// addresses stand in the result.
-std::u16string ComposeWithBudget(const std::vector<FitPiece>& pieces, int budget, const MeasureText& measure,
+// The width the middle of a piece takes under a budget, and the units of it kept (all of it, or
+// a start before "…").
+int MiddleWidth(const FitPiece& piece, int budget, int ellipsis, size_t& kept)
+{
+    const size_t length = piece.last - piece.first;
+    kept = length;
+    if (length == 0)
+        return 0;
+    if (!piece.wide && piece.starts.back() <= budget)
+        return piece.starts.back();
+    kept = KeptBeforeEllipsis(std::u16string_view(piece.text).substr(piece.first, length), piece.starts, ellipsis,
+                              budget);
+    return piece.starts[kept] + ellipsis;
+}
+
+// The width of the line with every middle given at most budget (its characters added up).
+int64_t ComposedWidth(const std::vector<FitPiece>& pieces, int budget, int ellipsis)
+{
+    int64_t width = 0;
+    size_t kept = 0;
+    for (const FitPiece& piece : pieces)
+        width += piece.blanks + (piece.address ? 0 : MiddleWidth(piece, budget, ellipsis, kept));
+    return width;
+}
+
+// The pieces with every middle given at most budget of width. With spans, where the addresses
+// stand in the result.
+std::u16string ComposeWithBudget(const std::vector<FitPiece>& pieces, int budget, int ellipsis,
                                  std::vector<PreviewTextSpan>* spans = nullptr)
 {
     std::u16string shown;
@@ -718,16 +829,12 @@ std::u16string ComposeWithBudget(const std::vector<FitPiece>& pieces, int budget
             shown += piece.text;
             continue;
         }
-        size_t first = 0;
-        size_t last = piece.text.size();
-        while (first < last && piece.text[first] == u' ')
-            ++first;
-        while (last > first && piece.text[last - 1] == u' ')
-            --last;
-        shown.append(piece.text, 0, first);
-        if (last > first)
-            shown += ElideEnd(piece.text.substr(first, last - first), budget, measure);
-        shown.append(piece.text, last, std::u16string::npos);
+        size_t kept = 0;
+        MiddleWidth(piece, budget, ellipsis, kept);
+        shown.append(piece.text, 0, piece.first + kept);
+        if (kept < piece.last - piece.first)
+            shown += u'\u2026';
+        shown.append(piece.text, piece.last, std::u16string::npos);
     }
     return shown;
 }
@@ -741,19 +848,60 @@ std::u16string FitHeaderValue(const std::u16string& value, const std::vector<Pre
     std::vector<PreviewTextSpan>& spans = fitted != nullptr ? *fitted : ignored;
     spans.clear();
     width = std::max(width, 0);
+    CCharacterWidths widths(measure);
+    const int reach = Reach(width);
+    // The pieces from the start, measured by their characters until the line holding each
+    // address whole and every other piece at its least ("…" for a middle) is wider than the
+    // line can be; the pieces after that are of no use but as addresses standing alone.
+    const int ellipsis = measure(u"\u2026");
     std::vector<FitPiece> pieces;
+    int64_t least = 0; // the line's width with every middle at its least
+    int64_t whole = 0; // the line's width as it is
+    const auto add = [&](std::u16string text, bool address) {
+        FitPiece& piece = pieces.emplace_back();
+        piece.text = std::move(text);
+        piece.address = address;
+        if (least > reach)
+            return;
+        if (address) {
+            const std::vector<int> starts = widths.Starts(piece.text, reach);
+            piece.blanks = starts.back();
+            piece.wide = starts.size() < piece.text.size() + 1;
+            least += piece.blanks;
+            whole += piece.blanks;
+            return;
+        }
+        piece.first = 0;
+        piece.last = piece.text.size();
+        while (piece.first < piece.last && piece.text[piece.first] == u' ')
+            ++piece.first;
+        while (piece.last > piece.first && piece.text[piece.last - 1] == u' ')
+            --piece.last;
+        piece.blanks = widths.Of(u' ', u" ") * static_cast<int>(piece.text.size() - (piece.last - piece.first));
+        piece.starts = widths.Starts(std::u16string_view(piece.text).substr(piece.first, piece.last - piece.first),
+                                     reach);
+        piece.wide = piece.starts.size() < piece.last - piece.first + 1;
+        size_t kept = 0;
+        least += piece.blanks + MiddleWidth(piece, 0, ellipsis, kept);
+        whole += piece.blanks + piece.starts.back();
+    };
     size_t at = 0;
     for (const PreviewTextSpan& span : addresses) {
         if (span.start < at || span.end <= span.start || span.end > value.size())
             continue;
         if (span.start > at)
-            pieces.push_back({value.substr(at, span.start - at), false});
-        pieces.push_back({value.substr(span.start, span.end - span.start), true});
+            add(value.substr(at, span.start - at), false);
+        add(value.substr(span.start, span.end - span.start), true);
         at = span.end;
     }
     if (at < value.size())
-        pieces.push_back({value.substr(at), false});
-    if (measure(value) <= width) {
+        add(value.substr(at), false);
+    const bool allMeasured = least <= reach;
+    const bool anyWide = std::any_of(pieces.begin(), pieces.end(), [](const FitPiece& piece) { return piece.wide; });
+
+    // The whole value, where its characters add up to about the line's width or less: measured
+    // whole, it decides.
+    if (allMeasured && !anyWide && whole <= reach && measure(value) <= width) {
         for (const PreviewTextSpan& span : addresses) {
             if (span.start >= (spans.empty() ? 0 : spans.back().end) && span.end > span.start && span.end <= value.size())
                 spans.push_back(span);
@@ -761,14 +909,21 @@ std::u16string FitHeaderValue(const std::u16string& value, const std::vector<Pre
         return value;
     }
     if (addresses.empty())
-        return ElideEnd(value, width, measure);
+        return ElideEnd(value, width, measure, widths);
 
     // The names shortened, each to the same most width: the largest that lets the line fit.
-    if (measure(ComposeWithBudget(pieces, 0, measure)) <= width) {
-        const size_t budget = LargestFitting(static_cast<size_t>(std::max(width, 0)), [&](size_t most) {
-            return measure(ComposeWithBudget(pieces, static_cast<int>(most), measure)) <= width;
-        });
-        return ComposeWithBudget(pieces, static_cast<int>(budget), measure, &spans);
+    if (allMeasured && measure(ComposeWithBudget(pieces, 0, ellipsis)) <= width) {
+        int budget = static_cast<int>(LargestFitting(static_cast<size_t>(width), [&](size_t most) {
+            return ComposedWidth(pieces, static_cast<int>(most), ellipsis) <= width;
+        }));
+        // Measured whole, the line may be wider than its characters added up: a smaller budget.
+        for (;;) {
+            const int over = budget > 0 ? measure(ComposeWithBudget(pieces, budget, ellipsis)) - width : 0;
+            if (over <= 0)
+                break;
+            budget = std::max(budget - over, 0);
+        }
+        return ComposeWithBudget(pieces, budget, ellipsis, &spans);
     }
     // The addresses alone, as many as fit.
     std::vector<const std::u16string*> alone;

@@ -208,6 +208,15 @@ void OleDateTimeToTimeText(const COleDateTime& date, std::u16string& text, bool 
     text = date.Format(withSeconds ? u"%H:%M:%S" : u"%H:%M");
 }
 
+std::u16string TimeOfDayText(const COleDateTime& time)
+{
+    if (time.GetStatus() != COleDateTime::valid || time.GetHour() < 0)
+        return {};
+    std::u16string text;
+    OleDateTimeToTimeText(time, text, true);
+    return text;
+}
+
 void OleDateTimeToDateTimeText(const COleDateTime& date, std::u16string& text, bool longDate, bool withSeconds)
 {
     std::u16string datePart;

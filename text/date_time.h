@@ -69,6 +69,10 @@ void FormatLocaleFileTime(const FILETIME& fileTime, std::u16string& text, bool l
 void OleDateTimeToDateText(const COleDateTime& date, std::u16string& text, bool longDate);
 void OleDateTimeToTimeText(const COleDateTime& date, std::u16string& text, bool withSeconds);
 void OleDateTimeToDateTimeText(const COleDateTime& date, std::u16string& text, bool longDate, bool withSeconds);
+// The time of day in the user's locale, with seconds and without a time zone ("14:30:05",
+// "2:30:05 PM"): what every time a window or "Errors.log" shows is written with. Empty for an
+// invalid or null value.
+std::u16string TimeOfDayText(const COleDateTime& time);
 
 // Reads a text in the user's locale as OleDateTimeToDateText and OleDateTimeToDateTimeText write
 // it with the short date: the date alone, or the date, a blank and the time with or without

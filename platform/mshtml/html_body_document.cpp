@@ -37,6 +37,7 @@ void CHtmlBodyDocument::ParseAndRead(const std::u16string& html, const bool& ini
     m_bodyStartTag.clear();
     m_bodyBackgroundColor.clear();
     m_headMetaLine.clear();
+    m_headMetaElement.reset();
     m_styleText.clear();
     m_document = HtmlDocument::Create();
     m_lastResult = WriteHtmlToDocument(m_document, html);
@@ -57,6 +58,7 @@ void CHtmlBodyDocument::ParseAndRead(const std::u16string& html, const bool& ini
         for (size_t i = nodes.size(); i-- > 0;) {
             if (FindNoCase(nodes[i].outerHtml, u"GENERATOR", 0) < 0) {
                 m_headMetaLine = nodes[i].outerHtml;
+                m_headMetaElement = nodes[i].element;
                 break;
             }
         }
@@ -184,9 +186,16 @@ void CHtmlBodyDocument::AddHeadSection(const int& outputForm)
 {
     if (outputForm != HeadAndBody && outputForm != WholeDocument)
         return;
+    UpdateHeadMetaLine();
     m_htmlText = u"<HEAD>" + m_headMetaLine + u"</HEAD>\r\n" + m_htmlText;
     if (outputForm == WholeDocument)
         m_htmlText = u"<HTML>" + m_htmlText + u"</HTML>";
+}
+
+void CHtmlBodyDocument::UpdateHeadMetaLine()
+{
+    if (m_headMetaElement)
+        m_headMetaLine = GetElementOuterHtml(m_headMetaElement);
 }
 
 void CHtmlBodyDocument::ReadDocumentHtml(const int& outputForm)

@@ -67,6 +67,10 @@ public:
 
     // The body markup (or the whole document markup) by the output form, from the document's root.
     void ReadDocumentHtml(const int& outputForm);
+    // The head META line as the document now holds its element: what an operation did to it
+    // (a refresh blocked, say) is in the line written into the head, which is never a copy of
+    // the element as it was loaded.
+    void UpdateHeadMetaLine();
 
     // Members, in their given order (the message's saved parts live with the message model).
     std::vector<std::u16string> m_allowedUrlPrefixes;
@@ -97,4 +101,6 @@ private:
     void ReadBodyHtml(const HtmlDocumentPtr& document, const int& outputForm);
     void AddHeadSection(const int& outputForm);
     void SummarizeDivList(const int& outputForm);
+
+    HtmlElementPtr m_headMetaElement; // the element of the head META line, none for the default line
 };

@@ -217,7 +217,7 @@ TEST_F(MainScanTest, ALaterScanOfTheRunShowsNoEndUntilItHasOne)
     dialog.OnCommand(ID_START_SCAN);
     ASSERT_FALSE(liveSummary.empty()) << "the scan never ran";
     const std::u16string timeLine = liveSummary.substr(0, liveSummary.find(u"\r\n"));
-    EXPECT_EQ(timeLine, u"Time: " + LocalTimeText(theApp.m_CurrentScan.ScanStarted) + u" [" +
+    EXPECT_EQ(timeLine, u"Time: " + TimeOfDayText(theApp.m_CurrentScan.ScanStarted) + u" [" +
                             LocalDateText(theApp.m_CurrentScan.ScanStarted) + u"]");
     EXPECT_FALSE(ended);
     EXPECT_FALSE(storedEnded);
@@ -513,11 +513,11 @@ TEST(ScanSummaryText, LinesAndSizes)
         COleDateTime ended;
         std::u16string line;
     } times[] = {
-        {"running", COleDateTime(), u"Time: " + LocalTimeText(scan.ScanStarted) + u" [" +
+        {"running", COleDateTime(), u"Time: " + TimeOfDayText(scan.ScanStarted) + u" [" +
                                         LocalDateText(scan.ScanStarted) + u"]\r\n\r\n"},
         {"ended", COleDateTime(2026, 12, 14, 2, 2, 34),
-         u"Time: " + LocalTimeText(scan.ScanStarted) + u" [" + LocalDateText(scan.ScanStarted) + u"] - " +
-             LocalTimeText(COleDateTime(2026, 12, 14, 2, 2, 34)) + u" [" +
+         u"Time: " + TimeOfDayText(scan.ScanStarted) + u" [" + LocalDateText(scan.ScanStarted) + u"] - " +
+             TimeOfDayText(COleDateTime(2026, 12, 14, 2, 2, 34)) + u" [" +
              LocalDateText(COleDateTime(2026, 12, 14, 2, 2, 34)) + u"]\r\n\r\n"},
     };
     for (const auto& time : times) {

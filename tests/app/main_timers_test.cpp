@@ -307,7 +307,7 @@ TEST_F(MainTimersTest, AModalWindowOpenInTheScheduledMinuteHoldsItsScanOrItIsTol
     }
     dialog.Timers().OnTimer(TimerScheduledScanWait);
     EXPECT_EQ(starts, 1);
-    const std::u16string when = LocalTimeText(At(21, 14, 30, 5)) + u" [" + LocalDateText(At(21, 14, 30, 5)) + u"]";
+    const std::u16string when = TimeOfDayText(At(21, 14, 30, 5)) + u" [" + LocalDateText(At(21, 14, 30, 5)) + u"]";
     EXPECT_EQ(Status(dialog), std::u16string(kScheduledScanSkippedText) + u" (" + when + u")");
     EXPECT_NE(Status(dialog), before);
     EXPECT_TRUE(StatusIcon(dialog).isNull());

@@ -12,6 +12,8 @@
 #include <QLabel>
 
 #include <cstdlib>
+#include <iterator>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -30,6 +32,22 @@ QLabel* HeaderValueOf(WebBrowserEx& pane, size_t line)
     const QList<QLabel*> labels = pane.HeaderBlock()->findChildren<QLabel*>();
     const qsizetype at = static_cast<qsizetype>(2 * line + 1);
     return at < labels.size() ? labels[at] : nullptr;
+}
+
+// Glyphs drawn without shades at whole pixels, so that a text draws alike wherever it stands.
+void DrawGlyphsAtWholePixels(QWidget& pane)
+{
+    QFont font = pane.font();
+    font.setStyleStrategy(QFont::NoAntialias);
+    font.setHintingPreference(QFont::PreferFullHinting);
+    pane.setFont(font);
+}
+
+// "m.eml" in the folder: a message whose From, Sender and Reply-To are the value.
+void WriteMessageFrom(ScratchFolder& folder, const std::string& from)
+{
+    folder.Write("m.eml", "From: " + from + "\r\nSender: " + from + "\r\nReply-To: " + from +
+                              "\r\nSubject: Hello\r\nContent-Type: text/plain; charset=utf-8\r\n\r\nBody.\r\n");
 }
 
 bool Navigated(WebBrowserEx& pane, const std::u16string& path)
@@ -64,18 +82,13 @@ TEST(HeaderBlockDisplay, TheScreenShowsTheAddressAReplyGoesToFromLeftToRight)
     const char* shots = std::getenv("PRVX_DISPLAY_SHOTS");
 
     cwbPreviewPaneClass pane;
-    // Glyphs drawn without shades at whole pixels, so that a text draws alike wherever it stands.
-    QFont font = pane.font();
-    font.setStyleStrategy(QFont::NoAntialias);
-    font.setHintingPreference(QFont::PreferFullHinting);
-    pane.setFont(font);
+    DrawGlyphsAtWholePixels(pane);
     pane.setGeometry(20, 20, 320, 300);
     ASSERT_TRUE(ShowOnScreen(pane));
     for (const DrawnAddressCase& c : cases) {
         SCOPED_TRACE(c.name);
         ScratchFolder folder;
-        folder.Write("m.eml", "From: " + c.from + "\r\nSender: " + c.from + "\r\nReply-To: " + c.from +
-                                  "\r\nSubject: Hello\r\nContent-Type: text/plain; charset=utf-8\r\n\r\nBody.\r\n");
+        WriteMessageFrom(folder, c.from);
         pane.resize(320, 300);
         ASSERT_TRUE(Navigated(pane, folder.Text("m.eml")));
         for (const int width : {320, 1000}) {
@@ -102,6 +115,88 @@ TEST(HeaderBlockDisplay, TheScreenShowsTheAddressAReplyGoesToFromLeftToRight)
                 shot.save(QDir(QString::fromUtf8(shots)).filePath(QString::fromStdString(c.name) + QStringLiteral("_") +
                                                                    QString::number(width) + QStringLiteral(".png")));
             }
+        }
+    }
+}
+
+namespace {
+
+// A label of an address as the generator writes it: Hebrew or Arabic letters, digits, or Latin.
+std::string AddressLabel(std::mt19937& random)
+{
+    static const char* const kLabels[] = {"\xD7\x93\xD7\x95\xD7\x92\xD7\x9E\xD7\x94", "\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D",
+                                          "\xD8\xA7\xD9\x84\xD9\x85\xD8\xAF\xD9\x8A\xD8\xB1", "10", "2024", "7",
+                                          "mallory", "ceo"};
+    return kLabels[random() % std::size(kLabels)];
+}
+
+// The address drawn as its readers read it, label by label in its written order from left to
+// right, each label in its own direction: a left-to-right override around the separators, each
+// label isolated inside it.
+QString WrittenOrder(const QString& address)
+{
+    QString drawn = QStringLiteral("\u202D");
+    QString label;
+    for (const QChar c : address) {
+        if (QStringLiteral("<>@.").contains(c)) {
+            if (!label.isEmpty())
+                drawn += QStringLiteral("\u2068") + label + QStringLiteral("\u2069");
+            label.clear();
+            drawn += c;
+        } else {
+            label += c;
+        }
+    }
+    if (!label.isEmpty())
+        drawn += QStringLiteral("\u2068") + label + QStringLiteral("\u2069");
+    return drawn + QStringLiteral("\u202C");
+}
+
+unsigned RightToLeftSeed()
+{
+    const char* text = std::getenv("PRVX_RTL_ADDRESS_SEED");
+    return text != nullptr && *text != '\0' ? static_cast<unsigned>(std::strtoul(text, nullptr, 10)) : 7106u;
+}
+
+} // namespace
+
+// Addresses holding right-to-left letters beside digits, the review's rows and a sample from a
+// seed: the screen, read back from the server, holds each address as its readers read it, label
+// by label in the written order ("<דוגמה@10.example>", never "<10@דוגמה.example>"). Disabled
+// until the block draws each label of an address apart from the others.
+TEST(HeaderBlockDisplay, DISABLED_RightToLeftAddressesKeepTheOrderTheyAreWrittenIn)
+{
+    PRVX_REQUIRE_DISPLAY();
+    std::vector<std::string> addresses = {"\xD7\x93\xD7\x95\xD7\x92\xD7\x9E\xD7\x94@10.example",
+                                          "mallory@\xD7\x93\xD7\x95\xD7\x92\xD7\x9E\xD7\x94.10.example",
+                                          "\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D.2024@evil.example"};
+    std::mt19937 random(RightToLeftSeed());
+    for (int i = 0; i < 5; ++i) {
+        std::string local = AddressLabel(random);
+        if (random() % 2 == 0)
+            local += "." + AddressLabel(random);
+        std::string domain = AddressLabel(random) + "." + AddressLabel(random) + ".example";
+        addresses.push_back(local + "@" + domain);
+    }
+    cwbPreviewPaneClass pane;
+    DrawGlyphsAtWholePixels(pane);
+    pane.setGeometry(20, 20, 1000, 300);
+    ASSERT_TRUE(ShowOnScreen(pane));
+    for (const std::string& address : addresses) {
+        SCOPED_TRACE("seed " + std::to_string(RightToLeftSeed()) + ": " + address);
+        ScratchFolder folder;
+        WriteMessageFrom(folder, "CEO <" + address + ">");
+        ASSERT_TRUE(Navigated(pane, folder.Text("m.eml")));
+        ASSERT_TRUE(WaitFor([&] { return HeaderValueOf(pane, 2) != nullptr; }));
+        QApplication::processEvents();
+        QTest::qWait(200);
+        const QString expected = WrittenOrder(QStringLiteral("<") + QString::fromStdString(address) + QStringLiteral(">"));
+        for (size_t line = 0; line < 3; ++line) {
+            QLabel* value = HeaderValueOf(pane, line);
+            ASSERT_TRUE(value);
+            const QRect area(value->mapToGlobal(QPoint(0, 0)), value->size());
+            EXPECT_TRUE(HoldsInk(InkOfImage(ScreenArea(area)), InkOfTextAlone(*value, expected)))
+                << "line " << line << " does not show the address in its written order";
         }
     }
 }

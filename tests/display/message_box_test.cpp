@@ -11,6 +11,7 @@
 #include "engine/filters.h"
 #include "engine/info_box.h"
 #include "results/form_info_box.h"
+#include "support/long_box_texts.h"
 #include "support/scoped_variable.h"
 #include "support/scratch_folder.h"
 
@@ -19,6 +20,9 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextLayout>
@@ -378,3 +382,80 @@ TEST_F(MessageBoxDisplayTest, SavingFiltersOverAFileAsksAboutItAndNoGoesBackToTh
 }
 
 } // namespace
+
+namespace {
+
+// The rows of the picture holding dark strokes, gathered into bands of touching rows: the lines
+// of text as the screen shows them.
+int TextBands(const QImage& image)
+{
+    int bands = 0;
+    bool inBand = false;
+    for (int y = 0; y < image.height(); ++y) {
+        bool dark = false;
+        for (int x = 0; x < image.width() && !dark; ++x)
+            dark = qGray(image.pixel(x, y)) < 96;
+        bands += dark && !inBand;
+        inBand = dark;
+    }
+    return bands;
+}
+
+// Whether a dark stroke stands in the columns from FROM to the picture's right edge.
+bool DarkFromColumn(const QImage& image, int from)
+{
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = std::max(from, 0); x < image.width(); ++x)
+            if (qGray(image.pixel(x, y)) < 96)
+                return true;
+    return false;
+}
+
+} // namespace
+
+// A file name or Subject of one long word breaks inside the word, and a message of 300
+// recipients makes a box no taller than the screen, its text scrolling: the user reads the whole
+// word on the screen, sees the box's buttons, and Enter on the keyboard answers it.
+TEST_F(MessageBoxDisplayTest, LongWordsBreakAndATallTextScrollsInsideTheScreen)
+{
+    for (const LongBoxText& c : LongBoxTexts()) {
+        SCOPED_TRACE(c.name);
+        STR_INFO_BOX message;
+        message.Kind = 1;
+        message.Text = c.text;
+        message.Caption = u"Warning";
+        FormInfoBox box(message);
+        int answer = -1;
+        QObject::connect(&box, &QDialog::finished, [&answer](int code) { answer = code; });
+        box.show();
+        ASSERT_TRUE(Framed(box));
+        const QRect work = box.screen()->availableGeometry();
+        EXPECT_TRUE(work.contains(ServerFrame(box))) << "the box's frame reaches beyond the screen's work area: "
+                                                     << ::testing::PrintToString(ServerFrame(box));
+        for (QWidget* button : {static_cast<QWidget*>(box.Button1()), static_cast<QWidget*>(box.Button2())})
+            EXPECT_TRUE(work.contains(ScreenRect(*button))) << "a button lies off the screen";
+
+        // The lines the text is laid out in, read back from the screen: as many bands of strokes
+        // as the pane shows lines, the first line's strokes reaching near the pane's right edge.
+        const QWidget& viewport = *box.TextPane()->viewport();
+        const QImage shown = ScreenArea(QRect(viewport.mapToGlobal(QPoint(0, 0)), viewport.size()));
+        const int lineHeight = QFontMetrics(box.TextLabel()->font()).lineSpacing();
+        const int laidOut = box.TextLabel()->heightForWidth(box.TextLabel()->width()) / lineHeight;
+        const int visible = std::min(laidOut, viewport.height() / lineHeight);
+        // (Lines whose strokes touch make one band.)
+        EXPECT_GE(TextBands(shown), std::max(visible / 2, 1)) << "lines missing on the screen";
+        if (std::string_view(c.name) == kOneWordFileNameCase) {
+            EXPECT_GE(laidOut, 4) << "the word does not break";
+            EXPECT_TRUE(DarkFromColumn(shown.copy(0, 0, shown.width(), lineHeight), shown.width() - 40))
+                << "the first line ends far from the right edge";
+        }
+        if (std::string_view(c.name) == kManyRecipientsCase) {
+            EXPECT_GT(box.TextPane()->verticalScrollBar()->maximum(), 0) << "the text does not scroll";
+            EXPECT_TRUE(box.TextPane()->verticalScrollBar()->isVisible());
+        }
+        SaveScreenshot();
+        ASSERT_TRUE(PressChord({"Return"}));
+        EXPECT_TRUE(WaitFor([&] { return answer != -1; }, 10000)) << "Enter did not answer the box";
+        EXPECT_EQ(answer, 1);
+    }
+}

@@ -1,7 +1,8 @@
 // A message's page drives no window of the web engine's own: a click on any of its form
 // controls, through X as a user clicks, opens no file chooser, colour or date picker, list
 // pop-up or validation bubble over the preview: the server shows no new top-level window, and
-// the view looks as it did before the clicks.
+// the view looks as it did before the clicks. Keys typed into a region the message marks as
+// editable change nothing either.
 #include "display/demo_store_display_test.h"
 #include "display/display_test.h"
 #include "results/preview_pane.h"
@@ -27,6 +28,7 @@ struct ControlCase {
     const char* name;
     std::string body;
     std::vector<ClickPoint> clicks;
+    std::vector<std::string> keys = {}; // pressed after the clicks, one at a time (X key names)
 };
 
 // A control's style that fills the view, whatever the pane's own margins.
@@ -141,6 +143,8 @@ TEST_F(PreviewControlsTest, AClickOnAMessagesControlOpensNoWindow)
          Filling("iframe", "srcdoc=\"<input type=file style='position:fixed;left:0;top:0;width:100%;height:100%'>"
                            "<input type=color style='position:fixed;left:0;top:50%;width:100%;height:50%'>\""),
          {ClickPoint{0.5, 0.25, 0}, ClickPoint{0.5, 0.75, 0}}},
+        // A region the message marks as editable: typed letters and Enter change nothing.
+        {"editable", Filling("div", "contenteditable=true", "Edit me"), {middle}, {"x", "y", "Return", "z"}},
     };
 
     QWidget window;
@@ -186,6 +190,12 @@ TEST_F(PreviewControlsTest, AClickOnAMessagesControlOpensNoWindow)
             ASSERT_TRUE(ClickAt(x, y));
             WaitFor([] { return false; }, 1500);
         }
+        for (const std::string& key : c.keys) {
+            ASSERT_TRUE(PressChord({key}));
+            WaitFor([] { return false; }, 300);
+        }
+        if (!c.keys.empty())
+            WaitFor([] { return false; }, 1200);
         SaveScreenshot(c.name);
         const std::vector<std::string> seen = watch.Seen();
         EXPECT_TRUE(seen.empty()) << seen.size() << " new window(s), the first " << seen.front();

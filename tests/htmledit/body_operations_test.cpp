@@ -752,6 +752,9 @@ TEST(HtmlBodyOperations, GeneratedNestedDocumentsLoadNothingOnceBlocked)
         BodyRun blocked(markup, BlockRemoteImages);
         const std::u16string& text = blocked.Text();
         ASSERT_TRUE(EveryHttpIsBlocked(text)) << Narrow(text);
+        // The whole document written out, its head's META line with it, loads nothing either.
+        const BodyRun whole(markup, BlockRemoteImages, WholeDocument);
+        ASSERT_TRUE(EveryHttpIsBlocked(whole.Text())) << Narrow(whole.Text());
         for (int level = 0; level <= depth; ++level) {
             const std::u16string relative = u"r" + ScratchFolder::Utf16(std::to_string(level)) + u".png";
             const bool has = std::find(items[level].begin(), items[level].end(), 1) != items[level].end();
@@ -776,5 +779,41 @@ TEST(HtmlBodyOperations, GeneratedNestedDocumentsLoadNothingOnceBlocked)
         };
         ASSERT_EQ(withoutCr(BodyRun(text, BlockRemoteImages).Text()), withoutCr(text));
         ASSERT_EQ(withoutCr(BodyRun(BodyRun(text, UnblockRemoteImages).Text(), BlockRemoteImages).Text()), withoutCr(text));
+    }
+}
+
+// A META refresh goes to its address by itself wherever the document holds it: once blocked, the
+// document written out with its head holds no copy of one that still would, whether the message
+// wrote it in the head or in the body (whose last META line the head repeats).
+TEST(HtmlBodyOperations, BlockingLeavesNoRefreshThatLoadsInTheHead)
+{
+    const struct {
+        const char* name;
+        std::u16string html;
+    } cases[] = {
+        {"in the head, quoted",
+         u"<html><head><meta http-equiv=\"Refresh\" content=\"0; URL='http://127.0.0.1:18662/mrq'\"></head>"
+         u"<body><p>x</p></body></html>"},
+        {"in the body", u"<html><body><p>x</p><meta http-equiv=refresh content=\"0;url=http://e.com/mb\"></body></html>"},
+        {"in the head before a generator",
+         u"<html><head><meta http-equiv=refresh content=\"1, url=http://e.com/g\"><meta name=GENERATOR content=x>"
+         u"</head><body>x</body></html>"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const int form : {HeadAndBody, WholeDocument}) {
+            SCOPED_TRACE(form);
+            CHtmlBodyDocument body;
+            body.Load(c.html, false);
+            CHtmlBodyOperations operations(body);
+            ASSERT_GE(operations.RunOperation(BlockRemoteImages, form), 0);
+            const std::u16string& text = body.m_htmlText;
+            EXPECT_NE(text.find(u"<HEAD><META"), std::u16string::npos) << Narrow(text);
+            EXPECT_NE(text.find(u"data:http://"), std::u16string::npos) << Narrow(text);
+            EXPECT_TRUE(EveryHttpIsBlocked(text)) << Narrow(text);
+            // Unblocked again, the head's line loads as the message wrote it.
+            CHtmlBodyOperations(body).RunOperation(UnblockRemoteImages, form);
+            EXPECT_EQ(body.m_htmlText.find(u"data:"), std::u16string::npos) << Narrow(body.m_htmlText);
+        }
     }
 }

@@ -108,12 +108,18 @@ TEST(InertControls, AMessagesPageHoldsNoControlAUserCanWork)
         EXPECT_EQ(count.deepest, c.deepest);
     }
 
-    // No key works an element: a link's or a control's accesskey is gone, in a srcdoc too.
+    // No key works an element: a link's or a control's accesskey is gone, and no text can be
+    // typed into, in a srcdoc too.
     folder.Write("k.eml", "From: a@example.com\r\nSubject: Keys\r\nContent-Type: text/html; charset=utf-8\r\n\r\n"
-                          "<html><body><a href=\"http://example.com/\" accessKey=f>x</a><button accesskey=e>b</button>" +
-                          InFrame("<a href=\"http://example.com/\" accesskey=v>y</a><input>") + "</body></html>\r\n");
+                          "<html><body><a href=\"http://example.com/\" accessKey=f>x</a><button accesskey=e>b</button>"
+                          "<div contenteditable=true>Edit me</div><p CONTENTEDITABLE>p</p>"
+                          "<svg><text contenteditable=\"\">s</text></svg>" +
+                          InFrame("<a href=\"http://example.com/\" accesskey=v>y</a><input>"
+                                  "<span contentEditable=plaintext-only>z</span>") + "</body></html>\r\n");
     const PreviewPage keys = MakeMessagePreviewPage(folder.Text("k.eml"), folder.Text());
     EXPECT_EQ(keys.markup.toLower().indexOf("accesskey"), -1) << keys.markup.toStdString();
+    EXPECT_EQ(keys.markup.toLower().indexOf("contenteditable"), -1) << keys.markup.toStdString();
+    EXPECT_NE(keys.markup.indexOf("Edit me"), -1);
     EXPECT_NE(keys.markup.indexOf("example.com"), -1);
 
     // A body the program sets is shown the same way.

@@ -2,11 +2,13 @@
 // buttons, keys and close box.
 #include "results/form_info_box.h"
 #include "results/info_box_layout.h"
+#include "support/long_box_texts.h"
 
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QScreen>
 #include <QScrollBar>
 #include <QTextBlock>
@@ -19,6 +21,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdlib>
+#include <random>
 #include <thread>
 
 namespace {
@@ -173,13 +177,98 @@ TEST(InfoBoxLayout, SizeFollowsTheText)
         {"a long details line widens the box", u"Start?", Line(100), false, screen, {50 + 30 + 700 + 5, 118 - 16}},
         {"too wide for the screen: the line breaks", u"Start?", Line(100), false, {600, 700}, {600, 21 + 5 + 42 + 50}},
         {"too tall for the screen: the details scroll", u"Start?", Lines(200), false, {1000, 500}, {480, 500}},
-        {"a tiny screen keeps one details line", u"Start?", Lines(200), false, {300, 50}, {480, 21 + 5 + 26 + 50}},
+        {"a tiny screen: the box is no larger than the screen", u"Start?", Lines(200), false, {300, 50}, {300, 50}},
         {"tab columns count in the width", u"Start?", u"a\t" + Line(90) + u"\r\n" + Line(5) + u"\tb", false, screen,
          {50 + 30 + (35 + kInfoBoxColumnGap + 630) + 5, 118}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(SizeInfoBox(c.text, c.details, c.icon2, metrics, c.available), c.size);
+    }
+}
+
+// A text of words and line ends from the seed: words of 1 to 12 letters, now and then one of
+// hundreds without a break opportunity, and blanks or line ends between them.
+std::u16string GeneratedBoxText(std::mt19937& random, size_t length)
+{
+    std::u16string text;
+    const bool lineEnds = random() % 2 == 0;
+    const bool blanks = random() % 3 != 0;
+    while (text.size() < length) {
+        const size_t word = random() % 20 == 0 ? 100 + random() % 900 : 1 + random() % 12;
+        for (size_t i = 0; i < word && text.size() < length; ++i)
+            text += static_cast<char16_t>(u'a' + random() % 26);
+        if (lineEnds && random() % 10 == 0)
+            text += u"\r\n";
+        else if (blanks)
+            text += u' ';
+    }
+    return text;
+}
+
+unsigned BoxSeed()
+{
+    const char* text = std::getenv("PRVX_INFO_BOX_SEED");
+    return text != nullptr && *text != '\0' ? static_cast<unsigned>(std::strtoul(text, nullptr, 10)) : 7112u;
+}
+
+bool Inside(const STR_RECT& inner, const STR_RECT& outer)
+{
+    return inner.left >= outer.left && inner.top >= outer.top && inner.right <= outer.right &&
+           inner.bottom <= outer.bottom;
+}
+
+// Whatever the main text and the screen, the box fits the screen, its buttons lie inside it
+// and the main text and shown details lie above the buttons, apart.
+TEST(InfoBoxLayout, EveryBoxFitsTheScreenWithItsButtons)
+{
+    STR_INFO_BOX_METRICS metrics;
+    metrics.TextWidth = [](std::u16string_view text) { return static_cast<int32_t>(7 * text.size()); };
+    // Lines broken at the width, inside words too, 16 high.
+    metrics.TextHeight = [](std::u16string_view text, int32_t width) {
+        const size_t perLine = std::max<size_t>(static_cast<size_t>(width) / 7, 1);
+        int32_t lines = 0;
+        size_t start = 0;
+        for (;;) {
+            const size_t end = text.find(u"\r\n", start);
+            const size_t length = (end == std::u16string_view::npos ? text.size() : end) - start;
+            lines += static_cast<int32_t>(std::max<size_t>((length + perLine - 1) / perLine, 1));
+            if (end == std::u16string_view::npos)
+                return 16 * lines;
+            start = end + 2;
+        }
+    };
+    metrics.DetailsLineHeight = 16;
+    metrics.DetailsChromeWidth = 30;
+    metrics.DetailsChromeHeight = 10;
+    std::mt19937 random(BoxSeed());
+    for (int run = 0; run < 2000; ++run) {
+        const size_t length = random() % 4 == 0 ? random() % 20001 : random() % 3001;
+        const std::u16string text = GeneratedBoxText(random, length);
+        const std::u16string details = random() % 3 == 0 ? GeneratedBoxText(random, random() % 3000) : u"";
+        const STR_BOX_SIZE available{static_cast<int32_t>(300 + random() % 1500),
+                                     static_cast<int32_t>(200 + random() % 1000)};
+        const int16_t kind = static_cast<int16_t>(random() % 2);
+        SCOPED_TRACE("seed " + std::to_string(BoxSeed()) + " run " + std::to_string(run) + ": " +
+                     std::to_string(text.size()) + " units on " + std::to_string(available.width) + "x" +
+                     std::to_string(available.height));
+        const STR_BOX_SIZE size = SizeInfoBox(text, details, random() % 2 == 0, metrics, available);
+        ASSERT_LE(size.width, available.width);
+        ASSERT_LE(size.height, available.height);
+        const STR_RECT client{0, 0, size.width, size.height};
+        const InfoBoxDetails shown = details.empty() ? InfoBoxDetails::Hidden : InfoBoxDetails::Shown;
+        const STR_INFO_BOX_LAYOUT layout = LayOutInfoBox(client, kind, text, &metrics, shown);
+        ASSERT_TRUE(Inside(layout.Button1, client));
+        if (kind == 1) {
+            ASSERT_TRUE(Inside(layout.Button2, client));
+        }
+        ASSERT_TRUE(Inside(layout.Text, client));
+        ASSERT_LE(layout.Text.bottom, layout.Button1.top);
+        if (shown == InfoBoxDetails::Shown) {
+            ASSERT_GE(layout.Details.top, layout.Text.bottom);
+            ASSERT_GE(layout.Details.Height(), metrics.DetailsLineHeight + metrics.DetailsChromeHeight);
+            ASSERT_LE(layout.Details.bottom, layout.Button1.top);
+        }
     }
 }
 
@@ -264,7 +353,8 @@ TEST(FormInfoBox, TheMainTextHasTheRoomItsFontNeeds)
         FormInfoBox dialog(box);
         const QLabel* label = dialog.TextLabel();
         EXPECT_GE(label->height(), label->heightForWidth(label->width()));
-        EXPECT_LE(label->geometry().bottom(), dialog.DetailsBox()->geometry().top());
+        EXPECT_EQ(label->height(), dialog.TextPane()->height()) << "the text scrolls";
+        EXPECT_LE(dialog.TextPane()->geometry().bottom(), dialog.DetailsBox()->geometry().top());
         EXPECT_LE(dialog.DetailsBox()->geometry().bottom(), dialog.Button1()->geometry().top());
         EXPECT_LE(dialog.Button1()->geometry().bottom(), dialog.height());
     }
@@ -344,6 +434,71 @@ TEST(FormInfoBox, LongDetailsScrollWithinTheScreen)
     EXPECT_LE(dialog.height(), work.height());
     EXPECT_GT(dialog.height(), 300);
     EXPECT_GT(dialog.DetailsBox()->verticalScrollBar()->maximum(), 0);
+}
+
+// Every character of the box's main text is laid out in lines no wider than its label, however
+// long its words, one paragraph for each of its lines; the box stays on the screen with its
+// buttons, and where the text is taller than its pane, the pane scrolls through all of it.
+void ExpectWholeTextInsideTheScreen(FormInfoBox& dialog, const std::u16string& text)
+{
+    const QRect work = dialog.screen()->availableGeometry();
+    EXPECT_LE(dialog.width(), work.width());
+    EXPECT_LE(dialog.height(), work.height());
+    for (const QWidget* button : {static_cast<QWidget*>(dialog.Button1()), static_cast<QWidget*>(dialog.Button2())})
+        EXPECT_TRUE(dialog.rect().contains(button->geometry()));
+    const QLabel& label = *dialog.TextLabel();
+    const QString shown = QString::fromStdU16String(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    ASSERT_EQ(label.text(), shown);
+    const QStringList lines = shown.split(QLatin1Char('\n'));
+    // The label's lines as the toolkit lays them out at its width.
+    int laidOut = 0;
+    for (const QString& line : lines) {
+        QTextLayout layout(line, label.font());
+        QTextOption option;
+        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        int characters = 0;
+        for (QTextLine piece = layout.createLine(); piece.isValid(); piece = layout.createLine()) {
+            piece.setLineWidth(label.width());
+            characters += piece.textLength();
+            EXPECT_LE(piece.naturalTextWidth(), label.width() + 0.5) << "a line runs past the label";
+            laidOut += static_cast<int>(std::ceil(piece.height()));
+        }
+        layout.endLayout();
+        EXPECT_EQ(characters, line.size()) << "characters left out of the lines";
+    }
+    EXPECT_GE(label.height() + 2 * static_cast<int>(lines.size()), laidOut) << "the label is lower than its lines";
+    const QScrollArea& pane = *dialog.TextPane();
+    EXPECT_TRUE(dialog.rect().contains(pane.geometry()));
+    EXPECT_LE(pane.geometry().bottom(), dialog.Button1()->geometry().top());
+    EXPECT_GE(pane.verticalScrollBar()->maximum() + pane.viewport()->height(), label.height())
+        << "the end of the text cannot be scrolled to";
+}
+
+TEST(FormInfoBox, LongWordsBreakAndLongTextsScrollWithinTheScreen)
+{
+    for (const LongBoxText& c : LongBoxTexts()) {
+        SCOPED_TRACE(c.name);
+        STR_INFO_BOX box;
+        box.Kind = 1;
+        box.Text = c.text;
+        FormInfoBox dialog(box);
+        dialog.show();
+        ExpectWholeTextInsideTheScreen(dialog, c.text);
+    }
+    std::mt19937 random(BoxSeed());
+    for (int run = 0; run < 40; ++run) {
+        const std::u16string text = GeneratedBoxText(random, random() % 20001);
+        SCOPED_TRACE("seed " + std::to_string(BoxSeed()) + " run " + std::to_string(run));
+        STR_INFO_BOX box;
+        box.Text = text;
+        if (random() % 2 == 0)
+            box.Details = GeneratedBoxText(random, random() % 2000);
+        FormInfoBox dialog(box);
+        dialog.show();
+        ExpectWholeTextInsideTheScreen(dialog, text);
+    }
 }
 
 TEST(FormInfoBox, CountdownKeepsEnterFromEndingTheBox)

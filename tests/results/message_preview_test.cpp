@@ -596,6 +596,48 @@ TEST(MessagePreview, HeaderLinesFitTheirWidthKeepingTheAddresses)
     }
 }
 
+// Fitting a line measures what the line can show, not the whole value: a line of 300 mailboxes
+// costs no more than one of 150, both far less than the value's length, and what the line shows
+// is no wider than the line, its addresses whole.
+TEST(MessagePreview, FittingALineMeasuresOnlyWhatItCanShow)
+{
+    const auto raw = [](int mailboxes, const std::string& name) {
+        std::string value;
+        for (int i = 0; i < mailboxes; ++i)
+            value += (i == 0 ? "" : ", ") + name + std::to_string(i) + " <member" + std::to_string(i) +
+                     "@lists.example.org>";
+        return value;
+    };
+    for (const std::string& name : {std::string("Member "), std::string("\xD7\x90\xD7\x91\xD7\x92 "),
+                                    std::string(60, 'N') + " "}) {
+        for (const int width : {100, 1000}) {
+            SCOPED_TRACE(name + " at " + std::to_string(width));
+            size_t measured[2] = {0, 0};
+            const int counts[2] = {150, 300};
+            for (int i = 0; i < 2; ++i) {
+                std::vector<PreviewTextSpan> spans;
+                const std::u16string value = PreviewAddressValue(raw(counts[i], name), spans);
+                ASSERT_GT(value.size(), 3000u);
+                size_t& units = measured[i];
+                const auto measure = [&units](const std::u16string& text) {
+                    units += text.size();
+                    return static_cast<int>(7 * text.size());
+                };
+                std::vector<PreviewTextSpan> fitted;
+                const std::u16string shown = FitHeaderValue(value, spans, width, measure, &fitted);
+                EXPECT_LE(7 * static_cast<int>(shown.size()), width);
+                const std::vector<std::u16string> addresses = AddressTexts(value, spans);
+                for (const std::u16string& address : AddressTexts(shown, fitted))
+                    EXPECT_TRUE(std::find(addresses.begin(), addresses.end(), address) != addresses.end() ||
+                                address.find(u'\u2026') != std::u16string::npos)
+                        << QString::fromStdU16String(address).toStdString();
+            }
+            EXPECT_LE(measured[1], measured[0] + 64) << "the work grows with the mailboxes beyond the line";
+            EXPECT_LE(measured[1], static_cast<size_t>(20 * width / 7)) << "far more measured than the line shows";
+        }
+    }
+}
+
 // A line is drawn from left to right as a whole, each address from left to right apart from the
 // text around it, the text between in its own direction; a copy holds none of those marks.
 TEST(MessagePreview, HeaderLinesKeepTheirAddressesLeftToRight)

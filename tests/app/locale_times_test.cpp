@@ -1,0 +1,107 @@
+// Times of day in every locale the toolkit knows: the scan summary, Session Information, the
+// skipped scheduled scan (its status line and "Errors.log" entry) and the results window's title
+// show the locale's time with seconds and no time zone, as ICU writes it, never a zone field's
+// leftovers ("14:30:05 ()", "14:30:05 []", "14:30:05,").
+#include "app/scan_summary.h"
+#include "text/date_time.h"
+
+#include <QLocale>
+
+#include <gtest/gtest.h>
+#include <unicode/datefmt.h>
+#include <unicode/locid.h>
+#include <unicode/smpdtfmt.h>
+#include <unicode/timezone.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+// The ICU locale named as the toolkit's locale: language, script and territory.
+icu::Locale IcuLocaleOf(const QLocale& locale)
+{
+    QString name = QLocale::languageToCode(locale.language());
+    if (locale.script() != QLocale::AnyScript)
+        name += QLatin1Char('_') + QLocale::scriptToCode(locale.script());
+    if (locale.territory() != QLocale::AnyTerritory)
+        name += QLatin1Char('_') + QLocale::territoryToCode(locale.territory());
+    return icu::Locale(name.toStdString().c_str());
+}
+
+// 14:30:05 as ICU writes the time with seconds (skeleton "jms") in the locale, without a zone.
+std::u16string IcuTimeWithSeconds(const icu::Locale& locale)
+{
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::DateFormat> format(icu::DateFormat::createInstanceForSkeleton(u"jms", locale, status));
+    if (U_FAILURE(status) || !format)
+        return u"(no formatter)";
+    format->adoptTimeZone(icu::TimeZone::getGMT()->clone());
+    // 15 December 2026, 14:30:05 UTC.
+    const UDate moment = (20802.0 * 86400.0 + 14 * 3600 + 30 * 60 + 5) * 1000.0;
+    icu::UnicodeString text;
+    format->format(moment, text);
+    return std::u16string(text.getBuffer(), static_cast<size_t>(text.length()));
+}
+
+// Pins the toolkit's and ICU's default locale, as the user's locale sets both, and puts them back.
+class PinnedLocales {
+public:
+    PinnedLocales() : m_icu(icu::Locale::getDefault()) {}
+    ~PinnedLocales()
+    {
+        QLocale::setDefault(m_qt);
+        UErrorCode status = U_ZERO_ERROR;
+        icu::Locale::setDefault(m_icu, status);
+    }
+    PinnedLocales(const PinnedLocales&) = delete;
+    PinnedLocales& operator=(const PinnedLocales&) = delete;
+
+    void Use(const QLocale& locale, const icu::Locale& icuLocale)
+    {
+        QLocale::setDefault(locale);
+        UErrorCode status = U_ZERO_ERROR;
+        icu::Locale::setDefault(icuLocale, status);
+    }
+
+private:
+    QLocale m_qt;
+    icu::Locale m_icu;
+};
+
+bool EndsWith(const std::u16string& text, std::u16string_view tail)
+{
+    return text.size() >= tail.size() && std::u16string_view(text).substr(text.size() - tail.size()) == tail;
+}
+
+} // namespace
+
+TEST(LocaleTimes, EveryLocaleShowsItsTimeWithSecondsAndNoZone)
+{
+    PinnedLocales pinned;
+    const COleDateTime moment(2026, 12, 15, 14, 30, 5);
+    STR_SCAN_ITEM scan;
+    scan.ScanStarted = moment;
+    STR_SESSION_COUNTERS session;
+    session.started = moment;
+    const QList<QLocale> locales = QLocale::matchingLocales(QLocale::AnyLanguage, QLocale::AnyScript,
+                                                            QLocale::AnyTerritory);
+    ASSERT_GT(locales.size(), 300);
+    for (const QLocale& locale : locales) {
+        if (locale.language() == QLocale::C)
+            continue;
+        SCOPED_TRACE(locale.name().toStdString() + " " + locale.bcp47Name().toStdString());
+        const icu::Locale icuLocale = IcuLocaleOf(locale);
+        pinned.Use(locale, icuLocale);
+        const std::u16string expected = IcuTimeWithSeconds(icuLocale);
+        const std::u16string time = TimeOfDayText(moment);
+        EXPECT_EQ(QString::fromStdU16String(time).toStdString(), QString::fromStdU16String(expected).toStdString());
+        for (const std::u16string_view leftover : {u"()", u"[]", u"\uFF08\uFF09"})
+            EXPECT_EQ(time.find(leftover), std::u16string::npos);
+        EXPECT_FALSE(EndsWith(time, u",") || EndsWith(time, u" ") || time.empty());
+        // The texts that show it.
+        EXPECT_EQ(ScanSummaryText(scan).substr(0, 6 + time.size() + 2), u"Time: " + time + u" [");
+        EXPECT_EQ(SessionInformationText(session).substr(0, 20 + time.size() + 2), u"Session started at: " + time + u"\r\n");
+    }
+}
