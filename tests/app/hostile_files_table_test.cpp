@@ -1,7 +1,8 @@
-// Each file the program opens, made in turn a named pipe, a link to /dev/zero and a huge sparse
-// file: the program's start-up and exit and each tool still end within their limits. A run that
-// still runs at its limit is killed and named; the limits are generous for a loaded machine, and
-// far below what waiting on a pipe (for ever) or reading a gigabyte would take.
+// Each file the program opens, made in turn a named pipe, a link to a device that never ends (the
+// test's own zero device, never the machine's) and a huge sparse file: the program's start-up and
+// exit and each tool still end within their limits, and nothing is written through the link. A
+// run that still runs at its limit is killed and named; the limits are generous for a loaded
+// machine, and far below what waiting on a pipe (for ever) or reading a gigabyte would take.
 #include "app/app_instance.h"
 #include "app/main_tray.h"
 #include "engine/prvx_app.h"
@@ -36,9 +37,10 @@ constexpr char kHostileRunVariable[] = "PRVX_HOSTILE_FILES_RUN";
 constexpr auto kHostileLimit = std::chrono::seconds(60);
 constexpr std::size_t kHostileAtOnce = 4;
 
-const char* const kHostileShapes[] = {"pipe", "link to /dev/zero", "huge sparse file"};
+const char* const kHostileShapes[] = {"pipe", "link to a zero device", "huge sparse file"};
 
-void MakeHostileShape(const fs::path& path, int shape)
+// The shape at the path below the scratch folder; the link leads to the folder's own device.
+void MakeHostileShape(const ScratchFolder& scratch, const fs::path& path, int shape)
 {
     std::error_code error;
     fs::create_directories(path.parent_path(), error);
@@ -46,7 +48,7 @@ void MakeHostileShape(const fs::path& path, int shape)
     if (shape == 0)
         ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0) << path;
     else if (shape == 1)
-        ASSERT_EQ(::symlink("/dev/zero", path.c_str()), 0) << path;
+        ASSERT_TRUE(scratch.Link(scratch.EndlessDevice(), fs::relative(path, scratch.Path()).string())) << path;
     else {
         if (FILE* file = std::fopen(path.c_str(), "w"))
             std::fclose(file);
@@ -225,7 +227,7 @@ TEST(HostileFilesTable, EveryFileTheProgramOpens)
         for (int shape = 0; shape < 3; ++shape) {
             const fs::path tree = scratch.Native("t" + std::to_string(trees++));
             fs::copy(model, tree, fs::copy_options::recursive | fs::copy_options::copy_symlinks);
-            ASSERT_NO_FATAL_FAILURE(MakeHostileShape(tree / file, shape));
+            ASSERT_NO_FATAL_FAILURE(MakeHostileShape(scratch, tree / file, shape));
             for (HostileRun run : HostileTreeRuns(tree, file.parent_path() == "root/registry")) {
                 run.name = file.string() + " as a " + kHostileShapes[shape] + ": " + run.name;
                 runs.push_back(std::move(run));
@@ -236,7 +238,7 @@ TEST(HostileFilesTable, EveryFileTheProgramOpens)
     const fs::path shapes = scratch.Native("shapes");
     for (int shape = 0; shape < 3; ++shape) {
         const fs::path file = shapes / ("s" + std::to_string(shape));
-        ASSERT_NO_FATAL_FAILURE(MakeHostileShape(file, shape));
+        ASSERT_NO_FATAL_FAILURE(MakeHostileShape(scratch, file, shape));
         const std::vector<std::string> environment = HostileTreeEnvironment(model, false);
         const std::string what = std::string(" of a ") + kHostileShapes[shape];
         runs.push_back({"prvx-mimedump" + what, {BuiltToolPath("prvx-mimedump"), file.string()}, environment});
@@ -247,4 +249,8 @@ TEST(HostileFilesTable, EveryFileTheProgramOpens)
     for (const std::string& name : failed)
         ADD_FAILURE() << name;
     EXPECT_EQ(failed.size(), 0u) << "of " << runs.size() << " runs";
+    // No run wrote through a link into what it names when that is no file: the device is still one.
+    struct stat device {};
+    ASSERT_EQ(::lstat(scratch.EndlessDevice().c_str(), &device), 0);
+    EXPECT_TRUE(S_ISCHR(device.st_mode) || S_ISFIFO(device.st_mode)) << "the links' device was replaced";
 }
