@@ -12,7 +12,7 @@
 #include "engine/key_state.h"
 #include "engine/prvx_app.h"
 #include "platform/launcher.h"
-#include "platform/native_path.h"
+#include "text/native_path.h"
 #include "platform/utf8names.h"
 #include "results/form_info_box.h"
 #include "system/sysinfo.h"
