@@ -5,6 +5,7 @@
 // machine, and far below what waiting on a pipe (for ever) or reading a gigabyte would take.
 #include "app/app_instance.h"
 #include "app/main_tray.h"
+#include "controls/file_dialogs.h"
 #include "engine/prvx_app.h"
 #include "support/info_box_recorder.h"
 #include "support/run_program.h"
@@ -163,7 +164,8 @@ std::vector<std::string> RunAllHostile(const std::vector<HostileRun>& runs)
 } // namespace
 
 // One start-up to the main dialog and the exit, in a process of its own (started by the test
-// below); the main dialog asks for the browser as Shift+Help does.
+// below); the main dialog asks for the browser as Shift+Help does, and makes and closes a file
+// dialog as Load from File does (the toolkit's dialog reads and writes its own state as it does).
 TEST(HostileFilesTable, OneStartAndExit)
 {
     if (std::getenv(kHostileRunVariable) == nullptr)
@@ -174,6 +176,7 @@ TEST(HostileFilesTable, OneStartAndExit)
     STR_APP_HOOKS hooks;
     hooks.RunMainDialog = [] {
         (void)GetDefaultBrowserCommand();
+        { CFileDialogEx dialog(true, u"xml", u"", 0, u"XML files (*.xml)|*.xml||", nullptr); }
         return 0;
     };
     hooks.WaitForClient = [] {};
@@ -200,7 +203,8 @@ TEST(HostileFilesTable, EveryFileTheProgramOpens)
     ASSERT_EQ(RunAllHostile(first), std::vector<std::string>{});
 
     // The files: every one the first run left (of the store's many messages and feed items, one
-    // of each kind), and the ones a desktop or a stopped run may hold.
+    // of each kind), and the ones a desktop or a stopped run may hold (the toolkit's own settings
+    // file among them, which its file dialog would read and replace).
     std::vector<fs::path> files;
     std::set<std::string> storeKinds;
     for (const auto& entry : fs::recursive_directory_iterator(model)) {
@@ -213,6 +217,7 @@ TEST(HostileFilesTable, EveryFileTheProgramOpens)
         files.push_back(relative);
     }
     for (const char* extra : {"config/autostart/parvex.desktop", "config/mimeapps.list", "config/user-dirs.dirs",
+                              "config/QtProject.conf",
                               "root/registry/HKEY_CURRENT_USER.reg.journal", "root/registry/HKEY_CURRENT_USER.reg.tmp",
                               "root/registry/HKEY_LOCAL_MACHINE.reg"}) {
         if (std::find(files.begin(), files.end(), fs::path(extra)) == files.end())

@@ -30,6 +30,7 @@ allowed=(
   'platform/trash.cpp:::rename(from.c_str(), to.c_str())'           # into the trash, where NOREPLACE is missing
   'system/com_helpers.cpp:fs::rename(source, target, ec)'            # moves into a folder, never over a file
   'mailclient/io_file.cpp:::rename(ToNativePath(from)'               # a move, which refuses a device or pipe
+  'system/gui/toolkit_settings.cpp:QSettings'                        # points the toolkit's own into the private folder
 )
 
 pass_over='O_DIRECTORY' # a folder cannot be a pipe or a device: opening one never waits
