@@ -12,9 +12,10 @@
 #include "engine/key_state.h"
 #include "engine/prvx_app.h"
 #include "platform/launcher.h"
-#include "platform/native_path.h"
+#include "text/native_path.h"
 #include "platform/utf8names.h"
 #include "results/form_info_box.h"
+#include "system/gui/toolkit_settings.h"
 #include "system/sysinfo.h"
 
 #include <QApplication>
@@ -101,6 +102,7 @@ void PrepareApplicationObject()
     // the terminal hears only of what fails. QT_LOGGING_RULES still turns it on.
     QLoggingCategory::setFilterRules(QStringLiteral("*.info=false"));
     QApplication::setApplicationName(QStringLiteral("Parvex"));
+    KeepToolkitSettingsPrivate();
     QApplication::setWindowIcon(LoadIconResource(kProgramIconId, 0, 0));
     InstallWindowServices();
     SetInfoBoxRunner(RunFormInfoBox);

@@ -10,6 +10,8 @@
 #include "engine/app_lifecycle.h"
 #include "engine/filters.h"
 #include "engine/prvx_app.h"
+#include "system/path_text.h"
+#include "text/native_path.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -281,10 +283,10 @@ namespace {
 // The file a chosen name is saved as: ".xml" added unless the name ends in it (in any case).
 std::u16string WithXmlExtension(std::u16string path)
 {
-    std::u16string extension = std::filesystem::path(path).extension().u16string();
+    std::string extension = std::filesystem::path(ToNativePath(path)).extension().string();
     std::transform(extension.begin(), extension.end(), extension.begin(),
-                   [](char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c; });
-    if (extension != u".xml")
+                   [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; });
+    if (extension != ".xml")
         path += u".xml";
     return path;
 }
@@ -294,10 +296,10 @@ std::u16string WithXmlExtension(std::u16string path)
 bool FormPrvx::MayReplaceFile(const std::u16string& path, const std::u16string& title)
 {
     std::error_code error;
-    if (!std::filesystem::exists(std::filesystem::path(path), error))
+    if (!std::filesystem::exists(std::filesystem::path(ToNativePath(path)), error))
         return true;
     STR_QUESTION question;
-    question.text = std::filesystem::path(path).filename().u16string() + u" already exists.\r\nDo you want to replace it?";
+    question.text = GetFileNameFromPath(path, true) + u" already exists.\r\nDo you want to replace it?";
     question.icon1 = 129;
     question.caption = title;
     question.button1 = u"&Yes";
@@ -373,7 +375,7 @@ bool FormPrvx::OnFilterCommand(uint32_t id)
         const bool saved = append ? SaveFilters(path, theApp.m_Filters) : ReplaceFiltersFile(path, theApp.m_Filters);
         if (!saved) {
             STR_QUESTION failure;
-            failure.text = u"The filters could not be saved to " + std::filesystem::path(path).filename().u16string() + u".";
+            failure.text = u"The filters could not be saved to " + GetFileNameFromPath(path, true) + u".";
             failure.icon1 = 129;
             failure.caption = title;
             failure.parent = this;
@@ -393,7 +395,7 @@ bool FormPrvx::OnFilterCommand(uint32_t id)
         std::vector<STR_FILTER_ITEM> filters = theApp.m_Filters;
         if (!LoadFilters(path, filters, append)) {
             STR_QUESTION failure;
-            failure.text = std::filesystem::path(path).filename().u16string() +
+            failure.text = GetFileNameFromPath(path, true) +
                            u" could not be read as a filter list. The filters are left as they were.";
             failure.icon1 = 129;
             failure.caption = title;

@@ -33,6 +33,7 @@
 #include "platform/windowdirectory.h"
 #include "system/settings_keys.h"
 #include "text/nocase.h"
+#include "system/path_text.h"
 
 #include <QAction>
 #include <QApplication>
@@ -1022,7 +1023,7 @@ void FormPrvx::SaveDialogState()
     // list that cannot be written is named in the end's box (SaveListsAtExit).
     theApp.MakeDataFolder();
     if (!SaveCheckedFolders())
-        theApp.m_UnsavedAtEnd.push_back(std::filesystem::path(theApp.m_strCheckedFile).filename().u16string());
+        theApp.m_UnsavedAtEnd.push_back(GetFileNameFromPath(theApp.m_strCheckedFile, true));
     const CAppSettings& settings = theApp.m_Settings;
     WriteSettingNumber(settings, kSectionSettings, u"Method", theApp.m_nMethod);
     WriteSettingNumber(settings, kSectionSettings, u"CrossFoldersComparison", theApp.m_bCrossFoldersComparison);

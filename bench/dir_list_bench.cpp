@@ -1,6 +1,6 @@
 // Listing a mail folder of 100,000 message files and asking for each whether its size is
 // unique, as the scan does before it keys a message.
-#include "platform/native_path.h"
+#include "text/native_path.h"
 #include "system/dir_list.h"
 #include "tests/support/scratch_folder.h"
 

@@ -1,7 +1,7 @@
 #include "compare/compare_file_actions.h"
 
 #include "platform/file_operations.h"
-#include "platform/native_path.h"
+#include "text/native_path.h"
 #include "system/file_names.h"
 #include "system/file_tests.h"
 #include "system/file_times.h"

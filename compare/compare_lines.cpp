@@ -1,6 +1,6 @@
 #include "compare/compare_lines.h"
 
-#include "platform/native_path.h"
+#include "text/native_path.h"
 #include "text/char_classes.h"
 #include "text/codepage.h"
 #include "text/graphemes.h"

@@ -11,7 +11,7 @@
 #include "controls/window_placement.h"
 #include "controls/window_pos_batch.h"
 #include "engine/prvx_app.h"
-#include "platform/native_path.h"
+#include "text/native_path.h"
 #include "system/file_tests.h"
 #include "system/file_times.h"
 #include "system/folder_ops.h"

@@ -1,4 +1,5 @@
 #include "controls/file_dialogs.h"
+#include "system/gui/toolkit_settings.h"
 
 #include <QCheckBox>
 #include <QDialogButtonBox>
@@ -19,6 +20,14 @@ QStringList NameFilters(const std::u16string& filter)
     return filters;
 }
 
+// The parent, once the toolkit's settings are the program's own: the toolkit's dialog reads them
+// as it is made, before the constructor's body runs.
+QWidget* WithPrivateToolkitSettings(QWidget* parent)
+{
+    KeepToolkitSettingsPrivate();
+    return parent;
+}
+
 // The dialog's own parts, by the names the toolkit gives them.
 template <typename T> T* Part(QFileDialog* dialog, const char* name)
 {
@@ -32,7 +41,7 @@ template <typename T> T* Part(QFileDialog* dialog, const char* name)
 CFileDialogEx::CFileDialogEx(bool openFileDialog, const std::u16string& defaultExtension,
                              const std::u16string& fileName, unsigned flags, const std::u16string& filter,
                              QWidget* parent, unsigned /*structSize*/, bool /*newStyle*/)
-    : QFileDialog(parent)
+    : QFileDialog(WithPrivateToolkitSettings(parent))
 {
     setOption(QFileDialog::DontUseNativeDialog);
     setAcceptMode(openFileDialog ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
@@ -105,7 +114,7 @@ void CFileDialogEx::OnInitDialog()
 CSelectFolderDialog::CSelectFolderDialog(bool showFiles, const std::u16string& /*initialFolder*/, unsigned /*flags*/,
                                          const std::u16string& filter, QWidget* parent, unsigned /*structSize*/,
                                          bool /*newStyle*/)
-    : QFileDialog(parent)
+    : QFileDialog(WithPrivateToolkitSettings(parent))
 {
     setOption(QFileDialog::DontUseNativeDialog);
     setAcceptMode(QFileDialog::AcceptOpen);

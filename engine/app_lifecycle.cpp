@@ -6,7 +6,7 @@
 #include "engine/scan_history.h"
 #include "engine/toolbars.h"
 #include "platform/file_operations.h"
-#include "platform/native_path.h"
+#include "text/native_path.h"
 #include "platform/registry.h"
 #include "system/autostart.h"
 #include "system/backups.h"
@@ -17,6 +17,7 @@
 #include "system/sysinfo.h"
 #include "system/text_files.h"
 #include "text/codepage.h"
+#include "system/path_text.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -68,7 +69,7 @@ std::u16string KeepUnreadListFile(const std::u16string& path)
     const std::u16string copy = BackupFileName(path, highest + 1);
     if (!CopyFileW(path, copy, true) && !MoveFileW(path, copy))
         return {};
-    return std::filesystem::path(ToNativePath(copy)).filename().u16string();
+    return GetFileNameFromPath(copy, true);
 }
 
 // Whether the program may create and replace files in the folder of a path.
@@ -119,7 +120,7 @@ bool CheckMailClient(CPrvxApp& app, CMailStore& store, const std::function<void(
     if (store.m_folders.empty()) {
         // The store is found through the registry: a registry file that cannot be read hides it.
         if (const std::string hive = UnreadableUserOrMachineHiveFile(); !hive.empty())
-            app.ShowStartupBox(kRegistryUnreadableText + NarrowToWide(hive, 65001, 65001));
+            app.ShowStartupBox(kRegistryUnreadableText + FromNativePath(hive));
         else if (!FileExists(store.m_databasePath))
             app.ShowStartupBox(kStoreNotFoundText + (store.m_storeRoot.empty() || store.m_storeRoot == u"/"
                                                          ? std::u16string(kStoreRootMissing)
@@ -147,7 +148,7 @@ void LoadSettingsAndLists(CPrvxApp& app)
         const std::u16string copy = KeepUnreadListFile(path);
         // Not kept: where the folder cannot be written, the end cannot write the file either.
         const std::u16string notKept = FolderWritable(path) ? kUnreadListNotKept : kUnreadListNotKeptNorWritten;
-        unread += u"\r\n" + std::filesystem::path(ToNativePath(path)).filename().u16string() +
+        unread += u"\r\n" + GetFileNameFromPath(path, true) +
                   (copy.empty() ? notKept : kUnreadListKeptAs + copy);
         return !copy.empty();
     };
@@ -230,7 +231,7 @@ bool SaveListsAtExit(CPrvxApp& app)
     app.m_UnsavedAtEnd.clear();
     const auto note = [&unsaved](bool saved, const std::u16string& path) {
         if (!saved)
-            unsaved.push_back(std::filesystem::path(path).filename().u16string());
+            unsaved.push_back(GetFileNameFromPath(path, true));
     };
     note(ReplaceFiltersFile(app.m_strFiltersFile, app.m_Filters), app.m_strFiltersFile);
     note(SaveScanHistory(app.m_strLogFile, app.m_ScanHistory), app.m_strLogFile);

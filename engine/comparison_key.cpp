@@ -1,6 +1,6 @@
 #include "engine/comparison_key.h"
 
-#include "platform/native_path.h"
+#include "text/native_path.h"
 #include "store/mime_message.h"
 #include "text/block_file_reader.h"
 #include "text/crc32.h"

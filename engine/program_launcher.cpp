@@ -8,6 +8,7 @@
 #include "system/file_tests.h"
 #include "system/procquery.h"
 #include "system/shell_helpers.h"
+#include "text/native_path.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -28,10 +29,10 @@ void AppendSplit(std::vector<std::string>& argv, const std::u16string& text, boo
     if (text.empty())
         return;
     if (whole) {
-        argv.push_back(NameToUtf8(text));
+        argv.push_back(ToNativePath(text));
         return;
     }
-    for (std::string& argument : SplitCommandLine(NameToUtf8(text)))
+    for (std::string& argument : SplitCommandLine(ToNativePath(text)))
         argv.push_back(std::move(argument));
 }
 
@@ -134,7 +135,7 @@ std::vector<std::string> BuildLaunchArguments(const STR_START_PROGRAM& start)
             document += start.Arguments;
         }
         if (!document.empty())
-            argv = {"xdg-open", NameToUtf8(document)};
+            argv = {"xdg-open", ToNativePath(document)};
         return argv;
     }
     AppendSplit(argv, start.Program, start.QuoteProgram);
@@ -242,7 +243,7 @@ bool DesktopNamesWebPageProgram()
 
 std::vector<std::string> BrowserCommandForAddress(const std::u16string& command, const std::u16string& address)
 {
-    std::vector<std::string> argv = SplitCommandLine(NameToUtf8(command));
+    std::vector<std::string> argv = SplitCommandLine(ToNativePath(command));
     const std::string url = NameToUtf8(address);
     for (std::string& argument : argv) {
         for (size_t at = argument.find("%1"); at != std::string::npos; at = argument.find("%1", at + url.size()))
@@ -287,7 +288,7 @@ void CPrvxApp::ShowHelp(const std::u16string& topic) const
     }
     if (IsShiftKeyDown()) {
         // The page in the web browser instead of the desktop's program for help pages.
-        LaunchOnThread(BrowserCommandForAddress(GetDefaultBrowserCommand(), Utf8ToName(FilePathToUrl(NameToUtf8(page)))),
+        LaunchOnThread(BrowserCommandForAddress(GetDefaultBrowserCommand(), Utf8ToName(FilePathToUrl(ToNativePath(page)))),
                        std::move(checks));
         return;
     }

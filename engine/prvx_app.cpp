@@ -8,6 +8,7 @@
 #include "system/setting_access.h"
 #include "system/settings_keys.h"
 #include "system/text_files.h"
+#include "text/native_path.h"
 
 #include <filesystem>
 #include <new>
@@ -216,7 +217,7 @@ bool CPrvxApp::MakeDataFolder() const
     if (IsFolder(m_strDataFolder))
         return true;
     std::error_code error;
-    std::filesystem::create_directories(std::filesystem::path(m_strDataFolder), error);
+    std::filesystem::create_directories(std::filesystem::path(ToNativePath(m_strDataFolder)), error);
     return IsFolder(m_strDataFolder);
 }
 

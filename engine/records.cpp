@@ -1,6 +1,6 @@
 #include "engine/records.h"
 
-#include "platform/native_path.h"
+#include "text/native_path.h"
 #include "text/date_time.h"
 
 #include <sys/stat.h>

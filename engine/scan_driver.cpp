@@ -6,7 +6,7 @@
 #include "engine/prvx_app.h"
 #include "engine/store_dates.h"
 #include "platform/held_message_file.h"
-#include "platform/native_path.h"
+#include "text/native_path.h"
 #include "system/dir_list.h"
 #include "system/file_tests.h"
 #include "system/file_unlock.h"

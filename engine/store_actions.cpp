@@ -1,7 +1,7 @@
 #include "engine/store_actions.h"
 
 #include "engine/error_log.h"
-#include "platform/native_path.h"
+#include "text/native_path.h"
 #include "platform/trash.h"
 #include "platform/win_messages.h"
 #include "system/text_files.h"
@@ -275,7 +275,7 @@ class CStoreActionLock
         if (FAILED(store.GetDirectory(buffer.data(), static_cast<uint32_t>(buffer.size()))))
             return std::u16string();
         buffer.back() = '\0';
-        return NarrowToWide(std::string(buffer.data()), 65001, 65001);
+        return FromNativePath(std::string(buffer.data()));
     }
 
     IStoreLock* m_lock = nullptr;

@@ -1,6 +1,6 @@
 #include "engine/toolbars.h"
 
-#include "platform/native_path.h"
+#include "text/native_path.h"
 #include "system/file_tests.h"
 #include "system/xml_document.h"
 

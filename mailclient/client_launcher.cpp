@@ -11,6 +11,7 @@
 #include "text/codepage.h"
 #include "text/nocase.h"
 #include "text/trim.h"
+#include "text/native_path.h"
 
 #include <pthread.h>
 #include <signal.h>
@@ -116,7 +117,7 @@ void SendTo(const Peer& peer, const std::u16string& line, int32_t mode, uintptr_
             executable = CMailClientHost::GetClientCommand();
         if (FileExists(executable)) {
             // Started with an argument vector and the user's own rights, never elevated.
-            std::vector<std::string> argv{WideToNarrow(executable, kCodePageUtf8, kCodePageUtf8)};
+            std::vector<std::string> argv{ToNativePath(executable)};
             for (std::string& argument : SplitCommandLine(WideToNarrow(line, kCodePageUtf8, kCodePageUtf8)))
                 argv.push_back(std::move(argument));
             GetProcessLauncher().Launch(argv, false);

@@ -1,7 +1,7 @@
 #include "mailclient/mail_client_host.h"
 
 #include "mailclient/registry_values.h"
-#include "platform/native_path.h"
+#include "text/native_path.h"
 #include "system/dir_list.h"
 #include "system/path_text.h"
 #include "text/charsets.h"

@@ -1,7 +1,7 @@
 #include "mailclient/mail_client_host.h"
 #include "text/block_file_reader.h"
 
-#include "platform/native_path.h"
+#include "text/native_path.h"
 #include "platform/replacement_file.h"
 #include "text/codepage.h"
 #include "text/date_time.h"

@@ -1,7 +1,7 @@
 #include "mailclient/registry_export.h"
 
 #include "platform/namefold.h"
-#include "platform/native_path.h"
+#include "text/native_path.h"
 #include "platform/registryhive.h"
 #include "platform/replacement_file.h"
 #include "system/app_settings.h"

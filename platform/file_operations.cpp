@@ -1,6 +1,6 @@
 #include "platform/file_operations.h"
 
-#include "platform/native_path.h"
+#include "text/native_path.h"
 #include "platform/replacement_file.h"
 #include "platform/win_error.h"
 #include "text/block_file_reader.h"

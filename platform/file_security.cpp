@@ -1,6 +1,6 @@
 #include "platform/file_security.h"
 
-#include "platform/native_path.h"
+#include "text/native_path.h"
 #include "platform/win_error.h"
 #include "text/codepage.h"
 

@@ -7,8 +7,8 @@
 
 #include "platform/peimage.h"
 #include "platform/programversion.h"
-#include "platform/utf8names.h"
 #include "platform/versionblock.h"
+#include "text/native_path.h"
 
 namespace {
 
@@ -23,7 +23,7 @@ std::string BlockOf(const char16_t* fileName)
 {
     if (fileName == nullptr || fileName[0] == u'\0')
         return {};
-    std::string path = NameToUtf8(fileName);
+    std::string path = ToNativePath(fileName);
     if (IsOwnExecutable(path))
         return ProgramVersionBlock();
     return ReadPeVersionResource(path);

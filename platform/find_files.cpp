@@ -1,6 +1,6 @@
 #include "platform/find_files.h"
 
-#include "platform/native_path.h"
+#include "text/native_path.h"
 #include "text/nocase.h"
 
 #include <algorithm>

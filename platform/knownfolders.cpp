@@ -1,7 +1,7 @@
 #include "platform/knownfolders.h"
 #include "text/block_file_reader.h"
 
-#include "platform/native_path.h"
+#include "text/native_path.h"
 #include "platform/platformroot.h"
 
 #include <cstdlib>

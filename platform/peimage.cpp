@@ -4,7 +4,7 @@
 #include <fstream>
 #include <vector>
 
-#include "platform/utf8names.h"
+#include "text/native_path.h"
 
 namespace {
 
@@ -152,7 +152,7 @@ bool GetBinaryTypeW(const char16_t* fileName, std::uint32_t* type)
 {
     if (fileName == nullptr || type == nullptr)
         return false;
-    PeFile file(NameToUtf8(fileName));
+    PeFile file(ToNativePath(fileName));
     if (!file.ReadHeaders())
         return false;
     *type = file.Magic() == 0x20B ? SCS_64BIT_BINARY : SCS_32BIT_BINARY;

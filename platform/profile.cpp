@@ -13,7 +13,7 @@
 #include "platform/journalfile.h"
 #include "platform/namefold.h"
 #include "platform/platformroot.h"
-#include "platform/utf8names.h"
+#include "text/native_path.h"
 
 namespace {
 
@@ -32,7 +32,7 @@ CJournaledFile* ProfileFile(const char16_t* fileName)
 {
     if (fileName == nullptr || fileName[0] == u'\0')
         return nullptr;
-    std::string path = NameToUtf8(fileName);
+    std::string path = ToNativePath(fileName);
     if (path.find('/') == std::string::npos) {
         std::string root = GetPlatformRoot();
         if (root.empty())

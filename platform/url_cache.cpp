@@ -3,7 +3,7 @@
 #include "platform/fd_io.h"
 #include "platform/journalfile.h"
 #include "platform/knownfolders.h"
-#include "platform/native_path.h"
+#include "text/native_path.h"
 #include "platform/replacement_file.h"
 #include "text/block_file_reader.h"
 #include "text/codepage.h"

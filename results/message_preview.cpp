@@ -13,6 +13,7 @@
 #include "text/encoded_words.h"
 #include "text/nocase.h"
 #include "text/numbers.h"
+#include "text/native_path.h"
 
 #include <QStringView>
 
@@ -619,7 +620,7 @@ PreviewPage NoticePage(const std::u16string& line)
 std::u16string TooLargeLine(const std::u16string& path)
 {
     std::error_code error;
-    const std::uintmax_t size = std::filesystem::file_size(std::filesystem::path(path), error);
+    const std::uintmax_t size = std::filesystem::file_size(std::filesystem::path(ToNativePath(path)), error);
     return u"This message is too large to preview" +
            (error ? std::u16string() : u" (" + FormatFileSize(static_cast<double>(size), true) + u")") + u".";
 }
@@ -1117,7 +1118,7 @@ PreviewPage MakeMessagePreviewPage(const std::u16string& path, const std::u16str
     // Only a regular file is read (a missing one is not waited for, a pipe never blocks the view).
     // The parts stay in memory: the page is given their bytes, and nothing is left on the disk.
     std::error_code error;
-    if (!std::filesystem::is_regular_file(std::filesystem::path(path), error) ||
+    if (!std::filesystem::is_regular_file(std::filesystem::path(ToNativePath(path)), error) ||
         !message.LoadFromFile(path, tempFolder, 0, 0, MimeLoadDisplay,
                               kMimeReadPlainRecords | kMimeReadPartsInMemory | kMimeReadRegularFileOnly |
                                   kMimeReadNoPostParse)) {

@@ -6,6 +6,7 @@
 #include "system/setting_access.h"
 #include "system/settings_keys.h"
 #include "text/nocase.h"
+#include "text/native_path.h"
 
 #include <climits>
 #include <filesystem>
@@ -88,7 +89,7 @@ void CarryToolbarsFile(const std::u16string& from, const std::u16string& to)
     if (from == to || !FileExists(from) || FileExists(to))
         return;
     std::error_code error;
-    std::filesystem::copy_file(std::filesystem::path(from), std::filesystem::path(to), error);
+    std::filesystem::copy_file(std::filesystem::path(ToNativePath(from)), std::filesystem::path(ToNativePath(to)), error);
 }
 
 } // namespace

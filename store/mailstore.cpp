@@ -6,6 +6,7 @@
 #include "system/path_text.h"
 #include "text/codepage.h"
 #include "text/nocase.h"
+#include "text/native_path.h"
 
 #include <algorithm>
 #include <cstring>
@@ -307,7 +308,7 @@ void CMailStore::ReadDatabase(int table)
         jet.JetTerm(instance);
         return;
     }
-    const std::string path = WideToNarrow(m_databasePath, GetACP(), 65001);
+    const std::string path = ToNativePath(m_databasePath);
     JET_ERR error = jet.JetAttachDatabase(sesid, path.c_str(), JET_bitDbReadOnly);
     if (error != JET_errSuccess) {
         Report("JET BLUE ERROR # JetAttachDatabase", error);

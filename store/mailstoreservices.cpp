@@ -2,7 +2,7 @@
 
 #include "platform/knownfolders.h"
 #include "platform/launcher.h"
-#include "platform/native_path.h"
+#include "text/native_path.h"
 #include "platform/peimage.h"
 #include "platform/registry.h"
 #include "system/consolelog.h"

@@ -1,7 +1,7 @@
 #include "store/mime_message.h"
 
 #include "platform/mshtml/html_body_document.h"
-#include "platform/native_path.h"
+#include "text/native_path.h"
 #include "system/file_info.h"
 #include "system/sysinfo.h"
 #include "text/charsets.h"

@@ -2,7 +2,7 @@
 #include "text/block_file_reader.h"
 
 #include "platform/held_message_file.h"
-#include "platform/native_path.h"
+#include "text/native_path.h"
 #include "system/file_unlock.h"
 #include "system/path_text.h"
 #include "text/codepage.h"

@@ -5,7 +5,7 @@
 
 #include "platform/mshtml/html_body_document.h"
 #include "platform/mshtml/html_parser.h"
-#include "platform/native_path.h"
+#include "text/native_path.h"
 #include "system/content_type.h"
 #include "system/exclusive_file.h"
 #include "system/file_info.h"

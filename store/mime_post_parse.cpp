@@ -7,7 +7,7 @@
 #include "text/split.h"
 #include "text/trim.h"
 
-#include "platform/native_path.h"
+#include "text/native_path.h"
 #include "system/procquery.h"
 
 #include <algorithm>

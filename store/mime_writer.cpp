@@ -1,7 +1,7 @@
 #include "store/mime_message.h"
 
 #include "platform/fd_io.h"
-#include "platform/native_path.h"
+#include "text/native_path.h"
 #include "platform/replacement_file.h"
 #include "store/message_output.h"
 #include "system/file_tests.h"

@@ -1,7 +1,7 @@
 #include "system/backups.h"
 
 #include "platform/file_operations.h"
-#include "platform/native_path.h"
+#include "text/native_path.h"
 #include "platform/win_error.h"
 #include "system/exclusive_file.h"
 #include "system/file_tests.h"

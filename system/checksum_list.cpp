@@ -1,6 +1,6 @@
 #include "system/checksum_list.h"
 
-#include "platform/native_path.h"
+#include "text/native_path.h"
 #include "platform/replacement_file.h"
 #include "system/file_tests.h"
 #include "system/path_text.h"

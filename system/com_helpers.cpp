@@ -3,8 +3,9 @@
 
 #include "platform/launcher.h"
 #include "text/charsets.h"
-#include "text/codepage.h"
 #include "text/nocase.h"
+#include "text/codepage.h"
+#include "text/native_path.h"
 
 #include <filesystem>
 #include <fstream>
@@ -16,7 +17,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-fs::path NativePath(const std::u16string& text) { return fs::path(WideToNarrow(text, kCodePageUtf8, kCodePageUtf8)); }
+fs::path NativePath(const std::u16string& text) { return fs::path(ToNativePath(text)); }
 
 bool IsZipFile(const fs::path& path)
 {

@@ -1,7 +1,7 @@
 #include "system/command_line_ex.h"
 
-#include "platform/utf8names.h"
 #include "text/nocase.h"
+#include "text/native_path.h"
 
 #include <algorithm>
 #include <utility>
@@ -17,7 +17,7 @@ bool NamesFolder(const std::u16string& path)
     while (tested.size() > 1 && tested.back() == u'/')
         tested.pop_back();
     struct stat info {};
-    return ::stat(NameToUtf8(tested).c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+    return ::stat(ToNativePath(tested).c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
 // "/" alone or a path of more than one component ("/name" is a switch, even where a folder of
@@ -137,6 +137,6 @@ std::vector<std::u16string> ArgumentsAsText(int argc, char** argv)
 {
     std::vector<std::u16string> arguments;
     for (int i = 1; i < argc; ++i)
-        arguments.push_back(Utf8ToName(argv[i]));
+        arguments.push_back(FromNativePath(argv[i]));
     return arguments;
 }

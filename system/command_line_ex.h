@@ -58,5 +58,6 @@ public:
 // and "root" (any case): the program knows no other option.
 bool IsUnknownDashOption(const std::u16string& argument);
 
-// The arguments of this process after the program name, as program text (from UTF-8).
+// The arguments of this process after the program name, as program text: UTF-8 is decoded, and
+// any other byte is kept as a path keeps it (text/native_path.h), so a path argument names its file.
 std::vector<std::u16string> ArgumentsAsText(int argc, char** argv);

@@ -1,6 +1,6 @@
 #include "system/dir_list.h"
 
-#include "platform/native_path.h"
+#include "text/native_path.h"
 #include "system/path_text.h"
 #include "system/white_space.h"
 #include "text/block_file_reader.h"

@@ -1,7 +1,7 @@
 #include "system/exclusive_file.h"
 #include "text/block_file_reader.h"
 
-#include "platform/native_path.h"
+#include "text/native_path.h"
 #include "platform/win_error.h"
 
 #include <cerrno>

@@ -2,7 +2,7 @@
 #include "text/block_file_reader.h"
 
 #include "platform/file_security.h"
-#include "platform/native_path.h"
+#include "text/native_path.h"
 #include "platform/win_error.h"
 #include "system/exclusive_file.h"
 #include "system/file_names.h"

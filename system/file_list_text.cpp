@@ -1,6 +1,6 @@
 #include "system/file_list_text.h"
 
-#include "platform/native_path.h"
+#include "text/native_path.h"
 #include "system/file_types.h"
 #include "system/shell_helpers.h"
 #include "text/hex_digit.h"

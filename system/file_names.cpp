@@ -1,6 +1,6 @@
 #include "system/file_names.h"
 
-#include "platform/native_path.h"
+#include "text/native_path.h"
 #include "platform/win_error.h"
 #include "system/file_tests.h"
 #include "system/path_text.h"

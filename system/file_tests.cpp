@@ -1,7 +1,7 @@
 #include "system/file_tests.h"
 
 #include "platform/find_files.h"
-#include "platform/native_path.h"
+#include "text/native_path.h"
 #include "system/path_text.h"
 
 #include <sys/stat.h>

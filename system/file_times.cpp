@@ -1,7 +1,7 @@
 #include "system/file_times.h"
 #include "text/block_file_reader.h"
 
-#include "platform/native_path.h"
+#include "text/native_path.h"
 #include "system/file_tests.h"
 #include "text/date_time.h"
 

@@ -3,7 +3,7 @@
 #include "platform/desktop_apps.h"
 #include "platform/launcher.h"
 #include "platform/mime_types.h"
-#include "platform/native_path.h"
+#include "text/native_path.h"
 #include "platform/registry.h"
 #include "system/exclusive_file.h"
 #include "system/file_list_text.h"

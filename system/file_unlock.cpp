@@ -1,7 +1,7 @@
 #include "system/file_unlock.h"
 #include "text/block_file_reader.h"
 
-#include "platform/native_path.h"
+#include "text/native_path.h"
 #include "platform/wait_clock.h"
 #include "platform/win_error.h"
 #include "system/path_text.h"

@@ -3,7 +3,7 @@
 #include "platform/fd_io.h"
 #include "platform/file_operations.h"
 #include "platform/find_files.h"
-#include "platform/native_path.h"
+#include "text/native_path.h"
 #include "platform/trash.h"
 #include "platform/win_error.h"
 #include "system/file_tests.h"

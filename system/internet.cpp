@@ -1,7 +1,7 @@
 #include "system/internet.h"
 #include "text/block_file_reader.h"
 
-#include "platform/native_path.h"
+#include "text/native_path.h"
 #include "platform/network_interfaces.h"
 #include "platform/url_transfer.h"
 #include "text/codepage.h"

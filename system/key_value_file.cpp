@@ -1,6 +1,6 @@
 #include "system/key_value_file.h"
 
-#include "platform/native_path.h"
+#include "text/native_path.h"
 #include "platform/replacement_file.h"
 #include "system/file_tests.h"
 #include "system/text_files.h"

@@ -1,6 +1,6 @@
 #include "system/line_files.h"
 
-#include "platform/native_path.h"
+#include "text/native_path.h"
 #include "platform/replacement_file.h"
 #include "system/path_text.h"
 #include "system/text_files.h"

@@ -1,7 +1,7 @@
 #include "system/mailbox_files.h"
 #include "text/block_file_reader.h"
 
-#include "platform/native_path.h"
+#include "text/native_path.h"
 #include "platform/replacement_file.h"
 #include "system/path_text.h"
 #include "text/codepage.h"

@@ -1,6 +1,6 @@
 #include "system/path_text.h"
 
-#include "platform/native_path.h"
+#include "text/native_path.h"
 #include "system/white_space.h"
 #include "text/nocase.h"
 

@@ -11,6 +11,7 @@
 #include "text/codepage.h"
 #include "text/nocase.h"
 #include "text/numbers.h"
+#include "text/native_path.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -145,7 +146,6 @@ void RemoveTempFolder()
     unlink((g_tempFolder + ".lock").c_str());
 }
 
-std::u16string Utf8ToUtf16(const std::string& s) { return NarrowToWide(s, 65001, 65001); }
 
 } // namespace
 
@@ -172,7 +172,7 @@ std::u16string GetTempFolder()
             (void)flock(g_tempFolderLock, LOCK_EX | LOCK_NB);
         std::atexit(RemoveTempFolder);
     }
-    return Utf8ToUtf16(g_tempFolder);
+    return FromNativePath(g_tempFolder);
 }
 
 int GetMshtmlVersion() { return 6; }
@@ -246,7 +246,7 @@ bool IsRecycleBinPath(const std::u16string& path)
     else if (const char* h = std::getenv("HOME"); h && *h)
         home = std::string(h) + "/.local/share";
     if (!home.empty()) {
-        std::u16string trash = Utf8ToUtf16(home + "/Trash/");
+        std::u16string trash = FromNativePath(home + "/Trash/");
         if (p.compare(0, trash.size(), trash) == 0) return true;
     }
     return false;
@@ -281,7 +281,7 @@ ReadResult ReadRegistryText(HKEY hive, const char16_t* keyPath, const char16_t* 
 std::u16string EnvText(const char* name)
 {
     const char* v = std::getenv(name);
-    return v ? NarrowToWide(v, 65001, 65001) : std::u16string();
+    return v ? FromNativePath(v) : std::u16string();
 }
 
 // Replaces "%USERPROFILE%" with the user's home folder when that exists. The rest of the path
@@ -456,7 +456,7 @@ std::u16string GetDefaultBrowserExe()
     if (ReadRegistryText(HKEY_CLASSES_ROOT, u"http\\shell\\open\\command", nullptr, 255, command) != ReadResult::Read) {
         DesktopApplication browser;
         if (FindDefaultApplication("x-scheme-handler/http", browser) && !browser.executable.empty())
-            return NarrowToWide(browser.executable, 65001, 65001);
+            return FromNativePath(browser.executable);
     }
     command = ToLowerW(command);
     size_t exe = command.find(u".exe");

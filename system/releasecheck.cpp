@@ -3,6 +3,7 @@
 #include "platform/url_transfer.h"
 #include "system/procquery.h"
 #include "text/codepage.h"
+#include "text/native_path.h"
 
 #include <algorithm>
 #include <pugixml.hpp>
@@ -61,7 +62,7 @@ int CompareVersions(const std::u16string& ownVersion, const std::u16string& newe
 void ReadUpdateDescription(const std::u16string& path, std::u16string& version, std::u16string& changeText)
 {
     pugi::xml_document doc;
-    if (!doc.load_file(WideToNarrow(path, 65001, 65001).c_str())) return;
+    if (!doc.load_file(ToNativePath(path).c_str())) return;
     pugi::xml_node info = doc.child("XML_DIZ_INFO").child("Program_Info");
     if (!info) return;
     pugi::xml_node versionNode = info.child("Program_Version");
@@ -84,7 +85,7 @@ int16_t CheckForNewVersion(const std::u16string& address, const std::u16string& 
 {
     std::u16string folder = GetTempFolder();
     if (folder.empty() || address.empty()) return -1;
-    std::string templ = WideToNarrow(folder, 65001, 65001) + "/release-XXXXXX";
+    std::string templ = ToNativePath(folder) + "/release-XXXXXX";
     std::vector<char> buf(templ.begin(), templ.end());
     buf.push_back('\0');
     int fd = mkstemp(buf.data());
@@ -102,7 +103,7 @@ int16_t CheckForNewVersion(const std::u16string& address, const std::u16string& 
     std::string error;
     if (TransferUrlToFile(WideToNarrow(address, 65001, 65001), target, options, error)) {
         std::u16string version, change;
-        ReadUpdateDescription(NarrowToWide(target, 65001, 65001), version, change);
+        ReadUpdateDescription(FromNativePath(target), version, change);
         result = static_cast<int16_t>(CompareVersions(ownVersion, version));
         if (!version.empty()) newestVersion = version;
         if (!change.empty()) changeText = change;

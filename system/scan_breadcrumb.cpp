@@ -2,7 +2,7 @@
 #include "text/block_file_reader.h"
 
 #include "platform/fd_io.h"
-#include "platform/native_path.h"
+#include "text/native_path.h"
 #include "system/settings_keys.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 #include "system/stream_files.h"
 
-#include "platform/native_path.h"
+#include "text/native_path.h"
 #include "platform/replacement_file.h"
 #include "text/codepage.h"
 

@@ -1,6 +1,6 @@
 #include "system/text_files.h"
 
-#include "platform/native_path.h"
+#include "text/native_path.h"
 #include "platform/replacement_file.h"
 #include "platform/win_error.h"
 #include "system/file_tests.h"

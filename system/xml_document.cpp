@@ -2,7 +2,7 @@
 
 #include <cerrno>
 
-#include "platform/native_path.h"
+#include "text/native_path.h"
 #include "system/text_files.h"
 #include "text/block_file_reader.h"
 #include "text/codepage.h"

@@ -1,6 +1,6 @@
 #include "text/block_file_reader.h"
 
-#include "text/codepage.h"
+#include "text/native_path.h"
 
 #include <cerrno>
 #include <fstream>
@@ -277,7 +277,7 @@ uint32_t ReadFileInBlocks(const std::u16string& path, size_t blockSize,
 {
     if (path.empty() || path.find(u'\0') != std::u16string::npos)
         return kErrorFileNotFound;
-    const std::string nativePath = WideToNarrow(path, 65001, 65001);
+    const std::string nativePath = ToNativePath(path);
     if (nativePath.empty())
         return kErrorFileNotFound;
 

@@ -3,11 +3,11 @@
 #include "text/block_file_reader.h"
 
 #include "text/codepage.h"
+#include "text/native_path.h"
 #include "text/nocase.h"
 #include "text/split.h"
 #include "text/trim.h"
 
-#include <filesystem>
 #include <fstream>
 #include <vector>
 
@@ -28,12 +28,8 @@ std::vector<std::u16string> Lines(const std::u16string& text)
 
 bool OpenForReading(std::ifstream& stream, const std::u16string& path)
 {
-    try {
-        // Only a regular file is read: a named pipe would hold the reader for ever, a device never ends.
-        return OpenRegularFileStream(stream, std::filesystem::path(path).string(), kAnyFileSize);
-    } catch (const std::exception&) {
-        return false;
-    }
+    // Only a regular file is read: a named pipe would hold the reader for ever, a device never ends.
+    return OpenRegularFileStream(stream, ToNativePath(path), kAnyFileSize);
 }
 
 } // namespace

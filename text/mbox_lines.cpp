@@ -2,6 +2,7 @@
 #include "text/block_file_reader.h"
 
 #include "text/codepage.h"
+#include "text/native_path.h"
 #include "text/nocase.h"
 
 #include <cstdio>
@@ -255,7 +256,7 @@ std::string ExtractRfc822DateA(const std::string& text)
 
 std::string ReadMboxHeaderBlockA(const std::u16string& mailboxPath, const int& offset)
 {
-    const std::string path = WideToNarrow(mailboxPath, kCodePageUtf8, kCodePageUtf8);
+    const std::string path = ToNativePath(mailboxPath);
     const int64_t start = static_cast<int64_t>(offset) + 33;
     if (path.empty() || start < 0 || start > INT32_MAX)
         return {};

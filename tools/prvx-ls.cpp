@@ -4,7 +4,7 @@
 //   prvx-ls DIR MASK
 
 #include "platform/fd_io.h"
-#include "platform/native_path.h"
+#include "text/native_path.h"
 #include "system/dir_list.h"
 
 #include "tools/tool_usage.h"

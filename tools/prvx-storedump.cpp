@@ -7,6 +7,7 @@
 #include "text/codepage.h"
 
 #include "tools/tool_usage.h"
+#include "text/native_path.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -105,7 +106,7 @@ int main(int argc, char** argv)
     std::printf("Folder records: %zu%s\n", store.m_folders.size(),
                 store.m_folders.empty() ? " (the store counts as not shut down properly)" : "");
     if (store.m_folders.empty()) {
-        std::string problem = DatabaseProblem(WideToNarrow(store.m_databasePath, 65001, 65001));
+        std::string problem = DatabaseProblem(ToNativePath(store.m_databasePath));
         if (!problem.empty())
             std::printf("Database: %s\n", problem.c_str());
     }

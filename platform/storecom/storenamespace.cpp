@@ -7,8 +7,8 @@
 #include "platform/storecom/storetables.h"
 #include "platform/trash.h"
 #include "platform/win_error.h"
-#include "text/codepage.h"
 #include "text/nocase.h"
+#include "text/native_path.h"
 
 #include <algorithm>
 #include <atomic>
@@ -830,7 +830,7 @@ std::string ConfiguredStoreRoot()
     RegCloseKey(key);
     if (result != 0 || (type != REG_SZ && type != REG_EXPAND_SZ))
         return std::string();
-    return WideToNarrow(std::u16string(buffer.data()), 65001, 65001);
+    return ToNativePath(std::u16string(buffer.data()));
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "system/gui/folder_picker.h"
 
 #include "system/file_tests.h"
+#include "system/gui/toolkit_settings.h"
 
 #include <QFileDialog>
 #include <QString>
@@ -15,6 +16,7 @@ FolderPicker& InstalledPicker()
 
 std::optional<std::u16string> ShowFolderDialog(const std::u16string& title, const std::u16string& start, QWidget* owner)
 {
+    KeepToolkitSettingsPrivate();
     QString chosen = QFileDialog::getExistingDirectory(
         owner, QString::fromStdU16String(title), QString::fromStdU16String(start),
         QFileDialog::ShowDirsOnly | QFileDialog::DontResolveSymlinks);

@@ -2,7 +2,7 @@
 
 #include "platform/replacement_file.h"
 
-#include "platform/native_path.h"
+#include "text/native_path.h"
 #include "text/block_file_reader.h"
 
 #include <QClipboard>

@@ -8,6 +8,7 @@
 #include "system/animated_cursor.h"
 #include "system/procquery.h"
 #include "text/codepage.h"
+#include "text/native_path.h"
 
 #include <QBuffer>
 #include <QByteArray>
@@ -58,7 +59,7 @@ std::optional<QCursor> LoadAnimatedCursorViaFile(uint16_t resourceId)
 {
     const std::string* bytes = GetCurrentResourceModule().Find(kCursorType, resourceId);
     if (!bytes) return std::nullopt;
-    const std::string folder = WideToNarrow(GetTempFolder(), kCodePageUtf8, kCodePageUtf8);
+    const std::string folder = ToNativePath(GetTempFolder());
     if (folder.empty()) return std::nullopt;
     std::string name = folder + "/_XXXXXX";
     const int fd = ::mkstemp(name.data()); // made exclusively, mode 0600
@@ -109,7 +110,7 @@ bool ExtractIconFromFile(const std::u16string& path, int index, int size, QIcon&
         image = reader.read();
     } else {
         // A program's icons are resources inside it.
-        const std::string iconFile = ReadPeIconResource(WideToNarrow(path, kCodePageUtf8, kCodePageUtf8),
+        const std::string iconFile = ReadPeIconResource(ToNativePath(path),
                                                         static_cast<std::uint32_t>(index));
         if (!iconFile.empty()) image = BestIconPicture(iconFile, size);
     }

@@ -1,9 +1,11 @@
-// Each file the program opens, made in turn a named pipe, a link to /dev/zero and a huge sparse
-// file: the program's start-up and exit and each tool still end within their limits. A run that
-// still runs at its limit is killed and named; the limits are generous for a loaded machine, and
-// far below what waiting on a pipe (for ever) or reading a gigabyte would take.
+// Each file the program opens, made in turn a named pipe, a link to a device that never ends (the
+// test's own zero device, never the machine's) and a huge sparse file: the program's start-up and
+// exit and each tool still end within their limits, and nothing is written through the link. A
+// run that still runs at its limit is killed and named; the limits are generous for a loaded
+// machine, and far below what waiting on a pipe (for ever) or reading a gigabyte would take.
 #include "app/app_instance.h"
 #include "app/main_tray.h"
+#include "controls/file_dialogs.h"
 #include "engine/prvx_app.h"
 #include "support/info_box_recorder.h"
 #include "support/run_program.h"
@@ -36,9 +38,10 @@ constexpr char kHostileRunVariable[] = "PRVX_HOSTILE_FILES_RUN";
 constexpr auto kHostileLimit = std::chrono::seconds(60);
 constexpr std::size_t kHostileAtOnce = 4;
 
-const char* const kHostileShapes[] = {"pipe", "link to /dev/zero", "huge sparse file"};
+const char* const kHostileShapes[] = {"pipe", "link to a zero device", "huge sparse file"};
 
-void MakeHostileShape(const fs::path& path, int shape)
+// The shape at the path below the scratch folder; the link leads to the folder's own device.
+void MakeHostileShape(const ScratchFolder& scratch, const fs::path& path, int shape)
 {
     std::error_code error;
     fs::create_directories(path.parent_path(), error);
@@ -46,7 +49,7 @@ void MakeHostileShape(const fs::path& path, int shape)
     if (shape == 0)
         ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0) << path;
     else if (shape == 1)
-        ASSERT_EQ(::symlink("/dev/zero", path.c_str()), 0) << path;
+        ASSERT_TRUE(scratch.Link(scratch.EndlessDevice(), fs::relative(path, scratch.Path()).string())) << path;
     else {
         if (FILE* file = std::fopen(path.c_str(), "w"))
             std::fclose(file);
@@ -161,7 +164,8 @@ std::vector<std::string> RunAllHostile(const std::vector<HostileRun>& runs)
 } // namespace
 
 // One start-up to the main dialog and the exit, in a process of its own (started by the test
-// below); the main dialog asks for the browser as Shift+Help does.
+// below); the main dialog asks for the browser as Shift+Help does, and makes and closes a file
+// dialog as Load from File does (the toolkit's dialog reads and writes its own state as it does).
 TEST(HostileFilesTable, OneStartAndExit)
 {
     if (std::getenv(kHostileRunVariable) == nullptr)
@@ -172,6 +176,7 @@ TEST(HostileFilesTable, OneStartAndExit)
     STR_APP_HOOKS hooks;
     hooks.RunMainDialog = [] {
         (void)GetDefaultBrowserCommand();
+        { CFileDialogEx dialog(true, u"xml", u"", 0, u"XML files (*.xml)|*.xml||", nullptr); }
         return 0;
     };
     hooks.WaitForClient = [] {};
@@ -198,7 +203,8 @@ TEST(HostileFilesTable, EveryFileTheProgramOpens)
     ASSERT_EQ(RunAllHostile(first), std::vector<std::string>{});
 
     // The files: every one the first run left (of the store's many messages and feed items, one
-    // of each kind), and the ones a desktop or a stopped run may hold.
+    // of each kind), and the ones a desktop or a stopped run may hold (the toolkit's own settings
+    // file among them, which its file dialog would read and replace).
     std::vector<fs::path> files;
     std::set<std::string> storeKinds;
     for (const auto& entry : fs::recursive_directory_iterator(model)) {
@@ -211,6 +217,7 @@ TEST(HostileFilesTable, EveryFileTheProgramOpens)
         files.push_back(relative);
     }
     for (const char* extra : {"config/autostart/parvex.desktop", "config/mimeapps.list", "config/user-dirs.dirs",
+                              "config/QtProject.conf",
                               "root/registry/HKEY_CURRENT_USER.reg.journal", "root/registry/HKEY_CURRENT_USER.reg.tmp",
                               "root/registry/HKEY_LOCAL_MACHINE.reg"}) {
         if (std::find(files.begin(), files.end(), fs::path(extra)) == files.end())
@@ -225,7 +232,7 @@ TEST(HostileFilesTable, EveryFileTheProgramOpens)
         for (int shape = 0; shape < 3; ++shape) {
             const fs::path tree = scratch.Native("t" + std::to_string(trees++));
             fs::copy(model, tree, fs::copy_options::recursive | fs::copy_options::copy_symlinks);
-            ASSERT_NO_FATAL_FAILURE(MakeHostileShape(tree / file, shape));
+            ASSERT_NO_FATAL_FAILURE(MakeHostileShape(scratch, tree / file, shape));
             for (HostileRun run : HostileTreeRuns(tree, file.parent_path() == "root/registry")) {
                 run.name = file.string() + " as a " + kHostileShapes[shape] + ": " + run.name;
                 runs.push_back(std::move(run));
@@ -236,7 +243,7 @@ TEST(HostileFilesTable, EveryFileTheProgramOpens)
     const fs::path shapes = scratch.Native("shapes");
     for (int shape = 0; shape < 3; ++shape) {
         const fs::path file = shapes / ("s" + std::to_string(shape));
-        ASSERT_NO_FATAL_FAILURE(MakeHostileShape(file, shape));
+        ASSERT_NO_FATAL_FAILURE(MakeHostileShape(scratch, file, shape));
         const std::vector<std::string> environment = HostileTreeEnvironment(model, false);
         const std::string what = std::string(" of a ") + kHostileShapes[shape];
         runs.push_back({"prvx-mimedump" + what, {BuiltToolPath("prvx-mimedump"), file.string()}, environment});
@@ -247,4 +254,8 @@ TEST(HostileFilesTable, EveryFileTheProgramOpens)
     for (const std::string& name : failed)
         ADD_FAILURE() << name;
     EXPECT_EQ(failed.size(), 0u) << "of " << runs.size() << " runs";
+    // No run wrote through a link into what it names when that is no file: the device is still one.
+    struct stat device {};
+    ASSERT_EQ(::lstat(scratch.EndlessDevice().c_str(), &device), 0);
+    EXPECT_TRUE(S_ISCHR(device.st_mode) || S_ISFIFO(device.st_mode)) << "the links' device was replaced";
 }

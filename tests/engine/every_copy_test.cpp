@@ -7,8 +7,8 @@
 #include "scan_store_fixture.h"
 
 #include "engine/headless_main_window.h"
-#include "platform/native_path.h"
 #include "support/own_mounts.h"
+#include "text/native_path.h"
 #include "support/trash_restore.h"
 
 #include <gtest/gtest.h>

@@ -34,12 +34,16 @@ TEST(LinkedListFiles, TheFilterListThroughALinkIsWrittenWhereTheLinkLeads)
     EXPECT_EQ(read[0].TextField, u"second");
 
     // A link to a device, and a pipe: refused, and left as they were.
-    ASSERT_EQ(::symlink("/dev/null", folder.Native("device.xml").c_str()), 0);
+    const std::string device = folder.NullDevice();
+    ASSERT_TRUE(folder.Link(device, "device.xml"));
     ASSERT_EQ(::mkfifo(folder.Native("pipe.xml").c_str(), 0600), 0);
+    struct stat before {};
+    ASSERT_EQ(::lstat(device.c_str(), &before), 0);
     EXPECT_FALSE(ReplaceFiltersFile(folder.Text("device.xml"), {filter}));
     EXPECT_FALSE(ReplaceFiltersFile(folder.Text("pipe.xml"), {filter}));
-    ASSERT_EQ(::stat("/dev/null", &info), 0);
-    EXPECT_TRUE(S_ISCHR(info.st_mode));
+    ASSERT_EQ(::lstat(device.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode, before.st_mode);
+    EXPECT_EQ(info.st_ino, before.st_ino);
     ASSERT_EQ(::lstat(folder.Native("pipe.xml").c_str(), &info), 0);
     EXPECT_TRUE(S_ISFIFO(info.st_mode));
 }

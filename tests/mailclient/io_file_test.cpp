@@ -1,7 +1,7 @@
 #include "mailclient/io_file.h"
 
 #include "platform/file_operations.h"
-#include "platform/native_path.h"
+#include "text/native_path.h"
 #include "platform/win_error.h"
 #include "tests/support/scratch_folder.h"
 

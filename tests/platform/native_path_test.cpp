@@ -1,7 +1,7 @@
 // File names are bytes: a name that is not UTF-8 travels through the program's UTF-16 paths and
 // back to the same bytes, so that the file it names is opened; valid UTF-8 reads as its text.
 #include "platform/find_files.h"
-#include "platform/native_path.h"
+#include "text/native_path.h"
 #include "tests/support/scratch_folder.h"
 
 #include <gtest/gtest.h>

@@ -283,12 +283,13 @@ TEST(ReplacementFile, ALinkKeepsItsPlaceAndOnlyARegularFileIsReplaced)
     EXPECT_EQ(folder.Read("made-later"), "made");
     // Never what is not a regular file: a pipe, a device through a link, a folder, a loop.
     ASSERT_EQ(::mkfifo(folder.Native("pipe").c_str(), 0600), 0);
-    ASSERT_EQ(::symlink("/dev/null", folder.Native("null").c_str()), 0);
+    const std::string device = folder.NullDevice();
+    ASSERT_TRUE(folder.Link(device, "null"));
     ASSERT_EQ(::symlink("loop", folder.Native("loop").c_str()), 0);
     for (const char* name : {"pipe", "null", "real", "loop"})
         EXPECT_FALSE(ReplaceFileContent(folder.Native(name), "x")) << name;
-    ASSERT_EQ(::stat("/dev/null", &info), 0);
-    EXPECT_TRUE(S_ISCHR(info.st_mode));
+    ASSERT_EQ(::lstat(device.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISCHR(info.st_mode) || S_ISFIFO(info.st_mode));
     ASSERT_EQ(::lstat(folder.Native("pipe").c_str(), &info), 0);
     EXPECT_TRUE(S_ISFIFO(info.st_mode));
     // A device node itself, where the test may make one (as the superuser).
@@ -300,6 +301,7 @@ TEST(ReplacementFile, ALinkKeepsItsPlaceAndOnlyARegularFileIsReplaced)
     // Nothing was left beside them.
     std::vector<std::string> files = folder.Files();
     std::erase(files, "device");
+    std::erase(files, "device-null");
     EXPECT_EQ(files, (std::vector<std::string>{"Filters.xml", "chain", "dangling", "loop", "made-later", "null", "pipe",
                                                "real"}));
 }

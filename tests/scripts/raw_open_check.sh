@@ -6,6 +6,7 @@
 # calls, less the short list of places below, each with its reason.
 set -euo pipefail
 root=${1:?usage: raw_open_check.sh SOURCE_ROOT}
+checks=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 cd "$root"
 
 # The raw ways of opening a file by its name, and of putting a file in another's place.
@@ -29,27 +30,9 @@ allowed=(
   'platform/trash.cpp:::rename(from.c_str(), to.c_str())'           # into the trash, where NOREPLACE is missing
   'system/com_helpers.cpp:fs::rename(source, target, ec)'            # moves into a folder, never over a file
   'mailclient/io_file.cpp:::rename(ToNativePath(from)'               # a move, which refuses a device or pipe
+  'system/gui/toolkit_settings.cpp:QSettings'                        # points the toolkit's own into the private folder
 )
 
-folders=()
-for folder in text platform system store engine htmledit mailclient controls app results settings compare tools; do
-  [ -d "$folder" ] && folders+=("$folder")
-done
-status=0
-while IFS= read -r hit; do
-  file=${hit%%:*}
-  rest=${hit#*:}
-  text=${rest#*:}
-  code=${text%%//*} # a comment names the calls without making them
-  grep -Eq "$pattern" <<<"$code" || continue
-  # A folder cannot be a pipe or a device: opening one never waits.
-  grep -q 'O_DIRECTORY' <<<"$code" && continue
-  ok=0
-  for entry in "${allowed[@]}"; do
-    [[ $file == "${entry%%:*}" && $code == *"${entry#*:}"* ]] && { ok=1; break; }
-  done
-  [ $ok -eq 1 ] && continue
-  echo "opens a file by itself (use text/block_file_reader.h or platform/replacement_file.h): $hit"
-  status=1
-done < <(grep -rnE "$pattern" --include='*.cpp' --include='*.h' "${folders[@]}" || true)
-exit $status
+pass_over='O_DIRECTORY' # a folder cannot be a pipe or a device: opening one never waits
+source "$checks/search_check.sh"
+search_check -E "$pattern" "opens a file by itself (use text/block_file_reader.h or platform/replacement_file.h)"

@@ -1,7 +1,7 @@
 #include "system/exclusive_file.h"
 #include "system/procquery.h"
 
-#include "platform/native_path.h"
+#include "text/native_path.h"
 #include "system/file_tests.h"
 
 #include <gtest/gtest.h>

@@ -23,8 +23,9 @@ namespace {
 
 enum class FileShape { Pipe, DeviceLink, Huge };
 
-// Puts the shape at the path (its folder made); false when it could not be made.
-bool MakeFileShape(const std::string& path, FileShape shape)
+// Puts the shape at the path below the scratch folder (its folder made); the link leads to the
+// folder's own device. False when it could not be made.
+bool MakeFileShape(const ScratchFolder& scratch, const std::string& path, FileShape shape)
 {
     std::error_code error;
     std::filesystem::create_directories(std::filesystem::path(path).parent_path(), error);
@@ -33,7 +34,7 @@ bool MakeFileShape(const std::string& path, FileShape shape)
     case FileShape::Pipe:
         return ::mkfifo(path.c_str(), 0600) == 0;
     case FileShape::DeviceLink:
-        return ::symlink("/dev/zero", path.c_str()) == 0;
+        return scratch.Link(scratch.EndlessDevice(), std::filesystem::relative(path, scratch.Path()).string());
     case FileShape::Huge:
         if (FILE* file = std::fopen(path.c_str(), "w"))
             std::fclose(file);
@@ -71,7 +72,7 @@ TEST(HostileFiles, TheAutostartEntryIsNotOursAndStaysAsItIs)
         ScratchFolder folder;
         ScopedVariable config("XDG_CONFIG_HOME", folder.Native("config"));
         const std::string entry = GetAutostartFilePath(u"", 0);
-        ASSERT_TRUE(MakeFileShape(entry, shape));
+        ASSERT_TRUE(MakeFileShape(folder, entry, shape));
         // Turning it on refuses to write over another program's file; turning it off leaves it.
         EXPECT_TRUE(EndsWithin(kFileShapeLimit, [] { return SetRunAtStartup(true, u"/usr/bin/prvx /startup", u"", 0) != 0; }));
         EXPECT_TRUE(EndsWithin(kFileShapeLimit, [] { return SetRunAtStartup(false, u"", u"", 0) == 0; }));
@@ -88,8 +89,8 @@ TEST(HostileFiles, TheDesktopsDefaultsThatCannotBeReadGiveNoBrowser)
         ScopedVariable data("XDG_DATA_HOME", folder.Native("data"));
         ScopedVariable dirs("XDG_DATA_DIRS", folder.Native("none"));
         ScopedVariable configDirs("XDG_CONFIG_DIRS", folder.Native("none"));
-        ASSERT_TRUE(MakeFileShape(folder.Native("config/mimeapps.list"), shape));
-        ASSERT_TRUE(MakeFileShape(folder.Native("data/applications/mimeapps.list"), shape));
+        ASSERT_TRUE(MakeFileShape(folder, folder.Native("config/mimeapps.list"), shape));
+        ASSERT_TRUE(MakeFileShape(folder, folder.Native("data/applications/mimeapps.list"), shape));
         EXPECT_TRUE(EndsWithin(kFileShapeLimit, [] { return GetDefaultBrowserCommand().empty(); }));
         EXPECT_TRUE(FileShapeKept(folder.Native("config/mimeapps.list"), shape));
     }
@@ -101,7 +102,7 @@ TEST(HostileFiles, AnXmlFileFarLargerThanAnyListIsRefusedUnreadAndNeverWrittenOv
         SCOPED_TRACE(static_cast<int>(shape));
         ScratchFolder folder;
         const std::string path = folder.Native("Filters.xml");
-        ASSERT_TRUE(MakeFileShape(path, shape));
+        ASSERT_TRUE(MakeFileShape(folder, path, shape));
         EXPECT_TRUE(EndsWithin(kFileShapeLimit, [&] {
             CXmlDocument document;
             // A huge regular file was found (it is damaged, and is kept); a pipe or device is
@@ -117,4 +118,31 @@ TEST(HostileFiles, AnXmlFileFarLargerThanAnyListIsRefusedUnreadAndNeverWrittenOv
             EXPECT_TRUE(FileShapeKept(path, shape));
         }
     }
+}
+
+// The devices and links the tests make: their own, inside their scratch folder. A link that
+// would lead out of it is refused, so nothing a test runs can write through one to a file of the
+// machine.
+TEST(HostileFiles, ATestLinksOnlyIntoItsOwnFolder)
+{
+    ScratchFolder folder, elsewhere;
+    folder.Write("inside.txt", "x");
+    elsewhere.Write("outside.txt", "y");
+    struct stat info {};
+    ASSERT_EQ(::lstat(folder.EndlessDevice().c_str(), &info), 0);
+    EXPECT_TRUE(S_ISCHR(info.st_mode) || S_ISFIFO(info.st_mode));
+    ASSERT_EQ(::lstat(folder.NullDevice().c_str(), &info), 0);
+    EXPECT_TRUE(S_ISCHR(info.st_mode) || S_ISFIFO(info.st_mode));
+    EXPECT_TRUE(folder.Link("inside.txt", "relative"));
+    EXPECT_TRUE(folder.Link(folder.EndlessDevice(), "sub/device"));
+    EXPECT_TRUE(folder.Link("made-later", "dangling"));
+    ASSERT_EQ(::symlink(elsewhere.Native("outside.txt").c_str(), folder.Native("leads-out").c_str()), 0);
+    for (const std::string& target : {std::string("/dev/zero"), std::string("/dev/null"), elsewhere.Native("outside.txt"),
+                                      "../" + std::filesystem::path(elsewhere.Path()).filename().string(),
+                                      std::string("sub/../../x"), std::string("leads-out")}) {
+        SCOPED_TRACE(target);
+        EXPECT_FALSE(folder.Link(target, "refused"));
+        EXPECT_NE(::lstat(folder.Native("refused").c_str(), &info), 0);
+    }
+    EXPECT_EQ(elsewhere.Read("outside.txt"), "y");
 }

@@ -65,7 +65,7 @@ TEST(RegularFiles, NoOpenerWaitsOrTakesWhatIsNotARegularFile)
     ScratchFolder folder;
     folder.Write("small", "first line\r\nsecond\n");
     ASSERT_EQ(::mkfifo(folder.Native("pipe").c_str(), 0600), 0);
-    ASSERT_EQ(::symlink("/dev/zero", folder.Native("zero").c_str()), 0);
+    ASSERT_TRUE(folder.Link(folder.EndlessDevice(), "zero"));
     ASSERT_EQ(::symlink(folder.Native("pipe").c_str(), folder.Native("to-pipe").c_str()), 0);
     const std::string huge = folder.Write("huge", "");
     ASSERT_EQ(::truncate(huge.c_str(), int64_t{1} << 30), 0); // sparse: no disk taken

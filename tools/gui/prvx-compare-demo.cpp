@@ -8,7 +8,7 @@
 #include "controls/window_services.h"
 #include "engine/prvx_app.h"
 #include "platform/fd_io.h"
-#include "platform/native_path.h"
+#include "text/native_path.h"
 
 #include "tools/tool_usage.h"
 

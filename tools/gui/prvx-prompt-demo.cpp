@@ -11,6 +11,8 @@
 #include "system/procquery.h"
 
 #include "tools/tool_usage.h"
+#include "text/native_path.h"
+#include "system/path_text.h"
 
 #include <QApplication>
 
@@ -35,7 +37,7 @@ int main(int argc, char** argv)
         else if (arg == "--criteria" && i + 1 < argc)
             criteria = std::atoi(argv[++i]);
         else
-            files.push_back(std::filesystem::absolute(arg).u16string());
+            files.push_back(FromNativePath(std::filesystem::absolute(arg).string()));
     }
     if (files.size() != 2)
         return PrintUsage(kUsage, false);
@@ -58,11 +60,11 @@ int main(int argc, char** argv)
         item.To = message.GetTo();
     }
     std::error_code error;
-    const auto size = std::filesystem::file_size(std::filesystem::path(files[0]), error);
+    const auto size = std::filesystem::file_size(std::filesystem::path(ToNativePath(files[0])), error);
     item.Size = error ? 0 : static_cast<uint32_t>(size);
     item.SizeText = QString::number((item.Size + 1023) / 1024).toStdU16String();
     item.PriorityText = u"Normal";
-    item.FolderName = std::filesystem::path(files[0]).parent_path().filename().u16string();
+    item.FolderName = GetFileNameFromPath(GetParentFolder(files[0], false), true);
 
     int32_t answer = -1;
     FormPrompt* prompt = OpenFormPrompt(item, nullptr, [&](int32_t action) {

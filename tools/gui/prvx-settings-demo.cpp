@@ -11,7 +11,7 @@
 #include "engine/prvx_app.h"
 #include "engine/toolbars.h"
 #include "platform/fd_io.h"
-#include "platform/native_path.h"
+#include "text/native_path.h"
 #include "settings/form_settings.h"
 
 #include "tools/tool_usage.h"

@@ -1,4 +1,4 @@
-#include "platform/native_path.h"
+#include "text/native_path.h"
 
 namespace {
 
