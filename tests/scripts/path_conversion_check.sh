@@ -27,6 +27,7 @@ allowed=(
   'engine/program_launcher.cpp:Utf8ToName(FilePathToUrl(ToNativePath('    # a URL, its bytes percent-encoded
   'platform/trash.cpp:std::filesystem::path(absoluteText)'                 # bytes already
   'platform/trash.cpp:std::filesystem::path(copy)'                         # bytes already
+  'platform/trash.cpp:std::filesystem::path(original)'                     # bytes already
   'engine/store_actions.cpp:std::filesystem::path(left)'                   # bytes already
   'tools/gui/prvx-preview-demo.cpp:fs::path(arg)'                          # a command-line argument, bytes
 )

@@ -31,6 +31,7 @@ allowed=(
   'system/com_helpers.cpp:fs::rename(source, target, ec)'            # moves into a folder, never over a file
   'mailclient/io_file.cpp:::rename(ToNativePath(from)'               # a move, which refuses a device or pipe
   'system/gui/toolkit_settings.cpp:QSettings'                        # points the toolkit's own into the private folder
+  'system/procquery.cpp:O_CREAT | O_EXCL | O_NOFOLLOW'               # a new lock file, never one that is there
 )
 
 pass_over='O_DIRECTORY' # a folder cannot be a pipe or a device: opening one never waits
