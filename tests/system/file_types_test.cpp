@@ -100,6 +100,30 @@ TEST(FileTypes, AssociatedProgramFromTheDesktopDatabase)
     SetMimeTypesFile("");
 }
 
+// A program installed in a folder whose name holds "%": its entry writes the "%" as "%%", which
+// the program's path has as a single "%".
+TEST(FileTypes, AssociatedProgramInAFolderNamedWithPercent)
+{
+    ScratchFolder folder;
+    folder.Write("mime.types", "text/plain txt text\n");
+    folder.Write("config/mimeapps.list", "[Default Applications]\ntext/plain=viewer.desktop;\n");
+    std::string exec = folder.Native("bin/100% sure/viewer");
+    exec.replace(exec.find('%'), 1, "%%");
+    folder.Write("data/applications/viewer.desktop",
+                 "[Desktop Entry]\nType=Application\nName=Text Viewer\nExec=\"" + exec + "\" %f\n");
+    folder.Write("bin/100% sure/viewer", "#!/bin/sh\n");
+    std::filesystem::permissions(folder.Native("bin/100% sure/viewer"), std::filesystem::perms::owner_all);
+    ScopedVariable config("XDG_CONFIG_HOME", folder.Native("config"));
+    ScopedVariable configDirs("XDG_CONFIG_DIRS", folder.Native("none"));
+    ScopedVariable data("XDG_DATA_HOME", folder.Native("data"));
+    ScopedVariable dataDirs("XDG_DATA_DIRS", folder.Native("none"));
+    SetMimeTypesFile(folder.Native("mime.types"));
+    std::u16string name, executable;
+    EXPECT_TRUE(GetAssociatedProgram(u"txt", name, executable, u""));
+    EXPECT_EQ(executable, folder.Text("bin/100% sure/viewer"));
+    SetMimeTypesFile("");
+}
+
 TEST(FileTypes, PropertiesGoToTheFileManager)
 {
     auto launcher = std::make_shared<RecordingLauncher>();
