@@ -121,13 +121,11 @@ bool ParseOptions(int argc, char** argv, STR_SCAN_OPTIONS& options)
             options.overrides.emplace_back(Wide(setting.substr(0, equals)), Wide(setting.substr(equals + 1)));
         } else if (argument == "--action" && hasValue) {
             const std::string action = argv[++i];
-            if (action == "display")
-                options.action = ActionDisplay;
-            else if (action == "mark")
-                options.action = ActionMark;
-            else if (action == "delete")
-                options.action = ActionDelete;
-            else
+            options.action = action == "display" ? ActionDisplay
+                             : action == "mark"  ? ActionMark
+                             : action == "delete" ? ActionDelete
+                                                  : -1;
+            if (options.action < 0)
                 return false;
         } else {
             return false;
