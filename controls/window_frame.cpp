@@ -7,50 +7,42 @@
 
 namespace {
 
-// Sets the frame hints on the window when it is shown on X11.
-void UseFrame(QWidget& window, bool (*set)(void*, unsigned long))
-{
-    if (!qGuiApp || QGuiApplication::platformName() != QLatin1String("xcb"))
-        return;
-#if QT_CONFIG(xcb)
-    if (auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>())
-        set(x11->display(), static_cast<unsigned long>(window.winId()));
-#else
-    (void)window;
-    (void)set;
-#endif
-}
-
 // Sets the border-only frame on each native window its widget gets.
 class BorderOnlyFrameKeeper final : public QObject {
 public:
-    explicit BorderOnlyFrameKeeper(QWidget& window) : QObject(&window), m_window(window)
+    BorderOnlyFrameKeeper(QWidget& window, bool resizable) : QObject(&window), m_window(window), m_resizable(resizable)
     {
         window.installEventFilter(this);
         if (window.internalWinId() != 0)
-            UseFrame(window, SetBorderOnlyFrame);
+            Apply();
     }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
         if (watched == &m_window && event->type() == QEvent::WinIdChange && m_window.internalWinId() != 0)
-            UseFrame(m_window, SetBorderOnlyFrame);
+            Apply();
         return false;
     }
 
 private:
+    void Apply() const
+    {
+        if (!qGuiApp || QGuiApplication::platformName() != QLatin1String("xcb"))
+            return;
+#if QT_CONFIG(xcb)
+        if (auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>())
+            SetBorderOnlyFrame(x11->display(), static_cast<unsigned long>(m_window.internalWinId()), m_resizable);
+#endif
+    }
+
     QWidget& m_window;
+    bool m_resizable;
 };
 
 } // namespace
 
-void UseTitleOnlyFrame(QWidget& window)
+void UseBorderOnlyFrame(QWidget& window, bool resizable)
 {
-    UseFrame(window, SetTitleOnlyFrame);
-}
-
-void UseBorderOnlyFrame(QWidget& window)
-{
-    new BorderOnlyFrameKeeper(window);
+    new BorderOnlyFrameKeeper(window, resizable);
 }

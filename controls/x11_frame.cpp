@@ -11,9 +11,10 @@ constexpr long kHintsDecorations = 1L << 1;
 constexpr long kFunctionResize = 1L << 1;
 constexpr long kFunctionMove = 1L << 2;
 constexpr long kDecorationBorder = 1L << 1;
-constexpr long kDecorationTitle = 1L << 3;
 
-bool SetMotifHints(void* display, unsigned long window, long functions, long decorations)
+} // namespace
+
+bool SetBorderOnlyFrame(void* display, unsigned long window, bool resizable)
 {
     auto* x = static_cast<Display*>(display);
     if (!x || window == 0)
@@ -22,20 +23,10 @@ bool SetMotifHints(void* display, unsigned long window, long functions, long dec
     if (hints == None)
         return false;
     // flags, functions, decorations, input mode, status: 32-bit items held in longs.
-    const long value[5] = {kHintsFunctions | kHintsDecorations, functions, decorations, 0, 0};
+    const long value[5] = {kHintsFunctions | kHintsDecorations, kFunctionMove | (resizable ? kFunctionResize : 0),
+                           kDecorationBorder, 0, 0};
     XChangeProperty(x, window, hints, hints, 32, PropModeReplace, reinterpret_cast<const unsigned char*>(value), 5);
     XFlush(x);
     return true;
 }
 
-} // namespace
-
-bool SetTitleOnlyFrame(void* display, unsigned long window)
-{
-    return SetMotifHints(display, window, kFunctionMove, kDecorationBorder | kDecorationTitle);
-}
-
-bool SetBorderOnlyFrame(void* display, unsigned long window)
-{
-    return SetMotifHints(display, window, kFunctionMove | kFunctionResize, kDecorationBorder);
-}

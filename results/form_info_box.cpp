@@ -99,6 +99,8 @@ FormInfoBox::FormInfoBox(const STR_INFO_BOX& box, QWidget* parent)
 {
     setObjectName(QStringLiteral("FormInfoBox"));
     setModal(true);
+    // No close box: only the buttons, Enter and Escape end the box.
+    UseBorderOnlyFrame(*this, false);
     setWindowIcon(LoadIconResource(kProgramIconId, 0, 0));
     const QFont boxFont = MakeProgramFont(15, 400, false, false, false, QStringLiteral("Tahoma"));
 
@@ -176,9 +178,6 @@ FormInfoBox::~FormInfoBox() = default;
 
 void FormInfoBox::showEvent(QShowEvent* event)
 {
-    // Before the window is mapped, where the window manager reads it.
-    if (!event->spontaneous())
-        UseTitleOnlyFrame(*this);
     QDialog::showEvent(event);
     if (m_button1->isEnabled())
         m_button1->setFocus();

@@ -85,7 +85,7 @@ FormPrompt::FormPrompt(const STR_FILE_ITEM& duplicate, QWidget* parent)
     setMaximumSize(kPromptMaximumSize, kPromptMaximumSize);
     setSizeGripEnabled(false);
     // No close box: only the four buttons answer.
-    UseBorderOnlyFrame(*this);
+    UseBorderOnlyFrame(*this, true);
 
     m_label = new QLabel(this);
     m_label->setObjectName(QStringLiteral("textLabel"));

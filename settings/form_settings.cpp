@@ -84,7 +84,7 @@ FormSettings::FormSettings(int16_t category, QWidget* parent) : QDialog(parent)
     // No close box: the window closes through OK or Cancel only, and its frame is a border
     // without a title bar, as window managers that keep a close box on every title bar have it.
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
-    UseBorderOnlyFrame(*this);
+    UseBorderOnlyFrame(*this, true);
     setFont(MakeProgramFont(-11, 400, false, false, false, QStringLiteral("Tahoma")));
     setWindowTitle(tr("Settings"));
 
