@@ -8,13 +8,13 @@ namespace {
 // The window manager hints of the Motif toolkit, which window managers read for the frame.
 constexpr long kHintsFunctions = 1L << 0;
 constexpr long kHintsDecorations = 1L << 1;
+constexpr long kFunctionResize = 1L << 1;
 constexpr long kFunctionMove = 1L << 2;
 constexpr long kDecorationBorder = 1L << 1;
-constexpr long kDecorationTitle = 1L << 3;
 
 } // namespace
 
-bool SetTitleOnlyFrame(void* display, unsigned long window)
+bool SetBorderOnlyFrame(void* display, unsigned long window, bool resizable)
 {
     auto* x = static_cast<Display*>(display);
     if (!x || window == 0)
@@ -23,9 +23,10 @@ bool SetTitleOnlyFrame(void* display, unsigned long window)
     if (hints == None)
         return false;
     // flags, functions, decorations, input mode, status: 32-bit items held in longs.
-    const long value[5] = {kHintsFunctions | kHintsDecorations, kFunctionMove, kDecorationBorder | kDecorationTitle,
-                           0, 0};
+    const long value[5] = {kHintsFunctions | kHintsDecorations, kFunctionMove | (resizable ? kFunctionResize : 0),
+                           kDecorationBorder, 0, 0};
     XChangeProperty(x, window, hints, hints, 32, PropModeReplace, reinterpret_cast<const unsigned char*>(value), 5);
     XFlush(x);
     return true;
 }
+

@@ -2,7 +2,9 @@
 // X11's macros would break.
 #pragma once
 
-// Asks the window manager for a frame with a border and a title bar only: no window menu, no
-// minimise, maximise or close box, and no resizing; the window can still be moved. Set before
-// the window is first shown. False when the property cannot be set.
-bool SetTitleOnlyFrame(void* display, unsigned long window);
+// Asks the window manager for a frame of a border only: no title bar, and so no window menu,
+// minimise, maximise or close box on it, also under window managers that keep a close box on
+// every title bar (openbox); the window can still be moved (with the window manager's keys and
+// its modifier-drag) and, when resizable, resized. Set before the window is mapped. False when
+// the property cannot be set.
+bool SetBorderOnlyFrame(void* display, unsigned long window, bool resizable);

@@ -187,7 +187,16 @@ std::vector<std::string> SplitExecLine(const std::string& exec)
 std::string ExecutableOfExecLine(const std::string& exec)
 {
     const std::vector<std::string> words = SplitExecLine(exec);
-    const std::string word = words.empty() ? std::string() : words.front();
+    // The launcher expands the field codes before it starts the program: "%%" in its path is '%'.
+    std::string word;
+    if (!words.empty()) {
+        const std::string& first = words.front();
+        for (std::size_t i = 0; i < first.size(); ++i) {
+            word += first[i];
+            if (first[i] == '%' && i + 1 < first.size() && first[i + 1] == '%')
+                ++i;
+        }
+    }
     if (word.empty())
         return {};
     if (word.find('/') != std::string::npos)

@@ -19,7 +19,8 @@ struct DesktopApplication {
 bool FindDefaultApplication(const std::string& mimeType, DesktopApplication& application);
 
 // The program of a desktop entry's Exec line: its first word (quotes and escapes of the
-// entry format removed), looked up in PATH when it holds no "/"; empty when not found.
+// entry format removed, "%%" read as "%"), looked up in PATH when it holds no "/"; empty when
+// not found.
 std::string ExecutableOfExecLine(const std::string& exec);
 
 // The words of an Exec line as the entry format reads them: the value's escapes undone, words

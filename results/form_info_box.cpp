@@ -173,6 +173,8 @@ FormInfoBox::FormInfoBox(const STR_INFO_BOX& box, QWidget* parent)
 {
     setObjectName(QStringLiteral("FormInfoBox"));
     setModal(true);
+    // No close box: only the buttons, Enter and Escape end the box.
+    UseBorderOnlyFrame(*this, false);
     setWindowIcon(LoadIconResource(kProgramIconId, 0, 0));
     const QFont boxFont = MakeProgramFont(15, 400, false, false, false, QStringLiteral("Tahoma"));
 
@@ -279,9 +281,6 @@ void FormInfoBox::FitTextPane()
 
 void FormInfoBox::showEvent(QShowEvent* event)
 {
-    // Before the window is mapped, where the window manager reads it.
-    if (!event->spontaneous())
-        UseTitleOnlyFrame(*this);
     QDialog::showEvent(event);
     if (m_button1->isEnabled())
         m_button1->setFocus();

@@ -4,6 +4,7 @@
 #include "controls/resource_images.h"
 #include "controls/rich_edit.h"
 #include "controls/system_colours.h"
+#include "controls/window_frame.h"
 #include "controls/window_pos_batch.h"
 #include "engine/prvx_app.h"
 #include "results/preview_pane.h"
@@ -83,6 +84,8 @@ FormPrompt::FormPrompt(const STR_FILE_ITEM& duplicate, QWidget* parent)
     setMinimumSize(kPromptMinimumSize, kPromptMinimumSize);
     setMaximumSize(kPromptMaximumSize, kPromptMaximumSize);
     setSizeGripEnabled(false);
+    // No close box: only the four buttons answer.
+    UseBorderOnlyFrame(*this, true);
 
     m_label = new QLabel(this);
     m_label->setObjectName(QStringLiteral("textLabel"));

@@ -6,8 +6,9 @@
 // The prompt is window-modal to its owner (the main dialog) and opened without an event loop of
 // its own: the main thread goes on with its normal loop while the user decides, and the answer
 // is handed on when a button is pressed. Only the four buttons close it: Escape, Enter and the
-// window manager's close leave it open. Its place and size are kept in the settings' "Prompt"
-// section when it closes.
+// window manager's close leave it open, and its frame is a border without a title bar, so that
+// no window manager draws a close box on it that would do nothing. Its place and size are kept
+// in the settings' "Prompt" section when it closes.
 #pragma once
 
 #include "engine/records.h"

@@ -3,6 +3,7 @@
 #include "controls/program_fonts.h"
 #include "controls/resource_images.h"
 #include "controls/tab_control.h"
+#include "controls/window_frame.h"
 #include "engine/prvx_app.h"
 #include "system/settings_keys.h"
 
@@ -80,8 +81,10 @@ void FormSettings::SetHelpHandler(std::function<void(const std::u16string& topic
 FormSettings::FormSettings(int16_t category, QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("FormSettings"));
-    // A caption without a close box: the window closes through OK or Cancel only.
+    // No close box: the window closes through OK or Cancel only, and its frame is a border
+    // without a title bar, as window managers that keep a close box on every title bar have it.
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    UseBorderOnlyFrame(*this, true);
     setFont(MakeProgramFont(-11, 400, false, false, false, QStringLiteral("Tahoma")));
     setWindowTitle(tr("Settings"));
 

@@ -74,6 +74,18 @@ int WriteFileAtomically(const std::string& path, const std::string& content)
     return errno != 0 ? errno : EIO;
 }
 
+// One argument of an Exec line in double quotes, where '"', '`', '$' and '\\' take a backslash.
+std::string QuotedExecArgument(const std::string& argument)
+{
+    std::string quoted = "\"";
+    for (char c : argument) {
+        if (c == '"' || c == '`' || c == '$' || c == '\\')
+            quoted += '\\';
+        quoted += c;
+    }
+    return quoted + '"';
+}
+
 bool EndsWithNoCase(const std::string& text, const std::string& suffix)
 {
     return text.size() >= suffix.size() &&
@@ -92,16 +104,16 @@ std::string GetAutostartFilePath(const std::u16string& valueName, int allUsers)
 
 std::string BuildAutostartExecLine(const std::string& programPath, const std::string& arguments)
 {
-    // Quote the program path: inside quotes, '"', '`', '$' and '\' take a backslash; then the
-    // value's own escaping doubles every backslash, and '%' is written as "%%".
-    std::string quoted = "\"";
-    for (char c : programPath) {
-        if (c == '"' || c == '`' || c == '$' || c == '\\') quoted += '\\';
-        quoted += c;
-    }
-    quoted += '"';
+    std::string command = QuotedExecArgument(programPath);
+    // Launchers look for the program of an Exec line before they turn "%%" back into '%' (GLib
+    // looks for ".../100%% sure/prvx" and refuses the entry). A program whose path holds '%' is
+    // therefore started by the shell, which gets the path as an argument, where every launcher
+    // expands "%%".
+    if (programPath.find('%') != std::string::npos)
+        command = "sh -c " + QuotedExecArgument("exec \"$0\" \"$@\"") + " " + command;
+    // The value's own escaping doubles every backslash, and '%' is written as "%%".
     std::string line;
-    std::string all = arguments.empty() ? quoted : quoted + " " + arguments;
+    const std::string all = arguments.empty() ? command : command + " " + arguments;
     for (char c : all) {
         if (c == '\\')
             line += "\\\\";

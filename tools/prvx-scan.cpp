@@ -4,12 +4,13 @@
 // ($PRVX_PLATFORM_ROOT, or DIR): every folder that the main dialog's folder tree offers, or the
 // named ones, in the order in which the program scans them when they are checked. The settings come
 // from that root's settings store; --set changes one for this run only (the store is not
-// written). The action comes from the settings or --action; with the prompt (Settings/Action 1)
-// every duplicate is skipped, as nobody can be asked. Prints one line per duplicate,
-// "duplicate path<TAB>original path" (a character of a path that could break the line or its
-// fields, such as TAB, CR or LF, written as "\u0009", a byte of a name that is not UTF-8 as
-// "\xFF"), then the counters of the scan summary; errors go to
-// "Errors.log" in the data folder as the program writes them. --profile adds where the time went
+// written). It changes nothing in the store unless --action says so: without it the duplicates
+// are only listed, whatever action the program last chose in its window (its "Action" setting is
+// not read). The first line names the action, before the scan starts; then one line per
+// duplicate, "duplicate path<TAB>original path" (a character of a path that could break the line
+// or its fields, such as TAB, CR or LF, written as "\u0009", a byte of a name that is not UTF-8
+// as "\xFF"), then the counters of the scan summary; errors go to "Errors.log" in the data folder
+// as the program writes them. --profile adds where the time went
 // (standard error). --unthrottled scans as if the processors were idle: the scanning speed's
 // pauses under load are left out (for timing the scan on a busy machine). Ctrl+C stops the scan
 // after the message in hand. --lock-limit sets how long a delete or mark waits for a store that
@@ -76,7 +77,7 @@ struct STR_SCAN_OPTIONS {
     std::string root;
     std::vector<std::u16string> folders;
     std::vector<std::pair<std::u16string, std::u16string>> overrides; // "Section/Key" and the value
-    int action = -1;
+    int action = ActionDisplay; // only --action changes it
     bool profile = false;
     bool unthrottled = false;
     long long lockLimitSeconds = 60; // how long an action waits for a store another program holds
@@ -86,7 +87,10 @@ int Usage(bool asked = false)
 {
     return PrintUsage("usage: prvx-scan [--root DIR] [--folder NAME]... [--set Section/Key=value]...\n"
                       "                 [--action display|mark|delete] [--profile] [--unthrottled]\n"
-                      "                 [--lock-limit SECONDS]\n",
+                      "                 [--lock-limit SECONDS]\n"
+                      "Lists each duplicate with its original. Without --action (or with display) nothing\n"
+                      "in the store changes; --action mark marks the duplicates as read, --action delete\n"
+                      "moves them to the trash.\n",
                       asked);
 }
 
@@ -132,10 +136,10 @@ bool ParseOptions(int argc, char** argv, STR_SCAN_OPTIONS& options)
 
 // The settings of this run: the store's, with the overrides on top. The overrides go into a
 // private INI file that holds a copy of the mirrored settings; the store itself is not written.
-bool ReadSettings(const STR_SCAN_OPTIONS& options, int& action)
+// The action is not among them: only --action chooses it.
+void ReadSettings(const STR_SCAN_OPTIONS& options)
 {
     theApp.ReadSettingsMirror();
-    action = ReadSettingNumber(theApp.m_Settings, kSectionSettings, u"Action");
     theApp.m_bFiltersMatchAll = ReadSettingNumber(theApp.m_Settings, kSectionFilters, u"MatchAll") != 0;
     theApp.m_bFiltersSuspended = ReadSettingNumber(theApp.m_Settings, kSectionFilters, u"Suspended") != 0;
     if (!options.overrides.empty()) {
@@ -145,28 +149,38 @@ bool ReadSettings(const STR_SCAN_OPTIONS& options, int& action)
         overlay.m_iniPath = theApp.m_strTempFolder + u"/prvx-scan-settings.ini";
         theApp.m_Settings = overlay;
         theApp.WriteSettingsMirror();
-        WriteSettingNumber(overlay, kSectionSettings, u"Action", action);
         WriteSettingNumber(overlay, kSectionFilters, u"MatchAll", theApp.m_bFiltersMatchAll);
         WriteSettingNumber(overlay, kSectionFilters, u"Suspended", theApp.m_bFiltersSuspended);
         for (const auto& [name, value] : options.overrides) {
             const size_t slash = name.find(u'/');
             const std::u16string section = name.substr(0, slash);
             const std::u16string key = name.substr(slash + 1);
-            if (FindSettingKey(section, key) == nullptr)
+            if (CompareNoCaseW(section, kSectionSettings) == 0 && CompareNoCaseW(key, u"Action") == 0)
+                std::fprintf(stderr, "prvx-scan: %s is not used: --action chooses the action\n", Utf8(name).c_str());
+            else if (FindSettingKey(section, key) == nullptr)
                 std::fprintf(stderr, "prvx-scan: %s is no setting the program reads\n", Utf8(name).c_str());
             overlay.SetString(section, key, value);
         }
         theApp.ReadSettingsMirror();
-        action = ReadSettingNumber(overlay, kSectionSettings, u"Action");
         theApp.m_bFiltersMatchAll = ReadSettingNumber(overlay, kSectionFilters, u"MatchAll") != 0;
         theApp.m_bFiltersSuspended = ReadSettingNumber(overlay, kSectionFilters, u"Suspended") != 0;
         theApp.m_Settings = store;
         std::error_code error;
         std::filesystem::remove(Utf8(overlay.m_iniPath), error);
     }
-    if (options.action >= 0)
-        action = options.action;
-    return true;
+}
+
+// The line that says, before the scan, what it does to the duplicates it finds.
+const char* ActionLine(int action)
+{
+    switch (action) {
+    case ActionMark:
+        return "Action: Mark Duplicates (each duplicate is marked as read)";
+    case ActionDelete:
+        return "Action: Delete Duplicates (each duplicate is moved to the trash)";
+    default:
+        return "Action: Display Results (the duplicates are listed; nothing in the store is changed)";
+    }
 }
 
 // The folders to check in the folder tree: the store's folders of the names given, every one
@@ -240,9 +254,7 @@ int Run(const STR_SCAN_OPTIONS& options)
     theApp.InitProgramPaths();
     theApp.ReadBootstrapValues(IsUserAdmin() != 0);
     theApp.InitDataPaths();
-    int action = ActionDisplay;
-    if (!ReadSettings(options, action))
-        return 1;
+    ReadSettings(options);
     theApp.ApplyScanningSpeed();
     theApp.LoadNameLists();
     LoadFilters(theApp.m_strFiltersFile, theApp.m_Filters, false);
@@ -300,7 +312,7 @@ int Run(const STR_SCAN_OPTIONS& options)
     };
     CScanDriver driver(host, queue, actions);
     driver.m_pStore = store;
-    driver.m_nAction = action;
+    driver.m_nAction = options.action;
     driver.m_Profile.Enabled = options.profile;
     // The folders go into the main dialog's folder tree, checked, and the scan takes them in the
     // order the program takes them from there: on equal originals scores the copy met first stays
@@ -314,6 +326,8 @@ int Run(const STR_SCAN_OPTIONS& options)
         return 1;
     }
 
+    std::printf("%s\n", ActionLine(options.action));
+    std::fflush(stdout);
     std::signal(SIGINT, OnInterrupt);
     theApp.m_bScanning = true;
     theApp.m_bStop = false;

@@ -1,7 +1,7 @@
 // The program's message box under a window manager, as a user meets it: the settings overview
 // before a scan (extra warnings on, Start the Scan) fits its text, lines its values up in one
-// column on the screen, and asks for a frame with a title bar only; a short box is only as tall
-// as its text.
+// column on the screen, and asks for a frame of a border only (no close box); a short box is only
+// as tall as its text.
 #include "app/demo_app_start.h"
 #include "app/form_prvx.h"
 #include "app/form_prvx_layout.h"
@@ -49,7 +49,7 @@ QRect ServerFrame(const QWidget& window)
     return QRect(frame.x, frame.y, frame.width, frame.height);
 }
 
-// Whether the server shows WINDOW inside a frame with a title bar over it.
+// Whether the server shows WINDOW inside a frame that reaches above it (a border or a title bar).
 bool FramedOnServer(const QWidget& window)
 {
     const QRect client = ScreenRect(window);
@@ -73,24 +73,27 @@ bool FramedOnServer(const QWidget& window)
     return ::testing::AssertionSuccess();
 }
 
-// The title bar holds the caption only. The box asks every window manager, through the Motif
-// hints most of them read, for a frame that can be moved and nothing else; openbox, the test's
-// window manager, takes from those hints only the size and place (it keeps its minimise and
-// close buttons on every window by design), so it must at least offer no maximise and no resize.
-void ExpectTitleOnlyFrame(FormInfoBox& box)
+// The box has no close box: it asks every window manager, through the Motif hints most of them
+// read, for a border that can be moved and nothing else. Openbox, the test's window manager,
+// keeps a close box on every title bar whatever a window asks, so the frame it draws has no
+// title bar at all, and it offers no maximise and no resize.
+void ExpectBorderOnlyFrame(FormInfoBox& box)
 {
     const std::vector<unsigned long> hints = WindowItems(box.winId(), "_MOTIF_WM_HINTS");
     ASSERT_GE(hints.size(), 3u) << "no Motif hints on the box";
-    constexpr unsigned long kFunctions = 1, kDecorations = 2, kMove = 4, kBorder = 2, kTitle = 8;
+    constexpr unsigned long kFunctions = 1, kDecorations = 2, kMove = 4, kBorder = 2;
     EXPECT_EQ(hints[0] & (kFunctions | kDecorations), kFunctions | kDecorations) << "flags " << hints[0];
     EXPECT_EQ(hints[1], kMove) << "functions";
-    EXPECT_EQ(hints[2], kBorder | kTitle) << "decorations";
+    EXPECT_EQ(hints[2], kBorder) << "decorations";
 
     const std::vector<std::string> actions = WindowAtoms(box.winId(), "_NET_WM_ALLOWED_ACTIONS");
     EXPECT_TRUE(Holds(actions, "_NET_WM_ACTION_MOVE"));
     for (const char* action : {"_NET_WM_ACTION_MAXIMIZE_HORZ", "_NET_WM_ACTION_MAXIMIZE_VERT", "_NET_WM_ACTION_RESIZE"})
         EXPECT_FALSE(Holds(actions, action)) << action;
-    EXPECT_TRUE(FramedOnServer(box)) << "the caption has its title bar";
+    const std::vector<unsigned long> extents = WindowItems(box.winId(), "_NET_FRAME_EXTENTS"); // left, right, top, bottom
+    ASSERT_EQ(extents.size(), 4u);
+    EXPECT_EQ(extents[2], extents[0]) << "a title bar of " << extents[2] << " pixels";
+    EXPECT_TRUE(FramedOnServer(box)) << "the box has its border";
 }
 
 class MessageBoxDisplayTest : public DemoStoreDisplayTest {
@@ -128,7 +131,7 @@ protected:
 void CheckOverview(FormInfoBox& box)
 {
     ASSERT_TRUE(box.DetailsBox()->isVisible());
-    ExpectTitleOnlyFrame(box);
+    ExpectBorderOnlyFrame(box);
     QPlainTextEdit& details = *box.DetailsBox();
     const QTextDocument& document = *details.document();
     ASSERT_GE(document.blockCount(), 9) << details.toPlainText().toStdString();
@@ -270,10 +273,10 @@ TEST_F(MessageBoxDisplayTest, AShortBoxIsOnlyAsLargeAsItsText)
     FormInfoBox box(message, &owner);
     box.show();
     ASSERT_TRUE(Framed(box));
-    ExpectTitleOnlyFrame(box);
+    ExpectBorderOnlyFrame(box);
     EXPECT_EQ(box.width(), kInfoBoxWidth);
     EXPECT_LT(box.height(), 100);
-    // The server shows a frame of that size: the text, the icon and the button and a title bar.
+    // The server shows a frame of that size: the text, the icon and the button in a border.
     const QRect frame = ServerFrame(box);
     EXPECT_LE(frame.height(), box.height() + 40);
     EXPECT_LE(frame.width(), box.width() + 10);

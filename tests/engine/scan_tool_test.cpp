@@ -150,6 +150,48 @@ TEST_F(ScanToolTest, SettingsChangedForOneRunOnly)
     EXPECT_EQ(Scan({"--action", "prompt"}).exitCode, 2);
 }
 
+// The action last chosen in the program's window (Delete, kept in the root's settings) does not
+// carry over: without --action the tool only lists, and its first line, written before the scan,
+// says which action it takes.
+TEST_F(ScanToolTest, ChangesTheStoreOnlyWhenToldAndSaysFirstWhatItDoes)
+{
+    std::string output;
+    {
+        const ScopedVariable platformRoot{"PRVX_PLATFORM_ROOT", m_root};
+        ASSERT_EQ(RunProgram(BuiltToolPath("prvx-reg"), {"set", "HKCU\\Software\\Parvex\\Settings", "Action", "dword", "3"},
+                             output),
+                  0)
+            << output;
+    }
+    const std::string folders = m_root + "/Windows Live Mail/Storage Folders";
+    const auto before = FolderSnapshot(folders);
+    const std::string listing = "Action: Display Results (the duplicates are listed; nothing in the store is changed)\n";
+    const struct {
+        std::vector<std::string> arguments;
+        std::string firstLine;
+        const char* deleted;
+    } rows[] = {
+        {{}, listing, "0"},
+        {{"--action", "display"}, listing, "0"},
+        {{"--set", "Settings/Action=3"}, listing, "0"},
+        {{"--action", "delete"}, "Action: Delete Duplicates (each duplicate is moved to the trash)\n", "35"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.arguments.empty() ? std::string("no arguments") : row.arguments.back());
+        const STR_TOOL_SCAN scan = Scan(row.arguments);
+        ASSERT_EQ(scan.exitCode, 0) << scan.output;
+        EXPECT_EQ(scan.output.substr(0, row.firstLine.size()), row.firstLine);
+        EXPECT_EQ(scan.pairs.size(), 35u);
+        EXPECT_EQ(Counter(scan, "Deleted"), row.deleted);
+        RestoreTrash(m_scratch.Native("data") + "/Trash");
+        EXPECT_EQ(FolderSnapshot(folders), before);
+    }
+    // A stored action given with --set is named as not used.
+    ASSERT_EQ(RunProgram(BuiltToolPath("prvx-scan"), {"--root", m_root, "--set", "Settings/Action=3"}, output, true), 0);
+    EXPECT_NE(output.find("prvx-scan: Settings/Action is not used: --action chooses the action\n"), std::string::npos)
+        << output;
+}
+
 TEST_F(ScanToolTest, DeletesDuplicatesAndLogsErrorsInTheDataFolder)
 {
     const std::string folders = m_root + "/Windows Live Mail/Storage Folders";

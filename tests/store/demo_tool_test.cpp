@@ -282,4 +282,44 @@ TEST(DemoToolTest, IsTheSameOnEveryRunAndImportsFoldersOfMessageFiles)
     EXPECT_EQ(RunProgram(BuiltToolPath("prvx-demo"), {}, output), 2);
 }
 
+// An import gets a folder of its own: a name the store has already, a demo folder's or an
+// earlier import's in any case, would pour the messages into that folder (or put two folders of
+// one name in the folder tree), so it is refused and no store is made.
+TEST(DemoToolTest, RefusesToImportUnderANameTheStoreHasAlready)
+{
+    ScratchFolder folder;
+    const std::string messages = folder.Path() + "/messages";
+    fs::create_directories(messages);
+    std::ofstream(messages + "/one.eml", std::ios::binary) << "From: a@x\r\nSubject: One\r\n\r\nBody\r\n";
+    const struct {
+        std::vector<std::string> names;
+        const char* taken;
+    } rows[] = {
+        {{"Inbox"}, "Inbox"},
+        {{"inbox"}, "Inbox"},
+        {{"Junk E-mail"}, "Junk E-mail"},
+        {{"Projects"}, "Projects"},       // a subfolder of the Inbox
+        {{"Old Archive"}, "Old Archive"}, // a folder the database does not list
+        {{"Your Feeds"}, "Your feeds"},
+        {{"Mine", "MINE"}, "Mine"},
+    };
+    int run = 0;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.names.back());
+        const std::string root = folder.Path() + "/root" + std::to_string(run++);
+        std::vector<std::string> arguments{root};
+        for (const std::string& name : row.names)
+            arguments.insert(arguments.end(), {"--import", name + "=" + messages});
+        std::string output;
+        EXPECT_EQ(RunProgram(BuiltToolPath("prvx-demo"), arguments, output, true), 1);
+        EXPECT_EQ(output, "prvx-demo: the store has a folder \"" + std::string(row.taken) +
+                              "\" already; import under another name\n");
+        EXPECT_FALSE(fs::exists(root + "/Windows Live Mail"));
+        // Under a name of its own the same messages are imported.
+        arguments = {root, "--import", "Mail=" + messages};
+        EXPECT_EQ(RunProgram(BuiltToolPath("prvx-demo"), arguments, output), 0) << output;
+    }
+    EXPECT_EQ(FilesBelow(folder.Path() + "/root0/Windows Live Mail/Storage Folders/Mail").size(), 1u);
+}
+
 } // namespace

@@ -1,6 +1,9 @@
 #include "system/autostart.h"
 
+#include "support/run_program.h"
+#include "support/scoped_variable.h"
 #include "support/scratch_folder.h"
+#include "text/codepage.h"
 
 #include <gtest/gtest.h>
 
@@ -76,5 +79,33 @@ TEST_F(AutostartTest, NeverTouchesAnotherProgramsEntry)
 TEST(AutostartExec, QuotesByDesktopEntryRules)
 {
     EXPECT_EQ(BuildAutostartExecLine("/usr/bin/prvx", "/startup"), "\"/usr/bin/prvx\" /startup");
-    EXPECT_EQ(BuildAutostartExecLine("/a b/$x`\"\\%", ""), "\"/a b/\\\\$x\\\\`\\\\\"\\\\\\\\%%\"");
+    EXPECT_EQ(BuildAutostartExecLine("/a b/$x`\"\\", ""), "\"/a b/\\\\$x\\\\`\\\\\"\\\\\\\\\"");
+}
+
+// The entry as the desktop reads it: GLib's launcher (gio launch, the reader of GNOME and other
+// desktops) starts the program with " /startup" from a folder of any name, its "%" (the field
+// codes' sign), quotes, "$" and backslashes as they are.
+TEST_F(AutostartTest, TheDesktopsLauncherStartsTheProgramFromAFolderOfAnyName)
+{
+    const std::string gio = "/usr/bin/gio";
+    ASSERT_TRUE(std::filesystem::exists(gio)) << "gio (libglib2.0-bin) reads desktop entries";
+    const std::string launched = (dir / "launched.txt").string();
+    const ScopedVariable told("PRVX_LAUNCHED", launched);
+    const char* const folders[] = {"My Programs", "100% sure", "%u %f %% %", "a\"b`c$d\\e'f g", "x=y %z"};
+    for (const char* folder : folders) {
+        SCOPED_TRACE(folder);
+        const std::filesystem::path program = dir / "opt" / folder / "prvx";
+        std::filesystem::create_directories(program.parent_path());
+        std::ofstream(program) << "#!/bin/sh\nprintf '%s\\n' \"$0\" \"$@\" > \"$PRVX_LAUNCHED.part\"\n"
+                                  "mv \"$PRVX_LAUNCHED.part\" \"$PRVX_LAUNCHED\"\n";
+        std::filesystem::permissions(program, std::filesystem::perms::owner_all);
+        ASSERT_EQ(SetRunAtStartup(true, NarrowToWide(program.string() + " /startup", 65001, 65001), u"", 0), 0);
+        std::filesystem::remove(launched);
+        std::string output;
+        ASSERT_EQ(RunProgram(gio, {"launch", GetAutostartFilePath(u"", 0)}, output, true), 0)
+            << output << Read(GetAutostartFilePath(u"", 0));
+        for (int wait = 0; wait < 2000 && !std::filesystem::exists(launched); ++wait)
+            ::usleep(10000);
+        EXPECT_EQ(Read(launched), program.string() + "\n/startup\n") << Read(GetAutostartFilePath(u"", 0));
+    }
 }

@@ -30,6 +30,32 @@ public:
     bool existed = false;
 };
 
+// The desktop's program database of a scratch folder ("mime.types", the configuration and data
+// folders "config" and "data") in place of the user's while the object lives.
+class ScratchDesktopDatabase {
+public:
+    explicit ScratchDesktopDatabase(const ScratchFolder& folder)
+        : m_config("XDG_CONFIG_HOME", folder.Native("config")), m_configDirs("XDG_CONFIG_DIRS", folder.Native("none")),
+          m_data("XDG_DATA_HOME", folder.Native("data")), m_dataDirs("XDG_DATA_DIRS", folder.Native("none"))
+    {
+        SetMimeTypesFile(folder.Native("mime.types"));
+    }
+    ~ScratchDesktopDatabase() { SetMimeTypesFile(""); }
+
+private:
+    ScopedVariable m_config;
+    ScopedVariable m_configDirs;
+    ScopedVariable m_data;
+    ScopedVariable m_dataDirs;
+};
+
+// A program file the desktop can start, in the scratch folder.
+void WriteProgram(const ScratchFolder& folder, const std::string& relative)
+{
+    folder.Write(relative, "#!/bin/sh\n");
+    std::filesystem::permissions(folder.Native(relative), std::filesystem::perms::owner_all);
+}
+
 } // namespace
 
 TEST(FileTypes, ExtensionTests)
@@ -75,13 +101,8 @@ TEST(FileTypes, AssociatedProgramFromTheDesktopDatabase)
                  "[Desktop Entry]\nType=Application\nName=Text Viewer\nExec=\"" + folder.Native("bin/my viewer") +
                      "\" %f\n");
     folder.Write("data/applications/mimeinfo.cache", "[MIME Cache]\nimage/png=viewer.desktop;\n");
-    folder.Write("bin/my viewer", "#!/bin/sh\n");
-    std::filesystem::permissions(folder.Native("bin/my viewer"), std::filesystem::perms::owner_all);
-    ScopedVariable config("XDG_CONFIG_HOME", folder.Native("config"));
-    ScopedVariable configDirs("XDG_CONFIG_DIRS", folder.Native("none"));
-    ScopedVariable data("XDG_DATA_HOME", folder.Native("data"));
-    ScopedVariable dataDirs("XDG_DATA_DIRS", folder.Native("none"));
-    SetMimeTypesFile(folder.Native("mime.types"));
+    WriteProgram(folder, "bin/my viewer");
+    const ScratchDesktopDatabase database(folder);
 
     struct Case {
         const char16_t* extension;
@@ -97,7 +118,24 @@ TEST(FileTypes, AssociatedProgramFromTheDesktopDatabase)
         EXPECT_EQ(name, c.found ? u"Text Viewer" : u"before");
         EXPECT_EQ(executable, c.found ? folder.Text("bin/my viewer") : u"before");
     }
-    SetMimeTypesFile("");
+}
+
+// A program installed in a folder whose name holds "%": its entry writes the "%" as "%%", which
+// the program's path has as a single "%".
+TEST(FileTypes, AssociatedProgramInAFolderNamedWithPercent)
+{
+    ScratchFolder folder;
+    folder.Write("mime.types", "text/plain txt text\n");
+    folder.Write("config/mimeapps.list", "[Default Applications]\ntext/plain=viewer.desktop;\n");
+    std::string exec = folder.Native("bin/100% sure/viewer");
+    exec.replace(exec.find('%'), 1, "%%");
+    folder.Write("data/applications/viewer.desktop",
+                 "[Desktop Entry]\nType=Application\nName=Text Viewer\nExec=\"" + exec + "\" %f\n");
+    WriteProgram(folder, "bin/100% sure/viewer");
+    const ScratchDesktopDatabase database(folder);
+    std::u16string name, executable;
+    EXPECT_TRUE(GetAssociatedProgram(u"txt", name, executable, u""));
+    EXPECT_EQ(executable, folder.Text("bin/100% sure/viewer"));
 }
 
 TEST(FileTypes, PropertiesGoToTheFileManager)
