@@ -6,6 +6,7 @@
 #include "text/crc32.h"
 #include "text/decoded_pieces.h"
 #include "text/file_block_hooks.h"
+#include "text/header_values.h"
 #include "text/codepage.h"
 #include "text/nocase.h"
 #include "text/priority.h"
@@ -189,11 +190,23 @@ bool AddSavedContent(const CMimeMessage& message, const std::u16string& path, CK
 // takes part, in file order, repeated names (Received, Comments) included: two messages that
 // differ in any compared field line are not duplicates, even when the last field of each name
 // is the same in both.
+// Whether a field names the transfer encoding, which is the transport's business: a relay that
+// re-encodes a body (8bit, quoted-printable, Base64) rewrites it, while the reader compares
+// what it decoded.
+bool IsTransferEncodingField(const std::string& name)
+{
+    return EqualsNoCaseA(name, "Content-Transfer-Encoding");
+}
+
+// The header text compares each field's value unfolded: where a relay or a client breaks a long
+// line makes no other message.
 void BuildHeaderText(const STR_KEY_SETTINGS& settings, const CMimeMessage& message, std::string& text)
 {
     text.clear();
     for (const STR_MIME_HEADER& field : message.headerList)
     {
+        if (IsTransferEncodingField(field.name))
+            continue;
         if (settings.m_nHeadersCompare == 2 && !IsHeaderInList(settings.m_HeaderNames, field.name))
             continue;
         if (settings.m_nHeadersCompare == 1 && IsHeaderInList(settings.m_HeaderNames, field.name))
@@ -203,7 +216,10 @@ void BuildHeaderText(const STR_KEY_SETTINGS& settings, const CMimeMessage& messa
         if (settings.m_nHeaderCriteria == 0 || settings.m_nHeaderCriteria == 2)
         {
             text += ": ";
-            text += field.value;
+            if (field.value.find_first_of("\r\n") == std::string::npos)
+                text += field.value;
+            else
+                text += UnfoldHeaderValueA(field.value);
         }
         text += "\r\n";
     }

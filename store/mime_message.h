@@ -303,6 +303,8 @@ public:
 private:
     // Whether a Base64 part's body is decoded where it stands in the file's image (a file part).
     static bool LeavesBase64Body(const CMimePart& part);
+    void SettleUnsplitMultipart(CMimePart& part, const std::vector<STR_PART_RANGE>& ranges) const;
+    static bool KeepsEmptyBody(const CMimePart& part);
     static void GatherLineTexts(FileImage& image, std::uint64_t start, std::uint64_t length, std::string& body);
     // head: bytes already read from the range's start (they are not read again).
     bool ParseFileRange(int descriptor, std::uint32_t start, std::uint32_t length, CMimePart& part,
