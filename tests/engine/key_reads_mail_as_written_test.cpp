@@ -152,8 +152,10 @@ TEST_F(KeyReadsMailAsWrittenTest, FoldedAndContinuedParametersReadAsOneLine)
         test.setup(settings);
         const Keyed first = Key(settings, test.first);
         const Keyed second = Key(settings, test.second);
-        ASSERT_TRUE(first.ok) << std::string(first.error.begin(), first.error.end());
-        ASSERT_TRUE(second.ok) << std::string(second.error.begin(), second.error.end());
+        EXPECT_TRUE(first.ok) << std::string(first.error.begin(), first.error.end());
+        EXPECT_TRUE(second.ok) << std::string(second.error.begin(), second.error.end());
+        if (!first.ok || !second.ok)
+            continue;
         EXPECT_EQ(SameKey(first.item, second.item), test.copies);
         if (test.firstPlain != nullptr)
         {
@@ -180,8 +182,10 @@ TEST_F(KeyReadsMailAsWrittenTest, AMultipartWithoutItsBoundaryIsKeyedByItsBody)
         const STR_KEY_SETTINGS settings = Defaults();
         const Keyed first = Key(settings, Multipart(test.contentType, "b", "first text"));
         const Keyed second = Key(settings, Multipart(test.contentType, "b", "another text entirely"));
-        ASSERT_TRUE(first.ok) << std::string(first.error.begin(), first.error.end());
-        ASSERT_TRUE(second.ok);
+        EXPECT_TRUE(first.ok) << std::string(first.error.begin(), first.error.end());
+        EXPECT_TRUE(second.ok);
+        if (!first.ok || !second.ok)
+            continue;
         EXPECT_FALSE(SameKey(first.item, second.item));
         // The body as Python reads it: the whole of it, preamble and boundary lines too.
         EXPECT_EQ(first.plain, u"preamble\r\n--b\r\nContent-Type: text/plain\r\n\r\nfirst text\r\n--b--\r\n");
@@ -253,8 +257,10 @@ TEST_F(KeyReadsMailAsWrittenTest, EveryPartIsComparedDecoded)
         test.setup(settings);
         const Keyed first = Key(settings, test.first);
         const Keyed second = Key(settings, test.second);
-        ASSERT_TRUE(first.ok) << std::string(first.error.begin(), first.error.end());
-        ASSERT_TRUE(second.ok) << std::string(second.error.begin(), second.error.end());
+        EXPECT_TRUE(first.ok) << std::string(first.error.begin(), first.error.end());
+        EXPECT_TRUE(second.ok) << std::string(second.error.begin(), second.error.end());
+        if (!first.ok || !second.ok)
+            continue;
         EXPECT_EQ(SameKey(first.item, second.item), test.copies);
         if (test.firstPlain != nullptr)
         {
