@@ -115,6 +115,8 @@ public:
     const std::string* FindSavedContent(const std::u16string& path) const;
     // Whether the last load kept its part files in memory instead of writing them.
     bool KeptPartsInMemory() const { return (options_ & kMimeReadPartsInMemory) != 0; }
+    // Whether the file the last load saved at the path is an enclosed message (message/rfc822).
+    bool IsEnclosedMessage(const std::u16string& path) const;
 
     // The decoded bytes of one text part and the code page its text is read in.
     struct TextPartBytesView
@@ -371,6 +373,8 @@ private:
     MimeReadOptions options_ = kMimeReadDefault; // the options of the last load
     // Index of savedContents by path.
     std::unordered_map<std::u16string, std::size_t> savedIndex_;
+    // The paths of the enclosed messages the load saved.
+    std::vector<std::u16string> enclosedPaths_;
     // The saved file names the load has given out: the next number to try for each plain name.
     CUniqueFileNames partNames_;
     // Whether a boundary line follows the range of the part being parsed (its last line

@@ -760,6 +760,7 @@ bool CMimeMessage::SaveMessagePart(CMimePart& part, std::string& body, const std
 {
     part.extension = u"eml";
     part.savedPath = NewPartPath(tempFolder, u"Message", u"eml");
+    enclosedPaths_.push_back(part.savedPath);
     bool written = true;
     if (!WritesNoFiles(loadMode))
     {

@@ -34,6 +34,16 @@ std::string WithFile(const std::string& fileHeader, const std::string& fileBody)
            fileHeader + "\r\n\r\n" + fileBody + (fileBody.empty() ? "" : "\r\n") + "--b--\r\n";
 }
 
+// A message that forwards another: the enclosed message's subject and its text part's transfer
+// encoding and body are given.
+std::string Forwarding(const std::string& subject, const std::string& encoding, const std::string& body)
+{
+    return kHead + "Content-Type: multipart/mixed; boundary=\"f\"\r\n\r\n--f\r\nContent-Type: text/plain\r\n\r\n"
+                   "see below\r\n--f\r\nContent-Type: message/rfc822\r\n\r\nFrom: c@example.org\r\nSubject: " +
+           subject + "\r\nContent-Type: text/plain; charset=utf-8\r\nContent-Transfer-Encoding: " + encoding +
+           "\r\n\r\n" + body + "\r\n--f--\r\n";
+}
+
 // A single-part text message with the transfer encoding and body given.
 std::string SinglePart(const std::string& encoding, const std::string& body)
 {
@@ -244,6 +254,14 @@ TEST_F(KeyReadsMailAsWrittenTest, EveryPartIsComparedDecoded)
          SinglePart("", "plain words\r\n"), SinglePart("base64", "cGxhaW4gd29yZHMNCg=="), true, nullptr},
         {"re-encoded single parts whose texts differ", allHeaders, SinglePart("8bit", "plain words\r\n"),
          SinglePart("base64", "cGxhaW4gd29yZA0K"), false, nullptr},
+        {"a forwarded message whose text a relay re-encoded", defaults,
+         Forwarding("Plans", "quoted-printable", "Gr=C3=BC=C3=9Fe aus K=C3=B6ln\r\n"),
+         Forwarding("Plans", "base64", "R3LDvMOfZSBhdXMgS8O2bG4NCg=="), true, nullptr},
+        {"forwarded messages whose subjects differ", defaults,
+         Forwarding("Plans", "quoted-printable", "Gr=C3=BC=C3=9Fe aus K=C3=B6ln\r\n"),
+         Forwarding("Plans again", "base64", "R3LDvMOfZSBhdXMgS8O2bG4NCg=="), false, nullptr},
+        {"forwarded messages whose texts differ", defaults, Forwarding("Plans", "8bit", "one text\r\n"),
+         Forwarding("Plans", "8bit", "another text\r\n"), false, nullptr},
         {"a subject folded again by a relay, with a blank or a tab", allHeaders,
          kHeadNoSubject + "Subject: a long subject line\r\n\r\nbody\r\n",
          kHeadNoSubject + "Subject: a long\r\n\tsubject\r\n line\r\n\r\nbody\r\n", true, nullptr},

@@ -63,9 +63,9 @@ FILE_TYPES = [("application/octet-stream", "bin"), ("application/pdf", "pdf"), (
 #
 # A structure is a tree of nodes (dicts): "text" (kind plain or html, charset, the text with CR LF
 # line ends), "file" (type, name, bytes, whether it is line text, disposition, content id),
-# "multi" (subtype, boundary, children) and "enclosed" (the bytes of a whole message, kept as they
-# are in every copy). How a node is written (its transfer encoding, line widths, how its
-# parameters are spelled) is its "form", which copies change.
+# "multi" (subtype, boundary, children) and "enclosed" (a whole message of its own, a forwarded
+# one). How a node is written (its transfer encoding, line widths, how its parameters are
+# spelled; an enclosed message's own form) is its "form", which copies change.
 
 def words(rng, count):
     return " ".join(rng.choice(WORDS) for _ in range(count))
@@ -107,14 +107,15 @@ def new_file(rng, number, index, text_file=False):
 def new_boundary(rng, number):
     boundary = "b%d_%d" % (number, rng.randrange(10 ** 6))
     if rng.random() < 0.25:
-        boundary = "part %d of mail %d" % (rng.randrange(100), number)  # blanks: folds inside the quotes
+        boundary = "part %d of mail %d" % (rng.randrange(10 ** 6), number)  # blanks: folds inside the quotes
     return boundary
 
 
-def new_message(rng, number):
-    """A message structure: its fields and its body tree."""
-    shape = rng.choice(["plain", "plain", "html", "alt", "mixed", "mixed", "related", "nested", "enclosed",
-                        "file-only"])
+def new_message(rng, number, enclosing=True):
+    """A message structure: its fields and its body tree (with enclosing, perhaps a forwarded
+    message inside)."""
+    shapes = ["plain", "plain", "html", "alt", "mixed", "mixed", "related", "nested", "file-only"]
+    shape = rng.choice(shapes + (["enclosed", "enclosed"] if enclosing else []))
     charset = rng.choice(["us-ascii", "utf-8", "utf-8", "iso-8859-1"])
     plain = new_text(rng, "plain", charset)
     lines = [l for l in plain["text"].split(CRLF) if l]
@@ -146,10 +147,7 @@ def new_message(rng, number):
         body = {"node": "multi", "subtype": "mixed", "boundary": new_boundary(rng, number),
                 "children": [alt, inner, files[0]]}
     elif shape == "enclosed":
-        forwarded = {"fields": [("From", rng.choice(NAMES)), ("Subject", "Fwd " + words(rng, 3)),
-                                ("Date", "Mon, 01 Mar 2021 08:00:00 +0000"), ("MIME-Version", "1.0")],
-                     "body": new_text(rng, rng.choice(["plain", "html"]), charset)}
-        enclosed = {"node": "enclosed", "data": render(forwarded, default_form(forwarded))}
+        enclosed = {"node": "enclosed", "message": new_message(rng, number * 1000 + 1, enclosing=False)}
         body = {"node": "multi", "subtype": "mixed", "boundary": new_boundary(rng, number),
                 "children": [plain, enclosed] + files[:1]}
     else:
@@ -196,7 +194,7 @@ def allowed_encodings(node):
 def default_form(message):
     """Each leaf's transfer encoding, line widths, parameter spelling; the file's line ends."""
     form = {"eol": CRLF, "qp_width": 76, "b64_width": 76, "encodings": {}, "rfc2231": set(), "boundaries": {},
-            "trace": [], "fold_seed": None, "fold_tab": False, "end": CRLF, "malformed": None}
+            "trace": [], "fold_seed": None, "fold_tab": False, "end": CRLF, "malformed": None, "inner": {}}
     for index, leaf in enumerate(leaves(message)):
         form["encodings"][index] = usual_encoding(leaf)
     return form
@@ -297,7 +295,9 @@ def render_node_plainly(node, form, counter, path, rng):
         body += "--" + boundary + "--" + (form["end"] if path == () else "")
         return head, body
     if node["node"] == "enclosed":
-        return ["Content-Type: message/rfc822"], node["data"].decode("latin-1")
+        inner = node["message"]
+        text = render(inner, form["inner"].get(path) or default_form(inner)).decode("latin-1")
+        return ["Content-Type: message/rfc822"], text
     index = counter[0]
     counter[0] += 1
     cte = form["encodings"][index]
@@ -367,6 +367,30 @@ TRACE = [("Received", "from relay%d.example.net (relay%d.example.net [192.0.2.%d
          ("X-Mozilla-Status", "000%d")]
 
 
+def enclosed_paths(node, path=()):
+    if node["node"] == "enclosed":
+        yield path, node
+    for index, child in enumerate(node.get("children", [])):
+        yield from enclosed_paths(child, path + (index,))
+
+
+def reencoded(rng, message):
+    """A form whose parts are re-encoded at random, those of an enclosed message too."""
+    form = default_form(message)
+    for index, leaf in enumerate(leaves(message)):
+        if rng.random() < 0.6:
+            form["encodings"][index] = rng.choice(allowed_encodings(leaf))
+    form["inner"] = {path: reencoded(rng, node["message"]) for path, node in enclosed_paths(message["body"])}
+    return form
+
+
+def refolded(rng, message, tab):
+    """A form whose header lines are folded again, those of an enclosed message too."""
+    form = dict(default_form(message), fold_seed=rng.randrange(10 ** 9), fold_tab=tab)
+    form["inner"] = {path: refolded(rng, node["message"], tab) for path, node in enclosed_paths(message["body"])}
+    return form
+
+
 def copy_forms(rng, message):
     """Forms a relay, a server or a client gives the same message: each one change, or a few."""
     base = default_form(message)
@@ -374,16 +398,11 @@ def copy_forms(rng, message):
     count = len(leaves(message))
     multis = [path for path, node in multi_paths(message["body"])]
     if count:
-        form = copy.deepcopy(base)
-        for index, leaf in enumerate(leaves(message)):
-            if rng.random() < 0.6:
-                form["encodings"][index] = rng.choice(allowed_encodings(leaf))
-        forms.append(("parts re-encoded", form))
+        forms.append(("parts re-encoded", reencoded(rng, message)))
         forms.append(("line widths", dict(copy.deepcopy(base), b64_width=rng.choice([60, 64, 72]),
                                           qp_width=rng.choice([40, 60, 73]))))
-    forms.append(("headers folded again", dict(copy.deepcopy(base), fold_seed=rng.randrange(10 ** 9))))
-    forms.append(("headers folded with tabs", dict(copy.deepcopy(base), fold_seed=rng.randrange(10 ** 9),
-                                                   fold_tab=True)))
+    forms.append(("headers folded again", refolded(rng, message, False)))
+    forms.append(("headers folded with tabs", refolded(rng, message, True)))
     form = copy.deepcopy(base)
     form["rfc2231"] = {("boundary", p) for p in multis} | {("name", i) for i in range(count)}
     forms.append(("RFC 2231 continuations", form))
@@ -437,6 +456,12 @@ def near_copies(rng, message):
     changed = copy.deepcopy(message)
     changed["fields"] = [(n, v.replace("2021", "2022") if n == "Date" else v) for n, v in message["fields"]]
     out.append(("another date", changed, base))
+    for path, node in enclosed_paths(message["body"]):
+        changed = copy.deepcopy(message)
+        inner = dict(enclosed_paths(changed["body"]))[path]["message"]
+        inner["fields"] = [(n, v + " again" if n == "Subject" else v) for n, v in inner["fields"]]
+        out.append(("the forwarded message's subject", changed, base))
+        out.append(("the forwarded message's subject, re-encoded", changed, reencoded(rng, changed)))
     if files:
         index = rng.randrange(len(files))
         changed = copy.deepcopy(message)
