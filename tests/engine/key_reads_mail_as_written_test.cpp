@@ -227,6 +227,13 @@ TEST_F(KeyReadsMailAsWrittenTest, EveryPartIsComparedDecoded)
          WithFile("Content-Type: application/octet-stream; name=\"a.bin\"\r\nContent-Transfer-Encoding: base64",
                   "Y2Fm6SA9AP8gbGluZSB0d28="),
          true, nullptr},
+        {"a quoted-printable file whose soft line breaks end in one CR too many", defaults,
+         WithFile("Content-Type: application/octet-stream; name=\"a.bin\"\r\nContent-Transfer-Encoding: "
+                  "quoted-printable",
+                  "ab=\r\r\ncd=0D=0Aef"),
+         WithFile("Content-Type: application/octet-stream; name=\"a.bin\"\r\nContent-Transfer-Encoding: base64",
+                  "YWJjZA0KZWY="),
+         true, nullptr},
         {"quoted-printable files that differ", defaults,
          WithFile("Content-Type: application/octet-stream; name=\"a.bin\"\r\nContent-Transfer-Encoding: "
                   "quoted-printable",
