@@ -51,6 +51,22 @@ std::string SinglePart(const std::string& encoding, const std::string& body)
            (encoding.empty() ? std::string() : "Content-Transfer-Encoding: " + encoding + "\r\n") + "\r\n" + body;
 }
 
+struct PairCase {
+    const char* what;
+    std::function<void(STR_KEY_SETTINGS&)> setup;
+    std::string first;
+    std::string second;
+    bool copies;
+    const char16_t* firstPlain; // the first message's plain text, when the row checks it
+};
+
+bool SameKey(const STR_FILE_ITEM& a, const STR_FILE_ITEM& b)
+{
+    return a.ComparisonKey == b.ComparisonKey && a.HeadersFingerprint == b.HeadersFingerprint &&
+           a.AttachmentsFingerprint == b.AttachmentsFingerprint && a.TextFingerprint == b.TextFingerprint &&
+           a.KeyDigest == b.KeyDigest;
+}
+
 struct Keyed {
     bool ok = false;
     STR_FILE_ITEM item;
@@ -80,24 +96,31 @@ protected:
         return settings;
     }
 
+    // Each pair keyed under its settings: copies or not, and the first one's plain text.
+    template <std::size_t Count>
+    void CheckPairs(const PairCase (&cases)[Count])
+    {
+        for (const PairCase& test : cases)
+        {
+            SCOPED_TRACE(test.what);
+            STR_KEY_SETTINGS settings = Defaults();
+            test.setup(settings);
+            const Keyed first = Key(settings, test.first);
+            const Keyed second = Key(settings, test.second);
+            EXPECT_TRUE(first.ok) << std::string(first.error.begin(), first.error.end());
+            EXPECT_TRUE(second.ok) << std::string(second.error.begin(), second.error.end());
+            if (!first.ok || !second.ok)
+                continue;
+            EXPECT_EQ(SameKey(first.item, second.item), test.copies);
+            if (test.firstPlain != nullptr)
+            {
+                EXPECT_EQ(first.plain, test.firstPlain);
+            }
+        }
+    }
+
     int m_count = 0;
 };
-
-struct PairCase {
-    const char* what;
-    std::function<void(STR_KEY_SETTINGS&)> setup;
-    std::string first;
-    std::string second;
-    bool copies;
-    const char16_t* firstPlain; // the first message's plain text, when the row checks it
-};
-
-bool SameKey(const STR_FILE_ITEM& a, const STR_FILE_ITEM& b)
-{
-    return a.ComparisonKey == b.ComparisonKey && a.HeadersFingerprint == b.HeadersFingerprint &&
-           a.AttachmentsFingerprint == b.AttachmentsFingerprint && a.TextFingerprint == b.TextFingerprint &&
-           a.KeyDigest == b.KeyDigest;
-}
 
 } // namespace
 
@@ -155,23 +178,7 @@ TEST_F(KeyReadsMailAsWrittenTest, FoldedAndContinuedParametersReadAsOneLine)
          kHead + "Content-Type: text/plain; charset=utf-8\r\nContent-Transfer-Encoding: 8bit\r\n\r\ncaf\xC3\xA9\r\n",
          true, u"caf\u00E9\r\n"},
     };
-    for (const PairCase& test : cases)
-    {
-        SCOPED_TRACE(test.what);
-        STR_KEY_SETTINGS settings = Defaults();
-        test.setup(settings);
-        const Keyed first = Key(settings, test.first);
-        const Keyed second = Key(settings, test.second);
-        EXPECT_TRUE(first.ok) << std::string(first.error.begin(), first.error.end());
-        EXPECT_TRUE(second.ok) << std::string(second.error.begin(), second.error.end());
-        if (!first.ok || !second.ok)
-            continue;
-        EXPECT_EQ(SameKey(first.item, second.item), test.copies);
-        if (test.firstPlain != nullptr)
-        {
-            EXPECT_EQ(first.plain, test.firstPlain);
-        }
-    }
+    CheckPairs(cases);
 }
 
 // A multipart whose parts cannot be found is keyed by its whole body: messages with equal headers
@@ -275,21 +282,5 @@ TEST_F(KeyReadsMailAsWrittenTest, EveryPartIsComparedDecoded)
         {"a subject with another word", allHeaders, kHeadNoSubject + "Subject: a long subject line\r\n\r\nbody\r\n",
          kHeadNoSubject + "Subject: a longer subject line\r\n\r\nbody\r\n", false, nullptr},
     };
-    for (const PairCase& test : cases)
-    {
-        SCOPED_TRACE(test.what);
-        STR_KEY_SETTINGS settings = Defaults();
-        test.setup(settings);
-        const Keyed first = Key(settings, test.first);
-        const Keyed second = Key(settings, test.second);
-        EXPECT_TRUE(first.ok) << std::string(first.error.begin(), first.error.end());
-        EXPECT_TRUE(second.ok) << std::string(second.error.begin(), second.error.end());
-        if (!first.ok || !second.ok)
-            continue;
-        EXPECT_EQ(SameKey(first.item, second.item), test.copies);
-        if (test.firstPlain != nullptr)
-        {
-            EXPECT_EQ(first.plain, test.firstPlain);
-        }
-    }
+    CheckPairs(cases);
 }
