@@ -787,13 +787,11 @@ bool CMimeMessage::ParseImagePart(FileImage& image, std::uint32_t start, std::ui
         return false;
     SettleUnsplitMultipart(part, ranges);
 
-    if (!IsMultipart(part) && part.transferEncoding != MimeEncodingBase64 && loadMode != MimeLoadHeaders)
-    {
-        if (part.headerLength >= length && !KeepsEmptyBody(part))
-            return true;
-    }
-    if (!IsMultipart(part) && part.transferEncoding != MimeEncodingBase64 && loadMode != MimeLoadHeaders &&
-        part.headerLength < length)
+    const bool readsBody =
+        !IsMultipart(part) && part.transferEncoding != MimeEncodingBase64 && loadMode != MimeLoadHeaders;
+    if (readsBody && part.headerLength >= length && !KeepsEmptyBody(part))
+        return true;
+    if (readsBody && part.headerLength < length)
     {
         const std::uint64_t from = static_cast<std::uint64_t>(start) + part.headerLength - image.start;
         image.Ensure(from + (length - part.headerLength));
@@ -849,11 +847,11 @@ bool CMimeMessage::ParsePartFromText(const char* text, std::uint32_t start, std:
         return false;
     SettleUnsplitMultipart(part, ranges);
 
-    if (!IsMultipart(part) && part.transferEncoding != MimeEncodingBase64 && loadMode != MimeLoadHeaders &&
-        part.headerLength >= length && !KeepsEmptyBody(part))
+    const bool readsBody =
+        !IsMultipart(part) && part.transferEncoding != MimeEncodingBase64 && loadMode != MimeLoadHeaders;
+    if (readsBody && part.headerLength >= length && !KeepsEmptyBody(part))
         return true;
-    if (!IsMultipart(part) && part.transferEncoding != MimeEncodingBase64 && loadMode != MimeLoadHeaders &&
-        part.headerLength < length)
+    if (readsBody && part.headerLength < length)
     {
         body.assign(WithoutBoundaryBreak(std::string_view(text + start + part.headerLength, length - part.headerLength)));
     }
