@@ -306,6 +306,13 @@ private:
     // Whether a Base64 part's body is decoded where it stands in the file's image (a file part).
     static bool LeavesBase64Body(const CMimePart& part);
     void SettleUnsplitMultipart(CMimePart& part, const std::vector<STR_PART_RANGE>& ranges) const;
+    enum class BodyBlock
+    {
+        None,     // no block to read: a multipart, Base64 lines, headers only, or an empty body kept
+        Bytes,    // the bytes after the header block
+        Finished, // nothing follows: the part is done
+    };
+    BodyBlock SettleBodyBlock(CMimePart& part, const std::vector<STR_PART_RANGE>& ranges, std::uint32_t length) const;
     static bool KeepsEmptyBody(const CMimePart& part);
     static void GatherLineTexts(FileImage& image, std::uint64_t start, std::uint64_t length, std::string& body);
     // head: bytes already read from the range's start (they are not read again).

@@ -656,6 +656,20 @@ void CMimeMessage::SettleUnsplitMultipart(CMimePart& part, const std::vector<STR
         part.transferEncoding = MimeEncoding7Bit;
 }
 
+// After a part's lines: a multipart whose parts cannot be found settled, and whether the part's
+// body follows its header block as one block of bytes, or there is none and the part is finished
+// (an empty body that no file part keeps).
+CMimeMessage::BodyBlock CMimeMessage::SettleBodyBlock(CMimePart& part, const std::vector<STR_PART_RANGE>& ranges,
+                                                      std::uint32_t length) const
+{
+    SettleUnsplitMultipart(part, ranges);
+    if (IsMultipart(part) || part.transferEncoding == MimeEncodingBase64 || loadMode == MimeLoadHeaders)
+        return BodyBlock::None;
+    if (part.headerLength < length)
+        return BodyBlock::Bytes;
+    return KeepsEmptyBody(part) ? BodyBlock::None : BodyBlock::Finished;
+}
+
 // An empty body is still a part: a named file part (or an enclosed message) counts whatever
 // transfer encoding it declares, as one that Base64 declares does.
 bool CMimeMessage::KeepsEmptyBody(const CMimePart& part)
@@ -785,13 +799,10 @@ bool CMimeMessage::ParseImagePart(FileImage& image, std::uint32_t start, std::ui
     FileLineReader reader(image, start);
     if (!ReadPartLines(reader, start, length, part, body, ranges))
         return false;
-    SettleUnsplitMultipart(part, ranges);
-
-    const bool readsBody =
-        !IsMultipart(part) && part.transferEncoding != MimeEncodingBase64 && loadMode != MimeLoadHeaders;
-    if (readsBody && part.headerLength >= length && !KeepsEmptyBody(part))
+    const BodyBlock block = SettleBodyBlock(part, ranges, length);
+    if (block == BodyBlock::Finished)
         return true;
-    if (readsBody && part.headerLength < length)
+    if (block == BodyBlock::Bytes)
     {
         const std::uint64_t from = static_cast<std::uint64_t>(start) + part.headerLength - image.start;
         image.Ensure(from + (length - part.headerLength));
@@ -845,13 +856,10 @@ bool CMimeMessage::ParsePartFromText(const char* text, std::uint32_t start, std:
     TextLineReader reader(text, start, static_cast<std::uint64_t>(start) + length);
     if (!ReadPartLines(reader, start, length, part, body, ranges))
         return false;
-    SettleUnsplitMultipart(part, ranges);
-
-    const bool readsBody =
-        !IsMultipart(part) && part.transferEncoding != MimeEncodingBase64 && loadMode != MimeLoadHeaders;
-    if (readsBody && part.headerLength >= length && !KeepsEmptyBody(part))
+    const BodyBlock block = SettleBodyBlock(part, ranges, length);
+    if (block == BodyBlock::Finished)
         return true;
-    if (readsBody && part.headerLength < length)
+    if (block == BodyBlock::Bytes)
     {
         body.assign(WithoutBoundaryBreak(std::string_view(text + start + part.headerLength, length - part.headerLength)));
     }
