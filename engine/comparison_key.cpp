@@ -6,6 +6,7 @@
 #include "text/crc32.h"
 #include "text/decoded_pieces.h"
 #include "text/file_block_hooks.h"
+#include "text/header_values.h"
 #include "text/codepage.h"
 #include "text/nocase.h"
 #include "text/priority.h"
@@ -155,14 +156,96 @@ bool AddFileContent(const std::u16string& path, CKeyDigest& digest, int32_t& crc
     return true;
 }
 
+// Whether a field names the transfer encoding, which is the transport's business: a relay that
+// re-encodes a body (8bit, quoted-printable, Base64) rewrites it, while the reader compares
+// what it decoded.
+bool IsTransferEncodingField(const std::string& name)
+{
+    return EqualsNoCaseA(name, "Content-Transfer-Encoding");
+}
+
+// A value unfolded, when it is folded.
+std::string UnfoldedValue(const std::string& value)
+{
+    return value.find_first_of("\r\n") == std::string::npos ? value : UnfoldHeaderValueA(value);
+}
+
+// Appends a piece of material with its length before it, so that no piece runs into the next.
+void AppendPiece(std::string& material, std::string_view piece)
+{
+    const uint64_t size = piece.size();
+    material.append(reinterpret_cast<const char*>(&size), sizeof size);
+    material.append(piece);
+}
+
+// Enclosed messages inside enclosed messages are read this deep; deeper ones by their bytes.
+constexpr int kEnclosedDepth = 8;
+
+// What an enclosed message (a message/rfc822 part) says, as the key compares a message: its
+// header fields unfolded, without the transfer encoding, its texts and its files decoded (an
+// enclosed message in it read the same way). A relay that re-encodes a part of a forwarded message
+// makes no other message. False when the bytes are not read that way (a NUL in them, a load that
+// fails, too deep): the caller compares them as they are.
+bool EnclosedMaterial(const std::string& bytes, const std::u16string& tempFolder, int depth, std::string& material)
+{
+    if (depth >= kEnclosedDepth || bytes.find('\0') != std::string::npos)
+        return false;
+    CMimeMessage inner;
+    if (!inner.LoadFromText(bytes.c_str(), tempFolder, MimeLoadScan, kMimeReadPlainRecords | kMimeReadPartsInMemory))
+        return false;
+    material.clear();
+    for (const STR_MIME_HEADER& field : inner.headerList)
+    {
+        if (IsTransferEncodingField(field.name))
+            continue;
+        AppendPiece(material, field.name);
+        AppendPiece(material, UnfoldedValue(field.value));
+    }
+    AppendPiece(material, WideToNarrow(inner.MakeTextFromParts(false), 65001, 65001));
+    AppendPiece(material, WideToNarrow(inner.MakeTextFromParts(true), 65001, 65001));
+    for (const std::vector<STR_FILE_INFO>* list : {&inner.attachments, &inner.embedded})
+    {
+        for (const STR_FILE_INFO& file : *list)
+        {
+            const std::string* content = inner.FindSavedContent(file.path);
+            if (content == nullptr)
+                return false;
+            AppendPiece(material, WideToNarrow(file.fileName, 65001, 65001));
+            std::string enclosed;
+            if (inner.IsEnclosedMessage(file.path) && EnclosedMaterial(*content, tempFolder, depth + 1, enclosed))
+            {
+                AppendPiece(material, "enclosed");
+                AppendPiece(material, enclosed);
+            }
+            else
+            {
+                AppendPiece(material, "bytes");
+                AppendPiece(material, *content);
+            }
+        }
+    }
+    return true;
+}
+
 // The same from the bytes the reader kept of the part: those it held in memory in place of the
 // file, or those of the file it wrote when that file is still there with that size (else the
 // file is read): the same blocks, the same steps between them.
-bool AddSavedContent(const CMimeMessage& message, const std::u16string& path, CKeyDigest& digest, int32_t& crc)
+bool AddSavedContent(const CMimeMessage& message, const std::u16string& path, const std::u16string& tempFolder,
+                     CKeyDigest& digest, int32_t& crc)
 {
     const std::string* bytes = message.FindSavedContent(path);
     if (bytes == nullptr && message.KeptPartsInMemory())
         return false;
+    // An enclosed message is compared by what it says.
+    std::string material;
+    if (bytes != nullptr && message.IsEnclosedMessage(path) && EnclosedMaterial(*bytes, tempFolder, 0, material))
+    {
+        digest.Add('e', material.data(), material.size());
+        uint32_t running = 0xFFFFFFFFu;
+        CCrc32Static::UpdateCrcBlock(material.data(), material.size(), running);
+        crc = NonNegative(~running);
+        return true;
+    }
     struct stat info {};
     if (bytes == nullptr ||
         (!message.KeptPartsInMemory() &&
@@ -188,12 +271,15 @@ bool AddSavedContent(const CMimeMessage& message, const std::u16string& path, CK
 // The header text of the root part's fields, as the settings select them, into text. Every field
 // takes part, in file order, repeated names (Received, Comments) included: two messages that
 // differ in any compared field line are not duplicates, even when the last field of each name
-// is the same in both.
+// is the same in both. Each value is compared unfolded: where a relay or a client breaks a long
+// line makes no other message. The transfer encoding takes no part (IsTransferEncodingField).
 void BuildHeaderText(const STR_KEY_SETTINGS& settings, const CMimeMessage& message, std::string& text)
 {
     text.clear();
     for (const STR_MIME_HEADER& field : message.headerList)
     {
+        if (IsTransferEncodingField(field.name))
+            continue;
         if (settings.m_nHeadersCompare == 2 && !IsHeaderInList(settings.m_HeaderNames, field.name))
             continue;
         if (settings.m_nHeadersCompare == 1 && IsHeaderInList(settings.m_HeaderNames, field.name))
@@ -203,7 +289,10 @@ void BuildHeaderText(const STR_KEY_SETTINGS& settings, const CMimeMessage& messa
         if (settings.m_nHeaderCriteria == 0 || settings.m_nHeaderCriteria == 2)
         {
             text += ": ";
-            text += field.value;
+            if (field.value.find_first_of("\r\n") == std::string::npos)
+                text += field.value;
+            else
+                text += UnfoldHeaderValueA(field.value);
         }
         text += "\r\n";
     }
@@ -238,7 +327,7 @@ STR_KEY_RESULT AddAttachment(const STR_KEY_SETTINGS& settings, const CMimeMessag
         if (file.path.empty())
             return Failure(KeyAttachmentNotSaved, u"Attachment \"" + name + u"\" was not saved.");
         int32_t crc = 0;
-        if (!AddSavedContent(message, file.path, digest, crc))
+        if (!AddSavedContent(message, file.path, settings.m_strTempFolder, digest, crc))
             return Failure(KeyAttachmentUnreadable, u"Attachment \"" + name + u"\" could not be read.");
         item.AttachmentsFingerprint = WrapAdd(item.AttachmentsFingerprint, crc);
     }

@@ -79,9 +79,15 @@ void CMimeMessage::Reset(bool keepHeaders)
     parsed = false;
     savedContents.clear();
     savedIndex_.clear();
+    enclosedPaths_.clear();
     textSpans_.clear();
     imageBytes_.reset();
     imageSpanPending_ = false;
+}
+
+bool CMimeMessage::IsEnclosedMessage(const std::u16string& path) const
+{
+    return std::find(enclosedPaths_.begin(), enclosedPaths_.end(), path) != enclosedPaths_.end();
 }
 
 const std::string* CMimeMessage::FindSavedContent(const std::u16string& path) const

@@ -115,6 +115,8 @@ public:
     const std::string* FindSavedContent(const std::u16string& path) const;
     // Whether the last load kept its part files in memory instead of writing them.
     bool KeptPartsInMemory() const { return (options_ & kMimeReadPartsInMemory) != 0; }
+    // Whether the file the last load saved at the path is an enclosed message (message/rfc822).
+    bool IsEnclosedMessage(const std::u16string& path) const;
 
     // The decoded bytes of one text part and the code page its text is read in.
     struct TextPartBytesView
@@ -303,6 +305,15 @@ public:
 private:
     // Whether a Base64 part's body is decoded where it stands in the file's image (a file part).
     static bool LeavesBase64Body(const CMimePart& part);
+    void SettleUnsplitMultipart(CMimePart& part, const std::vector<STR_PART_RANGE>& ranges) const;
+    enum class BodyBlock
+    {
+        None,     // no block to read: a multipart, Base64 lines, headers only, or an empty body kept
+        Bytes,    // the bytes after the header block
+        Finished, // nothing follows: the part is done
+    };
+    BodyBlock SettleBodyBlock(CMimePart& part, const std::vector<STR_PART_RANGE>& ranges, std::uint32_t length) const;
+    static bool KeepsEmptyBody(const CMimePart& part);
     static void GatherLineTexts(FileImage& image, std::uint64_t start, std::uint64_t length, std::string& body);
     // head: bytes already read from the range's start (they are not read again).
     bool ParseFileRange(int descriptor, std::uint32_t start, std::uint32_t length, CMimePart& part,
@@ -369,6 +380,8 @@ private:
     MimeReadOptions options_ = kMimeReadDefault; // the options of the last load
     // Index of savedContents by path.
     std::unordered_map<std::u16string, std::size_t> savedIndex_;
+    // The paths of the enclosed messages the load saved.
+    std::vector<std::u16string> enclosedPaths_;
     // The saved file names the load has given out: the next number to try for each plain name.
     CUniqueFileNames partNames_;
     // Whether a boundary line follows the range of the part being parsed (its last line

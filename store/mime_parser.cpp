@@ -490,6 +490,8 @@ template <typename ParseChild>
 bool CMimeMessage::FinishPart(CMimePart& part, std::string& body, const std::vector<STR_PART_RANGE>& ranges,
                               const std::u16string& tempFolder, ParseChild parseChild)
 {
+    if (!IsRoot(part) && part.unsplit)
+        part.kind = LooksLikeHtml(body, false) ? MimeKindHtml : MimeKindPlainText;
     if (IsRoot(part) && part.kind == MimeKindNone)
     {
         if (loadMode == MimeLoadHeaders)
@@ -636,6 +638,47 @@ void CMimeMessage::ReadBuffer::swap(ReadBuffer& other) noexcept
     std::swap(capacity_, other.capacity_);
 }
 
+// A multipart whose boundary parameter is missing, or whose boundary line never comes, holds no
+// part the reader can find: its body is read whole, as a text (the root's kind is settled with
+// its body). Nothing of it is lost to the comparison: two such messages with other bodies differ.
+void CMimeMessage::SettleUnsplitMultipart(CMimePart& part, const std::vector<STR_PART_RANGE>& ranges) const
+{
+    if (loadMode == MimeLoadHeaders)
+        return;
+    const bool noBoundary = part.kind == MimeKindNone && part.boundary.empty() && !part.contentType.empty() &&
+                            FindNoCaseA(GetFieldMainValue(part.contentType), "multipart") >= 0;
+    if (!noBoundary && !(IsMultipart(part) && ranges.empty()))
+        return;
+    part.unsplit = true;
+    part.kind = MimeKindNone;
+    // A multipart carries no transfer encoding of its own; its lines were not gathered as Base64.
+    if (part.transferEncoding == MimeEncodingBase64)
+        part.transferEncoding = MimeEncoding7Bit;
+}
+
+// After a part's lines: a multipart whose parts cannot be found settled, and whether the part's
+// body follows its header block as one block of bytes, or there is none and the part is finished
+// (an empty body that no file part keeps).
+CMimeMessage::BodyBlock CMimeMessage::SettleBodyBlock(CMimePart& part, const std::vector<STR_PART_RANGE>& ranges,
+                                                      std::uint32_t length) const
+{
+    SettleUnsplitMultipart(part, ranges);
+    if (IsMultipart(part) || part.transferEncoding == MimeEncodingBase64 || loadMode == MimeLoadHeaders)
+        return BodyBlock::None;
+    if (part.headerLength < length)
+        return BodyBlock::Bytes;
+    return KeepsEmptyBody(part) ? BodyBlock::None : BodyBlock::Finished;
+}
+
+// An empty body is still a part: a named file part (or an enclosed message) counts whatever
+// transfer encoding it declares, as one that Base64 declares does.
+bool CMimeMessage::KeepsEmptyBody(const CMimePart& part)
+{
+    return part.kind == MimeKindFile || part.kind == MimeKindMessage ||
+           ((part.kind == MimeKindPlainText || part.kind == MimeKindHtml) &&
+            part.disposition == MimeDispositionAttachment);
+}
+
 bool CMimeMessage::LeavesBase64Body(const CMimePart& part)
 {
     return part.kind == MimeKindFile && !IsTextBody(part);
@@ -756,11 +799,11 @@ bool CMimeMessage::ParseImagePart(FileImage& image, std::uint32_t start, std::ui
     FileLineReader reader(image, start);
     if (!ReadPartLines(reader, start, length, part, body, ranges))
         return false;
-
-    if (!IsMultipart(part) && part.transferEncoding != MimeEncodingBase64 && loadMode != MimeLoadHeaders)
+    const BodyBlock block = SettleBodyBlock(part, ranges, length);
+    if (block == BodyBlock::Finished)
+        return true;
+    if (block == BodyBlock::Bytes)
     {
-        if (part.headerLength >= length)
-            return true;
         const std::uint64_t from = static_cast<std::uint64_t>(start) + part.headerLength - image.start;
         image.Ensure(from + (length - part.headerLength));
         if (from < image.bytes.size())
@@ -813,11 +856,11 @@ bool CMimeMessage::ParsePartFromText(const char* text, std::uint32_t start, std:
     TextLineReader reader(text, start, static_cast<std::uint64_t>(start) + length);
     if (!ReadPartLines(reader, start, length, part, body, ranges))
         return false;
-
-    if (!IsMultipart(part) && part.transferEncoding != MimeEncodingBase64 && loadMode != MimeLoadHeaders)
+    const BodyBlock block = SettleBodyBlock(part, ranges, length);
+    if (block == BodyBlock::Finished)
+        return true;
+    if (block == BodyBlock::Bytes)
     {
-        if (part.headerLength >= length)
-            return true;
         body.assign(WithoutBoundaryBreak(std::string_view(text + start + part.headerLength, length - part.headerLength)));
     }
     else if (!IsMultipart(part) && part.transferEncoding == MimeEncodingBase64)

@@ -131,10 +131,29 @@ bool WriteWholeFile(const std::u16string& path, const std::string& bytes)
 std::string GetExtendedParameterUtf8(std::string_view text, std::string_view name);
 bool IsPlainAscii(std::string_view text);
 
+// Whether a field value runs over more than one line.
+bool IsFolded(std::string_view value)
+{
+    return value.find_first_of("\r\n") != std::string_view::npos;
+}
+
+// A parameter as RFC 2045 writes it, else as RFC 2231 writes it (continuations "name*0=",
+// "name*1=", an encoded "name*=charset''text"), the latter given as UTF-8.
+std::string GetAnyFormParameter(const std::string& value, const char* name)
+{
+    std::string found = GetFieldParameter(value, name);
+    if (found.empty())
+        found = GetExtendedParameterUtf8(value, name);
+    return found;
+}
+
 // A field's main value without the blanks before its ";" ("text/html ;"): a part of the value
 // where it is plain ASCII, else the converted main value, kept in storage.
-std::string_view MainValue(const std::string& value, std::string& storage)
+std::string_view MainValue(const std::string& folded, std::string& storage)
 {
+    if (IsFolded(folded))
+        storage = UnfoldHeaderValueA(folded);
+    const std::string& value = IsFolded(folded) ? storage : folded;
     std::string_view main;
     if (IsPlainAscii(value))
     {
@@ -218,6 +237,15 @@ void TakeExtendedNames(CMimePart& part, const std::string* disposition)
     }
 }
 
+// A decoded text's line ends made CR LF; a text that begins with a line break keeps that first,
+// empty line (the plain normalisation drops a leading LF).
+void NormalizeDecodedLineEnds(std::string& text)
+{
+    if (!text.empty() && text.front() == '\n')
+        text.insert(0, 1, '\r');
+    NormalizeLineEndingsA(text);
+}
+
 // A saved part must stay directly inside the folder it was meant for.
 bool IsDirectlyInside(const std::u16string& path, const std::u16string& folder)
 {
@@ -257,13 +285,13 @@ void CMimeMessage::AnalyzePartHeaders(CMimePart& part)
         if (IsMultipart(part))
         {
             // A boundary never ends in a blank: one before the next ";" is not part of it.
-            part.boundary = GetFieldParameter(value, "boundary");
+            part.boundary = GetAnyFormParameter(value, "boundary");
             while (!part.boundary.empty() && (part.boundary.back() == ' ' || part.boundary.back() == '\t'))
                 part.boundary.pop_back();
         }
         else if (part.kind == MimeKindPlainText || part.kind == MimeKindHtml)
         {
-            const std::string charset = GetFieldParameter(value, "charset");
+            const std::string charset = GetAnyFormParameter(value, "charset");
             if (!charset.empty())
             {
                 part.codePage = CharsetCodePage(charset, defaultCodePage);
@@ -650,7 +678,7 @@ void CMimeMessage::HandleTextBody(CMimePart& part, std::string& body)
             body.resize(decoded); // the decoder leaves NULs after the bytes
             readWideText(body);
             RemoveNulCharsA(body);
-            NormalizeLineEndingsA(body);
+            NormalizeDecodedLineEnds(body);
         }
         settleEncoding();
     }
@@ -670,7 +698,7 @@ void CMimeMessage::HandleTextBody(CMimePart& part, std::string& body)
                 body += base64Footer_;
             }
             RemoveNulCharsA(body);
-            NormalizeLineEndingsA(body);
+            NormalizeDecodedLineEnds(body);
             settleEncoding();
         }
         else
@@ -763,6 +791,7 @@ bool CMimeMessage::SaveMessagePart(CMimePart& part, std::string& body, const std
 {
     part.extension = u"eml";
     part.savedPath = NewPartPath(tempFolder, u"Message", u"eml");
+    enclosedPaths_.push_back(part.savedPath);
     bool written = true;
     if (!WritesNoFiles(loadMode))
     {
@@ -825,6 +854,14 @@ bool CMimeMessage::SaveFilePart(CMimePart& part, std::string& body, const std::u
         {
             // The line break before a boundary line was left with that line (WithoutBoundaryBreak).
             EndLinesWithCrLf(body);
+            // A quoted-printable file is saved as the file it carries, as a Base64 one is; the
+            // part then says Base64, the encoding it is written back in.
+            if (part.transferEncoding == MimeEncodingQuotedPrintable)
+            {
+                body.resize(DecodeQuotedPrintable(body, false));
+                part.transferEncoding = MimeEncodingBase64;
+                StoreHeader(part, "Content-Transfer-Encoding", "base64", false);
+            }
             written = WritePartFile(part.savedPath, body);
         }
     }
@@ -1035,8 +1072,10 @@ void WalkParameters(std::string_view text, Visit visit)
 // numbers; the extended ones (their attribute ends in "*") are percent-decoded, and the first
 // one's charset and language go. The bytes are read in that charset and given as UTF-8; empty
 // when the value has no such parameter.
-std::string GetExtendedParameterUtf8(std::string_view text, std::string_view name)
+std::string GetExtendedParameterUtf8(std::string_view folded, std::string_view name)
 {
+    const std::string unfolded = IsFolded(folded) ? UnfoldHeaderValueA(std::string(folded)) : std::string();
+    const std::string_view text = IsFolded(folded) ? std::string_view(unfolded) : folded;
     struct Segment
     {
         std::string value;
@@ -1124,13 +1163,17 @@ std::string GetExtendedParameterUtf8(std::string_view text, std::string_view nam
 
 } // namespace
 
-std::string GetFieldParameter(const std::string& value, const std::string& name)
+std::string GetFieldParameter(const std::string& folded, const std::string& name)
 {
-    if (!IsPlainAscii(value) || !IsPlainAscii(name))
-        return GetHeaderParameterA(value, name);
+    if (!IsPlainAscii(folded) || !IsPlainAscii(name))
+        return GetHeaderParameterA(folded, name);
     if (name.empty())
         return {};
-    const std::string_view text(value);
+    // A parameter may be folded anywhere white space stands, inside its quotes too.
+    std::string unfolded;
+    if (IsFolded(folded))
+        unfolded = UnfoldHeaderValueA(folded);
+    const std::string_view text = IsFolded(folded) ? std::string_view(unfolded) : std::string_view(folded);
     std::string found;
     WalkParameters(text, [&](std::string_view attribute, std::size_t valueStart, std::size_t end, bool quoted) {
         if (!EqualsFoldingAZ(attribute, name))

@@ -63,7 +63,44 @@ std::u16string_view AttributeName(std::u16string_view before)
     return before.substr(start, end - start);
 }
 
+template <class String>
+String Unfold(const String& value)
+{
+    using Char = typename String::value_type;
+    if (value.find_first_of(std::basic_string<Char>{Char('\r'), Char('\n')}) == String::npos) {
+        return value;
+    }
+    String result;
+    result.reserve(value.size());
+    for (std::size_t i = 0; i < value.size(); ++i) {
+        const Char c = value[i];
+        if (c != Char('\r') && c != Char('\n')) {
+            result.push_back(c);
+            continue;
+        }
+        if (c == Char('\r') && i + 1 < value.size() && value[i + 1] == Char('\n')) {
+            ++i;
+        }
+        // The white space that began the next line stands for the fold.
+        if (i + 1 < value.size() && (value[i + 1] == Char(' ') || value[i + 1] == Char('\t'))) {
+            ++i;
+            result.push_back(Char(' '));
+        }
+    }
+    return result;
+}
+
 } // namespace
+
+std::u16string UnfoldHeaderValue(const std::u16string& value)
+{
+    return Unfold(value);
+}
+
+std::string UnfoldHeaderValueA(const std::string& value)
+{
+    return Unfold(value);
+}
 
 std::u16string GetHeaderMainValue(const std::u16string& value)
 {
@@ -82,11 +119,12 @@ std::string GetHeaderMainValueA(const std::string& value)
                         kCodePageUtf8);
 }
 
-std::u16string GetHeaderParameter(const std::u16string& value, const std::u16string& name)
+std::u16string GetHeaderParameter(const std::u16string& folded, const std::u16string& name)
 {
     if (name.empty()) {
         return {};
     }
+    const std::u16string value = Unfold(folded);
     // Walk the ";"-separated segments; a ";" inside a quoted string separates nothing.
     std::size_t start = 0;
     while (start < value.size()) {

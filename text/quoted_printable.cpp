@@ -64,6 +64,14 @@ std::size_t QuotedPrintableDecoder::Decode(std::string_view input, std::string& 
             i += 3;
         } else if (first == '\r' && second == '\n') {
             i += 3; // soft line break
+        } else if (first == '\r' && second == '\r') {
+            // A soft line break whose line end a store wrote with one CR too many ("=" CR CR LF)
+            // is one all the same: the CRs up to the LF go with it.
+            std::size_t at = i + 2;
+            while (at < end && in[at] == '\r') {
+                ++at;
+            }
+            i = at < end && in[at] == '\n' ? at + 1 : at;
         } else if (second == '\r' && end - i >= 4 && in[i + 3] == '\n') {
             i += 3; // "=", one byte and the CR are dropped; the LF is read as it is
         } else {

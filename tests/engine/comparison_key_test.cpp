@@ -432,8 +432,9 @@ struct FieldsMessage {
         for (const auto& [field, lines] : fields)
         {
             text += field + ": " + lines[0];
+            // The key compares a folded field as one line, each fold a blank.
             for (std::size_t i = 1; i < lines.size(); ++i)
-                text += "\r\n\t" + lines[i];
+                text += " " + lines[i];
             text += "\r\n";
         }
         return text;

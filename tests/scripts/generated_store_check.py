@@ -2,36 +2,50 @@
 """A generated store scanned under random comparison settings, every answer held against an
 independent model of what the settings compare.
 
-The store: distinct messages; copies under every change the message reader makes equal (line
-ends, Base64 and quoted-printable line lengths, a text part re-encoded inside a multipart message,
-a field folded with a tab instead of a blank, no blank after a field's colon, uncompared fields
-moved); near-copies (one byte, one word, the date, one attachment changed); bodies of equal CRC-32
-and length (found by a birthday search), each with copies; and message files whose names hold
-bytes that are not UTF-8, line breaks, tabs and other controls.
+The store holds distinct messages (plain, HTML, alternative, mixed with files, related with an
+inline picture, nested multiparts, an enclosed message/rfc822) and, beside them:
+- copies made as relays, servers and clients make them (RFC 2045-2049, RFC 2231, RFC 5322):
+  any part re-encoded between 7bit, 8bit, quoted-printable and Base64 (files too, at any depth),
+  header lines folded again wherever white space allows a fold (inside quoted parameter values
+  too, with a blank or a tab), parameters split into RFC 2231 continuations (and file names
+  written as RFC 2231 encoded text), other boundary strings, trace fields added (Received,
+  Return-Path, Delivered-To, a client's status field), LF line ends, a line end more or less
+  after the closing boundary; and a few of these at once;
+- near-copies that must stay apart: one byte of a text or of a file, one word, the date, a file
+  renamed, a part re-encoded and changed;
+- malformed structures the world sends: a multipart whose boundary line never comes or that names
+  no boundary (two such messages with equal headers and other bodies), empty parts, named files
+  without bytes (declared 7bit in one copy and Base64 in the other);
+- bodies of equal CRC-32 and length (found by a birthday search), each with copies; and message
+  files whose names hold bytes that are not UTF-8, line breaks, tabs and other controls.
 
-The model reads every file with Python's email package (compat32) and compares, per the settings,
-the root's header fields (name as written and value, continuation lines joined by CR LF TAB), the
-attachments (name and decoded content), the plain and HTML bodies (decoded text, lines ended by
-CR LF; the line break before a boundary line belongs to that line), or the Message-Id. Files of
-equal material are one group; each group of n files in a scan must give n - 1 duplicates, each
-paired with another file of its group, and no file outside every group may be paired.
+The model reads every file with Python's email package alone (its modern policy, email.policy.
+default: bodies decoded, parameters read as RFC 2045 and RFC 2231 write them, the store's line
+ends taken as CR LF) and compares, per the settings, the root's header fields (name as written,
+value unfolded, a fold's white space read as one blank; the transfer encoding is the transport's
+and takes no part), the files (name and decoded content; an enclosed message by what the model
+reads of it), the plain and HTML texts (decoded, lines ended by CR LF; a multipart whose parts
+cannot be found is read whole as text), or the Message-Id. Files of equal material are one group;
+each group of n files in a scan must give n - 1 duplicates, each paired with another file of its
+group, and no file outside every group may be paired.
 
 usage: generated_store_check.py --bin BUILD_DIR [--seed N] [--messages N] [--draws N] [--keep DIR]
 The environment variable PRVX_GENERATED_SEED overrides the seed. Exit 0 when every scan agrees.
 """
 import argparse
 import base64
+import copy
 import email
 import email.policy
 import glob
 import os
-import quopri
 import random
 import re
 import shutil
 import subprocess
 import sys
 import tempfile
+import urllib.parse
 import zlib
 
 CRLF = "\r\n"
@@ -41,32 +55,103 @@ WORDS = ("report figures meeting invoice holiday project budget minutes agenda d
 ACCENTED = ["café", "Grüße", "niño", "façade", "Ærø", "Zürich"]
 NAMES = ["Ann <ann@example.com>", "Bob <bob@example.org>", "Carla <carla@example.net>",
          "Dieter <dieter@example.de>", "Eve <eve@example.com>"]
+FILE_TYPES = [("application/octet-stream", "bin"), ("application/pdf", "pdf"), ("image/png", "png"),
+              ("text/plain", "txt"), ("text/csv", "csv")]
 
 
-# --- message structures and their renderings ---------------------------------------------------
+# --- message structures ----------------------------------------------------------------------
+#
+# A structure is a tree of nodes (dicts): "text" (kind plain or html, charset, the text with CR LF
+# line ends), "file" (type, name, bytes, whether it is line text, disposition, content id),
+# "multi" (subtype, boundary, children) and "enclosed" (a whole message of its own, a forwarded
+# one). How a node is written (its transfer encoding, line widths, how its parameters are
+# spelled; an enclosed message's own form) is its "form", which copies change.
 
 def words(rng, count):
     return " ".join(rng.choice(WORDS) for _ in range(count))
 
 
-def new_message(rng, number):
-    """A message structure: fields, shape, texts, attachments."""
-    shape = rng.choice(["plain", "plain", "html", "alt", "mixed", "mixed"])
+def new_text(rng, kind, charset, lines=None):
+    if lines is None:
+        lines = []
+        for _ in range(rng.randint(1, 6)):
+            line = words(rng, rng.randint(2, 14))
+            if charset != "us-ascii" and rng.random() < 0.4:
+                line += " " + rng.choice(ACCENTED)
+            lines.append(line)
+    if kind == "html":
+        text = "<html><body>" + "".join("<p>%s</p>" % l for l in lines) + "</body></html>" + CRLF
+    else:
+        text = CRLF.join(lines) + CRLF
+    return {"node": "text", "kind": kind, "charset": charset, "text": text}
+
+
+def new_file(rng, number, index, text_file=False):
+    ctype, extension = rng.choice(FILE_TYPES)
+    text_file = text_file or ctype.startswith("text/")
+    if text_file:
+        ctype, extension = ("text/plain", "txt") if rng.random() < 0.6 else ("text/csv", "csv")
+        rows = [",".join(rng.choice(WORDS) for _ in range(rng.randint(1, 6))) for _ in range(rng.randint(1, 8))]
+        data = (CRLF.join(rows) + (CRLF if rng.random() < 0.8 else "")).encode("ascii")
+    else:
+        data = bytes(rng.randrange(256) for _ in range(rng.randint(1, 600)))
+    stem = "file%d-%d" % (number, index)
+    if rng.random() < 0.15:
+        stem = "Résumé %d-%d" % (number, index)  # a name only RFC 2231 (or raw UTF-8) can write
+    elif rng.random() < 0.2:
+        stem = "a rather long file name for message %d part %d of the quarterly report" % (number, index)
+    return {"node": "file", "type": ctype, "name": stem + "." + extension, "data": data, "text_file": text_file,
+            "disposition": "attachment", "cid": None}
+
+
+def new_boundary(rng, number):
+    boundary = "b%d_%d" % (number, rng.randrange(10 ** 6))
+    if rng.random() < 0.25:
+        boundary = "part %d of mail %d" % (rng.randrange(10 ** 6), number)  # blanks: folds inside the quotes
+    return boundary
+
+
+def new_message(rng, number, enclosing=True):
+    """A message structure: its fields and its body tree (with enclosing, perhaps a forwarded
+    message inside)."""
+    shapes = ["plain", "plain", "html", "alt", "mixed", "mixed", "related", "nested", "file-only"]
+    shape = rng.choice(shapes + (["enclosed", "enclosed"] if enclosing else []))
     charset = rng.choice(["us-ascii", "utf-8", "utf-8", "iso-8859-1"])
-    lines = []
-    for _ in range(rng.randint(1, 6)):
-        line = words(rng, rng.randint(2, 14))
-        if charset != "us-ascii" and rng.random() < 0.4:
-            line += " " + rng.choice(ACCENTED)
-        lines.append(line)
-    plain = CRLF.join(lines) + CRLF
-    html = "<html><body>" + "".join("<p>%s</p>" % l for l in lines) + "</body></html>" + CRLF
-    attachments = []
-    if shape == "mixed":
-        for index in range(rng.randint(1, 2)):
-            size = rng.randint(40, 700)
-            data = bytes(rng.randrange(256) for _ in range(size))
-            attachments.append(("file%d-%d.bin" % (number, index), data))
+    plain = new_text(rng, "plain", charset)
+    lines = [l for l in plain["text"].split(CRLF) if l]
+    html = new_text(rng, "html", charset, lines)
+    alt = {"node": "multi", "subtype": "alternative", "boundary": new_boundary(rng, number),
+           "children": [plain, html]}
+    files = [new_file(rng, number, i) for i in range(rng.randint(1, 3))]
+    if shape == "plain":
+        body = plain
+    elif shape == "html":
+        body = html
+    elif shape == "alt":
+        body = alt
+    elif shape == "mixed":
+        body = {"node": "multi", "subtype": "mixed", "boundary": new_boundary(rng, number),
+                "children": [rng.choice([plain, alt])] + files}
+    elif shape == "related":
+        picture = new_file(rng, number, 9)
+        picture.update(type="image/png", name="picture%d.png" % number, disposition="inline",
+                       cid="pic%d@example.com" % number, text_file=False)
+        html = dict(html, text=html["text"].replace("</body>", '<img src="cid:%s"></body>' % picture["cid"]))
+        related = {"node": "multi", "subtype": "related", "boundary": new_boundary(rng, number),
+                   "children": [html, picture]}
+        body = {"node": "multi", "subtype": "alternative", "boundary": new_boundary(rng, number),
+                "children": [plain, related]}
+    elif shape == "nested":
+        inner = {"node": "multi", "subtype": "mixed", "boundary": new_boundary(rng, number),
+                 "children": [new_text(rng, "plain", charset)] + files[1:] + [new_file(rng, number, 7, True)]}
+        body = {"node": "multi", "subtype": "mixed", "boundary": new_boundary(rng, number),
+                "children": [alt, inner, files[0]]}
+    elif shape == "enclosed":
+        enclosed = {"node": "enclosed", "message": new_message(rng, number * 1000 + 1, enclosing=False)}
+        body = {"node": "multi", "subtype": "mixed", "boundary": new_boundary(rng, number),
+                "children": [plain, enclosed] + files[:1]}
+    else:
+        body = files[0]
     subject = words(rng, rng.randint(1, 12)).capitalize()
     fields = [("From", rng.choice(NAMES)), ("To", rng.choice(NAMES)), ("Subject", subject),
               ("Date", "Tue, %02d Mar 2021 %02d:%02d:00 +0000" % (rng.randint(1, 28), rng.randint(0, 23),
@@ -75,168 +160,354 @@ def new_message(rng, number):
         fields.append(("Message-ID", "<gen%d.%d@example.com>" % (number, rng.randrange(10 ** 6))))
     if rng.random() < 0.5:
         fields.append(("X-Mailer", "Generator %d" % rng.randint(1, 9)))
-    if rng.random() < 0.5:
-        fields.append(("X-Spam-Score", "%d.%d" % (rng.randint(0, 9), rng.randint(0, 9))))
     fields.append(("MIME-Version", "1.0"))
-    return {
-        "fields": fields, "shape": shape, "charset": charset, "plain": plain, "html": html,
-        "attachments": attachments, "boundary": "b%d_%d" % (number, rng.randrange(10 ** 6)),
-    }
+    return {"fields": fields, "body": body}
+
+
+def nodes(node):
+    yield node
+    for child in node.get("children", []):
+        yield from nodes(child)
+
+
+def leaves(message):
+    return [n for n in nodes(message["body"]) if n["node"] in ("text", "file")]
+
+
+# --- how a structure is written -----------------------------------------------------------------
+
+def usual_encoding(node):
+    if node["node"] == "text":
+        return "7bit" if node["charset"] == "us-ascii" else "quoted-printable"
+    return "7bit" if node["text_file"] else "base64"
+
+
+def allowed_encodings(node):
+    """The transfer encodings that can carry the node's bytes (RFC 2045)."""
+    if node["node"] == "file" and not node["text_file"]:
+        return ["base64", "quoted-printable"]
+    if node["node"] == "text" and node["charset"] != "us-ascii":
+        return ["8bit", "quoted-printable", "base64"]
+    return ["7bit", "8bit", "quoted-printable", "base64"]
 
 
 def default_form(message):
-    """How a structure is written: each text part's transfer encoding and line lengths, line ends."""
-    single = message["shape"] in ("plain", "html")
-    ascii_only = message["charset"] == "us-ascii"
-    return {
-        "eol": CRLF,
-        "plain_cte": "7bit" if ascii_only else "quoted-printable",
-        "html_cte": "7bit" if ascii_only else "quoted-printable",
-        "qp_width": 76, "b64_width": 76, "fold": " ", "colon_blank": True, "moved": False,
-        "single": single,
-    }
+    """Each leaf's transfer encoding, line widths, parameter spelling; the file's line ends."""
+    form = {"eol": CRLF, "qp_width": 76, "b64_width": 76, "encodings": {}, "rfc2231": set(), "boundaries": {},
+            "trace": [], "fold_seed": None, "fold_tab": False, "end": CRLF, "malformed": None, "inner": {}}
+    for index, leaf in enumerate(leaves(message)):
+        form["encodings"][index] = usual_encoding(leaf)
+    return form
 
 
-def encode_text(text, charset, cte, form):
-    data = text.encode(charset)
+def b64(data, width):
+    flat = base64.b64encode(data).decode("ascii")
+    return CRLF.join(flat[i:i + width] for i in range(0, len(flat), width)) + CRLF if flat else ""
+
+
+def qp(data, width, binary):
+    """Quoted-printable of the bytes: line text keeps its CR LF as hard breaks, binary data has none."""
+    units = [data] if binary else data.split(b"\r\n")
+    out = []
+    for number, line in enumerate(units):
+        encoded = []
+        for index, byte in enumerate(line):
+            last = index == len(line) - 1
+            plain = 33 <= byte <= 126 and byte != 61 or (byte == 32 and not last and not binary)
+            encoded.append(chr(byte) if plain else "=%02X" % byte)
+        row = ""
+        for piece in encoded:
+            if len(row) + len(piece) > width - 1:
+                out.append(row + "=")
+                row = ""
+            row += piece
+        if number < len(units) - 1 or binary or row:
+            out.append(row)
+    text = CRLF.join(out)
+    if not binary and data.endswith(b"\r\n"):
+        return text + CRLF if not text.endswith(CRLF) else text
+    # A last soft line break: the encoded text ends in a line end that the data does not have.
+    return text + "=" + CRLF if text else ""
+
+
+def encode_body(data, cte, form, binary):
     if cte == "base64":
-        flat = base64.b64encode(data).decode("ascii")
-        width = form["b64_width"]
-        return CRLF.join(flat[i:i + width] for i in range(0, len(flat), width)) + CRLF
+        return b64(data, form["b64_width"])
     if cte == "quoted-printable":
-        out = []
-        for line in data.split(b"\r\n")[:-1]:
-            encoded = ""
-            for index, byte in enumerate(line):
-                trailing_blank = byte in (0x20, 0x09) and index == len(line) - 1
-                piece = chr(byte) if 33 <= byte <= 126 and byte != 61 or (byte == 32 and not trailing_blank) \
-                    else "=%02X" % byte
-                encoded += piece
-            # soft line breaks at the form's width (never inside an escape)
-            width = form["qp_width"]
-            while len(encoded) > width:
-                cut = width - 1
-                while encoded[cut - 2:cut].find("=") >= 0 and cut > 3:
-                    cut -= 1
-                out.append(encoded[:cut] + "=")
-                encoded = encoded[cut:]
-            out.append(encoded)
-        return CRLF.join(out) + CRLF
-    return text if charset == "us-ascii" else data.decode(charset)
+        return qp(data, form["qp_width"], binary)
+    return data.decode("latin-1")
 
 
-def text_part(kind, message, form):
-    cte = form[kind + "_cte"]
-    body = encode_text(message[kind], message["charset"], cte, form)
-    head = ["Content-Type: text/%s; charset=%s" % (kind if kind == "html" else "plain", message["charset"]),
-            "Content-Transfer-Encoding: " + cte]
+def parameter(name, value, split):
+    """One parameter as RFC 2045 writes it, or split into RFC 2231 continuations (the name as
+    encoded UTF-8 where it holds other letters than ASCII)."""
+    if all(ord(c) < 128 for c in value) and not split:
+        return '%s="%s"' % (name, value)
+    if all(ord(c) < 128 for c in value):
+        pieces = [value[i:i + 12] for i in range(0, len(value), 12)] or [""]
+        return ";\r\n ".join('%s*%d="%s"' % (name, i, p) for i, p in enumerate(pieces))
+    encoded = urllib.parse.quote(value.encode("utf-8"), safe="")
+    if not split:
+        return "%s*=utf-8''%s" % (name, encoded)
+    pieces = [encoded[i:i + 15] for i in range(0, len(encoded), 15)]
+    # A piece must not cut a %XX escape.
+    fixed, carry = [], ""
+    for piece in pieces:
+        piece = carry + piece
+        cut = piece.rfind("%")
+        carry = piece[cut:] if cut >= len(piece) - 2 and cut >= 0 else ""
+        fixed.append(piece[:len(piece) - len(carry)])
+    if carry:
+        fixed.append(carry)
+    fixed = [p for p in fixed if p]
+    return ";\r\n ".join("%s*%d*=%s" % (name, i, ("utf-8''" if i == 0 else "") + p) for i, p in enumerate(fixed))
+
+
+def render_node(node, form, counter, path, rng=None):
+    """(header lines, body text) of a node; counter numbers the leaves in document order; with
+    rng the node's header lines are folded again."""
+    head, body = render_node_plainly(node, form, counter, path, rng)
+    if rng is not None:
+        head = [fold(line, rng, form["fold_tab"]) for line in head]
     return head, body
+
+
+def render_node_plainly(node, form, counter, path, rng):
+    if node["node"] == "multi":
+        boundary = form["boundaries"].get(path, node["boundary"])
+        split = ("boundary", path) in form["rfc2231"]
+        head = ["Content-Type: multipart/%s; %s" % (node["subtype"], parameter("boundary", boundary, split))]
+        if form["malformed"] == "unfound" and path == ():
+            boundary = "not-" + boundary.replace(" ", "-")
+        if form["malformed"] == "no boundary" and path == ():
+            head = ["Content-Type: multipart/%s" % node["subtype"]]
+        body = "This is a message in MIME format." + CRLF if path == () else ""
+        for index, child in enumerate(node["children"]):
+            if child["node"] == "blank":
+                body += "--" + boundary + CRLF + CRLF  # a part without header or body
+                continue
+            child_head, child_body = render_node(child, form, counter, path + (index,), rng)
+            # The line break before a boundary line is that line's (RFC 2046): an empty body has
+            # none of its own, the blank line that ends the part's header block serves.
+            body += "--" + boundary + CRLF + CRLF.join(child_head) + CRLF + CRLF + child_body
+            if child_body:
+                body += CRLF
+        body += "--" + boundary + "--" + (form["end"] if path == () else "")
+        return head, body
+    if node["node"] == "enclosed":
+        inner = node["message"]
+        text = render(inner, form["inner"].get(path) or default_form(inner)).decode("latin-1")
+        return ["Content-Type: message/rfc822"], text
+    index = counter[0]
+    counter[0] += 1
+    cte = form["encodings"][index]
+    if node["node"] == "text":
+        data = node["text"].encode(node["charset"])
+        head = ["Content-Type: text/%s; charset=%s" % (node["kind"], node["charset"])]
+        body = encode_body(data, cte, form, False)
+    else:
+        split = ("name", index) in form["rfc2231"]
+        head = ["Content-Type: %s; %s" % (node["type"], parameter("name", node["name"], split)),
+                "Content-Disposition: %s; %s" % (node["disposition"], parameter("filename", node["name"], split))]
+        if node["cid"]:
+            head.append("Content-ID: <%s>" % node["cid"])
+        body = encode_body(node["data"], cte, form, not node["text_file"])
+    head.append("Content-Transfer-Encoding: " + cte)
+    return head, body
+
+
+def fold(line, rng, tab):
+    """The header line folded again before some of its blanks (RFC 5322 3.2.2), inside quoted
+    strings too; with tab, some folds put a tab in the blank's place, as some clients do."""
+    name, _, value = line.partition(":")
+    out = name + ":"
+    at = 0
+    quoted = False
+    # Python's email reads no transfer encoding folded right after its colon: that fold is left out.
+    first = 1 if name.lower() == "content-transfer-encoding" else 0
+    while at < len(value):
+        c = value[at]
+        if c == '"':
+            quoted = not quoted
+        if c == " " and at >= first and at + 1 < len(value) and value[at + 1] not in " \r\n" and \
+                rng.random() < 0.3:
+            # A tab in a blank's place would change a quoted string (a boundary): only outside.
+            out += CRLF + ("\t" if tab and not quoted and rng.random() < 0.5 else " ")
+        elif c == "\r" and value[at:at + 3] in ("\r\n ", "\r\n\t"):
+            out += value[at:at + 3]
+            at += 3
+            continue
+        else:
+            out += c
+        at += 1
+    return out
 
 
 def render(message, form):
     """The message file's bytes."""
-    fields = list(message["fields"])
-    if form["moved"]:
-        # The uncompared-looking fields go elsewhere in the header block.
-        moving = [f for f in fields if f[0].startswith("X-")]
-        fields = [f for f in fields if not f[0].startswith("X-")]
-        for field in moving:
-            fields.insert(form["moved_at"] % (len(fields) + 1), field)
-    head = []
-    for name, value in fields:
-        if name == "Subject" and len(value) > 30 and form["fold"] != " ":
-            cut = value.rfind(" ", 0, 30)
-            if cut > 0:
-                value = value[:cut] + CRLF + form["fold"] + value[cut + 1:]
-        elif name == "Subject" and len(value) > 30:
-            cut = value.rfind(" ", 0, 30)
-            if cut > 0:
-                value = value[:cut] + CRLF + " " + value[cut + 1:]
-        head.append(name + (": " if form["colon_blank"] else ":") + value)
-    shape = message["shape"]
-    boundary = message["boundary"]
-    body = []
-    if shape in ("plain", "html"):
-        part_head, part_body = text_part(shape, message, form)
-        head.extend(part_head)
-        text = CRLF.join(head) + CRLF + CRLF + part_body
-    else:
-        alt = "alt_" + boundary
-        if shape == "alt":
-            head.append('Content-Type: multipart/alternative; boundary="%s"' % alt)
-        else:
-            head.append('Content-Type: multipart/mixed; boundary="%s"' % boundary)
-        inner = []
-        for kind in ("plain", "html"):
-            part_head, part_body = text_part(kind, message, form)
-            # The line break before the next boundary line is that line's (RFC 2046): a text written
-            # as it is takes one more, Base64 data ends its last line with it.
-            if form[kind + "_cte"] != "base64":
-                part_body += CRLF
-            inner.append("--" + alt + CRLF + CRLF.join(part_head) + CRLF + CRLF + part_body)
-        alternative = "".join(inner) + "--" + alt + "--" + CRLF
-        if shape == "alt":
-            text = CRLF.join(head) + CRLF + CRLF + alternative
-        else:
-            parts = ["--" + boundary + CRLF + 'Content-Type: multipart/alternative; boundary="%s"' % alt +
-                     CRLF + CRLF + alternative]
-            for name, data in message["attachments"]:
-                flat = base64.b64encode(data).decode("ascii")
-                width = form["b64_width"]
-                encoded = CRLF.join(flat[i:i + width] for i in range(0, len(flat), width)) + CRLF
-                parts.append("--" + boundary + CRLF + 'Content-Type: application/octet-stream; name="%s"' % name +
-                             CRLF + 'Content-Disposition: attachment; filename="%s"' % name + CRLF +
-                             "Content-Transfer-Encoding: base64" + CRLF + CRLF + encoded)
-            text = CRLF.join(head) + CRLF + CRLF + "".join(parts) + "--" + boundary + "--" + CRLF
-    data = text.encode("utf-8") if message["charset"] != "iso-8859-1" else text.encode("iso-8859-1")
+    rng = random.Random(form["fold_seed"]) if form["fold_seed"] is not None else None
+    head = ["%s: %s" % field for field in form["trace"]]
+    head += ["%s: %s" % field for field in message["fields"]]
+    if rng is not None:
+        head = [fold(line, rng, form["fold_tab"]) for line in head]
+    part_head, body = render_node(message["body"], form, [0], (), rng)
+    head += part_head
+    text = CRLF.join(head) + CRLF + CRLF + body
+    data = text.encode("latin-1")  # every character stands for a byte
     if form["eol"] != CRLF:
         data = data.replace(b"\r\n", b"\n")
     return data
 
 
-def equal_forms(rng, message):
-    """Forms the reader reads as the default form: each a change of one kind."""
+# --- copies and near-copies ---------------------------------------------------------------------
+
+TRACE = [("Received", "from relay%d.example.net (relay%d.example.net [192.0.2.%d])\r\n\tby mx.example.com "
+                      "with ESMTP id %d; Tue, 2 Mar 2021 10:00:00 +0000"),
+         ("Return-Path", "<list%d-bounces@example.org>"), ("Delivered-To", "user%d@example.com"),
+         ("X-Mozilla-Status", "000%d")]
+
+
+def enclosed_paths(node, path=()):
+    if node["node"] == "enclosed":
+        yield path, node
+    for index, child in enumerate(node.get("children", [])):
+        yield from enclosed_paths(child, path + (index,))
+
+
+def reencoded(rng, message):
+    """A form whose parts are re-encoded at random, those of an enclosed message too."""
+    form = default_form(message)
+    for index, leaf in enumerate(leaves(message)):
+        if rng.random() < 0.6:
+            form["encodings"][index] = rng.choice(allowed_encodings(leaf))
+    form["inner"] = {path: reencoded(rng, node["message"]) for path, node in enclosed_paths(message["body"])}
+    return form
+
+
+def refolded(rng, message, tab):
+    """A form whose header lines are folded again, those of an enclosed message too."""
+    form = dict(default_form(message), fold_seed=rng.randrange(10 ** 9), fold_tab=tab)
+    form["inner"] = {path: refolded(rng, node["message"], tab) for path, node in enclosed_paths(message["body"])}
+    return form
+
+
+def copy_forms(rng, message):
+    """Forms a relay, a server or a client gives the same message: each one change, or a few."""
     base = default_form(message)
     forms = []
-    change = dict(base, eol="\n")
-    forms.append(("LF line ends", change))
-    forms.append(("Base64 lines of 64", dict(base, b64_width=64,
-                                            plain_cte="base64" if not base["single"] else base["plain_cte"])))
-    if not base["single"]:
-        other = rng.choice(["base64", "quoted-printable"])
-        forms.append(("HTML part re-encoded " + other, dict(base, html_cte=other)))
-        forms.append(("plain part re-encoded base64", dict(base, plain_cte="base64", b64_width=rng.choice([60, 72, 76]))))
-    if base["plain_cte"] == "quoted-printable" or base["html_cte"] == "quoted-printable":
-        forms.append(("quoted-printable lines of 40", dict(base, qp_width=40)))
-    forms.append(("folded with a tab", dict(base, fold="\t")))
-    forms.append(("no blank after the colon", dict(base, colon_blank=False)))
-    forms.append(("fields moved", dict(base, moved=True, moved_at=rng.randrange(9))))
+    count = len(leaves(message))
+    multis = [path for path, node in multi_paths(message["body"])]
+    if count:
+        forms.append(("parts re-encoded", reencoded(rng, message)))
+        forms.append(("line widths", dict(copy.deepcopy(base), b64_width=rng.choice([60, 64, 72]),
+                                          qp_width=rng.choice([40, 60, 73]))))
+    forms.append(("headers folded again", refolded(rng, message, False)))
+    forms.append(("headers folded with tabs", refolded(rng, message, True)))
+    form = copy.deepcopy(base)
+    form["rfc2231"] = {("boundary", p) for p in multis} | {("name", i) for i in range(count)}
+    forms.append(("RFC 2231 continuations", form))
+    if multis:
+        form = copy.deepcopy(base)
+        form["boundaries"] = {p: "=_relay_%d_%d" % (len(p), rng.randrange(10 ** 6)) for p in multis}
+        forms.append(("other boundaries", form))
+        forms.append(("another end after the closing boundary", dict(copy.deepcopy(base), end=rng.choice(["", CRLF * 2]))))
+    trace = []
+    for name, value in rng.sample(TRACE, rng.randint(1, 3)):
+        trace.append((name, value.replace("%d", str(rng.randrange(100)))))
+    forms.append(("trace fields added", dict(copy.deepcopy(base), trace=trace)))
+    forms.append(("LF line ends", dict(copy.deepcopy(base), eol="\n")))
+    # A few changes at once.
+    mixed = copy.deepcopy(base)
+    for _, other in rng.sample(forms, min(3, len(forms))):
+        for key, value in other.items():
+            if value != base[key]:
+                mixed[key] = copy.deepcopy(value)
+    forms.append(("several changes", mixed))
     return forms
 
 
+def multi_paths(node, path=()):
+    if node["node"] == "multi":
+        yield path, node
+        for index, child in enumerate(node["children"]):
+            yield from multi_paths(child, path + (index,))
+
+
 def near_copies(rng, message):
-    """Structures that differ from the message in one small thing."""
+    """Structures (with forms) that differ from the message in one small thing."""
     out = []
-    changed = dict(message)
-    text = message["plain"]
-    at = rng.randrange(len(text) - 2)
-    while text[at] in "\r\n":
+    base = default_form(message)
+    texts = [n for n in nodes(message["body"]) if n["node"] == "text"]
+    files = [n for n in nodes(message["body"]) if n["node"] == "file"]
+    if texts:
+        changed = copy.deepcopy(message)
+        node = [n for n in nodes(changed["body"]) if n["node"] == "text"][rng.randrange(len(texts))]
+        text = node["text"]
         at = rng.randrange(len(text) - 2)
-    replacement = "x" if text[at] != "x" else "y"
-    changed["plain"] = text[:at] + replacement + text[at + 1:]
-    changed["html"] = message["html"]
-    out.append(("one byte of the plain text", changed))
-    changed = dict(message, plain=message["plain"].replace(" ", " extra ", 1),
-                   html=message["html"].replace(" ", " extra ", 1))
-    out.append(("one word more", changed))
-    fields = [(n, v.replace("2021", "2022") if n == "Date" else v) for n, v in message["fields"]]
-    out.append(("another date", dict(message, fields=fields)))
-    if message["attachments"]:
-        name, data = message["attachments"][0]
-        flipped = bytes([data[0] ^ 1]) + data[1:]
-        out.append(("one attachment byte", dict(message, attachments=[(name, flipped)] + message["attachments"][1:])))
-        out.append(("attachment renamed", dict(message, attachments=[("other-" + name, data)] +
-                                               message["attachments"][1:])))
+        while text[at] in "\r\n<>":
+            at = rng.randrange(len(text) - 2)
+        node["text"] = text[:at] + ("x" if text[at] != "x" else "y") + text[at + 1:]
+        out.append(("one byte of a text", changed, base))
+        changed = copy.deepcopy(message)
+        for node in nodes(changed["body"]):
+            if node["node"] == "text":
+                node["text"] = node["text"].replace(" ", " extra ", 1)
+        out.append(("one word more", changed, base))
+    changed = copy.deepcopy(message)
+    changed["fields"] = [(n, v.replace("2021", "2022") if n == "Date" else v) for n, v in message["fields"]]
+    out.append(("another date", changed, base))
+    for path, node in enclosed_paths(message["body"]):
+        changed = copy.deepcopy(message)
+        inner = dict(enclosed_paths(changed["body"]))[path]["message"]
+        inner["fields"] = [(n, v + " again" if n == "Subject" else v) for n, v in inner["fields"]]
+        out.append(("the forwarded message's subject", changed, base))
+        out.append(("the forwarded message's subject, re-encoded", changed, reencoded(rng, changed)))
+    if files:
+        index = rng.randrange(len(files))
+        changed = copy.deepcopy(message)
+        node = [n for n in nodes(changed["body"]) if n["node"] == "file"][index]
+        node["data"] = bytes([node["data"][0] ^ 1]) + node["data"][1:] if node["data"] else b"x"
+        if node["text_file"]:
+            node["data"] = node["data"].replace(b"\r", b"").replace(b"\n", b"\r\n").replace(b"\x00", b"")
+        form = copy.deepcopy(base)
+        leaf = leaves(changed).index(node)
+        form["encodings"][leaf] = rng.choice(allowed_encodings(node))
+        out.append(("one file byte, re-encoded", changed, form))
+        changed = copy.deepcopy(message)
+        node = [n for n in nodes(changed["body"]) if n["node"] == "file"][index]
+        node["name"] = "other-" + node["name"]
+        out.append(("file renamed", changed, base))
+    return out
+
+
+def malformed(rng, number):
+    """Messages the world sends broken: (description, message, form) of equal headers."""
+    out = []
+    fields = [("From", rng.choice(NAMES)), ("To", rng.choice(NAMES)), ("Subject", "broken %d" % number),
+              ("Date", "Wed, 03 Mar 2021 09:00:00 +0000"), ("MIME-Version", "1.0")]
+    kind = rng.choice(["unfound", "no boundary", "empty parts", "empty file"])
+    for variant in range(2):
+        text = new_text(rng, "plain", "us-ascii")
+        body = {"node": "multi", "subtype": "mixed", "boundary": "broken%d" % number, "children": [text]}
+        message = {"fields": fields, "body": body}
+        form = default_form(message)
+        if kind in ("unfound", "no boundary"):
+            form["malformed"] = kind
+        elif kind == "empty parts":
+            body["children"] = [{"node": "blank"}, text,
+                                 {"node": "text", "kind": "plain", "charset": "us-ascii", "text": ""}]
+            form = default_form(message)
+        else:
+            empty = {"node": "file", "type": "image/gif", "name": "empty%d.gif" % number, "data": b"",
+                     "text_file": False, "disposition": "attachment", "cid": None}
+            body["children"] = [text, empty]
+            form = default_form(message)
+        out.append(("%s, variant %d" % (kind, variant), message, form))
+        if kind == "empty file":
+            # the same empty file declared Base64 and declared nothing at all
+            other = copy.deepcopy(form)
+            other["encodings"][1] = "base64" if form["encodings"][1] != "base64" else "7bit"
+            out.append(("%s, variant %d, other declaration" % (kind, variant), message, other))
     return out
 
 
@@ -255,8 +526,12 @@ def crc_twins(rng):
 # --- the model ----------------------------------------------------------------------------------
 
 def unfold(value):
-    # A continuation line joins its field after CR LF TAB, less its first blank or tab.
-    return re.sub(r"\r?\n[ \t]", "\r\n\t", value)
+    """RFC 5322 unfolding, a fold's white space read as one blank, the blanks after the colon gone."""
+    return re.sub(r"\r?\n[ \t]", " ", value).lstrip(" \t")
+
+
+def with_crlf(text):
+    return re.sub(r"(?<!\r)\n", "\r\n", text)
 
 
 def decoded_text(part):
@@ -266,29 +541,51 @@ def decoded_text(part):
         text = raw.decode(charset)
     except (LookupError, UnicodeDecodeError):
         text = raw.decode("latin-1")
-    return re.sub(r"(?<!\r)\n", "\r\n", text)
+    return with_crlf(text)
 
 
-def read_file(data):
-    """What the model compares of one file: header fields, texts, attachments, Message-Id."""
-    msg = email.message_from_bytes(data, policy=email.policy.compat32)
-    fields = [(name, unfold(value)) for name, value in msg._headers]
-    plain, html, attachments = "", "", []
-    for part in msg.walk():
+def read_message(msg):
+    """What the model compares of one parsed message."""
+    fields = [(name, unfold(value)) for name, value in msg.raw_items()
+              if name.lower() != "content-transfer-encoding"]
+    texts = {"plain": "", "html": ""}
+    attachments = []
+
+    def visit(part):
+        ctype = part.get_content_type()
+        if ctype == "message/rfc822":
+            inner = part.get_payload()[0] if isinstance(part.get_payload(), list) else part.get_payload()
+            attachments.append(("Message.eml", ("enclosed", read_message(inner)["all"])))
+            return
         if part.is_multipart():
-            continue
-        filename = part.get_filename()
-        if filename is not None:
-            attachments.append((filename, part.get_payload(decode=True) or b""))
-        elif part.get_content_type() == "text/plain":
-            plain += decoded_text(part)
-        elif part.get_content_type() == "text/html":
-            html += decoded_text(part)
+            for child in part.iter_parts():
+                visit(child)
+            return
+        if part.get_content_maintype() == "multipart":
+            # no part can be found in it: its body is read whole, as text
+            texts["plain"] += with_crlf((part.get_payload(decode=True) or b"").decode("latin-1"))
+            return
+        disposition = part.get_content_disposition()
+        if ctype in ("text/plain", "text/html") and disposition != "attachment":
+            texts["plain" if ctype == "text/plain" else "html"] += decoded_text(part)
+            return
+        attachments.append((part.get_filename(), part.get_payload(decode=True) or b""))
+
+    visit(msg)
     message_id = ""
     for name, value in fields:
         if name.lower() == "message-id":
             message_id = value
-    return {"fields": fields, "plain": plain, "html": html, "attachments": attachments, "message_id": message_id}
+    read = {"fields": fields, "plain": texts["plain"], "html": texts["html"], "attachments": attachments,
+            "message_id": message_id}
+    read["all"] = (tuple(fields), texts["plain"], texts["html"], tuple(attachments))
+    return read
+
+
+def read_file(data):
+    """The file read as the store's line ends CR LF, with Python's email package (modern policy)."""
+    data = re.sub(b"(?<!\r)\n", b"\r\n", data)
+    return read_message(email.message_from_bytes(data, policy=email.policy.default))
 
 
 def material(read, s, folder):
@@ -364,37 +661,43 @@ ODD_NAMES = [b"caf\xe9 ", b"bad\xff\xfe", b"line\r\nbreak", b"tab\there", b"nel\
 
 
 def build_store(rng, count, work):
-    """Writes the source folders; returns the list of (folder, source name, description)."""
-    families = []
+    """Writes the source folders; returns the folders and the list of (folder, source name, description)."""
     files = []  # (folder, bytes, description)
     folders = ["Gen1", "Gen2"]
     number = 0
     while len(files) < count:
         number += 1
+        folder = rng.choice(folders)
+        roll = rng.random()
+        if roll < 0.06:
+            for label, message, form in malformed(rng, number):
+                files.append((folder, render(message, form), "message %d, %s" % (number, label)))
+            continue
         message = new_message(rng, number)
         form = default_form(message)
-        folder = rng.choice(folders)
         files.append((folder, render(message, form), "message %d" % number))
-        roll = rng.random()
-        if roll < 0.55:
-            forms = equal_forms(rng, message)
+        if roll < 0.6:
+            forms = copy_forms(rng, message)
             for label, other in rng.sample(forms, rng.randint(1, min(3, len(forms)))):
                 copy_folder = folder if rng.random() < 0.8 else rng.choice(folders)
                 files.append((copy_folder, render(message, other), "message %d, %s" % (number, label)))
-        elif roll < 0.8:
-            for label, changed in rng.sample(near_copies(rng, message), 2):
-                files.append((folder, render(changed, form), "message %d, %s" % (number, label)))
+        elif roll < 0.85:
+            changes = near_copies(rng, message)
+            for label, changed, other in rng.sample(changes, min(2, len(changes))):
+                files.append((folder, render(changed, other), "message %d, %s" % (number, label)))
                 if rng.random() < 0.3:
-                    files.append((folder, render(changed, form), "message %d, %s, copy" % (number, label)))
+                    label2, form2 = rng.choice(copy_forms(rng, changed))
+                    files.append((folder, render(changed, form2), "message %d, %s, %s" % (number, label, label2)))
         else:
             files.append((folder, render(message, form), "message %d, byte copy" % number))
     # Bodies of equal CRC-32 and length, each with a copy: equal keys, different material.
     first, second = crc_twins(rng)
     twin = new_message(rng, number + 1)
-    twin["shape"], twin["charset"] = "plain", "us-ascii"
     prefix = words(rng, 3)
     for token, label in ((first, "twin A"), (second, "twin B"), (second, "twin B, copy"), (first, "twin A, copy")):
-        files.append(("Gen1", render(dict(twin, plain=prefix + " " + token + CRLF), default_form(twin)), label))
+        message = dict(twin, body={"node": "text", "kind": "plain", "charset": "us-ascii",
+                                   "text": prefix + " " + token + CRLF})
+        files.append(("Gen1", render(message, default_form(message)), label))
     layout = []
     for folder in folders:
         os.makedirs(os.path.join(work, "src", folder), exist_ok=True)

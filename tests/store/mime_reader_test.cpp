@@ -397,11 +397,12 @@ TEST(MimeReader, SavedPartsHoldTheirContent)
     ScratchFolder folder;
     CMimeMessage message;
     ASSERT_TRUE(message.LoadFromFile(Wide(FixturePath("encodings.eml")), folder.Text(), 0, 0, MimeLoadScan));
-    // Quoted-printable files are saved undecoded, without the line break of the next boundary.
-    EXPECT_EQ(folder.Read("notes.txt"), "a=3Db");
+    // Quoted-printable files are saved decoded, as Base64 ones are, without the line break of
+    // the next boundary; the part then says Base64, the encoding it is written back in.
+    EXPECT_EQ(folder.Read("notes.txt"), "a=b");
     EXPECT_EQ(folder.Read("doc.pdf"), "%PDF-1.4 tiny");
     ASSERT_EQ(message.children.size(), 4u);
-    EXPECT_EQ(message.children[2].transferEncoding, MimeEncodingQuotedPrintable);
+    EXPECT_EQ(message.children[2].transferEncoding, MimeEncodingBase64);
     // Decoded text parts become 8bit, in the model and in their header field.
     EXPECT_EQ(message.children[0].transferEncoding, MimeEncoding8Bit);
     std::string value;

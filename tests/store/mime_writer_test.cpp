@@ -175,7 +175,7 @@ TEST(MimeWriter, ComposedMessageReadsBackInScanMode)
 }
 
 // Each part is written in the transfer encoding its header names: a decoded text says
-// "8bit", a quoted-printable file part was saved undecoded and goes out as it came in.
+// "8bit", a quoted-printable file part was saved decoded and says (and goes out in) Base64.
 TEST(MimeWriter, PartsKeepEncodingsTheirHeadersName)
 {
     ScratchFolder folder;
@@ -186,7 +186,7 @@ TEST(MimeWriter, PartsKeepEncodingsTheirHeadersName)
               std::string::npos);
     // The text's own last line end, then the one that belongs to the boundary line.
     EXPECT_NE(text.find("Content-Transfer-Encoding: 8bit\r\n\r\n<p>Caf\xC3\xA9</p>\r\n\r\n--enc"), std::string::npos);
-    EXPECT_NE(text.find("Content-Transfer-Encoding: quoted-printable\r\n\r\na=3Db\r\n--enc"), std::string::npos);
+    EXPECT_NE(text.find("Content-Transfer-Encoding: base64\r\n\r\nYT1i\r\n--enc"), std::string::npos);
     EXPECT_NE(text.find("Content-Transfer-Encoding: base64\r\n\r\nJVBERi0xLjQgdGlueQ==\r\n--enc--"),
               std::string::npos);
 }

@@ -63,6 +63,30 @@ TEST(GetHeaderParameterA, WorksOnUtf8)
     EXPECT_EQ(GetHeaderParameterA("attachment; filename=x.txt", "name"), "");
 }
 
+// A value as the reader keeps it (a fold as CR LF TAB) and as a file writes it read as one line,
+// the white space of each fold as one blank: what Python's email reads of the same fields.
+TEST(GetHeaderParameter, ReadsFoldedValuesAsOneLine)
+{
+    const struct {
+        std::string value;
+        std::string name;
+        std::string result;
+    } cases[] = {
+        {"multipart/mixed; boundary=\"simple\r\n\tbound\"", "boundary", "simple bound"},
+        {"multipart/mixed; boundary=\"simple\r\n bound\"", "boundary", "simple bound"},
+        {"multipart/mixed; boundary=\"simple\n bound\"", "boundary", "simple bound"},
+        {"multipart/mixed; boundary=\r\n\t\"b-C\"", "boundary", "b-C"},
+        {"multipart/mixed;\r\n\tcharset=us-ascii;\r\n\tboundary=\"b-F\"", "boundary", "b-F"},
+        {"attachment;\r\n\tfilename=\"caf\xC3\xA9\r\n\t  menu.txt\"", "filename", "caf\xC3\xA9   menu.txt"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value);
+        EXPECT_EQ(GetHeaderParameterA(c.value, c.name), c.result);
+    }
+    EXPECT_EQ(UnfoldHeaderValueA("a\r\n\tb\r\n c\nd"), "a b cd");
+    EXPECT_EQ(UnfoldHeaderValue(u"a\r\n\t b"), u"a  b");
+}
+
 TEST(PriorityToText, NamesAndNumbers)
 {
     EXPECT_EQ(PriorityToText(0, false), u"Normal");

@@ -35,6 +35,8 @@ TEST(DecodeQuotedPrintable, EscapeRules)
         {"ab=4", false, "ab"},          // or in "=" and one byte
         {"=\xC3\xA9", false, "\xC3\xA9"}, // bytes of 128 and above are no hex digits
         {"x=\r\ny", false, "xy"},       // soft line break
+        {"x=\r\r\ny", false, "xy"},     // one with a CR too many, as Python's email reads it
+        {"x=\r\r", false, "x"},
         {"x=a\r\ny", false, "x\ny"},   // "=", a byte and the CR dropped, the LF kept
         {"x=G1y", false, "xG1y"},       // only the "=" dropped
         {"x==41", false, "xA"},        // the first "=" dropped, the second starts an escape
