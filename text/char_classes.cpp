@@ -33,12 +33,6 @@ std::u16string KeepLetters(const std::u16string& text)
     return letters;
 }
 
-std::u16string WithoutDirectionControls(std::u16string text)
-{
-    std::erase_if(text, [](char16_t c) { return (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069); });
-    return text;
-}
-
 bool IsUnseenOrLookalikeChar(char32_t c)
 {
     if (c == U' ')

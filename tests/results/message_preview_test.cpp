@@ -15,7 +15,12 @@
 
 #include <QString>
 
+#include <unicode/ubidi.h>
+
 #include <algorithm>
+#include <climits>
+#include <cstdint>
+#include <string_view>
 #include <filesystem>
 #include <fstream>
 
@@ -604,12 +609,106 @@ TEST(MessagePreview, HeaderLinesKeepTheirAddressesLeftToRight)
     const std::u16string value = PreviewAddressValue("=?utf-8?b?15DXkdeS?= <2024@10.example>, b@y.example", spans);
     ASSERT_EQ(value, u"\u05D0\u05D1\u05D2 <2024@10.example>, b@y.example");
     const std::u16string drawn = HeaderValueForDrawing(value, spans);
-    EXPECT_EQ(drawn, u"\u200E\u2068\u05D0\u05D1\u05D2\u2069 \u2066<2024@10.example>\u2069\u2068,\u2069 \u2066b@y.example\u2069");
+    EXPECT_EQ(drawn, u"\u200E\u2068\u05D0\u05D1\u05D2\u2069 \u2066<\u20682024\u2069@\u206810\u2069.\u2068example\u2069>\u2069"
+                     u"\u2068,\u2069 \u2066\u2068b\u2069@\u2068y\u2069.\u2068example\u2069\u2069");
     EXPECT_EQ(WithoutDirectionMarks(drawn), value);
     EXPECT_EQ(HeaderValueForDrawing(u"\u05E9\u05DC\u05D5\u05DD 2024", {}), u"\u200E\u2068\u05E9\u05DC\u05D5\u05DD 2024\u2069");
     // A name cannot carry marks of its own to end an isolate early: they draw nothing and are left out.
     const std::u16string forged = PreviewAddressValue("=?utf-8?b?4oGp4oCu?= <a@x.example>", spans);
     EXPECT_EQ(forged, u"<a@x.example>");
+}
+
+namespace {
+
+// The visual place of each unit of the drawn line, by Unicode's bidirectional algorithm as ICU
+// implements it (a label lays out one paragraph).
+std::vector<int32_t> VisualPlaces(const std::u16string& drawn)
+{
+    UErrorCode status = U_ZERO_ERROR;
+    UBiDi* bidi = ubidi_open();
+    ubidi_setPara(bidi, drawn.data(), static_cast<int32_t>(drawn.size()), UBIDI_DEFAULT_LTR, nullptr, &status);
+    std::vector<int32_t> places(drawn.size());
+    ubidi_getLogicalMap(bidi, places.data(), &status);
+    ubidi_close(bidi);
+    EXPECT_TRUE(U_SUCCESS(status));
+    return places;
+}
+
+} // namespace
+
+// An address holding right-to-left letters is drawn in its written order: its labels, "@" and
+// the dots stand from left to right as they are written; a label keeps only its own direction.
+TEST(MessagePreview, AddressesWithRightToLeftLettersAreDrawnInTheirWrittenOrder)
+{
+    const char* const values[] = {
+        "CEO <\xD7\x93\xD7\x95\xD7\x92\xD7\x9E\xD7\x94@10.example>",
+        "CEO <mallory@\xD7\x93\xD7\x95\xD7\x92\xD7\x9E\xD7\x94.10.example>",
+        "CEO <\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D.2024@evil.example>",
+        "\xD8\xB4\xD9\x84\xD9\x88\xD9\x85 <\xD8\xB4\xD9\x84\xD9\x88\xD9\x85@1.2.\xD8\xB4\xD9\x84\xD9\x88\xD9\x85>, x@9.\xD7\x90",
+    };
+    for (const char* raw : values) {
+        SCOPED_TRACE(raw);
+        std::vector<PreviewTextSpan> spans;
+        const std::u16string value = PreviewAddressValue(raw, spans);
+        ASSERT_FALSE(spans.empty());
+        const std::u16string drawn = HeaderValueForDrawing(value, spans);
+        ASSERT_EQ(WithoutDirectionMarks(drawn), value);
+        const std::vector<int32_t> places = VisualPlaces(drawn);
+        // Where each unit of the value stands in the drawn text.
+        std::vector<size_t> inDrawn;
+        for (size_t i = 0; i < drawn.size(); ++i)
+            if (WithoutDirectionMarks(std::u16string(1, drawn[i])).size() == 1)
+                inDrawn.push_back(i);
+        ASSERT_EQ(inDrawn.size(), value.size());
+        for (const PreviewTextSpan& span : spans) {
+            // The pieces of the address: each label, each separator; each piece wholly left of the next.
+            int32_t rightOfPrevious = -1;
+            for (size_t start = span.start; start < span.end;) {
+                size_t end = start + 1;
+                if (std::u16string_view(u"@.<>").find(value[start]) == std::u16string_view::npos)
+                    while (end < span.end && std::u16string_view(u"@.<>").find(value[end]) == std::u16string_view::npos)
+                        ++end;
+                int32_t left = INT32_MAX;
+                int32_t right = -1;
+                for (size_t i = start; i < end; ++i) {
+                    left = std::min(left, places[inDrawn[i]]);
+                    right = std::max(right, places[inDrawn[i]]);
+                }
+                EXPECT_GT(left, rightOfPrevious) << "piece at " << start;
+                rightOfPrevious = right;
+                start = end;
+            }
+        }
+    }
+}
+
+// A control byte inside an address is part of it, as mail readers read it, and is drawn by its
+// code: the address is never drawn as the address without it.
+TEST(MessagePreview, ControlBytesInAnAddressAreShownByTheirCode)
+{
+    std::vector<unsigned char> bytes;
+    for (unsigned char b = 1; b < 0x20; ++b)
+        if (b != '\t' && b != '\r' && b != '\n')
+            bytes.push_back(b);
+    bytes.push_back(0x7F);
+    static constexpr char16_t kDigits[] = u"0123456789ABCDEF";
+    for (unsigned char b : bytes) {
+        const std::u16string code = std::u16string(u"\\u00") + kDigits[b >> 4] + kDigits[b & 15];
+        const struct {
+            std::string raw;
+            std::u16string address;
+        } rows[] = {
+            {"CEO <ce" + std::string(1, static_cast<char>(b)) + "o@yourcompany.example>", u"<ce" + code + u"o@yourcompany.example>"},
+            {"CEO <ceo@your" + std::string(1, static_cast<char>(b)) + "company.example>", u"<ceo@your" + code + u"company.example>"},
+        };
+        for (const auto& row : rows) {
+            SCOPED_TRACE(static_cast<int>(b));
+            std::vector<PreviewTextSpan> spans;
+            const std::u16string value = PreviewAddressValue(row.raw, spans);
+            ASSERT_EQ(spans.size(), 1u);
+            EXPECT_EQ(value.substr(spans[0].start, spans[0].end - spans[0].start), row.address);
+        }
+    }
 }
 
 TEST(MessagePreview, OnlyRegularFilesAreRead)
