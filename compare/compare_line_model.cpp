@@ -104,7 +104,9 @@ qreal CompareLineDelegate::EstimatedWidth(const STR_LINE& line, const STR_LINE* 
             c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00u);
             units = 2;
         }
-        if (ShownByCode(c, false)) {
+        // A mark may be shown by its code too (one with no letter, or deep in a stack): counted
+        // so, the estimate is never short of the line.
+        if (ShownByCode(c, false) || QChar::isMark(c)) {
             for (char16_t shown : CodeText(c))
                 width += Advance(shown);
         } else {

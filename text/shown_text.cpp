@@ -91,6 +91,48 @@ bool HoldsRightToLeft(std::u16string_view text)
     return false;
 }
 
+bool SeparatesAddressLabels(char16_t c)
+{
+    return c == u'@' || c == u'.' || c == u'<' || c == u'>';
+}
+
+// Each address (a word holding "@") from left to right, its labels between "@", "." and the
+// brackets apart from each other: the labels and the separators stand in their written order
+// however the letters around run, and only a label's own letters may run from right to left.
+std::u16string WithAddressesInOrder(const std::u16string& text)
+{
+    std::u16string ordered;
+    ordered.reserve(text.size() + 16);
+    for (std::size_t at = 0; at < text.size();) {
+        std::size_t end = at;
+        while (end < text.size() && text[end] != u' ' && text[end] != u',' && text[end] != u';')
+            ++end;
+        if (end == at) {
+            ordered += text[at++];
+            continue;
+        }
+        const std::u16string_view word(text.data() + at, end - at);
+        if (word.find(u'@') == std::u16string_view::npos) {
+            ordered.append(word);
+        } else {
+            ordered += u'\u2066';
+            std::size_t label = 0;
+            for (std::size_t i = 0; i <= word.size(); ++i) {
+                if (i < word.size() && !SeparatesAddressLabels(word[i]))
+                    continue;
+                if (i > label)
+                    ordered += kFirstStrongIsolate + std::u16string(word.substr(label, i - label)) + kPopDirectionalIsolate;
+                if (i < word.size())
+                    ordered += word[i];
+                label = i + 1;
+            }
+            ordered += kPopDirectionalIsolate;
+        }
+        at = end;
+    }
+    return ordered;
+}
+
 icu::BreakIterator* CharacterBreaks()
 {
     thread_local std::unique_ptr<icu::BreakIterator> breaks = [] {
@@ -213,7 +255,10 @@ std::u16string ShownText(std::u16string_view text, const ShownTextOptions& optio
         shown.resize(fitsWithCut);
         shown += kShownTextCut;
     }
-    if (options.place == ShownTextPlace::InLine && HoldsRightToLeft(shown))
+    if (!HoldsRightToLeft(shown))
+        return shown;
+    shown = WithAddressesInOrder(shown);
+    if (options.place == ShownTextPlace::InLine)
         return kFirstStrongIsolate + shown + kPopDirectionalIsolate;
     return shown;
 }

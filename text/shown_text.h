@@ -19,6 +19,11 @@
 //
 // A text longer than its most units is cut between two user-perceived characters and ends with
 // "…" (kShownTextCut).
+//
+// In a text that holds right-to-left letters or digits, each address (a word holding "@") is
+// drawn in its written order: it stands in a left-to-right isolate, each of its labels between
+// "@", "." and the brackets in a first-strong isolate of its own, so that "<דוגמה@10.example>"
+// is never drawn as "<10@דוגמה.example>". The isolates draw nothing and take no width.
 #pragma once
 
 #include <cstddef>

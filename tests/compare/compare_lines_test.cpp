@@ -281,21 +281,7 @@ TEST(PanelText, GeneratedMarkedPairsNeverLookTheSame)
                                          LineDisplayText(lines[1][0], false, &lines[0][0])};
         EXPECT_NE(shown[0], shown[1]);
         for (int i = 0; i < 2; ++i) {
-            std::u16string back = shown[i];
-            for (std::size_t at = back.find(u"<U+"); at != std::u16string::npos; at = back.find(u"<U+", at + 1)) {
-                const std::size_t close = back.find(u'>', at);
-                const std::u16string digits = back.substr(at + 3, close - at - 3);
-                const char32_t c = static_cast<char32_t>(std::stoul(std::string(digits.begin(), digits.end()), nullptr, 16));
-                std::u16string unit;
-                if (c > 0xFFFF) {
-                    unit += static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10));
-                    unit += static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF));
-                } else {
-                    unit += static_cast<char16_t>(c);
-                }
-                back.replace(at, close + 1 - at, unit);
-            }
-            EXPECT_EQ(back, lines[i][0].strText);
+            EXPECT_EQ(ReadShownText(shown[i]), lines[i][0].strText);
         }
     }
 }

@@ -28,34 +28,15 @@ QString Q(const std::u16string& text)
     return QString::fromStdU16String(text);
 }
 
-// The text a field's piece of a line stands for: the isolate taken off, each "<U+...>" read as
-// its character, and without the cut mark at its end (cut then tells that it was cut).
+// The field's piece of a line read back (ReadShownText), without the cut mark at its end (cut
+// then tells that it was cut).
 std::u16string ReadBack(const QString& shown, bool& cut)
 {
-    std::u16string text = shown.toStdU16String();
-    if (text.size() >= 2 && text.front() == u'\u2068' && text.back() == u'\u2069')
-        text = text.substr(1, text.size() - 2);
+    std::u16string text = ReadShownText(shown.toStdU16String());
     cut = !text.empty() && text.back() == kShownTextCut;
     if (cut)
         text.pop_back();
-    std::u16string back;
-    for (std::size_t at = 0; at < text.size();) {
-        if (text.compare(at, 3, u"<U+") == 0) {
-            const std::size_t close = text.find(u'>', at);
-            const std::u16string digits = text.substr(at + 3, close - at - 3);
-            const char32_t c = static_cast<char32_t>(std::stoul(std::string(digits.begin(), digits.end()), nullptr, 16));
-            if (c > 0xFFFF) {
-                back += static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10));
-                back += static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF));
-            } else {
-                back += static_cast<char16_t>(c);
-            }
-            at = close + 1;
-        } else {
-            back += text[at++];
-        }
-    }
-    return back;
+    return text;
 }
 
 // The field's text is all there: read back whole, or, where it was cut, its start.

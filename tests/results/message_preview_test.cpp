@@ -4,6 +4,7 @@
 #include "platform/mshtml/element_helpers.h"
 #include "platform/mshtml/html_parser.h"
 #include "results/message_preview.h"
+#include "support/address_order.h"
 #include "support/encoded_header_words.h"
 #include "support/reference_addresses.h"
 #include "support/scratch_folder.h"
@@ -15,12 +16,7 @@
 
 #include <QString>
 
-#include <unicode/ubidi.h>
-
 #include <algorithm>
-#include <climits>
-#include <cstdint>
-#include <string_view>
 #include <filesystem>
 #include <fstream>
 
@@ -618,24 +614,6 @@ TEST(MessagePreview, HeaderLinesKeepTheirAddressesLeftToRight)
     EXPECT_EQ(forged, u"<a@x.example>");
 }
 
-namespace {
-
-// The visual place of each unit of the drawn line, by Unicode's bidirectional algorithm as ICU
-// implements it (a label lays out one paragraph).
-std::vector<int32_t> VisualPlaces(const std::u16string& drawn)
-{
-    UErrorCode status = U_ZERO_ERROR;
-    UBiDi* bidi = ubidi_open();
-    ubidi_setPara(bidi, drawn.data(), static_cast<int32_t>(drawn.size()), UBIDI_DEFAULT_LTR, nullptr, &status);
-    std::vector<int32_t> places(drawn.size());
-    ubidi_getLogicalMap(bidi, places.data(), &status);
-    ubidi_close(bidi);
-    EXPECT_TRUE(U_SUCCESS(status));
-    return places;
-}
-
-} // namespace
-
 // An address holding right-to-left letters is drawn in its written order: its labels, "@" and
 // the dots stand from left to right as they are written; a label keeps only its own direction.
 TEST(MessagePreview, AddressesWithRightToLeftLettersAreDrawnInTheirWrittenOrder)
@@ -653,32 +631,10 @@ TEST(MessagePreview, AddressesWithRightToLeftLettersAreDrawnInTheirWrittenOrder)
         ASSERT_FALSE(spans.empty());
         const std::u16string drawn = HeaderValueForDrawing(value, spans);
         ASSERT_EQ(WithoutDirectionMarks(drawn), value);
-        const std::vector<int32_t> places = VisualPlaces(drawn);
-        // Where each unit of the value stands in the drawn text.
-        std::vector<size_t> inDrawn;
-        for (size_t i = 0; i < drawn.size(); ++i)
-            if (WithoutDirectionMarks(std::u16string(1, drawn[i])).size() == 1)
-                inDrawn.push_back(i);
-        ASSERT_EQ(inDrawn.size(), value.size());
-        for (const PreviewTextSpan& span : spans) {
-            // The pieces of the address: each label, each separator; each piece wholly left of the next.
-            int32_t rightOfPrevious = -1;
-            for (size_t start = span.start; start < span.end;) {
-                size_t end = start + 1;
-                if (std::u16string_view(u"@.<>").find(value[start]) == std::u16string_view::npos)
-                    while (end < span.end && std::u16string_view(u"@.<>").find(value[end]) == std::u16string_view::npos)
-                        ++end;
-                int32_t left = INT32_MAX;
-                int32_t right = -1;
-                for (size_t i = start; i < end; ++i) {
-                    left = std::min(left, places[inDrawn[i]]);
-                    right = std::max(right, places[inDrawn[i]]);
-                }
-                EXPECT_GT(left, rightOfPrevious) << "piece at " << start;
-                rightOfPrevious = right;
-                start = end;
-            }
-        }
+        const LaidOutText laidOut = LayOutText(drawn);
+        ASSERT_EQ(laidOut.plain, value);
+        for (const PreviewTextSpan& span : spans)
+            EXPECT_TRUE(InWrittenOrder(laidOut, span.start, span.end));
     }
 }
 

@@ -58,5 +58,5 @@ while IFS= read -r hit; do
   [ $ok -eq 1 ] && continue
   echo "outside text reaches a widget as it stands (use text/shown_text.h): $hit"
   status=1
-done < <(grep -rnE "$sink" --include='*.cpp' --include='*.h' "${folders[@]}" || true)
+done < <(grep -rnE "$sink" --include='*.cpp' --include='*.h' "${folders[@]}" | grep -E "$outside" || true)
 exit $status

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <cstddef>
 #include <vector>
 
 inline uint32_t HostileTextSeed(uint32_t quick)
@@ -44,6 +45,35 @@ inline std::u16string HostileText(CXorShiftRandom& random)
                 text += u"line\r\n";
         } else {
             text += random.Pick(pieces);
+        }
+    }
+    return text;
+}
+
+// The text a shown text stands for (text/shown_text.h): the isolates it added taken off (the
+// text's own are written by their code), each "<U+...>" read as its character and, where
+// mnemonics were escaped, each "&&" as "&".
+inline std::u16string ReadShownText(std::u16string shown, bool mnemonics = false)
+{
+    std::erase_if(shown, [](char16_t c) { return c >= u'\u2066' && c <= u'\u2069'; });
+    std::u16string text;
+    for (std::size_t at = 0; at < shown.size();) {
+        if (shown.compare(at, 3, u"<U+") == 0) {
+            const std::size_t close = shown.find(u'>', at);
+            const std::u16string digits = shown.substr(at + 3, close - at - 3);
+            const auto c = static_cast<char32_t>(std::stoul(std::string(digits.begin(), digits.end()), nullptr, 16));
+            if (c > 0xFFFF) {
+                text += static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10));
+                text += static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF));
+            } else {
+                text += static_cast<char16_t>(c);
+            }
+            at = close + 1;
+        } else if (mnemonics && shown[at] == u'&') {
+            text += u'&';
+            at += 2;
+        } else {
+            text += shown[at++];
         }
     }
     return text;

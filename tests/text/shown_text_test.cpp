@@ -2,13 +2,13 @@
 // no reordering of the words around it, "&" never a mnemonic, a long text cut with a mark.
 #include <gtest/gtest.h>
 
+#include "support/address_order.h"
 #include "support/hostile_texts.h"
 #include "text/shown_text.h"
 
 #include <unicode/brkiter.h>
 #include <unicode/ubidi.h>
 #include <unicode/unistr.h>
-#include <unicode/utf16.h>
 
 #include <memory>
 #include <string>
@@ -21,37 +21,6 @@ std::string Utf8(const std::u16string& text)
     std::string out;
     icu::UnicodeString(false, text.data(), static_cast<int32_t>(text.size())).toUTF8String(out);
     return out;
-}
-
-// The text back from what is shown: every "<U+...>" read as its character, "&&" as "&" where
-// mnemonics were escaped, the isolate around it taken off.
-std::u16string ReadBack(std::u16string shown, bool mnemonics)
-{
-    if (shown.size() >= 2 && shown.front() == u'\u2068' && shown.back() == u'\u2069')
-        shown = shown.substr(1, shown.size() - 2);
-    std::u16string text;
-    for (std::size_t at = 0; at < shown.size();) {
-        if (shown.compare(at, 3, u"<U+") == 0) {
-            const std::size_t close = shown.find(u'>', at);
-            const std::u16string digits = shown.substr(at + 3, close - at - 3);
-            const char32_t c = static_cast<char32_t>(std::stoul(std::string(digits.begin(), digits.end()), nullptr, 16));
-            if (c > 0xFFFF) {
-                text += U16_LEAD(c);
-                text += U16_TRAIL(c);
-            } else {
-                text += static_cast<char16_t>(c);
-            }
-            at = close + 1;
-            continue;
-        }
-        if (mnemonics && shown[at] == u'&') {
-            text += u'&';
-            at += 2;
-            continue;
-        }
-        text += shown[at++];
-    }
-    return text;
 }
 
 // Where ICU's line breaking must end a line (a hard break) inside the text.
@@ -127,6 +96,31 @@ TEST(ShownText, WritesWhatWouldBreakTheLineOrDrawNothingByItsCode)
     }
 }
 
+// An address among right-to-left letters is drawn in its written order (ICU's layout): its
+// labels, "@" and the dots from left to right, in a list cell and in a line of the program's words.
+TEST(ShownText, AddressesAmongRightToLeftLettersKeepTheirWrittenOrder)
+{
+    const std::u16string hebrew = u"\u05D3\u05D5\u05D2\u05DE\u05D4";
+    const struct {
+        std::u16string text, address;
+    } rows[] = {
+        {hebrew + u" <" + hebrew + u"@10.example>", u"<" + hebrew + u"@10.example>"},
+        {u"CEO <mallory@" + hebrew + u".10.example>", u"<mallory@" + hebrew + u".10.example>"},
+        {u"\u05E9\u05DC\u05D5\u05DD.2024@evil.example", u"\u05E9\u05DC\u05D5\u05DD.2024@evil.example"},
+        {u"\u0634\u0644\u0648\u0645 <x@1.2.\u0634\u0644>, y@\u0663.\u05D0", u"<x@1.2.\u0634\u0644>"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(Utf8(row.text));
+        for (const std::u16string& drawn : {ShownText(row.text), u"To: " + ShownTextInLine(row.text) + u" end."}) {
+            const LaidOutText laidOut = LayOutText(drawn);
+            const std::size_t start = laidOut.plain.find(row.address);
+            ASSERT_NE(start, std::u16string::npos);
+            EXPECT_TRUE(InWrittenOrder(laidOut, start, start + row.address.size()));
+        }
+        EXPECT_EQ(ReadShownText(ShownText(row.text)), row.text);
+    }
+}
+
 TEST(ShownText, EscapesTheMnemonicMarkOnlyWhereItIsRead)
 {
     EXPECT_EQ(ShownMenuText(u"R&D"), u"R&&D");
@@ -152,7 +146,7 @@ TEST(ShownText, CutsALongTextWithAVisibleMarkBetweenCharacters)
         const std::u16string shown = ShownText(text, {ShownTextPlace::Alone, ShownTextMnemonics::None, row.most, ShownTextCoding::Unseen});
         ASSERT_LE(shown.size(), row.most);
         ASSERT_EQ(shown.back(), u'\u2026');
-        const std::u16string kept = ReadBack(shown.substr(0, shown.size() - 1), false);
+        const std::u16string kept = ReadShownText(shown.substr(0, shown.size() - 1), false);
         EXPECT_EQ(text.compare(0, kept.size(), kept), 0);
         EXPECT_EQ(kept.size() % row.unit.size(), 0u);
     }
@@ -168,11 +162,13 @@ TEST(ShownText, GeneratedHostileTextsKeepEveryCharacterOneLineAndTheProgramsWord
         SCOPED_TRACE("seed " + std::to_string(seed) + ", text " + std::to_string(index++));
         const std::u16string inLine =
             ShownText(text, {ShownTextPlace::InLine, ShownTextMnemonics::Escaped, 1u << 20, ShownTextCoding::Unseen});
-        EXPECT_EQ(ReadBack(inLine, true), text);
+        EXPECT_EQ(ReadShownText(inLine, true), text);
         EXPECT_FALSE(HasHardLineBreak(inLine));
         ExpectProgramWordsInPlace(inLine);
         const std::u16string cut = ShownTextInLine(text);
-        EXPECT_LE(cut.size(), kShownTextMostUnits + 2);
+        std::u16string drawn = cut; // the isolates draw nothing
+        std::erase_if(drawn, [](char16_t c) { return c >= u'\u2066' && c <= u'\u2069'; });
+        EXPECT_LE(drawn.size(), kShownTextMostUnits);
         ExpectProgramWordsInPlace(cut);
     }
 }
