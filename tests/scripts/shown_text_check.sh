@@ -34,6 +34,7 @@ allowed=(
   'settings/form_settings.cpp:m_list->item(m_nCategory)->text()' # the program's own page names
   'system/gui/menu_walks.cpp:action->menu()->title()'             # copies of the program's own menus
   'system/gui/menu_walks.cpp:target->addAction(MenuText(action))'
+  'settings/settings_pages.cpp:key(account->FullPath)'           # the path finds the folder's children, shown nowhere
 )
 
 folders=()
@@ -47,10 +48,11 @@ while IFS= read -r hit; do
   text=${rest#*:}
   code=${text%%//*} # a comment names the fields without handing them on
   grep -Eq "$sink" <<<"$code" || continue
-  # What is given: the right of an assignment to a box's text, without the program's words.
-  given=$(sed -E 's/^.*\.([Tt]ext|[Cc]aption|[Dd]etails)[[:space:]]*\+?=([^=])/\2/; s/u?"([^"\\]|\\.)*"/""/g' <<<"$code")
+  # What is given: the right of an assignment to a box's text, without the program's words and
+  # without what the helpers are handed (up to three levels of brackets).
+  given=$(sed -E 's/^.*\.([Tt]ext|[Cc]aption|[Dd]etails)[[:space:]]*\+?=([^=])/\2/; s/u?"([^"\\]|\\.)*"/""/g' <<<"$code" |
+          sed -E "s/$helper([^()]|\(([^()]|\([^()]*\))*\))*\)/SHOWN/g")
   grep -Eq "$outside" <<<"$given" || continue
-  grep -Eq "$helper" <<<"$code" && continue
   ok=0
   for entry in "${allowed[@]}"; do
     [[ $file == "${entry%%:*}" && $code == *"${entry#*:}"* ]] && { ok=1; break; }
