@@ -88,7 +88,7 @@ std::u16string BuildPanelText(const std::string& headerText, const std::u16strin
 
 bool ShownByCode(char32_t c, bool marked)
 {
-    return ShownTextByCode(c) || (marked && IsUnseenOrLookalikeChar(c));
+    return ShownTextByCode(c) || (marked && ShownTextLooksBlank(c));
 }
 
 LineDifference DifferingPart(std::u16string_view own, std::u16string_view other)

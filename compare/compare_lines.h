@@ -38,7 +38,7 @@ std::u16string BuildPanelText(const std::string& headerText, const std::u16strin
 
 // Whether a character of a line is shown by its code (CodeText) rather than as itself: what
 // ShownText always writes by its code (controls, line separators, direction controls, what draws
-// nothing); in a marked line also every blank other than U+0020 (IsUnseenOrLookalikeChar).
+// nothing); in a marked line also every blank other than U+0020 (ShownTextLooksBlank).
 bool ShownByCode(char32_t c, bool marked);
 
 // Where a line differs from the other panel's line: [start, end) in its own units, outside of

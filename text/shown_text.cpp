@@ -1,8 +1,6 @@
 // Text from outside the program as a widget shows it.
 #include "text/shown_text.h"
 
-#include "text/char_classes.h"
-
 #include <unicode/brkiter.h>
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
@@ -68,8 +66,6 @@ bool KeptBetween(char32_t c, char32_t before, char32_t after)
         return JoinsLetters(before) && JoinsLetters(after);
     if (IsVariationSelector(c))
         return IsPictograph(before) || (before > 0x7F && u_isalpha(static_cast<UChar32>(before)));
-    if (IsTag(c))
-        return before == kWavingBlackFlag || IsTag(before);
     return false;
 }
 
@@ -148,7 +144,7 @@ bool CodedAsWell(char32_t c, ShownTextCoding coding)
 {
     switch (coding) {
     case ShownTextCoding::AllButAscii: return c < 0x20 || c > 0x7E;
-    case ShownTextCoding::UnseenAndLookalike: return IsUnseenOrLookalikeChar(c);
+    case ShownTextCoding::UnseenAndLookalike: return ShownTextLooksBlank(c);
     case ShownTextCoding::Unseen: break;
     }
     return false;
@@ -158,6 +154,7 @@ void AppendCluster(std::u16string& shown, std::u16string_view text, std::size_t 
                    char32_t before, const ShownTextOptions& options)
 {
     bool carried = false; // a character drawn as itself stands before, to carry a mark
+    bool flagTags = false; // the tags of a flag's sequence, kept after its black flag
     std::size_t marks = 0;
     for (std::size_t at = start, next = start; at < end; at = next) {
         const char32_t c = CodePointAt(text, at, next);
@@ -166,7 +163,9 @@ void AppendCluster(std::u16string& shown, std::u16string_view text, std::size_t 
             std::size_t ignored = 0;
             after = CodePointAt(text, next, ignored);
         }
-        bool byCode = (ShownTextByCode(c) && !KeptBetween(c, before, after)) || CodedAsWell(c, options.coding);
+        flagTags = c == kWavingBlackFlag || (flagTags && IsTag(c));
+        const bool kept = KeptBetween(c, before, after) || (IsTag(c) && flagTags);
+        bool byCode = (ShownTextByCode(c) && !kept) || CodedAsWell(c, options.coding);
         if (!byCode && IsMark(c)) {
             ++marks;
             byCode = !carried || marks > kShownTextMostStackedMarks;
@@ -205,6 +204,11 @@ bool ShownTextByCode(char32_t c)
     // U+2800 draws a blank; U+FFFC and the noncharacters are not drawn as text.
     return c == 0x2800 || c == 0xFFFC || (c >= 0xFDD0 && c <= 0xFDEF) || (c & 0xFFFE) == 0xFFFE ||
            u_hasBinaryProperty(point, UCHAR_DEFAULT_IGNORABLE_CODE_POINT) != 0;
+}
+
+bool ShownTextLooksBlank(char32_t c)
+{
+    return c != U' ' && c <= 0x10FFFF && u_charType(static_cast<UChar32>(c)) == U_SPACE_SEPARATOR;
 }
 
 std::u16string CodeText(char32_t c)

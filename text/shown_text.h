@@ -53,7 +53,7 @@ enum class ShownTextMnemonics { None, Escaped };
 // side by side to tell them apart, also what looks like another character.
 enum class ShownTextCoding {
     Unseen,
-    // And every blank other than U+0020 (IsUnseenOrLookalikeChar).
+    // And every blank other than U+0020 (ShownTextLooksBlank).
     UnseenAndLookalike,
     // And every character outside printable ASCII (U+0020 to U+007E): the stretch where two
     // lines differ.
@@ -79,3 +79,6 @@ std::u16string CodeText(char32_t c);
 
 // Whether the character is written by its code wherever it stands (the first two classes above).
 bool ShownTextByCode(char32_t c);
+// Whether the character is a blank other than U+0020 (U+00A0, U+2009, U+3000 ...: general
+// category Zs): it looks like U+0020 where a user reads text.
+bool ShownTextLooksBlank(char32_t c);

@@ -9,6 +9,7 @@
 # places below, each with its reason.
 set -euo pipefail
 root=${1:?usage: shown_text_check.sh SOURCE_ROOT}
+. "$(dirname "${BASH_SOURCE[0]}")/search_check_hits.sh"
 cd "$root"
 
 # Fields and names that hold outside text.
@@ -43,21 +44,14 @@ for folder in controls app results settings compare system/gui; do
 done
 status=0
 while IFS= read -r hit; do
-  file=${hit%%:*}
-  rest=${hit#*:}
-  text=${rest#*:}
-  code=${text%%//*} # a comment names the fields without handing them on
-  grep -Eq "$sink" <<<"$code" || continue
+  split_hit "$hit"
+  grep -Eq "$sink" <<<"$hit_code" || continue
   # What is given: the right of an assignment to a box's text, without the program's words and
   # without what the helpers are handed (up to three levels of brackets).
-  given=$(sed -E 's/^.*\.([Tt]ext|[Cc]aption|[Dd]etails)[[:space:]]*\+?=([^=])/\2/; s/u?"([^"\\]|\\.)*"/""/g' <<<"$code" |
+  given=$(sed -E 's/^.*\.([Tt]ext|[Cc]aption|[Dd]etails)[[:space:]]*\+?=([^=])/\2/; s/u?"([^"\\]|\\.)*"/""/g' <<<"$hit_code" |
           sed -E "s/$helper([^()]|\(([^()]|\([^()]*\))*\))*\)/SHOWN/g")
   grep -Eq "$outside" <<<"$given" || continue
-  ok=0
-  for entry in "${allowed[@]}"; do
-    [[ $file == "${entry%%:*}" && $code == *"${entry#*:}"* ]] && { ok=1; break; }
-  done
-  [ $ok -eq 1 ] && continue
+  allowed_hit && continue
   echo "outside text reaches a widget as it stands (use text/shown_text.h): $hit"
   status=1
 done < <(grep -rnE "$sink" --include='*.cpp' --include='*.h' "${folders[@]}" | grep -E "$outside" || true)
