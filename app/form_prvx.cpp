@@ -32,8 +32,8 @@
 #include "settings/settings_entry.h"
 #include "platform/windowdirectory.h"
 #include "system/settings_keys.h"
-#include "text/nocase.h"
 #include "text/shown_text.h"
+#include "text/nocase.h"
 
 #include <QAction>
 #include <QApplication>

@@ -6,7 +6,6 @@
 # calls, less the short list of places below, each with its reason.
 set -euo pipefail
 root=${1:?usage: raw_open_check.sh SOURCE_ROOT}
-. "$(dirname "${BASH_SOURCE[0]}")/search_check_hits.sh"
 cd "$root"
 
 # The raw ways of opening a file by its name, and of putting a file in another's place.
@@ -38,11 +37,18 @@ for folder in text platform system store engine htmledit mailclient controls app
 done
 status=0
 while IFS= read -r hit; do
-  split_hit "$hit"
-  grep -Eq "$pattern" <<<"$hit_code" || continue
+  file=${hit%%:*}
+  rest=${hit#*:}
+  text=${rest#*:}
+  code=${text%%//*} # a comment names the calls without making them
+  grep -Eq "$pattern" <<<"$code" || continue
   # A folder cannot be a pipe or a device: opening one never waits.
-  grep -q 'O_DIRECTORY' <<<"$hit_code" && continue
-  allowed_hit && continue
+  grep -q 'O_DIRECTORY' <<<"$code" && continue
+  ok=0
+  for entry in "${allowed[@]}"; do
+    [[ $file == "${entry%%:*}" && $code == *"${entry#*:}"* ]] && { ok=1; break; }
+  done
+  [ $ok -eq 1 ] && continue
   echo "opens a file by itself (use text/block_file_reader.h or platform/replacement_file.h): $hit"
   status=1
 done < <(grep -rnE "$pattern" --include='*.cpp' --include='*.h' "${folders[@]}" || true)

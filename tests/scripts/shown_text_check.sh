@@ -9,7 +9,6 @@
 # places below, each with its reason.
 set -euo pipefail
 root=${1:?usage: shown_text_check.sh SOURCE_ROOT}
-. "$(dirname "${BASH_SOURCE[0]}")/search_check_hits.sh"
 cd "$root"
 
 # Fields and names that hold outside text.
@@ -44,14 +43,21 @@ for folder in controls app results settings compare system/gui; do
 done
 status=0
 while IFS= read -r hit; do
-  split_hit "$hit"
+  hit_file=${hit%%:*}
+  rest=${hit#*:}
+  text=${rest#*:}
+  hit_code=${text%%//*} # a comment names the fields without handing them on
   grep -Eq "$sink" <<<"$hit_code" || continue
   # What is given: the right of an assignment to a box's text, without the program's words and
   # without what the helpers are handed (up to three levels of brackets).
   given=$(sed -E 's/^.*\.([Tt]ext|[Cc]aption|[Dd]etails)[[:space:]]*\+?=([^=])/\2/; s/u?"([^"\\]|\\.)*"/""/g' <<<"$hit_code" |
           sed -E "s/$helper([^()]|\(([^()]|\([^()]*\))*\))*\)/SHOWN/g")
   grep -Eq "$outside" <<<"$given" || continue
-  allowed_hit && continue
+  ok=0
+  for entry in "${allowed[@]}"; do
+    [[ $hit_file == "${entry%%:*}" && $hit_code == *"${entry#*:}"* ]] && { ok=1; break; }
+  done
+  [ $ok -eq 1 ] && continue
   echo "outside text reaches a widget as it stands (use text/shown_text.h): $hit"
   status=1
 done < <(grep -rnE "$sink" --include='*.cpp' --include='*.h' "${folders[@]}" | grep -E "$outside" || true)
