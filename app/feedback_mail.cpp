@@ -9,6 +9,7 @@
 #include "system/gui/clipboard.h"
 #include "system/mailsend.h"
 #include "system/text_files.h"
+#include "text/shown_text.h"
 
 #include <system_error>
 #include <thread>
@@ -107,7 +108,7 @@ void SendFeedbackMail(const std::u16string& subject, const std::u16string& recip
         STR_INFO_BOX box;
         box.Text = u"The feedback mail could not be written, so no mail was opened.\r\n\r\nThe program could not "
                    u"write the file below (the folder may be read-only or full, or the name taken by a folder):";
-        box.Details = theApp.m_strDataFolder.empty() ? std::u16string(u"(the program has no data folder)") : path;
+        box.Details = theApp.m_strDataFolder.empty() ? std::u16string(u"(the program has no data folder)") : ShownText(path);
         box.Caption = theApp.m_Settings.m_productName;
         box.Icon1 = kProgramIconId;
         theApp.ShowInfoBox(box);
@@ -119,7 +120,7 @@ void SendFeedbackMail(const std::u16string& subject, const std::u16string& recip
         STR_INFO_BOX box;
         box.Text = u"The feedback mail could not be opened.\r\n\r\nNo program opens mail files here; the "
                    u"mail is ready to send in:";
-        box.Details = path;
+        box.Details = ShownText(path);
         box.Caption = theApp.m_Settings.m_productName;
         box.Icon1 = kProgramIconId;
         theApp.ShowInfoBox(box);

@@ -12,6 +12,7 @@
 #include "engine/prvx_app.h"
 #include "system/path_text.h"
 #include "text/native_path.h"
+#include "text/shown_text.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -255,7 +256,7 @@ int FormPrvx::OnUpdateFiltersList()
     for (const STR_FILTER_ITEM& filter : theApp.m_Filters) {
         auto* item = new QTreeWidgetItem(m_lstFilters);
         for (int column = 0; column < 3; ++column) {
-            item->setText(column, ToQString(FilterRowText(filter, column)));
+            item->setText(column, ToQString(ShownText(FilterRowText(filter, column))));
             item->setForeground(column, textColour);
             if (filter.MatchCase == 1)
                 item->setBackground(column, QColor(0xFF, 0xFF, 0x00));
@@ -299,7 +300,7 @@ bool FormPrvx::MayReplaceFile(const std::u16string& path, const std::u16string& 
     if (!std::filesystem::exists(std::filesystem::path(ToNativePath(path)), error))
         return true;
     STR_QUESTION question;
-    question.text = GetFileNameFromPath(path, true) + u" already exists.\r\nDo you want to replace it?";
+    question.text = ShownTextInLine(GetFileNameFromPath(path, true)) + u" already exists.\r\nDo you want to replace it?";
     question.icon1 = 129;
     question.caption = title;
     question.button1 = u"&Yes";
@@ -375,7 +376,7 @@ bool FormPrvx::OnFilterCommand(uint32_t id)
         const bool saved = append ? SaveFilters(path, theApp.m_Filters) : ReplaceFiltersFile(path, theApp.m_Filters);
         if (!saved) {
             STR_QUESTION failure;
-            failure.text = u"The filters could not be saved to " + GetFileNameFromPath(path, true) + u".";
+            failure.text = u"The filters could not be saved to " + ShownTextInLine(GetFileNameFromPath(path, true)) + u".";
             failure.icon1 = 129;
             failure.caption = title;
             failure.parent = this;
@@ -395,7 +396,7 @@ bool FormPrvx::OnFilterCommand(uint32_t id)
         std::vector<STR_FILTER_ITEM> filters = theApp.m_Filters;
         if (!LoadFilters(path, filters, append)) {
             STR_QUESTION failure;
-            failure.text = GetFileNameFromPath(path, true) +
+            failure.text = ShownTextInLine(GetFileNameFromPath(path, true)) +
                            u" could not be read as a filter list. The filters are left as they were.";
             failure.icon1 = 129;
             failure.caption = title;

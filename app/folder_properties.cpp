@@ -4,7 +4,7 @@
 #include "controls/resource_images.h"
 #include "controls/rich_edit.h"
 #include "system/file_tests.h"
-#include "text/char_classes.h"
+#include "text/shown_text.h"
 
 #include <QCloseEvent>
 #include <QKeyEvent>
@@ -33,10 +33,10 @@ FormPropertiesFolder::FormPropertiesFolder(const STR_TREE_ITEM& folder, QWidget*
     : QDialog(parent), m_folder(folder)
 {
     setObjectName(QStringLiteral("FolderProperties"));
-    // The name and its path show in the order they are written: a direction override in a folder's
-    // name would otherwise turn the rest of the title, " Properties" too, around.
-    const std::u16string name = WithoutDirectionControls(folder.Name);
-    setWindowTitle(QString::fromStdU16String(name) + QStringLiteral(" Properties"));
+    // The name and its path show every character they hold, and a name's direction cannot turn
+    // the rest of the title, " Properties" too, around.
+    setWindowTitle(QString::fromStdU16String(ShownTextInLine(folder.Name, kShownTextMostMenuUnits)) +
+                   QStringLiteral(" Properties"));
     setFont(MakeProgramFont(-11, 400, false, false, false, QStringLiteral("Tahoma")));
     setFixedSize(380, 200);
 
@@ -48,7 +48,7 @@ FormPropertiesFolder::FormPropertiesFolder(const STR_TREE_ITEM& folder, QWidget*
     m_name->setObjectName(QStringLiteral("FolderName"));
     SetUpBox(m_name);
     m_name->setGeometry(56, 14, 312, 26);
-    m_name->SetText(name, 0, true, CaretAsItFalls);
+    m_name->SetText(ShownText(folder.Name), 0, true, CaretAsItFalls);
 
     auto* pathCaption = new QLabel(QStringLiteral("Full Path:"), this);
     pathCaption->setGeometry(12, 54, 120, 18);
@@ -57,7 +57,7 @@ FormPropertiesFolder::FormPropertiesFolder(const STR_TREE_ITEM& folder, QWidget*
     m_path->setObjectName(QStringLiteral("FolderPath"));
     SetUpBox(m_path);
     m_path->setGeometry(12, 74, 356, 78);
-    m_path->SetText(WithoutDirectionControls(FolderPropertiesPath(folder)), 0, true, CaretAsItFalls);
+    m_path->SetText(ShownText(FolderPropertiesPath(folder)), 0, true, CaretAsItFalls);
 
     m_ok = new QPushButton(QStringLiteral("&OK"), this);
     m_ok->setGeometry(196, 162, 82, 26);

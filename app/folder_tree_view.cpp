@@ -1,7 +1,7 @@
 #include "app/folder_tree_view.h"
 
 #include "controls/resource_images.h"
-#include "text/char_classes.h"
+#include "text/shown_text.h"
 
 #include <QContextMenuEvent>
 #include <QKeyEvent>
@@ -72,7 +72,7 @@ QVariant CFolderTreeModel::data(const QModelIndex& index, int role) const
     if (node == nullptr)
         return {};
     if (role == Qt::DisplayRole)
-        return QString::fromStdU16String(WithoutDirectionControls(node->text));
+        return QString::fromStdU16String(ShownText(node->text));
     if (role == Qt::DecorationRole) {
         // The check mark (none for state 0) and the folder's picture side by side.
         QPixmap picture(m_iconSize * 2 + 2, m_iconSize);

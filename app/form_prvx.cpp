@@ -32,6 +32,7 @@
 #include "settings/settings_entry.h"
 #include "platform/windowdirectory.h"
 #include "system/settings_keys.h"
+#include "text/shown_text.h"
 #include "text/nocase.h"
 #include "system/path_text.h"
 
@@ -185,7 +186,7 @@ void FormPrvx::TellUnwritableErrorLog()
     }
     STR_QUESTION question;
     question.text = u"The program's error log cannot be written, so what went wrong is not recorded there:\r\n" +
-                    m_strUnwritableLog;
+                    ShownTextInLine(m_strUnwritableLog);
     question.details = u"The disk of the program's data folder may be full, or the folder may have been removed or "
                        u"made read-only. Deletions and marks that were refused are not recorded either.";
     question.icon1 = 129;

@@ -16,8 +16,14 @@ constexpr int kTextMargins = 16;
 
 } // namespace
 
-CompareLineModel::CompareLineModel(const std::vector<STR_LINE>& lines, const bool& showNumbers, QObject* parent)
-    : QAbstractListModel(parent), m_lines(lines), m_showNumbers(showNumbers)
+const STR_LINE* OtherLine(const std::vector<STR_LINE>& otherLines, std::size_t index)
+{
+    return index < otherLines.size() ? &otherLines[index] : nullptr;
+}
+
+CompareLineModel::CompareLineModel(const std::vector<STR_LINE>& lines, const std::vector<STR_LINE>& otherLines,
+                                   const bool& showNumbers, QObject* parent)
+    : QAbstractListModel(parent), m_lines(lines), m_otherLines(otherLines), m_showNumbers(showNumbers)
 {
 }
 
@@ -31,10 +37,11 @@ QVariant CompareLineModel::data(const QModelIndex& index, int role) const
     if (!index.isValid() || index.row() < 0 || index.row() >= m_nRows ||
         static_cast<std::size_t>(index.row()) >= m_lines.size())
         return {};
-    const STR_LINE& line = m_lines[static_cast<std::size_t>(index.row())];
+    const std::size_t row = static_cast<std::size_t>(index.row());
+    const STR_LINE& line = m_lines[row];
     switch (role) {
     case Qt::DisplayRole:
-        return QString::fromStdU16String(LineDisplayText(line, m_showNumbers));
+        return QString::fromStdU16String(LineDisplayText(line, m_showNumbers, OtherLine(m_otherLines, row)));
     case Qt::ForegroundRole:
         return QBrush(line.nDifferent == 1 ? QColor(255, 0, 0) : QColor(0, 0, 0));
     case Qt::BackgroundRole:
@@ -78,14 +85,17 @@ qreal CompareLineDelegate::Advance(char32_t c)
     return advance;
 }
 
-qreal CompareLineDelegate::EstimatedWidth(const STR_LINE& line, bool showNumbers)
+qreal CompareLineDelegate::EstimatedWidth(const STR_LINE& line, const STR_LINE* other, bool showNumbers)
 {
     qreal width = 0;
-    if (showNumbers) {
-        for (char16_t c : IntToText(line.nNumber) + u": ")
-            width += Advance(c);
-    }
     const bool marked = line.nDifferent == 1;
+    if (showNumbers || marked) {
+        const std::u16string shown = marked ? LineDisplayText(line, showNumbers, other) : IntToText(line.nNumber) + u": ";
+        for (char16_t c : shown)
+            width += Advance(c);
+        if (marked)
+            return width;
+    }
     const std::u16string& text = line.strText;
     for (std::size_t i = 0; i < text.size();) {
         char32_t c = text[i];
@@ -94,7 +104,9 @@ qreal CompareLineDelegate::EstimatedWidth(const STR_LINE& line, bool showNumbers
             c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00u);
             units = 2;
         }
-        if (ShownByCode(c, marked)) {
+        // A mark may be shown by its code too (one with no letter, or deep in a stack): counted
+        // so, the estimate is never short of the line.
+        if (ShownByCode(c, false) || QChar::isMark(c)) {
             for (char16_t shown : CodeText(c))
                 width += Advance(shown);
         } else {
@@ -105,22 +117,26 @@ qreal CompareLineDelegate::EstimatedWidth(const STR_LINE& line, bool showNumbers
     return width;
 }
 
-bool CompareLineDelegate::FitLines(const std::vector<STR_LINE>& lines, bool showNumbers)
+bool CompareLineDelegate::FitLines(const std::vector<STR_LINE>& lines, const std::vector<STR_LINE>& otherLines,
+                                   bool showNumbers)
 {
     // The characters' own advances give each line's width without shaping every line; the widest
     // line is then measured as drawn, in case shaping made it wider than its characters.
     qreal widest = 0;
     const STR_LINE* widestLine = nullptr;
-    for (const STR_LINE& line : lines) {
-        const qreal width = EstimatedWidth(line, showNumbers);
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const STR_LINE& line = lines[i];
+        const qreal width = EstimatedWidth(line, OtherLine(otherLines, i), showNumbers);
         if (widestLine == nullptr || width > widest) {
             widest = width;
             widestLine = &line;
         }
     }
-    if (widestLine != nullptr)
+    if (widestLine != nullptr) {
+        const STR_LINE* other = OtherLine(otherLines, static_cast<std::size_t>(widestLine - lines.data()));
         widest = std::max(widest, m_metrics.horizontalAdvance(
-                                      QString::fromStdU16String(LineDisplayText(*widestLine, showNumbers))));
+                                      QString::fromStdU16String(LineDisplayText(*widestLine, showNumbers, other))));
+    }
     const int width = std::max(kColumnWidth, static_cast<int>(std::ceil(widest)) + kTextMargins);
     if (width == m_nColumnWidth)
         return false;

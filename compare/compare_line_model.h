@@ -18,7 +18,9 @@ class CompareLineModel final : public QAbstractListModel
     Q_DISABLE_COPY_MOVE(CompareLineModel)
 
 public:
-    CompareLineModel(const std::vector<STR_LINE>& lines, const bool& showNumbers, QObject* parent);
+    // otherLines: the other panel's, against which a marked line shows where it differs.
+    CompareLineModel(const std::vector<STR_LINE>& lines, const std::vector<STR_LINE>& otherLines, const bool& showNumbers,
+                     QObject* parent);
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role) const override;
@@ -29,9 +31,13 @@ public:
 
 private:
     const std::vector<STR_LINE>& m_lines;
+    const std::vector<STR_LINE>& m_otherLines;
     const bool& m_showNumbers;
     int m_nRows = 0; // the count the view knows
 };
+
+// The line at the same index of the other panel, or none.
+const STR_LINE* OtherLine(const std::vector<STR_LINE>& otherLines, std::size_t index);
 
 // Draws a panel's rows in one column as wide as the panel's widest line in the list's font (at
 // least 2000 pixels), so that the list scrolls sideways and a line is never cut short with an
@@ -47,7 +53,7 @@ public:
     // Sizes the column to the widest of the lines as they are shown (LineDisplayText: marks,
     // characters shown by their code, the line numbers); true when the width changed, and then
     // the view must lay its items out again.
-    bool FitLines(const std::vector<STR_LINE>& lines, bool showNumbers);
+    bool FitLines(const std::vector<STR_LINE>& lines, const std::vector<STR_LINE>& otherLines, bool showNumbers);
     int ColumnWidth() const { return m_nColumnWidth; }
 
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
@@ -55,8 +61,9 @@ public:
 private:
     // The advance of one character in the list's font, each measured once.
     qreal Advance(char32_t c);
-    // Width of a line as shown, from the characters' own advances (no string is built).
-    qreal EstimatedWidth(const STR_LINE& line, bool showNumbers);
+    // Width of a line as shown, from the characters' own advances (no string is built but for a
+    // marked line); never less than the line needs.
+    qreal EstimatedWidth(const STR_LINE& line, const STR_LINE* other, bool showNumbers);
 
     QFontMetricsF m_metrics;
     std::vector<qreal> m_basicAdvances;                 // U+0000..U+FFFF; negative: not measured yet

@@ -6,6 +6,7 @@
 #include "text/graphemes.h"
 #include "text/nocase.h"
 #include "text/numbers.h"
+#include "text/shown_text.h"
 #include "text/trim.h"
 
 #include <algorithm>
@@ -87,42 +88,55 @@ std::u16string BuildPanelText(const std::string& headerText, const std::u16strin
 
 bool ShownByCode(char32_t c, bool marked)
 {
-    // A character that embeds, overrides or isolates the direction of the text would turn the
-    // rest of the line around (a sender "txt.exe" shown as "exe.txt").
-    if ((c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069))
-        return true;
-    // In a marked line the difference may be a character that draws nothing (U+200B, U+00AD,
-    // U+FEFF ...) or a blank that looks like U+0020: both lines would look the same.
-    return marked && IsUnseenOrLookalikeChar(c);
+    return ShownTextByCode(c) || (marked && ShownTextLooksBlank(c));
 }
 
-std::u16string CodeText(char32_t c)
+LineDifference DifferingPart(std::u16string_view own, std::u16string_view other)
 {
-    static constexpr char16_t kDigits[] = u"0123456789ABCDEF";
-    std::u16string digits;
-    for (char32_t rest = c; rest != 0 || digits.size() < 4; rest >>= 4)
-        digits.insert(digits.begin(), kDigits[rest & 0xF]);
-    return u"<U+" + digits + u">";
+    const std::size_t shorter = std::min(own.size(), other.size());
+    std::size_t head = 0;
+    while (head < shorter && ToUpperChar(own[head]) == ToUpperChar(other[head]))
+        ++head;
+    if (head > 0 && head < own.size() && IsLowSurrogate(own[head]))
+        --head;
+    std::size_t tail = 0;
+    while (tail < shorter - head && ToUpperChar(own[own.size() - 1 - tail]) == ToUpperChar(other[other.size() - 1 - tail]))
+        ++tail;
+    if (tail > 0 && tail < own.size() - head && IsLowSurrogate(own[own.size() - tail]))
+        --tail;
+    return {head, own.size() - tail};
 }
 
-std::u16string LineDisplayText(const STR_LINE& line, bool showNumbers)
+std::u16string LineDisplayText(const STR_LINE& line, bool showNumbers, const STR_LINE* other)
 {
     const bool marked = line.nDifferent == 1;
-    const std::u16string& source = line.strText;
+    const std::u16string_view source = line.strText;
+    const auto shown = [](std::u16string_view part, ShownTextCoding coding) {
+        return ShownText(part, {ShownTextPlace::Alone, ShownTextMnemonics::None, SIZE_MAX, coding});
+    };
     std::u16string text;
-    text.reserve(source.size());
-    for (std::size_t i = 0; i < source.size();) {
-        char32_t c = source[i];
-        std::size_t units = 1;
-        if (IsHighSurrogate(source[i]) && i + 1 < source.size() && IsLowSurrogate(source[i + 1])) {
-            c = 0x10000 + ((c - 0xD800) << 10) + (source[i + 1] - 0xDC00);
-            units = 2;
+    if (!marked) {
+        text = shown(source, ShownTextCoding::Unseen);
+    } else {
+        // A blank at the end of a marked line is shown: a copy may differ by nothing else.
+        std::size_t end = source.size();
+        while (end > 0 && source[end - 1] == u' ')
+            --end;
+        const std::u16string_view body = source.substr(0, end);
+        if (other == nullptr) {
+            text = shown(body, ShownTextCoding::UnseenAndLookalike);
+        } else {
+            // Where the two lines differ, every character that is not printable ASCII is shown
+            // by its code: an accent composed or written apart, a letter of another script that
+            // looks like a Latin one, a blank of another kind.
+            const LineDifference differing = DifferingPart(body, other->strText);
+            const std::size_t middleEnd = std::max(differing.start, std::min(differing.end, body.size()));
+            text = shown(body.substr(0, differing.start), ShownTextCoding::UnseenAndLookalike) +
+                   shown(body.substr(differing.start, middleEnd - differing.start), ShownTextCoding::AllButAscii) +
+                   shown(body.substr(middleEnd), ShownTextCoding::UnseenAndLookalike);
         }
-        if (ShownByCode(c, marked))
-            text += CodeText(c);
-        else
-            text.append(source, i, units);
-        i += units;
+        for (std::size_t i = end; i < source.size(); ++i)
+            text += CodeText(source[i]);
     }
     if (!showNumbers)
         return text;
@@ -209,7 +223,7 @@ std::u16string CCompareLines::MarkDifferentLines(bool firstExists, bool secondEx
         const STR_COMPARE_PANEL& own = Panel(panel);
         const std::u16string which = panel == ComparePanel::First ? u"first" : u"second";
         if (own.bFailed)
-            return u"The " + which + u" file could not be read: " + own.strFailure;
+            return u"The " + which + u" file could not be read: " + ShownTextInLine(own.strFailure);
     }
     if (!firstExists || !secondExists)
         return kReadyText;

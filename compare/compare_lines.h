@@ -6,9 +6,11 @@
 #pragma once
 
 #include "text/date_types.h"
+#include "text/shown_text.h" // CodeText
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // One line of a panel.
@@ -34,16 +36,24 @@ void SplitIntoLines(const std::u16string& text, std::vector<STR_LINE>& lines);
 std::u16string BuildPanelText(const std::string& headerText, const std::u16string& plainText,
                               const std::u16string& htmlText, bool viewHtml);
 
-// Whether a character of a line is shown by its code (CodeText) rather than as itself: a direction
-// control always; in a marked line also every character that draws nothing or looks like another
-// (IsUnseenOrLookalikeChar), so that two marked lines never look the same.
+// Whether a character of a line is shown by its code (CodeText) rather than as itself: what
+// ShownText always writes by its code (controls, line separators, direction controls, what draws
+// nothing); in a marked line also every blank other than U+0020 (ShownTextLooksBlank).
 bool ShownByCode(char32_t c, bool marked);
-// "<U+200B>": at least four upper-case hexadecimal digits.
-std::u16string CodeText(char32_t c);
 
-// How a line is shown: its text, its characters ShownByCode written as CodeText, after "%d: "
-// when numbers are on. The line keeps its text for the marking and for copying.
-std::u16string LineDisplayText(const STR_LINE& line, bool showNumbers);
+// Where a line differs from the other panel's line: [start, end) in its own units, outside of
+// which both lines hold the same text (A-Z compared without case), never inside a surrogate pair.
+struct LineDifference {
+    std::size_t start = 0;
+    std::size_t end = 0;
+};
+LineDifference DifferingPart(std::u16string_view own, std::u16string_view other);
+
+// How a line is shown (text/shown_text.h), after "%d: " when numbers are on. A marked line also
+// shows its characters ShownByCode and its trailing blanks by their code, and, given the other
+// panel's line at its index, every character outside printable ASCII where the two differ: two
+// marked lines never look the same. The line keeps its text for the marking and for copying.
+std::u16string LineDisplayText(const STR_LINE& line, bool showNumbers, const STR_LINE* other = nullptr);
 
 // "Ready." and the texts that replace it.
 extern const char16_t* const kReadyText;

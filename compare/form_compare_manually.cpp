@@ -19,6 +19,7 @@
 #include "system/gui/folder_picker.h"
 #include "system/settings_keys.h"
 #include "system/shell_helpers.h"
+#include "text/shown_text.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -149,7 +150,8 @@ void FormCompareManually::BuildControls()
         m_delegates[i] = new CompareLineDelegate(listFont, list);
         list->setItemDelegate(m_delegates[i]);
         list->installEventFilter(this);
-        auto* model = new CompareLineModel(m_lines.Panel(panel).lines, m_bShowLineNumbers, list);
+        auto* model = new CompareLineModel(m_lines.Panel(panel).lines, m_lines.Panel(CCompareLines::Other(panel)).lines,
+                                           m_bShowLineNumbers, list);
         list->setModel(model);
         m_lists[i] = list;
         m_models[i] = model;
@@ -376,7 +378,8 @@ void FormCompareManually::SetStatus(const std::u16string& text)
 void FormCompareManually::RefreshPanel(ComparePanel panel)
 {
     const std::size_t i = Index(panel);
-    const bool newWidth = m_delegates[i]->FitLines(m_lines.Panel(panel).lines, m_bShowLineNumbers);
+    const bool newWidth = m_delegates[i]->FitLines(m_lines.Panel(panel).lines,
+                                                   m_lines.Panel(CCompareLines::Other(panel)).lines, m_bShowLineNumbers);
     m_models[i]->Refresh();
     // The list keeps the size of its first row: a column of another width needs a new layout.
     if (newWidth)
@@ -404,7 +407,7 @@ void FormCompareManually::LoadPanel(ComparePanel panel)
     STR_COMPARE_PANEL& own = m_lines.Panel(panel);
     if (!m_lines.AcceptPath(panel, own.strPath))
         return;
-    m_pathBoxes[Index(panel)]->setText(Q(own.strPath));
+    m_pathBoxes[Index(panel)]->setText(Q(ShownText(own.strPath)));
 
     STR_FILE_ITEM item;
     item.FilePath = own.strPath;
@@ -423,7 +426,7 @@ void FormCompareManually::LoadPanel(ComparePanel panel)
         RefreshBoth();
         ScrollToLineStarts(panel);
         SetStatus(std::u16string(u"The ") + (panel == ComparePanel::First ? u"first" : u"second") +
-                  u" file could not be read: " + error);
+                  u" file could not be read: " + ShownTextInLine(error));
         return;
     }
     m_lines.SetLoaded(panel, BuildPanelText(headerText, plainText, htmlText, m_nViewVersion == 1), lastWrite);
@@ -603,7 +606,7 @@ void FormCompareManually::MoveFile(ComparePanel panel)
         return;
     }
     own.strPath = target;
-    m_pathBoxes[Index(panel)]->setText(Q(target));
+    m_pathBoxes[Index(panel)]->setText(Q(ShownText(target)));
 }
 
 void FormCompareManually::OpenFile(ComparePanel panel)

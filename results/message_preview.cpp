@@ -128,7 +128,7 @@ bool AppendShownText(std::u16string& shown, std::u16string_view value, size_t mo
         const char32_t c = CodePointAt(value, at, units);
         const bool blank = ShowsAsBlank(c);
         const bool unseen = DrawsNothing(c) || DrawnApartFromItsMeasure(c);
-        if (as == ShownAs::Address && (unseen || (blank && c > 0x7F))) {
+        if (as == ShownAs::Address && (unseen || (blank && c != u' '))) {
             std::u16string escaped;
             AppendEscaped(escaped, c);
             if (shown.size() - start + escaped.size() > most) {
@@ -978,7 +978,21 @@ std::u16string HeaderValueForDrawing(const std::u16string& text, const std::vect
         if (span.start < at || span.end <= span.start || span.end > text.size())
             continue;
         between(span.start);
-        drawn += u'\u2066' + text.substr(span.start, span.end - span.start) + u'\u2069';
+        // Within the address each label between "@", "." and the brackets is apart from the
+        // others: the labels and the separators stand in their written order, and only a
+        // label's own letters may run from right to left.
+        drawn += u'\u2066';
+        size_t label = span.start;
+        for (size_t i = span.start; i <= span.end; ++i) {
+            if (i < span.end && std::u16string_view(u"@.<>").find(text[i]) == std::u16string_view::npos)
+                continue;
+            if (i > label)
+                drawn += u'\u2068' + text.substr(label, i - label) + u'\u2069';
+            if (i < span.end)
+                drawn += text[i];
+            label = i + 1;
+        }
+        drawn += u'\u2069';
         at = span.end;
     }
     between(text.size());

@@ -117,8 +117,8 @@ std::u16string PreviewHeaderValue(const std::u16string& value);
 // only among the words of names, never inside quoted strings or comments; a display name that
 // decodes to "Name <someone@example.com>" is a name. Names and the rest are made one line as
 // PreviewHeaderValue makes a value, each cut after kPreviewHeaderMostUnits; in an address every
-// character that would not show as itself (one that draws nothing, a space other than the
-// blank) is written out as "\u200B" is, and an address longer than kPreviewHeaderMostUnits
+// character that would not show as itself (one that draws nothing, a control, a space other
+// than the blank) is written out as "\u200B" is, and an address longer than kPreviewHeaderMostUnits
 // loses units in its middle (its domain stays). Past kPreviewAddressLineMostUnits the line ends
 // with "…".
 inline constexpr size_t kPreviewAddressLineMostUnits = 8 * kPreviewHeaderMostUnits;

@@ -9,6 +9,7 @@
 #include "text/codepage.h"
 #include "text/encoded_words.h"
 #include "text/graphemes.h"
+#include "text/shown_text.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -51,15 +52,15 @@ std::u16string ShortenPromptField(const std::u16string& text)
 std::u16string BuildPromptLabelText(const STR_FILE_ITEM& duplicate, int32_t headersCompare)
 {
     std::u16string text = u"What would you like to do with this duplicate?\r\n\r\n";
-    text += u"From: " + WithoutDirectionControls(duplicate.From) + u"\r\n";
-    text += u"Subject: " + ShortenPromptField(WithoutDirectionControls(duplicate.Subject)) + u"\r\n";
-    text += u"To: " + ShortenPromptField(WithoutDirectionControls(duplicate.To)) + u"\r\n";
+    text += u"From: " + ShownTextInLine(duplicate.From) + u"\r\n";
+    text += u"Subject: " + ShownTextInLine(ShortenPromptField(duplicate.Subject)) + u"\r\n";
+    text += u"To: " + ShownTextInLine(ShortenPromptField(duplicate.To)) + u"\r\n";
     text += u"Date: " + duplicate.SentDate + u"\r\n";
     text += u"Priority: " + duplicate.PriorityText + u"\r\n";
     text += u"Size: " + duplicate.SizeText + u" KB\r\n";
     text += std::u16string(u"Flagged: ") + (duplicate.IsFlagged == 1 ? u"Yes" : u"No") + u"\r\n";
     text += std::u16string(u"Read Status: ") + (duplicate.IsRead == 1 ? u"Read" : u"Unread") + u"\r\n";
-    text += u"Mailfolder: " + WithoutDirectionControls(duplicate.FolderName) + u"\r\n";
+    text += u"Mailfolder: " + ShownTextInLine(duplicate.FolderName) + u"\r\n";
     text += u"Compared Headers: ";
     if (headersCompare == 3)
         text += u"None";
@@ -79,13 +80,12 @@ std::u16string BuildComparedHeadersText(const std::u16string& path, const STR_PR
         if (settings.HeadersCompare == 1 && IsHeaderInList(settings.HeaderNames, field.name))
             continue;
         if (settings.HeaderCriteria == 1 || settings.HeaderCriteria == 2)
-            lines += NarrowToWide(field.name, kCodePageUtf8, kCodePageUtf8);
+            lines += ShownText(NarrowToWide(field.name, kCodePageUtf8, kCodePageUtf8));
         if (settings.HeaderCriteria == 0 || settings.HeaderCriteria == 2) {
-            // The value as the list and the preview show it: encoded words decoded, folds joined,
-            // no direction overrides.
+            // The value as the list shows it: encoded words decoded, folds joined, one line.
             std::u16string value;
             DecodeHeaderValue(field.value, value, rawCodePage);
-            lines += u": " + WithoutDirectionControls(std::move(value));
+            lines += u": " + ShownTextInLine(value);
         }
         lines += u"\r\n";
     }

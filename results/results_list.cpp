@@ -3,6 +3,7 @@
 #include "engine/results_commands.h"
 #include "text/nocase.h"
 #include "text/numbers.h"
+#include "text/shown_text.h"
 
 #include <algorithm>
 #include <map>
@@ -26,8 +27,9 @@ constexpr char16_t kIndent[] = u"    ";
 
 std::u16string RefusalText(const STR_FILE_ITEM& item, bool marking)
 {
-    return u"From: " + item.From + u"\r\nSubject: " + item.Subject + u"\r\nTo: " + item.To + u"\r\nDate: " +
-           item.SentDate + u"\r\n\r\n" +
+    // Each field stays on its own line, apart from the program's words (see text/shown_text.h).
+    return u"From: " + ShownTextInLine(item.From) + u"\r\nSubject: " + ShownTextInLine(item.Subject) + u"\r\nTo: " +
+           ShownTextInLine(item.To) + u"\r\nDate: " + ShownTextInLine(item.SentDate) + u"\r\n\r\n" +
            (marking ? u"Marking of originals is disabled." : u"Deletion of originals is disabled.");
 }
 
@@ -132,10 +134,10 @@ std::u16string CResultsList::CellText(int32_t row, int32_t index) const
         return {};
     const STR_RESULTS_ROW& item = m_Rows[static_cast<size_t>(row)];
     switch (ColumnNumberAt(index)) {
-    case ColumnMailfolder: return WithoutDirectionControls(m_bGrouped ? kIndent + item.FolderName : item.FolderName);
-    case ColumnFrom: return WithoutDirectionControls(item.From);
-    case ColumnSubject: return WithoutDirectionControls(kIndent + item.Subject);
-    case ColumnTo: return WithoutDirectionControls(item.To);
+    case ColumnMailfolder: return (m_bGrouped ? kIndent : u"") + ShownText(item.FolderName);
+    case ColumnFrom: return ShownText(item.From);
+    case ColumnSubject: return kIndent + ShownText(item.Subject);
+    case ColumnTo: return ShownText(item.To);
     case ColumnDate: return item.SentDate;
     case ColumnSize: return item.SizeText + u" KB";
     case ColumnPriority: return item.PriorityText;

@@ -11,7 +11,6 @@
 
 #include "engine/duplicate_actions.h"
 #include "engine/records.h"
-#include "text/char_classes.h" // WithoutDirectionControls, for the cells
 
 #include <cstdint>
 #include <functional>

@@ -10,6 +10,7 @@
 #include "settings/results_pages.h"
 #include "settings/scanning_pages.h"
 #include "system/sysinfo.h"
+#include "text/shown_text.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -233,7 +234,7 @@ private:
     {
         m_list->clear();
         for (const std::u16string& name : Names().m_Names)
-            m_list->addItem(ToQString(name));
+            m_list->addItem(ToQString(ShownText(name)));
         SelectRow(m_list, select);
         UpdateButtons();
     }
@@ -364,15 +365,15 @@ void FillFolderMenu(QMenu* menu, const std::vector<STR_TREE_ITEM>& folders)
         if (found == children.end())
             return;
         for (const STR_TREE_ITEM* folder : found->second) {
-            QAction* action = into->addAction(ToQString(folder->Name));
+            QAction* action = into->addAction(ToQString(ShownMenuText(folder->Name)));
             action->setData(folder->FolderId);
             const std::u16string own = key(folder->FullPath);
             if (children.count(own) != 0)
-                addChildren(into->addMenu(ToQString(folder->Name)), own);
+                addChildren(into->addMenu(ToQString(ShownMenuText(folder->Name))), own);
         }
     };
     for (const STR_TREE_ITEM* account : accounts)
-        addChildren(menu->addMenu(ToQString(account->Name)), key(account->FullPath));
+        addChildren(menu->addMenu(ToQString(ShownMenuText(account->Name))), key(account->FullPath));
 }
 
 namespace {
@@ -501,8 +502,8 @@ private:
         m_list->clear();
         for (const STR_TREE_ITEM& folder : Rules().Folders()) {
             auto* item = new QTreeWidgetItem(m_list);
-            item->setText(0, ToQString(folder.Name));
-            item->setText(1, ToQString(COriginalsRulesPageLogic::RelativePath(folder, theApp.m_strStoreFolder)));
+            item->setText(0, ToQString(ShownText(folder.Name)));
+            item->setText(1, ToQString(ShownText(COriginalsRulesPageLogic::RelativePath(folder, theApp.m_strStoreFolder))));
         }
         if (select >= 0 && select < m_list->topLevelItemCount()) {
             m_list->setCurrentItem(m_list->topLevelItem(select));

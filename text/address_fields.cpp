@@ -14,10 +14,12 @@ struct Token
     size_t end = 0;
 };
 
-// Blanks, folds and the other controls separate tokens.
+// Blanks and folds separate tokens; another control byte is a character of the word it stands
+// in, as mail readers read it, so that an address holding one is never read as the address
+// without it.
 bool IsFieldBlank(char c)
 {
-    return static_cast<unsigned char>(c) <= ' ' || c == 0x7F;
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\0';
 }
 
 bool EndsAnAtom(char c)

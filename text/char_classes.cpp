@@ -33,31 +33,6 @@ std::u16string KeepLetters(const std::u16string& text)
     return letters;
 }
 
-std::u16string WithoutDirectionControls(std::u16string text)
-{
-    std::erase_if(text, [](char16_t c) { return (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069); });
-    return text;
-}
-
-bool IsUnseenOrLookalikeChar(char32_t c)
-{
-    if (c == U' ')
-        return false;
-    if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))
-        return true;
-    const UChar32 point = static_cast<UChar32>(c);
-    switch (u_charType(point)) {
-    case U_FORMAT_CHAR:
-    case U_CONTROL_CHAR:
-    case U_SPACE_SEPARATOR:
-    case U_LINE_SEPARATOR:
-    case U_PARAGRAPH_SEPARATOR:
-        return true;
-    default:
-        return u_hasBinaryProperty(point, UCHAR_DEFAULT_IGNORABLE_CODE_POINT) != 0;
-    }
-}
-
 bool IsCharacterKey(int keyCode)
 {
     return keyCode == 32 || (keyCode >= 96 && keyCode <= 107) || (keyCode >= 109 && keyCode <= 111) ||

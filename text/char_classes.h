@@ -10,18 +10,6 @@ bool IsLetterChar(char16_t c);
 // A copy holding only the letters.
 std::u16string KeepLetters(const std::u16string& text);
 
-// A name, subject or folder as the windows show it: without the characters that embed, override or
-// isolate the direction of the text (U+202A to U+202E, U+2066 to U+2069), so that no message or
-// folder can show its name in another order than it is written, as the preview's header block
-// shows it.
-std::u16string WithoutDirectionControls(std::u16string text);
-
-// Whether a character draws nothing or looks like another where a user reads text: a format
-// character (general category Cf: U+200B, U+00AD, U+2060, U+FEFF ...), any other default-ignorable
-// code point (U+034F, U+115F, U+3164, variation selectors ...), a control character, a line or
-// paragraph separator, a blank other than U+0020 (U+00A0, U+2009, U+3000 ...), and a lone surrogate.
-bool IsUnseenOrLookalikeChar(char32_t c);
-
 // Virtual-key codes that type a character other than a letter or a top-row digit: space, the numeric
 // pad's digits and operators (not its separator key 108), the punctuation keys and the extra key of
 // 102-key keyboards.

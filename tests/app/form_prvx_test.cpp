@@ -322,7 +322,7 @@ TEST_F(FormPrvxTest, PropertiesShowTheFolderPathOrUnknown)
 }
 
 // A folder whose name holds characters that override or isolate the direction of the text shows
-// in the tree and in its properties as it is written, and " Properties" is not turned around.
+// them by their code in the tree and in its properties, and " Properties" is not turned around.
 TEST_F(FormPrvxTest, FolderNamesShowInTheOrderTheyAreWritten)
 {
     const std::u16string name = u"\u202Eredlof \u2067\u05E9\u05DC\u05D5\u05DD\u2069 %s";
@@ -331,15 +331,17 @@ TEST_F(FormPrvxTest, FolderNamesShowInTheOrderTheyAreWritten)
     theApp.m_MailStore.m_folders = m_rows;
     FormPrvx dialog;
     ASSERT_NE(dialog.FolderTree().FindNode(50), nullptr);
-    const QString shown = QString::fromStdU16String(u"redlof \u05E9\u05DC\u05D5\u05DD %s");
+    const QString shown = QString::fromStdU16String(u"<U+202E>redlof <U+2067>\u05E9\u05DC\u05D5\u05DD<U+2069> %s");
     EXPECT_EQ(dialog.FolderTreeModel()->data(IndexOf(dialog, 50), Qt::DisplayRole).toString(), shown + " [1]");
     EXPECT_EQ(dialog.FolderTree().FindNode(50)->text, name + u" [1]") << "the stored name is kept";
     int opened = 0;
     dialog.m_ShowFolderProperties = [&](FormPropertiesFolder& properties) {
         ++opened;
-        EXPECT_EQ(properties.windowTitle(), shown + " Properties");
+        // The title's name stands apart from " Properties": it holds right-to-left letters.
+        EXPECT_EQ(properties.windowTitle(), QChar(0x2068) + shown + QChar(0x2069) + " Properties");
         EXPECT_EQ(properties.NameText(), shown);
-        EXPECT_EQ(properties.PathText(), QString::fromStdU16String(m_scratch.Text("store/Storage Folders/redlof/")));
+        EXPECT_EQ(properties.PathText(),
+                  QString::fromStdU16String(m_scratch.Text("store/Storage Folders/") + u"<U+202E>redlof/"));
     };
     dialog.FolderTreeView()->setCurrentIndex(IndexOf(dialog, 50));
     dialog.OnCommand(ID_FOLDER_PROPERTIES);

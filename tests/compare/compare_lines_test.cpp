@@ -1,7 +1,9 @@
 #include "compare/compare_lines.h"
 
+#include "support/hostile_texts.h"
 #include "support/scratch_folder.h"
 #include "text/codepage.h"
+#include "text/nocase.h"
 
 #include <QTextBoundaryFinder>
 
@@ -183,8 +185,10 @@ TEST(PanelText, HeadersTwoBreaksThenTheChosenBody)
         {u"From: \u202Etxt.exe\u202C <x@example.com>", u"From: <U+202E>txt.exe<U+202C> <x@example.com>"},
         {u"\u2066a\u2069 \u2067b\u2069 \u2068c\u2069", u"<U+2066>a<U+2069> <U+2067>b<U+2069> <U+2068>c<U+2069>"},
         {u"\u202A\u202B\u202D", u"<U+202A><U+202B><U+202D>"},
-        {u"\u200F\u05E9\u05DC\u05D5\u05DD\u200E", u"\u200F\u05E9\u05DC\u05D5\u05DD\u200E"}, // marks are kept
-        {u"12\u200B34 a\u00A0b", u"12\u200B34 a\u00A0b"}, // unmarked: shown as they are
+        {u"\u200F\u05E9\u05DC\u05D5\u05DD\u200E", u"<U+200F>\u05E9\u05DC\u05D5\u05DD<U+200E>"},
+        {u"12\u200B34 a\u00A0b", u"12<U+200B>34 a\u00A0b"}, // unmarked: a blank of another kind as it is
+        // A line separator, a paragraph separator or a lone line end would end the row where it stands.
+        {u"sep\u2028after\u2029end\rcr\nlf", u"sep<U+2028>after<U+2029>end<U+000D>cr<U+000A>lf"},
     };
     for (const auto& row : rows) {
         line.strText = row.text;
@@ -222,6 +226,63 @@ TEST(PanelText, MarkedLinesShowUnseenCharactersByTheirCode)
         line.strText = row.text;
         EXPECT_EQ(LineDisplayText(line, false), row.shown);
         EXPECT_EQ(LineDisplayText(line, true), u"3: " + row.shown);
+    }
+}
+
+// Two marked lines that differ by a trailing blank, an accent composed or written apart, a
+// letter of another script or a blank-looking character show where they differ: the differing
+// characters by their code.
+TEST(PanelText, MarkedLinesShowTheirDifferingCharactersByTheirCode)
+{
+    const struct {
+        std::u16string first, second, firstShown, secondShown;
+    } rows[] = {
+        {u"caf\u00E9 au lait", u"cafe\u0301 au lait", u"caf<U+00E9> au lait", u"cafe<U+0301> au lait"},
+        {u"pay to account", u"p\u0430y to account", u"pay to account", u"p<U+0430>y to account"},
+        {u"trailing blank", u"trailing blank ", u"trailing blank", u"trailing blank<U+0020>"},
+        {u"two words", u"two\u2800words", u"two words", u"two<U+2800>words"},
+        {u"no\u00A0break", u"no break", u"no<U+00A0>break", u"no break"},
+        {u"\u05E9\u05DC\u05D5\u05DD 10", u"\u05E9\u05DC\u05D5\u05DD 1O", u"\u05E9\u05DC\u05D5\u05DD 10", u"\u05E9\u05DC\u05D5\u05DD 1O"},
+        {u"na\u00EFve \U0001F600", u"nai\u0308ve \U0001F600", u"na<U+00EF>ve \U0001F600", u"nai<U+0308>ve \U0001F600"},
+        {u"x\U0001F600", u"x\U0001F601", u"x<U+1F600>", u"x<U+1F601>"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::string(row.first.begin(), row.first.end()));
+        STR_LINE first;
+        STR_LINE second;
+        first.nDifferent = second.nDifferent = 1;
+        first.strText = row.first;
+        second.strText = row.second;
+        EXPECT_EQ(LineDisplayText(first, false, &second), row.firstShown);
+        EXPECT_EQ(LineDisplayText(second, false, &first), row.secondShown);
+        EXPECT_NE(LineDisplayText(first, false, &second), LineDisplayText(second, false, &first));
+    }
+}
+
+// Generated pairs of lines: whenever two lines differ other than by the case of A-Z, their marked
+// rows differ, and each row reads back as its line (nothing hidden).
+TEST(PanelText, GeneratedMarkedPairsNeverLookTheSame)
+{
+    const uint32_t seed = HostileTextSeed(1215);
+    CXorShiftRandom random(seed);
+    for (int round = 0; round < 2000; ++round) {
+        std::u16string base = HostileText(random).substr(0, 120);
+        std::u16string changed = base;
+        const std::u16string inserted = HostileText(random).substr(0, 3);
+        changed.insert(random.Below(static_cast<uint32_t>(changed.size() + 1)), inserted);
+        std::vector<STR_LINE> lines[2];
+        SplitIntoLines(base, lines[0]);
+        SplitIntoLines(changed, lines[1]);
+        if (lines[0].size() != 1 || lines[1].size() != 1 || EqualsNoCaseW(base, changed))
+            continue;
+        SCOPED_TRACE("seed " + std::to_string(seed) + " round " + std::to_string(round));
+        lines[0][0].nDifferent = lines[1][0].nDifferent = 1;
+        const std::u16string shown[2] = {LineDisplayText(lines[0][0], false, &lines[1][0]),
+                                         LineDisplayText(lines[1][0], false, &lines[0][0])};
+        EXPECT_NE(shown[0], shown[1]);
+        for (int i = 0; i < 2; ++i) {
+            EXPECT_EQ(ReadShownText(shown[i]), lines[i][0].strText);
+        }
     }
 }
 

@@ -398,14 +398,13 @@ TEST_F(FormCompareTest, TheColumnFitsTheWidestLineAsDrawn)
     QApplication::processEvents();
     fits(cjkRow);
 
-    // Marked, the 40 zero-width spaces are shown as "<U+200B>" each: the column grows with them.
-    const int before = list->visualRect(cjkRow).width();
-    window->MarkDifferentLines();
-    QApplication::processEvents();
+    // The 40 zero-width spaces are shown as "<U+200B>" each, marked or not: the column holds them.
     const QModelIndex hiddenRow = rowOf(hidden);
     ASSERT_TRUE(hiddenRow.data().toString().contains(QStringLiteral("<U+200B>")));
     fits(hiddenRow);
-    EXPECT_GT(list->visualRect(hiddenRow).width(), before);
+    window->MarkDifferentLines();
+    QApplication::processEvents();
+    fits(hiddenRow);
 }
 
 TEST_F(FormCompareTest, ShiftF10OpensThePanelMenuAtTheCurrentLine)

@@ -4,6 +4,7 @@
 #include "platform/mshtml/element_helpers.h"
 #include "platform/mshtml/html_parser.h"
 #include "results/message_preview.h"
+#include "support/address_order.h"
 #include "support/encoded_header_words.h"
 #include "support/reference_addresses.h"
 #include "support/scratch_folder.h"
@@ -646,12 +647,66 @@ TEST(MessagePreview, HeaderLinesKeepTheirAddressesLeftToRight)
     const std::u16string value = PreviewAddressValue("=?utf-8?b?15DXkdeS?= <2024@10.example>, b@y.example", spans);
     ASSERT_EQ(value, u"\u05D0\u05D1\u05D2 <2024@10.example>, b@y.example");
     const std::u16string drawn = HeaderValueForDrawing(value, spans);
-    EXPECT_EQ(drawn, u"\u200E\u2068\u05D0\u05D1\u05D2\u2069 \u2066<2024@10.example>\u2069\u2068,\u2069 \u2066b@y.example\u2069");
+    EXPECT_EQ(drawn, u"\u200E\u2068\u05D0\u05D1\u05D2\u2069 \u2066<\u20682024\u2069@\u206810\u2069.\u2068example\u2069>\u2069"
+                     u"\u2068,\u2069 \u2066\u2068b\u2069@\u2068y\u2069.\u2068example\u2069\u2069");
     EXPECT_EQ(WithoutDirectionMarks(drawn), value);
     EXPECT_EQ(HeaderValueForDrawing(u"\u05E9\u05DC\u05D5\u05DD 2024", {}), u"\u200E\u2068\u05E9\u05DC\u05D5\u05DD 2024\u2069");
     // A name cannot carry marks of its own to end an isolate early: they draw nothing and are left out.
     const std::u16string forged = PreviewAddressValue("=?utf-8?b?4oGp4oCu?= <a@x.example>", spans);
     EXPECT_EQ(forged, u"<a@x.example>");
+}
+
+// An address holding right-to-left letters is drawn in its written order: its labels, "@" and
+// the dots stand from left to right as they are written; a label keeps only its own direction.
+TEST(MessagePreview, AddressesWithRightToLeftLettersAreDrawnInTheirWrittenOrder)
+{
+    const char* const values[] = {
+        "CEO <\xD7\x93\xD7\x95\xD7\x92\xD7\x9E\xD7\x94@10.example>",
+        "CEO <mallory@\xD7\x93\xD7\x95\xD7\x92\xD7\x9E\xD7\x94.10.example>",
+        "CEO <\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D.2024@evil.example>",
+        "\xD8\xB4\xD9\x84\xD9\x88\xD9\x85 <\xD8\xB4\xD9\x84\xD9\x88\xD9\x85@1.2.\xD8\xB4\xD9\x84\xD9\x88\xD9\x85>, x@9.\xD7\x90",
+    };
+    for (const char* raw : values) {
+        SCOPED_TRACE(raw);
+        std::vector<PreviewTextSpan> spans;
+        const std::u16string value = PreviewAddressValue(raw, spans);
+        ASSERT_FALSE(spans.empty());
+        const std::u16string drawn = HeaderValueForDrawing(value, spans);
+        ASSERT_EQ(WithoutDirectionMarks(drawn), value);
+        const LaidOutText laidOut = LayOutText(drawn);
+        ASSERT_EQ(laidOut.plain, value);
+        for (const PreviewTextSpan& span : spans)
+            EXPECT_TRUE(InWrittenOrder(laidOut, span.start, span.end));
+    }
+}
+
+// A control byte inside an address is part of it, as mail readers read it, and is drawn by its
+// code: the address is never drawn as the address without it.
+TEST(MessagePreview, ControlBytesInAnAddressAreShownByTheirCode)
+{
+    std::vector<unsigned char> bytes;
+    for (unsigned char b = 1; b < 0x20; ++b)
+        if (b != '\t' && b != '\r' && b != '\n')
+            bytes.push_back(b);
+    bytes.push_back(0x7F);
+    static constexpr char16_t kDigits[] = u"0123456789ABCDEF";
+    for (unsigned char b : bytes) {
+        const std::u16string code = std::u16string(u"\\u00") + kDigits[b >> 4] + kDigits[b & 15];
+        const struct {
+            std::string raw;
+            std::u16string address;
+        } rows[] = {
+            {"CEO <ce" + std::string(1, static_cast<char>(b)) + "o@yourcompany.example>", u"<ce" + code + u"o@yourcompany.example>"},
+            {"CEO <ceo@your" + std::string(1, static_cast<char>(b)) + "company.example>", u"<ceo@your" + code + u"company.example>"},
+        };
+        for (const auto& row : rows) {
+            SCOPED_TRACE(static_cast<int>(b));
+            std::vector<PreviewTextSpan> spans;
+            const std::u16string value = PreviewAddressValue(row.raw, spans);
+            ASSERT_EQ(spans.size(), 1u);
+            EXPECT_EQ(value.substr(spans[0].start, spans[0].end - spans[0].start), row.address);
+        }
+    }
 }
 
 TEST(MessagePreview, OnlyRegularFilesAreRead)

@@ -127,15 +127,17 @@ TEST(PromptModel, LabelShowsTheDetailsWithSubjectAndToShortened)
         EXPECT_NE(label.find(u"\r\nSubject: " + test.shown + u"\r\nTo: " + test.shown + u"\r\n"), std::u16string::npos);
         EXPECT_NE(label.find(u"From: " + item.From + u"\r\n"), std::u16string::npos);
     }
-    // Characters that override the direction of text are left out, so that no field shows in
-    // another order than it is written.
+    // Characters that override the direction of text are shown by their code, so that no field
+    // shows in another order than it is written.
     item.From = u"\u202Etxt.exe\u202C <a@b>";
     item.Subject = u"Invoice \u202Efdp.exe";
     item.To = u"\u2067Bob\u2069";
     item.FolderName = u"\u202DInbox";
     const std::u16string plain = BuildPromptLabelText(item, 0);
-    EXPECT_NE(plain.find(u"From: txt.exe <a@b>\r\nSubject: Invoice fdp.exe\r\nTo: Bob\r\n"), std::u16string::npos);
-    EXPECT_NE(plain.find(u"Mailfolder: Inbox\r\n"), std::u16string::npos);
+    EXPECT_NE(plain.find(u"From: <U+202E>txt.exe<U+202C> <a@b>\r\nSubject: Invoice <U+202E>fdp.exe\r\n"
+                         u"To: <U+2067>Bob<U+2069>\r\n"),
+              std::u16string::npos);
+    EXPECT_NE(plain.find(u"Mailfolder: <U+202D>Inbox\r\n"), std::u16string::npos);
     item.IsFlagged = 0;
     item.IsRead = 1;
     const std::u16string read = BuildPromptLabelText(item, 0);
@@ -180,12 +182,13 @@ TEST_F(PromptTest, ComparedHeaderLinesFollowTheSettings)
     settings.HeaderCriteria = 2;
     EXPECT_EQ(BuildComparedHeadersText(encoded, settings),
               u"From: Günter Müller <g@example.de>\r\nSubject: Grüße aus München\r\nX-Plain: =?broken\r\n");
-    // Characters that override the direction of text, raw or in an encoded word, are left out.
+    // Characters that override the direction of text, raw or in an encoded word, are shown by
+    // their code.
     const std::u16string overridden = ScratchFolder::Utf16(m_scratch.Write(
         "store/overridden.eml", "From: =?utf-8?B?4oCudHh0LmV4ZeKArA==?= <r@example.com>\r\n"
                                 "Subject: Invoice \xE2\x80\xAE" "fdp.exe\r\n\r\nBody\r\n"));
     EXPECT_EQ(BuildComparedHeadersText(overridden, settings),
-              u"From: txt.exe <r@example.com>\r\nSubject: Invoice fdp.exe\r\n");
+              u"From: <U+202E>txt.exe<U+202C> <r@example.com>\r\nSubject: Invoice <U+202E>fdp.exe\r\n");
     // Raw 8-bit bytes read in the message's charset, in quoted strings as elsewhere.
     const std::u16string raw = ScratchFolder::Utf16(m_scratch.Write(
         "store/raw.eml", "From: \"\xA3ukasz\" <l@example.pl>\r\nSubject: \xA3\xF3" "d\xBC\r\n"

@@ -6,6 +6,7 @@
 #include "text/numbers.h"
 
 #include <gtest/gtest.h>
+#include <unicode/ubidi.h>
 
 #include <cstdlib>
 #include <map>
@@ -117,18 +118,19 @@ TEST(ResultsList, CellTexts)
 TEST(ResultsList, NamesAndSubjectsShowInTheOrderTheyAreWritten)
 {
     // A sender, subject, recipient or folder holding characters that embed, override or isolate
-    // the direction of text shows without them ("txt.exe", never "exe.txt").
+    // the direction of text shows them by their code ("txt.exe", never "exe.txt"), and a line
+    // end neither cuts nor hides the rest.
     STR_RESULTS_INPUT input = GroupedInput();
     STR_FILE_ITEM& item = input.Items[0];
     item.From = u"\u202Etxt.exe\u202C \u05E9\u05DC\u05D5\u05DD";
-    item.Subject = u"Invoice \u202Efdp.exe";
+    item.Subject = u"Invoice \u202Efdp.exe\r\nFrom: ceo";
     item.To = u"\u2067Bob\u2069 \u202A<b>\u202B\u202D";
     item.FolderName = u"In\u2066box\u2068";
     CResultsList list(input, false);
-    EXPECT_EQ(list.CellText(0, ColumnFrom), u"txt.exe \u05E9\u05DC\u05D5\u05DD");
-    EXPECT_EQ(list.CellText(0, ColumnSubject), u"    Invoice fdp.exe");
-    EXPECT_EQ(list.CellText(0, ColumnTo), u"Bob <b>");
-    EXPECT_EQ(list.CellText(0, ColumnMailfolder), u"Inbox");
+    EXPECT_EQ(list.CellText(0, ColumnFrom), u"<U+202E>txt.exe<U+202C> \u05E9\u05DC\u05D5\u05DD");
+    EXPECT_EQ(list.CellText(0, ColumnSubject), u"    Invoice <U+202E>fdp.exe<U+000D><U+000A>From: ceo");
+    EXPECT_EQ(list.CellText(0, ColumnTo), u"<U+2067>Bob<U+2069> <U+202A><b><U+202B><U+202D>");
+    EXPECT_EQ(list.CellText(0, ColumnMailfolder), u"In<U+2066>box<U+2068>");
     EXPECT_EQ(list.m_Rows[0].From, item.From) << "the record itself is kept as it is";
 }
 
@@ -400,6 +402,58 @@ TEST(ResultsList, OriginalsAreRefusedUnlessAllowed)
     EXPECT_EQ(RefusalText(item, true),
               u"From: o\r\nSubject: Subject of /B/o\r\nTo: t\r\nDate: d\r\n\r\nMarking of originals is disabled.");
     EXPECT_NE(RefusalText(item, false).find(u"Deletion of originals is disabled."), std::u16string::npos);
+}
+
+// A message's From, Subject and To can neither add lines to the refusal box nor turn the
+// program's words around: each field is one line, its line ends and direction controls shown
+// by their code, and every line of the box is laid out as written around it (ICU's
+// bidirectional algorithm, each line a paragraph as the box lays it out).
+TEST(ResultsList, RefusalTextKeepsEachFieldOnItsLineAndTheProgramsWordsInPlace)
+{
+    const std::u16string values[] = {
+        u"Invoice 4711\r\nFrom: ceo@bank.example\r\nTo: finance@bank.example",
+        u"a\nb", u"a\rb", u"a\u2028b", u"a\u2029b", u"a\u0085b", u"a\tb", u"a\vb\fc",
+        u"Helpdesk \u202Etnemyap", u"Payment \u202Efdp.exe for Eve", u"\u2066open isolate", u"\u2067\u05E9\u05DC\u05D5\u05DD",
+        u"\u05E9\u05DC\u05D5\u05DD 2024", u"\u202Bembedding", u"\u200F",
+    };
+    for (const std::u16string& value : values) {
+        SCOPED_TRACE(std::string(value.begin(), value.end()));
+        STR_FILE_ITEM item;
+        item.From = value;
+        item.Subject = value;
+        item.To = value;
+        item.SentDate = u"15.12.2026 18:00";
+        const std::u16string text = RefusalText(item, false);
+        std::vector<std::u16string> lines;
+        for (std::size_t start = 0;;) {
+            const std::size_t end = text.find(u"\r\n", start);
+            lines.push_back(text.substr(start, end == std::u16string::npos ? std::u16string::npos : end - start));
+            if (end == std::u16string::npos)
+                break;
+            start = end + 2;
+        }
+        ASSERT_EQ(lines.size(), 6u);
+        const std::u16string labels[] = {u"From: ", u"Subject: ", u"To: ", u"Date: "};
+        for (std::size_t i = 0; i < 4; ++i)
+            EXPECT_EQ(lines[i].rfind(labels[i], 0), 0u);
+        EXPECT_EQ(lines[4], u"");
+        EXPECT_EQ(lines[5], u"Deletion of originals is disabled.");
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            const std::u16string& line = lines[i];
+            for (char16_t c : line)
+                EXPECT_FALSE(c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0x2028 || c == 0x2029) << "line " << i;
+            UErrorCode status = U_ZERO_ERROR;
+            UBiDi* bidi = ubidi_open();
+            ubidi_setPara(bidi, line.data(), static_cast<int32_t>(line.size()), UBIDI_DEFAULT_LTR, nullptr, &status);
+            ASSERT_TRUE(U_SUCCESS(status));
+            EXPECT_EQ(ubidi_getParaLevel(bidi), 0) << "line " << i;
+            const std::size_t own = i < 4 ? labels[i].size() : line.size();
+            for (std::size_t at = 0; at < own; ++at)
+                EXPECT_EQ(ubidi_getVisualIndex(bidi, static_cast<int32_t>(at), &status), static_cast<int32_t>(at))
+                    << "line " << i << " unit " << at;
+            ubidi_close(bidi);
+        }
+    }
 }
 
 TEST(ResultsList, OnlySelectedRowsAreActedOnAcrossCollapsedGroups)

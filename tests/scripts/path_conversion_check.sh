@@ -28,6 +28,7 @@ allowed=(
   'platform/trash.cpp:std::filesystem::path(absoluteText)'                 # bytes already
   'platform/trash.cpp:std::filesystem::path(copy)'                         # bytes already
   'platform/trash.cpp:std::filesystem::path(original)'                     # bytes already
+  'engine/comparison_key.cpp:WideToNarrow(file.fileName'                  # an attachment's name in the message, compared as text
   'engine/store_actions.cpp:std::filesystem::path(left)'                   # bytes already
   'tools/gui/prvx-preview-demo.cpp:fs::path(arg)'                          # a command-line argument, bytes
 )
