@@ -2,7 +2,7 @@
 
 #include "platform/replacement_file.h"
 #include "text/block_file_reader.h"
-#include "text/codepage.h"
+#include "text/native_path.h"
 #include "text/nocase.h"
 
 #include <cerrno>
@@ -146,7 +146,8 @@ int SetRunAtStartup(bool enable, const std::u16string& command, const std::u16st
     if (ec) return ec.value();
     if (std::filesystem::exists(path, ec) && !IsOurEntry(path)) return EEXIST;
 
-    std::string cmd = WideToNarrow(command, 65001, 65001);
+    // The command is the program's path and its flag: bytes of the path as they are.
+    std::string cmd = ToNativePath(command);
     std::string program = cmd, arguments;
     const std::string flag = " /startup";
     if (EndsWithNoCase(cmd, flag)) {

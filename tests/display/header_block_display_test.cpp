@@ -160,11 +160,10 @@ unsigned RightToLeftSeed()
 
 } // namespace
 
-// Addresses holding right-to-left letters beside digits, the review's rows and a sample from a
+// Addresses holding right-to-left letters beside digits, a few known ones and a sample from a
 // seed: the screen, read back from the server, holds each address as its readers read it, label
-// by label in the written order ("<דוגמה@10.example>", never "<10@דוגמה.example>"). Disabled
-// until the block draws each label of an address apart from the others.
-TEST(HeaderBlockDisplay, DISABLED_RightToLeftAddressesKeepTheOrderTheyAreWrittenIn)
+// by label in the written order ("<דוגמה@10.example>", never "<10@דוגמה.example>").
+TEST(HeaderBlockDisplay, RightToLeftAddressesKeepTheOrderTheyAreWrittenIn)
 {
     PRVX_REQUIRE_DISPLAY();
     std::vector<std::string> addresses = {"\xD7\x93\xD7\x95\xD7\x92\xD7\x9E\xD7\x94@10.example",
