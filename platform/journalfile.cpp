@@ -22,6 +22,9 @@
 
 #include <xxhash.h>
 
+#include "platform/file_operations.h"
+#include "platform/file_steps.h"
+#include "platform/native_path.h"
 #include "platform/replacement_file.h"
 #include "platform/win_error.h"
 #include "text/block_file_reader.h"
@@ -373,6 +376,7 @@ void CJournaledFile::ReloadAll(const FileStamp& file, const FileStamp& journal)
     m_unreadable = file.exists && !ReadWholeFile(m_path, text);
     if (file.exists && !m_unreadable)
         m_document->LoadText(text);
+    m_fileLeftOut = file.exists && !m_unreadable && m_document->LeftOutOfFile();
     m_fileStamp = file;
     m_journalStamp = journal;
     m_consumed = 0;
@@ -561,7 +565,7 @@ long CJournaledFile::ChangeLocked(FunctionRef<long(const CJournaledDocument&, st
 
 bool CJournaledFile::CompactLocked()
 {
-    if (m_unreadable)
+    if (m_unreadable || !KeepLocked())
         return false;
     std::string text = m_document->SaveText();
     // A new file beside the file (made exclusively, so whatever sits at a fixed name there is
@@ -573,10 +577,13 @@ bool CJournaledFile::CompactLocked()
     if (!replacement.Commit())
         return false;
     ::fsync(m_folderFd);
+    m_document->FileWritten();
+    ReachFileStep("fold: file replaced");
     // From here the file holds every change; a crash before the journal is gone only replays
     // changes that the file already holds.
     ::unlink(m_journalPath.c_str());
     ::fsync(m_folderFd);
+    ReachFileStep("fold: journal removed");
     CloseJournal();
     m_fileStamp = StampOf(m_path);
     m_journalStamp = FileStamp{};
@@ -584,6 +591,30 @@ bool CJournaledFile::CompactLocked()
     m_journalSeen = 0;
     m_journalEndsClean = true;
     return true;
+}
+
+bool CJournaledFile::KeepLocked()
+{
+    if (!m_fileLeftOut)
+        return true;
+    const std::u16string kept = KeepNumberedFile(FromNativePath(m_path), KeepBy::Copy);
+    if (kept.empty())
+        return false;
+    m_keptName = ToNativePath(kept);
+    m_fileLeftOut = false;
+    ReachFileStep("fold: damaged file kept");
+    return true;
+}
+
+std::string CJournaledFile::KeepFileWithLinesLeftOut()
+{
+    std::lock_guard guard(m_mutex);
+    if (!LockFolder(true, false))
+        return std::string();
+    Sync();
+    const bool kept = KeepLocked();
+    UnlockFolder();
+    return kept ? m_keptName : std::string();
 }
 
 bool CJournaledFile::Compact()

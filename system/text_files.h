@@ -5,6 +5,8 @@
 
 #include <cstddef>
 #include <memory>
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -44,7 +46,12 @@ std::u16string ReadTextFileWithCodePage(const std::u16string& path, unsigned cod
 
 // The whole file's bytes; false (bytes empty) when it cannot be opened or read, so that an
 // empty file and an unreadable one are told apart.
-bool ReadFileBytes(const std::u16string& path, std::string& bytes);
+[[nodiscard]] bool ReadFileBytes(const std::u16string& path, std::string& bytes);
+// The end of a file: its last mostBytes bytes, from the first line start among them (so that no
+// line comes cut), or the whole file when it is not larger; fileSize its whole size. False (bytes
+// empty) when it cannot be opened or read.
+[[nodiscard]] bool ReadFileTail(const std::u16string& path, std::size_t mostBytes, std::string& bytes,
+                                std::uint64_t& fileSize);
 // The whole file unchanged; empty when it cannot be read.
 std::string ReadFileToString(const std::u16string& path);
 
