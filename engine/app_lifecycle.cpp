@@ -257,16 +257,17 @@ bool SaveListsAtExit(CPrvxApp& app)
     return false;
 }
 
-void ResetSettings(CPrvxApp& app)
+bool ResetSettings(CPrvxApp& app)
 {
-    app.m_Settings.DeleteAll();
+    bool done = app.m_Settings.DeleteAll();
     app.m_Settings.m_mode = 0;
-    WriteIniInt(kBootstrapSection, kBootstrapPortableMode, 0, app.m_strConfigFile);
+    done = WriteIniInt(kBootstrapSection, kBootstrapPortableMode, 0, app.m_strConfigFile) && done;
     app.m_Settings.m_allUsers = 0;
-    WriteIniInt(kBootstrapSection, kBootstrapAllUsers, 0, app.m_strConfigFile);
+    done = WriteIniInt(kBootstrapSection, kBootstrapAllUsers, 0, app.m_strConfigFile) && done;
     app.m_nPortableConfigFiles = 0;
-    WriteIniInt(kBootstrapSection, kBootstrapPortableConfigFiles, 0, app.m_strConfigFile);
+    done = WriteIniInt(kBootstrapSection, kBootstrapPortableConfigFiles, 0, app.m_strConfigFile) && done;
     RemoveFileQuietly(app.m_strHeadersFile);
     RemoveFileQuietly(app.m_strAttachmentsFile);
     app.InitDataPaths();
+    return done;
 }

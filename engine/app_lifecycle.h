@@ -123,5 +123,6 @@ bool SaveListsAtExit(CPrvxApp& app);
 bool ReplaceFiltersFile(const std::u16string& path, const std::vector<STR_FILTER_ITEM>& filters);
 
 // The reset before a restart: the settings store wiped in its mode, the three bootstrap values
-// written as 0, "Headers.lst" and "Attachments.lst" deleted, the paths computed again.
-void ResetSettings(CPrvxApp& app);
+// written as 0, "Headers.lst" and "Attachments.lst" deleted, the paths computed again. False when
+// the store could not be wiped or a bootstrap value not written (the rest is done all the same).
+bool ResetSettings(CPrvxApp& app);

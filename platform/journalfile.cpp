@@ -227,8 +227,11 @@ CJournaledFile::~CJournaledFile()
     std::lock_guard guard(m_mutex);
     if (m_pid == CurrentPid() && m_journalFd >= 0 && LockFolder(true, false)) {
         Sync();
-        if (m_journalStamp.exists)
-            CompactLocked();
+        // Not folded (the file cannot be replaced, or a damaged one kept): the journal keeps every
+        // change, and the next run folds it.
+        if (m_journalStamp.exists) {
+            [[maybe_unused]] const bool folded = CompactLocked();
+        }
         UnlockFolder();
     }
     if (m_pid == CurrentPid()) {
@@ -553,8 +556,9 @@ long CJournaledFile::ChangeLocked(FunctionRef<long(const CJournaledDocument&, st
     Bump();
     // A fold rewrites the whole file: it waits until the journal holds as much as the file, so
     // that a long run of changes to a large file costs work in proportion to what they write.
-    if (static_cast<std::size_t>(m_consumed) > std::max(g_compactThreshold.load(), static_cast<std::size_t>(m_fileStamp.size)))
-        CompactLocked();
+    if (static_cast<std::size_t>(m_consumed) > std::max(g_compactThreshold.load(), static_cast<std::size_t>(m_fileStamp.size))) {
+        [[maybe_unused]] const bool folded = CompactLocked(); // not folded: the journal keeps the change
+    }
     UnlockFolder();
     if (record.capacity() > kKeptBufferBytes) {
         record = std::string();

@@ -109,7 +109,7 @@ public:
     std::string KeepFileWithLinesLeftOut();
 
     // Deletes the file and its journal. True when neither exists afterwards.
-    bool Remove();
+    [[nodiscard]] bool Remove();
 
 private:
     struct FileStamp {
@@ -135,8 +135,8 @@ private:
     void ReadJournalTail(off_t size);
     long ChangeLocked(FunctionRef<long(const CJournaledDocument&, std::string& change)> decide,
                       const FunctionRef<void(CJournaledDocument&)>* apply);
-    bool CompactLocked();
-    bool KeepLocked();
+    [[nodiscard]] bool CompactLocked();
+    [[nodiscard]] bool KeepLocked();
     FileStamp StampOf(const std::string& path) const;
 
     std::string m_path;

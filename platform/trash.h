@@ -19,7 +19,7 @@ std::string GetTrashFolder();
 // first move of a process removes those of this system whose maker no longer runs (a process
 // killed in the middle of a move), and those of other systems sharing the folder, or without a
 // maker in their name, once they are a day old.
-bool MoveToTrash(const std::string& nativePath);  // on failure errno tells the system's error
+[[nodiscard]] bool MoveToTrash(const std::string& nativePath);  // on failure errno tells the system's error
 
 // For tests: a step of MoveToTrash replaced or watched. Null restores the plain behaviour.
 struct STR_TRASH_TEST_HOOKS {
