@@ -7,6 +7,7 @@
 #include "engine/headless_main_window.h"
 #include "platform/storecom/storecom.h"
 #include "support/file_steps_cut.h"
+#include "text/numbers.h"
 
 #include <gtest/gtest.h>
 
@@ -84,7 +85,7 @@ TEST_F(MarkKeepingTest, AMarkCountsOnlyOnceItIsKeptAndEachOneNotKeptIsLogged)
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        WriteFile(stateFile, padding);
+        ::WriteFile(stateFile, padding);
         std::filesystem::remove(m_scratch.Native("Errors.log"));
         if (m_pStore != nullptr) {
             m_pStore->Release();
@@ -107,7 +108,11 @@ TEST_F(MarkKeepingTest, AMarkCountsOnlyOnceItIsKeptAndEachOneNotKeptIsLogged)
                              "file size exceeds the limit allowed and cannot be saved.\r\n"),
                   kPairs - static_cast<size_t>(row.kept))
             << log;
-        // Nothing promises a later save.
+        // Nothing promises a later save; the status line says what was not done.
         EXPECT_EQ(log.find("saved with the next action"), std::string::npos) << log;
+        EXPECT_EQ(ScanEndStatusText(theApp.m_CurrentScan, false),
+                  u"Scan completed. 4 duplicates detected. Marked: " + IntToText(row.kept) +
+                      u". Deleted: 0. Displayed: 0. Not done: " + IntToText(4 - row.kept) +
+                      u" (the reasons are in the error log).");
     }
 }
