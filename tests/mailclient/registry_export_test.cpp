@@ -339,7 +339,7 @@ TEST(RegistryImport, LooksAtTheFirstLineFirstAndWritesInProportionToTheFile)
         const std::string file = root.Path() + "/deep.reg";
         WriteFile(file, text);
         std::u16string settingsKey = u"Software\\Prvx";
-        ASSERT_TRUE(DeleteRegistryTree(HKEY_LOCAL_MACHINE, settingsKey));
+        EXPECT_TRUE(DeleteRegistryTree(HKEY_LOCAL_MACHINE, settingsKey));
         RegImportReport report;
         EXPECT_TRUE(ImportFromRegFile(Settings(1), ScratchFolder::Utf16(file), report));
         EXPECT_EQ(report.keys.size(), static_cast<size_t>(lines));
