@@ -186,6 +186,9 @@ struct CStoreData
     // is current and is not read again.
     STR_FILE_SIGNATURE stateSignature;
     bool stateCurrent = false;
+    // Whether this namespace added lines to the state file since it last wrote it whole: only then
+    // does it tidy the file (a namespace that changed nothing costs nothing when released).
+    bool appended = false;
     // How long a write of the state file here waits for the lock across processes (no value:
     // without limit).
     std::optional<std::chrono::milliseconds> lockLimit {std::chrono::seconds(60)};
@@ -332,6 +335,7 @@ struct CStoreData
             written = state.AppendState(change.folderId, change.messageId, value);
         }
         const int error = errno;
+        appended = appended || written;
         // Read again at the next question when it is unclear what the file holds now.
         stateSignature = STR_FILE_SIGNATURE::Of(state.Path());
         if (!written)
@@ -346,7 +350,7 @@ struct CStoreData
     // file keeps its longer form (it cannot be written, or its lock or reading failed).
     bool CommitState()
     {
-        if (stateCurrent && !state.NeedsRewrite())
+        if (!appended || (stateCurrent && !state.NeedsRewrite()))
             return true;
         std::optional<CStoreStateFile::CLock> held;
         if (callerHolds == 0) {
@@ -356,12 +360,11 @@ struct CStoreData
         }
         if (!RefreshState())
             return false;
-        if (!state.NeedsRewrite())
-            return true;
-        if (!state.Save()) {
+        if (state.NeedsRewrite() && !state.Save()) {
             stateCurrent = false;
             return false;
         }
+        appended = false;
         stateSignature = STR_FILE_SIGNATURE::Of(state.Path());
         return true;
     }
@@ -734,6 +737,7 @@ class CStoreNamespace final : public CStoreObject<IStoreNamespace, IID_IStoreNam
         static_cast<void>(m_data->CommitState()); // tidies the last store's file only
         m_data->tables = std::move(tables);
         m_data->state = CStoreStateFile(m_data->root + kStoreStateFileName);
+        m_data->appended = false;
         m_data->listings.clear();
         m_data->stateCurrent = false;
         m_data->RefreshState();
