@@ -5,11 +5,11 @@
 #include "engine/program_launcher.h"
 #include "engine/scan_history.h"
 #include "platform/programversion.h"
-#include "platform/utf8names.h"
 #include "system/gui/clipboard.h"
 #include "system/mailsend.h"
 #include "system/text_files.h"
 #include "text/shown_text.h"
+#include "text/codepage.h"
 
 #include <system_error>
 #include <thread>
@@ -102,8 +102,11 @@ void SendFeedbackMail(const std::u16string& subject, const std::u16string& recip
         return;
     }
     const std::u16string path = theApp.m_strDataFolder + kFeedbackFileName;
+    // A mail that cannot be made whole (its text not converted) is not written as an empty one.
+    std::string bytes;
     if (theApp.m_strDataFolder.empty() ||
-        !ReplaceFileBytes(path, NameToUtf8(FeedbackMailText(subject, recipient, body)))) {
+        !EncodeCodePage(kCodePageUtf8, FeedbackMailText(subject, recipient, body), bytes) ||
+        !ReplaceFileBytes(path, bytes)) {
         // Nothing is opened (an older mail there would be the wrong one), and the user is told why.
         STR_INFO_BOX box;
         box.Text = u"The feedback mail could not be written, so no mail was opened.\r\n\r\nThe program could not "

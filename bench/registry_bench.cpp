@@ -67,7 +67,10 @@ void BM_ImportOfDeepKeyLines(benchmark::State& state)
     for (auto _ : state) {
         state.PauseTiming();
         std::u16string key = u"Software\\Parvex";
-        DeleteRegistryTree(HKEY_CURRENT_USER, key);
+        if (!DeleteRegistryTree(HKEY_CURRENT_USER, key)) {
+            state.SkipWithError("the key of the last import cannot be deleted");
+            break;
+        }
         state.ResumeTiming();
         RegImportReport report;
         if (!ImportFromRegFile(settings, std::u16string(file.begin(), file.end()), report))

@@ -1,6 +1,7 @@
-# Warnings for our own code.
+# Warnings for our own code. A status declared [[nodiscard]] (a failed file operation or text
+# conversion) that is dropped stops the build.
 set(PRVX_WARNINGS -Wall -Wextra -Wpedantic $<$<CXX_COMPILER_ID:GNU>:-Wshadow=local> -Wnon-virtual-dtor -Wcast-align
-    -Woverloaded-virtual -Wimplicit-fallthrough)
+    -Woverloaded-virtual -Wimplicit-fallthrough -Werror=unused-result)
 # g++ 12 at -O3 reports -Wrestrict inside std::string's operator+ (GCC bug 105329), a false
 # alarm that fires in any string concatenation; later versions are fixed.
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)

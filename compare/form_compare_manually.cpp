@@ -575,9 +575,10 @@ void FormCompareManually::ScrollBoth(int lines)
 void FormCompareManually::RecycleFile(ComparePanel panel)
 {
     const std::u16string path = m_lines.Panel(panel).strPath;
+    // A file that could not be moved to the trash stays shown: it is still there.
+    if (!path.empty() && !::RecycleFile(path))
+        return;
     EmptyPanel(panel);
-    if (!path.empty())
-        ::RecycleFile(path);
 }
 
 void FormCompareManually::WipeFile(ComparePanel panel)

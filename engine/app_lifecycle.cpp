@@ -16,6 +16,7 @@
 #include "system/setting_access.h"
 #include "system/sysinfo.h"
 #include "system/text_files.h"
+#include "text/block_file_reader.h"
 #include "text/codepage.h"
 #include "system/path_text.h"
 
@@ -37,10 +38,6 @@ void RemoveFileQuietly(const std::u16string& path)
         ::unlink(ToNativePath(path).c_str());
 }
 
-// Copies of a list file that could not be read whole, kept beside it.
-// Numbered copies of a list file read only in part: ".001" to ".999".
-constexpr int kUnreadListCopies = 999;
-
 // Whether a file is there with something in it.
 bool HoldsData(const std::u16string& path)
 {
@@ -51,25 +48,15 @@ bool HoldsData(const std::u16string& path)
 
 // A list file that is there but was not read whole would be written over at the end with what
 // was read of it: it is kept first, beside itself, under the next free number after the highest
-// one there (".001", ".002" ...). A kept copy is never renamed or deleted, so the name that an
-// earlier start's box gave still names that copy. A file that cannot be copied (it cannot be
-// read) is moved there instead. The copy's file name; empty when it could be neither copied nor
-// moved, or when every number is taken.
+// one there (".001", ".002" ...). A file too large to be read at all holds nothing this session
+// uses: it is moved there, which costs neither time nor room; a smaller one is copied (and moved
+// when it cannot be copied). The kept file's name; empty when it could not be kept.
 std::u16string KeepUnreadListFile(const std::u16string& path)
 {
-    int highest = 0;
-    for (int number = kUnreadListCopies; number >= 1 && highest == 0; --number) {
-        std::error_code error;
-        if (std::filesystem::symlink_status(ToNativePath(BackupFileName(path, number)), error).type() !=
-            std::filesystem::file_type::not_found)
-            highest = number;
-    }
-    if (highest >= kUnreadListCopies)
-        return {};
-    const std::u16string copy = BackupFileName(path, highest + 1);
-    if (!CopyFileW(path, copy, true) && !MoveFileW(path, copy))
-        return {};
-    return GetFileNameFromPath(copy, true);
+    std::error_code error;
+    const std::uintmax_t size = std::filesystem::file_size(ToNativePath(path), error);
+    const bool tooLarge = !error && size > static_cast<std::uintmax_t>(kSmallFileMostBytes);
+    return KeepNumberedFile(path, tooLarge ? KeepBy::Move : KeepBy::CopyElseMove);
 }
 
 // Whether the program may create and replace files in the folder of a path.
@@ -83,6 +70,26 @@ std::u16string DecimalText(int number)
 {
     const std::string digits = std::to_string(number);
     return std::u16string(digits.begin(), digits.end());
+}
+
+// Lines of the settings' registry file that could not be read are named once, and the file as
+// it was is kept before anything writes it again.
+void TellSettingsLinesLeftOut(CPrvxApp& app)
+{
+    if (app.m_Settings.m_mode == 1)
+        return;
+    const HKEY hive = app.m_Settings.m_allUsers == 1 ? HKEY_LOCAL_MACHINE : HKEY_CURRENT_USER;
+    const std::vector<std::u16string> lines = RegistryLinesNotRead(hive);
+    if (lines.empty())
+        return;
+    std::u16string text = kSettingsLinesLeftOutText;
+    for (std::size_t i = 0; i < lines.size() && i < kSettingsLinesShown; ++i)
+        text += u"\r\n" + lines[i];
+    if (lines.size() > kSettingsLinesShown)
+        text += u"\r\n" + std::u16string(kSettingsLinesMore) + DecimalText(static_cast<int>(lines.size() - kSettingsLinesShown));
+    const std::u16string kept = KeepRegistryHiveWithLinesNotRead(hive);
+    text += u"\r\n\r\n" + (kept.empty() ? std::u16string(kSettingsFileNotKept) : kSettingsFileKeptAs + kept + u".");
+    app.ShowStartupBox(text, kSettingsLinesDetails + FromNativePath(RegistryHiveFile(hive)));
 }
 
 } // namespace
@@ -166,6 +173,8 @@ void LoadSettingsAndLists(CPrvxApp& app)
     SettleScanBreadcrumb(app.m_Settings, app.m_strBreadcrumbFile);
     if (app.m_Settings.IsStoreUnreadable())
         app.ShowStartupBox(kSettingsUnreadableText, kSettingsUnreadableDetails);
+    else
+        TellSettingsLinesLeftOut(app);
     app.m_OriginalsFolders.clear();
     keepUnread(LoadOriginalsFolders(app.m_strFoldersFile, app.m_OriginalsFolders), app.m_strFoldersFile);
     // Only the settings page writes the toolbar file, and it leaves a damaged one as it is: once
@@ -249,16 +258,17 @@ bool SaveListsAtExit(CPrvxApp& app)
     return false;
 }
 
-void ResetSettings(CPrvxApp& app)
+bool ResetSettings(CPrvxApp& app)
 {
-    app.m_Settings.DeleteAll();
+    bool done = app.m_Settings.DeleteAll();
     app.m_Settings.m_mode = 0;
-    WriteIniInt(kBootstrapSection, kBootstrapPortableMode, 0, app.m_strConfigFile);
+    done = WriteIniInt(kBootstrapSection, kBootstrapPortableMode, 0, app.m_strConfigFile) && done;
     app.m_Settings.m_allUsers = 0;
-    WriteIniInt(kBootstrapSection, kBootstrapAllUsers, 0, app.m_strConfigFile);
+    done = WriteIniInt(kBootstrapSection, kBootstrapAllUsers, 0, app.m_strConfigFile) && done;
     app.m_nPortableConfigFiles = 0;
-    WriteIniInt(kBootstrapSection, kBootstrapPortableConfigFiles, 0, app.m_strConfigFile);
+    done = WriteIniInt(kBootstrapSection, kBootstrapPortableConfigFiles, 0, app.m_strConfigFile) && done;
     RemoveFileQuietly(app.m_strHeadersFile);
     RemoveFileQuietly(app.m_strAttachmentsFile);
     app.InitDataPaths();
+    return done;
 }

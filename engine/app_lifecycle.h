@@ -42,6 +42,20 @@ inline constexpr char16_t kSettingsUnreadableText[] =
 inline constexpr char16_t kSettingsUnreadableDetails[] =
     u"Check that the settings file (or the registry file in the platform folder) can be read by you, "
     u"then start the program again.";
+// Shown at start-up when lines of the settings' registry file could not be read: they are left
+// out (what they hold reads as its default). The lines follow, one each (kSettingsLinesMore after
+// the first kSettingsLinesShown when there are more), then where the file as it was is kept.
+inline constexpr char16_t kSettingsLinesLeftOutText[] =
+    u"Some lines of the program's settings could not be read, and the settings they hold are left out "
+    u"(they read as their defaults):";
+inline constexpr std::size_t kSettingsLinesShown = 10;
+inline constexpr char16_t kSettingsLinesMore[] = u"... and more lines: ";
+inline constexpr char16_t kSettingsFileKeptAs[] = u"The settings file as it was is kept beside it as ";
+inline constexpr char16_t kSettingsFileNotKept[] =
+    u"The settings file could not be kept as it was, so it is not written over until it can be.";
+inline constexpr char16_t kSettingsLinesDetails[] =
+    u"A settings file may be damaged, or changed by hand. To use the kept file again, end the program and "
+    u"give the kept file its old name.\r\nThe settings file: ";
 // Shown at start-up when a list file (filters, scan history, name lists, checked folders,
 // originals folders, toolbar) is there but could not be read whole: one line per file follows, its
 // name and where it was kept. The details are short lines, so that the box stays narrow.
@@ -109,5 +123,6 @@ bool SaveListsAtExit(CPrvxApp& app);
 bool ReplaceFiltersFile(const std::u16string& path, const std::vector<STR_FILTER_ITEM>& filters);
 
 // The reset before a restart: the settings store wiped in its mode, the three bootstrap values
-// written as 0, "Headers.lst" and "Attachments.lst" deleted, the paths computed again.
-void ResetSettings(CPrvxApp& app);
+// written as 0, "Headers.lst" and "Attachments.lst" deleted, the paths computed again. False when
+// the store could not be wiped or a bootstrap value not written (the rest is done all the same).
+bool ResetSettings(CPrvxApp& app);

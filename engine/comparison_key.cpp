@@ -672,7 +672,9 @@ bool AddBodyText(const CMimeMessage& message, bool html, bool trimLeading, bool 
     uint8_t low[1024];
     for (const CMimeMessage::TextPartBytesView& part : parts)
     {
-        DecodeInPieces(
+        // The same bytes decoded in the first pass: only a lack of memory can make them fail now,
+        // and the key then fails as it does for that.
+        const bool again = DecodeInPieces(
             part.bytes, part.codePage, 65001, part.lineEnds,
             [&](std::u16string_view piece) {
                 const uint64_t from = std::max(begin, position);
@@ -698,6 +700,8 @@ bool AddBodyText(const CMimeMessage& message, bool html, bool trimLeading, bool 
                 position += piece.size();
             },
             pieceBytes);
+        if (!again)
+            throw std::bad_alloc();
     }
     crc = NonNegative(~running);
     return end > begin;

@@ -428,7 +428,8 @@ void CFolderTree::BuildScanList(std::vector<STR_TREE_ITEM>& scanList, int32_t& t
 std::vector<std::u16string> ReadCheckedList(const std::u16string& path)
 {
     std::vector<std::u16string> lines;
-    LoadTextFileLines(path, lines, false, false, -1);
+    // A list not read whole gives what could be read of it: start-up keeps such a file and says so.
+    [[maybe_unused]] const bool whole = LoadTextFileLines(path, lines, false, false, -1);
     std::vector<std::u16string> paths;
     for (const std::u16string& line : lines) {
         std::u16string trimmed = TrimSpaceAndLineEnds(line);

@@ -447,8 +447,7 @@ void CScanDriver::ScanFile(const STR_TREE_ITEM& folder, const std::u16string& fo
     Clock::time_point lap = StartLap(m_Profile);
     // The breadcrumb names the message before it is keyed: a crash while keying it leaves it
     // named. Without a breadcrumb file the settings store is written directly, as it is at the end.
-    if (m_Breadcrumb.IsOpen()) {
-        m_Breadcrumb.Write(folderName, file.fullPath);
+    if (m_Breadcrumb.IsOpen() && m_Breadcrumb.Write(folderName, file.fullPath)) {
         m_strLastFolderWritten = folderName;
     } else {
         // The folder's name is written again only when it changes: the store holds it already.
@@ -676,9 +675,20 @@ bool CScanDriver::AfterMessage()
 
 std::u16string ScanEndStatusText(const STR_SCAN_ITEM& scan, bool stopped)
 {
-    return std::u16string(stopped ? u"Scan stopped. " : u"Scan completed. ") + IntToText(scan.TotalDuplicates) +
-           u" duplicates detected. " + u"Marked: " + IntToText(scan.DuplicatesMarked) + u". Deleted: " +
-           IntToText(scan.DuplicatesDeleted) + u". Displayed: " + IntToText(scan.DuplicatesDisplayed) + u".";
+    std::u16string text = std::u16string(stopped ? u"Scan stopped. " : u"Scan completed. ") +
+                          IntToText(scan.TotalDuplicates) + u" duplicates detected. " + u"Marked: " +
+                          IntToText(scan.DuplicatesMarked) + u". Deleted: " + IntToText(scan.DuplicatesDeleted) +
+                          u". Displayed: " + IntToText(scan.DuplicatesDisplayed) + u".";
+    // A Mark or Delete scan acts on every duplicate it handles: those it did not mark or delete
+    // were refused (the store could not keep the change, or the message was not the one
+    // compared), and the line says so rather than let the counts alone pass for the whole.
+    if (scan.Action == ActionMark || scan.Action == ActionDelete) {
+        const int32_t refused =
+            scan.DuplicatesHandled - scan.DuplicatesMarked - scan.DuplicatesDeleted - scan.DuplicatesDisplayed;
+        if (refused > 0)
+            text += u" Not done: " + IntToText(refused) + u" (the reasons are in the error log).";
+    }
+    return text;
 }
 
 void CScanDriver::EndScan()

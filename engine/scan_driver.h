@@ -57,7 +57,9 @@ bool FindFolderById(int32_t folderId, STR_TREE_ITEM& folder);
 void MoveOriginalsFoldersFirst(std::vector<STR_TREE_ITEM>& scanList, const std::vector<STR_TREE_ITEM>& originals);
 
 // The status line at the end of a scan, and again when its worker is done: "Scan completed. "
-// (or "Scan stopped. "), the duplicates detected, and what was marked, deleted and displayed.
+// (or "Scan stopped. "), the duplicates detected, and what was marked, deleted and displayed;
+// after a Mark or Delete scan that could not act on some duplicates, how many, and that the error
+// log tells why.
 std::u16string ScanEndStatusText(const STR_SCAN_ITEM& scan, bool stopped);
 
 class CScanDriver {

@@ -226,8 +226,22 @@ void BuildScanHistoryReport(std::u16string& report, const std::vector<STR_SCAN_I
     if (facts.ShiftDown)
         report += u"Attach Files: " + facts.ErrorsFile;
     else if (!facts.ErrorsFile.empty())
-        report += ReadTextFileWithCodePage(facts.ErrorsFile, kCodePageUtf8);
+        AddErrorLogEnd(report, facts.ErrorsFile);
     report += u"\r\n\r\n";
+}
+
+void AddErrorLogEnd(std::u16string& report, const std::u16string& errorsFile)
+{
+    std::string bytes;
+    std::uint64_t size = 0;
+    if (!ReadFileTail(errorsFile, kReportErrorLogMostBytes, bytes, size))
+        return;
+    // A log that has grown large comes with its end, the newest entries, and says so.
+    if (size > bytes.size())
+        AddLine(report, u"(The error log holds " + ULongToText(static_cast<unsigned long>(size)) +
+                            u" bytes: only its last " + ULongToText(static_cast<unsigned long>(bytes.size())) +
+                            u" bytes follow. The whole log: " + errorsFile + u")");
+    report += NarrowToWide(bytes, kCodePageUtf8, kCodePageUtf8);
 }
 
 void GatherReportFacts(STR_REPORT_FACTS& facts, const CAppSettings& settings)

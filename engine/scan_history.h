@@ -4,6 +4,7 @@
 
 #include "engine/records.h"
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -42,6 +43,12 @@ struct STR_REPORT_FACTS {
 };
 
 class CAppSettings;
+
+// The most bytes of the error log a report carries: a larger log comes with its end, after a
+// line that says so and names the log.
+inline constexpr std::size_t kReportErrorLogMostBytes = std::size_t{16} << 20;
+// Adds the end of the error log (at most kReportErrorLogMostBytes) to the report text.
+void AddErrorLogEnd(std::u16string& report, const std::u16string& errorsFile);
 
 // Fills what the system and the settings store tell: the program's name and version, Settings/
 // Stats, Debug/LastScannedFolder and LastScannedMessage, the administrator check, the working

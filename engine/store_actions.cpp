@@ -194,6 +194,8 @@ std::u16string StoreRefusalCause(StoreAction action, HRESULT result, TrashStep s
             hex += u"0123456789ABCDEF"[(code >> shift) & 15];
         error = u"The store gave the result 0x" + hex + u".";
     }
+    if (action == StoreAction::Mark && (code & 0xFFFF0000u) == 0x80070000u)
+        return u"Possible Cause: The store's record of read marks could not be written: " + error;
     if (action != StoreAction::Delete || (code & 0xFFFF0000u) != 0x80070000u)
         return u"Possible Cause: " + error;
     return u"Possible Cause: " + TrashStepText(step, item) + u": " + error;
@@ -389,7 +391,7 @@ int CommitStoreChanges(IStoreNamespace* store, const std::u16string& errorsFile,
         return 1;
     AppendErrorLogEntry(errorsFile,
                         {u"Error: Message states could not be saved.",
-                         u"Undertaken Action: Read marks and deletion records of the last actions are kept in memory "
-                         u"and saved with the next action or at the end of the session."});
+                         u"Undertaken Action: None. The read marks and deletion records of the last actions may be "
+                         u"lost."});
     return 0;
 }

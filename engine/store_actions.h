@@ -62,9 +62,9 @@ int OnMarkMessage(IStoreNamespace* store, const STR_FILE_ITEM& item, const std::
 // the store is asked to act (null: nothing).
 void SetStoreActionCheckedHook(void (*hook)());
 
-// Has the store write the read marks and deletion records of the actions so far (by itself it
-// writes them only at a change made a second or more after the first one held back, and when
-// it is released): called when a run of actions ends. 1 when they are written
+// Has the store write what it may hold back of the read marks and deletion records of the actions
+// so far (a store that answers an action only once it is written holds nothing back, and tidies
+// its files here): called when a run of actions ends. 1 when they are written
 // (or the store keeps nothing back); 0 when they could not be, with the entry "Error: Message
 // states could not be saved." in the error log. A null store gives 0 without an entry. The
 // writing waits for the store's lock as an action does; the run of actions is over for wait.

@@ -189,7 +189,8 @@ class CRuleIds
 void CMailClientHost::LoadMailFilters(const std::u16string& path, std::vector<STR_MAIL_FILTER>& rules)
 {
     CXmlDocument document;
-    document.LoadFile(path);
+    // A file read in part gives the rules that could be read; a missing one, none.
+    [[maybe_unused]] const bool whole = document.LoadFile(path);
     const CXmlElement body = document.FindRecordContainer(kRoot, kBody);
     if (!body)
         return;

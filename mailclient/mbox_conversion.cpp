@@ -104,13 +104,14 @@ constexpr size_t kWriteBlock = 65536;
 
 // Copies the source line by line into the target through the converter, which appends the
 // target's lines (each ended by CR LF). The target is replaced only once the whole source was
-// read: a source that cannot be opened or read leaves it as it was.
-void ConvertLines(const std::u16string& source, const std::u16string& target,
+// read: a source that cannot be opened or read leaves it as it was (false, as for a target that
+// cannot be written; the thread's last error then tells why).
+bool ConvertLines(const std::u16string& source, const std::u16string& target,
                   const std::function<void(std::string& line, std::string& out)>& convert)
 {
     const int fd = OpenRegularFileForReading(ToNativePath(source));
     if (fd < 0)
-        return;
+        return false;
     CReplacementFile out(ToNativePath(target));
     std::string converted;
     converted.reserve(kWriteBlock);
@@ -142,8 +143,7 @@ void ConvertLines(const std::u16string& source, const std::u16string& target,
         ok = lines.Finish();
     if (ok)
         ok = out.Write(converted);
-    if (ok)
-        out.Commit();
+    return ok && out.Commit();
 }
 
 } // namespace

@@ -9,7 +9,7 @@
 #include <sys/types.h>
 
 // Writes all the bytes; false when a write fails.
-bool WriteAll(int fd, std::string_view bytes);
+[[nodiscard]] bool WriteAll(int fd, std::string_view bytes);
 
 // Reads until the buffer is full or the file ends; the byte count, or -1 when a read fails.
 ssize_t ReadFull(int fd, char* buffer, std::size_t size);

@@ -1,5 +1,6 @@
 #include "platform/file_operations.h"
 
+#include "platform/file_steps.h"
 #include "text/native_path.h"
 #include "platform/replacement_file.h"
 #include "platform/win_error.h"
@@ -68,4 +69,62 @@ bool CopyFileW(const std::u16string& from, const std::u16string& to, bool failIf
     }
     close(in);
     return good && copy.Commit();
+}
+
+namespace {
+
+constexpr int kMostNumbers = 999;
+
+std::u16string NumberedName(const std::u16string& path, int number)
+{
+    char digits[8];
+    std::snprintf(digits, sizeof digits, ".%03d", number);
+    return path + std::u16string(digits, digits + 4);
+}
+
+// The highest number of a file or anything else there; 0 for none.
+int HighestNumber(const std::u16string& path)
+{
+    for (int number = kMostNumbers; number >= 1; --number) {
+        struct stat info {};
+        if (lstat(ToNativePath(NumberedName(path, number)).c_str(), &info) == 0 || errno != ENOENT)
+            return number;
+    }
+    return 0;
+}
+
+std::u16string NameOf(const std::u16string& path)
+{
+    const std::size_t slash = path.rfind(u'/');
+    return slash == std::u16string::npos ? path : path.substr(slash + 1);
+}
+
+} // namespace
+
+std::u16string HighestNumberedFile(const std::u16string& path)
+{
+    const int highest = HighestNumber(path);
+    return highest == 0 ? std::u16string() : NumberedName(path, highest);
+}
+
+std::u16string KeepNumberedFile(const std::u16string& path, KeepBy how)
+{
+    const int highest = HighestNumber(path);
+    if (highest >= kMostNumbers) {
+        SetLastError(ERROR_FILE_EXISTS);
+        return {};
+    }
+    // Kept already (a run that ended before it wrote the file again): the copy there serves.
+    if (how != KeepBy::Move && highest > 0) {
+        std::string last, now;
+        if (ReadRegularFile(ToNativePath(NumberedName(path, highest)), last) &&
+            ReadRegularFile(ToNativePath(path), now) && last == now)
+            return NameOf(NumberedName(path, highest));
+    }
+    const std::u16string kept = NumberedName(path, highest + 1);
+    const bool copied = how != KeepBy::Move && CopyFileW(path, kept, true);
+    if (!copied && (how == KeepBy::Copy || !MoveFileW(path, kept)))
+        return {};
+    ReachFileStep("keep: file kept");
+    return NameOf(kept);
 }

@@ -22,6 +22,9 @@
 
 #include <xxhash.h>
 
+#include "platform/file_operations.h"
+#include "platform/file_steps.h"
+#include "text/native_path.h"
 #include "platform/replacement_file.h"
 #include "platform/win_error.h"
 #include "text/block_file_reader.h"
@@ -224,8 +227,11 @@ CJournaledFile::~CJournaledFile()
     std::lock_guard guard(m_mutex);
     if (m_pid == CurrentPid() && m_journalFd >= 0 && LockFolder(true, false)) {
         Sync();
-        if (m_journalStamp.exists)
-            CompactLocked();
+        // Not folded (the file cannot be replaced, or a damaged one kept): the journal keeps every
+        // change, and the next run folds it.
+        if (m_journalStamp.exists) {
+            [[maybe_unused]] const bool folded = CompactLocked();
+        }
         UnlockFolder();
     }
     if (m_pid == CurrentPid()) {
@@ -373,6 +379,7 @@ void CJournaledFile::ReloadAll(const FileStamp& file, const FileStamp& journal)
     m_unreadable = file.exists && !ReadWholeFile(m_path, text);
     if (file.exists && !m_unreadable)
         m_document->LoadText(text);
+    m_fileLeftOut = file.exists && !m_unreadable && m_document->LeftOutOfFile();
     m_fileStamp = file;
     m_journalStamp = journal;
     m_consumed = 0;
@@ -549,8 +556,9 @@ long CJournaledFile::ChangeLocked(FunctionRef<long(const CJournaledDocument&, st
     Bump();
     // A fold rewrites the whole file: it waits until the journal holds as much as the file, so
     // that a long run of changes to a large file costs work in proportion to what they write.
-    if (static_cast<std::size_t>(m_consumed) > std::max(g_compactThreshold.load(), static_cast<std::size_t>(m_fileStamp.size)))
-        CompactLocked();
+    if (static_cast<std::size_t>(m_consumed) > std::max(g_compactThreshold.load(), static_cast<std::size_t>(m_fileStamp.size))) {
+        [[maybe_unused]] const bool folded = CompactLocked(); // not folded: the journal keeps the change
+    }
     UnlockFolder();
     if (record.capacity() > kKeptBufferBytes) {
         record = std::string();
@@ -561,7 +569,7 @@ long CJournaledFile::ChangeLocked(FunctionRef<long(const CJournaledDocument&, st
 
 bool CJournaledFile::CompactLocked()
 {
-    if (m_unreadable)
+    if (m_unreadable || !KeepLocked())
         return false;
     std::string text = m_document->SaveText();
     // A new file beside the file (made exclusively, so whatever sits at a fixed name there is
@@ -573,10 +581,13 @@ bool CJournaledFile::CompactLocked()
     if (!replacement.Commit())
         return false;
     ::fsync(m_folderFd);
+    m_document->FileWritten();
+    ReachFileStep("fold: file replaced");
     // From here the file holds every change; a crash before the journal is gone only replays
     // changes that the file already holds.
     ::unlink(m_journalPath.c_str());
     ::fsync(m_folderFd);
+    ReachFileStep("fold: journal removed");
     CloseJournal();
     m_fileStamp = StampOf(m_path);
     m_journalStamp = FileStamp{};
@@ -584,6 +595,30 @@ bool CJournaledFile::CompactLocked()
     m_journalSeen = 0;
     m_journalEndsClean = true;
     return true;
+}
+
+bool CJournaledFile::KeepLocked()
+{
+    if (!m_fileLeftOut)
+        return true;
+    const std::u16string kept = KeepNumberedFile(FromNativePath(m_path), KeepBy::Copy);
+    if (kept.empty())
+        return false;
+    m_keptName = ToNativePath(kept);
+    m_fileLeftOut = false;
+    ReachFileStep("fold: damaged file kept");
+    return true;
+}
+
+std::string CJournaledFile::KeepFileWithLinesLeftOut()
+{
+    std::lock_guard guard(m_mutex);
+    if (!LockFolder(true, false))
+        return std::string();
+    Sync();
+    const bool kept = KeepLocked();
+    UnlockFolder();
+    return kept ? m_keptName : std::string();
 }
 
 bool CJournaledFile::Compact()

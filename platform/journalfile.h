@@ -60,6 +60,11 @@ public:
     virtual void ApplyChange(std::string_view change) = 0;
     // The whole file's text.
     virtual std::string SaveText() const = 0;
+    // Whether the text last loaded held lines that the document could not take, which SaveText
+    // therefore would not write again: the file is kept as it is before it is replaced.
+    virtual bool LeftOutOfFile() const { return false; }
+    // The file was written whole from the document: nothing of it is left out any more.
+    virtual void FileWritten() {}
 };
 
 class CJournaledFile {
@@ -93,10 +98,18 @@ public:
                 FunctionRef<void(CJournaledDocument&)> apply);
 
     // Folds the journal into the file. False when the file could not be replaced (nothing lost).
-    bool Compact();
+    // A file whose text held lines the document left out is first kept as it is under the next
+    // free number ("name.001" ...); when it cannot be kept, nothing is folded (the journal keeps
+    // every change).
+    [[nodiscard]] bool Compact();
+
+    // Keeps now, as a fold would, a file whose text held lines the document left out; the kept
+    // file's name (without its folder), the one kept before by this object when it was kept
+    // already, or empty when nothing was left out or it could not be kept.
+    std::string KeepFileWithLinesLeftOut();
 
     // Deletes the file and its journal. True when neither exists afterwards.
-    bool Remove();
+    [[nodiscard]] bool Remove();
 
 private:
     struct FileStamp {
@@ -122,7 +135,8 @@ private:
     void ReadJournalTail(off_t size);
     long ChangeLocked(FunctionRef<long(const CJournaledDocument&, std::string& change)> decide,
                       const FunctionRef<void(CJournaledDocument&)>* apply);
-    bool CompactLocked();
+    [[nodiscard]] bool CompactLocked();
+    [[nodiscard]] bool KeepLocked();
     FileStamp StampOf(const std::string& path) const;
 
     std::string m_path;
@@ -143,6 +157,8 @@ private:
     off_t m_journalSeen = 0;    // the journal's size when it was last read
     bool m_journalEndsClean = true;
     bool m_unreadable = false;  // the file exists and could not be read at the last load
+    bool m_fileLeftOut = false; // its text held lines the document left out, and it is not kept
+    std::string m_keptName;     // the name it was kept under
     bool m_lockTimedOut = false; // the last LockFolder gave up waiting for another process
     // The change counter in the journal's first line, shared by every process that maps it:
     // each change and each fold adds one, so a read that finds it unchanged needs no system call.

@@ -26,7 +26,7 @@ std::uint32_t GetPrivateProfileStringW(const char16_t* section, const char16_t* 
 
 // A null value deletes the entry, a null entry the whole section; all three null only folds the
 // file's journal into it. Missing files and sections are created; a missing folder is not.
-bool WritePrivateProfileStringW(const char16_t* section, const char16_t* entry, const char16_t* value,
+[[nodiscard]] bool WritePrivateProfileStringW(const char16_t* section, const char16_t* entry, const char16_t* value,
                                 const char16_t* fileName);
 
 // The section's lines ("name=value", or the line itself when it holds no "="; comments and blank
@@ -36,15 +36,15 @@ std::uint32_t GetPrivateProfileSectionW(const char16_t* section, char16_t* buffe
 
 // Replaces the section's lines with the given list (NUL after every line and one more at the
 // end); the section is created when missing. A null list deletes the section.
-bool WritePrivateProfileSectionW(const char16_t* section, const char16_t* lines, const char16_t* fileName);
+[[nodiscard]] bool WritePrivateProfileSectionW(const char16_t* section, const char16_t* lines, const char16_t* fileName);
 
 // Writes the bytes as upper-case hexadecimal digits, two per byte, followed by the checksum
 // byte (the sum of the bytes modulo 256) in the same form. Null data deletes the entry.
-bool WritePrivateProfileStructW(const char16_t* section, const char16_t* entry, const void* data,
+[[nodiscard]] bool WritePrivateProfileStructW(const char16_t* section, const char16_t* entry, const void* data,
                                 std::uint32_t dataSize, const char16_t* fileName);
 
 // Deletes a profile file with any changes still in its journal. True when it is gone.
-bool RemoveProfileFile(const char16_t* fileName);
+[[nodiscard]] bool RemoveProfileFile(const char16_t* fileName);
 
 // True when the profile file exists but cannot be read. Its entries then read as missing and
 // every write to it is refused, so that the file is never replaced.

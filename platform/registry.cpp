@@ -11,6 +11,7 @@
 
 #include "platform/journalfile.h"
 #include "platform/namefold.h"
+#include "text/native_path.h"
 #include "platform/platformroot.h"
 #include "platform/registryhive.h"
 #include "platform/utf8names.h"
@@ -340,6 +341,23 @@ std::vector<std::u16string> RegistryKeysLeftOut(HKEY hive)
     if (CJournaledFile* file = HiveFile(hive))
         file->Read([&](const CJournaledDocument& document) { leftOut = HiveOf(document).LeftOutKeys(); });
     return leftOut;
+}
+
+std::vector<std::u16string> RegistryLinesNotRead(HKEY hive)
+{
+    std::vector<std::u16string> lines;
+    if (CJournaledFile* file = HiveFile(hive))
+        file->Read([&](const CJournaledDocument& document) { lines = HiveOf(document).DamagedLines(); });
+    return lines;
+}
+
+std::u16string KeepRegistryHiveWithLinesNotRead(HKEY hive)
+{
+    CJournaledFile* file = HiveFile(hive);
+    if (file == nullptr)
+        return {};
+    const std::string kept = file->KeepFileWithLinesLeftOut();
+    return FromNativePath(kept);
 }
 
 bool IsRegistryHiveUnreadable(HKEY hive)

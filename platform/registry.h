@@ -98,6 +98,15 @@ std::string RegistryHiveFile(HKEY hive);
 // The key lines of the hive's file that were left out because they name a key deeper than the
 // registry's 512 levels (each cut to 200 characters); empty when there are none.
 std::vector<std::u16string> RegistryKeysLeftOut(HKEY hive);
+// The other lines of the hive's file that could not be read and were left out (each cut to 200
+// characters): a damaged value line, a key line of another hive and its values; empty when there
+// are none. Before the file is next written whole, it is kept as it is under the next free number
+// ("HKEY_CURRENT_USER.reg.001" ...), so that no such line is lost.
+std::vector<std::u16string> RegistryLinesNotRead(HKEY hive);
+// Keeps the hive's file with lines left out now, as the next write would: the kept file's name
+// (without its folder), the name it was kept under before by this process, or empty when nothing
+// was left out or it could not be kept.
+std::u16string KeepRegistryHiveWithLinesNotRead(HKEY hive);
 // True when the hive's file exists but cannot be read. Its keys then read as missing and every
 // change in the hive is refused (ERROR_ACCESS_DENIED), so that the file is never replaced.
 bool IsRegistryHiveUnreadable(HKEY hive);

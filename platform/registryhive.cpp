@@ -577,6 +577,9 @@ void CRegistryHive::LoadText(std::string_view text)
 {
     Clear();
     m_leftOut.clear();
+    m_damaged.clear();
+    bool seenKey = false;
+    bool skippingDeepKey = false; // the values of a key left out for its depth
     std::string converted;
     if (text.size() >= 2 && static_cast<unsigned char>(text[0]) == 0xFF && static_cast<unsigned char>(text[1]) == 0xFE) {
         // Registration files saved by the Windows editor are UTF-16.
@@ -607,13 +610,20 @@ void CRegistryHive::LoadText(std::string_view text)
             if (pos < text.size())
                 continue;
         }
-        // Anything else than a key or a value line (the editor's header, comments) is skipped.
+        // Comments are skipped, and so is the editor's header in front of the first key; any other
+        // line that is neither a key line nor a value line read whole is left out, and named.
         std::string_view entry = logical;
         if (entry.empty() || entry.front() == ';') {
             logical.clear();
             continue;
         }
+        if (!seenKey && entry.front() != '[' &&
+            (entry.starts_with("Windows Registry Editor Version") || entry.starts_with("REGEDIT"))) {
+            logical.clear();
+            continue;
+        }
         if (entry.front() == '[') {
+            seenKey = true;
             std::size_t close = entry.rfind(']');
             std::string_view inner = entry.substr(1, close == std::string_view::npos ? entry.npos : close - 1);
             bool remove = !inner.empty() && inner.front() == '-';
@@ -621,8 +631,12 @@ void CRegistryHive::LoadText(std::string_view text)
                 inner.remove_prefix(1);
             std::vector<std::u16string> path = SplitKeyPath(Utf8ToName(inner));
             current = nullptr;
+            skippingDeepKey = false;
+            if (close == std::string_view::npos || path.empty() || !NamesEqual(path.front(), m_rootName))
+                NoteDamagedLine(entry);
             if (!path.empty() && NamesEqual(path.front(), m_rootName)) {
                 path.erase(path.begin());
+                skippingDeepKey = path.size() > kMaxRegistryKeyDepth;
                 if (path.size() > kMaxRegistryKeyDepth) {
                     // Deeper than the registry goes: left out with its values, and named.
                     constexpr std::size_t kNamedChars = 200;
@@ -638,6 +652,7 @@ void CRegistryHive::LoadText(std::string_view text)
             logical.clear();
             continue;
         }
+        bool read = false;
         if (current != nullptr) {
             std::size_t at = 0;
             std::string name;
@@ -655,8 +670,10 @@ void CRegistryHive::LoadText(std::string_view text)
                     if (rest == "-") {
                         std::u16string folded = FoldName(valueName);
                         current->EraseValue(folded);
+                        read = true;
                     } else if (!rest.empty() && rest.front() == '"' && ReadQuoted(rest, quoteAt, quoted)) {
                         SetValue(*current, valueName, kTypeString, WideBytes(Utf8ToName(quoted), true));
+                        read = true;
                     } else if (BeginsWithNoCaseA(rest, "dword:")) {
                         std::string_view digits = TrimBlanks(rest.substr(6));
                         std::uint32_t number = 0;
@@ -666,25 +683,41 @@ void CRegistryHive::LoadText(std::string_view text)
                             for (int i = 0; i < 4; ++i)
                                 data += static_cast<char>((number >> (8 * i)) & 0xFF);
                             SetValue(*current, valueName, kTypeDword, std::move(data));
+                            read = true;
                         }
                     } else if (BeginsWithNoCaseA(rest, "hex:")) {
-                        if (ReadHexList(rest.substr(4), data))
+                        if (ReadHexList(rest.substr(4), data)) {
                             SetValue(*current, valueName, kTypeBinary, std::move(data));
+                            read = true;
+                        }
                     } else if (BeginsWithNoCaseA(rest, "hex(")) {
                         std::size_t close = rest.find("):");
                         std::uint32_t type = 0;
                         if (close != std::string_view::npos) {
                             auto parsed = std::from_chars(rest.data() + 4, rest.data() + close, type, 16);
                             if (parsed.ec == std::errc() && parsed.ptr == rest.data() + close &&
-                                ReadHexList(rest.substr(close + 2), data))
+                                ReadHexList(rest.substr(close + 2), data)) {
                                 SetValue(*current, valueName, type, std::move(data));
+                                read = true;
+                            }
                         }
                     }
                 }
             }
         }
+        // The values of a key left out for its depth are named with their key already.
+        if (!read && !(current == nullptr && skippingDeepKey))
+            NoteDamagedLine(entry);
         logical.clear();
     }
+}
+
+void CRegistryHive::NoteDamagedLine(std::string_view line)
+{
+    constexpr std::size_t kNamedChars = 200;
+    std::u16string named = Utf8ToName(line.substr(0, kNamedChars * 3));
+    named.resize(std::min(named.size(), kNamedChars));
+    m_damaged.push_back(std::move(named));
 }
 
 void CRegistryHive::WriteKeyText(const RegistryNode& node, const std::u16string& fullPath, std::string& out,

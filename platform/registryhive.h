@@ -116,6 +116,16 @@ public:
     // kMaxRegistryKeyDepth levels deep (their values are left out with them), each cut to its
     // first 200 characters; changes read from a journal that name such a key are left out too.
     const std::vector<std::u16string>& LeftOutKeys() const { return m_leftOut; }
+    // The other lines of the file that the last LoadText could not read and left out (neither a
+    // key line of this hive, a value line read whole, a comment nor the header; the values of a
+    // key of another hive with their key line), each cut to its first 200 characters.
+    const std::vector<std::u16string>& DamagedLines() const { return m_damaged; }
+    bool LeftOutOfFile() const override { return !m_leftOut.empty() || !m_damaged.empty(); }
+    void FileWritten() override
+    {
+        m_leftOut.clear();
+        m_damaged.clear();
+    }
 
     void Clear() override;
     void LoadText(std::string_view text) override;
@@ -136,6 +146,9 @@ private:
     std::u16string m_rootName;
     RegistryNode m_root;
     std::vector<std::u16string> m_leftOut;
+    std::vector<std::u16string> m_damaged;
+
+    void NoteDamagedLine(std::string_view line);
 
     // Working room of ApplyChange, which is called for every change written or read.
     static constexpr std::size_t kMostFields = 5;

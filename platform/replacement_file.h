@@ -21,12 +21,12 @@ public:
 
     bool IsOpen() const { return m_fd >= 0; }
     // False once any write failed; later writes are then skipped.
-    bool Write(std::string_view bytes);
+    [[nodiscard]] bool Write(std::string_view bytes);
     // Bytes written so far.
     std::size_t Size() const { return m_size; }
     // Flushes and closes the new file and renames it over the target; false (the new file
     // removed, the target untouched, the thread's last error set) when anything failed.
-    bool Commit();
+    [[nodiscard]] bool Commit();
     // Closes and removes the new file; the target stays as it was.
     void Discard();
 
@@ -40,12 +40,12 @@ private:
 
 // Replaces the file's content with the bytes in one piece; false, the file untouched, when
 // that failed. A file that did not exist is made with newFileMode (less the creation mask).
-bool ReplaceFileContent(const std::string& target, std::string_view bytes, unsigned newFileMode = 0666);
+[[nodiscard]] bool ReplaceFileContent(const std::string& target, std::string_view bytes, unsigned newFileMode = 0666);
 
 // Puts a finished file in the target's place by renaming it there, as Commit does: through a link
 // to what it names, and never over what is not a regular file. False (errno set, the source left
 // where it is) when that failed.
-bool ReplaceFileWith(const std::string& source, const std::string& target);
+[[nodiscard]] bool ReplaceFileWith(const std::string& source, const std::string& target);
 
 // For tests: called after each step of a replacement: "created" (the new file), "flushed",
 // "closed", "renamed" (in the target's place). Null ends the watch.

@@ -38,7 +38,7 @@ struct STR_TRASH_FAILURE {
 // maker in their name, once they are a day old. A waiting info file is linked to the record it
 // was made for, so that the record of a move cut short is finished with it: it stays when its
 // entry reached "files/", and goes when the entry never left its folder.
-bool MoveToTrash(const std::string& nativePath, STR_TRASH_FAILURE* failure = nullptr); // errno: the system's error
+[[nodiscard]] bool MoveToTrash(const std::string& nativePath, STR_TRASH_FAILURE* failure = nullptr); // errno: the system's error
 
 // For tests: a step of MoveToTrash replaced or watched. Null restores the plain behaviour.
 struct STR_TRASH_TEST_HOOKS {

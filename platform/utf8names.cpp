@@ -5,14 +5,16 @@
 std::string NameToUtf8(std::u16string_view text)
 {
     std::string out;
-    EncodeCodePage(kCodePageUtf8, text, out);
+    if (!EncodeCodePage(kCodePageUtf8, text, out))
+        out.clear(); // too long to convert: no text (callers that must tell convert themselves)
     return out;
 }
 
 std::u16string Utf8ToName(std::string_view text)
 {
     std::u16string out;
-    DecodeCodePage(kCodePageUtf8, text, out);
+    if (!DecodeCodePage(kCodePageUtf8, text, out))
+        out.clear(); // too long to convert: no text
     return out;
 }
 

@@ -28,6 +28,7 @@ uint32_t WinErrorFromErrno(int error)
     case EDEADLK: return ERROR_LOCK_VIOLATION;
     case ENOSPC: return ERROR_DISK_FULL;
     case EDQUOT: return ERROR_HANDLE_DISK_FULL;
+    case EFBIG: return ERROR_FILE_TOO_LARGE;
     case ENOTSUP: return ERROR_NOT_SUPPORTED;
     case EEXIST: return ERROR_FILE_EXISTS;
     case EINVAL: return ERROR_INVALID_PARAMETER;

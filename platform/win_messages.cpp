@@ -28,6 +28,7 @@ std::u16string SystemErrorMessage(uint32_t code)
         {ERROR_BROKEN_PIPE, u"The pipe has been ended."},
         {ERROR_DISK_FULL, u"There is not enough space on the disk."},
         {ERROR_INVALID_NAME, u"The filename, directory name, or volume label syntax is incorrect."},
+        {ERROR_FILE_TOO_LARGE, u"The file size exceeds the limit allowed and cannot be saved."},
         {ERROR_DIR_NOT_EMPTY, u"The directory is not empty."},
         {ERROR_BUSY, u"The requested resource is in use."},
         {ERROR_ALREADY_EXISTS, u"Cannot create a file when that file already exists."},

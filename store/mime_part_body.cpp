@@ -592,7 +592,8 @@ void CMimeMessage::CollectHtmlImageIdsFromParts()
                 return;
         }
         std::u16string id;
-        DecodeCodePage(kCodePageUtf8, source.substr(at), id);
+        if (!DecodeCodePage(kCodePageUtf8, source.substr(at), id))
+            return; // an id that cannot be read names no part
         id.erase(std::remove(id.begin(), id.end(), u'"'), id.end());
         for (char16_t& c : id)
             c = LowerAscii(c);

@@ -45,7 +45,7 @@ public:
     // Wipes the whole store: the INI file, or the product's registry key with everything below
     // it. Refuses (false) when the product name is empty, which would name "Software" itself.
     // True when the store is gone afterwards (a missing file or key included).
-    bool DeleteAll() const;
+    [[nodiscard]] bool DeleteAll() const;
 
     // True when the store's file (the INI file, or the registry hive) exists but cannot be
     // read: every setting then reads as its default and every change is refused, so that the
@@ -56,7 +56,7 @@ public:
     bool GetIniBool(const std::u16string& section, const std::u16string& name, const bool& defaultValue,
                     const std::u16string& iniPath = {}) const;
     // Replaces the whole section with the lines of a NUL-separated list ended by one more NUL.
-    bool WriteIniSection(const std::u16string& section, const std::u16string& lines,
+    [[nodiscard]] bool WriteIniSection(const std::u16string& section, const std::u16string& lines,
                          const std::u16string& iniPath = {}) const;
     // The section's entries, each followed by CR LF (the whole section, not its first entry).
     std::u16string ReadIniSection(const std::u16string& section, const std::u16string& iniPath = {}) const;
@@ -66,7 +66,7 @@ public:
                       const std::u16string& iniPath = {}) const;
     // Two upper-case hexadecimal digits per byte and a checksum byte; read back through
     // GetIniBinary the checksum is an extra last byte.
-    bool WriteIniStruct(const std::u16string& section, const std::u16string& name,
+    [[nodiscard]] bool WriteIniStruct(const std::u16string& section, const std::u16string& name,
                         const std::vector<std::uint8_t>& data, const std::u16string& iniPath = {}) const;
 
     // A value of the section's registry key read whole; false when the key or value cannot be read.

@@ -74,13 +74,13 @@ std::u16string ChecksumListExtension(int kind)
     return IsHashList(kind) ? kExtensions[kind - 1] : u".sfv";
 }
 
-void WriteChecksumToList(const std::u16string& filePath, const std::u16string& checksum, int kind,
+bool WriteChecksumToList(const std::u16string& filePath, const std::u16string& checksum, int kind,
                          std::u16string& listPath)
 {
     try {
         const std::u16string fileName = GetFileNameFromPath(filePath, true);
         if (!FileExists(filePath) || fileName.empty())
-            return;
+            return false;
         if (listPath.empty())
             listPath = filePath + ChecksumListExtension(kind);
         std::u16string listedName = fileName;
@@ -91,7 +91,7 @@ void WriteChecksumToList(const std::u16string& filePath, const std::u16string& c
         if (FileExists(listPath)) {
             std::string bytes;
             if (!ReadFileBytes(listPath, bytes))
-                return; // a list that cannot be read is left as it was
+                return false; // a list that cannot be read is left as it was
             std::size_t start = 0;
             while (start < bytes.size()) {
                 std::size_t end = bytes.find("\r\n", start);
@@ -116,8 +116,9 @@ void WriteChecksumToList(const std::u16string& filePath, const std::u16string& c
         const std::u16string line =
             IsHashList(kind) ? checksum + u" *" + listedName : listedName + u" " + checksum;
         content += WideToNarrow(line + u"\r\n", kCodePageUtf8, kCodePageUtf8);
-        ReplaceFileContent(ToNativePath(listPath), content);
+        return ReplaceFileContent(ToNativePath(listPath), content);
     } catch (...) {
+        return false;
     }
 }
 
@@ -133,7 +134,9 @@ bool FindExpectedChecksum(const std::u16string& filePath, std::u16string& checks
         if (!FileExists(listPath))
             return false;
         std::vector<std::u16string> lines;
-        LoadTextFileLines(listPath, lines, false, false, -1);
+        // A list not read whole is searched as far as it could be read.
+        if (!LoadTextFileLines(listPath, lines, false, false, -1) && lines.empty())
+            return false;
         for (const std::u16string& line : lines) {
             std::u16string name, listed;
             if (!NamePart(line, kind, name, listed))

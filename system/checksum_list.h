@@ -11,8 +11,9 @@
 std::u16string ChecksumListExtension(int kind);
 
 // Adds the file's line to the list, replacing the lines already listed for it. Nothing
-// happens when the file does not exist. An empty list path becomes the default list.
-void WriteChecksumToList(const std::u16string& filePath, const std::u16string& checksum, int kind,
+// happens when the file does not exist. An empty list path becomes the default list. True when
+// the list was written; false when the file is missing or the list cannot be read or written.
+[[nodiscard]] bool WriteChecksumToList(const std::u16string& filePath, const std::u16string& checksum, int kind,
                          std::u16string& listPath);
 
 // Sets the checksum (pass it empty) from the first line of the list that names the file; an

@@ -6,4 +6,4 @@
 // Creates a new file (mode 0600) and writes the bytes. False, creating nothing, when the
 // path already exists (a file, folder or link); false, removing the new file, when the
 // bytes could not all be written.
-bool WriteNewFileExclusive(const std::u16string& path, const std::string& bytes);
+[[nodiscard]] bool WriteNewFileExclusive(const std::u16string& path, const std::string& bytes);

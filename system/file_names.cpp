@@ -155,16 +155,20 @@ std::u16string BuildFilePath(const std::u16string& folderIn, const std::u16strin
                              const std::u16string& extensionIn, bool unique, bool pathOnly, bool overwrite)
 {
     const FilePathParts parts = CleanFilePathParts(folderIn, name, extensionIn);
-    if (!pathOnly && !IsFolder(parts.folder))
-        CreateFolderChain(parts.folder);
+    // The path is the answer whether or not its folder and file could be made: the caller's own
+    // use of the path meets that failure.
+    if (!pathOnly && !IsFolder(parts.folder)) {
+        [[maybe_unused]] const bool made = CreateFolderChain(parts.folder);
+    }
 
     std::u16string path = JoinFileName(parts.folder, parts.base, parts.extension);
     if (unique) {
         unsigned counter = 0;
         path = FirstFreePath(parts, counter, [](const std::u16string&) { return false; });
     }
-    if (!pathOnly)
-        CreateEmptyFile(path, overwrite);
+    if (!pathOnly) {
+        [[maybe_unused]] const bool made = CreateEmptyFile(path, overwrite);
+    }
     return path;
 }
 

@@ -45,11 +45,11 @@ std::u16string BuildFolderPath(const std::u16string& folder, const std::u16strin
                                const std::u16string& extension, bool unique, bool doNotCreate);
 
 // Creates every missing folder of the path; true when the whole path is a folder afterwards.
-bool CreateFolderChain(const std::u16string& path);
+[[nodiscard]] bool CreateFolderChain(const std::u16string& path);
 
 // Creates every prefix of the path that ends before a "/", then the path itself unless it
 // names a file; true when the (folder of the) path exists afterwards.
-bool CreateFolderChainSimple(const std::u16string& path, bool pathNamesFile);
+[[nodiscard]] bool CreateFolderChainSimple(const std::u16string& path, bool pathNamesFile);
 
 // True when the path is a writable file or folder, else whether it could be made a folder.
 bool EnsureFolder(const std::u16string& path);

@@ -35,9 +35,9 @@ uint64_t GetFileCreationFileTime(const std::u16string& path);
 // Sets the last-write time from a local date or a FILETIME; false when the path is missing
 // or may not be changed, or the date cannot be converted. The file system keeps no settable
 // creation time: setting it always gives false.
-bool SetFileLastWriteTime(const std::u16string& path, const COleDateTime& date);
+[[nodiscard]] bool SetFileLastWriteTime(const std::u16string& path, const COleDateTime& date);
 bool SetFileCreationTime(const std::u16string& path, const COleDateTime& date);
-bool SetFileLastWriteFileTime(const std::u16string& path, const FILETIME& time);
+[[nodiscard]] bool SetFileLastWriteFileTime(const std::u16string& path, const FILETIME& time);
 bool SetFileCreationFileTime(const std::u16string& path, const FILETIME& time);
 
 // The low 32 bits of the size of the first entry the path or pattern finds; 0 when none.

@@ -76,9 +76,9 @@ bool CompareFileContent(const std::u16string& first, const std::u16string& secon
 
 } // namespace
 
-void RecycleFile(const std::u16string& path)
+bool RecycleFile(const std::u16string& path)
 {
-    MoveToTrash(ToNativePath(path));
+    return MoveToTrash(ToNativePath(path));
 }
 
 bool DeleteFileOrRecycle(const std::u16string& path, bool permanent)

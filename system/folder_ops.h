@@ -8,10 +8,10 @@
 #include <vector>
 
 // Moves the file or folder to the trash; nothing is reported.
-void RecycleFile(const std::u16string& path);
+[[nodiscard]] bool RecycleFile(const std::u16string& path);
 
 // Deletes the file or folder for good with the flag, else moves it to the trash; true on success.
-bool DeleteFileOrRecycle(const std::u16string& path, bool permanent);
+[[nodiscard]] bool DeleteFileOrRecycle(const std::u16string& path, bool permanent);
 
 // Deletes the folder with everything in it (files that cannot be deleted stay); non-zero when
 // the folder itself was removed, 0 when it cannot be entered. The current directory is not used.
@@ -39,7 +39,7 @@ long CopyFolderTree(const std::u16string& source, const std::u16string& target);
 
 // Copies the file into the target, replacing it only once the copy is complete; false when
 // either file cannot be opened or a read or write fails (the target then stays as it was).
-bool CopyFileByBlocks(const std::u16string& source, const std::u16string& target);
+[[nodiscard]] bool CopyFileByBlocks(const std::u16string& source, const std::u16string& target);
 
 // True when both files can be read and hold the same bytes.
 bool CompareFilesByLines(const std::u16string& first, const std::u16string& second);

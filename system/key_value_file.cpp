@@ -15,7 +15,9 @@ void LoadKeyValueFile(const std::u16string& path, std::map<std::u16string, std::
         return;
     try {
         std::vector<std::u16string> lines;
-        LoadTextFileLines(path, lines, false, lowerCase, -1);
+        // A file not read whole gives the pairs that could be read.
+        if (!LoadTextFileLines(path, lines, false, lowerCase, -1) && lines.empty())
+            return;
         for (const std::u16string& line : lines) {
             std::size_t split = line.find(u'\t');
             if (split == std::u16string::npos)

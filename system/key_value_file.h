@@ -17,5 +17,5 @@ void LoadKeyValueFile(const std::u16string& path, std::map<std::u16string, std::
 // Replaces the file with the map's pairs in the map's order. False (the former file kept)
 // when it cannot be written, the separator is not exactly one character, or a pair cannot be
 // read back (a key holding a tab, CR or LF, a value holding CR or LF).
-bool SaveKeyValueFile(const std::u16string& path, const std::map<std::u16string, std::u16string>& map,
+[[nodiscard]] bool SaveKeyValueFile(const std::u16string& path, const std::map<std::u16string, std::u16string>& map,
                       const std::u16string& separator);

@@ -21,10 +21,10 @@ void ReadLinesToByteVectorUnique(const std::u16string& path, std::vector<std::st
 
 // Writes each entry followed by CR LF, after the file's content with the append flag, else in
 // place of it (the former file is kept when that fails). False when the file cannot be written.
-bool WriteByteLines(const std::u16string& path, const std::vector<std::string>& lines, bool append);
+[[nodiscard]] bool WriteByteLines(const std::u16string& path, const std::vector<std::string>& lines, bool append);
 // The same with the entries encoded as UTF-8 without byte-order mark.
-bool WriteWideLinesUtf8(const std::u16string& path, const std::vector<std::u16string>& lines, bool append);
-bool WriteWideLinesUtf8File(const std::u16string& path, const std::vector<std::u16string>& lines, bool append);
+[[nodiscard]] bool WriteWideLinesUtf8(const std::u16string& path, const std::vector<std::u16string>& lines, bool append);
+[[nodiscard]] bool WriteWideLinesUtf8File(const std::u16string& path, const std::vector<std::u16string>& lines, bool append);
 
 // The first line (UTF-8, a byte-order mark skipped) that begins with the prefix, ignoring
 // case: the whole line with keepPrefix, else the rest after the prefix. At most the maximum

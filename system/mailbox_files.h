@@ -12,7 +12,7 @@
 bool NormalizeMailboxFile(const std::u16string& path, int& separatorCount, bool splitSeparators);
 
 // Rewrites the file without its zero bytes; false (the file unchanged) when that failed.
-bool RemoveNulBytesFromFile(const std::u16string& path);
+[[nodiscard]] bool RemoveNulBytesFromFile(const std::u16string& path);
 
 // Appends the file without its zero bytes at the end of the stream; the bytes written (0 for
 // a null stream or an unreadable file).
@@ -24,7 +24,7 @@ std::size_t LastLineLength(const std::u16string& path);
 
 // Writes the header, each line of the source followed by LF (a missing last LF added), and
 // the trailer into the target. A source that cannot be read leaves the target unchanged.
-bool CopyTextFileWrapped(const std::u16string& source, const std::u16string& target, const std::string& header,
+[[nodiscard]] bool CopyTextFileWrapped(const std::u16string& source, const std::u16string& target, const std::string& header,
                          const std::string& trailer);
 
 // An HTML link to the local file: <a href="file://path">name without extension</a>, with the

@@ -9,4 +9,4 @@ bool SendMailByMapi(const std::u16string& recipientName, const std::u16string& r
                     const std::u16string& subject, const std::u16string& noteText);
 
 // Deleting a stored mail by its id is not offered by the desktop's mail hand-over: always false.
-bool DeleteMailByMapi(const std::u16string& messageId);
+[[nodiscard]] bool DeleteMailByMapi(const std::u16string& messageId);

@@ -37,7 +37,7 @@ constexpr int kNamedPipeTimeoutMs = 5000;
 // Writes the bytes and one terminating zero in one piece. False when the pipe does not exist,
 // is not a FIFO or socket of this user, no reader comes within the time limit, or the write
 // does not finish within it.
-bool WriteToNamedPipe(const std::u16string& pipeName, const std::string& bytes, int timeoutMs = kNamedPipeTimeoutMs);
+[[nodiscard]] bool WriteToNamedPipe(const std::u16string& pipeName, const std::string& bytes, int timeoutMs = kNamedPipeTimeoutMs);
 // The text as UTF-8, then as above.
-bool WriteToNamedPipeW(const std::u16string& pipeName, const std::u16string& text, int timeoutMs = kNamedPipeTimeoutMs);
+[[nodiscard]] bool WriteToNamedPipeW(const std::u16string& pipeName, const std::u16string& text, int timeoutMs = kNamedPipeTimeoutMs);
 bool SendToNamedPipe(const std::u16string& pipeName, const std::u16string& text, int timeoutMs = kNamedPipeTimeoutMs);

@@ -48,6 +48,6 @@ std::u16string GetDefaultBrowserExe();
 // has a valid one) and the product name of its first translation (when asked and present).
 // True when the fixed record is valid; false for an empty path, a file without a block or a
 // block without a translation.
-bool ReadFileVersion(const std::u16string& path, VS_FIXEDFILEINFO* fixed, std::u16string* productName);
+[[nodiscard]] bool ReadFileVersion(const std::u16string& path, VS_FIXEDFILEINFO* fixed, std::u16string* productName);
 bool SplitThunderbirdCommand(const std::u16string& command, std::u16string& executable, std::u16string& profile);
 bool IsRecycleBinPath(const std::u16string& path);

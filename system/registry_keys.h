@@ -18,4 +18,4 @@ bool EnsureRegistryKey(const std::u16string& keyPath, int allUsers);
 // as it came, without a trailing "\" it may have had. True when the key is gone afterwards (also
 // when it never existed). A path that names no key below the root is refused (false): the
 // root's own sub-keys are never wiped.
-bool DeleteRegistryTree(HKEY root, std::u16string& path);
+[[nodiscard]] bool DeleteRegistryTree(HKEY root, std::u16string& path);

@@ -44,11 +44,11 @@ public:
     // Opens (making it when missing, never through a link) the breadcrumb file, reserves its
     // blocks and maps it, its slots emptied; false when it cannot be (LastFailure says why), and
     // Write then does nothing.
-    bool Open(const std::u16string& path);
+    [[nodiscard]] bool Open(const std::u16string& path);
     Failure LastFailure() const { return m_failure; }
     bool IsOpen() const { return m_slots != nullptr; }
     // Puts both texts into the next slot (a message path beyond the slot's room is cut).
-    bool Write(std::u16string_view folder, std::u16string_view message);
+    [[nodiscard]] bool Write(std::u16string_view folder, std::u16string_view message);
     // Empties the file (its values have been handed over) and closes it.
     void Clear();
     // Closes the file, leaving what it holds.
@@ -56,7 +56,7 @@ public:
 
     // The values of the slot at path; false when there is no file, it is empty or its slot is
     // not whole.
-    static bool Read(const std::u16string& path, std::u16string& folder, std::u16string& message);
+    [[nodiscard]] static bool Read(const std::u16string& path, std::u16string& folder, std::u16string& message);
 
 private:
     int m_fd = -1;

@@ -377,23 +377,21 @@ int ReadSettingInt(int mode, std::u16string keyName, std::u16string iniPath, std
     return ReadRegistryInt(keyName, section, name, defaultValue, allUsers);
 }
 
-void WriteSettingString(int mode, const std::u16string& keyName, const std::u16string& iniPath,
+bool WriteSettingString(int mode, const std::u16string& keyName, const std::u16string& iniPath,
                         const std::u16string& section, const std::u16string& name, const std::u16string& text,
                         int allUsers)
 {
     if (mode == 1)
-        WriteIniString(section, name, text, iniPath);
-    else
-        WriteRegistryString(keyName, section, name, text, allUsers);
+        return WriteIniString(section, name, text, iniPath);
+    return WriteRegistryString(keyName, section, name, text, allUsers);
 }
 
-void WriteSettingInt(int mode, const std::u16string& keyName, const std::u16string& iniPath,
+bool WriteSettingInt(int mode, const std::u16string& keyName, const std::u16string& iniPath,
                      const std::u16string& section, const std::u16string& name, int value, int allUsers)
 {
     if (mode == 1)
-        WriteIniInt(section, name, value, iniPath);
-    else
-        WriteRegistryInt(keyName, section, name, value, allUsers);
+        return WriteIniInt(section, name, value, iniPath);
+    return WriteRegistryInt(keyName, section, name, value, allUsers);
 }
 
 std::u16string ReadSettingSection(int mode, std::u16string keyName, std::u16string iniPath, std::u16string section,
@@ -404,14 +402,12 @@ std::u16string ReadSettingSection(int mode, std::u16string keyName, std::u16stri
     return ReadRegistryList(keyName, section, name, valuesOnly, defaultText, allUsers);
 }
 
-void WriteSettingSection(int mode, std::u16string keyName, std::u16string iniPath, std::u16string section,
+bool WriteSettingSection(int mode, std::u16string keyName, std::u16string iniPath, std::u16string section,
                          std::u16string name, std::u16string text, int allUsers)
 {
     std::u16string list = ListOfLines(text);
-    if (mode == 1) {
-        WritePrivateProfileSectionW(section.c_str(), list.c_str(), iniPath.c_str());
-        return;
-    }
+    if (mode == 1)
+        return WritePrivateProfileSectionW(section.c_str(), list.c_str(), iniPath.c_str());
     // The whole list is the value: every string with its NUL, then the empty one. (A value
     // without the closing empty string still reads whole.)
     std::vector<std::uint8_t> bytes;
@@ -419,24 +415,23 @@ void WriteSettingSection(int mode, std::u16string keyName, std::u16string iniPat
         bytes.push_back(static_cast<std::uint8_t>(list[i] & 0xFF));
         bytes.push_back(static_cast<std::uint8_t>(list[i] >> 8));
     }
-    WriteRegistryValue(keyName, section, name, REG_MULTI_SZ, bytes.data(), static_cast<std::uint32_t>(bytes.size()),
-                       allUsers);
+    return WriteRegistryValue(keyName, section, name, REG_MULTI_SZ, bytes.data(), static_cast<std::uint32_t>(bytes.size()),
+                              allUsers);
 }
 
-void DeleteSettingSection(int mode, std::u16string keyName, std::u16string iniPath, std::u16string section,
+bool DeleteSettingSection(int mode, std::u16string keyName, std::u16string iniPath, std::u16string section,
                           int allUsers)
 {
-    if (mode == 1) {
-        WritePrivateProfileStringW(section.c_str(), nullptr, nullptr, iniPath.c_str());
-        return;
-    }
+    if (mode == 1)
+        return WritePrivateProfileStringW(section.c_str(), nullptr, nullptr, iniPath.c_str());
     if (SplitKeyPath(section).empty())
-        return; // no section key: never the product's own key
+        return false; // no section key: never the product's own key
     HKEY key{};
     if (RegOpenKeyExW(HiveOf(allUsers), ProductKey(keyName).c_str(), 0, KEY_SET_VALUE, &key) != ERROR_SUCCESS)
-        return;
-    RegDeleteKeyW(key, section.c_str());
+        return false;
+    const long deleted = RegDeleteKeyW(key, section.c_str());
     RegCloseKey(key);
+    return deleted == ERROR_SUCCESS || deleted == ERROR_FILE_NOT_FOUND;
 }
 
 bool DeleteAllSettings(int mode, std::u16string keyName, std::u16string iniPath, int allUsers)

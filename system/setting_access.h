@@ -23,13 +23,13 @@ inline constexpr char16_t kBootstrapPortableConfigFiles[] = u"PortableConfigFile
 int ReadIniInt(const std::u16string& section, const std::u16string& name, const int& defaultValue,
                const std::u16string& iniPath);
 // Writes the value as decimal text, creating the file and section when missing. True when written.
-bool WriteIniInt(const std::u16string& section, const std::u16string& name, const int& value,
+[[nodiscard]] bool WriteIniInt(const std::u16string& section, const std::u16string& name, const int& value,
                  const std::u16string& iniPath);
 
 // The INI value (read into 255 characters: longer values are cut to 254), or the default.
 std::u16string ReadIniString(const std::u16string& section, const std::u16string& name,
                              const std::u16string& defaultText, const std::u16string& iniPath);
-bool WriteIniString(const std::u16string& section, const std::u16string& name, const std::u16string& text,
+[[nodiscard]] bool WriteIniString(const std::u16string& section, const std::u16string& name, const std::u16string& text,
                     const std::u16string& iniPath);
 
 // The registry value read whatever its type: as UTF-16 text from at most 510 bytes (missing key
@@ -41,24 +41,25 @@ int ReadRegistryInt(const std::u16string& keyName, const std::u16string& section
                     int defaultValue, int allUsers);
 // Writes a REG_SZ (with its NUL) or a 4-byte REG_DWORD, making the key and the section's key
 // first; nothing is written when they cannot be made. True when written.
-bool WriteRegistryString(const std::u16string& keyName, const std::u16string& section, const std::u16string& name,
+[[nodiscard]] bool WriteRegistryString(const std::u16string& keyName, const std::u16string& section, const std::u16string& name,
                          const std::u16string& text, int allUsers);
-bool WriteRegistryInt(const std::u16string& keyName, const std::u16string& section, const std::u16string& name,
+[[nodiscard]] bool WriteRegistryInt(const std::u16string& keyName, const std::u16string& section, const std::u16string& name,
                       int value, int allUsers);
 // Reads a REG_BINARY (or any) value whole into data; false when the key or value cannot be read.
-bool ReadRegistryBinary(const std::u16string& keyName, const std::u16string& section, const std::u16string& name,
+[[nodiscard]] bool ReadRegistryBinary(const std::u16string& keyName, const std::u16string& section, const std::u16string& name,
                         std::vector<std::uint8_t>& data, int allUsers);
-bool WriteRegistryBinary(const std::u16string& keyName, const std::u16string& section, const std::u16string& name,
+[[nodiscard]] bool WriteRegistryBinary(const std::u16string& keyName, const std::u16string& section, const std::u16string& name,
                          const std::vector<std::uint8_t>& data, int allUsers);
 
 std::u16string ReadSettingString(int mode, std::u16string keyName, std::u16string iniPath, std::u16string section,
                                  std::u16string name, std::u16string defaultText, int allUsers);
 int ReadSettingInt(int mode, std::u16string keyName, std::u16string iniPath, std::u16string section,
                    std::u16string name, int defaultValue, int allUsers);
-void WriteSettingString(int mode, const std::u16string& keyName, const std::u16string& iniPath,
+// The writes answer whether the value was written (the settings store reports no failure itself).
+bool WriteSettingString(int mode, const std::u16string& keyName, const std::u16string& iniPath,
                         const std::u16string& section, const std::u16string& name, const std::u16string& text,
                         int allUsers);
-void WriteSettingInt(int mode, const std::u16string& keyName, const std::u16string& iniPath,
+bool WriteSettingInt(int mode, const std::u16string& keyName, const std::u16string& iniPath,
                      const std::u16string& section, const std::u16string& name, int value, int allUsers);
 
 // The section's entries (INI: the whole section, the default ignored) or the value's strings
@@ -67,15 +68,15 @@ void WriteSettingInt(int mode, const std::u16string& keyName, const std::u16stri
 std::u16string ReadSettingSection(int mode, std::u16string keyName, std::u16string iniPath, std::u16string section,
                                   std::u16string name, bool valuesOnly, std::u16string defaultText, int allUsers);
 // Writes the CR LF separated lines as the whole INI section, or as a REG_MULTI_SZ value.
-void WriteSettingSection(int mode, std::u16string keyName, std::u16string iniPath, std::u16string section,
+bool WriteSettingSection(int mode, std::u16string keyName, std::u16string iniPath, std::u16string section,
                          std::u16string name, std::u16string text, int allUsers);
 // Removes the INI section, or the section's registry key (only when it has no sub-keys).
-void DeleteSettingSection(int mode, std::u16string keyName, std::u16string iniPath, std::u16string section,
+bool DeleteSettingSection(int mode, std::u16string keyName, std::u16string iniPath, std::u16string section,
                           int allUsers);
 // Deletes the INI file, or the key "Software\" and the key name with everything below it. A key
 // name that names no key is refused, so "Software" itself is never wiped. True when the store
 // is gone afterwards.
-bool DeleteAllSettings(int mode, std::u16string keyName, std::u16string iniPath, int allUsers);
+[[nodiscard]] bool DeleteAllSettings(int mode, std::u16string keyName, std::u16string iniPath, int allUsers);
 
 // The value plus 0.5, truncated toward zero (2.5 gives 3, -2.5 gives -2); saturated to int.
 int RoundHalfUp(double value);

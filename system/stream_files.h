@@ -7,7 +7,7 @@
 
 // Writes the header, the stream's bytes and the trailer into the file, which takes its new
 // content only when all of it was written. False for a null stream or a failed read or write.
-bool SaveStreamToFile(ISequentialStream* stream, const std::u16string& path, const std::string& header,
+[[nodiscard]] bool SaveStreamToFile(ISequentialStream* stream, const std::u16string& path, const std::string& header,
                       const std::string& trailer);
 
 // Appends the stream's bytes, read in blocks of up to 1024, as UTF-16 units (low byte first)

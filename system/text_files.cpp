@@ -293,6 +293,47 @@ bool ReadFileBytes(const std::u16string& path, std::string& bytes)
     return ReadWholeFile(path, bytes);
 }
 
+bool ReadFileTail(const std::u16string& path, std::size_t mostBytes, std::string& bytes, std::uint64_t& fileSize)
+{
+    bytes.clear();
+    fileSize = 0;
+    int64_t size = 0;
+    CFileDescriptor file(OpenRegularFileForReading(ToNativePath(path), &size));
+    if (!file.IsOpen()) {
+        SetLastErrorFromErrno();
+        return false;
+    }
+    fileSize = static_cast<std::uint64_t>(size);
+    const std::uint64_t start = fileSize > mostBytes ? fileSize - mostBytes : 0;
+    try {
+        bytes.resize(static_cast<std::size_t>(fileSize - start));
+    } catch (const std::exception&) {
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return false;
+    }
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t count = ::pread(file.Get(), bytes.data() + done, bytes.size() - done,
+                                      static_cast<off_t>(start + done));
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count < 0) {
+            SetLastErrorFromErrno();
+            bytes.clear();
+            return false;
+        }
+        if (count == 0)
+            break; // cut shorter meanwhile
+        done += static_cast<std::size_t>(count);
+    }
+    bytes.resize(done);
+    if (start > 0) {
+        const std::size_t lineStart = bytes.find('\n');
+        bytes.erase(0, lineStart == std::string::npos ? bytes.size() : lineStart + 1);
+    }
+    return true;
+}
+
 std::string ReadFileToString(const std::u16string& path)
 {
     std::string bytes;

@@ -5,6 +5,8 @@
 
 #include <cstddef>
 #include <memory>
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -12,27 +14,27 @@
 // the suffix) and gives true. False when the file cannot be opened or the text cannot be
 // converted, and when the bytes could not all be written (the file is then cut back to its
 // former length).
-bool AppendTextToFile(const std::u16string& path, const std::u16string& text, const std::u16string& suffix,
+[[nodiscard]] bool AppendTextToFile(const std::u16string& path, const std::u16string& text, const std::u16string& suffix,
                       unsigned codePage);
 
 // The byte twin of AppendTextToFile: the bytes are written unchanged.
-bool AppendBytesToFile(const std::u16string& path, const std::string& bytes, const std::string& suffix);
+[[nodiscard]] bool AppendBytesToFile(const std::u16string& path, const std::string& bytes, const std::string& suffix);
 
 // Replaces the file's content with the text in UTF-8, or without the flag in UTF-16
 // (low byte first). False for an empty path or when the file cannot be written.
-bool WriteTextFile(const std::u16string& path, const std::u16string& text, bool utf8);
+[[nodiscard]] bool WriteTextFile(const std::u16string& path, const std::u16string& text, bool utf8);
 
 // Writes the bytes to a new file in the path's folder, flushes it and renames it over the path,
 // so that a reader sees either the former file or the whole new one; the file keeps its mode
 // (a new one gets 0666 less the creation mask). False (the former file left as it was, the new
 // one removed) when any step fails.
-bool ReplaceFileBytes(const std::u16string& path, const std::string& bytes);
+[[nodiscard]] bool ReplaceFileBytes(const std::u16string& path, const std::string& bytes);
 
 // Empties an existing file; false (and nothing created) when there is none.
-bool TruncateFile(const std::u16string& path);
+[[nodiscard]] bool TruncateFile(const std::u16string& path);
 
 // Creates a file of length 0; an existing file is kept unless the flag is set.
-bool CreateEmptyFile(const std::u16string& path, bool overwrite);
+[[nodiscard]] bool CreateEmptyFile(const std::u16string& path, bool overwrite);
 
 // UTF-16 with byte-order mark, else the ANSI code page, up to the first zero character;
 // empty for a missing or binary file.
@@ -44,7 +46,12 @@ std::u16string ReadTextFileWithCodePage(const std::u16string& path, unsigned cod
 
 // The whole file's bytes; false (bytes empty) when it cannot be opened or read, so that an
 // empty file and an unreadable one are told apart.
-bool ReadFileBytes(const std::u16string& path, std::string& bytes);
+[[nodiscard]] bool ReadFileBytes(const std::u16string& path, std::string& bytes);
+// The end of a file: its last mostBytes bytes, from the first line start among them (so that no
+// line comes cut), or the whole file when it is not larger; fileSize its whole size. False (bytes
+// empty) when it cannot be opened or read.
+[[nodiscard]] bool ReadFileTail(const std::u16string& path, std::size_t mostBytes, std::string& bytes,
+                                std::uint64_t& fileSize);
 // The whole file unchanged; empty when it cannot be read.
 std::string ReadFileToString(const std::u16string& path);
 
@@ -64,9 +71,9 @@ void ReadLinesToArray(const std::u16string& path, std::vector<std::u16string>& l
 // the maximum (negative: no maximum). A missing file, or one that cannot be read, leaves the
 // list as it was. False when the file is there but was not read whole: it cannot be read, or it
 // holds bytes that are not UTF-8 or a NUL (those lines come out changed).
-bool LoadTextFileLines(const std::u16string& path, std::vector<std::u16string>& list, bool skipDuplicates,
+[[nodiscard]] bool LoadTextFileLines(const std::u16string& path, std::vector<std::u16string>& list, bool skipDuplicates,
                        bool lowerCase, int maximum);
 
 // Writes a name list: each non-empty entry and CR LF, in UTF-8. The file is replaced as a
 // whole, so a failure leaves the former file. False when it cannot be written.
-bool SaveTextFileLines(const std::vector<std::u16string>& list, const std::u16string& path);
+[[nodiscard]] bool SaveTextFileLines(const std::vector<std::u16string>& list, const std::u16string& path);

@@ -62,7 +62,7 @@ public:
     // cannot be read (the document is then empty) or when it is not well-formed (the readable
     // part stays loaded; IsFileRead tells the two apart). A regular file larger than
     // kSmallFileMostBytes is not read at all, and counts as read and not well-formed.
-    bool LoadFile(const std::u16string& path);
+    [[nodiscard]] bool LoadFile(const std::u16string& path);
     // The same over a text in memory (UTF-8, or UTF-16 with a byte-order mark).
     bool SetDoc(std::string_view text);
 
@@ -87,7 +87,7 @@ public:
     std::string GetDoc() const;
     // Writes GetDoc to a temporary file beside the path and renames it over the path. False
     // when anything fails; the old file is then left as it was.
-    bool Save(const std::u16string& path) const;
+    [[nodiscard]] bool Save(const std::u16string& path) const;
 
 private:
     bool Parse(const std::string& bytes);

@@ -37,30 +37,30 @@ inline constexpr int64_t kAnyFileSize = INT64_MAX;
 // or pipe is refused at once. Returns the descriptor (close-on-exec, reads block as usual) and
 // its size in size when given, or -1 with errno set (EACCES for what is not a regular file,
 // ENOENT for a name holding a NUL).
-int OpenRegularFileForReading(const std::string& nativePath, int64_t* size = nullptr);
+[[nodiscard]] int OpenRegularFileForReading(const std::string& nativePath, int64_t* size = nullptr);
 // The same for a name in the folder open as folder (openat's rules; extraFlags may add
 // O_NOFOLLOW).
-int OpenRegularFileForReadingAt(int folder, const std::string& name, int extraFlags = 0, int64_t* size = nullptr);
+[[nodiscard]] int OpenRegularFileForReadingAt(int folder, const std::string& name, int extraFlags = 0, int64_t* size = nullptr);
 
 // Opens a file for writing without ever waiting on it, and only when it is (or is made) a
 // regular file: flags are open's (O_WRONLY or O_RDWR, with O_CREAT, O_EXCL, O_TRUNC, O_APPEND,
 // O_NOFOLLOW as wanted), mode the new file's permissions. A named pipe, device or folder is
 // refused with EACCES before anything is written or cut; O_TRUNC cuts only a regular file.
 // Returns the descriptor (close-on-exec, writes block as usual) or -1 with errno set.
-int OpenRegularFileForWriting(const std::string& nativePath, int flags, unsigned mode = 0666);
-int OpenRegularFileForWritingAt(int folder, const std::string& name, int flags, unsigned mode = 0666);
+[[nodiscard]] int OpenRegularFileForWriting(const std::string& nativePath, int flags, unsigned mode = 0666);
+[[nodiscard]] int OpenRegularFileForWritingAt(int folder, const std::string& name, int flags, unsigned mode = 0666);
 
 // The same with any of open's flags (O_RDONLY, O_WRONLY or O_RDWR and the others): for callers
 // that pass flags through.
-int OpenRegularFile(const std::string& nativePath, int flags, unsigned mode = 0666);
+[[nodiscard]] int OpenRegularFile(const std::string& nativePath, int flags, unsigned mode = 0666);
 
 // A stdio stream reading a regular file opened as OpenRegularFileForReading does; null (errno
 // set) when it cannot be opened.
-std::FILE* OpenRegularFileStdio(const std::string& nativePath);
+[[nodiscard]] std::FILE* OpenRegularFileStdio(const std::string& nativePath);
 
 // A descriptor that only names what the path names (O_PATH: nothing is opened for reading or
 // writing, so a pipe or device is never touched), for fstat and the like; -1 with errno set.
-int OpenToLookAt(const std::string& nativePath);
+[[nodiscard]] int OpenToLookAt(const std::string& nativePath);
 
 // Opens stream on a regular file opened as OpenRegularFileForReading does, when its size is at
 // most mostBytes (kSmallFileMostBytes, or kAnyFileSize); false (the stream left closed and
@@ -69,18 +69,18 @@ bool OpenRegularFileStream(std::ifstream& stream, const std::string& nativePath,
 
 // The whole content of a regular file, opened as above, when it holds at most mostBytes; false
 // when it cannot be opened or read, or is larger (errno EFBIG, nothing of it read).
-bool ReadRegularFile(const std::string& nativePath, std::string& bytes, int64_t mostBytes = kSmallFileMostBytes);
+[[nodiscard]] bool ReadRegularFile(const std::string& nativePath, std::string& bytes, int64_t mostBytes = kSmallFileMostBytes);
 
 // The first line of a regular file (without its line end), reading no more than mostBytes of
 // it: what a reader looks at before it reads the rest. False when the file cannot be opened or
 // read, or its first mostBytes hold no line end and the file is longer.
-bool ReadFirstLine(const std::string& nativePath, std::string& line, std::size_t mostBytes = 4096);
+[[nodiscard]] bool ReadFirstLine(const std::string& nativePath, std::string& line, std::size_t mostBytes = 4096);
 
 // Opens the file (existing regular files only; directories, devices and pipes are refused
 // with kErrorAccessDenied) and reads it in blocks of blockSize bytes until a read gives no
 // bytes. onBlock gets the bytes of every block, afterBlock runs after each block.
 // Returns 0 when the file was read to its end, else the error code of the failed open or
 // read; the blocks read before a failed read have been handed out.
-uint32_t ReadFileInBlocks(const std::u16string& path, size_t blockSize,
+[[nodiscard]] uint32_t ReadFileInBlocks(const std::u16string& path, size_t blockSize,
                           const std::function<void(const uint8_t* data, size_t size)>& onBlock,
                           const std::function<void()>& afterBlock);

@@ -422,7 +422,9 @@ bool DecodeWithConverter(int codePage, std::string_view bytes, std::u16string& o
         if (U_FAILURE(status))
             return false;
     }
-    const bool converted = ConvertInto(out, length * 2 + 2, [&](char16_t* buffer, int32_t capacity, UErrorCode& status) {
+    const int64_t most = static_cast<int64_t>(length) * 2 + 2;
+    const bool converted = ConvertInto(out, most > INT32_MAX ? INT32_MAX : static_cast<int32_t>(most),
+                                       [&](char16_t* buffer, int32_t capacity, UErrorCode& status) {
         ucnv_reset(cnv);
         return ucnv_toUChars(cnv, reinterpret_cast<UChar*>(buffer), capacity, bytes.data(), length, &status);
     });
@@ -624,7 +626,8 @@ std::string WideUnicodeTextToUtf8(std::string_view bytes, int codePage)
         return utf8;
     const std::u16string_view withoutMark =
         !text.empty() && text.front() == u'\uFEFF' ? std::u16string_view(text).substr(1) : std::u16string_view(text);
-    EncodeCodePage(kCodePageUtf8, withoutMark, utf8);
+    if (!EncodeCodePage(kCodePageUtf8, withoutMark, utf8))
+        utf8.clear();
     return utf8;
 }
 
@@ -651,7 +654,10 @@ bool EncodeCodePage(int codePage, std::u16string_view text, std::string& out)
         // Paths, names and most header texts are ASCII: they need no converter.
         if (NarrowAscii(text, out))
             return true;
-        return ConvertInto(out, length * 3, [&](char* buffer, int32_t capacity, UErrorCode& status) {
+        // Up to three bytes a unit, within what one conversion takes (a longer text fails).
+        const int64_t most = static_cast<int64_t>(length) * 3;
+        return ConvertInto(out, most > INT32_MAX ? INT32_MAX : static_cast<int32_t>(most),
+                           [&](char* buffer, int32_t capacity, UErrorCode& status) {
             int32_t produced = 0;
             u_strToUTF8WithSub(buffer, capacity, &produced, units, length, 0xFFFD, nullptr, &status);
             return produced;

@@ -69,8 +69,8 @@ bool MayBeWideUnicodeText(std::string_view bytes);
 // its mark names, else the code page's, without the mark; units that do not decode become U+FFFD.
 std::string WideUnicodeTextToUtf8(std::string_view bytes, int codePage);
 
-bool DecodeCodePage(int codePage, std::string_view bytes, std::u16string& out);
-bool EncodeCodePage(int codePage, std::u16string_view text, std::string& out);
+[[nodiscard]] bool DecodeCodePage(int codePage, std::string_view bytes, std::u16string& out);
+[[nodiscard]] bool EncodeCodePage(int codePage, std::u16string_view text, std::string& out);
 
 // The first of the units that stand for bytes that do not decode: byte b becomes U+DC00 + b.
 // Lone low surrogates, so no decoded character is one of them.
@@ -79,7 +79,7 @@ constexpr char16_t kKeptByteBase = 0xDC00;
 // DecodeCodePage without loss: a byte that does not decode in the code page becomes its own
 // unit kKeptByteBase + byte (never one shared replacement), so that different bytes give
 // different texts. Characters that decode come out as DecodeCodePage gives them.
-bool DecodeCodePageKeepingBytes(int codePage, std::string_view bytes, std::u16string& out);
+[[nodiscard]] bool DecodeCodePageKeepingBytes(int codePage, std::string_view bytes, std::u16string& out);
 
 // --- Main conversions -------------------------------------------------------------------------------
 

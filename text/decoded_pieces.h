@@ -24,6 +24,6 @@ enum class PieceLineEnds {
 // decoder keeps a state (UTF-7, ISO-2022, the double-byte ones) is decoded in one piece. Empty bytes
 // give no piece. False when a piece could not be decoded; the pieces given so far are then no
 // guide to the text, and the caller decodes the bytes whole.
-bool DecodeInPieces(std::string_view bytes, int codePage, int fallbackCodePage, PieceLineEnds lineEnds,
+[[nodiscard]] bool DecodeInPieces(std::string_view bytes, int codePage, int fallbackCodePage, PieceLineEnds lineEnds,
                     const std::function<void(std::u16string_view)>& take,
                     std::size_t pieceBytes = kDecodedPieceBytes);

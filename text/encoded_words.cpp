@@ -173,9 +173,9 @@ std::u16string RawHeaderText(const std::string& bytes, int rawCodePage)
     if (!IsAsciiBytes(bytes)) {
         // A byte that is no part of well-formed UTF-8 comes out as a lone low surrogate.
         std::u16string kept;
-        DecodeCodePageKeepingBytes(kCodePageUtf8, bytes, kept);
+        // Bytes that cannot be decoded at all are not taken for UTF-8.
+        bool utf8 = DecodeCodePageKeepingBytes(kCodePageUtf8, bytes, kept);
         // (The low half of a character beyond the first plane is no kept byte.)
-        bool utf8 = true;
         for (std::size_t i = 0; i < kept.size() && utf8; ++i)
             utf8 = !(kept[i] >= kKeptByteBase && kept[i] <= kKeptByteBase + 0xFF &&
                      (i == 0 || kept[i - 1] < 0xD800 || kept[i - 1] > 0xDBFF));

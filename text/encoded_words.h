@@ -18,4 +18,4 @@ std::u16string RawHeaderText(const std::string& bytes, int rawCodePage = 0);
 // in the code page of the word before it (the first word's for the text in front). Returns
 // false, leaving output alone, when the piece holds no encoded word. Beside a UTF-8 word, bytes
 // that are no UTF-8 are read in rawCodePage as RawHeaderText reads them.
-bool DecodeEncodedWord(const std::string& piece, std::u16string& output, int rawCodePage = 0);
+[[nodiscard]] bool DecodeEncodedWord(const std::string& piece, std::u16string& output, int rawCodePage = 0);

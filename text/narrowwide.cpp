@@ -119,7 +119,8 @@ std::u16string RedecodeText(const std::u16string& text, int codePage)
     if (codePage == 0)
         codePage = kCodePageUtf8;
     std::string bytes;
-    EncodeCodePage(GetACP(), text, bytes);
+    if (!EncodeCodePage(GetACP(), text, bytes))
+        return {};
     std::u16string out;
     if (!DecodeCodePage(codePage, UpToNul(std::string_view(bytes)), out))
         return {};
@@ -134,14 +135,17 @@ std::u16string ReencodeAsAnsiText(const std::u16string& text, int codePage)
     if (!EncodeCodePage(codePage, UpToNul(std::u16string_view(text)), bytes))
         return {};
     std::u16string out;
-    DecodeCodePage(GetACP(), UpToNul(std::string_view(bytes)), out);
+    if (!DecodeCodePage(GetACP(), UpToNul(std::string_view(bytes)), out))
+        return {};
     return out;
 }
 
 void CStringToByteArray(const std::u16string& text, std::vector<std::uint8_t>& out)
 {
     std::string ansi;
-    EncodeCodePage(GetACP(), text, ansi);
+    // A text that cannot be converted gives zero bytes, as an empty one does.
+    if (!EncodeCodePage(GetACP(), text, ansi))
+        ansi.clear();
     out.assign(text.size(), 0);
     std::memcpy(out.data(), ansi.data(), std::min(ansi.size(), out.size()));
 }

@@ -30,13 +30,13 @@ std::u16string ParseRfc822Date(const std::u16string& text, COleDateTime& date, s
 // The plain header date form ("Sun, 4 Jan 2009 10:20:30 +0100", weekday and seconds optional,
 // anything after the zone) read straight into the value ParseRfc822Date gives for it; false, with
 // the value untouched, for any other text or a date the calendar rejects.
-bool ReadPlainRfc822Date(const std::u16string& text, COleDateTime& date);
+[[nodiscard]] bool ReadPlainRfc822Date(const std::u16string& text, COleDateTime& date);
 
 // A header date as RFC 5322 reads it, its obsolete forms too (two- and three-digit years, zone
 // names, no seconds, comments), and other texts as ParseRfc822Date reads them; the zone is not
 // applied. False, with the value untouched, for a text that names no date. A plain date followed
 // by a comment, or naming a leap second, is read as the date it names.
-bool ReadRfc822DateText(const std::u16string& text, COleDateTime& date);
+[[nodiscard]] bool ReadRfc822DateText(const std::u16string& text, COleDateTime& date);
 
 // A US-style or ISO-like date text (AM and PM read) in the header format, with its zone when the
 // flag is set; the current time when it cannot be read.

@@ -34,7 +34,10 @@ bool Utf8ToWideBuffer(const char* text, char16_t* buffer, std::size_t bufferSize
 int Utf8ByteCount(const std::u16string& text)
 {
     std::string bytes;
-    EncodeCodePage(kCodePageUtf8, std::u16string_view(text.c_str(), std::char_traits<char16_t>::length(text.c_str())), bytes);
+    // A text that cannot be converted counts as an empty one.
+    if (!EncodeCodePage(kCodePageUtf8, std::u16string_view(text.c_str(), std::char_traits<char16_t>::length(text.c_str())),
+                        bytes))
+        bytes.clear();
     return static_cast<int>(bytes.size()) + 1;
 }
 

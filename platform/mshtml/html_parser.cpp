@@ -165,8 +165,8 @@ private:
 std::u16string FromUtf8(const char* data, size_t length)
 {
     std::u16string text;
-    if (data != nullptr && length > 0)
-        DecodeCodePage(kCodePageUtf8, std::string_view(data, length), text);
+    if (data != nullptr && length > 0 && !DecodeCodePage(kCodePageUtf8, std::string_view(data, length), text))
+        text.clear(); // what cannot be converted reads as no text
     return text;
 }
 
@@ -640,7 +640,8 @@ bool ParseHtmlFragment(const std::u16string& html, const std::u16string& context
     try {
         nodes.clear();
         std::string context;
-        EncodeCodePage(kCodePageUtf8, contextTagName, context);
+        if (!EncodeCodePage(kCodePageUtf8, contextTagName, context))
+            context.clear(); // an unknown context: read as a DIV would be
         for (char& c : context)
             c = LowerAscii(c);
         GumboTag tag = gumbo_tag_enum(context.c_str());

@@ -4,18 +4,21 @@
 // table and their directories; messages are the folders' message files, whose id is the
 // hexadecimal number after the first "-" of the file's title. Properties come from the file's
 // headers and size, and from the "Messages" table where the database has one. Read and flagged
-// states live in a state file beside the database ("Mail.StoreState"), replaced atomically.
+// states live in a state file beside the database ("Mail.StoreState"): each change is appended
+// to it before it is answered as made, so a mark that cannot be written is refused with the
+// system's error (HRESULT_FROM_WIN32), the marks before it kept.
 // DeleteMessages moves the message file to the desktop's trash and records it in the state file;
 // nothing is unlinked; a file that cannot be moved there gives the system's error as an HRESULT
 // (HRESULT_FROM_WIN32). A state file that is there but cannot be read is never written over:
 // deletes and marks then fail. A folder also answers IStoreMessageFile, which names the file
-// of a message id; the namespace answers IStoreCommit, which writes the state changes made so far,
+// of a message id; the namespace answers IStoreCommit, which tidies the state file after a run,
 // and IStoreLock, which keeps other processes' deletes and marks out while a caller checks and acts.
 //
 // Runs of deletes and marks cost the same per message however large the folder: a folder's
 // listing is kept while its directory is unchanged (and follows the store's own deletions), and
-// the state file is read again only when it changed, and written once for the changes of up to
-// a second (at the next change after that, at a commit, and when the namespace is released).
+// the state file is read again only when it changed, and each change adds one line to it; the
+// lines that later ones stand for are dropped by writing it whole once a run ends (a commit, and
+// when the namespace is released).
 // Texts are byte strings in the ANSI code page (65001). Negative results are failures.
 #pragma once
 
@@ -187,13 +190,12 @@ class IStoreMessageFile : public IUnknown
     ~IStoreMessageFile() = default;
 };
 
-// Also the stand-in's own, asked of the namespace: writes the state changes (read marks, deletion
-// records) of the whole store made so far, which are otherwise written up to a second later.
-// E_FAIL when the state file cannot be read or written, or its lock not taken within the limit;
-// the changes are then kept for the next try, and those not written are lost if the namespace
-// is released before one succeeds (the state file then stays as it was).
-// SetLockLimit: how long the namespace's own writes of the state file (a commit, a write after
-// a change, the last one when it is released) wait for the store's lock while another process
+// Also the stand-in's own, asked of the namespace: CommitChanges writes what the store holds
+// back of its state changes (read marks, deletion records). This store holds nothing back (each
+// change is in the state file when it is answered), so it only writes the file again without the
+// lines that later ones stand for, and answers S_OK whether or not that tidying could be done.
+// SetLockLimit: how long the namespace's own writes of the state file (a change made without a
+// caller's hold, a commit, the tidying when it is released) wait for the store's lock while another process
 // holds it; 60 seconds until set, 0 tries once, kStoreLockNoLimit waits without limit.
 extern const GUID IID_IStoreCommit;
 inline constexpr uint32_t kStoreLockNoLimit = 0xFFFFFFFF;

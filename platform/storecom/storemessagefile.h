@@ -19,7 +19,7 @@ struct STR_MESSAGE_FILE_PROPS
 };
 
 // False when the file cannot be read.
-bool ReadMessageFileProps(const std::string& path, STR_MESSAGE_FILE_PROPS& props);
+[[nodiscard]] bool ReadMessageFileProps(const std::string& path, STR_MESSAGE_FILE_PROPS& props);
 
 // The display form of an address list: each address's name, or the address itself when it has
 // none, joined by "; ".

@@ -165,7 +165,7 @@ struct STR_FOLDER_LISTING
     bool trusted = false;         // whether an unchanged signature means unchanged files
 };
 
-// One change of the state file that is not written yet.
+// One change of the state file.
 struct STR_STATE_CHANGE
 {
     enum Kind { MarkRead, MarkUnread, Deleted };
@@ -174,10 +174,6 @@ struct STR_STATE_CHANGE
     uint32_t messageId = 0;
     std::string formerPath;
 };
-
-// State changes are written together: once the first of them has waited this long (at the next
-// change), when a caller commits them, and at the latest when the namespace is released.
-constexpr std::chrono::milliseconds kStateWriteInterval {1000};
 
 // What a namespace and the folders opened from it share.
 struct CStoreData
@@ -190,8 +186,9 @@ struct CStoreData
     // is current and is not read again.
     STR_FILE_SIGNATURE stateSignature;
     bool stateCurrent = false;
-    std::vector<STR_STATE_CHANGE> pending;
-    std::chrono::steady_clock::time_point firstPending;
+    // Whether this namespace added lines to the state file since it last wrote it whole: only then
+    // does it tidy the file (a namespace that changed nothing costs nothing when released).
+    bool appended = false;
     // How long a write of the state file here waits for the lock across processes (no value:
     // without limit).
     std::optional<std::chrono::milliseconds> lockLimit {std::chrono::seconds(60)};
@@ -208,7 +205,7 @@ struct CStoreData
     CStoreData& operator=(const CStoreData&) = delete;
     ~CStoreData()
     {
-        CommitState();
+        static_cast<void>(CommitState()); // tidies only: every change is in the file already
         if (callerLockFd >= 0)
             ::close(callerLockFd); // releases a hold that was never ended
     }
@@ -287,9 +284,8 @@ struct CStoreData
         kept.trusted = kept.trusted && kept.signature.valid;
     }
 
-    // Makes the record in memory that of the file, with the changes not yet written on top: the
-    // file is read again only when it changed since it was last read or written here. False when
-    // it cannot be read.
+    // Makes the record in memory that of the file: the file is read again only when it changed
+    // since it was last read or written here. False when it cannot be read.
     bool RefreshState()
     {
         const STR_FILE_SIGNATURE now = STR_FILE_SIGNATURE::Of(state.Path());
@@ -298,8 +294,6 @@ struct CStoreData
         stateCurrent = false;
         if (!state.Load())
             return false;
-        for (const STR_STATE_CHANGE& change : pending)
-            Apply(change);
         stateSignature = now;
         stateCurrent = true;
         return true;
@@ -314,37 +308,49 @@ struct CStoreData
         return row == tables.messages.end() ? 0 : row->second.flags;
     }
 
-    void Apply(const STR_STATE_CHANGE& change)
+    // Writes one change to the file, under the lock across processes (unless a caller holds it),
+    // over the file as it is then, and makes it in the record. False (errno set; nothing changed)
+    // when the lock stayed held by another until the limit, or the file cannot be read or written:
+    // a change answered as made is in the file.
+    bool Change(const STR_STATE_CHANGE& change)
     {
-        if (change.kind == STR_STATE_CHANGE::Deleted) {
-            state.RecordDeleted(change.folderId, change.messageId, change.formerPath);
-            return;
+        std::optional<CStoreStateFile::CLock> held;
+        if (callerHolds == 0) {
+            held.emplace(state, lockLimit);
+            if (held->TimedOut()) {
+                errno = EWOULDBLOCK;
+                return false;
+            }
         }
-        // The id names a file again (brought back from the trash): it is no longer deleted.
-        state.ForgetDeleted(change.folderId, change.messageId);
-        uint32_t value = MessageState(change.folderId, change.messageId);
-        value = change.kind == STR_STATE_CHANGE::MarkRead ? (value & ~MSG_UNREAD) : (value | MSG_UNREAD);
-        state.SetState(change.folderId, change.messageId, value);
+        if (!RefreshState()) {
+            errno = EACCES;
+            return false;
+        }
+        bool written;
+        if (change.kind == STR_STATE_CHANGE::Deleted) {
+            written = state.AppendDeleted(change.folderId, change.messageId, change.formerPath);
+        } else {
+            uint32_t value = MessageState(change.folderId, change.messageId);
+            value = change.kind == STR_STATE_CHANGE::MarkRead ? (value & ~MSG_UNREAD) : (value | MSG_UNREAD);
+            written = state.AppendState(change.folderId, change.messageId, value);
+        }
+        const int error = errno;
+        appended = appended || written;
+        // Read again at the next question when it is unclear what the file holds now.
+        stateSignature = STR_FILE_SIGNATURE::Of(state.Path());
+        if (!written)
+            stateCurrent = false;
+        errno = error;
+        return written;
     }
 
-    // Records a change in memory and keeps it for the next write, made here once the first
-    // change waiting has waited for the interval.
-    void Change(STR_STATE_CHANGE change)
-    {
-        Apply(change);
-        if (pending.empty())
-            firstPending = std::chrono::steady_clock::now();
-        pending.push_back(std::move(change));
-        if (std::chrono::steady_clock::now() - firstPending >= kStateWriteInterval)
-            CommitState();
-    }
-
-    // Writes the changes waiting over the file as it is now, in one atomic replacement, under
-    // the lock across processes from the reading to the writing; false (the changes kept for the
-    // next try) when the file cannot be read or written.
+    // Writes the file again without the lines that later ones stand for (a file with lines that
+    // cannot be read is kept under a number first), under the lock across processes from the
+    // reading to the writing. Every change is in the file already: false only tells that the
+    // file keeps its longer form (it cannot be written, or its lock or reading failed).
     bool CommitState()
     {
-        if (pending.empty())
+        if (!appended || (stateCurrent && !state.NeedsRewrite()))
             return true;
         std::optional<CStoreStateFile::CLock> held;
         if (callerHolds == 0) {
@@ -354,11 +360,11 @@ struct CStoreData
         }
         if (!RefreshState())
             return false;
-        if (!state.Save()) {
+        if (state.NeedsRewrite() && !state.Save()) {
             stateCurrent = false;
             return false;
         }
-        pending.clear();
+        appended = false;
         stateSignature = STR_FILE_SIGNATURE::Of(state.Path());
         return true;
     }
@@ -594,8 +600,10 @@ class CStoreFolder final : public CStoreObject<IStoreFolder, IID_IStoreFolder>, 
                 continue;
             }
             m_data->Removed(m_folder, ids->prgdwMsgId[i], path);
-            // The file is in the trash already; a state file that cannot be written loses only the record.
-            m_data->Change({STR_STATE_CHANGE::Deleted, m_folder.folderId, ids->prgdwMsgId[i], path});
+            // The file is in the trash already, whose own record names its path: a state file that
+            // cannot be written loses only this store's copy of that record.
+            if (!m_data->Change({STR_STATE_CHANGE::Deleted, m_folder.folderId, ids->prgdwMsgId[i], path}))
+                continue;
         }
         return result;
     }
@@ -616,9 +624,15 @@ class CStoreFolder final : public CStoreObject<IStoreFolder, IID_IStoreFolder>, 
             if (FAILED(found))
                 return found;
         }
-        for (uint32_t i = 0; i < ids->cMsgs; ++i)
-            m_data->Change({read ? STR_STATE_CHANGE::MarkRead : STR_STATE_CHANGE::MarkUnread, m_folder.folderId,
-                            ids->prgdwMsgId[i], std::string()});
+        // Each mark is answered as made only once it is in the state file; one that cannot be
+        // written is refused with the system's error (the marks before it are kept).
+        for (uint32_t i = 0; i < ids->cMsgs; ++i) {
+            if (!m_data->Change({read ? STR_STATE_CHANGE::MarkRead : STR_STATE_CHANGE::MarkUnread, m_folder.folderId,
+                                 ids->prgdwMsgId[i], std::string()})) {
+                const uint32_t error = SetLastErrorFromErrno();
+                return HRESULT_FROM_WIN32(error != ERROR_SUCCESS ? error : ERROR_INVALID_FUNCTION);
+            }
+        }
         return S_OK;
     }
 
@@ -689,7 +703,10 @@ class CStoreNamespace final : public CStoreObject<IStoreNamespace, IID_IStoreNam
     HRESULT CommitChanges() override
     {
         std::lock_guard<std::mutex> lock(m_data->lock);
-        return m_data->CommitState() ? S_OK : E_FAIL;
+        // Every change is in the file when it is answered: what is left is only tidying, which
+        // leaves nothing unwritten when it cannot be done.
+        static_cast<void>(m_data->CommitState());
+        return S_OK;
     }
 
     HRESULT SetLockLimit(uint32_t milliseconds) override
@@ -735,10 +752,10 @@ class CStoreNamespace final : public CStoreObject<IStoreNamespace, IID_IStoreNam
         if (!ReadStoreTables(m_data->root, tables))
             return STG_E_FILENOTFOUND;
         std::lock_guard<std::mutex> lock(m_data->lock);
-        m_data->CommitState();
+        static_cast<void>(m_data->CommitState()); // tidies the last store's file only
         m_data->tables = std::move(tables);
         m_data->state = CStoreStateFile(m_data->root + kStoreStateFileName);
-        m_data->pending.clear();
+        m_data->appended = false;
         m_data->listings.clear();
         m_data->stateCurrent = false;
         m_data->RefreshState();

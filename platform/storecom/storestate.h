@@ -1,8 +1,14 @@
 // The store interface's own record of message states and deletions, kept in a text file beside
-// the store database and replaced atomically (temporary file, flushed, renamed) on every change.
-// Lines: "S folder message state" and "D folder message path" (the deleted file's former path)
-// (numbers in decimal). A deleted message keeps its state line, so that a file brought back from
-// the trash has the state it had; its deletion record goes once the id names a file again.
+// the store database. Lines: "S folder message state" and "D folder message path" (the deleted
+// file's former path) (numbers in decimal). A deleted message keeps its state line, so that a file
+// brought back from the trash has the state it had; its deletion record goes once the id names a
+// file again.
+//
+// Each change is one line appended to the file with a single write, so that a change answered as
+// made is in the file (a later line of a message stands for it; a state line after a deletion
+// line of the message ends the deletion). The file is written again whole (temporary file,
+// flushed, renamed) only to drop the lines that later ones stand for; a file holding lines that
+// cannot be read is first kept as it is under the next free number (".001" ...).
 #pragma once
 
 #include <chrono>
@@ -11,6 +17,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 class CStoreStateFile
 {
@@ -41,12 +48,27 @@ class CStoreStateFile
     explicit CStoreStateFile(std::string path = std::string()) : m_path(std::move(path)) {}
 
     // Reads the file; a missing file is an empty record. False for a file that exists but cannot
-    // be read: the record is then empty, and Save refuses to write over that file until a Load
-    // succeeds.
-    bool Load();
-    // Writes the record atomically. False (the old file intact) when it cannot be written, or
-    // when the last Load could not read it.
-    bool Save() const;
+    // be read: the record is then empty, and neither Save nor an append writes to that file until
+    // a Load succeeds. Lines that cannot be read are left out and listed in DamagedLines.
+    [[nodiscard]] bool Load();
+    // Writes the record whole, atomically. A file with damaged lines is first kept under the next
+    // free number (KeptCopy names it). False (the old file intact) when it cannot be written, when
+    // a damaged file cannot be kept, or when the last Load could not read it.
+    [[nodiscard]] bool Save();
+    // Whether the file holds lines that later ones stand for, or damaged ones: what Save drops.
+    bool NeedsRewrite() const { return m_fileRecords > m_states.size() + m_deleted.size() || !m_damaged.empty(); }
+
+    // Append one change to the file (made, with its first line, when missing) and then to the
+    // record: SetState and RecordDeleted that are kept. False (errno set, nothing changed in the
+    // record nor in the file) when the line cannot be written whole, or the last Load could not
+    // read the file.
+    [[nodiscard]] bool AppendState(uint32_t folderId, uint32_t messageId, uint32_t state);
+    [[nodiscard]] bool AppendDeleted(uint32_t folderId, uint32_t messageId, const std::string& formerPath);
+
+    // The lines of the file that the last Load could not read (without their line ends).
+    const std::vector<std::string>& DamagedLines() const { return m_damaged; }
+    // The path of the copy Save kept of a damaged file (or found kept); empty when it kept none.
+    const std::string& KeptCopy() const { return m_keptCopy; }
 
     const std::string& Path() const { return m_path; }
     bool FindState(uint32_t folderId, uint32_t messageId, uint32_t& state) const;
@@ -61,4 +83,11 @@ class CStoreStateFile
     std::map<Key, uint32_t> m_states;
     std::map<Key, std::string> m_deleted;
     bool m_unreadable = false;
+    // Record lines in the file (each append adds one), and the lines it could not read.
+    std::size_t m_fileRecords = 0;
+    std::vector<std::string> m_damaged;
+    std::string m_keptCopy;
+    std::vector<std::string> m_keptDamage; // the damaged lines of the file kept last
+
+    [[nodiscard]] bool AppendLine(const std::string& line);
 };

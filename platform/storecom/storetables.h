@@ -31,7 +31,7 @@ struct STR_STORECOM_TABLES
 // Reads the "Folders" table (required) and the "Messages" table (when present) of the database
 // in the store root (a native path ending in "/"). False when the database or its folder table
 // cannot be read.
-bool ReadStoreTables(const std::string& storeRoot, STR_STORECOM_TABLES& tables);
+[[nodiscard]] bool ReadStoreTables(const std::string& storeRoot, STR_STORECOM_TABLES& tables);
 
 // A stored folder path ("\" separators, maybe "." or "\" in front) under the store root.
 std::string StoreFolderDirectory(const std::string& storeRoot, const std::string& storedPath);

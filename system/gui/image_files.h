@@ -23,8 +23,8 @@ QImage CreateDibFromWicSource(const QImage& source);
 std::optional<BITMAPINFO> MakeBitmapInfoForBitmap(const QImage& bitmap);
 // Writes the bitmap as a BMP file with the description (colour table filled from the bitmap);
 // the file appears only complete. True when it was written.
-bool WriteBitmapFile(const std::u16string& path, const BITMAPINFO& info, const QImage& bitmap);
-bool SaveBitmapToFile(const std::u16string& path, const QImage& bitmap);
+[[nodiscard]] bool WriteBitmapFile(const std::u16string& path, const BITMAPINFO& info, const QImage& bitmap);
+[[nodiscard]] bool SaveBitmapToFile(const std::u16string& path, const QImage& bitmap);
 
 // The window's content (client area or whole window with its frame); the rectangle receives
 // the area (client or screen coordinates). Null when the window cannot be grabbed.

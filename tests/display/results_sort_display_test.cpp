@@ -29,7 +29,7 @@ protected:
         if (m_window != nullptr)
             m_window->close();
         QApplication::processEvents();
-        theApp.m_Settings.DeleteAll();
+        [[maybe_unused]] const bool wiped = theApp.m_Settings.DeleteAll(); // what the test left, if anything
         ResetAppState();
     }
 

@@ -8,6 +8,10 @@
 #include "support/scoped_variable.h"
 #include "support/scratch_folder.h"
 #include "system/setting_access.h"
+#include "system/settings_keys.h"
+#include "platform/registry.h"
+#include "support/file_text.h"
+#include "support/scratchroot.h"
 
 #include <gtest/gtest.h>
 
@@ -17,6 +21,7 @@
 #include <thread>
 
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -419,6 +424,65 @@ TEST_F(ListsTest, ADamagedListInAReadOnlyDataFolderIsSaidToStayAsItIs)
     ASSERT_EQ(boxes.boxes.size(), 1u);
     EXPECT_EQ(boxes.boxes[0].Text, std::u16string(kUnreadListsText) + u"\r\nFolders.xml" + kUnreadListNotKeptNorWritten);
     EXPECT_EQ(m_scratch.Read(folder + "Folders.xml"), "damaged");
+}
+
+// A list file too large to be read (a gigabyte, sparse here, as a crash or a damaged disk may
+// leave) holds nothing the session uses: it is kept by renaming it, at no cost in time or room,
+// not by a copy of a gigabyte.
+TEST_F(ListsTest, AListFileTooLargeToReadIsKeptByRenamingIt)
+{
+    theApp.InitDataPaths();
+    const std::string folder = "userdata/Parvex/";
+    std::filesystem::create_directories(m_scratch.Native(folder));
+    const std::string path = m_scratch.Native(folder + "Folders.xml");
+    m_scratch.Write(folder + "Folders.xml", "<folders>");
+    std::filesystem::resize_file(path, std::uintmax_t{1} << 30);
+    struct stat before {};
+    ASSERT_EQ(::stat(path.c_str(), &before), 0);
+    InfoBoxRecorder boxes;
+    LoadSettingsAndLists(theApp);
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_EQ(boxes.boxes[0].Text, std::u16string(kUnreadListsText) + u"\r\nFolders.xml" + kUnreadListKeptAs +
+                                       u"Folders.xml.001");
+    struct stat kept {};
+    ASSERT_EQ(::stat((path + ".001").c_str(), &kept), 0);
+    EXPECT_EQ(kept.st_ino, before.st_ino); // the very file, renamed
+    EXPECT_EQ(kept.st_size, before.st_size);
+    EXPECT_FALSE(std::filesystem::exists(path));
+}
+
+// A damaged line of the settings' registry file is named once at start-up and the file as it
+// was is kept before anything writes it again; the settings it holds read as their defaults,
+// all others as they were, and no later start names it again.
+TEST_F(ListsTest, ADamagedSettingsLineIsNamedOnceAndTheSettingsFileKept)
+{
+    ScratchPlatformRoot root;
+    const std::string hive = RegistryHiveFile(HKEY_CURRENT_USER);
+    std::filesystem::create_directories(std::filesystem::path(hive).parent_path());
+    const std::string damagedLine = "\"ScanningSpeed\"=dwxrd:00000004";
+    const std::string text = "Windows Registry Editor Version 5.00\r\n\r\n[HKEY_CURRENT_USER\\Software\\Parvex\\Settings]\r\n" +
+                             damagedLine + "\r\n\"TrimTextLeading\"=\"1\"\r\n";
+    WriteFile(hive, text);
+    theApp.InitDataPaths();
+    ASSERT_NE(theApp.m_Settings.m_mode, 1);
+    InfoBoxRecorder boxes;
+    LoadSettingsAndLists(theApp);
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_EQ(boxes.boxes[0].Text, std::u16string(kSettingsLinesLeftOutText) + u"\r\n" +
+                                       std::u16string(damagedLine.begin(), damagedLine.end()) + u"\r\n\r\n" +
+                                       kSettingsFileKeptAs + u"HKEY_CURRENT_USER.reg.001.");
+    EXPECT_EQ(ReadFile(hive + ".001"), text);
+    EXPECT_EQ(ReadSettingText(theApp.m_Settings, u"Settings", u"TrimTextLeading"), u"1");
+    // A write of another setting, and the hive written whole: the kept file stays, nothing is
+    // named at the next start.
+    theApp.m_Settings.SetInt(u"Settings", u"WindowLeft", 5);
+    ASSERT_EQ(RegFlushKey(HKEY_CURRENT_USER), ERROR_SUCCESS);
+    EXPECT_EQ(ReadFile(hive + ".001"), text);
+    EXPECT_EQ(ReadSettingText(theApp.m_Settings, u"Settings", u"TrimTextLeading"), u"1");
+    InfoBoxRecorder again;
+    LoadSettingsAndLists(theApp);
+    EXPECT_TRUE(again.boxes.empty());
+    EXPECT_FALSE(std::filesystem::exists(hive + ".002"));
 }
 
 TEST_F(ListsTest, SettingsThatCannotBeReadAreReportedAndKept)

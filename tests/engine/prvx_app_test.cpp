@@ -148,7 +148,7 @@ TEST_F(PrvxAppTest, WrittenMirrorReadsBackEqual)
     theApp.m_AutoStopAt.SetDateTime(1899, 12, 30, 23, 5, 30);
     theApp.WriteSettingsMirror();
     // Every mirrored key of both sections is written: 37 of "Settings", 4 of "Results".
-    WritePrivateProfileStringW(nullptr, nullptr, nullptr, theApp.m_Settings.m_iniPath.c_str());  // folds the journal
+    ASSERT_TRUE(WritePrivateProfileStringW(nullptr, nullptr, nullptr, theApp.m_Settings.m_iniPath.c_str()));  // folds the journal
     const std::string ini = m_scratch.Read("PRVX.ini");
     EXPECT_EQ(std::count(ini.begin(), ini.end(), '='), 41);
 

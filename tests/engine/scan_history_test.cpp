@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 
 namespace {
@@ -175,6 +176,35 @@ TEST_F(ScanHistoryFileTest, ReportMatchesGoldenText)
     EXPECT_EQ(report.rfind(u"Scanning History ================\r\n\r\nFilters =========================\r\n", 0), 0u);
     EXPECT_NE(report.find(u"Errors ==========================\r\nAttach Files: " + errors + u"\r\n\r\n"),
               std::u16string::npos);
+}
+
+// An error log that has grown large (here 700 MB, sparse) comes with its end only, the newest
+// entries, after a line that gives its size and names it; no line is cut at the start.
+TEST_F(ScanHistoryFileTest, AHugeErrorLogComesWithItsEndAndALineThatSaysSo)
+{
+    const std::u16string errors = PathOf("Errors.log");
+    const std::string native(errors.begin(), errors.end());
+    ASSERT_TRUE(WriteTextFile(errors, u"First entry\r\n", true));
+    std::filesystem::resize_file(native, std::uintmax_t{700} << 20);
+    const std::string last = "Inbox\r\n/store/Inbox/9.eml\r\nError: Message deletion failed.\r\n";
+    {
+        std::ofstream out(native, std::ios::binary | std::ios::app);
+        out << "\r\n" << last;
+    }
+    const std::uintmax_t size = std::filesystem::file_size(native);
+    std::u16string report;
+    AddErrorLogEnd(report, errors);
+    const std::string expectedNote = "(The error log holds " + std::to_string(size) + " bytes: only its last ";
+    const std::string text(report.begin(), report.end());
+    ASSERT_EQ(text.rfind(expectedNote, 0), 0u) << text.substr(0, 200);
+    EXPECT_TRUE(text.ends_with("The whole log: " + native + ")\r\n" + last)) << text.substr(0, 300);
+    EXPECT_LE(report.size(), kReportErrorLogMostBytes + 300);
+
+    // A log within the bound comes whole, without the line.
+    ASSERT_TRUE(WriteTextFile(errors, u"Inbox\r\nError: Broken message.\r\n", true));
+    report.clear();
+    AddErrorLogEnd(report, errors);
+    EXPECT_EQ(report, u"Inbox\r\nError: Broken message.\r\n");
 }
 
 TEST(ReportFactsTest, GathersFromSettingsAndSystem)

@@ -196,7 +196,8 @@ TEST(StoreActionsTest, RefusalsNameTheMessageAndTheCauseAndGiveZero)
         const std::string cause = c.action == OnDeleteMessage
                                       ? "Possible Cause: The message file could not be moved to the trash folder \"" +
                                             GetTrashFolder() + "\": The directory name is invalid.\r\n"
-                                      : "Possible Cause: The directory name is invalid.\r\n";
+                                      : "Possible Cause: The store's record of read marks could not be written: "
+                                        "The directory name is invalid.\r\n";
         EXPECT_NE(ReadFile(logPath).find("/msg-1.eml\r\n" + std::string(c.failureLine) + "\r\n"), std::string::npos);
         EXPECT_NE(ReadFile(logPath).find(cause), std::string::npos) << ReadFile(logPath);
 

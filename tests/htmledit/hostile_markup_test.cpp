@@ -26,7 +26,7 @@ std::u16string ReadSeed(const std::filesystem::path& path)
     std::ostringstream bytes;
     bytes << in.rdbuf();
     std::u16string text;
-    DecodeCodePage(kCodePageUtf8, bytes.str(), text);
+    EXPECT_TRUE(DecodeCodePage(kCodePageUtf8, bytes.str(), text));
     return text;
 }
 

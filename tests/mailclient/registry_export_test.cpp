@@ -339,7 +339,8 @@ TEST(RegistryImport, LooksAtTheFirstLineFirstAndWritesInProportionToTheFile)
         const std::string file = root.Path() + "/deep.reg";
         WriteFile(file, text);
         std::u16string settingsKey = u"Software\\Prvx";
-        DeleteRegistryTree(HKEY_LOCAL_MACHINE, settingsKey);
+        // (Before the first import there is no hive to delete from: only the sizes below tell.)
+        [[maybe_unused]] const bool cleared = DeleteRegistryTree(HKEY_LOCAL_MACHINE, settingsKey);
         RegImportReport report;
         EXPECT_TRUE(ImportFromRegFile(Settings(1), ScratchFolder::Utf16(file), report));
         EXPECT_EQ(report.keys.size(), static_cast<size_t>(lines));

@@ -79,8 +79,8 @@ TEST_F(ProfileTest, CutsValuesAndListsToTheBuffer)
     EXPECT_EQ(Get(u"S", u"Long", u""), std::u16string(254, u'x'));
     EXPECT_EQ(Get(u"S", u"Missing", u"abcdef", 4), u"abc");
 
-    WritePrivateProfileStringW(u"S", u"Two", u"2", File("a.ini").c_str());
-    WritePrivateProfileStringW(u"T", u"Three", u"3", File("a.ini").c_str());
+    ASSERT_TRUE(WritePrivateProfileStringW(u"S", u"Two", u"2", File("a.ini").c_str()));
+    ASSERT_TRUE(WritePrivateProfileStringW(u"T", u"Three", u"3", File("a.ini").c_str()));
     EXPECT_EQ(Get(nullptr, nullptr, u"ignored"), std::u16string(u"S\0T\0", 4));
     EXPECT_EQ(Get(u"s", nullptr, u"ignored"), std::u16string(u"Long\0Two\0", 9));
     EXPECT_EQ(Get(u"none", nullptr, u"ignored"), u"");

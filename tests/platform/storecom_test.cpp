@@ -11,6 +11,9 @@
 #include "support/scratchroot.h"
 #include "support/store_lock_holder.h"
 #include "support/two_processes.h"
+#include "support/file_steps_cut.h"
+#include "support/unprivileged.h"
+#include "platform/win_error.h"
 #include "text/codepage.h"
 #include "text/encoded_words.h"
 #include "text/date_time.h"
@@ -462,26 +465,71 @@ TEST_F(StoreInterfaceTest, AnUnreadableStateFileIsKeptAndActionsFail)
     }
 }
 
-// The state file is replaced whole: when its replacement cannot be made, the commit of the mark
-// fails and the file keeps what it had.
-TEST_F(StoreInterfaceTest, AStateFileThatCannotBeReplacedKeepsItsContent)
+// A mark is answered as made only once it is in the state file: one that cannot be written (no
+// room left on the disk) is refused with the system's error, and the next run finds the message
+// as it was; the marks before it are kept. In a folder that cannot be written to, a state file
+// that can be keeps the mark (its tidying at the commit is left undone, which loses nothing).
+TEST_F(StoreInterfaceTest, AMarkIsAnsweredAsMadeOnlyOnceItIsInTheStateFile)
 {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "permissions do not hold for root";
     const std::string stateFile = m_store + "/" + kStoreStateFileName;
     WriteFile(stateFile, "S 2 26 2\n");
     IStoreNamespace* store = Open();
     IStoreFolder* folder = nullptr;
     ASSERT_EQ(store->OpenFolder(kInbox, 0, &folder), S_OK);
-    fs::permissions(m_store, fs::perms::owner_read | fs::perms::owner_exec);
     MESSAGEID id = 0x1A;
     MESSAGEIDLIST list = OneId(id);
-    EXPECT_EQ(folder->MarkMessagesAsRead(1, 0, &list), S_OK);
-    EXPECT_EQ(Commit(store), E_FAIL);
-    fs::permissions(m_store, fs::perms::owner_all);
-    EXPECT_EQ(ReadFile(stateFile), "S 2 26 2\n");
+    ASSERT_EQ(folder->MarkMessagesAsRead(1, 0, &list), S_OK);
+    const std::string marked = ReadFile(stateFile);
+    MESSAGEID other = 0x1B;
+    MESSAGEIDLIST otherList = OneId(other);
+    {
+        ScopedFileSizeLimit full(marked.size());
+        ASSERT_TRUE(full.Set());
+        EXPECT_EQ(folder->MarkMessagesAsRead(1, 0, &otherList), HRESULT_FROM_WIN32(ERROR_FILE_TOO_LARGE));
+    }
+    EXPECT_EQ(ReadFile(stateFile), marked);
+    EXPECT_EQ(Commit(store), S_OK);
     folder->Release();
     store->Release();
+
+    store = Open();
+    ASSERT_EQ(store->OpenFolder(kInbox, 0, &folder), S_OK);
+    for (const auto& [message, state] : {std::pair<MESSAGEID, uint32_t>{0x1A, 0u}, {0x1B, 0x2u | 0x800u}}) {
+        MESSAGEPROPS props;
+        props.cbSize = kMessagePropsSize;
+        ASSERT_EQ(folder->GetMessageProps(message, 0, &props), S_OK);
+        EXPECT_EQ(props.dwState, state) << message;
+        folder->FreeMessageProps(&props);
+    }
+    folder->Release();
+    store->Release();
+
+    // The store folder cannot be written to by the user who marks; its state file can.
+    const std::string tidied = ReadFile(stateFile);
+    ASSERT_EQ(::chmod(m_folder.Path().c_str(), 0755), 0);
+    ASSERT_EQ(::chmod(m_store.c_str(), 0755), 0);
+    ASSERT_EQ(::chmod(stateFile.c_str(), 0666), 0);
+    const int result = RunWithoutSuperuser([&] {
+        IStoreNamespace* unprivileged = nullptr;
+        if (CreateStoreNamespaceAt(m_store, &unprivileged) != S_OK || unprivileged->Initialize(nullptr, 0) != S_OK)
+            return 1;
+        IStoreFolder* inbox = nullptr;
+        if (unprivileged->OpenFolder(kInbox, 0, &inbox) != S_OK)
+            return 2;
+        const HRESULT answer = inbox->MarkMessagesAsRead(1, 0, &otherList);
+        inbox->Release();
+        const HRESULT committed = Commit(unprivileged);
+        unprivileged->Release();
+        return answer == S_OK && committed == S_OK ? 0 : 3;
+    });
+    if (result == kCannotDropRights)
+        GTEST_SKIP() << "no user without the superuser's rights";
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(ReadFile(stateFile), tidied + "S 2 27 2048\n");
+    for (const auto& entry : fs::directory_iterator(m_store)) {
+        const std::string name = entry.path().filename().string();
+        EXPECT_TRUE(name == kStoreStateFileName || name.rfind(kStoreStateFileName, 0) != 0) << name;
+    }
 }
 
 // The folder tells which file an id names now, for callers that must act on one file only.
@@ -924,9 +972,9 @@ TEST_F(StoreInterfaceTest, TheKeptListingFollowsOwnDeletionsAndNoticesOtherChang
     store->Release();
 }
 
-// Two namespaces (two runs of the program) changing the state file: the changes one holds back
-// are written over what the other wrote meanwhile, not in place of it.
-TEST_F(StoreInterfaceTest, HeldBackChangesAreWrittenOverTheFileAsItIsThen)
+// Two namespaces (two runs of the program) changing the state file: each change and each tidying
+// of the file is written over what the other wrote meanwhile, not in place of it.
+TEST_F(StoreInterfaceTest, ChangesAreWrittenOverTheFileAsItIsThen)
 {
     const std::string stateFile = m_store + "/" + kStoreStateFileName;
     IStoreNamespace* first = Open();
@@ -952,7 +1000,7 @@ TEST_F(StoreInterfaceTest, HeldBackChangesAreWrittenOverTheFileAsItIsThen)
     ASSERT_EQ(firstFolder->MarkMessagesAsRead(0, 0, &unreadList), S_OK);
     firstFolder->Release();
     secondFolder->Release();
-    first->Release(); // writes what it held back
+    first->Release(); // tidies the file
     second->Release();
     const std::string after = ReadFile(stateFile);
     EXPECT_NE(after.find("S 2 27 2050\n"), std::string::npos) << after;
@@ -1079,8 +1127,8 @@ TEST_F(StoreInterfaceTest, TwoProcessesMarkingThroughTheStoreKeepEachOthersMarks
 }
 
 // Another process holds the store's lock and keeps it: the namespace's own writes wait for it at
-// most their limit, a commit as well as the last write when the namespace is released, and the
-// state file stays as it was for the next run.
+// most their limit, a mark as well as the tidying when the namespace is released; the mark is
+// refused, and the state file stays as it was for the next run.
 TEST_F(StoreInterfaceTest, ItsOwnWritesWaitForAnotherHolderAtMostTheirLimit)
 {
     using Clock = std::chrono::steady_clock;
@@ -1092,15 +1140,14 @@ TEST_F(StoreInterfaceTest, ItsOwnWritesWaitForAnotherHolderAtMostTheirLimit)
     const std::string before = ReadFile(m_store + "/" + kStoreStateFileName);
     StoreLockHolder holder(m_store, std::chrono::seconds(8));
     ASSERT_TRUE(holder.Holding());
-    EXPECT_EQ(folder->MarkMessagesAsRead(1, 0, &list), S_OK); // kept for a later write
-    folder->Release();
     IStoreCommit* commit = nullptr;
     ASSERT_EQ(store->QueryInterface(IID_IStoreCommit, reinterpret_cast<void**>(&commit)), S_OK);
     EXPECT_EQ(commit->SetLockLimit(300), S_OK);
     Clock::time_point started = Clock::now();
-    EXPECT_EQ(commit->CommitChanges(), E_FAIL);
+    EXPECT_EQ(folder->MarkMessagesAsRead(1, 0, &list), HRESULT_FROM_WIN32(ERROR_SHARING_VIOLATION));
     EXPECT_GE(Clock::now() - started, std::chrono::milliseconds(300));
-    // After a run that gave up, the last write tries once.
+    folder->Release();
+    EXPECT_EQ(commit->CommitChanges(), S_OK); // nothing held back
     EXPECT_EQ(commit->SetLockLimit(0), S_OK);
     commit->Release();
     started = Clock::now();

@@ -1,19 +1,32 @@
-// The store's record of message states, changed by two processes at once: each change is a
-// read-modify-write of the whole file under the lock, so neither loses the other's marks.
+// The store's record of message states: changed by two processes at once under the lock, neither
+// loses the other's marks; a change answered as made is in the file, one that cannot be written
+// changes nothing; a file with lines that cannot be read is kept under a number before it is
+// written whole; and ended at any step, every file is whole and the next run loses nothing.
 #include "platform/storecom/storestate.h"
 
+#include "support/file_steps_cut.h"
 #include "support/scratch_folder.h"
+#include "support/unprivileged.h"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <filesystem>
+#include <functional>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace {
+
+namespace fs = std::filesystem;
 
 constexpr uint32_t kChanges = 150;
 
@@ -85,4 +98,205 @@ TEST(StoreStateFile, TheLockIsHeldByOneOpenerAtATime)
     EXPECT_TRUE(again.Held());
     const CStoreStateFile::CLock missing(CStoreStateFile(folder.Native("absent/Mail.StoreState")));
     EXPECT_FALSE(missing.Held());
+}
+
+namespace {
+
+// Every state the record holds, as "folder message state" lines, and every deletion.
+std::string RecordText(const CStoreStateFile& state, uint32_t folderId, uint32_t most)
+{
+    std::string text;
+    for (uint32_t message = 0; message <= most; ++message) {
+        uint32_t value = 0;
+        if (state.FindState(folderId, message, value))
+            text += std::to_string(message) + "=" + std::to_string(value) + " ";
+    }
+    return text;
+}
+
+} // namespace
+
+TEST(StoreStateFile, EachChangeIsALineAppendedAndTheLinesAreReadInOrder)
+{
+    ScratchFolder folder;
+    const std::string path = folder.Native("Mail.StoreState");
+    CStoreStateFile state(path);
+    ASSERT_TRUE(state.Load());
+    ASSERT_TRUE(state.AppendState(2, 7, 2));
+    ASSERT_TRUE(state.AppendDeleted(2, 7, "/store/Inbox/msg-7.eml"));
+    ASSERT_TRUE(state.AppendState(2, 8, 0));
+    const std::string first = ReadFile(path);
+    EXPECT_EQ(first.substr(first.find('\n') + 1), "S 2 7 2\nD 2 7 /store/Inbox/msg-7.eml\nS 2 8 0\n");
+    CStoreStateFile again(path);
+    ASSERT_TRUE(again.Load());
+    EXPECT_EQ(RecordText(again, 2, 9), "7=2 8=0 ");
+    EXPECT_TRUE(again.DamagedLines().empty());
+    EXPECT_FALSE(again.NeedsRewrite());
+    // A state written after the deletion: the id names a file again, the deletion goes.
+    EXPECT_FALSE(again.ForgetDeleted(2, 8));
+    ASSERT_TRUE(state.AppendState(2, 7, 0));
+    ASSERT_TRUE(again.Load());
+    EXPECT_FALSE(again.ForgetDeleted(2, 7));
+    EXPECT_TRUE(again.NeedsRewrite()); // two lines of message 7
+    ASSERT_TRUE(again.Save());
+    EXPECT_EQ(ReadFile(path).substr(first.find('\n') + 1), "S 2 7 0\nS 2 8 0\n");
+    EXPECT_FALSE(fs::exists(path + ".001"));
+
+    // A file written by hand whose last line has no end: the change is a line of its own.
+    WriteFile(path, "S 3 1 2");
+    ASSERT_TRUE(state.Load());
+    ASSERT_TRUE(state.AppendState(3, 2, 2));
+    EXPECT_EQ(ReadFile(path), "S 3 1 2\nS 3 2 2\n");
+    ASSERT_TRUE(again.Load());
+    EXPECT_EQ(RecordText(again, 3, 3), "1=2 2=2 ");
+}
+
+// Each way a change cannot be written: it is refused with the system's error, the file keeps
+// its bytes and the record its states.
+TEST(StoreStateFile, AChangeThatCannotBeWrittenChangesNeitherTheFileNorTheRecord)
+{
+    const std::string before = "# states\nS 2 1 2\nS 2 2 2\n";
+    struct Case {
+        const char* name;
+        int error; // the change's errno (0: any)
+        std::function<void(const std::string& folder, const std::string& path)> make;
+        bool unprivileged; // the change is tried as a user without the superuser's rights
+    } cases[] = {
+        {"no room on the disk for the line", EFBIG, nullptr, false},
+        {"room for half of the line", EFBIG, nullptr, false},
+        {"the folder read-only, no file yet", EACCES,
+         [](const std::string& folder, const std::string& path) {
+             fs::remove(path);
+             ::chmod(folder.c_str(), 0555);
+         },
+         true},
+        {"the file read-only", EACCES, [](const std::string&, const std::string& path) { ::chmod(path.c_str(), 0444); },
+         true},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        ScratchFolder scratch;
+        const std::string folder = scratch.Native("store");
+        fs::create_directories(folder);
+        const std::string path = folder + "/Mail.StoreState";
+        WriteFile(path, before);
+        if (test.make)
+            test.make(folder, path);
+        const bool existed = fs::exists(path);
+        ASSERT_EQ(::chmod(scratch.Path().c_str(), 0755), 0);
+        const auto change = [&] {
+            CStoreStateFile state(path);
+            if (!state.Load())
+                return 1;
+            const std::string record = RecordText(state, 2, 3);
+            bool written;
+            int error;
+            {
+                const uint64_t room = std::string(test.name) == "room for half of the line" ? before.size() + 4
+                                                                                              : before.size();
+                std::optional<ScopedFileSizeLimit> limit;
+                if (!test.unprivileged)
+                    limit.emplace(room);
+                written = state.AppendState(2, 3, 0);
+                error = errno;
+            }
+            if (written)
+                return 2;
+            if (test.error != 0 && error != test.error)
+                return 3;
+            return RecordText(state, 2, 3) == record ? 0 : 4;
+        };
+        const int result = test.unprivileged ? RunWithoutSuperuser(change) : change();
+        if (result == kCannotDropRights)
+            continue;
+        EXPECT_EQ(result, 0);
+        ::chmod(folder.c_str(), 0755);
+        EXPECT_EQ(fs::exists(path), existed);
+        if (existed) {
+            EXPECT_EQ(ReadFile(path), before);
+        }
+    }
+}
+
+// A file with lines that cannot be read: they are named, and before the file is written whole
+// it is kept as it is under the next free number, once; a file that cannot be kept is not
+// written over.
+TEST(StoreStateFile, AFileWithDamagedLinesIsKeptUnderANumberBeforeItIsWrittenWhole)
+{
+    ScratchFolder folder;
+    const std::string path = folder.Native("Mail.StoreState");
+    const std::string damaged = "# states\nS 2 1 2\nS 2 x 0\nQ 2 2 2\nS 2 3\nS 2 4 0\nS 2 4 2\n";
+    WriteFile(path, damaged);
+    WriteFile(path + ".001", "an older copy");
+    CStoreStateFile state(path);
+    ASSERT_TRUE(state.Load());
+    EXPECT_EQ(state.DamagedLines(), (std::vector<std::string>{"S 2 x 0", "Q 2 2 2", "S 2 3"}));
+    EXPECT_EQ(RecordText(state, 2, 5), "1=2 4=2 ");
+    EXPECT_TRUE(state.NeedsRewrite());
+    {
+        // No room for the copy: nothing is written over, nothing half-kept.
+        ScopedFileSizeLimit full(damaged.size() - 1);
+        EXPECT_FALSE(state.Save());
+    }
+    EXPECT_EQ(ReadFile(path), damaged);
+    EXPECT_FALSE(fs::exists(path + ".002"));
+    ASSERT_TRUE(state.Save());
+    EXPECT_EQ(state.KeptCopy(), path + ".002");
+    EXPECT_EQ(ReadFile(path + ".002"), damaged);
+    EXPECT_EQ(ReadFile(path + ".001"), "an older copy");
+    CStoreStateFile again(path);
+    ASSERT_TRUE(again.Load());
+    EXPECT_TRUE(again.DamagedLines().empty());
+    EXPECT_EQ(RecordText(again, 2, 5), "1=2 4=2 ");
+    // Kept once: a second writing keeps nothing more.
+    ASSERT_TRUE(state.AppendState(2, 1, 0));
+    ASSERT_TRUE(state.Save());
+    EXPECT_FALSE(fs::exists(path + ".003"));
+}
+
+// A run of changes and the writing of the whole file, ended at each of their steps: the file
+// then reads whole, with every state of before and each change either made or not, the damaged
+// file in its place or kept whole, and the next run's changes and writing lose nothing.
+TEST(StoreStateFile, EndedAtAnyStepTheFilesAreWholeAndTheNextRunLosesNothing)
+{
+    const std::string damaged = "# states\nS 2 1 2\nS 2 2 2\nS 2 x 0\n";
+    const auto operation = [](const std::string& path) {
+        CStoreStateFile state(path);
+        if (!state.Load() || !state.AppendState(2, 1, 0) || !state.AppendState(2, 2, 0) || !state.Save())
+            ::_exit(1);
+    };
+    ScratchFolder listing;
+    const std::string listed = listing.Native("Mail.StoreState");
+    WriteFile(listed, damaged);
+    const std::vector<std::string> steps = StepsOf([&] { operation(listed); });
+    ASSERT_EQ(steps, (std::vector<std::string>{"state: file opened for a change", "state: change written",
+                                               "state: file opened for a change", "state: change written",
+                                               "keep: file kept", "state: damaged file kept", "state: file replaced"}));
+    for (size_t step = 1; step <= steps.size(); ++step) {
+        SCOPED_TRACE("ended at step " + std::to_string(step) + ", " + steps[step - 1]);
+        ScratchFolder folder;
+        const std::string path = folder.Native("Mail.StoreState");
+        WriteFile(path, damaged);
+        ASSERT_TRUE(RunCutAtStep(static_cast<int>(step), [&] { operation(path); }));
+        CStoreStateFile after(path);
+        ASSERT_TRUE(after.Load());
+        for (uint32_t message : {1u, 2u}) {
+            uint32_t value = 99;
+            EXPECT_TRUE(after.FindState(2, message, value) && (value == 0 || value == 2)) << message;
+        }
+        // The damaged line is in the file or in its kept copy, whole.
+        const bool kept = fs::exists(path + ".001");
+        EXPECT_TRUE(kept ? ReadFile(path + ".001").starts_with(damaged) : ReadFile(path).starts_with(damaged));
+        // The next run.
+        operation(path);
+        CStoreStateFile next(path);
+        ASSERT_TRUE(next.Load());
+        EXPECT_EQ(RecordText(next, 2, 3), "1=0 2=0 ");
+        EXPECT_TRUE(ReadFile(path + ".001").starts_with(damaged));
+        EXPECT_FALSE(fs::exists(path + ".002"));
+        for (const auto& entry : fs::directory_iterator(folder.Path())) {
+            const std::string name = entry.path().filename().string();
+            EXPECT_TRUE(name == "Mail.StoreState" || name == "Mail.StoreState.001") << name;
+        }
+    }
 }

@@ -50,7 +50,7 @@ int MoveToTrashInChild(const std::string& source)
     if (child < 0)
         return -1;
     if (child == 0) {
-        MoveToTrash(source);
+        [[maybe_unused]] const bool moved = MoveToTrash(source); // the files tell what was done
         ::_exit(1);
     }
     int status = 0;

@@ -72,7 +72,7 @@ protected:
         for (QWidget* window : OpenWindows())
             window->close();
         QCoreApplication::processEvents();
-        theApp.m_Settings.DeleteAll();
+        [[maybe_unused]] const bool wiped = theApp.m_Settings.DeleteAll(); // what the test left, if anything
     }
 
     STR_RESULTS_INPUT Input() const

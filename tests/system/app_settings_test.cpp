@@ -314,13 +314,13 @@ TEST(AppSettings, BinaryValuesAndIniHelpers)
     ASSERT_TRUE(settings.WriteIniStruct(u"S", u"Blob", {0x01, 0xAB}));
     ASSERT_TRUE(settings.GetIniBinary(u"S", u"Blob", read));
     EXPECT_EQ(read, (std::vector<std::uint8_t>{0x01, 0xAB, 0xAC})); // the checksum comes along
-    WriteIniString(u"S", u"Odd", u"ABC", settings.m_iniPath);
+    ASSERT_TRUE(WriteIniString(u"S", u"Odd", u"ABC", settings.m_iniPath));
     ASSERT_TRUE(settings.GetIniBinary(u"S", u"Odd", read));
     EXPECT_EQ(read, (std::vector<std::uint8_t>{0xAB, 0x0C}));
     EXPECT_FALSE(settings.GetIniBinary(u"S", u"Missing", read));
 
     EXPECT_TRUE(settings.GetIniBool(u"S", u"Missing", true));
-    WriteIniString(u"S", u"Zero", u"0", settings.m_iniPath);
+    ASSERT_TRUE(WriteIniString(u"S", u"Zero", u"0", settings.m_iniPath));
     EXPECT_FALSE(settings.GetIniBool(u"S", u"Zero", true));
     std::u16string lines(u"a=1\0b=2", 7);
     ASSERT_TRUE(settings.WriteIniSection(u"List", lines));

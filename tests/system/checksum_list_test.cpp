@@ -9,12 +9,12 @@ TEST(ChecksumList, WritingTwiceLeavesOneLine)
     ScratchFolder folder;
     folder.Write("data.bin", "x");
     std::u16string list;
-    WriteChecksumToList(folder.Text("data.bin"), u"aaaa", 2, list);
+    ASSERT_TRUE(WriteChecksumToList(folder.Text("data.bin"), u"aaaa", 2, list));
     EXPECT_EQ(list, folder.Text("data.bin.md5"));
-    WriteChecksumToList(folder.Text("data.bin"), u"bbbb", 2, list);
+    ASSERT_TRUE(WriteChecksumToList(folder.Text("data.bin"), u"bbbb", 2, list));
     EXPECT_EQ(folder.Read("data.bin.md5"), "bbbb *data.bin\r\n");
     std::u16string sfv;
-    WriteChecksumToList(folder.Text("data.bin"), u"1234ABCD", 0, sfv);
+    ASSERT_TRUE(WriteChecksumToList(folder.Text("data.bin"), u"1234ABCD", 0, sfv));
     EXPECT_EQ(folder.Read("data.bin.sfv"), "data.bin 1234ABCD\r\n");
 }
 
@@ -24,7 +24,7 @@ TEST(ChecksumList, WriterKeepsOtherLines)
     folder.Write("data.bin", "x");
     folder.Write("all.sha1", "1111 *other.bin\r\n2222  data.bin\r\n3333 *mydata.bin\r\n4444 *DATA.BIN\r\nnoblank\r\n");
     std::u16string list = folder.Text("all.sha1");
-    WriteChecksumToList(folder.Text("data.bin"), u"5555", 3, list);
+    ASSERT_TRUE(WriteChecksumToList(folder.Text("data.bin"), u"5555", 3, list));
     // A text-mode line (two blanks) is not recognised; another file that merely ends in the
     // same name keeps its line.
     EXPECT_EQ(folder.Read("all.sha1"), "1111 *other.bin\r\n2222  data.bin\r\n3333 *mydata.bin\r\n5555 *data.bin\r\n");
@@ -32,11 +32,11 @@ TEST(ChecksumList, WriterKeepsOtherLines)
     folder.Write("sub/f.txt", "y");
     folder.Write("top.md5", "9999 *sub\\F.TXT\r\n");
     list = folder.Text("top.md5");
-    WriteChecksumToList(folder.Text("sub/f.txt"), u"8888", 2, list);
+    ASSERT_TRUE(WriteChecksumToList(folder.Text("sub/f.txt"), u"8888", 2, list));
     EXPECT_EQ(folder.Read("top.md5"), "8888 *sub\\F.TXT\r\n");
 
     std::u16string missing;
-    WriteChecksumToList(folder.Text("nofile.bin"), u"1", 2, missing);
+    EXPECT_FALSE(WriteChecksumToList(folder.Text("nofile.bin"), u"1", 2, missing));
     EXPECT_TRUE(missing.empty());
 }
 
@@ -49,7 +49,7 @@ TEST(ChecksumList, WriterKeepsLinesItCannotReadByteForByte)
     const std::string others(kOthers, sizeof kOthers - 1);
     folder.Write("data.bin.md5", others + "\r\n0000 *data.bin\r\n");
     std::u16string list;
-    WriteChecksumToList(folder.Text("data.bin"), u"5555", 2, list);
+    ASSERT_TRUE(WriteChecksumToList(folder.Text("data.bin"), u"5555", 2, list));
     EXPECT_EQ(folder.Read("data.bin.md5"), others + "\r\n5555 *data.bin\r\n");
 }
 
@@ -59,7 +59,7 @@ TEST(ChecksumList, SfvCommentLines)
     folder.Write("a.bin", "x");
     folder.Write("list.sfv", "; made by hand\r\n;nocomment\r\nb.bin 00000001\r\na.bin 00000002\r\n");
     std::u16string list = folder.Text("list.sfv");
-    WriteChecksumToList(folder.Text("a.bin"), u"00000003", 0, list);
+    ASSERT_TRUE(WriteChecksumToList(folder.Text("a.bin"), u"00000003", 0, list));
     EXPECT_EQ(folder.Read("list.sfv"), "; made by hand\r\nb.bin 00000001\r\na.bin 00000003\r\n");
 }
 

@@ -43,7 +43,7 @@ class TrashTest : public ::testing::Test
 TEST_F(TrashTest, RecycledFileLandsInTrashWithInfo)
 {
     scratch.Write("work/a b.eml", "message");
-    RecycleFile(scratch.Text("work/a b.eml"));
+    EXPECT_TRUE(RecycleFile(scratch.Text("work/a b.eml")));
     EXPECT_FALSE(fs::exists(scratch.Native("work/a b.eml")));
     EXPECT_EQ(scratch.Read("data/Trash/files/a b.eml"), "message");
     const std::string info = scratch.Read("data/Trash/info/a b.eml.trashinfo");
@@ -66,7 +66,7 @@ TEST_F(TrashTest, SameNameTwiceGetsSecondName)
 
 TEST_F(TrashTest, MissingFileLeavesNothingBehind)
 {
-    RecycleFile(scratch.Text("nothing.txt"));
+    EXPECT_FALSE(RecycleFile(scratch.Text("nothing.txt")));
     EXPECT_FALSE(DeleteFileOrRecycle(scratch.Text("nothing.txt"), false));
     EXPECT_FALSE(fs::exists(scratch.Native("data/Trash/info/nothing.txt.trashinfo")));
 }

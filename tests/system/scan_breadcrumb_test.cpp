@@ -216,9 +216,11 @@ TEST_F(ScanBreadcrumbTest, AFullDiskNeverEndsTheProcess)
         const std::u16string small = Wide(mountPoint + "/Breadcrumb.dat");
         CScanBreadcrumb crumb;
         const bool opened = crumb.Open(small);
+        // Writing to a breadcrumb that is not open does nothing (and says so).
+        bool written = false;
         for (int i = 0; i < 4; ++i)
-            crumb.Write(u"Inbox", u"/store/Inbox/m-1.eml");
-        ::_exit(opened ? 1 : crumb.LastFailure() != CScanBreadcrumb::Failure::NoRoom ? 2 : 0);
+            written = crumb.Write(u"Inbox", u"/store/Inbox/m-1.eml") || written;
+        ::_exit(opened || written ? 1 : crumb.LastFailure() != CScanBreadcrumb::Failure::NoRoom ? 2 : 0);
     }
     int status = 0;
     while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {

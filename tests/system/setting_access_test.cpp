@@ -45,7 +45,7 @@ TEST(BootstrapFile, WritingZeroCreatesTheFile)
     std::string path = root.Path() + "/PRVX.cfg";
     EXPECT_TRUE(WriteIniInt(kBootstrapSection, kBootstrapPortableMode, 0, Wide(path)));
     EXPECT_EQ(ReadIniInt(kBootstrapSection, kBootstrapPortableMode, 5, Wide(path)), 0);
-    WritePrivateProfileStringW(nullptr, nullptr, nullptr, Wide(path).c_str()); // fold the journal in
+    ASSERT_TRUE(WritePrivateProfileStringW(nullptr, nullptr, nullptr, Wide(path).c_str())); // fold the journal in
     EXPECT_EQ(ReadFile(path), "[Settings]\r\nPortableMode=0\r\n");
 }
 

@@ -105,18 +105,18 @@ TEST(NameLists, SaveAndLoadBack)
     ASSERT_TRUE(SaveTextFileLines({ u"From", u"", u"From", u"  To  " }, path));
     EXPECT_EQ(folder.Read("Headers.lst"), "From\r\nFrom\r\n  To  \r\n");
     std::vector<std::u16string> list;
-    LoadTextFileLines(path, list, true, false, -1);
+    EXPECT_TRUE(LoadTextFileLines(path, list, true, false, -1));
     EXPECT_EQ(list, (std::vector<std::u16string> { u"From", u"  To" }));
-    LoadTextFileLines(path, list, false, true, -1);
+    EXPECT_TRUE(LoadTextFileLines(path, list, false, true, -1));
     EXPECT_EQ(list, (std::vector<std::u16string> { u"from", u"from", u"  to" }));
-    LoadTextFileLines(path, list, false, false, 2);
+    EXPECT_TRUE(LoadTextFileLines(path, list, false, false, 2));
     EXPECT_EQ(list.size(), 2u);
 
     std::vector<std::u16string> defaults { u"From", u"Subject" };
-    LoadTextFileLines(folder.Text("missing.lst"), defaults, true, false, -1);
+    EXPECT_TRUE(LoadTextFileLines(folder.Text("missing.lst"), defaults, true, false, -1));
     EXPECT_EQ(defaults.size(), 2u);
     folder.Write("empty.lst", "");
-    LoadTextFileLines(folder.Text("empty.lst"), defaults, true, false, -1);
+    EXPECT_TRUE(LoadTextFileLines(folder.Text("empty.lst"), defaults, true, false, -1));
     EXPECT_TRUE(defaults.empty());
 }
 
@@ -162,14 +162,14 @@ TEST(NameLists, LongLinesContinueWithoutSplittingACharacter)
     ScratchFolder folder;
     folder.Write("long.lst", std::string(1500, 'a') + "\r\nb\r\n");
     std::vector<std::u16string> list;
-    LoadTextFileLines(folder.Text("long.lst"), list, false, false, -1);
+    EXPECT_TRUE(LoadTextFileLines(folder.Text("long.lst"), list, false, false, -1));
     ASSERT_EQ(list.size(), 3u);
     EXPECT_EQ(list[0].size(), 1023u);
     EXPECT_EQ(list[1].size(), 477u);
 
     // 1022 ASCII bytes and then a two-byte character across the 1023-byte limit.
     folder.Write("utf8.lst", std::string(1022, 'a') + "\xC3\xA9z\r\n");
-    LoadTextFileLines(folder.Text("utf8.lst"), list, false, false, -1);
+    EXPECT_TRUE(LoadTextFileLines(folder.Text("utf8.lst"), list, false, false, -1));
     ASSERT_EQ(list.size(), 2u);
     EXPECT_EQ(list[0], std::u16string(1022, u'a'));
     EXPECT_EQ(list[1], u"\u00e9z");
