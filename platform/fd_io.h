@@ -25,7 +25,7 @@ bool ProcessRuns(pid_t pid);
 // Removes a work file or folder (with its content) that a run which ended left, as lstat found
 // it (named): only while the path still names that regular file or folder, it is this user's,
 // and no process holds it locked (flock), as its maker does while it runs. False when it stays.
-bool RemoveUnlessLocked(const std::string& path, const struct stat& named);
+[[nodiscard]] bool RemoveUnlessLocked(const std::string& path, const struct stat& named);
 
 class UniqueFd
 {
