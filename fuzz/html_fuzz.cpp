@@ -235,7 +235,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         for (std::size_t i = 1; i + 1 < size; i += 2)
             html.push_back(static_cast<char16_t>(data[i] | (data[i + 1] << 8)));
     } else {
-        DecodeCodePage(kCodePageUtf8, std::string_view(reinterpret_cast<const char*>(data) + 1, size - 1), html);
+        // Whatever the decoder makes of malformed bytes is parsed as well: its status is not looked at.
+        [[maybe_unused]] const bool decoded =
+            DecodeCodePage(kCodePageUtf8, std::string_view(reinterpret_cast<const char*>(data) + 1, size - 1), html);
     }
 
     CHtmlBodyDocument document;

@@ -35,8 +35,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     std::u16string widePattern;
     std::u16string wideText;
-    DecodeCodePage(kCodePageUtf8, pattern, widePattern);
-    DecodeCodePage(kCodePageUtf8, text, wideText);
+    // Whatever the decoder makes of malformed bytes is searched as well: its status is not looked at.
+    [[maybe_unused]] const bool patternDecoded = DecodeCodePage(kCodePageUtf8, pattern, widePattern);
+    [[maybe_unused]] const bool textDecoded = DecodeCodePage(kCodePageUtf8, text, wideText);
     // A search without back-references or lookaheads has no bound of its own, and a short
     // pattern of many states over a long text can take minutes: each search here is given one.
     RegexWork work;
