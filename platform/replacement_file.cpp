@@ -58,11 +58,13 @@ pid_t WorkFileMaker(const std::string& name)
 // Once per process and folder, before its first new file there.
 void RemoveLeftovers(const std::string& folder)
 {
-    static std::mutex guard;
-    static std::set<std::string> cleaned;
+    // Never destroyed: a writer may still run from another static's destructor at exit (a
+    // journaled file's last fold).
+    static std::mutex* const guard = new std::mutex;
+    static std::set<std::string>* const cleaned = new std::set<std::string>;
     {
-        const std::lock_guard<std::mutex> lock(guard);
-        if (!cleaned.insert(folder).second)
+        const std::lock_guard<std::mutex> lock(*guard);
+        if (!cleaned->insert(folder).second)
             return;
     }
     std::error_code error;

@@ -14,7 +14,8 @@
 TEST(PathBytes, EveryFileReaderOpensTheFileANameThatIsNotUtf8Names)
 {
     const std::string message = "Subject: hi\r\nTo: x@y\r\n\r\nbody\r\n";
-    const std::string wideMessage = std::string("S\0u\0b\0:\0 \0h\0i\0\r\0\n\0\r\0\n\0", 24);
+    static constexpr char kWideMessage[] = "S\0u\0b\0:\0 \0h\0i\0\r\0\n\0\r\0\n\0";
+    const std::string wideMessage(kWideMessage, sizeof kWideMessage - 1);
     const std::string mailbox = "From - Sun Jan 04 2009 10:20:30\r\n" + message;
     for (const std::string folder : {"plain", "inst\xFF" "dir", "T\xE9l\xE9", "cut\xE2\x82"}) {
         SCOPED_TRACE(folder);
