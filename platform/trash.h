@@ -26,9 +26,9 @@ struct STR_TRASH_FAILURE {
 
 // Moves a file or folder (given as a native path) into the trash; false when it does not
 // exist or cannot be moved, in which case nothing is left behind in the trash and failure (when
-// given) tells the step that failed and its system's error. As the freedesktop trash
-// specification has it, the entry's info record is put in place first, which also takes the name,
-// and the entry follows it into "files/". Across file systems the entry is copied, the copy
+// given) tells the step that failed and its system's error. The entry's info record is put in
+// place first, which also takes the name (as the desktop's trash does), and the entry follows it
+// into "files/". Across file systems the entry is copied, the copy
 // flushed to the disk, and the original removed last; when the original cannot be removed, the
 // copy goes again (a folder's copy stays, with its info file: part of the folder may be gone).
 // Work files in the trash (a hidden partial copy, a waiting info file) carry the id and start
