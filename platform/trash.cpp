@@ -268,11 +268,12 @@ void FinishInterruptedMove(const std::string& files, const std::string& info, co
 // the user's own trashed ".partial-notes" or the record ".pending-list.txt.trashinfo", stays.
 void RemoveLeftovers(const std::string& files, const std::string& info)
 {
-    static std::mutex guard;
-    static std::set<std::string> cleaned;
+    // Never destroyed: a move may still run from another static's destructor at exit.
+    static std::mutex* const guard = new std::mutex;
+    static std::set<std::string>* const cleaned = new std::set<std::string>;
     {
-        const std::lock_guard<std::mutex> lock(guard);
-        if (!cleaned.insert(std::to_string(::getpid()) + ":" + files).second)
+        const std::lock_guard<std::mutex> lock(*guard);
+        if (!cleaned->insert(std::to_string(::getpid()) + ":" + files).second)
             return;
     }
     for (const auto& [folder, prefix] : {std::pair{files, std::string(".partial-")}, std::pair{info, std::string(".pending-")}}) {
