@@ -1,33 +1,13 @@
 #include "platform/user_folders.h"
 
-#include "support/run_program.h"
+#include "support/account_home.h"
 #include "support/scoped_variable.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
-#include <unistd.h>
 
 namespace {
-
-// The home folder the system's user database gives this process's user, as getent reads it; empty
-// when it has no entry or the entry names no absolute folder.
-std::string AccountHome()
-{
-    std::string line;
-    if (RunProgram("/usr/bin/getent", {"passwd", std::to_string(::getuid())}, line) != 0)
-        return {};
-    // name:password:uid:gid:comment:home:shell
-    std::size_t at = 0;
-    for (int field = 0; field < 5 && at != std::string::npos; ++field)
-        at = line.find(':', at + 1);
-    if (at == std::string::npos)
-        return {};
-    std::string home = line.substr(at + 1, line.find(':', at + 1) - at - 1);
-    while (home.size() > 1 && home.back() == '/')
-        home.pop_back();
-    return home.starts_with('/') ? home : std::string();
-}
 
 // The folder below a home folder, as the base directory rules build it.
 std::string Below(const std::string& home, const std::string& rest)
