@@ -16,6 +16,7 @@
 #include "platform/utf8names.h"
 #include "results/form_info_box.h"
 #include "system/gui/toolkit_settings.h"
+#include "system/path_text.h"
 #include "system/sysinfo.h"
 
 #include <QApplication>
@@ -114,7 +115,8 @@ bool StartApplication(CMailStore& store, const std::function<void()>& waitForCli
                       const std::function<bool()>& beforeLoading)
 {
     LoadProgramFonts();
-    InitApplicationPaths(theApp, IsUserAdmin() != 0);
+    if (!InitApplicationPaths(theApp, IsUserAdmin() != 0))
+        return false;
 
     if (QStyle* style = QApplication::style()) {
         theApp.m_nScrollBarWidth = style->pixelMetric(QStyle::PM_ScrollBarExtent);
@@ -167,7 +169,10 @@ int CAppInstance::ExitInstance()
     if (theApp.m_bRestart) {
         if (theApp.m_bReset)
             ResetSettings(theApp);
-        GetProcessLauncher().Launch({ToNativePath(theApp.m_strModulePath)}, false);
+        // A program whose path the system cannot give (deeper than its limit) starts as itself.
+        GetProcessLauncher().Launch({ToNativePath(theApp.m_strModulePath.empty() ? std::u16string(kRunningProgramFile)
+                                                                                 : theApp.m_strModulePath)},
+                                    false);
     }
     return 0;
 }

@@ -19,7 +19,6 @@
 #include <QDateTimeEdit>
 #include <QLabel>
 #include <QLineEdit>
-#include <QLocale>
 #include <QPushButton>
 #include <QTreeWidget>
 
@@ -81,7 +80,7 @@ std::u16string FilterRowText(const STR_FILTER_ITEM& filter, int column)
             return filter.NumericValue >= 0 && filter.NumericValue < 3 ? kPriorities[filter.NumericValue] : u"";
         if (filter.Criteria == 4)
             return QString::number(filter.NumericField).toStdU16String() + u" KB";
-        return OneLine(filter.Criteria == 3 ? filter.Date : filter.TextField);
+        return OneLine(filter.Criteria == 3 ? FilterDateShown(filter.Date) : filter.TextField);
     }
 }
 
@@ -123,7 +122,9 @@ bool FormPrvx::ReadFilterEditor(STR_FILTER_ITEM& filter)
         const uint32_t size = m_edtFilterSize->text().trimmed().toUInt(&ok);
         filter.NumericField = ok ? static_cast<int32_t>(std::min<uint32_t>(size, INT32_MAX)) : 0;
     } else if (filter.Criteria == 3) {
-        filter.Date = QLocale().toString(m_dtpFilterDate->date(), QLocale::ShortFormat).toStdU16String();
+        // Kept in one form under every locale; the list shows it in the user's.
+        const QDate date = m_dtpFilterDate->date();
+        filter.Date = FilterDateText(date.year(), date.month(), date.day());
     } else {
         filter.TextField = m_edtFilterText->GetText(0, false);
         if (filter.TextField.empty())
@@ -202,9 +203,9 @@ void FormPrvx::OnEditFilter()
     else if (filter.Criteria == 4)
         m_edtFilterSize->setText(QString::number(static_cast<uint32_t>(filter.NumericField)));
     else if (filter.Criteria == 3) {
-        const QDate date = QLocale().toDate(ToQString(filter.Date), QLocale::ShortFormat);
-        if (date.isValid())
-            m_dtpFilterDate->setDate(date);
+        int year = 0, month = 0, day = 0;
+        if (ReadFilterDate(filter.Date, year, month, day))
+            m_dtpFilterDate->setDate(QDate(year, month, day));
     } else
         m_edtFilterText->SetText(filter.TextField, 0, true, 11);
     // "Match Case" keeps its state.

@@ -1,6 +1,13 @@
 #include "controls/file_dialog_text.h"
 
 #include "system/file_tests.h"
+#include "text/escaping.h"
+#include "text/native_path.h"
+#include "text/numbers.h"
+#include "text/shown_text.h"
+
+#include <algorithm>
+#include <filesystem>
 
 namespace {
 
@@ -53,4 +60,31 @@ std::optional<std::u16string> NormaliseFolderChoice(std::u16string_view path)
     if (folder.empty()) return std::nullopt;
     while (!folder.empty() && folder.back() == u'/') folder.remove_suffix(1);
     return std::u16string(folder) + u'/';
+}
+
+std::vector<std::u16string> NamesTheDialogCannotShow(const std::u16string& folder)
+{
+    std::vector<std::u16string> names;
+    std::error_code error;
+    for (std::filesystem::directory_iterator it(std::filesystem::path(ToNativePath(folder)), error), end;
+         !error && it != end; it.increment(error)) {
+        const std::u16string name = FromNativePath(it->path().filename().string());
+        if (std::any_of(name.begin(), name.end(), IsNameByteUnit))
+            names.push_back(LineSafeText(name));
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::u16string UnshownNamesNote(const std::vector<std::u16string>& names)
+{
+    constexpr std::size_t kNamed = 5;
+    if (names.empty())
+        return {};
+    std::u16string note = u"Not shown, as their names are not UTF-8 (open them by another way): ";
+    for (std::size_t i = 0; i < names.size() && i < kNamed; ++i)
+        note += (i == 0 ? u"" : u", ") + ShownTextInLine(names[i]);
+    if (names.size() > kNamed)
+        note += u" and " + IntToText(static_cast<int>(names.size() - kNamed)) + u" more";
+    return note + u".";
 }

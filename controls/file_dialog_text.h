@@ -17,3 +17,11 @@ std::vector<std::u16string> NameFiltersFromFilterText(std::u16string_view filter
 // kNoFolderChoice and cannot be confirmed).
 std::optional<std::u16string> NormaliseFolderChoice(std::u16string_view path);
 inline constexpr std::u16string_view kNoFolderChoice = u"[None]";
+
+// The toolkit's dialog lists only names that are UTF-8: the entries of the folder whose names
+// are not, each written as the program writes such a name ("fl\xE9"), in name order.
+std::vector<std::u16string> NamesTheDialogCannotShow(const std::u16string& folder);
+
+// The note the dialogs show under their list for such entries, so that a user who looks for one
+// learns why it is missing; empty when there are none.
+std::u16string UnshownNamesNote(const std::vector<std::u16string>& names);

@@ -34,6 +34,25 @@ template <typename T> T* Part(QFileDialog* dialog, const char* name)
     return dialog->findChild<T*>(QLatin1String(name));
 }
 
+// A line under the dialog's list that names the entries of the folder shown which the dialog
+// cannot list (their names are not UTF-8), kept up to date as the user moves between folders.
+void AddUnshownNamesNote(QFileDialog* dialog)
+{
+    auto* note = new QLabel(dialog);
+    note->setObjectName(QStringLiteral("unshownNames"));
+    note->setWordWrap(true);
+    note->hide();
+    if (auto* grid = qobject_cast<QGridLayout*>(dialog->layout()))
+        grid->addWidget(note, grid->rowCount(), 0, 1, grid->columnCount());
+    const auto update = [note](const QString& folder) {
+        const std::u16string text = UnshownNamesNote(NamesTheDialogCannotShow(folder.toStdU16String()));
+        note->setText(QString::fromStdU16String(text));
+        note->setVisible(!text.empty());
+    };
+    QObject::connect(dialog, &QFileDialog::directoryEntered, note, update);
+    update(dialog->directory().absolutePath());
+}
+
 } // namespace
 
 // ----- file dialog -----
@@ -93,6 +112,7 @@ void CFileDialogEx::showEvent(QShowEvent* event)
 void CFileDialogEx::OnInitDialog()
 {
     m_bInitialised = true;
+    AddUnshownNamesNote(this);
     if (!m_strOkCaption.empty()) setLabelText(QFileDialog::Accept, QString::fromStdU16String(m_strOkCaption));
     if (!m_strCancelCaption.empty()) setLabelText(QFileDialog::Reject, QString::fromStdU16String(m_strCancelCaption));
     if (!m_bUseCheckBoxes) return;
@@ -193,6 +213,7 @@ void CSelectFolderDialog::OnInitDone()
     if (auto* typeCombo = Part<QWidget>(this, "fileTypeCombo")) typeCombo->hide();
     if (auto* list = Part<QWidget>(this, "listView")) setTabOrder(list, m_selectionBox);
 
+    AddUnshownNamesNote(this);
     OnFolderChange(directory().absolutePath());
 }
 

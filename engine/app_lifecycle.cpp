@@ -94,7 +94,7 @@ void TellSettingsLinesLeftOut(CPrvxApp& app)
 
 } // namespace
 
-void InitApplicationPaths(CPrvxApp& app, bool userIsAdmin)
+bool InitApplicationPaths(CPrvxApp& app, bool userIsAdmin)
 {
     app.InitProgramPaths();
     app.ReadBootstrapValues(userIsAdmin);
@@ -102,7 +102,10 @@ void InitApplicationPaths(CPrvxApp& app, bool userIsAdmin)
     if (app.m_OsInfo.major < 1 && QueryOsVersionByNetApi(app.m_OsInfo.major, app.m_OsInfo.minor))
         app.m_OsInfo.version = DecimalText(app.m_OsInfo.major) + u"." + DecimalText(app.m_OsInfo.minor);
     app.m_bWindows64 = IsWow64() != 0 || IsOperatingSystem64Bit();
-    app.InitDataPaths();
+    if (app.InitDataPaths())
+        return true;
+    app.ShowStartupBox(kDataFolderMissingText);
+    return false;
 }
 
 bool CheckMailClient(CPrvxApp& app, CMailStore& store, const std::function<void()>& waitBetweenTries)

@@ -81,8 +81,15 @@ inline constexpr char16_t kPriorityRefusedDetails[] =
 
 // The program's paths, the settings store's product name, the bootstrap values (read only for
 // an administrator), the system's version and bitness, the data folder and the data files'
-// paths.
-void InitApplicationPaths(CPrvxApp& app, bool userIsAdmin);
+// paths. Without a data folder the start-up box says why and the result is false (the program
+// ends).
+bool InitApplicationPaths(CPrvxApp& app, bool userIsAdmin);
+
+// Why there is no data folder, naming what the user can set.
+inline constexpr char16_t kDataFolderMissingText[] =
+    u"The program finds no folder for its data: neither HOME nor XDG_DATA_HOME names an absolute "
+    u"folder, and the user database gives no home folder for this user. Set HOME or XDG_DATA_HOME "
+    u"to a folder of yours and start the program again.";
 
 // Checks the mail client through the store object and reads its folder table. Shows the box
 // of the first check that fails and gives false (the program ends). While the client runs,

@@ -93,7 +93,7 @@ Verdict CompareTexts(const std::u16string& messageText, const STR_FILTER_ITEM& f
     }
 }
 
-// The day of a date text: the user's locale first, then the fixed and English forms.
+// The day of a message's date text: the user's locale first, then the fixed and English forms.
 bool ReadDay(const std::u16string& text, double& day)
 {
     COleDateTime date;
@@ -105,11 +105,54 @@ bool ReadDay(const std::u16string& text, double& day)
     return true;
 }
 
+// The day of a Date filter's text.
+bool ReadFilterDay(const std::u16string& text, double& day)
+{
+    int year = 0, month = 0, date = 0;
+    if (!ReadFilterDate(text, year, month, date))
+        return false;
+    day = std::floor(COleDateTime(year, month, date, 0, 0, 0).GetDate());
+    return true;
+}
+
+// "YYYY-MM-DD", blanks around it allowed: the day, when it is one.
+bool ReadIsoDate(const std::u16string& text, int& year, int& month, int& day)
+{
+    const size_t first = text.find_first_not_of(u" \t");
+    if (first == std::u16string::npos)
+        return false;
+    const size_t last = text.find_last_not_of(u" \t");
+    const std::u16string_view date(text.data() + first, last - first + 1);
+    if (date.size() != 10 || date[4] != u'-' || date[7] != u'-')
+        return false;
+    const auto number = [&date](size_t from, size_t count, int& value) {
+        value = 0;
+        for (size_t i = from; i < from + count; ++i) {
+            if (date[i] < u'0' || date[i] > u'9')
+                return false;
+            value = value * 10 + (date[i] - u'0');
+        }
+        return true;
+    };
+    if (!number(0, 4, year) || !number(5, 2, month) || !number(8, 2, day))
+        return false;
+    const COleDateTime check(year, month, day, 0, 0, 0);
+    return check.GetStatus() == COleDateTime::valid && check.GetYear() == year && check.GetMonth() == month &&
+           check.GetDay() == day;
+}
+
+// What a Date filter's operand is compared by: the day it names, else its text.
+std::u16string DateIdentity(const std::u16string& text)
+{
+    int year = 0, month = 0, day = 0;
+    return ReadFilterDate(text, year, month, day) ? FilterDateText(year, month, day) : ToLowerW(text);
+}
+
 Verdict CompareDates(const std::u16string& messageDate, const STR_FILTER_ITEM& filter, Trouble& trouble)
 {
     double messageDay = 0;
     double filterDay = 0;
-    if (!ReadDay(filter.Date, filterDay)) {
+    if (!ReadFilterDay(filter.Date, filterDay)) {
         trouble = Trouble::Unusable;
         return Verdict::None;
     }
@@ -162,7 +205,7 @@ std::u16string FilterIdentity(const STR_FILTER_ITEM& filter)
     case FilterSize:
         return identity + IntToText(filter.NumericField);
     case FilterDate:
-        return identity + ToLowerW(filter.Date);
+        return identity + DateIdentity(filter.Date);
     default:
         return identity + ToLowerW(filter.TextField);
     }
@@ -238,6 +281,44 @@ bool ApplyFilters(const STR_FILE_ITEM& file, const std::vector<STR_FILTER_ITEM>&
     return matchAll ? allPassed : anyPassed;
 }
 
+std::u16string FilterDateText(int year, int month, int day)
+{
+    const auto digits = [](int value, size_t width) {
+        std::u16string text = IntToText(value);
+        return text.size() < width ? std::u16string(width - text.size(), u'0') + text : text;
+    };
+    return digits(year, 4) + u'-' + digits(month, 2) + u'-' + digits(day, 2);
+}
+
+bool ReadFilterDate(const std::u16string& text, int& year, int& month, int& day)
+{
+    if (ReadIsoDate(text, year, month, day))
+        return true;
+    // A text of an earlier version: as its locale wrote it, else as the scan always read it.
+    COleDateTime date;
+    if (!ParseTimeLocaleDateTime(text, date) && !ParseLocaleDateTime(text, date) && !date.ParseDateTime(text))
+        return false;
+    if (date.GetStatus() != COleDateTime::valid)
+        return false;
+    year = date.GetYear();
+    month = date.GetMonth();
+    day = date.GetDay();
+    return true;
+}
+
+std::u16string FilterDateShown(const std::u16string& text)
+{
+    int year = 0, month = 0, day = 0;
+    if (!ReadFilterDate(text, year, month, day))
+        return text;
+    SYSTEMTIME fields;
+    fields.wYear = static_cast<uint16_t>(year);
+    fields.wMonth = static_cast<uint16_t>(month);
+    fields.wDay = static_cast<uint16_t>(day);
+    std::u16string shown;
+    return FormatLocaleDate(fields, shown, false) ? shown : FilterDateText(year, month, day);
+}
+
 int32_t FindFilter(const STR_FILTER_ITEM& filter, const std::vector<STR_FILTER_ITEM>& filters, int32_t skipped)
 {
     for (size_t i = 0; i < filters.size(); ++i) {
@@ -255,7 +336,7 @@ int32_t FindFilter(const STR_FILTER_ITEM& filter, const std::vector<STR_FILTER_I
             equal = other.NumericField == filter.NumericField;
             break;
         case FilterDate:
-            equal = CompareNoCaseW(other.Date, filter.Date) == 0;
+            equal = DateIdentity(other.Date) == DateIdentity(filter.Date);
             break;
         default:
             equal = CompareNoCaseW(other.TextField, filter.TextField) == 0;
@@ -325,7 +406,7 @@ std::u16string DescribeFilter(const STR_FILTER_ITEM& filter)
         break;
     case FilterDate:
         text += Pick(kDateConditions, filter.ConjunctionOption);
-        text += filter.Date;
+        text += FilterDateShown(filter.Date);
         break;
     default:
         text += Pick(kTextConditions, filter.ConjunctionOption);

@@ -19,7 +19,8 @@ bool ApplyFilters(const STR_FILE_ITEM& file, const std::vector<STR_FILTER_ITEM>&
                   bool suspended, std::vector<size_t>* gaveUp = nullptr, std::vector<size_t>* unusable = nullptr);
 
 // The index of the first filter equal to the given one, or -1: the same criterion and
-// condition and the same operand of that criterion (texts and dates without regard to case).
+// condition and the same operand of that criterion (texts without regard to case, dates by the
+// day they name).
 // The row skipped (the filter being edited) is never found.
 int32_t FindFilter(const STR_FILTER_ITEM& filter, const std::vector<STR_FILTER_ITEM>& filters, int32_t skipped = -1);
 
@@ -34,6 +35,20 @@ bool LoadFilters(const std::u16string& path, std::vector<STR_FILTER_ITEM>& filte
 // the file cannot be written, or when an existing file is not a readable filter file (it is
 // then left as it was).
 bool SaveFilters(const std::u16string& path, const std::vector<STR_FILTER_ITEM>& filters);
+
+// A Date filter's day is kept as "YYYY-MM-DD" (ISO 8601), which reads as the one day it names
+// under any locale. Earlier versions kept the user's short date, whose year may have two digits
+// ("12/16/26"): such a text is read as it was written, in the locale the environment names for
+// dates, else in the user's default locale, else in the fixed and English forms; a two-digit
+// year then lies within the hundred years from 80 years before today to 20 years after.
+std::u16string FilterDateText(int year, int month, int day);
+
+// The day a Date filter's text names; false when it names none.
+bool ReadFilterDate(const std::u16string& text, int& year, int& month, int& day);
+
+// A Date filter's day as the user's short date with the whole year; a text that names no day
+// as it stands.
+std::u16string FilterDateShown(const std::u16string& text);
 
 // One filter as the filter list shows it: "Subject matches RegExp: 'x+'".
 std::u16string DescribeFilter(const STR_FILTER_ITEM& filter);

@@ -4,6 +4,7 @@
 #include "engine/key_state.h"
 #include "engine/prvx_app.h"
 #include "platform/launcher.h"
+#include "platform/user_folders.h"
 #include "platform/utf8names.h"
 #include "system/file_tests.h"
 #include "system/procquery.h"
@@ -221,17 +222,15 @@ bool DesktopNamesWebPageProgram()
                 return true;
     // The program lists of the desktop: the user's and the system's choices, and the programs
     // that say they open a type.
-    const char* home = std::getenv("HOME");
-    const std::string homeText = home != nullptr ? home : "";
-    const char* configHome = std::getenv("XDG_CONFIG_HOME");
-    const char* dataHome = std::getenv("XDG_DATA_HOME");
     std::vector<std::string> lists;
-    std::vector<std::string> configDirs = DirectoryList("XDG_CONFIG_DIRS", "/etc/xdg");
-    configDirs.insert(configDirs.begin(), configHome != nullptr && *configHome != '\0' ? configHome : homeText + "/.config");
+    std::vector<std::string> configDirs = SystemConfigFolders();
+    if (const std::string own = UserConfigHome(); !own.empty())
+        configDirs.insert(configDirs.begin(), own);
     for (const std::string& directory : configDirs)
         lists.push_back(directory + "/mimeapps.list");
-    std::vector<std::string> dataDirs = DirectoryList("XDG_DATA_DIRS", "/usr/local/share:/usr/share");
-    dataDirs.insert(dataDirs.begin(), dataHome != nullptr && *dataHome != '\0' ? dataHome : homeText + "/.local/share");
+    std::vector<std::string> dataDirs = SystemDataFolders();
+    if (const std::string own = UserDataHome(); !own.empty())
+        dataDirs.insert(dataDirs.begin(), own);
     for (const std::string& directory : dataDirs)
         for (const char* name : {"mimeapps.list", "defaults.list", "mimeinfo.cache"})
             lists.push_back(directory + "/applications/" + name);

@@ -165,11 +165,17 @@ CPrvxApp::CPrvxApp()
 void CPrvxApp::InitProgramPaths()
 {
     GetModulePath(m_strModulePath, m_strProgramFolder);
-    m_strHelpFile = m_strProgramFolder + u"help";
-    m_strReadmeFile = m_strProgramFolder + u"PRVX.txt";
-    m_strConfigFile = m_strProgramFolder + kBootstrapFileName;
+    // Without its folder (the system gives no path longer than its limit) the program has no
+    // files beside it: none is looked for in the current folder instead.
+    const auto besideProgram = [this](const std::u16string& name) {
+        return m_strProgramFolder.empty() ? std::u16string() : m_strProgramFolder + name;
+    };
+    m_strHelpFile = besideProgram(u"help");
+    m_strReadmeFile = besideProgram(u"PRVX.txt");
+    m_strConfigFile = besideProgram(kBootstrapFileName);
     m_strTempFolder = GetTempFolder();
-    m_Settings.LoadVersionInfo(m_strModulePath);
+    // The running program's version block is its own, whether or not its path could be read.
+    m_Settings.LoadVersionInfo(m_strModulePath.empty() ? std::u16string(kRunningProgramFile) : m_strModulePath);
 }
 
 void CPrvxApp::ReadBootstrapValues(bool userIsAdmin)
@@ -186,30 +192,39 @@ void CPrvxApp::ReadBootstrapValues(bool userIsAdmin)
     m_nPortableConfigFiles = ReadIniInt(kBootstrapSection, kBootstrapPortableConfigFiles, 0, m_strConfigFile);
 }
 
-void CPrvxApp::InitDataPaths()
+bool CPrvxApp::InitDataPaths()
 {
+    m_strDataFolder.clear();
     if (m_Settings.m_allUsers == 1 && m_nPortableConfigFiles != 0)
         m_strDataFolder = m_strProgramFolder;
     else
     {
+        // Without a base folder (no home folder) or a product name the folder would be one at the
+        // file system's root or the base folder itself, shared with every other program: none.
         std::u16string base;
-        SHGetFolderPathW(m_Settings.m_allUsers == 1 ? CSIDL_COMMON_APPDATA : CSIDL_APPDATA, base);
-        m_strDataFolder = WithoutTrailingSlashes(base) + u"/" + m_Settings.m_productName + u"/";
+        if (SHGetFolderPathW(m_Settings.m_allUsers == 1 ? CSIDL_COMMON_APPDATA : CSIDL_APPDATA, base) &&
+            !WithoutTrailingSlashes(base).empty() && !m_Settings.m_productName.empty())
+            m_strDataFolder = WithoutTrailingSlashes(base) + u"/" + m_Settings.m_productName + u"/";
     }
+    const auto inDataFolder = [this](const std::u16string& name) {
+        return m_strDataFolder.empty() ? std::u16string() : m_strDataFolder + name;
+    };
     // The known folders of this platform need not exist yet, so the whole chain is made.
-    MakeDataFolder();
-    m_Settings.m_iniPath = m_strDataFolder + kSettingsIniFileName;
-    m_strLogFile = m_strDataFolder + u"Log.xml";
-    m_strErrorsFile = m_strDataFolder + u"Errors.log";
-    m_strBreadcrumbFile = m_strDataFolder + kScanBreadcrumbFileName;
-    m_strCheckedFile = m_strDataFolder + u"Checked.lst";
-    m_strFiltersFile = m_strDataFolder + u"Filters.xml";
-    m_strFoldersFile = m_strDataFolder + u"Folders.xml";
-    m_strToolbarsFile = m_strDataFolder + u"Toolbars.xml";
-    m_strHeadersFile = m_strDataFolder + u"Headers.lst";
-    m_strAttachmentsFile = m_strDataFolder + u"Attachments.lst";
+    if (!m_strDataFolder.empty())
+        MakeDataFolder();
+    m_Settings.m_iniPath = inDataFolder(kSettingsIniFileName);
+    m_strLogFile = inDataFolder(u"Log.xml");
+    m_strErrorsFile = inDataFolder(u"Errors.log");
+    m_strBreadcrumbFile = inDataFolder(kScanBreadcrumbFileName);
+    m_strCheckedFile = inDataFolder(u"Checked.lst");
+    m_strFiltersFile = inDataFolder(u"Filters.xml");
+    m_strFoldersFile = inDataFolder(u"Folders.xml");
+    m_strToolbarsFile = inDataFolder(u"Toolbars.xml");
+    m_strHeadersFile = inDataFolder(u"Headers.lst");
+    m_strAttachmentsFile = inDataFolder(u"Attachments.lst");
     if (!IsFolder(m_strTempFolder))
         m_strTempFolder = m_strDataFolder;
+    return !m_strDataFolder.empty();
 }
 
 bool CPrvxApp::MakeDataFolder() const

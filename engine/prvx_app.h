@@ -35,7 +35,9 @@ public:
     void ReadBootstrapValues(bool userIsAdmin);
     // The data folder from the bootstrap values (made when missing), the settings store's INI
     // path and the data files' paths; a temporary folder that is no folder becomes the data folder.
-    void InitDataPaths();
+    // False, with the data folder and every data file's path empty, when there is no folder for
+    // the data: no home folder to find it under (DataFolderMissingText says so).
+    bool InitDataPaths();
     // Makes the data folder again when it is missing (removed while the program ran); false when
     // it is not there afterwards.
     bool MakeDataFolder() const;

@@ -6,15 +6,10 @@
 #include <unistd.h>
 #include <vector>
 
+#include "platform/user_folders.h"
 #include "text/block_file_reader.h"
 
 namespace {
-
-std::string Variable(const char* name)
-{
-    const char* value = std::getenv(name);
-    return value != nullptr && value[0] == '/' ? std::string(value) : std::string();
-}
 
 std::vector<std::string> SplitAt(const std::string& text, char separator)
 {
@@ -31,39 +26,26 @@ std::vector<std::string> SplitAt(const std::string& text, char separator)
     return parts;
 }
 
-std::string Home()
-{
-    return Variable("HOME");
-}
-
-// The XDG base folders of one kind: the user's own (the variable, else the default below the
-// home folder), then the system's (the list variable, else its default), each with the suffix.
-std::vector<std::string> BaseFolders(const char* homeVariable, const char* homeDefault, const char* listVariable,
-                                     const char* listDefault, const std::string& suffix)
+// The XDG base folders of one kind: the user's own, then the system's, each with the suffix.
+std::vector<std::string> BaseFolders(const std::string& own, const std::vector<std::string>& system,
+                                     const std::string& suffix)
 {
     std::vector<std::string> folders;
-    std::string home = Variable(homeVariable);
-    if (home.empty() && !Home().empty())
-        home = Home() + homeDefault;
-    if (!home.empty())
-        folders.push_back(home + suffix);
-    const char* list = std::getenv(listVariable);
-    for (const std::string& dir : SplitAt(list != nullptr && list[0] != '\0' ? list : listDefault, ':')) {
-        if (dir[0] == '/')
-            folders.push_back(dir + suffix);
-    }
+    if (!own.empty())
+        folders.push_back(own + suffix);
+    for (const std::string& dir : system)
+        folders.push_back(dir + suffix);
     return folders;
 }
 
 std::vector<std::string> ConfigFolders()
 {
-    return BaseFolders("XDG_CONFIG_HOME", "/.config", "XDG_CONFIG_DIRS", "/etc/xdg", "");
+    return BaseFolders(UserConfigHome(), SystemConfigFolders(), "");
 }
 
 std::vector<std::string> ApplicationFolders()
 {
-    return BaseFolders("XDG_DATA_HOME", "/.local/share", "XDG_DATA_DIRS", "/usr/local/share:/usr/share",
-                       "/applications");
+    return BaseFolders(UserDataHome(), SystemDataFolders(), "/applications");
 }
 
 std::string Trim(const std::string& text)

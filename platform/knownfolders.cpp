@@ -3,49 +3,17 @@
 
 #include "text/native_path.h"
 #include "platform/platformroot.h"
+#include "platform/user_folders.h"
 
-#include <cstdlib>
 #include <fstream>
 
 namespace {
 
-// An absolute folder from the environment, without trailing "/"; empty when unset or relative.
-std::string AbsoluteFolder(const char* variable)
-{
-    const char* value = std::getenv(variable);
-    if (!value || value[0] != '/')
-        return {};
-    std::string folder(value);
-    while (folder.size() > 1 && folder.back() == '/')
-        folder.pop_back();
-    return folder;
-}
-
-// An XDG base folder: the variable's absolute folder, else the folder under the home folder.
-std::string BaseFolder(const char* variable, const char* underHome)
-{
-    std::string folder = AbsoluteFolder(variable);
-    if (!folder.empty())
-        return folder;
-    std::string home = AbsoluteFolder("HOME");
-    return home.empty() ? std::string() : home + underHome;
-}
-
-std::string UserDataFolder()
-{
-    return BaseFolder("XDG_DATA_HOME", "/.local/share");
-}
-
-std::string ConfigFolder()
-{
-    return BaseFolder("XDG_CONFIG_HOME", "/.config");
-}
-
 // The desktop folder as "user-dirs.dirs" names it: "$HOME/..." or an absolute path, in quotes.
 std::string DesktopFolder()
 {
-    const std::string home = AbsoluteFolder("HOME");
-    const std::string config = ConfigFolder();
+    const std::string home = UserHomeFolder();
+    const std::string config = UserConfigHome();
     if (!config.empty()) {
         std::ifstream in;
         OpenRegularFileStream(in, config + "/user-dirs.dirs", kSmallFileMostBytes);
@@ -58,7 +26,7 @@ std::string DesktopFolder()
             if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
                 value = value.substr(1, value.size() - 2);
             if (value.compare(0, 5, "$HOME") == 0 && (value.size() == 5 || value[5] == '/'))
-                value = home.empty() ? std::string() : home + value.substr(5);
+                value = home.empty() ? std::string() : (home == "/" ? std::string() : home) + value.substr(5);
             while (value.size() > 1 && value.back() == '/')
                 value.pop_back();
             if (!value.empty() && value.front() == '/' && value.find("/../") == std::string::npos)
@@ -66,7 +34,7 @@ std::string DesktopFolder()
             break;
         }
     }
-    return home.empty() ? std::string() : home + "/Desktop";
+    return home.empty() ? std::string() : BelowFolder(home, "Desktop");
 }
 
 } // namespace
@@ -97,10 +65,10 @@ bool SHGetFolderPathW(int csidl, std::u16string& path)
         break;
     case CSIDL_APPDATA:
     case CSIDL_LOCAL_APPDATA:
-        base = UserDataFolder();
+        base = UserDataHome();
         break;
     case CSIDL_PERSONAL:
-        base = AbsoluteFolder("HOME");
+        base = UserHomeFolder();
         break;
     case CSIDL_DESKTOP:
     case CSIDL_DESKTOPDIRECTORY:
@@ -108,11 +76,11 @@ bool SHGetFolderPathW(int csidl, std::u16string& path)
         break;
     case CSIDL_PROGRAMS:
     case CSIDL_STARTMENU:
-        base = UserDataFolder();
+        base = UserDataHome();
         tail = base.empty() ? std::string() : "/applications";
         break;
     case CSIDL_STARTUP:
-        base = ConfigFolder();
+        base = UserConfigHome();
         tail = base.empty() ? std::string() : "/autostart";
         break;
     default:

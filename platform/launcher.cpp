@@ -66,7 +66,10 @@ public:
 
 private:
     // The started child's id; 0 when nothing could be started. Quiet: the child's standard error
-    // goes nowhere.
+    // goes nowhere. The child gets standard input, output and error and nothing else of this
+    // process: every other descriptor is closed in it, whether or not it was opened close-on-exec
+    // (the web engine's files and sockets are not, and a child that held them would keep the
+    // engine's helpers alive after this process ends).
     static pid_t Start(const std::vector<std::string>& argv, const std::string* inputFile, bool quiet = false)
     {
         if (argv.empty() || argv[0].empty()) return 0;
@@ -81,7 +84,8 @@ private:
         const bool opened =
             (inputFile == nullptr ||
              posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, inputFile->c_str(), O_RDONLY | O_NOCTTY, 0) == 0) &&
-            (!quiet || posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY | O_NOCTTY, 0) == 0);
+            (!quiet || posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY | O_NOCTTY, 0) == 0) &&
+            posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1) == 0;
         const bool started = opened && posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ) == 0;
         posix_spawn_file_actions_destroy(&actions);
         return started ? pid : 0;

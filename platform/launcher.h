@@ -1,6 +1,7 @@
 // Starting other programs: the stand-in for ShellExecute, WinExec and Simple MAPI's hand-over
 // to the mail program. Programs are always started with an argument vector, never through a
-// shell, so no text handed over can change what runs.
+// shell, so no text handed over can change what runs. Every program is started here: a child
+// sees standard input, output and error, and no other descriptor of this process.
 #pragma once
 
 #include <chrono>

@@ -1,23 +1,10 @@
 #include "platform/platformroot.h"
 
+#include "platform/user_folders.h"
+
 #include <cstdlib>
 #include <filesystem>
 #include <system_error>
-
-namespace {
-
-std::string AbsoluteVariable(const char* name)
-{
-    const char* value = std::getenv(name);
-    if (value == nullptr || value[0] != '/')
-        return {};
-    std::string text(value);
-    while (text.size() > 1 && text.back() == '/')
-        text.pop_back();
-    return text;
-}
-
-} // namespace
 
 std::string GetPlatformRoot()
 {
@@ -28,14 +15,8 @@ std::string GetPlatformRoot()
             text.pop_back();
         return text;
     }
-    std::string data = AbsoluteVariable("XDG_DATA_HOME");
-    if (data.empty()) {
-        std::string home = AbsoluteVariable("HOME");
-        if (home.empty())
-            return {};
-        data = home + "/.local/share";
-    }
-    return data + "/parvex/platform";
+    const std::string data = UserDataHome();
+    return data.empty() ? std::string() : BelowFolder(data, "parvex/platform");
 }
 
 bool IsInsidePlatformRoot(const std::string& path, const std::string& platformRoot)

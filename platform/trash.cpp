@@ -2,6 +2,7 @@
 #include "text/block_file_reader.h"
 
 #include "platform/fd_io.h"
+#include "platform/user_folders.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -468,13 +469,8 @@ void SetTrashTestHooks(const STR_TRASH_TEST_HOOKS* hooks)
 
 std::string GetTrashFolder()
 {
-    const char* data = std::getenv("XDG_DATA_HOME");
-    if (data != nullptr && data[0] == '/')
-        return std::string(data) + "/Trash";
-    const char* home = std::getenv("HOME");
-    if (home != nullptr && home[0] == '/')
-        return std::string(home) + "/.local/share/Trash";
-    return {};
+    const std::string data = UserDataHome();
+    return data.empty() ? std::string() : BelowFolder(data, "Trash");
 }
 
 std::string MakeTrashInfo(const std::string& absolutePath, long long deletionTime)

@@ -7,6 +7,7 @@
 #include "results/element_lists.h"
 #include "results/inert_controls.h"
 #include "store/mime_message.h"
+#include "system/procquery.h"
 #include "system/size_text.h"
 #include "text/address_fields.h"
 #include "text/codepage.h"
@@ -207,7 +208,7 @@ bool ReadSavedPart(const CMimeMessage& message, const std::u16string& path, QByt
         return true;
     }
     std::ifstream in;
-    OpenRegularFileStream(in, Utf8(path), kAnyFileSize);
+    OpenRegularFileStream(in, ToNativePath(path), kAnyFileSize);
     if (!in)
         return false;
     const std::string read{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
@@ -1136,8 +1137,11 @@ PreviewPage MakeMessagePreviewPage(const std::u16string& path, const std::u16str
         !message.LoadFromFile(path, tempFolder, 0, 0, MimeLoadDisplay,
                               kMimeReadPlainRecords | kMimeReadPartsInMemory | kMimeReadRegularFileOnly |
                                   kMimeReadNoPostParse)) {
-        PreviewPage page = MakeHtmlPreviewPage(
-            PageMarkup(u"The message file " + EscapeHtmlText(path) + u" cannot be read."));
+        // A message whose parts have nowhere to go is no unreadable message: the page says what
+        // is wrong instead.
+        const std::u16string problem = GetTempFolder().empty() ? GetTempFolderProblem() : std::u16string();
+        PreviewPage page = MakeHtmlPreviewPage(PageMarkup(
+            problem.empty() ? u"The message file " + EscapeHtmlText(path) + u" cannot be read." : EscapeHtmlText(problem)));
         WritePreviewPageMarkup(page);
         return page;
     }

@@ -1,6 +1,7 @@
 #include "system/autostart.h"
 
 #include "platform/replacement_file.h"
+#include "platform/user_folders.h"
 #include "text/block_file_reader.h"
 #include "text/native_path.h"
 #include "text/nocase.h"
@@ -19,22 +20,6 @@
 namespace {
 
 const char kMarker[] = "X-Parvex-Autostart=true";
-
-std::string ConfigHome()
-{
-    if (const char* x = std::getenv("XDG_CONFIG_HOME"); x && *x == '/') return x;
-    if (const char* h = std::getenv("HOME"); h && *h) return std::string(h) + "/.config";
-    return {};
-}
-
-std::string SystemConfigDir()
-{
-    if (const char* x = std::getenv("XDG_CONFIG_DIRS"); x && *x == '/') {
-        std::string dirs = x;
-        return dirs.substr(0, dirs.find(':'));
-    }
-    return "/etc/xdg";
-}
 
 // Keeps letters, digits, "-" and "_" of a value name for the file name.
 std::string FileNamePart(const std::u16string& valueName)
@@ -86,6 +71,37 @@ std::string QuotedExecArgument(const std::string& argument)
     return quoted + '"';
 }
 
+// Whether the path can stand in an Exec line as its own bytes: a desktop entry is UTF-8 text of
+// one line per key, so a path with a byte that is not UTF-8 or with a control character (a line
+// break above all) cannot.
+bool FitsAnEntryAsItIs(const std::string& path)
+{
+    for (const char16_t unit : FromNativePath(path)) {
+        if (IsNameByteUnit(unit) || unit < 0x20 || unit == 0x7F)
+            return false;
+    }
+    return true;
+}
+
+// The path's bytes in printable ASCII for printf's "%b": every byte but printable ASCII and the
+// backslash as "\0" and three octal digits.
+std::string PrintfEscapedBytes(const std::string& path)
+{
+    std::string escaped;
+    for (const char c : path) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte >= 0x20 && byte < 0x7F && byte != '\\') {
+            escaped += c;
+            continue;
+        }
+        escaped += "\\0";
+        escaped += static_cast<char>('0' + (byte >> 6));
+        escaped += static_cast<char>('0' + ((byte >> 3) & 7));
+        escaped += static_cast<char>('0' + (byte & 7));
+    }
+    return escaped;
+}
+
 bool EndsWithNoCase(const std::string& text, const std::string& suffix)
 {
     return text.size() >= suffix.size() &&
@@ -96,7 +112,7 @@ bool EndsWithNoCase(const std::string& text, const std::string& suffix)
 
 std::string GetAutostartFilePath(const std::u16string& valueName, int allUsers)
 {
-    std::string dir = allUsers == 1 ? SystemConfigDir() : ConfigHome();
+    std::string dir = allUsers == 1 ? SystemConfigFolders().front() : UserConfigHome();
     if (dir.empty()) return {};
     std::string name = valueName.empty() ? "parvex" : "parvex-" + FileNamePart(valueName);
     return dir + "/autostart/" + name + ".desktop";
@@ -105,12 +121,19 @@ std::string GetAutostartFilePath(const std::u16string& valueName, int allUsers)
 std::string BuildAutostartExecLine(const std::string& programPath, const std::string& arguments)
 {
     std::string command = QuotedExecArgument(programPath);
-    // Launchers look for the program of an Exec line before they turn "%%" back into '%' (GLib
-    // looks for ".../100%% sure/prvx" and refuses the entry). A program whose path holds '%' is
-    // therefore started by the shell, which gets the path as an argument, where every launcher
-    // expands "%%".
-    if (programPath.find('%') != std::string::npos)
+    if (!FitsAnEntryAsItIs(programPath)) {
+        // The shell gets the path in printf's escapes, in which every byte is printable ASCII,
+        // and turns them back into the bytes (the "." keeps a line break at the end, which the
+        // command substitution would drop).
+        command = "sh -c " + QuotedExecArgument("p=$(printf '%b.' \"$0\") && exec \"${p%.}\" \"$@\"") + " " +
+                  QuotedExecArgument(PrintfEscapedBytes(programPath));
+    } else if (programPath.find('%') != std::string::npos) {
+        // Launchers look for the program of an Exec line before they turn "%%" back into '%'
+        // (GLib looks for ".../100%% sure/prvx" and refuses the entry). A program whose path
+        // holds '%' is therefore started by the shell, which gets the path as an argument,
+        // where every launcher expands "%%".
         command = "sh -c " + QuotedExecArgument("exec \"$0\" \"$@\"") + " " + command;
+    }
     // The value's own escaping doubles every backslash, and '%' is written as "%%".
     std::string line;
     const std::string all = arguments.empty() ? command : command + " " + arguments;

@@ -14,4 +14,8 @@ int SetRunAtStartup(bool enable, const std::u16string& command, const std::u16st
 std::string GetAutostartFilePath(const std::u16string& valueName, int allUsers);
 
 // The Exec line's value for a program path and its arguments, quoted by the desktop-entry rules.
+// A path that an entry cannot hold as it is (bytes that are not UTF-8, a line break or another
+// control character) is handed to the shell in printf's escapes, which it turns back into the
+// path's bytes; a path with "%" goes through the shell as well, as launchers look for the
+// program before they undo the "%%".
 std::string BuildAutostartExecLine(const std::string& programPath, const std::string& arguments);

@@ -4,6 +4,7 @@
 
 #include "platform/platformroot.h"
 #include "platform/registry.h"
+#include "platform/user_folders.h"
 #include "text/codepage.h"
 #include "text/nocase.h"
 
@@ -124,9 +125,9 @@ int ConnectSocket(const std::string& path, Clock::time_point deadline)
 
 std::string RuntimeFolder()
 {
-    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    const std::string runtime = UserRuntimeFolder();
     struct stat st{};
-    if (runtime && runtime[0] == '/' && ::stat(runtime, &st) == 0 && S_ISDIR(st.st_mode)) return runtime;
+    if (!runtime.empty() && ::stat(runtime.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return runtime;
     const std::string root = GetPlatformRoot();
     if (root.empty()) return {};
     const std::string folder = root + "/run";

@@ -10,8 +10,11 @@ bool IsLocalPath(const std::u16string& path);
 bool BeginsWithNoCase(const std::u16string& text, const std::u16string& prefix);
 
 // Full path of the program file and its folder (ending in "/"); neither output is touched
-// when the path cannot be read.
+// when the path cannot be read (the system gives no path longer than its limit).
 void GetModulePath(std::u16string& fullPath, std::u16string& folder);
+
+// The running program's own file, which opens whatever its path.
+inline constexpr char16_t kRunningProgramFile[] = u"/proc/self/exe";
 
 // Path of the module that holds this code; empty when it cannot be found.
 std::u16string GetCodeModulePath();

@@ -4,6 +4,8 @@
 #include "platform/fd_io.h"
 #include "platform/launcher.h"
 #include "platform/registry.h"
+#include "platform/trash.h"
+#include "platform/user_folders.h"
 #include "system/file_tests.h"
 #include "system/file_version_info.h"
 #include "system/process_list.h"
@@ -83,6 +85,8 @@ namespace {
 
 std::mutex g_tempMutex;
 std::string g_tempFolder;
+// Why no private folder could be made (the folder tried first and the system's reason).
+std::u16string g_tempProblem;
 // "<folder>.lock", beside the folder (whose files the program itself opens and checks for other
 // holders): held locked for the process's life.
 int g_tempFolderLock = -1;
@@ -152,19 +156,39 @@ void RemoveTempFolder()
 std::u16string GetTempFolder()
 {
     std::lock_guard<std::mutex> lock(g_tempMutex);
-    if (g_tempFolder.empty()) {
-        std::string parent;
-        if (const char* t = std::getenv("TMPDIR"); t && *t) parent = t;
-        struct stat st{};
-        if (parent.empty() || stat(parent.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) parent = "/tmp";
-        while (parent.size() > 1 && parent.back() == '/') parent.pop_back();
-        RemoveLeftoverTempFolders(parent);
-        std::string templ = parent + "/parvex-" + std::to_string(getuid()) + "-" + std::to_string(getpid()) + "-XXXXXX";
-        std::vector<char> buf(templ.begin(), templ.end());
-        buf.push_back('\0');
-        // mkdtemp makes the folder with mode 0700 and fails rather than reuse an existing name.
-        if (!mkdtemp(buf.data())) return {};
-        g_tempFolder = buf.data();
+    if (g_tempFolder.empty() && g_tempProblem.empty()) {
+        // The folders a private folder may go in, the first that takes one: $TMPDIR, the
+        // system's, the user's runtime and cache folders (a full or read-only temporary folder
+        // must not keep the program from showing a message with an attachment).
+        std::vector<std::string> parents;
+        if (const char* t = std::getenv("TMPDIR"); t && *t == '/') parents.emplace_back(t);
+        parents.emplace_back("/tmp");
+        if (std::string runtime = UserRuntimeFolder(); !runtime.empty()) parents.push_back(std::move(runtime));
+        const std::string cache = UserCacheHome();
+        if (!cache.empty()) parents.push_back(cache);
+        std::string firstTried;
+        int firstError = 0;
+        for (std::string parent : parents) {
+            while (parent.size() > 1 && parent.back() == '/') parent.pop_back();
+            if (parent == cache) (void)::mkdir(parent.c_str(), 0700); // need not be there yet
+            RemoveLeftoverTempFolders(parent);
+            std::string templ = parent + (parent == "/" ? "" : "/") + "parvex-" + std::to_string(getuid()) + "-" +
+                                std::to_string(getpid()) + "-XXXXXX";
+            std::vector<char> buf(templ.begin(), templ.end());
+            buf.push_back('\0');
+            // mkdtemp makes the folder with mode 0700 and fails rather than reuse an existing name.
+            if (mkdtemp(buf.data()) != nullptr) {
+                g_tempFolder = buf.data();
+                break;
+            }
+            if (firstTried.empty()) { firstTried = parent; firstError = errno; }
+        }
+        if (g_tempFolder.empty()) {
+            // Told once, and not tried again on every call.
+            g_tempProblem = u"The program's temporary folder cannot be made in " + FromNativePath(firstTried) +
+                            u": " + NarrowToWide(std::generic_category().message(firstError), 65001, 65001) + u".";
+            return {};
+        }
         // Locked for as long as this process runs (the lock ends with it, however it ends), so
         // that no other run takes the folder for a leftover.
         g_tempFolderLock = open((g_tempFolder + ".lock").c_str(), O_RDONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
@@ -173,6 +197,12 @@ std::u16string GetTempFolder()
         std::atexit(RemoveTempFolder);
     }
     return FromNativePath(g_tempFolder);
+}
+
+std::u16string GetTempFolderProblem()
+{
+    std::lock_guard<std::mutex> lock(g_tempMutex);
+    return g_tempProblem;
 }
 
 int GetMshtmlVersion() { return 6; }
@@ -240,13 +270,9 @@ bool IsRecycleBinPath(const std::u16string& path)
     // Here: inside a freedesktop trash folder (the user's, or one at the top of a volume).
     std::u16string p = path;
     if (p.find(u"/.Trash/") != std::u16string::npos || p.find(u"/.Trash-") != std::u16string::npos) return true;
-    std::string home;
-    if (const char* x = std::getenv("XDG_DATA_HOME"); x && *x)
-        home = x;
-    else if (const char* h = std::getenv("HOME"); h && *h)
-        home = std::string(h) + "/.local/share";
-    if (!home.empty()) {
-        std::u16string trash = FromNativePath(home + "/Trash/");
+    const std::string trashFolder = GetTrashFolder();
+    if (!trashFolder.empty()) {
+        std::u16string trash = FromNativePath(trashFolder + "/");
         if (p.compare(0, trash.size(), trash) == 0) return true;
     }
     return false;
@@ -291,7 +317,7 @@ std::u16string ExpandUserProfile(const std::u16string& path)
     const std::u16string placeholder = u"%USERPROFILE%";
     if (FindNoCaseW(path, placeholder) < 0) return path;
     std::u16string profile = EnvText("USERPROFILE");
-    if (profile.empty()) profile = EnvText("HOME");
+    if (profile.empty()) profile = FromNativePath(UserHomeFolder());
     if (profile.size() > 4095 || !IsFolder(profile)) return path;
     std::u16string expanded = path;
     ReplaceNoCase(expanded, placeholder, profile);

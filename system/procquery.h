@@ -19,11 +19,17 @@ bool IsProcessRunning(const std::u16string& executableName);
 bool GetMailStoreRoot(std::u16string& path, bool newerClient);
 bool GetOutlookExpressStoreRoot(std::u16string& path);
 
-// The program's private temporary folder (mode 0700, made once per process below $TMPDIR or
-// /tmp as "parvex-<uid>-<pid>-XXXXXX", beside it a lock file "<folder>.lock" held while the
-// process runs, both removed when it ends), without a trailing "/"; empty when it cannot be made. Making it removes the
-// folders of this user there that processes ended without removing (killed) and nobody holds.
+// The program's private temporary folder (mode 0700, made once per process as
+// "parvex-<uid>-<pid>-XXXXXX" in the first of $TMPDIR, /tmp, $XDG_RUNTIME_DIR and the user's
+// cache folder that takes it, beside it a lock file "<folder>.lock" held while the process
+// runs, both removed when it ends), without a trailing "/"; empty when none takes it (then
+// GetTempFolderProblem tells why, and it is not tried again). Making it removes the folders of
+// this user there that processes ended without removing (killed) and nobody holds.
 std::u16string GetTempFolder();
+
+// Why GetTempFolder has no folder, in a sentence naming the folder and the system's reason;
+// empty while it has one (or has not been asked).
+std::u16string GetTempFolderProblem();
 
 // The web browser's command with "%1" for the address: the registry's "http\shell\open\command"
 // of HKEY_CLASSES_ROOT, else the desktop's default application for http addresses (its Exec

@@ -78,6 +78,9 @@ std::u16string TimeOfDayText(const COleDateTime& time);
 // it with the short date: the date alone, or the date, a blank and the time with or without
 // seconds. False, with the date untouched, for any other text.
 bool ParseLocaleDateTime(const std::u16string& text, COleDateTime& date);
+// The same in the locale the environment names for dates and times (LC_ALL, else LC_TIME, else
+// LANG), which may differ from the user's default locale; false also when it names none.
+bool ParseTimeLocaleDateTime(const std::u16string& text, COleDateTime& date);
 
 // The local time now as "%Y-%m-%d-%H-%M-%S", each "-" replaced by the separator.
 std::u16string GetTimeStamp(const std::u16string& separator);

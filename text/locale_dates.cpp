@@ -8,6 +8,7 @@
 #include <unicode/smpdtfmt.h>
 #include <unicode/timezone.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -416,9 +417,8 @@ bool ParseWithSkeletons(const icu::UnicodeString& text, const icu::Locale& local
     return true;
 }
 
-} // namespace
-
-bool ParseLocaleDateTime(const std::u16string& text, COleDateTime& date)
+// The text as a date, with or without a time, in the locale's numeric date pattern.
+bool ParseDateTimeIn(const std::u16string& text, const icu::Locale& locale, COleDateTime& date)
 {
     try {
         size_t first = 0;
@@ -430,7 +430,6 @@ bool ParseLocaleDateTime(const std::u16string& text, COleDateTime& date)
         if (first == last)
             return false;
         const icu::UnicodeString trimmed(text.data() + first, static_cast<int32_t>(last - first));
-        const icu::Locale locale = icu::Locale::getDefault();
         for (const char* timeSkeleton : {"jms", "jm", static_cast<const char*>(nullptr)}) {
             if (ParseWithSkeletons(trimmed, locale, "yMd", timeSkeleton, date))
                 return true;
@@ -439,4 +438,32 @@ bool ParseLocaleDateTime(const std::u16string& text, COleDateTime& date)
     } catch (const std::exception&) {
         return false;
     }
+}
+
+} // namespace
+
+bool ParseLocaleDateTime(const std::u16string& text, COleDateTime& date)
+{
+    return ParseDateTimeIn(text, icu::Locale::getDefault(), date);
+}
+
+bool ParseTimeLocaleDateTime(const std::u16string& text, COleDateTime& date)
+{
+    // The POSIX order: LC_ALL over LC_TIME over LANG; "de_DE.UTF-8@euro" names the locale de_DE.
+    const char* named = nullptr;
+    for (const char* variable : {"LC_ALL", "LC_TIME", "LANG"}) {
+        named = std::getenv(variable);
+        if (named != nullptr && *named != '\0')
+            break;
+    }
+    if (named == nullptr || *named == '\0')
+        return false;
+    std::string name(named);
+    name = name.substr(0, name.find_first_of(".@"));
+    if (name.empty() || name == "C" || name == "POSIX")
+        return false;
+    const icu::Locale locale(name.c_str());
+    if (locale.isBogus())
+        return false;
+    return ParseDateTimeIn(text, locale, date);
 }

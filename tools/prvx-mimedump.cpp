@@ -6,6 +6,7 @@
 #include "store/mime_message.h"
 #include "system/procquery.h"
 #include "text/codepage.h"
+#include "text/native_path.h"
 
 #include "tools/tool_usage.h"
 
@@ -34,7 +35,7 @@ void PrintPart(const CMimePart& part, int depth)
     if (!part.contentId.empty())
         std::printf(" id=[%s]", part.contentId.c_str());
     if (!part.savedPath.empty())
-        std::printf(" saved=[%s]", Utf8(part.savedPath).c_str());
+        std::printf(" saved=[%s]", ToNativePath(part.savedPath).c_str());
     std::printf("\n");
     for (const CMimePart& child : part.children)
         PrintPart(child, depth + 1);
@@ -44,7 +45,7 @@ void PrintFiles(const char* title, const std::vector<STR_FILE_INFO>& files)
 {
     std::printf("%s: %zu\n", title, files.size());
     for (const STR_FILE_INFO& file : files)
-        std::printf("  [%s] %s (%s)\n", Utf8(file.partName).c_str(), Utf8(file.path).c_str(),
+        std::printf("  [%s] %s (%s)\n", Utf8(file.partName).c_str(), ToNativePath(file.path).c_str(),
                     file.exists != 0 ? "written" : "missing");
 }
 

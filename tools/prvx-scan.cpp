@@ -16,6 +16,7 @@
 // after the message in hand. --lock-limit sets how long a delete or mark waits for a store that
 // another program holds (60 seconds by default) before it is left undone.
 #include "text/block_file_reader.h"
+#include "engine/app_lifecycle.h"
 #include "engine/error_log.h"
 #include "engine/filters.h"
 #include "engine/folder_tree.h"
@@ -31,6 +32,7 @@
 #include "text/date_types.h"
 #include "text/codepage.h"
 #include "text/escaping.h"
+#include "text/native_path.h"
 #include "text/nocase.h"
 
 #include "tools/tool_usage.h"
@@ -166,7 +168,7 @@ void ReadSettings(const STR_SCAN_OPTIONS& options)
         theApp.m_bFiltersSuspended = ReadSettingNumber(overlay, kSectionFilters, u"Suspended") != 0;
         theApp.m_Settings = store;
         std::error_code error;
-        std::filesystem::remove(Utf8(overlay.m_iniPath), error);
+        std::filesystem::remove(ToNativePath(overlay.m_iniPath), error);
     }
 }
 
@@ -253,7 +255,10 @@ int Run(const STR_SCAN_OPTIONS& options)
 {
     theApp.InitProgramPaths();
     theApp.ReadBootstrapValues(IsUserAdmin() != 0);
-    theApp.InitDataPaths();
+    if (!theApp.InitDataPaths()) {
+        std::fprintf(stderr, "prvx-scan: %s\n", Utf8(kDataFolderMissingText).c_str());
+        return 1;
+    }
     ReadSettings(options);
     theApp.ApplyScanningSpeed();
     theApp.LoadNameLists();
@@ -284,11 +289,11 @@ int Run(const STR_SCAN_OPTIONS& options)
     theApp.m_strStoreFolder = theApp.m_MailStore.m_storeRoot;
     // A copied platform root still names the original's store by its absolute path: what this
     // scan deletes or marks, it deletes or marks there.
-    if (!IsInsidePlatformRoot(Utf8(theApp.m_strStoreFolder), GetPlatformRoot()))
+    if (!IsInsidePlatformRoot(ToNativePath(theApp.m_strStoreFolder), GetPlatformRoot()))
         std::fprintf(stderr,
                      "prvx-scan: warning: the store %s lies outside the platform root %s (a copied root?); "
                      "deletions and marks act on that store\n",
-                     Shown(theApp.m_strStoreFolder).c_str(), GetPlatformRoot().c_str());
+                     Shown(theApp.m_strStoreFolder).c_str(), Shown(FromNativePath(GetPlatformRoot())).c_str());
     theApp.m_strFeedsFolder = theApp.m_strStoreFolder + u"Your feeds/";
     IStoreNamespace* store = nullptr;
     if (FAILED(CreateStoreNamespace(&store)) || FAILED(store->Initialize(nullptr, 0))) {

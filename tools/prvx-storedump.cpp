@@ -5,6 +5,7 @@
 #include "store/mailstore.h"
 #include "store/mailstoreservices.h"
 #include "text/codepage.h"
+#include "text/escaping.h"
 
 #include "tools/tool_usage.h"
 #include "text/native_path.h"
@@ -16,9 +17,11 @@
 
 namespace {
 
-std::string Utf8(const std::u16string& text)
+// A path or name as one field of a line: nothing in it ends the line or the field, and a byte
+// of a name that is not UTF-8 shows as "\xE9".
+std::string Shown(const std::u16string& text)
 {
-    return WideToNarrow(text, 65001, 65001);
+    return WideToNarrow(LineSafeText(text), 65001, 65001);
 }
 
 const char* YesNo(bool value)
@@ -30,7 +33,7 @@ const char* YesNo(bool value)
 long CountMessageFiles(const std::u16string& directory)
 {
     std::error_code error;
-    std::filesystem::directory_iterator it(Utf8(directory), error), end;
+    std::filesystem::directory_iterator it(ToNativePath(directory), error), end;
     if (error)
         return -1;
     long count = 0;
@@ -96,9 +99,9 @@ int main(int argc, char** argv)
     store.Init();
     IMailStoreServices& services = GetMailStoreServices();
     bool installed = services.FileExists(store.m_clientExePath);
-    std::printf("Client executable: %s\n", Utf8(store.m_clientExePath).c_str());
-    std::printf("Store root: %s\n", Utf8(store.m_storeRoot).c_str());
-    std::printf("Database: %s\n", Utf8(store.m_databasePath).c_str());
+    std::printf("Client executable: %s\n", Shown(store.m_clientExePath).c_str());
+    std::printf("Store root: %s\n", Shown(store.m_storeRoot).c_str());
+    std::printf("Database: %s\n", Shown(store.m_databasePath).c_str());
     std::printf("Client installed: %s\n", YesNo(installed));
     std::printf("Client bitness suits this program: %s\n", YesNo(store.IsClientSameBitness()));
     std::printf("Client running: %s\n", YesNo(store.IsClientRunning()));
@@ -113,7 +116,7 @@ int main(int argc, char** argv)
     for (const STR_STORE_FOLDER& folder : store.m_folders) {
         long files = CountMessageFiles(folder.directoryPath);
         std::printf("  %d\t%s\t%s\t%s\t%s\n", folder.folderId, folder.localStore ? "local" : "account",
-                    Utf8(folder.name).c_str(), Utf8(folder.directoryPath).c_str(),
+                    Shown(folder.name).c_str(), Shown(folder.directoryPath).c_str(),
                     files < 0 ? "no directory" : (std::to_string(files) + " messages").c_str());
     }
     return 0;

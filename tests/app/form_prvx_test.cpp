@@ -9,6 +9,9 @@
 #include "support/settings_catalogue_check.h"
 #include "system/settings_keys.h"
 #include "text/codepage.h"
+#include "text/date_time.h"
+#include "text/date_zone_fixture.h"
+#include "text/native_path.h"
 
 #include "controls/rich_edit.h"
 #include "engine/error_log.h"
@@ -17,6 +20,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDateTimeEdit>
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -654,6 +658,57 @@ TEST_F(FormPrvxTest, FilterEditorAddsUpdatesEditsMovesAndRemoves)
     dialog.Action(ID_SUSPEND_FILTERS)->trigger();
     EXPECT_EQ(caption->text(), QStringLiteral("Filters - Match All"));
     EXPECT_EQ(list->topLevelItem(0)->foreground(0).color(), QColor(Qt::black));
+}
+
+// A Date filter means the day that was picked in every locale, those whose short date has a
+// two-digit year among them: "Edit" puts that day back in the picker, the row shows it with its
+// whole year, and the scan's test takes a message of that day as of that day.
+TEST_F(FormPrvxTest, ADateFilterKeepsItsDayInEveryLocale)
+{
+    const QDate days[] = {{1900, 1, 1},  {1945, 12, 31}, {1970, 1, 1},  {1999, 12, 31}, {2000, 1, 1},
+                          {2024, 1, 5},  {2026, 12, 16}, {2045, 12, 31}, {2046, 1, 1},  {2050, 12, 31},
+                          {2099, 12, 31}};
+    for (const char* locale : {"C", "en_US", "en_GB", "de_DE", "fr_FR", "ja_JP"}) {
+        SCOPED_TRACE(locale);
+        QLocale::setDefault(QLocale(QString::fromLatin1(locale)));
+        PinnedZone zone("UTC", locale);
+        theApp.m_Filters.clear();
+        FormPrvx dialog;
+        auto* criteria = qobject_cast<QComboBox*>(dialog.Control(IDC_FILTER_CRITERIA));
+        auto* condition = qobject_cast<QComboBox*>(dialog.Control(IDC_FILTER_CONDITION));
+        auto* picker = qobject_cast<QDateTimeEdit*>(dialog.Control(IDC_FILTER_DATE));
+        ASSERT_NE(picker, nullptr);
+        for (const QDate& day : days) {
+            SCOPED_TRACE(day.toString(Qt::ISODate).toStdString());
+            criteria->setCurrentIndex(3);
+            dialog.OnCriteriaChanged();
+            condition->setCurrentIndex(0);
+            picker->setDate(day);
+            dialog.OnCommand(IDC_ADD_FILTER);
+            ASSERT_FALSE(theApp.m_Filters.empty());
+            const int row = static_cast<int>(theApp.m_Filters.size()) - 1;
+            const STR_FILTER_ITEM filter = theApp.m_Filters.back();
+            EXPECT_TRUE(dialog.FilterList()->topLevelItem(row)->text(2).contains(QString::number(day.year())));
+
+            picker->setDate(QDate(2011, 6, 15));
+            SelectOnly(dialog, {row});
+            dialog.OnCommand(ID_FILTER_EDIT);
+            EXPECT_EQ(picker->date(), day);
+
+            STR_FILE_ITEM message;
+            message.Size = 2048;
+            OleDateTimeToDateTimeText(COleDateTime(day.year(), day.month(), day.day(), 10, 20, 30), message.ReceivedDate,
+                                      false, true);
+            EXPECT_TRUE(ApplyFilters(message, {filter}, true, false)) << ToNativePath(message.ReceivedDate);
+            STR_FILTER_ITEM after = filter;
+            after.ConjunctionOption = 3;
+            EXPECT_FALSE(ApplyFilters(message, {after}, true, false));
+            const COleDateTime nextDay(COleDateTime(day.year(), day.month(), day.day(), 10, 20, 30).GetDate() + 1);
+            OleDateTimeToDateTimeText(nextDay, message.ReceivedDate, false, true);
+            EXPECT_TRUE(ApplyFilters(message, {after}, true, false)) << ToNativePath(message.ReceivedDate);
+        }
+    }
+    QLocale::setDefault(QLocale::system());
 }
 
 // A row is one line: line breaks in a value read from a file show as one space each run.

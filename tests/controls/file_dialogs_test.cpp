@@ -11,6 +11,11 @@
 
 #include <gtest/gtest.h>
 
+#include "text/native_path.h"
+
+#include <filesystem>
+#include <fstream>
+
 TEST(FileDialogText, FolderChoiceEndsInOneSeparator)
 {
     struct Case
@@ -126,4 +131,40 @@ TEST(FileDialog, CaptionsFiltersAndCheckBoxes)
     EXPECT_EQ(dialog.GetFileName(), u"filters.xml");
     EXPECT_EQ(dialog.GetFileExt(), u"xml");
     EXPECT_EQ(QString::fromStdU16String(dialog.GetFolderPath()), folder.path());
+}
+
+// The toolkit's dialog lists only names that are UTF-8: a folder or file whose name is not
+// stays off the list, and a line under it names each such entry of the folder shown (as the
+// program writes such names), in both dialogs and after moving to another folder.
+TEST(FileDialog, NamesTheEntriesItCannotList)
+{
+    QTemporaryDir root;
+    ASSERT_TRUE(root.isValid());
+    const std::string base = root.path().toStdString();
+    for (const std::string& folder : {base + "/x/plain", base + "/x/fl\xE9", base + "/x/\xFF\xFEz", base + "/y"})
+        ASSERT_TRUE(std::filesystem::create_directories(folder));
+    std::ofstream(base + "/x/caf\xE9.xml") << "<filters/>";
+    std::ofstream(base + "/x/plain.xml") << "<filters/>";
+
+    const auto note = [](QFileDialog& dialog) {
+        auto* label = dialog.findChild<QLabel*>(QStringLiteral("unshownNames"));
+        return label != nullptr && !label->isHidden() ? label->text() : QStringLiteral("(none)");
+    };
+    const QString expected =
+        QStringLiteral("Not shown, as their names are not UTF-8 (open them by another way): "
+                       "\\xFF\\xFEz, caf\\xE9.xml, fl\\xE9.");
+    CFileDialogEx files(true, u"xml", u"", OFN_FILEMUSTEXIST, u"XML Files (*.xml)|*.xml|", nullptr);
+    files.setDirectory(QString::fromStdString(base + "/x"));
+    files.show();
+    EXPECT_EQ(note(files), expected);
+    files.setDirectory(QString::fromStdString(base + "/y"));
+    emit files.directoryEntered(QString::fromStdString(base + "/y"));
+    EXPECT_EQ(note(files), QStringLiteral("(none)"));
+    files.hide();
+
+    CSelectFolderDialog folders(false, u"", 0, u"", nullptr);
+    folders.SetInitialFolder(FromNativePath(base + "/x"));
+    folders.show();
+    EXPECT_EQ(note(folders), expected);
+    folders.hide();
 }

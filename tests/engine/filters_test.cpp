@@ -4,6 +4,9 @@
 #include "system/text_files.h"
 #include "system/xml_document.h"
 #include "text/date_zone_fixture.h"
+#include "text/native_path.h"
+#include "text/numbers.h"
+#include "support/scoped_variable.h"
 
 #include <gtest/gtest.h>
 
@@ -403,4 +406,86 @@ TEST_F(FiltersFileTest, TruncatedFileLoadsCompleteFiltersAndIsKept)
 
     // A folder that does not exist.
     EXPECT_FALSE(SaveFilters(PathOf("none/Filters.xml"), loaded));
+}
+
+// A Date filter's day is kept as an ISO 8601 date, which every locale reads as that one day; a
+// text of an earlier version, the short date of the locale that wrote it (LC_TIME, which may
+// differ from the user's language), is read as that locale wrote it, a two-digit year within the
+// hundred years around today, and else in the fixed and English forms.
+TEST(FilterDatesTest, KeptInOneFormAndEarlierTextsReadAsWritten)
+{
+    const ScopedVariable all("LC_ALL", nullptr);
+    const ScopedVariable language("LANG", nullptr);
+    struct Kept {
+        int year, month, day;
+        const char16_t* text;
+    };
+    for (const Kept& kept : {Kept{1900, 1, 1, u"1900-01-01"}, Kept{1999, 12, 31, u"1999-12-31"},
+                             Kept{2026, 12, 16, u"2026-12-16"}, Kept{2050, 12, 31, u"2050-12-31"},
+                             Kept{9999, 12, 31, u"9999-12-31"}})
+        EXPECT_EQ(FilterDateText(kept.year, kept.month, kept.day), kept.text);
+
+    struct Earlier {
+        const char* locale;  // the user's language
+        const char* dates;   // LC_TIME, when it names another
+        const char16_t* text;
+        int year, month, day; // 0: no day
+    };
+    const Earlier earlier[] = {
+        {"en_US", nullptr, u"12/16/26", 2026, 12, 16},
+        {"en_US", nullptr, u"7/4/99", 1999, 7, 4},
+        {"en_US", nullptr, u"1/5/24", 2024, 1, 5},
+        {"de_DE", nullptr, u"16.12.26", 2026, 12, 16},
+        {"en_GB", nullptr, u"16/12/2026", 2026, 12, 16},
+        {"fr_FR", nullptr, u"16/12/2026", 2026, 12, 16},
+        {"ja_JP", nullptr, u"2026/12/16", 2026, 12, 16},
+        {"en_US", "de_DE.UTF-8", u"16.12.26", 2026, 12, 16},
+        {"de_DE", "en_US.UTF-8", u"12/16/26", 2026, 12, 16},
+        {"en_US", "en_GB.UTF-8@euro", u"5/1/2024", 2024, 1, 5},
+        {"de_DE", nullptr, u"Jan 4 2009", 2009, 1, 4},
+        {"de_DE", nullptr, u"2009-01-04", 2009, 1, 4},
+        {"en_US", nullptr, u"2026-02-30", 0, 0, 0},
+        {"en_US", nullptr, u"someday", 0, 0, 0},
+        {"en_US", nullptr, u"", 0, 0, 0},
+    };
+    for (const Earlier& row : earlier) {
+        SCOPED_TRACE(std::string(row.locale) + " " + (row.dates ? row.dates : "") + " " + ToNativePath(row.text));
+        PinnedZone zone("UTC", row.locale);
+        const ScopedVariable dates("LC_TIME", row.dates);
+        int year = 0, month = 0, day = 0;
+        EXPECT_EQ(ReadFilterDate(row.text, year, month, day), row.year != 0);
+        if (row.year == 0)
+            continue;
+        EXPECT_EQ(year, row.year);
+        EXPECT_EQ(month, row.month);
+        EXPECT_EQ(day, row.day);
+        // The same day kept in either form is one filter, not two.
+        const std::vector<STR_FILTER_ITEM> filters = {DateFilter(0, row.text)};
+        EXPECT_EQ(FindFilter(DateFilter(0, FilterDateText(row.year, row.month, row.day)), filters), 0);
+        // Shown with its whole year.
+        const std::u16string shown = FilterDateShown(row.text);
+        EXPECT_NE(shown.find(IntToText(row.year)), std::u16string::npos) << ToNativePath(shown);
+    }
+}
+
+// Every day kept by the editor reads back as itself, whatever pair of language and date locale.
+TEST(FilterDatesTest, EveryKeptDayReadsBackInEveryLocale)
+{
+    const ScopedVariable all("LC_ALL", nullptr);
+    for (const char* locale : {"en_US", "de_DE", "ja_JP"}) {
+        for (const char* dates : {static_cast<const char*>(nullptr), "en_US.UTF-8", "de_DE.UTF-8", "C"}) {
+            SCOPED_TRACE(std::string(locale) + " " + (dates ? dates : ""));
+            PinnedZone zone("UTC", locale);
+            const ScopedVariable time("LC_TIME", dates);
+            for (double at = COleDateTime(1900, 1, 1, 0, 0, 0).GetDate(); at < COleDateTime(2100, 1, 1, 0, 0, 0).GetDate();
+                 at += 37) {
+                const COleDateTime moment(at);
+                int year = 0, month = 0, day = 0;
+                ASSERT_TRUE(ReadFilterDate(FilterDateText(moment.GetYear(), moment.GetMonth(), moment.GetDay()), year,
+                                           month, day));
+                ASSERT_EQ(year * 10000 + month * 100 + day,
+                          moment.GetYear() * 10000 + moment.GetMonth() * 100 + moment.GetDay());
+            }
+        }
+    }
 }

@@ -23,7 +23,16 @@
 #include <filesystem>
 #include <string>
 
+#include <climits>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
+#include <sys/wait.h>
+#include <vector>
+
+extern char** environ;
 
 namespace {
 
@@ -111,4 +120,116 @@ TEST(ProgramFolderNames, TheProgramKeepsItsOwnNamesInAnyFolder)
         ASSERT_NE(report, std::string::npos) << output;
         EXPECT_EQ(output.substr(report, ExpectedReport(folder).size()), ExpectedReport(folder));
     }
+}
+
+namespace {
+
+constexpr char kDeepRunVariable[] = "PRVX_DEEP_FOLDER_RUN";
+
+// Removes the folder (by its descriptor's parent and name) with all below it, however deep: each
+// level is reached from the one above, never by a whole path.
+void RemoveTreeAt(int parent, const char* name)
+{
+    const int folder = ::openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (folder >= 0) {
+        if (DIR* listing = ::fdopendir(::dup(folder))) {
+            std::vector<std::string> entries;
+            while (const dirent* entry = ::readdir(listing))
+                if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
+                    entries.emplace_back(entry->d_name);
+            ::closedir(listing);
+            for (const std::string& entry : entries)
+                if (::unlinkat(folder, entry.c_str(), 0) != 0)
+                    RemoveTreeAt(folder, entry.c_str());
+        }
+        ::close(folder);
+    }
+    ::unlinkat(parent, name, AT_REMOVEDIR);
+}
+
+} // namespace
+
+// The start-up's names, in a process of its own started from a folder deeper than the path limit.
+TEST(ProgramFolderNames, OneStartFromADeepFolder)
+{
+    if (std::getenv(kDeepRunVariable) == nullptr)
+        GTEST_SKIP() << "started by ProgramFolderNames.AFolderDeeperThanThePathLimitKeepsTheProgramsNames";
+    ResetAppState();
+    const bool started = InitApplicationPaths(theApp, true);
+    std::printf("product: %s\n", ToNativePath(theApp.m_Settings.m_productName).c_str());
+    std::printf("data folder: %s\n", ToNativePath(theApp.m_strDataFolder).c_str());
+    std::printf("started: %d\n", started ? 1 : 0);
+    std::fflush(stdout);
+}
+
+// The system gives no path of the program when it is longer than its limit; the program still
+// knows its own name, so its settings key and its data folder are its own, not another key and
+// not the user's data folder itself.
+TEST(ProgramFolderNames, AFolderDeeperThanThePathLimitKeepsTheProgramsNames)
+{
+    if (std::getenv(kDeepRunVariable) != nullptr)
+        GTEST_SKIP();
+    ScratchFolder scratch;
+    const std::string self = fs::read_symlink("/proc/self/exe").string();
+    int folder = ::open(scratch.Path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(folder, 0);
+    const std::string level(250, 'd');
+    std::size_t depth = scratch.Path().size();
+    while (depth <= PATH_MAX) {
+        ASSERT_EQ(::mkdirat(folder, level.c_str(), 0700), 0);
+        const int deeper = ::openat(folder, level.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        ::close(folder);
+        ASSERT_GE(deeper, 0);
+        folder = deeper;
+        depth += level.size() + 1;
+    }
+    // The program file there: a copy made through descriptors.
+    const int source = ::open(self.c_str(), O_RDONLY | O_CLOEXEC);
+    const int copy = ::openat(folder, "prvx", O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0700);
+    ASSERT_GE(source, 0);
+    ASSERT_GE(copy, 0);
+    struct stat sourceInfo {};
+    ASSERT_EQ(::fstat(source, &sourceInfo), 0);
+    for (off_t done = 0; done < sourceInfo.st_size;) {
+        const ssize_t copied = ::copy_file_range(source, nullptr, copy, nullptr, static_cast<size_t>(sourceInfo.st_size - done), 0);
+        ASSERT_GT(copied, 0);
+        done += copied;
+    }
+    ::close(source);
+    ASSERT_EQ(::close(copy), 0);
+
+    const ScopedVariable run(kDeepRunVariable, "1");
+    const ScopedVariable data("XDG_DATA_HOME", scratch.Native("data"));
+    const ScopedVariable home("HOME", scratch.Path());
+    const ScopedVariable root("PRVX_PLATFORM_ROOT", scratch.Native("root"));
+    // Started from the folder by its descriptor (no path of it fits the system's calls); the
+    // test's own framework needs a current folder it can name, so that stays the scratch folder.
+    int output[2];
+    ASSERT_EQ(::pipe(output), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::dup2(output[1], STDOUT_FILENO);
+        ::close(output[0]);
+        if (::chdir(scratch.Path().c_str()) != 0)
+            ::_exit(126);
+        const char* const arguments[] = {"prvx", "--gtest_filter=ProgramFolderNames.OneStartFromADeepFolder", nullptr};
+        ::execveat(folder, "prvx", const_cast<char* const*>(arguments), environ, 0);
+        ::_exit(127);
+    }
+    ::close(output[1]);
+    std::string printed;
+    char buffer[4096];
+    for (ssize_t got; (got = ::read(output[0], buffer, sizeof buffer)) > 0;)
+        printed.append(buffer, static_cast<size_t>(got));
+    ::close(output[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ::close(folder);
+    RemoveTreeAt(AT_FDCWD, scratch.Native(level).c_str());
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << printed;
+    const std::size_t report = printed.find("product: ");
+    ASSERT_NE(report, std::string::npos) << printed;
+    const std::string expected = "product: Parvex\ndata folder: " + scratch.Native("data/Parvex/") + "\nstarted: 1\n";
+    EXPECT_EQ(printed.substr(report, expected.size()), expected);
 }

@@ -1,9 +1,11 @@
 #include "engine/prvx_app.h"
 
 #include "platform/profile.h"
+#include "support/run_program.h"
 #include "support/scratch_folder.h"
 #include "support/scoped_variable.h"
 #include "system/text_size.h"
+#include "text/native_path.h"
 
 #include <gtest/gtest.h>
 
@@ -12,6 +14,8 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -344,4 +348,76 @@ TEST_F(PrvxAppTest, ResetGivesAFreshState)
     EXPECT_EQ(theApp.m_nHeadersCompare, 2);
     EXPECT_TRUE(theApp.m_Filters.empty());
     EXPECT_EQ(theApp.m_CurrentScan.TotalDuplicates, 0);
+}
+
+// The data folder lies in the user's own data folder, found as the desktop finds it, whatever the
+// environment holds: without an absolute HOME in the home folder the user database names, and
+// with no home folder at all nowhere (the start is refused), never at the file system's root.
+// Each row runs in a child process as the user it names (the superuser's rows need the rights to
+// become another user, and are left out without them).
+TEST_F(PrvxAppTest, TheDataFolderIsTheUsersOwnOrNone)
+{
+    constexpr uid_t kSameUser = static_cast<uid_t>(-1);
+    constexpr uid_t kNobody = 65534;           // the user database gives "/nonexistent"
+    constexpr uid_t kNoEntry = 2147480000;     // a user the database does not know
+    std::string nobodyEntry;
+    ASSERT_EQ(RunProgram("/usr/bin/getent", {"passwd", std::to_string(kNobody)}, nobodyEntry), 0);
+    std::string unknown;
+    ASSERT_NE(RunProgram("/usr/bin/getent", {"passwd", std::to_string(kNoEntry)}, unknown), 0);
+    const std::string nobodyHome = nobodyEntry.substr(0, nobodyEntry.rfind(':'));
+    const std::string nobodyFolder = nobodyHome.substr(nobodyHome.rfind(':') + 1) + "/.local/share/Parvex/";
+    struct Row {
+        const char* what;
+        uid_t user;
+        std::optional<std::string> home;
+        std::optional<std::string> dataHome;
+        std::string expected; // empty: refused
+    };
+    const Row rows[] = {
+        {"the data home", kSameUser, m_scratch.Native("h"), m_scratch.Native("d"), m_scratch.Native("d/Parvex/")},
+        {"a relative data home", kSameUser, m_scratch.Native("h"), "d", m_scratch.Native("h/.local/share/Parvex/")},
+        {"an empty data home", kSameUser, m_scratch.Native("h"), "", m_scratch.Native("h/.local/share/Parvex/")},
+        {"no HOME", kNobody, std::nullopt, std::nullopt, nobodyFolder},
+        {"a relative HOME", kNobody, "relhome", std::nullopt, nobodyFolder},
+        {"no home folder at all", kNoEntry, std::nullopt, std::nullopt, ""},
+        {"a relative HOME and no home folder", kNoEntry, "relhome", "reldata", ""},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        if (row.user != kSameUser && ::geteuid() != 0) {
+            std::printf("left out without the superuser's rights: %s\n", row.what);
+            continue;
+        }
+        int report[2];
+        ASSERT_EQ(::pipe(report), 0);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            ::close(report[0]);
+            if (row.user != kSameUser && (::setgid(65534) != 0 || ::setuid(row.user) != 0))
+                ::_exit(2);
+            row.home ? ::setenv("HOME", row.home->c_str(), 1) : ::unsetenv("HOME");
+            row.dataHome ? ::setenv("XDG_DATA_HOME", row.dataHome->c_str(), 1) : ::unsetenv("XDG_DATA_HOME");
+            ResetAppState();
+            theApp.m_Settings.m_productName = u"Parvex";
+            const bool found = theApp.InitDataPaths();
+            std::string text = std::string(found ? "found" : "refused") + "\n" + ToNativePath(theApp.m_strDataFolder) +
+                               "\n" + ToNativePath(theApp.m_strErrorsFile) + "\n" + ToNativePath(theApp.m_strFiltersFile);
+            const bool written = ::write(report[1], text.data(), text.size()) == static_cast<ssize_t>(text.size());
+            ::_exit(written ? 0 : 3);
+        }
+        ::close(report[1]);
+        std::string text;
+        char buffer[4096];
+        for (ssize_t got; (got = ::read(report[0], buffer, sizeof buffer)) > 0;)
+            text.append(buffer, static_cast<size_t>(got));
+        ::close(report[0]);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+        if (row.expected.empty())
+            EXPECT_EQ(text, "refused\n\n\n");
+        else
+            EXPECT_EQ(text, "found\n" + row.expected + "\n" + row.expected + "Errors.log\n" + row.expected + "Filters.xml");
+    }
 }

@@ -351,6 +351,43 @@ TEST_F(ScanToolTest, ACopiedRootThatNamesTheOriginalStoreIsWarnedAbout)
     EXPECT_EQ(output.find("warning"), std::string::npos) << output;
 }
 
+// A platform root whose path is not UTF-8, or holds a line break, a tab or "%": the tools take
+// it byte for byte, as the program does. The demo makes its store there without a word of a
+// store elsewhere, the scan finds what it finds under a plain root and warns of nothing, and
+// the store dump finds every folder's directory with its files.
+TEST_F(ScanToolTest, ARootOfAnyBytesIsTheRootForEveryTool)
+{
+    const STR_TOOL_SCAN plain = Scan({});
+    ASSERT_EQ(plain.exitCode, 0) << plain.output;
+    const std::string names[] = {"r\xE9oot", "r\xE9 o%25t\nx", "\xFF\xFE\tz", std::string(200, 'n') + "\xE9\x80",
+                                 "ends in a break\n"};
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name);
+        const std::string root = m_scratch.Native(name);
+        std::string output;
+        ASSERT_EQ(RunProgram(BuiltToolPath("prvx-demo"), {root, "--import", "Imported=" + m_scratch.Native("import")},
+                             output, true),
+                  0)
+            << output;
+        EXPECT_EQ(RunProgram(BuiltToolPath("prvx-demo"), {root}, output, true), 1);
+        EXPECT_EQ(output.find("warning"), std::string::npos) << output;
+
+        STR_TOOL_SCAN scan;
+        scan.exitCode = RunProgram(BuiltToolPath("prvx-scan"), {"--root", root}, scan.output, true);
+        ASSERT_EQ(scan.exitCode, 0) << scan.output;
+        EXPECT_EQ(scan.output.find("warning"), std::string::npos) << scan.output;
+        for (const char* counter : {"Duplicates", "Displayed", "Completed", "Filtered out"})
+            EXPECT_EQ(Counter(scan, counter), Counter(plain, counter)) << counter;
+
+        ASSERT_EQ(RunProgram(BuiltToolPath("prvx-storedump"), {root}, output, true), 0) << output;
+        EXPECT_EQ(output.find("no directory"), std::string::npos) << output;
+        std::size_t folders = 0;
+        for (std::size_t at = output.find(" messages\n"); at != std::string::npos; at = output.find(" messages\n", at + 1))
+            ++folders;
+        EXPECT_GE(folders, 9u) << output;
+    }
+}
+
 // Two deleting scans of one store at once, one keeping read copies as originals, the other
 // unread ones: between them they may delete either copy of a pair, never both.
 TEST_F(ScanToolTest, TwoDeletingScansWithOriginalsChosenTheOtherWayRoundLoseNoMessage)

@@ -1,5 +1,7 @@
 #include "platform/knownfolders.h"
+#include "support/account_home.h"
 #include "support/scoped_variable.h"
+#include "text/native_path.h"
 
 #include <gtest/gtest.h>
 
@@ -46,8 +48,13 @@ TEST(KnownFoldersTest, UserDataFallsBackToTheHomeFolder)
     std::u16string path;
     EXPECT_TRUE(SHGetFolderPathW(CSIDL_APPDATA, path));
     EXPECT_EQ(path, u"/home/someone/.local/share");
+    // Without HOME the home folder is the one the user database names, and none without that.
     ScopedVariable noHome("HOME", nullptr);
-    EXPECT_FALSE(SHGetFolderPathW(CSIDL_PERSONAL, path));
+    const std::string account = AccountHome();
+    EXPECT_EQ(SHGetFolderPathW(CSIDL_PERSONAL, path), !account.empty());
+    if (!account.empty()) {
+        EXPECT_EQ(path, FromNativePath(account));
+    }
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "results/message_preview.h"
 #include "support/address_order.h"
 #include "support/encoded_header_words.h"
+#include "support/own_mounts.h"
 #include "support/reference_addresses.h"
 #include "support/scratch_folder.h"
 #include "text/base64.h"
@@ -19,6 +20,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <unistd.h>
 
 namespace {
 
@@ -794,4 +796,53 @@ TEST(MessagePreview, ShowingAMessageLeavesNoFilesBehind)
     for (const auto& entry : std::filesystem::directory_iterator(folder.Native("tmp")))
         files.push_back(entry.path().filename().string());
     EXPECT_EQ(files, std::vector<std::string>{".keep"});
+}
+
+// With no folder for the program's temporary files (TMPDIR, the system's and the user's folders
+// all read-only), a message shows as it does elsewhere, or its page says what is wrong and names
+// the folder: never that a readable message cannot be read.
+TEST(MessagePreview, WithoutATemporaryFolderAPageShowsTheMessageOrNamesTheFolder)
+{
+    ScratchFolder folder;
+    const struct {
+        const char* name;
+        std::string bytes;
+        const char16_t* shown;
+    } messages[] = {
+        {"plain.eml", kPlainMessage, u"Line & two"},
+        {"html.eml",
+         "Subject: h\r\nMIME-Version: 1.0\r\nContent-Type: text/html; charset=utf-8\r\n\r\n<p>Hello <b>there</b></p>\r\n",
+         u"Hello there"},
+        {"attachment.eml",
+         "Subject: a\r\nMIME-Version: 1.0\r\nContent-Type: multipart/mixed; boundary=\"m\"\r\n\r\n--m\r\n"
+         "Content-Type: text/plain; charset=utf-8\r\n\r\nThe notes are attached.\r\n--m\r\n"
+         "Content-Type: text/plain; name=\"notes.txt\"\r\nContent-Disposition: attachment; filename=\"notes.txt\"\r\n\r\n"
+         "Some notes.\r\n--m--\r\n",
+         u"The notes are attached."},
+        {"inline.eml", kRelatedMessage, u"See"},
+    };
+    for (const auto& message : messages)
+        folder.Write(message.name, message.bytes);
+    std::filesystem::create_directories(folder.Native("tmp"));
+    const int result = RunWithOwnMounts([&] {
+        if (!MountReadOnly(folder.Native("tmp")) || !MountReadOnly("/tmp") || !MountReadOnly(folder.Path()))
+            return 10;
+        ::setenv("TMPDIR", folder.Native("tmp").c_str(), 1);
+        ::unsetenv("XDG_RUNTIME_DIR");
+        ::setenv("XDG_CACHE_HOME", folder.Native("cache").c_str(), 1);
+        int step = 20;
+        for (const auto& message : messages) {
+            ++step;
+            const PreviewPage page = MakeMessagePreviewPage(folder.Text(message.name), std::u16string());
+            const std::u16string text = page.document ? GetElementInnerText(page.document->Body()) : std::u16string();
+            const bool shown = text.find(message.shown) != std::u16string::npos;
+            const bool named = text.find(u"temporary folder cannot be made in " + folder.Text("tmp")) != std::u16string::npos;
+            if ((!shown && !named) || text.find(u"cannot be read") != std::u16string::npos)
+                return step;
+        }
+        return 0;
+    });
+    if (result == kNoOwnMounts)
+        GTEST_SKIP() << "no mount namespace of our own here";
+    EXPECT_EQ(result, 0);
 }

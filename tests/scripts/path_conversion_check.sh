@@ -12,7 +12,7 @@ checks=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 cd "$root"
 
 # A text conversion whose first argument names a path, a folder, a file or where one comes from.
-conversion='(?<![A-Za-z_0-9])(NameToUtf8|Utf8ToName|WideToNarrow|NarrowToWide|NarrowToWideKeepingBytes|Utf8ToUtf16)\s*\('
+conversion='(?<![A-Za-z_0-9])(NameToUtf8|Utf8ToName|WideToNarrow|NarrowToWide|NarrowToWideKeepingBytes|Utf8ToUtf16|Utf8|Utf16|Wide|Narrow|ToUtf8|FromUtf8)\s*\('
 argument='(?:[^,;()]|\((?:[^()]|\([^()]*\))*\))*?'
 pathWord='(?i:path|folder|file|\bdir|directory|root|executable|\bexe\b|module|home|temp|tmp|hive|getenv|program|document)'
 # The standard library's conversions of a path to or from UTF-16 and wide text, and a path made
@@ -31,6 +31,12 @@ allowed=(
   'engine/comparison_key.cpp:WideToNarrow(file.fileName'                  # an attachment's name in the message, compared as text
   'engine/store_actions.cpp:std::filesystem::path(left)'                   # bytes already
   'tools/gui/prvx-preview-demo.cpp:fs::path(arg)'                          # a command-line argument, bytes
+  'mailclient/registry_export.cpp:Utf8(path)'                              # a key's path in the registry
+  'tools/prvx-html.cpp:Utf8(BuildHtmlDocument('                            # the document's text
+  'tools/prvx-html.cpp:Utf8(document.m_htmlText)'                          # the document's text
+  'tools/prvx-html.cpp:Utf8(url.objectPath)'                               # a web address's path
+  'tools/prvx-scan.cpp:Utf8(kDataFolderMissingText)'                       # a sentence
+  'tools/prvx-mimedump.cpp:Utf8(file.partName)'                           # a part's name in the message
 )
 
 source "$checks/search_check.sh"

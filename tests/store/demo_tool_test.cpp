@@ -283,8 +283,8 @@ TEST(DemoToolTest, IsTheSameOnEveryRunAndImportsFoldersOfMessageFiles)
 }
 
 // An import gets a folder of its own: a name the store has already, a demo folder's or an
-// earlier import's in any case, would pour the messages into that folder (or put two folders of
-// one name in the folder tree), so it is refused and no store is made.
+// earlier import's in any case of any script, would pour the messages into that folder (or put
+// two folders of one name in the folder tree), so it is refused and nothing is made.
 TEST(DemoToolTest, RefusesToImportUnderANameTheStoreHasAlready)
 {
     ScratchFolder folder;
@@ -302,6 +302,12 @@ TEST(DemoToolTest, RefusesToImportUnderANameTheStoreHasAlready)
         {{"Old Archive"}, "Old Archive"}, // a folder the database does not list
         {{"Your Feeds"}, "Your feeds"},
         {{"Mine", "MINE"}, "Mine"},
+        // Letters of every script, as the store's file system tells names apart.
+        {{"\xCE\x91\xCE\x92\xCE\x93", "\xCE\xB1\xCE\xB2\xCE\xB3"}, "\xCE\x91\xCE\x92\xCE\x93"}, // ΑΒΓ, αβγ
+        {{"\xD0\x94\xD0\x95\xD0\x9C\xD0\x9E", "\xD0\xB4\xD0\xB5\xD0\xBC\xD0\xBE"},
+         "\xD0\x94\xD0\x95\xD0\x9C\xD0\x9E"},                                                         // ДЕМО, демо
+        {{"\xC3\x9Cn\xC3\xAF", "\xC3\xBCN\xC3\x8F"}, "\xC3\x9Cn\xC3\xAF"},                         // Ünï, üNÏ
+        {{"\xC7\x84", "\xC7\x86"}, "\xC7\x84"},                                                         // Ǆ, ǆ
     };
     int run = 0;
     for (const auto& row : rows) {
@@ -314,7 +320,8 @@ TEST(DemoToolTest, RefusesToImportUnderANameTheStoreHasAlready)
         EXPECT_EQ(RunProgram(BuiltToolPath("prvx-demo"), arguments, output, true), 1);
         EXPECT_EQ(output, "prvx-demo: the store has a folder \"" + std::string(row.taken) +
                               "\" already; import under another name\n");
-        EXPECT_FALSE(fs::exists(root + "/Windows Live Mail"));
+        // Refused before anything is made: not even the platform root's folder.
+        EXPECT_FALSE(fs::exists(root));
         // Under a name of its own the same messages are imported.
         arguments = {root, "--import", "Mail=" + messages};
         EXPECT_EQ(RunProgram(BuiltToolPath("prvx-demo"), arguments, output), 0) << output;

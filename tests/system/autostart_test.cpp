@@ -3,7 +3,7 @@
 #include "support/run_program.h"
 #include "support/scoped_variable.h"
 #include "support/scratch_folder.h"
-#include "text/codepage.h"
+#include "text/native_path.h"
 
 #include <gtest/gtest.h>
 
@@ -84,22 +84,25 @@ TEST(AutostartExec, QuotesByDesktopEntryRules)
 
 // The entry as the desktop reads it: GLib's launcher (gio launch, the reader of GNOME and other
 // desktops) starts the program with " /startup" from a folder of any name, its "%" (the field
-// codes' sign), quotes, "$" and backslashes as they are.
+// codes' sign), quotes, "$" and backslashes as they are, and bytes that an entry cannot hold
+// (not UTF-8, line breaks and other control characters) as they are too.
 TEST_F(AutostartTest, TheDesktopsLauncherStartsTheProgramFromAFolderOfAnyName)
 {
     const std::string gio = "/usr/bin/gio";
     ASSERT_TRUE(std::filesystem::exists(gio)) << "gio (libglib2.0-bin) reads desktop entries";
     const std::string launched = (dir / "launched.txt").string();
     const ScopedVariable told("PRVX_LAUNCHED", launched);
-    const char* const folders[] = {"My Programs", "100% sure", "%u %f %% %", "a\"b`c$d\\e'f g", "x=y %z"};
-    for (const char* folder : folders) {
+    const std::string folders[] = {"My Programs", "100% sure", "%u %f %% %", "a\"b`c$d\\e'f g", "x=y %z",
+                                   "caf\xE9", "new\nline", "cr\rx", "tab\there", "bell\x07", "del\x7F",
+                                   "ends with a break\n", "\xFF\xFE 100% \\n \"$(id)\" \xC3", "\xC3\xA9t\xE9"};
+    for (const std::string& folder : folders) {
         SCOPED_TRACE(folder);
         const std::filesystem::path program = dir / "opt" / folder / "prvx";
         std::filesystem::create_directories(program.parent_path());
         std::ofstream(program) << "#!/bin/sh\nprintf '%s\\n' \"$0\" \"$@\" > \"$PRVX_LAUNCHED.part\"\n"
                                   "mv \"$PRVX_LAUNCHED.part\" \"$PRVX_LAUNCHED\"\n";
         std::filesystem::permissions(program, std::filesystem::perms::owner_all);
-        ASSERT_EQ(SetRunAtStartup(true, NarrowToWide(program.string() + " /startup", 65001, 65001), u"", 0), 0);
+        ASSERT_EQ(SetRunAtStartup(true, FromNativePath(program.string() + " /startup"), u"", 0), 0);
         std::filesystem::remove(launched);
         std::string output;
         ASSERT_EQ(RunProgram(gio, {"launch", GetAutostartFilePath(u"", 0)}, output, true), 0)

@@ -10,6 +10,8 @@
 #include "controls/tab_control.h"
 #include "controls/window_services.h"
 #include "platform/fd_io.h"
+#include "platform/user_folders.h"
+#include "text/native_path.h"
 
 #include "tools/tool_usage.h"
 
@@ -76,7 +78,7 @@ public:
         connect(m_folderButton, &QPushButton::clicked, this, [this] {
             CSelectFolderDialog dialog(false, u"", 0, u"", this);
             dialog.SetTitle(u"Move File 1 to Folder:");
-            dialog.SetInitialFolder(QDir::homePath().toStdU16String());
+            dialog.SetInitialFolder(FromNativePath(UserHomeFolder()));
             if (dialog.DoModal() == IDOK) m_preview->setText(QString::fromStdU16String(dialog.GetSelectedFolder()));
         });
         connect(m_fileButton, &QPushButton::clicked, this, [this] {
@@ -189,7 +191,7 @@ int main(int argc, char** argv)
     if (std::strcmp(option, "--grab-folder-dialog") == 0) {
         CSelectFolderDialog dialog(false, u"", 0, u"", nullptr);
         dialog.SetTitle(u"Move File 1 to Folder:");
-        dialog.SetInitialFolder(QDir::homePath().toStdU16String());
+        dialog.SetInitialFolder(FromNativePath(UserHomeFolder()));
         dialog.resize(620, 420);
         dialog.show();
         QApplication::processEvents();
