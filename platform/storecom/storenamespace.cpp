@@ -343,13 +343,14 @@ struct CStoreData
         } else {
             uint32_t value = MessageState(change.folderId, change.messageId);
             value = change.kind == STR_STATE_CHANGE::MarkRead ? (value & ~MSG_UNREAD) : (value | MSG_UNREAD);
-            const FunctionRef<bool()> stillMeant = [&] {
+            const auto isMeant = [&] {
                 struct stat info {};
                 STR_FILE_STAMP now;
                 change.notMeant =
                     ::lstat(change.filePath.c_str(), &info) != 0 || !FileStampOf(info, now) || !(now == *change.expected);
                 return !change.notMeant;
             };
+            const FunctionRef<bool()> stillMeant = isMeant;
             written = state.AppendState(change.folderId, change.messageId, value,
                                         change.expected != nullptr ? &stillMeant : nullptr);
         }

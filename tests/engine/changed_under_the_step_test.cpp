@@ -135,15 +135,19 @@ protected:
 
     // Deletes each duplicate while the other program acts at the case's step; the cases whose
     // outcome is not the expected one, one per line.
-    std::string DeletesUnderAnotherProgram(bool copied)
+    // copied: as across file systems (hooks.alwaysCopy); acrossFileSystems: the trash is on
+    // another file system. Acts that cannot tell a move of the file at the path from one of the file
+    // taken are left out: a removal before the take or once the original is away, and anything on
+    // the path once the file is in the trash's folder or removed.
+    std::string DeletesUnderAnotherProgram(bool copied, bool acrossFileSystems = false)
     {
+        const bool copies = copied || acrossFileSystems;
         std::vector<STR_CASE> cases;
-        for (const char* step : {"checked", "pending", "taken", "info", "copy", "file", "original"}) {
-            if (!copied && (std::string(step) == "copy" || std::string(step) == "original"))
+        for (const std::string step : {"checked", "pending", "taken", "info", "copy", "file"}) {
+            if ((step == "copy" || step == "file") && !copies)
                 continue;
             for (Act act : {Act::Replace, Act::Rewrite, Act::Remove}) {
-                const bool beforeTheTake = std::string(step) == "checked" || std::string(step) == "pending";
-                if (!(act == Act::Remove && beforeTheTake))
+                if (act != Act::Remove || step == "taken" || step == "info")
                     cases.push_back({step, act});
             }
         }
@@ -200,12 +204,10 @@ protected:
             }
             if (got != want)
                 failures += name + ": " + got + "\n";
-            // The trash is emptied for the next case: the restored file goes where the store
-            // does not look.
-            for (const auto& entry : fs::directory_iterator(trash + "/files", error))
-                fs::rename(entry.path(), m_scratch.Path() + "/restored-" + std::to_string(i));
-            for (const auto& entry : fs::directory_iterator(trash + "/info", error))
-                fs::remove(entry.path());
+            // The trash is emptied for the next case (its bytes are compared above).
+            for (const char* part : {"/files", "/info"})
+                for (const auto& entry : fs::directory_iterator(trash + part, error))
+                    fs::remove_all(entry.path(), error);
         }
         SetTrashTestHooks(nullptr);
         SetStoreActionCheckedHook(nullptr);
@@ -231,7 +233,7 @@ TEST_F(ChangedUnderTheStepTest, ADeletionIntoATrashOnAFileSystemOfItsOwnMovesOnl
     const int result = RunWithOwnMounts([&] {
         if (::mount("tmpfs", data.c_str(), "tmpfs", 0, "size=4m") != 0)
             return kNoOwnMounts;
-        WriteFile(report, DeletesUnderAnotherProgram(false));
+        ::WriteFile(report, DeletesUnderAnotherProgram(false, true));
         ::umount(data.c_str());
         return 0;
     });

@@ -363,6 +363,23 @@ STR_MOVE_OUTCOME ExpectedOutcome(WriterAct act, const std::string& step, bool ex
     return outcome;
 }
 
+// Whether the writer's act at the step tells a move that acts on the file at the path apart from
+// one that acts on the file it took: a removal before the take leaves nothing to move either
+// way; once the original is away (removed after its copy, or in the trash's folder), acting on
+// the path touches it no more, and a write into the removed original is a write into a removed
+// file.
+bool Telling(const std::string& step, WriterAct act, bool copied)
+{
+    const bool intoTheFile = act == WriterAct::WriteIntoOpenFile || act == WriterAct::WriteIntoAndSaveAnew;
+    if (step == "pending")
+        return act != WriterAct::Remove;
+    if (step == "copy")
+        return act != WriterAct::Remove;
+    if (step == "file")
+        return copied ? act != WriterAct::Remove : intoTheFile;
+    return step != "original";
+}
+
 // Moves a message while a writer acts on it at each step in turn, each act, with and without the
 // stamp of the file that was compared; the cases whose outcome is not the one expected (or whose
 // trash holds an entry without record, a record without entry or a work file), one per line.
@@ -378,10 +395,13 @@ std::string MovesUnderAWriter(bool copied, bool otherFileSystem)
     for (const std::string& step : steps) {
         for (WriterAct act : {WriterAct::Replace, WriterAct::Rewrite, WriterAct::WriteIntoOpenFile, WriterAct::Remove,
                               WriterAct::WriteIntoAndSaveAnew}) {
-            // Once the original is removed, a write into it is a write into a removed file.
-            if (step == "original" && (act == WriterAct::WriteIntoOpenFile || act == WriterAct::WriteIntoAndSaveAnew))
+            if (!Telling(step, act, copied))
                 continue;
             for (bool expected : {true, false}) {
+                // Without the compared file named, the file at the path when the move begins is
+                // the one to move, whatever it holds.
+                if (step == "pending" && !expected)
+                    continue;
                 const std::string name = std::string(ActName(act)) + " after \"" + step + "\"" +
                                          (expected ? " (compared file named)" : "");
                 ScratchFolder round;
