@@ -1,5 +1,6 @@
 #include "platform/taken_file.h"
 
+#include <atomic>
 #include <cerrno>
 #include <fcntl.h>
 #include <stdio.h>
@@ -29,6 +30,19 @@ bool RenameNoReplace(const std::string& from, const std::string& to)
     return ::rename(from.c_str(), to.c_str()) == 0;
 }
 
+std::string PrivateNameBeside(const std::string& path)
+{
+    static std::atomic<unsigned> counter {0};
+    const std::size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+    for (;;) {
+        const std::string candidate = folder + ".taken-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
+        struct stat existing {};
+        if (::lstat(candidate.c_str(), &existing) != 0)
+            return candidate;
+    }
+}
+
 std::string PutBackBeside(const std::string& from, const std::string& path)
 {
     if (RenameNoReplace(from, path))
@@ -40,6 +54,21 @@ std::string PutBackBeside(const std::string& from, const std::string& path)
     }
     return {};
 }
+
+namespace {
+
+// Whether the path (of the status given, not followed) is the regular file of the stamp, or a
+// link that leads to it.
+bool LeadsTo(const std::string& path, const struct stat& named, const STR_FILE_STAMP& expected)
+{
+    struct stat target = named;
+    if (S_ISLNK(named.st_mode) && ::stat(path.c_str(), &target) != 0)
+        return false;
+    STR_FILE_STAMP found;
+    return FileStampOf(target, found) && found == expected;
+}
+
+} // namespace
 
 CTakenFile::~CTakenFile()
 {
@@ -53,12 +82,10 @@ TakeResult CTakenFile::Take(const std::string& path, const std::string& privateP
     struct stat before {};
     if (::lstat(path.c_str(), &before) != 0)
         return TakeResult::Failed;
-    if (expected != nullptr) {
-        STR_FILE_STAMP found;
-        if (!FileStampOf(before, found) || !(found == *expected)) {
-            errno = ESTALE;
-            return TakeResult::Changed;
-        }
+    // A link is taken as a link; the file expected is the one it leads to (as a store lists it).
+    if (expected != nullptr && !LeadsTo(path, before, *expected)) {
+        errno = ESTALE;
+        return TakeResult::Changed;
     }
     if (!RenameNoReplace(path, privatePath))
         return TakeResult::Failed;
@@ -79,7 +106,8 @@ TakeResult CTakenFile::Take(const std::string& path, const std::string& privateP
                       (before.st_mode & S_IFMT) == (m_taken.st_mode & S_IFMT) &&
                       (!S_ISREG(before.st_mode) ||
                        (before.st_size == m_taken.st_size && before.st_mtim.tv_sec == m_taken.st_mtim.tv_sec &&
-                        before.st_mtim.tv_nsec == m_taken.st_mtim.tv_nsec));
+                        before.st_mtim.tv_nsec == m_taken.st_mtim.tv_nsec)) &&
+                      (expected == nullptr || !S_ISLNK(m_taken.st_mode) || LeadsTo(privatePath, m_taken, *expected));
     if (!same) {
         static_cast<void>(PutBack()); // one that cannot go back stays held, and goes back at the end
         errno = ESTALE;

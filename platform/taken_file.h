@@ -34,8 +34,9 @@ class CTakenFile
 
     // Takes what the path names (a file, a link or a folder) away to privatePath, a name in the
     // same folder that nothing holds. With expected, only a regular file that still has that stamp
-    // is taken: one found with another is left where it is, and one that another program replaced
-    // or changed between the look and the rename goes back (both Changed, errno ESTALE).
+    // (or a link that leads to it) is taken: one found with another is left where it is, and one
+    // that another program replaced or changed between the look and the rename goes back (both
+    // Changed, errno ESTALE).
     TakeResult Take(const std::string& path, const std::string& privatePath, const STR_FILE_STAMP* expected);
 
     // Whether the taken file is still as it was taken, where it lies now: the same file, for a
@@ -67,6 +68,10 @@ class CTakenFile
     bool m_private = false; // it still lies under the private name
     std::string m_keptAs;
 };
+
+// A hidden name beside the path, in its own folder, for taking its file away:
+// ".taken-<process id>-<number>", with a number no such name of the folder has now.
+std::string PrivateNameBeside(const std::string& path);
 
 // Puts a file back at a path, or when the path is taken, under the first free name of
 // "<path>.kept", "<path>.kept-2" ...: the name it went to, empty (errno set) when it stays.

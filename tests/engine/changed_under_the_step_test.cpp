@@ -20,7 +20,9 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
 #include <sys/mount.h>
+#include <unistd.h>
 
 namespace {
 
@@ -241,6 +243,42 @@ TEST_F(ChangedUnderTheStepTest, ADeletionIntoATrashOnAFileSystemOfItsOwnMovesOnl
         GTEST_SKIP() << "no file systems of a test's own can be mounted here";
     ASSERT_EQ(result, 0);
     EXPECT_EQ(ReadFile(report), "");
+}
+
+// An editor that holds the message open writes into it while it is taken away, and saves a new
+// file at its path: the file taken goes back beside the new one, and the log names where.
+TEST_F(ChangedUnderTheStepTest, AFileChangedWhileTakenGoesBackBesideANewFileAtItsPathAndIsNamed)
+{
+    const std::vector<STR_FILE_ITEM> duplicates = ScanPairs(1);
+    ASSERT_EQ(duplicates.size(), 1u);
+    const STR_FILE_ITEM& item = duplicates[0];
+    static std::string path;
+    static int editor = -1;
+    path = WideToNarrow(item.FilePath, 65001, 65001);
+    editor = ::open(path.c_str(), O_RDWR | O_APPEND | O_CLOEXEC);
+    ASSERT_GE(editor, 0);
+    const std::string compared = ReadFile(path);
+    STR_TRASH_TEST_HOOKS hooks;
+    hooks.afterStep = [](const char* step) {
+        if (std::string(step) != "taken")
+            return;
+        static_cast<void>(!::write(editor, "Edited.\r\n", 9));
+        ::WriteFile(path, "Saved anew.\r\n");
+    };
+    SetTrashTestHooks(&hooks);
+    const std::string logBefore = ErrorsLog();
+
+    EXPECT_EQ(OnDeleteMessage(m_pStore, item, theApp.m_strErrorsFile), 0);
+    ::close(editor);
+    EXPECT_EQ(ReadFile(path), "Saved anew.\r\n");
+    EXPECT_EQ(ReadFile(path + ".kept"), compared + "Edited.\r\n");
+    EXPECT_EQ(ErrorsLog(), logBefore + "Inbox\r\n" + path +
+                               "\r\nError: Message file has changed since it was compared.\r\n"
+                               "Undertaken Action: This message was not deleted.\r\n"
+                               "Possible Cause: Another program changed or replaced the message file while it was being "
+                               "moved to the trash, and put a new file at its path. Both are kept: the new file at the "
+                               "path, and the one that was being moved as \"" +
+                               path + ".kept\".\r\n" + std::string(30, '-') + "\r\n");
 }
 
 // The mark: kept only when the file at the step that writes it is the compared one.
