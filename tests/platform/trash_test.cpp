@@ -61,6 +61,21 @@ int MoveToTrashInChild(const std::string& source)
     return status;
 }
 
+// Moves the file to the trash in a child process that ends, as a kill would, when the move
+// reaches the step; false when the child ended otherwise (the step was never reached).
+bool CutMoveAt(STR_TRASH_TEST_HOOKS& hooks, const std::string& source, const std::string& step)
+{
+    static std::string endAt;
+    endAt = step;
+    hooks.afterStep = [](const char* reached) {
+        if (endAt == reached)
+            ::_exit(0);
+    };
+    const int status = MoveToTrashInChild(source);
+    hooks.afterStep = nullptr;
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
 class TrashFixture : public ::testing::Test {
 protected:
     void SetUp() override
@@ -156,16 +171,7 @@ TEST_P(TrashTest, ACutAtEveryStepLeavesEachMessageInItsFolderOrRecordedInTheTras
         ScratchFolder round;
         const ScopedVariable home{"XDG_DATA_HOME", round.Path() + "/data"};
         const std::string message = round.Write("store/msg-1A.eml", "From: a\r\n\r\nbody\r\n");
-        static std::string endAt;
-        endAt = step;
-        hooks.afterStep = [](const char* reached) {
-            if (endAt == reached)
-                ::_exit(0);
-        };
-        const int status = MoveToTrashInChild(message);
-        ASSERT_TRUE(WIFEXITED(status));
-        ASSERT_EQ(WEXITSTATUS(status), 0) << "the step was never reached";
-        hooks.afterStep = nullptr;
+        ASSERT_TRUE(CutMoveAt(hooks, message, step)) << "the step was never reached";
         ASSERT_TRUE(MoveToTrash(round.Write("store/msg-2B.eml", "From: b\r\n\r\nother\r\n")));
 
         EXPECT_EQ(RestoredOrWhatIsLeft(round.Path() + "/data/Trash"), "");
@@ -200,16 +206,7 @@ TEST_P(TrashTest, AnOriginalTakenByACutMoveGoesBackBesideANewFileAtItsPath)
         ScratchFolder round;
         const ScopedVariable home{"XDG_DATA_HOME", round.Path() + "/data"};
         const std::string message = round.Write("store/msg-1A.eml", original);
-        static std::string endAt;
-        endAt = row.step;
-        hooks.afterStep = [](const char* reached) {
-            if (endAt == reached)
-                ::_exit(0);
-        };
-        const int status = MoveToTrashInChild(message);
-        ASSERT_TRUE(WIFEXITED(status));
-        ASSERT_EQ(WEXITSTATUS(status), 0) << "the step was never reached";
-        hooks.afterStep = nullptr;
+        ASSERT_TRUE(CutMoveAt(hooks, message, row.step)) << "the step was never reached";
         round.Write("store/msg-1A.eml", newer);
         const std::string other = round.Write("elsewhere/msg-2B.eml", "From: b\r\n\r\nother\r\n");
         ASSERT_TRUE(MoveToTrash(other));
