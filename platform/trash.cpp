@@ -252,10 +252,14 @@ std::string InfoPath(const std::string& text)
     if (at == std::string::npos)
         return {};
     const std::size_t end = text.find('\n', at + key.size());
-    const std::string encoded = text.substr(at + key.size(), end == std::string::npos ? std::string::npos : end - at - key.size());
+    const std::string encoded =
+        text.substr(at + key.size(), end == std::string::npos ? std::string::npos : end - at - key.size());
     std::string path;
     const auto digit = [](char c) {
-        return c >= '0' && c <= '9' ? c - '0' : c >= 'A' && c <= 'F' ? c - 'A' + 10 : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+        return c >= '0' && c <= '9'   ? c - '0'
+               : c >= 'A' && c <= 'F' ? c - 'A' + 10
+               : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                                      : -1;
     };
     for (std::size_t i = 0; i < encoded.size(); ++i) {
         if (encoded[i] != '%') {
@@ -302,8 +306,9 @@ void FinishInterruptedMove(const std::string& files, const std::string& info, co
                            const std::string& pendingName, const struct stat& pending)
 {
     const std::string record = LinkedRecord(info, pending);
+    static const std::string suffix = ".trashinfo";
     const std::string entry =
-        record.empty() ? std::string() : files + "/" + record.substr(0, record.size() - std::string(".trashinfo").size());
+        record.empty() ? std::string() : files + "/" + record.substr(0, record.size() - suffix.size());
     struct stat placed {};
     const bool inFiles = !entry.empty() && ::lstat(entry.c_str(), &placed) == 0;
     const bool neverPlaced = !entry.empty() && !inFiles && errno == ENOENT;
@@ -636,8 +641,9 @@ bool MoveIntoTrash(const std::string& nativePath, const STR_FILE_STAMP* expected
         return Changed(failure, work.taken);
     case TakeResult::Failed: {
         const int refused = errno;
-        return Failed(failure, refused == ENOENT || refused == ENOTDIR ? TrashStep::Find : RenameStep(absoluteText, refused),
-                      refused);
+        const TrashStep step =
+            refused == ENOENT || refused == ENOTDIR ? TrashStep::Find : RenameStep(absoluteText, refused);
+        return Failed(failure, step, refused);
     }
     }
     AfterStep("taken");

@@ -343,11 +343,12 @@ struct CStoreData
         } else {
             uint32_t value = MessageState(change.folderId, change.messageId);
             value = change.kind == STR_STATE_CHANGE::MarkRead ? (value & ~MSG_UNREAD) : (value | MSG_UNREAD);
+            // A message file that is a link is the file it leads to, as the store lists it.
             const auto isMeant = [&] {
                 struct stat info {};
                 STR_FILE_STAMP now;
-                change.notMeant =
-                    ::lstat(change.filePath.c_str(), &info) != 0 || !FileStampOf(info, now) || !(now == *change.expected);
+                change.notMeant = ::stat(change.filePath.c_str(), &info) != 0 || !FileStampOf(info, now) ||
+                                  !(now == *change.expected);
                 return !change.notMeant;
             };
             const FunctionRef<bool()> stillMeant = isMeant;

@@ -281,6 +281,31 @@ TEST_F(ChangedUnderTheStepTest, AFileChangedWhileTakenGoesBackBesideANewFileAtIt
                                path + ".kept\".\r\n" + std::string(30, '-') + "\r\n");
 }
 
+// A message file that is a link is compared as the file it leads to, and is that file while it
+// leads there unchanged: it is marked, and goes to the trash as the link it is.
+TEST_F(ChangedUnderTheStepTest, ALinkedMessageFileIsMarkedAndDeletedAsTheFileItLeadsTo)
+{
+    const std::string text = FixtureMessage("Linked", "Body of the linked pair.", "<linked@example.com>");
+    AddMessage(kEditedFolder, 0x300, text, 0x2);
+    AddMessage(kEditedFolder, 0x301, text, 0x2);
+    const std::string link = WideToNarrow(PathOf(kEditedFolder, 0x301), 65001, 65001);
+    const std::string elsewhere = m_scratch.Path() + "/elsewhere.eml";
+    fs::rename(link, elsewhere);
+    fs::create_symlink(elsewhere, link);
+    Scan({kEditedFolder});
+    ASSERT_EQ(m_driver.m_pResults->m_Duplicates.size(), 1u);
+    const STR_FILE_ITEM item = m_driver.m_pResults->m_Duplicates[0];
+    ASSERT_EQ(item.FilePath, PathOf(kEditedFolder, 0x301));
+
+    EXPECT_EQ(OnMarkMessage(m_pStore, item, theApp.m_strErrorsFile), 1);
+    EXPECT_TRUE(Read(0x301));
+    EXPECT_EQ(OnDeleteMessage(m_pStore, item, theApp.m_strErrorsFile), 1);
+    EXPECT_FALSE(fs::exists(fs::symlink_status(link)));
+    EXPECT_TRUE(fs::is_symlink(m_scratch.Path() + "/data/Trash/files/" + fs::path(link).filename().string()));
+    EXPECT_EQ(ReadFile(elsewhere), text);
+    EXPECT_EQ(ErrorsLog(), "");
+}
+
 // The mark: kept only when the file at the step that writes it is the compared one.
 TEST_F(ChangedUnderTheStepTest, AMarkIsKeptOnlyForTheComparedFile)
 {
