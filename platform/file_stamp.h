@@ -19,12 +19,6 @@ struct STR_FILE_STAMP {
     {
         return Valid && other.Valid && Device == other.Device && Inode == other.Inode;
     }
-    // The same file with the same bytes as far as its size and last modification tell. A rename
-    // changes the status change time, this not.
-    bool SameContent(const STR_FILE_STAMP& other) const
-    {
-        return SameFile(other) && Size == other.Size && ModifiedNs == other.ModifiedNs;
-    }
     bool operator==(const STR_FILE_STAMP&) const = default;
 };
 
