@@ -195,6 +195,7 @@ void CCompareLines::CloseFile(ComparePanel panel)
 {
     STR_COMPARE_PANEL& own = Panel(panel);
     own.lines.clear();
+    own.shown = STR_FILE_STAMP();
     own.bLoaded = false;
     own.bFailed = false;
     own.strFailure.clear();

@@ -5,6 +5,7 @@
 // its lines with every flag cleared. Marks live only in the lines: nothing here is saved.
 #pragma once
 
+#include "platform/file_stamp.h"
 #include "text/date_types.h"
 #include "text/shown_text.h" // CodeText
 
@@ -68,6 +69,9 @@ struct STR_COMPARE_PANEL {
     bool bFailed = false;        // the last load could not read the file
     std::u16string strFailure;   // why, when it failed
     CTime lastWrite;             // the file's last-write time as read at load (0 until then)
+    // The file at the path as it was when it was read (not valid: unknown, or not a regular file
+    // at the path): Delete, Wipe and Move act on that file only.
+    STR_FILE_STAMP shown;
     std::vector<STR_LINE> lines;
 };
 

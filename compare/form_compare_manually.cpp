@@ -409,6 +409,8 @@ void FormCompareManually::LoadPanel(ComparePanel panel)
         return;
     m_pathBoxes[Index(panel)]->setText(Q(ShownText(own.strPath)));
 
+    // The file as it is before it is read: the actions on the panel act on this file only.
+    const STR_FILE_STAMP shown = ShownFileStamp(own.strPath);
     STR_FILE_ITEM item;
     item.FilePath = own.strPath;
     std::string headerText;
@@ -423,6 +425,7 @@ void FormCompareManually::LoadPanel(ComparePanel panel)
         if (error.empty())
             error = u"The file cannot be read.";
         m_lines.SetFailed(panel, error, lastWrite);
+        own.shown = shown;
         RefreshBoth();
         ScrollToLineStarts(panel);
         SetStatus(std::u16string(u"The ") + (panel == ComparePanel::First ? u"first" : u"second") +
@@ -430,6 +433,7 @@ void FormCompareManually::LoadPanel(ComparePanel panel)
         return;
     }
     m_lines.SetLoaded(panel, BuildPanelText(headerText, plainText, htmlText, m_nViewVersion == 1), lastWrite);
+    own.shown = shown;
     RefreshBoth();
     ScrollToLineStarts(panel);
     SetStatus(kReadyText);
@@ -572,23 +576,47 @@ void FormCompareManually::ScrollBoth(int lines)
     m_scrolling.fill(false);
 }
 
+namespace {
+
+// A valid stamp of the file as the panel shows it, else null: the file actions then act on the
+// file at the path, whatever it is.
+const STR_FILE_STAMP* ShownStamp(const STR_COMPARE_PANEL& panel)
+{
+    return panel.shown.Valid ? &panel.shown : nullptr;
+}
+
+// The status of an action refused because another program changed the file since it was shown;
+// the panel stays as it is, and the modification check offers to load the file again.
+std::u16string ChangedSinceShownText(ComparePanel panel, const char16_t* notDone)
+{
+    return std::u16string(panel == ComparePanel::First ? u"The first" : u"The second") +
+           u" file was changed by another program since it was shown, and was not " + notDone + u".";
+}
+
+} // namespace
+
 void FormCompareManually::RecycleFile(ComparePanel panel)
 {
     const std::u16string path = m_lines.Panel(panel).strPath;
-    // A file that could not be moved to the trash stays shown: it is still there.
-    if (!path.empty() && !::RecycleFile(path))
+    // Only the file as shown goes. One that could not be moved to the trash stays shown: it is
+    // still there.
+    bool changed = false;
+    if (!path.empty() && !::RecycleFile(path, ShownStamp(m_lines.Panel(panel)), &changed)) {
+        if (changed)
+            SetStatus(ChangedSinceShownText(panel, u"moved to the trash"));
         return;
+    }
     EmptyPanel(panel);
 }
 
 void FormCompareManually::WipeFile(ComparePanel panel)
 {
     const std::u16string path = m_lines.Panel(panel).strPath;
-    EmptyPanel(panel);
-    if (!path.empty()) {
-        std::error_code error;
-        std::filesystem::remove(ToNativePath(path), error);
+    if (!path.empty() && WipeMessageFile(path, ShownStamp(m_lines.Panel(panel))) == FileActionResult::Changed) {
+        SetStatus(ChangedSinceShownText(panel, u"deleted"));
+        return;
     }
+    EmptyPanel(panel);
 }
 
 void FormCompareManually::MoveFile(ComparePanel panel)
@@ -601,12 +629,18 @@ void FormCompareManually::MoveFile(ComparePanel panel)
         panel == ComparePanel::First ? u"Move File 1 to Folder:" : u"Move File 2 to Folder:";
     if (!BrowseForFolder(title, folder, this, false))
         return;
-    const std::u16string target = MoveMessageFile(own.strPath, folder);
+    FileActionResult result = FileActionResult::Failed;
+    const std::u16string target = MoveMessageFile(own.strPath, folder, ShownStamp(own), &result);
+    if (result == FileActionResult::Changed) {
+        SetStatus(ChangedSinceShownText(panel, u"moved"));
+        return;
+    }
     if (target.empty()) {
         SetStatus(u"The file could not be moved.");
         return;
     }
     own.strPath = target;
+    own.shown = ShownFileStamp(target);
     m_pathBoxes[Index(panel)]->setText(Q(ShownText(target)));
 }
 

@@ -4,13 +4,12 @@
 // compared and copied as it is.
 #pragma once
 
+#include "platform/file_stamp.h"
 #include "system/shell_icons.h"
 #include "text/date_types.h"
 
 #include <cstdint>
 #include <string>
-
-struct stat;
 
 // The strong digest of the material a message's four fingerprints were computed from
 // (XXH3-128). Two messages count as duplicates only when their digests are equal too.
@@ -19,24 +18,6 @@ struct STR_KEY_DIGEST {
     uint64_t High = 0;
 
     bool operator==(const STR_KEY_DIGEST&) const = default;
-};
-
-// What a message file was when the scan keyed it: the file itself (device and inode, so that a
-// second path to it is known), its size and its last changes. Before a message is deleted or
-// marked, its file and its original's must still be these ones.
-struct STR_FILE_STAMP {
-    uint64_t Device = 0;
-    uint64_t Inode = 0;
-    uint64_t Size = 0;
-    int64_t ModifiedNs = 0;               // nanoseconds since 1970
-    int64_t ChangedNs = 0;                // the status change: unlike ModifiedNs, no tool can set it back
-    bool Valid = false;                   // false: not taken (the file could not be examined)
-
-    bool SameFile(const STR_FILE_STAMP& other) const
-    {
-        return Valid && other.Valid && Device == other.Device && Inode == other.Inode;
-    }
-    bool operator==(const STR_FILE_STAMP&) const = default;
 };
 
 // One scanned message.
@@ -73,7 +54,9 @@ struct STR_FILE_ITEM {
     bool IsExpanded = true;               // results window: the original's group is open
     bool IsVisible = true;                // results window: the row is shown
     STR_KEY_DIGEST KeyDigest;             // digest of the key material, beside the fingerprints
-    STR_FILE_STAMP FileStamp;             // the file at FilePath as the scan found it
+    // The file at FilePath as the scan found it: before the message is deleted or marked, its
+    // file must still be this one.
+    STR_FILE_STAMP FileStamp;
     int32_t OriginalFolderId = 0;         // the original's store folder
     STR_FILE_STAMP OriginalFileStamp;     // the file at OriginalFilePath as the scan found it
 };
@@ -178,5 +161,3 @@ int32_t DateToMinutes(const COleDateTime& date);
 // The stamp of the regular file at the path (a link is followed to its file); false, and an
 // empty stamp, when there is none.
 bool TakeFileStamp(const std::u16string& path, STR_FILE_STAMP& stamp);
-// The same from a status already taken (of a path or of an open descriptor).
-bool FileStampOf(const struct stat& info, STR_FILE_STAMP& stamp);

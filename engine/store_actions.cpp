@@ -134,6 +134,47 @@ void LogRefusedAction(StoreAction action, const std::u16string& error, const std
     AppendErrorLogEntry(errorsFile, lines);
 }
 
+// Has the store act on the message only while its file is the one the scan keyed: it checks
+// again at the step that moves the file or writes the mark (the check above is a moment earlier,
+// and another program may replace or change the file in between).
+void ExpectKeyedFile(IStoreFolder& folder, MESSAGEID messageId, const STR_FILE_STAMP& keyed)
+{
+    IStoreMessageFile* files = nullptr;
+    if (!keyed.Valid || FAILED(folder.QueryInterface(IID_IStoreMessageFile, reinterpret_cast<void**>(&files))) ||
+        files == nullptr)
+        return;
+    files->ExpectMessageFile(messageId, &keyed);
+    files->Release();
+}
+
+// Where the store put the file of a deletion it refused because the file changed, when it could
+// not go back to its path (empty: it went back there).
+std::u16string DeletionKeptFile(IStoreFolder& folder, MESSAGEID messageId)
+{
+    IStoreMessageFile* files = nullptr;
+    if (FAILED(folder.QueryInterface(IID_IStoreMessageFile, reinterpret_cast<void**>(&files))) || files == nullptr)
+        return {};
+    std::vector<char> buffer(4096, '\0');
+    const HRESULT found = files->GetDeletionKeptFile(messageId, buffer.data(), static_cast<uint32_t>(buffer.size()));
+    files->Release();
+    return found == S_OK ? FromNativePath(std::string(buffer.data())) : std::u16string();
+}
+
+// Why an action that the store refused because the message's file changed under it was not done.
+std::u16string ChangedUnderTheActionCause(StoreAction action, const std::u16string& keptAs)
+{
+    if (action == StoreAction::Mark)
+        return u"Possible Cause: Another program changed or replaced the message file while its read mark was being "
+               u"written. The message was left as it was.";
+    if (!keptAs.empty())
+        return u"Possible Cause: Another program changed or replaced the message file while it was being moved to "
+               u"the trash, and put a new file at its path. Both are kept: the new file at the path, and the one that "
+               u"was being moved as \"" +
+               keptAs + u"\".";
+    return u"Possible Cause: Another program changed or replaced the message file while it was being moved to the "
+           u"trash. The file was left in its folder.";
+}
+
 // The step of moving the message's file to the trash that refused its deletion, as the store
 // tells it (TrashStep::None when it does not).
 TrashStep DeletionFailureStep(IStoreFolder& folder, MESSAGEID messageId)
@@ -315,6 +356,7 @@ int RunStoreAction(StoreAction action, IStoreNamespace* store, const STR_FILE_IT
         folder->Release();
         return 0;
     }
+    ExpectKeyedFile(*folder, item.MessageId, item.FileStamp);
     if (void (*hook)() = g_checkedHook.load())
         hook();
     MESSAGEID id = item.MessageId;
@@ -324,6 +366,14 @@ int RunStoreAction(StoreAction action, IStoreNamespace* store, const STR_FILE_IT
     list.prgdwMsgId = &id;
     HRESULT result = action == StoreAction::Delete ? folder->DeleteMessages(&list, 0, nullptr)
                                                    : folder->MarkMessagesAsRead(1, 0, &list);
+    if (result == STORE_E_MESSAGECHANGED) {
+        const std::u16string keptAs =
+            action == StoreAction::Delete ? DeletionKeptFile(*folder, item.MessageId) : std::u16string();
+        LogRefusedAction(action, MessageFileError(FileCheck::Changed), ChangedUnderTheActionCause(action, keptAs), item,
+                         errorsFile);
+        folder->Release();
+        return 0;
+    }
     if (FAILED(result)) {
         const std::u16string text = action == StoreAction::Delete ? u"Error: Message deletion failed."
                                                                   : u"Error: Message marking failed.";

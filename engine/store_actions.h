@@ -9,7 +9,12 @@
 // same way, and must be there too: no action takes the last copy of a message. Otherwise nothing
 // is done, an entry ("Error: Message file ..." or "Error: The original of this message ...")
 // with the folder and the file is appended to the error log, and the result is 0. A message file
-// the store no longer finds is left to the store, whose refusal is logged as above.
+// the store no longer finds is left to the store, whose refusal is logged as above. The store is
+// then told which file the scan keyed, and checks it again at the step that acts (it takes the
+// file away from its path before it moves it to the trash, and looks at it right before it writes
+// the mark): a file another program replaced or changed in between is left alone (put back, never
+// over a newer file at its path), and the refusal is logged as a changed file, with where the
+// file went when it could not go back to its path.
 //
 // The checks and the action run under the store's lock across processes (when the store has
 // one), so that two programs acting on one store at once, such as two scans that choose

@@ -2,12 +2,14 @@
 #include "text/block_file_reader.h"
 
 #include "platform/fd_io.h"
+#include "platform/taken_file.h"
 #include "platform/user_folders.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <fcntl.h>
 #include <filesystem>
@@ -40,28 +42,17 @@ namespace {
 
 const STR_TRASH_TEST_HOOKS* g_hooks = nullptr;
 
+// The work files' names: a waiting info file in info/, a private folder of a copy in files/, and
+// an original taken away from its path (beside it, in its own folder); the last two end as the
+// first ends.
+const std::string kPendingPrefix = ".pending-";
+const std::string kPartialPrefix = ".partial-";
+const std::string kTakenPrefix = ".trashing-";
+
 void AfterStep(const char* step)
 {
     if (g_hooks != nullptr && g_hooks->afterStep != nullptr)
         g_hooks->afterStep(step);
-}
-
-// Renames without replacing what is at the target (EEXIST then); where the file system cannot
-// rename so, the target is looked for first.
-bool RenameNoReplace(const std::string& from, const std::string& to)
-{
-    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
-        return true;
-    if (errno != EINVAL && errno != ENOSYS)
-        return false;
-    struct stat existing
-    {
-    };
-    if (::lstat(to.c_str(), &existing) == 0) {
-        errno = EEXIST;
-        return false;
-    }
-    return ::rename(from.c_str(), to.c_str()) == 0;
 }
 
 bool SyncPath(const std::string& path, int flags)
@@ -232,15 +223,13 @@ bool IsLeftover(const std::string& folder, const std::string& name, std::size_t 
     return ::lstat((folder + "/" + name).c_str(), &info) == 0 && info.st_mtime + 24 * 60 * 60 < std::time(nullptr);
 }
 
-// A waiting info file whose maker ended is linked to the record it was made for once the move
-// got that far (its second link): the record stays when its entry reached files/, and goes when
-// the entry never did (the original is still in its folder, or its copy in a private folder that
-// goes as well). A record is only ever linked to a name free in both folders, so an entry found
-// under its name is the one it was made for.
-void FinishInterruptedMove(const std::string& files, const std::string& info, const struct stat& pending)
+// The name in info/ of the record a waiting info file was linked to (its second link); empty
+// when it was never linked. A record is only ever linked to a name free in both folders, so an
+// entry found under its name is the one it was made for.
+std::string LinkedRecord(const std::string& info, const struct stat& pending)
 {
     if (pending.st_nlink < 2)
-        return;
+        return {};
     static const std::string suffix = ".trashinfo";
     std::error_code error;
     for (auto entry = std::filesystem::directory_iterator(info, error);
@@ -249,15 +238,97 @@ void FinishInterruptedMove(const std::string& files, const std::string& info, co
         if (name.size() <= suffix.size() || name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0)
             continue;
         struct stat record {};
-        if (::lstat(entry->path().c_str(), &record) != 0 || record.st_ino != pending.st_ino ||
-            record.st_dev != pending.st_dev)
-            continue;
-        struct stat placed {};
-        const std::string entryName = name.substr(0, name.size() - suffix.size());
-        if (::lstat((files + "/" + entryName).c_str(), &placed) != 0 && errno == ENOENT)
-            ::unlink(entry->path().c_str());
-        return;
+        if (::lstat(entry->path().c_str(), &record) == 0 && record.st_ino == pending.st_ino &&
+            record.st_dev == pending.st_dev)
+            return name;
     }
+    return {};
+}
+
+// The original path an info text names (its "Path" decoded); empty when it names none.
+std::string InfoPath(const std::string& text)
+{
+    static const std::string key = "\nPath=";
+    const std::size_t at = text.find(key);
+    if (at == std::string::npos)
+        return {};
+    const std::size_t end = text.find('\n', at + key.size());
+    const std::string encoded =
+        text.substr(at + key.size(), end == std::string::npos ? std::string::npos : end - at - key.size());
+    std::string path;
+    const auto digit = [](char c) {
+        return c >= '0' && c <= '9'   ? c - '0'
+               : c >= 'A' && c <= 'F' ? c - 'A' + 10
+               : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                                      : -1;
+    };
+    for (std::size_t i = 0; i < encoded.size(); ++i) {
+        if (encoded[i] != '%') {
+            path += encoded[i];
+            continue;
+        }
+        if (i + 2 >= encoded.size() || digit(encoded[i + 1]) < 0 || digit(encoded[i + 2]) < 0)
+            return {};
+        path += static_cast<char>(digit(encoded[i + 1]) * 16 + digit(encoded[i + 2]));
+        i += 2;
+    }
+    return path;
+}
+
+// Whether two regular files hold the same bytes.
+bool SameBytes(const std::string& left, const std::string& right)
+{
+    int64_t leftSize = 0;
+    int64_t rightSize = 0;
+    const UniqueFd a(OpenRegularFileForReading(left, &leftSize));
+    const UniqueFd b(OpenRegularFileForReading(right, &rightSize));
+    if (a.Get() < 0 || b.Get() < 0 || leftSize != rightSize)
+        return false;
+    std::vector<char> one(65536);
+    std::vector<char> two(one.size());
+    for (;;) {
+        const ssize_t got = ReadFull(a.Get(), one.data(), one.size());
+        if (got < 0 || ReadFull(b.Get(), two.data(), two.size()) != got)
+            return false;
+        if (got == 0)
+            return true;
+        if (std::memcmp(one.data(), two.data(), static_cast<std::size_t>(got)) != 0)
+            return false;
+    }
+}
+
+// A move whose maker ended (a waiting info file of its, named) is finished. Its record stays when
+// its entry reached files/, and goes when the entry never did (the original is still in its
+// folder, or its copy in a private folder that goes as well). The original it had taken away from
+// its path, if it still lies under its private name beside that path, goes back there (beside a
+// file that took the path meanwhile, under a name of its own); only once its copy is in files/
+// with the record, and holds the same bytes, is it removed, as the move would have done.
+void FinishInterruptedMove(const std::string& files, const std::string& info, const std::string& pendingPath,
+                           const std::string& pendingName, const struct stat& pending)
+{
+    const std::string record = LinkedRecord(info, pending);
+    static const std::string suffix = ".trashinfo";
+    const std::string entry =
+        record.empty() ? std::string() : files + "/" + record.substr(0, record.size() - suffix.size());
+    struct stat placed {};
+    const bool inFiles = !entry.empty() && ::lstat(entry.c_str(), &placed) == 0;
+    const bool neverPlaced = !entry.empty() && !inFiles && errno == ENOENT;
+    std::string text;
+    const std::string original = ReadRegularFile(pendingPath, text, 65536) ? InfoPath(text) : std::string();
+    const std::size_t slash = original.rfind('/');
+    if (slash != std::string::npos && original[0] == '/') {
+        const std::string taken =
+            original.substr(0, slash) + "/" + kTakenPrefix + pendingName.substr(kPendingPrefix.size());
+        struct stat held {};
+        if (::lstat(taken.c_str(), &held) == 0) {
+            if (inFiles && S_ISREG(held.st_mode) && S_ISREG(placed.st_mode) && SameBytes(taken, entry))
+                ::unlink(taken.c_str());
+            else
+                static_cast<void>(PutBackBeside(taken, original));
+        }
+    }
+    if (neverPlaced)
+        ::unlink((info + "/" + record).c_str());
 }
 
 // Removes the hidden partial copies of files/ and waiting info files of info/ that processes
@@ -277,7 +348,7 @@ void RemoveLeftovers(const std::string& files, const std::string& info)
         if (!cleaned->insert(std::to_string(::getpid()) + ":" + files).second)
             return;
     }
-    for (const auto& [folder, prefix] : {std::pair{files, std::string(".partial-")}, std::pair{info, std::string(".pending-")}}) {
+    for (const auto& [folder, prefix] : {std::pair{files, kPartialPrefix}, std::pair{info, kPendingPrefix}}) {
         const bool inFiles = folder == files;
         std::error_code error;
         for (auto entry = std::filesystem::directory_iterator(folder, error);
@@ -298,7 +369,7 @@ void RemoveLeftovers(const std::string& files, const std::string& info)
             if (!IsLeftover(folder, name, prefix.size()))
                 continue;
             if (!inFiles)
-                FinishInterruptedMove(files, info, status);
+                FinishInterruptedMove(files, info, entry->path().string(), name, status);
             std::error_code removal;
             std::filesystem::remove_all(entry->path(), removal);
         }
@@ -348,7 +419,7 @@ bool CopyRegularFile(const std::string& from, const std::string& to, mode_t mode
 std::string CopyIntoTrash(const std::string& from, const std::string& files, const std::string& base,
                           std::string& partial, int& error)
 {
-    std::string folder = files + "/.partial-" + CreatorTag() + "-XXXXXX";
+    std::string folder = files + "/" + kPartialPrefix + CreatorTag() + "-XXXXXX";
     if (::mkdtemp(folder.data()) == nullptr) {
         error = errno;
         return {};
@@ -425,17 +496,20 @@ bool ReserveRecord(const std::string& pending, const std::string& record, const 
     return false;
 }
 
-// What a move makes for itself, removed when it ends whatever came of it: the waiting info file
-// and the private folder of a copy (empty once the copy took its entry's name).
+// What a move makes for itself, undone when it ends whatever came of it: the original taken
+// away from its path goes back unless it reached the trash, then the waiting info file and the
+// private folder of a copy (empty once the copy took its entry's name) go. An original that
+// cannot go back keeps the waiting info file, which names its path for the next run's clean-up.
 struct STR_MOVE_WORK {
     std::string pending;
     std::string partial;
+    CTakenFile taken;
     STR_MOVE_WORK() = default;
     STR_MOVE_WORK(const STR_MOVE_WORK&) = delete;
     STR_MOVE_WORK& operator=(const STR_MOVE_WORK&) = delete;
     ~STR_MOVE_WORK()
     {
-        if (!pending.empty())
+        if (!pending.empty() && taken.PutBack())
             ::unlink(pending.c_str());
         std::error_code error;
         if (!partial.empty())
@@ -447,6 +521,17 @@ bool Failed(STR_TRASH_FAILURE& failure, TrashStep step, int error)
 {
     failure.Step = step;
     failure.Error = error != 0 ? error : EIO;
+    return false;
+}
+
+// The file taken is not the one meant, or it changed while it was moved: it goes back to its
+// path (or beside it, when another file took the path meanwhile).
+bool Changed(STR_TRASH_FAILURE& failure, CTakenFile& taken)
+{
+    static_cast<void>(taken.PutBack()); // one that cannot go back now is tried again when the move ends
+    failure.Step = TrashStep::Changed;
+    failure.Error = ESTALE;
+    failure.KeptAs = taken.KeptAs();
     return false;
 }
 
@@ -488,7 +573,8 @@ std::string MakeTrashInfo(const std::string& absolutePath, long long deletionTim
 
 namespace {
 
-bool MoveIntoTrash(const std::string& nativePath, STR_MOVE_WORK& work, STR_TRASH_FAILURE& failure)
+bool MoveIntoTrash(const std::string& nativePath, const STR_FILE_STAMP* expected, STR_MOVE_WORK& work,
+                   STR_TRASH_FAILURE& failure)
 {
     struct stat status
     {
@@ -523,7 +609,7 @@ bool MoveIntoTrash(const std::string& nativePath, STR_MOVE_WORK& work, STR_TRASH
     // The info text waits in a file whose name is no entry's and names its maker; its second
     // link is the entry's record.
     RemoveLeftovers(files, info);
-    work.pending = info + "/.pending-" + CreatorTag() + "-XXXXXX";
+    work.pending = info + "/" + kPendingPrefix + CreatorTag() + "-XXXXXX";
     const int fd = ::mkostemp(work.pending.data(), O_CLOEXEC);
     if (fd < 0) {
         work.pending.clear();
@@ -539,8 +625,26 @@ bool MoveIntoTrash(const std::string& nativePath, STR_MOVE_WORK& work, STR_TRASH
     if (!written)
         return Failed(failure, TrashStep::Record, writeError);
     AfterStep("pending");
-    // The entry's source: the original, or its copy on the trash's file system.
-    std::string source = absoluteText;
+    // The entry is taken away from its path to a private name beside it, which the waiting file's
+    // name tells: from here on every step acts on the file taken, and whatever another program
+    // puts at the path meanwhile stays there.
+    const std::string taken = absoluteText.substr(0, absoluteText.size() - base.size()) + kTakenPrefix +
+                              work.pending.substr(info.size() + 1 + kPendingPrefix.size());
+    switch (work.taken.Take(absoluteText, taken, expected)) {
+    case TakeResult::Taken:
+        break;
+    case TakeResult::Changed:
+        return Changed(failure, work.taken);
+    case TakeResult::Failed: {
+        const int refused = errno;
+        const TrashStep step =
+            refused == ENOENT || refused == ENOTDIR ? TrashStep::Find : RenameStep(absoluteText, refused);
+        return Failed(failure, step, refused);
+    }
+    }
+    AfterStep("taken");
+    // The entry's source: the original taken, or its copy on the trash's file system.
+    std::string source = taken;
     bool copied = false;
     for (int number = 1; number < 10000; ++number) {
         const std::string name = NumberedName(base, number);
@@ -569,12 +673,18 @@ bool MoveIntoTrash(const std::string& nativePath, STR_MOVE_WORK& work, STR_TRASH
             const int refused = copyFirst ? EXDEV : errno;
             if (refused == EXDEV && !copied) {
                 int copyError = 0;
-                const std::string copy = CopyIntoTrash(absoluteText, files, base, work.partial, copyError);
+                const std::string copy = CopyIntoTrash(taken, files, base, work.partial, copyError);
                 if (copy.empty()) {
                     ::unlink(record.c_str());
                     return Failed(failure, TrashStep::Copy, copyError);
                 }
                 AfterStep("copy");
+                // What was copied must be what was taken: a program that holds the file open may
+                // have written to it meanwhile.
+                if (!work.taken.Unchanged()) {
+                    ::unlink(record.c_str());
+                    return Changed(failure, work.taken);
+                }
                 source = copy;
                 copied = true;
                 continue;
@@ -586,20 +696,44 @@ bool MoveIntoTrash(const std::string& nativePath, STR_MOVE_WORK& work, STR_TRASH
         }
         if (!placed)
             continue;
-        AfterStep("file");
         if (!copied)
+            work.taken.MovedTo(target);
+        AfterStep("file");
+        // The last look before the move is final: the entry (or the original of the copy) must
+        // still be the file taken, unchanged. One that is not goes back, and its record goes after
+        // it (a record without entry is one the next run knows to remove; never an entry without
+        // record).
+        if (!work.taken.Unchanged()) {
+            if (!copied && !work.taken.PutBack()) {
+                // It cannot leave the trash: it stays there, with its record, and is told of.
+                failure.KeptAs = target;
+                work.taken.Release();
+                failure.Step = TrashStep::Changed;
+                failure.Error = ESTALE;
+                return false;
+            }
+            if (copied)
+                std::filesystem::remove_all(target, error);
+            ::unlink(record.c_str());
+            return Changed(failure, work.taken);
+        }
+        if (!copied) {
+            work.taken.Release();
             return true;
+        }
         // The copy is in place with its record; the original goes last. When it cannot be
-        // removed, the entry goes again (its record with it).
+        // removed, the entry goes again (its record after it), and the original back to its path.
         int removalError = 0;
-        if (RemoveSource(absoluteText, removalError)) {
+        if (RemoveSource(taken, removalError)) {
+            work.taken.Release();
             AfterStep("original");
             return true;
         }
-        // A folder may have lost part of its files: the whole copy stays, listed in the trash.
+        // A folder may have lost part of its files: the whole copy stays, listed in the trash, and
+        // what is left of the original goes back.
         if (!S_ISDIR(status.st_mode)) {
-            ::unlink(record.c_str());
             std::filesystem::remove_all(target, error);
+            ::unlink(record.c_str());
         }
         return Failed(failure, TrashStep::Removal, removalError);
     }
@@ -608,13 +742,13 @@ bool MoveIntoTrash(const std::string& nativePath, STR_MOVE_WORK& work, STR_TRASH
 
 } // namespace
 
-bool MoveToTrash(const std::string& nativePath, STR_TRASH_FAILURE* failure)
+bool MoveToTrash(const std::string& nativePath, STR_TRASH_FAILURE* failure, const STR_FILE_STAMP* expected)
 {
     STR_TRASH_FAILURE failed;
     bool moved = false;
     {
         STR_MOVE_WORK work;
-        moved = MoveIntoTrash(nativePath, work, failed);
+        moved = MoveIntoTrash(nativePath, expected, work, failed);
     }
     // The caller is told what the system refused, not what the tidying after it did.
     if (failure != nullptr)

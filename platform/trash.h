@@ -3,6 +3,8 @@
 // original path and deletion time are written to "info/<name>.trashinfo".
 #pragma once
 
+#include "platform/file_stamp.h"
+
 #include <string>
 
 // The trash folder (without a trailing "/"); empty when neither XDG_DATA_HOME nor HOME is set.
@@ -17,36 +19,53 @@ enum class TrashStep {
     Copy,    // copying the entry onto the trash's file system (the original is on another one)
     Move,    // putting the entry (or its copy) in "files/"
     Removal, // removing the original from its own folder
+    Changed, // the file is not the one expected, or was changed while it was moved: it is left in its folder
 };
 
 struct STR_TRASH_FAILURE {
     TrashStep Step = TrashStep::None;
-    int Error = 0; // the system's error (errno) of that step
+    int Error = 0; // the system's error (errno) of that step; ESTALE for Changed
+    // Changed only: another file took the original's path while the original was away, so the
+    // original went back beside it under this name (both are kept); empty when it went to its path.
+    std::string KeptAs;
 };
 
 // Moves a file or folder (given as a native path) into the trash; false when it does not
 // exist or cannot be moved, in which case nothing is left behind in the trash and failure (when
-// given) tells the step that failed and its system's error. The entry's info record is put in
-// place first, which also takes the name (as the desktop's trash does), and the entry follows it
-// into "files/". Across file systems the entry is copied, the copy
-// flushed to the disk, and the original removed last; when the original cannot be removed, the
-// copy goes again (a folder's copy stays, with its info file: part of the folder may be gone).
+// given) tells the step that failed and its system's error. The entry's info text is written
+// first, to a waiting file of the trash; then the entry is taken away from its path to a private
+// name beside it in its own folder (".trashing-" and the waiting file's own tail), so that what is
+// moved or copied and removed is the file taken, whatever another program puts at the path
+// meanwhile; then its info record is put in place, which also takes the name (as the desktop's
+// trash does), and the entry follows it into "files/". Across file systems the entry is copied,
+// the copy flushed to the disk, and the original removed last; when the original cannot be
+// removed, the copy goes again (a folder's copy stays, with its info file: part of the folder
+// may be gone), and the original goes back to its path.
+// With expected, only the regular file of that stamp (identity, size, times) is moved: a file
+// found with another before it is taken stays where it is, and one found changed or replaced
+// after (checked when taken, after its copy and before the original is removed, and once it is in
+// "files/") goes back to its path (TrashStep::Changed); when another file took the path
+// meanwhile, it goes beside it under a name of its own (KeptAs), and neither is lost. Without
+// expected the file taken is checked the same way from its take on.
 // Work files in the trash (a hidden partial copy, a waiting info file) carry the id and start
 // time of the process that made them and the system it runs on (boot and pid namespace); the
 // first move of a process removes those of this system whose maker no longer runs (a process
 // killed in the middle of a move), and those of other systems sharing the folder, or without a
 // maker in their name, once they are a day old. A waiting info file is linked to the record it
 // was made for, so that the record of a move cut short is finished with it: it stays when its
-// entry reached "files/", and goes when the entry never left its folder.
-[[nodiscard]] bool MoveToTrash(const std::string& nativePath, STR_TRASH_FAILURE* failure = nullptr); // errno: the system's error
+// entry reached "files/", and goes when the entry never left its folder. The file such a move had
+// taken away goes back to its path (beside a file that took the path meanwhile), or, once its
+// copy reached "files/" with the record, is removed when its bytes are the copy's.
+[[nodiscard]] bool MoveToTrash(const std::string& nativePath, STR_TRASH_FAILURE* failure = nullptr,
+                               const STR_FILE_STAMP* expected = nullptr); // errno: the system's error
 
 // For tests: a step of MoveToTrash replaced or watched. Null restores the plain behaviour.
 struct STR_TRASH_TEST_HOOKS {
     bool alwaysCopy = false;                     // move as across file systems
-    bool (*removeSource)(const std::string&) = nullptr; // replaces the removal of the original
-    // In the order they come: "pending" (the info text is written), "info" (the record is in
-    // place), "copy" (the copy is made), "file" (the entry is in files/), "original" (after a
-    // copy, the original is removed).
+    bool (*removeSource)(const std::string&) = nullptr; // replaces the removal of the taken original
+    // In the order they come: "pending" (the info text is written), "taken" (the original is
+    // under its private name), "info" (the record is in place), "copy" (the copy is made), "file"
+    // (the entry is in files/), "original" (after a copy, the original is removed).
     void (*afterStep)(const char* step) = nullptr;
 };
 void SetTrashTestHooks(const STR_TRASH_TEST_HOOKS* hooks);

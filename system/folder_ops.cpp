@@ -76,9 +76,13 @@ bool CompareFileContent(const std::u16string& first, const std::u16string& secon
 
 } // namespace
 
-bool RecycleFile(const std::u16string& path)
+bool RecycleFile(const std::u16string& path, const STR_FILE_STAMP* shown, bool* changed)
 {
-    return MoveToTrash(ToNativePath(path));
+    STR_TRASH_FAILURE failure;
+    const bool moved = MoveToTrash(ToNativePath(path), &failure, shown);
+    if (changed != nullptr)
+        *changed = failure.Step == TrashStep::Changed;
+    return moved;
 }
 
 bool DeleteFileOrRecycle(const std::u16string& path, bool permanent)

@@ -2,13 +2,18 @@
 // Walking, deleting, recycling and copying files and folder trees, and comparing two files.
 // The walks skip every entry whose name begins with "." (and so "." and "..").
 
+#include "platform/file_stamp.h"
+
 #include <cstdint>
 #include <list>
 #include <string>
 #include <vector>
 
-// Moves the file or folder to the trash; nothing is reported.
-[[nodiscard]] bool RecycleFile(const std::u16string& path);
+// Moves the file or folder to the trash; false when it was not moved. With shown, only while it is
+// the regular file of that stamp (a file that another program replaced or changed since stays,
+// and changed, when given, is set).
+[[nodiscard]] bool RecycleFile(const std::u16string& path, const STR_FILE_STAMP* shown = nullptr,
+                               bool* changed = nullptr);
 
 // Deletes the file or folder for good with the flag, else moves it to the trash; true on success.
 [[nodiscard]] bool DeleteFileOrRecycle(const std::u16string& path, bool permanent);

@@ -9,7 +9,8 @@
 // system's error (HRESULT_FROM_WIN32), the marks before it kept.
 // DeleteMessages moves the message file to the desktop's trash and records it in the state file;
 // nothing is unlinked; a file that cannot be moved there gives the system's error as an HRESULT
-// (HRESULT_FROM_WIN32). A state file that is there but cannot be read is never written over:
+// (HRESULT_FROM_WIN32). A caller that names the file it means (IStoreMessageFile) has a deletion
+// or mark done only on that file, unchanged. A state file that is there but cannot be read is never written over:
 // deletes and marks then fail. A folder also answers IStoreMessageFile, which names the file
 // of a message id; the namespace answers IStoreCommit, which tidies the state file after a run,
 // and IStoreLock, which keeps other processes' deletes and marks out while a caller checks and acts.
@@ -22,6 +23,7 @@
 // Texts are byte strings in the ANSI code page (65001). Negative results are failures.
 #pragma once
 
+#include "platform/file_stamp.h"
 #include "platform/trash.h"
 #include "text/bstr.h"
 #include "text/date_types.h"
@@ -38,6 +40,8 @@ inline constexpr HRESULT STG_E_ACCESSDENIED = static_cast<HRESULT>(0x80030005u);
 inline constexpr HRESULT REGDB_E_CLASSNOTREG = static_cast<HRESULT>(0x80040154u);
 inline constexpr HRESULT STORE_E_NOTINITIALIZED = static_cast<HRESULT>(0x800C0C01u);
 inline constexpr HRESULT STORE_E_AMBIGUOUSMESSAGE = static_cast<HRESULT>(0x800C0C02u);
+// The stand-in's own: the message's file is not the one the caller expected (IStoreMessageFile).
+inline constexpr HRESULT STORE_E_MESSAGECHANGED = static_cast<HRESULT>(0x800C0C03u);
 
 inline bool FAILED(HRESULT result) { return result < 0; }
 inline bool SUCCEEDED(HRESULT result) { return result >= 0; }
@@ -185,6 +189,19 @@ class IStoreMessageFile : public IUnknown
     // of it (the deletion's result carries that step's system error): S_FALSE and
     // TrashStep::None when no such step did (or the id is not the last one refused).
     virtual HRESULT GetDeletionFailureStep(MESSAGEID messageId, TrashStep* step) = 0;
+    // The next DeleteMessages or MarkMessagesAsRead of this folder acts on the id only while its
+    // file is the one of the stamp (the file the caller compared): a deletion takes the file away
+    // from its path first and moves only that file, unchanged (one found to be another, or changed
+    // while it is moved, goes back to its path); a mark is written only while the file has the
+    // stamp at the step that writes it. Otherwise the action is refused for the id with
+    // STORE_E_MESSAGECHANGED, and nothing of it is done. Null: any file of the id, as without a
+    // call. The expectations hold for that one call.
+    virtual HRESULT ExpectMessageFile(MESSAGEID messageId, const STR_FILE_STAMP* stamp) = 0;
+    // Where the file of the folder's last refused deletion of the id went when it could not go back
+    // to its path, which another file took meanwhile (both are kept): S_OK and its native path.
+    // S_FALSE and an empty text when it went back to its path, or the id is not the last one
+    // refused; E_INVALIDARG when the path does not fit the capacity (with its NUL).
+    virtual HRESULT GetDeletionKeptFile(MESSAGEID messageId, char* path, uint32_t capacity) = 0;
 
   protected:
     ~IStoreMessageFile() = default;

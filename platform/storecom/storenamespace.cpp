@@ -1,6 +1,8 @@
 #include "platform/storecom/storecom.h"
 
+#include "platform/file_stamp.h"
 #include "platform/find_files.h"
+#include "platform/function_ref.h"
 #include "platform/registry.h"
 #include "platform/storecom/storemessagefile.h"
 #include "platform/storecom/storestate.h"
@@ -169,10 +171,19 @@ struct STR_FOLDER_LISTING
 struct STR_STATE_CHANGE
 {
     enum Kind { MarkRead, MarkUnread, Deleted };
+    STR_STATE_CHANGE(Kind kind, uint32_t folderId, uint32_t messageId, std::string formerPath)
+        : kind(kind), folderId(folderId), messageId(messageId), formerPath(std::move(formerPath))
+    {
+    }
     Kind kind = MarkRead;
     uint32_t folderId = 0;
     uint32_t messageId = 0;
     std::string formerPath;
+    // A mark of a caller that named the message's file: made only while the file at filePath
+    // still has this stamp when the mark is written.
+    const STR_FILE_STAMP* expected = nullptr;
+    std::string filePath;
+    mutable bool notMeant = false; // set when the mark was refused for that
 };
 
 // What a namespace and the folders opened from it share.
@@ -332,7 +343,17 @@ struct CStoreData
         } else {
             uint32_t value = MessageState(change.folderId, change.messageId);
             value = change.kind == STR_STATE_CHANGE::MarkRead ? (value & ~MSG_UNREAD) : (value | MSG_UNREAD);
-            written = state.AppendState(change.folderId, change.messageId, value);
+            // A message file that is a link is the file it leads to, as the store lists it.
+            const auto isMeant = [&] {
+                struct stat info {};
+                STR_FILE_STAMP now;
+                change.notMeant = ::stat(change.filePath.c_str(), &info) != 0 || !FileStampOf(info, now) ||
+                                  !(now == *change.expected);
+                return !change.notMeant;
+            };
+            const FunctionRef<bool()> stillMeant = isMeant;
+            written = state.AppendState(change.folderId, change.messageId, value,
+                                        change.expected != nullptr ? &stillMeant : nullptr);
         }
         const int error = errno;
         appended = appended || written;
@@ -488,6 +509,29 @@ class CStoreFolder final : public CStoreObject<IStoreFolder, IID_IStoreFolder>, 
         return S_OK;
     }
 
+    HRESULT ExpectMessageFile(MESSAGEID messageId, const STR_FILE_STAMP* stamp) override
+    {
+        std::lock_guard<std::mutex> lock(m_data->lock);
+        if (stamp == nullptr)
+            m_expected.erase(messageId);
+        else
+            m_expected[messageId] = *stamp;
+        return S_OK;
+    }
+
+    HRESULT GetDeletionKeptFile(MESSAGEID messageId, char* path, uint32_t capacity) override
+    {
+        if (path == nullptr || capacity == 0)
+            return E_INVALIDARG;
+        std::lock_guard<std::mutex> lock(m_data->lock);
+        const bool known = m_refusedStep != TrashStep::None && m_refusedId == messageId && !m_refusedKeptAs.empty();
+        const std::string kept = known ? m_refusedKeptAs : std::string();
+        if (kept.size() + 1 > capacity)
+            return E_INVALIDARG;
+        std::memcpy(path, kept.c_str(), kept.size() + 1);
+        return known ? S_OK : S_FALSE;
+    }
+
     HRESULT GetDeletionFailureStep(MESSAGEID messageId, TrashStep* step) override
     {
         if (step == nullptr)
@@ -576,9 +620,12 @@ class CStoreFolder final : public CStoreObject<IStoreFolder, IID_IStoreFolder>, 
         if (!IsValidList(ids))
             return E_INVALIDARG;
         std::lock_guard<std::mutex> lock(m_data->lock);
+        // The expectations hold for this call alone.
+        const CExpectations expectations{m_expected};
         // A state file that exists but cannot be read is kept as it is: nothing is deleted, since
         // the deletion could not be recorded without losing every state the file holds.
         m_refusedStep = TrashStep::None;
+        m_refusedKeptAs.clear();
         if (!m_data->RefreshState())
             return STG_E_ACCESSDENIED;
         HRESULT result = S_OK;
@@ -590,13 +637,17 @@ class CStoreFolder final : public CStoreObject<IStoreFolder, IID_IStoreFolder>, 
                 continue;
             }
             STR_TRASH_FAILURE failure;
-            if (!MoveToTrash(path, &failure)) {
+            if (!MoveToTrash(path, &failure, Expected(ids->prgdwMsgId[i]))) {
                 // The system's error of the step that failed goes with the refusal, and the step
-                // is kept, so that the caller can say why.
+                // is kept, so that the caller can say why; a file that is not the one the caller
+                // meant is refused as such.
                 const uint32_t error = SetLastErrorFromErrno();
-                result = HRESULT_FROM_WIN32(error != ERROR_SUCCESS ? error : ERROR_INVALID_FUNCTION);
+                result = failure.Step == TrashStep::Changed
+                             ? STORE_E_MESSAGECHANGED
+                             : HRESULT_FROM_WIN32(error != ERROR_SUCCESS ? error : ERROR_INVALID_FUNCTION);
                 m_refusedId = ids->prgdwMsgId[i];
                 m_refusedStep = failure.Step;
+                m_refusedKeptAs = failure.KeptAs;
                 continue;
             }
             m_data->Removed(m_folder, ids->prgdwMsgId[i], path);
@@ -615,20 +666,28 @@ class CStoreFolder final : public CStoreObject<IStoreFolder, IID_IStoreFolder>, 
         if (!IsValidList(ids))
             return E_INVALIDARG;
         std::lock_guard<std::mutex> lock(m_data->lock);
+        // The expectations hold for this call alone.
+        const CExpectations expectations{m_expected};
         if (!m_data->RefreshState())
             return STG_E_ACCESSDENIED;
         // Every id must name a file before any is marked.
+        std::vector<std::string> paths(ids->cMsgs);
         for (uint32_t i = 0; i < ids->cMsgs; ++i) {
-            std::string path;
-            const HRESULT found = Find(ids->prgdwMsgId[i], path, true);
+            const HRESULT found = Find(ids->prgdwMsgId[i], paths[i], true);
             if (FAILED(found))
                 return found;
         }
         // Each mark is answered as made only once it is in the state file; one that cannot be
-        // written is refused with the system's error (the marks before it are kept).
+        // written is refused with the system's error (the marks before it are kept), one whose
+        // file is not the one the caller meant as such.
         for (uint32_t i = 0; i < ids->cMsgs; ++i) {
-            if (!m_data->Change({read ? STR_STATE_CHANGE::MarkRead : STR_STATE_CHANGE::MarkUnread, m_folder.folderId,
-                                 ids->prgdwMsgId[i], std::string()})) {
+            STR_STATE_CHANGE change(read ? STR_STATE_CHANGE::MarkRead : STR_STATE_CHANGE::MarkUnread, m_folder.folderId,
+                                    ids->prgdwMsgId[i], std::string());
+            change.expected = Expected(ids->prgdwMsgId[i]);
+            change.filePath = paths[i];
+            if (!m_data->Change(change)) {
+                if (change.notMeant)
+                    return STORE_E_MESSAGECHANGED;
                 const uint32_t error = SetLastErrorFromErrno();
                 return HRESULT_FROM_WIN32(error != ERROR_SUCCESS ? error : ERROR_INVALID_FUNCTION);
             }
@@ -666,11 +725,28 @@ class CStoreFolder final : public CStoreObject<IStoreFolder, IID_IStoreFolder>, 
         return S_OK;
     }
 
+    // The file a caller expects of an id, for the next deletion or mark (null: none).
+    const STR_FILE_STAMP* Expected(MESSAGEID messageId) const
+    {
+        const auto found = m_expected.find(messageId);
+        return found == m_expected.end() ? nullptr : &found->second;
+    }
+
+    // Drops the expectations when the call that they were for ends.
+    struct CExpectations
+    {
+        std::map<MESSAGEID, STR_FILE_STAMP>& expected;
+        ~CExpectations() { expected.clear(); }
+    };
+
     std::shared_ptr<CStoreData> m_data;
     STR_STORECOM_FOLDER m_folder;
-    // The message of the last deletion the trash refused, and the step that failed.
+    // The message of the last deletion the trash refused, the step that failed, and where its
+    // file went when it could not go back to its path.
     MESSAGEID m_refusedId = 0;
     TrashStep m_refusedStep = TrashStep::None;
+    std::string m_refusedKeptAs;
+    std::map<MESSAGEID, STR_FILE_STAMP> m_expected;
     // The listing handed over by the namespace's GetFolderProps, for reading the properties.
     std::optional<CMessageFileListing> m_readFiles;
 };

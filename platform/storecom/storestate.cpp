@@ -181,7 +181,7 @@ bool CStoreStateFile::Save()
     return true;
 }
 
-bool CStoreStateFile::AppendLine(const std::string& line)
+bool CStoreStateFile::AppendLine(const std::string& line, const FunctionRef<bool()>* stillMeant)
 {
     if (m_unreadable) {
         errno = EACCES;
@@ -192,6 +192,11 @@ bool CStoreStateFile::AppendLine(const std::string& line)
     if (fd < 0)
         return false;
     ReachFileStep("state: file opened for a change");
+    if (stillMeant != nullptr && !(*stillMeant)()) {
+        ::close(fd);
+        errno = ESTALE;
+        return false;
+    }
     struct stat info {};
     if (::fstat(fd, &info) != 0) {
         const int error = errno;
@@ -240,9 +245,11 @@ bool CStoreStateFile::AppendLine(const std::string& line)
     return true;
 }
 
-bool CStoreStateFile::AppendState(uint32_t folderId, uint32_t messageId, uint32_t state)
+bool CStoreStateFile::AppendState(uint32_t folderId, uint32_t messageId, uint32_t state,
+                                  const FunctionRef<bool()>* stillMeant)
 {
-    if (!AppendLine("S " + std::to_string(folderId) + ' ' + std::to_string(messageId) + ' ' + std::to_string(state)))
+    if (!AppendLine("S " + std::to_string(folderId) + ' ' + std::to_string(messageId) + ' ' + std::to_string(state),
+                    stillMeant))
         return false;
     m_deleted.erase({folderId, messageId});
     m_states[{folderId, messageId}] = state;

@@ -11,6 +11,8 @@
 // cannot be read is first kept as it is under the next free number (".001" ...).
 #pragma once
 
+#include "platform/function_ref.h"
+
 #include <chrono>
 #include <cstdint>
 #include <map>
@@ -62,7 +64,10 @@ class CStoreStateFile
     // record: SetState and RecordDeleted that are kept. False (errno set, nothing changed in the
     // record nor in the file) when the line cannot be written whole, or the last Load could not
     // read the file.
-    [[nodiscard]] bool AppendState(uint32_t folderId, uint32_t messageId, uint32_t state);
+    // With stillMeant, the state is appended only while it holds once the file is open for the
+    // change, right before the line is written: false (errno ESTALE, nothing written) otherwise.
+    [[nodiscard]] bool AppendState(uint32_t folderId, uint32_t messageId, uint32_t state,
+                                   const FunctionRef<bool()>* stillMeant = nullptr);
     [[nodiscard]] bool AppendDeleted(uint32_t folderId, uint32_t messageId, const std::string& formerPath);
 
     // The lines of the file that the last Load could not read (without their line ends).
@@ -89,5 +94,5 @@ class CStoreStateFile
     std::string m_keptCopy;
     std::vector<std::string> m_keptDamage; // the damaged lines of the file kept last
 
-    [[nodiscard]] bool AppendLine(const std::string& line);
+    [[nodiscard]] bool AppendLine(const std::string& line, const FunctionRef<bool()>* stillMeant = nullptr);
 };

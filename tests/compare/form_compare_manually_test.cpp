@@ -2,6 +2,7 @@
 #include "compare/compare_questions.h"
 #include "compare/form_compare_manually.h"
 #include "engine/prvx_app.h"
+#include "support/scoped_variable.h"
 #include "support/scratch_folder.h"
 #include "system/gui/folder_picker.h"
 #include "text/codepage.h"
@@ -262,6 +263,64 @@ TEST_F(FormCompareTest, RecycleAndWipeEmptyThePanel)
     EXPECT_TRUE(window->Lines().Panel(ComparePanel::Second).lines.empty());
     EXPECT_TRUE(window->PathBox(ComparePanel::Second)->text().isEmpty());
     EXPECT_TRUE(std::filesystem::exists(m_scratch.Native("plans.eml")));
+}
+
+// Another program replaces or rewrites a shown file before the user deletes, wipes or moves it:
+// the file at the path is then not the one the user saw. It stays as its writer left it, the
+// panel keeps what it showed, and the status line says what was not done.
+TEST_F(FormCompareTest, AFileChangedSinceItWasShownIsNeitherDeletedNorWipedNorMoved)
+{
+    const ScopedVariable dataHome{"XDG_DATA_HOME", m_scratch.Path() + "/data"};
+    std::filesystem::create_directories(m_scratch.Native("target"));
+    SetFolderPicker([this](const std::u16string&, const std::u16string&, QWidget*) {
+        return std::optional<std::u16string>(m_scratch.Text("target/"));
+    });
+    const std::string written = "Subject: Written meanwhile\r\n\r\nBy another program.\r\n";
+    const struct {
+        const char* name;
+        void (*act)(FormCompareManually& window);
+        const char16_t* notDone;
+    } actions[] = {
+        {"delete", [](FormCompareManually& window) { window.RecycleFile(ComparePanel::First); }, u"moved to the trash"},
+        {"wipe", [](FormCompareManually& window) { window.WipeFile(ComparePanel::First); }, u"deleted"},
+        {"move", [](FormCompareManually& window) { window.MoveFile(ComparePanel::First); }, u"moved"},
+    };
+    const struct {
+        const char* name;
+        void (*change)(const std::string& path, const std::string& bytes);
+    } changes[] = {
+        {"replaced",
+         [](const std::string& path, const std::string& bytes) {
+             WriteFile(path + ".new", bytes);
+             std::filesystem::rename(path + ".new", path);
+         }},
+        {"rewritten", [](const std::string& path, const std::string& bytes) { WriteFile(path, bytes); }},
+    };
+    for (const auto& action : actions) {
+        for (const auto& change : changes) {
+            SCOPED_TRACE(std::string(action.name) + ", " + change.name);
+            std::filesystem::copy_file(kData + "plans.eml", m_scratch.Native("plans.eml"),
+                                       std::filesystem::copy_options::overwrite_existing);
+            FormCompareManually* window = OpenWithBoth();
+            const std::vector<STR_LINE> shown = window->Lines().Panel(ComparePanel::First).lines;
+            change.change(m_scratch.Native("plans.eml"), written);
+            action.act(*window);
+            EXPECT_EQ(ReadFile(m_scratch.Native("plans.eml")), written);
+            EXPECT_EQ(window->StatusText(), u"The first file was changed by another program since it was shown, and "
+                                            u"was not " + std::u16string(action.notDone) + u".");
+            EXPECT_EQ(window->Lines().Panel(ComparePanel::First).lines.size(), shown.size());
+            EXPECT_EQ(window->Lines().Panel(ComparePanel::First).strPath, m_scratch.Text("plans.eml"));
+            std::error_code error;
+            EXPECT_TRUE(std::filesystem::is_empty(m_scratch.Native("target"), error));
+            EXPECT_FALSE(std::filesystem::exists(m_scratch.Native("data/Trash/files/plans.eml")));
+            std::vector<std::string> hidden;
+            for (const auto& entry : std::filesystem::directory_iterator(m_scratch.Path()))
+                if (entry.path().filename().string()[0] == '.')
+                    hidden.push_back(entry.path().filename().string());
+            EXPECT_EQ(hidden, std::vector<std::string>{});
+            delete window;
+        }
+    }
 }
 
 TEST_F(FormCompareTest, PanelsScrollTogetherOnlyWhenAsked)

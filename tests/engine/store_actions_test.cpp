@@ -45,6 +45,18 @@ class CFakeFolder final : public IStoreFolder, public IStoreMessageFile
         *step = failureStep;
         return failureStep == TrashStep::None ? S_FALSE : S_OK;
     }
+    HRESULT ExpectMessageFile(MESSAGEID, const STR_FILE_STAMP* stamp) override
+    {
+        expected = stamp != nullptr ? *stamp : STR_FILE_STAMP();
+        return S_OK;
+    }
+    HRESULT GetDeletionKeptFile(MESSAGEID, char* path, uint32_t capacity) override
+    {
+        if (keptFile.size() + 1 > capacity)
+            return E_INVALIDARG;
+        std::memcpy(path, keptFile.c_str(), keptFile.size() + 1);
+        return keptFile.empty() ? S_FALSE : S_OK;
+    }
     HRESULT GetFolderProps(uint32_t, FOLDERPROPS*) override { return E_NOTIMPL; }
     HRESULT GetMessageProps(MESSAGEID, uint32_t, MESSAGEPROPS*) override { return E_NOTIMPL; }
     HRESULT FreeMessageProps(MESSAGEPROPS*) override { return E_NOTIMPL; }
@@ -75,6 +87,8 @@ class CFakeFolder final : public IStoreFolder, public IStoreMessageFile
     bool tellsFiles = true;
     HRESULT fileAnswer = S_OK;
     TrashStep failureStep = TrashStep::None;
+    STR_FILE_STAMP expected;
+    std::string keptFile;
     std::string filePath;
     uint32_t references = 0;
     int calls = 0;

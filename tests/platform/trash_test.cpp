@@ -22,6 +22,8 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -57,6 +59,21 @@ int MoveToTrashInChild(const std::string& source)
     while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
     }
     return status;
+}
+
+// Moves the file to the trash in a child process that ends, as a kill would, when the move
+// reaches the step; false when the child ended otherwise (the step was never reached).
+bool CutMoveAt(STR_TRASH_TEST_HOOKS& hooks, const std::string& source, const std::string& step)
+{
+    static std::string endAt;
+    endAt = step;
+    hooks.afterStep = [](const char* reached) {
+        if (endAt == reached)
+            ::_exit(0);
+    };
+    const int status = MoveToTrashInChild(source);
+    hooks.afterStep = nullptr;
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 class TrashFixture : public ::testing::Test {
@@ -115,7 +132,9 @@ TEST_F(TrashFixture, AnOriginalThatCannotBeRemovedLeavesNothingInTheTrash)
 // What a user who restores everything the trash holds gets back: the trash must then be empty
 // (every entry had its record, every record its entry) and hold no work file. The restored
 // folder's files by path; "" and a failure message when the trash held something else.
-std::string RestoredOrWhatIsLeft(const std::string& trash)
+// A work file left in the trash, an entry without its record or a record without its entry; ""
+// when there is none.
+std::string UnpairedOrWorkFiles(const std::string& trash)
 {
     const std::set<std::string> before = TrashNames(trash);
     for (const std::string& name : before)
@@ -127,6 +146,13 @@ std::string RestoredOrWhatIsLeft(const std::string& trash)
         if (name.rfind("info/", 0) == 0 && !before.count("files/" + name.substr(5, name.size() - 15)))
             return "a record without its entry: " + name;
     }
+    return {};
+}
+
+std::string RestoredOrWhatIsLeft(const std::string& trash)
+{
+    if (const std::string left = UnpairedOrWorkFiles(trash); !left.empty())
+        return left;
     RestoreTrash(trash);
     return TrashNames(trash).empty() ? std::string() : "not restored: " + ::testing::PrintToString(TrashNames(trash));
 }
@@ -137,23 +163,15 @@ std::string RestoredOrWhatIsLeft(const std::string& trash)
 // gives back both messages as they were.
 TEST_P(TrashTest, ACutAtEveryStepLeavesEachMessageInItsFolderOrRecordedInTheTrash)
 {
-    const std::vector<std::string> steps = GetParam() ? std::vector<std::string>{"pending", "info", "copy", "file", "original"}
-                                                      : std::vector<std::string>{"pending", "info", "file"};
+    const std::vector<std::string> steps = GetParam()
+                                               ? std::vector<std::string>{"pending", "taken", "info", "copy", "file", "original"}
+                                               : std::vector<std::string>{"pending", "taken", "info", "file"};
     for (const std::string& step : steps) {
         SCOPED_TRACE(step);
         ScratchFolder round;
         const ScopedVariable home{"XDG_DATA_HOME", round.Path() + "/data"};
         const std::string message = round.Write("store/msg-1A.eml", "From: a\r\n\r\nbody\r\n");
-        static std::string endAt;
-        endAt = step;
-        hooks.afterStep = [](const char* reached) {
-            if (endAt == reached)
-                ::_exit(0);
-        };
-        const int status = MoveToTrashInChild(message);
-        ASSERT_TRUE(WIFEXITED(status));
-        ASSERT_EQ(WEXITSTATUS(status), 0) << "the step was never reached";
-        hooks.afterStep = nullptr;
+        ASSERT_TRUE(CutMoveAt(hooks, message, step)) << "the step was never reached";
         ASSERT_TRUE(MoveToTrash(round.Write("store/msg-2B.eml", "From: b\r\n\r\nother\r\n")));
 
         EXPECT_EQ(RestoredOrWhatIsLeft(round.Path() + "/data/Trash"), "");
@@ -161,6 +179,295 @@ TEST_P(TrashTest, ACutAtEveryStepLeavesEachMessageInItsFolderOrRecordedInTheTras
                   (std::map<std::string, std::string>{{"msg-1A.eml", "From: a\r\n\r\nbody\r\n"},
                                                       {"msg-2B.eml", "From: b\r\n\r\nother\r\n"}}));
     }
+}
+
+// A move cut short while the original lay under its private name, and meanwhile another program
+// put a new file at the original's path: the next move puts the original back beside the new
+// file under a name of its own, or, once its copy reached the trash with its record, removes it
+// as the move would have. Either way both versions are kept.
+TEST_P(TrashTest, AnOriginalTakenByACutMoveGoesBackBesideANewFileAtItsPath)
+{
+    const std::string original = "From: a\r\n\r\nbody\r\n";
+    const std::string newer = "From: a\r\n\r\nwritten meanwhile\r\n";
+    const struct {
+        const char* step;
+        std::map<std::string, std::string> store; // afterwards
+        std::vector<std::string> inTrash;
+    } rows[] = {
+        {"taken", {{"msg-1A.eml", newer}, {"msg-1A.eml.kept", original}}, {}},
+        {"info", {{"msg-1A.eml", newer}, {"msg-1A.eml.kept", original}}, {}},
+        {"copy", {{"msg-1A.eml", newer}, {"msg-1A.eml.kept", original}}, {}},
+        {"file", {{"msg-1A.eml", newer}}, {"msg-1A.eml"}},
+    };
+    for (const auto& row : rows) {
+        if (!GetParam() && std::string(row.step) == "copy")
+            continue;
+        SCOPED_TRACE(row.step);
+        ScratchFolder round;
+        const ScopedVariable home{"XDG_DATA_HOME", round.Path() + "/data"};
+        const std::string message = round.Write("store/msg-1A.eml", original);
+        ASSERT_TRUE(CutMoveAt(hooks, message, row.step)) << "the step was never reached";
+        round.Write("store/msg-1A.eml", newer);
+        const std::string other = round.Write("elsewhere/msg-2B.eml", "From: b\r\n\r\nother\r\n");
+        ASSERT_TRUE(MoveToTrash(other));
+
+        EXPECT_EQ(FolderSnapshot(round.Path() + "/store"), row.store);
+        std::vector<std::string> expected = row.inTrash;
+        expected.push_back("msg-2B.eml");
+        EXPECT_EQ(RestoreTrash(round.Path() + "/data/Trash"), expected);
+    }
+}
+
+// What another program does to a message file while it is being moved to the trash.
+enum class WriterAct {
+    Replace,              // writes a new version beside it and renames that over it (a sync tool)
+    Rewrite,              // writes the path again, emptied first (an editor saving in place)
+    WriteIntoOpenFile,    // writes new bytes into the file it opened before the move began
+    Remove,               // removes it
+    WriteIntoAndSaveAnew, // writes into the open file, then saves another new file at the path
+};
+
+const std::string kCompared = "From: a\r\n\r\nthe version that was compared\r\n";
+const std::string kWritten = "From: a\r\n\r\nthe version another program wrote meanwhile\r\n";
+const std::string kSaved = "From: a\r\n\r\nsaved anew\r\n";
+
+// The writer, acting once at the step of a move that it is given.
+struct STR_WRITER {
+    std::string step;
+    WriterAct act = WriterAct::Replace;
+    std::string path;
+    int openFile = -1;
+    bool acted = false;
+};
+STR_WRITER g_writer;
+
+void WriterActs(const char* reached)
+{
+    if (g_writer.acted || g_writer.step != reached)
+        return;
+    g_writer.acted = true;
+    const std::string& path = g_writer.path;
+    const auto intoOpenFile = [] {
+        return ::ftruncate(g_writer.openFile, 0) == 0 &&
+               ::pwrite(g_writer.openFile, kWritten.data(), kWritten.size(), 0) == static_cast<ssize_t>(kWritten.size());
+    };
+    switch (g_writer.act) {
+    case WriterAct::Replace:
+        WriteFile(path + ".new", kWritten);
+        fs::rename(path + ".new", path);
+        break;
+    case WriterAct::Rewrite:
+        WriteFile(path, kWritten);
+        break;
+    case WriterAct::WriteIntoOpenFile:
+        g_writer.acted = intoOpenFile();
+        break;
+    case WriterAct::Remove:
+        ::unlink(path.c_str());
+        break;
+    case WriterAct::WriteIntoAndSaveAnew:
+        g_writer.acted = intoOpenFile();
+        WriteFile(path, kSaved);
+        break;
+    }
+}
+
+const char* ActName(WriterAct act)
+{
+    switch (act) {
+    case WriterAct::Replace:
+        return "replaced";
+    case WriterAct::Rewrite:
+        return "rewritten";
+    case WriterAct::WriteIntoOpenFile:
+        return "written into";
+    case WriterAct::Remove:
+        return "removed";
+    case WriterAct::WriteIntoAndSaveAnew:
+        return "written into and saved anew";
+    }
+    return "";
+}
+
+// What a move ends with: its result, the trash's entries and the store folder's files.
+struct STR_MOVE_OUTCOME {
+    bool moved = false;
+    TrashStep step = TrashStep::None;
+    std::string keptAs; // the name beside the path
+    std::map<std::string, std::string> trash;
+    std::map<std::string, std::string> store;
+
+    bool operator==(const STR_MOVE_OUTCOME&) const = default;
+};
+
+std::string Describe(const STR_MOVE_OUTCOME& outcome)
+{
+    std::string text = outcome.moved ? "moved" : "refused at step " + std::to_string(static_cast<int>(outcome.step));
+    if (!outcome.keptAs.empty())
+        text += ", kept as " + outcome.keptAs;
+    for (const auto& [part, files] : {std::pair{"trash", &outcome.trash}, std::pair{"store", &outcome.store}}) {
+        text += std::string("; ") + part + ":";
+        for (const auto& [name, bytes] : *files)
+            text += " " + name + "=" + (bytes == kCompared ? "compared" : bytes == kWritten ? "written" : bytes == kSaved ? "saved" : "other");
+    }
+    return text;
+}
+
+// What must come of the writer's act at the step: the trash holds exactly the file that was
+// compared (with expected) or the file taken from the path, never a version that changed under
+// the move, and every other version is where its writer put it (or, when the path was taken
+// meanwhile, beside it). A version a writer itself wrote over is gone by its own hand.
+STR_MOVE_OUTCOME ExpectedOutcome(WriterAct act, const std::string& step, bool expected)
+{
+    const std::string name = "msg-1A.eml";
+    STR_MOVE_OUTCOME outcome;
+    if (step == "pending") { // before the take: the path names whatever the writer left there
+        if (act == WriterAct::Remove) {
+            outcome.step = TrashStep::Find;
+            return outcome;
+        }
+        const std::string now = act == WriterAct::WriteIntoAndSaveAnew ? kSaved : kWritten;
+        if (expected) {
+            outcome.step = TrashStep::Changed;
+            outcome.store = {{name, now}};
+        } else {
+            outcome.moved = true;
+            outcome.trash = {{name, now}};
+        }
+        return outcome;
+    }
+    switch (act) {
+    case WriterAct::Replace:
+    case WriterAct::Rewrite:
+        outcome.moved = true;
+        outcome.trash = {{name, kCompared}};
+        outcome.store = {{name, kWritten}};
+        break;
+    case WriterAct::Remove:
+        outcome.moved = true;
+        outcome.trash = {{name, kCompared}};
+        break;
+    case WriterAct::WriteIntoOpenFile:
+        outcome.step = TrashStep::Changed;
+        outcome.store = {{name, kWritten}};
+        break;
+    case WriterAct::WriteIntoAndSaveAnew:
+        outcome.step = TrashStep::Changed;
+        outcome.keptAs = name + ".kept";
+        outcome.store = {{name, kSaved}, {name + ".kept", kWritten}};
+        break;
+    }
+    return outcome;
+}
+
+// Whether the writer's act at the step tells a move that acts on the file at the path apart from
+// one that acts on the file it took: a removal before the take leaves nothing to move either
+// way; once the original is away (removed after its copy, or in the trash's folder), acting on
+// the path touches it no more, and a write into the removed original is a write into a removed
+// file.
+bool Telling(const std::string& step, WriterAct act, bool copied)
+{
+    const bool intoTheFile = act == WriterAct::WriteIntoOpenFile || act == WriterAct::WriteIntoAndSaveAnew;
+    if (step == "pending")
+        return act != WriterAct::Remove;
+    if (step == "copy")
+        return act != WriterAct::Remove;
+    if (step == "file")
+        return copied ? act != WriterAct::Remove : intoTheFile;
+    return step != "original";
+}
+
+// Moves a message while a writer acts on it at each step in turn, each act, with and without the
+// stamp of the file that was compared; the cases whose outcome is not the one expected (or whose
+// trash holds an entry without record, a record without entry or a work file), one per line.
+std::string MovesUnderAWriter(bool copied, bool otherFileSystem)
+{
+    const std::vector<std::string> steps = copied ? std::vector<std::string>{"pending", "taken", "info", "copy", "file", "original"}
+                                                  : std::vector<std::string>{"pending", "taken", "info", "file"};
+    STR_TRASH_TEST_HOOKS hooks;
+    hooks.alwaysCopy = copied && !otherFileSystem;
+    hooks.afterStep = WriterActs;
+    SetTrashTestHooks(&hooks);
+    std::string failures;
+    for (const std::string& step : steps) {
+        for (WriterAct act : {WriterAct::Replace, WriterAct::Rewrite, WriterAct::WriteIntoOpenFile, WriterAct::Remove,
+                              WriterAct::WriteIntoAndSaveAnew}) {
+            if (!Telling(step, act, copied))
+                continue;
+            for (bool expected : {true, false}) {
+                // Without the compared file named, the file at the path when the move begins is
+                // the one to move, whatever it holds.
+                if (step == "pending" && !expected)
+                    continue;
+                const std::string name = std::string(ActName(act)) + " after \"" + step + "\"" +
+                                         (expected ? " (compared file named)" : "");
+                ScratchFolder round;
+                const std::string data = round.Path() + "/data";
+                fs::create_directories(data);
+                if (otherFileSystem && ::mount("tmpfs", data.c_str(), "tmpfs", 0, "size=1m") != 0)
+                    return "no file system of its own for the trash";
+                const ScopedVariable home{"XDG_DATA_HOME", data};
+                const std::string path = round.Write("store/msg-1A.eml", kCompared);
+                struct stat info {};
+                STR_FILE_STAMP stamp;
+                ::stat(path.c_str(), &info);
+                FileStampOf(info, stamp);
+                g_writer = STR_WRITER{step, act, path, ::open(path.c_str(), O_RDWR | O_CLOEXEC), false};
+
+                STR_TRASH_FAILURE failure;
+                STR_MOVE_OUTCOME got;
+                got.moved = MoveToTrash(path, &failure, expected ? &stamp : nullptr);
+                got.step = failure.Step;
+                if (!failure.KeptAs.empty())
+                    got.keptAs = fs::path(failure.KeptAs).filename().string();
+                ::close(g_writer.openFile);
+                const std::string trash = data + "/Trash";
+                for (const std::string& entry : TrashNames(trash)) {
+                    if (entry.rfind("files/", 0) == 0)
+                        got.trash[entry.substr(6)] = ReadFile(trash + "/" + entry);
+                }
+                got.store = FolderSnapshot(round.Path() + "/store");
+                std::string left = UnpairedOrWorkFiles(trash);
+                for (const auto& [entry, bytes] : got.trash) {
+                    const std::string record = ReadFile(trash + "/info/" + entry + ".trashinfo");
+                    if (record.find("\nPath=" + PercentEncodePath(path) + "\n") == std::string::npos)
+                        left += "a record that does not name the path: " + record;
+                }
+                if (otherFileSystem)
+                    ::umount(data.c_str());
+
+                const STR_MOVE_OUTCOME want = ExpectedOutcome(act, step, expected);
+                if (!g_writer.acted)
+                    failures += name + ": the step was never reached (or the writer failed)\n";
+                else if (!(got == want))
+                    failures += name + ": " + Describe(got) + "; expected " + Describe(want) + "\n";
+                else if (!left.empty())
+                    failures += name + ": " + left + "\n";
+            }
+        }
+    }
+    SetTrashTestHooks(nullptr);
+    return failures;
+}
+
+// Another program acts on the message at each step of its move to the trash (on the trash's file
+// system, copied as to another one, and on a file system of its own for the trash): what ends in
+// the trash is exactly the file that was compared (or without a stamp, the file taken), and every
+// other version is where its writer put it.
+TEST_F(TrashFixture, WhatEndsInTheTrashIsTheFileTakenAndEveryOtherVersionStays)
+{
+    SetTrashTestHooks(nullptr);
+    EXPECT_EQ(MovesUnderAWriter(false, false), "");
+    EXPECT_EQ(MovesUnderAWriter(true, false), "");
+    const std::string report = scratch.Path() + "/report";
+    const int result = RunWithOwnMounts([&] {
+        WriteFile(report, MovesUnderAWriter(true, true));
+        return 0;
+    });
+    if (result == kNoOwnMounts)
+        GTEST_SKIP() << "no file systems of a test's own can be mounted here";
+    ASSERT_EQ(result, 0);
+    EXPECT_EQ(ReadFile(report), "");
 }
 
 // Each step of a move failing in turn: the move says so, names the step and that step's own

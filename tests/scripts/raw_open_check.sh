@@ -26,8 +26,8 @@ allowed=(
   'platform/replacement_file.cpp:rename(m_path.c_str()'              # the replacing writer itself
   'platform/replacement_file.cpp:rename(source.c_str(), final.c_str()'
   'platform/file_operations.cpp:RENAME_NOREPLACE'                    # never over anything
-  'platform/trash.cpp:RENAME_NOREPLACE'
-  'platform/trash.cpp:::rename(from.c_str(), to.c_str())'           # into the trash, where NOREPLACE is missing
+  'platform/taken_file.cpp:RENAME_NOREPLACE'
+  'platform/taken_file.cpp:::rename(from.c_str(), to.c_str())'      # where NOREPLACE is missing, once nothing is there
   'system/com_helpers.cpp:fs::rename(source, target, ec)'            # moves into a folder, never over a file
   'mailclient/io_file.cpp:::rename(ToNativePath(from)'               # a move, which refuses a device or pipe
   'system/gui/toolkit_settings.cpp:QSettings'                        # points the toolkit's own into the private folder
